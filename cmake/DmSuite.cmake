@@ -1,0 +1,147 @@
+# Build helpers shared by every folder of the suite.
+include_guard(GLOBAL)
+
+set(DMS_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+if(DMS_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(DMS_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "DMS_FUZZ needs clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(DMS_TESTS AND NOT DMS_FUZZ)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  enable_testing()
+endif()
+if(DMS_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+endif()
+if(DMS_QT)
+  find_package(Qt6 COMPONENTS Core Gui Widgets Test QUIET)
+  if(NOT Qt6_FOUND)
+    message(STATUS "Qt 6 not found: windowed programs are left out")
+  endif()
+endif()
+
+# Environment every test runs with: its own link directory and settings home.
+set(DMS_TEST_ENV
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "QT_QPA_PLATFORM=offscreen"
+    "DMS_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+
+# dms_warnings(target): the suite's warning set.
+function(dms_warnings target)
+  target_compile_options(${target} PRIVATE ${DMS_WARNINGS})
+endfunction()
+
+# dms_library(name SOURCES ... [LIBS ...] [PUBLIC_INCLUDE dir])
+function(dms_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  dms_warnings(${name})
+endfunction()
+
+# dms_program(name SOURCES ... [LIBS ...]): a deliverable in build/bin under its exact name.
+function(dms_program name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name})
+  dms_warnings(${name})
+endfunction()
+
+# dms_test(name SOURCES ... [LIBS ...] [ENV ...] [RUN_SERIAL]): a GoogleTest program; each
+# test case becomes one CTest test.
+function(dms_test name)
+  if(NOT DMS_TESTS OR DMS_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "RUN_SERIAL" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+      DMS_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+      DMS_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  dms_warnings(${name})
+  set(props ENVIRONMENT "${DMS_TEST_ENV};${A_ENV}" TIMEOUT ${A_TIMEOUT})
+  if(A_RUN_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+      PROPERTIES ${props})
+endfunction()
+
+# dms_qt_test(name SOURCES ... [LIBS ...]): a GoogleTest program for windowed code, run on
+# Qt's offscreen platform.
+function(dms_qt_test name)
+  if(NOT Qt6_FOUND)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  dms_test(${name} SOURCES ${A_SOURCES} LIBS ${A_LIBS} Qt6::Widgets Qt6::Test
+      ENV "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# dms_test_program(name SOURCES ... [LIBS ...]): a helper program that tests start; lands in
+# build/tests beside the test programs.
+function(dms_test_program name)
+  if(NOT DMS_TESTS OR DMS_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  dms_warnings(${name})
+endfunction()
+
+# dms_fuzzer(name SOURCES ... [LIBS ...] CORPUS dir): a libFuzzer target. With DMS_FUZZ it
+# builds build/fuzz/bin/fuzz_<name>; in every other build it builds a replay program and a
+# test that feeds it every file of the corpus, so the corpus guards against regressions.
+function(dms_fuzzer name)
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(DMS_FUZZ)
+    add_executable(fuzz_${name} ${A_SOURCES})
+    target_link_libraries(fuzz_${name} PRIVATE ${A_LIBS})
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    dms_warnings(fuzz_${name})
+    return()
+  endif()
+  if(NOT DMS_TESTS)
+    return()
+  endif()
+  add_executable(replay_${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
+  target_link_libraries(replay_${name} PRIVATE ${A_LIBS})
+  set_target_properties(replay_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  dms_warnings(replay_${name})
+  add_test(NAME fuzz_corpus_${name} COMMAND replay_${name} ${A_CORPUS})
+  set_tests_properties(fuzz_corpus_${name} PROPERTIES ENVIRONMENT "${DMS_TEST_ENV}" TIMEOUT 300)
+endfunction()
+
+# dms_benchmark(name SOURCES ... [LIBS ...]): a Google Benchmark program (release preset with
+# DMS_BENCHMARKS=ON), never part of the test run.
+function(dms_benchmark name)
+  if(NOT DMS_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(bench_${name} ${A_SOURCES})
+  target_link_libraries(bench_${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  dms_warnings(bench_${name})
+endfunction()
