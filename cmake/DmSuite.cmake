@@ -145,3 +145,58 @@ function(dms_benchmark name)
   set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   dms_warnings(bench_${name})
 endfunction()
+
+# dms_folder(name [LIBS ...] [TEST_LIBS ...] [EXCLUDE file ...]): the usual shape of a folder.
+#   *.cpp               -> static library dms_<name> (minus EXCLUDE, e.g. program mains)
+#   tests/*_test.cpp    -> one GoogleTest program per file, <name>_<stem>
+#   tests/helpers/*.cpp -> helper programs the tests start, named after the file
+#   tests/fuzz/*.cpp    -> libFuzzer target <stem>, corpus tests/corpus/<stem>/
+#   bench/*.cpp         -> benchmark bench_<stem>
+# A file added to one of these places joins the build without touching this file.
+function(dms_folder name)
+  cmake_parse_arguments(A "" "" "LIBS;TEST_LIBS;EXCLUDE" ${ARGN})
+  file(GLOB lib_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(ex IN LISTS A_EXCLUDE)
+    list(REMOVE_ITEM lib_sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
+  endforeach()
+  if(lib_sources)
+    dms_library(dms_${name} SOURCES ${lib_sources} LIBS ${A_LIBS})
+  else()
+    add_library(dms_${name} INTERFACE)
+    target_include_directories(dms_${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(dms_${name} INTERFACE ${A_LIBS})
+  endif()
+
+  file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/helpers/*.cpp)
+  foreach(src IN LISTS helpers)
+    get_filename_component(stem ${src} NAME_WE)
+    dms_test_program(${stem} SOURCES ${src} LIBS dms_${name} ${A_TEST_LIBS})
+  endforeach()
+
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  file(GLOB test_support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
+  foreach(src IN LISTS tests)
+    get_filename_component(stem ${src} NAME_WE)
+    dms_test(${name}_${stem} SOURCES ${src} ${test_support} LIBS dms_${name} ${A_TEST_LIBS})
+    if(TARGET ${name}_${stem})
+      target_include_directories(${name}_${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+      foreach(h IN LISTS helpers)
+        get_filename_component(hstem ${h} NAME_WE)
+        add_dependencies(${name}_${stem} ${hstem})
+      endforeach()
+    endif()
+  endforeach()
+
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/*.cpp)
+  foreach(src IN LISTS fuzzers)
+    get_filename_component(stem ${src} NAME_WE)
+    dms_fuzzer(${stem} SOURCES ${src} LIBS dms_${name}
+        CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/tests/corpus/${stem})
+  endforeach()
+
+  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp)
+  foreach(src IN LISTS benches)
+    get_filename_component(stem ${src} NAME_WE)
+    dms_benchmark(${stem} SOURCES ${src} LIBS dms_${name} ${A_TEST_LIBS})
+  endforeach()
+endfunction()
