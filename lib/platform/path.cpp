@@ -1,0 +1,384 @@
+#include "path.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string g_program_dir_override;
+
+char ascii_lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool is_sep(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+size_t last_sep(std::string_view p)
+{
+    for (size_t i = p.size(); i > 0; --i)
+        if (is_sep(p[i - 1]))
+            return i - 1;
+    return std::string_view::npos;
+}
+
+bool exists(const std::string& p)
+{
+    struct stat st{};
+    return ::stat(p.c_str(), &st) == 0;
+}
+
+bool is_dir(const std::string& p)
+{
+    struct stat st{};
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Writability by trying it: access() says yes to root even on directories that refuse.
+bool dir_writable(const std::string& dir)
+{
+    if (!is_dir(dir))
+        return false;
+    std::string probe = path_join(dir, ".dms-probe-XXXXXX");
+    int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+bool file_writable(const std::string& file)
+{
+    int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+void make_dirs(const std::string& dir)
+{
+    for (size_t i = 1; i <= dir.size(); ++i) {
+        if (i == dir.size() || dir[i] == '/') {
+            std::string part = dir.substr(0, i);
+            if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+                return;
+        }
+    }
+}
+
+bool copy_file(const std::string& from, const std::string& to)
+{
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buf[8192];
+    for (;;) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::write(out, buf + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok)
+            break;
+    }
+    ::close(in);
+    if (::close(out) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(to.c_str());
+    return ok;
+}
+
+std::vector<std::string> split_components(std::string_view p)
+{
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i < p.size()) {
+        while (i < p.size() && is_sep(p[i]))
+            ++i;
+        size_t start = i;
+        while (i < p.size() && !is_sep(p[i]))
+            ++i;
+        if (i > start)
+            parts.emplace_back(p.substr(start, i - start));
+    }
+    return parts;
+}
+
+// The entry of dir whose name equals name without regard to case; the first in name order
+// when several do. Empty when there is none.
+std::string match_in_dir(const std::string& dir, const std::string& name)
+{
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return {};
+    std::string best;
+    while (dirent* e = ::readdir(d)) {
+        std::string_view n = e->d_name;
+        if (n == "." || n == "..")
+            continue;
+        if (path_iequal(n, name) && (best.empty() || n < best))
+            best = std::string(n);
+    }
+    ::closedir(d);
+    return best;
+}
+
+PathResult find_case(std::string_view path, bool for_output)
+{
+    PathResult r;
+    if (path.empty()) {
+        r.error = "empty file name";
+        return r;
+    }
+    std::vector<std::string> parts = split_components(path);
+    std::string cur = path_is_absolute(path) ? "/" : "";
+    if (parts.empty()) {
+        r.path = cur;
+        return r;
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string& comp = parts[i];
+        bool last = i + 1 == parts.size();
+        std::string exact = cur.empty() ? comp : path_join(cur, comp);
+        std::string next;
+        if (comp == "." || comp == ".." || exists(exact)) {
+            next = exact;
+        } else {
+            std::string m = match_in_dir(cur, comp);
+            if (!m.empty())
+                next = cur.empty() ? m : path_join(cur, m);
+        }
+        if (next.empty()) {
+            // Keep the rest of the name as written, for the caller's message.
+            std::string rest = exact;
+            for (size_t j = i + 1; j < parts.size(); ++j)
+                rest = path_join(rest, parts[j]);
+            r.path = rest;
+            if (!last)
+                r.error = "no such directory: " + exact;
+            else if (!for_output)
+                r.error = "no such file: " + exact;
+            return r;
+        }
+        if (!last && !is_dir(next)) {
+            r.path = next;
+            r.error = "not a directory: " + next;
+            return r;
+        }
+        cur = std::move(next);
+    }
+    r.path = cur;
+    return r;
+}
+
+} // namespace
+
+bool path_iequal(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (ascii_lower(a[i]) != ascii_lower(b[i]))
+            return false;
+    return true;
+}
+
+std::string path_program_dir()
+{
+    if (!g_program_dir_override.empty())
+        return g_program_dir_override;
+    static const std::string dir = [] {
+        std::string buf(PATH_MAX, '\0');
+        ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+        if (n <= 0)
+            return std::string(".");
+        buf.resize(size_t(n));
+        size_t s = buf.rfind('/');
+        if (s == std::string::npos)
+            return std::string(".");
+        return s == 0 ? std::string("/") : buf.substr(0, s);
+    }();
+    return dir;
+}
+
+void path_set_program_dir(const std::string& dir)
+{
+    g_program_dir_override = dir;
+}
+
+std::string path_config_dir()
+{
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/')
+        return path_join(xdg, "dmsuite");
+    const char* home = std::getenv("HOME");
+    if (home && home[0])
+        return path_join(path_join(home, ".config"), "dmsuite");
+    return path_join(path_program_dir(), ".config/dmsuite");
+}
+
+std::string path_settings_file(const std::string& name)
+{
+    std::string dir = path_program_dir();
+    std::string beside = path_join(dir, name);
+    if (dir_writable(dir) && (!exists(beside) || file_writable(beside)))
+        return beside;
+    std::string cfg = path_config_dir();
+    make_dirs(cfg);
+    std::string user = path_join(cfg, name);
+    if (!exists(user) && exists(beside))
+        copy_file(beside, user);
+    return user;
+}
+
+bool path_has_drive(std::string_view name)
+{
+    return name.size() >= 2 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) &&
+           name[1] == ':';
+}
+
+PathResult path_from_windows(std::string_view name)
+{
+    PathResult r;
+    r.path = std::string(name);
+    for (char& c : r.path)
+        if (c == '\\')
+            c = '/';
+    if (path_has_drive(name))
+        r.error = "a drive letter cannot be used on Linux: " + std::string(name);
+    return r;
+}
+
+bool path_is_absolute(std::string_view name)
+{
+    return !name.empty() && name[0] == '/';
+}
+
+std::string path_join(std::string_view dir, std::string_view name)
+{
+    if (dir.empty() || path_is_absolute(name))
+        return std::string(name);
+    std::string out(dir);
+    if (out.back() != '/')
+        out += '/';
+    size_t skip = 0;
+    while (skip < name.size() && name[skip] == '/')
+        ++skip;
+    out.append(name.substr(skip));
+    return out;
+}
+
+std::string path_dir_part(std::string_view path)
+{
+    size_t s = last_sep(path);
+    return s == std::string_view::npos ? std::string() : std::string(path.substr(0, s + 1));
+}
+
+std::string path_file_part(std::string_view path)
+{
+    size_t s = last_sep(path);
+    return std::string(s == std::string_view::npos ? path : path.substr(s + 1));
+}
+
+std::string path_extension(std::string_view path)
+{
+    size_t s = last_sep(path);
+    size_t start = s == std::string_view::npos ? 0 : s + 1;
+    size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || dot < start)
+        return {};
+    return std::string(path.substr(dot));
+}
+
+std::string path_change_extension(std::string_view path, std::string_view ext)
+{
+    size_t keep = path.size() - path_extension(path).size();
+    std::string out(path.substr(0, keep));
+    out.append(ext);
+    return out;
+}
+
+std::string path_full(std::string_view name, std::string_view base_dir)
+{
+    std::string joined;
+    if (!name.empty() && is_sep(name[0])) {
+        joined = std::string(name);
+    } else {
+        std::string base(base_dir);
+        if (base.empty() || !is_sep(base[0])) {
+            char cwd[PATH_MAX];
+            std::string here = ::getcwd(cwd, sizeof cwd) ? cwd : "/";
+            base = base.empty() ? here : here + "/" + base;
+        }
+        joined = base + "/" + std::string(name);
+    }
+    std::vector<std::string> out;
+    for (std::string& comp : split_components(joined)) {
+        if (comp == ".")
+            continue;
+        if (comp == "..") {
+            if (!out.empty())
+                out.pop_back();
+            continue;
+        }
+        out.push_back(std::move(comp));
+    }
+    std::string full;
+    for (const std::string& comp : out)
+        full += "/" + comp;
+    return full.empty() ? "/" : full;
+}
+
+PathResult path_find_case(std::string_view path)
+{
+    return find_case(path, false);
+}
+
+PathResult path_find_output(std::string_view path)
+{
+    return find_case(path, true);
+}
+
+PathResult path_resolve(std::string_view name, std::string_view base_dir)
+{
+    PathResult r = path_from_windows(name);
+    if (!r.ok())
+        return r;
+    if (r.path.empty()) {
+        r.error = "empty file name";
+        return r;
+    }
+    return path_find_case(path_full(r.path, base_dir));
+}

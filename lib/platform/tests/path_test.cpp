@@ -1,0 +1,266 @@
+#include "path.h"
+#include "path_tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct SplitCase {
+    const char* path;
+    const char* dir;
+    const char* file;
+    const char* ext;
+};
+
+TEST(Path, SplittingTakesBothSeparators)
+{
+    const SplitCase cases[] = {
+        {"C:\\Tools\\prog.exe", "C:\\Tools\\", "prog.exe", ".exe"},
+        {"pics/logo.bmp", "pics/", "logo.bmp", ".bmp"},
+        {"a\\b/c.d\\e", "a\\b/c.d\\", "e", ""}, // the dot of a directory is no extension
+        {"name", "", "name", ""},
+        {"icons.big.h", "", "icons.big.h", ".h"},
+        {"dir/", "dir/", "", ""},
+        {"/", "/", "", ""},
+        {"", "", "", ""},
+        {".profile", "", ".profile", ".profile"},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(path_dir_part(c.path), c.dir);
+        EXPECT_EQ(path_file_part(c.path), c.file);
+        EXPECT_EQ(path_extension(c.path), c.ext);
+    }
+}
+
+TEST(Path, ChangeExtension)
+{
+    const struct {
+        const char* path;
+        const char* ext;
+        const char* want;
+    } cases[] = {
+        {"demo.lmc", ".DF", "demo.DF"},
+        {"dir.v2/demo", ".EEP", "dir.v2/demo.EEP"},
+        {"dir\\demo.a.b", ".log", "dir\\demo.a.log"},
+        {"demo.lmc", "", "demo"},
+        {"demo.", ".bin", "demo.bin"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(path_change_extension(c.path, c.ext), c.want) << c.path;
+}
+
+TEST(Path, JoinAndFullPath)
+{
+    EXPECT_EQ(path_join("/a/b", "c.txt"), "/a/b/c.txt");
+    EXPECT_EQ(path_join("/a/b/", "c.txt"), "/a/b/c.txt");
+    EXPECT_EQ(path_join("/a", "/etc/x"), "/etc/x");
+    EXPECT_EQ(path_join("", "x"), "x");
+
+    const struct {
+        const char* name;
+        const char* base;
+        const char* want;
+    } cases[] = {
+        {"..\\pic\\a.bmp", "/A/B", "/A/pic/a.bmp"},
+        {".\\x.lmi", "/src/", "/src/x.lmi"},
+        {"sub\\x.lmi", "/lib", "/lib/sub/x.lmi"},
+        {"\\pic\\a.bmp", "/A/B", "/pic/a.bmp"},
+        {"../../../../x", "/a", "/x"}, // never above the root
+        {"a//b/./c/", "/base", "/base/a/b/c"},
+        {"/abs/./p", "/ignored", "/abs/p"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(path_full(c.name, c.base), c.want) << c.name << " against " << c.base;
+
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(path_full("x", ""), path_full(std::string(cwd) + "/x", "/"));
+}
+
+TEST(Path, WindowsNamesAndDriveLetters)
+{
+    PathResult r = path_from_windows("pics\\sub\\LOGO.BMP");
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.path, "pics/sub/LOGO.BMP");
+
+    for (const char* drive : {"C:\\Tools\\a.bmp", "c:a.bmp", "Z:/x"}) {
+        PathResult d = path_from_windows(drive);
+        EXPECT_FALSE(d.ok()) << drive;
+        EXPECT_NE(d.error.find("drive letter"), std::string::npos) << d.error;
+        EXPECT_NE(d.error.find(drive), std::string::npos) << d.error;
+    }
+    EXPECT_FALSE(path_resolve("D:\\x.lmi", "/tmp").ok());
+    EXPECT_TRUE(path_from_windows("1:x").ok()); // only letters make a drive
+}
+
+TEST(Path, FindsNamesWithoutRegardToCase)
+{
+    PathTempDir tmp;
+    tmp.write("Pics/Sub/logo.bmp", "x");
+    tmp.write("Pics/exact.BMP", "y");
+
+    const struct {
+        const char* name;
+        const char* want;
+    } cases[] = {
+        {"pics\\sub\\LOGO.BMP", "Pics/Sub/logo.bmp"},
+        {"PICS/SUB/Logo.Bmp", "Pics/Sub/logo.bmp"},
+        {"Pics/exact.BMP", "Pics/exact.BMP"},
+        {"pics/./SUB/../EXACT.bmp", "Pics/exact.BMP"},
+        {"pics", "Pics"},
+    };
+    for (const auto& c : cases) {
+        PathResult r = path_resolve(c.name, tmp.path());
+        EXPECT_TRUE(r.ok()) << c.name << ": " << r.error;
+        EXPECT_EQ(r.path, tmp / c.want) << c.name;
+    }
+}
+
+TEST(Path, ExactCaseWinsOverOtherSpellings)
+{
+    PathTempDir tmp;
+    tmp.write("a.txt", "lower");
+    tmp.write("A.TXT", "upper");
+    tmp.write("A.txt", "mixed");
+    EXPECT_EQ(path_find_case(tmp / "A.TXT").path, tmp / "A.TXT");
+    // No exact match: the first in name order.
+    EXPECT_EQ(path_find_case(tmp / "a.TXT").path, tmp / "A.TXT");
+}
+
+TEST(Path, MissingDirectoryAndFileAreNamed)
+{
+    PathTempDir tmp;
+    tmp.write("src/main.lmc", "x");
+
+    PathResult dir = path_resolve("nodir\\x.bmp", tmp / "src");
+    EXPECT_FALSE(dir.ok());
+    EXPECT_EQ(dir.error, "no such directory: " + tmp / "src/nodir");
+    EXPECT_EQ(dir.path, tmp / "src/nodir/x.bmp");
+
+    PathResult file = path_resolve("SRC\\none.bmp", tmp.path());
+    EXPECT_FALSE(file.ok());
+    EXPECT_EQ(file.error, "no such file: " + tmp / "src/none.bmp");
+
+    // A file where a directory is needed.
+    PathResult notdir = path_find_case(tmp / "src/MAIN.LMC/x");
+    EXPECT_FALSE(notdir.ok());
+    EXPECT_NE(notdir.error.find("not a directory"), std::string::npos);
+
+    EXPECT_FALSE(path_find_case("").ok());
+}
+
+TEST(Path, OutputNamesNeedTheirDirectoryOnly)
+{
+    PathTempDir tmp;
+    tmp.write("Out/Existing.DF", "old");
+
+    PathResult fresh = path_find_output(tmp / "OUT/new.DF");
+    EXPECT_TRUE(fresh.ok()) << fresh.error;
+    EXPECT_EQ(fresh.path, tmp / "Out/new.DF");
+
+    PathResult again = path_find_output(tmp / "out/EXISTING.df");
+    EXPECT_TRUE(again.ok());
+    EXPECT_EQ(again.path, tmp / "Out/Existing.DF");
+
+    PathResult nodir = path_find_output(tmp / "missing/new.DF");
+    EXPECT_FALSE(nodir.ok());
+    EXPECT_EQ(nodir.error, "no such directory: " + tmp / "missing");
+}
+
+TEST(Path, ProgramDirectoryIsTheExecutables)
+{
+    std::string dir = path_program_dir();
+    std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    EXPECT_EQ(dir + "/" + path_file_part(exe), exe);
+
+    path_set_program_dir("/somewhere/else");
+    EXPECT_EQ(path_program_dir(), "/somewhere/else");
+    path_set_program_dir("");
+    EXPECT_EQ(path_program_dir(), dir);
+}
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name)
+    {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_)
+            old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+class ProgramDirOverride {
+public:
+    explicit ProgramDirOverride(const std::string& dir) { path_set_program_dir(dir); }
+    ~ProgramDirOverride() { path_set_program_dir(""); }
+};
+
+TEST(Path, SettingsLieBesideAWritableProgram)
+{
+    PathTempDir tmp;
+    std::filesystem::create_directories(tmp / "bin");
+    ProgramDirOverride prog(tmp / "bin");
+    ScopedEnv xdg("XDG_CONFIG_HOME", (tmp / "cfg").c_str());
+    EXPECT_EQ(path_settings_file("Hardcopy.ini"), tmp / "bin/Hardcopy.ini");
+    EXPECT_FALSE(std::filesystem::exists(tmp / "cfg"));
+    // No probe file is left behind.
+    EXPECT_TRUE(std::filesystem::is_empty(tmp / "bin"));
+}
+
+TEST(Path, SettingsFallBackToTheUserConfigDirectory)
+{
+    PathTempDir tmp;
+    ScopedEnv xdg("XDG_CONFIG_HOME", (tmp / "cfg").c_str());
+    {
+        ProgramDirOverride prog(tmp / "no-such-bin");
+        EXPECT_EQ(path_settings_file("simulator.ini"), tmp / "cfg/dmsuite/simulator.ini");
+        EXPECT_TRUE(std::filesystem::is_directory(tmp / "cfg/dmsuite"));
+    }
+    {
+        ScopedEnv noxdg("XDG_CONFIG_HOME", nullptr);
+        ScopedEnv home("HOME", (tmp / "home").c_str());
+        EXPECT_EQ(path_config_dir(), tmp / "home/.config/dmsuite");
+    }
+}
+
+TEST(Path, ReadOnlyProgramDirectorySeedsTheUserCopy)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+    PathTempDir tmp;
+    ScopedEnv xdg("XDG_CONFIG_HOME", (tmp / "cfg").c_str());
+    tmp.write("ro/LomEditor.ini", "[LomEditor]\r\nExePath=.\\bin\\\r\n");
+    ASSERT_EQ(chmod((tmp / "ro").c_str(), 0555), 0);
+    ProgramDirOverride prog(tmp / "ro");
+    std::string p = path_settings_file("LomEditor.ini");
+    EXPECT_EQ(p, tmp / "cfg/dmsuite/LomEditor.ini");
+    EXPECT_EQ(PathTempDir::read(p), "[LomEditor]\r\nExePath=.\\bin\\\r\n");
+    tmp.write("cfg/dmsuite/LomEditor.ini", "changed");
+    EXPECT_EQ(PathTempDir::read(path_settings_file("LomEditor.ini")), "changed");
+}
+
+} // namespace
