@@ -1,0 +1,28 @@
+#include "modbmp_block.h"
+
+#include <new>
+
+#include "dib.h"
+
+int modbmp_block_allocate(EncodedBlock& block, size_t size, size_t data_offset) {
+    modbmp_block_clear(block);
+    if (size == 0 || size > DIB_MAX_BLOCK || data_offset > size) return 0;
+    try {
+        block.data.assign(size, 0);
+    } catch (const std::bad_alloc&) {
+        modbmp_block_clear(block);
+        return 0;
+    }
+    block.length = int32_t(size);
+    block.header_offset = 0;
+    block.data_offset = data_offset;
+    return 1;
+}
+
+void modbmp_block_clear(EncodedBlock& block) {
+    std::vector<uint8_t>().swap(block.data);
+    block.length = 0;
+    block.row_bytes = 0;
+    block.header_offset = 0;
+    block.data_offset = 0;
+}
