@@ -1,0 +1,319 @@
+// Serial devices on termios.
+#include "serial_device.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+struct RateCode {
+    int baud;
+    speed_t code;
+};
+
+constexpr RateCode RATES[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+};
+
+bool rate_code(int baud, speed_t* code) {
+    for (const RateCode& r : RATES)
+        if (r.baud == baud) {
+            *code = r.code;
+            return true;
+        }
+    return false;
+}
+
+int rate_of(speed_t code) {
+    for (const RateCode& r : RATES)
+        if (r.code == code) return r.baud;
+    return 0;
+}
+
+bool gone_errno(int e) { return e == EIO || e == ENXIO || e == ENODEV; }
+
+void fail(SerialDevice& dev, SerialError kind, std::string message) {
+    dev.last = kind;
+    dev.error = std::move(message);
+}
+
+std::string errno_text(int e) { return std::strerror(e); }
+
+std::string permission_message(const std::string& path) {
+    std::string msg = "no permission to open " + path;
+    struct stat st{};
+    if (stat(path.c_str(), &st) == 0) {
+        if (const group* g = getgrgid(st.st_gid); g && g->gr_name && std::strcmp(g->gr_name, "root"))
+            return msg + ": add your user to the group '" + g->gr_name + "' (sudo usermod -aG " +
+                   g->gr_name + " $USER) and log in again";
+    }
+    return msg + ": ask your administrator for access to the device";
+}
+
+// Raw 8N1 with the given rate and flow control.
+bool apply_settings(SerialDevice& dev, int baud, bool handshake) {
+    speed_t code;
+    if (!rate_code(baud, &code)) {
+        fail(dev, SerialError::SETUP, "baud rate " + std::to_string(baud) + " is not supported");
+        return false;
+    }
+    termios t{};
+    if (tcgetattr(dev.fd, &t) != 0) {
+        int e = errno;
+        fail(dev, e == ENOTTY ? SerialError::NOT_A_TTY : SerialError::SETUP,
+             dev.path + " is not a serial device: " + errno_text(e));
+        return false;
+    }
+    cfmakeraw(&t);
+    t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    t.c_cflag |= CS8 | CREAD | CLOCAL;
+    if (handshake) t.c_cflag |= CRTSCTS;
+    t.c_iflag &= ~(IXON | IXOFF | IXANY);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    cfsetispeed(&t, code);
+    cfsetospeed(&t, code);
+    if (tcsetattr(dev.fd, TCSANOW, &t) != 0) {
+        fail(dev, SerialError::SETUP, "cannot set up " + dev.path + ": " + errno_text(errno));
+        return false;
+    }
+    dev.baud = baud;
+    dev.handshake = handshake;
+    return true;
+}
+
+}  // namespace
+
+bool serial_rate_supported(int baud) {
+    speed_t code;
+    return rate_code(baud, &code);
+}
+
+bool serial_is_open(const SerialDevice& dev) { return dev.fd >= 0; }
+
+bool serial_open(SerialDevice& dev, const std::string& path, int baud, bool handshake) {
+    serial_close(dev);
+    dev.path = path;
+    dev.last = SerialError::NONE;
+    dev.error.clear();
+    dev.counters_known = false;
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        int e = errno;
+        if (e == ENOENT || e == ENXIO || e == ENODEV)
+            fail(dev, SerialError::MISSING, path + " does not exist (is the adapter plugged in?)");
+        else if (e == EACCES || e == EPERM)
+            fail(dev, SerialError::PERMISSION, permission_message(path));
+        else if (e == EBUSY)
+            fail(dev, SerialError::BUSY, path + " is in use by another program");
+        else
+            fail(dev, SerialError::IO, "cannot open " + path + ": " + errno_text(e));
+        return false;
+    }
+    if (!isatty(fd)) {
+        ::close(fd);
+        fail(dev, SerialError::NOT_A_TTY, path + " is not a serial device");
+        return false;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int e = errno;
+        ::close(fd);
+        fail(dev, e == EWOULDBLOCK ? SerialError::BUSY : SerialError::IO,
+             e == EWOULDBLOCK ? path + " is in use by another program"
+                              : "cannot lock " + path + ": " + errno_text(e));
+        return false;
+    }
+    dev.fd = fd;
+    if (!apply_settings(dev, baud, handshake)) {
+        ::close(fd);
+        dev.fd = -1;
+        return false;
+    }
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ioctl(fd, TIOCMBIS, &lines);  // a device without modem lines refuses; that is fine
+    serial_error_flags(dev);      // start counting receive errors from here
+    return true;
+}
+
+bool serial_close(SerialDevice& dev) {
+    if (dev.fd < 0) return true;
+    int fd = dev.fd;
+    dev.fd = -1;
+    flock(fd, LOCK_UN);
+    return ::close(fd) == 0;
+}
+
+bool serial_set_baud(SerialDevice& dev, int baud) {
+    if (dev.fd < 0) return false;
+    return apply_settings(dev, baud, dev.handshake);
+}
+
+int serial_get_baud(const SerialDevice& dev) {
+    termios t{};
+    if (dev.fd < 0 || tcgetattr(dev.fd, &t) != 0) return 0;
+    return rate_of(cfgetospeed(&t));
+}
+
+bool serial_set_handshake(SerialDevice& dev, bool on) {
+    if (dev.fd < 0) return false;
+    return apply_settings(dev, dev.baud, on);
+}
+
+int serial_input_count(SerialDevice& dev) {
+    int n = 0;
+    if (dev.fd < 0 || ioctl(dev.fd, FIONREAD, &n) != 0) return -1;
+    return n;
+}
+
+int serial_output_count(SerialDevice& dev) {
+    int n = 0;
+    if (dev.fd < 0 || ioctl(dev.fd, TIOCOUTQ, &n) != 0) return -1;
+    return n;
+}
+
+int serial_error_flags(SerialDevice& dev) {
+    serial_icounter_struct c{};
+    if (dev.fd < 0 || ioctl(dev.fd, TIOCGICOUNT, &c) != 0) return 0;
+    int flags = 0;
+    if (dev.counters_known) {
+        if (c.frame != dev.counted_frame) flags |= SERIAL_ERR_FRAME;
+        if (c.overrun != dev.counted_overrun) flags |= SERIAL_ERR_OVERRUN;
+        if (c.parity != dev.counted_parity) flags |= SERIAL_ERR_PARITY;
+        if (c.brk != dev.counted_brk) flags |= SERIAL_ERR_BREAK;
+        if (c.buf_overrun != dev.counted_buf_overrun) flags |= SERIAL_ERR_RXOVER;
+    }
+    dev.counted_frame = c.frame;
+    dev.counted_overrun = c.overrun;
+    dev.counted_parity = c.parity;
+    dev.counted_brk = c.brk;
+    dev.counted_buf_overrun = c.buf_overrun;
+    dev.counters_known = true;
+    return flags;
+}
+
+SerialModem serial_modem(SerialDevice& dev) {
+    if (dev.modem_override) return dev.modem_override();
+    SerialModem m;
+    if (dev.fd < 0) return m;
+    if (ioctl(dev.fd, TIOCMGET, &m.lines) == 0) {
+        m.state = SerialModemState::OK;
+        return m;
+    }
+    int e = errno;
+    if (e == ENOTTY || e == EINVAL)
+        m.state = serial_hung_up(dev) ? SerialModemState::REMOVED : SerialModemState::UNSUPPORTED;
+    else if (gone_errno(e))
+        m.state = SerialModemState::REMOVED;
+    else
+        m.state = SerialModemState::FAILED;
+    return m;
+}
+
+bool serial_hung_up(SerialDevice& dev) {
+    if (dev.fd < 0) return false;
+    pollfd p{dev.fd, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return true;
+    return false;
+}
+
+long serial_read(SerialDevice& dev, uint8_t* buf, size_t n) {
+    if (dev.fd < 0) return -1;
+    if (n == 0) return 0;
+    for (;;) {
+        ssize_t got = ::read(dev.fd, buf, n);
+        if (got > 0) return got;
+        if (got == 0) {
+            // Raw mode reads 0 both when nothing is waiting and after a hang-up.
+            if (!serial_hung_up(dev)) return 0;
+            fail(dev, SerialError::REMOVED, dev.path + " has gone");
+            return -1;
+        }
+        int e = errno;
+        if (e == EINTR) continue;
+        if (e == EAGAIN || e == EWOULDBLOCK) return 0;
+        fail(dev, gone_errno(e) ? SerialError::REMOVED : SerialError::IO,
+             "reading " + dev.path + " failed: " + errno_text(e));
+        return -1;
+    }
+}
+
+bool serial_wait_input(SerialDevice& dev, int ms) {
+    if (dev.fd < 0) return false;
+    pollfd p{dev.fd, POLLIN, 0};
+    for (;;) {
+        int r = poll(&p, 1, ms < 0 ? 0 : ms);
+        if (r >= 0) return r > 0;
+        if (errno != EINTR) return false;
+    }
+}
+
+size_t serial_write(SerialDevice& dev, const uint8_t* data, size_t n, int timeout_ms) {
+    if (dev.fd < 0) return 0;
+    using clock = std::chrono::steady_clock;
+    auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t put = ::write(dev.fd, data + done, n - done);
+        if (put > 0) {
+            done += static_cast<size_t>(put);
+            continue;
+        }
+        int e = put < 0 ? errno : EAGAIN;
+        if (e == EINTR) continue;
+        if (e != EAGAIN && e != EWOULDBLOCK) {
+            fail(dev, gone_errno(e) ? SerialError::REMOVED : SerialError::IO,
+                 "writing " + dev.path + " failed: " + errno_text(e));
+            break;
+        }
+        int wait = 100;
+        if (timeout_ms >= 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
+            if (left.count() <= 0) {
+                fail(dev, SerialError::IO, "writing " + dev.path + " timed out");
+                break;
+            }
+            wait = static_cast<int>(std::min<long long>(left.count(), 100));
+        }
+        pollfd p{dev.fd, POLLOUT, 0};
+        if (poll(&p, 1, wait) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            fail(dev, SerialError::REMOVED, dev.path + " has gone");
+            break;
+        }
+    }
+    return done;
+}
+
+void serial_discard_input(SerialDevice& dev) {
+    if (dev.fd >= 0) tcflush(dev.fd, TCIFLUSH);
+}
+
+bool serial_drain_output(SerialDevice& dev, int timeout_ms) {
+    if (dev.fd < 0) return true;
+    using clock = std::chrono::steady_clock;
+    auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+    for (;;) {
+        int left = serial_output_count(dev);
+        if (left <= 0) return left == 0;
+        if (clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}

@@ -1,0 +1,123 @@
+// A serial device on termios: a tty opened for exclusive use, raw 8N1, with queue counts,
+// modem lines and bounded waits.
+//
+// Exclusive use: the device is locked with an advisory lock (flock) right after opening, so a
+// second open of the same device, from this process or another, fails with
+// SerialError::BUSY while the first holder keeps it. (TIOCEXCL is not used: root ignores it,
+// and it would outlive our descriptor on a pseudo-terminal that another party holds open.)
+//
+// A pseudo-terminal has no modem lines: its modem status reads as SerialModem::UNSUPPORTED,
+// which callers treat as "present and not busy".
+//
+// Nothing here prints; failures come back as a SerialError and a message in
+// SerialDevice::error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+enum class SerialError {
+    NONE,
+    MISSING,     // no such device
+    PERMISSION,  // the user may not open it (the message names the group to join)
+    BUSY,        // another program (or another link of this one) holds it
+    NOT_A_TTY,   // the path is not a serial device
+    SETUP,       // the device refused the settings (e.g. an unsupported baud rate)
+    IO,          // a read, write or query failed
+    REMOVED,     // the device has gone (adapter unplugged, hang-up)
+};
+
+// Modem status outcomes.
+enum class SerialModemState {
+    OK,           // `lines` holds the TIOCM_* bits
+    UNSUPPORTED,  // the device has no modem lines (a pseudo-terminal)
+    REMOVED,      // the device has gone
+    FAILED,       // the query failed for another reason
+};
+
+struct SerialModem {
+    SerialModemState state = SerialModemState::FAILED;
+    int lines = 0;
+};
+
+// Receive error flags, as counted by the driver since the last reading.
+constexpr int SERIAL_ERR_OVERRUN = 0x0002;  // hardware overrun
+constexpr int SERIAL_ERR_PARITY = 0x0004;
+constexpr int SERIAL_ERR_FRAME = 0x0008;
+constexpr int SERIAL_ERR_BREAK = 0x0010;
+constexpr int SERIAL_ERR_RXOVER = 0x0001;   // input buffer overflow
+
+struct SerialDevice {
+    int fd = -1;
+    std::string path;
+    int baud = 0;
+    bool handshake = false;
+    SerialError last = SerialError::NONE;
+    std::string error;  // message of the last failure
+    // Driver error counters at the last reading (for serial_error_flags).
+    int counted_frame = 0, counted_overrun = 0, counted_parity = 0, counted_brk = 0,
+        counted_buf_overrun = 0;
+    bool counters_known = false;
+    // Replaces the modem-status query (for tests of the CTS wait on devices without modem
+    // lines); empty = ask the driver.
+    std::function<SerialModem()> modem_override;
+};
+
+// True when the rate is one the device layer can set (50 .. 4000000 standard termios rates).
+bool serial_rate_supported(int baud);
+
+// Opens path for reading and writing (O_NOCTTY, non-blocking), takes the exclusive lock, sets
+// raw 8N1 at baud with RTS/CTS flow control only when handshake is set, and raises DTR and
+// RTS. False on failure: dev stays closed and dev.error says why.
+bool serial_open(SerialDevice& dev, const std::string& path, int baud, bool handshake);
+
+// Releases the lock and closes. Returns false when close() reported an error. Harmless when
+// nothing is open.
+bool serial_close(SerialDevice& dev);
+
+bool serial_is_open(const SerialDevice& dev);
+
+// Applies a new rate (false when the rate is unsupported or refused; the old one stays).
+bool serial_set_baud(SerialDevice& dev, int baud);
+
+// The rate the device reports now (0 on failure).
+int serial_get_baud(const SerialDevice& dev);
+
+// Switches RTS/CTS flow control.
+bool serial_set_handshake(SerialDevice& dev, bool on);
+
+// Bytes in the input queue, -1 when the query fails.
+int serial_input_count(SerialDevice& dev);
+
+// Bytes not yet sent, -1 when the query fails.
+int serial_output_count(SerialDevice& dev);
+
+// Receive errors (SERIAL_ERR_* bits) counted since the previous call; 0 when the driver
+// keeps no counters.
+int serial_error_flags(SerialDevice& dev);
+
+// Modem lines (CTS is TIOCM_CTS).
+SerialModem serial_modem(SerialDevice& dev);
+
+// True when the device has hung up or reports itself gone.
+bool serial_hung_up(SerialDevice& dev);
+
+// Reads what is there, up to n bytes, without waiting: the count (0 when nothing is
+// waiting), -1 on an error (dev.last says which).
+long serial_read(SerialDevice& dev, uint8_t* buf, size_t n);
+
+// Waits up to ms milliseconds of real time for input (or a hang-up). True when input or a
+// hang-up is there.
+bool serial_wait_input(SerialDevice& dev, int ms);
+
+// Writes n bytes, waiting for room in the output queue for at most timeout_ms milliseconds
+// in all (timeout_ms < 0: no limit). Returns the number of bytes written.
+size_t serial_write(SerialDevice& dev, const uint8_t* data, size_t n, int timeout_ms);
+
+// Drops everything in the input queue.
+void serial_discard_input(SerialDevice& dev);
+
+// Waits until the output queue is empty, at most timeout_ms milliseconds. True when it is.
+bool serial_drain_output(SerialDevice& dev, int timeout_ms);

@@ -1,0 +1,268 @@
+#include "serial_device.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A pseudo-terminal pair: the test holds the master, the code under test opens the slave.
+struct Pty {
+    int master = -1;
+    int slave = -1;  // kept open so the master never reads EIO while the device is reopened
+    std::string path;
+
+    Pty() {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) std::abort();
+        path = ptsname(master);
+        slave = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+        termios t{};
+        tcgetattr(slave, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave, TCSANOW, &t);
+    }
+    ~Pty() {
+        if (slave >= 0) ::close(slave);
+        if (master >= 0) ::close(master);
+    }
+    termios settings() const {
+        termios t{};
+        tcgetattr(master, &t);
+        return t;
+    }
+    void put(const std::string& s) const {
+        ASSERT_EQ(::write(master, s.data(), s.size()), ssize_t(s.size()));
+    }
+    std::string take(size_t n, int ms = 1000) const {
+        std::string out;
+        while (out.size() < n) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, ms) <= 0) break;
+            char buf[256];
+            ssize_t got = ::read(master, buf, std::min(sizeof buf, n - out.size()));
+            if (got <= 0) break;
+            out.append(buf, size_t(got));
+        }
+        return out;
+    }
+    void close_master() {
+        ::close(master);
+        master = -1;
+    }
+};
+
+// Waits until the slave reports n bytes in its input queue (bytes written to the master
+// arrive through the line discipline a moment later).
+void await_input(SerialDevice& dev, int n) {
+    for (int i = 0; i < 1000 && serial_input_count(dev) < n; ++i) usleep(1000);
+}
+
+TEST(SerialDevice, OpensRaw8N1WithTheRequestedRateAndHandshake) {
+    struct Case {
+        int baud;
+        bool handshake;
+        speed_t code;
+    };
+    const Case cases[] = {{9600, false, B9600},
+                          {115200, true, B115200},
+                          {921600, false, B921600},
+                          {1200, true, B1200}};
+    for (const Case& c : cases) {
+        Pty pty;
+        SerialDevice dev;
+        ASSERT_TRUE(serial_open(dev, pty.path, c.baud, c.handshake)) << dev.error;
+        termios t = pty.settings();
+        EXPECT_EQ(cfgetospeed(&t), c.code) << c.baud;
+        EXPECT_EQ(cfgetispeed(&t), c.code) << c.baud;
+        EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.handshake) << c.baud;
+        EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
+        EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB), 0u);
+        EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+        EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL), 0u);
+        EXPECT_EQ(t.c_oflag & OPOST, 0u);
+        EXPECT_EQ(serial_get_baud(dev), c.baud);
+        serial_close(dev);
+    }
+}
+
+TEST(SerialDevice, RateAndHandshakeChangeOnAnOpenDevice) {
+    Pty pty;
+    SerialDevice dev;
+    ASSERT_TRUE(serial_open(dev, pty.path, 9600, false));
+    EXPECT_TRUE(serial_set_baud(dev, 460800));
+    termios t = pty.settings();
+    EXPECT_EQ(cfgetospeed(&t), speed_t(B460800));
+    EXPECT_FALSE(serial_set_baud(dev, 12345));  // not a termios rate: refused, old rate stays
+    EXPECT_EQ(dev.last, SerialError::SETUP);
+    EXPECT_EQ(serial_get_baud(dev), 460800);
+    EXPECT_TRUE(serial_set_handshake(dev, true));
+    t = pty.settings();
+    EXPECT_NE(t.c_cflag & CRTSCTS, 0u);
+    EXPECT_EQ(cfgetospeed(&t), speed_t(B460800));
+    EXPECT_TRUE(serial_set_handshake(dev, false));
+    t = pty.settings();
+    EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
+}
+
+TEST(SerialDevice, OpenFailuresSayWhy) {
+    std::string dir = std::filesystem::temp_directory_path() / "dms-serial-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    std::string plain = dir + "/plain";
+    std::ofstream(plain) << "x";
+    Pty pty;
+    struct Case {
+        std::string path;
+        int baud;
+        SerialError error;
+        const char* words;
+    };
+    const Case cases[] = {
+        {dir + "/ttyUSB9", 9600, SerialError::MISSING, "does not exist"},
+        {plain, 9600, SerialError::NOT_A_TTY, "not a serial device"},
+        {pty.path, 12345, SerialError::SETUP, "not supported"},
+    };
+    for (const Case& c : cases) {
+        SerialDevice dev;
+        EXPECT_FALSE(serial_open(dev, c.path, c.baud, false)) << c.path;
+        EXPECT_FALSE(serial_is_open(dev));
+        EXPECT_EQ(dev.last, c.error) << c.path;
+        EXPECT_NE(dev.error.find(c.words), std::string::npos) << dev.error;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(SerialDevice, PermissionDeniedNamesTheGroup) {
+    Pty pty;
+    ASSERT_EQ(chmod(pty.path.c_str(), 0660), 0);
+    // Give the device a group of its own as serial adapters have ("dialout").
+    const group* dialout = getgrnam("dialout");
+    if (geteuid() == 0 && dialout) ASSERT_EQ(chown(pty.path.c_str(), 0, dialout->gr_gid), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A user outside the device's group (as root, become nobody).
+        if (geteuid() == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        } else if (chmod(pty.path.c_str(), 0) != 0) {
+            _exit(3);
+        }
+        SerialDevice dev;
+        bool opened = serial_open(dev, pty.path, 9600, false);
+        bool ok = !opened && dev.last == SerialError::PERMISSION &&
+                  (!dialout || dev.error.find("group 'dialout'") != std::string::npos);
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(SerialDevice, ASecondOpenFailsWhileTheFirstHoldsTheDevice) {
+    Pty pty;
+    SerialDevice first;
+    ASSERT_TRUE(serial_open(first, pty.path, 9600, false));
+
+    SerialDevice second;
+    EXPECT_FALSE(serial_open(second, pty.path, 9600, false));
+    EXPECT_EQ(second.last, SerialError::BUSY);
+    EXPECT_NE(second.error.find("in use"), std::string::npos);
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SerialDevice other;
+        bool opened = serial_open(other, pty.path, 9600, false);
+        _exit(!opened && other.last == SerialError::BUSY ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    serial_close(first);
+    EXPECT_TRUE(serial_open(second, pty.path, 9600, false)) << second.error;
+}
+
+TEST(SerialDevice, QueuesReadAndWrite) {
+    Pty pty;
+    SerialDevice dev;
+    ASSERT_TRUE(serial_open(dev, pty.path, 115200, false));
+    EXPECT_EQ(serial_input_count(dev), 0);
+    uint8_t buf[16];
+    EXPECT_EQ(serial_read(dev, buf, sizeof buf), 0);  // nothing there: no wait, no error
+    EXPECT_FALSE(serial_wait_input(dev, 5));
+
+    pty.put("hello");
+    await_input(dev, 5);
+    EXPECT_EQ(serial_input_count(dev), 5);
+    EXPECT_TRUE(serial_wait_input(dev, 5));
+    EXPECT_EQ(serial_read(dev, buf, 2), 2);
+    EXPECT_EQ(serial_input_count(dev), 3);
+    serial_discard_input(dev);
+    EXPECT_EQ(serial_input_count(dev), 0);
+
+    const uint8_t out[] = {0x12, 0x01, 0x49, 0x5C};
+    EXPECT_EQ(serial_write(dev, out, sizeof out, 1000), sizeof out);
+    EXPECT_TRUE(serial_drain_output(dev, 1000));
+    EXPECT_EQ(pty.take(4), std::string("\x12\x01\x49\x5C", 4));
+    EXPECT_EQ(serial_output_count(dev), 0);
+    EXPECT_EQ(serial_error_flags(dev), 0);
+}
+
+TEST(SerialDevice, AWriteNobodyTakesEndsAtItsTimeOut) {
+    Pty pty;
+    SerialDevice dev;
+    ASSERT_TRUE(serial_open(dev, pty.path, 115200, false));
+    std::vector<uint8_t> lots(1 << 20, 'x');  // far more than the pty buffers hold
+    size_t put = serial_write(dev, lots.data(), lots.size(), 30);
+    EXPECT_LT(put, lots.size());
+    EXPECT_EQ(dev.last, SerialError::IO);
+}
+
+TEST(SerialDevice, APseudoTerminalHasNoModemLinesUntilItHangsUp) {
+    Pty pty;
+    SerialDevice dev;
+    ASSERT_TRUE(serial_open(dev, pty.path, 9600, true));
+    EXPECT_EQ(serial_modem(dev).state, SerialModemState::UNSUPPORTED);
+    EXPECT_FALSE(serial_hung_up(dev));
+
+    pty.close_master();  // the adapter is pulled
+    EXPECT_TRUE(serial_hung_up(dev));
+    EXPECT_EQ(serial_modem(dev).state, SerialModemState::REMOVED);
+    uint8_t b;
+    EXPECT_EQ(serial_read(dev, &b, 1), -1);
+    EXPECT_EQ(dev.last, SerialError::REMOVED);
+    const uint8_t x = 'x';
+    EXPECT_EQ(serial_write(dev, &x, 1, 50), 0u);
+    EXPECT_TRUE(serial_close(dev));
+}
+
+TEST(SerialDevice, ClosedDeviceAnswersEveryQuerySafely) {
+    SerialDevice dev;
+    uint8_t b;
+    EXPECT_TRUE(serial_close(dev));
+    EXPECT_EQ(serial_input_count(dev), -1);
+    EXPECT_EQ(serial_output_count(dev), -1);
+    EXPECT_EQ(serial_read(dev, &b, 1), -1);
+    EXPECT_EQ(serial_write(dev, &b, 1, 10), 0u);
+    EXPECT_EQ(serial_get_baud(dev), 0);
+    EXPECT_FALSE(serial_set_baud(dev, 9600));
+    EXPECT_EQ(serial_modem(dev).state, SerialModemState::FAILED);
+    EXPECT_FALSE(serial_hung_up(dev));
+    EXPECT_TRUE(serial_drain_output(dev, 10));
+}
+
+}  // namespace
