@@ -1,3 +1,5 @@
+// Test helpers: a fresh temporary directory and scoped environment variables.
+//
 // A fresh directory under the system's temporary directory, removed with everything in it
 // when the test ends.
 #pragma once
@@ -6,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 class PathTempDir {
 public:
@@ -46,4 +49,32 @@ public:
 
 private:
     std::string path_;
+};
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name)
+    {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_)
+            old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
 };

@@ -185,34 +185,6 @@ TEST(Path, ProgramDirectoryIsTheExecutables)
     EXPECT_EQ(path_program_dir(), dir);
 }
 
-// Sets an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_)
-            old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
-
 class ProgramDirOverride {
 public:
     explicit ProgramDirOverride(const std::string& dir) { path_set_program_dir(dir); }

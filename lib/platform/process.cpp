@@ -1,0 +1,312 @@
+#include "process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+bool is_regular(const std::string& p)
+{
+    struct stat st{};
+    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_executable_file(const std::string& p)
+{
+    return is_regular(p) && ::access(p.c_str(), X_OK) == 0;
+}
+
+bool ends_with_exe(std::string_view name)
+{
+    return name.size() > 4 && path_iequal(name.substr(name.size() - 4), ".exe");
+}
+
+int decode_status(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return PROC_WAIT_FAILED;
+}
+
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    SpawnSetup()
+    {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attr);
+    }
+    ~SpawnSetup()
+    {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attr);
+    }
+};
+
+// Why argv[0] cannot be started, or empty; program receives its full path.
+std::string check_program(const std::vector<std::string>& argv, std::string& program)
+{
+    if (argv.empty() || argv[0].empty())
+        return "no program given";
+    program = path_full(argv[0], "");
+    if (::access(program.c_str(), F_OK) != 0)
+        return "program not found: " + argv[0];
+    if (!is_executable_file(program))
+        return "not an executable program: " + argv[0];
+    return {};
+}
+
+} // namespace
+
+ProcStart proc_start(const std::vector<std::string>& argv, const std::string& workdir, ProcMode mode)
+{
+    ProcStart r;
+    // The working directory changes before the program is looked up, so its path is made
+    // full first.
+    std::string program;
+    r.error = check_program(argv, program);
+    if (!r.error.empty())
+        return r;
+    if (!workdir.empty()) {
+        struct stat st{};
+        if (::stat(workdir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            r.error = "no such working directory: " + workdir;
+            return r;
+        }
+    }
+
+    SpawnSetup s;
+    if (!workdir.empty())
+        posix_spawn_file_actions_addchdir_np(&s.actions, workdir.c_str());
+    // Only standard input, output and error pass to the child (serial ports, link sockets
+    // and settings files stay with us).
+    posix_spawn_file_actions_addclosefrom_np(&s.actions, 3);
+
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (mode == ProcMode::Detached)
+        flags |= POSIX_SPAWN_SETSID;
+    posix_spawnattr_setflags(&s.attr, flags);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&s.attr, &none);
+    posix_spawnattr_setsigdefault(&s.attr, &all);
+
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, program.c_str(), &s.actions, &s.attr, args.data(), environ);
+    if (rc != 0) {
+        r.error = "cannot start " + argv[0] + ": " + std::strerror(rc);
+        return r;
+    }
+    r.pid = pid;
+    if (mode == ProcMode::Detached) {
+        // Collect the exit status when the child ends, so that no zombie remains.
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    }
+    return r;
+}
+
+int proc_wait(pid_t pid, int timeout_ms)
+{
+    if (pid <= 0)
+        return PROC_WAIT_FAILED;
+    int status = 0;
+    if (timeout_ms < 0) {
+        pid_t got;
+        while ((got = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+        }
+        return got == pid ? decode_status(status) : PROC_WAIT_FAILED;
+    }
+    // Short sleeps on the real clock: a test's fake clock must not turn this into a spin.
+    for (int waited = 0;; waited += 2) {
+        pid_t got = ::waitpid(pid, &status, WNOHANG);
+        if (got == pid)
+            return decode_status(status);
+        if (got < 0 && errno != EINTR)
+            return PROC_WAIT_FAILED;
+        if (waited >= timeout_ms)
+            return PROC_STILL_RUNNING;
+        timespec ts{0, 2 * 1000000L};
+        ::nanosleep(&ts, nullptr);
+    }
+}
+
+PathResult proc_find_program(std::string_view name, const std::string& dir)
+{
+    PathResult conv = path_from_windows(name);
+    if (!conv.ok())
+        return conv;
+    if (conv.path.empty()) {
+        conv.error = "no program given";
+        return conv;
+    }
+    std::string base = dir.empty() ? path_program_dir() : dir;
+    std::string file = path_file_part(conv.path);
+    std::string sub = path_dir_part(conv.path);
+    std::string where = sub.empty() ? base : path_full(sub, base);
+
+    PathResult r;
+    PathResult d = path_find_case(where);
+    if (!d.ok()) {
+        r.path = path_join(where, file);
+        r.error = "program not found: " + std::string(name) + " (" + d.error + ")";
+        return r;
+    }
+    // The spelling as given, then any case, then the same without ".exe".
+    std::vector<std::string> tries{file};
+    if (ends_with_exe(file))
+        tries.push_back(file.substr(0, file.size() - 4));
+    for (const std::string& t : tries) {
+        PathResult f = path_find_case(path_join(d.path, t));
+        if (f.ok() && is_executable_file(f.path))
+            return f;
+        if (f.ok() && r.error.empty()) {
+            r.path = f.path;
+            r.error = "not an executable program: " + f.path;
+        }
+    }
+    if (r.error.empty()) {
+        r.path = path_join(d.path, file);
+        r.error = "program not found: " + std::string(name) + " in " + d.path;
+    }
+    return r;
+}
+
+std::string proc_find_on_path(std::string_view name)
+{
+    if (name.empty() || name.find('/') != std::string_view::npos)
+        return {};
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+        size_t colon = rest.find(':');
+        std::string_view dir = rest.substr(0, colon);
+        if (!dir.empty()) {
+            std::string cand = path_join(dir, name);
+            if (is_executable_file(cand))
+                return cand;
+        }
+        if (colon == std::string_view::npos)
+            break;
+        rest.remove_prefix(colon + 1);
+    }
+    return {};
+}
+
+std::vector<std::string> proc_split_args(std::string_view text)
+{
+    std::vector<std::string> out;
+    size_t i = 0;
+    const size_t n = text.size();
+    while (true) {
+        while (i < n && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        if (i >= n)
+            break;
+        std::string arg;
+        bool quoted = false;
+        while (i < n && (quoted || (text[i] != ' ' && text[i] != '\t'))) {
+            if (text[i] == '\\') {
+                size_t slashes = 0;
+                while (i < n && text[i] == '\\') {
+                    ++slashes;
+                    ++i;
+                }
+                if (i < n && text[i] == '"') {
+                    arg.append(slashes / 2, '\\');
+                    if (slashes % 2) {
+                        arg += '"';
+                        ++i;
+                    }
+                } else {
+                    arg.append(slashes, '\\');
+                }
+            } else if (text[i] == '"') {
+                if (quoted && i + 1 < n && text[i + 1] == '"') {
+                    arg += '"';
+                    i += 2;
+                } else {
+                    quoted = !quoted;
+                    ++i;
+                }
+            } else {
+                arg += text[i++];
+            }
+        }
+        out.push_back(std::move(arg));
+    }
+    return out;
+}
+
+std::vector<std::string> proc_terminal_argv(const std::vector<std::string>& argv)
+{
+    std::vector<std::string> out;
+    if (const char* chosen = std::getenv("DMS_TERMINAL"); chosen && chosen[0]) {
+        if (std::string_view(chosen) == "none")
+            return argv;
+        out = proc_split_args(chosen);
+        if (!out.empty() && out[0].find('/') == std::string::npos) {
+            std::string found = proc_find_on_path(out[0]);
+            if (!found.empty())
+                out[0] = found;
+        }
+    } else {
+        const char* x = std::getenv("DISPLAY");
+        const char* w = std::getenv("WAYLAND_DISPLAY");
+        if (!(x && x[0]) && !(w && w[0]))
+            return argv;
+        static const struct {
+            const char* name;
+            const char* exec_option;
+        } known[] = {
+            {"x-terminal-emulator", "-e"}, {"gnome-terminal", "--"}, {"konsole", "-e"},
+            {"xfce4-terminal", "-x"},      {"xterm", "-e"},
+        };
+        for (const auto& k : known) {
+            std::string found = proc_find_on_path(k.name);
+            if (!found.empty()) {
+                out = {found, k.exec_option};
+                break;
+            }
+        }
+        if (out.empty())
+            return argv;
+    }
+    out.insert(out.end(), argv.begin(), argv.end());
+    return out;
+}
+
+ProcStart proc_start_console(const std::vector<std::string>& argv, const std::string& workdir)
+{
+    // The terminal emulator would only show a failure in its own window: check here, and
+    // hand on the program's full path since the emulator runs it in the working directory.
+    ProcStart r;
+    std::string program;
+    r.error = check_program(argv, program);
+    if (!r.error.empty())
+        return r;
+    std::vector<std::string> full = argv;
+    full[0] = program;
+    return proc_start(proc_terminal_argv(full), workdir, ProcMode::Detached);
+}

@@ -1,0 +1,58 @@
+// Starting other programs of the suite: by argument vector, never through a shell, in a
+// chosen working directory, without waiting (or, for tests and console callers, waitable).
+#pragma once
+
+#include "path.h"
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+// The outcome of a start: the child's process id, or a message saying why it did not start.
+struct ProcStart {
+    pid_t pid = -1;
+    std::string error; // empty on success
+    bool ok() const { return error.empty(); }
+};
+
+enum class ProcMode {
+    Detached, // nobody waits: the child runs in its own session and is reaped in the background
+    Waitable, // the caller collects the exit code with proc_wait
+};
+
+// Starts argv[0] (a path; a relative one is taken against the current directory) with the
+// arguments argv exactly as given. An empty workdir keeps the caller's working directory.
+// The child inherits only standard input, output and error, and the default signal setup.
+ProcStart proc_start(const std::vector<std::string>& argv, const std::string& workdir = "",
+                     ProcMode mode = ProcMode::Detached);
+
+// proc_wait results besides an exit code 0..255 (128 + n when signal n ended the child).
+constexpr int PROC_STILL_RUNNING = -1;
+constexpr int PROC_WAIT_FAILED = -2;
+
+// Waits up to timeout_ms (a negative value waits for good) for a child started Waitable.
+int proc_wait(pid_t pid, int timeout_ms);
+
+// Finds a program of the suite in dir (empty: path_program_dir()). The name may be written
+// the Windows way: with or without ".exe", in any letter case, with '\' separators; a
+// relative directory part is taken against dir. The file must be an executable file.
+PathResult proc_find_program(std::string_view name, const std::string& dir = "");
+
+// Finds an executable by bare name in the directories of $PATH; empty when there is none.
+std::string proc_find_on_path(std::string_view name);
+
+// Splits a command-line text into arguments the way Windows programs read theirs: blanks
+// and tabs separate, double quotes group (a doubled quote inside quotes is one quote),
+// backslashes are literal except before a quote (2n backslashes + quote: n backslashes and
+// the quote groups; 2n + 1: n backslashes and a literal quote). Nothing is expanded.
+std::vector<std::string> proc_split_args(std::string_view text);
+
+// The argument vector that shows a console program in the desktop's terminal emulator:
+// $DMS_TERMINAL (split as by proc_split_args, argv appended; "none" runs it directly), else
+// the first of x-terminal-emulator, gnome-terminal, konsole, xfce4-terminal and xterm found
+// on $PATH when a display is present, else argv unchanged.
+std::vector<std::string> proc_terminal_argv(const std::vector<std::string>& argv);
+
+// Starts a console program from a windowed one: proc_start of proc_terminal_argv, detached.
+ProcStart proc_start_console(const std::vector<std::string>& argv, const std::string& workdir = "");
