@@ -1,0 +1,28 @@
+// A fresh compile state.
+#include "compile_context.h"
+
+#include "compiler_profile.h"
+
+CompileContext::CompileContext(const CompilerProfile& p, HostIO host)
+    : profile(p), io(std::move(host)), modules(module_table(p.module_build))
+{
+    frames.reserve(size_t(p.include_depth));
+}
+
+CompileContext::~CompileContext()
+{
+    context_close_files(*this);
+}
+
+void context_close_files(CompileContext& ctx)
+{
+    for (IncludeFrame& f : ctx.frames) {
+        if (f.handle)
+            std::fclose(f.handle);
+        f.handle = nullptr;
+    }
+    ctx.level = -1;
+    if (ctx.log)
+        std::fclose(ctx.log);
+    ctx.log = nullptr;
+}

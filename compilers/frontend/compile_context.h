@@ -1,0 +1,168 @@
+// The state of one compile: options, module selection, include stack, line cursor, report
+// channels, counters and the settings keyword lines change.
+//
+// Everything a compile touches lives in one CompileContext, so a test (or the fuzzer) can
+// compile a source in-process, any number of times, without leftovers. Parts built on the
+// front end keep their own records in the context too: either as a field below, or, for a
+// record the front end does not know, through part<T>(), which creates a fresh T in this
+// context on first use.
+//
+// Typical use:
+//   CompileContext ctx(zolt_profile(), host);          // host: console, editor, files
+//   int code = compiler_run(ctx, args);                // see compile_driver.h
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "module_table.h"
+
+struct CompilerProfile;
+
+// Channels of a report (ReportMask bits).
+using ReportMask = int;
+constexpr ReportMask REPORT_CONSOLE = 1;
+constexpr ReportMask REPORT_EDITOR = 2;
+constexpr ReportMask REPORT_LOG = 4;
+constexpr ReportMask REPORT_ALL = 7;
+
+// What the program's surroundings give a compile. Tests and the fuzzer fill it with
+// capturing stand-ins; host_io.h builds the real one.
+struct HostIO {
+    // Text for the console; error is true for error text (shown in colour on a terminal).
+    std::function<void(std::string_view text, bool error)> console_write;
+    // One line typed on the console (without its line end); false at the end of input.
+    std::function<bool(std::string& line)> console_read_line;
+    // True when the console input is a terminal: only then does a compile ask or wait.
+    bool console_is_terminal = false;
+    // Posts one compiler line to the editor window given with -m. Empty: no link.
+    std::function<void(int64_t window, std::string_view line)> editor_post;
+    // Opens a file like fopen; nullptr on failure.
+    std::function<FILE*(const std::string& path, const char* mode)> open_file;
+    // The directory relative names are completed against (the process's working directory
+    // when the compiler runs as a program), without a trailing '/'.
+    std::string work_dir;
+    // The directory of the compiler program, without a trailing '/'.
+    std::string program_dir;
+};
+
+// A compiler's settings from its command line and from keyword lines.
+struct CompileOptions {
+    int64_t editor_window = 0;   // -m; 0 = none
+    int32_t object_file = 0;     // -o, OBJECTFILE (0 or 1)
+    int32_t baud_rate = 0;       // -b, USB, COM; 0 = not set
+    int32_t port = 0;            // -c, COM; 0 = none, PORT_USB_ADAPTER = the USB adapter
+    int32_t block_size = 8;      // -s, 1..256
+    std::string source_path;     // the last argument that does not begin with '-'
+    int32_t verify = 0;          // VERIFY (0 or 1)
+    int32_t autoscan = 1;        // AUTOSCAN
+    int32_t rs485_address = -1;  // RS485ADR; -1 = none
+    int32_t eeprom_address = 0;  // EEP32KADR, EEP64KADR; 0 = none
+    int32_t eeprom_size_kb = 0;  // 32 or 64; 0 = unset
+    std::string device_name;     // USB
+    std::string simulator_program;  // SIMULATOR
+};
+
+constexpr int32_t PORT_USB_ADAPTER = 5512;
+
+// Settings of keyword lines that later steps read (pictures, fonts).
+struct KeywordSettings {
+    int32_t transparency = 0;     // MAKETRANSPARENT 0..9
+    int32_t dithering = 1;        // DITHERING
+    int32_t export_blg = 0;       // EXPORTBLG 0..1
+    int32_t export_overview = 0;  // EXPORTOVERVIEW
+    int32_t export_winfont = 0;   // EXPORTWINFONT 0..1
+    int32_t logfont_width = 0;    // LOGFONTWIDTH
+    int32_t code_table = 1;       // CODETABLE 0..255: the table quoted text passes through
+};
+
+// One open source file on the include stack.
+struct IncludeFrame {
+    FILE* handle = nullptr;
+    int32_t repeat = 1;     // passes left, counting the current one
+    int32_t line = 0;       // lines read in the current pass
+    std::string name;       // the name as opened (includes: the full path)
+    std::string directory;  // the file's directory, ending in '/'
+    std::string path;       // the search path PATH set in this file; empty at first
+    uint64_t device = 0;    // identity of the open file, to refuse a file that includes itself
+    uint64_t inode = 0;
+};
+
+// The macro being filled by '#' lines; number -1 = no macro open.
+struct OpenMacro {
+    int32_t number = -1;
+    int32_t kind = -1;   // index into the build's macro kinds
+    int32_t start = 0;   // image offset of its first byte
+    int32_t length = 0;  // bytes so far
+};
+
+struct CompileContext {
+    CompileContext(const CompilerProfile& profile, HostIO host);
+    ~CompileContext();
+    CompileContext(const CompileContext&) = delete;
+    CompileContext& operator=(const CompileContext&) = delete;
+
+    const CompilerProfile& profile;
+    HostIO io;
+    CompileOptions options;
+    KeywordSettings settings;
+
+    // Module selection: this build's rows, the selected one (-1 until the module line).
+    std::vector<ModuleInfo> modules;
+    int module_row = -1;
+
+    // Source: the include stack (index = level), the level (-1 = no file open), the line
+    // being processed and the cursor the line handlers share.
+    std::vector<IncludeFrame> frames;
+    int level = -1;
+    std::string line;
+    size_t cursor = 0;
+
+    // Reports: the log, the error-block flag of each channel, the counters.
+    FILE* log = nullptr;
+    bool error_block[3] = {false, false, false};  // console, editor, log
+    int32_t error_count = 0;
+    bool run_failed = false;  // a run step (simulator start, programming) failed
+
+    // Paths of the run: base (source path without its extension), outputs, source directory.
+    std::string base_path;
+    std::string upload_path;
+    std::string object_path;
+    std::string log_path;
+    std::string source_dir;
+
+    std::string title;           // the image title, '#' already doubled
+    int32_t image_length = 0;    // the append position in the image
+    OpenMacro macro;
+
+    // The record of type T kept for this compile, created on first use.
+    template <class T>
+    T& part()
+    {
+        auto it = parts_.find(std::type_index(typeid(T)));
+        if (it == parts_.end())
+            it = parts_.emplace(std::type_index(typeid(T)), std::make_shared<T>()).first;
+        return *static_cast<T*>(it->second.get());
+    }
+
+    // The character at the cursor (as an unsigned byte), 0 at the end of the line.
+    unsigned char at() const { return cursor < line.size() ? (unsigned char)line[cursor] : 0; }
+    unsigned char at(size_t pos) const { return pos < line.size() ? (unsigned char)line[pos] : 0; }
+    bool at_end() const { return cursor >= line.size(); }
+
+    // The top include frame; only while level >= 0.
+    IncludeFrame& frame() { return frames[level]; }
+
+private:
+    std::unordered_map<std::type_index, std::shared_ptr<void>> parts_;
+};
+
+// Closes every file the context still holds open (include frames, log).
+void context_close_files(CompileContext& ctx);

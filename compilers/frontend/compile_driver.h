@@ -1,0 +1,24 @@
+// One run of a compiler: command line, source, line loop, end of the compile, final line
+// to the editor and the exit code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "compile_context.h"
+
+constexpr int EXIT_COMPILED = 0;        // compiled (and handed on) without errors
+constexpr int EXIT_COMPILE_ERRORS = 1;  // errors were counted (also: no or unreadable source)
+constexpr int EXIT_RUN_FAILED = 2;      // a run step failed (simulator start, programming)
+
+// Runs the compiler on the arguments (without the program name) and returns the exit code.
+// With an editor window (-m) the editor always gets "R E A D Y" or "E R R O R" last.
+int compiler_run(CompileContext& ctx, const std::vector<std::string>& args);
+
+// Reads the source through the include stack and processes every line (the source must be
+// open, level 0 or more); returns when the main source has ended.
+void compile_lines(CompileContext& ctx);
+
+// The path of a file of the run as the host opens it: relative names against the work
+// directory.
+std::string context_host_path(const CompileContext& ctx, const std::string& path);

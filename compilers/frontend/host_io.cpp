@@ -1,0 +1,46 @@
+// The real surroundings of a compiler program.
+#include "host_io.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "path.h"
+
+FILE* host_open_file(const std::string& path, const char* mode)
+{
+    FILE* f = std::fopen(path.c_str(), mode);
+    if (f || errno != ENOENT)
+        return f;
+    bool reading = mode[0] == 'r';
+    PathResult found = reading ? path_find_case(path) : path_find_output(path);
+    if (!found.ok() || found.path == path)
+        return nullptr;
+    return std::fopen(found.path.c_str(), mode);
+}
+
+HostIO host_io_system()
+{
+    HostIO io;
+    const bool colour = isatty(STDOUT_FILENO) != 0;
+    io.console_write = [colour](std::string_view text, bool error) {
+        if (error && colour)
+            std::fputs("\033[91m", stdout);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        if (error && colour)
+            std::fputs("\033[0m", stdout);
+        std::fflush(stdout);
+    };
+    io.console_read_line = [](std::string& line) {
+        return bool(std::getline(std::cin, line));
+    };
+    io.console_is_terminal = isatty(STDIN_FILENO) != 0;
+    io.open_file = host_open_file;
+    std::error_code ec;
+    io.work_dir = std::filesystem::current_path(ec).string();
+    io.program_dir = path_program_dir();
+    return io;
+}

@@ -1,0 +1,13 @@
+// The real surroundings of a compiler program: standard output and input, files found
+// without regard to case, the working and program directories.
+#pragma once
+
+#include "compile_context.h"
+
+// Console text on standard output (error text in light red on a terminal), console lines
+// from standard input, files opened with names found without regard to case.
+HostIO host_io_system();
+
+// Opens a file like fopen; a file to read whose exact name does not exist is looked up
+// without regard to case, a file to write goes into a directory found that way.
+FILE* host_open_file(const std::string& path, const char* mode);

@@ -1,0 +1,173 @@
+// Keyword handlers shared by the compilers.
+#include "keyword_handlers.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "line_dispatch.h"
+#include "line_hooks.h"
+#include "report.h"
+#include "source_names.h"
+#include "source_reader.h"
+
+namespace {
+
+constexpr size_t DEVICE_NAME_LIMIT = 79;
+
+// The cursor behind the keyword's word (letters, digits and '_').
+void skip_keyword_word(CompileContext& ctx)
+{
+    source_read_word(ctx);
+}
+
+}  // namespace
+
+bool baud_rate_supported(const CompileContext& ctx, int64_t rate)
+{
+    const auto& rates = ctx.profile.baud_rates;
+    return std::find(rates.begin(), rates.end(), rate) != rates.end();
+}
+
+void kw_set_flag(CompileContext& ctx, const KeywordEntry& entry)
+{
+    *entry.target(ctx) = entry.arg;
+}
+
+void kw_value(CompileContext& ctx, const KeywordEntry& entry)
+{
+    int32_t value = 0;
+    if (!keyword_parameter(ctx, value, entry.missing_msg))
+        return;
+    if (value < entry.lo || value > entry.hi) {
+        report_error(ctx, entry.range_msg ? entry.range_msg : "wrong parameter !");
+        return;
+    }
+    *entry.target(ctx) = value;
+}
+
+void kw_path(CompileContext& ctx, const KeywordEntry&)
+{
+    std::string dir;
+    IncludeFrame& top = ctx.frame();
+    if (!parse_angle_name(ctx, dir)) {
+        top.path.clear();
+        report_error(ctx, "Cannot found a Path !");
+        return;
+    }
+    dir = source_name_to_path(dir);
+    if (!dir.empty() && dir.back() != '/')
+        dir.push_back('/');
+    if (dir.size() > ctx.profile.frame_name_limit) {
+        top.path.clear();
+        report_error(ctx, report_format("Path too long (at most %zu characters) !",
+                                        ctx.profile.frame_name_limit));
+        return;
+    }
+    top.path = dir;
+}
+
+void kw_include(CompileContext& ctx, const KeywordEntry&)
+{
+    std::string name;
+    if (!parse_file_name(ctx, name))
+        return;
+    int32_t repeat = 1;
+    if (ctx.profile.include_repeat) {
+        if (!ctx.at_end())
+            ++ctx.cursor;  // the '>'
+        source_skip_blanks(ctx);
+        if (ctx.at() == ',') {
+            ++ctx.cursor;
+            source_skip_blanks(ctx);
+        }
+        if (!ctx.at_end())
+            repeat = line_evaluate_parameter(ctx);
+    }
+    open_include(ctx, name, repeat);
+}
+
+void kw_destination(CompileContext& ctx, const KeywordEntry&)
+{
+    std::string name;
+    if (parse_file_name(ctx, name))
+        ctx.upload_path = name;
+}
+
+void kw_rs485_address(CompileContext& ctx, const KeywordEntry&)
+{
+    int32_t value = 0;
+    if (!keyword_parameter(ctx, value, "there is no RS485 address !"))
+        return;
+    ctx.options.rs485_address = value;
+    if (value < 0 || value > 255)
+        report_error(ctx, "wrong RS485 address (allowed 0..255) !");
+}
+
+void kw_eeprom_i2c(CompileContext& ctx, const KeywordEntry& entry)
+{
+    ctx.options.eeprom_size_kb = entry.arg;
+    int32_t value = 0;
+    if (!keyword_parameter(ctx, value, "there is no EEP-I2C address !"))
+        return;
+    if (value < 0 || value > 0xFE || (value & 1)) {
+        ctx.options.eeprom_address = 0;
+        report_error(ctx, "wrong EEP-I2C address (allowed only even addreses $00..$FE) !");
+        return;
+    }
+    ctx.options.eeprom_address = value;
+}
+
+void kw_usb(CompileContext& ctx, const KeywordEntry&)
+{
+    macro_skip_word(ctx);
+    if (!ctx.at_end())
+        ++ctx.cursor;
+    source_skip_blanks(ctx);
+    if (ctx.at() != '"') {
+        int32_t rate = line_evaluate_parameter(ctx);
+        if (rate > 0) {
+            if (baud_rate_supported(ctx, rate))
+                ctx.options.baud_rate = rate;
+            else
+                report_error(ctx, report_format("baudrate %d is not supported !", rate));
+        }
+    }
+    std::string name;
+    if (!parse_quoted_text(ctx, name)) {
+        report_error(ctx, "Cannot found a USB/COM name !");
+    } else if (name.size() > DEVICE_NAME_LIMIT) {
+        report_error(ctx, report_format("USB name too long (at most %zu characters) !",
+                                        DEVICE_NAME_LIMIT));
+    } else {
+        ctx.options.device_name = name;
+    }
+    if (ctx.options.baud_rate == 0)
+        ctx.options.baud_rate = 115200;
+}
+
+void kw_com(CompileContext& ctx, const KeywordEntry&)
+{
+    size_t word_start = ctx.cursor;
+    skip_keyword_word(ctx);
+    std::string_view word = std::string_view(ctx.line).substr(word_start, ctx.cursor - word_start);
+    if (ctx.options.port == 0 && word.size() > 3 && word[3] >= '0' && word[3] <= '9') {
+        int64_t port = 0;
+        for (size_t i = 3; i < word.size() && word[i] >= '0' && word[i] <= '9'; ++i)
+            port = std::min<int64_t>(port * 10 + (word[i] - '0'), INT32_MAX);
+        ctx.options.port = int32_t(port);
+    }
+    if (ctx.options.baud_rate != 0)
+        return;
+    ctx.cursor = word_start;
+    macro_skip_word(ctx);
+    if (ctx.at_end())
+        return;
+    ++ctx.cursor;
+    int32_t rate = line_evaluate_parameter(ctx);
+    if (rate > 0) {
+        if (baud_rate_supported(ctx, rate))
+            ctx.options.baud_rate = rate;
+        else
+            report_error(ctx, report_format("baudrate %d is not supported !", rate));
+    }
+}

@@ -1,0 +1,37 @@
+// Keyword handlers shared by the compilers. A compiler's keyword table names them and gives
+// their data (ranges, messages, the setting a value goes to) in its rows.
+#pragma once
+
+#include "compile_context.h"
+#include "compiler_profile.h"
+
+// Sets the row's target to the row's arg (OBJECTFILE, VERIFY).
+void kw_set_flag(CompileContext& ctx, const KeywordEntry& entry);
+
+// A value lo..hi for the row's target; range_msg when outside (the setting is kept),
+// missing_msg (or "missing parameter") when the line has no value.
+void kw_value(CompileContext& ctx, const KeywordEntry& entry);
+
+// PATH <dir>: the search path of the current file, with a separator appended.
+void kw_path(CompileContext& ctx, const KeywordEntry& entry);
+
+// INCLUDE <name>[,count]: the file's lines follow (count passes when the build allows it).
+void kw_include(CompileContext& ctx, const KeywordEntry& entry);
+
+// DESTINATION <name>: the upload file's path.
+void kw_destination(CompileContext& ctx, const KeywordEntry& entry);
+
+// RS485ADR n: the RS-485 address 0..255 (a rejected value is kept; the error stops the run).
+void kw_rs485_address(CompileContext& ctx, const KeywordEntry& entry);
+
+// EEP32KADR / EEP64KADR n: an I2C EEPROM of arg KB at an even bus address 0x00..0xFE.
+void kw_eeprom_i2c(CompileContext& ctx, const KeywordEntry& entry);
+
+// USB [rate] "name": programming through a USB device found by its name.
+void kw_usb(CompileContext& ctx, const KeywordEntry& entry);
+
+// COMn [rate]: programming port and rate, unless already set.
+void kw_com(CompileContext& ctx, const KeywordEntry& entry);
+
+// True when rate is one of the build's baud rates.
+bool baud_rate_supported(const CompileContext& ctx, int64_t rate);

@@ -1,0 +1,75 @@
+// Module line and title.
+#include "module_line.h"
+
+#include "compiler_profile.h"
+#include "source_names.h"
+
+namespace {
+
+void append_title_char(const CompileContext& ctx, std::string& title, char c)
+{
+    title.push_back(c);
+    if (c == '#' && ctx.profile.title_double_hash)
+        title.push_back('#');
+}
+
+}  // namespace
+
+void macro_select_module(CompileContext& ctx, std::string_view text)
+{
+    if (ctx.module_row >= 0)
+        return;
+    int row = module_find_by_name(ctx.modules, text);
+    if (row < 0)
+        return;
+    ctx.module_row = row;
+    if (ctx.profile.data_start)
+        ctx.image_length = ctx.profile.data_start(row);
+}
+
+bool module_read_title(CompileContext& ctx, std::string& title)
+{
+    std::string_view rest = std::string_view(ctx.line).substr(ctx.cursor);
+    size_t open = rest.find('<');
+    char close = '>';
+    if (open == std::string_view::npos) {
+        open = rest.find('\'');
+        close = '\'';
+    }
+    if (open == std::string_view::npos) {
+        open = rest.find('"');
+        close = '"';
+    }
+    if (open == std::string_view::npos)
+        return false;
+    std::string out;
+    size_t taken = 0;
+    for (size_t i = open + 1; i < rest.size() && taken < ctx.profile.title_limit; ++i, ++taken) {
+        unsigned char c = (unsigned char)rest[i];
+        if (c == (unsigned char)close || c < 0x20 || c >= 0x80)
+            break;
+        append_title_char(ctx, out, char(c));
+    }
+    title = out;
+    return true;
+}
+
+std::string module_title_from_path(const CompileContext& ctx, std::string_view path)
+{
+    size_t slash = path.find_last_of("/\\");
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    std::string out;
+    for (size_t i = 0; i < name.size() && i < ctx.profile.title_limit; ++i) {
+        if ((unsigned char)name[i] >= 0x80)
+            break;
+        append_title_char(ctx, out, name[i]);
+    }
+    return out;
+}
+
+void kw_module_line(CompileContext& ctx, const KeywordEntry&)
+{
+    macro_select_module(ctx, std::string_view(ctx.line).substr(ctx.cursor));
+    macro_skip_word(ctx);
+    module_read_title(ctx, ctx.title);
+}

@@ -1,0 +1,111 @@
+// Names, quoted texts and path completion at the source cursor.
+#include "source_names.h"
+
+
+#include "compiler_profile.h"
+#include "path.h"
+#include "report.h"
+
+bool source_is_blank(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool source_is_name_char(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+void source_skip_blanks(CompileContext& ctx)
+{
+    while (!ctx.at_end() && source_is_blank(ctx.at()))
+        ++ctx.cursor;
+}
+
+void macro_skip_word(CompileContext& ctx)
+{
+    while (!ctx.at_end()) {
+        unsigned char c = ctx.at();
+        if (c == ' ' || c == '\t' || c == ',' || c == ';' || c == ':' || c == '<')
+            return;
+        ++ctx.cursor;
+    }
+}
+
+std::string source_read_word(CompileContext& ctx)
+{
+    source_skip_blanks(ctx);
+    size_t start = ctx.cursor;
+    while (!ctx.at_end() && source_is_name_char(ctx.at()))
+        ++ctx.cursor;
+    return ctx.line.substr(start, ctx.cursor - start);
+}
+
+bool parse_angle_name(CompileContext& ctx, std::string& name)
+{
+    name.clear();
+    size_t open = ctx.line.find('<', ctx.cursor);
+    if (open == std::string::npos)
+        return false;
+    size_t pos = open + 1;
+    while (pos < ctx.line.size() && ctx.at(pos) >= 0x20 && ctx.line[pos] != '>')
+        ++pos;
+    name = ctx.line.substr(open + 1, pos - open - 1);
+    ctx.cursor = pos;
+    return true;
+}
+
+bool parse_quoted_text(CompileContext& ctx, std::string& text)
+{
+    text.clear();
+    size_t open = ctx.line.find('"', ctx.cursor);
+    if (open == std::string::npos)
+        return false;
+    size_t close = ctx.line.find('"', open + 1);
+    if (close == std::string::npos)
+        return false;
+    text = ctx.line.substr(open + 1, close - open - 1);
+    ctx.cursor = close + 1;
+    return true;
+}
+
+bool parse_file_name(CompileContext& ctx, std::string& name)
+{
+    if (!parse_angle_name(ctx, name)) {
+        report_error(ctx, "Cannot found a Filename !");
+        return false;
+    }
+    if (!macro_full_path(ctx, name)) {
+        report_error(ctx, report_format("File name too long (at most %zu characters) !",
+                                        ctx.profile.path_limit));
+        return false;
+    }
+    return true;
+}
+
+std::string source_name_to_path(std::string name)
+{
+    return path_from_windows(name).path;
+}
+
+std::string source_directory_of(const std::string& path)
+{
+    return path_dir_part(path);
+}
+
+bool macro_full_path(CompileContext& ctx, std::string& name)
+{
+    std::string work = source_name_to_path(name);
+    bool has_drive = work.find(':') != std::string::npos;
+    if (!has_drive && (work.empty() || (work[0] != '.' && work[0] != '/')) && ctx.level >= 0)
+        work = ctx.frame().path + work;
+    std::string full = work;
+    if (!has_drive) {
+        bool beside_source = !work.empty() && work[0] == '.' && ctx.level >= 0;
+        full = path_full(work, beside_source ? ctx.frame().directory : ctx.io.work_dir);
+    }
+    if (full.size() > ctx.profile.path_limit)
+        return false;
+    name = full;
+    return true;
+}

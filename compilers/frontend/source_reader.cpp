@@ -1,0 +1,118 @@
+// The include stack and the line reader.
+#include "source_reader.h"
+
+#include <sys/stat.h>
+
+#include "compiler_profile.h"
+#include "report.h"
+#include "source_names.h"
+
+bool macro_read_line(CompileContext& ctx)
+{
+    IncludeFrame& top = ctx.frame();
+    std::string& line = ctx.line;
+    line.clear();
+    ctx.cursor = 0;
+    const size_t limit = ctx.profile.line_limit;
+    int c = 0;
+    while (line.size() < limit && (c = std::getc(top.handle)) != EOF) {
+        line.push_back(char(c));
+        if (c == '\n')
+            break;
+    }
+    if (line.empty())
+        return false;
+    ++top.line;
+    size_t nul = line.find('\0');
+    if (nul != std::string::npos)
+        line.resize(nul);
+    while (line.size() > 1 && (unsigned char)line.back() < 0x20)
+        line.pop_back();
+    return true;
+}
+
+namespace {
+
+void refuse(CompileContext& ctx, const std::string& message)
+{
+    // The frame was not pushed: the error names the including file and line.
+    report_error(ctx, message);
+}
+
+}  // namespace
+
+bool open_include(CompileContext& ctx, const std::string& name, int32_t repeat)
+{
+    const CompilerProfile& profile = ctx.profile;
+    const std::string cannot_open = "Cannot Open File <" + name + "> !";
+    if (name.size() > profile.frame_name_limit) {
+        refuse(ctx, report_format("File name too long (at most %zu characters) !",
+                                  profile.frame_name_limit));
+        return false;
+    }
+    if (ctx.level + 1 >= profile.include_depth) {
+        refuse(ctx, cannot_open);
+        return false;
+    }
+    IncludeFrame frame;
+    frame.name = name;
+    frame.repeat = repeat;
+    std::string path = source_name_to_path(name);
+    frame.directory = source_directory_of(path);
+    if (frame.directory.empty())
+        frame.directory = ctx.io.work_dir + "/";
+    if (frame.directory.size() > profile.frame_name_limit) {
+        refuse(ctx, report_format("Directory name too long (at most %zu characters) !",
+                                  profile.frame_name_limit));
+        return false;
+    }
+    if (!path.empty() && path[0] != '/')
+        path = ctx.io.work_dir + "/" + path;
+    FILE* handle = ctx.io.open_file ? ctx.io.open_file(path, "rb") : nullptr;
+    if (!handle) {
+        refuse(ctx, cannot_open);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fileno(handle), &st) == 0 && S_ISREG(st.st_mode)) {
+        frame.device = uint64_t(st.st_dev);
+        frame.inode = uint64_t(st.st_ino);
+        for (int i = 0; i <= ctx.level; ++i) {
+            if (ctx.frames[i].inode == frame.inode && ctx.frames[i].device == frame.device &&
+                frame.inode != 0) {
+                std::fclose(handle);
+                refuse(ctx, cannot_open);
+                return false;
+            }
+        }
+    } else if (fileno(handle) >= 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) &&
+               !S_ISCHR(st.st_mode)) {
+        // A directory or other non-file cannot be read as a source.
+        std::fclose(handle);
+        refuse(ctx, cannot_open);
+        return false;
+    }
+    frame.handle = handle;
+    ++ctx.level;
+    if (int(ctx.frames.size()) <= ctx.level)
+        ctx.frames.resize(size_t(ctx.level) + 1);
+    ctx.frames[ctx.level] = std::move(frame);
+    report_output(ctx, "Open File <" + name + ">\r\n", profile.open_file_mask);
+    return true;
+}
+
+bool include_end(CompileContext& ctx)
+{
+    IncludeFrame& top = ctx.frame();
+    if (top.repeat < 2) {
+        if (top.handle)
+            std::fclose(top.handle);
+        top = IncludeFrame();
+        --ctx.level;
+        return ctx.level >= 0;
+    }
+    std::rewind(top.handle);
+    --top.repeat;
+    top.line = 0;
+    return true;
+}

@@ -1,0 +1,186 @@
+// The golden-file harness.
+#include "golden.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+#include "clock.h"
+#include "host_io.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& p, const std::string& data)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), std::streamsize(data.size()));
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to)
+{
+    if (from.empty())
+        return text;
+    for (size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size())
+        text.replace(pos, from.size(), to);
+    return text;
+}
+
+std::map<std::string, std::string> read_tree(const fs::path& root)
+{
+    std::map<std::string, std::string> files;
+    if (!fs::is_directory(root))
+        return files;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), root).generic_string()] = read_file(entry.path());
+    return files;
+}
+
+std::string shell_quote(const std::string& s)
+{
+    return "'" + replace_all(s, "'", "'\\''") + "'";
+}
+
+// A unified diff of the two texts, made by the system's diff program.
+std::string show_diff(const fs::path& scratch, const std::string& name, const std::string& expected,
+                      const std::string& actual)
+{
+    fs::path a = scratch / "expected", b = scratch / "actual";
+    write_file(a, expected);
+    write_file(b, actual);
+    std::string cmd = "diff -u --text --label expected/" + name + " --label actual/" + name + " " +
+                      shell_quote(a.string()) + " " + shell_quote(b.string()) + " 2>&1";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0 && out.size() < 20000)
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+struct TempDir {
+    fs::path path;
+    TempDir()
+    {
+        std::string templ = (fs::temp_directory_path() / "dms-golden-XXXXXX").string();
+        if (mkdtemp(templ.data()))
+            path = templ;
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        if (!path.empty())
+            fs::remove_all(path, ec);
+    }
+};
+
+}  // namespace
+
+std::vector<std::string> golden_cases(const std::string& dir)
+{
+    std::vector<std::string> cases;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec))
+        if (entry.is_directory() && fs::exists(entry.path() / "args"))
+            cases.push_back(entry.path().filename().string());
+    std::sort(cases.begin(), cases.end());
+    return cases;
+}
+
+void golden_check(const std::string& case_dir, const GoldenCompiler& compile)
+{
+    const fs::path case_path(case_dir);
+    TempDir run, scratch;
+    ASSERT_FALSE(run.path.empty());
+    ASSERT_FALSE(scratch.path.empty());
+    const fs::path work = run.path / "work";
+    fs::create_directories(work);
+    if (fs::is_directory(case_path / "input"))
+        fs::copy(case_path / "input", work, fs::copy_options::recursive);
+    const auto before = read_tree(work);
+    const std::string work_text = work.string();
+
+    std::vector<std::string> args;
+    {
+        std::istringstream in(read_file(case_path / "args"));
+        std::string line;
+        while (std::getline(in, line))
+            if (!line.empty())
+                args.push_back(replace_all(line, "$WORK", work_text));
+    }
+
+    std::string console, editor;
+    HostIO io;
+    io.console_write = [&](std::string_view text, bool) { console.append(text); };
+    io.console_read_line = [](std::string&) { return false; };
+    io.console_is_terminal = false;
+    io.editor_post = [&](int64_t, std::string_view text) {
+        editor += "[";
+        editor.append(text);
+        editor += "]\n";
+    };
+    io.open_file = host_open_file;
+    io.work_dir = work_text;
+    io.program_dir = work_text;
+
+    int code;
+    {
+        FakeClock clock;
+        code = compile(io, args);
+    }
+
+    std::map<std::string, std::string> actual;
+    actual["console.txt"] = replace_all(console, work_text, "$WORK");
+    actual["editor.txt"] = replace_all(editor, work_text, "$WORK");
+    actual["exit.txt"] = std::to_string(code) + "\n";
+    for (const auto& [name, data] : read_tree(work)) {
+        auto old = before.find(name);
+        if (old == before.end() || old->second != data)
+            actual["files/" + name] = replace_all(data, work_text, "$WORK");
+    }
+
+    const fs::path expected_dir = case_path / "expected";
+    const char* update = std::getenv("DMS_GOLDEN_UPDATE");
+    if (update && *update && std::string(update) != "0") {
+        fs::remove_all(expected_dir);
+        for (const auto& [name, data] : actual)
+            write_file(expected_dir / name, data);
+        std::printf("golden: wrote %s\n", expected_dir.string().c_str());
+        return;
+    }
+
+    const auto expected = read_tree(expected_dir);
+    for (const auto& [name, data] : actual) {
+        auto it = expected.find(name);
+        if (it == expected.end()) {
+            ADD_FAILURE() << case_dir << ": unexpected result " << name << ":\n"
+                          << data.substr(0, 4000);
+            continue;
+        }
+        if (it->second != data)
+            ADD_FAILURE() << case_dir << ": " << name << " differs:\n"
+                          << show_diff(scratch.path, name, it->second, data);
+    }
+    for (const auto& [name, data] : expected)
+        if (!actual.count(name))
+            ADD_FAILURE() << case_dir << ": expected result " << name << " was not produced";
+}

@@ -1,0 +1,150 @@
+// The Zolt compiler's keyword table and profile.
+#include "zolt_profile.h"
+
+#include <array>
+#include <climits>
+
+#include "compile_context.h"
+#include "keyword_handlers.h"
+#include "module_line.h"
+
+namespace {
+
+constexpr uint64_t GRYFON = row_bit(MODULE_GRYFON34_R);
+constexpr uint64_t Z436 = row_bit(MODULE_ZOLT436_D);
+
+int32_t* object_file(CompileContext& c) { return &c.options.object_file; }
+int32_t* verify(CompileContext& c) { return &c.options.verify; }
+int32_t* export_overview(CompileContext& c) { return &c.settings.export_overview; }
+int32_t* export_winfont(CompileContext& c) { return &c.settings.export_winfont; }
+int32_t* logfont_width(CompileContext& c) { return &c.settings.logfont_width; }
+int32_t* transparency(CompileContext& c) { return &c.settings.transparency; }
+int32_t* dithering(CompileContext& c) { return &c.settings.dithering; }
+int32_t* export_blg(CompileContext& c) { return &c.settings.export_blg; }
+int32_t* code_table(CompileContext& c) { return &c.settings.code_table; }
+int32_t* autoscan(CompileContext& c) { return &c.options.autoscan; }
+
+KeywordEntry value(const char* word, int len, int32_t* (*target)(CompileContext&), int32_t lo,
+                   int32_t hi, const char* range_msg, uint64_t only_rows = 0)
+{
+    KeywordEntry e{word, len};
+    e.handler = kw_value;
+    e.target = target;
+    e.lo = lo;
+    e.hi = hi;
+    e.range_msg = range_msg;
+    e.only_rows = only_rows;
+    return e;
+}
+
+KeywordEntry plain(const char* word, int len, KeywordHandler handler, bool closes = false)
+{
+    KeywordEntry e{word, len};
+    e.handler = handler;
+    e.closes = closes;
+    return e;
+}
+
+// A row whose stage is not part of this build yet: it ends in "Unknown Command !".
+KeywordEntry later(const char* word, int len, bool closes, int32_t arg = 0,
+                   uint64_t not_rows = 0, uint64_t only_rows = 0)
+{
+    KeywordEntry e{word, len};
+    e.closes = closes;
+    e.arg = arg;
+    e.not_rows = not_rows;
+    e.only_rows = only_rows;
+    return e;
+}
+
+KeywordEntry on_line(const char* word, int len, KeywordHandler handler)
+{
+    KeywordEntry e{word, len, true};
+    e.handler = handler;
+    return e;
+}
+
+KeywordEntry flag(const char* word, int len, int32_t* (*target)(CompileContext&))
+{
+    KeywordEntry e = plain(word, len, kw_set_flag);
+    e.target = target;
+    e.arg = 1;
+    return e;
+}
+
+KeywordEntry eeprom(const char* word, int32_t size_kb)
+{
+    KeywordEntry e = plain(word, 9, kw_eeprom_i2c);
+    e.arg = size_kb;
+    e.only_rows = Z436;
+    return e;
+}
+
+const std::array<KeywordEntry, 38> ZOLT_KEYWORDS = {
+    on_line("ZOLT", 4, kw_module_line),
+    on_line("GRYFON", 6, kw_module_line),
+    plain("DESTINATION", 4, kw_destination, true),
+    flag("OBJECTFILE", 6, object_file),
+    flag("VERIFY", 6, verify),
+    plain("PATH", 4, kw_path),
+    value("EXPORTOVERVIEW", 14, export_overview, INT32_MIN, INT32_MAX, nullptr),
+    value("EXPORTWINFONT", 13, export_winfont, 0, 1, "wrong parameter (allowed 0 or 1) !"),
+    value("LOGFONTWIDTH", 7, logfont_width, INT32_MIN, INT32_MAX, nullptr),
+    later("WINFONT", 7, true),
+    later("FONT", 4, true),
+    later("PICTURE", 4, true),
+    value("MAKETRANSPARENT", 9, transparency, 0, 9, "wrong parameter (allowed 0..9) !", GRYFON),
+    value("DITHERING", 9, dithering, 0, 1, "wrong parameter (allowed: 0..1) !", GRYFON),
+    value("EXPORTBLG", 9, export_blg, 0, 1, "wrong parameter (allowed: 0..1) !", GRYFON),
+    plain("INCLUDE", 4, kw_include),
+    value("CODETABLE", 9, code_table, 0, 255, "wrong parameter (allowed 0..255) !"),
+    later("EXPORTMACRO", 8, true),
+    later("POWERONMAKRO", 4, true, ZOLT_MACRO_POWER_ON),
+    later("RESETMAKRO", 4, true, ZOLT_MACRO_RESET),
+    later("WATCHDOGMAKRO", 4, true, ZOLT_MACRO_WATCHDOG),
+    later("BROWNOUTMAKRO", 4, true, ZOLT_MACRO_BROWN_OUT),
+    later("MAKRO", 4, true, ZOLT_MACRO_NUMBERED),
+    later("MACRO", 4, true, ZOLT_MACRO_NUMBERED),
+    later("TOUCHMAKRO", 4, true, ZOLT_MACRO_TOUCH, GRYFON),
+    later("MENUMAKRO", 4, true, ZOLT_MACRO_MENU, GRYFON),
+    later("PORTMAKRO", 4, true, ZOLT_MACRO_PORT, GRYFON | Z436),
+    later("BITMAKRO", 3, true, ZOLT_MACRO_BIT, GRYFON | Z436),
+    later("WAKEUPPINMAKRO", 9, true, ZOLT_MACRO_WAKE_PIN, GRYFON | Z436),
+    later("WAKEUPTOUCHMAKRO", 11, true, ZOLT_MACRO_WAKE_TOUCH, GRYFON | Z436),
+    later("WAKEUPI2CMAKRO", 9, true, ZOLT_MACRO_WAKE_I2C, Z436),
+    KeywordEntry{"SIMULATOR", 4, true},
+    plain("RS485ADR", 8, kw_rs485_address),
+    eeprom("EEP32KADR", 32),
+    eeprom("EEP64KADR", 64),
+    value("AUTOSCAN", 8, autoscan, 0, 1, "wrong parameter (allowed: 0=off; 1=on) !"),
+    plain("USB", 3, kw_usb),
+    plain("COM", 3, kw_com),
+};
+
+constexpr std::array<int32_t, 8> ZOLT_RATES = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+
+CompilerProfile make_profile()
+{
+    CompilerProfile p{};
+    p.name = "Zoltcompiler";
+    p.banner = "Zolt Macro-Compiler for\r\n"
+               "QV Zolt418-C, QV Zolt422-D, QV Zolt436-D and QV Gryfon34-R\r\n\r\n";
+    p.module_build = ModuleTableBuild::ZOLT;
+    p.keywords = ZOLT_KEYWORDS;
+    p.baud_rates = ZOLT_RATES;
+    p.data_start = zolt_data_start;
+    return p;
+}
+
+}  // namespace
+
+int32_t zolt_data_start(int row)
+{
+    return row == MODULE_ZOLT436_D ? 0xE30 : 0x1700;
+}
+
+const CompilerProfile& zolt_profile()
+{
+    static const CompilerProfile profile = make_profile();
+    return profile;
+}
