@@ -1,0 +1,147 @@
+// The built-in functions, chosen from the build's function table.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "expr_eval.h"
+
+namespace {
+
+constexpr double PI = 3.141592653589793;
+
+bool matches(const ExprFunction& f, std::string_view name) {
+    if (!f.prefix)
+        return expr_names_equal(name, f.name);
+    // Every character but the last equals the start of the prefix; the last selects.
+    size_t n = name.size();
+    if (n < 2 || n - 1 > std::strlen(f.name))
+        return false;
+    if (!expr_names_equal(name.substr(0, n - 1), std::string_view(f.name, n - 1)))
+        return false;
+    if (!f.selectors)
+        return true;
+    char last = name[n - 1];
+    return std::strchr(f.selectors, f.selector_case_sensitive ? last : expr_ascii_upper(last)) !=
+           nullptr && last != '\0';
+}
+
+int32_t trig(double (*fn)(double), int32_t angle, int32_t factor) {
+    double r = fn(angle / 10.0 * PI / 180.0) * factor;
+    if (!(r > -2147483649.0 && r < 2147483648.0))   // also NaN
+        return INT32_MIN;
+    return static_cast<int32_t>(r);                   // toward zero
+}
+
+int32_t not_available(ExprState& s, std::string_view name, int32_t number) {
+    std::string what(name.substr(0, name.size() >= 2 ? name.size() - 2 : 0));
+    expr_report(s, what + " number " + std::to_string(number) + " is not available!");
+    return 0;
+}
+
+int32_t extent(ExprState& s, const ExprFunction& f, std::string_view name,
+               std::span<const int32_t> args) {
+    char sel = expr_ascii_upper(name.back());
+    int32_t page = args.size() >= 2 && s.build->extent_page_argument ? args[1] : s.current_page;
+    int32_t v = 0;
+    if ((sel == 'W' || sel == 'H') && s.resources)
+        v = s.resources->resource_extent(f.kind, args[0], page, sel);
+    return v != 0 ? v : not_available(s, name, args[0]);
+}
+
+int32_t string_pack(ExprState& s, std::span<const int32_t> a) {
+    auto u = [&](size_t i) { return i < a.size() ? static_cast<uint32_t>(a[i]) : 0u; };
+    uint32_t v;
+    if (s.build->string_pack == ExprStringPack::Tft)
+        v = ((u(0) - 1) & 7) | ((u(1) - 1) & 7) << 4 | (u(2) & 15) << 8 | (u(3) & 15) << 12 |
+            (u(4) & 255) << 16 | (u(5) & 255) << 24;
+    else
+        v = ((u(0) - 1) & 7) + ((u(1) - 1) & 7) * 16 + (u(2) & 15) * 4096 + (u(3) & 255) * 65536;
+    return static_cast<int32_t>(v);
+}
+
+int32_t string_extent(ExprState& s, std::string_view name, std::span<const int32_t> args) {
+    const bool tft = s.build->string_pack == ExprStringPack::Tft;
+    int32_t str = args[0], par = args[1], font_number = args[2];
+    int32_t page = args.size() >= 4 ? args[3] : s.current_page;
+    char sel = name.back();
+    const ExprMeasure how{s.build->string_pack, s.ampersand_counts};
+    auto font_of = [&]() -> const ExprFont* {
+        const ExprFont* font = s.resources ? s.resources->font(font_number, page) : nullptr;
+        if (!font)
+            expr_report(s, "font number " + std::to_string(font_number) + " is not available!");
+        return font;
+    };
+    if (!tft) {
+        if (str < 0 || static_cast<size_t>(str) >= s.strings.entries.size())
+            return 0;
+        const ExprFont* font = font_of();
+        return font ? expr_measure_text(*font, s.strings.entries[static_cast<size_t>(str)].text,
+                                        par, sel, how)
+                    : 0;
+    }
+    const ExprFont* font = font_of();
+    if (!font)
+        return 0;
+    std::string text;
+    if (str >= 1) {
+        if (s.resources)
+            text = s.resources->string_resource(str, page).substr(0, 255);
+        par = static_cast<int32_t>(static_cast<uint32_t>(par) & 0x00FFFFFFu);
+    } else if (str != INT32_MIN && static_cast<size_t>(-str) < s.strings.entries.size()) {
+        text = s.strings.entries[static_cast<size_t>(-str)].text;
+    }
+    return expr_measure_text(*font, text, par, sel, how, s.resources, page);
+}
+
+int32_t compute(ExprState& s, const ExprFunction& f, std::string_view name,
+                std::span<const int32_t> a) {
+    switch (f.op) {
+    case ExprOp::Lo: return a[0] & 255;
+    case ExprOp::Hi: return (a[0] >> 8) & 255;
+    case ExprOp::GetR: return (a[0] >> 16) & 255;
+    case ExprOp::GetG: return (a[0] >> 8) & 255;
+    case ExprOp::GetB: return a[0] & 255;
+    case ExprOp::SetRgb: return (a[0] & 255) << 16 | (a[1] & 255) << 8 | (a[2] & 255);
+    case ExprOp::Extent: return extent(s, f, name, a);
+    case ExprOp::StringPack: return string_pack(s, a);
+    case ExprOp::StringExtent: return string_extent(s, name, a);
+    case ExprOp::Random:
+        return random_no_repeat(s.random, a[0], a[1], a.size() >= 3 ? a[2] : 0);
+    case ExprOp::Mod:
+        if (a[1] == 0) {
+            expr_report(s, "division by zero");
+            return 0;
+        }
+        return a[1] == -1 ? 0 : a[0] % a[1];
+    case ExprOp::Sin: return trig(std::sin, a[0], a[1]);
+    case ExprOp::Cos: return trig(std::cos, a[0], a[1]);
+    case ExprOp::Tan: return trig(std::tan, a[0], a[1]);
+    case ExprOp::Min: return *std::min_element(a.begin(), a.end());
+    case ExprOp::Max: return *std::max_element(a.begin(), a.end());
+    case ExprOp::Avg: {
+        uint32_t total = 0;
+        for (int32_t v : a)
+            total += static_cast<uint32_t>(v);
+        return static_cast<int32_t>(total) / static_cast<int32_t>(a.size());
+    }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t call_function(ExprState& state, std::string_view name, std::span<const int32_t> args) {
+    for (const ExprFunction& f : state.build->functions) {
+        if (!matches(f, name))
+            continue;
+        int n = static_cast<int>(args.size());
+        if (n < f.min_args || (f.max_args >= 0 && n > f.max_args)) {
+            expr_report(state, f.count_message ? std::string(f.count_message)
+                                               : std::string(name) + "(): wrong number of parameters!");
+            return 0;
+        }
+        return compute(state, f, name, args);
+    }
+    expr_report(state, "unknown function \"" + std::string(name) + "()\"!");
+    return 0;
+}
