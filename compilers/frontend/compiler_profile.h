@@ -10,6 +10,7 @@
 #include "module_table.h"
 
 struct CompileContext;
+struct ExprBuild;
 struct KeywordEntry;
 
 // A keyword line's handler: the cursor stands at the start of the keyword's word.
@@ -66,6 +67,9 @@ struct CompilerProfile {
     const char* object_ext = ".EEO";
     const char* log_ext = ".log";
     const char* program_only_ext = "eep";  // a source path with this extension is programmed
+
+    // The expression dialect (expr_build.h); nullptr: the Zolt compiler's.
+    const ExprBuild* expr_build = nullptr;
 
     // Steps of later stages; nullptr: not built in this compiler.
     LineStep display_command = nullptr;   // a '#' line while a macro is open

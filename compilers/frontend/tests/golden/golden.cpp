@@ -77,23 +77,48 @@ std::string show_diff(const fs::path& scratch, const std::string& name, const st
     return out;
 }
 
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        std::string templ = (fs::temp_directory_path() / "dms-golden-XXXXXX").string();
-        if (mkdtemp(templ.data()))
-            path = templ;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        if (!path.empty())
-            fs::remove_all(path, ec);
-    }
-};
-
 }  // namespace
+
+TempDir::TempDir()
+{
+    std::string templ = (fs::temp_directory_path() / "dms-golden-XXXXXX").string();
+    if (mkdtemp(templ.data()))
+        path = templ;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    if (!path.empty())
+        fs::remove_all(path, ec);
+}
+
+std::string golden_read_file(const std::string& path)
+{
+    return read_file(path);
+}
+
+void golden_write_file(const std::string& path, const std::string& data)
+{
+    write_file(path, data);
+}
+
+HostIO CapturedHost::io(const std::string& work_dir)
+{
+    HostIO io;
+    io.console_write = [this](std::string_view text, bool) { console.append(text); };
+    io.console_read_line = [](std::string&) { return false; };
+    io.console_is_terminal = false;
+    io.editor_post = [this](int64_t, std::string_view text) {
+        editor += "[";
+        editor.append(text);
+        editor += "]\n";
+    };
+    io.open_file = host_open_file;
+    io.work_dir = work_dir;
+    io.program_dir = work_dir;
+    return io;
+}
 
 std::vector<std::string> golden_cases(const std::string& dir)
 {
@@ -112,7 +137,7 @@ void golden_check(const std::string& case_dir, const GoldenCompiler& compile)
     TempDir run, scratch;
     ASSERT_FALSE(run.path.empty());
     ASSERT_FALSE(scratch.path.empty());
-    const fs::path work = run.path / "work";
+    const fs::path work = fs::path(run.path) / "work";
     fs::create_directories(work);
     if (fs::is_directory(case_path / "input"))
         fs::copy(case_path / "input", work, fs::copy_options::recursive);
@@ -128,25 +153,14 @@ void golden_check(const std::string& case_dir, const GoldenCompiler& compile)
                 args.push_back(replace_all(line, "$WORK", work_text));
     }
 
-    std::string console, editor;
-    HostIO io;
-    io.console_write = [&](std::string_view text, bool) { console.append(text); };
-    io.console_read_line = [](std::string&) { return false; };
-    io.console_is_terminal = false;
-    io.editor_post = [&](int64_t, std::string_view text) {
-        editor += "[";
-        editor.append(text);
-        editor += "]\n";
-    };
-    io.open_file = host_open_file;
-    io.work_dir = work_text;
-    io.program_dir = work_text;
-
+    CapturedHost host;
     int code;
     {
         FakeClock clock;
-        code = compile(io, args);
+        code = compile(host.io(work_text), args);
     }
+    const std::string& console = host.console;
+    const std::string& editor = host.editor;
 
     std::map<std::string, std::string> actual;
     actual["console.txt"] = replace_all(console, work_text, "$WORK");

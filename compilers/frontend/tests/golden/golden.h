@@ -21,6 +21,26 @@
 
 #include "compile_context.h"
 
+// A fresh temporary folder, removed with everything in it at the end of the scope.
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string path;  // empty when it could not be made
+};
+
+// Surroundings that capture what a compile shows: console text, editor posts (each as
+// [text] and a line end), no console input, real files, the work folder given.
+struct CapturedHost {
+    std::string console;
+    std::string editor;
+    HostIO io(const std::string& work_dir);  // the lambdas refer to this object
+};
+
+std::string golden_read_file(const std::string& path);
+void golden_write_file(const std::string& path, const std::string& data);
+
 // Runs one compile with the given surroundings and arguments; returns the exit code.
 using GoldenCompiler = std::function<int(HostIO io, const std::vector<std::string>& args)>;
 

@@ -1,0 +1,170 @@
+// Reading sources: line ends, long lines, the include stack, repeat counts, PATH and the
+// limits that keep a source from overrunning the stack.
+#include <gtest/gtest.h>
+
+#include "source_reader.h"
+#include "support/test_profile.h"
+
+namespace {
+
+// Lines as macro_read_line delivers them from a file's bytes.
+std::vector<std::string> read_lines(FrontTest& t, const std::string& bytes)
+{
+    t.write("src.txt", bytes);
+    CompileContext& ctx = t.fresh();
+    EXPECT_TRUE(open_include(ctx, t.work + "/src.txt", 1));
+    std::vector<std::string> lines;
+    while (macro_read_line(ctx))
+        lines.push_back(ctx.line);
+    EXPECT_EQ(ctx.frame().line, int(lines.size()));
+    return lines;
+}
+
+}  // namespace
+
+TEST(SourceReader, LineEndsAndControlBytes)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"crlf", "A 1\r\nB 2\r\n", {"A 1", "B 2"}},
+        {"lf", "A 1\nB 2\n", {"A 1", "B 2"}},
+        {"no final end", "A 1\nB", {"A 1", "B"}},
+        {"trailing tabs and blanks kept", "A 1 \t\t\r\n", {"A 1 "}},
+        {"only one control byte stays", "\n\r\n\t\n", {"\n", "\r", "\t"}},
+        {"empty lines", "\n\n", {"\n", "\n"}},
+        {"8-bit text kept", "T '\xe4\xf6\xfc\xdf'\r\n", {"T '\xe4\xf6\xfc\xdf'"}},
+        {"NUL ends the line", std::string("AB\0CD\n", 6), {"AB"}},
+        {"bare CR is no line end", "A\rB\n", {"A\rB"}},
+    };
+    for (const Case& c : cases) {
+        FrontTest t;
+        EXPECT_EQ(read_lines(t, c.bytes), c.lines) << c.name;
+    }
+}
+
+TEST(SourceReader, LongLineArrivesInPieces)
+{
+    std::string first(2047, 'a');
+    std::string second(953, 'b');
+    FrontTest t;
+    auto lines = read_lines(t, first + second + "\r\nnext\n");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], first);
+    EXPECT_EQ(lines[1], second);  // character 2048 starts the second line
+    EXPECT_EQ(lines[2], "next");
+}
+
+TEST(SourceReader, RepeatedIncludeRestartsLineNumbers)
+{
+    FrontTest t;
+    t.write("main.src", "ZOLT418-C\r\nINCLUDE <part.lmi>,3\r\nBAD\r\n");
+    t.write("part.lmi", "PATH <x>\r\nWRONG\r\n");
+    EXPECT_EQ(t.run({"main.src"}), 1);
+    std::string log = t.log();
+    std::string block = "--->ERROR in file <" + t.work + "/part.lmi>\r\n--->LINE 2: Unknown Command !\r\n";
+    size_t pos = 0;
+    int found = 0;
+    while ((pos = log.find(block, pos)) != std::string::npos) {
+        ++found;
+        pos += block.size();
+    }
+    EXPECT_EQ(found, 3) << log;
+    EXPECT_NE(log.find("--->ERROR in file <main.src>\r\n--->LINE 3: Unknown Command !"),
+              std::string::npos)
+        << log;
+}
+
+TEST(SourceReader, RepeatCountsBelowTwoReadOnce)
+{
+    for (const char* count : {"0", "1", "-4", ""}) {
+        FrontTest t;
+        t.write("main.src", std::string("INCLUDE <p.lmi>") + (*count ? "," : "") + count + "\n");
+        t.write("p.lmi", "WRONG\n");
+        EXPECT_EQ(t.run({"main.src"}), 1);
+        EXPECT_EQ(t.ctx->error_count, 1) << "count " << count;
+    }
+}
+
+TEST(SourceReader, PathBelongsToItsFile)
+{
+    FrontTest t;
+    // main sets PATH lib; the include does not inherit it (its own names resolve against the
+    // work folder), and after the include main's PATH applies again.
+    t.write("main.src", "PATH <lib>\nINCLUDE <a.lmi>\nINCLUDE <b.lmi>\n");
+    t.write("lib/a.lmi", "INCLUDE <b.lmi>\n");
+    t.write("lib/b.lmi", "LIBB\n");
+    t.write("b.lmi", "ROOTB\n");
+    EXPECT_EQ(t.run({"main.src"}), 1);
+    std::string log = t.log();
+    size_t root = log.find("--->ERROR in file <" + t.work + "/b.lmi>\r\n--->LINE 1: Unknown Command !");
+    size_t lib = log.find("--->ERROR in file <" + t.work + "/lib/b.lmi>\r\n--->LINE 1: Unknown Command !");
+    ASSERT_NE(root, std::string::npos) << log;
+    ASSERT_NE(lib, std::string::npos) << log;
+    EXPECT_LT(root, lib);
+    EXPECT_EQ(t.ctx->error_count, 2);
+}
+
+TEST(SourceReader, NamesResolveLikeWindowsSources)
+{
+    FrontTest t;
+    // Backslashes, a dot name beside the including file, names in another letter case.
+    t.write("main.src", "INCLUDE <Sub\\Inner.LMI>\n");
+    t.write("sub/inner.lmi", "INCLUDE <.\\Next.lmi>\nPATH <..\\Lib>\nINCLUDE <x.lmi>\n");
+    t.write("sub/next.lmi", "N1\n");
+    t.write("lib/x.lmi", "X1\n");
+    EXPECT_EQ(t.run({"main.src"}), 1);
+    std::string log = t.log();
+    EXPECT_NE(log.find("Open File <" + t.work + "/Sub/Next.lmi>"), std::string::npos) << log;
+    EXPECT_NE(log.find("Open File <" + t.work + "/Lib/x.lmi>"), std::string::npos) << log;
+    EXPECT_EQ(t.ctx->error_count, 2) << log;  // N1 and X1, nothing cannot be opened
+}
+
+TEST(SourceReader, StackLimitsGiveCannotOpen)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        int errors;
+        std::string message;
+    } cases[] = {
+        {"itself", {{"main.src", "INCLUDE <main.src>\n"}}, 1, "Cannot Open File <$W/main.src> !"},
+        {"cycle", {{"main.src", "INCLUDE <a.lmi>\n"}, {"a.lmi", "INCLUDE <main.src>\n"}}, 1,
+         "Cannot Open File <$W/main.src> !"},
+        {"missing", {{"main.src", "INCLUDE <none.lmi>\n"}}, 1, "Cannot Open File <$W/none.lmi> !"},
+        {"folder", {{"main.src", "INCLUDE <d>\n"}, {"d/x", ""}}, 1, "Cannot Open File <$W/d> !"},
+        {"no name", {{"main.src", "INCLUDE x.lmi\n"}}, 1, "Cannot found a Filename !"},
+        {"long name", {{"main.src", "INCLUDE <" + std::string(300, 'n') + ">\n"}}, 1,
+         "File name too long (at most 255 characters) !"},
+    };
+    for (const Case& c : cases) {
+        FrontTest t;
+        for (const auto& [name, text] : c.files)
+            t.write(name, text);
+        EXPECT_EQ(t.run({"main.src"}), 1) << c.name;
+        EXPECT_EQ(t.ctx->error_count, c.errors) << c.name;
+        std::string expected = c.message;
+        if (size_t w = expected.find("$W"); w != std::string::npos)
+            expected.replace(w, 2, t.work);
+        EXPECT_NE(t.log().find("--->LINE 1: " + expected), std::string::npos) << c.name << "\n" << t.log();
+    }
+}
+
+TEST(SourceReader, EleventhLevelIsRefused)
+{
+    FrontTest t;
+    t.write("main.src", "INCLUDE <l1.lmi>\n");
+    for (int i = 1; i <= 10; ++i)
+        t.write("l" + std::to_string(i) + ".lmi", "INCLUDE <l" + std::to_string(i + 1) + ".lmi>\n");
+    EXPECT_EQ(t.run({"main.src"}), 1);
+    EXPECT_EQ(t.ctx->error_count, 1);
+    std::string log = t.log();
+    EXPECT_NE(log.find("\nOpen File <" + t.work + "/l9.lmi>"), std::string::npos);
+    EXPECT_EQ(log.find("\nOpen File <" + t.work + "/l10.lmi>"), std::string::npos);
+    EXPECT_NE(log.find("--->ERROR in file <" + t.work + "/l9.lmi>\r\n--->LINE 1: Cannot Open File <" +
+                       t.work + "/l10.lmi> !"),
+              std::string::npos)
+        << log;
+}

@@ -1,0 +1,106 @@
+// The front end's test profile.
+#include "test_profile.h"
+
+#include <array>
+
+#include "clock.h"
+#include "compile_driver.h"
+#include "keyword_handlers.h"
+#include "module_line.h"
+
+int test_closes = 0;
+
+namespace {
+
+int32_t* level_target(CompileContext& c) { return &c.settings.transparency; }
+
+void count_close(CompileContext&) { ++test_closes; }
+
+void touch_macro(CompileContext& ctx, const KeywordEntry&) { ctx.macro.number = 1; }
+
+KeywordEntry entry(const char* word, int len, KeywordHandler h)
+{
+    KeywordEntry e{word, len};
+    e.handler = h;
+    return e;
+}
+
+const std::array<KeywordEntry, 11> KEYWORDS = [] {
+    std::array<KeywordEntry, 11> t{
+        KeywordEntry{"ZOLT", 4, true, false, 0, 0, kw_module_line},
+        entry("PATH", 4, kw_path),
+        entry("INCLUDE", 4, kw_include),
+        entry("DESTINATION", 4, kw_destination),
+        entry("LEVEL", 5, kw_value),
+        entry("USB", 3, kw_usb),
+        entry("COM", 3, kw_com),
+        entry("RS485ADR", 8, kw_rs485_address),
+        entry("EEP32KADR", 9, kw_eeprom_i2c),
+        KeywordEntry{"MAKRO", 4, false, true},
+        entry("TOUCHMAKRO", 4, touch_macro),
+    };
+    t[4].lo = 0;
+    t[4].hi = 9;
+    t[4].range_msg = "wrong parameter (allowed 0..9) !";
+    t[4].target = level_target;
+    t[4].only_rows = row_bit(MODULE_GRYFON34_R);
+    t[8].arg = 32;
+    t[8].only_rows = row_bit(MODULE_ZOLT436_D);
+    t[10].closes = true;
+    t[10].not_rows = row_bit(MODULE_GRYFON34_R);
+    return t;
+}();
+
+constexpr std::array<int32_t, 4> RATES = {1200, 9600, 57600, 115200};
+
+CompilerProfile make()
+{
+    CompilerProfile p{};
+    p.name = "Testcompiler";
+    p.banner = "Test compiler\r\n";
+    p.module_build = ModuleTableBuild::ZOLT;
+    p.keywords = KEYWORDS;
+    p.baud_rates = RATES;
+    p.data_start = [](int row) { return row == MODULE_ZOLT436_D ? 3632 : 5888; };
+    p.macro_close = count_close;
+    return p;
+}
+
+}  // namespace
+
+const CompilerProfile& test_profile()
+{
+    static const CompilerProfile p = make();
+    return p;
+}
+
+FrontTest::FrontTest() : work(dir.path)
+{
+    test_closes = 0;
+}
+
+void FrontTest::write(const std::string& name, const std::string& text)
+{
+    golden_write_file(work + "/" + name, text);
+}
+
+CompileContext& FrontTest::fresh()
+{
+    host = CapturedHost();
+    ctx.reset();
+    ctx = std::make_unique<CompileContext>(test_profile(), host.io(work));
+    test_closes = 0;
+    return *ctx;
+}
+
+int FrontTest::run(const std::vector<std::string>& args)
+{
+    fresh();
+    FakeClock clock;
+    return compiler_run(*ctx, args);
+}
+
+std::string FrontTest::log(const std::string& name)
+{
+    return golden_read_file(work + "/" + name);
+}
