@@ -1,0 +1,519 @@
+#include "ini.h"
+
+#include "path.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+// Settings files are small; anything larger is not one.
+constexpr size_t INI_MAX_BYTES = 16u << 20;
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && is_blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && is_blank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+enum class LineKind { Blank, Comment, Section, Key, Other };
+
+struct LineInfo {
+    LineKind kind = LineKind::Other;
+    std::string_view name;  // section or key name
+    std::string_view value; // key value (trimmed)
+    bool has_value = false; // the key line has a '='
+};
+
+LineInfo classify(std::string_view line)
+{
+    LineInfo info;
+    std::string_view t = trim(line);
+    if (t.empty()) {
+        info.kind = LineKind::Blank;
+    } else if (t[0] == ';') {
+        info.kind = LineKind::Comment;
+    } else if (t[0] == '[') {
+        size_t close = t.rfind(']');
+        if (close != std::string_view::npos) {
+            info.kind = LineKind::Section;
+            info.name = t.substr(1, close - 1);
+        }
+    } else {
+        info.kind = LineKind::Key;
+        size_t eq = t.find('=');
+        if (eq == std::string_view::npos) {
+            info.name = t;
+        } else {
+            info.name = trim(t.substr(0, eq));
+            info.value = trim(t.substr(eq + 1));
+            info.has_value = true;
+        }
+    }
+    return info;
+}
+
+struct SectionRange {
+    size_t header = SIZE_MAX; // index of the header line; SIZE_MAX when there is none
+    size_t end = 0;           // index of the next header, or the line count
+    bool found() const { return header != SIZE_MAX; }
+};
+
+SectionRange find_section(const IniFile& ini, std::string_view section)
+{
+    SectionRange r;
+    for (size_t i = 0; i < ini.lines.size(); ++i) {
+        LineInfo info = classify(ini.lines[i]);
+        if (info.kind != LineKind::Section)
+            continue;
+        if (r.found()) {
+            r.end = i;
+            return r;
+        }
+        if (path_iequal(info.name, section))
+            r.header = i;
+    }
+    r.end = ini.lines.size();
+    return r;
+}
+
+// Index of the first line of the section that is key, or SIZE_MAX.
+size_t find_key(const IniFile& ini, const SectionRange& sec, std::string_view key)
+{
+    if (!sec.found())
+        return SIZE_MAX;
+    for (size_t i = sec.header + 1; i < sec.end; ++i) {
+        LineInfo info = classify(ini.lines[i]);
+        if (info.kind == LineKind::Key && path_iequal(info.name, key))
+            return i;
+    }
+    return SIZE_MAX;
+}
+
+bool has_line_break_or_nul(std::string_view s)
+{
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+bool storable_section(std::string_view s)
+{
+    return !s.empty() && !has_line_break_or_nul(s);
+}
+
+bool storable_key(std::string_view k)
+{
+    return !k.empty() && !has_line_break_or_nul(k) && k.find('=') == std::string_view::npos &&
+           trim(k).size() == k.size() && k[0] != '[' && k[0] != ';';
+}
+
+// A line as stored: its text, with the CR of the file's line end when it uses CR LF.
+std::string stored_line(const IniFile& ini, std::string text)
+{
+    if (ini.eol == "\r\n")
+        text += '\r';
+    return text;
+}
+
+// Adds a line at the end; a last line that had no line end gets the file's own first.
+void append_line(IniFile& ini, std::string text)
+{
+    if (!ini.final_eol && !ini.lines.empty() && ini.eol == "\r\n" &&
+        (ini.lines.back().empty() || ini.lines.back().back() != '\r'))
+        ini.lines.back() += '\r';
+    ini.lines.push_back(stored_line(ini, std::move(text)));
+    ini.final_eol = true;
+}
+
+std::string errno_text(const std::string& what, const std::string& path, int err)
+{
+    return what + " " + path + ": " + std::strerror(err);
+}
+
+bool write_all(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+// A new file beside target, opened for writing with the usual mode (umask applies).
+int create_temp_beside(const std::string& target, std::string& tmp_path)
+{
+    static std::atomic<unsigned> counter{0};
+    std::string dir = path_dir_part(target);
+    std::string base = path_file_part(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        unsigned n = counter.fetch_add(1) ^ unsigned(ts.tv_nsec);
+        tmp_path = dir + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
+        int fd = ::open(tmp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+void ini_parse(IniFile& ini, std::string_view bytes)
+{
+    ini.lines.clear();
+    ini.eol = "\r\n";
+    ini.final_eol = true;
+    ini.bom = bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF";
+    if (ini.bom)
+        bytes.remove_prefix(3);
+    size_t first_lf = bytes.find('\n');
+    if (first_lf != std::string_view::npos)
+        ini.eol = first_lf > 0 && bytes[first_lf - 1] == '\r' ? "\r\n" : "\n";
+    if (bytes.empty())
+        return;
+    ini.final_eol = bytes.back() == '\n';
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t lf = bytes.find('\n', start);
+        size_t stop = lf == std::string_view::npos ? bytes.size() : lf;
+        ini.lines.emplace_back(bytes.substr(start, stop - start));
+        start = stop + 1;
+    }
+}
+
+bool ini_load(IniFile& ini, const std::string& path)
+{
+    ini = IniFile{};
+    ini.path = path;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return true;
+        ini.unreadable = true;
+        ini.error = errno_text("cannot read", path, errno);
+        return false;
+    }
+    ini.exists = true;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || size_t(st.st_size) > INI_MAX_BYTES) {
+        int err = errno;
+        ::close(fd);
+        ini.unreadable = true;
+        if (S_ISDIR(st.st_mode))
+            ini.error = "cannot read " + path + ": it is a directory";
+        else if (S_ISREG(st.st_mode))
+            ini.error = "cannot read " + path + ": too large for a settings file";
+        else
+            ini.error = errno_text("cannot read", path, err ? err : EINVAL);
+        return false;
+    }
+    std::string bytes;
+    char buf[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int err = errno;
+            ::close(fd);
+            ini.unreadable = true;
+            ini.error = errno_text("cannot read", path, err);
+            return false;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buf, size_t(n));
+        if (bytes.size() > INI_MAX_BYTES) {
+            ::close(fd);
+            ini.unreadable = true;
+            ini.error = "cannot read " + path + ": too large for a settings file";
+            return false;
+        }
+    }
+    ::close(fd);
+    ini_parse(ini, bytes);
+    return true;
+}
+
+std::string ini_serialize(const IniFile& ini)
+{
+    std::string out;
+    if (ini.bom)
+        out = "\xEF\xBB\xBF";
+    for (size_t i = 0; i < ini.lines.size(); ++i) {
+        out += ini.lines[i];
+        if (i + 1 < ini.lines.size() || ini.final_eol)
+            out += '\n';
+    }
+    return out;
+}
+
+bool ini_save(IniFile& ini)
+{
+    if (ini.unreadable) {
+        // Writing now would replace settings we never saw.
+        ini.error = "not saved: " + ini.path + " could not be read";
+        return false;
+    }
+    if (ini.path.empty()) {
+        ini.error = "not saved: no file name";
+        return false;
+    }
+    // Write through a symbolic link to the file it names, so the link stays.
+    std::string target = ini.path;
+    struct stat lst{};
+    if (::lstat(target.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        if (char* real = ::realpath(target.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    struct stat old{};
+    bool had_old = ::stat(target.c_str(), &old) == 0;
+    if (had_old && S_ISDIR(old.st_mode)) {
+        ini.error = "cannot write " + ini.path + ": it is a directory";
+        return false;
+    }
+
+    std::string tmp;
+    int fd = create_temp_beside(target, tmp);
+    if (fd < 0) {
+        ini.error = errno_text("cannot write", ini.path, errno);
+        return false;
+    }
+    if (had_old)
+        (void)::fchmod(fd, old.st_mode & 07777);
+    std::string bytes = ini_serialize(ini);
+    bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        ini.error = errno_text("cannot write", ini.path, err);
+        return false;
+    }
+    // Make the rename itself durable.
+    std::string dir = path_dir_part(target);
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        (void)::fsync(dfd);
+        ::close(dfd);
+    }
+    ini.exists = true;
+    ini.error.clear();
+    return true;
+}
+
+std::string ini_get_string(const IniFile& ini, std::string_view section, std::string_view key, std::string_view def)
+{
+    SectionRange sec = find_section(ini, section);
+    size_t k = find_key(ini, sec, key);
+    if (k == SIZE_MAX)
+        return std::string(def);
+    LineInfo info = classify(ini.lines[k]);
+    if (!info.has_value)
+        return std::string(def);
+    std::string_view v = info.value;
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+    return std::string(v);
+}
+
+bool ini_parse_int(std::string_view text, int* out)
+{
+    size_t i = 0;
+    while (i < text.size() && is_blank(text[i]))
+        ++i;
+    bool neg = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        neg = text[i++] == '-';
+    if (i >= text.size() || text[i] < '0' || text[i] > '9')
+        return false;
+    long long v = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        v = v * 10 + (text[i] - '0');
+        if (v > 1LL + INT_MAX)
+            v = 1LL + INT_MAX; // saturate; keeps going over the digits
+    }
+    if (neg)
+        v = -v;
+    if (v > INT_MAX)
+        v = INT_MAX;
+    *out = int(v);
+    return true;
+}
+
+int ini_get_int(const IniFile& ini, std::string_view section, std::string_view key, int def)
+{
+    SectionRange sec = find_section(ini, section);
+    size_t k = find_key(ini, sec, key);
+    if (k == SIZE_MAX)
+        return def;
+    LineInfo info = classify(ini.lines[k]);
+    int v = def;
+    if (!info.has_value || !ini_parse_int(info.value, &v))
+        return def;
+    return v;
+}
+
+bool ini_has_key(const IniFile& ini, std::string_view section, std::string_view key)
+{
+    size_t k = find_key(ini, find_section(ini, section), key);
+    return k != SIZE_MAX && classify(ini.lines[k]).has_value;
+}
+
+bool ini_set_string(IniFile& ini, std::string_view section, std::string_view key, std::string_view value)
+{
+    if (!storable_section(section) || !storable_key(key) || has_line_break_or_nul(value))
+        return false;
+    std::string entry = std::string(key) + "=" + std::string(value);
+    SectionRange sec = find_section(ini, section);
+    if (!sec.found()) {
+        if (!ini.lines.empty() && classify(ini.lines.back()).kind != LineKind::Blank)
+            append_line(ini, "");
+        append_line(ini, "[" + std::string(section) + "]");
+        append_line(ini, entry);
+        return true;
+    }
+    size_t k = find_key(ini, sec, key);
+    if (k != SIZE_MAX) {
+        // The key keeps its spelling, the line its own line end.
+        std::string& line = ini.lines[k];
+        bool cr = !line.empty() && line.back() == '\r';
+        line = std::string(classify(line).name) + "=" + std::string(value) + (cr ? "\r" : "");
+        return true;
+    }
+    // After the section's last non-blank line, so blank lines between sections stay.
+    size_t at = sec.end;
+    while (at > sec.header + 1 && classify(ini.lines[at - 1]).kind == LineKind::Blank)
+        --at;
+    if (at == ini.lines.size())
+        append_line(ini, entry);
+    else
+        ini.lines.insert(ini.lines.begin() + long(at), stored_line(ini, entry));
+    return true;
+}
+
+bool ini_set_int(IniFile& ini, std::string_view section, std::string_view key, long value)
+{
+    return ini_set_string(ini, section, key, std::to_string(value));
+}
+
+bool ini_delete_key(IniFile& ini, std::string_view section, std::string_view key)
+{
+    size_t k = find_key(ini, find_section(ini, section), key);
+    if (k == SIZE_MAX)
+        return false;
+    ini.lines.erase(ini.lines.begin() + long(k));
+    return true;
+}
+
+bool ini_delete_section(IniFile& ini, std::string_view section)
+{
+    SectionRange sec = find_section(ini, section);
+    if (!sec.found())
+        return false;
+    ini.lines.erase(ini.lines.begin() + long(sec.header), ini.lines.begin() + long(sec.end));
+    return true;
+}
+
+std::vector<std::string> ini_section_names(const IniFile& ini)
+{
+    std::vector<std::string> names;
+    for (const std::string& line : ini.lines) {
+        LineInfo info = classify(line);
+        if (info.kind == LineKind::Section)
+            names.emplace_back(info.name);
+    }
+    return names;
+}
+
+std::vector<std::string> ini_key_names(const IniFile& ini, std::string_view section)
+{
+    std::vector<std::string> names;
+    for (auto& entry : ini_section_entries(ini, section))
+        names.push_back(std::move(entry.first));
+    return names;
+}
+
+std::vector<std::pair<std::string, std::string>> ini_section_entries(const IniFile& ini, std::string_view section)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    SectionRange sec = find_section(ini, section);
+    if (!sec.found())
+        return out;
+    for (size_t i = sec.header + 1; i < sec.end; ++i) {
+        LineInfo info = classify(ini.lines[i]);
+        if (info.kind == LineKind::Key && !info.name.empty())
+            out.emplace_back(std::string(info.name), std::string(info.value));
+    }
+    return out;
+}
+
+std::string ini_read_string(const std::string& path, std::string_view section, std::string_view key,
+                            std::string_view def)
+{
+    IniFile ini;
+    ini_load(ini, path);
+    return ini_get_string(ini, section, key, def);
+}
+
+int ini_read_int(const std::string& path, std::string_view section, std::string_view key, int def)
+{
+    IniFile ini;
+    ini_load(ini, path);
+    return ini_get_int(ini, section, key, def);
+}
+
+std::vector<std::string> ini_read_section_names(const std::string& path)
+{
+    IniFile ini;
+    ini_load(ini, path);
+    return ini_section_names(ini);
+}
+
+bool ini_write_string(const std::string& path, std::string_view section, std::string_view key,
+                      std::string_view value, std::string* error)
+{
+    IniFile ini;
+    bool ok = ini_load(ini, path);
+    if (ok && !ini_set_string(ini, section, key, value)) {
+        ok = false;
+        ini.error = "cannot store key " + std::string(key) + " of section " + std::string(section);
+    }
+    ok = ok && ini_save(ini);
+    if (!ok && error)
+        *error = ini.error;
+    return ok;
+}
