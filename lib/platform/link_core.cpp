@@ -1,0 +1,819 @@
+#include "link_core.h"
+
+#include "link_dir.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <map>
+#include <poll.h>
+#include <random>
+#include <set>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint64_t TAG_LISTEN = 1ull << 63;
+constexpr uint64_t TAG_EVENT = 1ull << 62;
+constexpr int REPLY_WRITE_MS = 200;
+constexpr size_t READ_CHUNK = 1 << 16;
+
+uint64_t now_ms()
+{
+    using namespace std::chrono;
+    return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+int remaining_ms(uint64_t deadline)
+{
+    uint64_t now = now_ms();
+    return now >= deadline ? 0 : int(std::min<uint64_t>(deadline - now, 1u << 30));
+}
+
+struct Endpoint {
+    LinkEndpoint info;
+    LinkHandler handler;
+    int lock_fd = -1;
+    int listen_fd = -1;
+};
+
+// A connection some program opened to one of our endpoints.
+struct InConn {
+    int fd = -1;
+    uint32_t target = 0;
+    std::vector<uint8_t> buf;
+    bool paused = false;
+};
+
+// Our connection to another program's endpoint. Every writer appends whole frames to
+// pending and flushes from its front, so frames of nested writers never interleave.
+struct OutConn {
+    int fd = -1;
+    bool closed = false;
+    std::vector<uint8_t> pending;
+    uint64_t appended = 0;  // bytes ever appended
+    uint64_t written = 0;   // bytes ever written to the socket
+    std::vector<uint8_t> inbuf;
+    std::set<uint32_t> waiting;          // seqs of sends still waiting for their answer
+    std::map<uint32_t, int32_t> replies;  // answers that arrived for them
+};
+
+struct Queued {
+    LinkMessage m;
+    uint32_t seq = 0;
+};
+
+}  // namespace
+
+struct Link {
+    std::string dir;
+    int epfd = -1;
+    int evfd = -1;
+    std::map<uint32_t, std::unique_ptr<Endpoint>> eps;
+    std::map<uint64_t, std::unique_ptr<InConn>> ins;
+    std::map<uint32_t, std::shared_ptr<OutConn>> outs;
+    std::deque<Queued> queue;
+    size_t queued_sends = 0;
+    bool any_paused = false;
+    uint64_t next_conn = 1;
+    uint32_t next_seq = 1;
+    uint32_t default_sender = 0;
+    std::mt19937 rng {std::random_device {}()};
+};
+
+// ---- helpers ----------------------------------------------------------------------------
+
+static void close_in(Link& L, uint64_t id)
+{
+    auto it = L.ins.find(id);
+    if (it == L.ins.end())
+        return;
+    epoll_ctl(L.epfd, EPOLL_CTL_DEL, it->second->fd, nullptr);
+    close(it->second->fd);
+    L.ins.erase(it);
+}
+
+static void close_out(Link& L, uint32_t target)
+{
+    auto it = L.outs.find(target);
+    if (it == L.outs.end())
+        return;
+    OutConn& o = *it->second;
+    if (o.fd >= 0)
+        close(o.fd);
+    o.fd = -1;
+    o.closed = true;
+    o.pending.clear();
+    L.outs.erase(it);
+}
+
+static void signal_event(Link& L)
+{
+    uint64_t one = 1;
+    (void)!write(L.evfd, &one, sizeof one);
+}
+
+static void enqueue(Link& L, const LinkMessage& m, uint32_t seq)
+{
+    L.queue.push_back({m, seq});
+    if (m.kind == LINK_SEND)
+        ++L.queued_sends;
+    signal_event(L);
+}
+
+static void read_in(Link& L, uint64_t id);
+
+static bool add_in(Link& L, uint32_t target, int fd)
+{
+    if (!link_peer_check_fd(fd)) {
+        close(fd);
+        return false;
+    }
+    uint64_t id = L.next_conn++;
+    auto c = std::make_unique<InConn>();
+    c->fd = fd;
+    c->target = target;
+    epoll_event ev {};
+    ev.events = EPOLLIN;
+    ev.data.u64 = id;
+    if (epoll_ctl(L.epfd, EPOLL_CTL_ADD, fd, &ev) != 0) {
+        close(fd);
+        return false;
+    }
+    L.ins[id] = std::move(c);
+    read_in(L, id);  // what the peer wrote right after connecting
+    return true;
+}
+
+static void accept_all(Link& L, uint32_t handle)
+{
+    auto it = L.eps.find(handle);
+    if (it == L.eps.end())
+        return;
+    for (;;) {
+        int fd = accept4(it->second->listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        add_in(L, handle, fd);
+    }
+}
+
+static void pause_in(Link& L, uint64_t id, InConn& c, bool pause)
+{
+    epoll_event ev {};
+    ev.events = pause ? 0u : uint32_t(EPOLLIN);
+    ev.data.u64 = id;
+    epoll_ctl(L.epfd, EPOLL_CTL_MOD, c.fd, &ev);
+    c.paused = pause;
+    if (pause)
+        L.any_paused = true;
+}
+
+// Reads what a connection holds and queues its frames; closes it on end or on bad bytes.
+static void read_in(Link& L, uint64_t id)
+{
+    auto it = L.ins.find(id);
+    if (it == L.ins.end())
+        return;
+    InConn& c = *it->second;
+    bool gone = false;
+    while (L.queue.size() < LINK_QUEUE_LIMIT) {
+        size_t old = c.buf.size();
+        c.buf.resize(old + READ_CHUNK);
+        ssize_t n = read(c.fd, c.buf.data() + old, READ_CHUNK);
+        c.buf.resize(old + size_t(std::max<ssize_t>(n, 0)));
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+            gone = true;
+        if (n <= 0)
+            break;
+        size_t pos = 0;
+        LinkFrame f;
+        for (;;) {
+            LinkDecode d = link_frame_decode(std::span(c.buf).subspan(pos), f);
+            if (d == LinkDecode::NEED_MORE)
+                break;
+            if (d == LinkDecode::BAD || f.kind == LINK_REPLY) {
+                close_in(L, id);
+                return;
+            }
+            pos += LINK_FRAME_SIZE;
+            LinkMessage m;
+            m.kind = LinkKind(f.kind);
+            m.target = c.target;
+            m.sender = f.sender;
+            m.conn = id;
+            m.msg = f.msg;
+            m.wparam = f.wparam;
+            m.lparam = f.lparam;
+            enqueue(L, m, f.seq);
+        }
+        c.buf.erase(c.buf.begin(), c.buf.begin() + long(pos));
+    }
+    if (gone)
+        close_in(L, id);
+    else if (L.queue.size() >= LINK_QUEUE_LIMIT)
+        pause_in(L, id, c, true);
+}
+
+// Accepts and reads whatever is ready now, without waiting.
+static void service_io(Link& L)
+{
+    epoll_event evs[64];
+    int n = epoll_wait(L.epfd, evs, 64, 0);
+    for (int i = 0; i < n; ++i) {
+        uint64_t tag = evs[i].data.u64;
+        if (tag & TAG_LISTEN)
+            accept_all(L, uint32_t(tag & 0xFFFFFFFF));
+        else if (tag & TAG_EVENT) {
+            uint64_t v;
+            (void)!read(L.evfd, &v, sizeof v);
+        } else
+            read_in(L, tag);
+    }
+}
+
+static void write_reply(Link& L, uint64_t conn, uint32_t seq, int32_t result)
+{
+    auto it = L.ins.find(conn);
+    if (it == L.ins.end())
+        return;
+    LinkFrame f;
+    f.kind = LINK_REPLY;
+    f.seq = seq;
+    f.result = result;
+    std::vector<uint8_t> bytes;
+    link_frame_encode(f, bytes);
+    size_t done = 0;
+    uint64_t deadline = now_ms() + REPLY_WRITE_MS;
+    while (done < bytes.size()) {
+        ssize_t n = send(it->second->fd, bytes.data() + done, bytes.size() - done,
+                         MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            done += size_t(n);
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd p {it->second->fd, POLLOUT, 0};
+            if (remaining_ms(deadline) > 0 && poll(&p, 1, remaining_ms(deadline)) >= 0)
+                continue;
+        }
+        close_in(L, conn);
+        return;
+    }
+}
+
+static void handle(Link& L, const Queued& q)
+{
+    const LinkMessage& m = q.m;
+    auto it = L.eps.find(m.target);
+    int32_t result = 0;
+    if (it != L.eps.end()) {
+        if (m.kind == LINK_CTRL && m.msg == LINK_CTRL_ACTIVATE)
+            link_set_active(L, m.target);
+        LinkHandler h = it->second->handler;  // the handler may destroy its endpoint
+        if (h)
+            result = h(m);
+    }
+    if (m.kind == LINK_SEND && m.conn != 0)
+        write_reply(L, m.conn, q.seq, result);
+}
+
+// Handles queued sends only (posts wait for the next dispatch), as a program does while it
+// waits for an answer of its own.
+static void run_sends(Link& L)
+{
+    while (L.queued_sends > 0) {
+        auto it = std::find_if(L.queue.begin(), L.queue.end(),
+                               [](const Queued& q) { return q.m.kind == LINK_SEND; });
+        if (it == L.queue.end()) {
+            L.queued_sends = 0;
+            break;
+        }
+        Queued q = *it;
+        L.queue.erase(it);
+        --L.queued_sends;
+        handle(L, q);
+    }
+}
+
+static void resume_reading(Link& L)
+{
+    if (!L.any_paused || L.queue.size() >= LINK_QUEUE_LIMIT / 2)
+        return;
+    L.any_paused = false;
+    for (auto& [id, c] : L.ins)
+        if (c->paused)
+            pause_in(L, id, *c, false);
+    L.any_paused = false;
+}
+
+static int connect_to(Link& L, uint32_t target)
+{
+    std::string path = link_endpoint_file(L.dir, target, "sock");
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path)
+        return -1;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return -1;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+            if (link_peer_check_fd(fd))
+                return fd;
+            close(fd);
+            return -1;
+        }
+        int err = errno;
+        close(fd);
+        if (err != EAGAIN)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // listener's queue full
+    }
+    link_registry_get(L.dir, target, nullptr);  // removes the endpoint when it is stale
+    return -1;
+}
+
+static std::shared_ptr<OutConn> out_conn(Link& L, uint32_t target)
+{
+    auto it = L.outs.find(target);
+    if (it != L.outs.end())
+        return it->second;
+    int fd = connect_to(L, target);
+    if (fd < 0)
+        return nullptr;
+    auto o = std::make_shared<OutConn>();
+    o->fd = fd;
+    L.outs[target] = o;
+    return o;
+}
+
+// Reads answers on our connection. False when the peer closed it or sent nonsense.
+static bool read_replies(OutConn& o)
+{
+    for (;;) {
+        uint8_t chunk[4096];
+        ssize_t n = read(o.fd, chunk, sizeof chunk);
+        if (n == 0)
+            return false;
+        if (n < 0)
+            return errno == EAGAIN || errno == EINTR;
+        o.inbuf.insert(o.inbuf.end(), chunk, chunk + n);
+        size_t pos = 0;
+        LinkFrame f;
+        for (;;) {
+            LinkDecode d = link_frame_decode(std::span(o.inbuf).subspan(pos), f);
+            if (d == LinkDecode::NEED_MORE)
+                break;
+            if (d == LinkDecode::BAD || f.kind != LINK_REPLY)
+                return false;
+            pos += LINK_FRAME_SIZE;
+            if (o.waiting.count(f.seq))
+                o.replies[f.seq] = f.result;
+        }
+        o.inbuf.erase(o.inbuf.begin(), o.inbuf.begin() + long(pos));
+    }
+}
+
+// Writes as much of pending as the socket takes. False on a broken connection.
+static bool flush(OutConn& o)
+{
+    while (!o.pending.empty()) {
+        ssize_t n = send(o.fd, o.pending.data(), o.pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            o.pending.erase(o.pending.begin(), o.pending.begin() + n);
+            o.written += uint64_t(n);
+            continue;
+        }
+        return n < 0 && (errno == EAGAIN || errno == EINTR);
+    }
+    return true;
+}
+
+// Drives our connection to target until done() holds or the deadline passes, answering
+// sends addressed to us meanwhile. Returns done().
+template <class Done>
+static bool out_wait(Link& L, uint32_t target, const std::shared_ptr<OutConn>& o, uint64_t deadline,
+                     Done done)
+{
+    for (;;) {
+        if (done())
+            return true;
+        if (o->closed)
+            return false;
+        if (!flush(*o)) {
+            close_out(L, target);
+            return done();
+        }
+        if (done())
+            return true;
+        int wait = remaining_ms(deadline);
+        if (wait <= 0)
+            return false;
+        pollfd p[2] = {{o->fd, short(POLLIN | (o->pending.empty() ? 0 : POLLOUT)), 0},
+                       {L.epfd, POLLIN, 0}};
+        if (poll(p, 2, wait) < 0 && errno != EINTR)
+            return false;
+        if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            if (!read_replies(*o)) {
+                bool ok = done();
+                close_out(L, target);
+                return ok;
+            }
+        }
+        if (p[1].revents & POLLIN) {
+            service_io(L);
+            run_sends(L);
+        }
+    }
+}
+
+static bool write_frames(Link& L, uint32_t target, const std::vector<uint8_t>& bytes,
+                         std::shared_ptr<OutConn>* used = nullptr)
+{
+    std::shared_ptr<OutConn> o = out_conn(L, target);
+    if (!o)
+        return false;
+    if (used)
+        *used = o;
+    o->pending.insert(o->pending.end(), bytes.begin(), bytes.end());
+    o->appended += bytes.size();
+    uint64_t end = o->appended;
+    bool ok = out_wait(L, target, o, now_ms() + LINK_POST_TIMEOUT_MS,
+                       [&] { return o->written >= end; });
+    if (!ok)
+        close_out(L, target);  // part of the frames may have gone: the stream is unusable
+    return ok;
+}
+
+static LinkFrame frame_of(const Link& L, LinkKind kind, uint32_t msg, uint32_t w, uint32_t l)
+{
+    LinkFrame f;
+    f.kind = kind;
+    f.msg = msg;
+    f.wparam = w;
+    f.lparam = l;
+    f.sender = L.default_sender;
+    return f;
+}
+
+static void give_local(Link& L, uint32_t target, LinkKind kind, uint32_t msg, uint32_t w, uint32_t l)
+{
+    LinkMessage m;
+    m.kind = kind;
+    m.target = target;
+    m.sender = L.default_sender;
+    m.msg = msg;
+    m.wparam = w;
+    m.lparam = l;
+    enqueue(L, m, 0);
+}
+
+// ---- public -------------------------------------------------------------------------------
+
+void LinkDeleter::operator()(Link* L) const
+{
+    if (!L)
+        return;
+    while (!L->eps.empty())
+        link_destroy(*L, L->eps.begin()->first);
+    while (!L->outs.empty())
+        close_out(*L, L->outs.begin()->first);
+    while (!L->ins.empty())
+        close_in(*L, L->ins.begin()->first);
+    close(L->epfd);
+    close(L->evfd);
+    delete L;
+}
+
+LinkPtr link_open(const std::string& dir_in, std::string* error)
+{
+    std::string dir = dir_in.empty() ? link_dir_default() : dir_in;
+    if (!link_dir_prepare(dir, error))
+        return nullptr;
+    LinkPtr L(new Link);
+    L->dir = dir;
+    L->epfd = epoll_create1(EPOLL_CLOEXEC);
+    L->evfd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    epoll_event ev {};
+    ev.events = EPOLLIN;
+    ev.data.u64 = TAG_EVENT;
+    if (L->epfd < 0 || L->evfd < 0 || epoll_ctl(L->epfd, EPOLL_CTL_ADD, L->evfd, &ev) != 0) {
+        if (error)
+            *error = std::string("link: cannot set up event polling: ") + std::strerror(errno);
+        return nullptr;
+    }
+    return L;
+}
+
+Link* link_global()
+{
+    static LinkPtr global;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        std::string error;
+        global = link_open("", &error);
+        if (!global)
+            std::fprintf(stderr, "%s\n", error.c_str());
+    }
+    return global.get();
+}
+
+const std::string& link_dir(const Link& L)
+{
+    return L.dir;
+}
+
+uint32_t link_create(Link& L, std::string_view cls, std::string_view title, LinkHandler handler)
+{
+    auto ep = std::make_unique<Endpoint>();
+    uint32_t h = 0;
+    for (int attempt = 0; attempt < 100 && ep->lock_fd < 0; ++attempt) {
+        h = L.rng() & 0x7FFFFFFF;
+        if (h == 0)
+            continue;
+        std::string lock = link_endpoint_file(L.dir, h, "lock");
+        ep->lock_fd = open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
+    if (ep->lock_fd < 0 || flock(ep->lock_fd, LOCK_EX) != 0) {
+        if (ep->lock_fd >= 0)
+            close(ep->lock_fd);
+        return 0;
+    }
+    std::string path = link_endpoint_file(L.dir, h, "sock");
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    bool ok = path.size() < sizeof addr.sun_path;
+    if (ok) {
+        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        unlink(path.c_str());
+        ep->listen_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ok = ep->listen_fd >= 0 && bind(ep->listen_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+             listen(ep->listen_fd, SOMAXCONN) == 0;
+    }
+    epoll_event ev {};
+    ev.events = EPOLLIN;
+    ev.data.u64 = TAG_LISTEN | h;
+    ok = ok && epoll_ctl(L.epfd, EPOLL_CTL_ADD, ep->listen_fd, &ev) == 0;
+    ep->info.handle = h;
+    ep->info.cls = std::string(cls.substr(0, LINK_CLASS_MAX));
+    ep->info.title = std::string(title.substr(0, LINK_TITLE_MAX));
+    ep->info.pid = getpid();
+    ep->info.stamp = link_stamp_now();
+    ep->handler = std::move(handler);
+    ok = ok && link_info_write(L.dir, ep->info);
+    if (!ok) {
+        if (ep->listen_fd >= 0)
+            close(ep->listen_fd);
+        unlink(path.c_str());
+        unlink(link_endpoint_file(L.dir, h, "lock").c_str());
+        close(ep->lock_fd);
+        return 0;
+    }
+    L.eps[h] = std::move(ep);
+    if (L.default_sender == 0)
+        L.default_sender = h;
+    return h;
+}
+
+void link_destroy(Link& L, uint32_t h)
+{
+    auto it = L.eps.find(h);
+    if (it == L.eps.end())
+        return;
+    std::unique_ptr<Endpoint> ep = std::move(it->second);
+    L.eps.erase(it);
+    unlink(link_endpoint_file(L.dir, h, "info").c_str());
+    unlink(link_endpoint_file(L.dir, h, "sock").c_str());
+    unlink(link_endpoint_file(L.dir, h, "lock").c_str());
+    epoll_ctl(L.epfd, EPOLL_CTL_DEL, ep->listen_fd, nullptr);
+    close(ep->listen_fd);
+    close(ep->lock_fd);
+    std::vector<uint64_t> conns;
+    for (auto& [id, c] : L.ins)
+        if (c->target == h)
+            conns.push_back(id);
+    for (uint64_t id : conns)
+        close_in(L, id);
+    std::erase_if(L.queue, [&](const Queued& q) { return q.m.target == h; });
+    L.queued_sends = size_t(std::count_if(L.queue.begin(), L.queue.end(),
+                                          [](const Queued& q) { return q.m.kind == LINK_SEND; }));
+    if (L.default_sender == h)
+        L.default_sender = L.eps.empty() ? 0 : L.eps.begin()->first;
+}
+
+bool link_set_title(Link& L, uint32_t h, std::string_view title)
+{
+    auto it = L.eps.find(h);
+    if (it == L.eps.end())
+        return false;
+    it->second->info.title = std::string(title.substr(0, LINK_TITLE_MAX));
+    return link_info_write(L.dir, it->second->info);
+}
+
+bool link_set_active(Link& L, uint32_t h)
+{
+    auto it = L.eps.find(h);
+    if (it == L.eps.end())
+        return false;
+    it->second->info.stamp = link_stamp_now();
+    return link_info_write(L.dir, it->second->info);
+}
+
+uint32_t link_default_sender(const Link& L)
+{
+    return L.default_sender;
+}
+
+std::vector<LinkEndpoint> link_list(Link& L)
+{
+    return link_registry_list(L.dir);
+}
+
+bool link_alive(Link& L, uint32_t h)
+{
+    return L.eps.count(h) || link_registry_get(L.dir, h, nullptr);
+}
+
+uint32_t link_find_class(Link& L, std::string_view cls)
+{
+    for (const LinkEndpoint& ep : link_list(L))
+        if (ep.cls == cls)
+            return ep.handle;
+    return 0;
+}
+
+bool link_title_matches(std::string_view title, LinkMatch how, std::string_view text)
+{
+    switch (how) {
+    case LinkMatch::EQUALS:
+        return title == text;
+    case LinkMatch::PREFIX:
+        return title.substr(0, text.size()) == text;
+    case LinkMatch::CONTAINS:
+        return title.find(text) != std::string_view::npos;
+    }
+    return false;
+}
+
+uint32_t link_find_title(Link& L, LinkMatch how, std::string_view text)
+{
+    for (const LinkEndpoint& ep : link_list(L))
+        if (link_title_matches(ep.title, how, text))
+            return ep.handle;
+    return 0;
+}
+
+bool link_post_batch(Link& L, uint32_t target, std::span<const LinkPost> msgs)
+{
+    if (target == 0 || target > 0x7FFFFFFF)
+        return false;
+    if (L.eps.count(target)) {
+        for (const LinkPost& p : msgs)
+            give_local(L, target, LINK_POST, p.msg, p.wparam, p.lparam);
+        return true;
+    }
+    std::vector<uint8_t> bytes;
+    bytes.reserve(msgs.size() * LINK_FRAME_SIZE);
+    for (const LinkPost& p : msgs)
+        link_frame_encode(frame_of(L, LINK_POST, p.msg, p.wparam, p.lparam), bytes);
+    return write_frames(L, target, bytes);
+}
+
+bool link_post(Link& L, uint32_t target, uint32_t msg, uint32_t wparam, uint32_t lparam)
+{
+    LinkPost p {msg, wparam, lparam};
+    return link_post_batch(L, target, std::span(&p, 1));
+}
+
+static bool post_ctrl(Link& L, uint32_t target, LinkCtrl ctrl)
+{
+    if (target == 0 || target > 0x7FFFFFFF)
+        return false;
+    if (L.eps.count(target)) {
+        give_local(L, target, LINK_CTRL, ctrl, 0, 0);
+        return true;
+    }
+    std::vector<uint8_t> bytes;
+    link_frame_encode(frame_of(L, LINK_CTRL, ctrl, 0, 0), bytes);
+    return write_frames(L, target, bytes);
+}
+
+bool link_activate(Link& L, uint32_t target)
+{
+    return post_ctrl(L, target, LINK_CTRL_ACTIVATE);
+}
+
+bool link_request_close(Link& L, uint32_t target)
+{
+    return post_ctrl(L, target, LINK_CTRL_CLOSE);
+}
+
+int32_t link_send(Link& L, uint32_t target, uint32_t msg, uint32_t wparam, uint32_t lparam,
+                  int timeout_ms, bool* ok)
+{
+    if (ok)
+        *ok = false;
+    if (target == 0 || target > 0x7FFFFFFF)
+        return 0;
+    if (auto it = L.eps.find(target); it != L.eps.end()) {
+        LinkMessage m;
+        m.kind = LINK_SEND;
+        m.target = target;
+        m.sender = L.default_sender;
+        m.msg = msg;
+        m.wparam = wparam;
+        m.lparam = lparam;
+        LinkHandler h = it->second->handler;
+        if (ok)
+            *ok = true;
+        return h ? h(m) : 0;
+    }
+    std::shared_ptr<OutConn> o = out_conn(L, target);
+    if (!o)
+        return 0;
+    LinkFrame f = frame_of(L, LINK_SEND, msg, wparam, lparam);
+    f.seq = L.next_seq++;
+    if (L.next_seq == 0)
+        L.next_seq = 1;
+    std::vector<uint8_t> bytes;
+    link_frame_encode(f, bytes);
+    o->waiting.insert(f.seq);
+    o->pending.insert(o->pending.end(), bytes.begin(), bytes.end());
+    o->appended += bytes.size();
+    uint64_t end = o->appended;
+    uint32_t seq = f.seq;
+    bool answered = out_wait(L, target, o, now_ms() + uint64_t(std::max(timeout_ms, 0)),
+                             [&] { return o->replies.count(seq) > 0; });
+    int32_t result = 0;
+    if (answered) {
+        result = o->replies[seq];
+        if (ok)
+            *ok = true;
+    } else if (o->written < end) {
+        close_out(L, target);  // the request itself did not get out whole
+    }
+    o->replies.erase(seq);
+    o->waiting.erase(seq);
+    return result;
+}
+
+int link_dispatch(Link& L)
+{
+    service_io(L);
+    int count = 0;
+    while (!L.queue.empty()) {
+        Queued q = L.queue.front();
+        L.queue.pop_front();
+        if (q.m.kind == LINK_SEND)
+            --L.queued_sends;
+        handle(L, q);
+        ++count;
+        resume_reading(L);
+    }
+    resume_reading(L);
+    return count;
+}
+
+int link_pump(Link& L, int ms)
+{
+    uint64_t deadline = now_ms() + uint64_t(std::max(ms, 0));
+    int count = 0;
+    for (;;) {
+        count += link_dispatch(L);
+        int wait = remaining_ms(deadline);
+        if (wait <= 0)
+            return count;
+        pollfd p {L.epfd, POLLIN, 0};
+        poll(&p, 1, wait);
+    }
+}
+
+int link_poll_fd(const Link& L)
+{
+    return L.epfd;
+}
+
+bool link_adopt_connection(Link& L, uint32_t target, int fd)
+{
+    if (!L.eps.count(target)) {
+        close(fd);
+        return false;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return add_in(L, target, fd);
+}

@@ -1,0 +1,19 @@
+// Feeds untrusted bytes to the link's frame decoder and record parser the way a receiver
+// does: frame after frame until the bytes run out or are refused.
+#include "link_registry.h"
+#include "link_wire.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::span<const uint8_t> in(data, size);
+    LinkFrame f;
+    while (link_frame_decode(in, f) == LinkDecode::FRAME)
+        in = in.subspan(LINK_FRAME_SIZE);
+    LinkEndpoint ep;
+    link_info_parse(std::string_view(reinterpret_cast<const char*>(data), size), ep);
+    return 0;
+}
