@@ -25,9 +25,10 @@ KeywordEntry entry(const char* word, int len, KeywordHandler h)
     return e;
 }
 
-const std::array<KeywordEntry, 11> KEYWORDS = [] {
-    std::array<KeywordEntry, 11> t{
+const std::array<KeywordEntry, 12> KEYWORDS = [] {
+    std::array<KeywordEntry, 12> t{
         KeywordEntry{"ZOLT", 4, true, false, 0, 0, kw_module_line},
+        KeywordEntry{"GRYFON", 6, true, false, 0, 0, kw_module_line},
         entry("PATH", 4, kw_path),
         entry("INCLUDE", 4, kw_include),
         entry("DESTINATION", 4, kw_destination),
@@ -39,15 +40,15 @@ const std::array<KeywordEntry, 11> KEYWORDS = [] {
         KeywordEntry{"MAKRO", 4, false, true},
         entry("TOUCHMAKRO", 4, touch_macro),
     };
-    t[4].lo = 0;
-    t[4].hi = 9;
-    t[4].range_msg = "wrong parameter (allowed 0..9) !";
-    t[4].target = level_target;
-    t[4].only_rows = row_bit(MODULE_GRYFON34_R);
-    t[8].arg = 32;
-    t[8].only_rows = row_bit(MODULE_ZOLT436_D);
-    t[10].closes = true;
-    t[10].not_rows = row_bit(MODULE_GRYFON34_R);
+    t[5].lo = 0;
+    t[5].hi = 9;
+    t[5].range_msg = "wrong parameter (allowed 0..9) !";
+    t[5].target = level_target;
+    t[5].only_rows = row_bit(MODULE_GRYFON34_R);
+    t[9].arg = 32;
+    t[9].only_rows = row_bit(MODULE_ZOLT436_D);
+    t[11].closes = true;
+    t[11].not_rows = row_bit(MODULE_GRYFON34_R);
     return t;
 }();
 
