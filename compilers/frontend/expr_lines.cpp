@@ -54,6 +54,10 @@ void strconst_define_line(ExprState& state, const ExprTextReader& read_text) {
         return;
     }
     c.pos = eq + 1;
+    strconst_define_text(state, name, read_text);
+}
+
+void strconst_define_text(ExprState& state, std::string_view name, const ExprTextReader& read_text) {
     state.codes.translate = false;
     std::string text = read_text ? read_text(state) : std::string();
     state.codes.translate = true;

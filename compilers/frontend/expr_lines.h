@@ -22,6 +22,10 @@ ExprLineResult expr_constant_line(ExprState& state);
 // reader sees translation switched off). Returns the bytes.
 using ExprTextReader = std::function<std::string(ExprState&)>;
 
+// Defines string constant name with the text read_text gives at the cursor; translation is
+// off while it reads and on again afterwards.
+void strconst_define_text(ExprState& state, std::string_view name, const ExprTextReader& read_text);
+
 // A line that begins with '!' (cursor on it): !NAME!=text. Reports
 // "Wrong string-constant name (!NAME!)" or "Wrong string-constant definition !" and
 // ignores the line when it is malformed. Translation is on again afterwards.

@@ -1,30 +1,28 @@
-// The front end's entry points into the expression stage. Until that stage is linked in,
-// parameters are plain decimal numbers and the other lines are accepted and left alone.
+// The front end's entry points into the expression stage (expr_context.h).
 #include "line_hooks.h"
 
-#include "source_names.h"
+#include "expr_context.h"
 
 int32_t line_evaluate_parameter(CompileContext& ctx)
 {
-    source_skip_blanks(ctx);
-    bool negative = false;
-    if (ctx.at() == '-' || ctx.at() == '+') {
-        negative = ctx.at() == '-';
-        ++ctx.cursor;
-    }
-    uint32_t value = 0;
-    while (ctx.at() >= '0' && ctx.at() <= '9') {
-        value = value * 10u + uint32_t(ctx.at() - '0');
-        ++ctx.cursor;
-    }
-    source_skip_blanks(ctx);
-    return int32_t(negative ? 0u - value : value);
+    return expr_context_parameter(ctx);
 }
 
-void line_info_statement(CompileContext&) {}
+void line_info_statement(CompileContext& ctx)
+{
+    expr_context_info(ctx, REPORT_ALL);
+}
 
-void line_constant(CompileContext&) {}
+void line_constant(CompileContext& ctx)
+{
+    expr_context_constant_line(ctx);
+}
 
-void line_string_constant(CompileContext&, const std::string&) {}
+// The text behind the '=' is a byte list; until the display-command encoder provides its
+// reader the constant is defined with an empty text.
+void line_string_constant(CompileContext& ctx, const std::string& name)
+{
+    expr_context_string_constant(ctx, name, nullptr);
+}
 
 void line_code_definition(CompileContext&) {}
