@@ -183,7 +183,6 @@ int dib_set_pointers(DibImage& dib) {
     const bool rle = compression == DIB_BI_RLE8 || compression == DIB_BI_RLE4;
     if (!rle && size > b.size()) return 0;
     put_le32(b.data() + DIB_BI_SIZEIMAGE, uint32_t(size_image));
-    if (!rle && b.size() > size) b.resize(size_t(size));
     dib.palette_offset = bi_size;
     dib.bits_offset = uint32_t(offset);
     dib.colours = colours;
@@ -399,4 +398,50 @@ void imglist_extent(const ImageList& list, int32_t* max_width, int32_t* max_heig
     if (max_height) *max_height = mh;
     if (total_width) *total_width = tw;
     if (total_height) *total_height = th;
+}
+
+bool dib_is_rgb565(const DibImage& dib) {
+    if (dib.empty() || dib.bpp() != 16 || dib.compression() != DIB_BI_BITFIELDS) return false;
+    const uint32_t bi_size = dib.header_u32(DIB_BI_SIZE);
+    const uint32_t at = bi_size == DIB_HEADER_SIZE ? dib.palette_offset : DIB_HEADER_SIZE;
+    if (bi_size != DIB_HEADER_SIZE && bi_size < DIB_HEADER_SIZE + 4) return false;
+    return dib.header_u32(at) == 0xF800;
+}
+
+void dib_row_to_bgr(const DibImage& dib, int r, uint8_t* out, bool read_555) {
+    const uint8_t* row = dib.storage_row(r);
+    const int32_t w = dib.width();
+    const int bpp = dib.bpp();
+    if (bpp <= 8) {
+        const uint32_t n = dib_table_entries(dib);
+        const uint8_t* table = dib.palette();
+        for (int32_t x = 0; x < w; ++x) {
+            uint32_t i;
+            if (bpp == 8) i = row[x];
+            else if (bpp == 4) i = (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+            else i = (row[x >> 3] >> (7 - (x & 7))) & 1;
+            uint8_t* o = out + 3 * std::size_t(x);
+            if (i < n) {
+                o[0] = table[4 * i];
+                o[1] = table[4 * i + 1];
+                o[2] = table[4 * i + 2];
+            } else {
+                o[0] = o[1] = o[2] = 0;
+            }
+        }
+    } else if (bpp == 16) {
+        const bool as_555 = read_555 && !dib_is_rgb565(dib);
+        for (int32_t x = 0; x < w; ++x) {
+            const uint16_t v = get_le16(row + 2 * std::size_t(x));
+            const BgrTriple c = as_555 ? rgb555_expand(v) : rgb565_expand(v);
+            uint8_t* o = out + 3 * std::size_t(x);
+            o[0] = c.b;
+            o[1] = c.g;
+            o[2] = c.r;
+        }
+    } else if (bpp == 24) {
+        std::memcpy(out, row, 3 * std::size_t(w));
+    } else if (bpp == 32) {
+        for (int32_t x = 0; x < w; ++x) std::memcpy(out + 3 * std::size_t(x), row + 4 * std::size_t(x) + 1, 3);
+    }
 }

@@ -185,18 +185,20 @@ TEST(DibSetPointers, LocatesTableBehindLongHeaderAndRefusesBadFields) {
     put_le32(d.header() + DIB_BI_HEIGHT, 2);
     put_le16(d.header() + DIB_BI_BITCOUNT, 8);
     put_le32(d.header() + DIB_BI_CLRUSED, 2);
-    d.packed.resize(d.packed.size() + 16, 0xEE);  // trailing bytes are cut off
+    d.packed.resize(d.packed.size() + 16, 0xEE);  // trailing bytes are not part of the picture
     ASSERT_EQ(dib_set_pointers(d), 1);
     EXPECT_EQ(d.palette_offset, 124u);
     EXPECT_EQ(d.bits_offset, 132u);
     EXPECT_EQ(d.size, 132 + 8);
-    EXPECT_EQ(d.packed.size(), 140u);
+    DibImage copy;
+    ASSERT_EQ(dib_duplicate(d, copy), 1);
+    EXPECT_EQ(copy.packed.size(), 140u);
     EXPECT_EQ(d.size_image(), 8u);
 
     struct Case { uint32_t off; uint32_t value; int bytes; const char* what; };
     for (Case c : {Case{DIB_BI_SIZE, 12, 4, "short header"}, Case{DIB_BI_SIZE, 1000, 4, "header beyond block"},
                    Case{DIB_BI_WIDTH, 0, 4, "zero width"}, Case{DIB_BI_HEIGHT, uint32_t(-2), 4, "negative height"},
-                   Case{DIB_BI_HEIGHT, 3, 4, "rows beyond block"}, Case{DIB_BI_BITCOUNT, 7, 2, "odd depth"},
+                   Case{DIB_BI_HEIGHT, 10, 4, "rows beyond block"}, Case{DIB_BI_BITCOUNT, 7, 2, "odd depth"},
                    Case{DIB_BI_CLRUSED, 257, 4, "table too long"}, Case{DIB_BI_COMPRESSION, 2, 4, "RLE4 on 8 bits"},
                    Case{DIB_BI_COMPRESSION, 4, 4, "JPEG"}, Case{DIB_BI_CLRUSED, 100, 4, "table beyond block"}}) {
         DibImage bad = d;

@@ -1,0 +1,108 @@
+#include <new>
+#include <vector>
+
+#include "dib_alloc.h"
+#include "imglist_stack.h"
+#include "palette.h"
+
+namespace {
+
+// The candidate key colours: a start and a step per channel (modulo 256). Both sequences
+// repeat after 32 steps.
+struct KeySequence {
+    uint8_t r, g, b;
+    int dr, dg, db;
+};
+
+constexpr KeySequence STANDARD_KEYS{168, 248, 88, -56, -24, 8};
+constexpr KeySequence HARDCOPY_KEYS{0, 0, 0, 56, 24, 8};
+constexpr int KEY_SEQUENCE_LENGTH = 32;
+
+} // namespace
+
+void dib_replace_colour(DibImage& dib, BgrTriple from, BgrTriple to) {
+    if (dib.empty()) return;
+    const int bpp = dib.bpp();
+    if (bpp <= 8) {
+        const uint32_t n = dib_table_entries(dib);
+        for (uint32_t i = 0; i < n; ++i) {
+            if (dib_palette_entry(dib, i) == from) dib_set_palette_entry(dib, i, to);
+        }
+    } else if (bpp == 16) {
+        const uint16_t f = rgb565_pack(from), t = rgb565_pack(to);
+        for (int r = 0; r < dib.height(); ++r) {
+            uint8_t* p = dib.storage_row(r);
+            for (int32_t x = 0; x < dib.width(); ++x, p += 2) {
+                if (get_le16(p) == f) put_le16(p, t);
+            }
+        }
+    } else if (bpp == 24) {
+        for (int r = 0; r < dib.height(); ++r) {
+            uint8_t* p = dib.storage_row(r);
+            for (int32_t x = 0; x < dib.width(); ++x, p += 3) {
+                if (p[0] == from.b && p[1] == from.g && p[2] == from.r) {
+                    p[0] = to.b;
+                    p[1] = to.g;
+                    p[2] = to.r;
+                }
+            }
+        }
+    }
+}
+
+void dib_replace_colour_ref(DibImage& dib, ColorRef from, ColorRef to) {
+    dib_replace_colour(dib, bgr_of(from), bgr_of(to));
+}
+
+int dib_free_key_colour(const DibImage& dib, BgrTriple& out, ImagingVariant variant) {
+    if (dib.empty() || dib.bpp() == 1) return 0;
+    std::vector<bool> used;
+    try {
+        used.assign(65536, false);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    const int bpp = dib.bpp();
+    if (bpp <= 8) {
+        const uint32_t n = dib_table_entries(dib);
+        for (uint32_t i = 0; i < n; ++i) used[rgb565_pack(dib_palette_entry(dib, i))] = true;
+    } else if (bpp == 16) {
+        for (int r = 0; r < dib.height(); ++r) {
+            const uint8_t* p = dib.storage_row(r);
+            for (int32_t x = 0; x < dib.width(); ++x, p += 2) used[get_le16(p)] = true;
+        }
+    } else if (bpp == 24) {
+        for (int r = 0; r < dib.height(); ++r) {
+            const uint8_t* p = dib.storage_row(r);
+            for (int32_t x = 0; x < dib.width(); ++x, p += 3) used[rgb565_pack(p[2], p[1], p[0])] = true;
+        }
+    }
+    // 32-bit pictures give no values: the first candidate.
+    const KeySequence& seq = variant == ImagingVariant::Hardcopy ? HARDCOPY_KEYS : STANDARD_KEYS;
+    uint8_t r = seq.r, g = seq.g, b = seq.b;
+    for (int step = 0; step < KEY_SEQUENCE_LENGTH; ++step) {
+        const uint16_t v = rgb565_pack(r, g, b);
+        if (!used[v]) {
+            out = rgb565_expand(v);
+            return 1;
+        }
+        r = uint8_t(r + seq.dr);
+        g = uint8_t(g + seq.dg);
+        b = uint8_t(b + seq.db);
+    }
+    // Every candidate is taken: the first free RGB565 colour, if any.
+    for (uint32_t v = 0; v < 65536; ++v) {
+        if (!used[v]) {
+            out = rgb565_expand(uint16_t(v));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int imglist_free_key_colour(const ImageList& list, BgrTriple& out, ImagingVariant variant) {
+    DibImage stack;
+    if (!imglist_stack_create(list, stack)) return 0;
+    imglist_stack(list, stack, 0);
+    return dib_free_key_colour(stack, out, variant);
+}
