@@ -268,6 +268,7 @@ bool serial_wait_input(SerialDevice& dev, int ms) {
 
 size_t serial_write(SerialDevice& dev, const uint8_t* data, size_t n, int timeout_ms) {
     if (dev.fd < 0) return 0;
+    if (dev.write_observer) dev.write_observer(n);
     using clock = std::chrono::steady_clock;
     auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     size_t done = 0;

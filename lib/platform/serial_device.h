@@ -63,6 +63,8 @@ struct SerialDevice {
     // Replaces the modem-status query (for tests of the CTS wait on devices without modem
     // lines); empty = ask the driver.
     std::function<SerialModem()> modem_override;
+    // Told the size of every write request (tests watch how output is cut into blocks).
+    std::function<void(size_t)> write_observer;
 };
 
 // True when the rate is one the device layer can set (50 .. 4000000 standard termios rates).

@@ -149,7 +149,9 @@ TEST(SerialDevice, PermissionDeniedNamesTheGroup) {
     ASSERT_EQ(chmod(pty.path.c_str(), 0660), 0);
     // Give the device a group of its own as serial adapters have ("dialout").
     const group* dialout = getgrnam("dialout");
-    if (geteuid() == 0 && dialout) ASSERT_EQ(chown(pty.path.c_str(), 0, dialout->gr_gid), 0);
+    if (geteuid() == 0 && dialout) {
+        ASSERT_EQ(chown(pty.path.c_str(), 0, dialout->gr_gid), 0);
+    }
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

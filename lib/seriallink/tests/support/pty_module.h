@@ -1,0 +1,186 @@
+// Test fixture: a pseudo-terminal pair standing in for a serial cable with a module on it.
+//
+// The code under test opens PtyPair::slave_path() as its serial device (map a COM number to
+// it with link_on_pty() below). The test plays the module on the master side, either
+// step by step from a ModuleScript or with its own code on a ModuleSide:
+//
+//     PtyPair pty;
+//     PortConfig pc = link_on_pty(LinkProgram::CONSOLE_TERMINAL, pty);   // COM3 -> the pty
+//     FakeModule module(pty, ModuleScript()
+//                                .expect(hex("12 01 49 5C")).reply(hex("15"))   // NAK
+//                                .expect(hex("12 01 49 5C")).reply(hex("06")));
+//     ASSERT_EQ(com_open(pc, 3, 9600), 1);
+//     ... host calls ...
+//     EXPECT_THAT(module.finish(), IsEmpty());   // every step happened as scripted
+//
+// or, for a module with state (e.g. one that keeps a memory image):
+//
+//     FakeModule module(pty, [&](ModuleSide& m) {
+//         while (auto f = m.read_small(500)) { ...; m.ack(); m.send_small(SP_DC2, {...}); }
+//     });
+//
+// The module side checks what the program set up: PtyPair::baud(), handshake(), and
+// ModuleSide::await_baud() inside a script. PtyPair::close_master() (or the hang_up step)
+// pulls the adapter. Ptys have no modem lines: CTS cannot be lowered on them.
+//
+// The frame helpers here are written independently of the library's, so they check it.
+#pragma once
+
+#include <termios.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "com_config.h"
+
+using Bytes = std::vector<uint8_t>;
+
+// "12 01 49 5C" -> bytes.
+Bytes hex(std::string_view text);
+// Bytes as "12 01 49 5C".
+std::string hex_of(const Bytes& bytes);
+// The characters of a text as bytes.
+Bytes text_bytes(std::string_view text);
+
+// A small or short frame built the plain way (type, length, data, sum or CRC).
+Bytes small_frame_bytes(uint8_t type, const Bytes& data);
+Bytes short_frame_bytes(uint8_t type, const Bytes& data);
+// CRC-16/CCITT-FALSE, bit by bit.
+uint16_t crc_ccitt_false(const uint8_t* data, size_t n, uint16_t reg = 0xFFFF);
+
+class PtyPair {
+public:
+    PtyPair();
+    ~PtyPair();
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    const std::string& slave_path() const { return slave_path_; }
+    int master_fd() const { return master_; }
+    bool master_open() const { return master_ >= 0; }
+
+    // The line settings as the program under test left them.
+    termios settings() const;
+    int baud() const;        // 0 when the rate is none of the usual ones
+    bool handshake() const;  // RTS/CTS flow control on
+
+    // Closes the master: the program sees a hang-up, as when a USB adapter is pulled.
+    void close_master();
+
+private:
+    int master_ = -1;
+    int slave_ = -1;  // held open so the master never sees EIO while the program reopens
+    std::string slave_path_;
+};
+
+// A temporary directory removed with its contents at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+private:
+    std::string path_;
+};
+
+// The module's end of the line. All waits are bounded; a missed expectation is recorded as a
+// failure (and returned by FakeModule::finish), never thrown.
+class ModuleSide {
+public:
+    explicit ModuleSide(PtyPair& pty, const std::atomic<bool>* stop = nullptr);
+
+    // Exactly n bytes from the host, or fewer when ms pass first.
+    Bytes read(size_t n, int ms = 2000);
+    // Reads want.size() bytes and compares; false (and a failure) on a difference.
+    bool expect(const Bytes& want, int ms = 2000);
+    // True when nothing arrives within ms (else a failure).
+    bool expect_silence(int ms);
+    // Whatever arrives until the line has been quiet for quiet_ms (waiting ms for the first).
+    Bytes read_burst(int ms = 2000, int quiet_ms = 30);
+
+    void write(const Bytes& bytes);
+    void ack();
+    void nak();
+    void send_small(uint8_t type, const Bytes& data);
+    void send_short(uint8_t type, const Bytes& data);
+
+    struct Frame {
+        uint8_t type = 0;
+        Bytes data;
+        bool good = false;  // check byte(s) right
+    };
+    // A frame from the host; nullopt when it did not come whole within ms.
+    std::optional<Frame> read_small(int ms = 2000);
+    std::optional<Frame> read_short(int ms = 2000);
+
+    // Waits until the program has set the line to baud (checked on the master side).
+    bool await_baud(int baud, int ms = 2000);
+    void sleep_ms(int ms);
+    void hang_up();
+
+    void fail(std::string what);
+    const std::vector<std::string>& failures() const { return failures_; }
+    bool stopped() const { return stop_ && stop_->load(); }
+    // Every byte the host sent so far.
+    const Bytes& received() const { return received_; }
+
+private:
+    PtyPair& pty_;
+    const std::atomic<bool>* stop_;
+    std::vector<std::string> failures_;
+    Bytes received_;
+};
+
+// A module from a list of steps, run in order.
+class ModuleScript {
+public:
+    ModuleScript& expect(Bytes bytes);          // the host sends exactly these bytes
+    ModuleScript& reply(Bytes bytes);           // the module writes these bytes
+    ModuleScript& reply_corrupted(Bytes bytes, size_t index);  // ... with byte index flipped
+    ModuleScript& delay(int ms);
+    ModuleScript& drop(size_t n);               // n bytes arrive and are ignored
+    ModuleScript& expect_silence(int ms);       // the host sends nothing for ms
+    ModuleScript& await_baud(int baud);         // the program switches the line to baud
+    ModuleScript& hang_up();                    // the adapter is pulled
+
+    void run(ModuleSide& side) const;
+
+private:
+    std::vector<std::function<void(ModuleSide&)>> steps_;
+};
+
+// Runs a module body on its own thread until it returns (or the test ends).
+class FakeModule {
+public:
+    FakeModule(PtyPair& pty, std::function<void(ModuleSide&)> body);
+    FakeModule(PtyPair& pty, ModuleScript script);
+    ~FakeModule();
+    FakeModule(const FakeModule&) = delete;
+    FakeModule& operator=(const FakeModule&) = delete;
+
+    // Waits for the body to end and returns what went wrong on the module side.
+    std::vector<std::string> finish();
+    // Asks the body to stop (its waits end early) and waits for it.
+    void stop();
+
+private:
+    PtyPair& pty_;
+    std::atomic<bool> stop_{false};
+    std::vector<std::string> failures_;
+    std::thread thread_;
+};
+
+// A link record for a program whose COM number `number` is the pty; it finds no other ports
+// (an empty system root) and keeps its port table in `dir`.
+PortConfig link_on_pty(LinkProgram program, const PtyPair& pty, const TempDir& dir, int number = 3);
