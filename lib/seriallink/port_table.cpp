@@ -26,18 +26,22 @@ int number_of(std::string_view key) {
 
 std::string key_of(int number) { return "COM" + std::to_string(number); }
 
-bool taken(const PortTable& table, int number) {
-    return !port_table_device(table, number).empty();
-}
+bool taken(const PortTable& table, int number) { return table.devices.count(number) != 0; }
 
 }  // namespace
 
 bool port_table_load(PortTable& table, const std::string& path) {
     table.changed = false;
+    table.devices.clear();
     if (!ini_load(table.ini, path)) return false;
     if (!table.ini.exists) {
         ini_parse(table.ini, NEW_FILE);
         table.ini.eol = "\n";
+    }
+    for (auto& [key, value] : ini_section_entries(table.ini, SECTION)) {
+        int n = number_of(key);
+        std::string device = ini_get_string(table.ini, SECTION, key, "");
+        if (n > 0 && !device.empty()) table.devices.emplace(n, device);  // the first one counts
     }
     return true;
 }
@@ -50,28 +54,25 @@ bool port_table_save(PortTable& table) {
 }
 
 std::vector<std::pair<int, std::string>> port_table_rows(const PortTable& table) {
-    std::vector<std::pair<int, std::string>> rows;
-    for (auto& [key, value] : ini_section_entries(table.ini, SECTION)) {
-        int n = number_of(key);
-        std::string device = ini_get_string(table.ini, SECTION, key, "");
-        if (n > 0 && !device.empty()) rows.emplace_back(n, device);
-    }
-    return rows;
+    return {table.devices.begin(), table.devices.end()};
 }
 
 int port_table_number(const PortTable& table, std::string_view key) {
-    for (auto& [n, device] : port_table_rows(table))
+    for (auto& [n, device] : table.devices)
         if (device == key) return n;
     return 0;
 }
 
 std::string port_table_device(const PortTable& table, int number) {
-    return ini_get_string(table.ini, SECTION, key_of(number), "");
+    auto it = table.devices.find(number);
+    return it != table.devices.end() ? it->second : std::string();
 }
 
 void port_table_set(PortTable& table, int number, std::string_view key) {
     if (port_table_device(table, number) == key) return;
-    if (ini_set_string(table.ini, SECTION, key_of(number), key)) table.changed = true;
+    if (!ini_set_string(table.ini, SECTION, key_of(number), key)) return;
+    table.devices[number] = std::string(key);
+    table.changed = true;
 }
 
 int port_table_assign(PortTable& table, std::string_view key, int preferred) {

@@ -11,6 +11,7 @@
 // automatically: ttyS<k> prefers COM<k+1>, everything else the first free number from 3.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@
 
 struct PortTable {
     IniFile ini;
+    std::map<int, std::string> devices;  // number -> device, as in the file
     bool changed = false;
 };
 
@@ -35,7 +37,7 @@ int port_table_number(const PortTable& table, std::string_view key);
 // The device recorded for a number, "" when none.
 std::string port_table_device(const PortTable& table, int number);
 
-// All recorded numbers with their devices, in file order.
+// All recorded numbers with their devices, by number.
 std::vector<std::pair<int, std::string>> port_table_rows(const PortTable& table);
 
 // Gives key a number: `preferred` when it lies in 1..256 and is free, else the first free
