@@ -37,10 +37,9 @@ int blv_read(DibImage& dib, const std::string& path) {
 
 int blv_encode(const DibImage& dib, EncodedBlock& block) {
     modbmp_block_clear(block);
-    if (dib.empty() || dib.bpp() != 1) return 0;
+    if (!modbmp_mono_fits(dib)) return 0;
     const int width = dib.width();
     const int height = dib.height();
-    if (width < 1 || height < 1 || width > MODBMP_MAX_SIDE || height > MODBMP_MAX_SIDE) return 0;
     const int band_count = (height + 7) / 8;
     std::vector<uint8_t> rows(size_t(height) * modbmp_row_bytes(width));
     if (!modbmp_block_allocate(block, MODBMP_SHORT_HEADER + size_t(width) * size_t(band_count),

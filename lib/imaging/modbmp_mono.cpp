@@ -29,6 +29,11 @@ uint8_t modbmp_reverse_bits(uint8_t v) {
     return v;
 }
 
+int modbmp_mono_fits(const DibImage& dib) {
+    if (dib.empty() || dib.bpp() != 1) return 0;
+    return dib.width() >= 1 && dib.height() >= 1 && dib.width() <= MODBMP_MAX_SIDE && dib.height() <= MODBMP_MAX_SIDE;
+}
+
 int modbmp_ink_index(const DibImage& dib) {
     auto brightness = [&](uint32_t i) {
         const BgrTriple c = dib_palette_entry(dib, i);

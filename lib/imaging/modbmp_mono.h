@@ -33,6 +33,9 @@ inline size_t modbmp_row_bytes(int width) { return (size_t(width) + 7) / 8; }
 // The byte with its bit order reversed (bit 7 <-> bit 0).
 uint8_t modbmp_reverse_bits(uint8_t v);
 
+// 1 when the picture can be written as BLH or BLV: 1 bit, sides 1..255.
+int modbmp_mono_fits(const DibImage& dib);
+
 // Which index of a 1-bit picture is ink: the darker table entry (brightness R + G + B); index 1
 // when neither is darker, as in the library's own white, black pictures.
 int modbmp_ink_index(const DibImage& dib);
