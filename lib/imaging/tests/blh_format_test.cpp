@@ -157,6 +157,8 @@ TEST(BlhFormat, FailedWritesAndReadsReportFailure) {
     DibImage back = scatter(2, 2);
     EXPECT_EQ(blh_read(back, dir.file("none.blh"), 0), 0);
     EXPECT_TRUE(back.empty());
+    EXPECT_EQ(blh_read(back, dir.file("taken.blh"), 0), 0);  // a directory
+    EXPECT_TRUE(back.empty());
 }
 
 } // namespace
