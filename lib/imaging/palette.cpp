@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -12,12 +13,14 @@
 
 namespace {
 
-// One bit per 24-bit colour (2 MiB): distinct-colour sets without a per-pixel search.
+// A set of 24-bit colours without a per-pixel search: a hash set for small pictures, one bit
+// per colour (2 MiB) for large ones.
 class ColourSet {
 public:
-    bool init() {
+    bool init(uint64_t pixels) {
         try {
-            words_.assign(std::size_t(1) << 18, 0);
+            if (pixels <= SMALL) small_.reserve(std::size_t(pixels));
+            else words_.assign(std::size_t(1) << 18, 0);
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -25,16 +28,21 @@ public:
     }
     // Adds v; true when it was new.
     bool add(uint32_t v) {
+        if (words_.empty()) return small_.insert(v).second;
         uint64_t& w = words_[v >> 6];
         const uint64_t bit = uint64_t(1) << (v & 63);
         if (w & bit) return false;
         w |= bit;
         return true;
     }
-    bool has(uint32_t v) const { return (words_[v >> 6] >> (v & 63)) & 1; }
     // The members in ascending order.
     std::vector<uint32_t> sorted() const {
         std::vector<uint32_t> out;
+        if (words_.empty()) {
+            out.assign(small_.begin(), small_.end());
+            std::sort(out.begin(), out.end());
+            return out;
+        }
         for (std::size_t i = 0; i < words_.size(); ++i) {
             uint64_t w = words_[i];
             while (w) {
@@ -47,6 +55,8 @@ public:
     }
 
 private:
+    static constexpr uint64_t SMALL = 65536;
+    std::unordered_set<uint32_t> small_;
     std::vector<uint64_t> words_;
 };
 
@@ -113,7 +123,7 @@ uint32_t dib_count_colours(const DibImage& dib, uint8_t* table, int stop) {
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    if (!seen.init()) return 0;
+    if (!seen.init(uint64_t(dib.width()) * uint64_t(dib.height()))) return 0;
     uint32_t count = 0;
     for (int r = 0; r < dib.height(); ++r) {
         dib_row_to_bgr(dib, r, row.data(), false);
@@ -212,7 +222,7 @@ int palette_build(const DibImage& dib, DibImage& target, int n, int mode, Imagin
     }
     if (n < 1 || uint32_t(n) > dib_table_entries(target)) return -1;
     ColourSet seen;
-    if (!seen.init()) return -1;
+    if (!seen.init(uint64_t(dib.width()) * uint64_t(dib.height()))) return -1;
     uint8_t* table = target.palette();
     std::memset(table, 0, 4 * std::size_t(n));
     for (int r = 0; r < dib.height(); ++r) {

@@ -1,0 +1,44 @@
+// Feeds arbitrary bytes to the BMP reader, then round-trips and converts what it accepts.
+#include <cstdlib>
+#include <vector>
+
+#include "bmp.h"
+#include "depth.h"
+#include "palette.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::span<const uint8_t> file(data, size);
+    // A few bytes of run-length codes may declare a picture of hundreds of megabytes; the
+    // reader takes it, but allocating that much at every step would stall the search.
+    if (size >= 34) {
+        const int64_t w = int32_t(get_le32(data + 18)), h = int32_t(get_le32(data + 22));
+        const uint32_t compression = get_le32(data + 30);
+        if ((compression == DIB_BI_RLE8 || compression == DIB_BI_RLE4) && w * h > (int64_t(1) << 22)) return 0;
+    }
+    for (BmpVariant variant : {BmpVariant::Standard, BmpVariant::Hardcopy}) {
+        BmpReadOptions options;
+        options.alpha_step = true;
+        options.variant = variant;
+        DibImage dib;
+        BmpKeyResult key;
+        if (!bmp_decode(file, dib, options, &key)) {
+            if (!dib.empty()) std::abort();
+            continue;
+        }
+        // What was read is a sound picture that writes and reads back unchanged.
+        std::vector<uint8_t> again;
+        if (!bmp_encode(dib, again)) std::abort();
+        DibImage back;
+        if (!bmp_decode(again, back, BmpReadOptions{}, nullptr) || back.packed != dib.packed) std::abort();
+        if (uint64_t(dib.width()) * uint64_t(dib.height()) <= 4096) {
+            (void)dib_pixel(dib, dib.width() - 1, 0);
+            DibImage copy;
+            if (!dib_duplicate(dib, copy)) std::abort();
+            (void)dib_min_palette(copy);
+            const BgrTriple k{90, 251, 173};
+            if (!dib_to_4gray(copy, 1, &k)) std::abort();
+            if (!dib_to_8(dib, 16, nullptr, &k)) std::abort();
+        }
+    }
+    return 0;
+}
