@@ -68,6 +68,16 @@ int bh7_begin_record(EncodedBlock& block, int width, int height, int bpp, std::s
     return 1;
 }
 
+std::vector<uint8_t> bh7_palette_rgb(const DibImage& dib, uint32_t entries) {
+    std::vector<uint8_t> rgb;
+    rgb.reserve(3 * size_t(entries));
+    for (uint32_t i = 0; i < entries; ++i) {
+        const BgrTriple c = dib_palette_entry(dib, i);
+        rgb.insert(rgb.end(), {c.r, c.g, c.b});
+    }
+    return rgb;
+}
+
 int bh7_decode(std::span<const uint8_t> file, DibImage& dib) {
     dib_free(dib);
     Bh7Bitmap bh7;
@@ -99,14 +109,8 @@ int bh7_encode(const DibImage& dib, EncodedBlock& block) {
     modbmp_block_clear(block);
     if (dib.empty()) return 0;
     const int bpp = dib.bpp();
-    std::vector<uint8_t> palette;
-    if (bpp == 4 || bpp == 8) {
-        const uint32_t entries = std::min<uint32_t>(dib.colours, uint32_t(max_entries(bpp)));
-        for (uint32_t i = 0; i < entries; ++i) {
-            const BgrTriple c = dib_palette_entry(dib, i);
-            palette.insert(palette.end(), {c.r, c.g, c.b});
-        }
-    }
+    const uint32_t entries = std::min<uint32_t>(dib.colours, uint32_t(max_entries(bpp)));
+    const std::vector<uint8_t> palette = bh7_palette_rgb(dib, bpp == 4 || bpp == 8 ? entries : 0);
     const int width = dib.width();
     const int height = dib.height();
     if (!bh7_begin_record(block, width, height, bpp, palette)) return 0;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "dib.h"
 #include "modbmp_block.h"
@@ -41,6 +42,9 @@ int bh7_parse(std::span<const uint8_t> file, Bh7Bitmap& out);
 // picture encoder and the simulators' picture import. 0 for sides outside 1..65535, a depth
 // other than 1, 4, 8, 16 or a palette that does not fit the depth (block empty).
 int bh7_begin_record(EncodedBlock& block, int width, int height, int bpp, std::span<const uint8_t> palette_rgb);
+
+// The first `entries` table entries of a picture as red, green, blue bytes.
+std::vector<uint8_t> bh7_palette_rgb(const DibImage& dib, uint32_t entries);
 
 // Decodes a file image into a new picture of the file's depth: 1 bit white, black; 4 and 8
 // bits with the file's palette (a 4-bit file without entries gets 16 black ones); 16 bits

@@ -53,10 +53,14 @@ uint8_t last_byte_mask(int width) {
 } // namespace
 
 void modbmp_pack_rows(const DibImage& dib, bool mirror, uint8_t* out) {
+    modbmp_pack_rows_ink(dib, modbmp_ink_index(dib), mirror, out);
+}
+
+void modbmp_pack_rows_ink(const DibImage& dib, int ink, bool mirror, uint8_t* out) {
     const int width = dib.width();
     const int height = dib.height();
     const size_t row_bytes = modbmp_row_bytes(width);
-    const uint8_t flip = modbmp_ink_index(dib) == 0 ? 0xFF : 0x00;
+    const uint8_t flip = ink == 0 ? 0xFF : 0x00;
     const uint8_t last_mask = last_byte_mask(width);
     for (int y = 0; y < height; ++y) {
         const uint8_t* src = dib.row(y);

@@ -44,6 +44,8 @@ int modbmp_ink_index(const DibImage& dib);
 // an ink pixel, the leftmost pixel is bit 7 (bit 0 with `mirror`), bits past the width are 0.
 // `out` holds height * modbmp_row_bytes(width) bytes.
 void modbmp_pack_rows(const DibImage& dib, bool mirror, uint8_t* out);
+// The same with the ink index given (0 or 1).
+void modbmp_pack_rows_ink(const DibImage& dib, int ink, bool mirror, uint8_t* out);
 
 // The reverse: a new 1-bit picture (white, black; 2500 pixels per metre) of width x height
 // from such rows; a set bit becomes index 1, bits past the width are ignored. 0 when the

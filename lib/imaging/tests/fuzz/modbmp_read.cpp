@@ -1,10 +1,12 @@
-// Feeds one input to the four module-bitmap readers (BLH plain and mirrored, BLV, BLG, BH7).
-// Whatever a reader accepts must encode again and read back as the same picture.
+// Feeds one input to the four module-bitmap readers (BLH plain and mirrored, BLV, BLG, BH7)
+// and to the bitmap-to-BH7 command builders. Whatever a reader accepts must encode again and
+// read back as the same picture; every command built must read back as a BH7 record.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <vector>
 
+#include "bh7_command.h"
 #include "bh7_format.h"
 #include "blg_format.h"
 #include "blh_format.h"
@@ -67,6 +69,17 @@ void try_bh7(std::span<const uint8_t> file) {
     check(colours_of(again) == colours_of(dib));
 }
 
+void try_commands(std::span<const uint8_t> file) {
+    for (auto build : {bmp_to_bh7_command, bmp4_to_bh7_command, bmp8_to_bh7_command}) {
+        EncodedBlock block;
+        const int height = build(block, file);
+        if (!height) continue;
+        DibImage dib;
+        check(bh7_decode(block.bytes(), dib) == 1);
+        check(dib.height() == height);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -76,5 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try_blv(file);
     try_blg(file);
     try_bh7(file);
+    try_commands(file);
     return 0;
 }
