@@ -1,0 +1,3 @@
+INFO "pass"
+INCLUDE <part.lmi>
+NOPE 3	

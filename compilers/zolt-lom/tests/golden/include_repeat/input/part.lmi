@@ -1,0 +1,1 @@
+INFO "root part"

@@ -1,0 +1,35 @@
+// Golden-file runs of the Zolt compiler: every folder under tests/golden is one run.
+#include <gtest/gtest.h>
+
+#include "compile_driver.h"
+#include "golden.h"
+#include "zolt_profile.h"
+
+namespace {
+
+const std::string GOLDEN_DIR = std::string(DMS_TEST_DATA_DIR) + "/tests/golden";
+
+int zolt_compile(HostIO io, const std::vector<std::string>& args)
+{
+    CompileContext ctx(zolt_profile(), std::move(io));
+    return compiler_run(ctx, args);
+}
+
+class ZoltGolden : public testing::TestWithParam<std::string> {};
+
+TEST_P(ZoltGolden, Run)
+{
+    golden_check(GOLDEN_DIR + "/" + GetParam(), zolt_compile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZoltGolden, testing::ValuesIn(golden_cases(GOLDEN_DIR)),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (!isalnum((unsigned char)c))
+                                     c = '_';
+                             return name;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ZoltGolden);
+
+}  // namespace
