@@ -62,7 +62,7 @@ std::string hex_of(const Bytes& bytes) {
 
 Bytes text_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-Bytes small_frame_bytes(uint8_t type, const Bytes& data) {
+Bytes plain_small_frame(uint8_t type, const Bytes& data) {
     Bytes f{type, uint8_t(data.size())};
     f.insert(f.end(), data.begin(), data.end());
     unsigned sum = 0;
@@ -80,7 +80,7 @@ uint16_t crc_ccitt_false(const uint8_t* data, size_t n, uint16_t reg) {
     return reg;
 }
 
-Bytes short_frame_bytes(uint8_t type, const Bytes& data) {
+Bytes plain_short_frame(uint8_t type, const Bytes& data) {
     Bytes f{type, uint8_t(data.size() & 0xFF), uint8_t(data.size() >> 8)};
     f.insert(f.end(), data.begin(), data.end());
     uint16_t crc = crc_ccitt_false(f.data(), f.size());
@@ -208,8 +208,8 @@ void ModuleSide::write(const Bytes& bytes) {
 
 void ModuleSide::ack() { write({0x06}); }
 void ModuleSide::nak() { write({0x15}); }
-void ModuleSide::send_small(uint8_t type, const Bytes& data) { write(small_frame_bytes(type, data)); }
-void ModuleSide::send_short(uint8_t type, const Bytes& data) { write(short_frame_bytes(type, data)); }
+void ModuleSide::send_small(uint8_t type, const Bytes& data) { write(plain_small_frame(type, data)); }
+void ModuleSide::send_short(uint8_t type, const Bytes& data) { write(plain_short_frame(type, data)); }
 
 std::optional<ModuleSide::Frame> ModuleSide::read_small(int ms) {
     Bytes head = read(2, ms);

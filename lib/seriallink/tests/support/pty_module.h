@@ -50,8 +50,8 @@ std::string hex_of(const Bytes& bytes);
 Bytes text_bytes(std::string_view text);
 
 // A small or short frame built the plain way (type, length, data, sum or CRC).
-Bytes small_frame_bytes(uint8_t type, const Bytes& data);
-Bytes short_frame_bytes(uint8_t type, const Bytes& data);
+Bytes plain_small_frame(uint8_t type, const Bytes& data);
+Bytes plain_short_frame(uint8_t type, const Bytes& data);
 // CRC-16/CCITT-FALSE, bit by bit.
 uint16_t crc_ccitt_false(const uint8_t* data, size_t n, uint16_t reg = 0xFFFF);
 

@@ -1,0 +1,73 @@
+// Frame building and checking.
+#include "proto_frame.h"
+
+#include "com_config.h"
+
+void proto_crc16(uint16_t& reg, uint8_t byte) {
+    reg ^= uint16_t(byte << 8);
+    for (int bit = 0; bit < 8; ++bit)
+        reg = (reg & 0x8000) ? uint16_t((reg << 1) ^ 0x1021) : uint16_t(reg << 1);
+}
+
+void crc16_buffer(uint16_t& reg, const uint8_t* data, size_t length) {
+    for (size_t i = 0; i < length; ++i) proto_crc16(reg, data[i]);
+}
+
+size_t small_frame_build(uint8_t type, std::span<const uint8_t> data, std::span<uint8_t> out) {
+    size_t n = data.size();
+    if (n > size_t(SP_SMALL_MAX) || out.size() < n + 3) return 0;
+    out[0] = type;
+    out[1] = uint8_t(n);
+    unsigned sum = type + unsigned(n);
+    for (size_t i = 0; i < n; ++i) {
+        out[2 + i] = data[i];
+        sum += data[i];
+    }
+    out[2 + n] = uint8_t(sum);
+    return n + 3;
+}
+
+size_t short_frame_build(uint8_t type, std::span<const uint8_t> data, std::span<uint8_t> out) {
+    size_t n = data.size();
+    if (n > size_t(SP_SHORT_MAX) || out.size() < n + 5) return 0;
+    out[0] = type;
+    out[1] = uint8_t(n & 0xFF);
+    out[2] = uint8_t(n >> 8);
+    for (size_t i = 0; i < n; ++i) out[3 + i] = data[i];
+    uint16_t reg = 0xFFFF;
+    crc16_buffer(reg, out.data(), n + 3);
+    out[3 + n] = uint8_t(reg & 0xFF);
+    out[4 + n] = uint8_t(reg >> 8);
+    return n + 5;
+}
+
+std::vector<uint8_t> small_frame_bytes(const SmallFrame& frame) {
+    std::vector<uint8_t> out(frame.data.size() + 3);
+    out.resize(small_frame_build(frame.type, frame.data, out));
+    return out;
+}
+
+std::vector<uint8_t> short_frame_bytes(const ShortFrame& frame) {
+    std::vector<uint8_t> out(frame.data.size() + 5);
+    out.resize(short_frame_build(frame.type, frame.data, out));
+    return out;
+}
+
+bool small_frame_check(std::span<const uint8_t> frame) {
+    if (frame.size() < 3 || frame.size() != size_t(frame[1]) + 3) return false;
+    unsigned sum = 0;
+    for (size_t i = 0; i + 1 < frame.size(); ++i) sum += frame[i];
+    return uint8_t(sum) == frame.back();
+}
+
+bool short_frame_check(std::span<const uint8_t> frame) {
+    if (frame.size() < 5) return false;
+    size_t n = size_t(frame[1]) | size_t(frame[2]) << 8;
+    if (frame.size() != n + 5) return false;
+    // Over header and data, then the check high byte first: a good frame leaves 0.
+    uint16_t reg = 0xFFFF;
+    crc16_buffer(reg, frame.data(), n + 3);
+    proto_crc16(reg, frame[n + 4]);
+    proto_crc16(reg, frame[n + 3]);
+    return reg == 0;
+}

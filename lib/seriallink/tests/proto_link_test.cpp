@@ -1,0 +1,370 @@
+#include "proto_link.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "clock.h"
+#include "com_link.h"
+#include "support/pty_module.h"
+
+using ::testing::IsEmpty;
+using namespace std::literals;
+
+namespace {
+
+Bytes ack_then(const Bytes& frame) {
+    Bytes out{SP_ACK};
+    out.insert(out.end(), frame.begin(), frame.end());
+    return out;
+}
+
+const Bytes REQ_I = hex("12 01 49 5C");
+const Bytes REQ_R = hex("12 01 52 65");
+const Bytes REQ_S = hex("12 01 53 66");
+const Bytes SHORT_I = hex("14 01 00 49 4B BB");
+
+class Proto : public ::testing::Test {
+protected:
+    PtyPair pty;
+    TempDir dir;
+    PortConfig pc = link_on_pty(LinkProgram::CONSOLE_TERMINAL, pty, dir);
+
+    void SetUp() override {
+        pc.handshake = 0;
+        pc.protocol = PROTOCOL_SMALL;
+        // Short waits keep the time-outs of these tests short.
+        pc.cts_limit = 5;
+        pc.timing = {20, 10, 10, 10, 10, 0, 0, false};
+        ASSERT_EQ(com_open(pc, 3, 115200), 1) << com_last_error(pc);
+    }
+    void TearDown() override {
+        FakeClock quick;
+        com_close(pc);
+    }
+};
+
+TEST_F(Proto, NakThenAck) {
+    FakeModule module(pty, ModuleScript().expect(REQ_I).reply({SP_NAK}).expect(REQ_I).reply({SP_ACK}));
+    const uint8_t i = 'I';
+    EXPECT_EQ(proto_small_send(pc, SP_DC2, 1, &i), 1);
+    EXPECT_THAT(module.finish(), IsEmpty());
+}
+
+TEST_F(Proto, AttemptsEndAfterTheRetryCount) {
+    struct Case {
+        int retries;
+        Bytes answer;  // what the module answers each attempt (empty: nothing)
+    };
+    const Case cases[] = {{1, {SP_NAK}}, {1, {}}, {3, {SP_NAK}}, {2, {'x'}}};
+    for (const Case& c : cases) {
+        pc.retries = c.retries;
+        ModuleScript script;
+        for (int a = 0; a < c.retries; ++a) script.expect(REQ_I).reply(c.answer);
+        script.expect_silence(80);  // no further attempt
+        FakeModule module(pty, script);
+        const uint8_t i = 'I';
+        EXPECT_EQ(proto_small_send(pc, SP_DC2, 1, &i), 0) << c.retries;
+        EXPECT_THAT(module.finish(), IsEmpty()) << c.retries;
+    }
+}
+
+TEST_F(Proto, ATimedOutAcknowledgeMakesTheHostSendAgain) {
+    FakeModule module(pty, ModuleScript().expect(REQ_I).expect(REQ_I).reply({SP_ACK}));
+    const uint8_t i = 'I';
+    EXPECT_EQ(proto_small_send(pc, SP_DC2, 1, &i), 1);
+    EXPECT_THAT(module.finish(), IsEmpty());
+}
+
+TEST_F(Proto, ShortFramesAreRetriedToo) {
+    pc.protocol = PROTOCOL_SHORT;
+    Bytes data(600, 0x42);
+    Bytes frame = plain_short_frame(SP_DC3, data);
+    FakeModule module(pty, ModuleScript().expect(frame).reply({SP_NAK}).expect(frame).reply({SP_ACK}));
+    EXPECT_EQ(proto_send_data(pc, int(data.size()), data.data()), 1);
+    EXPECT_THAT(module.finish(), IsEmpty());
+}
+
+TEST_F(Proto, WithoutAcknowledgesAWrittenFrameCounts) {
+    pc.read_acks = false;
+    FakeModule module(pty, ModuleScript().expect(plain_small_frame(SP_DC1, {'a', 'b'})));
+    EXPECT_EQ(proto_send_data(pc, 2, text_bytes("ab").data()), 1);
+    EXPECT_THAT(module.finish(), IsEmpty());
+}
+
+TEST_F(Proto, DataTooLongForItsFrameIsRefusedUnsent) {
+    FakeModule module(pty, ModuleScript().expect_silence(60));
+    Bytes big(SP_SHORT_MAX + 1, 1);
+    EXPECT_EQ(proto_small_send(pc, SP_DC1, 256, big.data()), 0);
+    EXPECT_EQ(proto_short_send(pc, SP_DC3, SP_SHORT_MAX + 1, big.data()), 0);
+    EXPECT_EQ(proto_small_send(pc, SP_DC1, -1, big.data()), 0);
+    EXPECT_THAT(module.finish(), IsEmpty());
+}
+
+TEST_F(Proto, BufferInformation) {
+    struct Case {
+        int protocol;
+        Bytes request;
+        Bytes reply;  // after the acknowledge
+        int result;
+        int send_count;
+    };
+    const Case cases[] = {
+        {PROTOCOL_SMALL, REQ_I, plain_small_frame(SP_DC2, {5, 0x80}), 0x80, 5},
+        {PROTOCOL_SHORT, SHORT_I, plain_short_frame(SP_DC4, {0x34, 0x12, 0x00, 0x08}), 0x800, 0x1234},
+        // A good reply of the wrong length or type is refused at once.
+        {PROTOCOL_SMALL, REQ_I, plain_small_frame(SP_DC2, {5, 0x80, 0}), -1, -7},
+        {PROTOCOL_SMALL, REQ_I, plain_small_frame(SP_DC1, {5, 0x80}), -1, -7},
+        {PROTOCOL_SHORT, SHORT_I, plain_short_frame(SP_DC4, {1, 0, 2}), -1, -7},
+        {PROTOCOL_SHORT, SHORT_I, plain_short_frame(SP_DC3, {1, 0, 2, 0}), -1, -7},
+    };
+    for (const Case& c : cases) {
+        pc.protocol = c.protocol;
+        pc.module_send_count = -7;
+        FakeModule module(pty, ModuleScript().expect(c.request).reply(ack_then(c.reply)).expect_silence(80));
+        EXPECT_EQ(proto_buffer_info(pc), c.result) << hex_of(c.reply);
+        EXPECT_EQ(pc.module_send_count, c.send_count);
+        if (c.result >= 0) {
+            EXPECT_EQ(pc.module_input_room, c.result);
+        }
+        EXPECT_THAT(module.finish(), IsEmpty()) << hex_of(c.reply);
+    }
+}
+
+TEST_F(Proto, ADamagedOrMissingReplyIsAskedForWithRepeat) {
+    Bytes good = plain_small_frame(SP_DC2, {0, 200});
+    struct Case {
+        const char* what;
+        ModuleScript script;
+    };
+    Case cases[] = {
+        {"damaged", ModuleScript().expect(REQ_I).reply(Bytes{SP_ACK}).reply_corrupted(good, 3)
+                        .expect(REQ_R).reply(ack_then(good))},
+        {"missing", ModuleScript().expect(REQ_I).reply({SP_ACK})
+                        .expect(REQ_R).reply(ack_then(good))},
+        {"damaged twice", ModuleScript().expect(REQ_I).reply(Bytes{SP_ACK}).reply_corrupted(good, 2)
+                              .expect(REQ_R).reply(Bytes{SP_ACK}).reply_corrupted(good, 2)
+                              .expect(REQ_R).reply(ack_then(good))},
+    };
+    for (Case& c : cases) {
+        FakeModule module(pty, c.script);
+        EXPECT_EQ(proto_buffer_info(pc), 200) << c.what;
+        EXPECT_THAT(module.finish(), IsEmpty()) << c.what;
+    }
+    pc.retries = 1;  // one repeat only: the second damaged reply ends it
+    FakeModule module(pty, ModuleScript().expect(REQ_I).reply(Bytes{SP_ACK}).reply_corrupted(good, 2)
+                               .expect(REQ_R).reply(Bytes{SP_ACK}).reply_corrupted(good, 2)
+                               .expect_silence(60));
+    EXPECT_EQ(proto_buffer_info(pc), -1);
+    EXPECT_THAT(module.finish(), IsEmpty());
+}
+
+TEST_F(Proto, ProtocolInformation) {
+    FakeModule module(pty, ModuleScript()
+                               .expect(hex("12 01 50 63")).reply(ack_then(plain_small_frame(SP_DC2, {128, 1, 2})))
+                               .expect(plain_short_frame(SP_DC4, {'P'}))
+                               .reply(ack_then(plain_short_frame(SP_DC4, {0xFA, 0x07, 0, 0, 0, 0}))));
+    EXPECT_EQ(proto_protocol_info(pc), 128);
+    pc.protocol = PROTOCOL_SHORT;
+    EXPECT_EQ(proto_protocol_info(pc), 2042);
+    EXPECT_THAT(module.finish(), IsEmpty());
+}
+
+TEST_F(Proto, FetchOutput) {
+    Bytes hello = plain_small_frame(SP_DC1, text_bytes("hello"));
+    struct Case {
+        const char* what;
+        ModuleScript script;
+        int result;
+        FetchStatus status;
+        std::string bytes;
+    };
+    Case cases[] = {
+        {"plain", ModuleScript().expect(REQ_S).reply(ack_then(hello)), 5, FetchStatus::OK, "hello"},
+        {"empty", ModuleScript().expect(REQ_S).reply(ack_then(plain_small_frame(SP_DC1, {}))), 0,
+         FetchStatus::OK, ""},
+        {"damaged: R", ModuleScript().expect(REQ_S).reply(Bytes{SP_ACK}).reply_corrupted(hello, 4)
+                           .expect(REQ_R).reply(ack_then(hello)),
+         5, FetchStatus::OK, "hello"},
+        {"cut off: R", ModuleScript().expect(REQ_S).reply(ack_then(Bytes(hello.begin(), hello.begin() + 4)))
+                           .expect(REQ_R).reply(ack_then(hello)),
+         5, FetchStatus::OK, "hello"},
+        {"missing: S", ModuleScript().expect(REQ_S).reply({SP_ACK})
+                           .expect(REQ_S).reply(ack_then(hello)),
+         5, FetchStatus::OK, "hello"},
+        {"foreign type byte: S", ModuleScript().expect(REQ_S).reply(ack_then(hex("41 42 43")))
+                                     .expect(REQ_S).reply(ack_then(hello)),
+         5, FetchStatus::OK, "hello"},
+        {"not a data frame", ModuleScript().expect(REQ_S).reply(ack_then(plain_small_frame(SP_DC2, {7})))
+                                 .expect_silence(60),
+         0, FetchStatus::WRONG_TYPE, ""},
+        {"not sent", ModuleScript().expect(REQ_S).reply({SP_NAK}).expect(REQ_S).reply({SP_NAK})
+                         .expect(REQ_S).reply({SP_NAK}),
+         -2, FetchStatus::NOT_SENT, ""},
+        {"never", ModuleScript().expect(REQ_S).reply({SP_ACK}).expect(REQ_S).reply({SP_ACK})
+                      .expect(REQ_S).reply({SP_ACK}).expect(REQ_S).reply({SP_ACK}).expect_silence(60),
+         -1, FetchStatus::TIMEOUT, ""},
+        {"always damaged", ModuleScript().expect(REQ_S).reply(Bytes{SP_ACK}).reply_corrupted(hello, 2)
+                               .expect(REQ_R).reply(Bytes{SP_ACK}).reply_corrupted(hello, 2)
+                               .expect(REQ_R).reply(Bytes{SP_ACK}).reply_corrupted(hello, 2)
+                               .expect(REQ_R).reply(Bytes{SP_ACK}).reply_corrupted(hello, 2),
+         0, FetchStatus::BAD_CHECK, ""},
+    };
+    for (Case& c : cases) {
+        FakeModule module(pty, c.script);
+        uint8_t out[16] = {};
+        FetchStatus status = FetchStatus::OK;
+        int got = proto_fetch_output(pc, out, &status);
+        EXPECT_EQ(got, c.result) << c.what;
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_EQ(std::string(out, out + std::max(got, 0)), c.bytes) << c.what;
+        EXPECT_THAT(module.finish(), IsEmpty()) << c.what;
+        com_drain(pc);
+    }
+}
+
+TEST_F(Proto, FetchNeverWritesPastTheCallersBuffer) {
+    Bytes text = text_bytes("0123456789abcdefghij");
+    FakeModule module(pty, ModuleScript()
+                               .expect(REQ_S).reply(ack_then(plain_small_frame(SP_DC1, text)))
+                               .expect_silence(100)
+                               .expect(REQ_S).reply(ack_then(plain_small_frame(SP_DC1, text_bytes("!")))));
+    uint8_t buf[10];
+    uint8_t guard[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    EXPECT_EQ(proto_fetch_output(pc, std::span(buf, 8)), 8);
+    EXPECT_EQ(std::string(buf, buf + 8), "01234567");
+    EXPECT_EQ(proto_fetch_output(pc, std::span(buf, 8)), 8);  // the rest, without asking
+    EXPECT_EQ(std::string(buf, buf + 8), "89abcdef");
+    EXPECT_EQ(proto_fetch_output(pc, std::span(buf, 8)), 4);
+    EXPECT_EQ(std::string(buf, buf + 4), "ghij");
+    usleep(150 * 1000);  // the module was asked nothing meanwhile
+    EXPECT_EQ(proto_fetch_output(pc, std::span(buf, 8)), 1);  // now the module is asked
+    EXPECT_EQ(buf[0], '!');
+    EXPECT_EQ(guard[0], 0xEE);
+    EXPECT_THAT(module.finish(), IsEmpty());
+}
+
+TEST_F(Proto, ReceiveCopiesNoMoreThanTheBufferHolds) {
+    Bytes text(200, 'q');
+    FakeModule module(pty, ModuleScript().reply(plain_small_frame(SP_DC1, text))
+                               .reply(hex("13 B8 0B 01 02")));
+    uint8_t buf[16];
+    uint8_t type = 0;
+    uint16_t n = 0;
+    EXPECT_EQ(proto_small_receive(pc, type, n, std::span(buf, 10)), 1);
+    EXPECT_EQ(type, SP_DC1);
+    EXPECT_EQ(n, 200);
+    EXPECT_EQ(std::string(buf, buf + 10), std::string(10, 'q'));
+    // A short frame that claims 3000 bytes is longer than any frame: refused, nothing read
+    // beyond the header.
+    EXPECT_EQ(proto_short_receive(pc, type, n, std::span(buf, 16)), 0);
+    EXPECT_EQ(n, 3000);
+    EXPECT_THAT(module.finish(), IsEmpty());
+}
+
+TEST_F(Proto, ReceiveResults) {
+    struct Case {
+        LinkProgram program;
+        Bytes bytes;
+        int result;
+    };
+    const Case cases[] = {
+        {LinkProgram::CONSOLE_TERMINAL, plain_small_frame(SP_DC2, {1}), 1},
+        {LinkProgram::CONSOLE_TERMINAL, hex("12 01 01 00"), 0},
+        {LinkProgram::CONSOLE_TERMINAL, {}, -1},
+        {LinkProgram::CONSOLE_TERMINAL, hex("13 01 00"), -1},  // a short frame's type
+        {LinkProgram::LOM_COMPILER, {}, 0},                    // their receive says 0
+        {LinkProgram::LOM_COMPILER, hex("55 01 00"), 0},
+    };
+    for (const Case& c : cases) {
+        pc.timing = proto_timing_for(c.program);
+        pc.timing.small_header = pc.timing.small_data = 3;
+        FakeModule module(pty, ModuleScript().reply(c.bytes));
+        uint8_t buf[4];
+        uint8_t type;
+        uint16_t n;
+        EXPECT_EQ(proto_small_receive(pc, type, n, buf), c.result) << hex_of(c.bytes);
+        EXPECT_THAT(module.finish(), IsEmpty());
+        com_drain(pc);
+    }
+}
+
+TEST_F(Proto, SelectAndGet) {
+    FakeModule module(pty, ModuleScript()
+                               .expect(hex("12 03 41 53 07 B0")).reply({SP_ACK})
+                               .expect(hex("12 02 47 01 5C")).reply(ack_then(plain_small_frame(SP_DC2, {4})))
+                               .expect(hex("12 02 47 00 5B")).reply(ack_then(plain_small_frame(SP_DC2, {4, 4})))
+                               .expect(hex("12 02 47 00 5B")).reply({SP_NAK})
+                               .expect(hex("12 02 47 00 5B")).reply({SP_NAK})
+                               .expect(hex("12 02 47 00 5B")).reply({SP_NAK}));
+    EXPECT_EQ(proto_select_address(pc, 7), 1);
+    EXPECT_EQ(proto_get_byte(pc, 1), 4);
+    EXPECT_EQ(proto_get_byte(pc, 0), -1);  // two bytes: not a value
+    EXPECT_EQ(proto_get_byte(pc, 0), -1);  // not acknowledged
+    EXPECT_THAT(module.finish(), IsEmpty());
+}
+
+TEST_F(Proto, ModuleName) {
+    struct Case {
+        const char* what;
+        std::function<void(ModuleSide&)> body;
+        int result;
+        std::string name;
+    };
+    auto answer_s = [](ModuleSide& m, const Bytes& output) {
+        m.expect(REQ_S);
+        m.write(ack_then(plain_small_frame(SP_DC1, output)));
+    };
+    Case cases[] = {
+        {"newest series",
+         [&](ModuleSide& m) {
+             m.expect(hex("12 02 47 00 5B"));
+             m.write(ack_then(plain_small_frame(SP_DC2, {1})));
+             m.expect(plain_small_frame(SP_DC1, text_bytes("#XIV0\n")));
+             m.ack();
+             answer_s(m, text_bytes("\x1bV\x0a\x00Marvex 7 V1.2"sv));
+         },
+         2, "Marvex 7 V1.2"},
+        {"older series",
+         [&](ModuleSide& m) {
+             m.expect(hex("12 02 47 00 5B"));
+             m.ack();  // but no reply: not the newest series
+             m.expect(plain_small_frame(SP_DC1, hex("1B 53 56")));
+             m.ack();
+             answer_s(m, text_bytes("\x1bV\x09Zolt436-D V2.1\0junk"sv));
+         },
+         1, "Zolt436-D V2.1"},
+        {"silent",
+         [&](ModuleSide& m) { m.read_burst(300, 100); },
+         0, "unknown Module"},
+    };
+    pc.retries = 1;
+    for (Case& c : cases) {
+        FakeModule module(pty, c.body);
+        std::string name;
+        EXPECT_EQ(proto_module_name(pc, name), c.result) << c.what;
+        EXPECT_EQ(name, c.name) << c.what;
+        EXPECT_THAT(module.finish(), IsEmpty()) << c.what;
+        com_drain(pc);
+    }
+}
+
+TEST_F(Proto, ModuleNamesAreBounded) {
+    pc.retries = 1;
+    pc.protocol = PROTOCOL_SHORT;  // a short-protocol answer may be far longer than a name
+    FakeModule module(pty, [](ModuleSide& m) {
+        m.expect(hex("12 02 47 00 5B"));
+        m.write(ack_then(plain_small_frame(SP_DC2, {1})));
+        m.expect(plain_short_frame(SP_DC3, text_bytes("#XIV0\n")));
+        m.ack();
+        m.expect(plain_short_frame(SP_DC4, {'S'}));
+        Bytes answer(4, 0);
+        answer.insert(answer.end(), 1000, 'N');
+        m.write(ack_then(plain_short_frame(SP_DC3, answer)));
+    });
+    std::string name;
+    EXPECT_EQ(proto_module_name(pc, name), 2);
+    EXPECT_EQ(name, std::string(PROTO_NAME_MAX, 'N'));
+    EXPECT_THAT(module.finish(), IsEmpty());
+}
+
+}  // namespace
