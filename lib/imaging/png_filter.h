@@ -1,0 +1,17 @@
+// Undoing the PNG row filters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int PNG_FILTER_NONE = 0;
+constexpr int PNG_FILTER_SUB = 1;
+constexpr int PNG_FILTER_UP = 2;
+constexpr int PNG_FILTER_AVERAGE = 3;
+constexpr int PNG_FILTER_PAETH = 4;
+
+// Undoes filter `filter` of one row of `length` bytes in place. prev is the previous row
+// after its own unfiltering (all zeros for the first row of an image or pass); p is the
+// number of bytes per complete pixel (1 for depths below 8). Filter values above 4 leave the
+// row as it is. All sums are modulo 256.
+void png_unfilter_row(const uint8_t* prev, uint8_t* row, size_t length, int p, int filter);

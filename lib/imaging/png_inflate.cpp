@@ -1,0 +1,117 @@
+#include "png_inflate.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// zlib counts in 32-bit units; feed and drain at most this much per call.
+constexpr size_t STEP = size_t(1) << 30;
+} // namespace
+
+PngInflater::PngInflater(std::span<const std::span<const uint8_t>> parts, uint64_t capacity)
+    : parts_(parts), capacity_(capacity)
+{
+    ready_ = inflateInit(&zs_) == Z_OK;
+    broken_ = !ready_;
+}
+
+PngInflater::~PngInflater()
+{
+    if (ready_)
+        inflateEnd(&zs_);
+}
+
+// Gives zlib the next piece of input when it has used up the last one. False when no input
+// is left.
+bool PngInflater::feed()
+{
+    while (zs_.avail_in == 0) {
+        if (part_ >= parts_.size())
+            return false;
+        std::span<const uint8_t> part = parts_[part_];
+        if (part_pos_ >= part.size()) {
+            ++part_;
+            part_pos_ = 0;
+            continue;
+        }
+        size_t n = std::min(part.size() - part_pos_, STEP);
+        zs_.next_in = const_cast<Bytef*>(part.data() + part_pos_);
+        zs_.avail_in = uInt(n);
+        part_pos_ += n;
+    }
+    return true;
+}
+
+bool PngInflater::read(uint8_t* out, size_t n)
+{
+    if (broken_)
+        return false;
+    while (n > 0) {
+        if (ended_) {
+            std::memset(out, 0, n);
+            return true;
+        }
+        uint64_t room = capacity_ - produced_;
+        if (room == 0) {
+            if (!settle()) {
+                broken_ = true;
+                return false;
+            }
+            continue;
+        }
+        size_t want = size_t(std::min<uint64_t>({uint64_t(n), room, uint64_t(STEP)}));
+        if (!feed()) {
+            broken_ = true;
+            return false;
+        }
+        zs_.next_out = out;
+        zs_.avail_out = uInt(want);
+        int rc = inflate(&zs_, Z_NO_FLUSH);
+        size_t got = want - zs_.avail_out;
+        produced_ += got;
+        out += got;
+        n -= got;
+        if (rc == Z_STREAM_END) {
+            ended_ = true;
+        } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && got > 0)) {
+            broken_ = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+// With the output full, the stream may still hold its end code and checksum: let zlib take
+// them without room for output. True when the stream ended there.
+bool PngInflater::settle()
+{
+    for (;;) {
+        if (!feed())
+            return false;
+        uint8_t none = 0;
+        zs_.next_out = &none;
+        zs_.avail_out = 0;
+        int rc = inflate(&zs_, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END) {
+            ended_ = true;
+            return true;
+        }
+        if (rc != Z_OK && !(rc == Z_BUF_ERROR && zs_.avail_in == 0))
+            return false;
+    }
+}
+
+bool PngInflater::finish()
+{
+    uint8_t scratch[4096];
+    while (!broken_ && !ended_) {
+        uint64_t room = capacity_ - produced_;
+        if (room == 0) {
+            broken_ = !settle();
+            break;
+        }
+        if (!read(scratch, size_t(std::min<uint64_t>(sizeof scratch, room))))
+            return false;
+    }
+    return !broken_;
+}

@@ -1,0 +1,72 @@
+// Fuzz target for the PNG reader: any bytes must give a picture or a clean failure. A picture
+// that was read is written again and must read back. Each input is also tried with every
+// chunk's CRC made right, so that changed bytes reach the decoder instead of stopping at the
+// CRC check.
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "png_format.h"
+#include "png_read.h"
+#include "png_write.h"
+
+namespace {
+
+std::vector<uint8_t> with_good_crcs(const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> out(data, data + size);
+    size_t pos = 8;
+    while (pos + 12 <= out.size()) {
+        uint64_t n = png_get_u32(out.data() + pos);
+        if (n > out.size() - pos - 12)
+            break;
+        uint32_t type = png_get_u32(out.data() + pos + 4);
+        png_put_u32(out.data() + pos + 8 + n, png_chunk_crc(type, {out.data() + pos + 8, size_t(n)}));
+        pos += 12 + size_t(n);
+    }
+    return out;
+}
+
+void read_and_write_again(std::span<const uint8_t> file, uint8_t tail)
+{
+    int threshold = (tail & 3) == 0 ? 0 : (tail & 3) == 1 ? 128 : (tail & 3) == 2 ? 255 : 1;
+    int gamma = (tail >> 2) & 1;
+    PngProgram program = (tail >> 3) % 3 == 0   ? PngProgram::Standard
+                         : (tail >> 3) % 3 == 1 ? PngProgram::Hardcopy
+                                                : PngProgram::GaugeMaker;
+    DibImage dib;
+    int16_t transparent = 0;
+    BgrTriple key{};
+    if (!png_decode(file, dib, transparent, key, threshold, gamma, program))
+        return;
+
+    std::vector<uint8_t> again;
+    if (!png_encode(dib, transparent ? &key : nullptr, tail & 16, again))
+        std::abort();
+    DibImage back;
+    int16_t t2 = 0;
+    BgrTriple k2{};
+    if (!png_decode(again, back, t2, k2, 128, 0))
+        std::abort();
+    if (back.width() != dib.width() || back.height() != dib.height())
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // Huge pictures are legal but only slow the search down.
+    if (size >= 24) {
+        uint64_t w = png_get_u32(data + 16), h = png_get_u32(data + 20);
+        if (w * h > (uint64_t(1) << 22))
+            return 0;
+    }
+    // The settings come from the last byte, so the corpus reaches every combination.
+    uint8_t tail = size > 0 ? data[size - 1] : 0;
+    read_and_write_again({data, size}, tail);
+    std::vector<uint8_t> mended = with_good_crcs(data, size);
+    read_and_write_again(mended, tail);
+    return 0;
+}
