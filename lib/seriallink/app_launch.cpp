@@ -1,0 +1,22 @@
+#include "app_launch.h"
+
+#include "path.h"
+#include "process.h"
+
+std::string app_program_dir()
+{
+    std::string dir = path_program_dir();
+    if (dir.empty() || dir.back() != '/')
+        dir += '/';
+    return dir;
+}
+
+bool app_launch(const std::string& program, const std::vector<std::string>& args, std::string* error)
+{
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ProcStart started = proc_start(argv, path_dir_part(program), ProcMode::Detached);
+    if (error)
+        *error = started.error;
+    return started.ok();
+}

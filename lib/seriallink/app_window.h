@@ -1,0 +1,41 @@
+// Finding other programs' windows on the link, bringing them to the front, closing them,
+// and handing a second start's command line to the running instance.
+#pragma once
+
+#include "instance_lock.h"
+#include "link_core.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Asks the window's owner to bring it to the front; false when the window is gone.
+bool app_bring_to_front(Link& link, uint32_t window);
+// Asks the window's owner to close it as its user would; false when the window is gone.
+bool app_close_window(Link& link, uint32_t window);
+
+// The first window (front to back) whose title matches; 0 when none.
+uint32_t app_find_window(Link& link, LinkMatch how, std::string_view text);
+// The last matching window in the same order; 0 when none.
+uint32_t app_find_window_last(Link& link, LinkMatch how, std::string_view text);
+// The window of a class (a simulator's class is its model name); 0 when none.
+uint32_t app_find_class(Link& link, std::string_view cls);
+
+constexpr size_t APP_CLASS_MAX = 100;
+// Classes of the running simulators: windows whose title begins with "QV" and contains
+// "simulator", front to back, each class cut at APP_CLASS_MAX characters.
+std::vector<std::string> app_find_simulators(Link& link);
+
+enum class AppStart {
+    FIRST,        // this program is the first instance and holds the lock
+    HANDED_OVER,  // another instance runs and has the command line now: end this one
+    FAILED,       // another instance holds the lock but its window did not answer
+};
+
+// Single instance by key. The first start gets FIRST. A later start waits up to wait_ms for
+// the first one's window of class cls, brings it to the front and, when text is not empty,
+// posts the text to it closed with code (PIPE_TEXT_DROP or PIPE_TEXT_OPEN).
+AppStart app_single_instance(Link& link, std::string_view key, std::string_view cls,
+                             std::string_view text, uint32_t code, InstanceLock& lock,
+                             int wait_ms = 2000);
