@@ -1,0 +1,38 @@
+// Compiles arbitrary bytes as a Zolt macro source, in-process. Includes and other files
+// cannot be opened; the console and the editor channel are discarded.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "clock.h"
+#include "compile_context.h"
+#include "compile_driver.h"
+#include "zolt_profile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::string source(reinterpret_cast<const char*>(data), size);
+    bool opened = false;
+    size_t shown = 0;
+
+    HostIO io;
+    io.console_write = [&shown](std::string_view text, bool) { shown += text.size(); };
+    io.console_read_line = [](std::string&) { return false; };
+    io.editor_post = [&shown](int64_t, std::string_view text) { shown += text.size(); };
+    io.open_file = [&](const std::string& path, const char* mode) -> FILE* {
+        if (opened || mode[0] != 'r' || path != "/fuzz/main.zmc")
+            return nullptr;  // the log, includes and every other file
+        opened = true;
+        if (source.empty())
+            return std::fopen("/dev/null", "rb");
+        return fmemopen(source.data(), source.size(), "r");
+    };
+    io.work_dir = "/fuzz";
+    io.program_dir = "/fuzz";
+
+    FakeClock clock;
+    CompileContext ctx(zolt_profile(), std::move(io));
+    compiler_run(ctx, {"-m1", "main.zmc"});
+    return 0;
+}
