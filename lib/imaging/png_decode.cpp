@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dib.h"
 #include "png_filter.h"
 #include "png_inflate.h"
 
@@ -34,8 +35,9 @@ PngStep take_header(PngState& st, std::span<const uint8_t> d)
         return PngStep::Refused;
     if (!png_type_depth_allowed(st.colour_type, st.depth))
         return PngStep::Refused;
-    if (st.width == 0 || st.height == 0 || st.width > PNG_MAX_DIMENSION || st.height > PNG_MAX_DIMENSION ||
-        uint64_t(st.width) * st.height > PNG_MAX_PIXELS)
+    // The picture's bounds, checked before anything is allocated.
+    if (st.width == 0 || st.height == 0 || st.width > uint32_t(DIB_MAX_DIMENSION) ||
+        st.height > uint32_t(DIB_MAX_DIMENSION) || uint64_t(st.width) * st.height > DIB_MAX_PIXELS)
         return PngStep::Refused;
     return PngStep::More;
 }

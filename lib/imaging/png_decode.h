@@ -9,10 +9,6 @@
 
 #include "png_format.h"
 
-// Bounds checked on the header before anything is allocated.
-constexpr uint32_t PNG_MAX_DIMENSION = 32767;
-constexpr uint64_t PNG_MAX_PIXELS = uint64_t(1) << 26;
-
 // Decoder state of one file; a fresh record per file.
 struct PngState {
     // IHDR

@@ -1,6 +1,7 @@
 #include "png_write.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 #include <zlib.h>
@@ -106,8 +107,7 @@ int png_encode(const DibImage& dib, const BgrTriple* key, int trns, std::vector<
     size_t r = size_t(png_row_bytes(colour_type, depth, uint64_t(width)));
 
     try {
-        out.clear();
-        out.insert(out.end(), PNG_SIGNATURE, PNG_SIGNATURE + 8);
+        out.assign(std::begin(PNG_SIGNATURE), std::end(PNG_SIGNATURE));
         uint8_t ihdr[PNG_IHDR_LENGTH] = {};
         png_put_u32(ihdr, uint32_t(width));
         png_put_u32(ihdr + 4, uint32_t(height));
