@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 
+#include "link_core.h"
 #include "path.h"
+#include "pipe_post.h"
 
 FILE* host_open_file(const std::string& path, const char* mode)
 {
@@ -38,6 +41,14 @@ HostIO host_io_system()
         return bool(std::getline(std::cin, line));
     };
     io.console_is_terminal = isatty(STDIN_FILENO) != 0;
+    // Compiler lines reach the editor window named by -m over the program link; a handle
+    // that cannot be a window is never posted to.
+    io.editor_post = [](int64_t window, std::string_view text) {
+        if (window <= 0 || window > INT32_MAX)
+            return;
+        if (Link* link = link_global())
+            pipe_post_line(*link, uint32_t(window), text);
+    };
     io.open_file = host_open_file;
     std::error_code ec;
     io.work_dir = std::filesystem::current_path(ec).string();

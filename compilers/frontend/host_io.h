@@ -5,7 +5,8 @@
 #include "compile_context.h"
 
 // Console text on standard output (error text in light red on a terminal), console lines
-// from standard input, files opened with names found without regard to case.
+// from standard input, files opened with names found without regard to case, compiler
+// lines posted to the editor window (-m) over the program link.
 HostIO host_io_system();
 
 // Opens a file like fopen; a file to read whose exact name does not exist is looked up
