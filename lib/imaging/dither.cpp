@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <array>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -6,29 +9,79 @@
 
 namespace {
 
-// Remembers the nearest table entry of recently seen colours; the search itself decides.
-class NearestCache {
+// The nearest table entry, found exactly as nearest_palette_index finds it but faster: the
+// colour cube is cut into cells, and each cell (on first use) keeps, in table order, only the
+// entries that can be nearest somewhere inside it. An entry is left out when even its nearest
+// point of the cell is farther than some other entry's farthest point, so it can neither win
+// nor tie there.
+class PaletteIndexer {
 public:
-    NearestCache(const uint8_t* table, int n) : table_(table), n_(n) {
-        std::memset(keys_, 0xFF, sizeof keys_);
-    }
+    PaletteIndexer(const uint8_t* table, int n) : table_(table), n_(n) {}
+
     int find(int r, int g, int b) {
-        const uint32_t key = uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16;
-        const uint32_t slot = (key * 2654435761u) >> (32 - BITS);
-        if (keys_[slot] != key) {
-            keys_[slot] = key;
-            values_[slot] = uint8_t(nearest_palette_index(table_, r, g, b, n_));
+        const int cell = (r >> SHIFT) << (2 * BITS) | (g >> SHIFT) << BITS | (b >> SHIFT);
+        if (!ready_[cell]) build(cell);
+        const uint16_t* list = candidates_.data() + first_[cell];
+        const int count = count_[cell];
+        if (count == 1) return list[0];
+        int best = 0, best_distance = 200000;
+        for (int k = 0; k < count; ++k) {
+            const uint8_t* e = table_ + 4 * list[k];
+            const int db = e[0] - b, dg = e[1] - g, dr = e[2] - r;
+            const int d = dr * dr + dg * dg + db * db;
+            if (d < best_distance) {
+                best_distance = d;
+                best = list[k];
+                if (d == 0) break;
+            }
         }
-        return values_[slot];
+        return best;
     }
 
 private:
-    static constexpr int BITS = 12;
+    static constexpr int BITS = 5;              // 32 cells per channel
+    static constexpr int SHIFT = 8 - BITS;
+    static constexpr int CELLS = 1 << (3 * BITS);
+    static constexpr int SPAN = (1 << SHIFT) - 1;
+
+    static int far_part(int c, int lo) {
+        const int a = c - lo, b = c - (lo + SPAN);
+        return std::max(a * a, b * b);
+    }
+    static int near_part(int c, int lo) {
+        const int d = c < lo ? lo - c : (c > lo + SPAN ? c - lo - SPAN : 0);
+        return d * d;
+    }
+
+    void build(int cell) {
+        const int lr = (cell >> (2 * BITS)) << SHIFT, lg = ((cell >> BITS) & ((1 << BITS) - 1)) << SHIFT,
+                  lb = (cell & ((1 << BITS) - 1)) << SHIFT;
+        int limit = INT32_MAX;
+        for (int i = 0; i < n_; ++i) {
+            const uint8_t* e = table_ + 4 * i;
+            limit = std::min(limit, far_part(e[2], lr) + far_part(e[1], lg) + far_part(e[0], lb));
+        }
+        first_[cell] = uint32_t(candidates_.size());
+        for (int i = 0; i < n_; ++i) {
+            const uint8_t* e = table_ + 4 * i;
+            if (near_part(e[2], lr) + near_part(e[1], lg) + near_part(e[0], lb) <= limit) {
+                candidates_.push_back(uint16_t(i));
+            }
+        }
+        count_[cell] = uint16_t(candidates_.size() - first_[cell]);
+        ready_[cell] = true;
+    }
+
     const uint8_t* table_;
     int n_;
-    uint32_t keys_[1 << BITS];
-    uint8_t values_[1 << BITS];
+    std::vector<uint16_t> candidates_;
+    std::array<uint32_t, CELLS> first_{};
+    std::array<uint16_t, CELLS> count_{};
+    std::array<bool, CELLS> ready_{};
 };
+
+void diffuse(const DibImage& source, DibImage& target, std::vector<uint8_t>& current, std::vector<uint8_t>& next,
+             PaletteIndexer& indexer);
 
 } // namespace
 
@@ -49,9 +102,23 @@ int dib_reduce(const DibImage& source, DibImage& target) {
     } catch (const std::bad_alloc&) {
         return 0;
     }
+    PaletteIndexer indexer(target.palette(), n);
+    try {
+        diffuse(source, target, current, next, indexer);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return 1;
+}
+
+namespace {
+
+void diffuse(const DibImage& source, DibImage& target, std::vector<uint8_t>& current, std::vector<uint8_t>& next,
+             PaletteIndexer& indexer) {
+    const int32_t w = target.width(), h = target.height();
+    const int t = target.bpp();
     const int divisor = (t == 8 || t == 16) ? 8 : 16;
     const uint8_t* table = target.palette();
-    NearestCache cache(table, n);
     std::memcpy(next.data(), source.storage_row(0), std::size_t(source.stride));
     for (int i = 0; i < h; ++i) {
         current.swap(next);
@@ -70,7 +137,7 @@ int dib_reduce(const DibImage& source, DibImage& target) {
                 cg = c.g;
                 cr = c.r;
             } else {
-                const int index = cache.find(r, g, b);
+                const int index = indexer.find(r, g, b);
                 if (t == 1) {
                     if (index) out[j >> 3] |= uint8_t(0x80 >> (j & 7));
                 } else if (t == 4) {
@@ -96,5 +163,6 @@ int dib_reduce(const DibImage& source, DibImage& target) {
             }
         }
     }
-    return 1;
 }
+
+} // namespace

@@ -209,6 +209,75 @@ TEST(Reduce, ExactTableReproducesAndGreyMixes) {
     EXPECT_LT(black, 224);
 }
 
+// The ditherer written out plainly: every pixel searches the whole table.
+std::vector<uint32_t> reference_reduce(const DibImage& src, const DibImage& target) {
+    const int w = src.width(), h = src.height(), t = target.bpp();
+    const int n = int(dib_table_entries(target));
+    const int divisor = (t == 8 || t == 16) ? 8 : 16;
+    std::vector<int> cur(3 * (w + 2)), nxt(3 * (w + 2));
+    std::vector<uint32_t> out(std::size_t(w) * h);
+    for (int j = 0; j < 3 * w; ++j) nxt[j] = src.storage_row(0)[j];
+    for (int i = 0; i < h; ++i) {
+        cur = nxt;
+        if (i + 1 < h)
+            for (int j = 0; j < 3 * w; ++j) nxt[j] = src.storage_row(i + 1)[j];
+        for (int j = 0; j < w; ++j) {
+            const int b = cur[3 * j], g = cur[3 * j + 1], r = cur[3 * j + 2];
+            BgrTriple chosen;
+            if (t == 16) {
+                const uint16_t v = rgb565_pack(uint8_t(r), uint8_t(g), uint8_t(b));
+                out[std::size_t(i) * w + j] = v;
+                chosen = rgb565_expand(v);
+            } else {
+                int best = 0, bestd = 1 << 30;
+                for (int k = 0; k < n; ++k) {
+                    const BgrTriple e = dib_palette_entry(target, uint32_t(k));
+                    const int d = (e.r - r) * (e.r - r) + (e.g - g) * (e.g - g) + (e.b - b) * (e.b - b);
+                    if (d < bestd) {
+                        bestd = d;
+                        best = k;
+                    }
+                }
+                out[std::size_t(i) * w + j] = uint32_t(t == 1 ? (best != 0) : best);
+                chosen = dib_palette_entry(target, uint32_t(best));
+            }
+            const int e[3] = {b - chosen.b, g - chosen.g, r - chosen.r};
+            for (int c = 0; c < 3; ++c) {
+                cur[3 * (j + 1) + c] = clamp_byte(cur[3 * (j + 1) + c] + 3 * e[c] / divisor);
+                nxt[3 * j + c] = clamp_byte(nxt[3 * j + c] + 3 * e[c] / divisor);
+                nxt[3 * (j + 1) + c] = clamp_byte(nxt[3 * (j + 1) + c] + e[c] / 4);
+            }
+        }
+    }
+    return out;
+}
+
+TEST(Reduce, MatchesPlainSearchOnRandomTables) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 16; ++round) {
+        const int bpp = round % 4 == 0 ? 1 : (round % 4 == 1 ? 4 : (round % 4 == 2 ? 8 : 16));
+        const int w = 13 + round * 5, h = 40;
+        const bool clustered = round < 8;
+        const DibImage src = picture24(w, h, [&](int) {
+            return BgrTriple{uint8_t(rng()), uint8_t(rng() % 64 + 96), uint8_t(rng() % 200)};
+        });
+        DibImage target = make(w, h, bpp);
+        const uint32_t n = dib_table_entries(target);
+        for (uint32_t i = 0; i < n; ++i) {
+            // Clustered entries with duplicates, so ties and near ties occur.
+            const uint8_t base = uint8_t(rng() % 8 * 32);
+            if (clustered) dib_set_palette_entry(target, i, BgrTriple{base, uint8_t(rng() % 3 * 100), uint8_t(255 - base)});
+            else dib_set_palette_entry(target, i, BgrTriple{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
+        }
+        const std::vector<uint32_t> expected = reference_reduce(src, target);
+        ASSERT_EQ(dib_reduce(src, target), 1);
+        for (int i = 0; i < h; ++i)
+            for (int j = 0; j < w; ++j)
+                ASSERT_EQ(dib_get_index(target, j, h - 1 - i), expected[std::size_t(i) * w + j])
+                    << "round " << round << " storage row " << i << " x " << j;
+    }
+}
+
 TEST(ReplaceColour, TableOrPixelsByDepth) {
     const BgrTriple from{1, 2, 3}, to{200, 100, 50};
     DibImage d8 = make(2, 1, 8);
