@@ -179,16 +179,20 @@ int dib_to_gray(DibImage& dib, const BgrTriple* key) {
     return 1;
 }
 
-int dib_to_16gray(DibImage& dib, int dither, const BgrTriple* key) {
+namespace {
+
+// The body of the 4-bit grey conversions: a fixed table, then either the ditherer (and the
+// key restored) or a level per pixel.
+template <typename Table, typename Level>
+int to_grey_levels(DibImage& dib, int dither, const BgrTriple* key, uint32_t entries, Table fill_table, Level level) {
     if (dib.empty()) return 0;
     DibImage tmp;
     const DibImage* src = as_24(dib, tmp);
     if (!src) return 0;
     DibImage fresh;
-    if (!dib_alloc(fresh, dib.width(), dib.height(), 4, 16)) return 0;
+    if (!dib_alloc(fresh, dib.width(), dib.height(), 4, entries)) return 0;
     copy_resolution(dib, fresh);
-    for (uint32_t i = 0; i < 16; ++i) set_grey(fresh, i, 17 * int((key && i >= 8) ? i + 1 : i));
-    if (key) dib_set_palette_entry(fresh, 15, *key);
+    fill_table(fresh);
     if (dither) {
         if (!dib_reduce(*src, fresh)) return 0;
         if (key) dib_apply_key(fresh, *src, colorref_of(*key), 0);
@@ -196,51 +200,42 @@ int dib_to_16gray(DibImage& dib, int dither, const BgrTriple* key) {
         for (int r = 0; r < src->height(); ++r) {
             const uint8_t* p = src->storage_row(r);
             const int y = src->height() - 1 - r;
-            for (int32_t x = 0; x < src->width(); ++x, p += 3) {
-                int v = (p[0] + p[1] + p[2]) / 48;
-                if (key) {
-                    if (v > 8) --v;
-                    if (is_key(p, key)) v = 15;
-                }
-                dib_put_index(fresh, x, y, uint32_t(v));
-            }
+            for (int32_t x = 0; x < src->width(); ++x, p += 3) dib_put_index(fresh, x, y, level(p));
         }
     }
     dib = std::move(fresh);
     return 1;
 }
 
-int dib_to_4gray(DibImage& dib, int dither, const BgrTriple* key) {
-    if (dib.empty()) return 0;
-    DibImage tmp;
-    const DibImage* src = as_24(dib, tmp);
-    if (!src) return 0;
-    DibImage fresh;
-    if (!dib_alloc(fresh, dib.width(), dib.height(), 4, key ? 5 : 4)) return 0;
-    copy_resolution(dib, fresh);
-    for (uint32_t i = 0; i < 4; ++i) set_grey(fresh, i, 85 * int(i));
-    if (key) dib_set_palette_entry(fresh, 4, *key);
-    if (dither) {
-        if (!dib_reduce(*src, fresh)) return 0;
-        if (key) dib_apply_key(fresh, *src, colorref_of(*key), 0);
-    } else {
-        for (int r = 0; r < src->height(); ++r) {
-            const uint8_t* p = src->storage_row(r);
-            const int y = src->height() - 1 - r;
-            for (int32_t x = 0; x < src->width(); ++x, p += 3) {
-                uint32_t index;
-                if (is_key(p, key)) {
-                    index = 4;
-                } else {
-                    const int m = (p[0] + p[1] + p[2]) / 3;
-                    index = m >= 212 ? 3 : (m > 128 ? 2 : (m > 42 ? 1 : 0));
-                }
-                dib_put_index(fresh, x, y, index);
-            }
+} // namespace
+
+int dib_to_16gray(DibImage& dib, int dither, const BgrTriple* key) {
+    auto table = [key](DibImage& d) {
+        for (uint32_t i = 0; i < 16; ++i) set_grey(d, i, 17 * int((key && i >= 8) ? i + 1 : i));
+        if (key) dib_set_palette_entry(d, 15, *key);
+    };
+    auto level = [key](const uint8_t* p) {
+        int v = (p[0] + p[1] + p[2]) / 48;
+        if (key) {
+            if (v > 8) --v;
+            if (is_key(p, key)) v = 15;
         }
-    }
-    dib = std::move(fresh);
-    return 1;
+        return uint32_t(v);
+    };
+    return to_grey_levels(dib, dither, key, 16, table, level);
+}
+
+int dib_to_4gray(DibImage& dib, int dither, const BgrTriple* key) {
+    auto table = [key](DibImage& d) {
+        for (uint32_t i = 0; i < 4; ++i) set_grey(d, i, 85 * int(i));
+        if (key) dib_set_palette_entry(d, 4, *key);
+    };
+    auto level = [key](const uint8_t* p) -> uint32_t {
+        if (is_key(p, key)) return 4;
+        const int m = (p[0] + p[1] + p[2]) / 3;
+        return m >= 212 ? 3 : (m > 128 ? 2 : (m > 42 ? 1 : 0));
+    };
+    return to_grey_levels(dib, dither, key, key ? 5 : 4, table, level);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dib.h"
 
 namespace {
@@ -174,6 +176,20 @@ TEST(DibCropInPlace, ClampsAndKeepsWholePicture) {
     EXPECT_EQ(d.width(), 10);
     EXPECT_EQ(d.height(), 5);
     EXPECT_EQ(dib_pixel(d, 0, 0), rgb_colorref(9, 8, 7));
+}
+
+TEST(DibClear, ZeroesPixelsOnly) {
+    for (int bpp : {1, 8, 16, 24}) {
+        DibImage d = make(5, 3, bpp);
+        std::fill(d.bits(), d.bits() + d.size_image(), 0x5A);
+        const std::vector<uint8_t> head(d.packed.begin(), d.packed.begin() + d.bits_offset);
+        dib_clear(d);
+        EXPECT_EQ(std::vector<uint8_t>(d.packed.begin(), d.packed.begin() + d.bits_offset), head);
+        EXPECT_EQ(std::count(d.bits(), d.bits() + d.size_image(), 0), std::ptrdiff_t(d.size_image()));
+    }
+    DibImage none;
+    dib_clear(none);
+    EXPECT_TRUE(none.empty());
 }
 
 TEST(DibSetPointers, LocatesTableBehindLongHeaderAndRefusesBadFields) {
