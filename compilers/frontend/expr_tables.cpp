@@ -117,9 +117,10 @@ const std::string* strconst_find(const StringTable& table, std::string_view name
 }
 
 void code_table_reset(CodeTable& codes) {
-    for (auto& t : codes.tables)
-        for (size_t c = 0; c < 256; ++c)
-            t[c] = static_cast<uint8_t>(c);
+    std::array<uint8_t, 256> identity;
+    for (size_t c = 0; c < 256; ++c)
+        identity[c] = static_cast<uint8_t>(c);
+    codes.tables.fill(identity);
     codes.selected = 1;
     codes.translate = true;
 }

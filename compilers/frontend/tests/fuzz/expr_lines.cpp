@@ -49,10 +49,10 @@ std::string read_rest(ExprState& s) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
-    ExprState state;
+    static ExprState state;   // reused: a fresh start is expr_state_init's job anyway
     expr_state_init(state, *pick_build(data[0]));
     random_seed_value(state.random, 1);
-    FuzzResources resources;
+    static FuzzResources resources;
     state.resources = &resources;
     state.ampersand_counts = data[0] & 8;
     state.page_suffix = data[0] & 16;
