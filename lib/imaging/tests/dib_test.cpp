@@ -178,6 +178,23 @@ TEST(DibCropInPlace, ClampsAndKeepsWholePicture) {
     EXPECT_EQ(dib_pixel(d, 0, 0), rgb_colorref(9, 8, 7));
 }
 
+TEST(DibDuplicate, RecomputesEverythingFromTheBlock) {
+    DibImage d = make(6, 4, 4);
+    dib_put_index(d, 5, 3, 7);
+    DibImage raw;  // only the block, as a picture taken out of a settings record
+    raw.packed = d.packed;
+    DibImage out;
+    ASSERT_EQ(dib_duplicate(raw, out), 1);
+    EXPECT_EQ(out.packed, d.packed);
+    EXPECT_EQ(out.bits_offset, d.bits_offset);
+    EXPECT_EQ(out.stride, d.stride);
+    EXPECT_EQ(out.size, d.size);
+    EXPECT_EQ(out.colours, 16u);
+    EXPECT_EQ(dib_get_index(out, 5, 3), 7u);
+    ASSERT_EQ(dib_duplicate(DibImage{}, out), 0);
+    EXPECT_TRUE(out.empty());
+}
+
 TEST(DibClear, ZeroesPixelsOnly) {
     for (int bpp : {1, 8, 16, 24}) {
         DibImage d = make(5, 3, bpp);
