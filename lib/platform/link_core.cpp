@@ -329,6 +329,9 @@ static int connect_to(Link& L, uint32_t target)
         int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (fd < 0)
             return -1;
+        // Room for as many posts as the system allows while the receiver is busy.
+        int room = 4 << 20;
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
         if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
             if (link_peer_check_fd(fd))
                 return fd;

@@ -7,7 +7,7 @@
 
 uint32_t pipe_poll_bytes(int32_t answer)
 {
-    return answer < 0 ? 0 : uint32_t(answer) & 0x00FFFFFF;
+    return uint32_t(answer) & 0x00FFFFFF;
 }
 
 uint32_t pipe_poll_keys(int32_t answer)

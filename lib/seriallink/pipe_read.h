@@ -9,7 +9,7 @@
 #include <vector>
 
 // The parts of a poll answer: bytes waiting in the output (bits 0..23) and keys waiting in
-// the key buffer (bits 24..31). A failed or negative answer counts as nothing waiting.
+// the key buffer (bits 24..31).
 uint32_t pipe_poll_bytes(int32_t poll_answer);
 uint32_t pipe_poll_keys(int32_t poll_answer);
 
