@@ -123,15 +123,11 @@ bool expr_font_from_fh7(std::span<const uint8_t> record, ExprFont& font) {
     return true;
 }
 
-int32_t expr_zolt_picture_extent(std::span<const uint8_t> image,
-                                 std::span<const uint8_t> picture_table, int32_t number,
+int32_t expr_zolt_picture_extent(std::span<const uint8_t> image, int32_t offset,
                                  ExprPictureLayout layout, char selector) {
-    if (number < 0 || number > 255 || picture_table.size() < 2 * static_cast<size_t>(number) + 2)
+    if (offset < 0 || offset == 0xFFFF || static_cast<size_t>(offset) >= image.size())
         return 0;
-    size_t p = picture_table[2 * static_cast<size_t>(number)] |
-               static_cast<size_t>(picture_table[2 * static_cast<size_t>(number) + 1]) << 8;
-    if (p == 0xFFFF || p >= image.size())
-        return 0;
+    size_t p = static_cast<size_t>(offset);
     int width = 0, height = 0;
     if (image[p] == 0 && layout == ExprPictureLayout::Gryfon) {
         if (p + 6 >= image.size())

@@ -55,10 +55,9 @@ bool expr_font_from_fh7(std::span<const uint8_t> record, ExprFont& font);
 // Zolt image variants that store picture sizes differently.
 enum class ExprPictureLayout { Plain, Zolt436, Gryfon };
 
-// PICTURE_W/H of the Zolt compiler's image: the 16-bit slot number of picture_table (256
-// slots, low byte first) gives the picture's offset in image; 0xFFFF is none. Width
-// (selector 'W') or height ('H', any case) as the picture keyword stored it; 0 when there is
-// none, the selector is neither, or the record lies outside the image.
-int32_t expr_zolt_picture_extent(std::span<const uint8_t> image,
-                                 std::span<const uint8_t> picture_table, int32_t number,
+// PICTURE_W/H of the Zolt compiler's image: the picture stored at offset in image (a
+// negative offset or 0xFFFF: no picture). Width (selector 'W') or height ('H', any case) as
+// the picture keyword stored it; 0 when there is none, the selector is neither, or the
+// record lies outside the image.
+int32_t expr_zolt_picture_extent(std::span<const uint8_t> image, int32_t offset,
                                  ExprPictureLayout layout, char selector);

@@ -101,29 +101,23 @@ TEST(Fh7, ReadsTheFieldsMeasuringNeeds) {
 
 TEST(ZoltPictureExtent, StoredFormats) {
     std::vector<uint8_t> image(600, 0xEE);
-    std::vector<uint8_t> table(512, 0xFF);
-    auto slot = [&](int n, int offset) {
-        table[2 * n] = uint8_t(offset);
-        table[2 * n + 1] = uint8_t(offset >> 8);
-    };
-    slot(1, 100); image[100] = 40; image[101] = 20;              // plain picture
-    slot(2, 200); image[200] = 0; image[201] = 32; image[202] = 16;  // button marker
-    slot(3, 300); image[300] = 24; image[301] = 128 + 60;        // 436 button: height 30
-    slot(4, 400); image[400] = 0; image[404] = 77; image[406] = 55;  // Gryfon grey header
-    slot(5, 599);                                                // record cut by the image end
-    slot(6, 5000);                                               // outside the image
+    image[100] = 40; image[101] = 20;                  // plain picture
+    image[200] = 0; image[201] = 32; image[202] = 16;  // button marker
+    image[300] = 24; image[301] = 128 + 60;            // 436 button: height 30
+    image[400] = 0; image[404] = 77; image[406] = 55;  // Gryfon grey header
     using L = ExprPictureLayout;
-    struct { int n; L layout; int w, h; } cases[] = {
-        {1, L::Plain, 40, 20}, {2, L::Plain, 32, 16}, {2, L::Zolt436, 0, 32},
-        {3, L::Zolt436, 24, 30}, {3, L::Plain, 24, 188}, {4, L::Gryfon, 77, 55},
-        {1, L::Gryfon, 40, 20}, {0, L::Plain, 0, 0}, {5, L::Plain, 0, 0},
-        {6, L::Plain, 0, 0}, {-1, L::Plain, 0, 0}, {256, L::Plain, 0, 0},
+    struct { int offset; L layout; int w, h; } cases[] = {
+        {100, L::Plain, 40, 20}, {200, L::Plain, 32, 16}, {200, L::Zolt436, 0, 32},
+        {300, L::Zolt436, 24, 30}, {300, L::Plain, 24, 188}, {400, L::Gryfon, 77, 55},
+        {100, L::Gryfon, 40, 20}, {0xFFFF, L::Plain, 0, 0}, {-1, L::Plain, 0, 0},
+        {599, L::Plain, 0, 0},    // record cut by the image end
+        {5000, L::Plain, 0, 0},   // outside the image
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(expr_zolt_picture_extent(image, table, c.n, c.layout, 'w'), c.w) << c.n;
-        EXPECT_EQ(expr_zolt_picture_extent(image, table, c.n, c.layout, 'H'), c.h) << c.n;
+        EXPECT_EQ(expr_zolt_picture_extent(image, c.offset, c.layout, 'w'), c.w) << c.offset;
+        EXPECT_EQ(expr_zolt_picture_extent(image, c.offset, c.layout, 'H'), c.h) << c.offset;
     }
-    EXPECT_EQ(expr_zolt_picture_extent(image, table, 1, L::Plain, 'Q'), 0);
+    EXPECT_EQ(expr_zolt_picture_extent(image, 100, L::Plain, 'Q'), 0);
 }
 
 // Resources for the function-level tests: picture 7 on page 0 only, font 1.
