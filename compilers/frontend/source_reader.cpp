@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "compiler_profile.h"
+#include "path.h"
 #include "report.h"
 #include "source_names.h"
 
@@ -59,8 +60,11 @@ bool open_include(CompileContext& ctx, const std::string& name, int32_t repeat)
     frame.repeat = repeat;
     std::string path = source_name_to_path(name);
     frame.directory = source_directory_of(path);
+    // Relative names are completed against the work directory, so the directory is absolute.
     if (frame.directory.empty())
         frame.directory = ctx.io.work_dir + "/";
+    else if (frame.directory[0] != '/')
+        frame.directory = path_join(ctx.io.work_dir, frame.directory);
     if (frame.directory.size() > profile.frame_name_limit) {
         refuse(ctx, report_format("Directory name too long (at most %zu characters) !",
                                   profile.frame_name_limit));

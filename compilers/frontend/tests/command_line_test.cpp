@@ -1,7 +1,9 @@
 // The command line: options, their messages and the source path.
 #include <gtest/gtest.h>
 
+#include "clock.h"
 #include "command_line.h"
+#include "compile_driver.h"
 #include "support/test_profile.h"
 
 TEST(CommandLine, OptionsAndMessages)
@@ -88,5 +90,43 @@ TEST(CommandLine, OutputPathsFromTheSource)
         EXPECT_EQ(t.ctx->upload_path, c.base + ".EEP") << c.source;
         EXPECT_EQ(t.ctx->object_path, c.base + ".EEO") << c.source;
         EXPECT_EQ(t.ctx->log_path, c.base + ".log") << c.source;
+    }
+}
+
+TEST(CommandLine, AsksAndWaitsOnlyAtATerminal)
+{
+    struct Case {
+        bool terminal;
+        std::vector<std::string> args;
+        std::vector<std::string> answers;
+        int exit;
+        std::string console_tail;
+        size_t answers_left;
+    } cases[] = {
+        {true, {}, {"bad.src"}, 1, "---> see File <bad.log>\r\n<RETURN>\n", 0},
+        {true, {}, {""}, 1, "Filename: \r\nerror: no File!", 0},
+        {false, {}, {"bad.src"}, 1, "error: no File!", 1},
+        {false, {"bad.src"}, {"x"}, 1, "---> see File <bad.log>\r\n", 1},
+        {true, {"-m3", "bad.src"}, {"x"}, 1, "---> see File <bad.log>\r\n", 1},  // the editor waits for nobody
+    };
+    for (const Case& c : cases) {
+        FrontTest t;
+        t.write("bad.src", "BAD\n");
+        CompileContext& ctx = t.fresh();
+        std::vector<std::string> answers = c.answers;
+        ctx.io.console_is_terminal = c.terminal;
+        ctx.io.console_read_line = [&answers](std::string& line) {
+            if (answers.empty())
+                return false;
+            line = answers.front();
+            answers.erase(answers.begin());
+            return true;
+        };
+        FakeClock clock;
+        EXPECT_EQ(compiler_run(ctx, c.args), c.exit);
+        const std::string& console = t.host.console;
+        ASSERT_GE(console.size(), c.console_tail.size());
+        EXPECT_EQ(console.substr(console.size() - c.console_tail.size()), c.console_tail) << console;
+        EXPECT_EQ(answers.size(), c.answers_left);
     }
 }
