@@ -24,16 +24,6 @@ void final_line(CompileContext& ctx, bool ok)
     report_output(ctx, ok ? "R E A D Y" : "E R R O R", REPORT_EDITOR);
 }
 
-// Waits for Enter when a person is at the console and no editor started the run.
-void wait_for_return(CompileContext& ctx)
-{
-    if (editor_started(ctx) || !ctx.io.console_is_terminal || !ctx.io.console_read_line)
-        return;
-    report_output(ctx, "<RETURN>\n", REPORT_CONSOLE);
-    std::string answer;
-    ctx.io.console_read_line(answer);
-}
-
 bool ask_source_path(CompileContext& ctx)
 {
     if (!ctx.options.source_path.empty())
@@ -67,6 +57,15 @@ int finish_run(CompileContext& ctx, bool ok)
 }
 
 }  // namespace
+
+void wait_for_return(CompileContext& ctx)
+{
+    if (editor_started(ctx) || !ctx.io.console_is_terminal || !ctx.io.console_read_line)
+        return;
+    report_output(ctx, "<RETURN>\n", REPORT_CONSOLE);
+    std::string answer;
+    ctx.io.console_read_line(answer);
+}
 
 std::string context_host_path(const CompileContext& ctx, const std::string& path)
 {
