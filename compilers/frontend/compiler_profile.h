@@ -1,12 +1,27 @@
 // What makes one compiler of the suite different from the others: its tables, limits, texts
 // and the steps of later stages. The front end's code is the same for every compiler; each
 // compiler hands it one CompilerProfile.
+//
+// How a stage joins a compiler:
+//   - keyword lines: give the stage's rows of the keyword table a handler (a row without one
+//     ends in "Unknown Command !"); table-driven handlers read their data from the row;
+//   - '#' lines and macros: set display_command and macro_close; the open macro is
+//     CompileContext::macro (number -1: none, so '#' lines report "No Macronumber defined !");
+//   - end of the compile: end_checks, write_outputs (only without errors so far; failures
+//     to write are counted errors) and after_outputs (overview, simulator, programming;
+//     false makes the run fail with exit code 2 and "E R R O R");
+//   - state of its own: a field of CompileContext, or ctx.part<T>() for a record the front
+//     end does not know; both start fresh with every context.
+// Files of the run (upload, object, exports) are opened through ctx.io.open_file with
+// context_host_path (compile_driver.h), so tests and the fuzzer see every one of them.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
+#include "enc_tables.h"
 #include "module_table.h"
 
 struct CompileContext;
@@ -67,6 +82,23 @@ struct CompilerProfile {
     const char* object_ext = ".EEO";
     const char* log_ext = ".log";
     const char* program_only_ext = "eep";  // a source path with this extension is programmed
+
+    // Memory image (flash_image.h): buffer size, bytes kept free at its end for the CRC,
+    // and the slots of its tables.
+    size_t image_size = 65536;
+    size_t image_reserve = 2;
+    size_t font_slots = 16;
+    size_t picture_slots = 256;
+    size_t macro_entries = 1288;
+
+    // Display commands and macros (enc_tables.h): the command table, how parameter lists
+    // are written, the macro kinds (a macro header row's arg is its kind's index).
+    std::span<const CommandRule> commands;
+    EncDialect enc_dialect;
+    std::span<const MacroKind> macro_kinds;
+    // Stores the picture file path behind a picture command at the image end; false when it
+    // failed (reported). nullptr: pictures are not built.
+    bool (*picture_data)(CompileContext& ctx, const std::string& path) = nullptr;
 
     // The expression dialect (expr_build.h); nullptr: the Zolt compiler's.
     const ExprBuild* expr_build = nullptr;
