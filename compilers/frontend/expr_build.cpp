@@ -61,15 +61,6 @@ const ExprFunction ZOLTTFT_FUNCTIONS[] = {
     EXPR_COMMON_TAIL,
 };
 
-const ExprFunction WEXO_FUNCTIONS[] = {
-    {"LO", ExprOp::Lo, 1, 1},
-    {"HI", ExprOp::Hi, 1, 1},
-    {"PICTURE_", ExprOp::Extent, 1, 1, true},
-    {"STRING_", ExprOp::StringPack, 3, 4, true, "P", true, STRING_P_ZOLT_MESSAGE},
-    {"STRING_", ExprOp::StringExtent, 3, 3, true, nullptr, false, STRING_WH_ZOLT_MESSAGE},
-    EXPR_COMMON_TAIL,
-};
-
 #undef EXPR_COMMON_TAIL
 
 const ExprBuild ZOLT{"Zolt", 5000, 5000, 80, ZOLT_FUNCTIONS, ExprStringPack::Zolt,
@@ -80,7 +71,8 @@ const ExprBuild LOM{"LOM", 1024, 0, 29, LOM_FUNCTIONS, ExprStringPack::Zolt, MIS
                     false, false};
 const ExprBuild ZOLTTFT{"ZoltTFT", 5000, 5000, 80, ZOLTTFT_FUNCTIONS, ExprStringPack::Tft,
                         MISSING_CLOSING_BRACKET, true, true};
-const ExprBuild WEXO{"Wexo", 5000, 5000, 80, WEXO_FUNCTIONS, ExprStringPack::Zolt,
+// The Wexo compiler's function set is the Zolt compiler's.
+const ExprBuild WEXO{"Wexo", 5000, 5000, 80, ZOLT_FUNCTIONS, ExprStringPack::Zolt,
                      MISSING_CLOSING_BRACKET, false, false};
 
 }  // namespace

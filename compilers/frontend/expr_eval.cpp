@@ -21,9 +21,8 @@ int32_t sar(int32_t a, int32_t n) { return a >> (bits(n) & 31); }   // arithmeti
 // Quotient truncated toward zero; the caller has ruled out b == 0. INT_MIN / -1 wraps.
 int32_t quotient(int32_t a, int32_t b) { return b == -1 ? neg(a) : a / b; }
 
-int32_t level1(ExprState& s);
-
 int32_t primary(ExprState& s);
+int32_t evaluate_level(ExprState& s, int level);
 
 // '(' at the cursor: the bracketed expression and its closing bracket.
 int32_t bracketed(ExprState& s) {
@@ -40,83 +39,54 @@ int32_t factor(ExprState& s) {
     return primary(s);
 }
 
-int32_t term(ExprState& s) {
-    int32_t v = factor(s);
+int32_t divide(ExprState& s, int32_t a, int32_t d) {
+    if (d == 0) {
+        expr_report(s, "division by zero");
+        d = 1;
+    }
+    return quotient(a, d);
+}
+
+// The binary operators by level, weakest first; every level is left-associative. An
+// operator of two characters ("<<") needs both, without a blank between.
+struct BinaryOp {
+    char first, second;   // second 0: a one-character operator
+    int32_t (*apply)(ExprState&, int32_t, int32_t);
+};
+constexpr BinaryOp LEVEL_OR[] = {
+    {'|', 0, [](ExprState&, int32_t a, int32_t b) { return a | b; }},
+    {'^', 0, [](ExprState&, int32_t a, int32_t b) { return a ^ b; }}};
+constexpr BinaryOp LEVEL_AND[] = {{'&', 0, [](ExprState&, int32_t a, int32_t b) { return a & b; }}};
+constexpr BinaryOp LEVEL_SHIFT[] = {
+    {'<', '<', [](ExprState&, int32_t a, int32_t b) { return shl(a, b); }},
+    {'>', '>', [](ExprState&, int32_t a, int32_t b) { return sar(a, b); }}};
+constexpr BinaryOp LEVEL_SUM[] = {
+    {'+', 0, [](ExprState&, int32_t a, int32_t b) { return add(a, b); }},
+    {'-', 0, [](ExprState&, int32_t a, int32_t b) { return sub(a, b); }}};
+constexpr BinaryOp LEVEL_TERM[] = {
+    {'*', 0, [](ExprState&, int32_t a, int32_t b) { return mul(a, b); }},
+    {'/', 0, divide}};
+constexpr std::span<const BinaryOp> LEVELS[] = {LEVEL_OR, LEVEL_AND, LEVEL_SHIFT, LEVEL_SUM,
+                                                LEVEL_TERM};
+constexpr int FACTOR_LEVEL = 5;
+
+int32_t evaluate_level(ExprState& s, int level) {
+    if (level == FACTOR_LEVEL)
+        return factor(s);
+    int32_t v = evaluate_level(s, level + 1);
     for (;;) {
-        char c = s.cursor.peek();
-        if (c == '*') {
-            expr_skip_blanks(s, 1);
-            v = mul(v, factor(s));
-        } else if (c == '/') {
-            expr_skip_blanks(s, 1);
-            int32_t d = factor(s);
-            if (d == 0) {
-                expr_report(s, "division by zero");
-                d = 1;
-            }
-            v = quotient(v, d);
-        } else {
+        const BinaryOp* found = nullptr;
+        for (const BinaryOp& op : LEVELS[level])
+            if (s.cursor.peek() == op.first && (!op.second || s.cursor.peek(1) == op.second))
+                found = &op;
+        if (!found)
             return v;
-        }
+        expr_skip_blanks(s, found->second ? 2 : 1);
+        v = found->apply(s, v, evaluate_level(s, level + 1));
     }
 }
 
-int32_t sum(ExprState& s) {
-    int32_t v = term(s);
-    for (;;) {
-        char c = s.cursor.peek();
-        if (c == '+') {
-            expr_skip_blanks(s, 1);
-            v = add(v, term(s));
-        } else if (c == '-') {
-            expr_skip_blanks(s, 1);
-            v = sub(v, term(s));
-        } else {
-            return v;
-        }
-    }
-}
-
-int32_t shift(ExprState& s) {
-    int32_t v = sum(s);
-    for (;;) {
-        char c = s.cursor.peek();
-        if (c == '<' && s.cursor.peek(1) == '<') {
-            expr_skip_blanks(s, 2);
-            v = shl(v, sum(s));
-        } else if (c == '>' && s.cursor.peek(1) == '>') {
-            expr_skip_blanks(s, 2);
-            v = sar(v, sum(s));
-        } else {
-            return v;
-        }
-    }
-}
-
-int32_t conjunction(ExprState& s) {
-    int32_t v = shift(s);
-    while (s.cursor.peek() == '&') {
-        expr_skip_blanks(s, 1);
-        v &= shift(s);
-    }
-    return v;
-}
-
-int32_t level1(ExprState& s) {
-    int32_t v = conjunction(s);
-    for (;;) {
-        char c = s.cursor.peek();
-        if (c == '|') {
-            expr_skip_blanks(s, 1);
-            v |= conjunction(s);
-        } else if (c == '^') {
-            expr_skip_blanks(s, 1);
-            v ^= conjunction(s);
-        } else {
-            return v;
-        }
-    }
-}
+int32_t level1(ExprState& s) { return evaluate_level(s, 0); }
 
 // Digits of a number in the given base after the cursor; blanks after every digit are
 // skipped, so 1 000 is 1000.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "path.h"
+
 char expr_ascii_lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -11,12 +13,7 @@ char expr_ascii_upper(char c) {
 }
 
 bool expr_names_equal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (expr_ascii_lower(a[i]) != expr_ascii_lower(b[i]))
-            return false;
-    return true;
+    return path_iequal(a, b);   // the same ASCII-only comparison
 }
 
 size_t ExprNameHash::operator()(std::string_view name) const {
