@@ -4,7 +4,7 @@
 #include "compiler_profile.h"
 
 CompileContext::CompileContext(const CompilerProfile& p, HostIO host)
-    : profile(p), io(std::move(host)), modules(module_table(p.module_build))
+    : profile(p), io(std::move(host)), modules(module_table(p.module_build)), image(p)
 {
     frames.reserve(size_t(p.include_depth));
 }

@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "flash_image.h"
 #include "module_table.h"
 
 struct CompilerProfile;
@@ -139,7 +140,7 @@ struct CompileContext {
     std::string source_dir;
 
     std::string title;           // the image title, '#' already doubled
-    int32_t image_length = 0;    // the append position in the image
+    FlashImage image;            // the memory image; image.length is the append position
     OpenMacro macro;
 
     // The record of type T kept for this compile, created on first use.

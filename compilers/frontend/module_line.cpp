@@ -24,7 +24,7 @@ void macro_select_module(CompileContext& ctx, std::string_view text)
         return;
     ctx.module_row = row;
     if (ctx.profile.data_start)
-        ctx.image_length = ctx.profile.data_start(row);
+        ctx.image.length = ctx.profile.data_start(row);
 }
 
 bool module_read_title(CompileContext& ctx, std::string& title)

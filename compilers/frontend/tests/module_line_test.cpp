@@ -41,7 +41,7 @@ TEST(ModuleLine, ModelAndTitle)
         CompileContext& ctx = compile_one(t, c.source);
         EXPECT_EQ(ctx.module_row, c.row) << c.source;
         EXPECT_EQ(ctx.title, c.title) << c.source;
-        EXPECT_EQ(ctx.image_length, c.image_length) << c.source;
+        EXPECT_EQ(ctx.image.length, c.image_length) << c.source;
     }
 }
 

@@ -86,7 +86,7 @@ TEST(ZoltKeywords, ModuleLinesAndDataStart)
     for (const Case& c : cases) {
         ZoltRun run = compile(std::string(c.line) + "\r\n");
         EXPECT_EQ(run.ctx->module_row, c.row) << c.line;
-        EXPECT_EQ(run.ctx->image_length, c.start) << c.line;
+        EXPECT_EQ(run.ctx->image.length, c.start) << c.line;
         EXPECT_EQ(run.exit, 0) << c.line;
     }
 }

@@ -1,0 +1,43 @@
+// The memory image buffer and its append position.
+#include "flash_image.h"
+
+#include <algorithm>
+
+#include "compile_context.h"
+#include "compiler_profile.h"
+#include "report.h"
+
+FlashImage::FlashImage(const CompilerProfile& profile)
+    : bytes(profile.image_size, 0xFF),
+      reserve(std::min(profile.image_reserve, profile.image_size)),
+      font_table(profile.font_slots, FLASH_UNSET),
+      picture_table(profile.picture_slots, FLASH_UNSET),
+      macros(profile.macro_entries)
+{
+}
+
+size_t flash_room(const FlashImage& image)
+{
+    size_t end = image.bytes.size() - std::min(image.reserve, image.bytes.size());
+    if (image.length < 0 || size_t(image.length) >= end)
+        return 0;
+    return end - size_t(image.length);
+}
+
+bool flash_append(FlashImage& image, std::span<const uint8_t> data)
+{
+    if (data.size() > flash_room(image))
+        return false;
+    std::copy(data.begin(), data.end(), image.bytes.begin() + image.length);
+    image.length += int32_t(data.size());
+    return true;
+}
+
+bool flash_append_checked(CompileContext& ctx, std::span<const uint8_t> data,
+                          std::string_view message)
+{
+    if (flash_append(ctx.image, data))
+        return true;
+    report_error(ctx, message);
+    return false;
+}

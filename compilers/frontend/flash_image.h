@@ -1,0 +1,62 @@
+// The memory image a compile builds for the module, and the tables that describe it.
+//
+// Data (macro bodies, embedded files, fonts, pictures) is appended straight into the buffer
+// at the append position `length`, in source order. The tables (fonts, pictures, the macro
+// directory) are kept apart as plain values while compiling: every compiler of the suite
+// stores them in its own widths and places, so the values are written into the buffer only
+// when the compile is finished.
+//
+// Finishing the image (not here yet; the image-layout stage adds it): copy the tables into
+// their places in `bytes` in the build's widths (16 or 24 bits, little endian), write the
+// title, store the length, append the CRC, and write the object and upload files. That stage
+// reads `font_table`, `picture_table`, `macros` and `length` and nothing else.
+//
+// The buffer's size and the room kept free at its end come from the profile, so a data-flash
+// build simply asks for a larger buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+struct CompileContext;
+struct CompilerProfile;
+
+// One macro directory entry: image offset of the macro's first byte and its length.
+// An entry is defined once a macro with at least one byte has been recorded in it.
+struct MacroEntry {
+    int32_t start = -1;
+    int32_t length = -1;
+    bool defined() const { return length >= 0; }
+};
+
+// Table slots hold image offsets; FLASH_UNSET = slot not used (stored as all 0xFF bytes).
+constexpr int32_t FLASH_UNSET = -1;
+
+constexpr const char* FLASH_OVERFLOW_MSG = "EEPROM memory overflow !";
+
+struct FlashImage {
+    FlashImage() = default;
+    explicit FlashImage(const CompilerProfile& profile);
+
+    std::vector<uint8_t> bytes;  // the whole image buffer, 0xFF at first
+    int32_t length = 0;          // the append position (image length so far)
+    size_t reserve = 0;          // bytes kept free at the buffer's end (the CRC's room)
+
+    std::vector<int32_t> font_table;     // image offset of each font slot, FLASH_UNSET when unused
+    std::vector<int32_t> picture_table;  // image offset of each picture slot
+    std::vector<MacroEntry> macros;      // the macro directory, indexed by entry
+};
+
+// Bytes that may still be appended.
+size_t flash_room(const FlashImage& image);
+
+// Appends data at the append position and moves it on; false (nothing stored) when the data
+// does not fit in front of the reserved end.
+bool flash_append(FlashImage& image, std::span<const uint8_t> data);
+
+// flash_append, reporting message (a counted error) when the data does not fit.
+bool flash_append_checked(CompileContext& ctx, std::span<const uint8_t> data,
+                          std::string_view message = FLASH_OVERFLOW_MSG);
