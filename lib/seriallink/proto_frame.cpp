@@ -71,3 +71,10 @@ bool short_frame_check(std::span<const uint8_t> frame) {
     proto_crc16(reg, frame[n + 3]);
     return reg == 0;
 }
+
+std::vector<uint8_t> proto_switch_command(int protocol) {
+    std::vector<uint8_t> cmd = {0x1B, '&'};
+    cmd.insert(cmd.end(), SP_SWITCH_GUARD, SP_SWITCH_GUARD + sizeof SP_SWITCH_GUARD - 1);
+    cmd.push_back(uint8_t(protocol ? 1 : 0));
+    return cmd;
+}

@@ -35,6 +35,11 @@ constexpr int SP_SMALL_MAX = 255;       // data bytes of a small frame
 constexpr int SP_SMALL_HEADER = 2;
 constexpr int SP_SHORT_HEADER = 3;
 
+// The display command that switches the module between raw bytes and frames: ESC '&', the
+// 9-character guard word and the protocol byte (0 raw, 1 small protocol); 12 bytes.
+constexpr char SP_SWITCH_GUARD[] = "ZoLtPrOtO";
+std::vector<uint8_t> proto_switch_command(int protocol);
+
 // A frame as a record: its type and data (n is data.size()).
 struct SmallFrame {
     uint8_t type = SP_DC1;

@@ -93,4 +93,15 @@ TEST(ProtoFrame, DataTooLongIsNeverFramed) {
     EXPECT_EQ(small_frame_build(SP_DC1, Bytes{1}, tiny), 4u);
 }
 
+TEST(ProtoFrame, SwitchCommandIsTwelveBytes) {
+    for (int protocol : {0, 1}) {
+        Bytes cmd = proto_switch_command(protocol);
+        ASSERT_EQ(cmd.size(), 12u);
+        EXPECT_EQ(cmd[0], 0x1B);
+        EXPECT_EQ(cmd[1], '&');
+        EXPECT_EQ(std::string(cmd.begin() + 2, cmd.begin() + 11), SP_SWITCH_GUARD);
+        EXPECT_EQ(cmd[11], protocol);
+    }
+}
+
 }  // namespace
