@@ -1,6 +1,7 @@
 // Constants, INFO lines and expressions in parameters, compiled through the whole front end.
 #include <gtest/gtest.h>
 
+#include "expr_context.h"
 #include "support/test_profile.h"
 
 namespace {
@@ -39,6 +40,53 @@ TEST(ExprCompile, EveryCompileStartsFromFreshTables) {
     EXPECT_EQ(t.run({"main.zmc"}), 1);   // QQ is gone, A is 65 again
     EXPECT_NE(t.log().find("\r\n65\r\n"), std::string::npos) << t.log();
     EXPECT_NE(t.log().find("--->LINE 2: Constant \"QQ\" not defined !"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A parameter evaluated on a context whose image holds a picture and a font.
+int32_t parameter(CompileContext& ctx, const std::string& text) {
+    ctx.line = text;
+    ctx.cursor = 0;
+    return expr_context_parameter(ctx);
+}
+
+TEST(ExprCompile, ExtentsReadTheZoltImage) {
+    FrontTest t;
+    CompileContext& ctx = t.fresh();
+    ctx.module_row = MODULE_ZOLT418_C;
+    FlashImage& image = ctx.image;
+    image.length = 0x1700;
+    // Picture 3: 40 x 20 dots; picture 4: a button picture with its marker byte.
+    image.picture_table[3] = image.length;
+    image.bytes[size_t(image.length)] = 40;
+    image.bytes[size_t(image.length) + 1] = 20;
+    image.length += 2 + 100;
+    image.picture_table[4] = image.length;
+    image.bytes[size_t(image.length)] = 0;
+    image.bytes[size_t(image.length) + 1] = 16;
+    image.bytes[size_t(image.length) + 2] = 8;
+    image.length += 3 + 32;
+    // Font 1: codes 'A'..'C', 8 high, widths 5, 6, 7.
+    const uint8_t fh7[] = {'F', 'H', '7', 0, 'A', 'C', 7, 8, 25, 0, 0, 0, 0, 0, 0, 0,
+                           5, 0, 0, 6, 0, 0, 7, 0, 0};
+    image.font_table[1] = image.length;
+    std::copy(std::begin(fh7), std::end(fh7), image.bytes.begin() + image.length);
+    image.length += sizeof fh7;
+    strconst_define(expr_context_begin(ctx).strings, "T", "AB|C&");
+
+    EXPECT_EQ(parameter(ctx, "PICTURE_W(3) * 1000 + PICTURE_H(3)"), 40020);
+    EXPECT_EQ(parameter(ctx, "PICTURE_W(4) * 1000 + PICTURE_H(4)"), 16008);
+    EXPECT_EQ(parameter(ctx, "STRING_W(!T!, STRING_P(2,1,3), 1)"), 22);
+    EXPECT_EQ(parameter(ctx, "STRING_H(!T!, STRING_P(2,1,3), 1)"), 19);
+    EXPECT_EQ(ctx.error_count, 0);
+    ctx.module_row = MODULE_ZOLT436_D;   // '&' is measured there
+    EXPECT_EQ(parameter(ctx, "STRING_W(!T!, 0, 1)"), 11);
+    EXPECT_EQ(parameter(ctx, "PICTURE_W(5)"), 0);
+    EXPECT_EQ(parameter(ctx, "STRING_W(!T!, 0, 2)"), 0);
+    EXPECT_EQ(ctx.error_count, 2);
 }
 
 }  // namespace
