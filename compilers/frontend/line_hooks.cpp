@@ -1,6 +1,8 @@
 // The front end's entry points into the expression stage (expr_context.h).
 #include "line_hooks.h"
 
+#include "compiler_profile.h"
+#include "enc_bytes.h"
 #include "expr_context.h"
 
 int32_t line_evaluate_parameter(CompileContext& ctx)
@@ -18,11 +20,15 @@ void line_constant(CompileContext& ctx)
     expr_context_constant_line(ctx);
 }
 
-// The text behind the '=' is a byte list; until the display-command encoder provides its
-// reader the constant is defined with an empty text.
+// The text behind the '=' is a byte list read as a text (trailing zero, CR and LF bytes
+// dropped).
 void line_string_constant(CompileContext& ctx, const std::string& name)
 {
-    expr_context_string_constant(ctx, name, nullptr);
+    expr_context_string_constant(ctx, name, [](CompileContext& c) {
+        std::vector<uint8_t> text;
+        parse_string_tail(c, text, c.profile.enc_dialect.list_limit);
+        return std::string(text.begin(), text.end() - 1);
+    });
 }
 
 void line_code_definition(CompileContext&) {}

@@ -5,8 +5,12 @@
 #include <climits>
 
 #include "compile_context.h"
+#include "enc_command.h"
 #include "keyword_handlers.h"
+#include "macro_directory.h"
+#include "macro_export.h"
 #include "module_line.h"
+#include "zolt_commands.h"
 
 namespace {
 
@@ -57,6 +61,15 @@ KeywordEntry later(const char* word, int len, bool closes, int32_t arg = 0,
     return e;
 }
 
+// A macro header: closes the open macro, opens one of kind.
+KeywordEntry header(const char* word, int len, ZoltMacroKind kind, uint64_t not_rows = 0)
+{
+    KeywordEntry e = plain(word, len, kw_macro_header, true);
+    e.arg = kind;
+    e.not_rows = not_rows;
+    return e;
+}
+
 KeywordEntry on_line(const char* word, int len, KeywordHandler handler)
 {
     KeywordEntry e{word, len, true};
@@ -98,20 +111,20 @@ const std::array<KeywordEntry, 38> ZOLT_KEYWORDS = {
     value("EXPORTBLG", 9, export_blg, 0, 1, "wrong parameter (allowed: 0..1) !", GRYFON),
     plain("INCLUDE", 4, kw_include),
     value("CODETABLE", 9, code_table, 0, 255, "wrong parameter (allowed 0..255) !"),
-    later("EXPORTMACRO", 8, true),
-    later("POWERONMAKRO", 4, true, ZOLT_MACRO_POWER_ON),
-    later("RESETMAKRO", 4, true, ZOLT_MACRO_RESET),
-    later("WATCHDOGMAKRO", 4, true, ZOLT_MACRO_WATCHDOG),
-    later("BROWNOUTMAKRO", 4, true, ZOLT_MACRO_BROWN_OUT),
-    later("MAKRO", 4, true, ZOLT_MACRO_NUMBERED),
-    later("MACRO", 4, true, ZOLT_MACRO_NUMBERED),
-    later("TOUCHMAKRO", 4, true, ZOLT_MACRO_TOUCH, GRYFON),
-    later("MENUMAKRO", 4, true, ZOLT_MACRO_MENU, GRYFON),
-    later("PORTMAKRO", 4, true, ZOLT_MACRO_PORT, GRYFON | Z436),
-    later("BITMAKRO", 3, true, ZOLT_MACRO_BIT, GRYFON | Z436),
-    later("WAKEUPPINMAKRO", 9, true, ZOLT_MACRO_WAKE_PIN, GRYFON | Z436),
-    later("WAKEUPTOUCHMAKRO", 11, true, ZOLT_MACRO_WAKE_TOUCH, GRYFON | Z436),
-    later("WAKEUPI2CMAKRO", 9, true, ZOLT_MACRO_WAKE_I2C, Z436),
+    plain("EXPORTMACRO", 8, kw_export_macro, true),
+    header("POWERONMAKRO", 4, ZOLT_MACRO_POWER_ON),
+    header("RESETMAKRO", 4, ZOLT_MACRO_RESET),
+    header("WATCHDOGMAKRO", 4, ZOLT_MACRO_WATCHDOG),
+    header("BROWNOUTMAKRO", 4, ZOLT_MACRO_BROWN_OUT),
+    header("MAKRO", 4, ZOLT_MACRO_NUMBERED),
+    header("MACRO", 4, ZOLT_MACRO_NUMBERED),
+    header("TOUCHMAKRO", 4, ZOLT_MACRO_TOUCH, GRYFON),
+    header("MENUMAKRO", 4, ZOLT_MACRO_MENU, GRYFON),
+    header("PORTMAKRO", 4, ZOLT_MACRO_PORT, GRYFON | Z436),
+    header("BITMAKRO", 3, ZOLT_MACRO_BIT, GRYFON | Z436),
+    header("WAKEUPPINMAKRO", 9, ZOLT_MACRO_WAKE_PIN, GRYFON | Z436),
+    header("WAKEUPTOUCHMAKRO", 11, ZOLT_MACRO_WAKE_TOUCH, GRYFON | Z436),
+    header("WAKEUPI2CMAKRO", 9, ZOLT_MACRO_WAKE_I2C, Z436),
     KeywordEntry{"SIMULATOR", 4, true},
     plain("RS485ADR", 8, kw_rs485_address),
     eeprom("EEP32KADR", 32),
@@ -133,6 +146,10 @@ CompilerProfile make_profile()
     p.keywords = ZOLT_KEYWORDS;
     p.baud_rates = ZOLT_RATES;
     p.data_start = zolt_data_start;
+    p.commands = zolt_commands();
+    p.macro_kinds = zolt_macro_kinds();
+    p.display_command = [](CompileContext& ctx) { enc_display_command(ctx); };
+    p.macro_close = [](CompileContext& ctx) { macro_close(ctx); };
     return p;
 }
 

@@ -1,0 +1,138 @@
+// Parameter lists: the items of one list and their bytes.
+#include "enc_bytes.h"
+
+#include <cstring>
+#include <string>
+
+#include "compiler_profile.h"
+#include "expr_context.h"
+
+namespace {
+
+struct ListReader {
+    ExprState& state;
+    const EncDialect& dialect;
+    std::vector<uint8_t>& out;
+    size_t max;
+    size_t count = 0;
+
+    bool full() const { return count >= max; }
+    char peek(size_t ahead = 0) const { return state.cursor.peek(ahead); }
+    bool at_end() const { return state.cursor.at_end(); }
+
+    void put(uint8_t b)
+    {
+        out.push_back(b);
+        ++count;
+    }
+
+    // 'text' or "text": one byte per character; the bytes beyond max are skipped.
+    void quoted()
+    {
+        char quote = peek();
+        ++state.cursor.pos;
+        while (!at_end() && peek() != quote) {
+            uint8_t b = uint8_t(peek());
+            if (state.codes.translate)
+                b = code_table_map(state.codes, b);
+            if (!full())
+                put(b);
+            ++state.cursor.pos;
+        }
+        if (!at_end())
+            ++state.cursor.pos;
+    }
+
+    // {hex pairs}: a pair of two hex digits is one byte; any other pair yields nothing. The
+    // second character of a pair is taken whatever it is, so only a '}' in first place ends.
+    void braces()
+    {
+        ++state.cursor.pos;
+        while (!at_end() && peek() != '}') {
+            if (state.cursor.pos + 1 >= state.cursor.line.size()) {
+                ++state.cursor.pos;
+                break;
+            }
+            int hi = hex_digit_value(peek()), lo = hex_digit_value(peek(1));
+            state.cursor.pos += 2;
+            if (hi < 0 || lo < 0 || full())
+                continue;
+            uint8_t b = uint8_t(hi << 4 | lo);
+            if (b != 0 && std::strchr(dialect.escaped, b))
+                put('\\');
+            put(b);
+        }
+        if (!at_end())
+            ++state.cursor.pos;
+    }
+
+    // !NAME! or !FN(...)!: the text as the reference gives it.
+    void reference()
+    {
+        std::string text;
+        size_t before = state.cursor.pos;
+        strconst_expand(state, text);
+        if (state.cursor.pos == before)
+            ++state.cursor.pos;
+        for (char c : text) {
+            if (full())
+                break;
+            put(uint8_t(c));
+        }
+    }
+
+    void expression()
+    {
+        size_t before = state.cursor.pos;
+        int32_t value = evaluate_parameter(state);
+        if (state.cursor.pos == before) {
+            // Nothing an expression could start with: step over it (the evaluator has
+            // reported it) so the list always moves on.
+            ++state.cursor.pos;
+        }
+        if (value < 0 || value > 255)
+            expr_report(state, ENC_BYTESIZE_MSG);
+        put(uint8_t(value));
+    }
+
+    void run()
+    {
+        while (!full()) {
+            while (expr_is_blank(peek()) || peek() == ',')
+                ++state.cursor.pos;
+            char c = peek();
+            if (at_end() || c == ';' || c == '<')
+                break;
+            if (c == '\'' || c == '"')
+                quoted();
+            else if (c == '{' && dialect.braces)
+                braces();
+            else if (c == '!' && dialect.string_constants)
+                reference();
+            else
+                expression();
+        }
+    }
+};
+
+}  // namespace
+
+size_t parse_byte_list(CompileContext& ctx, std::vector<uint8_t>& out, size_t max)
+{
+    ExprState& state = expr_context_begin(ctx);
+    ListReader reader{state, ctx.profile.enc_dialect, out, max};
+    reader.run();
+    expr_context_done(ctx, state);
+    return reader.count;
+}
+
+size_t parse_string_tail(CompileContext& ctx, std::vector<uint8_t>& out, size_t max)
+{
+    size_t count = parse_byte_list(ctx, out, max);
+    while (count > 0 && (out.back() == 0x00 || out.back() == 0x0D || out.back() == 0x0A)) {
+        out.pop_back();
+        --count;
+    }
+    out.push_back(0);
+    return count + 1;
+}

@@ -1,0 +1,20 @@
+// Parameter lists of display commands and string constants: numbers and expressions as
+// bytes, quoted text through the selected code table, {hex} pairs, !NAME! references.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "compile_context.h"
+
+constexpr const char* ENC_BYTESIZE_MSG = "parameter exceeds bytesize (0..255)";
+
+// Reads a parameter list at the context's cursor and appends its bytes to out: items
+// separated by blanks and commas, up to ';', '<' (left at the cursor), the end of the line,
+// or until max bytes have been appended. Returns the number of bytes appended.
+size_t parse_byte_list(CompileContext& ctx, std::vector<uint8_t>& out, size_t max);
+
+// parse_byte_list, then the trailing 0x00, 0x0D and 0x0A bytes it appended are dropped and
+// one zero byte is appended. Returns the text's bytes including that zero byte.
+size_t parse_string_tail(CompileContext& ctx, std::vector<uint8_t>& out, size_t max);

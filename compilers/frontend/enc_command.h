@@ -1,0 +1,35 @@
+// The display-command encoder: a '#' line in text form becomes the command's binary form
+// (ESC, group letter, second letter, parameter bytes) at the end of the open macro.
+//
+// What a command takes and on which module rows it exists is the profile's command table
+// (enc_tables.h); the encoder itself is the same for every compiler.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "compile_context.h"
+#include "enc_tables.h"
+
+constexpr const char* ENC_INVALID_MSG = "not a valid command !";
+constexpr const char* ENC_COUNT_MSG = "wrong number of parameters";
+constexpr size_t ENC_SEND_PIECE = 255;  // bytes of one send-bytes command at most
+
+// The command table row for the letters on module row `row`, or nullptr. second is ignored
+// for a group without second letters; has_second tells which kind the group is.
+const CommandRule* enc_find_command(std::span<const CommandRule> table, char group, char second,
+                                    int row, bool& has_second);
+
+// Encodes the '#' line at the cursor (standing just behind the '#') into the open macro.
+// True when the command was appended; false after a reported error.
+bool enc_display_command(CompileContext& ctx);
+
+// Appends a finished command to the open macro at the image end; false (reported, nothing
+// stored) when it does not fit in the image.
+bool enc_append_command(CompileContext& ctx, std::span<const uint8_t> command);
+
+// Appends the bytes of a file as send-bytes commands (ESC 'S' second n bytes), pieces of
+// ENC_SEND_PIECE bytes; false when the file cannot be read or an append failed (reported).
+bool embed_file_bytes(CompileContext& ctx, const std::string& path, char second);

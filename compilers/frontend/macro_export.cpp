@@ -1,0 +1,109 @@
+// Export of finished macros.
+#include "macro_export.h"
+
+#include <cstdio>
+
+#include "compile_driver.h"
+#include "line_dispatch.h"
+#include "macro_directory.h"
+#include "report.h"
+#include "source_names.h"
+
+namespace {
+
+constexpr int VALUES_PER_ROW = 20;
+
+// A name that would put the file anywhere but in the source's directory.
+bool leaves_directory(const std::string& name)
+{
+    return name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+           name.find("..") != std::string::npos;
+}
+
+std::string identifier_of(std::string name)
+{
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 32);
+        else if (c == ' ')
+            c = '_';
+    }
+    return name;
+}
+
+bool write_file(CompileContext& ctx, const std::string& path, const void* data, size_t size)
+{
+    FILE* file = ctx.io.open_file ? ctx.io.open_file(path, "wb") : nullptr;
+    bool ok = file && std::fwrite(data, 1, size, file) == size;
+    if (file && std::fclose(file) != 0)
+        ok = false;
+    if (!ok)
+        report_error(ctx, report_format("Cannot write File %s !", path.c_str()));
+    return ok;
+}
+
+}  // namespace
+
+void kw_export_macro(CompileContext& ctx, const KeywordEntry&)
+{
+    MacroExportSettings& exports = macro_state(ctx).exports;
+    size_t start = ctx.cursor;
+    int32_t mode = 0;
+    if (keyword_parameter(ctx, mode)) {
+        if (mode < 0 || mode > 3)
+            report_error(ctx, "wrong parameter (allowed 0..3) !");
+        else
+            exports.mode = mode;
+    }
+    ctx.cursor = start;
+    std::string type, name;
+    parse_quoted_text(ctx, type);
+    ctx.cursor = start;
+    parse_angle_name(ctx, name);
+    exports.type = type.substr(0, MACRO_EXPORT_TYPE_MAX);
+    exports.name = name.substr(0, MACRO_EXPORT_NAME_MAX);
+    if (leaves_directory(exports.name)) {
+        report_error(ctx, report_format("Cannot write File %s !", exports.name.c_str()));
+        exports.name.clear();
+        exports.mode = 0;
+    }
+}
+
+std::string macro_export_header_text(const std::string& kind_name, int32_t number,
+                                     const std::string& identifier, const std::string& type,
+                                     std::span<const uint8_t> body)
+{
+    const char* id = identifier.c_str();
+    std::string text = report_format("/* %s %d as include */\r\n", kind_name.c_str(), number);
+    text += report_format("\r\n#define %s_LEN  %ld\r\n", id, long(body.size()));
+    text += report_format("\r\n%s %s[%s_LEN] =", type.c_str(), id, id);
+    text += "\r\n{";
+    for (size_t i = 0; i < body.size(); ++i) {
+        const char* format = i == 0 ? "\r\n  %3d" : i % VALUES_PER_ROW == 0 ? ",\r\n  %3d" : ",%3d";
+        text += report_format(format, int(body[i]));
+    }
+    text += "\r\n};\r\n";
+    return text;
+}
+
+void macro_export(CompileContext& ctx, const MacroKind& kind, int32_t number,
+                  std::span<const uint8_t> body)
+{
+    const MacroExportSettings& exports = macro_state(ctx).exports;
+    std::string name = exports.name.empty() ? report_format("%s_%d", kind.name, number)
+                                            : exports.name;
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos)
+        name.resize(dot);
+    if (exports.mode & 1) {
+        std::string path = context_host_path(ctx, ctx.source_dir + name + ".h");
+        name = identifier_of(name);
+        std::string type = exports.type.empty() ? "unsigned char" : exports.type;
+        std::string text = macro_export_header_text(kind.name, number, name, type, body);
+        write_file(ctx, path, text.data(), text.size());
+    }
+    if (exports.mode & 2) {
+        std::string path = context_host_path(ctx, ctx.source_dir + name + ".bin");
+        write_file(ctx, path, body.data(), body.size());
+    }
+}
