@@ -1,0 +1,117 @@
+// Simulator hand-off.
+#include "handoff_sim.h"
+
+#include "app_launch.h"
+#include "app_window.h"
+#include "compile_context.h"
+#include "compile_driver.h"
+#include "link_core.h"
+#include "path.h"
+#include "pipe_post.h"
+#include "process.h"
+#include "report.h"
+#include "source_names.h"
+
+namespace {
+
+std::string program_dir(const CompileContext& ctx)
+{
+    std::string dir = ctx.io.program_dir;
+    if (dir.empty() || dir.back() != '/')
+        dir += '/';
+    return dir;
+}
+
+HandoffHost host_for(CompileContext& ctx)
+{
+    HandoffHost host = ctx.part<HandoffHost>();
+    HandoffHost system = handoff_system_host();
+    if (!host.find_program)
+        host.find_program = system.find_program;
+    if (!host.launch)
+        host.launch = system.launch;
+    if (!host.open_in_window)
+        host.open_in_window = system.open_in_window;
+    return host;
+}
+
+}  // namespace
+
+HandoffHost handoff_system_host()
+{
+    HandoffHost host;
+    host.find_program = [](const std::string& program) {
+        PathResult found = proc_find_program(program, path_dir_part(program));
+        return found.ok() ? found.path : std::string();
+    };
+    host.launch = [](const std::string& program, const std::vector<std::string>& args,
+                     std::string& error) { return app_launch(program, args, &error); };
+    host.open_in_window = [](const std::string& cls, const std::string& text) {
+        Link* link = link_global();
+        if (!link)
+            return false;
+        uint32_t window = app_find_class(*link, cls);
+        if (window == 0)
+            return false;
+        app_bring_to_front(*link, window);
+        return pipe_post_open(*link, window, text);
+    };
+    return host;
+}
+
+void kw_simulator(CompileContext& ctx, const KeywordEntry&)
+{
+    if (ctx.line.find('<', ctx.cursor) != std::string::npos) {
+        std::string name;
+        if (!parse_angle_name(ctx, name))
+            return;
+        name = source_name_to_path(name);
+        // A bare name is a program beside the compiler; any other name is completed like
+        // an include name.
+        if (name.find('/') == std::string::npos) {
+            name = program_dir(ctx) + name;
+        } else if (!macro_full_path(ctx, name)) {
+            report_error(ctx, "Cannot found a Filename !");
+            return;
+        }
+        ctx.options.simulator_program = name;
+        return;
+    }
+    if (ctx.module_row < 0 || size_t(ctx.module_row) >= ctx.modules.size()) {
+        report_error(ctx, "No Zolt defined !");
+        return;
+    }
+    ctx.options.simulator_program =
+        program_dir(ctx) + std::string(module_name(ctx.modules[size_t(ctx.module_row)])) + ".EXE";
+}
+
+bool handoff_run(CompileContext& ctx, const char* start_message)
+{
+    const std::string upload = context_host_path(ctx, ctx.upload_path);
+    HandoffHost host = host_for(ctx);
+    const std::string& program = ctx.options.simulator_program;
+    if (!program.empty()) {
+        report_output(ctx, start_message, REPORT_ALL);
+        std::string file = host.find_program(program);
+        if (file.empty()) {
+            report_output(ctx, report_format("ERROR: cannot open %s\r\n", program.c_str()),
+                          REPORT_ALL);
+            wait_for_return(ctx);
+            return false;
+        }
+        report_output(ctx, report_format("%s %s\r\n", file.c_str(), upload.c_str()), REPORT_ALL);
+        std::string error;
+        if (!host.launch(file, {upload}, error)) {
+            report_output(ctx,
+                          report_format("ERROR: cannot start %s (%s)\r\n", file.c_str(),
+                                        error.c_str()),
+                          REPORT_ALL);
+            wait_for_return(ctx);
+            return false;
+        }
+        return true;
+    }
+    if (ctx.module_row >= 0 && size_t(ctx.module_row) < ctx.modules.size())
+        host.open_in_window(std::string(module_name(ctx.modules[size_t(ctx.module_row)])), upload);
+    return true;
+}

@@ -1,0 +1,56 @@
+// CRC-16/XMODEM: known check values, and the check value over data and its stored CRC.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "crc16.h"
+
+namespace {
+
+uint16_t crc_of(const std::string& text)
+{
+    uint16_t reg = CRC16_START;
+    return crc16_feed(reg, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+}  // namespace
+
+TEST(Crc16, KnownValues)
+{
+    struct Case {
+        std::string text;
+        uint16_t crc;
+    } cases[] = {
+        {"", 0x0000},
+        {"123456789", 0x31C3},
+        {"A", 0x58E5},
+        {std::string(1, '\0'), 0x0000},
+        {std::string(2, '\xFF'), 0x1D0F},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(crc_of(c.text), c.crc) << "text of " << c.text.size() << " bytes";
+}
+
+TEST(Crc16, StoredCrcFedAfterItGivesTheCheckValue)
+{
+    uint16_t reg = CRC16_START;
+    for (char c : std::string("123456789"))
+        crc16_update(reg, uint8_t(c));
+    ASSERT_EQ(reg, 0x31C3);
+    crc16_update(reg, 0xC3);  // low byte first, as the image stores it
+    crc16_update(reg, 0x31);
+    EXPECT_EQ(reg, 0xBAFE);
+}
+
+TEST(Crc16, StartValueIsTheCallers)
+{
+    // Feeding in two pieces equals feeding at once: the register carries the state.
+    std::vector<uint8_t> all = {1, 2, 3, 4, 5, 6, 7, 8};
+    uint16_t whole = CRC16_START;
+    crc16_feed(whole, all);
+    uint16_t parts = CRC16_START;
+    crc16_feed(parts, std::span(all).first(3));
+    crc16_feed(parts, std::span(all).subspan(3));
+    EXPECT_EQ(parts, whole);
+}

@@ -1,0 +1,189 @@
+// Simulator hand-off: the SIMULATOR line's program, starting it with the upload file's full
+// path, a missing or failing program, and a running simulator window of the model.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler_profile.h"
+#include "handoff_sim.h"
+#include "support/test_profile.h"
+
+namespace {
+
+struct FakeSystem {
+    std::vector<std::string> programs;  // files that exist
+    bool start_fails = false;
+    std::vector<std::string> windows;   // classes of running simulator windows
+    std::vector<std::vector<std::string>> started;  // program, then its arguments
+    std::vector<std::pair<std::string, std::string>> opened;  // class, text
+
+    void install(CompileContext& ctx)
+    {
+        HandoffHost& host = ctx.part<HandoffHost>();
+        host.find_program = [this](const std::string& p) {
+            for (const std::string& have : programs)
+                if (have == p)
+                    return p;
+            return std::string();
+        };
+        host.launch = [this](const std::string& p, const std::vector<std::string>& args,
+                             std::string& error) {
+            if (start_fails) {
+                error = "no permission";
+                return false;
+            }
+            std::vector<std::string> call = {p};
+            call.insert(call.end(), args.begin(), args.end());
+            started.push_back(call);
+            return true;
+        };
+        host.open_in_window = [this](const std::string& cls, const std::string& text) {
+            for (const std::string& w : windows)
+                if (w == cls) {
+                    opened.emplace_back(cls, text);
+                    return true;
+                }
+            return false;
+        };
+    }
+};
+
+void simulator_line(CompileContext& ctx, const std::string& line)
+{
+    ctx.line = line;
+    ctx.cursor = 0;
+    kw_simulator(ctx, KeywordEntry{"SIMULATOR", 4, true});
+}
+
+}  // namespace
+
+TEST(SimulatorLine, ProgramNames)
+{
+    struct Case {
+        int row;
+        std::string line;
+        std::string program;  // with $PROG for the compiler's directory, $WORK for the work folder
+    } cases[] = {
+        {MODULE_ZOLT436_D, "SIMULATOR", "$PROG/Zolt436-D.EXE"},
+        {MODULE_ZOLT418_C, "simulator ; comment", "$PROG/Zolt418-C.EXE"},
+        {MODULE_ZOLT436_D, "SIMULATOR <MySim.exe>", "$PROG/MySim.exe"},
+        {MODULE_ZOLT436_D, "SIMULATOR <sim\\Zolt436-D.EXE>", "$WORK/sim/Zolt436-D.EXE"},
+        {MODULE_ZOLT436_D, "SIMULATOR <a\\..\\b\\s.exe>", "$WORK/b/s.exe"},
+        {MODULE_ZOLT436_D, "SIMULATOR </opt/sims/x>", "/opt/sims/x"},
+        {-1, "SIMULATOR <MySim.exe>", "$PROG/MySim.exe"},
+    };
+    for (const Case& c : cases) {
+        FrontTest t;
+        CompileContext& ctx = t.fresh();
+        ctx.io.program_dir = "/suite/bin";
+        ctx.module_row = c.row;
+        simulator_line(ctx, c.line);
+        std::string want = c.program;
+        if (want.rfind("$PROG", 0) == 0)
+            want.replace(0, 5, "/suite/bin");
+        if (want.rfind("$WORK", 0) == 0)
+            want.replace(0, 5, t.work);
+        EXPECT_EQ(ctx.options.simulator_program, want) << c.line;
+        EXPECT_EQ(ctx.error_count, 0) << c.line;
+    }
+}
+
+TEST(SimulatorLine, WithoutNameBeforeTheModuleLineIsAnError)
+{
+    FrontTest t;
+    CompileContext& ctx = t.fresh();
+    simulator_line(ctx, "SIMULATOR");
+    EXPECT_EQ(ctx.error_count, 1);
+    EXPECT_EQ(ctx.options.simulator_program, "");
+    EXPECT_NE(t.host.console.find("No Zolt defined !"), std::string::npos);
+}
+
+TEST(SimulatorLine, LaterLineReplacesTheProgram)
+{
+    FrontTest t;
+    CompileContext& ctx = t.fresh();
+    ctx.io.program_dir = "/suite/bin/";
+    ctx.module_row = MODULE_ZOLT422_D;
+    simulator_line(ctx, "SIMULATOR <first>");
+    simulator_line(ctx, "SIMULATOR");
+    EXPECT_EQ(ctx.options.simulator_program, "/suite/bin/Zolt422-D.EXE");
+}
+
+TEST(Handoff, StartsTheProgramWithTheFullUploadPath)
+{
+    FrontTest t;
+    CompileContext& ctx = t.fresh();
+    FakeSystem sys;
+    sys.install(ctx);
+    sys.programs = {"/suite/bin/Zolt436-D.EXE"};
+    sys.windows = {"Zolt436-D"};  // a running window does not matter when a program is named
+    ctx.module_row = MODULE_ZOLT436_D;
+    ctx.options.simulator_program = "/suite/bin/Zolt436-D.EXE";
+    ctx.upload_path = "sub/demo.EEP";
+    EXPECT_TRUE(handoff_run(ctx, "\r\nstart Zolt-Simulation\r\n"));
+    ASSERT_EQ(sys.started.size(), 1u);
+    EXPECT_EQ(sys.started[0],
+              (std::vector<std::string>{"/suite/bin/Zolt436-D.EXE", t.work + "/sub/demo.EEP"}));
+    EXPECT_TRUE(sys.opened.empty());
+    EXPECT_EQ(t.host.console, "\r\nstart Zolt-Simulation\r\n/suite/bin/Zolt436-D.EXE " + t.work +
+                                  "/sub/demo.EEP\r\n");
+}
+
+TEST(Handoff, MissingOrFailingProgramFailsTheRun)
+{
+    for (bool exists : {false, true}) {
+        FrontTest t;
+        CompileContext& ctx = t.fresh();
+        FakeSystem sys;
+        sys.install(ctx);
+        if (exists)
+            sys.programs = {"/x/sim"};
+        sys.start_fails = exists;
+        ctx.module_row = MODULE_ZOLT436_D;
+        ctx.options.simulator_program = "/x/sim";
+        ctx.upload_path = "/abs/demo.EEP";
+        EXPECT_FALSE(handoff_run(ctx, "start\r\n")) << exists;
+        EXPECT_TRUE(sys.started.empty());
+        EXPECT_EQ(ctx.error_count, 0) << "a failed hand-off is no compile error";
+        std::string want = exists ? "ERROR: cannot start /x/sim (no permission)\r\n"
+                                  : "ERROR: cannot open /x/sim\r\n";
+        EXPECT_NE(t.host.console.find(want), std::string::npos) << t.host.console;
+    }
+}
+
+TEST(Handoff, RunningWindowOfTheModelGetsThePath)
+{
+    struct Case {
+        int row;
+        std::string model;  // the module table's name at hand-off time
+        bool running;
+    } cases[] = {
+        {MODULE_ZOLT436_D, "Zolt436-D", true},
+        {MODULE_ZOLT418_C, "Zolt418", true},  // the upload header cut the name
+        {MODULE_ZOLT422_D, "Zolt422-D", false},
+        {-1, "", false},
+    };
+    for (const Case& c : cases) {
+        FrontTest t;
+        CompileContext& ctx = t.fresh();
+        FakeSystem sys;
+        sys.install(ctx);
+        if (c.running)
+            sys.windows = {"Other", c.model};
+        ctx.module_row = c.row;
+        if (c.row >= 0)
+            module_set_name(ctx.modules[size_t(c.row)], c.model);
+        ctx.upload_path = "demo.EEP";
+        EXPECT_TRUE(handoff_run(ctx, "start\r\n"));
+        EXPECT_TRUE(sys.started.empty());
+        if (c.running) {
+            ASSERT_EQ(sys.opened.size(), 1u) << c.model;
+            EXPECT_EQ(sys.opened[0].first, c.model);
+            EXPECT_EQ(sys.opened[0].second, t.work + "/demo.EEP");
+        } else {
+            EXPECT_TRUE(sys.opened.empty());
+        }
+        EXPECT_EQ(t.host.console, "") << "nothing is said without a named program";
+    }
+}

@@ -1,0 +1,81 @@
+// Upload files: block size, records, bytes.
+#include "upload_file.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "compile_context.h"
+#include "compile_driver.h"
+#include "report.h"
+
+int32_t upload_block_size(int64_t length, const UploadFormat& format)
+{
+    const int64_t unit = std::max<int32_t>(format.block_unit, 1);
+    const int64_t max_blocks = std::max<int32_t>(format.max_blocks, 1);
+    // length / size <= max  <=>  size > length / (max + 1)
+    int64_t size = (length / (max_blocks + 1)) / unit * unit + unit;
+    while (size > unit && length / (size - unit) <= max_blocks)
+        size -= unit;
+    return int32_t(size);
+}
+
+void upload_add_records(UploadFile& file, const UploadFormat& format, uint32_t address,
+                        uint32_t offset, uint32_t length)
+{
+    const uint32_t block = uint32_t(std::max(file.block_size, 1));
+    const uint32_t boundary = uint32_t(std::max(format.record_boundary, 1));
+    while (length > 0) {
+        uint32_t into = address % boundary;
+        uint32_t n = block > into ? block - into : boundary - into;
+        n = std::min(n, length);
+        file.records.push_back(UploadRecord{file.next_number++, address, offset, n});
+        address += n;
+        offset += n;
+        length -= n;
+    }
+}
+
+std::vector<uint8_t> upload_record_head(const UploadFormat& format, const UploadRecord& record)
+{
+    std::vector<uint8_t> head(format.record_lead.begin(), format.record_lead.end());
+    head.push_back(uint8_t(record.number));
+    head.insert(head.end(), {0x1B, '&', format.area});
+    for (uint32_t value : {record.address, record.length})
+        for (int i = 0; i < format.address_bytes; ++i)
+            head.push_back(uint8_t(value >> (8 * i)));
+    head.push_back('W');
+    return head;
+}
+
+std::vector<uint8_t> upload_bytes(const UploadFormat& format, const UploadFile& file,
+                                  std::span<const uint8_t> image)
+{
+    std::vector<uint8_t> out(file.header.begin(), file.header.end());
+    for (const UploadRecord& record : file.records) {
+        if (record.offset > image.size() || image.size() - record.offset < record.length)
+            continue;
+        std::vector<uint8_t> head = upload_record_head(format, record);
+        out.insert(out.end(), head.begin(), head.end());
+        auto data = image.subspan(record.offset, record.length);
+        out.insert(out.end(), data.begin(), data.end());
+    }
+    out.insert(out.end(), format.closing.begin(), format.closing.end());
+    return out;
+}
+
+bool upload_write(CompileContext& ctx, const std::string& path, const UploadFormat& format,
+                  const UploadFile& file, std::span<const uint8_t> image)
+{
+    report_output(ctx, report_format(format.message, path.c_str()), REPORT_ALL);
+    FILE* out = ctx.io.open_file ? ctx.io.open_file(context_host_path(ctx, path), "wb") : nullptr;
+    if (!out) {
+        report_error(ctx, report_format("Cannot write file %s !", path.c_str()));
+        return false;
+    }
+    std::vector<uint8_t> bytes = upload_bytes(format, file, image);
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok)
+        report_error(ctx, report_format("Cannot write file %s !", path.c_str()));
+    return ok;
+}
