@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -102,6 +103,31 @@ bool apply_settings(SerialDevice& dev, int baud, bool handshake) {
 }
 
 }  // namespace
+
+SerialDevice::SerialDevice(SerialDevice&& other) noexcept { *this = std::move(other); }
+
+SerialDevice& SerialDevice::operator=(SerialDevice&& other) noexcept {
+    if (this == &other) return *this;
+    serial_close(*this);
+    fd = other.fd;
+    other.fd = -1;
+    path = std::move(other.path);
+    baud = other.baud;
+    handshake = other.handshake;
+    last = other.last;
+    error = std::move(other.error);
+    counted_frame = other.counted_frame;
+    counted_overrun = other.counted_overrun;
+    counted_parity = other.counted_parity;
+    counted_brk = other.counted_brk;
+    counted_buf_overrun = other.counted_buf_overrun;
+    counters_known = other.counters_known;
+    modem_override = std::move(other.modem_override);
+    write_observer = std::move(other.write_observer);
+    return *this;
+}
+
+SerialDevice::~SerialDevice() { serial_close(*this); }
 
 bool serial_rate_supported(int baud) {
     speed_t code;

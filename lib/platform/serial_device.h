@@ -49,7 +49,16 @@ constexpr int SERIAL_ERR_FRAME = 0x0008;
 constexpr int SERIAL_ERR_BREAK = 0x0010;
 constexpr int SERIAL_ERR_RXOVER = 0x0001;   // input buffer overflow
 
+// Owns its descriptor: it moves but does not copy, and closes what is still open when it
+// goes away.
 struct SerialDevice {
+    SerialDevice() = default;
+    SerialDevice(const SerialDevice&) = delete;
+    SerialDevice& operator=(const SerialDevice&) = delete;
+    SerialDevice(SerialDevice&& other) noexcept;
+    SerialDevice& operator=(SerialDevice&& other) noexcept;
+    ~SerialDevice();
+
     int fd = -1;
     std::string path;
     int baud = 0;

@@ -6,7 +6,7 @@
 #include "clock.h"
 #include "com_link.h"
 #include "proto_link.h"
-#include "support/pty_module.h"
+#include "support/pty_link_test.h"
 
 using ::testing::IsEmpty;
 
@@ -60,21 +60,9 @@ TEST(Identify, DecodesRepliesByTheirLength) {
     }
 }
 
-class IdentifyLink : public ::testing::Test {
+class IdentifyLink : public PtyLinkTest {
 protected:
-    PtyPair pty;
-    TempDir dir;
-    PortConfig pc = link_on_pty(LinkProgram::CONSOLE_TERMINAL, pty, dir);
-    void SetUp() override {
-        pc.handshake = 0;
-        pc.cts_limit = 10;
-        pc.timing = {20, 10, 10, 10, 10, 0, 0, false};
-        ASSERT_EQ(com_open(pc, 3, 9600), 1) << com_last_error(pc);
-    }
-    void TearDown() override {
-        FakeClock quick;
-        com_close(pc);
-    }
+    void SetUp() override { open_link(9600, PROTOCOL_RAW); }
 };
 
 TEST_F(IdentifyLink, ModulesOfSeveralRowsAreRecognised) {

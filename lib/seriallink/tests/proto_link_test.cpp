@@ -5,7 +5,7 @@
 
 #include "clock.h"
 #include "com_link.h"
-#include "support/pty_module.h"
+#include "support/pty_link_test.h"
 
 using ::testing::IsEmpty;
 using namespace std::literals;
@@ -23,24 +23,9 @@ const Bytes REQ_R = hex("12 01 52 65");
 const Bytes REQ_S = hex("12 01 53 66");
 const Bytes SHORT_I = hex("14 01 00 49 4B BB");
 
-class Proto : public ::testing::Test {
+class Proto : public PtyLinkTest {
 protected:
-    PtyPair pty;
-    TempDir dir;
-    PortConfig pc = link_on_pty(LinkProgram::CONSOLE_TERMINAL, pty, dir);
-
-    void SetUp() override {
-        pc.handshake = 0;
-        pc.protocol = PROTOCOL_SMALL;
-        // Short waits keep the time-outs of these tests short.
-        pc.cts_limit = 5;
-        pc.timing = {20, 10, 10, 10, 10, 0, 0, false};
-        ASSERT_EQ(com_open(pc, 3, 115200), 1) << com_last_error(pc);
-    }
-    void TearDown() override {
-        FakeClock quick;
-        com_close(pc);
-    }
+    void SetUp() override { open_link(115200, PROTOCOL_SMALL); }
 };
 
 TEST_F(Proto, NakThenAck) {

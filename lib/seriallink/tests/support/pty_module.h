@@ -24,6 +24,7 @@
 // pulls the adapter. Ptys have no modem lines: CTS cannot be lowered on them.
 //
 // The frame helpers here are written independently of the library's, so they check it.
+// support/pty_link_test.h has a GoogleTest fixture with the link already open.
 #pragma once
 
 #include <termios.h>

@@ -1,0 +1,30 @@
+// A GoogleTest fixture: an open link (COM3 on a pty, no handshake) with short frame waits,
+// and a module side ready to be scripted. Closed again without a real pause.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "clock.h"
+#include "com_link.h"
+#include "support/pty_module.h"
+
+class PtyLinkTest : public ::testing::Test {
+protected:
+    PtyPair pty;
+    TempDir dir;
+    PortConfig pc = link_on_pty(LinkProgram::CONSOLE_TERMINAL, pty, dir);
+
+    // Opens at baud with the given protocol; waits of 200 ms for acknowledges and 100 ms for
+    // replies keep the time-outs short but far above a loaded machine's delays.
+    void open_link(int baud, int protocol) {
+        pc.handshake = 0;
+        pc.protocol = protocol;
+        pc.cts_limit = 10;
+        pc.timing = {20, 10, 10, 10, 10, 0, 0, false};
+        ASSERT_EQ(com_open(pc, 3, baud), 1) << com_last_error(pc);
+    }
+    void TearDown() override {
+        FakeClock quick;
+        com_close(pc);
+    }
+};
