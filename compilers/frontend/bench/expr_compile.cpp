@@ -1,7 +1,8 @@
 // Compiling generated sources full of constants and expressions: the whole front-end path
 // (source reader, line dispatch, constant lines, INFO to the log) and the evaluator alone.
 // Reports lines per second; the Complexity fit shows whether cost grows linearly with the
-// number of lines while the constant table holds its 5000 entries.
+// number of lines while the constant table holds its 5000 entries. Rates are per CPU second:
+// on a shared machine the wall time also counts the waits for a core.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -90,7 +91,7 @@ void BM_CompileSource(benchmark::State& state) {
         benchmark::Counter(double(lines) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CompileSource)->Arg(25000)->Arg(50000)->Arg(100000)->Arg(200000)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Complexity(benchmark::oN);
+    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 // The evaluator over the same lines without reading files or reporting.
 void BM_ConstantLines(benchmark::State& state) {
