@@ -36,7 +36,7 @@ bool port_table_load(PortTable& table, const std::string& path) {
     if (!ini_load(table.ini, path)) return false;
     if (!table.ini.exists) {
         ini_parse(table.ini, NEW_FILE);
-        table.ini.eol = "\n";
+        table.ini.eol.assign(1, '\n');
     }
     for (auto& [key, value] : ini_section_entries(table.ini, SECTION)) {
         int n = number_of(key);
