@@ -1,12 +1,43 @@
 #!/usr/bin/env bash
-# The suite's main job, run by demo.sh on the release build: each built program's smoke check.
+# The suite's main job, run by demo.sh on the release build: the Zolt compiler compiles the
+# demo project in examples/zolt into its upload file (.EEP), object file (.EEO), log (.log)
+# and exported macro (.h). The project is copied to an output folder first, so nothing is
+# written into the source tree.
+#
+# Usage: scripts/main-job.sh [bin-dir] [output-dir]     (defaults: build/bin, build/demo)
 set -euo pipefail
-bin=${1:-build/bin}
-found=0
-for prog in "$bin"/*; do
-  [ -x "$prog" ] || continue
-  found=1
-  echo "== $(basename "$prog")"
-  "$prog" --version </dev/null || { echo "smoke check failed: $prog"; exit 1; }
+top=$(cd "$(dirname "$0")/.." && pwd)
+bin=$(cd "${1:-$top/build/bin}" && pwd)
+out=${2:-$top/build/demo}
+compiler=$bin/Zoltcompiler
+project=$top/examples/zolt
+
+if [ ! -x "$compiler" ]; then
+  echo "main job: $compiler is not built" >&2
+  exit 1
+fi
+
+rm -rf "$out"
+mkdir -p "$out"
+cp -R "$project"/. "$out"/
+out=$(cd "$out" && pwd)
+
+echo "== Zoltcompiler demo.zmc (in $out)"
+status=0
+(cd "$out" && "$compiler" demo.zmc </dev/null) || status=$?
+echo
+if [ "$status" -ne 0 ]; then
+  echo "main job: the compiler ended with exit code $status; see $out/demo.log" >&2
+  exit "$status"
+fi
+
+echo "== outputs"
+for f in demo.EEP demo.EEO demo.log demo_start.h; do
+  if [ -f "$out/$f" ]; then
+    printf '  %-14s %6d bytes  %s\n' "$f" "$(wc -c <"$out/$f")" "$out/$f"
+  else
+    echo "  $f is missing" >&2
+    status=1
+  fi
 done
-[ "$found" = 1 ] || echo "no programs built yet"
+exit "$status"

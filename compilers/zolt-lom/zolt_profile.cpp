@@ -5,12 +5,14 @@
 #include <climits>
 
 #include "compile_context.h"
+#include "handoff_sim.h"
 #include "enc_command.h"
 #include "keyword_handlers.h"
 #include "macro_directory.h"
 #include "macro_export.h"
 #include "module_line.h"
 #include "zolt_commands.h"
+#include "zolt_outputs.h"
 
 namespace {
 
@@ -125,7 +127,7 @@ const std::array<KeywordEntry, 38> ZOLT_KEYWORDS = {
     header("WAKEUPPINMAKRO", 9, ZOLT_MACRO_WAKE_PIN, GRYFON | Z436),
     header("WAKEUPTOUCHMAKRO", 11, ZOLT_MACRO_WAKE_TOUCH, GRYFON | Z436),
     header("WAKEUPI2CMAKRO", 9, ZOLT_MACRO_WAKE_I2C, Z436),
-    KeywordEntry{"SIMULATOR", 4, true},
+    on_line("SIMULATOR", 4, kw_simulator),
     plain("RS485ADR", 8, kw_rs485_address),
     eeprom("EEP32KADR", 32),
     eeprom("EEP64KADR", 64),
@@ -150,6 +152,9 @@ CompilerProfile make_profile()
     p.macro_kinds = zolt_macro_kinds();
     p.display_command = [](CompileContext& ctx) { enc_display_command(ctx); };
     p.macro_close = [](CompileContext& ctx) { macro_close(ctx); };
+    p.end_checks = zolt_end_checks;
+    p.write_outputs = zolt_write_outputs;
+    p.after_outputs = zolt_after_outputs;
     return p;
 }
 

@@ -86,8 +86,10 @@ TEST(ZoltKeywords, ModuleLinesAndDataStart)
     for (const Case& c : cases) {
         ZoltRun run = compile(std::string(c.line) + "\r\n");
         EXPECT_EQ(run.ctx->module_row, c.row) << c.line;
-        EXPECT_EQ(run.ctx->image.length, c.start) << c.line;
-        EXPECT_EQ(run.exit, 0) << c.line;
+        // A finished image ends in its 2-byte CRC; without a module line there is no model
+        // to lay an image out for ("No Zolt defined !" at the end).
+        EXPECT_EQ(run.ctx->image.length, c.row >= 0 ? c.start + 2 : c.start) << c.line;
+        EXPECT_EQ(run.exit, c.row >= 0 ? 0 : 1) << c.line;
     }
 }
 
@@ -115,7 +117,9 @@ TEST(ZoltKeywords, SettingsAndMessages)
         {"ZOLT418-C\nEXPORTBLG 1", "Unknown Command !", &KeywordSettings::export_blg, 0},
     };
     for (const Case& c : cases) {
-        ZoltRun run = compile(c.lines + "\n");
+        // A source needs a module line to compile without errors.
+        bool has_module = c.lines.rfind("GRYFON", 0) == 0 || c.lines.rfind("ZOLT", 0) == 0;
+        ZoltRun run = compile((has_module ? "" : "ZOLT422-D\n") + c.lines + "\n");
         EXPECT_EQ(run.ctx->settings.*c.setting, c.value) << c.lines;
         EXPECT_EQ(run.ctx->error_count, c.message.empty() ? 0 : 1) << c.lines;
         if (!c.message.empty()) {

@@ -8,6 +8,7 @@
 #include "clock.h"
 #include "compile_context.h"
 #include "compile_driver.h"
+#include "handoff_sim.h"
 #include "zolt_profile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -33,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     FakeClock clock;
     CompileContext ctx(zolt_profile(), std::move(io));
+    // Never start a program or reach a window, whatever a SIMULATOR line names.
+    HandoffHost& handoff = ctx.part<HandoffHost>();
+    handoff.find_program = [](const std::string&) { return std::string(); };
+    handoff.open_in_window = [](const std::string&, const std::string&) { return false; };
     compiler_run(ctx, {"-m1", "main.zmc"});
     return 0;
 }

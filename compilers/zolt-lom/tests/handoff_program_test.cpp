@@ -1,0 +1,122 @@
+// The Zoltcompiler program handing its upload file on: a stand-in simulator program records
+// how it was started, a window of the model's class receives the path with the open code,
+// and a missing simulator fails the run with exit code 2.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "clock.h"
+#include "golden.h"
+#include "link_core.h"
+#include "pipe_msg.h"
+#include "pipe_text.h"
+#include "process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string COMPILER = std::string(DMS_BIN_DIR) + "/Zoltcompiler";
+const std::string STUB = std::string(DMS_BIN_DIR) + "/../tests/zolt_sim_stub";
+
+// Runs the compiler in dir; link (when given) is pumped while it runs. The exit code, or
+// PROC_STILL_RUNNING when it did not end in time.
+int run_compiler(const std::string& dir, const std::vector<std::string>& args, Link* link)
+{
+    std::vector<std::string> argv = {COMPILER};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ProcStart child = proc_start(argv, dir, ProcMode::Waitable);
+    EXPECT_TRUE(child.ok()) << child.error;
+    if (!child.ok())
+        return PROC_WAIT_FAILED;
+    int code = PROC_STILL_RUNNING;
+    for (int i = 0; i < 1000 && code == PROC_STILL_RUNNING; ++i) {
+        if (link)
+            link_pump(*link, 10);
+        code = proc_wait(child.pid, link ? 0 : 10);
+    }
+    return code;
+}
+
+// A private link directory for this test and the programs it starts.
+struct PrivateLink {
+    TempDir dir;
+    LinkPtr link;
+    PrivateLink()
+    {
+        const std::string path = dir.path + "/link";
+        mkdir(path.c_str(), 0700);
+        setenv("DMS_LINK_DIR", path.c_str(), 1);
+        link = link_open(path);
+    }
+};
+
+}  // namespace
+
+TEST(HandoffProgram, StubSimulatorGetsTheUploadPathInItsDirectory)
+{
+    PrivateLink pl;
+    ASSERT_TRUE(pl.link);
+    TempDir dir;
+    fs::create_directories(dir.path + "/proj");
+    fs::create_directories(dir.path + "/sim");
+    fs::copy_file(STUB, dir.path + "/sim/Zolt436-D");
+    golden_write_file(dir.path + "/proj/demo.zmc",
+                      "ZOLT436-D 'Stub'\r\nSIMULATOR <..\\sim\\Zolt436-D.EXE>\r\n");
+    EXPECT_EQ(run_compiler(dir.path + "/proj", {"demo.zmc"}, pl.link.get()), 0);
+
+    const std::string record = dir.path + "/sim/sim-record.txt";
+    for (int i = 0; i < 500 && !fs::exists(record); ++i)
+        clock_sleep_ms(10);
+    const std::string sim_dir = fs::canonical(dir.path + "/sim").string();
+    EXPECT_EQ(golden_read_file(record), "cwd " + sim_dir + "\narg " + dir.path +
+                                            "/sim/Zolt436-D\narg " +
+                                            fs::canonical(dir.path + "/proj").string() +
+                                            "/demo.EEP\n");
+}
+
+TEST(HandoffProgram, RunningWindowOfTheModelReceivesThePath)
+{
+    PrivateLink pl;
+    ASSERT_TRUE(pl.link);
+    PipeTextAssembler assembler;
+    std::vector<PipeText> texts;
+    bool activated = false;
+    uint32_t sim = link_create(*pl.link, "Zolt418", "QV Zolt418 simulator", [&](const LinkMessage& m) {
+        if (m.kind == LINK_CTRL && m.msg == LINK_CTRL_ACTIVATE)
+            activated = true;
+        PipeText text;
+        if (pipe_text_feed(assembler, m, text) == PipeFeed::TEXT)
+            texts.push_back(text);
+        return 0;
+    });
+    ASSERT_NE(sim, 0u);
+    TempDir dir;
+    golden_write_file(dir.path + "/main.zmc", "ZOLT418-C 'Window'\r\n");
+    EXPECT_EQ(run_compiler(dir.path, {"main.zmc"}, pl.link.get()), 0);
+    link_pump(*pl.link, 50);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].code, PIPE_TEXT_OPEN);
+    EXPECT_EQ(texts[0].text, fs::canonical(dir.path).string() + "/main.EEP");
+    EXPECT_TRUE(activated);
+}
+
+TEST(HandoffProgram, MissingSimulatorFailsTheRun)
+{
+    PrivateLink pl;
+    ASSERT_TRUE(pl.link);
+    TempDir dir;
+    golden_write_file(dir.path + "/main.zmc", "ZOLT422-D\r\nSIMULATOR <nowhere\\Zolt422-D.EXE>\r\n");
+    EXPECT_EQ(run_compiler(dir.path, {"main.zmc"}, pl.link.get()), 2);
+    std::string log = golden_read_file(dir.path + "/main.log");
+    EXPECT_NE(log.find("start Zolt-Simulation"), std::string::npos);
+    EXPECT_NE(log.find("ERROR: cannot open " + fs::canonical(dir.path).string() +
+                       "/nowhere/Zolt422-D.EXE\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(fs::exists(dir.path + "/main.EEP"));
+}
