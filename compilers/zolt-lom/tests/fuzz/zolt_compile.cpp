@@ -1,5 +1,5 @@
 // Compiles arbitrary bytes as a Zolt macro source, in-process. Includes and other files
-// cannot be opened; the console and the editor channel are discarded.
+// cannot be opened; the console, the editor channel and the files written are discarded.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -22,8 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     io.console_read_line = [](std::string&) { return false; };
     io.editor_post = [&shown](int64_t, std::string_view text) { shown += text.size(); };
     io.open_file = [&](const std::string& path, const char* mode) -> FILE* {
+        if (mode[0] == 'w' && path.rfind("/fuzz/", 0) == 0)
+            return std::fopen("/dev/null", "wb");  // log, object and upload file: discarded
         if (opened || mode[0] != 'r' || path != "/fuzz/main.zmc")
-            return nullptr;  // the log, includes and every other file
+            return nullptr;  // includes and every other file
         opened = true;
         if (source.empty())
             return std::fopen("/dev/null", "rb");
