@@ -73,8 +73,8 @@ TEST(HandoffProgram, StubSimulatorGetsTheUploadPathInItsDirectory)
     for (int i = 0; i < 500 && !fs::exists(record); ++i)
         clock_sleep_ms(10);
     const std::string sim_dir = fs::canonical(dir.path + "/sim").string();
-    EXPECT_EQ(golden_read_file(record), "cwd " + sim_dir + "\narg " + dir.path +
-                                            "/sim/Zolt436-D\narg " +
+    EXPECT_EQ(golden_read_file(record), "cwd " + sim_dir + "\narg " + sim_dir +
+                                            "/Zolt436-D\narg " +
                                             fs::canonical(dir.path + "/proj").string() +
                                             "/demo.EEP\n");
 }
