@@ -85,9 +85,12 @@ struct Link {
     std::deque<Queued> queue;
     size_t queued_sends = 0;
     bool any_paused = false;
+    bool event_signalled = false;
     uint64_t next_conn = 1;
     uint32_t next_seq = 1;
     uint32_t default_sender = 0;
+    int post_timeout_ms = LINK_POST_TIMEOUT_MS;
+    int send_buffer = LINK_SEND_BUFFER;
     std::mt19937 rng {std::random_device {}()};
 };
 
@@ -103,10 +106,12 @@ static void close_in(Link& L, uint64_t id)
     L.ins.erase(it);
 }
 
-static void close_out(Link& L, uint32_t target)
+// Closes our connection to target; with only set, only when that is still the one in use
+// (a nested call may have replaced it).
+static void close_out(Link& L, uint32_t target, const OutConn* only = nullptr)
 {
     auto it = L.outs.find(target);
-    if (it == L.outs.end())
+    if (it == L.outs.end() || (only && it->second.get() != only))
         return;
     OutConn& o = *it->second;
     if (o.fd >= 0)
@@ -119,8 +124,11 @@ static void close_out(Link& L, uint32_t target)
 
 static void signal_event(Link& L)
 {
+    if (L.event_signalled)
+        return;
     uint64_t one = 1;
     (void)!write(L.evfd, &one, sizeof one);
+    L.event_signalled = true;
 }
 
 static void enqueue(Link& L, const LinkMessage& m, uint32_t seq)
@@ -237,6 +245,7 @@ static void service_io(Link& L)
         else if (tag & TAG_EVENT) {
             uint64_t v;
             (void)!read(L.evfd, &v, sizeof v);
+            L.event_signalled = false;
         } else
             read_in(L, tag);
     }
@@ -329,9 +338,7 @@ static int connect_to(Link& L, uint32_t target)
         int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (fd < 0)
             return -1;
-        // Room for as many posts as the system allows while the receiver is busy.
-        int room = 4 << 20;
-        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &L.send_buffer, sizeof L.send_buffer);
         if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
             if (link_peer_check_fd(fd))
                 return fd;
@@ -416,7 +423,7 @@ static bool out_wait(Link& L, uint32_t target, const std::shared_ptr<OutConn>& o
         if (o->closed)
             return false;
         if (!flush(*o)) {
-            close_out(L, target);
+            close_out(L, target, o.get());
             return done();
         }
         if (done())
@@ -431,7 +438,7 @@ static bool out_wait(Link& L, uint32_t target, const std::shared_ptr<OutConn>& o
         if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             if (!read_replies(*o)) {
                 bool ok = done();
-                close_out(L, target);
+                close_out(L, target, o.get());
                 return ok;
             }
         }
@@ -453,11 +460,19 @@ static bool write_frames(Link& L, uint32_t target, const std::vector<uint8_t>& b
     o->pending.insert(o->pending.end(), bytes.begin(), bytes.end());
     o->appended += bytes.size();
     uint64_t end = o->appended;
-    bool ok = out_wait(L, target, o, now_ms() + LINK_POST_TIMEOUT_MS,
-                       [&] { return o->written >= end; });
-    if (!ok)
-        close_out(L, target);  // part of the frames may have gone: the stream is unusable
-    return ok;
+    // A large batch may take long to go out; only a receiver that takes nothing for
+    // LINK_POST_TIMEOUT_MS makes the post fail.
+    for (;;) {
+        uint64_t before = o->written;
+        bool moved = out_wait(L, target, o, now_ms() + uint64_t(L.post_timeout_ms),
+                              [&] { return o->written >= end || o->written != before; });
+        if (o->written >= end)
+            return true;
+        if (!moved) {
+            close_out(L, target, o.get());  // part of the frames may have gone: the stream is unusable
+            return false;
+        }
+    }
 }
 
 static LinkFrame frame_of(const Link& L, LinkKind kind, uint32_t msg, uint32_t w, uint32_t l)
@@ -471,7 +486,9 @@ static LinkFrame frame_of(const Link& L, LinkKind kind, uint32_t msg, uint32_t w
     return f;
 }
 
-static void give_local(Link& L, uint32_t target, LinkKind kind, uint32_t msg, uint32_t w, uint32_t l)
+// A message from this program to one of its own endpoints.
+static LinkMessage local_message(const Link& L, uint32_t target, LinkKind kind, uint32_t msg, uint32_t w,
+                                 uint32_t l)
 {
     LinkMessage m;
     m.kind = kind;
@@ -480,7 +497,12 @@ static void give_local(Link& L, uint32_t target, LinkKind kind, uint32_t msg, ui
     m.msg = msg;
     m.wparam = w;
     m.lparam = l;
-    enqueue(L, m, 0);
+    return m;
+}
+
+static void give_local(Link& L, uint32_t target, LinkKind kind, uint32_t msg, uint32_t w, uint32_t l)
+{
+    enqueue(L, local_message(L, target, kind, msg, w, l), 0);
 }
 
 // ---- public -------------------------------------------------------------------------------
@@ -635,6 +657,16 @@ bool link_set_active(Link& L, uint32_t h)
     return link_info_write(L.dir, it->second->info);
 }
 
+void link_set_post_timeout(Link& L, int ms)
+{
+    L.post_timeout_ms = std::max(ms, 1);
+}
+
+void link_set_send_buffer(Link& L, int bytes)
+{
+    L.send_buffer = std::max(bytes, 4096);
+}
+
 uint32_t link_default_sender(const Link& L)
 {
     return L.default_sender;
@@ -732,13 +764,7 @@ int32_t link_send(Link& L, uint32_t target, uint32_t msg, uint32_t wparam, uint3
     if (target == 0 || target > 0x7FFFFFFF)
         return 0;
     if (auto it = L.eps.find(target); it != L.eps.end()) {
-        LinkMessage m;
-        m.kind = LINK_SEND;
-        m.target = target;
-        m.sender = L.default_sender;
-        m.msg = msg;
-        m.wparam = wparam;
-        m.lparam = lparam;
+        LinkMessage m = local_message(L, target, LINK_SEND, msg, wparam, lparam);
         LinkHandler h = it->second->handler;
         if (ok)
             *ok = true;
@@ -766,7 +792,7 @@ int32_t link_send(Link& L, uint32_t target, uint32_t msg, uint32_t wparam, uint3
         if (ok)
             *ok = true;
     } else if (o->written < end) {
-        close_out(L, target);  // the request itself did not get out whole
+        close_out(L, target, o.get());  // the request itself did not get out whole
     }
     o->replies.erase(seq);
     o->waiting.erase(seq);

@@ -27,7 +27,11 @@
 
 constexpr int LINK_SEND_TIMEOUT_MS = 1000;  // default wait for an answer
 constexpr int LINK_POST_TIMEOUT_MS = 2000;  // longest wait for room in a full connection
-constexpr size_t LINK_QUEUE_LIMIT = 1 << 16;  // received messages held before reading stops
+constexpr int LINK_SEND_BUFFER = 4 << 20;  // room asked for per connection (the system may
+                                            // give less): what a busy receiver can owe
+// Received messages held before reading stops until they are handled. Kept small so that
+// a sender sees its connection drain steadily while a slow receiver works.
+constexpr size_t LINK_QUEUE_LIMIT = 4096;
 
 // One message as the receiving endpoint's handler sees it.
 struct LinkMessage {
@@ -76,6 +80,11 @@ bool link_set_active(Link& link, uint32_t handle);
 // The handle this link puts into frames as their sender (0 when it has no endpoint).
 uint32_t link_default_sender(const Link& link);
 
+// How long a post waits for a full connection to take anything (LINK_POST_TIMEOUT_MS).
+void link_set_post_timeout(Link& link, int ms);
+// Room to ask for on connections opened from now on (LINK_SEND_BUFFER).
+void link_set_send_buffer(Link& link, int bytes);
+
 // Finding endpoints (live ones only; most recently activated first).
 std::vector<LinkEndpoint> link_list(Link& link);
 bool link_alive(Link& link, uint32_t handle);
@@ -84,8 +93,8 @@ enum class LinkMatch { EQUALS, PREFIX, CONTAINS };
 bool link_title_matches(std::string_view title, LinkMatch how, std::string_view text);
 uint32_t link_find_title(Link& link, LinkMatch how, std::string_view text);
 
-// Posts one message; false when the target is gone or its connection stayed full for
-// LINK_POST_TIMEOUT_MS.
+// Posts one message; false when the target is gone or took nothing from its connection
+// for LINK_POST_TIMEOUT_MS while it was full.
 bool link_post(Link& link, uint32_t target, uint32_t msg, uint32_t wparam, uint32_t lparam);
 // Posts messages in one write, so they arrive together and in order.
 bool link_post_batch(Link& link, uint32_t target, std::span<const LinkPost> msgs);

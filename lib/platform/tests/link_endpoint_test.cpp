@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -218,4 +220,50 @@ TEST_F(LinkEndpoints, OneInstancePerKey)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
     uint32_t h = link_create(*link, "Owner", "owner", nullptr);
     EXPECT_EQ(instance_wait_owner(*link, "Owner", 60), h);
+}
+
+TEST_F(LinkEndpoints, LargeBatchSucceedsWhileTheReceiverKeepsTakingIt)
+{
+    // The batch is far larger than a connection holds and the receiver needs longer than
+    // the post time-out to take it all, but never stalls that long: the post must succeed.
+    constexpr uint32_t COUNT = 30000;
+    LinkPtr receiver = open_link(), sender = open_link();
+    link_set_post_timeout(*sender, 150);
+    link_set_send_buffer(*sender, 64 << 10);
+    std::atomic<uint32_t> got {0};
+    std::atomic<bool> in_order {true};
+    uint32_t h = link_create(*receiver, "Slow", "slow", [&](const LinkMessage& m) {
+        if (m.wparam != got)
+            in_order = false;
+        if (++got % 100 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 0;
+    });
+    std::atomic<bool> stop {false};
+    std::thread server([&] {
+        while (!stop)
+            link_pump(*receiver, 5);
+    });
+    std::vector<LinkPost> batch(COUNT);
+    for (uint32_t i = 0; i < COUNT; ++i)
+        batch[i] = {1025, i, 0};
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(link_post_batch(*sender, h, batch));
+    auto took = std::chrono::steady_clock::now() - start;
+    while (got < COUNT && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    stop = true;
+    server.join();
+    EXPECT_EQ(got.load(), COUNT);
+    EXPECT_TRUE(in_order);
+    EXPECT_GT(took, std::chrono::milliseconds(150)) << "the case did not outlast the time-out";
+
+    // A receiver that takes nothing makes the same post fail after the time-out.
+    LinkPtr idle = open_link();
+    uint32_t idle_h = link_create(*idle, "Idle", "idle", nullptr);
+    start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(link_post_batch(*sender, idle_h, batch));
+    took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(150));
+    EXPECT_LT(took, std::chrono::milliseconds(2000));
 }
