@@ -31,6 +31,22 @@ TEST(ExprCompile, ConstantsInfoAndErrorsReachTheLog) {
     EXPECT_EQ(t.ctx->error_count, 1);
 }
 
+TEST(ExprCompile, StringConstantLinesAndTheirUse) {
+    FrontTest t;
+    t.write("main.zmc",
+            "!NAME!='ab',$43,!STR(5,3)!,0,'cut'\r\n"
+            "!COPY! = !NAME!,'+'\r\n"
+            "INFO !NAME!,!copy!\r\n"
+            "!BAD=1\r\n"
+            "!NOEQ!\r\n");
+    EXPECT_EQ(t.run({"main.zmc"}), 1);
+    std::string log = t.log();
+    EXPECT_NE(log.find("abC005 abC005+\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("--->LINE 4: Wrong string-constant name (!NAME!)"), std::string::npos);
+    EXPECT_NE(log.find("--->LINE 5: Wrong string-constant definition !"), std::string::npos);
+    EXPECT_EQ(t.ctx->error_count, 2);
+}
+
 TEST(ExprCompile, EveryCompileStartsFromFreshTables) {
     FrontTest t;
     t.write("main.zmc", "INFO A,B\r\nA = 1\r\nQQ = 5\r\n");
