@@ -86,6 +86,7 @@ struct Link {
     size_t queued_sends = 0;
     bool any_paused = false;
     bool event_signalled = false;
+    size_t read_limit = LINK_QUEUE_LIMIT;  // raised while waiting for an answer
     uint64_t next_conn = 1;
     uint32_t next_seq = 1;
     uint32_t default_sender = 0;
@@ -195,7 +196,7 @@ static void read_in(Link& L, uint64_t id)
         return;
     InConn& c = *it->second;
     bool gone = false;
-    while (L.queue.size() < LINK_QUEUE_LIMIT) {
+    while (L.queue.size() < L.read_limit) {
         size_t old = c.buf.size();
         c.buf.resize(old + READ_CHUNK);
         ssize_t n = read(c.fd, c.buf.data() + old, READ_CHUNK);
@@ -229,7 +230,7 @@ static void read_in(Link& L, uint64_t id)
     }
     if (gone)
         close_in(L, id);
-    else if (L.queue.size() >= LINK_QUEUE_LIMIT)
+    else if (L.queue.size() >= L.read_limit)
         pause_in(L, id, c, true);
 }
 
@@ -317,7 +318,7 @@ static void run_sends(Link& L)
 
 static void resume_reading(Link& L)
 {
-    if (!L.any_paused || L.queue.size() >= LINK_QUEUE_LIMIT / 2)
+    if (!L.any_paused || L.queue.size() >= L.read_limit / 2)
         return;
     L.any_paused = false;
     for (auto& [id, c] : L.ins)
@@ -413,11 +414,22 @@ static bool flush(OutConn& o)
 
 // Drives our connection to target until done() holds or the deadline passes, answering
 // sends addressed to us meanwhile. Returns done().
+// While a program waits for an answer it keeps reading, so that a send queued behind many
+// posts is still seen; the posts wait in memory (up to LINK_WAIT_QUEUE_LIMIT).
+struct WaitReading {
+    Link& L;
+    size_t before;
+    explicit WaitReading(Link& link) : L(link), before(link.read_limit) { L.read_limit = LINK_WAIT_QUEUE_LIMIT; }
+    ~WaitReading() { L.read_limit = before; }
+};
+
 template <class Done>
 static bool out_wait(Link& L, uint32_t target, const std::shared_ptr<OutConn>& o, uint64_t deadline,
                      Done done)
 {
+    WaitReading reading(L);
     for (;;) {
+        resume_reading(L);
         if (done())
             return true;
         if (o->closed)

@@ -32,6 +32,8 @@ constexpr int LINK_SEND_BUFFER = 4 << 20;  // room asked for per connection (the
 // Received messages held before reading stops until they are handled. Kept small so that
 // a sender sees its connection drain steadily while a slow receiver works.
 constexpr size_t LINK_QUEUE_LIMIT = 4096;
+// While a program waits for an answer: posts held before reading stops.
+constexpr size_t LINK_WAIT_QUEUE_LIMIT = 16 * LINK_QUEUE_LIMIT;
 
 // One message as the receiving endpoint's handler sees it.
 struct LinkMessage {
