@@ -122,6 +122,7 @@ TEST(EncZolt, RefusedLinesStoreNothing)
         {"#SB", "wrong number of parameters"},
         {long_sb, "wrong number of parameters"},
         {long_list, "wrong number of parameters"},  // longer than one command may be
+        {"!S!='" + std::string(600, 's') + "'\n#ZT !S!", "wrong number of parameters"},
         {"#=", "not a valid command !"},             // Zolt436-D only
         {"#DG 1", "not a valid command !"},          // Zolt422-D only
         {"#UL 1,2", "not a valid command !"},        // pictures not built in this compiler
