@@ -6,6 +6,7 @@
 #include "report.h"
 #include "zolt_commands.h"
 #include "zolt_profile.h"
+#include "zolt_prog.h"
 
 namespace {
 
@@ -105,5 +106,6 @@ bool zolt_after_outputs(CompileContext& ctx)
 {
     for (const std::string& line : zolt_memory_overview(ctx))
         report_output(ctx, line, REPORT_ALL);
-    return handoff_run(ctx, "\r\nstart Zolt-Simulation\r\n");
+    const bool handed_off = handoff_run(ctx, "\r\nstart Zolt-Simulation\r\n");
+    return zolt_program_after_compile(ctx) && handed_off;
 }

@@ -13,6 +13,7 @@
 #include "module_line.h"
 #include "zolt_commands.h"
 #include "zolt_outputs.h"
+#include "zolt_prog.h"
 
 namespace {
 
@@ -155,6 +156,7 @@ CompilerProfile make_profile()
     p.end_checks = zolt_end_checks;
     p.write_outputs = zolt_write_outputs;
     p.after_outputs = zolt_after_outputs;
+    p.program_upload_file = zolt_program_file;
     return p;
 }
 

@@ -1,0 +1,278 @@
+// Identifying the module, measuring its memory and testing the write protection.
+#include <cstdarg>
+
+#include "clock.h"
+#include "com_link.h"
+#include "identify.h"
+#include "prog_internal.h"
+#include "proto_link.h"
+#include "report.h"
+#include "tick.h"
+
+void prog_say(ProgSession& s, ReportMask mask, const char* format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    char small[512];
+    va_list copy;
+    va_copy(copy, ap);
+    int n = std::vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    std::string text;
+    if (n >= 0 && size_t(n) < sizeof small) {
+        text.assign(small, size_t(n));
+    } else if (n > 0) {
+        text.resize(size_t(n) + 1);
+        std::vsnprintf(text.data(), text.size(), format, ap);
+        text.resize(size_t(n));
+    }
+    va_end(ap);
+    report_output(s.ctx, text, mask);
+}
+
+std::vector<uint8_t> prog_memory_command(const ProgrammerProfile& prof, uint32_t address,
+                                         uint32_t length, uint8_t command)
+{
+    std::vector<uint8_t> out = {PROG_ESC, '&', prof.area};
+    for (int i = 0; i < prof.address_bytes; ++i)
+        out.push_back(uint8_t(address >> (8 * i)));
+    for (int i = 0; i < prof.address_bytes; ++i)
+        out.push_back(uint8_t(length >> (8 * i)));
+    out.push_back(command);
+    return out;
+}
+
+int prog_send(ProgSession& s, std::span<const uint8_t> bytes)
+{
+    if (!s.small)
+        return com_send(s.pc, bytes.data(), int(bytes.size()));
+    // Data frames carry at most 255 bytes.
+    for (size_t at = 0; at < bytes.size(); at += 255) {
+        size_t n = std::min<size_t>(255, bytes.size() - at);
+        if (!proto_send_data(s.pc, int(n), bytes.data() + at))
+            return 0;
+    }
+    return 1;
+}
+
+int prog_read_memory_byte(ProgSession& s, uint32_t address, int raw_ticks, int small_wait)
+{
+    std::vector<uint8_t> cmd = prog_memory_command(s.prof, address, 1, 'R');
+    if (!prog_send(s, cmd))
+        return -1;
+    if (!s.small)
+        return com_read_byte(s.pc, raw_ticks);
+    tick_wait(small_wait);
+    uint8_t b[1];
+    return proto_fetch_output(s.pc, b) >= 1 ? b[0] : -1;
+}
+
+int prog_write_memory_byte(ProgSession& s, uint32_t address, uint8_t value)
+{
+    std::vector<uint8_t> cmd = prog_memory_command(s.prof, address, 1, 'W');
+    cmd.push_back(value);
+    return prog_send(s, cmd);
+}
+
+std::string prog_port_text(const ProgSession& s)
+{
+    return "COM" + std::to_string(s.ctx.options.port);
+}
+
+namespace {
+
+// Sends the probe at the rate the port has now and waits for the first byte of an answer:
+// the byte, -1 when none came, -2 when the probe could not be written.
+int probe(ProgSession& s, std::span<const uint8_t> bytes)
+{
+    tick_wait(s.t.switch_wait);
+    com_drain(s.pc);
+    if (!com_send(s.pc, bytes.data(), int(bytes.size())))
+        return -2;
+    com_flush_sleep(s.pc, s.t.probe_flush);
+    return com_read_byte(s.pc, s.t.probe_read);
+}
+
+// Fetches the module's output until nothing more comes (bounded).
+void fetch_all(ProgSession& s)
+{
+    uint8_t buf[256];
+    for (int i = 0; i < 16 && proto_fetch_output(s.pc, buf) > 0; ++i) {
+    }
+}
+
+bool identify_small(ProgSession& s, ModuleIdent& id)
+{
+    PortConfig& pc = s.pc;
+    pc.protocol = PROTOCOL_SMALL;
+    tick_wait(s.t.small_wait);
+    const uint8_t hello[] = {'C', 255};
+    proto_small_send(pc, SP_DC2, 2, hello);
+    tick_wait(s.t.small_wait);
+    com_drain(pc);
+    fetch_all(s);
+    const uint8_t ask[] = {PROG_ESC, 'M', 'S', 0, PROG_ESC, '?'};
+    if (!proto_send_data(pc, int(sizeof ask), ask))
+        return false;
+    tick_wait(s.t.small_wait);
+    uint8_t reply[64];
+    int n = proto_fetch_output(pc, reply);
+    if (n != ID_SHORT && n != ID_LONG)
+        return false;
+    return identify_decode(std::span<const uint8_t>(reply, size_t(n)), id);
+}
+
+const char* colour_words(int colours)
+{
+    return colours == 4 ? "4-gray levels" : colours < 4 ? "monochrome" : "color";
+}
+
+}  // namespace
+
+int prog_identify(ProgSession& s)
+{
+    PortConfig& pc = s.pc;
+    const CompileOptions& o = s.ctx.options;
+    const ProgTiming& t = s.t;
+    s.small = false;
+    pc.protocol = PROTOCOL_RAW;
+
+    com_send(pc, s.prof.first_frame.data(), int(s.prof.first_frame.size()));
+    tick_wait(t.first_frame_wait);
+    com_drain(pc);
+
+    std::vector<uint8_t> probe_bytes = {PROG_ESC, '?'};
+    if (o.rs485_address >= 0) {
+        const uint8_t a = uint8_t(o.rs485_address);
+        probe_bytes.insert(probe_bytes.end(),
+                           {SP_DC2, 3, 'A', 'S', a, uint8_t(SP_DC2 + 3 + 'A' + 'S' + a)});
+    } else {
+        probe_bytes.insert(probe_bytes.end(), s.prof.first_frame.begin(),
+                           s.prof.first_frame.end());
+    }
+
+    const auto& rates = s.prof.rates;
+    int first = -1, index = -1;
+    if (!o.autoscan) {
+        const int rate = o.baud_rate > 0 ? o.baud_rate : 9600;
+        com_set_baud(pc, rate);
+        first = probe(s, probe_bytes);
+        for (int i = int(rates.size()) - 1; i >= 0 && first >= 0; --i)
+            if (rates[size_t(i)] == rate) {
+                index = i;
+                break;
+            }
+    } else {
+        for (int i = int(rates.size()) - 1; i >= 0 && !prog_interrupted(); --i) {
+            report_output(s.ctx, ".", REPORT_CONSOLE | REPORT_EDITOR);
+            if (!com_set_baud(pc, rates[size_t(i)]))
+                continue;
+            first = probe(s, probe_bytes);
+            if (first == -2)
+                return -1;
+            if (first >= 0) {
+                index = i;
+                break;
+            }
+        }
+    }
+    if (first < 0)
+        return -1;
+
+    ModuleIdent id;
+    if (first == SP_ACK) {
+        s.small = true;
+        if (!identify_small(s, id))
+            return -1;
+    } else if (!identify_read_raw(pc, first, t.answer_rest, s.prof.letter_test, id)) {
+        return -1;
+    }
+    report_output(s.ctx, "\r\n", REPORT_ALL);
+
+    const ModuleDisplay& shown = id.display;
+    const ModuleInfo& mine = s.ctx.modules[size_t(s.row)];
+    if (module_row_matches(mine, shown, ModuleMatch::TURNED)) {
+        query_eeprom_size(s);
+        std::string words = colour_words(shown.colours);
+        if (s.small)
+            words += ", Smallprotokoll";
+        const std::string name(module_name(mine));
+        const long kb = long(s.memory_size + 1) / 1024;
+        if (o.autoscan)
+            prog_say(s, REPORT_ALL, s.prof.found_scan_format, name.c_str(), int(shown.width),
+                     int(shown.height), words.c_str(), kb,
+                     long(index >= 0 ? rates[size_t(index)] : 0));
+        else
+            prog_say(s, REPORT_ALL, s.prof.found_format, name.c_str(), int(shown.width),
+                     int(shown.height), words.c_str(), kb);
+        return index;
+    }
+    const size_t searched = std::min(s.ctx.modules.size(), size_t(s.prof.last_named_row + 1));
+    int other = module_find_display(std::span(s.ctx.modules).first(searched), shown,
+                                    ModuleMatch::EXACT);
+    if (other >= 0) {
+        const std::string want(module_name(mine)), have(module_name(s.ctx.modules[size_t(other)]));
+        prog_say(s, REPORT_ALL,
+                 "ERROR: wrong Module!\r\n(Macrofile, written for QV %s does not match with "
+                 "connected QV %s)\r\n",
+                 want.c_str(), have.c_str());
+        return -11;
+    }
+    if (identify_letter_ok(shown.orientation)) {
+        prog_say(s, REPORT_ALL, "ERROR: Unknown Module!\r\n(%dx%d with %d colors)\r\n",
+                 int(shown.width), int(shown.height), int(shown.colours));
+        return -11;
+    }
+    return -1;
+}
+
+void query_eeprom_size(ProgSession& s)
+{
+    const ProgTiming& t = s.t;
+    com_drain(s.pc);
+    const int i2c = s.facts.i2c_address;
+    auto select = [&](int address) {
+        const uint8_t cmd[] = {PROG_ESC, '&', s.prof.area, 'I', '2', 'C', uint8_t(address), 'A'};
+        prog_send(s, cmd);
+    };
+    if (i2c > 0) {
+        select(i2c);
+        tick_wait(t.i2c_wait);
+    }
+    int answered = 0;
+    for (uint32_t address : {0u, 0x8000u}) {
+        if (prog_read_memory_byte(s, address, t.size_read, t.size_small_wait) < 0)
+            break;
+        ++answered;
+    }
+    int pages = answered == 2 ? 256 : answered == 1 ? 128 : 0;
+    if (i2c > 0) {
+        if (answered == 0) {
+            select(0);
+            tick_wait(t.i2c_off_wait);
+        } else {
+            pages = (s.facts.i2c_size_kb == 64 ? 64 : 32) * 4;
+        }
+    }
+    s.memory_size = pages * 256 - 1;
+}
+
+int test_write_protect(ProgSession& s)
+{
+    const ProgTiming& t = s.t;
+    const uint32_t address = uint32_t(s.prof.protect_address);
+    com_drain(s.pc);
+    int before = prog_read_memory_byte(s, address, t.protect_read, t.protect_small_wait);
+    if (before < 0)
+        return 1;
+    const uint8_t flipped = uint8_t(~before);
+    if (!prog_write_memory_byte(s, address, flipped))
+        return 1;
+    tick_wait(t.protect_write_wait);
+    int after = prog_read_memory_byte(s, address, t.protect_read, t.protect_small_wait);
+    if (after != flipped)
+        return 1;
+    s.protect_changed = true;
+    s.protect_saved = uint8_t(before);
+    return 0;
+}

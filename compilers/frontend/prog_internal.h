@@ -1,0 +1,33 @@
+// Pieces the programmer's files share.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "prog_upload.h"
+
+constexpr uint8_t PROG_ESC = 0x1B;
+
+// Normal report text, printf-formatted.
+void prog_say(ProgSession& s, ReportMask mask, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// ESC '&' area, address and length (profile width, little-endian), command letter.
+std::vector<uint8_t> prog_memory_command(const ProgrammerProfile& prof, uint32_t address,
+                                         uint32_t length, uint8_t command);
+
+// Bytes for the module's command interpreter: raw, or as one data frame in the small
+// protocol. 1 when they went out.
+int prog_send(ProgSession& s, std::span<const uint8_t> bytes);
+
+// Reads one byte of the module's memory: raw with raw_ticks, in the small protocol by a fetch
+// after small_wait ticks. The byte, or -1 when nothing came.
+int prog_read_memory_byte(ProgSession& s, uint32_t address, int raw_ticks, int small_wait);
+
+// Writes one byte of the module's memory.
+int prog_write_memory_byte(ProgSession& s, uint32_t address, uint8_t value);
+
+// The port as the messages name it: "COM3".
+std::string prog_port_text(const ProgSession& s);

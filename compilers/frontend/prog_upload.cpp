@@ -1,0 +1,512 @@
+// The programming run: port, identification, checks, sending, verify.
+#include "prog_upload.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "clock.h"
+#include "com_link.h"
+#include "compile_driver.h"
+#include "crc16.h"
+#include "identify.h"
+#include "port_discovery.h"
+#include "prog_internal.h"
+#include "proto_link.h"
+#include "report.h"
+#include "tick.h"
+
+namespace {
+
+volatile sig_atomic_t g_interrupted = 0;
+
+void on_interrupt(int)
+{
+    g_interrupted = 1;
+}
+
+// Ctrl-C while programming: noted, so the run stops at the next block and cleans up. A
+// second Ctrl-C ends the program the usual way.
+class InterruptGuard {
+public:
+    InterruptGuard()
+    {
+        g_interrupted = 0;
+        struct sigaction sa {};
+        sa.sa_handler = on_interrupt;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESETHAND;
+        installed_ = sigaction(SIGINT, &sa, &old_) == 0;
+    }
+    ~InterruptGuard()
+    {
+        if (installed_)
+            sigaction(SIGINT, &old_, nullptr);
+    }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+private:
+    struct sigaction old_ {};
+    bool installed_ = false;
+};
+
+// Percentages while sending or reading back: one updating line on a terminal; elsewhere
+// every tenth step on one line, so logs and pipes get no run of carriage returns.
+class Progress {
+public:
+    Progress(ProgSession& s, bool terminal) : s_(s), terminal_(terminal) {}
+    void show(int64_t done, int64_t total)
+    {
+        const long pct = total > 0 ? long(done * 100 / total) : 100;
+        if (pct == last_)
+            return;
+        last_ = pct;
+        if (terminal_)
+            prog_say(s_, REPORT_CONSOLE, "\r%3ld%c", pct, '%');
+        else if (pct / 10 != last_tens_ && pct < 100) {
+            last_tens_ = pct / 10;
+            prog_say(s_, REPORT_CONSOLE, "%3ld%c ", pct / 10 * 10, '%');
+        }
+        report_output(s_.ctx, ".", REPORT_EDITOR);
+    }
+    void ok()
+    {
+        if (terminal_)
+            prog_say(s_, REPORT_CONSOLE, "\r100%c Ok\r\n", '%');
+        else
+            prog_say(s_, REPORT_CONSOLE, "100%c Ok\r\n", '%');
+        report_output(s_.ctx, "Ok\r\n", REPORT_EDITOR | REPORT_LOG);
+    }
+    // Ends a line that is still open before an error text.
+    void end_line()
+    {
+        if (last_ >= 0 && !terminal_)
+            report_output(s_.ctx, "\r\n", REPORT_CONSOLE);
+        last_ = -1;
+        last_tens_ = -1;
+    }
+
+private:
+    ProgSession& s_;
+    bool terminal_;
+    long last_ = -1;
+    long last_tens_ = -1;
+};
+
+bool progress_terminal(const ProgLink& link)
+{
+    return link.progress_terminal < 0 ? isatty(STDOUT_FILENO) == 1 : link.progress_terminal > 0;
+}
+
+// Reports that the adapter has gone, when it has. True when it did.
+bool report_removed(ProgSession& s)
+{
+    if (!com_check_removed(s.pc))
+        return false;
+    prog_say(s, REPORT_ALL, "\r\nERROR: %s: the port has gone (adapter pulled out?) !\r\n",
+             prog_port_text(s).c_str());
+    return true;
+}
+
+bool report_interrupt(ProgSession& s)
+{
+    if (!prog_interrupted())
+        return false;
+    report_output(s.ctx, "\r\nERROR: programming interrupted (Ctrl-C) !\r\n", REPORT_ALL);
+    return true;
+}
+
+// Puts back the byte the write-protect test complemented, when nothing was sent after it.
+void restore_protect_byte(ProgSession& s)
+{
+    if (!s.protect_changed || s.sending_started || !com_is_open(s.pc))
+        return;
+    prog_write_memory_byte(s, uint32_t(s.prof.protect_address), s.protect_saved);
+    tick_wait(s.t.protect_write_wait);
+    s.protect_changed = false;
+}
+
+// Steps 7 and 8: the rate the file goes at, and the module's baud command when it changes.
+// False when the rate is not possible.
+bool choose_rate(ProgSession& s, int found_index, bool& changed)
+{
+    PortConfig& pc = s.pc;
+    const CompileOptions& o = s.ctx.options;
+    const auto& rates = s.prof.rates;
+    const int found = found_index >= 0 ? rates[size_t(found_index)] : 9600;
+    int rate = o.baud_rate > 0 ? o.baud_rate : found;
+    changed = false;
+    if (!s.small && rate > s.prof.raw_rate_limit) {
+        prog_say(s, REPORT_ALL, "%d baud not possible without Smallprotokoll\r\n", rate);
+        if (!o.autoscan)
+            return false;
+        rate = s.prof.raw_rate_limit;
+    }
+    if (!o.autoscan || rate == found)
+        return true;
+    int index = -1;
+    for (size_t i = 0; i < rates.size(); ++i)
+        if (rates[i] == rate)
+            index = int(i);
+    if (index < 0 || !com_set_baud(pc, rate)) {
+        prog_say(s, REPORT_ALL, "%s: it is not possible to change baudrate to %ld baud\r\n",
+                 prog_port_text(s).c_str(), long(rate));
+        com_set_baud(pc, found);
+        return true;
+    }
+    tick_wait(s.t.baud_wait);
+    com_set_baud(pc, found);
+    tick_wait(s.t.baud_wait);
+    if (s.small) {
+        const uint8_t i = uint8_t(index);
+        const uint8_t frame[] = {SP_DC1, 3, PROG_ESC, '+', i,
+                                 uint8_t(SP_DC1 + 3 + PROG_ESC + '+' + i)};
+        com_send(pc, frame, int(sizeof frame));
+    } else {
+        const uint8_t cmd[] = {PROG_ESC, '+', uint8_t(index)};
+        com_send(pc, cmd, int(sizeof cmd));
+    }
+    tick_wait(s.t.baud_module_wait);
+    com_set_baud(pc, rate);
+    tick_wait(s.t.baud_wait);
+    changed = true;
+    return true;
+}
+
+bool send_raw(ProgSession& s, size_t total, Progress& progress)
+{
+    PortConfig& pc = s.pc;
+    const size_t chunk = size_t(std::max(1, pc.block_size));
+    for (size_t at = 0; at < total; at += chunk) {
+        if (report_interrupt(s))
+            return false;
+        const size_t n = std::min(chunk, total - at);
+        if (!com_send(pc, s.file.data() + at, int(n))) {
+            progress.end_line();
+            if (!report_removed(s))
+                report_output(s.ctx, "\r\nERROR: Timeout (CTS) !\r\n", REPORT_ALL);
+            return false;
+        }
+        s.sending_started = true;
+        if (com_read_byte(pc, 0) == 'E') {
+            progress.end_line();
+            prog_say(s, REPORT_ALL, "\r\nERROR: Cannot program %s at filepos %ld !\r\n",
+                     s.prof.memory_word, long(at + n));
+            return false;
+        }
+        progress.show(int64_t(at + n), int64_t(total));
+    }
+    // The module answers a refused write while the next bytes are already under way: once
+    // everything has gone out, look for its answer once more.
+    com_flush_sleep(pc, 0);
+    if (com_read_byte(pc, s.t.last_answer) == 'E') {
+        progress.end_line();
+        prog_say(s, REPORT_ALL, "\r\nERROR: Cannot program %s at filepos %ld !\r\n",
+                 s.prof.memory_word, long(total));
+        return false;
+    }
+    return true;
+}
+
+bool send_small(ProgSession& s, size_t total, Progress& progress)
+{
+    PortConfig& pc = s.pc;
+    const size_t chunk = size_t(s.prof.small_chunk);
+    pc.retries = s.t.program_retries;
+    int room = 0;
+    for (size_t at = 0; at < total; at += chunk) {
+        if (report_interrupt(s))
+            return false;
+        const int n = int(std::min(chunk, total - at));
+        for (int ask = 0; room < n && ask < s.t.room_asks; ++ask) {
+            int r = proto_buffer_info(pc);
+            if (r < 0)
+                break;
+            room = r;
+            if (room < n)
+                clock_sleep_ms(uint32_t(s.t.room_sleep_ms));
+            if (pc.module_send_count > 0) {
+                uint8_t out[256];
+                int got = proto_fetch_output(pc, out);
+                if (got > 0 && out[0] == 'E') {
+                    progress.end_line();
+                    prog_say(s, REPORT_ALL, "\r\nERROR: Cannot program %s at filepos %ld !\r\n",
+                             s.prof.memory_word, long(at));
+                    return false;
+                }
+            }
+        }
+        if (room < n || !proto_send_data(pc, n, s.file.data() + at)) {
+            progress.end_line();
+            if (!report_removed(s))
+                report_output(s.ctx, "\r\nERROR: Timeout, the module takes no more data !\r\n",
+                              REPORT_ALL);
+            return false;
+        }
+        s.sending_started = true;
+        room -= n;
+        progress.show(int64_t(at + size_t(n)), int64_t(total));
+    }
+    return true;
+}
+
+// Reads n bytes of the module's answer into out.
+bool read_answer(ProgSession& s, uint8_t* out, size_t n)
+{
+    if (!s.small) {
+        for (size_t at = 0; at < n;) {
+            const size_t piece = std::min(n - at, size_t(s.prof.verify_piece));
+            if (s.pc.link == LinkType::NONE ||
+                com_read_block(s.pc, out + at, int(piece), s.t.verify_read) != int(piece))
+                return false;
+            at += piece;
+        }
+        return true;
+    }
+    int empty = 0;
+    for (size_t at = 0; at < n;) {
+        int got = proto_fetch_output(s.pc, std::span<uint8_t>(out + at, n - at));
+        if (got < 0)
+            return false;
+        if (got == 0) {
+            if (++empty > s.t.verify_fetch_asks)
+                return false;
+            tick_wait(0);
+            continue;
+        }
+        empty = 0;
+        at += size_t(got);
+    }
+    return true;
+}
+
+bool verify(ProgSession& s, Progress& progress)
+{
+    const ProgFileFacts& f = s.facts;
+    clock_sleep_ms(uint32_t(s.t.verify_pause_ms));
+    report_output(s.ctx, "Verify:", REPORT_ALL);
+    report_output(s.ctx, "\r\n", REPORT_CONSOLE);
+    if (s.row != s.prof.quiet_row) {
+        std::string text = report_format(s.prof.verify_text, f.bar[0] + 1, f.bar[1] + 1,
+                                         f.bar[2] - 1, f.bar[3] - 1);
+        prog_send(s, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    }
+    // The read-back covers the whole image: its last step also takes what the division
+    // leaves over, the two CRC bytes among it.
+    const int64_t size = f.size_needed;
+    const int64_t steps = std::max<int64_t>(1, std::min<int64_t>(f.bar[5], size));
+    const int64_t step = size / steps;
+    uint16_t crc = CRC16_START;
+    std::vector<uint8_t> buf;
+    for (int64_t i = 0; i < steps; ++i) {
+        if (report_interrupt(s))
+            return false;
+        const int64_t address = i * step;
+        const int64_t length = i == steps - 1 ? size - address : step;
+        std::vector<uint8_t> cmd = {PROG_ESC, 'B', 'A', 2, uint8_t(i + 1)};
+        std::vector<uint8_t> read =
+            prog_memory_command(s.prof, uint32_t(address), uint32_t(length), 'R');
+        cmd.insert(cmd.end(), read.begin(), read.end());
+        buf.assign(size_t(length), 0);
+        if (!prog_send(s, cmd) || !read_answer(s, buf.data(), buf.size())) {
+            progress.end_line();
+            if (!report_removed(s))
+                report_output(s.ctx, "\r\nERROR during verify (no answer)\r\n", REPORT_ALL);
+            return false;
+        }
+        crc16_feed(crc, buf);
+        progress.show(address + length, size);
+    }
+    if (crc != uint16_t(f.check)) {
+        progress.end_line();
+        report_output(s.ctx, "\r\nERROR during verify\r\n", REPORT_ALL);
+        return false;
+    }
+    progress.ok();
+    prog_send(s, s.prof.close_command);
+    return true;
+}
+
+// Steps 3 to 14 on the open file; the caller closes the port.
+int run(ProgSession& s)
+{
+    CompileContext& ctx = s.ctx;
+    const CompileOptions& o = ctx.options;
+    const ProgrammerProfile& prof = s.prof;
+    PortConfig& pc = s.pc;
+    const std::string port_text = prog_port_text(s);
+
+    pc.handshake = 0;
+    pc.block_size = o.block_size;
+    if (!com_open(pc, o.port, 9600)) {
+        prog_say(s, REPORT_ALL, "\r\nERROR: cannot open %s: !\r\n", port_text.c_str());
+        if (!com_last_error(pc).empty())
+            prog_say(s, REPORT_ALL, "(%s)\r\n", com_last_error(pc).c_str());
+        return 0;
+    }
+    if (!o.autoscan && o.baud_rate > 0 && !com_set_baud(pc, o.baud_rate)) {
+        prog_say(s, REPORT_ALL, "\r\nERROR: cannot open %s with %d baud !\r\n", port_text.c_str(),
+                 int(o.baud_rate));
+        return 0;
+    }
+
+    const std::string model(module_name(ctx.modules[size_t(s.row)]));
+    std::string line = "\r\nconnecting " + model;
+    if (o.rs485_address >= 0)
+        line += report_format(" with RS485 address %d", int(o.rs485_address));
+    if (!o.device_name.empty())
+        line += " on \"" + o.device_name + "\"";
+    else
+        line += " on " + port_text;
+    if (!o.autoscan)
+        line += report_format(" with %d baud", int(o.baud_rate > 0 ? o.baud_rate : 9600));
+    report_output(ctx, line + "\r\n", REPORT_ALL);
+
+    pc.retries = s.t.identify_retries;
+    const int found = prog_identify(s);
+    if (found < 0) {
+        if (report_interrupt(s))
+            return 0;
+        if (found != -11 && !report_removed(s))
+            report_output(ctx, "ERROR: not found !\r\n", REPORT_ALL);
+        return 0;
+    }
+    if (int64_t(s.memory_size) + 1 < s.facts.size_needed) {
+        prog_say(s, REPORT_ALL, "ERROR: not enough %s Memory !  (%ld bytes are needed)\r\n",
+                 prof.memory_word, long(s.facts.size_needed));
+        if (s.facts.i2c_address > 0)
+            prog_say(s, REPORT_ALL, "is EEPROM with I2C-address $%02X available ?\r\n",
+                     unsigned(s.facts.i2c_address));
+        return 0;
+    }
+    if (!s.facts.closed) {
+        prog_say(s, REPORT_ALL, "ERROR: %s does not end with the close command, not sent !\r\n",
+                 s.path.c_str());
+        return 0;
+    }
+    bool changed = false;
+    if (!choose_rate(s, found, changed))
+        return 0;
+    if (changed)
+        prog_say(s, REPORT_ALL, "program file %s with %ld baud\r\n", s.path.c_str(),
+                 long(com_get_baud(pc) ? com_get_baud(pc) : pc.baud));
+    else
+        prog_say(s, REPORT_ALL, "program file %s\r\n", s.path.c_str());
+
+    if (s.row != prof.quiet_row && test_write_protect(s)) {
+        prog_say(s, REPORT_ALL, "ERROR: %s is write protected !\r\n", model.c_str());
+        return 0;
+    }
+    Progress progress(s, progress_terminal(ctx.part<ProgLink>()));
+    const size_t total =
+        s.file.size() - (o.verify ? std::min(s.file.size(), prof.close_command.size()) : 0);
+    const bool sent = s.small ? send_small(s, total, progress) : send_raw(s, total, progress);
+    if (!sent)
+        return 0;
+    progress.ok();
+    if (o.verify && !verify(s, progress))
+        return 0;
+    prog_say(s, REPORT_ALL, "Ready: %s is programed,  %ld bytes used, %ld bytes free\r\n",
+             prof.product, long(s.facts.size_needed),
+             long(int64_t(s.memory_size) + 1 - s.facts.size_needed));
+    return 1;
+}
+
+PortConfig& link_of(CompileContext& ctx, const ProgrammerProfile& prof)
+{
+    ProgLink& link = ctx.part<ProgLink>();
+    if (!link.prepared) {
+        link.pc = port_config_for(prof.link_program);
+        link.prepared = true;
+    }
+    return link.pc;
+}
+
+}  // namespace
+
+bool prog_interrupted()
+{
+    return g_interrupted != 0;
+}
+
+int prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const std::string& path)
+{
+    InterruptGuard guard;
+    ProgLink& link = ctx.part<ProgLink>();
+    PortConfig& pc = link_of(ctx, prof);
+    ProgSession s{ctx, prof, link.use_timing ? link.timing : prof.timing, pc, path, {}, {}};
+
+    auto fail_file = [&] {
+        prog_say(s, REPORT_ALL, "%s is not a valid %s File for a %s !\r\n", path.c_str(),
+                 prof.memory_word, prof.product);
+        return 0;
+    };
+    FILE* f = ctx.io.open_file ? ctx.io.open_file(context_host_path(ctx, path), "rb") : nullptr;
+    if (!f) {
+        prog_say(s, REPORT_ALL, "Cannot open file %s !\r\n", path.c_str());
+        return 0;
+    }
+    const bool loaded = prog_load_file(f, s.file);
+    std::fclose(f);
+    if (!loaded) {
+        prog_say(s, REPORT_ALL, "Cannot open file %s !\r\n", path.c_str());
+        return 0;
+    }
+    if (!prog_read_facts(s.file, prof.close_command, s.facts))
+        return fail_file();
+    // A compile has chosen its row; a file programmed as it is names its own.
+    s.row = ctx.module_row >= 0 ? ctx.module_row : prog_model_row(ctx.modules, s.facts.model);
+    if (s.row < 0 || size_t(s.row) >= ctx.modules.size())
+        return fail_file();
+
+    int result = run(s);
+    restore_protect_byte(s);
+    com_close(pc);
+    return result;
+}
+
+bool prog_after_compile(CompileContext& ctx, const ProgrammerProfile& prof)
+{
+    CompileOptions& o = ctx.options;
+    if (!o.device_name.empty()) {
+        const PortSystem& sys = link_of(ctx, prof).ports;
+        int port = 0;
+        if (o.device_name.find(PROGRAMMER_MARK) != std::string::npos) {
+            if (ftdi_find_device(sys, PROGRAMMER_SERIAL))
+                port = PORT_PROGRAMMER;
+        } else {
+            std::string name = o.device_name;
+            port = find_com_port_by_name(sys, name);
+            for (size_t i = 0; port <= 0 && i < prof.fallback_names.size(); ++i) {
+                name = prof.fallback_names[i];
+                port = find_com_port_by_name(sys, name);
+            }
+            if (port > 0)
+                o.device_name = name;
+        }
+        if (port > 0) {
+            o.port = port;
+        } else if (o.port > 0) {
+            report_output(ctx, "\r\n\"" + o.device_name + "\" not found!\r\n", REPORT_ALL);
+            o.device_name.clear();
+        } else {
+            report_output(ctx, "\r\nERROR: cannot open \"" + o.device_name + "\"\r\n", REPORT_ALL);
+            return false;
+        }
+    }
+    if (o.port <= 0)
+        return true;
+    if (o.editor_window != 0)
+        clock_sleep_ms(1000);  // a terminal on the port may give it up meanwhile
+    if (prog_upload(ctx, prof, ctx.upload_path))
+        return true;
+    wait_for_return(ctx);
+    return false;
+}
+
+bool prog_program_file(CompileContext& ctx, const ProgrammerProfile& prof)
+{
+    return prog_upload(ctx, prof, ctx.options.source_path) != 0;
+}

@@ -1,0 +1,414 @@
+// Programming a module over a pseudo-terminal with a fake module at the far end: compile and
+// program the demo project, verify by read-back, the ways programming fails, the direct
+// programming of an upload file, and reading an upload file's header facts.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "com_link.h"
+#include "compile_driver.h"
+#include "golden.h"
+#include "prog_upload.h"
+#include "report.h"
+#include "support/prog_fake_module.h"
+#include "zolt_prog.h"
+#include "zolt_profile.h"
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+// Waits short enough for tests, long enough for a loaded machine.
+ProgTiming quick_timing()
+{
+    ProgTiming t;
+    t.first_frame_wait = 1;
+    t.switch_wait = 1;
+    t.probe_flush = 1;
+    t.probe_read = 10;
+    t.answer_rest = 20;
+    t.small_wait = 2;
+    t.size_read = 20;
+    t.size_small_wait = 3;
+    t.i2c_wait = 1;
+    t.i2c_off_wait = 1;
+    t.protect_read = 20;
+    t.protect_small_wait = 3;
+    t.protect_write_wait = 1;
+    t.baud_wait = 1;
+    t.baud_module_wait = 2;
+    t.last_answer = 5;
+    t.room_sleep_ms = 1;
+    t.verify_pause_ms = 0;
+    t.verify_read = 20;
+    t.verify_fetch_asks = 50;
+    t.identify_retries = 2;
+    t.program_retries = 3;
+    return t;
+}
+
+Bytes ident_of(int row)
+{
+    const ModuleInfo& m = module_table_full()[size_t(row)];
+    int depth = 0;
+    while ((1 << depth) < m.colours)
+        ++depth;
+    return fake_ident_long(m.width, m.height, char(m.orientation), depth, char(m.family));
+}
+
+std::string read_file(const std::string& path)
+{
+    return golden_read_file(path);
+}
+
+Bytes bytes_of(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+// A compile (or a direct programming) with the programmer on COM3, which is the pty.
+struct ProgRun {
+    TempDir work;
+    PtyPair pty;
+    PtyTempDir ports;
+    CapturedHost host;
+    std::unique_ptr<CompileContext> ctx;
+
+    void fresh()
+    {
+        host.console.clear();
+        host.editor.clear();
+        ctx = std::make_unique<CompileContext>(zolt_profile(), host.io(work.path));
+        ProgLink& link = ctx->part<ProgLink>();
+        link.pc = link_on_pty(LinkProgram::ZOLT_COMPILER, pty, ports);
+        link.pc.timing = {5, 5, 5, 5, 5, 0, 0, false};
+        link.prepared = true;
+        link.use_timing = true;
+        link.timing = quick_timing();
+        link.progress_terminal = 0;
+    }
+    int compile(const std::vector<std::string>& args)
+    {
+        fresh();
+        return compiler_run(*ctx, args);
+    }
+    void source(const std::string& name, const std::string& text)
+    {
+        golden_write_file(work.path + "/" + name, text);
+    }
+    // The demo project of examples/, with extra lines at its end.
+    void demo(const std::string& extra)
+    {
+        const fs::path examples = fs::path(DMS_TEST_DATA_DIR) / "../../examples/zolt";
+        fs::copy(examples, work.path, fs::copy_options::recursive);
+        const std::string text = read_file(work.path + "/demo.zmc");
+        source("demo.zmc", text + "\r\n" + extra);
+    }
+};
+
+// A small Zolt422-D source with a few macros (several records, a partial last block).
+const std::string SMALL_SOURCE =
+    "ZOLT422-D 'Prog'\r\n"
+    "MACRO 1\r\n#DL\r\n#ZL 10,10,'Hello, module'\r\n"
+    "MACRO 2\r\n#ZL 1,2,'0123456789012345678901234567890123456789'\r\n"
+    "#ZL 1,2,'0123456789012345678901234567890123456789'\r\n";
+
+}  // namespace
+
+// ---- Compile and program ----
+
+struct DemoCase {
+    const char* name;
+    bool small;
+    int module_rate;
+    const char* lines;          // appended to the demo source
+    const char* rate_message;   // expected in the console ("" = none)
+};
+
+void PrintTo(const DemoCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProgDemo : public ::testing::TestWithParam<DemoCase> {};
+
+TEST_P(ProgDemo, ModuleMemoryEqualsTheObjectFileAndTheVerifyPasses)
+{
+    const DemoCase& c = GetParam();
+    ProgRun run;
+    run.demo(c.lines);
+    FakeEepromConfig cfg;
+    cfg.small = c.small;
+    cfg.rate = c.module_rate;
+    cfg.ident = ident_of(MODULE_ZOLT418_C);
+    FakeEeprom module(run.pty, cfg);
+
+    EXPECT_EQ(run.compile({"demo.zmc"}), EXIT_COMPILED) << run.host.console;
+    module.stop();
+    EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+
+    const std::string eeo = read_file(run.work.path + "/demo.EEO");
+    ASSERT_GT(eeo.size(), 5890u);
+    EXPECT_EQ(module.memory_range(0, eeo.size()), bytes_of(eeo));
+    EXPECT_TRUE(module.closed());
+    EXPECT_THAT(run.host.console, HasSubstr("\r\nconnecting Zolt418 on COM3"));
+    EXPECT_THAT(run.host.console, HasSubstr("found: Zolt418 128x64, monochrome"));
+    EXPECT_THAT(run.host.console, HasSubstr("Verify:"));
+    EXPECT_THAT(run.host.console,
+                HasSubstr(report_format("Ready: Zolt is programed,  %zu bytes used, %zu bytes "
+                                        "free\r\n",
+                                        eeo.size(), 65536 - eeo.size())));
+    EXPECT_THAT(run.host.console, HasSubstr(c.rate_message));
+    // Not a terminal: no line rewritten with carriage returns.
+    for (size_t i = 0; (i = run.host.console.find('\r', i)) != std::string::npos; ++i)
+        ASSERT_EQ(run.host.console[i + 1], '\n') << "at " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, ProgDemo,
+    ::testing::Values(
+        // Found at 115200 by the scan: too fast for raw bytes, so the module is told 19200.
+        DemoCase{"RawScan", false, 115200, "VERIFY\r\nCOM3\r\n",
+                 "115200 baud not possible without Smallprotokoll\r\nprogram file demo.EEP "
+                 "with 19200 baud\r\n"},
+        DemoCase{"RawFixedRate", false, 9600, "VERIFY\r\nCOM3 9600\r\nAUTOSCAN 0\r\n",
+                 "\r\nconnecting Zolt418 on COM3 with 9600 baud\r\n"},
+        DemoCase{"SmallProtocol", true, 115200, "VERIFY\r\nCOM3\r\n",
+                 "monochrome, Smallprotokoll, 64kB EEPROM, 115200 baud\r\nprogram file "
+                 "demo.EEP\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgZolt, CorruptedByteFailsTheVerifyAndTheRun)
+{
+    ProgRun run;
+    run.demo("VERIFY\r\nCOM3\r\n");
+    FakeEepromConfig cfg;
+    cfg.ident = ident_of(MODULE_ZOLT418_C);
+    cfg.corrupt_at = 5000;
+    FakeEeprom module(run.pty, cfg);
+
+    EXPECT_EQ(run.compile({"demo.zmc", "-m77"}), EXIT_RUN_FAILED);
+    module.stop();
+    EXPECT_THAT(run.host.console, HasSubstr("\r\nERROR during verify\r\n"));
+    EXPECT_THAT(run.host.console, Not(HasSubstr("Ready:")));
+    EXPECT_THAT(run.host.editor, ::testing::EndsWith("[E R R O R]\n"));
+    EXPECT_FALSE(module.closed());  // the image is not closed after a failed verify
+}
+
+// ---- Failures ----
+
+struct FailCase {
+    const char* name;
+    FakeEepromConfig config;
+    const char* lines;
+    const char* message;
+};
+
+void PrintTo(const FailCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProgFailure : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(ProgFailure, EndsWithItsMessageAndExitCode2)
+{
+    const FailCase& c = GetParam();
+    ProgRun run;
+    run.source("main.zmc", SMALL_SOURCE + c.lines);
+    FakeEepromConfig cfg = c.config;
+    if (cfg.ident.empty())
+        cfg.ident = ident_of(MODULE_ZOLT422_D);
+    FakeEeprom module(run.pty, cfg);
+
+    EXPECT_EQ(run.compile({"main.zmc"}), EXIT_RUN_FAILED);
+    module.stop();
+    EXPECT_THAT(run.host.console, HasSubstr(c.message));
+    EXPECT_THAT(run.host.console, Not(HasSubstr("Ready:")));
+    EXPECT_FALSE(com_is_open(run.ctx->part<ProgLink>().pc));
+}
+
+FakeEepromConfig with(void (*set)(FakeEepromConfig&))
+{
+    FakeEepromConfig c;
+    set(c);
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgFailure,
+    ::testing::Values(
+        FailCase{"Silent", with([](FakeEepromConfig& c) { c.ident = {}; c.rate = 1; }),
+                 "COM3 19200\r\nAUTOSCAN 0\r\n", "ERROR: not found !\r\n"},
+        FailCase{"WrongModule",
+                 with([](FakeEepromConfig& c) { c.ident = ident_of(MODULE_ZOLT436_D); }),
+                 "COM3\r\n",
+                 "ERROR: wrong Module!\r\n(Macrofile, written for QV Zolt422-D does not match "
+                 "with connected QV Zolt436-D)\r\n"},
+        FailCase{"UnknownModule",
+                 with([](FakeEepromConfig& c) { c.ident = fake_ident_long(99, 33, 'H', 1, 'B'); }),
+                 "COM3\r\n", "ERROR: Unknown Module!\r\n(99x33 with 2 colors)\r\n"},
+        FailCase{"Protected", with([](FakeEepromConfig& c) { c.protect = true; }), "COM3\r\n",
+                 "ERROR: Zolt422-D is write protected !\r\n"},
+        FailCase{"Refused", with([](FakeEepromConfig& c) { c.refuse_at = 0x1000; }), "COM3\r\n",
+                 "ERROR: Cannot program EEPROM at filepos"},
+        FailCase{"StalledRaw", with([](FakeEepromConfig& c) { c.stall_after = 300; }),
+                 "COM3\r\nVERIFY\r\n", "\r\nERROR during verify (no answer)\r\n"},
+        FailCase{"StalledSmall",
+                 with([](FakeEepromConfig& c) {
+                     c.small = true;
+                     c.stall_after = 300;
+                 }),
+                 "COM3\r\n", "\r\nERROR: Timeout, the module takes no more data !\r\n"},
+        FailCase{"PulledAdapter", with([](FakeEepromConfig& c) { c.hang_up_after = 300; }),
+                 "COM3\r\nVERIFY\r\n", "\r\nERROR: COM3: the port has gone (adapter pulled out?) !\r\n"},
+        FailCase{"TooSmall", with([](FakeEepromConfig& c) { c.memory = 0; }), "COM3\r\n",
+                 "ERROR: not enough EEPROM Memory !  (6"},
+        FailCase{"DeviceNameWithoutPort", {}, "USB \"Nowhere Adapter\"\r\n",
+                 "\r\nERROR: cannot open \"Nowhere Adapter\"\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgZolt, DeviceNameNotFoundFallsBackToTheComPort)
+{
+    ProgRun run;
+    run.source("main.zmc", SMALL_SOURCE + "COM3\r\nUSB \"Nowhere Adapter\"\r\n");
+    FakeEepromConfig cfg;
+    cfg.ident = ident_of(MODULE_ZOLT422_D);
+    FakeEeprom module(run.pty, cfg);
+    EXPECT_EQ(run.compile({"main.zmc"}), EXIT_COMPILED) << run.host.console;
+    module.stop();
+    EXPECT_THAT(run.host.console, HasSubstr("\r\n\"Nowhere Adapter\" not found!\r\n"));
+    EXPECT_THAT(run.host.console, HasSubstr("connecting Zolt422-D on COM3\r\n"));
+    EXPECT_TRUE(module.closed());
+}
+
+TEST(ProgZolt, CtrlCBeforeSendingRestoresTheTestedByteAndClosesThePort)
+{
+    ProgRun run;
+    run.source("main.zmc", SMALL_SOURCE + "COM3\r\n");
+    FakeEepromConfig cfg;
+    cfg.ident = ident_of(MODULE_ZOLT422_D);
+    cfg.interrupt_after = 1;  // the write-protect test's one byte
+    FakeEeprom module(run.pty, cfg);
+
+    EXPECT_EQ(run.compile({"main.zmc"}), EXIT_RUN_FAILED);
+    module.stop();
+    EXPECT_THAT(run.host.console, HasSubstr("ERROR: programming interrupted (Ctrl-C) !"));
+    EXPECT_EQ(module.written(), 2);          // the test's byte, then the byte put back
+    EXPECT_EQ(module.byte_at(0x022F), 0xFF);
+    EXPECT_FALSE(module.closed());
+    EXPECT_FALSE(com_is_open(run.ctx->part<ProgLink>().pc));
+}
+
+// ---- Direct programming of an upload file ----
+
+TEST(ProgZolt, UploadFileNamedOnTheCommandLineIsProgrammedAsItIs)
+{
+    ProgRun run;
+    run.demo("");
+    ASSERT_EQ(run.compile({"demo.zmc"}), EXIT_COMPILED) << run.host.console;
+    const std::string eeo = read_file(run.work.path + "/demo.EEO");
+
+    FakeEepromConfig cfg;
+    cfg.ident = ident_of(MODULE_ZOLT418_C);
+    FakeEeprom module(run.pty, cfg);
+    // The header names the model cut short ("program Zolt418"): its row is still found.
+    EXPECT_EQ(run.compile({"-c3", "demo.EEP"}), EXIT_COMPILED) << run.host.console;
+    module.stop();
+    EXPECT_EQ(module.memory_range(0, eeo.size()), bytes_of(eeo));
+    EXPECT_TRUE(module.closed());
+    EXPECT_THAT(run.host.console, HasSubstr("connecting Zolt418-C on COM3"));
+}
+
+struct BadFileCase {
+    const char* name;
+    std::string bytes;
+    const char* message;
+};
+
+void PrintTo(const BadFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProgBadFile : public ::testing::TestWithParam<BadFileCase> {};
+
+TEST_P(ProgBadFile, IsRefusedWithExitCode2)
+{
+    const BadFileCase& c = GetParam();
+    ProgRun run;
+    run.source("x.eep", c.bytes);
+    FakeEepromConfig cfg;
+    cfg.ident = ident_of(MODULE_ZOLT422_D);
+    FakeEeprom module(run.pty, cfg);
+    EXPECT_EQ(run.compile({"-c3", "x.eep"}), EXIT_RUN_FAILED);
+    module.stop();
+    EXPECT_THAT(run.host.console, HasSubstr(c.message));
+    EXPECT_EQ(module.written(), 0);
+}
+
+const std::string CLOSE_CMD("\x1B&E\0\0\0\0J", 8);
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProgBadFile,
+    ::testing::Values(
+        BadFileCase{"NoProgramText", "#MS0;garbage" + CLOSE_CMD,
+                    "x.eep is not a valid EEPROM File for a Zolt !\r\n"},
+        BadFileCase{"UnknownModel", "\fprogram Zolt999-Q\r\n#TP10,$0;" + CLOSE_CMD,
+                    "x.eep is not a valid EEPROM File for a Zolt !\r\n"},
+        BadFileCase{"AmbiguousCutName", "\fprogram Zolt4\r\n#TP10,$0;" + CLOSE_CMD,
+                    "x.eep is not a valid EEPROM File for a Zolt !\r\n"},
+        BadFileCase{"NoCloseCommand", "\fprogram Zolt422-D\r\n#TP10,$0;#BR1,0,26,159,39,0,1;",
+                    "ERROR: x.eep does not end with the close command, not sent !\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgZolt, MissingFileIsReported)
+{
+    ProgRun run;
+    EXPECT_EQ(run.compile({"-c3", "gone.EEP"}), EXIT_RUN_FAILED);
+    EXPECT_THAT(run.host.console, HasSubstr("Cannot open file gone.EEP !\r\n"));
+}
+
+// ---- Header facts and model rows ----
+
+TEST(ProgFile, ReadsTheHeaderFacts)
+{
+    const std::string head =
+        "#MS0;#DL#TE#TC0;\fprogram Zolt436-D\r\n\033ZTT#TP3634,$1A2B;#BR1,0,20,239,35,0,14,1,4;"
+        "#BR2,0,20,239,35,0,14,1,4;\033&EI2C\xA0" "A#TP1,6;\033ZTto 64k EEP I2C-address: $A0";
+    const std::string file = head + std::string(100, 'x') + CLOSE_CMD;
+    ProgFileFacts f;
+    ASSERT_TRUE(prog_read_facts(bytes_of(file), zolt_programmer().close_command, f));
+    EXPECT_EQ(f.model, "Zolt436-D");
+    EXPECT_TRUE(f.closed);
+    EXPECT_EQ(f.size_needed, 3634);
+    EXPECT_EQ(f.check, 0x1A2Bu);
+    EXPECT_THAT(std::vector<int32_t>(f.bar, f.bar + 6),
+                ::testing::ElementsAre(0, 20, 239, 35, 0, 14));
+    EXPECT_EQ(f.i2c_address, 0xA0);
+    EXPECT_EQ(f.i2c_size_kb, 64);
+
+    // Only the first 200 bytes are the header; the file is cut before its close command.
+    const std::string late = std::string(200, ' ') + "program Zolt436-D";
+    EXPECT_FALSE(prog_read_facts(bytes_of(late), zolt_programmer().close_command, f));
+    ASSERT_TRUE(prog_read_facts(bytes_of("program Zolt422-D"), zolt_programmer().close_command, f));
+    EXPECT_FALSE(f.closed);
+    EXPECT_EQ(f.size_needed, 0);
+}
+
+TEST(ProgFile, ModelRowFromTheHeader)
+{
+    const std::vector<ModuleInfo> rows = module_table(ModuleTableBuild::ZOLT);
+    const std::pair<const char*, int> cases[] = {
+        {"Zolt418-C", MODULE_ZOLT418_C}, {"Zolt418", MODULE_ZOLT418_C},
+        {"zolt436-d", MODULE_ZOLT436_D}, {"Gryfon34-R", MODULE_GRYFON34_R},
+        {"Zolt4", -1},                   {"Zol", -1},
+        {"Wexo406-C", -1},               {"", -1},
+    };
+    for (const auto& [model, row] : cases)
+        EXPECT_EQ(prog_model_row(rows, model), row) << model;
+}

@@ -1,0 +1,310 @@
+#include "prog_fake_module.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace {
+
+constexpr int RATES[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+
+int64_t now_ms()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void sleep_ms(int64_t ms)
+{
+    if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace
+
+Bytes fake_ident_long(int width, int height, char letter, int depth, char family)
+{
+    return {255, 255, uint8_t(letter), uint8_t(width), uint8_t(width >> 8), uint8_t(height),
+            uint8_t(height >> 8), uint8_t(depth), uint8_t(family)};
+}
+
+FakeEeprom::FakeEeprom(PtyPair& pty, FakeEepromConfig config)
+    : pty_(pty), cfg_(std::move(config)), mem_(cfg_.memory, 0xFF), rate_(cfg_.rate)
+{
+    thread_ = std::thread([this] { run(); });
+}
+
+FakeEeprom::~FakeEeprom()
+{
+    stop();
+}
+
+void FakeEeprom::stop()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+Bytes FakeEeprom::memory_range(size_t from, size_t n) const
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    if (from > mem_.size())
+        return {};
+    n = std::min(n, mem_.size() - from);
+    return Bytes(mem_.begin() + long(from), mem_.begin() + long(from + n));
+}
+
+uint8_t FakeEeprom::byte_at(size_t address) const
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    return address < mem_.size() ? mem_[address] : 0;
+}
+
+std::vector<std::string> FakeEeprom::failures() const
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    return failures_;
+}
+
+bool FakeEeprom::rate_ok() const
+{
+    return in_rate_ == rate_.load();
+}
+
+int FakeEeprom::raw_byte()
+{
+    while (in_pos_ >= in_.size()) {
+        if (stop_ || dead_ || !pty_.master_open())
+            return -1;
+        pollfd p{pty_.master_fd(), POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN))
+            continue;
+        uint8_t buf[4096];
+        size_t want = sizeof buf;
+        if (cfg_.pace_baud > 0)
+            want = std::max<size_t>(1, size_t(cfg_.pace_baud) / 10 / 100);  // ~10 ms of line
+        ssize_t got = ::read(pty_.master_fd(), buf, want);
+        if (got <= 0)
+            continue;
+        in_rate_ = pty_.baud();
+        in_.assign(buf, buf + got);
+        in_pos_ = 0;
+        if (cfg_.pace_baud > 0) {
+            // The bytes arrive no faster than the line carries them.
+            if (pace_start_ms_ < 0 || now_ms() > pace_start_ms_ + paced_bytes_ * 10000 / cfg_.pace_baud + 50) {
+                pace_start_ms_ = now_ms();
+                paced_bytes_ = 0;
+            }
+            paced_bytes_ += got;
+            sleep_ms(pace_start_ms_ + paced_bytes_ * 10000 / cfg_.pace_baud - now_ms());
+        }
+        last_ms_ = now_ms();
+    }
+    return in_[in_pos_++];
+}
+
+void FakeEeprom::write_line(const Bytes& bytes)
+{
+    if (!pty_.master_open() || dead_)
+        return;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        ssize_t n = ::write(pty_.master_fd(), bytes.data() + at, bytes.size() - at);
+        if (n <= 0)
+            return;
+        at += size_t(n);
+    }
+}
+
+void FakeEeprom::answer(const Bytes& bytes)
+{
+    if (cfg_.small) {
+        out_.insert(out_.end(), bytes.begin(), bytes.end());
+        return;
+    }
+    sleep_ms(cfg_.turnaround_ms);
+    write_line(bytes);
+}
+
+bool FakeEeprom::frame_step()
+{
+    int type;
+    do {
+        type = raw_byte();
+        if (type < 0)
+            return false;
+    } while (type != 0x11 && type != 0x12);  // raw bytes are nothing to this module
+    int n = raw_byte();
+    if (n < 0)
+        return false;
+    Bytes data;
+    for (int i = 0; i < n; ++i) {
+        int b = raw_byte();
+        if (b < 0)
+            return false;
+        data.push_back(uint8_t(b));
+    }
+    int sum = raw_byte();
+    if (sum < 0)
+        return false;
+    uint8_t want = uint8_t(type + n);
+    for (uint8_t b : data)
+        want = uint8_t(want + b);
+    if (!rate_ok())
+        return true;
+    sleep_ms(cfg_.turnaround_ms);
+    if (want != sum) {
+        write_line({0x15});
+        return true;
+    }
+    write_line({0x06});
+    if (type == 0x11) {
+        data_.insert(data_.end(), data.begin(), data.end());
+        return true;
+    }
+    if (data.empty())
+        return true;
+    Bytes reply;
+    switch (data[0]) {
+    case 'I':
+        reply = {0x12, 2, uint8_t(std::min<size_t>(out_.size(), 255)), uint8_t(cfg_.room)};
+        break;
+    case 'S': {
+        size_t k = std::min<size_t>(out_.size(), 255);
+        reply = {0x11, uint8_t(k)};
+        reply.insert(reply.end(), out_.begin(), out_.begin() + long(k));
+        out_.erase(out_.begin(), out_.begin() + long(k));
+        break;
+    }
+    case 'R':
+        reply = last_reply_;
+        break;
+    default:  // 'C' 255, 'A' 'S' address: acknowledged only
+        return true;
+    }
+    if (data[0] != 'R') {
+        uint8_t s = 0;
+        for (uint8_t b : reply)
+            s = uint8_t(s + b);
+        reply.push_back(s);
+        last_reply_ = reply;
+    }
+    write_line(reply);
+    return true;
+}
+
+int FakeEeprom::next()
+{
+    if (!cfg_.small) {
+        for (;;) {
+            int b = raw_byte();
+            if (b < 0 || rate_ok())
+                return b;  // bytes at a wrong rate are noise
+        }
+    }
+    while (data_pos_ >= data_.size()) {
+        data_.clear();
+        data_pos_ = 0;
+        if (!frame_step())
+            return -1;
+    }
+    return data_[data_pos_++];
+}
+
+void FakeEeprom::command(int c)
+{
+    switch (c) {
+    case '?':
+        answer(cfg_.ident);
+        return;
+    case '+': {
+        int i = next();
+        if (i >= 0 && i < int(std::size(RATES)))
+            rate_ = RATES[i];
+        return;
+    }
+    case 'X':
+        next();
+        return;
+    case 'B':
+        if (next() == 'A') {
+            next();
+            next();
+        }
+        return;
+    case '&':
+        break;
+    default:
+        return;
+    }
+    if (next() != 'E')
+        return;
+    int a0 = next(), a1 = next();
+    if (a0 == 'I' && a1 == '2') {  // I2C select: 'C' address 'A'
+        next();
+        next();
+        next();
+        return;
+    }
+    int l0 = next(), l1 = next(), op = next();
+    if (op < 0)
+        return;
+    const size_t address = size_t(a0 | a1 << 8), length = size_t(l0 | l1 << 8);
+    if (op == 'J') {
+        closed_ = true;
+    } else if (op == 'R') {
+        if (address >= mem_.size())
+            return;
+        Bytes out = memory_range(address, length);
+        if (cfg_.corrupt_at >= long(address) && cfg_.corrupt_at < long(address + out.size()))
+            out[size_t(cfg_.corrupt_at) - address] ^= 0xFF;
+        answer(out);
+    } else if (op == 'W') {
+        bool refuse = false;
+        for (size_t i = 0; i < length; ++i) {
+            int b = next();
+            if (b < 0)
+                return;
+            if (long(address + i) == cfg_.refuse_at)
+                refuse = true;
+            std::lock_guard<std::mutex> lock(mu_);
+            if (!cfg_.protect && !refuse && address + i < mem_.size())
+                mem_[address + i] = uint8_t(b);
+        }
+        written_ += long(length);
+        if (refuse)
+            answer({'E'});
+        if (cfg_.interrupt_after >= 0 && written_ >= cfg_.interrupt_after) {
+            cfg_.interrupt_after = -1;
+            kill(getpid(), SIGINT);
+        }
+        if (cfg_.hang_up_after >= 0 && written_ >= cfg_.hang_up_after) {
+            pty_.close_master();
+            dead_ = true;
+        } else if (cfg_.stall_after >= 0 && written_ >= cfg_.stall_after) {
+            dead_ = true;
+        }
+    }
+}
+
+void FakeEeprom::run()
+{
+    for (;;) {
+        int b = next();
+        if (b < 0)
+            break;
+        if (b == 0x1B) {
+            int c = next();
+            if (c < 0)
+                break;
+            command(c);
+        }
+    }
+    // A stalled module keeps the line but never reads again: wait for the end.
+    while (!stop_)
+        sleep_ms(5);
+}
