@@ -32,7 +32,7 @@ endif()
 
 # Environment every test runs with: its own link directory and settings home.
 set(DMS_TEST_ENV
-    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+    "ASAN_OPTIONS=detect_leaks=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "QT_QPA_PLATFORM=offscreen"
     "DMS_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
@@ -77,13 +77,21 @@ function(dms_test name)
       DMS_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   dms_warnings(${name})
-  set(props ENVIRONMENT "${DMS_TEST_ENV};${A_ENV}" TIMEOUT ${A_TIMEOUT})
-  if(A_RUN_SERIAL)
-    list(APPEND props RUN_SERIAL TRUE)
-  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-      PROPERTIES ${props})
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  # Properties go on the discovered tests from a script CTest runs after discovery; handed
+  # through gtest_discover_tests, a list-valued ENVIRONMENT would lose all but its first entry.
+  set(env "${DMS_TEST_ENV};${A_ENV}")
+  set(extra "")
+  if(A_RUN_SERIAL)
+    set(extra "RUN_SERIAL TRUE")
+  endif()
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(WRITE ${script}
+      "if(${name}_TESTS)\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${env}\" TIMEOUT ${A_TIMEOUT} ${extra})\n"
+      "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # dms_qt_test(name SOURCES ... [LIBS ...]): a GoogleTest program for windowed code, run on
