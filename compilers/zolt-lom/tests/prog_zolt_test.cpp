@@ -412,3 +412,85 @@ TEST(ProgFile, ModelRowFromTheHeader)
     for (const auto& [model, row] : cases)
         EXPECT_EQ(prog_model_row(rows, model), row) << model;
 }
+
+// ---- Modules that are programmed ----
+
+struct GoodCase {
+    const char* name;
+    const char* source;
+    FakeEepromConfig config;
+    const char* message;
+    bool protect_test;  // the write-protect test writes one byte before the file
+};
+
+void PrintTo(const GoodCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProgGood : public ::testing::TestWithParam<GoodCase> {};
+
+TEST_P(ProgGood, IsProgrammedAndVerified)
+{
+    const GoodCase& c = GetParam();
+    ProgRun run;
+    run.source("main.zmc", std::string(c.source) +
+                               "OBJECTFILE\r\nVERIFY\r\nCOM3\r\nMACRO 1\r\n#ZL 1,2,'Text'\r\n");
+    FakeEeprom module(run.pty, c.config);
+    EXPECT_EQ(run.compile({"main.zmc"}), EXIT_COMPILED) << run.host.console;
+    module.stop();
+    const std::string eeo = read_file(run.work.path + "/main.EEO");
+    EXPECT_EQ(module.memory_range(0, eeo.size()), bytes_of(eeo));
+    EXPECT_THAT(run.host.console, HasSubstr(c.message));
+    EXPECT_EQ(module.written(), long(eeo.size()) + (c.protect_test ? 1 : 0));
+}
+
+FakeEepromConfig module_of(int row, void (*set)(FakeEepromConfig&) = nullptr)
+{
+    FakeEepromConfig c;
+    c.ident = ident_of(row);
+    if (set)
+        set(c);
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, ProgGood,
+    ::testing::Values(
+        // Mounted turned by 90 degrees: it reports 128 x 240 for a 240 x 128 row.
+        GoodCase{"Turned", "ZOLT436-D 'T'\r\n",
+                 with([](FakeEepromConfig& c) { c.ident = fake_ident_long(128, 240, 'H', 1, 'B'); }),
+                 "found: Zolt436-D 128x240, monochrome, 64kB EEPROM, 115200 baud\r\n", true},
+        // Answers at 0 but not at 0x8000.
+        GoodCase{"HalfMemory", "ZOLT422-D 'T'\r\n",
+                 module_of(MODULE_ZOLT422_D, [](FakeEepromConfig& c) { c.memory = 32768; }),
+                 "found: Zolt422-D 160x104, monochrome, 32kB EEPROM, 115200 baud\r\n", true},
+        // The label module has no write-protect test.
+        GoodCase{"Gryfon", "GRYFON34-R 'T'\r\n", module_of(MODULE_GRYFON34_R),
+                 "found: Gryfon34-R 172x72, 4-gray levels, 64kB EEPROM", false},
+        GoodCase{"Rs485", "ZOLT422-D 'T'\r\nRS485ADR 5\r\n", module_of(MODULE_ZOLT422_D),
+                 "\r\nconnecting Zolt422-D with RS485 address 5 on COM3\r\n", true},
+        GoodCase{"SmallProtocolFixedRate", "ZOLT422-D 'T'\r\nAUTOSCAN 0\r\n",
+                 module_of(MODULE_ZOLT422_D,
+                           [](FakeEepromConfig& c) {
+                               c.small = true;
+                               c.rate = 9600;
+                           }),
+                 "found: Zolt422-D 160x104, monochrome, Smallprotokoll, 64kB EEPROM\r\n", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgZolt, ProgressOnATerminalIsOneUpdatingLine)
+{
+    ProgRun run;
+    run.source("main.zmc", SMALL_SOURCE + "COM3\r\n");
+    FakeEepromConfig cfg;
+    cfg.ident = ident_of(MODULE_ZOLT422_D);
+    FakeEeprom module(run.pty, cfg);
+    run.fresh();
+    run.ctx->part<ProgLink>().progress_terminal = 1;
+    EXPECT_EQ(compiler_run(*run.ctx, {"main.zmc"}), EXIT_COMPILED) << run.host.console;
+    module.stop();
+    EXPECT_THAT(run.host.console, HasSubstr("\r  1%\r  2%"));
+    EXPECT_THAT(run.host.console, HasSubstr("\r 99%"));
+    EXPECT_THAT(run.host.console, HasSubstr("\r100% Ok\r\n"));
+}
