@@ -256,6 +256,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "ERROR: Zolt422-D is write protected !\r\n"},
         FailCase{"Refused", with([](FakeEepromConfig& c) { c.refuse_at = 0x1000; }), "COM3\r\n",
                  "ERROR: Cannot program EEPROM at filepos"},
+        FailCase{"RefusedSmall",
+                 with([](FakeEepromConfig& c) {
+                     c.small = true;
+                     c.refuse_at = 0x1000;
+                 }),
+                 "COM3\r\n", "ERROR: Cannot program EEPROM at filepos"},
         FailCase{"StalledRaw", with([](FakeEepromConfig& c) { c.stall_after = 300; }),
                  "COM3\r\nVERIFY\r\n", "\r\nERROR during verify (no answer)\r\n"},
         FailCase{"StalledSmall",
