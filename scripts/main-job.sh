@@ -22,9 +22,9 @@ mkdir -p "$out"
 cp -R "$project"/. "$out"/
 out=$(cd "$out" && pwd)
 
-echo "== Zoltcompiler demo.zmc (in $out)"
+echo "== Zoltcompiler demo.lmc (in $out)"
 status=0
-(cd "$out" && "$compiler" demo.zmc </dev/null) || status=$?
+(cd "$out" && "$compiler" demo.lmc </dev/null) || status=$?
 echo
 if [ "$status" -ne 0 ]; then
   echo "main job: the compiler ended with exit code $status; see $out/demo.log" >&2

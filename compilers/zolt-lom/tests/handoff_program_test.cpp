@@ -65,9 +65,9 @@ TEST(HandoffProgram, StubSimulatorGetsTheUploadPathInItsDirectory)
     fs::create_directories(dir.path + "/proj");
     fs::create_directories(dir.path + "/sim");
     fs::copy_file(STUB, dir.path + "/sim/Zolt436-D");
-    golden_write_file(dir.path + "/proj/demo.zmc",
+    golden_write_file(dir.path + "/proj/demo.lmc",
                       "ZOLT436-D 'Stub'\r\nSIMULATOR <..\\sim\\Zolt436-D.EXE>\r\n");
-    EXPECT_EQ(run_compiler(dir.path + "/proj", {"demo.zmc"}, pl.link.get()), 0);
+    EXPECT_EQ(run_compiler(dir.path + "/proj", {"demo.lmc"}, pl.link.get()), 0);
 
     const std::string record = dir.path + "/sim/sim-record.txt";
     for (int i = 0; i < 500 && !fs::exists(record); ++i)

@@ -105,8 +105,8 @@ struct ProgRun {
     {
         const fs::path examples = fs::path(DMS_TEST_DATA_DIR) / "../../examples/zolt";
         fs::copy(examples, work.path, fs::copy_options::recursive);
-        const std::string text = read_file(work.path + "/demo.zmc");
-        source("demo.zmc", text + "\r\n" + extra);
+        const std::string text = read_file(work.path + "/demo.lmc");
+        source("demo.lmc", text + "\r\n" + extra);
     }
 };
 
@@ -147,7 +147,7 @@ TEST_P(ProgDemo, ModuleMemoryEqualsTheObjectFileAndTheVerifyPasses)
     cfg.ident = ident_of(MODULE_ZOLT418_C);
     FakeEeprom module(run.pty, cfg);
 
-    EXPECT_EQ(run.compile({"demo.zmc"}), EXIT_COMPILED) << run.host.console;
+    EXPECT_EQ(run.compile({"demo.lmc"}), EXIT_COMPILED) << run.host.console;
     module.stop();
     EXPECT_THAT(module.failures(), ::testing::IsEmpty());
 
@@ -191,7 +191,7 @@ TEST(ProgZolt, CorruptedByteFailsTheVerifyAndTheRun)
     cfg.corrupt_at = 5000;
     FakeEeprom module(run.pty, cfg);
 
-    EXPECT_EQ(run.compile({"demo.zmc", "-m77"}), EXIT_RUN_FAILED);
+    EXPECT_EQ(run.compile({"demo.lmc", "-m77"}), EXIT_RUN_FAILED);
     module.stop();
     EXPECT_THAT(run.host.console, HasSubstr("\r\nERROR during verify\r\n"));
     EXPECT_THAT(run.host.console, Not(HasSubstr("Ready:")));
@@ -316,7 +316,7 @@ TEST(ProgZolt, UploadFileNamedOnTheCommandLineIsProgrammedAsItIs)
 {
     ProgRun run;
     run.demo("");
-    ASSERT_EQ(run.compile({"demo.zmc"}), EXIT_COMPILED) << run.host.console;
+    ASSERT_EQ(run.compile({"demo.lmc"}), EXIT_COMPILED) << run.host.console;
     const std::string eeo = read_file(run.work.path + "/demo.EEO");
 
     FakeEepromConfig cfg;

@@ -1,4 +1,4 @@
-; The frame around the screen, as its own macro. Included from demo.zmc.
+; The frame around the screen, as its own macro. Included from demo.lmc.
 
 FRAME_MACRO = 10
 
