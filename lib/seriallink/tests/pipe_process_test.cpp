@@ -139,13 +139,13 @@ TEST_F(PipeProcesses, ReadingTenBytesTakesFourFourAndTwo)
 TEST_F(PipeProcesses, SecondInstanceHandsItsArgumentToTheFirstAndEnds)
 {
     Window w(open_link());
-    pid_t first = spawn("pipe_peer", {"sim", w.handle(), "LOM450-E", "/work/first.EEP"});
+    pid_t first = spawn("pipe_peer", {"sim", w.handle(), "LOM450-E", "/data/first.EEP"});
     ASSERT_TRUE(pump_until(*w.link, [&] { return w.find(PIPE_PEER_READY) && w.texts.size() == 1; }));
-    EXPECT_EQ(w.texts[0].text, "/work/first.EEP");
-    pid_t second = spawn("pipe_peer", {"sim", w.handle(), "LOM450-E", "/work/second file.EEP"});
+    EXPECT_EQ(w.texts[0].text, "/data/first.EEP");
+    pid_t second = spawn("pipe_peer", {"sim", w.handle(), "LOM450-E", "/data/second file.EEP"});
     EXPECT_EQ(wait_exit(second, 5000), 0);
     ASSERT_TRUE(pump_until(*w.link, [&] { return w.texts.size() == 2 && w.find(PIPE_PEER_ACTIVATED); }));
-    EXPECT_EQ(w.texts[1].text, "/work/second file.EEP");
+    EXPECT_EQ(w.texts[1].text, "/data/second file.EEP");
     EXPECT_EQ(w.texts[1].code, uint32_t(PIPE_TEXT_DROP));
     EXPECT_EQ(app_find_simulators(*w.link).size(), 1u);  // still one window of the model
 
