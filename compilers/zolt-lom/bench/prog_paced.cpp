@@ -11,7 +11,6 @@
 #include <filesystem>
 
 #include "../tests/support/prog_fake_module.cpp"
-#include "../tests/support/prog_pty.cpp"
 #include "com_link.h"
 #include "crc16.h"
 #include "prog_upload.h"

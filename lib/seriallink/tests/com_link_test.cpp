@@ -56,7 +56,7 @@ TEST(TickClock, TickIsTheMillisecondClockOverTen) {
 class ComLink : public ::testing::Test {
 protected:
     PtyPair pty;
-    TempDir dir;
+    PtyTempDir dir;
     PortConfig pc = link_on_pty(LinkProgram::CONSOLE_TERMINAL, pty, dir);
     void TearDown() override {
         FakeClock quick;  // no real pause on the way out

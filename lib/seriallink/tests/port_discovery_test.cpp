@@ -95,7 +95,7 @@ private:
         std::ofstream(root() + "/dev/" + name) << "";
     }
 
-    TempDir dir_;
+    PtyTempDir dir_;
     int usb_count_ = 0;
 };
 
@@ -333,7 +333,7 @@ TEST(PortDiscovery, ComOpenReachesADiscoveredPort) {
 }
 
 TEST(PortTable, AssignsPreferredThenFirstFreeNumbers) {
-    TempDir dir;
+    PtyTempDir dir;
     PortTable t;
     ASSERT_TRUE(port_table_load(t, dir / "ports.ini"));
     EXPECT_EQ(port_table_assign(t, "/dev/ttyS0", 1), 1);

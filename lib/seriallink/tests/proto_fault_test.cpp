@@ -92,7 +92,7 @@ TEST(ProtoFaults, EveryPayloadOnceAndInOrderOrAReportedFailure) {
                  std::to_string(seed) + ")");
 
     PtyPair pty;
-    TempDir dir;
+    PtyTempDir dir;
     PortConfig pc = link_on_pty(LinkProgram::CONSOLE_TERMINAL, pty, dir);
     pc.handshake = 0;
     pc.protocol = PROTOCOL_SMALL;

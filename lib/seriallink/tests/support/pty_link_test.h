@@ -11,7 +11,7 @@
 class PtyLinkTest : public ::testing::Test {
 protected:
     PtyPair pty;
-    TempDir dir;
+    PtyTempDir dir;
     PortConfig pc = link_on_pty(LinkProgram::CONSOLE_TERMINAL, pty, dir);
 
     // Opens at baud with the given protocol; waits of 200 ms for acknowledges and 100 ms for

@@ -126,15 +126,15 @@ void PtyPair::close_master() {
     master_ = -1;
 }
 
-// ---- TempDir
+// ---- PtyTempDir
 
-TempDir::TempDir() {
+PtyTempDir::PtyTempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "dms-seriallink-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) std::abort();
     path_ = tmpl;
 }
 
-TempDir::~TempDir() {
+PtyTempDir::~PtyTempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }
@@ -345,7 +345,7 @@ void FakeModule::stop() {
 
 // ---- link_on_pty
 
-PortConfig link_on_pty(LinkProgram program, const PtyPair& pty, const TempDir& dir, int number) {
+PortConfig link_on_pty(LinkProgram program, const PtyPair& pty, const PtyTempDir& dir, int number) {
     PortConfig pc = port_config_for(program);
     pc.ports.sys_root = dir / "no-system";
     pc.ports.table_file = dir / "ports.ini";

@@ -82,12 +82,12 @@ private:
 };
 
 // A temporary directory removed with its contents at the end of the test.
-class TempDir {
+class PtyTempDir {
 public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+    PtyTempDir();
+    ~PtyTempDir();
+    PtyTempDir(const PtyTempDir&) = delete;
+    PtyTempDir& operator=(const PtyTempDir&) = delete;
     const std::string& path() const { return path_; }
     std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
 
@@ -184,4 +184,4 @@ private:
 
 // A link record for a program whose COM number `number` is the pty; it finds no other ports
 // (an empty system root) and keeps its port table in `dir`.
-PortConfig link_on_pty(LinkProgram program, const PtyPair& pty, const TempDir& dir, int number = 3);
+PortConfig link_on_pty(LinkProgram program, const PtyPair& pty, const PtyTempDir& dir, int number = 3);
