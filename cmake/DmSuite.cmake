@@ -5,7 +5,8 @@ set(DMS_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
   # GCC 12 reports bogus bounds, overlap and uninitialised-use warnings inside libstdc++'s
   # inlined string and vector code at -O2 (std::string operator+, vector::insert).
-  list(APPEND DMS_WARNINGS -Wno-array-bounds -Wno-restrict -Wno-stringop-overflow -Wno-maybe-uninitialized)
+  list(APPEND DMS_WARNINGS -Wno-array-bounds -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread
+       -Wno-maybe-uninitialized)
 endif()
 
 if(DMS_SANITIZE)

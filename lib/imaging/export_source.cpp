@@ -1,5 +1,6 @@
 #include "export_source.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 #include "blh_format.h"
@@ -18,18 +19,23 @@ std::optional<std::vector<uint8_t>> pack(const DibImage& dib, char layout) {
 }
 
 // Appends printf-style text, turning every "\n" into CR LF.
-template <typename... Args>
-void put(std::string& out, const char* format, Args... args) {
+__attribute__((format(printf, 2, 3))) void put(std::string& out, const char* format, ...) {
     char buffer[512];
-    const int n = std::snprintf(buffer, sizeof buffer, format, args...);
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
     std::string text;
     if (n >= 0 && size_t(n) < sizeof buffer) {
         text.assign(buffer, size_t(n));
     } else if (n >= 0) {
         text.resize(size_t(n) + 1);
-        std::snprintf(text.data(), text.size(), format, args...);
+        std::vsnprintf(text.data(), text.size(), format, again);
         text.resize(size_t(n));
     }
+    va_end(again);
     for (char c : text) {
         if (c == '\n') out += '\r';
         out += c;
