@@ -1,5 +1,7 @@
 #include "bmp.h"
 
+#include "modbmp_file.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -269,9 +271,6 @@ int bmp_encode(const DibImage& dib, std::vector<uint8_t>& file) {
 int bmp_write(const DibImage& dib, const std::string& path) {
     std::vector<uint8_t> file;
     if (!bmp_encode(dib, file)) return 0;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-    const bool closed = std::fclose(f) == 0;
-    return written && closed ? 1 : 0;
+    // Through a temporary file, so a failed write never leaves a cut picture in place.
+    return modbmp_write_file(path, file);
 }

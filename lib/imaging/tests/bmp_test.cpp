@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -286,6 +290,33 @@ TEST(BmpWrite, EveryDepthReadsBackByteForByte) {
     ASSERT_EQ(bmp_encode(d, file), 1);
     EXPECT_EQ(get_le32(file.data() + 10), 14u + 40 + 1024);
     EXPECT_EQ(get_le32(file.data() + 2), uint32_t(file.size()));
+}
+
+TEST(BmpFiles, AWriteCutShortLeavesTheOldFile) {
+    TempDir dir;
+    const std::string path = dir.file("pic.bmp");
+    DibImage small, large;
+    ASSERT_EQ(dib_create(small, 2, 2, 24, nullptr), 1);
+    ASSERT_EQ(dib_create(large, 200, 200, 24, nullptr), 1);
+    ASSERT_EQ(bmp_write(small, path), 1);
+    const auto size_before = fs::file_size(path);
+    // A child whose files may not grow past 4 KiB, as on a full disk: the large picture
+    // cannot be written, and the small one must stay as it was.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(bmp_write(large, path) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the cut write was reported as success";
+    EXPECT_EQ(fs::file_size(path), size_before);
+    DibImage back;
+    EXPECT_EQ(bmp_read(back, path), 1);
 }
 
 TEST(BmpFiles, FailuresLeaveNothing) {
