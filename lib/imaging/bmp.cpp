@@ -1,5 +1,6 @@
 #include "bmp.h"
 
+#include "file_io.h"
 #include "modbmp_file.h"
 
 #include <algorithm>
@@ -16,26 +17,6 @@ namespace {
 
 constexpr uint32_t V4_ALPHA_MASK = 52;  // alpha mask of a version 4 or 5 info header
 constexpr uint32_t V4_HEADER_MIN = 56;
-
-// Reads a whole file, refusing anything larger than a picture block can be.
-bool read_file(const std::string& path, std::vector<uint8_t>& out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    bool ok = false;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        const long length = std::ftell(f);
-        if (length >= 0 && uint64_t(length) <= DIB_MAX_BLOCK + BMP_FILE_HEADER_SIZE && std::fseek(f, 0, SEEK_SET) == 0) {
-            try {
-                out.resize(std::size_t(length));
-                ok = std::fread(out.data(), 1, out.size(), f) == out.size();
-            } catch (const std::bad_alloc&) {
-                ok = false;
-            }
-        }
-    }
-    std::fclose(f);
-    return ok;
-}
 
 // The masks of a BI_BITFIELDS picture: behind a 40-byte header, inside a longer one.
 uint32_t bitfield_mask(const DibImage& dib, int i) {
@@ -230,7 +211,7 @@ int bmp_decode(std::span<const uint8_t> file, DibImage& dib, const BmpReadOption
 int bmp_load(ImageList& list, const std::string& path, int alpha_threshold, BmpVariant variant) {
     dib_free(list.images[1]);
     std::vector<uint8_t> file;
-    if (!read_file(path, file)) return 0;
+    if (!file_read_all(path, file, DIB_MAX_BLOCK + BMP_FILE_HEADER_SIZE)) return 0;
     BmpReadOptions options;
     options.alpha_step = true;
     options.alpha_threshold = alpha_threshold;
@@ -247,7 +228,7 @@ int bmp_load(ImageList& list, const std::string& path, int alpha_threshold, BmpV
 int bmp_read(DibImage& dib, const std::string& path) {
     dib_free(dib);
     std::vector<uint8_t> file;
-    if (!read_file(path, file)) return 0;
+    if (!file_read_all(path, file, DIB_MAX_BLOCK + BMP_FILE_HEADER_SIZE)) return 0;
     return bmp_decode(file, dib, BmpReadOptions{}, nullptr);
 }
 

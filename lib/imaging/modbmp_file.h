@@ -1,4 +1,5 @@
-// Whole-file reading and checked writing for the module bitmap formats and source exports.
+// Whole-file reading and checked writing for the picture formats and source exports, in the
+// picture library's 1/0 form (file_io.h does the work).
 #pragma once
 
 #include <cstdint>

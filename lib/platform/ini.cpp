@@ -1,5 +1,6 @@
 #include "ini.h"
 
+#include "file_io.h"
 #include "path.h"
 
 #include <atomic>
@@ -144,42 +145,6 @@ std::string errno_text(const std::string& what, const std::string& path, int err
     return what + " " + path + ": " + std::strerror(err);
 }
 
-bool write_all(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
-}
-
-// A new file beside target, opened for writing with the usual mode (umask applies).
-int create_temp_beside(const std::string& target, std::string& tmp_path)
-{
-    static std::atomic<unsigned> counter{0};
-    std::string dir = path_dir_part(target);
-    std::string base = path_file_part(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        timespec ts{};
-        clock_gettime(CLOCK_REALTIME, &ts);
-        unsigned n = counter.fetch_add(1) ^ unsigned(ts.tv_nsec);
-        tmp_path = dir + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
-        int fd = ::open(tmp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 } // namespace
 
 void ini_parse(IniFile& ini, std::string_view bytes)
@@ -283,53 +248,10 @@ bool ini_save(IniFile& ini)
         ini.error = "not saved: no file name";
         return false;
     }
-    // Write through a symbolic link to the file it names, so the link stays.
-    std::string target = ini.path;
-    struct stat lst{};
-    if (::lstat(target.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        if (char* real = ::realpath(target.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    struct stat old{};
-    bool had_old = ::stat(target.c_str(), &old) == 0;
-    if (had_old && S_ISDIR(old.st_mode)) {
-        ini.error = "cannot write " + ini.path + ": it is a directory";
-        return false;
-    }
-
-    std::string tmp;
-    int fd = create_temp_beside(target, tmp);
-    if (fd < 0) {
-        ini.error = errno_text("cannot write", ini.path, errno);
-        return false;
-    }
-    if (had_old)
-        (void)::fchmod(fd, old.st_mode & 07777);
     std::string bytes = ini_serialize(ini);
-    bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        ini.error = errno_text("cannot write", ini.path, err);
+    std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!file_write_replace(ini.path, data, &ini.error))
         return false;
-    }
-    // Make the rename itself durable.
-    std::string dir = path_dir_part(target);
-    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        (void)::fsync(dfd);
-        ::close(dfd);
-    }
     ini.exists = true;
     ini.error.clear();
     return true;
