@@ -1,14 +1,13 @@
 // The real surroundings of a compiler program.
 #include "host_io.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 
+#include "console.h"
 #include "link_core.h"
 #include "path.h"
 #include "pipe_post.h"
@@ -28,19 +27,19 @@ FILE* host_open_file(const std::string& path, const char* mode)
 HostIO host_io_system()
 {
     HostIO io;
-    const bool colour = isatty(STDOUT_FILENO) != 0;
-    io.console_write = [colour](std::string_view text, bool error) {
-        if (error && colour)
-            std::fputs("\033[91m", stdout);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        if (error && colour)
-            std::fputs("\033[0m", stdout);
-        std::fflush(stdout);
+    // Error text in light red, on a terminal only (the console module decides).
+    io.console_write = [](std::string_view text, bool error) {
+        Console& con = con_stdio();
+        if (error)
+            con_set_color(con, CON_LIGHT_RED);
+        con_write(con, text);
+        if (error)
+            con_set_color(con, CON_NORMAL);
     };
     io.console_read_line = [](std::string& line) {
         return bool(std::getline(std::cin, line));
     };
-    io.console_is_terminal = isatty(STDIN_FILENO) != 0;
+    io.console_is_terminal = con_in_is_terminal(con_stdio());
     // Compiler lines reach the editor window named by -m over the program link; a handle
     // that cannot be a window is never posted to.
     io.editor_post = [](int64_t window, std::string_view text) {
