@@ -14,31 +14,15 @@
 #include "bmp.h"
 #include "depth.h"
 #include "dib.h"
+#include "modbmp_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh directory for the files of one test, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "bmp_test_XXXXXX").string();
-        path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+using modbmp_test::TempDir;  // a fresh directory for the files of one test
+using modbmp_test::put_file;
 
-private:
-    std::string path_;
-};
-
-void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 // A BMP file: info header (bi_size bytes), table or masks, pixel bytes; bfOffBits set to the
 // pixels' position plus `gap` filler bytes in between.
@@ -329,7 +313,7 @@ TEST(BmpFiles, FailuresLeaveNothing) {
     EXPECT_TRUE(d.empty());
     ImageList list;
     ASSERT_EQ(dib_create(list.images[1], 1, 1, 8, nullptr), 1);
-    write_bytes(dir.file("junk.bmp"), {'B', 'M', 1, 2, 3});
+    put_file(dir.file("junk.bmp"), {'B', 'M', 1, 2, 3});
     EXPECT_EQ(bmp_load(list, dir.file("junk.bmp"), 128), 0);
     EXPECT_TRUE(list.images[1].empty());
 }
