@@ -117,6 +117,18 @@ void kw_eeprom_i2c(CompileContext& ctx, const KeywordEntry& entry)
     ctx.options.eeprom_address = value;
 }
 
+// A baud rate given on a USB or COM line: taken when this compiler supports it; 0 or less
+// leaves the rate unset.
+static void take_baud_rate(CompileContext& ctx, int32_t rate)
+{
+    if (rate <= 0)
+        return;
+    if (baud_rate_supported(ctx, rate))
+        ctx.options.baud_rate = rate;
+    else
+        report_error(ctx, report_format("baudrate %d is not supported !", rate));
+}
+
 void kw_usb(CompileContext& ctx, const KeywordEntry&)
 {
     macro_skip_word(ctx);
@@ -124,13 +136,7 @@ void kw_usb(CompileContext& ctx, const KeywordEntry&)
         ++ctx.cursor;
     source_skip_blanks(ctx);
     if (ctx.at() != '"') {
-        int32_t rate = line_evaluate_parameter(ctx);
-        if (rate > 0) {
-            if (baud_rate_supported(ctx, rate))
-                ctx.options.baud_rate = rate;
-            else
-                report_error(ctx, report_format("baudrate %d is not supported !", rate));
-        }
+        take_baud_rate(ctx, line_evaluate_parameter(ctx));
     }
     std::string name;
     if (!parse_quoted_text(ctx, name)) {
@@ -163,11 +169,5 @@ void kw_com(CompileContext& ctx, const KeywordEntry&)
     if (ctx.at_end())
         return;
     ++ctx.cursor;
-    int32_t rate = line_evaluate_parameter(ctx);
-    if (rate > 0) {
-        if (baud_rate_supported(ctx, rate))
-            ctx.options.baud_rate = rate;
-        else
-            report_error(ctx, report_format("baudrate %d is not supported !", rate));
-    }
+    take_baud_rate(ctx, line_evaluate_parameter(ctx));
 }
