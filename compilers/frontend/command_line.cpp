@@ -1,12 +1,12 @@
 // Command-line options of the compilers.
-#include "command_line.h"
+#include "frontend/command_line.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <climits>
 
-#include "keyword_handlers.h"
-#include "report.h"
+#include "frontend/keyword_handlers.h"
+#include "frontend/report.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "compile_context.h"
+#include "frontend/compile_context.h"
 
 // Reads the arguments (without the program name) left to right into ctx.options; option
 // letters in any case, the value written right behind the letter. An unsupported rate or

@@ -1,7 +1,7 @@
 // A fresh compile state.
-#include "compile_context.h"
+#include "frontend/compile_context.h"
 
-#include "compiler_profile.h"
+#include "frontend/compiler_profile.h"
 
 CompileContext::CompileContext(const CompilerProfile& p, HostIO host)
     : profile(p), io(std::move(host)), modules(module_table(p.module_build)), image(p)

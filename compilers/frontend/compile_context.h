@@ -22,8 +22,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "flash_image.h"
-#include "module_table.h"
+#include "frontend/flash_image.h"
+#include "seriallink/module_table.h"
 
 struct CompilerProfile;
 

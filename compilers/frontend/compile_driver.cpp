@@ -1,15 +1,15 @@
 // The run of a compiler.
-#include "compile_driver.h"
+#include "frontend/compile_driver.h"
 
-#include "clock.h"
-#include "command_line.h"
-#include "compiler_profile.h"
-#include "line_dispatch.h"
-#include "module_line.h"
-#include "path.h"
-#include "report.h"
-#include "source_names.h"
-#include "source_reader.h"
+#include "platform/clock.h"
+#include "frontend/command_line.h"
+#include "frontend/compiler_profile.h"
+#include "frontend/line_dispatch.h"
+#include "frontend/module_line.h"
+#include "platform/path.h"
+#include "frontend/report.h"
+#include "frontend/source_names.h"
+#include "frontend/source_reader.h"
 
 namespace {
 

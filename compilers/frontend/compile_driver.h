@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "compile_context.h"
+#include "frontend/compile_context.h"
 
 constexpr int EXIT_COMPILED = 0;        // compiled (and handed on) without errors
 constexpr int EXIT_COMPILE_ERRORS = 1;  // errors were counted (also: no or unreadable source)

@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 
-#include "enc_tables.h"
-#include "module_table.h"
+#include "frontend/enc_tables.h"
+#include "seriallink/module_table.h"
 
 struct CompileContext;
 struct ExprBuild;

@@ -1,8 +1,8 @@
 // CRC-16/XMODEM. The step is the same one the serial protocol's CRC-16/CCITT-FALSE takes;
 // only the start value differs, so both share it.
-#include "crc16.h"
+#include "frontend/crc16.h"
 
-#include "proto_frame.h"
+#include "seriallink/proto_frame.h"
 
 void crc16_update(uint16_t& reg, uint8_t byte)
 {

@@ -1,11 +1,11 @@
 // Parameter lists: the items of one list and their bytes.
-#include "enc_bytes.h"
+#include "frontend/enc_bytes.h"
 
 #include <cstring>
 #include <string>
 
-#include "compiler_profile.h"
-#include "expr_context.h"
+#include "frontend/compiler_profile.h"
+#include "frontend/expr_context.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "compile_context.h"
+#include "frontend/compile_context.h"
 
 constexpr const char* ENC_BYTESIZE_MSG = "parameter exceeds bytesize (0..255)";
 

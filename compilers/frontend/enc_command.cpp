@@ -1,13 +1,13 @@
 // Encoding one display-command line.
-#include "enc_command.h"
+#include "frontend/enc_command.h"
 
 #include <cstdio>
 
-#include "compiler_profile.h"
-#include "enc_bytes.h"
-#include "macro_directory.h"
-#include "report.h"
-#include "source_names.h"
+#include "frontend/compiler_profile.h"
+#include "frontend/enc_bytes.h"
+#include "frontend/macro_directory.h"
+#include "frontend/report.h"
+#include "frontend/source_names.h"
 
 namespace {
 

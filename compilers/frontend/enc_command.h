@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "compile_context.h"
-#include "enc_tables.h"
+#include "frontend/compile_context.h"
+#include "frontend/enc_tables.h"
 
 constexpr const char* ENC_INVALID_MSG = "not a valid command !";
 constexpr const char* ENC_COUNT_MSG = "wrong number of parameters";

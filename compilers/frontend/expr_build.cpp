@@ -1,4 +1,4 @@
-#include "expr_build.h"
+#include "frontend/expr_build.h"
 
 namespace {
 

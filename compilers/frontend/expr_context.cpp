@@ -1,10 +1,10 @@
-#include "expr_context.h"
+#include "frontend/expr_context.h"
 
 #include <algorithm>
 #include <span>
 
-#include "compiler_profile.h"
-#include "report.h"
+#include "frontend/compiler_profile.h"
+#include "frontend/report.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "compile_context.h"
-#include "expr_lines.h"
+#include "frontend/compile_context.h"
+#include "frontend/expr_lines.h"
 
 // The compile's evaluator state, set up for the profile's build on first use, with its
 // cursor on the context's line at the context's cursor. After using it, hand the position

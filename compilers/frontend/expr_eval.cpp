@@ -1,4 +1,4 @@
-#include "expr_eval.h"
+#include "frontend/expr_eval.h"
 
 #include <vector>
 

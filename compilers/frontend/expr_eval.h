@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "expr_build.h"
-#include "expr_extent.h"
-#include "expr_random.h"
-#include "expr_tables.h"
+#include "frontend/expr_build.h"
+#include "frontend/expr_extent.h"
+#include "frontend/expr_random.h"
+#include "frontend/expr_tables.h"
 
 // The reading position in the current source line. The text ends at the line's end or its
 // first zero byte; reading past it gives 0.

@@ -1,8 +1,8 @@
-#include "expr_extent.h"
+#include "frontend/expr_extent.h"
 
 #include <algorithm>
 
-#include "expr_tables.h"
+#include "frontend/expr_tables.h"
 
 int32_t ExprResources::resource_extent(ExprResourceKind, int32_t, int32_t, char) { return 0; }
 

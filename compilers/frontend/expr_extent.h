@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "expr_build.h"
+#include "frontend/expr_build.h"
 
 // What text measuring needs of a font: its code range, height and per-code widths.
 struct ExprFont {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "expr_eval.h"
+#include "frontend/expr_eval.h"
 
 namespace {
 

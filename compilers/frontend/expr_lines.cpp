@@ -1,4 +1,4 @@
-#include "expr_lines.h"
+#include "frontend/expr_lines.h"
 
 ExprLineResult expr_constant_line(ExprState& state) {
     ExprCursor& c = state.cursor;

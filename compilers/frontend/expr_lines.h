@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "expr_eval.h"
+#include "frontend/expr_eval.h"
 
 enum class ExprLineResult {
     Done,      // the line was a constant line and has been handled

@@ -1,8 +1,8 @@
-#include "expr_random.h"
+#include "frontend/expr_random.h"
 
 #include <algorithm>
 
-#include "clock.h"
+#include "platform/clock.h"
 
 void random_seed_value(RandomState& state, uint64_t seed) {
     state.seed = seed;

@@ -1,7 +1,7 @@
 // String-constant references: !NAME! and !STR/HEXSTR/BINSTR(value,width)!.
 #include <algorithm>
 
-#include "expr_eval.h"
+#include "frontend/expr_eval.h"
 
 int strconst_scan_name(ExprState& state, std::string& name) {
     ExprCursor& c = state.cursor;

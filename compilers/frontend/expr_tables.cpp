@@ -1,8 +1,8 @@
-#include "expr_tables.h"
+#include "frontend/expr_tables.h"
 
 #include <algorithm>
 
-#include "path.h"
+#include "platform/path.h"
 
 char expr_ascii_lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;

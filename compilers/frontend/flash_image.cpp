@@ -1,11 +1,11 @@
 // The memory image buffer and its append position.
-#include "flash_image.h"
+#include "frontend/flash_image.h"
 
 #include <algorithm>
 
-#include "compile_context.h"
-#include "compiler_profile.h"
-#include "report.h"
+#include "frontend/compile_context.h"
+#include "frontend/compiler_profile.h"
+#include "frontend/report.h"
 
 FlashImage::FlashImage(const CompilerProfile& profile)
     : bytes(profile.image_size, 0xFF),

@@ -1,16 +1,16 @@
 // Simulator hand-off.
-#include "handoff_sim.h"
+#include "frontend/handoff_sim.h"
 
-#include "app_launch.h"
-#include "app_window.h"
-#include "compile_context.h"
-#include "compile_driver.h"
-#include "link_core.h"
-#include "path.h"
-#include "pipe_post.h"
-#include "process.h"
-#include "report.h"
-#include "source_names.h"
+#include "applink/app_launch.h"
+#include "applink/app_window.h"
+#include "frontend/compile_context.h"
+#include "frontend/compile_driver.h"
+#include "platform/link_core.h"
+#include "platform/path.h"
+#include "applink/pipe_post.h"
+#include "platform/process.h"
+#include "frontend/report.h"
+#include "frontend/source_names.h"
 
 namespace {
 

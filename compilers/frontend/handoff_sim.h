@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler_profile.h"
+#include "frontend/compiler_profile.h"
 
 struct CompileContext;
 

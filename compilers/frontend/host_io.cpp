@@ -1,5 +1,5 @@
 // The real surroundings of a compiler program.
-#include "host_io.h"
+#include "frontend/host_io.h"
 
 #include <cerrno>
 #include <climits>
@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <iostream>
 
-#include "console.h"
-#include "link_core.h"
-#include "path.h"
-#include "pipe_post.h"
+#include "platform/console.h"
+#include "platform/link_core.h"
+#include "platform/path.h"
+#include "applink/pipe_post.h"
 
 FILE* host_open_file(const std::string& path, const char* mode)
 {

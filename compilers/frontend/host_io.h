@@ -2,7 +2,7 @@
 // without regard to case, the working and program directories.
 #pragma once
 
-#include "compile_context.h"
+#include "frontend/compile_context.h"
 
 // Console text on standard output (error text in light red on a terminal), console lines
 // from standard input, files opened with names found without regard to case, compiler

@@ -1,13 +1,13 @@
 // Finishing the memory image and writing the object file.
-#include "image_layout.h"
+#include "frontend/image_layout.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "compile_context.h"
-#include "compile_driver.h"
-#include "crc16.h"
-#include "report.h"
+#include "frontend/compile_context.h"
+#include "frontend/compile_driver.h"
+#include "frontend/crc16.h"
+#include "frontend/report.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "flash_image.h"
+#include "frontend/flash_image.h"
 
 struct CompileContext;
 

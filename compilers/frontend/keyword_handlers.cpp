@@ -1,14 +1,14 @@
 // Keyword handlers shared by the compilers.
-#include "keyword_handlers.h"
+#include "frontend/keyword_handlers.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "line_dispatch.h"
-#include "line_hooks.h"
-#include "report.h"
-#include "source_names.h"
-#include "source_reader.h"
+#include "frontend/line_dispatch.h"
+#include "frontend/line_hooks.h"
+#include "frontend/report.h"
+#include "frontend/source_names.h"
+#include "frontend/source_reader.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // their data (ranges, messages, the setting a value goes to) in its rows.
 #pragma once
 
-#include "compile_context.h"
-#include "compiler_profile.h"
+#include "frontend/compile_context.h"
+#include "frontend/compiler_profile.h"
 
 // Sets the row's target to the row's arg (OBJECTFILE, VERIFY).
 void kw_set_flag(CompileContext& ctx, const KeywordEntry& entry);

@@ -1,11 +1,11 @@
 // Line classification and keyword dispatch.
-#include "line_dispatch.h"
+#include "frontend/line_dispatch.h"
 
 #include <cstring>
 
-#include "line_hooks.h"
-#include "report.h"
-#include "source_names.h"
+#include "frontend/line_hooks.h"
+#include "frontend/report.h"
+#include "frontend/source_names.h"
 
 namespace {
 

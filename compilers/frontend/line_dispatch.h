@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "compile_context.h"
-#include "compiler_profile.h"
+#include "frontend/compile_context.h"
+#include "frontend/compiler_profile.h"
 
 // Processes ctx.line (just read): INFO lines, '#' display commands, character-code lines,
 // string-constant definitions, statements (constant lines and keywords); any other line is

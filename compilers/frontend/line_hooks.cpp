@@ -1,9 +1,9 @@
 // The front end's entry points into the expression stage (expr_context.h).
-#include "line_hooks.h"
+#include "frontend/line_hooks.h"
 
-#include "compiler_profile.h"
-#include "enc_bytes.h"
-#include "expr_context.h"
+#include "frontend/compiler_profile.h"
+#include "frontend/enc_bytes.h"
+#include "frontend/expr_context.h"
 
 int32_t line_evaluate_parameter(CompileContext& ctx)
 {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "compile_context.h"
+#include "frontend/compile_context.h"
 
 // The value of the expression at the cursor (keyword parameters, repeat counts, macro
 // numbers); the cursor stands behind it.

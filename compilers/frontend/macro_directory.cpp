@@ -1,9 +1,9 @@
 // Macro headers, bodies and the macro directory.
-#include "macro_directory.h"
+#include "frontend/macro_directory.h"
 
-#include "line_dispatch.h"
-#include "macro_export.h"
-#include "report.h"
+#include "frontend/line_dispatch.h"
+#include "frontend/macro_export.h"
+#include "frontend/report.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "compile_context.h"
-#include "compiler_profile.h"
-#include "flash_image.h"
+#include "frontend/compile_context.h"
+#include "frontend/compiler_profile.h"
+#include "frontend/flash_image.h"
 
 // Macros recorded and their bytes, per counter group of the kinds (MacroKind::group); they
 // feed the memory overview.

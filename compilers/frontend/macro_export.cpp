@@ -1,13 +1,13 @@
 // Export of finished macros.
-#include "macro_export.h"
+#include "frontend/macro_export.h"
 
 #include <cstdio>
 
-#include "compile_driver.h"
-#include "line_dispatch.h"
-#include "macro_directory.h"
-#include "report.h"
-#include "source_names.h"
+#include "frontend/compile_driver.h"
+#include "frontend/line_dispatch.h"
+#include "frontend/macro_directory.h"
+#include "frontend/report.h"
+#include "frontend/source_names.h"
 
 namespace {
 

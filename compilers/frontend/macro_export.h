@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-#include "compile_context.h"
-#include "compiler_profile.h"
+#include "frontend/compile_context.h"
+#include "frontend/compiler_profile.h"
 
 constexpr size_t MACRO_EXPORT_TYPE_MAX = 31;   // characters of an export type kept
 constexpr size_t MACRO_EXPORT_NAME_MAX = 255;  // characters of an export name kept

@@ -1,8 +1,8 @@
 // Module line and title.
-#include "module_line.h"
+#include "frontend/module_line.h"
 
-#include "compiler_profile.h"
-#include "source_names.h"
+#include "frontend/compiler_profile.h"
+#include "frontend/source_names.h"
 
 namespace {
 

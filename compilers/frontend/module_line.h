@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "compile_context.h"
+#include "frontend/compile_context.h"
 
 // Selects the model from the start of text (the line's first non-blank character), only
 // while none is selected: every row whose name agrees with the start of the text without

@@ -1,11 +1,11 @@
 // Reading an upload file's header facts.
-#include "prog_file.h"
+#include "frontend/prog_file.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
 
-#include "port_discovery.h"
+#include "seriallink/port_discovery.h"
 
 namespace {
 

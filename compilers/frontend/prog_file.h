@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "module_table.h"
+#include "seriallink/module_table.h"
 
 // How far into the file the header facts are looked for.
 constexpr size_t PROG_HEADER_SCAN = 200;

@@ -1,13 +1,13 @@
 // Identifying the module, measuring its memory and testing the write protection.
 #include <cstdarg>
 
-#include "clock.h"
-#include "com_link.h"
-#include "identify.h"
+#include "platform/clock.h"
+#include "seriallink/com_link.h"
+#include "seriallink/identify.h"
 #include "prog_internal.h"
-#include "proto_link.h"
-#include "report.h"
-#include "tick.h"
+#include "seriallink/proto_link.h"
+#include "frontend/report.h"
+#include "seriallink/tick.h"
 
 void prog_say(ProgSession& s, ReportMask mask, const char* format, ...)
 {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "prog_upload.h"
+#include "frontend/prog_upload.h"
 
 constexpr uint8_t PROG_ESC = 0x1B;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "com_config.h"
+#include "seriallink/com_config.h"
 
 // Waits of the programmer, in ticks of 10 ms unless the name says ms. Tests use shorter ones.
 struct ProgTiming {

@@ -1,21 +1,21 @@
 // The programming run: port, identification, checks, sending, verify.
-#include "prog_upload.h"
+#include "frontend/prog_upload.h"
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 
-#include "clock.h"
-#include "com_link.h"
-#include "compile_driver.h"
-#include "crc16.h"
-#include "identify.h"
-#include "port_discovery.h"
+#include "platform/clock.h"
+#include "seriallink/com_link.h"
+#include "frontend/compile_driver.h"
+#include "frontend/crc16.h"
+#include "seriallink/identify.h"
+#include "seriallink/port_discovery.h"
 #include "prog_internal.h"
-#include "proto_link.h"
-#include "report.h"
-#include "tick.h"
+#include "seriallink/proto_link.h"
+#include "frontend/report.h"
+#include "seriallink/tick.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "com_config.h"
-#include "compile_context.h"
-#include "prog_file.h"
-#include "prog_profile.h"
+#include "seriallink/com_config.h"
+#include "frontend/compile_context.h"
+#include "frontend/prog_file.h"
+#include "frontend/prog_profile.h"
 
 struct ProgLink {
     bool prepared = false;        // pc is set up already (tests); else made from the profile

@@ -1,10 +1,10 @@
 // Report channels and error blocks.
-#include "report.h"
+#include "frontend/report.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "compiler_profile.h"
+#include "frontend/compiler_profile.h"
 
 namespace {
 

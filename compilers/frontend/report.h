@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "compile_context.h"
+#include "frontend/compile_context.h"
 
 // Normal text to the channels of mask; clears each channel's error-block flag.
 void report_output(CompileContext& ctx, std::string_view text, ReportMask mask);

@@ -1,10 +1,10 @@
 // Names, quoted texts and path completion at the source cursor.
-#include "source_names.h"
+#include "frontend/source_names.h"
 
 
-#include "compiler_profile.h"
-#include "path.h"
-#include "report.h"
+#include "frontend/compiler_profile.h"
+#include "platform/path.h"
+#include "frontend/report.h"
 
 bool source_is_blank(unsigned char c)
 {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "compile_context.h"
+#include "frontend/compile_context.h"
 
 // Blanks of the macro language: space, tab, LF, VT, FF, CR.
 bool source_is_blank(unsigned char c);

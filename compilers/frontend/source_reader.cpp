@@ -1,12 +1,12 @@
 // The include stack and the line reader.
-#include "source_reader.h"
+#include "frontend/source_reader.h"
 
 #include <sys/stat.h>
 
-#include "compiler_profile.h"
-#include "path.h"
-#include "report.h"
-#include "source_names.h"
+#include "frontend/compiler_profile.h"
+#include "platform/path.h"
+#include "frontend/report.h"
+#include "frontend/source_names.h"
 
 bool macro_read_line(CompileContext& ctx)
 {

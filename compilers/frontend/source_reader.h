@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "compile_context.h"
+#include "frontend/compile_context.h"
 
 // Reads the next line of the top file into ctx.line (at most the build's line limit, up to
 // and including LF) and sets the cursor to its start. Counts the line in the top frame and

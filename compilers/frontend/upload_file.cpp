@@ -1,12 +1,12 @@
 // Upload files: block size, records, bytes.
-#include "upload_file.h"
+#include "frontend/upload_file.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "compile_context.h"
-#include "compile_driver.h"
-#include "report.h"
+#include "frontend/compile_context.h"
+#include "frontend/compile_driver.h"
+#include "frontend/report.h"
 
 int32_t upload_block_size(int64_t length, const UploadFormat& format)
 {

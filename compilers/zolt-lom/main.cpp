@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "compile_context.h"
-#include "compile_driver.h"
-#include "host_io.h"
-#include "zolt_profile.h"
+#include "frontend/compile_context.h"
+#include "frontend/compile_driver.h"
+#include "frontend/host_io.h"
+#include "zolt-lom/zolt_profile.h"
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,6 @@
 // The Zolt compiler's display commands and macro kinds (data for the shared encoder and
 // macro directory).
-#include "zolt_commands.h"
+#include "zolt-lom/zolt_commands.h"
 
 #include <array>
 

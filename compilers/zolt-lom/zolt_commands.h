@@ -3,8 +3,8 @@
 
 #include <span>
 
-#include "compiler_profile.h"
-#include "zolt_profile.h"
+#include "frontend/compiler_profile.h"
+#include "zolt-lom/zolt_profile.h"
 
 // Counter groups of the Zolt macro kinds (MacroKind::group), for the memory overview.
 enum ZoltMacroGroup : int32_t {

@@ -1,12 +1,12 @@
 // The Zolt compiler's image: layouts, the I2C EEPROM check, the files and the overview.
-#include "zolt_outputs.h"
+#include "zolt-lom/zolt_outputs.h"
 
-#include "handoff_sim.h"
-#include "macro_directory.h"
-#include "report.h"
-#include "zolt_commands.h"
-#include "zolt_profile.h"
-#include "zolt_prog.h"
+#include "frontend/handoff_sim.h"
+#include "frontend/macro_directory.h"
+#include "frontend/report.h"
+#include "zolt-lom/zolt_commands.h"
+#include "zolt-lom/zolt_profile.h"
+#include "zolt-lom/zolt_prog.h"
 
 namespace {
 

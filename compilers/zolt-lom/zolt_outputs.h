@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "compile_context.h"
-#include "image_layout.h"
-#include "upload_file.h"
+#include "frontend/compile_context.h"
+#include "frontend/image_layout.h"
+#include "frontend/upload_file.h"
 
 // Fonts and pictures stored in the image, for the memory overview; the font and picture
 // stages add to it.

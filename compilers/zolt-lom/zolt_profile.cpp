@@ -1,19 +1,19 @@
 // The Zolt compiler's keyword table and profile.
-#include "zolt_profile.h"
+#include "zolt-lom/zolt_profile.h"
 
 #include <array>
 #include <climits>
 
-#include "compile_context.h"
-#include "handoff_sim.h"
-#include "enc_command.h"
-#include "keyword_handlers.h"
-#include "macro_directory.h"
-#include "macro_export.h"
-#include "module_line.h"
-#include "zolt_commands.h"
-#include "zolt_outputs.h"
-#include "zolt_prog.h"
+#include "frontend/compile_context.h"
+#include "frontend/handoff_sim.h"
+#include "frontend/enc_command.h"
+#include "frontend/keyword_handlers.h"
+#include "frontend/macro_directory.h"
+#include "frontend/macro_export.h"
+#include "frontend/module_line.h"
+#include "zolt-lom/zolt_commands.h"
+#include "zolt-lom/zolt_outputs.h"
+#include "zolt-lom/zolt_prog.h"
 
 namespace {
 

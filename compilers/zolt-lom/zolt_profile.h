@@ -1,7 +1,7 @@
 // The Zolt compiler: its keyword table, limits, module rows and texts.
 #pragma once
 
-#include "compiler_profile.h"
+#include "frontend/compiler_profile.h"
 
 // Macro kinds of the Zolt compiler, in the order of its keyword table (a kind's keyword
 // rows carry the kind as their arg).

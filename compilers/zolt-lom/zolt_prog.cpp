@@ -1,9 +1,9 @@
 // The Zolt compiler's programmer as data.
-#include "zolt_prog.h"
+#include "zolt-lom/zolt_prog.h"
 
 #include <array>
 
-#include "prog_upload.h"
+#include "frontend/prog_upload.h"
 
 namespace {
 

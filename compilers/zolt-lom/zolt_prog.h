@@ -2,8 +2,8 @@
 // (after a compile, and on an upload file named instead of a source).
 #pragma once
 
-#include "compile_context.h"
-#include "prog_profile.h"
+#include "frontend/compile_context.h"
+#include "frontend/prog_profile.h"
 
 const ProgrammerProfile& zolt_programmer();
 

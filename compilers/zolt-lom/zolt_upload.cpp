@@ -1,9 +1,9 @@
 // The Zolt compiler's upload file: header texts and record form.
-#include "zolt_outputs.h"
+#include "zolt-lom/zolt_outputs.h"
 
 #include <array>
 
-#include "report.h"
+#include "frontend/report.h"
 
 namespace {
 

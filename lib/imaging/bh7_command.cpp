@@ -1,8 +1,8 @@
-#include "bh7_command.h"
+#include "imaging/bh7_command.h"
 
-#include "bh7_format.h"
-#include "bmp.h"
-#include "modbmp_mono.h"
+#include "imaging/bh7_format.h"
+#include "imaging/bmp.h"
+#include "imaging/modbmp_mono.h"
 
 namespace {
 

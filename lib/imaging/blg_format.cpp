@@ -1,10 +1,10 @@
-#include "blg_format.h"
+#include "imaging/blg_format.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "modbmp_file.h"
-#include "modbmp_mono.h"
+#include "imaging/modbmp_file.h"
+#include "imaging/modbmp_mono.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
-#include "dib.h"
-#include "modbmp_block.h"
+#include "imaging/dib.h"
+#include "imaging/modbmp_block.h"
 
 constexpr size_t BLG_HEADER_SIZE = 8;
 

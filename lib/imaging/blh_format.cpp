@@ -1,8 +1,8 @@
-#include "blh_format.h"
+#include "imaging/blh_format.h"
 
 #include <vector>
 
-#include "modbmp_file.h"
+#include "imaging/modbmp_file.h"
 
 int blh_parse(std::span<const uint8_t> file, BlhBitmap& out) {
     out = BlhBitmap{};

@@ -1,8 +1,8 @@
-#include "blv_format.h"
+#include "imaging/blv_format.h"
 
 #include <vector>
 
-#include "modbmp_file.h"
+#include "imaging/modbmp_file.h"
 
 int blv_parse(std::span<const uint8_t> file, BlvBitmap& out) {
     out = BlvBitmap{};

@@ -1,7 +1,7 @@
-#include "bmp.h"
+#include "imaging/bmp.h"
 
-#include "file_io.h"
-#include "modbmp_file.h"
+#include "platform/file_io.h"
+#include "imaging/modbmp_file.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <new>
 
-#include "depth.h"
-#include "dib_alloc.h"
-#include "palette.h"
+#include "imaging/depth.h"
+#include "imaging/dib_alloc.h"
+#include "imaging/palette.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dib.h"
+#include "imaging/dib.h"
 
 constexpr uint32_t BMP_FILE_HEADER_SIZE = 14;
 

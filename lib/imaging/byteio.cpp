@@ -1,4 +1,4 @@
-#include "byteio.h"
+#include "imaging/byteio.h"
 
 namespace {
 

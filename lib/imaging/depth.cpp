@@ -1,10 +1,10 @@
-#include "depth.h"
+#include "imaging/depth.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "dib_alloc.h"
-#include "palette_build.h"
+#include "imaging/dib_alloc.h"
+#include "imaging/palette_build.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "dib.h"
+#include "imaging/dib.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
-#include "dib_alloc.h"
+#include "imaging/dib_alloc.h"
 
 namespace {
 

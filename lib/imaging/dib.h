@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "byteio.h"
+#include "imaging/byteio.h"
 
 // A colour as blue, green, red (the order of colour-table entries and 24-bit pixels).
 struct BgrTriple {

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "palette.h"
+#include "imaging/palette.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "export_source.h"
+#include "imaging/export_source.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "blh_format.h"
-#include "blv_format.h"
-#include "modbmp_file.h"
+#include "imaging/blh_format.h"
+#include "imaging/blv_format.h"
+#include "imaging/modbmp_file.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "imglist_stack.h"
+#include "imaging/imglist_stack.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "dib_alloc.h"
+#include "imaging/dib_alloc.h"
 
 int imglist_stack_create(const ImageList& list, DibImage& stack) {
     int32_t width = 0, height = 0;

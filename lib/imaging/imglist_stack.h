@@ -2,7 +2,7 @@
 // colour can serve every image.
 #pragma once
 
-#include "dib.h"
+#include "imaging/dib.h"
 
 // A cleared 24-bit picture as wide as the widest image and as high as all images together.
 int imglist_stack_create(const ImageList& list, DibImage& stack);

@@ -1,9 +1,9 @@
 #include <new>
 #include <vector>
 
-#include "dib_alloc.h"
-#include "imglist_stack.h"
-#include "palette.h"
+#include "imaging/dib_alloc.h"
+#include "imaging/imglist_stack.h"
+#include "imaging/palette.h"
 
 namespace {
 

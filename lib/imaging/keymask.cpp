@@ -1,4 +1,4 @@
-#include "depth.h"
+#include "imaging/depth.h"
 
 int dib_apply_key(DibImage& dst, const DibImage& mask, ColorRef key, int flags) {
     if (dst.empty() || mask.empty() || dst.width() != mask.width() || dst.height() != mask.height()) return 0;

@@ -1,8 +1,8 @@
-#include "modbmp_block.h"
+#include "imaging/modbmp_block.h"
 
 #include <new>
 
-#include "dib.h"
+#include "imaging/dib.h"
 
 int modbmp_block_allocate(EncodedBlock& block, size_t size, size_t data_offset) {
     modbmp_block_clear(block);

@@ -1,7 +1,7 @@
-#include "modbmp_file.h"
+#include "imaging/modbmp_file.h"
 
-#include "dib.h"
-#include "file_io.h"
+#include "imaging/dib.h"
+#include "platform/file_io.h"
 
 int modbmp_read_file(const std::string& path, std::vector<uint8_t>& out) {
     return file_read_all(path, out, DIB_MAX_BLOCK) ? 1 : 0;

@@ -1,4 +1,4 @@
-#include "modbmp_mono.h"
+#include "imaging/modbmp_mono.h"
 
 int modbmp_mono_header(std::span<const uint8_t> file, MonoHeader& out) {
     out = MonoHeader{};

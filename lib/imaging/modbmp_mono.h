@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "dib.h"
+#include "imaging/dib.h"
 
 constexpr uint8_t MODBMP_ESC = 0x1B;
 constexpr size_t MODBMP_SHORT_HEADER = 2;  // width, height

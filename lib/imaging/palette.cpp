@@ -1,4 +1,4 @@
-#include "palette.h"
+#include "imaging/palette.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "dib_alloc.h"
-#include "palette_build.h"
+#include "imaging/dib_alloc.h"
+#include "imaging/palette_build.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "dib.h"
+#include "imaging/dib.h"
 
 // Where the suite's programs differ in this machinery. Standard is the library's own
 // behaviour; Hardcopy is the hardcopy viewer's and instrument designer's older behaviour

@@ -1,12 +1,12 @@
-#include "png_decode.h"
+#include "imaging/png_decode.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "dib.h"
-#include "png_filter.h"
-#include "png_inflate.h"
+#include "imaging/dib.h"
+#include "imaging/png_filter.h"
+#include "imaging/png_inflate.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "png_format.h"
+#include "imaging/png_format.h"
 
 // Decoder state of one file; a fresh record per file.
 struct PngState {

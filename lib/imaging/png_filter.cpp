@@ -1,4 +1,4 @@
-#include "png_filter.h"
+#include "imaging/png_filter.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "png_format.h"
+#include "imaging/png_format.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "png_inflate.h"
+#include "imaging/png_inflate.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "png_read.h"
+#include "imaging/png_read.h"
 
 #include <cstring>
 #include <vector>
 
-#include "modbmp_file.h"
-#include "png_decode.h"
+#include "imaging/modbmp_file.h"
+#include "imaging/png_decode.h"
 
 int png_decode(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent, BgrTriple& key,
                int alpha_threshold, int gamma, PngProgram program)

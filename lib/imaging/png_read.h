@@ -10,8 +10,8 @@
 #include <span>
 #include <string>
 
-#include "dib.h"
-#include "png_to_dib.h"
+#include "imaging/dib.h"
+#include "imaging/png_to_dib.h"
 
 // Reads the PNG file at path into dib; transparent and key receive the transparency.
 // 1 on success; 0 when the file cannot be read, is not a PNG, is damaged (bad CRC, cut

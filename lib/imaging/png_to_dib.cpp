@@ -1,9 +1,9 @@
-#include "png_to_dib.h"
+#include "imaging/png_to_dib.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "palette.h"
+#include "imaging/palette.h"
 
 namespace {
 

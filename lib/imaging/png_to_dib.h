@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "dib.h"
-#include "palette.h"
-#include "png_decode.h"
+#include "imaging/dib.h"
+#include "imaging/palette.h"
+#include "imaging/png_decode.h"
 
 // The programs whose reader differs in its depth and table rules.
 enum class PngProgram {

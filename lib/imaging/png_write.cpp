@@ -1,4 +1,4 @@
-#include "png_write.h"
+#include "imaging/png_write.h"
 
 #include <algorithm>
 #include <iterator>
@@ -6,8 +6,8 @@
 
 #include <zlib.h>
 
-#include "modbmp_file.h"
-#include "png_format.h"
+#include "imaging/modbmp_file.h"
+#include "imaging/png_format.h"
 
 namespace {
 

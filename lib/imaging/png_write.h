@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dib.h"
+#include "imaging/dib.h"
 
 // The whole PNG file for dib into out. 0 when the picture is empty or of an unknown depth,
 // or memory runs out.

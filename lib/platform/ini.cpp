@@ -1,7 +1,7 @@
-#include "ini.h"
+#include "platform/ini.h"
 
-#include "file_io.h"
-#include "path.h"
+#include "platform/file_io.h"
+#include "platform/path.h"
 
 #include <atomic>
 #include <cerrno>

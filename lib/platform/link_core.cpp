@@ -1,6 +1,6 @@
-#include "link_core.h"
+#include "platform/link_core.h"
 
-#include "link_dir.h"
+#include "platform/link_dir.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -14,8 +14,8 @@
 // dispatch.
 #pragma once
 
-#include "link_registry.h"
-#include "link_wire.h"
+#include "platform/link_registry.h"
+#include "platform/link_wire.h"
 
 #include <cstdint>
 #include <functional>

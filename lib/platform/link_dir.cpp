@@ -1,4 +1,4 @@
-#include "link_dir.h"
+#include "platform/link_dir.h"
 
 #include <cerrno>
 #include <cstdlib>

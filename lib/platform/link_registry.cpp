@@ -1,4 +1,4 @@
-#include "link_registry.h"
+#include "platform/link_registry.h"
 
 #include <algorithm>
 #include <cerrno>

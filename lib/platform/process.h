@@ -2,7 +2,7 @@
 // chosen working directory, without waiting (or, for tests and console callers, waitable).
 #pragma once
 
-#include "path.h"
+#include "platform/path.h"
 
 #include <string>
 #include <string_view>

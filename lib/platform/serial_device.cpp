@@ -1,5 +1,5 @@
 // Serial devices on termios.
-#include "serial_device.h"
+#include "platform/serial_device.h"
 
 #include <fcntl.h>
 #include <grp.h>

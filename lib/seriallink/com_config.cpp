@@ -1,5 +1,5 @@
 // The builds of the link layer and the settings each program starts with.
-#include "com_config.h"
+#include "seriallink/com_config.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "port_discovery.h"
-#include "serial_device.h"
+#include "seriallink/port_discovery.h"
+#include "platform/serial_device.h"
 
 // The programs whose builds of the link differ.
 enum class LinkProgram {

@@ -2,10 +2,10 @@
 #include <termios.h>
 #include <sys/ioctl.h>
 
-#include "clock.h"
+#include "platform/clock.h"
 #include "com_internal.h"
-#include "com_link.h"
-#include "tick.h"
+#include "seriallink/com_link.h"
+#include "seriallink/tick.h"
 
 namespace {
 

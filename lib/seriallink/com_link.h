@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "com_config.h"
+#include "seriallink/com_config.h"
 
 // Opens port (1..256, or PORT_PROGRAMMER) at baud: raw 8N1, RTS/CTS only with the handshake
 // flag (always in the builds that say so), DTR and RTS raised, exclusive use. A link that is

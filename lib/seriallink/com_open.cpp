@@ -1,8 +1,8 @@
 // Opening, closing and setting up the link.
-#include "clock.h"
+#include "platform/clock.h"
 #include "com_internal.h"
-#include "com_link.h"
-#include "tick.h"
+#include "seriallink/com_link.h"
+#include "seriallink/tick.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Module identification and the baud command.
-#include "identify.h"
+#include "seriallink/identify.h"
 
 #include <cstring>
 
-#include "clock.h"
-#include "com_link.h"
-#include "proto_link.h"
+#include "platform/clock.h"
+#include "seriallink/com_link.h"
+#include "seriallink/proto_link.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "com_config.h"
-#include "module_table.h"
+#include "seriallink/com_config.h"
+#include "seriallink/module_table.h"
 
 constexpr uint8_t ID_REQUEST[] = {0x1B, '?'};
 // The small-protocol probe: a SP_DC2 frame 'G' 1, sent raw.

@@ -1,5 +1,5 @@
 // The module table and its look-ups.
-#include "module_table.h"
+#include "seriallink/module_table.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // Serial ports from sysfs, numbered through the port table.
-#include "port_discovery.h"
+#include "seriallink/port_discovery.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,8 +7,8 @@
 #include <fstream>
 #include <map>
 
-#include "path.h"
-#include "port_table.h"
+#include "platform/path.h"
+#include "seriallink/port_table.h"
 
 extern char** environ;
 

@@ -1,7 +1,7 @@
 // The port table in its INI file.
-#include "port_table.h"
+#include "seriallink/port_table.h"
 
-#include "port_discovery.h"
+#include "seriallink/port_discovery.h"
 
 namespace {
 

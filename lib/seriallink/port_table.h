@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ini.h"
+#include "platform/ini.h"
 
 struct PortTable {
     IniFile ini;

@@ -1,7 +1,7 @@
 // Frame building and checking.
-#include "proto_frame.h"
+#include "seriallink/proto_frame.h"
 
-#include "com_config.h"
+#include "seriallink/com_config.h"
 
 void proto_crc16(uint16_t& reg, uint8_t byte) {
     reg ^= uint16_t(byte << 8);

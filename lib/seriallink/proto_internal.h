@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-#include "com_config.h"
-#include "proto_link.h"
+#include "seriallink/com_config.h"
+#include "seriallink/proto_link.h"
 
 // A wait of the timing table in ticks (PROTO_WAIT_CTS_LIMIT resolved).
 int proto_wait(const PortConfig& pc, int ticks);

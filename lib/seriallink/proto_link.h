@@ -10,8 +10,8 @@
 #include <span>
 #include <string>
 
-#include "com_config.h"
-#include "proto_frame.h"
+#include "seriallink/com_config.h"
+#include "seriallink/proto_frame.h"
 
 // Sends one frame: up to the build's number of attempts, each draining the input, writing
 // the whole frame and waiting for SP_ACK (any other byte, or silence, fails the attempt;

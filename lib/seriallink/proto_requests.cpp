@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "clock.h"
-#include "com_link.h"
+#include "platform/clock.h"
+#include "seriallink/com_link.h"
 #include "proto_internal.h"
-#include "proto_link.h"
+#include "seriallink/proto_link.h"
 
 namespace {
 

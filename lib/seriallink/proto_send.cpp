@@ -1,8 +1,8 @@
 // Sending frames until acknowledged, and receiving reply frames.
-#include "clock.h"
-#include "com_link.h"
+#include "platform/clock.h"
+#include "seriallink/com_link.h"
 #include "proto_internal.h"
-#include "proto_link.h"
+#include "seriallink/proto_link.h"
 
 namespace {
 

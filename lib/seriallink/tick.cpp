@@ -1,8 +1,8 @@
 // The tick clock on top of the suite's millisecond clock.
-#include "tick.h"
+#include "seriallink/tick.h"
 
-#include "clock.h"
-#include "serial_device.h"
+#include "platform/clock.h"
+#include "platform/serial_device.h"
 
 namespace {
 

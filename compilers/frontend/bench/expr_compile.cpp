@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "compile_context.h"
-#include "compile_driver.h"
-#include "compiler_profile.h"
-#include "expr_lines.h"
-#include "host_io.h"
+#include "frontend/compile_context.h"
+#include "frontend/compile_driver.h"
+#include "frontend/compiler_profile.h"
+#include "frontend/expr_lines.h"
+#include "frontend/host_io.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The command line: options, their messages and the source path.
 #include <gtest/gtest.h>
 
-#include "clock.h"
-#include "command_line.h"
-#include "compile_driver.h"
+#include "platform/clock.h"
+#include "frontend/command_line.h"
+#include "frontend/compile_driver.h"
 #include "support/test_profile.h"
 
 TEST(CommandLine, OptionsAndMessages)

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "crc16.h"
+#include "frontend/crc16.h"
 
 namespace {
 

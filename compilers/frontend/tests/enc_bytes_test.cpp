@@ -2,7 +2,7 @@
 // string constants, quotes, the end of a list and its maximum.
 #include <gtest/gtest.h>
 
-#include "enc_bytes.h"
+#include "frontend/enc_bytes.h"
 #include "support/test_profile.h"
 
 namespace {

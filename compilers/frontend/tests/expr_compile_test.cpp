@@ -1,7 +1,7 @@
 // Constants, INFO lines and expressions in parameters, compiled through the whole front end.
 #include <gtest/gtest.h>
 
-#include "expr_context.h"
+#include "frontend/expr_context.h"
 #include "support/test_profile.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "expr_eval.h"
-#include "expr_lines.h"
+#include "frontend/expr_eval.h"
+#include "frontend/expr_lines.h"
 
 struct ExprHarness {
     ExprState state;

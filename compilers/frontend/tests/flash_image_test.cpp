@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "flash_image.h"
-#include "report.h"
+#include "frontend/flash_image.h"
+#include "frontend/report.h"
 #include "support/test_profile.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler_profile.h"
-#include "handoff_sim.h"
+#include "frontend/compiler_profile.h"
+#include "frontend/handoff_sim.h"
 #include "support/test_profile.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "crc16.h"
-#include "image_layout.h"
-#include "report.h"
+#include "frontend/crc16.h"
+#include "frontend/image_layout.h"
+#include "frontend/report.h"
 #include "support/test_profile.h"
 
 namespace {

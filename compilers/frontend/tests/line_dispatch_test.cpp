@@ -2,7 +2,7 @@
 // values and their messages.
 #include <gtest/gtest.h>
 
-#include "line_dispatch.h"
+#include "frontend/line_dispatch.h"
 #include "support/test_profile.h"
 
 namespace {

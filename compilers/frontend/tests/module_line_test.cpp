@@ -1,7 +1,7 @@
 // The module line (model selection and title) and the default title.
 #include <gtest/gtest.h>
 
-#include "module_line.h"
+#include "frontend/module_line.h"
 #include "support/test_profile.h"
 
 namespace {

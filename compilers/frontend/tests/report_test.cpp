@@ -2,7 +2,7 @@
 // output, the editor and log channels, bare errors outside a source.
 #include <gtest/gtest.h>
 
-#include "report.h"
+#include "frontend/report.h"
 #include "support/test_profile.h"
 
 TEST(Report, TwoErrorsInARowShareOneLeadingEmptyLine)

@@ -1,8 +1,8 @@
 // Words, names in angle brackets, quoted texts and full paths at the source cursor.
 #include <gtest/gtest.h>
 
-#include "source_names.h"
-#include "source_reader.h"
+#include "frontend/source_names.h"
+#include "frontend/source_reader.h"
 #include "support/test_profile.h"
 
 TEST(SourceNames, SkipWordStopsOnSeparators)

@@ -2,7 +2,7 @@
 // limits that keep a source from overrunning the stack.
 #include <gtest/gtest.h>
 
-#include "source_reader.h"
+#include "frontend/source_reader.h"
 #include "support/test_profile.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "report.h"
+#include "frontend/report.h"
 #include "support/test_profile.h"
-#include "upload_file.h"
+#include "frontend/upload_file.h"
 
 namespace {
 

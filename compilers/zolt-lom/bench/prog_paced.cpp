@@ -10,14 +10,14 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "../tests/support/prog_fake_module.cpp"
-#include "com_link.h"
-#include "crc16.h"
-#include "prog_upload.h"
-#include "upload_file.h"
-#include "zolt_outputs.h"
-#include "zolt_profile.h"
-#include "zolt_prog.h"
+#include "prog_fake_module.h"
+#include "seriallink/com_link.h"
+#include "frontend/crc16.h"
+#include "frontend/prog_upload.h"
+#include "frontend/upload_file.h"
+#include "zolt-lom/zolt_outputs.h"
+#include "zolt-lom/zolt_profile.h"
+#include "zolt-lom/zolt_prog.h"
 
 namespace {
 

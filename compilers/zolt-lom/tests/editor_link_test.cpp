@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "golden.h"
-#include "link_core.h"
-#include "pipe_msg.h"
-#include "pipe_text.h"
-#include "process.h"
+#include "platform/link_core.h"
+#include "applink/pipe_msg.h"
+#include "applink/pipe_text.h"
+#include "platform/process.h"
 
 TEST(EditorLink, LinesAndFinalLineReachTheEditor)
 {

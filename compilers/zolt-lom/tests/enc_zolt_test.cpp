@@ -2,11 +2,11 @@
 // lists, texts, send-bytes files, availability per model and the image limit.
 #include <gtest/gtest.h>
 
-#include "clock.h"
-#include "compile_driver.h"
-#include "enc_command.h"
+#include "platform/clock.h"
+#include "frontend/compile_driver.h"
+#include "frontend/enc_command.h"
 #include "golden.h"
-#include "zolt_profile.h"
+#include "zolt-lom/zolt_profile.h"
 
 namespace {
 

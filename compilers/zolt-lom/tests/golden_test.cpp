@@ -1,10 +1,10 @@
 // Golden-file runs of the Zolt compiler: every folder under tests/golden is one run.
 #include <gtest/gtest.h>
 
-#include "compile_driver.h"
+#include "frontend/compile_driver.h"
 #include "golden.h"
-#include "handoff_sim.h"
-#include "zolt_profile.h"
+#include "frontend/handoff_sim.h"
+#include "zolt-lom/zolt_profile.h"
 
 namespace {
 

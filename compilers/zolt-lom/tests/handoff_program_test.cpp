@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
+#include "platform/clock.h"
 #include "golden.h"
-#include "link_core.h"
-#include "pipe_msg.h"
-#include "pipe_text.h"
-#include "process.h"
+#include "platform/link_core.h"
+#include "applink/pipe_msg.h"
+#include "applink/pipe_text.h"
+#include "platform/process.h"
 
 namespace fs = std::filesystem;
 

@@ -1,13 +1,13 @@
 // Macro headers of the Zolt compiler, the macro directory, counters and exports.
 #include <gtest/gtest.h>
 
-#include "clock.h"
-#include "compile_driver.h"
+#include "platform/clock.h"
+#include "frontend/compile_driver.h"
 #include "golden.h"
-#include "macro_directory.h"
-#include "macro_export.h"
-#include "zolt_commands.h"
-#include "zolt_profile.h"
+#include "frontend/macro_directory.h"
+#include "frontend/macro_export.h"
+#include "zolt-lom/zolt_commands.h"
+#include "zolt-lom/zolt_profile.h"
 
 namespace {
 

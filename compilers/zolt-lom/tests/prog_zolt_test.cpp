@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <memory>
 
-#include "com_link.h"
-#include "compile_driver.h"
+#include "seriallink/com_link.h"
+#include "frontend/compile_driver.h"
 #include "golden.h"
-#include "prog_upload.h"
-#include "report.h"
+#include "frontend/prog_upload.h"
+#include "frontend/report.h"
 #include "support/prog_fake_module.h"
-#include "zolt_prog.h"
-#include "zolt_profile.h"
+#include "zolt-lom/zolt_prog.h"
+#include "zolt-lom/zolt_profile.h"
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;

@@ -1,11 +1,11 @@
 // The Zolt compiler's keyword table: prefixes, models, values and their messages.
 #include <gtest/gtest.h>
 
-#include "clock.h"
-#include "compile_driver.h"
+#include "platform/clock.h"
+#include "frontend/compile_driver.h"
 #include "golden.h"
-#include "line_dispatch.h"
-#include "zolt_profile.h"
+#include "frontend/line_dispatch.h"
+#include "zolt-lom/zolt_profile.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
-#include "compile_driver.h"
-#include "crc16.h"
+#include "platform/clock.h"
+#include "frontend/compile_driver.h"
+#include "frontend/crc16.h"
 #include "golden.h"
-#include "handoff_sim.h"
-#include "report.h"
-#include "zolt_outputs.h"
-#include "zolt_profile.h"
+#include "frontend/handoff_sim.h"
+#include "frontend/report.h"
+#include "zolt-lom/zolt_outputs.h"
+#include "zolt-lom/zolt_profile.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "bmp.h"
-#include "depth.h"
-#include "dib.h"
+#include "imaging/bmp.h"
+#include "imaging/depth.h"
+#include "imaging/dib.h"
 
 namespace {
 

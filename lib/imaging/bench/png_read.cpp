@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "png_read.h"
+#include "imaging/png_read.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "bh7_command.h"
-#include "bh7_format.h"
-#include "bmp.h"
+#include "imaging/bh7_command.h"
+#include "imaging/bh7_format.h"
+#include "imaging/bmp.h"
 #include "modbmp_test_support.h"
 
 using namespace modbmp_test;

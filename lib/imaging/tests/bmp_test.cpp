@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "bmp.h"
-#include "depth.h"
-#include "dib.h"
+#include "imaging/bmp.h"
+#include "imaging/depth.h"
+#include "imaging/dib.h"
 #include "modbmp_test_support.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "depth.h"
-#include "dib.h"
-#include "palette.h"
+#include "imaging/depth.h"
+#include "imaging/dib.h"
+#include "imaging/palette.h"
 
 namespace {
 

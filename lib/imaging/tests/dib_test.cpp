@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dib.h"
+#include "imaging/dib.h"
 
 namespace {
 

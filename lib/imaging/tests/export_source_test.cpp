@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "export_source.h"
+#include "imaging/export_source.h"
 #include "modbmp_test_support.h"
 
 using namespace modbmp_test;

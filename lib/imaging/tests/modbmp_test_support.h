@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dib.h"
+#include "imaging/dib.h"
 
 namespace modbmp_test {
 

@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "dib.h"
-#include "palette.h"
+#include "imaging/dib.h"
+#include "imaging/palette.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <random>
 #include <string>
 
-#include "png_read.h"
+#include "imaging/png_read.h"
 #include "png_test_files.h"
-#include "png_write.h"
+#include "imaging/png_write.h"
 
 using namespace png_test;
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <random>
 
-#include "png_format.h"
-#include "png_read.h"
+#include "imaging/png_format.h"
+#include "imaging/png_read.h"
 #include "png_test_files.h"
 
 using namespace png_test;

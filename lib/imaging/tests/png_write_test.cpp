@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "png_read.h"
+#include "imaging/png_read.h"
 #include "png_test_files.h"
-#include "png_write.h"
+#include "imaging/png_write.h"
 
 using namespace png_test;
 

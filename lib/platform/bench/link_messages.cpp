@@ -1,6 +1,6 @@
 // Cost of the program link between two programs (here two links of one process, the
 // receiver served by its own thread): posts, batches as a text goes out, and send/reply.
-#include "link_core.h"
+#include "platform/link_core.h"
 
 #include <benchmark/benchmark.h>
 

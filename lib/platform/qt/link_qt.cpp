@@ -1,4 +1,4 @@
-#include "link_qt.h"
+#include "platform/qt/link_qt.h"
 
 #include <QEvent>
 #include <QSocketNotifier>

@@ -1,4 +1,4 @@
-#include "console.h"
+#include "platform/console.h"
 #include "path_tempdir.h"
 
 #include <gtest/gtest.h>

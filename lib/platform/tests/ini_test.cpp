@@ -1,4 +1,4 @@
-#include "ini.h"
+#include "platform/ini.h"
 #include "path_tempdir.h"
 
 #include <gtest/gtest.h>

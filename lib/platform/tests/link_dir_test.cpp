@@ -1,4 +1,4 @@
-#include "link_dir.h"
+#include "platform/link_dir.h"
 #include "link_testkit.h"
 
 #include <gtest/gtest.h>

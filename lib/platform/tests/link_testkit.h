@@ -3,7 +3,7 @@
 #pragma once
 
 #include "helpers/link_peer_msgs.h"
-#include "link_core.h"
+#include "platform/link_core.h"
 
 #include <gtest/gtest.h>
 

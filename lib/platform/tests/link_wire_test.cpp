@@ -1,4 +1,4 @@
-#include "link_wire.h"
+#include "platform/link_wire.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "path.h"
+#include "platform/path.h"
 #include "path_tempdir.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "process.h"
+#include "platform/process.h"
 #include "path_tempdir.h"
 
 #include <gtest/gtest.h>

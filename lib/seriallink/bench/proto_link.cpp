@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "com_link.h"
-#include "proto_link.h"
+#include "seriallink/com_link.h"
+#include "seriallink/proto_link.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "com_link.h"
+#include "seriallink/com_link.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,9 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "clock.h"
+#include "platform/clock.h"
 #include "support/pty_module.h"
-#include "tick.h"
+#include "seriallink/tick.h"
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;

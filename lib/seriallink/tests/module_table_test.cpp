@@ -1,4 +1,4 @@
-#include "module_table.h"
+#include "seriallink/module_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "port_discovery.h"
+#include "seriallink/port_discovery.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "com_link.h"
-#include "clock.h"
-#include "port_table.h"
+#include "seriallink/com_link.h"
+#include "platform/clock.h"
+#include "seriallink/port_table.h"
 #include "support/pty_module.h"
 
 namespace fs = std::filesystem;

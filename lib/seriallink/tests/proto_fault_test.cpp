@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <random>
 
-#include "clock.h"
-#include "com_link.h"
-#include "proto_link.h"
+#include "platform/clock.h"
+#include "seriallink/com_link.h"
+#include "seriallink/proto_link.h"
 #include "support/pty_module.h"
 
 namespace {

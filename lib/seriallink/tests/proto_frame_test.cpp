@@ -1,10 +1,10 @@
-#include "proto_frame.h"
+#include "seriallink/proto_frame.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "com_config.h"
+#include "seriallink/com_config.h"
 #include "support/pty_module.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "proto_link.h"
+#include "seriallink/proto_link.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "clock.h"
-#include "com_link.h"
+#include "platform/clock.h"
+#include "seriallink/com_link.h"
 #include "support/pty_link_test.h"
 
 using ::testing::IsEmpty;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "expr_lines.h"
+#include "frontend/expr_lines.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "module_table.h"
-#include "prog_file.h"
+#include "seriallink/module_table.h"
+#include "frontend/prog_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

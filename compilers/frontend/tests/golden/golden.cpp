@@ -12,8 +12,8 @@
 #include <map>
 #include <sstream>
 
-#include "clock.h"
-#include "host_io.h"
+#include "platform/clock.h"
+#include "frontend/host_io.h"
 
 namespace fs = std::filesystem;
 

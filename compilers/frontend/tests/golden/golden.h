@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "compile_context.h"
+#include "frontend/compile_context.h"
 
 // A fresh temporary folder, removed with everything in it at the end of the scope.
 struct TempDir {

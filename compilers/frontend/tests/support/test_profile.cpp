@@ -3,10 +3,10 @@
 
 #include <array>
 
-#include "clock.h"
-#include "compile_driver.h"
-#include "keyword_handlers.h"
-#include "module_line.h"
+#include "platform/clock.h"
+#include "frontend/compile_driver.h"
+#include "frontend/keyword_handlers.h"
+#include "frontend/module_line.h"
 
 int test_closes = 0;
 

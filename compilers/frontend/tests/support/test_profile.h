@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "compile_context.h"
-#include "compiler_profile.h"
+#include "frontend/compile_context.h"
+#include "frontend/compiler_profile.h"
 #include "golden.h"
 
 // Rows: ZOLT and GRYFON (module lines), PATH, INCLUDE, DESTINATION, LEVEL n (0..9, Gryfon34-R only),

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
-#include "compile_context.h"
-#include "compile_driver.h"
-#include "handoff_sim.h"
-#include "zolt_profile.h"
+#include "platform/clock.h"
+#include "frontend/compile_context.h"
+#include "frontend/compile_driver.h"
+#include "frontend/handoff_sim.h"
+#include "zolt-lom/zolt_profile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

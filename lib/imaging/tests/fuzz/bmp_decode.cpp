@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "bmp.h"
-#include "depth.h"
-#include "palette.h"
+#include "imaging/bmp.h"
+#include "imaging/depth.h"
+#include "imaging/palette.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> file(data, size);

@@ -6,11 +6,11 @@
 #include <span>
 #include <vector>
 
-#include "bh7_command.h"
-#include "bh7_format.h"
-#include "blg_format.h"
-#include "blh_format.h"
-#include "blv_format.h"
+#include "imaging/bh7_command.h"
+#include "imaging/bh7_format.h"
+#include "imaging/blg_format.h"
+#include "imaging/blh_format.h"
+#include "imaging/blv_format.h"
 
 namespace {
 

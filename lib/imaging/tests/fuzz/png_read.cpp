@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
-#include "png_format.h"
-#include "png_read.h"
-#include "png_write.h"
+#include "imaging/png_format.h"
+#include "imaging/png_read.h"
+#include "imaging/png_write.h"
 
 namespace {
 

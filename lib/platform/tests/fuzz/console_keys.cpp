@@ -1,6 +1,6 @@
 // Feeds arbitrary terminal input to the key decoder: it must always make progress once no
 // more bytes can follow, never take more bytes than it was given, and never read past them.
-#include "console.h"
+#include "platform/console.h"
 
 #include <cstdint>
 #include <cstdlib>

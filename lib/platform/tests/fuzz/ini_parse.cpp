@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the settings-file reader and checks what must always hold: an
 // unchanged file comes back byte for byte, and a value that was set reads back as set while
 // the other sections stay listed.
-#include "ini.h"
+#include "platform/ini.h"
 
 #include <cstdint>
 #include <cstdlib>

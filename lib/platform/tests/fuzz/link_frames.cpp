@@ -1,7 +1,7 @@
 // Feeds untrusted bytes to the link's frame decoder and record parser the way a receiver
 // does: frame after frame until the bytes run out or are refused.
-#include "link_registry.h"
-#include "link_wire.h"
+#include "platform/link_registry.h"
+#include "platform/link_wire.h"
 
 #include <cstdint>
 #include <span>

@@ -1,7 +1,7 @@
 // Feeds arbitrary command-line text to the argument splitter: the arguments never hold more
 // bytes than the text, and a text of plain words (no quotes, backslashes or blanks inside)
 // splits into exactly those words.
-#include "process.h"
+#include "platform/process.h"
 
 #include <cstdint>
 #include <cstdlib>

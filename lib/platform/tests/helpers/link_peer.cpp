@@ -6,7 +6,7 @@
 //   link_peer mutual <test handle>                on GO sends ASK to the test while the test
 //                                                 sends to it; answers sends with 2 * wparam
 // The test's handle travels as a decimal, as window handles do on the suite's command lines.
-#include "link_core.h"
+#include "platform/link_core.h"
 #include "link_peer_msgs.h"
 
 #include <cstdio>

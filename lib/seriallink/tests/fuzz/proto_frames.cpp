@@ -8,8 +8,8 @@
 #include <cstring>
 #include <span>
 
-#include "identify.h"
-#include "proto_link.h"
+#include "seriallink/identify.h"
+#include "seriallink/proto_link.h"
 
 namespace {
 

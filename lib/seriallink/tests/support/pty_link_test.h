@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "clock.h"
-#include "com_link.h"
+#include "platform/clock.h"
+#include "seriallink/com_link.h"
 #include "support/pty_module.h"
 
 class PtyLinkTest : public ::testing::Test {

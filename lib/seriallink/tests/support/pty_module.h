@@ -39,7 +39,7 @@
 #include <thread>
 #include <vector>
 
-#include "com_config.h"
+#include "seriallink/com_config.h"
 
 using Bytes = std::vector<uint8_t>;
 

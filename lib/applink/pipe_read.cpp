@@ -1,7 +1,7 @@
-#include "pipe_read.h"
+#include "applink/pipe_read.h"
 
-#include "pipe_msg.h"
-#include "pipe_pack.h"
+#include "applink/pipe_msg.h"
+#include "applink/pipe_pack.h"
 
 #include <algorithm>
 

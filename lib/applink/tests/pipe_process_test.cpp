@@ -1,10 +1,10 @@
 // The link between real programs: pipe_peer plays a simulator and a compiler.
-#include "app_window.h"
-#include "pipe_msg.h"
-#include "pipe_pack.h"
-#include "pipe_post.h"
-#include "pipe_read.h"
-#include "pipe_text.h"
+#include "applink/app_window.h"
+#include "applink/pipe_msg.h"
+#include "applink/pipe_pack.h"
+#include "applink/pipe_post.h"
+#include "applink/pipe_read.h"
+#include "applink/pipe_text.h"
 
 #include "../../platform/tests/link_testkit.h"
 #include "helpers/pipe_peer_msgs.h"

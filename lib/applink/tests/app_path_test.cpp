@@ -1,4 +1,4 @@
-#include "app_path.h"
+#include "applink/app_path.h"
 
 #include <gtest/gtest.h>
 

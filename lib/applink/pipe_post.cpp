@@ -1,6 +1,6 @@
-#include "pipe_post.h"
+#include "applink/pipe_post.h"
 
-#include "pipe_pack.h"
+#include "applink/pipe_pack.h"
 
 std::vector<LinkPost> pipe_bytes_messages(std::span<const uint8_t> data, int chunk)
 {

@@ -2,8 +2,8 @@
 // and handing a second start's command line to the running instance.
 #pragma once
 
-#include "instance_lock.h"
-#include "link_core.h"
+#include "platform/instance_lock.h"
+#include "platform/link_core.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // PIPE_MSG_READ fetches up to four bytes per request.
 #pragma once
 
-#include "link_core.h"
+#include "platform/link_core.h"
 
 #include <cstddef>
 #include <cstdint>

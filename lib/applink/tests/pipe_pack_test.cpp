@@ -1,5 +1,5 @@
-#include "pipe_msg.h"
-#include "pipe_pack.h"
+#include "applink/pipe_msg.h"
+#include "applink/pipe_pack.h"
 
 #include <gtest/gtest.h>
 

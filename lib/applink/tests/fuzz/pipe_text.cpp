@@ -1,10 +1,10 @@
 // Untrusted link traffic as a text receiver sees it: the bytes are cut into frames, each
 // frame becomes a message from one of two senders and goes through the text assembler
 // (small limit, so cutting and refusing are reached) and the byte unpacking.
-#include "link_wire.h"
-#include "pipe_msg.h"
-#include "pipe_pack.h"
-#include "pipe_text.h"
+#include "platform/link_wire.h"
+#include "applink/pipe_msg.h"
+#include "applink/pipe_pack.h"
+#include "applink/pipe_text.h"
 
 #include <cstdint>
 #include <span>

@@ -1,5 +1,5 @@
-#include "app_launch.h"
-#include "path.h"
+#include "applink/app_launch.h"
+#include "platform/path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "pipe_text.h"
+#include "applink/pipe_text.h"
 
-#include "pipe_msg.h"
-#include "pipe_pack.h"
+#include "applink/pipe_msg.h"
+#include "applink/pipe_pack.h"
 
 bool pipe_bare_name(std::string_view name)
 {

@@ -1,5 +1,5 @@
-#include "pipe_post.h"
-#include "pipe_text.h"
+#include "applink/pipe_post.h"
+#include "applink/pipe_text.h"
 
 #include <gtest/gtest.h>
 

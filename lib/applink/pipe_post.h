@@ -9,8 +9,8 @@
 // not take the messages in time.
 #pragma once
 
-#include "link_core.h"
-#include "pipe_msg.h"
+#include "platform/link_core.h"
+#include "applink/pipe_msg.h"
 
 #include <cstdint>
 #include <span>

@@ -1,4 +1,4 @@
-#include "pipe_pack.h"
+#include "applink/pipe_pack.h"
 
 void pipe_pack_bytes(std::span<const uint8_t> b, uint32_t& wparam, uint32_t& lparam)
 {

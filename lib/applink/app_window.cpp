@@ -1,6 +1,6 @@
-#include "app_window.h"
+#include "applink/app_window.h"
 
-#include "pipe_post.h"
+#include "applink/pipe_post.h"
 
 bool app_bring_to_front(Link& link, uint32_t window)
 {

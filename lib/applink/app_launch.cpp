@@ -1,7 +1,7 @@
-#include "app_launch.h"
+#include "applink/app_launch.h"
 
-#include "path.h"
-#include "process.h"
+#include "platform/path.h"
+#include "platform/process.h"
 
 std::string app_program_dir()
 {

@@ -7,12 +7,12 @@
 //   pipe_peer lines <test window> <id> <count>
 //       posts count compiler lines and "R E A D Y", then ends at once
 // The test's window travels as a decimal, as window handles do on the suite's command lines.
-#include "app_window.h"
-#include "pipe_msg.h"
-#include "pipe_pack.h"
+#include "applink/app_window.h"
+#include "applink/pipe_msg.h"
+#include "applink/pipe_pack.h"
 #include "pipe_peer_msgs.h"
-#include "pipe_post.h"
-#include "pipe_text.h"
+#include "applink/pipe_post.h"
+#include "applink/pipe_text.h"
 
 #include <cstdio>
 #include <cstdlib>
