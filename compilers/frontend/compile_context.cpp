@@ -2,6 +2,7 @@
 #include "frontend/compile_context.h"
 
 #include "frontend/compiler_profile.h"
+#include "frontend/expr_context.h"
 
 CompileContext::CompileContext(const CompilerProfile& p, HostIO host)
     : profile(p), io(std::move(host)), modules(module_table(p.module_build)), image(p)

@@ -2,10 +2,9 @@
 // channels, counters and the settings keyword lines change.
 //
 // Everything a compile touches lives in one CompileContext, so a test (or the fuzzer) can
-// compile a source in-process, any number of times, without leftovers. Parts built on the
-// front end keep their own records in the context too: either as a field below, or, for a
-// record the front end does not know, through part<T>(), which creates a fresh T in this
-// context on first use.
+// compile a source in-process, any number of times, without leftovers. The stages of the
+// front end keep their records here as named members; what the surroundings give a compile
+// (console, files, programs, serial link) comes through HostIO, where tests put stand-ins.
 //
 // Typical use:
 //   CompileContext ctx(zolt_profile(), host);          // host: console, editor, files
@@ -18,14 +17,18 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include "frontend/flash_image.h"
+#include "frontend/handoff_host.h"
+#include "frontend/macro_state.h"
+#include "frontend/upload_file.h"
 #include "seriallink/module_table.h"
 
 struct CompilerProfile;
+struct ExprStage;
+struct PortConfig;
+struct ProgTiming;
 
 // Channels of a report (ReportMask bits).
 using ReportMask = int;
@@ -52,6 +55,16 @@ struct HostIO {
     std::string work_dir;
     // The directory of the compiler program, without a trailing '/'.
     std::string program_dir;
+    // Finding, starting and reaching simulator programs; empty entries take the system's.
+    HandoffHost handoff;
+    // The programmer's serial link: a port record the host owns, or nullptr for a fresh one
+    // of the compiler's own build on every run.
+    PortConfig* prog_port = nullptr;
+    // The programmer's waits; nullptr: the compiler's own.
+    const ProgTiming* prog_timing = nullptr;
+    // Console progress while programming: 1 one updating line, 0 every tenth step on one
+    // line, -1 the first when standard output is a terminal.
+    int progress_terminal = -1;
 };
 
 // A compiler's settings from its command line and from keyword lines.
@@ -143,15 +156,14 @@ struct CompileContext {
     FlashImage image;            // the memory image; image.length is the append position
     OpenMacro macro;
 
-    // The record of type T kept for this compile, created on first use.
-    template <class T>
-    T& part()
-    {
-        auto it = parts_.find(std::type_index(typeid(T)));
-        if (it == parts_.end())
-            it = parts_.emplace(std::type_index(typeid(T)), std::make_shared<T>()).first;
-        return *static_cast<T*>(it->second.get());
-    }
+    // Records of the stages: macros recorded and their export settings, the expression
+    // stage (made on first use, expr_context.h), the image as finished at the end
+    // (image_layout.h), the upload file as written, fonts and pictures stored.
+    MacroState macros;
+    std::unique_ptr<ExprStage> expr;
+    FinishedImage finished;
+    UploadFile upload;
+    ResourceStats resources;
 
     // The character at the cursor (as an unsigned byte), 0 at the end of the line.
     unsigned char at() const { return cursor < line.size() ? (unsigned char)line[cursor] : 0; }
@@ -160,9 +172,6 @@ struct CompileContext {
 
     // The top include frame; only while level >= 0.
     IncludeFrame& frame() { return frames[level]; }
-
-private:
-    std::unordered_map<std::type_index, std::shared_ptr<void>> parts_;
 };
 
 // Closes every file the context still holds open (include frames, log).

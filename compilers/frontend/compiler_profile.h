@@ -10,13 +10,16 @@
 //   - end of the compile: end_checks, write_outputs (only without errors so far; failures
 //     to write are counted errors) and after_outputs (overview, simulator, programming;
 //     false makes the run fail with exit code 2 and "E R R O R");
-//   - state of its own: a field of CompileContext, or ctx.part<T>() for a record the front
-//     end does not know; both start fresh with every context.
+//   - the expression stage: expr_build (required), expr_resources for the pictures and fonts
+//     PICTURE_W/H and STRING_W/H read back from the image, ampersand_rows;
+//   - state: the stages' records are named members of CompileContext and start fresh with
+//     every context.
 // Files of the run (upload, object, exports) are opened through ctx.io.open_file with
 // context_host_path (compile_driver.h), so tests and the fuzzer see every one of them.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +27,7 @@
 #include "frontend/enc_tables.h"
 #include "seriallink/module_table.h"
 
+class ExprResources;
 struct CompileContext;
 struct ExprBuild;
 struct KeywordEntry;
@@ -100,12 +104,21 @@ struct CompilerProfile {
     // failed (reported). nullptr: pictures are not built.
     bool (*picture_data)(CompileContext& ctx, const std::string& path) = nullptr;
 
-    // The expression dialect (expr_build.h); nullptr: the Zolt compiler's.
+    // The expression dialect (expr_build.h); every compiler names its own.
     const ExprBuild* expr_build = nullptr;
+    // Makes the stored resources the extent functions read for this compile (the image's
+    // pictures and fonts); nullptr: none are stored, every extent is 0.
+    std::unique_ptr<ExprResources> (*expr_resources)(CompileContext& ctx) = nullptr;
+    // Module rows on which '&' in a text is measured like any other character.
+    uint64_t ampersand_rows = 0;
+
+    // Reported where a step needs the model and no module line chose one yet.
+    const char* no_module_msg = "No module defined !";
 
     // Steps of later stages; nullptr: not built in this compiler.
     LineStep display_command = nullptr;   // a '#' line while a macro is open
     LineStep macro_close = nullptr;       // closes the open macro (keywords that close, end)
+    LineStep code_definition = nullptr;   // a line that starts with a quote (character codes)
     LineStep end_checks = nullptr;        // checks after the last line (may count errors)
     RunStep write_outputs = nullptr;      // image, object and upload file (no errors so far)
     RunStep after_outputs = nullptr;      // overview, simulator, programming (false: failed)

@@ -1,74 +1,21 @@
 #include "frontend/expr_context.h"
 
 #include <algorithm>
-#include <span>
 
 #include "frontend/compiler_profile.h"
 #include "frontend/report.h"
 
-namespace {
-
-// Pictures and fonts stored so far in the Zolt compiler's image, as PICTURE_W/H and
-// STRING_W/H read them back.
-class ZoltImageResources : public ExprResources {
-public:
-    CompileContext* ctx = nullptr;
-
-    int32_t resource_extent(ExprResourceKind kind, int32_t number, int32_t, char selector) override {
-        const FlashImage& image = ctx->image;
-        if (kind != ExprResourceKind::Picture || number < 0 ||
-            static_cast<size_t>(number) >= image.picture_table.size())
-            return 0;
-        ExprPictureLayout layout = ctx->module_row == MODULE_ZOLT436_D  ? ExprPictureLayout::Zolt436
-                                   : ctx->module_row == MODULE_GRYFON34_R ? ExprPictureLayout::Gryfon
-                                                                          : ExprPictureLayout::Plain;
-        return expr_zolt_picture_extent(stored(), image.picture_table[static_cast<size_t>(number)],
-                                        layout, selector);
-    }
-
-    const ExprFont* font(int32_t number, int32_t) override {
-        const FlashImage& image = ctx->image;
-        if (number < 0 || static_cast<size_t>(number) >= image.font_table.size())
-            return nullptr;
-        int32_t offset = image.font_table[static_cast<size_t>(number)];
-        std::span<const uint8_t> bytes = stored();
-        if (offset < 0 || static_cast<size_t>(offset) >= bytes.size())
-            return nullptr;
-        return expr_font_from_fh7(bytes.subspan(static_cast<size_t>(offset)), font_) ? &font_ : nullptr;
-    }
-
-private:
-    // The image bytes written so far.
-    std::span<const uint8_t> stored() const {
-        const FlashImage& image = ctx->image;
-        size_t n = std::min(static_cast<size_t>(std::max(image.length, 0)), image.bytes.size());
-        return std::span<const uint8_t>(image.bytes).first(n);
-    }
-
-    ExprFont font_;
-};
-
-struct ExprStage {
-    ExprState state;
-    ZoltImageResources zolt_image;
-    bool ready = false;
-};
-
-}  // namespace
-
 ExprState& expr_context_begin(CompileContext& ctx) {
-    ExprStage& stage = ctx.part<ExprStage>();
-    ExprState& s = stage.state;
-    if (!stage.ready) {
-        const ExprBuild& build = ctx.profile.expr_build ? *ctx.profile.expr_build : expr_build_zolt();
-        expr_state_init(s, build);
-        if (&build == &expr_build_zolt()) {   // other builds' stages install their own
-            stage.zolt_image.ctx = &ctx;
-            s.resources = &stage.zolt_image;
-        }
-        stage.ready = true;
+    if (!ctx.expr) {
+        ctx.expr = std::make_unique<ExprStage>();
+        expr_state_init(ctx.expr->state, *ctx.profile.expr_build);
+        if (ctx.profile.expr_resources)
+            ctx.expr->resources = ctx.profile.expr_resources(ctx);
+        ctx.expr->state.resources = ctx.expr->resources.get();
     }
-    s.ampersand_counts = ctx.module_row == MODULE_ZOLT436_D;
+    ExprState& s = ctx.expr->state;
+    s.ampersand_counts =
+        ctx.module_row >= 0 && ctx.module_row < 64 && (ctx.profile.ampersand_rows & row_bit(ctx.module_row));
     s.report = [&ctx](const std::string& message) { report_error(ctx, message); };
     s.codes.selected = ctx.settings.code_table & 255;
     expr_set_line(s, ctx.line);

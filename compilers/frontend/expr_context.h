@@ -4,10 +4,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "frontend/compile_context.h"
 #include "frontend/expr_lines.h"
+
+// The stage's record in a compile (CompileContext::expr): the evaluator state and the
+// resources the profile made for it.
+struct ExprStage {
+    ExprState state;
+    std::unique_ptr<ExprResources> resources;
+};
 
 // The compile's evaluator state, set up for the profile's build on first use, with its
 // cursor on the context's line at the context's cursor. After using it, hand the position

@@ -122,28 +122,3 @@ bool expr_font_from_fh7(std::span<const uint8_t> record, ExprFont& font) {
         font.widths[i] = record[16 + 3 * i];
     return true;
 }
-
-int32_t expr_zolt_picture_extent(std::span<const uint8_t> image, int32_t offset,
-                                 ExprPictureLayout layout, char selector) {
-    if (offset < 0 || offset == 0xFFFF || static_cast<size_t>(offset) >= image.size())
-        return 0;
-    size_t p = static_cast<size_t>(offset);
-    int width = 0, height = 0;
-    if (image[p] == 0 && layout == ExprPictureLayout::Gryfon) {
-        if (p + 6 >= image.size())
-            return 0;
-        width = image[p + 4];
-        height = image[p + 6];
-    } else {
-        if (image[p] == 0 && layout == ExprPictureLayout::Plain)
-            ++p;   // a button picture's marker byte
-        if (p + 1 >= image.size())
-            return 0;
-        width = image[p];
-        height = image[p + 1];
-        if (layout == ExprPictureLayout::Zolt436 && height > 128)
-            height = (height & 127) / 2;
-    }
-    char sel = expr_ascii_upper(selector);
-    return sel == 'W' ? width : sel == 'H' ? height : 0;
-}

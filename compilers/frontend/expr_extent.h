@@ -51,13 +51,3 @@ int32_t expr_measure_text(const ExprFont& font, std::string_view text, int32_t p
 // Reads the fields text measuring needs from an FH7 font record (signature "FH7", first and
 // last code, height, 3-byte width entries). False when the bytes hold no complete record.
 bool expr_font_from_fh7(std::span<const uint8_t> record, ExprFont& font);
-
-// Zolt image variants that store picture sizes differently.
-enum class ExprPictureLayout { Plain, Zolt436, Gryfon };
-
-// PICTURE_W/H of the Zolt compiler's image: the picture stored at offset in image (a
-// negative offset or 0xFFFF: no picture). Width (selector 'W') or height ('H', any case) as
-// the picture keyword stored it; 0 when there is none, the selector is neither, or the
-// record lies outside the image.
-int32_t expr_zolt_picture_extent(std::span<const uint8_t> image, int32_t offset,
-                                 ExprPictureLayout layout, char selector);

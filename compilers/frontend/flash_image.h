@@ -50,6 +50,25 @@ struct FlashImage {
     std::vector<MacroEntry> macros;      // the macro directory, indexed by entry
 };
 
+// What finishing the image gives (image_layout.h): the image length (with the stored CRC),
+// the CRC over the image before it was appended, and the check value: the register after
+// the stored CRC's two bytes were fed as well (for builds that do not store it, the CRC
+// itself).
+struct FinishedImage {
+    int32_t length = 0;
+    uint16_t crc = 0;
+    uint16_t check = 0;
+};
+
+// Fonts and pictures stored in the image, for the memory overview; the font and picture
+// stages add to it.
+struct ResourceStats {
+    int32_t fonts = 0;
+    int32_t font_bytes = 0;
+    int32_t pictures = 0;
+    int32_t picture_bytes = 0;
+};
+
 // Bytes that may still be appended.
 size_t flash_room(const FlashImage& image);
 

@@ -24,7 +24,7 @@ std::string program_dir(const CompileContext& ctx)
 
 HandoffHost host_for(CompileContext& ctx)
 {
-    HandoffHost host = ctx.part<HandoffHost>();
+    HandoffHost host = ctx.io.handoff;
     HandoffHost system = handoff_system_host();
     if (!host.find_program)
         host.find_program = system.find_program;
@@ -78,7 +78,7 @@ void kw_simulator(CompileContext& ctx, const KeywordEntry&)
         return;
     }
     if (ctx.module_row < 0 || size_t(ctx.module_row) >= ctx.modules.size()) {
-        report_error(ctx, "No Zolt defined !");
+        report_error(ctx, ctx.profile.no_module_msg);
         return;
     }
     ctx.options.simulator_program =

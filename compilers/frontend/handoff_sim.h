@@ -10,35 +10,18 @@
 // front and gets the path as a text with the open code.
 #pragma once
 
-#include <functional>
-#include <string>
-#include <vector>
-
 #include "frontend/compiler_profile.h"
+#include "frontend/handoff_host.h"
 
 struct CompileContext;
-
-// What the hand-off needs of the system. Fields left empty take the real system's
-// (handoff_system_host); tests set their own through ctx.part<HandoffHost>().
-struct HandoffHost {
-    // The executable file the recorded program names; "" when there is none.
-    std::function<std::string(const std::string& program)> find_program;
-    // Starts program with args in the program's directory without waiting; false with the
-    // reason in error.
-    std::function<bool(const std::string& program, const std::vector<std::string>& args,
-                       std::string& error)>
-        launch;
-    // When a window of class cls runs: brings it to the front, posts text to it with the open
-    // code and returns true; false when there is none.
-    std::function<bool(const std::string& cls, const std::string& text)> open_in_window;
-};
 
 // The real system: programs found by proc_find_program, started by app_launch, windows
 // reached over the program's own link.
 HandoffHost handoff_system_host();
 
 // SIMULATOR [<name>]: records the simulator program in ctx.options.simulator_program. Without
-// a name before the module line there is no model to name it after: "No Zolt defined !".
+// a name before the module line there is no model to name it after: the profile's
+// no_module_msg.
 void kw_simulator(CompileContext& ctx, const KeywordEntry& entry);
 
 // The hand-off itself. start_message goes to every channel before a recorded program is

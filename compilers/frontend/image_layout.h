@@ -3,12 +3,12 @@
 // (and, for builds that store it, appended). Then the object file carries the image as it is.
 //
 // Where the tables go and how wide their values are differs between the compilers of the
-// suite; each describes its image with one ImageLayout (the Zolt compiler: zolt_image.h).
+// suite; each describes its image with one ImageLayout (the Zolt compiler: zolt_outputs.h).
 //
 // Typical use, at the end of a compile without errors:
-//   FinishedImage done;
-//   if (image_finish(ctx.image, layout, ctx.title, done))
-//       image_write_object(ctx, ctx.object_path, done, "Write EEPROM Object-File %s\r\n");
+//   if (image_finish(ctx.image, layout, ctx.title, ctx.finished))
+//       image_write_object(ctx, ctx.object_path, ctx.image, ctx.finished,
+//                          "Write EEPROM Object-File %s\r\n");
 #pragma once
 
 #include <cstddef>
@@ -38,15 +38,6 @@ struct ImageLayout {
     size_t title_size = 32;      // title bytes: cut there, padded with 0x00 when shorter
     size_t crc_from = 0;         // first byte the CRC covers
     bool crc_stored = true;      // the CRC is appended to the image (low byte first)
-};
-
-// What finishing gives: the image length (with the stored CRC), the CRC over the image
-// before it was appended, and the check value: the register after the stored CRC's two
-// bytes were fed as well (for builds that do not store it, the CRC itself).
-struct FinishedImage {
-    int32_t length = 0;
-    uint16_t crc = 0;
-    uint16_t check = 0;
 };
 
 // Writes value in width bytes, little endian, at offset at. Refuses (false) a place outside

@@ -4,6 +4,7 @@
 #include "frontend/compiler_profile.h"
 #include "frontend/enc_bytes.h"
 #include "frontend/expr_context.h"
+#include "frontend/report.h"
 
 int32_t line_evaluate_parameter(CompileContext& ctx)
 {
@@ -31,4 +32,10 @@ void line_string_constant(CompileContext& ctx, const std::string& name)
     });
 }
 
-void line_code_definition(CompileContext&) {}
+void line_code_definition(CompileContext& ctx)
+{
+    if (ctx.profile.code_definition)
+        ctx.profile.code_definition(ctx);
+    else
+        report_error(ctx, "Unknown Command !");
+}

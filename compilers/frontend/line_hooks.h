@@ -25,5 +25,6 @@ void line_constant(CompileContext& ctx);
 // stands behind the '='.
 void line_string_constant(CompileContext& ctx, const std::string& name);
 
-// A character-code definition line (it starts with a quote); the cursor at the quote.
+// A character-code definition line (it starts with a quote); the cursor at the quote. A
+// compiler without the profile's code_definition step reports it as an unknown command.
 void line_code_definition(CompileContext& ctx);

@@ -34,19 +34,14 @@ MacroEntry* entry_of(CompileContext& ctx, const MacroKind& kind, int32_t number)
 
 }  // namespace
 
-MacroState& macro_state(CompileContext& ctx)
-{
-    return ctx.part<MacroState>();
-}
-
 int32_t macro_group_count(CompileContext& ctx, int32_t group)
 {
-    return group_value(macro_state(ctx).stats.count, group);
+    return group_value(ctx.macros.stats.count, group);
 }
 
 int32_t macro_group_bytes(CompileContext& ctx, int32_t group)
 {
-    return group_value(macro_state(ctx).stats.bytes, group);
+    return group_value(ctx.macros.stats.bytes, group);
 }
 
 const MacroKind* macro_open_kind(const CompileContext& ctx)
@@ -90,7 +85,7 @@ bool macro_begin(CompileContext& ctx, int32_t number)
     ctx.macro.length = 0;
     ctx.macro.start = ctx.image.length;
     if (ctx.module_row < 0) {
-        report_error(ctx, "No Zolt defined !");
+        report_error(ctx, ctx.profile.no_module_msg);
         return false;
     }
     if (ctx.macro.kind < 0 || size_t(ctx.macro.kind) >= ctx.profile.macro_kinds.size())
@@ -114,8 +109,8 @@ bool macro_close(CompileContext& ctx)
     MacroEntry* entry = entry_of(ctx, *kind, ctx.macro.number);
     if (entry)
         *entry = MacroEntry{ctx.macro.start, ctx.macro.length};
-    add_to_group(macro_state(ctx).stats, kind->group, ctx.macro.length);
-    if (macro_state(ctx).exports.mode != 0) {
+    add_to_group(ctx.macros.stats, kind->group, ctx.macro.length);
+    if (ctx.macros.exports.mode != 0) {
         std::span<const uint8_t> body(ctx.image.bytes.data() + ctx.macro.start,
                                       size_t(ctx.macro.length));
         macro_export(ctx, *kind, ctx.macro.number, body);

@@ -17,28 +17,6 @@
 #include "frontend/compiler_profile.h"
 #include "frontend/flash_image.h"
 
-// Macros recorded and their bytes, per counter group of the kinds (MacroKind::group); they
-// feed the memory overview.
-struct MacroStats {
-    std::vector<int32_t> count;
-    std::vector<int32_t> bytes;
-};
-
-// EXPORTMACRO settings: mode bit 0 C header, bit 1 raw bytes; the type and name given.
-struct MacroExportSettings {
-    int32_t mode = 0;
-    std::string type;
-    std::string name;
-};
-
-// The macro stage's record of one compile (the open macro itself is ctx.macro).
-struct MacroState {
-    MacroStats stats;
-    MacroExportSettings exports;
-};
-
-MacroState& macro_state(CompileContext& ctx);
-
 // Count and bytes of one counter group (0 when nothing was recorded in it).
 int32_t macro_group_count(CompileContext& ctx, int32_t group);
 int32_t macro_group_bytes(CompileContext& ctx, int32_t group);

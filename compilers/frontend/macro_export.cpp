@@ -46,7 +46,7 @@ bool write_file(CompileContext& ctx, const std::string& path, const void* data, 
 
 void kw_export_macro(CompileContext& ctx, const KeywordEntry&)
 {
-    MacroExportSettings& exports = macro_state(ctx).exports;
+    MacroExportSettings& exports = ctx.macros.exports;
     size_t start = ctx.cursor;
     int32_t mode = 0;
     if (keyword_parameter(ctx, mode)) {
@@ -89,7 +89,7 @@ std::string macro_export_header_text(const std::string& kind_name, int32_t numbe
 void macro_export(CompileContext& ctx, const MacroKind& kind, int32_t number,
                   std::span<const uint8_t> body)
 {
-    const MacroExportSettings& exports = macro_state(ctx).exports;
+    const MacroExportSettings& exports = ctx.macros.exports;
     std::string name = exports.name.empty() ? report_format("%s_%d", kind.name, number)
                                             : exports.name;
     size_t dot = name.rfind('.');

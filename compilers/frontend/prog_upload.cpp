@@ -95,9 +95,9 @@ private:
     long last_tens_ = -1;
 };
 
-bool progress_terminal(const ProgLink& link)
+bool progress_terminal(const HostIO& io)
 {
-    return link.progress_terminal < 0 ? isatty(STDOUT_FILENO) == 1 : link.progress_terminal > 0;
+    return io.progress_terminal < 0 ? isatty(STDOUT_FILENO) == 1 : io.progress_terminal > 0;
 }
 
 // Reports that the adapter has gone, when it has. True when it did.
@@ -399,7 +399,7 @@ int run(ProgSession& s)
         prog_say(s, REPORT_ALL, "ERROR: %s is write protected !\r\n", model.c_str());
         return 0;
     }
-    Progress progress(s, progress_terminal(ctx.part<ProgLink>()));
+    Progress progress(s, progress_terminal(ctx.io));
     const size_t total =
         s.file.size() - (o.verify ? std::min(s.file.size(), prof.close_command.size()) : 0);
     const bool sent = s.small ? send_small(s, total, progress) : send_raw(s, total, progress);
@@ -414,14 +414,13 @@ int run(ProgSession& s)
     return 1;
 }
 
-PortConfig& link_of(CompileContext& ctx, const ProgrammerProfile& prof)
+// The host's port record, or else own, made fresh from the compiler's build of the link.
+PortConfig& link_of(CompileContext& ctx, const ProgrammerProfile& prof, PortConfig& own)
 {
-    ProgLink& link = ctx.part<ProgLink>();
-    if (!link.prepared) {
-        link.pc = port_config_for(prof.link_program);
-        link.prepared = true;
-    }
-    return link.pc;
+    if (ctx.io.prog_port)
+        return *ctx.io.prog_port;
+    own = port_config_for(prof.link_program);
+    return own;
 }
 
 }  // namespace
@@ -434,9 +433,9 @@ bool prog_interrupted()
 int prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const std::string& path)
 {
     InterruptGuard guard;
-    ProgLink& link = ctx.part<ProgLink>();
-    PortConfig& pc = link_of(ctx, prof);
-    ProgSession s{ctx, prof, link.use_timing ? link.timing : prof.timing, pc, path, {}, {}};
+    PortConfig own;
+    PortConfig& pc = link_of(ctx, prof, own);
+    ProgSession s{ctx, prof, ctx.io.prog_timing ? *ctx.io.prog_timing : prof.timing, pc, path, {}, {}};
 
     auto fail_file = [&] {
         prog_say(s, REPORT_ALL, "%s is not a valid %s File for a %s !\r\n", path.c_str(),
@@ -471,7 +470,8 @@ bool prog_after_compile(CompileContext& ctx, const ProgrammerProfile& prof)
 {
     CompileOptions& o = ctx.options;
     if (!o.device_name.empty()) {
-        const PortSystem& sys = link_of(ctx, prof).ports;
+        PortConfig own;
+        const PortSystem& sys = link_of(ctx, prof, own).ports;
         int port = 0;
         if (o.device_name.find(PROGRAMMER_MARK) != std::string::npos) {
             if (ftdi_find_device(sys, PROGRAMMER_SERIAL))

@@ -8,9 +8,9 @@
 // at the next block, puts back what the write-protect test changed, closes the port and
 // fails the run.
 //
-// The link comes from ctx.part<ProgLink>(): a program leaves it alone (the compiler's build
-// of the serial link is made on first use); a test prepares it (a PortConfig whose COM
-// number leads to a pseudo-terminal, shorter waits).
+// The link comes from the host (HostIO::prog_port, prog_timing, progress_terminal): a program
+// leaves them empty and gets the compiler's build of the serial link and its waits; a test
+// gives a PortConfig whose COM number leads to a pseudo-terminal, and shorter waits.
 #pragma once
 
 #include <cstdint>
@@ -21,15 +21,6 @@
 #include "frontend/compile_context.h"
 #include "frontend/prog_file.h"
 #include "frontend/prog_profile.h"
-
-struct ProgLink {
-    bool prepared = false;        // pc is set up already (tests); else made from the profile
-    PortConfig pc;
-    int progress_terminal = -1;   // console progress as one updating line: 1, 0, -1 = when
-                                  // standard output is a terminal
-    bool use_timing = false;      // timing replaces the profile's waits (tests)
-    ProgTiming timing;
-};
 
 // One programming run.
 struct ProgSession {

@@ -35,8 +35,11 @@ const ImageLayout& zolt_image_layout(int row)
 void zolt_end_checks(CompileContext& ctx)
 {
     // Nothing can be laid out for no model: the header names the model and its width.
+    // Without errors so far that is an error of its own; after errors (a macro header
+    // already reported the missing model) the count stays as the errors found.
     if (ctx.module_row < 0) {
-        report_error(ctx, "No Zolt defined !");
+        if (ctx.error_count == 0)
+            report_error(ctx, ctx.profile.no_module_msg);
         return;
     }
     const CompileOptions& opt = ctx.options;
@@ -55,7 +58,7 @@ void zolt_end_checks(CompileContext& ctx)
 
 bool zolt_write_outputs(CompileContext& ctx)
 {
-    FinishedImage& done = ctx.part<FinishedImage>();
+    FinishedImage& done = ctx.finished;
     if (!image_finish(ctx.image, zolt_image_layout(ctx.module_row), ctx.title, done)) {
         report_error(ctx, "EEPROM memory overflow !");
         return false;
@@ -63,7 +66,7 @@ bool zolt_write_outputs(CompileContext& ctx)
     if (ctx.options.object_file)
         image_write_object(ctx, ctx.object_path, ctx.image, done,
                            "Write EEPROM Object-File %s\r\n");
-    UploadFile& upload = ctx.part<UploadFile>();
+    UploadFile& upload = ctx.upload;
     upload = zolt_upload_file(ctx, done);
     return upload_write(ctx, ctx.upload_path, zolt_upload_format(), upload, ctx.image.bytes) &&
            ctx.error_count == 0;
@@ -71,7 +74,7 @@ bool zolt_write_outputs(CompileContext& ctx)
 
 std::vector<std::string> zolt_memory_overview(CompileContext& ctx)
 {
-    const ZoltResourceStats& res = ctx.part<ZoltResourceStats>();
+    const ResourceStats& res = ctx.resources;
     const bool gryfon = selected(ctx, MODULE_GRYFON34_R);
     const bool z436 = selected(ctx, MODULE_ZOLT436_D);
     const int32_t system = zolt_data_start(ctx.module_row) + 2 +
@@ -98,7 +101,7 @@ std::vector<std::string> zolt_memory_overview(CompileContext& ctx)
     }
     out.push_back(" ----------------------------\r\n");
     out.push_back(
-        report_format("          sumary: %5d bytes\r\n", ctx.part<FinishedImage>().length));
+        report_format("          sumary: %5d bytes\r\n", ctx.finished.length));
     return out;
 }
 

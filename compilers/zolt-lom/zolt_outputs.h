@@ -3,8 +3,8 @@
 // memory overview, simulator hand-off).
 //
 // After a compile without errors the finished image is in ctx.image (bytes 0 ..
-// ctx.part<FinishedImage>().length - 1, the CRC included) and the upload file as written in
-// ctx.part<UploadFile>() with zolt_upload_format().
+// ctx.finished.length - 1, the CRC included) and the upload file as written in ctx.upload
+// with zolt_upload_format().
 #pragma once
 
 #include <string>
@@ -13,15 +13,6 @@
 #include "frontend/compile_context.h"
 #include "frontend/image_layout.h"
 #include "frontend/upload_file.h"
-
-// Fonts and pictures stored in the image, for the memory overview; the font and picture
-// stages add to it.
-struct ZoltResourceStats {
-    int32_t fonts = 0;
-    int32_t font_bytes = 0;
-    int32_t pictures = 0;
-    int32_t picture_bytes = 0;
-};
 
 // The image layout of a model row (Zolt436-D: smaller directory, no title).
 const ImageLayout& zolt_image_layout(int row);

@@ -7,6 +7,7 @@
 #include "frontend/compile_context.h"
 #include "frontend/handoff_sim.h"
 #include "frontend/enc_command.h"
+#include "frontend/expr_build.h"
 #include "frontend/keyword_handlers.h"
 #include "frontend/macro_directory.h"
 #include "frontend/macro_export.h"
@@ -14,6 +15,7 @@
 #include "zolt-lom/zolt_commands.h"
 #include "zolt-lom/zolt_outputs.h"
 #include "zolt-lom/zolt_prog.h"
+#include "zolt-lom/zolt_resources.h"
 
 namespace {
 
@@ -151,6 +153,10 @@ CompilerProfile make_profile()
     p.data_start = zolt_data_start;
     p.commands = zolt_commands();
     p.macro_kinds = zolt_macro_kinds();
+    p.expr_build = &expr_build_zolt();
+    p.expr_resources = zolt_image_resources;
+    p.ampersand_rows = Z436;
+    p.no_module_msg = "No Zolt defined !";
     p.display_command = [](CompileContext& ctx) { enc_display_command(ctx); };
     p.macro_close = [](CompileContext& ctx) { macro_close(ctx); };
     p.end_checks = zolt_end_checks;

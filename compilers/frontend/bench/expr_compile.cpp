@@ -57,6 +57,7 @@ const CompilerProfile& bench_profile() {
         q.name = "Benchcompiler";
         q.banner = "Bench compiler\r\n";
         q.module_build = ModuleTableBuild::ZOLT;
+        q.expr_build = &expr_build_zolt();
         return q;
     }();
     return p;

@@ -99,27 +99,6 @@ TEST(Fh7, ReadsTheFieldsMeasuringNeeds) {
     EXPECT_FALSE(expr_font_from_fh7(rec, f));
 }
 
-TEST(ZoltPictureExtent, StoredFormats) {
-    std::vector<uint8_t> image(600, 0xEE);
-    image[100] = 40; image[101] = 20;                  // plain picture
-    image[200] = 0; image[201] = 32; image[202] = 16;  // button marker
-    image[300] = 24; image[301] = 128 + 60;            // 436 button: height 30
-    image[400] = 0; image[404] = 77; image[406] = 55;  // Gryfon grey header
-    using L = ExprPictureLayout;
-    struct { int offset; L layout; int w, h; } cases[] = {
-        {100, L::Plain, 40, 20}, {200, L::Plain, 32, 16}, {200, L::Zolt436, 0, 32},
-        {300, L::Zolt436, 24, 30}, {300, L::Plain, 24, 188}, {400, L::Gryfon, 77, 55},
-        {100, L::Gryfon, 40, 20}, {0xFFFF, L::Plain, 0, 0}, {-1, L::Plain, 0, 0},
-        {599, L::Plain, 0, 0},    // record cut by the image end
-        {5000, L::Plain, 0, 0},   // outside the image
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(expr_zolt_picture_extent(image, c.offset, c.layout, 'w'), c.w) << c.offset;
-        EXPECT_EQ(expr_zolt_picture_extent(image, c.offset, c.layout, 'H'), c.h) << c.offset;
-    }
-    EXPECT_EQ(expr_zolt_picture_extent(image, 100, L::Plain, 'Q'), 0);
-}
-
 // Resources for the function-level tests: picture 7 on page 0 only, font 1.
 struct FakeResources : ExprResources {
     ExprFont f = test_font();
@@ -222,8 +201,9 @@ TEST(Random, NoOtherValueLeftStillEnds) {
     h.state.random.last = 1000;
     v = h.eval("RANDOM(0,10000000,1)");    // wider than the generator's 15 bits
     EXPECT_TRUE(v == 999 || v == 1001) << v;
-    v = h.eval("RANDOM(-2147483648,2147483647)");
-    EXPECT_NE(v, 999 + 2);   // any value; it just has to end without undefined behaviour
+    const int32_t before = v;
+    v = h.eval("RANDOM(-2147483648,2147483647)");   // the whole int32 range: no overflow
+    EXPECT_NE(v, before);                            // and still never the previous value
     v = h.eval("RANDOM(-2147483648,2147483647,-2147483648)");
     EXPECT_TRUE(h.messages.empty());
 }

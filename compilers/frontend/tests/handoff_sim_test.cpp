@@ -20,7 +20,7 @@ struct FakeSystem {
 
     void install(CompileContext& ctx)
     {
-        HandoffHost& host = ctx.part<HandoffHost>();
+        HandoffHost& host = ctx.io.handoff;
         host.find_program = [this](const std::string& p) {
             for (const std::string& have : programs)
                 if (have == p)
@@ -96,7 +96,7 @@ TEST(SimulatorLine, WithoutNameBeforeTheModuleLineIsAnError)
     simulator_line(ctx, "SIMULATOR");
     EXPECT_EQ(ctx.error_count, 1);
     EXPECT_EQ(ctx.options.simulator_program, "");
-    EXPECT_NE(t.host.console.find("No Zolt defined !"), std::string::npos);
+    EXPECT_NE(t.host.console.find("No module defined !"), std::string::npos);
 }
 
 TEST(SimulatorLine, LaterLineReplacesTheProgram)

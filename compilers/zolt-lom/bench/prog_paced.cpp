@@ -87,11 +87,10 @@ void BM_ProgramPaced(benchmark::State& state)
         io.console_write = [](std::string_view, bool) {};
         io.open_file = [](const std::string& p, const char* mode) { return std::fopen(p.c_str(), mode); };
         io.work_dir = dir.path();
+        PortConfig port = link_on_pty(LinkProgram::ZOLT_COMPILER, pty, dir);
+        io.prog_port = &port;
+        io.progress_terminal = 0;
         CompileContext ctx(zolt_profile(), io);
-        ProgLink& link = ctx.part<ProgLink>();
-        link.pc = link_on_pty(LinkProgram::ZOLT_COMPILER, pty, dir);
-        link.prepared = true;
-        link.progress_terminal = 0;
         ctx.options.port = 3;
         ctx.options.autoscan = 0;
         ctx.options.baud_rate = cfg.rate;

@@ -14,7 +14,7 @@ const std::string GOLDEN_DIR = std::string(DMS_TEST_DATA_DIR) + "/tests/golden";
 // started: its command line goes to "started.txt" in the run's folder instead.
 void capture_handoff(CompileContext& ctx)
 {
-    HandoffHost& host = ctx.part<HandoffHost>();
+    HandoffHost& host = ctx.io.handoff;
     host.open_in_window = [](const std::string&, const std::string&) { return false; };
     const std::string record = ctx.io.work_dir + "/started.txt";
     host.launch = [record](const std::string& program, const std::vector<std::string>& args,

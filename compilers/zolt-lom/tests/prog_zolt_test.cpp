@@ -76,20 +76,22 @@ struct ProgRun {
     PtyPair pty;
     PtyTempDir ports;
     CapturedHost host;
+    PortConfig port;
+    ProgTiming timing = quick_timing();
+    int progress_terminal = 0;
     std::unique_ptr<CompileContext> ctx;
 
     void fresh()
     {
         host.console.clear();
         host.editor.clear();
-        ctx = std::make_unique<CompileContext>(zolt_profile(), host.io(work.path));
-        ProgLink& link = ctx->part<ProgLink>();
-        link.pc = link_on_pty(LinkProgram::ZOLT_COMPILER, pty, ports);
-        link.pc.timing = {5, 5, 5, 5, 5, 0, 0, false};
-        link.prepared = true;
-        link.use_timing = true;
-        link.timing = quick_timing();
-        link.progress_terminal = 0;
+        port = link_on_pty(LinkProgram::ZOLT_COMPILER, pty, ports);
+        port.timing = {5, 5, 5, 5, 5, 0, 0, false};
+        HostIO io = host.io(work.path);
+        io.prog_port = &port;
+        io.prog_timing = &timing;
+        io.progress_terminal = progress_terminal;
+        ctx = std::make_unique<CompileContext>(zolt_profile(), std::move(io));
     }
     int compile(const std::vector<std::string>& args)
     {
@@ -229,7 +231,7 @@ TEST_P(ProgFailure, EndsWithItsMessageAndExitCode2)
     module.stop();
     EXPECT_THAT(run.host.console, HasSubstr(c.message));
     EXPECT_THAT(run.host.console, Not(HasSubstr("Ready:")));
-    EXPECT_FALSE(com_is_open(run.ctx->part<ProgLink>().pc));
+    EXPECT_FALSE(com_is_open(run.port));
 }
 
 FakeEepromConfig with(void (*set)(FakeEepromConfig&))
@@ -307,7 +309,7 @@ TEST(ProgZolt, CtrlCBeforeSendingRestoresTheTestedByteAndClosesThePort)
     EXPECT_EQ(module.written(), 2);          // the test's byte, then the byte put back
     EXPECT_EQ(module.byte_at(0x022F), 0xFF);
     EXPECT_FALSE(module.closed());
-    EXPECT_FALSE(com_is_open(run.ctx->part<ProgLink>().pc));
+    EXPECT_FALSE(com_is_open(run.port));
 }
 
 // ---- Direct programming of an upload file ----
@@ -492,8 +494,8 @@ TEST(ProgZolt, ProgressOnATerminalIsOneUpdatingLine)
     FakeEepromConfig cfg;
     cfg.ident = ident_of(MODULE_ZOLT422_D);
     FakeEeprom module(run.pty, cfg);
+    run.progress_terminal = 1;
     run.fresh();
-    run.ctx->part<ProgLink>().progress_terminal = 1;
     EXPECT_EQ(compiler_run(*run.ctx, {"main.zmc"}), EXIT_COMPILED) << run.host.console;
     module.stop();
     EXPECT_THAT(run.host.console, HasSubstr("\r  1%\r  2%"));

@@ -28,7 +28,7 @@ struct Compile {
     {
         golden_write_file(dir.path + "/main.zmc", source);
         ctx = std::make_unique<CompileContext>(zolt_profile(), host.io(dir.path));
-        HandoffHost& h = ctx->part<HandoffHost>();
+        HandoffHost& h = ctx->io.handoff;
         h.open_in_window = [](const std::string&, const std::string&) { return false; };
         FakeClock clock;
         code = compiler_run(*ctx, {"main.zmc"});
@@ -89,7 +89,7 @@ TEST(ZoltUpload, EmptyZolt418ImageInTwentyFourRecords)
         "#BR1,0,26,127,39,0,23,1,4;#BR2,0,26,127,39,0,23,1,4;",
         unsigned(check));
     ASSERT_EQ(eep.substr(0, header.size()), header);
-    EXPECT_EQ(run.ctx->part<FinishedImage>().check, check);
+    EXPECT_EQ(run.ctx->finished.check, check);
 
     size_t at = header.size();
     uint32_t address = 0;

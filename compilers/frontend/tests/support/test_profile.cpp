@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "frontend/compile_driver.h"
+#include "frontend/expr_build.h"
 #include "frontend/keyword_handlers.h"
 #include "frontend/module_line.h"
 
@@ -60,6 +61,7 @@ CompilerProfile make()
     p.name = "Testcompiler";
     p.banner = "Test compiler\r\n";
     p.module_build = ModuleTableBuild::ZOLT;
+    p.expr_build = &expr_build_zolt();
     p.keywords = KEYWORDS;
     p.baud_rates = RATES;
     p.data_start = [](int row) { return row == MODULE_ZOLT436_D ? 3632 : 5888; };

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FakeClock clock;
     CompileContext ctx(zolt_profile(), std::move(io));
     // Never start a program or reach a window, whatever a SIMULATOR line names.
-    HandoffHost& handoff = ctx.part<HandoffHost>();
+    HandoffHost& handoff = ctx.io.handoff;
     handoff.find_program = [](const std::string&) { return std::string(); };
     handoff.open_in_window = [](const std::string&, const std::string&) { return false; };
     compiler_run(ctx, {"-m1", "main.zmc"});

@@ -1,0 +1,20 @@
+// What handing an upload file to a simulator needs of the system (handoff_sim.h). A compile
+// gets it through HostIO::handoff; entries left empty take the real system's.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct HandoffHost {
+    // The executable file the recorded program names; "" when there is none.
+    std::function<std::string(const std::string& program)> find_program;
+    // Starts program with args in the program's directory without waiting; false with the
+    // reason in error.
+    std::function<bool(const std::string& program, const std::vector<std::string>& args,
+                       std::string& error)>
+        launch;
+    // When a window of class cls runs: brings it to the front, posts text to it with the open
+    // code and returns true; false when there is none.
+    std::function<bool(const std::string& cls, const std::string& text)> open_in_window;
+};
