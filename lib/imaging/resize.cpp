@@ -1,0 +1,167 @@
+#include "imaging/resize.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "geometry_internal.h"
+#include "imaging/depth.h"
+
+namespace {
+
+// Nearest-neighbour copy of src into the cleared dst of another size, same depth.
+void resize_nearest(const DibImage& src, DibImage& dst) {
+    const int32_t w = src.width(), h = src.height(), nw = dst.width(), nh = dst.height();
+    std::vector<int32_t> column(static_cast<size_t>(nw));
+    for (int32_t t = 0; t < nw; ++t) column[size_t(t)] = int32_t(int64_t(t) * w / nw);
+    const int bpp = src.bpp();
+    for (int32_t l = 0; l < nh; ++l) {
+        const int32_t sr = int32_t(int64_t(l) * h / nh);
+        const uint8_t* in = src.storage_row(sr);
+        uint8_t* out = dst.storage_row(l);
+        switch (bpp) {
+        case 8:
+            for (int32_t t = 0; t < nw; ++t) out[t] = in[column[size_t(t)]];
+            break;
+        case 16:
+            for (int32_t t = 0; t < nw; ++t) std::memcpy(out + 2 * size_t(t), in + 2 * size_t(column[size_t(t)]), 2);
+            break;
+        case 24:
+            for (int32_t t = 0; t < nw; ++t) {
+                const uint8_t* p = in + 3 * size_t(column[size_t(t)]);
+                uint8_t* o = out + 3 * size_t(t);
+                o[0] = p[0];
+                o[1] = p[1];
+                o[2] = p[2];
+            }
+            break;
+        default:
+            for (int32_t t = 0; t < nw; ++t) geom_copy_pixel(src, column[size_t(t)], sr, dst, t, l);
+        }
+    }
+}
+
+// The weights of one axis of the area-average scaler: destination pixel i covers the source
+// interval [i * n / m, (i + 1) * n / m); in units of 1/m of a source pixel, source pixel k
+// weighs its overlap with [i * n, (i + 1) * n), and the weights of every destination pixel
+// add up to exactly n.
+struct AxisWeights {
+    std::vector<int32_t> start;   // first source pixel of destination pixel i
+    std::vector<int32_t> count;   // how many source pixels it covers
+    std::vector<int32_t> offset;  // where its weights begin in `weight`
+    std::vector<uint32_t> weight;
+};
+
+AxisWeights axis_weights(int32_t n, int32_t m) {
+    AxisWeights a;
+    a.start.resize(size_t(m));
+    a.count.resize(size_t(m));
+    a.offset.resize(size_t(m));
+    for (int32_t i = 0; i < m; ++i) {
+        const int64_t lo = int64_t(i) * n, hi = lo + n;  // in units of 1/m
+        const int32_t k0 = int32_t(lo / m), k1 = int32_t((hi - 1) / m);
+        a.start[size_t(i)] = k0;
+        a.count[size_t(i)] = k1 - k0 + 1;
+        a.offset[size_t(i)] = int32_t(a.weight.size());
+        for (int32_t k = k0; k <= k1; ++k) {
+            const int64_t s = std::max<int64_t>(lo, int64_t(k) * m), e = std::min<int64_t>(hi, int64_t(k + 1) * m);
+            a.weight.push_back(uint32_t(e - s));
+        }
+    }
+    return a;
+}
+
+// Area-average scaling of a 24-bit picture into the 24-bit dst (another size). The horizontal
+// pass keeps 8 fraction bits; the vertical pass rounds to the nearest byte.
+void scale_area(const DibImage& src, DibImage& dst) {
+    const int32_t w = src.width(), h = src.height(), nw = dst.width(), nh = dst.height();
+    const AxisWeights ax = axis_weights(w, nw), ay = axis_weights(h, nh);
+    // Source rows reduced horizontally, each row computed once: 3 values per destination column.
+    std::vector<uint16_t> rows(size_t(h) * size_t(nw) * 3);
+    const uint32_t half_w = uint32_t(w) / 2;
+    for (int32_t r = 0; r < h; ++r) {
+        const uint8_t* in = src.storage_row(r);
+        uint16_t* o = rows.data() + size_t(r) * size_t(nw) * 3;
+        for (int32_t i = 0; i < nw; ++i) {
+            const uint8_t* p = in + 3 * size_t(ax.start[size_t(i)]);
+            const uint32_t* wt = ax.weight.data() + ax.offset[size_t(i)];
+            uint32_t s0 = 0, s1 = 0, s2 = 0;
+            for (int32_t k = 0; k < ax.count[size_t(i)]; ++k, p += 3) {
+                s0 += wt[k] * p[0];
+                s1 += wt[k] * p[1];
+                s2 += wt[k] * p[2];
+            }
+            o[3 * size_t(i)] = uint16_t((uint64_t(s0) * 256 + half_w) / uint32_t(w));
+            o[3 * size_t(i) + 1] = uint16_t((uint64_t(s1) * 256 + half_w) / uint32_t(w));
+            o[3 * size_t(i) + 2] = uint16_t((uint64_t(s2) * 256 + half_w) / uint32_t(w));
+        }
+    }
+    const uint64_t total = uint64_t(h) * 256;
+    std::vector<uint64_t> acc(size_t(nw) * 3);
+    for (int32_t l = 0; l < nh; ++l) {
+        std::fill(acc.begin(), acc.end(), 0);
+        const uint32_t* wt = ay.weight.data() + ay.offset[size_t(l)];
+        for (int32_t k = 0; k < ay.count[size_t(l)]; ++k) {
+            const uint16_t* p = rows.data() + size_t(ay.start[size_t(l)] + k) * size_t(nw) * 3;
+            for (size_t q = 0; q < acc.size(); ++q) acc[q] += uint64_t(wt[k]) * p[q];
+        }
+        uint8_t* out = dst.storage_row(l);
+        for (size_t q = 0; q < acc.size(); ++q) out[q] = uint8_t((acc[q] + total / 2) / total);
+    }
+}
+
+}  // namespace
+
+int dib_resize(DibImage& dib, int32_t a, int32_t b, int fit) {
+    int32_t nw, nh;
+    if (dib.empty() || !geom_target_size(dib.width(), dib.height(), a, b, fit, nw, nh)) return 0;
+    DibImage fresh;
+    if (!dib_alloc_like(dib, nw, nh, fresh)) return 0;
+    resize_nearest(dib, fresh);
+    dib = std::move(fresh);
+    return 1;
+}
+
+int dib_gdi_scale(DibImage& dib, int32_t a, int32_t b, int fit) {
+    int32_t nw, nh;
+    if (dib.empty() || !geom_target_size(dib.width(), dib.height(), a, b, fit, nw, nh)) return 0;
+    DibImage converted;
+    const DibImage* src = &dib;
+    if (dib.bpp() != 24) {
+        if (!dib_duplicate(dib, converted) || !dib_to_24(converted)) return 0;
+        src = &converted;
+    }
+    DibImage fresh;
+    if (!dib_alloc_like(*src, nw, nh, fresh)) return 0;
+    scale_area(*src, fresh);
+    dib = std::move(fresh);
+    return 1;
+}
+
+int dib_scale(DibImage& dib, int32_t a, int32_t b, int fit, const BgrTriple* key) {
+    if (dib.empty()) return 0;
+    if (dib.bpp() <= 8) return dib_resize(dib, a, b, fit);
+    const bool was16 = dib.bpp() == 16;
+    // The work is done on a copy, so a failure leaves the picture as it was.
+    DibImage work, mask;
+    if (!dib_duplicate(dib, work)) return 0;
+    if (key && (!dib_duplicate(dib, mask) || !dib_resize(mask, a, b, fit))) return 0;
+    if (!dib_gdi_scale(work, a, b, fit)) return 0;
+    if (key) dib_apply_key(work, mask, colorref_of(*key), 3);
+    if (was16 && !dib_to_16(work, 1, key)) return 0;
+    dib = std::move(work);
+    return 1;
+}
+
+int imglist_shrink_to(ImageList& list, int32_t a, int32_t b, int fit) {
+    const int end = std::min<int>(int(list.first) + int(list.count), IMGLIST_SLOTS);
+    std::array<DibImage, IMGLIST_SLOTS> resized;
+    for (int s = list.first; s < end; ++s) {
+        const DibImage& d = list.images[s];
+        if (d.empty() || (d.width() <= a && d.height() <= b)) continue;
+        if (!dib_duplicate(d, resized[s]) || !dib_resize(resized[s], a, b, fit)) return 0;
+    }
+    for (int s = list.first; s < end; ++s)
+        if (!resized[s].empty()) list.images[s] = std::move(resized[s]);
+    return 1;
+}
