@@ -1,0 +1,36 @@
+// Targa files (.TGA): colour-mapped, true-colour and grey pictures, uncompressed (image types
+// 1, 2, 3) or run-length coded (9, 10, 11), of 8, 16, 24 or 32 bits per pixel.
+//
+// 8-bit pictures get their colour map (entries from the map's first entry on) or, without a
+// map, a grey table; 16-bit pictures (5-5-5) become RGB565 pictures like every 16-bit picture
+// of the library; 32-bit pictures become 24-bit ones whose transparent pixels (alpha below
+// the threshold) take a key colour that no pixel uses.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "imaging/dib.h"
+
+constexpr int TGA_HEADER_SIZE = 18;
+
+// Where the programs differ: the ZoltTFT compiler keeps 8-bit pictures with their full table.
+enum class TgaProgram { Standard, ZoltTft };
+
+// Decodes a Targa file held in memory into dib. transparent and key receive the key colour of
+// a 32-bit picture (set whenever a colour no pixel uses was found; 0 otherwise).
+// 1 on success; 0 (dib empty) for an unknown image type or depth, a colour map that is not
+// 24-bit, starts beyond its length or has more than 256 entries, sizes of 0 or below, a file
+// shorter than its header announces, or short memory.
+int tga_decode_bytes(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent, BgrTriple& key,
+                     int alpha_threshold);
+
+// The same on the file at path.
+int tga_decode(DibImage& dib, int16_t& transparent, BgrTriple& key, int alpha_threshold, const std::string& path);
+
+// Reads the file into slot 1 of the list (the caller sets count and first) and sets the list's
+// transparent flag and key; 8-bit pictures are reduced to the colours they use (not for the
+// ZoltTFT compiler). 0: failure, slot 1 empty.
+int tga_load(ImageList& list, const std::string& path, int alpha_threshold,
+             TgaProgram program = TgaProgram::Standard);
