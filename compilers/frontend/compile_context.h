@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,8 +49,13 @@ struct HostIO {
     bool console_is_terminal = false;
     // Posts one compiler line to the editor window given with -m. Empty: no link.
     std::function<void(int64_t window, std::string_view line)> editor_post;
-    // Opens a file like fopen; nullptr on failure.
+    // Opens a file like fopen (sources, includes, the log); nullptr on failure.
     std::function<FILE*(const std::string& path, const char* mode)> open_file;
+    // Replaces a result file of the run (upload, object, exports) by bytes as a whole: a
+    // failed write keeps the old file and leaves nothing half-written. False with the reason
+    // in error. Empty: no file can be written.
+    std::function<bool(const std::string& path, std::span<const uint8_t> bytes, std::string& error)>
+        write_file;
     // The directory relative names are completed against (the process's working directory
     // when the compiler runs as a program), without a trailing '/'.
     std::string work_dir;

@@ -45,6 +45,22 @@ bool starts_with_nocase(std::string_view text, std::string_view prefix)
     return text.size() >= prefix.size() && path_iequal(text.substr(0, prefix.size()), prefix);
 }
 
+// Closes the log; a log that could not be written completely is reported on the console
+// and to the editor. False then.
+bool close_log(CompileContext& ctx)
+{
+    if (!ctx.log)
+        return true;
+    const bool failed = std::ferror(ctx.log) != 0;
+    const bool closed = std::fclose(ctx.log) == 0;
+    ctx.log = nullptr;
+    if (!failed && closed)
+        return true;
+    report_error_output(ctx, report_format("Cannot write file %s !\r\n", ctx.log_path.c_str()),
+                        REPORT_CONSOLE | REPORT_EDITOR);
+    return false;
+}
+
 int finish_run(CompileContext& ctx, bool ok)
 {
     final_line(ctx, ok);
@@ -70,6 +86,16 @@ void wait_for_return(CompileContext& ctx)
 std::string context_host_path(const CompileContext& ctx, const std::string& path)
 {
     return path_join(ctx.io.work_dir, path);
+}
+
+bool context_write_file(CompileContext& ctx, const std::string& path, std::span<const uint8_t> bytes,
+                        std::string_view failure)
+{
+    std::string error;
+    if (ctx.io.write_file && ctx.io.write_file(context_host_path(ctx, path), bytes, error))
+        return true;
+    report_error(ctx, failure);
+    return false;
 }
 
 void compile_lines(CompileContext& ctx)
@@ -131,22 +157,22 @@ int compiler_run(CompileContext& ctx, const std::vector<std::string>& args)
         report_output(ctx, "\r\n", REPORT_ALL);
         if (ctx.title.empty())
             ctx.title = module_title_from_path(ctx, ctx.upload_path);
-        if (profile.write_outputs)
-            profile.write_outputs(ctx);
+        // A file that could not be written is a counted error; a step that fails without
+        // counting one still fails the run.
+        if (profile.write_outputs && !profile.write_outputs(ctx) && ctx.error_count == 0)
+            ctx.run_failed = true;
     }
-    if (ctx.error_count == 0) {
+    if (ctx.error_count == 0 && !ctx.run_failed) {
         if (profile.after_outputs && !profile.after_outputs(ctx))
             ctx.run_failed = true;
-    } else {
+    } else if (ctx.error_count > 0) {
         report_output(ctx, report_format("\r\n---> found %d Errors !\r\n", ctx.error_count),
                       REPORT_ALL);
         report_output(ctx, "---> see File <" + ctx.log_path + ">\r\n", REPORT_CONSOLE);
         wait_for_return(ctx);
     }
-    if (ctx.log) {
-        std::fclose(ctx.log);
-        ctx.log = nullptr;
-    }
+    if (!close_log(ctx))
+        ctx.run_failed = true;
     bool ok = ctx.error_count == 0 && !ctx.run_failed;
     if (ok && editor_started(ctx))
         clock_sleep_ms(2000);

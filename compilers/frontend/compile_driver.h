@@ -2,7 +2,10 @@
 // to the editor and the exit code.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontend/compile_context.h"
@@ -26,3 +29,9 @@ void wait_for_return(CompileContext& ctx);
 // The path of a file of the run as the host opens it: relative names against the work
 // directory.
 std::string context_host_path(const CompileContext& ctx, const std::string& path);
+
+// Writes a result file of the run (path as the run names it, completed by
+// context_host_path) through the host as a whole: a failed write keeps the old file. False
+// after reporting failure as a counted error.
+bool context_write_file(CompileContext& ctx, const std::string& path, std::span<const uint8_t> bytes,
+                        std::string_view failure);

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "platform/console.h"
+#include "platform/file_io.h"
 #include "platform/link_core.h"
 #include "platform/path.h"
 #include "applink/pipe_post.h"
@@ -22,6 +23,19 @@ FILE* host_open_file(const std::string& path, const char* mode)
     if (!found.ok() || found.path == path)
         return nullptr;
     return std::fopen(found.path.c_str(), mode);
+}
+
+bool host_write_file(const std::string& path, std::span<const uint8_t> bytes, std::string& error)
+{
+    std::string target = path;
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    if (!dir.empty() && !std::filesystem::is_directory(dir, ec)) {
+        PathResult found = path_find_output(path);
+        if (found.ok())
+            target = found.path;
+    }
+    return file_write_replace(target, bytes, &error);
 }
 
 HostIO host_io_system()
@@ -49,6 +63,7 @@ HostIO host_io_system()
             pipe_post_line(*link, uint32_t(window), text);
     };
     io.open_file = host_open_file;
+    io.write_file = host_write_file;
     std::error_code ec;
     io.work_dir = std::filesystem::current_path(ec).string();
     io.program_dir = path_program_dir();

@@ -12,3 +12,7 @@ HostIO host_io_system();
 // Opens a file like fopen; a file to read whose exact name does not exist is looked up
 // without regard to case, a file to write goes into a directory found that way.
 FILE* host_open_file(const std::string& path, const char* mode);
+
+// Replaces the file at path by bytes through a temporary file (platform/file_io.h); a
+// directory that does not exist with the exact name is looked up without regard to case.
+bool host_write_file(const std::string& path, std::span<const uint8_t> bytes, std::string& error);

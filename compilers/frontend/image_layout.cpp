@@ -98,18 +98,9 @@ bool image_finish(FlashImage& image, const ImageLayout& layout, std::string_view
 }
 
 bool image_write_object(CompileContext& ctx, const std::string& path, const FlashImage& image,
-                        const FinishedImage& done, const char* message)
+                        const FinishedImage& done)
 {
-    report_output(ctx, report_format(message, path.c_str()), REPORT_ALL);
-    FILE* file = ctx.io.open_file ? ctx.io.open_file(context_host_path(ctx, path), "wb") : nullptr;
-    if (!file) {
-        report_error(ctx, report_format("Cannot write file %s !", path.c_str()));
-        return false;
-    }
     size_t n = std::min(size_t(std::max(done.length, 0)), image.bytes.size());
-    bool ok = std::fwrite(image.bytes.data(), 1, n, file) == n;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok)
-        report_error(ctx, report_format("Cannot write file %s !", path.c_str()));
-    return ok;
+    return context_write_file(ctx, path, std::span<const uint8_t>(image.bytes).first(n),
+                              report_format("Cannot write file %s !", path.c_str()));
 }

@@ -7,8 +7,7 @@
 //
 // Typical use, at the end of a compile without errors:
 //   if (image_finish(ctx.image, layout, ctx.title, ctx.finished))
-//       image_write_object(ctx, ctx.object_path, ctx.image, ctx.finished,
-//                          "Write EEPROM Object-File %s\r\n");
+//       image_write_object(ctx, ctx.object_path, ctx.image, ctx.finished);
 #pragma once
 
 #include <cstddef>
@@ -55,4 +54,4 @@ bool image_finish(FlashImage& image, const ImageLayout& layout, std::string_view
 // image bytes 0 .. done.length-1. A file that cannot be written is a counted error
 // "Cannot write file %s !". False when it was not written.
 bool image_write_object(CompileContext& ctx, const std::string& path, const FlashImage& image,
-                        const FinishedImage& done, const char* message);
+                        const FinishedImage& done);

@@ -1,7 +1,6 @@
 // Export of finished macros.
 #include "frontend/macro_export.h"
 
-#include <cstdio>
 
 #include "frontend/compile_driver.h"
 #include "frontend/line_dispatch.h"
@@ -31,15 +30,10 @@ std::string identifier_of(std::string name)
     return name;
 }
 
-bool write_file(CompileContext& ctx, const std::string& path, const void* data, size_t size)
+bool write_file(CompileContext& ctx, const std::string& path, std::span<const uint8_t> bytes)
 {
-    FILE* file = ctx.io.open_file ? ctx.io.open_file(path, "wb") : nullptr;
-    bool ok = file && std::fwrite(data, 1, size, file) == size;
-    if (file && std::fclose(file) != 0)
-        ok = false;
-    if (!ok)
-        report_error(ctx, report_format("Cannot write File %s !", path.c_str()));
-    return ok;
+    const std::string shown = context_host_path(ctx, path);
+    return context_write_file(ctx, path, bytes, report_format("Cannot write File %s !", shown.c_str()));
 }
 
 }  // namespace
@@ -96,14 +90,14 @@ void macro_export(CompileContext& ctx, const MacroKind& kind, int32_t number,
     if (dot != std::string::npos)
         name.resize(dot);
     if (exports.mode & 1) {
-        std::string path = context_host_path(ctx, ctx.source_dir + name + ".h");
+        std::string path = ctx.source_dir + name + ".h";
         name = identifier_of(name);
         std::string type = exports.type.empty() ? "unsigned char" : exports.type;
         std::string text = macro_export_header_text(kind.name, number, name, type, body);
-        write_file(ctx, path, text.data(), text.size());
+        write_file(ctx, path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     }
     if (exports.mode & 2) {
-        std::string path = context_host_path(ctx, ctx.source_dir + name + ".bin");
-        write_file(ctx, path, body.data(), body.size());
+        std::string path = ctx.source_dir + name + ".bin";
+        write_file(ctx, path, body);
     }
 }

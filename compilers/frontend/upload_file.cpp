@@ -2,7 +2,6 @@
 #include "frontend/upload_file.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "frontend/compile_context.h"
 #include "frontend/compile_driver.h"
@@ -47,35 +46,32 @@ std::vector<uint8_t> upload_record_head(const UploadFormat& format, const Upload
     return head;
 }
 
-std::vector<uint8_t> upload_bytes(const UploadFormat& format, const UploadFile& file,
-                                  std::span<const uint8_t> image)
+bool upload_bytes(const UploadFormat& format, const UploadFile& file,
+                  std::span<const uint8_t> image, std::vector<uint8_t>& out)
 {
-    std::vector<uint8_t> out(file.header.begin(), file.header.end());
+    out.assign(file.header.begin(), file.header.end());
     for (const UploadRecord& record : file.records) {
-        if (record.offset > image.size() || image.size() - record.offset < record.length)
-            continue;
+        if (record.offset > image.size() || image.size() - record.offset < record.length) {
+            out.clear();
+            return false;
+        }
         std::vector<uint8_t> head = upload_record_head(format, record);
         out.insert(out.end(), head.begin(), head.end());
         auto data = image.subspan(record.offset, record.length);
         out.insert(out.end(), data.begin(), data.end());
     }
     out.insert(out.end(), format.closing.begin(), format.closing.end());
-    return out;
+    return true;
 }
 
 bool upload_write(CompileContext& ctx, const std::string& path, const UploadFormat& format,
                   const UploadFile& file, std::span<const uint8_t> image)
 {
-    report_output(ctx, report_format(format.message, path.c_str()), REPORT_ALL);
-    FILE* out = ctx.io.open_file ? ctx.io.open_file(context_host_path(ctx, path), "wb") : nullptr;
-    if (!out) {
-        report_error(ctx, report_format("Cannot write file %s !", path.c_str()));
+    std::vector<uint8_t> bytes;
+    if (!upload_bytes(format, file, image, bytes)) {
+        report_error(ctx, report_format("Upload record outside the image, %s not written !",
+                                        path.c_str()));
         return false;
     }
-    std::vector<uint8_t> bytes = upload_bytes(format, file, image);
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    ok = std::fclose(out) == 0 && ok;
-    if (!ok)
-        report_error(ctx, report_format("Cannot write file %s !", path.c_str()));
-    return ok;
+    return context_write_file(ctx, path, bytes, report_format("Cannot write file %s !", path.c_str()));
 }

@@ -32,7 +32,6 @@ struct UploadFormat {
     uint8_t area = 'E';             // ESC '&' area: 'E' EEPROM, 'D' data flash
     int address_bytes = 2;          // width of the record's address and length fields
     std::span<const uint8_t> closing;   // the closing record
-    const char* message = "Write EEPROM Upload File %s\r\n";  // reported first (%s: the path)
 };
 
 // One memory-programming record: the image bytes offset .. offset+length-1 go to address.
@@ -64,13 +63,14 @@ void upload_add_records(UploadFile& file, const UploadFormat& format, uint32_t a
 // The command bytes in front of a record's data.
 std::vector<uint8_t> upload_record_head(const UploadFormat& format, const UploadRecord& record);
 
-// The whole file: header, every record with its image bytes, the closing record. A record
-// that lies outside image is left out (a broken build; upload_add_records never makes one
-// for a finished image).
-std::vector<uint8_t> upload_bytes(const UploadFormat& format, const UploadFile& file,
-                                  std::span<const uint8_t> image);
+// The whole file into out: header, every record with its image bytes, the closing record.
+// False (out empty) when a record lies outside image: a broken build, as upload_add_records
+// never makes one for a finished image.
+bool upload_bytes(const UploadFormat& format, const UploadFile& file,
+                  std::span<const uint8_t> image, std::vector<uint8_t>& out);
 
-// Reports format.message, then writes the file at path. A file that cannot be written is a
-// counted error "Cannot write file %s !". False when it was not written.
+// Replaces the file at path as a whole (a failed write keeps the
+// old file). A file that cannot be written is a counted error "Cannot write file %s !", a
+// record outside the image one of its own. False when it was not written.
 bool upload_write(CompileContext& ctx, const std::string& path, const UploadFormat& format,
                   const UploadFile& file, std::span<const uint8_t> image);

@@ -63,12 +63,15 @@ bool zolt_write_outputs(CompileContext& ctx)
         report_error(ctx, "EEPROM memory overflow !");
         return false;
     }
-    if (ctx.options.object_file)
-        image_write_object(ctx, ctx.object_path, ctx.image, done,
-                           "Write EEPROM Object-File %s\r\n");
-    UploadFile& upload = ctx.upload;
-    upload = zolt_upload_file(ctx, done);
-    return upload_write(ctx, ctx.upload_path, zolt_upload_format(), upload, ctx.image.bytes) &&
+    if (ctx.options.object_file) {
+        report_output(ctx, report_format("Write EEPROM Object-File %s\r\n", ctx.object_path.c_str()),
+                      REPORT_ALL);
+        image_write_object(ctx, ctx.object_path, ctx.image, done);
+    }
+    ctx.upload = zolt_upload_file(ctx, done);
+    report_output(ctx, report_format("Write EEPROM Upload File %s\r\n", ctx.upload_path.c_str()),
+                  REPORT_ALL);
+    return upload_write(ctx, ctx.upload_path, zolt_upload_format(), ctx.upload, ctx.image.bytes) &&
            ctx.error_count == 0;
 }
 

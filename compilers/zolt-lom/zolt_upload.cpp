@@ -23,7 +23,6 @@ UploadFormat make_format()
     f.area = 'E';
     f.address_bytes = 2;
     f.closing = CLOSING;
-    f.message = "Write EEPROM Upload File %s\r\n";
     return f;
 }
 

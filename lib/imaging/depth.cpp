@@ -244,22 +244,23 @@ template <typename Convert>
 int each_image(ImageList& list, Convert convert) {
     const BgrTriple* key = list.transparent ? &list.key : nullptr;
     const int end = std::min<int>(int(list.first) + int(list.count), IMGLIST_SLOTS);
+    int all = 1;
     for (int slot = list.first; slot < end; ++slot) {
-        if (!list.images[slot].empty()) convert(list.images[slot], key);
+        if (!list.images[slot].empty() && !convert(list.images[slot], key)) all = 0;
     }
-    return 1;
+    return all;
 }
 
 } // namespace
 
 int imglist_to_gray(ImageList& list) {
-    return each_image(list, [](DibImage& d, const BgrTriple* key) { dib_to_gray(d, key); });
+    return each_image(list, [](DibImage& d, const BgrTriple* key) { return dib_to_gray(d, key); });
 }
 
 int imglist_to_16gray(ImageList& list, int dither) {
-    return each_image(list, [dither](DibImage& d, const BgrTriple* key) { dib_to_16gray(d, dither, key); });
+    return each_image(list, [dither](DibImage& d, const BgrTriple* key) { return dib_to_16gray(d, dither, key); });
 }
 
 int imglist_to_4gray(ImageList& list, int dither) {
-    return each_image(list, [dither](DibImage& d, const BgrTriple* key) { dib_to_4gray(d, dither, key); });
+    return each_image(list, [dither](DibImage& d, const BgrTriple* key) { return dib_to_4gray(d, dither, key); });
 }

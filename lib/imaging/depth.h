@@ -39,7 +39,7 @@ int dib_to_16gray(DibImage& dib, int dither, const BgrTriple* key);
 int dib_to_4gray(DibImage& dib, int dither, const BgrTriple* key);
 
 // The grey conversions on every present image of a list, with the list's key when it is
-// transparent. Always 1.
+// transparent. 1 when every conversion succeeded, 0 when one failed (the others are done).
 int imglist_to_gray(ImageList& list);
 int imglist_to_16gray(ImageList& list, int dither);
 int imglist_to_4gray(ImageList& list, int dither);

@@ -197,14 +197,14 @@ TEST(ObjectFile, HoldsTheImageWithItsCrcOrReportsTheFailure)
     ctx.image.length = 0x1700;
     FinishedImage done;
     ASSERT_TRUE(image_finish(ctx.image, EEPROM, "x", done));
-    ASSERT_TRUE(image_write_object(ctx, "out.EEO", ctx.image, done, "Object %s\r\n"));
+    ASSERT_TRUE(image_write_object(ctx, "out.EEO", ctx.image, done));
     std::string file = golden_read_file(t.work + "/out.EEO");
     ASSERT_EQ(file.size(), 5890u);
     EXPECT_EQ(file, std::string(ctx.image.bytes.begin(), ctx.image.bytes.begin() + 5890));
-    EXPECT_EQ(t.host.console, "Object out.EEO\r\n");
+    EXPECT_EQ(t.host.console, "");
     EXPECT_EQ(ctx.error_count, 0);
 
-    EXPECT_FALSE(image_write_object(ctx, "missing/dir/out.EEO", ctx.image, done, "Object %s\r\n"));
+    EXPECT_FALSE(image_write_object(ctx, "missing/dir/out.EEO", ctx.image, done));
     EXPECT_EQ(ctx.error_count, 1);
     EXPECT_NE(t.host.console.find("Cannot write file missing/dir/out.EEO !"), std::string::npos);
 }

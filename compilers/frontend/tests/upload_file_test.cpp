@@ -110,6 +110,14 @@ TEST(UploadBlocks, SectionsEndRecordsOnTheBoundary)
     EXPECT_EQ(file.records.back().number, 5);
 }
 
+std::vector<uint8_t> bytes_of(const UploadFormat& format, const UploadFile& file,
+                              std::span<const uint8_t> image)
+{
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(upload_bytes(format, file, image, out));
+    return out;
+}
+
 TEST(UploadBytes, RecordHeadsDataAndClosing)
 {
     const UploadFormat format = eeprom_format();
@@ -118,7 +126,7 @@ TEST(UploadBytes, RecordHeadsDataAndClosing)
         image[i] = uint8_t(i * 7);
     UploadFile file = records_for(format, 300);
     file.header = "#HEAD;";
-    std::vector<uint8_t> bytes = upload_bytes(format, file, image);
+    std::vector<uint8_t> bytes = bytes_of(format, file, image);
 
     std::vector<uint8_t> want(file.header.begin(), file.header.end());
     auto add = [&](std::initializer_list<uint8_t> b) { want.insert(want.end(), b); };
@@ -154,12 +162,13 @@ TEST(UploadBytes, OneRecordImageStillEndsWithTheClosingRecord)
     const UploadFormat format = eeprom_format();
     std::vector<uint8_t> image = {0xAA, 0xBB};
     UploadFile file = records_for(format, 2);
-    std::vector<uint8_t> bytes = upload_bytes(format, file, image);
+    std::vector<uint8_t> bytes = bytes_of(format, file, image);
     ASSERT_EQ(bytes.size(), 13u + 2 + 11);
     EXPECT_TRUE(std::equal(CLOSE.begin(), CLOSE.end(), bytes.end() - 11));
-    // A record outside the image is never written.
+    // A record outside the image is a broken build: no bytes, and the writer says so.
     file.records.push_back(UploadRecord{1, 2, 2, 10});
-    EXPECT_EQ(upload_bytes(format, file, image), bytes);
+    EXPECT_FALSE(upload_bytes(format, file, image, bytes));
+    EXPECT_TRUE(bytes.empty());
 }
 
 TEST(UploadWrite, WritesTheFileOrCountsTheError)
@@ -172,11 +181,19 @@ TEST(UploadWrite, WritesTheFileOrCountsTheError)
     file.header = "H";
     ASSERT_TRUE(upload_write(ctx, "out.EEP", format, file, image));
     std::string written = golden_read_file(t.work + "/out.EEP");
-    std::vector<uint8_t> want = upload_bytes(format, file, image);
+    std::vector<uint8_t> want = bytes_of(format, file, image);
     EXPECT_EQ(written, std::string(want.begin(), want.end()));
-    EXPECT_EQ(t.host.console, "Write EEPROM Upload File out.EEP\r\n");
+    EXPECT_EQ(t.host.console, "");
 
     EXPECT_FALSE(upload_write(ctx, "no/such/dir/out.EEP", format, file, image));
     EXPECT_EQ(ctx.error_count, 1);
     EXPECT_NE(t.host.console.find("Cannot write file no/such/dir/out.EEP !"), std::string::npos);
+
+    // A record outside the image: nothing is written, the old file stays.
+    file.records.push_back(UploadRecord{9, 0, 30, 20});
+    EXPECT_FALSE(upload_write(ctx, "out.EEP", format, file, image));
+    EXPECT_EQ(ctx.error_count, 2);
+    EXPECT_EQ(golden_read_file(t.work + "/out.EEP"), written);
+    EXPECT_NE(t.host.console.find("Upload record outside the image, out.EEP not written !"),
+              std::string::npos);
 }

@@ -55,7 +55,9 @@ std::vector<uint8_t> upload_64k()
     file.header = head;
     file.next_number = format.first_number;
     upload_add_records(file, format, 0, 0, uint32_t(image.size()));
-    return upload_bytes(format, file, image);
+    std::vector<uint8_t> bytes;
+    upload_bytes(format, file, image, bytes);
+    return bytes;
 }
 
 void BM_ProgramPaced(benchmark::State& state)

@@ -115,6 +115,7 @@ HostIO CapturedHost::io(const std::string& work_dir)
         editor += "]\n";
     };
     io.open_file = host_open_file;
+    io.write_file = host_write_file;
     io.work_dir = work_dir;
     io.program_dir = work_dir;
     return io;

@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return std::fopen("/dev/null", "rb");
         return fmemopen(source.data(), source.size(), "r");
     };
+    io.write_file = [](const std::string&, std::span<const uint8_t>, std::string&) { return true; };
     io.work_dir = "/fuzz";
     io.program_dir = "/fuzz";
 
