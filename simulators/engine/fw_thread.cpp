@@ -1,0 +1,222 @@
+// The firmware thread: power-on passes, the idle pass, fetching and dispatching commands,
+// and the thread control that other threads use (start, stop, reset, tick, wait_idle).
+#include "simengine/fw_thread.h"
+
+#include <chrono>
+
+#include "fw_internal.h"
+#include "simengine/cmd_table.h"
+#include "simengine/fw_commands.h"
+#include "simengine/sim_link.h"
+#include "simengine/sim_reader.h"
+
+SimModule::SimModule(const ModelRow& row) : model(row)
+{
+    observer = &silent_;
+    settings_baud = row.baud_default;
+    baud = row.baud_default;
+    bang_value = row.bang_default;
+    flash_reset(flash, uint32_t(row.mem_kb_default) * 1024u);
+}
+
+SimModule::~SimModule()
+{
+    sim_stop(*this);
+}
+
+std::unique_ptr<SimModule> sim_create(SimModelId id, uint32_t image_bytes)
+{
+    auto m = std::make_unique<SimModule>(model_row(id));
+    if (image_bytes != 0)
+        flash_reset(m->flash, image_bytes);
+    return m;
+}
+
+void sim_start(SimModule& m)
+{
+    if (m.thread.joinable())
+        return;
+    m.quit = false;
+    m.thread = std::thread([&m] { sim_firmware_run(m); });
+}
+
+void sim_stop(SimModule& m)
+{
+    {
+        std::lock_guard lk(m.mu);
+        m.quit = true;
+    }
+    m.wake_cv.notify_all();
+    if (m.thread.joinable())
+        m.thread.join();
+}
+
+void sim_wake(SimModule& m)
+{
+    {
+        std::lock_guard lk(m.mu);
+        m.wake_pending = true;
+    }
+    m.wake_cv.notify_all();
+}
+
+void sim_request_reset(SimModule& m, int cause)
+{
+    {
+        std::lock_guard lk(m.mu);
+        m.reset_cause = cause;
+        m.running = false;
+        m.reset = true;
+    }
+    m.wake_cv.notify_all();
+}
+
+void fw_block(SimModule& m)
+{
+    std::unique_lock lk(m.mu);
+    if (!m.wake_pending && !m.reset && !m.quit) {
+        m.waiting = true;
+        m.idle_cv.notify_all();
+        m.wake_cv.wait(lk, [&] { return m.wake_pending || m.reset || m.quit; });
+        m.waiting = false;
+    }
+    m.wake_pending = false;
+}
+
+void sim_sleep_ms(SimModule& m, uint32_t ms)
+{
+    if (ms == 0)
+        return;
+    if (m.clock) {
+        m.clock->sleep_ms(ms);
+        return;
+    }
+    std::unique_lock lk(m.mu);
+    m.wake_cv.wait_for(lk, std::chrono::milliseconds(ms), [&] { return m.reset || m.quit; });
+}
+
+void sim_tick(SimModule& m)
+{
+    if (!m.running)
+        return;
+    macro_tick(m);
+    if (m.model.commands->hooks.tick)
+        m.model.commands->hooks.tick(m);
+    sim_wake(m);
+}
+
+bool sim_wait_idle(SimModule& m, int timeout_ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (sim_feed_active(m) && m.input.count() <= FEED_MARK)
+            sim_feed_chunk(m);
+        std::unique_lock lk(m.mu);
+        if (m.waiting && !m.wake_pending && m.input.count() == 0 && !sim_feed_active(m))
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        m.idle_cv.wait_for(lk, std::chrono::milliseconds(5));
+    }
+}
+
+uint64_t sim_power_on_count(SimModule& m)
+{
+    std::lock_guard lk(m.mu);
+    return m.passes;
+}
+
+void sim_power_on(SimModule& m)
+{
+    m.reset = false;
+    m.command_active = false;
+    m.input.clear();
+    m.stop_auto = false;
+    m.idle_counter = 0;
+    m.bang_value = m.model.bang_default;
+    m.address = sim_is_zolt(m) ? m.rs485_address : 255;
+    macro_power_on(m);
+}
+
+void sim_plain_char(SimModule& m, uint8_t byte)
+{
+    if (m.model.commands->hooks.plain_char)
+        m.model.commands->hooks.plain_char(m, byte);
+    else
+        m.observer->on_plain_char(byte);
+}
+
+namespace {
+
+// Background work between commands, only while no macro runs.
+void idle_pass(SimModule& m)
+{
+    if (m.stop_auto.exchange(false))
+        macro_auto_stop(m);
+    if (m.model.lineage == SimLineage::ZOLT436 || m.model.lineage == SimLineage::LOM450K) {
+        if (m.idle_counter < 255)
+            ++m.idle_counter;
+    }
+    if (m.model.commands->hooks.idle_events)
+        m.model.commands->hooks.idle_events(m);
+    if (m.model.process_count > 0 && m.idle_counter > 1 && m.processes_enabled)
+        macro_process_idle(m);
+    macro_auto_idle(m);
+}
+
+void start_up_macro(SimModule& m)
+{
+    const ImageTables& t = m.model.tables;
+    if (t.startup == SIM_NO_TABLE)
+        macro_start(m, t.normal, 0, MACRO_ANY);
+    else
+        macro_start(m, t.startup, uint32_t(m.reset_cause.load()), MACRO_ANY);
+}
+
+bool stopping(const SimModule& m)
+{
+    return m.reset || m.quit;
+}
+
+}  // namespace
+
+void sim_firmware_run(SimModule& m)
+{
+    while (!m.quit) {
+        {
+            std::lock_guard lk(m.mu);
+            ++m.passes;
+        }
+        if (m.baud != m.settings_baud) {
+            m.baud = m.settings_baud;
+            m.observer->on_baud(m.baud);
+        }
+        sim_power_on(m);
+        if (m.model.commands->hooks.power_on)
+            m.model.commands->hooks.power_on(m);
+        m.observer->on_power_on(m.reset_cause);
+        start_up_macro(m);
+        m.running = true;
+        while (!stopping(m)) {
+            for (;;) {
+                if (!macro_running(m))
+                    idle_pass(m);
+                if (sim_try_fetch_byte(m))
+                    break;
+                fw_block(m);
+            }
+            if (stopping(m))
+                break;
+            const uint8_t b = m.current;
+            if (b == SIM_ESC || (b == SIM_HASH && m.model.hash_introducer)) {
+                m.command_active = true;
+                m.introducer = b;
+                sim_fetch_letter(m);
+                cmd_dispatch(m);
+                m.command_active = false;
+            } else {
+                sim_plain_char(m, b);
+            }
+        }
+    }
+}

@@ -1,0 +1,47 @@
+// The firmware thread of an emulated module: power-on, the start-up macro, then fetching
+// and running commands until a reset (which starts the next power-on) or a quit.
+//
+// The thread blocks on a condition variable while it has nothing to do; input, ticks,
+// resets and quits wake it. All functions here are safe to call from any thread.
+//
+// Test harness: create a module, sim_start it, feed bytes (sim_link.h), sim_wait_idle,
+// then look at the output ring, the image or the display. Ticks are driven explicitly with
+// sim_tick; waits of the firmware ('X') go through an injected SimClock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "simengine/sim_module.h"
+
+// A fresh module of a model with an empty (all 0xFF) image of size bytes (0: the model's
+// default size).
+std::unique_ptr<SimModule> sim_create(SimModelId id, uint32_t image_bytes = 0);
+
+// Starts the firmware thread (once).
+void sim_start(SimModule& m);
+// Sets the quit flag, wakes the thread and joins it. Safe to call twice.
+void sim_stop(SimModule& m);
+
+// Restarts the module with a reset cause (the program's reset menu items).
+void sim_request_reset(SimModule& m, int cause);
+
+// Wakes the firmware thread (new input, a touch, a port change).
+void sim_wake(SimModule& m);
+
+// The 100 ms tick of the module: count down the macro sequence and processes, run the
+// display layer's tick, wake the thread. Does nothing until the start-up macro started.
+void sim_tick(SimModule& m);
+
+// Waits until the input ring is empty, no feed is left, no macro runs and the thread
+// waits for input; feeds pending slices itself. False after timeout_ms.
+bool sim_wait_idle(SimModule& m, int timeout_ms = 10000);
+
+// Number of power-on passes the thread has started (1 after start-up).
+uint64_t sim_power_on_count(SimModule& m);
+
+// The thread's body (runs until quit); exposed for programs that run it themselves.
+void sim_firmware_run(SimModule& m);
+
+// Power-on values of the firmware state (called at every pass of the outer loop).
+void sim_power_on(SimModule& m);

@@ -1,0 +1,93 @@
+// Byte rings with one lock each; full rings drop and count instead of overwriting.
+#include "simengine/ring_buffer.h"
+
+ByteRing::ByteRing(size_t capacity) : buf_(capacity) {}
+
+bool ByteRing::put(uint8_t b)
+{
+    std::lock_guard lk(mu_);
+    if (count_ == buf_.size()) {
+        ++dropped_;
+        return false;
+    }
+    buf_[write_] = b;
+    write_ = (write_ + 1) % buf_.size();
+    ++count_;
+    return true;
+}
+
+size_t ByteRing::write(std::span<const uint8_t> bytes)
+{
+    std::lock_guard lk(mu_);
+    size_t stored = 0;
+    for (uint8_t b : bytes) {
+        if (count_ == buf_.size())
+            break;
+        buf_[write_] = b;
+        write_ = (write_ + 1) % buf_.size();
+        ++count_;
+        ++stored;
+    }
+    dropped_ += bytes.size() - stored;
+    return stored;
+}
+
+bool ByteRing::write_all(std::span<const uint8_t> bytes)
+{
+    std::lock_guard lk(mu_);
+    if (buf_.size() - count_ < bytes.size())
+        return false;
+    for (uint8_t b : bytes) {
+        buf_[write_] = b;
+        write_ = (write_ + 1) % buf_.size();
+    }
+    count_ += bytes.size();
+    return true;
+}
+
+int ByteRing::get()
+{
+    std::lock_guard lk(mu_);
+    if (count_ == 0)
+        return -1;
+    const uint8_t b = buf_[read_];
+    read_ = (read_ + 1) % buf_.size();
+    --count_;
+    return b;
+}
+
+size_t ByteRing::read(std::span<uint8_t> out)
+{
+    std::lock_guard lk(mu_);
+    size_t n = 0;
+    while (n < out.size() && count_ > 0) {
+        out[n++] = buf_[read_];
+        read_ = (read_ + 1) % buf_.size();
+        --count_;
+    }
+    return n;
+}
+
+size_t ByteRing::count() const
+{
+    std::lock_guard lk(mu_);
+    return count_;
+}
+
+size_t ByteRing::room() const
+{
+    std::lock_guard lk(mu_);
+    return buf_.size() - count_;
+}
+
+uint64_t ByteRing::dropped() const
+{
+    std::lock_guard lk(mu_);
+    return dropped_;
+}
+
+void ByteRing::clear()
+{
+    std::lock_guard lk(mu_);
+    read_ = write_ = count_ = 0;
+}

@@ -1,0 +1,206 @@
+// The host side: input and output rings, keys, feeds and the link message handlers.
+#include "simengine/sim_link.h"
+
+#include <algorithm>
+
+#include "applink/pipe_msg.h"
+#include "applink/pipe_pack.h"
+#include "platform/file_io.h"
+#include "simengine/cmd_table.h"
+#include "simengine/fw_thread.h"
+#include "simengine/sim_demo.h"
+#include "simengine/sim_module.h"
+
+size_t sim_input_write(SimModule& m, std::span<const uint8_t> bytes)
+{
+    if (bytes.empty())
+        return 0;
+    // Host bytes end the automatic macro sequence (the firmware thread acts on the request).
+    m.stop_auto = true;
+    const size_t n = m.input.write(bytes);
+    sim_wake(m);
+    return n;
+}
+
+size_t sim_input_write(SimModule& m, const std::string& text)
+{
+    return sim_input_write(m, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+}
+
+size_t sim_output_read(SimModule& m, std::span<uint8_t> out)
+{
+    return m.output.read(out);
+}
+
+std::vector<uint8_t> sim_output_take_all(SimModule& m)
+{
+    std::vector<uint8_t> out(m.output.count());
+    out.resize(m.output.read(out));
+    return out;
+}
+
+bool sim_key_put(SimModule& m, uint8_t key)
+{
+    if (m.client == 0)
+        return false;
+    return m.keys.put(key);
+}
+
+void sim_set_feed(SimModule& m, std::vector<uint8_t> bytes)
+{
+    std::lock_guard lk(m.feed_mu);
+    m.feed.data = std::move(bytes);
+    m.feed.offset = 0;
+    m.feed_active = !m.feed.data.empty();
+}
+
+bool sim_open_feed_file(SimModule& m, const std::string& path, std::string* error)
+{
+    std::vector<uint8_t> bytes;
+    if (!file_read_all(path, bytes, FLASH_MAX_BYTES * 2u)) {
+        if (error)
+            *error = "cannot read " + path;
+        return false;
+    }
+    sim_set_feed(m, std::move(bytes));
+    return true;
+}
+
+void sim_demo_start(SimModule& m)
+{
+    sim_set_feed(m, sim_demo_stream(m.model.id));
+}
+
+bool sim_feed_active(const SimModule& m)
+{
+    return m.feed_active.load();
+}
+
+size_t sim_feed_chunk(SimModule& m)
+{
+    std::lock_guard lk(m.feed_mu);
+    size_t moved = 0;
+    while (m.feed.remaining() > 0 && m.input.count() <= FEED_MARK) {
+        const size_t slice = std::min(m.feed.remaining(), FEED_SLICE);
+        sim_input_write(m, {m.feed.data.data() + m.feed.offset, slice});
+        m.feed.offset += slice;
+        moved += slice;
+    }
+    if (m.feed.remaining() == 0) {
+        m.feed.data.clear();
+        m.feed.offset = 0;
+        m.feed_active = false;
+    }
+    return moved;
+}
+
+bool sim_load_file(SimModule& m, const std::string& path, int x, int y, std::string* error)
+{
+    std::vector<uint8_t> bytes;
+    if (!file_read_all(path, bytes, FLASH_MAX_BYTES * 2u)) {
+        if (error)
+            *error = "cannot read " + path;
+        return false;
+    }
+    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
+        // A picture: the display layer turns it into its load-picture command.
+        const auto import = m.model.commands->hooks.picture_import;
+        if (!import) {
+            if (error)
+                *error = "pictures cannot be loaded on this model";
+            return false;
+        }
+        std::vector<uint8_t> command;
+        std::string why;
+        if (!import(m, bytes, x, y, command, why)) {
+            if (error)
+                *error = why;
+            return false;
+        }
+        bytes = std::move(command);
+    }
+    sim_set_feed(m, std::move(bytes));
+    return true;
+}
+
+namespace {
+
+void text_begin(SimModule& m)
+{
+    std::lock_guard lk(m.feed_mu);
+    m.text_buffer.clear();
+    m.text_cut = false;
+}
+
+void text_append(SimModule& m, uint32_t n, uint32_t wparam, uint32_t lparam)
+{
+    PipeUnpacked chars{};
+    const size_t count = pipe_unpack_bytes(chars, n, wparam, lparam);
+    std::lock_guard lk(m.feed_mu);
+    for (size_t i = 0; i < count; ++i) {
+        if (m.text_buffer.size() >= SIM_TEXT_MAX) {
+            m.text_cut = true;  // a path that does not fit is never opened
+            return;
+        }
+        m.text_buffer.push_back(char(chars[i]));
+    }
+}
+
+void text_end(SimModule& m, uint32_t code)
+{
+    std::string path;
+    {
+        std::lock_guard lk(m.feed_mu);
+        if (m.text_cut)
+            return;
+        path = m.text_buffer;
+    }
+    if (code == PIPE_TEXT_OPEN)
+        sim_open_feed_file(m, path);
+    else if (code == PIPE_TEXT_DROP)
+        sim_load_file(m, path, 0, 0);
+}
+
+}  // namespace
+
+int32_t sim_link_message(SimModule& m, uint32_t message, uint32_t wparam, uint32_t lparam)
+{
+    if (message >= PIPE_MSG_BYTES && message <= PIPE_MSG_BYTES_LAST) {
+        PipeUnpacked bytes{};
+        const size_t n = pipe_unpack_bytes(bytes, message, wparam, lparam);
+        sim_input_write(m, {bytes.data(), n});
+        return 0;
+    }
+    if (message == PIPE_MSG_TEXT) {
+        if (wparam == PIPE_TEXT_BEGIN)
+            text_begin(m);
+        else
+            text_end(m, wparam);
+        return 0;
+    }
+    if (message >= PIPE_MSG_TEXT_CHARS && message <= PIPE_MSG_TEXT_CHARS_LAST) {
+        text_append(m, message - PIPE_MSG_TEXT, wparam, lparam);
+        return 0;
+    }
+    if (message == PIPE_MSG_POLL) {
+        m.client = lparam;
+        const uint32_t out = m.com_open ? 0u : uint32_t(std::min<size_t>(m.output.count(), 0xFFFFFF));
+        return int32_t(out | uint32_t(m.keys.count()) << 24);
+    }
+    if (message >= PIPE_MSG_READ && message <= PIPE_MSG_READ_LAST) {
+        const uint32_t n = message - PIPE_MSG_POLL;
+        uint8_t bytes[4];
+        for (uint32_t i = 0; i < n; ++i) {
+            const int b = m.output.get();
+            bytes[i] = b < 0 ? 0xFF : uint8_t(b);
+        }
+        return pipe_bytes_to_int({bytes, n}, n);
+    }
+    if (message == PIPE_MSG_READ_KEY)
+        return m.keys.get();
+    if (message == PIPE_MSG_REGISTER) {
+        m.client = lparam;
+        return 1;
+    }
+    return 0;
+}

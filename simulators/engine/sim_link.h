@@ -1,0 +1,54 @@
+// The host side of an emulated module: bytes in through the input ring, answers out of
+// the output ring, typed keys for a registered terminal, feeds of files and of the demo
+// stream, and the handlers of the program-link messages. All functions are safe to call
+// from any thread; the program's link server calls sim_link_message for each message.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+struct SimModule;
+
+// Longest path the message server assembles (the module's 256-byte buffer with its NUL).
+constexpr size_t SIM_TEXT_MAX = 255;
+// A feed moves slices of this size while the input ring holds at most FEED_MARK bytes.
+constexpr size_t FEED_SLICE = 4000;
+constexpr size_t FEED_MARK = 64000;
+
+// Puts host bytes into the input ring, stops the automatic macro and wakes the firmware.
+// Returns the number stored (bytes that do not fit are dropped and counted by the ring).
+size_t sim_input_write(SimModule& m, std::span<const uint8_t> bytes);
+size_t sim_input_write(SimModule& m, const std::string& text);
+
+// Takes answer bytes from the output ring (oldest first); returns how many.
+size_t sim_output_read(SimModule& m, std::span<uint8_t> out);
+// Everything in the output ring.
+std::vector<uint8_t> sim_output_take_all(SimModule& m);
+
+// A key typed in the window for the registered terminal (kept only while one is).
+bool sim_key_put(SimModule& m, uint8_t key);
+
+// Feeds: a block of memory, a file, or the model's demo stream, moved into the input ring
+// in slices by sim_feed_chunk. A new feed replaces the one in progress.
+void sim_set_feed(SimModule& m, std::vector<uint8_t> bytes);
+// false (and error set) when the file cannot be read.
+bool sim_open_feed_file(SimModule& m, const std::string& path, std::string* error = nullptr);
+void sim_demo_start(SimModule& m);
+// One feed tick: slices while the ring holds at most FEED_MARK bytes; returns the bytes
+// moved. The feed ends when its last slice is in the ring.
+size_t sim_feed_chunk(SimModule& m);
+bool sim_feed_active(const SimModule& m);
+
+// A file dropped on the display at x, y: a picture the model can show becomes a
+// load-picture command, any other file is fed raw. False (error set) when it cannot be
+// read or the picture is refused.
+bool sim_load_file(SimModule& m, const std::string& path, int x, int y, std::string* error = nullptr);
+
+// The handlers of the link messages (see applink/pipe_msg.h). Results as the module gives
+// them: POLL the output count (0 while the COM link is in use) OR the key count << 24;
+// READ n bytes little endian (0xFF for each missing byte); READ_KEY the key or -1;
+// REGISTER 1; the others 0.
+int32_t sim_link_message(SimModule& m, uint32_t message, uint32_t wparam, uint32_t lparam);
+

@@ -1,0 +1,123 @@
+// One emulated display module: its model row, memory image, rings, firmware state and
+// macro engine, in one record that a program (or a test) creates and owns. Nothing of the
+// engine is global, so several modules can run side by side.
+//
+// Threads: the firmware thread (fw_thread.h) is the only one that runs commands; it alone
+// changes the firmware fields below. Other threads use the rings, the atomics and the
+// functions of sim_link.h and fw_thread.h, which are safe to call from any thread.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "simengine/flash_image.h"
+#include "simengine/macro_engine.h"
+#include "simengine/model_table.h"
+#include "simengine/ring_buffer.h"
+#include "simengine/sim_observer.h"
+
+struct CmdSub;
+
+// Time for the firmware's waits ('X', pauses). Null in SimModule: real time, and waits end
+// early when a reset, a quit or (for idle waits) new input arrives.
+struct SimClock {
+    virtual ~SimClock() = default;
+    virtual uint64_t now_ms() = 0;
+    virtual void sleep_ms(uint32_t ms) = 0;
+};
+
+// What is being fed into the input ring in slices (a file or a block of memory).
+struct FeedSource {
+    std::vector<uint8_t> data;  // the bytes still to feed start at `offset`
+    size_t offset = 0;
+    size_t remaining() const { return data.size() - offset; }
+};
+
+// Reset causes (the start-up macro that runs after the next reset).
+enum SimResetCause : int { RESET_POWER_ON = 0, RESET_HARDWARE = 1, RESET_WATCHDOG = 2, RESET_BROWN_OUT = 3 };
+
+struct SimModule {
+    explicit SimModule(const ModelRow& row);
+    ~SimModule();
+    SimModule(const SimModule&) = delete;
+    SimModule& operator=(const SimModule&) = delete;
+
+    const ModelRow& model;
+    FlashImage flash;
+    ByteRing input{RING_BYTES};
+    ByteRing output{RING_BYTES};
+    ByteRing keys{KEY_RING_BYTES};
+    SimObserver* observer = nullptr;  // never null after construction (a silent default)
+    SimClock* clock = nullptr;        // null: real time
+
+    // ---- shared with other threads ----
+    std::atomic<bool> quit{false};
+    std::atomic<bool> reset{false};
+    std::atomic<int> reset_cause{RESET_POWER_ON};
+    std::atomic<bool> running{false};      // start-up macro started, until the next reset
+    std::atomic<bool> stop_auto{false};    // host bytes or a touch arrived: stop the sequence
+    std::atomic<uint64_t> client{0};       // registered terminal (0: none); keys kept only then
+    std::atomic<bool> com_open{false};     // the program's COM link is in use
+    std::atomic<int> baud{0};              // rate of the host link ('+' until the next reset)
+    int settings_baud = 0;                 // rate from the settings, restored at power-on
+    uint8_t rs485_address = 7;             // Zolt436-D: address from the settings ("adr")
+
+    // ---- firmware thread only ----
+    uint8_t current = 0;          // the byte fetched last (letters folded)
+    uint8_t introducer = 0;       // ESC or '#': how parameters are read
+    bool command_active = false;
+    uint8_t idle_counter = 0;
+    uint8_t bang_value = 0;       // value stored by '!'
+    uint8_t address = 0;          // RS-485 address of 'KA'
+    const char* skip_params = ""; // signature of the entry cmd_skip runs
+    MacroStack stack;
+    AutoMacro auto_macro;
+    MacroProcess processes[MACRO_PROCESS_MAX];
+    bool processes_enabled = true;
+    uint8_t lock_mask[256] = {};
+
+    // ---- thread control (fw_thread.cpp) ----
+    std::mutex mu;
+    std::condition_variable wake_cv;   // wakes the firmware thread
+    std::condition_variable idle_cv;   // tells wait_idle the thread is waiting
+    bool wake_pending = false;         // under mu
+    bool waiting = false;              // under mu: the thread blocks for input
+    uint64_t passes = 0;               // under mu: power-on passes so far
+    std::thread thread;
+
+    // ---- feed (sim_link.cpp), under feed_mu ----
+    std::mutex feed_mu;
+    FeedSource feed;
+    std::atomic<bool> feed_active{false};
+    std::string text_buffer;           // PIPE_MSG_TEXT assembly
+    bool text_cut = false;
+
+    // ---- display layer: the drawing state is added here by the display engine ----
+
+private:
+    SimObserver silent_;
+};
+
+inline bool macro_running(const SimModule& m)
+{
+    return m.stack.depth > 0;
+}
+
+// The module's lineage shorthands.
+inline bool sim_is_zolt(const SimModule& m)
+{
+    return m.model.lineage == SimLineage::ZOLT436;
+}
+inline bool sim_is_lom436(const SimModule& m)
+{
+    return m.model.lineage == SimLineage::LOM436;
+}
+inline bool sim_is_data_flash(const SimModule& m)
+{
+    return m.model.addr_bytes == 3;
+}

@@ -1,0 +1,27 @@
+// What the emulated module tells its surroundings (the program's window, a test).
+//
+// The calls come on the firmware thread, except where a call says otherwise; an observer
+// that touches widgets must pass the call on by a queued call. Every method has an empty
+// default, so an observer overrides only what it shows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct SimObserver {
+    virtual ~SimObserver() = default;
+    // A byte that starts no command and that no terminal layer took.
+    virtual void on_plain_char(uint8_t byte) {}
+    // Display memory changed inside the rectangle (inclusive pixel coordinates).
+    virtual void on_display_changed(int x1, int y1, int x2, int y2) {}
+    // The module restarts (power-on pass of the firmware), with the reset cause.
+    virtual void on_power_on(int cause) {}
+    // The host link's baud rate changed (command '+', or the settings' rate at power-on).
+    virtual void on_baud(int rate) {}
+    // An error the user should see, with its title (the upload overflow of the Zolt436-D).
+    virtual void on_message(const std::string& title, const std::string& text) {}
+    // Beep for a number of 100 ms ticks.
+    virtual void on_beep(int ticks) {}
+    // Bytes were put into the output ring (a terminal may fetch them).
+    virtual void on_output() {}
+};

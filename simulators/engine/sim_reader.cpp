@@ -1,0 +1,224 @@
+// Fetching bytes, reading parameters and queueing replies on the firmware thread.
+#include "simengine/sim_reader.h"
+
+#include <utility>
+
+#include "fw_internal.h"
+#include "simengine/sim_module.h"
+
+namespace {
+
+bool pending_stop(const SimModule& m)
+{
+    return m.reset.load(std::memory_order_relaxed) || m.quit.load(std::memory_order_relaxed);
+}
+
+int hex_digit(uint8_t b)
+{
+    if (b >= '0' && b <= '9')
+        return b - '0';
+    if (b >= 'A' && b <= 'F')
+        return b - 'A' + 10;
+    if (b >= 'a' && b <= 'f')
+        return b - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool sim_try_fetch_byte(SimModule& m)
+{
+    if (pending_stop(m)) {
+        m.current = 0;
+        return true;
+    }
+    if (macro_running(m)) {
+        m.current = macro_fetch_byte(m);
+        return true;
+    }
+    const int b = m.input.get();
+    if (b < 0)
+        return false;
+    m.current = uint8_t(b);
+    return true;
+}
+
+uint8_t sim_wait_byte(SimModule& m)
+{
+    while (!sim_try_fetch_byte(m))
+        fw_block(m);
+    return m.current;
+}
+
+uint8_t sim_fetch_letter(SimModule& m)
+{
+    uint8_t b = sim_wait_byte(m);
+    if (b >= 'a' && b <= 'z')
+        b = uint8_t(b & ~0x20);
+    m.current = b;
+    return b;
+}
+
+uint32_t sim_parse_number(SimModule& m)
+{
+    uint8_t b = sim_wait_byte(m);
+    while (!(b >= '0' && b <= '9') && b != '$') {
+        if (pending_stop(m))
+            return 0;
+        b = sim_wait_byte(m);
+    }
+    uint32_t value = 0;
+    if (b == '$') {
+        for (;;) {
+            b = sim_wait_byte(m);
+            const int d = hex_digit(b);
+            if (d < 0)
+                break;
+            value = value * 16 + uint32_t(d);
+        }
+    } else {
+        while (b >= '0' && b <= '9') {
+            value = value * 10 + uint32_t(b - '0');
+            b = sim_wait_byte(m);
+        }
+    }
+    return value;  // the byte that ended the number has been consumed
+}
+
+uint8_t sim_param_byte(SimModule& m)
+{
+    if (m.introducer == SIM_HASH)
+        return uint8_t(sim_parse_number(m));
+    return sim_wait_byte(m);
+}
+
+uint16_t sim_param_word(SimModule& m)
+{
+    const bool k = m.model.lineage == SimLineage::LOM450K;
+    if (m.introducer == SIM_HASH) {
+        const uint32_t v = sim_parse_number(m);
+        return uint16_t(v >= (k ? 32768u : 32767u) ? 32767u : v);
+    }
+    const uint32_t lo = sim_wait_byte(m);
+    const uint32_t hi = sim_wait_byte(m);
+    const uint32_t v = lo | hi << 8;
+    if (k)
+        return uint16_t((hi & 0x80) ? 32767u : v);
+    return uint16_t(v >= 32767u ? 32767u : v);
+}
+
+SimPoint sim_read_point(SimModule& m)
+{
+    SimPoint p;
+    if (m.model.word_coordinates) {
+        p.x = sim_param_word(m);
+        p.y = sim_param_word(m) & 0xFF;
+    } else {
+        p.x = sim_param_byte(m);
+        p.y = sim_param_byte(m);
+    }
+    if (p.x >= m.model.width)
+        p.x = m.model.width - 1;
+    if (p.y >= m.model.height)
+        p.y = m.model.height - 1;
+    return p;
+}
+
+SimRect sim_read_rect(SimModule& m)
+{
+    const SimPoint a = sim_read_point(m);
+    const SimPoint b = sim_read_point(m);
+    SimRect r{a.x, a.y, b.x, b.y};
+    if (r.x1 > r.x2)
+        std::swap(r.x1, r.x2);
+    if (r.y1 > r.y2)
+        std::swap(r.y1, r.y2);
+    return r;
+}
+
+uint8_t sim_colour_param(SimModule& m, uint8_t setting)
+{
+    const uint8_t b = sim_param_byte(m);
+    if (b < 0x80)
+        return b;
+    if (b == 0xFF)
+        return setting;
+    if ((b & 0xF0) == 0x80 || b == 0xC0)
+        return uint8_t((setting & 0x30) | (b & 0x4F));
+    if ((b & 0xCF) == 0xC8)
+        return uint8_t((setting & 0x4F) | (b & 0x30));
+    return setting;
+}
+
+SimDecimal sim_parse_decimal(SimModule& m)
+{
+    SimDecimal d;
+    uint8_t b = sim_wait_byte(m);
+    while (b != '-' && !(b >= '0' && b <= '9')) {
+        if (pending_stop(m))
+            return d;
+        b = sim_wait_byte(m);
+    }
+    bool negative = false;
+    if (b == '-') {
+        negative = true;
+        b = sim_wait_byte(m);
+    }
+    bool point = false;
+    for (;; b = sim_wait_byte(m)) {
+        if (b >= '0' && b <= '9') {
+            d.value = int32_t(uint32_t(d.value) * 10u + uint32_t(b - '0'));
+            if (point)
+                ++d.decimals;
+        } else if (b == '.' || b == ',') {
+            point = true;
+            d.decimals = 0;
+        } else {
+            break;
+        }
+    }
+    if (negative)
+        d.value = int32_t(0u - uint32_t(d.value));
+    return d;
+}
+
+void sim_skip_string(SimModule& m, bool zero_only)
+{
+    for (;;) {
+        const uint8_t b = sim_wait_byte(m);
+        if (b == 0)
+            return;
+        if (zero_only)
+            continue;
+        if (b == '\r' || b == '\n')
+            return;
+        if (b == '\\') {
+            const uint8_t next = sim_wait_byte(m);
+            if (next == 0 || next == '\r' || next == '\n')
+                return;
+        }
+    }
+}
+
+bool sim_reply_byte(SimModule& m, uint8_t b)
+{
+    m.output.put(b);
+    m.observer->on_output();
+    return true;  // a full ring drops and counts the byte; the sender goes on
+}
+
+bool sim_reply_bytes(SimModule& m, std::span<const uint8_t> bytes)
+{
+    m.output.write(bytes);
+    m.observer->on_output();
+    return true;
+}
+
+bool sim_reply(SimModule& m, uint8_t letter, std::span<const uint8_t> data)
+{
+    const uint8_t head[3] = {SIM_ESC, letter, uint8_t(data.size())};
+    sim_reply_bytes(m, head);
+    if (!data.empty())
+        sim_reply_bytes(m, data);
+    return true;
+}

@@ -1,0 +1,89 @@
+#include "sim_harness.h"
+
+#include <gtest/gtest.h>
+
+SimHarness::SimHarness(SimModelId id, uint32_t image_bytes, bool start_now)
+    : module(sim_create(id, image_bytes))
+{
+    module->observer = &observer;
+    if (start_now)
+        start();
+}
+
+SimHarness::~SimHarness()
+{
+    sim_stop(*module);
+}
+
+void SimHarness::start()
+{
+    sim_start(*module);
+    idle();
+}
+
+void SimHarness::idle()
+{
+    ASSERT_TRUE(sim_wait_idle(*module, 20000)) << "the module did not become idle";
+}
+
+void SimHarness::run(const Bytes& bytes)
+{
+    sim_input_write(*module, bytes);
+    idle();
+}
+
+void SimHarness::run(const std::string& text)
+{
+    run(text_bytes(text));
+}
+
+Bytes SimHarness::replies()
+{
+    return sim_output_take_all(*module);
+}
+
+Bytes esc(const std::string& letters, const Bytes& params)
+{
+    Bytes b{0x1B};
+    b.insert(b.end(), letters.begin(), letters.end());
+    b.insert(b.end(), params.begin(), params.end());
+    return b;
+}
+
+Bytes cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes text_bytes(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+Bytes program_record(const ModelRow& row, uint32_t address, uint32_t length, uint8_t mode,
+                     const Bytes& data)
+{
+    Bytes b{0x1B, '&', uint8_t(row.program_letter)};
+    for (int i = 0; i < row.addr_bytes; ++i)
+        b.push_back(uint8_t(address >> (8 * i)));
+    for (int i = 0; i < row.addr_bytes; ++i)
+        b.push_back(uint8_t(length >> (8 * i)));
+    b.push_back(mode);
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+uint32_t put_macro(SimModule& m, uint32_t table, uint32_t n, const Bytes& body, uint32_t at)
+{
+    const int w = m.model.addr_bytes;
+    const uint32_t entry = table + n * uint32_t(2 * w);
+    for (int i = 0; i < w; ++i) {
+        m.flash.bytes[entry + uint32_t(i)] = uint8_t(at >> (8 * i));
+        m.flash.bytes[entry + uint32_t(w + i)] = uint8_t(body.size() >> (8 * i));
+    }
+    std::copy(body.begin(), body.end(), m.flash.bytes.begin() + at);
+    return at + uint32_t(body.size());
+}

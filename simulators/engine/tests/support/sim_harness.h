@@ -1,0 +1,82 @@
+// A running module for tests: create, start, feed bytes, wait until idle, read replies.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "simengine/fw_thread.h"
+#include "simengine/sim_link.h"
+
+using Bytes = std::vector<uint8_t>;
+
+// Records what the module tells its surroundings.
+struct RecordingObserver : SimObserver {
+    std::mutex mu;
+    std::string plain;                 // bytes that started no command
+    std::vector<std::string> messages; // title + "|" + text
+    int power_ons = 0;
+    std::vector<int> bauds;
+
+    void on_plain_char(uint8_t b) override
+    {
+        std::lock_guard lk(mu);
+        plain.push_back(char(b));
+    }
+    void on_message(const std::string& title, const std::string& text) override
+    {
+        std::lock_guard lk(mu);
+        messages.push_back(title + "|" + text);
+    }
+    void on_power_on(int) override
+    {
+        std::lock_guard lk(mu);
+        ++power_ons;
+    }
+    void on_baud(int rate) override
+    {
+        std::lock_guard lk(mu);
+        bauds.push_back(rate);
+    }
+    std::string take_plain()
+    {
+        std::lock_guard lk(mu);
+        return std::exchange(plain, {});
+    }
+};
+
+struct SimHarness {
+    explicit SimHarness(SimModelId id, uint32_t image_bytes = 0, bool start = true);
+    ~SimHarness();
+
+    // Feeds bytes (or a text) and waits until the module is idle again.
+    void run(const Bytes& bytes);
+    void run(const std::string& text);
+    // Waits until idle; fails the test after the time-out.
+    void idle();
+    // The replies queued so far (taken out of the output ring).
+    Bytes replies();
+    // Restarts the thread after the image was set up.
+    void start();
+
+    std::unique_ptr<SimModule> module;
+    RecordingObserver observer;
+    SimModule& m() { return *module; }
+};
+
+// Helpers to build streams.
+Bytes esc(const std::string& letters, const Bytes& params = {});
+Bytes cat(std::initializer_list<Bytes> parts);
+Bytes text_bytes(const std::string& s);
+
+// A programming record: ESC '&' letter, address, length (addr_bytes each), mode, data.
+Bytes program_record(const ModelRow& row, uint32_t address, uint32_t length, uint8_t mode,
+                     const Bytes& data = {});
+
+// Writes macro entries into an image (as an upload would have) for tests of the macro
+// engine: macro n of the table holds body, placed at `at` onwards; returns the next free
+// offset.
+uint32_t put_macro(SimModule& m, uint32_t table, uint32_t n, const Bytes& body, uint32_t at);
