@@ -1,0 +1,43 @@
+// JPEG files (.JPG) read into 24-bit pictures and written from them, on libjpeg-turbo.
+//
+// Reading gives a 24-bit picture (grey files as grey colours, CMYK and YCCK files converted
+// to colour) with the JFIF density as pixels per metre. A damaged file (cut short, corrupt
+// entropy data, an unknown colour space) is a failure with the library's reason, never a
+// partly grey or black picture. Writing uses 2 x 2 chroma subsampling and records the
+// picture's resolution in dots per inch.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "imaging/dib.h"
+
+constexpr int JPEG_DEFAULT_QUALITY = 80;
+
+// The integer nearest to a * b / c (computed as b * a / c); a fractional part of exactly 0.5
+// rounds up.
+int32_t scale_round(int32_t a, double b, double c);
+
+// Pixels per metre from a JFIF density and unit: unit 1 dots per inch, unit 2 dots per
+// centimetre (x 100), any other unit 2835 (72 dots per inch). A density of 0 counts as 72.
+int32_t jpeg_density_to_ppm(int unit, int density);
+
+// Decodes a JPEG file held in memory into a 24-bit picture (dib replaced only on success).
+// 0 with the reason in error (when given) for a file that is not a JPEG, is damaged, has an
+// unsupported colour space, is too large for a picture, or when memory runs out.
+int jpeg_decode(std::span<const uint8_t> file, DibImage& dib, std::string* error = nullptr);
+
+// Reads the JPEG file at path into dib (emptied first). 1: dib holds a 24-bit picture.
+int jpeg_load(DibImage& dib, const std::string& path, std::string* error = nullptr);
+
+// The whole JPEG file of a 24-bit picture. quality 0..100 (anything else: 80).
+int jpeg_encode(const DibImage& dib, int quality, std::vector<uint8_t>& out, std::string* error = nullptr);
+
+// Writes a 24-bit picture as a JPEG file; the old file is replaced only once the new one is
+// complete. 0 for another depth, an encoding failure or a failed write.
+int jpeg_write(const DibImage& dib, const std::string& path, int quality, std::string* error = nullptr);
+
+// jpeg_write for a picture of any depth (converted to 24 bits on a copy when needed).
+int jpeg_save(const DibImage& dib, const std::string& path, int quality, std::string* error = nullptr);

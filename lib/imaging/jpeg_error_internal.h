@@ -1,0 +1,20 @@
+// libjpeg's error handling turned into failure results: the library's fatal errors jump back
+// to the caller's recovery point instead of ending the process, and its warnings about
+// damaged data are kept so that a decode that met them can be refused.
+#pragma once
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+struct JpegErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf recovery;
+    char message[JMSG_LENGTH_MAX];
+    bool damaged;  // a warning about damaged data was met
+};
+
+// Installs the manager on a library record (before jpeg_create_*); no output, no exit.
+jpeg_error_mgr* jpeg_error_install(JpegErrorManager& manager);
