@@ -1,0 +1,131 @@
+// The reader thread.
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "com_thread_internal.h"
+#include "seriallink/proto_frame.h"
+#include "termcore/port.h"
+
+namespace {
+
+constexpr int RING_FULL_WAIT_MS = 10;   // until the window has taken bytes
+constexpr int LINE_GONE_WAIT_MS = 100;  // a device that has gone answers every query at once
+
+}  // namespace
+
+ComThread::ComThread(Port& port) : port_(port) {
+    wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    thread_ = std::thread([this] { Run(); });
+}
+
+ComThread::~ComThread() {
+    {
+        std::lock_guard lock(mutex_);
+        exit_ = true;
+    }
+    cv_.notify_all();
+    Wake();
+    if (thread_.joinable()) thread_.join();
+    if (wake_fd_ >= 0) close(wake_fd_);
+}
+
+void ComThread::Post(ComJob job) {
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(job);
+    }
+    Wake();
+}
+
+void ComThread::Resume() {
+    { std::lock_guard lock(mutex_); }
+    cv_.notify_all();
+    Wake();
+}
+
+void ComThread::Wake() {
+    if (wake_fd_ < 0) return;
+    uint64_t one = 1;
+    ssize_t put = write(wake_fd_, &one, sizeof one);
+    (void)put;  // a full counter already wakes the reader
+}
+
+bool ComThread::TakeJob(ComJob& job) {
+    std::lock_guard lock(mutex_);
+    if (jobs_.empty()) return false;
+    job = jobs_.front();
+    jobs_.pop_front();
+    return true;
+}
+
+// Called holding the exchange lock, after a cycle without a job.
+void ComThread::IdleWait(int got) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!jobs_.empty() || exit_) return;
+    }
+    SerialDevice& dev = port_.dev_;
+    bool raw = !port_.small_protocol_.load();
+    int timeout = -1;
+    bool watch_device = false;
+    if (!serial_is_open(dev) || port_.Closing()) {
+        return;
+    } else if (serial_hung_up(dev)) {
+        timeout = LINE_GONE_WAIT_MS;
+    } else if (port_.RingFree() <= (raw ? 1 : SP_SMALL_MAX)) {
+        timeout = RING_FULL_WAIT_MS;
+    } else if (raw && got <= 0) {
+        watch_device = true;  // sleep until input comes or someone wakes us
+    } else {
+        return;  // the small protocol asks again at once: the line sets the pace
+    }
+    pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {dev.fd, POLLIN, 0}};
+    poll(fds, watch_device ? 2 : 1, timeout);
+    uint64_t count = 0;
+    ssize_t got_wake = read(wake_fd_, &count, sizeof count);
+    (void)got_wake;
+}
+
+void ComThread::Run() {
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            cv_.wait(lock, [&] { return exit_ || port_.IsOpen(); });
+            if (exit_) return;
+        }
+        ComJob job;
+        bool have_job = TakeJob(job);
+        SendReport report;
+        bool reported = false;
+        int got = -1;
+        {
+            std::lock_guard exchange(port_.file_mutex_);
+            if (!port_.IsOpen()) {
+                // Closed between the check and the lock: keep the job for the next opening.
+                if (have_job) {
+                    std::lock_guard lock(mutex_);
+                    jobs_.push_front(job);
+                }
+                continue;
+            }
+            if (have_job && job.kind == ComJob::SEND) {
+                report = port_.SendQueued();
+                reported = true;
+                if (!report.finished) {
+                    std::lock_guard lock(mutex_);
+                    jobs_.push_front({ComJob::SEND, 0});
+                }
+            } else if (have_job && job.kind == ComJob::SET_BAUD) {
+                port_.ApplyBaud(job.value);
+            }
+            if (port_.IsOpen()) got = port_.Poll();
+        }
+        if (reported) port_.Report(report);
+        if (got > 0) port_.ReportReceived(got);
+        if (!have_job) {
+            std::lock_guard exchange(port_.file_mutex_);
+            IdleWait(got);
+        }
+    }
+}

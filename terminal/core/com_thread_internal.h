@@ -1,0 +1,46 @@
+// The port's reader thread and its job queue.
+//
+// While the port is open the thread runs cycles: it takes at most one job, then, holding the
+// port's exchange lock, runs the job and one Poll; after letting go of the lock it reports
+// what arrived. While the port is closed it waits (holding nothing) and keeps its jobs for
+// the first cycle after the next Open. In raw mode a cycle that found nothing blocks in
+// poll() on the device and a wake-up descriptor, so an idle port costs no processor time;
+// posting a job, closing and ending all wake it.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+class Port;
+
+struct ComJob {
+    enum Kind { SEND, SET_BAUD } kind = SEND;
+    int value = 0;
+};
+
+class ComThread {
+public:
+    explicit ComThread(Port& port);
+    ~ComThread();  // ends the thread and waits for it
+    ComThread(const ComThread&) = delete;
+    ComThread& operator=(const ComThread&) = delete;
+
+    void Post(ComJob job);
+    void Resume();  // the port has opened
+    void Wake();    // ends an idle wait
+
+private:
+    void Run();
+    bool TakeJob(ComJob& job);
+    void IdleWait(int got);
+
+    Port& port_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<ComJob> jobs_;
+    bool exit_ = false;
+    int wake_fd_ = -1;
+    std::thread thread_;
+};

@@ -1,0 +1,197 @@
+// The terminal's serial port: one COM port, a receive ring the reader thread fills, the
+// small-protocol exchanges of the terminal, and the transmit queue that jobs on the reader
+// thread send.
+//
+// Frames are the suite's small frames (seriallink/proto_frame.h): DC1 data or DC2 command,
+// length, data, 8-bit sum; the module acknowledges each with ACK. The port asks the module
+// for its output with the buffer request 12 01 53 66 ('S') and, when an answer is broken,
+// for a repeat with 12 01 52 65 ('R'). Before a send of more than 64 bytes it asks for the
+// packet size with 12 01 50 63 ('P').
+//
+// Threads. The window's thread opens, closes, queues sends and takes received bytes; the
+// reader thread (com_thread.h), started with the port, runs one cycle after another while the
+// port is open: at most one job (a queued send), then one Poll, all under the exchange lock.
+// It reports through PortReports, whose callbacks must only post to the window (never block).
+// Every wait of an exchange checks, once per tick, whether the port is being closed, so Close
+// returns within about a tick and never leaves a lock held.
+//
+// Ticks are 10 ms of the suite's clock (platform/clock.h), which tests may replace.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/serial_device.h"
+#include "seriallink/port_discovery.h"
+
+constexpr int PORT_RING_SIZE = 10240;      // the ring keeps at most 10239 unread bytes
+constexpr int PORT_CHUNK = 16;             // bytes per write of a raw send
+constexpr int PORT_RETRIES = 10;           // attempts of one exchange
+constexpr int PORT_PACKET = 64;            // packet size unless the module names another
+constexpr int PORT_WAIT_TICKS = 50;        // waits for an acknowledge or an answer (500 ms)
+constexpr int PORT_RETRY_PAUSE_MS = 50;    // after a missing or wrong acknowledge
+constexpr int PORT_WRITE_TIMEOUT_MS = 1000;
+
+// The 11 rates offered to the user.
+constexpr int PORT_BAUDS[] = {1200,  2400,   4800,   9600,   19200, 38400,
+                              57600, 115200, 230400, 460800, 921600};
+
+// The end of a send job: what it did with the bytes it took off the queue.
+struct SendReport {
+    uint64_t first_ticket = 0;  // the QueueSend calls whose bytes this job covered
+    uint64_t last_ticket = 0;   //   (first > last: it covered none)
+    size_t sent = 0;            // bytes the module (or the line) took, from the front
+    size_t consumed = 0;        // bytes removed from the queue: sent, then those dropped by a
+                                //   Stop or after a failed packet
+    bool finished = true;       // false: closing interrupted it; the rest goes after reopening
+    bool failed = false;        // a packet was not taken after every attempt
+    bool cancelled = false;     // Stop ended it
+
+    bool covers(uint64_t ticket) const { return ticket >= first_ticket && ticket <= last_ticket; }
+};
+
+// Progress of a send job, after each packet.
+struct SendProgress {
+    uint64_t first_ticket = 0;
+    uint64_t last_ticket = 0;
+    size_t done = 0;   // bytes of this job sent so far
+    size_t total = 0;  // bytes this job took on
+
+    bool covers(uint64_t ticket) const { return ticket >= first_ticket && ticket <= last_ticket; }
+};
+
+// Reports of the reader thread. Called on the reader thread; they must only post.
+struct PortReports {
+    std::function<void(int)> received;                 // bytes newly in the ring
+    std::function<void(const SendReport&)> sent;       // a send job ended
+    std::function<void(const SendProgress&)> progress; // a packet of a send job went out
+};
+
+struct PortOptions {
+    int retries = PORT_RETRIES;
+    PortSystem ports = port_system_default();  // where COM numbers are looked up
+    bool reader = true;  // run the reader thread (false: the caller drives Poll and jobs)
+};
+
+class ComThread;
+
+class Port {
+public:
+    explicit Port(int retries = PORT_RETRIES);
+    explicit Port(PortOptions options);
+    ~Port();
+    Port(const Port&) = delete;
+    Port& operator=(const Port&) = delete;
+
+    // ---- clock and ring
+    static int Ticks();  // the current tick
+    int RingFree() const;  // free ring positions (one of them always stays free)
+    int RingUnread() const;
+
+    // ---- the device (reader thread, or whoever holds the exchange lock)
+    void FlushInput();
+    // Bytes waiting; -1 without a device or when the query fails; the negated error flags
+    // when the driver counted line errors since the last query.
+    int InQueue();
+    // Next byte within `ticks` tick changes (0: one attempt); -1 on time-out or when closing.
+    int ReadByte(int ticks);
+    // count when exactly count bytes were read within the time-out; 0 otherwise (what came
+    // stays queued); -1 without a device.
+    int ReadBlock(uint8_t* buffer, int count, int ticks);
+    bool WriteByte(uint8_t byte);
+    bool WriteBlock(const uint8_t* buffer, int count);
+
+    // ---- frames
+    // One frame whose sum is right, into data (256 bytes); type DC1 or DC2.
+    bool ReceiveFrame(uint8_t& type, uint8_t& length, uint8_t* data);
+    // One frame, acknowledged, within `retries` attempts.
+    bool SendFrame(uint8_t type, uint8_t length, const uint8_t* data);
+    bool SendRaw(const uint8_t* data, int length);  // in writes of PORT_CHUNK bytes
+    bool Send(uint8_t length, const uint8_t* data); // a DC1 frame, or raw bytes
+
+    // One fetch cycle: the number of bytes newly in the ring, or a value below 1 when none.
+    int Poll();
+    // Moves count announced bytes from the ring to the end of log; returns how many moved
+    // (never more than the ring holds). Window thread.
+    int TakeReceived(std::vector<uint8_t>& log, int count);
+
+    // ---- opening (window thread)
+    void SetReports(PortReports reports);
+    bool Open(int port, int baud);  // exclusive; false leaves nothing open (LastError says why)
+    void Close();
+    void SetBaud(int baud);         // applied between cycles; kept for the next Open
+    void SetSmallProtocol(bool on);
+    bool IsOpen() const { return open_.load(); }
+    bool SmallProtocol() const { return small_protocol_.load(); }
+    int Baud() const { return baud_.load(); }
+    int PortNumber() const { return port_number_; }
+    const std::string& LastError() const { return error_; }
+
+    // "<name> (COMn)" of every port of the COM table; the 11 rates as text.
+    void ListPorts(std::vector<std::string>& list) const;
+    static void ListBauds(std::vector<std::string>& list);
+
+    // ---- queued sending
+    // Appends the bytes and starts a job; the ticket names this call in the reports.
+    uint64_t QueueSend(const uint8_t* data, size_t count);
+    // The job (reader thread, under the exchange lock): sends what was pending at its start.
+    SendReport SendQueued();
+    // Stop: the jobs covering bytes queued before now end at their next packet boundary.
+    void CancelSend();
+    size_t QueuedBytes() const;
+
+    // The lock that keeps exchanges whole (held by the reader for each cycle).
+    std::mutex& ExchangeLock() { return file_mutex_; }
+    // Tests watch how output is cut into writes.
+    void SetWriteObserver(std::function<void(size_t)> observer);
+    int Retries() const { return retries_; }
+
+private:
+    friend class ComThread;
+
+    bool Closing() const { return !open_.load(); }
+    void WaitTick(int32_t deadline);
+    bool Pause(int ms);  // false when closing cut it short
+    void RingStore(const uint8_t* data, int n);
+    int ReadIntoRing(int n);
+    void ApplyBaud(int baud);
+    void Report(const SendReport& report);
+    void ReportReceived(int n);
+    void ReportProgress(const SendProgress& progress);
+
+    // Device and settings.
+    SerialDevice dev_;
+    PortSystem ports_;
+    std::string error_;
+    int port_number_ = 0;
+    std::atomic<int> baud_{115200};
+    int retries_;
+    int chunk_ = PORT_CHUNK;
+    std::atomic<bool> small_protocol_{true};
+    std::atomic<bool> open_{false};
+    std::mutex file_mutex_;   // whole exchanges and the device
+    std::mutex write_lock_;   // every single write
+
+    // Receive ring: ring_write_ moves on the reader thread, ring_read_ on the window's.
+    std::array<uint8_t, PORT_RING_SIZE> ring_{};
+    std::atomic<int> ring_write_{0};
+    std::atomic<int> ring_read_{0};
+
+    // Transmit queue: bytes not yet taken by a finished job.
+    mutable std::mutex queue_mutex_;
+    std::vector<uint8_t> tx_queue_;
+    uint64_t queued_ticket_ = 0;  // last ticket handed out
+    uint64_t done_ticket_ = 0;    // last ticket a finished job covered
+    std::atomic<uint64_t> cancel_ticket_{0};  // Stop covers the tickets up to this one
+
+    std::mutex reports_mutex_;
+    PortReports reports_;
+
+    std::unique_ptr<ComThread> thread_;
+};

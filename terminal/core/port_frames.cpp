@@ -1,0 +1,65 @@
+// Frames, packets and the fetch cycle of the port.
+#include <algorithm>
+
+#include "seriallink/proto_frame.h"
+#include "termcore/port.h"
+
+bool Port::ReceiveFrame(uint8_t& type, uint8_t& length, uint8_t* data) {
+    uint8_t frame[SP_SMALL_MAX + 3];
+    if (ReadBlock(frame, 2, PORT_WAIT_TICKS) != 2) return false;
+    if (frame[0] != SP_DC1 && frame[0] != SP_DC2) return false;
+    int n = frame[1];
+    if (ReadBlock(frame + 2, n + 1, PORT_WAIT_TICKS) != n + 1) return false;
+    if (!small_frame_check({frame, size_t(n) + 3})) return false;
+    type = frame[0];
+    length = uint8_t(n);
+    std::copy(frame + 2, frame + 2 + n, data);
+    return true;
+}
+
+bool Port::SendFrame(uint8_t type, uint8_t length, const uint8_t* data) {
+    uint8_t frame[SP_SMALL_MAX + 3];
+    size_t size = small_frame_build(type, {data, length}, frame);
+    for (int attempt = 0; attempt < retries_ && !Closing(); ++attempt) {
+        FlushInput();
+        if (!WriteBlock(frame, int(size))) continue;
+        if (ReadByte(PORT_WAIT_TICKS) == SP_ACK) return true;
+        if (!Pause(PORT_RETRY_PAUSE_MS)) break;
+    }
+    return false;
+}
+
+bool Port::SendRaw(const uint8_t* data, int length) {
+    int piece = chunk_ > 1 ? chunk_ : 1;
+    for (int pos = 0; pos < length; pos += piece)
+        if (!WriteBlock(data + pos, std::min(piece, length - pos))) return false;
+    return true;
+}
+
+bool Port::Send(uint8_t length, const uint8_t* data) {
+    return small_protocol_.load() ? SendFrame(SP_DC1, length, data) : SendRaw(data, length);
+}
+
+int Port::Poll() {
+    if (!small_protocol_.load()) {
+        // Only as many bytes as the ring can take; the rest stays queued in the driver.
+        int waiting = InQueue();
+        int room = RingFree() - 1;
+        if (waiting <= 0 || room <= 0) return -1;
+        int got = ReadIntoRing(std::min(waiting, room));
+        return got > 0 ? got : -1;
+    }
+
+    // A module keeps its output until asked: ask only when a whole answer fits.
+    if (RingFree() <= SP_SMALL_MAX) return 0;
+    const uint8_t request = SP_REQ_SEND_BUFFER, repeat = SP_REQ_REPEAT;
+    if (!SendFrame(SP_DC2, 1, &request)) return -1;
+    uint8_t type = 0, length = 0, data[SP_SMALL_MAX + 1];
+    bool got = ReceiveFrame(type, length, data);
+    // Only data frames carry the module's output; anything else is not for the ring.
+    for (int i = 0; !got && i < retries_ && !Closing(); ++i)
+        got = SendFrame(SP_DC2, 1, &repeat) && ReceiveFrame(type, length, data) && type == SP_DC1;
+    if (!got || type != SP_DC1) return -1;
+    RingStore(data, length);
+    return length;
+}

@@ -1,0 +1,47 @@
+// The terminal's logs: every byte received and sent, both directions interleaved, and the
+// bytes handed to the port that it has not yet reported sent.
+//
+// The window's thread alone appends, on the port's reports (logs_take_received on a
+// received report, logs_apply_sent on a send report); the display reads under the same
+// lock. Entries of data_both are the byte alone for a sent byte and the byte + 0x100 for a
+// received one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "termcore/port.h"
+
+constexpr uint16_t LOG_RECEIVED = 0x100;
+
+struct TermLogs {
+    mutable std::recursive_mutex output_mutex;  // the logs and the shown counters
+    std::vector<uint8_t> data_rx;
+    std::vector<uint8_t> data_tx;
+    std::vector<uint16_t> data_both;
+    std::vector<uint8_t> data_pending;  // queued, not yet reported
+    // How much of each log the panes show (kept by the display).
+    size_t shown_rx = 0;
+    size_t shown_tx = 0;
+    size_t shown_both = 0;
+};
+
+enum class LogResult {
+    OK,
+    NO_MEMORY,  // the logs could not grow; the bytes stay where they were
+};
+
+// A received report of n bytes: moves them from the port's ring into data_rx and data_both.
+// *taken (when given) receives how many moved.
+LogResult logs_take_received(TermLogs& logs, Port& port, int n, int* taken = nullptr);
+
+// A send report: moves the bytes the job sent from the front of data_pending into data_tx and
+// data_both, and drops those it consumed without sending. Bytes queued after the job's
+// snapshot stay pending.
+void logs_apply_sent(TermLogs& logs, const SendReport& report);
+
+// Queues bytes for sending: data_pending and the port's queue receive them in the same
+// order. The ticket names this send in the port's reports.
+uint64_t logs_queue_send(TermLogs& logs, Port& port, const uint8_t* data, size_t count);

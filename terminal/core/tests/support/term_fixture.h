@@ -1,0 +1,59 @@
+// Test support for the terminal core: a port on a pseudo-terminal, a fake clock the reader
+// thread may advance, and an inbox that plays the window receiving the port's reports.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <variant>
+#include <vector>
+
+#include "platform/clock.h"
+#include "support/pty_module.h"
+#include "termcore/port.h"
+#include "termcore/term_logs.h"
+
+// Port options whose COM number `number` is the pty (and no other port exists).
+PortOptions port_options_on_pty(const PtyPair& pty, const PtyTempDir& dir, bool reader,
+                                int number = 3);
+
+// A fake clock safe to share between threads: time moves only when something sleeps.
+// Installed for its lifetime.
+class SharedFakeClock {
+public:
+    explicit SharedFakeClock(uint64_t start_ms = 1000);
+    ~SharedFakeClock();
+    SharedFakeClock(const SharedFakeClock&) = delete;
+    SharedFakeClock& operator=(const SharedFakeClock&) = delete;
+    uint64_t now() const { return now_.load(); }
+
+private:
+    std::atomic<uint64_t> now_;
+    ClockSource source_;
+};
+
+// The window's side of the reports: the reader thread posts into it, the test thread pumps
+// it, applying each report to the logs as the window does.
+class ReportInbox {
+public:
+    PortReports reports();
+
+    // Applies posted reports in order until pred() holds (true) or ms pass (false).
+    bool pump_until(TermLogs& logs, Port& port, const std::function<bool()>& pred, int ms = 5000);
+
+    std::vector<SendReport> sent;          // every send report applied so far
+    std::vector<SendProgress> progress;    // every progress report applied so far
+    size_t received_reports = 0;
+
+private:
+    using Item = std::variant<int, SendReport, SendProgress>;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<Item> items_;
+};
+
+// A byte pattern of n bytes that shows order and position (not all zero, not periodic in 64).
+Bytes pattern_bytes(size_t n, uint8_t seed = 1);
