@@ -2,18 +2,29 @@
 #include <algorithm>
 
 #include "seriallink/proto_frame.h"
+#include "seriallink/proto_link.h"
 #include "termcore/port.h"
 
+namespace {
+
+// The port's timed block reads as a byte source for the suite's frame receiver.
+struct PortSource : FrameSource {
+    Port& port;
+    explicit PortSource(Port& p) : port(p) {}
+    int read_block(uint8_t* buf, int n, int ticks) override { return port.ReadBlock(buf, n, ticks); }
+};
+
+}  // namespace
+
 bool Port::ReceiveFrame(uint8_t& type, uint8_t& length, uint8_t* data) {
-    uint8_t frame[SP_SMALL_MAX + 3];
-    if (ReadBlock(frame, 2, PORT_WAIT_TICKS) != 2) return false;
-    if (frame[0] != SP_DC1 && frame[0] != SP_DC2) return false;
-    int n = frame[1];
-    if (ReadBlock(frame + 2, n + 1, PORT_WAIT_TICKS) != n + 1) return false;
-    if (!small_frame_check({frame, size_t(n) + 3})) return false;
+    std::array<uint8_t, SP_FRAME_MAX> frame;
+    PortSource source(*this);
+    size_t size = 0;
+    if (proto_small_read(source, frame, PORT_WAIT_TICKS, PORT_WAIT_TICKS, &size) != FrameResult::GOOD)
+        return false;
     type = frame[0];
-    length = uint8_t(n);
-    std::copy(frame + 2, frame + 2 + n, data);
+    length = frame[1];
+    std::copy(frame.begin() + SP_SMALL_HEADER, frame.begin() + SP_SMALL_HEADER + length, data);
     return true;
 }
 

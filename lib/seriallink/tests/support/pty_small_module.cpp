@@ -56,6 +56,11 @@ void SmallModule::set_raw(bool raw) {
     pending_.clear();
 }
 
+void SmallModule::set_line_rate(int baud) {
+    std::lock_guard lock(mutex_);
+    line_rate_ = baud;
+}
+
 void SmallModule::nak_frames(int n) {
     std::lock_guard lock(mutex_);
     nak_ = n;
@@ -235,9 +240,18 @@ void SmallModule::run() {
             uint8_t buf[4096];
             ssize_t got = ::read(pty_.master_fd(), buf, sizeof buf);
             if (got <= 0) continue;
-            std::lock_guard lock(mutex_);
-            take(buf, size_t(got), out);
-            if (!out.empty()) record(false, out.data(), out.size());
+            int rate = 0;
+            {
+                std::lock_guard lock(mutex_);
+                take(buf, size_t(got), out);
+                if (!out.empty()) record(false, out.data(), out.size());
+                rate = line_rate_;
+            }
+            if (rate > 0 && !out.empty()) {
+                // 10 bits a byte (start, 8 data, stop).
+                auto us = (long long)(size_t(got) + out.size()) * 10 * 1000000 / rate;
+                std::this_thread::sleep_for(std::chrono::microseconds(us));
+            }
         } else {
             std::lock_guard lock(mutex_);
             record(false, out.data(), out.size());

@@ -52,6 +52,9 @@ public:
     void set_packet_size(uint8_t size);   // first byte of the 'P' answer (64 at start)
     void set_answer_max(int n);           // most bytes per answer to 'S' (255 at start)
     void set_raw(bool raw);
+    // Emulates the line's speed: each answer waits until the bytes of the frame it answers
+    // and of the answer itself would have crossed a line of this rate (0: no wait).
+    void set_line_rate(int baud);
 
     // Faults for the next n frames from the host (-1: from now on; 0: off).
     void nak_frames(int n);        // SP_NAK instead of SP_ACK
@@ -91,6 +94,7 @@ private:
     Bytes output_;
     uint8_t packet_size_ = 64;
     int answer_max_ = 255;
+    int line_rate_ = 0;
     int nak_ = 0, ignore_ = 0, corrupt_ = 0;
     int send_answer_type_ = -1;
     Bytes last_answer_;

@@ -1,0 +1,176 @@
+// The reader thread with its jobs and reports, against a module on a pty; the test thread
+// plays the window.
+#include <sys/resource.h>
+
+#include <chrono>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "seriallink/proto_frame.h"
+#include "support/pty_small_module.h"
+#include "support/term_fixture.h"
+
+using ::testing::IsEmpty;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ComReader : public ::testing::Test {
+protected:
+    PtyPair pty;
+    PtyTempDir dir;
+    Port port{port_options_on_pty(pty, dir, true)};
+    ReportInbox inbox;
+    TermLogs logs;
+
+    void SetUp() override { port.SetReports(inbox.reports()); }
+    void open() { ASSERT_TRUE(port.Open(3, 115200)) << port.LastError(); }
+
+    uint64_t send(const Bytes& b) { return logs_queue_send(logs, port, b.data(), b.size()); }
+    bool pump(const std::function<bool()>& pred, int ms = 10000) {
+        return inbox.pump_until(logs, port, pred, ms);
+    }
+    bool report_for(uint64_t ticket) {
+        for (const SendReport& r : inbox.sent)
+            if (r.finished && r.covers(ticket)) return true;
+        return false;
+    }
+};
+
+std::vector<uint16_t> both_of(const Bytes& b, bool received) {
+    std::vector<uint16_t> out;
+    for (uint8_t x : b) out.push_back(uint16_t(x | (received ? LOG_RECEIVED : 0)));
+    return out;
+}
+
+TEST_F(ComReader, ReceivedAndSentBytesReachTheLogsInOrder) {
+    SmallModule module(pty);
+    module.queue_output(text_bytes("hello"));
+    open();
+    ASSERT_TRUE(pump([&] { return logs.data_rx.size() == 5; }));
+    EXPECT_EQ(logs.data_both, both_of(text_bytes("hello"), true));
+
+    uint64_t t = send(text_bytes("ABC"));
+    ASSERT_TRUE(pump([&] { return report_for(t); }));
+    EXPECT_EQ(logs.data_tx, text_bytes("ABC"));
+    EXPECT_THAT(logs.data_pending, IsEmpty());
+    EXPECT_EQ(module.data(), text_bytes("ABC"));
+
+    module.queue_output(text_bytes("ok"));
+    ASSERT_TRUE(pump([&] { return logs.data_rx.size() == 7; }));
+    std::vector<uint16_t> want = both_of(text_bytes("hello"), true);
+    for (uint16_t v : both_of(text_bytes("ABC"), false)) want.push_back(v);
+    for (uint16_t v : both_of(text_bytes("ok"), true)) want.push_back(v);
+    EXPECT_EQ(logs.data_both, want);
+}
+
+TEST_F(ComReader, ALineQueuedDuringAFileSendIsSentAndLogged) {
+    SmallModule module(pty);
+    open();
+    const Bytes file = pattern_bytes(10 * 1024);
+    uint64_t file_ticket = send(file);
+    // Queue the line once the file's job is under way.
+    ASSERT_TRUE(pump([&] { return !inbox.progress.empty(); }));
+    EXPECT_TRUE(inbox.progress.back().covers(file_ticket));
+    const Bytes line = text_bytes("#TA");
+    uint64_t line_ticket = send(line);
+    ASSERT_TRUE(pump([&] { return report_for(file_ticket) && report_for(line_ticket); }, 20000));
+    Bytes all = file;
+    all.insert(all.end(), line.begin(), line.end());
+    EXPECT_EQ(module.data(), all);
+    EXPECT_EQ(logs.data_tx, all);
+    EXPECT_THAT(logs.data_pending, IsEmpty());
+    // The file's report covers the file only: a dialog shown for it closes on its own report.
+    for (const SendReport& r : inbox.sent) {
+        EXPECT_FALSE(r.covers(file_ticket) && r.covers(line_ticket));
+    }
+    EXPECT_EQ(inbox.progress.back().done, inbox.progress.back().total);
+}
+
+TEST_F(ComReader, CloseDoesNotWaitOutARetryCycle) {
+    SmallModule module(pty);
+    module.ignore_frames(-1);  // no module answers: a cycle would last about 5.5 s
+    open();
+    ASSERT_TRUE(module.wait_until([&] { return module.frames_total() >= 1; }));
+    auto start = std::chrono::steady_clock::now();
+    port.Close();
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, 300ms);
+    EXPECT_FALSE(port.IsOpen());
+    // Nothing stays locked: the exchange lock is free and another program may open the line.
+    EXPECT_TRUE(port.ExchangeLock().try_lock());
+    port.ExchangeLock().unlock();
+    Port other(port_options_on_pty(pty, dir, false));
+    EXPECT_TRUE(other.Open(3, 115200)) << other.LastError();
+}
+
+TEST_F(ComReader, JobsQueuedWhileClosedRunAfterTheNextOpen) {
+    SmallModule module(pty);
+    uint64_t t = send(text_bytes("queued"));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_THAT(module.data(), IsEmpty());
+    open();
+    ASSERT_TRUE(pump([&] { return report_for(t); }));
+    EXPECT_EQ(module.data(), text_bytes("queued"));
+    EXPECT_EQ(logs.data_tx, text_bytes("queued"));
+}
+
+TEST_F(ComReader, AFileSendCutByClosingGoesOnAfterReopening) {
+    SmallModule module(pty);
+    open();
+    const Bytes file = pattern_bytes(20 * 1024);
+    uint64_t t = send(file);
+    ASSERT_TRUE(pump([&] { return inbox.progress.size() >= 5; }));
+    port.Close();
+    size_t before = module.data().size();
+    EXPECT_LT(before, file.size());
+    open();
+    ASSERT_TRUE(pump([&] { return report_for(t); }, 20000));
+    // Every byte is logged once; the module may have seen the cut packet twice.
+    EXPECT_EQ(logs.data_tx, file);
+    EXPECT_THAT(logs.data_pending, IsEmpty());
+    Bytes got = module.data();
+    EXPECT_GE(got.size(), file.size());
+    EXPECT_LE(got.size(), file.size() + PORT_PACKET);
+    EXPECT_TRUE(std::equal(file.end() - 1000, file.end(), got.end() - 1000));
+}
+
+TEST_F(ComReader, RawModeEchoAndSixteenByteWrites) {
+    port.SetSmallProtocol(false);
+    SmallModule module(pty, true);
+    open();
+    uint64_t t = send(pattern_bytes(100));
+    ASSERT_TRUE(pump([&] { return report_for(t); }));
+    EXPECT_TRUE(module.wait_until([&] { return module.host_bytes().size() == 100; }));
+    module.queue_output(pattern_bytes(3000, 7));
+    ASSERT_TRUE(pump([&] { return logs.data_rx.size() == 3000; }));
+    EXPECT_EQ(logs.data_rx, pattern_bytes(3000, 7));
+    // No buffer request ever went out in raw mode.
+    EXPECT_EQ(module.host_bytes(), pattern_bytes(100));
+}
+
+TEST_F(ComReader, RawIdlePortSleeps) {
+    port.SetSmallProtocol(false);
+    open();
+    std::this_thread::sleep_for(50ms);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    std::this_thread::sleep_for(300ms);
+    getrusage(RUSAGE_SELF, &after);
+    auto us = [](const rusage& r) {
+        return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000L + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
+    };
+    // A spinning reader would use the whole 300 ms; a blocked one next to nothing.
+    EXPECT_LT(us(after) - us(before), 60000);
+}
+
+TEST_F(ComReader, RateChangeReachesTheOpenLine) {
+    port.SetSmallProtocol(false);
+    open();
+    port.SetBaud(9600);
+    SmallModule module(pty, true);
+    EXPECT_TRUE(module.wait_until([&] { return pty.baud() == 9600; }));
+}
+
+}  // namespace
