@@ -110,7 +110,6 @@ PngStep png_take_chunk(PngState& st, const PngChunk& chunk)
     case PNG_IDAT:
         if (st.have_header) {
             st.idat.push_back(chunk.data);
-            st.idat_length += chunk.data.size();
         }
         return PngStep::More;
     case PNG_GAMA:
@@ -133,83 +132,72 @@ constexpr uint32_t ADAM7_Y0[7] = {0, 0, 4, 0, 2, 0, 1};
 constexpr uint32_t ADAM7_DX[7] = {8, 8, 4, 4, 2, 2, 1};
 constexpr uint32_t ADAM7_DY[7] = {8, 8, 8, 4, 4, 2, 2};
 
-bool decode_plain(const PngState& st, PngInflater& inf, PngRowSink& sink)
+// The room a decoder with one buffer of (R + 8) x (height + 1) bytes, minus a zero row,
+// offers the inflated data; a stream longer than that is broken.
+uint64_t inflate_capacity(const PngState& st)
 {
-    size_t r = size_t(st.row_bytes());
-    std::vector<uint8_t> a(r + 1, 0), b(r + 1, 0);
-    uint8_t* prev = a.data();
-    uint8_t* cur = b.data();
-    for (uint32_t y = 0; y < st.height; ++y) {
-        if (!inf.read(cur, r + 1))
-            return false;
-        png_unfilter_row(prev + 1, cur + 1, r, st.pixel_bytes(), cur[0]);
-        sink.row(y, cur + 1);
-        std::swap(prev, cur);
-    }
-    return inf.finish();
-}
-
-// Places the pixels of one unfiltered pass row into the image row.
-void scatter(const PngState& st, const uint8_t* src, uint32_t cols, uint32_t x0, uint32_t dx, uint8_t* dst)
-{
-    if (st.depth >= 8) {
-        size_t p = size_t(st.pixel_bytes());
-        for (uint32_t k = 0; k < cols; ++k)
-            std::memcpy(dst + size_t(x0 + k * dx) * p, src + size_t(k) * p, p);
-        return;
-    }
-    // Depths 1, 2 and 4: one sample per pixel, most significant bits first.
-    unsigned d = unsigned(st.depth);
-    unsigned mask = (1u << d) - 1;
-    for (uint32_t k = 0; k < cols; ++k) {
-        size_t sbit = size_t(k) * d;
-        unsigned v = (src[sbit >> 3] >> (8 - d - (sbit & 7))) & mask;
-        size_t dbit = size_t(x0 + k * dx) * d;
-        dst[dbit >> 3] = uint8_t(dst[dbit >> 3] | v << (8 - d - (dbit & 7)));
-    }
-}
-
-bool decode_adam7(const PngState& st, PngInflater& inf, PngRowSink& sink)
-{
-    size_t r = size_t(st.row_bytes());
-    std::vector<uint8_t> image(r * st.height, 0);
-    std::vector<uint8_t> a, b;
-    for (int pass = 0; pass < 7; ++pass) {
-        uint32_t cols = png_adam7_count(st.width, ADAM7_X0[pass], ADAM7_DX[pass]);
-        uint32_t rows = png_adam7_count(st.height, ADAM7_Y0[pass], ADAM7_DY[pass]);
-        if (cols == 0 || rows == 0)
-            continue;
-        size_t rp = size_t(png_row_bytes(st.colour_type, st.depth, cols));
-        a.assign(rp + 1, 0);
-        b.assign(rp + 1, 0);
-        uint8_t* prev = a.data();
-        uint8_t* cur = b.data();
-        for (uint32_t j = 0; j < rows; ++j) {
-            if (!inf.read(cur, rp + 1))
-                return false;
-            png_unfilter_row(prev + 1, cur + 1, rp, st.pixel_bytes(), cur[0]);
-            uint32_t y = ADAM7_Y0[pass] + j * ADAM7_DY[pass];
-            scatter(st, cur + 1, cols, ADAM7_X0[pass], ADAM7_DX[pass], image.data() + size_t(y) * r);
-            std::swap(prev, cur);
-        }
-    }
-    if (!inf.finish())
-        return false;
-    for (uint32_t y = 0; y < st.height; ++y)
-        sink.row(y, image.data() + size_t(y) * r);
-    return true;
+    uint64_t r = st.row_bytes();
+    return (r + 8) * (uint64_t(st.height) + 1) - r;
 }
 
 } // namespace
 
-bool png_decode_rows(const PngState& st, PngRowSink& sink)
+PngDecoder::PngDecoder(const PngState& st, PngRowSink& sink)
+    : st_(st), sink_(sink), inf_(st.idat, inflate_capacity(st))
 {
-    if (!st.have_header || st.idat.empty())
-        return false;
-    uint64_t r = st.row_bytes();
-    // The room a decoder with one buffer of (R + 8) x (height + 1) bytes, minus a zero row,
-    // offers the inflated data; a stream longer than that is broken.
-    uint64_t capacity = (r + 8) * (uint64_t(st.height) + 1) - r;
-    PngInflater inf(st.idat, capacity);
-    return st.interlace ? decode_adam7(st, inf, sink) : decode_plain(st, inf, sink);
+    size_t r = size_t(st.row_bytes());
+    a_.assign(r + 1, 0);
+    b_.assign(r + 1, 0);
+    prev_ = a_.data();
+    cur_ = b_.data();
+    rows_done_ = !next_pass();
+}
+
+// Moves to the next pass that holds pixels, with a row of zeros as the previous row.
+bool PngDecoder::next_pass()
+{
+    // A plain image is one pass over the whole picture.
+    for (++pass_; pass_ < (st_.interlace ? 7 : 1); ++pass_) {
+        if (st_.interlace) {
+            cols_ = png_adam7_count(st_.width, ADAM7_X0[pass_], ADAM7_DX[pass_]);
+            rows_ = png_adam7_count(st_.height, ADAM7_Y0[pass_], ADAM7_DY[pass_]);
+        } else {
+            cols_ = st_.width;
+            rows_ = st_.height;
+        }
+        if (cols_ > 0 && rows_ > 0) {
+            rp_ = size_t(png_row_bytes(st_.colour_type, st_.depth, cols_));
+            row_ = 0;
+            std::memset(prev_, 0, rp_ + 1);
+            return true;
+        }
+    }
+    pass_ = 7;
+    return false;
+}
+
+PngInflate PngDecoder::run()
+{
+    const int p = st_.pixel_bytes();
+    while (!rows_done_) {
+        PngInflate s = inf_.read(cur_, rp_ + 1, filled_);
+        if (s != PngInflate::Done)
+            return s;
+        filled_ = 0;
+        png_unfilter_row(prev_ + 1, cur_ + 1, rp_, p, cur_[0]);
+        if (!started_) {
+            if (!sink_.start())
+                return PngInflate::Broken;
+            started_ = true;
+        }
+        if (st_.interlace)
+            sink_.pixels(ADAM7_Y0[pass_] + row_ * ADAM7_DY[pass_], ADAM7_X0[pass_], ADAM7_DX[pass_], cols_,
+                         cur_ + 1);
+        else
+            sink_.pixels(row_, 0, 1, cols_, cur_ + 1);
+        std::swap(prev_, cur_);
+        if (++row_ == rows_)
+            rows_done_ = !next_pass();
+    }
+    return inf_.finish();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/png_format.h"
+#include "imaging/png_inflate.h"
 
 // Decoder state of one file; a fresh record per file.
 struct PngState {
@@ -40,7 +41,6 @@ struct PngState {
 
     // The IDAT data in file order, where it lies in the file.
     std::vector<std::span<const uint8_t>> idat;
-    uint64_t idat_length = 0;
 
     // Row length without the filter byte, and bytes per complete pixel.
     uint64_t row_bytes() const { return png_row_bytes(colour_type, depth, width); }
@@ -55,18 +55,52 @@ enum class PngStep { More, Refused };
 // sizes beyond the bounds, palette or transparency over their limits).
 PngStep png_take_chunk(PngState& st, const PngChunk& chunk);
 
-// Receives the finished rows of the image, top row first (y = 0, 1, ...); each holds
-// row_bytes() bytes of samples, most significant bits first for depths below 8.
+// Receives the decoded pixels of the image. start() comes once, before the first pixels,
+// after the first row of image data was inflated: a stream that cannot even give one row
+// costs no picture-sized memory.
 class PngRowSink {
 public:
     virtual ~PngRowSink() = default;
-    virtual void row(uint32_t y, const uint8_t* samples) = 0;
+    // Prepares the picture; false when it cannot be made (no memory).
+    virtual bool start() = 0;
+    // The `count` pixels of one unfiltered row go to image row y (0 = top), columns x0,
+    // x0 + dx, x0 + 2 dx, ...: a whole row (x0 0, dx 1) or a row of an interlace pass.
+    // Samples as in the file: most significant bits first for depths below 8, 16-bit
+    // samples high byte first.
+    virtual void pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count, const uint8_t* samples) = 0;
 };
 
-// Inflates the collected data, undoes the filters and the interlacing, and hands every row to
-// sink. False when the compressed data are broken or hold more than the image can take
-// (the allowance of a row of 8 spare bytes per row); data that end early give zero rows.
-bool png_decode_rows(const PngState& st, PngRowSink& sink);
+// Inflates the collected image data, undoes the filters and the interlacing and hands the
+// pixels to the sink, straight into place: no second image-sized buffer. A run that finds
+// the data collected so far too short returns Starved and goes on from there when called
+// again after more IDAT data were collected. Broken when the compressed data are broken or
+// hold more than the image can take (the allowance of a row of 8 spare bytes per row);
+// data that end early give zero rows.
+class PngDecoder {
+public:
+    PngDecoder(const PngState& st, PngRowSink& sink);
+    PngInflate run();
+    // Bytes inflated so far.
+    uint64_t inflated() const { return inf_.produced(); }
+
+private:
+    bool next_pass();
+
+    const PngState& st_;
+    PngRowSink& sink_;
+    PngInflater inf_;
+    std::vector<uint8_t> a_, b_;
+    uint8_t* prev_ = nullptr;
+    uint8_t* cur_ = nullptr;
+    int pass_ = -1;       // Adam7 pass, or 0 for a plain image; 7 when all rows are done
+    uint32_t cols_ = 0;   // pixels per row of this pass
+    uint32_t rows_ = 0;   // rows of this pass
+    uint32_t row_ = 0;    // next row of this pass
+    size_t rp_ = 0;       // bytes per row of this pass, without the filter byte
+    size_t filled_ = 0;   // bytes of the current row inflated so far
+    bool started_ = false;
+    bool rows_done_ = false;
+};
 
 // Number of columns or rows of an Adam7 pass over `size` pixels, given the pass's start and
 // step.

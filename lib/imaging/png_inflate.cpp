@@ -8,7 +8,7 @@ namespace {
 constexpr size_t STEP = size_t(1) << 30;
 } // namespace
 
-PngInflater::PngInflater(std::span<const std::span<const uint8_t>> parts, uint64_t capacity)
+PngInflater::PngInflater(const std::vector<std::span<const uint8_t>>& parts, uint64_t capacity)
     : parts_(parts), capacity_(capacity)
 {
     ready_ = inflateInit(&zs_) == Z_OK;
@@ -22,7 +22,7 @@ PngInflater::~PngInflater()
 }
 
 // Gives zlib the next piece of input when it has used up the last one. False when no input
-// is left.
+// is left for now.
 bool PngInflater::feed()
 {
     while (zs_.avail_in == 0) {
@@ -42,76 +42,82 @@ bool PngInflater::feed()
     return true;
 }
 
-bool PngInflater::read(uint8_t* out, size_t n)
+PngInflate PngInflater::read(uint8_t* out, size_t n, size_t& at)
 {
-    if (broken_)
-        return false;
-    while (n > 0) {
+    while (at < n) {
+        if (broken_)
+            return PngInflate::Broken;
         if (ended_) {
-            std::memset(out, 0, n);
-            return true;
+            std::memset(out + at, 0, n - at);
+            at = n;
+            break;
         }
         uint64_t room = capacity_ - produced_;
         if (room == 0) {
-            if (!settle()) {
-                broken_ = true;
-                return false;
-            }
+            PngInflate s = settle();
+            if (s != PngInflate::Done)
+                return s;
             continue;
         }
-        size_t want = size_t(std::min<uint64_t>({uint64_t(n), room, uint64_t(STEP)}));
-        if (!feed()) {
-            broken_ = true;
-            return false;
-        }
-        zs_.next_out = out;
+        if (!feed())
+            return PngInflate::Starved;
+        size_t want = size_t(std::min<uint64_t>({uint64_t(n - at), room, uint64_t(STEP)}));
+        uInt in_before = zs_.avail_in;
+        zs_.next_out = out + at;
         zs_.avail_out = uInt(want);
         int rc = inflate(&zs_, Z_NO_FLUSH);
         size_t got = want - zs_.avail_out;
         produced_ += got;
-        out += got;
-        n -= got;
-        if (rc == Z_STREAM_END) {
+        at += got;
+        if (rc == Z_STREAM_END)
             ended_ = true;
-        } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && got > 0)) {
+        else if (rc == Z_BUF_ERROR && got == 0 && zs_.avail_in == in_before)
+            broken_ = true; // no progress with input and room both there
+        else if (rc != Z_OK && rc != Z_BUF_ERROR)
             broken_ = true;
-            return false;
-        }
     }
-    return true;
+    return broken_ ? PngInflate::Broken : PngInflate::Done;
 }
 
 // With the output full, the stream may still hold its end code and checksum: let zlib take
-// them without room for output. True when the stream ended there.
-bool PngInflater::settle()
+// them without room for output. Done once the stream ended there.
+PngInflate PngInflater::settle()
 {
     for (;;) {
         if (!feed())
-            return false;
+            return PngInflate::Starved;
         uint8_t none = 0;
         zs_.next_out = &none;
         zs_.avail_out = 0;
         int rc = inflate(&zs_, Z_NO_FLUSH);
         if (rc == Z_STREAM_END) {
             ended_ = true;
-            return true;
+            return PngInflate::Done;
         }
-        if (rc != Z_OK && !(rc == Z_BUF_ERROR && zs_.avail_in == 0))
-            return false;
+        if (rc != Z_OK && !(rc == Z_BUF_ERROR && zs_.avail_in == 0)) {
+            broken_ = true;
+            return PngInflate::Broken;
+        }
     }
 }
 
-bool PngInflater::finish()
+PngInflate PngInflater::finish()
 {
     uint8_t scratch[4096];
-    while (!broken_ && !ended_) {
+    while (!ended_) {
+        if (broken_)
+            return PngInflate::Broken;
         uint64_t room = capacity_ - produced_;
         if (room == 0) {
-            broken_ = !settle();
-            break;
+            PngInflate s = settle();
+            if (s != PngInflate::Done)
+                return s;
+            continue;
         }
-        if (!read(scratch, size_t(std::min<uint64_t>(sizeof scratch, room))))
-            return false;
+        size_t at = 0;
+        PngInflate s = read(scratch, size_t(std::min<uint64_t>(sizeof scratch, room)), at);
+        if (s != PngInflate::Done)
+            return s;
     }
-    return !broken_;
+    return broken_ ? PngInflate::Broken : PngInflate::Done;
 }

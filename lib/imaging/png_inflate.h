@@ -1,4 +1,5 @@
-// Streaming inflate of a PNG's image data, which may be split over many IDAT chunks.
+// Streaming inflate of a PNG's image data, which may be split over many IDAT chunks and may
+// grow while it is read (more IDAT chunks can follow an IEND that came too early).
 #pragma once
 
 #include <cstddef>
@@ -8,36 +9,47 @@
 
 #include <zlib.h>
 
+// How far a read got.
+enum class PngInflate {
+    Done,    // the request is complete
+    Starved, // the data collected so far ran out before the stream's end; more may follow
+    Broken,  // the stream is broken, or its output passes the capacity
+};
+
 // Inflates the zlib stream held in `parts` (the IDAT data in file order) piece by piece into
-// the caller's buffers, without first collecting the data in one block.
+// the caller's buffers, without first collecting the data in one block. `parts` may grow
+// between calls; the inflater picks up where it stopped.
 //
 // The stream counts as good when it ends properly (checksum included) and its whole output
 // fits in `capacity` bytes; output that ends before the caller has read everything it asked
 // for reads as zeros, as the rest of a zeroed output buffer would.
 class PngInflater {
 public:
-    PngInflater(std::span<const std::span<const uint8_t>> parts, uint64_t capacity);
+    PngInflater(const std::vector<std::span<const uint8_t>>& parts, uint64_t capacity);
     ~PngInflater();
     PngInflater(const PngInflater&) = delete;
     PngInflater& operator=(const PngInflater&) = delete;
 
-    // Fills out[0 .. n) with the next output bytes. False once the stream is broken, runs out
-    // of input before its end, or passes the capacity.
-    bool read(uint8_t* out, size_t n);
+    // Fills out[at .. n) with the next output bytes, advancing `at`. A Starved read keeps what
+    // it got: call again with the same `at` once more data were collected.
+    PngInflate read(uint8_t* out, size_t n, size_t& at);
 
-    // Inflates whatever the caller did not read, discarding it. True when the stream ended
+    // Inflates whatever the caller did not read, discarding it. Done when the stream ended
     // properly within the capacity.
-    bool finish();
+    PngInflate finish();
+
+    // Bytes inflated so far: the work done, bounded by the capacity.
+    uint64_t produced() const { return produced_; }
 
 private:
     bool feed();
-    bool settle();
+    PngInflate settle();
 
     z_stream zs_{};
     bool ready_ = false;
     bool ended_ = false;
     bool broken_ = false;
-    std::span<const std::span<const uint8_t>> parts_;
+    const std::vector<std::span<const uint8_t>>& parts_;
     size_t part_ = 0;
     size_t part_pos_ = 0;
     uint64_t capacity_ = 0;

@@ -1,13 +1,18 @@
 #include "imaging/png_read.h"
 
 #include <cstring>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "imaging/modbmp_file.h"
 #include "imaging/png_decode.h"
 
-int png_decode(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent, BgrTriple& key,
-               int alpha_threshold, int gamma, PngProgram program)
+namespace {
+
+int decode(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent, BgrTriple& key,
+           int alpha_threshold, int gamma, PngProgram program, PngWork* work)
 {
     if (file.size() < 8 || std::memcmp(file.data(), PNG_SIGNATURE, 8) != 0)
         return 0;
@@ -20,6 +25,17 @@ int png_decode(std::span<const uint8_t> file, DibImage& dib, int16_t& transparen
     st.gamma_switch = gamma != 0;
     for (int i = 0; i < 256; ++i)
         st.gamma[size_t(i)] = uint8_t(i);
+    std::optional<PngToDib> out;
+    std::optional<PngDecoder> decoder;
+    struct Count {
+        PngWork* work;
+        std::optional<PngDecoder>& decoder;
+        ~Count()
+        {
+            if (work && decoder)
+                work->inflated = decoder->inflated();
+        }
+    } count{work, decoder};
     uint64_t pos = 8;
     for (;;) {
         PngChunk chunk;
@@ -32,14 +48,38 @@ int png_decode(std::span<const uint8_t> file, DibImage& dib, int16_t& transparen
         }
         if (st.idat.empty())
             continue;
-        // An image that does not inflate leaves the walk going: later chunks may still
-        // complete it, and the walk fails at the end of the file otherwise.
-        PngToDib out(st, program);
-        if (!out.begin())
+        if (st.colour_type == PNG_PALETTE && st.palette_entries == 0)
             return 0;
-        if (!png_decode_rows(st, out))
-            continue;
-        return out.finish(dib, transparent, key);
+        if (!decoder) {
+            out.emplace(st, program);
+            decoder.emplace(st, *out);
+        }
+        if (work)
+            ++work->attempts;
+        // Image data that run out before their end leave the walk going: IDAT chunks behind
+        // this IEND may still complete them, and the walk fails at the end of the file
+        // otherwise. The decoder goes on where it stopped, so no data are inflated twice.
+        // Broken data stay broken whatever follows.
+        switch (decoder->run()) {
+        case PngInflate::Starved: continue;
+        case PngInflate::Broken: return 0;
+        case PngInflate::Done: return out->finish(dib, transparent, key);
+        }
+    }
+}
+
+} // namespace
+
+int png_decode(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent, BgrTriple& key,
+               int alpha_threshold, int gamma, PngProgram program, PngWork* work)
+{
+    // Memory running out anywhere on the way is a failure like any other.
+    try {
+        return decode(file, dib, transparent, key, alpha_threshold, gamma, program, work);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    } catch (const std::length_error&) {
+        return 0;
     }
 }
 

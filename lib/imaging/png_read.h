@@ -20,9 +20,16 @@
 int png_read(DibImage& dib, int16_t& transparent, BgrTriple& key, int alpha_threshold, int gamma,
              const std::string& path, PngProgram program = PngProgram::Standard);
 
-// The same on a file already in memory.
+// The work a decode did, for checking that it stays bounded.
+struct PngWork {
+    uint64_t inflated = 0; // bytes of image data inflated
+    int attempts = 0;      // IEND chunks at which the picture was tried
+};
+
+// The same on a file already in memory; work (optional) receives what it cost.
 int png_decode(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent, BgrTriple& key,
-               int alpha_threshold, int gamma, PngProgram program = PngProgram::Standard);
+               int alpha_threshold, int gamma, PngProgram program = PngProgram::Standard,
+               PngWork* work = nullptr);
 
 // Clears slot 1 of the list and reads the file into it, setting the list's transparent flag
 // and key. The threshold and gamma switch are the calling program's settings.

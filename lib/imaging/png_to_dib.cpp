@@ -10,6 +10,47 @@ namespace {
 bool is_black(const uint8_t* rgb) { return rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0; }
 bool is_white(const uint8_t* rgb) { return rgb[0] == 255 && rgb[1] == 255 && rgb[2] == 255; }
 
+// Sample k of a row: 1-, 2- or 4-bit samples most significant bits first, 8-bit samples, or
+// the high byte of a 16-bit sample.
+inline unsigned sample(const uint8_t* s, uint32_t k, int depth)
+{
+    switch (depth) {
+    case 8: return s[k];
+    case 16: return s[2 * size_t(k)];
+    default: {
+        size_t bit = size_t(k) * unsigned(depth);
+        return (s[bit >> 3] >> (8 - unsigned(depth) - (bit & 7))) & ((1u << depth) - 1);
+    }
+    }
+}
+
+inline void put_index(uint8_t* row, int bpp, uint32_t x, unsigned v)
+{
+    switch (bpp) {
+    case 1: {
+        unsigned bit = 7 - (x & 7);
+        row[x >> 3] = uint8_t((row[x >> 3] & ~(1u << bit)) | (v & 1) << bit);
+        break;
+    }
+    case 4:
+        if (x & 1)
+            row[x >> 1] = uint8_t((row[x >> 1] & 0xF0) | (v & 0x0F));
+        else
+            row[x >> 1] = uint8_t((row[x >> 1] & 0x0F) | v << 4);
+        break;
+    default: row[x] = uint8_t(v); break;
+    }
+}
+
+inline unsigned get_index(const uint8_t* row, int bpp, uint32_t x)
+{
+    switch (bpp) {
+    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4: return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
+    default: return row[x];
+    }
+}
+
 } // namespace
 
 ImagingVariant PngToDib::variant() const
@@ -19,188 +60,214 @@ ImagingVariant PngToDib::variant() const
 
 PngToDib::PngToDib(const PngState& st, PngProgram program) : st_(st), program_(program) {}
 
-int PngToDib::begin()
+PngToDib::Layout PngToDib::layout() const
 {
     const int d = st_.depth;
     switch (st_.colour_type) {
     case PNG_GREY:
-        bpp_ = d == 1 ? 1 : d <= 4 ? 4 : 8;
-        entries_ = d >= 8 ? 256 : 1u << d;
-        break;
+        return {.bpp = d == 1 ? 1 : d <= 4 ? 4 : 8, .entries = d >= 8 ? 256u : 1u << d};
     case PNG_PALETTE: {
-        palette_ = true;
         const uint8_t* p = st_.palette.data();
         bool black_white = (is_black(p) && is_white(p + 3)) || (is_white(p) && is_black(p + 3));
-        bpp_ = d == 8 ? 8 : (d == 1 && black_white && program_ == PngProgram::Standard) ? 1 : 4;
+        int bpp = d == 8 ? 8 : (d == 1 && black_white && program_ == PngProgram::Standard) ? 1 : 4;
         // Entries beyond 2^depth can never be named by a pixel.
-        entries_ = std::min(st_.palette_entries, 1u << d);
-        if (entries_ == 0)
-            return 0;
-        if (program_ == PngProgram::GaugeMaker)
-            entries_ = 1u << d;
-        break;
+        uint32_t entries = program_ == PngProgram::GaugeMaker ? 1u << d : std::min(st_.palette_entries, 1u << d);
+        return {.bpp = bpp, .entries = entries};
     }
     default:
-        bpp_ = 24;
-        entries_ = 0;
-        break;
+        return {.bpp = 24, .entries = 0};
     }
-    if (!dib_alloc(dib_, int32_t(st_.width), int32_t(st_.height), bpp_, entries_))
-        return 0;
-    if (bpp_ <= 8) {
-        dib_.set_header_u32(DIB_BI_CLRUSED, entries_);
-        dib_.set_header_u32(DIB_BI_CLRIMPORTANT, entries_);
-    }
+}
 
+bool PngToDib::start()
+{
+    made_ = layout();
+    return dib_alloc(dib_, int32_t(st_.width), int32_t(st_.height), made_.bpp, made_.entries) != 0;
+}
+
+void PngToDib::mark_clear(uint32_t x, uint32_t y)
+{
+    if (clear_.empty())
+        clear_.assign((size_t(st_.width) * st_.height + 63) / 64, 0);
+    size_t i = size_t(y) * st_.width + x;
+    clear_[i >> 6] |= uint64_t(1) << (i & 63);
+}
+
+bool PngToDib::clear_at(uint32_t x, uint32_t y) const
+{
+    size_t i = size_t(y) * st_.width + x;
+    return (clear_[i >> 6] >> (i & 63)) & 1;
+}
+
+void PngToDib::pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count, const uint8_t* s)
+{
+    uint8_t* out = dib_.row(int(y));
+    const int d = st_.depth;
+    const int bpp = made_.bpp;
+    const bool palette = st_.colour_type == PNG_PALETTE;
+    if (bpp == 24) {
+        const size_t b = d == 16 ? 2 : 1; // bytes per sample; the high byte comes first
+        const int threshold = st_.alpha_threshold;
+        uint8_t* o = out + 3 * size_t(x0);
+        const size_t step = 3 * size_t(dx);
+        switch (st_.colour_type) {
+        case PNG_RGB:
+            for (uint32_t k = 0; k < count; ++k, s += 3 * b, o += step) {
+                o[0] = s[2 * b];
+                o[1] = s[b];
+                o[2] = s[0];
+            }
+            break;
+        case PNG_RGBA:
+            for (uint32_t k = 0; k < count; ++k, s += 4 * b, o += step) {
+                o[0] = s[2 * b];
+                o[1] = s[b];
+                o[2] = s[0];
+                if (s[3 * b] < threshold)
+                    mark_clear(x0 + k * dx, y);
+            }
+            break;
+        default: // grey with alpha
+            for (uint32_t k = 0; k < count; ++k, s += 2 * b, o += step) {
+                o[0] = o[1] = o[2] = s[0];
+                if (s[b] < threshold)
+                    mark_clear(x0 + k * dx, y);
+            }
+            break;
+        }
+        return;
+    }
+    if (dx == 1 && ((bpp == 1 && d == 1) || (bpp == 8 && d == 8))) {
+        // Whole rows whose samples are stored as they come.
+        size_t bytes = (size_t(count) * unsigned(bpp) + 7) / 8;
+        std::memcpy(out, s, bytes);
+        if (bpp == 1) {
+            // The bits behind the last pixel are not picture data; keep them clear.
+            unsigned spare = unsigned(bytes * 8 - count);
+            out[bytes - 1] = uint8_t(out[bytes - 1] & (0xFF << spare));
+        }
+        if (palette) {
+            unsigned top = 0;
+            for (size_t i = 0; i < bytes; ++i)
+                top = std::max(top, unsigned(out[i]));
+            largest_ = std::max(largest_, bpp == 1 ? unsigned(top != 0) : top);
+        }
+        return;
+    }
+    unsigned top = 0;
+    for (uint32_t k = 0, x = x0; k < count; ++k, x += dx) {
+        unsigned v = sample(s, k, d);
+        top = std::max(top, v);
+        put_index(out, bpp, x, v);
+    }
+    if (palette)
+        largest_ = std::max(largest_, top);
+}
+
+bool PngToDib::relayout(Layout want)
+{
+    DibImage fresh;
+    if (!dib_alloc(fresh, dib_.width(), dib_.height(), want.bpp, want.entries))
+        return false;
+    for (int32_t y = 0; y < dib_.height(); ++y) {
+        const uint8_t* from = dib_.row(y);
+        uint8_t* to = fresh.row(y);
+        for (uint32_t x = 0; x < st_.width; ++x)
+            put_index(to, want.bpp, x, get_index(from, made_.bpp, x));
+    }
+    dib_ = std::move(fresh);
+    made_ = want;
+    return true;
+}
+
+void PngToDib::fill_table()
+{
     const auto& g = st_.gamma;
-    if (palette_) {
-        for (uint32_t i = 0; i < std::min(entries_, st_.palette_entries); ++i) {
+    const uint32_t entries = made_.entries;
+    if (st_.colour_type == PNG_PALETTE) {
+        for (uint32_t i = 0; i < std::min(entries, st_.palette_entries); ++i) {
             const uint8_t* e = st_.palette.data() + 3 * i;
             dib_set_palette_entry(dib_, i, BgrTriple{g[e[2]], g[e[1]], g[e[0]]});
         }
-    } else if (bpp_ <= 8) {
-        unsigned step = 256 / (entries_ - 1);
-        unsigned v = 0;
-        for (uint32_t i = 0; i < entries_; ++i) {
-            uint8_t level = g[v];
-            dib_set_palette_entry(dib_, i, BgrTriple{level, level, level});
-            v += step;
-            if (v >= 256)
-                v = 255;
-        }
-    }
-
-    if (st_.trns_length > 0) {
-        if (st_.colour_type == PNG_GREY) {
-            grey_key_ = true;
-        } else if (palette_) {
-            uint32_t n = std::min({st_.trns_length, entries_, st_.palette_entries});
-            for (uint32_t e = 0; e < n && key_entry_ < 0; ++e)
-                if (st_.alpha[e] < st_.alpha_threshold)
-                    key_entry_ = int(e);
-        }
-    }
-    if (st_.colour_type == PNG_GREY_ALPHA || st_.colour_type == PNG_RGBA)
-        clear_.assign(size_t(st_.width) * st_.height, 0);
-    return 1;
-}
-
-unsigned PngToDib::index(unsigned v)
-{
-    if (!palette_)
-        return v;
-    if (v >= st_.palette_entries) {
-        bad_index_ = true;
-        return 0;
-    }
-    if (key_entry_ >= 0 && st_.alpha[v] < st_.alpha_threshold)
-        return unsigned(key_entry_);
-    return v;
-}
-
-void PngToDib::row_1(const uint8_t* s, uint8_t* out)
-{
-    size_t bytes = (size_t(st_.width) + 7) / 8;
-    std::memcpy(out, s, bytes);
-    // The bits behind the last pixel are not picture data; keep them clear.
-    unsigned spare = unsigned(bytes * 8 - st_.width);
-    out[bytes - 1] = uint8_t(out[bytes - 1] & (0xFF << spare));
-    if (!palette_)
         return;
-    for (uint32_t x = 0; x < st_.width; ++x) {
-        unsigned v = (out[x >> 3] >> (7 - (x & 7))) & 1;
-        unsigned w = index(v);
-        if (w != v)
-            out[x >> 3] = uint8_t((out[x >> 3] & ~(0x80u >> (x & 7))) | w << (7 - (x & 7)));
+    }
+    unsigned step = 256 / (entries - 1);
+    unsigned v = 0;
+    for (uint32_t i = 0; i < entries; ++i) {
+        uint8_t level = g[v];
+        dib_set_palette_entry(dib_, i, BgrTriple{level, level, level});
+        v += step;
+        if (v >= 256)
+            v = 255;
     }
 }
 
-void PngToDib::row_4(const uint8_t* s, uint8_t* out)
+// Every pixel of a palette entry whose alpha is below the threshold becomes the key entry.
+void PngToDib::map_palette_keys(int key_entry)
 {
-    const unsigned d = unsigned(st_.depth);
-    const unsigned mask = (1u << d) - 1;
-    for (uint32_t x = 0; x < st_.width; ++x) {
-        size_t bit = size_t(x) * d;
-        unsigned v = index((s[bit >> 3] >> (8 - d - (bit & 7))) & mask);
-        if (x & 1)
-            out[x >> 1] = uint8_t(out[x >> 1] | v);
-        else
-            out[x >> 1] = uint8_t(v << 4);
+    uint8_t map[256];
+    bool any = false;
+    for (unsigned v = 0; v < 256; ++v) {
+        bool clear = v < st_.palette_entries && st_.alpha[v] < st_.alpha_threshold;
+        map[v] = uint8_t(clear ? unsigned(key_entry) : v);
+        any = any || map[v] != v;
     }
-}
-
-void PngToDib::row_8(const uint8_t* s, uint8_t* out)
-{
-    const size_t step = st_.depth == 16 ? 2 : 1;
-    if (!palette_) {
+    if (!any)
+        return;
+    const int bpp = made_.bpp;
+    for (int32_t y = 0; y < dib_.height(); ++y) {
+        uint8_t* row = dib_.row(y);
+        if (bpp == 8) {
+            for (uint32_t x = 0; x < st_.width; ++x)
+                row[x] = map[row[x]];
+            continue;
+        }
         for (uint32_t x = 0; x < st_.width; ++x)
-            out[x] = s[x * step];
-        return;
+            put_index(row, bpp, x, map[get_index(row, bpp, x)]);
     }
-    for (uint32_t x = 0; x < st_.width; ++x)
-        out[x] = uint8_t(index(s[x * step]));
 }
 
-void PngToDib::row_24(uint32_t y, const uint8_t* s, uint8_t* out)
+void PngToDib::apply_gamma_24()
 {
     const auto& g = st_.gamma;
-    const uint32_t w = st_.width;
-    const size_t b = st_.depth == 16 ? 2 : 1; // bytes per sample; the high byte comes first
-    const int threshold = st_.alpha_threshold;
-    uint8_t* clear = clear_.empty() ? nullptr : clear_.data() + size_t(y) * w;
-    switch (st_.colour_type) {
-    case PNG_RGB:
-        if (b == 1 && st_.gamma_identity) {
-            for (uint32_t x = 0; x < w; ++x, s += 3, out += 3) {
-                out[0] = s[2];
-                out[1] = s[1];
-                out[2] = s[0];
-            }
-        } else {
-            for (uint32_t x = 0; x < w; ++x, s += 3 * b, out += 3) {
-                out[0] = g[s[2 * b]];
-                out[1] = g[s[b]];
-                out[2] = g[s[0]];
-            }
-        }
-        break;
-    case PNG_RGBA:
-        for (uint32_t x = 0; x < w; ++x, s += 4 * b, out += 3) {
-            out[0] = g[s[2 * b]];
-            out[1] = g[s[b]];
-            out[2] = g[s[0]];
-            clear[x] = s[3 * b] < threshold;
-        }
-        break;
-    case PNG_GREY_ALPHA:
-        for (uint32_t x = 0; x < w; ++x, s += 2 * b, out += 3) {
-            out[0] = out[1] = out[2] = g[s[0]];
-            clear[x] = s[b] < threshold;
-        }
-        break;
-    default:
-        break;
-    }
-}
-
-void PngToDib::row(uint32_t y, const uint8_t* samples)
-{
-    uint8_t* out = dib_.row(int(y));
-    switch (bpp_) {
-    case 1: row_1(samples, out); break;
-    case 4: row_4(samples, out); break;
-    case 8: row_8(samples, out); break;
-    default: row_24(y, samples, out); break;
+    const size_t n = 3 * size_t(st_.width);
+    for (int32_t y = 0; y < dib_.height(); ++y) {
+        uint8_t* row = dib_.row(y);
+        for (size_t i = 0; i < n; ++i)
+            row[i] = g[row[i]];
     }
 }
 
 int PngToDib::finish(DibImage& dib, int16_t& transparent, BgrTriple& key)
 {
-    if (bad_index_)
+    const bool palette = st_.colour_type == PNG_PALETTE;
+    if (palette && (st_.palette_entries == 0 || largest_ >= st_.palette_entries))
         return 0;
+    // The palette may have come after the decoding began (behind an early IEND).
+    Layout want = layout();
+    if (!(want == made_) && !relayout(want))
+        return 0;
+    if (made_.bpp <= 8) {
+        dib_.set_header_u32(DIB_BI_CLRUSED, made_.entries);
+        dib_.set_header_u32(DIB_BI_CLRIMPORTANT, made_.entries);
+        fill_table();
+    } else if (!st_.gamma_identity) {
+        apply_gamma_24();
+    }
+
+    int key_entry = -1; // palette entry that stands for transparency
+    if (palette && st_.trns_length > 0) {
+        uint32_t n = std::min({st_.trns_length, made_.entries, st_.palette_entries});
+        for (uint32_t e = 0; e < n && key_entry < 0; ++e)
+            if (st_.alpha[e] < st_.alpha_threshold)
+                key_entry = int(e);
+        if (key_entry >= 0)
+            map_palette_keys(key_entry);
+    }
+
     int16_t t = 0;
     BgrTriple k = key;
-    if (grey_key_) {
+    if (st_.colour_type == PNG_GREY && st_.trns_length > 0) {
         k = BgrTriple{0, 255, 0};
         dib_set_palette_entry(dib_, st_.trns_grey, k);
         t = 1;
@@ -209,33 +276,31 @@ int PngToDib::finish(DibImage& dib, int16_t& transparent, BgrTriple& key)
         const auto& g = st_.gamma;
         k = BgrTriple{g[st_.trns_rgb[2]], g[st_.trns_rgb[1]], g[st_.trns_rgb[0]]};
         t = 1;
-    } else if (!clear_.empty()) {
+    } else if (st_.colour_type == PNG_GREY_ALPHA || st_.colour_type == PNG_RGBA) {
         BgrTriple free_key;
         if (dib_free_key_colour(dib_, free_key, variant())) {
             t = 1;
             k = free_key;
-            const uint32_t w = st_.width;
-            for (uint32_t y = 0; y < st_.height; ++y) {
-                const uint8_t* c = clear_.data() + size_t(y) * w;
+            for (uint32_t y = 0; y < st_.height && !clear_.empty(); ++y) {
                 uint8_t* out = dib_.row(int(y));
-                for (uint32_t x = 0; x < w; ++x, out += 3)
-                    if (c[x]) {
+                for (uint32_t x = 0; x < st_.width; ++x, out += 3)
+                    if (clear_at(x, y)) {
                         out[0] = k.b;
                         out[1] = k.g;
                         out[2] = k.r;
                     }
             }
         }
-    } else if (key_entry_ >= 0) {
+    } else if (key_entry >= 0) {
         t = 1;
-        if (bpp_ == 1) {
+        if (made_.bpp == 1) {
             // Two entries, black and white: the key entry's own colour is already unique.
-            k = dib_palette_entry(dib_, uint32_t(key_entry_));
+            k = dib_palette_entry(dib_, uint32_t(key_entry));
         } else {
             BgrTriple free_key;
             if (dib_free_key_colour(dib_, free_key, variant()))
                 k = free_key;
-            dib_set_palette_entry(dib_, uint32_t(key_entry_), k);
+            dib_set_palette_entry(dib_, uint32_t(key_entry), k);
         }
     }
     dib = std::move(dib_);

@@ -1,5 +1,5 @@
-// Turning the decoded rows of a PNG into a picture at the smallest depth that holds it, with
-// the file's transparency turned into a key colour.
+// Turning the decoded pixels of a PNG into a picture at the smallest depth that holds it,
+// with the file's transparency turned into a key colour.
 #pragma once
 
 #include <cstdint>
@@ -16,39 +16,44 @@ enum class PngProgram {
     GaugeMaker  // as Hardcopy; tables of 2^depth entries; threshold 128 and gamma off
 };
 
-// Receives the rows from png_decode_rows and builds the picture.
+// Receives the pixels from PngDecoder and builds the picture. The pixels are stored as they
+// come (palette indices, grey levels, blue, green, red); everything that depends on the
+// palette, transparency and gamma chunks is settled by finish(), so that chunks read after
+// the decoding began are honoured as if they had come first.
 class PngToDib : public PngRowSink {
 public:
     PngToDib(const PngState& st, PngProgram program);
 
-    // Allocates the picture and fills its colour table. 0 when the picture cannot be made
-    // (no memory, or a palette file without any palette entry).
-    int begin();
+    bool start() override;
+    void pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count, const uint8_t* samples) override;
 
-    void row(uint32_t y, const uint8_t* samples) override;
-
-    // Sets the transparency from the file and moves the picture into dib. 0 when a pixel
-    // named a palette entry the file did not define, or memory ran out; dib is then unchanged.
+    // Builds the colour table, sets the transparency from the file and moves the picture into
+    // dib. 0 when the palette is missing, a pixel named a palette entry the file did not
+    // define, or memory ran out; dib is then unchanged.
     int finish(DibImage& dib, int16_t& transparent, BgrTriple& key);
 
 private:
-    void row_1(const uint8_t* s, uint8_t* out);
-    void row_4(const uint8_t* s, uint8_t* out);
-    void row_8(const uint8_t* s, uint8_t* out);
-    void row_24(uint32_t y, const uint8_t* s, uint8_t* out);
-    // Checks a palette index and swaps a transparent one for the key entry.
-    unsigned index(unsigned v);
+    struct Layout {
+        int bpp = 0;
+        uint32_t entries = 0;
+        bool operator==(const Layout&) const = default;
+    };
+    // Depth and table size of the picture by the chunks read so far.
+    Layout layout() const;
+    bool relayout(Layout want);
+    void fill_table();
+    void map_palette_keys(int key_entry);
+    void apply_gamma_24();
+    void mark_clear(uint32_t x, uint32_t y);
+    bool clear_at(uint32_t x, uint32_t y) const;
     // The key-colour search of the program.
     ImagingVariant variant() const;
 
     const PngState& st_;
     PngProgram program_;
     DibImage dib_;
-    int bpp_ = 0;
-    uint32_t entries_ = 0;
-    bool palette_ = false;
-    int key_entry_ = -1;         // palette entry that stands for transparency, or -1
-    bool bad_index_ = false;
-    bool grey_key_ = false;
-    std::vector<uint8_t> clear_; // types 4 and 6: 1 where the alpha is below the threshold
+    Layout made_;
+    unsigned largest_ = 0;         // largest palette index a pixel named
+    std::vector<uint64_t> clear_;  // types 4 and 6: a bit per pixel whose alpha is below the
+                                   // threshold; made at the first such pixel
 };
