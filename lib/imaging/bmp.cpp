@@ -17,6 +17,9 @@ namespace {
 
 constexpr uint32_t V4_ALPHA_MASK = 52;  // alpha mask of a version 4 or 5 info header
 constexpr uint32_t V4_HEADER_MIN = 56;
+constexpr uint32_t V4_COLOUR_SPACE = 56;
+constexpr uint32_t V4_HEADER_SIZE = 108;
+constexpr uint32_t V4_SRGB = 0x73524742; // 'sRGB'
 
 // The masks of a BI_BITFIELDS picture: behind a 40-byte header, inside a longer one.
 uint32_t bitfield_mask(const DibImage& dib, int i) {
@@ -28,6 +31,65 @@ uint32_t bitfield_mask(const DibImage& dib, int i) {
 
 bool alpha_mask_first(const DibImage& dib) {
     return dib.header_u32(DIB_BI_SIZE) >= V4_HEADER_MIN && dib.header_u32(V4_ALPHA_MASK) == 0x000000FF;
+}
+
+// Where the channels of a 16- or 32-bit pixel lie.
+struct Masks {
+    uint32_t r = 0, g = 0, b = 0, a = 0;
+};
+
+Masks masks_of(const DibImage& dib) {
+    Masks m;
+    if (dib.compression() == DIB_BI_BITFIELDS) {
+        m = {.r = bitfield_mask(dib, 0), .g = bitfield_mask(dib, 1), .b = bitfield_mask(dib, 2)};
+    } else if (alpha_mask_first(dib)) {
+        m = {.r = 0xFF000000, .g = 0x00FF0000, .b = 0x0000FF00};
+    } else if (dib.bpp() == 32) {
+        m = {.r = 0x00FF0000, .g = 0x0000FF00, .b = 0x000000FF};
+    } else {
+        m = {.r = 0x7C00, .g = 0x03E0, .b = 0x001F};
+    }
+    if (dib.header_u32(DIB_BI_SIZE) >= V4_HEADER_MIN) m.a = dib.header_u32(V4_ALPHA_MASK);
+    return m;
+}
+
+// One channel as 8 bits: its bits taken from under the mask and widened by repeating them
+// (5 bits abcde give abcdeabc, 4 bits abcd give abcdabcd).
+uint8_t channel(uint32_t v, uint32_t mask) {
+    if (mask == 0) return 0;
+    const int shift = __builtin_ctz(mask);
+    const int bits = __builtin_popcount(mask);
+    const uint32_t c = (v & mask) >> shift;
+    if (bits >= 8) return uint8_t(c >> (bits - 8));
+    uint32_t wide = 0;
+    int have = 0;
+    while (have < 8) {
+        wide = wide << bits | c;
+        have += bits;
+    }
+    return uint8_t(wide >> (have - 8));
+}
+
+// 16-bit pictures with masks other than RGB565 (RGB555 with masks, ARGB4444, ...) are read
+// by their masks into 24 bits; dib_to_16 then gives RGB565.
+int masked16_to_24(DibImage& dib) {
+    const Masks m = masks_of(dib);
+    DibImage fresh;
+    if (!dib_alloc(fresh, dib.width(), dib.height(), 24, 0)) return 0;
+    fresh.set_x_ppm(dib.x_ppm());
+    fresh.set_y_ppm(dib.y_ppm());
+    for (int r = 0; r < dib.height(); ++r) {
+        const uint8_t* p = dib.storage_row(r);
+        uint8_t* o = fresh.storage_row(r);
+        for (int32_t x = 0; x < dib.width(); ++x, p += 2, o += 3) {
+            const uint32_t v = get_le16(p);
+            o[0] = channel(v, m.b);
+            o[1] = channel(v, m.g);
+            o[2] = channel(v, m.r);
+        }
+    }
+    dib = std::move(fresh);
+    return 1;
 }
 
 // 1-bit pictures end with entry 0 at least as bright as entry 1 (a set bit is dark).
@@ -55,15 +117,10 @@ void flip_rows(DibImage& dib) {
 // 32-bit pictures: bring every pixel to the library's layout (alpha in byte 0, blue, green,
 // red in bytes 1-3), run the alpha step when asked, then go to 24 bits.
 int finish_32(DibImage& dib, const BmpReadOptions& options, BmpKeyResult* key) {
-    bool alpha_first = false, alpha_step = false;
+    bool alpha_step = false;
     if (options.variant == BmpVariant::Hardcopy) {
+        // Blue, green, red, alpha in bytes 0-3, whatever the header says.
         alpha_step = options.alpha_step;
-    } else {
-        alpha_first = alpha_mask_first(dib) ||
-                      (dib.compression() == DIB_BI_BITFIELDS && bitfield_mask(dib, 2) == 0x0000FF00);
-        alpha_step = options.alpha_step && alpha_mask_first(dib);
-    }
-    if (!alpha_first) {
         for (int r = 0; r < dib.height(); ++r) {
             uint8_t* p = dib.storage_row(r);
             for (int32_t x = 0; x < dib.width(); ++x, p += 4) {
@@ -72,6 +129,21 @@ int finish_32(DibImage& dib, const BmpReadOptions& options, BmpKeyResult* key) {
                 p[1] = b;
                 p[2] = g;
                 p[3] = red;
+            }
+        }
+    } else {
+        // By the masks: standard BGRX or BGRA, alpha first, or any bit fields. A file that
+        // declares an alpha channel keeps its transparency through the alpha step.
+        const Masks m = masks_of(dib);
+        alpha_step = options.alpha_step && m.a != 0;
+        for (int r = 0; r < dib.height(); ++r) {
+            uint8_t* p = dib.storage_row(r);
+            for (int32_t x = 0; x < dib.width(); ++x, p += 4) {
+                const uint32_t v = get_le32(p);
+                p[0] = channel(v, m.a);
+                p[1] = channel(v, m.b);
+                p[2] = channel(v, m.g);
+                p[3] = channel(v, m.r);
             }
         }
     }
@@ -96,6 +168,64 @@ int finish_32(DibImage& dib, const BmpReadOptions& options, BmpKeyResult* key) {
         }
     }
     return dib_to_24(dib);
+}
+
+// A 32-bit picture (alpha in byte 0, blue, green, red in bytes 1-3) as the standard file
+// layout: blue, green, red and alpha in bytes 0-3. With any alpha in the picture the header
+// is a version 4 header naming the alpha mask; a picture whose alpha is all zero has none
+// and is written as plain blue, green, red, spare.
+int encode_32(const DibImage& dib, std::vector<uint8_t>& file) {
+    const int32_t w = dib.width(), h = dib.height();
+    bool alpha = false;
+    for (int r = 0; r < h && !alpha; ++r) {
+        const uint8_t* p = dib.storage_row(r);
+        for (int32_t x = 0; x < w; ++x)
+            if (p[4 * std::size_t(x)] != 0) {
+                alpha = true;
+                break;
+            }
+    }
+    const uint32_t header = alpha ? V4_HEADER_SIZE : DIB_HEADER_SIZE;
+    const std::size_t stride = 4 * std::size_t(w);
+    const std::size_t pixels = stride * std::size_t(h);
+    try {
+        file.assign(BMP_FILE_HEADER_SIZE + header + pixels, 0);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    uint8_t* f = file.data();
+    f[0] = 'B';
+    f[1] = 'M';
+    put_le32(f + 2, uint32_t(file.size()));
+    put_le32(f + 10, BMP_FILE_HEADER_SIZE + header);
+    uint8_t* i = f + BMP_FILE_HEADER_SIZE;
+    put_le32(i + DIB_BI_SIZE, header);
+    put_le32(i + DIB_BI_WIDTH, uint32_t(w));
+    put_le32(i + DIB_BI_HEIGHT, uint32_t(h));
+    put_le16(i + DIB_BI_PLANES, 1);
+    put_le16(i + DIB_BI_BITCOUNT, 32);
+    put_le32(i + DIB_BI_COMPRESSION, alpha ? DIB_BI_BITFIELDS : DIB_BI_RGB);
+    put_le32(i + DIB_BI_SIZEIMAGE, uint32_t(pixels));
+    put_le32(i + DIB_BI_XPELS, uint32_t(dib.x_ppm()));
+    put_le32(i + DIB_BI_YPELS, uint32_t(dib.y_ppm()));
+    if (alpha) {
+        put_le32(i + 40, 0x00FF0000);
+        put_le32(i + 44, 0x0000FF00);
+        put_le32(i + 48, 0x000000FF);
+        put_le32(i + V4_ALPHA_MASK, 0xFF000000);
+        put_le32(i + V4_COLOUR_SPACE, V4_SRGB);
+    }
+    uint8_t* o = i + header;
+    for (int r = 0; r < h; ++r) {
+        const uint8_t* p = dib.storage_row(r);
+        for (int32_t x = 0; x < w; ++x, p += 4, o += 4) {
+            o[0] = p[1];
+            o[1] = p[2];
+            o[2] = p[3];
+            o[3] = p[0];
+        }
+    }
+    return 1;
 }
 
 } // namespace
@@ -199,6 +329,7 @@ int bmp_decode(std::span<const uint8_t> file, DibImage& dib, const BmpReadOption
     } else if (compression == DIB_BI_RLE8 || compression == DIB_BI_RLE4) {
         if (!bmp_rle_decode(fresh)) return 0;
     } else if (bpp == 16) {
+        if (compression == DIB_BI_BITFIELDS && !dib_is_rgb565(fresh) && !masked16_to_24(fresh)) return 0;
         if (!dib_to_16(fresh, 0, nullptr)) return 0;
     } else if (bpp == 32) {
         if (!finish_32(fresh, options, key)) return 0;
@@ -236,6 +367,7 @@ int bmp_encode(const DibImage& dib, std::vector<uint8_t>& file) {
     if (dib.empty() || dib.size <= 0 || std::size_t(dib.size) > dib.packed.size()) return 0;
     const uint32_t c = dib.compression();
     if (c == DIB_BI_RLE8 || c == DIB_BI_RLE4) return 0;
+    if (dib.bpp() == 32) return encode_32(dib, file);
     try {
         file.assign(BMP_FILE_HEADER_SIZE + std::size_t(dib.size), 0);
     } catch (const std::bad_alloc&) {

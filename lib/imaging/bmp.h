@@ -16,9 +16,10 @@ constexpr uint32_t BMP_FILE_HEADER_SIZE = 14;
 
 // How 32-bit files are read.
 enum class BmpVariant {
-    // Alpha in byte 0 and blue, green, red in bytes 1-3 when the alpha mask of a version 4 or 5
-    // header is 0x000000FF; other 32-bit files are blue, green, red, spare (bytes 0-3). Only
-    // bmp_load's alpha-first files get the alpha step.
+    // 32-bit pixels by their masks: bit fields, standard blue, green, red, spare or alpha
+    // (bytes 0-3), or alpha first (byte 0) when the alpha mask of a version 4 or 5 header is
+    // 0x000000FF. bmp_load runs the alpha step on every file whose header names an alpha mask.
+    // 16-bit files with masks other than RGB565 (RGB555, ARGB4444, ...) are read by them.
     Standard,
     // The hardcopy viewer's and instrument designer's reading: every 32-bit file is blue,
     // green, red, alpha, and bmp_load runs the alpha step on all of them.
@@ -52,8 +53,11 @@ int bmp_read(DibImage& dib, const std::string& path);
 // nothing. 0 (dib unchanged) when it is not an RLE picture or memory is short.
 int bmp_rle_decode(DibImage& dib);
 
-// The whole file image of a picture: 14-byte file header and the block as it is.
+// The whole file image of a picture: 14-byte file header and the block as it is (32-bit
+// pictures: see bmp_write).
 int bmp_encode(const DibImage& dib, std::vector<uint8_t>& file);
 
-// Writes the picture at its own depth. 0 when it cannot be written completely.
+// Writes the picture at its own depth. 0 when it cannot be written completely. 32-bit
+// pictures are written in the standard layout (blue, green, red, alpha), with a version 4
+// header naming the alpha mask when the picture has any alpha.
 int bmp_write(const DibImage& dib, const std::string& path);

@@ -203,18 +203,58 @@ TEST(BmpRead, AlphaStepGivesTransparentPixelsAFreeKey) {
     const DibImage plain = decode(f);
     EXPECT_EQ(dib_pixel(plain, 1, 0), rgb_colorref(60, 50, 40));
 
-    // Blue, green, red, alpha: no step in the standard reader, every file in the older one.
+    // Standard blue, green, red, alpha keeps its transparency as well; so does every 32-bit
+    // file in the older reader, mask or not.
     const std::vector<uint8_t> bgra = v5_32(0xFF000000, {10, 20, 30, 255, 40, 50, 60, 0});
+    BmpKeyResult std_key;
+    const DibImage s = decode(bgra, options, &std_key);
+    EXPECT_EQ(std_key.transparent, 1);
+    EXPECT_EQ(dib_pixel(s, 0, 0), rgb_colorref(30, 20, 10));
+    EXPECT_EQ(dib_pixel(s, 1, 0), colorref_of(std_key.key));
+    EXPECT_EQ(dib_pixel(decode(bgra), 1, 0), rgb_colorref(60, 50, 40));
+    // Without an alpha mask there is no step.
     BmpKeyResult none;
-    const DibImage s = decode(bgra, options, &none);
+    const DibImage bgrx = decode(bmp_file(2, 1, 32, 0, {}, {10, 20, 30, 0, 40, 50, 60, 0}), options, &none);
     EXPECT_EQ(none.transparent, 0);
-    EXPECT_EQ(dib_pixel(s, 1, 0), rgb_colorref(60, 50, 40));
+    EXPECT_EQ(dib_pixel(bgrx, 1, 0), rgb_colorref(60, 50, 40));
     options.variant = BmpVariant::Hardcopy;
     BmpKeyResult hk;
     const DibImage h = decode(bgra, options, &hk);
     EXPECT_EQ(hk.transparent, 1);
     EXPECT_EQ(dib_pixel(h, 0, 0), rgb_colorref(30, 20, 10));
     EXPECT_EQ(dib_pixel(h, 1, 0), colorref_of(hk.key));
+}
+
+TEST(BmpRead, SixteenBitFilesAreReadByTheirMasks) {
+    // ARGB4444 behind a 40-byte header (three masks) and in a version 4 header with its alpha
+    // mask; RGB555 named by masks. Each pixel ends as RGB565 of the colour its masks give.
+    struct Case {
+        uint32_t r, g, b, bi_size;
+        uint16_t pixel;
+        BgrTriple colour;
+    };
+    const Case cases[] = {
+        {0x0F00, 0x00F0, 0x000F, 40, 0xF84C, {0xCC, 0x44, 0x88}},
+        {0x0F00, 0x00F0, 0x000F, 108, 0x0A5F, {0xFF, 0x55, 0xAA}},
+        {0x7C00, 0x03E0, 0x001F, 40, 0x7C1F, {0xFF, 0x00, 0xFF}},
+        {0xF800, 0x07E0, 0x001F, 40, 0x07E0, {0x00, 0xFF, 0x00}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> masks(12);
+        put_le32(masks.data(), c.r);
+        put_le32(masks.data() + 4, c.g);
+        put_le32(masks.data() + 8, c.b);
+        std::vector<uint8_t> f = c.bi_size == 40
+            ? bmp_file(1, 1, 16, DIB_BI_BITFIELDS, masks, {uint8_t(c.pixel), uint8_t(c.pixel >> 8), 0, 0})
+            : bmp_file(1, 1, 16, DIB_BI_BITFIELDS, {}, {uint8_t(c.pixel), uint8_t(c.pixel >> 8), 0, 0}, 0, c.bi_size);
+        if (c.bi_size > 40) {
+            std::copy(masks.begin(), masks.end(), f.begin() + 14 + 40);
+            put_le32(f.data() + 14 + 52, 0xF000);
+        }
+        const DibImage d = decode(f);
+        EXPECT_EQ(d.bpp(), 16);
+        EXPECT_EQ(get_le16(d.bits()), rgb565_pack(c.colour)) << std::hex << c.r << " " << c.pixel;
+    }
 }
 
 TEST(BmpRead, TopDownAndGapBeforePixels) {
@@ -246,6 +286,60 @@ TEST(BmpRead, MalformedCorpusIsRefused) {
         }
     }
     EXPECT_GE(seen, 8);
+}
+
+TEST(BmpWrite, ThirtyTwoBitPicturesRoundTrip) {
+    // A 3 x 2 picture in the library's layout (alpha, blue, green, red), with one clear pixel.
+    DibImage d;
+    ASSERT_EQ(dib_create(d, 3, 2, 32, nullptr), 1);
+    const uint8_t px[2][3][4] = {{{255, 1, 2, 3}, {255, 4, 5, 6}, {0, 7, 8, 9}},
+                                 {{200, 10, 11, 12}, {128, 13, 14, 15}, {127, 16, 17, 18}}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) dib_put_index(d, x, y, get_le32(px[y][x]));
+    std::vector<uint8_t> file;
+    ASSERT_EQ(bmp_encode(d, file), 1);
+    // The file holds blue, green, red, alpha, bottom row first, behind a version 4 header
+    // with the standard masks.
+    ASSERT_EQ(file.size(), 14u + 108 + 24);
+    EXPECT_EQ(get_le32(file.data() + 10), 14u + 108);
+    EXPECT_EQ(get_le32(file.data() + 14 + 16), DIB_BI_BITFIELDS);
+    EXPECT_EQ(get_le32(file.data() + 14 + 40), 0x00FF0000u);
+    EXPECT_EQ(get_le32(file.data() + 14 + 44), 0x0000FF00u);
+    EXPECT_EQ(get_le32(file.data() + 14 + 48), 0x000000FFu);
+    EXPECT_EQ(get_le32(file.data() + 14 + 52), 0xFF000000u);
+    const std::vector<uint8_t> pixels(file.begin() + 14 + 108, file.end());
+    EXPECT_EQ(pixels, (std::vector<uint8_t>{10, 11, 12, 200, 13, 14, 15, 128, 16, 17, 18, 127,
+                                            1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 0}));
+
+    TempDir dir;
+    const std::string path = dir.file("p32.bmp");
+    ASSERT_EQ(bmp_write(d, path), 1);
+    DibImage back;
+    ASSERT_EQ(bmp_read(back, path), 1);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(dib_pixel(back, x, y), dib_pixel(d, x, y)) << x << "," << y;
+    // Through bmp_load, alpha below the threshold becomes the key.
+    ImageList list;
+    ASSERT_EQ(bmp_load(list, path, 128), 1);
+    ASSERT_EQ(list.transparent, 1);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const bool clear = px[y][x][0] < 128;
+            EXPECT_EQ(dib_pixel(list.images[1], x, y), clear ? colorref_of(list.key) : dib_pixel(d, x, y));
+        }
+
+    // No alpha at all: plain blue, green, red, spare behind a 40-byte header; never keyed.
+    DibImage opaque;
+    ASSERT_EQ(dib_create(opaque, 1, 1, 32, nullptr), 1);
+    dib_put_index(opaque, 0, 0, get_le32(px[0][1]) & 0xFFFFFF00u);
+    ASSERT_EQ(bmp_encode(opaque, file), 1);
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 14, file.begin() + 18), (std::vector<uint8_t>{40, 0, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(file.end() - 4, file.end()), (std::vector<uint8_t>{4, 5, 6, 0}));
+    put_file(path, file);
+    ImageList plain;
+    ASSERT_EQ(bmp_load(plain, path, 128), 1);
+    EXPECT_EQ(plain.transparent, 0);
+    EXPECT_EQ(dib_pixel(plain.images[1], 0, 0), rgb_colorref(6, 5, 4));
 }
 
 TEST(BmpWrite, EveryDepthReadsBackByteForByte) {

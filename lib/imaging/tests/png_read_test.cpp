@@ -515,3 +515,37 @@ TEST(PngRead, LoadFillsSlotOneOfTheList)
     EXPECT_TRUE(list.images[1].empty());
     std::filesystem::remove_all(dir);
 }
+
+TEST(PngRead, ChunksBehindAnEarlyIendCountAsIfTheyCameFirst)
+{
+    // The decoding starts at the first IEND and goes on behind it; a palette and transparency
+    // that only come later still decide the table, the depth and the key.
+    struct Case {
+        int depth;
+        Bytes row;
+        std::vector<std::array<uint8_t, 3>> first, later;
+        int bpp;
+        uint32_t entries;
+    };
+    const Case cases[] = {
+        {4, {0x12}, {{0, 0, 0}, {255, 255, 255}}, {{0, 0, 0}, {255, 255, 255}, {9, 9, 9}}, 4, 3},
+        {1, {0x40}, {{255, 0, 0}, {0, 0, 255}}, {{255, 255, 255}, {0, 0, 0}}, 1, 2},
+        {1, {0x40}, {{255, 255, 255}, {0, 0, 0}}, {{255, 0, 0}, {0, 0, 255}}, 4, 2},
+    };
+    for (const Case& c : cases) {
+        Bytes z = zlib_compress(unfiltered({c.row, c.row}));
+        Bytes head(z.begin(), z.begin() + 3), tail(z.begin() + 3, z.end());
+        PngFile f;
+        f.ihdr(2, 2, c.depth, 3).plte(c.first).idat_stream(head).iend();
+        f.plte(c.later).chunk("tRNS", {255, 0}).idat_stream(tail).iend();
+        Decoded d = decode(f.bytes());
+        ASSERT_EQ(d.ok, 1) << c.depth;
+        EXPECT_EQ(d.dib.bpp(), c.bpp);
+        EXPECT_EQ(dib_table_entries(d.dib), c.entries);
+        EXPECT_EQ(d.transparent, 1);
+        // Depth 4: pixels 1 (transparent) and 2; depth 1: pixels 0 and 1 (transparent).
+        BgrTriple first{c.later[0][2], c.later[0][1], c.later[0][0]};
+        EXPECT_EQ(colour_at(d.dib, 0, 1), c.depth == 4 ? d.key : first);
+        EXPECT_EQ(colour_at(d.dib, 1, 1), (c.depth == 4 ? BgrTriple{9, 9, 9} : d.key));
+    }
+}

@@ -1,7 +1,7 @@
 // Fuzz target for the PNG reader: any bytes must give a picture or a clean failure. A picture
-// that was read is written again and must read back. Each input is also tried with every
-// chunk's CRC made right, so that changed bytes reach the decoder instead of stopping at the
-// CRC check.
+// that was read is written again and must read back with the same pixels. Each input is also
+// tried with every chunk's CRC made right, so that changed bytes reach the decoder instead of
+// stopping at the CRC check.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -51,6 +51,17 @@ void read_and_write_again(std::span<const uint8_t> file, uint8_t tail)
         std::abort();
     if (back.width() != dib.width() || back.height() != dib.height())
         std::abort();
+    // Every pixel reads back in its colour; pixels of the key colour read back transparent,
+    // in the key colour the second reading chose.
+    if (transparent && !t2)
+        std::abort();
+    for (int32_t y = 0; y < dib.height(); ++y)
+        for (int32_t x = 0; x < dib.width(); ++x) {
+            ColorRef was = dib_pixel(dib, x, y), now = dib_pixel(back, x, y);
+            bool keyed = transparent && was == colorref_of(key);
+            if (now != (keyed ? colorref_of(k2) : was))
+                std::abort();
+        }
 }
 
 } // namespace
