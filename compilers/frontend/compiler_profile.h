@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "frontend/enc_tables.h"
+#include "frontend/module_rows.h"
 #include "seriallink/module_table.h"
 
 class ExprResources;
@@ -51,8 +52,6 @@ struct KeywordEntry {
     const char* missing_msg = nullptr;        // reported when the line has no value
     int32_t* (*target)(CompileContext&) = nullptr;  // where a value goes
 };
-
-constexpr uint64_t row_bit(int row) { return uint64_t(1) << row; }
 
 // A step of the end of a compile or of a run; false when it failed.
 using RunStep = bool (*)(CompileContext& ctx);

@@ -8,24 +8,11 @@
 #include "frontend/macro_directory.h"
 #include "frontend/report.h"
 #include "frontend/source_names.h"
+#include "platform/ascii.h"
 
 namespace {
 
 constexpr uint8_t ESC = 0x1B;
-
-char upper(unsigned char c)
-{
-    return char(c >= 'a' && c <= 'z' ? c - 32 : c);
-}
-
-bool rule_available(const CommandRule& rule, int row)
-{
-    if (rule.only_rows && (row < 0 || !(rule.only_rows & (uint64_t(1) << row))))
-        return false;
-    if (rule.not_rows && row >= 0 && (rule.not_rows & (uint64_t(1) << row)))
-        return false;
-    return true;
-}
 
 bool holds(const char* letters, char c)
 {
@@ -116,7 +103,7 @@ const CommandRule* enc_find_command(std::span<const CommandRule> table, char gro
             continue;
         if (has_second && !holds(rule.seconds, second))
             continue;
-        if (rule_available(rule, row))
+        if (rows_allow(rule.only_rows, rule.not_rows, row))
             return &rule;
     }
     return nullptr;
@@ -161,14 +148,14 @@ bool enc_display_command(CompileContext& ctx)
 {
     std::vector<uint8_t> command{ESC};
     source_skip_blanks(ctx);
-    char group = upper(ctx.at());
+    char group = ascii_upper(char(ctx.at()));
     if (!ctx.at_end())
         ++ctx.cursor;
     command.push_back(uint8_t(group));
     source_skip_blanks(ctx);
     char written = char(ctx.at());
     bool has_second = false;
-    const CommandRule* rule = enc_find_command(ctx.profile.commands, group, upper(ctx.at()),
+    const CommandRule* rule = enc_find_command(ctx.profile.commands, group, ascii_upper(char(ctx.at())),
                                                ctx.module_row, has_second);
     if (has_second && !ctx.at_end()) {
         ++ctx.cursor;

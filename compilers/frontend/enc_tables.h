@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frontend/module_rows.h"
+
 // How a command's parameters are read.
 enum class EncParams : uint8_t {
     EXACT,       // exactly count bytes

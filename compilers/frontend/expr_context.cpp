@@ -14,8 +14,7 @@ ExprState& expr_context_begin(CompileContext& ctx) {
         ctx.expr->state.resources = ctx.expr->resources.get();
     }
     ExprState& s = ctx.expr->state;
-    s.ampersand_counts =
-        ctx.module_row >= 0 && ctx.module_row < 64 && (ctx.profile.ampersand_rows & row_bit(ctx.module_row));
+    s.ampersand_counts = (ctx.profile.ampersand_rows & row_bit(ctx.module_row)) != 0;
     s.report = [&ctx](const std::string& message) { report_error(ctx, message); };
     s.codes.selected = ctx.settings.code_table & 255;
     expr_set_line(s, ctx.line);

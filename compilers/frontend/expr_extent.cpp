@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frontend/expr_tables.h"
+#include "platform/ascii.h"
 
 int32_t ExprResources::resource_extent(ExprResourceKind, int32_t, int32_t, char) { return 0; }
 
@@ -100,7 +101,7 @@ int32_t expr_measure_text(const ExprFont& font, std::string_view text, int32_t p
             width += k.add_width * 2;
     }
     widest = std::max(widest, width);
-    char sel = expr_ascii_upper(selector);
+    char sel = ascii_upper(selector);
     int64_t result = sel == 'W' ? widest : sel == 'H' ? height : 0;
     return static_cast<int32_t>(std::clamp<int64_t>(result, 0, INT32_MAX));
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frontend/expr_eval.h"
+#include "platform/ascii.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ bool matches(const ExprFunction& f, std::string_view name) {
     if (!f.selectors)
         return true;
     char last = name[n - 1];
-    return std::strchr(f.selectors, f.selector_case_sensitive ? last : expr_ascii_upper(last)) !=
+    return std::strchr(f.selectors, f.selector_case_sensitive ? last : ascii_upper(last)) !=
            nullptr && last != '\0';
 }
 
@@ -40,7 +41,7 @@ int32_t not_available(ExprState& s, std::string_view name, int32_t number) {
 
 int32_t extent(ExprState& s, const ExprFunction& f, std::string_view name,
                std::span<const int32_t> args) {
-    char sel = expr_ascii_upper(name.back());
+    char sel = ascii_upper(name.back());
     int32_t page = args.size() >= 2 && s.build->extent_page_argument ? args[1] : s.current_page;
     int32_t v = 0;
     if ((sel == 'W' || sel == 'H') && s.resources)

@@ -3,14 +3,7 @@
 #include <algorithm>
 
 #include "platform/path.h"
-
-char expr_ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-char expr_ascii_upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+#include "platform/ascii.h"
 
 bool expr_names_equal(std::string_view a, std::string_view b) {
     return path_iequal(a, b);   // the same ASCII-only comparison
@@ -20,7 +13,7 @@ size_t ExprNameHash::operator()(std::string_view name) const {
     // FNV-1a over the lower-cased bytes.
     uint64_t h = 1469598103934665603ULL;
     for (char c : name) {
-        h ^= static_cast<uint8_t>(expr_ascii_lower(c));
+        h ^= static_cast<uint8_t>(ascii_lower(c));
         h *= 1099511628211ULL;
     }
     return static_cast<size_t>(h);

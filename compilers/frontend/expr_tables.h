@@ -25,9 +25,6 @@ struct ExprNameEqual {
 };
 using ExprNameIndex = std::unordered_map<std::string, int, ExprNameHash, ExprNameEqual>;
 
-// Lower-cases ASCII letters only; bytes above 127 stay as they are.
-char expr_ascii_lower(char c);
-char expr_ascii_upper(char c);
 bool expr_names_equal(std::string_view a, std::string_view b);
 
 // One numeric constant: its value and its name as last written.

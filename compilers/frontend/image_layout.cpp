@@ -6,7 +6,7 @@
 
 #include "frontend/compile_context.h"
 #include "frontend/compile_driver.h"
-#include "frontend/crc16.h"
+#include "seriallink/crc16.h"
 #include "frontend/report.h"
 
 namespace {
@@ -81,7 +81,7 @@ bool image_finish(FlashImage& image, const ImageLayout& layout, std::string_view
     if (layout.length_in_slot0)
         image_put_le(bytes, layout.fonts.at, uint32_t(image.length), width);
 
-    uint16_t reg = CRC16_START;
+    uint16_t reg = CRC16_XMODEM_START;
     crc16_feed(reg, bytes.subspan(layout.crc_from, size_t(image.length) - layout.crc_from));
     done.crc = reg;
     if (layout.crc_stored) {

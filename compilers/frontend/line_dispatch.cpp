@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frontend/line_hooks.h"
+#include "platform/ascii.h"
 #include "frontend/report.h"
 #include "frontend/source_names.h"
 
@@ -20,16 +21,7 @@ bool same_prefix(std::string_view text, std::string_view keyword, size_t count)
         count = keyword.size();
     if (text.size() < count)
         return false;
-    for (size_t i = 0; i < count; ++i) {
-        unsigned char a = (unsigned char)text[i], b = (unsigned char)keyword[i];
-        if (a >= 'a' && a <= 'z')
-            a = (unsigned char)(a - 32);
-        if (b >= 'a' && b <= 'z')
-            b = (unsigned char)(b - 32);
-        if (a != b)
-            return false;
-    }
-    return true;
+    return ascii_iequal(text.substr(0, count), keyword.substr(0, count));
 }
 
 bool step_at(const CompileContext& ctx, size_t pos)
@@ -75,11 +67,7 @@ void string_constant_line(CompileContext& ctx)
 
 bool keyword_available(const KeywordEntry& entry, int module_row)
 {
-    if (entry.only_rows && (module_row < 0 || !(entry.only_rows & row_bit(module_row))))
-        return false;
-    if (entry.not_rows && module_row >= 0 && (entry.not_rows & row_bit(module_row)))
-        return false;
-    return true;
+    return rows_allow(entry.only_rows, entry.not_rows, module_row);
 }
 
 const KeywordEntry* keyword_find(std::span<const KeywordEntry> table, std::string_view word,

@@ -3,6 +3,7 @@
 
 
 #include "frontend/compile_driver.h"
+#include "platform/ascii.h"
 #include "frontend/line_dispatch.h"
 #include "frontend/macro_directory.h"
 #include "frontend/report.h"
@@ -22,9 +23,8 @@ bool leaves_directory(const std::string& name)
 std::string identifier_of(std::string name)
 {
     for (char& c : name) {
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 32);
-        else if (c == ' ')
+        c = ascii_upper(c);
+        if (c == ' ')
             c = '_';
     }
     return name;

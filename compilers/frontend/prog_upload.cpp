@@ -9,7 +9,7 @@
 #include "platform/clock.h"
 #include "seriallink/com_link.h"
 #include "frontend/compile_driver.h"
-#include "frontend/crc16.h"
+#include "seriallink/crc16.h"
 #include "seriallink/identify.h"
 #include "seriallink/port_discovery.h"
 #include "prog_internal.h"
@@ -298,7 +298,7 @@ bool verify(ProgSession& s, Progress& progress)
     const int64_t size = f.size_needed;
     const int64_t steps = std::max<int64_t>(1, std::min<int64_t>(f.bar[5], size));
     const int64_t step = size / steps;
-    uint16_t crc = CRC16_START;
+    uint16_t crc = CRC16_XMODEM_START;
     std::vector<uint8_t> buf;
     for (int64_t i = 0; i < steps; ++i) {
         if (report_interrupt(s))

@@ -5,6 +5,7 @@
 
 #include "frontend/compile_context.h"
 #include "frontend/expr_tables.h"
+#include "platform/ascii.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ int32_t zolt_picture_extent(std::span<const uint8_t> image, int32_t offset,
         if (layout == ZoltPictureLayout::Zolt436 && height > 128)
             height = (height & 127) / 2;
     }
-    char sel = expr_ascii_upper(selector);
+    char sel = ascii_upper(selector);
     return sel == 'W' ? width : sel == 'H' ? height : 0;
 }
 

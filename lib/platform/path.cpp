@@ -1,5 +1,7 @@
 #include "platform/path.h"
 
+#include "platform/ascii.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -14,11 +16,6 @@
 namespace {
 
 std::string g_program_dir_override;
-
-char ascii_lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
 
 bool is_sep(char c)
 {

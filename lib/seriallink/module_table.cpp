@@ -1,6 +1,8 @@
 // The module table and its look-ups.
 #include "seriallink/module_table.h"
 
+#include "platform/ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -48,10 +50,6 @@ constexpr ModuleInfo LOM_TFT72 = row(800, 480, 'H', 65536, 'A', "ZoltTFT72-R", 2
 
 std::vector<ModuleInfo> first_rows(int count) {
     return {FULL_TABLE.begin(), FULL_TABLE.begin() + count};
-}
-
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 }  // namespace
@@ -114,8 +112,8 @@ int module_find_by_name(std::span<const ModuleInfo> table, std::string_view text
         // Compare like a bounded case-blind string compare: a position past the end of a
         // string counts as NUL, and both ending at the same place ends the compare.
         for (size_t k = 0; k < n && agree; ++k) {
-            char a = k < name.size() ? lower(name[k]) : '\0';
-            char b = k < text.size() ? lower(text[k]) : '\0';
+            char a = k < name.size() ? ascii_lower(name[k]) : '\0';
+            char b = k < text.size() ? ascii_lower(text[k]) : '\0';
             if (a != b) agree = false;
             else if (a == '\0') break;
         }

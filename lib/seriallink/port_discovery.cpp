@@ -1,6 +1,8 @@
 // Serial ports from sysfs, numbered through the port table.
 #include "seriallink/port_discovery.h"
 
+#include "platform/ascii.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -237,10 +239,9 @@ int com_list_find(const PortList& list, int number) {
 
 size_t stristr(std::string_view text, std::string_view part) {
     if (part.empty()) return 0;
-    auto up = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; };
     for (size_t i = 0; i + part.size() <= text.size(); ++i) {
         size_t k = 0;
-        while (k < part.size() && up(text[i + k]) == up(part[k])) ++k;
+        while (k < part.size() && ascii_upper(text[i + k]) == ascii_upper(part[k])) ++k;
         if (k == part.size()) return i;
     }
     return std::string_view::npos;

@@ -1,17 +1,9 @@
 // Frame building and checking.
 #include "seriallink/proto_frame.h"
 
+#include "seriallink/crc16.h"
+
 #include "seriallink/com_config.h"
-
-void proto_crc16(uint16_t& reg, uint8_t byte) {
-    reg ^= uint16_t(byte << 8);
-    for (int bit = 0; bit < 8; ++bit)
-        reg = (reg & 0x8000) ? uint16_t((reg << 1) ^ 0x1021) : uint16_t(reg << 1);
-}
-
-void crc16_buffer(uint16_t& reg, const uint8_t* data, size_t length) {
-    for (size_t i = 0; i < length; ++i) proto_crc16(reg, data[i]);
-}
 
 size_t small_frame_build(uint8_t type, std::span<const uint8_t> data, std::span<uint8_t> out) {
     size_t n = data.size();
@@ -35,7 +27,7 @@ size_t short_frame_build(uint8_t type, std::span<const uint8_t> data, std::span<
     out[2] = uint8_t(n >> 8);
     for (size_t i = 0; i < n; ++i) out[3 + i] = data[i];
     uint16_t reg = 0xFFFF;
-    crc16_buffer(reg, out.data(), n + 3);
+    crc16_feed(reg, std::span<const uint8_t>(out.data(), n + 3));
     out[3 + n] = uint8_t(reg & 0xFF);
     out[4 + n] = uint8_t(reg >> 8);
     return n + 5;
@@ -66,9 +58,9 @@ bool short_frame_check(std::span<const uint8_t> frame) {
     if (frame.size() != n + 5) return false;
     // Over header and data, then the check high byte first: a good frame leaves 0.
     uint16_t reg = 0xFFFF;
-    crc16_buffer(reg, frame.data(), n + 3);
-    proto_crc16(reg, frame[n + 4]);
-    proto_crc16(reg, frame[n + 3]);
+    crc16_feed(reg, std::span<const uint8_t>(frame.data(), n + 3));
+    crc16_update(reg, frame[n + 4]);
+    crc16_update(reg, frame[n + 3]);
     return reg == 0;
 }
 

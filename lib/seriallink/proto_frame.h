@@ -51,10 +51,7 @@ struct ShortFrame {
     std::vector<uint8_t> data;  // at most SP_SHORT_MAX bytes (com_config.h)
 };
 
-// CRC-16/CCITT-FALSE: polynomial 0x1021, start 0xFFFF, no reflection, no final XOR.
-// proto_crc16 advances the register by one byte; crc16_buffer runs it over a buffer.
-void proto_crc16(uint16_t& reg, uint8_t byte);
-void crc16_buffer(uint16_t& reg, const uint8_t* data, size_t length);
+// Short frames carry CRC-16/CCITT-FALSE (seriallink/crc16.h, start CRC16_CCITT_START).
 
 // Builds a frame into out: the frame's length, or 0 when the data is too long for the frame
 // or out is too small.

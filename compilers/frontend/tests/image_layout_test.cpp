@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/crc16.h"
+#include "seriallink/crc16.h"
 #include "frontend/image_layout.h"
 #include "frontend/report.h"
 #include "support/test_profile.h"
@@ -50,7 +50,7 @@ TEST(ImageFinish, EmptyImageHasLengthTitleAndCrc)
     EXPECT_EQ(std::string(b.begin() + 0x16E0, b.begin() + 0x16E4), "Demo");
     EXPECT_TRUE(std::all_of(b.begin() + 0x16E4, b.begin() + 0x1700, [](uint8_t v) { return v == 0; }));
 
-    uint16_t reg = CRC16_START;
+    uint16_t reg = CRC16_XMODEM_START;
     crc16_feed(reg, std::span(b).first(0x1700));
     EXPECT_EQ(done.crc, reg);
     EXPECT_EQ(le16(b, 0x1700), reg);  // low byte first
@@ -165,7 +165,7 @@ TEST(ImageFinish, CrcOverPartOfTheImageNotStored)
     EXPECT_EQ(done.length, 3632);
     EXPECT_EQ(le16(image.bytes, 16), 4000);
     EXPECT_TRUE(all_ff(image.bytes, 0, 16));
-    uint16_t reg = CRC16_START;
+    uint16_t reg = CRC16_XMODEM_START;
     crc16_feed(reg, std::span(image.bytes).subspan(16, 3632 - 16));
     EXPECT_EQ(done.crc, reg);
     EXPECT_EQ(done.check, reg);

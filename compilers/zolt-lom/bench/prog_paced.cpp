@@ -12,7 +12,7 @@
 
 #include "prog_fake_module.h"
 #include "seriallink/com_link.h"
-#include "frontend/crc16.h"
+#include "seriallink/crc16.h"
 #include "frontend/prog_upload.h"
 #include "frontend/upload_file.h"
 #include "zolt-lom/zolt_outputs.h"
@@ -44,7 +44,7 @@ std::vector<uint8_t> upload_64k()
     const UploadFormat& format = zolt_upload_format();
     UploadFile file;
     file.block_size = upload_block_size(int64_t(image.size()), format);
-    uint16_t crc = CRC16_START;
+    uint16_t crc = CRC16_XMODEM_START;
     crc16_feed(crc, image);
     const int end = int(image.size()) / file.block_size;
     char head[200];

@@ -8,7 +8,7 @@
 
 #include "platform/clock.h"
 #include "frontend/compile_driver.h"
-#include "frontend/crc16.h"
+#include "seriallink/crc16.h"
 #include "golden.h"
 #include "frontend/handoff_sim.h"
 #include "frontend/report.h"
@@ -68,7 +68,7 @@ TEST(ZoltImage, EmptyImagePerModel)
         if (c.title) {
             EXPECT_EQ(obj.substr(title_at, 32), "Empty" + std::string(27, '\0'));
         }
-        uint16_t reg = CRC16_START;
+        uint16_t reg = CRC16_XMODEM_START;
         crc16_feed(reg, std::vector<uint8_t>(obj.begin(), obj.begin() + ptrdiff_t(data)));
         EXPECT_EQ(le16(obj, data), reg) << c.module_line;
     }
@@ -81,7 +81,7 @@ TEST(ZoltUpload, EmptyZolt418ImageInTwentyFourRecords)
     const std::string obj = run.file("main.EEO");
     const std::string eep = run.file("main.EEP");
     ASSERT_EQ(obj.size(), 5890u);
-    uint16_t check = CRC16_START;
+    uint16_t check = CRC16_XMODEM_START;
     crc16_feed(check, std::vector<uint8_t>(obj.begin(), obj.end()));
 
     const std::string header = report_format(

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "seriallink/com_link.h"
+#include "seriallink/crc16.h"
 #include "seriallink/proto_link.h"
 
 namespace {
@@ -31,7 +32,7 @@ void BM_Crc16(benchmark::State& state) {
     std::vector<uint8_t> data(size_t(state.range(0)), 0xA5);
     for (auto _ : state) {
         uint16_t reg = 0xFFFF;
-        crc16_buffer(reg, data.data(), data.size());
+        crc16_feed(reg, data);
         benchmark::DoNotOptimize(reg);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));

@@ -1,3 +1,4 @@
+#include "seriallink/crc16.h"
 #include "seriallink/proto_frame.h"
 
 #include <gtest/gtest.h>
@@ -47,18 +48,18 @@ TEST(ProtoFrame, ShortFramesAreByteExact) {
 }
 
 TEST(ProtoFrame, Crc16CcittFalse) {
-    uint16_t reg = 0xFFFF;
+    uint16_t reg = CRC16_CCITT_START;
     const std::string check = "123456789";
-    crc16_buffer(reg, reinterpret_cast<const uint8_t*>(check.data()), check.size());
+    crc16_feed(reg, std::span(reinterpret_cast<const uint8_t*>(check.data()), check.size()));
     EXPECT_EQ(reg, 0x29B1);
-    reg = 0xFFFF;
-    proto_crc16(reg, 0x14);
-    proto_crc16(reg, 0x01);
-    proto_crc16(reg, 0x00);
-    proto_crc16(reg, 'I');
+    reg = CRC16_CCITT_START;
+    crc16_update(reg, 0x14);
+    crc16_update(reg, 0x01);
+    crc16_update(reg, 0x00);
+    crc16_update(reg, 'I');
     EXPECT_EQ(reg, 0xBB4B);
-    reg = 0xFFFF;
-    crc16_buffer(reg, nullptr, 0);
+    reg = CRC16_CCITT_START;
+    crc16_feed(reg, {});
     EXPECT_EQ(reg, 0xFFFF);
 }
 

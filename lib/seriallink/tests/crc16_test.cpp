@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "frontend/crc16.h"
+#include "seriallink/crc16.h"
 
 namespace {
 
 uint16_t crc_of(const std::string& text)
 {
-    uint16_t reg = CRC16_START;
+    uint16_t reg = CRC16_XMODEM_START;
     return crc16_feed(reg, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
@@ -34,7 +34,7 @@ TEST(Crc16, KnownValues)
 
 TEST(Crc16, StoredCrcFedAfterItGivesTheCheckValue)
 {
-    uint16_t reg = CRC16_START;
+    uint16_t reg = CRC16_XMODEM_START;
     for (char c : std::string("123456789"))
         crc16_update(reg, uint8_t(c));
     ASSERT_EQ(reg, 0x31C3);
@@ -47,9 +47,9 @@ TEST(Crc16, StartValueIsTheCallers)
 {
     // Feeding in two pieces equals feeding at once: the register carries the state.
     std::vector<uint8_t> all = {1, 2, 3, 4, 5, 6, 7, 8};
-    uint16_t whole = CRC16_START;
+    uint16_t whole = CRC16_XMODEM_START;
     crc16_feed(whole, all);
-    uint16_t parts = CRC16_START;
+    uint16_t parts = CRC16_XMODEM_START;
     crc16_feed(parts, std::span(all).first(3));
     crc16_feed(parts, std::span(all).subspan(3));
     EXPECT_EQ(parts, whole);
