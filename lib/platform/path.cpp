@@ -204,12 +204,7 @@ PathResult find_case(std::string_view path, bool for_output)
 
 bool path_iequal(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i]))
-            return false;
-    return true;
+    return ascii_iequal(a, b);
 }
 
 std::string path_program_dir()
