@@ -1,0 +1,185 @@
+#include "imaging/hc_decode.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+HcConfig tft(int w, int h)
+{
+    HcConfig c;
+    c.width = w;
+    c.height = h;
+    c.bits = 24;
+    c.layout = HC_RGB565;
+    c.header_len = 30;
+    c.row_len = size_t(2 * w);
+    c.expected = size_t(2 * w * h);
+    c.rle_flag_at = 29;
+    return c;
+}
+
+Bytes header(size_t n, uint8_t rle)
+{
+    Bytes b(n, 0);
+    b[29] = rle;
+    return b;
+}
+
+BgrTriple dot24(const DibImage& d, int x, int y)
+{
+    const uint8_t* p = d.row(y) + 3 * x;
+    return {p[0], p[1], p[2]};
+}
+
+bool dot1(const DibImage& d, int x, int y)
+{
+    return d.row(y)[x >> 3] & (0x80 >> (x & 7));
+}
+
+TEST(HcDecode, RunLengthRepeatsAndCopiesUnits)
+{
+    HcDecoder d;
+    ASSERT_EQ(hc_decode_begin(d, tft(6, 1)), 1);
+    Bytes reply = header(30, 1);
+    // 0x83 + one unit: four times; 0x01 + 4 bytes: two literal units.
+    Bytes body = {0x83, 0x00, 0xF8, 0x01, 0xE0, 0x07, 0x1F, 0x00};
+    reply.insert(reply.end(), body.begin(), body.end());
+    size_t first = 99;
+    EXPECT_EQ(hc_decode_feed(d, reply, &first), 1);
+    EXPECT_EQ(first, 0u);
+    ASSERT_TRUE(hc_decode_done(d));
+    DibImage pic;
+    ASSERT_EQ(hc_decode_finish(d, pic), 1);
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(dot24(pic, x, 0), (BgrTriple{0, 0, 255})) << x;
+    EXPECT_EQ(dot24(pic, 4, 0), (BgrTriple{0, 255, 0}));
+    EXPECT_EQ(dot24(pic, 5, 0), (BgrTriple{255, 0, 0}));
+}
+
+TEST(HcDecode, RawTftReplyAndPiecesAsTheyArrive)
+{
+    HcDecoder d;
+    ASSERT_EQ(hc_decode_begin(d, tft(2, 2)), 1);
+    Bytes reply = header(30, 0);
+    Bytes body = {0xFF, 0xFF, 0x00, 0x00, 0x10, 0x84, 0x00, 0xF8};
+    reply.insert(reply.end(), body.begin(), body.end());
+    int rows = 0;
+    for (uint8_t b : reply)
+        rows += hc_decode_feed(d, Bytes{b});
+    EXPECT_EQ(rows, 2);
+    DibImage pic;
+    hc_decode_finish(d, pic);
+    EXPECT_EQ(dot24(pic, 0, 0), (BgrTriple{255, 255, 255}));
+    EXPECT_EQ(dot24(pic, 1, 0), (BgrTriple{0, 0, 0}));
+    EXPECT_EQ(dot24(pic, 0, 1), (BgrTriple{132, 130, 132}));
+    EXPECT_EQ(dot24(pic, 1, 1), (BgrTriple{0, 0, 255}));
+}
+
+TEST(HcDecode, RunPastThePictureIsCutAndNothingMoreIsTaken)
+{
+    HcDecoder d;
+    ASSERT_EQ(hc_decode_begin(d, tft(3, 1)), 1);
+    Bytes reply = header(30, 1);
+    Bytes body = {0xFF, 0x12, 0x34, 0xFF, 0x56, 0x78};  // 128 units for a 3-dot screen
+    reply.insert(reply.end(), body.begin(), body.end());
+    hc_decode_feed(d, reply);
+    EXPECT_TRUE(hc_decode_done(d));
+    EXPECT_EQ(d.decoded.size(), 6u);
+    EXPECT_EQ(hc_decode_room(d), 0u);
+    EXPECT_EQ(hc_decode_feed(d, Bytes(100, 0x81)), 0);
+}
+
+TEST(HcDecode, MonochromeLayouts)
+{
+    // 'H' and 'h' rows of 8 dots.
+    for (HcLayout layout : {HC_ROWS_H, HC_ROWS_HREV}) {
+        HcConfig cfg;
+        cfg.width = 8;
+        cfg.height = 2;
+        cfg.layout = layout;
+        cfg.header_len = 2;
+        cfg.row_len = 1;
+        cfg.expected = 2;
+        HcDecoder d;
+        ASSERT_EQ(hc_decode_begin(d, cfg), 1);
+        hc_decode_feed(d, Bytes{0xAA, 0xBB, 0x80, 0x01});
+        DibImage pic;
+        hc_decode_finish(d, pic);
+        bool rev = layout == HC_ROWS_HREV;
+        EXPECT_EQ(dot1(pic, rev ? 7 : 0, 0), true);
+        EXPECT_EQ(dot1(pic, rev ? 0 : 7, 1), true);
+        EXPECT_EQ(dot1(pic, rev ? 0 : 7, 0), false);
+    }
+    // 'V': a band of 8 dot rows, bit 0 at the top; a 10-row screen has two bands.
+    HcConfig cfg;
+    cfg.width = 3;
+    cfg.height = 10;
+    cfg.layout = HC_BANDS_V;
+    cfg.header_len = 2;
+    cfg.row_len = 3;
+    cfg.expected = 6;
+    HcDecoder d;
+    ASSERT_EQ(hc_decode_begin(d, cfg), 1);
+    EXPECT_EQ(hc_decode_feed(d, Bytes{0, 0, 0x01, 0x80, 0x00, 0x00, 0x02, 0xFF}), 2);
+    DibImage pic;
+    hc_decode_finish(d, pic);
+    EXPECT_TRUE(dot1(pic, 0, 0));
+    EXPECT_TRUE(dot1(pic, 1, 7));
+    EXPECT_TRUE(dot1(pic, 1, 9));
+    EXPECT_TRUE(dot1(pic, 2, 8));
+    EXPECT_TRUE(dot1(pic, 2, 9));
+    EXPECT_FALSE(dot1(pic, 0, 8));
+    EXPECT_FALSE(dot1(pic, 2, 0));
+}
+
+TEST(HcDecode, GreyPlanesByMarkAndMonochromeMark)
+{
+    auto planes = [](uint8_t mark, const Bytes& rows, DibImage& pic) {
+        HcConfig cfg;
+        cfg.width = 8;
+        cfg.height = 2;
+        cfg.bits = 4;
+        cfg.layout = HC_PLANES;
+        cfg.planes = HC_PLANES_GREY_BY_MARK;
+        cfg.header_len = 7;
+        cfg.row_len = 1;
+        cfg.expected = 2;
+        HcDecoder d;
+        EXPECT_EQ(hc_decode_begin(d, cfg), 1);
+        Bytes reply = {0x1B, 'U', mark, 0, 0, 0, 0};
+        reply.insert(reply.end(), rows.begin(), rows.end());
+        hc_decode_feed(d, reply);
+        EXPECT_TRUE(hc_decode_done(d));
+        hc_decode_finish(d, pic);
+    };
+    DibImage grey;
+    planes('G', {0xC0, 0x00, 0xA0, 0x00}, grey);  // first plane value 2, second value 1
+    ASSERT_EQ(grey.bpp(), 4);
+    EXPECT_EQ(grey.row(0)[0], 0x32);  // dots 0, 1: 2|1, 2
+    EXPECT_EQ(grey.row(0)[1], 0x10);  // dot 2: 1
+    DibImage mono;
+    planes('L', {0x81, 0x00}, mono);
+    ASSERT_EQ(mono.bpp(), 1);
+    EXPECT_EQ(mono.row(0)[0], 0x81);
+}
+
+TEST(HcDecode, UnusableConfigurationsAreRefused)
+{
+    HcDecoder d;
+    HcConfig c = tft(0, 5);
+    EXPECT_EQ(hc_decode_begin(d, c), 0);
+    c = tft(5, 5);
+    c.bits = 16;
+    EXPECT_EQ(hc_decode_begin(d, c), 0);
+    c = tft(5, 5);
+    c.palette_at = 20;
+    c.palette_len = 20;
+    EXPECT_EQ(hc_decode_begin(d, c), 0);
+    EXPECT_EQ(hc_decode_feed(d, Bytes(10, 0)), 0);
+}
+
+}  // namespace

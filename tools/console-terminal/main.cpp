@@ -1,0 +1,22 @@
+// Pixterm: the console terminal for display modules on a COM port, the USB programmer or a
+// running simulator.
+#include <string>
+#include <vector>
+
+#include "applink/app_launch.h"
+#include "platform/console.h"
+#include "platform/link_core.h"
+#include "term_loop.h"
+#include "term_main.h"
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    term_install_signals();
+    Term t = term_new();
+    t.con = &con_stdio();
+    t.link = link_global();
+    t.program_dir = app_program_dir();
+    int result = term_main(t, args);
+    return result == 1 ? 0 : 1;
+}

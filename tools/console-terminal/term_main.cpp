@@ -1,0 +1,86 @@
+#include "term_main.h"
+
+#include "applink/term_window.h"
+#include "seriallink/com_link.h"
+#include "seriallink/proto_link.h"
+#include "term_display.h"
+#include "term_loop.h"
+#include "term_start.h"
+
+namespace {
+
+void screen_setup(Term& t)
+{
+    term_read_size(t);
+    if (t.con && con_out_is_terminal(*t.con)) {
+        con_clear(*t.con);
+        // Everything below the help line scrolls; the help line stays.
+        term_out(t, "\x1b[2;" + std::to_string(t.rows) + "r");
+        term_out(t, "\x1b[?2004h");  // pasted text arrives bracketed: a dropped file name
+        con_goto(*t.con, 0, 1);
+    }
+    term_show_help(t, HELP_PLAIN);
+}
+
+void screen_restore(Term& t)
+{
+    if (t.con && con_out_is_terminal(*t.con)) {
+        term_out(t, "\x1b[?2004l\x1b[r");
+        con_set_color(*t.con, CON_NORMAL);
+        con_goto(*t.con, 0, t.rows - 1);
+        term_out(t, "\n");
+    }
+}
+
+void end_link(Term& t)
+{
+    com_close(t.pc);
+    if (t.tl.capture) {
+        std::fclose(t.tl.capture);
+        t.tl.capture = nullptr;
+    }
+    if (t.con)
+        con_raw_end(*t.con);
+}
+
+}  // namespace
+
+int term_main(Term& t, const std::vector<std::string>& args, const std::string& settings_path)
+{
+    term_read_settings(t, settings_path);
+    com_build_port_list(t.tl.ports, t.pc.ports);
+    if (t.con)
+        con_raw_begin(*t.con);
+    term_read_size(t);
+    term_parse_args(t, args);
+    if (t.link && !t.self)
+        t.self = link_create(*t.link, TERM_WINDOW_CLASS, "REZ Uvorirar", [&t](const LinkMessage& m) -> int32_t {
+            if (m.kind == LINK_CTRL && m.msg == LINK_CTRL_CLOSE)
+                t.quit = true;
+            return 0;
+        });
+
+    bool menu = false;
+    if (t.tl.port > 0 && t.tl.baud > 0) {
+        t.tl.port_row = com_list_find(t.tl.ports, t.tl.port);
+        if (!term_open_given_port(t)) {
+            end_link(t);
+            return 0;
+        }
+    } else if (t.tl.sim_dest < 0) {
+        menu = true;
+        if (!term_choose_destination(t)) {
+            end_link(t);
+            return 0;
+        }
+    }
+    t.tl.hardcopy_base = (menu ? t.program_dir : std::string()) + "Hardcopy";
+    if (t.pc.protocol != PROTOCOL_RAW && com_is_open(t.pc))
+        t.tl.module_kind = proto_module_name(t.pc, t.tl.module_name);
+    term_show_title(t);
+    screen_setup(t);
+    int result = term_loop(t);
+    screen_restore(t);
+    end_link(t);
+    return result;
+}

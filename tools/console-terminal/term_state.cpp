@@ -1,0 +1,65 @@
+#include "term_state.h"
+
+#include <cstdarg>
+
+#include "platform/clock.h"
+
+Term term_new()
+{
+    Term t;
+    t.pc = port_config_for(LinkProgram::CONSOLE_TERMINAL);
+    t.pc.handshake = 1;
+    t.pc.block_size = 3;
+    t.pc.retries = 3;
+    t.pc.protocol = PROTOCOL_RAW;
+    t.pc.packet_size = 255;
+    t.pc.cts_limit = t.settings.timeout;
+    for (int i = 0; i < 256; ++i)
+        t.settings.codes[size_t(i)] = uint8_t(i);
+    t.now = [] {
+        std::time_t s = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&s, &tm);
+        return tm;
+    };
+    return t;
+}
+
+void term_out(Term& t, std::string_view text)
+{
+    if (t.capture)
+        t.capture->append(text);
+    if (t.con)
+        con_write(*t.con, text);
+}
+
+void term_printf(Term& t, const char* fmt, ...)
+{
+    char buf[2048];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    if (n > 0)
+        term_out(t, std::string_view(buf, std::min<size_t>(size_t(n), sizeof buf - 1)));
+}
+
+void term_sleep(Term& t, int ms)
+{
+    if (t.link)
+        link_pump(*t.link, ms);
+    else
+        clock_sleep_ms(uint32_t(ms));
+}
+
+bool term_to_sim(const Term& t)
+{
+    return t.tl.port < 1;
+}
+
+uint32_t term_sim_window(Term& t)
+{
+    if (!t.link || t.tl.sim_dest < 0 || t.tl.sim_dest >= int(t.tl.sims.size()))
+        return 0;
+    return link_find_class(*t.link, t.tl.sims[size_t(t.tl.sim_dest)]);
+}

@@ -1,0 +1,111 @@
+// Pixterm's state: its settings file, the link it holds and the main loop's counters, all in
+// one record a test makes fresh.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/link_core.h"
+#include "platform/process.h"
+#include "seriallink/com_config.h"
+#include "seriallink/port_discovery.h"
+
+// pixterm.ini in the working directory, read once and never written.
+struct TermSettings {
+    int make_ascii_line = 0;                 // [Macro] MakeAsciiLine
+    int timeout = 500;                       // [transfer] timeout, ticks
+    std::array<uint8_t, 256> codes{};        // [CODETABLE] "000".."255"
+};
+
+constexpr int TERM_SIM_MAX = 20;
+constexpr size_t TERM_SIM_NAME_MAX = 99;
+constexpr int TERM_RING_SIZE = 32000;
+constexpr int TERM_RATES[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
+
+enum TermMode : int { TERM_ASCII = 0, TERM_DEZ = 1, TERM_HEX = 2, TERM_MIX = 3 };
+
+// Title codes besides the normal title.
+enum TermTitle : int {
+    TITLE_NORMAL = 0,
+    TITLE_DISCONNECTED = -10,
+    TITLE_CLOSED_COMPILER = -11,
+    TITLE_CLOSED_HARDCOPY = -12,
+    TITLE_CLOSED_HARDCOPY_SIM = -13,
+};
+
+enum TermHelp : int { HELP_PLAIN = 0, HELP_SHIFT, HELP_CTRL, HELP_ALT };
+
+// The link state kept beside the PortConfig.
+struct TermLink {
+    int port = -1;                       // COM number, PORT_PROGRAMMER; < 1 none
+    int baud = 0;
+    std::vector<std::string> sims;       // class names of simulators
+    int sim_dest = -1;                   // index into sims
+    int sim_ini_index = -1;              // index among simulator.ini's sections
+    std::vector<std::string> sim_ini;    // simulator.ini's section names
+    PortList ports;
+    int port_row = -1;                   // row of the port in ports
+    bool high_rate = false;
+    int mode = TERM_ASCII;
+    bool code_table = false;
+    int module_kind = 0;
+    std::string module_name;
+    std::string hardcopy_base = "Hardcopy";
+    std::FILE* capture = nullptr;
+    std::string capture_name;
+    std::string last_file;
+};
+
+struct Term {
+    TermSettings settings;
+    TermLink tl;
+    PortConfig pc;
+    Console* con = nullptr;
+    std::string* capture = nullptr;      // tests: console output is also appended here
+    Link* link = nullptr;
+    uint32_t self = 0;                   // our endpoint on the link (the console window)
+    std::string program_dir;             // with a trailing '/'
+    std::function<ProcStart(const std::vector<std::string>&)> launch;  // starts a simulator
+    std::function<std::tm()> now;        // local time (tests fix it)
+    int claim_timeout_ms = 1000;         // a peer that does not answer in time says "no"
+
+    // Display ring and line accounting.
+    std::vector<uint8_t> ring = std::vector<uint8_t>(TERM_RING_SIZE);
+    int ring_w = 0, ring_r = 0, ring_count = 0;
+    int items_left = 0, items_per_line = 79, items_per_screen = 79 * 24;
+    int cols = 80, rows = 25;
+
+    // Main loop.
+    int last_rx = 0;
+    int pass = 0;
+    int pending_key = -1;
+    bool pending_typed = false;
+    bool alt_entry = false;
+    int alt_value = 0;
+    int sim_bytes = 0, sim_keys = 0;
+    int help = HELP_PLAIN;
+    int title_code = TITLE_NORMAL;
+    bool quit = false;
+    std::string title;                   // as last shown
+};
+
+// A fresh record with Pixterm's link defaults.
+Term term_new();
+
+// Writes text to the console.
+void term_out(Term& t, std::string_view text);
+[[gnu::format(printf, 2, 3)]] void term_printf(Term& t, const char* fmt, ...);
+
+// Sleeps, still answering the link.
+void term_sleep(Term& t, int ms);
+
+// True when the destination is a simulator (no COM port).
+bool term_to_sim(const Term& t);
+// The simulator window, 0 when it is not running.
+uint32_t term_sim_window(Term& t);

@@ -1,0 +1,127 @@
+// The Pixterm program on a pseudo-terminal console (forkpty), with a module on another.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "support/pty_module.h"
+
+namespace {
+
+const std::string PIXTERM = std::string(DMS_BIN_DIR) + "/Pixterm";
+
+struct Console {
+    pid_t pid = -1;
+    int fd = -1;
+    std::string seen;
+
+    // Starts Pixterm in dir with the environment's port mapping.
+    Console(const std::vector<std::string>& args, const std::string& dir, const std::string& com3)
+    {
+        winsize ws{};
+        ws.ws_col = 100;
+        ws.ws_row = 30;
+        pid = forkpty(&fd, nullptr, nullptr, &ws);
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0)
+                _exit(99);
+            setenv("DMS_COM3", com3.c_str(), 1);
+            setenv("DMS_SYS_ROOT", dir.c_str(), 1);
+            setenv("DMS_PORT_TABLE", (dir + "/ports.ini").c_str(), 1);
+            setenv("DMS_LINK_DIR", (dir + "/link").c_str(), 1);
+            setenv("TERM", "xterm", 1);
+            std::vector<char*> argv = {const_cast<char*>(PIXTERM.c_str())};
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(PIXTERM.c_str(), argv.data());
+            _exit(98);
+        }
+    }
+    ~Console()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+    // Reads until text has been seen (true) or ms passed.
+    bool wait_for(const std::string& text, int ms = 5000)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (seen.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 50) > 0) {
+                char buf[4096];
+                ssize_t n = read(fd, buf, sizeof buf);
+                if (n <= 0)
+                    return false;
+                seen.append(buf, size_t(n));
+            }
+        }
+        return true;
+    }
+    void type(const std::string& keys) { (void)!write(fd, keys.data(), keys.size()); }
+    int exit_code(int ms = 5000)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            int st = 0;
+            if (waitpid(pid, &st, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            }
+            wait_for("\x01never", 20);
+        }
+        return -1;
+    }
+};
+
+TEST(PixtermProgram, PortWithoutRateAsksTheBaudThenTypesAndEnds)
+{
+    PtyTempDir dir;
+    PtyPair module;
+    Console con({"-c3"}, dir.path(), module.slave_path());
+    ASSERT_TRUE(con.wait_for("choose a baudrate (ALT+F4 = EXIT)")) << con.seen;
+    con.type("9");
+    ASSERT_TRUE(con.wait_for("REZ Uvorirar - COM3: 9600 baud  [ASCII]  [RTS/CTS]")) << con.seen;
+    ASSERT_TRUE(con.wait_for("F1=$01  F2=$02"));
+    EXPECT_EQ(module.baud(), 9600);
+    con.type("x\r");
+    Bytes got;
+    {
+        FakeModule m(module, [&](ModuleSide& side) { got = side.read(3, 3000); });
+        m.finish();
+    }
+    EXPECT_EQ(got, text_bytes("x\r\n"));
+    con.type("\x1b[1;3S");  // ALT+F4
+    EXPECT_EQ(con.exit_code(), 0) << con.seen;
+}
+
+TEST(PixtermProgram, SignalEndsCleanlyAndUnknownPortFails)
+{
+    PtyTempDir dir;
+    PtyPair module;
+    {
+        Console con({"-c3", "-b19200"}, dir.path(), module.slave_path());
+        ASSERT_TRUE(con.wait_for("F1=$01")) << con.seen;
+        kill(con.pid, SIGTERM);
+        EXPECT_EQ(con.exit_code(), 0) << con.seen;
+    }
+    Console bad({"-c9", "-b19200"}, dir.path(), module.slave_path());
+    ASSERT_TRUE(bad.wait_for("Error: cannot open COM9!")) << bad.seen;
+    bad.type(" ");
+    EXPECT_EQ(bad.exit_code(), 1);
+}
+
+}  // namespace
