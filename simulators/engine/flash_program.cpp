@@ -129,11 +129,10 @@ void flash_program(SimModule& m)
     case 'C':
         if (!sim_is_zolt(m))
             return;
+        // With length 0 only the restart is done: no check value is stored.
         if (length != 0) {
             flash_seek(m.flash, address);
             write_record(m, length, false, 0xFF);
-        }
-        {
             const FlashCrc crc = flash_crc16(m.flash);
             // A length word below 2 would put the check value over the word itself.
             if (crc.length != 0xFFFF && crc.length >= 2) {
