@@ -299,23 +299,7 @@ void menu_define(Display& d, uint8_t down, uint8_t up, uint8_t first_code, std::
     a.down = down;
     a.up = up;
     DispRect r{a.x1, a.y1, a.x2, a.y2};
-    if (d.touch.frame_style != 0) {
-        DispRect saved = d.win;
-        uint8_t mode = d.line_mode, pw = d.pen_w, ph = d.pen_h;
-        d.line_mode = DISP_MODE_SET;
-        d.pen_w = d.pen_h = 1;
-        d.win = r;
-        if (a.x2 - a.x1 <= 14 || a.y2 - a.y1 <= 14) {
-            disp_rectangle_pen(d);
-        } else {
-            disp_frame_box(d, d.touch.frame_style, DISP_MODE_SET);
-            a.frame = d.touch.frame_style;
-        }
-        d.line_mode = mode;
-        d.pen_w = pw;
-        d.pen_h = ph;
-        d.win = saved;
-    }
+    touch_draw_frame(d, a);
     touch_label(d, r, c_string(m.text.data(), MENU_TEXT_BYTES));
     touch_append(d, a);
     disp_refresh(d, r);

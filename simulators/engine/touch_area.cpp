@@ -31,8 +31,9 @@ void beep(Display& d) {
         disp_beep(d, TOUCH_BEEP_TICKS);
 }
 
-// Frame (or outline) of a newly defined key; the frame byte keeps the style drawn.
-void draw_frame(Display& d, TouchArea& a) {
+}  // namespace
+
+void touch_draw_frame(Display& d, TouchArea& a) {
     a.frame = 0;
     if (d.touch.frame_style == 0)
         return;
@@ -52,6 +53,8 @@ void draw_frame(Display& d, TouchArea& a) {
     d.pen_h = ph;
     d.win = saved;
 }
+
+namespace {
 
 void bar_report(Display& d, const TouchArea& a) {
     uint8_t data[2] = {uint8_t(a.param + 1), uint8_t(bar_value(d, a.param))};
@@ -282,7 +285,7 @@ void touch_define_rect(Display& d, int kind, uint8_t down, uint8_t up, std::span
     a.down = down;
     a.up = up;
     a.group = kind == TOUCH_SWITCH ? d.touch.group : 0;
-    draw_frame(d, a);
+    touch_draw_frame(d, a);
     touch_label(d, rect_of(a), text);
     touch_append(d, a);
     disp_refresh(d, rect_of(a));

@@ -28,6 +28,9 @@ void touch_define_picture(Display& d, int kind, int32_t x, int32_t y, int n, uin
 void touch_define_draw(Display& d, uint8_t pen);
 void touch_define_free(Display& d);
 void touch_define_bar(Display& d, int bar);
+// Frame of the current style around a new key (an outline when it is 14 pixels or less wide
+// or high); the area's frame byte keeps the style drawn.
+void touch_draw_frame(Display& d, TouchArea& a);
 // Draws a label centred in the area (a first 'L' or 'R' puts it at that edge).
 void touch_label(Display& d, const DispRect& area, std::span<const uint8_t> text);
 

@@ -7,14 +7,6 @@
 
 namespace {
 
-int count_set(const uint8_t* plane, const DispRect& r) {
-    int n = 0;
-    for (int y = r.y1; y <= r.y2; ++y)
-        for (int x = r.x1; x <= r.x2; ++x)
-            n += disp_pixel_test(plane, x, y);
-    return n;
-}
-
 void define(Display& d, uint8_t dir, int n, DispRect r, int start, int end, int type, int pattern) {
     d.win = r;
     bar_define(d, dir, n, start, end, type, pattern);
@@ -62,7 +54,7 @@ TEST(BarGraph, SameValueTwiceDrawsNothingAndShrinkingRestores) {
     EXPECT_TRUE(f.rec.refreshed.empty());
     EXPECT_EQ(drawn, f.d.mem);
     // 60 of 100 on a framed bar of 99 pixels of travel: 59 rows filled from the bottom.
-    EXPECT_EQ(19 * 59, count_set(f.d.mem.data(), DispRect{11, 11, 29, 109}));
+    EXPECT_EQ(19 * 59, disp_count_set(f.d.mem.data(), DispRect{11, 11, 29, 109}));
     bar_set_value(f.d, 0, 0);
     EXPECT_EQ(empty, f.d.mem);
 }
@@ -92,7 +84,7 @@ TEST(BarGraph, DeleteClearsAndForgets) {
     define(f.d, 'R', 4, DispRect{0, 0, 50, 10}, 0, 10, 1, 4);
     bar_set_value(f.d, 4, 7);
     bar_delete(f.d, 4, true);
-    EXPECT_EQ(0, count_set(f.d.mem.data(), DISP_FULL));
+    EXPECT_EQ(0, disp_count_set(f.d.mem.data(), DISP_FULL));
     EXPECT_EQ(0, bar_value(f.d, 4));
     f.rec.clear();
     bar_set_value(f.d, 4, 3);  // undefined: nothing

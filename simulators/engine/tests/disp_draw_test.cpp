@@ -9,16 +9,6 @@
 
 namespace {
 
-int count_set(const uint8_t* plane, const DispRect& r) {
-    int n = 0;
-    for (int y = r.y1; y <= r.y2; ++y)
-        for (int x = r.x1; x <= r.x2; ++x)
-            n += disp_pixel_test(plane, x, y);
-    return n;
-}
-
-int count_set(const uint8_t* plane) { return count_set(plane, DISP_FULL); }
-
 bool has_refresh(const DispRecorder& rec, const DispRect& r) {
     for (const DispRect& x : rec.refreshed)
         if (x == r)
@@ -181,7 +171,7 @@ TEST(DispDraw, LineIsDrawnFromItsLeftEnd) {
     EXPECT_EQ(a.d.mem, b.d.mem);
     EXPECT_EQ(1, disp_pixel_test(a.d.mem.data(), 2, 9));
     EXPECT_EQ(1, disp_pixel_test(a.d.mem.data(), 10, 5));
-    EXPECT_EQ(9, count_set(a.d.mem.data()));
+    EXPECT_EQ(9, disp_count_set(a.d.mem.data(), DISP_FULL));
     EXPECT_TRUE(has_refresh(a.rec, DispRect{2, 5, 10, 9}));
 }
 
@@ -189,10 +179,10 @@ TEST(DispDraw, PenPointIsClippedAtTheEdges) {
     DispFixture f;
     f.d.pen_w = f.d.pen_h = 3;
     disp_point(f.d, 0, 0);
-    EXPECT_EQ(4, count_set(f.d.mem.data()));
-    EXPECT_EQ(4, count_set(f.d.mem.data(), DispRect{0, 0, 1, 1}));
+    EXPECT_EQ(4, disp_count_set(f.d.mem.data(), DISP_FULL));
+    EXPECT_EQ(4, disp_count_set(f.d.mem.data(), DispRect{0, 0, 1, 1}));
     disp_point(f.d, DISP_LAST_X, 60);
-    EXPECT_EQ(6, count_set(f.d.mem.data(), DispRect{DISP_LAST_X - 1, 59, DISP_LAST_X, 61}));
+    EXPECT_EQ(6, disp_count_set(f.d.mem.data(), DispRect{DISP_LAST_X - 1, 59, DISP_LAST_X, 61}));
     EXPECT_TRUE(has_refresh(f.rec, DispRect{DISP_LAST_X - 1, 59, DISP_LAST_X, 61}));
 }
 
@@ -201,8 +191,8 @@ TEST(DispDraw, TallPenOnALowRectangleDrawsOnlyTopAndBottomBands) {
     f.d.pen_h = 4;
     f.d.win = DispRect{10, 10, 40, 14};
     disp_rectangle_pen(f.d);
-    EXPECT_EQ(31 * 8, count_set(f.d.mem.data()));
-    EXPECT_EQ(31 * 8, count_set(f.d.mem.data(), DispRect{10, 9, 40, 16}));
+    EXPECT_EQ(31 * 8, disp_count_set(f.d.mem.data(), DISP_FULL));
+    EXPECT_EQ(31 * 8, disp_count_set(f.d.mem.data(), DispRect{10, 9, 40, 16}));
     EXPECT_EQ(2u, f.rec.refreshed.size());
 }
 
@@ -211,8 +201,8 @@ TEST(DispDraw, BoxZeroIsAFrameWithAClearInside) {
     disp_fill_display(f.d);
     f.d.win = DispRect{20, 20, 60, 50};
     disp_box(f.d, 0);
-    EXPECT_EQ(0, count_set(f.d.mem.data(), DispRect{21, 21, 59, 49}));
-    EXPECT_EQ(41 * 2 + 29 * 2, count_set(f.d.mem.data(), DispRect{20, 20, 60, 50}));
+    EXPECT_EQ(0, disp_count_set(f.d.mem.data(), DispRect{21, 21, 59, 49}));
+    EXPECT_EQ(41 * 2 + 29 * 2, disp_count_set(f.d.mem.data(), DispRect{20, 20, 60, 50}));
 }
 
 TEST(DispDraw, FrameBoxInvertDrawsOnlyTheEvenRecordAndUndoesItself) {
@@ -232,7 +222,7 @@ TEST(DispDraw, ClipRestoreOfAnEmptyBufferDoesNothing) {
     DispFixture f;
     f.d.win = DispRect{0, 0, 20, 20};
     disp_clip_restore(f.d, 1);
-    EXPECT_EQ(0, count_set(f.d.mem.data()));
+    EXPECT_EQ(0, disp_count_set(f.d.mem.data(), DISP_FULL));
     EXPECT_TRUE(f.rec.refreshed.empty());
 }
 

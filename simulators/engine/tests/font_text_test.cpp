@@ -45,14 +45,6 @@ void install_font(DispFixture& f, int n, uint32_t address, const std::vector<uin
     f.image[size_t(2 * n + 1)] = uint8_t(address >> 8);
 }
 
-int count_set(const uint8_t* plane, const DispRect& r) {
-    int n = 0;
-    for (int y = r.y1; y <= r.y2; ++y)
-        for (int x = r.x1; x <= r.x2; ++x)
-            n += disp_pixel_test(plane, x, y);
-    return n;
-}
-
 TEST(FontFh7, DamagedRecordsAreRefused) {
     std::vector<uint8_t> good = test_font();
     struct Case {
@@ -170,7 +162,7 @@ TEST(FontText, RightAlignedZoomedLineStartsAtTheOffset) {
     font_select(f.d, 3, FONT_SLOT_STRING);
     f.d.styles[FONT_SLOT_STRING].zoom_x = 2;
     font_string_draw(f.d, 100, 10, 'R', bytes("CACA"));
-    EXPECT_EQ(0, count_set(f.d.mem.data(), DispRect{0, 10, 40, 16}));
+    EXPECT_EQ(0, disp_count_set(f.d.mem.data(), DispRect{0, 10, 40, 16}));
     EXPECT_EQ(1, disp_pixel_test(f.d.mem.data(), 41, 10));
     EXPECT_EQ(1, disp_pixel_test(f.d.mem.data(), 100, 10));
     EXPECT_EQ(0, disp_pixel_test(f.d.mem.data(), 101, 10));

@@ -14,22 +14,6 @@ using Bytes = std::vector<uint8_t>;
 
 std::span<const uint8_t> text(const char* s) { return {reinterpret_cast<const uint8_t*>(s), std::strlen(s)}; }
 
-void touch(DispFixture& f, int x, int y) {
-    touch_publish_sample(f.d.touch, true, x, y);
-    touch_process_sample(f.d);
-}
-
-void lift(DispFixture& f) {
-    touch_publish_sample(f.d.touch, false, 0, 0);
-    touch_process_sample(f.d);
-}
-
-Bytes reply(uint8_t letter, Bytes data) {
-    Bytes r{27, letter, uint8_t(data.size())};
-    r.insert(r.end(), data.begin(), data.end());
-    return r;
-}
-
 void menu_key(Display& d, DispRect r, const char* t, uint8_t first = 10) {
     d.win = r;
     menu_define(d, 1, 2, first, text(t));
@@ -39,44 +23,44 @@ TEST(Menu, KeyOpensItsItemsBelowAndReleaseSendsTheItem) {
     DispFixture f;
     menu_key(f.d, DispRect{10, 10, 60, 30}, "UFile|Open|Save|Exit");
     EXPECT_EQ(std::string("File"), std::string(reinterpret_cast<const char*>(f.d.menus[0].text.data())));
-    touch(f, 30, 20);
-    lift(f);
+    disp_touch(f, 30, 20);
+    disp_lift(f);
     const MenuBox& b = f.d.menu_box;
     ASSERT_EQ(3, b.count);
     EXPECT_EQ(31, b.box.y1);
     EXPECT_EQ(10, b.box.x1);
-    EXPECT_EQ(reply('A', {1}), f.rec.sent);
+    EXPECT_EQ(disp_packet('A', {1}), f.rec.sent);
     f.rec.clear();
     // Touch item 2 and lift: 'N' 10 + 2 - 1.
     int y2 = b.inner.y1 + b.item_height + 2;
-    touch(f, 20, y2);
-    lift(f);
+    disp_touch(f, 20, y2);
+    disp_lift(f);
     EXPECT_EQ(0, f.d.menu_box.count);
-    EXPECT_EQ(reply('N', {11}), f.rec.sent);
+    EXPECT_EQ(disp_packet('N', {11}), f.rec.sent);
     // With menu macro 11 stored, the macro runs instead.
     f.rec.clear();
     f.rec.macros.insert({DispMacroKind::Menu, 11});
-    touch(f, 30, 20);
-    lift(f);
-    touch(f, 20, y2);
-    lift(f);
+    disp_touch(f, 30, 20);
+    disp_lift(f);
+    disp_touch(f, 20, y2);
+    disp_lift(f);
     ASSERT_EQ(1u, f.rec.macros_run.size());
     EXPECT_EQ(11, f.rec.macros_run[0].second);
-    EXPECT_EQ(reply('A', {1}), f.rec.sent);
+    EXPECT_EQ(disp_packet('A', {1}), f.rec.sent);
 }
 
 TEST(Menu, SecondPressClosesWithTheUpCodeAndRestoresTheScreen) {
     DispFixture f;
     menu_key(f.d, DispRect{100, 10, 150, 30}, "LFile|Open|Save");
     auto before = f.d.mem;
-    touch(f, 120, 20);
-    lift(f);
+    disp_touch(f, 120, 20);
+    disp_lift(f);
     EXPECT_LT(f.d.menu_box.box.x2, 100) << "opened to the left";
     EXPECT_NE(before, f.d.mem);
     // While the box is open, other areas do not react.
     EXPECT_EQ(0, touch_point_in_area(f.d, 200, 100));
-    touch(f, 120, 20);
-    lift(f);
+    disp_touch(f, 120, 20);
+    disp_lift(f);
     EXPECT_EQ(0, f.d.menu_box.count);
     EXPECT_EQ(before, f.d.mem);
     EXPECT_EQ((Bytes{27, 'A', 1, 1, 27, 'A', 1, 2}), f.rec.sent);
@@ -87,8 +71,8 @@ TEST(Menu, RequestBeforeOpeningAndCommands) {
     DispFixture f;
     menu_key(f.d, DispRect{200, 10, 239, 30}, "UEdit|Cut|Copy|Paste|Delete");
     menu_touch_mode(f.d, 0);
-    touch(f, 220, 20);
-    lift(f);
+    disp_touch(f, 220, 20);
+    disp_lift(f);
     EXPECT_EQ(0, f.d.menu_box.count);
     EXPECT_EQ((Bytes{27, 'T', 0, 27, 'A', 1, 1}), f.rec.sent);
     menu_touch_mode(f.d, 2);
@@ -103,10 +87,10 @@ TEST(Menu, RequestBeforeOpeningAndCommands) {
     EXPECT_EQ(4, f.d.menu_box.selected);
     f.rec.clear();
     menu_send(f.d);
-    EXPECT_EQ(reply('N', {4}), f.rec.sent);
+    EXPECT_EQ(disp_packet('N', {4}), f.rec.sent);
     f.rec.clear();
     menu_send(f.d);  // no box: 'N' 0
-    EXPECT_EQ(reply('N', {0}), f.rec.sent);
+    EXPECT_EQ(disp_packet('N', {0}), f.rec.sent);
 }
 
 TEST(Menu, TextIsCutAtTheSlotBufferAndSlotsRunOut) {
@@ -126,9 +110,9 @@ TEST(Menu, TextIsCutAtTheSlotBufferAndSlotsRunOut) {
 TEST(Menu, MenuScreen) {
     DispFixture f;
     menu_key(f.d, DispRect{4, 4, 60, 24}, "UFile|Open|Save|Exit");
-    touch(f, 20, 14);
-    lift(f);
-    touch(f, 20, f.d.menu_box.inner.y1 + f.d.menu_box.item_height + 2);
+    disp_touch(f, 20, 14);
+    disp_lift(f);
+    disp_touch(f, 20, f.d.menu_box.inner.y1 + f.d.menu_box.item_height + 2);
     f.d.menu.rotation = 1;
     menu_open_at(f.d, 150, 120, 2, text("One|Two|Three"));
     EXPECT_TRUE(disp_matches_golden(f.d, "menu_box"));

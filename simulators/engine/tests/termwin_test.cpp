@@ -7,14 +7,6 @@
 
 namespace {
 
-int count_set(const uint8_t* plane, const DispRect& r) {
-    int n = 0;
-    for (int y = r.y1; y <= r.y2; ++y)
-        for (int x = r.x1; x <= r.x2; ++x)
-            n += disp_pixel_test(plane, x, y);
-    return n;
-}
-
 // A terminal of 10 columns and 4 rows at (16, 16).
 void small_window(Display& d) {
     d.win = DispRect{16, 16, 16 + 79, 16 + 31};
@@ -31,8 +23,8 @@ TEST(Termwin, LineFeedOnTheLastRowScrollsAtOnce) {
     EXPECT_EQ(4, f.d.terminal.row);
     EXPECT_FALSE(f.d.terminal.pending);
     // Row 1 now shows '2', the last row is empty.
-    EXPECT_GT(count_set(f.d.term.data(), DispRect{16, 16, 23, 23}), 0);
-    EXPECT_EQ(0, count_set(f.d.term.data(), DispRect{16, 40, 95, 47}));
+    EXPECT_GT(disp_count_set(f.d.term.data(), DispRect{16, 16, 23, 23}), 0);
+    EXPECT_EQ(0, disp_count_set(f.d.term.data(), DispRect{16, 40, 95, 47}));
 }
 
 TEST(Termwin, FullLastRowWaitsAndCrLfScrollsTwice) {
@@ -43,10 +35,10 @@ TEST(Termwin, FullLastRowWaitsAndCrLfScrollsTwice) {
     auto before = f.d.term;
     termwin_putc(f.d, '\r');  // scrolls once
     EXPECT_NE(before, f.d.term);
-    EXPECT_GT(count_set(f.d.term.data(), DispRect{16, 32, 95, 39}), 0) << "the letters moved to row 3";
+    EXPECT_GT(disp_count_set(f.d.term.data(), DispRect{16, 32, 95, 39}), 0) << "the letters moved to row 3";
     termwin_putc(f.d, '\n');  // and once more
-    EXPECT_GT(count_set(f.d.term.data(), DispRect{16, 24, 95, 31}), 0) << "now on row 2";
-    EXPECT_EQ(0, count_set(f.d.term.data(), DispRect{16, 32, 95, 47}));
+    EXPECT_GT(disp_count_set(f.d.term.data(), DispRect{16, 24, 95, 31}), 0) << "now on row 2";
+    EXPECT_EQ(0, disp_count_set(f.d.term.data(), DispRect{16, 32, 95, 47}));
 }
 
 TEST(Termwin, WrapOffOverwritesTheLastColumnAndFormFeedClearsOnlyTheWindow) {
@@ -58,8 +50,8 @@ TEST(Termwin, WrapOffOverwritesTheLastColumnAndFormFeedClearsOnlyTheWindow) {
     EXPECT_EQ(10, f.d.terminal.column);
     disp_plane_area(f.d.term.data(), DispRect{0, 0, 5, 5}, DISP_MODE_SET, 1);
     termwin_putc(f.d, 12);
-    EXPECT_EQ(0, count_set(f.d.term.data(), DispRect{16, 16, 95, 47}));
-    EXPECT_EQ(36, count_set(f.d.term.data(), DispRect{0, 0, 5, 5}));
+    EXPECT_EQ(0, disp_count_set(f.d.term.data(), DispRect{16, 16, 95, 47}));
+    EXPECT_EQ(36, disp_count_set(f.d.term.data(), DispRect{0, 0, 5, 5}));
     EXPECT_EQ(1, f.d.terminal.column);
 }
 
@@ -68,7 +60,7 @@ TEST(Termwin, OffDropsTextAndCursorBlinks) {
     termwin_off(f.d);
     termwin_puts(f.d, "hidden");
     termwin_on(f.d);
-    EXPECT_EQ(0, count_set(f.d.term.data(), DISP_FULL));
+    EXPECT_EQ(0, disp_count_set(f.d.term.data(), DISP_FULL));
     // The cursor blinks every six ticks.
     termwin_cursor_show(f.d);
     EXPECT_TRUE(f.d.terminal.cursor_shown);
@@ -80,7 +72,7 @@ TEST(Termwin, OffDropsTextAndCursorBlinks) {
         termwin_tick(f.d);
     termwin_cursor_blink(f.d);
     EXPECT_TRUE(f.d.terminal.cursor_shown);
-    EXPECT_EQ(64, count_set(f.d.term.data(), DispRect{0, 0, 7, 7}));
+    EXPECT_EQ(64, disp_count_set(f.d.term.data(), DispRect{0, 0, 7, 7}));
     // Position, save and restore.
     termwin_position(f.d, 50, 3);
     EXPECT_EQ(30, f.d.terminal.column);

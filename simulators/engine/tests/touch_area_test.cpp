@@ -19,22 +19,6 @@ void key(Display& d, DispRect r, uint8_t down, uint8_t up, const char* label = "
     touch_define_rect(d, kind, down, up, text(label));
 }
 
-void touch(DispFixture& f, int x, int y) {
-    touch_publish_sample(f.d.touch, true, x, y);
-    touch_process_sample(f.d);
-}
-
-void lift(DispFixture& f) {
-    touch_publish_sample(f.d.touch, false, 0, 0);
-    touch_process_sample(f.d);
-}
-
-Bytes reply(uint8_t letter, Bytes data) {
-    Bytes r{27, letter, uint8_t(data.size())};
-    r.insert(r.end(), data.begin(), data.end());
-    return r;
-}
-
 Bytes cat(std::initializer_list<Bytes> parts) {
     Bytes r;
     for (const Bytes& p : parts)
@@ -46,12 +30,12 @@ TEST(Touch, BorderIsOutsideAndTheLaterAreaWins) {
     DispFixture f;
     key(f.d, DispRect{10, 10, 50, 40}, 1, 2);
     key(f.d, DispRect{30, 20, 80, 60}, 3, 4);
-    touch(f, 10, 20);  // on the first key's left border: nothing
-    lift(f);
+    disp_touch(f, 10, 20);  // on the first key's left border: nothing
+    disp_lift(f);
     EXPECT_TRUE(f.rec.sent.empty());
-    touch(f, 40, 30);  // inside both: the later one
-    lift(f);
-    EXPECT_EQ(cat({reply('A', {3}), reply('A', {4})}), f.rec.sent);
+    disp_touch(f, 40, 30);  // inside both: the later one
+    disp_lift(f);
+    EXPECT_EQ(cat({disp_packet('A', {3}), disp_packet('A', {4})}), f.rec.sent);
     // 'AV' at a border point removes the area (edges count there).
     touch_delete_at(f.d, 10, 20, false);
     EXPECT_EQ(1, f.d.touch.count);
@@ -63,12 +47,12 @@ TEST(Touch, SlidingOntoAnotherKeyReleasesThenPresses) {
     key(f.d, DispRect{10, 10, 50, 40}, 1, 2);
     key(f.d, DispRect{60, 10, 100, 40}, 3, 4);
     auto plain = f.d.mem;
-    touch(f, 20, 20);
+    disp_touch(f, 20, 20);
     EXPECT_NE(plain, f.d.mem) << "pressed key inverted";
-    touch(f, 21, 21);  // less than 2 pixels: ignored
-    touch(f, 70, 20);
-    lift(f);
-    EXPECT_EQ(cat({reply('A', {1}), reply('A', {2}), reply('A', {3}), reply('A', {4})}), f.rec.sent);
+    disp_touch(f, 21, 21);  // less than 2 pixels: ignored
+    disp_touch(f, 70, 20);
+    disp_lift(f);
+    EXPECT_EQ(cat({disp_packet('A', {1}), disp_packet('A', {2}), disp_packet('A', {3}), disp_packet('A', {4})}), f.rec.sent);
     EXPECT_EQ(plain, f.d.mem) << "both keys shown released again";
     EXPECT_EQ(2u, f.rec.beeps.size());
 }
@@ -78,14 +62,14 @@ TEST(Touch, RadioGroupSwitches) {
     f.d.touch.group = 3;
     key(f.d, DispRect{10, 10, 50, 40}, 11, 12, "", TOUCH_SWITCH);
     key(f.d, DispRect{60, 10, 100, 40}, 21, 22, "", TOUCH_SWITCH);
-    touch(f, 20, 20);
-    lift(f);
-    touch(f, 20, 20);  // already on: nothing
-    lift(f);
-    EXPECT_EQ(reply('A', {11}), f.rec.sent);
-    touch(f, 70, 20);  // the other: the first goes off without its up code
-    lift(f);
-    EXPECT_EQ(cat({reply('A', {11}), reply('A', {21})}), f.rec.sent);
+    disp_touch(f, 20, 20);
+    disp_lift(f);
+    disp_touch(f, 20, 20);  // already on: nothing
+    disp_lift(f);
+    EXPECT_EQ(disp_packet('A', {11}), f.rec.sent);
+    disp_touch(f, 70, 20);  // the other: the first goes off without its up code
+    disp_lift(f);
+    EXPECT_EQ(cat({disp_packet('A', {11}), disp_packet('A', {21})}), f.rec.sent);
     EXPECT_EQ(0, touch_switch_state(f.d, 11));
     EXPECT_EQ(1, touch_switch_state(f.d, 21));
     EXPECT_EQ(21, touch_group_active(f.d, 3));
@@ -98,17 +82,17 @@ TEST(Touch, RemovingAllWhilePressedWaitsForTheLift) {
     DispFixture f;
     key(f.d, DispRect{10, 10, 50, 40}, 1, 2);
     auto plain = f.d.mem;
-    touch(f, 20, 20);
+    disp_touch(f, 20, 20);
     touch_delete_code(f.d, 0, false);
     EXPECT_EQ(0, f.d.touch.count);
     EXPECT_EQ(plain, f.d.mem);
     key(f.d, DispRect{10, 10, 50, 40}, 5, 6);
     f.rec.clear();
-    touch(f, 30, 30);  // still the same finger: ignored
-    lift(f);
+    disp_touch(f, 30, 30);  // still the same finger: ignored
+    disp_lift(f);
     EXPECT_TRUE(f.rec.sent.empty());
-    touch(f, 30, 30);
-    EXPECT_EQ(reply('A', {5}), f.rec.sent);
+    disp_touch(f, 30, 30);
+    EXPECT_EQ(disp_packet('A', {5}), f.rec.sent);
 }
 
 TEST(Touch, RemovingByCodeTakesAllMatches) {
@@ -125,9 +109,9 @@ TEST(Touch, TouchMacroReplacesTheReply) {
     DispFixture f;
     f.rec.macros.insert({DispMacroKind::Touch, 5});
     key(f.d, DispRect{10, 10, 50, 40}, 5, 6);
-    touch(f, 20, 20);
-    lift(f);
-    EXPECT_EQ(reply('A', {6}), f.rec.sent);
+    disp_touch(f, 20, 20);
+    disp_lift(f);
+    EXPECT_EQ(disp_packet('A', {6}), f.rec.sent);
     ASSERT_EQ(1u, f.rec.macros_run.size());
     EXPECT_EQ(5, f.rec.macros_run[0].second);
 }
@@ -141,18 +125,18 @@ TEST(Touch, BarFreeAndDrawingAreas) {
     touch_define_free(f.d);
     f.d.win = DispRect{0, 0, 100, 80};
     touch_define_draw(f.d, 2);
-    touch(f, 60, 105);
-    lift(f);
-    EXPECT_EQ(reply('B', {3, uint8_t(bar_value(f.d, 2))}), f.rec.sent);
+    disp_touch(f, 60, 105);
+    disp_lift(f);
+    EXPECT_EQ(disp_packet('B', {3, uint8_t(bar_value(f.d, 2))}), f.rec.sent);
     EXPECT_NEAR(50, bar_value(f.d, 2), 1);
     f.rec.clear();
-    touch(f, 160, 10);
-    touch(f, 170, 20);
-    lift(f);
-    EXPECT_EQ(cat({reply('H', {1, 160, 10}), reply('H', {2, 170, 20}), reply('H', {0, 170, 20})}), f.rec.sent);
-    touch(f, 10, 10);
-    touch(f, 40, 40);
-    lift(f);
+    disp_touch(f, 160, 10);
+    disp_touch(f, 170, 20);
+    disp_lift(f);
+    EXPECT_EQ(cat({disp_packet('H', {1, 160, 10}), disp_packet('H', {2, 170, 20}), disp_packet('H', {0, 170, 20})}), f.rec.sent);
+    disp_touch(f, 10, 10);
+    disp_touch(f, 40, 40);
+    disp_lift(f);
     EXPECT_EQ(1, disp_pixel_test(f.d.mem.data(), 25, 25));
     // 'AB' on an undefined bar defines nothing.
     int n = f.d.touch.count;
@@ -183,9 +167,9 @@ TEST(Touch, KeysScreen) {
     f.d.label.rotation = 1;
     f.d.touch.frame_style = 1;
     key(f.d, DispRect{140, 44, 170, 124}, 6, 0, "Up");
-    touch(f, 50, 60);  // switch on: shown pressed
-    lift(f);
-    touch(f, 30, 20);  // key held down
+    disp_touch(f, 50, 60);  // switch on: shown pressed
+    disp_lift(f);
+    disp_touch(f, 30, 20);  // key held down
     EXPECT_TRUE(disp_matches_golden(f.d, "touch_keys"));
 }
 

@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "simengine/disp_draw.h"
 #include "simengine/disp_state.h"
+#include "simengine/touch_area.h"
 
 struct DispRecorder : DispObserver {
     std::vector<DispRect> refreshed;
@@ -53,3 +55,29 @@ struct DispFixture {
         rec.clear();
     }
 };
+
+// Set pixels of a plane inside r.
+inline int disp_count_set(const uint8_t* plane, const DispRect& r) {
+    int n = 0;
+    for (int y = r.y1; y <= r.y2; ++y)
+        for (int x = r.x1; x <= r.x2; ++x)
+            n += disp_pixel_test(plane, x, y);
+    return n;
+}
+
+// A finger on (x, y), and lifted, processed at once.
+inline void disp_touch(DispFixture& f, int x, int y) {
+    touch_publish_sample(f.d.touch, true, x, y);
+    touch_process_sample(f.d);
+}
+inline void disp_lift(DispFixture& f) {
+    touch_publish_sample(f.d.touch, false, 0, 0);
+    touch_process_sample(f.d);
+}
+
+// The reply packet ESC letter length data.
+inline std::vector<uint8_t> disp_packet(uint8_t letter, std::vector<uint8_t> data) {
+    std::vector<uint8_t> r{27, letter, uint8_t(data.size())};
+    r.insert(r.end(), data.begin(), data.end());
+    return r;
+}
