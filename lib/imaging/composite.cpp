@@ -1,6 +1,10 @@
 #include "imaging/composite.h"
 
 #include <algorithm>
+#include <cstring>
+#include <cstddef>
+#include <new>
+#include <vector>
 
 #include "imaging/depth.h"
 
@@ -71,45 +75,84 @@ int dib_paste_smooth(DibImage* dst_arg, DibImage& src, ColorRef key, int32_t x, 
     DibImage& dst = dst_arg ? *dst_arg : src;
     if (w[0] == 0 && w[1] == 0 && w[2] == 0 && w[3] == 0) return dib_paste_keyed(dst, src, key, x, y);
     if (src.empty() || dst.empty() || !dib_to_24(src) || !dib_to_24(dst)) return 0;
-    DibImage out;
+    DibImage out;  // starts as dst: key pixels already show the destination
     if (!dib_duplicate(dst, out)) return 0;
     const KeyBytes k = key_bytes(key);
     const int32_t sw = src.width(), sh = src.height(), dw = dst.width(), dh = dst.height();
     const Overlap o = overlap(dst, src, x, y);
-    static constexpr int ORTH[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    if (o.empty()) {
+        dst = std::move(out);
+        return 1;
+    }
+    // The kind of every source pixel (1 key, 0 not), with a frame of 2 around the source so
+    // that neighbours outside it match neither kind.
+    const size_t kw = size_t(sw) + 2;
+    std::vector<uint8_t> kind;
+    try {
+        kind.assign(kw * (size_t(sh) + 2), 2);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    for (int32_t i = 0; i < sh; ++i) {
+        const uint8_t* p = src.row(i);
+        uint8_t* m = kind.data() + (size_t(i) + 1) * kw + 1;
+        for (int32_t j = 0; j < sw; ++j, p += 3) m[j] = k.matches(p) ? 1 : 0;
+    }
+    static constexpr int ORTH[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};  // left, right, above, below
     static constexpr int DIAG[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-    auto src_at = [&](int32_t j, int32_t i) { return src.row(i) + 3 * size_t(j); };
-    auto dst_at = [&](int32_t px, int32_t py) { return dst.row(py) + 3 * size_t(px); };
+    const ptrdiff_t step = ptrdiff_t(kw);
+    std::vector<uint8_t> edge(static_cast<size_t>(sw));
     for (int32_t i = o.i0; i < o.i1; ++i) {
+        const uint8_t* srow = src.row(i);
+        const uint8_t* drow = dst.row(y + i);
         uint8_t* orow = out.row(y + i);
+        const uint8_t* m = kind.data() + (size_t(i) + 1) * kw + 1;
+        // Pixels whose eight neighbours are all of their own kind need no blending.
+        const uint8_t *up = m - step, *dn = m + step;
         for (int32_t j = o.j0; j < o.j1; ++j) {
-            const uint8_t* s = src_at(j, i);
-            const int32_t px = x + j, py = y + i;
-            uint8_t* q = orow + 3 * size_t(px);
-            const bool is_key = k.matches(s);
-            const uint8_t* centre = is_key ? dst_at(px, py) : s;
-            q[0] = centre[0];
-            q[1] = centre[1];
-            q[2] = centre[2];
+            const uint8_t v = m[j];
+            edge[size_t(j)] = uint8_t((up[j - 1] != v) | (up[j] != v) | (up[j + 1] != v) | (m[j - 1] != v) |
+                                      (m[j + 1] != v) | (dn[j - 1] != v) | (dn[j] != v) | (dn[j + 1] != v));
+        }
+        for (int32_t j = o.j0; j < o.j1;) {
+            if (!edge[size_t(j)]) {  // a span of such pixels: copied, or left showing dst
+                int32_t e = j + 1;
+                while (e < o.j1 && !edge[size_t(e)] && m[e] == m[j]) ++e;
+                if (m[j] == 0) std::memcpy(orow + 3 * (size_t(x) + size_t(j)), srow + 3 * size_t(j), 3 * size_t(e - j));
+                j = e;
+                continue;
+            }
+            const uint8_t self = m[j], other = self ^ 1;
+            const uint8_t* c = m + j;
+            const bool is_key = self == 1;
+            const size_t px = size_t(x) + size_t(j);
+            uint8_t* q = orow + 3 * px;
+            const uint8_t* centre = is_key ? drow + 3 * px : srow + 3 * size_t(j);
+            if (!is_key) {
+                q[0] = centre[0];
+                q[1] = centre[1];
+                q[2] = centre[2];
+            }
             const int orth_w = is_key ? w[0] : w[2], diag_w = is_key ? w[1] : w[3];
+            const bool orth = orth_w && (c[-1] == other || c[1] == other || c[-step] == other || c[step] == other);
+            const bool diag = diag_w && (c[-step - 1] == other || c[-step + 1] == other || c[step - 1] == other ||
+                                         c[step + 1] == other);
             for (int pass = 0; pass < 2; ++pass) {
+                if (pass == 0 ? !orth : !diag) continue;
                 const int wt = pass == 0 ? orth_w : diag_w;
-                if (wt == 0) continue;
-                const auto& offs = pass == 0 ? ORTH : DIAG;
-                for (const auto& d : offs) {
+                for (const auto& d : pass == 0 ? ORTH : DIAG) {
+                    if (c[d[1] * step + d[0]] != other) continue;
                     const int32_t nj = j + d[0], ni = i + d[1];
-                    if (nj < 0 || nj >= sw || ni < 0 || ni >= sh) continue;
-                    const uint8_t* n = src_at(nj, ni);
-                    if (k.matches(n) != !is_key) continue;
                     if (is_key) {
-                        blend_pixel(q, centre, n, wt);
+                        blend_pixel(q, centre, src.row(ni) + 3 * size_t(nj), wt);
                     } else {
                         const int32_t nx = x + nj, ny = y + ni;
                         if (nx < 0 || nx >= dw || ny < 0 || ny >= dh) continue;
-                        blend_pixel(q, centre, dst_at(nx, ny), wt);
+                        blend_pixel(q, centre, dst.row(ny) + 3 * size_t(nx), wt);
                     }
                 }
             }
+            ++j;
         }
     }
     dst = std::move(out);

@@ -41,10 +41,13 @@ void resize_nearest(const DibImage& src, DibImage& dst) {
     }
 }
 
-// The weights of one axis of the area-average scaler: destination pixel i covers the source
-// interval [i * n / m, (i + 1) * n / m); in units of 1/m of a source pixel, source pixel k
-// weighs its overlap with [i * n, (i + 1) * n), and the weights of every destination pixel
-// add up to exactly n.
+// The weights of one axis of the area-average scaler. Destination pixel i covers the source
+// interval [i * n / m, (i + 1) * n / m); source pixel k weighs its overlap with that interval.
+// The weights are kept in units of 1 / 2^14 of the whole and made to add up to exactly 2^14
+// (the rounding rest goes to the largest weight), so a uniform colour stays exactly uniform.
+constexpr int WEIGHT_BITS = 14;
+constexpr uint32_t WEIGHT_ONE = 1u << WEIGHT_BITS;
+
 struct AxisWeights {
     std::vector<int32_t> start;   // first source pixel of destination pixel i
     std::vector<int32_t> count;   // how many source pixels it covers
@@ -58,15 +61,24 @@ AxisWeights axis_weights(int32_t n, int32_t m) {
     a.count.resize(size_t(m));
     a.offset.resize(size_t(m));
     for (int32_t i = 0; i < m; ++i) {
-        const int64_t lo = int64_t(i) * n, hi = lo + n;  // in units of 1/m
+        const int64_t lo = int64_t(i) * n, hi = lo + n;  // in units of 1/m of a source pixel
         const int32_t k0 = int32_t(lo / m), k1 = int32_t((hi - 1) / m);
         a.start[size_t(i)] = k0;
         a.count[size_t(i)] = k1 - k0 + 1;
         a.offset[size_t(i)] = int32_t(a.weight.size());
+        uint32_t sum = 0, most = 0;
+        size_t largest = a.weight.size();
         for (int32_t k = k0; k <= k1; ++k) {
             const int64_t s = std::max<int64_t>(lo, int64_t(k) * m), e = std::min<int64_t>(hi, int64_t(k + 1) * m);
-            a.weight.push_back(uint32_t(e - s));
+            const uint32_t w = uint32_t((e - s) * WEIGHT_ONE / n);
+            if (w > most) {
+                most = w;
+                largest = a.weight.size();
+            }
+            a.weight.push_back(w);
+            sum += w;
         }
+        a.weight[largest] += WEIGHT_ONE - sum;
     }
     return a;
 }
@@ -74,15 +86,16 @@ AxisWeights axis_weights(int32_t n, int32_t m) {
 // Area-average scaling of a 24-bit picture into the 24-bit dst (another size). The horizontal
 // pass keeps 8 fraction bits; the vertical pass rounds to the nearest byte.
 void scale_area(const DibImage& src, DibImage& dst) {
-    const int32_t w = src.width(), h = src.height(), nw = dst.width(), nh = dst.height();
-    const AxisWeights ax = axis_weights(w, nw), ay = axis_weights(h, nh);
+    const int32_t h = src.height(), nw = dst.width(), nh = dst.height();
+    const AxisWeights ax = axis_weights(src.width(), nw), ay = axis_weights(h, nh);
     // Source rows reduced horizontally, each row computed once: 3 values per destination column.
-    std::vector<uint16_t> rows(size_t(h) * size_t(nw) * 3);
-    const uint32_t half_w = uint32_t(w) / 2;
+    const size_t row_values = size_t(nw) * 3;
+    std::vector<uint16_t> rows(size_t(h) * row_values);
+    constexpr int H_SHIFT = WEIGHT_BITS - 8;
     for (int32_t r = 0; r < h; ++r) {
         const uint8_t* in = src.storage_row(r);
-        uint16_t* o = rows.data() + size_t(r) * size_t(nw) * 3;
-        for (int32_t i = 0; i < nw; ++i) {
+        uint16_t* o = rows.data() + size_t(r) * row_values;
+        for (int32_t i = 0; i < nw; ++i, o += 3) {
             const uint8_t* p = in + 3 * size_t(ax.start[size_t(i)]);
             const uint32_t* wt = ax.weight.data() + ax.offset[size_t(i)];
             uint32_t s0 = 0, s1 = 0, s2 = 0;
@@ -91,22 +104,23 @@ void scale_area(const DibImage& src, DibImage& dst) {
                 s1 += wt[k] * p[1];
                 s2 += wt[k] * p[2];
             }
-            o[3 * size_t(i)] = uint16_t((uint64_t(s0) * 256 + half_w) / uint32_t(w));
-            o[3 * size_t(i) + 1] = uint16_t((uint64_t(s1) * 256 + half_w) / uint32_t(w));
-            o[3 * size_t(i) + 2] = uint16_t((uint64_t(s2) * 256 + half_w) / uint32_t(w));
+            o[0] = uint16_t((s0 + (1u << (H_SHIFT - 1))) >> H_SHIFT);
+            o[1] = uint16_t((s1 + (1u << (H_SHIFT - 1))) >> H_SHIFT);
+            o[2] = uint16_t((s2 + (1u << (H_SHIFT - 1))) >> H_SHIFT);
         }
     }
-    const uint64_t total = uint64_t(h) * 256;
-    std::vector<uint64_t> acc(size_t(nw) * 3);
+    constexpr int V_SHIFT = WEIGHT_BITS + 8;
+    std::vector<uint32_t> acc(row_values);
     for (int32_t l = 0; l < nh; ++l) {
-        std::fill(acc.begin(), acc.end(), 0);
+        std::fill(acc.begin(), acc.end(), 0u);
         const uint32_t* wt = ay.weight.data() + ay.offset[size_t(l)];
         for (int32_t k = 0; k < ay.count[size_t(l)]; ++k) {
-            const uint16_t* p = rows.data() + size_t(ay.start[size_t(l)] + k) * size_t(nw) * 3;
-            for (size_t q = 0; q < acc.size(); ++q) acc[q] += uint64_t(wt[k]) * p[q];
+            const uint16_t* p = rows.data() + size_t(ay.start[size_t(l)] + k) * row_values;
+            const uint32_t wk = wt[k];
+            for (size_t q = 0; q < row_values; ++q) acc[q] += wk * p[q];
         }
         uint8_t* out = dst.storage_row(l);
-        for (size_t q = 0; q < acc.size(); ++q) out[q] = uint8_t((acc[q] + total / 2) / total);
+        for (size_t q = 0; q < row_values; ++q) out[q] = uint8_t((acc[q] + (1u << (V_SHIFT - 1))) >> V_SHIFT);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "imaging/rotate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -32,7 +33,13 @@ int dib_rotate_right(DibImage& dst, const DibImage& src, int angle) {
 
 namespace {
 
-int32_t rnd(double v) { return int32_t(std::nearbyint(v)); }  // halves to even
+// The nearest integer, halves to the even one (as nearbyint in the default rounding mode):
+// adding and taking away 1.5 * 2^52 leaves v rounded to an integer by the addition itself.
+// Exact for |v| < 2^51, far beyond any picture coordinate (IEEE doubles, no fast-math).
+inline int32_t rnd(double v) {
+    constexpr double SHIFT = 6755399441055744.0;
+    return int32_t((v + SHIFT) - SHIFT);
+}
 
 // Fills every pixel of a fresh picture with the background of a turned palette picture.
 void fill_index(DibImage& d, uint32_t index) {
@@ -72,17 +79,31 @@ int rotate_any(DibImage& dst, const DibImage& src, int b) {
         rc[size_t(j)] = rr * c;
         rs[size_t(j)] = rr * s;
     }
-    for (int32_t i = 0; i < nh; ++i) {
-        const double ss = (i + miny) * s, sc = (i + miny) * c;
-        uint8_t* o = out.storage_row(i);
-        for (int32_t j = 0; j < nw; ++j) {
-            const int32_t x = rnd(rc[size_t(j)] + ss), y = rnd(sc - rs[size_t(j)]);
-            const bool inside = x >= 0 && x < sw && y >= 0 && y < sh;
-            if (bpp >= 16) {
-                const uint8_t* p = inside ? src.storage_row(y) + size_t(x) * size_t(n) : corner;
-                std::memcpy(o + size_t(j) * size_t(n), p, size_t(n));
-            } else if (inside) {
-                geom_copy_pixel(src, x, y, out, j, i);
+    // Tiles of 64 x 64 result pixels keep the source rows they read in the cache.
+    constexpr int32_t TILE = 64;
+    for (int32_t i0 = 0; i0 < nh; i0 += TILE) {
+        const int32_t i1 = std::min(nh, i0 + TILE);
+        for (int32_t j0 = 0; j0 < nw; j0 += TILE) {
+            const int32_t j1 = std::min(nw, j0 + TILE);
+            for (int32_t i = i0; i < i1; ++i) {
+                const double ss = (i + miny) * s, sc = (i + miny) * c;
+                uint8_t* o = out.storage_row(i);
+                for (int32_t j = j0; j < j1; ++j) {
+                    const int32_t x = rnd(rc[size_t(j)] + ss), y = rnd(sc - rs[size_t(j)]);
+                    const bool inside = x >= 0 && x < sw && y >= 0 && y < sh;
+                    if (bpp == 24) {
+                        const uint8_t* p = inside ? src.storage_row(y) + size_t(x) * 3 : corner;
+                        uint8_t* q = o + size_t(j) * 3;
+                        q[0] = p[0];
+                        q[1] = p[1];
+                        q[2] = p[2];
+                    } else if (bpp >= 16) {
+                        const uint8_t* p = inside ? src.storage_row(y) + size_t(x) * size_t(n) : corner;
+                        std::memcpy(o + size_t(j) * size_t(n), p, size_t(n));
+                    } else if (inside) {
+                        geom_copy_pixel(src, x, y, out, j, i);
+                    }
+                }
             }
         }
     }

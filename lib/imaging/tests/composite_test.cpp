@@ -1,6 +1,8 @@
 // Keyed pastes, the smoothing paste, the key mask and the 3 x 3 filters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "imaging/composite.h"
 #include "imaging/depth.h"
 #include "imaging/dib.h"
@@ -148,6 +150,56 @@ TEST(Paste, SmoothBlendsAlongTheEdge) {
     dib_set_pixel(self, 0, 0, KEY);
     ASSERT_EQ(dib_paste_smooth(nullptr, self, KEY, 1, 1, PasteWeights{0, 0, 50, 0}), 1);
     EXPECT_EQ(self.width(), 4);
+}
+
+// The smoothing paste step by step, pixel by pixel, as the reference for the real one.
+DibImage smooth_reference(const DibImage& dst, const DibImage& src, int x, int y, const PasteWeights& w) {
+    DibImage out;
+    EXPECT_EQ(dib_duplicate(dst, out), 1);
+    auto px = [](const DibImage& d, int cx, int cy) { return d.row(cy) + 3 * cx; };
+    auto key_at = [&](int j, int i) { return dib_pixel(src, j, i) == KEY; };
+    for (int i = 0; i < src.height(); ++i)
+        for (int j = 0; j < src.width(); ++j) {
+            const int X = x + j, Y = y + i;
+            if (X < 0 || Y < 0 || X >= dst.width() || Y >= dst.height()) continue;
+            const bool is_key = key_at(j, i);
+            const uint8_t* centre = is_key ? px(dst, X, Y) : px(src, j, i);
+            uint8_t* q = out.row(Y) + 3 * X;
+            std::copy_n(centre, 3, q);
+            const int sets[2][4][2] = {{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}, {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}}};
+            for (int pass = 0; pass < 2; ++pass) {
+                const int wt = w[size_t((is_key ? 0 : 2) + pass)];
+                if (!wt) continue;
+                for (const auto& d : sets[pass]) {
+                    const int nj = j + d[0], ni = i + d[1];
+                    if (nj < 0 || ni < 0 || nj >= src.width() || ni >= src.height() || key_at(nj, ni) == is_key) continue;
+                    if (is_key) {
+                        blend_pixel(q, centre, px(src, nj, ni), wt);
+                    } else if (X + d[0] >= 0 && Y + d[1] >= 0 && X + d[0] < dst.width() && Y + d[1] < dst.height()) {
+                        blend_pixel(q, centre, px(dst, X + d[0], Y + d[1]), wt);
+                    }
+                }
+            }
+        }
+    return out;
+}
+
+TEST(Paste, SmoothMatchesTheStepByStepRule) {
+    uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int round = 0; round < 12; ++round) {
+        DibImage src = numbered(9 + round % 4, 7 + round % 3), dst = filled(12, 10, 24, 0);
+        for (int yy = 0; yy < dst.height(); ++yy)
+            for (int xx = 0; xx < dst.width(); ++xx) dib_set_pixel(dst, xx, yy, rgb_colorref(uint8_t(next()), uint8_t(next()), 40));
+        for (int yy = 0; yy < src.height(); ++yy)
+            for (int xx = 0; xx < src.width(); ++xx)
+                if (next() % 3 == 0) dib_set_pixel(src, xx, yy, KEY);
+        const int x = int(next() % 16) - 6, y = int(next() % 14) - 5;
+        const PasteWeights w{uint8_t(next() % 101), uint8_t(next() % 101), uint8_t(next() % 101), uint8_t(next() % 101)};
+        const DibImage want = smooth_reference(dst, src, x, y, w);
+        ASSERT_EQ(dib_paste_smooth(&dst, src, KEY, x, y, w), 1);
+        EXPECT_EQ(dst.packed, want.packed) << round;
+    }
 }
 
 TEST(ApplyKey, FlagsThreeMarksNeighboursAndTheFrame) {
