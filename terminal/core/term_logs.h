@@ -12,12 +12,13 @@
 #include <mutex>
 #include <vector>
 
+#include "termcore/glyph_table.h"
 #include "termcore/port.h"
 
 constexpr uint16_t LOG_RECEIVED = 0x100;
 
 struct TermLogs {
-    mutable std::recursive_mutex output_mutex;  // the logs and the shown counters
+    mutable std::recursive_mutex output_mutex;  // the logs, the shown counters and the glyphs
     std::vector<uint8_t> data_rx;
     std::vector<uint8_t> data_tx;
     std::vector<uint16_t> data_both;
@@ -26,6 +27,7 @@ struct TermLogs {
     size_t shown_rx = 0;
     size_t shown_tx = 0;
     size_t shown_both = 0;
+    GlyphTable glyphs;  // the display reads the current bases under the same lock
 };
 
 enum class LogResult {

@@ -1,0 +1,32 @@
+// The text side of sending a typed line: the escapes for bytes that cannot be typed, and the
+// history of sent lines.
+//
+// Escapes: "\xH" or "\xHH" gives the byte of one or two hexadecimal digits (the first
+// character after x is taken whatever it is; a pair that is no number gives 0); "\D", "\DD"
+// or "\DDD" gives the low 8 bits of a decimal number; a backslash before any other character
+// only disappears ("\\" gives one backslash); a backslash at the very end stays. No line end
+// is added.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+std::vector<uint8_t> line_resolve_escapes(std::string_view text);
+
+constexpr size_t SEND_HISTORY_MAX = 50;
+
+// The sent lines, newest first, as typed (escapes unresolved), and the entry picked last.
+struct SendHistory {
+    std::vector<std::string> lines;
+    int selected = -1;  // -1: a freshly typed line
+};
+
+// A line was sent: a picked entry moves to the top instead of appearing twice; beyond 50
+// lines the oldest goes. The selection is cleared.
+void history_add(SendHistory& history, const std::string& line);
+
+// Up arrow: the newest entry for a freshly typed line, then older ones, wrapping from the
+// oldest to the newest. The index selected, -1 when the history is empty.
+int history_up(SendHistory& history);

@@ -1,0 +1,82 @@
+#include "termcore/term_settings.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TermSettings, DefaultsWithoutAFile) {
+    IniFile ini;
+    TermSettings s;
+    settings_read(s, ini);
+    EXPECT_EQ(s.width, 700);
+    EXPECT_EQ(s.height, 650);
+    EXPECT_FALSE(s.top || s.left);
+    EXPECT_EQ(s.baud, 115200);
+    EXPECT_TRUE(s.small_protocol);
+    EXPECT_EQ(s.win, 7);
+    EXPECT_EQ(s.ratio_width, 0.5f);
+    EXPECT_EQ(s.font_size, 14);
+    EXPECT_EQ(s.character, TERM_CHAR_ASCII);
+    EXPECT_EQ(s.custom[0], 0xE300);
+}
+
+TEST(TermSettings, RoundTripIsByteForByte) {
+    IniFile ini;
+    TermSettings s;
+    s.top = 20;
+    s.left = 30;
+    s.port = 5;
+    s.baud = 9600;
+    s.small_protocol = false;
+    s.ratio_width = 0.4567f;
+    s.custom[65] = 0xE100;
+    settings_write(s, ini);
+    const std::string first = ini_serialize(ini);
+    IniFile again;
+    ini_parse(again, first);
+    TermSettings t;
+    settings_read(t, again);
+    EXPECT_EQ(t.port, 5);
+    EXPECT_EQ(t.ratio_width, 0.4567f);
+    EXPECT_EQ(t.custom[65], 0xE100);
+    settings_write(t, again);
+    EXPECT_EQ(ini_serialize(again), first);
+    EXPECT_THAT(first, ::testing::HasSubstr("[Postion]\r\nwidth=700\r\n"));
+    EXPECT_THAT(first, ::testing::HasSubstr("pnl_widht_ver=0.4567\r\n"));
+}
+
+TEST(TermSettings, ABadValueCostsOnlyItsOwnKey) {
+    IniFile ini;
+    ini_parse(ini, "[Postion]\r\npnl_widht_ver=wide\r\n[View]\r\nFontSize=18\r\ncharacter=1\r\n"
+                   "[Font custom]\r\n65=57600\r\n");
+    TermSettings s;
+    settings_read(s, ini);
+    EXPECT_EQ(s.ratio_width, 0.5f);
+    EXPECT_EQ(s.font_size, 18);
+    EXPECT_EQ(s.character, TERM_CHAR_CUSTOM);
+    EXPECT_EQ(s.custom[65], 57600);
+    EXPECT_EQ(s.custom[66], 0xE300);
+}
+
+TEST(TermSettings, CommandLine) {
+    TermCommandLine cl = cmdline_parse({"-c5", "-b9600", "-p64"});
+    EXPECT_EQ(cl.port_text, "COM 5");
+    EXPECT_EQ(cl.baud_text, "9600");
+    EXPECT_TRUE(cl.small_protocol && cl.connect);
+    TermCommandLine other = cmdline_parse({"whatever"});
+    EXPECT_TRUE(other.connect);
+    EXPECT_FALSE(other.port_text || other.baud_text || other.small_protocol);
+    EXPECT_FALSE(cmdline_parse({}).connect);
+
+    EXPECT_EQ(port_number_from_text("COM 5"), 5);
+    EXPECT_EQ(port_number_from_text("COM12"), 12);
+    EXPECT_EQ(port_number_from_text("---"), 0);
+    EXPECT_EQ(port_number_from_text("COM0"), 0);
+    EXPECT_EQ(baud_from_text("9600"), 9600);
+    EXPECT_EQ(baud_from_text("115200.9"), 115200);
+    EXPECT_EQ(baud_from_text("fast"), 0);
+    EXPECT_EQ(baud_from_text(""), 0);
+}
+
+}  // namespace
