@@ -40,6 +40,7 @@ endif()
 set(DMS_TEST_ENV
     "ASAN_OPTIONS=detect_leaks=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp"
     "QT_QPA_PLATFORM=offscreen"
     "DMS_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 

@@ -1,0 +1,649 @@
+#include "term_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "glyph_pane.h"
+#include "term_font.h"
+
+const QColor Tf_main::COLOR_TX = QColor(0x00, 0x80, 0x00);  // green
+const QColor Tf_main::COLOR_RX = QColor(0xFF, 0x00, 0x00);  // red
+
+// A combo box that tells before its list opens (the port and rate lists are filled then).
+class DropCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> before_popup;
+    void showPopup() override {
+        if (before_popup) before_popup();
+        QComboBox::showPopup();
+    }
+};
+
+namespace {
+
+// Enter sends the line, Up walks the history.
+class SendKeys : public QObject {
+public:
+    SendKeys(QObject* parent, std::function<void()> enter, std::function<void()> up)
+        : QObject(parent), enter_(std::move(enter)), up_(std::move(up)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                enter_();
+                return true;
+            }
+            if (key->key() == Qt::Key_Up) {
+                up_();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> enter_, up_;
+};
+
+QWidget* captioned(const QString& name, const QString& caption, QWidget* body, QWidget* top = nullptr) {
+    auto* panel = new QWidget;
+    panel->setObjectName(name);
+    auto* v = new QVBoxLayout(panel);
+    v->setContentsMargins(2, 2, 2, 2);
+    v->setSpacing(2);
+    auto* label = new QLabel(caption);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFrameShape(QFrame::StyledPanel);
+    v->addWidget(label);
+    if (top) v->addWidget(top);
+    v->addWidget(body, 1);
+    return panel;
+}
+
+// Bytes of the line box's text: one byte per character (Latin-1; others become '?').
+std::string line_bytes(const QString& text) {
+    QByteArray latin = text.toLatin1();
+    return std::string(latin.constData(), size_t(latin.size()));
+}
+
+}  // namespace
+
+Tf_main::Tf_main(Options options) : options_(std::move(options)) {
+    port_ = std::make_unique<Port>(options_.port);
+    port_->SetReports(PortReports{
+        .received = [this](int n) { QMetaObject::invokeMethod(this, [this, n] { onReceived(n); }, Qt::QueuedConnection); },
+        .sent = [this](const SendReport& r) {
+            QMetaObject::invokeMethod(this, [this, r] { onSent(r); }, Qt::QueuedConnection);
+        },
+        .progress = {},
+    });
+    setWindowTitle("Zolt Terminal - disconnected");
+    setMinimumSize(400, 400);
+    buildForm();
+    readSettings();
+    applyCommandLine();
+}
+
+Tf_main::~Tf_main() {
+    // The reader thread must not post to a window that is going away.
+    port_->SetReports({});
+    if (display_) display_->Stop();
+    port_->Close();
+}
+
+void Tf_main::buildForm() {
+    auto* central = new QWidget;
+    auto* h = new QHBoxLayout(central);
+    h->setContentsMargins(2, 2, 2, 2);
+    setCentralWidget(central);
+
+    Pager = new QTabWidget;
+    Pager->setObjectName("Pager");
+    Pager->setTabPosition(QTabWidget::West);
+    Pager->setFixedWidth(230);
+    h->addWidget(Pager);
+
+    // Settings page.
+    auto* p_settings = new QWidget;
+    p_settings->setObjectName("p_settings");
+    auto* sv = new QVBoxLayout(p_settings);
+    auto* gb_port = new QGroupBox;
+    gb_port->setObjectName("gb_port");
+    auto* gp = new QVBoxLayout(gb_port);
+    gp->addWidget(new QLabel("Select port:"));
+    cb_port = new DropCombo;
+    cb_port->setObjectName("cb_port");
+    cb_port->setEditable(true);
+    cb_port->setInsertPolicy(QComboBox::NoInsert);
+    cb_port->addItem("---");
+    gp->addWidget(cb_port);
+    gp->addWidget(new QLabel("Select baud:"));
+    cb_baud = new DropCombo;
+    cb_baud->setObjectName("cb_baud");
+    cb_baud->addItem("---");
+    gp->addWidget(cb_baud);
+    chkb_smallprot = new QCheckBox("SmallProtocol");
+    chkb_smallprot->setObjectName("chkb_smallprot");
+    chkb_smallprot->setChecked(true);
+    gp->addWidget(chkb_smallprot);
+    sv->addWidget(gb_port);
+    btn_connect = new QPushButton("&Connect");
+    btn_connect->setObjectName("btn_connect");
+    sv->addWidget(btn_connect);
+    auto* gb_rs485 = new QGroupBox;
+    gb_rs485->setObjectName("gb_rs485");
+    auto* gr = new QGridLayout(gb_rs485);
+    gr->addWidget(new QLabel("Set RS485"), 0, 0);
+    gr->addWidget(new QLabel("address:"), 1, 0);
+    auto* cb_rs485 = new QComboBox;
+    cb_rs485->setObjectName("cb_rs485");
+    cb_rs485->setEditable(true);
+    cb_rs485->addItem("007");
+    gr->addWidget(cb_rs485, 1, 1);
+    btn_scan = new QPushButton("&Auto Scan");
+    btn_scan->setObjectName("btn_scan");
+    btn_select = new QPushButton("Se&lect");
+    btn_select->setObjectName("btn_select");
+    gr->addWidget(btn_scan, 2, 0);
+    gr->addWidget(btn_select, 2, 1);
+    btn_scan->setEnabled(false);
+    btn_select->setEnabled(false);
+    sv->addWidget(gb_rs485);
+    sv->addStretch(1);
+    Pager->addTab(p_settings, "Settings");
+
+    // View page.
+    auto* p_view = new QWidget;
+    p_view->setObjectName("p_view");
+    auto* vv = new QVBoxLayout(p_view);
+    auto* gb_fontsel = new QGroupBox;
+    gb_fontsel->setObjectName("gb_fontsel");
+    auto* gf = new QVBoxLayout(gb_fontsel);
+    rbtn_ASCII = new QRadioButton("ASCII");
+    rbtn_DEC = new QRadioButton("DEC");
+    rbtn_HEX = new QRadioButton("HEX");
+    rbtn_CUSTOM = new QRadioButton("Custom");
+    for (auto [b, n] : {std::pair{rbtn_ASCII, "rbtn_ASCII"}, {rbtn_DEC, "rbtn_DEC"}, {rbtn_HEX, "rbtn_HEX"},
+                        {rbtn_CUSTOM, "rbtn_CUSTOM"}}) {
+        b->setObjectName(n);
+        gf->addWidget(b);
+    }
+    rbtn_ASCII->setChecked(true);
+    vv->addWidget(gb_fontsel);
+    auto* gb_window = new QGroupBox;
+    gb_window->setObjectName("gb_window");
+    auto* gw = new QGridLayout(gb_window);
+    chkb_winrx = new QCheckBox("Show Rx data");
+    chkb_wintx = new QCheckBox("Show Tx data");
+    chkb_winboth = new QCheckBox("Show both");
+    QCheckBox* boxes[] = {chkb_winrx, chkb_wintx, chkb_winboth};
+    const char* box_names[] = {"chkb_winrx", "chkb_wintx", "chkb_winboth"};
+    const char* clear_names[] = {"btn_winclrx", "btn_wincltx", "btn_winclrboth"};
+    void (Tf_main::*clears[])() = {&Tf_main::btn_winclrxClick, &Tf_main::btn_wincltxClick,
+                                   &Tf_main::btn_winclrbothClick};
+    for (int i = 0; i < 3; ++i) {
+        boxes[i]->setObjectName(box_names[i]);
+        boxes[i]->setChecked(true);
+        auto* clear = new QPushButton("Clear");
+        clear->setObjectName(clear_names[i]);
+        gw->addWidget(boxes[i], i, 0);
+        gw->addWidget(clear, i, 1);
+        connect(clear, &QPushButton::clicked, this, clears[i]);
+        connect(boxes[i], &QCheckBox::toggled, this, &Tf_main::chkb_windows);
+    }
+    vv->addWidget(gb_window);
+    auto* gb_font = new QGroupBox;
+    gb_font->setObjectName("gb_font");
+    auto* gfs = new QVBoxLayout(gb_font);
+    gfs->addWidget(new QLabel("Select font size:"));
+    cb_fontsize = new QComboBox;
+    cb_fontsize->setObjectName("cb_fontsize");
+    for (const char* s : {"8", "10", "12", "14", "16", "18", "20", "22", "24"}) cb_fontsize->addItem(s);
+    cb_fontsize->setCurrentIndex(3);
+    gfs->addWidget(cb_fontsize);
+    vv->addWidget(gb_font);
+    vv->addStretch(1);
+    Pager->addTab(p_view, "View");
+
+    // File page.
+    auto* p_file = new QWidget;
+    p_file->setObjectName("p_file");
+    auto* fv = new QVBoxLayout(p_file);
+    auto* gb_fileout = new QGroupBox;
+    gb_fileout->setObjectName("gb_fileout");
+    auto* go = new QVBoxLayout(gb_fileout);
+    auto* lb_fileout = new QLabel("file.txt");
+    lb_fileout->setObjectName("lb_fileout");
+    lb_fileout->setAlignment(Qt::AlignRight);
+    go->addWidget(lb_fileout);
+    auto* btn_file = new QPushButton("&Open File");
+    btn_file->setObjectName("btn_file");
+    btn_file->setEnabled(false);
+    go->addWidget(btn_file);
+    btn_filesend = new QPushButton("&File send");
+    btn_filesend->setObjectName("btn_filesend");
+    btn_filesend->setEnabled(false);
+    go->addWidget(btn_filesend);
+    fv->addWidget(gb_fileout);
+    auto* gb_filein = new QGroupBox;
+    gb_filein->setObjectName("gb_filein");
+    auto* gi = new QVBoxLayout(gb_filein);
+    auto* lb_filein = new QLabel;
+    lb_filein->setObjectName("lb_filein");
+    gi->addWidget(lb_filein);
+    auto* btn_save = new QPushButton("&Save as");
+    btn_save->setObjectName("btn_save");
+    btn_save->setEnabled(false);
+    gi->addWidget(btn_save);
+    fv->addWidget(gb_filein);
+    fv->addStretch(1);
+    Pager->addTab(p_file, "File");
+
+    // Zolt page.
+    auto* p_Zolt = new QWidget;
+    p_Zolt->setObjectName("p_Zolt");
+    auto* zv = new QVBoxLayout(p_Zolt);
+    auto* gp_hardcopy = new QGroupBox;
+    gp_hardcopy->setObjectName("gp_hardcopy");
+    auto* gh = new QVBoxLayout(gp_hardcopy);
+    auto* btn_hardcopy = new QPushButton("&Hardcopy");
+    btn_hardcopy->setObjectName("btn_hardcopy");
+    btn_hardcopy->setEnabled(false);
+    gh->addWidget(btn_hardcopy);
+    zv->addWidget(gp_hardcopy);
+    zv->addStretch(1);
+    Pager->addTab(p_Zolt, "Zolt");
+    Pager->setTabEnabled(3, false);
+    Pager->setCurrentIndex(0);
+
+    // Panes.
+    QFont pane_font(term_font_family(), 14);
+    mem_trans_ = new GlyphPane;
+    mem_trans_->setObjectName("mem_trans");
+    mem_rec_ = new GlyphPane;
+    mem_rec_->setObjectName("mem_rec");
+    mem_both_ = new GlyphPane;
+    mem_both_->setObjectName("mem_both");
+    for (GlyphPane* p : {mem_trans_, mem_rec_, mem_both_}) p->setPaneFont(pane_font);
+
+    auto* pnl_trans2 = new QWidget;
+    pnl_trans2->setObjectName("pnl_trans2");
+    auto* t2 = new QHBoxLayout(pnl_trans2);
+    t2->setContentsMargins(0, 0, 0, 0);
+    cb_send = new QComboBox;
+    cb_send->setObjectName("cb_send");
+    cb_send->setEditable(true);
+    cb_send->setInsertPolicy(QComboBox::NoInsert);
+    cb_send->setToolTip("Send Hex: \\x1B \n Send Dec: \\27");
+    cb_send->setEnabled(false);
+    btn_send = new QPushButton("&Send");
+    btn_send->setObjectName("btn_send");
+    btn_send->setToolTip(cb_send->toolTip());
+    btn_send->setEnabled(false);
+    t2->addWidget(cb_send, 1);
+    t2->addWidget(btn_send);
+
+    pnl_tx = captioned("pnl_tx", "Transmit data", mem_trans_, pnl_trans2);
+    pnl_tx->setMinimumWidth(150);
+    pnl_rx = captioned("pnl_rx", "Receive data", mem_rec_);
+    pnl_both = captioned("pnl_both", "Receive and transmit data", mem_both_);
+    pnl_both->setMinimumHeight(100);
+    AdvSplitter1 = new QSplitter(Qt::Horizontal);
+    AdvSplitter1->setObjectName("AdvSplitter1");
+    AdvSplitter1->addWidget(pnl_tx);
+    AdvSplitter1->addWidget(pnl_rx);
+    AdvSplitter1->setChildrenCollapsible(false);
+    AdvSplitter2 = new QSplitter(Qt::Vertical);
+    AdvSplitter2->setObjectName("AdvSplitter2");
+    AdvSplitter2->addWidget(AdvSplitter1);
+    AdvSplitter2->addWidget(pnl_both);
+    AdvSplitter2->setChildrenCollapsible(false);
+    pnl_main = AdvSplitter2;
+    pnl_main->setObjectName("pnl_main");
+    h->addWidget(pnl_main, 1);
+
+    connect(AdvSplitter1, &QSplitter::splitterMoved, this, [this] {
+        if (pnl_main->width() > 0) ratio_width_ = float(pnl_tx->width()) / float(pnl_main->width());
+    });
+    connect(AdvSplitter2, &QSplitter::splitterMoved, this, [this] {
+        if (pnl_main->height() > 0) ratio_height_ = float(pnl_both->height()) / float(pnl_main->height());
+    });
+
+    cb_port->before_popup = [this] { FillPortList(); };
+    cb_baud->before_popup = [this] { FillBaudList(); };
+    connect(cb_port, &QComboBox::activated, this, &Tf_main::cb_portSelect);
+    connect(cb_baud, &QComboBox::activated, this, &Tf_main::cb_baudSelect);
+    connect(chkb_smallprot, &QCheckBox::toggled, this, &Tf_main::chkb_smallprotClick);
+    connect(btn_connect, &QPushButton::clicked, this, [this] {
+        if (connected_)
+            btn_connectClick_close();
+        else
+            btn_connectClick_open();
+    });
+    connect(btn_send, &QPushButton::clicked, this, &Tf_main::btn_sendClick);
+    connect(cb_send->lineEdit(), &QLineEdit::textEdited, this, [this] { history_.selected = -1; });
+    cb_send->lineEdit()->installEventFilter(
+        new SendKeys(this, [this] { btn_sendClick(); }, [this] { historyUp(); }));
+    connect(cb_fontsize, &QComboBox::activated, this, &Tf_main::cb_fontsizeSelect);
+}
+
+void Tf_main::readSettings() {
+    ini_load(ini_, options_.settings_path);
+    settings_read(settings_, ini_);
+    resize(std::max(400, settings_.width), std::max(400, settings_.height));
+    QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    int left = settings_.left.value_or(area.x() + (area.width() - width()) / 2);
+    int top = settings_.top.value_or(area.y() + (area.height() - height()) / 2);
+    move(left, top);
+    if (settings_.state == 2) setWindowState(Qt::WindowMaximized);
+    port_number_ = settings_.port;
+    if (settings_.port > 0) cb_port->setEditText("COM" + QString::number(settings_.port));
+    last_good_baud_ = settings_.baud > 0 ? settings_.baud : 115200;
+    cb_baud->clear();
+    cb_baud->addItem(QString::number(settings_.baud));
+    chkb_smallprot->setChecked(settings_.small_protocol);
+    port_->SetSmallProtocol(settings_.small_protocol);
+    chkb_winrx->setChecked(settings_.win & TERM_WIN_RX);
+    chkb_wintx->setChecked(settings_.win & TERM_WIN_TX);
+    chkb_winboth->setChecked(settings_.win & TERM_WIN_BOTH);
+    chkb_windows();
+    ratio_width_ = settings_.ratio_width;
+    ratio_height_ = settings_.ratio_height;
+    int fs = cb_fontsize->findText(QString::number(settings_.font_size));
+    if (fs < 0) {
+        cb_fontsize->addItem(QString::number(settings_.font_size));
+        fs = cb_fontsize->count() - 1;
+    }
+    cb_fontsize->setCurrentIndex(fs);
+    cb_fontsizeSelect();
+    rbtn_ASCII->setChecked(settings_.character & TERM_CHAR_ASCII);
+    rbtn_DEC->setChecked(settings_.character & TERM_CHAR_DEC);
+    rbtn_HEX->setChecked(settings_.character & TERM_CHAR_HEX);
+    rbtn_CUSTOM->setChecked(settings_.character & TERM_CHAR_CUSTOM);
+    logs_.glyphs.custom = settings_.custom;
+    glyph_set_mode(logs_.glyphs, checkedMode());
+    for (QRadioButton* b : {rbtn_ASCII, rbtn_DEC, rbtn_HEX, rbtn_CUSTOM})
+        connect(b, &QRadioButton::clicked, this, &Tf_main::rbtn_Font);
+}
+
+void Tf_main::applyCommandLine() {
+    TermCommandLine cl = cmdline_parse(options_.args);
+    if (cl.port_text) cb_port->setEditText(QString::fromStdString(*cl.port_text));
+    if (cl.baud_text) {
+        cb_baud->clear();
+        cb_baud->addItem(QString::fromStdString(*cl.baud_text));
+    }
+    if (cl.small_protocol) chkb_smallprot->setChecked(true);
+    if (cl.connect) {
+        btn_connectClick_open();
+    } else if (port_number_ == 0) {
+        // First start: the first port of the list and 115200.
+        FillPortList();
+        if (cb_port->count() > 0) {
+            cb_port->setCurrentIndex(0);
+            SelectPortFromList();
+        }
+        FillBaudList();
+    }
+}
+
+GlyphMode Tf_main::checkedMode() const {
+    if (rbtn_ASCII->isChecked()) return GlyphMode::ASCII;
+    if (rbtn_DEC->isChecked()) return GlyphMode::DEC;
+    if (rbtn_HEX->isChecked()) return GlyphMode::HEX;
+    if (rbtn_CUSTOM->isChecked()) return GlyphMode::CUSTOM;
+    return GlyphMode::NONE;
+}
+
+void Tf_main::showError(const QString& text) {
+    if (options_.error_box)
+        options_.error_box(text, "Error");
+    else
+        QMessageBox::critical(this, "Error", text);
+}
+
+void Tf_main::FillPortList() {
+    std::vector<std::string> names;
+    port_->ListPorts(names);
+    QString text = cb_port->currentText();
+    cb_port->clear();
+    for (const std::string& n : names) cb_port->addItem(QString::fromStdString(n));
+    cb_port->setEditText(text);
+}
+
+void Tf_main::FillBaudList() {
+    // The rate in use stays selected (the list is refilled each time it opens).
+    QString current = cb_baud->currentText();
+    std::vector<std::string> bauds;
+    Port::ListBauds(bauds);
+    cb_baud->clear();
+    for (const std::string& b : bauds) cb_baud->addItem(QString::fromStdString(b));
+    int at = cb_baud->findText(current);
+    if (at < 0 && baud_from_text(current.toStdString()) > 0) {
+        cb_baud->addItem(current);
+        at = cb_baud->count() - 1;
+    }
+    cb_baud->setCurrentIndex(at >= 0 ? at : cb_baud->findText("115200"));
+}
+
+void Tf_main::SelectPortFromList() {
+    QString text = cb_port->currentText();
+    int at = text.indexOf("(COM");
+    if (at >= 0) cb_port->setEditText(text.mid(at + 1, text.size() - at - 2));
+}
+
+void Tf_main::cb_portSelect() {
+    SelectPortFromList();
+    if (connected_) {
+        btn_connectClick_close();
+        btn_connectClick_open();
+    }
+}
+
+void Tf_main::cb_baudSelect() {
+    int baud = baud_from_text(cb_baud->currentText().toStdString());
+    if (baud > 0) last_good_baud_ = baud;
+    if (connected_ && baud > 0) port_->SetBaud(baud);
+}
+
+void Tf_main::chkb_smallprotClick() {
+    port_->SetSmallProtocol(chkb_smallprot->isChecked());
+}
+
+void Tf_main::setConnectedControls(bool on) {
+    cb_send->setEnabled(on);
+    btn_send->setEnabled(on);
+    btn_connect->setText(on ? "&Close" : "&Connect");
+    Pager->setTabEnabled(3, on);
+}
+
+void Tf_main::btn_connectClick_open() {
+    port_number_ = port_number_from_text(cb_port->currentText().toStdString());
+    if (port_number_ == 0) return;
+    int baud = baud_from_text(cb_baud->currentText().toStdString());
+    if (baud <= 0 || !port_->Open(port_number_, baud)) {
+        showError("Port is already opened!");
+        return;
+    }
+    last_good_baud_ = baud;
+    connected_ = true;
+    setConnectedControls(true);
+    setWindowTitle(QString("Zolt Terminal - COM%1: %2 baud").arg(port_number_).arg(cb_baud->currentText()));
+    display_ = std::make_unique<DisplayThread>(logs_, [this](PaneUpdate u) {
+        QMetaObject::invokeMethod(this, [this, u = std::move(u)] { applyUpdate(u); }, Qt::QueuedConnection);
+    });
+}
+
+void Tf_main::btn_connectClick_close() {
+    port_->Close();
+    connected_ = false;
+    setWindowTitle("Zolt Terminal - disconnected");
+    setConnectedControls(false);
+    if (display_) display_->Stop();
+    display_.reset();
+}
+
+void Tf_main::btn_sendClick() {
+    std::string typed = line_bytes(cb_send->currentText());
+    if (typed.empty()) return;
+    if (cb_send->currentIndex() >= 0 && cb_send->itemText(cb_send->currentIndex()) == cb_send->currentText())
+        history_.selected = cb_send->currentIndex();  // picked from the list
+    history_add(history_, typed);
+    cb_send->clear();
+    for (const std::string& l : history_.lines) cb_send->addItem(QString::fromLatin1(l.data(), qsizetype(l.size())));
+    cb_send->setCurrentIndex(-1);
+    cb_send->setEditText("");
+    std::vector<uint8_t> bytes = line_resolve_escapes(typed);
+    if (!bytes.empty()) logs_queue_send(logs_, *port_, bytes.data(), bytes.size());
+}
+
+void Tf_main::historyUp() {
+    int i = history_up(history_);
+    if (i >= 0) {
+        const std::string& l = history_.lines[size_t(i)];
+        cb_send->setEditText(QString::fromLatin1(l.data(), qsizetype(l.size())));
+    }
+}
+
+void Tf_main::onReceived(int n) {
+    if (logs_take_received(logs_, *port_, n) == LogResult::NO_MEMORY)
+        showError("Not enough memory to store receive data, please delete former content!");
+    if (display_) display_->Notify();
+}
+
+void Tf_main::onSent(const SendReport& report) {
+    logs_apply_sent(logs_, report);
+    if (display_) display_->Notify();
+}
+
+void Tf_main::applyUpdate(const PaneUpdate& u) {
+    if (u.clear) {
+        mem_rec_->clear();
+        mem_trans_->clear();
+        mem_both_->clear();
+    }
+    mem_rec_->append(u.rx, COLOR_RX);
+    mem_trans_->append(u.tx, COLOR_TX);
+    mem_both_->append(u.both, u.both_received ? COLOR_RX : COLOR_TX);
+    if (display_) display_->Applied();
+}
+
+void Tf_main::rbtn_Font() {
+    {
+        std::lock_guard lock(logs_.output_mutex);
+        glyph_set_mode(logs_.glyphs, checkedMode());
+    }
+    if (display_) display_->Redraw();
+}
+
+void Tf_main::chkb_windows() {
+    pnl_both->setVisible(chkb_winboth->isChecked());
+    pnl_tx->setVisible(chkb_wintx->isChecked());
+    pnl_rx->setVisible(chkb_winrx->isChecked());
+    AdvSplitter1->setVisible(chkb_wintx->isChecked() || chkb_winrx->isChecked());
+}
+
+void Tf_main::cb_fontsizeSelect() {
+    bool ok = false;
+    int size = cb_fontsize->currentText().toInt(&ok);
+    if (!ok || size <= 0) size = 14;
+    QFont f(term_font_family(), size);
+    for (GlyphPane* p : {mem_trans_, mem_rec_, mem_both_}) p->setPaneFont(f);
+    std::lock_guard lock(logs_.output_mutex);
+    logs_.shown_both = 0;
+    mem_both_->clear();
+    if (display_) display_->Notify();
+}
+
+void Tf_main::btn_winclrxClick() {
+    std::lock_guard lock(logs_.output_mutex);
+    logs_.data_rx.clear();
+    logs_.shown_rx = 0;
+    mem_rec_->clear();
+}
+
+void Tf_main::btn_wincltxClick() {
+    std::lock_guard lock(logs_.output_mutex);
+    logs_.data_tx.clear();
+    logs_.shown_tx = 0;
+    mem_trans_->clear();
+}
+
+void Tf_main::btn_winclrbothClick() {
+    std::lock_guard lock(logs_.output_mutex);
+    btn_winclrxClick();
+    btn_wincltxClick();
+    logs_.data_both.clear();
+    logs_.shown_both = 0;
+    mem_both_->clear();
+}
+
+void Tf_main::applyRatios() {
+    if (chkb_winboth->isChecked()) {
+        int total = pnl_main->height();
+        int both = int(float(total) * ratio_height_);
+        AdvSplitter2->setSizes({total - both, both});
+    }
+    if (chkb_wintx->isChecked() && chkb_winrx->isChecked()) {
+        int total = pnl_main->width();
+        int tx = int(float(total) * ratio_width_);
+        AdvSplitter1->setSizes({tx, total - tx});
+    }
+}
+
+void Tf_main::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    applyRatios();
+}
+
+bool Tf_main::saveSettings() {
+    QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
+    settings_.width = r.width();
+    settings_.height = r.height();
+    settings_.top = r.y();
+    settings_.left = r.x();
+    settings_.state = isMaximized() ? 2 : 0;
+    settings_.port = port_number_;
+    int baud = baud_from_text(cb_baud->currentText().toStdString());
+    settings_.baud = baud > 0 ? baud : last_good_baud_;
+    settings_.small_protocol = chkb_smallprot->isChecked();
+    settings_.win = (chkb_winrx->isChecked() ? TERM_WIN_RX : 0) | (chkb_wintx->isChecked() ? TERM_WIN_TX : 0) |
+                    (chkb_winboth->isChecked() ? TERM_WIN_BOTH : 0);
+    settings_.ratio_width = ratio_width_;
+    settings_.ratio_height = ratio_height_;
+    bool ok = false;
+    int fs = cb_fontsize->currentText().toInt(&ok);
+    settings_.font_size = ok ? fs : 14;
+    settings_.character = (rbtn_ASCII->isChecked() ? TERM_CHAR_ASCII : 0) | (rbtn_DEC->isChecked() ? TERM_CHAR_DEC : 0) |
+                          (rbtn_HEX->isChecked() ? TERM_CHAR_HEX : 0) | (rbtn_CUSTOM->isChecked() ? TERM_CHAR_CUSTOM : 0);
+    {
+        std::lock_guard lock(logs_.output_mutex);
+        settings_.custom = logs_.glyphs.custom;
+    }
+    settings_write(settings_, ini_);
+    ini_.path = options_.settings_path;
+    return ini_save(ini_);
+}
+
+void Tf_main::closeEvent(QCloseEvent* event) {
+    if (connected_) btn_connectClick_close();
+    saveSettings();
+    QMainWindow::closeEvent(event);
+}

@@ -1,0 +1,132 @@
+// The terminal's main window: the pager with the Settings, View, File and Zolt pages, and the
+// transmit, receive and both panes. It drives the Qt-free core: the port (its reader thread
+// reports through queued calls onto this window's thread), the logs, and the display thread
+// whose pane updates are inserted here one at a time.
+#pragma once
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "termcore/display.h"
+#include "termcore/line_send.h"
+#include "termcore/port.h"
+#include "termcore/term_logs.h"
+#include "termcore/term_settings.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSplitter;
+class QTabWidget;
+class QWidget;
+class GlyphPane;
+class DropCombo;
+
+class Tf_main : public QMainWindow {
+public:
+    struct Options {
+        std::vector<std::string> args;  // the command line after the program name
+        std::string settings_path;      // the INI file
+        PortOptions port;
+        // Shows an error box (text, caption); tests replace it.
+        std::function<void(const QString&, const QString&)> error_box;
+    };
+
+    explicit Tf_main(Options options);
+    ~Tf_main() override;
+
+    // ---- what the user does (also driven by tests)
+    void btn_connectClick_open();
+    void btn_connectClick_close();
+    void btn_sendClick();
+    void FillPortList();
+    void FillBaudList();
+    void SelectPortFromList();
+    void cb_portSelect();
+    void cb_baudSelect();
+    void chkb_smallprotClick();
+    void rbtn_Font();
+    void chkb_windows();
+    void cb_fontsizeSelect();
+    void btn_winclrxClick();
+    void btn_wincltxClick();
+    void btn_winclrbothClick();
+    void historyUp();
+
+    bool connected() const { return connected_; }
+    Port& port() { return *port_; }
+    TermLogs& logs() { return logs_; }
+    const SendHistory& history() const { return history_; }
+    GlyphPane* paneRx() const { return mem_rec_; }
+    GlyphPane* paneTx() const { return mem_trans_; }
+    GlyphPane* paneBoth() const { return mem_both_; }
+
+    // Writes the settings as closing does (also called by closeEvent).
+    bool saveSettings();
+
+    static const QColor COLOR_TX;
+    static const QColor COLOR_RX;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildForm();
+    void readSettings();
+    void applyCommandLine();
+    void setConnectedControls(bool on);
+    void applyRatios();
+    void showError(const QString& text);
+    GlyphMode checkedMode() const;
+    void applyUpdate(const PaneUpdate& update);
+    void onReceived(int n);
+    void onSent(const SendReport& report);
+
+    Options options_;
+    TermLogs logs_;
+    std::unique_ptr<Port> port_;
+    std::unique_ptr<DisplayThread> display_;
+    SendHistory history_;
+    TermSettings settings_;
+    IniFile ini_;
+    bool connected_ = false;
+    int port_number_ = 0;
+    int last_good_baud_ = 115200;
+    float ratio_width_ = 0.5f, ratio_height_ = 0.5f;
+
+    // Controls, named as the form names them.
+    QTabWidget* Pager = nullptr;
+    DropCombo* cb_port = nullptr;
+    DropCombo* cb_baud = nullptr;
+    QCheckBox* chkb_smallprot = nullptr;
+    QPushButton* btn_connect = nullptr;
+    QPushButton* btn_scan = nullptr;
+    QPushButton* btn_select = nullptr;
+    QRadioButton* rbtn_ASCII = nullptr;
+    QRadioButton* rbtn_DEC = nullptr;
+    QRadioButton* rbtn_HEX = nullptr;
+    QRadioButton* rbtn_CUSTOM = nullptr;
+    QCheckBox* chkb_winrx = nullptr;
+    QCheckBox* chkb_wintx = nullptr;
+    QCheckBox* chkb_winboth = nullptr;
+    QComboBox* cb_fontsize = nullptr;
+    QPushButton* btn_filesend = nullptr;
+    QComboBox* cb_send = nullptr;
+    QPushButton* btn_send = nullptr;
+    QWidget* pnl_main = nullptr;
+    QWidget* pnl_tx = nullptr;
+    QWidget* pnl_rx = nullptr;
+    QWidget* pnl_both = nullptr;
+    QSplitter* AdvSplitter1 = nullptr;
+    QSplitter* AdvSplitter2 = nullptr;
+    GlyphPane* mem_trans_ = nullptr;
+    GlyphPane* mem_rec_ = nullptr;
+    GlyphPane* mem_both_ = nullptr;
+};

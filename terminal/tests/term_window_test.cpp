@@ -1,0 +1,192 @@
+// The terminal window offscreen, with a module on a pty as COM5.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "glyph_pane.h"
+#include "support/pty_small_module.h"
+#include "support/term_fixture.h"
+#include "term_window.h"
+
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "term_window_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = new QApplication(argc, argv);
+    return *instance;
+}
+
+bool pump_until(const std::function<bool()>& pred, int ms = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class TermWindow : public ::testing::Test {
+protected:
+    PtyPair pty;
+    PtyTempDir dir;
+    std::vector<QString> errors;
+
+    void SetUp() override { app(); }
+
+    Tf_main::Options options(std::vector<std::string> args = {}) {
+        Tf_main::Options o;
+        o.args = std::move(args);
+        o.settings_path = dir / "Zoltterminal.INI";
+        o.port = port_options_on_pty(pty, dir, true, 5);
+        o.error_box = [this](const QString& text, const QString& caption) {
+            errors.push_back(caption + ": " + text);
+        };
+        return o;
+    }
+    template <class T>
+    static T* child(Tf_main& w, const char* name) {
+        return w.findChild<T*>(name);
+    }
+};
+
+TEST_F(TermWindow, FirstStartWithoutSettings) {
+    Tf_main w(options());
+    EXPECT_EQ(w.size(), QSize(700, 650));
+    EXPECT_EQ(w.windowTitle(), "Zolt Terminal - disconnected");
+    EXPECT_EQ(child<QComboBox>(w, "cb_baud")->currentText(), "115200");
+    EXPECT_TRUE(child<QCheckBox>(w, "chkb_smallprot")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>(w, "rbtn_ASCII")->isChecked());
+    EXPECT_EQ(child<QComboBox>(w, "cb_fontsize")->currentText(), "14");
+    EXPECT_FALSE(w.connected());
+    EXPECT_FALSE(child<QPushButton>(w, "btn_send")->isEnabled());
+    EXPECT_EQ(child<QPushButton>(w, "btn_connect")->text(), "&Connect");
+}
+
+TEST_F(TermWindow, SettingsRoundTripByteForByte) {
+    std::string custom;
+    for (int b = 0; b < 256; ++b) custom += std::to_string(b) + "=" + std::to_string(b == 65 ? 57600 : 58112) + "\r\n";
+    const std::string stored =
+        "[Postion]\r\nwidth=640\r\nheight=480\r\ntop=10\r\nleft=20\r\nState=0\r\npnl_widht_ver=0.4\r\n"
+        "pnl_height_ver=0.3\r\n[Settings]\r\nport=7\r\nbaud=9600\r\nSmallProt=0\r\n[View]\r\nwin=7\r\n"
+        "FontSize=18\r\ncharacter=2\r\n[Font custom]\r\n" + custom;
+    {
+        std::ofstream(dir / "Zoltterminal.INI", std::ios::binary) << stored;
+    }
+    {
+        Tf_main w(options());
+        EXPECT_EQ(child<QComboBox>(w, "cb_port")->currentText(), "COM7");
+        EXPECT_EQ(child<QComboBox>(w, "cb_baud")->currentText(), "9600");
+        EXPECT_FALSE(child<QCheckBox>(w, "chkb_smallprot")->isChecked());
+        EXPECT_TRUE(child<QRadioButton>(w, "rbtn_HEX")->isChecked());
+        EXPECT_EQ(child<QComboBox>(w, "cb_fontsize")->currentText(), "18");
+        ASSERT_TRUE(w.saveSettings());
+    }
+    EXPECT_EQ(read_file(dir / "Zoltterminal.INI"), stored);
+}
+
+TEST_F(TermWindow, CommandLineConnectsAtOnce) {
+    SmallModule module(pty);
+    Tf_main w(options({"-c5", "-b9600"}));
+    EXPECT_TRUE(w.connected());
+    EXPECT_THAT(errors, ::testing::IsEmpty());
+    EXPECT_EQ(w.windowTitle(), "Zolt Terminal - COM5: 9600 baud");
+    EXPECT_EQ(pty.baud(), 9600);
+    EXPECT_EQ(child<QPushButton>(w, "btn_connect")->text(), "&Close");
+    EXPECT_TRUE(child<QPushButton>(w, "btn_send")->isEnabled());
+    w.btn_connectClick_close();
+    EXPECT_EQ(w.windowTitle(), "Zolt Terminal - disconnected");
+}
+
+TEST_F(TermWindow, ABadRateNeverStopsTheWindowFromClosing) {
+    Tf_main w(options({"-c5", "-bfast"}));
+    EXPECT_FALSE(w.connected());
+    EXPECT_THAT(errors, ::testing::ElementsAre("Error: Port is already opened!"));
+    EXPECT_TRUE(w.saveSettings());
+    EXPECT_THAT(read_file(dir / "Zoltterminal.INI"), ::testing::HasSubstr("baud=115200\r\n"));
+}
+
+TEST_F(TermWindow, APortHeldElsewhereIsRefused) {
+    Port other(port_options_on_pty(pty, dir, false, 5));
+    ASSERT_TRUE(other.Open(5, 115200));
+    Tf_main w(options({"-c5", "-b115200"}));
+    EXPECT_FALSE(w.connected());
+    EXPECT_THAT(errors, ::testing::ElementsAre("Error: Port is already opened!"));
+    EXPECT_EQ(w.windowTitle(), "Zolt Terminal - disconnected");
+}
+
+TEST_F(TermWindow, TypedLineReachesTheWireAndThePanesFollowTheMode) {
+    SmallModule module(pty);
+    Tf_main w(options({"-c5", "-b115200", "-p64"}));
+    ASSERT_TRUE(w.connected());
+    auto* send = child<QComboBox>(w, "cb_send");
+    send->setEditText(R"(AB\x41\66\\n)");
+    w.btn_sendClick();
+    ASSERT_TRUE(module.wait_until([&] { return module.data() == hex("41 42 41 42 5C 6E"); }));
+    EXPECT_EQ(send->currentText(), "");
+    EXPECT_EQ(w.history().lines.front(), R"(AB\x41\66\\n)");
+    module.queue_output(text_bytes("A"));
+    ASSERT_TRUE(pump_until([&] { return w.paneRx()->text().size() == 2 && w.paneTx()->text().size() == 12; }));
+    EXPECT_EQ(w.paneRx()->text(), std::u16string({0xE341, u' '}));
+    EXPECT_EQ(w.paneTx()->text()[0], char16_t(0xE341));
+    EXPECT_EQ(w.paneRx()->colourAt(0), Tf_main::COLOR_RX);
+    EXPECT_EQ(w.paneTx()->colourAt(0), Tf_main::COLOR_TX);
+    ASSERT_TRUE(pump_until([&] { return w.paneBoth()->text().size() == 14; }));
+
+    // HEX rebuilds every pane from the whole history.
+    child<QRadioButton>(w, "rbtn_HEX")->click();
+    ASSERT_TRUE(pump_until([&] {
+        return w.paneRx()->text() == std::u16string({0xE041, u' '}) && w.paneBoth()->text().size() == 14 &&
+               w.paneBoth()->text()[0] == 0xE041;
+    }));
+    EXPECT_EQ(w.paneTx()->text().substr(0, 4), std::u16string({0xE041, u' ', 0xE042, u' '}));
+    EXPECT_EQ(w.paneBoth()->text()[2], char16_t(0xE042));  // the sent bytes follow, in HEX
+    EXPECT_EQ(w.paneBoth()->colourAt(0), Tf_main::COLOR_TX);
+    EXPECT_EQ(w.paneBoth()->colourAt(12), Tf_main::COLOR_RX);
+
+    // Clearing the receive pane leaves the both pane.
+    w.btn_winclrxClick();
+    EXPECT_TRUE(w.paneRx()->text().empty());
+    EXPECT_EQ(w.paneBoth()->text().size(), 14u);
+}
+
+TEST_F(TermWindow, HistoryUpAndRateListKeepTheRateInUse) {
+    Tf_main w(options({"-c5", "-b9600"}));
+    ASSERT_TRUE(w.connected());
+    auto* baud = child<QComboBox>(w, "cb_baud");
+    w.FillBaudList();
+    EXPECT_EQ(baud->currentText(), "9600");
+    EXPECT_EQ(baud->count(), 11);
+    auto* send = child<QComboBox>(w, "cb_send");
+    for (const char* line : {"one", "two"}) {
+        send->setEditText(line);
+        w.btn_sendClick();
+    }
+    w.historyUp();
+    EXPECT_EQ(send->currentText(), "two");
+    w.historyUp();
+    EXPECT_EQ(send->currentText(), "one");
+    w.historyUp();
+    EXPECT_EQ(send->currentText(), "two");
+}
+
+}  // namespace
