@@ -33,15 +33,18 @@ void GlyphPane::setPaneFont(const QFont& font) {
 }
 
 void GlyphPane::wrapFrom(size_t row) {
-    if (rows_.empty() || row == 0) {
+    if (rows_.empty() || row == 0)
         rows_.assign(1, 0);
-        row = 0;
-    } else {
+    else
         rows_.resize(row + 1);
-    }
+    last_row_width_ = 0;
+    wrapTail(rows_.back());
+}
+
+void GlyphPane::wrapTail(size_t from) {
     const int width = std::max(1, viewport()->width());
-    int x = 0;
-    for (size_t i = rows_[row]; i < text_.size(); ++i) {
+    int x = last_row_width_;
+    for (size_t i = from; i < text_.size(); ++i) {
         int a = advance(text_[i]);
         if (x > 0 && x + a > width) {
             rows_.push_back(i);
@@ -56,18 +59,7 @@ void GlyphPane::append(const std::u16string& text, QColor colour) {
     if (!text.empty()) {
         if (runs_.empty() || runs_.back().colour != colour) runs_.push_back({text_.size(), colour});
         text_ += text;
-        // Only the last row and the ones after it change.
-        const int width = std::max(1, viewport()->width());
-        int x = last_row_width_;
-        for (size_t i = text_.size() - text.size(); i < text_.size(); ++i) {
-            int a = advance(text_[i]);
-            if (x > 0 && x + a > width) {
-                rows_.push_back(i);
-                x = 0;
-            }
-            x += a;
-        }
-        last_row_width_ = x;
+        wrapTail(text_.size() - text.size());  // only the last row and those after it change
     }
     updateScroll(true);
     viewport()->update();

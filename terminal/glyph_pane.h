@@ -33,7 +33,8 @@ protected:
 
 private:
     int advance(char16_t c);
-    void wrapFrom(size_t row);  // recomputes the row starts from that row on
+    void wrapFrom(size_t row);    // recomputes the row starts from that row on
+    void wrapTail(size_t from);   // wraps the glyphs from index `from` onto the last row
     void updateScroll(bool to_end);
 
     struct Run {
