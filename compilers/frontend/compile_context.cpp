@@ -15,6 +15,15 @@ CompileContext::~CompileContext()
     context_close_files(*this);
 }
 
+std::string context_model_name(const CompileContext& ctx)
+{
+    if (ctx.module_row < 0 || size_t(ctx.module_row) >= ctx.modules.size())
+        return {};
+    if (!ctx.model_name.empty())
+        return ctx.model_name;
+    return std::string(module_name(ctx.modules[size_t(ctx.module_row)]));
+}
+
 void context_close_files(CompileContext& ctx)
 {
     for (IncludeFrame& f : ctx.frames) {

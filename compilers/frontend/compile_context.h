@@ -137,6 +137,9 @@ struct CompileContext {
     // Module selection: this build's rows, the selected one (-1 until the module line).
     std::vector<ModuleInfo> modules;
     int module_row = -1;
+    // The name a step of the compiler gave the selected model for the rest of the run
+    // instead of its row's (context_model_name); empty: the row's.
+    std::string model_name;
 
     // Source: the include stack (index = level), the level (-1 = no file open), the line
     // being processed and the cursor the line handlers share.
@@ -179,6 +182,10 @@ struct CompileContext {
     // The top include frame; only while level >= 0.
     IncludeFrame& frame() { return frames[level]; }
 };
+
+// The selected model as this run names it (hand-off, programming): model_name when a step
+// set one, else the selected row's name; "" before the module line.
+std::string context_model_name(const CompileContext& ctx);
 
 // Closes every file the context still holds open (include frames, log).
 void context_close_files(CompileContext& ctx);

@@ -77,12 +77,12 @@ void kw_simulator(CompileContext& ctx, const KeywordEntry&)
         ctx.options.simulator_program = name;
         return;
     }
-    if (ctx.module_row < 0 || size_t(ctx.module_row) >= ctx.modules.size()) {
+    const std::string model = context_model_name(ctx);
+    if (model.empty()) {
         report_error(ctx, ctx.profile.no_module_msg);
         return;
     }
-    ctx.options.simulator_program =
-        program_dir(ctx) + std::string(module_name(ctx.modules[size_t(ctx.module_row)])) + ".EXE";
+    ctx.options.simulator_program = program_dir(ctx) + model + ".EXE";
 }
 
 bool handoff_run(CompileContext& ctx, const char* start_message)
@@ -111,7 +111,8 @@ bool handoff_run(CompileContext& ctx, const char* start_message)
         }
         return true;
     }
-    if (ctx.module_row >= 0 && size_t(ctx.module_row) < ctx.modules.size())
-        host.open_in_window(std::string(module_name(ctx.modules[size_t(ctx.module_row)])), upload);
+    const std::string model = context_model_name(ctx);
+    if (!model.empty())
+        host.open_in_window(model, upload);
     return true;
 }

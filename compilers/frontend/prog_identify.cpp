@@ -196,7 +196,7 @@ int prog_identify(ProgSession& s)
         std::string words = colour_words(shown.colours);
         if (s.small)
             words += ", Smallprotokoll";
-        const std::string name(module_name(mine));
+        const std::string& name = s.model;
         const long kb = long(s.memory_size + 1) / 1024;
         if (o.autoscan)
             prog_say(s, REPORT_ALL, s.prof.found_scan_format, name.c_str(), int(shown.width),
@@ -211,11 +211,11 @@ int prog_identify(ProgSession& s)
     int other = module_find_display(std::span(s.ctx.modules).first(searched), shown,
                                     ModuleMatch::EXACT);
     if (other >= 0) {
-        const std::string want(module_name(mine)), have(module_name(s.ctx.modules[size_t(other)]));
+        const std::string have(module_name(s.ctx.modules[size_t(other)]));
         prog_say(s, REPORT_ALL,
                  "ERROR: wrong Module!\r\n(Macrofile, written for QV %s does not match with "
                  "connected QV %s)\r\n",
-                 want.c_str(), have.c_str());
+                 s.model.c_str(), have.c_str());
         return -11;
     }
     if (identify_letter_ok(shown.orientation)) {

@@ -352,7 +352,7 @@ int run(ProgSession& s)
         return 0;
     }
 
-    const std::string model(module_name(ctx.modules[size_t(s.row)]));
+    const std::string& model = s.model;
     std::string line = "\r\nconnecting " + model;
     if (o.rs485_address >= 0)
         line += report_format(" with RS485 address %d", int(o.rs485_address));
@@ -435,7 +435,11 @@ int prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const std::s
     InterruptGuard guard;
     PortConfig own;
     PortConfig& pc = link_of(ctx, prof, own);
-    ProgSession s{ctx, prof, ctx.io.prog_timing ? *ctx.io.prog_timing : prof.timing, pc, path, {}, {}};
+    ProgSession s{.ctx = ctx,
+                  .prof = prof,
+                  .t = ctx.io.prog_timing ? *ctx.io.prog_timing : prof.timing,
+                  .pc = pc,
+                  .path = path};
 
     auto fail_file = [&] {
         prog_say(s, REPORT_ALL, "%s is not a valid %s File for a %s !\r\n", path.c_str(),
@@ -459,6 +463,8 @@ int prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const std::s
     s.row = ctx.module_row >= 0 ? ctx.module_row : prog_model_row(ctx.modules, s.facts.model);
     if (s.row < 0 || size_t(s.row) >= ctx.modules.size())
         return fail_file();
+    s.model = ctx.module_row >= 0 ? context_model_name(ctx)
+                                  : std::string(module_name(ctx.modules[size_t(s.row)]));
 
     int result = run(s);
     restore_protect_byte(s);

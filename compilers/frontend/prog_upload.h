@@ -28,10 +28,11 @@ struct ProgSession {
     const ProgrammerProfile& prof;
     const ProgTiming& t;
     PortConfig& pc;
-    std::string path;             // the upload file as named (for messages)
-    std::vector<uint8_t> file;
-    ProgFileFacts facts;
+    std::string path{};           // the upload file as named (for messages)
+    std::vector<uint8_t> file{};
+    ProgFileFacts facts{};
     int row = -1;                 // the module row the file is written for
+    std::string model{};          // its name as the messages give it
     bool small = false;           // the module speaks the small protocol
     int32_t memory_size = -1;     // bytes - 1; -1 when nothing answered
     bool protect_changed = false; // the write-protect test left its byte complemented

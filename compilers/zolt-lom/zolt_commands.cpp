@@ -1,6 +1,7 @@
 // The Zolt compiler's display commands and macro kinds (data for the shared encoder and
 // macro directory).
 #include "zolt-lom/zolt_commands.h"
+#include "zolt-lom/zolt_rows.h"
 
 #include <array>
 
@@ -8,10 +9,10 @@ namespace {
 
 using P = EncParams;
 
-constexpr uint64_t GRYFON = row_bit(MODULE_GRYFON34_R);
-constexpr uint64_t Z436 = row_bit(MODULE_ZOLT436_D);
-constexpr uint64_t Z418 = row_bit(MODULE_ZOLT418_C);
-constexpr uint64_t Z422 = row_bit(MODULE_ZOLT422_D);
+constexpr uint64_t GRYFON = row_bit(ZOLT_ROW_GRYFON);
+constexpr uint64_t Z436 = row_bit(ZOLT_ROW_436);
+constexpr uint64_t Z418 = row_bit(ZOLT_ROW_418);
+constexpr uint64_t Z422 = row_bit(ZOLT_ROW_422);
 
 // Model classes: {only_rows, not_rows}.
 struct Models {

@@ -7,6 +7,7 @@
 #include "zolt-lom/zolt_commands.h"
 #include "zolt-lom/zolt_profile.h"
 #include "zolt-lom/zolt_prog.h"
+#include "zolt-lom/zolt_rows.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ bool selected(const CompileContext& ctx, int row)
 
 const ImageLayout& zolt_image_layout(int row)
 {
-    return row == MODULE_ZOLT436_D ? ZOLT436_LAYOUT : ZOLT_LAYOUT;
+    return row == ZOLT_ROW_436 ? ZOLT436_LAYOUT : ZOLT_LAYOUT;
 }
 
 void zolt_end_checks(CompileContext& ctx)
@@ -43,7 +44,7 @@ void zolt_end_checks(CompileContext& ctx)
         return;
     }
     const CompileOptions& opt = ctx.options;
-    if (selected(ctx, MODULE_ZOLT436_D) && opt.eeprom_address > 0 && opt.eeprom_size_kb > 0) {
+    if (selected(ctx, ZOLT_ROW_436) && opt.eeprom_address > 0 && opt.eeprom_size_kb > 0) {
         int32_t size = opt.eeprom_size_kb * 1024;
         if (ctx.image.length > size - 2) {
             report_output(ctx,
@@ -78,8 +79,8 @@ bool zolt_write_outputs(CompileContext& ctx)
 std::vector<std::string> zolt_memory_overview(CompileContext& ctx)
 {
     const ResourceStats& res = ctx.resources;
-    const bool gryfon = selected(ctx, MODULE_GRYFON34_R);
-    const bool z436 = selected(ctx, MODULE_ZOLT436_D);
+    const bool gryfon = selected(ctx, ZOLT_ROW_GRYFON);
+    const bool z436 = selected(ctx, ZOLT_ROW_436);
     const int32_t system = zolt_data_start(ctx.module_row) + 2 +
                            macro_group_bytes(ctx, ZOLT_GROUP_SYSTEM) +
                            macro_group_bytes(ctx, ZOLT_GROUP_WAKE_UP);

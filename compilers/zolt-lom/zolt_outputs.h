@@ -20,8 +20,11 @@ const ImageLayout& zolt_image_layout(int row);
 // Record form, block rule and closing record of the Zolt compiler's upload files.
 const UploadFormat& zolt_upload_format();
 
-// The header texts for the selected model (Zolt418-C's name is cut to "Zolt418" here, in
-// the module table, for the rest of the run).
+// The model name the upload header gives: Zolt418-C's name is cut to "Zolt418".
+std::string zolt_header_model_name(int row, const std::string& name);
+
+// The header texts for the selected model; the model keeps the header's name for the rest of
+// the run (ctx.model_name: the hand-off and the programmer use it).
 std::string zolt_upload_header(CompileContext& ctx, const FinishedImage& done, int32_t block_size);
 
 // The whole upload file of a finished image: header, records over the image from address 0.

@@ -16,11 +16,12 @@
 #include "zolt-lom/zolt_outputs.h"
 #include "zolt-lom/zolt_prog.h"
 #include "zolt-lom/zolt_resources.h"
+#include "zolt-lom/zolt_rows.h"
 
 namespace {
 
-constexpr uint64_t GRYFON = row_bit(MODULE_GRYFON34_R);
-constexpr uint64_t Z436 = row_bit(MODULE_ZOLT436_D);
+constexpr uint64_t GRYFON = row_bit(ZOLT_ROW_GRYFON);
+constexpr uint64_t Z436 = row_bit(ZOLT_ROW_436);
 
 int32_t* object_file(CompileContext& c) { return &c.options.object_file; }
 int32_t* verify(CompileContext& c) { return &c.options.verify; }
@@ -147,7 +148,7 @@ CompilerProfile make_profile()
     p.name = "Zoltcompiler";
     p.banner = "Zolt Macro-Compiler for\r\n"
                "QV Zolt418-C, QV Zolt422-D, QV Zolt436-D and QV Gryfon34-R\r\n\r\n";
-    p.module_build = ModuleTableBuild::ZOLT;
+    p.module_build = ZOLT_TABLE;
     p.keywords = ZOLT_KEYWORDS;
     p.baud_rates = ZOLT_RATES;
     p.data_start = zolt_data_start;
@@ -170,7 +171,7 @@ CompilerProfile make_profile()
 
 int32_t zolt_data_start(int row)
 {
-    return row == MODULE_ZOLT436_D ? 0xE30 : 0x1700;
+    return row == ZOLT_ROW_436 ? 0xE30 : 0x1700;
 }
 
 const CompilerProfile& zolt_profile()

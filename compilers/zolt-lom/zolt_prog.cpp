@@ -4,6 +4,7 @@
 #include <array>
 
 #include "frontend/prog_upload.h"
+#include "zolt-lom/zolt_rows.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ ProgrammerProfile make()
     p.close_command = CLOSE;
     p.first_frame = FIRST_FRAME;
     p.protect_address = 0x022F;
-    p.quiet_row = MODULE_GRYFON34_R;
+    p.quiet_row = ZOLT_ROW_GRYFON;
     p.last_named_row = 18;
     p.letter_test = true;
     p.memory_word = "EEPROM";

@@ -6,6 +6,7 @@
 #include "frontend/compile_context.h"
 #include "frontend/expr_tables.h"
 #include "platform/ascii.h"
+#include "zolt-lom/zolt_rows.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ public:
         if (kind != ExprResourceKind::Picture || number < 0 ||
             static_cast<size_t>(number) >= image.picture_table.size())
             return 0;
-        const ZoltPictureLayout layout = ctx_.module_row == MODULE_ZOLT436_D    ? ZoltPictureLayout::Zolt436
-                                         : ctx_.module_row == MODULE_GRYFON34_R ? ZoltPictureLayout::Gryfon
+        const ZoltPictureLayout layout = ctx_.module_row == ZOLT_ROW_436    ? ZoltPictureLayout::Zolt436
+                                         : ctx_.module_row == ZOLT_ROW_GRYFON ? ZoltPictureLayout::Gryfon
                                                                                 : ZoltPictureLayout::Plain;
         return zolt_picture_extent(stored(), image.picture_table[static_cast<size_t>(number)],
                                    layout, selector);

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "frontend/report.h"
+#include "zolt-lom/zolt_rows.h"
 
 namespace {
 
@@ -47,23 +48,24 @@ const UploadFormat& zolt_upload_format()
     return format;
 }
 
+std::string zolt_header_model_name(int row, const std::string& name)
+{
+    return row == ZOLT_ROW_418 ? name.substr(0, 7) : name;
+}
+
 std::string zolt_upload_header(CompileContext& ctx, const FinishedImage& done, int32_t block_size)
 {
     const int row = ctx.module_row;
     if (row < 0 || size_t(row) >= ctx.modules.size())
         return {};
-    ModuleInfo& module = ctx.modules[size_t(row)];
-    if (row == MODULE_ZOLT418_C) {
-        const std::string cut(module_name(module).substr(0, 7));  // the view points into module
-        module_set_name(module, cut);
-    }
-    const bool z436 = row == MODULE_ZOLT436_D;
-    const char* format = z436 ? HEADER_436 : row == MODULE_GRYFON34_R ? HEADER_GRYFON : HEADER_OTHER;
+    const ModuleInfo& module = ctx.modules[size_t(row)];
+    ctx.model_name = zolt_header_model_name(row, context_model_name(ctx));
+    const bool z436 = row == ZOLT_ROW_436;
+    const char* format = z436 ? HEADER_436 : row == ZOLT_ROW_GRYFON ? HEADER_GRYFON : HEADER_OTHER;
     const int y1 = z436 ? 20 : 26, y2 = z436 ? 35 : 39;
     const int right = module.width - 1;
     const int end = done.length / std::max(block_size, 1);
-    const std::string name(module_name(module));
-    std::string header = report_format(format, name.c_str(), ctx.title.c_str(), done.length,
+    std::string header = report_format(format, ctx.model_name.c_str(), ctx.title.c_str(), done.length,
                                        unsigned(done.check), 0, y1, right, y2, end, 0, y1,
                                        right, y2, end);
     const CompileOptions& opt = ctx.options;

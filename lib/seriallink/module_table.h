@@ -70,6 +70,34 @@ enum ModuleRow : int {
     MODULE_ROW_COUNT
 };
 
+// Where a row of the full table stands in one program's table: its index there, or -1 when
+// the program does not carry it (the LOM compilers carry TFT rows of their own in place of
+// the full table's). Code that means a model by its row looks it up in its own program's
+// table this way, never by the full table's index.
+constexpr int module_build_row(ModuleTableBuild build, ModuleRow row)
+{
+    if (row < 0 || row >= MODULE_ROW_COUNT)
+        return -1;
+    switch (build) {
+    case ModuleTableBuild::HARDCOPY: return row;
+    case ModuleTableBuild::WEXO: return row <= MODULE_WEXO418_C ? row : -1;
+    case ModuleTableBuild::ZOLT: return row <= MODULE_GRYFON34_R ? row : -1;
+    case ModuleTableBuild::ZOLTTFT: return row <= MODULE_ZOLTTFT72_R ? row : -1;
+    case ModuleTableBuild::LOM:
+        return row <= MODULE_ZOLT450_E     ? row
+               : row == MODULE_ZOLTTFT66_R ? 14
+               : row == MODULE_ZOLTTFT72_R ? 17
+                                           : -1;
+    case ModuleTableBuild::LOM450:
+        return row <= MODULE_ZOLT418_C     ? row
+               : row == MODULE_ZOLT436_D   ? 11
+               : row == MODULE_ZOLT450_E   ? 12
+               : row == MODULE_ZOLTTFT66_R ? 13
+                                           : -1;
+    }
+    return -1;
+}
+
 // A display as a module reports it in its identification answer.
 struct ModuleDisplay {
     int32_t width;

@@ -156,7 +156,7 @@ TEST(Handoff, RunningWindowOfTheModelGetsThePath)
 {
     struct Case {
         int row;
-        std::string model;  // the module table's name at hand-off time
+        std::string model;  // the model's name at hand-off time
         bool running;
     } cases[] = {
         {MODULE_ZOLT436_D, "Zolt436-D", true},
@@ -172,8 +172,7 @@ TEST(Handoff, RunningWindowOfTheModelGetsThePath)
         if (c.running)
             sys.windows = {"Other", c.model};
         ctx.module_row = c.row;
-        if (c.row >= 0)
-            module_set_name(ctx.modules[size_t(c.row)], c.model);
+        ctx.model_name = c.model;
         ctx.upload_path = "demo.EEP";
         EXPECT_TRUE(handoff_run(ctx, "start\r\n"));
         EXPECT_TRUE(sys.started.empty());

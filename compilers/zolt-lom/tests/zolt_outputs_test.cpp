@@ -104,8 +104,9 @@ TEST(ZoltUpload, EmptyZolt418ImageInTwentyFourRecords)
         address += len;
     }
     EXPECT_EQ(eep.substr(at), std::string("\x1BX\x02\x1B&E\0\0\0\0J", 11));
-    // The model's name stays cut for the rest of the run.
-    EXPECT_EQ(module_name(run.ctx->modules[MODULE_ZOLT418_C]), "Zolt418");
+    // The model's name stays cut for the rest of the run; the module table keeps its rows.
+    EXPECT_EQ(run.ctx->model_name, "Zolt418");
+    EXPECT_EQ(module_name(run.ctx->modules[MODULE_ZOLT418_C]), "Zolt418-C");
 }
 
 TEST(ZoltUpload, I2cEepromSecondHeader)

@@ -46,6 +46,33 @@ TEST(ModuleTable, EachProgramCarriesItsRows) {
     EXPECT_EQ(lom[16].family, 'C');
 }
 
+// Every full-table row a program carries is found at its own index with the same data; a row
+// it does not carry (or carries a differing row of its own for) gives -1.
+TEST(ModuleTable, FullRowsInEachProgramsTable) {
+    const ModuleTableBuild builds[] = {ModuleTableBuild::HARDCOPY, ModuleTableBuild::WEXO,
+                                       ModuleTableBuild::ZOLT, ModuleTableBuild::ZOLTTFT,
+                                       ModuleTableBuild::LOM, ModuleTableBuild::LOM450};
+    const auto full = module_table_full();
+    for (ModuleTableBuild build : builds) {
+        const std::vector<ModuleInfo> own = module_table(build);
+        for (int row = 0; row < MODULE_ROW_COUNT; ++row) {
+            const int at = module_build_row(build, ModuleRow(row));
+            const ModuleInfo& want = full[size_t(row)];
+            int same = -1;
+            for (size_t i = 0; i < own.size(); ++i)
+                if (module_name(own[i]) == module_name(want) && own[i].width == want.width &&
+                    own[i].height == want.height && own[i].orientation == want.orientation &&
+                    own[i].colours == want.colours && own[i].family == want.family &&
+                    own[i].text_limit == want.text_limit)
+                    same = int(i);
+            EXPECT_EQ(at, same) << int(build) << " " << module_name(want);
+        }
+    }
+    EXPECT_EQ(module_build_row(ModuleTableBuild::LOM450, MODULE_ZOLT450_E), 12);
+    EXPECT_EQ(module_build_row(ModuleTableBuild::ZOLT, MODULE_WEXO406_C), -1);
+    EXPECT_EQ(module_build_row(ModuleTableBuild::ZOLT, MODULE_ROW_COUNT), -1);
+}
+
 TEST(ModuleTable, FullTableRowsAsListed) {
     auto full = module_table_full();
     ASSERT_EQ(full.size(), 22u);
