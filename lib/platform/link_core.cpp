@@ -10,6 +10,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <poll.h>
 #include <random>
 #include <set>
@@ -17,16 +18,22 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
 
 constexpr uint64_t TAG_LISTEN = 1ull << 63;
 constexpr uint64_t TAG_EVENT = 1ull << 62;
-constexpr int REPLY_WRITE_MS = 200;
-constexpr size_t READ_CHUNK = 1 << 16;
+constexpr uint64_t TAG_TIMER = 1ull << 61;
+constexpr size_t READ_CHUNK = 1 << 16;     // read from one connection per turn
+constexpr size_t DISPATCH_BATCH = 32;      // messages of one connection per round
+constexpr int DISPATCH_ROUNDS = 16;        // rounds per link_dispatch call
+constexpr int ACCEPT_PAUSE_MS = 100;       // out of descriptors: wait before accepting again
 
 uint64_t now_ms()
 {
@@ -45,14 +52,30 @@ struct Endpoint {
     LinkHandler handler;
     int lock_fd = -1;
     int listen_fd = -1;
+    bool listening = true;    // false while accepting is paused for want of descriptors
+    bool info_dirty = false;  // the info file is rewritten once at the end of the round
 };
 
-// A connection some program opened to one of our endpoints.
+struct Queued {
+    LinkMessage m;
+    uint32_t seq = 0;
+};
+
+// Where messages come from: a connection some program opened to one of our endpoints, or
+// (id 0, no descriptor) this program itself. Each source keeps its own queue, so one busy
+// sender cannot hold up the others: dispatch takes turns.
 struct InConn {
     int fd = -1;
     uint32_t target = 0;
     std::vector<uint8_t> buf;
-    bool paused = false;
+    bool paused = false;       // not read until its queue drains
+    std::deque<Queued> queue;  // read, not yet handled
+    size_t sends = 0;          // SENDs in queue
+    bool ready = false;        // listed in Link::ready
+    std::vector<uint8_t> out;  // replies the peer has not taken yet
+    bool want_out = false;     // EPOLLOUT is registered
+    uint64_t active_ms = 0;    // when it last delivered a frame (or was accepted)
+    bool talked = false;       // it has delivered a frame
 };
 
 // Our connection to another program's endpoint. Every writer appends whole frames to
@@ -68,25 +91,22 @@ struct OutConn {
     std::map<uint32_t, int32_t> replies;  // answers that arrived for them
 };
 
-struct Queued {
-    LinkMessage m;
-    uint32_t seq = 0;
-};
-
 }  // namespace
 
 struct Link {
     std::string dir;
     int epfd = -1;
     int evfd = -1;
+    int timerfd = -1;
     std::map<uint32_t, std::unique_ptr<Endpoint>> eps;
     std::map<uint64_t, std::unique_ptr<InConn>> ins;
+    InConn local;                  // messages this program gives its own endpoints
+    std::deque<uint64_t> ready;    // sources with queued messages, in turn order
     std::map<uint32_t, std::shared_ptr<OutConn>> outs;
-    std::deque<Queued> queue;
     size_t queued_sends = 0;
-    bool any_paused = false;
     bool event_signalled = false;
-    size_t read_limit = LINK_QUEUE_LIMIT;  // raised while waiting for an answer
+    size_t read_limit = LINK_QUEUE_LIMIT;  // per source; raised while waiting for an answer
+    size_t max_connections = LINK_MAX_CONNECTIONS;
     uint64_t next_conn = 1;
     uint32_t next_seq = 1;
     uint32_t default_sender = 0;
@@ -97,14 +117,43 @@ struct Link {
 
 // ---- helpers ----------------------------------------------------------------------------
 
-static void close_in(Link& L, uint64_t id)
+static InConn* source(Link& L, uint64_t id)
+{
+    if (id == 0)
+        return &L.local;
+    auto it = L.ins.find(id);
+    return it == L.ins.end() ? nullptr : it->second.get();
+}
+
+static void update_events(Link& L, uint64_t id, InConn& c)
+{
+    if (c.fd < 0)
+        return;
+    epoll_event ev {};
+    ev.events = (c.paused ? 0u : uint32_t(EPOLLIN)) | (c.out.empty() ? 0u : uint32_t(EPOLLOUT));
+    ev.data.u64 = id;
+    epoll_ctl(L.epfd, EPOLL_CTL_MOD, c.fd, &ev);
+    c.want_out = !c.out.empty();
+}
+
+// Closes a connection. What it delivered before is still handled (drop_queue false), as
+// it would be had it stayed open; the record goes once its queue is empty.
+static void close_in(Link& L, uint64_t id, bool drop_queue = false)
 {
     auto it = L.ins.find(id);
     if (it == L.ins.end())
         return;
-    epoll_ctl(L.epfd, EPOLL_CTL_DEL, it->second->fd, nullptr);
-    close(it->second->fd);
-    L.ins.erase(it);
+    InConn& c = *it->second;
+    if (c.fd >= 0) {
+        epoll_ctl(L.epfd, EPOLL_CTL_DEL, c.fd, nullptr);
+        close(c.fd);
+        c.fd = -1;
+    }
+    c.out.clear();
+    if (drop_queue || c.queue.empty()) {
+        L.queued_sends -= c.sends;
+        L.ins.erase(it);  // a stale id left in L.ready is skipped
+    }
 }
 
 // Closes our connection to target; with only set, only when that is still the one in use
@@ -132,15 +181,63 @@ static void signal_event(Link& L)
     L.event_signalled = true;
 }
 
-static void enqueue(Link& L, const LinkMessage& m, uint32_t seq)
+static void enqueue(Link& L, uint64_t id, InConn& c, const LinkMessage& m, uint32_t seq)
 {
-    L.queue.push_back({m, seq});
-    if (m.kind == LINK_SEND)
+    c.queue.push_back({m, seq});
+    if (m.kind == LINK_SEND) {
+        ++c.sends;
         ++L.queued_sends;
+    }
+    if (!c.ready) {
+        c.ready = true;
+        L.ready.push_back(id);
+    }
     signal_event(L);
 }
 
 static void read_in(Link& L, uint64_t id);
+
+// Open connections of target (0: of every endpoint).
+static size_t connections_of(const Link& L, uint32_t target)
+{
+    size_t n = 0;
+    for (auto& [id, c] : L.ins)
+        n += (target == 0 || c->target == target) && c->fd >= 0;
+    return n;
+}
+
+// Connections all endpoints together may hold: half the descriptors the process may open,
+// so that the program keeps room for its files and ports however many peers connect.
+static size_t connection_budget()
+{
+    rlimit rl {};
+    if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY)
+        return SIZE_MAX;
+    return std::max<size_t>(size_t(rl.rlim_cur) / 2, 8);
+}
+
+// Closes the connection that has been quiet longest (of target, or of any endpoint when
+// target is 0), preferring one with nothing queued. False when there is none.
+static bool evict_idle(Link& L, uint32_t target)
+{
+    // Rank: idle (nothing queued either way) before busy, silent since it was accepted
+    // before having talked, then the longest quiet.
+    uint64_t best = 0;
+    std::tuple<bool, bool, uint64_t> best_rank {false, false, UINT64_MAX};
+    for (auto& [id, c] : L.ins) {
+        if ((target && c->target != target) || c->fd < 0)
+            continue;
+        std::tuple<bool, bool, uint64_t> rank {!(c->queue.empty() && c->out.empty()), c->talked, c->active_ms};
+        if (best == 0 || rank < best_rank) {
+            best = id;
+            best_rank = rank;
+        }
+    }
+    if (best == 0)
+        return false;
+    close_in(L, best, true);
+    return true;
+}
 
 static bool add_in(Link& L, uint32_t target, int fd)
 {
@@ -148,10 +245,18 @@ static bool add_in(Link& L, uint32_t target, int fd)
         close(fd);
         return false;
     }
+    // Each endpoint serves a bounded number of connections: a newcomer displaces the one
+    // that has been quiet longest, so idle connections cannot lock others out.
+    while (connections_of(L, target) >= L.max_connections && evict_idle(L, target)) {
+    }
+    size_t budget = connection_budget();
+    while (connections_of(L, 0) >= budget && evict_idle(L, 0)) {
+    }
     uint64_t id = L.next_conn++;
     auto c = std::make_unique<InConn>();
     c->fd = fd;
     c->target = target;
+    c->active_ms = now_ms();
     epoll_event ev {};
     ev.events = EPOLLIN;
     ev.data.u64 = id;
@@ -164,74 +269,141 @@ static bool add_in(Link& L, uint32_t target, int fd)
     return true;
 }
 
+static void set_listening(Link& L, Endpoint& ep, bool on)
+{
+    epoll_event ev {};
+    ev.events = on ? uint32_t(EPOLLIN) : 0u;
+    ev.data.u64 = TAG_LISTEN | ep.info.handle;
+    epoll_ctl(L.epfd, EPOLL_CTL_MOD, ep.listen_fd, &ev);
+    ep.listening = on;
+}
+
+// Out of descriptors: make room by dropping the quietest connection; when there is none to
+// drop, stop accepting for a moment (a timer turns it back on) instead of spinning.
+static bool accept_out_of_descriptors(Link& L, Endpoint& ep)
+{
+    if (evict_idle(L, 0))
+        return true;
+    set_listening(L, ep, false);
+    itimerspec t {};
+    t.it_value.tv_nsec = long(ACCEPT_PAUSE_MS) * 1000000L;
+    timerfd_settime(L.timerfd, 0, &t, nullptr);
+    return false;
+}
+
 static void accept_all(Link& L, uint32_t handle)
 {
     auto it = L.eps.find(handle);
     if (it == L.eps.end())
         return;
-    for (;;) {
-        int fd = accept4(it->second->listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0)
-            return;
-        add_in(L, handle, fd);
+    Endpoint& ep = *it->second;
+    for (int n = 0; n < 64; ++n) {  // a bounded batch per turn; the rest come next turn
+        int fd = accept4(ep.listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            add_in(L, handle, fd);
+            continue;
+        }
+        if ((errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) &&
+            accept_out_of_descriptors(L, ep))
+            continue;
+        return;
     }
+}
+
+static void resume_listening(Link& L)
+{
+    uint64_t v;
+    (void)!read(L.timerfd, &v, sizeof v);
+    for (auto& [h, ep] : L.eps)
+        if (!ep->listening)
+            set_listening(L, *ep, true);
 }
 
 static void pause_in(Link& L, uint64_t id, InConn& c, bool pause)
 {
-    epoll_event ev {};
-    ev.events = pause ? 0u : uint32_t(EPOLLIN);
-    ev.data.u64 = id;
-    epoll_ctl(L.epfd, EPOLL_CTL_MOD, c.fd, &ev);
+    if (c.paused == pause)
+        return;
     c.paused = pause;
-    if (pause)
-        L.any_paused = true;
+    update_events(L, id, c);
 }
 
-// Reads what a connection holds and queues its frames; closes it on end or on bad bytes.
+// Reads one chunk from a connection and queues its frames; closes it on end or on bad
+// bytes. One chunk per turn keeps a flooding peer from starving the others.
 static void read_in(Link& L, uint64_t id)
 {
-    auto it = L.ins.find(id);
-    if (it == L.ins.end())
+    InConn* cp = source(L, id);
+    if (!cp || id == 0 || cp->fd < 0)
         return;
-    InConn& c = *it->second;
-    bool gone = false;
-    while (L.queue.size() < L.read_limit) {
-        size_t old = c.buf.size();
-        c.buf.resize(old + READ_CHUNK);
-        ssize_t n = read(c.fd, c.buf.data() + old, READ_CHUNK);
-        c.buf.resize(old + size_t(std::max<ssize_t>(n, 0)));
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
-            gone = true;
-        if (n <= 0)
-            break;
-        size_t pos = 0;
-        LinkFrame f;
-        for (;;) {
-            LinkDecode d = link_frame_decode(std::span(c.buf).subspan(pos), f);
-            if (d == LinkDecode::NEED_MORE)
-                break;
-            if (d == LinkDecode::BAD || f.kind == LINK_REPLY) {
-                close_in(L, id);
-                return;
-            }
-            pos += LINK_FRAME_SIZE;
-            LinkMessage m;
-            m.kind = LinkKind(f.kind);
-            m.target = c.target;
-            m.sender = f.sender;
-            m.conn = id;
-            m.msg = f.msg;
-            m.wparam = f.wparam;
-            m.lparam = f.lparam;
-            enqueue(L, m, f.seq);
-        }
-        c.buf.erase(c.buf.begin(), c.buf.begin() + long(pos));
-    }
-    if (gone)
-        close_in(L, id);
-    else if (L.queue.size() >= L.read_limit)
+    InConn& c = *cp;
+    if (c.queue.size() >= L.read_limit) {
         pause_in(L, id, c, true);
+        return;
+    }
+    size_t old = c.buf.size();
+    c.buf.resize(old + READ_CHUNK);
+    ssize_t n = read(c.fd, c.buf.data() + old, READ_CHUNK);
+    c.buf.resize(old + size_t(std::max<ssize_t>(n, 0)));
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+        close_in(L, id);
+        return;
+    }
+    if (n < 0)
+        return;
+    size_t pos = 0;
+    LinkFrame f;
+    for (;;) {
+        LinkDecode d = link_frame_decode(std::span(c.buf).subspan(pos), f);
+        if (d == LinkDecode::NEED_MORE)
+            break;
+        if (d == LinkDecode::BAD || f.kind == LINK_REPLY) {
+            close_in(L, id);
+            return;
+        }
+        pos += LINK_FRAME_SIZE;
+        LinkMessage m;
+        m.kind = LinkKind(f.kind);
+        m.target = c.target;
+        m.sender = f.sender;
+        m.conn = id;
+        m.msg = f.msg;
+        m.wparam = f.wparam;
+        m.lparam = f.lparam;
+        enqueue(L, id, c, m, f.seq);
+    }
+    c.buf.erase(c.buf.begin(), c.buf.begin() + long(pos));
+    if (pos > 0) {
+        c.active_ms = now_ms();
+        c.talked = true;
+    }
+    if (c.queue.size() >= L.read_limit)
+        pause_in(L, id, c, true);
+}
+
+// Writes queued replies as far as the peer takes them. A peer that lets its replies pile
+// up (it never reads) is dropped.
+static void flush_replies(Link& L, uint64_t id, InConn& c)
+{
+    if (c.fd < 0) {
+        c.out.clear();
+        return;
+    }
+    while (!c.out.empty()) {
+        ssize_t n = send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            c.out.erase(c.out.begin(), c.out.begin() + n);
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            break;
+        close_in(L, id);
+        return;
+    }
+    if (c.out.size() > LINK_REPLY_QUEUE_LIMIT) {
+        close_in(L, id);
+        return;
+    }
+    if (c.want_out != !c.out.empty())
+        update_events(L, id, c);
 }
 
 // Accepts and reads whatever is ready now, without waiting.
@@ -247,39 +419,38 @@ static void service_io(Link& L)
             uint64_t v;
             (void)!read(L.evfd, &v, sizeof v);
             L.event_signalled = false;
-        } else
-            read_in(L, tag);
+        } else if (tag & TAG_TIMER) {
+            resume_listening(L);
+        } else {
+            if (evs[i].events & EPOLLOUT)
+                if (InConn* c = source(L, tag))
+                    flush_replies(L, tag, *c);
+            if (evs[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR))
+                read_in(L, tag);
+        }
     }
 }
 
 static void write_reply(Link& L, uint64_t conn, uint32_t seq, int32_t result)
 {
-    auto it = L.ins.find(conn);
-    if (it == L.ins.end())
+    InConn* c = conn ? source(L, conn) : nullptr;
+    if (!c)
         return;
     LinkFrame f;
     f.kind = LINK_REPLY;
     f.seq = seq;
     f.result = result;
-    std::vector<uint8_t> bytes;
-    link_frame_encode(f, bytes);
-    size_t done = 0;
-    uint64_t deadline = now_ms() + REPLY_WRITE_MS;
-    while (done < bytes.size()) {
-        ssize_t n = send(it->second->fd, bytes.data() + done, bytes.size() - done,
-                         MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            done += size_t(n);
-            continue;
+    link_frame_encode(f, c->out);
+    flush_replies(L, conn, *c);
+}
+
+static void write_dirty_infos(Link& L)
+{
+    for (auto& [h, ep] : L.eps)
+        if (ep->info_dirty) {
+            ep->info_dirty = false;
+            link_info_write(L.dir, ep->info);
         }
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            pollfd p {it->second->fd, POLLOUT, 0};
-            if (remaining_ms(deadline) > 0 && poll(&p, 1, remaining_ms(deadline)) >= 0)
-                continue;
-        }
-        close_in(L, conn);
-        return;
-    }
 }
 
 static void handle(Link& L, const Queued& q)
@@ -288,8 +459,11 @@ static void handle(Link& L, const Queued& q)
     auto it = L.eps.find(m.target);
     int32_t result = 0;
     if (it != L.eps.end()) {
-        if (m.kind == LINK_CTRL && m.msg == LINK_CTRL_ACTIVATE)
-            link_set_active(L, m.target);
+        if (m.kind == LINK_CTRL && m.msg == LINK_CTRL_ACTIVATE) {
+            // Many activations in a row cost one write of the info file.
+            it->second->info.stamp = link_stamp_now();
+            it->second->info_dirty = true;
+        }
         LinkHandler h = it->second->handler;  // the handler may destroy its endpoint
         if (h)
             result = h(m);
@@ -298,33 +472,93 @@ static void handle(Link& L, const Queued& q)
         write_reply(L, m.conn, q.seq, result);
 }
 
+// Takes the next message of a source off its queue.
+static Queued take(Link& L, InConn& c)
+{
+    Queued q = c.queue.front();
+    c.queue.pop_front();
+    if (q.m.kind == LINK_SEND) {
+        --c.sends;
+        --L.queued_sends;
+    }
+    return q;
+}
+
+static void maybe_resume(Link& L, uint64_t id, InConn& c)
+{
+    if (id != 0 && c.paused && c.queue.size() < L.read_limit / 2)
+        pause_in(L, id, c, false);
+}
+
 // Handles queued sends only (posts wait for the next dispatch), as a program does while it
 // waits for an answer of its own.
 static void run_sends(Link& L)
 {
     while (L.queued_sends > 0) {
-        auto it = std::find_if(L.queue.begin(), L.queue.end(),
-                               [](const Queued& q) { return q.m.kind == LINK_SEND; });
-        if (it == L.queue.end()) {
-            L.queued_sends = 0;
-            break;
+        bool any = false;
+        std::vector<uint64_t> ids;
+        if (L.local.sends)
+            ids.push_back(0);
+        for (auto& [id, c] : L.ins)
+            if (c->sends)
+                ids.push_back(id);
+        for (uint64_t id : ids) {
+            InConn* c = source(L, id);
+            if (!c || c->sends == 0)
+                continue;
+            auto it = std::find_if(c->queue.begin(), c->queue.end(),
+                                   [](const Queued& q) { return q.m.kind == LINK_SEND; });
+            if (it == c->queue.end())
+                continue;
+            Queued q = *it;
+            c->queue.erase(it);
+            --c->sends;
+            --L.queued_sends;
+            any = true;
+            handle(L, q);
         }
-        Queued q = *it;
-        L.queue.erase(it);
-        --L.queued_sends;
-        handle(L, q);
+        if (!any)
+            break;
     }
+    write_dirty_infos(L);
+}
+
+// One round: every source with queued messages handles up to DISPATCH_BATCH of them.
+static int dispatch_round(Link& L)
+{
+    int count = 0;
+    size_t turns = L.ready.size();
+    for (size_t i = 0; i < turns && !L.ready.empty(); ++i) {
+        uint64_t id = L.ready.front();
+        L.ready.pop_front();
+        InConn* c = source(L, id);
+        if (!c)
+            continue;
+        c->ready = false;
+        for (size_t k = 0; k < DISPATCH_BATCH && c && !c->queue.empty(); ++k) {
+            handle(L, take(L, *c));
+            ++count;
+            c = source(L, id);  // the handler may have closed it
+        }
+        if (!c)
+            continue;
+        if (!c->queue.empty()) {
+            c->ready = true;
+            L.ready.push_back(id);
+        } else if (id != 0 && c->fd < 0) {
+            L.ins.erase(id);  // closed, and everything it delivered is handled
+            continue;
+        }
+        maybe_resume(L, id, *c);
+    }
+    write_dirty_infos(L);
+    return count;
 }
 
 static void resume_reading(Link& L)
 {
-    if (!L.any_paused || L.queue.size() >= L.read_limit / 2)
-        return;
-    L.any_paused = false;
     for (auto& [id, c] : L.ins)
-        if (c->paused)
-            pause_in(L, id, *c, false);
-    L.any_paused = false;
+        maybe_resume(L, id, *c);
 }
 
 static int connect_to(Link& L, uint32_t target)
@@ -420,7 +654,12 @@ struct WaitReading {
     Link& L;
     size_t before;
     explicit WaitReading(Link& link) : L(link), before(link.read_limit) { L.read_limit = LINK_WAIT_QUEUE_LIMIT; }
-    ~WaitReading() { L.read_limit = before; }
+    ~WaitReading()
+    {
+        L.read_limit = before;
+        if (!L.ready.empty())
+            signal_event(L);  // posts that came meanwhile wait for the next dispatch
+    }
 };
 
 template <class Done>
@@ -464,27 +703,36 @@ static bool out_wait(Link& L, uint32_t target, const std::shared_ptr<OutConn>& o
 static bool write_frames(Link& L, uint32_t target, const std::vector<uint8_t>& bytes,
                          std::shared_ptr<OutConn>* used = nullptr)
 {
-    std::shared_ptr<OutConn> o = out_conn(L, target);
-    if (!o)
-        return false;
-    if (used)
-        *used = o;
-    o->pending.insert(o->pending.end(), bytes.begin(), bytes.end());
-    o->appended += bytes.size();
-    uint64_t end = o->appended;
-    // A large batch may take long to go out; only a receiver that takes nothing for
-    // LINK_POST_TIMEOUT_MS makes the post fail.
-    for (;;) {
-        uint64_t before = o->written;
-        bool moved = out_wait(L, target, o, now_ms() + uint64_t(L.post_timeout_ms),
-                              [&] { return o->written >= end || o->written != before; });
-        if (o->written >= end)
-            return true;
-        if (!moved) {
-            close_out(L, target, o.get());  // part of the frames may have gone: the stream is unusable
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool reused = L.outs.count(target) != 0;
+        std::shared_ptr<OutConn> o = out_conn(L, target);
+        if (!o)
             return false;
+        if (used)
+            *used = o;
+        o->pending.insert(o->pending.end(), bytes.begin(), bytes.end());
+        o->appended += bytes.size();
+        uint64_t end = o->appended;
+        uint64_t begin = end - bytes.size();
+        // A large batch may take long to go out; only a receiver that takes nothing for
+        // LINK_POST_TIMEOUT_MS makes the post fail.
+        for (;;) {
+            uint64_t before = o->written;
+            bool moved = out_wait(L, target, o, now_ms() + uint64_t(L.post_timeout_ms),
+                                  [&] { return o->written >= end || o->written != before; });
+            if (o->written >= end)
+                return true;
+            if (!moved)
+                break;
         }
+        bool dropped = o->closed;
+        close_out(L, target, o.get());  // part of the frames may have gone: the stream is unusable
+        // A receiver may drop a connection that stayed quiet; when none of these frames got
+        // out, they go once more over a new connection.
+        if (!(reused && dropped && o->written <= begin))
+            return false;
     }
+    return false;
 }
 
 static LinkFrame frame_of(const Link& L, LinkKind kind, uint32_t msg, uint32_t w, uint32_t l)
@@ -514,7 +762,7 @@ static LinkMessage local_message(const Link& L, uint32_t target, LinkKind kind, 
 
 static void give_local(Link& L, uint32_t target, LinkKind kind, uint32_t msg, uint32_t w, uint32_t l)
 {
-    enqueue(L, local_message(L, target, kind, msg, w, l), 0);
+    enqueue(L, 0, L.local, local_message(L, target, kind, msg, w, l), 0);
 }
 
 // ---- public -------------------------------------------------------------------------------
@@ -528,9 +776,10 @@ void LinkDeleter::operator()(Link* L) const
     while (!L->outs.empty())
         close_out(*L, L->outs.begin()->first);
     while (!L->ins.empty())
-        close_in(*L, L->ins.begin()->first);
+        close_in(*L, L->ins.begin()->first, true);
     close(L->epfd);
     close(L->evfd);
+    close(L->timerfd);
     delete L;
 }
 
@@ -543,10 +792,15 @@ LinkPtr link_open(const std::string& dir_in, std::string* error)
     L->dir = dir;
     L->epfd = epoll_create1(EPOLL_CLOEXEC);
     L->evfd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    L->timerfd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     epoll_event ev {};
     ev.events = EPOLLIN;
     ev.data.u64 = TAG_EVENT;
-    if (L->epfd < 0 || L->evfd < 0 || epoll_ctl(L->epfd, EPOLL_CTL_ADD, L->evfd, &ev) != 0) {
+    epoll_event tev {};
+    tev.events = EPOLLIN;
+    tev.data.u64 = TAG_TIMER;
+    if (L->epfd < 0 || L->evfd < 0 || L->timerfd < 0 || epoll_ctl(L->epfd, EPOLL_CTL_ADD, L->evfd, &ev) != 0 ||
+        epoll_ctl(L->epfd, EPOLL_CTL_ADD, L->timerfd, &tev) != 0) {
         if (error)
             *error = std::string("link: cannot set up event polling: ") + std::strerror(errno);
         return nullptr;
@@ -554,17 +808,13 @@ LinkPtr link_open(const std::string& dir_in, std::string* error)
     return L;
 }
 
-Link* link_global()
+Link* link_global(std::string* error)
 {
+    static std::mutex lock;
     static LinkPtr global;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        std::string error;
-        global = link_open("", &error);
-        if (!global)
-            std::fprintf(stderr, "%s\n", error.c_str());
-    }
+    std::lock_guard<std::mutex> hold(lock);
+    if (!global)
+        global = link_open("", error);  // a failed open is tried again on the next call
     return global.get();
 }
 
@@ -643,10 +893,16 @@ void link_destroy(Link& L, uint32_t h)
         if (c->target == h)
             conns.push_back(id);
     for (uint64_t id : conns)
-        close_in(L, id);
-    std::erase_if(L.queue, [&](const Queued& q) { return q.m.target == h; });
-    L.queued_sends = size_t(std::count_if(L.queue.begin(), L.queue.end(),
-                                          [](const Queued& q) { return q.m.kind == LINK_SEND; }));
+        close_in(L, id, true);
+    size_t before = L.local.queue.size();
+    std::erase_if(L.local.queue, [&](const Queued& q) { return q.m.target == h; });
+    if (L.local.queue.size() != before) {
+        L.local.sends = size_t(std::count_if(L.local.queue.begin(), L.local.queue.end(),
+                                             [](const Queued& q) { return q.m.kind == LINK_SEND; }));
+        L.queued_sends = L.local.sends;
+        for (auto& [id, c] : L.ins)
+            L.queued_sends += c->sends;
+    }
     if (L.default_sender == h)
         L.default_sender = L.eps.empty() ? 0 : L.eps.begin()->first;
 }
@@ -677,6 +933,11 @@ void link_set_post_timeout(Link& L, int ms)
 void link_set_send_buffer(Link& L, int bytes)
 {
     L.send_buffer = std::max(bytes, 4096);
+}
+
+void link_set_max_connections(Link& L, size_t count)
+{
+    L.max_connections = std::max<size_t>(count, 1);
 }
 
 uint32_t link_default_sender(const Link& L)
@@ -782,49 +1043,57 @@ int32_t link_send(Link& L, uint32_t target, uint32_t msg, uint32_t wparam, uint3
             *ok = true;
         return h ? h(m) : 0;
     }
-    std::shared_ptr<OutConn> o = out_conn(L, target);
-    if (!o)
-        return 0;
-    LinkFrame f = frame_of(L, LINK_SEND, msg, wparam, lparam);
-    f.seq = L.next_seq++;
-    if (L.next_seq == 0)
-        L.next_seq = 1;
-    std::vector<uint8_t> bytes;
-    link_frame_encode(f, bytes);
-    o->waiting.insert(f.seq);
-    o->pending.insert(o->pending.end(), bytes.begin(), bytes.end());
-    o->appended += bytes.size();
-    uint64_t end = o->appended;
-    uint32_t seq = f.seq;
-    bool answered = out_wait(L, target, o, now_ms() + uint64_t(std::max(timeout_ms, 0)),
-                             [&] { return o->replies.count(seq) > 0; });
-    int32_t result = 0;
-    if (answered) {
-        result = o->replies[seq];
-        if (ok)
-            *ok = true;
-    } else if (o->written < end) {
-        close_out(L, target, o.get());  // the request itself did not get out whole
+    uint64_t deadline = now_ms() + uint64_t(std::max(timeout_ms, 0));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool reused = L.outs.count(target) != 0;
+        std::shared_ptr<OutConn> o = out_conn(L, target);
+        if (!o)
+            return 0;
+        LinkFrame f = frame_of(L, LINK_SEND, msg, wparam, lparam);
+        f.seq = L.next_seq++;
+        if (L.next_seq == 0)
+            L.next_seq = 1;
+        std::vector<uint8_t> bytes;
+        link_frame_encode(f, bytes);
+        o->waiting.insert(f.seq);
+        o->pending.insert(o->pending.end(), bytes.begin(), bytes.end());
+        o->appended += bytes.size();
+        uint64_t end = o->appended;
+        uint64_t begin = end - bytes.size();
+        uint32_t seq = f.seq;
+        bool answered = out_wait(L, target, o, deadline, [&] { return o->replies.count(seq) > 0; });
+        int32_t result = 0;
+        if (answered) {
+            result = o->replies[seq];
+            if (ok)
+                *ok = true;
+        } else if (o->written < end) {
+            close_out(L, target, o.get());  // the request itself did not get out whole
+        }
+        o->replies.erase(seq);
+        o->waiting.erase(seq);
+        // The receiver may have dropped a connection that stayed quiet: when the request
+        // never got out, it goes once more over a new connection.
+        if (answered || !(reused && o->closed && o->written <= begin) || remaining_ms(deadline) == 0)
+            return result;
     }
-    o->replies.erase(seq);
-    o->waiting.erase(seq);
-    return result;
+    return 0;
 }
 
 int link_dispatch(Link& L)
 {
-    service_io(L);
     int count = 0;
-    while (!L.queue.empty()) {
-        Queued q = L.queue.front();
-        L.queue.pop_front();
-        if (q.m.kind == LINK_SEND)
-            --L.queued_sends;
-        handle(L, q);
-        ++count;
-        resume_reading(L);
+    // Connections take turns, and each round first looks for new arrivals, so a send from
+    // one program is not held up behind a flood from another.
+    for (int round = 0; round < DISPATCH_ROUNDS; ++round) {
+        service_io(L);
+        if (L.ready.empty())
+            break;
+        count += dispatch_round(L);
     }
     resume_reading(L);
+    if (!L.ready.empty())
+        signal_event(L);  // more next time: the poll descriptor stays readable
     return count;
 }
 

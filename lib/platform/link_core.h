@@ -29,11 +29,15 @@ constexpr int LINK_SEND_TIMEOUT_MS = 1000;  // default wait for an answer
 constexpr int LINK_POST_TIMEOUT_MS = 2000;  // longest wait for room in a full connection
 constexpr int LINK_SEND_BUFFER = 4 << 20;  // room asked for per connection (the system may
                                             // give less): what a busy receiver can owe
-// Received messages held before reading stops until they are handled. Kept small so that
-// a sender sees its connection drain steadily while a slow receiver works.
+// Received messages held per connection before reading it stops until they are handled.
+// Kept small so that a sender sees its connection drain steadily while a slow receiver works.
 constexpr size_t LINK_QUEUE_LIMIT = 4096;
-// While a program waits for an answer: posts held before reading stops.
-constexpr size_t LINK_WAIT_QUEUE_LIMIT = 16 * LINK_QUEUE_LIMIT;
+// While a program waits for an answer: posts held per connection before reading stops.
+constexpr size_t LINK_WAIT_QUEUE_LIMIT = 4 * LINK_QUEUE_LIMIT;
+// Connections one endpoint serves at once; a newcomer displaces the quietest.
+constexpr size_t LINK_MAX_CONNECTIONS = 256;
+// Reply bytes a peer may leave unread before its connection is dropped.
+constexpr size_t LINK_REPLY_QUEUE_LIMIT = 64 * 1024;
 
 // One message as the receiving endpoint's handler sees it.
 struct LinkMessage {
@@ -67,9 +71,10 @@ using LinkPtr = std::unique_ptr<Link, LinkDeleter>;
 // directory is unsafe or unusable.
 LinkPtr link_open(const std::string& dir = "", std::string* error = nullptr);
 
-// The program's own link, opened on first use on the default directory. Null when that
-// directory is unusable (the reason goes to stderr once).
-Link* link_global();
+// The program's own link, opened on first use on the default directory (safe to call from
+// any thread; the link itself belongs to the thread that uses it). Null, with the reason in
+// *error, when that directory is unusable; the next call tries again.
+Link* link_global(std::string* error = nullptr);
 
 const std::string& link_dir(const Link& link);
 
@@ -86,6 +91,8 @@ uint32_t link_default_sender(const Link& link);
 void link_set_post_timeout(Link& link, int ms);
 // Room to ask for on connections opened from now on (LINK_SEND_BUFFER).
 void link_set_send_buffer(Link& link, int bytes);
+// Connections each endpoint serves at once (LINK_MAX_CONNECTIONS).
+void link_set_max_connections(Link& link, size_t count);
 
 // Finding endpoints (live ones only; most recently activated first).
 std::vector<LinkEndpoint> link_list(Link& link);
@@ -108,7 +115,9 @@ int32_t link_send(Link& link, uint32_t target, uint32_t msg, uint32_t wparam, ui
 bool link_activate(Link& link, uint32_t target);
 bool link_request_close(Link& link, uint32_t target);
 
-// Hands every message that has arrived to its handler without waiting; returns how many.
+// Hands the messages that have arrived to their handlers without waiting; returns how many.
+// Connections take turns (a bounded batch each), and a call does a bounded amount of work:
+// when more is left, link_poll_fd stays readable.
 int link_dispatch(Link& link);
 // Waits ms milliseconds, handing messages to their handlers as they arrive.
 int link_pump(Link& link, int ms);

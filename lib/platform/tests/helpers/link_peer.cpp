@@ -5,14 +5,44 @@
 //   link_peer flood <test handle> <id> <count>    posts count numbered messages, then DONE
 //   link_peer mutual <test handle>                on GO sends ASK to the test while the test
 //                                                 sends to it; answers sends with 2 * wparam
+//   link_peer stuck <test handle> <target> <conns> <sends>
+//                                                 opens conns raw connections to target, writes
+//                                                 sends requests on each and never reads the
+//                                                 answers; READY to the test, then waits
+//   link_peer hold <test handle> <target> <conns> opens conns idle connections to target;
+//                                                 READY (wparam = how many) to the test, waits
+//   link_peer actflood <test handle> <target> <n> asks target to come to the front n times;
+//                                                 DONE to the test
 // The test's handle travels as a decimal, as window handles do on the suite's command lines.
 #include "platform/link_core.h"
+#include "platform/link_registry.h"
+#include "platform/link_wire.h"
 #include "link_peer_msgs.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <vector>
+
+// A raw connection to an endpoint's socket, as a misbehaving program would open it.
+static int raw_connect(const std::string& dir, uint32_t target)
+{
+    std::string path = link_endpoint_file(dir, target, "sock");
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), std::min(path.size() + 1, sizeof addr.sun_path - 1));
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 int main(int argc, char** argv)
 {
@@ -28,6 +58,53 @@ int main(int argc, char** argv)
     }
     bool quit = false;
 
+    if ((mode == "stuck" || mode == "hold") && argc >= 5) {
+        rlimit rl {};
+        getrlimit(RLIMIT_NOFILE, &rl);
+        rl.rlim_cur = rl.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &rl);
+        uint32_t target = uint32_t(std::strtoul(argv[3], nullptr, 10));
+        int conns = std::atoi(argv[4]);
+        int sends = argc >= 6 ? std::atoi(argv[5]) : 0;
+        std::vector<int> fds;
+        for (int i = 0; i < conns; ++i) {
+            int fd = raw_connect(link_dir(*link), target);
+            if (fd < 0)
+                break;
+            fds.push_back(fd);
+        }
+        std::vector<uint8_t> bytes;
+        for (int i = 0; i < sends; ++i) {
+            LinkFrame f;
+            f.kind = LINK_SEND;
+            f.seq = uint32_t(i + 1);
+            f.msg = PEER_FLOOD;
+            link_frame_encode(f, bytes);
+        }
+        for (int fd : fds) {
+            // Non-blocking: a receiver that stops reading must not stop this helper.
+            size_t done = 0;
+            while (done < bytes.size()) {
+                ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                done += size_t(n);
+            }
+        }
+        link_post(*link, parent, PEER_READY, uint32_t(fds.size()), 0);
+        pause();  // holds everything open; the test kills it
+        return 0;
+    }
+
+    if (mode == "actflood" && argc >= 5) {
+        uint32_t target = uint32_t(std::strtoul(argv[3], nullptr, 10));
+        int count = std::atoi(argv[4]);
+        for (int i = 0; i < count; ++i)
+            if (!link_activate(*link, target))
+                return 4;
+        return link_post(*link, parent, PEER_DONE, 0, 0) ? 0 : 4;
+    }
+
     if (mode == "flood" && argc >= 5) {
         uint32_t id = uint32_t(std::atoi(argv[3]));
         int count = std::atoi(argv[4]);
@@ -37,9 +114,23 @@ int main(int argc, char** argv)
         return link_post(*link, parent, PEER_DONE, id, 0) ? 0 : 4;
     }
 
+    // Test knobs for the receiver: a low descriptor limit, fewer connections per endpoint,
+    // and no echo of posts and controls (so a flood does not flow back to the test).
+    if (const char* nofile = std::getenv("DMS_PEER_NOFILE")) {
+        rlimit rl {};
+        getrlimit(RLIMIT_NOFILE, &rl);
+        rl.rlim_cur = rlim_t(std::atoi(nofile));
+        setrlimit(RLIMIT_NOFILE, &rl);
+    }
+    if (const char* maxconn = std::getenv("DMS_PEER_MAXCONN"))
+        link_set_max_connections(*link, size_t(std::atoi(maxconn)));
+    bool quiet = std::getenv("DMS_PEER_QUIET") != nullptr;
+
     uint32_t self = 0;
     if (mode == "echo" && argc >= 5) {
         self = link_create(*link, argv[3], argv[4], [&](const LinkMessage& m) -> int32_t {
+            if (quiet && m.kind != LINK_SEND && m.msg != PEER_QUIT)
+                return 0;
             if (m.kind == LINK_CTRL) {
                 if (m.msg == LINK_CTRL_CLOSE) {
                     link_post(*link, parent, PEER_CLOSED, 0, 0);
