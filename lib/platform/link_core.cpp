@@ -1043,7 +1043,8 @@ int32_t link_send(Link& L, uint32_t target, uint32_t msg, uint32_t wparam, uint3
             *ok = true;
         return h ? h(m) : 0;
     }
-    uint64_t deadline = now_ms() + uint64_t(std::max(timeout_ms, 0));
+    // One more millisecond: the clock counts whole milliseconds, the wait must not be short.
+    uint64_t deadline = now_ms() + uint64_t(std::max(timeout_ms, 0)) + 1;
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool reused = L.outs.count(target) != 0;
         std::shared_ptr<OutConn> o = out_conn(L, target);

@@ -120,7 +120,8 @@ TEST_P(LinkStuckPeers, PeersThatNeverReadTheirAnswersDelayNobody)
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, LinkStuckPeers,
-                         ::testing::Values(StuckCase {40, 20000}, StuckCase {150, 20000}));
+                         ::testing::Values(StuckCase {40, 20000}, StuckCase {150, 20000}),
+                         [](const auto& info) { return std::to_string(info.param.peers) + "Peers"; });
 
 struct HeldCase {
     const char* nofile;   // the receiver's descriptor limit
@@ -152,7 +153,11 @@ TEST_P(LinkHeldConnections, IdleConnectionsCannotLockOthersOutNorMakeTheReceiver
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, LinkHeldConnections,
-                         ::testing::Values(HeldCase {"96", nullptr, 3000}, HeldCase {"1024", "64", 3000}));
+                         ::testing::Values(HeldCase {"96", nullptr, 3000}, HeldCase {"1024", "64", 3000}),
+                         [](const auto& info) {
+                             return std::string("Descriptors") + info.param.nofile + "Connections" +
+                                    (info.param.maxconn ? info.param.maxconn : "Default");
+                         });
 
 TEST_F(LinkAvailability, FloodsOnOtherConnectionsDoNotDelayASend)
 {
