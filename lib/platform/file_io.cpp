@@ -1,6 +1,8 @@
 #include "platform/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,8 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <string_view>
+#include <vector>
 
 #include "platform/path.h"
 
@@ -31,6 +35,58 @@ bool write_all(int fd, std::span<const uint8_t> bytes)
         done += size_t(n);
     }
     return true;
+}
+
+// Temporary files of target are named ".<name>.<pid>-<n>.tmp". One whose writer is gone
+// (killed in the middle of a save) is removed by the next save of the same file.
+void remove_stale_temps(const std::string& target)
+{
+    std::string dir = path_dir_part(target);
+    std::string prefix = "." + path_file_part(target) + ".";
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return;
+    std::vector<std::string> stale;
+    while (dirent* e = ::readdir(d)) {
+        std::string_view name = e->d_name;
+        if (name.size() <= prefix.size() + 4 || name.substr(0, prefix.size()) != prefix ||
+            name.substr(name.size() - 4) != ".tmp")
+            continue;
+        std::string_view rest = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        size_t dash = rest.find('-');
+        if (dash == std::string_view::npos || dash == 0 || dash > 9)
+            continue;
+        long pid = 0;
+        bool digits = true;
+        for (char c : rest.substr(0, dash)) {
+            digits = digits && c >= '0' && c <= '9';
+            pid = pid * 10 + (c - '0');
+        }
+        if (digits && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            stale.emplace_back(name);
+    }
+    ::closedir(d);
+    for (const std::string& name : stale)
+        ::unlink((dir + name).c_str());
+}
+
+// Where a write to path lands: path itself, or, when path is a symbolic link, the file it
+// names (also when that file does not exist yet), so the link stays a link.
+std::string write_target(const std::string& path)
+{
+    std::string target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat lst{};
+        if (::lstat(target.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode))
+            return target;
+        std::string link(size_t(lst.st_size > 0 ? lst.st_size : 4095) + 1, '\0');
+        ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+        if (n <= 0 || size_t(n) >= link.size())
+            return target;
+        link.resize(size_t(n));
+        target = link[0] == '/' ? link : path_dir_part(target) + link;
+    }
+    return target;
 }
 
 // A new file beside target, opened for writing with the usual mode (umask applies).
@@ -93,14 +149,8 @@ bool file_write_replace(const std::string& path, std::span<const uint8_t> bytes,
         return false;
     }
     // Write through a symbolic link to the file it names, so the link stays.
-    std::string target = path;
-    struct stat lst{};
-    if (::lstat(target.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        if (char* real = ::realpath(target.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
+    std::string target = write_target(path);
+    remove_stale_temps(target);
     struct stat old{};
     bool had_old = ::stat(target.c_str(), &old) == 0;
     if (had_old && S_ISDIR(old.st_mode)) {

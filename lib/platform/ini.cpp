@@ -3,6 +3,7 @@
 #include "platform/file_io.h"
 #include "platform/path.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -17,6 +18,7 @@ namespace {
 
 // Settings files are small; anything larger is not one.
 constexpr size_t INI_MAX_BYTES = 16u << 20;
+constexpr size_t INI_MAX_LINES = 256u << 10;
 
 bool is_blank(char c)
 {
@@ -174,7 +176,8 @@ bool ini_load(IniFile& ini, const std::string& path)
 {
     ini = IniFile{};
     ini.path = path;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a named pipe or a device must not stall the program.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT)
             return true;
@@ -184,16 +187,19 @@ bool ini_load(IniFile& ini, const std::string& path)
     }
     ini.exists = true;
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || size_t(st.st_size) > INI_MAX_BYTES) {
-        int err = errno;
+    bool stat_ok = ::fstat(fd, &st) == 0;
+    if (!stat_ok || !S_ISREG(st.st_mode) || size_t(st.st_size) > INI_MAX_BYTES) {
+        int err = stat_ok ? 0 : errno;
         ::close(fd);
         ini.unreadable = true;
         if (S_ISDIR(st.st_mode))
             ini.error = "cannot read " + path + ": it is a directory";
         else if (S_ISREG(st.st_mode))
             ini.error = "cannot read " + path + ": too large for a settings file";
+        else if (err == 0)
+            ini.error = "cannot read " + path + ": not a regular file";
         else
-            ini.error = errno_text("cannot read", path, err ? err : EINVAL);
+            ini.error = errno_text("cannot read", path, err);
         return false;
     }
     std::string bytes;
@@ -220,6 +226,11 @@ bool ini_load(IniFile& ini, const std::string& path)
         }
     }
     ::close(fd);
+    if (size_t(std::count(bytes.begin(), bytes.end(), '\n')) > INI_MAX_LINES) {
+        ini.unreadable = true;
+        ini.error = "cannot read " + path + ": too many lines for a settings file";
+        return false;
+    }
     ini_parse(ini, bytes);
     return true;
 }
@@ -257,6 +268,13 @@ bool ini_save(IniFile& ini)
     return true;
 }
 
+std::string ini_unquote(std::string_view v)
+{
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+    return std::string(v);
+}
+
 std::string ini_get_string(const IniFile& ini, std::string_view section, std::string_view key, std::string_view def)
 {
     SectionRange sec = find_section(ini, section);
@@ -266,10 +284,7 @@ std::string ini_get_string(const IniFile& ini, std::string_view section, std::st
     LineInfo info = classify(ini.lines[k]);
     if (!info.has_value)
         return std::string(def);
-    std::string_view v = info.value;
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        v = v.substr(1, v.size() - 2);
-    return std::string(v);
+    return ini_unquote(info.value);
 }
 
 bool ini_parse_int(std::string_view text, int* out)

@@ -32,7 +32,9 @@ struct IniFile {
 };
 
 // Loads path into ini (replacing what it held). A missing file gives an empty record and
-// true; a file that exists but cannot be read (or is a directory) gives false and `error`.
+// true; a file that exists but cannot be read, is no regular file (a directory, a named
+// pipe, a device) or is too large for a settings file gives false and `error`; nothing
+// ever waits for a writer.
 bool ini_load(IniFile& ini, const std::string& path);
 
 // Replaces ini's contents by the given bytes (path and error are kept).
@@ -74,6 +76,10 @@ std::vector<std::string> ini_section_names(const IniFile& ini);
 
 // Names of the keys of a section in file order, as written.
 std::vector<std::string> ini_key_names(const IniFile& ini, std::string_view section);
+
+// A value as written in the file, as ini_get_string returns it (one pair of matching
+// quotes around it removed).
+std::string ini_unquote(std::string_view value);
 
 // GetPrivateProfileSection: the section's entries in file order as key and value (values as
 // written, quotes kept; a line without '=' gives its text as key and an empty value).

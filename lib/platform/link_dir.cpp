@@ -25,11 +25,17 @@ bool link_dir_prepare(const std::string& dir, std::string* error)
     };
     if (dir.empty())
         return fail("no path");
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        return fail(std::strerror(errno));
     struct stat st {};
-    if (lstat(dir.c_str(), &st) != 0)
-        return fail(std::strerror(errno));
+    // Once more when the directory vanished between its creation and the check (another
+    // program cleaning up).
+    for (int attempt = 0;; ++attempt) {
+        if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+            return fail(std::strerror(errno));
+        if (lstat(dir.c_str(), &st) == 0)
+            break;
+        if (errno != ENOENT || attempt == 1)
+            return fail(std::strerror(errno));
+    }
     if (S_ISLNK(st.st_mode))
         return fail("is a symbolic link");
     if (!S_ISDIR(st.st_mode))

@@ -70,6 +70,18 @@ std::string permission_message(const std::string& path) {
     return msg + ": ask your administrator for access to the device";
 }
 
+// What a path that cannot be a serial device is ("a socket", "a directory", ...); empty
+// for a device or a name that does not exist.
+std::string file_kind(const std::string& path) {
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0) return {};
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    if (S_ISDIR(st.st_mode)) return "a directory";
+    if (S_ISREG(st.st_mode)) return "a regular file";
+    if (S_ISFIFO(st.st_mode)) return "a named pipe";
+    return {};
+}
+
 // Raw 8N1 with the given rate and flow control.
 bool apply_settings(SerialDevice& dev, int baud, bool handshake) {
     speed_t code;
@@ -145,7 +157,9 @@ bool serial_open(SerialDevice& dev, const std::string& path, int baud, bool hand
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         int e = errno;
-        if (e == ENOENT || e == ENXIO || e == ENODEV)
+        if (std::string kind = file_kind(path); !kind.empty())
+            fail(dev, SerialError::NOT_A_TTY, path + " is " + kind + ", not a serial device");
+        else if (e == ENOENT || e == ENXIO || e == ENODEV)
             fail(dev, SerialError::MISSING, path + " does not exist (is the adapter plugged in?)");
         else if (e == EACCES || e == EPERM)
             fail(dev, SerialError::PERMISSION, permission_message(path));

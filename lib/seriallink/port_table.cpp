@@ -40,7 +40,7 @@ bool port_table_load(PortTable& table, const std::string& path) {
     }
     for (auto& [key, value] : ini_section_entries(table.ini, SECTION)) {
         int n = number_of(key);
-        std::string device = ini_get_string(table.ini, SECTION, key, "");
+        std::string device = ini_unquote(value);
         if (n > 0 && !device.empty()) table.devices.emplace(n, device);  // the first one counts
     }
     return true;

@@ -316,8 +316,7 @@ TEST(Ini, FailedWritesLeaveTheOldFile)
 
 TEST(Ini, PermissionFailuresLeaveTheOldFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
+    run_unprivileged([] {
     PathTempDir tmp;
     const std::string old = "[S]\r\nk=1\r\n";
     std::string path = tmp.write("ro/a.ini", old);
@@ -336,6 +335,67 @@ TEST(Ini, PermissionFailuresLeaveTheOldFile)
     EXPECT_FALSE(ini_save(ini));
     ASSERT_EQ(chmod(hidden.c_str(), 0600), 0);
     EXPECT_EQ(PathTempDir::read(hidden), old);
+    });
+}
+
+TEST(Ini, OddFilesAreRefusedWithoutWaiting)
+{
+    PathTempDir tmp;
+    std::string fifo = tmp / "fifo.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(tmp / "dir.ini");
+    struct Case {
+        std::string path;
+        const char* words;
+    };
+    const Case cases[] = {
+        {fifo, "not a regular file"},  // would block for ever waiting for a writer
+        {tmp / "dir.ini", "it is a directory"},
+        {"/dev/zero", "not a regular file"},
+        {tmp.write("lines.ini", std::string(300000, '\n')), "too many lines"},
+    };
+    for (const Case& c : cases) {
+        IniFile ini;
+        EXPECT_FALSE(ini_load(ini, c.path)) << c.path;
+        EXPECT_NE(ini.error.find(c.words), std::string::npos) << ini.error;
+        ini_set_string(ini, "a", "b", "c");
+        EXPECT_FALSE(ini_save(ini)) << "an unread file is never replaced: " << c.path;
+    }
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+}
+
+TEST(Ini, ADanglingLinkStaysALinkAndItsTargetIsCreated)
+{
+    PathTempDir tmp;
+    fs::create_directories(tmp / "real");
+    fs::create_symlink("real/settings.ini", tmp / "link.ini");  // relative, target missing
+    IniFile ini;
+    ASSERT_TRUE(ini_load(ini, tmp / "link.ini"));
+    EXPECT_FALSE(ini.exists);
+    ASSERT_TRUE(ini_set_string(ini, "S", "k", "v"));
+    ASSERT_TRUE(ini_save(ini)) << ini.error;
+    EXPECT_TRUE(fs::is_symlink(tmp / "link.ini"));
+    EXPECT_EQ(PathTempDir::read(tmp / "real/settings.ini"), "[S]\r\nk=v\r\n");
+}
+
+TEST(Ini, ATemporaryFileOfAKilledWriteIsCleanedUpByTheNextSave)
+{
+    PathTempDir tmp;
+    std::string path = tmp.write("a.ini", "[S]\r\nk=1\r\n");
+    // A writer that is gone (no such process) left its temporary file; one of a live
+    // writer (this process) stays.
+    pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        _exit(0);
+    waitpid(gone, nullptr, 0);
+    std::string stale = tmp.write(".a.ini." + std::to_string(gone) + "-7.tmp", "half");
+    std::string live = tmp.write(".a.ini." + std::to_string(getpid()) + "-7.tmp", "busy");
+    std::string other = tmp.write(".b.ini." + std::to_string(gone) + "-7.tmp", "other file");
+    EXPECT_TRUE(ini_write_string(path, "S", "k", "2"));
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(other));
 }
 
 } // namespace

@@ -221,8 +221,7 @@ TEST(Path, SettingsFallBackToTheUserConfigDirectory)
 
 TEST(Path, ReadOnlyProgramDirectorySeedsTheUserCopy)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
+    run_unprivileged([] {
     PathTempDir tmp;
     ScopedEnv xdg("XDG_CONFIG_HOME", (tmp / "cfg").c_str());
     tmp.write("ro/LomEditor.ini", "[LomEditor]\r\nExePath=.\\bin\\\r\n");
@@ -233,6 +232,7 @@ TEST(Path, ReadOnlyProgramDirectorySeedsTheUserCopy)
     EXPECT_EQ(PathTempDir::read(p), "[LomEditor]\r\nExePath=.\\bin\\\r\n");
     tmp.write("cfg/dmsuite/LomEditor.ini", "changed");
     EXPECT_EQ(PathTempDir::read(path_settings_file("LomEditor.ini")), "changed");
+    });
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <cstring>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <grp.h>
@@ -122,6 +126,13 @@ TEST(SerialDevice, OpenFailuresSayWhy) {
     ASSERT_NE(mkdtemp(dir.data()), nullptr);
     std::string plain = dir + "/plain";
     std::ofstream(plain) << "x";
+    std::string sock = dir + "/sock";
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, sock.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    std::filesystem::create_directory(dir + "/ttyDIR");
     Pty pty;
     struct Case {
         std::string path;
@@ -132,6 +143,8 @@ TEST(SerialDevice, OpenFailuresSayWhy) {
     const Case cases[] = {
         {dir + "/ttyUSB9", 9600, SerialError::MISSING, "does not exist"},
         {plain, 9600, SerialError::NOT_A_TTY, "not a serial device"},
+        {sock, 9600, SerialError::NOT_A_TTY, "is a socket, not a serial device"},
+        {dir + "/ttyDIR", 9600, SerialError::NOT_A_TTY, "is a directory, not a serial device"},
         {pty.path, 12345, SerialError::SETUP, "not supported"},
     };
     for (const Case& c : cases) {
@@ -141,6 +154,7 @@ TEST(SerialDevice, OpenFailuresSayWhy) {
         EXPECT_EQ(dev.last, c.error) << c.path;
         EXPECT_NE(dev.error.find(c.words), std::string::npos) << dev.error;
     }
+    close(listener);
     std::filesystem::remove_all(dir);
 }
 
