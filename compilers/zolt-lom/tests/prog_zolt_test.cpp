@@ -102,12 +102,12 @@ struct ProgRun {
     {
         golden_write_file(work.path + "/" + name, text);
     }
-    // The demo project of examples/, with extra lines at its end.
+    // The Zolt418-C demo project of examples/, with extra lines at its end, as demo.lmc.
     void demo(const std::string& extra)
     {
         const fs::path examples = fs::path(DMS_TEST_DATA_DIR) / "../../examples/zolt";
         fs::copy(examples, work.path, fs::copy_options::recursive);
-        const std::string text = read_file(work.path + "/demo.lmc");
+        const std::string text = read_file(work.path + "/demo418.lmc");
         source("demo.lmc", text + "\r\n" + extra);
     }
 };

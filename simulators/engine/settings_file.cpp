@@ -1,0 +1,222 @@
+// Settings section and image file of a simulator.
+#include "simengine/settings_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "platform/file_io.h"
+#include "platform/ini.h"
+
+namespace {
+
+// Which lineages have a key: Z, E, K, D.
+enum : unsigned { Z = 1, E = 2, K = 4, D = 8, ALL = Z | E | K | D };
+
+struct KeyRow {
+    const char* key;
+    long SimSettings::*field;
+    unsigned lineages;
+    bool written;
+};
+
+// Keys in the order they are read and written.
+constexpr KeyRow KEYS[] = {
+    {"com", &SimSettings::com, ALL, true},
+    {"baud", &SimSettings::baud, ALL, true},
+    {"protocol", &SimSettings::protocol, Z, true},
+    {"adr", &SimSettings::adr, Z, false},
+    {"beep", &SimSettings::beep, ALL, true},
+    {"xpos", &SimSettings::xpos, ALL, true},
+    {"ypos", &SimSettings::ypos, ALL, true},
+    {"zoom", &SimSettings::zoom, ALL, true},
+    {"ontop", &SimSettings::ontop, ALL, true},
+    {"iopvisible", &SimSettings::iopvisible, ALL, true},
+    {"iopx", &SimSettings::iopx, ALL, true},
+    {"iopy", &SimSettings::iopy, ALL, true},
+    {"kbvisible", &SimSettings::kbvisible, E | K | D, true},
+    {"kbx", &SimSettings::kbx, E | K | D, true},
+    {"kby", &SimSettings::kby, E | K | D, true},
+    {"ainvisible", &SimSettings::ainvisible, K, true},
+    {"ainx", &SimSettings::ainx, K, true},
+    {"ainy", &SimSettings::ainy, K, true},
+    {"lcdvisible", &SimSettings::lcdvisible, E | K, true},
+    {"lcdx", &SimSettings::lcdx, E | K, true},
+    {"lcdy", &SimSettings::lcdy, E | K, true},
+    {"View90", &SimSettings::view90, Z, true},
+    {"ShowWindow", &SimSettings::show_window, Z, true},
+    {"viewlom", &SimSettings::viewlom, Z | E | D, true},
+    {"vlctyp", &SimSettings::vlctyp, Z | E | D, true},
+    {"vlcpol", &SimSettings::vlcpol, Z | E | D, true},
+    {"vlcbl", &SimSettings::vlcbl, Z | E | D, true},
+    {"custx", &SimSettings::custx, Z | E | D, true},
+    {"custy", &SimSettings::custy, Z | E | D, true},
+    {"memKB", &SimSettings::mem_kb, ALL, false},
+};
+
+unsigned lineage_bit(const ModelRow& row)
+{
+    switch (row.lineage) {
+    case SimLineage::ZOLT436:
+        return Z;
+    case SimLineage::LOM450:
+        return E;
+    case SimLineage::LOM450K:
+        return K;
+    default:
+        return D;
+    }
+}
+
+constexpr long MAX_MEM_KB = long(FLASH_MAX_BYTES / 1024u);
+
+// Holds an exclusive lock on "<path>.lock" for its lifetime (best effort: without a lock
+// file the write still goes through its temporary file).
+class FileLock {
+public:
+    explicit FileLock(const std::string& path)
+    {
+        fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FileLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);  // closing releases the lock
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace
+
+SimSettings sim_settings_defaults(const ModelRow& row)
+{
+    SimSettings s;
+    s.baud = row.baud_default;
+    s.mem_kb = row.mem_kb_default;
+    if (row.id == SIM_LOM422_C)
+        s.vlcbl = 2;
+    return s;
+}
+
+SimSettings sim_settings_read(const ModelRow& row, const std::string& path)
+{
+    const SimSettings defaults = sim_settings_defaults(row);
+    SimSettings s = defaults;
+    IniFile ini;
+    ini_load(ini, path);  // a missing or unreadable file gives the defaults
+    const unsigned bit = lineage_bit(row);
+    for (const KeyRow& k : KEYS) {
+        if (!(k.lineages & bit))
+            continue;
+        const std::string text = ini_get_string(ini, row.name, k.key, std::to_string(defaults.*k.field));
+        int value = 0;
+        // A value that is no number leaves the start value (0; 9600 for the rate).
+        s.*k.field = ini_parse_int(text, &value) ? value : (k.field == &SimSettings::baud ? 9600 : 0);
+    }
+    if (s.com < 1 || s.com > 8)
+        s.com = 0;
+    const bool wide = row.lineage == SimLineage::LOM450 || row.lineage == SimLineage::LOM450K;
+    if (s.zoom < 1 || s.zoom > (wide ? 2 : 3))
+        s.zoom = 1;
+    if (row.lineage == SimLineage::ZOLT436)
+        s.mem_kb = s.mem_kb == 64 ? 64 : 32;
+    else if (s.mem_kb < 1)
+        s.mem_kb = row.mem_kb_default;
+    s.mem_kb = std::min(s.mem_kb, MAX_MEM_KB);
+    return s;
+}
+
+bool sim_settings_write(const ModelRow& row, const SimSettings& s, const std::string& path,
+                        std::string* error)
+{
+    FileLock lock(path);
+    IniFile ini;
+    if (!ini_load(ini, path)) {
+        if (error)
+            *error = ini.error;
+        return false;
+    }
+    ini.path = path;
+    const unsigned bit = lineage_bit(row);
+    for (const KeyRow& k : KEYS) {
+        if (!(k.lineages & bit) || !k.written)
+            continue;
+        long v = s.*k.field;
+        if (k.field == &SimSettings::xpos || k.field == &SimSettings::ypos)
+            v = std::max(v, 0L);  // a window partly off the screen comes back at 0
+        if (k.field == &SimSettings::com && v == 0)
+            ini_set_string(ini, row.name, k.key, "none");
+        else
+            ini_set_int(ini, row.name, k.key, v);
+    }
+    if (!ini_save(ini)) {
+        if (error)
+            *error = ini.error;
+        return false;
+    }
+    return true;
+}
+
+std::string sim_image_file_name(const ModelRow& row)
+{
+    return std::string(row.name) + ".bin";
+}
+
+uint32_t sim_image_base_size(const ModelRow& row, const SimSettings& s)
+{
+    if (row.lineage == SimLineage::ZOLT436)
+        return s.mem_kb == 64 ? 65536u : 32768u;
+    return uint32_t(std::clamp(s.mem_kb, 1L, MAX_MEM_KB)) * 1024u;
+}
+
+ImageLoad sim_image_load(const ModelRow& row, const SimSettings& s, const std::string& path,
+                         FlashImage& image, std::string* error)
+{
+    const uint32_t base = sim_image_base_size(row, s);
+    flash_reset(image, base);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
+        return ImageLoad::MISSING;
+    std::ifstream in;
+    if (S_ISREG(st.st_mode))
+        in.open(path, std::ios::binary);
+    if (!in) {
+        if (error)
+            *error = "cannot read " + path;
+        return ImageLoad::FAILED;
+    }
+    const uint64_t length = uint64_t(st.st_size);
+    // The data-flash and LOM436 images grow to a longer file (up to the engine's limit).
+    uint32_t size = base;
+    if (row.lineage != SimLineage::ZOLT436)
+        size = uint32_t(std::min<uint64_t>(std::max<uint64_t>(size, length), FLASH_MAX_BYTES));
+    flash_reset(image, size);
+    const uint64_t take = std::min<uint64_t>(length, size);
+    if (!in.read(reinterpret_cast<char*>(image.bytes.data()), std::streamsize(take))) {
+        flash_reset(image, base);
+        if (error)
+            *error = "cannot read " + path;
+        return ImageLoad::FAILED;
+    }
+    return ImageLoad::LOADED;
+}
+
+bool sim_image_save(const std::string& path, const FlashImage& image, std::string* error)
+{
+    if (!image.changed)
+        return true;
+    return file_write_replace(path, image.bytes, error);
+}

@@ -1,0 +1,236 @@
+// Settings sections and the memory image file.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/ini.h"
+#include "simengine/settings_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    TempDir()
+        : path(fs::temp_directory_path() / ("simset_" + std::to_string(::getpid()) + "_" + std::to_string(counter++)))
+    {
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string at(const std::string& name) const { return (path / name).string(); }
+    fs::path path;
+    static inline int counter = 0;
+};
+
+void write_file(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const ModelRow& row(SimModelId id)
+{
+    return model_row(id);
+}
+
+TEST(Settings, DefaultsPerModelWhenTheFileOrSectionIsMissing)
+{
+    TempDir dir;
+    const SimSettings z = sim_settings_read(row(SIM_ZOLT436_D), dir.at("simulator.ini"));
+    EXPECT_EQ(z.baud, 115200);
+    EXPECT_EQ(z.mem_kb, 32);
+    EXPECT_EQ(z.protocol, 1);
+    EXPECT_EQ(z.adr, 7);
+    EXPECT_EQ(z.com, 0);
+    EXPECT_EQ(z.xpos, 100);
+    EXPECT_EQ(z.ypos, 60);
+    EXPECT_EQ(z.show_window, 1);
+    EXPECT_EQ(sim_settings_read(row(SIM_LOM450_E), dir.at("simulator.ini")).mem_kb, 512);
+    EXPECT_EQ(sim_settings_read(row(SIM_LOM450K_E), dir.at("simulator.ini")).baud, 9600);
+    EXPECT_EQ(sim_settings_read(row(SIM_LOM412_B), dir.at("simulator.ini")).mem_kb, 32);
+    EXPECT_EQ(sim_settings_read(row(SIM_LOM422_C), dir.at("simulator.ini")).vlcbl, 2);
+    EXPECT_EQ(sim_settings_read(row(SIM_LOM436_D), dir.at("simulator.ini")).vlcbl, 0);
+}
+
+TEST(Settings, RangesAreAppliedAfterReading)
+{
+    TempDir dir;
+    const std::string ini = dir.at("simulator.ini");
+    write_file(ini,
+               "[Zolt436-D]\r\ncom=none\r\nzoom=3\r\nmemKB=48\r\nbaud=fast\r\n"
+               "[LOM450-E]\r\ncom=9\r\nzoom=3\r\nmemKB=99999999\r\n"
+               "[LOM436-D]\r\ncom=8\r\nzoom=3\r\nmemKB=0\r\n"
+               "[LOM450K-E]\r\nzoom=2\r\nmemKB=1024\r\ncom=-1\r\n");
+    const SimSettings z = sim_settings_read(row(SIM_ZOLT436_D), ini);
+    EXPECT_EQ(z.com, 0);
+    EXPECT_EQ(z.zoom, 3);
+    EXPECT_EQ(z.mem_kb, 32);
+    EXPECT_EQ(z.baud, 9600);  // not a number: the start value
+    EXPECT_EQ(sim_image_base_size(row(SIM_ZOLT436_D), z), 32768u);
+    const SimSettings e = sim_settings_read(row(SIM_LOM450_E), ini);
+    EXPECT_EQ(e.com, 0);
+    EXPECT_EQ(e.zoom, 1);
+    EXPECT_EQ(e.mem_kb, 16384);  // capped: no allocation beyond 16 MB
+    const SimSettings d = sim_settings_read(row(SIM_LOM436_D), ini);
+    EXPECT_EQ(d.com, 8);
+    EXPECT_EQ(d.zoom, 3);
+    EXPECT_EQ(d.mem_kb, 64);
+    const SimSettings k = sim_settings_read(row(SIM_LOM450K_E), ini);
+    EXPECT_EQ(k.zoom, 2);
+    EXPECT_EQ(k.mem_kb, 1024);
+    EXPECT_EQ(k.com, 0);
+    write_file(ini, "[Zolt436-D]\r\nmemKB=64\r\n");
+    EXPECT_EQ(sim_image_base_size(row(SIM_ZOLT436_D), sim_settings_read(row(SIM_ZOLT436_D), ini)), 65536u);
+}
+
+TEST(Settings, RoundTripWritesOnlyTheModelsKeysAndKeepsOtherSections)
+{
+    TempDir dir;
+    const std::string ini = dir.at("simulator.ini");
+    write_file(ini, "; shared file\r\n[LOM436-D]\r\nzoom=2\r\n[Zolt436-D]\r\nadr=3\r\nmemKB=64\r\nextra=keep\r\n");
+    SimSettings s = sim_settings_read(row(SIM_ZOLT436_D), ini);
+    EXPECT_EQ(s.adr, 3);
+    s.com = 0;
+    s.baud = 57600;
+    s.zoom = 2;
+    s.view90 = 1;
+    s.xpos = -40;
+    s.ypos = 300;
+    ASSERT_TRUE(sim_settings_write(row(SIM_ZOLT436_D), s, ini));
+    const SimSettings back = sim_settings_read(row(SIM_ZOLT436_D), ini);
+    EXPECT_EQ(back.baud, 57600);
+    EXPECT_EQ(back.zoom, 2);
+    EXPECT_EQ(back.view90, 1);
+    EXPECT_EQ(back.xpos, 0);
+    EXPECT_EQ(back.ypos, 300);
+    IniFile file;
+    ASSERT_TRUE(ini_load(file, ini));
+    EXPECT_EQ(ini_get_string(file, "Zolt436-D", "com", ""), "none");
+    EXPECT_EQ(ini_get_string(file, "Zolt436-D", "extra", ""), "keep");
+    EXPECT_EQ(ini_get_string(file, "Zolt436-D", "memKB", ""), "64");
+    EXPECT_EQ(ini_get_string(file, "LOM436-D", "zoom", ""), "2");
+    EXPECT_FALSE(ini_has_key(file, "Zolt436-D", "kbvisible"));  // not a key of this model
+    EXPECT_TRUE(ini_has_key(file, "Zolt436-D", "ShowWindow"));
+    EXPECT_EQ(read_file(ini).rfind("; shared file", 0), 0u);
+}
+
+TEST(Settings, SimulatorsEndingTogetherKeepEachOthersSections)
+{
+    TempDir dir;
+    const std::string ini = dir.at("simulator.ini");
+    std::vector<std::thread> writers;
+    for (const ModelRow& r : model_rows()) {
+        writers.emplace_back([&r, &ini] {
+            for (int i = 0; i < 5; ++i) {
+                SimSettings s = sim_settings_defaults(r);
+                s.xpos = 10 + i;
+                EXPECT_TRUE(sim_settings_write(r, s, ini));
+            }
+        });
+    }
+    for (std::thread& t : writers)
+        t.join();
+    EXPECT_EQ(ini_read_section_names(ini).size(), size_t(SIM_MODEL_COUNT));
+    for (const ModelRow& r : model_rows())
+        EXPECT_EQ(sim_settings_read(r, ini).xpos, 14) << r.name;
+}
+
+TEST(ImageFile, SizesFollowTheModelTheSettingsAndTheFile)
+{
+    TempDir dir;
+    FlashImage img;
+    // No file: all 0xFF in the settings' size.
+    SimSettings d = sim_settings_defaults(row(SIM_LOM436_D));
+    EXPECT_EQ(sim_image_load(row(SIM_LOM436_D), d, dir.at("LOM436-D.bin"), img), ImageLoad::MISSING);
+    EXPECT_EQ(flash_size(img), 65536u);
+    // A longer file on the LOM436-D: the image takes its length and is written back whole.
+    write_file(dir.at("LOM436-D.bin"), std::string(70000, 'a'));
+    EXPECT_EQ(sim_image_load(row(SIM_LOM436_D), d, dir.at("LOM436-D.bin"), img), ImageLoad::LOADED);
+    EXPECT_EQ(flash_size(img), 70000u);
+    img.changed = true;
+    ASSERT_TRUE(sim_image_save(dir.at("LOM436-D.bin"), img));
+    EXPECT_EQ(fs::file_size(dir.at("LOM436-D.bin")), 70000u);
+    // A shorter file leaves the rest 0xFF.
+    write_file(dir.at("short.bin"), "xy");
+    EXPECT_EQ(sim_image_load(row(SIM_LOM450_E), sim_settings_defaults(row(SIM_LOM450_E)), dir.at("short.bin"), img),
+              ImageLoad::LOADED);
+    EXPECT_EQ(flash_size(img), 512u * 1024u);
+    EXPECT_EQ(img.bytes[1], 'y');
+    EXPECT_EQ(img.bytes[2], 0xFF);
+    // The Zolt436-D ignores a longer file's tail and writes back its own size.
+    write_file(dir.at("Zolt436-D.bin"), std::string(40000, 'z'));
+    const SimSettings z = sim_settings_defaults(row(SIM_ZOLT436_D));
+    EXPECT_EQ(sim_image_load(row(SIM_ZOLT436_D), z, dir.at("Zolt436-D.bin"), img), ImageLoad::LOADED);
+    EXPECT_EQ(flash_size(img), 32768u);
+    img.changed = true;
+    ASSERT_TRUE(sim_image_save(dir.at("Zolt436-D.bin"), img));
+    EXPECT_EQ(fs::file_size(dir.at("Zolt436-D.bin")), 32768u);
+    // A directory in the file's place cannot be read.
+    fs::create_directories(dir.at("LOM412-B.bin"));
+    std::string error;
+    EXPECT_EQ(sim_image_load(row(SIM_LOM412_B), sim_settings_defaults(row(SIM_LOM412_B)), dir.at("LOM412-B.bin"), img,
+                             &error),
+              ImageLoad::FAILED);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(flash_size(img), 32768u);
+}
+
+TEST(ImageFile, AnUnprogrammedImageLeavesTheFileAndItsTimeAlone)
+{
+    TempDir dir;
+    const std::string path = dir.at("LOM436-C.bin");
+    write_file(path, std::string(100, 'q'));
+    const auto old_time = fs::last_write_time(path) - std::chrono::hours(1);
+    fs::last_write_time(path, old_time);
+    FlashImage img;
+    ASSERT_EQ(sim_image_load(row(SIM_LOM436_C), sim_settings_defaults(row(SIM_LOM436_C)), path, img), ImageLoad::LOADED);
+    EXPECT_TRUE(sim_image_save(path, img));
+    EXPECT_EQ(fs::last_write_time(path), old_time);
+    EXPECT_EQ(read_file(path), std::string(100, 'q'));
+}
+
+TEST(ImageFile, AFailedWriteKeepsTheOldFileAndIsReported)
+{
+    TempDir dir;
+    const std::string path = dir.at("LOM436-D.bin");
+    write_file(path, "old image");
+    // The write runs in a child whose files may not grow beyond 4 KB: the 64 KB image
+    // cannot be written, the old file must stay.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        FlashImage img;
+        flash_reset(img, 65536);
+        img.changed = true;
+        std::string error;
+        const bool ok = sim_image_save(path, img, &error);
+        ::_exit(!ok && !error.empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_file(path), "old image");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}), 1);
+}
+
+}  // namespace
