@@ -579,6 +579,7 @@ void term_pass(Term& t)
                 term_sleep(t, 10);
             if (com_is_open(t.pc) && com_check_removed(t.pc)) {
                 term_show_title(t, TITLE_DISCONNECTED);
+                ++t.disconnects;
                 while (com_open(t.pc, t.tl.port, t.tl.baud) != 1) {
                     term_sleep(t, 100);
                     term_poll_console(t);

@@ -91,6 +91,7 @@ struct Term {
     int sim_bytes = 0, sim_keys = 0;
     int help = HELP_PLAIN;
     int title_code = TITLE_NORMAL;
+    int disconnects = 0;                 // times the port was found gone
     bool quit = false;
     std::string title;                   // as last shown
 };

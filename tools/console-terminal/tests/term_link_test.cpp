@@ -221,6 +221,7 @@ struct FakePreview {
     PtyTempDir& dir;
     int yes;
     std::atomic<int> claims{0};
+    std::atomic<uint32_t> start_port{0}, start_baud{0};
     std::atomic<bool> stop{false};
     std::atomic<bool> ready{false};
     std::thread thread;
@@ -231,6 +232,10 @@ struct FakePreview {
             link_create(*link, "ZolthardcopyPreviewWndClass", "Preview (QV Hardcopy)", [this](const LinkMessage& m) {
                 if (m.kind == LINK_SEND && m.msg == PORT_MSG_CLAIM && m.wparam == 3)
                     return int32_t(claims++ < yes ? 1 : 0);
+                if (m.msg == HC_MSG_START) {
+                    start_port = m.wparam;
+                    start_baud = m.lparam;
+                }
                 return int32_t(0);
             });
             ready = true;
@@ -275,6 +280,60 @@ TEST_F(TermPty, ASilentPeerCountsAsNo)
     t.claim_timeout_ms = 100;
     term_handover_check(t);
     EXPECT_TRUE(com_is_open(t.pc));
+}
+
+TEST_F(TermPty, HardcopyKeyHandsThePortToTheOpenViewer)
+{
+    open(19200, PROTOCOL_RAW);
+    LinkPtr link = link_open(dir.path() + "/link");
+    t.link = link.get();
+    FakePreview preview(dir, 2);
+    term_handle_key(t, ConKey{CON_VK_F1, 0, CON_CTRL});
+    EXPECT_EQ(preview.start_port.load(), 3u);
+    EXPECT_EQ(preview.start_baud.load(), 19200u);
+    EXPECT_EQ(preview.claims.load(), 3);
+    EXPECT_TRUE(com_is_open(t.pc));
+}
+
+// A pulled adapter: the port is reopened once a device is there again (the COM number
+// points at a link that the test moves to a new pseudo-terminal).
+TEST(TermRemoved, PulledAdapterIsReconnected)
+{
+    PtyTempDir dir;
+    auto a = std::make_unique<PtyPair>();
+    PtyPair b;
+    std::string path = dir / "com3";
+    ASSERT_EQ(symlink(a->slave_path().c_str(), path.c_str()), 0);
+    Term t = term_new();
+    t.pc.ports.sys_root = dir / "none";
+    t.pc.ports.table_file = dir / "ports.ini";
+    t.pc.ports.use_environment = false;
+    t.pc.ports.overrides[3] = path;
+    t.pc.handshake = 0;
+    t.tl.port = 3;
+    t.tl.baud = 9600;
+    ASSERT_EQ(com_open(t.pc, 3, 9600), 1);
+    std::thread pull([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        a->close_master();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::string tmp = path + ".new";
+        (void)!symlink(b.slave_path().c_str(), tmp.c_str());
+        (void)!rename(tmp.c_str(), path.c_str());
+    });
+    std::string out;
+    t.capture = &out;
+    for (int i = 0; i < 200 && t.disconnects == 0; ++i)
+        term_pass(t);
+    pull.join();
+    EXPECT_EQ(t.disconnects, 1);
+    EXPECT_EQ(t.title_code, TITLE_NORMAL);  // shown disconnected, then connected again
+    ASSERT_TRUE(com_is_open(t.pc));
+    (void)!write(b.master_fd(), "Z", 1);
+    for (int i = 0; i < 50 && out.find('Z') == std::string::npos; ++i)
+        term_pass(t);
+    EXPECT_NE(out.find('Z'), std::string::npos);
+    com_close(t.pc);
 }
 
 }  // namespace
