@@ -10,6 +10,7 @@ PACKAGES=(
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libgif-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   qt6-base-dev libgl-dev
+  python3-fonttools xvfb xauth
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFontDatabase>
+#include <QStringList>
 
 #ifdef DMS_TERM_FONT_DATA
 #include "qv_font_data.h"

@@ -1,0 +1,118 @@
+// What a person sees: the window with traffic in all three panes, in ASCII and in HEX.
+// The pictures are kept as artefacts (build/artefacts/screenshots). Under a real X server
+// (the xvfb-run test "termwin_screenshots_xvfb") they are also compared with the goldens in
+// tests/golden; offscreen they are only checked for content.
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QImage>
+#include <QRadioButton>
+#include <QComboBox>
+
+#include <chrono>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "glyph_pane.h"
+#include "support/pty_small_module.h"
+#include "support/term_fixture.h"
+#include "term_font.h"
+#include "term_window.h"
+
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "screenshot_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = new QApplication(argc, argv);
+    return *instance;
+}
+
+bool pump_until(const std::function<bool()>& pred, int ms = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+bool under_x() { return QGuiApplication::platformName() == "xcb"; }
+
+// Share of pixels that differ by more than a little in any channel.
+double difference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 1.0;
+    QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    long differ = 0;
+    for (int r = 0; r < x.height(); ++r) {
+        auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(r));
+        auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(r));
+        for (int c = 0; c < x.width(); ++c)
+            if (std::abs(qRed(p[c]) - qRed(q[c])) > 24 || std::abs(qGreen(p[c]) - qGreen(q[c])) > 24 ||
+                std::abs(qBlue(p[c]) - qBlue(q[c])) > 24)
+                ++differ;
+    }
+    return double(differ) / double(x.width() * x.height());
+}
+
+void keep_and_compare(QWidget& w, const QString& name) {
+    QImage shot = w.grab().toImage();
+    QString dir = QString(DMS_BIN_DIR) + "/../artefacts/screenshots";
+    QDir().mkpath(dir);
+    QString suffix = under_x() ? "" : "-offscreen";
+    ASSERT_TRUE(shot.save(dir + "/" + name + suffix + ".png"));
+    if (!under_x()) return;
+    QString golden = QString(DMS_TEST_DATA_DIR) + "/tests/golden/" + name + ".png";
+    QImage want(golden);
+    ASSERT_FALSE(want.isNull()) << "no golden " << golden.toStdString() << " (the artefact is in "
+                                << dir.toStdString() << ")";
+    EXPECT_LT(difference(shot, want), 0.01) << name.toStdString();
+}
+
+TEST(TermFont, QvFontIsOursWithItsWidths) {
+    app();
+    ASSERT_EQ(term_font_family(), "QV_FONT");
+    QFontMetrics m(QFont("QV_FONT", 24));
+    int wide = m.horizontalAdvance(QChar(0xE041));
+    EXPECT_EQ(m.horizontalAdvance(QChar(0xE141)), wide);
+    EXPECT_EQ(m.horizontalAdvance(QChar(0xE241)), wide);
+    EXPECT_NEAR(m.horizontalAdvance(QChar(0xE341)) * 2, wide, 2);
+    EXPECT_TRUE(m.inFontUcs4(0xE0FF) && m.inFontUcs4(0x00FF));
+}
+
+TEST(Screenshot, AsciiAndHexWithTrafficInAllPanes) {
+    app();
+    PtyPair pty;
+    PtyTempDir dir;
+    SmallModule module(pty);
+    Tf_main::Options o;
+    o.args = {"-c5", "-b115200", "-p64"};
+    o.settings_path = dir / "Zoltterminal.INI";
+    o.port = port_options_on_pty(pty, dir, true, 5);
+    o.error_box = [](const QString&, const QString&) {};
+    Tf_main w(std::move(o));
+    w.show();
+    ASSERT_TRUE(w.connected());
+    auto* send = w.findChild<QComboBox*>("cb_send");
+    send->setEditText(R"(#TA\x0D#YH 5)");
+    w.btn_sendClick();
+    ASSERT_TRUE(module.wait_until([&] { return module.data().size() == 9; }));
+    module.queue_output(text_bytes("Zolt 450 V1.2\r\n"));
+    ASSERT_TRUE(pump_until([&] {
+        return w.paneRx()->text().size() == 30 && w.paneTx()->text().size() == 18 &&
+               w.paneBoth()->text().size() == 48;
+    }));
+    pump_until([] { return false; }, 200);  // let the panes paint
+    keep_and_compare(w, "zoltterminal-ascii");
+
+    w.findChild<QRadioButton*>("rbtn_HEX")->click();
+    ASSERT_TRUE(pump_until([&] { return w.paneRx()->text()[0] == 0xE05A && w.paneBoth()->text().size() == 48; }));
+    pump_until([] { return false; }, 200);
+    keep_and_compare(w, "zoltterminal-hex");
+    w.btn_connectClick_close();
+}
+
+}  // namespace
