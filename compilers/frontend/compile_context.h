@@ -92,7 +92,7 @@ struct CompileOptions {
 
 constexpr int32_t PORT_USB_ADAPTER = 5512;
 
-// Settings of keyword lines that later steps read (pictures, fonts).
+// Settings of keyword lines that later stages read (pictures, fonts).
 struct KeywordSettings {
     int32_t transparency = 0;     // MAKETRANSPARENT 0..9
     int32_t dithering = 1;        // DITHERING

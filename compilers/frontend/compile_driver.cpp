@@ -101,8 +101,8 @@ bool context_write_file(CompileContext& ctx, const std::string& path, std::span<
 void compile_lines(CompileContext& ctx)
 {
     while (ctx.level >= 0) {
-        if (!macro_read_line(ctx)) {
-            include_end(ctx);
+        if (!source_read_line(ctx)) {
+            source_include_end(ctx);
             continue;
         }
         compile_line(ctx);
@@ -146,7 +146,7 @@ int compiler_run(CompileContext& ctx, const std::vector<std::string>& args)
         ctx.log = ctx.io.open_file(context_host_path(ctx, ctx.log_path), "wb");
     report_output(ctx, profile.banner, REPORT_EDITOR | REPORT_LOG);
 
-    if (!open_include(ctx, source, 1))
+    if (!source_open_include(ctx, source, 1))
         return finish_run(ctx, false);
     compile_lines(ctx);
 

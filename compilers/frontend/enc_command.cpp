@@ -46,7 +46,7 @@ bool send_bytes(CompileContext& ctx, std::vector<uint8_t>& command, char second)
     if (!file)
         return true;
     std::string path;
-    if (!parse_file_name(ctx, path))
+    if (!source_file_name(ctx, path))
         return false;
     return embed_file_bytes(ctx, path, second);
 }
@@ -66,7 +66,7 @@ bool picture(CompileContext& ctx, std::vector<uint8_t>& command, const CommandRu
     if (!enc_append_command(ctx, command))
         return false;
     std::string path;
-    if (!parse_file_name(ctx, path))
+    if (!source_file_name(ctx, path))
         return false;
     int32_t before = ctx.image.length;
     bool stored = ctx.profile.picture_data(ctx, path);

@@ -63,14 +63,14 @@ void kw_simulator(CompileContext& ctx, const KeywordEntry&)
 {
     if (ctx.line.find('<', ctx.cursor) != std::string::npos) {
         std::string name;
-        if (!parse_angle_name(ctx, name))
+        if (!source_angle_name(ctx, name))
             return;
         name = source_name_to_path(name);
         // A bare name is a program beside the compiler; any other name is completed like
         // an include name.
         if (name.find('/') == std::string::npos) {
             name = program_dir(ctx) + name;
-        } else if (!macro_full_path(ctx, name)) {
+        } else if (!source_full_path(ctx, name)) {
             report_error(ctx, "Cannot found a Filename !");
             return;
         }

@@ -49,7 +49,7 @@ void kw_path(CompileContext& ctx, const KeywordEntry&)
 {
     std::string dir;
     IncludeFrame& top = ctx.frame();
-    if (!parse_angle_name(ctx, dir)) {
+    if (!source_angle_name(ctx, dir)) {
         top.path.clear();
         report_error(ctx, "Cannot found a Path !");
         return;
@@ -69,7 +69,7 @@ void kw_path(CompileContext& ctx, const KeywordEntry&)
 void kw_include(CompileContext& ctx, const KeywordEntry&)
 {
     std::string name;
-    if (!parse_file_name(ctx, name))
+    if (!source_file_name(ctx, name))
         return;
     int32_t repeat = 1;
     if (ctx.profile.include_repeat) {
@@ -83,13 +83,13 @@ void kw_include(CompileContext& ctx, const KeywordEntry&)
         if (!ctx.at_end())
             repeat = line_evaluate_parameter(ctx);
     }
-    open_include(ctx, name, repeat);
+    source_open_include(ctx, name, repeat);
 }
 
 void kw_destination(CompileContext& ctx, const KeywordEntry&)
 {
     std::string name;
-    if (parse_file_name(ctx, name))
+    if (source_file_name(ctx, name))
         ctx.upload_path = name;
 }
 
@@ -131,7 +131,7 @@ static void take_baud_rate(CompileContext& ctx, int32_t rate)
 
 void kw_usb(CompileContext& ctx, const KeywordEntry&)
 {
-    macro_skip_word(ctx);
+    source_skip_word(ctx);
     if (!ctx.at_end())
         ++ctx.cursor;
     source_skip_blanks(ctx);
@@ -139,7 +139,7 @@ void kw_usb(CompileContext& ctx, const KeywordEntry&)
         take_baud_rate(ctx, line_evaluate_parameter(ctx));
     }
     std::string name;
-    if (!parse_quoted_text(ctx, name)) {
+    if (!source_quoted_text(ctx, name)) {
         report_error(ctx, "Cannot found a USB/COM name !");
     } else if (name.size() > DEVICE_NAME_LIMIT) {
         report_error(ctx, report_format("USB name too long (at most %zu characters) !",
@@ -165,7 +165,7 @@ void kw_com(CompileContext& ctx, const KeywordEntry&)
     if (ctx.options.baud_rate != 0)
         return;
     ctx.cursor = word_start;
-    macro_skip_word(ctx);
+    source_skip_word(ctx);
     if (ctx.at_end())
         return;
     ++ctx.cursor;

@@ -92,7 +92,7 @@ void dispatch_macro_close(CompileContext& ctx)
 
 bool keyword_parameter(CompileContext& ctx, int32_t& value, const char* missing)
 {
-    macro_skip_word(ctx);
+    source_skip_word(ctx);
     if (ctx.at_end()) {
         report_error(ctx, missing ? missing : "missing parameter");
         return false;

@@ -51,9 +51,9 @@ void kw_export_macro(CompileContext& ctx, const KeywordEntry&)
     }
     ctx.cursor = start;
     std::string type, name;
-    parse_quoted_text(ctx, type);
+    source_quoted_text(ctx, type);
     ctx.cursor = start;
-    parse_angle_name(ctx, name);
+    source_angle_name(ctx, name);
     exports.type = type.substr(0, MACRO_EXPORT_TYPE_MAX);
     exports.name = name.substr(0, MACRO_EXPORT_NAME_MAX);
     if (leaves_directory(exports.name)) {

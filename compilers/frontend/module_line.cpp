@@ -70,6 +70,6 @@ std::string module_title_from_path(const CompileContext& ctx, std::string_view p
 void kw_module_line(CompileContext& ctx, const KeywordEntry&)
 {
     macro_select_module(ctx, std::string_view(ctx.line).substr(ctx.cursor));
-    macro_skip_word(ctx);
+    source_skip_word(ctx);
     module_read_title(ctx, ctx.title);
 }

@@ -52,7 +52,7 @@ struct ProgrammerProfile {
     int last_named_row = 18;                 // rows 0..this are searched to name a wrong module
     bool letter_test = true;                 // a raw answer must carry an orientation letter
 
-    // Texts (printf formats; the Part's words of this compiler).
+    // Words of this compiler's messages.
     const char* memory_word;       // "EEPROM"
     const char* product;           // "Zolt" in "... File for a %s" and "Ready: %s is programed"
     const char* verify_text;       // "#RI%d,%d,%d,%d;#TP1,1;verify " (x1+1, y1+1, x2-1, y2-1)

@@ -22,7 +22,7 @@ void source_skip_blanks(CompileContext& ctx)
         ++ctx.cursor;
 }
 
-void macro_skip_word(CompileContext& ctx)
+void source_skip_word(CompileContext& ctx)
 {
     while (!ctx.at_end()) {
         unsigned char c = ctx.at();
@@ -41,7 +41,7 @@ std::string source_read_word(CompileContext& ctx)
     return ctx.line.substr(start, ctx.cursor - start);
 }
 
-bool parse_angle_name(CompileContext& ctx, std::string& name)
+bool source_angle_name(CompileContext& ctx, std::string& name)
 {
     name.clear();
     size_t open = ctx.line.find('<', ctx.cursor);
@@ -55,7 +55,7 @@ bool parse_angle_name(CompileContext& ctx, std::string& name)
     return true;
 }
 
-bool parse_quoted_text(CompileContext& ctx, std::string& text)
+bool source_quoted_text(CompileContext& ctx, std::string& text)
 {
     text.clear();
     size_t open = ctx.line.find('"', ctx.cursor);
@@ -69,13 +69,13 @@ bool parse_quoted_text(CompileContext& ctx, std::string& text)
     return true;
 }
 
-bool parse_file_name(CompileContext& ctx, std::string& name)
+bool source_file_name(CompileContext& ctx, std::string& name)
 {
-    if (!parse_angle_name(ctx, name)) {
+    if (!source_angle_name(ctx, name)) {
         report_error(ctx, "Cannot found a Filename !");
         return false;
     }
-    if (!macro_full_path(ctx, name)) {
+    if (!source_full_path(ctx, name)) {
         report_error(ctx, report_format("File name too long (at most %zu characters) !",
                                         ctx.profile.path_limit));
         return false;
@@ -93,7 +93,7 @@ std::string source_directory_of(const std::string& path)
     return path_dir_part(path);
 }
 
-bool macro_full_path(CompileContext& ctx, std::string& name)
+bool source_full_path(CompileContext& ctx, std::string& name)
 {
     std::string work = source_name_to_path(name);
     bool has_drive = work.find(':') != std::string::npos;

@@ -19,7 +19,7 @@ void source_skip_blanks(CompileContext& ctx);
 
 // Moves the cursor on until it stands on a blank, tab, ',', ';', ':', '<' or the end of the
 // line (it does not move when it already stands on one).
-void macro_skip_word(CompileContext& ctx);
+void source_skip_word(CompileContext& ctx);
 
 // Skips blanks, then reads letters, digits and '_' at the cursor; the cursor stays behind.
 std::string source_read_word(CompileContext& ctx);
@@ -27,22 +27,22 @@ std::string source_read_word(CompileContext& ctx);
 // The name in angle brackets from the first '<' at or behind the cursor up to '>' or the
 // first byte below 0x20; the cursor is left on the byte that ended the name. False (and an
 // empty name, the cursor unmoved) when there is no '<'. An empty name is accepted.
-bool parse_angle_name(CompileContext& ctx, std::string& name);
+bool source_angle_name(CompileContext& ctx, std::string& name);
 
 // The text between the first double quote at or behind the cursor and the next one; the
 // cursor moves past the closing quote. False (empty text, cursor unmoved) without two quotes.
-bool parse_quoted_text(CompileContext& ctx, std::string& text);
+bool source_quoted_text(CompileContext& ctx, std::string& text);
 
 // A file name in angle brackets, completed to a full path. Reports "Cannot found a Filename !"
 // when there is no '<', and a name longer than the build's path limit. False after an error.
-bool parse_file_name(CompileContext& ctx, std::string& name);
+bool source_file_name(CompileContext& ctx, std::string& name);
 
 // Completes a name: a name with no ':' that starts neither with '.' nor with a separator gets
 // the current file's PATH in front; then a name starting with '.' is taken relative to the
 // current source file's directory, any other relative name relative to the work directory.
 // "." and ".." steps are resolved. False (name unchanged) when the result is longer than the
 // build's path limit.
-bool macro_full_path(CompileContext& ctx, std::string& name);
+bool source_full_path(CompileContext& ctx, std::string& name);
 
 // '\' turned into '/'.
 std::string source_name_to_path(std::string name);

@@ -8,7 +8,7 @@
 #include "frontend/report.h"
 #include "frontend/source_names.h"
 
-bool macro_read_line(CompileContext& ctx)
+bool source_read_line(CompileContext& ctx)
 {
     IncludeFrame& top = ctx.frame();
     std::string& line = ctx.line;
@@ -42,7 +42,7 @@ void refuse(CompileContext& ctx, const std::string& message)
 
 }  // namespace
 
-bool open_include(CompileContext& ctx, const std::string& name, int32_t repeat)
+bool source_open_include(CompileContext& ctx, const std::string& name, int32_t repeat)
 {
     const CompilerProfile& profile = ctx.profile;
     const std::string cannot_open = "Cannot Open File <" + name + "> !";
@@ -105,7 +105,7 @@ bool open_include(CompileContext& ctx, const std::string& name, int32_t repeat)
     return true;
 }
 
-bool include_end(CompileContext& ctx)
+bool source_include_end(CompileContext& ctx)
 {
     IncludeFrame& top = ctx.frame();
     if (top.repeat < 2) {

@@ -10,15 +10,15 @@
 // removes trailing bytes below 0x20, never the line's first byte. A longer physical line
 // arrives as several lines. Bytes are kept as they are; a line ends at a NUL byte.
 // False at the end of the file.
-bool macro_read_line(CompileContext& ctx);
+bool source_read_line(CompileContext& ctx);
 
 // Opens a source file as the next include level with a repeat count. Refuses (reporting
 // "Cannot Open File <%s> !" at the including line) a file that cannot be opened, a level
 // beyond the build's include depth and a file that is already open on the stack; refuses a
 // name or directory longer than the frame's fields with an error of its own. On success
 // reports "Open File <%s>\r\n" (the build's channels).
-bool open_include(CompileContext& ctx, const std::string& name, int32_t repeat);
+bool source_open_include(CompileContext& ctx, const std::string& name, int32_t repeat);
 
 // End of the top file: another pass when its repeat count is 2 or more (true), else closes
 // it and returns to the including file (true) or ends the source (false).
-bool include_end(CompileContext& ctx);
+bool source_include_end(CompileContext& ctx);

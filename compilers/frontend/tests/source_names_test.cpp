@@ -21,7 +21,7 @@ TEST(SourceNames, SkipWordStopsOnSeparators)
     for (const Case& c : cases) {
         ctx.line = c.line;
         ctx.cursor = c.from;
-        macro_skip_word(ctx);
+        source_skip_word(ctx);
         EXPECT_EQ(ctx.cursor, c.to) << c.line;
     }
 }
@@ -50,12 +50,12 @@ TEST(SourceNames, AngleNamesAndQuotedTexts)
         std::string name = "old";
         ctx.line = c.line;
         ctx.cursor = 0;
-        EXPECT_EQ(parse_angle_name(ctx, name), c.angle_found) << c.line;
+        EXPECT_EQ(source_angle_name(ctx, name), c.angle_found) << c.line;
         EXPECT_EQ(name, c.angle) << c.line;
         EXPECT_EQ(ctx.cursor, c.angle_cursor) << c.line;
         ctx.cursor = 0;
         std::string text = "old";
-        EXPECT_EQ(parse_quoted_text(ctx, text), c.quote_found) << c.line;
+        EXPECT_EQ(source_quoted_text(ctx, text), c.quote_found) << c.line;
         EXPECT_EQ(text, c.quote) << c.line;
     }
 }
@@ -66,7 +66,7 @@ TEST(SourceNames, FullPaths)
     t.write("proj/main.src", "\n");
     CompileContext& ctx = t.fresh();
     ctx.io.work_dir = "/w";
-    ASSERT_TRUE(open_include(ctx, t.work + "/proj/main.src", 1));
+    ASSERT_TRUE(source_open_include(ctx, t.work + "/proj/main.src", 1));
     const std::string src = t.work + "/proj/";
     struct Case {
         std::string path;  // PATH of the current file
@@ -87,10 +87,10 @@ TEST(SourceNames, FullPaths)
     for (const Case& c : cases) {
         ctx.frame().path = c.path;
         std::string name = c.name;
-        EXPECT_TRUE(macro_full_path(ctx, name)) << c.name;
+        EXPECT_TRUE(source_full_path(ctx, name)) << c.name;
         EXPECT_EQ(name, c.full) << c.path << " + " << c.name;
     }
     std::string long_name(600, 'x');
-    EXPECT_FALSE(macro_full_path(ctx, long_name));
+    EXPECT_FALSE(source_full_path(ctx, long_name));
     EXPECT_EQ(long_name, std::string(600, 'x'));
 }

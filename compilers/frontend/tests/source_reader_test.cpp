@@ -7,14 +7,14 @@
 
 namespace {
 
-// Lines as macro_read_line delivers them from a file's bytes.
+// Lines as source_read_line delivers them from a file's bytes.
 std::vector<std::string> read_lines(FrontTest& t, const std::string& bytes)
 {
     t.write("src.txt", bytes);
     CompileContext& ctx = t.fresh();
-    EXPECT_TRUE(open_include(ctx, t.work + "/src.txt", 1));
+    EXPECT_TRUE(source_open_include(ctx, t.work + "/src.txt", 1));
     std::vector<std::string> lines;
-    while (macro_read_line(ctx))
+    while (source_read_line(ctx))
         lines.push_back(ctx.line);
     EXPECT_EQ(ctx.frame().line, int(lines.size()));
     return lines;

@@ -7,9 +7,9 @@
 // (write protection).
 //
 //     PtyPair pty;
-//     FakeEepromConfig cfg;  cfg.ident = zolt_ident(MODULE_ZOLT418_C);
+//     FakeEepromConfig cfg;  cfg.ident = fake_ident_long(128, 64, 'H', 1, 'B');  // Zolt418-C
 //     FakeEeprom module(pty, cfg);
-//     ... program COM3 (link_on_pty) ...
+//     ... program COM3: HostIO::prog_port = link_on_pty(...) ...
 //     module.stop();  EXPECT_EQ(module.memory_range(0, n), image);
 #pragma once
 
