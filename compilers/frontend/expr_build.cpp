@@ -19,19 +19,30 @@ constexpr const char* MISSING_CLOSING_BRACKET = "missing closing bracket ')'";
 const ExprFunction ZOLT_FUNCTIONS[] = {
     {"LO", ExprOp::Lo, 1, 1},
     {"HI", ExprOp::Hi, 1, 1},
-    {"PICTURE_", ExprOp::Extent, 1, 1, true},
-    {"STRING_", ExprOp::StringPack, 3, 4, true, "P", true, STRING_P_ZOLT_MESSAGE},
-    {"STRING_", ExprOp::StringExtent, 3, 3, true, nullptr, false, STRING_WH_ZOLT_MESSAGE},
+    {.name = "PICTURE_", .op = ExprOp::Extent, .min_args = 1, .max_args = 1, .prefix = true},
+    {.name = "STRING_", .op = ExprOp::StringPack, .min_args = 3, .max_args = 4,
+     .prefix = true,
+     .selectors = "P",
+     .selector_case_sensitive = true,
+     .count_message = STRING_P_ZOLT_MESSAGE},
+    {.name = "STRING_", .op = ExprOp::StringExtent, .min_args = 3, .max_args = 3,
+     .prefix = true,
+     .count_message = STRING_WH_ZOLT_MESSAGE},
     EXPR_COMMON_TAIL,
 };
 
 const ExprFunction ZOLT450_FUNCTIONS[] = {
     {"LO", ExprOp::Lo, 1, 1},
     {"HI", ExprOp::Hi, 1, 1},
-    {"PICTURE_", ExprOp::Extent, 1, -1, true},
-    {"STRING_", ExprOp::StringPack, 4, 4, true, "P", true,
-     "wrong number of parameter! STRING_P(zoomX,zoomY,height,space)"},
-    {"STRING_", ExprOp::StringExtent, 3, 3, true, nullptr, false, STRING_WH_ZOLT_MESSAGE},
+    {.name = "PICTURE_", .op = ExprOp::Extent, .min_args = 1, .max_args = -1, .prefix = true},
+    {.name = "STRING_", .op = ExprOp::StringPack, .min_args = 4, .max_args = 4,
+     .prefix = true,
+     .selectors = "P",
+     .selector_case_sensitive = true,
+     .count_message = "wrong number of parameter! STRING_P(zoomX,zoomY,height,space)"},
+    {.name = "STRING_", .op = ExprOp::StringExtent, .min_args = 3, .max_args = 3,
+     .prefix = true,
+     .count_message = STRING_WH_ZOLT_MESSAGE},
     EXPR_COMMON_TAIL,
 };
 
@@ -47,33 +58,87 @@ const ExprFunction ZOLTTFT_FUNCTIONS[] = {
     {"GET_G", ExprOp::GetG, 1, 1},
     {"GET_B", ExprOp::GetB, 1, 1},
     {"SET_RGB", ExprOp::SetRgb, 3, 3},
-    {"PICTURE_", ExprOp::Extent, 1, -1, true, nullptr, false, nullptr, ExprResourceKind::Picture},
-    {"ANIMATION_", ExprOp::Extent, 1, -1, true, nullptr, false, nullptr,
-     ExprResourceKind::Animation},
-    {"BUTTON_", ExprOp::Extent, 1, -1, true, nullptr, false, nullptr, ExprResourceKind::Button},
-    {"INSTRUMENT_", ExprOp::Extent, 1, -1, true, nullptr, false, nullptr,
-     ExprResourceKind::Instrument},
-    {"STRING_", ExprOp::StringPack, 6, 6, true, "P", false,
-     "wrong number of parameter! "
+    {.name = "PICTURE_", .op = ExprOp::Extent, .min_args = 1, .max_args = -1,
+     .prefix = true,
+     .kind = ExprResourceKind::Picture},
+    {.name = "ANIMATION_", .op = ExprOp::Extent, .min_args = 1, .max_args = -1,
+     .prefix = true,
+     .kind = ExprResourceKind::Animation},
+    {.name = "BUTTON_", .op = ExprOp::Extent, .min_args = 1, .max_args = -1,
+     .prefix = true,
+     .kind = ExprResourceKind::Button},
+    {.name = "INSTRUMENT_", .op = ExprOp::Extent, .min_args = 1, .max_args = -1,
+     .prefix = true,
+     .kind = ExprResourceKind::Instrument},
+    {.name = "STRING_", .op = ExprOp::StringPack, .min_args = 6, .max_args = 6,
+     .prefix = true,
+     .selectors = "P",
+     .count_message = "wrong number of parameter! "
      "STRING_P(zoomX,zoomY,addwidth,addheight,space,stringcode)"},
-    {"STRING_", ExprOp::StringExtent, 3, 4, true, nullptr, false,
-     "wrong number of parameter! STRING_W/H(str,par,font[,page])"},
+    {.name = "STRING_", .op = ExprOp::StringExtent, .min_args = 3, .max_args = 4,
+     .prefix = true,
+     .count_message = "wrong number of parameter! STRING_W/H(str,par,font[,page])"},
     EXPR_COMMON_TAIL,
 };
 
 #undef EXPR_COMMON_TAIL
 
-const ExprBuild ZOLT{"Zolt", 5000, 5000, 80, ZOLT_FUNCTIONS, ExprStringPack::Zolt,
-                     MISSING_BRACKET, false, false};
-const ExprBuild ZOLT450{"Zolt450", 2000, 2000, 60, ZOLT450_FUNCTIONS, ExprStringPack::Zolt,
-                        MISSING_BRACKET, false, true};
-const ExprBuild LOM{"LOM", 1024, 0, 29, LOM_FUNCTIONS, ExprStringPack::Zolt, MISSING_BRACKET,
-                    false, false};
-const ExprBuild ZOLTTFT{"ZoltTFT", 5000, 5000, 80, ZOLTTFT_FUNCTIONS, ExprStringPack::Tft,
-                        MISSING_CLOSING_BRACKET, true, true};
+const ExprBuild ZOLT{
+    .name = "Zolt",
+    .constant_capacity = 5000,
+    .string_capacity = 5000,
+    .name_limit = 80,
+    .functions = ZOLT_FUNCTIONS,
+    .string_pack = ExprStringPack::Zolt,
+    .close_bracket_message = MISSING_BRACKET,
+    .strconst_arg_negated = false,
+    .extent_page_argument = false,
+};
+const ExprBuild ZOLT450{
+    .name = "Zolt450",
+    .constant_capacity = 2000,
+    .string_capacity = 2000,
+    .name_limit = 60,
+    .functions = ZOLT450_FUNCTIONS,
+    .string_pack = ExprStringPack::Zolt,
+    .close_bracket_message = MISSING_BRACKET,
+    .strconst_arg_negated = false,
+    .extent_page_argument = true,
+};
+const ExprBuild LOM{
+    .name = "LOM",
+    .constant_capacity = 1024,
+    .string_capacity = 0,
+    .name_limit = 29,
+    .functions = LOM_FUNCTIONS,
+    .string_pack = ExprStringPack::Zolt,
+    .close_bracket_message = MISSING_BRACKET,
+    .strconst_arg_negated = false,
+    .extent_page_argument = false,
+};
+const ExprBuild ZOLTTFT{
+    .name = "ZoltTFT",
+    .constant_capacity = 5000,
+    .string_capacity = 5000,
+    .name_limit = 80,
+    .functions = ZOLTTFT_FUNCTIONS,
+    .string_pack = ExprStringPack::Tft,
+    .close_bracket_message = MISSING_CLOSING_BRACKET,
+    .strconst_arg_negated = true,
+    .extent_page_argument = true,
+};
 // The Wexo compiler's function set is the Zolt compiler's.
-const ExprBuild WEXO{"Wexo", 5000, 5000, 80, ZOLT_FUNCTIONS, ExprStringPack::Zolt,
-                     MISSING_CLOSING_BRACKET, false, false};
+const ExprBuild WEXO{
+    .name = "Wexo",
+    .constant_capacity = 5000,
+    .string_capacity = 5000,
+    .name_limit = 80,
+    .functions = ZOLT_FUNCTIONS,
+    .string_pack = ExprStringPack::Zolt,
+    .close_bracket_message = MISSING_CLOSING_BRACKET,
+    .strconst_arg_negated = false,
+    .extent_page_argument = false,
+};
 
 }  // namespace
 

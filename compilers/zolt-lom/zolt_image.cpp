@@ -14,11 +14,27 @@ namespace {
 // Fonts at 0 (slot 0 holds the length), pictures at 0x20, the directory at 0x220, the
 // title at 0x16E0, data from 0x1700.
 constexpr ImageLayout ZOLT_LAYOUT{
-    2, {0x0000, 16}, {0x0020, 256}, {0x0220, 1288}, true, 0x16E0, 32, 0, true,
+    .value_bytes = 2,
+    .fonts = {.at = 0x0000, .count = 16},
+    .pictures = {.at = 0x0020, .count = 256},
+    .macros = {.at = 0x0220, .count = 1288},
+    .length_in_slot0 = true,
+    .title_at = 0x16E0,
+    .title_size = 32,
+    .crc_from = 0,
+    .crc_stored = true,
 };
 // Zolt436-D: only directory entries 0..771 and no title; data from 0xE30.
 constexpr ImageLayout ZOLT436_LAYOUT{
-    2, {0x0000, 16}, {0x0020, 256}, {0x0220, 772}, true, -1, 32, 0, true,
+    .value_bytes = 2,
+    .fonts = {.at = 0x0000, .count = 16},
+    .pictures = {.at = 0x0020, .count = 256},
+    .macros = {.at = 0x0220, .count = 772},
+    .length_in_slot0 = true,
+    .title_at = -1,
+    .title_size = 32,
+    .crc_from = 0,
+    .crc_stored = true,
 };
 
 bool selected(const CompileContext& ctx, int row)
