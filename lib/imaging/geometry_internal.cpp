@@ -5,7 +5,9 @@
 #include "imaging/dib_alloc.h"
 
 int dib_alloc_like(const DibImage& src, int32_t width, int32_t height, DibImage& out) {
-    if (src.empty() || !dib_size_ok(width, height)) return 0;
+    // Run-length coded blocks hold codes, not rows: they are decoded before any geometry.
+    const uint32_t c = src.compression();
+    if (src.empty() || c == DIB_BI_RLE8 || c == DIB_BI_RLE4 || !dib_size_ok(width, height)) return 0;
     DibImage fresh;
     const uint64_t size = uint64_t(src.bits_offset) + uint64_t(dib_stride(width, src.bpp())) * uint64_t(height);
     if (!dib_block_alloc(fresh.packed, size)) return 0;
