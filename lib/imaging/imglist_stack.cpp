@@ -62,10 +62,11 @@ int imglist_unstack(ImageList& list, const DibImage& stack, int row) {
 void imglist_stack_key(const ImageList& list, DibImage& stack, int row, BgrTriple fresh_key) {
     if (!list.transparent || stack.empty() || stack.bpp() != 24 || row < 0) return;
     const int end = std::min<int>(int(list.first) + int(list.count), IMGLIST_SLOTS);
-    const BgrTriple k = list.key;
     for (int slot = list.first; slot < end; ++slot) {
         const DibImage& d = list.images[slot];
         if (d.empty()) continue;
+        // A 16-bit image holds the key at RGB565 precision, and so does its part of the stack.
+        const BgrTriple k = d.bpp() == 16 ? rgb565_expand(rgb565_pack(list.key)) : list.key;
         const int32_t w = std::min(d.width(), stack.width());
         for (int r = 0; r < d.height() && row + r < stack.height(); ++r) {
             uint8_t* p = stack.storage_row(row + r);

@@ -137,6 +137,19 @@ TEST(MinPalette, ListAndPair) {
     EXPECT_EQ(imglist_min_palette_pair(a, b), 1);  // now the same palette: nothing
 }
 
+TEST(MinPalette, PairFindsTheKeyOfSixteenBitImages) {
+    // A key that RGB565 cannot hold exactly is found at the images' own precision.
+    const BgrTriple odd{3, 250, 9};
+    ImageList a = list_of({1}), b = list_of({1}, 3, 3);
+    dib_set_pixel(a.images[1], 2, 2, colorref_of(odd));
+    ASSERT_EQ(dib_to_16(a.images[1], 0, nullptr), 1);
+    a.transparent = 1;
+    a.key = odd;
+    ASSERT_EQ(imglist_min_palette_pair(a, b), 1);
+    EXPECT_EQ(dib_pixel(a.images[1], 2, 2), colorref_of(a.key));
+    EXPECT_NE(a.key, odd);
+}
+
 TEST(Append, SlotRules) {
     const struct {
         std::vector<int> dst, src;
