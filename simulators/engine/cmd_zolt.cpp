@@ -1,69 +1,69 @@
 // The command table of the Zolt436-D.
 //
-// Entries that run cmd_skip belong to the display layer (drawing, text, pictures, bars,
-// touch, menus, terminal, ports, backlight and beep): they only read their parameters
-// until the display engine binds its handlers here. The signatures say what each reads
-// (see cmd_table.h).
+// The display groups run the display layer's handlers (disp_zolt_cmds.h), one per group,
+// which read their parameters themselves; the signatures still say what each reads. The
+// backlight entries ('YL', 'YH') belong to the view and only read their parameters here.
 #include "simengine/cmd_table.h"
+#include "simengine/disp_zolt_cmds.h"
 #include "simengine/fw_commands.h"
 
 namespace {
 
 // ---- display layer slots ----
 constexpr CmdSub GROUP_A[] = {
-    {'T', cmd_skip, "rbbs"}, {'K', cmd_skip, "rbbs"}, {'U', cmd_skip, "pbbbs"},
-    {'J', cmd_skip, "pbbbs"}, {'G', cmd_skip, "b"}, {'M', cmd_skip, "rbbbs"},
-    {'D', cmd_skip, "rb"}, {'H', cmd_skip, "r"}, {'B', cmd_skip, "b"},
-    {'A', cmd_skip, "b"}, {'I', cmd_skip, "b"}, {'S', cmd_skip, "b"},
-    {'E', cmd_skip, "b"}, {'R', cmd_skip, "b"}, {'Q', cmd_skip, "b"},
-    {'L', cmd_skip, "bb"}, {'V', cmd_skip, "pb"}, {'N', cmd_skip, "b"},
-    {'P', cmd_skip, "bb"}, {'X', cmd_skip, "b"}, {'F', cmd_skip, "b"},
-    {'Z', cmd_skip, "bb"}, {'W', cmd_skip, "b"}, {'Y', cmd_skip, "b"},
+    {'T', disp_cmd_touch, "rbbs"}, {'K', disp_cmd_touch, "rbbs"}, {'U', disp_cmd_touch, "pbbbs"},
+    {'J', disp_cmd_touch, "pbbbs"}, {'G', disp_cmd_touch, "b"}, {'M', disp_cmd_touch, "rbbbs"},
+    {'D', disp_cmd_touch, "rb"}, {'H', disp_cmd_touch, "r"}, {'B', disp_cmd_touch, "b"},
+    {'A', disp_cmd_touch, "b"}, {'I', disp_cmd_touch, "b"}, {'S', disp_cmd_touch, "b"},
+    {'E', disp_cmd_touch, "b"}, {'R', disp_cmd_touch, "b"}, {'Q', disp_cmd_touch, "b"},
+    {'L', disp_cmd_touch, "bb"}, {'V', disp_cmd_touch, "pb"}, {'N', disp_cmd_touch, "b"},
+    {'P', disp_cmd_touch, "bb"}, {'X', disp_cmd_touch, "b"}, {'F', disp_cmd_touch, "b"},
+    {'Z', disp_cmd_touch, "bb"}, {'W', disp_cmd_touch, "b"}, {'Y', disp_cmd_touch, "b"},
 };
 constexpr CmdSub GROUP_B[] = {
-    {'L', cmd_skip, "brbbbb"}, {'O', cmd_skip, "brbbbb"}, {'R', cmd_skip, "brbbbb"},
-    {'U', cmd_skip, "brbbbb"}, {'A', cmd_skip, "bb"}, {'D', cmd_skip, "bb"},
-    {'S', cmd_skip, "b"}, {'Z', cmd_skip, "b"},
+    {'L', disp_cmd_bar, "brbbbb"}, {'O', disp_cmd_bar, "brbbbb"}, {'R', disp_cmd_bar, "brbbbb"},
+    {'U', disp_cmd_bar, "brbbbb"}, {'A', disp_cmd_bar, "bb"}, {'D', disp_cmd_bar, "bb"},
+    {'S', disp_cmd_bar, "b"}, {'Z', disp_cmd_bar, "b"},
 };
 constexpr CmdSub GROUP_C[] = {
-    {'B', cmd_skip, ""}, {'S', cmd_skip, "r"}, {'R', cmd_skip, ""}, {'K', cmd_skip, "p"},
+    {'B', disp_cmd_clip, ""}, {'S', disp_cmd_clip, "r"}, {'R', disp_cmd_clip, ""}, {'K', disp_cmd_clip, "p"},
 };
 constexpr CmdSub GROUP_D[] = {
-    {'L', cmd_skip, ""}, {'S', cmd_skip, ""}, {'I', cmd_skip, ""}, {'A', cmd_skip, ""},
-    {'E', cmd_skip, ""}, {'N', cmd_skip, ""}, {'C', cmd_skip, ""},
+    {'L', disp_cmd_display, ""}, {'S', disp_cmd_display, ""}, {'I', disp_cmd_display, ""}, {'A', disp_cmd_display, ""},
+    {'E', disp_cmd_display, ""}, {'N', disp_cmd_display, ""}, {'C', disp_cmd_display, ""},
 };
 constexpr CmdSub GROUP_G[] = {
-    {'D', cmd_skip, "pp"}, {'W', cmd_skip, "p"}, {'P', cmd_skip, "p"},
-    {'R', cmd_skip, "r"}, {'V', cmd_skip, "b"}, {'Z', cmd_skip, "bb"},
+    {'D', disp_cmd_graphics, "pp"}, {'W', disp_cmd_graphics, "p"}, {'P', disp_cmd_graphics, "p"},
+    {'R', disp_cmd_graphics, "r"}, {'V', disp_cmd_graphics, "b"}, {'Z', disp_cmd_graphics, "bb"},
 };
 constexpr CmdSub GROUP_N[] = {
-    {'D', cmd_skip, "pbs"}, {'N', cmd_skip, ""}, {'P', cmd_skip, ""}, {'S', cmd_skip, ""},
-    {'M', cmd_skip, "b"}, {'A', cmd_skip, ""}, {'F', cmd_skip, "b"}, {'T', cmd_skip, "b"},
-    {'W', cmd_skip, "b"}, {'Y', cmd_skip, "b"}, {'Z', cmd_skip, "bb"},
+    {'D', disp_cmd_menu, "pbs"}, {'N', disp_cmd_menu, ""}, {'P', disp_cmd_menu, ""}, {'S', disp_cmd_menu, ""},
+    {'M', disp_cmd_menu, "b"}, {'A', disp_cmd_menu, ""}, {'F', disp_cmd_menu, "b"}, {'T', disp_cmd_menu, "b"},
+    {'W', disp_cmd_menu, "b"}, {'Y', disp_cmd_menu, "b"}, {'Z', disp_cmd_menu, "bb"},
 };
 constexpr CmdSub GROUP_Q[] = {
-    {'Z', cmd_skip, "b"}, {'I', cmd_skip, "r"}, {'L', cmd_skip, "r"}, {'M', cmd_skip, "rb"},
+    {'Z', disp_cmd_blink, "b"}, {'I', disp_cmd_blink, "r"}, {'L', disp_cmd_blink, "r"}, {'M', disp_cmd_blink, "rb"},
 };
 constexpr CmdSub GROUP_R[] = {
-    {'L', cmd_skip, "r"}, {'S', cmd_skip, "r"}, {'I', cmd_skip, "r"}, {'M', cmd_skip, "rb"},
-    {'O', cmd_skip, "rb"}, {'R', cmd_skip, "rb"}, {'T', cmd_skip, "rb"},
+    {'L', disp_cmd_area, "r"}, {'S', disp_cmd_area, "r"}, {'I', disp_cmd_area, "r"}, {'M', disp_cmd_area, "rb"},
+    {'O', disp_cmd_area, "rb"}, {'R', disp_cmd_area, "rb"}, {'T', disp_cmd_area, "rb"},
 };
 constexpr CmdSub GROUP_T[] = {
-    {'E', cmd_skip, ""}, {'A', cmd_skip, ""}, {'C', cmd_skip, "b"}, {'P', cmd_skip, "bb"},
-    {'R', cmd_skip, ""}, {'S', cmd_skip, ""}, {'Q', cmd_skip, ""}, {'V', cmd_skip, ""},
+    {'E', disp_cmd_terminal, ""}, {'A', disp_cmd_terminal, ""}, {'C', disp_cmd_terminal, "b"}, {'P', disp_cmd_terminal, "bb"},
+    {'R', disp_cmd_terminal, ""}, {'S', disp_cmd_terminal, ""}, {'Q', disp_cmd_terminal, ""}, {'V', disp_cmd_terminal, ""},
 };
 // 'UL' is followed by the picture data, which only the picture reader can measure.
 constexpr CmdSub GROUP_U[] = {
-    {'L', cmd_skip, "p"}, {'I', cmd_skip, "pb"}, {'C', cmd_skip, "p"}, {'H', cmd_skip, "r"},
-    {'B', cmd_skip, "b"}, {'V', cmd_skip, "b"}, {'W', cmd_skip, "b"}, {'Z', cmd_skip, "bb"},
+    {'L', disp_cmd_picture, "p"}, {'I', disp_cmd_picture, "pb"}, {'C', disp_cmd_picture, "p"}, {'H', disp_cmd_picture, "r"},
+    {'B', disp_cmd_picture, "b"}, {'V', disp_cmd_picture, "b"}, {'W', disp_cmd_picture, "b"}, {'Z', disp_cmd_picture, "bb"},
 };
 constexpr CmdSub GROUP_Y[] = {
-    {'W', cmd_skip, "bb"}, {'L', cmd_skip, "b"}, {'H', cmd_skip, "b"}, {'S', cmd_skip, "b"},
+    {'W', disp_cmd_port, "bb"}, {'L', cmd_skip, "b"}, {'H', cmd_skip, "b"}, {'S', disp_cmd_port, "b"},
 };
 constexpr CmdSub GROUP_Z[] = {
-    {'L', cmd_skip, "ps"}, {'R', cmd_skip, "ps"}, {'C', cmd_skip, "ps"}, {'F', cmd_skip, "b"},
-    {'Z', cmd_skip, "bb"}, {'Y', cmd_skip, "b"}, {'V', cmd_skip, "b"}, {'W', cmd_skip, "b"},
-    {'B', cmd_skip, "b"},
+    {'L', disp_cmd_string, "ps"}, {'R', disp_cmd_string, "ps"}, {'C', disp_cmd_string, "ps"}, {'F', disp_cmd_string, "b"},
+    {'Z', disp_cmd_string, "bb"}, {'Y', disp_cmd_string, "b"}, {'V', disp_cmd_string, "b"}, {'W', disp_cmd_string, "b"},
+    {'B', disp_cmd_string, "b"},
 };
 
 // ---- the firmware's own groups ----
@@ -107,7 +107,10 @@ constexpr CmdGroup GROUPS[] = {
 
 const CommandTable CMD_TABLE_ZOLT436 = {
     .groups = GROUPS,
-    // Display layer hooks: power-on, terminal output, idle events, tick.
-    .hooks = {},
+    .hooks = {.power_on = disp_zolt_power_on,
+              .plain_char = disp_zolt_plain_char,
+              .idle_events = disp_zolt_idle,
+              .tick = disp_zolt_tick,
+              .picture_import = disp_zolt_picture_import},
     .unknown_letter_shown = true,
 };

@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "simengine/disp_module.h"
+#include "simengine/disp_state.h"
 #include "simengine/flash_image.h"
 #include "simengine/macro_engine.h"
 #include "simengine/model_table.h"
@@ -97,7 +99,10 @@ struct SimModule {
     std::string text_buffer;           // PIPE_MSG_TEXT assembly
     bool text_cut = false;
 
-    // ---- display layer: the drawing state is added here by the display engine ----
+    // ---- display layer (disp_*.h): the Zolt436-D's display, changed on the firmware thread
+    // under display.mem_lock ----
+    Display display;
+    DispModuleLink display_link{*this};
 
 private:
     SimObserver silent_;

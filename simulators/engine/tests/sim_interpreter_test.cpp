@@ -84,8 +84,13 @@ TEST(Interpreter, UnknownLettersAreShownOnHashModelsAndIgnoredOnTheLom436Family)
     k.run(esc("H"));  // the LOM450K-E has no group 'H'
     EXPECT_EQ(k.observer.take_plain(), "H");
     SimHarness z(SIM_ZOLT436_D);
-    z.run(esc("h"));  // folded before it is shown
-    EXPECT_EQ(z.observer.take_plain(), "H");
+    z.run(esc("h"));  // folded before it is shown, in the terminal's first cell
+    int ink = 0;
+    for (int row = 0; row < 8; ++row)
+        ink += __builtin_popcount(z.m().display.term[size_t(row) * 30]);
+    EXPECT_GT(ink, 0);
+    EXPECT_LT(ink, 64) << "a glyph, not the cursor's block";
+    EXPECT_EQ(z.observer.take_plain(), "") << "the terminal took it";
     SimHarness d(SIM_LOM436_D);
     d.run(cat({esc("A"), text_bytes("x")}));  // no group 'A': nothing, then the x
     EXPECT_EQ(d.observer.take_plain(), "x");
