@@ -74,9 +74,13 @@ void disp_zolt_power_on(SimModule& m) {
 }
 
 void disp_zolt_plain_char(SimModule& m, uint8_t byte) {
-    Display& d = m.display;
-    DispGuard hold(d.mem_lock);
-    termwin_putc(d, byte);
+    {
+        Display& d = m.display;
+        DispGuard hold(d.mem_lock);
+        termwin_putc(d, byte);
+    }
+    // The observer still hears the text (logs, tests that read what the module printed).
+    m.observer->on_plain_char(byte);
 }
 
 void disp_zolt_idle(SimModule& m) {

@@ -12,6 +12,7 @@ struct SimModule;
 
 // Hooks of ModelHooks.
 void disp_zolt_power_on(SimModule& m);
+// Terminal output: drawn in the terminal window, and passed on to the observer.
 void disp_zolt_plain_char(SimModule& m, uint8_t byte);
 void disp_zolt_idle(SimModule& m);
 void disp_zolt_tick(SimModule& m);

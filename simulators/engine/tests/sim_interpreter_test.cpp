@@ -90,7 +90,7 @@ TEST(Interpreter, UnknownLettersAreShownOnHashModelsAndIgnoredOnTheLom436Family)
         ink += __builtin_popcount(z.m().display.term[size_t(row) * 30]);
     EXPECT_GT(ink, 0);
     EXPECT_LT(ink, 64) << "a glyph, not the cursor's block";
-    EXPECT_EQ(z.observer.take_plain(), "") << "the terminal took it";
+    EXPECT_EQ(z.observer.take_plain(), "H");
     SimHarness d(SIM_LOM436_D);
     d.run(cat({esc("A"), text_bytes("x")}));  // no group 'A': nothing, then the x
     EXPECT_EQ(d.observer.take_plain(), "x");
