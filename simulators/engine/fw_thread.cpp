@@ -73,6 +73,12 @@ void sim_request_reset(SimModule& m, int cause)
 
 void fw_block(SimModule& m)
 {
+    if (m.sync) {
+        // Nothing blocks here: the next slice of the input, or the end of the run.
+        if (!sim_feed_active(m) || sim_feed_chunk(m) == 0)
+            m.quit = true;
+        return;
+    }
     std::unique_lock lk(m.mu);
     if (!m.wake_pending && !m.reset && !m.quit) {
         m.waiting = true;
@@ -85,7 +91,7 @@ void fw_block(SimModule& m)
 
 void sim_sleep_ms(SimModule& m, uint32_t ms)
 {
-    if (ms == 0)
+    if (ms == 0 || m.sync)
         return;
     if (m.clock) {
         m.clock->sleep_ms(ms);
@@ -118,6 +124,18 @@ bool sim_wait_idle(SimModule& m, int timeout_ms)
             return false;
         m.idle_cv.wait_for(lk, std::chrono::milliseconds(5));
     }
+}
+
+void sim_run_sync(SimModule& m, std::vector<uint8_t> input, uint64_t budget)
+{
+    if (m.thread.joinable())
+        return;
+    m.sync = true;
+    m.sync_budget = budget;
+    m.quit = false;
+    sim_set_feed(m, std::move(input));
+    sim_firmware_run(m);
+    m.sync = false;
 }
 
 uint64_t sim_power_on_count(SimModule& m)

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "simengine/sim_module.h"
 
@@ -42,6 +43,12 @@ uint64_t sim_power_on_count(SimModule& m);
 
 // The thread's body (runs until quit); exposed for programs that run it themselves.
 void sim_firmware_run(SimModule& m);
+
+// Runs the firmware on the calling thread instead of its own (the thread must not run):
+// power-on, then the input bytes fed in slices, until they are used up (a command still
+// waiting for parameters then reads zeros) or `budget` bytes have been fetched, which
+// ends endless macro loops. Waits ('X') do not sleep. For fuzzing and benchmarks.
+void sim_run_sync(SimModule& m, std::vector<uint8_t> input, uint64_t budget);
 
 // Power-on values of the firmware state (called at every pass of the outer loop).
 void sim_power_on(SimModule& m);

@@ -91,6 +91,10 @@ struct SimModule {
     bool waiting = false;              // under mu: the thread blocks for input
     uint64_t passes = 0;               // under mu: power-on passes so far
     std::thread thread;
+    // Run on the caller's thread by sim_run_sync: no blocking, no sleeping, and a bound on
+    // the bytes fetched (fuzzing and benchmarks).
+    bool sync = false;
+    uint64_t sync_budget = 0;
 
     // ---- feed (sim_link.cpp), under feed_mu ----
     std::mutex feed_mu;

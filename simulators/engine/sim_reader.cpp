@@ -28,6 +28,8 @@ int hex_digit(uint8_t b)
 
 bool sim_try_fetch_byte(SimModule& m)
 {
+    if (m.sync && m.sync_budget > 0 && --m.sync_budget == 0)
+        m.quit = true;
     if (pending_stop(m)) {
         m.current = 0;
         return true;
