@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
-  zlib1g-dev libjpeg62-turbo-dev libpng-dev libgif-dev
+  zlib1g-dev libisal-dev libjpeg62-turbo-dev libpng-dev libspng-dev libgif-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   qt6-base-dev libgl-dev
   python3-fonttools xvfb xauth

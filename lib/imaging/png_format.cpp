@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <zlib.h>
+#include <isa-l/crc.h>
 
 int png_channels(int colour_type)
 {
@@ -38,19 +38,12 @@ bool png_type_depth_allowed(int colour_type, int depth)
 
 uint32_t png_chunk_crc(uint32_t type, std::span<const uint8_t> data)
 {
+    // The chunk CRC is the CRC-32 of zlib and gzip; ISA-L computes it with carry-less
+    // multiplication, many times faster than a table.
     uint8_t letters[4];
     png_put_u32(letters, type);
-    uLong crc = crc32(0, letters, 4);
-    // zlib takes at most 4 GiB - 1 per call; a chunk's length fits, but keep the loop honest.
-    const uint8_t* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        uInt n = left > 0x40000000u ? 0x40000000u : uInt(left);
-        crc = crc32(crc, p, n);
-        p += n;
-        left -= n;
-    }
-    return uint32_t(crc);
+    uint32_t crc = crc32_gzip_refl(0, letters, 4);
+    return crc32_gzip_refl(crc, data.data(), data.size());
 }
 
 int png_read_chunk(std::span<const uint8_t> file, uint64_t& pos, PngChunk& chunk)

@@ -4,10 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
-#include <zlib.h>
+struct inflate_state;
 
 // How far a read got.
 enum class PngInflate {
@@ -18,7 +19,10 @@ enum class PngInflate {
 
 // Inflates the zlib stream held in `parts` (the IDAT data in file order) piece by piece into
 // the caller's buffers, without first collecting the data in one block. `parts` may grow
-// between calls; the inflater picks up where it stopped.
+// between calls; the inflater picks up where it stopped. The work is done by ISA-L's igzip,
+// which inflates standard zlib streams several times faster than zlib itself; the stream is
+// held to zlib's rules (a valid two-byte header without a preset dictionary, the Adler-32
+// checksum at the end).
 //
 // The stream counts as good when it ends properly (checksum included) and its whole output
 // fits in `capacity` bytes; output that ends before the caller has read everything it asked
@@ -43,10 +47,12 @@ public:
 
 private:
     bool feed();
+    PngInflate check_header();
+    PngInflate step(uint8_t* out, size_t n, size_t& at);
     PngInflate settle();
 
-    z_stream zs_{};
-    bool ready_ = false;
+    std::unique_ptr<inflate_state> zs_;
+    bool header_checked_ = false;
     bool ended_ = false;
     bool broken_ = false;
     const std::vector<std::span<const uint8_t>>& parts_;
