@@ -82,21 +82,17 @@ PngToDib::Layout PngToDib::layout() const
 bool PngToDib::start()
 {
     made_ = layout();
-    return dib_alloc(dib_, int32_t(st_.width), int32_t(st_.height), made_.bpp, made_.entries) != 0;
-}
-
-void PngToDib::mark_clear(uint32_t x, uint32_t y)
-{
-    if (clear_.empty())
+    if (!dib_alloc(dib_, int32_t(st_.width), int32_t(st_.height), made_.bpp, made_.entries))
+        return false;
+    if (st_.colour_type == PNG_GREY_ALPHA || st_.colour_type == PNG_RGBA)
         clear_.assign((size_t(st_.width) * st_.height + 63) / 64, 0);
-    size_t i = size_t(y) * st_.width + x;
-    clear_[i >> 6] |= uint64_t(1) << (i & 63);
+    return true;
 }
 
-bool PngToDib::clear_at(uint32_t x, uint32_t y) const
+inline void PngToDib::mark_clear(uint32_t x, uint32_t y, bool clear)
 {
     size_t i = size_t(y) * st_.width + x;
-    return (clear_[i >> 6] >> (i & 63)) & 1;
+    clear_[i >> 6] |= uint64_t(clear) << (i & 63);
 }
 
 void PngToDib::pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count, const uint8_t* s)
@@ -123,15 +119,13 @@ void PngToDib::pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count, cons
                 o[0] = s[2 * b];
                 o[1] = s[b];
                 o[2] = s[0];
-                if (s[3 * b] < threshold)
-                    mark_clear(x0 + k * dx, y);
+                mark_clear(x0 + k * dx, y, s[3 * b] < threshold);
             }
             break;
         default: // grey with alpha
             for (uint32_t k = 0; k < count; ++k, s += 2 * b, o += step) {
                 o[0] = o[1] = o[2] = s[0];
-                if (s[b] < threshold)
-                    mark_clear(x0 + k * dx, y);
+                mark_clear(x0 + k * dx, y, s[b] < threshold);
             }
             break;
         }
@@ -227,6 +221,20 @@ void PngToDib::map_palette_keys(int key_entry)
     }
 }
 
+// Every pixel marked clear takes the key colour.
+void PngToDib::paint_clear(BgrTriple k)
+{
+    const size_t w = st_.width;
+    for (size_t word = 0; word < clear_.size(); ++word)
+        for (uint64_t bits = clear_[word]; bits != 0; bits &= bits - 1) {
+            size_t i = word * 64 + size_t(__builtin_ctzll(bits));
+            uint8_t* out = dib_.row(int(i / w)) + 3 * (i % w);
+            out[0] = k.b;
+            out[1] = k.g;
+            out[2] = k.r;
+        }
+}
+
 void PngToDib::apply_gamma_24()
 {
     const auto& g = st_.gamma;
@@ -281,15 +289,7 @@ int PngToDib::finish(DibImage& dib, int16_t& transparent, BgrTriple& key)
         if (dib_free_key_colour(dib_, free_key, variant())) {
             t = 1;
             k = free_key;
-            for (uint32_t y = 0; y < st_.height && !clear_.empty(); ++y) {
-                uint8_t* out = dib_.row(int(y));
-                for (uint32_t x = 0; x < st_.width; ++x, out += 3)
-                    if (clear_at(x, y)) {
-                        out[0] = k.b;
-                        out[1] = k.g;
-                        out[2] = k.r;
-                    }
-            }
+            paint_clear(k);
         }
     } else if (key_entry >= 0) {
         t = 1;

@@ -44,8 +44,8 @@ private:
     void fill_table();
     void map_palette_keys(int key_entry);
     void apply_gamma_24();
-    void mark_clear(uint32_t x, uint32_t y);
-    bool clear_at(uint32_t x, uint32_t y) const;
+    void mark_clear(uint32_t x, uint32_t y, bool clear);
+    void paint_clear(BgrTriple key);
     // The key-colour search of the program.
     ImagingVariant variant() const;
 
@@ -55,5 +55,5 @@ private:
     Layout made_;
     unsigned largest_ = 0;         // largest palette index a pixel named
     std::vector<uint64_t> clear_;  // types 4 and 6: a bit per pixel whose alpha is below the
-                                   // threshold; made at the first such pixel
+                                   // threshold
 };
