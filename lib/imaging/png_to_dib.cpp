@@ -51,6 +51,35 @@ inline unsigned get_index(const uint8_t* row, int bpp, uint32_t x)
     }
 }
 
+// 1- and 2-bit samples widened to 4-bit pixels: a byte of eight or four samples gives four
+// or two bytes of pixels (the first pixel in the high nibble), in memory order.
+struct Widen {
+    uint32_t from1[256];
+    uint16_t from2[256];
+};
+
+constexpr Widen make_widen()
+{
+    Widen w{};
+    for (unsigned b = 0; b < 256; ++b) {
+        uint32_t v1 = 0;
+        for (unsigned k = 0; k < 4; ++k) {
+            unsigned hi = (b >> (7 - 2 * k)) & 1, lo = (b >> (6 - 2 * k)) & 1;
+            v1 |= uint32_t(hi << 4 | lo) << (8 * k);
+        }
+        w.from1[b] = v1;
+        uint16_t v2 = 0;
+        for (unsigned k = 0; k < 2; ++k) {
+            unsigned hi = (b >> (6 - 4 * k)) & 3, lo = (b >> (4 - 4 * k)) & 3;
+            v2 = uint16_t(v2 | (hi << 4 | lo) << (8 * k));
+        }
+        w.from2[b] = v2;
+    }
+    return w;
+}
+
+constexpr Widen WIDEN = make_widen();
+
 } // namespace
 
 ImagingVariant PngToDib::variant() const
@@ -131,21 +160,8 @@ void PngToDib::pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count, cons
         }
         return;
     }
-    if (dx == 1 && ((bpp == 1 && d == 1) || (bpp == 8 && d == 8))) {
-        // Whole rows whose samples are stored as they come.
-        size_t bytes = (size_t(count) * unsigned(bpp) + 7) / 8;
-        std::memcpy(out, s, bytes);
-        if (bpp == 1) {
-            // The bits behind the last pixel are not picture data; keep them clear.
-            unsigned spare = unsigned(bytes * 8 - count);
-            out[bytes - 1] = uint8_t(out[bytes - 1] & (0xFF << spare));
-        }
-        if (palette) {
-            unsigned top = 0;
-            for (size_t i = 0; i < bytes; ++i)
-                top = std::max(top, unsigned(out[i]));
-            largest_ = std::max(largest_, bpp == 1 ? unsigned(top != 0) : top);
-        }
+    if (dx == 1) {
+        whole_row(out, s, count);
         return;
     }
     unsigned top = 0;
@@ -156,6 +172,51 @@ void PngToDib::pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count, cons
     }
     if (palette)
         largest_ = std::max(largest_, top);
+}
+
+// A whole row of 1-, 4- or 8-bit pixels from samples of 1, 2, 4, 8 or 16 bits.
+void PngToDib::whole_row(uint8_t* out, const uint8_t* s, uint32_t count)
+{
+    const int d = st_.depth;
+    const int bpp = made_.bpp;
+    const size_t bytes = (size_t(count) * unsigned(bpp) + 7) / 8;
+    if (bpp == d) {
+        // Stored as they come; the bits behind the last pixel are not picture data.
+        std::memcpy(out, s, bytes);
+        unsigned spare = unsigned(bytes * 8 - size_t(count) * unsigned(bpp));
+        out[bytes - 1] = uint8_t(out[bytes - 1] & (0xFF << spare));
+    } else if (d == 16) {
+        for (uint32_t x = 0; x < count; ++x)
+            out[x] = s[2 * size_t(x)];
+    } else {
+        // 1- and 2-bit samples to 4-bit pixels, a byte of samples at a time; the pixels of
+        // a last, partly filled byte one by one.
+        uint32_t whole = count / uint32_t(8 / d);
+        if (d == 2) {
+            for (uint32_t i = 0; i < whole; ++i)
+                std::memcpy(out + 2 * size_t(i), &WIDEN.from2[s[i]], 2);
+        } else {
+            for (uint32_t i = 0; i < whole; ++i)
+                std::memcpy(out + 4 * size_t(i), &WIDEN.from1[s[i]], 4);
+        }
+        for (uint32_t x = whole * uint32_t(8 / d); x < count; ++x)
+            put_index(out, bpp, x, sample(s, x, d));
+    }
+    if (st_.colour_type != PNG_PALETTE)
+        return;
+    uint8_t top = 0;
+    if (bpp == 8) {
+        for (size_t i = 0; i < bytes; ++i)
+            top = std::max(top, out[i]);
+    } else if (bpp == 4) {
+        for (size_t i = 0; i < bytes; ++i)
+            top = std::max(top, std::max(uint8_t(out[i] >> 4), uint8_t(out[i] & 15)));
+    } else {
+        for (size_t i = 0; i < bytes; ++i)
+            top = uint8_t(top | out[i]);
+        top = top != 0;
+    }
+    largest_ = std::max(largest_, unsigned(top));
 }
 
 bool PngToDib::relayout(Layout want)

@@ -40,6 +40,7 @@ private:
     };
     // Depth and table size of the picture by the chunks read so far.
     Layout layout() const;
+    void whole_row(uint8_t* out, const uint8_t* samples, uint32_t count);
     bool relayout(Layout want);
     void fill_table();
     void map_palette_keys(int key_entry);
