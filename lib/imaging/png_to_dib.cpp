@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "imaging/palette.h"
+#include "imaging/png_convert.h"
 
 namespace {
 
@@ -135,6 +136,14 @@ void PngToDib::pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count, cons
         const int threshold = st_.alpha_threshold;
         uint8_t* o = out + 3 * size_t(x0);
         const size_t step = 3 * size_t(dx);
+        if (dx == 1 && b == 1 && st_.colour_type == PNG_RGB) {
+            png_rgb8_to_bgr(s, out, count);
+            return;
+        }
+        if (dx == 1 && b == 1 && st_.colour_type == PNG_RGBA) {
+            png_rgba8_to_bgr(s, out, count, threshold, clear_.data(), size_t(y) * st_.width);
+            return;
+        }
         switch (st_.colour_type) {
         case PNG_RGB:
             for (uint32_t k = 0; k < count; ++k, s += 3 * b, o += step) {

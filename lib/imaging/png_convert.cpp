@@ -1,0 +1,111 @@
+#include "imaging/png_convert.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define PNG_CONVERT_SSSE3 1
+#endif
+
+namespace {
+
+inline void set_clear(uint64_t* clear, size_t i, uint64_t bits, unsigned n)
+{
+    // n bits starting at bit i, which may cross into the next word.
+    unsigned at = unsigned(i & 63);
+    clear[i >> 6] |= bits << at;
+    if (at + n > 64)
+        clear[(i >> 6) + 1] |= bits >> (64 - at);
+}
+
+void rgb_scalar(const uint8_t* s, uint8_t* o, uint32_t from, uint32_t count)
+{
+    for (uint32_t k = from; k < count; ++k) {
+        o[3 * size_t(k)] = s[3 * size_t(k) + 2];
+        o[3 * size_t(k) + 1] = s[3 * size_t(k) + 1];
+        o[3 * size_t(k) + 2] = s[3 * size_t(k)];
+    }
+}
+
+void rgba_scalar(const uint8_t* s, uint8_t* o, uint32_t from, uint32_t count, int threshold, uint64_t* clear,
+                 size_t first)
+{
+    for (uint32_t k = from; k < count; ++k) {
+        const uint8_t* p = s + 4 * size_t(k);
+        uint8_t* q = o + 3 * size_t(k);
+        q[0] = p[2];
+        q[1] = p[1];
+        q[2] = p[0];
+        set_clear(clear, first + k, uint64_t(p[3] < threshold), 1);
+    }
+}
+
+#if PNG_CONVERT_SSSE3
+
+bool have_ssse3()
+{
+    static const bool yes = __builtin_cpu_supports("ssse3");
+    return yes;
+}
+
+// Four pixels a step: a 16-byte load and a 16-byte store whose last four bytes the next step
+// overwrites; the last pixels, where a whole load or store would pass the row, one by one.
+__attribute__((target("ssse3"))) void rgb_ssse3(const uint8_t* s, uint8_t* o, uint32_t count)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, -1, -1, -1, -1);
+    uint32_t k = 0;
+    for (; k + 6 <= count; k += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * size_t(k)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 3 * size_t(k)), _mm_shuffle_epi8(v, order));
+    }
+    rgb_scalar(s, o, k, count);
+}
+
+__attribute__((target("ssse3"))) void rgba_ssse3(const uint8_t* s, uint8_t* o, uint32_t count, int threshold,
+                                                  uint64_t* clear, size_t first)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m128i alphas = _mm_setr_epi8(3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i flip = _mm_set1_epi8(char(0x80));
+    // Unsigned a < threshold as a signed compare of both with the top bit flipped; a
+    // threshold of 256 or more makes every pixel clear, one of 0 none.
+    const bool all = threshold > 255, none = threshold <= 0;
+    const __m128i limit = _mm_set1_epi8(char((all || none ? 0 : threshold) ^ 0x80));
+    uint32_t k = 0;
+    for (; k + 6 <= count; k += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * size_t(k)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 3 * size_t(k)), _mm_shuffle_epi8(v, order));
+        __m128i a = _mm_xor_si128(_mm_shuffle_epi8(v, alphas), flip);
+        unsigned bits = all ? 0xF : none ? 0 : unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(a, limit))) & 0xF;
+        if (bits)
+            set_clear(clear, first + k, bits, 4);
+    }
+    rgba_scalar(s, o, k, count, threshold, clear, first);
+}
+
+#endif
+
+} // namespace
+
+void png_rgb8_to_bgr(const uint8_t* samples, uint8_t* out, uint32_t count)
+{
+#if PNG_CONVERT_SSSE3
+    if (have_ssse3()) {
+        rgb_ssse3(samples, out, count);
+        return;
+    }
+#endif
+    rgb_scalar(samples, out, 0, count);
+}
+
+void png_rgba8_to_bgr(const uint8_t* samples, uint8_t* out, uint32_t count, int threshold, uint64_t* clear,
+                      size_t first)
+{
+#if PNG_CONVERT_SSSE3
+    if (have_ssse3()) {
+        rgba_ssse3(samples, out, count, threshold, clear, first);
+        return;
+    }
+#endif
+    rgba_scalar(samples, out, 0, count, threshold, clear, first);
+}
