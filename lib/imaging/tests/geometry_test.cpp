@@ -1,6 +1,8 @@
 // Borders, resizing and rotation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <tuple>
 
@@ -191,6 +193,40 @@ TEST(Resize, AreaAverageProperties) {
     EXPECT_EQ(dib_pixel(p, 2, 2), WHITE);
 }
 
+// Every result pixel of the area-average scaler lies within one step of the exact average of
+// the source area it covers.
+TEST(Resize, AreaAverageIsTheCoveredAverage) {
+    DibImage src = make(23, 17, 24);
+    uint32_t seed = 3;
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 23; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            dib_set_pixel(src, x, y, rgb_colorref(uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8)));
+        }
+    for (const auto& [nw, nh] : {std::pair{7, 5}, {10, 9}, {23, 4}, {40, 31}}) {
+        DibImage d;
+        ASSERT_EQ(dib_duplicate(src, d), 1);
+        ASSERT_EQ(dib_gdi_scale(d, nw, nh, 0), 1);
+        auto overlap = [](double a0, double a1, int k) { return std::max(0.0, std::min(a1, k + 1.0) - std::max(a0, double(k))); };
+        for (int y = 0; y < nh; ++y)
+            for (int x = 0; x < nw; ++x) {
+                const double x0 = x * 23.0 / nw, x1 = (x + 1) * 23.0 / nw, y0 = y * 17.0 / nh, y1 = (y + 1) * 17.0 / nh;
+                double sum[3] = {0, 0, 0}, area = 0;
+                for (int sy = 0; sy < 17; ++sy)
+                    for (int sx = 0; sx < 23; ++sx) {
+                        const double a = overlap(x0, x1, sx) * overlap(y0, y1, sy);
+                        if (a == 0) continue;
+                        const ColorRef c = dib_pixel(src, sx, sy);
+                        for (int k = 0; k < 3; ++k) sum[k] += a * double(c >> (8 * k) & 255);
+                        area += a;
+                    }
+                const ColorRef got = dib_pixel(d, x, y);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(double(got >> (8 * k) & 255), sum[k] / area, 1.0) << nw << "x" << nh << " " << x << "," << y;
+            }
+    }
+}
+
 TEST(Resize, ScaleKeepsKeyPixelsSharp) {
     const BgrTriple key{0, 255, 0};
     const ColorRef k = colorref_of(key);
@@ -267,6 +303,50 @@ TEST(Rotate, RightAngles) {
         ASSERT_EQ(dib_duplicate(p, q), 1);
         for (int k = 0; k < 4; ++k) ASSERT_EQ(dib_rotate_in_place(q, 90), 1);
         EXPECT_EQ(q.packed, p.packed) << bpp;
+    }
+}
+
+// The turn by any angle, pixel by pixel as the rule says, as the reference for the real one.
+DibImage rotate_reference(const DibImage& src, int degrees) {
+    const int b = (360 - degrees % 360) % 360;
+    const double th = 3.141592653589793 * b / 180, c = std::cos(th), s = std::sin(th);
+    const double d = src.width() - 1, e = src.height() - 1;
+    auto rnd = [](double v) { return int(std::nearbyint(v)); };
+    const int xs[4] = {0, rnd(-e * s), rnd(d * c - e * s), rnd(d * c)};
+    const int ys[4] = {0, rnd(e * c), rnd(d * s + e * c), rnd(d * s)};
+    const int minx = *std::min_element(xs, xs + 4), maxx = *std::max_element(xs, xs + 4);
+    const int miny = *std::min_element(ys, ys + 4), maxy = *std::max_element(ys, ys + 4);
+    DibImage out;
+    EXPECT_EQ(dib_create(out, maxx - minx + 1, maxy - miny + 1, 0, &src), 1);
+    const int h = out.height();
+    for (int i = 0; i < h; ++i)
+        for (int j = 0; j < out.width(); ++j) {
+            const int R = j + minx, S = i + miny;
+            const int x = rnd(R * c + S * s), y = rnd(S * c - R * s);
+            const bool inside = x >= 0 && x <= d && y >= 0 && y <= e;
+            // Storage row y of the source is picture row height - 1 - y.
+            if (inside) {
+                dib_put_index(out, j, h - 1 - i, dib_get_index(src, x, src.height() - 1 - y));
+            } else if (src.bpp() >= 4) {
+                dib_put_index(out, j, h - 1 - i, dib_get_index(src, 0, 0));
+            }
+        }
+    out.set_x_ppm(src.x_ppm());
+    return out;
+}
+
+TEST(Rotate, AnyAngleFollowsTheRule) {
+    for (int bpp : {1, 4, 8, 16, 24}) {
+        DibImage src = make(70, 45, bpp);  // more than one 64-pixel tile
+        for (int y = 0; y < 45; ++y)
+            for (int x = 0; x < 70; ++x)
+                dib_put_index(src, x, y, bpp == 1 ? uint32_t((x / 3 + y / 2) & 1) : uint32_t((x * 7 + y * 13) % (bpp == 4 ? 16 : 256)));
+        for (int deg : {1, 17, 30, 45, 89, 91, 135, 200, 333, -10}) {
+            DibImage got;
+            ASSERT_EQ(dib_rotate(got, src, deg), 1);
+            const DibImage want = rotate_reference(src, deg);
+            EXPECT_EQ(got.packed, want.packed) << bpp << " bits, " << deg << " degrees";
+        }
     }
 }
 
