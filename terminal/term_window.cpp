@@ -15,9 +15,16 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
+
+#include <filesystem>
 #include <QVBoxLayout>
 
+#include "applink/app_launch.h"
+#include "applink/pipe_msg.h"
 #include "glyph_pane.h"
+#include "platform/link_core.h"
+#include "platform/qt/link_qt.h"
 #include "term_font.h"
 
 const QColor Tf_main::COLOR_TX = QColor(0x00, 0x80, 0x00);  // green
@@ -97,11 +104,28 @@ Tf_main::Tf_main(Options options) : options_(std::move(options)) {
     setWindowTitle("Zolt Terminal - disconnected");
     setMinimumSize(400, 400);
     buildForm();
+    // On the program link, so the editor and the viewer find this window by its title.
+    link_ = options_.link ? options_.link : link_global();
+    if (link_) {
+        endpoint_ = link_create(*link_, "Tf_main", windowTitle().toStdString(), [this](const LinkMessage& m) {
+            if (link_window_) link_window_->control(m);
+            return int32_t(0);
+        });
+        if (endpoint_) {
+            link_window_ = new LinkQtWindow(*link_, endpoint_, this);
+            new LinkQtPump(*link_, this);
+        }
+    }
+    t_check = new QTimer(this);
+    t_check->setInterval(HANDOVER_TICK_MS);
+    connect(t_check, &QTimer::timeout, this, &Tf_main::t_checkTimer);
+    t_check->start();
     readSettings();
     applyCommandLine();
 }
 
 Tf_main::~Tf_main() {
+    if (link_ && endpoint_) link_destroy(*link_, endpoint_);
     // The reader thread must not post to a window that is going away.
     port_->SetReports({});
     if (display_) display_->Stop();
@@ -265,8 +289,8 @@ void Tf_main::buildForm() {
     auto* gh = new QVBoxLayout(gp_hardcopy);
     auto* btn_hardcopy = new QPushButton("&Hardcopy");
     btn_hardcopy->setObjectName("btn_hardcopy");
-    btn_hardcopy->setEnabled(false);
     gh->addWidget(btn_hardcopy);
+    connect(btn_hardcopy, &QPushButton::clicked, this, &Tf_main::btn_hardcopyClick);
     zv->addWidget(gp_hardcopy);
     zv->addStretch(1);
     Pager->addTab(p_Zolt, "Zolt");
@@ -485,15 +509,21 @@ void Tf_main::btn_connectClick_open() {
     last_good_baud_ = baud;
     connected_ = true;
     setConnectedControls(true);
-    setWindowTitle(QString("Zolt Terminal - COM%1: %2 baud").arg(port_number_).arg(cb_baud->currentText()));
+    handover_ = HandOverState::NONE;
+    setConnectTitle();
     display_ = std::make_unique<DisplayThread>(logs_, [this](PaneUpdate u) {
         QMetaObject::invokeMethod(this, [this, u = std::move(u)] { applyUpdate(u); }, Qt::QueuedConnection);
     });
 }
 
+void Tf_main::setConnectTitle() {
+    setWindowTitle(QString("Zolt Terminal - COM%1: %2 baud").arg(port_number_).arg(cb_baud->currentText()));
+}
+
 void Tf_main::btn_connectClick_close() {
     port_->Close();
     connected_ = false;
+    handover_ = HandOverState::NONE;
     setWindowTitle("Zolt Terminal - disconnected");
     setConnectedControls(false);
     if (display_) display_->Stop();
@@ -646,4 +676,53 @@ void Tf_main::closeEvent(QCloseEvent* event) {
     if (connected_) btn_connectClick_close();
     saveSettings();
     QMainWindow::closeEvent(event);
+}
+
+void Tf_main::t_checkTimer() {
+    if (!link_ || !connected_) return;
+    HandOverAction action = handover_tick(
+        handover_, port_->IsOpen(), [this] { return handover_find_peer(*link_); },
+        [this](const Peer& p) { return handover_claim(*link_, p, port_number_); });
+    if (action == HandOverAction::CLOSE) {
+        // A send job in progress pauses; its cut packet goes again after the reopen.
+        port_->Close();
+        setWindowTitle(handover_ == HandOverState::FOR_COMPILER ? "Zolt Terminal - closed for compiler"
+                                                                 : "Zolt Terminal - closed for hardcopy tool");
+    } else if (action == HandOverAction::REOPEN) {
+        int baud = baud_from_text(cb_baud->currentText().toStdString());
+        if (baud > 0 && port_->Open(port_number_, baud)) {
+            handover_ = HandOverState::NONE;
+            setConnectTitle();
+        }
+    }
+}
+
+void Tf_main::btn_hardcopyClick() {
+    // The viewer beside this program, never one from the working directory.
+    std::string dir = options_.program_dir.empty() ? app_program_dir() : options_.program_dir;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    const std::string command = dir + "Hardcopy";
+    std::string why;
+    if (!std::filesystem::exists(command) || !app_launch(command, {}, &why)) {
+        showError(QString::fromStdString(command) + " not found");
+        return;
+    }
+    if (!link_) return;
+    // Give the viewer a moment to put up its preview window, then tell it port and rate.
+    const int port = port_number_;
+    const int baud = baud_from_text(cb_baud->currentText().toStdString());
+    auto tries = std::make_shared<int>(0);
+    auto* timer = new QTimer(this);
+    timer->setInterval(100);
+    connect(timer, &QTimer::timeout, this, [this, timer, tries, port, baud] {
+        Peer p = handover_find_peer(*link_);
+        if (p.kind == PeerKind::HARDCOPY) {
+            link_post(*link_, p.window, HC_MSG_START, uint32_t(port), uint32_t(baud));
+        } else if (++*tries < 30) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
 }

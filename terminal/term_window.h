@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "termcore/display.h"
+#include "termcore/handover.h"
 #include "termcore/line_send.h"
 #include "termcore/port.h"
 #include "termcore/term_logs.h"
@@ -26,6 +27,9 @@ class QSplitter;
 class QTabWidget;
 class QWidget;
 class GlyphPane;
+class QTimer;
+class LinkQtWindow;
+struct Link;
 class DropCombo;
 
 class Tf_main : public QMainWindow {
@@ -36,6 +40,8 @@ public:
         PortOptions port;
         // Shows an error box (text, caption); tests replace it.
         std::function<void(const QString&, const QString&)> error_box;
+        Link* link = nullptr;      // the program link (null: the program's own)
+        std::string program_dir;   // where the sibling programs lie ("": this program's)
     };
 
     explicit Tf_main(Options options);
@@ -58,6 +64,8 @@ public:
     void btn_wincltxClick();
     void btn_winclrbothClick();
     void historyUp();
+    void t_checkTimer();
+    void btn_hardcopyClick();
 
     bool connected() const { return connected_; }
     Port& port() { return *port_; }
@@ -89,7 +97,14 @@ private:
     void onReceived(int n);
     void onSent(const SendReport& report);
 
+    void setConnectTitle();
+
     Options options_;
+    Link* link_ = nullptr;
+    uint32_t endpoint_ = 0;
+    LinkQtWindow* link_window_ = nullptr;
+    QTimer* t_check = nullptr;
+    HandOverState handover_ = HandOverState::NONE;
     TermLogs logs_;
     std::unique_ptr<Port> port_;
     std::unique_ptr<DisplayThread> display_;

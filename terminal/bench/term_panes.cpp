@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "glyph_pane.h"
+#include "platform/link_core.h"
 #include "support/pty_module.h"
 #include "support/term_fixture.h"
 #include "term_font.h"
@@ -87,6 +88,8 @@ void BM_DisplayLatency(benchmark::State& state) {
         o.args = {"-c5", "-b921600"};
         o.settings_path = dir / "Zoltterminal.INI";
         o.port = port_options_on_pty(pty, dir, true, 5);
+        LinkPtr link = link_open(dir / "link");
+        o.link = link.get();
         o.error_box = [](const QString&, const QString&) {};
         Tf_main w(std::move(o));
         w.show();

@@ -16,29 +16,14 @@
 #include <gtest/gtest.h>
 
 #include "glyph_pane.h"
+#include "platform/link_core.h"
 #include "support/pty_small_module.h"
+#include "support/qt_app.h"
 #include "support/term_fixture.h"
 #include "term_font.h"
 #include "term_window.h"
 
 namespace {
-
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "screenshot_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
-}
-
-bool pump_until(const std::function<bool()>& pred, int ms = 5000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 bool under_x() { return QGuiApplication::platformName() == "xcb"; }
 
@@ -73,7 +58,7 @@ void keep_and_compare(QWidget& w, const QString& name) {
 }
 
 TEST(TermFont, QvFontIsOursWithItsWidths) {
-    app();
+    test_app();
     ASSERT_EQ(term_font_family(), "QV_FONT");
     QFontMetrics m(QFont("QV_FONT", 24));
     int wide = m.horizontalAdvance(QChar(0xE041));
@@ -84,7 +69,7 @@ TEST(TermFont, QvFontIsOursWithItsWidths) {
 }
 
 TEST(Screenshot, AsciiAndHexWithTrafficInAllPanes) {
-    app();
+    test_app();
     PtyPair pty;
     PtyTempDir dir;
     SmallModule module(pty);
@@ -92,6 +77,8 @@ TEST(Screenshot, AsciiAndHexWithTrafficInAllPanes) {
     o.args = {"-c5", "-b115200", "-p64"};
     o.settings_path = dir / "Zoltterminal.INI";
     o.port = port_options_on_pty(pty, dir, true, 5);
+    LinkPtr link = link_open(dir / "link");
+    o.link = link.get();
     o.error_box = [](const QString&, const QString&) {};
     Tf_main w(std::move(o));
     w.show();
@@ -101,16 +88,16 @@ TEST(Screenshot, AsciiAndHexWithTrafficInAllPanes) {
     w.btn_sendClick();
     ASSERT_TRUE(module.wait_until([&] { return module.data().size() == 9; }));
     module.queue_output(text_bytes("Zolt 450 V1.2\r\n"));
-    ASSERT_TRUE(pump_until([&] {
+    ASSERT_TRUE(pump_events_until([&] {
         return w.paneRx()->text().size() == 30 && w.paneTx()->text().size() == 18 &&
                w.paneBoth()->text().size() == 48;
     }));
-    pump_until([] { return false; }, 200);  // let the panes paint
+    pump_events_until([] { return false; }, 200);  // let the panes paint
     keep_and_compare(w, "zoltterminal-ascii");
 
     w.findChild<QRadioButton*>("rbtn_HEX")->click();
-    ASSERT_TRUE(pump_until([&] { return w.paneRx()->text()[0] == 0xE05A && w.paneBoth()->text().size() == 48; }));
-    pump_until([] { return false; }, 200);
+    ASSERT_TRUE(pump_events_until([&] { return w.paneRx()->text()[0] == 0xE05A && w.paneBoth()->text().size() == 48; }));
+    pump_events_until([] { return false; }, 200);
     keep_and_compare(w, "zoltterminal-hex");
     w.btn_connectClick_close();
 }

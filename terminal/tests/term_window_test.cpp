@@ -14,29 +14,13 @@
 #include <gtest/gtest.h>
 
 #include "glyph_pane.h"
+#include "platform/link_core.h"
 #include "support/pty_small_module.h"
+#include "support/qt_app.h"
 #include "support/term_fixture.h"
 #include "term_window.h"
 
 namespace {
-
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "term_window_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
-}
-
-bool pump_until(const std::function<bool()>& pred, int ms = 5000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -49,15 +33,17 @@ class TermWindow : public ::testing::Test {
 protected:
     PtyPair pty;
     PtyTempDir dir;
+    LinkPtr link = link_open(dir / "link");  // a link of the test's own
     std::vector<QString> errors;
 
-    void SetUp() override { app(); }
+    void SetUp() override { test_app(); }
 
     Tf_main::Options options(std::vector<std::string> args = {}) {
         Tf_main::Options o;
         o.args = std::move(args);
         o.settings_path = dir / "Zoltterminal.INI";
         o.port = port_options_on_pty(pty, dir, true, 5);
+        o.link = link.get();
         o.error_box = [this](const QString& text, const QString& caption) {
             errors.push_back(caption + ": " + text);
         };
@@ -145,16 +131,16 @@ TEST_F(TermWindow, TypedLineReachesTheWireAndThePanesFollowTheMode) {
     EXPECT_EQ(send->currentText(), "");
     EXPECT_EQ(w.history().lines.front(), R"(AB\x41\66\\n)");
     module.queue_output(text_bytes("A"));
-    ASSERT_TRUE(pump_until([&] { return w.paneRx()->text().size() == 2 && w.paneTx()->text().size() == 12; }));
+    ASSERT_TRUE(pump_events_until([&] { return w.paneRx()->text().size() == 2 && w.paneTx()->text().size() == 12; }));
     EXPECT_EQ(w.paneRx()->text(), std::u16string({0xE341, u' '}));
     EXPECT_EQ(w.paneTx()->text()[0], char16_t(0xE341));
     EXPECT_EQ(w.paneRx()->colourAt(0), Tf_main::COLOR_RX);
     EXPECT_EQ(w.paneTx()->colourAt(0), Tf_main::COLOR_TX);
-    ASSERT_TRUE(pump_until([&] { return w.paneBoth()->text().size() == 14; }));
+    ASSERT_TRUE(pump_events_until([&] { return w.paneBoth()->text().size() == 14; }));
 
     // HEX rebuilds every pane from the whole history.
     child<QRadioButton>(w, "rbtn_HEX")->click();
-    ASSERT_TRUE(pump_until([&] {
+    ASSERT_TRUE(pump_events_until([&] {
         return w.paneRx()->text() == std::u16string({0xE041, u' '}) && w.paneBoth()->text().size() == 14 &&
                w.paneBoth()->text()[0] == 0xE041;
     }));

@@ -1,0 +1,42 @@
+// Handing the port over to the programs that need it for a while: the macro editor programs
+// a module after a compile, the hardcopy viewer reads a module's screen. Every tick (100 ms)
+// the terminal asks the first peer window it finds, front to back (the viewer's preview or
+// the editor), with PORT_MSG_CLAIM and its port number whether it needs the port. An answer
+// above 0 closes the port; when the same kind of peer answers 0 or is gone, the port is
+// opened again. A peer that does not answer in time changes nothing in that tick.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+struct Link;
+
+constexpr const char* PEER_TITLE_HARDCOPY = "Preview (QV Hardcopy)";
+constexpr const char* PEER_TITLE_EDITOR = "LomEditor";
+constexpr int HANDOVER_TICK_MS = 100;
+constexpr int HANDOVER_CLAIM_TIMEOUT_MS = 200;
+
+enum class PeerKind { NONE, EDITOR, HARDCOPY };
+
+struct Peer {
+    PeerKind kind = PeerKind::NONE;
+    uint32_t window = 0;
+};
+
+enum class HandOverState { NONE, FOR_COMPILER, FOR_HARDCOPY };
+enum class HandOverAction { NONE, CLOSE, REOPEN };
+
+// The first window on the link, front to back, whose title names a peer.
+Peer handover_find_peer(Link& link);
+
+// Asks a peer for the port: its answer, or nothing when it did not answer in time.
+std::optional<int> handover_claim(Link& link, const Peer& peer, int port);
+
+using PeerFinder = std::function<Peer()>;
+using PeerClaim = std::function<std::optional<int>(const Peer&)>;
+
+// One tick. CLOSE: close the port (the state says for whom). REOPEN: open it again and, when
+// that succeeds, set the state to NONE (a failed reopen is tried again next tick).
+HandOverAction handover_tick(HandOverState& state, bool port_open, const PeerFinder& find,
+                             const PeerClaim& claim);

@@ -1,0 +1,13 @@
+// The one QApplication of a window test program, and waiting with the event loop running.
+#pragma once
+
+#include <functional>
+
+class QApplication;
+
+// Made on first use (offscreen unless the environment names another platform).
+QApplication& test_app();
+
+// Runs the event loop until pred holds (true) or ms pass (false). The longest gap between
+// two turns of the loop goes to *gap_ms when given.
+bool pump_events_until(const std::function<bool()>& pred, int ms = 5000, double* gap_ms = nullptr);
