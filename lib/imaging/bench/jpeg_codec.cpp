@@ -1,0 +1,155 @@
+// JPEG through our interface against libjpeg-turbo's own API on the same data: decoding into
+// blue, green, red rows (ours: the picture's bottom-up rows; the peer: one buffer the caller
+// allocates) and encoding them at quality 80 with 2 x 2 chroma. Photo-like pictures of
+// 800 x 480 and 4000 x 3000.
+#include <benchmark/benchmark.h>
+
+#include <jpeglib.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "imaging/jpeg.h"
+
+namespace {
+
+DibImage photo(int w, int h) {
+    DibImage d;
+    if (!dib_alloc(d, w, h, 24, 0)) std::abort();
+    std::mt19937 rng(1);
+    std::normal_distribution<double> grain(0.0, 3.0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double u = x / double(w), v = y / double(h);
+            const double sky = 0.5 + 0.5 * std::sin(6.0 * u + 2.0 * std::cos(5.0 * v));
+            const double hill = 0.5 + 0.5 * std::cos(9.0 * u * v + 3.0 * v);
+            const double c[3] = {230 - 150 * v * hill, 120 + 90 * hill * sky, 200 * sky + 40 * hill};
+            uint8_t* p = d.row(y) + 3 * x;
+            for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::clamp(c[k] + grain(rng), 0.0, 255.0));
+        }
+    return d;
+}
+
+struct Sample {
+    DibImage picture;
+    std::vector<uint8_t> file;
+};
+
+Sample make(int w, int h) {
+    Sample s{photo(w, h), {}};
+    if (!jpeg_encode(s.picture, 90, s.file)) std::abort();
+    return s;
+}
+
+const Sample& small_sample() {
+    static const Sample s = make(800, 480);
+    return s;
+}
+
+const Sample& large_sample() {
+    static const Sample s = make(4000, 3000);
+    return s;
+}
+
+// libjpeg-turbo's API used directly: the caller's buffer, top row first; malloc'd, or zeroed
+// first as every picture block of the library is (which shows what the zero fill costs).
+void peer_decode(const std::vector<uint8_t>& file, bool zeroed) {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), file.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&cinfo);
+    const size_t stride = size_t(cinfo.output_width) * 3;
+    const size_t size = stride * cinfo.output_height;
+    std::unique_ptr<uint8_t, decltype(&std::free)> out(
+        static_cast<uint8_t*>(zeroed ? std::calloc(size, 1) : std::malloc(size)), &std::free);
+    if (zeroed) std::memset(out.get(), 0, size);  // calloc may hand out fresh zero pages unwritten
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW rows[16];
+        const unsigned n = std::min(16u, cinfo.output_height - cinfo.output_scanline);
+        for (unsigned i = 0; i < n; ++i) rows[i] = out.get() + (cinfo.output_scanline + i) * stride;
+        jpeg_read_scanlines(&cinfo, rows, n);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    benchmark::DoNotOptimize(out.get());
+}
+
+void peer_encode(const DibImage& dib) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(dib.width());
+    cinfo.image_height = JDIMENSION(dib.height());
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 80, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<uint8_t*>(dib.row(int(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    benchmark::DoNotOptimize(buffer);
+    std::free(buffer);
+}
+
+void decode_ours(benchmark::State& state, const Sample& s) {
+    for (auto _ : state) {
+        DibImage d;
+        if (!jpeg_decode(s.file, d)) state.SkipWithError("not decoded");
+        benchmark::DoNotOptimize(d.packed.data());
+    }
+}
+
+void decode_peer(benchmark::State& state, const Sample& s, bool zeroed) {
+    for (auto _ : state) peer_decode(s.file, zeroed);
+}
+
+void encode_ours(benchmark::State& state, const Sample& s) {
+    for (auto _ : state) {
+        std::vector<uint8_t> out;
+        if (!jpeg_encode(s.picture, 80, out)) state.SkipWithError("not encoded");
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+void encode_peer(benchmark::State& state, const Sample& s) {
+    for (auto _ : state) peer_encode(s.picture);
+}
+
+void BM_JpegDecode800x480_Ours(benchmark::State& s) { decode_ours(s, small_sample()); }
+void BM_JpegDecode800x480_Libjpeg(benchmark::State& s) { decode_peer(s, small_sample(), false); }
+void BM_JpegDecode800x480_LibjpegZeroed(benchmark::State& s) { decode_peer(s, small_sample(), true); }
+void BM_JpegDecode4000x3000_Ours(benchmark::State& s) { decode_ours(s, large_sample()); }
+void BM_JpegDecode4000x3000_Libjpeg(benchmark::State& s) { decode_peer(s, large_sample(), false); }
+void BM_JpegDecode4000x3000_LibjpegZeroed(benchmark::State& s) { decode_peer(s, large_sample(), true); }
+void BM_JpegEncode800x480_Ours(benchmark::State& s) { encode_ours(s, small_sample()); }
+void BM_JpegEncode800x480_Libjpeg(benchmark::State& s) { encode_peer(s, small_sample()); }
+void BM_JpegEncode4000x3000_Ours(benchmark::State& s) { encode_ours(s, large_sample()); }
+void BM_JpegEncode4000x3000_Libjpeg(benchmark::State& s) { encode_peer(s, large_sample()); }
+
+}  // namespace
+
+BENCHMARK(BM_JpegDecode800x480_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegDecode800x480_Libjpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegDecode800x480_LibjpegZeroed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegDecode4000x3000_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegDecode4000x3000_Libjpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegDecode4000x3000_LibjpegZeroed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegEncode800x480_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegEncode800x480_Libjpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegEncode4000x3000_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegEncode4000x3000_Libjpeg)->Unit(benchmark::kMillisecond);
