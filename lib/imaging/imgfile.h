@@ -35,6 +35,15 @@ struct PixelForgeSettings {
     int remove_border = 4;      // RemoveBorder 0..4, see imgfile_load_for_edit
 };
 
+struct IniFile;
+
+// The options from section [PixelForge] of the editor's settings file, each missing or
+// unusable value (a MaxSize that is not two numbers of 1 or more) at its default.
+PixelForgeSettings pixelforge_settings_read(const IniFile& ini);
+
+// Writes the options back into section [PixelForge] (MaxSize as "width,height").
+void pixelforge_settings_write(IniFile& ini, const PixelForgeSettings& settings);
+
 // A message for the user (caption, text), shown by the caller in its own way.
 using ImgfileNotice = std::function<void(const std::string& caption, const std::string& text)>;
 
