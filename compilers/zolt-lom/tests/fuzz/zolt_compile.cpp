@@ -1,46 +1,147 @@
-// Compiles arbitrary bytes as a Zolt macro source, in-process. Includes and other files
-// cannot be opened; the console, the editor channel and the files written are discarded.
+// Compiles arbitrary bytes as a Zolt macro project, in-process.
+//
+// The input is a main source, optionally followed by further files, each behind a byte 0x01
+// and a first line naming it ("lib/Part.lmi"). The files are written into a folder of their
+// own before every run, so includes, repeat counts, PATH, the case-blind look-up and the
+// refusal of a file that includes itself work as on disk. An input that starts with 0x02
+// takes its next byte as the command-line options (object file, editor, block size, rate,
+// the source named in another case). Reading stays inside the folder; the log, the outputs
+// and the console are discarded; no program is started, no window reached, no port found.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
 #include "frontend/compile_context.h"
 #include "frontend/compile_driver.h"
-#include "frontend/handoff_sim.h"
+#include "frontend/host_io.h"
+#include "platform/clock.h"
+#include "seriallink/com_config.h"
 #include "zolt-lom/zolt_profile.h"
+#include "fuzz_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint8_t FILE_MARK = 0x01;
+constexpr uint8_t OPTIONS_MARK = 0x02;
+constexpr size_t MAX_FILES = 8;
+
+const std::string& fuzz_dir()
+{
+    static const FuzzFolder folder("dms-fuzz-compile");
+    return folder.path;
+}
+
+// A file name of the input made safe: letters, digits, '_', '-', '.', at most two folders,
+// no "..", relative. Empty when nothing usable is left.
+std::string safe_name(const std::string& raw)
+{
+    std::string out;
+    int folders = 0;
+    for (char c : raw) {
+        if (out.size() >= 40)
+            break;
+        if (c == '/' || c == '\\') {
+            if (out.empty() || out.back() == '/' || ++folders > 2)
+                continue;
+            out += '/';
+        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   c == '_' || c == '-' || c == '.') {
+            out += c;
+        }
+    }
+    if (out.find("..") != std::string::npos || out.empty() || out.back() == '/')
+        return {};
+    return out;
+}
+
+void write_files(const uint8_t* data, size_t size)
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fuzz_dir(), ec))
+        fs::remove_all(entry.path(), ec);
+    std::vector<std::string> parts(1);
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == FILE_MARK && parts.size() <= MAX_FILES)
+            parts.emplace_back();
+        else
+            parts.back().push_back(char(data[i]));
+    }
+    auto put = [&](const std::string& name, const std::string& text) {
+        const fs::path path = fs::path(fuzz_dir()) / name;
+        fs::create_directories(path.parent_path(), ec);
+        std::ofstream(path, std::ios::binary) << text;
+    };
+    put("main.zmc", parts[0]);
+    for (size_t i = 1; i < parts.size(); ++i) {
+        const size_t eol = parts[i].find('\n');
+        const std::string name = safe_name(parts[i].substr(0, eol));
+        if (!name.empty() && name != "main.zmc")
+            put(name, eol == std::string::npos ? std::string() : parts[i].substr(eol + 1));
+    }
+}
+
+std::vector<std::string> arguments(uint8_t bits)
+{
+    static const char* const BLOCKS[] = {"-s8", "-s1", "-s256", "-s0", "-s-5", "-s999", "-S64", ""};
+    static const char* const RATES[] = {"", "-b9600", "-b115200", "-B1000"};
+    std::vector<std::string> args;
+    if (bits & 1)
+        args.push_back("-o");
+    if (bits & 2)
+        args.push_back("-m1");
+    if (*BLOCKS[(bits >> 2) & 7])
+        args.push_back(BLOCKS[(bits >> 2) & 7]);
+    if (*RATES[(bits >> 5) & 3])
+        args.push_back(RATES[(bits >> 5) & 3]);
+    args.push_back(bits & 0x80 ? "MAIN.ZMC" : "main.zmc");
+    return args;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::string source(reinterpret_cast<const char*>(data), size);
-    bool opened = false;
+    uint8_t bits = 2;  // the editor channel on, as the macro editor starts it
+    if (size >= 2 && data[0] == OPTIONS_MARK) {
+        bits = data[1];
+        data += 2;
+        size -= 2;
+    }
+    write_files(data, size);
+    const std::string dir = fuzz_dir();
     size_t shown = 0;
 
     HostIO io;
     io.console_write = [&shown](std::string_view text, bool) { shown += text.size(); };
     io.console_read_line = [](std::string&) { return false; };
     io.editor_post = [&shown](int64_t, std::string_view text) { shown += text.size(); };
-    io.open_file = [&](const std::string& path, const char* mode) -> FILE* {
-        if (mode[0] == 'w' && path.rfind("/fuzz/", 0) == 0)
-            return std::fopen("/dev/null", "wb");  // log, object and upload file: discarded
-        if (opened || mode[0] != 'r' || path != "/fuzz/main.zmc")
-            return nullptr;  // includes and every other file
-        opened = true;
-        if (source.empty())
-            return std::fopen("/dev/null", "rb");
-        return fmemopen(source.data(), source.size(), "r");
+    io.open_file = [&dir](const std::string& path, const char* mode) -> FILE* {
+        if (mode[0] != 'r')
+            return std::fopen("/dev/null", "wb");  // the log: discarded
+        if (path.rfind(dir + "/", 0) != 0 || path.find("..") != std::string::npos)
+            return nullptr;  // nothing outside the project's folder
+        return host_open_file(path, mode);
     };
     io.write_file = [](const std::string&, std::span<const uint8_t>, std::string&) { return true; };
-    io.work_dir = "/fuzz";
-    io.program_dir = "/fuzz";
+    io.work_dir = dir;
+    io.program_dir = dir;
+    // Never start a program or reach a window, whatever a SIMULATOR line names.
+    io.handoff.find_program = [](const std::string&) { return std::string(); };
+    io.handoff.open_in_window = [](const std::string&, const std::string&) { return false; };
+    // A COM or USB line finds no port: the system it looks in is an empty folder.
+    PortConfig port = port_config_for(LinkProgram::ZOLT_COMPILER);
+    port.ports.sys_root = dir + "/no-system";
+    port.ports.table_file = dir + "/no-ports.ini";
+    port.ports.use_environment = false;
+    io.prog_port = &port;
 
     FakeClock clock;
     CompileContext ctx(zolt_profile(), std::move(io));
-    // Never start a program or reach a window, whatever a SIMULATOR line names.
-    HandoffHost& handoff = ctx.io.handoff;
-    handoff.find_program = [](const std::string&) { return std::string(); };
-    handoff.open_in_window = [](const std::string&, const std::string&) { return false; };
-    compiler_run(ctx, {"-m1", "main.zmc"});
+    compiler_run(ctx, arguments(bits));
     return 0;
 }
