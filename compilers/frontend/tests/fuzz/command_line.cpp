@@ -10,29 +10,13 @@
 
 #include "frontend/command_line.h"
 #include "frontend/compile_context.h"
-#include "frontend/compiler_profile.h"
-#include "frontend/expr_build.h"
 #include "seriallink/port_discovery.h"
 #include "fuzz_folder.h"
+#include "fuzz/fuzz_profile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int32_t RATES[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-
-const CompilerProfile& profile()
-{
-    static const CompilerProfile p = [] {
-        CompilerProfile q{};
-        q.name = "fuzz";
-        q.module_build = ModuleTableBuild::ZOLT;
-        q.expr_build = &expr_build_zolt();
-        q.baud_rates = RATES;
-        return q;
-    }();
-    return p;
-}
 
 // A system tree with one UART and one USB-serial adapter, made once.
 const std::string& system_root()
@@ -81,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     HostIO io;
     io.console_write = [](std::string_view, bool) {};
-    CompileContext ctx(profile(), std::move(io));
+    CompileContext ctx(fuzz_profile(), std::move(io));
     options_parse(ctx, args);
 
     const std::string root = system_root();

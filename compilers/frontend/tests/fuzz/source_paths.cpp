@@ -10,9 +10,8 @@
 #include "frontend/compile_context.h"
 #include "frontend/source_names.h"
 #include "platform/path.h"
-#include "frontend/compiler_profile.h"
-#include "frontend/expr_build.h"
 #include "fuzz_folder.h"
+#include "fuzz/fuzz_profile.h"
 
 namespace fs = std::filesystem;
 
@@ -31,18 +30,6 @@ const std::string& tree()
     }();
     (void)made;
     return folder.path;
-}
-
-const CompilerProfile& profile()
-{
-    static const CompilerProfile p = [] {
-        CompilerProfile q{};
-        q.name = "fuzz";
-        q.module_build = ModuleTableBuild::ZOLT;
-        q.expr_build = &expr_build_zolt();
-        return q;
-    }();
-    return p;
 }
 
 }  // namespace
@@ -64,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     HostIO io;
     io.work_dir = root;
-    CompileContext ctx(profile(), std::move(io));
+    CompileContext ctx(fuzz_profile(), std::move(io));
     IncludeFrame frame;
     frame.path = source_name_to_path(search.substr(0, 255));
     frame.directory = root + "/sub/";
