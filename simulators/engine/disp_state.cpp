@@ -92,6 +92,13 @@ void disp_copy_planes(Display& d, std::span<uint8_t> picture, std::span<uint8_t>
     std::lock_guard<std::mutex> hold(d.mem_lock);
     const ClipRecord& shown = d.clip[1];
     const uint8_t* source = d.show_clipboard ? shown.buffer.data() : d.mem.data();
+    if (!d.display_on) {
+        // Display off: the panel shows nothing.
+        std::fill(picture.begin(), picture.end(), uint8_t(0));
+        std::fill(blink.begin(), blink.end(), uint8_t(0));
+        std::fill(terminal.begin(), terminal.end(), uint8_t(0));
+        return;
+    }
     std::memcpy(picture.data(), source, std::min<size_t>(picture.size(), DISP_PLANE_BYTES));
     std::memcpy(blink.data(), source + DISP_PLANE_BYTES, std::min<size_t>(blink.size(), DISP_PLANE_BYTES));
     if (d.terminal.terminal_on)

@@ -334,6 +334,8 @@ void disp_init(Display& d, const DispByteSource* image, DispObserver* observer);
 void disp_power_on(Display& d);
 
 // Copies the three planes under mem_lock (for the view). Each span holds DISP_PLANE_BYTES.
+// While show-clipboard is on the two planes come from clipboard buffer 1; the terminal plane
+// is blank while the terminal is off, and all three while the display is switched off.
 void disp_copy_planes(Display& d, std::span<uint8_t> picture, std::span<uint8_t> blink, std::span<uint8_t> terminal);
 
 // Reports a changed rectangle (clipped; nothing when empty).

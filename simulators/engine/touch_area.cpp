@@ -42,7 +42,9 @@ void touch_draw_frame(Display& d, TouchArea& a) {
     uint8_t mode = d.line_mode, pw = d.pen_w, ph = d.pen_h;
     d.line_mode = DISP_MODE_SET;
     d.pen_w = d.pen_h = 1;
-    if (a.x2 - a.x1 <= 14 || a.y2 - a.y1 <= 14) {
+    // Styles without a frame record (above 18) get the outline and show their state by
+    // inversion.
+    if (a.x2 - a.x1 <= 14 || a.y2 - a.y1 <= 14 || !disp_frame_record(d.touch.frame_style)) {
         disp_rectangle_pen(d);
     } else {
         disp_frame_box(d, d.touch.frame_style, DISP_MODE_SET);

@@ -12,6 +12,7 @@
 #include "platform/process.h"
 #include "sim_harness.h"
 #include "simengine/disp_draw.h"
+#include "simengine/pict_image.h"
 #include "simengine/touch_area.h"
 
 namespace {
@@ -72,6 +73,40 @@ TEST(DispZolt, DemoExampleRunsOnTheEngine) {
     EXPECT_GT(ink(h.m().display), 0);
     h.run(esc("?"));
     EXPECT_EQ(9u, h.replies().size());
+}
+
+TEST(DispZolt, UploadedFontsPicturesAndTouchMacrosDraw) {
+    SimHarness h(SIM_ZOLT436_D);
+    const ModelRow& row = h.m().model;
+    // Font 1 at 1000: codes 'A'..'B', 'A' 5 pixels wide and 'B' 3, 4 rows of ink.
+    Bytes font = {'F', 'H', '7', 0, 'A', 'B', 5, 4, 22, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 3, 4, 0};
+    for (int i = 0; i < 8; ++i)
+        font.push_back(i < 4 ? 0xF8 : 0xE0);
+    // Picture 5 at 1200: 8 x 2, a bar and a gap.
+    Bytes picture = {8, 2, 0xFF, 0x81};
+    // Touch macro 5 at 1300 sets a square.
+    Bytes macro = {27, 'R', 'S', 200, 100, 209, 109};
+    h.run(cat({program_record(row, 2, 2, 'W', {0xE8, 0x03}), program_record(row, 1000, uint32_t(font.size()), 'W', font),
+               program_record(row, PICT_DIRECTORY + 10, 2, 'W', {0xB0, 0x04}),
+               program_record(row, 1200, uint32_t(picture.size()), 'W', picture),
+               program_record(row, 1584 + 5 * 4, 4, 'W', {0x14, 0x05, uint8_t(macro.size()), 0}),
+               program_record(row, 1300, uint32_t(macro.size()), 'W', macro)}));
+    h.run(cat({esc("ZF", {1}), esc("ZL", {10, 10}), text_bytes("AB"), Bytes{0}, esc("UI", {50, 50, 5}),
+               esc("AE", {0}), esc("AT", {100, 60, 140, 90, 5, 0}), Bytes{0}}));
+    const uint8_t* pic = h.m().display.mem.data();
+    EXPECT_EQ(1, disp_pixel_test(pic, 14, 13));  // 'A'
+    EXPECT_EQ(1, disp_pixel_test(pic, 17, 13));  // 'B' right after it
+    EXPECT_EQ(0, disp_pixel_test(pic, 18, 13));
+    EXPECT_EQ(0, disp_pixel_test(pic, 14, 14));  // four rows only
+    EXPECT_EQ(1, disp_pixel_test(pic, 55, 50));  // the picture
+    EXPECT_EQ(0, disp_pixel_test(pic, 55, 51));
+    EXPECT_EQ(1, disp_pixel_test(pic, 57, 51));
+    h.replies();
+    touch_publish_sample(h.m().display.touch, true, 120, 75);
+    sim_wake(h.m());
+    h.idle();
+    EXPECT_EQ(1, disp_pixel_test(pic, 205, 105)) << "touch macro 5 ran";
+    EXPECT_TRUE(h.replies().empty()) << "and no 'A' reply was sent";
 }
 
 TEST(DispZolt, RepliesOfDisplayCommands) {
