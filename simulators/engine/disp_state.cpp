@@ -106,3 +106,8 @@ void disp_copy_planes(Display& d, std::span<uint8_t> picture, std::span<uint8_t>
     else
         std::fill(terminal.begin(), terminal.end(), uint8_t(0));
 }
+
+uint8_t disp_blink_phase(Display& d) {
+    std::lock_guard<std::mutex> hold(d.mem_lock);
+    return d.timers.blink_period ? d.timers.blink_phase : 0;
+}

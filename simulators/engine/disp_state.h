@@ -338,6 +338,9 @@ void disp_power_on(Display& d);
 // is blank while the terminal is off, and all three while the display is switched off.
 void disp_copy_planes(Display& d, std::span<uint8_t> picture, std::span<uint8_t> blink, std::span<uint8_t> terminal);
 
+// The blink phase the view shows now (0: picture plane, 1: blink plane), read under mem_lock.
+uint8_t disp_blink_phase(Display& d);
+
 // Reports a changed rectangle (clipped; nothing when empty).
 void disp_refresh(Display& d, const DispRect& r);
 

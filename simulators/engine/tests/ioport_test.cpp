@@ -36,6 +36,7 @@ TEST(Ioport, BeepAndBlinkTimers) {
     EXPECT_EQ(0, f.d.timers.blink_phase);
     timer_tick(f.d);
     EXPECT_EQ(1, f.d.timers.blink_phase);
+    EXPECT_EQ(1, disp_blink_phase(f.d));
     timer_tick(f.d);
     timer_tick(f.d);
     EXPECT_EQ(0, f.d.timers.blink_phase);
@@ -43,6 +44,7 @@ TEST(Ioport, BeepAndBlinkTimers) {
     for (int i = 0; i < 5; ++i)
         timer_tick(f.d);
     EXPECT_EQ(0, f.d.timers.blink_phase);
+    EXPECT_EQ(0, disp_blink_phase(f.d));
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST(Termwin, TerminalScreen) {
     f.d.address = 0x3A;
     termwin_interface(f.d);
     termwin_puts(f.d, "\r\nScrolling window:");
-    f.d.win = DispRect{8, 40, 8 + 8 * 12 - 1, 40 + 8 * 3 - 1};
+    f.d.win = DispRect{8, 40, 8 + 8 * 12 - 1, 40 + 8 * 6 - 1};
 
     termwin_window(f.d);
     termwin_cursor(f.d, 0);
