@@ -94,3 +94,31 @@ void cmd_address(SimModule& m)
     if (!sim_is_zolt(m) || m.address == 0)
         m.address = a;
 }
+
+namespace {
+
+bool addressed(const SimModule& m, uint8_t a)
+{
+    return a == m.address || a == 255;
+}
+
+}  // namespace
+
+void cmd_deselect(SimModule& m)
+{
+    if (addressed(m, sim_param_byte(m)))
+        m.deselected = true;
+}
+
+void cmd_select(SimModule& m)
+{
+    sim_param_byte(m);
+}
+
+void sim_deselected_byte(SimModule& m, uint8_t byte)
+{
+    if (byte != SIM_ESC || sim_fetch_letter(m) != 'K' || sim_fetch_letter(m) != 'S')
+        return;
+    if (addressed(m, sim_param_byte(m)))
+        m.deselected = false;
+}

@@ -39,7 +39,7 @@ constexpr CmdSub D_D[] = {
     {'E', cmd_skip, ""}, {'N', cmd_skip, ""}, {'C', cmd_skip, ""},
 };
 constexpr CmdSub D_I[] = {{'R', cmd_bus_read, "bb"}, {'W', cmd_bus_write, "bn"}};
-constexpr CmdSub D_K[] = {{'A', cmd_address, "b"}, {'D', cmd_skip, "b"}, {'S', cmd_skip, "b"}};
+constexpr CmdSub D_K[] = {{'A', cmd_address, "b"}, {'D', cmd_deselect, "b"}, {'S', cmd_select, "b"}};
 constexpr CmdSub D_M[] = {
     {'N', cmd_macro_normal, "b"}, {'T', cmd_macro_touch, "b"}, {'P', cmd_macro_port, "b"},
     {'A', cmd_macro_auto, "bbb"}, {'J', cmd_macro_auto, "bbb"},

@@ -25,6 +25,11 @@ void cmd_eeprom_read(SimModule& m); // 'ER' a n: n zero bytes
 void cmd_bus_write(SimModule& m);   // 'EW', 'IW' a n bytes: read and dropped
 void cmd_bus_read(SimModule& m);    // 'IR' a n: the bus does not answer
 void cmd_address(SimModule& m);     // 'KA' a
+void cmd_deselect(SimModule& m);    // 'KD' a (LOM436 family): ignore input until 'KS'
+void cmd_select(SimModule& m);      // 'KS' a: no effect while selected
+// While deselected: a byte of input is dropped unless it begins ESC 'K' 'S' with the own
+// address or 255, which selects the module again.
+void sim_deselected_byte(SimModule& m, uint8_t byte);
 
 // Macro group 'M'.
 void cmd_macro_normal(SimModule& m);   // 'MN' n

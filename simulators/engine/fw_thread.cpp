@@ -153,6 +153,7 @@ void sim_power_on(SimModule& m)
     m.idle_counter = 0;
     m.bang_value = m.model.bang_default;
     m.address = sim_is_zolt(m) ? m.rs485_address : 255;
+    m.deselected = false;
     macro_power_on(m);
 }
 
@@ -226,6 +227,10 @@ void sim_firmware_run(SimModule& m)
             if (stopping(m))
                 break;
             const uint8_t b = m.current;
+            if (m.deselected) {
+                sim_deselected_byte(m, b);
+                continue;
+            }
             if (b == SIM_ESC || (b == SIM_HASH && m.model.hash_introducer)) {
                 m.command_active = true;
                 m.introducer = b;

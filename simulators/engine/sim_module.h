@@ -76,6 +76,7 @@ struct SimModule {
     uint8_t idle_counter = 0;
     uint8_t bang_value = 0;       // value stored by '!'
     uint8_t address = 0;          // RS-485 address of 'KA'
+    bool deselected = false;      // LOM436 family: 'KD' made the module ignore its input
     const char* skip_params = ""; // signature of the entry cmd_skip runs
     MacroStack stack;
     AutoMacro auto_macro;

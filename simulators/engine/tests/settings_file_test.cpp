@@ -13,23 +13,14 @@
 #include <vector>
 
 #include "platform/ini.h"
+#include "sim_harness.h"
 #include "simengine/settings_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    TempDir()
-        : path(fs::temp_directory_path() / ("simset_" + std::to_string(::getpid()) + "_" + std::to_string(counter++)))
-    {
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string at(const std::string& name) const { return (path / name).string(); }
-    fs::path path;
-    static inline int counter = 0;
-};
+using TempDir = SimTempDir;
 
 void write_file(const std::string& path, const std::string& text)
 {

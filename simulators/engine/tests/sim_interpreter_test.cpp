@@ -259,3 +259,19 @@ TEST(Readers, WordsPointsAndDecimalsAreLimitedAsEachModelDoes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Interpreter, ADeselectedLom436IgnoresInputUntilItIsSelectedAgain)
+{
+    SimHarness h(SIM_LOM436_D);
+    h.run(cat({esc("KA", {5}), esc("KD", {4}), esc("?")}));  // another address: still selected
+    EXPECT_EQ(h.replies().size(), 3u);
+    h.run(cat({esc("KD", {5}), esc("?"), text_bytes("ab"), esc("KS", {6}), esc("?"), esc("KS", {255}), esc("?")}));
+    EXPECT_EQ(h.replies(), (Bytes{0xF0, 0x80, 0x48}));
+    EXPECT_EQ(h.observer.take_plain(), "");
+    h.run(cat({esc("KD", {255}), esc("KS", {5}), esc("KS", {5}), esc("?")}));
+    EXPECT_EQ(h.replies().size(), 3u);
+}
+
+}  // namespace

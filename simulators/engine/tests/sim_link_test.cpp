@@ -12,22 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    TempDir() : path(fs::temp_directory_path() / ("simlink_" + std::to_string(::getpid()) + "_" +
-                                                 std::to_string(counter++)))
-    {
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string file(const std::string& name, const Bytes& bytes) const
-    {
-        const std::string p = (path / name).string();
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-        return p;
-    }
-    fs::path path;
-    static inline int counter = 0;
-};
+using TempDir = SimTempDir;
 
 TEST(Rings, FullRingsDropAndCountInsteadOfOverwriting)
 {

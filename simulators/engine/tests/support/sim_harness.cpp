@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+
 SimHarness::SimHarness(SimModelId id, uint32_t image_bytes, bool start_now)
     : module(sim_create(id, image_bytes))
 {
@@ -86,4 +91,25 @@ uint32_t put_macro(SimModule& m, uint32_t table, uint32_t n, const Bytes& body, 
     }
     std::copy(body.begin(), body.end(), m.flash.bytes.begin() + at);
     return at + uint32_t(body.size());
+}
+
+SimTempDir::SimTempDir()
+{
+    static std::atomic<int> counter{0};
+    path = std::filesystem::temp_directory_path() /
+           ("simengine_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::create_directories(path);
+}
+
+SimTempDir::~SimTempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+std::string SimTempDir::file(const std::string& name, const Bytes& bytes) const
+{
+    const std::string p = at(name);
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return p;
 }

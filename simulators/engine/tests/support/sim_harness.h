@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -80,3 +81,16 @@ Bytes program_record(const ModelRow& row, uint32_t address, uint32_t length, uin
 // engine: macro n of the table holds body, placed at `at` onwards; returns the next free
 // offset.
 uint32_t put_macro(SimModule& m, uint32_t table, uint32_t n, const Bytes& body, uint32_t at);
+
+// A fresh directory below the system's temporary directory, removed with its contents.
+struct SimTempDir {
+    SimTempDir();
+    ~SimTempDir();
+    SimTempDir(const SimTempDir&) = delete;
+    SimTempDir& operator=(const SimTempDir&) = delete;
+    // The path of name inside the directory.
+    std::string at(const std::string& name) const { return (path / name).string(); }
+    // Writes a file of the given bytes; returns its path.
+    std::string file(const std::string& name, const Bytes& bytes) const;
+    std::filesystem::path path;
+};
