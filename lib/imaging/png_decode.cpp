@@ -30,7 +30,7 @@ PngStep take_header(PngState& st, std::span<const uint8_t> d)
     st.filter = d[11];
     st.interlace = d[12];
     st.have_header = true;
-    gamma_reset(st);
+    st.gamma_file = 0;
     if (st.compression != 0 || st.filter != 0 || st.interlace > 1)
         return PngStep::Refused;
     if (!png_type_depth_allowed(st.colour_type, st.depth))
@@ -82,7 +82,17 @@ void take_gamma(PngState& st, std::span<const uint8_t> d)
     // 100000 is the identity; 0 describes no gamma at all and is ignored.
     if (g == 100000 || g == 0)
         return;
-    double e = 1.0 / (double(g) / 100000.0);
+    st.gamma_file = g;
+}
+
+} // namespace
+
+void png_settle_gamma(PngState& st)
+{
+    gamma_reset(st);
+    if (st.gamma_file == 0)
+        return;
+    double e = 1.0 / (double(st.gamma_file) / 100000.0);
     bool identity = true;
     for (int i = 0; i < 256; ++i) {
         double v = 255.0 * std::pow(double(i) / 255.0, e) + 0.5;
@@ -91,8 +101,6 @@ void take_gamma(PngState& st, std::span<const uint8_t> d)
     }
     st.gamma_identity = identity;
 }
-
-} // namespace
 
 PngStep png_take_chunk(PngState& st, const PngChunk& chunk)
 {
@@ -108,7 +116,7 @@ PngStep png_take_chunk(PngState& st, const PngChunk& chunk)
     case PNG_TRNS:
         return take_transparency(st, chunk.data);
     case PNG_IDAT:
-        if (st.have_header) {
+        if (st.have_header && !chunk.data.empty()) {
             st.idat.push_back(chunk.data);
         }
         return PngStep::More;

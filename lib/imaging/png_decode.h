@@ -38,6 +38,8 @@ struct PngState {
     // Sample value -> output value; identity unless a gAMA chunk was applied.
     std::array<uint8_t, 256> gamma{};
     bool gamma_identity = true;
+    uint32_t gamma_file = 0; // the last gAMA value taken; the table is made from it once,
+                             // by png_settle_gamma, however many gAMA chunks a file holds
 
     // The IDAT data in file order, where it lies in the file.
     std::vector<std::span<const uint8_t>> idat;
@@ -46,6 +48,9 @@ struct PngState {
     uint64_t row_bytes() const { return png_row_bytes(colour_type, depth, width); }
     int pixel_bytes() const { return png_pixel_bytes(colour_type, depth); }
 };
+
+// Makes the gamma table from the last gAMA chunk taken (identity without one).
+void png_settle_gamma(PngState& st);
 
 // Result of handling one chunk.
 enum class PngStep { More, Refused };

@@ -11,7 +11,7 @@ constexpr size_t STEP = size_t(1) << 30;
 } // namespace
 
 PngInflater::PngInflater(const std::vector<std::span<const uint8_t>>& parts, uint64_t capacity)
-    : zs_(std::make_unique<inflate_state>()), parts_(parts), capacity_(capacity)
+    : zs_(new inflate_state), parts_(parts), capacity_(capacity) // set up by isal_inflate_init
 {
     isal_inflate_init(zs_.get());
     zs_->crc_flag = ISAL_ZLIB;

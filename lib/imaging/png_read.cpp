@@ -23,8 +23,6 @@ int decode(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent, B
     PngState st;
     st.alpha_threshold = alpha_threshold;
     st.gamma_switch = gamma != 0;
-    for (int i = 0; i < 256; ++i)
-        st.gamma[size_t(i)] = uint8_t(i);
     std::optional<PngToDib> out;
     std::optional<PngDecoder> decoder;
     struct Count {
@@ -63,7 +61,9 @@ int decode(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent, B
         switch (decoder->run()) {
         case PngInflate::Starved: continue;
         case PngInflate::Broken: return 0;
-        case PngInflate::Done: return out->finish(dib, transparent, key);
+        case PngInflate::Done:
+            png_settle_gamma(st);
+            return out->finish(dib, transparent, key);
         }
     }
 }
