@@ -291,18 +291,27 @@ void PngToDib::map_palette_keys(int key_entry)
     }
 }
 
-// Every pixel marked clear takes the key colour.
+// Every pixel marked clear takes the key colour; 64 pixels without one are passed at once.
 void PngToDib::paint_clear(BgrTriple k)
 {
     const size_t w = st_.width;
-    for (size_t word = 0; word < clear_.size(); ++word)
-        for (uint64_t bits = clear_[word]; bits != 0; bits &= bits - 1) {
-            size_t i = word * 64 + size_t(__builtin_ctzll(bits));
-            uint8_t* out = dib_.row(int(i / w)) + 3 * (i % w);
-            out[0] = k.b;
-            out[1] = k.g;
-            out[2] = k.r;
+    for (size_t y = 0; y < st_.height; ++y) {
+        uint8_t* row = dib_.row(int(y));
+        const size_t start = y * w, end = start + w;
+        for (size_t i = start; i < end;) {
+            size_t span = std::min(64 - (i & 63), end - i);
+            uint64_t bits = clear_[i >> 6] >> (i & 63);
+            if (span < 64)
+                bits &= (uint64_t(1) << span) - 1;
+            for (; bits != 0; bits &= bits - 1) {
+                uint8_t* out = row + 3 * (i - start + size_t(__builtin_ctzll(bits)));
+                out[0] = k.b;
+                out[1] = k.g;
+                out[2] = k.r;
+            }
+            i += span;
         }
+    }
 }
 
 void PngToDib::apply_gamma_24()
