@@ -82,8 +82,7 @@ TEST_F(PortFrames, BadSumIsRefusedAndTheRepeatFetchesTheAnswer) {
     EXPECT_EQ(take_all(), text_bytes("HELLO"));
 }
 
-TEST_F(PortFrames, SilentAnswerIsRepeatedAndAFailedCycleStoresNothing) {
-    SharedFakeClock clock;
+TEST_F(PortFrames, BrokenAnswersAreRepeatedAndAFailedCycleStoresNothing) {
     SmallModule module(pty);
     module.queue_output(text_bytes("XY"));
     module.corrupt_answers(-1);  // every answer broken
