@@ -53,5 +53,6 @@ int touch_group_active(const Display& d, uint8_t group);
 void touch_set_on(Display& d, int n);
 // Sends a code: the touch macro of that number, else the reply 'A'. 0 sends nothing.
 void touch_send_code(Display& d, uint8_t code);
-// 1 when the point lies in an area that reacts now (the window's hand cursor).
+// 1 when the point lies in an area that reacts now (the window's hand cursor). The window
+// thread calls it while it holds the display's mem_lock.
 int touch_point_in_area(const Display& d, int32_t x, int32_t y);
