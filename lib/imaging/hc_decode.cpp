@@ -150,7 +150,15 @@ int hc_decode_begin(HcDecoder& d, const HcConfig& cfg)
         cfg.expected == 0 || cfg.expected > HC_MAX_EXPECTED || cfg.header_len > 1u << 16 ||
         (cfg.palette_len && (cfg.palette_at + cfg.palette_len > cfg.header_len)))
         return 0;
-    if (cfg.bits != 1 && cfg.bits != 4 && cfg.bits != 8 && cfg.bits != 24)
+    // Each layout writes dots of one depth.
+    bool depth_fits = false;
+    switch (cfg.layout) {
+    case HC_ROWS_H: case HC_ROWS_HREV: case HC_BANDS_V: depth_fits = cfg.bits == 1; break;
+    case HC_BOTTOM_UP: depth_fits = cfg.bits == 1 || cfg.bits == 8; break;
+    case HC_RGB565: depth_fits = cfg.bits == 24; break;
+    case HC_PLANES: depth_fits = cfg.bits == 4 && cfg.planes != HC_PLANES_NONE; break;
+    }
+    if (!depth_fits || (cfg.planes != HC_PLANES_NONE && cfg.layout != HC_PLANES))
         return 0;
     uint32_t entries = cfg.bits == 1 ? 2 : cfg.bits == 4 ? 4 : cfg.bits == 8 ? 256 : 0;
     if (!dib_alloc(d.picture, cfg.width, cfg.height, cfg.bits, entries))

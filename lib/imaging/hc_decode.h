@@ -69,7 +69,8 @@ struct HcDecoder {
 };
 
 // Checks the configuration and makes the empty picture. 0 when the configuration is
-// unusable (size, depth or lengths that do not fit together).
+// unusable (size, lengths, or a depth that does not fit the layout: 1 bit for rows and bands,
+// 1 or 8 for bottom-up rows, 24 for RGB565, 4 for planes).
 int hc_decode_begin(HcDecoder& d, const HcConfig& cfg);
 
 // How many more reply bytes the decoder will take (0 when it is full or done).

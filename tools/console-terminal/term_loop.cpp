@@ -46,17 +46,19 @@ void discard_input(Term& t)
     t.con->pending.clear();
 }
 
+// A line typed by the user; an empty line (or no console) takes the default, which the
+// prompt shows in brackets.
 std::string prompt(Term& t, const char* text, const std::string& def)
 {
     if (!t.con)
         return def;
-    bool raw = t.con->raw;
-    if (raw)
-        con_raw_end(*t.con);
-    std::string s = con_prompt(*t.con, text, def);
-    if (raw)
-        con_raw_begin(*t.con);
-    return s;
+    std::string shown = text;
+    if (!def.empty())
+        shown += "[" + def + "] ";
+    if (t.capture)
+        t.capture->append(shown);
+    std::string s = con_prompt(*t.con, shown, def);
+    return s.empty() ? def : s;
 }
 
 void set_baud_key(Term& t, int rate)

@@ -176,6 +176,12 @@ TEST(HcDecode, UnusableConfigurationsAreRefused)
     c.bits = 16;
     EXPECT_EQ(hc_decode_begin(d, c), 0);
     c = tft(5, 5);
+    c.planes = HC_PLANES_GREY_BY_MARK;  // planes on RGB565 dots
+    EXPECT_EQ(hc_decode_begin(d, c), 0);
+    c = tft(5, 5);
+    c.layout = HC_ROWS_H;  // 1-bit rows into a 24-bit picture
+    EXPECT_EQ(hc_decode_begin(d, c), 0);
+    c = tft(5, 5);
     c.palette_at = 20;
     c.palette_len = 20;
     EXPECT_EQ(hc_decode_begin(d, c), 0);

@@ -336,4 +336,41 @@ TEST(TermRemoved, PulledAdapterIsReconnected)
     com_close(t.pc);
 }
 
+
+// A colour module in the small protocol on a port that takes 230400 baud: the read-out runs
+// at 230400 without the protocol (after the firmware check of the ZoltTFT66-R), and both
+// are restored afterwards.
+TEST_F(TermPty, ColourReadOutSwitchesRateAndProtocolAndRestoresThem)
+{
+    open(115200, PROTOCOL_SMALL);
+    t.tl.high_rate = true;
+    Bytes version = text_bytes("\x1bV ZoltTFT66-R  V1.2 (2016) ok");
+    Bytes reply(30, 0);
+    reply[29] = 1;
+    for (int i = 0; i < 1020; ++i) {  // 480 x 272 dots in runs of 128
+        Bytes run = hex("FF 1F 00");
+        reply.insert(reply.end(), run.begin(), run.end());
+    }
+    std::vector<uint8_t> off = proto_switch_command(0), on = proto_switch_command(1);
+    FakeModule module(pty, ModuleScript()
+        .expect(plain_small_frame(SP_DC1, hex("1B 3F"))).reply(hex("06"))
+        .expect(plain_small_frame(SP_DC2, hex("53"))).reply(hex("06"))
+        .reply(plain_small_frame(SP_DC1, hex("FF FF 48 E0 01 10 01 10 41")))
+        .expect(plain_small_frame(SP_DC1, hex("1B 58 01 1B 2B 08"))).reply(hex("06")).await_baud(230400)
+        .expect(plain_small_frame(SP_DC1, hex("1B 53 56"))).reply(hex("06"))
+        .expect(plain_small_frame(SP_DC2, hex("53"))).reply(hex("06")).reply(plain_small_frame(SP_DC1, version))
+        .expect(plain_small_frame(SP_DC1, Bytes(off.begin(), off.end()))).reply(hex("06"))
+        .expect(hex("1B 55 52 1B 55 48 00 00 00 00 DF 01 0F 01")).reply(reply)
+        .expect(Bytes(on.begin(), on.end()))
+        .expect(plain_small_frame(SP_DC1, hex("1B 58 01 1B 2B 07"))).reply(hex("06")).await_baud(115200));
+    EXPECT_EQ(term_hardcopy(t), 1) << out;
+    EXPECT_THAT(module.finish(), IsEmpty());
+    EXPECT_EQ(t.pc.protocol, PROTOCOL_SMALL);
+    EXPECT_EQ(t.tl.baud, 115200);
+    DibImage pic;
+    ASSERT_EQ(bmp_read(pic, dir / "Hardcopy.bmp"), 1) << out;
+    EXPECT_EQ(pic.width(), 480);
+    EXPECT_EQ(pic.row(271)[3 * 479], 255);  // blue everywhere
+}
+
 }  // namespace

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     c.height = 1 + data[2] % 48;
     c.header_len = data[3] % 40;
     c.rle_flag_at = data[4] & 1 ? int(data[4] % 40) : -1;
-    c.planes = HcPlanes(data[5] % 3);
+    c.planes = c.layout == HC_PLANES ? HcPlanes(1 + data[5] % 2) : HcPlanes(data[5] % 3);
     switch (c.layout) {
     case HC_RGB565: c.bits = 24; c.row_len = size_t(2 * c.width); c.expected = c.row_len * size_t(c.height); break;
     case HC_PLANES: c.bits = 4; c.row_len = size_t((c.width + 7) / 8); c.expected = c.row_len * size_t(c.height); break;

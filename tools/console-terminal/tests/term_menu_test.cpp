@@ -1,0 +1,203 @@
+// The destination and baud menus on a pseudo-terminal console, capture, pasted file names
+// and the simulator hand-over question.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "applink/pipe_msg.h"
+#include "seriallink/com_link.h"
+#include "support/pty_module.h"
+#include "term_display.h"
+#include "term_loop.h"
+#include "term_start.h"
+
+using ::testing::HasSubstr;
+
+namespace {
+
+// A console on a pseudo-terminal: the test types on the master side.
+struct PtyConsole {
+    PtyPair pty;
+    Console con;
+    std::string shown;
+    PtyConsole()
+    {
+        con.in_fd = open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY);
+        con.out_fd = con.in_fd;
+    }
+    ~PtyConsole()
+    {
+        con_raw_end(con);
+        close(con.in_fd);
+    }
+    void type(const std::string& s) { (void)!write(pty.master_fd(), s.data(), s.size()); }
+    const std::string& drain()
+    {
+        char buf[4096];
+        pollfd p{pty.master_fd(), POLLIN, 0};
+        while (poll(&p, 1, 20) > 0) {
+            ssize_t n = read(pty.master_fd(), buf, sizeof buf);
+            if (n <= 0)
+                break;
+            shown.append(buf, size_t(n));
+        }
+        return shown;
+    }
+};
+
+struct TermMenu : ::testing::Test {
+    PtyTempDir dir;
+    PtyConsole console;
+    PtyPair com12;
+    LinkPtr link = link_open(dir.path() + "/link");
+    Term t = term_new();
+    std::string out;
+    std::vector<std::vector<std::string>> launched;
+
+    void SetUp() override
+    {
+        t.con = &console.con;
+        t.capture = &out;
+        t.link = link.get();
+        t.program_dir = dir.path() + "/";
+        t.pc.ports.sys_root = dir / "none";
+        t.pc.ports.table_file = dir / "ports.ini";
+        t.pc.ports.use_environment = false;
+        t.pc.ports.overrides = {{1, dir / "nothing1"}, {3, dir / "nothing3"}, {12, com12.slave_path()},
+                                {PORT_PROGRAMMER, dir / "nothing5512"}};
+        com_build_port_list(t.tl.ports, t.pc.ports);
+        std::ofstream(dir / "simulator.ini") << "[LOM436-D]\n";
+        t.launch = [this](const std::vector<std::string>& argv) {
+            launched.push_back(argv);
+            return ProcStart{1, ""};
+        };
+        con_raw_begin(console.con);
+    }
+    void TearDown() override { com_close(t.pc); }
+};
+
+TEST_F(TermMenu, LetterChoosesComTwelveThenItsBaudRate)
+{
+    console.type("aZ9");  // 'a' = COM12 (case does not matter); 'Z' means nothing; '9' = 9600
+    ASSERT_EQ(term_choose_destination(t), 1) << out;
+    EXPECT_EQ(t.tl.port, 12);
+    EXPECT_EQ(t.tl.baud, 9600);
+    EXPECT_TRUE(com_is_open(t.pc));
+    EXPECT_EQ(com12.baud(), 9600);
+    EXPECT_THAT(out, HasSubstr("= QV 5512-xUSB\n"));
+    EXPECT_THAT(out, HasSubstr("= Communications Port (COM12)\n"));
+    EXPECT_THAT(out, HasSubstr("= LOM436-D simulator\n"));
+    EXPECT_THAT(out, HasSubstr("choose a baudrate (ALT+F4 = EXIT)\n"));
+    EXPECT_THAT(out, HasSubstr("9600 Baud\n"));
+    // The keys as shown: '0' the programmer, '1', '3', 'A' COM12, 'B' the simulator.
+    std::vector<TermMenuEntry> keys = term_menu_entries(t);
+    ASSERT_EQ(keys.size(), 5u);
+    EXPECT_EQ(std::string({keys[0].key, keys[1].key, keys[2].key, keys[3].key, keys[4].key}), "013AB");
+}
+
+TEST_F(TermMenu, MissingSimulatorIsStartedFromTheProgramDirectory)
+{
+    console.type("b");
+    ASSERT_EQ(term_choose_destination(t), 1) << out;
+    EXPECT_EQ(t.tl.sim_dest, 0);
+    EXPECT_EQ(t.tl.sim_ini_index, 0);
+    EXPECT_LT(t.tl.port, 1);
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0], (std::vector<std::string>{dir / "LOM436-D"}));
+}
+
+TEST_F(TermMenu, AltF4LeavesAndAPortThatFailsEndsTheStart)
+{
+    console.type("\x1b[1;3S");
+    EXPECT_EQ(term_choose_destination(t), 0);
+    out.clear();
+    console.type("3 ");  // COM3 maps to nothing: the error, then any key
+    EXPECT_EQ(term_choose_destination(t), 0);
+    EXPECT_THAT(out, HasSubstr("\nError: cannot open COM3!"));
+}
+
+TEST_F(TermMenu, PastedNameSendsTheFileAndTypingDoesNot)
+{
+    std::ofstream(dir / "my upload.DF") << "ABC";
+    t.tl.port = 12;
+    t.tl.baud = 9600;
+    t.pc.handshake = 0;
+    ASSERT_EQ(com_open(t.pc, 12, 9600), 1);
+    Bytes got;
+    {
+        FakeModule m(com12, [&](ModuleSide& side) { got = side.read(3, 3000); });
+        console.type("\x1b[200~" + dir / "my upload.DF" + "\x1b[201~");
+        for (int i = 0; i < 10; ++i)
+            term_pass(t);
+        m.finish();
+    }
+    EXPECT_EQ(got, text_bytes("ABC"));
+    EXPECT_THAT(out, HasSubstr("send " + dir / "my upload.DF" + " with 3 bytes:"));
+    // A few typed keys are keys.
+    out.clear();
+    {
+        FakeModule m(com12, [&](ModuleSide& side) { got = side.read(2, 3000); });
+        console.type("hi");
+        for (int i = 0; i < 10; ++i)
+            term_pass(t);
+        m.finish();
+    }
+    EXPECT_EQ(got, text_bytes("hi"));
+    EXPECT_THAT(out, ::testing::Not(HasSubstr("send ")));
+}
+
+TEST_F(TermMenu, CaptureWritesEveryIncomingByte)
+{
+    t.tl.capture_name = dir / "capture.bin";
+    console.type(std::string("\n"));  // accepts the offered name
+    term_handle_key(t, ConKey{CON_VK_F1 + 9, 0, CON_CTRL});
+    ASSERT_NE(t.tl.capture, nullptr) << out;
+    EXPECT_THAT(term_title_text(t, TITLE_NORMAL), HasSubstr("  Capture to File: capture.bin"));
+    for (uint8_t b : {1, 2, 3})
+        term_ring_put(t, b);
+    term_handle_key(t, ConKey{CON_VK_F1 + 9, 0, CON_CTRL});
+    EXPECT_EQ(t.tl.capture, nullptr);
+    EXPECT_THAT(out, HasSubstr("Capture 3 Bytes in Datei '" + dir / "capture.bin" + "'"));
+    std::ifstream in(dir / "capture.bin", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, std::string("\x01\x02\x03"));
+}
+
+TEST_F(TermMenu, SimulatorIsClaimedByItsIndexNotByAPortNumber)
+{
+    t.tl.sims = {"Zolt436-D"};
+    t.tl.sim_dest = 0;
+    t.tl.sim_ini_index = 1;
+    std::atomic<int> sim_claims{0}, port_claims{0};
+    std::atomic<bool> stop{false}, ready{false};
+    std::thread peer([&] {
+        LinkPtr l = link_open(dir.path() + "/link");
+        link_create(*l, "ZolthardcopyPreviewWndClass", "Preview (QV Hardcopy)", [&](const LinkMessage& m) {
+            if (m.msg == PORT_MSG_CLAIM)
+                ++port_claims;
+            if (m.msg == PORT_MSG_CLAIM_SIM && m.wparam == 1)
+                return int32_t(sim_claims++ < 2 ? 1 : 0);
+            return int32_t(0);
+        });
+        ready = true;
+        while (!stop)
+            link_pump(*l, 10);
+    });
+    while (!ready)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    term_handover_check(t);
+    stop = true;
+    peer.join();
+    EXPECT_EQ(sim_claims.load(), 3);
+    EXPECT_EQ(port_claims.load(), 0);
+    EXPECT_EQ(t.title_code, TITLE_NORMAL);
+}
+
+}  // namespace
