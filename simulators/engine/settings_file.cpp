@@ -13,6 +13,8 @@
 
 #include "platform/file_io.h"
 #include "platform/ini.h"
+#include "platform/path.h"
+#include "simengine/sim_module.h"
 
 namespace {
 
@@ -173,6 +175,23 @@ bool sim_settings_write(const ModelRow& row, const SimSettings& s, const std::st
 std::string sim_image_file_name(const ModelRow& row)
 {
     return std::string(row.name) + ".bin";
+}
+
+std::string sim_settings_path()
+{
+    return path_settings_file(SIM_SETTINGS_FILE);
+}
+
+std::string sim_image_path(const ModelRow& row)
+{
+    return path_dir_part(sim_settings_path()) + sim_image_file_name(row);
+}
+
+void sim_settings_apply(SimModule& m, const SimSettings& s)
+{
+    m.settings_baud = int(s.baud);
+    m.baud = int(s.baud);
+    m.rs485_address = uint8_t(s.adr);
 }
 
 uint32_t sim_image_base_size(const ModelRow& row, const SimSettings& s)

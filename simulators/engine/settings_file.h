@@ -53,6 +53,16 @@ bool sim_settings_write(const ModelRow& row, const SimSettings& s, const std::st
 // The image file's name: the model name with ".bin".
 std::string sim_image_file_name(const ModelRow& row);
 
+// Where the programs keep them: the settings file beside the programs when that directory
+// can be written, else in the user's settings directory; the image file beside it.
+std::string sim_settings_path();
+std::string sim_image_path(const ModelRow& row);
+
+struct SimModule;
+// Hands the settings the firmware uses to the module: the host link's rate (restored at
+// every power-on) and the Zolt436-D's RS-485 address.
+void sim_settings_apply(SimModule& m, const SimSettings& s);
+
 // The image size the settings give, before the file is looked at.
 uint32_t sim_image_base_size(const ModelRow& row, const SimSettings& s);
 

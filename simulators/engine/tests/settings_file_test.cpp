@@ -225,3 +225,44 @@ TEST(ImageFile, AFailedWriteKeepsTheOldFileAndIsReported)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImageFile, ARunWithoutProgrammingLeavesTheFileAndAnUploadWritesItBack)
+{
+    TempDir dir;
+    const ModelRow& r = model_row(SIM_LOM436_D);
+    const std::string path = dir.at(sim_image_file_name(r));
+    write_file(path, std::string(65536, '\xFF'));
+    const auto old_time = fs::last_write_time(path) - std::chrono::hours(1);
+    fs::last_write_time(path, old_time);
+    SimSettings s = sim_settings_defaults(r);
+    s.baud = 19200;
+    {
+        SimHarness h(r.id, 0, false);
+        ASSERT_EQ(sim_image_load(r, s, path, h.m().flash), ImageLoad::LOADED);
+        sim_settings_apply(h.m(), s);
+        h.start();
+        EXPECT_EQ(h.m().baud.load(), 19200);
+        h.run(cat({esc("?"), esc("MN", {0}), esc("X", {0})}));
+        sim_stop(h.m());
+        EXPECT_TRUE(sim_image_save(path, h.m().flash));
+    }
+    EXPECT_EQ(fs::last_write_time(path), old_time);
+    {
+        SimHarness h(r.id, 0, false);
+        ASSERT_EQ(sim_image_load(r, s, path, h.m().flash), ImageLoad::LOADED);
+        h.start();
+        h.run(program_record(r, 100, 2, 'W', {7, 8}));
+        h.run(program_record(r, 0, 0, 'J'));
+        sim_stop(h.m());
+        EXPECT_TRUE(sim_image_save(path, h.m().flash));
+    }
+    const std::string back = read_file(path);
+    ASSERT_EQ(back.size(), 65536u);
+    EXPECT_EQ(back[100], 7);
+    EXPECT_EQ(back[101], 8);
+    EXPECT_EQ(sim_image_path(r).substr(sim_image_path(r).size() - 12), "LOM436-D.bin");
+}
+
+}  // namespace
