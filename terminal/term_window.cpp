@@ -3,6 +3,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,6 +29,7 @@
 #include "applink/app_launch.h"
 #include "applink/pipe_msg.h"
 #include "glyph_pane.h"
+#include "progress_dialog.h"
 #include "platform/link_core.h"
 #include "platform/qt/link_qt.h"
 #include "term_font.h"
@@ -99,8 +106,13 @@ Tf_main::Tf_main(Options options) : options_(std::move(options)) {
         .sent = [this](const SendReport& r) {
             QMetaObject::invokeMethod(this, [this, r] { onSent(r); }, Qt::QueuedConnection);
         },
-        .progress = {},
+        .progress = [this](const SendProgress& p) {
+            QMetaObject::invokeMethod(this, [this, p] { onProgress(p); }, Qt::QueuedConnection);
+        },
     });
+    f_progress = new Tf_progress(this);
+    f_progress->on_stop = [this] { StopOperation(); };
+    setAcceptDrops(true);
     setWindowTitle("Zolt Terminal - disconnected");
     setMinimumSize(400, 400);
     buildForm();
@@ -253,18 +265,19 @@ void Tf_main::buildForm() {
     auto* gb_fileout = new QGroupBox;
     gb_fileout->setObjectName("gb_fileout");
     auto* go = new QVBoxLayout(gb_fileout);
-    auto* lb_fileout = new QLabel("file.txt");
+    lb_fileout = new QLabel("file.txt");
     lb_fileout->setObjectName("lb_fileout");
     lb_fileout->setAlignment(Qt::AlignRight);
     go->addWidget(lb_fileout);
     auto* btn_file = new QPushButton("&Open File");
     btn_file->setObjectName("btn_file");
-    btn_file->setEnabled(false);
     go->addWidget(btn_file);
+    connect(btn_file, &QPushButton::clicked, this, &Tf_main::btn_fileClick);
     btn_filesend = new QPushButton("&File send");
     btn_filesend->setObjectName("btn_filesend");
     btn_filesend->setEnabled(false);
     go->addWidget(btn_filesend);
+    connect(btn_filesend, &QPushButton::clicked, this, &Tf_main::btn_filesendClick);
     fv->addWidget(gb_fileout);
     auto* gb_filein = new QGroupBox;
     gb_filein->setObjectName("gb_filein");
@@ -495,6 +508,7 @@ void Tf_main::setConnectedControls(bool on) {
     cb_send->setEnabled(on);
     btn_send->setEnabled(on);
     btn_connect->setText(on ? "&Close" : "&Connect");
+    btn_filesend->setEnabled(on);
     Pager->setTabEnabled(3, on);
 }
 
@@ -559,6 +573,11 @@ void Tf_main::onReceived(int n) {
 }
 
 void Tf_main::onSent(const SendReport& report) {
+    // Only the report of the job the dialog shows closes it; a paused job goes on later.
+    if (file_ticket_ && report.finished && report.covers(file_ticket_)) {
+        file_ticket_ = 0;
+        if (f_progress->isVisible()) f_progress->accept();
+    }
     logs_apply_sent(logs_, report);
     if (display_) display_->Notify();
 }
@@ -725,4 +744,65 @@ void Tf_main::btn_hardcopyClick() {
         timer->deleteLater();
     });
     timer->start();
+}
+
+void Tf_main::onProgress(const SendProgress& p) {
+    if (file_ticket_ && p.covers(file_ticket_)) f_progress->setPosition(qint64(p.done));
+}
+
+void Tf_main::setFileName(const QString& path) {
+    file_name_ = path;
+    lb_fileout->setText(path);
+}
+
+void Tf_main::btn_fileClick() {
+    QString path = options_.choose_file ? options_.choose_file() : QFileDialog::getOpenFileName(this);
+    if (path.isEmpty()) return;
+    file_name_ = path;
+    lb_fileout->setText(QFileInfo(path).fileName());
+}
+
+void Tf_main::btn_filesendClick() {
+    QFile file(file_name_);
+    if (file_name_.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        showError("File not found or already opened!");
+        return;
+    }
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) return;  // unreadable: nothing is queued
+    file.close();
+    f_progress->setRange(data.size());
+    file_ticket_ = logs_queue_send(logs_, *port_, reinterpret_cast<const uint8_t*>(data.constData()),
+                                   size_t(data.size()));
+    // The job's report closes the dialog (an empty file's at once).
+    f_progress->exec();
+}
+
+void Tf_main::StopOperation() { port_->CancelSend(); }
+
+void Tf_main::dropFile(const QString& path) {
+    setFileName(path);
+    if (!connected_) {
+        showError("Please connect to send a file!");
+        return;
+    }
+    Pager->setCurrentIndex(2);
+    btn_filesendClick();
+}
+
+void Tf_main::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void Tf_main::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            // Handled after the drop has finished, so the sender is not kept waiting.
+            QString path = url.toLocalFile();
+            QMetaObject::invokeMethod(this, [this, path] { dropFile(path); }, Qt::QueuedConnection);
+            return;  // only the first file counts
+        }
+    }
 }

@@ -29,6 +29,7 @@ class QWidget;
 class GlyphPane;
 class QTimer;
 class LinkQtWindow;
+class Tf_progress;
 struct Link;
 class DropCombo;
 
@@ -42,6 +43,7 @@ public:
         std::function<void(const QString&, const QString&)> error_box;
         Link* link = nullptr;      // the program link (null: the program's own)
         std::string program_dir;   // where the sibling programs lie ("": this program's)
+        std::function<QString()> choose_file;  // the open dialog (tests replace it)
     };
 
     explicit Tf_main(Options options);
@@ -66,6 +68,12 @@ public:
     void historyUp();
     void t_checkTimer();
     void btn_hardcopyClick();
+    void btn_fileClick();
+    void btn_filesendClick();
+    void StopOperation();
+    void dropFile(const QString& path);  // a file dropped onto the window
+    void setFileName(const QString& path);
+    Tf_progress* progressDialog() const { return f_progress; }
 
     bool connected() const { return connected_; }
     Port& port() { return *port_; }
@@ -83,6 +91,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -96,6 +106,7 @@ private:
     void applyUpdate(const PaneUpdate& update);
     void onReceived(int n);
     void onSent(const SendReport& report);
+    void onProgress(const SendProgress& progress);
 
     void setConnectTitle();
 
@@ -105,6 +116,9 @@ private:
     LinkQtWindow* link_window_ = nullptr;
     QTimer* t_check = nullptr;
     HandOverState handover_ = HandOverState::NONE;
+    Tf_progress* f_progress = nullptr;
+    QString file_name_;
+    uint64_t file_ticket_ = 0;  // the send the progress dialog shows (0: none)
     TermLogs logs_;
     std::unique_ptr<Port> port_;
     std::unique_ptr<DisplayThread> display_;
@@ -133,6 +147,7 @@ private:
     QCheckBox* chkb_winboth = nullptr;
     QComboBox* cb_fontsize = nullptr;
     QPushButton* btn_filesend = nullptr;
+    QLabel* lb_fileout = nullptr;
     QComboBox* cb_send = nullptr;
     QPushButton* btn_send = nullptr;
     QWidget* pnl_main = nullptr;

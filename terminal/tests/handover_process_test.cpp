@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QTimer>
 
 #include <chrono>
 #include <climits>
@@ -20,6 +21,7 @@
 #include "support/pty_small_module.h"
 #include "support/qt_app.h"
 #include "support/term_fixture.h"
+#include "progress_dialog.h"
 #include "term_window.h"
 
 extern char** environ;
@@ -114,6 +116,43 @@ TEST_F(HandOverProcesses, TheEditorTakesThePortAndGivesItBack) {
     stop(editor);
     ASSERT_TRUE(pump_events_until([&] { return w.port().IsOpen(); }));
     EXPECT_EQ(w.windowTitle(), "Zolt Terminal - COM5: 115200 baud");
+}
+
+TEST_F(HandOverProcesses, AClaimDuringAFileSendPausesItUntilTheReopen) {
+    SmallModule module(pty);
+    module.set_line_rate(115200);  // about 1 s for the file
+    answer("0");
+    Tf_main w(options({"-c5", "-b115200", "-p64"}));
+    ASSERT_TRUE(w.connected());
+    spawn_peer("LomEditor", dir / "answer");
+    const Bytes file = pattern_bytes(10 * 1024);
+    std::ofstream(dir / "file.bin", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), long(file.size()));
+    w.setFileName(QString::fromStdString(dir / "file.bin"));
+    std::vector<QString> titles;
+    size_t at_claim = 0, at_closed = 0, at_release = 0;
+    QObject::connect(&w, &QWidget::windowTitleChanged, [&](const QString& t) {
+        titles.push_back(t);
+        if (t.contains("closed for compiler")) at_closed = module.data().size();
+    });
+    QTimer::singleShot(300, &w, [&] {
+        at_claim = module.data().size();
+        answer("1");
+    });
+    QTimer::singleShot(900, &w, [&] {
+        at_release = module.data().size();
+        answer("0");
+    });
+    w.btn_filesendClick();  // the timer keeps running under the dialog
+    EXPECT_THAT(titles, ::testing::ElementsAre("Zolt Terminal - closed for compiler", "Zolt Terminal - COM5: 115200 baud"));
+    EXPECT_GT(at_claim, 0u);
+    EXPECT_LE(at_release, at_closed + PORT_PACKET);  // nothing went while the port was lent
+    EXPECT_LT(at_release, file.size());
+    ASSERT_TRUE(pump_events_until([&] { return w.logs().data_tx.size() == file.size(); }));
+    EXPECT_EQ(w.logs().data_tx, file);
+    Bytes got = module.data();
+    EXPECT_GE(got.size(), file.size());
+    EXPECT_LE(got.size(), file.size() + PORT_PACKET);  // at most the cut packet twice
+    EXPECT_TRUE(std::equal(file.end() - 2000, file.end(), got.end() - 2000));
 }
 
 TEST_F(HandOverProcesses, AHungPeerDoesNotFreezeTheWindow) {
