@@ -1,5 +1,6 @@
 #include "term_loop.h"
 
+#include <cerrno>
 #include <csignal>
 #include <poll.h>
 #include <unistd.h>
@@ -359,7 +360,7 @@ bool take_paste(Term& t, std::string& name)
 
 void term_poll_console(Term& t)
 {
-    if (!t.con || t.pending_key >= 0)
+    if (!t.con || t.pending_key >= 0 || (t.input_ended && t.con->pending.empty()))
         return;
     // Take in what has arrived, without waiting.
     pollfd p{t.con->in_fd, POLLIN, 0};
@@ -368,6 +369,8 @@ void term_poll_console(Term& t)
         ssize_t n = ::read(t.con->in_fd, buf, sizeof buf);
         if (n > 0)
             t.con->pending.append(buf, size_t(n));
+        else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+            t.input_ended = true;  // from now on only the link and the port are watched
     }
     if (t.con->pending.empty())
         return;
@@ -487,7 +490,7 @@ int term_scan(Term& t)
                 first = a;
             ++found;
         }
-        if (t.con && con_key_available(*t.con, 0)) {
+        if (t.con && !t.input_ended && con_in_is_terminal(*t.con) && con_key_available(*t.con, 0)) {
             ConKey k;
             con_read_key(*t.con, &k, 0);
             break;
@@ -572,7 +575,7 @@ void term_pass(Term& t)
         }
     }
 
-    bool console_pending = t.con && (!t.con->pending.empty() || con_key_available(*t.con, 0));
+    bool console_pending = t.con && (!t.con->pending.empty() || (!t.input_ended && con_key_available(*t.con, 0)));
     if (t.ring_count == 0) {
         if (!console_pending && waiting <= 0) {
             if (t.items_left == 0)

@@ -44,8 +44,8 @@ bool read_menu_key(Term& t, ConKey& k)
         return false;
     for (;;) {
         if (!con_read_key(*t.con, &k, 200)) {
-            if (!con_in_is_terminal(*t.con) && !con_key_available(*t.con, 0))
-                return false;  // the input ended
+            if (!con_in_is_terminal(*t.con))
+                return false;  // no one to choose: the input is a file or has ended
             if (t.quit)
                 return false;
             if (t.link)

@@ -93,6 +93,7 @@ struct Term {
     int title_code = TITLE_NORMAL;
     int disconnects = 0;                 // times the port was found gone
     bool quit = false;
+    bool input_ended = false;            // the console's input reached its end
     std::string title;                   // as last shown
 };
 

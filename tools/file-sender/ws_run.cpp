@@ -196,7 +196,10 @@ std::vector<std::string> ws_restart_argv(const std::string& terminal, int port, 
 int ws_run(const std::vector<std::string>& args, PortConfig& pc, WsEnv& env)
 {
     PortList ports;
-    com_build_port_list(ports, pc.ports);
+    if (env.ports)
+        ports = *env.ports;
+    else
+        com_build_port_list(ports, pc.ports);
     WsOptions o = ws_parse(args, ports);
     for (const std::string& m : o.messages)
         say(env, "%s", m.c_str());

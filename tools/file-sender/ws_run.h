@@ -30,6 +30,7 @@ struct WsEnv {
     // Starts the terminal again (default: in the desktop's terminal emulator).
     std::function<ProcStart(const std::vector<std::string>&)> launch;
     std::string program_dir;   // where a terminal path without a directory is looked for
+    const PortList* ports = nullptr;  // the port list to use (tests); null: built from pc.ports
     int close_wait_ms = 1000;  // after asking the terminal to close
     int restart_wait_ms = 1500;
 };

@@ -10,7 +10,13 @@
 #include <chrono>
 #include <filesystem>
 
+#include "applink/term_window.h"
+#include "platform/link_core.h"
+#include "platform/process.h"
 #include "support/pty_module.h"
+
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -122,6 +128,56 @@ TEST(PixtermProgram, SignalEndsCleanlyAndUnknownPortFails)
     ASSERT_TRUE(bad.wait_for("Error: cannot open COM9!")) << bad.seen;
     bad.type(" ");
     EXPECT_EQ(bad.exit_code(), 1);
+}
+
+
+// Started without a console (input from /dev/null): no key is waited for, the loop idles
+// without spinning, and a close request on the link (as the file sender sends) ends it.
+TEST(PixtermProgram, WithoutAConsoleItIdlesAndClosesOnRequest)
+{
+    PtyTempDir dir;
+    PtyPair module;
+    setenv("DMS_COM3", module.slave_path().c_str(), 1);
+    setenv("DMS_SYS_ROOT", dir.path().c_str(), 1);
+    setenv("DMS_PORT_TABLE", (dir / "ports.ini").c_str(), 1);
+    setenv("DMS_LINK_DIR", (dir / "link").c_str(), 1);
+    int keep = dup(0);
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    ProcStart p = proc_start({PIXTERM, "-c3", "-b9600"}, dir.path(), ProcMode::Waitable);
+    dup2(keep, 0);
+    close(null);
+    close(keep);
+    ASSERT_TRUE(p.ok()) << p.error;
+    LinkPtr link = link_open(dir / "link");
+    uint32_t term = 0;
+    for (int i = 0; i < 200 && !term; ++i) {
+        link_pump(*link, 10);
+        for (const LinkEndpoint& ep : link_list(*link))
+            if (ep.cls == TERM_WINDOW_CLASS && ep.title.find("REZ Uvorirar - COM3: 9600 baud") == 0)
+                term = ep.handle;
+    }
+    ASSERT_NE(term, 0u);
+    auto cpu_ticks = [&] {
+        std::ifstream stat("/proc/" + std::to_string(p.pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        std::istringstream in(line.substr(line.rfind(')') + 2));
+        std::string field;
+        long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && in >> field; ++i) {
+            if (i == 14) utime = std::stol(field);
+            if (i == 15) stime = std::stol(field);
+        }
+        return utime + stime;
+    };
+    long before = cpu_ticks();
+    link_pump(*link, 1000);
+    EXPECT_LT(cpu_ticks() - before, 20) << "more than 20 % of a second busy while idle";
+    EXPECT_TRUE(link_request_close(*link, term));
+    EXPECT_EQ(proc_wait(p.pid, 5000), 0);
+    for (const char* v : {"DMS_COM3", "DMS_SYS_ROOT", "DMS_PORT_TABLE", "DMS_LINK_DIR"})
+        unsetenv(v);
 }
 
 }  // namespace

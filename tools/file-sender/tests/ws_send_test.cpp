@@ -260,4 +260,50 @@ TEST_F(WiresendTest, RestartClosesOnlyTheConsoleTerminalAndStartsItAgain)
     EXPECT_TRUE(launched.empty());
 }
 
+
+TEST_F(WiresendTest, CdcPortByNameSwitchesHandshakeOffAndIgnoresTheBaudCommand)
+{
+    PortList list;
+    list.rows.push_back({PORT_KIND_CDC, 3, 0, "Zolt Programmer (COM3)", pty.slave_path(), pty.slave_path()});
+    env.ports = &list;
+    std::string path = file("up.DF", hex("01 02 03"));
+    Bytes got;
+    {
+        FakeModule module(pty, [&](ModuleSide& m) { got = m.read(3, 3000); });
+        EXPECT_EQ(run({path, "-c\"zolt programmer\"", "-n115200"}), WS_EXIT_SENT) << out;
+        module.finish();
+    }
+    EXPECT_EQ(got, hex("01 02 03"));  // no baud command before the file
+    EXPECT_FALSE(pty.handshake());
+    EXPECT_THAT(out, ::testing::Not(HasSubstr("change baudrate")));
+}
+
+// A shell link stands for its target, whose name the start line shows.
+TEST_F(WiresendTest, ShellLinkSendsItsTarget)
+{
+    std::string target = file("real.DF", hex("AA BB"));
+    Bytes lnk(0x4C, 0);
+    lnk[0] = 0x4C;
+    const uint8_t clsid[16] = {0x01, 0x14, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+    std::copy(std::begin(clsid), std::end(clsid), lnk.begin() + 4);
+    lnk[20] = 2;  // link information, no ID list
+    Bytes info(28, 0);
+    info.insert(info.end(), target.begin(), target.end());
+    info.push_back(0);
+    info[0] = uint8_t(info.size());
+    info[4] = 28;
+    info[8] = 1;
+    info[16] = 28;
+    lnk.insert(lnk.end(), info.begin(), info.end());
+    std::string link_path = file("shortcut.LNK", lnk);
+    Bytes got;
+    {
+        FakeModule module(pty, [&](ModuleSide& m) { got = m.read(2, 3000); });
+        EXPECT_EQ(run({link_path, "-c3"}), WS_EXIT_SENT) << out;
+        module.finish();
+    }
+    EXPECT_EQ(got, hex("AA BB"));
+    EXPECT_THAT(out, ::testing::StartsWith("send " + target + " with 2 bytes:"));
+}
+
 }  // namespace
