@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ int32_t jpeg_density_to_ppm(int unit, int density);
 // 0 with the reason in error (when given) for a file that is not a JPEG, is damaged, has an
 // unsupported colour space, is too large for a picture, or when memory runs out.
 int jpeg_decode(std::span<const uint8_t> file, DibImage& dib, std::string* error = nullptr);
+
+// Reads the JPEG file at path into a new 24-bit picture; none on failure.
+std::optional<DibImage> jpeg_read(const std::string& path, std::string* error = nullptr);
 
 // Reads the JPEG file at path into dib (emptied first). 1: dib holds a 24-bit picture.
 int jpeg_load(DibImage& dib, const std::string& path, std::string* error = nullptr);

@@ -119,12 +119,21 @@ int jpeg_decode(std::span<const uint8_t> file, DibImage& dib, std::string* error
     return 1;
 }
 
-int jpeg_load(DibImage& dib, const std::string& path, std::string* error) {
-    dib_free(dib);
+std::optional<DibImage> jpeg_read(const std::string& path, std::string* error) {
     std::vector<uint8_t> file;
     if (!file_read_all(path, file, DIB_MAX_BLOCK)) {
         if (error) *error = "cannot read the file";
-        return 0;
+        return std::nullopt;
     }
-    return jpeg_decode(file, dib, error);
+    DibImage dib;
+    if (!jpeg_decode(file, dib, error)) return std::nullopt;
+    return dib;
+}
+
+int jpeg_load(DibImage& dib, const std::string& path, std::string* error) {
+    dib_free(dib);
+    std::optional<DibImage> block = jpeg_read(path, error);
+    if (!block) return 0;
+    dib = std::move(*block);
+    return 1;
 }

@@ -1,7 +1,7 @@
 // JPEG through our interface against libjpeg-turbo's own API on the same data: decoding into
-// blue, green, red rows (ours: the picture's bottom-up rows; the peer: one buffer the caller
-// allocates) and encoding them at quality 80 with 2 x 2 chroma. Photo-like pictures of
-// 800 x 480 and 4000 x 3000.
+// bottom-up blue, green, red rows of a new picture block, and encoding them at quality 80
+// with 2 x 2 chroma. Photo-like pictures of 800 x 480 and 4000 x 3000. Run with
+// --benchmark_enable_random_interleaving=true --benchmark_repetitions=15 on a busy machine.
 #include <benchmark/benchmark.h>
 
 #include <jpeglib.h>
@@ -54,9 +54,12 @@ const Sample& large_sample() {
     return s;
 }
 
-// libjpeg-turbo's API used directly: the caller's buffer, top row first; malloc'd, or zeroed
-// first as every picture block of the library is (which shows what the zero fill costs).
-void peer_decode(const std::vector<uint8_t>& file, bool zeroed) {
+// libjpeg-turbo's API used directly for the same job: blue, green, red rows into a new block
+// laid out as a picture (a 40-byte header, then bottom-up rows padded to 4 bytes), or, as the
+// ceiling, top row first into a malloc'd buffer. The header puts the rows 8 bytes off the
+// 16-byte alignment that libjpeg-turbo's SIMD stores like best; that alone costs the picture
+// layout several per cent on large pictures.
+void peer_decode(const std::vector<uint8_t>& file, bool bottom_up) {
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr err{};
     cinfo.err = jpeg_std_error(&err);
@@ -65,20 +68,30 @@ void peer_decode(const std::vector<uint8_t>& file, bool zeroed) {
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&cinfo);
-    const size_t stride = size_t(cinfo.output_width) * 3;
-    const size_t size = stride * cinfo.output_height;
-    std::unique_ptr<uint8_t, decltype(&std::free)> out(
-        static_cast<uint8_t*>(zeroed ? std::calloc(size, 1) : std::malloc(size)), &std::free);
-    if (zeroed) std::memset(out.get(), 0, size);  // calloc may hand out fresh zero pages unwritten
-    while (cinfo.output_scanline < cinfo.output_height) {
+    const unsigned h = cinfo.output_height;
+    const size_t stride = bottom_up ? (size_t(cinfo.output_width) * 3 + 3) & ~size_t(3) : size_t(cinfo.output_width) * 3;
+    std::vector<uint8_t> block;
+    std::unique_ptr<uint8_t, decltype(&std::free)> plain(nullptr, &std::free);
+    uint8_t* out = nullptr;
+    if (bottom_up) {
+        block.assign(stride * h + 40, 0);
+        out = block.data() + 40;
+    } else {
+        plain.reset(static_cast<uint8_t*>(std::malloc(stride * h)));
+        out = plain.get();
+    }
+    while (cinfo.output_scanline < h) {
         JSAMPROW rows[16];
-        const unsigned n = std::min(16u, cinfo.output_height - cinfo.output_scanline);
-        for (unsigned i = 0; i < n; ++i) rows[i] = out.get() + (cinfo.output_scanline + i) * stride;
+        const unsigned n = std::min(16u, h - cinfo.output_scanline);
+        for (unsigned i = 0; i < n; ++i) {
+            const unsigned y = cinfo.output_scanline + i;
+            rows[i] = out + (bottom_up ? h - 1 - y : y) * stride;
+        }
         jpeg_read_scanlines(&cinfo, rows, n);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    benchmark::DoNotOptimize(out.get());
+    benchmark::DoNotOptimize(out);
 }
 
 void peer_encode(const DibImage& dib) {
@@ -114,8 +127,8 @@ void decode_ours(benchmark::State& state, const Sample& s) {
     }
 }
 
-void decode_peer(benchmark::State& state, const Sample& s, bool zeroed) {
-    for (auto _ : state) peer_decode(s.file, zeroed);
+void decode_peer(benchmark::State& state, const Sample& s, bool bottom_up) {
+    for (auto _ : state) peer_decode(s.file, bottom_up);
 }
 
 void encode_ours(benchmark::State& state, const Sample& s) {
@@ -131,11 +144,11 @@ void encode_peer(benchmark::State& state, const Sample& s) {
 }
 
 void BM_JpegDecode800x480_Ours(benchmark::State& s) { decode_ours(s, small_sample()); }
-void BM_JpegDecode800x480_Libjpeg(benchmark::State& s) { decode_peer(s, small_sample(), false); }
-void BM_JpegDecode800x480_LibjpegZeroed(benchmark::State& s) { decode_peer(s, small_sample(), true); }
+void BM_JpegDecode800x480_Libjpeg(benchmark::State& s) { decode_peer(s, small_sample(), true); }
+void BM_JpegDecode800x480_LibjpegPlain(benchmark::State& s) { decode_peer(s, small_sample(), false); }
 void BM_JpegDecode4000x3000_Ours(benchmark::State& s) { decode_ours(s, large_sample()); }
-void BM_JpegDecode4000x3000_Libjpeg(benchmark::State& s) { decode_peer(s, large_sample(), false); }
-void BM_JpegDecode4000x3000_LibjpegZeroed(benchmark::State& s) { decode_peer(s, large_sample(), true); }
+void BM_JpegDecode4000x3000_Libjpeg(benchmark::State& s) { decode_peer(s, large_sample(), true); }
+void BM_JpegDecode4000x3000_LibjpegPlain(benchmark::State& s) { decode_peer(s, large_sample(), false); }
 void BM_JpegEncode800x480_Ours(benchmark::State& s) { encode_ours(s, small_sample()); }
 void BM_JpegEncode800x480_Libjpeg(benchmark::State& s) { encode_peer(s, small_sample()); }
 void BM_JpegEncode4000x3000_Ours(benchmark::State& s) { encode_ours(s, large_sample()); }
@@ -145,10 +158,10 @@ void BM_JpegEncode4000x3000_Libjpeg(benchmark::State& s) { encode_peer(s, large_
 
 BENCHMARK(BM_JpegDecode800x480_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegDecode800x480_Libjpeg)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JpegDecode800x480_LibjpegZeroed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegDecode800x480_LibjpegPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegDecode4000x3000_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegDecode4000x3000_Libjpeg)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JpegDecode4000x3000_LibjpegZeroed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegDecode4000x3000_LibjpegPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegEncode800x480_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegEncode800x480_Libjpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegEncode4000x3000_Ours)->Unit(benchmark::kMillisecond);

@@ -235,6 +235,9 @@ TEST(Jpeg, FilesAreWrittenWholeOrNotAtAll) {
     ASSERT_EQ(jpeg_load(back, path), 1);
     EXPECT_EQ(back.width(), 8);
     std::string error;
+    EXPECT_FALSE(jpeg_read(dir.file("missing.jpg")).has_value());
+    ASSERT_TRUE(jpeg_read(path).has_value());
+    EXPECT_EQ(jpeg_read(path)->bpp(), 24);
     EXPECT_EQ(jpeg_load(back, dir.file("missing.jpg"), &error), 0);
     EXPECT_TRUE(back.empty());
     EXPECT_FALSE(error.empty());
