@@ -282,13 +282,14 @@ void Tf_main::buildForm() {
     auto* gb_filein = new QGroupBox;
     gb_filein->setObjectName("gb_filein");
     auto* gi = new QVBoxLayout(gb_filein);
-    auto* lb_filein = new QLabel;
+    lb_filein = new QLabel("file.txt");
     lb_filein->setObjectName("lb_filein");
+    lb_filein->setAlignment(Qt::AlignRight);
     gi->addWidget(lb_filein);
     auto* btn_save = new QPushButton("&Save as");
     btn_save->setObjectName("btn_save");
-    btn_save->setEnabled(false);
     gi->addWidget(btn_save);
+    connect(btn_save, &QPushButton::clicked, this, &Tf_main::btn_saveClick);
     fv->addWidget(gb_filein);
     fv->addStretch(1);
     Pager->addTab(p_file, "File");
@@ -805,4 +806,24 @@ void Tf_main::dropEvent(QDropEvent* event) {
             return;  // only the first file counts
         }
     }
+}
+
+void Tf_main::btn_saveClick() {
+    std::pair<QString, int> choice;
+    if (options_.choose_save) {
+        choice = options_.choose_save();
+    } else {
+        const QStringList filters = {"Binary receive (*)", "Binary transmit (*)", "Binary both (*)"};
+        QString selected;
+        choice.first = QFileDialog::getSaveFileName(this, "Save under", QString(), filters.join(";;"), &selected);
+        choice.second = int(filters.indexOf(selected)) + 1;
+    }
+    if (choice.first.isEmpty()) return;
+    LogChoice which = choice.second == 2 ? LogChoice::SENT : choice.second == 3 ? LogChoice::BOTH : LogChoice::RECEIVED;
+    // A file that could not be written whole is reported, and the label keeps its text.
+    if (!logs_save(logs_, which, choice.first.toStdString())) {
+        showError("File not created!");
+        return;
+    }
+    lb_filein->setText(QFileInfo(choice.first).absoluteFilePath());
 }

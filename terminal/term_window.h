@@ -44,6 +44,9 @@ public:
         Link* link = nullptr;      // the program link (null: the program's own)
         std::string program_dir;   // where the sibling programs lie ("": this program's)
         std::function<QString()> choose_file;  // the open dialog (tests replace it)
+        // The save dialog: the path ("" when cancelled) and the filter chosen (1 receive,
+        // 2 transmit, 3 both).
+        std::function<std::pair<QString, int>()> choose_save;
     };
 
     explicit Tf_main(Options options);
@@ -69,6 +72,7 @@ public:
     void t_checkTimer();
     void btn_hardcopyClick();
     void btn_fileClick();
+    void btn_saveClick();
     void btn_filesendClick();
     void StopOperation();
     void dropFile(const QString& path);  // a file dropped onto the window
@@ -148,6 +152,7 @@ private:
     QComboBox* cb_fontsize = nullptr;
     QPushButton* btn_filesend = nullptr;
     QLabel* lb_fileout = nullptr;
+    QLabel* lb_filein = nullptr;
     QComboBox* cb_send = nullptr;
     QPushButton* btn_send = nullptr;
     QWidget* pnl_main = nullptr;

@@ -1,6 +1,8 @@
 // Filling the logs from the port's reports.
 #include "termcore/term_logs.h"
 
+#include "platform/file_io.h"
+
 #include <algorithm>
 #include <new>
 
@@ -47,4 +49,20 @@ uint64_t logs_queue_send(TermLogs& logs, Port& port, const uint8_t* data, size_t
     std::lock_guard lock(logs.output_mutex);
     logs.data_pending.insert(logs.data_pending.end(), data, data + count);
     return port.QueueSend(data, count);
+}
+
+std::vector<uint8_t> logs_bytes(const TermLogs& logs, LogChoice choice) {
+    std::lock_guard lock(logs.output_mutex);
+    if (choice == LogChoice::SENT) return logs.data_tx;
+    if (choice == LogChoice::BOTH) {
+        std::vector<uint8_t> out;
+        out.reserve(logs.data_both.size());
+        for (uint16_t e : logs.data_both) out.push_back(uint8_t(e & 0xFF));
+        return out;
+    }
+    return logs.data_rx;
+}
+
+bool logs_save(const TermLogs& logs, LogChoice choice, const std::string& path, std::string* error) {
+    return file_write_replace(path, logs_bytes(logs, choice), error);
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "termcore/glyph_table.h"
@@ -43,6 +44,14 @@ LogResult logs_take_received(TermLogs& logs, Port& port, int n, int* taken = nul
 // data_both, and drops those it consumed without sending. Bytes queued after the job's
 // snapshot stay pending.
 void logs_apply_sent(TermLogs& logs, const SendReport& report);
+
+// What the log saving writes: raw bytes of one log, no header, no separators.
+enum class LogChoice { RECEIVED = 1, SENT = 2, BOTH = 3 };
+// The log's bytes (for BOTH the data byte of each entry, without the direction bit).
+std::vector<uint8_t> logs_bytes(const TermLogs& logs, LogChoice choice);
+// Writes them to path through a temporary file: false (and *error) when the file could not
+// be written whole, and then an old file stays as it was.
+bool logs_save(const TermLogs& logs, LogChoice choice, const std::string& path, std::string* error = nullptr);
 
 // Queues bytes for sending: data_pending and the port's queue receive them in the same
 // order. The ticket names this send in the port's reports.

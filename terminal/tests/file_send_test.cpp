@@ -1,8 +1,10 @@
 // Sending a file from the File page, with its progress dialog, Stop and dropped files.
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
+#include <filesystem>
 #include <fstream>
 
 #include <gmock/gmock.h>
@@ -90,6 +92,47 @@ TEST_F(FileSend, MissingFilesAndDropsWhileDisconnected) {
     EXPECT_THAT(errors, ::testing::ElementsAre("Error: File not found or already opened!",
                                                "Error: Please connect to send a file!"));
     EXPECT_TRUE(w.logs().data_pending.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileSend, LogsAreSavedAsRawBytes) {
+    std::pair<QString, int> choice;
+    Tf_main::Options o = options({});
+    o.choose_save = [&] { return choice; };
+    Tf_main w(std::move(o));
+    {
+        std::lock_guard lock(w.logs().output_mutex);
+        w.logs().data_tx = {0x41, 0x00};
+        w.logs().data_rx = {0x42, 0x0D, 0x0A};
+        w.logs().data_both = {0x41, 0x142, 0x10D, 0x10A, 0x00};
+    }
+    struct Case {
+        int filter;
+        const char* bytes;
+    };
+    for (Case c : {Case{1, "42 0D 0A"}, Case{2, "41 00"}, Case{3, "41 42 0D 0A 00"}, Case{0, "42 0D 0A"}}) {
+        std::string path = dir / ("log" + std::to_string(c.filter));
+        choice = {QString::fromStdString(path), c.filter};
+        w.btn_saveClick();
+        std::ifstream in(path, std::ios::binary);
+        Bytes got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(hex_of(got), c.bytes) << c.filter;
+        EXPECT_EQ(w.findChild<QLabel*>("lb_filein")->text().toStdString(), path);
+    }
+    // A file that cannot be written is reported and the label stays.
+    choice = {QString::fromStdString(dir / "no-such-dir/log"), 1};
+    w.btn_saveClick();
+    EXPECT_THAT(errors, ::testing::ElementsAre("Error: File not created!"));
+    EXPECT_EQ(w.findChild<QLabel*>("lb_filein")->text().toStdString(), dir / "log0");
+    // An empty log gives an empty file.
+    w.btn_winclrbothClick();
+    choice = {QString::fromStdString(dir / "empty"), 3};
+    w.btn_saveClick();
+    EXPECT_TRUE(std::filesystem::exists(dir / "empty"));
+    EXPECT_EQ(std::filesystem::file_size(dir / "empty"), 0u);
 }
 
 }  // namespace

@@ -90,12 +90,31 @@ TEST_F(TermWindow, SettingsRoundTripByteForByte) {
     EXPECT_EQ(read_file(dir / "Zoltterminal.INI"), stored);
 }
 
+TEST_F(TermWindow, AMaximizedWindowStoresItsNormalSize) {
+    {
+        Tf_main w(options());
+        w.show();
+        w.resize(640, 500);
+        pump_events_until([&] { return w.size() == QSize(640, 500); }, 2000);
+        w.showMaximized();
+        pump_events_until([&] { return w.isMaximized(); }, 2000);
+        ASSERT_TRUE(w.saveSettings());
+    }
+    std::string ini = read_file(dir / "Zoltterminal.INI");
+    EXPECT_THAT(ini, ::testing::HasSubstr("width=640\r\nheight=500\r\n"));
+    EXPECT_THAT(ini, ::testing::HasSubstr("State=2\r\n"));
+    Tf_main again(options());
+    EXPECT_TRUE(again.windowState() & Qt::WindowMaximized);
+}
+
 TEST_F(TermWindow, CommandLineConnectsAtOnce) {
     SmallModule module(pty);
     Tf_main w(options({"-c5", "-b9600"}));
     EXPECT_TRUE(w.connected());
     EXPECT_THAT(errors, ::testing::IsEmpty());
     EXPECT_EQ(w.windowTitle(), "Zolt Terminal - COM5: 9600 baud");
+    // Other programs find the terminal on the link by its title.
+    EXPECT_NE(link_find_title(*link, LinkMatch::CONTAINS, "Zolt Terminal - COM5:"), 0u);
     EXPECT_EQ(pty.baud(), 9600);
     EXPECT_EQ(child<QPushButton>(w, "btn_connect")->text(), "&Close");
     EXPECT_TRUE(child<QPushButton>(w, "btn_send")->isEnabled());
