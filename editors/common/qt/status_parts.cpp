@@ -1,0 +1,50 @@
+#include "status_parts.h"
+
+#include <QLabel>
+#include <QResizeEvent>
+
+StatusParts::StatusParts(std::vector<int> right_gaps, QWidget* parent) : QStatusBar(parent), gaps_(std::move(right_gaps))
+{
+    setSizeGripEnabled(true);
+    for (size_t i = 0; i <= gaps_.size(); ++i) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QString("part%1").arg(i));
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        label->setTextFormat(Qt::PlainText);
+        addWidget(label, i == 0 ? 1 : 0);
+        labels_.push_back(label);
+    }
+    place();
+}
+
+void StatusParts::app_status_text(int part, const QString& text)
+{
+    if (part >= 0 && part < int(labels_.size()))
+        labels_[size_t(part)]->setText(text);
+}
+
+QString StatusParts::text(int part) const
+{
+    return part >= 0 && part < int(labels_.size()) ? labels_[size_t(part)]->text() : QString();
+}
+
+void StatusParts::resizeEvent(QResizeEvent* event)
+{
+    QStatusBar::resizeEvent(event);
+    place();
+}
+
+// Parts after the first get the widths between their right edges; the first takes the rest.
+void StatusParts::place()
+{
+    int previous = 0;
+    for (size_t i = 1; i < labels_.size(); ++i) {
+        int gap_left = gaps_[i - 1];
+        int gap_right = i < gaps_.size() ? gaps_[i] : 0;
+        int w = std::max(gap_left - gap_right, 20);
+        labels_[i]->setFixedWidth(w);
+        previous += w;
+    }
+    (void)previous;
+}

@@ -1,0 +1,55 @@
+// One document window of the macro editor: an MDI child holding the text of one macro file.
+#pragma once
+
+#include "lomcore/editor_settings.h"
+
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <functional>
+#include <string>
+
+class LomDocument : public QMdiSubWindow {
+public:
+    explicit LomDocument(const QString& title, QWidget* parent = nullptr);
+
+    QPlainTextEdit* edit() const { return edit_; }
+    const std::string& path() const { return path_; }
+    void set_path(const std::string& path);  // also the title
+    QString title() const { return title_; }  // without the modified mark
+    void set_title(const QString& title);
+
+    // Modified against the last load or save: undoing back to that state clears it, undoing
+    // further sets it again.
+    bool modified() const;
+    void set_unmodified();
+
+    // Replaces the whole text by a file's bytes; the undo history is emptied.
+    void load_bytes(std::string_view bytes);
+    // The text as file bytes, lines ended by CR LF.
+    std::string bytes(bool* lossy = nullptr) const;
+
+    int family = 0;  // index into the family table; 0 = none
+    bool closed = false;
+
+    // Show state as the workspace stores it (1 normal, 2 minimised, 3 maximised) and the
+    // rectangle of the normal position inside the MDI area.
+    int show_state() const;
+    QRect normal_rect() const { return normal_rect_; }
+
+    // Asked on every close request; false keeps the window open.
+    std::function<bool(LomDocument*)> close_query;
+    // Called after every change of the text.
+    std::function<void(LomDocument*)> changed;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void update_title();
+    QPlainTextEdit* edit_;
+    std::string path_;
+    QString title_;
+    QRect normal_rect_;
+};

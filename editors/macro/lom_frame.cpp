@@ -1,0 +1,388 @@
+#include "lom_frame.h"
+
+#include "applink/app_path.h"
+#include "common/recent_menu.h"
+#include "common/status_parts.h"
+#include "lomcore/commands.h"
+#include "lomcore/doc_files.h"
+#include "platform/path.h"
+#include "platform/process.h"
+#include "platform/qt/link_qt.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QTextCursor>
+
+#include <filesystem>
+
+std::unique_ptr<LomFrame> LomFrame::start(LomOptions options)
+{
+    if (options.program_dir.empty())
+        options.program_dir = path_program_dir() + "/";
+    if (options.settings_path.empty())
+        options.settings_path = path_settings_file("LomEditor.ini");
+    IniFile ini;
+    ini_load(ini, options.settings_path);
+    EditorSettings settings = ide_settings_read(ini, options.program_dir);
+    std::vector<CompilerFamily> families = ide_read_families(settings.help_path + "commands.ini");
+    if (families.size() <= 1) {
+        EditorPrompts& p = options.prompts ? *options.prompts : ide_dialog_prompts();
+        p.message(nullptr, "Error", IDE_FATAL_NO_COMMANDS, IdeIcon::ERROR);
+        return nullptr;
+    }
+    return std::unique_ptr<LomFrame>(new LomFrame(std::move(options), std::move(settings), std::move(ini), std::move(families)));
+}
+
+LomFrame::LomFrame(LomOptions options, EditorSettings settings, IniFile ini, std::vector<CompilerFamily> families)
+    : options_(std::move(options)),
+      prompts_(options_.prompts ? options_.prompts : &ide_dialog_prompts()),
+      program_dir_(options_.program_dir),
+      settings_path_(options_.settings_path),
+      ini_(std::move(ini)),
+      settings_(std::move(settings)),
+      families_(std::move(families))
+{
+    setObjectName("LomEditorWndClass");
+    setWindowTitle(IDE_TITLE);
+    help_exists_ = std::filesystem::is_regular_file(settings_.help_path + "LomEditor.chm");
+    for (const IdeTool& t : IDE_TOOLS) {
+        std::string p = ide_tool_path(t, settings_.exe_path);
+        if (!p.empty())
+            tools_[t.command] = p;
+    }
+
+    mdi_ = new QMdiArea(this);
+    mdi_->setObjectName("mdiclient");
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdi_);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { ide_update_ui(); });
+
+    status_ = new StatusParts({130, 70}, this);
+    status_->setObjectName("status");
+    setStatusBar(status_);
+    status_->app_status_text(0, "Ready");
+    status_->app_status_text(1, "Insert");
+
+    build_menus();
+    setAcceptDrops(true);
+
+    // Frame position and show state as stored.
+    const IdeRect& r = settings_.window_rect;
+    if (r.right > 0 && r.bottom > 0)
+        setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    else
+        resize(900, 650);
+    if (settings_.window_show == 3)
+        setWindowState(Qt::WindowMaximized);
+    else if (settings_.window_show == 2)
+        setWindowState(Qt::WindowMinimized);
+
+    // The program link: other programs find the editor by its class and title.
+    link_ = options_.link ? options_.link : link_global();
+    if (link_) {
+        endpoint_ = link_create(*link_, IDE_WINDOW_CLASS, IDE_TITLE, [this](const LinkMessage& m) { return on_link(m); });
+        if (endpoint_) {
+            link_window_ = new LinkQtWindow(*link_, endpoint_, this);
+            new LinkQtPump(*link_, this);
+        }
+    }
+
+    for (const std::string& a : options_.args) {
+        std::string full = ide_canonical_path(a, std::filesystem::current_path().string());
+        if (ide_is_workspace(full))
+            ide_workspace_read(full);
+        else
+            ide_doc_open(full, nullptr, settings_.child_show, 0);
+    }
+    ide_update_ui();
+}
+
+LomFrame::~LomFrame()
+{
+    // The windows below go with the frame: nothing of theirs may call back into it.
+    QObject::disconnect(mdi_, nullptr, this, nullptr);
+    for (QMdiSubWindow* w : mdi_->subWindowList())
+        if (auto* d = dynamic_cast<LomDocument*>(w)) {
+            d->close_query = nullptr;
+            d->changed = nullptr;
+        }
+    if (link_ && endpoint_)
+        link_destroy(*link_, endpoint_);
+}
+
+QAction* LomFrame::action(int id) const
+{
+    auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+std::vector<LomDocument*> LomFrame::documents() const
+{
+    std::vector<LomDocument*> out;
+    QList<QMdiSubWindow*> list = mdi_->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (auto* d = dynamic_cast<LomDocument*>(*it); d && !d->closed)
+            out.push_back(d);
+    // The active window counts as the front one even before the stacking has caught up.
+    if (LomDocument* a = active_document()) {
+        auto pos = std::find(out.begin(), out.end(), a);
+        if (pos != out.end())
+            std::rotate(out.begin(), pos, pos + 1);
+    }
+    return out;
+}
+
+LomDocument* LomFrame::active_document() const
+{
+    auto* d = dynamic_cast<LomDocument*>(mdi_->activeSubWindow());
+    return d && !d->closed ? d : nullptr;
+}
+
+QFont LomFrame::editor_font() const
+{
+    QFont f(QString::fromStdString(settings_.font.face));
+    f.setStyleHint(QFont::Monospace);
+    f.setPixelSize(std::max(std::abs(settings_.font.height), 1));
+    f.setBold(settings_.font.bold != 0);
+    f.setItalic(settings_.font.italic != 0);
+    return f;
+}
+
+void LomFrame::build_menus()
+{
+    QMenu* menus[MENU_POPUP] = {};
+    menus[MENU_FILE] = menuBar()->addMenu("&File");
+    menus[MENU_EDIT] = menuBar()->addMenu("&Edit");
+    menus[MENU_SEARCH] = menuBar()->addMenu("&Search");
+    menus[MENU_COMPILE] = menuBar()->addMenu("&Compile");
+    menus[MENU_WINDOW] = menuBar()->addMenu("&Window");
+    menus[MENU_HELP] = menuBar()->addMenu("&Help");
+    bool workspace_placed = false;
+    for (const IdeCommand& c : ide_menu_table()) {
+        QMenu* menu = menus[c.menu == MENU_WORKSPACE ? MENU_FILE : c.menu];
+        if (c.menu == MENU_WORKSPACE) {
+            if (!workspace_placed) {
+                menus[MENU_WORKSPACE] = menus[MENU_FILE]->addMenu("&Workspace");
+                workspace_placed = true;
+            }
+            menu = menus[MENU_WORKSPACE];
+        }
+        if (c.id == 0) {
+            menu->addSeparator();
+        } else if (c.id == CMD_RECENT_WS) {
+            add_recent_items(menu, settings_.workspaces, recent_ws_items_);
+        } else if (c.id == CMD_RECENT_FILE) {
+            add_recent_items(menu, settings_.files, recent_file_items_);
+        } else if (c.id == CMD_TOOL_BITMAP) {
+            for (const IdeTool& t : IDE_TOOLS) {
+                if (!tools_.count(t.command))
+                    continue;  // a missing tool has no menu item
+                QAction* a = menu->addAction(t.label);
+                a->setObjectName(QString::number(t.command));
+                a->setStatusTip(t.tip);
+                connect(a, &QAction::triggered, this, [this, id = t.command] { ide_command(id); });
+                actions_[t.command] = a;
+            }
+        } else {
+            QAction* a = menu->addAction(c.label);
+            a->setObjectName(QString::number(c.id));
+            if (c.keys[0])
+                a->setShortcut(QKeySequence(c.keys));
+            a->setStatusTip(c.status);
+            connect(a, &QAction::triggered, this, [this, id = c.id] { ide_command(id); });
+            actions_[c.id] = a;
+        }
+    }
+    recent_menus_update();
+}
+
+void LomFrame::add_recent_items(QMenu* menu, RecentFiles& list, std::vector<QAction*>& items)
+{
+    for (size_t k = 0; k < list.paths.size(); ++k) {
+        QAction* a = menu->addAction(QString());
+        int id = list.first_id + int(k);
+        a->setObjectName(QString::number(id));
+        connect(a, &QAction::triggered, this, [this, id] { ide_command(id); });
+        actions_[id] = a;
+        items.push_back(a);
+    }
+}
+
+void LomFrame::recent_menus_update()
+{
+    app_recent_menu_update(settings_.files, recent_file_items_);
+    app_recent_menu_update(settings_.workspaces, recent_ws_items_);
+    for (size_t k = 0; k < recent_file_items_.size(); ++k)
+        recent_file_items_[k]->setStatusTip(settings_.files.paths[k].empty() ? QString()
+                                            : "Load File: '" + QString::fromStdString(settings_.files.paths[k]) + "'");
+    for (size_t k = 0; k < recent_ws_items_.size(); ++k)
+        recent_ws_items_[k]->setStatusTip(settings_.workspaces.paths[k].empty() ? QString()
+                                          : "Load Workspace: '" + QString::fromStdString(settings_.workspaces.paths[k]) + "'");
+}
+
+void LomFrame::ide_update_ui()
+{
+    std::vector<LomDocument*> docs = documents();
+    LomDocument* active = active_document();
+    if (active)
+        settings_.child_show = active->isMaximized() ? 3 : 1;
+    if (QAction* a = action(CMD_WS_CLOSE))
+        a->setEnabled(!workspace_path_.empty());
+}
+
+void LomFrame::ide_command(int id)
+{
+    LomDocument* doc = active_document();
+    switch (id) {
+    case CMD_NEW: ide_doc_new(); break;
+    case CMD_OPEN: ide_doc_open_dialog(); break;
+    case CMD_RELOAD: if (doc) ide_doc_reload(doc); break;
+    case CMD_CLOSE: if (doc) doc->close(); break;
+    case CMD_CLOSE_ALL:
+        if (ide_close_all())
+            workspace_path_.clear();
+        break;
+    case CMD_SAVE:
+        if (doc)
+            doc->path().empty() ? ide_doc_save_as(doc) : ide_doc_save(doc);
+        break;
+    case CMD_SAVE_AS: if (doc) ide_doc_save_as(doc); break;
+    case CMD_SAVE_ALL: ide_save_changed(CLOSE_SAVE_ALL); break;
+    case CMD_PRINT: if (doc) ide_print(doc); break;
+    case CMD_WS_OPEN: ide_workspace_open_dialog(); break;
+    case CMD_WS_SAVE_AS: if (doc) ide_workspace_save_as(); break;
+    case CMD_WS_CLOSE:
+        if (ide_workspace_close())
+            ide_close_all();
+        break;
+    case CMD_EXIT: close(); break;
+    case CMD_UNDO: if (doc) doc->edit()->undo(); break;
+    case CMD_CUT: if (doc) doc->edit()->cut(); break;
+    case CMD_COPY: if (doc) doc->edit()->copy(); break;
+    case CMD_PASTE: if (doc) doc->edit()->paste(); break;
+    case CMD_DELETE: if (doc) doc->edit()->textCursor().removeSelectedText(); break;
+    case CMD_SELECT_ALL: if (doc) doc->edit()->selectAll(); break;
+    case CMD_FONT: ide_editor_font(); break;
+    case CMD_TILE_H:
+    case CMD_TILE_V: mdi_->tileSubWindows(); break;
+    case CMD_CASCADE: mdi_->cascadeSubWindows(); break;
+    default:
+        if (id >= CMD_RECENT_WS && id < CMD_RECENT_WS + IDE_RECENT_COUNT) {
+            std::string p = recent_absolute(settings_.workspaces, size_t(id - CMD_RECENT_WS), program_dir_);
+            if (!p.empty())
+                ide_workspace_read(p);
+        } else if (id >= CMD_RECENT_FILE && id < CMD_RECENT_FILE + IDE_RECENT_COUNT) {
+            std::string p = recent_absolute(settings_.files, size_t(id - CMD_RECENT_FILE), program_dir_);
+            if (!p.empty())
+                ide_doc_open(p, nullptr, settings_.child_show, 0);
+        } else if (tools_.count(id)) {
+            start_tool(id);
+        }
+        break;
+    }
+    ide_update_ui();
+}
+
+void LomFrame::start_tool(int id)
+{
+    auto it = tools_.find(id);
+    if (it != tools_.end())
+        proc_start({it->second}, path_dir_part(it->second));
+}
+
+QString LomFrame::macro_filters() const
+{
+    return "LOM/Zolt/Gryfon/Wexo Makro Files (*.lmc *.lmi *.LMC *.LMI);;Font Files (*.fxt *.FXT);;"
+           "Text Files (*.txt *.TXT);;All Files (*)";
+}
+
+void LomFrame::ide_drop_files(const QStringList& paths)
+{
+    for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
+        std::string p = it->toStdString();
+        if (ide_is_workspace(p)) {
+            ide_workspace_read(p);
+        } else if (ide_is_picture(p)) {
+            // The picture's full path goes into the active document at its selection.
+            if (LomDocument* d = active_document())
+                d->edit()->textCursor().insertText(*it);
+        } else {
+            ide_doc_open(p, nullptr, settings_.child_show, 0);
+        }
+    }
+    ide_update_ui();
+}
+
+void LomFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void LomFrame::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& u : event->mimeData()->urls())
+        if (u.isLocalFile())
+            paths << u.toLocalFile();
+    event->acceptProposedAction();
+    ide_drop_files(paths);
+}
+
+int32_t LomFrame::on_link(const LinkMessage& m)
+{
+    if (link_window_ && link_window_->control(m))
+        return 0;
+    PipeText text;
+    switch (pipe_text_feed(texts_, m, text)) {
+    case PipeFeed::TEXT:
+        on_link_text(text);
+        return 0;
+    case PipeFeed::TAKEN:
+    case PipeFeed::REFUSED:
+        return 0;
+    case PipeFeed::OTHER:
+        break;
+    }
+    return 0;
+}
+
+void LomFrame::on_link_text(const PipeText& text)
+{
+    if (text.code == PIPE_TEXT_DROP && !text.cut)
+        ide_open_listed(text.text);
+}
+
+void LomFrame::closeEvent(QCloseEvent* event)
+{
+    // The frame's place, kept for WindowPos.
+    settings_.window_show = isMaximized() ? 3 : isMinimized() ? 2 : 1;
+    QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+    settings_.window_rect = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+    if (!documents().empty()) {
+        if (!workspace_path_.empty())
+            ide_workspace_write(workspace_path_);
+        if (!ide_close_all()) {
+            event->ignore();
+            return;
+        }
+    }
+    write_settings();
+    event->accept();
+}
+
+bool LomFrame::write_settings()
+{
+    ide_settings_write(ini_, settings_, program_dir_);
+    ini_.path = settings_path_;
+    settings_written_ = ini_save(ini_);
+    return settings_written_;
+}

@@ -1,0 +1,146 @@
+// The macro editor's frame window: the documents in an MDI area, the menus, the status bar,
+// the settings and the program link.
+#pragma once
+
+#include "applink/pipe_msg.h"
+#include "applink/pipe_text.h"
+#include "lom_document.h"
+#include "lom_prompts.h"
+#include "lomcore/editor_settings.h"
+#include "lomcore/families.h"
+
+#include <QMainWindow>
+#include <QMdiArea>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QPrinter;
+class StatusParts;
+class LinkQtWindow;
+struct Link;
+
+constexpr const char* IDE_WINDOW_CLASS = "LomEditorWndClass";
+constexpr const char* IDE_TITLE = "LomEditor";
+constexpr const char* IDE_INSTANCE_KEY = "LomEditor";
+constexpr const char* IDE_FATAL_NO_COMMANDS = "A fatal error has occured.\nFile command.ini not found";
+
+struct LomOptions {
+    std::vector<std::string> args;  // files named on the command line
+    std::string program_dir;        // with a trailing '/' (empty: the executable's folder)
+    std::string settings_path;      // LomEditor.ini (empty: beside the executable)
+    Link* link = nullptr;           // the program link (null: the program's own; none if unusable)
+    EditorPrompts* prompts = nullptr;  // null: the real dialogs
+};
+
+class LomFrame : public QMainWindow {
+public:
+    // The start: settings, the family table, the frame, the files of the command line. Null
+    // when commands.ini names no family (after the fatal message; nothing is written).
+    static std::unique_ptr<LomFrame> start(LomOptions options);
+    ~LomFrame() override;
+
+    // Documents, the active one first (the order of the Window menu's stacking).
+    std::vector<LomDocument*> documents() const;
+    LomDocument* active_document() const;
+    QMdiArea* mdi() const { return mdi_; }
+    StatusParts* status() const { return status_; }
+    EditorSettings& settings() { return settings_; }
+    const std::vector<CompilerFamily>& families() const { return families_; }
+    QAction* action(int id) const;
+    const std::string& workspace_path() const { return workspace_path_; }
+    const std::string& program_dir() const { return program_dir_; }
+    uint32_t link_handle() const { return endpoint_; }
+
+    // The command dispatcher of menus, keys and the toolbar.
+    void ide_command(int id);
+
+    // Document files.
+    void ide_doc_open(const std::string& path, const IdeRect* rect = nullptr, int show = 0, int line = 0);
+    LomDocument* ide_doc_find(const std::string& path) const;
+    void ide_open_listed(const std::string& text);
+    LomDocument* ide_doc_new();
+    void ide_doc_open_dialog();
+    void ide_doc_reload(LomDocument* doc);
+    bool ide_doc_save(LomDocument* doc);
+    bool ide_doc_save_as(LomDocument* doc);
+    bool ide_doc_close_query(LomDocument* doc);
+    bool ide_close_all();
+    bool ide_save_changed(int mode);
+    void ide_goto_line_select(LomDocument* doc, int line);
+
+    // Workspaces.
+    void ide_workspace_read(const std::string& path);
+    bool ide_workspace_write(const std::string& path);
+    void ide_workspace_open_dialog();
+    void ide_workspace_save_as();
+    bool ide_workspace_close();
+
+    // Printing: the print dialog, then print_document.
+    void ide_print(LomDocument* doc);
+    // Prints to a printer that is set up; false when the job failed or stopped.
+    bool print_document(LomDocument* doc, QPrinter& printer);
+    void ide_editor_font();
+
+    // Dropped files, handled from the last to the first.
+    void ide_drop_files(const QStringList& paths);
+
+    // The recent lists changed: rewrite their menu items.
+    void recent_menus_update();
+    // Writes LomEditor.ini (also done when the frame closes); false when it failed.
+    bool write_settings();
+
+    // Refreshes the counts and the enabled state of the commands.
+    virtual void ide_update_ui();
+
+protected:
+    LomFrame(LomOptions options, EditorSettings settings, IniFile ini, std::vector<CompilerFamily> families);
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+    // Messages of the program link to the frame's endpoint.
+    virtual int32_t on_link(const LinkMessage& m);
+    // A complete text from the link.
+    virtual void on_link_text(const PipeText& text);
+
+    EditorPrompts& prompts() { return *prompts_; }
+    LomDocument* new_child(const QString& title, const IdeRect* rect, int show);
+    QFont editor_font() const;
+    void build_menus();
+    void add_recent_items(QMenu* menu, RecentFiles& list, std::vector<QAction*>& items);
+    void start_tool(int id);
+    QString macro_filters() const;
+
+    LomOptions options_;
+    EditorPrompts* prompts_;
+    std::string program_dir_;
+    std::string settings_path_;
+    IniFile ini_;
+    EditorSettings settings_;
+    std::vector<CompilerFamily> families_;
+    std::map<int, std::string> tools_;  // command id -> executable (present tools only)
+    bool help_exists_ = false;
+
+    QMdiArea* mdi_ = nullptr;
+    StatusParts* status_ = nullptr;
+    std::map<int, QAction*> actions_;
+    std::vector<QAction*> recent_file_items_, recent_ws_items_;
+
+    int untitled_counter_ = 1;
+    int close_mode_ = CLOSE_CONFIRM;
+    std::string workspace_path_;
+    bool settings_written_ = false;
+
+    Link* link_ = nullptr;
+    uint32_t endpoint_ = 0;
+    LinkQtWindow* link_window_ = nullptr;
+    PipeTextAssembler texts_{IDE_TEXT_LIMIT};
+
+public:
+    // Longest text taken from one sender (a list of dropped files, a compiler line).
+    static constexpr size_t IDE_TEXT_LIMIT = 65535;
+};

@@ -1,0 +1,74 @@
+// What a person sees: the frame with two documents side by side. The picture is kept as an
+// artefact (build/artefacts/screenshots); under a real X server (the xvfb-run test
+// "lomeditor_screenshots_xvfb") it is also compared with the golden in tests/golden.
+#include "lom_fixture.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool under_x()
+{
+    return QGuiApplication::platformName() == "xcb";
+}
+
+// Share of pixels that differ by more than a little in any channel.
+double difference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 1.0;
+    QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    long differ = 0;
+    for (int r = 0; r < x.height(); ++r) {
+        auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(r));
+        auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(r));
+        for (int c = 0; c < x.width(); ++c)
+            if (std::abs(qRed(p[c]) - qRed(q[c])) > 24 || std::abs(qGreen(p[c]) - qGreen(q[c])) > 24 ||
+                std::abs(qBlue(p[c]) - qBlue(q[c])) > 24)
+                ++differ;
+    }
+    return double(differ) / double(x.width() * x.height());
+}
+
+}  // namespace
+
+// Kept for the next tests that show the editor.
+void lom_keep_screenshot(QWidget& w, const QString& name)
+{
+    QImage shot = w.grab().toImage();
+    QString dir = QString(DMS_BIN_DIR) + "/../artefacts/screenshots";
+    QDir().mkpath(dir);
+    QString suffix = under_x() ? "" : "-offscreen";
+    ASSERT_TRUE(shot.save(dir + "/" + name + suffix + ".png"));
+    // Something was drawn: more than one colour.
+    QImage small = shot.scaled(64, 64);
+    QRgb first = small.pixel(0, 0);
+    bool varied = false;
+    for (int y = 0; y < small.height() && !varied; ++y)
+        for (int x = 0; x < small.width() && !varied; ++x)
+            varied = small.pixel(x, y) != first;
+    EXPECT_TRUE(varied);
+    if (!under_x())
+        return;
+    QString golden = QString(DMS_TEST_DATA_DIR) + "/tests/golden/" + name + ".png";
+    QImage want(golden);
+    ASSERT_FALSE(want.isNull()) << "no golden " << golden.toStdString() << " (the artefact is in " << dir.toStdString()
+                                << ")";
+    EXPECT_LT(difference(shot, want), 0.02) << name.toStdString();
+}
+
+TEST(LomScreenshot, FrameWithTwoDocuments)
+{
+    LomFixture fx;
+    fx.dir.write("bin/LomEditor.ini", "[LomEditor]\r\nWindowPos=1,0,0,900,600\r\nFont=\"DejaVu Sans Mono\",-13,0,0\r\n");
+    ASSERT_TRUE(fx.start());
+    fx.frame->ide_doc_open(fx.dir.write("demo.lmc", "; the demo\r\nZOLT436-D <Demo>\r\nCOM3\r\n\r\nMAKRO 1\r\n#TA\r\n"));
+    fx.frame->ide_doc_open(fx.dir.write("part.lmi", "; a part\r\nFRAME = 4\r\n"));
+    fx.frame->mdi()->tileSubWindows();
+    lom_pump_until([] { return false; }, 300);
+    lom_keep_screenshot(*fx.frame, "lomeditor-two-documents");
+}
