@@ -249,4 +249,36 @@ TEST(TermSend, NamesInsideAngleBracketsAreChecked)
         EXPECT_FALSE(term_name_ok(bad)) << bad;
 }
 
+
+TEST(TermKeys, ProtocolKeysAndTheProtocolSwitch)
+{
+    PtyTempDir dir;
+    Term t = fresh(dir);
+    t.tl.port = 3;
+    t.tl.ports.rows = {{PORT_KIND_SERIAL, 3, 1, "COM3", "", ""}};
+    t.tl.port_row = 0;
+    term_handle_key(t, ConKey{CON_VK_F1 + 7, 0, CON_SHIFT});  // SHIFT+F8: small protocol
+    EXPECT_EQ(t.pc.protocol, PROTOCOL_SMALL);
+    EXPECT_EQ(t.pc.packet_size, 64);
+    EXPECT_EQ(t.pc.handshake, 0);
+    EXPECT_FALSE(t.tl.code_table);
+    term_handle_key(t, ConKey{CON_VK_F1 + 6, 0, CON_SHIFT});  // SHIFT+F7: short protocol
+    EXPECT_EQ(t.pc.protocol, PROTOCOL_SHORT);
+    EXPECT_EQ(t.pc.packet_size, 2042);
+    EXPECT_TRUE(t.tl.code_table);
+    term_handle_key(t, ConKey{CON_VK_F1 + 6, 0, CON_SHIFT});  // again: off, handshake as the port allows
+    EXPECT_EQ(t.pc.protocol, PROTOCOL_RAW);
+    EXPECT_EQ(t.pc.handshake, 1);
+    term_handle_key(t, ConKey{CON_VK_F1 + 5, 0, CON_SHIFT});  // SHIFT+F6: RTS/CTS toggled
+    EXPECT_EQ(t.pc.handshake, 0);
+
+    // Switching the module's protocol back on leaves Pixterm in the small protocol, also
+    // after the short one.
+    t.pc.protocol = PROTOCOL_SHORT;
+    EXPECT_EQ(term_switch_protocol(t, 1), 1);
+    EXPECT_EQ(t.pc.protocol, PROTOCOL_SMALL);
+    EXPECT_EQ(term_switch_protocol(t, 0), 1);
+    EXPECT_EQ(t.pc.protocol, PROTOCOL_RAW);
+}
+
 }  // namespace
