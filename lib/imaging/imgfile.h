@@ -16,12 +16,19 @@
 #include <string>
 
 #include "imaging/dib.h"
+#include "imaging/bmp.h"
+#include "imaging/png_to_dib.h"
 #include "imaging/tga.h"
 
-// Settings of the readers for imgfile_load and imgfile_load_frame.
+// Settings of the readers for imgfile_load and imgfile_load_frame: the calling program's
+// threshold and gamma switch, and where its readers differ (the instrument designer reads
+// BMP files as the hardcopy viewer does and PNG files its own way; the ZoltTFT compiler keeps
+// 8-bit Targa tables whole). imgfile_load_frame always reads as the hardcopy viewer.
 struct ImgfileReadOptions {
     int alpha_threshold = 128;  // an alpha below it makes a pixel transparent (PNG, Targa, BMP)
     int gamma = 0;              // nonzero: PNG files get their gamma applied
+    BmpVariant bmp = BmpVariant::Standard;
+    PngProgram png = PngProgram::Standard;
     TgaProgram tga = TgaProgram::Standard;
 };
 

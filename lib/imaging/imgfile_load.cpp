@@ -69,6 +69,7 @@ int run_reader(Format format, std::span<const uint8_t> file, ImageList& list, in
         BmpReadOptions bmp;
         bmp.alpha_step = true;
         bmp.alpha_threshold = options.alpha_threshold;
+        bmp.variant = options.bmp;
         BmpKeyResult key;
         if (!bmp_decode(file, slot, bmp, &key)) return 0;
         if (key.transparent) {
@@ -93,7 +94,7 @@ int run_reader(Format format, std::span<const uint8_t> file, ImageList& list, in
         return 1;
     }
     case Format::Png:
-        return png_decode(file, slot, list.transparent, list.key, options.alpha_threshold, options.gamma);
+        return png_decode(file, slot, list.transparent, list.key, options.alpha_threshold, options.gamma, options.png);
     case Format::Gif:
         if (!gif_load_bytes(list, file)) return 0;
         if (list.count == 0) {
@@ -204,7 +205,10 @@ int imgfile_load(ImageList& list, const std::string& path, int mirror, const Img
 int imgfile_load_frame(ImageList& list, const std::string& path, const ImgfileReadOptions& options,
                        std::string* error) {
     bool single = false;
-    return load_path(list, path, Tables{FRAME_FIRST, FRAME_SECOND}, 0, options, error, single);
+    ImgfileReadOptions hardcopy = options;
+    hardcopy.bmp = BmpVariant::Hardcopy;
+    hardcopy.png = PngProgram::Hardcopy;
+    return load_path(list, path, Tables{FRAME_FIRST, FRAME_SECOND}, 0, hardcopy, error, single);
 }
 
 int imgfile_load_for_edit(ImageList& list, const std::string& path, int mirror, PixelForgeState& editor,

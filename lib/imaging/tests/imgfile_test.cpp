@@ -297,3 +297,17 @@ TEST(Imgfile, EditorOptionsComeFromTheSettingsFile) {
     EXPECT_EQ(back.do_rle, 0);
     EXPECT_EQ(back.remove_border, 1);
 }
+
+TEST(Imgfile, EachCallerReadsWithItsOwnVariants) {
+    TempDir dir;
+    ASSERT_EQ(png_write(modbmp_test::mono({"#.", ".#"}), nullptr, 0, dir.file("bw.png")), 1);
+    ImageList list;
+    ASSERT_EQ(imgfile_load(list, dir.file("bw.png"), 0), 1);
+    EXPECT_EQ(list.images[1].bpp(), 1);
+    ASSERT_EQ(imgfile_load_frame(list, dir.file("bw.png")), 1);  // the hardcopy viewer's reading
+    EXPECT_EQ(list.images[1].bpp(), 4);
+    ImgfileReadOptions gauge;
+    gauge.png = PngProgram::GaugeMaker;
+    ASSERT_EQ(imgfile_load(list, dir.file("bw.png"), 0, gauge), 1);
+    EXPECT_EQ(list.images[1].bpp(), 4);
+}
