@@ -136,11 +136,11 @@ void PngToDib::pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count, cons
         const int threshold = st_.alpha_threshold;
         uint8_t* o = out + 3 * size_t(x0);
         const size_t step = 3 * size_t(dx);
-        if (dx == 1 && b == 1 && st_.colour_type == PNG_RGB) {
+        if (x0 == 0 && dx == 1 && b == 1 && st_.colour_type == PNG_RGB) {
             png_rgb8_to_bgr(s, out, count);
             return;
         }
-        if (dx == 1 && b == 1 && st_.colour_type == PNG_RGBA) {
+        if (x0 == 0 && dx == 1 && b == 1 && st_.colour_type == PNG_RGBA) {
             png_rgba8_to_bgr(s, out, count, threshold, clear_.data(), size_t(y) * st_.width);
             return;
         }
@@ -169,7 +169,7 @@ void PngToDib::pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count, cons
         }
         return;
     }
-    if (dx == 1) {
+    if (x0 == 0 && dx == 1) {
         whole_row(out, s, count);
         return;
     }
