@@ -56,33 +56,38 @@ void dib_replace_colour_ref(DibImage& dib, ColorRef from, ColorRef to) {
 
 int dib_free_key_colour(const DibImage& dib, BgrTriple& out, ImagingVariant variant) {
     if (dib.empty() || dib.bpp() == 1) return 0;
-    std::vector<bool> used;
+    // One byte per RGB565 value: plain stores, no read-modify-write from pixel to pixel.
+    std::vector<uint8_t> used;
     try {
-        used.assign(65536, false);
+        used.assign(65536, 0);
     } catch (const std::bad_alloc&) {
         return 0;
     }
+    uint8_t* u = used.data();
+    auto mark = [u](uint32_t v) { u[v] = 1; };
     const int bpp = dib.bpp();
+    const int32_t w = dib.width(), h = dib.height();
     if (bpp <= 8) {
         const uint32_t n = dib_table_entries(dib);
-        for (uint32_t i = 0; i < n; ++i) used[rgb565_pack(dib_palette_entry(dib, i))] = true;
+        for (uint32_t i = 0; i < n; ++i) mark(rgb565_pack(dib_palette_entry(dib, i)));
     } else if (bpp == 16) {
-        for (int r = 0; r < dib.height(); ++r) {
+        for (int r = 0; r < h; ++r) {
             const uint8_t* p = dib.storage_row(r);
-            for (int32_t x = 0; x < dib.width(); ++x, p += 2) used[get_le16(p)] = true;
+            for (int32_t x = 0; x < w; ++x, p += 2) mark(get_le16(p));
         }
     } else if (bpp == 24) {
-        for (int r = 0; r < dib.height(); ++r) {
+        for (int r = 0; r < h; ++r) {
             const uint8_t* p = dib.storage_row(r);
-            for (int32_t x = 0; x < dib.width(); ++x, p += 3) used[rgb565_pack(p[2], p[1], p[0])] = true;
+            for (int32_t x = 0; x < w; ++x, p += 3) mark(rgb565_pack(p[2], p[1], p[0]));
         }
     }
+    auto taken = [u](uint32_t v) { return u[v] != 0; };
     // 32-bit pictures give no values: the first candidate.
     const KeySequence& seq = variant == ImagingVariant::Hardcopy ? HARDCOPY_KEYS : STANDARD_KEYS;
     uint8_t r = seq.r, g = seq.g, b = seq.b;
     for (int step = 0; step < KEY_SEQUENCE_LENGTH; ++step) {
         const uint16_t v = rgb565_pack(r, g, b);
-        if (!used[v]) {
+        if (!taken(v)) {
             out = rgb565_expand(v);
             return 1;
         }
@@ -92,12 +97,17 @@ int dib_free_key_colour(const DibImage& dib, BgrTriple& out, ImagingVariant vari
     }
     // Every candidate is taken: the first free RGB565 colour, if any.
     for (uint32_t v = 0; v < 65536; ++v) {
-        if (!used[v]) {
+        if (!taken(v)) {
             out = rgb565_expand(uint16_t(v));
             return 1;
         }
     }
     return 0;
+}
+
+BgrTriple dib_first_key_candidate(ImagingVariant variant) {
+    const KeySequence& seq = variant == ImagingVariant::Hardcopy ? HARDCOPY_KEYS : STANDARD_KEYS;
+    return rgb565_expand(rgb565_pack(seq.r, seq.g, seq.b));
 }
 
 int imglist_free_key_colour(const ImageList& list, BgrTriple& out, ImagingVariant variant) {

@@ -58,6 +58,10 @@ void dib_replace_colour_ref(DibImage& dib, ColorRef from, ColorRef to);
 // when every RGB565 colour is taken.
 int dib_free_key_colour(const DibImage& dib, BgrTriple& out, ImagingVariant variant = ImagingVariant::Standard);
 
+// The first colour dib_free_key_colour tries, which it gives whenever no pixel matches it at
+// RGB565 precision: a reader that watched its pixels for it can skip the search.
+BgrTriple dib_first_key_candidate(ImagingVariant variant = ImagingVariant::Standard);
+
 // A colour that no image of the list uses (the images stacked into one 24-bit picture).
 int imglist_free_key_colour(const ImageList& list, BgrTriple& out, ImagingVariant variant = ImagingVariant::Standard);
 

@@ -116,6 +116,7 @@ bool PngToDib::start()
         return false;
     if (st_.colour_type == PNG_GREY_ALPHA || st_.colour_type == PNG_RGBA)
         clear_.assign((size_t(st_.width) * st_.height + 63) / 64, 0);
+    candidate_ = dib_first_key_candidate(variant());
     return true;
 }
 
@@ -141,7 +142,9 @@ void PngToDib::pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count, cons
             return;
         }
         if (x0 == 0 && dx == 1 && b == 1 && st_.colour_type == PNG_RGBA) {
-            png_rgba8_to_bgr(s, out, count, threshold, clear_.data(), size_t(y) * st_.width);
+            candidate_seen_ =
+                png_rgba8_to_bgr(s, out, count, threshold, clear_.data(), size_t(y) * st_.width, candidate_) ||
+                candidate_seen_;
             return;
         }
         switch (st_.colour_type) {
@@ -153,6 +156,7 @@ void PngToDib::pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count, cons
             }
             break;
         case PNG_RGBA:
+            candidate_watched_ = false;
             for (uint32_t k = 0; k < count; ++k, s += 4 * b, o += step) {
                 o[0] = s[2 * b];
                 o[1] = s[b];
@@ -161,6 +165,7 @@ void PngToDib::pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count, cons
             }
             break;
         default: // grey with alpha
+            candidate_watched_ = false;
             for (uint32_t k = 0; k < count; ++k, s += 2 * b, o += step) {
                 o[0] = o[1] = o[2] = s[0];
                 mark_clear(x0 + k * dx, y, s[b] < threshold);
@@ -364,8 +369,11 @@ int PngToDib::finish(DibImage& dib, int16_t& transparent, BgrTriple& key)
         k = BgrTriple{g[st_.trns_rgb[2]], g[st_.trns_rgb[1]], g[st_.trns_rgb[0]]};
         t = 1;
     } else if (st_.colour_type == PNG_GREY_ALPHA || st_.colour_type == PNG_RGBA) {
-        BgrTriple free_key;
-        if (dib_free_key_colour(dib_, free_key, variant())) {
+        // When every pixel was watched for the first key candidate (and no gamma changed them
+        // since) and none matched, the search would give that candidate: no need to run it.
+        BgrTriple free_key = candidate_;
+        bool skip = candidate_watched_ && !candidate_seen_ && st_.gamma_identity;
+        if (skip || dib_free_key_colour(dib_, free_key, variant())) {
             t = 1;
             k = free_key;
             paint_clear(k);

@@ -30,11 +30,21 @@ TEST(PngConvert, ColourRowsMatchThePixelRule)
                 want[3 * k + c] = rgb[3 * k + 2 - c];
         ASSERT_EQ(out, want) << "rgb " << count;
 
+        // The watched colour is one of the row's pixels (with its low bits changed), or none.
+        BgrTriple watch{1, 2, 3};
+        if (count > 0 && count % 3 != 0) {
+            const uint8_t* p = &rgba[4 * (rng() % count)];
+            watch = BgrTriple{uint8_t(p[2] ^ 7), uint8_t(p[1] ^ 3), uint8_t(p[0] ^ 7)};
+        }
+        bool want_seen = false;
+        for (uint32_t k = 0; k < count; ++k)
+            want_seen = want_seen || ((rgba[4 * k] ^ watch.r) < 8 && (rgba[4 * k + 1] ^ watch.g) < 4 &&
+                                      (rgba[4 * k + 2] ^ watch.b) < 8);
         for (int threshold : {-1, 0, 1, 128, 255, 256})
             for (size_t first : {size_t(0), size_t(3), size_t(61), size_t(64)}) {
                 Bytes o(3 * count + 16, GUARD), w(3 * count + 16, GUARD);
                 std::vector<uint64_t> clear(4, 0), want_clear(4, 0);
-                png_rgba8_to_bgr(rgba.data(), o.data(), count, threshold, clear.data(), first);
+                bool seen = png_rgba8_to_bgr(rgba.data(), o.data(), count, threshold, clear.data(), first, watch);
                 for (uint32_t k = 0; k < count; ++k) {
                     for (int c = 0; c < 3; ++c)
                         w[3 * k + c] = rgba[4 * k + 2 - c];
@@ -43,6 +53,7 @@ TEST(PngConvert, ColourRowsMatchThePixelRule)
                 }
                 ASSERT_EQ(o, w) << "rgba " << count;
                 ASSERT_EQ(clear, want_clear) << "rgba " << count << " threshold " << threshold << " first " << first;
+                ASSERT_EQ(seen, want_seen) << "rgba " << count;
             }
     }
 }

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "imaging/png_format.h"
+#include "imaging/palette.h"
 #include "imaging/png_read.h"
 #include "png_test_files.h"
 
@@ -548,4 +549,38 @@ TEST(PngRead, ChunksBehindAnEarlyIendCountAsIfTheyCameFirst)
         EXPECT_EQ(colour_at(d.dib, 0, 1), c.depth == 4 ? d.key : first);
         EXPECT_EQ(colour_at(d.dib, 1, 1), (c.depth == 4 ? BgrTriple{9, 9, 9} : d.key));
     }
+}
+
+TEST(PngRead, AlphaKeyIsTheSearchsAnswer)
+{
+    // A picture with a pixel of the search's first candidate (at RGB565 precision) gets
+    // another key; one without gets the candidate. Either way the key is what the search over
+    // the finished picture gives, for both programs' sequences.
+    for (PngProgram program : {PngProgram::Standard, PngProgram::Hardcopy})
+        for (bool with_candidate : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "program " << int(program) << " candidate " << with_candidate);
+            ImagingVariant variant =
+                program == PngProgram::Standard ? ImagingVariant::Standard : ImagingVariant::Hardcopy;
+            BgrTriple c = dib_first_key_candidate(variant);
+            Bytes row;
+            for (int x = 0; x < 9; ++x) {
+                // In the first four pixels (the wide loop) or the last ones.
+                bool cand = with_candidate && x == (program == PngProgram::Standard ? 1 : 6);
+                row.insert(row.end(), {uint8_t(cand ? c.r | 3 : 40 + x), uint8_t(cand ? c.g | 1 : 50),
+                                       uint8_t(cand ? c.b : 60), uint8_t(x == 2 ? 0 : 255)});
+            }
+            Decoded d =
+                decode(PngFile().ihdr(9, 2, 8, 6).idat(unfiltered({row, row})).iend().bytes(), 128, 0, program);
+            ASSERT_EQ(d.ok, 1);
+            ASSERT_EQ(d.transparent, 1);
+            DibImage opaque;
+            ASSERT_EQ(dib_duplicate(d.dib, opaque), 1);
+            dib_put_index(opaque, 2, 0, 0x2A323C); // the clear pixels' own colour back
+            dib_put_index(opaque, 2, 1, 0x2A323C);
+            BgrTriple want;
+            ASSERT_EQ(dib_free_key_colour(opaque, want, variant), 1);
+            EXPECT_EQ(d.key, want);
+            EXPECT_EQ(d.key == c, !with_candidate);
+            EXPECT_EQ(colour_at(d.dib, 2, 1), d.key);
+        }
 }
