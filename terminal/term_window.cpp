@@ -18,6 +18,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
@@ -298,6 +300,36 @@ void Tf_main::buildForm() {
     auto* p_Zolt = new QWidget;
     p_Zolt->setObjectName("p_Zolt");
     auto* zv = new QVBoxLayout(p_Zolt);
+    auto* gb_Zoltterm = new QGroupBox;
+    gb_Zoltterm->setObjectName("gb_Zoltterm");
+    auto* gt = new QVBoxLayout(gb_Zoltterm);
+    gt->addWidget(new QLabel("Terminal:"));
+    cb_Zoltterm = new QComboBox;
+    cb_Zoltterm->setObjectName("cb_Zoltterm");
+    cb_Zoltterm->setMaxVisibleItems(10);
+    for (const char* item : PICK_TERMINAL_ITEMS) cb_Zoltterm->addItem(item);
+    gt->addWidget(cb_Zoltterm);
+    zv->addWidget(gb_Zoltterm);
+    auto* gb_Zoltgen = new QGroupBox;
+    gb_Zoltgen->setObjectName("gb_Zoltgen");
+    auto* gg = new QGridLayout(gb_Zoltgen);
+    gg->addWidget(new QLabel("General:"), 0, 0, 1, 2);
+    cb_Zoltgen = new QComboBox;
+    cb_Zoltgen->setObjectName("cb_Zoltgen");
+    cb_Zoltgen->setMaxVisibleItems(10);
+    for (const char* item : PICK_GENERAL_ITEMS) cb_Zoltgen->addItem(item);
+    gg->addWidget(cb_Zoltgen, 1, 0, 1, 2);
+    gg->addWidget(new QLabel("x ="), 2, 0);
+    edt_para = new QLineEdit("000");
+    edt_para->setObjectName("edt_para");
+    edt_para->setMaxLength(3);
+    edt_para->setAlignment(Qt::AlignRight);
+    edt_para->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,3}"), edt_para));
+    gg->addWidget(edt_para, 2, 1);
+    zv->addWidget(gb_Zoltgen);
+    connect(cb_Zoltterm, &QComboBox::activated, this, &Tf_main::cb_ZolttermSelect);
+    connect(cb_Zoltgen, &QComboBox::activated, this, &Tf_main::cb_ZoltgenSelect);
+    connect(edt_para, &QLineEdit::returnPressed, this, &Tf_main::edt_paraEnter);
     auto* gp_hardcopy = new QGroupBox;
     gp_hardcopy->setObjectName("gp_hardcopy");
     auto* gh = new QVBoxLayout(gp_hardcopy);
@@ -826,4 +858,27 @@ void Tf_main::btn_saveClick() {
         return;
     }
     lb_filein->setText(QFileInfo(choice.first).absoluteFilePath());
+}
+
+void Tf_main::cb_ZolttermSelect() {
+    cb_send->setEditText(QString::fromStdString(pick_command_part(cb_Zoltterm->currentText().toStdString())));
+    btn_sendClick();
+}
+
+void Tf_main::cb_ZoltgenSelect() {
+    std::string command = pick_command_part(cb_Zoltgen->currentText().toStdString());
+    if (command.find('x') != std::string::npos) {
+        edt_paraEnter();
+        return;
+    }
+    cb_send->setEditText(QString::fromStdString(command));
+    btn_sendClick();
+}
+
+void Tf_main::edt_paraEnter() {
+    std::string line = pick_with_parameter(pick_command_part(cb_Zoltgen->currentText().toStdString()),
+                                           edt_para->text().toStdString());
+    if (line.empty()) return;  // a command without a parameter is not sent from here
+    cb_send->setEditText(QString::fromStdString(line));
+    btn_sendClick();
 }

@@ -21,6 +21,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSplitter;
@@ -73,6 +74,9 @@ public:
     void btn_hardcopyClick();
     void btn_fileClick();
     void btn_saveClick();
+    void cb_ZolttermSelect();
+    void cb_ZoltgenSelect();
+    void edt_paraEnter();  // Enter in the parameter field
     void btn_filesendClick();
     void StopOperation();
     void dropFile(const QString& path);  // a file dropped onto the window
@@ -153,6 +157,9 @@ private:
     QPushButton* btn_filesend = nullptr;
     QLabel* lb_fileout = nullptr;
     QLabel* lb_filein = nullptr;
+    QComboBox* cb_Zoltterm = nullptr;
+    QComboBox* cb_Zoltgen = nullptr;
+    QLineEdit* edt_para = nullptr;
     QComboBox* cb_send = nullptr;
     QPushButton* btn_send = nullptr;
     QWidget* pnl_main = nullptr;

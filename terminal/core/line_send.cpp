@@ -70,3 +70,20 @@ int history_up(SendHistory& h) {
         ++h.selected;
     return h.selected;
 }
+
+const char* const PICK_TERMINAL_ITEMS[4] = {"#TE (on)", "#TA (off)", "\\x0C (clear)", "\\x0A\\x0D (next Line)"};
+const char* const PICK_GENERAL_ITEMS[5] = {"#DL (clear display)", "#MN x (call macro)", "#MT x (call touchmacro)",
+                                           "#SV (send version)", "#YH x (backlight brightness)"};
+
+std::string pick_command_part(const std::string& item) {
+    size_t at = item.find(" (");
+    return at == std::string::npos ? item : item.substr(0, at);
+}
+
+std::string pick_with_parameter(const std::string& command, const std::string& parameter) {
+    size_t x = command.find('x');
+    if (x == std::string::npos) return "";
+    // The blank before the x goes too, so the parameter follows the letters directly.
+    size_t cut = x > 0 ? x - 1 : 0;
+    return command.substr(0, cut) + parameter + ",";
+}

@@ -30,3 +30,15 @@ void history_add(SendHistory& history, const std::string& line);
 // Up arrow: the newest entry for a freshly typed line, then older ones, wrapping from the
 // oldest to the newest. The index selected, -1 when the history is empty.
 int history_up(SendHistory& history);
+
+// The module command pick lists: each item is a command, a blank and an explanation in
+// parentheses ("#MN x (call macro)"); a lower-case x marks the numeric parameter.
+extern const char* const PICK_TERMINAL_ITEMS[4];
+extern const char* const PICK_GENERAL_ITEMS[5];
+
+// The part before the first " (" (the whole text when there is none).
+std::string pick_command_part(const std::string& item);
+
+// The line a command with a parameter sends: the letters before " x" followed directly by
+// the parameter and a comma ("#MN x", "5" gives "#MN5,"). Empty when it has no x.
+std::string pick_with_parameter(const std::string& command, const std::string& parameter);

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <thread>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -172,6 +173,33 @@ TEST_F(TermWindow, TypedLineReachesTheWireAndThePanesFollowTheMode) {
     w.btn_winclrxClick();
     EXPECT_TRUE(w.paneRx()->text().empty());
     EXPECT_EQ(w.paneBoth()->text().size(), 14u);
+}
+
+TEST_F(TermWindow, PickListsSendTheirCommands) {
+    SmallModule module(pty);
+    Tf_main w(options({"-c5", "-b115200", "-p64"}));
+    ASSERT_TRUE(w.connected());
+    auto* term = child<QComboBox>(w, "cb_Zoltterm");
+    auto* gen = child<QComboBox>(w, "cb_Zoltgen");
+    auto* para = child<QLineEdit>(w, "edt_para");
+    term->setCurrentIndex(1);
+    w.cb_ZolttermSelect();
+    ASSERT_TRUE(module.wait_until([&] { return module.data() == hex("23 54 41"); }));
+    EXPECT_EQ(w.history().lines.front(), "#TA");
+    term->setCurrentIndex(3);
+    w.cb_ZolttermSelect();
+    ASSERT_TRUE(module.wait_until([&] { return module.data() == hex("23 54 41 0A 0D"); }));
+    gen->setCurrentIndex(1);
+    w.cb_ZoltgenSelect();  // "#MN000,"
+    para->setText("5");
+    w.edt_paraEnter();     // "#MN5," without picking anew
+    gen->setCurrentIndex(0);
+    w.edt_paraEnter();     // "#DL" has no parameter: nothing
+    ASSERT_TRUE(module.wait_until([&] { return module.data().size() == 5 + 7 + 5; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Bytes want = hex("23 54 41 0A 0D");
+    for (uint8_t b : text_bytes("#MN000,#MN5,")) want.push_back(b);
+    EXPECT_EQ(module.data(), want);
 }
 
 TEST_F(TermWindow, HistoryUpAndRateListKeepTheRateInUse) {

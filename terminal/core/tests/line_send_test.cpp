@@ -55,3 +55,18 @@ TEST(SendHistory, NewestFirstPickedMovesUpFiftyKept) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PickLists, CommandPartsAndParameters) {
+    EXPECT_EQ(pick_command_part("#TA (off)"), "#TA");
+    EXPECT_EQ(hex_of(line_resolve_escapes(pick_command_part(PICK_TERMINAL_ITEMS[3]))), "0A 0D");
+    EXPECT_EQ(hex_of(line_resolve_escapes(pick_command_part(PICK_TERMINAL_ITEMS[2]))), "0C");
+    EXPECT_EQ(pick_command_part("no explanation"), "no explanation");
+    EXPECT_EQ(pick_with_parameter("#MN x", "5"), "#MN5,");
+    EXPECT_EQ(pick_with_parameter("#MN x", "000"), "#MN000,");
+    EXPECT_EQ(pick_with_parameter("#YH x", ""), "#YH,");
+    EXPECT_EQ(pick_with_parameter("#DL", "5"), "");
+}
+
+}  // namespace
