@@ -103,13 +103,13 @@ TEST(PixtermProgram, PortWithoutRateAsksTheBaudThenTypesAndEnds)
     ASSERT_TRUE(con.wait_for("REZ Uvorirar - COM3: 9600 baud  [ASCII]  [RTS/CTS]")) << con.seen;
     ASSERT_TRUE(con.wait_for("F1=$01  F2=$02"));
     EXPECT_EQ(module.baud(), 9600);
-    con.type("x\r");
+    con.type("x\r\x03");  // CTRL+C is a typed character too
     Bytes got;
     {
-        FakeModule m(module, [&](ModuleSide& side) { got = side.read(3, 3000); });
+        FakeModule m(module, [&](ModuleSide& side) { got = side.read(4, 3000); });
         m.finish();
     }
-    EXPECT_EQ(got, text_bytes("x\r\n"));
+    EXPECT_EQ(got, hex("78 0D 0A 03"));
     con.type("\x1b[1;3S");  // ALT+F4
     EXPECT_EQ(con.exit_code(), 0) << con.seen;
 }
