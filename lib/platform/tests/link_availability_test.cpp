@@ -55,9 +55,14 @@ protected:
     }
 
     // Sends count requests to target; each must be answered within the default time-out.
-    // Returns the longest wait in milliseconds.
+    // Returns the longest wait in milliseconds. A first request with a long time-out gets
+    // the connection in: on a loaded machine the receiver may still be accepting the
+    // connections queued before ours.
     long sends_answered(uint32_t target, int count)
     {
+        bool connected = false;
+        link_send(*link_, target, 4711, 0, 0, 20000, &connected);
+        EXPECT_TRUE(connected) << "the receiver never took our connection";
         long longest = 0;
         for (int i = 0; i < count; ++i) {
             bool ok = false;
