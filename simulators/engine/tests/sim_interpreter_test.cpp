@@ -275,3 +275,20 @@ TEST(Interpreter, ADeselectedLom436IgnoresInputUntilItIsSelectedAgain)
 }
 
 }  // namespace
+
+namespace {
+
+// The same drawing through '#' texts and through ESC bytes leaves the same display memory.
+TEST(Interpreter, HashDrawingCommandsDrawAsTheirEscFormsOnTheZolt436D)
+{
+    SimHarness hash(SIM_ZOLT436_D);
+    hash.run("#RS0,0,239,127;#DL#RS10,20,30,40;#ri 5,5,100,$40;");
+    SimHarness raw(SIM_ZOLT436_D);
+    raw.run(cat({esc("RS", {0, 0, 239, 127}), esc("DL"), esc("RS", {10, 20, 30, 40}), esc("ri", {5, 5, 100, 0x40})}));
+    std::lock_guard a(hash.m().display.mem_lock);
+    std::lock_guard b(raw.m().display.mem_lock);
+    EXPECT_EQ(hash.m().display.mem, raw.m().display.mem);
+    EXPECT_NE(std::count(raw.m().display.mem.begin(), raw.m().display.mem.end(), 0), long(raw.m().display.mem.size()));
+}
+
+}  // namespace
