@@ -48,7 +48,7 @@ void cmd_send_back(SimModule& m)
 {
     const int n = sim_param_byte(m);
     for (int i = 0; i < n; ++i)
-        sim_reply_byte(m, sim_param_byte(m));
+        sim_reply_byte(m, sim_param_byte(m));  // every byte is read, also when not queued
 }
 
 void cmd_send_back256(SimModule& m)

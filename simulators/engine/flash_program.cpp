@@ -120,8 +120,11 @@ void flash_program(SimModule& m)
             return;
         }
         flash_seek(m.flash, address);
-        for (uint32_t i = 0; i < length; ++i)
-            sim_reply_byte(m, flash_read_byte(m.flash));
+        // A read longer than the host takes stops when the output ring is full.
+        for (uint32_t i = 0; i < length; ++i) {
+            if (!sim_reply_byte(m, flash_read_byte(m.flash)))
+                return;
+        }
         return;
     case 'J':
         restart_after_upload(m);

@@ -204,23 +204,22 @@ void sim_skip_string(SimModule& m, bool zero_only)
 
 bool sim_reply_byte(SimModule& m, uint8_t b)
 {
-    m.output.put(b);
+    const bool queued = m.output.put(b);  // a full ring drops and counts the byte
     m.observer->on_output();
-    return true;  // a full ring drops and counts the byte; the sender goes on
+    return queued;
 }
 
 bool sim_reply_bytes(SimModule& m, std::span<const uint8_t> bytes)
 {
-    m.output.write(bytes);
+    const bool queued = m.output.write(bytes) == bytes.size();
     m.observer->on_output();
-    return true;
+    return queued;
 }
 
 bool sim_reply(SimModule& m, uint8_t letter, std::span<const uint8_t> data)
 {
     const uint8_t head[3] = {SIM_ESC, letter, uint8_t(data.size())};
-    sim_reply_bytes(m, head);
-    if (!data.empty())
-        sim_reply_bytes(m, data);
-    return true;
+    if (!sim_reply_bytes(m, head))
+        return false;
+    return data.empty() || sim_reply_bytes(m, data);
 }

@@ -55,11 +55,13 @@ SimDecimal sim_parse_decimal(SimModule& m);
 // literally); with zero_only, up to a 0 byte only (LOM436 family).
 void sim_skip_string(SimModule& m, bool zero_only);
 
-// Queues one byte for the host (dropped and counted when the output ring is full).
+// Queues one byte for the host; false when the output ring is full (the byte is dropped
+// and counted): a command sending many bytes then stops.
 bool sim_reply_byte(SimModule& m, uint8_t b);
 // Queues bytes; true when all were queued.
 bool sim_reply_bytes(SimModule& m, std::span<const uint8_t> bytes);
-// A reply packet: ESC, the letter, the count n, then n data bytes.
+// A reply packet: ESC, the letter, the count n, then n data bytes; false when it did not
+// fit whole.
 bool sim_reply(SimModule& m, uint8_t letter, std::span<const uint8_t> data);
 
 // Waits ms milliseconds through the module's clock; ends early on reset or quit.

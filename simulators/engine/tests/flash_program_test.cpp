@@ -109,6 +109,17 @@ TEST(Programming, ReadRecordsAndTheSizeCodeOfTheDataFlashModels)
     EXPECT_EQ(d.replies(), (Bytes{9, 0xFF, 0, 0}));  // nothing for length 0; zeros beyond
 }
 
+TEST(Programming, AReadLongerThanTheOutputRingStopsWhenTheRingIsFull)
+{
+    SimHarness h(SIM_LOM450_E, 4 * 1024 * 1024);
+    h.run(cat({program_record(h.m().model, 0, 0xFFFFFF, 'R'), esc("SB", {1, 'x'})}));
+    EXPECT_EQ(h.m().output.count(), RING_BYTES);
+    EXPECT_EQ(h.m().output.dropped(), 2u);  // the byte that did not fit, and the 'x'
+    EXPECT_EQ(h.replies().size(), RING_BYTES);
+    h.run(esc("?"));
+    EXPECT_EQ(h.replies(), (Bytes{0x41, 0xF0, 0x48}));
+}
+
 struct OverflowCase {
     SimModelId id;
     uint32_t image;
