@@ -1,0 +1,22 @@
+// The Zolt436-D's demonstration stream: it programs the empty image, restarts the module
+// and the power-on macro draws the start screen with the first step of its sequence.
+#include <gtest/gtest.h>
+
+#include "disp_golden.h"
+#include "sim_harness.h"
+#include "simengine/sim_demo.h"
+
+namespace {
+
+TEST(Demo, TheZolt436DDemoDrawsItsStartScreen)
+{
+    SimHarness h(SIM_ZOLT436_D);
+    sim_demo_start(h.m());
+    h.idle();
+    EXPECT_TRUE(h.m().flash.changed);
+    EXPECT_TRUE(h.replies().empty());
+    std::lock_guard lk(h.m().display.mem_lock);
+    EXPECT_TRUE(disp_matches_golden(h.m().display, "zolt436_demo"));
+}
+
+}  // namespace
