@@ -200,4 +200,36 @@ TEST_F(TermMenu, SimulatorIsClaimedByItsIndexNotByAPortNumber)
     EXPECT_EQ(t.title_code, TITLE_NORMAL);
 }
 
+
+TEST_F(TermMenu, StartedSimulatorIsRegisteredWith)
+{
+    std::atomic<uint32_t> registered{0};
+    std::atomic<bool> stop{false};
+    std::thread sim;
+    t.launch = [&](const std::vector<std::string>& argv) {
+        launched.push_back(argv);
+        sim = std::thread([&] {  // the simulator comes up a little later
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            LinkPtr l = link_open(dir.path() + "/link");
+            link_create(*l, "LOM436-D", "QV LOM436-D simulator", [&](const LinkMessage& m) {
+                if (m.msg == PIPE_MSG_REGISTER)
+                    registered = m.lparam;
+                return int32_t(0);
+            });
+            while (!stop)
+                link_pump(*l, 10);
+        });
+        return ProcStart{1, ""};
+    };
+    t.self = link_create(*link, "PixtermConsole", "REZ Uvorirar", [](const LinkMessage&) { return 0; });
+    console.type("b");
+    ASSERT_EQ(term_choose_destination(t), 1) << out;
+    for (int i = 0; i < 100 && registered == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    stop = true;
+    sim.join();
+    EXPECT_EQ(registered.load(), t.self);
+    EXPECT_EQ(launched.size(), 1u);
+}
+
 }  // namespace
