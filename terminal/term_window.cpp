@@ -32,6 +32,7 @@
 #include "applink/pipe_msg.h"
 #include "glyph_pane.h"
 #include "progress_dialog.h"
+#include "selfont_dialog.h"
 #include "platform/link_core.h"
 #include "platform/qt/link_qt.h"
 #include "term_font.h"
@@ -114,6 +115,12 @@ Tf_main::Tf_main(Options options) : options_(std::move(options)) {
     });
     f_progress = new Tf_progress(this);
     f_progress->on_stop = [this] { StopOperation(); };
+    f_selfont = new Tf_selfont(this);
+    f_selfont->on_done = [this](const GlyphBases& glyphs) {
+        std::lock_guard lock(logs_.output_mutex);
+        logs_.glyphs.custom = glyphs;
+        logs_.glyphs.current = glyphs;
+    };
     setAcceptDrops(true);
     setWindowTitle("Zolt Terminal - disconnected");
     setMinimumSize(400, 400);
@@ -449,8 +456,9 @@ void Tf_main::readSettings() {
     rbtn_CUSTOM->setChecked(settings_.character & TERM_CHAR_CUSTOM);
     logs_.glyphs.custom = settings_.custom;
     glyph_set_mode(logs_.glyphs, checkedMode());
-    for (QRadioButton* b : {rbtn_ASCII, rbtn_DEC, rbtn_HEX, rbtn_CUSTOM})
+    for (QRadioButton* b : {rbtn_ASCII, rbtn_DEC, rbtn_HEX})
         connect(b, &QRadioButton::clicked, this, &Tf_main::rbtn_Font);
+    connect(rbtn_CUSTOM, &QRadioButton::clicked, this, &Tf_main::rbtn_CUSTOMClick);
 }
 
 void Tf_main::applyCommandLine() {
@@ -632,6 +640,15 @@ void Tf_main::rbtn_Font() {
         std::lock_guard lock(logs_.output_mutex);
         glyph_set_mode(logs_.glyphs, checkedMode());
     }
+    if (display_) display_->Redraw();
+}
+
+void Tf_main::rbtn_CUSTOMClick() {
+    {
+        std::lock_guard lock(logs_.output_mutex);
+        f_selfont->load(logs_.glyphs.custom);
+    }
+    f_selfont->exec();  // "&Done" stores the choice; the panes are rebuilt either way
     if (display_) display_->Redraw();
 }
 

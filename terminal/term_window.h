@@ -31,6 +31,7 @@ class GlyphPane;
 class QTimer;
 class LinkQtWindow;
 class Tf_progress;
+class Tf_selfont;
 struct Link;
 class DropCombo;
 
@@ -64,6 +65,8 @@ public:
     void cb_baudSelect();
     void chkb_smallprotClick();
     void rbtn_Font();
+    void rbtn_CUSTOMClick();
+    Tf_selfont* glyphDialog() const { return f_selfont; }
     void chkb_windows();
     void cb_fontsizeSelect();
     void btn_winclrxClick();
@@ -125,6 +128,7 @@ private:
     QTimer* t_check = nullptr;
     HandOverState handover_ = HandOverState::NONE;
     Tf_progress* f_progress = nullptr;
+    Tf_selfont* f_selfont = nullptr;
     QString file_name_;
     uint64_t file_ticket_ = 0;  // the send the progress dialog shows (0: none)
     TermLogs logs_;

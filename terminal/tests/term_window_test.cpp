@@ -6,6 +6,7 @@
 #include <thread>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <chrono>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "support/pty_small_module.h"
 #include "support/qt_app.h"
 #include "support/term_fixture.h"
+#include "selfont_dialog.h"
 #include "term_window.h"
 
 namespace {
@@ -220,6 +222,44 @@ TEST_F(TermWindow, HistoryUpAndRateListKeepTheRateInUse) {
     EXPECT_EQ(send->currentText(), "one");
     w.historyUp();
     EXPECT_EQ(send->currentText(), "two");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TermWindow, CustomGlyphsChosenInTheDialog) {
+    Tf_main w(options());
+    Tf_selfont* d = w.glyphDialog();
+    // Done: codes 0-32 in HEX (the field's default range), every ASCII glyph then wide.
+    QTimer::singleShot(0, d, [d] {
+        d->findChild<QComboBox*>("cb_font")->setCurrentIndex(2);
+        d->btn_acceptClick();
+        d->selectCell(65, 2);  // 'A' as DEC by a cell
+        d->btn_doneClick();
+    });
+    child<QRadioButton>(w, "rbtn_CUSTOM")->click();
+    EXPECT_EQ(w.logs().glyphs.custom[0], GLYPH_HEX);
+    EXPECT_EQ(w.logs().glyphs.custom[32], GLYPH_HEX);
+    EXPECT_EQ(w.logs().glyphs.custom[33], GLYPH_ASCII_WIDE);
+    EXPECT_EQ(w.logs().glyphs.custom[65], GLYPH_DEC);
+    EXPECT_EQ(w.logs().glyphs.current, w.logs().glyphs.custom);
+
+    // Cancel changes nothing; the next opening shows the stored choice again.
+    const GlyphBases stored = w.logs().glyphs.custom;
+    QTimer::singleShot(0, d, [d] {
+        d->selectCell(66, 3);
+        d->reject();
+    });
+    child<QRadioButton>(w, "rbtn_CUSTOM")->click();
+    EXPECT_EQ(w.logs().glyphs.custom, stored);
+    QTimer::singleShot(0, d, [d] { d->reject(); });
+    child<QRadioButton>(w, "rbtn_CUSTOM")->click();
+    EXPECT_EQ(d->glyphs(), stored);
+
+    // The choice is kept in the settings.
+    ASSERT_TRUE(w.saveSettings());
+    EXPECT_THAT(read_file(dir / "Zoltterminal.INI"), ::testing::HasSubstr("\r\n65=57600\r\n"));
 }
 
 }  // namespace
