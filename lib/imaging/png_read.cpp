@@ -46,8 +46,6 @@ int decode(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent, B
         }
         if (st.idat.empty())
             continue;
-        if (st.colour_type == PNG_PALETTE && st.palette_entries == 0)
-            return 0;
         if (!decoder) {
             out.emplace(st, program);
             decoder.emplace(st, *out);

@@ -532,12 +532,16 @@ TEST(PngRead, ChunksBehindAnEarlyIendCountAsIfTheyCameFirst)
         {4, {0x12}, {{0, 0, 0}, {255, 255, 255}}, {{0, 0, 0}, {255, 255, 255}, {9, 9, 9}}, 4, 3},
         {1, {0x40}, {{255, 0, 0}, {0, 0, 255}}, {{255, 255, 255}, {0, 0, 0}}, 1, 2},
         {1, {0x40}, {{255, 255, 255}, {0, 0, 0}}, {{255, 0, 0}, {0, 0, 255}}, 4, 2},
+        {4, {0x12}, {}, {{0, 0, 0}, {255, 255, 255}, {9, 9, 9}}, 4, 3}, // no palette before
     };
     for (const Case& c : cases) {
         Bytes z = zlib_compress(unfiltered({c.row, c.row}));
         Bytes head(z.begin(), z.begin() + 3), tail(z.begin() + 3, z.end());
         PngFile f;
-        f.ihdr(2, 2, c.depth, 3).plte(c.first).idat_stream(head).iend();
+        f.ihdr(2, 2, c.depth, 3);
+        if (!c.first.empty())
+            f.plte(c.first);
+        f.idat_stream(head).iend();
         f.plte(c.later).chunk("tRNS", {255, 0}).idat_stream(tail).iend();
         Decoded d = decode(f.bytes());
         ASSERT_EQ(d.ok, 1) << c.depth;
