@@ -94,6 +94,13 @@ size_t sim_feed_chunk(SimModule& m)
     return moved;
 }
 
+void sim_timer_tick(SimModule& m)
+{
+    if (sim_feed_active(m))
+        sim_feed_chunk(m);
+    sim_tick(m);
+}
+
 bool sim_load_file(SimModule& m, const std::string& path, int x, int y, std::string* error)
 {
     std::vector<uint8_t> bytes;

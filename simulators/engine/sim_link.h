@@ -41,6 +41,10 @@ void sim_demo_start(SimModule& m);
 size_t sim_feed_chunk(SimModule& m);
 bool sim_feed_active(const SimModule& m);
 
+// The program's 100 ms timer: one feed slice round while a feed runs, then the module's
+// tick (sim_tick).
+void sim_timer_tick(SimModule& m);
+
 // A file dropped on the display at x, y: a picture the model can show becomes a
 // load-picture command, any other file is fed raw. False (error set) when it cannot be
 // read or the picture is refused.

@@ -144,3 +144,24 @@ TEST(LinkMessages, PollReadReadKeyAndRegisterAnswerAsTheTablesSay)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Feeds, TheProgramTimerMovesTheFeedAndTicksTheModule)
+{
+    SimHarness h(SIM_LOM436_D, 0, false);
+    put_macro(h.m(), h.m().model.tables.normal, 1, esc("S", {1, 'a'}), 5000);
+    h.start();
+    h.run(esc("MA", {1, 1, 1}));
+    EXPECT_EQ(h.replies(), Bytes{'a'});
+    sim_set_feed(h.m(), esc("?"));
+    sim_timer_tick(h.m());  // the feed's bytes stop the sequence; the tick finds it stopped
+    h.idle();
+    EXPECT_FALSE(sim_feed_active(h.m()));
+    EXPECT_EQ(h.replies(), (Bytes{0xF0, 0x80, 0x48}));
+    sim_timer_tick(h.m());
+    h.idle();
+    EXPECT_TRUE(h.replies().empty());
+}
+
+}  // namespace
