@@ -43,7 +43,18 @@ LomDocument* LomFrame::new_child(const QString& title, const IdeRect* rect, int 
     auto* doc = new LomDocument(title);
     doc->edit()->setFont(editor_font());
     doc->close_query = [this](LomDocument* d) { return ide_doc_close_query(d); };
-    doc->changed = [this](LomDocument*) { ide_update_ui(); };
+    doc->changed = [this](LomDocument* d) {
+        update_family(d);
+        ide_update_ui();
+    };
+    auto follow = [this, doc] {
+        if (doc == active_document()) {
+            show_caret_position();
+            ide_update_ui();
+        }
+    };
+    connect(doc->edit(), &QPlainTextEdit::cursorPositionChanged, this, follow);
+    connect(doc->edit(), &QPlainTextEdit::selectionChanged, this, follow);
     mdi_->addSubWindow(doc);
     if (rect && rect->right > rect->left && rect->bottom > rect->top)
         doc->setGeometry(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
@@ -88,6 +99,7 @@ void LomFrame::ide_doc_open(const std::string& path_in, const IdeRect* rect, int
     LomDocument* d = new_child(q(path), rect, show);
     d->load_bytes(bytes);
     d->set_path(path);
+    update_family(d);
     if (!rect && app_recent_add(settings_.files, path, program_dir_))
         recent_menus_update();
     if (line > 0)
@@ -137,6 +149,7 @@ void LomFrame::ide_doc_reload(LomDocument* doc)
         return;
     doc->load_bytes(bytes);
     doc->set_path(doc->path());
+    update_family(doc);
     ide_update_ui();
 }
 

@@ -1,6 +1,9 @@
 #include "lom_frame.h"
 
 #include "applink/app_path.h"
+#include "applink/app_window.h"
+#include "lomcore/ui_state.h"
+#include "seriallink/port_discovery.h"
 #include "common/recent_menu.h"
 #include "common/status_parts.h"
 #include "lomcore/commands.h"
@@ -11,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -71,7 +75,14 @@ LomFrame::LomFrame(LomOptions options, EditorSettings settings, IniFile ini, std
     status_->app_status_text(0, "Ready");
     status_->app_status_text(1, "Insert");
 
+    port_lookup_ = options_.port_lookup;
+    if (!port_lookup_)
+        port_lookup_ = [](const std::string& name) {
+            std::string text = name;
+            return com_find_port_by_name(port_system_default(), text, PortNameCase::EXACT);
+        };
     build_menus();
+    build_toolbar();
     setAcceptDrops(true);
 
     // Frame position and show state as stored.
@@ -164,6 +175,8 @@ void LomFrame::build_menus()
     menus[MENU_SEARCH] = menuBar()->addMenu("&Search");
     menus[MENU_COMPILE] = menuBar()->addMenu("&Compile");
     menus[MENU_WINDOW] = menuBar()->addMenu("&Window");
+    window_menu_ = menus[MENU_WINDOW];
+    connect(window_menu_, &QMenu::aboutToShow, this, [this] { window_menu_update(); });
     menus[MENU_HELP] = menuBar()->addMenu("&Help");
     bool workspace_placed = false;
     for (const IdeCommand& c : ide_menu_table()) {
@@ -232,10 +245,42 @@ void LomFrame::ide_update_ui()
 {
     std::vector<LomDocument*> docs = documents();
     LomDocument* active = active_document();
-    if (active)
+    IdeUiState st;
+    st.documents = int(docs.size());
+    for (LomDocument* d : docs)
+        st.modified += d->modified() ? 1 : 0;
+    LomDocument* target = ide_compile_target();
+    st.compile_target = target != nullptr;
+    st.workspace = !workspace_path_.empty();
+    st.help_file = help_exists_;
+    if (active) {
         settings_.child_show = active->isMaximized() ? 3 : 1;
-    if (QAction* a = action(CMD_WS_CLOSE))
-        a->setEnabled(!workspace_path_.empty());
+        st.active = true;
+        st.active_modified = active->modified();
+        st.active_has_path = !active->path().empty();
+        st.can_undo = active->edit()->document()->isUndoAvailable();
+        st.selection = active->edit()->textCursor().hasSelection();
+        const QClipboard* clip = QGuiApplication::clipboard();
+        st.clipboard_text = clip && !clip->text().isEmpty();
+    }
+    // Find, replace, go to line and the statistics are not part of this editor yet: their
+    // items stay greyed.
+    auto built = [](int id) {
+        return id != CMD_INFO && id != CMD_FIND && id != CMD_FIND_NEXT && id != CMD_FIND_PREV && id != CMD_REPLACE &&
+               id != CMD_GOTO;
+    };
+    for (auto& [id, a] : actions_)
+        a->setEnabled(built(id) && ide_command_enabled(id, st) &&
+                      !(id >= CMD_RECENT_WS && id < CMD_RECENT_WS + IDE_RECENT_COUNT &&
+                        settings_.workspaces.paths[size_t(id - CMD_RECENT_WS)].empty()) &&
+                      !(id >= CMD_RECENT_FILE && id < CMD_RECENT_FILE + IDE_RECENT_COUNT &&
+                        settings_.files.paths[size_t(id - CMD_RECENT_FILE)].empty()));
+    if (QAction* compile = action(CMD_COMPILE)) {
+        QString tip = target ? QString("compile '%1'").arg(QString::fromStdString(path_file_part(target->path())))
+                             : QString(IDE_COMPILE_STATUS);
+        compile->setStatusTip(tip);
+        compile->setToolTip(tip);
+    }
 }
 
 void LomFrame::ide_command(int id)
@@ -269,11 +314,19 @@ void LomFrame::ide_command(int id)
     case CMD_COPY: if (doc) doc->edit()->copy(); break;
     case CMD_PASTE: if (doc) doc->edit()->paste(); break;
     case CMD_DELETE: if (doc) doc->edit()->textCursor().removeSelectedText(); break;
+    case CMD_DELETE_LINE: if (doc) delete_line(doc); break;
+    case CMD_LOWER:
+    case CMD_UPPER: if (doc) change_case(doc, id == CMD_UPPER); break;
     case CMD_SELECT_ALL: if (doc) doc->edit()->selectAll(); break;
+    case CMD_COMPILE: ide_compile(); break;
     case CMD_FONT: ide_editor_font(); break;
-    case CMD_TILE_H:
-    case CMD_TILE_V: mdi_->tileSubWindows(); break;
+    case CMD_TILE_H: tile(true); break;
+    case CMD_TILE_V: tile(false); break;
     case CMD_CASCADE: mdi_->cascadeSubWindows(); break;
+    case CMD_ARRANGE: arrange_icons(); break;
+    case CMD_HELP_EDITOR:
+    case CMD_HELP_COMPILER: help(id); break;
+    case CMD_ABOUT: prompts().about(this); break;
     default:
         if (id >= CMD_RECENT_WS && id < CMD_RECENT_WS + IDE_RECENT_COUNT) {
             std::string p = recent_absolute(settings_.workspaces, size_t(id - CMD_RECENT_WS), program_dir_);
@@ -291,10 +344,21 @@ void LomFrame::ide_command(int id)
     ide_update_ui();
 }
 
+// The tools start without arguments in their own folder; the two terminals are brought to
+// the front instead when one is running.
 void LomFrame::start_tool(int id)
 {
     auto it = tools_.find(id);
-    if (it != tools_.end())
+    if (it == tools_.end())
+        return;
+    const char* running = id == CMD_TOOL_PIXTERM ? "REZ Uvorirar" : id == CMD_TOOL_TERMINAL ? "Zolt Terminal" : nullptr;
+    if (running && link_) {
+        if (uint32_t w = app_find_window(*link_, LinkMatch::CONTAINS, running); w && app_bring_to_front(*link_, w))
+            return;
+    }
+    if (id == CMD_TOOL_PIXTERM)
+        proc_start_console({it->second}, path_dir_part(it->second));
+    else
         proc_start({it->second}, path_dir_part(it->second));
 }
 
@@ -341,6 +405,12 @@ int32_t LomFrame::on_link(const LinkMessage& m)
 {
     if (link_window_ && link_window_->control(m))
         return 0;
+    if (m.msg == PORT_MSG_CLAIM)
+        return claimed_port_ != 0 && m.wparam == uint32_t(claimed_port_) ? 1 : 0;
+    if (m.msg == PIPE_MSG_INSERT_LINES) {
+        insert_lines(m.wparam, m.lparam);
+        return 0;
+    }
     PipeText text;
     switch (pipe_text_feed(texts_, m, text)) {
     case PipeFeed::TEXT:
@@ -357,8 +427,23 @@ int32_t LomFrame::on_link(const LinkMessage& m)
 
 void LomFrame::on_link_text(const PipeText& text)
 {
-    if (text.code == PIPE_TEXT_DROP && !text.cut)
-        ide_open_listed(text.text);
+    switch (text.code) {
+    case PIPE_TEXT_DROP:
+        if (!text.cut)
+            ide_open_listed(text.text);
+        break;
+    case PIPE_TEXT_LINE:
+        if (text.text == "R E A D Y" || text.text == "E R R O R")
+            end_of_compile(text.text == "R E A D Y");
+        else if (messages_ && messages_->isVisible())
+            messages_->add_line(text.text);
+        break;
+    case PIPE_TEXT_NAME:
+        base_name_ = text.text;  // the assembler takes bare names only
+        break;
+    default:
+        break;
+    }
 }
 
 void LomFrame::closeEvent(QCloseEvent* event)

@@ -6,11 +6,14 @@
 #include "applink/pipe_text.h"
 #include "lom_document.h"
 #include "lom_prompts.h"
+#include "lom_messages.h"
+#include "lomcore/compile_detect.h"
 #include "lomcore/editor_settings.h"
 #include "lomcore/families.h"
 
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QPointer>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +22,7 @@
 class QAction;
 class QMenu;
 class QPrinter;
+class QToolBar;
 class StatusParts;
 class LinkQtWindow;
 struct Link;
@@ -34,6 +38,7 @@ struct LomOptions {
     std::string settings_path;      // LomEditor.ini (empty: beside the executable)
     Link* link = nullptr;           // the program link (null: the program's own; none if unusable)
     EditorPrompts* prompts = nullptr;  // null: the real dialogs
+    IdePortLookup port_lookup;      // serial devices by name (null: the system's ports)
 };
 
 class LomFrame : public QMainWindow {
@@ -57,6 +62,18 @@ public:
 
     // The command dispatcher of menus, keys and the toolbar.
     void ide_command(int id);
+    QToolBar* toolbar() const { return toolbar_; }
+
+    // Compiling: the document Compile acts on (the first one in window order that has a
+    // family and a path), the compile, the port it claims while it runs, its messages.
+    LomDocument* ide_compile_target() const;
+    void ide_compile();
+    int claimed_port() const { return claimed_port_; }
+    bool compile_running() const { return compile_waiting_; }
+    LomMessages* messages() const { return messages_.data(); }
+    // Opens the messages window, or brings it to the front and empties it.
+    void ide_open_messages();
+    const std::string& base_name() const { return base_name_; }
 
     // Document files.
     void ide_doc_open(const std::string& path, const IdeRect* rect = nullptr, int show = 0, int line = 0);
@@ -99,6 +116,7 @@ public:
 protected:
     LomFrame(LomOptions options, EditorSettings settings, IniFile ini, std::vector<CompilerFamily> families);
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -114,6 +132,19 @@ protected:
     void add_recent_items(QMenu* menu, RecentFiles& list, std::vector<QAction*>& items);
     void start_tool(int id);
     QString macro_filters() const;
+    void build_toolbar();
+    void window_menu_update();
+    void tile(bool horizontal);
+    void arrange_icons();
+    void help(int id);
+    void delete_line(LomDocument* doc);
+    void change_case(LomDocument* doc, bool upper);
+    void update_family(LomDocument* doc);
+    void show_caret_position();
+    void compile_ended(int run);
+    void end_of_compile(bool ready);
+    void insert_lines(uint32_t first, uint32_t last);
+    void open_error(const ErrorJump& j);
 
     LomOptions options_;
     EditorPrompts* prompts_;
@@ -129,6 +160,19 @@ protected:
     StatusParts* status_ = nullptr;
     std::map<int, QAction*> actions_;
     std::vector<QAction*> recent_file_items_, recent_ws_items_;
+    QMenu* window_menu_ = nullptr;
+    std::vector<QAction*> window_items_;
+    QToolBar* toolbar_ = nullptr;
+    IdePortLookup port_lookup_;
+
+    // The compile: the claimed port, the compiled document's folder (the compiler's working
+    // directory, against which its file names are read), the run waiting for its end line.
+    int claimed_port_ = 0;
+    std::string compile_dir_;
+    int compile_run_ = 0;
+    bool compile_waiting_ = false;
+    std::string base_name_;
+    QPointer<LomMessages> messages_;
 
     int untitled_counter_ = 1;
     int close_mode_ = CLOSE_CONFIRM;

@@ -102,6 +102,26 @@ public:
         d.setOption(QAbstractPrintDialog::PrintSelection, false);
         return d.exec() == QDialog::Accepted;
     }
+    void about(QWidget* owner) override
+    {
+        QDialog d(owner);
+        d.setObjectName("dialog2000");
+        d.setWindowTitle("About LomEditor");
+        auto* all = new QVBoxLayout(&d);
+        for (const char* line : {"Editor for QV LOM/Zolt/Gryfon/Wexo series", "Version 0.1.0 (2026)",
+                                 "dmsuite - Display Module Suite"}) {
+            auto* l = new QLabel(line);
+            l->setAlignment(Qt::AlignHCenter);
+            all->addWidget(l);
+        }
+        auto* close = new QPushButton("&Close");
+        close->setObjectName("2010");
+        close->setDefault(true);
+        QObject::connect(close, &QPushButton::clicked, &d, &QDialog::accept);
+        all->addWidget(close, 0, Qt::AlignHCenter);
+        close->setFocus();
+        d.exec();
+    }
     bool choose_font(QWidget* owner, QFont& font) override
     {
         bool ok = false;

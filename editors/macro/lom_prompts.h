@@ -31,6 +31,8 @@ public:
     // The print dialog: false when cancelled.
     virtual bool print_setup(QWidget* owner, QPrinter& printer) = 0;
     virtual bool choose_font(QWidget* owner, QFont& font) = 0;
+    // The About box.
+    virtual void about(QWidget* owner) = 0;
 };
 
 // The real dialogs.

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -36,10 +39,10 @@ double difference(const QImage& a, const QImage& b)
 
 }  // namespace
 
-// Kept for the next tests that show the editor.
-void lom_keep_screenshot(QWidget& w, const QString& name)
+namespace {
+
+void keep_screenshot(const QImage& shot, const QString& name)
 {
-    QImage shot = w.grab().toImage();
     QString dir = QString(DMS_BIN_DIR) + "/../artefacts/screenshots";
     QDir().mkpath(dir);
     QString suffix = under_x() ? "" : "-offscreen";
@@ -61,6 +64,8 @@ void lom_keep_screenshot(QWidget& w, const QString& name)
     EXPECT_LT(difference(shot, want), 0.02) << name.toStdString();
 }
 
+}  // namespace
+
 TEST(LomScreenshot, FrameWithTwoDocuments)
 {
     LomFixture fx;
@@ -70,5 +75,30 @@ TEST(LomScreenshot, FrameWithTwoDocuments)
     fx.frame->ide_doc_open(fx.dir.write("part.lmi", "; a part\r\nFRAME = 4\r\n"));
     fx.frame->mdi()->tileSubWindows();
     lom_pump_until([] { return false; }, 300);
-    lom_keep_screenshot(*fx.frame, "lomeditor-two-documents");
+    keep_screenshot(fx.frame->grab().toImage(), "lomeditor-two-documents");
+}
+
+TEST(LomScreenshot, MessagesWindowAfterAFailedCompile)
+{
+    LomFixture fx;
+    // Only the compiler lies in the tool folder, so the toolbar does not depend on what else
+    // has been built.
+    std::filesystem::create_directories(fx.dir / "exe");
+    std::filesystem::create_symlink(std::string(DMS_BIN_DIR) + "/Zoltcompiler", fx.dir / "exe/Zoltcompiler");
+    fx.dir.write("bin/LomEditor.ini", "[LomEditor]\r\nWindowPos=1,0,0,900,600\r\nFont=\"DejaVu Sans Mono\",-13,0,0\r\n"
+                                      "CompMsgPos=380,240,880,580\r\nExePath=" + (fx.dir / "exe/") + "\r\n");
+    ASSERT_TRUE(fx.start());
+    fx.frame->ide_doc_open(fx.dir.write("src/err.lmc", "; two errors\r\nZOLT418-C <Demo>\r\nMAKRO 1\r\nBAD 1\r\n"
+                                                       "#DL\r\nBAD 2\r\n"));
+    fx.frame->ide_command(1410);
+    ASSERT_TRUE(lom_pump_until([&] { return !fx.frame->compile_running(); }, 20000));
+    ASSERT_NE(fx.frame->messages(), nullptr);
+    lom_pump_until([] { return false; }, 300);
+    // The frame with the messages window where it stands over it.
+    QImage shot = fx.frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QPainter p(&shot);
+    p.drawImage(fx.frame->messages()->geometry().topLeft() - fx.frame->geometry().topLeft(),
+                fx.frame->messages()->grab().toImage());
+    p.end();
+    keep_screenshot(shot, "lomeditor-compile-errors");
 }

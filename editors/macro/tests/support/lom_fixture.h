@@ -37,6 +37,8 @@ public:
     QString save_file(QWidget*, const QString&, const QString&, const QString&, const QString&) override;
     bool print_setup(QWidget*, QPrinter& printer) override;
     bool choose_font(QWidget*, QFont& font) override;
+    void about(QWidget*) override { ++about_shown; }
+    int about_shown = 0;
 };
 
 // A scratch folder removed at the end.

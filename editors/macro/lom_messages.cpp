@@ -1,0 +1,235 @@
+#include "lom_messages.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTimer>
+
+namespace {
+constexpr int MARGIN = 8;
+constexpr int ROW = 30;  // height of the bottom row of controls
+}  // namespace
+
+LomMessages::LomMessages(QWidget* owner, EditorSettings& settings, std::function<void(const ErrorJump&)> open_error)
+    : QDialog(owner), settings_(settings), open_error_(std::move(open_error))
+{
+    setObjectName("dialog6500");
+    setWindowTitle("Compiler Messages");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setMinimumSize(400, 300);
+    text_ = new QPlainTextEdit(this);
+    text_->setObjectName("6510");
+    text_->setReadOnly(true);
+    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text_->setFont(QFont("DejaVu Sans Mono", 9));
+    text_->installEventFilter(this);
+    text_->viewport()->installEventFilter(this);
+    up_ = new QPushButton("&Up", this);
+    up_->setObjectName("6520");
+    down_ = new QPushButton("&Down", this);
+    down_->setObjectName("6530");
+    label_ = new QLabel(this);
+    label_->setObjectName("6540");
+    close_ = new QPushButton("&Close", this);
+    close_->setObjectName("6550");
+    close_->setDefault(true);
+    auto_ = new QCheckBox("&Autoclose if no error", this);
+    auto_->setObjectName("6560");
+    auto_->setChecked(settings_.auto_close != 0);
+    connect(up_, &QPushButton::clicked, this, [this] {
+        goto_error(-1, true);
+        text_->setFocus();
+    });
+    connect(down_, &QPushButton::clicked, this, [this] {
+        goto_error(1, true);
+        text_->setFocus();
+    });
+    connect(close_, &QPushButton::clicked, this, [this] { close_window(); });
+    connect(auto_, &QCheckBox::toggled, this, [this](bool on) {
+        settings_.auto_close = on ? 1 : 0;
+        text_->setFocus();
+    });
+    for (QPushButton* b : {up_, down_, close_})
+        b->adjustSize();
+    up_->resize(56, up_->height());
+    down_->resize(56, down_->height());
+    auto_->adjustSize();
+    const IdeRect& r = settings_.comp_msg_pos;
+    setGeometry(r.left, r.top, std::max(r.right - r.left, 400), std::max(r.bottom - r.top, 300));
+    placed_ = true;
+    clear();
+    text_->setFocus();
+}
+
+void LomMessages::clear()
+{
+    model_ = MessagesModel();
+    pending_.clear();
+    text_->clear();
+    update_controls();
+}
+
+void LomMessages::add_line(std::string_view text)
+{
+    QString t;
+    t.reserve(qsizetype(text.size()));
+    for (char c : text)
+        if (c != '\r')
+            t += QChar(char16_t(static_cast<unsigned char>(c)));
+    // Lines that arrive in a burst go into the text together when the event loop turns.
+    pending_ += t;
+    if (!flush_queued_) {
+        flush_queued_ = true;
+        QTimer::singleShot(0, this, [this] { flush(); });
+    }
+    ErrorJump j = messages_add_line(model_, text);
+    if (j.valid)
+        show_jump(j);
+}
+
+void LomMessages::flush()
+{
+    flush_queued_ = false;
+    if (pending_.isEmpty())
+        return;
+    QTextCursor end(text_->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(pending_);
+    pending_.clear();
+    QScrollBar* bar = text_->verticalScrollBar();
+    if (!model_.navigating)
+        bar->setValue(bar->maximum());
+    update_controls();
+}
+
+void LomMessages::goto_error(int step, bool scroll)
+{
+    ErrorJump j = messages_goto_error(model_, step, scroll);
+    update_controls();
+    if (j.valid)
+        show_jump(j);
+}
+
+void LomMessages::show_jump(const ErrorJump& j)
+{
+    flush();
+    QTextDocument* doc = text_->document();
+    QTextBlock first = doc->findBlockByNumber(j.first_line);
+    QTextBlock second = doc->findBlockByNumber(j.first_line + 1);
+    if (first.isValid()) {
+        QTextCursor c(first);
+        QTextBlock last = second.isValid() ? second : first;
+        c.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+        text_->setTextCursor(c);
+        if (j.scroll)
+            text_->verticalScrollBar()->setValue(std::max(j.first_line - 10, 0));
+    }
+    update_controls();
+    if (!j.file.empty() && j.source_line > 0 && open_error_)
+        open_error_(j);
+}
+
+void LomMessages::update_controls()
+{
+    label_->setText(QString::fromStdString(messages_label(model_)));
+    up_->setVisible(model_.navigating);
+    down_->setVisible(model_.navigating);
+    up_->setEnabled(messages_up_enabled(model_));
+    down_->setEnabled(messages_down_enabled(model_));
+}
+
+void LomMessages::close_window()
+{
+    close();
+}
+
+// The text fills the window above a row of controls: Up, Down and the count at the left,
+// Close centred under the text, the AutoClose box at its fixed distance right of Close.
+void LomMessages::layout_controls()
+{
+    int w = width(), h = height();
+    text_->setGeometry(MARGIN, MARGIN, w - 2 * MARGIN, h - 2 * MARGIN - ROW);
+    int y = h - MARGIN - ROW + 4;
+    up_->move(MARGIN, y);
+    down_->move(up_->x() + up_->width() + 4, y);
+    int cx = text_->x() + text_->width() / 2 - close_->width() / 2;
+    close_->move(cx, y);
+    int lx = down_->x() + down_->width() + 8;
+    label_->setGeometry(lx, y, std::max(cx - lx - 4, 70), up_->height());
+    auto_->move(cx + close_->width() + 16, y + (close_->height() - auto_->height()) / 2);
+}
+
+void LomMessages::remember_place()
+{
+    if (!placed_ || isMaximized() || isMinimized())
+        return;
+    QRect g = geometry();
+    settings_.comp_msg_pos = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+void LomMessages::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    layout_controls();
+    remember_place();
+}
+
+void LomMessages::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    remember_place();
+}
+
+void LomMessages::closeEvent(QCloseEvent* event)
+{
+    remember_place();
+    QDialog::closeEvent(event);
+}
+
+bool LomMessages::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == text_ && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        bool errors = !model_.errors.empty();
+        if ((k->key() == Qt::Key_Up || k->key() == Qt::Key_Down) && errors) {
+            goto_error(k->key() == Qt::Key_Up ? -1 : 1, true);
+            return true;
+        }
+        switch (k->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_Space:
+        case Qt::Key_C:
+            close_window();
+            return true;
+        case Qt::Key_A:
+            auto_->setChecked(!auto_->isChecked());
+            return true;
+        case Qt::Key_D:
+            if (errors)
+                goto_error(1, true);
+            return true;
+        case Qt::Key_U:
+            if (errors)
+                goto_error(-1, true);
+            return true;
+        default:
+            break;
+        }
+    }
+    if (watched == text_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        bool handled = QDialog::eventFilter(watched, event);
+        ErrorJump j = messages_click(model_, text_->textCursor().blockNumber());
+        if (j.valid)
+            show_jump(j);
+        return handled;
+    }
+    return QDialog::eventFilter(watched, event);
+}
