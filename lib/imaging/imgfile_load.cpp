@@ -11,6 +11,8 @@
 #include "imaging/bmp.h"
 #include "imaging/border.h"
 #include "imaging/gif_load.h"
+#include "imaging/font_text.h"
+#include "imaging/g16_block.h"
 #include "imaging/imgfile.h"
 #include "imaging/jpeg.h"
 #include "imaging/png_read.h"
@@ -103,9 +105,11 @@ int run_reader(Format format, std::span<const uint8_t> file, ImageList& list, in
         }
         return 1;
     case Format::Fxt:
-    case Format::G16:
-        why = "this kind of file cannot be read here";
+        if (fxt_read_bytes(list, file, "")) return 1;
+        why = "not a valid font text";
         return 0;
+    case Format::G16:
+        return g16_read_bytes(list, file, &why);
     }
     return 0;
 }

@@ -1,0 +1,122 @@
+// Rendering a font file into bitmap glyphs; the font is loaded by file, never looked up.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "imaging/winfont.h"
+
+namespace {
+
+const char* TEST_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+WinFontImport import_of(int size, uint16_t first, uint16_t last, int32_t charset = 0) {
+    WinFontImport imp;
+    imp.face = "DejaVu Sans";
+    imp.font_file = TEST_FONT;
+    imp.charset = charset;
+    imp.size = size;
+    imp.range_count = 1;
+    imp.ranges[0] = CodeRange{.first_code = first, .last_code = last};
+    return imp;
+}
+
+// Rows of the list that hold ink in some glyph.
+int inked_rows(const ImageList& list, int& height) {
+    height = list.images[list.first].height();
+    int top = height, bottom = -1;
+    for (int s = list.first; s < list.first + list.count; ++s) {
+        const DibImage& d = list.images[size_t(s)];
+        if (d.empty()) continue;
+        EXPECT_EQ(d.height(), height);
+        for (int y = 0; y < d.height(); ++y)
+            for (int x = 0; x < d.width(); ++x)
+                if (dib_get_index(d, x, y)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+    }
+    return bottom - top + 1;
+}
+
+TEST(WinFont, CharsetNames) {
+    EXPECT_EQ(charset_name(0), "ANSI");
+    EXPECT_EQ(charset_name(238), "EASTEUROPE");
+    EXPECT_EQ(charset_name(-5), "UNICODES");
+    EXPECT_EQ(charset_name(130), "130");
+    EXPECT_EQ(charset_name(3), "  3");
+    EXPECT_EQ(charset_name(2000000000), "2000000000");
+}
+
+TEST(WinFont, InkedHeightIsTheWantedHeight) {
+    if (!std::filesystem::exists(TEST_FONT)) GTEST_SKIP() << "fonts-dejavu-core missing";
+    for (int size : {8, 16, 24}) {
+        WinFontImport imp = import_of(size, 32, 127);
+        ImageList list;
+        ASSERT_EQ(winfont_render(imp, list), 1) << size;
+        EXPECT_EQ(list.first, 32);
+        EXPECT_EQ(list.count, 95);  // 127 (DEL) has no glyph in the font
+        int height = 0;
+        const int inked = inked_rows(list, height);
+        EXPECT_EQ(height, size);
+        EXPECT_LE(inked, size);
+        EXPECT_GE(inked, size - 1) << size;
+        EXPECT_EQ(list.images[65].bpp(), 1);
+        EXPECT_EQ(list.images[65].x_ppm(), 2500);
+        EXPECT_FALSE(imp.used_face.empty());
+    }
+}
+
+TEST(WinFont, RangesCodePagesAndUnicodeMode) {
+    if (!std::filesystem::exists(TEST_FONT)) GTEST_SKIP() << "fonts-dejavu-core missing";
+    // A code in two ranges is rendered once; Unicode mode lays glyphs into consecutive slots.
+    WinFontImport imp = import_of(16, 0x41, 0x43, -33);
+    imp.range_count = 2;
+    imp.ranges[1] = CodeRange{.first_code = 0x3A9, .last_code = 0x3A9};  // Greek capital omega
+    ImageList list;
+    ASSERT_EQ(winfont_render(imp, list), 1);
+    EXPECT_EQ(list.first, 33);
+    EXPECT_EQ(list.count, 4);
+    EXPECT_EQ(list.images[36].x_ppm(), 0x3A9);
+    EXPECT_EQ(list.images[36].y_ppm(), 0);
+
+    WinFontImport twice = import_of(16, 65, 70);
+    twice.range_count = 2;
+    twice.ranges[1] = CodeRange{.first_code = 68, .last_code = 68};
+    ASSERT_EQ(winfont_render(twice, list), 1);
+    EXPECT_EQ(list.first, 65);
+    EXPECT_EQ(list.count, 6);
+
+    // Code 0xD9 is omega in the Greek code page and U-grave in the Western one.
+    WinFontImport greek = import_of(16, 0xD9, 0xD9, 161), west = import_of(16, 0xD9, 0xD9, 0);
+    ImageList g, w;
+    ASSERT_EQ(winfont_render(greek, g), 1);
+    ASSERT_EQ(winfont_render(west, w), 1);
+    EXPECT_NE(g.images[0xD9].packed, w.images[0xD9].packed);
+
+    // Too many glyphs for the slots, and ranges without any glyph.
+    WinFontImport many = import_of(12, 0x100, 0x1FF, -33);
+    EXPECT_LT(winfont_render(many, list), -255);
+    WinFontImport none = import_of(12, 0xE000, 0xE010, -33);
+    EXPECT_EQ(winfont_render(none, list), 0);
+    WinFontImport blank = import_of(12, 32, 32);  // only a space: nothing inked, no division by zero
+    EXPECT_EQ(winfont_render(blank, list), 1);
+    WinFontImport end = import_of(12, 0xFFFE, 0xFFFF, -33);  // the code counter must not wrap
+    EXPECT_EQ(winfont_render(end, list), 0);
+}
+
+TEST(WinFont, FaceNamesAreFamilies) {
+    // A pattern-like face is a family name, never a file selection; an unknown face gets a
+    // substitute and says which.
+    WinFontImport imp = import_of(12, 65, 66);
+    imp.font_file.clear();
+    imp.face = ":file=/etc/passwd";
+    ImageList list;
+    const int r = winfont_render(imp, list);
+    if (r == 1) {
+        EXPECT_NE(imp.used_file, "/etc/passwd");
+    }
+}
+
+}  // namespace

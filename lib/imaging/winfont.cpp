@@ -1,0 +1,334 @@
+#include "imaging/winfont.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include <fontconfig/fontconfig.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int MAX_RENDERINGS = 64;  // bound on the height search
+constexpr int MAX_HEIGHT_TRIES = 5;
+
+struct CharsetEntry {
+    int32_t charset;
+    const char* name;
+    const char* code_page;  // iconv name; null: the font's own symbol map
+};
+
+constexpr CharsetEntry CHARSETS[] = {
+    {.charset = 0, .name = "ANSI", .code_page = "CP1252"},
+    {.charset = 1, .name = "DEFAULT", .code_page = "CP1252"},
+    {.charset = 2, .name = "SYMBOL", .code_page = nullptr},
+    {.charset = 77, .name = "MAC", .code_page = "MACINTOSH"},
+    {.charset = 128, .name = "SHIFTJIS", .code_page = "CP932"},
+    {.charset = 129, .name = "HANGEUL", .code_page = "CP949"},
+    {.charset = 134, .name = "GB2312", .code_page = "CP936"},
+    {.charset = 136, .name = "CHINESEBIG5", .code_page = "CP950"},
+    {.charset = 161, .name = "GREEK", .code_page = "CP1253"},
+    {.charset = 162, .name = "TURKISH", .code_page = "CP1254"},
+    {.charset = 163, .name = "VIETNAM", .code_page = "CP1258"},
+    {.charset = 177, .name = "HEBREW", .code_page = "CP1255"},
+    {.charset = 178, .name = "ARABIC", .code_page = "CP1256"},
+    {.charset = 186, .name = "BALTIC", .code_page = "CP1257"},
+    {.charset = 204, .name = "RUSSIAN", .code_page = "CP1251"},
+    {.charset = 222, .name = "THAI", .code_page = "CP874"},
+    {.charset = 238, .name = "EASTEUROPE", .code_page = "CP1250"},
+    {.charset = 255, .name = "OEM", .code_page = "CP437"},
+};
+
+const CharsetEntry* charset_entry(int32_t charset) {
+    for (const CharsetEntry& e : CHARSETS)
+        if (e.charset == charset) return &e;
+    return nullptr;
+}
+
+struct FtLibrary {
+    FT_Library lib = nullptr;
+    ~FtLibrary() { if (lib) FT_Done_FreeType(lib); }
+};
+struct FtFace {
+    FT_Face face = nullptr;
+    ~FtFace() { if (face) FT_Done_Face(face); }
+};
+
+// The Unicode code point of a single-byte code in the character set; 0 when it has none.
+class CodeMap {
+public:
+    explicit CodeMap(int32_t charset) {
+        const CharsetEntry* e = charset_entry(charset);
+        symbol_ = e && !e->code_page;
+        const char* page = e ? e->code_page : "CP1252";
+        if (!page) return;
+        iconv_t cd = iconv_open("UTF-32LE", page);
+        if (cd == iconv_t(-1)) return;
+        for (int c = 0; c < 256; ++c) {
+            char in = char(c);
+            char out[8];
+            char* ip = &in;
+            char* op = out;
+            size_t il = 1, ol = sizeof out;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd, &ip, &il, &op, &ol) != size_t(-1) && ol <= sizeof out - 4) {
+                uint32_t v;
+                std::memcpy(&v, out, 4);
+                table_[size_t(c)] = v;
+            }
+        }
+        iconv_close(cd);
+    }
+    bool symbol() const { return symbol_; }
+    uint32_t operator()(int code) const { return table_[size_t(code & 255)]; }
+
+private:
+    bool symbol_ = false;
+    std::array<uint32_t, 256> table_{};
+};
+
+// Finds the file of the face through fontconfig. The face is added as a family string, so
+// that text such as ":file=..." stays a family name.
+bool find_face(const WinFontImport& imp, std::string& file, int& index, std::string& family) {
+    if (!FcInit()) return false;
+    FcPattern* pat = FcPatternCreate();
+    if (!pat) return false;
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(imp.face.c_str()));
+    FcPatternAddInteger(pat, FC_WEIGHT, imp.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pat, FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult res = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pat, &res);
+    FcPatternDestroy(pat);
+    if (!match) return false;
+    FcChar8* f = nullptr;
+    FcChar8* fam = nullptr;
+    int idx = 0;
+    bool ok = FcPatternGetString(match, FC_FILE, 0, &f) == FcResultMatch;
+    if (ok) {
+        file = reinterpret_cast<const char*>(f);
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &idx) == FcResultMatch) index = idx;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch) family = reinterpret_cast<const char*>(fam);
+    }
+    FcPatternDestroy(match);
+    return ok;
+}
+
+struct Renderer {
+    FT_Face face;
+    const WinFontImport& imp;
+    CodeMap map;
+    bool unicode;
+    int cell_height = 0;
+    int ascent = 0;
+
+    // The pixel size whose cell (ascent + descent) is the wanted height, up to five tries.
+    bool set_height(int wanted) {
+        int h = std::max(wanted, 1);
+        for (int attempt = 0; attempt < MAX_HEIGHT_TRIES; ++attempt) {
+            if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::clamp(h, 1, 4000)))) return false;
+            ascent = int(face->size->metrics.ascender + 63) >> 6;
+            const int descent = int(-face->size->metrics.descender + 63) >> 6;
+            cell_height = std::max(ascent + descent, 1);
+            if (cell_height == wanted) break;
+            const int next = int(int64_t(h) * wanted / cell_height);
+            h = next == h ? (cell_height < wanted ? h + 1 : h - 1) : next;
+            if (h < 1) h = 1;
+        }
+        return true;
+    }
+
+    FT_UInt glyph_index(uint32_t code) const {
+        if (unicode) return FT_Get_Char_Index(face, code);
+        if (map.symbol()) {
+            FT_UInt g = FT_Get_Char_Index(face, 0xF000 + code);
+            return g ? g : FT_Get_Char_Index(face, code);
+        }
+        const uint32_t cp = map(int(code));
+        return cp ? FT_Get_Char_Index(face, cp) : 0;
+    }
+
+    // One glyph: its advance width by the cell height, ink index 1.
+    bool render_glyph(FT_UInt index, DibImage& dib, int& top, int& bottom) {
+        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO)) return false;
+        if (imp.bold && !(face->style_flags & FT_STYLE_FLAG_BOLD)) {
+            // A face without a bold file: thicken the outline (the advance grows with it).
+            if (face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+                const FT_Pos strength = FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24;
+                FT_Outline_Embolden(&face->glyph->outline, strength);
+                face->glyph->advance.x += strength;
+            }
+        }
+        if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO)) return false;
+        const FT_GlyphSlot g = face->glyph;
+        const int cx = std::max(int((g->advance.x + 32) >> 6), 1);
+        const int cy = cell_height;
+        if (!dib_create(dib, cx, cy, 1, nullptr)) return false;
+        const FT_Bitmap& bm = g->bitmap;
+        for (unsigned r = 0; r < bm.rows; ++r) {
+            const int y = ascent - g->bitmap_top + int(r);
+            if (y < 0 || y >= cy) continue;
+            const uint8_t* src = bm.buffer + int64_t(r) * bm.pitch;
+            uint8_t* dst = dib.row(y);
+            for (unsigned c = 0; c < bm.width; ++c) {
+                const int x = g->bitmap_left + int(c);
+                if (x < 0 || x >= cx) continue;
+                if (src[c / 8] & (0x80 >> (c % 8))) dst[x / 8] |= uint8_t(0x80 >> (x % 8));
+            }
+        }
+        const size_t rb = size_t((cx + 7) / 8);
+        auto blank = [&](int y) {
+            const uint8_t* p = dib.row(y);
+            return std::all_of(p, p + rb, [](uint8_t b) { return b == 0; });
+        };
+        top = 0;
+        while (top < cy && blank(top)) ++top;
+        bottom = 0;
+        while (bottom < cy && blank(cy - 1 - bottom)) ++bottom;
+        return true;
+    }
+
+    // Renders every code of the ranges at the wanted cell height. Returns the cell height,
+    // 0 for no glyph or a failure, -n for a slot n above 255.
+    int render_all(int wanted, ImageList& list, int& top, int& bottom) {
+        if (!set_height(wanted)) return 0;
+        imglist_free(list);
+        top = bottom = 255;
+        int first = 255, last = 0, next = 0;
+        if (unicode) {
+            first = next = -imp.charset >= 256 ? 33 : -imp.charset;
+            last = first - 1;
+        }
+        const int ranges = std::clamp(int(imp.range_count), 0, WINFONT_MAX_RANGES);
+        for (int r = 0; r < ranges; ++r) {
+            const CodeRange& range = imp.ranges[size_t(r)];
+            for (uint32_t c = range.first_code; c <= range.last_code; ++c) {  // no 16-bit wrap
+                const FT_UInt index = glyph_index(c);
+                int slot = int(c);
+                if (!unicode) {
+                    first = std::min(first, slot);
+                    last = std::max(last, slot);
+                } else {
+                    slot = next;
+                }
+                if (!index) continue;
+                if (unicode) {
+                    last = slot;
+                    ++next;
+                }
+                if (slot > 255 || !list.images[size_t(slot)].empty()) continue;
+                int t = 0, b = 0;
+                if (!render_glyph(index, list.images[size_t(slot)], t, b)) return 0;
+                if (unicode) {
+                    list.images[size_t(slot)].set_x_ppm(int32_t(c));
+                    list.images[size_t(slot)].set_y_ppm(0);
+                }
+                top = std::min(top, t);
+                bottom = std::min(bottom, b);
+            }
+        }
+        if (last > 255) return -last;
+        if (last < first) return 0;
+        int count = last - first + 1;
+        while (count > 0 && list.images[size_t(first + count - 1)].empty()) --count;
+        while (count > 0 && list.images[size_t(first)].empty()) {
+            ++first;
+            --count;
+        }
+        if (count == 0) return 0;
+        list.first = uint16_t(first);
+        list.count = uint16_t(count);
+        return list.images[size_t(first)].height();
+    }
+};
+
+}  // namespace
+
+std::string charset_name(int32_t charset) {
+    if (charset < 0) return "UNICODES";
+    if (const CharsetEntry* e = charset_entry(charset)) return e->name;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%3d", int(charset));
+    return buf;
+}
+
+void winfont_trim_rows(ImageList& list, int wanted, int top, int bottom) {
+    if (list.count < 1 || list.images[list.first].empty()) return;
+    const int cell = list.images[list.first].height();
+    const int inked = cell - top - bottom;
+    if (wanted >= cell || inked <= 0) return;
+    int band = inked, low = bottom;
+    if (wanted >= inked) {
+        low = bottom - (wanted - inked) / 2;
+        band = wanted;
+    }
+    low = std::clamp(low, 0, cell - band);  // keep the band inside the cell
+    for (int s = list.first; s < list.first + list.count; ++s) {
+        DibImage& d = list.images[size_t(s)];
+        if (d.empty() || d.height() != cell) continue;
+        DibImage cut;
+        if (!dib_crop(d, cut, 0, cell - low - band, d.width() - 1, cell - low - 1)) continue;
+        const int32_t xp = d.x_ppm(), yp = d.y_ppm();
+        cut.set_x_ppm(xp);
+        cut.set_y_ppm(yp);
+        d = std::move(cut);
+    }
+}
+
+int winfont_render(WinFontImport& imp, ImageList& list, std::string* why) {
+    imglist_free(list);
+    std::string file = imp.font_file, family;
+    int index = 0;
+    if (file.empty() && !find_face(imp, file, index, family)) {
+        if (why) *why = "no font found for \"" + imp.face + "\"";
+        return 0;
+    }
+    FtLibrary lib;
+    FtFace face;
+    if (FT_Init_FreeType(&lib.lib) || FT_New_Face(lib.lib, file.c_str(), index, &face.face)) {
+        if (why) *why = "cannot open the font file " + file;
+        return 0;
+    }
+    if (family.empty() && face.face->family_name) family = face.face->family_name;
+    imp.used_face = family;
+    imp.used_file = file;
+    Renderer r{.face = face.face, .imp = imp, .map = CodeMap(imp.charset), .unicode = imp.charset < 0};
+    if (r.unicode) FT_Select_Charmap(face.face, FT_ENCODING_UNICODE);
+    else if (r.map.symbol() && FT_Select_Charmap(face.face, FT_ENCODING_MS_SYMBOL)) FT_Select_Charmap(face.face, FT_ENCODING_UNICODE);
+
+    const int wanted = imp.size;
+    if (wanted < 1) return 0;
+    int top = 0, bottom = 0;
+    int cell = r.render_all(wanted, list, top, bottom);
+    if (cell <= 0) return cell;
+    int inked = cell - top - bottom;
+    if (inked > 0 && inked < cell) {
+        // Search the cell height whose inked rows are the wanted height: a first estimate,
+        // then upwards while too low, then downwards while too high, in a bounded number of
+        // renderings (some fonts never hit the height exactly).
+        int h = int(int64_t(wanted) * wanted / inked);
+        int renders = 0;
+        auto again = [&]() {
+            cell = r.render_all(h, list, top, bottom);
+            inked = cell > 0 ? cell - top - bottom : 0;
+            return cell > 0;
+        };
+        if (!again()) return cell;
+        while (inked < wanted && ++renders < MAX_RENDERINGS) {
+            ++h;
+            if (!again()) return cell;
+        }
+        while (inked > wanted && h > 1 && ++renders < MAX_RENDERINGS) {
+            --h;
+            if (!again()) return cell;
+        }
+    }
+    if (wanted < cell) winfont_trim_rows(list, wanted, top, bottom);
+    return 1;
+}

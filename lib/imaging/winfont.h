@@ -1,0 +1,51 @@
+// Rendering scalable system fonts into 1-bit bitmap fonts of an exact pixel height, with
+// FreeType (monochrome, hinted) and fontconfig.
+//
+// The import state names a face, a character set, bold, the wanted glyph height in pixels and
+// up to 30 code ranges. With a character set of 0 or more the codes are single-byte codes of
+// that set's code page and code c goes to slot c; a negative set is Unicode mode: the codes
+// are Unicode code points laid into consecutive slots from -charset (33 when that is 256 or
+// more), and each glyph keeps its code point in the horizontal-resolution field (vertical 0).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "imaging/dib.h"
+
+struct CodeRange {
+    uint16_t first_position = 0;  // positions in a character overview (not used for rendering)
+    uint16_t last_position = 0;
+    uint16_t first_code = 0;
+    uint16_t last_code = 0;
+};
+
+constexpr int WINFONT_MAX_RANGES = 30;
+
+struct WinFontImport {
+    std::string face;       // the family asked for (a plain name, never a fontconfig pattern)
+    std::string font_file;  // when set, the font is loaded from this file instead of by face
+    int32_t charset = 0;
+    int32_t bold = 0;
+    int32_t size = 24;      // wanted glyph height in pixels
+    int32_t range_count = 0;
+    std::array<CodeRange, WINFONT_MAX_RANGES> ranges{};
+    // Set by winfont_render: the family and file the glyphs came from (fontconfig may pick a
+    // substitute when the face is not installed).
+    std::string used_face;
+    std::string used_file;
+};
+
+// "ANSI", "DEFAULT", "SYMBOL", ... for the known character sets, "UNICODES" for any negative
+// value, else the number as "%3d".
+std::string charset_name(int32_t charset);
+
+// The glyph list of the import's ranges at the wanted height. 1 rendered; 0 when the font
+// cannot be opened or no code has a glyph; -n when a code or slot n above 255 was asked for.
+// The list is replaced (freed first).
+int winfont_render(WinFontImport& import, ImageList& list, std::string* why = nullptr);
+
+// Cuts every glyph of the list to `wanted` rows around the ink, given the blank rows common to
+// all glyphs at the top and the bottom; the band stays inside the cell.
+void winfont_trim_rows(ImageList& list, int wanted, int top, int bottom);
