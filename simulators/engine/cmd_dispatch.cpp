@@ -31,6 +31,15 @@ bool group_absent(const SimModule& m, uint8_t letter)
     return letter != 0 && absent && std::strchr(absent, letter) != nullptr;
 }
 
+// A LOM436-family member without this sub-command ends the command at its letter.
+bool sub_absent(const SimModule& m, uint8_t group, uint8_t sub)
+{
+    for (const char* p = m.model.absent_subs; p && p[0] && p[1]; p += 2)
+        if (uint8_t(p[0]) == group && uint8_t(p[1]) == sub)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 void cmd_dispatch(SimModule& m)
@@ -48,7 +57,8 @@ void cmd_dispatch(SimModule& m)
         group->direct(m);
         return;
     }
-    const CmdSub* sub = cmd_find_sub(*group, sim_fetch_letter(m));
+    const uint8_t sub_letter = sim_fetch_letter(m);
+    const CmdSub* sub = sub_absent(m, letter, sub_letter) ? nullptr : cmd_find_sub(*group, sub_letter);
     if (!sub || !sub->run)
         return;  // unknown sub-letter: the command ends, what follows is new input
     m.skip_params = sub->params ? sub->params : "";

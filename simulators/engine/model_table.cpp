@@ -31,7 +31,7 @@ constexpr ImageTables LOM436_TABLES{
 
 // A member of the LOM436 family: size, identification, memory and missing groups.
 constexpr ModelRow lom436(SimModelId id, const char* name, int w, int h, uint8_t id0, uint8_t id1,
-                          uint8_t id2, int mem_kb, const char* absent)
+                          uint8_t id2, int mem_kb, const char* absent, const char* absent_subs)
 {
     return ModelRow{
         .id = id, .name = name, .lineage = SimLineage::LOM436, .width = w, .height = h,
@@ -39,6 +39,7 @@ constexpr ModelRow lom436(SimModelId id, const char* name, int w, int h, uint8_t
         .word_coordinates = false, .stack_depth = 8, .process_count = 0, .addr_bytes = 2,
         .program_letter = 'E', .system_area = 0, .mem_kb_default = mem_kb, .baud_default = 9600,
         .bang_default = 255, .version_text = "", .absent_groups = absent,
+        .absent_subs = absent_subs,
         .tables = LOM436_TABLES, .commands = &CMD_TABLE_LOM436,
     };
 }
@@ -51,7 +52,7 @@ const std::array<ModelRow, SIM_MODEL_COUNT> ROWS = {{
         .process_count = 4, .addr_bytes = 2, .program_letter = 'E', .system_area = 0,
         .mem_kb_default = 32, .baud_default = 115200, .bang_default = 50,
         .version_text = "QV Zolt436-D V1.8 Rev.B TP+ simulation", .absent_groups = "",
-        .tables = ZOLT_TABLES, .commands = &CMD_TABLE_ZOLT436,
+        .absent_subs = "", .tables = ZOLT_TABLES, .commands = &CMD_TABLE_ZOLT436,
     },
     {
         .id = SIM_LOM450_E, .name = "LOM450-E", .lineage = SimLineage::LOM450, .width = 320,
@@ -59,7 +60,7 @@ const std::array<ModelRow, SIM_MODEL_COUNT> ROWS = {{
         .hash_introducer = true, .word_coordinates = true, .stack_depth = 16, .process_count = 0,
         .addr_bytes = 3, .program_letter = 'D', .system_area = 8514, .mem_kb_default = 512,
         .baud_default = 9600, .bang_default = 50, .version_text = "QV LOM450 V1.4 Rev.D simulation",
-        .absent_groups = "", .tables = LOM450_TABLES, .commands = &CMD_TABLE_LOM450,
+        .absent_groups = "", .absent_subs = "", .tables = LOM450_TABLES, .commands = &CMD_TABLE_LOM450,
     },
     {
         .id = SIM_LOM450K_E, .name = "LOM450K-E", .lineage = SimLineage::LOM450K, .width = 320,
@@ -68,14 +69,16 @@ const std::array<ModelRow, SIM_MODEL_COUNT> ROWS = {{
         .process_count = 16, .addr_bytes = 3, .program_letter = 'D', .system_area = 10050,
         .mem_kb_default = 512, .baud_default = 9600, .bang_default = 50,
         .version_text = "QV LOM450K-E V1.0 Rev.B simulation", .absent_groups = "",
-        .tables = LOM450K_TABLES, .commands = &CMD_TABLE_LOM450K,
+        .absent_subs = "", .tables = LOM450K_TABLES, .commands = &CMD_TABLE_LOM450K,
     },
-    lom436(SIM_LOM436_D, "LOM436-D", 240, 128, 0xF0, 0x80, 'H', 64, ""),
-    lom436(SIM_LOM436_C, "LOM436-C", 240, 64, 0xF0, 0x40, 'H', 64, ""),
-    lom436(SIM_LOM422_C, "LOM422-C", 160, 80, 0xA0, 0x50, 'h', 64, "I"),
-    lom436(SIM_LOM422_D, "LOM422-D", 160, 128, 0xA0, 0x80, 'H', 64, "I"),
-    lom436(SIM_LOM416_C, "LOM416-C", 128, 64, 0x80, 0x40, 'V', 64, "CEIN"),
-    lom436(SIM_LOM412_B, "LOM412-B", 120, 32, 0x78, 0x20, 'V', 32, "CIN"),
+    // 'YM' (port line directions) exists on the LOM416-C only; the two smallest members
+    // have no show-clipboard ('DC', 'DN') and no cursor drawing ('QM').
+    lom436(SIM_LOM436_D, "LOM436-D", 240, 128, 0xF0, 0x80, 'H', 64, "", "YM"),
+    lom436(SIM_LOM436_C, "LOM436-C", 240, 64, 0xF0, 0x40, 'H', 64, "", "YM"),
+    lom436(SIM_LOM422_C, "LOM422-C", 160, 80, 0xA0, 0x50, 'h', 64, "I", "YM"),
+    lom436(SIM_LOM422_D, "LOM422-D", 160, 128, 0xA0, 0x80, 'H', 64, "I", "YM"),
+    lom436(SIM_LOM416_C, "LOM416-C", 128, 64, 0x80, 0x40, 'V', 64, "CEIN", "DCDNQM"),
+    lom436(SIM_LOM412_B, "LOM412-B", 120, 32, 0x78, 0x20, 'V', 32, "CIN", "DCDNQMYM"),
 }};
 
 }  // namespace

@@ -72,6 +72,7 @@ struct ModelRow {
     uint8_t bang_default;      // power-on value of '!'
     const char* version_text;  // 'SV' (empty when the model has none)
     const char* absent_groups; // LOM436 family: group letters this member lacks
+    const char* absent_subs;   // LOM436 family: group and sub-letter pairs it lacks ("DCQM")
     ImageTables tables;
     const CommandTable* commands;
 };

@@ -292,3 +292,28 @@ TEST(Interpreter, HashDrawingCommandsDrawAsTheirEscFormsOnTheZolt436D)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Interpreter, SubCommandsMissingOnSmallFamilyMembersReadNothingFurther)
+{
+    // 'QM' reads a letter on the LOM436-D; the LOM416-C and LOM412-B have no 'QM'.
+    SimHarness d(SIM_LOM436_D);
+    d.run(cat({esc("QM"), esc("?")}));
+    EXPECT_TRUE(d.replies().empty());
+    EXPECT_EQ(d.observer.take_plain(), "?");
+    for (SimModelId id : {SIM_LOM416_C, SIM_LOM412_B}) {
+        SimHarness s(id);
+        s.run(cat({esc("QM"), esc("?")}));
+        EXPECT_EQ(s.replies().size(), 3u) << model_row(id).name;
+    }
+    // 'YM' n exists on the LOM416-C only.
+    SimHarness c(SIM_LOM416_C);
+    c.run(cat({esc("YM", {2}), esc("?")}));
+    EXPECT_EQ(c.replies().size(), 3u);
+    SimHarness b(SIM_LOM412_B);
+    b.run(cat({esc("YM"), esc("?")}));
+    EXPECT_EQ(b.replies().size(), 3u);
+}
+
+}  // namespace
