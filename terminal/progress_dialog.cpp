@@ -34,3 +34,7 @@ void Tf_progress::setRange(qint64 total) {
 }
 
 void Tf_progress::setPosition(qint64 done) { pgb_bar->setValue(int(done >> shift_)); }
+
+void Tf_progress::clearLines() { mem_data->clear(); }
+
+void Tf_progress::addLine(const QString& line) { mem_data->appendPlainText(line); }

@@ -17,6 +17,8 @@ public:
     // Range 0..total bytes and position (scaled when the count does not fit the bar).
     void setRange(qint64 total);
     void setPosition(qint64 done);
+    void clearLines();
+    void addLine(const QString& line);
     std::function<void()> on_stop;  // "&Stop"
 
     QProgressBar* bar() const { return pgb_bar; }

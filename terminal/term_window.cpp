@@ -104,15 +104,43 @@ std::string line_bytes(const QString& text) {
 
 Tf_main::Tf_main(Options options) : options_(std::move(options)) {
     port_ = std::make_unique<Port>(options_.port);
-    port_->SetReports(PortReports{
-        .received = [this](int n) { QMetaObject::invokeMethod(this, [this, n] { onReceived(n); }, Qt::QueuedConnection); },
-        .sent = [this](const SendReport& r) {
-            QMetaObject::invokeMethod(this, [this, r] { onSent(r); }, Qt::QueuedConnection);
-        },
-        .progress = [this](const SendProgress& p) {
-            QMetaObject::invokeMethod(this, [this, p] { onProgress(p); }, Qt::QueuedConnection);
-        },
-    });
+    PortReports reports;
+    reports.received = [this](int n) {
+        QMetaObject::invokeMethod(this, [this, n] { onReceived(n); }, Qt::QueuedConnection);
+    };
+    reports.sent = [this](const SendReport& r) {
+        QMetaObject::invokeMethod(this, [this, r] { onSent(r); }, Qt::QueuedConnection);
+    };
+    reports.progress = [this](const SendProgress& p) {
+        QMetaObject::invokeMethod(this, [this, p] { onProgress(p); }, Qt::QueuedConnection);
+    };
+    reports.scan_progress = [this](const ScanProgress& p) {
+        QMetaObject::invokeMethod(this, [this, p] {
+            f_progress->setPosition(p.address);
+            if (!p.entry.empty()) f_progress->addLine(QString::fromLatin1(p.entry.data(), qsizetype(p.entry.size())));
+        }, Qt::QueuedConnection);
+    };
+    reports.scanned = [this](const std::vector<std::string>& entries) {
+        QMetaObject::invokeMethod(this, [this, entries] {
+            scanning_ = false;
+            cb_rs485->clear();
+            for (const std::string& e : entries) cb_rs485->addItem(QString::fromLatin1(e.data(), qsizetype(e.size())));
+            if (cb_rs485->count() > 0) cb_rs485->setCurrentIndex(0);
+            if (f_progress->isVisible()) f_progress->accept();
+        }, Qt::QueuedConnection);
+    };
+    reports.selected = [this](int, bool ok) {
+        QMetaObject::invokeMethod(this, [this, ok] {
+            QString text = "Address: " + select_digits_ + (ok ? " selected" : " not selected");
+            if (options_.error_box)
+                options_.error_box(text, ok ? "" : "ERROR");
+            else if (ok)
+                QMessageBox::information(this, "", text);
+            else
+                QMessageBox::critical(this, "ERROR", text);
+        }, Qt::QueuedConnection);
+    };
+    port_->SetReports(reports);
     f_progress = new Tf_progress(this);
     f_progress->on_stop = [this] { StopOperation(); };
     f_selfont = new Tf_selfont(this);
@@ -197,7 +225,7 @@ void Tf_main::buildForm() {
     auto* gr = new QGridLayout(gb_rs485);
     gr->addWidget(new QLabel("Set RS485"), 0, 0);
     gr->addWidget(new QLabel("address:"), 1, 0);
-    auto* cb_rs485 = new QComboBox;
+    cb_rs485 = new QComboBox;
     cb_rs485->setObjectName("cb_rs485");
     cb_rs485->setEditable(true);
     cb_rs485->addItem("007");
@@ -210,6 +238,11 @@ void Tf_main::buildForm() {
     gr->addWidget(btn_select, 2, 1);
     btn_scan->setEnabled(false);
     btn_select->setEnabled(false);
+    cb_rs485->setInsertPolicy(QComboBox::NoInsert);
+    connect(btn_scan, &QPushButton::clicked, this, &Tf_main::btn_scanClick);
+    connect(btn_select, &QPushButton::clicked, this, &Tf_main::btn_selectClick);
+    connect(cb_rs485, &QComboBox::activated, this, &Tf_main::cb_rs485Select);
+    cb_rs485->lineEdit()->installEventFilter(this);
     sv->addWidget(gb_rs485);
     sv->addStretch(1);
     Pager->addTab(p_settings, "Settings");
@@ -543,6 +576,8 @@ void Tf_main::cb_baudSelect() {
 
 void Tf_main::chkb_smallprotClick() {
     port_->SetSmallProtocol(chkb_smallprot->isChecked());
+    btn_scan->setEnabled(connected_ && chkb_smallprot->isChecked());
+    btn_select->setEnabled(connected_ && chkb_smallprot->isChecked());
 }
 
 void Tf_main::setConnectedControls(bool on) {
@@ -550,6 +585,8 @@ void Tf_main::setConnectedControls(bool on) {
     btn_send->setEnabled(on);
     btn_connect->setText(on ? "&Close" : "&Connect");
     btn_filesend->setEnabled(on);
+    btn_scan->setEnabled(on && chkb_smallprot->isChecked());
+    btn_select->setEnabled(on && chkb_smallprot->isChecked());
     Pager->setTabEnabled(3, on);
 }
 
@@ -821,6 +858,8 @@ void Tf_main::btn_filesendClick() {
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError) return;  // unreadable: nothing is queued
     file.close();
+    operation_ = 1;
+    f_progress->clearLines();
     f_progress->setRange(data.size());
     file_ticket_ = logs_queue_send(logs_, *port_, reinterpret_cast<const uint8_t*>(data.constData()),
                                    size_t(data.size()));
@@ -828,7 +867,12 @@ void Tf_main::btn_filesendClick() {
     f_progress->exec();
 }
 
-void Tf_main::StopOperation() { port_->CancelSend(); }
+void Tf_main::StopOperation() {
+    if (operation_ == 2)
+        port_->CancelScan();
+    else
+        port_->CancelSend();
+}
 
 void Tf_main::dropFile(const QString& path) {
     setFileName(path);
@@ -898,4 +942,52 @@ void Tf_main::edt_paraEnter() {
     if (line.empty()) return;  // a command without a parameter is not sent from here
     cb_send->setEditText(QString::fromStdString(line));
     btn_sendClick();
+}
+
+void Tf_main::btn_scanClick() {
+    operation_ = 2;
+    f_progress->clearLines();
+    f_progress->setRange(options_.scan_last + 1);
+    if (!port_->StartScan(0, options_.scan_last)) return;
+    scanning_ = true;
+    // The scan's report closes the dialog.
+    f_progress->exec();
+}
+
+void Tf_main::cb_rs485Select() {
+    QString text = cb_rs485->currentText();
+    if (cb_rs485->findText(text) < 0) return;
+    // "12: QV Zolt 450 ..." is shown from the series word on: "12:Zolt 450 ...".
+    int at = text.indexOf("Zolt");
+    if (at >= 4) text.remove(at - 4, 4);
+    cb_rs485->setEditText(text);
+}
+
+void Tf_main::cb_rs485Exit() {
+    QString text = cb_rs485->currentText();
+    if (cb_rs485->findText(text) >= 0) return;
+    cb_rs485->insertItem(0, text);
+    cb_rs485->setCurrentIndex(0);
+}
+
+void Tf_main::btn_selectClick() {
+    if (cb_rs485->currentIndex() < 0) return;
+    QString item = cb_rs485->itemText(cb_rs485->currentIndex());
+    QString head = item.section(':', 0, 0);
+    QString digits;
+    for (QChar c : head)
+        if (c >= '0' && c <= '9') digits += c;
+    bool ok = false;
+    int address = digits.toInt(&ok);
+    if (!ok) {
+        showError("Address: " + item + " is no number");
+        return;
+    }
+    select_digits_ = digits;
+    port_->SelectAddress(uint8_t(address & 0xFF));
+}
+
+bool Tf_main::eventFilter(QObject* watched, QEvent* event) {
+    if (cb_rs485 && watched == cb_rs485->lineEdit() && event->type() == QEvent::FocusOut) cb_rs485Exit();
+    return QMainWindow::eventFilter(watched, event);
 }

@@ -49,6 +49,7 @@ public:
         // The save dialog: the path ("" when cancelled) and the filter chosen (1 receive,
         // 2 transmit, 3 both).
         std::function<std::pair<QString, int>()> choose_save;
+        int scan_last = SCAN_LAST_ADDRESS;  // the last address Auto Scan probes
     };
 
     explicit Tf_main(Options options);
@@ -77,6 +78,10 @@ public:
     void btn_hardcopyClick();
     void btn_fileClick();
     void btn_saveClick();
+    void btn_scanClick();
+    void btn_selectClick();
+    void cb_rs485Select();
+    void cb_rs485Exit();
     void cb_ZolttermSelect();
     void cb_ZoltgenSelect();
     void edt_paraEnter();  // Enter in the parameter field
@@ -105,6 +110,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildForm();
@@ -150,6 +156,10 @@ private:
     QPushButton* btn_connect = nullptr;
     QPushButton* btn_scan = nullptr;
     QPushButton* btn_select = nullptr;
+    QComboBox* cb_rs485 = nullptr;
+    int operation_ = 1;         // what Stop cancels: 1 a send, 2 a scan
+    bool scanning_ = false;
+    QString select_digits_;     // the address as the user typed it, for the report
     QRadioButton* rbtn_ASCII = nullptr;
     QRadioButton* rbtn_DEC = nullptr;
     QRadioButton* rbtn_HEX = nullptr;

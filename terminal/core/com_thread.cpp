@@ -118,6 +118,16 @@ void ComThread::Run() {
                 }
             } else if (have_job && job.kind == ComJob::SET_BAUD) {
                 port_.ApplyBaud(job.value);
+            } else if (have_job && job.kind == ComJob::SCAN) {
+                std::vector<std::string> entries = port_.Scan(job.value, job.last);
+                port_.WithReports([&](PortReports& r) {
+                    if (r.scanned) r.scanned(entries);
+                });
+            } else if (have_job && job.kind == ComJob::SELECT) {
+                bool ok = port_.SelectNow(uint8_t(job.value));
+                port_.WithReports([&](PortReports& r) {
+                    if (r.selected) r.selected(job.value, ok);
+                });
             }
             if (port_.IsOpen()) got = port_.Poll();
         }

@@ -16,8 +16,9 @@
 class Port;
 
 struct ComJob {
-    enum Kind { SEND, SET_BAUD } kind = SEND;
+    enum Kind { SEND, SET_BAUD, SCAN, SELECT } kind = SEND;
     int value = 0;
+    int last = 0;  // SCAN: the last address (value: the first)
 };
 
 class ComThread {

@@ -66,12 +66,26 @@ struct SendProgress {
     bool covers(uint64_t ticket) const { return ticket >= first_ticket && ticket <= last_ticket; }
 };
 
+// A step of an RS-485 scan: the address being probed, and the entry of a module that
+// answered there ("12: QV Zolt 450 ...", empty while probing).
+struct ScanProgress {
+    int address = 0;
+    std::string entry;
+};
+
 // Reports of the reader thread. Called on the reader thread; they must only post.
 struct PortReports {
     std::function<void(int)> received;                 // bytes newly in the ring
     std::function<void(const SendReport&)> sent;       // a send job ended
     std::function<void(const SendProgress&)> progress; // a packet of a send job went out
+    std::function<void(const ScanProgress&)> scan_progress;
+    std::function<void(const std::vector<std::string>&)> scanned;  // a scan ended: its entries
+    std::function<void(int address, bool ok)> selected;            // an address selection ended
 };
+
+constexpr int SCAN_LAST_ADDRESS = 254;   // 255 is never probed
+constexpr int SCAN_ACK_WAIT_MS = 50;
+constexpr int SCAN_ANSWER_WAIT_MS = 300;
 
 struct PortOptions {
     int retries = PORT_RETRIES;
@@ -146,6 +160,20 @@ public:
     void CancelSend();
     size_t QueuedBytes() const;
 
+    // ---- RS-485 (small protocol only)
+    // Starts a scan of the addresses first..last as a reader-thread job; false (nothing
+    // started) without the small protocol.
+    bool StartScan(int first = 0, int last = SCAN_LAST_ADDRESS);
+    // The scan (reader thread): selects each address raw, asks a module that acknowledges for
+    // its version and lists "address: version". Stops at an address boundary on CancelScan.
+    std::vector<std::string> Scan(int first, int last);
+    void CancelScan();
+    // Selects an address for the following traffic, as a reader-thread job whose result comes
+    // through PortReports::selected (the window never waits for a cycle to end).
+    void SelectAddress(uint8_t address);
+    // The selection itself, with the frame's retries (reader thread, exchange lock held).
+    bool SelectNow(uint8_t address);
+
     // The lock that keeps exchanges whole (held by the reader for each cycle).
     std::mutex& ExchangeLock() { return file_mutex_; }
     // Tests watch how output is cut into writes.
@@ -160,10 +188,16 @@ private:
     bool Pause(int ms);  // false when closing cut it short
     void RingStore(const uint8_t* data, int n);
     int ReadIntoRing(int n);
+    int FetchOutput(uint8_t* data);  // the module's output into data: its length, or -1
     void ApplyBaud(int baud);
     void Report(const SendReport& report);
     void ReportReceived(int n);
     void ReportProgress(const SendProgress& progress);
+    template <class F>
+    void WithReports(F f) {
+        std::lock_guard lock(reports_mutex_);
+        f(reports_);
+    }
 
     // Device and settings.
     SerialDevice dev_;
@@ -189,6 +223,7 @@ private:
     uint64_t queued_ticket_ = 0;  // last ticket handed out
     uint64_t done_ticket_ = 0;    // last ticket a finished job covered
     std::atomic<uint64_t> cancel_ticket_{0};  // Stop covers the tickets up to this one
+    std::atomic<bool> cancel_scan_{false};
 
     std::mutex reports_mutex_;
     PortReports reports_;

@@ -63,14 +63,21 @@ int Port::Poll() {
 
     // A module keeps its output until asked: ask only when a whole answer fits.
     if (RingFree() <= SP_SMALL_MAX) return 0;
+    uint8_t data[SP_SMALL_MAX + 1];
+    int length = FetchOutput(data);
+    if (length < 0) return -1;
+    RingStore(data, length);
+    return length;
+}
+
+int Port::FetchOutput(uint8_t* data) {
     const uint8_t request = SP_REQ_SEND_BUFFER, repeat = SP_REQ_REPEAT;
     if (!SendFrame(SP_DC2, 1, &request)) return -1;
-    uint8_t type = 0, length = 0, data[SP_SMALL_MAX + 1];
+    uint8_t type = 0, length = 0;
     bool got = ReceiveFrame(type, length, data);
     // Only data frames carry the module's output; anything else is not for the ring.
     for (int i = 0; !got && i < retries_ && !Closing(); ++i)
         got = SendFrame(SP_DC2, 1, &repeat) && ReceiveFrame(type, length, data) && type == SP_DC1;
     if (!got || type != SP_DC1) return -1;
-    RingStore(data, length);
     return length;
 }

@@ -263,3 +263,43 @@ TEST_F(TermWindow, CustomGlyphsChosenInTheDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TermWindow, AutoScanFillsTheAddressListAndSelectReports) {
+    SmallModule module(pty);
+    module.set_addresses({7, 12});
+    Tf_main::Options o = options({"-c5", "-b115200", "-p64"});
+    o.scan_last = 12;
+    Tf_main w(std::move(o));
+    ASSERT_TRUE(w.connected());
+    auto* scan = child<QPushButton>(w, "btn_scan");
+    auto* rs485 = child<QComboBox>(w, "cb_rs485");
+    EXPECT_TRUE(scan->isEnabled());
+    w.btn_scanClick();  // returns when the scan's report has closed the dialog
+    ASSERT_EQ(rs485->count(), 2);
+    EXPECT_EQ(rs485->itemText(0), "7: QV Zolt 450 #7");
+    EXPECT_EQ(rs485->itemText(1), "12: QV Zolt 450 #12");
+
+    rs485->setCurrentIndex(1);
+    w.cb_rs485Select();
+    EXPECT_EQ(rs485->currentText(), "12:Zolt 450 #12");
+    w.btn_selectClick();
+    ASSERT_TRUE(pump_events_until([&] { return !errors.empty(); }, 10000));
+    EXPECT_EQ(errors.back(), ": Address: 12 selected");
+
+    // A typed address becomes an item of its own; the digits are reported as typed.
+    rs485->setEditText("007");
+    w.cb_rs485Exit();
+    EXPECT_EQ(rs485->itemText(0), "007");
+    EXPECT_EQ(rs485->currentIndex(), 0);
+    w.btn_selectClick();
+    ASSERT_TRUE(pump_events_until([&] { return errors.size() == 2; }, 10000));
+    EXPECT_EQ(errors.back(), ": Address: 007 selected");
+
+    // Without the small protocol there is nothing to scan.
+    child<QCheckBox>(w, "chkb_smallprot")->setChecked(false);
+    EXPECT_FALSE(scan->isEnabled());
+}
+
+}  // namespace

@@ -174,3 +174,58 @@ TEST_F(ComReader, RateChangeReachesTheOpenLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ComReader, ScanListsTheModulesOnTheLine) {
+    SmallModule module(pty);
+    module.set_addresses({7, 12});
+    open();
+    ASSERT_TRUE(port.StartScan(0, 12));
+    ASSERT_TRUE(pump([&] { return !inbox.scans.empty(); }, 20000));
+    EXPECT_THAT(inbox.scans[0], ::testing::ElementsAre("7: QV Zolt 450 #7", "12: QV Zolt 450 #12"));
+    // Found entries were reported as they came, between the probes.
+    std::vector<std::string> live;
+    for (const ScanProgress& p : inbox.scan_progress)
+        if (!p.entry.empty()) live.push_back(p.entry);
+    EXPECT_EQ(live, inbox.scans[0]);
+    EXPECT_EQ(inbox.scan_progress.back().address, 12);
+    // The answers are not received data.
+    EXPECT_THAT(logs.data_rx, IsEmpty());
+    EXPECT_EQ(module.frames_seen(hex("12 03 41 53 07 B0")), 1);
+
+    // Selecting: acknowledged by the module at 12.
+    port.SelectAddress(12);
+    ASSERT_TRUE(pump([&] { return !inbox.selections.empty(); }));
+    EXPECT_EQ(inbox.selections[0], std::make_pair(12, true));
+}
+
+TEST_F(ComReader, StopEndsTheScanAndAStaleStopDoesNotEndTheNext) {
+    SmallModule module(pty);
+    module.set_addresses({1, 2, 9});
+    open();
+    port.CancelScan();  // left over: the next scan clears it
+    ASSERT_TRUE(port.StartScan(0, 12));
+    ASSERT_TRUE(pump([&] { return inbox.scan_progress.size() >= 3 && !inbox.scan_progress.back().entry.empty(); }, 20000));
+    port.CancelScan();
+    ASSERT_TRUE(pump([&] { return !inbox.scans.empty(); }, 20000));
+    EXPECT_GE(inbox.scans[0].size(), 1u);
+    EXPECT_LT(inbox.scans[0].size(), 3u);
+    EXPECT_EQ(inbox.scans[0][0], "1: QV Zolt 450 #1");
+    // Without the small protocol there is no scan.
+    port.SetSmallProtocol(false);
+    EXPECT_FALSE(port.StartScan());
+}
+
+TEST_F(ComReader, AnUnansweredSelectionIsReported) {
+    SharedFakeClock clock;  // 10 unanswered attempts without real waiting
+    SmallModule module(pty);
+    module.set_addresses({7});
+    open();
+    port.SelectAddress(44);
+    ASSERT_TRUE(pump([&] { return !inbox.selections.empty(); }));
+    EXPECT_EQ(inbox.selections[0], std::make_pair(44, false));
+    EXPECT_EQ(module.frames_seen(hex("12 03 41 53 2C D5")), PORT_RETRIES);
+}
+
+}  // namespace

@@ -61,6 +61,12 @@ void SmallModule::set_line_rate(int baud) {
     line_rate_ = baud;
 }
 
+void SmallModule::set_addresses(const std::set<int>& addresses) {
+    std::lock_guard lock(mutex_);
+    addresses_ = addresses;
+    selected_ = -1;
+}
+
 void SmallModule::nak_frames(int n) {
     std::lock_guard lock(mutex_);
     nak_ = n;
@@ -144,6 +150,18 @@ void SmallModule::answer(uint8_t type, const Bytes& payload, Bytes& out) {
 
 void SmallModule::handle_frame(uint8_t type, const Bytes& data, bool good, Bytes& out) {
     if (use_fault(ignore_)) return;
+    if (!addresses_.empty()) {
+        // A shared line: the select frame picks the module that answers from now on.
+        if (good && type == DC2 && data.size() == 3 && data[0] == 'A' && data[1] == 'S')
+            selected_ = addresses_.count(data[2]) ? data[2] : -1;
+        if (selected_ < 0) return;
+        if (good && type == DC1 && data == Bytes{0x1B, 'S', 'V'}) {
+            std::string text = "QV Zolt 450 #" + std::to_string(selected_);
+            Bytes answer{0x1B, 'V', uint8_t(text.size())};
+            answer.insert(answer.end(), text.begin(), text.end());
+            output_.insert(output_.end(), answer.begin(), answer.end());
+        }
+    }
     if (use_fault(nak_) || !good) {
         out.push_back(NAK);
         return;

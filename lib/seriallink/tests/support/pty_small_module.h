@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -55,6 +56,12 @@ public:
     // Emulates the line's speed: each answer waits until the bytes of the frame it answers
     // and of the answer itself would have crossed a line of this rate (0: no wait).
     void set_line_rate(int baud);
+
+    // RS-485: modules at these addresses share the line. Each answers the address select
+    // ('A' 'S' a) for its own address only; until one is selected, nothing answers. A
+    // selected module answers the version request ESC 'S' 'V' with ESC 'V', a length and
+    // "QV Zolt 450 #<address>" in its output.
+    void set_addresses(const std::set<int>& addresses);
 
     // Faults for the next n frames from the host (-1: from now on; 0: off).
     void nak_frames(int n);        // SP_NAK instead of SP_ACK
@@ -95,6 +102,8 @@ private:
     uint8_t packet_size_ = 64;
     int answer_max_ = 255;
     int line_rate_ = 0;
+    std::set<int> addresses_;
+    int selected_ = -1;
     int nak_ = 0, ignore_ = 0, corrupt_ = 0;
     int send_answer_type_ = -1;
     Bytes last_answer_;

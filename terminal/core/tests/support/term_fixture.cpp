@@ -31,11 +31,14 @@ PortReports ReportInbox::reports() {
         }
         cv_.notify_all();
     };
-    return PortReports{
-        .received = [post](int n) { post(n); },
-        .sent = [post](const SendReport& r) { post(r); },
-        .progress = [post](const SendProgress& p) { post(p); },
-    };
+    PortReports r;
+    r.received = [post](int n) { post(n); };
+    r.sent = [post](const SendReport& s) { post(s); };
+    r.progress = [post](const SendProgress& p) { post(p); };
+    r.scan_progress = [post](const ScanProgress& p) { post(p); };
+    r.scanned = [post](const std::vector<std::string>& e) { post(e); };
+    r.selected = [post](int address, bool ok) { post(std::make_pair(address, ok)); };
+    return r;
 }
 
 bool ReportInbox::pump_until(TermLogs& logs, Port& port, const std::function<bool()>& pred, int ms) {
@@ -54,8 +57,14 @@ bool ReportInbox::pump_until(TermLogs& logs, Port& port, const std::function<boo
         } else if (auto* r = std::get_if<SendReport>(&item)) {
             sent.push_back(*r);
             logs_apply_sent(logs, *r);
+        } else if (auto* p = std::get_if<SendProgress>(&item)) {
+            progress.push_back(*p);
+        } else if (auto* sp = std::get_if<ScanProgress>(&item)) {
+            scan_progress.push_back(*sp);
+        } else if (auto* e = std::get_if<std::vector<std::string>>(&item)) {
+            scans.push_back(*e);
         } else {
-            progress.push_back(std::get<SendProgress>(item));
+            selections.push_back(std::get<std::pair<int, bool>>(item));
         }
     }
     return true;

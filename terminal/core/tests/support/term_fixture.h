@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <utility>
 #include <functional>
 #include <mutex>
 #include <variant>
@@ -47,9 +49,13 @@ public:
     std::vector<SendReport> sent;          // every send report applied so far
     std::vector<SendProgress> progress;    // every progress report applied so far
     size_t received_reports = 0;
+    std::vector<ScanProgress> scan_progress;
+    std::vector<std::vector<std::string>> scans;       // entries of each finished scan
+    std::vector<std::pair<int, bool>> selections;      // address, acknowledged
 
 private:
-    using Item = std::variant<int, SendReport, SendProgress>;
+    using Item = std::variant<int, SendReport, SendProgress, ScanProgress, std::vector<std::string>,
+                              std::pair<int, bool>>;
     std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<Item> items_;
