@@ -54,6 +54,10 @@ LomDocument* LomFrame::new_child(const QString& title, const IdeRect* rect, int 
         }
     };
     connect(doc->edit(), &QPlainTextEdit::cursorPositionChanged, this, follow);
+    doc->edit()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(doc->edit(), &QWidget::customContextMenuRequested, this,
+            [this, doc](const QPoint& pos) { ide_popup_menu(doc, pos); });
+    doc->edit()->installEventFilter(this);
     connect(doc->edit(), &QPlainTextEdit::selectionChanged, this, follow);
     mdi_->addSubWindow(doc);
     if (rect && rect->right > rect->left && rect->bottom > rect->top)

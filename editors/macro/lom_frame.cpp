@@ -83,6 +83,7 @@ LomFrame::LomFrame(LomOptions options, EditorSettings settings, IniFile ini, std
         };
     build_menus();
     build_toolbar();
+    build_popup();
     setAcceptDrops(true);
 
     // Frame position and show state as stored.
@@ -275,6 +276,8 @@ void LomFrame::ide_update_ui()
                         settings_.workspaces.paths[size_t(id - CMD_RECENT_WS)].empty()) &&
                       !(id >= CMD_RECENT_FILE && id < CMD_RECENT_FILE + IDE_RECENT_COUNT &&
                         settings_.files.paths[size_t(id - CMD_RECENT_FILE)].empty()));
+    for (auto& [id, a] : popup_actions_)
+        a->setEnabled(id != CMD_EDITBOX_FONT && ide_command_enabled(id, st));
     if (QAction* compile = action(CMD_COMPILE)) {
         QString tip = target ? QString("compile '%1'").arg(QString::fromStdString(path_file_part(target->path())))
                              : QString(IDE_COMPILE_STATUS);

@@ -63,6 +63,7 @@ public:
     // The command dispatcher of menus, keys and the toolbar.
     void ide_command(int id);
     QToolBar* toolbar() const { return toolbar_; }
+    QMenu* popup() const { return popup_; }
 
     // Compiling: the document Compile acts on (the first one in window order that has a
     // family and a path), the compile, the port it claims while it runs, its messages.
@@ -117,6 +118,7 @@ protected:
     LomFrame(LomOptions options, EditorSettings settings, IniFile ini, std::vector<CompilerFamily> families);
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -133,6 +135,8 @@ protected:
     void start_tool(int id);
     QString macro_filters() const;
     void build_toolbar();
+    void build_popup();
+    void ide_popup_menu(LomDocument* doc, const QPoint& pos);
     void window_menu_update();
     void tile(bool horizontal);
     void arrange_icons();
@@ -163,6 +167,8 @@ protected:
     QMenu* window_menu_ = nullptr;
     std::vector<QAction*> window_items_;
     QToolBar* toolbar_ = nullptr;
+    QMenu* popup_ = nullptr;                // the documents' context menu
+    std::map<int, QAction*> popup_actions_;
     IdePortLookup port_lookup_;
 
     // The compile: the claimed port, the compiled document's folder (the compiler's working

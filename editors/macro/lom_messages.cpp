@@ -91,6 +91,8 @@ void LomMessages::add_line(std::string_view text)
     ErrorJump j = messages_add_line(model_, text);
     if (j.valid)
         show_jump(j);
+    else if (text.substr(0, 9) == "--->ERROR")
+        update_controls();  // the count
 }
 
 void LomMessages::flush()

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QStatusTipEvent>
@@ -91,6 +92,52 @@ void LomFrame::build_toolbar()
     add(CMD_TOOL_TERMINAL, tile_icon("T", QColor(0, 90, 170)));
     toolbar_->addSeparator();
     add(CMD_COMPILE, compile_icon());
+}
+
+// The documents' context menu: the edit commands and the Editbox font.
+void LomFrame::build_popup()
+{
+    popup_ = new QMenu("PopUp", this);
+    popup_->setObjectName("1020");
+    const std::pair<int, const char*> items[] = {
+        {CMD_UNDO, "&Undo"}, {CMD_CUT, "Cu&t"}, {CMD_COPY, "&Copy"}, {CMD_PASTE, "&Paste"}, {CMD_DELETE, "&Delete"},
+        {0, ""}, {CMD_LOWER, "Lowercase"}, {CMD_UPPER, "Uppercase"}, {0, ""},
+        {CMD_EDITBOX_FONT, "Select Font for EditBox"}};
+    for (auto [id, label] : items) {
+        if (id == 0) {
+            popup_->addSeparator();
+            continue;
+        }
+        QAction* a = popup_->addAction(label);
+        a->setObjectName(QString::number(id));
+        a->setStatusTip(QString::fromUtf8(ide_status_text(id).data()));
+        connect(a, &QAction::triggered, this, [this, id = id] { ide_command(id); });
+        popup_actions_[id] = a;
+    }
+}
+
+void LomFrame::ide_popup_menu(LomDocument* doc, const QPoint& pos)
+{
+    mdi_->setActiveSubWindow(doc);
+    ide_update_ui();
+    popup_->popup(doc->edit()->mapToGlobal(pos));
+}
+
+// Ctrl+Y deletes the caret's line here; the edit control would take it as Redo.
+bool LomFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_Y && (k->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept();  // the key goes to the edit control, and is handled below
+                return true;
+            }
+            ide_command(CMD_DELETE_LINE);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // Menu help: the status tip of the item under the mouse goes to part 0 of the status bar.

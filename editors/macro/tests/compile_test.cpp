@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStatusTipEvent>
+#include <QMenu>
 #include <QToolBar>
 #include <QPushButton>
 #include <QTest>
@@ -302,4 +303,66 @@ TEST(LomCommands, ATerminalThatRunsIsRaisedElseStarted)
     link_destroy(*other, term);
     fx.frame->ide_command(1195);
     EXPECT_TRUE(lom_pump_until([&] { return std::filesystem::exists(marker); }));
+}
+
+TEST(LomCommands, PopupMenuAndCtrlYOnTheDocument)
+{
+    LomFixture fx;
+    ASSERT_TRUE(fx.start());
+    fx.frame->ide_doc_open(fx.dir.write("s/a.lmc", "one\r\ntwo\r\nthree\r\n"));
+    LomDocument* d = fx.frame->active_document();
+    QStringList labels;
+    for (QAction* a : fx.frame->popup()->actions())
+        if (!a->isSeparator())
+            labels << a->text();
+    EXPECT_EQ(labels, (QStringList{"&Undo", "Cu&t", "&Copy", "&Paste", "&Delete", "Lowercase", "Uppercase",
+                                   "Select Font for EditBox"}));
+    QTextCursor c = d->edit()->textCursor();
+    c.setPosition(5);  // in "two"
+    d->edit()->setTextCursor(c);
+    d->edit()->setFocus();
+    QTest::keyClick(d->edit(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(d->bytes(), "one\r\nthree\r\n");
+    d->edit()->undo();
+    EXPECT_EQ(d->bytes(), "one\r\ntwo\r\nthree\r\n");
+}
+
+TEST(LomMessagesWindow, LayoutClicksAndLimits)
+{
+    LomFixture fx;
+    ASSERT_TRUE(fx.start());
+    fx.frame->ide_open_messages();
+    LomMessages* m = fx.frame->messages();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->windowTitle(), "Compiler Messages");
+    EXPECT_EQ(m->minimumSize(), QSize(400, 300));
+    // Widening by 100 widens the text by 100 and moves Close by 50.
+    m->resize(500, 400);
+    QApplication::processEvents();
+    int text_w = m->text()->width(), close_x = m->close_button()->x(), box_gap = m->auto_close()->x() - close_x;
+    m->resize(600, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(m->text()->width(), text_w + 100);
+    EXPECT_EQ(m->close_button()->x(), close_x + 50);
+    EXPECT_EQ(m->auto_close()->x() - m->close_button()->x(), box_gap);
+    EXPECT_EQ(fx.frame->settings().comp_msg_pos.right - fx.frame->settings().comp_msg_pos.left, 600);
+
+    // Three errors without files: the click on the second error's second line selects it.
+    m->add_line("Open File <x>\r\n");
+    for (int i = 1; i <= 3; ++i) {
+        m->add_line("\r\n");
+        m->add_line("--->ERROR in file <missing" + std::to_string(i) + ".lmc>\r\n");
+        m->add_line("--->LINE " + std::to_string(i) + ": bad\r\n");
+    }
+    EXPECT_EQ(m->label()->text(), "3 Errors !");
+    m->add_line("\r\n---> found 3 Errors !\r\n");
+    EXPECT_EQ(m->label()->text(), "Error 1/3");
+    QApplication::processEvents();
+    QTextBlock second = m->text()->document()->findBlockByNumber(5);  // "--->LINE 2: bad"
+    QRect r = m->text()->cursorRect(QTextCursor(second));
+    QTest::mouseClick(m->text()->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(m->label()->text(), "Error 2/3");
+    EXPECT_TRUE(m->text()->textCursor().selectedText().startsWith("--->ERROR in file <missing2.lmc>"));
+    // Missing files are reported, the window goes on.
+    EXPECT_FALSE(fx.prompts.messages.empty());
 }
