@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the BMP reader, then round-trips and converts what it accepts.
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 #include "imaging/bmp.h"
@@ -38,6 +39,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const BgrTriple k{90, 251, 173};
             if (!dib_to_4gray(copy, 1, &k)) std::abort();
             if (!dib_to_8(dib, 16, nullptr, &k)) std::abort();
+            // The same colours as a 32-bit picture, with alphas from the input, write as a
+            // standard file and read back in those colours.
+            DibImage wide;
+            if (!dib_create(wide, dib.width(), dib.height(), 32, nullptr)) std::abort();
+            for (int32_t y = 0; y < dib.height(); ++y)
+                for (int32_t x = 0; x < dib.width(); ++x) {
+                    const BgrTriple c = bgr_of(dib_pixel(dib, x, y));
+                    const uint8_t alpha = data[size_t(y * dib.width() + x) % size];
+                    dib_put_index(wide, x, y, uint32_t(alpha) | uint32_t(c.b) << 8 | uint32_t(c.g) << 16 | uint32_t(c.r) << 24);
+                }
+            std::vector<uint8_t> file32;
+            DibImage back32;
+            if (!bmp_encode(wide, file32) || !bmp_decode(file32, back32, BmpReadOptions{}, nullptr)) std::abort();
+            for (int32_t y = 0; y < dib.height(); ++y)
+                for (int32_t x = 0; x < dib.width(); ++x)
+                    if (dib_pixel(back32, x, y) != dib_pixel(wide, x, y)) std::abort();
         }
     }
     return 0;
