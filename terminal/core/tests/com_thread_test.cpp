@@ -225,6 +225,7 @@ TEST_F(ComReader, AnUnansweredSelectionIsReported) {
     port.SelectAddress(44);
     ASSERT_TRUE(pump([&] { return !inbox.selections.empty(); }));
     EXPECT_EQ(inbox.selections[0], std::make_pair(44, false));
+    module.wait_until([&] { return module.frames_seen(hex("12 03 41 53 2C D5")) >= PORT_RETRIES; });
     EXPECT_EQ(module.frames_seen(hex("12 03 41 53 2C D5")), PORT_RETRIES);
 }
 

@@ -1,4 +1,7 @@
 // The port's exchanges driven directly (no reader thread) against a module on a pty.
+#include <chrono>
+#include <thread>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -66,6 +69,9 @@ TEST_F(PortFrames, EveryAttemptRefusedOrUnansweredFails) {
             module.nak_frames(-1);
         const Bytes abc = text_bytes("ABC");
         EXPECT_FALSE(port.Send(3, abc.data())) << silent;
+        // A silent module is not waited for: give it time to read the last attempt.
+        module.wait_until([&] { return module.frames_total() >= PORT_RETRIES; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(module.frames_seen(hex("11 03 41 42 43 DA")), PORT_RETRIES) << silent;
         EXPECT_EQ(module.frames_total(), PORT_RETRIES) << silent;
         EXPECT_THAT(module.data(), IsEmpty());
