@@ -14,6 +14,7 @@
 #include "frontend/module_line.h"
 #include "zolt-lom/zolt_commands.h"
 #include "zolt-lom/zolt_outputs.h"
+#include "zolt-lom/zolt_picture.h"
 #include "zolt-lom/zolt_prog.h"
 #include "zolt-lom/zolt_resources.h"
 #include "zolt-lom/zolt_rows.h"
@@ -111,7 +112,7 @@ const std::array<KeywordEntry, 38> ZOLT_KEYWORDS = {
     value("LOGFONTWIDTH", 7, logfont_width, INT32_MIN, INT32_MAX, nullptr),
     later("WINFONT", 7, true),
     later("FONT", 4, true),
-    later("PICTURE", 4, true),
+    plain("PICTURE", 4, zolt_picture_keyword, true),
     value("MAKETRANSPARENT", 9, transparency, 0, 9, "wrong parameter (allowed 0..9) !", GRYFON),
     value("DITHERING", 9, dithering, 0, 1, "wrong parameter (allowed: 0..1) !", GRYFON),
     value("EXPORTBLG", 9, export_blg, 0, 1, "wrong parameter (allowed: 0..1) !", GRYFON),
@@ -154,6 +155,7 @@ CompilerProfile make_profile()
     p.data_start = zolt_data_start;
     p.commands = zolt_commands();
     p.macro_kinds = zolt_macro_kinds();
+    p.picture_data = zolt_picture_data;
     p.expr_build = &expr_build_zolt();
     p.expr_resources = zolt_image_resources;
     p.ampersand_rows = Z436;

@@ -125,7 +125,6 @@ TEST(EncZolt, RefusedLinesStoreNothing)
         {"!S!='" + std::string(600, 's') + "'\n#ZT !S!", "wrong number of parameters"},
         {"#=", "not a valid command !"},             // Zolt436-D only
         {"#DG 1", "not a valid command !"},          // Zolt422-D only
-        {"#UL 1,2", "not a valid command !"},        // pictures not built in this compiler
     };
     for (const Case& c : cases) {
         EncRun run = encode(c.line);
