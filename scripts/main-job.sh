@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The suite's main job, run by demo.sh on the release build: the Zolt compiler compiles the
 # demo project in examples/zolt into its upload file (.EEP), object file (.EEO), log (.log)
-# and exported macro (.h). The project is copied to an output folder first, so nothing is
+# and exported macro (.h); then it compiles demo-sim.lmc, whose SIMULATOR line hands the upload
+# to the Zolt436-D simulator, and saves the simulator's screen as demo-screen.png
+# (scripts/demo-screen.sh). The project is copied to an output folder first, so nothing is
 # written into the source tree.
 #
 # Usage: scripts/main-job.sh [bin-dir] [output-dir]     (defaults: build/bin, build/demo)
@@ -28,7 +30,11 @@ status=0
 echo
 if [ "$status" -ne 0 ]; then
   echo "main job: the compiler ended with exit code $status; see $out/demo.log" >&2
+  if [ "$status" -ne 0 ]; then
   exit "$status"
+fi
+echo
+"$top/scripts/demo-screen.sh" "$bin" "$out"
 fi
 
 echo "== outputs"
@@ -40,4 +46,8 @@ for f in demo.EEP demo.EEO demo.log demo_start.h; do
     status=1
   fi
 done
-exit "$status"
+if [ "$status" -ne 0 ]; then
+  exit "$status"
+fi
+echo
+"$top/scripts/demo-screen.sh" "$bin" "$out"

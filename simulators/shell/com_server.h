@@ -1,0 +1,22 @@
+// The simulator's COM link: the module's side of a serial port, served on a thread of its
+// own. Raw, what the host sends goes into the input ring and the output ring goes out; with
+// the small protocol, frames are parsed and answered (small_proto.h). Closing stops the
+// thread (quit flag, joined) before the port is closed.
+#pragma once
+
+#include <memory>
+#include <string>
+
+struct SimModule;
+struct ComServer;
+
+struct ComServerDeleter {
+    void operator()(ComServer* s) const;  // stops the thread, then closes the port
+};
+using ComServerPtr = std::unique_ptr<ComServer, ComServerDeleter>;
+
+// Opens COM port (1..8, as the suite's port table names them) at baud and starts the link
+// thread. Null, with the reason in *error, when the port cannot be opened.
+ComServerPtr com_server_open(SimModule& m, int port, int baud, bool small_protocol, std::string* error = nullptr);
+// Switches between raw and the small protocol; the thread uses the new mode at once.
+void com_server_set_protocol(ComServer& s, bool small_protocol);

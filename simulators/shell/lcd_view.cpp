@@ -1,0 +1,246 @@
+#include "lcd_view.h"
+
+#include <QMetaObject>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "simengine/disp_state.h"
+
+namespace {
+
+QRgb rgb(uint32_t c)
+{
+    return qRgb(int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF));
+}
+
+QImage screen_picture(int w, int h)
+{
+    QImage img(w, h, QImage::Format_Indexed8);
+    img.setColorCount(2);
+    img.fill(0);
+    return img;
+}
+
+}  // namespace
+
+LcdView::LcdView(Display& display, QWidget* parent) : QWidget(parent), display_(display)
+{
+    pic_ = module_picture_build();
+    module_picture_analyse(pic_, DISP_HEIGHT);
+    turned_pic_ = module_picture_turn(pic_);
+    for (int i = 0; i < 2; ++i) {
+        screen_[size_t(i)] = screen_picture(DISP_WIDTH, DISP_HEIGHT);
+        turned_screen_[size_t(i)] = screen_picture(DISP_HEIGHT, DISP_WIDTH);
+    }
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    set_colours(lcd_record_index(LcdType{}), 1);
+}
+
+void LcdView::post_refresh(int x1, int y1, int x2, int y2)
+{
+    bool post = false;
+    {
+        std::lock_guard lock(pending_mu_);
+        if (!pending_) {
+            px1_ = x1, py1_ = y1, px2_ = x2, py2_ = y2;
+            pending_ = post = true;
+        } else {
+            px1_ = std::min(px1_, x1), py1_ = std::min(py1_, y1);
+            px2_ = std::max(px2_, x2), py2_ = std::max(py2_, y2);
+        }
+    }
+    if (post)
+        QMetaObject::invokeMethod(this, [this] { flush_pending(); }, Qt::QueuedConnection);
+}
+
+void LcdView::flush_pending()
+{
+    int x1, y1, x2, y2;
+    {
+        std::lock_guard lock(pending_mu_);
+        if (!pending_)
+            return;
+        pending_ = false;
+        x1 = px1_, y1 = py1_, x2 = px2_, y2 = py2_;
+    }
+    refresh_rect(x1, y1, x2, y2);
+}
+
+void LcdView::refresh_rect(int x1, int y1, int x2, int y2)
+{
+    x1 = std::clamp(x1, 0, DISP_LAST_X), x2 = std::clamp(x2, 0, DISP_LAST_X);
+    y1 = std::clamp(y1, 0, DISP_LAST_Y), y2 = std::clamp(y2, 0, DISP_LAST_Y);
+    if (x2 < x1 || y2 < y1)
+        return;
+    std::array<uint8_t, DISP_PLANE_BYTES> pict{}, blink{}, term{};
+    disp_copy_planes(display_, pict, blink, term);
+    // Whole bytes of 8 pixels are copied; the repainted rectangle is exact.
+    const int bx1 = x1 & ~7, bx2 = x2 | 7;
+    for (int y = y1; y <= y2; ++y) {
+        uchar* a = screen_[0].scanLine(y);
+        uchar* b = screen_[1].scanLine(y);
+        for (int x = bx1; x <= bx2; ++x) {
+            const size_t i = size_t(y * DISP_ROW_BYTES + (x >> 3));
+            const uint8_t bit = uint8_t(0x80 >> (x & 7));
+            const uchar va = ((pict[i] | term[i]) & bit) ? 1 : 0;
+            const uchar vb = ((blink[i] | term[i]) & bit) ? 1 : 0;
+            a[x] = va;
+            b[x] = vb;
+            // Turned: display pixel (x, y) lies at (127 - y, x).
+            turned_screen_[0].scanLine(x)[DISP_LAST_Y - y] = va;
+            turned_screen_[1].scanLine(x)[DISP_LAST_Y - y] = vb;
+        }
+    }
+    update(widget_rect_of(x1, y1, x2, y2));
+}
+
+QRect LcdView::widget_rect_of(int x1, int y1, int x2, int y2) const
+{
+    const ModulePicture& p = picture();
+    const int L = p.left / p.scale, T = p.top / p.scale, z = zoom_;
+    if (!turned_)
+        return QRect(QPoint((L + x1) * z, (T + y1) * z), QPoint((L + x2 + 1) * z - 1, (T + y2 + 1) * z - 1));
+    return QRect(QPoint((L + DISP_LAST_Y - y2) * z, (T + x1) * z),
+                 QPoint((L + DISP_LAST_Y - y1 + 1) * z - 1, (T + x2 + 1) * z - 1));
+}
+
+void LcdView::set_zoom(int zoom)
+{
+    zoom = std::clamp(zoom, 1, 3);
+    if (zoom == zoom_)
+        return;
+    zoom_ = zoom;
+    rebuild_frame();
+}
+
+void LcdView::set_turned(bool turned)
+{
+    if (turned == turned_)
+        return;
+    turned_ = turned;
+    rebuild_frame();
+}
+
+void LcdView::set_colours(int record, int mix)
+{
+    colours_ = lcd_mix(record, mix);
+    for (QImage* img : {&screen_[0], &screen_[1], &turned_screen_[0], &turned_screen_[1]}) {
+        img->setColor(0, rgb(colours_.clear));
+        img->setColor(1, rgb(colours_.set));
+    }
+    pic_.palette[size_t(pic_.border_slot)] = colours_.border;
+    turned_pic_.palette[size_t(turned_pic_.border_slot)] = colours_.border;
+    rebuild_frame();
+}
+
+void LcdView::set_outlined(bool on)
+{
+    if (on == outlined_)
+        return;
+    outlined_ = on;
+    rebuild_frame();
+}
+
+void LcdView::rebuild_frame()
+{
+    const ModulePicture& p = picture();
+    QImage img(p.pixels.data(), p.width, p.height, p.width, QImage::Format_Indexed8);
+    QList<QRgb> table;
+    for (uint32_t c : p.palette)
+        table.append(rgb(c));
+    // Cut to the outline, the background shows the marker colour (never seen: it is cut).
+    table[p.transparent] = rgb(outlined_ ? p.marker : p.transparent_colour);
+    img.setColorTable(table);
+    const QSize units = module_units();
+    frame_ = QPixmap::fromImage(img.scaled(units * zoom_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    setFixedSize(sizeHint());
+    update();
+}
+
+QSize LcdView::module_units() const
+{
+    const ModulePicture& p = picture();
+    return QSize(p.width / p.scale, p.height / p.scale);
+}
+
+QSize LcdView::sizeHint() const
+{
+    return module_units() * zoom_;
+}
+
+QRegion LcdView::outline() const
+{
+    // The client area minus every background pixel, each as the screen rectangle it covers.
+    const ModulePicture& p = picture();
+    const int s = p.scale, z = zoom_;
+    QRegion region(QRect(QPoint(0, 0), sizeHint()));
+    QList<QRect> cut;
+    for (int y = 0; y < p.height; ++y) {
+        int x = 0;
+        while (x < p.width) {
+            if (p.at(x, y) != p.transparent) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < p.width && p.at(end, y) == p.transparent)
+                ++end;
+            QRect r(QPoint(x * z / s, y * z / s), QPoint(end * z / s - 1, (y + 1) * z / s - 1));
+            if (r.isValid())
+                cut.append(r);
+            x = end;
+        }
+    }
+    QRegion holes;
+    holes.setRects(cut.constData(), int(cut.size()));
+    return region.subtracted(holes);
+}
+
+bool LcdView::to_display(QPoint pt, int& x, int& y) const
+{
+    const ModulePicture& p = picture();
+    const int ux = pt.x() / zoom_, uy = pt.y() / zoom_;
+    const int L = p.left / p.scale, T = p.top / p.scale;
+    const int R = L + (p.right - p.left + 1) / p.scale - 1, B = T + (p.bottom - p.top + 1) / p.scale - 1;
+    if (pt.x() < 0 || pt.y() < 0 || ux < L || ux > R || uy < T || uy > B)
+        return false;
+    if (!turned_) {
+        x = ux - L;
+        y = uy - T;
+    } else {
+        x = uy - T;
+        y = DISP_LAST_Y - (ux - L);
+    }
+    return true;
+}
+
+QImage LcdView::screen_image() const
+{
+    return (turned_ ? turned_screen_ : screen_)[0].copy();
+}
+
+void LcdView::paintEvent(QPaintEvent* e)
+{
+    QPainter painter(this);
+    const QRect dirty = e->rect();
+    painter.drawPixmap(dirty, frame_, dirty);
+    const ModulePicture& p = picture();
+    const int z = zoom_;
+    const int L = p.left / p.scale, T = p.top / p.scale;
+    const int phase = disp_blink_phase(display_) ? 1 : 0;
+    const QImage& screen = (turned_ ? turned_screen_ : screen_)[size_t(phase)];
+    const QRect target(L * z, T * z, screen.width() * z, screen.height() * z);
+    const QRect part = target.intersected(dirty);
+    if (part.isEmpty())
+        return;
+    // Whole display pixels that meet the dirty part, drawn 1 : zoom without smoothing.
+    const int sx1 = (part.left() - target.left()) / z, sy1 = (part.top() - target.top()) / z;
+    const int sx2 = (part.right() - target.left()) / z, sy2 = (part.bottom() - target.top()) / z;
+    const QRect src(QPoint(sx1, sy1), QPoint(sx2, sy2));
+    const QRect dst(target.left() + sx1 * z, target.top() + sy1 * z, src.width() * z, src.height() * z);
+    painter.setClipRect(dirty);
+    painter.drawImage(dst, screen, src);
+}

@@ -1,0 +1,10 @@
+// Desktop services the window uses: the beep and the clipboard. Kept apart from the
+// engine's headers, because the application headers of Qt bring the X11 display type,
+// whose name the engine's display record also has.
+#pragma once
+
+class QImage;
+
+void shell_beep();
+// Puts a copy of the picture on the clipboard; false when there is no clipboard.
+bool shell_copy_image(const QImage& image);
