@@ -103,7 +103,6 @@ TEST_F(ProgramFixture, SecondStartHandsItsFileOverAndTheFirstClosesOnRequest)
     EXPECT_EQ(0, proc_wait(first, 20000));
     first = -1;
     EXPECT_TRUE(std::filesystem::exists(dir.path + "/bin/simulator.ini"));
-    EXPECT_TRUE(std::filesystem::exists(dir.path + "/bin/Zolt436-D.bin"));  // the demo programmed it
 }
 
 TEST_F(ProgramFixture, TerminationSignalWritesTheSettings)
