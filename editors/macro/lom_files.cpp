@@ -43,10 +43,9 @@ LomDocument* LomFrame::new_child(const QString& title, const IdeRect* rect, int 
     auto* doc = new LomDocument(title);
     doc->edit()->setFont(editor_font());
     doc->close_query = [this](LomDocument* d) { return ide_doc_close_query(d); };
-    doc->changed = [this](LomDocument* d) {
-        update_family(d);
-        ide_update_ui();
-    };
+    doc->changed = [this](LomDocument*) { ide_update_ui(); };
+    connect(doc->edit()->document(), &QTextDocument::contentsChange, this,
+            [this, doc](int position, int, int added) { family_after_change(doc, position, added); });
     auto follow = [this, doc] {
         if (doc == active_document()) {
             show_caret_position();

@@ -84,6 +84,18 @@ LomFrame::LomFrame(LomOptions options, EditorSettings settings, IniFile ini, std
     build_menus();
     build_toolbar();
     build_popup();
+    // Whether the clipboard holds text is noted when it changes, not asked on every caret move.
+    if (QClipboard* clip = QGuiApplication::clipboard()) {
+        auto note = [this] {
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+            clipboard_text_ = data && data->hasText() && !data->text().isEmpty();
+        };
+        note();
+        connect(clip, &QClipboard::dataChanged, this, [this, note] {
+            note();
+            ide_update_ui();
+        });
+    }
     setAcceptDrops(true);
 
     // Frame position and show state as stored.
@@ -261,8 +273,7 @@ void LomFrame::ide_update_ui()
         st.active_has_path = !active->path().empty();
         st.can_undo = active->edit()->document()->isUndoAvailable();
         st.selection = active->edit()->textCursor().hasSelection();
-        const QClipboard* clip = QGuiApplication::clipboard();
-        st.clipboard_text = clip && !clip->text().isEmpty();
+        st.clipboard_text = clipboard_text_;
     }
     // Find, replace, go to line and the statistics are not part of this editor yet: their
     // items stay greyed.

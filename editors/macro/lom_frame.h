@@ -143,7 +143,8 @@ protected:
     void help(int id);
     void delete_line(LomDocument* doc);
     void change_case(LomDocument* doc, bool upper);
-    void update_family(LomDocument* doc);
+    void update_family(LomDocument* doc, int from_block = 0, int to_block = -1);
+    void family_after_change(LomDocument* doc, int position, int added);
     void show_caret_position();
     void compile_ended(int run);
     void end_of_compile(bool ready);
@@ -159,6 +160,7 @@ protected:
     std::vector<CompilerFamily> families_;
     std::map<int, std::string> tools_;  // command id -> executable (present tools only)
     bool help_exists_ = false;
+    bool clipboard_text_ = false;
 
     QMdiArea* mdi_ = nullptr;
     StatusParts* status_ = nullptr;

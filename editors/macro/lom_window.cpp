@@ -269,20 +269,44 @@ void LomFrame::change_case(LomDocument* doc, bool upper)
     doc->edit()->setTextCursor(c);
 }
 
-void LomFrame::update_family(LomDocument* doc)
+// The family line is looked for in the lines from from_block to to_block (-1: the end).
+void LomFrame::update_family(LomDocument* doc, int from_block, int to_block)
 {
     std::vector<std::string> lines;
     QTextDocument* text = doc->edit()->document();
     int family = 0;
-    // Lines are read in batches so that a long document without a family line is not copied
+    size_t at = 0;
+    // Lines are read in batches, so a long document without a family line is not copied
     // whole at once.
-    for (QTextBlock b = text->begin(); b.isValid() && family == 0;) {
+    QTextBlock b = text->findBlockByNumber(from_block);
+    while (b.isValid() && family == 0 && (to_block < 0 || b.blockNumber() <= to_block)) {
         lines.clear();
-        for (int i = 0; i < 256 && b.isValid(); ++i, b = b.next())
+        int first = b.blockNumber();
+        for (int i = 0; i < 256 && b.isValid() && (to_block < 0 || b.blockNumber() <= to_block); ++i, b = b.next())
             lines.push_back(b.text().left(int(IDE_FAMILY_CHARS)).toLatin1().toStdString());
-        family = ide_detect_family(lines, families_);
+        family = ide_detect_family(lines, families_, &at);
+        if (family)
+            doc->family_block = first + int(at);
     }
     doc->family = family;
+    if (!family)
+        doc->family_block = -1;
+}
+
+// After an edit only the lines it touched can change the family: below the family line
+// nothing can; without one, only a touched line can become it.
+void LomFrame::family_after_change(LomDocument* doc, int position, int added)
+{
+    QTextDocument* text = doc->edit()->document();
+    int first = text->findBlock(position).blockNumber();
+    if (doc->family > 0) {
+        if (first > doc->family_block)
+            return;
+        update_family(doc);
+        return;
+    }
+    int last = text->findBlock(position + std::max(added, 0)).blockNumber();
+    update_family(doc, std::max(first, 0), last < 0 ? -1 : last);
 }
 
 void LomFrame::show_caret_position()

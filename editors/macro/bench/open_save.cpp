@@ -1,6 +1,7 @@
 // Opening and showing a 5 MB macro file, and saving it, in the editor's own document window.
 #include "lom_fixture.h"
 
+#include <QPlainTextEdit>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -68,5 +69,24 @@ void BM_Save5MB(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(5u << 20));
 }
 BENCHMARK(BM_Save5MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One typed character in a 5 MB document that names no family: the editor's bookkeeping
+// after every change (family, enabled commands) must not scan the whole text.
+void BM_TypeIn5MBWithoutFamily(benchmark::State& state)
+{
+    Setup& s = setup();
+    std::string plain = big_source(5u << 20);
+    plain.replace(plain.find("ZOLT436-D"), 9, ";OLT436-D");
+    s.fx.frame->ide_doc_open(s.fx.dir.write("plain.lmc", plain));
+    LomDocument* d = s.fx.frame->active_document();
+    d->edit()->moveCursor(QTextCursor::End);
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        d->edit()->insertPlainText("x");
+        auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+}
+BENCHMARK(BM_TypeIn5MBWithoutFamily)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 }  // namespace

@@ -28,15 +28,18 @@ bool starts_with_nocase(std::string_view text, std::string_view prefix)
 
 }  // namespace
 
-int ide_detect_family(const std::vector<std::string>& lines, const std::vector<CompilerFamily>& families)
+int ide_detect_family(const std::vector<std::string>& lines, const std::vector<CompilerFamily>& families, size_t* line)
 {
-    for (const std::string& line : lines) {
-        std::string_view t = content(line, IDE_FAMILY_CHARS);
+    for (size_t n = 0; n < lines.size(); ++n) {
+        std::string_view t = content(lines[n], IDE_FAMILY_CHARS);
         if (t.empty() || !is_letter(t[0]))
             continue;
         for (size_t f = 1; f < families.size(); ++f)
-            if (!families[f].name.empty() && starts_with_nocase(t, families[f].name))
+            if (!families[f].name.empty() && starts_with_nocase(t, families[f].name)) {
+                if (line)
+                    *line = n;
                 return int(f);
+            }
     }
     return 0;
 }

@@ -17,7 +17,9 @@ constexpr int IDE_PROGRAMMER_PORT = 5512;
 // The family of the first line that begins (after blanks and control characters, compared
 // without regard to case) with a family name; lines that begin with anything but a letter
 // and letter-initial lines of no family are passed over. 0 when none.
-int ide_detect_family(const std::vector<std::string>& lines, const std::vector<CompilerFamily>& families);
+// *line (when given) receives the index of the family line.
+int ide_detect_family(const std::vector<std::string>& lines, const std::vector<CompilerFamily>& families,
+                      size_t* line = nullptr);
 
 // Looks a serial device up by a text its name contains: its COM number, 0 or less when none.
 using IdePortLookup = std::function<int(const std::string& name)>;

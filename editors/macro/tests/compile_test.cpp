@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -365,4 +366,52 @@ TEST(LomMessagesWindow, LayoutClicksAndLimits)
     EXPECT_TRUE(m->text()->textCursor().selectedText().startsWith("--->ERROR in file <missing2.lmc>"));
     // Missing files are reported, the window goes on.
     EXPECT_FALSE(fx.prompts.messages.empty());
+}
+
+TEST(LomCommands, PasteFollowsTheClipboard)
+{
+    LomFixture fx;
+    ASSERT_TRUE(fx.start());
+    fx.frame->ide_doc_new();
+    QGuiApplication::clipboard()->clear();
+    lom_pump_until([] { return false; }, 50);
+    EXPECT_FALSE(fx.frame->action(1240)->isEnabled());
+    QGuiApplication::clipboard()->setText("#TA");
+    EXPECT_TRUE(lom_pump_until([&] { return fx.frame->action(1240)->isEnabled(); }, 2000));
+    fx.frame->ide_command(1240);
+    EXPECT_EQ(fx.frame->active_document()->bytes(), "#TA");
+}
+
+TEST(LomCommands, TheFamilyFollowsEdits)
+{
+    LomFixture fx;
+    ASSERT_TRUE(fx.start());
+    const auto& fam = fx.frame->families();
+    auto index = [&](const char* name) {
+        for (size_t i = 0; i < fam.size(); ++i)
+            if (fam[i].name == name)
+                return int(i);
+        return -1;
+    };
+    fx.frame->ide_doc_open(fx.dir.write("s/a.lmc", "; c\r\nWIDTH = 4\r\nZOLT436-D\r\n#DL\r\n"));
+    LomDocument* d = fx.frame->active_document();
+    EXPECT_EQ(d->family, index("ZOLT"));
+    QTextCursor c(d->edit()->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText("LOM436-D\n");  // below the family line: no change
+    EXPECT_EQ(d->family, index("ZOLT"));
+    c.setPosition(0);
+    c.insertText("LOM436-D\n");  // above it: this one counts now
+    EXPECT_EQ(d->family, index("LOM"));
+    c.setPosition(0);
+    c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    EXPECT_EQ(d->family, index("ZOLT"));
+    d->edit()->selectAll();
+    d->edit()->textCursor().removeSelectedText();
+    EXPECT_EQ(d->family, 0);
+    c = QTextCursor(d->edit()->document());
+    c.insertText("; x\n\n");
+    c.insertText("gryfon34-R\n");
+    EXPECT_EQ(d->family, index("GRYFON"));
 }
