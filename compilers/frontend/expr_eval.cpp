@@ -223,16 +223,6 @@ bool expr_is_name_start(char c) {
 
 bool expr_is_name_char(char c) { return expr_is_name_start(c) || (c >= '0' && c <= '9'); }
 
-int hex_digit_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 void expr_skip_blanks(ExprState& state, size_t n) {
     ExprCursor& c = state.cursor;
     c.pos = std::min(c.pos + n, c.line.size());

@@ -6,6 +6,7 @@
 // mod 32, and out-of-range conversions give -2147483648.
 #pragma once
 
+#include "imaging/font_text.h"
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -62,8 +63,7 @@ bool expr_is_blank(char c);
 bool expr_is_name_char(char c);
 bool expr_is_name_start(char c);
 
-// 0..9 for '0'..'9', 10..15 for 'A'..'F' and 'a'..'f', -1 otherwise.
-int hex_digit_value(char c);
+// hex_digit_value (0..15 or -1) is the imaging library's, shared with the font text.
 
 // Moves the cursor n characters on, then past blanks.
 void expr_skip_blanks(ExprState& state, size_t n = 0);

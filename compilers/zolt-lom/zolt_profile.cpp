@@ -13,6 +13,7 @@
 #include "frontend/macro_export.h"
 #include "frontend/module_line.h"
 #include "zolt-lom/zolt_commands.h"
+#include "zolt-lom/zolt_fonts.h"
 #include "zolt-lom/zolt_outputs.h"
 #include "zolt-lom/zolt_picture.h"
 #include "zolt-lom/zolt_prog.h"
@@ -110,8 +111,8 @@ const std::array<KeywordEntry, 38> ZOLT_KEYWORDS = {
     value("EXPORTOVERVIEW", 14, export_overview, INT32_MIN, INT32_MAX, nullptr),
     value("EXPORTWINFONT", 13, export_winfont, 0, 1, "wrong parameter (allowed 0 or 1) !"),
     value("LOGFONTWIDTH", 7, logfont_width, INT32_MIN, INT32_MAX, nullptr),
-    later("WINFONT", 7, true),
-    later("FONT", 4, true),
+    plain("WINFONT", 7, kw_winfont, true),
+    plain("FONT", 4, kw_font, true),
     plain("PICTURE", 4, zolt_picture_keyword, true),
     value("MAKETRANSPARENT", 9, transparency, 0, 9, "wrong parameter (allowed 0..9) !", GRYFON),
     value("DITHERING", 9, dithering, 0, 1, "wrong parameter (allowed: 0..1) !", GRYFON),
@@ -161,6 +162,7 @@ CompilerProfile make_profile()
     p.ampersand_rows = Z436;
     p.no_module_msg = "No Zolt defined !";
     p.display_command = [](CompileContext& ctx) { enc_display_command(ctx); };
+    p.code_definition = zolt_code_definition;
     p.macro_close = [](CompileContext& ctx) { macro_close(ctx); };
     p.end_checks = zolt_end_checks;
     p.write_outputs = zolt_write_outputs;

@@ -73,7 +73,7 @@ bool encode(ImageList& list, int colour_width, int rle_mode, int key_position, s
     take_key(list, key_position);
     const DibImage& lead = list.images[size_t(first)];
     const size_t unit = unit_of(bpp);
-    const uint32_t colours = bpp <= 8 ? dib_table_entries(lead) : 0;
+    const uint32_t colours = bpp == 4 || bpp == 8 ? dib_table_entries(lead) : 0;
     const size_t palette_bytes = size_t(colour_width) * colours;
     uint8_t flags = ImageBlock::FLAG_SAME_WIDTH | ImageBlock::FLAG_SAME_HEIGHT;
     int32_t max_w = 0, max_h = 0;

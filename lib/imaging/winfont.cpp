@@ -332,3 +332,66 @@ int winfont_render(WinFontImport& imp, ImageList& list, std::string* why) {
     if (wanted < cell) winfont_trim_rows(list, wanted, top, bottom);
     return 1;
 }
+
+struct LabelFont::Impl {
+    FtLibrary lib;
+    FtFace face;
+    int ascent = 0;
+    int cell = 0;
+};
+
+LabelFont::LabelFont() : impl_(new Impl) {}
+LabelFont::~LabelFont() { delete impl_; }
+
+bool LabelFont::open(const std::string& face, int height, const std::string& font_file) {
+    WinFontImport imp;
+    imp.face = face;
+    std::string file = font_file, family;
+    int index = 0;
+    if (file.empty() && !find_face(imp, file, index, family)) return false;
+    if (FT_Init_FreeType(&impl_->lib.lib) || FT_New_Face(impl_->lib.lib, file.c_str(), index, &impl_->face.face))
+        return false;
+    FT_Select_Charmap(impl_->face.face, FT_ENCODING_UNICODE);
+    Renderer r{.face = impl_->face.face, .imp = imp, .map = CodeMap(0), .unicode = true};
+    if (!r.set_height(std::max(height, 1))) return false;
+    impl_->ascent = r.ascent;
+    impl_->cell = r.cell_height;
+    return true;
+}
+
+int LabelFont::text_height() const { return impl_->cell; }
+
+int LabelFont::text_width(const std::string& text) const {
+    if (!impl_->face.face) return 0;
+    int w = 0;
+    for (unsigned char c : text) {
+        const FT_UInt g = FT_Get_Char_Index(impl_->face.face, c);
+        if (!FT_Load_Glyph(impl_->face.face, g, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO))
+            w += int((impl_->face.face->glyph->advance.x + 32) >> 6);
+    }
+    return w;
+}
+
+void LabelFont::draw(DibImage& dib, int x, int y, const std::string& text, int align, bool bottom) const {
+    if (!impl_->face.face || dib.empty()) return;
+    const int w = text_width(text);
+    int pen = align < 0 ? x : align == 0 ? x - w / 2 : x - w;
+    const int top = bottom ? y - impl_->cell : y;
+    for (unsigned char c : text) {
+        const FT_UInt g = FT_Get_Char_Index(impl_->face.face, c);
+        if (FT_Load_Glyph(impl_->face.face, g, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) ||
+            FT_Render_Glyph(impl_->face.face->glyph, FT_RENDER_MODE_MONO))
+            continue;
+        const FT_GlyphSlot s = impl_->face.face->glyph;
+        for (unsigned r = 0; r < s->bitmap.rows; ++r) {
+            const uint8_t* src = s->bitmap.buffer + int64_t(r) * s->bitmap.pitch;
+            const int py = top + impl_->ascent - s->bitmap_top + int(r);
+            for (unsigned col = 0; col < s->bitmap.width; ++col)
+                if (src[col / 8] & (0x80 >> (col % 8))) {
+                    const int px = pen + s->bitmap_left + int(col);
+                    if (px >= 0 && py >= 0 && px < dib.width() && py < dib.height()) dib_put_index(dib, px, py, 1);
+                }
+        }
+        pen += int((s->advance.x + 32) >> 6);
+    }
+}

@@ -49,3 +49,24 @@ int winfont_render(WinFontImport& import, ImageList& list, std::string* why = nu
 // Cuts every glyph of the list to `wanted` rows around the ink, given the blank rows common to
 // all glyphs at the top and the bottom; the band stays inside the cell.
 void winfont_trim_rows(ImageList& list, int wanted, int top, int bottom);
+
+// Text labels drawn with a system face into 1-bit pictures (ink index 1): the face is found
+// as by winfont_render (or taken from font_file), at the pixel size whose cell is `height`.
+class LabelFont {
+public:
+    LabelFont();
+    ~LabelFont();
+    LabelFont(const LabelFont&) = delete;
+    LabelFont& operator=(const LabelFont&) = delete;
+
+    bool open(const std::string& face, int height, const std::string& font_file = {});
+    int text_width(const std::string& text) const;
+    int text_height() const;
+    // Draws text with its cell's left (align -1), centre (0) or right (1) edge at x and its
+    // top (bottom false) or bottom edge at y; pixels outside the picture are left out.
+    void draw(DibImage& dib, int x, int y, const std::string& text, int align, bool bottom) const;
+
+private:
+    struct Impl;
+    Impl* impl_;
+};

@@ -47,6 +47,25 @@ TEST(G16Block, RunsAndLiteralsOfTheDocumentedRows) {
               (std::vector<uint8_t>{0xFF, 7, 0xFF, 7, 0xAB, 7}));
 }
 
+TEST(G16Block, OneBitBlocksHaveNoPalette) {
+    ImageList list;
+    list.first = 65;
+    list.count = 1;
+    ASSERT_EQ(dib_create(list.images[65], 9, 2, 1, nullptr), 1);
+    dib_put_index(list.images[65], 8, 1, 1);
+    EncodedBlock b = encode(list, RLE_OFF);
+    ASSERT_EQ(b.data.size(), 22u + 8u + 4u);
+    EXPECT_EQ(get_le16(b.data.data() + 22), 9);  // the entry right after the header
+    EXPECT_EQ(b.data[22 + 4], 30);
+    EXPECT_EQ(b.data[12], 0);  // plain white and black: no colours stored
+    EXPECT_EQ(std::vector<uint8_t>(b.data.begin() + 30, b.data.end()), (std::vector<uint8_t>{0, 0, 0, 0x80}));
+    ImageList back;
+    ASSERT_EQ(g16_read_bytes(back, b.bytes()), 1);
+    EXPECT_EQ(dib_get_index(back.images[65], 8, 1), 1u);
+    EXPECT_EQ(dib_get_index(back.images[65], 7, 1), 0u);
+    EXPECT_EQ(dib_palette_entry(back.images[65], 0), (BgrTriple{255, 255, 255}));
+}
+
 TEST(G16Block, AutoCodesOnlyWhereItPays) {
     ImageList list;
     list.first = 1;

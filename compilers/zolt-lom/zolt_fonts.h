@@ -1,0 +1,59 @@
+// Fonts of the Zolt compiler: FONT (a ready FH7 record or a font text), WINFONT (a system
+// font rendered at a pixel height), the width list, and character-code definition lines.
+//
+// FH7 record (multi-byte fields little-endian):
+//   header (16 bytes)  0..2 'F' 'H' '7'; 3 monospaced; 4 first code; 5 last code; 6 width
+//                      (the widest glyph); 7 height; 8, 9 data offset = 16 + 3 * codes;
+//                      10..15 zero
+//   width table        3 bytes per code first..last: width (0: no glyph), 16-bit offset of
+//                      its rows from the start of the glyph data
+//   glyph data         per glyph height rows of (width + 7) / 8 bytes, leftmost pixel in
+//                      bit 7, a set bit is ink
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "frontend/compiler_profile.h"
+#include "imaging/modbmp_block.h"
+
+struct FontRecordInfo {
+    static constexpr size_t HEADER_SIZE = 16;
+    static constexpr int32_t MAX_GLYPH_DATA = 65535;
+    bool monospaced = false;
+    int first = 0;
+    int last = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> widths;  // per code first..last
+    std::vector<uint8_t> bytes;   // the whole record
+};
+
+// The record of a glyph set laid out as a 1-bit multi-picture block without run-length
+// coding (glyphs of one height). False when the block is not such a block or its glyph data
+// passes 16-bit offsets.
+bool build_font_record(const EncodedBlock& block, FontRecordInfo& record);
+
+// Checks a ready record (sizes, offsets, every glyph inside the record) and fills info from
+// it. False when anything does not fit.
+bool font_record_check(std::span<const uint8_t> bytes, FontRecordInfo& info);
+
+// The width-list lines ("             width:" and an entry per code with a glyph, a new line
+// after every per_line entries when per_line is above 0).
+std::string font_width_list(const FontRecordInfo& record, int32_t per_line);
+
+// The keyword handlers and the code-definition line step.
+void kw_font(CompileContext& ctx, const KeywordEntry& entry);
+void kw_winfont(CompileContext& ctx, const KeywordEntry& entry);
+void zolt_code_definition(CompileContext& ctx);
+
+// The WINFONT line's numbers behind the face name: charset, bold, the codes or a range list,
+// the height. False with message set when the line asks for something that cannot be held
+// (more than 30 ranges, a code above 65535).
+struct WinFontImport;
+bool winfont_parse_params(std::string_view text, WinFontImport& import, std::string& message);
+
+// A face or charset name made safe for a file name (separators and control bytes become '_').
+std::string font_file_part(std::string_view name);
