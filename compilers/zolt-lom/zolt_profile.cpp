@@ -57,18 +57,6 @@ KeywordEntry plain(const char* word, int len, KeywordHandler handler, bool close
     return e;
 }
 
-// A row whose stage is not part of this build yet: it ends in "Unknown Command !".
-KeywordEntry later(const char* word, int len, bool closes, int32_t arg = 0,
-                   uint64_t not_rows = 0, uint64_t only_rows = 0)
-{
-    KeywordEntry e{word, len};
-    e.closes = closes;
-    e.arg = arg;
-    e.not_rows = not_rows;
-    e.only_rows = only_rows;
-    return e;
-}
-
 // A macro header: closes the open macro, opens one of kind.
 KeywordEntry header(const char* word, int len, ZoltMacroKind kind, uint64_t not_rows = 0)
 {
