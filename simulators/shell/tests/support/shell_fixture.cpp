@@ -19,6 +19,11 @@ QApplication& shell_test_app()
     return *instance;
 }
 
+bool shell_under_x()
+{
+    return QGuiApplication::platformName() == "xcb";
+}
+
 bool shell_pump_until(const std::function<bool()>& pred, int ms)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

@@ -8,6 +8,8 @@
 class QApplication;
 
 QApplication& shell_test_app();
+// True when the windows are shown by a real X server (not the offscreen platform).
+bool shell_under_x();
 
 // Runs the event loop until pred holds (true) or ms pass (false).
 bool shell_pump_until(const std::function<bool()>& pred, int ms = 5000);

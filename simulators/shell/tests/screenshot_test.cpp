@@ -1,0 +1,117 @@
+// What a person sees: the Zolt436-D window at zoom 1 and 3, turned, and cut to the module's
+// outline, with a fixed drawing on the display. The pictures are kept as artefacts
+// (build/.../artefacts/screenshots). Under a real X server (the xvfb-run test
+// "simshell_screenshots_xvfb") they are compared with the goldens in tests/golden; offscreen
+// they are checked for the display's colours only.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QMenuBar>
+#include <QPainter>
+
+#include <cstdlib>
+
+#include "lcd_view.h"
+#include "shell_fixture.h"
+#include "sim_window.h"
+#include "simengine/fw_thread.h"
+#include "simengine/sim_link.h"
+#include "simengine/sim_module.h"
+
+namespace {
+
+bool under_x()
+{
+    return shell_under_x();
+}
+
+// Share of pixels that differ by more than a little in any channel.
+double difference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 1.0;
+    QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    long differ = 0;
+    for (int r = 0; r < x.height(); ++r) {
+        auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(r));
+        auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(r));
+        for (int c = 0; c < x.width(); ++c)
+            if (std::abs(qRed(p[c]) - qRed(q[c])) > 24 || std::abs(qGreen(p[c]) - qGreen(q[c])) > 24 ||
+                std::abs(qBlue(p[c]) - qBlue(q[c])) > 24)
+                ++differ;
+    }
+    return double(differ) / double(x.width() * x.height());
+}
+
+// The window as drawn; where it is cut to the outline, the cut-away parts are grey.
+QImage shot_of(SimWindow& w)
+{
+    QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (!w.mask().isEmpty()) {
+        QPainter p(&shot);
+        p.setClipRegion(QRegion(shot.rect()).subtracted(w.mask()));
+        p.fillRect(shot.rect(), QColor(128, 128, 128));
+    }
+    return shot;
+}
+
+void keep_and_compare(SimWindow& w, const QString& name)
+{
+    const QImage shot = shot_of(w);
+    const QString dir = QString(DMS_BIN_DIR) + "/../artefacts/screenshots";
+    QDir().mkpath(dir);
+    ASSERT_TRUE(shot.save(dir + "/" + name + (under_x() ? "" : "-offscreen") + ".png"));
+    // The display shows the LCD's clear and set colours (variant 0: white on blue).
+    const LcdColours c = w.view().colours();
+    const QPoint display_centre = w.view().mapTo(&w, QPoint(w.view().width() / 2, w.view().height() / 2));
+    const QRgb centre = shot.pixel(display_centre);
+    EXPECT_TRUE((centre & 0xFFFFFF) == c.clear || (centre & 0xFFFFFF) == c.set) << name.toStdString();
+    if (!under_x())
+        return;
+    const QString golden = QString(DMS_TEST_DATA_DIR) + "/tests/golden/" + name + ".png";
+    const QImage want(golden);
+    ASSERT_FALSE(want.isNull()) << "no golden " << golden.toStdString() << " (the artefact is in " << dir.toStdString()
+                                << ")";
+    EXPECT_LT(difference(shot, want), 0.01) << name.toStdString();
+}
+
+}  // namespace
+
+TEST(Screenshot, ZoomsTurnedAndOutlined)
+{
+    shell_test_app();
+    ShellTempDir dir;
+    // An empty image: no demonstration, a blank display to draw on.
+    shell_write_file(dir.path + "/Zolt436-D.bin", std::string(32768, '\xFF'));
+    SimStartup s;
+    s.settings_path = dir.path + "/simulator.ini";
+    s.image_path = dir.path + "/Zolt436-D.bin";
+    s.program_dir = dir.path + "/";
+    SimWindow w(s);
+    w.move(40, 40);
+    w.show();
+    SimModule& m = w.module();
+    // A frame, a filled box, a diagonal and a text.
+    const std::string draw = std::string("\x1b" "DL") + "\x1b" "GR" + std::string("\x02\x02\xED\x7D", 4) + "\x1b" "RS" +
+                             std::string("\x0A\x0A\x3B\x3B", 4) + "\x1b" "GD" + std::string("\x46\x0A\xE3\x73", 4) +
+                             "\x1b" "ZL" + std::string("\x0A\x50", 2) + "Zolt436-D" + std::string(1, '\0');
+    sim_input_write(m, draw);
+    ASSERT_TRUE(sim_wait_idle(m, 10000));
+    shell_pump(300);
+    keep_and_compare(w, "zolt436d-zoom1");
+    w.menu_command(CMD_ZOOM3);
+    shell_pump(300);
+    EXPECT_EQ(QSize(292 * 3, 164 * 3), w.view().size());
+    keep_and_compare(w, "zolt436d-zoom3");
+    w.menu_command(CMD_ZOOM1);
+    w.menu_command(CMD_VIEW90);
+    shell_pump(300);
+    EXPECT_EQ(QSize(164, 292), w.view().size());
+    keep_and_compare(w, "zolt436d-turned");
+    w.menu_command(CMD_VIEW90);
+    w.menu_command(CMD_SHOW_WINDOW);
+    shell_pump(300);
+    EXPECT_FALSE(w.menuBar()->isVisible());
+    keep_and_compare(w, "zolt436d-outlined");
+}
