@@ -1,6 +1,9 @@
 // Fonts of the Zolt compiler: FONT from font text and FH7 files, WINFONT from a font file,
 // the FH7 record, character-code lines and the overview sheet.
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <filesystem>
@@ -65,7 +68,7 @@ const uint8_t* font_at(const FontRun& run, int n) {
 }
 
 TEST(ZoltFonts, FontTextBecomesTheRecord) {
-    FontRun run = compile("ZOLT418-C\nFONT 3 <f.fxt>\nFONT 4 <g.fxt>\n",
+    FontRun run = compile("ZOLT418-C\nLOGFONTWIDTH 8\nFONT 3 <f.fxt>\nFONT 4 <g.fxt>\n",
                       {{"f.fxt", font_text(32, 127, 8, 16)}, {"g.fxt", font_text(65, 66, 9, 4)}});
     ASSERT_EQ(run.exit, 0) << run.log;
     const uint8_t* r = font_at(run, 3);
@@ -84,6 +87,8 @@ TEST(ZoltFonts, FontTextBecomesTheRecord) {
     EXPECT_EQ(r[304], 0x80);  // row 0 of code 32: ink at x 0
     EXPECT_EQ(r[305], 0x40);
     EXPECT_NE(run.log.find("size: 8x16 dots, used codes: 32..127, 1840 bytes"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("             width: 32:' '=  8   33:'!'=  8  "), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find(" 39:'''=  8  \r\n                    40:'('=  8  "), std::string::npos) << run.log;
     const uint8_t* g = font_at(run, 4);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(get_le16(g + 8), 22);
@@ -136,8 +141,12 @@ TEST(ZoltFonts, ReadyRecordsAreCopied) {
     ASSERT_EQ(second.exit, 0) << second.log;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(font_at(second, 5)), length), record);
     // STRING_W reads the stored font: "12" is two glyphs of 6 dots.
-    FontRun measured = compile("ZOLT418-C\nFONT 2 <f.fxt>\n!W!=STRING_W(0,1,2)\n", {{"f.fxt", font_text(48, 57, 6, 8)}});
-    EXPECT_EQ(measured.exit, 0) << measured.log;
+    FontRun measured = compile("ZOLT418-C\nFONT 2 <f.fxt>\n!T!='12'\nMACRO 1\n#ZL STRING_W(!T!,0,2),0,'x'\n",
+                               {{"f.fxt", font_text(48, 57, 6, 8)}});
+    ASSERT_EQ(measured.exit, 0) << measured.log;
+    const std::vector<uint8_t> want = {0x1B, 'Z', 'L', 12, 0, 'x', 0};
+    const auto& bytes = measured.ctx->image.bytes;
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), want.begin(), want.end()), bytes.end());
 }
 
 TEST(ZoltFonts, CodeDefinitionLines) {
@@ -233,9 +242,26 @@ TEST(ZoltFonts, RecordFromRenderedGlyphs) {
     EXPECT_EQ(sheet.x_ppm(), 10 * sheet.width());
 }
 
+// Restricts fontconfig to a directory that holds only the test font, so that face lookups
+// give the same font on every machine.
+void use_test_fonts(const TempDir& dir) {
+    std::filesystem::create_directories(dir.path + "/fonts");
+    std::filesystem::copy_file(TEST_FONT, dir.path + "/fonts/DejaVuSans.ttf");
+    golden_write_file(dir.path + "/fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + dir.path +
+                                                    "/fonts</dir><cachedir>" + dir.path +
+                                                    "/cache</cachedir></fontconfig>\n");
+    setenv("FONTCONFIG_FILE", (dir.path + "/fonts.conf").c_str(), 1);
+    FcInitReinitialize();
+}
+
 TEST(ZoltFonts, WinfontKeywordExports) {
     if (!std::filesystem::exists(TEST_FONT)) GTEST_SKIP();
-    // The face is looked up by fontconfig; whatever it picks, a record of 16 dots results.
+    TempDir fonts;
+    use_test_fonts(fonts);
+    FontRun substituted = compile("ZOLT418-C\nWINFONT 1 \"Arial\",0,0,65,66,12\n");
+    EXPECT_EQ(substituted.exit, 0) << substituted.log;
+    EXPECT_NE(substituted.log.find("\"Arial\" is not installed, using \"DejaVu Sans\""), std::string::npos)
+        << substituted.log;
     FontRun run = compile("ZOLT418-C\nEXPORTWINFONT 1\nEXPORTOVERVIEW 1\nWINFONT 2 \"DejaVu Sans\",0,0,48,57,16\n"
                       "WINFONT 2 \"DejaVu Sans\"\nWINFONT 3 \"DejaVu Sans\",-33,0,256-511\n");
     EXPECT_NE(run.log.find("Import WinFont \"DejaVu Sans\", ANSI\r\n"), std::string::npos) << run.log;
