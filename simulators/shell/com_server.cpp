@@ -93,7 +93,9 @@ struct ComServer {
     {
         while (!quit) {
             const bool busy = small ? pass_small() : pass_raw();
-            if (!busy)
+            // Nothing to do: wait for input, at most one pause (the output ring is looked at
+            // after it). A hung-up peer wakes the wait at once: then pause, not spin.
+            if (!busy && serial_wait_input(pc.dev, int(IDLE_PAUSE.count())) && com_bytes_waiting(pc) <= 0)
                 std::this_thread::sleep_for(IDLE_PAUSE);
         }
     }

@@ -17,3 +17,13 @@ bool shell_copy_image(const QImage& image)
     c->setImage(image);
     return true;
 }
+
+void shell_ensure_app()
+{
+    if (QApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "dmsuite";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
