@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "imaging/bmp.h"
@@ -126,7 +127,13 @@ bool encode(ImageList& list, int colour_width, int rle_mode, int key_position, s
         h[14] = list.key.r;
     }
 
-    std::vector<uint8_t> coded, raw;
+    size_t estimate = out.size();
+    for (int s = first; s < first + count; ++s) {
+        const DibImage& d = list.images[size_t(s)];
+        if (!d.empty()) estimate += row_bytes_of(d.width(), bpp) * size_t(d.height());
+    }
+    out.reserve(estimate + estimate / 8);
+    std::vector<uint8_t> coded;
     for (int i = 0; i < count; ++i) {
         const DibImage& d = list.images[size_t(first + i)];
         if (d.empty()) continue;
@@ -140,20 +147,21 @@ bool encode(ImageList& list, int colour_width, int rle_mode, int key_position, s
         e[6] = uint8_t(offset >> 16);
         e[7] = uint8_t(list.delay[size_t(first + i)] & 0x7F);
         const size_t rb = row_bytes_of(d.width(), bpp);
-        raw.clear();
-        for (int32_t y = 0; y < d.height(); ++y) raw.insert(raw.end(), d.row(y), d.row(y) + rb);
+        const size_t raw = rb * size_t(d.height());
         const bool attempt = rle_mode == RLE_ALWAYS || (rle_mode == RLE_AUTO && rb / unit > 2);
         bool keep = false;
         if (attempt) {
             coded.clear();
             for (int32_t y = 0; y < d.height(); ++y) imgblock_rle_row(d.row(y), rb / unit, unit, coded);
-            keep = rle_mode == RLE_ALWAYS || coded.size() < raw.size() - raw.size() / 10;
+            keep = rle_mode == RLE_ALWAYS || coded.size() < raw - raw / 10;
         }
         if (keep) {
             out[table + ImageBlock::ENTRY_SIZE * size_t(i) + 7] |= 0x80;
             out.insert(out.end(), coded.begin(), coded.end());
         } else {
-            out.insert(out.end(), raw.begin(), raw.end());
+            const size_t at = out.size();
+            out.resize(at + raw);
+            for (int32_t y = 0; y < d.height(); ++y) std::memcpy(out.data() + at + size_t(y) * rb, d.row(y), rb);
         }
     }
     return true;
@@ -170,11 +178,26 @@ bool decode_row(std::span<const uint8_t> src, size_t& pos, uint8_t* row, size_t 
         if (filled + n * unit > bytes) return false;
         if (c & 0x80) {
             if (src.size() - pos < unit) return false;
-            for (size_t k = 0; k < n; ++k) std::copy_n(src.data() + pos, unit, row + filled + k * unit);
+            uint8_t* to = row + filled;
+            const uint8_t* v = src.data() + pos;
+            if (unit == 1) {
+                std::memset(to, v[0], n);
+            } else if (unit == 2) {
+                for (size_t k = 0; k < n; ++k, to += 2) {
+                    to[0] = v[0];
+                    to[1] = v[1];
+                }
+            } else {
+                for (size_t k = 0; k < n; ++k, to += 3) {
+                    to[0] = v[0];
+                    to[1] = v[1];
+                    to[2] = v[2];
+                }
+            }
             pos += unit;
         } else {
             if (src.size() - pos < n * unit) return false;
-            std::copy_n(src.data() + pos, n * unit, row + filled);
+            std::memcpy(row + filled, src.data() + pos, n * unit);
             pos += n * unit;
         }
         filled += n * unit;
@@ -220,6 +243,11 @@ bool read_block(ImageList& list, std::span<const uint8_t> b, std::string* why) {
         const size_t offset = size_t(en[4]) | size_t(en[5]) << 8 | size_t(en[6]) << 16;
         if (offset > b.size()) return fail(why, "picture outside the block");
         if (!dib_size_ok(w, ht)) return fail(why, "picture too large");
+        // The least data the rows take (raw, or coded in runs of 128 units) must be there
+        // before the picture is made, so a short block never makes a large picture.
+        const size_t rb_check = row_bytes_of(w, bpp);
+        const size_t least_row = en[7] & 0x80 ? (rb_check / unit + 127) / 128 * (1 + unit) : rb_check;
+        if ((b.size() - offset) / least_row < size_t(ht)) return fail(why, "picture outside the block");
         DibImage& d = out.images[size_t(first) + e];
         if (!dib_alloc(d, w, ht, bpp, entries)) return fail(why, "out of memory");
         for (uint32_t i = 0; i < entries; ++i)
