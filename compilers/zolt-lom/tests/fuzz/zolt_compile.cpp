@@ -1,7 +1,8 @@
 // Compiles arbitrary bytes as a Zolt macro project, in-process.
 //
 // The input is a main source, optionally followed by further files, each behind a byte 0x01
-// and a first line naming it ("lib/Part.lmi"). The files are written into a folder of their
+// and a first line naming it ("lib/Part.lmi"); a byte 0x03 takes the byte after it as it is
+// (so picture files may hold 0x01 and 0x03). The files are written into a folder of their
 // own before every run, so includes, repeat counts, PATH, the case-blind look-up and the
 // refusal of a file that includes itself work as on disk. An input that starts with 0x02
 // takes its next byte as the command-line options (object file, editor, block size, rate,
@@ -28,6 +29,7 @@ namespace {
 
 constexpr uint8_t FILE_MARK = 0x01;
 constexpr uint8_t OPTIONS_MARK = 0x02;
+constexpr uint8_t LITERAL_MARK = 0x03;
 constexpr size_t MAX_FILES = 8;
 
 const std::string& fuzz_dir()
@@ -68,6 +70,8 @@ void write_files(const uint8_t* data, size_t size)
     for (size_t i = 0; i < size; ++i) {
         if (data[i] == FILE_MARK && parts.size() <= MAX_FILES)
             parts.emplace_back();
+        else if (data[i] == LITERAL_MARK && i + 1 < size)
+            parts.back().push_back(char(data[++i]));
         else
             parts.back().push_back(char(data[i]));
     }
