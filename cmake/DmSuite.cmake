@@ -2,12 +2,22 @@
 include_guard(GLOBAL)
 
 set(DMS_WARNINGS -Wall -Wextra -Wno-unused-parameter -Werror)
+set(DMS_GCC12_QUIRKS "")
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
   # GCC 12 reports bogus bounds, overlap and uninitialised-use warnings inside libstdc++'s
   # inlined string and vector code at -O2 (std::string operator+, vector::insert).
-  list(APPEND DMS_WARNINGS -Wno-array-bounds -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread
-       -Wno-maybe-uninitialized)
+  set(DMS_GCC12_QUIRKS -Wno-array-bounds -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread
+      -Wno-maybe-uninitialized)
 endif()
+
+# dms_gcc12_quirks(file ...): the files of the current folder in which GCC 12 reports those
+# false warnings; only they are compiled without them.
+function(dms_gcc12_quirks)
+  if(DMS_GCC12_QUIRKS)
+    set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+        PROPERTIES COMPILE_OPTIONS "${DMS_GCC12_QUIRKS}")
+  endif()
+endfunction()
 
 if(DMS_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

@@ -113,6 +113,36 @@ int prog_model_row(std::span<const ModuleInfo> table, const std::string& model)
     return found;
 }
 
+std::vector<uint8_t> prog_image_of(std::span<const uint8_t> file, uint8_t area, int address_bytes,
+                                   size_t limit)
+{
+    std::vector<uint8_t> image;
+    const size_t width = size_t(std::clamp(address_bytes, 1, 4));
+    const size_t head = 3 + 2 * width + 1;
+    auto number = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < width; ++i)
+            v |= uint32_t(file[at + i]) << (8 * i);
+        return v;
+    };
+    for (size_t i = 0; i + head <= file.size();) {
+        if (file[i] != 0x1B || file[i + 1] != '&' || file[i + 2] != area || file[i + head - 1] != 'W') {
+            ++i;
+            continue;
+        }
+        const uint32_t address = number(i + 3), length = number(i + 3 + width);
+        if (length > file.size() - i - head || address > limit || length > limit - address) {
+            ++i;
+            continue;
+        }
+        if (image.size() < address + length)
+            image.resize(address + length, 0xFF);
+        std::copy_n(file.begin() + ptrdiff_t(i + head), length, image.begin() + address);
+        i += head + length;
+    }
+    return image;
+}
+
 bool prog_load_file(FILE* file, std::vector<uint8_t>& bytes)
 {
     bytes.clear();

@@ -35,5 +35,11 @@ bool prog_read_facts(std::span<const uint8_t> file, std::span<const uint8_t> clo
 // model name cut short, "Zolt418" for Zolt418-C). -1 when none or several fit.
 int prog_model_row(std::span<const ModuleInfo> table, const std::string& model);
 
+// The image the file's memory-write records (ESC '&' area address length 'W' data, address
+// and length of address_bytes each, little-endian) put into the module, bytes no record
+// writes 0xFF; at most limit bytes. Empty when the file has no such record.
+std::vector<uint8_t> prog_image_of(std::span<const uint8_t> file, uint8_t area, int address_bytes,
+                                   size_t limit);
+
 // Reads the whole open file (the caller closes it); false when reading failed.
 bool prog_load_file(FILE* file, std::vector<uint8_t>& bytes);

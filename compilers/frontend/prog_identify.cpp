@@ -83,7 +83,7 @@ namespace {
 
 // Sends the probe at the rate the port has now and waits for the first byte of an answer:
 // the byte, -1 when none came, -2 when the probe could not be written.
-int probe(ProgSession& s, std::span<const uint8_t> bytes)
+int probe_once(ProgSession& s, std::span<const uint8_t> bytes)
 {
     tick_wait(s.t.switch_wait);
     com_drain(s.pc);
@@ -122,44 +122,43 @@ bool identify_small(ProgSession& s, ModuleIdent& id)
     return identify_decode(std::span<const uint8_t>(reply, size_t(n)), id);
 }
 
-const char* colour_words(int colours)
+// The probe: ESC '?' and the first frame, or the RS-485 select frame for an address.
+std::vector<uint8_t> probe_bytes(const ProgSession& s)
 {
-    return colours == 4 ? "4-gray levels" : colours < 4 ? "monochrome" : "color";
+    std::vector<uint8_t> bytes = {PROG_ESC, '?'};
+    const int32_t address = s.ctx.options.rs485_address;
+    if (address >= 0) {
+        const uint8_t a = uint8_t(address);
+        bytes.insert(bytes.end(), {SP_DC2, 3, 'A', 'S', a, uint8_t(SP_DC2 + 3 + 'A' + 'S' + a)});
+    } else {
+        bytes.insert(bytes.end(), s.prof.first_frame.begin(), s.prof.first_frame.end());
+    }
+    return bytes;
 }
 
 }  // namespace
 
-int prog_identify(ProgSession& s)
+ProgProbe prog_probe(ProgSession& s)
 {
     PortConfig& pc = s.pc;
     const CompileOptions& o = s.ctx.options;
-    const ProgTiming& t = s.t;
+    const auto& rates = s.prof.rates;
     s.small = false;
     pc.protocol = PROTOCOL_RAW;
 
     com_send(pc, s.prof.first_frame.data(), int(s.prof.first_frame.size()));
-    tick_wait(t.first_frame_wait);
+    tick_wait(s.t.first_frame_wait);
     com_drain(pc);
 
-    std::vector<uint8_t> probe_bytes = {PROG_ESC, '?'};
-    if (o.rs485_address >= 0) {
-        const uint8_t a = uint8_t(o.rs485_address);
-        probe_bytes.insert(probe_bytes.end(),
-                           {SP_DC2, 3, 'A', 'S', a, uint8_t(SP_DC2 + 3 + 'A' + 'S' + a)});
-    } else {
-        probe_bytes.insert(probe_bytes.end(), s.prof.first_frame.begin(),
-                           s.prof.first_frame.end());
-    }
-
-    const auto& rates = s.prof.rates;
-    int first = -1, index = -1;
+    const std::vector<uint8_t> bytes = probe_bytes(s);
+    ProgProbe p;
     if (!o.autoscan) {
         const int rate = o.baud_rate > 0 ? o.baud_rate : 9600;
         com_set_baud(pc, rate);
-        first = probe(s, probe_bytes);
-        for (int i = int(rates.size()) - 1; i >= 0 && first >= 0; --i)
+        p.first = probe_once(s, bytes);
+        for (int i = int(rates.size()) - 1; i >= 0 && p.first >= 0; --i)
             if (rates[size_t(i)] == rate) {
-                index = i;
+                p.rate_index = i;
                 break;
             }
     } else {
@@ -167,63 +166,50 @@ int prog_identify(ProgSession& s)
             report_output(s.ctx, ".", REPORT_CONSOLE | REPORT_EDITOR);
             if (!com_set_baud(pc, rates[size_t(i)]))
                 continue;
-            first = probe(s, probe_bytes);
-            if (first == -2)
-                return -1;
-            if (first >= 0) {
-                index = i;
+            p.first = probe_once(s, bytes);
+            if (p.first >= 0)
+                p.rate_index = i;
+            if (p.first != -1)
                 break;
-            }
         }
     }
-    if (first < 0)
-        return -1;
+    p.write_failed = p.first == -2;
+    if (p.first < 0)
+        p.first = -1;
+    s.small = p.first == SP_ACK;
+    return p;
+}
 
+bool prog_read_identity(ProgSession& s, int first, ModuleIdent& id)
+{
+    if (first == SP_ACK)
+        return identify_small(s, id);
+    return identify_read_raw(s.pc, first, s.t.answer_rest, s.prof.letter_test, id);
+}
+
+ProgIdentity prog_identify(ProgSession& s)
+{
+    ProgIdentity who;
+    const ProgProbe p = prog_probe(s);
     ModuleIdent id;
-    if (first == SP_ACK) {
-        s.small = true;
-        if (!identify_small(s, id))
-            return -1;
-    } else if (!identify_read_raw(pc, first, t.answer_rest, s.prof.letter_test, id)) {
-        return -1;
-    }
+    if (p.first < 0 || !prog_read_identity(s, p.first, id))
+        return who;
     report_output(s.ctx, "\r\n", REPORT_ALL);
-
-    const ModuleDisplay& shown = id.display;
+    who.rate_index = p.rate_index;
+    who.shown = id.display;
     const ModuleInfo& mine = s.ctx.modules[size_t(s.row)];
-    if (module_row_matches(mine, shown, ModuleMatch::TURNED)) {
-        query_eeprom_size(s);
-        std::string words = colour_words(shown.colours);
-        if (s.small)
-            words += ", Smallprotokoll";
-        const std::string& name = s.model;
-        const long kb = long(s.memory_size + 1) / 1024;
-        if (o.autoscan)
-            prog_say(s, REPORT_ALL, s.prof.found_scan_format, name.c_str(), int(shown.width),
-                     int(shown.height), words.c_str(), kb,
-                     long(index >= 0 ? rates[size_t(index)] : 0));
-        else
-            prog_say(s, REPORT_ALL, s.prof.found_format, name.c_str(), int(shown.width),
-                     int(shown.height), words.c_str(), kb);
-        return index;
+    if (module_row_matches(mine, who.shown, ModuleMatch::TURNED)) {
+        who.status = IdentStatus::FOUND;
+        return who;
     }
     const size_t searched = std::min(s.ctx.modules.size(), size_t(s.prof.last_named_row + 1));
-    int other = module_find_display(std::span(s.ctx.modules).first(searched), shown,
-                                    ModuleMatch::EXACT);
-    if (other >= 0) {
-        const std::string have(module_name(s.ctx.modules[size_t(other)]));
-        prog_say(s, REPORT_ALL,
-                 "ERROR: wrong Module!\r\n(Macrofile, written for QV %s does not match with "
-                 "connected QV %s)\r\n",
-                 s.model.c_str(), have.c_str());
-        return -11;
-    }
-    if (identify_letter_ok(shown.orientation)) {
-        prog_say(s, REPORT_ALL, "ERROR: Unknown Module!\r\n(%dx%d with %d colors)\r\n",
-                 int(shown.width), int(shown.height), int(shown.colours));
-        return -11;
-    }
-    return -1;
+    who.other_row = module_find_display(std::span(s.ctx.modules).first(searched), who.shown,
+                                        ModuleMatch::EXACT);
+    if (who.other_row >= 0)
+        who.status = IdentStatus::WRONG_MODULE;
+    else if (identify_letter_ok(who.shown.orientation))
+        who.status = IdentStatus::UNKNOWN_MODULE;
+    return who;
 }
 
 void query_eeprom_size(ProgSession& s)
@@ -257,22 +243,22 @@ void query_eeprom_size(ProgSession& s)
     s.memory_size = pages * 256 - 1;
 }
 
-int test_write_protect(ProgSession& s)
+bool test_write_protect(ProgSession& s)
 {
     const ProgTiming& t = s.t;
     const uint32_t address = uint32_t(s.prof.protect_address);
     com_drain(s.pc);
     int before = prog_read_memory_byte(s, address, t.protect_read, t.protect_small_wait);
     if (before < 0)
-        return 1;
+        return true;
     const uint8_t flipped = uint8_t(~before);
     if (!prog_write_memory_byte(s, address, flipped))
-        return 1;
+        return true;
     tick_wait(t.protect_write_wait);
     int after = prog_read_memory_byte(s, address, t.protect_read, t.protect_small_wait);
     if (after != flipped)
-        return 1;
+        return true;
     s.protect_changed = true;
     s.protect_saved = uint8_t(before);
-    return 0;
+    return false;
 }

@@ -55,9 +55,7 @@ struct ProgrammerProfile {
     // Words of this compiler's messages.
     const char* memory_word;       // "EEPROM"
     const char* product;           // "Zolt" in "... File for a %s" and "Ready: %s is programed"
-    const char* verify_text;       // "#RI%d,%d,%d,%d;#TP1,1;verify " (x1+1, y1+1, x2-1, y2-1)
-    const char* found_format;      // fixed rate: name, width, height, colours, kB
-    const char* found_scan_format; // scanning: ... and the rate
+    bool verify_banner = true;     // the verify writes "verify" into the module's progress bar
     // Device names tried, in order, when the source's USB/COM name finds no port.
     std::span<const char* const> fallback_names;
 

@@ -4,7 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 
 #include "platform/clock.h"
 #include "seriallink/com_link.h"
@@ -71,6 +71,16 @@ public:
         }
         report_output(s_.ctx, ".", REPORT_EDITOR);
     }
+    // The module did not answer a frame: the attempt on the progress line (on a terminal
+    // every one, elsewhere the first and every tenth).
+    void retry(int attempt)
+    {
+        if (terminal_)
+            prog_say(s_, REPORT_CONSOLE, "\r%3ld%c  no answer, retry %d ", std::max(last_, 0L), '%',
+                     attempt);
+        else if (attempt == 1 || attempt % 10 == 0)
+            prog_say(s_, REPORT_CONSOLE, "(no answer, retry %d) ", attempt);
+    }
     void ok()
     {
         if (terminal_)
@@ -78,6 +88,8 @@ public:
         else
             prog_say(s_, REPORT_CONSOLE, "100%c Ok\r\n", '%');
         report_output(s_.ctx, "Ok\r\n", REPORT_EDITOR | REPORT_LOG);
+        last_ = -1;
+        last_tens_ = -1;
     }
     // Ends a line that is still open before an error text.
     void end_line()
@@ -100,6 +112,32 @@ bool progress_terminal(const HostIO& io)
     return io.progress_terminal < 0 ? isatty(STDOUT_FILENO) == 1 : io.progress_terminal > 0;
 }
 
+// The module shows that no answer comes, and Ctrl-C ends the exchange, while the frame layer
+// tries again: installed for the time of one sending or read-back.
+class RetryWatch {
+public:
+    RetryWatch(ProgSession& s, Progress& progress) : pc_(s.pc)
+    {
+        pc_.on_retry = [&progress](int attempt) {
+            if (prog_interrupted())
+                return false;
+            progress.retry(attempt);
+            return true;
+        };
+    }
+    ~RetryWatch() { pc_.on_retry = nullptr; }
+    RetryWatch(const RetryWatch&) = delete;
+    RetryWatch& operator=(const RetryWatch&) = delete;
+
+private:
+    PortConfig& pc_;
+};
+
+ProgResult failed(ProgStatus status)
+{
+    return ProgResult{.status = status};
+}
+
 // Reports that the adapter has gone, when it has. True when it did.
 bool report_removed(ProgSession& s)
 {
@@ -118,6 +156,17 @@ bool report_interrupt(ProgSession& s)
     return true;
 }
 
+// A failure after bytes went out: Ctrl-C, a port that has gone, or else the given text.
+ProgResult send_failure(ProgSession& s, Progress& progress, const std::string& text)
+{
+    progress.end_line();
+    if (report_interrupt(s))
+        return failed(ProgStatus::INTERRUPTED);
+    if (!report_removed(s))
+        report_output(s.ctx, text, REPORT_ALL);
+    return failed(ProgStatus::SEND_FAILED);
+}
+
 // Puts back the byte the write-protect test complemented, when nothing was sent after it.
 void restore_protect_byte(ProgSession& s)
 {
@@ -126,6 +175,37 @@ void restore_protect_byte(ProgSession& s)
     prog_write_memory_byte(s, uint32_t(s.prof.protect_address), s.protect_saved);
     tick_wait(s.t.protect_write_wait);
     s.protect_changed = false;
+}
+
+// The bytes of the file the line can have carried since sending began, at most done.
+int64_t carried(const ProgSession& s, int64_t done)
+{
+    const int per_byte = std::max(1, com_line_ms(s.pc, 1000));  // ms for 1000 bytes
+    const int64_t elapsed = int64_t(clock_now_ms()) - s.line_start_ms;
+    return std::min(done, std::max<int64_t>(0, elapsed * 1000 / per_byte));
+}
+
+// Waits until the bytes written so far have left the port and crossed the line: the port's
+// own queue first, then their line time from the start of sending (with a margin), the
+// progress following. False when the data did not leave or the port hung up (reported).
+bool wait_line(ProgSession& s, Progress& progress, int64_t done, int64_t total)
+{
+    const int line = com_line_ms(s.pc, long(done));
+    if (!com_wait_sent(s.pc, s.pc.profile.write_timeout_ms + 2 * line)) {
+        progress.end_line();
+        if (!report_interrupt(s) && !report_removed(s))
+            prog_say(s, REPORT_ALL, "\r\nERROR: %s: the data did not leave the port !\r\n",
+                     prog_port_text(s).c_str());
+        return false;
+    }
+    const int64_t until = s.line_start_ms + line + line / 20 + 20;
+    while (int64_t(clock_now_ms()) < until) {
+        if (report_interrupt(s))
+            return false;
+        progress.show(carried(s, done) * total / std::max<int64_t>(done, 1), total);
+        clock_sleep_ms(uint32_t(std::min<int64_t>(50, until - int64_t(clock_now_ms()) + 1)));
+    }
+    return true;
 }
 
 // Steps 7 and 8: the rate the file goes at, and the module's baud command when it changes.
@@ -175,50 +255,62 @@ bool choose_rate(ProgSession& s, int found_index, bool& changed)
     return true;
 }
 
-bool send_raw(ProgSession& s, size_t total, Progress& progress)
+ProgResult refused(ProgSession& s, Progress& progress, long filepos)
+{
+    progress.end_line();
+    prog_say(s, REPORT_ALL, "\r\nERROR: Cannot program %s at filepos %ld !\r\n", s.prof.memory_word,
+             filepos);
+    return failed(ProgStatus::SEND_FAILED);
+}
+
+// Why a write did not go out in time: the module held CTS low, or (without a handshake) the
+// port itself did not send.
+std::string write_timeout_text(const ProgSession& s)
+{
+    if (s.pc.handshake)
+        return "\r\nERROR: Timeout (CTS) !\r\n";
+    return report_format("\r\nERROR: Timeout, %s does not send the data !\r\n",
+                         prog_port_text(s).c_str());
+}
+
+ProgResult send_raw(ProgSession& s, size_t total, Progress& progress)
 {
     PortConfig& pc = s.pc;
     const size_t chunk = size_t(std::max(1, pc.block_size));
     for (size_t at = 0; at < total; at += chunk) {
         if (report_interrupt(s))
-            return false;
+            return failed(ProgStatus::INTERRUPTED);
         const size_t n = std::min(chunk, total - at);
-        if (!com_send(pc, s.file.data() + at, int(n))) {
-            progress.end_line();
-            if (!report_removed(s))
-                report_output(s.ctx, "\r\nERROR: Timeout (CTS) !\r\n", REPORT_ALL);
-            return false;
-        }
+        if (!com_send(pc, s.file.data() + at, int(n)))
+            return send_failure(s, progress, write_timeout_text(s));
         s.sending_started = true;
-        if (com_read_byte(pc, 0) == 'E') {
-            progress.end_line();
-            prog_say(s, REPORT_ALL, "\r\nERROR: Cannot program %s at filepos %ld !\r\n",
-                     s.prof.memory_word, long(at + n));
-            return false;
-        }
-        progress.show(int64_t(at + n), int64_t(total));
+        if (com_read_byte(pc, 0) == 'E')
+            return refused(s, progress, long(at + n));
+        progress.show(carried(s, int64_t(at + n)), int64_t(total));
     }
-    // The module answers a refused write while the next bytes are already under way: once
-    // everything has gone out, look for its answer once more.
-    com_flush_sleep(pc, 0);
-    if (com_read_byte(pc, s.t.last_answer) == 'E') {
-        progress.end_line();
-        prog_say(s, REPORT_ALL, "\r\nERROR: Cannot program %s at filepos %ld !\r\n",
-                 s.prof.memory_word, long(total));
-        return false;
-    }
-    return true;
+    // Everything must have reached the module before it is done; it answers a refused write
+    // while the next bytes are already under way, so look for its answer once more.
+    if (!wait_line(s, progress, int64_t(total), int64_t(total)))
+        return failed(prog_interrupted() ? ProgStatus::INTERRUPTED : ProgStatus::SEND_FAILED);
+    const int answer = com_read_byte(pc, s.t.last_answer);
+    if (answer == 'E')
+        return refused(s, progress, long(total));
+    if (answer < 0 && !com_wait_sent(pc, 0))
+        return send_failure(s, progress, report_format("\r\nERROR: %s: no answer after sending !\r\n",
+                                                       prog_port_text(s).c_str()));
+    return {};
 }
 
-bool send_small(ProgSession& s, size_t total, Progress& progress)
+ProgResult send_small(ProgSession& s, size_t total, Progress& progress)
 {
     PortConfig& pc = s.pc;
     const size_t chunk = size_t(s.prof.small_chunk);
     pc.retries = s.t.program_retries;
+    RetryWatch watch(s, progress);
     int room = 0;
     for (size_t at = 0; at < total; at += chunk) {
         if (report_interrupt(s))
-            return false;
+            return failed(ProgStatus::INTERRUPTED);
         const int n = int(std::min(chunk, total - at));
         for (int ask = 0; room < n && ask < s.t.room_asks; ++ask) {
             int r = proto_buffer_info(pc);
@@ -230,36 +322,31 @@ bool send_small(ProgSession& s, size_t total, Progress& progress)
             if (pc.module_send_count > 0) {
                 uint8_t out[256];
                 int got = proto_fetch_output(pc, out);
-                if (got > 0 && out[0] == 'E') {
-                    progress.end_line();
-                    prog_say(s, REPORT_ALL, "\r\nERROR: Cannot program %s at filepos %ld !\r\n",
-                             s.prof.memory_word, long(at));
-                    return false;
-                }
+                if (got > 0 && out[0] == 'E')
+                    return refused(s, progress, long(at));
             }
         }
-        if (room < n || !proto_send_data(pc, n, s.file.data() + at)) {
-            progress.end_line();
-            if (!report_removed(s))
-                report_output(s.ctx, "\r\nERROR: Timeout, the module takes no more data !\r\n",
-                              REPORT_ALL);
-            return false;
-        }
+        if (room < n || !proto_send_data(pc, n, s.file.data() + at))
+            return send_failure(s, progress, "\r\nERROR: Timeout, the module takes no more data !\r\n");
         s.sending_started = true;
         room -= n;
-        progress.show(int64_t(at + size_t(n)), int64_t(total));
+        progress.show(carried(s, int64_t(at + size_t(n))), int64_t(total));
     }
-    return true;
+    if (!wait_line(s, progress, int64_t(total), int64_t(total)))
+        return failed(prog_interrupted() ? ProgStatus::INTERRUPTED : ProgStatus::SEND_FAILED);
+    return {};
 }
 
-// Reads n bytes of the module's answer into out.
+// Reads n bytes of the module's answer into out: raw pieces get their own line time on top
+// of the usual wait.
 bool read_answer(ProgSession& s, uint8_t* out, size_t n)
 {
     if (!s.small) {
         for (size_t at = 0; at < n;) {
             const size_t piece = std::min(n - at, size_t(s.prof.verify_piece));
+            const int ticks = s.t.verify_read + (com_line_ms(s.pc, long(piece) + 16) + TICK_MS - 1) / TICK_MS;
             if (s.pc.link == LinkType::NONE ||
-                com_read_block(s.pc, out + at, int(piece), s.t.verify_read) != int(piece))
+                com_read_block(s.pc, out + at, int(piece), ticks) != int(piece))
                 return false;
             at += piece;
         }
@@ -282,15 +369,17 @@ bool read_answer(ProgSession& s, uint8_t* out, size_t n)
     return true;
 }
 
-bool verify(ProgSession& s, Progress& progress)
+ProgResult verify(ProgSession& s, Progress& progress)
 {
     const ProgFileFacts& f = s.facts;
     clock_sleep_ms(uint32_t(s.t.verify_pause_ms));
     report_output(s.ctx, "Verify:", REPORT_ALL);
     report_output(s.ctx, "\r\n", REPORT_CONSOLE);
-    if (s.row != s.prof.quiet_row) {
-        std::string text = report_format(s.prof.verify_text, f.bar[0] + 1, f.bar[1] + 1,
-                                         f.bar[2] - 1, f.bar[3] - 1);
+    RetryWatch watch(s, progress);
+    if (s.row != s.prof.quiet_row && s.prof.verify_banner) {
+        // Clears the inside of the module's progress bar and writes "verify" into it.
+        std::string text = report_format("#RI%d,%d,%d,%d;#TP1,1;verify ", f.bar[0] + 1,
+                                         f.bar[1] + 1, f.bar[2] - 1, f.bar[3] - 1);
         prog_send(s, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     }
     // The read-back covers the whole image: its last step also takes what the division
@@ -299,10 +388,11 @@ bool verify(ProgSession& s, Progress& progress)
     const int64_t steps = std::max<int64_t>(1, std::min<int64_t>(f.bar[5], size));
     const int64_t step = size / steps;
     uint16_t crc = CRC16_XMODEM_START;
+    int64_t bad = -1;
     std::vector<uint8_t> buf;
     for (int64_t i = 0; i < steps; ++i) {
         if (report_interrupt(s))
-            return false;
+            return failed(ProgStatus::INTERRUPTED);
         const int64_t address = i * step;
         const int64_t length = i == steps - 1 ? size - address : step;
         std::vector<uint8_t> cmd = {PROG_ESC, 'B', 'A', 2, uint8_t(i + 1)};
@@ -312,25 +402,86 @@ bool verify(ProgSession& s, Progress& progress)
         buf.assign(size_t(length), 0);
         if (!prog_send(s, cmd) || !read_answer(s, buf.data(), buf.size())) {
             progress.end_line();
+            if (report_interrupt(s))
+                return failed(ProgStatus::INTERRUPTED);
             if (!report_removed(s))
                 report_output(s.ctx, "\r\nERROR during verify (no answer)\r\n", REPORT_ALL);
-            return false;
+            return failed(ProgStatus::VERIFY_FAILED);
         }
         crc16_feed(crc, buf);
+        for (size_t k = 0; bad < 0 && k < buf.size(); ++k) {
+            const size_t at = size_t(address) + k;
+            if (at < s.image.size() && buf[k] != s.image[at])
+                bad = int64_t(at);
+        }
         progress.show(address + length, size);
     }
-    if (crc != uint16_t(f.check)) {
+    if (crc != uint16_t(f.check) || bad >= 0) {
         progress.end_line();
-        report_output(s.ctx, "\r\nERROR during verify\r\n", REPORT_ALL);
-        return false;
+        if (bad >= 0)
+            prog_say(s, REPORT_ALL, "\r\nERROR during verify at $%04lX\r\n", long(bad));
+        else
+            report_output(s.ctx, "\r\nERROR during verify\r\n", REPORT_ALL);
+        return ProgResult{.status = ProgStatus::VERIFY_FAILED, .bad_address = bad};
     }
     progress.ok();
-    prog_send(s, s.prof.close_command);
-    return true;
+    // The module takes the image once the close command has reached it.
+    s.line_start_ms = int64_t(clock_now_ms());
+    if (!prog_send(s, s.prof.close_command))
+        return send_failure(s, progress, write_timeout_text(s));
+    const int64_t close = int64_t(s.prof.close_command.size());
+    if (!wait_line(s, progress, close, close))
+        return failed(prog_interrupted() ? ProgStatus::INTERRUPTED : ProgStatus::SEND_FAILED);
+    if (report_removed(s))
+        return failed(ProgStatus::SEND_FAILED);
+    return {};
 }
 
-// Steps 3 to 14 on the open file; the caller closes the port.
-int run(ProgSession& s)
+const char* colour_words(int colours)
+{
+    return colours == 4 ? "4-gray levels" : colours < 4 ? "monochrome" : "color";
+}
+
+// The identification in words: what was found, or why nothing fits.
+void report_identity(ProgSession& s, const ProgIdentity& who)
+{
+    const ModuleDisplay& shown = who.shown;
+    switch (who.status) {
+    case IdentStatus::FOUND: {
+        std::string words = colour_words(shown.colours);
+        if (s.small)
+            words += ", Smallprotokoll";
+        const long kb = long(s.memory_size + 1) / 1024;
+        if (s.ctx.options.autoscan)
+            prog_say(s, REPORT_ALL, "found: %s %dx%d, %s, %ldkB %s, %ld baud\r\n", s.model.c_str(),
+                     int(shown.width), int(shown.height), words.c_str(), kb, s.prof.memory_word,
+                     long(who.rate_index >= 0 ? s.prof.rates[size_t(who.rate_index)] : 0));
+        else
+            prog_say(s, REPORT_ALL, "found: %s %dx%d, %s, %ldkB %s\r\n", s.model.c_str(),
+                     int(shown.width), int(shown.height), words.c_str(), kb, s.prof.memory_word);
+        return;
+    }
+    case IdentStatus::WRONG_MODULE: {
+        const std::string have(module_name(s.ctx.modules[size_t(who.other_row)]));
+        prog_say(s, REPORT_ALL,
+                 "ERROR: wrong Module!\r\n(Macrofile, written for QV %s does not match with "
+                 "connected QV %s)\r\n",
+                 s.model.c_str(), have.c_str());
+        return;
+    }
+    case IdentStatus::UNKNOWN_MODULE:
+        prog_say(s, REPORT_ALL, "ERROR: Unknown Module!\r\n(%dx%d with %d colors)\r\n",
+                 int(shown.width), int(shown.height), int(shown.colours));
+        return;
+    case IdentStatus::NO_ANSWER:
+        if (!report_interrupt(s) && !report_removed(s))
+            report_output(s.ctx, "ERROR: not found !\r\n", REPORT_ALL);
+        return;
+    }
+}
+
+// From the open port to the end of the verify; the caller closes the port.
+ProgResult run(ProgSession& s)
 {
     CompileContext& ctx = s.ctx;
     const CompileOptions& o = ctx.options;
@@ -344,16 +495,15 @@ int run(ProgSession& s)
         prog_say(s, REPORT_ALL, "\r\nERROR: cannot open %s: !\r\n", port_text.c_str());
         if (!com_last_error(pc).empty())
             prog_say(s, REPORT_ALL, "(%s)\r\n", com_last_error(pc).c_str());
-        return 0;
+        return failed(ProgStatus::PORT_FAILED);
     }
     if (!o.autoscan && o.baud_rate > 0 && !com_set_baud(pc, o.baud_rate)) {
         prog_say(s, REPORT_ALL, "\r\nERROR: cannot open %s with %d baud !\r\n", port_text.c_str(),
                  int(o.baud_rate));
-        return 0;
+        return failed(ProgStatus::PORT_FAILED);
     }
 
-    const std::string& model = s.model;
-    std::string line = "\r\nconnecting " + model;
+    std::string line = "\r\nconnecting " + s.model;
     if (o.rs485_address >= 0)
         line += report_format(" with RS485 address %d", int(o.rs485_address));
     if (!o.device_name.empty())
@@ -365,30 +515,30 @@ int run(ProgSession& s)
     report_output(ctx, line + "\r\n", REPORT_ALL);
 
     pc.retries = s.t.identify_retries;
-    const int found = prog_identify(s);
-    if (found < 0) {
-        if (report_interrupt(s))
-            return 0;
-        if (found != -11 && !report_removed(s))
-            report_output(ctx, "ERROR: not found !\r\n", REPORT_ALL);
-        return 0;
-    }
+    const ProgIdentity who = prog_identify(s);
+    if (who.status == IdentStatus::FOUND)
+        query_eeprom_size(s);
+    report_identity(s, who);
+    if (who.status != IdentStatus::FOUND)
+        return failed(prog_interrupted()              ? ProgStatus::INTERRUPTED
+                      : who.status == IdentStatus::NO_ANSWER ? ProgStatus::NOT_FOUND
+                                                             : ProgStatus::WRONG_MODULE);
     if (int64_t(s.memory_size) + 1 < s.facts.size_needed) {
         prog_say(s, REPORT_ALL, "ERROR: not enough %s Memory !  (%ld bytes are needed)\r\n",
                  prof.memory_word, long(s.facts.size_needed));
         if (s.facts.i2c_address > 0)
             prog_say(s, REPORT_ALL, "is EEPROM with I2C-address $%02X available ?\r\n",
                      unsigned(s.facts.i2c_address));
-        return 0;
+        return failed(ProgStatus::NO_ROOM);
     }
     if (!s.facts.closed) {
         prog_say(s, REPORT_ALL, "ERROR: %s does not end with the close command, not sent !\r\n",
                  s.path.c_str());
-        return 0;
+        return failed(ProgStatus::NOT_CLOSED);
     }
     bool changed = false;
-    if (!choose_rate(s, found, changed))
-        return 0;
+    if (!choose_rate(s, who.rate_index, changed))
+        return failed(ProgStatus::RATE_FAILED);
     if (changed)
         prog_say(s, REPORT_ALL, "program file %s with %ld baud\r\n", s.path.c_str(),
                  long(com_get_baud(pc) ? com_get_baud(pc) : pc.baud));
@@ -396,22 +546,26 @@ int run(ProgSession& s)
         prog_say(s, REPORT_ALL, "program file %s\r\n", s.path.c_str());
 
     if (s.row != prof.quiet_row && test_write_protect(s)) {
-        prog_say(s, REPORT_ALL, "ERROR: %s is write protected !\r\n", model.c_str());
-        return 0;
+        prog_say(s, REPORT_ALL, "ERROR: %s is write protected !\r\n", s.model.c_str());
+        return failed(ProgStatus::PROTECTED);
     }
     Progress progress(s, progress_terminal(ctx.io));
     const size_t total =
         s.file.size() - (o.verify ? std::min(s.file.size(), prof.close_command.size()) : 0);
-    const bool sent = s.small ? send_small(s, total, progress) : send_raw(s, total, progress);
-    if (!sent)
-        return 0;
+    s.line_start_ms = int64_t(clock_now_ms());
+    const ProgResult sent = s.small ? send_small(s, total, progress) : send_raw(s, total, progress);
+    if (!sent.ok())
+        return sent;
     progress.ok();
-    if (o.verify && !verify(s, progress))
-        return 0;
+    if (o.verify) {
+        const ProgResult checked = verify(s, progress);
+        if (!checked.ok())
+            return checked;
+    }
     prog_say(s, REPORT_ALL, "Ready: %s is programed,  %ld bytes used, %ld bytes free\r\n",
              prof.product, long(s.facts.size_needed),
              long(int64_t(s.memory_size) + 1 - s.facts.size_needed));
-    return 1;
+    return {};
 }
 
 // The host's port record, or else own, made fresh from the compiler's build of the link.
@@ -430,7 +584,7 @@ bool prog_interrupted()
     return g_interrupted != 0;
 }
 
-int prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const std::string& path)
+ProgResult prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const std::string& path)
 {
     InterruptGuard guard;
     PortConfig own;
@@ -444,18 +598,15 @@ int prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const std::s
     auto fail_file = [&] {
         prog_say(s, REPORT_ALL, "%s is not a valid %s File for a %s !\r\n", path.c_str(),
                  prof.memory_word, prof.product);
-        return 0;
+        return failed(ProgStatus::FILE_FAILED);
     };
     FILE* f = ctx.io.open_file ? ctx.io.open_file(context_host_path(ctx, path), "rb") : nullptr;
-    if (!f) {
-        prog_say(s, REPORT_ALL, "Cannot open file %s !\r\n", path.c_str());
-        return 0;
-    }
-    const bool loaded = prog_load_file(f, s.file);
-    std::fclose(f);
+    const bool loaded = f && prog_load_file(f, s.file);
+    if (f)
+        std::fclose(f);
     if (!loaded) {
         prog_say(s, REPORT_ALL, "Cannot open file %s !\r\n", path.c_str());
-        return 0;
+        return failed(ProgStatus::FILE_FAILED);
     }
     if (!prog_read_facts(s.file, prof.close_command, s.facts))
         return fail_file();
@@ -465,8 +616,9 @@ int prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const std::s
         return fail_file();
     s.model = ctx.module_row >= 0 ? context_model_name(ctx)
                                   : std::string(module_name(ctx.modules[size_t(s.row)]));
+    s.image = prog_image_of(s.file, prof.area, prof.address_bytes, size_t(std::max(s.facts.size_needed, 0)));
 
-    int result = run(s);
+    const ProgResult result = run(s);
     restore_protect_byte(s);
     com_close(pc);
     return result;
@@ -506,7 +658,7 @@ bool prog_after_compile(CompileContext& ctx, const ProgrammerProfile& prof)
         return true;
     if (o.editor_window != 0)
         clock_sleep_ms(1000);  // a terminal on the port may give it up meanwhile
-    if (prog_upload(ctx, prof, ctx.upload_path))
+    if (prog_upload(ctx, prof, ctx.upload_path).ok())
         return true;
     wait_for_return(ctx);
     return false;
@@ -514,5 +666,5 @@ bool prog_after_compile(CompileContext& ctx, const ProgrammerProfile& prof)
 
 bool prog_program_file(CompileContext& ctx, const ProgrammerProfile& prof)
 {
-    return prog_upload(ctx, prof, ctx.options.source_path) != 0;
+    return prog_upload(ctx, prof, ctx.options.source_path).ok();
 }

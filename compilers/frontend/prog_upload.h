@@ -18,9 +18,34 @@
 #include <vector>
 
 #include "seriallink/com_config.h"
+#include "seriallink/identify.h"
 #include "frontend/compile_context.h"
 #include "frontend/prog_file.h"
 #include "frontend/prog_profile.h"
+
+// How a programming run ended.
+enum class ProgStatus {
+    PROGRAMMED,       // programmed, and verified when asked
+    FILE_FAILED,      // the upload file cannot be read or is not one for this compiler
+    PORT_FAILED,      // the port cannot be opened or set to the rate
+    NOT_FOUND,        // no module answered
+    WRONG_MODULE,     // a module of another model, or an unknown one, answered
+    NO_ROOM,          // the module's memory is too small for the image
+    NOT_CLOSED,       // the file does not end with the close command: not sent
+    RATE_FAILED,      // the rate is not possible without the small protocol
+    PROTECTED,        // the memory is write-protected
+    SEND_FAILED,      // sending ended early: time-out, refusal, hang-up, data that did not leave
+    VERIFY_FAILED,    // the read-back differs from the image, or did not come
+    INTERRUPTED,      // Ctrl-C
+};
+
+// The end of a run; every status but PROGRAMMED was reported with its message.
+struct ProgResult {
+    ProgStatus status = ProgStatus::PROGRAMMED;
+    int64_t bad_address = -1;  // VERIFY_FAILED: the first address whose byte differs; -1 when
+                               // only the check value told (or nothing came)
+    bool ok() const { return status == ProgStatus::PROGRAMMED; }
+};
 
 // One programming run.
 struct ProgSession {
@@ -31,6 +56,7 @@ struct ProgSession {
     std::string path{};           // the upload file as named (for messages)
     std::vector<uint8_t> file{};
     ProgFileFacts facts{};
+    std::vector<uint8_t> image{};  // the image the file's records write (for the verify)
     int row = -1;                 // the module row the file is written for
     std::string model{};          // its name as the messages give it
     bool small = false;           // the module speaks the small protocol
@@ -38,21 +64,52 @@ struct ProgSession {
     bool protect_changed = false; // the write-protect test left its byte complemented
     uint8_t protect_saved = 0;
     bool sending_started = false;
+    int64_t line_start_ms = -1;   // when the file's first bytes were written
 };
 
-// The rate index the module answered at; -11 after a wrong or unknown module was reported;
-// -1 when no module answered.
-int prog_identify(ProgSession& s);
+// What the identification found.
+enum class IdentStatus {
+    FOUND,           // the module fits the file's row (also mounted turned)
+    NO_ANSWER,       // nothing (usable) answered
+    WRONG_MODULE,    // another model of the table answered (other_row)
+    UNKNOWN_MODULE,  // a module of no row answered
+};
+
+struct ProgIdentity {
+    IdentStatus status = IdentStatus::NO_ANSWER;
+    int rate_index = -1;   // the rate table index the module answered at (-1: none)
+    ModuleDisplay shown{}; // the display it reported
+    int other_row = -1;    // WRONG_MODULE: the row it is
+};
+
+// The probe's answer: the first byte and the rate index it came at (first -1: none came;
+// write_failed: the probe could not be written).
+struct ProgProbe {
+    int first = -1;
+    int rate_index = -1;
+    bool write_failed = false;
+};
+
+// Sends the probe at the fixed rate, or at each rate from the fastest down, until a module
+// answers; sets s.small when the answer says the small protocol is on.
+ProgProbe prog_probe(ProgSession& s);
+
+// Reads the rest of the identification answer after its first byte (raw), or asks for it
+// in the small protocol. False when it did not come whole.
+bool prog_read_identity(ProgSession& s, int first, ModuleIdent& id);
+
+// Probes, reads the answer and compares it with the file's row. Reports nothing but the
+// dots of the rate scan and the line end after them.
+ProgIdentity prog_identify(ProgSession& s);
 
 // Measures the module's memory into s.memory_size.
 void query_eeprom_size(ProgSession& s);
 
-// 1 when the memory is write-protected or did not answer, 0 otherwise.
-int test_write_protect(ProgSession& s);
+// True when the memory is write-protected or did not answer.
+bool test_write_protect(ProgSession& s);
 
-// Programs the upload file at path (a host path of the run) on ctx.options.port: 1 when
-// the module was programmed (and verified when asked), 0 otherwise.
-int prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const std::string& path);
+// Programs the upload file at path (a host path of the run) on ctx.options.port.
+ProgResult prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const std::string& path);
 
 // After a compile: resolves the port from the device name (USB/COM lines) and programs the
 // upload file when a port is set. False when programming failed or the named device was

@@ -16,37 +16,32 @@ constexpr std::array<uint8_t, 8> CLOSE = {0x1B, '&', 'E', 0, 0, 0, 0, 'J'};
 constexpr std::array<uint8_t, 6> FIRST_FRAME = {0x11, 0x03, 0x1B, 0x5A, 0x54, 0xDD};
 constexpr std::array<const char*, 2> FALLBACK = {"Zolt Programmer", "Zolt450-E Programmer"};
 
-ProgrammerProfile make()
-{
-    ProgrammerProfile p{};
-    p.link_program = LinkProgram::ZOLT_COMPILER;
-    p.rates = RATES;
-    p.raw_rate_limit = 19200;
-    p.small_chunk = 64;
-    p.verify_piece = 64;
-    p.area = 'E';
-    p.address_bytes = 2;
-    p.close_command = CLOSE;
-    p.first_frame = FIRST_FRAME;
-    p.protect_address = 0x022F;
-    p.quiet_row = ZOLT_ROW_GRYFON;
-    p.last_named_row = 18;
-    p.letter_test = true;
-    p.memory_word = "EEPROM";
-    p.product = "Zolt";
-    p.verify_text = "#RI%d,%d,%d,%d;#TP1,1;verify ";
-    p.found_format = "found: %s %dx%d, %s, %ldkB EEPROM\r\n";
-    p.found_scan_format = "found: %s %dx%d, %s, %ldkB EEPROM, %ld baud\r\n";
-    p.fallback_names = FALLBACK;
-    return p;
-}
+const ProgrammerProfile ZOLT_PROGRAMMER{
+    .link_program = LinkProgram::ZOLT_COMPILER,
+    .rates = RATES,
+    .raw_rate_limit = 19200,
+    .small_chunk = 64,
+    .verify_piece = 64,
+    .area = 'E',
+    .address_bytes = 2,
+    .close_command = CLOSE,
+    .first_frame = FIRST_FRAME,
+    .protect_address = 0x022F,
+    .quiet_row = ZOLT_ROW_GRYFON,
+    .last_named_row = 18,
+    .letter_test = true,
+    .memory_word = "EEPROM",
+    .product = "Zolt",
+    .verify_banner = true,
+    .fallback_names = FALLBACK,
+    .timing = {},
+};
 
 }  // namespace
 
 const ProgrammerProfile& zolt_programmer()
 {
-    static const ProgrammerProfile profile = make();
-    return profile;
+    return ZOLT_PROGRAMMER;
 }
 
 bool zolt_program_after_compile(CompileContext& ctx)

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,10 @@ struct PortConfig {
     int protocol = PROTOCOL_RAW;
     int packet_size = 255;     // largest data packet (small 1..255, short 256..2042)
     bool read_acks = true;     // false: a written frame counts as accepted (file sender -a0)
+    // Called before every further attempt of a frame and every repeat request of the frame
+    // layer (attempt counts from 1), so a caller can show that the module does not answer;
+    // false gives the exchange up (it fails). Empty: every attempt is made.
+    std::function<bool(int attempt)> on_retry;
 
     ComProfile profile{};
     ProtoTiming timing{};

@@ -28,11 +28,23 @@ bool cts_wait(PortConfig& pc) {
 bool write_all(PortConfig& pc, const uint8_t* data, int n) {
     if (!com_is_open(pc) || n < 0) return false;
     if (!cts_wait(pc)) return false;
-    int timeout = pc.profile.write_timeout_ms + n;
+    int timeout = pc.profile.write_timeout_ms + n + 2 * com_line_ms(pc, n);
     return serial_write(pc.dev, data, size_t(n), timeout) == size_t(n);
 }
 
 }  // namespace
+
+int com_line_ms(const PortConfig& pc, long n) {
+    const int baud = pc.baud;
+    if (baud <= 0 || n <= 0) return 0;
+    return int((int64_t(n) * 10 * 1000 + baud - 1) / baud);
+}
+
+int com_wait_sent(PortConfig& pc, int timeout_ms) {
+    if (!com_is_open(pc)) return 0;
+    if (!serial_drain_output(pc.dev, timeout_ms)) return 0;
+    return serial_hung_up(pc.dev) ? 0 : 1;
+}
 
 int com_bytes_waiting(PortConfig& pc) {
     if (!com_is_open(pc)) return -1;

@@ -54,6 +54,14 @@ int com_get_baud(const PortConfig& pc);
 // the builds that do nothing without a port.
 int com_flush_sleep(PortConfig& pc, int n);
 
+// The time the line takes for n bytes at the link's rate (10 bits a byte), in ms rounded up;
+// 0 without a rate.
+int com_line_ms(const PortConfig& pc, long n);
+// Waits until the output queue has gone out, at most timeout_ms: 1 when it has and the link
+// is still there; 0 when the queue did not empty in time, the link hung up or nothing is
+// open. A USB adapter or a pseudo-terminal reports its queue empty before the line has
+// carried the bytes: a caller that needs them at the far end adds their line time.
+int com_wait_sent(PortConfig& pc, int timeout_ms);
 // Bytes in the input queue; the negated receive-error flags when errors were counted since
 // the last reading; -1 when nothing is open or the query fails. On the programmer, a failed
 // reading reopens it (in the builds that do so) and gives 0.
@@ -81,7 +89,8 @@ int com_busy(PortConfig& pc);
 // One byte after the CTS wait: 1 when written, 0 on a CTS time-out or a failed write.
 int com_write_byte(PortConfig& pc, int byte);
 
-// n bytes after the CTS wait: 1 when all were written.
+// n bytes after the CTS wait: 1 when all were written. A write may take the build's write
+// time-out plus twice the line time of its bytes, so slow rates never end it early.
 int com_write_block(PortConfig& pc, const uint8_t* data, int n);
 
 // Sends length bytes in blocks of block_size (byte by byte when it is below 2): 1 when

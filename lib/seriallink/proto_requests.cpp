@@ -49,6 +49,7 @@ bool ask(PortConfig& pc, uint8_t request, size_t size, std::span<const uint8_t>*
         return true;
     }
     for (int i = 0; i < proto_repeats(pc); ++i) {
+        if (pc.on_retry && !pc.on_retry(i + 1)) return false;
         if (!send_request(pc, s, {SP_REQ_REPEAT})) continue;
         r = read_reply(pc, s);
         if (r.result == FrameResult::GOOD && r.type == command && r.data.size() == size) {
@@ -130,6 +131,7 @@ int proto_fetch_output(PortConfig& pc, std::span<uint8_t> out, FetchStatus* stat
                   r.result == FrameResult::TOO_LONG;
     uint8_t again = repeat ? SP_REQ_REPEAT : SP_REQ_SEND_BUFFER;
     for (int i = 0; i < proto_repeats(pc); ++i) {
+        if (pc.on_retry && !pc.on_retry(i + 1)) break;
         if (!send_request(pc, s, {again})) continue;
         r = read_reply(pc, s);
         if (r.result == FrameResult::GOOD && r.type == data_type) return proto_take_output(pc, r.data, out);

@@ -25,6 +25,7 @@ int send_frame(PortConfig& pc, bool short_frame, int type, int n, const uint8_t*
     if (length == 0) return 0;  // too long for the frame: never built
     int attempts = proto_attempts(pc);
     for (int a = 0; a < attempts; ++a) {
+        if (a > 0 && pc.on_retry && !pc.on_retry(a)) return 0;
         if (a > 0 && short_frame) clock_sleep_ms(10);
         com_drain(pc);
         if (!com_write_block(pc, pc.frame.data(), int(length))) continue;

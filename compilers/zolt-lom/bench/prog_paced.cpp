@@ -98,9 +98,10 @@ void BM_ProgramPaced(benchmark::State& state)
         ctx.options.baud_rate = cfg.rate;
 
         const double c0 = thread_cpu_s(), t0 = now_s();
-        const int ok = prog_upload(ctx, zolt_programmer(), path);
+        const bool ok = prog_upload(ctx, zolt_programmer(), path).ok();
         const double t1 = now_s(), c1 = thread_cpu_s();
-        // The host is done once its last bytes are queued; the line still carries them.
+        // The programmer ends once the line has carried its last bytes; wait for the module
+        // to take them all the same.
         const double limit = t0 + 3.0 * double(upload.size()) * 10.0 / baud;
         while (ok && !module.closed() && now_s() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

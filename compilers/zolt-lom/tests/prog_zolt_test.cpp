@@ -202,7 +202,7 @@ TEST(ProgZolt, CorruptedByteFailsTheVerifyAndTheRun)
 
     EXPECT_EQ(run.compile({"demo.lmc", "-m77"}), EXIT_RUN_FAILED);
     module.stop();
-    EXPECT_THAT(run.host.console, HasSubstr("\r\nERROR during verify\r\n"));
+    EXPECT_THAT(run.host.console, HasSubstr("\r\nERROR during verify at $1388\r\n"));  // 5000
     EXPECT_THAT(run.host.console, Not(HasSubstr("Ready:")));
     EXPECT_THAT(run.host.editor, ::testing::EndsWith("[E R R O R]\n"));
     EXPECT_FALSE(module.closed());  // the image is not closed after a failed verify
@@ -286,6 +286,109 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"DeviceNameWithoutPort", {}, "USB \"Nowhere Adapter\"\r\n",
                  "\r\nERROR: cannot open \"Nowhere Adapter\"\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The line's own pace, and the end of the run ----
+
+// The adapter goes away at the very end: while the last bytes or the close command are
+// under way. The run never reports success over it (run several times: no race).
+struct EndCase {
+    const char* name;
+    long hang_up_after;   // written bytes; -1: none
+    bool at_close;        // the adapter goes when the close command comes
+    const char* lines;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProgHangUpAtTheEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(ProgHangUpAtTheEnd, IsAnErrorWithExitCode2)
+{
+    const EndCase& c = GetParam();
+    for (int round = 0; round < 3; ++round) {
+        ProgRun run;
+        run.source("main.zmc", SMALL_SOURCE + c.lines);
+        FakeEepromConfig cfg;
+        cfg.ident = ident_of(MODULE_ZOLT422_D);
+        cfg.hang_up_after = c.hang_up_after;
+        cfg.hang_up_at_close = c.at_close;
+        FakeEeprom module(run.pty, cfg);
+        EXPECT_EQ(run.compile({"main.zmc"}), EXIT_RUN_FAILED) << run.host.console;
+        module.stop();
+        EXPECT_THAT(run.host.console, HasSubstr("\r\nERROR: COM3: the port has gone")) << round;
+        EXPECT_THAT(run.host.console, Not(HasSubstr("Ready:"))) << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgHangUpAtTheEnd,
+    ::testing::Values(EndCase{"LastNineBytes", 6004 - 9, false, "COM3\r\n"},
+                      EndCase{"CloseCommand", -1, true, "COM3\r\n"},
+                      EndCase{"CloseCommandAfterVerify", -1, true, "COM3\r\nVERIFY\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A module that takes the bytes no faster than its line: the run waits for them before
+// "Ready" and before the verify, and slow rates end no write early.
+struct PaceCase {
+    const char* name;
+    int rate;
+    const char* lines;
+    const char* block;  // -s option; "" for the default
+};
+
+void PrintTo(const PaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProgPacedLine : public ::testing::TestWithParam<PaceCase> {};
+
+TEST_P(ProgPacedLine, ReadyOnlyOnceTheModuleHasEverything)
+{
+    const PaceCase& c = GetParam();
+    ProgRun run;
+    run.source("main.zmc", std::string("ZOLT436-D 'Paced'\r\nMACRO 1\r\n#DL\r\n") + c.lines);
+    FakeEepromConfig cfg;
+    cfg.ident = ident_of(MODULE_ZOLT436_D);
+    cfg.rate = c.rate;
+    cfg.pace_baud = c.rate;
+    FakeEeprom module(run.pty, cfg);
+    std::vector<std::string> args = {"main.zmc"};
+    if (*c.block)
+        args.push_back(c.block);
+    EXPECT_EQ(run.compile(args), EXIT_COMPILED) << run.host.console;
+    EXPECT_TRUE(module.closed()) << "the close command reached the module before \"Ready\"";
+    module.stop();
+    EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+    EXPECT_THAT(run.host.console, HasSubstr("Ready: Zolt is programed"));
+    EXPECT_THAT(run.host.console, Not(HasSubstr("Timeout")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, ProgPacedLine,
+    ::testing::Values(PaceCase{"Verify19200", 19200, "COM3 19200\r\nAUTOSCAN 0\r\nVERIFY\r\n", ""},
+                      PaceCase{"Verify2400", 2400, "COM3 2400\r\nAUTOSCAN 0\r\nVERIFY\r\n", ""},
+                      // 256-byte writes take 2.1 s of line each: longer than a fixed time-out.
+                      PaceCase{"Blocks256At1200", 1200, "COM3 1200\r\nAUTOSCAN 0\r\n", "-s256"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgZolt, StallInTheSmallProtocolShowsTheRetries)
+{
+    ProgRun run;
+    run.source("main.zmc", SMALL_SOURCE + "COM3\r\n");
+    FakeEepromConfig cfg;
+    cfg.ident = ident_of(MODULE_ZOLT422_D);
+    cfg.small = true;
+    cfg.stall_after = 300;
+    FakeEeprom module(run.pty, cfg);
+    EXPECT_EQ(run.compile({"main.zmc"}), EXIT_RUN_FAILED);
+    module.stop();
+    EXPECT_THAT(run.host.console, HasSubstr("(no answer, retry 1)"));
+    EXPECT_THAT(run.host.console, HasSubstr("\r\nERROR: Timeout, the module takes no more data !\r\n"));
+}
 
 TEST(ProgZolt, DeviceNameNotFoundFallsBackToTheComPort)
 {
@@ -505,7 +608,19 @@ TEST(ProgZolt, ProgressOnATerminalIsOneUpdatingLine)
     run.fresh();
     EXPECT_EQ(compiler_run(*run.ctx, {"main.zmc"}), EXIT_COMPILED) << run.host.console;
     module.stop();
-    EXPECT_THAT(run.host.console, HasSubstr("\r  1%\r  2%"));
-    EXPECT_THAT(run.host.console, HasSubstr("\r 99%"));
-    EXPECT_THAT(run.host.console, HasSubstr("\r100% Ok\r\n"));
+    // The percentages follow the line (19 200 baud here): many steps, rising, on one line.
+    const std::string& out = run.host.console;
+    const size_t from = out.find("\r  0%"), to = out.find("\r100% Ok\r\n");
+    ASSERT_NE(from, std::string::npos) << out;
+    ASSERT_NE(to, std::string::npos) << out;
+    const std::string line = out.substr(from, to - from);
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    int last = -1, steps = 0;
+    for (size_t at = line.find('\r'); at != std::string::npos; at = line.find('\r', at + 1)) {
+        const int pct = std::atoi(line.c_str() + at + 1);
+        EXPECT_GT(pct, last) << line;
+        last = pct;
+        ++steps;
+    }
+    EXPECT_GT(steps, 10) << line;
 }

@@ -255,6 +255,11 @@ void FakeEeprom::command(int c)
         return;
     const size_t address = size_t(a0 | a1 << 8), length = size_t(l0 | l1 << 8);
     if (op == 'J') {
+        if (cfg_.hang_up_at_close) {
+            pty_.close_master();
+            dead_ = true;
+            return;
+        }
         closed_ = true;
     } else if (op == 'R') {
         if (address >= mem_.size())

@@ -32,6 +32,7 @@ struct FakeEepromConfig {
     long refuse_at = -1;          // a write over this address is answered with 'E'
     long stall_after = -1;        // after this many written bytes it does nothing more
     long hang_up_after = -1;      // after this many written bytes the adapter is pulled
+    bool hang_up_at_close = false;  // the adapter is pulled when the close command comes
     long interrupt_after = -1;    // after this many written bytes Ctrl-C is pressed (SIGINT)
     int room = 255;               // free input room it reports (small protocol)
     int turnaround_ms = 0;        // before each acknowledge and answer
