@@ -5,13 +5,18 @@ set(DMS_WARNINGS -Wall -Wextra -Wno-unused-parameter -Werror)
 set(DMS_GCC12_QUIRKS "")
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
   # GCC 12 reports bogus bounds, overlap and uninitialised-use warnings inside libstdc++'s
-  # inlined string and vector code at -O2 (std::string operator+, vector::insert).
+  # inlined string and vector code (std::string operator+, vector::insert). Optimised builds
+  # inline deeply enough to meet them all over the tree, so they are off there; the test
+  # build (-O1) keeps them on except in the files named with dms_gcc12_quirks.
   set(DMS_GCC12_QUIRKS -Wno-array-bounds -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread
       -Wno-maybe-uninitialized)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    list(APPEND DMS_WARNINGS ${DMS_GCC12_QUIRKS})
+  endif()
 endif()
 
-# dms_gcc12_quirks(file ...): the files of the current folder in which GCC 12 reports those
-# false warnings; only they are compiled without them.
+# dms_gcc12_quirks(file ...): files of the current folder in which GCC 12 reports those
+# false warnings in the test build too; only they are compiled without them there.
 function(dms_gcc12_quirks)
   if(DMS_GCC12_QUIRKS)
     set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
