@@ -520,3 +520,17 @@ TEST(ZoltPicture, HostileBmpFilesGiveMessages)
     }
     EXPECT_GE(files, 20);
 }
+
+TEST(ZoltPicture, AnEmptyOpenMacroStartsBehindAPicture)
+{
+    // MACRO 1 has no command yet when the picture comes: it stays open, and its first
+    // command lands behind the picture's bytes.
+    const Bytes pic = bmp1({"1111"});
+    PicRun run = compile("ZOLT418-C", "MACRO 1\nPICTURE 1 <p.bmp>   ; a comment <not.bmp>\n#X 1", {{"p.bmp", pic}});
+    ASSERT_EQ(run.errors, 0) << run.log;
+    const MacroEntry& e = run.ctx->image.macros[5];
+    ASSERT_TRUE(e.defined());
+    EXPECT_EQ(run.slot(1), zolt_data_start(MODULE_ZOLT418_C));
+    EXPECT_EQ(e.start, run.slot(1) + 3);
+    EXPECT_EQ(run.from(run.slot(1)), (Bytes{4, 1, 0xF0, 0x1B, 'X', 1}));
+}
