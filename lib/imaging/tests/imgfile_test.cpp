@@ -6,6 +6,7 @@
 #include "imaging/blh_format.h"
 #include "imaging/bmp.h"
 #include "imaging/export_source.h"
+#include "imaging/g16_block.h"
 #include "imaging/imgfile.h"
 #include "imaging/jpeg.h"
 #include "imaging/png_read.h"
@@ -138,6 +139,24 @@ TEST(Imgfile, FailuresLeaveAnEmptyListAndAReason) {
     EXPECT_EQ(imgfile_load_frame(list, dir.file("p.gif"), {}, &error), 0);
     modbmp_test::put_file(dir.file("p.gif"), small_gif());
     EXPECT_EQ(imgfile_load_frame(list, dir.file("p.gif")), 1);
+}
+
+TEST(Imgfile, FontTextsAndMultiPictureBlocksAreRead) {
+    TempDir dir;
+    modbmp_test::put_file(dir.file("f.FXT"), std::vector<uint8_t>{'6', '5', '\n', '#', '.', '\n', '\n', '6', '7', '\n', '#', '\n'});
+    ImageList list;
+    ASSERT_EQ(imgfile_load(list, dir.file("f.FXT"), 0), 1);
+    EXPECT_EQ(list.first, 65);
+    EXPECT_EQ(list.count, 3);
+    ASSERT_EQ(g16_save(list, dir.file("f.g24"), RLE_AUTO), 1);
+    ImageList block;
+    ASSERT_EQ(imgfile_load_frame(block, dir.file("f.g24")), 1);
+    EXPECT_EQ(block.first, 65);
+    EXPECT_EQ(block.count, 3);
+    EXPECT_EQ(block.images[67].width(), 1);
+    PixelForgeState editor;
+    ASSERT_EQ(imgfile_load_for_edit(list, dir.file("f.FXT"), 0, editor), 1);
+    EXPECT_EQ(list.images[65].width(), 2);
 }
 
 TEST(Imgfile, EditorScalesLargePicturesToMaxSize) {
