@@ -1,5 +1,6 @@
 #include "com_server.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -26,6 +27,7 @@ struct ComServer {
     PortConfig pc = port_config_for(LinkProgram::SIMULATOR);
     std::atomic<bool> quit{false};
     std::atomic<bool> small{false};
+    std::atomic<int> new_baud{0};  // a rate the module switched to, applied by the thread
     SmallProtoServer sp;
     std::vector<uint8_t> unsent;  // taken from the output ring, not yet written
     std::chrono::steady_clock::time_point last_byte;
@@ -50,9 +52,12 @@ struct ComServer {
                 busy = true;
             }
         }
+        // What does not fit into the input ring stays in the port's queue (the driver's flow
+        // control holds the host back) instead of being lost.
         const int waiting = com_bytes_waiting(pc);
-        if (waiting > 0) {
-            std::vector<uint8_t> in(std::min<size_t>(size_t(waiting), COM_SLICE));
+        const size_t take = std::min({size_t(std::max(waiting, 0)), COM_SLICE, m.input.room()});
+        if (take > 0) {
+            std::vector<uint8_t> in(take);
             if (com_read_block(pc, in.data(), int(in.size()), 0) == int(in.size()))
                 sim_input_write(m, in);
             busy = true;
@@ -92,6 +97,8 @@ struct ComServer {
     void run()
     {
         while (!quit) {
+            if (const int rate = new_baud.exchange(0); rate > 0)
+                com_set_baud(pc, rate);
             const bool busy = small ? pass_small() : pass_raw();
             // Nothing to do: wait for input, at most one pause (the output ring is looked at
             // after it). A hung-up peer wakes the wait at once: then pause, not spin.
@@ -129,4 +136,9 @@ ComServerPtr com_server_open(SimModule& m, int port, int baud, bool small_protoc
 void com_server_set_protocol(ComServer& s, bool small_protocol)
 {
     s.small = small_protocol;
+}
+
+void com_server_set_baud(ComServer& s, int baud)
+{
+    s.new_baud = baud;
 }

@@ -20,3 +20,6 @@ using ComServerPtr = std::unique_ptr<ComServer, ComServerDeleter>;
 ComServerPtr com_server_open(SimModule& m, int port, int baud, bool small_protocol, std::string* error = nullptr);
 // Switches between raw and the small protocol; the thread uses the new mode at once.
 void com_server_set_protocol(ComServer& s, bool small_protocol);
+// The module changed its host rate (command '+', or the stored rate at power-on): the thread
+// sets the port to it (any thread may call this).
+void com_server_set_baud(ComServer& s, int baud);

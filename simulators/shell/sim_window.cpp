@@ -44,6 +44,10 @@ struct ShellObserver : SimObserver {
             box->open();
         }, Qt::QueuedConnection);
     }
+    void on_baud(int rate) override
+    {
+        QMetaObject::invokeMethod(window, [w = window, rate] { w->module_baud(rate); }, Qt::QueuedConnection);
+    }
     void on_beep(int ticks) override
     {
         QMetaObject::invokeMethod(window, [] { shell_beep(); }, Qt::QueuedConnection);
@@ -316,6 +320,12 @@ void SimWindow::set_link(int port, int baud)
     settings_.com = port_;
     module_->com_open = port_ > 0;
     set_title();
+}
+
+void SimWindow::module_baud(int rate)
+{
+    if (com_)
+        com_server_set_baud(*com_, rate);
 }
 
 void SimWindow::find_terminal()

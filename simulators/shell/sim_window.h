@@ -62,6 +62,8 @@ public:
 
     // Opens (port 1..8), changes or closes (0) the COM link; the title follows.
     void set_link(int port, int baud);
+    // The module switched its host rate: the COM port follows (the setting stays).
+    void module_baud(int rate);
     // The last message shown to the user (title and text), for tests.
     const QString& last_message() const { return last_message_; }
     // A file dropped at p (window coordinates): ignored while a feed is in progress, else
