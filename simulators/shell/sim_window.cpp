@@ -17,6 +17,7 @@
 
 #include "applink/app_window.h"
 #include "applink/pipe_msg.h"
+#include "custom_lcd_dialog.h"
 #include "lcd_view.h"
 #include "out_port_panel.h"
 #include "platform/path.h"
@@ -263,7 +264,34 @@ void SimWindow::apply_colours()
     settings_.vlctyp = t.type;
     settings_.vlcpol = t.polariser;
     settings_.vlcbl = t.backlight;
-    view_->set_colours(lcd_record_index(t), 1);
+    view_->set_colours(lcd_record_index(t), mix_);
+}
+
+void SimWindow::custom_lcd()
+{
+    const SimSettings saved = settings_;
+    const int saved_mix = mix_;
+    settings_.viewlom = LCD_VARIANT_CUSTOM;
+    CustomLcdDialog dialog({.type = int(settings_.vlctyp), .polariser = int(settings_.vlcpol), .backlight = int(settings_.vlcbl)},
+                           mix_, this);
+    if (settings_.custx > 0 || settings_.custy > 0)
+        dialog.move(int(settings_.custx), int(settings_.custy));
+    dialog.apply = [this](const LcdType& t, int mix) {
+        settings_.vlctyp = t.type;
+        settings_.vlcpol = t.polariser;
+        settings_.vlcbl = t.backlight;
+        mix_ = mix;
+        apply_colours();
+    };
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    if (!ok) {  // the values it started with return
+        settings_ = saved;
+        mix_ = saved_mix;
+        apply_colours();
+    }
+    settings_.custx = dialog.pos().x();
+    settings_.custy = dialog.pos().y();
+    check_view_menu();
 }
 
 void SimWindow::apply_size()
@@ -396,6 +424,8 @@ void SimWindow::menu_command(int id)
         out_panel_->setVisible(!out_panel_->isVisible());
         settings_.iopvisible = out_panel_->isVisible() ? 1 : 0;
         check_view_menu();
+    } else if (id == CMD_VARIANT_CUSTOM) {
+        custom_lcd();
     } else if (id >= CMD_VARIANT0 && id <= CMD_VARIANT_CUSTOM) {
         settings_.viewlom = id - CMD_VARIANT0;
         apply_colours();

@@ -90,6 +90,7 @@ private:
     void check_baud_menu();
     void set_title();
     void apply_colours();
+    void custom_lcd();
     void apply_size();
     void apply_outline();
     void tick();
@@ -113,6 +114,7 @@ private:
     QString title_;
     QString last_message_;
     int port_ = 0;            // COM port in use (0: none)
+    int mix_ = 1;             // backlight mix: 0 off, 1 full, 2..99 between
     uint32_t alt_value_ = 0;  // Alt code typed on the keypad
     uint32_t alt_digits_ = 0;
     bool dragging_touch_ = false;

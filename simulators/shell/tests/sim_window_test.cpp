@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QRadioButton>
+#include <QTimer>
 #include <QUrl>
 
 #include <atomic>
@@ -17,6 +19,7 @@
 #include "applink/pipe_msg.h"
 #include "applink/pipe_post.h"
 #include "applink/pipe_read.h"
+#include "custom_lcd_dialog.h"
 #include "lcd_view.h"
 #include "shell_fixture.h"
 #include "sim_window.h"
@@ -235,4 +238,29 @@ TEST_F(WindowFixture, LinkMessagesFromAnotherConnection)
     EXPECT_EQ(0, poll);
     EXPECT_EQ(-1, key);
     EXPECT_NE(0u, w->module().client.load());  // the poll registered the asking window
+}
+
+TEST_F(WindowFixture, CustomLcdShowsAtOnceAndCancelGivesTheOldValuesBack)
+{
+    auto w = open();
+    w->menu_command(CMD_VARIANT0 + 1);  // FSTN, positive, LED white
+    const LcdColours before = w->view().colours();
+    auto pick_and_close = [&](bool accept) {
+        QTimer::singleShot(50, w.get(), [&w, accept] {
+            auto* d = w->findChild<QDialog*>("customLcd");
+            ASSERT_TRUE(d);
+            auto buttons = d->findChildren<QRadioButton*>();
+            ASSERT_EQ(11, buttons.size());
+            buttons[2]->click();  // STN yellow/green
+            accept ? d->accept() : d->reject();
+        });
+        w->menu_command(CMD_VARIANT_CUSTOM);
+    };
+    pick_and_close(false);
+    EXPECT_EQ(before.clear, w->view().colours().clear);
+    EXPECT_TRUE(w->action(CMD_VARIANT0 + 1)->isChecked());
+    EXPECT_EQ(1, w->settings().viewlom);
+    pick_and_close(true);
+    EXPECT_EQ(lcd_mix(24 + 1, 1).clear, w->view().colours().clear);  // yellow/green, LED white
+    EXPECT_TRUE(w->action(CMD_VARIANT_CUSTOM)->isChecked());
 }
