@@ -7,6 +7,7 @@
 // read once, through the compile's host, and decoded from memory.
 #include "zolt-lom/zolt_picture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
