@@ -77,7 +77,7 @@ std::vector<uint8_t> smallproto_answer(SmallProtoServer& sp, SimModule& m, uint8
     sp.state = SP_STATE_IDLE;
     const uint8_t* d = sp.data.data();
     // Address frames are looked at whether or not the module is selected.
-    if (sp.answer == SP_ACK && sp.type == SP_DC2 && sp.received >= 3 && d[0] == 'A') {
+    if (sp.answer == SP_ACK && sp.type == SP_DC2 && sp.received >= 3 && d[0] == SP_REQ_SELECT) {
         const uint8_t op = d[1], adr = d[2];
         if (adr == own && op == 'D')
             sp.selected = 0x80;
@@ -111,21 +111,21 @@ std::vector<uint8_t> smallproto_answer(SmallProtoServer& sp, SimModule& m, uint8
         if (sp.received > 2)
             sp.timeout = d[2];
         return out;
-    case 'I':
+    case SP_REQ_BUFFER_INFO:
         sp.reply[2] = uint8_t(std::min<size_t>(m.output.count(), 128));
         sp.reply[3] = uint8_t(std::min<size_t>(m.input.room(), 250));
         n = close_reply(sp, SP_DC2, 2);
         break;
-    case 'P':
+    case SP_REQ_PROTOCOL_INFO:
         sp.reply[2] = 64;
         sp.reply[3] = sp.packet_size;
         sp.reply[4] = sp.timeout;
         n = close_reply(sp, SP_DC2, 3);
         break;
-    case 'R':
+    case SP_REQ_REPEAT:
         n = sp.reply_data + 3;
         break;
-    case 'S': {
+    case SP_REQ_SEND_BUFFER: {
         const size_t k = m.output.read({sp.reply.data() + 2, std::min<size_t>(sp.packet_size, m.output.count())});
         n = close_reply(sp, SP_DC1, int(k));
         break;

@@ -10,12 +10,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "seriallink/proto_frame.h"
+
 struct SimModule;
 
-constexpr uint8_t SP_DC1 = 0x11;
-constexpr uint8_t SP_DC2 = 0x12;
-constexpr uint8_t SP_ACK = 0x06;
-constexpr uint8_t SP_NAK = 0x15;
 constexpr int SP_STATE_IDLE = 1;
 constexpr int SP_STATE_DONE = 16;
 
