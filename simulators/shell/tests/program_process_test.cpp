@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -115,4 +117,31 @@ TEST_F(ProgramFixture, TerminationSignalWritesTheSettings)
     EXPECT_EQ(0, proc_wait(first, 20000));
     first = -1;
     EXPECT_TRUE(std::filesystem::exists(dir.path + "/bin/simulator.ini"));
+}
+
+TEST_F(ProgramFixture, APeerOfAnotherUserIsRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    ProcStart s = proc_start({bin}, dir.path, ProcMode::Waitable);
+    ASSERT_TRUE(s.ok());
+    first = s.pid;
+    ASSERT_NE(0u, wait_window());
+    const std::string link_dir = dir.path + "/link";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another user: the simulator must not be reachable (no link, or no window found).
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+        LinkPtr other = link_open(link_dir);
+        _exit(other && app_find_class(*other, "Zolt436-D") != 0 ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    app_close_window(*link, wait_window());
+    EXPECT_EQ(0, proc_wait(first, 20000));
+    first = -1;
 }
