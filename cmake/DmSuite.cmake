@@ -115,6 +115,8 @@ function(dms_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Suite-wide test helpers (header-only) in tests/support.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE
       DMS_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
       DMS_BIN_DIR="${CMAKE_BINARY_DIR}/bin")

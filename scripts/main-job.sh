@@ -30,11 +30,7 @@ status=0
 echo
 if [ "$status" -ne 0 ]; then
   echo "main job: the compiler ended with exit code $status; see $out/demo.log" >&2
-  if [ "$status" -ne 0 ]; then
   exit "$status"
-fi
-echo
-"$top/scripts/demo-screen.sh" "$bin" "$out"
 fi
 
 echo "== outputs"

@@ -3,6 +3,7 @@
 // (build/.../artefacts/screenshots). Under a real X server (the xvfb-run test
 // "simshell_screenshots_xvfb") they are compared with the goldens in tests/golden; offscreen
 // they are checked for the display's colours only.
+#include "screen_compare.h"
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -26,23 +27,7 @@ bool under_x()
     return shell_under_x();
 }
 
-// Share of pixels that differ by more than a little in any channel.
-double difference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return 1.0;
-    QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
-    long differ = 0;
-    for (int r = 0; r < x.height(); ++r) {
-        auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(r));
-        auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(r));
-        for (int c = 0; c < x.width(); ++c)
-            if (std::abs(qRed(p[c]) - qRed(q[c])) > 24 || std::abs(qGreen(p[c]) - qGreen(q[c])) > 24 ||
-                std::abs(qBlue(p[c]) - qBlue(q[c])) > 24)
-                ++differ;
-    }
-    return double(differ) / double(x.width() * x.height());
-}
+double difference(const QImage& a, const QImage& b) { return screen_difference(a, b); }
 
 // The window as drawn; where it is cut to the outline, the cut-away parts are grey.
 QImage shot_of(SimWindow& w)
