@@ -208,7 +208,7 @@ bool wait_line(ProgSession& s, Progress& progress, int64_t done, int64_t total)
     return true;
 }
 
-// Steps 7 and 8: the rate the file goes at, and the module's baud command when it changes.
+// The rate the file goes at, and the module's baud command when it changes.
 // False when the rate is not possible.
 bool choose_rate(ProgSession& s, int found_index, bool& changed)
 {

@@ -395,7 +395,7 @@ bool con_read_key(Console& con, ConKey* key, int timeout_ms)
         if (!con.pending.empty()) {
             size_t n = con_decode_key(con.pending, true, key);
             if (n == 0) {
-                // Part of a sequence: wait briefly for the rest, else take it as it is.
+                // Inside a sequence: wait briefly for the rest, else take it as it is.
                 bool more = wait_readable(con.in_fd, ESC_WAIT_MS) && fill(con);
                 if (!more)
                     n = con_decode_key(con.pending, false, key);

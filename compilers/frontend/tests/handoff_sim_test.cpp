@@ -70,7 +70,7 @@ TEST(SimulatorLine, ProgramNames)
         {MODULE_ZOLT436_D, "SIMULATOR <MySim.exe>", "$PROG/MySim.exe"},
         {MODULE_ZOLT436_D, "SIMULATOR <sim\\Zolt436-D.EXE>", "$WORK/sim/Zolt436-D.EXE"},
         {MODULE_ZOLT436_D, "SIMULATOR <a\\..\\b\\s.exe>", "$WORK/b/s.exe"},
-        {MODULE_ZOLT436_D, "SIMULATOR </opt/sims/x>", "/opt/sims/x"},
+        {MODULE_ZOLT436_D, "SIMULATOR </sims/x>", "/sims/x"},
         {-1, "SIMULATOR <MySim.exe>", "$PROG/MySim.exe"},
     };
     for (const Case& c : cases) {

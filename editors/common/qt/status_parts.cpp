@@ -35,7 +35,7 @@ void StatusParts::resizeEvent(QResizeEvent* event)
     place();
 }
 
-// Parts after the first get the widths between their right edges; the first takes the rest.
+// Sections after the first get the widths between their right edges; the first takes the rest.
 void StatusParts::place()
 {
     int previous = 0;

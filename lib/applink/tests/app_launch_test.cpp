@@ -23,8 +23,8 @@ static std::string tests_dir()
 TEST(AppProgramDir, IsTheExecutablesDirectoryWithATrailingSeparator)
 {
     EXPECT_EQ(app_program_dir(), tests_dir() + "/");
-    path_set_program_dir("/opt/dmsuite/bin");
-    EXPECT_EQ(app_program_dir(), "/opt/dmsuite/bin/");
+    path_set_program_dir(tests_dir() + "/elsewhere");
+    EXPECT_EQ(app_program_dir(), tests_dir() + "/elsewhere/");
     path_set_program_dir("");
 }
 

@@ -11,12 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <atomic>
 #include <deque>
 #include <map>
 #include <thread>
 
 namespace {
+
+// Where the files named in the messages would lie (only their names travel).
+const std::string SAMPLE_DIR = (std::filesystem::temp_directory_path() / "dms-sample").string() + "/";
 
 // The test's own window: records plain messages and assembles texts.
 struct Window {
@@ -63,17 +68,17 @@ TEST_F(PipeProcesses, SimulatorFoundByClassGetsTextsAndBytesInOrder)
     ASSERT_EQ(h, w.find(PIPE_PEER_READY)->wparam);
     EXPECT_EQ(app_find_simulators(*w.link), std::vector<std::string> {"LOM436-D"});
     ASSERT_TRUE(app_bring_to_front(*w.link, h));
-    ASSERT_TRUE(pipe_post_open(*w.link, h, "/home/dev/demo.EEP"));
+    ASSERT_TRUE(pipe_post_open(*w.link, h, SAMPLE_DIR + "demo.EEP"));
     const uint8_t bytes[] = {0x1B, 0x3F, 0x41, 0x1B, 'D', 'L', 0x00};
     ASSERT_TRUE(pipe_post_bytes(*w.link, h, bytes));
-    ASSERT_TRUE(pipe_post_drop(*w.link, h, "/home/dev/pic.bmp"));
+    ASSERT_TRUE(pipe_post_drop(*w.link, h, SAMPLE_DIR + "pic.bmp"));
     ASSERT_TRUE(pipe_post_name(*w.link, h, "../escape"));
 
     ASSERT_TRUE(pump_until(*w.link, [&] { return w.texts.size() == 3; }));
     EXPECT_TRUE(w.find(PIPE_PEER_ACTIVATED));
-    EXPECT_EQ(w.texts[0].text, "/home/dev/demo.EEP");
+    EXPECT_EQ(w.texts[0].text, SAMPLE_DIR + "demo.EEP");
     EXPECT_EQ(w.texts[0].code, uint32_t(PIPE_TEXT_OPEN));
-    EXPECT_EQ(w.texts[1].text, "/home/dev/pic.bmp");
+    EXPECT_EQ(w.texts[1].text, SAMPLE_DIR + "pic.bmp");
     EXPECT_EQ(w.texts[1].code, uint32_t(PIPE_TEXT_DROP));
     EXPECT_EQ(w.texts[2].text.rfind("refused: base name", 0), 0u) << w.texts[2].text;
     std::vector<uint32_t> byte_msgs;

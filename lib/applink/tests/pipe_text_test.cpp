@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
+
+// Where the files named in the messages would lie (only their names travel).
+const std::string SAMPLE_DIR = (std::filesystem::temp_directory_path() / "dms-sample").string() + "/";
 
 // Feeds the messages of one text from connection conn; returns what the last one gave.
 PipeFeed feed(PipeTextAssembler& a, uint64_t conn, const std::vector<LinkPost>& msgs, PipeText& out,
@@ -27,7 +32,7 @@ PipeFeed feed(PipeTextAssembler& a, uint64_t conn, const std::vector<LinkPost>& 
 TEST(PipeText, TextsOfTwoSendersDoNotMix)
 {
     PipeTextAssembler a;
-    auto one = pipe_text_messages("/home/dev/first.DF", PIPE_TEXT_OPEN);
+    auto one = pipe_text_messages(SAMPLE_DIR + "first.DF", PIPE_TEXT_OPEN);
     auto two = pipe_text_messages("--->ERROR in file <x.lmc>", PIPE_TEXT_LINE);
     PipeText out;
     // interleave: half of one, all of two, rest of one
@@ -37,7 +42,7 @@ TEST(PipeText, TextsOfTwoSendersDoNotMix)
     EXPECT_EQ(out.code, uint32_t(PIPE_TEXT_LINE));
     EXPECT_EQ(out.sender, 20u);
     EXPECT_EQ(feed(a, 1, one, out, 2), PipeFeed::TEXT);
-    EXPECT_EQ(out.text, "/home/dev/first.DF");
+    EXPECT_EQ(out.text, SAMPLE_DIR + "first.DF");
     EXPECT_EQ(out.code, uint32_t(PIPE_TEXT_OPEN));
 }
 

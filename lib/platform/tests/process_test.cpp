@@ -208,9 +208,10 @@ TEST(Process, TerminalEmulatorChoice)
     const std::vector<std::string> argv{"/bin/Pixterm", "LOM436-D"};
     ScopedEnv path("PATH", tmp.path().c_str());
     {
-        ScopedEnv term("DMS_TERMINAL", "/opt/term --title \"Pix term\" -e");
+        const std::string emulator = tmp / "term";
+        ScopedEnv term("DMS_TERMINAL", (emulator + " --title \"Pix term\" -e").c_str());
         EXPECT_EQ(proc_terminal_argv(argv),
-                  (std::vector<std::string>{"/opt/term", "--title", "Pix term", "-e", "/bin/Pixterm", "LOM436-D"}));
+                  (std::vector<std::string>{emulator, "--title", "Pix term", "-e", "/bin/Pixterm", "LOM436-D"}));
     }
     {
         ScopedEnv term("DMS_TERMINAL", "none");

@@ -1,6 +1,6 @@
 // Names from a source made into paths: the Windows form read as a Linux one, completion
 // against the include frame's search path and directory, and the case-blind look-up over a
-// small folder tree ("Lib/Part.LMI", "sub/Inner.lmi", "Data/x/Y.bin"). The input's first
+// small folder tree ("Lib/Common.LMI", "sub/Inner.lmi", "Data/x/Y.bin"). The input's first
 // line is the name, the second the include frame's search path (PATH).
 #include <cstdint>
 #include <filesystem>
@@ -22,7 +22,7 @@ const std::string& tree()
     static const FuzzFolder folder("dms-fuzz-paths");
     static const bool made = [] {
         const fs::path d = folder.path;
-        for (const char* name : {"Lib/Part.LMI", "sub/Inner.lmi", "Data/x/Y.bin", "main.zmc"}) {
+        for (const char* name : {"Lib/Common.LMI", "sub/Inner.lmi", "Data/x/Y.bin", "main.zmc"}) {
             fs::create_directories((d / name).parent_path());
             std::ofstream(d / name) << "x";
         }

@@ -1,7 +1,7 @@
 // Compiles arbitrary bytes as a Zolt macro project, in-process.
 //
 // The input is a main source, optionally followed by further files, each behind a byte 0x01
-// and a first line naming it ("lib/Part.lmi"); a byte 0x03 takes the byte after it as it is
+// and a first line naming it ("lib/common.lmi"); a byte 0x03 takes the byte after it as it is
 // (so picture files may hold 0x01 and 0x03). The files are written into a folder of their
 // own before every run, so includes, repeat counts, PATH, the case-blind look-up and the
 // refusal of a file that includes itself work as on disk. An input that starts with 0x02

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
-const std::string DIR = "/opt/suite/bin/";
+// The program folder of these tests and a data folder beside it (never touched on disk).
+const std::string BASE = (std::filesystem::temp_directory_path() / "dms-editor-settings").string() + "/";
+const std::string DIR = BASE + "bin/";
 
 EditorSettings read(const std::string& bytes)
 {
@@ -103,7 +107,7 @@ TEST(EditorSettings, RoundTripKeepsValuesByteForByte)
     // Changed values are written in their own form.
     s.comp_msg_pos = {5, 6, 700, 800};
     s.font.height = -16;
-    s.last_data_path = "/opt/suite/work/";
+    s.last_data_path = BASE + "work/";
     ide_settings_write(ini, s, DIR);
     EXPECT_EQ(ini_get_string(ini, "LomEditor", "CompMsgPos", ""), "5,6,700,800");
     EXPECT_EQ(ini_get_string(ini, "LomEditor", "Font", ""), "\"Courier New\",-16,0,1");

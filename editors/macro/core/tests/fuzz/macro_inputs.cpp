@@ -8,6 +8,7 @@
 #include "lomcore/messages_model.h"
 #include "lomcore/workspace.h"
 
+#include <filesystem>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -55,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     IniFile ini;
     ini_parse(ini, bytes);
-    EditorSettings s = ide_settings_read(ini, "/opt/suite/bin/");
-    ide_settings_write(ini, s, "/opt/suite/bin/");
+    static const std::string dir = (std::filesystem::temp_directory_path() / "dms-fuzz-editor/bin").string() + "/";
+    EditorSettings s = ide_settings_read(ini, dir);
+    ide_settings_write(ini, s, dir);
     return 0;
 }
