@@ -6,7 +6,8 @@
 
 #include <algorithm>
 
-GlyphPane::GlyphPane(QWidget* parent) : QAbstractScrollArea(parent), advances_(65536, -1) {
+GlyphPane::GlyphPane(QWidget* parent) : QAbstractScrollArea(parent), advances_(65536, -1)
+{
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setBackgroundRole(QPalette::Base);
@@ -16,13 +17,16 @@ GlyphPane::GlyphPane(QWidget* parent) : QAbstractScrollArea(parent), advances_(6
     setPaneFont(f);
 }
 
-int GlyphPane::advance(char16_t c) {
+int GlyphPane::advance(char16_t c)
+{
     int& a = advances_[c];
-    if (a < 0) a = std::max(1, QFontMetrics(font()).horizontalAdvance(QChar(c)));
+    if (a < 0)
+        a = std::max(1, QFontMetrics(font()).horizontalAdvance(QChar(c)));
     return a;
 }
 
-void GlyphPane::setPaneFont(const QFont& font) {
+void GlyphPane::setPaneFont(const QFont& font)
+{
     QFont f = font;
     f.setKerning(false);
     setFont(f);
@@ -32,7 +36,8 @@ void GlyphPane::setPaneFont(const QFont& font) {
     updateScroll(true);
 }
 
-void GlyphPane::wrapFrom(size_t row) {
+void GlyphPane::wrapFrom(size_t row)
+{
     if (rows_.empty() || row == 0)
         rows_.assign(1, 0);
     else
@@ -41,7 +46,8 @@ void GlyphPane::wrapFrom(size_t row) {
     wrapTail(rows_.back());
 }
 
-void GlyphPane::wrapTail(size_t from) {
+void GlyphPane::wrapTail(size_t from)
+{
     const int width = std::max(1, viewport()->width());
     int x = last_row_width_;
     for (size_t i = from; i < text_.size(); ++i) {
@@ -55,9 +61,11 @@ void GlyphPane::wrapTail(size_t from) {
     last_row_width_ = x;
 }
 
-void GlyphPane::append(const std::u16string& text, QColor colour) {
+void GlyphPane::append(const std::u16string& text, QColor colour)
+{
     if (!text.empty()) {
-        if (runs_.empty() || runs_.back().colour != colour) runs_.push_back({text_.size(), colour});
+        if (runs_.empty() || runs_.back().colour != colour)
+            runs_.push_back({text_.size(), colour});
         text_ += text;
         wrapTail(text_.size() - text.size());  // only the last row and those after it change
     }
@@ -65,7 +73,8 @@ void GlyphPane::append(const std::u16string& text, QColor colour) {
     viewport()->update();
 }
 
-void GlyphPane::clear() {
+void GlyphPane::clear()
+{
     text_.clear();
     runs_.clear();
     rows_.assign(1, 0);
@@ -74,27 +83,32 @@ void GlyphPane::clear() {
     viewport()->update();
 }
 
-QColor GlyphPane::colourAt(size_t i) const {
+QColor GlyphPane::colourAt(size_t i) const
+{
     auto it = std::upper_bound(runs_.begin(), runs_.end(), i,
                                [](size_t v, const Run& r) { return v < r.start; });
     return it == runs_.begin() ? QColor() : std::prev(it)->colour;
 }
 
-void GlyphPane::updateScroll(bool to_end) {
+void GlyphPane::updateScroll(bool to_end)
+{
     int visible = std::max(1, viewport()->height() / line_height_);
     int rows = int(rows_.size());
     verticalScrollBar()->setRange(0, std::max(0, rows - visible));
     verticalScrollBar()->setPageStep(visible);
-    if (to_end) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    if (to_end)
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
-void GlyphPane::resizeEvent(QResizeEvent* event) {
+void GlyphPane::resizeEvent(QResizeEvent* event)
+{
     QAbstractScrollArea::resizeEvent(event);
     wrapFrom(0);
     updateScroll(true);
 }
 
-void GlyphPane::paintEvent(QPaintEvent*) {
+void GlyphPane::paintEvent(QPaintEvent*)
+{
     QPainter p(viewport());
     p.setFont(font());
     const int ascent = QFontMetrics(font()).ascent();
@@ -111,7 +125,8 @@ void GlyphPane::paintEvent(QPaintEvent*) {
             QColor c = colourAt(i);
             size_t j = i;
             int w = 0;
-            while (j < end && colourAt(j) == c) w += advance(text_[j++]);
+            while (j < end && colourAt(j) == c)
+                w += advance(text_[j++]);
             p.setPen(c.isValid() ? c : palette().color(QPalette::Text));
             p.drawText(x, y, QString::fromUtf16(text_.data() + i, qsizetype(j - i)));
             x += w;

@@ -33,8 +33,8 @@ protected:
 
 private:
     int advance(char16_t c);
-    void wrapFrom(size_t row);    // recomputes the row starts from that row on
-    void wrapTail(size_t from);   // wraps the glyphs from index `from` onto the last row
+    void wrapFrom(size_t row);   // recomputes the row starts from that row on
+    void wrapTail(size_t from);  // wraps the glyphs from index `from` onto the last row
     void updateScroll(bool to_end);
 
     struct Run {
@@ -43,8 +43,8 @@ private:
     };
     std::u16string text_;
     std::vector<Run> runs_;
-    std::vector<size_t> rows_;      // index of each row's first glyph
-    int last_row_width_ = 0;        // width taken in the last row
-    std::vector<int> advances_;     // advance of each character code, -1 until measured
+    std::vector<size_t> rows_;   // index of each row's first glyph
+    int last_row_width_ = 0;     // width taken in the last row
+    std::vector<int> advances_;  // advance of each character code, -1 until measured
     int line_height_ = 1;
 };

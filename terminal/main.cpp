@@ -4,10 +4,12 @@
 #include "platform/path.h"
 #include "term_window.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QApplication app(argc, argv);
     Tf_main::Options options;
-    for (int i = 1; i < argc; ++i) options.args.emplace_back(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        options.args.emplace_back(argv[i]);
     options.settings_path = path_settings_file("Zoltterminal.INI");
     Tf_main window(std::move(options));
     window.show();

@@ -13,7 +13,8 @@
 #include "term_font.h"
 #include "termcore/glyph_table.h"
 
-Tf_selfont::Tf_selfont(QWidget* parent) : QDialog(parent) {
+Tf_selfont::Tf_selfont(QWidget* parent) : QDialog(parent)
+{
     setObjectName("f_selfont");
     setWindowTitle("Custom font select");
     setFixedWidth(300);
@@ -27,7 +28,8 @@ Tf_selfont::Tf_selfont(QWidget* parent) : QDialog(parent) {
     edt_bereich->setObjectName("edt_bereich");
     edt_bereich->setMaxLength(10);
     // Nothing above "9" can be typed: digits, blank, "$", "-" and the like pass.
-    edt_bereich->setValidator(new QRegularExpressionValidator(QRegularExpression("[\\x20-\\x39]*"), edt_bereich));
+    edt_bereich->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[\\x20-\\x39]*"), edt_bereich));
     g->addWidget(edt_bereich, 1, 0, 1, 2);
     cb_font = new QComboBox;
     cb_font->setObjectName("cb_font");
@@ -48,7 +50,8 @@ Tf_selfont::Tf_selfont(QWidget* parent) : QDialog(parent) {
     sg_font->setSelectionMode(QAbstractItemView::SingleSelection);
     sg_font->setFont(QFont(term_font_family(), 12));
     const int widths[] = {60, 61, 60, 60};
-    for (int c = 0; c < 4; ++c) sg_font->setColumnWidth(c, widths[c]);
+    for (int c = 0; c < 4; ++c)
+        sg_font->setColumnWidth(c, widths[c]);
     for (int code = 0; code < 256; ++code) {
         sg_font->setRowHeight(code, 18);
         auto* number = new QTableWidgetItem(QString::number(code));
@@ -77,35 +80,44 @@ Tf_selfont::Tf_selfont(QWidget* parent) : QDialog(parent) {
             [this](int row, int column) { selectCell(row, column); });
 }
 
-void Tf_selfont::load(const GlyphBases& glyphs) {
+void Tf_selfont::load(const GlyphBases& glyphs)
+{
     glyphs_ = glyphs;
     refreshMarks();
 }
 
-void Tf_selfont::selectCell(int row, int column) {
-    if (row < 0 || row > 255 || column < 1 || column > 3) return;
+void Tf_selfont::selectCell(int row, int column)
+{
+    if (row < 0 || row > 255 || column < 1 || column > 3)
+        return;
     const uint16_t bases[] = {GLYPH_ASCII_NARROW, GLYPH_DEC, GLYPH_HEX};
     glyphs_[size_t(row)] = bases[column - 1];
     refreshMarks();
 }
 
-void Tf_selfont::btn_acceptClick() {
+void Tf_selfont::btn_acceptClick()
+{
     const uint16_t bases[] = {GLYPH_ASCII_NARROW, GLYPH_DEC, GLYPH_HEX};
-    glyph_apply_range(glyphs_, edt_bereich->text().toStdString(), bases[std::max(0, cb_font->currentIndex())]);
+    glyph_apply_range(glyphs_, edt_bereich->text().toStdString(),
+                      bases[std::max(0, cb_font->currentIndex())]);
     refreshMarks();
 }
 
-void Tf_selfont::btn_doneClick() {
+void Tf_selfont::btn_doneClick()
+{
     glyph_finish(glyphs_, chkb_narrow->isChecked());
-    if (on_done) on_done(glyphs_);
+    if (on_done)
+        on_done(glyphs_);
     accept();
 }
 
-void Tf_selfont::refreshMarks() {
+void Tf_selfont::refreshMarks()
+{
     const QColor green(0x00, 0x80, 0x00);
     for (int code = 0; code < 256; ++code) {
         uint16_t e = glyphs_[size_t(code)];
-        const bool marked[] = {e == GLYPH_ASCII_NARROW || e == GLYPH_ASCII_WIDE, e == GLYPH_DEC, e == GLYPH_HEX};
+        const bool marked[] = {e == GLYPH_ASCII_NARROW || e == GLYPH_ASCII_WIDE, e == GLYPH_DEC,
+                               e == GLYPH_HEX};
         for (int c = 0; c < 3; ++c) {
             QTableWidgetItem* item = sg_font->item(code, c + 1);
             item->setBackground(marked[c] ? QBrush(green) : QBrush());

@@ -45,8 +45,10 @@ class DropCombo : public QComboBox {
 public:
     using QComboBox::QComboBox;
     std::function<void()> before_popup;
-    void showPopup() override {
-        if (before_popup) before_popup();
+    void showPopup() override
+    {
+        if (before_popup)
+            before_popup();
         QComboBox::showPopup();
     }
 };
@@ -57,10 +59,13 @@ namespace {
 class SendKeys : public QObject {
 public:
     SendKeys(QObject* parent, std::function<void()> enter, std::function<void()> up)
-        : QObject(parent), enter_(std::move(enter)), up_(std::move(up)) {}
+        : QObject(parent), enter_(std::move(enter)), up_(std::move(up))
+    {
+    }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -79,7 +84,9 @@ private:
     std::function<void()> enter_, up_;
 };
 
-QWidget* captioned(const QString& name, const QString& caption, QWidget* body, QWidget* top = nullptr) {
+QWidget* captioned(const QString& name, const QString& caption, QWidget* body,
+                   QWidget* top = nullptr)
+{
     auto* panel = new QWidget;
     panel->setObjectName(name);
     auto* v = new QVBoxLayout(panel);
@@ -89,56 +96,76 @@ QWidget* captioned(const QString& name, const QString& caption, QWidget* body, Q
     label->setAlignment(Qt::AlignCenter);
     label->setFrameShape(QFrame::StyledPanel);
     v->addWidget(label);
-    if (top) v->addWidget(top);
+    if (top)
+        v->addWidget(top);
     v->addWidget(body, 1);
     return panel;
 }
 
 // Bytes of the line box's text: one byte per character (Latin-1; others become '?').
-std::string line_bytes(const QString& text) {
+std::string line_bytes(const QString& text)
+{
     QByteArray latin = text.toLatin1();
     return std::string(latin.constData(), size_t(latin.size()));
 }
 
 }  // namespace
 
-Tf_main::Tf_main(Options options) : options_(std::move(options)) {
+Tf_main::Tf_main(Options options) : options_(std::move(options))
+{
     port_ = std::make_unique<Port>(options_.port);
     PortReports reports;
     reports.received = [this](int n) {
-        QMetaObject::invokeMethod(this, [this, n] { onReceived(n); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, n] { onReceived(n); }, Qt::QueuedConnection);
     };
     reports.sent = [this](const SendReport& r) {
-        QMetaObject::invokeMethod(this, [this, r] { onSent(r); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, r] { onSent(r); }, Qt::QueuedConnection);
     };
     reports.progress = [this](const SendProgress& p) {
-        QMetaObject::invokeMethod(this, [this, p] { onProgress(p); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, p] { onProgress(p); }, Qt::QueuedConnection);
     };
     reports.scan_progress = [this](const ScanProgress& p) {
-        QMetaObject::invokeMethod(this, [this, p] {
-            f_progress->setPosition(p.address);
-            if (!p.entry.empty()) f_progress->addLine(QString::fromLatin1(p.entry.data(), qsizetype(p.entry.size())));
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, p] {
+                f_progress->setPosition(p.address);
+                if (!p.entry.empty())
+                    f_progress->addLine(
+                        QString::fromLatin1(p.entry.data(), qsizetype(p.entry.size())));
+            },
+            Qt::QueuedConnection);
     };
     reports.scanned = [this](const std::vector<std::string>& entries) {
-        QMetaObject::invokeMethod(this, [this, entries] {
-            scanning_ = false;
-            cb_rs485->clear();
-            for (const std::string& e : entries) cb_rs485->addItem(QString::fromLatin1(e.data(), qsizetype(e.size())));
-            if (cb_rs485->count() > 0) cb_rs485->setCurrentIndex(0);
-            if (f_progress->isVisible()) f_progress->accept();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, entries] {
+                scanning_ = false;
+                cb_rs485->clear();
+                for (const std::string& e : entries)
+                    cb_rs485->addItem(QString::fromLatin1(e.data(), qsizetype(e.size())));
+                if (cb_rs485->count() > 0)
+                    cb_rs485->setCurrentIndex(0);
+                if (f_progress->isVisible())
+                    f_progress->accept();
+            },
+            Qt::QueuedConnection);
     };
     reports.selected = [this](int, bool ok) {
-        QMetaObject::invokeMethod(this, [this, ok] {
-            QString text = "Address: " + select_digits_ + (ok ? " selected" : " not selected");
-            if (options_.error_box)
-                options_.error_box(text, ok ? "" : "ERROR");
-            else if (ok)
-                QMessageBox::information(this, "", text);
-            else
-                QMessageBox::critical(this, "ERROR", text);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, ok] {
+                QString text = "Address: " + select_digits_ + (ok ? " selected" : " not selected");
+                if (options_.error_box)
+                    options_.error_box(text, ok ? "" : "ERROR");
+                else if (ok)
+                    QMessageBox::information(this, "", text);
+                else
+                    QMessageBox::critical(this, "ERROR", text);
+            },
+            Qt::QueuedConnection);
     };
     port_->SetReports(reports);
     f_progress = new Tf_progress(this);
@@ -156,10 +183,12 @@ Tf_main::Tf_main(Options options) : options_(std::move(options)) {
     // On the program link, so the editor and the viewer find this window by its title.
     link_ = options_.link ? options_.link : link_global();
     if (link_) {
-        endpoint_ = link_create(*link_, "Tf_main", windowTitle().toStdString(), [this](const LinkMessage& m) {
-            if (link_window_) link_window_->control(m);
-            return int32_t(0);
-        });
+        endpoint_ = link_create(*link_, "Tf_main", windowTitle().toStdString(),
+                                [this](const LinkMessage& m) {
+                                    if (link_window_)
+                                        link_window_->control(m);
+                                    return int32_t(0);
+                                });
         if (endpoint_) {
             link_window_ = new LinkQtWindow(*link_, endpoint_, this);
             new LinkQtPump(*link_, this);
@@ -173,15 +202,19 @@ Tf_main::Tf_main(Options options) : options_(std::move(options)) {
     applyCommandLine();
 }
 
-Tf_main::~Tf_main() {
-    if (link_ && endpoint_) link_destroy(*link_, endpoint_);
+Tf_main::~Tf_main()
+{
+    if (link_ && endpoint_)
+        link_destroy(*link_, endpoint_);
     // The reader thread must not post to a window that is going away.
     port_->SetReports({});
-    if (display_) display_->Stop();
+    if (display_)
+        display_->Stop();
     port_->Close();
 }
 
-void Tf_main::buildForm() {
+void Tf_main::buildForm()
+{
     auto* central = new QWidget;
     auto* h = new QHBoxLayout(central);
     h->setContentsMargins(2, 2, 2, 2);
@@ -258,7 +291,9 @@ void Tf_main::buildForm() {
     rbtn_DEC = new QRadioButton("DEC");
     rbtn_HEX = new QRadioButton("HEX");
     rbtn_CUSTOM = new QRadioButton("Custom");
-    for (auto [b, n] : {std::pair{rbtn_ASCII, "rbtn_ASCII"}, {rbtn_DEC, "rbtn_DEC"}, {rbtn_HEX, "rbtn_HEX"},
+    for (auto [b, n] : {std::pair{rbtn_ASCII, "rbtn_ASCII"},
+                        {rbtn_DEC, "rbtn_DEC"},
+                        {rbtn_HEX, "rbtn_HEX"},
                         {rbtn_CUSTOM, "rbtn_CUSTOM"}}) {
         b->setObjectName(n);
         gf->addWidget(b);
@@ -293,7 +328,8 @@ void Tf_main::buildForm() {
     gfs->addWidget(new QLabel("Select font size:"));
     cb_fontsize = new QComboBox;
     cb_fontsize->setObjectName("cb_fontsize");
-    for (const char* s : {"8", "10", "12", "14", "16", "18", "20", "22", "24"}) cb_fontsize->addItem(s);
+    for (const char* s : {"8", "10", "12", "14", "16", "18", "20", "22", "24"})
+        cb_fontsize->addItem(s);
     cb_fontsize->setCurrentIndex(3);
     gfs->addWidget(cb_fontsize);
     vv->addWidget(gb_font);
@@ -347,7 +383,8 @@ void Tf_main::buildForm() {
     cb_Zoltterm = new QComboBox;
     cb_Zoltterm->setObjectName("cb_Zoltterm");
     cb_Zoltterm->setMaxVisibleItems(10);
-    for (const char* item : PICK_TERMINAL_ITEMS) cb_Zoltterm->addItem(item);
+    for (const char* item : PICK_TERMINAL_ITEMS)
+        cb_Zoltterm->addItem(item);
     gt->addWidget(cb_Zoltterm);
     zv->addWidget(gb_Zoltterm);
     auto* gb_Zoltgen = new QGroupBox;
@@ -357,14 +394,16 @@ void Tf_main::buildForm() {
     cb_Zoltgen = new QComboBox;
     cb_Zoltgen->setObjectName("cb_Zoltgen");
     cb_Zoltgen->setMaxVisibleItems(10);
-    for (const char* item : PICK_GENERAL_ITEMS) cb_Zoltgen->addItem(item);
+    for (const char* item : PICK_GENERAL_ITEMS)
+        cb_Zoltgen->addItem(item);
     gg->addWidget(cb_Zoltgen, 1, 0, 1, 2);
     gg->addWidget(new QLabel("x ="), 2, 0);
     edt_para = new QLineEdit("000");
     edt_para->setObjectName("edt_para");
     edt_para->setMaxLength(3);
     edt_para->setAlignment(Qt::AlignRight);
-    edt_para->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,3}"), edt_para));
+    edt_para->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[0-9]{0,3}"), edt_para));
     gg->addWidget(edt_para, 2, 1);
     zv->addWidget(gb_Zoltgen);
     connect(cb_Zoltterm, &QComboBox::activated, this, &Tf_main::cb_ZolttermSelect);
@@ -391,7 +430,8 @@ void Tf_main::buildForm() {
     mem_rec_->setObjectName("mem_rec");
     mem_both_ = new GlyphPane;
     mem_both_->setObjectName("mem_both");
-    for (GlyphPane* p : {mem_trans_, mem_rec_, mem_both_}) p->setPaneFont(pane_font);
+    for (GlyphPane* p : {mem_trans_, mem_rec_, mem_both_})
+        p->setPaneFont(pane_font);
 
     auto* pnl_trans2 = new QWidget;
     pnl_trans2->setObjectName("pnl_trans2");
@@ -430,10 +470,12 @@ void Tf_main::buildForm() {
     h->addWidget(pnl_main, 1);
 
     connect(AdvSplitter1, &QSplitter::splitterMoved, this, [this] {
-        if (pnl_main->width() > 0) ratio_width_ = float(pnl_tx->width()) / float(pnl_main->width());
+        if (pnl_main->width() > 0)
+            ratio_width_ = float(pnl_tx->width()) / float(pnl_main->width());
     });
     connect(AdvSplitter2, &QSplitter::splitterMoved, this, [this] {
-        if (pnl_main->height() > 0) ratio_height_ = float(pnl_both->height()) / float(pnl_main->height());
+        if (pnl_main->height() > 0)
+            ratio_height_ = float(pnl_both->height()) / float(pnl_main->height());
     });
 
     cb_port->before_popup = [this] { FillPortList(); };
@@ -449,12 +491,13 @@ void Tf_main::buildForm() {
     });
     connect(btn_send, &QPushButton::clicked, this, &Tf_main::btn_sendClick);
     connect(cb_send->lineEdit(), &QLineEdit::textEdited, this, [this] { history_.selected = -1; });
-    cb_send->lineEdit()->installEventFilter(
-        new SendKeys(this, [this] { btn_sendClick(); }, [this] { historyUp(); }));
+    cb_send->lineEdit()->installEventFilter(new SendKeys(
+        this, [this] { btn_sendClick(); }, [this] { historyUp(); }));
     connect(cb_fontsize, &QComboBox::activated, this, &Tf_main::cb_fontsizeSelect);
 }
 
-void Tf_main::readSettings() {
+void Tf_main::readSettings()
+{
     ini_load(ini_, options_.settings_path);
     settings_read(settings_, ini_);
     resize(std::max(400, settings_.width), std::max(400, settings_.height));
@@ -462,9 +505,11 @@ void Tf_main::readSettings() {
     int left = settings_.left.value_or(area.x() + (area.width() - width()) / 2);
     int top = settings_.top.value_or(area.y() + (area.height() - height()) / 2);
     move(left, top);
-    if (settings_.state == 2) setWindowState(Qt::WindowMaximized);
+    if (settings_.state == 2)
+        setWindowState(Qt::WindowMaximized);
     port_number_ = settings_.port;
-    if (settings_.port > 0) cb_port->setEditText("COM" + QString::number(settings_.port));
+    if (settings_.port > 0)
+        cb_port->setEditText("COM" + QString::number(settings_.port));
     last_good_baud_ = settings_.baud > 0 ? settings_.baud : 115200;
     cb_baud->clear();
     cb_baud->addItem(QString::number(settings_.baud));
@@ -494,14 +539,17 @@ void Tf_main::readSettings() {
     connect(rbtn_CUSTOM, &QRadioButton::clicked, this, &Tf_main::rbtn_CUSTOMClick);
 }
 
-void Tf_main::applyCommandLine() {
+void Tf_main::applyCommandLine()
+{
     TermCommandLine cl = cmdline_parse(options_.args);
-    if (cl.port_text) cb_port->setEditText(QString::fromStdString(*cl.port_text));
+    if (cl.port_text)
+        cb_port->setEditText(QString::fromStdString(*cl.port_text));
     if (cl.baud_text) {
         cb_baud->clear();
         cb_baud->addItem(QString::fromStdString(*cl.baud_text));
     }
-    if (cl.small_protocol) chkb_smallprot->setChecked(true);
+    if (cl.small_protocol)
+        chkb_smallprot->setChecked(true);
     if (cl.connect) {
         btn_connectClick_open();
     } else if (port_number_ == 0) {
@@ -515,37 +563,47 @@ void Tf_main::applyCommandLine() {
     }
 }
 
-GlyphMode Tf_main::checkedMode() const {
-    if (rbtn_ASCII->isChecked()) return GlyphMode::ASCII;
-    if (rbtn_DEC->isChecked()) return GlyphMode::DEC;
-    if (rbtn_HEX->isChecked()) return GlyphMode::HEX;
-    if (rbtn_CUSTOM->isChecked()) return GlyphMode::CUSTOM;
+GlyphMode Tf_main::checkedMode() const
+{
+    if (rbtn_ASCII->isChecked())
+        return GlyphMode::ASCII;
+    if (rbtn_DEC->isChecked())
+        return GlyphMode::DEC;
+    if (rbtn_HEX->isChecked())
+        return GlyphMode::HEX;
+    if (rbtn_CUSTOM->isChecked())
+        return GlyphMode::CUSTOM;
     return GlyphMode::NONE;
 }
 
-void Tf_main::showError(const QString& text) {
+void Tf_main::showError(const QString& text)
+{
     if (options_.error_box)
         options_.error_box(text, "Error");
     else
         QMessageBox::critical(this, "Error", text);
 }
 
-void Tf_main::FillPortList() {
+void Tf_main::FillPortList()
+{
     std::vector<std::string> names;
     port_->ListPorts(names);
     QString text = cb_port->currentText();
     cb_port->clear();
-    for (const std::string& n : names) cb_port->addItem(QString::fromStdString(n));
+    for (const std::string& n : names)
+        cb_port->addItem(QString::fromStdString(n));
     cb_port->setEditText(text);
 }
 
-void Tf_main::FillBaudList() {
+void Tf_main::FillBaudList()
+{
     // The rate in use stays selected (the list is refilled each time it opens).
     QString current = cb_baud->currentText();
     std::vector<std::string> bauds;
     Port::ListBauds(bauds);
     cb_baud->clear();
-    for (const std::string& b : bauds) cb_baud->addItem(QString::fromStdString(b));
+    for (const std::string& b : bauds)
+        cb_baud->addItem(QString::fromStdString(b));
     int at = cb_baud->findText(current);
     if (at < 0 && baud_from_text(current.toStdString()) > 0) {
         cb_baud->addItem(current);
@@ -554,13 +612,16 @@ void Tf_main::FillBaudList() {
     cb_baud->setCurrentIndex(at >= 0 ? at : cb_baud->findText("115200"));
 }
 
-void Tf_main::SelectPortFromList() {
+void Tf_main::SelectPortFromList()
+{
     QString text = cb_port->currentText();
     int at = text.indexOf("(COM");
-    if (at >= 0) cb_port->setEditText(text.mid(at + 1, text.size() - at - 2));
+    if (at >= 0)
+        cb_port->setEditText(text.mid(at + 1, text.size() - at - 2));
 }
 
-void Tf_main::cb_portSelect() {
+void Tf_main::cb_portSelect()
+{
     SelectPortFromList();
     if (connected_) {
         btn_connectClick_close();
@@ -568,19 +629,24 @@ void Tf_main::cb_portSelect() {
     }
 }
 
-void Tf_main::cb_baudSelect() {
+void Tf_main::cb_baudSelect()
+{
     int baud = baud_from_text(cb_baud->currentText().toStdString());
-    if (baud > 0) last_good_baud_ = baud;
-    if (connected_ && baud > 0) port_->SetBaud(baud);
+    if (baud > 0)
+        last_good_baud_ = baud;
+    if (connected_ && baud > 0)
+        port_->SetBaud(baud);
 }
 
-void Tf_main::chkb_smallprotClick() {
+void Tf_main::chkb_smallprotClick()
+{
     port_->SetSmallProtocol(chkb_smallprot->isChecked());
     btn_scan->setEnabled(connected_ && chkb_smallprot->isChecked());
     btn_select->setEnabled(connected_ && chkb_smallprot->isChecked());
 }
 
-void Tf_main::setConnectedControls(bool on) {
+void Tf_main::setConnectedControls(bool on)
+{
     cb_send->setEnabled(on);
     btn_send->setEnabled(on);
     btn_connect->setText(on ? "&Close" : "&Connect");
@@ -590,9 +656,11 @@ void Tf_main::setConnectedControls(bool on) {
     Pager->setTabEnabled(3, on);
 }
 
-void Tf_main::btn_connectClick_open() {
+void Tf_main::btn_connectClick_open()
+{
     port_number_ = port_number_from_text(cb_port->currentText().toStdString());
-    if (port_number_ == 0) return;
+    if (port_number_ == 0)
+        return;
     int baud = baud_from_text(cb_baud->currentText().toStdString());
     if (baud <= 0 || !port_->Open(port_number_, baud)) {
         showError("Port is already opened!");
@@ -604,39 +672,50 @@ void Tf_main::btn_connectClick_open() {
     handover_ = HandOverState::NONE;
     setConnectTitle();
     display_ = std::make_unique<DisplayThread>(logs_, [this](PaneUpdate u) {
-        QMetaObject::invokeMethod(this, [this, u = std::move(u)] { applyUpdate(u); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, u = std::move(u)] { applyUpdate(u); }, Qt::QueuedConnection);
     });
 }
 
-void Tf_main::setConnectTitle() {
-    setWindowTitle(QString("Zolt Terminal - COM%1: %2 baud").arg(port_number_).arg(cb_baud->currentText()));
+void Tf_main::setConnectTitle()
+{
+    setWindowTitle(
+        QString("Zolt Terminal - COM%1: %2 baud").arg(port_number_).arg(cb_baud->currentText()));
 }
 
-void Tf_main::btn_connectClick_close() {
+void Tf_main::btn_connectClick_close()
+{
     port_->Close();
     connected_ = false;
     handover_ = HandOverState::NONE;
     setWindowTitle("Zolt Terminal - disconnected");
     setConnectedControls(false);
-    if (display_) display_->Stop();
+    if (display_)
+        display_->Stop();
     display_.reset();
 }
 
-void Tf_main::btn_sendClick() {
+void Tf_main::btn_sendClick()
+{
     std::string typed = line_bytes(cb_send->currentText());
-    if (typed.empty()) return;
-    if (cb_send->currentIndex() >= 0 && cb_send->itemText(cb_send->currentIndex()) == cb_send->currentText())
+    if (typed.empty())
+        return;
+    if (cb_send->currentIndex() >= 0 &&
+        cb_send->itemText(cb_send->currentIndex()) == cb_send->currentText())
         history_.selected = cb_send->currentIndex();  // picked from the list
     history_add(history_, typed);
     cb_send->clear();
-    for (const std::string& l : history_.lines) cb_send->addItem(QString::fromLatin1(l.data(), qsizetype(l.size())));
+    for (const std::string& l : history_.lines)
+        cb_send->addItem(QString::fromLatin1(l.data(), qsizetype(l.size())));
     cb_send->setCurrentIndex(-1);
     cb_send->setEditText("");
     std::vector<uint8_t> bytes = line_resolve_escapes(typed);
-    if (!bytes.empty()) logs_queue_send(logs_, *port_, bytes.data(), bytes.size());
+    if (!bytes.empty())
+        logs_queue_send(logs_, *port_, bytes.data(), bytes.size());
 }
 
-void Tf_main::historyUp() {
+void Tf_main::historyUp()
+{
     int i = history_up(history_);
     if (i >= 0) {
         const std::string& l = history_.lines[size_t(i)];
@@ -644,23 +723,29 @@ void Tf_main::historyUp() {
     }
 }
 
-void Tf_main::onReceived(int n) {
+void Tf_main::onReceived(int n)
+{
     if (logs_take_received(logs_, *port_, n) == LogResult::NO_MEMORY)
         showError("Not enough memory to store receive data, please delete former content!");
-    if (display_) display_->Notify();
+    if (display_)
+        display_->Notify();
 }
 
-void Tf_main::onSent(const SendReport& report) {
+void Tf_main::onSent(const SendReport& report)
+{
     // Only the report of the job the dialog shows closes it; a paused job goes on later.
     if (file_ticket_ && report.finished && report.covers(file_ticket_)) {
         file_ticket_ = 0;
-        if (f_progress->isVisible()) f_progress->accept();
+        if (f_progress->isVisible())
+            f_progress->accept();
     }
     logs_apply_sent(logs_, report);
-    if (display_) display_->Notify();
+    if (display_)
+        display_->Notify();
 }
 
-void Tf_main::applyUpdate(const PaneUpdate& u) {
+void Tf_main::applyUpdate(const PaneUpdate& u)
+{
     if (u.clear) {
         mem_rec_->clear();
         mem_trans_->clear();
@@ -669,60 +754,73 @@ void Tf_main::applyUpdate(const PaneUpdate& u) {
     mem_rec_->append(u.rx, COLOR_RX);
     mem_trans_->append(u.tx, COLOR_TX);
     mem_both_->append(u.both, u.both_received ? COLOR_RX : COLOR_TX);
-    if (display_) display_->Applied();
+    if (display_)
+        display_->Applied();
 }
 
-void Tf_main::rbtn_Font() {
+void Tf_main::rbtn_Font()
+{
     {
         std::lock_guard lock(logs_.output_mutex);
         glyph_set_mode(logs_.glyphs, checkedMode());
     }
-    if (display_) display_->Redraw();
+    if (display_)
+        display_->Redraw();
 }
 
-void Tf_main::rbtn_CUSTOMClick() {
+void Tf_main::rbtn_CUSTOMClick()
+{
     {
         std::lock_guard lock(logs_.output_mutex);
         f_selfont->load(logs_.glyphs.custom);
     }
     f_selfont->exec();  // "&Done" stores the choice; the panes are rebuilt either way
-    if (display_) display_->Redraw();
+    if (display_)
+        display_->Redraw();
 }
 
-void Tf_main::chkb_windows() {
+void Tf_main::chkb_windows()
+{
     pnl_both->setVisible(chkb_winboth->isChecked());
     pnl_tx->setVisible(chkb_wintx->isChecked());
     pnl_rx->setVisible(chkb_winrx->isChecked());
     AdvSplitter1->setVisible(chkb_wintx->isChecked() || chkb_winrx->isChecked());
 }
 
-void Tf_main::cb_fontsizeSelect() {
+void Tf_main::cb_fontsizeSelect()
+{
     bool ok = false;
     int size = cb_fontsize->currentText().toInt(&ok);
-    if (!ok || size <= 0) size = 14;
+    if (!ok || size <= 0)
+        size = 14;
     QFont f(term_font_family(), size);
-    for (GlyphPane* p : {mem_trans_, mem_rec_, mem_both_}) p->setPaneFont(f);
+    for (GlyphPane* p : {mem_trans_, mem_rec_, mem_both_})
+        p->setPaneFont(f);
     std::lock_guard lock(logs_.output_mutex);
     logs_.shown_both = 0;
     mem_both_->clear();
-    if (display_) display_->Notify();
+    if (display_)
+        display_->Notify();
 }
 
-void Tf_main::btn_winclrxClick() {
+void Tf_main::btn_winclrxClick()
+{
     std::lock_guard lock(logs_.output_mutex);
     logs_.data_rx.clear();
     logs_.shown_rx = 0;
     mem_rec_->clear();
 }
 
-void Tf_main::btn_wincltxClick() {
+void Tf_main::btn_wincltxClick()
+{
     std::lock_guard lock(logs_.output_mutex);
     logs_.data_tx.clear();
     logs_.shown_tx = 0;
     mem_trans_->clear();
 }
 
-void Tf_main::btn_winclrbothClick() {
+void Tf_main::btn_winclrbothClick()
+{
     std::lock_guard lock(logs_.output_mutex);
     btn_winclrxClick();
     btn_wincltxClick();
@@ -731,7 +829,8 @@ void Tf_main::btn_winclrbothClick() {
     mem_both_->clear();
 }
 
-void Tf_main::applyRatios() {
+void Tf_main::applyRatios()
+{
     if (chkb_winboth->isChecked()) {
         int total = pnl_main->height();
         int both = int(float(total) * ratio_height_);
@@ -744,12 +843,14 @@ void Tf_main::applyRatios() {
     }
 }
 
-void Tf_main::resizeEvent(QResizeEvent* event) {
+void Tf_main::resizeEvent(QResizeEvent* event)
+{
     QMainWindow::resizeEvent(event);
     applyRatios();
 }
 
-bool Tf_main::saveSettings() {
+bool Tf_main::saveSettings()
+{
     QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
     settings_.width = r.width();
     settings_.height = r.height();
@@ -760,15 +861,18 @@ bool Tf_main::saveSettings() {
     int baud = baud_from_text(cb_baud->currentText().toStdString());
     settings_.baud = baud > 0 ? baud : last_good_baud_;
     settings_.small_protocol = chkb_smallprot->isChecked();
-    settings_.win = (chkb_winrx->isChecked() ? TERM_WIN_RX : 0) | (chkb_wintx->isChecked() ? TERM_WIN_TX : 0) |
+    settings_.win = (chkb_winrx->isChecked() ? TERM_WIN_RX : 0) |
+                    (chkb_wintx->isChecked() ? TERM_WIN_TX : 0) |
                     (chkb_winboth->isChecked() ? TERM_WIN_BOTH : 0);
     settings_.ratio_width = ratio_width_;
     settings_.ratio_height = ratio_height_;
     bool ok = false;
     int fs = cb_fontsize->currentText().toInt(&ok);
     settings_.font_size = ok ? fs : 14;
-    settings_.character = (rbtn_ASCII->isChecked() ? TERM_CHAR_ASCII : 0) | (rbtn_DEC->isChecked() ? TERM_CHAR_DEC : 0) |
-                          (rbtn_HEX->isChecked() ? TERM_CHAR_HEX : 0) | (rbtn_CUSTOM->isChecked() ? TERM_CHAR_CUSTOM : 0);
+    settings_.character = (rbtn_ASCII->isChecked() ? TERM_CHAR_ASCII : 0) |
+                          (rbtn_DEC->isChecked() ? TERM_CHAR_DEC : 0) |
+                          (rbtn_HEX->isChecked() ? TERM_CHAR_HEX : 0) |
+                          (rbtn_CUSTOM->isChecked() ? TERM_CHAR_CUSTOM : 0);
     {
         std::lock_guard lock(logs_.output_mutex);
         settings_.custom = logs_.glyphs.custom;
@@ -778,22 +882,27 @@ bool Tf_main::saveSettings() {
     return ini_save(ini_);
 }
 
-void Tf_main::closeEvent(QCloseEvent* event) {
-    if (connected_) btn_connectClick_close();
+void Tf_main::closeEvent(QCloseEvent* event)
+{
+    if (connected_)
+        btn_connectClick_close();
     saveSettings();
     QMainWindow::closeEvent(event);
 }
 
-void Tf_main::t_checkTimer() {
-    if (!link_ || !connected_) return;
+void Tf_main::t_checkTimer()
+{
+    if (!link_ || !connected_)
+        return;
     HandOverAction action = handover_tick(
         handover_, port_->IsOpen(), [this] { return handover_find_peer(*link_); },
         [this](const Peer& p) { return handover_claim(*link_, p, port_number_); });
     if (action == HandOverAction::CLOSE) {
         // A send job in progress pauses; its cut packet goes again after the reopen.
         port_->Close();
-        setWindowTitle(handover_ == HandOverState::FOR_COMPILER ? "Zolt Terminal - closed for compiler"
-                                                                 : "Zolt Terminal - closed for hardcopy tool");
+        setWindowTitle(handover_ == HandOverState::FOR_COMPILER
+                           ? "Zolt Terminal - closed for compiler"
+                           : "Zolt Terminal - closed for hardcopy tool");
     } else if (action == HandOverAction::REOPEN) {
         int baud = baud_from_text(cb_baud->currentText().toStdString());
         if (baud > 0 && port_->Open(port_number_, baud)) {
@@ -803,17 +912,20 @@ void Tf_main::t_checkTimer() {
     }
 }
 
-void Tf_main::btn_hardcopyClick() {
+void Tf_main::btn_hardcopyClick()
+{
     // The viewer beside this program, never one from the working directory.
     std::string dir = options_.program_dir.empty() ? app_program_dir() : options_.program_dir;
-    if (!dir.empty() && dir.back() != '/') dir += '/';
+    if (!dir.empty() && dir.back() != '/')
+        dir += '/';
     const std::string command = dir + "Hardcopy";
     std::string why;
     if (!std::filesystem::exists(command) || !app_launch(command, {}, &why)) {
         showError(QString::fromStdString(command) + " not found");
         return;
     }
-    if (!link_) return;
+    if (!link_)
+        return;
     // Give the viewer a moment to put up its preview window, then tell it port and rate.
     const int port = port_number_;
     const int baud = baud_from_text(cb_baud->currentText().toStdString());
@@ -833,48 +945,58 @@ void Tf_main::btn_hardcopyClick() {
     timer->start();
 }
 
-void Tf_main::onProgress(const SendProgress& p) {
-    if (file_ticket_ && p.covers(file_ticket_)) f_progress->setPosition(qint64(p.done));
+void Tf_main::onProgress(const SendProgress& p)
+{
+    if (file_ticket_ && p.covers(file_ticket_))
+        f_progress->setPosition(qint64(p.done));
 }
 
-void Tf_main::setFileName(const QString& path) {
+void Tf_main::setFileName(const QString& path)
+{
     file_name_ = path;
     lb_fileout->setText(path);
 }
 
-void Tf_main::btn_fileClick() {
-    QString path = options_.choose_file ? options_.choose_file() : QFileDialog::getOpenFileName(this);
-    if (path.isEmpty()) return;
+void Tf_main::btn_fileClick()
+{
+    QString path =
+        options_.choose_file ? options_.choose_file() : QFileDialog::getOpenFileName(this);
+    if (path.isEmpty())
+        return;
     file_name_ = path;
     lb_fileout->setText(QFileInfo(path).fileName());
 }
 
-void Tf_main::btn_filesendClick() {
+void Tf_main::btn_filesendClick()
+{
     QFile file(file_name_);
     if (file_name_.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         showError("File not found or already opened!");
         return;
     }
     QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) return;  // unreadable: nothing is queued
+    if (file.error() != QFileDevice::NoError)
+        return;  // unreadable: nothing is queued
     file.close();
     operation_ = 1;
     f_progress->clearLines();
     f_progress->setRange(data.size());
-    file_ticket_ = logs_queue_send(logs_, *port_, reinterpret_cast<const uint8_t*>(data.constData()),
-                                   size_t(data.size()));
+    file_ticket_ = logs_queue_send(
+        logs_, *port_, reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()));
     // The job's report closes the dialog (an empty file's at once).
     f_progress->exec();
 }
 
-void Tf_main::StopOperation() {
+void Tf_main::StopOperation()
+{
     if (operation_ == 2)
         port_->CancelScan();
     else
         port_->CancelSend();
 }
 
-void Tf_main::dropFile(const QString& path) {
+void Tf_main::dropFile(const QString& path)
+{
     setFileName(path);
     if (!connected_) {
         showError("Please connect to send a file!");
@@ -884,35 +1006,45 @@ void Tf_main::dropFile(const QString& path) {
     btn_filesendClick();
 }
 
-void Tf_main::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+void Tf_main::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
 }
 
-void Tf_main::dropEvent(QDropEvent* event) {
+void Tf_main::dropEvent(QDropEvent* event)
+{
     const QList<QUrl> urls = event->mimeData()->urls();
     for (const QUrl& url : urls) {
         if (url.isLocalFile()) {
             event->acceptProposedAction();
             // Handled after the drop has finished, so the sender is not kept waiting.
             QString path = url.toLocalFile();
-            QMetaObject::invokeMethod(this, [this, path] { dropFile(path); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, path] { dropFile(path); }, Qt::QueuedConnection);
             return;  // only the first file counts
         }
     }
 }
 
-void Tf_main::btn_saveClick() {
+void Tf_main::btn_saveClick()
+{
     std::pair<QString, int> choice;
     if (options_.choose_save) {
         choice = options_.choose_save();
     } else {
-        const QStringList filters = {"Binary receive (*)", "Binary transmit (*)", "Binary both (*)"};
+        const QStringList filters = {"Binary receive (*)", "Binary transmit (*)",
+                                     "Binary both (*)"};
         QString selected;
-        choice.first = QFileDialog::getSaveFileName(this, "Save under", QString(), filters.join(";;"), &selected);
+        choice.first = QFileDialog::getSaveFileName(this, "Save under", QString(),
+                                                    filters.join(";;"), &selected);
         choice.second = int(filters.indexOf(selected)) + 1;
     }
-    if (choice.first.isEmpty()) return;
-    LogChoice which = choice.second == 2 ? LogChoice::SENT : choice.second == 3 ? LogChoice::BOTH : LogChoice::RECEIVED;
+    if (choice.first.isEmpty())
+        return;
+    LogChoice which = choice.second == 2   ? LogChoice::SENT
+                      : choice.second == 3 ? LogChoice::BOTH
+                                           : LogChoice::RECEIVED;
     // A file that could not be written whole is reported, and the label keeps its text.
     if (!logs_save(logs_, which, choice.first.toStdString())) {
         showError("File not created!");
@@ -921,12 +1053,15 @@ void Tf_main::btn_saveClick() {
     lb_filein->setText(QFileInfo(choice.first).absoluteFilePath());
 }
 
-void Tf_main::cb_ZolttermSelect() {
-    cb_send->setEditText(QString::fromStdString(pick_command_part(cb_Zoltterm->currentText().toStdString())));
+void Tf_main::cb_ZolttermSelect()
+{
+    cb_send->setEditText(
+        QString::fromStdString(pick_command_part(cb_Zoltterm->currentText().toStdString())));
     btn_sendClick();
 }
 
-void Tf_main::cb_ZoltgenSelect() {
+void Tf_main::cb_ZoltgenSelect()
+{
     std::string command = pick_command_part(cb_Zoltgen->currentText().toStdString());
     if (command.find('x') != std::string::npos) {
         edt_paraEnter();
@@ -936,47 +1071,59 @@ void Tf_main::cb_ZoltgenSelect() {
     btn_sendClick();
 }
 
-void Tf_main::edt_paraEnter() {
-    std::string line = pick_with_parameter(pick_command_part(cb_Zoltgen->currentText().toStdString()),
-                                           edt_para->text().toStdString());
-    if (line.empty()) return;  // a command without a parameter is not sent from here
+void Tf_main::edt_paraEnter()
+{
+    std::string line = pick_with_parameter(
+        pick_command_part(cb_Zoltgen->currentText().toStdString()), edt_para->text().toStdString());
+    if (line.empty())
+        return;  // a command without a parameter is not sent from here
     cb_send->setEditText(QString::fromStdString(line));
     btn_sendClick();
 }
 
-void Tf_main::btn_scanClick() {
+void Tf_main::btn_scanClick()
+{
     operation_ = 2;
     f_progress->clearLines();
     f_progress->setRange(options_.scan_last + 1);
-    if (!port_->StartScan(0, options_.scan_last)) return;
+    if (!port_->StartScan(0, options_.scan_last))
+        return;
     scanning_ = true;
     // The scan's report closes the dialog.
     f_progress->exec();
 }
 
-void Tf_main::cb_rs485Select() {
+void Tf_main::cb_rs485Select()
+{
     QString text = cb_rs485->currentText();
-    if (cb_rs485->findText(text) < 0) return;
+    if (cb_rs485->findText(text) < 0)
+        return;
     // "12: QV Zolt 450 ..." is shown from the series word on: "12:Zolt 450 ...".
     int at = text.indexOf("Zolt");
-    if (at >= 4) text.remove(at - 4, 4);
+    if (at >= 4)
+        text.remove(at - 4, 4);
     cb_rs485->setEditText(text);
 }
 
-void Tf_main::cb_rs485Exit() {
+void Tf_main::cb_rs485Exit()
+{
     QString text = cb_rs485->currentText();
-    if (cb_rs485->findText(text) >= 0) return;
+    if (cb_rs485->findText(text) >= 0)
+        return;
     cb_rs485->insertItem(0, text);
     cb_rs485->setCurrentIndex(0);
 }
 
-void Tf_main::btn_selectClick() {
-    if (cb_rs485->currentIndex() < 0) return;
+void Tf_main::btn_selectClick()
+{
+    if (cb_rs485->currentIndex() < 0)
+        return;
     QString item = cb_rs485->itemText(cb_rs485->currentIndex());
     QString head = item.section(':', 0, 0);
     QString digits;
     for (QChar c : head)
-        if (c >= '0' && c <= '9') digits += c;
+        if (c >= '0' && c <= '9')
+            digits += c;
     bool ok = false;
     int address = digits.toInt(&ok);
     if (!ok) {
@@ -987,7 +1134,9 @@ void Tf_main::btn_selectClick() {
     port_->SelectAddress(uint8_t(address & 0xFF));
 }
 
-bool Tf_main::eventFilter(QObject* watched, QEvent* event) {
-    if (cb_rs485 && watched == cb_rs485->lineEdit() && event->type() == QEvent::FocusOut) cb_rs485Exit();
+bool Tf_main::eventFilter(QObject* watched, QEvent* event)
+{
+    if (cb_rs485 && watched == cb_rs485->lineEdit() && event->type() == QEvent::FocusOut)
+        cb_rs485Exit();
     return QMainWindow::eventFilter(watched, event);
 }

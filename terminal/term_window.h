@@ -43,8 +43,8 @@ public:
         PortOptions port;
         // Shows an error box (text, caption); tests replace it.
         std::function<void(const QString&, const QString&)> error_box;
-        Link* link = nullptr;      // the program link (null: the program's own)
-        std::string program_dir;   // where the sibling programs lie ("": this program's)
+        Link* link = nullptr;     // the program link (null: the program's own)
+        std::string program_dir;  // where the sibling programs lie ("": this program's)
         std::function<QString()> choose_file;  // the open dialog (tests replace it)
         // The save dialog: the path ("" when cancelled) and the filter chosen (1 receive,
         // 2 transmit, 3 both).
@@ -157,9 +157,9 @@ private:
     QPushButton* btn_scan = nullptr;
     QPushButton* btn_select = nullptr;
     QComboBox* cb_rs485 = nullptr;
-    int operation_ = 1;         // what Stop cancels: 1 a send, 2 a scan
+    int operation_ = 1;  // what Stop cancels: 1 a send, 2 a scan
     bool scanning_ = false;
-    QString select_digits_;     // the address as the user typed it, for the report
+    QString select_digits_;  // the address as the user typed it, for the report
     QRadioButton* rbtn_ASCII = nullptr;
     QRadioButton* rbtn_DEC = nullptr;
     QRadioButton* rbtn_HEX = nullptr;

@@ -36,18 +36,15 @@ void options_parse(CompileContext& ctx, const std::vector<std::string>& args)
             continue;
         std::string value = arg.substr(2);
         switch (arg[1] | 0x20) {
-        case 'm':
-            o.editor_window = read_long(value);
-            break;
-        case 'o':
-            o.object_file = 1;
-            break;
+        case 'm': o.editor_window = read_long(value); break;
+        case 'o': o.object_file = 1; break;
         case 'b': {
             int64_t rate = read_long(value);
             if (baud_rate_supported(ctx, rate))
                 o.baud_rate = int32_t(rate);
             else
-                report_output(ctx, report_format("Baudrate %lld is not supported !\n", (long long)rate),
+                report_output(ctx,
+                              report_format("Baudrate %lld is not supported !\n", (long long)rate),
                               REPORT_CONSOLE);
             break;
         }
@@ -57,11 +54,8 @@ void options_parse(CompileContext& ctx, const std::vector<std::string>& args)
             else
                 report_output(ctx, "Comport " + arg + " is not supported !\n", REPORT_CONSOLE);
             break;
-        case 's':
-            o.block_size = int32_t(std::clamp<int64_t>(read_long(value), 1, 256));
-            break;
-        default:
-            break;
+        case 's': o.block_size = int32_t(std::clamp<int64_t>(read_long(value), 1, 256)); break;
+        default: break;
         }
     }
 }

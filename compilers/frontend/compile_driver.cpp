@@ -88,8 +88,8 @@ std::string context_host_path(const CompileContext& ctx, const std::string& path
     return path_join(ctx.io.work_dir, path);
 }
 
-bool context_write_file(CompileContext& ctx, const std::string& path, std::span<const uint8_t> bytes,
-                        std::string_view failure)
+bool context_write_file(CompileContext& ctx, const std::string& path,
+                        std::span<const uint8_t> bytes, std::string_view failure)
 {
     std::string error;
     if (ctx.io.write_file && ctx.io.write_file(context_host_path(ctx, path), bytes, error))
@@ -123,8 +123,8 @@ int compiler_run(CompileContext& ctx, const std::vector<std::string>& args)
     // The source path without its extension is the base of every output's name.
     std::string source = source_name_to_path(ctx.options.source_path);
     std::string extension = path_extension(source);
-    if (!extension.empty() && starts_with_nocase(std::string_view(extension).substr(1),
-                                                 profile.program_only_ext)) {
+    if (!extension.empty() &&
+        starts_with_nocase(std::string_view(extension).substr(1), profile.program_only_ext)) {
         if (ctx.options.port > 0) {
             if (!profile.program_upload_file) {
                 report_error_output(ctx, "ERROR: this compiler cannot program a module\r\n",

@@ -33,5 +33,5 @@ std::string context_host_path(const CompileContext& ctx, const std::string& path
 // Writes a result file of the run (path as the run names it, completed by
 // context_host_path) through the host as a whole: a failed write keeps the old file. False
 // after reporting failure as a counted error.
-bool context_write_file(CompileContext& ctx, const std::string& path, std::span<const uint8_t> bytes,
-                        std::string_view failure);
+bool context_write_file(CompileContext& ctx, const std::string& path,
+                        std::span<const uint8_t> bytes, std::string_view failure);

@@ -38,18 +38,18 @@ using KeywordHandler = void (*)(CompileContext& ctx, const KeywordEntry& entry);
 
 // One row of a keyword table. The tests run in table order, the first match wins.
 struct KeywordEntry {
-    const char* word;          // compared without regard to case
-    int compare_len;           // characters compared; the word's further ones are not examined
-    bool on_line = false;      // compared with the start of the line instead of the word
-    bool closes = false;       // closes the open macro first
-    uint64_t only_rows = 0;    // bits of the module rows it is available for; 0 = all
-    uint64_t not_rows = 0;     // bits of the module rows it is not available for
+    const char* word;        // compared without regard to case
+    int compare_len;         // characters compared; the word's further ones are not examined
+    bool on_line = false;    // compared with the start of the line instead of the word
+    bool closes = false;     // closes the open macro first
+    uint64_t only_rows = 0;  // bits of the module rows it is available for; 0 = all
+    uint64_t not_rows = 0;   // bits of the module rows it is not available for
     KeywordHandler handler = nullptr;  // nullptr: not built in this compiler (unknown command)
     // Data for table-driven handlers.
-    int32_t arg = 0;                          // the handler's own number (kind, size ...)
-    int32_t lo = 0, hi = 0;                   // the accepted range of a value
-    const char* range_msg = nullptr;          // reported for a value outside lo..hi
-    const char* missing_msg = nullptr;        // reported when the line has no value
+    int32_t arg = 0;                                // the handler's own number (kind, size ...)
+    int32_t lo = 0, hi = 0;                         // the accepted range of a value
+    const char* range_msg = nullptr;                // reported for a value outside lo..hi
+    const char* missing_msg = nullptr;              // reported when the line has no value
     int32_t* (*target)(CompileContext&) = nullptr;  // where a value goes
 };
 
@@ -58,26 +58,26 @@ using RunStep = bool (*)(CompileContext& ctx);
 using LineStep = void (*)(CompileContext& ctx);
 
 struct CompilerProfile {
-    const char* name;                 // for messages of the program itself
-    std::string_view banner;          // printed at start (console, later editor and log)
-    ModuleTableBuild module_build;    // the module rows this compiler carries
+    const char* name;               // for messages of the program itself
+    std::string_view banner;        // printed at start (console, later editor and log)
+    ModuleTableBuild module_build;  // the module rows this compiler carries
     std::span<const KeywordEntry> keywords;
     std::span<const int32_t> baud_rates;  // the rates -b, USB and COM accept
 
     // Source reading.
-    size_t line_limit = 2047;         // bytes of one line; a longer line arrives in pieces
-    int include_depth = 10;           // frames of the include stack
-    size_t frame_name_limit = 255;    // longest name or directory of an include frame
-    size_t path_limit = 511;          // longest completed path
-    bool include_repeat = true;       // INCLUDE takes a repeat count
+    size_t line_limit = 2047;       // bytes of one line; a longer line arrives in pieces
+    int include_depth = 10;         // frames of the include stack
+    size_t frame_name_limit = 255;  // longest name or directory of an include frame
+    size_t path_limit = 511;        // longest completed path
+    bool include_repeat = true;     // INCLUDE takes a repeat count
 
     // Reports.
-    int open_file_mask = 6;           // channels of "Open File <%s>\r\n"
+    int open_file_mask = 6;                   // channels of "Open File <%s>\r\n"
     const char* echo_format = "---> %s\r\n";  // the echoed source line of an error block
 
     // Module line and title.
-    size_t title_limit = 30;          // source characters of a title
-    bool title_double_hash = true;    // '#' written twice
+    size_t title_limit = 30;                   // source characters of a title
+    bool title_double_hash = true;             // '#' written twice
     int32_t (*data_start)(int row) = nullptr;  // image length after the module line
 
     // Outputs (extension of the source path replaced by these).
@@ -115,12 +115,12 @@ struct CompilerProfile {
     const char* no_module_msg = "No module defined !";
 
     // Steps of later stages; nullptr: not built in this compiler.
-    LineStep display_command = nullptr;   // a '#' line while a macro is open
-    LineStep macro_close = nullptr;       // closes the open macro (keywords that close, end)
-    LineStep code_definition = nullptr;   // a line that starts with a quote (character codes)
-    LineStep end_checks = nullptr;        // checks after the last line (may count errors)
-    RunStep write_outputs = nullptr;      // image, object and upload file (no errors so far)
-    RunStep after_outputs = nullptr;      // overview, simulator, programming (false: failed)
+    LineStep display_command = nullptr;     // a '#' line while a macro is open
+    LineStep macro_close = nullptr;         // closes the open macro (keywords that close, end)
+    LineStep code_definition = nullptr;     // a line that starts with a quote (character codes)
+    LineStep end_checks = nullptr;          // checks after the last line (may count errors)
+    RunStep write_outputs = nullptr;        // image, object and upload file (no errors so far)
+    RunStep after_outputs = nullptr;        // overview, simulator, programming (false: failed)
     RunStep program_upload_file = nullptr;  // programs options.source_path as it is
-    LineStep finish = nullptr;            // frees what later stages hold (always called)
+    LineStep finish = nullptr;              // frees what later stages hold (always called)
 };

@@ -155,8 +155,8 @@ bool enc_display_command(CompileContext& ctx)
     source_skip_blanks(ctx);
     char written = char(ctx.at());
     bool has_second = false;
-    const CommandRule* rule = enc_find_command(ctx.profile.commands, group, ascii_upper(char(ctx.at())),
-                                               ctx.module_row, has_second);
+    const CommandRule* rule = enc_find_command(
+        ctx.profile.commands, group, ascii_upper(char(ctx.at())), ctx.module_row, has_second);
     if (has_second && !ctx.at_end()) {
         ++ctx.cursor;
         command.push_back(uint8_t(written));
@@ -166,14 +166,12 @@ bool enc_display_command(CompileContext& ctx)
         return false;
     }
     switch (rule->params) {
-    case EncParams::SEND_BYTES:
-        return send_bytes(ctx, command, written);
-    case EncParams::PICTURE:
-        return picture(ctx, command, *rule);
-    default:
-        break;
+    case EncParams::SEND_BYTES: return send_bytes(ctx, command, written);
+    case EncParams::PICTURE: return picture(ctx, command, *rule);
+    default: break;
     }
-    if (!parameters(ctx, command, *rule) || command.size() > ctx.profile.enc_dialect.command_limit) {
+    if (!parameters(ctx, command, *rule) ||
+        command.size() > ctx.profile.enc_dialect.command_limit) {
         report_error(ctx, ENC_COUNT_MSG);
         return false;
     }

@@ -23,12 +23,12 @@ enum class EncParams : uint8_t {
 // Rows are tried in table order; the first row that holds the letters and is available for
 // the selected module row decides.
 struct CommandRule {
-    char group;             // upper case; '@' for the character 0x40
-    const char* seconds;    // second letters (upper case); nullptr: the group has none
+    char group;           // upper case; '@' for the character 0x40
+    const char* seconds;  // second letters (upper case); nullptr: the group has none
     EncParams params;
-    int32_t count;          // parameter bytes (the fixed part for TEXT)
-    uint64_t only_rows = 0; // bits of the module rows it is available for; 0 = all
-    uint64_t not_rows = 0;  // bits of the module rows it is not available for
+    int32_t count;           // parameter bytes (the fixed part for TEXT)
+    uint64_t only_rows = 0;  // bits of the module rows it is available for; 0 = all
+    uint64_t not_rows = 0;   // bits of the module rows it is not available for
 };
 
 // How parameter lists are written in a build's sources.
@@ -42,9 +42,9 @@ struct EncDialect {
 
 // One macro kind: its directory entries and the counter group it adds to.
 struct MacroKind {
-    const char* name;   // kind name of exports ("Macro", "TouchMacro" ...)
-    int32_t base;       // directory entry of number 0
-    int32_t fixed;      // the number a kind without numbers always opens; -1: numbered kind
-    int32_t largest;    // largest number of a numbered kind
-    int32_t group;      // index of the counter group (see MacroStats)
+    const char* name;  // kind name of exports ("Macro", "TouchMacro" ...)
+    int32_t base;      // directory entry of number 0
+    int32_t fixed;     // the number a kind without numbers always opens; -1: numbered kind
+    int32_t largest;   // largest number of a numbered kind
+    int32_t group;     // index of the counter group (see MacroStats)
 };

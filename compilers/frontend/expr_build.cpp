@@ -10,22 +10,30 @@ constexpr const char* MISSING_BRACKET = "missing bracket ')'";
 constexpr const char* MISSING_CLOSING_BRACKET = "missing closing bracket ')'";
 
 // The arithmetic functions every build with more than LO and HI shares, in test order.
-#define EXPR_COMMON_TAIL                                                  \
-    {"RANDOM", ExprOp::Random, 2, 3}, {"MOD", ExprOp::Mod, 2, 2},         \
-    {"SIN", ExprOp::Sin, 2, 2}, {"COS", ExprOp::Cos, 2, 2},               \
-    {"TAN", ExprOp::Tan, 2, 2}, {"MIN", ExprOp::Min, 2, -1},              \
-    {"MAX", ExprOp::Max, 2, -1}, {"AVG", ExprOp::Avg, 2, -1}
+#define EXPR_COMMON_TAIL                                                                           \
+    {"RANDOM", ExprOp::Random, 2, 3}, {"MOD", ExprOp::Mod, 2, 2}, {"SIN", ExprOp::Sin, 2, 2},      \
+        {"COS", ExprOp::Cos, 2, 2}, {"TAN", ExprOp::Tan, 2, 2}, {"MIN", ExprOp::Min, 2, -1},       \
+        {"MAX", ExprOp::Max, 2, -1},                                                               \
+    {                                                                                              \
+        "AVG", ExprOp::Avg, 2, -1                                                                  \
+    }
 
 const ExprFunction ZOLT_FUNCTIONS[] = {
     {"LO", ExprOp::Lo, 1, 1},
     {"HI", ExprOp::Hi, 1, 1},
     {.name = "PICTURE_", .op = ExprOp::Extent, .min_args = 1, .max_args = 1, .prefix = true},
-    {.name = "STRING_", .op = ExprOp::StringPack, .min_args = 3, .max_args = 4,
+    {.name = "STRING_",
+     .op = ExprOp::StringPack,
+     .min_args = 3,
+     .max_args = 4,
      .prefix = true,
      .selectors = "P",
      .selector_case_sensitive = true,
      .count_message = STRING_P_ZOLT_MESSAGE},
-    {.name = "STRING_", .op = ExprOp::StringExtent, .min_args = 3, .max_args = 3,
+    {.name = "STRING_",
+     .op = ExprOp::StringExtent,
+     .min_args = 3,
+     .max_args = 3,
      .prefix = true,
      .count_message = STRING_WH_ZOLT_MESSAGE},
     EXPR_COMMON_TAIL,
@@ -35,12 +43,18 @@ const ExprFunction ZOLT450_FUNCTIONS[] = {
     {"LO", ExprOp::Lo, 1, 1},
     {"HI", ExprOp::Hi, 1, 1},
     {.name = "PICTURE_", .op = ExprOp::Extent, .min_args = 1, .max_args = -1, .prefix = true},
-    {.name = "STRING_", .op = ExprOp::StringPack, .min_args = 4, .max_args = 4,
+    {.name = "STRING_",
+     .op = ExprOp::StringPack,
+     .min_args = 4,
+     .max_args = 4,
      .prefix = true,
      .selectors = "P",
      .selector_case_sensitive = true,
      .count_message = "wrong number of parameter! STRING_P(zoomX,zoomY,height,space)"},
-    {.name = "STRING_", .op = ExprOp::StringExtent, .min_args = 3, .max_args = 3,
+    {.name = "STRING_",
+     .op = ExprOp::StringExtent,
+     .min_args = 3,
+     .max_args = 3,
      .prefix = true,
      .count_message = STRING_WH_ZOLT_MESSAGE},
     EXPR_COMMON_TAIL,
@@ -58,24 +72,42 @@ const ExprFunction ZOLTTFT_FUNCTIONS[] = {
     {"GET_G", ExprOp::GetG, 1, 1},
     {"GET_B", ExprOp::GetB, 1, 1},
     {"SET_RGB", ExprOp::SetRgb, 3, 3},
-    {.name = "PICTURE_", .op = ExprOp::Extent, .min_args = 1, .max_args = -1,
+    {.name = "PICTURE_",
+     .op = ExprOp::Extent,
+     .min_args = 1,
+     .max_args = -1,
      .prefix = true,
      .kind = ExprResourceKind::Picture},
-    {.name = "ANIMATION_", .op = ExprOp::Extent, .min_args = 1, .max_args = -1,
+    {.name = "ANIMATION_",
+     .op = ExprOp::Extent,
+     .min_args = 1,
+     .max_args = -1,
      .prefix = true,
      .kind = ExprResourceKind::Animation},
-    {.name = "BUTTON_", .op = ExprOp::Extent, .min_args = 1, .max_args = -1,
+    {.name = "BUTTON_",
+     .op = ExprOp::Extent,
+     .min_args = 1,
+     .max_args = -1,
      .prefix = true,
      .kind = ExprResourceKind::Button},
-    {.name = "INSTRUMENT_", .op = ExprOp::Extent, .min_args = 1, .max_args = -1,
+    {.name = "INSTRUMENT_",
+     .op = ExprOp::Extent,
+     .min_args = 1,
+     .max_args = -1,
      .prefix = true,
      .kind = ExprResourceKind::Instrument},
-    {.name = "STRING_", .op = ExprOp::StringPack, .min_args = 6, .max_args = 6,
+    {.name = "STRING_",
+     .op = ExprOp::StringPack,
+     .min_args = 6,
+     .max_args = 6,
      .prefix = true,
      .selectors = "P",
      .count_message = "wrong number of parameter! "
-     "STRING_P(zoomX,zoomY,addwidth,addheight,space,stringcode)"},
-    {.name = "STRING_", .op = ExprOp::StringExtent, .min_args = 3, .max_args = 4,
+                      "STRING_P(zoomX,zoomY,addwidth,addheight,space,stringcode)"},
+    {.name = "STRING_",
+     .op = ExprOp::StringExtent,
+     .min_args = 3,
+     .max_args = 4,
      .prefix = true,
      .count_message = "wrong number of parameter! STRING_W/H(str,par,font[,page])"},
     EXPR_COMMON_TAIL,
@@ -142,8 +174,23 @@ const ExprBuild WEXO{
 
 }  // namespace
 
-const ExprBuild& expr_build_zolt() { return ZOLT; }
-const ExprBuild& expr_build_zolt450() { return ZOLT450; }
-const ExprBuild& expr_build_lom() { return LOM; }
-const ExprBuild& expr_build_zolttft() { return ZOLTTFT; }
-const ExprBuild& expr_build_wexo() { return WEXO; }
+const ExprBuild& expr_build_zolt()
+{
+    return ZOLT;
+}
+const ExprBuild& expr_build_zolt450()
+{
+    return ZOLT450;
+}
+const ExprBuild& expr_build_lom()
+{
+    return LOM;
+}
+const ExprBuild& expr_build_zolttft()
+{
+    return ZOLTTFT;
+}
+const ExprBuild& expr_build_wexo()
+{
+    return WEXO;
+}

@@ -5,7 +5,8 @@
 #include "frontend/compiler_profile.h"
 #include "frontend/report.h"
 
-ExprState& expr_context_begin(CompileContext& ctx) {
+ExprState& expr_context_begin(CompileContext& ctx)
+{
     if (!ctx.expr) {
         ctx.expr = std::make_unique<ExprStage>();
         expr_state_init(ctx.expr->state, *ctx.profile.expr_build);
@@ -22,31 +23,36 @@ ExprState& expr_context_begin(CompileContext& ctx) {
     return s;
 }
 
-void expr_context_done(CompileContext& ctx, const ExprState& state) {
+void expr_context_done(CompileContext& ctx, const ExprState& state)
+{
     ctx.cursor = state.cursor.pos;
 }
 
-int32_t expr_context_parameter(CompileContext& ctx) {
+int32_t expr_context_parameter(CompileContext& ctx)
+{
     ExprState& s = expr_context_begin(ctx);
     int32_t v = evaluate_parameter(s);
     expr_context_done(ctx, s);
     return v;
 }
 
-void expr_context_constant_line(CompileContext& ctx) {
+void expr_context_constant_line(CompileContext& ctx)
+{
     ExprState& s = expr_context_begin(ctx);
     expr_constant_line(s);
     expr_context_done(ctx, s);
 }
 
-void expr_context_info(CompileContext& ctx, ReportMask mask) {
+void expr_context_info(CompileContext& ctx, ReportMask mask)
+{
     ExprState& s = expr_context_begin(ctx);
     info_statement(s, [&ctx, mask](std::string_view text) { report_output(ctx, text, mask); });
     expr_context_done(ctx, s);
 }
 
 void expr_context_string_constant(CompileContext& ctx, const std::string& name,
-                                  const ExprContextTextReader& read_text) {
+                                  const ExprContextTextReader& read_text)
+{
     ExprState& s = expr_context_begin(ctx);
     strconst_define_text(s, name, [&ctx, &read_text](ExprState& state) {
         expr_context_done(ctx, state);

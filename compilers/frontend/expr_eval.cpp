@@ -8,38 +8,68 @@ namespace {
 constexpr int MAX_DEPTH = 256;
 struct TooDeep {};
 
-int32_t wrap(uint32_t v) { return static_cast<int32_t>(v); }
-uint32_t bits(int32_t v) { return static_cast<uint32_t>(v); }
+int32_t wrap(uint32_t v)
+{
+    return static_cast<int32_t>(v);
+}
+uint32_t bits(int32_t v)
+{
+    return static_cast<uint32_t>(v);
+}
 
-int32_t add(int32_t a, int32_t b) { return wrap(bits(a) + bits(b)); }
-int32_t sub(int32_t a, int32_t b) { return wrap(bits(a) - bits(b)); }
-int32_t mul(int32_t a, int32_t b) { return wrap(bits(a) * bits(b)); }
-int32_t neg(int32_t a) { return wrap(0u - bits(a)); }
-int32_t shl(int32_t a, int32_t n) { return wrap(bits(a) << (bits(n) & 31)); }
-int32_t sar(int32_t a, int32_t n) { return a >> (bits(n) & 31); }   // arithmetic in C++20
+int32_t add(int32_t a, int32_t b)
+{
+    return wrap(bits(a) + bits(b));
+}
+int32_t sub(int32_t a, int32_t b)
+{
+    return wrap(bits(a) - bits(b));
+}
+int32_t mul(int32_t a, int32_t b)
+{
+    return wrap(bits(a) * bits(b));
+}
+int32_t neg(int32_t a)
+{
+    return wrap(0u - bits(a));
+}
+int32_t shl(int32_t a, int32_t n)
+{
+    return wrap(bits(a) << (bits(n) & 31));
+}
+int32_t sar(int32_t a, int32_t n)
+{
+    return a >> (bits(n) & 31);
+}  // arithmetic in C++20
 
 // Quotient truncated toward zero; the caller has ruled out b == 0. INT_MIN / -1 wraps.
-int32_t quotient(int32_t a, int32_t b) { return b == -1 ? neg(a) : a / b; }
+int32_t quotient(int32_t a, int32_t b)
+{
+    return b == -1 ? neg(a) : a / b;
+}
 
 int32_t primary(ExprState& s);
 int32_t evaluate_level(ExprState& s, int level);
 
 // '(' at the cursor: the bracketed expression and its closing bracket.
-int32_t bracketed(ExprState& s) {
+int32_t bracketed(ExprState& s)
+{
     expr_skip_blanks(s, 1);
     int32_t v = evaluate_expression(s);
     expect_close_bracket(s);
     return v;
 }
 
-int32_t factor(ExprState& s) {
+int32_t factor(ExprState& s)
+{
     expr_skip_blanks(s);
     if (s.cursor.peek() == '(')
         return bracketed(s);
     return primary(s);
 }
 
-int32_t divide(ExprState& s, int32_t a, int32_t d) {
+int32_t divide(ExprState& s, int32_t a, int32_t d)
+{
     if (d == 0) {
         expr_report(s, "division by zero");
         d = 1;
@@ -50,12 +80,11 @@ int32_t divide(ExprState& s, int32_t a, int32_t d) {
 // The binary operators by level, weakest first; every level is left-associative. An
 // operator of two characters ("<<") needs both, without a blank between.
 struct BinaryOp {
-    char first, second;   // second 0: a one-character operator
+    char first, second;  // second 0: a one-character operator
     int32_t (*apply)(ExprState&, int32_t, int32_t);
 };
-constexpr BinaryOp LEVEL_OR[] = {
-    {'|', 0, [](ExprState&, int32_t a, int32_t b) { return a | b; }},
-    {'^', 0, [](ExprState&, int32_t a, int32_t b) { return a ^ b; }}};
+constexpr BinaryOp LEVEL_OR[] = {{'|', 0, [](ExprState&, int32_t a, int32_t b) { return a | b; }},
+                                 {'^', 0, [](ExprState&, int32_t a, int32_t b) { return a ^ b; }}};
 constexpr BinaryOp LEVEL_AND[] = {{'&', 0, [](ExprState&, int32_t a, int32_t b) { return a & b; }}};
 constexpr BinaryOp LEVEL_SHIFT[] = {
     {'<', '<', [](ExprState&, int32_t a, int32_t b) { return shl(a, b); }},
@@ -64,13 +93,13 @@ constexpr BinaryOp LEVEL_SUM[] = {
     {'+', 0, [](ExprState&, int32_t a, int32_t b) { return add(a, b); }},
     {'-', 0, [](ExprState&, int32_t a, int32_t b) { return sub(a, b); }}};
 constexpr BinaryOp LEVEL_TERM[] = {
-    {'*', 0, [](ExprState&, int32_t a, int32_t b) { return mul(a, b); }},
-    {'/', 0, divide}};
+    {'*', 0, [](ExprState&, int32_t a, int32_t b) { return mul(a, b); }}, {'/', 0, divide}};
 constexpr std::span<const BinaryOp> LEVELS[] = {LEVEL_OR, LEVEL_AND, LEVEL_SHIFT, LEVEL_SUM,
                                                 LEVEL_TERM};
 constexpr int FACTOR_LEVEL = 5;
 
-int32_t evaluate_level(ExprState& s, int level) {
+int32_t evaluate_level(ExprState& s, int level)
+{
     if (level == FACTOR_LEVEL)
         return factor(s);
     int32_t v = evaluate_level(s, level + 1);
@@ -86,11 +115,15 @@ int32_t evaluate_level(ExprState& s, int level) {
     }
 }
 
-int32_t level1(ExprState& s) { return evaluate_level(s, 0); }
+int32_t level1(ExprState& s)
+{
+    return evaluate_level(s, 0);
+}
 
 // Digits of a number in the given base after the cursor; blanks after every digit are
 // skipped, so 1 000 is 1000.
-int32_t digits(ExprState& s, int base) {
+int32_t digits(ExprState& s, int base)
+{
     uint32_t v = 0;
     for (;;) {
         char c = s.cursor.peek();
@@ -102,8 +135,9 @@ int32_t digits(ExprState& s, int base) {
     }
 }
 
-int32_t function_call(ExprState& s, const std::string& name) {
-    expr_skip_blanks(s, 1);   // the '('
+int32_t function_call(ExprState& s, const std::string& name)
+{
+    expr_skip_blanks(s, 1);  // the '('
     std::vector<int32_t> args;
     size_t count = 0;
     const bool strings = s.build->string_capacity > 0;
@@ -130,7 +164,8 @@ int32_t function_call(ExprState& s, const std::string& name) {
     return call_function(s, name, args);
 }
 
-int32_t primary(ExprState& s) {
+int32_t primary(ExprState& s)
+{
     char unary = 0;
     char c = s.cursor.peek();
     if ((c == '-' && s.cursor.peek(1) != '-') || (c == '+' && s.cursor.peek(1) != '+') ||
@@ -148,8 +183,7 @@ int32_t primary(ExprState& s) {
     } else if (c == '$') {
         expr_skip_blanks(s, 1);
         v = digits(s, 16);
-    } else if ((c == '-' || c == '+') && s.cursor.peek(1) == c &&
-               [&] {
+    } else if ((c == '-' || c == '+') && s.cursor.peek(1) == c && [&] {
                    size_t p = s.cursor.pos + 2;
                    while (expr_is_blank(p < s.cursor.line.size() ? s.cursor.line[p] : 0))
                        ++p;
@@ -189,7 +223,8 @@ int32_t primary(ExprState& s) {
 
 }  // namespace
 
-void expr_state_init(ExprState& state, const ExprBuild& build) {
+void expr_state_init(ExprState& state, const ExprBuild& build)
+{
     state.build = &build;
     expr_constants_reset(state.constants, build.constant_capacity, build.name_limit);
     expr_strings_reset(state.strings, build.string_capacity, build.name_limit);
@@ -202,35 +237,44 @@ void expr_state_init(ExprState& state, const ExprBuild& build) {
     state.depth = 0;
 }
 
-void expr_set_line(ExprState& state, std::string_view line) {
+void expr_set_line(ExprState& state, std::string_view line)
+{
     size_t zero = line.find('\0');
     state.cursor.line = zero == std::string_view::npos ? line : line.substr(0, zero);
     state.cursor.pos = 0;
 }
 
-void expr_report(ExprState& state, const std::string& message) {
+void expr_report(ExprState& state, const std::string& message)
+{
     if (state.report)
         state.report(message);
 }
 
-bool expr_is_blank(char c) {
+bool expr_is_blank(char c)
+{
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool expr_is_name_start(char c) {
+bool expr_is_name_start(char c)
+{
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 
-bool expr_is_name_char(char c) { return expr_is_name_start(c) || (c >= '0' && c <= '9'); }
+bool expr_is_name_char(char c)
+{
+    return expr_is_name_start(c) || (c >= '0' && c <= '9');
+}
 
-void expr_skip_blanks(ExprState& state, size_t n) {
+void expr_skip_blanks(ExprState& state, size_t n)
+{
     ExprCursor& c = state.cursor;
     c.pos = std::min(c.pos + n, c.line.size());
     while (c.pos < c.line.size() && expr_is_blank(c.line[c.pos]))
         ++c.pos;
 }
 
-std::string expr_read_name(ExprState& state) {
+std::string expr_read_name(ExprState& state)
+{
     expr_skip_blanks(state);
     ExprCursor& c = state.cursor;
     size_t start = c.pos;
@@ -239,14 +283,16 @@ std::string expr_read_name(ExprState& state) {
     return std::string(c.line.substr(start, c.pos - start));
 }
 
-int32_t expr_get_constant(ExprState& state, std::string_view name) {
+int32_t expr_get_constant(ExprState& state, std::string_view name)
+{
     if (const ConstantEntry* e = expr_find_constant(state.constants, name))
         return e->value;
     expr_report(state, "Constant \"" + std::string(name) + "\" not defined !");
     return 0;
 }
 
-int32_t expr_compound_assign(ExprState& state, std::string_view name, int32_t value, char op) {
+int32_t expr_compound_assign(ExprState& state, std::string_view name, int32_t value, char op)
+{
     int32_t old = expr_get_constant(state, name);
     int32_t result = old;
     switch (op) {
@@ -264,15 +310,14 @@ int32_t expr_compound_assign(ExprState& state, std::string_view name, int32_t va
     case '^': result = old ^ value; break;
     case '<': result = shl(old, value); break;
     case '>': result = sar(old, value); break;
-    default:
-        expr_report(state, std::string("unknown operand '") + op + "='");
-        break;
+    default: expr_report(state, std::string("unknown operand '") + op + "='"); break;
     }
     expr_set_constant(state.constants, name, result);
     return result;
 }
 
-int32_t evaluate_expression(ExprState& state) {
+int32_t evaluate_expression(ExprState& state)
+{
     int32_t v;
     if (state.depth == 0) {
         // The outermost expression: a nesting too deep for the stack abandons the whole
@@ -300,14 +345,16 @@ int32_t evaluate_expression(ExprState& state) {
     return v;
 }
 
-int32_t evaluate_parameter(ExprState& state) {
+int32_t evaluate_parameter(ExprState& state)
+{
     int32_t v = evaluate_expression(state);
     if (state.cursor.peek() == ')')
         expr_report(state, "missing opening bracket '('");
     return v;
 }
 
-bool expect_close_bracket(ExprState& state) {
+bool expect_close_bracket(ExprState& state)
+{
     if (state.cursor.peek() != ')') {
         expr_report(state, state.build->close_bracket_message);
         return false;

@@ -24,11 +24,15 @@ struct ExprCursor {
     std::string_view line;
     size_t pos = 0;
 
-    char peek(size_t ahead = 0) const {
+    char peek(size_t ahead = 0) const
+    {
         return pos + ahead < line.size() ? line[pos + ahead] : '\0';
     }
     bool at_end() const { return pos >= line.size(); }
-    std::string_view rest() const { return pos < line.size() ? line.substr(pos) : std::string_view{}; }
+    std::string_view rest() const
+    {
+        return pos < line.size() ? line.substr(pos) : std::string_view{};
+    }
 };
 
 // Everything the evaluator reads and changes for one compile.

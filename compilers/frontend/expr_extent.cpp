@@ -5,11 +5,20 @@
 #include "frontend/expr_tables.h"
 #include "platform/ascii.h"
 
-int32_t ExprResources::resource_extent(ExprResourceKind, int32_t, int32_t, char) { return 0; }
+int32_t ExprResources::resource_extent(ExprResourceKind, int32_t, int32_t, char)
+{
+    return 0;
+}
 
-const ExprFont* ExprResources::font(int32_t, int32_t) { return nullptr; }
+const ExprFont* ExprResources::font(int32_t, int32_t)
+{
+    return nullptr;
+}
 
-std::string ExprResources::string_resource(int32_t, int32_t) { return {}; }
+std::string ExprResources::string_resource(int32_t, int32_t)
+{
+    return {};
+}
 
 namespace {
 
@@ -19,7 +28,8 @@ struct Packed {
     int zoom_x, zoom_y, gap, add_width, add_height, space, string_code;
 };
 
-Packed unpack(int32_t par, ExprStringPack layout) {
+Packed unpack(int32_t par, ExprStringPack layout)
+{
     uint32_t p = static_cast<uint32_t>(par);
     Packed k{};
     k.zoom_x = static_cast<int>(p & 7) + 1;
@@ -35,20 +45,22 @@ Packed unpack(int32_t par, ExprStringPack layout) {
     return k;
 }
 
-bool in_font(const ExprFont& font, int code) {
+bool in_font(const ExprFont& font, int code)
+{
     return code >= font.first && code <= font.last &&
            static_cast<size_t>(code - font.first) < font.widths.size();
 }
 
-int glyph_width(const ExprFont& font, int code) {
+int glyph_width(const ExprFont& font, int code)
+{
     return in_font(font, code) ? font.widths[static_cast<size_t>(code - font.first)] : 0;
 }
 
 }  // namespace
 
-int32_t expr_measure_text(const ExprFont& font, std::string_view text, int32_t par,
-                          char selector, const ExprMeasure& how, ExprResources* resources,
-                          int32_t page) {
+int32_t expr_measure_text(const ExprFont& font, std::string_view text, int32_t par, char selector,
+                          const ExprMeasure& how, ExprResources* resources, int32_t page)
+{
     const bool tft = how.layout == ExprStringPack::Tft;
     Packed k = unpack(par, how.layout);
     const int64_t line_height =
@@ -92,7 +104,8 @@ int32_t expr_measure_text(const ExprFont& font, std::string_view text, int32_t p
         if (!in_font(font, c))
             continue;
         if (c == ' ' && k.space == 1)
-            width += in_font(font, '8') ? static_cast<int64_t>(glyph_width(font, '8')) * k.zoom_x : 0;
+            width +=
+                in_font(font, '8') ? static_cast<int64_t>(glyph_width(font, '8')) * k.zoom_x : 0;
         else if (c == ' ' && k.space > 1)
             width += static_cast<int64_t>(k.space) * k.zoom_x;
         else
@@ -106,7 +119,8 @@ int32_t expr_measure_text(const ExprFont& font, std::string_view text, int32_t p
     return static_cast<int32_t>(std::clamp<int64_t>(result, 0, INT32_MAX));
 }
 
-bool expr_font_from_fh7(std::span<const uint8_t> record, ExprFont& font) {
+bool expr_font_from_fh7(std::span<const uint8_t> record, ExprFont& font)
+{
     if (record.size() < 16 || record[0] != 'F' || record[1] != 'H' || record[2] != '7')
         return false;
     int first = record[4], last = record[5];

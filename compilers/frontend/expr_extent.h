@@ -16,7 +16,7 @@ struct ExprFont {
     int first = 0;
     int last = -1;
     int height = 0;
-    std::vector<uint8_t> widths;   // widths[code - first]
+    std::vector<uint8_t> widths;  // widths[code - first]
 };
 
 // Where the evaluator gets stored resources from. The default answers "not there" to every
@@ -37,16 +37,16 @@ public:
 // How a text is measured.
 struct ExprMeasure {
     ExprStringPack layout = ExprStringPack::Zolt;
-    bool ampersand_counts = false;   // Zolt436-D: '&' is an ordinary character
+    bool ampersand_counts = false;  // Zolt436-D: '&' is an ordinary character
 };
 
 // Width ('W' or 'w') or height ('H' or 'h') in dots of text drawn in font with the packed
 // STRING_P value par; any other selector gives 0. The ZoltTFT layout's string code (the top
 // byte of par) joins STRING resources from resources on page; pass nullptr to take it as an
 // ordinary character.
-int32_t expr_measure_text(const ExprFont& font, std::string_view text, int32_t par,
-                          char selector, const ExprMeasure& how,
-                          ExprResources* resources = nullptr, int32_t page = -1);
+int32_t expr_measure_text(const ExprFont& font, std::string_view text, int32_t par, char selector,
+                          const ExprMeasure& how, ExprResources* resources = nullptr,
+                          int32_t page = -1);
 
 // Reads the fields text measuring needs from an FH7 font record (signature "FH7", first and
 // last code, height, 3-byte width entries). False when the bytes hold no complete record.

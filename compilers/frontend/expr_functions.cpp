@@ -10,7 +10,8 @@ namespace {
 
 constexpr double PI = 3.141592653589793;
 
-bool matches(const ExprFunction& f, std::string_view name) {
+bool matches(const ExprFunction& f, std::string_view name)
+{
     if (!f.prefix)
         return expr_names_equal(name, f.name);
     // Every character but the last equals the start of the prefix; the last selects.
@@ -23,24 +24,28 @@ bool matches(const ExprFunction& f, std::string_view name) {
         return true;
     char last = name[n - 1];
     return std::strchr(f.selectors, f.selector_case_sensitive ? last : ascii_upper(last)) !=
-           nullptr && last != '\0';
+               nullptr &&
+           last != '\0';
 }
 
-int32_t trig(double (*fn)(double), int32_t angle, int32_t factor) {
+int32_t trig(double (*fn)(double), int32_t angle, int32_t factor)
+{
     double r = fn(angle / 10.0 * PI / 180.0) * factor;
-    if (!(r > -2147483649.0 && r < 2147483648.0))   // also NaN
+    if (!(r > -2147483649.0 && r < 2147483648.0))  // also NaN
         return INT32_MIN;
-    return static_cast<int32_t>(r);                   // toward zero
+    return static_cast<int32_t>(r);  // toward zero
 }
 
-int32_t not_available(ExprState& s, std::string_view name, int32_t number) {
+int32_t not_available(ExprState& s, std::string_view name, int32_t number)
+{
     std::string what(name.substr(0, name.size() >= 2 ? name.size() - 2 : 0));
     expr_report(s, what + " number " + std::to_string(number) + " is not available!");
     return 0;
 }
 
 int32_t extent(ExprState& s, const ExprFunction& f, std::string_view name,
-               std::span<const int32_t> args) {
+               std::span<const int32_t> args)
+{
     char sel = ascii_upper(name.back());
     int32_t page = args.size() >= 2 && s.build->extent_page_argument ? args[1] : s.current_page;
     int32_t v = 0;
@@ -49,7 +54,8 @@ int32_t extent(ExprState& s, const ExprFunction& f, std::string_view name,
     return v != 0 ? v : not_available(s, name, args[0]);
 }
 
-int32_t string_pack(ExprState& s, std::span<const int32_t> a) {
+int32_t string_pack(ExprState& s, std::span<const int32_t> a)
+{
     auto u = [&](size_t i) { return i < a.size() ? static_cast<uint32_t>(a[i]) : 0u; };
     uint32_t v;
     if (s.build->string_pack == ExprStringPack::Tft)
@@ -60,7 +66,8 @@ int32_t string_pack(ExprState& s, std::span<const int32_t> a) {
     return static_cast<int32_t>(v);
 }
 
-int32_t string_extent(ExprState& s, std::string_view name, std::span<const int32_t> args) {
+int32_t string_extent(ExprState& s, std::string_view name, std::span<const int32_t> args)
+{
     const bool tft = s.build->string_pack == ExprStringPack::Tft;
     int32_t str = args[0], par = args[1], font_number = args[2];
     int32_t page = args.size() >= 4 ? args[3] : s.current_page;
@@ -95,7 +102,8 @@ int32_t string_extent(ExprState& s, std::string_view name, std::span<const int32
 }
 
 int32_t compute(ExprState& s, const ExprFunction& f, std::string_view name,
-                std::span<const int32_t> a) {
+                std::span<const int32_t> a)
+{
     switch (f.op) {
     case ExprOp::Lo: return a[0] & 255;
     case ExprOp::Hi: return (a[0] >> 8) & 255;
@@ -106,8 +114,7 @@ int32_t compute(ExprState& s, const ExprFunction& f, std::string_view name,
     case ExprOp::Extent: return extent(s, f, name, a);
     case ExprOp::StringPack: return string_pack(s, a);
     case ExprOp::StringExtent: return string_extent(s, name, a);
-    case ExprOp::Random:
-        return random_no_repeat(s.random, a[0], a[1], a.size() >= 3 ? a[2] : 0);
+    case ExprOp::Random: return random_no_repeat(s.random, a[0], a[1], a.size() >= 3 ? a[2] : 0);
     case ExprOp::Mod:
         if (a[1] == 0) {
             expr_report(s, "division by zero");
@@ -131,14 +138,16 @@ int32_t compute(ExprState& s, const ExprFunction& f, std::string_view name,
 
 }  // namespace
 
-int32_t call_function(ExprState& state, std::string_view name, std::span<const int32_t> args) {
+int32_t call_function(ExprState& state, std::string_view name, std::span<const int32_t> args)
+{
     for (const ExprFunction& f : state.build->functions) {
         if (!matches(f, name))
             continue;
         int n = static_cast<int>(args.size());
         if (n < f.min_args || (f.max_args >= 0 && n > f.max_args)) {
-            expr_report(state, f.count_message ? std::string(f.count_message)
-                                               : std::string(name) + "(): wrong number of parameters!");
+            expr_report(state, f.count_message
+                                   ? std::string(f.count_message)
+                                   : std::string(name) + "(): wrong number of parameters!");
             return 0;
         }
         return compute(state, f, name, args);

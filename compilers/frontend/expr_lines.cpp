@@ -1,6 +1,7 @@
 #include "frontend/expr_lines.h"
 
-ExprLineResult expr_constant_line(ExprState& state) {
+ExprLineResult expr_constant_line(ExprState& state)
+{
     ExprCursor& c = state.cursor;
     const ExprCursor saved = c;
     size_t comment = c.line.find(';', c.pos);
@@ -20,8 +21,9 @@ ExprLineResult expr_constant_line(ExprState& state) {
 
     if (step != 0) {
         int32_t v = expr_get_constant(state, name);
-        expr_set_constant(state.constants, name, static_cast<int32_t>(static_cast<uint32_t>(v) +
-                                                                      static_cast<uint32_t>(step)));
+        expr_set_constant(
+            state.constants, name,
+            static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(step)));
         c.pos = c.line.size();
         return ExprLineResult::Done;
     }
@@ -40,7 +42,8 @@ ExprLineResult expr_constant_line(ExprState& state) {
     return ExprLineResult::Done;
 }
 
-void strconst_define_line(ExprState& state, const ExprTextReader& read_text) {
+void strconst_define_line(ExprState& state, const ExprTextReader& read_text)
+{
     ExprCursor& c = state.cursor;
     expr_skip_blanks(state);
     std::string name;
@@ -57,7 +60,8 @@ void strconst_define_line(ExprState& state, const ExprTextReader& read_text) {
     strconst_define_text(state, name, read_text);
 }
 
-void strconst_define_text(ExprState& state, std::string_view name, const ExprTextReader& read_text) {
+void strconst_define_text(ExprState& state, std::string_view name, const ExprTextReader& read_text)
+{
     state.codes.translate = false;
     std::string text = read_text ? read_text(state) : std::string();
     state.codes.translate = true;
@@ -67,7 +71,8 @@ void strconst_define_text(ExprState& state, std::string_view name, const ExprTex
 namespace {
 
 // Quoted INFO text: each backslash-n pair becomes CR LF.
-std::string info_text(std::string_view raw) {
+std::string info_text(std::string_view raw)
+{
     std::string out;
     out.reserve(raw.size());
     for (size_t i = 0; i < raw.size(); ++i) {
@@ -83,7 +88,8 @@ std::string info_text(std::string_view raw) {
 
 }  // namespace
 
-void info_statement(ExprState& state, const ExprInfoOutput& output) {
+void info_statement(ExprState& state, const ExprInfoOutput& output)
+{
     ExprCursor& c = state.cursor;
     for (;;) {
         expr_skip_blanks(state);

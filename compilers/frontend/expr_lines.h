@@ -9,8 +9,8 @@
 #include "frontend/expr_eval.h"
 
 enum class ExprLineResult {
-    Done,      // the line was a constant line and has been handled
-    Keyword,   // no '=' and no step: a keyword line for the driver (cursor unchanged)
+    Done,     // the line was a constant line and has been handled
+    Keyword,  // no '=' and no step: a keyword line for the driver (cursor unchanged)
 };
 
 // A line that begins with a name, "--" or "++" (cursor at its start or on its first

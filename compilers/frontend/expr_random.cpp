@@ -4,16 +4,19 @@
 
 #include "platform/clock.h"
 
-void random_seed_value(RandomState& state, uint64_t seed) {
+void random_seed_value(RandomState& state, uint64_t seed)
+{
     state.seed = seed;
     state.last = 0;
 }
 
-void random_seed(RandomState& state) {
+void random_seed(RandomState& state)
+{
     random_seed_value(state, clock_now_ms());
 }
 
-int random_next15(RandomState& state) {
+int random_next15(RandomState& state)
+{
     // splitmix64 step; the top 15 bits of the mixed value.
     state.seed += 0x9E3779B97F4A7C15ULL;
     uint64_t z = state.seed;
@@ -23,7 +26,8 @@ int random_next15(RandomState& state) {
     return static_cast<int>(z >> 49);
 }
 
-int32_t random_between(RandomState& state, int32_t lo, int32_t hi) {
+int32_t random_between(RandomState& state, int32_t lo, int32_t hi)
+{
     if (lo >= hi)
         return lo;
     double span = static_cast<double>(static_cast<int64_t>(hi) - lo + 1);
@@ -31,13 +35,14 @@ int32_t random_between(RandomState& state, int32_t lo, int32_t hi) {
     return static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(lo) + step, hi));
 }
 
-int32_t random_no_repeat(RandomState& state, int32_t a, int32_t b, int32_t spread) {
+int32_t random_no_repeat(RandomState& state, int32_t a, int32_t b, int32_t spread)
+{
     int64_t lo = std::min(a, b), hi = std::max(a, b);
     int64_t wlo = lo, whi = hi;
     if (spread != 0) {
         wlo = std::max<int64_t>(lo, static_cast<int64_t>(state.last) - spread);
         whi = std::min<int64_t>(hi, static_cast<int64_t>(state.last) + spread);
-        if (wlo > whi) {   // the window misses the range: draw from the whole range
+        if (wlo > whi) {  // the window misses the range: draw from the whole range
             wlo = lo;
             whi = hi;
         }
@@ -52,7 +57,7 @@ int32_t random_no_repeat(RandomState& state, int32_t a, int32_t b, int32_t sprea
             if (value != state.last)
                 break;
         }
-        if (value == state.last)   // a generator that keeps giving one value
+        if (value == state.last)  // a generator that keeps giving one value
             value = static_cast<int32_t>(value == wlo ? whi : wlo);
     }
     state.last = value;

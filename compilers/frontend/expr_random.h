@@ -5,8 +5,8 @@
 #include <cstdint>
 
 struct RandomState {
-    uint64_t seed = 1;   // generator state
-    int32_t last = 0;    // the value RANDOM returned last; 0 at start
+    uint64_t seed = 1;  // generator state
+    int32_t last = 0;   // the value RANDOM returned last; 0 at start
 };
 
 // Seeds the generator from the millisecond clock and sets the last result to 0.

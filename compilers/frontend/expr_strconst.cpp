@@ -3,9 +3,10 @@
 
 #include "frontend/expr_eval.h"
 
-int strconst_scan_name(ExprState& state, std::string& name) {
+int strconst_scan_name(ExprState& state, std::string& name)
+{
     ExprCursor& c = state.cursor;
-    c.pos = std::min(c.pos + 1, c.line.size());   // the '!'
+    c.pos = std::min(c.pos + 1, c.line.size());  // the '!'
     size_t start = c.pos;
     while (c.pos < c.line.size() && expr_is_name_char(c.line[c.pos]))
         ++c.pos;
@@ -17,7 +18,8 @@ int strconst_scan_name(ExprState& state, std::string& name) {
     return c.peek() == '(' ? 2 : 0;
 }
 
-int strconst_index(ExprState& state) {
+int strconst_index(ExprState& state)
+{
     std::string name;
     int i = -1;
     if (strconst_scan_name(state, name) == 1)
@@ -27,7 +29,8 @@ int strconst_index(ExprState& state) {
     return i;
 }
 
-std::string expr_format_number(char kind, int32_t value, int32_t width) {
+std::string expr_format_number(char kind, int32_t value, int32_t width)
+{
     std::string digits;
     uint32_t u = static_cast<uint32_t>(value);
     if (kind == 'S') {
@@ -49,7 +52,8 @@ std::string expr_format_number(char kind, int32_t value, int32_t width) {
     return digits;
 }
 
-bool strconst_expand(ExprState& state, std::string& out) {
+bool strconst_expand(ExprState& state, std::string& out)
+{
     out.clear();
     std::string name;
     switch (strconst_scan_name(state, name)) {
@@ -74,9 +78,9 @@ bool strconst_expand(ExprState& state, std::string& out) {
             expr_report(state, "unknown string constant function '" + name + "()' !");
             return false;
         }
-        expr_skip_blanks(state, 1);   // the '('
+        expr_skip_blanks(state, 1);  // the '('
         int32_t value = evaluate_expression(state);
-        expr_skip_blanks(state, 1);   // the ','
+        expr_skip_blanks(state, 1);  // the ','
         int32_t width = evaluate_expression(state);
         expect_close_bracket(state);
         if (state.cursor.peek() != '!') {
@@ -87,8 +91,6 @@ bool strconst_expand(ExprState& state, std::string& out) {
         out = expr_format_number(kind, value, width);
         return true;
     }
-    default:
-        expr_report(state, "string-constant syntax error e.g. !NAME!");
-        return false;
+    default: expr_report(state, "string-constant syntax error e.g. !NAME!"); return false;
     }
 }

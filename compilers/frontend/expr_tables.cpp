@@ -5,11 +5,13 @@
 #include "platform/path.h"
 #include "platform/ascii.h"
 
-bool expr_names_equal(std::string_view a, std::string_view b) {
-    return path_iequal(a, b);   // the same ASCII-only comparison
+bool expr_names_equal(std::string_view a, std::string_view b)
+{
+    return path_iequal(a, b);  // the same ASCII-only comparison
 }
 
-size_t ExprNameHash::operator()(std::string_view name) const {
+size_t ExprNameHash::operator()(std::string_view name) const
+{
     // FNV-1a over the lower-cased bytes.
     uint64_t h = 1469598103934665603ULL;
     for (char c : name) {
@@ -19,24 +21,28 @@ size_t ExprNameHash::operator()(std::string_view name) const {
     return static_cast<size_t>(h);
 }
 
-bool ExprNameEqual::operator()(std::string_view a, std::string_view b) const {
+bool ExprNameEqual::operator()(std::string_view a, std::string_view b) const
+{
     return expr_names_equal(a, b);
 }
 
 namespace {
 
-std::string_view cut_name(std::string_view name, size_t limit) {
+std::string_view cut_name(std::string_view name, size_t limit)
+{
     return name.substr(0, std::min(name.size(), limit));
 }
 
-int find_in(const ExprNameIndex& index, std::string_view name) {
+int find_in(const ExprNameIndex& index, std::string_view name)
+{
     auto it = index.find(name);
     return it == index.end() ? -1 : it->second;
 }
 
 }  // namespace
 
-void expr_constants_reset(ConstantTable& table, size_t capacity, size_t name_limit) {
+void expr_constants_reset(ConstantTable& table, size_t capacity, size_t name_limit)
+{
     table.capacity = capacity;
     table.name_limit = name_limit;
     table.entries.clear();
@@ -47,12 +53,14 @@ void expr_constants_reset(ConstantTable& table, size_t capacity, size_t name_lim
         expr_set_constant(table, std::string_view(&c, 1), c);
 }
 
-const ConstantEntry* expr_find_constant(const ConstantTable& table, std::string_view name) {
+const ConstantEntry* expr_find_constant(const ConstantTable& table, std::string_view name)
+{
     int i = find_in(table.index, cut_name(name, table.name_limit));
     return i < 0 ? nullptr : &table.entries[static_cast<size_t>(i)];
 }
 
-int expr_set_constant(ConstantTable& table, std::string_view name, int32_t value) {
+int expr_set_constant(ConstantTable& table, std::string_view name, int32_t value)
+{
     name = cut_name(name, table.name_limit);
     if (name.empty())
         return 0;
@@ -60,7 +68,7 @@ int expr_set_constant(ConstantTable& table, std::string_view name, int32_t value
     if (i >= 0) {
         ConstantEntry& e = table.entries[static_cast<size_t>(i)];
         e.value = value;
-        e.name.assign(name);   // the key compares equal, so the index stays valid
+        e.name.assign(name);  // the key compares equal, so the index stays valid
         return 1;
     }
     if (table.entries.size() >= table.capacity)
@@ -70,14 +78,16 @@ int expr_set_constant(ConstantTable& table, std::string_view name, int32_t value
     return 1;
 }
 
-void expr_strings_reset(StringTable& table, size_t capacity, size_t name_limit) {
+void expr_strings_reset(StringTable& table, size_t capacity, size_t name_limit)
+{
     table.capacity = capacity;
     table.name_limit = name_limit;
     table.entries.clear();
     table.index.clear();
 }
 
-void strconst_define(StringTable& table, std::string_view name, std::string_view text) {
+void strconst_define(StringTable& table, std::string_view name, std::string_view text)
+{
     name = cut_name(name, table.name_limit);
     if (name.empty())
         return;
@@ -97,16 +107,19 @@ void strconst_define(StringTable& table, std::string_view name, std::string_view
     s.text.assign(text);
 }
 
-int strconst_find_index(const StringTable& table, std::string_view name) {
+int strconst_find_index(const StringTable& table, std::string_view name)
+{
     return find_in(table.index, cut_name(name, table.name_limit));
 }
 
-const std::string* strconst_find(const StringTable& table, std::string_view name) {
+const std::string* strconst_find(const StringTable& table, std::string_view name)
+{
     int i = strconst_find_index(table, name);
     return i < 0 ? nullptr : &table.entries[static_cast<size_t>(i)].text;
 }
 
-void code_table_reset(CodeTable& codes) {
+void code_table_reset(CodeTable& codes)
+{
     std::array<uint8_t, 256> identity;
     for (size_t c = 0; c < 256; ++c)
         identity[c] = static_cast<uint8_t>(c);
@@ -115,11 +128,13 @@ void code_table_reset(CodeTable& codes) {
     codes.translate = true;
 }
 
-uint8_t code_table_map(const CodeTable& codes, uint8_t b) {
+uint8_t code_table_map(const CodeTable& codes, uint8_t b)
+{
     return codes.tables[static_cast<size_t>(codes.selected & 255)][b];
 }
 
-bool code_table_assign(CodeTable& codes, std::string_view text, std::string_view bytes) {
+bool code_table_assign(CodeTable& codes, std::string_view text, std::string_view bytes)
+{
     if (text.size() != bytes.size())
         return false;
     auto& t = codes.tables[static_cast<size_t>(codes.selected & 255)];

@@ -35,8 +35,8 @@ struct ConstantEntry {
 
 // The numeric constants of one compile.
 struct ConstantTable {
-    size_t capacity = 5000;   // records at most; a new name beyond it is dropped
-    size_t name_limit = 80;   // characters of a name that are stored and compared
+    size_t capacity = 5000;  // records at most; a new name beyond it is dropped
+    size_t name_limit = 80;  // characters of a name that are stored and compared
     std::vector<ConstantEntry> entries;
     ExprNameIndex index;
 };

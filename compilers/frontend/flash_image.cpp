@@ -8,11 +8,9 @@
 #include "frontend/report.h"
 
 FlashImage::FlashImage(const CompilerProfile& profile)
-    : bytes(profile.image_size, 0xFF),
-      reserve(std::min(profile.image_reserve, profile.image_size)),
+    : bytes(profile.image_size, 0xFF), reserve(std::min(profile.image_reserve, profile.image_size)),
       font_table(profile.font_slots, FLASH_UNSET),
-      picture_table(profile.picture_slots, FLASH_UNSET),
-      macros(profile.macro_entries)
+      picture_table(profile.picture_slots, FLASH_UNSET), macros(profile.macro_entries)
 {
 }
 

@@ -102,10 +102,9 @@ bool handoff_run(CompileContext& ctx, const char* start_message)
         report_output(ctx, report_format("%s %s\r\n", file.c_str(), upload.c_str()), REPORT_ALL);
         std::string error;
         if (!host.launch(file, {upload}, error)) {
-            report_output(ctx,
-                          report_format("ERROR: cannot start %s (%s)\r\n", file.c_str(),
-                                        error.c_str()),
-                          REPORT_ALL);
+            report_output(
+                ctx, report_format("ERROR: cannot start %s (%s)\r\n", file.c_str(), error.c_str()),
+                REPORT_ALL);
             wait_for_return(ctx);
             return false;
         }

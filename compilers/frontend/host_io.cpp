@@ -50,9 +50,7 @@ HostIO host_io_system()
         if (error)
             con_set_color(con, CON_NORMAL);
     };
-    io.console_read_line = [](std::string& line) {
-        return bool(std::getline(std::cin, line));
-    };
+    io.console_read_line = [](std::string& line) { return bool(std::getline(std::cin, line)); };
     io.console_is_terminal = con_in_is_terminal(con_stdio());
     // Compiler lines reach the editor window named by -m over the program link; a handle
     // that cannot be a window is never posted to.

@@ -24,8 +24,8 @@ uint32_t stored(int32_t value, int width)
     return uint32_t(value);
 }
 
-void put_offsets(std::span<uint8_t> bytes, const ImageTable& place, const std::vector<int32_t>& slots,
-                 int width)
+void put_offsets(std::span<uint8_t> bytes, const ImageTable& place,
+                 const std::vector<int32_t>& slots, int width)
 {
     for (size_t i = 0; i < place.count; ++i) {
         int32_t value = i < slots.size() ? slots[i] : FLASH_UNSET;

@@ -28,15 +28,15 @@ struct ImageTable {
 };
 
 struct ImageLayout {
-    int value_bytes = 2;         // width of every stored offset and length (2 or 3), little endian
-    ImageTable fonts;            // FlashImage::font_table
-    ImageTable pictures;         // FlashImage::picture_table
-    ImageTable macros;           // FlashImage::macros, each entry start then length
-    bool length_in_slot0 = true; // the image length without the CRC replaces font slot 0
-    int32_t title_at = -1;       // where the title goes; -1: the image has no title
-    size_t title_size = 32;      // title bytes: cut there, padded with 0x00 when shorter
-    size_t crc_from = 0;         // first byte the CRC covers
-    bool crc_stored = true;      // the CRC is appended to the image (low byte first)
+    int value_bytes = 2;          // width of every stored offset and length (2 or 3), little endian
+    ImageTable fonts;             // FlashImage::font_table
+    ImageTable pictures;          // FlashImage::picture_table
+    ImageTable macros;            // FlashImage::macros, each entry start then length
+    bool length_in_slot0 = true;  // the image length without the CRC replaces font slot 0
+    int32_t title_at = -1;        // where the title goes; -1: the image has no title
+    size_t title_size = 32;       // title bytes: cut there, padded with 0x00 when shorter
+    size_t crc_from = 0;          // first byte the CRC covers
+    bool crc_stored = true;       // the CRC is appended to the image (low byte first)
 };
 
 // Writes value in width bytes, little endian, at offset at. Refuses (false) a place outside

@@ -142,8 +142,8 @@ void kw_usb(CompileContext& ctx, const KeywordEntry&)
     if (!source_quoted_text(ctx, name)) {
         report_error(ctx, "Cannot found a USB/COM name !");
     } else if (name.size() > DEVICE_NAME_LIMIT) {
-        report_error(ctx, report_format("USB name too long (at most %zu characters) !",
-                                        DEVICE_NAME_LIMIT));
+        report_error(
+            ctx, report_format("USB name too long (at most %zu characters) !", DEVICE_NAME_LIMIT));
     } else {
         ctx.options.device_name = name;
     }

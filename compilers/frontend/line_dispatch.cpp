@@ -119,7 +119,8 @@ void compile_statement(CompileContext& ctx)
         return;
     }
     std::string_view line_start = std::string_view(ctx.line).substr(start);
-    const KeywordEntry* entry = keyword_find(ctx.profile.keywords, word, line_start, ctx.module_row);
+    const KeywordEntry* entry =
+        keyword_find(ctx.profile.keywords, word, line_start, ctx.module_row);
     if (!entry || !entry->handler) {
         report_error(ctx, "Unknown Command !");
         return;

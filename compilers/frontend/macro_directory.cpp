@@ -72,8 +72,8 @@ bool macro_open_numbered(CompileContext& ctx, int32_t largest)
     if (!keyword_parameter(ctx, number, "there is no Macronumber !"))
         return false;
     if (number < 0 || number > largest) {
-        report_error(ctx, report_format("Macronumber %d is wrong, (allowed: 0..%d) !", number,
-                                        largest));
+        report_error(ctx,
+                     report_format("Macronumber %d is wrong, (allowed: 0..%d) !", number, largest));
         return false;
     }
     return macro_begin(ctx, number);
@@ -90,7 +90,8 @@ bool macro_begin(CompileContext& ctx, int32_t number)
     }
     if (ctx.macro.kind < 0 || size_t(ctx.macro.kind) >= ctx.profile.macro_kinds.size())
         return false;
-    const MacroEntry* entry = entry_of(ctx, ctx.profile.macro_kinds[size_t(ctx.macro.kind)], number);
+    const MacroEntry* entry =
+        entry_of(ctx, ctx.profile.macro_kinds[size_t(ctx.macro.kind)], number);
     if (!entry)
         return false;
     if (entry->defined()) {
@@ -119,7 +120,8 @@ bool macro_close(CompileContext& ctx)
     return true;
 }
 
-bool macro_append(CompileContext& ctx, std::span<const uint8_t> bytes, std::string_view overflow_msg)
+bool macro_append(CompileContext& ctx, std::span<const uint8_t> bytes,
+                  std::string_view overflow_msg)
 {
     int32_t at = ctx.image.length;
     if (!flash_append_checked(ctx, bytes, overflow_msg))

@@ -1,7 +1,6 @@
 // Export of finished macros.
 #include "frontend/macro_export.h"
 
-
 #include "frontend/compile_driver.h"
 #include "platform/ascii.h"
 #include "frontend/line_dispatch.h"
@@ -33,7 +32,8 @@ std::string identifier_of(std::string name)
 bool write_file(CompileContext& ctx, const std::string& path, std::span<const uint8_t> bytes)
 {
     const std::string shown = context_host_path(ctx, path);
-    return context_write_file(ctx, path, bytes, report_format("Cannot write File %s !", shown.c_str()));
+    return context_write_file(ctx, path, bytes,
+                              report_format("Cannot write File %s !", shown.c_str()));
 }
 
 }  // namespace
@@ -84,8 +84,8 @@ void macro_export(CompileContext& ctx, const MacroKind& kind, int32_t number,
                   std::span<const uint8_t> body)
 {
     const MacroExportSettings& exports = ctx.macros.exports;
-    std::string name = exports.name.empty() ? report_format("%s_%d", kind.name, number)
-                                            : exports.name;
+    std::string name =
+        exports.name.empty() ? report_format("%s_%d", kind.name, number) : exports.name;
     size_t dot = name.rfind('.');
     if (dot != std::string::npos)
         name.resize(dot);
@@ -94,7 +94,8 @@ void macro_export(CompileContext& ctx, const MacroKind& kind, int32_t number,
         name = identifier_of(name);
         std::string type = exports.type.empty() ? "unsigned char" : exports.type;
         std::string text = macro_export_header_text(kind.name, number, name, type, body);
-        write_file(ctx, path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        write_file(ctx, path,
+                   std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     }
     if (exports.mode & 2) {
         std::string path = ctx.source_dir + name + ".bin";

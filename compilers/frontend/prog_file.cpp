@@ -36,7 +36,7 @@ bool read_hex(std::string_view text, size_t& pos, uint32_t& out)
     size_t start = pos;
     while (pos < text.size() && pos - start < 8) {
         char c = text[pos];
-        int d = c >= '0' && c <= '9' ? c - '0'
+        int d = c >= '0' && c <= '9'   ? c - '0'
                 : c >= 'a' && c <= 'f' ? c - 'a' + 10
                 : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                        : -1;
@@ -126,7 +126,8 @@ std::vector<uint8_t> prog_image_of(std::span<const uint8_t> file, uint8_t area, 
         return v;
     };
     for (size_t i = 0; i + head <= file.size();) {
-        if (file[i] != 0x1B || file[i + 1] != '&' || file[i + 2] != area || file[i + head - 1] != 'W') {
+        if (file[i] != 0x1B || file[i + 1] != '&' || file[i + 2] != area ||
+            file[i + head - 1] != 'W') {
             ++i;
             continue;
         }

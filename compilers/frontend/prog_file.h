@@ -15,14 +15,14 @@
 constexpr size_t PROG_HEADER_SCAN = 200;
 
 struct ProgFileFacts {
-    bool has_program = false;   // "program " was found
-    std::string model;          // the word after "program " (up to a control byte or blank)
-    bool closed = false;        // the file ends with the close command
-    int32_t size_needed = 0;    // "#TP" size
-    uint32_t check = 0;         // "#TP" ",$" check value
+    bool has_program = false;  // "program " was found
+    std::string model;         // the word after "program " (up to a control byte or blank)
+    bool closed = false;       // the file ends with the close command
+    int32_t size_needed = 0;   // "#TP" size
+    uint32_t check = 0;        // "#TP" ",$" check value
     int32_t bar[6] = {0, 0, 0, 0, 0, 0};  // "#BR1," x1, y1, x2, y2, start, end
-    int32_t i2c_address = 0;    // ESC '&' 'E' "I2C" address; 0 = none
-    int32_t i2c_size_kb = 0;    // 64 when "\033ZTto 64" follows, else 32
+    int32_t i2c_address = 0;              // ESC '&' 'E' "I2C" address; 0 = none
+    int32_t i2c_size_kb = 0;              // 64 when "\033ZTto 64" follows, else 32
 };
 
 // Reads the facts from the file's bytes (close is the command that must end it). False

@@ -241,8 +241,8 @@ bool choose_rate(ProgSession& s, int found_index, bool& changed)
     tick_wait(s.t.baud_wait);
     if (s.small) {
         const uint8_t i = uint8_t(index);
-        const uint8_t frame[] = {SP_DC1, 3, PROG_ESC, '+', i,
-                                 uint8_t(SP_DC1 + 3 + PROG_ESC + '+' + i)};
+        const uint8_t frame[] = {SP_DC1, 3, PROG_ESC,
+                                 '+',    i, uint8_t(SP_DC1 + 3 + PROG_ESC + '+' + i)};
         com_send(pc, frame, int(sizeof frame));
     } else {
         const uint8_t cmd[] = {PROG_ESC, '+', uint8_t(index)};
@@ -296,8 +296,9 @@ ProgResult send_raw(ProgSession& s, size_t total, Progress& progress)
     if (answer == 'E')
         return refused(s, progress, long(total));
     if (answer < 0 && !com_wait_sent(pc, 0))
-        return send_failure(s, progress, report_format("\r\nERROR: %s: no answer after sending !\r\n",
-                                                       prog_port_text(s).c_str()));
+        return send_failure(s, progress,
+                            report_format("\r\nERROR: %s: no answer after sending !\r\n",
+                                          prog_port_text(s).c_str()));
     return {};
 }
 
@@ -327,7 +328,8 @@ ProgResult send_small(ProgSession& s, size_t total, Progress& progress)
             }
         }
         if (room < n || !proto_send_data(pc, n, s.file.data() + at))
-            return send_failure(s, progress, "\r\nERROR: Timeout, the module takes no more data !\r\n");
+            return send_failure(s, progress,
+                                "\r\nERROR: Timeout, the module takes no more data !\r\n");
         s.sending_started = true;
         room -= n;
         progress.show(carried(s, int64_t(at + size_t(n))), int64_t(total));
@@ -344,7 +346,8 @@ bool read_answer(ProgSession& s, uint8_t* out, size_t n)
     if (!s.small) {
         for (size_t at = 0; at < n;) {
             const size_t piece = std::min(n - at, size_t(s.prof.verify_piece));
-            const int ticks = s.t.verify_read + (com_line_ms(s.pc, long(piece) + 16) + TICK_MS - 1) / TICK_MS;
+            const int ticks =
+                s.t.verify_read + (com_line_ms(s.pc, long(piece) + 16) + TICK_MS - 1) / TICK_MS;
             if (s.pc.link == LinkType::NONE ||
                 com_read_block(s.pc, out + at, int(piece), ticks) != int(piece))
                 return false;
@@ -520,7 +523,7 @@ ProgResult run(ProgSession& s)
         query_eeprom_size(s);
     report_identity(s, who);
     if (who.status != IdentStatus::FOUND)
-        return failed(prog_interrupted()              ? ProgStatus::INTERRUPTED
+        return failed(prog_interrupted()                     ? ProgStatus::INTERRUPTED
                       : who.status == IdentStatus::NO_ANSWER ? ProgStatus::NOT_FOUND
                                                              : ProgStatus::WRONG_MODULE);
     if (int64_t(s.memory_size) + 1 < s.facts.size_needed) {
@@ -616,7 +619,8 @@ ProgResult prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const
         return fail_file();
     s.model = ctx.module_row >= 0 ? context_model_name(ctx)
                                   : std::string(module_name(ctx.modules[size_t(s.row)]));
-    s.image = prog_image_of(s.file, prof.area, prof.address_bytes, size_t(std::max(s.facts.size_needed, 0)));
+    s.image = prog_image_of(s.file, prof.area, prof.address_bytes,
+                            size_t(std::max(s.facts.size_needed, 0)));
 
     const ProgResult result = run(s);
     restore_protect_byte(s);

@@ -25,18 +25,18 @@
 
 // How a programming run ended.
 enum class ProgStatus {
-    PROGRAMMED,       // programmed, and verified when asked
-    FILE_FAILED,      // the upload file cannot be read or is not one for this compiler
-    PORT_FAILED,      // the port cannot be opened or set to the rate
-    NOT_FOUND,        // no module answered
-    WRONG_MODULE,     // a module of another model, or an unknown one, answered
-    NO_ROOM,          // the module's memory is too small for the image
-    NOT_CLOSED,       // the file does not end with the close command: not sent
-    RATE_FAILED,      // the rate is not possible without the small protocol
-    PROTECTED,        // the memory is write-protected
-    SEND_FAILED,      // sending ended early: time-out, refusal, hang-up, data that did not leave
-    VERIFY_FAILED,    // the read-back differs from the image, or did not come
-    INTERRUPTED,      // Ctrl-C
+    PROGRAMMED,     // programmed, and verified when asked
+    FILE_FAILED,    // the upload file cannot be read or is not one for this compiler
+    PORT_FAILED,    // the port cannot be opened or set to the rate
+    NOT_FOUND,      // no module answered
+    WRONG_MODULE,   // a module of another model, or an unknown one, answered
+    NO_ROOM,        // the module's memory is too small for the image
+    NOT_CLOSED,     // the file does not end with the close command: not sent
+    RATE_FAILED,    // the rate is not possible without the small protocol
+    PROTECTED,      // the memory is write-protected
+    SEND_FAILED,    // sending ended early: time-out, refusal, hang-up, data that did not leave
+    VERIFY_FAILED,  // the read-back differs from the image, or did not come
+    INTERRUPTED,    // Ctrl-C
 };
 
 // The end of a run; every status but PROGRAMMED was reported with its message.
@@ -53,18 +53,18 @@ struct ProgSession {
     const ProgrammerProfile& prof;
     const ProgTiming& t;
     PortConfig& pc;
-    std::string path{};           // the upload file as named (for messages)
+    std::string path{};  // the upload file as named (for messages)
     std::vector<uint8_t> file{};
     ProgFileFacts facts{};
     std::vector<uint8_t> image{};  // the image the file's records write (for the verify)
-    int row = -1;                 // the module row the file is written for
-    std::string model{};          // its name as the messages give it
-    bool small = false;           // the module speaks the small protocol
-    int32_t memory_size = -1;     // bytes - 1; -1 when nothing answered
-    bool protect_changed = false; // the write-protect test left its byte complemented
+    int row = -1;                  // the module row the file is written for
+    std::string model{};           // its name as the messages give it
+    bool small = false;            // the module speaks the small protocol
+    int32_t memory_size = -1;      // bytes - 1; -1 when nothing answered
+    bool protect_changed = false;  // the write-protect test left its byte complemented
     uint8_t protect_saved = 0;
     bool sending_started = false;
-    int64_t line_start_ms = -1;   // when the file's first bytes were written
+    int64_t line_start_ms = -1;  // when the file's first bytes were written
 };
 
 // What the identification found.
@@ -77,9 +77,9 @@ enum class IdentStatus {
 
 struct ProgIdentity {
     IdentStatus status = IdentStatus::NO_ANSWER;
-    int rate_index = -1;   // the rate table index the module answered at (-1: none)
-    ModuleDisplay shown{}; // the display it reported
-    int other_row = -1;    // WRONG_MODULE: the row it is
+    int rate_index = -1;    // the rate table index the module answered at (-1: none)
+    ModuleDisplay shown{};  // the display it reported
+    int other_row = -1;     // WRONG_MODULE: the row it is
 };
 
 // The probe's answer: the first byte and the rate index it came at (first -1: none came;

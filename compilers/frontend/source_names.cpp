@@ -1,7 +1,6 @@
 // Names, quoted texts and path completion at the source cursor.
 #include "frontend/source_names.h"
 
-
 #include "frontend/compiler_profile.h"
 #include "platform/path.h"
 #include "frontend/report.h"

@@ -24,14 +24,14 @@
 struct CompileContext;
 
 struct UploadFormat {
-    int32_t block_unit = 256;       // the block size is a multiple of this ...
-    int32_t max_blocks = 240;       // ... the smallest for which length / size <= max_blocks
-    int32_t record_boundary = 256;  // a record ends where address % boundary returns to 0
+    int32_t block_unit = 256;              // the block size is a multiple of this ...
+    int32_t max_blocks = 240;              // ... the smallest for which length / size <= max_blocks
+    int32_t record_boundary = 256;         // a record ends where address % boundary returns to 0
     std::span<const uint8_t> record_lead;  // the record's first bytes; its number follows
-    int32_t first_number = 0;       // number of the first record
-    uint8_t area = 'E';             // ESC '&' area: 'E' EEPROM, 'D' data flash
-    int address_bytes = 2;          // width of the record's address and length fields
-    std::span<const uint8_t> closing;   // the closing record
+    int32_t first_number = 0;              // number of the first record
+    uint8_t area = 'E';                    // ESC '&' area: 'E' EEPROM, 'D' data flash
+    int address_bytes = 2;                 // width of the record's address and length fields
+    std::span<const uint8_t> closing;      // the closing record
 };
 
 // One memory-programming record: the image bytes offset .. offset+length-1 go to address.
@@ -43,10 +43,10 @@ struct UploadRecord {
 };
 
 struct UploadFile {
-    std::string header;                // the header texts, in file order
+    std::string header;  // the header texts, in file order
     int32_t block_size = 256;
     std::vector<UploadRecord> records;
-    int32_t next_number = 0;           // number of the next record added
+    int32_t next_number = 0;  // number of the next record added
 };
 
 // The smallest multiple of format.block_unit for which length / size (integer division) is

@@ -19,7 +19,7 @@ struct Models {
     uint64_t only, not_;
 };
 constexpr Models ALL{0, 0};
-constexpr Models ZOLT{0, GRYFON};             // every model but the Gryfon
+constexpr Models ZOLT{0, GRYFON};  // every model but the Gryfon
 constexpr Models ZOLT_BUT_436{0, GRYFON | Z436};
 constexpr Models NOT_436{0, Z436};
 constexpr Models ONLY_436{Z436, 0};

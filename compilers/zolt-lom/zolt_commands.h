@@ -8,8 +8,13 @@
 
 // Counter groups of the Zolt macro kinds (MacroKind::group), for the memory overview.
 enum ZoltMacroGroup : int32_t {
-    ZOLT_GROUP_SYSTEM, ZOLT_GROUP_MACRO, ZOLT_GROUP_TOUCH, ZOLT_GROUP_MENU, ZOLT_GROUP_PORT,
-    ZOLT_GROUP_BIT, ZOLT_GROUP_WAKE_UP,
+    ZOLT_GROUP_SYSTEM,
+    ZOLT_GROUP_MACRO,
+    ZOLT_GROUP_TOUCH,
+    ZOLT_GROUP_MENU,
+    ZOLT_GROUP_PORT,
+    ZOLT_GROUP_BIT,
+    ZOLT_GROUP_WAKE_UP,
 };
 
 // Command rows in the order they are tried; availability by module row.

@@ -24,13 +24,18 @@ constexpr int FONT_SLOTS_LAST = 15;
 constexpr uint64_t FONT_FILE_LIMIT = 1 << 20;
 constexpr int32_t WINFONT_MAX_HEIGHT = 1000;
 
-size_t row_bytes(int width) { return size_t((width + 7) / 8); }
+size_t row_bytes(int width)
+{
+    return size_t((width + 7) / 8);
+}
 
 // Header and width table of a record whose glyph sizes are known; glyph data zeroed.
-void start_record(FontRecordInfo& r) {
+void start_record(FontRecordInfo& r)
+{
     const size_t codes = size_t(r.last - r.first + 1);
     size_t data = 0;
-    for (uint8_t w : r.widths) data += size_t(r.height) * row_bytes(w);
+    for (uint8_t w : r.widths)
+        data += size_t(r.height) * row_bytes(w);
     r.bytes.assign(FontRecordInfo::HEADER_SIZE + 3 * codes + data, 0);
     uint8_t* h = r.bytes.data();
     h[0] = 'F';
@@ -51,12 +56,14 @@ void start_record(FontRecordInfo& r) {
     }
 }
 
-uint8_t* glyph_rows(FontRecordInfo& r, int code) {
+uint8_t* glyph_rows(FontRecordInfo& r, int code)
+{
     const uint8_t* e = r.bytes.data() + FontRecordInfo::HEADER_SIZE + 3 * size_t(code - r.first);
     return r.bytes.data() + get_le16(r.bytes.data() + 8) + get_le16(e + 1);
 }
 
-bool font_number_ok(CompileContext& ctx, int n) {
+bool font_number_ok(CompileContext& ctx, int n)
+{
     if (n < FONT_SLOTS_FIRST || n > FONT_SLOTS_LAST) {
         report_error(ctx, report_format("Fontnumber %d is wrong, (allowed: 1..15) !", n));
         return false;
@@ -68,11 +75,13 @@ bool font_number_ok(CompileContext& ctx, int n) {
     return true;
 }
 
-bool fits(const CompileContext& ctx, size_t length) {
+bool fits(const CompileContext& ctx, size_t length)
+{
     return length <= flash_room(ctx.image) && int64_t(length) <= 65536 - int64_t(ctx.image.length);
 }
 
-void store(CompileContext& ctx, int n, const FontRecordInfo& record) {
+void store(CompileContext& ctx, int n, const FontRecordInfo& record)
+{
     const int32_t at = ctx.image.length;
     flash_append(ctx.image, record.bytes);
     ctx.image.font_table[size_t(n)] = at;
@@ -80,22 +89,28 @@ void store(CompileContext& ctx, int n, const FontRecordInfo& record) {
     ctx.resources.font_bytes += int32_t(record.bytes.size());
 }
 
-void report_size(CompileContext& ctx, const FontRecordInfo& r, const char* indent) {
+void report_size(CompileContext& ctx, const FontRecordInfo& r, const char* indent)
+{
     const std::string pad(indent);
     if (r.monospaced)
-        report_output(ctx, pad + report_format("size: %dx%d dots, used codes: %d..%d, %d bytes\r\n", r.width, r.height,
-                                               r.first, r.last, int(r.bytes.size())),
+        report_output(ctx,
+                      pad + report_format("size: %dx%d dots, used codes: %d..%d, %d bytes\r\n",
+                                          r.width, r.height, r.first, r.last, int(r.bytes.size())),
                       REPORT_ALL);
     else
-        report_output(ctx, pad + report_format("height: %d dots, used codes: %d..%d, %d bytes\r\n", r.height, r.first,
-                                               r.last, int(r.bytes.size())),
+        report_output(ctx,
+                      pad + report_format("height: %d dots, used codes: %d..%d, %d bytes\r\n",
+                                          r.height, r.first, r.last, int(r.bytes.size())),
                       REPORT_ALL);
     if (ctx.settings.logfont_width != 0)
-        report_output(ctx, font_width_list(r, ctx.settings.logfont_width), REPORT_EDITOR | REPORT_LOG);
+        report_output(ctx, font_width_list(r, ctx.settings.logfont_width),
+                      REPORT_EDITOR | REPORT_LOG);
 }
 
 // A font text turned into a record; every error of the text is reported with its line.
-bool fxt_to_font_record(CompileContext& ctx, const std::string& path, std::string_view text, FontRecordInfo& r) {
+bool fxt_to_font_record(CompileContext& ctx, const std::string& path, std::string_view text,
+                        FontRecordInfo& r)
+{
     FxtFont font;
     const int before = ctx.error_count;
     fxt_parse(text, path, font, [&ctx](const std::string& m, const std::string& file, int line) {
@@ -104,15 +119,20 @@ bool fxt_to_font_record(CompileContext& ctx, const std::string& path, std::strin
     int height = -1, max_width = 0, width0 = -1;
     bool mono = true;
     for (const FxtGlyph& g : font.glyphs) {
-        if (width0 >= 0 && g.width != width0) mono = false;
-        if (width0 < 0) width0 = g.width;
+        if (width0 >= 0 && g.width != width0)
+            mono = false;
+        if (width0 < 0)
+            width0 = g.width;
         max_width = std::max(max_width, g.width);
-        if (height < 0) height = g.height();
+        if (height < 0)
+            height = g.height();
         else if (g.height() != height)
-            report_error_location(ctx, report_format("wrong character height (ASCII NR. %d)", g.code), path,
-                                  g.end_line - 1);
+            report_error_location(ctx,
+                                  report_format("wrong character height (ASCII NR. %d)", g.code),
+                                  path, g.end_line - 1);
     }
-    if (ctx.error_count != before) return false;
+    if (ctx.error_count != before)
+        return false;
     if (font.glyphs.empty() || max_width == 0) {
         report_error(ctx, "no valid Character defined !");
         return false;
@@ -134,7 +154,8 @@ bool fxt_to_font_record(CompileContext& ctx, const std::string& path, std::strin
         data += int64_t(height) * int64_t(row_bytes(g.width));
     }
     if (data > FontRecordInfo::MAX_GLYPH_DATA) {
-        report_error(ctx, report_format("Fontdatasize = %d Bytes is too big (max. 65536 Byte) !", int(data)));
+        report_error(ctx, report_format("Fontdatasize = %d Bytes is too big (max. 65536 Byte) !",
+                                        int(data)));
         return false;
     }
     start_record(r);
@@ -142,20 +163,25 @@ bool fxt_to_font_record(CompileContext& ctx, const std::string& path, std::strin
         uint8_t* rows = glyph_rows(r, g.code);
         for (int y = 0; y < g.height(); ++y)
             for (int x = 0; x < g.width; ++x)
-                if (g.rows[size_t(y)][size_t(x)] == '#') rows[size_t(y) * row_bytes(g.width) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+                if (g.rows[size_t(y)][size_t(x)] == '#')
+                    rows[size_t(y) * row_bytes(g.width) + size_t(x / 8)] |=
+                        uint8_t(0x80 >> (x % 8));
     }
     return true;
 }
 
-bool font_file_load(CompileContext& ctx, const std::string& path, FontRecordInfo& r) {
+bool font_file_load(CompileContext& ctx, const std::string& path, FontRecordInfo& r)
+{
     std::vector<uint8_t> bytes;
     if (!file_read_all(path, bytes, FONT_FILE_LIMIT)) {
         report_error(ctx, report_format("Cannot Open Fontfile %s !", path.c_str()));
         return false;
     }
-    if (bytes.size() >= 16 && bytes[0] == 'F' && bytes[1] == 'H' && bytes[2] == '7' && bytes[4] < bytes[5]) {
+    if (bytes.size() >= 16 && bytes[0] == 'F' && bytes[1] == 'H' && bytes[2] == '7' &&
+        bytes[4] < bytes[5]) {
         if (!font_record_check(bytes, r)) {
-            report_error(ctx, report_format("Fontfile %s is not a valid font record !", path.c_str()));
+            report_error(ctx,
+                         report_format("Fontfile %s is not a valid font record !", path.c_str()));
             return false;
         }
         if (!fits(ctx, bytes.size())) {
@@ -165,7 +191,8 @@ bool font_file_load(CompileContext& ctx, const std::string& path, FontRecordInfo
         return true;
     }
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!fxt_to_font_record(ctx, path, text, r)) return false;
+    if (!fxt_to_font_record(ctx, path, text, r))
+        return false;
     if (!fits(ctx, r.bytes.size())) {
         report_error(ctx, "Fontfile to big, not enough EEPROM memory !");
         return false;
@@ -174,179 +201,227 @@ bool font_file_load(CompileContext& ctx, const std::string& path, FontRecordInfo
 }
 
 // The keyword's word and one separator.
-void skip_keyword(CompileContext& ctx) {
+void skip_keyword(CompileContext& ctx)
+{
     source_skip_word(ctx);
-    if (!ctx.at_end()) ++ctx.cursor;
+    if (!ctx.at_end())
+        ++ctx.cursor;
 }
 
 // Reads an unsigned code ("$" hexadecimal or decimal) at pos; false when there is none.
-bool read_code(std::string_view t, size_t& pos, int64_t& value) {
-    while (pos < t.size() && (t[pos] == ' ' || t[pos] == '\t' || t[pos] == ',')) ++pos;
+bool read_code(std::string_view t, size_t& pos, int64_t& value)
+{
+    while (pos < t.size() && (t[pos] == ' ' || t[pos] == '\t' || t[pos] == ','))
+        ++pos;
     bool hex = pos < t.size() && t[pos] == '$';
     size_t p = pos + (hex ? 1 : 0);
     int64_t v = 0;
     size_t digits = 0;
     while (p < t.size()) {
         const int d = hex ? hex_digit_value(t[p]) : (t[p] >= '0' && t[p] <= '9' ? t[p] - '0' : -1);
-        if (d < 0) break;
-        if (v < 0x100000000LL) v = v * (hex ? 16 : 10) + d;
+        if (d < 0)
+            break;
+        if (v < 0x100000000LL)
+            v = v * (hex ? 16 : 10) + d;
         ++p;
         ++digits;
     }
-    if (!digits) return false;
+    if (!digits)
+        return false;
     pos = p;
     value = v;
     return true;
 }
 
-bool write_export(CompileContext& ctx, const std::string& path, const std::string& data) {
+bool write_export(CompileContext& ctx, const std::string& path, const std::string& data)
+{
     std::string error;
     return !data.empty() && ctx.io.write_file &&
-           ctx.io.write_file(context_host_path(ctx, path), std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size()),
-                             error);
+           ctx.io.write_file(
+               context_host_path(ctx, path),
+               std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size()),
+               error);
 }
 
 }  // namespace
 
-bool build_font_record(const EncodedBlock& block, FontRecordInfo& r) {
+bool build_font_record(const EncodedBlock& block, FontRecordInfo& r)
+{
     const std::span<const uint8_t> b = block.bytes();
-    if (b.size() < ImageBlock::HEADER_SIZE || b[10] != 1) return false;
+    if (b.size() < ImageBlock::HEADER_SIZE || b[10] != 1)
+        return false;
     r = FontRecordInfo{};
     r.first = b[16];
     r.last = b[17];
     r.width = get_le16(b.data() + 18) & 0xFF;
     r.height = get_le16(b.data() + 20) & 0xFF;
     r.monospaced = b[15] == 3;
-    if (r.last < r.first) return false;
+    if (r.last < r.first)
+        return false;
     const size_t codes = size_t(r.last - r.first + 1);
-    if (b.size() < ImageBlock::HEADER_SIZE + ImageBlock::ENTRY_SIZE * codes) return false;
+    if (b.size() < ImageBlock::HEADER_SIZE + ImageBlock::ENTRY_SIZE * codes)
+        return false;
     r.widths.assign(codes, 0);
     int64_t data = 0;
     for (size_t i = 0; i < codes; ++i) {
         const uint8_t* e = b.data() + ImageBlock::HEADER_SIZE + ImageBlock::ENTRY_SIZE * i;
         const int w = get_le16(e);
-        if (w > 255 || (w && (get_le16(e + 2) != r.height || (e[7] & 0x80)))) return false;
+        if (w > 255 || (w && (get_le16(e + 2) != r.height || (e[7] & 0x80))))
+            return false;
         r.widths[i] = uint8_t(w);
         data += int64_t(r.height) * int64_t(row_bytes(w));
     }
-    if (data > FontRecordInfo::MAX_GLYPH_DATA) return false;
+    if (data > FontRecordInfo::MAX_GLYPH_DATA)
+        return false;
     start_record(r);
     for (size_t i = 0; i < codes; ++i) {
-        if (!r.widths[i]) continue;
+        if (!r.widths[i])
+            continue;
         const uint8_t* e = b.data() + ImageBlock::HEADER_SIZE + ImageBlock::ENTRY_SIZE * i;
         const size_t offset = size_t(e[4]) | size_t(e[5]) << 8 | size_t(e[6]) << 16;
         const size_t bytes = size_t(r.height) * row_bytes(r.widths[i]);
-        if (offset > b.size() || b.size() - offset < bytes) return false;
+        if (offset > b.size() || b.size() - offset < bytes)
+            return false;
         std::copy_n(b.data() + offset, bytes, glyph_rows(r, r.first + int(i)));
     }
     return true;
 }
 
-bool font_record_check(std::span<const uint8_t> b, FontRecordInfo& r) {
-    if (b.size() < FontRecordInfo::HEADER_SIZE || b[0] != 'F' || b[1] != 'H' || b[2] != '7') return false;
+bool font_record_check(std::span<const uint8_t> b, FontRecordInfo& r)
+{
+    if (b.size() < FontRecordInfo::HEADER_SIZE || b[0] != 'F' || b[1] != 'H' || b[2] != '7')
+        return false;
     r = FontRecordInfo{};
     r.monospaced = b[3] != 0;
     r.first = b[4];
     r.last = b[5];
     r.width = b[6];
     r.height = b[7];
-    if (r.last < r.first || r.height == 0) return false;
+    if (r.last < r.first || r.height == 0)
+        return false;
     const size_t codes = size_t(r.last - r.first + 1);
     const size_t data_at = get_le16(b.data() + 8);
-    if (data_at != FontRecordInfo::HEADER_SIZE + 3 * codes || b.size() < data_at) return false;
+    if (data_at != FontRecordInfo::HEADER_SIZE + 3 * codes || b.size() < data_at)
+        return false;
     const size_t data_size = b.size() - data_at;
     r.widths.assign(codes, 0);
     for (size_t i = 0; i < codes; ++i) {
         const uint8_t* e = b.data() + FontRecordInfo::HEADER_SIZE + 3 * i;
         const size_t offset = get_le16(e + 1), need = size_t(r.height) * row_bytes(e[0]);
-        if (e[0] > r.width || offset > data_size || data_size - offset < need) return false;
+        if (e[0] > r.width || offset > data_size || data_size - offset < need)
+            return false;
         r.widths[i] = e[0];
     }
     r.bytes.assign(b.begin(), b.end());
     return true;
 }
 
-std::string font_width_list(const FontRecordInfo& r, int32_t per_line) {
+std::string font_width_list(const FontRecordInfo& r, int32_t per_line)
+{
     std::string out = "             width:";
     int entries = 0;
     for (int c = r.first; c <= r.last; ++c) {
         const int w = r.widths[size_t(c - r.first)];
-        if (!w) continue;
-        if (c >= 32) out += report_format("%3d:'%c'=%3d  ", c, c, w);
-        else out += report_format("%3d:---=%3d  ", c, w);
-        if (per_line > 0 && ++entries % per_line == 0) out += "\r\n                   ";
+        if (!w)
+            continue;
+        if (c >= 32)
+            out += report_format("%3d:'%c'=%3d  ", c, c, w);
+        else
+            out += report_format("%3d:---=%3d  ", c, w);
+        if (per_line > 0 && ++entries % per_line == 0)
+            out += "\r\n                   ";
     }
     return out + "\r\n";
 }
 
-std::string font_file_part(std::string_view name) {
+std::string font_file_part(std::string_view name)
+{
     std::string out(name);
     for (char& c : out)
-        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == ':') c = '_';
-    if (out == "." || out == "..") out = "_";
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == ':')
+            c = '_';
+    if (out == "." || out == "..")
+        out = "_";
     return out;
 }
 
-bool winfont_parse_params(std::string_view text, WinFontImport& imp, std::string& message) {
+bool winfont_parse_params(std::string_view text, WinFontImport& imp, std::string& message)
+{
     imp.charset = 0;
     imp.bold = 0;
     imp.size = 24;
     imp.range_count = 1;
-    imp.ranges[0] = CodeRange{.first_position = 32, .last_position = 127, .first_code = 32, .last_code = 127};
+    imp.ranges[0] =
+        CodeRange{.first_position = 32, .last_position = 127, .first_code = 32, .last_code = 127};
     size_t cur = 0;
     bool found = false;
     int v = parse_number(text, cur, &found);
-    if (!found) return true;
+    if (!found)
+        return true;
     imp.charset = v;
     v = parse_number(text, cur, &found);
-    if (!found) return true;
+    if (!found)
+        return true;
     imp.bold = v ? 1 : 0;
     const std::string_view rest = text.substr(cur);
     auto code_ok = [&](int64_t c) {
-        if (c >= 0 && c <= 0xFFFF) return true;
+        if (c >= 0 && c <= 0xFFFF)
+            return true;
         message = report_format("code %lld not allowed (0..65535) !", (long long)c);
         return false;
     };
     if (rest.find_first_of("-+") == std::string_view::npos) {
         v = parse_number(text, cur, &found);
-        if (!found) return true;
-        if (!code_ok(v)) return false;
+        if (!found)
+            return true;
+        if (!code_ok(v))
+            return false;
         imp.ranges[0].first_code = uint16_t(v);
         v = parse_number(text, cur, &found);
-        if (!found) return true;
-        if (!code_ok(v)) return false;
+        if (!found)
+            return true;
+        if (!code_ok(v))
+            return false;
         imp.ranges[0].last_code = uint16_t(v);
     } else {
         int count = 0;
         size_t pos = cur;
         for (;;) {
             int64_t a = 0, b = 0;
-            if (!read_code(text, pos, a)) break;
+            if (!read_code(text, pos, a))
+                break;
             b = a;
             size_t p = pos;
-            while (p < text.size() && text[p] == ' ') ++p;
+            while (p < text.size() && text[p] == ' ')
+                ++p;
             if (p < text.size() && text[p] == '-') {
                 ++p;
-                if (read_code(text, p, b)) pos = p;
+                if (read_code(text, p, b))
+                    pos = p;
             }
-            if (!code_ok(a) || !code_ok(b)) return false;
+            if (!code_ok(a) || !code_ok(b))
+                return false;
             if (count == WINFONT_MAX_RANGES) {
                 message = "too many code ranges (max. 30) !";
                 return false;
             }
-            imp.ranges[size_t(count++)] = CodeRange{.first_code = uint16_t(a), .last_code = uint16_t(b)};
-            while (pos < text.size() && text[pos] == ' ') ++pos;
+            imp.ranges[size_t(count++)] =
+                CodeRange{.first_code = uint16_t(a), .last_code = uint16_t(b)};
+            while (pos < text.size() && text[pos] == ' ')
+                ++pos;
             if (pos < text.size() && text[pos] == '+') {
                 ++pos;
                 continue;
             }
             break;
         }
-        if (count) imp.range_count = count;
+        if (count)
+            imp.range_count = count;
         cur = pos;
     }
     v = parse_number(text, cur, &found);
-    if (found) imp.size = v;
+    if (found)
+        imp.size = v;
     for (int i = 0; i < imp.range_count; ++i) {
         imp.ranges[size_t(i)].first_position = imp.ranges[size_t(i)].first_code;
         imp.ranges[size_t(i)].last_position = imp.ranges[size_t(i)].last_code;
@@ -354,7 +429,8 @@ bool winfont_parse_params(std::string_view text, WinFontImport& imp, std::string
     return true;
 }
 
-void kw_font(CompileContext& ctx, const KeywordEntry&) {
+void kw_font(CompileContext& ctx, const KeywordEntry&)
+{
     skip_keyword(ctx);
     std::vector<uint8_t> numbers;
     parse_byte_list(ctx, numbers, 999);
@@ -367,17 +443,21 @@ void kw_font(CompileContext& ctx, const KeywordEntry&) {
         return;
     }
     std::string path;
-    if (!source_file_name(ctx, path)) return;
+    if (!source_file_name(ctx, path))
+        return;
     const int n = numbers[0];
-    if (!font_number_ok(ctx, n)) return;
+    if (!font_number_ok(ctx, n))
+        return;
     report_output(ctx, report_format("Import Font-File <%s>\r\n", path.c_str()), REPORT_ALL);
     FontRecordInfo record;
-    if (!font_file_load(ctx, path, record)) return;
+    if (!font_file_load(ctx, path, record))
+        return;
     report_size(ctx, record, "              ");
     store(ctx, n, record);
 }
 
-void kw_winfont(CompileContext& ctx, const KeywordEntry&) {
+void kw_winfont(CompileContext& ctx, const KeywordEntry&)
+{
     skip_keyword(ctx);
     std::vector<uint8_t> numbers;
     parse_byte_list(ctx, numbers, 1);
@@ -386,14 +466,16 @@ void kw_winfont(CompileContext& ctx, const KeywordEntry&) {
         return;
     }
     const int n = numbers[0];
-    if (!font_number_ok(ctx, n)) return;
+    if (!font_number_ok(ctx, n))
+        return;
     const size_t open = ctx.line.find('"', ctx.cursor);
     if (open == std::string::npos) {
         report_error(ctx, "Cannot found a Filename !");
         return;
     }
     size_t close = open + 1;
-    while (close < ctx.line.size() && ctx.line[close] != '"' && static_cast<unsigned char>(ctx.line[close]) >= 0x20)
+    while (close < ctx.line.size() && ctx.line[close] != '"' &&
+           static_cast<unsigned char>(ctx.line[close]) >= 0x20)
         ++close;
     WinFontImport imp;
     imp.face = ctx.line.substr(open + 1, close - open - 1);
@@ -406,26 +488,30 @@ void kw_winfont(CompileContext& ctx, const KeywordEntry&) {
         return;
     }
     report_output(ctx,
-                  report_format("Import WinFont \"%s\", %s%s\r\n", imp.face.c_str(), charset_name(imp.charset).c_str(),
-                                imp.bold ? ", Bold" : ""),
+                  report_format("Import WinFont \"%s\", %s%s\r\n", imp.face.c_str(),
+                                charset_name(imp.charset).c_str(), imp.bold ? ", Bold" : ""),
                   REPORT_ALL);
     ImageList glyphs;
-    const int rendered = imp.size >= 1 && imp.size <= WINFONT_MAX_HEIGHT ? winfont_render(imp, glyphs) : 0;
+    const int rendered =
+        imp.size >= 1 && imp.size <= WINFONT_MAX_HEIGHT ? winfont_render(imp, glyphs) : 0;
     if (rendered < 0) {
-        report_error(ctx, report_format("too many characters: last code=%d (max. 255) !", -rendered));
+        report_error(ctx,
+                     report_format("too many characters: last code=%d (max. 255) !", -rendered));
         return;
     }
     if (rendered == 0) {
         report_error(ctx, report_format("cannot import WinFont \"%s\" !", imp.face.c_str()));
         return;
     }
-    if (!imp.used_face.empty() && !std::equal(imp.used_face.begin(), imp.used_face.end(), imp.face.begin(),
-                                              imp.face.end(), [](char a, char b) {
-                                                  return std::tolower(static_cast<unsigned char>(a)) ==
-                                                         std::tolower(static_cast<unsigned char>(b));
-                                              }))
-        report_output(ctx, report_format("            \"%s\" is not installed, using \"%s\" (%s)\r\n",
-                                         imp.face.c_str(), imp.used_face.c_str(), imp.used_file.c_str()),
+    if (!imp.used_face.empty() &&
+        !std::equal(imp.used_face.begin(), imp.used_face.end(), imp.face.begin(), imp.face.end(),
+                    [](char a, char b) {
+                        return std::tolower(static_cast<unsigned char>(a)) ==
+                               std::tolower(static_cast<unsigned char>(b));
+                    }))
+        report_output(ctx,
+                      report_format("            \"%s\" is not installed, using \"%s\" (%s)\r\n",
+                                    imp.face.c_str(), imp.used_face.c_str(), imp.used_file.c_str()),
                       REPORT_ALL);
     EncodedBlock block;
     block.option = 2;
@@ -451,10 +537,12 @@ void kw_winfont(CompileContext& ctx, const KeywordEntry&) {
     store(ctx, n, record);
 
     const std::string export_name =
-        ctx.source_dir + report_format("Font%d_%s_%d_%s_%c", n, font_file_part(imp.face).c_str(), int(imp.size),
-                                       font_file_part(charset_name(imp.charset)).c_str(), imp.bold ? 'B' : 'N');
+        ctx.source_dir +
+        report_format("Font%d_%s_%d_%s_%c", n, font_file_part(imp.face).c_str(), int(imp.size),
+                      font_file_part(charset_name(imp.charset)).c_str(), imp.bold ? 'B' : 'N');
     if (ctx.settings.export_winfont == 1) {
-        const std::string fxt = export_name + report_format("_%d-%d.fxt", record.first, record.last);
+        const std::string fxt =
+            export_name + report_format("_%d-%d.fxt", record.first, record.last);
         if (write_export(ctx, fxt, fxt_text(glyphs)))
             report_output(ctx,
                           report_format("Export FXT-Font <%s>\r\n", fxt.c_str()) +
@@ -464,18 +552,22 @@ void kw_winfont(CompileContext& ctx, const KeywordEntry&) {
             report_error(ctx, report_format("cannot export winfont <%s> !", fxt.c_str()));
     }
     if (ctx.settings.export_overview != 0) {
-        const std::string bmp = export_name + report_format("_%d-%d.bmp", record.first, record.last);
+        const std::string bmp =
+            export_name + report_format("_%d-%d.bmp", record.first, record.last);
         DibImage sheet;
         std::vector<uint8_t> file;
-        if (draw_font_overview(sheet, glyphs, record.width, record.height, 16) && bmp_encode(sheet, file) &&
+        if (draw_font_overview(sheet, glyphs, record.width, record.height, 16) &&
+            bmp_encode(sheet, file) &&
             write_export(ctx, bmp, std::string(file.begin(), file.end())))
-            report_output(ctx, report_format("Export Overview <%s>\r\n\r\n", bmp.c_str()), REPORT_ALL);
+            report_output(ctx, report_format("Export Overview <%s>\r\n\r\n", bmp.c_str()),
+                          REPORT_ALL);
         else
             report_error(ctx, report_format("cannot export overview <%s> !", bmp.c_str()));
     }
 }
 
-void zolt_code_definition(CompileContext& ctx) {
+void zolt_code_definition(CompileContext& ctx)
+{
     const std::string& line = ctx.line;
     const char delimiter = line.empty() ? '\'' : line[0];
     const size_t close = line.find(delimiter, 1);
@@ -491,8 +583,11 @@ void zolt_code_definition(CompileContext& ctx) {
     }
     ctx.cursor = line.size();
     if (close == std::string::npos || equals == std::string::npos ||
-        !code_table_assign(expr_context_begin(ctx).codes, std::string_view(line).substr(1, close - 1),
-                           std::string_view(reinterpret_cast<const char*>(values.data()), values.size()))) {
-        report_error(ctx, "valid syntax to define new character codes write e.g. 'a'=65  or  'abc'=$41,'BC'");
+        !code_table_assign(
+            expr_context_begin(ctx).codes, std::string_view(line).substr(1, close - 1),
+            std::string_view(reinterpret_cast<const char*>(values.data()), values.size()))) {
+        report_error(
+            ctx,
+            "valid syntax to define new character codes write e.g. 'a'=65  or  'abc'=$41,'BC'");
     }
 }

@@ -81,7 +81,8 @@ bool zolt_write_outputs(CompileContext& ctx)
         return false;
     }
     if (ctx.options.object_file) {
-        report_output(ctx, report_format("Write EEPROM Object-File %s\r\n", ctx.object_path.c_str()),
+        report_output(ctx,
+                      report_format("Write EEPROM Object-File %s\r\n", ctx.object_path.c_str()),
                       REPORT_ALL);
         image_write_object(ctx, ctx.object_path, ctx.image, done);
     }
@@ -107,8 +108,8 @@ std::vector<std::string> zolt_memory_overview(CompileContext& ctx)
     out.push_back(
         report_format(" %3d Pictures:    %5d bytes\r\n", res.pictures, res.picture_bytes));
     auto line = [&](const char* format, int32_t group) {
-        out.push_back(report_format(format, macro_group_count(ctx, group),
-                                    macro_group_bytes(ctx, group)));
+        out.push_back(
+            report_format(format, macro_group_count(ctx, group), macro_group_bytes(ctx, group)));
     };
     line(" %3d Macros:      %5d bytes\r\n", ZOLT_GROUP_MACRO);
     if (!gryfon) {
@@ -120,8 +121,7 @@ std::vector<std::string> zolt_memory_overview(CompileContext& ctx)
         line(" %3d Bitmacros:   %5d bytes\r\n", ZOLT_GROUP_BIT);
     }
     out.push_back(" ----------------------------\r\n");
-    out.push_back(
-        report_format("          sumary: %5d bytes\r\n", ctx.finished.length));
+    out.push_back(report_format("          sumary: %5d bytes\r\n", ctx.finished.length));
     return out;
 }
 

@@ -29,7 +29,7 @@ struct ZoltPicture {
     std::vector<uint8_t> bytes;  // the stored form
     int32_t width = 0;
     int32_t height = 0;
-    std::string export_path;           // the .blg file EXPORTBLG asked for; empty: none
+    std::string export_path;  // the .blg file EXPORTBLG asked for; empty: none
     std::vector<uint8_t> export_bytes;
 };
 

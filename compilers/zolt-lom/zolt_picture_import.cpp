@@ -26,9 +26,9 @@ constexpr const char* LENGTH_MSG = "Picturefilelength is false!";
 constexpr const char* SIZE_LINE = "              size: %dx%d dots, ";
 
 struct Target {
-    int32_t width;     // the module's width W
-    int32_t height;    // and height H
-    int64_t colours;   // colours of the module row
+    int32_t width;    // the module's width W
+    int32_t height;   // and height H
+    int64_t colours;  // colours of the module row
     bool gryfon;
     bool z436;
 };
@@ -76,8 +76,8 @@ bool size_fits(CompileContext& ctx, const Target& t, int32_t width, int32_t heig
 {
     const int32_t tallest = t.z436 ? t.height : t.width;
     if (width > t.width || height > tallest) {
-        report_error(ctx, report_format("The Picture is to big (max. %dx%d dots) !", t.width,
-                                        t.height));
+        report_error(ctx,
+                     report_format("The Picture is to big (max. %dx%d dots) !", t.width, t.height));
         return false;
     }
     if (width > MODBMP_MAX_SIDE || height > MODBMP_MAX_SIDE) {

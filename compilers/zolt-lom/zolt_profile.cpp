@@ -25,16 +25,46 @@ namespace {
 constexpr uint64_t GRYFON = row_bit(ZOLT_ROW_GRYFON);
 constexpr uint64_t Z436 = row_bit(ZOLT_ROW_436);
 
-int32_t* object_file(CompileContext& c) { return &c.options.object_file; }
-int32_t* verify(CompileContext& c) { return &c.options.verify; }
-int32_t* export_overview(CompileContext& c) { return &c.settings.export_overview; }
-int32_t* export_winfont(CompileContext& c) { return &c.settings.export_winfont; }
-int32_t* logfont_width(CompileContext& c) { return &c.settings.logfont_width; }
-int32_t* transparency(CompileContext& c) { return &c.settings.transparency; }
-int32_t* dithering(CompileContext& c) { return &c.settings.dithering; }
-int32_t* export_blg(CompileContext& c) { return &c.settings.export_blg; }
-int32_t* code_table(CompileContext& c) { return &c.settings.code_table; }
-int32_t* autoscan(CompileContext& c) { return &c.options.autoscan; }
+int32_t* object_file(CompileContext& c)
+{
+    return &c.options.object_file;
+}
+int32_t* verify(CompileContext& c)
+{
+    return &c.options.verify;
+}
+int32_t* export_overview(CompileContext& c)
+{
+    return &c.settings.export_overview;
+}
+int32_t* export_winfont(CompileContext& c)
+{
+    return &c.settings.export_winfont;
+}
+int32_t* logfont_width(CompileContext& c)
+{
+    return &c.settings.logfont_width;
+}
+int32_t* transparency(CompileContext& c)
+{
+    return &c.settings.transparency;
+}
+int32_t* dithering(CompileContext& c)
+{
+    return &c.settings.dithering;
+}
+int32_t* export_blg(CompileContext& c)
+{
+    return &c.settings.export_blg;
+}
+int32_t* code_table(CompileContext& c)
+{
+    return &c.settings.code_table;
+}
+int32_t* autoscan(CompileContext& c)
+{
+    return &c.options.autoscan;
+}
 
 KeywordEntry value(const char* word, int len, int32_t* (*target)(CompileContext&), int32_t lo,
                    int32_t hi, const char* range_msg, uint64_t only_rows = 0)

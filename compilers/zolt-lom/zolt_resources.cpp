@@ -20,9 +20,10 @@ public:
         if (kind != ExprResourceKind::Picture || number < 0 ||
             static_cast<size_t>(number) >= image.picture_table.size())
             return 0;
-        const ZoltPictureLayout layout = ctx_.module_row == ZOLT_ROW_436    ? ZoltPictureLayout::Zolt436
-                                         : ctx_.module_row == ZOLT_ROW_GRYFON ? ZoltPictureLayout::Gryfon
-                                                                                : ZoltPictureLayout::Plain;
+        const ZoltPictureLayout layout =
+            ctx_.module_row == ZOLT_ROW_436      ? ZoltPictureLayout::Zolt436
+            : ctx_.module_row == ZOLT_ROW_GRYFON ? ZoltPictureLayout::Gryfon
+                                                 : ZoltPictureLayout::Plain;
         return zolt_picture_extent(stored(), image.picture_table[static_cast<size_t>(number)],
                                    layout, selector);
     }
@@ -37,7 +38,7 @@ public:
         if (offset < 0 || static_cast<size_t>(offset) >= bytes.size())
             return nullptr;
         return expr_font_from_fh7(bytes.subspan(static_cast<size_t>(offset)), font_) ? &font_
-                                                                                      : nullptr;
+                                                                                     : nullptr;
     }
 
 private:

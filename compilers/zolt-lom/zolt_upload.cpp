@@ -27,15 +27,13 @@ UploadFormat make_format()
     return f;
 }
 
-constexpr const char* HEADER_436 =
-    "#MS0;#DL#TE#TC0;\fprogram %s\r\n\033ZT%s#TP%d,$%04X;"
-    "#BR1,%d,%d,%d,%d,0,%d,1,4;#BR2,%d,%d,%d,%d,0,%d,1,4;";
+constexpr const char* HEADER_436 = "#MS0;#DL#TE#TC0;\fprogram %s\r\n\033ZT%s#TP%d,$%04X;"
+                                   "#BR1,%d,%d,%d,%d,0,%d,1,4;#BR2,%d,%d,%d,%d,0,%d,1,4;";
 constexpr const char* HEADER_GRYFON =
     "#MS0;#DO0;#DL#TE#TC0;\fprogram %s\r\n\r\n\033ZT%s#TP%d,$%04X;"
     "#BR1,%d,%d,%d,%d,0,%d,1,4;#BR2,%d,%d,%d,%d,0,%d,1,4;";
-constexpr const char* HEADER_OTHER =
-    "#MS0;#DO0;#DL#TE#TC0;\fprogram %s\r\n\033ZT%s#TP%d,$%04X;"
-    "#BR1,%d,%d,%d,%d,0,%d,1,4;#BR2,%d,%d,%d,%d,0,%d,1,4;";
+constexpr const char* HEADER_OTHER = "#MS0;#DO0;#DL#TE#TC0;\fprogram %s\r\n\033ZT%s#TP%d,$%04X;"
+                                     "#BR1,%d,%d,%d,%d,0,%d,1,4;#BR2,%d,%d,%d,%d,0,%d,1,4;";
 
 // The I2C EEPROM's header: the module is told to write to the EEPROM at that bus address.
 constexpr const char* HEADER_I2C = "\033&EI2C%cA#TP1,6;\033ZTto %dk EEP I2C-address: $%02X";
@@ -65,9 +63,9 @@ std::string zolt_upload_header(CompileContext& ctx, const FinishedImage& done, i
     const int y1 = z436 ? 20 : 26, y2 = z436 ? 35 : 39;
     const int right = module.width - 1;
     const int end = done.length / std::max(block_size, 1);
-    std::string header = report_format(format, ctx.model_name.c_str(), ctx.title.c_str(), done.length,
-                                       unsigned(done.check), 0, y1, right, y2, end, 0, y1,
-                                       right, y2, end);
+    std::string header =
+        report_format(format, ctx.model_name.c_str(), ctx.title.c_str(), done.length,
+                      unsigned(done.check), 0, y1, right, y2, end, 0, y1, right, y2, end);
     const CompileOptions& opt = ctx.options;
     if (z436 && opt.eeprom_address > 0) {
         // %c of a zero byte would cut the text; the address is never 0 here.

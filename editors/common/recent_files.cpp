@@ -10,7 +10,8 @@ std::string app_shorten_path(std::string_view path, size_t limit)
         return std::string(path);
     if (limit < 6)
         return std::string(path.substr(0, limit));
-    return std::string(path.substr(0, 3)) + "..." + std::string(path.substr(path.size() - (limit - 6)));
+    return std::string(path.substr(0, 3)) + "..." +
+           std::string(path.substr(path.size() - (limit - 6)));
 }
 
 RecentFiles recent_make(size_t n, int first_id)
@@ -28,7 +29,8 @@ bool app_recent_add(RecentFiles& list, std::string_view path, std::string_view p
     auto found = std::find(list.paths.begin(), list.paths.end(), rel);
     if (found == list.paths.begin())
         return false;
-    size_t k = found == list.paths.end() ? list.paths.size() - 1 : size_t(found - list.paths.begin());
+    size_t k =
+        found == list.paths.end() ? list.paths.size() - 1 : size_t(found - list.paths.begin());
     for (size_t i = k; i > 0; --i)
         list.paths[i] = std::move(list.paths[i - 1]);
     list.paths[0] = rel;

@@ -50,13 +50,15 @@ void LomFrame::ide_compile()
     claimed_port_ = ide_detect_download_port(first_lines(target, IDE_PORT_LINES), port_lookup_);
     compile_dir_ = path_dir_part(target->path());
 
-    PathResult exe = family.compiler.empty() ? PathResult{"", "no compiler"}
-                                             : proc_find_program(family.compiler, settings_.exe_path);
+    PathResult exe = family.compiler.empty()
+                         ? PathResult{"", "no compiler"}
+                         : proc_find_program(family.compiler, settings_.exe_path);
     if (!exe.ok()) {
         claimed_port_ = 0;
         prompts().message(this, "Error",
                           QString("Compiler not found\n\"%1%2\"")
-                              .arg(QString::fromStdString(settings_.exe_path), QString::fromStdString(family.compiler)),
+                              .arg(QString::fromStdString(settings_.exe_path),
+                                   QString::fromStdString(family.compiler)),
                           IdeIcon::ERROR);
         return;
     }
@@ -81,12 +83,13 @@ void LomFrame::ide_compile()
         // Lines the compiler posted just before it ended may still wait on the link.
         QTimer::singleShot(50, this, [this, run] { compile_ended(run); });
     });
-    connect(process, &QProcess::errorOccurred, this, [this, process, run](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart) {
-            process->deleteLater();
-            compile_ended(run);
-        }
-    });
+    connect(process, &QProcess::errorOccurred, this,
+            [this, process, run](QProcess::ProcessError e) {
+                if (e == QProcess::FailedToStart) {
+                    process->deleteLater();
+                    compile_ended(run);
+                }
+            });
     ide_open_messages();
     process->start();
 }

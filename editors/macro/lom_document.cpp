@@ -6,7 +6,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
-LomDocument::LomDocument(const QString& title, QWidget* parent) : QMdiSubWindow(parent), title_(title)
+LomDocument::LomDocument(const QString& title, QWidget* parent)
+    : QMdiSubWindow(parent), title_(title)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     edit_ = new QPlainTextEdit;
@@ -15,7 +16,8 @@ LomDocument::LomDocument(const QString& title, QWidget* parent) : QMdiSubWindow(
     edit_->setUndoRedoEnabled(true);
     edit_->document()->setUndoRedoEnabled(true);
     setWidget(edit_);
-    connect(edit_->document(), &QTextDocument::modificationChanged, this, [this] { update_title(); });
+    connect(edit_->document(), &QTextDocument::modificationChanged, this,
+            [this] { update_title(); });
     connect(edit_->document(), &QTextDocument::contentsChanged, this, [this] {
         if (changed)
             changed(this);

@@ -14,7 +14,7 @@ public:
 
     QPlainTextEdit* edit() const { return edit_; }
     const std::string& path() const { return path_; }
-    void set_path(const std::string& path);  // also the title
+    void set_path(const std::string& path);   // also the title
     QString title() const { return title_; }  // without the modified mark
     void set_title(const QString& title);
 
@@ -28,8 +28,8 @@ public:
     // The text as file bytes, lines ended by CR LF.
     std::string bytes(bool* lossy = nullptr) const;
 
-    int family = 0;        // index into the family table; 0 = none
-    int family_block = -1; // the line that names the family
+    int family = 0;         // index into the family table; 0 = none
+    int family_block = -1;  // the line that names the family
     bool closed = false;
 
     // Show state as the workspace stores it (1 normal, 2 minimised, 3 maximised) and the

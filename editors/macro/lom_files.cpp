@@ -15,8 +15,10 @@
 namespace {
 constexpr uint64_t IDE_FILE_LIMIT = uint64_t(1) << 31;  // the edit control's text limit
 const char* LOAD_ERROR = "An error has occured while loading the file:\n'%1'";
-const char* SAVE_ERROR = "An error has occured while saving a file.  Please validate you have access to the file.";
-const char* WS_LOAD_ERROR = "An error has occured while loading a file.  Please validate you have access to the file.";
+const char* SAVE_ERROR =
+    "An error has occured while saving a file.  Please validate you have access to the file.";
+const char* WS_LOAD_ERROR =
+    "An error has occured while loading a file.  Please validate you have access to the file.";
 const char* CHANGED_QUESTION = "The text in '%1' has changed.\nWould you like to save it?";
 const char* WS_FILTER = "LomEditor Workspace (*.lws *.LWS)";
 
@@ -44,8 +46,9 @@ LomDocument* LomFrame::new_child(const QString& title, const IdeRect* rect, int 
     doc->edit()->setFont(editor_font());
     doc->close_query = [this](LomDocument* d) { return ide_doc_close_query(d); };
     doc->changed = [this](LomDocument*) { ide_update_ui(); };
-    connect(doc->edit()->document(), &QTextDocument::contentsChange, this,
-            [this, doc](int position, int, int added) { family_after_change(doc, position, added); });
+    connect(
+        doc->edit()->document(), &QTextDocument::contentsChange, this,
+        [this, doc](int position, int, int added) { family_after_change(doc, position, added); });
     auto follow = [this, doc] {
         if (doc == active_document()) {
             show_caret_position();
@@ -96,7 +99,8 @@ void LomFrame::ide_doc_open(const std::string& path_in, const IdeRect* rect, int
     }
     std::string bytes;
     if (!read_file(path, bytes)) {
-        prompts().message(this, "Error: LomEditor", QString(LOAD_ERROR).arg(q(path_in)), IdeIcon::ERROR);
+        prompts().message(this, "Error: LomEditor", QString(LOAD_ERROR).arg(q(path_in)),
+                          IdeIcon::ERROR);
         return;
     }
     LomDocument* d = new_child(q(path), rect, show);
@@ -122,14 +126,16 @@ void LomFrame::ide_open_listed(const std::string& text)
 
 LomDocument* LomFrame::ide_doc_new()
 {
-    LomDocument* d = new_child(QString("Untitled%1").arg(untitled_counter_++), nullptr, settings_.child_show);
+    LomDocument* d =
+        new_child(QString("Untitled%1").arg(untitled_counter_++), nullptr, settings_.child_show);
     ide_update_ui();
     return d;
 }
 
 void LomFrame::ide_doc_open_dialog()
 {
-    QStringList files = prompts().open_files(this, "Open File...", macro_filters(), q(settings_.last_data_path), true);
+    QStringList files = prompts().open_files(this, "Open File...", macro_filters(),
+                                             q(settings_.last_data_path), true);
     if (files.isEmpty())
         return;
     settings_.last_data_path = path_dir_part(files.front().toStdString());
@@ -143,7 +149,9 @@ void LomFrame::ide_doc_reload(LomDocument* doc)
         return;
     if (doc->modified()) {
         QString name = q(ide_doc_display_name(doc->path(), doc->windowTitle().toStdString()));
-        QString text = QString("The text in '%1' has changed.\nWould you like to reload the old version ?").arg(name);
+        QString text =
+            QString("The text in '%1' has changed.\nWould you like to reload the old version ?")
+                .arg(name);
         if (prompts().ask(doc, "Reload File", text, false) != IdeAnswer::YES)
             return;
     }
@@ -162,7 +170,9 @@ bool LomFrame::ide_doc_save(LomDocument* doc)
         return false;
     std::string bytes = doc->bytes();
     std::string error;
-    if (!file_write_replace(doc->path(), std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), &error)) {
+    if (!file_write_replace(doc->path(),
+                            std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                            &error)) {
         prompts().message(doc, "Error", SAVE_ERROR, IdeIcon::ERROR);
         return false;  // the document stays modified
     }
@@ -176,10 +186,12 @@ bool LomFrame::ide_doc_save_as(LomDocument* doc)
 {
     QString name = q(ide_doc_display_name(doc->path(), doc->windowTitle().toStdString()));
     std::string dir = doc->path().empty() ? settings_.last_data_path : path_dir_part(doc->path());
-    QString chosen = prompts().save_file(doc, QString("Save '%1' as...").arg(name), macro_filters(), q(dir), "lmc");
+    QString chosen = prompts().save_file(doc, QString("Save '%1' as...").arg(name), macro_filters(),
+                                         q(dir), "lmc");
     if (chosen.isEmpty())
         return false;
-    std::string path = ide_canonical_path(chosen.toStdString(), std::filesystem::current_path().string());
+    std::string path =
+        ide_canonical_path(chosen.toStdString(), std::filesystem::current_path().string());
     std::string old_path = doc->path();
     QString old_title = doc->title();
     doc->set_path(path);
@@ -237,7 +249,8 @@ bool LomFrame::ide_close_all()
 bool LomFrame::ide_save_changed(int mode)
 {
     std::vector<LomDocument*> docs = documents();
-    if (mode == CLOSE_CONFIRM && std::count_if(docs.begin(), docs.end(), [](LomDocument* d) { return d->modified(); }) > 1)
+    if (mode == CLOSE_CONFIRM &&
+        std::count_if(docs.begin(), docs.end(), [](LomDocument* d) { return d->modified(); }) > 1)
         mode = prompts().changed_documents(this);
     if (mode == CLOSE_FORGET)
         return true;
@@ -307,10 +320,12 @@ bool LomFrame::ide_workspace_write(const std::string& path)
         if (d->path().empty())
             continue;
         QRect r = d->normal_rect().isValid() ? d->normal_rect() : d->geometry();
-        entries.push_back({d->show_state(), r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), d->path()});
+        entries.push_back({d->show_state(), r.left(), r.top(), r.left() + r.width(),
+                           r.top() + r.height(), d->path()});
     }
     std::string bytes = ws_format(entries, ws_folder_of(path));
-    if (!file_write_replace(path, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))) {
+    if (!file_write_replace(
+            path, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))) {
         prompts().message(this, "Error", SAVE_ERROR, IdeIcon::ERROR);
         return false;
     }
@@ -320,7 +335,8 @@ bool LomFrame::ide_workspace_write(const std::string& path)
 
 void LomFrame::ide_workspace_open_dialog()
 {
-    QStringList files = prompts().open_files(this, "Open Workspace", WS_FILTER, q(settings_.last_data_path), false);
+    QStringList files =
+        prompts().open_files(this, "Open Workspace", WS_FILTER, q(settings_.last_data_path), false);
     if (files.isEmpty())
         return;
     settings_.last_data_path = path_dir_part(files.front().toStdString());
@@ -330,11 +346,13 @@ void LomFrame::ide_workspace_open_dialog()
 void LomFrame::ide_workspace_save_as()
 {
     LomDocument* doc = active_document();
-    std::string dir = doc && !doc->path().empty() ? path_dir_part(doc->path()) : settings_.last_data_path;
+    std::string dir =
+        doc && !doc->path().empty() ? path_dir_part(doc->path()) : settings_.last_data_path;
     QString chosen = prompts().save_file(this, "Save Workspace as...", WS_FILTER, q(dir), "lws");
     if (chosen.isEmpty())
         return;
-    std::string path = ide_canonical_path(chosen.toStdString(), std::filesystem::current_path().string());
+    std::string path =
+        ide_canonical_path(chosen.toStdString(), std::filesystem::current_path().string());
     settings_.last_data_path = path_dir_part(path);
     if (app_recent_add(settings_.workspaces, path, program_dir_))
         recent_menus_update();
@@ -344,7 +362,9 @@ void LomFrame::ide_workspace_save_as()
 
 bool LomFrame::ide_workspace_close()
 {
-    IdeAnswer a = prompts().ask(this, "LomEditor", QString("Would you like to save workspace\n '%1'").arg(q(workspace_path_)), true);
+    IdeAnswer a = prompts().ask(
+        this, "LomEditor",
+        QString("Would you like to save workspace\n '%1'").arg(q(workspace_path_)), true);
     if (a == IdeAnswer::CANCEL)
         return false;
     if (a == IdeAnswer::YES)

@@ -41,17 +41,16 @@ std::unique_ptr<LomFrame> LomFrame::start(LomOptions options)
         p.message(nullptr, "Error", IDE_FATAL_NO_COMMANDS, IdeIcon::ERROR);
         return nullptr;
     }
-    return std::unique_ptr<LomFrame>(new LomFrame(std::move(options), std::move(settings), std::move(ini), std::move(families)));
+    return std::unique_ptr<LomFrame>(
+        new LomFrame(std::move(options), std::move(settings), std::move(ini), std::move(families)));
 }
 
-LomFrame::LomFrame(LomOptions options, EditorSettings settings, IniFile ini, std::vector<CompilerFamily> families)
+LomFrame::LomFrame(LomOptions options, EditorSettings settings, IniFile ini,
+                   std::vector<CompilerFamily> families)
     : options_(std::move(options)),
       prompts_(options_.prompts ? options_.prompts : &ide_dialog_prompts()),
-      program_dir_(options_.program_dir),
-      settings_path_(options_.settings_path),
-      ini_(std::move(ini)),
-      settings_(std::move(settings)),
-      families_(std::move(families))
+      program_dir_(options_.program_dir), settings_path_(options_.settings_path),
+      ini_(std::move(ini)), settings_(std::move(settings)), families_(std::move(families))
 {
     setObjectName("LomEditorWndClass");
     setWindowTitle(IDE_TITLE);
@@ -112,7 +111,8 @@ LomFrame::LomFrame(LomOptions options, EditorSettings settings, IniFile ini, std
     // The program link: other programs find the editor by its class and title.
     link_ = options_.link ? options_.link : link_global();
     if (link_) {
-        endpoint_ = link_create(*link_, IDE_WINDOW_CLASS, IDE_TITLE, [this](const LinkMessage& m) { return on_link(m); });
+        endpoint_ = link_create(*link_, IDE_WINDOW_CLASS, IDE_TITLE,
+                                [this](const LinkMessage& m) { return on_link(m); });
         if (endpoint_) {
             link_window_ = new LinkQtWindow(*link_, endpoint_, this);
             new LinkQtPump(*link_, this);
@@ -247,11 +247,16 @@ void LomFrame::recent_menus_update()
     app_recent_menu_update(settings_.files, recent_file_items_);
     app_recent_menu_update(settings_.workspaces, recent_ws_items_);
     for (size_t k = 0; k < recent_file_items_.size(); ++k)
-        recent_file_items_[k]->setStatusTip(settings_.files.paths[k].empty() ? QString()
-                                            : "Load File: '" + QString::fromStdString(settings_.files.paths[k]) + "'");
+        recent_file_items_[k]->setStatusTip(
+            settings_.files.paths[k].empty()
+                ? QString()
+                : "Load File: '" + QString::fromStdString(settings_.files.paths[k]) + "'");
     for (size_t k = 0; k < recent_ws_items_.size(); ++k)
-        recent_ws_items_[k]->setStatusTip(settings_.workspaces.paths[k].empty() ? QString()
-                                          : "Load Workspace: '" + QString::fromStdString(settings_.workspaces.paths[k]) + "'");
+        recent_ws_items_[k]->setStatusTip(
+            settings_.workspaces.paths[k].empty()
+                ? QString()
+                : "Load Workspace: '" + QString::fromStdString(settings_.workspaces.paths[k]) +
+                      "'");
 }
 
 void LomFrame::ide_update_ui()
@@ -278,8 +283,8 @@ void LomFrame::ide_update_ui()
     // Find, replace, go to line and the statistics are not part of this editor yet: their
     // items stay greyed.
     auto built = [](int id) {
-        return id != CMD_INFO && id != CMD_FIND && id != CMD_FIND_NEXT && id != CMD_FIND_PREV && id != CMD_REPLACE &&
-               id != CMD_GOTO;
+        return id != CMD_INFO && id != CMD_FIND && id != CMD_FIND_NEXT && id != CMD_FIND_PREV &&
+               id != CMD_REPLACE && id != CMD_GOTO;
     };
     for (auto& [id, a] : actions_)
         a->setEnabled(built(id) && ide_command_enabled(id, st) &&
@@ -290,7 +295,8 @@ void LomFrame::ide_update_ui()
     for (auto& [id, a] : popup_actions_)
         a->setEnabled(id != CMD_EDITBOX_FONT && ide_command_enabled(id, st));
     if (QAction* compile = action(CMD_COMPILE)) {
-        QString tip = target ? QString("compile '%1'").arg(QString::fromStdString(path_file_part(target->path())))
+        QString tip = target ? QString("compile '%1'")
+                                   .arg(QString::fromStdString(path_file_part(target->path())))
                              : QString(IDE_COMPILE_STATUS);
         compile->setStatusTip(tip);
         compile->setToolTip(tip);
@@ -303,8 +309,14 @@ void LomFrame::ide_command(int id)
     switch (id) {
     case CMD_NEW: ide_doc_new(); break;
     case CMD_OPEN: ide_doc_open_dialog(); break;
-    case CMD_RELOAD: if (doc) ide_doc_reload(doc); break;
-    case CMD_CLOSE: if (doc) doc->close(); break;
+    case CMD_RELOAD:
+        if (doc)
+            ide_doc_reload(doc);
+        break;
+    case CMD_CLOSE:
+        if (doc)
+            doc->close();
+        break;
     case CMD_CLOSE_ALL:
         if (ide_close_all())
             workspace_path_.clear();
@@ -313,25 +325,58 @@ void LomFrame::ide_command(int id)
         if (doc)
             doc->path().empty() ? ide_doc_save_as(doc) : ide_doc_save(doc);
         break;
-    case CMD_SAVE_AS: if (doc) ide_doc_save_as(doc); break;
+    case CMD_SAVE_AS:
+        if (doc)
+            ide_doc_save_as(doc);
+        break;
     case CMD_SAVE_ALL: ide_save_changed(CLOSE_SAVE_ALL); break;
-    case CMD_PRINT: if (doc) ide_print(doc); break;
+    case CMD_PRINT:
+        if (doc)
+            ide_print(doc);
+        break;
     case CMD_WS_OPEN: ide_workspace_open_dialog(); break;
-    case CMD_WS_SAVE_AS: if (doc) ide_workspace_save_as(); break;
+    case CMD_WS_SAVE_AS:
+        if (doc)
+            ide_workspace_save_as();
+        break;
     case CMD_WS_CLOSE:
         if (ide_workspace_close())
             ide_close_all();
         break;
     case CMD_EXIT: close(); break;
-    case CMD_UNDO: if (doc) doc->edit()->undo(); break;
-    case CMD_CUT: if (doc) doc->edit()->cut(); break;
-    case CMD_COPY: if (doc) doc->edit()->copy(); break;
-    case CMD_PASTE: if (doc) doc->edit()->paste(); break;
-    case CMD_DELETE: if (doc) doc->edit()->textCursor().removeSelectedText(); break;
-    case CMD_DELETE_LINE: if (doc) delete_line(doc); break;
+    case CMD_UNDO:
+        if (doc)
+            doc->edit()->undo();
+        break;
+    case CMD_CUT:
+        if (doc)
+            doc->edit()->cut();
+        break;
+    case CMD_COPY:
+        if (doc)
+            doc->edit()->copy();
+        break;
+    case CMD_PASTE:
+        if (doc)
+            doc->edit()->paste();
+        break;
+    case CMD_DELETE:
+        if (doc)
+            doc->edit()->textCursor().removeSelectedText();
+        break;
+    case CMD_DELETE_LINE:
+        if (doc)
+            delete_line(doc);
+        break;
     case CMD_LOWER:
-    case CMD_UPPER: if (doc) change_case(doc, id == CMD_UPPER); break;
-    case CMD_SELECT_ALL: if (doc) doc->edit()->selectAll(); break;
+    case CMD_UPPER:
+        if (doc)
+            change_case(doc, id == CMD_UPPER);
+        break;
+    case CMD_SELECT_ALL:
+        if (doc)
+            doc->edit()->selectAll();
+        break;
     case CMD_COMPILE: ide_compile(); break;
     case CMD_FONT: ide_editor_font(); break;
     case CMD_TILE_H: tile(true); break;
@@ -343,11 +388,13 @@ void LomFrame::ide_command(int id)
     case CMD_ABOUT: prompts().about(this); break;
     default:
         if (id >= CMD_RECENT_WS && id < CMD_RECENT_WS + IDE_RECENT_COUNT) {
-            std::string p = recent_absolute(settings_.workspaces, size_t(id - CMD_RECENT_WS), program_dir_);
+            std::string p =
+                recent_absolute(settings_.workspaces, size_t(id - CMD_RECENT_WS), program_dir_);
             if (!p.empty())
                 ide_workspace_read(p);
         } else if (id >= CMD_RECENT_FILE && id < CMD_RECENT_FILE + IDE_RECENT_COUNT) {
-            std::string p = recent_absolute(settings_.files, size_t(id - CMD_RECENT_FILE), program_dir_);
+            std::string p =
+                recent_absolute(settings_.files, size_t(id - CMD_RECENT_FILE), program_dir_);
             if (!p.empty())
                 ide_doc_open(p, nullptr, settings_.child_show, 0);
         } else if (tools_.count(id)) {
@@ -365,9 +412,12 @@ void LomFrame::start_tool(int id)
     auto it = tools_.find(id);
     if (it == tools_.end())
         return;
-    const char* running = id == CMD_TOOL_PIXTERM ? "REZ Uvorirar" : id == CMD_TOOL_TERMINAL ? "Zolt Terminal" : nullptr;
+    const char* running = id == CMD_TOOL_PIXTERM    ? "REZ Uvorirar"
+                          : id == CMD_TOOL_TERMINAL ? "Zolt Terminal"
+                                                    : nullptr;
     if (running && link_) {
-        if (uint32_t w = app_find_window(*link_, LinkMatch::CONTAINS, running); w && app_bring_to_front(*link_, w))
+        if (uint32_t w = app_find_window(*link_, LinkMatch::CONTAINS, running);
+            w && app_bring_to_front(*link_, w))
             return;
     }
     if (id == CMD_TOOL_PIXTERM)
@@ -427,14 +477,10 @@ int32_t LomFrame::on_link(const LinkMessage& m)
     }
     PipeText text;
     switch (pipe_text_feed(texts_, m, text)) {
-    case PipeFeed::TEXT:
-        on_link_text(text);
-        return 0;
+    case PipeFeed::TEXT: on_link_text(text); return 0;
     case PipeFeed::TAKEN:
-    case PipeFeed::REFUSED:
-        return 0;
-    case PipeFeed::OTHER:
-        break;
+    case PipeFeed::REFUSED: return 0;
+    case PipeFeed::OTHER: break;
     }
     return 0;
 }
@@ -455,8 +501,7 @@ void LomFrame::on_link_text(const PipeText& text)
     case PIPE_TEXT_NAME:
         base_name_ = text.text;  // the assembler takes bare names only
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

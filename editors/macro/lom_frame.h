@@ -30,7 +30,8 @@ struct Link;
 constexpr const char* IDE_WINDOW_CLASS = "LomEditorWndClass";
 constexpr const char* IDE_TITLE = "LomEditor";
 constexpr const char* IDE_INSTANCE_KEY = "LomEditor";
-constexpr const char* IDE_FATAL_NO_COMMANDS = "A fatal error has occured.\nFile command.ini not found";
+constexpr const char* IDE_FATAL_NO_COMMANDS =
+    "A fatal error has occured.\nFile command.ini not found";
 
 struct LomOptions {
     std::vector<std::string> args;  // files named on the command line
@@ -38,7 +39,7 @@ struct LomOptions {
     std::string settings_path;      // LomEditor.ini (empty: beside the executable)
     Link* link = nullptr;           // the program link (null: the program's own; none if unusable)
     EditorPrompts* prompts = nullptr;  // null: the real dialogs
-    IdePortLookup port_lookup;      // serial devices by name (null: the system's ports)
+    IdePortLookup port_lookup;         // serial devices by name (null: the system's ports)
 };
 
 class LomFrame : public QMainWindow {
@@ -77,7 +78,8 @@ public:
     const std::string& base_name() const { return base_name_; }
 
     // Document files.
-    void ide_doc_open(const std::string& path, const IdeRect* rect = nullptr, int show = 0, int line = 0);
+    void ide_doc_open(const std::string& path, const IdeRect* rect = nullptr, int show = 0,
+                      int line = 0);
     LomDocument* ide_doc_find(const std::string& path) const;
     void ide_open_listed(const std::string& text);
     LomDocument* ide_doc_new();
@@ -115,7 +117,8 @@ public:
     virtual void ide_update_ui();
 
 protected:
-    LomFrame(LomOptions options, EditorSettings settings, IniFile ini, std::vector<CompilerFamily> families);
+    LomFrame(LomOptions options, EditorSettings settings, IniFile ini,
+             std::vector<CompilerFamily> families);
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -169,7 +172,7 @@ protected:
     QMenu* window_menu_ = nullptr;
     std::vector<QAction*> window_items_;
     QToolBar* toolbar_ = nullptr;
-    QMenu* popup_ = nullptr;                // the documents' context menu
+    QMenu* popup_ = nullptr;  // the documents' context menu
     std::map<int, QAction*> popup_actions_;
     IdePortLookup port_lookup_;
 

@@ -14,7 +14,8 @@ constexpr int MARGIN = 8;
 constexpr int ROW = 30;  // height of the bottom row of controls
 }  // namespace
 
-LomMessages::LomMessages(QWidget* owner, EditorSettings& settings, std::function<void(const ErrorJump&)> open_error)
+LomMessages::LomMessages(QWidget* owner, EditorSettings& settings,
+                         std::function<void(const ErrorJump&)> open_error)
     : QDialog(owner), settings_(settings), open_error_(std::move(open_error))
 {
     setObjectName("dialog6500");
@@ -208,12 +209,8 @@ bool LomMessages::eventFilter(QObject* watched, QEvent* event)
         case Qt::Key_Enter:
         case Qt::Key_Escape:
         case Qt::Key_Space:
-        case Qt::Key_C:
-            close_window();
-            return true;
-        case Qt::Key_A:
-            auto_->setChecked(!auto_->isChecked());
-            return true;
+        case Qt::Key_C: close_window(); return true;
+        case Qt::Key_A: auto_->setChecked(!auto_->isChecked()); return true;
         case Qt::Key_D:
             if (errors)
                 goto_error(1, true);
@@ -222,8 +219,7 @@ bool LomMessages::eventFilter(QObject* watched, QEvent* event)
             if (errors)
                 goto_error(-1, true);
             return true;
-        default:
-            break;
+        default: break;
         }
     }
     if (watched == text_->viewport() && event->type() == QEvent::MouseButtonRelease) {

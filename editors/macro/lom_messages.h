@@ -16,7 +16,8 @@ class QPushButton;
 class LomMessages : public QDialog {
 public:
     // settings: CompMsgPos and AutoClose, kept up to date. open_error: opens a file at a line.
-    LomMessages(QWidget* owner, EditorSettings& settings, std::function<void(const ErrorJump&)> open_error);
+    LomMessages(QWidget* owner, EditorSettings& settings,
+                std::function<void(const ErrorJump&)> open_error);
 
     // Empties the window for a new compile.
     void clear();

@@ -44,7 +44,8 @@ bool LomFrame::print_document(LomDocument* doc, QPrinter& printer)
     painter.setFont(font);
     QFontMetrics fm(painter.font(), painter.device());
     QRect page = painter.viewport();
-    PrintLayout layout = print_layout(page.width(), page.height(), fm.averageCharWidth(), fm.lineSpacing(), int(lines.size()));
+    PrintLayout layout = print_layout(page.width(), page.height(), fm.averageCharWidth(),
+                                      fm.lineSpacing(), int(lines.size()));
 
     // A printer that makes copies itself gets the document once.
     int copies = printer.supportsMultipleCopies() ? 1 : std::max(printer.copyCount(), 1);

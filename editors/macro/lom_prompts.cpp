@@ -38,8 +38,10 @@ int changed_documents_dialog(QWidget* owner)
     top->addWidget(new QLabel("Some documents has been changed. Please choose:"), 1);
     auto* buttons = new QHBoxLayout;
     int choice = CLOSE_CANCEL;
-    const std::pair<int, const char*> items[] = {
-        {CLOSE_SAVE_ALL, "&Save all"}, {CLOSE_FORGET, "&Forget"}, {CLOSE_CONFIRM, "C&onfirm"}, {CLOSE_CANCEL, "&Cancel"}};
+    const std::pair<int, const char*> items[] = {{CLOSE_SAVE_ALL, "&Save all"},
+                                                 {CLOSE_FORGET, "&Forget"},
+                                                 {CLOSE_CONFIRM, "C&onfirm"},
+                                                 {CLOSE_CANCEL, "&Cancel"}};
     for (auto [id, label] : items) {
         auto* b = new QPushButton(label);
         b->setObjectName(QString::number(id));
@@ -64,7 +66,8 @@ public:
         QMessageBox box(qt_icon(icon), caption, text, QMessageBox::Ok, owner);
         box.exec();
     }
-    IdeAnswer ask(QWidget* owner, const QString& caption, const QString& text, bool with_cancel) override
+    IdeAnswer ask(QWidget* owner, const QString& caption, const QString& text,
+                  bool with_cancel) override
     {
         auto buttons = QMessageBox::Yes | QMessageBox::No;
         if (with_cancel)
@@ -78,16 +81,16 @@ public:
         return with_cancel ? IdeAnswer::CANCEL : IdeAnswer::NO;
     }
     int changed_documents(QWidget* owner) override { return changed_documents_dialog(owner); }
-    QStringList open_files(QWidget* owner, const QString& title, const QString& filters, const QString& dir,
-                           bool multiple) override
+    QStringList open_files(QWidget* owner, const QString& title, const QString& filters,
+                           const QString& dir, bool multiple) override
     {
         if (multiple)
             return QFileDialog::getOpenFileNames(owner, title, dir, filters);
         QString one = QFileDialog::getOpenFileName(owner, title, dir, filters);
         return one.isEmpty() ? QStringList() : QStringList{one};
     }
-    QString save_file(QWidget* owner, const QString& title, const QString& filters, const QString& dir,
-                      const QString& suffix) override
+    QString save_file(QWidget* owner, const QString& title, const QString& filters,
+                      const QString& dir, const QString& suffix) override
     {
         QFileDialog d(owner, title, dir, filters);
         d.setAcceptMode(QFileDialog::AcceptSave);
@@ -108,8 +111,8 @@ public:
         d.setObjectName("dialog2000");
         d.setWindowTitle("About LomEditor");
         auto* all = new QVBoxLayout(&d);
-        for (const char* line : {"Editor for QV LOM/Zolt/Gryfon/Wexo series", "Version 0.1.0 (2026)",
-                                 "dmsuite - Display Module Suite"}) {
+        for (const char* line : {"Editor for QV LOM/Zolt/Gryfon/Wexo series",
+                                 "Version 0.1.0 (2026)", "dmsuite - Display Module Suite"}) {
             auto* l = new QLabel(line);
             l->setAlignment(Qt::AlignHCenter);
             all->addWidget(l);

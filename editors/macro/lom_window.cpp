@@ -99,10 +99,16 @@ void LomFrame::build_popup()
 {
     popup_ = new QMenu("PopUp", this);
     popup_->setObjectName("1020");
-    const std::pair<int, const char*> items[] = {
-        {CMD_UNDO, "&Undo"}, {CMD_CUT, "Cu&t"}, {CMD_COPY, "&Copy"}, {CMD_PASTE, "&Paste"}, {CMD_DELETE, "&Delete"},
-        {0, ""}, {CMD_LOWER, "Lowercase"}, {CMD_UPPER, "Uppercase"}, {0, ""},
-        {CMD_EDITBOX_FONT, "Select Font for EditBox"}};
+    const std::pair<int, const char*> items[] = {{CMD_UNDO, "&Undo"},
+                                                 {CMD_CUT, "Cu&t"},
+                                                 {CMD_COPY, "&Copy"},
+                                                 {CMD_PASTE, "&Paste"},
+                                                 {CMD_DELETE, "&Delete"},
+                                                 {0, ""},
+                                                 {CMD_LOWER, "Lowercase"},
+                                                 {CMD_UPPER, "Uppercase"},
+                                                 {0, ""},
+                                                 {CMD_EDITBOX_FONT, "Select Font for EditBox"}};
     for (auto [id, label] : items) {
         if (id == 0) {
             popup_->addSeparator();
@@ -128,7 +134,8 @@ bool LomFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
-        if (k->key() == Qt::Key_Y && (k->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        if (k->key() == Qt::Key_Y &&
+            (k->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
             if (event->type() == QEvent::ShortcutOverride) {
                 event->accept();  // the key goes to the edit control, and is handled below
                 return true;
@@ -165,7 +172,8 @@ void LomFrame::window_menu_update()
         return;
     window_items_.push_back(window_menu_->addSeparator());
     for (size_t i = 0; i < docs.size() && i < 9; ++i) {
-        QAction* a = window_menu_->addAction(QString("&%1 %2").arg(i + 1).arg(docs[i]->windowTitle()));
+        QAction* a =
+            window_menu_->addAction(QString("&%1 %2").arg(i + 1).arg(docs[i]->windowTitle()));
         a->setObjectName(QString::number(CMD_WINDOW_FIRST + int(i)));
         a->setStatusTip(QString::fromUtf8(ide_status_text(CMD_WINDOW_FIRST).data()));
         a->setCheckable(true);
@@ -226,11 +234,13 @@ void LomFrame::help(int id)
         LomDocument* target = ide_compile_target();
         if (!active_document() || !target)
             return;
-        file = path_change_extension(settings_.help_path + families_[size_t(target->family)].help_file, ".chm");
+        file = path_change_extension(
+            settings_.help_path + families_[size_t(target->family)].help_file, ".chm");
     }
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
-        prompts().message(this, "LomEditor", QString("No help installed:\n'%1'").arg(QString::fromStdString(file)),
+        prompts().message(this, "LomEditor",
+                          QString("No help installed:\n'%1'").arg(QString::fromStdString(file)),
                           IdeIcon::INFORMATION);
         return;
     }
@@ -282,7 +292,8 @@ void LomFrame::update_family(LomDocument* doc, int from_block, int to_block)
     while (b.isValid() && family == 0 && (to_block < 0 || b.blockNumber() <= to_block)) {
         lines.clear();
         int first = b.blockNumber();
-        for (int i = 0; i < 256 && b.isValid() && (to_block < 0 || b.blockNumber() <= to_block); ++i, b = b.next())
+        for (int i = 0; i < 256 && b.isValid() && (to_block < 0 || b.blockNumber() <= to_block);
+             ++i, b = b.next())
             lines.push_back(b.text().left(int(IDE_FAMILY_CHARS)).toLatin1().toStdString());
         family = ide_detect_family(lines, families_, &at);
         if (family)
@@ -315,5 +326,6 @@ void LomFrame::show_caret_position()
     if (!d)
         return;
     QTextCursor c = d->edit()->textCursor();
-    status_->app_status_text(2, QString("%1 / %2").arg(c.blockNumber() + 1).arg(c.positionInBlock() + 1));
+    status_->app_status_text(
+        2, QString("%1 / %2").arg(c.blockNumber() + 1).arg(c.positionInBlock() + 1));
 }

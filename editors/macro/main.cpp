@@ -19,8 +19,8 @@ int main(int argc, char** argv)
             std::vector<std::string> full;
             for (const std::string& a : args)
                 full.push_back(ide_canonical_path(a, std::filesystem::current_path().string()));
-            AppStart s = app_single_instance(*link, IDE_INSTANCE_KEY, IDE_WINDOW_CLASS, ide_join_listed(full),
-                                             PIPE_TEXT_DROP, lock);
+            AppStart s = app_single_instance(*link, IDE_INSTANCE_KEY, IDE_WINDOW_CLASS,
+                                             ide_join_listed(full), PIPE_TEXT_DROP, lock);
             if (s == AppStart::HANDED_OVER)
                 return 0;
         } else {

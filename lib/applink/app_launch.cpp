@@ -11,7 +11,8 @@ std::string app_program_dir()
     return dir;
 }
 
-bool app_launch(const std::string& program, const std::vector<std::string>& args, std::string* error)
+bool app_launch(const std::string& program, const std::vector<std::string>& args,
+                std::string* error)
 {
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), args.begin(), args.end());

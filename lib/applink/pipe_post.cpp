@@ -7,7 +7,8 @@ std::vector<LinkPost> pipe_bytes_messages(std::span<const uint8_t> data, int chu
     std::vector<LinkPost> out;
     out.reserve(data.size() / size_t(chunk) + 1);
     for (size_t pos = 0; pos < data.size(); pos += size_t(chunk)) {
-        std::span<const uint8_t> part = data.subspan(pos, std::min(size_t(chunk), data.size() - pos));
+        std::span<const uint8_t> part =
+            data.subspan(pos, std::min(size_t(chunk), data.size() - pos));
         LinkPost p;
         p.msg = PIPE_WM_USER + uint32_t(part.size());
         if (chunk == PIPE_CHUNK8)

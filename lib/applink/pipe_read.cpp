@@ -15,7 +15,8 @@ uint32_t pipe_poll_keys(int32_t answer)
     return uint32_t(answer) >> 24;
 }
 
-std::vector<uint8_t> pipe_read_output(Link& link, uint32_t sim, uint32_t asking, size_t wanted, int timeout_ms)
+std::vector<uint8_t> pipe_read_output(Link& link, uint32_t sim, uint32_t asking, size_t wanted,
+                                      int timeout_ms)
 {
     std::vector<uint8_t> out;
     bool ok = false;

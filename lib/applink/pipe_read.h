@@ -15,5 +15,5 @@ uint32_t pipe_poll_keys(int32_t poll_answer);
 
 // Reads at most wanted bytes of the simulator's output, asking as window asking: one poll,
 // then reads of min(4, remaining) bytes each. Stops early when a request fails.
-std::vector<uint8_t> pipe_read_output(Link& link, uint32_t simulator, uint32_t asking, size_t wanted,
-                                      int timeout_ms = LINK_SEND_TIMEOUT_MS);
+std::vector<uint8_t> pipe_read_output(Link& link, uint32_t simulator, uint32_t asking,
+                                      size_t wanted, int timeout_ms = LINK_SEND_TIMEOUT_MS);

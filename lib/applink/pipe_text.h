@@ -16,10 +16,10 @@
 #include <string_view>
 
 struct PipeText {
-    uint32_t code = 0;     // PIPE_TEXT_OPEN, _DROP, _LINE or _NAME
+    uint32_t code = 0;  // PIPE_TEXT_OPEN, _DROP, _LINE or _NAME
     std::string text;
-    uint32_t sender = 0;   // the sender's handle as it gave it
-    bool cut = false;      // characters beyond the limit were dropped (lines only)
+    uint32_t sender = 0;  // the sender's handle as it gave it
+    bool cut = false;     // characters beyond the limit were dropped (lines only)
 };
 
 constexpr size_t PIPE_TEXT_SENDERS = 32;  // buffers kept; the least recently used goes

@@ -25,11 +25,14 @@ struct Bh7Bitmap {
     int entries = 0;                   // palette entries stored (4 and 8 bits), else 0
     std::span<const uint8_t> palette;  // entries * 3 bytes: red, green, blue
     size_t row_bytes = 0;
-    std::span<const uint8_t> rows;     // height * row_bytes bytes
+    std::span<const uint8_t> rows;  // height * row_bytes bytes
 };
 
 // Bytes of one BH7 row: (width * bpp + 7) / 8.
-inline size_t bh7_row_bytes(int width, int bpp) { return (size_t(width) * size_t(bpp) + 7) / 8; }
+inline size_t bh7_row_bytes(int width, int bpp)
+{
+    return (size_t(width) * size_t(bpp) + 7) / 8;
+}
 
 // Checks a file image: a complete header, the signature "BH7" at bytes 7..9, bpp 1, 4, 8 or 16,
 // at most 16 palette entries for 4 bits, sides of at least 1 and the exact size
@@ -41,7 +44,8 @@ int bh7_parse(std::span<const uint8_t> file, Bh7Bitmap& out);
 // block.first_data() on; row_bytes = the BH7 row size. The one builder of the record for the
 // picture encoder and the simulators' picture import. 0 for sides outside 1..65535, a depth
 // other than 1, 4, 8, 16 or a palette that does not fit the depth (block empty).
-int bh7_begin_record(EncodedBlock& block, int width, int height, int bpp, std::span<const uint8_t> palette_rgb);
+int bh7_begin_record(EncodedBlock& block, int width, int height, int bpp,
+                     std::span<const uint8_t> palette_rgb);
 
 // The first `entries` table entries of a picture as red, green, blue bytes.
 std::vector<uint8_t> bh7_palette_rgb(const DibImage& dib, uint32_t entries);

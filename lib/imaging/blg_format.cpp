@@ -16,33 +16,40 @@ constexpr BgrTriple GREEN{0, 255, 0};
 
 constexpr int MAX_SIDE = 0xFFFF;
 
-bool bit_at(std::span<const uint8_t> plane, size_t row_bytes, int x, int y) {
+bool bit_at(std::span<const uint8_t> plane, size_t row_bytes, int x, int y)
+{
     return plane[size_t(y) * row_bytes + size_t(x / 8)] & (0x80 >> (x % 8));
 }
 
-void set_bit(uint8_t* plane, size_t row_bytes, int x, int y) {
+void set_bit(uint8_t* plane, size_t row_bytes, int x, int y)
+{
     plane[size_t(y) * row_bytes + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
 }
 
 // Two colours, no mask: a 1-bit picture black, white whose rows are the complement of the file
 // rows (the whole row bytes, so the bits past the width are 1).
-int decode_two_colours(const BlgBitmap& blg, DibImage& dib) {
-    if (!dib_alloc(dib, blg.width, blg.height, 1, 2)) return 0;
+int decode_two_colours(const BlgBitmap& blg, DibImage& dib)
+{
+    if (!dib_alloc(dib, blg.width, blg.height, 1, 2))
+        return 0;
     dib_set_palette_entry(dib, 0, BLACK);
     dib_set_palette_entry(dib, 1, WHITE);
     const auto plane = blg.plane(0);
     for (int y = 0; y < blg.height; ++y) {
         uint8_t* dst = dib.row(y);
         const uint8_t* src = plane.data() + size_t(y) * blg.row_bytes;
-        for (size_t i = 0; i < blg.row_bytes; ++i) dst[i] = uint8_t(~src[i]);
+        for (size_t i = 0; i < blg.row_bytes; ++i)
+            dst[i] = uint8_t(~src[i]);
     }
     return 1;
 }
 
-int decode_indexed(const BlgBitmap& blg, DibImage& dib) {
+int decode_indexed(const BlgBitmap& blg, DibImage& dib)
+{
     const int levels = blg.data_planes() == 1 ? 2 : 4;
     const int colours = levels + blg.mask;
-    if (!dib_alloc(dib, blg.width, blg.height, 4, uint32_t(colours))) return 0;
+    if (!dib_alloc(dib, blg.width, blg.height, 4, uint32_t(colours)))
+        return 0;
     uint32_t entry = 0;
     dib_set_palette_entry(dib, entry++, BLACK);
     if (levels == 4) {
@@ -50,7 +57,8 @@ int decode_indexed(const BlgBitmap& blg, DibImage& dib) {
         dib_set_palette_entry(dib, entry++, LIGHT_GREY);
     }
     dib_set_palette_entry(dib, entry++, WHITE);
-    if (blg.mask) dib_set_palette_entry(dib, entry++, GREEN);
+    if (blg.mask)
+        dib_set_palette_entry(dib, entry++, GREEN);
 
     const auto mask = blg.mask ? blg.plane(0) : std::span<const uint8_t>();
     const auto plane1 = blg.plane(blg.mask);
@@ -62,7 +70,8 @@ int decode_indexed(const BlgBitmap& blg, DibImage& dib) {
                 index = uint32_t(colours - 1);
             } else {
                 uint32_t v = bit_at(plane1, blg.row_bytes, x, y) ? 1 : 0;
-                if (levels == 4 && bit_at(plane2, blg.row_bytes, x, y)) v += 2;
+                if (levels == 4 && bit_at(plane2, blg.row_bytes, x, y))
+                    v += 2;
                 index = levels == 2 ? (v ^ 1) : (v ^ 3);
             }
             dib_put_index(dib, x, y, index);
@@ -71,34 +80,43 @@ int decode_indexed(const BlgBitmap& blg, DibImage& dib) {
     return 1;
 }
 
-} // namespace
+}  // namespace
 
-int blg_parse(std::span<const uint8_t> file, BlgBitmap& out) {
+int blg_parse(std::span<const uint8_t> file, BlgBitmap& out)
+{
     out = BlgBitmap{};
-    if (file.size() < BLG_HEADER_SIZE) return 0;
+    if (file.size() < BLG_HEADER_SIZE)
+        return 0;
     BlgBitmap blg;
     blg.planes = file[2];
     blg.mask = file[3];
     blg.width = get_le16(file.data() + 4);
     blg.height = get_le16(file.data() + 6);
-    if (blg.mask > 1) return 0;
-    if (blg.data_planes() != 1 && blg.data_planes() != 2) return 0;
-    if (blg.width == 0 || blg.height == 0) return 0;
+    if (blg.mask > 1)
+        return 0;
+    if (blg.data_planes() != 1 && blg.data_planes() != 2)
+        return 0;
+    if (blg.width == 0 || blg.height == 0)
+        return 0;
     blg.row_bytes = modbmp_row_bytes(blg.width);
     blg.plane_size = size_t(blg.height) * blg.row_bytes;
     const size_t data_size = size_t(blg.planes) * blg.plane_size;
-    if (file.size() != BLG_HEADER_SIZE + data_size) return 0;
+    if (file.size() != BLG_HEADER_SIZE + data_size)
+        return 0;
     blg.data = file.subspan(BLG_HEADER_SIZE, data_size);
     out = blg;
     return 1;
 }
 
-int blg_decode(std::span<const uint8_t> file, ImageList& list) {
+int blg_decode(std::span<const uint8_t> file, ImageList& list)
+{
     DibImage& dib = list.images[1];
     dib_free(dib);
     BlgBitmap blg;
-    if (!blg_parse(file, blg)) return 0;
-    const int ok = blg.data_planes() == 1 && !blg.mask ? decode_two_colours(blg, dib) : decode_indexed(blg, dib);
+    if (!blg_parse(file, blg))
+        return 0;
+    const int ok = blg.data_planes() == 1 && !blg.mask ? decode_two_colours(blg, dib)
+                                                       : decode_indexed(blg, dib);
     if (!ok) {
         dib_free(dib);
         return 0;
@@ -112,28 +130,36 @@ int blg_decode(std::span<const uint8_t> file, ImageList& list) {
     return 1;
 }
 
-int blg_read(ImageList& list, const std::string& path) {
+int blg_read(ImageList& list, const std::string& path)
+{
     dib_free(list.images[1]);
     std::vector<uint8_t> file;
-    if (!modbmp_read_file(path, file)) return 0;
+    if (!modbmp_read_file(path, file))
+        return 0;
     return blg_decode(file, list);
 }
 
-int blg_encode(const DibImage& dib, EncodedBlock& block, const BgrTriple* key) {
+int blg_encode(const DibImage& dib, EncodedBlock& block, const BgrTriple* key)
+{
     modbmp_block_clear(block);
-    if (dib.empty()) return 0;
+    if (dib.empty())
+        return 0;
     const int bpp = dib.bpp();
-    if (bpp != 1 && bpp != 4) return 0;
+    if (bpp != 1 && bpp != 4)
+        return 0;
     const int width = dib.width();
     const int height = dib.height();
-    if (width < 1 || height < 1 || width > MAX_SIDE || height > MAX_SIDE) return 0;
+    if (width < 1 || height < 1 || width > MAX_SIDE || height > MAX_SIDE)
+        return 0;
 
     const int mask = key ? 1 : 0;
     const int data_planes = bpp == 1 ? 1 : 2;
     int planes = data_planes + mask;
     const size_t row_bytes = modbmp_row_bytes(width);
     const size_t plane_size = size_t(height) * row_bytes;
-    if (!modbmp_block_allocate(block, BLG_HEADER_SIZE + size_t(planes) * plane_size, BLG_HEADER_SIZE)) return 0;
+    if (!modbmp_block_allocate(block, BLG_HEADER_SIZE + size_t(planes) * plane_size,
+                               BLG_HEADER_SIZE))
+        return 0;
     block.row_bytes = int32_t(row_bytes);
     uint8_t* head = block.header();
     head[3] = uint8_t(mask);
@@ -152,10 +178,13 @@ int blg_encode(const DibImage& dib, EncodedBlock& block, const BgrTriple* key) {
             for (int x = 0; x < width; ++x) {
                 const uint32_t index = dib_get_index(dib, x, y);
                 const BgrTriple c = dib_palette_entry(dib, index);
-                if (key && c == *key) continue;  // transparent: no bits at all
-                if (key) set_bit(mask_plane, row_bytes, x, y);
+                if (key && c == *key)
+                    continue;  // transparent: no bits at all
+                if (key)
+                    set_bit(mask_plane, row_bytes, x, y);
                 if (bpp == 1) {
-                    if (index == ink) set_bit(plane1, row_bytes, x, y);
+                    if (index == ink)
+                        set_bit(plane1, row_bytes, x, y);
                     continue;
                 }
                 const int g = (int(c.r) + int(c.g) + int(c.b)) / 3;
@@ -179,8 +208,10 @@ int blg_encode(const DibImage& dib, EncodedBlock& block, const BgrTriple* key) {
     return 1;
 }
 
-int blg_write(const DibImage& dib, const std::string& path, const BgrTriple* key) {
+int blg_write(const DibImage& dib, const std::string& path, const BgrTriple* key)
+{
     EncodedBlock block;
-    if (!blg_encode(dib, block, key)) return 0;
+    if (!blg_encode(dib, block, key))
+        return 0;
     return modbmp_write_file(path, block.bytes());
 }

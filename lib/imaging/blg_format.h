@@ -21,12 +21,15 @@ struct BlgBitmap {
     int width = 0;
     int height = 0;
     size_t row_bytes = 0;
-    size_t plane_size = 0;           // height * row_bytes
-    std::span<const uint8_t> data;   // planes * plane_size bytes, mask plane first
+    size_t plane_size = 0;          // height * row_bytes
+    std::span<const uint8_t> data;  // planes * plane_size bytes, mask plane first
 
     int data_planes() const { return planes - mask; }
     // Plane i in file order (0 = the mask when there is one).
-    std::span<const uint8_t> plane(int i) const { return data.subspan(size_t(i) * plane_size, plane_size); }
+    std::span<const uint8_t> plane(int i) const
+    {
+        return data.subspan(size_t(i) * plane_size, plane_size);
+    }
 };
 
 // Checks a file image: a complete header, mask flag 0 or 1, one or two data planes, sides of

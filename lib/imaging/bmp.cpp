@@ -19,18 +19,22 @@ constexpr uint32_t V4_ALPHA_MASK = 52;  // alpha mask of a version 4 or 5 info h
 constexpr uint32_t V4_HEADER_MIN = 56;
 constexpr uint32_t V4_COLOUR_SPACE = 56;
 constexpr uint32_t V4_HEADER_SIZE = 108;
-constexpr uint32_t V4_SRGB = 0x73524742; // 'sRGB'
+constexpr uint32_t V4_SRGB = 0x73524742;  // 'sRGB'
 
 // The masks of a BI_BITFIELDS picture: behind a 40-byte header, inside a longer one.
-uint32_t bitfield_mask(const DibImage& dib, int i) {
+uint32_t bitfield_mask(const DibImage& dib, int i)
+{
     const uint32_t bi_size = dib.header_u32(DIB_BI_SIZE);
     const uint32_t at = bi_size == DIB_HEADER_SIZE ? dib.palette_offset : DIB_HEADER_SIZE;
-    if (bi_size != DIB_HEADER_SIZE && bi_size < DIB_HEADER_SIZE + 4 * (i + 1)) return 0;
+    if (bi_size != DIB_HEADER_SIZE && bi_size < DIB_HEADER_SIZE + 4 * (i + 1))
+        return 0;
     return dib.header_u32(at + 4 * i);
 }
 
-bool alpha_mask_first(const DibImage& dib) {
-    return dib.header_u32(DIB_BI_SIZE) >= V4_HEADER_MIN && dib.header_u32(V4_ALPHA_MASK) == 0x000000FF;
+bool alpha_mask_first(const DibImage& dib)
+{
+    return dib.header_u32(DIB_BI_SIZE) >= V4_HEADER_MIN &&
+           dib.header_u32(V4_ALPHA_MASK) == 0x000000FF;
 }
 
 // Where the channels of a 16- or 32-bit pixel lie.
@@ -38,7 +42,8 @@ struct Masks {
     uint32_t r = 0, g = 0, b = 0, a = 0;
 };
 
-Masks masks_of(const DibImage& dib) {
+Masks masks_of(const DibImage& dib)
+{
     Masks m;
     if (dib.compression() == DIB_BI_BITFIELDS) {
         m = {.r = bitfield_mask(dib, 0), .g = bitfield_mask(dib, 1), .b = bitfield_mask(dib, 2)};
@@ -49,18 +54,22 @@ Masks masks_of(const DibImage& dib) {
     } else {
         m = {.r = 0x7C00, .g = 0x03E0, .b = 0x001F};
     }
-    if (dib.header_u32(DIB_BI_SIZE) >= V4_HEADER_MIN) m.a = dib.header_u32(V4_ALPHA_MASK);
+    if (dib.header_u32(DIB_BI_SIZE) >= V4_HEADER_MIN)
+        m.a = dib.header_u32(V4_ALPHA_MASK);
     return m;
 }
 
 // One channel as 8 bits: its bits taken from under the mask and widened by repeating them
 // (5 bits abcde give abcdeabc, 4 bits abcd give abcdabcd).
-uint8_t channel(uint32_t v, uint32_t mask) {
-    if (mask == 0) return 0;
+uint8_t channel(uint32_t v, uint32_t mask)
+{
+    if (mask == 0)
+        return 0;
     const int shift = __builtin_ctz(mask);
     const int bits = __builtin_popcount(mask);
     const uint32_t c = (v & mask) >> shift;
-    if (bits >= 8) return uint8_t(c >> (bits - 8));
+    if (bits >= 8)
+        return uint8_t(c >> (bits - 8));
     uint32_t wide = 0;
     int have = 0;
     while (have < 8) {
@@ -72,10 +81,12 @@ uint8_t channel(uint32_t v, uint32_t mask) {
 
 // 16-bit pictures with masks other than RGB565 (RGB555 with masks, ARGB4444, ...) are read
 // by their masks into 24 bits; dib_to_16 then gives RGB565.
-int masked16_to_24(DibImage& dib) {
+int masked16_to_24(DibImage& dib)
+{
     const Masks m = masks_of(dib);
     DibImage fresh;
-    if (!dib_alloc(fresh, dib.width(), dib.height(), 24, 0)) return 0;
+    if (!dib_alloc(fresh, dib.width(), dib.height(), 24, 0))
+        return 0;
     fresh.set_x_ppm(dib.x_ppm());
     fresh.set_y_ppm(dib.y_ppm());
     for (int r = 0; r < dib.height(); ++r) {
@@ -93,19 +104,24 @@ int masked16_to_24(DibImage& dib) {
 }
 
 // 1-bit pictures end with entry 0 at least as bright as entry 1 (a set bit is dark).
-void normalise_mono(DibImage& dib) {
-    if (dib_table_entries(dib) < 2) return;
+void normalise_mono(DibImage& dib)
+{
+    if (dib_table_entries(dib) < 2)
+        return;
     const BgrTriple e0 = dib_palette_entry(dib, 0), e1 = dib_palette_entry(dib, 1);
-    if (e0.b + e0.g + e0.r >= e1.b + e1.g + e1.r) return;
+    if (e0.b + e0.g + e0.r >= e1.b + e1.g + e1.r)
+        return;
     uint8_t* t = dib.palette();
     t[0] = t[1] = t[2] = 255;
     t[4] = t[5] = t[6] = 0;
     uint8_t* p = dib.bits();
     const std::size_t n = dib.size_image();
-    for (std::size_t i = 0; i < n; ++i) p[i] = uint8_t(~p[i]);
+    for (std::size_t i = 0; i < n; ++i)
+        p[i] = uint8_t(~p[i]);
 }
 
-void flip_rows(DibImage& dib) {
+void flip_rows(DibImage& dib)
+{
     std::vector<uint8_t> tmp(std::size_t(dib.stride));
     for (int a = 0, b = dib.height() - 1; a < b; ++a, --b) {
         std::memcpy(tmp.data(), dib.storage_row(a), tmp.size());
@@ -116,7 +132,8 @@ void flip_rows(DibImage& dib) {
 
 // 32-bit pictures: bring every pixel to the library's layout (alpha in byte 0, blue, green,
 // red in bytes 1-3), run the alpha step when asked, then go to 24 bits.
-int finish_32(DibImage& dib, const BmpReadOptions& options, BmpKeyResult* key) {
+int finish_32(DibImage& dib, const BmpReadOptions& options, BmpKeyResult* key)
+{
     bool alpha_step = false;
     if (options.variant == BmpVariant::Hardcopy) {
         // Blue, green, red, alpha in bytes 0-3, whatever the header says.
@@ -174,7 +191,8 @@ int finish_32(DibImage& dib, const BmpReadOptions& options, BmpKeyResult* key) {
 // layout: blue, green, red and alpha in bytes 0-3. With any alpha in the picture the header
 // is a version 4 header naming the alpha mask; a picture whose alpha is all zero has none
 // and is written as plain blue, green, red, spare.
-int encode_32(const DibImage& dib, std::vector<uint8_t>& file) {
+int encode_32(const DibImage& dib, std::vector<uint8_t>& file)
+{
     const int32_t w = dib.width(), h = dib.height();
     bool alpha = false;
     for (int r = 0; r < h && !alpha; ++r) {
@@ -228,17 +246,21 @@ int encode_32(const DibImage& dib, std::vector<uint8_t>& file) {
     return 1;
 }
 
-} // namespace
+}  // namespace
 
-int bmp_rle_decode(DibImage& dib) {
+int bmp_rle_decode(DibImage& dib)
+{
     const uint32_t compression = dib.compression();
-    if (dib.empty() || (compression != DIB_BI_RLE8 && compression != DIB_BI_RLE4)) return 0;
+    if (dib.empty() || (compression != DIB_BI_RLE8 && compression != DIB_BI_RLE4))
+        return 0;
     const bool rle4 = compression == DIB_BI_RLE4;
     DibImage fresh;
-    if (!dib_block_alloc(fresh.packed, uint64_t(dib.size))) return 0;
+    if (!dib_block_alloc(fresh.packed, uint64_t(dib.size)))
+        return 0;
     std::memcpy(fresh.packed.data(), dib.packed.data(), dib.bits_offset);
     put_le32(fresh.packed.data() + DIB_BI_COMPRESSION, DIB_BI_RGB);
-    if (!dib_set_pointers(fresh)) return 0;
+    if (!dib_set_pointers(fresh))
+        return 0;
 
     const uint8_t* code = dib.packed.data() + dib.bits_offset;
     const uint8_t* end = dib.packed.data() + dib.packed.size();
@@ -247,9 +269,12 @@ int bmp_rle_decode(DibImage& dib) {
     auto put = [&](uint8_t v) {
         if (col < width && row < height) {
             uint8_t* p = fresh.storage_row(int(row));
-            if (!rle4) p[col] = v;
-            else if (col & 1) p[col >> 1] = uint8_t((p[col >> 1] & 0xF0) | (v & 0x0F));
-            else p[col >> 1] = uint8_t((p[col >> 1] & 0x0F) | v << 4);
+            if (!rle4)
+                p[col] = v;
+            else if (col & 1)
+                p[col >> 1] = uint8_t((p[col >> 1] & 0xF0) | (v & 0x0F));
+            else
+                p[col >> 1] = uint8_t((p[col >> 1] & 0x0F) | v << 4);
         }
         ++col;
     };
@@ -257,14 +282,16 @@ int bmp_rle_decode(DibImage& dib) {
         const uint8_t n = code[0], v = code[1];
         code += 2;
         if (n > 0) {
-            for (int k = 0; k < n; ++k) put(rle4 ? ((k & 1) ? (v & 0x0F) : (v >> 4)) : v);
+            for (int k = 0; k < n; ++k)
+                put(rle4 ? ((k & 1) ? (v & 0x0F) : (v >> 4)) : v);
         } else if (v == 0) {
             ++row;
             col = 0;
         } else if (v == 1) {
             break;
         } else if (v == 2) {
-            if (end - code < 2) break;
+            if (end - code < 2)
+                break;
             col += code[0];
             row += code[1];
             code += 2;
@@ -273,13 +300,16 @@ int bmp_rle_decode(DibImage& dib) {
             const int64_t have = std::min<int64_t>(bytes, end - code);
             for (int k = 0; k < v; ++k) {
                 const int64_t at = rle4 ? k / 2 : k;
-                if (at >= have) break;
+                if (at >= have)
+                    break;
                 put(rle4 ? ((k & 1) ? (code[at] & 0x0F) : (code[at] >> 4)) : code[at]);
             }
-            if (have < bytes) break;
+            if (have < bytes)
+                break;
             code += bytes;
             if (bytes & 1) {
-                if (code == end) break;
+                if (code == end)
+                    break;
                 ++code;
             }
         }
@@ -288,16 +318,23 @@ int bmp_rle_decode(DibImage& dib) {
     return 1;
 }
 
-int bmp_decode(std::span<const uint8_t> file, DibImage& dib, const BmpReadOptions& options, BmpKeyResult* key) {
+int bmp_decode(std::span<const uint8_t> file, DibImage& dib, const BmpReadOptions& options,
+               BmpKeyResult* key)
+{
     dib_free(dib);
-    if (key) *key = BmpKeyResult{};
-    if (file.size() < BMP_FILE_HEADER_SIZE + DIB_HEADER_SIZE) return 0;
-    if (file[0] != 'B' || file[1] != 'M') return 0;
-    if (get_le32(file.data() + 2) != file.size()) return 0;
+    if (key)
+        *key = BmpKeyResult{};
+    if (file.size() < BMP_FILE_HEADER_SIZE + DIB_HEADER_SIZE)
+        return 0;
+    if (file[0] != 'B' || file[1] != 'M')
+        return 0;
+    if (get_le32(file.data() + 2) != file.size())
+        return 0;
     const uint32_t off_bits = get_le32(file.data() + 10);
 
     DibImage fresh;
-    if (!dib_block_alloc(fresh.packed, file.size() - BMP_FILE_HEADER_SIZE)) return 0;
+    if (!dib_block_alloc(fresh.packed, file.size() - BMP_FILE_HEADER_SIZE))
+        return 0;
     std::memcpy(fresh.packed.data(), file.data() + BMP_FILE_HEADER_SIZE, fresh.packed.size());
 
     // Top-down pictures (negative height) are turned bottom-up; compressed ones cannot be.
@@ -305,10 +342,12 @@ int bmp_decode(std::span<const uint8_t> file, DibImage& dib, const BmpReadOption
     const bool top_down = height < 0;
     if (top_down) {
         const uint32_t compression = fresh.compression();
-        if (height == INT32_MIN || compression == DIB_BI_RLE8 || compression == DIB_BI_RLE4) return 0;
+        if (height == INT32_MIN || compression == DIB_BI_RLE8 || compression == DIB_BI_RLE4)
+            return 0;
         fresh.set_header_u32(DIB_BI_HEIGHT, uint32_t(-height));
     }
-    if (!dib_set_pointers(fresh)) return 0;
+    if (!dib_set_pointers(fresh))
+        return 0;
 
     // Pixels placed further on than the table's end (bfOffBits beyond it) are moved up to it.
     if (off_bits > BMP_FILE_HEADER_SIZE) {
@@ -316,39 +355,50 @@ int bmp_decode(std::span<const uint8_t> file, DibImage& dib, const BmpReadOption
         const bool rle = fresh.compression() == DIB_BI_RLE8 || fresh.compression() == DIB_BI_RLE4;
         if (at > fresh.bits_offset && at <= fresh.packed.size() &&
             (rle || fresh.packed.size() - at >= fresh.size_image())) {
-            fresh.packed.erase(fresh.packed.begin() + fresh.bits_offset, fresh.packed.begin() + std::ptrdiff_t(at));
-            if (!dib_set_pointers(fresh)) return 0;
+            fresh.packed.erase(fresh.packed.begin() + fresh.bits_offset,
+                               fresh.packed.begin() + std::ptrdiff_t(at));
+            if (!dib_set_pointers(fresh))
+                return 0;
         }
     }
-    if (top_down) flip_rows(fresh);
+    if (top_down)
+        flip_rows(fresh);
 
     const int bpp = fresh.bpp();
     const uint32_t compression = fresh.compression();
     if (bpp == 1) {
         normalise_mono(fresh);
     } else if (compression == DIB_BI_RLE8 || compression == DIB_BI_RLE4) {
-        if (!bmp_rle_decode(fresh)) return 0;
+        if (!bmp_rle_decode(fresh))
+            return 0;
     } else if (bpp == 16) {
-        if (compression == DIB_BI_BITFIELDS && !dib_is_rgb565(fresh) && !masked16_to_24(fresh)) return 0;
-        if (!dib_to_16(fresh, 0, nullptr)) return 0;
+        if (compression == DIB_BI_BITFIELDS && !dib_is_rgb565(fresh) && !masked16_to_24(fresh))
+            return 0;
+        if (!dib_to_16(fresh, 0, nullptr))
+            return 0;
     } else if (bpp == 32) {
-        if (!finish_32(fresh, options, key)) return 0;
+        if (!finish_32(fresh, options, key))
+            return 0;
     }
-    if (fresh.packed.size() > std::size_t(fresh.size)) fresh.packed.resize(std::size_t(fresh.size));
+    if (fresh.packed.size() > std::size_t(fresh.size))
+        fresh.packed.resize(std::size_t(fresh.size));
     dib = std::move(fresh);
     return 1;
 }
 
-int bmp_load(ImageList& list, const std::string& path, int alpha_threshold, BmpVariant variant) {
+int bmp_load(ImageList& list, const std::string& path, int alpha_threshold, BmpVariant variant)
+{
     dib_free(list.images[1]);
     std::vector<uint8_t> file;
-    if (!file_read_all(path, file, DIB_MAX_BLOCK + BMP_FILE_HEADER_SIZE)) return 0;
+    if (!file_read_all(path, file, DIB_MAX_BLOCK + BMP_FILE_HEADER_SIZE))
+        return 0;
     BmpReadOptions options;
     options.alpha_step = true;
     options.alpha_threshold = alpha_threshold;
     options.variant = variant;
     BmpKeyResult key;
-    if (!bmp_decode(file, list.images[1], options, &key)) return 0;
+    if (!bmp_decode(file, list.images[1], options, &key))
+        return 0;
     if (key.transparent) {
         list.transparent = 1;
         list.key = key.key;
@@ -356,18 +406,24 @@ int bmp_load(ImageList& list, const std::string& path, int alpha_threshold, BmpV
     return 1;
 }
 
-int bmp_read(DibImage& dib, const std::string& path) {
+int bmp_read(DibImage& dib, const std::string& path)
+{
     dib_free(dib);
     std::vector<uint8_t> file;
-    if (!file_read_all(path, file, DIB_MAX_BLOCK + BMP_FILE_HEADER_SIZE)) return 0;
+    if (!file_read_all(path, file, DIB_MAX_BLOCK + BMP_FILE_HEADER_SIZE))
+        return 0;
     return bmp_decode(file, dib, BmpReadOptions{}, nullptr);
 }
 
-int bmp_encode(const DibImage& dib, std::vector<uint8_t>& file) {
-    if (dib.empty() || dib.size <= 0 || std::size_t(dib.size) > dib.packed.size()) return 0;
+int bmp_encode(const DibImage& dib, std::vector<uint8_t>& file)
+{
+    if (dib.empty() || dib.size <= 0 || std::size_t(dib.size) > dib.packed.size())
+        return 0;
     const uint32_t c = dib.compression();
-    if (c == DIB_BI_RLE8 || c == DIB_BI_RLE4) return 0;
-    if (dib.bpp() == 32) return encode_32(dib, file);
+    if (c == DIB_BI_RLE8 || c == DIB_BI_RLE4)
+        return 0;
+    if (dib.bpp() == 32)
+        return encode_32(dib, file);
     try {
         file.assign(BMP_FILE_HEADER_SIZE + std::size_t(dib.size), 0);
     } catch (const std::bad_alloc&) {
@@ -381,9 +437,11 @@ int bmp_encode(const DibImage& dib, std::vector<uint8_t>& file) {
     return 1;
 }
 
-int bmp_write(const DibImage& dib, const std::string& path) {
+int bmp_write(const DibImage& dib, const std::string& path)
+{
     std::vector<uint8_t> file;
-    if (!bmp_encode(dib, file)) return 0;
+    if (!bmp_encode(dib, file))
+        return 0;
     // Through a temporary file, so a failed write never leaves a cut picture in place.
     return modbmp_write_file(path, file);
 }

@@ -27,8 +27,8 @@ enum class BmpVariant {
 };
 
 struct BmpReadOptions {
-    bool alpha_step = false;   // bmp_load: transparent pixels get a free key colour
-    int alpha_threshold = 128; // alpha below it makes a pixel transparent
+    bool alpha_step = false;    // bmp_load: transparent pixels get a free key colour
+    int alpha_threshold = 128;  // alpha below it makes a pixel transparent
     BmpVariant variant = BmpVariant::Standard;
 };
 
@@ -39,11 +39,13 @@ struct BmpKeyResult {
 };
 
 // Decodes a whole BMP file held in memory. 1 with the picture in dib; 0 with dib empty.
-int bmp_decode(std::span<const uint8_t> file, DibImage& dib, const BmpReadOptions& options, BmpKeyResult* key);
+int bmp_decode(std::span<const uint8_t> file, DibImage& dib, const BmpReadOptions& options,
+               BmpKeyResult* key);
 
 // Reads a file into slot 1 of the list (the caller sets count and first); 32-bit pictures
 // with alpha set the list's transparent flag and key. 0: failure, slot 1 empty.
-int bmp_load(ImageList& list, const std::string& path, int alpha_threshold, BmpVariant variant = BmpVariant::Standard);
+int bmp_load(ImageList& list, const std::string& path, int alpha_threshold,
+             BmpVariant variant = BmpVariant::Standard);
 
 // Reads a file into dib (emptied first); no alpha step.
 int bmp_read(DibImage& dib, const std::string& path);

@@ -4,7 +4,10 @@
 #include <cstdint>
 
 // The low 24 bits of a value (3-byte offsets kept in 32-bit words).
-inline uint32_t u24_of(uint32_t value) { return value & 0xFFFFFFu; }
+inline uint32_t u24_of(uint32_t value)
+{
+    return value & 0xFFFFFFu;
+}
 
 // The little-endian value of the next bytes at the cursor, which advances by the bytes read.
 // Reads 1 byte, a second when n > 1, a third when n > 2 and a fourth when n == 4 (so n of 5
@@ -18,15 +21,21 @@ void write_le(uint8_t*& cursor, uint32_t value, int n);
 int hex_digit_value(int c);
 
 // Fixed-position forms for header fields (no cursor).
-inline uint16_t get_le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-inline uint32_t get_le32(const uint8_t* p) {
+inline uint16_t get_le16(const uint8_t* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
+inline uint32_t get_le32(const uint8_t* p)
+{
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-inline void put_le16(uint8_t* p, uint32_t v) {
+inline void put_le16(uint8_t* p, uint32_t v)
+{
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
 }
-inline void put_le32(uint8_t* p, uint32_t v) {
+inline void put_le32(uint8_t* p, uint32_t v)
+{
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
     p[2] = uint8_t(v >> 16);

@@ -15,7 +15,8 @@ struct KeyBytes {
     bool matches(const uint8_t* p) const { return p[0] == b && p[1] == g && p[2] == r; }
 };
 
-KeyBytes key_bytes(ColorRef key) {
+KeyBytes key_bytes(ColorRef key)
+{
     const BgrTriple k = bgr_of(key);
     return KeyBytes{k.b, k.g, k.r};
 }
@@ -26,18 +27,22 @@ struct Overlap {
     bool empty() const { return i0 >= i1 || j0 >= j1; }
 };
 
-Overlap overlap(const DibImage& dst, const DibImage& src, int32_t x, int32_t y) {
+Overlap overlap(const DibImage& dst, const DibImage& src, int32_t x, int32_t y)
+{
     const int64_t i0 = std::max<int64_t>(0, -int64_t(y)), j0 = std::max<int64_t>(0, -int64_t(x));
     const int64_t i1 = std::min<int64_t>(src.height(), int64_t(dst.height()) - y);
     const int64_t j1 = std::min<int64_t>(src.width(), int64_t(dst.width()) - x);
     return Overlap{int32_t(i0), int32_t(std::max(i0, i1)), int32_t(j0), int32_t(std::max(j0, j1))};
 }
 
-int paste_where(DibImage& dst, DibImage& src, ColorRef key, int32_t x, int32_t y, bool want_key) {
-    if (dst.empty() || src.empty() || !dib_to_24(dst) || !dib_to_24(src)) return 0;
+int paste_where(DibImage& dst, DibImage& src, ColorRef key, int32_t x, int32_t y, bool want_key)
+{
+    if (dst.empty() || src.empty() || !dib_to_24(dst) || !dib_to_24(src))
+        return 0;
     const KeyBytes k = key_bytes(key);
     const Overlap o = overlap(dst, src, x, y);
-    if (o.empty()) return 1;
+    if (o.empty())
+        return 1;
     for (int32_t i = o.i0; i < o.i1; ++i) {
         const uint8_t* in = src.row(i);
         uint8_t* out = dst.row(y + i);
@@ -56,27 +61,35 @@ int paste_where(DibImage& dst, DibImage& src, ColorRef key, int32_t x, int32_t y
 
 }  // namespace
 
-int dib_paste_keyed(DibImage& dst, DibImage& src, ColorRef key, int32_t x, int32_t y) {
+int dib_paste_keyed(DibImage& dst, DibImage& src, ColorRef key, int32_t x, int32_t y)
+{
     return paste_where(dst, src, key, x, y, false);
 }
 
-int dib_paste_key_pixels(DibImage& dst, DibImage& src, ColorRef key, int32_t x, int32_t y) {
+int dib_paste_key_pixels(DibImage& dst, DibImage& src, ColorRef key, int32_t x, int32_t y)
+{
     return paste_where(dst, src, key, x, y, true);
 }
 
-void blend_pixel(uint8_t* out, const uint8_t* centre, const uint8_t* neighbour, int w) {
+void blend_pixel(uint8_t* out, const uint8_t* centre, const uint8_t* neighbour, int w)
+{
     for (int k = 0; k < 3; ++k) {
         const int v = out[k] + w * (int(neighbour[k]) - int(centre[k])) / 100;
         out[k] = uint8_t(std::clamp(v, 0, 255));
     }
 }
 
-int dib_paste_smooth(DibImage* dst_arg, DibImage& src, ColorRef key, int32_t x, int32_t y, const PasteWeights& w) {
+int dib_paste_smooth(DibImage* dst_arg, DibImage& src, ColorRef key, int32_t x, int32_t y,
+                     const PasteWeights& w)
+{
     DibImage& dst = dst_arg ? *dst_arg : src;
-    if (w[0] == 0 && w[1] == 0 && w[2] == 0 && w[3] == 0) return dib_paste_keyed(dst, src, key, x, y);
-    if (src.empty() || dst.empty() || !dib_to_24(src) || !dib_to_24(dst)) return 0;
+    if (w[0] == 0 && w[1] == 0 && w[2] == 0 && w[3] == 0)
+        return dib_paste_keyed(dst, src, key, x, y);
+    if (src.empty() || dst.empty() || !dib_to_24(src) || !dib_to_24(dst))
+        return 0;
     DibImage out;  // starts as dst: key pixels already show the destination
-    if (!dib_duplicate(dst, out)) return 0;
+    if (!dib_duplicate(dst, out))
+        return 0;
     const KeyBytes k = key_bytes(key);
     const int32_t sw = src.width(), sh = src.height(), dw = dst.width(), dh = dst.height();
     const Overlap o = overlap(dst, src, x, y);
@@ -96,9 +109,11 @@ int dib_paste_smooth(DibImage* dst_arg, DibImage& src, ColorRef key, int32_t x, 
     for (int32_t i = 0; i < sh; ++i) {
         const uint8_t* p = src.row(i);
         uint8_t* m = kind.data() + (size_t(i) + 1) * kw + 1;
-        for (int32_t j = 0; j < sw; ++j, p += 3) m[j] = k.matches(p) ? 1 : 0;
+        for (int32_t j = 0; j < sw; ++j, p += 3)
+            m[j] = k.matches(p) ? 1 : 0;
     }
-    static constexpr int ORTH[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};  // left, right, above, below
+    static constexpr int ORTH[4][2] = {
+        {-1, 0}, {1, 0}, {0, -1}, {0, 1}};  // left, right, above, below
     static constexpr int DIAG[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     const ptrdiff_t step = ptrdiff_t(kw);
     std::vector<uint8_t> edge(static_cast<size_t>(sw));
@@ -111,14 +126,18 @@ int dib_paste_smooth(DibImage* dst_arg, DibImage& src, ColorRef key, int32_t x, 
         const uint8_t *up = m - step, *dn = m + step;
         for (int32_t j = o.j0; j < o.j1; ++j) {
             const uint8_t v = m[j];
-            edge[size_t(j)] = uint8_t((up[j - 1] != v) | (up[j] != v) | (up[j + 1] != v) | (m[j - 1] != v) |
-                                      (m[j + 1] != v) | (dn[j - 1] != v) | (dn[j] != v) | (dn[j + 1] != v));
+            edge[size_t(j)] =
+                uint8_t((up[j - 1] != v) | (up[j] != v) | (up[j + 1] != v) | (m[j - 1] != v) |
+                        (m[j + 1] != v) | (dn[j - 1] != v) | (dn[j] != v) | (dn[j + 1] != v));
         }
         for (int32_t j = o.j0; j < o.j1;) {
             if (!edge[size_t(j)]) {  // a span of such pixels: copied, or left showing dst
                 int32_t e = j + 1;
-                while (e < o.j1 && !edge[size_t(e)] && m[e] == m[j]) ++e;
-                if (m[j] == 0) std::memcpy(orow + 3 * (size_t(x) + size_t(j)), srow + 3 * size_t(j), 3 * size_t(e - j));
+                while (e < o.j1 && !edge[size_t(e)] && m[e] == m[j])
+                    ++e;
+                if (m[j] == 0)
+                    std::memcpy(orow + 3 * (size_t(x) + size_t(j)), srow + 3 * size_t(j),
+                                3 * size_t(e - j));
                 j = e;
                 continue;
             }
@@ -134,20 +153,24 @@ int dib_paste_smooth(DibImage* dst_arg, DibImage& src, ColorRef key, int32_t x, 
                 q[2] = centre[2];
             }
             const int orth_w = is_key ? w[0] : w[2], diag_w = is_key ? w[1] : w[3];
-            const bool orth = orth_w && (c[-1] == other || c[1] == other || c[-step] == other || c[step] == other);
-            const bool diag = diag_w && (c[-step - 1] == other || c[-step + 1] == other || c[step - 1] == other ||
-                                         c[step + 1] == other);
+            const bool orth = orth_w && (c[-1] == other || c[1] == other || c[-step] == other ||
+                                         c[step] == other);
+            const bool diag = diag_w && (c[-step - 1] == other || c[-step + 1] == other ||
+                                         c[step - 1] == other || c[step + 1] == other);
             for (int pass = 0; pass < 2; ++pass) {
-                if (pass == 0 ? !orth : !diag) continue;
+                if (pass == 0 ? !orth : !diag)
+                    continue;
                 const int wt = pass == 0 ? orth_w : diag_w;
                 for (const auto& d : pass == 0 ? ORTH : DIAG) {
-                    if (c[d[1] * step + d[0]] != other) continue;
+                    if (c[d[1] * step + d[0]] != other)
+                        continue;
                     const int32_t nj = j + d[0], ni = i + d[1];
                     if (is_key) {
                         blend_pixel(q, centre, src.row(ni) + 3 * size_t(nj), wt);
                     } else {
                         const int32_t nx = x + nj, ny = y + ni;
-                        if (nx < 0 || nx >= dw || ny < 0 || ny >= dh) continue;
+                        if (nx < 0 || nx >= dw || ny < 0 || ny >= dh)
+                            continue;
                         blend_pixel(q, centre, dst.row(ny) + 3 * size_t(nx), wt);
                     }
                 }

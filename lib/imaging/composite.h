@@ -31,4 +31,5 @@ using PasteWeights = std::array<uint8_t, 4>;
 // pictures as they were before the paste; a neighbour whose destination position lies outside
 // dst contributes nothing. All weights 0: exactly dib_paste_keyed. 1; 0 on failure (dst
 // unchanged, though the pictures may have been converted to 24 bits).
-int dib_paste_smooth(DibImage* dst, DibImage& src, ColorRef key, int32_t x, int32_t y, const PasteWeights& w);
+int dib_paste_smooth(DibImage* dst, DibImage& src, ColorRef key, int32_t x, int32_t y,
+                     const PasteWeights& w);

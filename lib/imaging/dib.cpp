@@ -9,15 +9,18 @@
 
 namespace {
 
-std::array<std::array<uint8_t, 3>, 256> make_default_palette() {
+std::array<std::array<uint8_t, 3>, 256> make_default_palette()
+{
     std::array<std::array<uint8_t, 3>, 256> p{};
     static const uint8_t first16[16][3] = {
-        {0, 0, 0},     {0, 0, 255},   {255, 0, 0},   {0, 255, 0},     {255, 0, 255}, {0, 255, 255},
-        {255, 255, 0}, {255, 255, 255}, {85, 85, 85}, {255, 127, 0},   {127, 0, 255}, {255, 0, 127},
-        {0, 255, 128}, {128, 255, 0},  {2, 128, 255}, {170, 170, 170}};
-    for (int k = 0; k < 16; ++k) p[k] = {first16[k][0], first16[k][1], first16[k][2]};
+        {0, 0, 0},     {0, 0, 255},     {255, 0, 0},   {0, 255, 0},    {255, 0, 255}, {0, 255, 255},
+        {255, 255, 0}, {255, 255, 255}, {85, 85, 85},  {255, 127, 0},  {127, 0, 255}, {255, 0, 127},
+        {0, 255, 128}, {128, 255, 0},   {2, 128, 255}, {170, 170, 170}};
+    for (int k = 0; k < 16; ++k)
+        p[k] = {first16[k][0], first16[k][1], first16[k][2]};
     for (int k = 16; k <= 214; ++k) {
-        p[k] = {uint8_t(255 - 51 * (k / 36)), uint8_t(255 - 51 * ((k / 6) % 6)), uint8_t(255 - 51 * (k % 6))};
+        p[k] = {uint8_t(255 - 51 * (k / 36)), uint8_t(255 - 51 * ((k / 6) % 6)),
+                uint8_t(255 - 51 * (k % 6))};
     }
     static const uint8_t ramp[10] = {238, 221, 187, 170, 136, 119, 85, 68, 34, 17};
     for (int i = 0; i < 10; ++i) {
@@ -30,10 +33,14 @@ std::array<std::array<uint8_t, 3>, 256> make_default_palette() {
     return p;
 }
 
-bool depth_known(int bpp) { return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32; }
+bool depth_known(int bpp)
+{
+    return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
+}
 
-void write_header(std::vector<uint8_t>& block, int32_t width, int32_t height, int bpp, uint32_t compression,
-                  uint32_t size_image, uint32_t clr_used) {
+void write_header(std::vector<uint8_t>& block, int32_t width, int32_t height, int bpp,
+                  uint32_t compression, uint32_t size_image, uint32_t clr_used)
+{
     uint8_t* h = block.data();
     put_le32(h + DIB_BI_SIZE, DIB_HEADER_SIZE);
     put_le32(h + DIB_BI_WIDTH, uint32_t(width));
@@ -48,25 +55,30 @@ void write_header(std::vector<uint8_t>& block, int32_t width, int32_t height, in
     put_le32(h + DIB_BI_CLRIMPORTANT, clr_used);
 }
 
-void write_masks(uint8_t* p) {
+void write_masks(uint8_t* p)
+{
     put_le32(p, 0xF800);
     put_le32(p + 4, 0x07E0);
     put_le32(p + 8, 0x001F);
 }
 
-} // namespace
+}  // namespace
 
-const std::array<std::array<uint8_t, 3>, 256>& default_palette() {
+const std::array<std::array<uint8_t, 3>, 256>& default_palette()
+{
     static const auto palette = make_default_palette();
     return palette;
 }
 
-int32_t dib_stride(int32_t width, int bpp) {
+int32_t dib_stride(int32_t width, int bpp)
+{
     return int32_t(((int64_t(width) * bpp + 31) / 32) * 4);
 }
 
-bool dib_block_alloc(std::vector<uint8_t>& block, uint64_t size) {
-    if (size > DIB_MAX_BLOCK) return false;
+bool dib_block_alloc(std::vector<uint8_t>& block, uint64_t size)
+{
+    if (size > DIB_MAX_BLOCK)
+        return false;
     try {
         std::vector<uint8_t> fresh(size_t(size), 0);
         block.swap(fresh);
@@ -78,44 +90,58 @@ bool dib_block_alloc(std::vector<uint8_t>& block, uint64_t size) {
     return true;
 }
 
-bool dib_size_ok(int32_t width, int32_t height) {
+bool dib_size_ok(int32_t width, int32_t height)
+{
     return width >= 1 && height >= 1 && width <= DIB_MAX_DIMENSION && height <= DIB_MAX_DIMENSION &&
            uint64_t(width) * uint64_t(height) <= DIB_MAX_PIXELS;
 }
 
-int dib_alloc(DibImage& out, int32_t width, int32_t height, int bpp, uint32_t entries) {
-    if (!dib_size_ok(width, height) || !depth_known(bpp)) return 0;
-    if (bpp > 8) entries = 0;
-    else if (entries == 0 || entries > (1u << bpp)) entries = 1u << bpp;
+int dib_alloc(DibImage& out, int32_t width, int32_t height, int bpp, uint32_t entries)
+{
+    if (!dib_size_ok(width, height) || !depth_known(bpp))
+        return 0;
+    if (bpp > 8)
+        entries = 0;
+    else if (entries == 0 || entries > (1u << bpp))
+        entries = 1u << bpp;
     const uint64_t table = bpp <= 8 ? uint64_t(entries) * 4 : (bpp == 16 ? 12 : 0);
     const uint64_t stride = uint64_t(dib_stride(width, bpp));
     const uint64_t size = DIB_HEADER_SIZE + table + stride * uint64_t(height);
     DibImage fresh;
-    if (!dib_block_alloc(fresh.packed, size)) return 0;
+    if (!dib_block_alloc(fresh.packed, size))
+        return 0;
     const uint32_t clr_used = (bpp <= 8 && entries < (1u << bpp)) ? entries : 0;
     write_header(fresh.packed, width, height, bpp, bpp == 16 ? DIB_BI_BITFIELDS : DIB_BI_RGB,
                  uint32_t(stride * uint64_t(height)), clr_used);
-    if (bpp == 16) write_masks(fresh.packed.data() + DIB_HEADER_SIZE);
-    if (!dib_set_pointers(fresh)) return 0;
+    if (bpp == 16)
+        write_masks(fresh.packed.data() + DIB_HEADER_SIZE);
+    if (!dib_set_pointers(fresh))
+        return 0;
     out = std::move(fresh);
     return 1;
 }
 
-int dib_create(DibImage& dib, int32_t width, int32_t height, int bpp, const DibImage* model) {
+int dib_create(DibImage& dib, int32_t width, int32_t height, int bpp, const DibImage* model)
+{
     dib_free(dib);
-    if (model && model->empty()) model = nullptr;
-    if (bpp == 0 && model) bpp = model->bpp();
-    if (!dib_size_ok(width, height) || !depth_known(bpp)) return 0;
+    if (model && model->empty())
+        model = nullptr;
+    if (bpp == 0 && model)
+        bpp = model->bpp();
+    if (!dib_size_ok(width, height) || !depth_known(bpp))
+        return 0;
     uint32_t colours = 0;
     if (bpp <= 8) {
         colours = 1u << bpp;
-        if (model && model->colours >= 1) colours = std::min(model->colours, colours);
+        if (model && model->colours >= 1)
+            colours = std::min(model->colours, colours);
     }
     const uint64_t table = bpp <= 8 ? uint64_t(colours) * 4 : (bpp == 16 ? 12 : 0);
     const uint64_t stride = uint64_t(dib_stride(width, bpp));
     const uint64_t size = DIB_HEADER_SIZE + table + stride * uint64_t(height);
     DibImage fresh;
-    if (!dib_block_alloc(fresh.packed, size)) return 0;
+    if (!dib_block_alloc(fresh.packed, size))
+        return 0;
     write_header(fresh.packed, width, height, bpp, bpp == 16 ? DIB_BI_BITFIELDS : DIB_BI_RGB,
                  uint32_t(stride * uint64_t(height)), colours);
     uint8_t* table_at = fresh.packed.data() + DIB_HEADER_SIZE;
@@ -140,48 +166,70 @@ int dib_create(DibImage& dib, int32_t width, int32_t height, int bpp, const DibI
     } else if (bpp == 16) {
         write_masks(table_at);
     }
-    if (!dib_set_pointers(fresh)) return 0;
+    if (!dib_set_pointers(fresh))
+        return 0;
     dib = std::move(fresh);
     return 1;
 }
 
-void dib_free(DibImage& dib) { dib = DibImage{}; }
+void dib_free(DibImage& dib)
+{
+    dib = DibImage{};
+}
 
-int dib_set_pointers(DibImage& dib) {
+int dib_set_pointers(DibImage& dib)
+{
     std::vector<uint8_t>& b = dib.packed;
-    if (b.size() < DIB_HEADER_SIZE) return 0;
+    if (b.size() < DIB_HEADER_SIZE)
+        return 0;
     const uint32_t bi_size = get_le32(b.data() + DIB_BI_SIZE);
-    if (bi_size < DIB_HEADER_SIZE || bi_size > b.size()) return 0;
+    if (bi_size < DIB_HEADER_SIZE || bi_size > b.size())
+        return 0;
     const int32_t width = int32_t(get_le32(b.data() + DIB_BI_WIDTH));
     const int32_t height = int32_t(get_le32(b.data() + DIB_BI_HEIGHT));
     const int bpp = get_le16(b.data() + DIB_BI_BITCOUNT);
     const uint32_t compression = get_le32(b.data() + DIB_BI_COMPRESSION);
     const uint32_t clr_used = get_le32(b.data() + DIB_BI_CLRUSED);
-    if (!dib_size_ok(width, height) || !depth_known(bpp)) return 0;
+    if (!dib_size_ok(width, height) || !depth_known(bpp))
+        return 0;
     switch (compression) {
     case DIB_BI_RGB: break;
-    case DIB_BI_RLE8: if (bpp != 8) return 0; break;
-    case DIB_BI_RLE4: if (bpp != 4) return 0; break;
-    case DIB_BI_BITFIELDS: if (bpp != 16 && bpp != 32) return 0; break;
+    case DIB_BI_RLE8:
+        if (bpp != 8)
+            return 0;
+        break;
+    case DIB_BI_RLE4:
+        if (bpp != 4)
+            return 0;
+        break;
+    case DIB_BI_BITFIELDS:
+        if (bpp != 16 && bpp != 32)
+            return 0;
+        break;
     default: return 0;
     }
     uint64_t offset = bi_size;
     uint32_t colours;
     if (bpp <= 8) {
-        if (clr_used > (1u << bpp)) return 0;
+        if (clr_used > (1u << bpp))
+            return 0;
         colours = clr_used ? clr_used : (1u << bpp);
         offset += uint64_t(colours) * 4;
     } else {
         colours = bpp == 16 ? 65536u : 16777216u;
-        if (bi_size == DIB_HEADER_SIZE && compression == DIB_BI_BITFIELDS) offset += 12;
+        if (bi_size == DIB_HEADER_SIZE && compression == DIB_BI_BITFIELDS)
+            offset += 12;
     }
-    if (offset > b.size()) return 0;
+    if (offset > b.size())
+        return 0;
     const uint64_t stride = uint64_t(dib_stride(width, bpp));
     const uint64_t size_image = stride * uint64_t(height);
     const uint64_t size = offset + size_image;
-    if (size > DIB_MAX_BLOCK) return 0;
+    if (size > DIB_MAX_BLOCK)
+        return 0;
     const bool rle = compression == DIB_BI_RLE8 || compression == DIB_BI_RLE4;
-    if (!rle && size > b.size()) return 0;
+    if (!rle && size > b.size())
+        return 0;
     put_le32(b.data() + DIB_BI_SIZEIMAGE, uint32_t(size_image));
     dib.palette_offset = bi_size;
     dib.bits_offset = uint32_t(offset);
@@ -191,44 +239,56 @@ int dib_set_pointers(DibImage& dib) {
     return 1;
 }
 
-int dib_duplicate(const DibImage& src, DibImage& dst) {
-    if (&src == &dst) return src.empty() ? 0 : 1;
+int dib_duplicate(const DibImage& src, DibImage& dst)
+{
+    if (&src == &dst)
+        return src.empty() ? 0 : 1;
     dib_free(dst);
-    if (src.empty()) return 0;
+    if (src.empty())
+        return 0;
     DibImage fresh;
-    const size_t n = src.size > 0 && size_t(src.size) <= src.packed.size() ? size_t(src.size) : src.packed.size();
-    if (!dib_block_alloc(fresh.packed, n)) return 0;
+    const size_t n = src.size > 0 && size_t(src.size) <= src.packed.size() ? size_t(src.size)
+                                                                           : src.packed.size();
+    if (!dib_block_alloc(fresh.packed, n))
+        return 0;
     std::memcpy(fresh.packed.data(), src.packed.data(), n);
-    if (!dib_set_pointers(fresh)) return 0;
+    if (!dib_set_pointers(fresh))
+        return 0;
     dst = std::move(fresh);
     return 1;
 }
 
-int dib_crop(const DibImage& src, DibImage& dst, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+int dib_crop(const DibImage& src, DibImage& dst, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
     if (src.empty()) {
         dib_free(dst);
         return 0;
     }
     const int32_t width = src.width(), height = src.height();
-    if (x0 < 0 || y0 < 0 || x1 < x0 || y1 < y0 || x1 >= width || y1 >= height) return dib_duplicate(src, dst);
+    if (x0 < 0 || y0 < 0 || x1 < x0 || y1 < y0 || x1 >= width || y1 >= height)
+        return dib_duplicate(src, dst);
     const int bpp = src.bpp();
     const int32_t w = x1 - x0 + 1, h = y1 - y0 + 1;
     const int32_t stride = dib_stride(w, bpp);
     DibImage fresh;
     const uint64_t size = uint64_t(src.bits_offset) + uint64_t(stride) * uint64_t(h);
-    if (&src != &dst) dib_free(dst);
-    if (!dib_block_alloc(fresh.packed, size)) return 0;
+    if (&src != &dst)
+        dib_free(dst);
+    if (!dib_block_alloc(fresh.packed, size))
+        return 0;
     std::memcpy(fresh.packed.data(), src.packed.data(), src.bits_offset);
     put_le32(fresh.packed.data() + DIB_BI_WIDTH, uint32_t(w));
     put_le32(fresh.packed.data() + DIB_BI_HEIGHT, uint32_t(h));
-    if (!dib_set_pointers(fresh)) return 0;
+    if (!dib_set_pointers(fresh))
+        return 0;
     for (int32_t i = 0; i < h; ++i) {
         const uint8_t* in = src.row(y0 + i);
         uint8_t* out = fresh.row(i);
         if (bpp == 1) {
             for (int32_t j = 0; j < w; ++j) {
                 const int32_t sx = x0 + j;
-                if (in[sx >> 3] & (0x80 >> (sx & 7))) out[j >> 3] |= uint8_t(0x80 >> (j & 7));
+                if (in[sx >> 3] & (0x80 >> (sx & 7)))
+                    out[j >> 3] |= uint8_t(0x80 >> (j & 7));
             }
         } else if (bpp == 4) {
             for (int32_t j = 0; j < w; ++j) {
@@ -245,38 +305,50 @@ int dib_crop(const DibImage& src, DibImage& dst, int32_t x0, int32_t y0, int32_t
     return 1;
 }
 
-int dib_crop_in_place(DibImage& dib, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    if (dib.empty()) return 0;
+int dib_crop_in_place(DibImage& dib, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    if (dib.empty())
+        return 0;
     const int32_t width = dib.width(), height = dib.height();
-    if (x0 == 0 && y0 == 0 && x1 == width - 1 && y1 == height - 1) return 1;
+    if (x0 == 0 && y0 == 0 && x1 == width - 1 && y1 == height - 1)
+        return 1;
     x1 = std::min(x1, width - 1);
     y1 = std::min(y1, height - 1);
     x0 = std::max(x0, 0);
     y0 = std::max(y0, 0);
     DibImage cropped;
-    if (!dib_crop(dib, cropped, x0, y0, x1, y1)) return 0;
+    if (!dib_crop(dib, cropped, x0, y0, x1, y1))
+        return 0;
     dib = std::move(cropped);
     return 1;
 }
 
-void dib_clear(DibImage& dib) {
-    if (dib.empty()) return;
+void dib_clear(DibImage& dib)
+{
+    if (dib.empty())
+        return;
     std::memset(dib.bits(), 0, size_t(dib.size) - dib.bits_offset);
 }
 
-uint32_t dib_table_entries(const DibImage& dib) {
-    if (dib.empty() || dib.bpp() > 8) return 0;
+uint32_t dib_table_entries(const DibImage& dib)
+{
+    if (dib.empty() || dib.bpp() > 8)
+        return 0;
     return dib.colours;
 }
 
-BgrTriple dib_palette_entry(const DibImage& dib, uint32_t i) {
-    if (i >= dib_table_entries(dib)) return BgrTriple{};
+BgrTriple dib_palette_entry(const DibImage& dib, uint32_t i)
+{
+    if (i >= dib_table_entries(dib))
+        return BgrTriple{};
     const uint8_t* e = dib.palette() + 4 * size_t(i);
     return BgrTriple{e[0], e[1], e[2]};
 }
 
-void dib_set_palette_entry(DibImage& dib, uint32_t i, BgrTriple colour) {
-    if (i >= dib_table_entries(dib)) return;
+void dib_set_palette_entry(DibImage& dib, uint32_t i, BgrTriple colour)
+{
+    if (i >= dib_table_entries(dib))
+        return;
     uint8_t* e = dib.palette() + 4 * size_t(i);
     e[0] = colour.b;
     e[1] = colour.g;
@@ -284,7 +356,8 @@ void dib_set_palette_entry(DibImage& dib, uint32_t i, BgrTriple colour) {
     e[3] = 0;
 }
 
-uint32_t dib_get_index(const DibImage& dib, int32_t x, int32_t y) {
+uint32_t dib_get_index(const DibImage& dib, int32_t x, int32_t y)
+{
     const uint8_t* row = dib.row(y);
     switch (dib.bpp()) {
     case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
@@ -300,7 +373,8 @@ uint32_t dib_get_index(const DibImage& dib, int32_t x, int32_t y) {
     }
 }
 
-void dib_put_index(DibImage& dib, int32_t x, int32_t y, uint32_t value) {
+void dib_put_index(DibImage& dib, int32_t x, int32_t y, uint32_t value)
+{
     uint8_t* row = dib.row(y);
     switch (dib.bpp()) {
     case 1: {
@@ -309,8 +383,10 @@ void dib_put_index(DibImage& dib, int32_t x, int32_t y, uint32_t value) {
         break;
     }
     case 4:
-        if (x & 1) row[x >> 1] = uint8_t((row[x >> 1] & 0xF0) | (value & 0x0F));
-        else row[x >> 1] = uint8_t((row[x >> 1] & 0x0F) | (value & 0x0F) << 4);
+        if (x & 1)
+            row[x >> 1] = uint8_t((row[x >> 1] & 0xF0) | (value & 0x0F));
+        else
+            row[x >> 1] = uint8_t((row[x >> 1] & 0x0F) | (value & 0x0F) << 4);
         break;
     case 8: row[x] = uint8_t(value); break;
     case 16: put_le16(row + 2 * size_t(x), value); break;
@@ -326,8 +402,10 @@ void dib_put_index(DibImage& dib, int32_t x, int32_t y, uint32_t value) {
     }
 }
 
-ColorRef dib_pixel(const DibImage& dib, int32_t x, int32_t y) {
-    if (dib.empty() || x < 0 || y < 0 || x >= dib.width() || y >= dib.height()) return 0;
+ColorRef dib_pixel(const DibImage& dib, int32_t x, int32_t y)
+{
+    if (dib.empty() || x < 0 || y < 0 || x >= dib.width() || y >= dib.height())
+        return 0;
     const uint32_t v = dib_get_index(dib, x, y);
     switch (dib.bpp()) {
     case 1:
@@ -340,8 +418,10 @@ ColorRef dib_pixel(const DibImage& dib, int32_t x, int32_t y) {
     }
 }
 
-void dib_set_pixel(DibImage& dib, int32_t x, int32_t y, ColorRef colour) {
-    if (dib.empty() || x < 0 || y < 0 || x >= dib.width() || y >= dib.height()) return;
+void dib_set_pixel(DibImage& dib, int32_t x, int32_t y, ColorRef colour)
+{
+    if (dib.empty() || x < 0 || y < 0 || x >= dib.width() || y >= dib.height())
+        return;
     const BgrTriple c = bgr_of(colour);
     const int bpp = dib.bpp();
     if (bpp <= 8) {
@@ -354,18 +434,26 @@ void dib_set_pixel(DibImage& dib, int32_t x, int32_t y, ColorRef colour) {
         }
         return;
     }
-    if (bpp == 16) dib_put_index(dib, x, y, rgb565_pack(c));
-    else if (bpp == 24) dib_put_index(dib, x, y, uint32_t(c.b) | uint32_t(c.g) << 8 | uint32_t(c.r) << 16);
+    if (bpp == 16)
+        dib_put_index(dib, x, y, rgb565_pack(c));
+    else if (bpp == 24)
+        dib_put_index(dib, x, y, uint32_t(c.b) | uint32_t(c.g) << 8 | uint32_t(c.r) << 16);
 }
 
-void imglist_free(ImageList& list) { list = ImageList{}; }
+void imglist_free(ImageList& list)
+{
+    list = ImageList{};
+}
 
-int imglist_copy(const ImageList& src, ImageList& dst) {
-    if (&src == &dst) return 1;
+int imglist_copy(const ImageList& src, ImageList& dst)
+{
+    if (&src == &dst)
+        return 1;
     imglist_free(dst);
     const int end = std::min<int>(int(src.first) + int(src.count), IMGLIST_SLOTS);
     for (int slot = src.first; slot < end; ++slot) {
-        if (src.images[slot].empty()) continue;
+        if (src.images[slot].empty())
+            continue;
         if (!dib_duplicate(src.images[slot], dst.images[slot])) {
             imglist_free(dst);
             return 0;
@@ -382,33 +470,43 @@ int imglist_copy(const ImageList& src, ImageList& dst) {
     return 1;
 }
 
-void imglist_extent(const ImageList& list, int32_t* max_width, int32_t* max_height, int32_t* total_width,
-                    int32_t* total_height) {
+void imglist_extent(const ImageList& list, int32_t* max_width, int32_t* max_height,
+                    int32_t* total_width, int32_t* total_height)
+{
     int32_t mw = 0, mh = 0, tw = 0, th = 0;
     const int end = std::min<int>(int(list.first) + int(list.count), IMGLIST_SLOTS);
     for (int slot = list.first; slot < end; ++slot) {
         const DibImage& d = list.images[slot];
-        if (d.empty()) continue;
+        if (d.empty())
+            continue;
         mw = std::max(mw, d.width());
         mh = std::max(mh, d.height());
         tw += d.width();
         th += d.height();
     }
-    if (max_width) *max_width = mw;
-    if (max_height) *max_height = mh;
-    if (total_width) *total_width = tw;
-    if (total_height) *total_height = th;
+    if (max_width)
+        *max_width = mw;
+    if (max_height)
+        *max_height = mh;
+    if (total_width)
+        *total_width = tw;
+    if (total_height)
+        *total_height = th;
 }
 
-bool dib_is_rgb565(const DibImage& dib) {
-    if (dib.empty() || dib.bpp() != 16 || dib.compression() != DIB_BI_BITFIELDS) return false;
+bool dib_is_rgb565(const DibImage& dib)
+{
+    if (dib.empty() || dib.bpp() != 16 || dib.compression() != DIB_BI_BITFIELDS)
+        return false;
     const uint32_t bi_size = dib.header_u32(DIB_BI_SIZE);
     const uint32_t at = bi_size == DIB_HEADER_SIZE ? dib.palette_offset : DIB_HEADER_SIZE;
-    if (bi_size != DIB_HEADER_SIZE && bi_size < DIB_HEADER_SIZE + 4) return false;
+    if (bi_size != DIB_HEADER_SIZE && bi_size < DIB_HEADER_SIZE + 4)
+        return false;
     return dib.header_u32(at) == 0xF800;
 }
 
-void dib_row_to_bgr(const DibImage& dib, int r, uint8_t* out, bool read_555) {
+void dib_row_to_bgr(const DibImage& dib, int r, uint8_t* out, bool read_555)
+{
     const uint8_t* row = dib.storage_row(r);
     const int32_t w = dib.width();
     const int bpp = dib.bpp();
@@ -417,9 +515,12 @@ void dib_row_to_bgr(const DibImage& dib, int r, uint8_t* out, bool read_555) {
         const uint8_t* table = dib.palette();
         for (int32_t x = 0; x < w; ++x) {
             uint32_t i;
-            if (bpp == 8) i = row[x];
-            else if (bpp == 4) i = (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-            else i = (row[x >> 3] >> (7 - (x & 7))) & 1;
+            if (bpp == 8)
+                i = row[x];
+            else if (bpp == 4)
+                i = (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+            else
+                i = (row[x >> 3] >> (7 - (x & 7))) & 1;
             uint8_t* o = out + 3 * std::size_t(x);
             if (i < n) {
                 o[0] = table[4 * i];
@@ -442,6 +543,7 @@ void dib_row_to_bgr(const DibImage& dib, int r, uint8_t* out, bool read_555) {
     } else if (bpp == 24) {
         std::memcpy(out, row, 3 * std::size_t(w));
     } else if (bpp == 32) {
-        for (int32_t x = 0; x < w; ++x) std::memcpy(out + 3 * std::size_t(x), row + 4 * std::size_t(x) + 1, 3);
+        for (int32_t x = 0; x < w; ++x)
+            std::memcpy(out + 3 * std::size_t(x), row + 4 * std::size_t(x) + 1, 3);
     }
 }

@@ -32,22 +32,39 @@ struct BgrTriple {
 // Packed colour 0x00BBGGRR (red in the low byte).
 using ColorRef = uint32_t;
 
-inline ColorRef colorref_of(BgrTriple c) { return ColorRef(c.r) | ColorRef(c.g) << 8 | ColorRef(c.b) << 16; }
-inline BgrTriple bgr_of(ColorRef c) { return BgrTriple{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)}; }
-inline ColorRef rgb_colorref(uint8_t r, uint8_t g, uint8_t b) { return ColorRef(r) | ColorRef(g) << 8 | ColorRef(b) << 16; }
+inline ColorRef colorref_of(BgrTriple c)
+{
+    return ColorRef(c.r) | ColorRef(c.g) << 8 | ColorRef(c.b) << 16;
+}
+inline BgrTriple bgr_of(ColorRef c)
+{
+    return BgrTriple{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
+}
+inline ColorRef rgb_colorref(uint8_t r, uint8_t g, uint8_t b)
+{
+    return ColorRef(r) | ColorRef(g) << 8 | ColorRef(b) << 16;
+}
 
 // RGB565: pack (R >> 3) << 11 | (G >> 2) << 5 | B >> 3; expand by repeating the top bits.
-inline uint16_t rgb565_pack(uint8_t r, uint8_t g, uint8_t b) {
+inline uint16_t rgb565_pack(uint8_t r, uint8_t g, uint8_t b)
+{
     return uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
 }
-inline uint16_t rgb565_pack(BgrTriple c) { return rgb565_pack(c.r, c.g, c.b); }
-inline BgrTriple rgb565_expand(uint16_t v) {
-    return BgrTriple{uint8_t((v & 31) << 3 | ((v >> 2) & 7)), uint8_t(((v >> 5) & 63) << 2 | ((v >> 9) & 3)),
+inline uint16_t rgb565_pack(BgrTriple c)
+{
+    return rgb565_pack(c.r, c.g, c.b);
+}
+inline BgrTriple rgb565_expand(uint16_t v)
+{
+    return BgrTriple{uint8_t((v & 31) << 3 | ((v >> 2) & 7)),
+                     uint8_t(((v >> 5) & 63) << 2 | ((v >> 9) & 3)),
                      uint8_t((v >> 11) << 3 | v >> 13)};
 }
 // RGB555 (16-bit pictures without the RGB565 masks).
-inline BgrTriple rgb555_expand(uint16_t v) {
-    return BgrTriple{uint8_t((v & 31) << 3 | ((v >> 2) & 7)), uint8_t(((v >> 5) & 31) << 3 | ((v >> 7) & 7)),
+inline BgrTriple rgb555_expand(uint16_t v)
+{
+    return BgrTriple{uint8_t((v & 31) << 3 | ((v >> 2) & 7)),
+                     uint8_t(((v >> 5) & 31) << 3 | ((v >> 7) & 7)),
                      uint8_t(((v >> 10) & 31) << 3 | ((v >> 12) & 7))};
 }
 
@@ -74,8 +91,8 @@ constexpr int32_t DIB_DEFAULT_PPM = 2500;
 
 // Bounds on every picture the library makes or accepts (checked before allocating).
 constexpr int32_t DIB_MAX_DIMENSION = 32767;
-constexpr uint64_t DIB_MAX_PIXELS = uint64_t(1) << 26;      // 64 Mi pixels
-constexpr uint64_t DIB_MAX_BLOCK = uint64_t(256) << 20;     // 256 MiB
+constexpr uint64_t DIB_MAX_PIXELS = uint64_t(1) << 26;   // 64 Mi pixels
+constexpr uint64_t DIB_MAX_BLOCK = uint64_t(256) << 20;  // 256 MiB
 
 struct DibImage {
     std::vector<uint8_t> packed;  // the owned block; empty = no picture
@@ -96,15 +113,32 @@ struct DibImage {
 
     // Storage row r (0 = bottom row) and picture row y (0 = top row). No range check.
     uint8_t* storage_row(int r) { return bits() + std::size_t(r) * std::size_t(stride); }
-    const uint8_t* storage_row(int r) const { return bits() + std::size_t(r) * std::size_t(stride); }
+    const uint8_t* storage_row(int r) const
+    {
+        return bits() + std::size_t(r) * std::size_t(stride);
+    }
     uint8_t* row(int y) { return storage_row(height() - 1 - y); }
     const uint8_t* row(int y) const { return storage_row(height() - 1 - y); }
 
     // Header fields (0 for an empty record).
-    uint32_t header_u32(uint32_t off) const { return packed.size() >= off + 4 ? get_le32(packed.data() + off) : 0; }
-    uint16_t header_u16(uint32_t off) const { return packed.size() >= off + 2 ? get_le16(packed.data() + off) : 0; }
-    void set_header_u32(uint32_t off, uint32_t v) { if (packed.size() >= off + 4) put_le32(packed.data() + off, v); }
-    void set_header_u16(uint32_t off, uint32_t v) { if (packed.size() >= off + 2) put_le16(packed.data() + off, v); }
+    uint32_t header_u32(uint32_t off) const
+    {
+        return packed.size() >= off + 4 ? get_le32(packed.data() + off) : 0;
+    }
+    uint16_t header_u16(uint32_t off) const
+    {
+        return packed.size() >= off + 2 ? get_le16(packed.data() + off) : 0;
+    }
+    void set_header_u32(uint32_t off, uint32_t v)
+    {
+        if (packed.size() >= off + 4)
+            put_le32(packed.data() + off, v);
+    }
+    void set_header_u16(uint32_t off, uint32_t v)
+    {
+        if (packed.size() >= off + 2)
+            put_le16(packed.data() + off, v);
+    }
 
     int32_t width() const { return int32_t(header_u32(DIB_BI_WIDTH)); }
     int32_t height() const { return int32_t(header_u32(DIB_BI_HEIGHT)); }
@@ -129,7 +163,7 @@ struct ImageList {
     BgrTriple key;               // the transparent colour
     BgrTriple source_key;        // the transparent colour as the source file gave it
     std::array<DibImage, IMGLIST_SLOTS> images;  // by absolute slot; empty = no image
-    std::array<uint8_t, IMGLIST_SLOTS> delay{};   // per absolute slot, units of 100 ms
+    std::array<uint8_t, IMGLIST_SLOTS> delay{};  // per absolute slot, units of 100 ms
 };
 
 // The 256-entry default palette as red, green, blue triples.

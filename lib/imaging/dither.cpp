@@ -18,12 +18,15 @@ class PaletteIndexer {
 public:
     PaletteIndexer(const uint8_t* table, int n) : table_(table), n_(n) {}
 
-    int find(int r, int g, int b) {
+    int find(int r, int g, int b)
+    {
         const int cell = (r >> SHIFT) << (2 * BITS) | (g >> SHIFT) << BITS | (b >> SHIFT);
-        if (!ready_[cell]) build(cell);
+        if (!ready_[cell])
+            build(cell);
         const uint16_t* list = candidates_.data() + first_[cell];
         const int count = count_[cell];
-        if (count == 1) return list[0];
+        if (count == 1)
+            return list[0];
         int best = 0, best_distance = 200000;
         for (int k = 0; k < count; ++k) {
             const uint8_t* e = table_ + 4 * list[k];
@@ -32,29 +35,34 @@ public:
             if (d < best_distance) {
                 best_distance = d;
                 best = list[k];
-                if (d == 0) break;
+                if (d == 0)
+                    break;
             }
         }
         return best;
     }
 
 private:
-    static constexpr int BITS = 5;              // 32 cells per channel
+    static constexpr int BITS = 5;  // 32 cells per channel
     static constexpr int SHIFT = 8 - BITS;
     static constexpr int CELLS = 1 << (3 * BITS);
     static constexpr int SPAN = (1 << SHIFT) - 1;
 
-    static int far_part(int c, int lo) {
+    static int far_part(int c, int lo)
+    {
         const int a = c - lo, b = c - (lo + SPAN);
         return std::max(a * a, b * b);
     }
-    static int near_part(int c, int lo) {
+    static int near_part(int c, int lo)
+    {
         const int d = c < lo ? lo - c : (c > lo + SPAN ? c - lo - SPAN : 0);
         return d * d;
     }
 
-    void build(int cell) {
-        const int lr = (cell >> (2 * BITS)) << SHIFT, lg = ((cell >> BITS) & ((1 << BITS) - 1)) << SHIFT,
+    void build(int cell)
+    {
+        const int lr = (cell >> (2 * BITS)) << SHIFT,
+                  lg = ((cell >> BITS) & ((1 << BITS) - 1)) << SHIFT,
                   lb = (cell & ((1 << BITS) - 1)) << SHIFT;
         int limit = INT32_MAX;
         for (int i = 0; i < n_; ++i) {
@@ -80,19 +88,24 @@ private:
     std::array<bool, CELLS> ready_{};
 };
 
-void diffuse(const DibImage& source, DibImage& target, std::vector<uint8_t>& current, std::vector<uint8_t>& next,
-             PaletteIndexer& indexer);
+void diffuse(const DibImage& source, DibImage& target, std::vector<uint8_t>& current,
+             std::vector<uint8_t>& next, PaletteIndexer& indexer);
 
-} // namespace
+}  // namespace
 
-int dib_reduce(const DibImage& source, DibImage& target) {
-    if (source.empty() || target.empty() || source.bpp() != 24) return 0;
+int dib_reduce(const DibImage& source, DibImage& target)
+{
+    if (source.empty() || target.empty() || source.bpp() != 24)
+        return 0;
     const int32_t w = target.width(), h = target.height();
-    if (source.width() != w || source.height() != h) return 0;
+    if (source.width() != w || source.height() != h)
+        return 0;
     const int t = target.bpp();
-    if (t != 1 && t != 4 && t != 8 && t != 16) return 0;
+    if (t != 1 && t != 4 && t != 8 && t != 16)
+        return 0;
     const int n = t == 16 ? 0 : int(dib_table_entries(target));
-    if (t != 16 && n < 1) return 0;
+    if (t != 16 && n < 1)
+        return 0;
     // Two rows with spare bytes: the shares pushed past the right edge land there and are lost.
     const std::size_t buffer_bytes = std::size_t(source.stride) + 4;
     std::vector<uint8_t> current, next;
@@ -113,8 +126,9 @@ int dib_reduce(const DibImage& source, DibImage& target) {
 
 namespace {
 
-void diffuse(const DibImage& source, DibImage& target, std::vector<uint8_t>& current, std::vector<uint8_t>& next,
-             PaletteIndexer& indexer) {
+void diffuse(const DibImage& source, DibImage& target, std::vector<uint8_t>& current,
+             std::vector<uint8_t>& next, PaletteIndexer& indexer)
+{
     const int32_t w = target.width(), h = target.height();
     const int t = target.bpp();
     const int divisor = (t == 8 || t == 16) ? 8 : 16;
@@ -122,7 +136,8 @@ void diffuse(const DibImage& source, DibImage& target, std::vector<uint8_t>& cur
     std::memcpy(next.data(), source.storage_row(0), std::size_t(source.stride));
     for (int i = 0; i < h; ++i) {
         current.swap(next);
-        if (i + 1 < h) std::memcpy(next.data(), source.storage_row(i + 1), std::size_t(source.stride));
+        if (i + 1 < h)
+            std::memcpy(next.data(), source.storage_row(i + 1), std::size_t(source.stride));
         uint8_t* out = target.storage_row(i);
         for (int32_t j = 0; j < w; ++j) {
             uint8_t* p = current.data() + 3 * std::size_t(j);
@@ -139,10 +154,13 @@ void diffuse(const DibImage& source, DibImage& target, std::vector<uint8_t>& cur
             } else {
                 const int index = indexer.find(r, g, b);
                 if (t == 1) {
-                    if (index) out[j >> 3] |= uint8_t(0x80 >> (j & 7));
+                    if (index)
+                        out[j >> 3] |= uint8_t(0x80 >> (j & 7));
                 } else if (t == 4) {
-                    if (j & 1) out[j >> 1] = uint8_t((out[j >> 1] & 0xF0) | (index & 0x0F));
-                    else out[j >> 1] = uint8_t((out[j >> 1] & 0x0F) | (index & 0x0F) << 4);
+                    if (j & 1)
+                        out[j >> 1] = uint8_t((out[j >> 1] & 0xF0) | (index & 0x0F));
+                    else
+                        out[j >> 1] = uint8_t((out[j >> 1] & 0x0F) | (index & 0x0F) << 4);
                 } else {
                     out[j] = uint8_t(index);
                 }
@@ -165,4 +183,4 @@ void diffuse(const DibImage& source, DibImage& target, std::vector<uint8_t>& cur
     }
 }
 
-} // namespace
+}  // namespace

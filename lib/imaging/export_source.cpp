@@ -9,17 +9,21 @@
 
 namespace {
 
-std::optional<std::vector<uint8_t>> take(int ok, EncodedBlock& block) {
-    if (!ok) return std::nullopt;
+std::optional<std::vector<uint8_t>> take(int ok, EncodedBlock& block)
+{
+    if (!ok)
+        return std::nullopt;
     return std::move(block.data);
 }
 
-std::optional<std::vector<uint8_t>> pack(const DibImage& dib, char layout) {
+std::optional<std::vector<uint8_t>> pack(const DibImage& dib, char layout)
+{
     return layout == 'V' ? export_pack_vertical(dib) : export_pack_horizontal(dib);
 }
 
 // Appends printf-style text, turning every "\n" into CR LF.
-__attribute__((format(printf, 2, 3))) void put(std::string& out, const char* format, ...) {
+__attribute__((format(printf, 2, 3))) void put(std::string& out, const char* format, ...)
+{
     char buffer[512];
     va_list args;
     va_start(args, format);
@@ -37,50 +41,63 @@ __attribute__((format(printf, 2, 3))) void put(std::string& out, const char* for
     }
     va_end(again);
     for (char c : text) {
-        if (c == '\n') out += '\r';
+        if (c == '\n')
+            out += '\r';
         out += c;
     }
 }
 
-int write_text(const std::string& path, const std::string& text) {
+int write_text(const std::string& path, const std::string& text)
+{
     return modbmp_write_file(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
-} // namespace
+}  // namespace
 
-std::optional<std::vector<uint8_t>> export_pack_horizontal(const DibImage& dib) {
+std::optional<std::vector<uint8_t>> export_pack_horizontal(const DibImage& dib)
+{
     EncodedBlock block;
     return take(blh_encode(dib, block), block);
 }
 
-std::optional<std::vector<uint8_t>> export_pack_vertical(const DibImage& dib) {
+std::optional<std::vector<uint8_t>> export_pack_vertical(const DibImage& dib)
+{
     EncodedBlock block;
     return take(blv_encode(dib, block), block);
 }
 
-std::string export_clean_text(std::string_view text) {
+std::string export_clean_text(std::string_view text)
+{
     std::string out;
     for (char c : text) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) continue;
-        if (c == '/' && !out.empty() && out.back() == '*') out += ' ';
+        if (u < 0x20 || u == 0x7F)
+            continue;
+        if (c == '/' && !out.empty() && out.back() == '*')
+            out += ' ';
         out += c;
     }
     return out;
 }
 
-std::string export_array_name(std::string_view path) {
+std::string export_array_name(std::string_view path)
+{
     const size_t slash = path.find_last_of("\\/");
     std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
     const size_t dot = file.rfind('.');
-    if (dot != std::string_view::npos) file = file.substr(0, dot);
+    if (dot != std::string_view::npos)
+        file = file.substr(0, dot);
     std::string name = "Image_";
-    for (char c : file) name += c == ' ' ? '_' : c;
+    for (char c : file)
+        name += c == ' ' ? '_' : c;
     return export_clean_text(name);
 }
 
-std::string export_c_text(const std::vector<uint8_t>& packed, std::string_view name, std::string_view document) {
-    if (packed.size() < 2) return {};
+std::string export_c_text(const std::vector<uint8_t>& packed, std::string_view name,
+                          std::string_view document)
+{
+    if (packed.size() < 2)
+        return {};
     const std::string n = export_clean_text(name);
     const std::string d = export_clean_text(document);
     std::string out;
@@ -93,13 +110,17 @@ std::string export_c_text(const std::vector<uint8_t>& packed, std::string_view n
     put(out, "\n%s %s[%s_LEN] =", "unsigned char", n.c_str(), n.c_str());
     put(out, "\n{");
     put(out, "\n  %3d,%3d", int(packed.at(0)), int(packed.at(1)));
-    for (size_t i = 2; i < packed.size(); ++i) put(out, (i - 2) % 16 == 0 ? ",\n  %3d" : ",%3d", int(packed[i]));
+    for (size_t i = 2; i < packed.size(); ++i)
+        put(out, (i - 2) % 16 == 0 ? ",\n  %3d" : ",%3d", int(packed[i]));
     put(out, "\n};\n");
     return out;
 }
 
-std::string export_basic_text(const std::vector<uint8_t>& packed, std::string_view name, std::string_view document) {
-    if (packed.size() < 2) return {};
+std::string export_basic_text(const std::vector<uint8_t>& packed, std::string_view name,
+                              std::string_view document)
+{
+    if (packed.size() < 2)
+        return {};
     const std::string n = export_clean_text(name);
     const std::string d = export_clean_text(document);
     std::string out;
@@ -111,19 +132,26 @@ std::string export_basic_text(const std::vector<uint8_t>& packed, std::string_vi
     put(out, "\nDim %s(%d)=_", n.c_str(), int(packed.size()));
     put(out, "\n{_");
     put(out, "\n  %3d,%3d", int(packed.at(0)), int(packed.at(1)));
-    for (size_t i = 2; i < packed.size(); ++i) put(out, (i - 2) % 16 == 0 ? ",_\n  %3d" : ",%3d", int(packed[i]));
+    for (size_t i = 2; i < packed.size(); ++i)
+        put(out, (i - 2) % 16 == 0 ? ",_\n  %3d" : ",%3d", int(packed[i]));
     put(out, "_\n};\n");
     return out;
 }
 
-int export_c_array(const DibImage& dib, char layout, const std::string& path, std::string_view document) {
+int export_c_array(const DibImage& dib, char layout, const std::string& path,
+                   std::string_view document)
+{
     const auto packed = pack(dib, layout);
-    if (!packed) return 0;
+    if (!packed)
+        return 0;
     return write_text(path, export_c_text(*packed, export_array_name(path), document));
 }
 
-int export_basic_array(const DibImage& dib, char layout, const std::string& path, std::string_view document) {
+int export_basic_array(const DibImage& dib, char layout, const std::string& path,
+                       std::string_view document)
+{
     const auto packed = pack(dib, layout);
-    if (!packed) return 0;
+    if (!packed)
+        return 0;
     return write_text(path, export_basic_text(*packed, export_array_name(path), document));
 }

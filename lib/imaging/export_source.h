@@ -26,10 +26,14 @@ std::string export_clean_text(std::string_view text);
 
 // The texts of the two exports for packed data, with CR LF line ends; `document` is the name
 // shown in the first comment line. Empty for packed data shorter than its 2-byte header.
-std::string export_c_text(const std::vector<uint8_t>& packed, std::string_view name, std::string_view document);
-std::string export_basic_text(const std::vector<uint8_t>& packed, std::string_view name, std::string_view document);
+std::string export_c_text(const std::vector<uint8_t>& packed, std::string_view name,
+                          std::string_view document);
+std::string export_basic_text(const std::vector<uint8_t>& packed, std::string_view name,
+                              std::string_view document);
 
 // Write the picture to `path` in layout 'V' (vertical) or any other value (horizontal).
 // 1 written, 0 when the picture cannot be packed or the file cannot be written.
-int export_c_array(const DibImage& dib, char layout, const std::string& path, std::string_view document);
-int export_basic_array(const DibImage& dib, char layout, const std::string& path, std::string_view document);
+int export_c_array(const DibImage& dib, char layout, const std::string& path,
+                   std::string_view document);
+int export_basic_array(const DibImage& dib, char layout, const std::string& path,
+                       std::string_view document);

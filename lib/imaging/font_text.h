@@ -19,7 +19,8 @@
 #include "imaging/dib.h"
 
 // Receives one error of a font text: the message, the file's path and the line (from 1).
-using FxtReport = std::function<void(const std::string& message, const std::string& path, int line)>;
+using FxtReport =
+    std::function<void(const std::string& message, const std::string& path, int line)>;
 
 // One glyph as the text gives it: rows top first, '#' for ink.
 struct FxtGlyph {
@@ -57,7 +58,8 @@ int hex_digit_value(char c);
 // not allowed (0..255) !", "wrong character width (ASCII NR. %d)" (at the line before the
 // row) and "ASCII-Code %d defined twice !". Returns 1 when the text has no error, else 0; the
 // whole text is examined either way. Lines are read whole, LF or CR LF.
-int fxt_parse(std::string_view text, const std::string& path, FxtFont& font, const FxtReport& report);
+int fxt_parse(std::string_view text, const std::string& path, FxtFont& font,
+              const FxtReport& report);
 
 // The font as an ImageList: first = the smallest code, count up to the largest, one 1-bit
 // picture (white, black; ink index 1; 2500 pixels per metre) per code with a glyph. 0 with an

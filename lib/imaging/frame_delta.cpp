@@ -12,68 +12,88 @@ struct DeltaBox {
     int32_t left, top, right, bottom;
 };
 
-bool rows_equal(const DibImage& a, const DibImage& b, int32_t y, size_t bytes) {
+bool rows_equal(const DibImage& a, const DibImage& b, int32_t y, size_t bytes)
+{
     return std::memcmp(a.row(y), b.row(y), bytes) == 0;
 }
 
-bool column_equal(const DibImage& a, const DibImage& b, int32_t x, int32_t top, int32_t bottom, size_t n) {
+bool column_equal(const DibImage& a, const DibImage& b, int32_t x, int32_t top, int32_t bottom,
+                  size_t n)
+{
     for (int32_t y = top; y <= bottom; ++y)
-        if (std::memcmp(a.row(y) + size_t(x) * n, b.row(y) + size_t(x) * n, n) != 0) return false;
+        if (std::memcmp(a.row(y) + size_t(x) * n, b.row(y) + size_t(x) * n, n) != 0)
+            return false;
     return true;
 }
 
 // The box of frame f that differs from the reference; (0, 0)-(0, 0) when it equals it.
-DeltaBox delta_box(const DibImage& ref, const DibImage& f, size_t n) {
+DeltaBox delta_box(const DibImage& ref, const DibImage& f, size_t n)
+{
     const int32_t w = ref.width(), h = ref.height();
     const size_t bytes = size_t(w) * n;
     int32_t top = 0;
-    while (top < h && rows_equal(ref, f, top, bytes)) ++top;
-    if (top == h) return DeltaBox{0, 0, 0, 0};
+    while (top < h && rows_equal(ref, f, top, bytes))
+        ++top;
+    if (top == h)
+        return DeltaBox{0, 0, 0, 0};
     int32_t bottom = h - 1;
-    while (bottom > top && rows_equal(ref, f, bottom, bytes)) --bottom;
+    while (bottom > top && rows_equal(ref, f, bottom, bytes))
+        --bottom;
     int32_t left = 0, right = w - 1;
-    while (left < w && column_equal(ref, f, left, top, bottom, n)) ++left;
-    while (right > left && column_equal(ref, f, right, top, bottom, n)) --right;
+    while (left < w && column_equal(ref, f, left, top, bottom, n))
+        ++left;
+    while (right > left && column_equal(ref, f, right, top, bottom, n))
+        --right;
     return DeltaBox{left, top, right, bottom};
 }
 
 }  // namespace
 
-int imglist_frame_delta(ImageList& list, ListVariant variant) {
+int imglist_frame_delta(ImageList& list, ListVariant variant)
+{
     DibImage& ref = list.images[0];
-    if (ref.empty() || ref.bpp() < 16) return 1;
+    if (ref.empty() || ref.bpp() < 16)
+        return 1;
     const int bpp = ref.bpp();
-    if (bpp != 16 && bpp != 24) return 0;
+    if (bpp != 16 && bpp != 24)
+        return 0;
     const int frames = std::min<int>(list.count, IMGLIST_SLOTS);
     for (int i = 1; i < frames; ++i) {
         const DibImage& f = list.images[i];
-        if (f.empty() || f.bpp() != bpp || f.width() != ref.width() || f.height() != ref.height()) return 0;
+        if (f.empty() || f.bpp() != bpp || f.width() != ref.width() || f.height() != ref.height())
+            return 0;
     }
     BgrTriple key = list.key;
     if (!list.transparent) {
-        const ImagingVariant search = variant == ListVariant::Hardcopy ? ImagingVariant::Hardcopy : ImagingVariant::Standard;
-        if (!imglist_free_key_colour(list, key, search)) return 0;
+        const ImagingVariant search =
+            variant == ListVariant::Hardcopy ? ImagingVariant::Hardcopy : ImagingVariant::Standard;
+        if (!imglist_free_key_colour(list, key, search))
+            return 0;
     }
     const size_t n = size_t(bpp / 8);
     uint8_t key_value[3] = {key.b, key.g, key.r};
-    if (bpp == 16) put_le16(key_value, rgb565_pack(key));
+    if (bpp == 16)
+        put_le16(key_value, rgb565_pack(key));
 
     std::array<DibImage, IMGLIST_SLOTS> cut;
     for (int i = 1; i < frames; ++i) {
         const DibImage& f = list.images[i];
         const DeltaBox b = delta_box(ref, f, n);
         DibImage& c = cut[size_t(i)];
-        if (!dib_crop(f, c, b.left, b.top, b.right, b.bottom)) return 0;
+        if (!dib_crop(f, c, b.left, b.top, b.right, b.bottom))
+            return 0;
         c.set_x_ppm(b.left);
         c.set_y_ppm(b.top);
         for (int32_t y = 0; y < c.height(); ++y) {
             const uint8_t* r = ref.row(b.top + y) + size_t(b.left) * n;
             uint8_t* p = c.row(y);
             for (int32_t x = 0; x < c.width(); ++x, p += n, r += n)
-                if (std::memcmp(p, r, n) == 0) std::memcpy(p, key_value, n);
+                if (std::memcmp(p, r, n) == 0)
+                    std::memcpy(p, key_value, n);
         }
     }
-    for (int i = 1; i < frames; ++i) list.images[i] = std::move(cut[size_t(i)]);
+    for (int i = 1; i < frames; ++i)
+        list.images[i] = std::move(cut[size_t(i)]);
     ref.set_x_ppm(0);
     ref.set_y_ppm(0);
     list.key = key;

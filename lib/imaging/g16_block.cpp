@@ -16,10 +16,17 @@ namespace {
 
 constexpr uint64_t G16_MAX_FILE = uint64_t(256) << 20;
 
-size_t unit_of(int bpp) { return bpp == 16 ? 2 : bpp == 24 ? 3 : 1; }
-size_t row_bytes_of(int32_t width, int bpp) { return (size_t(width) * size_t(bpp) + 7) / 8; }
+size_t unit_of(int bpp)
+{
+    return bpp == 16 ? 2 : bpp == 24 ? 3 : 1;
+}
+size_t row_bytes_of(int32_t width, int bpp)
+{
+    return (size_t(width) * size_t(bpp) + 7) / 8;
+}
 
-void put_colour(uint8_t* p, BgrTriple c, int colour_width) {
+void put_colour(uint8_t* p, BgrTriple c, int colour_width)
+{
     if (colour_width == 2) {
         put_le16(p, rgb565_pack(c));
     } else {
@@ -28,21 +35,27 @@ void put_colour(uint8_t* p, BgrTriple c, int colour_width) {
         p[2] = c.r;
     }
 }
-BgrTriple get_colour(const uint8_t* p, int colour_width) {
+BgrTriple get_colour(const uint8_t* p, int colour_width)
+{
     return colour_width == 2 ? rgb565_expand(get_le16(p)) : BgrTriple{p[0], p[1], p[2]};
 }
 
 // The colour of pixel (x, y from the top) of the first picture for the keyed build.
-BgrTriple pixel_colour(const DibImage& d, int32_t x, int32_t y) {
+BgrTriple pixel_colour(const DibImage& d, int32_t x, int32_t y)
+{
     const uint32_t v = dib_get_index(d, x, y);
-    if (d.bpp() <= 8) return dib_palette_entry(d, v);
-    if (d.bpp() == 16) return rgb565_expand(uint16_t(v));
+    if (d.bpp() <= 8)
+        return dib_palette_entry(d, v);
+    if (d.bpp() == 16)
+        return rgb565_expand(uint16_t(v));
     return BgrTriple{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)};
 }
 
-void take_key(ImageList& list, int position) {
+void take_key(ImageList& list, int position)
+{
     const DibImage& d = list.images[list.first];
-    if (position < 1 || position > 9 || d.bpp() < 2) return;
+    if (position < 1 || position > 9 || d.bpp() < 2)
+        return;
     const int col = (position - 1) % 3, line = (position - 1) / 3;
     const int32_t x = col == 0 ? 0 : col == 1 ? (d.width() - 1) / 2 : d.width() - 1;
     const int32_t y = line == 0 ? 0 : line == 1 ? (d.height() - 1) / 2 : d.height() - 1;
@@ -50,25 +63,36 @@ void take_key(ImageList& list, int position) {
     list.transparent = 1;
 }
 
-bool encode(ImageList& list, int colour_width, int rle_mode, int key_position, std::vector<uint8_t>& out) {
+bool encode(ImageList& list, int colour_width, int rle_mode, int key_position,
+            std::vector<uint8_t>& out)
+{
     const int first = list.first, count = list.count;
-    if ((colour_width != 2 && colour_width != 3) || count < 1 || first + count > IMGLIST_SLOTS) return false;
-    if (list.images[size_t(first)].empty()) return false;
+    if ((colour_width != 2 && colour_width != 3) || count < 1 || first + count > IMGLIST_SLOTS)
+        return false;
+    if (list.images[size_t(first)].empty())
+        return false;
     const int source_bpp = list.images[size_t(first)].bpp();
     int bpp = source_bpp;
-    if (bpp == 24 && colour_width == 2) bpp = 16;
-    if (bpp == 16 && colour_width == 3) bpp = 24;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24) return false;
+    if (bpp == 24 && colour_width == 2)
+        bpp = 16;
+    if (bpp == 16 && colour_width == 3)
+        bpp = 24;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24)
+        return false;
     for (int s = first; s < first + count; ++s) {
         const DibImage& d = list.images[size_t(s)];
-        if (!d.empty() && (d.bpp() != source_bpp || d.width() > 0xFFFF || d.height() > 0xFFFF)) return false;
+        if (!d.empty() && (d.bpp() != source_bpp || d.width() > 0xFFFF || d.height() > 0xFFFF))
+            return false;
     }
     if (bpp != source_bpp) {
         for (int s = first; s < first + count; ++s) {
             DibImage& d = list.images[size_t(s)];
-            if (d.empty()) continue;
-            const int ok = bpp == 16 ? dib_to_16(d, 1, list.transparent ? &list.key : nullptr) : dib_to_24(d);
-            if (!ok) return false;
+            if (d.empty())
+                continue;
+            const int ok =
+                bpp == 16 ? dib_to_16(d, 1, list.transparent ? &list.key : nullptr) : dib_to_24(d);
+            if (!ok)
+                return false;
         }
     }
     take_key(list, key_position);
@@ -80,11 +104,14 @@ bool encode(ImageList& list, int colour_width, int rle_mode, int key_position, s
     int32_t max_w = 0, max_h = 0;
     for (int s = first; s < first + count; ++s) {
         const DibImage& d = list.images[size_t(s)];
-        if (d.empty()) continue;
+        if (d.empty())
+            continue;
         max_w = std::max(max_w, d.width());
         max_h = std::max(max_h, d.height());
-        if (d.width() != lead.width()) flags &= uint8_t(~ImageBlock::FLAG_SAME_WIDTH);
-        if (d.height() != lead.height()) flags &= uint8_t(~ImageBlock::FLAG_SAME_HEIGHT);
+        if (d.width() != lead.width())
+            flags &= uint8_t(~ImageBlock::FLAG_SAME_WIDTH);
+        if (d.height() != lead.height())
+            flags &= uint8_t(~ImageBlock::FLAG_SAME_HEIGHT);
     }
     const size_t table = ImageBlock::HEADER_SIZE + palette_bytes;
     out.assign(table + ImageBlock::ENTRY_SIZE * size_t(count), 0);
@@ -103,7 +130,8 @@ bool encode(ImageList& list, int colour_width, int rle_mode, int key_position, s
     put_le16(h + 18, uint32_t(max_w));
     put_le16(h + 20, uint32_t(max_h));
     if (bpp == 1) {
-        const uint16_t c0 = rgb565_pack(dib_palette_entry(lead, 0)), c1 = rgb565_pack(dib_palette_entry(lead, 1));
+        const uint16_t c0 = rgb565_pack(dib_palette_entry(lead, 0)),
+                       c1 = rgb565_pack(dib_palette_entry(lead, 1));
         if ((c0 != 0 && c0 != 0xFFFF) || (c1 != 0 && c1 != 0xFFFF)) {
             put_le16(h + 3, c0);
             put_le16(h + 5, c1);
@@ -115,10 +143,13 @@ bool encode(ImageList& list, int colour_width, int rle_mode, int key_position, s
         for (uint32_t i = 0; i < colours; ++i) {
             const BgrTriple c = dib_palette_entry(lead, i);
             put_colour(h + ImageBlock::HEADER_SIZE + size_t(colour_width) * i, c, colour_width);
-            if (c == list.key) key_index = int(i);
+            if (c == list.key)
+                key_index = int(i);
         }
-        if (h[11] && key_index < 0) h[11] = 0;
-        else if (h[11]) h[12] = uint8_t(key_index);
+        if (h[11] && key_index < 0)
+            h[11] = 0;
+        else if (h[11])
+            h[12] = uint8_t(key_index);
     } else if (bpp == 16) {
         put_le16(h + 12, rgb565_pack(list.key));
     } else {
@@ -130,15 +161,18 @@ bool encode(ImageList& list, int colour_width, int rle_mode, int key_position, s
     size_t estimate = out.size();
     for (int s = first; s < first + count; ++s) {
         const DibImage& d = list.images[size_t(s)];
-        if (!d.empty()) estimate += row_bytes_of(d.width(), bpp) * size_t(d.height());
+        if (!d.empty())
+            estimate += row_bytes_of(d.width(), bpp) * size_t(d.height());
     }
     out.reserve(estimate + estimate / 8);
     std::vector<uint8_t> coded;
     for (int i = 0; i < count; ++i) {
         const DibImage& d = list.images[size_t(first + i)];
-        if (d.empty()) continue;
+        if (d.empty())
+            continue;
         const size_t offset = out.size();
-        if (offset > ImageBlock::MAX_OFFSET) return false;
+        if (offset > ImageBlock::MAX_OFFSET)
+            return false;
         uint8_t* e = out.data() + table + ImageBlock::ENTRY_SIZE * size_t(i);
         put_le16(e, uint32_t(d.width()));
         put_le16(e + 2, uint32_t(d.height()));
@@ -152,7 +186,8 @@ bool encode(ImageList& list, int colour_width, int rle_mode, int key_position, s
         bool keep = false;
         if (attempt) {
             coded.clear();
-            for (int32_t y = 0; y < d.height(); ++y) imgblock_rle_row(d.row(y), rb / unit, unit, coded);
+            for (int32_t y = 0; y < d.height(); ++y)
+                imgblock_rle_row(d.row(y), rb / unit, unit, coded);
             keep = rle_mode == RLE_ALWAYS || coded.size() < raw - raw / 10;
         }
         if (keep) {
@@ -161,7 +196,8 @@ bool encode(ImageList& list, int colour_width, int rle_mode, int key_position, s
         } else {
             const size_t at = out.size();
             out.resize(at + raw);
-            for (int32_t y = 0; y < d.height(); ++y) std::memcpy(out.data() + at + size_t(y) * rb, d.row(y), rb);
+            for (int32_t y = 0; y < d.height(); ++y)
+                std::memcpy(out.data() + at + size_t(y) * rb, d.row(y), rb);
         }
     }
     return true;
@@ -169,15 +205,19 @@ bool encode(ImageList& list, int colour_width, int rle_mode, int key_position, s
 
 // Decodes one coded row into row (exactly `bytes` bytes); false when the packets overrun the
 // row or the block.
-bool decode_row(std::span<const uint8_t> src, size_t& pos, uint8_t* row, size_t bytes, size_t unit) {
+bool decode_row(std::span<const uint8_t> src, size_t& pos, uint8_t* row, size_t bytes, size_t unit)
+{
     size_t filled = 0;
     while (filled < bytes) {
-        if (pos >= src.size()) return false;
+        if (pos >= src.size())
+            return false;
         const uint8_t c = src[pos++];
         const size_t n = size_t(c & 0x7F) + 1;
-        if (filled + n * unit > bytes) return false;
+        if (filled + n * unit > bytes)
+            return false;
         if (c & 0x80) {
-            if (src.size() - pos < unit) return false;
+            if (src.size() - pos < unit)
+                return false;
             uint8_t* to = row + filled;
             const uint8_t* v = src.data() + pos;
             if (unit == 1) {
@@ -196,7 +236,8 @@ bool decode_row(std::span<const uint8_t> src, size_t& pos, uint8_t* row, size_t 
             }
             pos += unit;
         } else {
-            if (src.size() - pos < n * unit) return false;
+            if (src.size() - pos < n * unit)
+                return false;
             std::memcpy(row + filled, src.data() + pos, n * unit);
             pos += n * unit;
         }
@@ -205,53 +246,72 @@ bool decode_row(std::span<const uint8_t> src, size_t& pos, uint8_t* row, size_t 
     return true;
 }
 
-bool fail(std::string* why, const char* text) {
-    if (why) *why = text;
+bool fail(std::string* why, const char* text)
+{
+    if (why)
+        *why = text;
     return false;
 }
 
-bool read_block(ImageList& list, std::span<const uint8_t> b, std::string* why) {
-    if (b.size() < ImageBlock::HEADER_SIZE || b[0] != 0x1B || b[1] != 'U' || b[2] != 'L' || b[7] != 'G')
+bool read_block(ImageList& list, std::span<const uint8_t> b, std::string* why)
+{
+    if (b.size() < ImageBlock::HEADER_SIZE || b[0] != 0x1B || b[1] != 'U' || b[2] != 'L' ||
+        b[7] != 'G')
         return fail(why, "not a multi-picture block");
     const int colour_width = b[8] == '1' && b[9] == '6' ? 2 : 3;
     const int bpp = b[10];
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24) return fail(why, "unsupported depth");
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24)
+        return fail(why, "unsupported depth");
     const size_t unit = unit_of(bpp);
     const uint32_t entries = bpp == 4 || bpp == 8 ? (b[13] == 0 ? 256u : b[13]) : 0;
-    if (entries > (1u << bpp)) return fail(why, "palette larger than the depth allows");
+    if (entries > (1u << bpp))
+        return fail(why, "palette larger than the depth allows");
     const int first = b[16], last = b[17];
-    if (last < first) return fail(why, "last slot before the first");
+    if (last < first)
+        return fail(why, "last slot before the first");
     const size_t palette = ImageBlock::HEADER_SIZE;
     const size_t table = palette + size_t(colour_width) * entries;
     const size_t count = size_t(last - first + 1);
-    if (b.size() < table + ImageBlock::ENTRY_SIZE * count) return fail(why, "block cut short");
+    if (b.size() < table + ImageBlock::ENTRY_SIZE * count)
+        return fail(why, "block cut short");
 
     ImageList out;
     out.first = uint16_t(first);
     out.count = uint16_t(count);
     out.transparent = b[11] ? 1 : 0;
     if (out.transparent) {
-        if (bpp == 16) out.key = rgb565_expand(get_le16(b.data() + 12));
-        else if (bpp == 24) out.key = BgrTriple{b[12], b[13], b[14]};
-        else if (bpp > 1 && b[12] < entries) out.key = get_colour(b.data() + palette + size_t(colour_width) * b[12], colour_width);
+        if (bpp == 16)
+            out.key = rgb565_expand(get_le16(b.data() + 12));
+        else if (bpp == 24)
+            out.key = BgrTriple{b[12], b[13], b[14]};
+        else if (bpp > 1 && b[12] < entries)
+            out.key = get_colour(b.data() + palette + size_t(colour_width) * b[12], colour_width);
     }
     for (size_t e = 0; e < count; ++e) {
         const uint8_t* en = b.data() + table + ImageBlock::ENTRY_SIZE * e;
         const int32_t w = get_le16(en), ht = get_le16(en + 2);
-        if (w == 0) continue;
-        if (ht == 0) return fail(why, "picture without rows");
+        if (w == 0)
+            continue;
+        if (ht == 0)
+            return fail(why, "picture without rows");
         const size_t offset = size_t(en[4]) | size_t(en[5]) << 8 | size_t(en[6]) << 16;
-        if (offset > b.size()) return fail(why, "picture outside the block");
-        if (!dib_size_ok(w, ht)) return fail(why, "picture too large");
+        if (offset > b.size())
+            return fail(why, "picture outside the block");
+        if (!dib_size_ok(w, ht))
+            return fail(why, "picture too large");
         // The least data the rows take (raw, or coded in runs of 128 units) must be there
         // before the picture is made, so a short block never makes a large picture.
         const size_t rb_check = row_bytes_of(w, bpp);
-        const size_t least_row = en[7] & 0x80 ? (rb_check / unit + 127) / 128 * (1 + unit) : rb_check;
-        if ((b.size() - offset) / least_row < size_t(ht)) return fail(why, "picture outside the block");
+        const size_t least_row =
+            en[7] & 0x80 ? (rb_check / unit + 127) / 128 * (1 + unit) : rb_check;
+        if ((b.size() - offset) / least_row < size_t(ht))
+            return fail(why, "picture outside the block");
         DibImage& d = out.images[size_t(first) + e];
-        if (!dib_alloc(d, w, ht, bpp, entries)) return fail(why, "out of memory");
+        if (!dib_alloc(d, w, ht, bpp, entries))
+            return fail(why, "out of memory");
         for (uint32_t i = 0; i < entries; ++i)
-            dib_set_palette_entry(d, i, get_colour(b.data() + palette + size_t(colour_width) * i, colour_width));
+            dib_set_palette_entry(
+                d, i, get_colour(b.data() + palette + size_t(colour_width) * i, colour_width));
         if (bpp == 1) {
             dib_set_palette_entry(d, 0, BgrTriple{255, 255, 255});
             dib_set_palette_entry(d, 1, BgrTriple{0, 0, 0});
@@ -261,22 +321,26 @@ bool read_block(ImageList& list, std::span<const uint8_t> b, std::string* why) {
         size_t pos = offset;
         for (int32_t y = 0; y < ht; ++y) {
             if (en[7] & 0x80) {
-                if (!decode_row(b, pos, d.row(y), rb, unit)) return fail(why, "coded row overruns its picture or the block");
+                if (!decode_row(b, pos, d.row(y), rb, unit))
+                    return fail(why, "coded row overruns its picture or the block");
             } else {
-                if (b.size() - pos < rb) return fail(why, "picture outside the block");
+                if (b.size() - pos < rb)
+                    return fail(why, "picture outside the block");
                 std::copy_n(b.data() + pos, rb, d.row(y));
                 pos += rb;
             }
         }
     }
-    if (out.count > 1) out.current_delay = out.delay[size_t(first)];
+    if (out.count > 1)
+        out.current_delay = out.delay[size_t(first)];
     list = std::move(out);
     return true;
 }
 
 }  // namespace
 
-int g16_encode(ImageList& list, EncodedBlock& block, int rle_mode, int key_position) {
+int g16_encode(ImageList& list, EncodedBlock& block, int rle_mode, int key_position)
+{
     std::vector<uint8_t> out;
     if (!encode(list, block.option, rle_mode, key_position, out)) {
         modbmp_block_clear(block);
@@ -294,15 +358,18 @@ int g16_encode(ImageList& list, EncodedBlock& block, int rle_mode, int key_posit
     return 1;
 }
 
-int g16_save(ImageList& list, const std::string& path, int rle_mode) {
+int g16_save(ImageList& list, const std::string& path, int rle_mode)
+{
     const std::string ext = imgfile_extension(path);
     EncodedBlock block;
     block.option = ext == ".G16" ? 2 : ext == ".G24" ? 3 : 0;
-    if (block.option == 0 || !g16_encode(list, block, rle_mode)) return 0;
+    if (block.option == 0 || !g16_encode(list, block, rle_mode))
+        return 0;
     return file_write_replace(path, block.bytes()) ? 1 : 0;
 }
 
-int g16_read_bytes(ImageList& list, std::span<const uint8_t> block, std::string* why) {
+int g16_read_bytes(ImageList& list, std::span<const uint8_t> block, std::string* why)
+{
     if (!read_block(list, block, why)) {
         imglist_free(list);
         return 0;
@@ -310,23 +377,28 @@ int g16_read_bytes(ImageList& list, std::span<const uint8_t> block, std::string*
     return 1;
 }
 
-int g16_read(ImageList& list, const std::string& path, std::string* why) {
+int g16_read(ImageList& list, const std::string& path, std::string* why)
+{
     std::vector<uint8_t> bytes;
     if (!file_read_all(path, bytes, G16_MAX_FILE)) {
-        if (why) *why = "cannot read " + path;
+        if (why)
+            *why = "cannot read " + path;
         imglist_free(list);
         return 0;
     }
     return g16_read_bytes(list, bytes, why);
 }
 
-int imglist_save_bmp_series(const ImageList& list, const std::string& base) {
+int imglist_save_bmp_series(const ImageList& list, const std::string& base)
+{
     for (int s = list.first; s < list.first + list.count && s < IMGLIST_SLOTS; ++s) {
         const DibImage& d = list.images[size_t(s)];
-        if (d.empty()) continue;
+        if (d.empty())
+            continue;
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, "_%03d.bmp", s);
-        if (!bmp_write(d, base + suffix)) return 0;
+        if (!bmp_write(d, base + suffix))
+            return 0;
     }
     return 1;
 }

@@ -4,23 +4,30 @@
 
 #include "imaging/dib_alloc.h"
 
-int dib_alloc_like(const DibImage& src, int32_t width, int32_t height, DibImage& out) {
+int dib_alloc_like(const DibImage& src, int32_t width, int32_t height, DibImage& out)
+{
     // Run-length coded blocks hold codes, not rows: they are decoded before any geometry.
     const uint32_t c = src.compression();
-    if (src.empty() || c == DIB_BI_RLE8 || c == DIB_BI_RLE4 || !dib_size_ok(width, height)) return 0;
+    if (src.empty() || c == DIB_BI_RLE8 || c == DIB_BI_RLE4 || !dib_size_ok(width, height))
+        return 0;
     DibImage fresh;
-    const uint64_t size = uint64_t(src.bits_offset) + uint64_t(dib_stride(width, src.bpp())) * uint64_t(height);
-    if (!dib_block_alloc(fresh.packed, size)) return 0;
+    const uint64_t size =
+        uint64_t(src.bits_offset) + uint64_t(dib_stride(width, src.bpp())) * uint64_t(height);
+    if (!dib_block_alloc(fresh.packed, size))
+        return 0;
     std::memcpy(fresh.packed.data(), src.packed.data(), src.bits_offset);
     put_le32(fresh.packed.data() + DIB_BI_WIDTH, uint32_t(width));
     put_le32(fresh.packed.data() + DIB_BI_HEIGHT, uint32_t(height));
-    if (!dib_set_pointers(fresh)) return 0;
+    if (!dib_set_pointers(fresh))
+        return 0;
     out = std::move(fresh);
     return 1;
 }
 
-bool geom_target_size(int32_t w, int32_t h, int32_t a, int32_t b, int fit, int32_t& nw, int32_t& nh) {
-    if ((a <= 0 && b <= 0) || w <= 0 || h <= 0) return false;
+bool geom_target_size(int32_t w, int32_t h, int32_t a, int32_t b, int fit, int32_t& nw, int32_t& nh)
+{
+    if ((a <= 0 && b <= 0) || w <= 0 || h <= 0)
+        return false;
     const int64_t c = std::max<int64_t>(1, int64_t(b) * w / h);  // width matching height b
     const int64_t e = std::max<int64_t>(1, int64_t(a) * h / w);  // height matching width a
     int64_t x, y;
@@ -37,7 +44,8 @@ bool geom_target_size(int32_t w, int32_t h, int32_t a, int32_t b, int fit, int32
     } else {
         x = c, y = b;
     }
-    if (x > DIB_MAX_DIMENSION || y > DIB_MAX_DIMENSION) return false;
+    if (x > DIB_MAX_DIMENSION || y > DIB_MAX_DIMENSION)
+        return false;
     nw = int32_t(x);
     nh = int32_t(y);
     return true;

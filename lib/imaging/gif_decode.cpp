@@ -16,9 +16,11 @@ constexpr uint8_t GIF_GRAPHIC_CONTROL = 0xF9;
 
 // A colour table of 2^((flags & 7) + 1) red, green, blue entries; false when the file ends
 // inside it.
-bool read_table(GifCursor& in, uint8_t flags, std::vector<BgrTriple>& table) {
+bool read_table(GifCursor& in, uint8_t flags, std::vector<BgrTriple>& table)
+{
     const std::size_t n = std::size_t(2) << (flags & 7);
-    if (in.left() < 3 * n) return false;
+    if (in.left() < 3 * n)
+        return false;
     table.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const uint8_t* p = in.data.data() + in.pos + 3 * i;
@@ -34,8 +36,10 @@ struct Control {
     int32_t transparent = -1;
 };
 
-void read_extension(GifCursor& in, Control& control) {
-    if (in.at_end()) return;
+void read_extension(GifCursor& in, Control& control)
+{
+    if (in.at_end())
+        return;
     const uint8_t label = in.data[in.pos++];
     std::span<const uint8_t> block;
     bool first = true;
@@ -52,8 +56,10 @@ void read_extension(GifCursor& in, Control& control) {
 enum class ImageStep { Next, Stop, NoTable };
 
 ImageStep read_image(GifCursor& in, const std::vector<BgrTriple>& global, const Control& control,
-                     uint64_t& pixels_so_far, GifFrames& frames) {
-    if (in.left() < 9) return ImageStep::Stop;
+                     uint64_t& pixels_so_far, GifFrames& frames)
+{
+    if (in.left() < 9)
+        return ImageStep::Stop;
     const uint8_t* d = in.data.data() + in.pos;
     in.pos += 9;
     GifFrame frame;
@@ -68,18 +74,23 @@ ImageStep read_image(GifCursor& in, const std::vector<BgrTriple>& global, const 
 
     std::vector<BgrTriple> local;
     if (flags & 0x80) {
-        if (!read_table(in, flags, local)) return ImageStep::Stop;
+        if (!read_table(in, flags, local))
+            return ImageStep::Stop;
     }
     const std::vector<BgrTriple>& table = (flags & 0x80) ? local : global;
-    if (table.empty()) return ImageStep::NoTable;
+    if (table.empty())
+        return ImageStep::NoTable;
 
     const uint32_t entries = uint32_t(table.size());
     const int depth = entries <= 2 ? 1 : (entries <= 16 ? 4 : 8);
     pixels_so_far += uint64_t(width) * uint64_t(height);
-    if (pixels_so_far > GIF_MAX_TOTAL_PIXELS) return ImageStep::Stop;
-    if (!dib_alloc(frame.picture, width, height, depth, entries)) return ImageStep::Stop;
+    if (pixels_so_far > GIF_MAX_TOTAL_PIXELS)
+        return ImageStep::Stop;
+    if (!dib_alloc(frame.picture, width, height, depth, entries))
+        return ImageStep::Stop;
     frame.picture.set_header_u32(DIB_BI_CLRIMPORTANT, frame.picture.clr_used());
-    for (uint32_t i = 0; i < entries; ++i) dib_set_palette_entry(frame.picture, i, table[i]);
+    for (uint32_t i = 0; i < entries; ++i)
+        dib_set_palette_entry(frame.picture, i, table[i]);
 
     // Broken data end this image's decoding; what was decoded stays.
     (void)gif_lzw_decode(in, frame.picture, (flags & 0x40) != 0);
@@ -89,10 +100,13 @@ ImageStep read_image(GifCursor& in, const std::vector<BgrTriple>& global, const 
 
 }  // namespace
 
-int gif_decode_bytes(std::span<const uint8_t> file, GifFrames& frames) {
+int gif_decode_bytes(std::span<const uint8_t> file, GifFrames& frames)
+{
     frames = GifFrames{};
-    if (file.size() < 13) return 0;
-    if (std::memcmp(file.data(), "GIF89a", 6) != 0 && std::memcmp(file.data(), "GIF87a", 6) != 0) return 0;
+    if (file.size() < 13)
+        return 0;
+    if (std::memcmp(file.data(), "GIF89a", 6) != 0 && std::memcmp(file.data(), "GIF87a", 6) != 0)
+        return 0;
     GifCursor in{file, 13};
     frames.screen_width = get_le16(file.data() + 6);
     frames.screen_height = get_le16(file.data() + 8);
@@ -100,8 +114,10 @@ int gif_decode_bytes(std::span<const uint8_t> file, GifFrames& frames) {
     const uint8_t background = file[11];
     std::vector<BgrTriple> global;
     if (flags & 0x80) {
-        if (!read_table(in, flags, global)) return 0;
-        if (background < global.size()) frames.background = global[background];
+        if (!read_table(in, flags, global))
+            return 0;
+        if (background < global.size())
+            frames.background = global[background];
     }
 
     Control control;
@@ -109,18 +125,21 @@ int gif_decode_bytes(std::span<const uint8_t> file, GifFrames& frames) {
     try {
         while (!in.at_end()) {
             const uint8_t b = in.data[in.pos++];
-            if (b == 0) continue;
+            if (b == 0)
+                continue;
             if (b == GIF_EXTENSION) {
                 read_extension(in, control);
                 continue;
             }
-            if (b != GIF_IMAGE) break;  // the trailer or anything unknown
+            if (b != GIF_IMAGE)
+                break;  // the trailer or anything unknown
             const ImageStep step = read_image(in, global, control, pixels, frames);
             if (step == ImageStep::NoTable) {
                 frames.frames.clear();
                 break;
             }
-            if (step == ImageStep::Stop || frames.frames.size() >= GIF_MAX_FRAMES) break;
+            if (step == ImageStep::Stop || frames.frames.size() >= GIF_MAX_FRAMES)
+                break;
         }
     } catch (const std::bad_alloc&) {
         frames = GifFrames{};
@@ -130,9 +149,11 @@ int gif_decode_bytes(std::span<const uint8_t> file, GifFrames& frames) {
     return 1;
 }
 
-int gif_decode(const std::string& path, GifFrames& frames) {
+int gif_decode(const std::string& path, GifFrames& frames)
+{
     frames = GifFrames{};
     std::vector<uint8_t> file;
-    if (!file_read_all(path, file, DIB_MAX_BLOCK)) return 0;
+    if (!file_read_all(path, file, DIB_MAX_BLOCK))
+        return 0;
     return gif_decode_bytes(file, frames);
 }

@@ -17,8 +17,8 @@ constexpr uint64_t GIF_MAX_TOTAL_PIXELS = uint64_t(1) << 27;
 
 // One image of the file as decoded.
 struct GifFrame {
-    DibImage picture;          // 1, 4 or 8 bits with the image's colour table
-    uint16_t left = 0;         // position on the logical screen
+    DibImage picture;   // 1, 4 or 8 bits with the image's colour table
+    uint16_t left = 0;  // position on the logical screen
     uint16_t top = 0;
     uint16_t delay = 0;        // hundredths of a second
     uint16_t disposal = 0;     // 0..7

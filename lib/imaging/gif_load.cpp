@@ -14,21 +14,28 @@ namespace {
 
 constexpr int GIF_MAX_SLOTS = IMGLIST_SLOTS - 1;  // slots 1..255
 
-bool same_top5(BgrTriple a, BgrTriple b) {
+bool same_top5(BgrTriple a, BgrTriple b)
+{
     return (a.b >> 3) == (b.b >> 3) && (a.g >> 3) == (b.g >> 3) && (a.r >> 3) == (b.r >> 3);
 }
 
-uint32_t colour_key(const uint8_t* bgr) { return uint32_t(bgr[2]) | uint32_t(bgr[1]) << 8 | uint32_t(bgr[0]) << 16; }
+uint32_t colour_key(const uint8_t* bgr)
+{
+    return uint32_t(bgr[2]) | uint32_t(bgr[1]) << 8 | uint32_t(bgr[0]) << 16;
+}
 
-std::vector<BgrTriple> table_of(const DibImage& dib) {
+std::vector<BgrTriple> table_of(const DibImage& dib)
+{
     std::vector<BgrTriple> t(dib_table_entries(dib));
-    for (uint32_t i = 0; i < t.size(); ++i) t[i] = dib_palette_entry(dib, i);
+    for (uint32_t i = 0; i < t.size(); ++i)
+        t[i] = dib_palette_entry(dib, i);
     return t;
 }
 
 // Sets the list's transparency from the first image and gives its transparent entry (and the
 // background) the key colour.
-void take_key(GifFrames& frames, ImageList& list) {
+void take_key(GifFrames& frames, ImageList& list)
+{
     GifFrame& first = frames.frames[0];
     const std::vector<BgrTriple> table = table_of(first.picture);
     if (first.transparent < 0 || uint32_t(first.transparent) >= table.size()) {
@@ -40,7 +47,8 @@ void take_key(GifFrames& frames, ImageList& list) {
     if (!gif_table_key(table, t, key)) {
         // Every candidate shares its colour with another entry: take a colour no pixel uses.
         BgrTriple free_key;
-        if (dib_free_key_colour(first.picture, free_key)) key = free_key;
+        if (dib_free_key_colour(first.picture, free_key))
+            key = free_key;
     }
     list.transparent = 1;
     list.source_key = table[t];
@@ -49,18 +57,17 @@ void take_key(GifFrames& frames, ImageList& list) {
     frames.background = key;
 }
 
-uint32_t index_at(const uint8_t* row, int x, int bpp) {
+uint32_t index_at(const uint8_t* row, int x, int bpp)
+{
     switch (bpp) {
-    case 8:
-        return row[x];
-    case 4:
-        return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
-    default:
-        return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 8: return row[x];
+    case 4: return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
+    default: return (row[x >> 3] >> (7 - (x & 7))) & 1;
     }
 }
 
-void fill_rect(DibImage& canvas, int x0, int y0, int w, int h, BgrTriple c) {
+void fill_rect(DibImage& canvas, int x0, int y0, int w, int h, BgrTriple c)
+{
     const int x1 = std::min(canvas.width(), x0 + w), y1 = std::min(canvas.height(), y0 + h);
     for (int y = y0; y < y1; ++y) {
         uint8_t* p = canvas.row(y);
@@ -73,10 +80,12 @@ void fill_rect(DibImage& canvas, int x0, int y0, int w, int h, BgrTriple c) {
 }
 
 // Draws a frame at its position; its transparent pixels and pixels off the canvas are left.
-void draw(DibImage& canvas, const GifFrame& f) {
+void draw(DibImage& canvas, const GifFrame& f)
+{
     std::array<BgrTriple, 256> colours{};
     const uint32_t n = dib_table_entries(f.picture);
-    for (uint32_t i = 0; i < n && i < 256; ++i) colours[i] = dib_palette_entry(f.picture, i);
+    for (uint32_t i = 0; i < n && i < 256; ++i)
+        colours[i] = dib_palette_entry(f.picture, i);
     const int w = f.picture.width(), h = f.picture.height(), bpp = f.picture.bpp();
     const int cw = canvas.width(), ch = canvas.height();
     for (int y = 0; y < h && f.top + y < ch; ++y) {
@@ -84,7 +93,8 @@ void draw(DibImage& canvas, const GifFrame& f) {
         uint8_t* dst = canvas.row(f.top + y);
         for (int x = 0; x < w && f.left + x < cw; ++x) {
             const uint32_t i = index_at(src, x, bpp);
-            if (int32_t(i) == f.transparent) continue;
+            if (int32_t(i) == f.transparent)
+                continue;
             const BgrTriple c = colours[i];
             uint8_t* p = dst + 3 * std::size_t(f.left + x);
             p[0] = c.b;
@@ -97,7 +107,8 @@ void draw(DibImage& canvas, const GifFrame& f) {
 // The smallest common table for all canvases, as one tall picture of them (first canvas at
 // the top) would get it from dib_min_palette: colours in the order met from the bottom row
 // of the last canvas upwards. Canvases stay 24-bit when they hold more than 256 colours.
-void min_palette_of_all(std::vector<DibImage>& canvases) {
+void min_palette_of_all(std::vector<DibImage>& canvases)
+{
     std::unordered_map<uint32_t, uint32_t> index_of;
     std::vector<BgrTriple> table;
     for (std::size_t k = canvases.size(); k-- > 0;) {
@@ -107,11 +118,13 @@ void min_palette_of_all(std::vector<DibImage>& canvases) {
             uint32_t last = 0xFFFFFFFF;
             for (int x = 0; x < c.width(); ++x, p += 3) {
                 const uint32_t key = colour_key(p);
-                if (key == last) continue;
+                if (key == last)
+                    continue;
                 last = key;
                 if (index_of.emplace(key, uint32_t(table.size())).second) {
                     table.push_back(BgrTriple{p[0], p[1], p[2]});
-                    if (table.size() > 256) return;
+                    if (table.size() > 256)
+                        return;
                 }
             }
         }
@@ -121,8 +134,10 @@ void min_palette_of_all(std::vector<DibImage>& canvases) {
     std::vector<DibImage> out(canvases.size());
     for (std::size_t k = 0; k < canvases.size(); ++k) {
         const DibImage& c = canvases[k];
-        if (!dib_alloc(out[k], c.width(), c.height(), depth, a)) return;  // keep 24 bits
-        for (uint32_t i = 0; i < a; ++i) dib_set_palette_entry(out[k], i, table[i]);
+        if (!dib_alloc(out[k], c.width(), c.height(), depth, a))
+            return;  // keep 24 bits
+        for (uint32_t i = 0; i < a; ++i)
+            dib_set_palette_entry(out[k], i, table[i]);
         for (int y = 0; y < c.height(); ++y) {
             const uint8_t* p = c.row(y);
             uint32_t last = 0xFFFFFFFF, index = 0;
@@ -139,26 +154,30 @@ void min_palette_of_all(std::vector<DibImage>& canvases) {
     canvases = std::move(out);
 }
 
-int load_animation(GifFrames& frames, ImageList& list) {
+int load_animation(GifFrames& frames, ImageList& list)
+{
     const int n = std::min<int>(frames.count, GIF_MAX_SLOTS);
     const int sw = frames.screen_width, sh = frames.screen_height;
-    if (uint64_t(n) * uint64_t(sw) * uint64_t(sh) > GIF_MAX_TOTAL_PIXELS) return 0;
+    if (uint64_t(n) * uint64_t(sw) * uint64_t(sh) > GIF_MAX_TOTAL_PIXELS)
+        return 0;
     std::vector<DibImage> canvas{std::size_t(n)};
     for (auto& c : canvas)
-        if (!dib_alloc(c, sw, sh, 24, 0)) return 0;
+        if (!dib_alloc(c, sw, sh, 24, 0))
+            return 0;
 
     fill_rect(canvas[0], 0, 0, sw, sh, frames.background);
     for (int k = 0; k < n; ++k) {
         GifFrame& f = frames.frames[std::size_t(k)];
         const bool last = k + 1 == n;
-        if (!last && f.disposal == 3) canvas[std::size_t(k) + 1].packed = canvas[std::size_t(k)].packed;
+        if (!last && f.disposal == 3)
+            canvas[std::size_t(k) + 1].packed = canvas[std::size_t(k)].packed;
         draw(canvas[std::size_t(k)], f);
         // Disposal 0 and 1 (and the undefined 4 to 7) leave the frame in place for the next.
         if (!last && f.disposal != 3) {
             canvas[std::size_t(k) + 1].packed = canvas[std::size_t(k)].packed;
             if (f.disposal == 2)
-                fill_rect(canvas[std::size_t(k) + 1], f.left, f.top, f.picture.width(), f.picture.height(),
-                          frames.background);
+                fill_rect(canvas[std::size_t(k) + 1], f.left, f.top, f.picture.width(),
+                          f.picture.height(), frames.background);
         }
         dib_free(f.picture);
     }
@@ -174,32 +193,41 @@ int load_animation(GifFrames& frames, ImageList& list) {
 
 }  // namespace
 
-uint8_t gif_delay_units(uint16_t hundredths) {
-    if (hundredths <= 10) return 1;
+uint8_t gif_delay_units(uint16_t hundredths)
+{
+    if (hundredths <= 10)
+        return 1;
     return uint8_t(std::min(255, (int(hundredths) + 4) / 10));
 }
 
-bool gif_table_key(const std::vector<BgrTriple>& table, uint32_t t, BgrTriple& key) {
+bool gif_table_key(const std::vector<BgrTriple>& table, uint32_t t, BgrTriple& key)
+{
     const BgrTriple source = t < table.size() ? table[t] : BgrTriple{};
-    const BgrTriple start{uint8_t(source.b & 0xF8), uint8_t(source.g & 0xF8), uint8_t(source.r & 0xF8)};
+    const BgrTriple start{uint8_t(source.b & 0xF8), uint8_t(source.g & 0xF8),
+                          uint8_t(source.r & 0xF8)};
     key = start;
     for (int tries = 0; tries < 32; ++tries) {
         bool collides = false;
-        for (uint32_t i = 0; i < table.size() && !collides; ++i) collides = i != t && same_top5(table[i], key);
-        if (!collides) return true;
+        for (uint32_t i = 0; i < table.size() && !collides; ++i)
+            collides = i != t && same_top5(table[i], key);
+        if (!collides)
+            return true;
         key = BgrTriple{uint8_t(key.b + 8), uint8_t(key.g + 24), uint8_t(key.r + 56)};
     }
     key = start;
     return false;
 }
 
-int gif_load_bytes(ImageList& list, std::span<const uint8_t> file) {
+int gif_load_bytes(ImageList& list, std::span<const uint8_t> file)
+{
     imglist_free(list);
     GifFrames frames;
-    if (!gif_decode_bytes(file, frames)) return 0;
+    if (!gif_decode_bytes(file, frames))
+        return 0;
     list.current = 0;
     list.first = 1;
-    if (frames.count == 0) return 1;
+    if (frames.count == 0)
+        return 1;
     take_key(frames, list);
     try {
         if (frames.count == 1) {
@@ -208,16 +236,19 @@ int gif_load_bytes(ImageList& list, std::span<const uint8_t> file) {
             list.count = 1;
             return 1;
         }
-        if (load_animation(frames, list)) return 1;
+        if (load_animation(frames, list))
+            return 1;
     } catch (const std::bad_alloc&) {
     }
     imglist_free(list);
     return 0;
 }
 
-int gif_load(ImageList& list, const std::string& path) {
+int gif_load(ImageList& list, const std::string& path)
+{
     imglist_free(list);
     std::vector<uint8_t> file;
-    if (!file_read_all(path, file, DIB_MAX_BLOCK)) return 0;
+    if (!file_read_all(path, file, DIB_MAX_BLOCK))
+        return 0;
     return gif_load_bytes(list, file);
 }

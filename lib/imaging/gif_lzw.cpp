@@ -5,11 +5,14 @@
 
 #include "gif_lzw_internal.h"
 
-int gif_read_block(GifCursor& in, std::span<const uint8_t>& block) {
+int gif_read_block(GifCursor& in, std::span<const uint8_t>& block)
+{
     block = {};
-    if (in.at_end()) return -1;
+    if (in.at_end())
+        return -1;
     const std::size_t n = in.data[in.pos++];
-    if (n == 0) return 0;
+    if (n == 0)
+        return 0;
     if (in.left() < n) {
         in.pos = in.data.size();
         return -1;
@@ -19,7 +22,8 @@ int gif_read_block(GifCursor& in, std::span<const uint8_t>& block) {
     return int(n);
 }
 
-void gif_skip_blocks(GifCursor& in) {
+void gif_skip_blocks(GifCursor& in)
+{
     std::span<const uint8_t> block;
     while (gif_read_block(in, block) > 0) {
     }
@@ -35,10 +39,12 @@ public:
     explicit CodeReader(GifCursor& in) : in_(in) {}
 
     // The next code; -1 once the terminator or the end of the file comes first.
-    int next(int size) {
+    int next(int size)
+    {
         while (count_ < size) {
             if (at_ == block_.size()) {
-                if (ended_) return -1;
+                if (ended_)
+                    return -1;
                 const int n = gif_read_block(in_, block_);
                 at_ = 0;
                 if (n <= 0) {
@@ -73,10 +79,14 @@ private:
 class RowWriter {
 public:
     RowWriter(DibImage& picture, bool interlaced)
-        : pic_(picture), height_(picture.height()), bpp_(picture.bpp()), interlaced_(interlaced) {}
+        : pic_(picture), height_(picture.height()), bpp_(picture.bpp()), interlaced_(interlaced)
+    {
+    }
 
-    void put(const uint8_t* line, int n) {
-        if (done_ >= height_) return;
+    void put(const uint8_t* line, int n)
+    {
+        if (done_ >= height_)
+            return;
         store(pic_.row(y_), line, n);
         ++done_;
         if (!interlaced_) {
@@ -86,16 +96,17 @@ public:
         static constexpr int START[4] = {0, 4, 2, 1};
         static constexpr int STEP[4] = {8, 8, 4, 2};
         y_ += STEP[pass_];
-        while (y_ >= height_ && pass_ < 3) y_ = START[++pass_];
-        if (y_ >= height_) done_ = height_;
+        while (y_ >= height_ && pass_ < 3)
+            y_ = START[++pass_];
+        if (y_ >= height_)
+            done_ = height_;
     }
 
 private:
-    void store(uint8_t* row, const uint8_t* line, int n) const {
+    void store(uint8_t* row, const uint8_t* line, int n) const
+    {
         switch (bpp_) {
-        case 8:
-            std::memcpy(row, line, std::size_t(n));
-            break;
+        case 8: std::memcpy(row, line, std::size_t(n)); break;
         case 4:
             for (int x = 0; x < n; ++x) {
                 uint8_t& b = row[x >> 1];
@@ -123,8 +134,10 @@ private:
 
 }  // namespace
 
-int gif_lzw_decode(GifCursor& in, DibImage& picture, bool interlaced) {
-    if (in.at_end()) return 0;
+int gif_lzw_decode(GifCursor& in, DibImage& picture, bool interlaced)
+{
+    if (in.at_end())
+        return 0;
     const int min_size = in.data[in.pos++];
     if (min_size < 2 || min_size > 8) {
         gif_skip_blocks(in);
@@ -140,7 +153,8 @@ int gif_lzw_decode(GifCursor& in, DibImage& picture, bool interlaced) {
     std::array<uint16_t, LZW_TABLE> prefix{};
     std::array<uint8_t, LZW_TABLE> suffix{};
     std::array<uint8_t, LZW_TABLE + 1> stack{};
-    for (int i = 0; i < clear; ++i) suffix[std::size_t(i)] = uint8_t(i);
+    for (int i = 0; i < clear; ++i)
+        suffix[std::size_t(i)] = uint8_t(i);
 
     const int width = picture.width();
     std::vector<uint8_t> line(std::size_t(width) + 1);
@@ -153,8 +167,10 @@ int gif_lzw_decode(GifCursor& in, DibImage& picture, bool interlaced) {
     int result = 1;
     for (;;) {
         int code = codes.next(size);
-        if (code < 0) return 0;  // cut short: the terminator is already behind the walk
-        if (code == end) break;
+        if (code < 0)
+            return 0;  // cut short: the terminator is already behind the walk
+        if (code == end)
+            break;
         if (code == clear) {
             size = min_size + 1;
             slot = first_free;
@@ -164,7 +180,8 @@ int gif_lzw_decode(GifCursor& in, DibImage& picture, bool interlaced) {
         }
         int sp = 0;
         if (prev < 0) {
-            if (code >= slot) code = 0;  // no string can be meant yet
+            if (code >= slot)
+                code = 0;  // no string can be meant yet
             stack[0] = uint8_t(code);
             sp = 1;
             prev = first = code;
@@ -198,7 +215,8 @@ int gif_lzw_decode(GifCursor& in, DibImage& picture, bool interlaced) {
         }
         while (sp > 0) {
             const int take = std::min(sp, width - filled);
-            for (int i = 0; i < take; ++i) line[std::size_t(filled + i)] = stack[std::size_t(sp - 1 - i)];
+            for (int i = 0; i < take; ++i)
+                line[std::size_t(filled + i)] = stack[std::size_t(sp - 1 - i)];
             sp -= take;
             filled += take;
             if (filled == width) {
@@ -208,7 +226,9 @@ int gif_lzw_decode(GifCursor& in, DibImage& picture, bool interlaced) {
         }
     }
     // A line the data leave unfinished is stored without its last pixel.
-    if (result && filled > 0) rows.put(line.data(), filled - 1);
-    if (!codes.ended()) gif_skip_blocks(in);
+    if (result && filled > 0)
+        rows.put(line.data(), filled - 1);
+    if (!codes.ended())
+        gif_skip_blocks(in);
     return result;
 }

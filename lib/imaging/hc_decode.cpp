@@ -135,7 +135,8 @@ void run_length(HcDecoder& d)
             if (in.size() - d.consumed < 1 + 2 * n)
                 return;  // wait for the whole run
             size_t take = std::min(2 * n, room);
-            d.decoded.insert(d.decoded.end(), in.begin() + long(d.consumed + 1), in.begin() + long(d.consumed + 1 + take));
+            d.decoded.insert(d.decoded.end(), in.begin() + long(d.consumed + 1),
+                             in.begin() + long(d.consumed + 1 + take));
             d.consumed += 1 + 2 * n;
         }
     }
@@ -146,14 +147,17 @@ void run_length(HcDecoder& d)
 int hc_decode_begin(HcDecoder& d, const HcConfig& cfg)
 {
     d = HcDecoder{};
-    if (cfg.width < 1 || cfg.height < 1 || cfg.width > 4096 || cfg.height > 4096 || cfg.row_len == 0 ||
-        cfg.expected == 0 || cfg.expected > HC_MAX_EXPECTED || cfg.header_len > 1u << 16 ||
+    if (cfg.width < 1 || cfg.height < 1 || cfg.width > 4096 || cfg.height > 4096 ||
+        cfg.row_len == 0 || cfg.expected == 0 || cfg.expected > HC_MAX_EXPECTED ||
+        cfg.header_len > 1u << 16 ||
         (cfg.palette_len && (cfg.palette_at + cfg.palette_len > cfg.header_len)))
         return 0;
     // Each layout writes dots of one depth.
     bool depth_fits = false;
     switch (cfg.layout) {
-    case HC_ROWS_H: case HC_ROWS_HREV: case HC_BANDS_V: depth_fits = cfg.bits == 1; break;
+    case HC_ROWS_H:
+    case HC_ROWS_HREV:
+    case HC_BANDS_V: depth_fits = cfg.bits == 1; break;
     case HC_BOTTOM_UP: depth_fits = cfg.bits == 1 || cfg.bits == 8; break;
     case HC_RGB565: depth_fits = cfg.bits == 24; break;
     case HC_PLANES: depth_fits = cfg.bits == 4 && cfg.planes != HC_PLANES_NONE; break;
@@ -196,7 +200,8 @@ int hc_decode_feed(HcDecoder& d, std::span<const uint8_t> bytes, size_t* first_r
         if (d.cfg.rle_flag_at >= 0 && size_t(d.cfg.rle_flag_at) < d.cfg.header_len)
             d.rle = d.reply[size_t(d.cfg.rle_flag_at)] != 0;
         if (d.cfg.palette_len) {
-            size_t n = std::min<size_t>(d.cfg.palette_len, size_t(d.picture.bits_offset - d.picture.palette_offset));
+            size_t n = std::min<size_t>(d.cfg.palette_len,
+                                        size_t(d.picture.bits_offset - d.picture.palette_offset));
             std::memcpy(d.picture.palette(), d.reply.data() + d.cfg.palette_at, n);
         }
         if (d.cfg.layout == HC_PLANES)
@@ -207,7 +212,8 @@ int hc_decode_feed(HcDecoder& d, std::span<const uint8_t> bytes, size_t* first_r
     } else {
         size_t room = d.cfg.expected > d.decoded.size() ? d.cfg.expected - d.decoded.size() : 0;
         size_t n = std::min(d.reply.size() - d.consumed, room);
-        d.decoded.insert(d.decoded.end(), d.reply.begin() + long(d.consumed), d.reply.begin() + long(d.consumed + n));
+        d.decoded.insert(d.decoded.end(), d.reply.begin() + long(d.consumed),
+                         d.reply.begin() + long(d.consumed + n));
         d.consumed += n;
     }
     size_t rows = reply_rows(d);

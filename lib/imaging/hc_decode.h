@@ -37,15 +37,15 @@ enum HcPlanes {
 };
 
 struct HcConfig {
-    int width = 0;                // picture size in dots
+    int width = 0;  // picture size in dots
     int height = 0;
-    int bits = 1;                 // 1, 4, 8 or 24
+    int bits = 1;  // 1, 4, 8 or 24
     HcLayout layout = HC_ROWS_H;
-    size_t header_len = 0;        // reply bytes before the rows
-    size_t row_len = 0;           // bytes of one reply row
-    size_t expected = 0;          // decoded bytes of the whole screen
-    int rle_flag_at = -1;         // reply byte whose nonzero value means run-length coding
-    size_t palette_at = 0;        // reply bytes copied into the picture's colour table
+    size_t header_len = 0;  // reply bytes before the rows
+    size_t row_len = 0;     // bytes of one reply row
+    size_t expected = 0;    // decoded bytes of the whole screen
+    int rle_flag_at = -1;   // reply byte whose nonzero value means run-length coding
+    size_t palette_at = 0;  // reply bytes copied into the picture's colour table
     size_t palette_len = 0;
     HcPlanes planes = HC_PLANES_NONE;
 };
@@ -63,7 +63,7 @@ struct HcDecoder {
     size_t consumed = 0;           // reply bytes taken into decoded
     bool header_done = false;
     bool rle = false;
-    size_t rows_done = 0;          // reply rows converted
+    size_t rows_done = 0;  // reply rows converted
     int plane_first = 0, plane_second = 0;
     bool planes_chosen = false;
 };

@@ -12,26 +12,35 @@ namespace {
 constexpr uint8_t SIGNATURE[10] = {0x1B, 'U', 'L', 0, 0, 0, 0, 'I', '1', '6'};
 
 // The frame's rows from the top as RGB565 bytes, low byte first: the picture's own rows.
-void raw_rows(const DibImage& d, std::vector<uint8_t>& out) {
+void raw_rows(const DibImage& d, std::vector<uint8_t>& out)
+{
     const size_t bytes = size_t(d.width()) * 2;
-    for (int32_t y = 0; y < d.height(); ++y) out.insert(out.end(), d.row(y), d.row(y) + bytes);
+    for (int32_t y = 0; y < d.height(); ++y)
+        out.insert(out.end(), d.row(y), d.row(y) + bytes);
 }
 
-bool build(const ImageList& list, int rle_mode, std::vector<uint8_t>& out) {
+bool build(const ImageList& list, int rle_mode, std::vector<uint8_t>& out)
+{
     const int first = list.first;
     const int count = list.count;
     const DibImage& lead = list.images[0];
-    if (count < 1 || first + count > IMGLIST_SLOTS || lead.empty() || list.images[first].empty()) return false;
-    uint64_t estimate = InstrumentImageBlock::HEADER_SIZE + InstrumentImageBlock::ENTRY_SIZE * uint64_t(count);
+    if (count < 1 || first + count > IMGLIST_SLOTS || lead.empty() || list.images[first].empty())
+        return false;
+    uint64_t estimate =
+        InstrumentImageBlock::HEADER_SIZE + InstrumentImageBlock::ENTRY_SIZE * uint64_t(count);
     for (int s = first; s < first + count; ++s) {
         const DibImage& d = list.images[s];
-        if (d.empty()) continue;
-        if (d.bpp() != 16 || !dib_is_rgb565(d)) return false;
+        if (d.empty())
+            continue;
+        if (d.bpp() != 16 || !dib_is_rgb565(d))
+            return false;
         estimate += uint64_t(d.width()) * uint64_t(d.height()) * 2;
     }
-    if (lead.bpp() != 16 || estimate > InstrumentImageBlock::MAX_OFFSET + 1) return false;
+    if (lead.bpp() != 16 || estimate > InstrumentImageBlock::MAX_OFFSET + 1)
+        return false;
     out.reserve(size_t(estimate));
-    out.assign(InstrumentImageBlock::HEADER_SIZE + InstrumentImageBlock::ENTRY_SIZE * size_t(count), 0);
+    out.assign(InstrumentImageBlock::HEADER_SIZE + InstrumentImageBlock::ENTRY_SIZE * size_t(count),
+               0);
     uint8_t* h = out.data();
     std::copy(std::begin(SIGNATURE), std::end(SIGNATURE), h);
     h[10] = 16;
@@ -45,10 +54,13 @@ bool build(const ImageList& list, int rle_mode, std::vector<uint8_t>& out) {
     std::vector<uint8_t> coded;
     for (int i = 0; i < count; ++i) {
         const DibImage& d = list.images[first + i];
-        if (d.empty()) continue;  // an entry of zeros
+        if (d.empty())
+            continue;  // an entry of zeros
         const size_t offset = out.size();
-        if (offset > InstrumentImageBlock::MAX_OFFSET) return false;
-        uint8_t* e = out.data() + InstrumentImageBlock::HEADER_SIZE + InstrumentImageBlock::ENTRY_SIZE * size_t(i);
+        if (offset > InstrumentImageBlock::MAX_OFFSET)
+            return false;
+        uint8_t* e = out.data() + InstrumentImageBlock::HEADER_SIZE +
+                     InstrumentImageBlock::ENTRY_SIZE * size_t(i);
         const int32_t w = d.width(), ht = d.height();
         put_le16(e, uint32_t(w));
         put_le16(e + 2, uint32_t(ht));
@@ -59,15 +71,18 @@ bool build(const ImageList& list, int rle_mode, std::vector<uint8_t>& out) {
         put_le16(e + 8, uint32_t(d.x_ppm()) & 0xFFFF);
         put_le16(e + 10, uint32_t(d.y_ppm()) & 0xFFFF);
         const size_t row_bytes = size_t(w) * 2, raw = row_bytes * size_t(ht);
-        const bool attempt = i > 0 && (rle_mode == RLE_ALWAYS || (rle_mode == RLE_AUTO && row_bytes / 2 > 2));
+        const bool attempt =
+            i > 0 && (rle_mode == RLE_ALWAYS || (rle_mode == RLE_AUTO && row_bytes / 2 > 2));
         bool keep = false;
         if (attempt) {
             coded.clear();
-            for (int32_t y = 0; y < ht && coded.size() < raw; ++y) imgblock_rle_row(d.row(y), size_t(w), 2, coded);
+            for (int32_t y = 0; y < ht && coded.size() < raw; ++y)
+                imgblock_rle_row(d.row(y), size_t(w), 2, coded);
             keep = coded.size() < raw - raw / 10;
         }
         if (keep) {
-            out[InstrumentImageBlock::HEADER_SIZE + InstrumentImageBlock::ENTRY_SIZE * size_t(i) + 7] |= 0x80;
+            out[InstrumentImageBlock::HEADER_SIZE + InstrumentImageBlock::ENTRY_SIZE * size_t(i) +
+                7] |= 0x80;
             out.insert(out.end(), coded.begin(), coded.end());
         } else {
             raw_rows(d, out);
@@ -78,10 +93,12 @@ bool build(const ImageList& list, int rle_mode, std::vector<uint8_t>& out) {
 
 }  // namespace
 
-int i16_encode(const ImageList& list, EncodedBlock& block, int rle_mode) {
+int i16_encode(const ImageList& list, EncodedBlock& block, int rle_mode)
+{
     std::vector<uint8_t> out;
     try {
-        if (!build(list, rle_mode, out)) return 0;
+        if (!build(list, rle_mode, out))
+            return 0;
     } catch (const std::bad_alloc&) {
         return 0;
     }
@@ -89,6 +106,7 @@ int i16_encode(const ImageList& list, EncodedBlock& block, int rle_mode) {
     block.length = int32_t(block.data.size());
     block.row_bytes = 0;
     block.header_offset = 0;
-    block.data_offset = InstrumentImageBlock::HEADER_SIZE + InstrumentImageBlock::ENTRY_SIZE * size_t(list.count);
+    block.data_offset =
+        InstrumentImageBlock::HEADER_SIZE + InstrumentImageBlock::ENTRY_SIZE * size_t(list.count);
     return 1;
 }

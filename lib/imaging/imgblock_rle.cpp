@@ -5,19 +5,22 @@
 
 namespace {
 
-bool unit_equal(const uint8_t* row, size_t a, size_t b, size_t unit) {
+bool unit_equal(const uint8_t* row, size_t a, size_t b, size_t unit)
+{
     return std::memcmp(row + a * unit, row + b * unit, unit) == 0;
 }
 
 }  // namespace
 
-size_t imgblock_rle_row(const uint8_t* row, size_t units, size_t unit, std::vector<uint8_t>& out) {
+size_t imgblock_rle_row(const uint8_t* row, size_t units, size_t unit, std::vector<uint8_t>& out)
+{
     const size_t start = out.size();
     size_t i = 0;
     while (i < units) {
         size_t j = i + 1;
         if (j < units && unit_equal(row, i, j, unit)) {
-            while (j < units && unit_equal(row, i, j, unit)) ++j;
+            while (j < units && unit_equal(row, i, j, unit))
+                ++j;
             for (size_t left = j - i; left > 0;) {
                 const size_t k = std::min<size_t>(left, 128);
                 out.push_back(uint8_t(0x80 | (k - 1)));
@@ -25,7 +28,8 @@ size_t imgblock_rle_row(const uint8_t* row, size_t units, size_t unit, std::vect
                 left -= k;
             }
         } else {
-            while (j < units && !(j + 1 < units && unit_equal(row, j, j + 1, unit))) ++j;
+            while (j < units && !(j + 1 < units && unit_equal(row, j, j + 1, unit)))
+                ++j;
             for (size_t at = i; at < j;) {
                 const size_t k = std::min<size_t>(j - at, 128);
                 out.push_back(uint8_t(k - 1));

@@ -34,7 +34,7 @@ struct ImgfileReadOptions {
 
 // The bitmap editor's picture options (section [PixelForge] of its settings file).
 struct PixelForgeSettings {
-    int32_t max_width = 800;    // MaxSize "800,800": the largest single picture the editor keeps
+    int32_t max_width = 800;  // MaxSize "800,800": the largest single picture the editor keeps
     int32_t max_height = 800;
     int do_rle = 2;             // DoRLE: run-length mode of the .G16 writer
     int do_gamma = 0;           // DoGamma
@@ -55,7 +55,8 @@ void pixelforge_settings_write(IniFile& ini, const PixelForgeSettings& settings)
 using ImgfileNotice = std::function<void(const std::string& caption, const std::string& text)>;
 
 constexpr const char* IMGFILE_TOO_BIG_CAPTION = "Information";
-constexpr const char* IMGFILE_TOO_BIG_TEXT = "Image is too big for PixelForge\nimage will be resized!";
+constexpr const char* IMGFILE_TOO_BIG_TEXT =
+    "Image is too big for PixelForge\nimage will be resized!";
 
 // The bitmap editor's side of loading and saving.
 struct PixelForgeState {
@@ -76,12 +77,13 @@ std::string imgfile_extension(const std::string& path);
 
 // Frees the list and loads the file: .BMP, .BH7, .BLH (with the mirror flag), .BLV, .JPG,
 // .TGA, .PNG as a single picture; .GIF as a still or animation when those gave nothing.
-int imgfile_load(ImageList& list, const std::string& path, int mirror, const ImgfileReadOptions& options = {},
-                 std::string* error = nullptr);
+int imgfile_load(ImageList& list, const std::string& path, int mirror,
+                 const ImgfileReadOptions& options = {}, std::string* error = nullptr);
 
 // The same on file bytes already in memory, the type given by name's extension.
-int imgfile_load_bytes(ImageList& list, std::span<const uint8_t> file, const std::string& name, int mirror,
-                       const ImgfileReadOptions& options = {}, std::string* error = nullptr);
+int imgfile_load_bytes(ImageList& list, std::span<const uint8_t> file, const std::string& name,
+                       int mirror, const ImgfileReadOptions& options = {},
+                       std::string* error = nullptr);
 
 // The bitmap editor's loader: .BMP or .RLE, .PNG, .BLG, .BLV, .BLH, .BH7, .JPG, .TGA, then
 // .GIF, read with the editor's threshold and gamma switch. A single picture larger than
@@ -91,17 +93,17 @@ int imgfile_load_bytes(ImageList& list, std::span<const uint8_t> file, const std
 // more than 1 bit that is not a square of 8 x 8 or 24 x 24 pixels loses its uniform border
 // (RemoveBorder 1) or its key-coloured border (RemoveBorder 3, transparent lists).
 // Sets editor.picture_converted after a successful load.
-int imgfile_load_for_edit(ImageList& list, const std::string& path, int mirror, PixelForgeState& editor,
-                          std::string* error = nullptr);
+int imgfile_load_for_edit(ImageList& list, const std::string& path, int mirror,
+                          PixelForgeState& editor, std::string* error = nullptr);
 
 // Writes the list's current picture (slot first + current) by the path's extension: .BMP and
 // .RLE (uncompressed), .PNG (the key as transparency when the list is transparent), .BLG
 // (with the key), .BLV, .BLH (with the mirror flag), .BH7, .H and .BAS source exports (layout
 // by editor.export_filter, document named after the file). Any other extension: 0, nothing
 // written.
-int imgfile_save(const ImageList& list, const std::string& path, int mirror, const PixelForgeState& editor,
-                 std::string* error = nullptr);
+int imgfile_save(const ImageList& list, const std::string& path, int mirror,
+                 const PixelForgeState& editor, std::string* error = nullptr);
 
 // The hardcopy viewer's frame-picture loader: .BMP, .TGA, .PNG, then .GIF.
-int imgfile_load_frame(ImageList& list, const std::string& path, const ImgfileReadOptions& options = {},
-                       std::string* error = nullptr);
+int imgfile_load_frame(ImageList& list, const std::string& path,
+                       const ImgfileReadOptions& options = {}, std::string* error = nullptr);

@@ -11,7 +11,8 @@ constexpr const char* SECTION = "PixelForge";
 
 }  // namespace
 
-PixelForgeSettings pixelforge_settings_read(const IniFile& ini) {
+PixelForgeSettings pixelforge_settings_read(const IniFile& ini)
+{
     PixelForgeSettings s;
     const std::string max_size = ini_get_string(ini, SECTION, "MaxSize", "800,800");
     int w = 0, h = 0;
@@ -27,8 +28,10 @@ PixelForgeSettings pixelforge_settings_read(const IniFile& ini) {
     return s;
 }
 
-void pixelforge_settings_write(IniFile& ini, const PixelForgeSettings& s) {
-    ini_set_string(ini, SECTION, "MaxSize", std::to_string(s.max_width) + "," + std::to_string(s.max_height));
+void pixelforge_settings_write(IniFile& ini, const PixelForgeSettings& s)
+{
+    ini_set_string(ini, SECTION, "MaxSize",
+                   std::to_string(s.max_width) + "," + std::to_string(s.max_height));
     ini_set_int(ini, SECTION, "DoRLE", s.do_rle);
     ini_set_int(ini, SECTION, "DoGamma", s.do_gamma);
     ini_set_int(ini, SECTION, "AlphaThreshold", s.alpha_threshold);

@@ -8,42 +8,56 @@
 
 namespace {
 
-int list_end(const ImageList& list) { return std::min<int>(int(list.first) + int(list.count), IMGLIST_SLOTS); }
+int list_end(const ImageList& list)
+{
+    return std::min<int>(int(list.first) + int(list.count), IMGLIST_SLOTS);
+}
 
-int present_images(const ImageList& list, int* only) {
+int present_images(const ImageList& list, int* only)
+{
     int n = 0;
     for (int s = list.first; s < list_end(list); ++s)
         if (!list.images[s].empty()) {
-            if (only) *only = s;
+            if (only)
+                *only = s;
             ++n;
         }
     return n;
 }
 
 // The stack of one list, from storage row 0.
-int stack_of(const ImageList& list, DibImage& stack) {
+int stack_of(const ImageList& list, DibImage& stack)
+{
     return imglist_stack_create(list, stack) && imglist_stack(list, stack, 0);
 }
 
-void take_images(ImageList& list, std::array<DibImage, IMGLIST_SLOTS>& fresh) {
+void take_images(ImageList& list, std::array<DibImage, IMGLIST_SLOTS>& fresh)
+{
     for (int s = 0; s < IMGLIST_SLOTS; ++s)
-        if (!fresh[s].empty()) list.images[s] = std::move(fresh[s]);
+        if (!fresh[s].empty())
+            list.images[s] = std::move(fresh[s]);
 }
 
 }  // namespace
 
-int imglist_set_depth(ImageList& list, int bpp, int mode, ListVariant variant) {
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24) return 0;
+int imglist_set_depth(ImageList& list, int bpp, int mode, ListVariant variant)
+{
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24)
+        return 0;
     const bool hardcopy = variant == ListVariant::Hardcopy;
-    if (hardcopy) mode = 0;
+    if (hardcopy)
+        mode = 0;
     const DibImage& lead = list.images[list.first];
-    if (variant != ListVariant::BitmapEditor && mode == 0 && !lead.empty() && lead.bpp() == bpp) return 1;
+    if (variant != ListVariant::BitmapEditor && mode == 0 && !lead.empty() && lead.bpp() == bpp)
+        return 1;
     const BgrTriple* key = list.transparent ? &list.key : nullptr;
     DibImage stack;
-    if (!stack_of(list, stack)) return 0;
+    if (!stack_of(list, stack))
+        return 0;
     const DibImage* model =
         variant != ListVariant::BitmapEditor && !lead.empty() && lead.bpp() < bpp ? &lead : nullptr;
-    const ImagingVariant converters = hardcopy ? ImagingVariant::Hardcopy : ImagingVariant::Standard;
+    const ImagingVariant converters =
+        hardcopy ? ImagingVariant::Hardcopy : ImagingVariant::Standard;
     int converted = 1;
     switch (bpp) {
     case 1: converted = dib_to_1bit(stack, key); break;
@@ -52,47 +66,64 @@ int imglist_set_depth(ImageList& list, int bpp, int mode, ListVariant variant) {
     case 16: converted = dib_to_16(stack, mode, key); break;
     default: break;  // 24: the stack itself
     }
-    if (!converted || !imglist_unstack(list, stack, 0)) return 0;
-    if (bpp == 1) list.transparent = 0;
+    if (!converted || !imglist_unstack(list, stack, 0))
+        return 0;
+    if (bpp == 1)
+        list.transparent = 0;
     return 1;
 }
 
-int imglist_reduce_depth(ImageList& list, int bpp) {
+int imglist_reduce_depth(ImageList& list, int bpp)
+{
     const DibImage& lead = list.images[list.first];
-    if (lead.empty() || bpp >= lead.bpp()) return 1;
+    if (lead.empty() || bpp >= lead.bpp())
+        return 1;
     return imglist_set_depth(list, bpp, 0, ListVariant::Hardcopy);
 }
 
-int imglist_min_palette(ImageList& list) {
+int imglist_min_palette(ImageList& list)
+{
     const DibImage& lead = list.images[list.first];
-    if (!lead.empty() && lead.bpp() == 1) return 1;
+    if (!lead.empty() && lead.bpp() == 1)
+        return 1;
     int only = -1;
     const int n = present_images(list, &only);
-    if (n == 0) return 0;
-    if (n == 1) return int(dib_min_palette(list.images[only]));
+    if (n == 0)
+        return 0;
+    if (n == 1)
+        return int(dib_min_palette(list.images[only]));
     DibImage stack;
-    if (!stack_of(list, stack) || dib_min_palette(stack) == 0) return 0;
+    if (!stack_of(list, stack) || dib_min_palette(stack) == 0)
+        return 0;
     return imglist_unstack(list, stack, 0);
 }
 
-int imglist_min_palette_pair(ImageList& a, ImageList& b) {
-    if (imglist_same_palette(a, b)) return 1;
+int imglist_min_palette_pair(ImageList& a, ImageList& b)
+{
+    if (imglist_same_palette(a, b))
+        return 1;
     int32_t wa = 0, ha = 0, wb = 0, hb = 0;
     imglist_extent(a, &wa, nullptr, nullptr, &ha);
     imglist_extent(b, &wb, nullptr, nullptr, &hb);
     DibImage stack;
-    if (!dib_create(stack, std::max(wa, wb), ha + hb, 24, nullptr)) return 0;
-    if (!imglist_stack(a, stack, 0) || !imglist_stack(b, stack, ha)) return 0;
+    if (!dib_create(stack, std::max(wa, wb), ha + hb, 24, nullptr))
+        return 0;
+    if (!imglist_stack(a, stack, 0) || !imglist_stack(b, stack, ha))
+        return 0;
     const bool keyed = a.transparent || b.transparent;
     BgrTriple fresh_key;
     if (keyed) {
-        if (!dib_free_key_colour(stack, fresh_key)) return 0;
+        if (!dib_free_key_colour(stack, fresh_key))
+            return 0;
         imglist_stack_key(a, stack, 0, fresh_key);
         imglist_stack_key(b, stack, ha, fresh_key);
     }
-    if (dib_min_palette(stack) == 0) return 0;
+    if (dib_min_palette(stack) == 0)
+        return 0;
     std::array<DibImage, IMGLIST_SLOTS> fresh_a, fresh_b;
-    if (!imglist_unstack_build(a, stack, 0, fresh_a) || !imglist_unstack_build(b, stack, ha, fresh_b)) return 0;
+    if (!imglist_unstack_build(a, stack, 0, fresh_a) ||
+        !imglist_unstack_build(b, stack, ha, fresh_b))
+        return 0;
     take_images(a, fresh_a);
     take_images(b, fresh_b);
     if (keyed) {
@@ -102,13 +133,16 @@ int imglist_min_palette_pair(ImageList& a, ImageList& b) {
     return 1;
 }
 
-int imglist_append(ImageList& dst, ImageList& src) {
+int imglist_append(ImageList& dst, ImageList& src)
+{
     const int old_count = dst.count;
     int next = int(dst.first) + old_count;
-    const uint8_t fallback = old_count > 0 && next - 1 < IMGLIST_SLOTS ? dst.delay[size_t(next - 1)] : 0;
+    const uint8_t fallback =
+        old_count > 0 && next - 1 < IMGLIST_SLOTS ? dst.delay[size_t(next - 1)] : 0;
     for (int j = src.first; j < list_end(src); ++j) {
         DibImage& img = src.images[j];
-        if (img.empty()) continue;
+        if (img.empty())
+            continue;
         next = std::max(next, j);
         if (next < IMGLIST_SLOTS) {
             dst.images[next] = std::move(img);
@@ -123,8 +157,11 @@ int imglist_append(ImageList& dst, ImageList& src) {
     const int first = dst.first;
     int current = first + old_count >= IMGLIST_SLOTS ? 0 : old_count;
     dst.count = uint16_t(std::max(std::min(next, IMGLIST_SLOTS) - first, 0));
-    while (current < dst.count && first + current < IMGLIST_SLOTS && dst.images[first + current].empty()) ++current;
-    if (current >= dst.count) current = 0;
+    while (current < dst.count && first + current < IMGLIST_SLOTS &&
+           dst.images[first + current].empty())
+        ++current;
+    if (current >= dst.count)
+        current = 0;
     dst.current = uint16_t(current);
     dst.current_delay = first + current < IMGLIST_SLOTS ? dst.delay[size_t(first + current)] : 0;
     return next;

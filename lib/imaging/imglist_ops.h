@@ -23,7 +23,8 @@ enum class ListVariant { Standard, BitmapEditor, Hardcopy };
 // first image's table. The list's key (when transparent) is kept through the conversion; 1 bit
 // clears `transparent`. 0 (list unchanged) when bpp is not one of the five, the list has no
 // image, or memory is short or a conversion fails.
-int imglist_set_depth(ImageList& list, int bpp, int mode, ListVariant variant = ListVariant::Standard);
+int imglist_set_depth(ImageList& list, int bpp, int mode,
+                      ListVariant variant = ListVariant::Standard);
 
 // The Hardcopy build's helper: imglist_set_depth (list, bpp) only when bpp is below the first
 // image's depth; else 1.

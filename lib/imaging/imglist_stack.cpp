@@ -5,37 +5,48 @@
 
 #include "imaging/dib_alloc.h"
 
-int imglist_stack_create(const ImageList& list, DibImage& stack) {
+int imglist_stack_create(const ImageList& list, DibImage& stack)
+{
     int32_t width = 0, height = 0;
     imglist_extent(list, &width, nullptr, nullptr, &height);
     return dib_create(stack, width, height, 24, nullptr);
 }
 
-int imglist_stack(const ImageList& list, DibImage& stack, int row) {
-    if (stack.empty() || stack.bpp() != 24 || row < 0) return 0;
+int imglist_stack(const ImageList& list, DibImage& stack, int row)
+{
+    if (stack.empty() || stack.bpp() != 24 || row < 0)
+        return 0;
     const int end = std::min<int>(int(list.first) + int(list.count), IMGLIST_SLOTS);
     for (int slot = list.first; slot < end; ++slot) {
         const DibImage& d = list.images[slot];
-        if (d.empty()) continue;
-        if (d.width() > stack.width() || int64_t(row) + d.height() > stack.height()) return 0;
-        for (int r = 0; r < d.height(); ++r) dib_row_to_bgr(d, r, stack.storage_row(row + r), false);
+        if (d.empty())
+            continue;
+        if (d.width() > stack.width() || int64_t(row) + d.height() > stack.height())
+            return 0;
+        for (int r = 0; r < d.height(); ++r)
+            dib_row_to_bgr(d, r, stack.storage_row(row + r), false);
         row += d.height();
     }
     return 1;
 }
 
 int imglist_unstack_build(const ImageList& list, const DibImage& stack, int row,
-                          std::array<DibImage, IMGLIST_SLOTS>& out) {
-    if (stack.empty() || row < 0) return 0;
+                          std::array<DibImage, IMGLIST_SLOTS>& out)
+{
+    if (stack.empty() || row < 0)
+        return 0;
     const int bpp = stack.bpp();
     const int end = std::min<int>(int(list.first) + int(list.count), IMGLIST_SLOTS);
     for (int slot = list.first; slot < end; ++slot) {
         const DibImage& d = list.images[slot];
-        if (d.empty()) continue;
+        if (d.empty())
+            continue;
         const int32_t w = d.width(), h = d.height();
-        if (w > stack.width() || int64_t(row) + h > stack.height()) return 0;
+        if (w > stack.width() || int64_t(row) + h > stack.height())
+            return 0;
         DibImage& img = out[slot];
-        if (!dib_create(img, w, h, 0, &stack)) return 0;
+        if (!dib_create(img, w, h, 0, &stack))
+            return 0;
         img.set_x_ppm(d.x_ppm());
         img.set_y_ppm(d.y_ppm());
         // Whole bytes of the row, then the last byte without the bits beyond the width.
@@ -51,20 +62,26 @@ int imglist_unstack_build(const ImageList& list, const DibImage& stack, int row,
     return 1;
 }
 
-int imglist_unstack(ImageList& list, const DibImage& stack, int row) {
+int imglist_unstack(ImageList& list, const DibImage& stack, int row)
+{
     std::array<DibImage, IMGLIST_SLOTS> fresh;
-    if (!imglist_unstack_build(list, stack, row, fresh)) return 0;
+    if (!imglist_unstack_build(list, stack, row, fresh))
+        return 0;
     for (int slot = 0; slot < IMGLIST_SLOTS; ++slot)
-        if (!fresh[slot].empty()) list.images[slot] = std::move(fresh[slot]);
+        if (!fresh[slot].empty())
+            list.images[slot] = std::move(fresh[slot]);
     return 1;
 }
 
-void imglist_stack_key(const ImageList& list, DibImage& stack, int row, BgrTriple fresh_key) {
-    if (!list.transparent || stack.empty() || stack.bpp() != 24 || row < 0) return;
+void imglist_stack_key(const ImageList& list, DibImage& stack, int row, BgrTriple fresh_key)
+{
+    if (!list.transparent || stack.empty() || stack.bpp() != 24 || row < 0)
+        return;
     const int end = std::min<int>(int(list.first) + int(list.count), IMGLIST_SLOTS);
     for (int slot = list.first; slot < end; ++slot) {
         const DibImage& d = list.images[slot];
-        if (d.empty()) continue;
+        if (d.empty())
+            continue;
         // A 16-bit image holds the key at RGB565 precision, and so does its part of the stack.
         const BgrTriple k = d.bpp() == 16 ? rgb565_expand(rgb565_pack(list.key)) : list.key;
         const int32_t w = std::min(d.width(), stack.width());

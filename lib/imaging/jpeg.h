@@ -37,11 +37,14 @@ std::optional<DibImage> jpeg_read(const std::string& path, std::string* error = 
 int jpeg_load(DibImage& dib, const std::string& path, std::string* error = nullptr);
 
 // The whole JPEG file of a 24-bit picture. quality 0..100 (anything else: 80).
-int jpeg_encode(const DibImage& dib, int quality, std::vector<uint8_t>& out, std::string* error = nullptr);
+int jpeg_encode(const DibImage& dib, int quality, std::vector<uint8_t>& out,
+                std::string* error = nullptr);
 
 // Writes a 24-bit picture as a JPEG file; the old file is replaced only once the new one is
 // complete. 0 for another depth, an encoding failure or a failed write.
-int jpeg_write(const DibImage& dib, const std::string& path, int quality, std::string* error = nullptr);
+int jpeg_write(const DibImage& dib, const std::string& path, int quality,
+               std::string* error = nullptr);
 
 // jpeg_write for a picture of any depth (converted to 24 bits on a copy when needed).
-int jpeg_save(const DibImage& dib, const std::string& path, int quality, std::string* error = nullptr);
+int jpeg_save(const DibImage& dib, const std::string& path, int quality,
+              std::string* error = nullptr);

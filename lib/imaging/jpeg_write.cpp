@@ -10,12 +10,17 @@
 
 namespace {
 
-uint16_t dpi_of(int32_t ppm) { return uint16_t(std::clamp(scale_round(ppm, 2.54, 100), 0, 65535)); }
+uint16_t dpi_of(int32_t ppm)
+{
+    return uint16_t(std::clamp(scale_round(ppm, 2.54, 100), 0, 65535));
+}
 
 // The protected part of an encode (see the reader for why it keeps C++ objects outside).
 int encode(jpeg_compress_struct& cinfo, JpegErrorManager& err, const DibImage& dib, int quality,
-           unsigned char*& buffer, unsigned long& size) {
-    if (setjmp(err.recovery)) return 0;
+           unsigned char*& buffer, unsigned long& size)
+{
+    if (setjmp(err.recovery))
+        return 0;
     jpeg_create_compress(&cinfo);
     jpeg_mem_dest(&cinfo, &buffer, &size);
     cinfo.image_width = JDIMENSION(dib.width());
@@ -37,7 +42,8 @@ int encode(jpeg_compress_struct& cinfo, JpegErrorManager& err, const DibImage& d
         JSAMPROW rows[16];
         const int y = int(cinfo.next_scanline);
         const int n = std::min(16, dib.height() - y);
-        for (int i = 0; i < n; ++i) rows[i] = const_cast<uint8_t*>(dib.row(y + i));
+        for (int i = 0; i < n; ++i)
+            rows[i] = const_cast<uint8_t*>(dib.row(y + i));
         jpeg_write_scanlines(&cinfo, rows, JDIMENSION(n));
     }
     jpeg_finish_compress(&cinfo);
@@ -46,13 +52,16 @@ int encode(jpeg_compress_struct& cinfo, JpegErrorManager& err, const DibImage& d
 
 }  // namespace
 
-int jpeg_encode(const DibImage& dib, int quality, std::vector<uint8_t>& out, std::string* error) {
+int jpeg_encode(const DibImage& dib, int quality, std::vector<uint8_t>& out, std::string* error)
+{
     out.clear();
     if (dib.empty() || dib.bpp() != 24) {
-        if (error) *error = "only 24-bit pictures are written as JPEG";
+        if (error)
+            *error = "only 24-bit pictures are written as JPEG";
         return 0;
     }
-    if (quality < 0 || quality > 100) quality = JPEG_DEFAULT_QUALITY;
+    if (quality < 0 || quality > 100)
+        quality = JPEG_DEFAULT_QUALITY;
     jpeg_compress_struct cinfo{};
     JpegErrorManager err;
     cinfo.err = jpeg_error_install(err);
@@ -65,7 +74,8 @@ int jpeg_encode(const DibImage& dib, int quality, std::vector<uint8_t>& out, std
             out.assign(buffer, buffer + size);
         } catch (const std::bad_alloc&) {
             std::free(buffer);
-            if (error) *error = "out of memory";
+            if (error)
+                *error = "out of memory";
             return 0;
         }
     } else if (error) {
@@ -75,17 +85,22 @@ int jpeg_encode(const DibImage& dib, int quality, std::vector<uint8_t>& out, std
     return ok;
 }
 
-int jpeg_write(const DibImage& dib, const std::string& path, int quality, std::string* error) {
+int jpeg_write(const DibImage& dib, const std::string& path, int quality, std::string* error)
+{
     std::vector<uint8_t> bytes;
-    if (!jpeg_encode(dib, quality, bytes, error)) return 0;
+    if (!jpeg_encode(dib, quality, bytes, error))
+        return 0;
     return file_write_replace(path, bytes, error) ? 1 : 0;
 }
 
-int jpeg_save(const DibImage& dib, const std::string& path, int quality, std::string* error) {
-    if (dib.bpp() == 24) return jpeg_write(dib, path, quality, error);
+int jpeg_save(const DibImage& dib, const std::string& path, int quality, std::string* error)
+{
+    if (dib.bpp() == 24)
+        return jpeg_write(dib, path, quality, error);
     DibImage copy;
     if (!dib_duplicate(dib, copy) || !dib_to_24(copy)) {
-        if (error) *error = "the picture cannot be converted to 24 bits";
+        if (error)
+            *error = "the picture cannot be converted to 24 bits";
         return 0;
     }
     return jpeg_write(copy, path, quality, error);

@@ -18,22 +18,26 @@ constexpr KeySequence STANDARD_KEYS{168, 248, 88, -56, -24, 8};
 constexpr KeySequence HARDCOPY_KEYS{0, 0, 0, 56, 24, 8};
 constexpr int KEY_SEQUENCE_LENGTH = 32;
 
-} // namespace
+}  // namespace
 
-void dib_replace_colour(DibImage& dib, BgrTriple from, BgrTriple to) {
-    if (dib.empty()) return;
+void dib_replace_colour(DibImage& dib, BgrTriple from, BgrTriple to)
+{
+    if (dib.empty())
+        return;
     const int bpp = dib.bpp();
     if (bpp <= 8) {
         const uint32_t n = dib_table_entries(dib);
         for (uint32_t i = 0; i < n; ++i) {
-            if (dib_palette_entry(dib, i) == from) dib_set_palette_entry(dib, i, to);
+            if (dib_palette_entry(dib, i) == from)
+                dib_set_palette_entry(dib, i, to);
         }
     } else if (bpp == 16) {
         const uint16_t f = rgb565_pack(from), t = rgb565_pack(to);
         for (int r = 0; r < dib.height(); ++r) {
             uint8_t* p = dib.storage_row(r);
             for (int32_t x = 0; x < dib.width(); ++x, p += 2) {
-                if (get_le16(p) == f) put_le16(p, t);
+                if (get_le16(p) == f)
+                    put_le16(p, t);
             }
         }
     } else if (bpp == 24) {
@@ -50,12 +54,15 @@ void dib_replace_colour(DibImage& dib, BgrTriple from, BgrTriple to) {
     }
 }
 
-void dib_replace_colour_ref(DibImage& dib, ColorRef from, ColorRef to) {
+void dib_replace_colour_ref(DibImage& dib, ColorRef from, ColorRef to)
+{
     dib_replace_colour(dib, bgr_of(from), bgr_of(to));
 }
 
-int dib_free_key_colour(const DibImage& dib, BgrTriple& out, ImagingVariant variant) {
-    if (dib.empty() || dib.bpp() == 1) return 0;
+int dib_free_key_colour(const DibImage& dib, BgrTriple& out, ImagingVariant variant)
+{
+    if (dib.empty() || dib.bpp() == 1)
+        return 0;
     // One byte per RGB565 value: plain stores, no read-modify-write from pixel to pixel.
     std::vector<uint8_t> used;
     try {
@@ -69,16 +76,19 @@ int dib_free_key_colour(const DibImage& dib, BgrTriple& out, ImagingVariant vari
     const int32_t w = dib.width(), h = dib.height();
     if (bpp <= 8) {
         const uint32_t n = dib_table_entries(dib);
-        for (uint32_t i = 0; i < n; ++i) mark(rgb565_pack(dib_palette_entry(dib, i)));
+        for (uint32_t i = 0; i < n; ++i)
+            mark(rgb565_pack(dib_palette_entry(dib, i)));
     } else if (bpp == 16) {
         for (int r = 0; r < h; ++r) {
             const uint8_t* p = dib.storage_row(r);
-            for (int32_t x = 0; x < w; ++x, p += 2) mark(get_le16(p));
+            for (int32_t x = 0; x < w; ++x, p += 2)
+                mark(get_le16(p));
         }
     } else if (bpp == 24) {
         for (int r = 0; r < h; ++r) {
             const uint8_t* p = dib.storage_row(r);
-            for (int32_t x = 0; x < w; ++x, p += 3) mark(rgb565_pack(p[2], p[1], p[0]));
+            for (int32_t x = 0; x < w; ++x, p += 3)
+                mark(rgb565_pack(p[2], p[1], p[0]));
         }
     }
     auto taken = [u](uint32_t v) { return u[v] != 0; };
@@ -105,14 +115,17 @@ int dib_free_key_colour(const DibImage& dib, BgrTriple& out, ImagingVariant vari
     return 0;
 }
 
-BgrTriple dib_first_key_candidate(ImagingVariant variant) {
+BgrTriple dib_first_key_candidate(ImagingVariant variant)
+{
     const KeySequence& seq = variant == ImagingVariant::Hardcopy ? HARDCOPY_KEYS : STANDARD_KEYS;
     return rgb565_expand(rgb565_pack(seq.r, seq.g, seq.b));
 }
 
-int imglist_free_key_colour(const ImageList& list, BgrTriple& out, ImagingVariant variant) {
+int imglist_free_key_colour(const ImageList& list, BgrTriple& out, ImagingVariant variant)
+{
     DibImage stack;
-    if (!imglist_stack_create(list, stack)) return 0;
+    if (!imglist_stack_create(list, stack))
+        return 0;
     imglist_stack(list, stack, 0);
     return dib_free_key_colour(stack, out, variant);
 }

@@ -1,7 +1,9 @@
 #include "imaging/depth.h"
 
-int dib_apply_key(DibImage& dst, const DibImage& mask, ColorRef key, int flags) {
-    if (dst.empty() || mask.empty() || dst.width() != mask.width() || dst.height() != mask.height()) return 0;
+int dib_apply_key(DibImage& dst, const DibImage& mask, ColorRef key, int flags)
+{
+    if (dst.empty() || mask.empty() || dst.width() != mask.width() || dst.height() != mask.height())
+        return 0;
     key &= 0xFFFFFF;
     const int32_t w = mask.width(), h = mask.height();
     for (int32_t y = 0; y < h; ++y) {

@@ -4,9 +4,11 @@
 
 #include "imaging/dib.h"
 
-int modbmp_block_allocate(EncodedBlock& block, size_t size, size_t data_offset) {
+int modbmp_block_allocate(EncodedBlock& block, size_t size, size_t data_offset)
+{
     modbmp_block_clear(block);
-    if (size == 0 || size > DIB_MAX_BLOCK || data_offset > size) return 0;
+    if (size == 0 || size > DIB_MAX_BLOCK || data_offset > size)
+        return 0;
     try {
         block.data.assign(size, 0);
     } catch (const std::bad_alloc&) {
@@ -19,7 +21,8 @@ int modbmp_block_allocate(EncodedBlock& block, size_t size, size_t data_offset) 
     return 1;
 }
 
-void modbmp_block_clear(EncodedBlock& block) {
+void modbmp_block_clear(EncodedBlock& block)
+{
     std::vector<uint8_t>().swap(block.data);
     block.length = 0;
     block.row_bytes = 0;

@@ -28,7 +28,10 @@ struct MonoHeader {
 int modbmp_mono_header(std::span<const uint8_t> file, MonoHeader& out);
 
 // Bytes of one horizontal bit row: (width + 7) / 8.
-inline size_t modbmp_row_bytes(int width) { return (size_t(width) + 7) / 8; }
+inline size_t modbmp_row_bytes(int width)
+{
+    return (size_t(width) + 7) / 8;
+}
 
 // The byte with its bit order reversed (bit 7 <-> bit 0).
 uint8_t modbmp_reverse_bits(uint8_t v);

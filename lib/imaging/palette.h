@@ -11,7 +11,10 @@
 enum class ImagingVariant { Standard, Hardcopy };
 
 // The value limited to 0..255.
-inline int clamp_byte(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+inline int clamp_byte(int v)
+{
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
 
 // Index 0..n-1 of the nearest table entry (blue, green, red, 0 per entry) by squared distance;
 // the first of equal entries wins; stops at an exact match. n >= 1.
@@ -56,14 +59,16 @@ void dib_replace_colour_ref(DibImage& dib, ColorRef from, ColorRef to);
 // A colour that no pixel or table entry uses, compared at RGB565 precision (the candidate
 // sequence starts at red 173, green 251, blue 90). 0 for 1-bit pictures, for short memory, or
 // when every RGB565 colour is taken.
-int dib_free_key_colour(const DibImage& dib, BgrTriple& out, ImagingVariant variant = ImagingVariant::Standard);
+int dib_free_key_colour(const DibImage& dib, BgrTriple& out,
+                        ImagingVariant variant = ImagingVariant::Standard);
 
 // The first colour dib_free_key_colour tries, which it gives whenever no pixel matches it at
 // RGB565 precision: a reader that watched its pixels for it can skip the search.
 BgrTriple dib_first_key_candidate(ImagingVariant variant = ImagingVariant::Standard);
 
 // A colour that no image of the list uses (the images stacked into one 24-bit picture).
-int imglist_free_key_colour(const ImageList& list, BgrTriple& out, ImagingVariant variant = ImagingVariant::Standard);
+int imglist_free_key_colour(const ImageList& list, BgrTriple& out,
+                            ImagingVariant variant = ImagingVariant::Standard);
 
 // Same depth and, for 4 and 8 bits, the same table colours.
 int dib_same_palette(const DibImage& a, const DibImage& b);

@@ -31,10 +31,13 @@ void rgb_scalar(const uint8_t* s, uint8_t* o, uint32_t from, uint32_t count)
 // 32-bit word (red in the low byte).
 constexpr uint32_t RGB565_BITS = 0x00F8FCF8;
 
-uint32_t masked(BgrTriple c) { return (uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16) & RGB565_BITS; }
+uint32_t masked(BgrTriple c)
+{
+    return (uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16) & RGB565_BITS;
+}
 
-bool rgba_scalar(const uint8_t* s, uint8_t* o, uint32_t from, uint32_t count, int threshold, uint64_t* clear,
-                 size_t first, uint32_t watch)
+bool rgba_scalar(const uint8_t* s, uint8_t* o, uint32_t from, uint32_t count, int threshold,
+                 uint64_t* clear, size_t first, uint32_t watch)
 {
     bool seen = false;
     for (uint32_t k = from; k < count; ++k) {
@@ -44,7 +47,8 @@ bool rgba_scalar(const uint8_t* s, uint8_t* o, uint32_t from, uint32_t count, in
         q[1] = p[1];
         q[2] = p[0];
         set_clear(clear, first + k, uint64_t(p[3] < threshold), 1);
-        seen = seen || ((uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16) & RGB565_BITS) == watch;
+        seen = seen || ((uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16) &
+                        RGB565_BITS) == watch;
     }
     return seen;
 }
@@ -70,14 +74,16 @@ __attribute__((target("ssse3"))) void rgb_ssse3(const uint8_t* s, uint8_t* o, ui
     rgb_scalar(s, o, k, count);
 }
 
-__attribute__((target("ssse3"))) bool rgba_ssse3(const uint8_t* s, uint8_t* o, uint32_t count, int threshold,
-                                                  uint64_t* clear, size_t first, uint32_t watch)
+__attribute__((target("ssse3"))) bool rgba_ssse3(const uint8_t* s, uint8_t* o, uint32_t count,
+                                                 int threshold, uint64_t* clear, size_t first,
+                                                 uint32_t watch)
 {
     const __m128i bits565 = _mm_set1_epi32(int(RGB565_BITS));
     const __m128i watched = _mm_set1_epi32(int(watch));
     __m128i seen = _mm_setzero_si128();
     const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
-    const __m128i alphas = _mm_setr_epi8(3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i alphas =
+        _mm_setr_epi8(3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
     const __m128i flip = _mm_set1_epi8(char(0x80));
     // Unsigned a < threshold as a signed compare of both with the top bit flipped; a
     // threshold of 256 or more makes every pixel clear, one of 0 none.
@@ -88,7 +94,9 @@ __attribute__((target("ssse3"))) bool rgba_ssse3(const uint8_t* s, uint8_t* o, u
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * size_t(k)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 3 * size_t(k)), _mm_shuffle_epi8(v, order));
         __m128i a = _mm_xor_si128(_mm_shuffle_epi8(v, alphas), flip);
-        unsigned bits = all ? 0xF : none ? 0 : unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(a, limit))) & 0xF;
+        unsigned bits = all    ? 0xF
+                        : none ? 0
+                               : unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(a, limit))) & 0xF;
         if (bits)
             set_clear(clear, first + k, bits, 4);
         seen = _mm_or_si128(seen, _mm_cmpeq_epi32(_mm_and_si128(v, bits565), watched));
@@ -99,7 +107,7 @@ __attribute__((target("ssse3"))) bool rgba_ssse3(const uint8_t* s, uint8_t* o, u
 
 #endif
 
-} // namespace
+}  // namespace
 
 void png_rgb8_to_bgr(const uint8_t* samples, uint8_t* out, uint32_t count)
 {
@@ -112,8 +120,8 @@ void png_rgb8_to_bgr(const uint8_t* samples, uint8_t* out, uint32_t count)
     rgb_scalar(samples, out, 0, count);
 }
 
-bool png_rgba8_to_bgr(const uint8_t* samples, uint8_t* out, uint32_t count, int threshold, uint64_t* clear,
-                      size_t first, BgrTriple watch)
+bool png_rgba8_to_bgr(const uint8_t* samples, uint8_t* out, uint32_t count, int threshold,
+                      uint64_t* clear, size_t first, BgrTriple watch)
 {
 #if PNG_CONVERT_SSSE3
     if (have_ssse3())

@@ -68,7 +68,7 @@ PngStep take_transparency(PngState& st, std::span<const uint8_t> d)
         st.alpha.fill(255);
         std::copy(d.begin(), d.end(), st.alpha.begin());
         break;
-    default: // the alpha channel decides; only the length is kept
+    default:  // the alpha channel decides; only the length is kept
         break;
     }
     return PngStep::More;
@@ -85,7 +85,7 @@ void take_gamma(PngState& st, std::span<const uint8_t> d)
     st.gamma_file = g;
 }
 
-} // namespace
+}  // namespace
 
 void png_settle_gamma(PngState& st)
 {
@@ -105,26 +105,21 @@ void png_settle_gamma(PngState& st)
 PngStep png_take_chunk(PngState& st, const PngChunk& chunk)
 {
     switch (chunk.type) {
-    case PNG_IHDR:
-        return take_header(st, chunk.data);
+    case PNG_IHDR: return take_header(st, chunk.data);
     case PNG_PLTE:
         if (chunk.data.size() > 3 * PNG_MAX_PALETTE)
             return PngStep::Refused;
         std::copy(chunk.data.begin(), chunk.data.end(), st.palette.begin());
         st.palette_entries = uint32_t(chunk.data.size() / 3);
         return PngStep::More;
-    case PNG_TRNS:
-        return take_transparency(st, chunk.data);
+    case PNG_TRNS: return take_transparency(st, chunk.data);
     case PNG_IDAT:
         if (st.have_header && !chunk.data.empty()) {
             st.idat.push_back(chunk.data);
         }
         return PngStep::More;
-    case PNG_GAMA:
-        take_gamma(st, chunk.data);
-        return PngStep::More;
-    default:
-        return PngStep::More;
+    case PNG_GAMA: take_gamma(st, chunk.data); return PngStep::More;
+    default: return PngStep::More;
     }
 }
 
@@ -148,7 +143,7 @@ uint64_t inflate_capacity(const PngState& st)
     return (r + 8) * (uint64_t(st.height) + 1) - r;
 }
 
-} // namespace
+}  // namespace
 
 PngDecoder::PngDecoder(const PngState& st, PngRowSink& sink)
     : st_(st), sink_(sink), inf_(st.idat, inflate_capacity(st))
@@ -199,8 +194,8 @@ PngInflate PngDecoder::run()
             started_ = true;
         }
         if (st_.interlace)
-            sink_.pixels(ADAM7_Y0[pass_] + row_ * ADAM7_DY[pass_], ADAM7_X0[pass_], ADAM7_DX[pass_], cols_,
-                         cur_ + 1);
+            sink_.pixels(ADAM7_Y0[pass_] + row_ * ADAM7_DY[pass_], ADAM7_X0[pass_], ADAM7_DX[pass_],
+                         cols_, cur_ + 1);
         else
             sink_.pixels(row_, 0, 1, cols_, cur_ + 1);
         std::swap(prev_, cur_);

@@ -38,8 +38,8 @@ struct PngState {
     // Sample value -> output value; identity unless a gAMA chunk was applied.
     std::array<uint8_t, 256> gamma{};
     bool gamma_identity = true;
-    uint32_t gamma_file = 0; // the last gAMA value taken; the table is made from it once,
-                             // by png_settle_gamma, however many gAMA chunks a file holds
+    uint32_t gamma_file = 0;  // the last gAMA value taken; the table is made from it once,
+                              // by png_settle_gamma, however many gAMA chunks a file holds
 
     // The IDAT data in file order, where it lies in the file.
     std::vector<std::span<const uint8_t>> idat;
@@ -72,7 +72,8 @@ public:
     // x0 + dx, x0 + 2 dx, ...: a whole row (x0 0, dx 1) or a row of an interlace pass.
     // Samples as in the file: most significant bits first for depths below 8, 16-bit
     // samples high byte first.
-    virtual void pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count, const uint8_t* samples) = 0;
+    virtual void pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count,
+                        const uint8_t* samples) = 0;
 };
 
 // Inflates the collected image data, undoes the filters and the interlacing and hands the
@@ -97,12 +98,12 @@ private:
     std::vector<uint8_t> a_, b_;
     uint8_t* prev_ = nullptr;
     uint8_t* cur_ = nullptr;
-    int pass_ = -1;       // Adam7 pass, or 0 for a plain image; 7 when all rows are done
-    uint32_t cols_ = 0;   // pixels per row of this pass
-    uint32_t rows_ = 0;   // rows of this pass
-    uint32_t row_ = 0;    // next row of this pass
-    size_t rp_ = 0;       // bytes per row of this pass, without the filter byte
-    size_t filled_ = 0;   // bytes of the current row inflated so far
+    int pass_ = -1;      // Adam7 pass, or 0 for a plain image; 7 when all rows are done
+    uint32_t cols_ = 0;  // pixels per row of this pass
+    uint32_t rows_ = 0;  // rows of this pass
+    uint32_t row_ = 0;   // next row of this pass
+    size_t rp_ = 0;      // bytes per row of this pass, without the filter byte
+    size_t filled_ = 0;  // bytes of the current row inflated so far
     bool started_ = false;
     bool rows_done_ = false;
 };

@@ -48,7 +48,7 @@ void unfilter(const uint8_t* prev, uint8_t* row, size_t length, int p_run, int f
         for (size_t i = p; i < length; ++i)
             row[i] = uint8_t(row[i] + paeth(row[i - p], prev[i], prev[i - p]));
         break;
-    default: // None, and any value above 4
+    default:  // None, and any value above 4
         break;
     }
 }
@@ -60,8 +60,7 @@ void unfilter(const uint8_t* prev, uint8_t* row, size_t length, int p_run, int f
 // Loads a pixel into the low lanes. Pixels of 3 and 6 bytes are read as 4 and 8 bytes (the
 // extra byte is the next pixel's and is never used), except the last one of a row (Last),
 // which has no byte behind it.
-template <int P, bool Last>
-inline __m128i load_pixel(const uint8_t* p)
+template <int P, bool Last> inline __m128i load_pixel(const uint8_t* p)
 {
     __m128i v;
     if constexpr (P == 4 || (P == 3 && !Last)) {
@@ -86,8 +85,7 @@ inline __m128i load_pixel(const uint8_t* p)
 
 // Stores a pixel from registers, in pieces of its own size, so that no store overlaps the
 // next pixel's load.
-template <int P>
-inline void store_pixel(uint8_t* p, __m128i wide)
+template <int P> inline void store_pixel(uint8_t* p, __m128i wide)
 {
     __m128i packed = _mm_packus_epi16(wide, wide);
     if constexpr (P <= 4) {
@@ -112,21 +110,25 @@ inline void store_pixel(uint8_t* p, __m128i wide)
     }
 }
 
-inline __m128i abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+inline __m128i abs16(__m128i v)
+{
+    return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
+}
 
 // Sums of bytes modulo 256, kept in 16-bit lanes.
-inline __m128i add_bytes(__m128i x, __m128i y) { return _mm_and_si128(_mm_add_epi16(x, y), _mm_set1_epi16(0xFF)); }
+inline __m128i add_bytes(__m128i x, __m128i y)
+{
+    return _mm_and_si128(_mm_add_epi16(x, y), _mm_set1_epi16(0xFF));
+}
 
 // One pixel of each filter; a (left) and c (upper left) carry over to the next pixel.
-template <int P, bool Last>
-inline void sub_pixel(uint8_t* x, __m128i& a)
+template <int P, bool Last> inline void sub_pixel(uint8_t* x, __m128i& a)
 {
     a = add_bytes(load_pixel<P, Last>(x), a);
     store_pixel<P>(x, a);
 }
 
-template <int P, bool Last>
-inline void average_pixel(const uint8_t* up, uint8_t* x, __m128i& a)
+template <int P, bool Last> inline void average_pixel(const uint8_t* up, uint8_t* x, __m128i& a)
 {
     __m128i b = load_pixel<P, Last>(up);
     a = add_bytes(load_pixel<P, Last>(x), _mm_srli_epi16(_mm_add_epi16(a, b), 1));
@@ -137,16 +139,16 @@ template <int P, bool Last>
 inline void paeth_pixel(const uint8_t* up, uint8_t* x, __m128i& a, __m128i& c)
 {
     __m128i b = load_pixel<P, Last>(up);
-    __m128i p = _mm_sub_epi16(b, c); // a + b - c - a
-    __m128i q = _mm_sub_epi16(a, c); // a + b - c - b
+    __m128i p = _mm_sub_epi16(b, c);  // a + b - c - a
+    __m128i q = _mm_sub_epi16(a, c);  // a + b - c - b
     __m128i pa = abs16(p), pb = abs16(q), pc = abs16(_mm_add_epi16(p, q));
     __m128i least = _mm_min_epi16(_mm_min_epi16(pa, pb), pc);
     // a when pa is the least, else b when pb is, else c.
     __m128i take_a = _mm_cmpeq_epi16(least, pa);
     __m128i take_b = _mm_andnot_si128(take_a, _mm_cmpeq_epi16(least, pb));
-    __m128i pred = _mm_or_si128(_mm_and_si128(take_a, a),
-                                _mm_or_si128(_mm_and_si128(take_b, b),
-                                             _mm_andnot_si128(_mm_or_si128(take_a, take_b), c)));
+    __m128i pred = _mm_or_si128(
+        _mm_and_si128(take_a, a),
+        _mm_or_si128(_mm_and_si128(take_b, b), _mm_andnot_si128(_mm_or_si128(take_a, take_b), c)));
     a = add_bytes(load_pixel<P, Last>(x), pred);
     store_pixel<P>(x, a);
     c = b;
@@ -154,8 +156,7 @@ inline void paeth_pixel(const uint8_t* up, uint8_t* x, __m128i& a, __m128i& c)
 
 // Pixels of 3, 4, 6 or 8 bytes, one pixel per step with every byte in a 16-bit lane: the
 // left pixel stays in a register, which the byte loops cannot do.
-template <int P>
-bool unfilter_wide(const uint8_t* prev, uint8_t* row, size_t length, int filter)
+template <int P> bool unfilter_wide(const uint8_t* prev, uint8_t* row, size_t length, int filter)
 {
     const size_t n = length / P;
     if (n == 0 || n * P != length)
@@ -178,23 +179,34 @@ bool unfilter_wide(const uint8_t* prev, uint8_t* row, size_t length, int filter)
             paeth_pixel<P, false>(prev + i, row + i, a, c);
         paeth_pixel<P, true>(prev + last, row + last, a, c);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
 #endif
 
-} // namespace
+}  // namespace
 
 void png_unfilter_row(const uint8_t* prev, uint8_t* row, size_t length, int p, int filter)
 {
 #if defined(__SSE2__)
     switch (p) {
-    case 3: if (unfilter_wide<3>(prev, row, length, filter)) return; break;
-    case 4: if (unfilter_wide<4>(prev, row, length, filter)) return; break;
-    case 6: if (unfilter_wide<6>(prev, row, length, filter)) return; break;
-    case 8: if (unfilter_wide<8>(prev, row, length, filter)) return; break;
+    case 3:
+        if (unfilter_wide<3>(prev, row, length, filter))
+            return;
+        break;
+    case 4:
+        if (unfilter_wide<4>(prev, row, length, filter))
+            return;
+        break;
+    case 6:
+        if (unfilter_wide<6>(prev, row, length, filter))
+            return;
+        break;
+    case 8:
+        if (unfilter_wide<8>(prev, row, length, filter))
+            return;
+        break;
     default: break;
     }
 #endif

@@ -8,10 +8,10 @@
 namespace {
 // igzip counts in 32-bit units; feed and drain at most this much per call.
 constexpr size_t STEP = size_t(1) << 30;
-} // namespace
+}  // namespace
 
 PngInflater::PngInflater(const std::vector<std::span<const uint8_t>>& parts, uint64_t capacity)
-    : zs_(new inflate_state), parts_(parts), capacity_(capacity) // set up by isal_inflate_init
+    : zs_(new inflate_state), parts_(parts), capacity_(capacity)  // set up by isal_inflate_init
 {
     isal_inflate_init(zs_.get());
     zs_->crc_flag = ISAL_ZLIB;
@@ -51,7 +51,8 @@ PngInflate PngInflater::check_header()
             h[got++] = parts_[i][k];
     if (got < 2)
         return PngInflate::Starved;
-    bool good = (h[0] & 0x0F) == 8 && (h[0] >> 4) <= 7 && (unsigned(h[0]) << 8 | h[1]) % 31 == 0 && !(h[1] & 0x20);
+    bool good = (h[0] & 0x0F) == 8 && (h[0] >> 4) <= 7 && (unsigned(h[0]) << 8 | h[1]) % 31 == 0 &&
+                !(h[1] & 0x20);
     header_checked_ = true;
     broken_ = !good;
     return good ? PngInflate::Done : PngInflate::Broken;
@@ -70,7 +71,7 @@ PngInflate PngInflater::step(uint8_t* out, size_t n, size_t& at)
     produced_ += got;
     at += got;
     if (rc != ISAL_DECOMP_OK) {
-        broken_ = true; // a broken stream, a wrong checksum or a preset dictionary
+        broken_ = true;  // a broken stream, a wrong checksum or a preset dictionary
         return PngInflate::Broken;
     }
     if (zs_->block_state == ISAL_BLOCK_FINISH) {
@@ -80,7 +81,7 @@ PngInflate PngInflater::step(uint8_t* out, size_t n, size_t& at)
     if (got == 0 && zs_->avail_in == in_before) {
         if (!more || zs_->avail_in == 0)
             return PngInflate::Starved;
-        broken_ = true; // input and room both there, yet no progress
+        broken_ = true;  // input and room both there, yet no progress
         return PngInflate::Broken;
     }
     return PngInflate::Done;

@@ -12,9 +12,9 @@ struct inflate_state;
 
 // How far a read got.
 enum class PngInflate {
-    Done,    // the request is complete
-    Starved, // the data collected so far ran out before the stream's end; more may follow
-    Broken,  // the stream is broken, or its output passes the capacity
+    Done,     // the request is complete
+    Starved,  // the data collected so far ran out before the stream's end; more may follow
+    Broken,   // the stream is broken, or its output passes the capacity
 };
 
 // Inflates the zlib stream held in `parts` (the IDAT data in file order) piece by piece into

@@ -59,14 +59,12 @@ int decode(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent, B
         switch (decoder->run()) {
         case PngInflate::Starved: continue;
         case PngInflate::Broken: return 0;
-        case PngInflate::Done:
-            png_settle_gamma(st);
-            return out->finish(dib, transparent, key);
+        case PngInflate::Done: png_settle_gamma(st); return out->finish(dib, transparent, key);
         }
     }
 }
 
-} // namespace
+}  // namespace
 
 int png_decode(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent, BgrTriple& key,
                int alpha_threshold, int gamma, PngProgram program, PngWork* work)
@@ -90,8 +88,10 @@ int png_read(DibImage& dib, int16_t& transparent, BgrTriple& key, int alpha_thre
     return png_decode(file, dib, transparent, key, alpha_threshold, gamma, program);
 }
 
-int png_load(ImageList& list, const std::string& path, int alpha_threshold, int gamma, PngProgram program)
+int png_load(ImageList& list, const std::string& path, int alpha_threshold, int gamma,
+             PngProgram program)
 {
     dib_free(list.images[1]);
-    return png_read(list.images[1], list.transparent, list.key, alpha_threshold, gamma, path, program);
+    return png_read(list.images[1], list.transparent, list.key, alpha_threshold, gamma, path,
+                    program);
 }

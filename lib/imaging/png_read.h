@@ -22,8 +22,8 @@ int png_read(DibImage& dib, int16_t& transparent, BgrTriple& key, int alpha_thre
 
 // The work a decode did, for checking that it stays bounded.
 struct PngWork {
-    uint64_t inflated = 0; // bytes of image data inflated
-    int attempts = 0;      // IEND chunks at which the picture was tried
+    uint64_t inflated = 0;  // bytes of image data inflated
+    int attempts = 0;       // IEND chunks at which the picture was tried
 };
 
 // The same on a file already in memory; work (optional) receives what it cost.

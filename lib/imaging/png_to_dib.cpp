@@ -8,8 +8,14 @@
 
 namespace {
 
-bool is_black(const uint8_t* rgb) { return rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0; }
-bool is_white(const uint8_t* rgb) { return rgb[0] == 255 && rgb[1] == 255 && rgb[2] == 255; }
+bool is_black(const uint8_t* rgb)
+{
+    return rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0;
+}
+bool is_white(const uint8_t* rgb)
+{
+    return rgb[0] == 255 && rgb[1] == 255 && rgb[2] == 255;
+}
 
 // Sample k of a row: 1-, 2- or 4-bit samples most significant bits first, 8-bit samples, or
 // the high byte of a 16-bit sample.
@@ -81,7 +87,7 @@ constexpr Widen make_widen()
 
 constexpr Widen WIDEN = make_widen();
 
-} // namespace
+}  // namespace
 
 ImagingVariant PngToDib::variant() const
 {
@@ -94,18 +100,17 @@ PngToDib::Layout PngToDib::layout() const
 {
     const int d = st_.depth;
     switch (st_.colour_type) {
-    case PNG_GREY:
-        return {.bpp = d == 1 ? 1 : d <= 4 ? 4 : 8, .entries = d >= 8 ? 256u : 1u << d};
+    case PNG_GREY: return {.bpp = d == 1 ? 1 : d <= 4 ? 4 : 8, .entries = d >= 8 ? 256u : 1u << d};
     case PNG_PALETTE: {
         const uint8_t* p = st_.palette.data();
         bool black_white = (is_black(p) && is_white(p + 3)) || (is_white(p) && is_black(p + 3));
         int bpp = d == 8 ? 8 : (d == 1 && black_white && program_ == PngProgram::Standard) ? 1 : 4;
         // Entries beyond 2^depth can never be named by a pixel.
-        uint32_t entries = program_ == PngProgram::GaugeMaker ? 1u << d : std::min(st_.palette_entries, 1u << d);
+        uint32_t entries =
+            program_ == PngProgram::GaugeMaker ? 1u << d : std::min(st_.palette_entries, 1u << d);
         return {.bpp = bpp, .entries = entries};
     }
-    default:
-        return {.bpp = 24, .entries = 0};
+    default: return {.bpp = 24, .entries = 0};
     }
 }
 
@@ -133,7 +138,7 @@ void PngToDib::pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count, cons
     const int bpp = made_.bpp;
     const bool palette = st_.colour_type == PNG_PALETTE;
     if (bpp == 24) {
-        const size_t b = d == 16 ? 2 : 1; // bytes per sample; the high byte comes first
+        const size_t b = d == 16 ? 2 : 1;  // bytes per sample; the high byte comes first
         const int threshold = st_.alpha_threshold;
         uint8_t* o = out + 3 * size_t(x0);
         const size_t step = 3 * size_t(dx);
@@ -142,9 +147,9 @@ void PngToDib::pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count, cons
             return;
         }
         if (x0 == 0 && dx == 1 && b == 1 && st_.colour_type == PNG_RGBA) {
-            candidate_seen_ =
-                png_rgba8_to_bgr(s, out, count, threshold, clear_.data(), size_t(y) * st_.width, candidate_) ||
-                candidate_seen_;
+            candidate_seen_ = png_rgba8_to_bgr(s, out, count, threshold, clear_.data(),
+                                               size_t(y) * st_.width, candidate_) ||
+                              candidate_seen_;
             return;
         }
         switch (st_.colour_type) {
@@ -164,7 +169,7 @@ void PngToDib::pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count, cons
                 mark_clear(x0 + k * dx, y, s[3 * b] < threshold);
             }
             break;
-        default: // grey with alpha
+        default:  // grey with alpha
             candidate_watched_ = false;
             for (uint32_t k = 0; k < count; ++k, s += 2 * b, o += step) {
                 o[0] = o[1] = o[2] = s[0];
@@ -347,7 +352,7 @@ int PngToDib::finish(DibImage& dib, int16_t& transparent, BgrTriple& key)
         apply_gamma_24();
     }
 
-    int key_entry = -1; // palette entry that stands for transparency
+    int key_entry = -1;  // palette entry that stands for transparency
     if (palette && st_.trns_length > 0) {
         uint32_t n = std::min({st_.trns_length, made_.entries, st_.palette_entries});
         for (uint32_t e = 0; e < n && key_entry < 0; ++e)

@@ -25,7 +25,8 @@ public:
     PngToDib(const PngState& st, PngProgram program);
 
     bool start() override;
-    void pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count, const uint8_t* samples) override;
+    void pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count,
+                const uint8_t* samples) override;
 
     // Builds the colour table, sets the transparency from the file and moves the picture into
     // dib. 0 when the palette is missing, a pixel named a palette entry the file did not
@@ -54,10 +55,10 @@ private:
     PngProgram program_;
     DibImage dib_;
     Layout made_;
-    unsigned largest_ = 0;         // largest palette index a pixel named
-    std::vector<uint64_t> clear_;  // types 4 and 6: a bit per pixel whose alpha is below the
-                                   // threshold
-    BgrTriple candidate_;          // the key search's first candidate
-    bool candidate_watched_ = true; // every pixel so far was compared with it
-    bool candidate_seen_ = false;   // a pixel matched it
+    unsigned largest_ = 0;           // largest palette index a pixel named
+    std::vector<uint64_t> clear_;    // types 4 and 6: a bit per pixel whose alpha is below the
+                                     // threshold
+    BgrTriple candidate_;            // the key search's first candidate
+    bool candidate_watched_ = true;  // every pixel so far was compared with it
+    bool candidate_seen_ = false;    // a pixel matched it
 };

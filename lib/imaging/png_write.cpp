@@ -27,7 +27,7 @@ struct RowReader {
             const uint8_t* p = row + 3 * size_t(x);
             return BgrTriple{p[0], p[1], p[2]};
         }
-        default: { // 32 bits: byte 0 holds the alpha, bytes 1 to 3 blue, green, red
+        default: {  // 32 bits: byte 0 holds the alpha, bytes 1 to 3 blue, green, red
             const uint8_t* p = row + 4 * size_t(x);
             return BgrTriple{p[1], p[2], p[3]};
         }
@@ -38,7 +38,11 @@ struct RowReader {
 // Deflates the rows as they are made, so no buffer of all raw rows is needed.
 class Deflater {
 public:
-    Deflater() { ok_ = deflateInit(&zs_, Z_DEFAULT_COMPRESSION) == Z_OK; ready_ = ok_; }
+    Deflater()
+    {
+        ok_ = deflateInit(&zs_, Z_DEFAULT_COMPRESSION) == Z_OK;
+        ready_ = ok_;
+    }
     ~Deflater()
     {
         if (ready_)
@@ -85,9 +89,12 @@ private:
     size_t used_ = 0;
 };
 
-bool same(BgrTriple a, const BgrTriple* key) { return key && a == *key; }
+bool same(BgrTriple a, const BgrTriple* key)
+{
+    return key && a == *key;
+}
 
-} // namespace
+}  // namespace
 
 int png_encode(const DibImage& dib, const BgrTriple* key, int trns, std::vector<uint8_t>& out)
 {

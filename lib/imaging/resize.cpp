@@ -10,10 +10,12 @@
 namespace {
 
 // Nearest-neighbour copy of src into the cleared dst of another size, same depth.
-void resize_nearest(const DibImage& src, DibImage& dst) {
+void resize_nearest(const DibImage& src, DibImage& dst)
+{
     const int32_t w = src.width(), h = src.height(), nw = dst.width(), nh = dst.height();
     std::vector<int32_t> column(static_cast<size_t>(nw));
-    for (int32_t t = 0; t < nw; ++t) column[size_t(t)] = int32_t(int64_t(t) * w / nw);
+    for (int32_t t = 0; t < nw; ++t)
+        column[size_t(t)] = int32_t(int64_t(t) * w / nw);
     const int bpp = src.bpp();
     for (int32_t l = 0; l < nh; ++l) {
         const int32_t sr = int32_t(int64_t(l) * h / nh);
@@ -21,10 +23,12 @@ void resize_nearest(const DibImage& src, DibImage& dst) {
         uint8_t* out = dst.storage_row(l);
         switch (bpp) {
         case 8:
-            for (int32_t t = 0; t < nw; ++t) out[t] = in[column[size_t(t)]];
+            for (int32_t t = 0; t < nw; ++t)
+                out[t] = in[column[size_t(t)]];
             break;
         case 16:
-            for (int32_t t = 0; t < nw; ++t) std::memcpy(out + 2 * size_t(t), in + 2 * size_t(column[size_t(t)]), 2);
+            for (int32_t t = 0; t < nw; ++t)
+                std::memcpy(out + 2 * size_t(t), in + 2 * size_t(column[size_t(t)]), 2);
             break;
         case 24:
             for (int32_t t = 0; t < nw; ++t) {
@@ -36,7 +40,8 @@ void resize_nearest(const DibImage& src, DibImage& dst) {
             }
             break;
         default:
-            for (int32_t t = 0; t < nw; ++t) geom_copy_pixel(src, column[size_t(t)], sr, dst, t, l);
+            for (int32_t t = 0; t < nw; ++t)
+                geom_copy_pixel(src, column[size_t(t)], sr, dst, t, l);
         }
     }
 }
@@ -55,7 +60,8 @@ struct AxisWeights {
     std::vector<uint32_t> weight;
 };
 
-AxisWeights axis_weights(int32_t n, int32_t m) {
+AxisWeights axis_weights(int32_t n, int32_t m)
+{
     AxisWeights a;
     a.start.resize(size_t(m));
     a.count.resize(size_t(m));
@@ -69,7 +75,8 @@ AxisWeights axis_weights(int32_t n, int32_t m) {
         uint32_t sum = 0, most = 0;
         size_t largest = a.weight.size();
         for (int32_t k = k0; k <= k1; ++k) {
-            const int64_t s = std::max<int64_t>(lo, int64_t(k) * m), e = std::min<int64_t>(hi, int64_t(k + 1) * m);
+            const int64_t s = std::max<int64_t>(lo, int64_t(k) * m),
+                          e = std::min<int64_t>(hi, int64_t(k + 1) * m);
             const uint32_t w = uint32_t((e - s) * WEIGHT_ONE / n);
             if (w > most) {
                 most = w;
@@ -85,7 +92,8 @@ AxisWeights axis_weights(int32_t n, int32_t m) {
 
 // Area-average scaling of a 24-bit picture into the 24-bit dst (another size). The horizontal
 // pass keeps 8 fraction bits; the vertical pass rounds to the nearest byte.
-void scale_area(const DibImage& src, DibImage& dst) {
+void scale_area(const DibImage& src, DibImage& dst)
+{
     const int32_t h = src.height(), nw = dst.width(), nh = dst.height();
     const AxisWeights ax = axis_weights(src.width(), nw), ay = axis_weights(h, nh);
     // Source rows reduced horizontally, each row computed once: 3 values per destination column.
@@ -117,65 +125,86 @@ void scale_area(const DibImage& src, DibImage& dst) {
         for (int32_t k = 0; k < ay.count[size_t(l)]; ++k) {
             const uint16_t* p = rows.data() + size_t(ay.start[size_t(l)] + k) * row_values;
             const uint32_t wk = wt[k];
-            for (size_t q = 0; q < row_values; ++q) acc[q] += wk * p[q];
+            for (size_t q = 0; q < row_values; ++q)
+                acc[q] += wk * p[q];
         }
         uint8_t* out = dst.storage_row(l);
-        for (size_t q = 0; q < row_values; ++q) out[q] = uint8_t((acc[q] + (1u << (V_SHIFT - 1))) >> V_SHIFT);
+        for (size_t q = 0; q < row_values; ++q)
+            out[q] = uint8_t((acc[q] + (1u << (V_SHIFT - 1))) >> V_SHIFT);
     }
 }
 
 }  // namespace
 
-int dib_resize(DibImage& dib, int32_t a, int32_t b, int fit) {
+int dib_resize(DibImage& dib, int32_t a, int32_t b, int fit)
+{
     int32_t nw, nh;
-    if (dib.empty() || !geom_target_size(dib.width(), dib.height(), a, b, fit, nw, nh)) return 0;
+    if (dib.empty() || !geom_target_size(dib.width(), dib.height(), a, b, fit, nw, nh))
+        return 0;
     DibImage fresh;
-    if (!dib_alloc_like(dib, nw, nh, fresh)) return 0;
+    if (!dib_alloc_like(dib, nw, nh, fresh))
+        return 0;
     resize_nearest(dib, fresh);
     dib = std::move(fresh);
     return 1;
 }
 
-int dib_gdi_scale(DibImage& dib, int32_t a, int32_t b, int fit) {
+int dib_gdi_scale(DibImage& dib, int32_t a, int32_t b, int fit)
+{
     int32_t nw, nh;
-    if (dib.empty() || !geom_target_size(dib.width(), dib.height(), a, b, fit, nw, nh)) return 0;
+    if (dib.empty() || !geom_target_size(dib.width(), dib.height(), a, b, fit, nw, nh))
+        return 0;
     DibImage converted;
     const DibImage* src = &dib;
     if (dib.bpp() != 24) {
-        if (!dib_duplicate(dib, converted) || !dib_to_24(converted)) return 0;
+        if (!dib_duplicate(dib, converted) || !dib_to_24(converted))
+            return 0;
         src = &converted;
     }
     DibImage fresh;
-    if (!dib_alloc_like(*src, nw, nh, fresh)) return 0;
+    if (!dib_alloc_like(*src, nw, nh, fresh))
+        return 0;
     scale_area(*src, fresh);
     dib = std::move(fresh);
     return 1;
 }
 
-int dib_scale(DibImage& dib, int32_t a, int32_t b, int fit, const BgrTriple* key) {
-    if (dib.empty()) return 0;
-    if (dib.bpp() <= 8) return dib_resize(dib, a, b, fit);
+int dib_scale(DibImage& dib, int32_t a, int32_t b, int fit, const BgrTriple* key)
+{
+    if (dib.empty())
+        return 0;
+    if (dib.bpp() <= 8)
+        return dib_resize(dib, a, b, fit);
     const bool was16 = dib.bpp() == 16;
     // The work is done on a copy, so a failure leaves the picture as it was.
     DibImage work, mask;
-    if (!dib_duplicate(dib, work)) return 0;
-    if (key && (!dib_duplicate(dib, mask) || !dib_resize(mask, a, b, fit))) return 0;
-    if (!dib_gdi_scale(work, a, b, fit)) return 0;
-    if (key) dib_apply_key(work, mask, colorref_of(*key), 3);
-    if (was16 && !dib_to_16(work, 1, key)) return 0;
+    if (!dib_duplicate(dib, work))
+        return 0;
+    if (key && (!dib_duplicate(dib, mask) || !dib_resize(mask, a, b, fit)))
+        return 0;
+    if (!dib_gdi_scale(work, a, b, fit))
+        return 0;
+    if (key)
+        dib_apply_key(work, mask, colorref_of(*key), 3);
+    if (was16 && !dib_to_16(work, 1, key))
+        return 0;
     dib = std::move(work);
     return 1;
 }
 
-int imglist_shrink_to(ImageList& list, int32_t a, int32_t b, int fit) {
+int imglist_shrink_to(ImageList& list, int32_t a, int32_t b, int fit)
+{
     const int end = std::min<int>(int(list.first) + int(list.count), IMGLIST_SLOTS);
     std::array<DibImage, IMGLIST_SLOTS> resized;
     for (int s = list.first; s < end; ++s) {
         const DibImage& d = list.images[s];
-        if (d.empty() || (d.width() <= a && d.height() <= b)) continue;
-        if (!dib_duplicate(d, resized[s]) || !dib_resize(resized[s], a, b, fit)) return 0;
+        if (d.empty() || (d.width() <= a && d.height() <= b))
+            continue;
+        if (!dib_duplicate(d, resized[s]) || !dib_resize(resized[s], a, b, fit))
+            return 0;
     }
     for (int s = list.first; s < end; ++s)
-        if (!resized[s].empty()) list.images[s] = std::move(resized[s]);
+        if (!resized[s].empty())
+            list.images[s] = std::move(resized[s]);
     return 1;
 }

@@ -7,12 +7,15 @@
 
 #include "geometry_internal.h"
 
-int dib_rotate_right(DibImage& dst, const DibImage& src, int angle) {
-    if (src.empty() || (angle != 90 && angle != 180 && angle != 270)) return 0;
+int dib_rotate_right(DibImage& dst, const DibImage& src, int angle)
+{
+    if (src.empty() || (angle != 90 && angle != 180 && angle != 270))
+        return 0;
     const int32_t w = src.width(), h = src.height();
     const int32_t nw = angle == 180 ? w : h, nh = angle == 180 ? h : w;
     DibImage fresh;
-    if (!dib_alloc_like(src, nw, nh, fresh)) return 0;
+    if (!dib_alloc_like(src, nw, nh, fresh))
+        return 0;
     // (x, y) from the result's top-left corner; source (sx, sy) likewise; storage row = h-1-y.
     for (int32_t y = 0; y < nh; ++y) {
         for (int32_t x = 0; x < nw; ++x) {
@@ -36,19 +39,23 @@ namespace {
 // The nearest integer, halves to the even one (as nearbyint in the default rounding mode):
 // adding and taking away 1.5 * 2^52 leaves v rounded to an integer by the addition itself.
 // Exact for |v| < 2^51, far beyond any picture coordinate (IEEE doubles, no fast-math).
-inline int32_t rnd(double v) {
+inline int32_t rnd(double v)
+{
     constexpr double SHIFT = 6755399441055744.0;
     return int32_t((v + SHIFT) - SHIFT);
 }
 
 // Fills every pixel of a fresh picture with the background of a turned palette picture.
-void fill_index(DibImage& d, uint32_t index) {
+void fill_index(DibImage& d, uint32_t index)
+{
     const int bpp = d.bpp();
     const uint8_t byte = bpp == 4 ? uint8_t(index << 4 | index) : uint8_t(index);
-    for (int32_t r = 0; r < d.height(); ++r) std::memset(d.storage_row(r), byte, size_t(d.stride));
+    for (int32_t r = 0; r < d.height(); ++r)
+        std::memset(d.storage_row(r), byte, size_t(d.stride));
 }
 
-int rotate_any(DibImage& dst, const DibImage& src, int b) {
+int rotate_any(DibImage& dst, const DibImage& src, int b)
+{
     const double theta = 3.141592653589793 * b / 180.0;
     const double c = std::cos(theta), s = std::sin(theta);
     const double d = src.width() - 1, e = src.height() - 1;
@@ -62,15 +69,18 @@ int rotate_any(DibImage& dst, const DibImage& src, int b) {
         maxy = std::max(maxy, ys[k]);
     }
     DibImage out;
-    if (!dib_alloc_like(src, maxx - minx + 1, maxy - miny + 1, out)) return 0;
+    if (!dib_alloc_like(src, maxx - minx + 1, maxy - miny + 1, out))
+        return 0;
     const int bpp = src.bpp();
     const int32_t sw = src.width(), sh = src.height();
     const int32_t top_left_row = sh - 1;
-    if (bpp == 4 || bpp == 8) fill_index(out, dib_get_index(src, 0, 0));
+    if (bpp == 4 || bpp == 8)
+        fill_index(out, dib_get_index(src, 0, 0));
     // Deeper pixels outside the source take the top-left pixel's bytes.
     const int n = bpp / 8;
     uint8_t corner[4] = {};
-    if (bpp >= 16) std::memcpy(corner, src.storage_row(top_left_row), size_t(n));
+    if (bpp >= 16)
+        std::memcpy(corner, src.storage_row(top_left_row), size_t(n));
 
     const int32_t nw = out.width(), nh = out.height();
     std::vector<double> rc(static_cast<size_t>(nw)), rs(static_cast<size_t>(nw));
@@ -98,7 +108,8 @@ int rotate_any(DibImage& dst, const DibImage& src, int b) {
                         q[1] = p[1];
                         q[2] = p[2];
                     } else if (bpp >= 16) {
-                        const uint8_t* p = inside ? src.storage_row(y) + size_t(x) * size_t(n) : corner;
+                        const uint8_t* p =
+                            inside ? src.storage_row(y) + size_t(x) * size_t(n) : corner;
                         std::memcpy(o + size_t(j) * size_t(n), p, size_t(n));
                     } else if (inside) {
                         geom_copy_pixel(src, x, y, out, j, i);
@@ -113,21 +124,28 @@ int rotate_any(DibImage& dst, const DibImage& src, int b) {
 
 }  // namespace
 
-int dib_rotate(DibImage& dst, const DibImage& src, int degrees) {
-    if (&dst == &src) return dib_rotate_in_place(dst, degrees);
+int dib_rotate(DibImage& dst, const DibImage& src, int degrees)
+{
+    if (&dst == &src)
+        return dib_rotate_in_place(dst, degrees);
     dib_free(dst);
-    if (src.empty()) return 0;
+    if (src.empty())
+        return 0;
     // The counter-clockwise angle, brought into 0..359.
     const int64_t dg = degrees;
     const int b = int(dg >= 0 ? (360 - dg % 360) % 360 : -dg % 360);
-    if (b == 0) return dib_duplicate(src, dst);
-    if (b == 90 || b == 180 || b == 270) return dib_rotate_right(dst, src, b);
+    if (b == 0)
+        return dib_duplicate(src, dst);
+    if (b == 90 || b == 180 || b == 270)
+        return dib_rotate_right(dst, src, b);
     return rotate_any(dst, src, b);
 }
 
-int dib_rotate_in_place(DibImage& dib, int degrees) {
+int dib_rotate_in_place(DibImage& dib, int degrees)
+{
     DibImage turned;
-    if (!dib_rotate(turned, dib, degrees)) return 0;
+    if (!dib_rotate(turned, dib, degrees))
+        return 0;
     dib = std::move(turned);
     return 1;
 }

@@ -23,11 +23,12 @@ enum class TgaProgram { Standard, ZoltTft };
 // 1 on success; 0 (dib empty) for an unknown image type or depth, a colour map that is not
 // 24-bit, starts beyond its length or has more than 256 entries, sizes of 0 or below, a file
 // shorter than its header announces, or short memory.
-int tga_decode_bytes(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent, BgrTriple& key,
-                     int alpha_threshold);
+int tga_decode_bytes(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent,
+                     BgrTriple& key, int alpha_threshold);
 
 // The same on the file at path.
-int tga_decode(DibImage& dib, int16_t& transparent, BgrTriple& key, int alpha_threshold, const std::string& path);
+int tga_decode(DibImage& dib, int16_t& transparent, BgrTriple& key, int alpha_threshold,
+               const std::string& path);
 
 // Reads the file into slot 1 of the list (the caller sets count and first) and sets the list's
 // transparent flag and key; 8-bit pictures are reduced to the colours they use (not for the

@@ -43,31 +43,44 @@ constexpr CharsetEntry CHARSETS[] = {
     {.charset = 255, .name = "OEM", .code_page = "CP437"},
 };
 
-const CharsetEntry* charset_entry(int32_t charset) {
+const CharsetEntry* charset_entry(int32_t charset)
+{
     for (const CharsetEntry& e : CHARSETS)
-        if (e.charset == charset) return &e;
+        if (e.charset == charset)
+            return &e;
     return nullptr;
 }
 
 struct FtLibrary {
     FT_Library lib = nullptr;
-    ~FtLibrary() { if (lib) FT_Done_FreeType(lib); }
+    ~FtLibrary()
+    {
+        if (lib)
+            FT_Done_FreeType(lib);
+    }
 };
 struct FtFace {
     FT_Face face = nullptr;
-    ~FtFace() { if (face) FT_Done_Face(face); }
+    ~FtFace()
+    {
+        if (face)
+            FT_Done_Face(face);
+    }
 };
 
 // The Unicode code point of a single-byte code in the character set; 0 when it has none.
 class CodeMap {
 public:
-    explicit CodeMap(int32_t charset) {
+    explicit CodeMap(int32_t charset)
+    {
         const CharsetEntry* e = charset_entry(charset);
         symbol_ = e && !e->code_page;
         const char* page = e ? e->code_page : "CP1252";
-        if (!page) return;
+        if (!page)
+            return;
         iconv_t cd = iconv_open("UTF-32LE", page);
-        if (cd == iconv_t(-1)) return;
+        if (cd == iconv_t(-1))
+            return;
         for (int c = 0; c < 256; ++c) {
             char in = char(c);
             char out[8];
@@ -93,10 +106,13 @@ private:
 
 // Finds the file of the face through fontconfig. The face is added as a family string, so
 // that text such as ":file=..." stays a family name.
-bool find_face(const WinFontImport& imp, std::string& file, int& index, std::string& family) {
-    if (!FcInit()) return false;
+bool find_face(const WinFontImport& imp, std::string& file, int& index, std::string& family)
+{
+    if (!FcInit())
+        return false;
     FcPattern* pat = FcPatternCreate();
-    if (!pat) return false;
+    if (!pat)
+        return false;
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(imp.face.c_str()));
     FcPatternAddInteger(pat, FC_WEIGHT, imp.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pat, FC_SLANT, FC_SLANT_ROMAN);
@@ -106,15 +122,18 @@ bool find_face(const WinFontImport& imp, std::string& file, int& index, std::str
     FcResult res = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pat, &res);
     FcPatternDestroy(pat);
-    if (!match) return false;
+    if (!match)
+        return false;
     FcChar8* f = nullptr;
     FcChar8* fam = nullptr;
     int idx = 0;
     bool ok = FcPatternGetString(match, FC_FILE, 0, &f) == FcResultMatch;
     if (ok) {
         file = reinterpret_cast<const char*>(f);
-        if (FcPatternGetInteger(match, FC_INDEX, 0, &idx) == FcResultMatch) index = idx;
-        if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch) family = reinterpret_cast<const char*>(fam);
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &idx) == FcResultMatch)
+            index = idx;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch)
+            family = reinterpret_cast<const char*>(fam);
     }
     FcPatternDestroy(match);
     return ok;
@@ -129,23 +148,29 @@ struct Renderer {
     int ascent = 0;
 
     // The pixel size whose cell (ascent + descent) is the wanted height, up to five tries.
-    bool set_height(int wanted) {
+    bool set_height(int wanted)
+    {
         int h = std::max(wanted, 1);
         for (int attempt = 0; attempt < MAX_HEIGHT_TRIES; ++attempt) {
-            if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::clamp(h, 1, 4000)))) return false;
+            if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::clamp(h, 1, 4000))))
+                return false;
             ascent = int(face->size->metrics.ascender + 63) >> 6;
             const int descent = int(-face->size->metrics.descender + 63) >> 6;
             cell_height = std::max(ascent + descent, 1);
-            if (cell_height == wanted) break;
+            if (cell_height == wanted)
+                break;
             const int next = int(int64_t(h) * wanted / cell_height);
             h = next == h ? (cell_height < wanted ? h + 1 : h - 1) : next;
-            if (h < 1) h = 1;
+            if (h < 1)
+                h = 1;
         }
         return true;
     }
 
-    FT_UInt glyph_index(uint32_t code) const {
-        if (unicode) return FT_Get_Char_Index(face, code);
+    FT_UInt glyph_index(uint32_t code) const
+    {
+        if (unicode)
+            return FT_Get_Char_Index(face, code);
         if (map.symbol()) {
             FT_UInt g = FT_Get_Char_Index(face, 0xF000 + code);
             return g ? g : FT_Get_Char_Index(face, code);
@@ -155,31 +180,39 @@ struct Renderer {
     }
 
     // One glyph: its advance width by the cell height, ink index 1.
-    bool render_glyph(FT_UInt index, DibImage& dib, int& top, int& bottom) {
-        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO)) return false;
+    bool render_glyph(FT_UInt index, DibImage& dib, int& top, int& bottom)
+    {
+        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO))
+            return false;
         if (imp.bold && !(face->style_flags & FT_STYLE_FLAG_BOLD)) {
             // A face without a bold file: thicken the outline (the advance grows with it).
             if (face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-                const FT_Pos strength = FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24;
+                const FT_Pos strength =
+                    FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24;
                 FT_Outline_Embolden(&face->glyph->outline, strength);
                 face->glyph->advance.x += strength;
             }
         }
-        if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO)) return false;
+        if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO))
+            return false;
         const FT_GlyphSlot g = face->glyph;
         const int cx = std::max(int((g->advance.x + 32) >> 6), 1);
         const int cy = cell_height;
-        if (!dib_create(dib, cx, cy, 1, nullptr)) return false;
+        if (!dib_create(dib, cx, cy, 1, nullptr))
+            return false;
         const FT_Bitmap& bm = g->bitmap;
         for (unsigned r = 0; r < bm.rows; ++r) {
             const int y = ascent - g->bitmap_top + int(r);
-            if (y < 0 || y >= cy) continue;
+            if (y < 0 || y >= cy)
+                continue;
             const uint8_t* src = bm.buffer + int64_t(r) * bm.pitch;
             uint8_t* dst = dib.row(y);
             for (unsigned c = 0; c < bm.width; ++c) {
                 const int x = g->bitmap_left + int(c);
-                if (x < 0 || x >= cx) continue;
-                if (src[c / 8] & (0x80 >> (c % 8))) dst[x / 8] |= uint8_t(0x80 >> (x % 8));
+                if (x < 0 || x >= cx)
+                    continue;
+                if (src[c / 8] & (0x80 >> (c % 8)))
+                    dst[x / 8] |= uint8_t(0x80 >> (x % 8));
             }
         }
         const size_t rb = size_t((cx + 7) / 8);
@@ -188,16 +221,20 @@ struct Renderer {
             return std::all_of(p, p + rb, [](uint8_t b) { return b == 0; });
         };
         top = 0;
-        while (top < cy && blank(top)) ++top;
+        while (top < cy && blank(top))
+            ++top;
         bottom = 0;
-        while (bottom < cy && blank(cy - 1 - bottom)) ++bottom;
+        while (bottom < cy && blank(cy - 1 - bottom))
+            ++bottom;
         return true;
     }
 
     // Renders every code of the ranges at the wanted cell height. Returns the cell height,
     // 0 for no glyph or a failure, -n for a slot n above 255.
-    int render_all(int wanted, ImageList& list, int& top, int& bottom) {
-        if (!set_height(wanted)) return 0;
+    int render_all(int wanted, ImageList& list, int& top, int& bottom)
+    {
+        if (!set_height(wanted))
+            return 0;
         imglist_free(list);
         top = bottom = 255;
         int first = 255, last = 0, next = 0;
@@ -217,14 +254,17 @@ struct Renderer {
                 } else {
                     slot = next;
                 }
-                if (!index) continue;
+                if (!index)
+                    continue;
                 if (unicode) {
                     last = slot;
                     ++next;
                 }
-                if (slot > 255 || !list.images[size_t(slot)].empty()) continue;
+                if (slot > 255 || !list.images[size_t(slot)].empty())
+                    continue;
                 int t = 0, b = 0;
-                if (!render_glyph(index, list.images[size_t(slot)], t, b)) return 0;
+                if (!render_glyph(index, list.images[size_t(slot)], t, b))
+                    return 0;
                 if (unicode) {
                     list.images[size_t(slot)].set_x_ppm(int32_t(c));
                     list.images[size_t(slot)].set_y_ppm(0);
@@ -233,15 +273,19 @@ struct Renderer {
                 bottom = std::min(bottom, b);
             }
         }
-        if (last > 255) return -last;
-        if (last < first) return 0;
+        if (last > 255)
+            return -last;
+        if (last < first)
+            return 0;
         int count = last - first + 1;
-        while (count > 0 && list.images[size_t(first + count - 1)].empty()) --count;
+        while (count > 0 && list.images[size_t(first + count - 1)].empty())
+            --count;
         while (count > 0 && list.images[size_t(first)].empty()) {
             ++first;
             --count;
         }
-        if (count == 0) return 0;
+        if (count == 0)
+            return 0;
         list.first = uint16_t(first);
         list.count = uint16_t(count);
         return list.images[size_t(first)].height();
@@ -250,19 +294,25 @@ struct Renderer {
 
 }  // namespace
 
-std::string charset_name(int32_t charset) {
-    if (charset < 0) return "UNICODES";
-    if (const CharsetEntry* e = charset_entry(charset)) return e->name;
+std::string charset_name(int32_t charset)
+{
+    if (charset < 0)
+        return "UNICODES";
+    if (const CharsetEntry* e = charset_entry(charset))
+        return e->name;
     char buf[16];
     std::snprintf(buf, sizeof buf, "%3d", int(charset));
     return buf;
 }
 
-void winfont_trim_rows(ImageList& list, int wanted, int top, int bottom) {
-    if (list.count < 1 || list.images[list.first].empty()) return;
+void winfont_trim_rows(ImageList& list, int wanted, int top, int bottom)
+{
+    if (list.count < 1 || list.images[list.first].empty())
+        return;
     const int cell = list.images[list.first].height();
     const int inked = cell - top - bottom;
-    if (wanted >= cell || inked <= 0) return;
+    if (wanted >= cell || inked <= 0)
+        return;
     int band = inked, low = bottom;
     if (wanted >= inked) {
         low = bottom - (wanted - inked) / 2;
@@ -271,9 +321,11 @@ void winfont_trim_rows(ImageList& list, int wanted, int top, int bottom) {
     low = std::clamp(low, 0, cell - band);  // keep the band inside the cell
     for (int s = list.first; s < list.first + list.count; ++s) {
         DibImage& d = list.images[size_t(s)];
-        if (d.empty() || d.height() != cell) continue;
+        if (d.empty() || d.height() != cell)
+            continue;
         DibImage cut;
-        if (!dib_crop(d, cut, 0, cell - low - band, d.width() - 1, cell - low - 1)) continue;
+        if (!dib_crop(d, cut, 0, cell - low - band, d.width() - 1, cell - low - 1))
+            continue;
         const int32_t xp = d.x_ppm(), yp = d.y_ppm();
         cut.set_x_ppm(xp);
         cut.set_y_ppm(yp);
@@ -281,32 +333,41 @@ void winfont_trim_rows(ImageList& list, int wanted, int top, int bottom) {
     }
 }
 
-int winfont_render(WinFontImport& imp, ImageList& list, std::string* why) {
+int winfont_render(WinFontImport& imp, ImageList& list, std::string* why)
+{
     imglist_free(list);
     std::string file = imp.font_file, family;
     int index = 0;
     if (file.empty() && !find_face(imp, file, index, family)) {
-        if (why) *why = "no font found for \"" + imp.face + "\"";
+        if (why)
+            *why = "no font found for \"" + imp.face + "\"";
         return 0;
     }
     FtLibrary lib;
     FtFace face;
     if (FT_Init_FreeType(&lib.lib) || FT_New_Face(lib.lib, file.c_str(), index, &face.face)) {
-        if (why) *why = "cannot open the font file " + file;
+        if (why)
+            *why = "cannot open the font file " + file;
         return 0;
     }
-    if (family.empty() && face.face->family_name) family = face.face->family_name;
+    if (family.empty() && face.face->family_name)
+        family = face.face->family_name;
     imp.used_face = family;
     imp.used_file = file;
-    Renderer r{.face = face.face, .imp = imp, .map = CodeMap(imp.charset), .unicode = imp.charset < 0};
-    if (r.unicode) FT_Select_Charmap(face.face, FT_ENCODING_UNICODE);
-    else if (r.map.symbol() && FT_Select_Charmap(face.face, FT_ENCODING_MS_SYMBOL)) FT_Select_Charmap(face.face, FT_ENCODING_UNICODE);
+    Renderer r{
+        .face = face.face, .imp = imp, .map = CodeMap(imp.charset), .unicode = imp.charset < 0};
+    if (r.unicode)
+        FT_Select_Charmap(face.face, FT_ENCODING_UNICODE);
+    else if (r.map.symbol() && FT_Select_Charmap(face.face, FT_ENCODING_MS_SYMBOL))
+        FT_Select_Charmap(face.face, FT_ENCODING_UNICODE);
 
     const int wanted = imp.size;
-    if (wanted < 1) return 0;
+    if (wanted < 1)
+        return 0;
     int top = 0, bottom = 0;
     int cell = r.render_all(wanted, list, top, bottom);
-    if (cell <= 0) return cell;
+    if (cell <= 0)
+        return cell;
     int inked = cell - top - bottom;
     if (inked > 0 && inked < cell) {
         // Search the cell height whose inked rows are the wanted height: a first estimate,
@@ -319,17 +380,21 @@ int winfont_render(WinFontImport& imp, ImageList& list, std::string* why) {
             inked = cell > 0 ? cell - top - bottom : 0;
             return cell > 0;
         };
-        if (!again()) return cell;
+        if (!again())
+            return cell;
         while (inked < wanted && ++renders < MAX_RENDERINGS) {
             ++h;
-            if (!again()) return cell;
+            if (!again())
+                return cell;
         }
         while (inked > wanted && h > 1 && ++renders < MAX_RENDERINGS) {
             --h;
-            if (!again()) return cell;
+            if (!again())
+                return cell;
         }
     }
-    if (wanted < cell) winfont_trim_rows(list, wanted, top, bottom);
+    if (wanted < cell)
+        winfont_trim_rows(list, wanted, top, bottom);
     return 1;
 }
 
@@ -341,28 +406,40 @@ struct LabelFont::Impl {
 };
 
 LabelFont::LabelFont() : impl_(new Impl) {}
-LabelFont::~LabelFont() { delete impl_; }
+LabelFont::~LabelFont()
+{
+    delete impl_;
+}
 
-bool LabelFont::open(const std::string& face, int height, const std::string& font_file) {
+bool LabelFont::open(const std::string& face, int height, const std::string& font_file)
+{
     WinFontImport imp;
     imp.face = face;
     std::string file = font_file, family;
     int index = 0;
-    if (file.empty() && !find_face(imp, file, index, family)) return false;
-    if (FT_Init_FreeType(&impl_->lib.lib) || FT_New_Face(impl_->lib.lib, file.c_str(), index, &impl_->face.face))
+    if (file.empty() && !find_face(imp, file, index, family))
+        return false;
+    if (FT_Init_FreeType(&impl_->lib.lib) ||
+        FT_New_Face(impl_->lib.lib, file.c_str(), index, &impl_->face.face))
         return false;
     FT_Select_Charmap(impl_->face.face, FT_ENCODING_UNICODE);
     Renderer r{.face = impl_->face.face, .imp = imp, .map = CodeMap(0), .unicode = true};
-    if (!r.set_height(std::max(height, 1))) return false;
+    if (!r.set_height(std::max(height, 1)))
+        return false;
     impl_->ascent = r.ascent;
     impl_->cell = r.cell_height;
     return true;
 }
 
-int LabelFont::text_height() const { return impl_->cell; }
+int LabelFont::text_height() const
+{
+    return impl_->cell;
+}
 
-int LabelFont::text_width(const std::string& text) const {
-    if (!impl_->face.face) return 0;
+int LabelFont::text_width(const std::string& text) const
+{
+    if (!impl_->face.face)
+        return 0;
     int w = 0;
     for (unsigned char c : text) {
         const FT_UInt g = FT_Get_Char_Index(impl_->face.face, c);
@@ -372,8 +449,11 @@ int LabelFont::text_width(const std::string& text) const {
     return w;
 }
 
-void LabelFont::draw(DibImage& dib, int x, int y, const std::string& text, int align, bool bottom) const {
-    if (!impl_->face.face || dib.empty()) return;
+void LabelFont::draw(DibImage& dib, int x, int y, const std::string& text, int align,
+                     bool bottom) const
+{
+    if (!impl_->face.face || dib.empty())
+        return;
     const int w = text_width(text);
     int pen = align < 0 ? x : align == 0 ? x - w / 2 : x - w;
     const int top = bottom ? y - impl_->cell : y;
@@ -389,7 +469,8 @@ void LabelFont::draw(DibImage& dib, int x, int y, const std::string& text, int a
             for (unsigned col = 0; col < s->bitmap.width; ++col)
                 if (src[col / 8] & (0x80 >> (col % 8))) {
                     const int px = pen + s->bitmap_left + int(col);
-                    if (px >= 0 && py >= 0 && px < dib.width() && py < dib.height()) dib_put_index(dib, px, py, 1);
+                    if (px >= 0 && py >= 0 && px < dib.width() && py < dib.height())
+                        dib_put_index(dib, px, py, 1);
                 }
         }
         pen += int((s->advance.x + 32) >> 6);

@@ -28,7 +28,7 @@ struct WinFontImport {
     std::string font_file;  // when set, the font is loaded from this file instead of by face
     int32_t charset = 0;
     int32_t bold = 0;
-    int32_t size = 24;      // wanted glyph height in pixels
+    int32_t size = 24;  // wanted glyph height in pixels
     int32_t range_count = 0;
     std::array<CodeRange, WINFONT_MAX_RANGES> ranges{};
     // Set by winfont_render: the family and file the glyphs came from (fontconfig may pick a

@@ -22,7 +22,7 @@ void real_sleep_ms(uint32_t ms)
     }
 }
 
-} // namespace
+}  // namespace
 
 uint64_t clock_now_ms()
 {

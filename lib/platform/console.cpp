@@ -49,11 +49,11 @@ void install_handlers()
         g_handlers_installed = true;
         std::atexit(restore_terminal);
     }
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
     for (int i = 0; i < 3; ++i) {
-        struct sigaction cur{};
+        struct sigaction cur {};
         sigaction(RESTORE_SIGNALS[i], nullptr, &cur);
         if (cur.sa_handler == on_signal || cur.sa_handler == SIG_IGN)
             continue;
@@ -155,15 +155,26 @@ uint16_t vk_from_final(char f)
 uint16_t vk_from_tilde(int n)
 {
     switch (n) {
-    case 1: case 7: return CON_VK_HOME;
+    case 1:
+    case 7: return CON_VK_HOME;
     case 2: return CON_VK_INSERT;
     case 3: return CON_VK_DELETE;
-    case 4: case 8: return CON_VK_END;
+    case 4:
+    case 8: return CON_VK_END;
     case 5: return CON_VK_PRIOR;
     case 6: return CON_VK_NEXT;
-    case 11: case 12: case 13: case 14: case 15: return uint16_t(CON_VK_F1 + n - 11);
-    case 17: case 18: case 19: case 20: case 21: return uint16_t(CON_VK_F1 + 5 + n - 17);
-    case 23: case 24: return uint16_t(CON_VK_F1 + 10 + n - 23);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return uint16_t(CON_VK_F1 + n - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return uint16_t(CON_VK_F1 + 5 + n - 17);
+    case 23:
+    case 24: return uint16_t(CON_VK_F1 + 10 + n - 23);
     default: return 0;
     }
 }
@@ -214,7 +225,7 @@ size_t decode_sequence(std::string_view bytes, bool more, ConKey* key)
             }
             return i + 1;
         } else if (c < 0x20 || c > 0x7E) {
-            break; // not part of a sequence: take what came before as unknown
+            break;  // not part of a sequence: take what came before as unknown
         }
         ++i;
     }
@@ -224,7 +235,7 @@ size_t decode_sequence(std::string_view bytes, bool more, ConKey* key)
     return i;
 }
 
-} // namespace
+}  // namespace
 
 Console& con_stdio()
 {
@@ -250,7 +261,9 @@ std::string con_color_sequence(uint16_t attr)
     if ((attr & 0xFF) == CON_NORMAL)
         return "\x1b[0m";
     // Windows puts blue in bit 0 and red in bit 2, ANSI the other way round.
-    auto ansi = [](unsigned bits) { return ((bits & 4) ? 1u : 0u) | (bits & 2) | ((bits & 1) ? 4u : 0u); };
+    auto ansi = [](unsigned bits) {
+        return ((bits & 4) ? 1u : 0u) | (bits & 2) | ((bits & 1) ? 4u : 0u);
+    };
     unsigned fg = attr & 15u, bg = (attr >> 4) & 15u;
     std::string s = "\x1b[0;" + std::to_string((fg & 8 ? 90 : 30) + ansi(fg));
     if (bg)
@@ -282,7 +295,8 @@ void con_set_color(Console& con, uint16_t attr)
 void con_goto(Console& con, int x, int y)
 {
     if (con_out_is_terminal(con))
-        con_write(con, "\x1b[" + std::to_string(y < 0 ? 1 : y + 1) + ";" + std::to_string(x < 0 ? 1 : x + 1) + "H");
+        con_write(con, "\x1b[" + std::to_string(y < 0 ? 1 : y + 1) + ";" +
+                           std::to_string(x < 0 ? 1 : x + 1) + "H");
 }
 
 void con_clear(Console& con)
@@ -305,8 +319,8 @@ void con_set_title(Console& con, std::string_view title)
 void con_size(const Console& con, int* cols, int* rows)
 {
     winsize ws{};
-    if ((::ioctl(con.out_fd, TIOCGWINSZ, &ws) == 0 || ::ioctl(con.in_fd, TIOCGWINSZ, &ws) == 0) && ws.ws_col > 0 &&
-        ws.ws_row > 0) {
+    if ((::ioctl(con.out_fd, TIOCGWINSZ, &ws) == 0 || ::ioctl(con.in_fd, TIOCGWINSZ, &ws) == 0) &&
+        ws.ws_col > 0 && ws.ws_row > 0) {
         *cols = ws.ws_col;
         *rows = ws.ws_row;
     } else {
@@ -403,7 +417,7 @@ bool con_read_key(Console& con, ConKey* key, int timeout_ms)
             if (n > 0) {
                 con.pending.erase(0, n);
                 if (key->vk == 0 && key->ch == 0 && key->mods == 0)
-                    continue; // an unknown sequence
+                    continue;  // an unknown sequence
                 return true;
             }
             continue;

@@ -33,7 +33,7 @@ enum ConVk : uint16_t {
     CON_VK_DOWN = 0x28,
     CON_VK_INSERT = 0x2D,
     CON_VK_DELETE = 0x2E,
-    CON_VK_F1 = 0x70, // F2 to F12 follow
+    CON_VK_F1 = 0x70,  // F2 to F12 follow
 };
 
 enum ConMod : uint8_t { CON_SHIFT = 1, CON_CTRL = 2, CON_ALT = 4 };
@@ -53,8 +53,8 @@ struct Console {
     int in_fd = 0;
     int out_fd = 1;
     bool raw = false;
-    termios saved{};     // the input's settings before raw mode
-    std::string pending; // input bytes read but not yet taken as keys
+    termios saved{};      // the input's settings before raw mode
+    std::string pending;  // input bytes read but not yet taken as keys
 };
 
 Console& con_stdio();

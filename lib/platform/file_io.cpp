@@ -76,7 +76,7 @@ std::string write_target(const std::string& path)
 {
     std::string target = path;
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat lst{};
+        struct stat lst {};
         if (::lstat(target.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode))
             return target;
         std::string link(size_t(lst.st_size > 0 ? lst.st_size : 4095) + 1, '\0');
@@ -99,7 +99,8 @@ int create_temp_beside(const std::string& target, std::string& tmp_path)
         timespec ts{};
         clock_gettime(CLOCK_REALTIME, &ts);
         unsigned n = counter.fetch_add(1) ^ unsigned(ts.tv_nsec);
-        tmp_path = dir + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
+        tmp_path =
+            dir + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
         int fd = ::open(tmp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -115,7 +116,7 @@ bool fail(std::string* error, const std::string& path, int err)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 bool file_read_all(const std::string& path, std::vector<uint8_t>& out, uint64_t limit)
 {
@@ -151,7 +152,7 @@ bool file_write_replace(const std::string& path, std::span<const uint8_t> bytes,
     // Write through a symbolic link to the file it names, so the link stays.
     std::string target = write_target(path);
     remove_stale_temps(target);
-    struct stat old{};
+    struct stat old {};
     bool had_old = ::stat(target.c_str(), &old) == 0;
     if (had_old && S_ISDIR(old.st_mode)) {
         if (error)

@@ -38,9 +38,9 @@ enum class LineKind { Blank, Comment, Section, Key, Other };
 
 struct LineInfo {
     LineKind kind = LineKind::Other;
-    std::string_view name;  // section or key name
-    std::string_view value; // key value (trimmed)
-    bool has_value = false; // the key line has a '='
+    std::string_view name;   // section or key name
+    std::string_view value;  // key value (trimmed)
+    bool has_value = false;  // the key line has a '='
 };
 
 LineInfo classify(std::string_view line)
@@ -72,8 +72,8 @@ LineInfo classify(std::string_view line)
 }
 
 struct SectionRange {
-    size_t header = SIZE_MAX; // index of the header line; SIZE_MAX when there is none
-    size_t end = 0;           // index of the next header, or the line count
+    size_t header = SIZE_MAX;  // index of the header line; SIZE_MAX when there is none
+    size_t end = 0;            // index of the next header, or the line count
     bool found() const { return header != SIZE_MAX; }
 };
 
@@ -147,7 +147,7 @@ std::string errno_text(const std::string& what, const std::string& path, int err
     return what + " " + path + ": " + std::strerror(err);
 }
 
-} // namespace
+}  // namespace
 
 void ini_parse(IniFile& ini, std::string_view bytes)
 {
@@ -186,7 +186,7 @@ bool ini_load(IniFile& ini, const std::string& path)
         return false;
     }
     ini.exists = true;
-    struct stat st{};
+    struct stat st {};
     bool stat_ok = ::fstat(fd, &st) == 0;
     if (!stat_ok || !S_ISREG(st.st_mode) || size_t(st.st_size) > INI_MAX_BYTES) {
         int err = stat_ok ? 0 : errno;
@@ -275,7 +275,8 @@ std::string ini_unquote(std::string_view v)
     return std::string(v);
 }
 
-std::string ini_get_string(const IniFile& ini, std::string_view section, std::string_view key, std::string_view def)
+std::string ini_get_string(const IniFile& ini, std::string_view section, std::string_view key,
+                           std::string_view def)
 {
     SectionRange sec = find_section(ini, section);
     size_t k = find_key(ini, sec, key);
@@ -301,7 +302,7 @@ bool ini_parse_int(std::string_view text, int* out)
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         v = v * 10 + (text[i] - '0');
         if (v > 1LL + INT_MAX)
-            v = 1LL + INT_MAX; // saturate; keeps going over the digits
+            v = 1LL + INT_MAX;  // saturate; keeps going over the digits
     }
     if (neg)
         v = -v;
@@ -330,7 +331,8 @@ bool ini_has_key(const IniFile& ini, std::string_view section, std::string_view 
     return k != SIZE_MAX && classify(ini.lines[k]).has_value;
 }
 
-bool ini_set_string(IniFile& ini, std::string_view section, std::string_view key, std::string_view value)
+bool ini_set_string(IniFile& ini, std::string_view section, std::string_view key,
+                    std::string_view value)
 {
     if (!storable_section(section) || !storable_key(key) || has_line_break_or_nul(value))
         return false;
@@ -404,7 +406,8 @@ std::vector<std::string> ini_key_names(const IniFile& ini, std::string_view sect
     return names;
 }
 
-std::vector<std::pair<std::string, std::string>> ini_section_entries(const IniFile& ini, std::string_view section)
+std::vector<std::pair<std::string, std::string>> ini_section_entries(const IniFile& ini,
+                                                                     std::string_view section)
 {
     std::vector<std::pair<std::string, std::string>> out;
     SectionRange sec = find_section(ini, section);

@@ -22,13 +22,13 @@
 
 struct IniFile {
     std::string path;
-    std::vector<std::string> lines; // the file's lines, split at LF (a CR before it stays)
-    std::string eol = "\r\n";       // line end of the lines we add: the file's first one
-    bool final_eol = true;          // the last line is followed by a line end
-    bool bom = false;               // the file began with a UTF-8 byte-order mark
-    bool exists = false;            // the file was there when loaded (or has been saved)
-    bool unreadable = false;        // the file was there but could not be read: saving refuses
-    std::string error;              // why the last load or save failed
+    std::vector<std::string> lines;  // the file's lines, split at LF (a CR before it stays)
+    std::string eol = "\r\n";        // line end of the lines we add: the file's first one
+    bool final_eol = true;           // the last line is followed by a line end
+    bool bom = false;                // the file began with a UTF-8 byte-order mark
+    bool exists = false;             // the file was there when loaded (or has been saved)
+    bool unreadable = false;         // the file was there but could not be read: saving refuses
+    std::string error;               // why the last load or save failed
 };
 
 // Loads path into ini (replacing what it held). A missing file gives an empty record and
@@ -62,7 +62,8 @@ bool ini_has_key(const IniFile& ini, std::string_view section, std::string_view 
 // keeps its spelling and place). False, changing nothing, when the section or key name
 // cannot be stored (empty, a line break or NUL, a key with '=', or with blanks at its ends,
 // or starting with '[' or ';') or the value holds a line break or NUL.
-bool ini_set_string(IniFile& ini, std::string_view section, std::string_view key, std::string_view value);
+bool ini_set_string(IniFile& ini, std::string_view section, std::string_view key,
+                    std::string_view value);
 bool ini_set_int(IniFile& ini, std::string_view section, std::string_view key, long value);
 
 // Removes the first matching key (true when one was there).
@@ -83,7 +84,8 @@ std::string ini_unquote(std::string_view value);
 
 // GetPrivateProfileSection: the section's entries in file order as key and value (values as
 // written, quotes kept; a line without '=' gives its text as key and an empty value).
-std::vector<std::pair<std::string, std::string>> ini_section_entries(const IniFile& ini, std::string_view section);
+std::vector<std::pair<std::string, std::string>> ini_section_entries(const IniFile& ini,
+                                                                     std::string_view section);
 
 // The leading decimal number of text (after blanks; optional sign), saturated to the int
 // range. False, leaving *out alone, when no digit follows.

@@ -30,10 +30,10 @@ namespace {
 constexpr uint64_t TAG_LISTEN = 1ull << 63;
 constexpr uint64_t TAG_EVENT = 1ull << 62;
 constexpr uint64_t TAG_TIMER = 1ull << 61;
-constexpr size_t READ_CHUNK = 1 << 16;     // read from one connection per turn
-constexpr size_t DISPATCH_BATCH = 32;      // messages of one connection per round
-constexpr int DISPATCH_ROUNDS = 16;        // rounds per link_dispatch call
-constexpr int ACCEPT_PAUSE_MS = 100;       // out of descriptors: wait before accepting again
+constexpr size_t READ_CHUNK = 1 << 16;  // read from one connection per turn
+constexpr size_t DISPATCH_BATCH = 32;   // messages of one connection per round
+constexpr int DISPATCH_ROUNDS = 16;     // rounds per link_dispatch call
+constexpr int ACCEPT_PAUSE_MS = 100;    // out of descriptors: wait before accepting again
 
 uint64_t now_ms()
 {
@@ -87,7 +87,7 @@ struct OutConn {
     uint64_t appended = 0;  // bytes ever appended
     uint64_t written = 0;   // bytes ever written to the socket
     std::vector<uint8_t> inbuf;
-    std::set<uint32_t> waiting;          // seqs of sends still waiting for their answer
+    std::set<uint32_t> waiting;           // seqs of sends still waiting for their answer
     std::map<uint32_t, int32_t> replies;  // answers that arrived for them
 };
 
@@ -100,8 +100,8 @@ struct Link {
     int timerfd = -1;
     std::map<uint32_t, std::unique_ptr<Endpoint>> eps;
     std::map<uint64_t, std::unique_ptr<InConn>> ins;
-    InConn local;                  // messages this program gives its own endpoints
-    std::deque<uint64_t> ready;    // sources with queued messages, in turn order
+    InConn local;                // messages this program gives its own endpoints
+    std::deque<uint64_t> ready;  // sources with queued messages, in turn order
     std::map<uint32_t, std::shared_ptr<OutConn>> outs;
     size_t queued_sends = 0;
     bool event_signalled = false;
@@ -112,7 +112,7 @@ struct Link {
     uint32_t default_sender = 0;
     int post_timeout_ms = LINK_POST_TIMEOUT_MS;
     int send_buffer = LINK_SEND_BUFFER;
-    std::mt19937 rng {std::random_device {}()};
+    std::mt19937 rng{std::random_device{}()};
 };
 
 // ---- helpers ----------------------------------------------------------------------------
@@ -129,7 +129,7 @@ static void update_events(Link& L, uint64_t id, InConn& c)
 {
     if (c.fd < 0)
         return;
-    epoll_event ev {};
+    epoll_event ev{};
     ev.events = (c.paused ? 0u : uint32_t(EPOLLIN)) | (c.out.empty() ? 0u : uint32_t(EPOLLOUT));
     ev.data.u64 = id;
     epoll_ctl(L.epfd, EPOLL_CTL_MOD, c.fd, &ev);
@@ -210,7 +210,7 @@ static size_t connections_of(const Link& L, uint32_t target)
 // so that the program keeps room for its files and ports however many peers connect.
 static size_t connection_budget()
 {
-    rlimit rl {};
+    rlimit rl{};
     if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY)
         return SIZE_MAX;
     return std::max<size_t>(size_t(rl.rlim_cur) / 2, 8);
@@ -223,11 +223,12 @@ static bool evict_idle(Link& L, uint32_t target)
     // Rank: idle (nothing queued either way) before busy, silent since it was accepted
     // before having talked, then the longest quiet.
     uint64_t best = 0;
-    std::tuple<bool, bool, uint64_t> best_rank {false, false, UINT64_MAX};
+    std::tuple<bool, bool, uint64_t> best_rank{false, false, UINT64_MAX};
     for (auto& [id, c] : L.ins) {
         if ((target && c->target != target) || c->fd < 0)
             continue;
-        std::tuple<bool, bool, uint64_t> rank {!(c->queue.empty() && c->out.empty()), c->talked, c->active_ms};
+        std::tuple<bool, bool, uint64_t> rank{!(c->queue.empty() && c->out.empty()), c->talked,
+                                              c->active_ms};
         if (best == 0 || rank < best_rank) {
             best = id;
             best_rank = rank;
@@ -257,7 +258,7 @@ static bool add_in(Link& L, uint32_t target, int fd)
     c->fd = fd;
     c->target = target;
     c->active_ms = now_ms();
-    epoll_event ev {};
+    epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.u64 = id;
     if (epoll_ctl(L.epfd, EPOLL_CTL_ADD, fd, &ev) != 0) {
@@ -271,7 +272,7 @@ static bool add_in(Link& L, uint32_t target, int fd)
 
 static void set_listening(Link& L, Endpoint& ep, bool on)
 {
-    epoll_event ev {};
+    epoll_event ev{};
     ev.events = on ? uint32_t(EPOLLIN) : 0u;
     ev.data.u64 = TAG_LISTEN | ep.info.handle;
     epoll_ctl(L.epfd, EPOLL_CTL_MOD, ep.listen_fd, &ev);
@@ -285,7 +286,7 @@ static bool accept_out_of_descriptors(Link& L, Endpoint& ep)
     if (evict_idle(L, 0))
         return true;
     set_listening(L, ep, false);
-    itimerspec t {};
+    itimerspec t{};
     t.it_value.tv_nsec = long(ACCEPT_PAUSE_MS) * 1000000L;
     timerfd_settime(L.timerfd, 0, &t, nullptr);
     return false;
@@ -564,7 +565,7 @@ static void resume_reading(Link& L)
 static int connect_to(Link& L, uint32_t target)
 {
     std::string path = link_endpoint_file(L.dir, target, "sock");
-    sockaddr_un addr {};
+    sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (path.size() >= sizeof addr.sun_path)
         return -1;
@@ -653,7 +654,10 @@ static bool flush(OutConn& o)
 struct WaitReading {
     Link& L;
     size_t before;
-    explicit WaitReading(Link& link) : L(link), before(link.read_limit) { L.read_limit = LINK_WAIT_QUEUE_LIMIT; }
+    explicit WaitReading(Link& link) : L(link), before(link.read_limit)
+    {
+        L.read_limit = LINK_WAIT_QUEUE_LIMIT;
+    }
     ~WaitReading()
     {
         L.read_limit = before;
@@ -747,8 +751,8 @@ static LinkFrame frame_of(const Link& L, LinkKind kind, uint32_t msg, uint32_t w
 }
 
 // A message from this program to one of its own endpoints.
-static LinkMessage local_message(const Link& L, uint32_t target, LinkKind kind, uint32_t msg, uint32_t w,
-                                 uint32_t l)
+static LinkMessage local_message(const Link& L, uint32_t target, LinkKind kind, uint32_t msg,
+                                 uint32_t w, uint32_t l)
 {
     LinkMessage m;
     m.kind = kind;
@@ -760,7 +764,8 @@ static LinkMessage local_message(const Link& L, uint32_t target, LinkKind kind, 
     return m;
 }
 
-static void give_local(Link& L, uint32_t target, LinkKind kind, uint32_t msg, uint32_t w, uint32_t l)
+static void give_local(Link& L, uint32_t target, LinkKind kind, uint32_t msg, uint32_t w,
+                       uint32_t l)
 {
     enqueue(L, 0, L.local, local_message(L, target, kind, msg, w, l), 0);
 }
@@ -793,13 +798,14 @@ LinkPtr link_open(const std::string& dir_in, std::string* error)
     L->epfd = epoll_create1(EPOLL_CLOEXEC);
     L->evfd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     L->timerfd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    epoll_event ev {};
+    epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.u64 = TAG_EVENT;
-    epoll_event tev {};
+    epoll_event tev{};
     tev.events = EPOLLIN;
     tev.data.u64 = TAG_TIMER;
-    if (L->epfd < 0 || L->evfd < 0 || L->timerfd < 0 || epoll_ctl(L->epfd, EPOLL_CTL_ADD, L->evfd, &ev) != 0 ||
+    if (L->epfd < 0 || L->evfd < 0 || L->timerfd < 0 ||
+        epoll_ctl(L->epfd, EPOLL_CTL_ADD, L->evfd, &ev) != 0 ||
         epoll_ctl(L->epfd, EPOLL_CTL_ADD, L->timerfd, &tev) != 0) {
         if (error)
             *error = std::string("link: cannot set up event polling: ") + std::strerror(errno);
@@ -840,17 +846,18 @@ uint32_t link_create(Link& L, std::string_view cls, std::string_view title, Link
         return 0;
     }
     std::string path = link_endpoint_file(L.dir, h, "sock");
-    sockaddr_un addr {};
+    sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     bool ok = path.size() < sizeof addr.sun_path;
     if (ok) {
         std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
         unlink(path.c_str());
         ep->listen_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        ok = ep->listen_fd >= 0 && bind(ep->listen_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ok = ep->listen_fd >= 0 &&
+             bind(ep->listen_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
              listen(ep->listen_fd, SOMAXCONN) == 0;
     }
-    epoll_event ev {};
+    epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.u64 = TAG_LISTEN | h;
     ok = ok && epoll_ctl(L.epfd, EPOLL_CTL_ADD, ep->listen_fd, &ev) == 0;
@@ -897,8 +904,9 @@ void link_destroy(Link& L, uint32_t h)
     size_t before = L.local.queue.size();
     std::erase_if(L.local.queue, [&](const Queued& q) { return q.m.target == h; });
     if (L.local.queue.size() != before) {
-        L.local.sends = size_t(std::count_if(L.local.queue.begin(), L.local.queue.end(),
-                                             [](const Queued& q) { return q.m.kind == LINK_SEND; }));
+        L.local.sends =
+            size_t(std::count_if(L.local.queue.begin(), L.local.queue.end(),
+                                 [](const Queued& q) { return q.m.kind == LINK_SEND; }));
         L.queued_sends = L.local.sends;
         for (auto& [id, c] : L.ins)
             L.queued_sends += c->sends;
@@ -966,12 +974,9 @@ uint32_t link_find_class(Link& L, std::string_view cls)
 bool link_title_matches(std::string_view title, LinkMatch how, std::string_view text)
 {
     switch (how) {
-    case LinkMatch::EQUALS:
-        return title == text;
-    case LinkMatch::PREFIX:
-        return title.substr(0, text.size()) == text;
-    case LinkMatch::CONTAINS:
-        return title.find(text) != std::string_view::npos;
+    case LinkMatch::EQUALS: return title == text;
+    case LinkMatch::PREFIX: return title.substr(0, text.size()) == text;
+    case LinkMatch::CONTAINS: return title.find(text) != std::string_view::npos;
     }
     return false;
 }
@@ -1002,7 +1007,7 @@ bool link_post_batch(Link& L, uint32_t target, std::span<const LinkPost> msgs)
 
 bool link_post(Link& L, uint32_t target, uint32_t msg, uint32_t wparam, uint32_t lparam)
 {
-    LinkPost p {msg, wparam, lparam};
+    LinkPost p{msg, wparam, lparam};
     return link_post_batch(L, target, std::span(&p, 1));
 }
 
@@ -1075,7 +1080,8 @@ int32_t link_send(Link& L, uint32_t target, uint32_t msg, uint32_t wparam, uint3
         o->waiting.erase(seq);
         // The receiver may have dropped a connection that stayed quiet: when the request
         // never got out, it goes once more over a new connection.
-        if (answered || !(reused && o->closed && o->written <= begin) || remaining_ms(deadline) == 0)
+        if (answered || !(reused && o->closed && o->written <= begin) ||
+            remaining_ms(deadline) == 0)
             return result;
     }
     return 0;
@@ -1107,7 +1113,7 @@ int link_pump(Link& L, int ms)
         int wait = remaining_ms(deadline);
         if (wait <= 0)
             return count;
-        pollfd p {L.epfd, POLLIN, 0};
+        pollfd p{L.epfd, POLLIN, 0};
         poll(&p, 1, wait);
     }
 }

@@ -27,7 +27,7 @@
 
 constexpr int LINK_SEND_TIMEOUT_MS = 1000;  // default wait for an answer
 constexpr int LINK_POST_TIMEOUT_MS = 2000;  // longest wait for room in a full connection
-constexpr int LINK_SEND_BUFFER = 4 << 20;  // room asked for per connection (the system may
+constexpr int LINK_SEND_BUFFER = 4 << 20;   // room asked for per connection (the system may
                                             // give less): what a busy receiver can owe
 // Received messages held per connection before reading it stops until they are handled.
 // Kept small so that a sender sees its connection drain steadily while a slow receiver works.

@@ -18,7 +18,7 @@ std::string link_endpoint_file(const std::string& dir, uint32_t handle, const ch
 
 uint64_t link_stamp_now()
 {
-    timespec ts {};
+    timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
 }
@@ -51,8 +51,7 @@ bool link_info_write(const std::string& dir, const LinkEndpoint& ep)
     return ok;
 }
 
-template <class T>
-static bool parse_number(std::string_view s, T& out)
+template <class T> static bool parse_number(std::string_view s, T& out)
 {
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && end == s.data() + s.size();

@@ -52,14 +52,12 @@ LinkDecode link_frame_decode(std::span<const uint8_t> in, LinkFrame& out)
     switch (f.kind) {
     case LINK_POST:
     case LINK_SEND:
-    case LINK_REPLY:
-        break;
+    case LINK_REPLY: break;
     case LINK_CTRL:
         if (f.msg != LINK_CTRL_ACTIVATE && f.msg != LINK_CTRL_CLOSE)
             return LinkDecode::BAD;
         break;
-    default:
-        return LinkDecode::BAD;
+    default: return LinkDecode::BAD;
     }
     out = f;
     return LinkDecode::FRAME;

@@ -32,13 +32,13 @@ size_t last_sep(std::string_view p)
 
 bool exists(const std::string& p)
 {
-    struct stat st{};
+    struct stat st {};
     return ::stat(p.c_str(), &st) == 0;
 }
 
 bool is_dir(const std::string& p)
 {
-    struct stat st{};
+    struct stat st {};
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -200,7 +200,7 @@ PathResult find_case(std::string_view path, bool for_output)
     return r;
 }
 
-} // namespace
+}  // namespace
 
 bool path_iequal(std::string_view a, std::string_view b)
 {
@@ -257,7 +257,8 @@ std::string path_settings_file(const std::string& name)
 
 bool path_has_drive(std::string_view name)
 {
-    return name.size() >= 2 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) &&
+    return name.size() >= 2 &&
+           ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) &&
            name[1] == ':';
 }
 

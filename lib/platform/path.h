@@ -13,7 +13,7 @@
 // On failure `path` still holds the best guess (useful for messages).
 struct PathResult {
     std::string path;
-    std::string error; // empty on success
+    std::string error;  // empty on success
     bool ok() const { return error.empty(); }
 };
 

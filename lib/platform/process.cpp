@@ -16,7 +16,7 @@ namespace {
 
 bool is_regular(const std::string& p)
 {
-    struct stat st{};
+    struct stat st {};
     return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -67,9 +67,10 @@ std::string check_program(const std::vector<std::string>& argv, std::string& pro
     return {};
 }
 
-} // namespace
+}  // namespace
 
-ProcStart proc_start(const std::vector<std::string>& argv, const std::string& workdir, ProcMode mode)
+ProcStart proc_start(const std::vector<std::string>& argv, const std::string& workdir,
+                     ProcMode mode)
 {
     ProcStart r;
     // The working directory changes before the program is looked up, so its path is made
@@ -79,7 +80,7 @@ ProcStart proc_start(const std::vector<std::string>& argv, const std::string& wo
     if (!r.error.empty())
         return r;
     if (!workdir.empty()) {
-        struct stat st{};
+        struct stat st {};
         if (::stat(workdir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
             r.error = "no such working directory: " + workdir;
             return r;

@@ -12,13 +12,13 @@
 // The outcome of a start: the child's process id, or a message saying why it did not start.
 struct ProcStart {
     pid_t pid = -1;
-    std::string error; // empty on success
+    std::string error;  // empty on success
     bool ok() const { return error.empty(); }
 };
 
 enum class ProcMode {
-    Detached, // nobody waits: the child runs in its own session and is reaped in the background
-    Waitable, // the caller collects the exit code with proc_wait
+    Detached,  // nobody waits: the child runs in its own session and is reaped in the background
+    Waitable,  // the caller collects the exit code with proc_wait
 };
 
 // Starts argv[0] (a path; a relative one is taken against the current directory) with the

@@ -35,7 +35,8 @@ constexpr RateCode RATES[] = {
     {3500000, B3500000}, {4000000, B4000000},
 };
 
-bool rate_code(int baud, speed_t* code) {
+bool rate_code(int baud, speed_t* code)
+{
     for (const RateCode& r : RATES)
         if (r.baud == baud) {
             *code = r.code;
@@ -44,26 +45,37 @@ bool rate_code(int baud, speed_t* code) {
     return false;
 }
 
-int rate_of(speed_t code) {
+int rate_of(speed_t code)
+{
     for (const RateCode& r : RATES)
-        if (r.code == code) return r.baud;
+        if (r.code == code)
+            return r.baud;
     return 0;
 }
 
-bool gone_errno(int e) { return e == EIO || e == ENXIO || e == ENODEV; }
+bool gone_errno(int e)
+{
+    return e == EIO || e == ENXIO || e == ENODEV;
+}
 
-void fail(SerialDevice& dev, SerialError kind, std::string message) {
+void fail(SerialDevice& dev, SerialError kind, std::string message)
+{
     dev.last = kind;
     dev.error = std::move(message);
 }
 
-std::string errno_text(int e) { return std::strerror(e); }
+std::string errno_text(int e)
+{
+    return std::strerror(e);
+}
 
-std::string permission_message(const std::string& path) {
+std::string permission_message(const std::string& path)
+{
     std::string msg = "no permission to open " + path;
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) == 0) {
-        if (const group* g = getgrgid(st.st_gid); g && g->gr_name && std::strcmp(g->gr_name, "root"))
+        if (const group* g = getgrgid(st.st_gid);
+            g && g->gr_name && std::strcmp(g->gr_name, "root"))
             return msg + ": add your user to the group '" + g->gr_name + "' (sudo usermod -aG " +
                    g->gr_name + " $USER) and log in again";
     }
@@ -72,18 +84,25 @@ std::string permission_message(const std::string& path) {
 
 // What a path that cannot be a serial device is ("a socket", "a directory", ...); empty
 // for a device or a name that does not exist.
-std::string file_kind(const std::string& path) {
-    struct stat st{};
-    if (stat(path.c_str(), &st) != 0) return {};
-    if (S_ISSOCK(st.st_mode)) return "a socket";
-    if (S_ISDIR(st.st_mode)) return "a directory";
-    if (S_ISREG(st.st_mode)) return "a regular file";
-    if (S_ISFIFO(st.st_mode)) return "a named pipe";
+std::string file_kind(const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return {};
+    if (S_ISSOCK(st.st_mode))
+        return "a socket";
+    if (S_ISDIR(st.st_mode))
+        return "a directory";
+    if (S_ISREG(st.st_mode))
+        return "a regular file";
+    if (S_ISFIFO(st.st_mode))
+        return "a named pipe";
     return {};
 }
 
 // Raw 8N1 with the given rate and flow control.
-bool apply_settings(SerialDevice& dev, int baud, bool handshake) {
+bool apply_settings(SerialDevice& dev, int baud, bool handshake)
+{
     speed_t code;
     if (!rate_code(baud, &code)) {
         fail(dev, SerialError::SETUP, "baud rate " + std::to_string(baud) + " is not supported");
@@ -99,7 +118,8 @@ bool apply_settings(SerialDevice& dev, int baud, bool handshake) {
     cfmakeraw(&t);
     t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
     t.c_cflag |= CS8 | CREAD | CLOCAL;
-    if (handshake) t.c_cflag |= CRTSCTS;
+    if (handshake)
+        t.c_cflag |= CRTSCTS;
     t.c_iflag &= ~(IXON | IXOFF | IXANY);
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
@@ -116,10 +136,15 @@ bool apply_settings(SerialDevice& dev, int baud, bool handshake) {
 
 }  // namespace
 
-SerialDevice::SerialDevice(SerialDevice&& other) noexcept { *this = std::move(other); }
+SerialDevice::SerialDevice(SerialDevice&& other) noexcept
+{
+    *this = std::move(other);
+}
 
-SerialDevice& SerialDevice::operator=(SerialDevice&& other) noexcept {
-    if (this == &other) return *this;
+SerialDevice& SerialDevice::operator=(SerialDevice&& other) noexcept
+{
+    if (this == &other)
+        return *this;
     serial_close(*this);
     fd = other.fd;
     other.fd = -1;
@@ -139,16 +164,24 @@ SerialDevice& SerialDevice::operator=(SerialDevice&& other) noexcept {
     return *this;
 }
 
-SerialDevice::~SerialDevice() { serial_close(*this); }
+SerialDevice::~SerialDevice()
+{
+    serial_close(*this);
+}
 
-bool serial_rate_supported(int baud) {
+bool serial_rate_supported(int baud)
+{
     speed_t code;
     return rate_code(baud, &code);
 }
 
-bool serial_is_open(const SerialDevice& dev) { return dev.fd >= 0; }
+bool serial_is_open(const SerialDevice& dev)
+{
+    return dev.fd >= 0;
+}
 
-bool serial_open(SerialDevice& dev, const std::string& path, int baud, bool handshake) {
+bool serial_open(SerialDevice& dev, const std::string& path, int baud, bool handshake)
+{
     serial_close(dev);
     dev.path = path;
     dev.last = SerialError::NONE;
@@ -194,52 +227,71 @@ bool serial_open(SerialDevice& dev, const std::string& path, int baud, bool hand
     return true;
 }
 
-bool serial_close(SerialDevice& dev) {
-    if (dev.fd < 0) return true;
+bool serial_close(SerialDevice& dev)
+{
+    if (dev.fd < 0)
+        return true;
     int fd = dev.fd;
     dev.fd = -1;
     flock(fd, LOCK_UN);
     return ::close(fd) == 0;
 }
 
-bool serial_set_baud(SerialDevice& dev, int baud) {
-    if (dev.fd < 0) return false;
+bool serial_set_baud(SerialDevice& dev, int baud)
+{
+    if (dev.fd < 0)
+        return false;
     return apply_settings(dev, baud, dev.handshake);
 }
 
-int serial_get_baud(const SerialDevice& dev) {
+int serial_get_baud(const SerialDevice& dev)
+{
     termios t{};
-    if (dev.fd < 0 || tcgetattr(dev.fd, &t) != 0) return 0;
+    if (dev.fd < 0 || tcgetattr(dev.fd, &t) != 0)
+        return 0;
     return rate_of(cfgetospeed(&t));
 }
 
-bool serial_set_handshake(SerialDevice& dev, bool on) {
-    if (dev.fd < 0) return false;
+bool serial_set_handshake(SerialDevice& dev, bool on)
+{
+    if (dev.fd < 0)
+        return false;
     return apply_settings(dev, dev.baud, on);
 }
 
-int serial_input_count(SerialDevice& dev) {
+int serial_input_count(SerialDevice& dev)
+{
     int n = 0;
-    if (dev.fd < 0 || ioctl(dev.fd, FIONREAD, &n) != 0) return -1;
+    if (dev.fd < 0 || ioctl(dev.fd, FIONREAD, &n) != 0)
+        return -1;
     return n;
 }
 
-int serial_output_count(SerialDevice& dev) {
+int serial_output_count(SerialDevice& dev)
+{
     int n = 0;
-    if (dev.fd < 0 || ioctl(dev.fd, TIOCOUTQ, &n) != 0) return -1;
+    if (dev.fd < 0 || ioctl(dev.fd, TIOCOUTQ, &n) != 0)
+        return -1;
     return n;
 }
 
-int serial_error_flags(SerialDevice& dev) {
+int serial_error_flags(SerialDevice& dev)
+{
     serial_icounter_struct c{};
-    if (dev.fd < 0 || ioctl(dev.fd, TIOCGICOUNT, &c) != 0) return 0;
+    if (dev.fd < 0 || ioctl(dev.fd, TIOCGICOUNT, &c) != 0)
+        return 0;
     int flags = 0;
     if (dev.counters_known) {
-        if (c.frame != dev.counted_frame) flags |= SERIAL_ERR_FRAME;
-        if (c.overrun != dev.counted_overrun) flags |= SERIAL_ERR_OVERRUN;
-        if (c.parity != dev.counted_parity) flags |= SERIAL_ERR_PARITY;
-        if (c.brk != dev.counted_brk) flags |= SERIAL_ERR_BREAK;
-        if (c.buf_overrun != dev.counted_buf_overrun) flags |= SERIAL_ERR_RXOVER;
+        if (c.frame != dev.counted_frame)
+            flags |= SERIAL_ERR_FRAME;
+        if (c.overrun != dev.counted_overrun)
+            flags |= SERIAL_ERR_OVERRUN;
+        if (c.parity != dev.counted_parity)
+            flags |= SERIAL_ERR_PARITY;
+        if (c.brk != dev.counted_brk)
+            flags |= SERIAL_ERR_BREAK;
+        if (c.buf_overrun != dev.counted_buf_overrun)
+            flags |= SERIAL_ERR_RXOVER;
     }
     dev.counted_frame = c.frame;
     dev.counted_overrun = c.overrun;
@@ -250,10 +302,13 @@ int serial_error_flags(SerialDevice& dev) {
     return flags;
 }
 
-SerialModem serial_modem(SerialDevice& dev) {
-    if (dev.modem_override) return dev.modem_override();
+SerialModem serial_modem(SerialDevice& dev)
+{
+    if (dev.modem_override)
+        return dev.modem_override();
     SerialModem m;
-    if (dev.fd < 0) return m;
+    if (dev.fd < 0)
+        return m;
     if (ioctl(dev.fd, TIOCMGET, &m.lines) == 0) {
         m.state = SerialModemState::OK;
         return m;
@@ -268,47 +323,64 @@ SerialModem serial_modem(SerialDevice& dev) {
     return m;
 }
 
-bool serial_hung_up(SerialDevice& dev) {
-    if (dev.fd < 0) return false;
+bool serial_hung_up(SerialDevice& dev)
+{
+    if (dev.fd < 0)
+        return false;
     pollfd p{dev.fd, POLLIN, 0};
-    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return true;
+    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return true;
     return false;
 }
 
-long serial_read(SerialDevice& dev, uint8_t* buf, size_t n) {
-    if (dev.fd < 0) return -1;
-    if (n == 0) return 0;
+long serial_read(SerialDevice& dev, uint8_t* buf, size_t n)
+{
+    if (dev.fd < 0)
+        return -1;
+    if (n == 0)
+        return 0;
     for (;;) {
         ssize_t got = ::read(dev.fd, buf, n);
-        if (got > 0) return got;
+        if (got > 0)
+            return got;
         if (got == 0) {
             // Raw mode reads 0 both when nothing is waiting and after a hang-up.
-            if (!serial_hung_up(dev)) return 0;
+            if (!serial_hung_up(dev))
+                return 0;
             fail(dev, SerialError::REMOVED, dev.path + " has gone");
             return -1;
         }
         int e = errno;
-        if (e == EINTR) continue;
-        if (e == EAGAIN || e == EWOULDBLOCK) return 0;
+        if (e == EINTR)
+            continue;
+        if (e == EAGAIN || e == EWOULDBLOCK)
+            return 0;
         fail(dev, gone_errno(e) ? SerialError::REMOVED : SerialError::IO,
              "reading " + dev.path + " failed: " + errno_text(e));
         return -1;
     }
 }
 
-bool serial_wait_input(SerialDevice& dev, int ms) {
-    if (dev.fd < 0) return false;
+bool serial_wait_input(SerialDevice& dev, int ms)
+{
+    if (dev.fd < 0)
+        return false;
     pollfd p{dev.fd, POLLIN, 0};
     for (;;) {
         int r = poll(&p, 1, ms < 0 ? 0 : ms);
-        if (r >= 0) return r > 0;
-        if (errno != EINTR) return false;
+        if (r >= 0)
+            return r > 0;
+        if (errno != EINTR)
+            return false;
     }
 }
 
-size_t serial_write(SerialDevice& dev, const uint8_t* data, size_t n, int timeout_ms) {
-    if (dev.fd < 0) return 0;
-    if (dev.write_observer) dev.write_observer(n);
+size_t serial_write(SerialDevice& dev, const uint8_t* data, size_t n, int timeout_ms)
+{
+    if (dev.fd < 0)
+        return 0;
+    if (dev.write_observer)
+        dev.write_observer(n);
     using clock = std::chrono::steady_clock;
     auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     size_t done = 0;
@@ -319,7 +391,8 @@ size_t serial_write(SerialDevice& dev, const uint8_t* data, size_t n, int timeou
             continue;
         }
         int e = put < 0 ? errno : EAGAIN;
-        if (e == EINTR) continue;
+        if (e == EINTR)
+            continue;
         if (e != EAGAIN && e != EWOULDBLOCK) {
             fail(dev, gone_errno(e) ? SerialError::REMOVED : SerialError::IO,
                  "writing " + dev.path + " failed: " + errno_text(e));
@@ -327,7 +400,8 @@ size_t serial_write(SerialDevice& dev, const uint8_t* data, size_t n, int timeou
         }
         int wait = 100;
         if (timeout_ms >= 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
             if (left.count() <= 0) {
                 fail(dev, SerialError::IO, "writing " + dev.path + " timed out");
                 break;
@@ -343,18 +417,24 @@ size_t serial_write(SerialDevice& dev, const uint8_t* data, size_t n, int timeou
     return done;
 }
 
-void serial_discard_input(SerialDevice& dev) {
-    if (dev.fd >= 0) tcflush(dev.fd, TCIFLUSH);
+void serial_discard_input(SerialDevice& dev)
+{
+    if (dev.fd >= 0)
+        tcflush(dev.fd, TCIFLUSH);
 }
 
-bool serial_drain_output(SerialDevice& dev, int timeout_ms) {
-    if (dev.fd < 0) return true;
+bool serial_drain_output(SerialDevice& dev, int timeout_ms)
+{
+    if (dev.fd < 0)
+        return true;
     using clock = std::chrono::steady_clock;
     auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     for (;;) {
         int left = serial_output_count(dev);
-        if (left <= 0) return left == 0;
-        if (clock::now() >= deadline) return false;
+        if (left <= 0)
+            return left == 0;
+        if (clock::now() >= deadline)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }

@@ -47,7 +47,7 @@ constexpr int SERIAL_ERR_OVERRUN = 0x0002;  // hardware overrun
 constexpr int SERIAL_ERR_PARITY = 0x0004;
 constexpr int SERIAL_ERR_FRAME = 0x0008;
 constexpr int SERIAL_ERR_BREAK = 0x0010;
-constexpr int SERIAL_ERR_RXOVER = 0x0001;   // input buffer overflow
+constexpr int SERIAL_ERR_RXOVER = 0x0001;  // input buffer overflow
 
 // Owns its descriptor: it moves but does not copy, and closes what is still open when it
 // goes away.

@@ -16,7 +16,10 @@ constexpr uint32_t HAS_LINK_INFO = 1u << 1;
 constexpr uint32_t VOLUME_ID_AND_LOCAL_PATH = 1u << 0;
 constexpr size_t LINK_INFO_FIXED = 20;  // size, header size, flags, volume offset, path offset
 
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 }  // namespace
 
@@ -38,7 +41,8 @@ ShellLink shell_link_parse(std::span<const uint8_t> bytes, std::string& target)
     const uint8_t* info = bytes.data() + pos;
     size_t info_size = le32(info);
     size_t room = bytes.size() - pos;
-    if (info_size < LINK_INFO_FIXED || info_size > room || !(le32(info + 8) & VOLUME_ID_AND_LOCAL_PATH))
+    if (info_size < LINK_INFO_FIXED || info_size > room ||
+        !(le32(info + 8) & VOLUME_ID_AND_LOCAL_PATH))
         return ShellLink::NO_TARGET;
     size_t path_offset = le32(info + 16);
     if (path_offset < LINK_INFO_FIXED || path_offset >= info_size)

@@ -205,21 +205,29 @@ constexpr ProgramRow PROGRAMS[] = {
      .packet_size = 255},
 };
 
-const ProgramRow &row_for(LinkProgram program) {
-    for (const ProgramRow &r : PROGRAMS)
+const ProgramRow& row_for(LinkProgram program)
+{
+    for (const ProgramRow& r : PROGRAMS)
         if (r.program == program)
             return r;
     return PROGRAMS[0];
 }
 
-} // namespace
+}  // namespace
 
-ComProfile com_profile_for(LinkProgram program) { return row_for(program).com; }
+ComProfile com_profile_for(LinkProgram program)
+{
+    return row_for(program).com;
+}
 
-ProtoTiming proto_timing_for(LinkProgram program) { return row_for(program).proto; }
+ProtoTiming proto_timing_for(LinkProgram program)
+{
+    return row_for(program).proto;
+}
 
-PortConfig port_config_for(LinkProgram program) {
-    const ProgramRow &r = row_for(program);
+PortConfig port_config_for(LinkProgram program)
+{
+    const ProgramRow& r = row_for(program);
     PortConfig pc;
     pc.profile = r.com;
     pc.timing = r.proto;

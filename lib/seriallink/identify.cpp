@@ -9,17 +9,23 @@
 
 namespace {
 
-constexpr int RATES[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
+constexpr int RATES[] = {1200,  2400,   4800,   9600,   19200, 38400,
+                         57600, 115200, 230400, 460800, 921600};
 
-int le16(std::span<const uint8_t> d, size_t at) { return d[at] | d[at + 1] << 8; }
+int le16(std::span<const uint8_t> d, size_t at)
+{
+    return d[at] | d[at + 1] << 8;
+}
 
-void decode_short(uint8_t code, uint8_t height, uint8_t letter, ModuleIdent& out) {
+void decode_short(uint8_t code, uint8_t height, uint8_t letter, ModuleIdent& out)
+{
     out = {};
     out.form = ID_SHORT;
     out.display = {code & 1 ? code + 255 : code, height, letter, 2, 'A'};
 }
 
-void decode_long(std::span<const uint8_t> r, ModuleIdent& out) {
+void decode_long(std::span<const uint8_t> r, ModuleIdent& out)
+{
     out = {};
     out.form = ID_LONG;
     out.display = {le16(r, 3), le16(r, 5), r[2], power_of_two(r[7]), r[8]};
@@ -27,11 +33,13 @@ void decode_long(std::span<const uint8_t> r, ModuleIdent& out) {
 
 }  // namespace
 
-bool identify_letter_ok(int letter) {
+bool identify_letter_ok(int letter)
+{
     return letter == 'H' || letter == 'V' || letter == 'h' || letter == 'v';
 }
 
-bool identify_decode(std::span<const uint8_t> r, ModuleIdent& out) {
+bool identify_decode(std::span<const uint8_t> r, ModuleIdent& out)
+{
     switch (r.size()) {
     case ID_SHORT: decode_short(r[0], r[1], r[2], out); return true;
     case ID_LONG: decode_long(r, out); return true;
@@ -46,20 +54,25 @@ bool identify_decode(std::span<const uint8_t> r, ModuleIdent& out) {
     }
 }
 
-int identify_read_raw(PortConfig& pc, int first, int ticks, bool letter_test, ModuleIdent& out) {
+int identify_read_raw(PortConfig& pc, int first, int ticks, bool letter_test, ModuleIdent& out)
+{
     out = {};
-    if (first < 0) return 0;
+    if (first < 0)
+        return 0;
     uint8_t r[ID_LONG] = {uint8_t(first)};
     for (int i = 1; i < 3; ++i) {
         int b = com_read_byte(pc, ticks);
-        if (b < 0) return 0;
+        if (b < 0)
+            return 0;
         r[i] = uint8_t(b);
     }
-    if (letter_test && !identify_letter_ok(r[2])) return 0;
+    if (letter_test && !identify_letter_ok(r[2]))
+        return 0;
     if (r[0] == 255 && r[1] == 255) {
         for (int i = 3; i < ID_LONG; ++i) {
             int b = com_read_byte(pc, ticks);
-            if (b < 0) return 0;
+            if (b < 0)
+                return 0;
             r[i] = uint8_t(b);
         }
         decode_long(r, out);
@@ -69,51 +82,65 @@ int identify_read_raw(PortConfig& pc, int first, int ticks, bool letter_test, Mo
     return 1;
 }
 
-int identify_module(PortConfig& pc, ModuleIdent& out, int wait_ms) {
+int identify_module(PortConfig& pc, ModuleIdent& out, int wait_ms)
+{
     out = {};
     std::vector<uint8_t> reply(64);
     int got = 0;
     if (pc.protocol == PROTOCOL_SMALL) {
-        if (!proto_send_data(pc, sizeof ID_REQUEST, ID_REQUEST)) return ID_NONE;
+        if (!proto_send_data(pc, sizeof ID_REQUEST, ID_REQUEST))
+            return ID_NONE;
         clock_sleep_ms(uint32_t(wait_ms));
         got = proto_fetch_output(pc, reply);
     } else {
         com_drain(pc);
-        if (!com_send(pc, ID_REQUEST, sizeof ID_REQUEST)) return ID_NONE;
+        if (!com_send(pc, ID_REQUEST, sizeof ID_REQUEST))
+            return ID_NONE;
         clock_sleep_ms(uint32_t(wait_ms));
         int waiting = com_bytes_waiting(pc);
-        if (waiting > 0 && waiting <= ID_NEWEST) got = com_read_block(pc, reply.data(), waiting, 0);
-        else com_drain(pc);
+        if (waiting > 0 && waiting <= ID_NEWEST)
+            got = com_read_block(pc, reply.data(), waiting, 0);
+        else
+            com_drain(pc);
     }
-    if (got <= 0) return ID_NONE;
+    if (got <= 0)
+        return ID_NONE;
     return identify_decode(std::span(reply).first(size_t(got)), out) ? out.form : ID_NONE;
 }
 
-int identify_row(std::span<const ModuleInfo> table, const ModuleIdent& ident) {
-    if (ident.form == ID_NONE) return -1;
+int identify_row(std::span<const ModuleInfo> table, const ModuleIdent& ident)
+{
+    if (ident.form == ID_NONE)
+        return -1;
     return module_find_display(table, ident.display, ModuleMatch::TURNED);
 }
 
-int baud_index(int rate) {
+int baud_index(int rate)
+{
     for (int i = 0; i < int(std::size(RATES)); ++i)
-        if (RATES[i] == rate) return i;
+        if (RATES[i] == rate)
+            return i;
     return -1;
 }
 
-int baud_rate_of_index(int index) {
+int baud_rate_of_index(int index)
+{
     return index >= 0 && index < int(std::size(RATES)) ? RATES[index] : 0;
 }
 
-std::vector<uint8_t> baud_command(BaudForm form, int rate, bool newest_crlf) {
+std::vector<uint8_t> baud_command(BaudForm form, int rate, bool newest_crlf)
+{
     int index = baud_index(rate);
     switch (form) {
     case BaudForm::LONG: {
         std::vector<uint8_t> cmd = {0x1B, 'X', 1, 0x1B, '+'};
-        if (index >= 0 && index <= 9) cmd.push_back(uint8_t(index));
+        if (index >= 0 && index <= 9)
+            cmd.push_back(uint8_t(index));
         return cmd;
     }
     case BaudForm::SHORT:
-        if (index < 0) return {};
+        if (index < 0)
+            return {};
         return {0x1B, '+', uint8_t(index)};
     case BaudForm::NEWEST: {
         std::string text = "#XCR" + std::to_string(rate) + (newest_crlf ? "\r\n" : "\n");
@@ -123,9 +150,12 @@ std::vector<uint8_t> baud_command(BaudForm form, int rate, bool newest_crlf) {
     return {};
 }
 
-int baud_command_send(PortConfig& pc, BaudForm form, int rate, bool raw, bool newest_crlf) {
+int baud_command_send(PortConfig& pc, BaudForm form, int rate, bool raw, bool newest_crlf)
+{
     std::vector<uint8_t> cmd = baud_command(form, rate, newest_crlf);
-    if (cmd.empty()) return 0;
-    if (pc.protocol == PROTOCOL_SMALL && !raw) return proto_small_send(pc, SP_DC1, int(cmd.size()), cmd.data());
+    if (cmd.empty())
+        return 0;
+    if (pc.protocol == PROTOCOL_SMALL && !raw)
+        return proto_small_send(pc, SP_DC1, int(cmd.size()), cmd.data());
     return com_send(pc, cmd.data(), int(cmd.size()));
 }

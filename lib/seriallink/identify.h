@@ -30,7 +30,7 @@ enum IdentifyForm : int { ID_NONE = 0, ID_SHORT = 3, ID_LONG = 9, ID_NEWEST = 14
 struct ModuleIdent {
     int form = ID_NONE;
     ModuleDisplay display{};
-    int video_width = 0;   // newest series only
+    int video_width = 0;  // newest series only
     int video_height = 0;
 };
 

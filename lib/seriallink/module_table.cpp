@@ -10,9 +10,11 @@
 namespace {
 
 constexpr ModuleInfo row(int32_t w, int32_t h, char orient, int32_t colours, char family,
-                         const char* name, int32_t text_limit) {
+                         const char* name, int32_t text_limit)
+{
     ModuleInfo r{w, h, orient, colours, family, {}, text_limit};
-    for (int i = 0; i < MODULE_NAME_MAX && name[i] != '\0'; ++i) r.name[i] = name[i];
+    for (int i = 0; i < MODULE_NAME_MAX && name[i] != '\0'; ++i)
+        r.name[i] = name[i];
     return r;
 }
 
@@ -48,24 +50,31 @@ constexpr ModuleInfo LOM_TFT68 = row(320, 240, 'H', 65536, 'B', "ZoltTFT68-R", 2
 constexpr ModuleInfo LOM_TFT63 = row(320, 240, 'H', 65536, 'C', "ZoltTFT63-R", 255);
 constexpr ModuleInfo LOM_TFT72 = row(800, 480, 'H', 65536, 'A', "ZoltTFT72-R", 255);
 
-std::vector<ModuleInfo> first_rows(int count) {
+std::vector<ModuleInfo> first_rows(int count)
+{
     return {FULL_TABLE.begin(), FULL_TABLE.begin() + count};
 }
 
 }  // namespace
 
-std::string_view module_name(const ModuleInfo& r) {
+std::string_view module_name(const ModuleInfo& r)
+{
     return {r.name, strnlen(r.name, sizeof r.name)};
 }
 
-void module_set_name(ModuleInfo& r, std::string_view name) {
+void module_set_name(ModuleInfo& r, std::string_view name)
+{
     std::memset(r.name, 0, sizeof r.name);
     std::memcpy(r.name, name.data(), std::min<size_t>(name.size(), MODULE_NAME_MAX));
 }
 
-std::span<const ModuleInfo> module_table_full() { return FULL_TABLE; }
+std::span<const ModuleInfo> module_table_full()
+{
+    return FULL_TABLE;
+}
 
-std::vector<ModuleInfo> module_table(ModuleTableBuild build) {
+std::vector<ModuleInfo> module_table(ModuleTableBuild build)
+{
     switch (build) {
     case ModuleTableBuild::HARDCOPY: return first_rows(22);
     case ModuleTableBuild::WEXO: return first_rows(21);
@@ -86,24 +95,28 @@ std::vector<ModuleInfo> module_table(ModuleTableBuild build) {
     return {};
 }
 
-bool module_row_matches(const ModuleInfo& r, const ModuleDisplay& shown, ModuleMatch match) {
+bool module_row_matches(const ModuleInfo& r, const ModuleDisplay& shown, ModuleMatch match)
+{
     bool same = r.width == shown.width && r.height == shown.height;
     bool turned = r.width == shown.height && r.height == shown.width;
-    if (!same && !(match == ModuleMatch::TURNED && turned)) return false;
+    if (!same && !(match == ModuleMatch::TURNED && turned))
+        return false;
     return r.orientation == shown.orientation && r.colours == shown.colours &&
            r.family == shown.family;
 }
 
 int module_find_display(std::span<const ModuleInfo> table, const ModuleDisplay& shown,
-                        ModuleMatch match) {
+                        ModuleMatch match)
+{
     int found = -1;
     for (size_t i = 0; i < table.size(); ++i)
-        if (module_row_matches(table[i], shown, match)) found = static_cast<int>(i);
+        if (module_row_matches(table[i], shown, match))
+            found = static_cast<int>(i);
     return found;
 }
 
-int module_find_by_name(std::span<const ModuleInfo> table, std::string_view text,
-                        int compare_len) {
+int module_find_by_name(std::span<const ModuleInfo> table, std::string_view text, int compare_len)
+{
     int found = -1;
     for (size_t i = 0; i < table.size(); ++i) {
         std::string_view name = module_name(table[i]);
@@ -114,18 +127,23 @@ int module_find_by_name(std::span<const ModuleInfo> table, std::string_view text
         for (size_t k = 0; k < n && agree; ++k) {
             char a = k < name.size() ? ascii_lower(name[k]) : '\0';
             char b = k < text.size() ? ascii_lower(text[k]) : '\0';
-            if (a != b) agree = false;
-            else if (a == '\0') break;
+            if (a != b)
+                agree = false;
+            else if (a == '\0')
+                break;
         }
-        if (agree) found = static_cast<int>(i);
+        if (agree)
+            found = static_cast<int>(i);
     }
     return found;
 }
 
-int power_of_two(int n) {
+int power_of_two(int n)
+{
     // Doubling in unsigned arithmetic: codes of 31 and above wrap instead of overflowing,
     // and the loop ends once every bit has gone.
     uint32_t v = 1;
-    for (int i = 0; i < n && v != 0; ++i) v <<= 1;
+    for (int i = 0; i < n && v != 0; ++i)
+        v <<= 1;
     return static_cast<int>(v);
 }

@@ -34,7 +34,7 @@ struct ModuleInfo {
     int32_t colours;      // 2, 4, 16 or 65536; MODULE_COLOURS_ANY for the newest series
     int32_t family;       // 'A', 'B' (the Zolt touch series), 'C' (the Wexo series)
     char name[MODULE_NAME_MAX + 1];  // model name, NUL-padded
-    int32_t text_limit;   // longest text one string command of the model may carry
+    int32_t text_limit;              // longest text one string command of the model may carry
 };
 
 // The model name of a row as a view (up to the first NUL).
@@ -46,12 +46,12 @@ void module_set_name(ModuleInfo& row, std::string_view name);
 
 // Which program's table to build.
 enum class ModuleTableBuild {
-    HARDCOPY,   // the hardcopy viewer: rows 0..21 (the full table, with the newest series)
-    WEXO,       // the Wexo compiler: rows 0..20
-    ZOLT,       // the Zolt compiler and the console terminal: rows 0..18
-    ZOLTTFT,    // the ZoltTFT compiler and the Zolt450 compiler: rows 0..17
-    LOM,        // the LOM compiler: rows 0..13, then four TFT rows of its own (18 rows)
-    LOM450,     // the LOM450 compiler: rows 0..10, Zolt436-D, Zolt450-E, three TFT rows (16)
+    HARDCOPY,  // the hardcopy viewer: rows 0..21 (the full table, with the newest series)
+    WEXO,      // the Wexo compiler: rows 0..20
+    ZOLT,      // the Zolt compiler and the console terminal: rows 0..18
+    ZOLTTFT,   // the ZoltTFT compiler and the Zolt450 compiler: rows 0..17
+    LOM,       // the LOM compiler: rows 0..13, then four TFT rows of its own (18 rows)
+    LOM450,    // the LOM450 compiler: rows 0..10, Zolt436-D, Zolt450-E, three TFT rows (16)
 };
 
 // The full table (the hardcopy viewer's 22 rows), by index.
@@ -62,11 +62,28 @@ std::vector<ModuleInfo> module_table(ModuleTableBuild build);
 
 // Indexes of rows in the full table, for readable code and tests.
 enum ModuleRow : int {
-    MODULE_LOM412_B = 0, MODULE_LOM414_B, MODULE_RY418_CQ, MODULE_LOM416_C, MODULE_LOM422_C,
-    MODULE_LOM422_D, MODULE_LOM436_C, MODULE_LOM436_D, MODULE_LOM450_E, MODULE_LOM450K_E,
-    MODULE_ZOLT418_C, MODULE_ZOLT422_D, MODULE_ZOLT436_D, MODULE_ZOLT450_E,
-    MODULE_ZOLTTFT61_R, MODULE_ZOLTTFT66_R, MODULE_ZOLTTFT68_R, MODULE_ZOLTTFT72_R,
-    MODULE_GRYFON34_R, MODULE_WEXO406_C, MODULE_WEXO418_C, MODULE_MARVEX,
+    MODULE_LOM412_B = 0,
+    MODULE_LOM414_B,
+    MODULE_RY418_CQ,
+    MODULE_LOM416_C,
+    MODULE_LOM422_C,
+    MODULE_LOM422_D,
+    MODULE_LOM436_C,
+    MODULE_LOM436_D,
+    MODULE_LOM450_E,
+    MODULE_LOM450K_E,
+    MODULE_ZOLT418_C,
+    MODULE_ZOLT422_D,
+    MODULE_ZOLT436_D,
+    MODULE_ZOLT450_E,
+    MODULE_ZOLTTFT61_R,
+    MODULE_ZOLTTFT66_R,
+    MODULE_ZOLTTFT68_R,
+    MODULE_ZOLTTFT72_R,
+    MODULE_GRYFON34_R,
+    MODULE_WEXO406_C,
+    MODULE_WEXO418_C,
+    MODULE_MARVEX,
     MODULE_ROW_COUNT
 };
 

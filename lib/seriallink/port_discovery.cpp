@@ -20,7 +20,7 @@ namespace {
 
 // One tty found in sysfs.
 struct FoundTty {
-    std::string name;        // "ttyUSB0"
+    std::string name;  // "ttyUSB0"
     int kind = 0;
     std::string product;     // USB product string, "" when none
     std::string usb_serial;  // USB serial number, "" when none
@@ -29,52 +29,66 @@ struct FoundTty {
     int preferred = 0;       // ttyS<k> -> k + 1
 };
 
-std::string read_line(const fs::path& file) {
+std::string read_line(const fs::path& file)
+{
     std::ifstream in(file);
     std::string s;
     std::getline(in, s);
-    while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\n')) s.pop_back();
+    while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\n'))
+        s.pop_back();
     return s;
 }
 
-bool starts(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool starts(std::string_view s, std::string_view prefix)
+{
+    return s.substr(0, prefix.size()) == prefix;
+}
 
 // Number at the end of a name ("ttyS12" -> 12), -1 when none.
-int trailing_number(std::string_view name) {
+int trailing_number(std::string_view name)
+{
     size_t i = name.size();
-    while (i > 0 && name[i - 1] >= '0' && name[i - 1] <= '9') --i;
-    if (i == name.size() || name.size() - i > 6) return -1;
+    while (i > 0 && name[i - 1] >= '0' && name[i - 1] <= '9')
+        --i;
+    if (i == name.size() || name.size() - i > 6)
+        return -1;
     return std::atoi(std::string(name.substr(i)).c_str());
 }
 
 // The USB device above a tty's device directory (the first parent with idVendor).
-fs::path usb_device_of(const fs::path& device_dir) {
+fs::path usb_device_of(const fs::path& device_dir)
+{
     std::error_code ec;
     fs::path p = fs::canonical(device_dir, ec);
     for (int up = 0; !ec && up < 5 && !p.empty() && p != p.root_path(); ++up, p = p.parent_path())
-        if (fs::exists(p / "idVendor", ec)) return p;
+        if (fs::exists(p / "idVendor", ec))
+            return p;
     return {};
 }
 
 // /dev/serial/by-id entries by the tty they point at.
-std::map<std::string, std::string> by_id_links(const PortSystem& sys) {
+std::map<std::string, std::string> by_id_links(const PortSystem& sys)
+{
     std::map<std::string, std::string> out;
     std::error_code ec;
     fs::path dir = sys.sys_root + "/dev/serial/by-id";
     for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
         std::error_code lec;
         fs::path target = fs::read_symlink(e.path(), lec);
-        if (lec) continue;
+        if (lec)
+            continue;
         std::string tty = target.filename().string();
         std::string link = "/dev/serial/by-id/" + e.path().filename().string();
         // Several links may name one tty; the smallest name wins so the choice is stable.
         auto it = out.find(tty);
-        if (it == out.end() || link < it->second) out[tty] = link;
+        if (it == out.end() || link < it->second)
+            out[tty] = link;
     }
     return out;
 }
 
-std::vector<FoundTty> scan_ttys(const PortSystem& sys) {
+std::vector<FoundTty> scan_ttys(const PortSystem& sys)
+{
     std::vector<FoundTty> found;
     std::map<std::string, std::string> by_id = by_id_links(sys);
     std::error_code ec;
@@ -83,15 +97,18 @@ std::vector<FoundTty> scan_ttys(const PortSystem& sys) {
         std::string name = e.path().filename().string();
         std::error_code dec;
         fs::path device = e.path() / "device";
-        if (!fs::exists(device, dec)) continue;  // virtual terminals, ptys, the console
+        if (!fs::exists(device, dec))
+            continue;  // virtual terminals, ptys, the console
         FoundTty t;
         t.name = name;
         std::string driver = fs::read_symlink(device / "driver", dec).filename().string();
-        if (dec) driver.clear();
+        if (dec)
+            driver.clear();
         if (starts(name, "ttyS")) {
             // The kernel makes ttyS entries for absent UARTs too; their type is 0.
             std::string type = read_line(e.path() / "type");
-            if (type.empty() || type == "0") continue;
+            if (type.empty() || type == "0")
+                continue;
             t.kind = PORT_KIND_SERIAL;
             int k = trailing_number(name);
             t.preferred = k >= 0 ? k + 1 : 0;
@@ -113,34 +130,45 @@ std::vector<FoundTty> scan_ttys(const PortSystem& sys) {
     // stable order.
     std::sort(found.begin(), found.end(), [](const FoundTty& a, const FoundTty& b) {
         bool ua = starts(a.name, "ttyS"), ub = starts(b.name, "ttyS");
-        if (ua != ub) return ua;
-        if (ua) return trailing_number(a.name) < trailing_number(b.name);
+        if (ua != ub)
+            return ua;
+        if (ua)
+            return trailing_number(a.name) < trailing_number(b.name);
         return a.name < b.name;
     });
     return found;
 }
 
-std::string generic_name(int kind, std::string_view tty) {
-    if (kind == PORT_KIND_CDC) return "USB Serial Device";
-    if (starts(tty, "ttyUSB")) return "USB Serial Port";
+std::string generic_name(int kind, std::string_view tty)
+{
+    if (kind == PORT_KIND_CDC)
+        return "USB Serial Device";
+    if (starts(tty, "ttyUSB"))
+        return "USB Serial Port";
     return "Communications Port";
 }
 
-std::string friendly(std::string base, int number) {
+std::string friendly(std::string base, int number)
+{
     std::string suffix = " (COM" + std::to_string(number) + ")";
-    if (base.size() + suffix.size() > PORT_NAME_MAX) base.resize(PORT_NAME_MAX - suffix.size());
+    if (base.size() + suffix.size() > PORT_NAME_MAX)
+        base.resize(PORT_NAME_MAX - suffix.size());
     return base + suffix;
 }
 
 // The record's overrides, then DMS_COM<n>=<device> from the environment, by number.
-std::map<int, std::string> environment_ports(const PortSystem& sys) {
+std::map<int, std::string> environment_ports(const PortSystem& sys)
+{
     std::map<int, std::string> out = sys.overrides;
-    if (!sys.use_environment) return out;
+    if (!sys.use_environment)
+        return out;
     for (char** e = environ; e && *e; ++e) {
         std::string_view entry(*e);
-        if (!starts(entry, "DMS_COM")) continue;
+        if (!starts(entry, "DMS_COM"))
+            continue;
         size_t eq = entry.find('=');
-        if (eq == std::string_view::npos || eq + 1 == entry.size()) continue;
+        if (eq == std::string_view::npos || eq + 1 == entry.size())
+            continue;
         std::string_view digits = entry.substr(7, eq - 7);
         if (digits.empty() || digits.size() > 5 ||
             !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -150,24 +178,31 @@ std::map<int, std::string> environment_ports(const PortSystem& sys) {
     return out;
 }
 
-void add_row(PortList& list, PortEntry row) {
-    if (int(list.rows.size()) < PORT_LIST_MAX) list.rows.push_back(std::move(row));
+void add_row(PortList& list, PortEntry row)
+{
+    if (int(list.rows.size()) < PORT_LIST_MAX)
+        list.rows.push_back(std::move(row));
 }
 
 }  // namespace
 
-PortSystem port_system_default() {
+PortSystem port_system_default()
+{
     PortSystem sys;
-    if (const char* root = std::getenv("DMS_SYS_ROOT")) sys.sys_root = root;
-    if (const char* table = std::getenv("DMS_PORT_TABLE")) sys.table_file = table;
+    if (const char* root = std::getenv("DMS_SYS_ROOT"))
+        sys.sys_root = root;
+    if (const char* table = std::getenv("DMS_PORT_TABLE"))
+        sys.table_file = table;
     return sys;
 }
 
-std::string port_table_path(const PortSystem& sys) {
+std::string port_table_path(const PortSystem& sys)
+{
     return sys.table_file.empty() ? path_join(path_config_dir(), "ports.ini") : sys.table_file;
 }
 
-int com_build_port_list(PortList& list, const PortSystem& sys) {
+int com_build_port_list(PortList& list, const PortSystem& sys)
+{
     list.rows.clear();
     PortTable table;
     bool table_ok = port_table_load(table, port_table_path(sys));
@@ -184,17 +219,21 @@ int com_build_port_list(PortList& list, const PortSystem& sys) {
             row.number = PORT_PROGRAMMER;
             row.friendly_name = PROGRAMMER_NAME;
             port_table_set(table, PORT_PROGRAMMER, t.key);
-            if (programmer.empty()) programmer.push_back(row);
+            if (programmer.empty())
+                programmer.push_back(row);
             continue;
         }
         int number = port_table_number(table, t.key);
-        if (number == 0 || number == PORT_PROGRAMMER) number = port_table_assign(table, t.key, t.preferred);
-        if (number == 0 || number > PORT_NUMBER_MAX || used[number]) continue;
+        if (number == 0 || number == PORT_PROGRAMMER)
+            number = port_table_assign(table, t.key, t.preferred);
+        if (number == 0 || number > PORT_NUMBER_MAX || used[number])
+            continue;
         used[number] = true;
         row.kind = t.kind;
         row.number = number;
         row.handshake_allowed = t.kind == PORT_KIND_CDC ? 0 : 1;
-        row.friendly_name = friendly(t.product.empty() ? generic_name(t.kind, t.name) : t.product, number);
+        row.friendly_name =
+            friendly(t.product.empty() ? generic_name(t.kind, t.name) : t.product, number);
         (t.kind == PORT_KIND_CDC ? cdc : serial).push_back(row);
     }
     // Numbers the user mapped by hand to a device the scan does not know, and the
@@ -205,62 +244,78 @@ int com_build_port_list(PortList& list, const PortSystem& sys) {
             fs::exists(sys.sys_root + device))
             extra[n] = sys.sys_root + device;
     for (auto& [n, device] : environment_ports(sys)) {
-        if (n >= 1 && n <= PORT_NUMBER_MAX) extra[n] = device;
+        if (n >= 1 && n <= PORT_NUMBER_MAX)
+            extra[n] = device;
         if (n == PORT_PROGRAMMER) {
             programmer.clear();
-            programmer.push_back({PORT_KIND_PROGRAMMER, PORT_PROGRAMMER, 0, PROGRAMMER_NAME, device, device});
+            programmer.push_back(
+                {PORT_KIND_PROGRAMMER, PORT_PROGRAMMER, 0, PROGRAMMER_NAME, device, device});
         }
     }
     for (auto& [n, device] : extra) {
         if (used[n]) {
             for (auto* group : {&serial, &cdc})
                 for (PortEntry& r : *group)
-                    if (r.number == n) r.device = device;
+                    if (r.number == n)
+                        r.device = device;
             continue;
         }
         PortEntry row{PORT_KIND_SERIAL, n, 1, friendly("Communications Port", n), device, device};
         serial.push_back(row);
     }
-    if (table_ok) port_table_save(table);  // a failed save only costs the numbers' memory
+    if (table_ok)
+        port_table_save(table);  // a failed save only costs the numbers' memory
 
     auto by_number = [](const PortEntry& a, const PortEntry& b) { return a.number < b.number; };
     std::sort(serial.begin(), serial.end(), by_number);
     std::sort(cdc.begin(), cdc.end(), by_number);
     for (auto* group : {&programmer, &serial, &cdc})
-        for (PortEntry& r : *group) add_row(list, std::move(r));
+        for (PortEntry& r : *group)
+            add_row(list, std::move(r));
     return int(list.rows.size());
 }
 
-int com_list_find(const PortList& list, int number) {
+int com_list_find(const PortList& list, int number)
+{
     for (size_t i = 0; i < list.rows.size(); ++i)
-        if (list.rows[i].number == number) return int(i);
+        if (list.rows[i].number == number)
+            return int(i);
     return -1;
 }
 
-size_t stristr(std::string_view text, std::string_view part) {
-    if (part.empty()) return 0;
+size_t stristr(std::string_view text, std::string_view part)
+{
+    if (part.empty())
+        return 0;
     for (size_t i = 0; i + part.size() <= text.size(); ++i) {
         size_t k = 0;
-        while (k < part.size() && ascii_upper(text[i + k]) == ascii_upper(part[k])) ++k;
-        if (k == part.size()) return i;
+        while (k < part.size() && ascii_upper(text[i + k]) == ascii_upper(part[k]))
+            ++k;
+        if (k == part.size())
+            return i;
     }
     return std::string_view::npos;
 }
 
 namespace {
 
-int find_by_name(const PortSystem& sys, std::string& text, PortNameCase match, bool serial_only) {
+int find_by_name(const PortSystem& sys, std::string& text, PortNameCase match, bool serial_only)
+{
     PortList list;
     com_build_port_list(list, sys);
     for (int kind : {int(PORT_KIND_SERIAL), int(PORT_KIND_CDC)}) {
-        if (serial_only && kind != PORT_KIND_SERIAL) break;
+        if (serial_only && kind != PORT_KIND_SERIAL)
+            break;
         for (const PortEntry& r : list.rows) {
-            if (r.kind != kind) continue;
+            if (r.kind != kind)
+                continue;
             bool hit = match == PortNameCase::EXACT
                            ? r.friendly_name.find(text) != std::string::npos
                            : stristr(r.friendly_name, text) != std::string_view::npos;
-            if (!hit) continue;
-            if (r.number >= 1 && r.number <= PORT_NUMBER_MAX) text = r.friendly_name;
+            if (!hit)
+                continue;
+            if (r.number >= 1 && r.number <= PORT_NUMBER_MAX)
+                text = r.friendly_name;
             return r.number;
         }
     }
@@ -269,46 +324,57 @@ int find_by_name(const PortSystem& sys, std::string& text, PortNameCase match, b
 
 }  // namespace
 
-int com_find_port_by_name(const PortSystem& sys, std::string& text, PortNameCase match) {
+int com_find_port_by_name(const PortSystem& sys, std::string& text, PortNameCase match)
+{
     return find_by_name(sys, text, match, false);
 }
 
-int find_com_port_by_name(const PortSystem& sys, std::string& text) {
+int find_com_port_by_name(const PortSystem& sys, std::string& text)
+{
     std::error_code ec;
-    if (!fs::is_directory(sys.sys_root + "/sys/class/tty", ec)) return -1;
+    if (!fs::is_directory(sys.sys_root + "/sys/class/tty", ec))
+        return -1;
     return find_by_name(sys, text, PortNameCase::IGNORE, true);
 }
 
-int com_find_port_in_key(const PortSystem& sys, std::string& text) {
+int com_find_port_in_key(const PortSystem& sys, std::string& text)
+{
     return find_com_port_by_name(sys, text);
 }
 
-bool ftdi_find_device(const PortSystem& sys, std::string_view serial) {
+bool ftdi_find_device(const PortSystem& sys, std::string_view serial)
+{
     for (const FoundTty& t : scan_ttys(sys))
-        if (t.usb_serial == serial) return true;
+        if (t.usb_serial == serial)
+            return true;
     return false;
 }
 
-std::string port_device_for(const PortSystem& sys, int number, std::string* why) {
+std::string port_device_for(const PortSystem& sys, int number, std::string* why)
+{
     std::string reason;
-    if (auto env = environment_ports(sys); env.count(number)) return env[number];
+    if (auto env = environment_ports(sys); env.count(number))
+        return env[number];
     PortList list;
     com_build_port_list(list, sys);
-    if (int i = com_list_find(list, number); i >= 0) return list.rows[size_t(i)].device;
+    if (int i = com_list_find(list, number); i >= 0)
+        return list.rows[size_t(i)].device;
 
     PortTable table;
     port_table_load(table, port_table_path(sys));
     std::string mapped = port_table_device(table, number);
     std::error_code ec;
-    if (!mapped.empty() && fs::exists(sys.sys_root + mapped, ec)) return sys.sys_root + mapped;
+    if (!mapped.empty() && fs::exists(sys.sys_root + mapped, ec))
+        return sys.sys_root + mapped;
     if (number == PORT_PROGRAMMER)
         reason = std::string("the USB programmer (serial number ") + PROGRAMMER_SERIAL +
                  ") is not attached";
     else if (!mapped.empty())
         reason = mapped + " is not there (is the adapter plugged in?)";
     else
-        reason = "no device is known under this number (the port table is " +
-                 port_table_path(sys) + ")";
-    if (why) *why = reason;
+        reason =
+            "no device is known under this number (the port table is " + port_table_path(sys) + ")";
+    if (why)
+        *why = reason;
     return {};
 }

@@ -39,8 +39,8 @@ enum PortKind : int {
 
 // Where ports are looked for; one per program (inside its PortConfig).
 struct PortSystem {
-    std::string sys_root;    // prefix of /sys and /dev ("" on a real system)
-    std::string table_file;  // the port table; "" = ports.ini in the settings directory
+    std::string sys_root;         // prefix of /sys and /dev ("" on a real system)
+    std::string table_file;       // the port table; "" = ports.ini in the settings directory
     bool use_environment = true;  // honour DMS_COM<n> overrides
     std::map<int, std::string> overrides;  // number -> device, before everything else (tests)
 };

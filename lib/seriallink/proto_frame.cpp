@@ -5,9 +5,11 @@
 
 #include "seriallink/com_config.h"
 
-size_t small_frame_build(uint8_t type, std::span<const uint8_t> data, std::span<uint8_t> out) {
+size_t small_frame_build(uint8_t type, std::span<const uint8_t> data, std::span<uint8_t> out)
+{
     size_t n = data.size();
-    if (n > size_t(SP_SMALL_MAX) || out.size() < n + 3) return 0;
+    if (n > size_t(SP_SMALL_MAX) || out.size() < n + 3)
+        return 0;
     out[0] = type;
     out[1] = uint8_t(n);
     unsigned sum = type + unsigned(n);
@@ -19,13 +21,16 @@ size_t small_frame_build(uint8_t type, std::span<const uint8_t> data, std::span<
     return n + 3;
 }
 
-size_t short_frame_build(uint8_t type, std::span<const uint8_t> data, std::span<uint8_t> out) {
+size_t short_frame_build(uint8_t type, std::span<const uint8_t> data, std::span<uint8_t> out)
+{
     size_t n = data.size();
-    if (n > size_t(SP_SHORT_MAX) || out.size() < n + 5) return 0;
+    if (n > size_t(SP_SHORT_MAX) || out.size() < n + 5)
+        return 0;
     out[0] = type;
     out[1] = uint8_t(n & 0xFF);
     out[2] = uint8_t(n >> 8);
-    for (size_t i = 0; i < n; ++i) out[3 + i] = data[i];
+    for (size_t i = 0; i < n; ++i)
+        out[3 + i] = data[i];
     uint16_t reg = 0xFFFF;
     crc16_feed(reg, std::span<const uint8_t>(out.data(), n + 3));
     out[3 + n] = uint8_t(reg & 0xFF);
@@ -33,29 +38,37 @@ size_t short_frame_build(uint8_t type, std::span<const uint8_t> data, std::span<
     return n + 5;
 }
 
-std::vector<uint8_t> small_frame_bytes(const SmallFrame& frame) {
+std::vector<uint8_t> small_frame_bytes(const SmallFrame& frame)
+{
     std::vector<uint8_t> out(frame.data.size() + 3);
     out.resize(small_frame_build(frame.type, frame.data, out));
     return out;
 }
 
-std::vector<uint8_t> short_frame_bytes(const ShortFrame& frame) {
+std::vector<uint8_t> short_frame_bytes(const ShortFrame& frame)
+{
     std::vector<uint8_t> out(frame.data.size() + 5);
     out.resize(short_frame_build(frame.type, frame.data, out));
     return out;
 }
 
-bool small_frame_check(std::span<const uint8_t> frame) {
-    if (frame.size() < 3 || frame.size() != size_t(frame[1]) + 3) return false;
+bool small_frame_check(std::span<const uint8_t> frame)
+{
+    if (frame.size() < 3 || frame.size() != size_t(frame[1]) + 3)
+        return false;
     unsigned sum = 0;
-    for (size_t i = 0; i + 1 < frame.size(); ++i) sum += frame[i];
+    for (size_t i = 0; i + 1 < frame.size(); ++i)
+        sum += frame[i];
     return uint8_t(sum) == frame.back();
 }
 
-bool short_frame_check(std::span<const uint8_t> frame) {
-    if (frame.size() < 5) return false;
+bool short_frame_check(std::span<const uint8_t> frame)
+{
+    if (frame.size() < 5)
+        return false;
     size_t n = size_t(frame[1]) | size_t(frame[2]) << 8;
-    if (frame.size() != n + 5) return false;
+    if (frame.size() != n + 5)
+        return false;
     // Over header and data, then the check high byte first: a good frame leaves 0.
     uint16_t reg = 0xFFFF;
     crc16_feed(reg, std::span<const uint8_t>(frame.data(), n + 3));
@@ -64,7 +77,8 @@ bool short_frame_check(std::span<const uint8_t> frame) {
     return reg == 0;
 }
 
-std::vector<uint8_t> proto_switch_command(int protocol) {
+std::vector<uint8_t> proto_switch_command(int protocol)
+{
     std::vector<uint8_t> cmd = {0x1B, '&'};
     cmd.insert(cmd.end(), SP_SWITCH_GUARD, SP_SWITCH_GUARD + sizeof SP_SWITCH_GUARD - 1);
     cmd.push_back(uint8_t(protocol ? 1 : 0));

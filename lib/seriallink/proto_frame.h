@@ -31,7 +31,7 @@ constexpr uint8_t SP_REQ_REPEAT = 'R';
 constexpr uint8_t SP_REQ_SELECT = 'A';  // followed by 'S' and the address
 constexpr uint8_t SP_REQ_GET = 'G';     // followed by the value's number
 
-constexpr int SP_SMALL_MAX = 255;       // data bytes of a small frame
+constexpr int SP_SMALL_MAX = 255;  // data bytes of a small frame
 constexpr int SP_SMALL_HEADER = 2;
 constexpr int SP_SHORT_HEADER = 3;
 

@@ -9,12 +9,17 @@
 
 namespace {
 
-bool use_short(const PortConfig& pc) { return pc.protocol == PROTOCOL_SHORT; }
+bool use_short(const PortConfig& pc)
+{
+    return pc.protocol == PROTOCOL_SHORT;
+}
 
-int send_request(PortConfig& pc, bool short_frame, std::initializer_list<uint8_t> request) {
+int send_request(PortConfig& pc, bool short_frame, std::initializer_list<uint8_t> request)
+{
     const uint8_t* data = request.begin();
     int n = int(request.size());
-    return short_frame ? proto_short_send(pc, SP_DC4, n, data) : proto_small_send(pc, SP_DC2, n, data);
+    return short_frame ? proto_short_send(pc, SP_DC4, n, data)
+                       : proto_small_send(pc, SP_DC2, n, data);
 }
 
 // A reply in pc.frame: its type and data.
@@ -24,33 +29,40 @@ struct Reply {
     std::span<const uint8_t> data;
 };
 
-Reply read_reply(PortConfig& pc, bool short_frame) {
+Reply read_reply(PortConfig& pc, bool short_frame)
+{
     Reply r;
     size_t length = 0;
     r.result = proto_read_reply(pc, short_frame, &length);
     if (r.result == FrameResult::GOOD) {
         size_t header = short_frame ? SP_SHORT_HEADER : SP_SMALL_HEADER;
         r.type = pc.frame[0];
-        r.data = std::span<const uint8_t>(pc.frame).subspan(header, length - header - (short_frame ? 2 : 1));
+        r.data = std::span<const uint8_t>(pc.frame).subspan(header, length - header -
+                                                                        (short_frame ? 2 : 1));
     }
     return r;
 }
 
 // Asks a request whose reply is a command frame of `size` bytes; the reply's data, or
 // nothing on failure (the data lies in pc.frame).
-bool ask(PortConfig& pc, uint8_t request, size_t size, std::span<const uint8_t>* data) {
+bool ask(PortConfig& pc, uint8_t request, size_t size, std::span<const uint8_t>* data)
+{
     bool s = use_short(pc);
     uint8_t command = s ? SP_DC4 : SP_DC2;
-    if (!send_request(pc, s, {request})) return false;
+    if (!send_request(pc, s, {request}))
+        return false;
     Reply r = read_reply(pc, s);
     if (r.result == FrameResult::GOOD) {
-        if (r.type != command || r.data.size() != size) return false;  // no repeat for these
+        if (r.type != command || r.data.size() != size)
+            return false;  // no repeat for these
         *data = r.data;
         return true;
     }
     for (int i = 0; i < proto_repeats(pc); ++i) {
-        if (pc.on_retry && !pc.on_retry(i + 1)) return false;
-        if (!send_request(pc, s, {SP_REQ_REPEAT})) continue;
+        if (pc.on_retry && !pc.on_retry(i + 1))
+            return false;
+        if (!send_request(pc, s, {SP_REQ_REPEAT}))
+            continue;
         r = read_reply(pc, s);
         if (r.result == FrameResult::GOOD && r.type == command && r.data.size() == size) {
             *data = r.data;
@@ -60,51 +72,65 @@ bool ask(PortConfig& pc, uint8_t request, size_t size, std::span<const uint8_t>*
     return false;
 }
 
-int le16(std::span<const uint8_t> d, size_t at) { return d[at] | d[at + 1] << 8; }
+int le16(std::span<const uint8_t> d, size_t at)
+{
+    return d[at] | d[at + 1] << 8;
+}
 
 }  // namespace
 
-int proto_buffer_info(PortConfig& pc) {
+int proto_buffer_info(PortConfig& pc)
+{
     std::span<const uint8_t> d;
     bool s = use_short(pc);
-    if (!ask(pc, SP_REQ_BUFFER_INFO, s ? 4 : 2, &d)) return -1;
+    if (!ask(pc, SP_REQ_BUFFER_INFO, s ? 4 : 2, &d))
+        return -1;
     pc.module_send_count = s ? le16(d, 0) : d[0];
     pc.module_input_room = s ? le16(d, 2) : d[1];
     return pc.module_input_room;
 }
 
-int proto_protocol_info(PortConfig& pc) {
+int proto_protocol_info(PortConfig& pc)
+{
     std::span<const uint8_t> d;
     bool s = use_short(pc);
-    if (!ask(pc, SP_REQ_PROTOCOL_INFO, s ? 6 : 3, &d)) return -1;
+    if (!ask(pc, SP_REQ_PROTOCOL_INFO, s ? 6 : 3, &d))
+        return -1;
     return s ? le16(d, 0) : d[0];
 }
 
-int proto_select_address(PortConfig& pc, int address) {
+int proto_select_address(PortConfig& pc, int address)
+{
     return send_request(pc, false, {SP_REQ_SELECT, 'S', uint8_t(address)});
 }
 
-int proto_get_byte(PortConfig& pc, int n) {
-    if (!send_request(pc, false, {SP_REQ_GET, uint8_t(n)})) return -1;
+int proto_get_byte(PortConfig& pc, int n)
+{
+    if (!send_request(pc, false, {SP_REQ_GET, uint8_t(n)}))
+        return -1;
     clock_sleep_ms(50);
     Reply r = read_reply(pc, false);
-    if (r.result == FrameResult::GOOD && r.type == SP_DC2 && r.data.size() == 1) return r.data[0];
+    if (r.result == FrameResult::GOOD && r.type == SP_DC2 && r.data.size() == 1)
+        return r.data[0];
     return -1;
 }
 
-int proto_send_data(PortConfig& pc, int n, const uint8_t* data) {
+int proto_send_data(PortConfig& pc, int n, const uint8_t* data)
+{
     return pc.protocol == PROTOCOL_SMALL ? proto_small_send(pc, SP_DC1, n, data)
                                          : proto_short_send(pc, SP_DC3, n, data);
 }
 
-int proto_take_output(PortConfig& pc, std::span<const uint8_t> data, std::span<uint8_t> out) {
+int proto_take_output(PortConfig& pc, std::span<const uint8_t> data, std::span<uint8_t> out)
+{
     size_t give = std::min(data.size(), out.size());
     std::copy_n(data.begin(), give, out.begin());
     pc.carry.insert(pc.carry.end(), data.begin() + long(give), data.end());
     return int(give);
 }
 
-int proto_fetch_output(PortConfig& pc, std::span<uint8_t> out, FetchStatus* status) {
+int proto_fetch_output(PortConfig& pc, std::span<uint8_t> out, FetchStatus* status)
+{
     FetchStatus dummy;
     FetchStatus& st = status ? *status : dummy;
     st = FetchStatus::OK;
@@ -121,7 +147,8 @@ int proto_fetch_output(PortConfig& pc, std::span<uint8_t> out, FetchStatus* stat
     }
     Reply r = read_reply(pc, s);
     if (r.result == FrameResult::GOOD) {
-        if (r.type == data_type) return proto_take_output(pc, r.data, out);
+        if (r.type == data_type)
+            return proto_take_output(pc, r.data, out);
         st = FetchStatus::WRONG_TYPE;  // not output: no bytes
         return 0;
     }
@@ -131,35 +158,34 @@ int proto_fetch_output(PortConfig& pc, std::span<uint8_t> out, FetchStatus* stat
                   r.result == FrameResult::TOO_LONG;
     uint8_t again = repeat ? SP_REQ_REPEAT : SP_REQ_SEND_BUFFER;
     for (int i = 0; i < proto_repeats(pc); ++i) {
-        if (pc.on_retry && !pc.on_retry(i + 1)) break;
-        if (!send_request(pc, s, {again})) continue;
+        if (pc.on_retry && !pc.on_retry(i + 1))
+            break;
+        if (!send_request(pc, s, {again}))
+            continue;
         r = read_reply(pc, s);
-        if (r.result == FrameResult::GOOD && r.type == data_type) return proto_take_output(pc, r.data, out);
+        if (r.result == FrameResult::GOOD && r.type == data_type)
+            return proto_take_output(pc, r.data, out);
     }
     switch (r.result) {
-    case FrameResult::GOOD:
-        st = FetchStatus::WRONG_TYPE;
-        return 0;
+    case FrameResult::GOOD: st = FetchStatus::WRONG_TYPE; return 0;
     case FrameResult::BAD_CHECK:
-    case FrameResult::TOO_LONG:
-        st = FetchStatus::BAD_CHECK;
-        return 0;
-    default:
-        st = FetchStatus::TIMEOUT;
-        return pc.timing.zero_on_timeout ? 0 : -1;
+    case FrameResult::TOO_LONG: st = FetchStatus::BAD_CHECK; return 0;
+    default: st = FetchStatus::TIMEOUT; return pc.timing.zero_on_timeout ? 0 : -1;
     }
 }
 
 namespace {
 
 // Sends a text as data, waits 50 ms and fetches the answer; the name from byte `skip` on.
-bool ask_name(PortConfig& pc, std::string_view request, size_t skip, std::string& name) {
+bool ask_name(PortConfig& pc, std::string_view request, size_t skip, std::string& name)
+{
     if (!proto_send_data(pc, int(request.size()), reinterpret_cast<const uint8_t*>(request.data())))
         return false;
     clock_sleep_ms(50);
     std::vector<uint8_t> answer(SP_SHORT_MAX);
     int got = proto_fetch_output(pc, answer);
-    if (got <= 0) return false;
+    if (got <= 0)
+        return false;
     name.clear();
     for (size_t i = skip; i < size_t(got) && answer[i] != 0 && name.size() < PROTO_NAME_MAX; ++i)
         name.push_back(char(answer[i]));
@@ -168,7 +194,8 @@ bool ask_name(PortConfig& pc, std::string_view request, size_t skip, std::string
 
 }  // namespace
 
-int proto_module_name(PortConfig& pc, std::string& name) {
+int proto_module_name(PortConfig& pc, std::string& name)
+{
     name = "unknown Module";
     pc.carry.clear();
     if (send_request(pc, false, {SP_REQ_GET, 0})) {
@@ -177,7 +204,8 @@ int proto_module_name(PortConfig& pc, std::string& name) {
             ask_name(pc, "#XIV0\n", 4, name))
             return 2;
     }
-    if (ask_name(pc, "\x1bSV", 3, name)) return 1;
+    if (ask_name(pc, "\x1bSV", 3, name))
+        return 1;
     name = "unknown Module";
     return 0;
 }

@@ -7,45 +7,70 @@
 namespace {
 
 // Tick arithmetic wraps like the 32-bit tick itself.
-int32_t tick_add(int32_t t, int n) { return static_cast<int32_t>(uint32_t(t) + uint32_t(n)); }
-int32_t tick_diff(int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) - uint32_t(b)); }
+int32_t tick_add(int32_t t, int n)
+{
+    return static_cast<int32_t>(uint32_t(t) + uint32_t(n));
+}
+int32_t tick_diff(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(uint32_t(a) - uint32_t(b));
+}
 
 // Milliseconds from now to the start of tick t (0 when it has begun).
-uint32_t ms_until(int32_t t) {
+uint32_t ms_until(int32_t t)
+{
     uint64_t now = clock_now_ms();
     int32_t d = tick_diff(t, static_cast<int32_t>(now / TICK_MS));
-    if (d <= 0) return 0;
+    if (d <= 0)
+        return 0;
     return uint32_t(d) * TICK_MS - uint32_t(now % TICK_MS);
 }
 
 }  // namespace
 
-int32_t tick_now() { return static_cast<int32_t>(clock_now_ms() / TICK_MS); }
-
-int32_t tick_deadline(int n) { return tick_add(tick_now(), n > 0 ? n : 0); }
-
-bool tick_passed(int32_t deadline) { return tick_diff(tick_now(), deadline) >= 0; }
-
-void tick_wait(int n) {
-    int32_t end = tick_add(tick_add(tick_now(), n > 0 ? n : 0), 1);
-    while (!tick_passed(end)) clock_sleep_ms(ms_until(end) ? ms_until(end) : 1);
+int32_t tick_now()
+{
+    return static_cast<int32_t>(clock_now_ms() / TICK_MS);
 }
 
-void tick_sleep_to_next() {
+int32_t tick_deadline(int n)
+{
+    return tick_add(tick_now(), n > 0 ? n : 0);
+}
+
+bool tick_passed(int32_t deadline)
+{
+    return tick_diff(tick_now(), deadline) >= 0;
+}
+
+void tick_wait(int n)
+{
+    int32_t end = tick_add(tick_add(tick_now(), n > 0 ? n : 0), 1);
+    while (!tick_passed(end))
+        clock_sleep_ms(ms_until(end) ? ms_until(end) : 1);
+}
+
+void tick_sleep_to_next()
+{
     uint32_t ms = ms_until(tick_add(tick_now(), 1));
     clock_sleep_ms(ms ? ms : 1);
 }
 
-void tick_wait_input(SerialDevice& dev, int32_t deadline) {
+void tick_wait_input(SerialDevice& dev, int32_t deadline)
+{
     int32_t next = tick_add(tick_now(), 1);
-    if (tick_diff(next, deadline) > 0) next = deadline;
-    if (ms_until(next) == 0) return;
+    if (tick_diff(next, deadline) > 0)
+        next = deadline;
+    if (ms_until(next) == 0)
+        return;
     // A first look of 1 ms tells a fake clock (it has not moved) from the real one.
     uint64_t before = clock_now_ms();
-    if (serial_wait_input(dev, 1)) return;
+    if (serial_wait_input(dev, 1))
+        return;
     if (clock_now_ms() == before) {
         clock_sleep_ms(ms_until(next));
         return;
     }
-    if (uint32_t ms = ms_until(next)) serial_wait_input(dev, int(ms));
+    if (uint32_t ms = ms_until(next))
+        serial_wait_input(dev, int(ms));
 }

@@ -7,17 +7,25 @@
 
 namespace {
 
-bool horizontal(const BarRecord& b) { return b.direction == 'L' || b.direction == 'R'; }
+bool horizontal(const BarRecord& b)
+{
+    return b.direction == 'L' || b.direction == 'R';
+}
 
-int thickness(const BarRecord& b) {
+int thickness(const BarRecord& b)
+{
     int t = horizontal(b) ? b.y2 - b.y1 + 1 : b.x2 - b.x1 + 1;
     return (b.type & 1) ? t - 2 : t;
 }
 
-int needle_width(const BarRecord& b) { return b.type >= 2 ? b.pattern : 0; }
+int needle_width(const BarRecord& b)
+{
+    return b.type >= 2 ? b.pattern : 0;
+}
 
 // The strip of positions [lo, hi) measured from the bar's zero edge.
-DispRect strip(const BarRecord& b, int lo, int hi) {
+DispRect strip(const BarRecord& b, int lo, int hi)
+{
     int f = b.type & 1;
     int t = thickness(b);
     DispRect r;
@@ -30,7 +38,8 @@ DispRect strip(const BarRecord& b, int lo, int hi) {
     return r;
 }
 
-void invert_strip(Display& d, const DispRect& r, int pattern) {
+void invert_strip(Display& d, const DispRect& r, int pattern)
+{
     if (r.empty())
         return;
     uint8_t saved = d.plane_sel;
@@ -41,7 +50,8 @@ void invert_strip(Display& d, const DispRect& r, int pattern) {
 }
 
 // Draws the change from position b to position a.
-void move(Display& d, const BarRecord& bar, int from, int to) {
+void move(Display& d, const BarRecord& bar, int from, int to)
+{
     if (bar.type >= 2) {
         int w = needle_width(bar);
         invert_strip(d, strip(bar, from, from + w), 1);
@@ -53,7 +63,8 @@ void move(Display& d, const BarRecord& bar, int from, int to) {
     invert_strip(d, strip(bar, std::min(from, to), std::max(from, to)), bar.pattern);
 }
 
-int position(const BarRecord& b, int value, int& v) {
+int position(const BarRecord& b, int value, int& v)
+{
     v = value - b.start;
     if (v < 0)
         v = 0;
@@ -63,7 +74,8 @@ int position(const BarRecord& b, int value, int& v) {
 
 }  // namespace
 
-void bar_define(Display& d, uint8_t direction, int n, int start, int end, int type, int pattern) {
+void bar_define(Display& d, uint8_t direction, int n, int start, int end, int type, int pattern)
+{
     BarRecord& b = d.bars[size_t(n) % BAR_COUNT];
     const DispRect w = d.win;
     b = BarRecord{};
@@ -98,7 +110,8 @@ void bar_define(Display& d, uint8_t direction, int n, int start, int end, int ty
     bar_draw(d, n);
 }
 
-void bar_set_value(Display& d, int n, int value) {
+void bar_set_value(Display& d, int n, int value)
+{
     BarRecord& b = d.bars[size_t(n) % BAR_COUNT];
     if (!b.direction)
         return;
@@ -113,7 +126,8 @@ void bar_set_value(Display& d, int n, int value) {
     b.current = p;
 }
 
-void bar_draw(Display& d, int n) {
+void bar_draw(Display& d, int n)
+{
     BarRecord& b = d.bars[size_t(n) % BAR_COUNT];
     if (!b.direction)
         return;
@@ -133,12 +147,14 @@ void bar_draw(Display& d, int n) {
         invert_strip(d, strip(b, 0, b.current), b.pattern);
 }
 
-int bar_value(const Display& d, int n) {
+int bar_value(const Display& d, int n)
+{
     const BarRecord& b = d.bars[size_t(n) % BAR_COUNT];
     return b.direction ? b.start + b.last : 0;
 }
 
-void bar_delete(Display& d, int n, bool clear) {
+void bar_delete(Display& d, int n, bool clear)
+{
     BarRecord& b = d.bars[size_t(n) % BAR_COUNT];
     if (!b.direction)
         return;
@@ -154,7 +170,8 @@ void bar_delete(Display& d, int n, bool clear) {
     touch_delete_bar_areas(d, n);
 }
 
-bool bar_value_at(Display& d, int n, int32_t x, int32_t y) {
+bool bar_value_at(Display& d, int n, int32_t x, int32_t y)
+{
     BarRecord& b = d.bars[size_t(n) % BAR_COUNT];
     if (!b.direction)
         return false;

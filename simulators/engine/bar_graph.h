@@ -8,7 +8,10 @@
 #include "simengine/disp_state.h"
 
 // Bar number of a command (1..32, taken modulo 32) to its index.
-inline int bar_index(int number) { return (number - 1) & (BAR_COUNT - 1); }
+inline int bar_index(int number)
+{
+    return (number - 1) & (BAR_COUNT - 1);
+}
 
 // Defines bar n over the current window (direction 'L', 'R', 'O' or 'U') and draws it empty.
 void bar_define(Display& d, uint8_t direction, int n, int start, int end, int type, int pattern);

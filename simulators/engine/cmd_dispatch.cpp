@@ -58,7 +58,8 @@ void cmd_dispatch(SimModule& m)
         return;
     }
     const uint8_t sub_letter = sim_fetch_letter(m);
-    const CmdSub* sub = sub_absent(m, letter, sub_letter) ? nullptr : cmd_find_sub(*group, sub_letter);
+    const CmdSub* sub =
+        sub_absent(m, letter, sub_letter) ? nullptr : cmd_find_sub(*group, sub_letter);
     if (!sub || !sub->run)
         return;  // unknown sub-letter: the command ends, what follows is new input
     m.skip_params = sub->params ? sub->params : "";
@@ -69,27 +70,13 @@ void cmd_skip_params(SimModule& m, const char* params)
 {
     for (const char* p = params; p && *p; ++p) {
         switch (*p) {
-        case 'b':
-            sim_param_byte(m);
-            break;
-        case 'w':
-            sim_param_word(m);
-            break;
-        case 'p':
-            sim_read_point(m);
-            break;
-        case 'r':
-            sim_read_rect(m);
-            break;
-        case 'l':
-            sim_fetch_letter(m);
-            break;
-        case 's':
-            sim_skip_string(m, false);
-            break;
-        case 'z':
-            sim_skip_string(m, true);
-            break;
+        case 'b': sim_param_byte(m); break;
+        case 'w': sim_param_word(m); break;
+        case 'p': sim_read_point(m); break;
+        case 'r': sim_read_rect(m); break;
+        case 'l': sim_fetch_letter(m); break;
+        case 's': sim_skip_string(m, false); break;
+        case 'z': sim_skip_string(m, true); break;
         case 'n':
         case 'N': {
             int n = sim_param_byte(m);
@@ -99,8 +86,7 @@ void cmd_skip_params(SimModule& m, const char* params)
                 sim_param_byte(m);
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
 }

@@ -32,42 +32,49 @@ void lom436_font_group(SimModule& m)
 }
 
 constexpr CmdSub D_C[] = {
-    {'B', cmd_skip, ""}, {'S', cmd_skip, "r"}, {'R', cmd_skip, ""}, {'K', cmd_skip, "p"},
+    {'B', cmd_skip, ""},
+    {'S', cmd_skip, "r"},
+    {'R', cmd_skip, ""},
+    {'K', cmd_skip, "p"},
 };
 constexpr CmdSub D_D[] = {
     {'L', cmd_skip, ""}, {'S', cmd_skip, ""}, {'I', cmd_skip, ""}, {'A', cmd_skip, ""},
     {'E', cmd_skip, ""}, {'N', cmd_skip, ""}, {'C', cmd_skip, ""},
 };
 constexpr CmdSub D_I[] = {{'R', cmd_bus_read, "bb"}, {'W', cmd_bus_write, "bn"}};
-constexpr CmdSub D_K[] = {{'A', cmd_address, "b"}, {'D', cmd_deselect, "b"}, {'S', cmd_select, "b"}};
+constexpr CmdSub D_K[] = {
+    {'A', cmd_address, "b"}, {'D', cmd_deselect, "b"}, {'S', cmd_select, "b"}};
 constexpr CmdSub D_M[] = {
-    {'N', cmd_macro_normal, "b"}, {'T', cmd_macro_touch, "b"}, {'P', cmd_macro_port, "b"},
+    {'N', cmd_macro_normal, "b"}, {'T', cmd_macro_touch, "b"},  {'P', cmd_macro_port, "b"},
     {'A', cmd_macro_auto, "bbb"}, {'J', cmd_macro_auto, "bbb"},
 };
 constexpr CmdSub D_N[] = {
     {'H', cmd_skip, "pzb"}, {'V', cmd_skip, "pzb"}, {'N', cmd_skip, ""}, {'P', cmd_skip, ""},
-    {'S', cmd_skip, ""}, {'M', cmd_skip, "b"}, {'A', cmd_skip, ""}, {'I', cmd_skip, ""},
+    {'S', cmd_skip, ""},    {'M', cmd_skip, "b"},   {'A', cmd_skip, ""}, {'I', cmd_skip, ""},
 };
 constexpr CmdSub D_Q[] = {
-    {'C', cmd_skip, "b"}, {'D', cmd_skip, "r"}, {'M', cmd_skip, "l"}, {'Z', cmd_skip, "b"},
+    {'C', cmd_skip, "b"},
+    {'D', cmd_skip, "r"},
+    {'M', cmd_skip, "l"},
+    {'Z', cmd_skip, "b"},
 };
 constexpr CmdSub D_R[] = {
-    {'L', cmd_skip, "r"}, {'S', cmd_skip, "r"}, {'I', cmd_skip, "r"}, {'M', cmd_skip, "rb"},
+    {'L', cmd_skip, "r"},  {'S', cmd_skip, "r"}, {'I', cmd_skip, "r"}, {'M', cmd_skip, "rb"},
     {'O', cmd_skip, "rb"}, {'R', cmd_skip, "r"}, {'N', cmd_skip, "r"}, {'J', cmd_skip, "rb"},
 };
 constexpr CmdSub D_T[] = {
-    {'A', cmd_skip, "b"}, {'P', cmd_skip, ""}, {'R', cmd_skip, ""}, {'S', cmd_skip, "b"},
-    {'I', cmd_skip, "b"}, {'M', cmd_skip, "b"}, {'W', cmd_skip, ""}, {'H', cmd_skip, "bbbbz"},
-    {'V', cmd_skip, "bbbbz"},
+    {'A', cmd_skip, "b"}, {'P', cmd_skip, ""},      {'R', cmd_skip, ""},
+    {'S', cmd_skip, "b"}, {'I', cmd_skip, "b"},     {'M', cmd_skip, "b"},
+    {'W', cmd_skip, ""},  {'H', cmd_skip, "bbbbz"}, {'V', cmd_skip, "bbbbz"},
 };
 constexpr CmdSub D_U[] = {{'L', cmd_skip, "p"}, {'E', cmd_skip, "pb"}};
 constexpr CmdSub D_Y[] = {
-    {'W', cmd_skip, "bb"}, {'R', cmd_skip, "b"}, {'A', cmd_skip, "b"}, {'I', cmd_skip, "b"},
-    {'M', cmd_skip, "b"}, {'L', cmd_skip, "b"},
+    {'W', cmd_skip, "bb"}, {'R', cmd_skip, "b"}, {'A', cmd_skip, "b"},
+    {'I', cmd_skip, "b"},  {'M', cmd_skip, "b"}, {'L', cmd_skip, "b"},
 };
 constexpr CmdSub D_Z[] = {
-    {'L', cmd_skip, "pz"}, {'R', cmd_skip, "pz"}, {'Z', cmd_skip, "pz"}, {'O', cmd_skip, "pz"},
-    {'M', cmd_skip, "pz"}, {'U', cmd_skip, "pz"},
+    {'L', cmd_skip, "pz"}, {'R', cmd_skip, "pz"}, {'Z', cmd_skip, "pz"},
+    {'O', cmd_skip, "pz"}, {'M', cmd_skip, "pz"}, {'U', cmd_skip, "pz"},
 };
 
 constexpr CmdGroup D_GROUPS[] = {

@@ -39,17 +39,17 @@ using CmdHandler = void (*)(SimModule& m);
 
 // One sub-command of a group.
 struct CmdSub {
-    uint8_t letter;        // upper case
+    uint8_t letter;  // upper case
     CmdHandler run;
-    const char* params;    // parameter signature for cmd_skip (documentation elsewhere)
+    const char* params;  // parameter signature for cmd_skip (documentation elsewhere)
 };
 
 // One command group.
 struct CmdGroup {
-    uint8_t letter;                 // '!'..'Z'
-    CmdHandler direct = nullptr;    // group without a sub-letter
-    std::span<const CmdSub> subs{}; // group with sub-letters
-    const char* params = "";        // signature of a direct group run by cmd_skip
+    uint8_t letter;                  // '!'..'Z'
+    CmdHandler direct = nullptr;     // group without a sub-letter
+    std::span<const CmdSub> subs{};  // group with sub-letters
+    const char* params = "";         // signature of a direct group run by cmd_skip
 };
 
 // Work of the display and I/O layers that the firmware thread calls. Any may be null.

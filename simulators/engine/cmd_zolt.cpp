@@ -11,71 +11,87 @@ namespace {
 
 // ---- display layer slots ----
 constexpr CmdSub GROUP_A[] = {
-    {'T', disp_cmd_touch, "rbbs"}, {'K', disp_cmd_touch, "rbbs"}, {'U', disp_cmd_touch, "pbbbs"},
-    {'J', disp_cmd_touch, "pbbbs"}, {'G', disp_cmd_touch, "b"}, {'M', disp_cmd_touch, "rbbbs"},
-    {'D', disp_cmd_touch, "rb"}, {'H', disp_cmd_touch, "r"}, {'B', disp_cmd_touch, "b"},
-    {'A', disp_cmd_touch, "b"}, {'I', disp_cmd_touch, "b"}, {'S', disp_cmd_touch, "b"},
-    {'E', disp_cmd_touch, "b"}, {'R', disp_cmd_touch, "b"}, {'Q', disp_cmd_touch, "b"},
-    {'L', disp_cmd_touch, "bb"}, {'V', disp_cmd_touch, "pb"}, {'N', disp_cmd_touch, "b"},
-    {'P', disp_cmd_touch, "bb"}, {'X', disp_cmd_touch, "b"}, {'F', disp_cmd_touch, "b"},
-    {'Z', disp_cmd_touch, "bb"}, {'W', disp_cmd_touch, "b"}, {'Y', disp_cmd_touch, "b"},
+    {'T', disp_cmd_touch, "rbbs"},  {'K', disp_cmd_touch, "rbbs"}, {'U', disp_cmd_touch, "pbbbs"},
+    {'J', disp_cmd_touch, "pbbbs"}, {'G', disp_cmd_touch, "b"},    {'M', disp_cmd_touch, "rbbbs"},
+    {'D', disp_cmd_touch, "rb"},    {'H', disp_cmd_touch, "r"},    {'B', disp_cmd_touch, "b"},
+    {'A', disp_cmd_touch, "b"},     {'I', disp_cmd_touch, "b"},    {'S', disp_cmd_touch, "b"},
+    {'E', disp_cmd_touch, "b"},     {'R', disp_cmd_touch, "b"},    {'Q', disp_cmd_touch, "b"},
+    {'L', disp_cmd_touch, "bb"},    {'V', disp_cmd_touch, "pb"},   {'N', disp_cmd_touch, "b"},
+    {'P', disp_cmd_touch, "bb"},    {'X', disp_cmd_touch, "b"},    {'F', disp_cmd_touch, "b"},
+    {'Z', disp_cmd_touch, "bb"},    {'W', disp_cmd_touch, "b"},    {'Y', disp_cmd_touch, "b"},
 };
 constexpr CmdSub GROUP_B[] = {
     {'L', disp_cmd_bar, "brbbbb"}, {'O', disp_cmd_bar, "brbbbb"}, {'R', disp_cmd_bar, "brbbbb"},
-    {'U', disp_cmd_bar, "brbbbb"}, {'A', disp_cmd_bar, "bb"}, {'D', disp_cmd_bar, "bb"},
-    {'S', disp_cmd_bar, "b"}, {'Z', disp_cmd_bar, "b"},
+    {'U', disp_cmd_bar, "brbbbb"}, {'A', disp_cmd_bar, "bb"},     {'D', disp_cmd_bar, "bb"},
+    {'S', disp_cmd_bar, "b"},      {'Z', disp_cmd_bar, "b"},
 };
 constexpr CmdSub GROUP_C[] = {
-    {'B', disp_cmd_clip, ""}, {'S', disp_cmd_clip, "r"}, {'R', disp_cmd_clip, ""}, {'K', disp_cmd_clip, "p"},
+    {'B', disp_cmd_clip, ""},
+    {'S', disp_cmd_clip, "r"},
+    {'R', disp_cmd_clip, ""},
+    {'K', disp_cmd_clip, "p"},
 };
 constexpr CmdSub GROUP_D[] = {
-    {'L', disp_cmd_display, ""}, {'S', disp_cmd_display, ""}, {'I', disp_cmd_display, ""}, {'A', disp_cmd_display, ""},
-    {'E', disp_cmd_display, ""}, {'N', disp_cmd_display, ""}, {'C', disp_cmd_display, ""},
+    {'L', disp_cmd_display, ""}, {'S', disp_cmd_display, ""}, {'I', disp_cmd_display, ""},
+    {'A', disp_cmd_display, ""}, {'E', disp_cmd_display, ""}, {'N', disp_cmd_display, ""},
+    {'C', disp_cmd_display, ""},
 };
 constexpr CmdSub GROUP_G[] = {
     {'D', disp_cmd_graphics, "pp"}, {'W', disp_cmd_graphics, "p"}, {'P', disp_cmd_graphics, "p"},
-    {'R', disp_cmd_graphics, "r"}, {'V', disp_cmd_graphics, "b"}, {'Z', disp_cmd_graphics, "bb"},
+    {'R', disp_cmd_graphics, "r"},  {'V', disp_cmd_graphics, "b"}, {'Z', disp_cmd_graphics, "bb"},
 };
 constexpr CmdSub GROUP_N[] = {
-    {'D', disp_cmd_menu, "pbs"}, {'N', disp_cmd_menu, ""}, {'P', disp_cmd_menu, ""}, {'S', disp_cmd_menu, ""},
-    {'M', disp_cmd_menu, "b"}, {'A', disp_cmd_menu, ""}, {'F', disp_cmd_menu, "b"}, {'T', disp_cmd_menu, "b"},
-    {'W', disp_cmd_menu, "b"}, {'Y', disp_cmd_menu, "b"}, {'Z', disp_cmd_menu, "bb"},
+    {'D', disp_cmd_menu, "pbs"}, {'N', disp_cmd_menu, ""},   {'P', disp_cmd_menu, ""},
+    {'S', disp_cmd_menu, ""},    {'M', disp_cmd_menu, "b"},  {'A', disp_cmd_menu, ""},
+    {'F', disp_cmd_menu, "b"},   {'T', disp_cmd_menu, "b"},  {'W', disp_cmd_menu, "b"},
+    {'Y', disp_cmd_menu, "b"},   {'Z', disp_cmd_menu, "bb"},
 };
 constexpr CmdSub GROUP_Q[] = {
-    {'Z', disp_cmd_blink, "b"}, {'I', disp_cmd_blink, "r"}, {'L', disp_cmd_blink, "r"}, {'M', disp_cmd_blink, "rb"},
+    {'Z', disp_cmd_blink, "b"},
+    {'I', disp_cmd_blink, "r"},
+    {'L', disp_cmd_blink, "r"},
+    {'M', disp_cmd_blink, "rb"},
 };
 constexpr CmdSub GROUP_R[] = {
-    {'L', disp_cmd_area, "r"}, {'S', disp_cmd_area, "r"}, {'I', disp_cmd_area, "r"}, {'M', disp_cmd_area, "rb"},
-    {'O', disp_cmd_area, "rb"}, {'R', disp_cmd_area, "rb"}, {'T', disp_cmd_area, "rb"},
+    {'L', disp_cmd_area, "r"},  {'S', disp_cmd_area, "r"},  {'I', disp_cmd_area, "r"},
+    {'M', disp_cmd_area, "rb"}, {'O', disp_cmd_area, "rb"}, {'R', disp_cmd_area, "rb"},
+    {'T', disp_cmd_area, "rb"},
 };
 constexpr CmdSub GROUP_T[] = {
-    {'E', disp_cmd_terminal, ""}, {'A', disp_cmd_terminal, ""}, {'C', disp_cmd_terminal, "b"}, {'P', disp_cmd_terminal, "bb"},
-    {'R', disp_cmd_terminal, ""}, {'S', disp_cmd_terminal, ""}, {'Q', disp_cmd_terminal, ""}, {'V', disp_cmd_terminal, ""},
+    {'E', disp_cmd_terminal, ""},   {'A', disp_cmd_terminal, ""}, {'C', disp_cmd_terminal, "b"},
+    {'P', disp_cmd_terminal, "bb"}, {'R', disp_cmd_terminal, ""}, {'S', disp_cmd_terminal, ""},
+    {'Q', disp_cmd_terminal, ""},   {'V', disp_cmd_terminal, ""},
 };
 // 'UL' is followed by the picture data, which only the picture reader can measure.
 constexpr CmdSub GROUP_U[] = {
-    {'L', disp_cmd_picture, "p"}, {'I', disp_cmd_picture, "pb"}, {'C', disp_cmd_picture, "p"}, {'H', disp_cmd_picture, "r"},
-    {'B', disp_cmd_picture, "b"}, {'V', disp_cmd_picture, "b"}, {'W', disp_cmd_picture, "b"}, {'Z', disp_cmd_picture, "bb"},
+    {'L', disp_cmd_picture, "p"}, {'I', disp_cmd_picture, "pb"}, {'C', disp_cmd_picture, "p"},
+    {'H', disp_cmd_picture, "r"}, {'B', disp_cmd_picture, "b"},  {'V', disp_cmd_picture, "b"},
+    {'W', disp_cmd_picture, "b"}, {'Z', disp_cmd_picture, "bb"},
 };
 constexpr CmdSub GROUP_Y[] = {
-    {'W', disp_cmd_port, "bb"}, {'L', cmd_skip, "b"}, {'H', cmd_skip, "b"}, {'S', disp_cmd_port, "b"},
+    {'W', disp_cmd_port, "bb"},
+    {'L', cmd_skip, "b"},
+    {'H', cmd_skip, "b"},
+    {'S', disp_cmd_port, "b"},
 };
 constexpr CmdSub GROUP_Z[] = {
-    {'L', disp_cmd_string, "ps"}, {'R', disp_cmd_string, "ps"}, {'C', disp_cmd_string, "ps"}, {'F', disp_cmd_string, "b"},
-    {'Z', disp_cmd_string, "bb"}, {'Y', disp_cmd_string, "b"}, {'V', disp_cmd_string, "b"}, {'W', disp_cmd_string, "b"},
-    {'B', disp_cmd_string, "b"},
+    {'L', disp_cmd_string, "ps"}, {'R', disp_cmd_string, "ps"}, {'C', disp_cmd_string, "ps"},
+    {'F', disp_cmd_string, "b"},  {'Z', disp_cmd_string, "bb"}, {'Y', disp_cmd_string, "b"},
+    {'V', disp_cmd_string, "b"},  {'W', disp_cmd_string, "b"},  {'B', disp_cmd_string, "b"},
 };
 
 // ---- the firmware's own groups ----
 constexpr CmdSub GROUP_K[] = {{'A', cmd_address, "b"}};
 constexpr CmdSub GROUP_M[] = {
-    {'N', cmd_macro_normal, "b"}, {'T', cmd_macro_touch, "b"}, {'M', cmd_macro_menu, "b"},
-    {'A', cmd_macro_auto, "bbb"}, {'J', cmd_macro_auto, "bbb"}, {'E', cmd_macro_auto, "bbb"},
-    {'G', cmd_macro_single, "bb"}, {'D', cmd_macro_define, "bbbbb"},
-    {'Z', cmd_macro_delay, "bb"}, {'S', cmd_macro_switch, "b"},
+    {'N', cmd_macro_normal, "b"},  {'T', cmd_macro_touch, "b"},      {'M', cmd_macro_menu, "b"},
+    {'A', cmd_macro_auto, "bbb"},  {'J', cmd_macro_auto, "bbb"},     {'E', cmd_macro_auto, "bbb"},
+    {'G', cmd_macro_single, "bb"}, {'D', cmd_macro_define, "bbbbb"}, {'Z', cmd_macro_delay, "bb"},
+    {'S', cmd_macro_switch, "b"},
 };
 constexpr CmdSub GROUP_S[] = {
-    {'B', cmd_send_back, "n"}, {'V', cmd_version, ""}, {'I', cmd_info, ""},
+    {'B', cmd_send_back, "n"},
+    {'V', cmd_version, ""},
+    {'I', cmd_info, ""},
 };
 
 constexpr CmdGroup GROUPS[] = {

@@ -7,14 +7,22 @@ namespace {
 
 // 8 x 8 patterns, rows top to bottom, bit 7 leftmost.
 constexpr uint8_t PATTERNS[DISP_PATTERNS][8] = {
-    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-    {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00}, {0xAA, 0x00, 0xAA, 0x00, 0xAA, 0x00, 0xAA, 0x00},
-    {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}, {0xFF, 0x55, 0xFF, 0x55, 0xFF, 0x55, 0xFF, 0x55},
-    {0xFF, 0x77, 0xFF, 0xDD, 0xFF, 0x77, 0xFF, 0xDD}, {0x88, 0x21, 0x08, 0x42, 0x10, 0x84, 0x21, 0x04},
-    {0x88, 0x11, 0x22, 0x44, 0x88, 0x11, 0x22, 0x44}, {0x44, 0x22, 0x11, 0x88, 0x44, 0x22, 0x11, 0x88},
-    {0x11, 0x88, 0x88, 0x44, 0x44, 0x22, 0x22, 0x11}, {0x11, 0x22, 0x22, 0x44, 0x44, 0x88, 0x88, 0x11},
-    {0x03, 0x03, 0x84, 0x48, 0x30, 0x30, 0x48, 0x84}, {0x99, 0x66, 0x66, 0x99, 0x99, 0x66, 0x66, 0x99},
-    {0xE1, 0xE1, 0xE1, 0x1E, 0x1E, 0x1E, 0x1E, 0xE1}, {0xEF, 0xC7, 0x83, 0x01, 0x83, 0xC7, 0xEF, 0xFF},
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+    {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},
+    {0xAA, 0x00, 0xAA, 0x00, 0xAA, 0x00, 0xAA, 0x00},
+    {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55},
+    {0xFF, 0x55, 0xFF, 0x55, 0xFF, 0x55, 0xFF, 0x55},
+    {0xFF, 0x77, 0xFF, 0xDD, 0xFF, 0x77, 0xFF, 0xDD},
+    {0x88, 0x21, 0x08, 0x42, 0x10, 0x84, 0x21, 0x04},
+    {0x88, 0x11, 0x22, 0x44, 0x88, 0x11, 0x22, 0x44},
+    {0x44, 0x22, 0x11, 0x88, 0x44, 0x22, 0x11, 0x88},
+    {0x11, 0x88, 0x88, 0x44, 0x44, 0x22, 0x22, 0x11},
+    {0x11, 0x22, 0x22, 0x44, 0x44, 0x88, 0x88, 0x11},
+    {0x03, 0x03, 0x84, 0x48, 0x30, 0x30, 0x48, 0x84},
+    {0x99, 0x66, 0x66, 0x99, 0x99, 0x66, 0x66, 0x99},
+    {0xE1, 0xE1, 0xE1, 0x1E, 0x1E, 0x1E, 0x1E, 0xE1},
+    {0xEF, 0xC7, 0x83, 0x01, 0x83, 0xC7, 0xEF, 0xFF},
 };
 
 // Frame records are built from an edge profile: bit 7 - k of the profile puts a line k
@@ -41,7 +49,8 @@ struct FrameTable {
     uint8_t bytes[DISP_FRAMES][DISP_FRAME_BYTES];
 };
 
-int corner_pixel(const FrameSpec& s, int r, int c) {
+int corner_pixel(const FrameSpec& s, int r, int c)
+{
     // r, c counted from the outer corner.
     int k = std::min(r, c);
     if (!(s.profile & (0x80 >> k)))
@@ -51,7 +60,8 @@ int corner_pixel(const FrameSpec& s, int r, int c) {
     return 1;
 }
 
-int corner_pixel_rounded_dot(const FrameSpec& s, int r, int c) {
+int corner_pixel_rounded_dot(const FrameSpec& s, int r, int c)
+{
     // The rounded corner's diagonal dot: (k + 1, k + 1) for every line k of the profile.
     if (!s.rounded || r != c || r == 0)
         return 0;
@@ -59,7 +69,8 @@ int corner_pixel_rounded_dot(const FrameSpec& s, int r, int c) {
     return (s.profile & (0x80 >> k)) && !(s.profile & (0x80 >> r)) ? 1 : 0;
 }
 
-FrameTable build_frames() {
+FrameTable build_frames()
+{
     FrameTable t{};
     for (int n = 0; n < DISP_FRAMES; ++n) {
         const FrameSpec& s = FRAME_SPECS[n];
@@ -77,9 +88,9 @@ FrameTable build_frames() {
                 int v = corner_pixel(s, r, c) | corner_pixel_rounded_dot(s, r, c);
                 if (!v)
                     continue;
-                f[3 + r] |= uint8_t(0x80 >> c);            // top-left
-                f[19 + r] |= uint8_t(0x80 >> (7 - c));     // top-right
-                f[27 + (7 - r)] |= uint8_t(0x80 >> c);     // bottom-left
+                f[3 + r] |= uint8_t(0x80 >> c);               // top-left
+                f[19 + r] |= uint8_t(0x80 >> (7 - c));        // top-right
+                f[27 + (7 - r)] |= uint8_t(0x80 >> c);        // bottom-left
                 f[43 + (7 - r)] |= uint8_t(0x80 >> (7 - c));  // bottom-right
             }
         }
@@ -91,12 +102,14 @@ FrameTable build_frames() {
     return t;
 }
 
-const FrameTable& frames() {
+const FrameTable& frames()
+{
     static const FrameTable table = build_frames();
     return table;
 }
 
-inline uint8_t link_byte(uint8_t o, uint8_t p, int mode) {
+inline uint8_t link_byte(uint8_t o, uint8_t p, int mode)
+{
     switch (mode) {
     case DISP_MODE_SET: return uint8_t(o | p);
     case DISP_MODE_CLEAR: return uint8_t(o & ~p);
@@ -111,11 +124,18 @@ inline uint8_t link_byte(uint8_t o, uint8_t p, int mode) {
 
 // Modes 6 and 7 exist only as the blink plane's share of text and pictures; as a mode given
 // by the host they (like 0 and 8..255) leave the pixels as they are.
-inline bool mode_writes(int mode) { return mode >= DISP_MODE_SET && mode <= DISP_MODE_ONE; }
-inline bool host_mode_writes(int mode) { return mode >= DISP_MODE_SET && mode <= DISP_MODE_REPLACE_INV; }
+inline bool mode_writes(int mode)
+{
+    return mode >= DISP_MODE_SET && mode <= DISP_MODE_ONE;
+}
+inline bool host_mode_writes(int mode)
+{
+    return mode >= DISP_MODE_SET && mode <= DISP_MODE_REPLACE_INV;
+}
 
 // Applies the row of pattern bytes prow (one byte per display byte) to columns x1..x2.
-inline void apply_row(uint8_t* row, int x1, int x2, const uint8_t* prow, int mode) {
+inline void apply_row(uint8_t* row, int x1, int x2, const uint8_t* prow, int mode)
+{
     int b1 = x1 >> 3, b2 = x2 >> 3;
     for (int b = b1; b <= b2; ++b) {
         uint8_t mask = 0xFF;
@@ -127,7 +147,8 @@ inline void apply_row(uint8_t* row, int x1, int x2, const uint8_t* prow, int mod
     }
 }
 
-inline void apply_row_const(uint8_t* row, int x1, int x2, uint8_t p, int mode) {
+inline void apply_row_const(uint8_t* row, int x1, int x2, uint8_t p, int mode)
+{
     int b1 = x1 >> 3, b2 = x2 >> 3;
     if (b1 == b2) {
         uint8_t mask = uint8_t((0xFF >> (x1 & 7)) & (0xFF << (7 - (x2 & 7))));
@@ -142,7 +163,8 @@ inline void apply_row_const(uint8_t* row, int x1, int x2, uint8_t p, int mode) {
     row[b2] = uint8_t((row[b2] & ~m2) | (link_byte(row[b2], p, mode) & m2));
 }
 
-int selected_planes(Display& d, uint8_t* planes[2]) {
+int selected_planes(Display& d, uint8_t* planes[2])
+{
     if (d.draw_terminal) {
         planes[0] = d.term.data();
         return 1;
@@ -161,7 +183,8 @@ int selected_planes(Display& d, uint8_t* planes[2]) {
 }
 
 // The pen rectangle around a coordinate: w = 1 gives the point itself.
-void pen_span(int32_t v, int w, int32_t last, int32_t& a, int32_t& b) {
+void pen_span(int32_t v, int w, int32_t last, int32_t& a, int32_t& b)
+{
     if (w <= 1) {
         a = b = v;
     } else {
@@ -172,14 +195,16 @@ void pen_span(int32_t v, int w, int32_t last, int32_t& a, int32_t& b) {
     b = std::min<int32_t>(b, last);
 }
 
-void both_planes_area(Display& d, const DispRect& r, int mode, int pattern) {
+void both_planes_area(Display& d, const DispRect& r, int mode, int pattern)
+{
     disp_plane_area(disp_blink_plane(d), r, mode, pattern);
     disp_plane_area(d.mem.data(), r, mode, pattern);
 }
 
 // Draws an 8 x 8 tile (or the first `h` rows of it, `w` columns) at (x, y) on the selected
 // planes in `mode`.
-void tile(Display& d, int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* rows, int mode) {
+void tile(Display& d, int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* rows, int mode)
+{
     DispRect r{x, y, x + w - 1, y + h - 1};
     uint8_t* planes[2];
     int n = selected_planes(d, planes);
@@ -187,7 +212,8 @@ void tile(Display& d, int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t*
         disp_plane_bits(planes[i], r, x, y, rows, 1, h, 1, 1, mode);
 }
 
-void frame_record(Display& d, const uint8_t* f, int mode) {
+void frame_record(Display& d, const uint8_t* f, int mode)
+{
     const DispRect w = d.win;
     if (w.x2 - w.x1 > 15 && w.y2 - w.y1 > 15) {
         DispRect in{w.x1 + 8, w.y1 + 8, w.x2 - 8, w.y2 - 8};
@@ -213,45 +239,62 @@ void frame_record(Display& d, const uint8_t* f, int mode) {
         uint8_t* planes[2];
         int n = selected_planes(d, planes);
         for (int i = 0; i < n; ++i) {
-            disp_plane_bits(planes[i], DispRect{w.x1, w.y1 + 8, w.x1 + 7, w.y1 + 7 + rows}, w.x1, w.y1 + 8, left, 0,
-                            1, 1, rows, mode);
-            disp_plane_bits(planes[i], DispRect{w.x2 - 7, w.y1 + 8, w.x2, w.y1 + 7 + rows}, w.x2 - 7, w.y1 + 8, right,
-                            0, 1, 1, rows, mode);
+            disp_plane_bits(planes[i], DispRect{w.x1, w.y1 + 8, w.x1 + 7, w.y1 + 7 + rows}, w.x1,
+                            w.y1 + 8, left, 0, 1, 1, rows, mode);
+            disp_plane_bits(planes[i], DispRect{w.x2 - 7, w.y1 + 8, w.x2, w.y1 + 7 + rows},
+                            w.x2 - 7, w.y1 + 8, right, 0, 1, 1, rows, mode);
         }
     }
 }
 
 }  // namespace
 
-uint8_t disp_pattern_row(int n, int y) { return PATTERNS[n & 15][y & 7]; }
+uint8_t disp_pattern_row(int n, int y)
+{
+    return PATTERNS[n & 15][y & 7];
+}
 
-int disp_pattern_bit(int n, int x, int y) { return (PATTERNS[n & 15][y & 7] >> (7 - (x & 7))) & 1; }
+int disp_pattern_bit(int n, int x, int y)
+{
+    return (PATTERNS[n & 15][y & 7] >> (7 - (x & 7))) & 1;
+}
 
-const uint8_t* disp_frame_record(int n) {
+const uint8_t* disp_frame_record(int n)
+{
     if (n < 1 || n > DISP_FRAMES)
         return nullptr;
     return frames().bytes[n - 1];
 }
 
-DispRect disp_clip(const DispRect& r) {
-    return DispRect{std::max<int32_t>(r.x1, 0), std::max<int32_t>(r.y1, 0), std::min<int32_t>(r.x2, DISP_LAST_X),
-                    std::min<int32_t>(r.y2, DISP_LAST_Y)};
+DispRect disp_clip(const DispRect& r)
+{
+    return DispRect{std::max<int32_t>(r.x1, 0), std::max<int32_t>(r.y1, 0),
+                    std::min<int32_t>(r.x2, DISP_LAST_X), std::min<int32_t>(r.y2, DISP_LAST_Y)};
 }
 
-int disp_pixel_test(const uint8_t* plane, int x, int y) {
+int disp_pixel_test(const uint8_t* plane, int x, int y)
+{
     return (plane[y * DISP_ROW_BYTES + (x >> 3)] >> (7 - (x & 7))) & 1;
 }
 
-void disp_pixel_set(uint8_t* plane, int x, int y, int value) {
+void disp_pixel_set(uint8_t* plane, int x, int y, int value)
+{
     uint8_t mask = uint8_t(0x80 >> (x & 7));
     uint8_t& b = plane[y * DISP_ROW_BYTES + (x >> 3)];
     b = value ? uint8_t(b | mask) : uint8_t(b & ~mask);
 }
 
-uint8_t* disp_drawn_plane(Display& d) { return d.draw_terminal ? d.term.data() : d.mem.data(); }
-uint8_t* disp_blink_plane(Display& d) { return d.mem.data() + DISP_PLANE_BYTES; }
+uint8_t* disp_drawn_plane(Display& d)
+{
+    return d.draw_terminal ? d.term.data() : d.mem.data();
+}
+uint8_t* disp_blink_plane(Display& d)
+{
+    return d.mem.data() + DISP_PLANE_BYTES;
+}
 
-void disp_plane_area(uint8_t* plane, const DispRect& r0, int mode, int pattern) {
+void disp_plane_area(uint8_t* plane, const DispRect& r0, int mode, int pattern)
+{
     DispRect r = disp_clip(r0);
     if (r.empty() || !host_mode_writes(mode))
         return;
@@ -259,15 +302,18 @@ void disp_plane_area(uint8_t* plane, const DispRect& r0, int mode, int pattern) 
         apply_row_const(plane + y * DISP_ROW_BYTES, r.x1, r.x2, disp_pattern_row(pattern, y), mode);
 }
 
-void disp_area(Display& d, const DispRect& r, int mode, int pattern) {
+void disp_area(Display& d, const DispRect& r, int mode, int pattern)
+{
     uint8_t* planes[2];
     int n = selected_planes(d, planes);
     for (int i = 0; i < n; ++i)
         disp_plane_area(planes[i], r, mode, pattern);
 }
 
-void disp_plane_bits(uint8_t* plane, const DispRect& r0, int32_t x0, int32_t y0, const uint8_t* rows,
-                     int32_t row_bytes, int32_t height, int zx, int zy, int mode) {
+void disp_plane_bits(uint8_t* plane, const DispRect& r0, int32_t x0, int32_t y0,
+                     const uint8_t* rows, int32_t row_bytes, int32_t height, int zx, int zy,
+                     int mode)
+{
     DispRect r = disp_clip(r0);
     if (r.empty() || !mode_writes(mode) || height <= 0 || zx < 1 || zy < 1)
         return;
@@ -302,7 +348,8 @@ void disp_plane_bits(uint8_t* plane, const DispRect& r0, int32_t x0, int32_t y0,
     }
 }
 
-int disp_blink_mode(int m, int b) {
+int disp_blink_mode(int m, int b)
+{
     if (b == 1) {
         if (m == DISP_MODE_REPLACE)
             return DISP_MODE_ZERO;
@@ -322,66 +369,77 @@ int disp_blink_mode(int m, int b) {
     return m;
 }
 
-void disp_clear_display(Display& d) {
+void disp_clear_display(Display& d)
+{
     d.win = DISP_FULL;
     both_planes_area(d, d.win, DISP_MODE_REPLACE, 0);
     disp_refresh(d, d.win);
 }
 
-void disp_fill_display(Display& d) {
+void disp_fill_display(Display& d)
+{
     d.win = DISP_FULL;
     both_planes_area(d, d.win, DISP_MODE_REPLACE, 1);
     disp_refresh(d, d.win);
 }
 
-void disp_invert_display(Display& d) {
+void disp_invert_display(Display& d)
+{
     d.win = DISP_FULL;
     both_planes_area(d, d.win, DISP_MODE_INVERT, 1);
     disp_refresh(d, d.win);
 }
 
-void disp_clear_window(Display& d) {
+void disp_clear_window(Display& d)
+{
     disp_area(d, d.win, DISP_MODE_REPLACE, 0);
     disp_refresh(d, d.win);
 }
 
-void disp_fill_window(Display& d) {
+void disp_fill_window(Display& d)
+{
     disp_area(d, d.win, DISP_MODE_REPLACE, 1);
     disp_refresh(d, d.win);
 }
 
-void disp_invert_window(Display& d) {
+void disp_invert_window(Display& d)
+{
     disp_area(d, d.win, DISP_MODE_INVERT, 1);
     disp_refresh(d, d.win);
 }
 
-void disp_pattern_window(Display& d, int n) {
+void disp_pattern_window(Display& d, int n)
+{
     if (n != 0)
         disp_area(d, d.win, DISP_MODE_REPLACE, n);
     disp_refresh(d, d.win);
 }
 
-void disp_box(Display& d, int n) {
+void disp_box(Display& d, int n)
+{
     DispRect w = d.win;
     disp_area(d, w, DISP_MODE_SET, 1);
     disp_area(d, DispRect{w.x1 + 1, w.y1 + 1, w.x2 - 1, w.y2 - 1}, DISP_MODE_REPLACE, n);
     disp_refresh(d, w);
 }
 
-static DispRect point_rect(const Display& d, int32_t x, int32_t y) {
+static DispRect point_rect(const Display& d, int32_t x, int32_t y)
+{
     DispRect r;
     pen_span(x, d.pen_w, DISP_LAST_X, r.x1, r.x2);
     pen_span(y, d.pen_h, DISP_LAST_Y, r.y1, r.y2);
     return r;
 }
 
-void disp_point(Display& d, int32_t x, int32_t y) {
+void disp_point(Display& d, int32_t x, int32_t y)
+{
     DispRect r = point_rect(d, x, y);
     disp_area(d, r, d.line_mode, 1);
     disp_refresh(d, r);
 }
 
-void disp_line(Display& d, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+void disp_line(Display& d, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
     DispRect box;
     {
         DispRect a = point_rect(d, std::min(x1, x2), std::min(y1, y2));
@@ -445,7 +503,8 @@ void disp_line(Display& d, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     disp_refresh(d, box);
 }
 
-void disp_rectangle_pen(Display& d) {
+void disp_rectangle_pen(Display& d)
+{
     const int w = d.pen_w, h = d.pen_h;
     const DispRect win = d.win;
     int32_t a = win.x1 - (w - 1) / 2;
@@ -469,7 +528,8 @@ void disp_rectangle_pen(Display& d) {
     }
 }
 
-void disp_frame_box(Display& d, int n, int mode) {
+void disp_frame_box(Display& d, int n, int mode)
+{
     const DispRect w = d.win;
     if (w.x2 - w.x1 < 15 || w.y2 - w.y1 < 15) {
         disp_rectangle_pen(d);
@@ -492,7 +552,8 @@ void disp_frame_box(Display& d, int n, int mode) {
     disp_refresh(d, w);
 }
 
-void disp_clip_save(Display& d, int k) {
+void disp_clip_save(Display& d, int k)
+{
     ClipRecord& c = d.clip[size_t(k & 1)];
     DispRect w = disp_clip(d.win);
     if (w.empty()) {
@@ -517,20 +578,24 @@ void disp_clip_save(Display& d, int k) {
     }
 }
 
-void disp_clip_restore(Display& d, int k) {
+void disp_clip_restore(Display& d, int k)
+{
     const ClipRecord& c = d.clip[size_t(k & 1)];
     if (c.height == 0)
         return;
-    DispRect r = disp_clip(DispRect{d.win.x1, d.win.y1, d.win.x1 + c.width - 1, d.win.y1 + c.height - 1});
+    DispRect r =
+        disp_clip(DispRect{d.win.x1, d.win.y1, d.win.x1 + c.width - 1, d.win.y1 + c.height - 1});
     d.win = r;
     int32_t rb = ((c.width - 1) >> 3) + 1;
     for (int plane = 0; plane < 2; ++plane)
         disp_plane_bits(d.mem.data() + plane * DISP_PLANE_BYTES, r, r.x1, r.y1,
-                        c.buffer.data() + plane * DISP_PLANE_BYTES, rb, c.height, 1, 1, DISP_MODE_REPLACE);
+                        c.buffer.data() + plane * DISP_PLANE_BYTES, rb, c.height, 1, 1,
+                        DISP_MODE_REPLACE);
     disp_refresh(d, r);
 }
 
-void disp_copy_area(Display& d, int32_t tx, int32_t ty) {
+void disp_copy_area(Display& d, int32_t tx, int32_t ty)
+{
     DispRect w = disp_clip(d.win);
     if (w.empty())
         return;
@@ -545,14 +610,17 @@ void disp_copy_area(Display& d, int32_t tx, int32_t ty) {
         for (int32_t y = w.y1; y <= w.y2; ++y)
             for (int32_t x = w.x1; x <= w.x2; ++x)
                 if (disp_pixel_test(planes[i], x, y))
-                    rows[size_t((y - w.y1) * rb + ((x - w.x1) >> 3))] |= uint8_t(0x80 >> ((x - w.x1) & 7));
-        disp_plane_bits(planes[i], target, tx, ty, rows.data(), rb, height, 1, 1, DISP_MODE_REPLACE);
+                    rows[size_t((y - w.y1) * rb + ((x - w.x1) >> 3))] |=
+                        uint8_t(0x80 >> ((x - w.x1) & 7));
+        disp_plane_bits(planes[i], target, tx, ty, rows.data(), rb, height, 1, 1,
+                        DISP_MODE_REPLACE);
     }
     d.win = target;
     disp_refresh(d, target);
 }
 
-void disp_blink_copy(Display& d, int invert) {
+void disp_blink_copy(Display& d, int invert)
+{
     DispRect w = disp_clip(d.win);
     uint8_t* blink = disp_blink_plane(d);
     const uint8_t* pic = d.mem.data();
@@ -566,7 +634,8 @@ void disp_blink_copy(Display& d, int invert) {
     disp_refresh(d, w);
 }
 
-void disp_blink_pattern(Display& d, int n) {
+void disp_blink_pattern(Display& d, int n)
+{
     disp_plane_area(disp_blink_plane(d), d.win, DISP_MODE_REPLACE, n);
     disp_refresh(d, d.win);
 }

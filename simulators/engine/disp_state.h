@@ -126,7 +126,12 @@ struct FontSlot {
     uint8_t fixed = 0;
 };
 
-enum FontSlotId : uint8_t { FONT_SLOT_TERMINAL = 0, FONT_SLOT_STRING = 1, FONT_SLOT_MENU = 2, FONT_SLOT_LABEL = 3 };
+enum FontSlotId : uint8_t {
+    FONT_SLOT_TERMINAL = 0,
+    FONT_SLOT_STRING = 1,
+    FONT_SLOT_MENU = 2,
+    FONT_SLOT_LABEL = 3
+};
 constexpr int FONT_SLOTS = 4;
 
 struct TextStyle {
@@ -248,8 +253,8 @@ struct MenuBox {
     DispRect box;
     DispRect inner;
     int item_height = 0;
-    int open_menu = 255;   // slot of the menu key whose box is shown
-    int last_key = -1;     // table index of the menu key pressed last
+    int open_menu = 255;  // slot of the menu key whose box is shown
+    int last_key = -1;    // table index of the menu key pressed last
     bool request_pending = false;
     bool auto_open = true;
     uint8_t rotation = 0;
@@ -288,9 +293,9 @@ struct Display {
     std::array<uint8_t, DISP_PLANE_BYTES> term{};
 
     DispRect win = DISP_FULL;
-    uint8_t plane_sel = 1;        // 1 = blink plane and picture plane, 0 = the drawn plane only
-    bool draw_terminal = false;   // the drawn plane is the terminal plane
-    bool blink_only = false;      // area operations go to the blink plane alone
+    uint8_t plane_sel = 1;       // 1 = blink plane and picture plane, 0 = the drawn plane only
+    bool draw_terminal = false;  // the drawn plane is the terminal plane
+    bool blink_only = false;     // area operations go to the blink plane alone
     uint8_t line_mode = DISP_MODE_SET;
     uint8_t pen_w = 1;
     uint8_t pen_h = 1;
@@ -336,7 +341,8 @@ void disp_power_on(Display& d);
 // Copies the three planes under mem_lock (for the view). Each span holds DISP_PLANE_BYTES.
 // While show-clipboard is on the two planes come from clipboard buffer 1; the terminal plane
 // is blank while the terminal is off, and all three while the display is switched off.
-void disp_copy_planes(Display& d, std::span<uint8_t> picture, std::span<uint8_t> blink, std::span<uint8_t> terminal);
+void disp_copy_planes(Display& d, std::span<uint8_t> picture, std::span<uint8_t> blink,
+                      std::span<uint8_t> terminal);
 
 // The blink phase the view shows now (0: picture plane, 1: blink plane), read under mem_lock.
 uint8_t disp_blink_phase(Display& d);

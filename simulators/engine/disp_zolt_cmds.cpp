@@ -18,27 +18,48 @@
 
 // ---- the link to the module ----
 
-uint32_t DispModuleLink::source_size() const { return flash_size(m.flash); }
+uint32_t DispModuleLink::source_size() const
+{
+    return flash_size(m.flash);
+}
 
-uint8_t DispModuleLink::source_byte(uint32_t address) const { return flash_peek(m.flash, address); }
+uint8_t DispModuleLink::source_byte(uint32_t address) const
+{
+    return flash_peek(m.flash, address);
+}
 
-void DispModuleLink::disp_refresh(const DispRect& r) { m.observer->on_display_changed(r.x1, r.y1, r.x2, r.y2); }
+void DispModuleLink::disp_refresh(const DispRect& r)
+{
+    m.observer->on_display_changed(r.x1, r.y1, r.x2, r.y2);
+}
 
-void DispModuleLink::disp_view_changed() { m.observer->on_display_changed(0, 0, DISP_LAST_X, DISP_LAST_Y); }
+void DispModuleLink::disp_view_changed()
+{
+    m.observer->on_display_changed(0, 0, DISP_LAST_X, DISP_LAST_Y);
+}
 
-void DispModuleLink::disp_beep(int ticks) { m.observer->on_beep(ticks); }
+void DispModuleLink::disp_beep(int ticks)
+{
+    m.observer->on_beep(ticks);
+}
 
-bool DispModuleLink::disp_send(std::span<const uint8_t> bytes) { return sim_reply_bytes(m, bytes); }
+bool DispModuleLink::disp_send(std::span<const uint8_t> bytes)
+{
+    return sim_reply_bytes(m, bytes);
+}
 
-bool DispModuleLink::disp_run_macro(DispMacroKind kind, int n) {
-    return macro_start_kind(m, kind == DispMacroKind::Touch ? MACRO_TOUCH : MACRO_MENU, uint32_t(n));
+bool DispModuleLink::disp_run_macro(DispMacroKind kind, int n)
+{
+    return macro_start_kind(m, kind == DispMacroKind::Touch ? MACRO_TOUCH : MACRO_MENU,
+                            uint32_t(n));
 }
 
 namespace {
 
 // Every display command draws on both planes; terminal output switches to its own plane.
 struct Command {
-    explicit Command(SimModule& m) : d(m.display), hold(m.display.mem_lock) {
+    explicit Command(SimModule& m) : d(m.display), hold(m.display.mem_lock)
+    {
         d.plane_sel = 1;
         d.draw_terminal = false;
         d.blink_only = false;
@@ -47,23 +68,29 @@ struct Command {
     DispGuard hold;
 };
 
-DispRect rect(SimModule& m) {
+DispRect rect(SimModule& m)
+{
     SimRect r = sim_read_rect(m);
     return DispRect{r.x1, r.y1, r.x2, r.y2};
 }
 
-std::vector<uint8_t> string(SimModule& m) {
+std::vector<uint8_t> string(SimModule& m)
+{
     return font_read_string([&]() -> int { return sim_wait_byte(m); });
 }
 
 // Zoom pairs of the Zolt436-D: 1..4 each.
-uint8_t zoom(uint8_t v) { return uint8_t(((v - 1) & 3) + 1); }
+uint8_t zoom(uint8_t v)
+{
+    return uint8_t(((v - 1) & 3) + 1);
+}
 
 }  // namespace
 
 // ---- hooks ----
 
-void disp_zolt_power_on(SimModule& m) {
+void disp_zolt_power_on(SimModule& m)
+{
     Display& d = m.display;
     DispGuard hold(d.mem_lock);
     if (d.observer == nullptr)
@@ -73,7 +100,8 @@ void disp_zolt_power_on(SimModule& m) {
     d.address = m.address;
 }
 
-void disp_zolt_plain_char(SimModule& m, uint8_t byte) {
+void disp_zolt_plain_char(SimModule& m, uint8_t byte)
+{
     {
         Display& d = m.display;
         DispGuard hold(d.mem_lock);
@@ -83,7 +111,8 @@ void disp_zolt_plain_char(SimModule& m, uint8_t byte) {
     m.observer->on_plain_char(byte);
 }
 
-void disp_zolt_idle(SimModule& m) {
+void disp_zolt_idle(SimModule& m)
+{
     Display& d = m.display;
     DispGuard hold(d.mem_lock);
     d.plane_sel = 1;
@@ -92,14 +121,16 @@ void disp_zolt_idle(SimModule& m) {
     termwin_cursor_blink(d);
 }
 
-void disp_zolt_tick(SimModule& m) {
+void disp_zolt_tick(SimModule& m)
+{
     Display& d = m.display;
     DispGuard hold(d.mem_lock);
     timer_tick(d);
 }
 
 bool disp_zolt_picture_import(SimModule& m, const std::vector<uint8_t>& file, int x, int y,
-                              std::vector<uint8_t>& command, std::string& error) {
+                              std::vector<uint8_t>& command, std::string& error)
+{
     PictImport r = pict_import_bytes(file, x, y);
     if (r.result == PictImportResult::Command) {
         command = std::move(r.command);
@@ -115,7 +146,8 @@ bool disp_zolt_picture_import(SimModule& m, const std::vector<uint8_t>& file, in
 
 // ---- groups ----
 
-void disp_cmd_touch(SimModule& m) {
+void disp_cmd_touch(SimModule& m)
+{
     const uint8_t sub = m.current;
     switch (sub) {
     case 'T':
@@ -139,7 +171,8 @@ void disp_cmd_touch(SimModule& m) {
         uint8_t n = sim_param_byte(m), down = sim_param_byte(m), up = sim_param_byte(m);
         std::vector<uint8_t> text = string(m);
         Command c(m);
-        touch_define_picture(c.d, sub == 'U' ? TOUCH_KEY : TOUCH_SWITCH, p.x, p.y, n, down, up, text);
+        touch_define_picture(c.d, sub == 'U' ? TOUCH_KEY : TOUCH_SWITCH, p.x, p.y, n, down, up,
+                             text);
         return;
     }
     case 'D': {
@@ -214,7 +247,8 @@ void disp_cmd_touch(SimModule& m) {
     }
 }
 
-void disp_cmd_menu(SimModule& m) {
+void disp_cmd_menu(SimModule& m)
+{
     const uint8_t sub = m.current;
     switch (sub) {
     case 'D': {
@@ -225,10 +259,26 @@ void disp_cmd_menu(SimModule& m) {
         menu_open_at(c.d, p.x, p.y, selected, text);
         return;
     }
-    case 'N': { Command c(m); menu_next(c.d); return; }
-    case 'P': { Command c(m); menu_previous(c.d); return; }
-    case 'S': { Command c(m); menu_send(c.d); return; }
-    case 'A': { Command c(m); menu_close(c.d); return; }
+    case 'N': {
+        Command c(m);
+        menu_next(c.d);
+        return;
+    }
+    case 'P': {
+        Command c(m);
+        menu_previous(c.d);
+        return;
+    }
+    case 'S': {
+        Command c(m);
+        menu_send(c.d);
+        return;
+    }
+    case 'A': {
+        Command c(m);
+        menu_close(c.d);
+        return;
+    }
     case 'Z': {
         uint8_t zx = sim_param_byte(m), zy = sim_param_byte(m);
         Command c(m);
@@ -250,12 +300,14 @@ void disp_cmd_menu(SimModule& m) {
     }
 }
 
-void disp_cmd_bar(SimModule& m) {
+void disp_cmd_bar(SimModule& m)
+{
     const uint8_t sub = m.current;
     if (sub == 'L' || sub == 'O' || sub == 'R' || sub == 'U') {
         uint8_t n = sim_param_byte(m);
         DispRect r = rect(m);
-        uint8_t sv = sim_param_byte(m), ev = sim_param_byte(m), t = sim_param_byte(m), p = sim_param_byte(m);
+        uint8_t sv = sim_param_byte(m), ev = sim_param_byte(m), t = sim_param_byte(m),
+                p = sim_param_byte(m);
         Command c(m);
         c.d.win = r;
         bar_define(c.d, sub, bar_index(n), sv, ev, t, p);
@@ -266,25 +318,20 @@ void disp_cmd_bar(SimModule& m) {
     Command c(m);
     const int i = bar_index(n);
     switch (sub) {
-    case 'A':
-        bar_set_value(c.d, i, v);
-        break;
-    case 'D':
-        bar_delete(c.d, i, v & 1);
-        break;
+    case 'A': bar_set_value(c.d, i, v); break;
+    case 'D': bar_delete(c.d, i, v & 1); break;
     case 'S': {
         uint8_t data[2] = {n, uint8_t(bar_value(c.d, i))};
         disp_reply(c.d, 'B', data);
         break;
     }
-    case 'Z':
-        bar_draw(c.d, i);
-        break;
+    case 'Z': bar_draw(c.d, i); break;
     default: break;
     }
 }
 
-void disp_cmd_clip(SimModule& m) {
+void disp_cmd_clip(SimModule& m)
+{
     const uint8_t sub = m.current;
     DispRect r = DISP_FULL;
     SimPoint p;
@@ -314,7 +361,8 @@ void disp_cmd_clip(SimModule& m) {
     }
 }
 
-void disp_cmd_display(SimModule& m) {
+void disp_cmd_display(SimModule& m)
+{
     Command c(m);
     Display& d = c.d;
     switch (m.current) {
@@ -335,7 +383,8 @@ void disp_cmd_display(SimModule& m) {
     }
 }
 
-void disp_cmd_graphics(SimModule& m) {
+void disp_cmd_graphics(SimModule& m)
+{
     const uint8_t sub = m.current;
     switch (sub) {
     case 'D': {
@@ -382,7 +431,8 @@ void disp_cmd_graphics(SimModule& m) {
     }
 }
 
-void disp_cmd_blink(SimModule& m) {
+void disp_cmd_blink(SimModule& m)
+{
     const uint8_t sub = m.current;
     if (sub == 'Z') {
         uint8_t b = sim_param_byte(m);
@@ -402,7 +452,8 @@ void disp_cmd_blink(SimModule& m) {
         disp_blink_pattern(c.d, n);
 }
 
-void disp_cmd_area(SimModule& m) {
+void disp_cmd_area(SimModule& m)
+{
     const uint8_t sub = m.current;
     DispRect r = rect(m);
     uint8_t b = (sub == 'M' || sub == 'O' || sub == 'R' || sub == 'T') ? sim_param_byte(m) : 0;
@@ -421,7 +472,8 @@ void disp_cmd_area(SimModule& m) {
     }
 }
 
-void disp_cmd_terminal(SimModule& m) {
+void disp_cmd_terminal(SimModule& m)
+{
     const uint8_t sub = m.current;
     uint8_t a = 0, b = 0;
     if (sub == 'C')
@@ -448,7 +500,8 @@ void disp_cmd_terminal(SimModule& m) {
     termwin_command_end(d);
 }
 
-void disp_cmd_picture(SimModule& m) {
+void disp_cmd_picture(SimModule& m)
+{
     const uint8_t sub = m.current;
     switch (sub) {
     case 'L': {
@@ -503,7 +556,8 @@ void disp_cmd_picture(SimModule& m) {
     }
 }
 
-void disp_cmd_port(SimModule& m) {
+void disp_cmd_port(SimModule& m)
+{
     const uint8_t sub = m.current;
     if (sub == 'W') {
         uint8_t n = sim_param_byte(m), b = sim_param_byte(m);
@@ -516,7 +570,8 @@ void disp_cmd_port(SimModule& m) {
     }
 }
 
-void disp_cmd_string(SimModule& m) {
+void disp_cmd_string(SimModule& m)
+{
     const uint8_t sub = m.current;
     if (sub == 'L' || sub == 'R' || sub == 'C') {
         SimPoint p = sim_read_point(m);

@@ -15,10 +15,10 @@
 constexpr uint32_t FLASH_MAX_BYTES = 16u * 1024u * 1024u;
 
 struct FlashImage {
-    std::vector<uint8_t> bytes;   // the memory from address 0; empty bytes are 0xFF
-    uint32_t pointer = 0;         // offset of the next access
-    bool changed = false;         // programmed by an upload: write the image file back
-    bool overflow = false;        // Zolt436-D: a programming record did not fit
+    std::vector<uint8_t> bytes;  // the memory from address 0; empty bytes are 0xFF
+    uint32_t pointer = 0;        // offset of the next access
+    bool changed = false;        // programmed by an upload: write the image file back
+    bool overflow = false;       // Zolt436-D: a programming record did not fit
 };
 
 // Gives the image size bytes (capped at FLASH_MAX_BYTES), all 0xFF; pointer 0, unchanged.
@@ -46,7 +46,7 @@ uint8_t flash_peek(const FlashImage& f, uint32_t address);
 struct FlashCrc {
     uint32_t length = 0xFFFF;  // the length word
     uint16_t computed = 0;
-    uint16_t stored = 0;       // the 16-bit value at offset n
+    uint16_t stored = 0;  // the 16-bit value at offset n
 };
 FlashCrc flash_crc16(FlashImage& f);
 

@@ -106,8 +106,9 @@ void flash_program(SimModule& m)
         if (length == 0)
             return;
         if (address == 0) {
-            const uint32_t area = m.model.system_area ? std::min(m.model.system_area, flash_size(m.flash))
-                                                      : flash_size(m.flash);
+            const uint32_t area = m.model.system_area
+                                      ? std::min(m.model.system_area, flash_size(m.flash))
+                                      : flash_size(m.flash);
             std::fill_n(m.flash.bytes.begin(), area, uint8_t(0xFF));
         }
         flash_seek(m.flash, address);
@@ -126,9 +127,7 @@ void flash_program(SimModule& m)
                 return;
         }
         return;
-    case 'J':
-        restart_after_upload(m);
-        return;
+    case 'J': restart_after_upload(m); return;
     case 'C':
         if (!sim_is_zolt(m))
             return;
@@ -146,8 +145,7 @@ void flash_program(SimModule& m)
         }
         restart_after_upload(m);
         return;
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -161,11 +159,27 @@ void sim_info_reply(SimModule& m)
     const FlashCrc crc = flash_crc16(m.flash);
     const uint32_t kb = flash_size(m.flash) / 1024u;
     const uint8_t data[21] = {
-        0xF0, 0x00, 0x80, 0x00, 0x18, 'B', '+', '+', 0x13, 0x80, 0x13, 0x80,
-        uint8_t(kb), 0,
-        uint8_t(crc.computed), uint8_t(crc.computed >> 8),
-        uint8_t(crc.stored), uint8_t(crc.stored >> 8),
-        uint8_t(crc.length), uint8_t(crc.length >> 8), 0,
+        0xF0,
+        0x00,
+        0x80,
+        0x00,
+        0x18,
+        'B',
+        '+',
+        '+',
+        0x13,
+        0x80,
+        0x13,
+        0x80,
+        uint8_t(kb),
+        0,
+        uint8_t(crc.computed),
+        uint8_t(crc.computed >> 8),
+        uint8_t(crc.stored),
+        uint8_t(crc.stored >> 8),
+        uint8_t(crc.length),
+        uint8_t(crc.length >> 8),
+        0,
     };
     sim_reply(m, 'I', data);
 }

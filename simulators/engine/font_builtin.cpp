@@ -241,7 +241,8 @@ constexpr size_t TABLE = 16;
 constexpr size_t DATA = TABLE + 3 * COUNT;
 constexpr size_t SIZE = DATA + 8 * COUNT;
 
-std::array<uint8_t, SIZE> build() {
+std::array<uint8_t, SIZE> build()
+{
     std::array<uint8_t, SIZE> r{};
     r[0] = 'F';
     r[1] = 'H';
@@ -265,7 +266,8 @@ std::array<uint8_t, SIZE> build() {
 
 }  // namespace
 
-std::span<const uint8_t> font_builtin_record() {
+std::span<const uint8_t> font_builtin_record()
+{
     static const std::array<uint8_t, SIZE> record = build();
     return record;
 }

@@ -1,9 +1,11 @@
 #include "simengine/font_fh7.h"
 
-bool font_fh7_load(const DispByteSource* src, uint32_t base, FontSlot& slot) {
+bool font_fh7_load(const DispByteSource* src, uint32_t base, FontSlot& slot)
+{
     if (!disp_src_holds(src, base, FONT_HEADER_BYTES))
         return false;
-    if (src->source_byte(base) != 'F' || src->source_byte(base + 1) != 'H' || src->source_byte(base + 2) != '7')
+    if (src->source_byte(base) != 'F' || src->source_byte(base + 1) != 'H' ||
+        src->source_byte(base + 2) != '7')
         return false;
     uint8_t first = src->source_byte(base + 4);
     uint8_t last = src->source_byte(base + 5);
@@ -27,7 +29,8 @@ bool font_fh7_load(const DispByteSource* src, uint32_t base, FontSlot& slot) {
     return true;
 }
 
-bool font_fh7_glyph(const FontSlot& slot, int c, int& width, uint32_t& address) {
+bool font_fh7_glyph(const FontSlot& slot, int c, int& width, uint32_t& address)
+{
     if (!slot.src || slot.height == 0 || c < slot.first || c > slot.last)
         return false;
     uint32_t entry = slot.table + 3u * uint32_t(c - slot.first);

@@ -8,24 +8,31 @@
 
 namespace {
 
-const DispSpanSource& builtin_source() {
+const DispSpanSource& builtin_source()
+{
     static const DispSpanSource source(font_builtin_record());
     return source;
 }
 
-void load_builtin(FontSlot& s) { font_fh7_load(&builtin_source(), 0, s); }
+void load_builtin(FontSlot& s)
+{
+    font_fh7_load(&builtin_source(), 0, s);
+}
 
-DispRect unite(const DispRect& a, const DispRect& b) {
+DispRect unite(const DispRect& a, const DispRect& b)
+{
     if (a.empty())
         return b;
     if (b.empty())
         return a;
-    return DispRect{std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
+    return DispRect{std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2),
+                    std::max(a.y2, b.y2)};
 }
 
 }  // namespace
 
-void font_power_on(Display& d) {
+void font_power_on(Display& d)
+{
     // A slot's number is forgotten so that the next selection reads the (possibly new) image
     // afresh; until then it draws with the built-in font.
     for (FontSlot& s : d.slots) {
@@ -41,7 +48,8 @@ void font_power_on(Display& d) {
     d.text_blink = 0;
 }
 
-void font_select(Display& d, int n, int slot) {
+void font_select(Display& d, int n, int slot)
+{
     n &= 15;
     if (slot <= FONT_SLOT_TERMINAL || slot >= FONT_SLOTS)
         return;
@@ -62,7 +70,8 @@ void font_select(Display& d, int n, int slot) {
     font_fh7_load(d.image, p, s);
 }
 
-bool font_text_char(Display& d, int c, int slot, const TextStyle& style) {
+bool font_text_char(Display& d, int c, int slot, const TextStyle& style)
+{
     const FontSlot& s = d.slots[size_t(slot) % FONT_SLOTS];
     int width;
     uint32_t address;
@@ -80,8 +89,9 @@ bool font_text_char(Display& d, int c, int slot, const TextStyle& style) {
     return true;
 }
 
-FontLayout font_string_layout(const Display& d, std::span<const uint8_t> text, int slot, const TextStyle& style,
-                              bool accept_alignment) {
+FontLayout font_string_layout(const Display& d, std::span<const uint8_t> text, int slot,
+                              const TextStyle& style, bool accept_alignment)
+{
     const FontSlot& s = d.slots[size_t(slot) % FONT_SLOTS];
     FontLayout out;
     size_t i = 0;
@@ -92,7 +102,9 @@ FontLayout font_string_layout(const Display& d, std::span<const uint8_t> text, i
     int used = 0;  // bytes of the table taken by finished lines
     FontLine cur;
     bool full = false;
-    auto fits = [&](const FontLine& l) { return used + 3 + 2 * int(l.entries.size()) <= FONT_LINE_TABLE_BYTES; };
+    auto fits = [&](const FontLine& l) {
+        return used + 3 + 2 * int(l.entries.size()) <= FONT_LINE_TABLE_BYTES;
+    };
     auto add = [&](uint8_t w, uint8_t code) {
         cur.entries.emplace_back(w, code);
         if (!fits(cur)) {
@@ -137,8 +149,9 @@ FontLayout font_string_layout(const Display& d, std::span<const uint8_t> text, i
     return out;
 }
 
-DispRect font_string_line(Display& d, int32_t x, int32_t y, uint8_t alignment, const FontLine& line, int slot,
-                          const TextStyle& style) {
+DispRect font_string_line(Display& d, int32_t x, int32_t y, uint8_t alignment, const FontLine& line,
+                          int slot, const TextStyle& style)
+{
     const int r = style.rotation & 3;
     DispRect drawn{0, 0, -1, -1};
     if (alignment == 'C' || alignment == 'R') {
@@ -194,7 +207,9 @@ DispRect font_string_line(Display& d, int32_t x, int32_t y, uint8_t alignment, c
     return drawn;
 }
 
-void font_string_block(Display& d, const FontLayout& layout, uint8_t alignment, int slot, const TextStyle& style) {
+void font_string_block(Display& d, const FontLayout& layout, uint8_t alignment, int slot,
+                       const TextStyle& style)
+{
     if (layout.widest == 0)
         return;
     const FontSlot& s = d.slots[size_t(slot) % FONT_SLOTS];
@@ -234,7 +249,9 @@ void font_string_block(Display& d, const FontLayout& layout, uint8_t alignment, 
     disp_refresh(d, drawn);
 }
 
-void font_string_draw(Display& d, int32_t x, int32_t y, uint8_t alignment, std::span<const uint8_t> text) {
+void font_string_draw(Display& d, int32_t x, int32_t y, uint8_t alignment,
+                      std::span<const uint8_t> text)
+{
     const TextStyle& style = d.styles[FONT_SLOT_STRING];
     d.win.x1 = x;
     d.win.y1 = y;

@@ -33,34 +33,36 @@ bool font_text_char(Display& d, int c, int slot, const TextStyle& style);
 
 // One line of the line table.
 struct FontLine {
-    int width = 0;  // pixels before zoom
+    int width = 0;                                     // pixels before zoom
     std::vector<std::pair<uint8_t, uint8_t>> entries;  // glyph width (0 = control code), code
 };
 
 struct FontLayout {
     std::vector<FontLine> lines;
-    int widest = 0;  // zoomed
-    int height = 0;  // total, zoomed, with the line gaps
+    int widest = 0;         // zoomed
+    int height = 0;         // total, zoomed, with the line gaps
     uint8_t alignment = 0;  // 'C', 'L' or 'R' when asked for and present
 };
 
 // Lays out a string (as read by font_read_string) in the slot's font and style.
-FontLayout font_string_layout(const Display& d, std::span<const uint8_t> text, int slot, const TextStyle& style,
-                              bool accept_alignment);
+FontLayout font_string_layout(const Display& d, std::span<const uint8_t> text, int slot,
+                              const TextStyle& style, bool accept_alignment);
 // Draws one line from (x, y) with alignment 'L', 'C' or 'R'.
-DispRect font_string_line(Display& d, int32_t x, int32_t y, uint8_t alignment, const FontLine& line, int slot,
-                          const TextStyle& style);
+DispRect font_string_line(Display& d, int32_t x, int32_t y, uint8_t alignment, const FontLine& line,
+                          int slot, const TextStyle& style);
 // Draws all lines from the window's x1, y1; one refresh of the changed rectangle.
-void font_string_block(Display& d, const FontLayout& layout, uint8_t alignment, int slot, const TextStyle& style);
+void font_string_block(Display& d, const FontLayout& layout, uint8_t alignment, int slot,
+                       const TextStyle& style);
 // Lays out and draws a string at (x, y) with the string slot and style ('ZL', 'ZC', 'ZR').
-void font_string_draw(Display& d, int32_t x, int32_t y, uint8_t alignment, std::span<const uint8_t> text);
+void font_string_draw(Display& d, int32_t x, int32_t y, uint8_t alignment,
+                      std::span<const uint8_t> text);
 
 // Reads a string from a byte supplier: up to 0, CR or LF, a '\' followed by CR or LF also
 // ending it; '\' and the character it quotes are kept for the layout. At most FONT_STRING_MAX
 // bytes are kept; the rest up to the end is read and dropped. next() returns -1 at the end of
 // the input.
-template <class Next>
-std::vector<uint8_t> font_read_string(Next next) {
+template <class Next> std::vector<uint8_t> font_read_string(Next next)
+{
     std::vector<uint8_t> out;
     for (;;) {
         int c = next();

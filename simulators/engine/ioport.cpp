@@ -2,13 +2,15 @@
 
 #include "simengine/termwin.h"
 
-void ioport_power_on(Display& d) {
+void ioport_power_on(Display& d)
+{
     // The output byte starts at 255 without being written to the port.
     d.port.output = 0xFF;
     d.timers = TimerState{};
 }
 
-void ioport_write_bits(Display& d, int n, int b) {
+void ioport_write_bits(Display& d, int n, int b)
+{
     uint8_t out = d.port.output;
     if ((n & 15) == 0) {
         out = uint8_t(b);
@@ -26,16 +28,21 @@ void ioport_write_bits(Display& d, int n, int b) {
         d.observer->disp_port_changed(out);
 }
 
-void ioport_beep(Display& d, int ticks) { disp_beep(d, ticks & 0xFF); }
+void ioport_beep(Display& d, int ticks)
+{
+    disp_beep(d, ticks & 0xFF);
+}
 
-void timer_blink_period(Display& d, int period) {
+void timer_blink_period(Display& d, int period)
+{
     d.timers.blink_period = uint8_t(period & 15);
     d.timers.blink_countdown = d.timers.blink_period;
     d.timers.blink_phase = 0;
     disp_refresh(d, DISP_FULL);
 }
 
-void timer_tick(Display& d) {
+void timer_tick(Display& d)
+{
     termwin_tick(d);
     if (d.timers.beep)
         --d.timers.beep;

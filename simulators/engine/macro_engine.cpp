@@ -17,12 +17,8 @@ void advance(uint8_t& state, uint8_t& current, uint8_t low, uint8_t high, bool& 
 {
     at_end = false;
     switch (state) {
-    case SEQ_FORWARD_WRAP:
-        current = current >= high ? low : uint8_t(current + 1);
-        break;
-    case SEQ_BACKWARD_WRAP:
-        current = current <= low ? high : uint8_t(current - 1);
-        break;
+    case SEQ_FORWARD_WRAP: current = current >= high ? low : uint8_t(current + 1); break;
+    case SEQ_BACKWARD_WRAP: current = current <= low ? high : uint8_t(current - 1); break;
     // Up and down compare with >= and <=: with first = last the sequence stays on that
     // macro instead of counting on through all 256 numbers.
     case SEQ_UP:
@@ -49,8 +45,7 @@ void advance(uint8_t& state, uint8_t& current, uint8_t low, uint8_t high, bool& 
         else
             --current;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -58,24 +53,16 @@ uint32_t table_of_kind(const SimModule& m, uint8_t kind)
 {
     const ImageTables& t = m.model.tables;
     switch (kind) {
-    case MACRO_NORMAL:
-        return t.normal;
-    case MACRO_TOUCH:
-        return t.touch;
-    case MACRO_PORT:
-        return t.port;
-    case MACRO_BIT:
-        return t.bit;
+    case MACRO_NORMAL: return t.normal;
+    case MACRO_TOUCH: return t.touch;
+    case MACRO_PORT: return t.port;
+    case MACRO_BIT: return t.bit;
     case MACRO_MENU:
         return t.menu != SIM_NO_TABLE ? t.menu : t.normal;  // LOM436 menus run normal macros
-    case MACRO_MATRIX:
-        return t.matrix;
-    case MACRO_ANALOG:
-        return t.analog;
-    case MACRO_PROCESS:
-        return t.process;
-    default:
-        return SIM_NO_TABLE;
+    case MACRO_MATRIX: return t.matrix;
+    case MACRO_ANALOG: return t.analog;
+    case MACRO_PROCESS: return t.process;
+    default: return SIM_NO_TABLE;
     }
 }
 
@@ -186,15 +173,9 @@ void macro_auto_set(SimModule& m, uint8_t mode, uint8_t first, uint8_t last, uin
     a.delay = delay;
     const bool up = first <= last;
     switch (mode) {
-    case 'J':
-        a.state = up ? SEQ_UP : SEQ_DOWN;
-        break;
-    case 'E':
-        a.state = up ? SEQ_FORWARD_ONCE : SEQ_BACKWARD_ONCE;
-        break;
-    default:
-        a.state = up ? SEQ_FORWARD_WRAP : SEQ_BACKWARD_WRAP;
-        break;
+    case 'J': a.state = up ? SEQ_UP : SEQ_DOWN; break;
+    case 'E': a.state = up ? SEQ_FORWARD_ONCE : SEQ_BACKWARD_ONCE; break;
+    default: a.state = up ? SEQ_FORWARD_WRAP : SEQ_BACKWARD_WRAP; break;
     }
     auto_step(m);
 }
@@ -213,15 +194,9 @@ void macro_process_define(SimModule& m, uint8_t p, uint8_t type, uint8_t first, 
     MacroProcess& proc = m.processes[p - 1];
     const bool up = first <= last;
     switch (type & 3) {
-    case 2:
-        proc.type = up ? SEQ_FORWARD_WRAP : SEQ_BACKWARD_WRAP;
-        break;
-    case 3:
-        proc.type = up ? SEQ_UP : SEQ_DOWN;
-        break;
-    default:
-        proc.type = up ? SEQ_FORWARD_ONCE : SEQ_BACKWARD_ONCE;
-        break;
+    case 2: proc.type = up ? SEQ_FORWARD_WRAP : SEQ_BACKWARD_WRAP; break;
+    case 3: proc.type = up ? SEQ_UP : SEQ_DOWN; break;
+    default: proc.type = up ? SEQ_FORWARD_ONCE : SEQ_BACKWARD_ONCE; break;
     }
     proc.current = first;
     proc.low = std::min(first, last);

@@ -17,9 +17,9 @@ constexpr int MACRO_STACK_MAX = 16;
 constexpr int MACRO_PROCESS_MAX = 16;
 
 struct MacroStack {
-    int depth = 0;                  // 0: no macro runs
-    uint32_t position = 0;          // image offset of the running macro's next byte
-    uint32_t remaining = 0;         // bytes of it still to read
+    int depth = 0;           // 0: no macro runs
+    uint32_t position = 0;   // image offset of the running macro's next byte
+    uint32_t remaining = 0;  // bytes of it still to read
     uint32_t saved_position[MACRO_STACK_MAX] = {};
     uint32_t saved_remaining[MACRO_STACK_MAX] = {};
 };
@@ -29,7 +29,7 @@ enum MacroSequence : uint8_t {
     SEQ_STOPPED = 0,
     SEQ_FORWARD_WRAP = 1,
     SEQ_BACKWARD_WRAP = 2,
-    SEQ_UP = 3,        // forward, then back down (state 4)
+    SEQ_UP = 3,  // forward, then back down (state 4)
     SEQ_DOWN = 4,
     SEQ_FORWARD_ONCE = 5,
     SEQ_BACKWARD_ONCE = 6,
@@ -46,7 +46,7 @@ struct MacroProcess {
     uint8_t low = 0, high = 0, current = 0;
     std::atomic<int> delay{0};
     std::atomic<int> countdown{0};
-    std::atomic<bool> due{false};   // set by the tick when the countdown reaches 0
+    std::atomic<bool> due{false};  // set by the tick when the countdown reaches 0
 };
 
 // Lock-mask bits of the LOM450K-E (also the kind argument of macro_start).

@@ -9,7 +9,8 @@
 
 namespace {
 
-TextStyle menu_style(const Display& d) {
+TextStyle menu_style(const Display& d)
+{
     TextStyle s;
     s.zoom_x = d.menu.zoom_x;
     s.zoom_y = d.menu.zoom_y;
@@ -18,19 +19,22 @@ TextStyle menu_style(const Display& d) {
     return s;
 }
 
-std::span<const uint8_t> c_string(const uint8_t* p, size_t max) {
+std::span<const uint8_t> c_string(const uint8_t* p, size_t max)
+{
     size_t n = 0;
     while (n < max && p[n])
         ++n;
     return {p, n};
 }
 
-void save_background(Display& d, const DispRect& r) {
+void save_background(Display& d, const DispRect& r)
+{
     d.menu_box.saved.assign(d.mem.begin(), d.mem.end());
     d.menu_box.saved_rect = r;
 }
 
-void restore_background(Display& d) {
+void restore_background(Display& d)
+{
     MenuBox& b = d.menu_box;
     if (b.saved.size() != d.mem.size())
         return;
@@ -45,7 +49,8 @@ void restore_background(Display& d) {
     disp_refresh(d, r);
 }
 
-void item_show(Display& d, int i) {
+void item_show(Display& d, int i)
+{
     MenuBox& b = d.menu_box;
     if (i < 1 || i > b.count)
         return;
@@ -65,8 +70,9 @@ void item_show(Display& d, int i) {
 
 // Places, saves under, clears, frames and fills the box. `key` is the key's rectangle, or
 // nullptr for a box at the point (px, py).
-void draw_box(Display& d, const FontLayout& items, const DispRect* key, uint8_t direction, int32_t px, int32_t py,
-              int selected) {
+void draw_box(Display& d, const FontLayout& items, const DispRect* key, uint8_t direction,
+              int32_t px, int32_t py, int selected)
+{
     MenuBox& b = d.menu_box;
     const TextStyle style = menu_style(d);
     const FontSlot& font = d.slots[FONT_SLOT_MENU];
@@ -85,10 +91,22 @@ void draw_box(Display& d, const FontLayout& items, const DispRect* key, uint8_t 
             const DispRect& k = *key;
             int32_t cy = k.y1 + (k.y2 - k.y1) / 2 - H / 2;
             switch (direction) {
-            case 'L': r.x1 = k.x1 - W - 6; r.y1 = cy; break;
-            case 'R': r.x1 = k.x2 + 1; r.y1 = cy; break;
-            case 'O': r.x1 = k.x1; r.y1 = k.y1 - H - 2; break;
-            default: r.x1 = k.x1; r.y1 = k.y2 + 1; break;
+            case 'L':
+                r.x1 = k.x1 - W - 6;
+                r.y1 = cy;
+                break;
+            case 'R':
+                r.x1 = k.x2 + 1;
+                r.y1 = cy;
+                break;
+            case 'O':
+                r.x1 = k.x1;
+                r.y1 = k.y1 - H - 2;
+                break;
+            default:
+                r.x1 = k.x1;
+                r.y1 = k.y2 + 1;
+                break;
             }
             r.x1 = lim_x(r.x1);
             r.y1 = lim_y(r.y1);
@@ -110,10 +128,22 @@ void draw_box(Display& d, const FontLayout& items, const DispRect* key, uint8_t 
             const DispRect& k = *key;
             int32_t cx = k.x1 + (k.x2 - k.x1) / 2 - H / 2;
             switch (direction) {
-            case 'L': r.x1 = cx; r.y2 = k.y2 + W + 6; break;
-            case 'R': r.x1 = cx; r.y2 = k.y1 - 1; break;
-            case 'O': r.x1 = k.x1 - H - 2; r.y2 = k.y2; break;
-            default: r.x1 = k.x2 + 1; r.y2 = k.y2; break;
+            case 'L':
+                r.x1 = cx;
+                r.y2 = k.y2 + W + 6;
+                break;
+            case 'R':
+                r.x1 = cx;
+                r.y2 = k.y1 - 1;
+                break;
+            case 'O':
+                r.x1 = k.x1 - H - 2;
+                r.y2 = k.y2;
+                break;
+            default:
+                r.x1 = k.x2 + 1;
+                r.y2 = k.y2;
+                break;
             }
             r.x1 = lim_x(r.x1);
             r.y2 = lim_y(r.y2);
@@ -156,7 +186,8 @@ void draw_box(Display& d, const FontLayout& items, const DispRect* key, uint8_t 
         if (x > DISP_LAST_X || y > DISP_LAST_Y)
             break;
         d.text_blink = 0;
-        DispRect drawn = font_string_line(d, x, y, 'L', items.lines[size_t(i)], FONT_SLOT_MENU, style);
+        DispRect drawn =
+            font_string_line(d, x, y, 'L', items.lines[size_t(i)], FONT_SLOT_MENU, style);
         (void)drawn;
     }
     d.text_blink = 0;
@@ -167,7 +198,8 @@ void draw_box(Display& d, const FontLayout& items, const DispRect* key, uint8_t 
         item_show(d, b.selected);
 }
 
-void close_box(Display& d, bool remove_items_area) {
+void close_box(Display& d, bool remove_items_area)
+{
     MenuBox& b = d.menu_box;
     if (b.count == 0)
         return;
@@ -190,7 +222,8 @@ void close_box(Display& d, bool remove_items_area) {
             }
 }
 
-void open_key_menu(Display& d, int key) {
+void open_key_menu(Display& d, int key)
+{
     MenuBox& b = d.menu_box;
     close_box(d, true);
     const TouchArea& a = d.touch.areas[size_t(key)];
@@ -217,7 +250,8 @@ void open_key_menu(Display& d, int key) {
     b.open_menu = a.param;
 }
 
-void open_or_request(Display& d, int key) {
+void open_or_request(Display& d, int key)
+{
     if (d.menu_box.auto_open) {
         open_key_menu(d, key);
     } else {
@@ -227,24 +261,28 @@ void open_or_request(Display& d, int key) {
     }
 }
 
-void send_item(Display& d, int number) {
+void send_item(Display& d, int number)
+{
     if (d.observer && d.observer->disp_run_macro(DispMacroKind::Menu, number))
         return;
     uint8_t data[1] = {uint8_t(number)};
     disp_reply(d, 'N', data);
 }
 
-int item_at(const Display& d, int32_t x, int32_t y) {
+int item_at(const Display& d, int32_t x, int32_t y)
+{
     const MenuBox& b = d.menu_box;
     if (b.item_height <= 0)
         return 0;
-    int i = b.rotation == 0 ? (y - b.inner.y1) / b.item_height + 1 : (x - b.inner.x1) / b.item_height + 1;
+    int i = b.rotation == 0 ? (y - b.inner.y1) / b.item_height + 1
+                            : (x - b.inner.x1) / b.item_height + 1;
     return std::clamp(i, 1, b.count);
 }
 
 }  // namespace
 
-void menu_power_on(Display& d) {
+void menu_power_on(Display& d)
+{
     MenuBox& b = d.menu_box;
     b = MenuBox{};
     d.menu = MenuSettings{};
@@ -252,7 +290,9 @@ void menu_power_on(Display& d) {
         s.used = false;
 }
 
-void menu_define(Display& d, uint8_t down, uint8_t up, uint8_t first_code, std::span<const uint8_t> text) {
+void menu_define(Display& d, uint8_t down, uint8_t up, uint8_t first_code,
+                 std::span<const uint8_t> text)
+{
     int slot = -1;
     for (int i = 0; i < MENU_SLOTS; ++i)
         if (!d.menus[size_t(i)].used) {
@@ -305,7 +345,8 @@ void menu_define(Display& d, uint8_t down, uint8_t up, uint8_t first_code, std::
     disp_refresh(d, r);
 }
 
-void menu_key_press(Display& d, int i) {
+void menu_key_press(Display& d, int i)
+{
     MenuBox& b = d.menu_box;
     if (d.touch.beep)
         disp_beep(d, 1);
@@ -323,8 +364,9 @@ void menu_key_press(Display& d, int i) {
     // Closing removed the items area, which may have moved this key's entry.
     int key = -1;
     for (int j = 0; j < d.touch.count; ++j)
-        if (d.touch.areas[size_t(j)].kind == TOUCH_MENU_KEY && d.touch.areas[size_t(j)].down == down &&
-            d.touch.areas[size_t(j)].x1 == a.x1 && d.touch.areas[size_t(j)].y1 == a.y1)
+        if (d.touch.areas[size_t(j)].kind == TOUCH_MENU_KEY &&
+            d.touch.areas[size_t(j)].down == down && d.touch.areas[size_t(j)].x1 == a.x1 &&
+            d.touch.areas[size_t(j)].y1 == a.y1)
             key = j;
     if (key < 0)
         key = i;
@@ -336,7 +378,8 @@ void menu_key_press(Display& d, int i) {
     b.last_key = key;
 }
 
-void menu_items_event(Display& d, int event, int32_t x, int32_t y) {
+void menu_items_event(Display& d, int event, int32_t x, int32_t y)
+{
     MenuBox& b = d.menu_box;
     if (b.count == 0)
         return;
@@ -356,30 +399,37 @@ void menu_items_event(Display& d, int event, int32_t x, int32_t y) {
         send_item(d, first + selected - 1);
 }
 
-void menu_open_at(Display& d, int32_t x, int32_t y, int selected, std::span<const uint8_t> text) {
+void menu_open_at(Display& d, int32_t x, int32_t y, int selected, std::span<const uint8_t> text)
+{
     close_box(d, true);
     FontLayout items = font_string_layout(d, text, FONT_SLOT_MENU, menu_style(d), false);
     draw_box(d, items, nullptr, 0, x, y, selected);
     d.menu_box.open_menu = 255;
 }
 
-void menu_close(Display& d) { close_box(d, true); }
+void menu_close(Display& d)
+{
+    close_box(d, true);
+}
 
-void menu_send(Display& d) {
+void menu_send(Display& d)
+{
     int selected = d.menu_box.count ? d.menu_box.selected : 0;
     close_box(d, true);
     uint8_t data[1] = {uint8_t(selected)};
     disp_reply(d, 'N', data);
 }
 
-void menu_run(Display& d, int n) {
+void menu_run(Display& d, int n)
+{
     int selected = d.menu_box.count ? d.menu_box.selected : 0;
     close_box(d, true);
     if (selected > 0 && d.observer)
         d.observer->disp_run_macro(DispMacroKind::Menu, n + selected - 1);
 }
 
-void menu_select(Display& d, int i) {
+void menu_select(Display& d, int i)
+{
     MenuBox& b = d.menu_box;
     if (b.count == 0 || i < 1 || i > b.count || i == b.selected)
         return;
@@ -388,19 +438,22 @@ void menu_select(Display& d, int i) {
     b.selected = i;
 }
 
-void menu_next(Display& d) {
+void menu_next(Display& d)
+{
     const MenuBox& b = d.menu_box;
     if (b.count)
         menu_select(d, b.selected == 0 ? 1 : std::min(b.selected + 1, b.count));
 }
 
-void menu_previous(Display& d) {
+void menu_previous(Display& d)
+{
     const MenuBox& b = d.menu_box;
     if (b.count)
         menu_select(d, b.selected == 0 ? b.count : std::max(b.selected - 1, 1));
 }
 
-void menu_touch_mode(Display& d, int n) {
+void menu_touch_mode(Display& d, int n)
+{
     MenuBox& b = d.menu_box;
     n &= 3;
     if (n <= 1)
@@ -413,15 +466,20 @@ void menu_touch_mode(Display& d, int n) {
     }
 }
 
-bool menu_box_of_key_open(const Display& d) { return d.menu_box.count > 0 && d.menu_box.open_menu != 255; }
+bool menu_box_of_key_open(const Display& d)
+{
+    return d.menu_box.count > 0 && d.menu_box.open_menu != 255;
+}
 
-void menu_free_slot(Display& d, int slot) {
+void menu_free_slot(Display& d, int slot)
+{
     if (d.menu_box.open_menu == slot)
         close_box(d, true);
     d.menus[size_t(slot) % MENU_SLOTS].used = false;
 }
 
-void menu_items_removed(Display& d) {
+void menu_items_removed(Display& d)
+{
     if (menu_box_of_key_open(d))
         close_box(d, false);
 }

@@ -12,7 +12,8 @@ void menu_power_on(Display& d);
 
 // 'AM': a menu key over the current window. The text: an optional direction letter 'L', 'O',
 // 'R' or 'U', the label, '|', the items separated by '|'. It is cut at the slot's buffer.
-void menu_define(Display& d, uint8_t down, uint8_t up, uint8_t first_code, std::span<const uint8_t> text);
+void menu_define(Display& d, uint8_t down, uint8_t up, uint8_t first_code,
+                 std::span<const uint8_t> text);
 // A press on menu key i (table index).
 void menu_key_press(Display& d, int i);
 // Press (1), drag (2) or release (0) on the open items.

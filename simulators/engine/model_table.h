@@ -37,42 +37,42 @@ constexpr uint32_t SIM_NO_TABLE = 0xFFFFFFFFu;
 
 // Offsets of the tables at the start of the memory image (bytes from address 0).
 struct ImageTables {
-    uint32_t fonts;        // font start addresses (see font_first/font_stride)
-    uint32_t pictures;     // picture start addresses, entry n at pictures + n * addr_bytes
-    uint32_t startup;      // start-up macros by reset cause (SIM_NO_TABLE: normal macro 0)
+    uint32_t fonts;     // font start addresses (see font_first/font_stride)
+    uint32_t pictures;  // picture start addresses, entry n at pictures + n * addr_bytes
+    uint32_t startup;   // start-up macros by reset cause (SIM_NO_TABLE: normal macro 0)
     uint32_t normal;
     uint32_t touch;
     uint32_t port;
     uint32_t menu;
-    uint32_t matrix;       // entries 0..64
-    uint32_t bit;          // entries 0..16
-    uint32_t analog;       // entries 0..19
-    uint32_t key_pictures; // LOM450K-E touch-key pictures
+    uint32_t matrix;        // entries 0..64
+    uint32_t bit;           // entries 0..16
+    uint32_t analog;        // entries 0..19
+    uint32_t key_pictures;  // LOM450K-E touch-key pictures
     uint32_t process;
-    uint32_t end;          // first byte after the tables
+    uint32_t end;  // first byte after the tables
 };
 
 struct ModelRow {
     SimModelId id;
-    const char* name;          // program, settings section and image file name
+    const char* name;  // program, settings section and image file name
     SimLineage lineage;
-    int width, height;         // display size in pixels; coordinates are limited to it
-    int planes;                // display planes of the drawing engine
-    uint8_t id_reply[9];       // raw answer to '?'
+    int width, height;    // display size in pixels; coordinates are limited to it
+    int planes;           // display planes of the drawing engine
+    uint8_t id_reply[9];  // raw answer to '?'
     uint8_t id_len;
-    bool hash_introducer;      // '#' opens commands besides ESC
-    bool word_coordinates;     // coordinates are 16-bit words (LOM450-E, LOM450K-E)
-    uint8_t stack_depth;       // macro stack capacity (8 or 16)
-    uint8_t process_count;     // macro processes (0, 4 or 16)
-    uint8_t addr_bytes;        // 2 (EEPROM models) or 3 (data flash)
-    char program_letter;       // 'E' (ESC '&' 'E') or 'D' (ESC '&' 'D')
-    uint32_t system_area;      // bytes filled with 0xFF by a write at address 0 (0: all)
-    int mem_kb_default;        // memKB when the settings have none
+    bool hash_introducer;   // '#' opens commands besides ESC
+    bool word_coordinates;  // coordinates are 16-bit words (LOM450-E, LOM450K-E)
+    uint8_t stack_depth;    // macro stack capacity (8 or 16)
+    uint8_t process_count;  // macro processes (0, 4 or 16)
+    uint8_t addr_bytes;     // 2 (EEPROM models) or 3 (data flash)
+    char program_letter;    // 'E' (ESC '&' 'E') or 'D' (ESC '&' 'D')
+    uint32_t system_area;   // bytes filled with 0xFF by a write at address 0 (0: all)
+    int mem_kb_default;     // memKB when the settings have none
     int baud_default;
-    uint8_t bang_default;      // power-on value of '!'
-    const char* version_text;  // 'SV' (empty when the model has none)
-    const char* absent_groups; // LOM436 family: group letters this member lacks
-    const char* absent_subs;   // LOM436 family: group and sub-letter pairs it lacks ("DCQM")
+    uint8_t bang_default;       // power-on value of '!'
+    const char* version_text;   // 'SV' (empty when the model has none)
+    const char* absent_groups;  // LOM436 family: group letters this member lacks
+    const char* absent_subs;    // LOM436 family: group and sub-letter pairs it lacks ("DCQM")
     ImageTables tables;
     const CommandTable* commands;
 };

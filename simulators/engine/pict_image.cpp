@@ -6,19 +6,22 @@
 
 namespace {
 
-int get_bit(std::span<const uint8_t> rows, int row_bytes, int x, int y) {
+int get_bit(std::span<const uint8_t> rows, int row_bytes, int x, int y)
+{
     size_t i = size_t(y) * size_t(row_bytes) + size_t(x >> 3);
     return i < rows.size() ? (rows[i] >> (7 - (x & 7))) & 1 : 0;
 }
 
 }  // namespace
 
-void pict_power_on(Display& d) {
+void pict_power_on(Display& d)
+{
     d.pict = PictSettings{};
     d.work = WorkPicture{};
 }
 
-void pict_read(WorkPicture& out, std::span<const uint8_t> rows, int width, int height, int rotation) {
+void pict_read(WorkPicture& out, std::span<const uint8_t> rows, int width, int height, int rotation)
+{
     rotation &= 3;
     int src_rb = (width + 7) / 8;
     int w = width, h = height;
@@ -55,11 +58,14 @@ void pict_read(WorkPicture& out, std::span<const uint8_t> rows, int width, int h
             }
             if (nx < 0 || ny < 0 || nx >= out.width || ny >= out.height)
                 continue;
-            out.rows[size_t(ny) * size_t(out.row_bytes) + size_t(nx >> 3)] |= uint8_t(0x80 >> (nx & 7));
+            out.rows[size_t(ny) * size_t(out.row_bytes) + size_t(nx >> 3)] |=
+                uint8_t(0x80 >> (nx & 7));
         }
 }
 
-void pict_draw_work(Display& d, const WorkPicture& w, int zx, int zy, int mode, int blink, bool refresh) {
+void pict_draw_work(Display& d, const WorkPicture& w, int zx, int zy, int mode, int blink,
+                    bool refresh)
+{
     int32_t x0 = d.win.x1, y0 = d.win.y1;
     DispRect r{x0, y0, std::min<int32_t>(x0 + w.width * zx - 1, DISP_LAST_X),
                std::min<int32_t>(y0 + w.height * zy - 1, DISP_LAST_Y)};
@@ -69,18 +75,21 @@ void pict_draw_work(Display& d, const WorkPicture& w, int zx, int zy, int mode, 
     if (mode < DISP_MODE_SET || mode > DISP_MODE_REPLACE_INV)
         mode = DISP_MODE_NONE;
     if (d.draw_terminal) {
-        disp_plane_bits(d.term.data(), r, x0, y0, w.rows.data(), w.row_bytes, w.height, zx, zy, mode);
+        disp_plane_bits(d.term.data(), r, x0, y0, w.rows.data(), w.row_bytes, w.height, zx, zy,
+                        mode);
     } else {
         if (d.plane_sel == 1)
-            disp_plane_bits(disp_blink_plane(d), r, x0, y0, w.rows.data(), w.row_bytes, w.height, zx, zy,
-                            disp_blink_mode(mode, blink));
-        disp_plane_bits(d.mem.data(), r, x0, y0, w.rows.data(), w.row_bytes, w.height, zx, zy, mode);
+            disp_plane_bits(disp_blink_plane(d), r, x0, y0, w.rows.data(), w.row_bytes, w.height,
+                            zx, zy, disp_blink_mode(mode, blink));
+        disp_plane_bits(d.mem.data(), r, x0, y0, w.rows.data(), w.row_bytes, w.height, zx, zy,
+                        mode);
     }
     if (refresh)
         disp_refresh(d, r);
 }
 
-bool pict_lookup(const Display& d, int n, uint32_t& rows, int& width, int& height_byte) {
+bool pict_lookup(const Display& d, int n, uint32_t& rows, int& width, int& height_byte)
+{
     uint32_t entry = PICT_DIRECTORY + 2u * uint32_t(n & 0xFF);
     if (!disp_src_holds(d.image, entry, 2))
         return false;
@@ -93,7 +102,8 @@ bool pict_lookup(const Display& d, int n, uint32_t& rows, int& width, int& heigh
     return true;
 }
 
-static std::vector<uint8_t> image_rows(const Display& d, uint32_t address, int width, int height) {
+static std::vector<uint8_t> image_rows(const Display& d, uint32_t address, int width, int height)
+{
     // Bytes beyond the image's end read as 0.
     std::vector<uint8_t> rows(size_t((width + 7) / 8) * size_t(height));
     for (size_t i = 0; i < rows.size(); ++i)
@@ -102,7 +112,8 @@ static std::vector<uint8_t> image_rows(const Display& d, uint32_t address, int w
 }
 
 static void draw_with_settings(Display& d, int32_t x, int32_t y, int width, int height,
-                               std::span<const uint8_t> rows) {
+                               std::span<const uint8_t> rows)
+{
     d.win.x1 = std::clamp<int32_t>(x, 0, DISP_LAST_X);
     d.win.y1 = std::clamp<int32_t>(y, 0, DISP_LAST_Y);
     if (width == 0 || height == 0)
@@ -114,7 +125,8 @@ static void draw_with_settings(Display& d, int32_t x, int32_t y, int width, int 
     pict_draw_work(d, d.work, zx, zy, d.pict.mode, d.pict.blink);
 }
 
-void pict_draw_image(Display& d, int32_t x, int32_t y, int n) {
+void pict_draw_image(Display& d, int32_t x, int32_t y, int n)
+{
     uint32_t rows;
     int width, hb;
     if (!pict_lookup(d, n, rows, width, hb))
@@ -124,11 +136,14 @@ void pict_draw_image(Display& d, int32_t x, int32_t y, int n) {
     draw_with_settings(d, x, y, width, height, bytes);
 }
 
-void pict_draw_bytes(Display& d, int32_t x, int32_t y, int width, int height, std::span<const uint8_t> rows) {
+void pict_draw_bytes(Display& d, int32_t x, int32_t y, int width, int height,
+                     std::span<const uint8_t> rows)
+{
     draw_with_settings(d, x, y, width, height, rows);
 }
 
-void pict_draw_clipboard(Display& d, int32_t x, int32_t y, int k) {
+void pict_draw_clipboard(Display& d, int32_t x, int32_t y, int k)
+{
     const ClipRecord& c = d.clip[size_t(k & 1)];
     if (c.height == 0)
         return;
@@ -138,7 +153,8 @@ void pict_draw_clipboard(Display& d, int32_t x, int32_t y, int k) {
     draw_with_settings(d, x, y, c.width, c.height, rows);
 }
 
-int pict_key(Display& d, int n, int mode) {
+int pict_key(Display& d, int n, int mode)
+{
     uint32_t rows;
     int width, hb;
     if (!pict_lookup(d, n, rows, width, hb))
@@ -154,8 +170,7 @@ int pict_key(Display& d, int n, int mode) {
     pict_read(d.work, first, width, height, 0);
     pict_draw_work(d, d.work, 1, 1, mode, 0);
     if (states == 2 && mode == DISP_MODE_INVERT) {
-        std::vector<uint8_t> second =
-            image_rows(d, rows + uint32_t(first.size()), width, height);
+        std::vector<uint8_t> second = image_rows(d, rows + uint32_t(first.size()), width, height);
         d.win.x1 = x;
         d.win.y1 = y;
         pict_read(d.work, second, width, height, 0);
@@ -165,7 +180,8 @@ int pict_key(Display& d, int n, int mode) {
     return states;
 }
 
-std::vector<uint8_t> pict_hardcopy(const Display& d, const DispRect& r0) {
+std::vector<uint8_t> pict_hardcopy(const Display& d, const DispRect& r0)
+{
     DispRect r = disp_clip(r0);
     std::vector<uint8_t> out;
     if (r.empty())
@@ -178,6 +194,7 @@ std::vector<uint8_t> pict_hardcopy(const Display& d, const DispRect& r0) {
     for (int32_t y = r.y1; y <= r.y2; ++y)
         for (int32_t x = r.x1; x <= r.x2; ++x)
             if (disp_pixel_test(d.mem.data(), x, y))
-                out[start + size_t((y - r.y1) * rb + ((x - r.x1) >> 3))] |= uint8_t(0x80 >> ((x - r.x1) & 7));
+                out[start + size_t((y - r.y1) * rb + ((x - r.x1) >> 3))] |=
+                    uint8_t(0x80 >> ((x - r.x1) & 7));
     return out;
 }

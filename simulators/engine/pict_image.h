@@ -17,13 +17,15 @@ void pict_power_on(Display& d);
 // Reads width x height pixels of packed rows into `out`, turned by `rotation` (0 none,
 // 1 a quarter turn counter-clockwise, 2 half a turn, 3 a quarter turn clockwise). For 1 and 3
 // width and height change places and the height is cut to the display height.
-void pict_read(WorkPicture& out, std::span<const uint8_t> rows, int width, int height, int rotation);
+void pict_read(WorkPicture& out, std::span<const uint8_t> rows, int width, int height,
+               int rotation);
 
 // Draws a work picture with its top-left corner at the window's x1, y1, zoomed; the window
 // becomes the picture's extent cut at the display. The picture plane (or the terminal plane)
 // gets `mode`, the blink plane the mode the blink mode derives from it. Refreshes the window.
 // Without `refresh` the caller refreshes (text draws many characters and refreshes once).
-void pict_draw_work(Display& d, const WorkPicture& w, int zx, int zy, int mode, int blink, bool refresh = true);
+void pict_draw_work(Display& d, const WorkPicture& w, int zx, int zy, int mode, int blink,
+                    bool refresh = true);
 
 // Picture n of the memory image: address of its rows, width and stored height byte. False
 // when the directory entry is empty or lies outside the image.
@@ -32,7 +34,8 @@ bool pict_lookup(const Display& d, int n, uint32_t& rows, int& width, int& heigh
 // 'UI': picture n at (x, y) with the picture settings. Nothing when it is missing or empty.
 void pict_draw_image(Display& d, int32_t x, int32_t y, int n);
 // 'UL': a picture sent with the command (width, height and rows read by the caller).
-void pict_draw_bytes(Display& d, int32_t x, int32_t y, int width, int height, std::span<const uint8_t> rows);
+void pict_draw_bytes(Display& d, int32_t x, int32_t y, int width, int height,
+                     std::span<const uint8_t> rows);
 // 'UC': clipboard buffer k as a picture at (x, y) with the picture settings.
 void pict_draw_clipboard(Display& d, int32_t x, int32_t y, int k);
 // A touch-key picture n at the window's x1, y1 in `mode` (zoom 1, no blink, both planes).

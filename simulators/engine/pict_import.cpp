@@ -12,20 +12,23 @@ namespace {
 constexpr int MAX_W = 240;
 constexpr int MAX_H = 128;
 
-PictImport refused(const std::string& message) {
+PictImport refused(const std::string& message)
+{
     PictImport r;
     r.result = PictImportResult::Refused;
     r.message = message;
     return r;
 }
 
-std::string too_big() {
+std::string too_big()
+{
     char text[80];
     std::snprintf(text, sizeof text, "The Picture is to big (max. %dx%d dots) !", MAX_W, MAX_H);
     return text;
 }
 
-PictImport command(int x, int y, int w, int h, std::span<const uint8_t> rows) {
+PictImport command(int x, int y, int w, int h, std::span<const uint8_t> rows)
+{
     PictImport r;
     r.result = PictImportResult::Command;
     if (x + w > MAX_W)
@@ -39,7 +42,8 @@ PictImport command(int x, int y, int w, int h, std::span<const uint8_t> rows) {
 
 }  // namespace
 
-PictImport pict_import_bytes(std::span<const uint8_t> file, int x, int y) {
+PictImport pict_import_bytes(std::span<const uint8_t> file, int x, int y)
+{
     if (file.size() > PICT_IMPORT_LIMIT)
         file = file.first(PICT_IMPORT_LIMIT);
     const size_t len = file.size();
@@ -69,7 +73,8 @@ PictImport pict_import_bytes(std::span<const uint8_t> file, int x, int y) {
         return refused("Only uncompressed Pictures are allowed !");
     // The rows must lie behind the headers and the two palette entries, inside the bytes read.
     uint64_t stride = ((uint64_t(w > 0 ? w : 0) + 31) / 32) * 4;
-    uint64_t rows_end = uint64_t(get_le32(file.data() + 10)) + stride * uint64_t(h < 0 ? -int64_t(h) : h);
+    uint64_t rows_end =
+        uint64_t(get_le32(file.data() + 10)) + stride * uint64_t(h < 0 ? -int64_t(h) : h);
     if (get_le32(file.data() + 10) < 62 || rows_end > len)
         return refused("Picturefilelength is false!");
     EncodedBlock block;
@@ -81,7 +86,8 @@ PictImport pict_import_bytes(std::span<const uint8_t> file, int x, int y) {
     return command(x, y, bw, bh, std::span<const uint8_t>(block.data).subspan(16));
 }
 
-PictImport pict_import(const std::string& path, int x, int y) {
+PictImport pict_import(const std::string& path, int x, int y)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return PictImport{};

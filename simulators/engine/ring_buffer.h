@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-constexpr size_t RING_BYTES = 80000;   // input and output rings
+constexpr size_t RING_BYTES = 80000;  // input and output rings
 constexpr size_t KEY_RING_BYTES = 64;
 
 class ByteRing {

@@ -65,14 +65,10 @@ constexpr KeyRow KEYS[] = {
 unsigned lineage_bit(const ModelRow& row)
 {
     switch (row.lineage) {
-    case SimLineage::ZOLT436:
-        return Z;
-    case SimLineage::LOM450:
-        return E;
-    case SimLineage::LOM450K:
-        return K;
-    default:
-        return D;
+    case SimLineage::ZOLT436: return Z;
+    case SimLineage::LOM450: return E;
+    case SimLineage::LOM450K: return K;
+    default: return D;
     }
 }
 
@@ -123,10 +119,12 @@ SimSettings sim_settings_read(const ModelRow& row, const std::string& path)
     for (const KeyRow& k : KEYS) {
         if (!(k.lineages & bit))
             continue;
-        const std::string text = ini_get_string(ini, row.name, k.key, std::to_string(defaults.*k.field));
+        const std::string text =
+            ini_get_string(ini, row.name, k.key, std::to_string(defaults.*k.field));
         int value = 0;
         // A value that is no number leaves the start value (0; 9600 for the rate).
-        s.*k.field = ini_parse_int(text, &value) ? value : (k.field == &SimSettings::baud ? 9600 : 0);
+        s.*k.field =
+            ini_parse_int(text, &value) ? value : (k.field == &SimSettings::baud ? 9600 : 0);
     }
     if (s.com < 1 || s.com > 8)
         s.com = 0;

@@ -16,10 +16,10 @@
 constexpr const char* SIM_SETTINGS_FILE = "simulator.ini";
 
 struct SimSettings {
-    long com = 0;        // COM port 1..8, 0 = none ("none" in the file)
+    long com = 0;  // COM port 1..8, 0 = none ("none" in the file)
     long baud = 9600;
-    long protocol = 1;   // Zolt436-D: small protocol on the COM port
-    long adr = 7;        // Zolt436-D: own RS-485 address (read only)
+    long protocol = 1;  // Zolt436-D: small protocol on the COM port
+    long adr = 7;       // Zolt436-D: own RS-485 address (read only)
     long beep = 0;
     long xpos = 100, ypos = 60;
     long zoom = 1;
@@ -33,7 +33,7 @@ struct SimSettings {
     long viewlom = 0;
     long vlctyp = 1, vlcpol = 1, vlcbl = 0;
     long custx = 0, custy = 0;
-    long mem_kb = 32;    // read only
+    long mem_kb = 32;  // read only
 };
 
 // The defaults of a model (what a missing key gives).

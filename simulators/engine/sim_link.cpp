@@ -191,7 +191,8 @@ int32_t sim_link_message(SimModule& m, uint32_t message, uint32_t wparam, uint32
     }
     if (message == PIPE_MSG_POLL) {
         m.client = lparam;
-        const uint32_t out = m.com_open ? 0u : uint32_t(std::min<size_t>(m.output.count(), 0xFFFFFF));
+        const uint32_t out =
+            m.com_open ? 0u : uint32_t(std::min<size_t>(m.output.count(), 0xFFFFFF));
         return int32_t(out | uint32_t(m.keys.count()) << 24);
     }
     if (message >= PIPE_MSG_READ && message <= PIPE_MSG_READ_LAST) {

@@ -48,11 +48,11 @@ void sim_timer_tick(SimModule& m);
 // A file dropped on the display at x, y: a picture the model can show becomes a
 // load-picture command, any other file is fed raw. False (error set) when it cannot be
 // read or the picture is refused.
-bool sim_load_file(SimModule& m, const std::string& path, int x, int y, std::string* error = nullptr);
+bool sim_load_file(SimModule& m, const std::string& path, int x, int y,
+                   std::string* error = nullptr);
 
 // The handlers of the link messages (see applink/pipe_msg.h). Results as the module gives
 // them: POLL the output count (0 while the COM link is in use) OR the key count << 24;
 // READ n bytes little endian (0xFF for each missing byte); READ_KEY the key or -1;
 // REGISTER 1; the others 0.
 int32_t sim_link_message(SimModule& m, uint32_t message, uint32_t wparam, uint32_t lparam);
-

@@ -41,7 +41,12 @@ struct FeedSource {
 };
 
 // Reset causes (the start-up macro that runs after the next reset).
-enum SimResetCause : int { RESET_POWER_ON = 0, RESET_HARDWARE = 1, RESET_WATCHDOG = 2, RESET_BROWN_OUT = 3 };
+enum SimResetCause : int {
+    RESET_POWER_ON = 0,
+    RESET_HARDWARE = 1,
+    RESET_WATCHDOG = 2,
+    RESET_BROWN_OUT = 3
+};
 
 struct SimModule {
     explicit SimModule(const ModelRow& row);
@@ -61,23 +66,23 @@ struct SimModule {
     std::atomic<bool> quit{false};
     std::atomic<bool> reset{false};
     std::atomic<int> reset_cause{RESET_POWER_ON};
-    std::atomic<bool> running{false};      // start-up macro started, until the next reset
-    std::atomic<bool> stop_auto{false};    // host bytes or a touch arrived: stop the sequence
-    std::atomic<uint64_t> client{0};       // registered terminal (0: none); keys kept only then
-    std::atomic<bool> com_open{false};     // the program's COM link is in use
-    std::atomic<int> baud{0};              // rate of the host link ('+' until the next reset)
-    int settings_baud = 0;                 // rate from the settings, restored at power-on
-    uint8_t rs485_address = 7;             // Zolt436-D: address from the settings ("adr")
+    std::atomic<bool> running{false};    // start-up macro started, until the next reset
+    std::atomic<bool> stop_auto{false};  // host bytes or a touch arrived: stop the sequence
+    std::atomic<uint64_t> client{0};     // registered terminal (0: none); keys kept only then
+    std::atomic<bool> com_open{false};   // the program's COM link is in use
+    std::atomic<int> baud{0};            // rate of the host link ('+' until the next reset)
+    int settings_baud = 0;               // rate from the settings, restored at power-on
+    uint8_t rs485_address = 7;           // Zolt436-D: address from the settings ("adr")
 
     // ---- firmware thread only ----
-    uint8_t current = 0;          // the byte fetched last (letters folded)
-    uint8_t introducer = 0;       // ESC or '#': how parameters are read
+    uint8_t current = 0;     // the byte fetched last (letters folded)
+    uint8_t introducer = 0;  // ESC or '#': how parameters are read
     bool command_active = false;
     uint8_t idle_counter = 0;
-    uint8_t bang_value = 0;       // value stored by '!'
-    uint8_t address = 0;          // RS-485 address of 'KA'
-    bool deselected = false;      // LOM436 family: 'KD' made the module ignore its input
-    const char* skip_params = ""; // signature of the entry cmd_skip runs
+    uint8_t bang_value = 0;        // value stored by '!'
+    uint8_t address = 0;           // RS-485 address of 'KA'
+    bool deselected = false;       // LOM436 family: 'KD' made the module ignore its input
+    const char* skip_params = "";  // signature of the entry cmd_skip runs
     MacroStack stack;
     AutoMacro auto_macro;
     MacroProcess processes[MACRO_PROCESS_MAX];
@@ -86,11 +91,11 @@ struct SimModule {
 
     // ---- thread control (fw_thread.cpp) ----
     std::mutex mu;
-    std::condition_variable wake_cv;   // wakes the firmware thread
-    std::condition_variable idle_cv;   // tells wait_idle the thread is waiting
-    bool wake_pending = false;         // under mu
-    bool waiting = false;              // under mu: the thread blocks for input
-    uint64_t passes = 0;               // under mu: power-on passes so far
+    std::condition_variable wake_cv;  // wakes the firmware thread
+    std::condition_variable idle_cv;  // tells wait_idle the thread is waiting
+    bool wake_pending = false;        // under mu
+    bool waiting = false;             // under mu: the thread blocks for input
+    uint64_t passes = 0;              // under mu: power-on passes so far
     std::thread thread;
     // Run on the caller's thread by sim_run_sync: no blocking, no sleeping, and a bound on
     // the bytes fetched (fuzzing and benchmarks).
@@ -101,7 +106,7 @@ struct SimModule {
     std::mutex feed_mu;
     FeedSource feed;
     std::atomic<bool> feed_active{false};
-    std::string text_buffer;           // PIPE_MSG_TEXT assembly
+    std::string text_buffer;  // PIPE_MSG_TEXT assembly
     bool text_cut = false;
 
     // ---- display layer (disp_*.h): the Zolt436-D's display, changed on the firmware thread

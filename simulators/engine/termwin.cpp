@@ -11,7 +11,8 @@ constexpr int CELL_W = 8;
 constexpr int CELL_H = 8;
 constexpr int SPACING = 0;
 
-DispRect cell(const TerminalState& t) {
+DispRect cell(const TerminalState& t)
+{
     if (t.columns == 0 || t.rows == 0)
         return t.window;
     int32_t x = t.window.x1 + (t.column - 1) * CELL_W;
@@ -19,27 +20,31 @@ DispRect cell(const TerminalState& t) {
     return DispRect{x, y, x + CELL_W - 1, y + CELL_H - 1};
 }
 
-void invert_cell(Display& d) {
+void invert_cell(Display& d)
+{
     DispRect c = disp_clip(cell(d.terminal));
     disp_plane_area(d.term.data(), c, DISP_MODE_INVERT, 1);
     disp_refresh(d, c);
 }
 
-void clear_window(Display& d) {
+void clear_window(Display& d)
+{
     TerminalState& t = d.terminal;
     t.pending = false;
     disp_plane_area(d.term.data(), t.window, DISP_MODE_REPLACE, 0);
     disp_refresh(d, t.window);
 }
 
-void clamp_position(TerminalState& t) {
+void clamp_position(TerminalState& t)
+{
     if (t.columns && t.column > t.columns)
         t.column = t.columns;
     if (t.rows && t.row > t.rows)
         t.row = t.rows;
 }
 
-void overflow_check(TerminalState& t) {
+void overflow_check(TerminalState& t)
+{
     if (t.row <= t.rows)
         return;
     if (t.overflow_mode != 1)
@@ -47,7 +52,8 @@ void overflow_check(TerminalState& t) {
     t.row = t.overflow_mode == 2 ? t.rows : 1;
 }
 
-void scroll(Display& d) {
+void scroll(Display& d)
+{
     TerminalState& t = d.terminal;
     const DispRect w = t.window;
     int32_t dist = (t.rows - 1) * (CELL_H + SPACING);
@@ -68,7 +74,8 @@ void scroll(Display& d) {
     }
 }
 
-void handle_pending(Display& d) {
+void handle_pending(Display& d)
+{
     TerminalState& t = d.terminal;
     if (!t.pending)
         return;
@@ -80,7 +87,8 @@ void handle_pending(Display& d) {
     }
 }
 
-void draw_char(Display& d, uint8_t c) {
+void draw_char(Display& d, uint8_t c)
+{
     TerminalState& t = d.terminal;
     DispRect saved = d.win;
     bool saved_term = d.draw_terminal;
@@ -103,13 +111,15 @@ void draw_char(Display& d, uint8_t c) {
 
 }  // namespace
 
-void termwin_power_on(Display& d) {
+void termwin_power_on(Display& d)
+{
     d.terminal = TerminalState{};
     d.win = DISP_FULL;
     termwin_window(d);
 }
 
-void termwin_window(Display& d) {
+void termwin_window(Display& d)
+{
     TerminalState& t = d.terminal;
     t.window = disp_clip(d.win);
     t.cursor_shown = false;
@@ -126,7 +136,8 @@ void termwin_window(Display& d) {
     disp_refresh(d, DISP_FULL);
 }
 
-void termwin_putc(Display& d, uint8_t b) {
+void termwin_putc(Display& d, uint8_t b)
+{
     TerminalState& t = d.terminal;
     if (!t.terminal_on || t.columns == 0 || t.rows == 0)
         return;
@@ -161,26 +172,31 @@ void termwin_putc(Display& d, uint8_t b) {
     termwin_cursor_show(d);
 }
 
-void termwin_puts(Display& d, std::string_view text) {
+void termwin_puts(Display& d, std::string_view text)
+{
     for (char c : text)
         termwin_putc(d, uint8_t(c));
 }
 
-void termwin_put_hex(Display& d, uint8_t b) {
+void termwin_put_hex(Display& d, uint8_t b)
+{
     static const char HEX[] = "0123456789ABCDEF";
     termwin_putc(d, uint8_t(HEX[b >> 4]));
     termwin_putc(d, uint8_t(HEX[b & 15]));
 }
 
-void termwin_cursor_show(Display& d) {
+void termwin_cursor_show(Display& d)
+{
     TerminalState& t = d.terminal;
-    if (t.cursor_shown || !t.cursor_on || !t.terminal_on || t.pending || t.columns == 0 || t.rows == 0)
+    if (t.cursor_shown || !t.cursor_on || !t.terminal_on || t.pending || t.columns == 0 ||
+        t.rows == 0)
         return;
     invert_cell(d);
     t.cursor_shown = true;
 }
 
-void termwin_cursor_hide(Display& d) {
+void termwin_cursor_hide(Display& d)
+{
     TerminalState& t = d.terminal;
     if (!t.cursor_shown)
         return;
@@ -188,7 +204,8 @@ void termwin_cursor_hide(Display& d) {
     t.cursor_shown = false;
 }
 
-void termwin_cursor_blink(Display& d) {
+void termwin_cursor_blink(Display& d)
+{
     TerminalState& t = d.terminal;
     if (t.blink_countdown != 0 || !t.terminal_on)
         return;
@@ -199,34 +216,45 @@ void termwin_cursor_blink(Display& d) {
     t.blink_countdown = TERMWIN_BLINK_TICKS;
 }
 
-void termwin_tick(Display& d) {
+void termwin_tick(Display& d)
+{
     if (d.terminal.blink_countdown)
         --d.terminal.blink_countdown;
 }
 
-void termwin_command_begin(Display& d) { termwin_cursor_hide(d); }
+void termwin_command_begin(Display& d)
+{
+    termwin_cursor_hide(d);
+}
 
-void termwin_command_end(Display& d) { termwin_cursor_show(d); }
+void termwin_command_end(Display& d)
+{
+    termwin_cursor_show(d);
+}
 
-void termwin_off(Display& d) {
+void termwin_off(Display& d)
+{
     termwin_cursor_hide(d);
     d.terminal.terminal_on = false;
     if (d.observer)
         d.observer->disp_view_changed();
 }
 
-void termwin_on(Display& d) {
+void termwin_on(Display& d)
+{
     d.terminal.terminal_on = true;
     if (d.observer)
         d.observer->disp_view_changed();
 }
 
-void termwin_cursor(Display& d, int n) {
+void termwin_cursor(Display& d, int n)
+{
     termwin_cursor_hide(d);
     d.terminal.cursor_on = (n & 1) != 0;
 }
 
-void termwin_position(Display& d, int column, int row) {
+void termwin_position(Display& d, int column, int row)
+{
     TerminalState& t = d.terminal;
     termwin_cursor_hide(d);
     t.column = column;
@@ -235,14 +263,16 @@ void termwin_position(Display& d, int column, int row) {
     clamp_position(t);
 }
 
-void termwin_save(Display& d) {
+void termwin_save(Display& d)
+{
     TerminalState& t = d.terminal;
     t.saved_column = t.column;
     t.saved_row = t.row;
     t.saved_pending = t.pending;
 }
 
-void termwin_restore(Display& d) {
+void termwin_restore(Display& d)
+{
     TerminalState& t = d.terminal;
     termwin_cursor_hide(d);
     t.column = t.saved_column;
@@ -251,9 +281,13 @@ void termwin_restore(Display& d) {
     clamp_position(t);
 }
 
-void termwin_version(Display& d) { termwin_puts(d, TERMWIN_VERSION); }
+void termwin_version(Display& d)
+{
+    termwin_puts(d, TERMWIN_VERSION);
+}
 
-void termwin_interface(Display& d) {
+void termwin_interface(Display& d)
+{
     termwin_puts(d, "interface: RS232, ADR: $");
     termwin_put_hex(d, d.address);
 }

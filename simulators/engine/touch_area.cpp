@@ -13,27 +13,34 @@ namespace {
 enum Event { RELEASE = 0, PRESS = 1, DRAG = 2 };
 constexpr int TOUCH_BEEP_TICKS = 1;
 
-DispRect rect_of(const TouchArea& a) { return DispRect{a.x1, a.y1, a.x2, a.y2}; }
+DispRect rect_of(const TouchArea& a)
+{
+    return DispRect{a.x1, a.y1, a.x2, a.y2};
+}
 
-bool strictly_inside(const TouchArea& a, int32_t x, int32_t y) {
+bool strictly_inside(const TouchArea& a, int32_t x, int32_t y)
+{
     return a.kind != TOUCH_FREE_SLOT && a.x1 < x && x < a.x2 && a.y1 < y && y < a.y2;
 }
 
-int find_area(const Display& d, int32_t x, int32_t y) {
+int find_area(const Display& d, int32_t x, int32_t y)
+{
     for (int i = d.touch.count - 1; i >= 0; --i)
         if (strictly_inside(d.touch.areas[size_t(i)], x, y))
             return i;
     return -1;
 }
 
-void beep(Display& d) {
+void beep(Display& d)
+{
     if (d.touch.beep)
         disp_beep(d, TOUCH_BEEP_TICKS);
 }
 
 }  // namespace
 
-void touch_draw_frame(Display& d, TouchArea& a) {
+void touch_draw_frame(Display& d, TouchArea& a)
+{
     a.frame = 0;
     if (d.touch.frame_style == 0)
         return;
@@ -58,12 +65,14 @@ void touch_draw_frame(Display& d, TouchArea& a) {
 
 namespace {
 
-void bar_report(Display& d, const TouchArea& a) {
+void bar_report(Display& d, const TouchArea& a)
+{
     uint8_t data[2] = {uint8_t(a.param + 1), uint8_t(bar_value(d, a.param))};
     disp_reply(d, 'B', data);
 }
 
-void event(Display& d, int i, int ev, int32_t x, int32_t y) {
+void event(Display& d, int i, int ev, int32_t x, int32_t y)
+{
     if (i < 0 || i >= d.touch.count)
         return;
     TouchArea& a = d.touch.areas[size_t(i)];
@@ -137,9 +146,7 @@ void event(Display& d, int i, int ev, int32_t x, int32_t y) {
         if (ev == PRESS)
             menu_key_press(d, i);
         break;
-    case TOUCH_MENU_ITEMS:
-        menu_items_event(d, ev, x, y);
-        break;
+    case TOUCH_MENU_ITEMS: menu_items_event(d, ev, x, y); break;
     case TOUCH_FREE_AREA: {
         if (ev != RELEASE) {
             d.touch.last_x = x;
@@ -153,7 +160,8 @@ void event(Display& d, int i, int ev, int32_t x, int32_t y) {
     }
 }
 
-void release_pressed(Display& d) {
+void release_pressed(Display& d)
+{
     int p = d.touch.pressed - 1;
     if (p >= 0 && p < d.touch.count) {
         TouchArea& a = d.touch.areas[size_t(p)];
@@ -164,7 +172,8 @@ void release_pressed(Display& d) {
 
 }  // namespace
 
-void touch_power_on(Display& d) {
+void touch_power_on(Display& d)
+{
     TouchState& t = d.touch;
     t.count = 0;
     t.areas = {};
@@ -180,14 +189,16 @@ void touch_power_on(Display& d) {
     d.label = LabelSettings{};
 }
 
-void touch_publish_sample(TouchState& t, bool touched, int x, int y) {
+void touch_publish_sample(TouchState& t, bool touched, int x, int y)
+{
     uint32_t v = TOUCH_SAMPLE_PENDING;
     if (touched)
         v |= uint32_t(std::clamp(x, 0, 4094) + 1) << 12 | uint32_t(std::clamp(y, 0, 4094) + 1);
     t.sample.store(v);
 }
 
-void touch_process_sample(Display& d) {
+void touch_process_sample(Display& d)
+{
     TouchState& t = d.touch;
     if (!t.on)
         return;
@@ -245,7 +256,8 @@ void touch_process_sample(Display& d) {
     t.prev_py = y;
 }
 
-int touch_append(Display& d, const TouchArea& a) {
+int touch_append(Display& d, const TouchArea& a)
+{
     TouchState& t = d.touch;
     int i = t.count < TOUCH_AREAS ? t.count++ : TOUCH_AREAS - 1;
     t.areas[size_t(i)] = a;
@@ -254,7 +266,8 @@ int touch_append(Display& d, const TouchArea& a) {
     return i;
 }
 
-void touch_label(Display& d, const DispRect& area, std::span<const uint8_t> text) {
+void touch_label(Display& d, const DispRect& area, std::span<const uint8_t> text)
+{
     TextStyle style = d.styles[FONT_SLOT_LABEL];
     style.rotation = d.label.rotation & 1;
     FontLayout layout = font_string_layout(d, text, FONT_SLOT_LABEL, style, true);
@@ -277,7 +290,9 @@ void touch_label(Display& d, const DispRect& area, std::span<const uint8_t> text
     d.plane_sel = sel;
 }
 
-void touch_define_rect(Display& d, int kind, uint8_t down, uint8_t up, std::span<const uint8_t> text) {
+void touch_define_rect(Display& d, int kind, uint8_t down, uint8_t up,
+                       std::span<const uint8_t> text)
+{
     TouchArea a;
     a.x1 = d.win.x1;
     a.x2 = d.win.x2;
@@ -293,8 +308,9 @@ void touch_define_rect(Display& d, int kind, uint8_t down, uint8_t up, std::span
     disp_refresh(d, rect_of(a));
 }
 
-void touch_define_picture(Display& d, int kind, int32_t x, int32_t y, int n, uint8_t down, uint8_t up,
-                          std::span<const uint8_t> text) {
+void touch_define_picture(Display& d, int kind, int32_t x, int32_t y, int n, uint8_t down,
+                          uint8_t up, std::span<const uint8_t> text)
+{
     d.win.x1 = x;
     d.win.y1 = y;
     int states = pict_key(d, n, DISP_MODE_REPLACE);
@@ -320,7 +336,8 @@ void touch_define_picture(Display& d, int kind, int32_t x, int32_t y, int n, uin
     disp_refresh(d, rect_of(a));
 }
 
-void touch_define_draw(Display& d, uint8_t pen) {
+void touch_define_draw(Display& d, uint8_t pen)
+{
     TouchArea a;
     a.x1 = d.win.x1;
     a.x2 = d.win.x2;
@@ -331,7 +348,8 @@ void touch_define_draw(Display& d, uint8_t pen) {
     touch_append(d, a);
 }
 
-void touch_define_free(Display& d) {
+void touch_define_free(Display& d)
+{
     TouchArea a;
     a.x1 = d.win.x1;
     a.x2 = d.win.x2;
@@ -341,7 +359,8 @@ void touch_define_free(Display& d) {
     touch_append(d, a);
 }
 
-void touch_define_bar(Display& d, int bar) {
+void touch_define_bar(Display& d, int bar)
+{
     const BarRecord& b = d.bars[size_t(bar) % BAR_COUNT];
     if (!b.direction)
         return;
@@ -355,7 +374,8 @@ void touch_define_bar(Display& d, int bar) {
     touch_append(d, a);
 }
 
-void touch_show_state(Display& d, int i) {
+void touch_show_state(Display& d, int i)
+{
     TouchArea& a = d.touch.areas[size_t(i)];
     DispRect saved = d.win;
     uint8_t sel = d.plane_sel;
@@ -363,7 +383,8 @@ void touch_show_state(Display& d, int i) {
     d.win = rect_of(a);
     if ((a.kind == TOUCH_KEY || a.kind == TOUCH_SWITCH) && a.param > 1) {
         pict_key(d, a.frame, DISP_MODE_INVERT);
-    } else if (a.frame != 0 && (a.kind == TOUCH_KEY || a.kind == TOUCH_SWITCH || a.kind == TOUCH_MENU_KEY)) {
+    } else if (a.frame != 0 &&
+               (a.kind == TOUCH_KEY || a.kind == TOUCH_SWITCH || a.kind == TOUCH_MENU_KEY)) {
         disp_frame_box(d, a.frame, DISP_MODE_INVERT);
     } else {
         disp_invert_window(d);
@@ -373,7 +394,8 @@ void touch_show_state(Display& d, int i) {
     d.plane_sel = sel;
 }
 
-void touch_remove(Display& d, int i, bool clear) {
+void touch_remove(Display& d, int i, bool clear)
+{
     TouchState& t = d.touch;
     if (i < 0 || i >= t.count)
         return;
@@ -405,7 +427,8 @@ void touch_remove(Display& d, int i, bool clear) {
         d.observer->disp_touch_changed();
 }
 
-void touch_delete_code(Display& d, uint8_t code, bool clear) {
+void touch_delete_code(Display& d, uint8_t code, bool clear)
+{
     TouchState& t = d.touch;
     if (code == 0) {
         if (t.pressed && t.invert)
@@ -426,7 +449,8 @@ void touch_delete_code(Display& d, uint8_t code, bool clear) {
     }
 }
 
-void touch_delete_at(Display& d, int32_t x, int32_t y, bool clear) {
+void touch_delete_at(Display& d, int32_t x, int32_t y, bool clear)
+{
     TouchState& t = d.touch;
     for (int i = t.count - 1; i >= 0; --i) {
         const TouchArea& a = t.areas[size_t(i)];
@@ -435,7 +459,8 @@ void touch_delete_at(Display& d, int32_t x, int32_t y, bool clear) {
     }
 }
 
-void touch_delete_bar_areas(Display& d, int bar) {
+void touch_delete_bar_areas(Display& d, int bar)
+{
     TouchState& t = d.touch;
     for (int i = t.count - 1; i >= 0; --i) {
         const TouchArea& a = t.areas[size_t(i)];
@@ -444,7 +469,8 @@ void touch_delete_bar_areas(Display& d, int bar) {
     }
 }
 
-void touch_invert_code(Display& d, uint8_t code) {
+void touch_invert_code(Display& d, uint8_t code)
+{
     for (int i = 0; i < d.touch.count; ++i) {
         const TouchArea& a = d.touch.areas[size_t(i)];
         if (a.kind != TOUCH_FREE_SLOT && (a.down == code || a.up == code))
@@ -452,7 +478,8 @@ void touch_invert_code(Display& d, uint8_t code) {
     }
 }
 
-void touch_set_switch(Display& d, uint8_t code, int state) {
+void touch_set_switch(Display& d, uint8_t code, int state)
+{
     state &= 1;
     for (int i = 0; i < d.touch.count; ++i) {
         TouchArea& a = d.touch.areas[size_t(i)];
@@ -472,7 +499,8 @@ void touch_set_switch(Display& d, uint8_t code, int state) {
     }
 }
 
-int touch_switch_state(const Display& d, uint8_t code) {
+int touch_switch_state(const Display& d, uint8_t code)
+{
     for (int i = d.touch.count - 1; i >= 0; --i) {
         const TouchArea& a = d.touch.areas[size_t(i)];
         if (a.kind == TOUCH_SWITCH && (a.down == code || a.up == code))
@@ -481,7 +509,8 @@ int touch_switch_state(const Display& d, uint8_t code) {
     return 0;
 }
 
-int touch_group_active(const Display& d, uint8_t group) {
+int touch_group_active(const Display& d, uint8_t group)
+{
     if (group == 0)
         return 0;
     for (int i = d.touch.count - 1; i >= 0; --i) {
@@ -492,7 +521,8 @@ int touch_group_active(const Display& d, uint8_t group) {
     return 0;
 }
 
-void touch_set_on(Display& d, int n) {
+void touch_set_on(Display& d, int n)
+{
     TouchState& t = d.touch;
     t.on = (n & 1) != 0;
     int p = t.pressed - 1;
@@ -504,7 +534,8 @@ void touch_set_on(Display& d, int n) {
     t.prev_x = 0;
 }
 
-void touch_send_code(Display& d, uint8_t code) {
+void touch_send_code(Display& d, uint8_t code)
+{
     if (code == 0)
         return;
     if (d.observer && d.observer->disp_run_macro(DispMacroKind::Touch, code))
@@ -513,7 +544,8 @@ void touch_send_code(Display& d, uint8_t code) {
     disp_reply(d, 'A', data);
 }
 
-int touch_point_in_area(const Display& d, int32_t x, int32_t y) {
+int touch_point_in_area(const Display& d, int32_t x, int32_t y)
+{
     if (!d.touch.on)
         return 0;
     int i = find_area(d, x, y);

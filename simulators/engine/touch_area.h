@@ -20,10 +20,11 @@ void touch_process_sample(Display& d);
 // Appends an area (the 81st replaces the last); returns its index.
 int touch_append(Display& d, const TouchArea& a);
 // 'AT' (key) and 'AK' (switch) over the current window, with a label.
-void touch_define_rect(Display& d, int kind, uint8_t down, uint8_t up, std::span<const uint8_t> text);
+void touch_define_rect(Display& d, int kind, uint8_t down, uint8_t up,
+                       std::span<const uint8_t> text);
 // 'AU' and 'AJ': picture n at (x, y) and a key or switch over it.
-void touch_define_picture(Display& d, int kind, int32_t x, int32_t y, int n, uint8_t down, uint8_t up,
-                          std::span<const uint8_t> text);
+void touch_define_picture(Display& d, int kind, int32_t x, int32_t y, int n, uint8_t down,
+                          uint8_t up, std::span<const uint8_t> text);
 // 'AD' drawing area over the window with a pen size, 'AH' free area, 'AB' bar touch.
 void touch_define_draw(Display& d, uint8_t pen);
 void touch_define_free(Display& d);

@@ -102,7 +102,8 @@ int main(int argc, char** argv)
         return 1;
     }
     uint32_t sim = 0;
-    for (auto end = Clock::now() + std::chrono::seconds(30); !sim && Clock::now() < end; pause_ms(100))
+    for (auto end = Clock::now() + std::chrono::seconds(30); !sim && Clock::now() < end;
+         pause_ms(100))
         sim = app_find_class(*link, model);
     if (!sim) {
         std::fprintf(stderr, "simscreen: no %s simulator is running\n", model.c_str());
@@ -134,7 +135,8 @@ int main(int argc, char** argv)
     if (close) {
         app_close_window(*link, sim);
         bool gone = false;
-        for (auto end = Clock::now() + std::chrono::seconds(10); !gone && Clock::now() < end; pause_ms(100))
+        for (auto end = Clock::now() + std::chrono::seconds(10); !gone && Clock::now() < end;
+             pause_ms(100))
             gone = !link_alive(*link, sim);
         if (!gone && owner > 0) {
             std::fprintf(stderr, "simscreen: the simulator did not close; ending it\n");

@@ -69,7 +69,8 @@ struct ComServer {
     {
         const auto now = std::chrono::steady_clock::now();
         // A frame that stops arriving is dropped after the time-out.
-        if (sp.state != SP_STATE_IDLE && now - last_byte > std::chrono::milliseconds(100 * int(sp.timeout)))
+        if (sp.state != SP_STATE_IDLE &&
+            now - last_byte > std::chrono::milliseconds(100 * int(sp.timeout)))
             sp.state = SP_STATE_IDLE;
         const int waiting = com_bytes_waiting(pc);
         if (waiting <= 0)
@@ -102,7 +103,8 @@ struct ComServer {
             const bool busy = small ? pass_small() : pass_raw();
             // Nothing to do: wait for input, at most one pause (the output ring is looked at
             // after it). A hung-up peer wakes the wait at once: then pause, not spin.
-            if (!busy && serial_wait_input(pc.dev, int(IDLE_PAUSE.count())) && com_bytes_waiting(pc) <= 0)
+            if (!busy && serial_wait_input(pc.dev, int(IDLE_PAUSE.count())) &&
+                com_bytes_waiting(pc) <= 0)
                 std::this_thread::sleep_for(IDLE_PAUSE);
         }
     }
@@ -118,7 +120,8 @@ void ComServerDeleter::operator()(ComServer* s) const
     delete s;
 }
 
-ComServerPtr com_server_open(SimModule& m, int port, int baud, bool small_protocol, std::string* error)
+ComServerPtr com_server_open(SimModule& m, int port, int baud, bool small_protocol,
+                             std::string* error)
 {
     ComServerPtr s(new ComServer(m));
     s->pc.handshake = 0;

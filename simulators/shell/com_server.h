@@ -17,7 +17,8 @@ using ComServerPtr = std::unique_ptr<ComServer, ComServerDeleter>;
 
 // Opens COM port (1..8, as the suite's port table names them) at baud and starts the link
 // thread. Null, with the reason in *error, when the port cannot be opened.
-ComServerPtr com_server_open(SimModule& m, int port, int baud, bool small_protocol, std::string* error = nullptr);
+ComServerPtr com_server_open(SimModule& m, int port, int baud, bool small_protocol,
+                             std::string* error = nullptr);
 // Switches between raw and the small protocol; the thread uses the new mode at once.
 void com_server_set_protocol(ComServer& s, bool small_protocol);
 // The module changed its host rate (command '+', or the stored rate at power-on): the thread

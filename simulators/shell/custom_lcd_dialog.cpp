@@ -11,7 +11,8 @@
 
 namespace {
 
-QButtonGroup* radio_group(QWidget* owner, QLayout* into, const QString& title, const QStringList& texts, int checked)
+QButtonGroup* radio_group(QWidget* owner, QLayout* into, const QString& title,
+                          const QStringList& texts, int checked)
 {
     auto* box = new QGroupBox(title);
     auto* col = new QVBoxLayout(box);
@@ -36,8 +37,10 @@ CustomLcdDialog::CustomLcdDialog(const LcdType& t, int mix, QWidget* parent) : Q
     auto* row = new QHBoxLayout;
     type_ = radio_group(this, row, "LCD Type", {"FSTN", "STN blue", "STN yellow/green"}, t.type);
     polariser_ = radio_group(this, row, "Polarizer", {"positive", "negative"}, t.polariser);
-    colour_ = radio_group(this, row, "Backlight color",
-                          {"CFL white", "LED white", "LED yellow/green", "LED red", "LED blue", "LED amber"}, t.backlight);
+    colour_ = radio_group(
+        this, row, "Backlight color",
+        {"CFL white", "LED white", "LED yellow/green", "LED red", "LED blue", "LED amber"},
+        t.backlight);
     top->addLayout(row);
     auto* light = new QHBoxLayout;
     light->addWidget(new QLabel("Bac&klight"));
@@ -60,7 +63,9 @@ CustomLcdDialog::CustomLcdDialog(const LcdType& t, int mix, QWidget* parent) : Q
 
 LcdType CustomLcdDialog::type() const
 {
-    return {.type = type_->checkedId(), .polariser = polariser_->checkedId(), .backlight = colour_->checkedId()};
+    return {.type = type_->checkedId(),
+            .polariser = polariser_->checkedId(),
+            .backlight = colour_->checkedId()};
 }
 
 int CustomLcdDialog::mix() const

@@ -17,9 +17,9 @@ struct LcdColours {
 };
 
 struct LcdType {
-    int type = 1;        // 0 FSTN, 1 STN blue, 2 STN yellow/green
-    int polariser = 1;   // 0 positive, 1 negative
-    int backlight = 0;   // 0 CFL white, 1 LED white, 2 yellow/green, 3 red, 4 blue, 5 amber
+    int type = 1;       // 0 FSTN, 1 STN blue, 2 STN yellow/green
+    int polariser = 1;  // 0 positive, 1 negative
+    int backlight = 0;  // 0 CFL white, 1 LED white, 2 yellow/green, 3 red, 4 blue, 5 amber
 };
 
 // The record index of a type (out-of-range fields are limited to their ranges).

@@ -53,7 +53,8 @@ void LcdView::post_refresh(int x1, int y1, int x2, int y2)
         }
     }
     if (post)
-        QMetaObject::invokeMethod(this, [this] { flush_pending(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { flush_pending(); }, Qt::QueuedConnection);
 }
 
 void LcdView::flush_pending()
@@ -102,7 +103,8 @@ QRect LcdView::widget_rect_of(int x1, int y1, int x2, int y2) const
     const ModulePicture& p = picture();
     const int L = p.left / p.scale, T = p.top / p.scale, z = zoom_;
     if (!turned_)
-        return QRect(QPoint((L + x1) * z, (T + y1) * z), QPoint((L + x2 + 1) * z - 1, (T + y2 + 1) * z - 1));
+        return QRect(QPoint((L + x1) * z, (T + y1) * z),
+                     QPoint((L + x2 + 1) * z - 1, (T + y2 + 1) * z - 1));
     return QRect(QPoint((L + DISP_LAST_Y - y2) * z, (T + x1) * z),
                  QPoint((L + DISP_LAST_Y - y1 + 1) * z - 1, (T + x2 + 1) * z - 1));
 }
@@ -155,7 +157,8 @@ void LcdView::rebuild_frame()
     table[p.transparent] = rgb(outlined_ ? p.marker : p.transparent_colour);
     img.setColorTable(table);
     const QSize units = module_units();
-    frame_ = QPixmap::fromImage(img.scaled(units * zoom_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    frame_ = QPixmap::fromImage(
+        img.scaled(units * zoom_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     setFixedSize(sizeHint());
     update();
 }
@@ -204,7 +207,8 @@ bool LcdView::to_display(QPoint pt, int& x, int& y) const
     const ModulePicture& p = picture();
     const int ux = pt.x() / zoom_, uy = pt.y() / zoom_;
     const int L = p.left / p.scale, T = p.top / p.scale;
-    const int R = L + (p.right - p.left + 1) / p.scale - 1, B = T + (p.bottom - p.top + 1) / p.scale - 1;
+    const int R = L + (p.right - p.left + 1) / p.scale - 1,
+              B = T + (p.bottom - p.top + 1) / p.scale - 1;
     if (pt.x() < 0 || pt.y() < 0 || ux < L || ux > R || uy < T || uy > B)
         return false;
     if (!turned_) {
@@ -240,7 +244,8 @@ void LcdView::paintEvent(QPaintEvent* e)
     const int sx1 = (part.left() - target.left()) / z, sy1 = (part.top() - target.top()) / z;
     const int sx2 = (part.right() - target.left()) / z, sy2 = (part.bottom() - target.top()) / z;
     const QRect src(QPoint(sx1, sy1), QPoint(sx2, sy2));
-    const QRect dst(target.left() + sx1 * z, target.top() + sy1 * z, src.width() * z, src.height() * z);
+    const QRect dst(target.left() + sx1 * z, target.top() + sy1 * z, src.width() * z,
+                    src.height() * z);
     painter.setClipRect(dirty);
     painter.drawImage(dst, screen, src);
 }

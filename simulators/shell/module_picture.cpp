@@ -33,8 +33,8 @@ struct Painter {
     {
         for (int y = cy - r; y <= cy + r; ++y)
             for (int x = cx - r; x <= cx + r; ++x)
-                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r && x >= 0 && y >= 0 && x < p.width &&
-                    y < p.height)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r && x >= 0 && y >= 0 &&
+                    x < p.width && y < p.height)
                     p.pixels[size_t(y) * size_t(p.width) + size_t(x)] = ix;
     }
     // A rectangle with rounded corners of radius r.

@@ -13,16 +13,16 @@
 
 struct ModulePicture {
     int width = 0, height = 0;
-    std::vector<uint8_t> pixels;            // one palette index per pixel, top row first
-    std::array<uint32_t, 256> palette{};    // 0xRRGGBB
+    std::vector<uint8_t> pixels;          // one palette index per pixel, top row first
+    std::array<uint32_t, 256> palette{};  // 0xRRGGBB
 
     // Found by module_picture_analyse.
-    int transparent = 0;        // palette index of the background around the module
-    uint32_t marker = 0;        // colour shown in place of the background when cut
+    int transparent = 0;              // palette index of the background around the module
+    uint32_t marker = 0;              // colour shown in place of the background when cut
     uint32_t transparent_colour = 0;  // the background's own colour (restored when uncut)
     int left = 0, top = 0, right = 0, bottom = 0;  // display area, inclusive, in pixels
-    int border_slot = 0;        // palette index recoloured with the glass border colour
-    int scale = 1;              // picture pixels per display pixel
+    int border_slot = 0;  // palette index recoloured with the glass border colour
+    int scale = 1;        // picture pixels per display pixel
 
     uint8_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };

@@ -42,7 +42,8 @@ int sim_main(SimModelId model, int argc, char** argv)
     std::string error;
     Link* link = link_global(&error);
     if (link) {
-        switch (app_single_instance(*link, row.name, row.name, command_line, PIPE_TEXT_DROP, lock)) {
+        switch (
+            app_single_instance(*link, row.name, row.name, command_line, PIPE_TEXT_DROP, lock)) {
         case AppStart::FIRST: break;
         case AppStart::HANDED_OVER: return 0;
         case AppStart::FAILED:
@@ -50,7 +51,8 @@ int sim_main(SimModelId model, int argc, char** argv)
             return 1;
         }
     } else {
-        std::fprintf(stderr, "%s: the program link is not available (%s); running alone\n", row.name, error.c_str());
+        std::fprintf(stderr, "%s: the program link is not available (%s); running alone\n",
+                     row.name, error.c_str());
     }
     QApplication app(argc, argv);
     SimStartup start;

@@ -35,23 +35,31 @@
 struct ShellObserver : SimObserver {
     SimWindow* window = nullptr;
     LcdView* view = nullptr;
-    void on_display_changed(int x1, int y1, int x2, int y2) override { view->post_refresh(x1, y1, x2, y2); }
+    void on_display_changed(int x1, int y1, int x2, int y2) override
+    {
+        view->post_refresh(x1, y1, x2, y2);
+    }
     void on_message(const std::string& title, const std::string& text) override
     {
         QString t = QString::fromStdString(title), x = QString::fromStdString(text);
-        QMetaObject::invokeMethod(window, [w = window, t, x] {
-            auto* box = new QMessageBox(QMessageBox::Warning, t, x, QMessageBox::Ok, w);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->open();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            window,
+            [w = window, t, x] {
+                auto* box = new QMessageBox(QMessageBox::Warning, t, x, QMessageBox::Ok, w);
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->open();
+            },
+            Qt::QueuedConnection);
     }
     void on_baud(int rate) override
     {
-        QMetaObject::invokeMethod(window, [w = window, rate] { w->module_baud(rate); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            window, [w = window, rate] { w->module_baud(rate); }, Qt::QueuedConnection);
     }
     void on_beep(int ticks) override
     {
-        QMetaObject::invokeMethod(window, [] { shell_beep(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            window, [] { shell_beep(); }, Qt::QueuedConnection);
     }
 };
 
@@ -162,7 +170,8 @@ QAction* SimWindow::action(int id) const
 
 void SimWindow::build_menus()
 {
-    auto add = [this](QMenu* menu, int id, const QString& text, QKeySequence key = {}, bool checkable = false) {
+    auto add = [this](QMenu* menu, int id, const QString& text, QKeySequence key = {},
+                      bool checkable = false) {
         QAction* a = menu->addAction(text);
         if (!key.isEmpty())
             a->setShortcut(key);
@@ -205,7 +214,8 @@ void SimWindow::build_menus()
     for (int i = 1; i <= 8; ++i)
         add(com, CMD_COM_NONE + i, QString("COM&%1").arg(i), {}, true);
     QMenu* baud = options->addMenu("&Baudrate");
-    const char* baud_texts[8] = {"  &1200", "  &2400", "  &4800", "  &9600", " 1920&0", " 3&8400", " 5&7600", "11&5200"};
+    const char* baud_texts[8] = {"  &1200", "  &2400", "  &4800", "  &9600",
+                                 " 1920&0", " 3&8400", " 5&7600", "11&5200"};
     for (int i = 0; i < 8; ++i)
         add(baud, CMD_BAUD_FIRST + i, baud_texts[i], {}, true);
     add(options, CMD_PROTOCOL, "&Smallprotocol", {}, true);
@@ -259,7 +269,9 @@ void SimWindow::set_title()
 
 void SimWindow::apply_colours()
 {
-    LcdType current{.type = int(settings_.vlctyp), .polariser = int(settings_.vlcpol), .backlight = int(settings_.vlcbl)};
+    LcdType current{.type = int(settings_.vlctyp),
+                    .polariser = int(settings_.vlcpol),
+                    .backlight = int(settings_.vlcbl)};
     LcdType t = lcd_variant_type(int(settings_.viewlom), current);
     settings_.vlctyp = t.type;
     settings_.vlcpol = t.polariser;
@@ -272,7 +284,9 @@ void SimWindow::custom_lcd()
     const SimSettings saved = settings_;
     const int saved_mix = mix_;
     settings_.viewlom = LCD_VARIANT_CUSTOM;
-    CustomLcdDialog dialog({.type = int(settings_.vlctyp), .polariser = int(settings_.vlcpol), .backlight = int(settings_.vlcbl)},
+    CustomLcdDialog dialog({.type = int(settings_.vlctyp),
+                            .polariser = int(settings_.vlcpol),
+                            .backlight = int(settings_.vlcbl)},
                            mix_, this);
     if (settings_.custx > 0 || settings_.custy > 0)
         dialog.move(int(settings_.custx), int(settings_.custy));
@@ -342,8 +356,9 @@ void SimWindow::set_link(int port, int baud)
         if (com_)
             port_ = port;
         else
-            message("Error: " + title_, QString("cannot open COM%1 !").arg(port) +
-                                            (error.empty() ? QString() : "\n" + QString::fromStdString(error)));
+            message("Error: " + title_,
+                    QString("cannot open COM%1 !").arg(port) +
+                        (error.empty() ? QString() : "\n" + QString::fromStdString(error)));
     }
     settings_.com = port_;
     module_->com_open = port_ > 0;
@@ -370,12 +385,15 @@ void SimWindow::find_terminal()
     }
     const std::string program = start_.program_dir + "Pixterm";
     if (access(program.c_str(), X_OK) != 0) {
-        message("Error: " + title_, QString("The terminal program %1 is missing.").arg(QString::fromStdString(program)));
+        message(
+            "Error: " + title_,
+            QString("The terminal program %1 is missing.").arg(QString::fromStdString(program)));
         return;
     }
     ProcStart s = proc_start_console({program, model_row(start_.model).name}, start_.program_dir);
     if (!s.ok())
-        message("Error: " + title_, QString("The terminal cannot be started: %1").arg(QString::fromStdString(s.error)));
+        message("Error: " + title_,
+                QString("The terminal cannot be started: %1").arg(QString::fromStdString(s.error)));
 }
 
 void SimWindow::menu_command(int id)
@@ -386,7 +404,8 @@ void SimWindow::menu_command(int id)
     } else if (id == CMD_DEMO) {
         sim_demo_start(m);
     } else if (id == CMD_OPEN) {
-        QString name = QFileDialog::getOpenFileName(this, "Open", QString(),
+        QString name = QFileDialog::getOpenFileName(
+            this, "Open", QString(),
             "Eeprom Files (*.eep);;Picture Files (*.bmp *.blh);;All files (*)");
         std::string error;
         if (!name.isEmpty() && !sim_load_file(m, name.toStdString(), 0, 0, &error))
@@ -451,12 +470,14 @@ void SimWindow::menu_command(int id)
         action(CMD_BEEP)->setChecked(settings_.beep != 0);
     } else if (id == CMD_HELP) {
         const std::string help = start_.program_dir + model_row(start_.model).name + ".hlp";
-        message(title_, QString("No help is installed (%1 is missing).").arg(QString::fromStdString(help)));
+        message(title_,
+                QString("No help is installed (%1 is missing).").arg(QString::fromStdString(help)));
     } else if (id == CMD_ABOUT) {
-        auto* box = new QMessageBox(QMessageBox::Information, "About " + title_,
-            title_ + "\nEmulates the " + model_name(model_row(start_.model)) +
-                " display module: 240 x 128 pixels, stored macros, touch areas.",
-            QMessageBox::Ok, this);
+        auto* box =
+            new QMessageBox(QMessageBox::Information, "About " + title_,
+                            title_ + "\nEmulates the " + model_name(model_row(start_.model)) +
+                                " display module: 240 x 128 pixels, stored macros, touch areas.",
+                            QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     }

@@ -28,21 +28,42 @@ struct ShellObserver;
 // Where the window keeps its files, and what it was started with.
 struct SimStartup {
     SimModelId model = SIM_ZOLT436_D;
-    std::string settings_path;   // empty: sim_settings_path()
-    std::string image_path;      // empty: sim_image_path(row)
-    std::string program_dir;     // where the terminal program is looked for (with '/')
-    std::string command_line;    // a file to load at start (may be empty)
-    Link* link = nullptr;        // the program link to serve on (null: none)
+    std::string settings_path;  // empty: sim_settings_path()
+    std::string image_path;     // empty: sim_image_path(row)
+    std::string program_dir;    // where the terminal program is looked for (with '/')
+    std::string command_line;   // a file to load at start (may be empty)
+    Link* link = nullptr;       // the program link to serve on (null: none)
 };
 
 // Menu command identifiers.
 enum SimCommand : int {
-    CMD_RESET_POWER_ON = 110, CMD_RESET_HARDWARE = 111, CMD_RESET_WATCHDOG = 112, CMD_RESET_BROWN_OUT = 113,
-    CMD_DEMO = 130, CMD_OPEN = 140, CMD_CLIPBOARD = 150, CMD_TERMINAL = 160, CMD_EXIT = 170,
-    CMD_ZOOM1 = 210, CMD_ZOOM2 = 211, CMD_ZOOM3 = 212, CMD_VIEW90 = 220, CMD_SHOW_WINDOW = 230,
-    CMD_ON_TOP = 240, CMD_OUT_PORTS = 250, CMD_VARIANT0 = 270, CMD_VARIANT_CUSTOM = 273,
-    CMD_COM_NONE = 310, CMD_COM1 = 311, CMD_COM8 = 318, CMD_BAUD_FIRST = 320, CMD_BAUD_LAST = 327,
-    CMD_PROTOCOL = 330, CMD_BEEP = 340, CMD_HELP = 510, CMD_ABOUT = 520,
+    CMD_RESET_POWER_ON = 110,
+    CMD_RESET_HARDWARE = 111,
+    CMD_RESET_WATCHDOG = 112,
+    CMD_RESET_BROWN_OUT = 113,
+    CMD_DEMO = 130,
+    CMD_OPEN = 140,
+    CMD_CLIPBOARD = 150,
+    CMD_TERMINAL = 160,
+    CMD_EXIT = 170,
+    CMD_ZOOM1 = 210,
+    CMD_ZOOM2 = 211,
+    CMD_ZOOM3 = 212,
+    CMD_VIEW90 = 220,
+    CMD_SHOW_WINDOW = 230,
+    CMD_ON_TOP = 240,
+    CMD_OUT_PORTS = 250,
+    CMD_VARIANT0 = 270,
+    CMD_VARIANT_CUSTOM = 273,
+    CMD_COM_NONE = 310,
+    CMD_COM1 = 311,
+    CMD_COM8 = 318,
+    CMD_BAUD_FIRST = 320,
+    CMD_BAUD_LAST = 327,
+    CMD_PROTOCOL = 330,
+    CMD_BEEP = 340,
+    CMD_HELP = 510,
+    CMD_ABOUT = 520,
 };
 
 class SimWindow : public QMainWindow {

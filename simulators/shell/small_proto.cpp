@@ -122,11 +122,10 @@ std::vector<uint8_t> smallproto_answer(SmallProtoServer& sp, SimModule& m, uint8
         sp.reply[4] = sp.timeout;
         n = close_reply(sp, SP_DC2, 3);
         break;
-    case SP_REQ_REPEAT:
-        n = sp.reply_data + 3;
-        break;
+    case SP_REQ_REPEAT: n = sp.reply_data + 3; break;
     case SP_REQ_SEND_BUFFER: {
-        const size_t k = m.output.read({sp.reply.data() + 2, std::min<size_t>(sp.packet_size, m.output.count())});
+        const size_t k = m.output.read(
+            {sp.reply.data() + 2, std::min<size_t>(sp.packet_size, m.output.count())});
         n = close_reply(sp, SP_DC1, int(k));
         break;
     }

@@ -20,14 +20,14 @@ constexpr int SP_STATE_DONE = 16;
 struct SmallProtoServer {
     int state = SP_STATE_IDLE;
     uint8_t type = 0, length = 0, index = 0, sum = 0;
-    uint8_t received = 0;        // data length of the finished frame
+    uint8_t received = 0;  // data length of the finished frame
     std::array<uint8_t, 256> data{};
-    uint8_t answer = 0xFF;       // ACK or NAK for the finished frame
-    uint8_t packet_size = 64;    // largest 'S' reply
-    uint8_t timeout = 20;        // frame time-out in 100 ms ticks
-    int selected = 1;            // 0 deselected, 1 selected (bit 7: acknowledge pending)
+    uint8_t answer = 0xFF;             // ACK or NAK for the finished frame
+    uint8_t packet_size = 64;          // largest 'S' reply
+    uint8_t timeout = 20;              // frame time-out in 100 ms ticks
+    int selected = 1;                  // 0 deselected, 1 selected (bit 7: acknowledge pending)
     std::array<uint8_t, 260> reply{};  // the last reply frame ('R' repeats it)
-    int reply_data = 0;          // its data length
+    int reply_data = 0;                // its data length
 };
 
 // A fresh server for the module's own RS-485 address: 7 is selected from the start, any

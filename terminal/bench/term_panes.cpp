@@ -1,9 +1,9 @@
 // The terminal's panes and display, offscreen:
 //
 //   PaneAppend        1 M glyph pairs appended to a pane in insertions of 1024 pairs, each
-//                     followed by painting the pane. Counters: first_us and last_us (mean cost of the
-//                     first and the last 100 insertions) and growth = last / first: the cost
-//                     of an insertion must not grow with the pane (about 1).
+//                     followed by painting the pane. Counters: first_us and last_us (mean cost of
+//                     the first and the last 100 insertions) and growth = last / first: the cost of
+//                     an insertion must not grow with the pane (about 1).
 //   DisplayLatency    a stream at the byte rate of 921 600 baud through a pty, the reader
 //                     thread, the logs, the display thread and the queued insertion into the
 //                     receive pane: latency_mean_ms and latency_max_ms from the module's write
@@ -30,7 +30,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-QApplication& app() {
+QApplication& app()
+{
     static int argc = 1;
     static char name[] = "bench_term_panes";
     static char* argv[] = {name, nullptr};
@@ -41,7 +42,8 @@ QApplication& app() {
     return *instance;
 }
 
-void BM_PaneAppend(benchmark::State& state) {
+void BM_PaneAppend(benchmark::State& state)
+{
     app();
     for (auto _ : state) {
         GlyphPane pane;
@@ -75,7 +77,8 @@ void BM_PaneAppend(benchmark::State& state) {
 }
 BENCHMARK(BM_PaneAppend)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_DisplayLatency(benchmark::State& state) {
+void BM_DisplayLatency(benchmark::State& state)
+{
     app();
     const double line_rate = 921600.0 / 10.0;
     const int seconds = 5;
@@ -83,7 +86,8 @@ void BM_DisplayLatency(benchmark::State& state) {
         PtyPair pty;
         PtyTempDir dir;
         // Raw mode from the start: the stored setting.
-        std::ofstream(dir / "Zoltterminal.INI", std::ios::binary) << "[Settings]\r\nSmallProt=0\r\n";
+        std::ofstream(dir / "Zoltterminal.INI", std::ios::binary)
+            << "[Settings]\r\nSmallProt=0\r\n";
         Tf_main::Options o;
         o.args = {"-c5", "-b921600"};
         o.settings_path = dir / "Zoltterminal.INI";
@@ -127,7 +131,8 @@ void BM_DisplayLatency(benchmark::State& state) {
             auto now = Clock::now();
             std::lock_guard lock(m);
             while (!written.empty() && written.front().first <= shown) {
-                double ms = std::chrono::duration<double, std::milli>(now - written.front().second).count();
+                double ms =
+                    std::chrono::duration<double, std::milli>(now - written.front().second).count();
                 sum += ms;
                 worst = std::max(worst, ms);
                 ++samples;

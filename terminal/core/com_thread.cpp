@@ -14,23 +14,28 @@ constexpr int LINE_GONE_WAIT_MS = 100;  // a device that has gone answers every 
 
 }  // namespace
 
-ComThread::ComThread(Port& port) : port_(port) {
+ComThread::ComThread(Port& port) : port_(port)
+{
     wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     thread_ = std::thread([this] { Run(); });
 }
 
-ComThread::~ComThread() {
+ComThread::~ComThread()
+{
     {
         std::lock_guard lock(mutex_);
         exit_ = true;
     }
     cv_.notify_all();
     Wake();
-    if (thread_.joinable()) thread_.join();
-    if (wake_fd_ >= 0) close(wake_fd_);
+    if (thread_.joinable())
+        thread_.join();
+    if (wake_fd_ >= 0)
+        close(wake_fd_);
 }
 
-void ComThread::Post(ComJob job) {
+void ComThread::Post(ComJob job)
+{
     {
         std::lock_guard lock(mutex_);
         jobs_.push_back(job);
@@ -38,32 +43,41 @@ void ComThread::Post(ComJob job) {
     Wake();
 }
 
-void ComThread::Resume() {
-    { std::lock_guard lock(mutex_); }
+void ComThread::Resume()
+{
+    {
+        std::lock_guard lock(mutex_);
+    }
     cv_.notify_all();
     Wake();
 }
 
-void ComThread::Wake() {
-    if (wake_fd_ < 0) return;
+void ComThread::Wake()
+{
+    if (wake_fd_ < 0)
+        return;
     uint64_t one = 1;
     ssize_t put = write(wake_fd_, &one, sizeof one);
     (void)put;  // a full counter already wakes the reader
 }
 
-bool ComThread::TakeJob(ComJob& job) {
+bool ComThread::TakeJob(ComJob& job)
+{
     std::lock_guard lock(mutex_);
-    if (jobs_.empty()) return false;
+    if (jobs_.empty())
+        return false;
     job = jobs_.front();
     jobs_.pop_front();
     return true;
 }
 
 // Called holding the exchange lock, after a cycle without a job.
-void ComThread::IdleWait(int got) {
+void ComThread::IdleWait(int got)
+{
     {
         std::lock_guard lock(mutex_);
-        if (!jobs_.empty() || exit_) return;
+        if (!jobs_.empty() || exit_)
+            return;
     }
     SerialDevice& dev = port_.dev_;
     bool raw = !port_.small_protocol_.load();
@@ -87,12 +101,14 @@ void ComThread::IdleWait(int got) {
     (void)got_wake;
 }
 
-void ComThread::Run() {
+void ComThread::Run()
+{
     for (;;) {
         {
             std::unique_lock lock(mutex_);
             cv_.wait(lock, [&] { return exit_ || port_.IsOpen(); });
-            if (exit_) return;
+            if (exit_)
+                return;
         }
         ComJob job;
         bool have_job = TakeJob(job);
@@ -121,18 +137,23 @@ void ComThread::Run() {
             } else if (have_job && job.kind == ComJob::SCAN) {
                 std::vector<std::string> entries = port_.Scan(job.value, job.last);
                 port_.WithReports([&](PortReports& r) {
-                    if (r.scanned) r.scanned(entries);
+                    if (r.scanned)
+                        r.scanned(entries);
                 });
             } else if (have_job && job.kind == ComJob::SELECT) {
                 bool ok = port_.SelectNow(uint8_t(job.value));
                 port_.WithReports([&](PortReports& r) {
-                    if (r.selected) r.selected(job.value, ok);
+                    if (r.selected)
+                        r.selected(job.value, ok);
                 });
             }
-            if (port_.IsOpen()) got = port_.Poll();
+            if (port_.IsOpen())
+                got = port_.Poll();
         }
-        if (reported) port_.Report(report);
-        if (got > 0) port_.ReportReceived(got);
+        if (reported)
+            port_.Report(report);
+        if (got > 0)
+            port_.ReportReceived(got);
         if (!have_job) {
             std::lock_guard exchange(port_.file_mutex_);
             IdleWait(got);

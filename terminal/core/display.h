@@ -22,11 +22,11 @@
 #include "termcore/term_logs.h"
 
 struct PaneUpdate {
-    bool clear = false;          // empty all three panes before inserting (a redraw)
-    std::u16string rx;           // append to the receive pane
-    std::u16string tx;           // append to the transmit pane
-    std::u16string both;         // append to the both pane ...
-    bool both_received = true;   // ... in the colour of received (else sent) bytes
+    bool clear = false;         // empty all three panes before inserting (a redraw)
+    std::u16string rx;          // append to the receive pane
+    std::u16string tx;          // append to the transmit pane
+    std::u16string both;        // append to the both pane ...
+    bool both_received = true;  // ... in the colour of received (else sent) bytes
 };
 
 // One pass. With redraw the counters start again from 0 and the update clears the panes.

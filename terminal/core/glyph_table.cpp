@@ -1,6 +1,7 @@
 #include "termcore/glyph_table.h"
 
-uint16_t glyph_mode_base(GlyphMode mode) {
+uint16_t glyph_mode_base(GlyphMode mode)
+{
     switch (mode) {
     case GlyphMode::ASCII: return GLYPH_ASCII_NARROW;
     case GlyphMode::DEC: return GLYPH_DEC;
@@ -11,7 +12,8 @@ uint16_t glyph_mode_base(GlyphMode mode) {
     return 0;
 }
 
-void glyph_set_mode(GlyphTable& table, GlyphMode mode) {
+void glyph_set_mode(GlyphTable& table, GlyphMode mode)
+{
     if (mode == GlyphMode::CUSTOM)
         table.current = table.custom;
     else

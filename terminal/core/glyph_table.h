@@ -23,7 +23,8 @@ struct GlyphTable {
     std::array<uint16_t, 256> current;  // bases in use
     std::array<uint16_t, 256> custom;   // the user's own choice
 
-    GlyphTable() {
+    GlyphTable()
+    {
         current.fill(GLYPH_ASCII_NARROW);
         custom.fill(GLYPH_ASCII_NARROW);
     }
@@ -35,12 +36,14 @@ uint16_t glyph_mode_base(GlyphMode mode);
 // Sets the current bases for a mode: one base for all, or the custom table.
 void glyph_set_mode(GlyphTable& table, GlyphMode mode);
 
-inline char16_t glyph_of(const GlyphTable& table, uint8_t b) {
+inline char16_t glyph_of(const GlyphTable& table, uint8_t b)
+{
     return char16_t(uint16_t(table.current[b] + b));
 }
 
 // Appends the glyph of b and a blank.
-inline void glyph_append(std::u16string& text, const GlyphTable& table, uint8_t b) {
+inline void glyph_append(std::u16string& text, const GlyphTable& table, uint8_t b)
+{
     text.push_back(glyph_of(table, b));
     text.push_back(u' ');
 }

@@ -3,7 +3,8 @@
 #include "applink/pipe_msg.h"
 #include "platform/link_core.h"
 
-Peer handover_find_peer(Link& link) {
+Peer handover_find_peer(Link& link)
+{
     for (const LinkEndpoint& e : link_list(link)) {
         if (link_title_matches(e.title, LinkMatch::CONTAINS, PEER_TITLE_HARDCOPY))
             return {PeerKind::HARDCOPY, e.handle};
@@ -13,35 +14,43 @@ Peer handover_find_peer(Link& link) {
     return {};
 }
 
-std::optional<int> handover_claim(Link& link, const Peer& peer, int port) {
+std::optional<int> handover_claim(Link& link, const Peer& peer, int port)
+{
     bool ok = false;
     int32_t answer = link_send(link, peer.window, PORT_MSG_CLAIM, uint32_t(port), 0,
                                HANDOVER_CLAIM_TIMEOUT_MS, &ok);
     if (!ok) {
         // A window that has gone counts as an answer of 0; one that is there but silent
         // changes nothing.
-        if (!link_alive(link, peer.window)) return 0;
+        if (!link_alive(link, peer.window))
+            return 0;
         return std::nullopt;
     }
     return answer;
 }
 
 HandOverAction handover_tick(HandOverState& state, bool port_open, const PeerFinder& find,
-                             const PeerClaim& claim) {
+                             const PeerClaim& claim)
+{
     if (port_open) {
         Peer p = find();
-        if (p.kind == PeerKind::NONE) return HandOverAction::NONE;
+        if (p.kind == PeerKind::NONE)
+            return HandOverAction::NONE;
         std::optional<int> answer = claim(p);
-        if (!answer || *answer <= 0) return HandOverAction::NONE;
-        state = p.kind == PeerKind::EDITOR ? HandOverState::FOR_COMPILER : HandOverState::FOR_HARDCOPY;
+        if (!answer || *answer <= 0)
+            return HandOverAction::NONE;
+        state =
+            p.kind == PeerKind::EDITOR ? HandOverState::FOR_COMPILER : HandOverState::FOR_HARDCOPY;
         return HandOverAction::CLOSE;
     }
-    if (state == HandOverState::NONE) return HandOverAction::NONE;
+    if (state == HandOverState::NONE)
+        return HandOverAction::NONE;
     PeerKind holder = state == HandOverState::FOR_COMPILER ? PeerKind::EDITOR : PeerKind::HARDCOPY;
     Peer p = find();
     if (p.kind == holder) {
         std::optional<int> answer = claim(p);
-        if (!answer || *answer > 0) return HandOverAction::NONE;
+        if (!answer || *answer > 0)
+            return HandOverAction::NONE;
     }
     return HandOverAction::REOPEN;
 }

@@ -5,18 +5,26 @@
 
 namespace {
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
-std::vector<uint8_t> line_resolve_escapes(std::string_view s) {
+std::vector<uint8_t> line_resolve_escapes(std::string_view s)
+{
     std::vector<uint8_t> out;
     size_t i = 0;
     while (i < s.size()) {
@@ -44,7 +52,8 @@ std::vector<uint8_t> line_resolve_escapes(std::string_view s) {
         } else if (is_digit(c)) {
             int value = 0;
             size_t k = 0;
-            while (k < 3 && i + k < s.size() && is_digit(s[i + k])) value = value * 10 + (s[i + k++] - '0');
+            while (k < 3 && i + k < s.size() && is_digit(s[i + k]))
+                value = value * 10 + (s[i + k++] - '0');
             out.push_back(uint8_t(value & 0xFF));
             i += k;
         } else {
@@ -55,15 +64,20 @@ std::vector<uint8_t> line_resolve_escapes(std::string_view s) {
     return out;
 }
 
-void history_add(SendHistory& h, const std::string& line) {
-    if (h.selected >= 0 && size_t(h.selected) < h.lines.size()) h.lines.erase(h.lines.begin() + h.selected);
+void history_add(SendHistory& h, const std::string& line)
+{
+    if (h.selected >= 0 && size_t(h.selected) < h.lines.size())
+        h.lines.erase(h.lines.begin() + h.selected);
     h.lines.insert(h.lines.begin(), line);
-    if (h.lines.size() > SEND_HISTORY_MAX) h.lines.pop_back();
+    if (h.lines.size() > SEND_HISTORY_MAX)
+        h.lines.pop_back();
     h.selected = -1;
 }
 
-int history_up(SendHistory& h) {
-    if (h.lines.empty()) return h.selected = -1;
+int history_up(SendHistory& h)
+{
+    if (h.lines.empty())
+        return h.selected = -1;
     if (h.selected < 0 || size_t(h.selected) + 1 >= h.lines.size())
         h.selected = 0;
     else
@@ -71,18 +85,23 @@ int history_up(SendHistory& h) {
     return h.selected;
 }
 
-const char* const PICK_TERMINAL_ITEMS[4] = {"#TE (on)", "#TA (off)", "\\x0C (clear)", "\\x0A\\x0D (next Line)"};
-const char* const PICK_GENERAL_ITEMS[5] = {"#DL (clear display)", "#MN x (call macro)", "#MT x (call touchmacro)",
-                                           "#SV (send version)", "#YH x (backlight brightness)"};
+const char* const PICK_TERMINAL_ITEMS[4] = {"#TE (on)", "#TA (off)", "\\x0C (clear)",
+                                            "\\x0A\\x0D (next Line)"};
+const char* const PICK_GENERAL_ITEMS[5] = {"#DL (clear display)", "#MN x (call macro)",
+                                           "#MT x (call touchmacro)", "#SV (send version)",
+                                           "#YH x (backlight brightness)"};
 
-std::string pick_command_part(const std::string& item) {
+std::string pick_command_part(const std::string& item)
+{
     size_t at = item.find(" (");
     return at == std::string::npos ? item : item.substr(0, at);
 }
 
-std::string pick_with_parameter(const std::string& command, const std::string& parameter) {
+std::string pick_with_parameter(const std::string& command, const std::string& parameter)
+{
     size_t x = command.find('x');
-    if (x == std::string::npos) return "";
+    if (x == std::string::npos)
+        return "";
     // The blank before the x goes too, so the parameter follows the letters directly.
     size_t cut = x > 0 ? x - 1 : 0;
     return command.substr(0, cut) + parameter + ",";

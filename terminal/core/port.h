@@ -30,12 +30,12 @@
 #include "platform/serial_device.h"
 #include "seriallink/port_discovery.h"
 
-constexpr int PORT_RING_SIZE = 10240;      // the ring keeps at most 10239 unread bytes
-constexpr int PORT_CHUNK = 16;             // bytes per write of a raw send
-constexpr int PORT_RETRIES = 10;           // attempts of one exchange
-constexpr int PORT_PACKET = 64;            // packet size unless the module names another
-constexpr int PORT_WAIT_TICKS = 50;        // waits for an acknowledge or an answer (500 ms)
-constexpr int PORT_RETRY_PAUSE_MS = 50;    // after a missing or wrong acknowledge
+constexpr int PORT_RING_SIZE = 10240;    // the ring keeps at most 10239 unread bytes
+constexpr int PORT_CHUNK = 16;           // bytes per write of a raw send
+constexpr int PORT_RETRIES = 10;         // attempts of one exchange
+constexpr int PORT_PACKET = 64;          // packet size unless the module names another
+constexpr int PORT_WAIT_TICKS = 50;      // waits for an acknowledge or an answer (500 ms)
+constexpr int PORT_RETRY_PAUSE_MS = 50;  // after a missing or wrong acknowledge
 constexpr int PORT_WRITE_TIMEOUT_MS = 1000;
 
 // The 11 rates offered to the user.
@@ -75,15 +75,15 @@ struct ScanProgress {
 
 // Reports of the reader thread. Called on the reader thread; they must only post.
 struct PortReports {
-    std::function<void(int)> received;                 // bytes newly in the ring
-    std::function<void(const SendReport&)> sent;       // a send job ended
-    std::function<void(const SendProgress&)> progress; // a packet of a send job went out
+    std::function<void(int)> received;                  // bytes newly in the ring
+    std::function<void(const SendReport&)> sent;        // a send job ended
+    std::function<void(const SendProgress&)> progress;  // a packet of a send job went out
     std::function<void(const ScanProgress&)> scan_progress;
     std::function<void(const std::vector<std::string>&)> scanned;  // a scan ended: its entries
     std::function<void(int address, bool ok)> selected;            // an address selection ended
 };
 
-constexpr int SCAN_LAST_ADDRESS = 254;   // 255 is never probed
+constexpr int SCAN_LAST_ADDRESS = 254;  // 255 is never probed
 constexpr int SCAN_ACK_WAIT_MS = 50;
 constexpr int SCAN_ANSWER_WAIT_MS = 300;
 
@@ -104,7 +104,7 @@ public:
     Port& operator=(const Port&) = delete;
 
     // ---- clock and ring
-    static int Ticks();  // the current tick
+    static int Ticks();    // the current tick
     int RingFree() const;  // free ring positions (one of them always stays free)
     int RingUnread() const;
 
@@ -126,8 +126,8 @@ public:
     bool ReceiveFrame(uint8_t& type, uint8_t& length, uint8_t* data);
     // One frame, acknowledged, within `retries` attempts.
     bool SendFrame(uint8_t type, uint8_t length, const uint8_t* data);
-    bool SendRaw(const uint8_t* data, int length);  // in writes of PORT_CHUNK bytes
-    bool Send(uint8_t length, const uint8_t* data); // a DC1 frame, or raw bytes
+    bool SendRaw(const uint8_t* data, int length);   // in writes of PORT_CHUNK bytes
+    bool Send(uint8_t length, const uint8_t* data);  // a DC1 frame, or raw bytes
 
     // One fetch cycle: the number of bytes newly in the ring, or a value below 1 when none.
     int Poll();
@@ -139,7 +139,7 @@ public:
     void SetReports(PortReports reports);
     bool Open(int port, int baud);  // exclusive; false leaves nothing open (LastError says why)
     void Close();
-    void SetBaud(int baud);         // applied between cycles; kept for the next Open
+    void SetBaud(int baud);  // applied between cycles; kept for the next Open
     void SetSmallProtocol(bool on);
     bool IsOpen() const { return open_.load(); }
     bool SmallProtocol() const { return small_protocol_.load(); }
@@ -193,8 +193,8 @@ private:
     void Report(const SendReport& report);
     void ReportReceived(int n);
     void ReportProgress(const SendProgress& progress);
-    template <class F>
-    void WithReports(F f) {
+    template <class F> void WithReports(F f)
+    {
         std::lock_guard lock(reports_mutex_);
         f(reports_);
     }
@@ -209,8 +209,8 @@ private:
     int chunk_ = PORT_CHUNK;
     std::atomic<bool> small_protocol_{true};
     std::atomic<bool> open_{false};
-    std::mutex file_mutex_;   // whole exchanges and the device
-    std::mutex write_lock_;   // every single write
+    std::mutex file_mutex_;  // whole exchanges and the device
+    std::mutex write_lock_;  // every single write
 
     // Receive ring: ring_write_ moves on the reader thread, ring_read_ on the window's.
     std::array<uint8_t, PORT_RING_SIZE> ring_{};
@@ -220,8 +220,8 @@ private:
     // Transmit queue: bytes not yet taken by a finished job.
     mutable std::mutex queue_mutex_;
     std::vector<uint8_t> tx_queue_;
-    uint64_t queued_ticket_ = 0;  // last ticket handed out
-    uint64_t done_ticket_ = 0;    // last ticket a finished job covered
+    uint64_t queued_ticket_ = 0;              // last ticket handed out
+    uint64_t done_ticket_ = 0;                // last ticket a finished job covered
     std::atomic<uint64_t> cancel_ticket_{0};  // Stop covers the tickets up to this one
     std::atomic<bool> cancel_scan_{false};
 

@@ -11,28 +11,34 @@
 #include "seriallink/proto_frame.h"
 #include "termcore/port.h"
 
-uint64_t Port::QueueSend(const uint8_t* data, size_t count) {
+uint64_t Port::QueueSend(const uint8_t* data, size_t count)
+{
     uint64_t ticket;
     {
         std::lock_guard lock(queue_mutex_);
-        if (count > 0) tx_queue_.insert(tx_queue_.end(), data, data + count);
+        if (count > 0)
+            tx_queue_.insert(tx_queue_.end(), data, data + count);
         ticket = ++queued_ticket_;
     }
-    if (thread_) thread_->Post({ComJob::SEND, 0});
+    if (thread_)
+        thread_->Post({ComJob::SEND, 0});
     return ticket;
 }
 
-void Port::CancelSend() {
+void Port::CancelSend()
+{
     std::lock_guard lock(queue_mutex_);
     cancel_ticket_ = queued_ticket_;
 }
 
-size_t Port::QueuedBytes() const {
+size_t Port::QueuedBytes() const
+{
     std::lock_guard lock(queue_mutex_);
     return tx_queue_.size();
 }
 
-SendReport Port::SendQueued() {
+SendReport Port::SendQueued()
+{
     SendReport report;
     std::vector<uint8_t> copy;
     {
@@ -82,7 +88,8 @@ SendReport Port::SendQueued() {
     {
         std::lock_guard lock(queue_mutex_);
         tx_queue_.erase(tx_queue_.begin(), tx_queue_.begin() + long(report.consumed));
-        if (report.finished) done_ticket_ = report.last_ticket;
+        if (report.finished)
+            done_ticket_ = report.last_ticket;
     }
     return report;
 }

@@ -51,7 +51,8 @@ enum class LogChoice { RECEIVED = 1, SENT = 2, BOTH = 3 };
 std::vector<uint8_t> logs_bytes(const TermLogs& logs, LogChoice choice);
 // Writes them to path through a temporary file: false (and *error) when the file could not
 // be written whole, and then an old file stays as it was.
-bool logs_save(const TermLogs& logs, LogChoice choice, const std::string& path, std::string* error = nullptr);
+bool logs_save(const TermLogs& logs, LogChoice choice, const std::string& path,
+               std::string* error = nullptr);
 
 // Queues bytes for sending: data_pending and the port's queue receive them in the same
 // order. The ticket names this send in the port's reports.

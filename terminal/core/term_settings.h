@@ -31,9 +31,9 @@ constexpr int TERM_CHAR_ASCII = 8, TERM_CHAR_DEC = 4, TERM_CHAR_HEX = 2, TERM_CH
 struct TermSettings {
     int width = 700;
     int height = 650;
-    std::optional<int> top;   // none: centred
+    std::optional<int> top;  // none: centred
     std::optional<int> left;
-    int state = 0;            // 0 normal, 2 maximized
+    int state = 0;  // 0 normal, 2 maximized
     int port = 0;
     int baud = 115200;
     bool small_protocol = true;

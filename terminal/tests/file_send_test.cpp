@@ -29,23 +29,29 @@ protected:
 
     void SetUp() override { test_app(); }
 
-    Tf_main::Options options(std::vector<std::string> args) {
+    Tf_main::Options options(std::vector<std::string> args)
+    {
         Tf_main::Options o;
         o.args = std::move(args);
         o.settings_path = dir / "Zoltterminal.INI";
         o.port = port_options_on_pty(pty, dir, true, 5);
         o.link = link.get();
-        o.error_box = [this](const QString& text, const QString& caption) { errors.push_back(caption + ": " + text); };
+        o.error_box = [this](const QString& text, const QString& caption) {
+            errors.push_back(caption + ": " + text);
+        };
         return o;
     }
-    std::string write_file(const std::string& name, const Bytes& bytes) {
+    std::string write_file(const std::string& name, const Bytes& bytes)
+    {
         std::string path = dir / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
         return path;
     }
 };
 
-TEST_F(FileSend, AFileReachesTheModuleAndTheLogs) {
+TEST_F(FileSend, AFileReachesTheModuleAndTheLogs)
+{
     SmallModule module(pty);
     Tf_main w(options({"-c5", "-b115200", "-p64"}));
     ASSERT_TRUE(w.connected());
@@ -65,7 +71,8 @@ TEST_F(FileSend, AFileReachesTheModuleAndTheLogs) {
     EXPECT_FALSE(w.progressDialog()->isVisible());
 }
 
-TEST_F(FileSend, StopLogsOnlyWhatWasSent) {
+TEST_F(FileSend, StopLogsOnlyWhatWasSent)
+{
     SmallModule module(pty);
     module.set_line_rate(115200);  // about 1 s for the file
     Tf_main w(options({"-c5", "-b115200", "-p64"}));
@@ -84,7 +91,8 @@ TEST_F(FileSend, StopLogsOnlyWhatWasSent) {
     EXPECT_TRUE(w.logs().data_pending.empty());
 }
 
-TEST_F(FileSend, MissingFilesAndDropsWhileDisconnected) {
+TEST_F(FileSend, MissingFilesAndDropsWhileDisconnected)
+{
     Tf_main w(options({}));
     w.setFileName(QString::fromStdString(dir / "nothing-here"));
     w.btn_filesendClick();
@@ -98,7 +106,8 @@ TEST_F(FileSend, MissingFilesAndDropsWhileDisconnected) {
 
 namespace {
 
-TEST_F(FileSend, LogsAreSavedAsRawBytes) {
+TEST_F(FileSend, LogsAreSavedAsRawBytes)
+{
     std::pair<QString, int> choice;
     Tf_main::Options o = options({});
     o.choose_save = [&] { return choice; };
@@ -113,7 +122,8 @@ TEST_F(FileSend, LogsAreSavedAsRawBytes) {
         int filter;
         const char* bytes;
     };
-    for (Case c : {Case{1, "42 0D 0A"}, Case{2, "41 00"}, Case{3, "41 42 0D 0A 00"}, Case{0, "42 0D 0A"}}) {
+    for (Case c :
+         {Case{1, "42 0D 0A"}, Case{2, "41 00"}, Case{3, "41 42 0D 0A 00"}, Case{0, "42 0D 0A"}}) {
         std::string path = dir / ("log" + std::to_string(c.filter));
         choice = {QString::fromStdString(path), c.filter};
         w.btn_saveClick();

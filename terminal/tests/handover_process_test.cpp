@@ -28,15 +28,16 @@ extern char** environ;
 
 namespace {
 
-
-std::string read_file(const std::string& path) {
+std::string read_file(const std::string& path)
+{
     std::ifstream in(path);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-std::string tests_dir() {
+std::string tests_dir()
+{
     char self[PATH_MAX] = {};
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     return std::filesystem::path(std::string(self, size_t(n > 0 ? n : 0))).parent_path().string();
@@ -50,7 +51,8 @@ protected:
     std::vector<pid_t> children;
     std::vector<QString> errors;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         test_app();
         setenv("DMS_LINK_DIR", (dir / "link").c_str(), 1);
         setenv("DMS_TEST_PEER_DIR", dir.path().c_str(), 1);
@@ -58,55 +60,68 @@ protected:
         link = link_open(dir / "link", &error);
         ASSERT_TRUE(link) << error;
     }
-    void TearDown() override {
-        for (pid_t pid : children) stop(pid);
+    void TearDown() override
+    {
+        for (pid_t pid : children)
+            stop(pid);
         unsetenv("DMS_LINK_DIR");
         unsetenv("DMS_TEST_PEER_DIR");
     }
-    pid_t spawn_peer(const std::string& title, const std::string& answer_file) {
+    pid_t spawn_peer(const std::string& title, const std::string& answer_file)
+    {
         std::vector<std::string> args = {tests_dir() + "/claim_peer", title, answer_file};
         std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_t pid = -1;
         EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
         children.push_back(pid);
         return pid;
     }
-    static void stop(pid_t pid) {
-        if (kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
+    static void stop(pid_t pid)
+    {
+        if (kill(pid, SIGKILL) == 0)
+            waitpid(pid, nullptr, 0);
     }
     void answer(const std::string& text) { std::ofstream(dir / "answer") << text; }
-    Tf_main::Options options(std::vector<std::string> args) {
+    Tf_main::Options options(std::vector<std::string> args)
+    {
         Tf_main::Options o;
         o.args = std::move(args);
         o.settings_path = dir / "Zoltterminal.INI";
         o.port = port_options_on_pty(pty, dir, true, 5);
-        o.error_box = [this](const QString& text, const QString& caption) { errors.push_back(caption + ": " + text); };
+        o.error_box = [this](const QString& text, const QString& caption) {
+            errors.push_back(caption + ": " + text);
+        };
         o.link = link.get();
         o.program_dir = dir / "bin";
         return o;
     }
     // Whether another party can take the line now.
-    bool line_free() {
+    bool line_free()
+    {
         Port other(port_options_on_pty(pty, dir, false, 5));
         return other.Open(5, 115200);
     }
 };
 
-TEST_F(HandOverProcesses, TheEditorTakesThePortAndGivesItBack) {
+TEST_F(HandOverProcesses, TheEditorTakesThePortAndGivesItBack)
+{
     SmallModule module(pty);
     answer("1");
     Tf_main w(options({"-c5", "-b115200"}));
     ASSERT_TRUE(w.connected());
     pid_t editor = spawn_peer("LomEditor - demo.lmc", dir / "answer");
-    ASSERT_TRUE(pump_events_until([&] { return w.windowTitle() == "Zolt Terminal - closed for compiler"; }));
+    ASSERT_TRUE(pump_events_until(
+        [&] { return w.windowTitle() == "Zolt Terminal - closed for compiler"; }));
     EXPECT_FALSE(w.port().IsOpen());
     EXPECT_TRUE(line_free());
     EXPECT_TRUE(w.connected());  // the window still counts as connected
 
     answer("0");
-    ASSERT_TRUE(pump_events_until([&] { return w.windowTitle() == "Zolt Terminal - COM5: 115200 baud"; }));
+    ASSERT_TRUE(
+        pump_events_until([&] { return w.windowTitle() == "Zolt Terminal - COM5: 115200 baud"; }));
     EXPECT_TRUE(w.port().IsOpen());
     EXPECT_FALSE(line_free());
 
@@ -118,7 +133,8 @@ TEST_F(HandOverProcesses, TheEditorTakesThePortAndGivesItBack) {
     EXPECT_EQ(w.windowTitle(), "Zolt Terminal - COM5: 115200 baud");
 }
 
-TEST_F(HandOverProcesses, AClaimDuringAFileSendPausesItUntilTheReopen) {
+TEST_F(HandOverProcesses, AClaimDuringAFileSendPausesItUntilTheReopen)
+{
     SmallModule module(pty);
     module.set_line_rate(115200);  // about 1 s for the file
     answer("0");
@@ -126,13 +142,15 @@ TEST_F(HandOverProcesses, AClaimDuringAFileSendPausesItUntilTheReopen) {
     ASSERT_TRUE(w.connected());
     spawn_peer("LomEditor", dir / "answer");
     const Bytes file = pattern_bytes(10 * 1024);
-    std::ofstream(dir / "file.bin", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), long(file.size()));
+    std::ofstream(dir / "file.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), long(file.size()));
     w.setFileName(QString::fromStdString(dir / "file.bin"));
     std::vector<QString> titles;
     size_t at_claim = 0, at_closed = 0, at_release = 0;
     QObject::connect(&w, &QWidget::windowTitleChanged, [&](const QString& t) {
         titles.push_back(t);
-        if (t.contains("closed for compiler")) at_closed = module.data().size();
+        if (t.contains("closed for compiler"))
+            at_closed = module.data().size();
     });
     QTimer::singleShot(300, &w, [&] {
         at_claim = module.data().size();
@@ -143,7 +161,8 @@ TEST_F(HandOverProcesses, AClaimDuringAFileSendPausesItUntilTheReopen) {
         answer("0");
     });
     w.btn_filesendClick();  // the timer keeps running under the dialog
-    EXPECT_THAT(titles, ::testing::ElementsAre("Zolt Terminal - closed for compiler", "Zolt Terminal - COM5: 115200 baud"));
+    EXPECT_THAT(titles, ::testing::ElementsAre("Zolt Terminal - closed for compiler",
+                                               "Zolt Terminal - COM5: 115200 baud"));
     EXPECT_GT(at_claim, 0u);
     EXPECT_LE(at_release, at_closed + PORT_PACKET);  // nothing went while the port was lent
     EXPECT_LT(at_release, file.size());
@@ -155,7 +174,8 @@ TEST_F(HandOverProcesses, AClaimDuringAFileSendPausesItUntilTheReopen) {
     EXPECT_TRUE(std::equal(file.end() - 2000, file.end(), got.end() - 2000));
 }
 
-TEST_F(HandOverProcesses, AHungPeerDoesNotFreezeTheWindow) {
+TEST_F(HandOverProcesses, AHungPeerDoesNotFreezeTheWindow)
+{
     answer("hang");
     Tf_main w(options({"-c5", "-b115200"}));
     ASSERT_TRUE(w.connected());
@@ -167,11 +187,13 @@ TEST_F(HandOverProcesses, AHungPeerDoesNotFreezeTheWindow) {
     EXPECT_EQ(w.windowTitle(), "Zolt Terminal - COM5: 115200 baud");
 }
 
-TEST_F(HandOverProcesses, HardcopyStartsBesideTheProgramAndGetsPortAndRate) {
+TEST_F(HandOverProcesses, HardcopyStartsBesideTheProgramAndGetsPortAndRate)
+{
     Tf_main w(options({"-c5", "-b115200"}));
     ASSERT_TRUE(w.connected());
     w.btn_hardcopyClick();
-    EXPECT_THAT(errors, ::testing::ElementsAre("Error: " + QString::fromStdString(dir / "bin") + "/Hardcopy not found"));
+    EXPECT_THAT(errors, ::testing::ElementsAre("Error: " + QString::fromStdString(dir / "bin") +
+                                               "/Hardcopy not found"));
 
     std::filesystem::create_directory(dir / "bin");
     std::filesystem::create_symlink(tests_dir() + "/claim_peer", dir / "bin/Hardcopy");
@@ -180,7 +202,8 @@ TEST_F(HandOverProcesses, HardcopyStartsBesideTheProgramAndGetsPortAndRate) {
     ASSERT_TRUE(pump_events_until([&] { return read_file(dir / "answer.start") == "5 115200\n"; }));
     // The viewer is a peer like the editor: stop it so it leaves no process behind.
     for (const LinkEndpoint& e : link_list(*link))
-        if (e.title.find("Preview (QV Hardcopy)") != std::string::npos) children.push_back(e.pid);
+        if (e.title.find("Preview (QV Hardcopy)") != std::string::npos)
+            children.push_back(e.pid);
 }
 
 }  // namespace

@@ -26,17 +26,25 @@
 
 namespace {
 
-bool under_x() { return QGuiApplication::platformName() == "xcb"; }
+bool under_x()
+{
+    return QGuiApplication::platformName() == "xcb";
+}
 
-double difference(const QImage& a, const QImage& b) { return screen_difference(a, b); }
+double difference(const QImage& a, const QImage& b)
+{
+    return screen_difference(a, b);
+}
 
-void keep_and_compare(QWidget& w, const QString& name) {
+void keep_and_compare(QWidget& w, const QString& name)
+{
     QImage shot = w.grab().toImage();
     QString dir = QString(DMS_BIN_DIR) + "/../artefacts/screenshots";
     QDir().mkpath(dir);
     QString suffix = under_x() ? "" : "-offscreen";
     ASSERT_TRUE(shot.save(dir + "/" + name + suffix + ".png"));
-    if (!under_x()) return;
+    if (!under_x())
+        return;
     QString golden = QString(DMS_TEST_DATA_DIR) + "/tests/golden/" + name + ".png";
     QImage want(golden);
     ASSERT_FALSE(want.isNull()) << "no golden " << golden.toStdString() << " (the artefact is in "
@@ -44,7 +52,8 @@ void keep_and_compare(QWidget& w, const QString& name) {
     EXPECT_LT(difference(shot, want), 0.01) << name.toStdString();
 }
 
-TEST(TermFont, QvFontIsOursWithItsWidths) {
+TEST(TermFont, QvFontIsOursWithItsWidths)
+{
     test_app();
     ASSERT_EQ(term_font_family(), "QV_FONT");
     QFontMetrics m(QFont("QV_FONT", 24));
@@ -55,7 +64,8 @@ TEST(TermFont, QvFontIsOursWithItsWidths) {
     EXPECT_TRUE(m.inFontUcs4(0xE0FF) && m.inFontUcs4(0x00FF));
 }
 
-TEST(Screenshot, AsciiAndHexWithTrafficInAllPanes) {
+TEST(Screenshot, AsciiAndHexWithTrafficInAllPanes)
+{
     test_app();
     PtyPair pty;
     PtyTempDir dir;
@@ -83,7 +93,8 @@ TEST(Screenshot, AsciiAndHexWithTrafficInAllPanes) {
     keep_and_compare(w, "zoltterminal-ascii");
 
     w.findChild<QRadioButton*>("rbtn_HEX")->click();
-    ASSERT_TRUE(pump_events_until([&] { return w.paneRx()->text()[0] == 0xE05A && w.paneBoth()->text().size() == 48; }));
+    ASSERT_TRUE(pump_events_until(
+        [&] { return w.paneRx()->text()[0] == 0xE05A && w.paneBoth()->text().size() == 48; }));
     pump_events_until([] { return false; }, 200);
     keep_and_compare(w, "zoltterminal-hex");
     w.btn_connectClick_close();

@@ -25,7 +25,8 @@
 
 namespace {
 
-std::string read_file(const std::string& path) {
+std::string read_file(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -41,7 +42,8 @@ protected:
 
     void SetUp() override { test_app(); }
 
-    Tf_main::Options options(std::vector<std::string> args = {}) {
+    Tf_main::Options options(std::vector<std::string> args = {})
+    {
         Tf_main::Options o;
         o.args = std::move(args);
         o.settings_path = dir / "Zoltterminal.INI";
@@ -52,13 +54,14 @@ protected:
         };
         return o;
     }
-    template <class T>
-    static T* child(Tf_main& w, const char* name) {
+    template <class T> static T* child(Tf_main& w, const char* name)
+    {
         return w.findChild<T*>(name);
     }
 };
 
-TEST_F(TermWindow, FirstStartWithoutSettings) {
+TEST_F(TermWindow, FirstStartWithoutSettings)
+{
     Tf_main w(options());
     EXPECT_EQ(w.size(), QSize(700, 650));
     EXPECT_EQ(w.windowTitle(), "Zolt Terminal - disconnected");
@@ -71,13 +74,17 @@ TEST_F(TermWindow, FirstStartWithoutSettings) {
     EXPECT_EQ(child<QPushButton>(w, "btn_connect")->text(), "&Connect");
 }
 
-TEST_F(TermWindow, SettingsRoundTripByteForByte) {
+TEST_F(TermWindow, SettingsRoundTripByteForByte)
+{
     std::string custom;
-    for (int b = 0; b < 256; ++b) custom += std::to_string(b) + "=" + std::to_string(b == 65 ? 57600 : 58112) + "\r\n";
-    const std::string stored =
-        "[Postion]\r\nwidth=640\r\nheight=480\r\ntop=10\r\nleft=20\r\nState=0\r\npnl_widht_ver=0.4\r\n"
-        "pnl_height_ver=0.3\r\n[Settings]\r\nport=7\r\nbaud=9600\r\nSmallProt=0\r\n[View]\r\nwin=7\r\n"
-        "FontSize=18\r\ncharacter=2\r\n[Font custom]\r\n" + custom;
+    for (int b = 0; b < 256; ++b)
+        custom += std::to_string(b) + "=" + std::to_string(b == 65 ? 57600 : 58112) + "\r\n";
+    const std::string stored = "[Postion]\r\nwidth=640\r\nheight=480\r\ntop=10\r\nleft=20\r\nState="
+                               "0\r\npnl_widht_ver=0.4\r\n"
+                               "pnl_height_ver=0.3\r\n[Settings]\r\nport=7\r\nbaud="
+                               "9600\r\nSmallProt=0\r\n[View]\r\nwin=7\r\n"
+                               "FontSize=18\r\ncharacter=2\r\n[Font custom]\r\n" +
+                               custom;
     {
         std::ofstream(dir / "Zoltterminal.INI", std::ios::binary) << stored;
     }
@@ -93,7 +100,8 @@ TEST_F(TermWindow, SettingsRoundTripByteForByte) {
     EXPECT_EQ(read_file(dir / "Zoltterminal.INI"), stored);
 }
 
-TEST_F(TermWindow, AMaximizedWindowStoresItsNormalSize) {
+TEST_F(TermWindow, AMaximizedWindowStoresItsNormalSize)
+{
     {
         Tf_main w(options());
         w.show();
@@ -110,7 +118,8 @@ TEST_F(TermWindow, AMaximizedWindowStoresItsNormalSize) {
     EXPECT_TRUE(again.windowState() & Qt::WindowMaximized);
 }
 
-TEST_F(TermWindow, CommandLineConnectsAtOnce) {
+TEST_F(TermWindow, CommandLineConnectsAtOnce)
+{
     SmallModule module(pty);
     Tf_main w(options({"-c5", "-b9600"}));
     EXPECT_TRUE(w.connected());
@@ -125,7 +134,8 @@ TEST_F(TermWindow, CommandLineConnectsAtOnce) {
     EXPECT_EQ(w.windowTitle(), "Zolt Terminal - disconnected");
 }
 
-TEST_F(TermWindow, ABadRateNeverStopsTheWindowFromClosing) {
+TEST_F(TermWindow, ABadRateNeverStopsTheWindowFromClosing)
+{
     Tf_main w(options({"-c5", "-bfast"}));
     EXPECT_FALSE(w.connected());
     EXPECT_THAT(errors, ::testing::ElementsAre("Error: Port is already opened!"));
@@ -133,7 +143,8 @@ TEST_F(TermWindow, ABadRateNeverStopsTheWindowFromClosing) {
     EXPECT_THAT(read_file(dir / "Zoltterminal.INI"), ::testing::HasSubstr("baud=115200\r\n"));
 }
 
-TEST_F(TermWindow, APortHeldElsewhereIsRefused) {
+TEST_F(TermWindow, APortHeldElsewhereIsRefused)
+{
     Port other(port_options_on_pty(pty, dir, false, 5));
     ASSERT_TRUE(other.Open(5, 115200));
     Tf_main w(options({"-c5", "-b115200"}));
@@ -142,7 +153,8 @@ TEST_F(TermWindow, APortHeldElsewhereIsRefused) {
     EXPECT_EQ(w.windowTitle(), "Zolt Terminal - disconnected");
 }
 
-TEST_F(TermWindow, TypedLineReachesTheWireAndThePanesFollowTheMode) {
+TEST_F(TermWindow, TypedLineReachesTheWireAndThePanesFollowTheMode)
+{
     SmallModule module(pty);
     Tf_main w(options({"-c5", "-b115200", "-p64"}));
     ASSERT_TRUE(w.connected());
@@ -153,7 +165,8 @@ TEST_F(TermWindow, TypedLineReachesTheWireAndThePanesFollowTheMode) {
     EXPECT_EQ(send->currentText(), "");
     EXPECT_EQ(w.history().lines.front(), R"(AB\x41\66\\n)");
     module.queue_output(text_bytes("A"));
-    ASSERT_TRUE(pump_events_until([&] { return w.paneRx()->text().size() == 2 && w.paneTx()->text().size() == 12; }));
+    ASSERT_TRUE(pump_events_until(
+        [&] { return w.paneRx()->text().size() == 2 && w.paneTx()->text().size() == 12; }));
     EXPECT_EQ(w.paneRx()->text(), std::u16string({0xE341, u' '}));
     EXPECT_EQ(w.paneTx()->text()[0], char16_t(0xE341));
     EXPECT_EQ(w.paneRx()->colourAt(0), Tf_main::COLOR_RX);
@@ -163,8 +176,8 @@ TEST_F(TermWindow, TypedLineReachesTheWireAndThePanesFollowTheMode) {
     // HEX rebuilds every pane from the whole history.
     child<QRadioButton>(w, "rbtn_HEX")->click();
     ASSERT_TRUE(pump_events_until([&] {
-        return w.paneRx()->text() == std::u16string({0xE041, u' '}) && w.paneBoth()->text().size() == 14 &&
-               w.paneBoth()->text()[0] == 0xE041;
+        return w.paneRx()->text() == std::u16string({0xE041, u' '}) &&
+               w.paneBoth()->text().size() == 14 && w.paneBoth()->text()[0] == 0xE041;
     }));
     EXPECT_EQ(w.paneTx()->text().substr(0, 4), std::u16string({0xE041, u' ', 0xE042, u' '}));
     EXPECT_EQ(w.paneBoth()->text()[2], char16_t(0xE042));  // the sent bytes follow, in HEX
@@ -177,7 +190,8 @@ TEST_F(TermWindow, TypedLineReachesTheWireAndThePanesFollowTheMode) {
     EXPECT_EQ(w.paneBoth()->text().size(), 14u);
 }
 
-TEST_F(TermWindow, PickListsSendTheirCommands) {
+TEST_F(TermWindow, PickListsSendTheirCommands)
+{
     SmallModule module(pty);
     Tf_main w(options({"-c5", "-b115200", "-p64"}));
     ASSERT_TRUE(w.connected());
@@ -194,17 +208,19 @@ TEST_F(TermWindow, PickListsSendTheirCommands) {
     gen->setCurrentIndex(1);
     w.cb_ZoltgenSelect();  // "#MN000,"
     para->setText("5");
-    w.edt_paraEnter();     // "#MN5," without picking anew
+    w.edt_paraEnter();  // "#MN5," without picking anew
     gen->setCurrentIndex(0);
-    w.edt_paraEnter();     // "#DL" has no parameter: nothing
+    w.edt_paraEnter();  // "#DL" has no parameter: nothing
     ASSERT_TRUE(module.wait_until([&] { return module.data().size() == 5 + 7 + 5; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     Bytes want = hex("23 54 41 0A 0D");
-    for (uint8_t b : text_bytes("#MN000,#MN5,")) want.push_back(b);
+    for (uint8_t b : text_bytes("#MN000,#MN5,"))
+        want.push_back(b);
     EXPECT_EQ(module.data(), want);
 }
 
-TEST_F(TermWindow, HistoryUpAndRateListKeepTheRateInUse) {
+TEST_F(TermWindow, HistoryUpAndRateListKeepTheRateInUse)
+{
     Tf_main w(options({"-c5", "-b9600"}));
     ASSERT_TRUE(w.connected());
     auto* baud = child<QComboBox>(w, "cb_baud");
@@ -228,7 +244,8 @@ TEST_F(TermWindow, HistoryUpAndRateListKeepTheRateInUse) {
 
 namespace {
 
-TEST_F(TermWindow, CustomGlyphsChosenInTheDialog) {
+TEST_F(TermWindow, CustomGlyphsChosenInTheDialog)
+{
     Tf_main w(options());
     Tf_selfont* d = w.glyphDialog();
     // Done: codes 0-32 in HEX (the field's default range), every ASCII glyph then wide.
@@ -266,7 +283,8 @@ TEST_F(TermWindow, CustomGlyphsChosenInTheDialog) {
 
 namespace {
 
-TEST_F(TermWindow, AutoScanFillsTheAddressListAndSelectReports) {
+TEST_F(TermWindow, AutoScanFillsTheAddressListAndSelectReports)
+{
     SmallModule module(pty);
     module.set_addresses({7, 12});
     Tf_main::Options o = options({"-c5", "-b115200", "-p64"});

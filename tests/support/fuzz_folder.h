@@ -12,7 +12,8 @@ struct FuzzFolder {
     std::string path;
     // A fresh folder named after stem and the process under the temporary directory.
     explicit FuzzFolder(const std::string& stem)
-        : path((std::filesystem::temp_directory_path() / (stem + "-" + std::to_string(getpid()))).string())
+        : path((std::filesystem::temp_directory_path() / (stem + "-" + std::to_string(getpid())))
+                   .string())
     {
         std::error_code ec;
         std::filesystem::create_directories(path, ec);

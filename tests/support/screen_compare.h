@@ -16,7 +16,8 @@ inline double screen_difference(const QImage& a, const QImage& b)
         auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(r));
         auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(r));
         for (int c = 0; c < x.width(); ++c)
-            if (std::abs(qRed(p[c]) - qRed(q[c])) > 24 || std::abs(qGreen(p[c]) - qGreen(q[c])) > 24 ||
+            if (std::abs(qRed(p[c]) - qRed(q[c])) > 24 ||
+                std::abs(qGreen(p[c]) - qGreen(q[c])) > 24 ||
                 std::abs(qBlue(p[c]) - qBlue(q[c])) > 24)
                 ++differ;
     }

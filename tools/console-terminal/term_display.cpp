@@ -36,19 +36,14 @@ std::string term_format_byte(int mode, uint8_t b)
 {
     char buf[32];
     switch (mode) {
-    case TERM_DEZ:
-        std::snprintf(buf, sizeof buf, "%3dd ", b);
-        return buf;
-    case TERM_HEX:
-        std::snprintf(buf, sizeof buf, "%02Xh ", b);
-        return buf;
+    case TERM_DEZ: std::snprintf(buf, sizeof buf, "%3dd ", b); return buf;
+    case TERM_HEX: std::snprintf(buf, sizeof buf, "%02Xh ", b); return buf;
     case TERM_MIX: {
         uint8_t shown = (b >= 7 && b <= 10) || b == 13 ? ' ' : b;
         std::snprintf(buf, sizeof buf, "[%02Xh:%3dd:%c] ", b, b, shown);
         return buf;
     }
-    default:
-        return std::string(1, char(b == 7 ? ' ' : b));
+    default: return std::string(1, char(b == 7 ? ' ' : b));
     }
 }
 
@@ -88,12 +83,17 @@ void term_show_byte(Term& t, uint8_t byte)
 std::string term_help_text(int help, bool high_rate)
 {
     switch (help) {
-    case HELP_SHIFT: return "SHIFT+ F1-F4=ASC/DEZ/HEX/MIX  F5=CodeTable  F6=RTS/CTS  F7=Short- F8=Smallprot ";
-    case HELP_CTRL: return "CTRL+F1/F2=HC/Name F4=Set Marvexuhr F6/F7=ADR485/Scan F8/F9=Re/Send F10=Capture";
+    case HELP_SHIFT:
+        return "SHIFT+ F1-F4=ASC/DEZ/HEX/MIX  F5=CodeTable  F6=RTS/CTS  F7=Short- F8=Smallprot ";
+    case HELP_CTRL:
+        return "CTRL+F1/F2=HC/Name F4=Set Marvexuhr F6/F7=ADR485/Scan F8/F9=Re/Send F10=Capture";
     case HELP_ALT:
-        return high_rate ? "ALT+ 1=12 2=24 4=48 9=96 0=192 8=384 7=576 5=1152 3=2304 6=4608 A=9216  F4=Exit"
-                         : "ALT+    1=1200 2=2400 4=4800 9=9600 0=19200 8=38400 7=57600 5=115200    F4=Exit";
-    default: return "F1=$01  F2=$02  F3=$03  F4=$04  F5=$05  F6=$06  F7=$07  F8=$08  F9=$09  F10=$00";
+        return high_rate ? "ALT+ 1=12 2=24 4=48 9=96 0=192 8=384 7=576 5=1152 3=2304 6=4608 A=9216 "
+                           " F4=Exit"
+                         : "ALT+    1=1200 2=2400 4=4800 9=9600 0=19200 8=38400 7=57600 5=115200   "
+                           " F4=Exit";
+    default:
+        return "F1=$01  F2=$02  F3=$03  F4=$04  F5=$05  F6=$06  F7=$07  F8=$08  F9=$09  F10=$00";
     }
 }
 
@@ -108,12 +108,14 @@ void term_show_help(Term& t, int help)
     else
         text.resize(size_t(std::max(t.cols, 1)));
     // Save the cursor, write the top row, restore the cursor and the colour.
-    term_out(t, "\x1b" "7");
+    term_out(t, "\x1b"
+                "7");
     con_goto(*t.con, 0, 0);
     con_set_color(*t.con, HELP_COLOUR);
     term_out(t, text);
     con_set_color(*t.con, CON_NORMAL);
-    term_out(t, "\x1b" "8");
+    term_out(t, "\x1b"
+                "8");
 }
 
 std::string term_title_text(const Term& t, int code)
@@ -130,21 +132,21 @@ std::string term_title_text(const Term& t, int code)
     case TITLE_CLOSED_HARDCOPY:
         std::snprintf(buf, sizeof buf, "REZ Uvorirar - COM%d: closed for Hardcopy", l.port);
         return buf;
-    case TITLE_CLOSED_HARDCOPY_SIM:
-        return "REZ Uvorirar - closed for Hardcopy";
-    default:
-        break;
+    case TITLE_CLOSED_HARDCOPY_SIM: return "REZ Uvorirar - closed for Hardcopy";
+    default: break;
     }
     bool cdc = l.port_row >= 0 && l.port_row < int(l.ports.rows.size()) &&
                l.ports.rows[size_t(l.port_row)].kind == PORT_KIND_CDC;
     std::string s;
     if (l.port < 1) {
-        std::string name = l.sim_dest >= 0 && l.sim_dest < int(l.sims.size()) ? l.sims[size_t(l.sim_dest)] : "";
+        std::string name =
+            l.sim_dest >= 0 && l.sim_dest < int(l.sims.size()) ? l.sims[size_t(l.sim_dest)] : "";
         s = "REZ Uvorirar - QV " + name + " simulator  ";
     } else if (cdc) {
         s = "REZ Uvorirar - COM" + std::to_string(l.port) + ":  ";
     } else {
-        s = "REZ Uvorirar - COM" + std::to_string(l.port) + ": " + std::to_string(l.baud) + " baud  ";
+        s = "REZ Uvorirar - COM" + std::to_string(l.port) + ": " + std::to_string(l.baud) +
+            " baud  ";
     }
     static const char* const TAGS[] = {"[ASCII]", "[DEZ]", "[HEX]", "[MIX]"};
     s += TAGS[l.mode & 3];

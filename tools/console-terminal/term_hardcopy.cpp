@@ -15,7 +15,7 @@ namespace {
 
 bool exists(const std::string& path)
 {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 
@@ -38,7 +38,8 @@ bool to_clipboard(const std::string& path)
     std::string tool = proc_find_on_path("xclip");
     if (tool.empty())
         return false;
-    ProcStart p = proc_start({tool, "-selection", "clipboard", "-t", "image/bmp", "-i", path}, "", ProcMode::Waitable);
+    ProcStart p = proc_start({tool, "-selection", "clipboard", "-t", "image/bmp", "-i", path}, "",
+                             ProcMode::Waitable);
     return p.ok() && proc_wait(p.pid, 2000) == 0;
 }
 
@@ -60,7 +61,8 @@ int term_identify_module(Term& t, std::vector<ModuleInfo>& table)
             t.pc.protocol = PROTOCOL_RAW;
     }
     ModuleIdent id;
-    if (n <= 0 || !identify_decode(std::span<const uint8_t>(reply, size_t(n)), id) || id.form == ID_NEWEST)
+    if (n <= 0 || !identify_decode(std::span<const uint8_t>(reply, size_t(n)), id) ||
+        id.form == ID_NEWEST)
         return -1;
     int row = identify_row(table, id);
     if (row >= 0) {
@@ -86,14 +88,20 @@ bool term_hardcopy_plan(const std::vector<ModuleInfo>& table, int row, TermHardc
     const uint8_t w1 = uint8_t(w - 1), h1 = uint8_t(h - 1);
     auto le = [](int v) { return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8)}; };
     switch (row) {
-    case MODULE_LOM412_B: case MODULE_LOM414_B: case MODULE_RY418_CQ: case MODULE_LOM416_C:
+    case MODULE_LOM412_B:
+    case MODULE_LOM414_B:
+    case MODULE_RY418_CQ:
+    case MODULE_LOM416_C:
         c.header_len = 2;
         plan.request = {0x1B, 'H', 0, 0, w1, h1};
         c.layout = HC_BANDS_V;
         c.row_len = size_t(w);
         c.expected = size_t(w) * size_t((h + 7) / 8);
         break;
-    case MODULE_LOM422_C: case MODULE_LOM422_D: case MODULE_LOM436_C: case MODULE_LOM436_D:
+    case MODULE_LOM422_C:
+    case MODULE_LOM422_D:
+    case MODULE_LOM436_C:
+    case MODULE_LOM436_D:
         c.header_len = 2;
         plan.request = {0x1B, 'H', 0, 0, w1, h1};
         c.expected = c.row_len * size_t(h);
@@ -116,7 +124,9 @@ bool term_hardcopy_plan(const std::vector<ModuleInfo>& table, int row, TermHardc
         c.palette_len = 1024;
         c.expected = size_t(w) * size_t(h);
         break;
-    case MODULE_ZOLT418_C: case MODULE_ZOLT422_D: case MODULE_ZOLT436_D:
+    case MODULE_ZOLT418_C:
+    case MODULE_ZOLT422_D:
+    case MODULE_ZOLT436_D:
         c.header_len = 7;
         plan.request = {0x1B, 'U', 'H', 0, 0, w1, h1};
         c.expected = c.row_len * size_t(h);
@@ -134,7 +144,10 @@ bool term_hardcopy_plan(const std::vector<ModuleInfo>& table, int row, TermHardc
         c.expected = c.row_len * size_t(h);
         break;
     }
-    case MODULE_ZOLTTFT61_R: case MODULE_ZOLTTFT66_R: case MODULE_ZOLTTFT68_R: case MODULE_ZOLTTFT72_R: {
+    case MODULE_ZOLTTFT61_R:
+    case MODULE_ZOLTTFT66_R:
+    case MODULE_ZOLTTFT68_R:
+    case MODULE_ZOLTTFT72_R: {
         c.header_len = 30;
         plan.request = {0x1B, 'U', 'R', 0x1B, 'U', 'H', 0, 0, 0, 0};
         for (int v : {w - 1, h - 1})
@@ -154,8 +167,7 @@ bool term_hardcopy_plan(const std::vector<ModuleInfo>& table, int row, TermHardc
         c.planes = HC_PLANES_TWO;
         c.expected = 2 * c.row_len * size_t(h);
         break;
-    default:
-        return false;
+    default: return false;
     }
     return true;
 }
@@ -178,15 +190,16 @@ int term_hardcopy(Term& t)
     HcDecoder d;
     if (!hc_decode_begin(d, plan.cfg))
         return 0;
-    term_printf(t, "\nHardcopy of %s (%d x %d):\n", module_name(table[size_t(row)]).data(), plan.cfg.width,
-                plan.cfg.height);
+    term_printf(t, "\nHardcopy of %s (%d x %d):\n", module_name(table[size_t(row)]).data(),
+                plan.cfg.width, plan.cfg.height);
 
     // Over a COM port the picture comes at 115200 baud at least (230400 for the colour
     // modules where the port can), and without the packet protocol for the newer rows.
     const bool port = !term_to_sim(t) && com_is_open(t.pc);
     const int old_baud = t.tl.baud;
     int rate = std::max(old_baud, 115200);
-    if (t.tl.high_rate && old_baud < 230400 && row >= MODULE_ZOLTTFT61_R && row <= MODULE_ZOLTTFT72_R)
+    if (t.tl.high_rate && old_baud < 230400 && row >= MODULE_ZOLTTFT61_R &&
+        row <= MODULE_ZOLTTFT72_R)
         rate = 230400;
     bool rate_changed = false, proto_switched = false;
     if (port) {
@@ -210,13 +223,15 @@ int term_hardcopy(Term& t)
         if (n > 0) {
             last_data = clock_now_ms();
             if (hc_decode_feed(d, std::span<const uint8_t>(buf, size_t(n))) > 0)
-                term_printf(t, "\rrow %zu of %d", d.rows_done, std::max(total_rows, int(d.cfg.expected / d.cfg.row_len)));
+                term_printf(t, "\rrow %zu of %d", d.rows_done,
+                            std::max(total_rows, int(d.cfg.expected / d.cfg.row_len)));
         }
         if (hc_decode_done(d)) {
             complete = true;
             break;
         }
-        if (clock_now_ms() - last_data > uint64_t(TERM_HARDCOPY_SILENCE_MS) || t.quit || term_signalled())
+        if (clock_now_ms() - last_data > uint64_t(TERM_HARDCOPY_SILENCE_MS) || t.quit ||
+            term_signalled())
             break;
         if (t.con && t.con->raw && con_key_available(*t.con, 0)) {
             ConKey k;
@@ -234,8 +249,8 @@ int term_hardcopy(Term& t)
             term_set_module_baud(t, old_baud);
     }
     if (!complete) {
-        term_printf(t, "\nHardcopy incomplete: the module stopped after %zu of %zu bytes\n", d.decoded.size(),
-                    d.cfg.expected);
+        term_printf(t, "\nHardcopy incomplete: the module stopped after %zu of %zu bytes\n",
+                    d.decoded.size(), d.cfg.expected);
         return 1;
     }
     DibImage pic;
@@ -246,7 +261,8 @@ int term_hardcopy(Term& t)
         return 1;
     }
     if (to_clipboard(name))
-        term_printf(t, "\nThe hardcopy is put into Clipboard and saved as file:\n '%s'\n", name.c_str());
+        term_printf(t, "\nThe hardcopy is put into Clipboard and saved as file:\n '%s'\n",
+                    name.c_str());
     else
         term_printf(t, "\nThe hardcopy is saved as file:\n '%s'\n", name.c_str());
     return 1;

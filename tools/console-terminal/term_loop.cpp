@@ -139,9 +139,11 @@ void hardcopy_key(Term& t)
         return;
     com_close(t.pc);
     term_show_title(t, TITLE_CLOSED_HARDCOPY);
-    link_send(*t.link, preview, HC_MSG_START, uint32_t(t.tl.port), uint32_t(t.tl.baud), t.claim_timeout_ms);
+    link_send(*t.link, preview, HC_MSG_START, uint32_t(t.tl.port), uint32_t(t.tl.baud),
+              t.claim_timeout_ms);
     term_sleep(t, 500);
-    while (link_alive(*t.link, preview) && term_claimed(t, preview, PORT_MSG_CLAIM, t.tl.port) && !t.quit)
+    while (link_alive(*t.link, preview) && term_claimed(t, preview, PORT_MSG_CLAIM, t.tl.port) &&
+           !t.quit)
         term_sleep(t, 100);
     term_reopen(t);
     discard_input(t);
@@ -152,7 +154,7 @@ void hardcopy_key(Term& t)
 
 void term_install_signals()
 {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = on_end_signal;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, nullptr);
@@ -231,7 +233,10 @@ bool term_handle_key(Term& t, const ConKey& k)
     }
     if (f && shift && !ctrl) {
         switch (f) {
-        case 1: case 2: case 3: case 4:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
             l.mode = f - 1;
             term_show_title(t);
             term_new_line(t);
@@ -281,7 +286,10 @@ bool term_handle_key(Term& t, const ConKey& k)
             term_show_help(t, HELP_PLAIN);
             break;
         }
-        case 7: term_scan(t); term_new_line(t); break;
+        case 7:
+            term_scan(t);
+            term_new_line(t);
+            break;
         case 8:
             if (!l.last_file.empty()) {
                 term_out(t, "\n");
@@ -310,10 +318,14 @@ bool term_handle_key(Term& t, const ConKey& k)
         return true;
     }
     if (alt && !ctrl) {
-        static const struct { char key; int rate; bool high; } BAUD[] = {
-            {'1', 1200, false}, {'2', 2400, false}, {'4', 4800, false}, {'9', 9600, false},
-            {'0', 19200, false}, {'8', 38400, false}, {'7', 57600, false}, {'5', 115200, false},
-            {'3', 230400, true}, {'6', 460800, true}, {'A', 921600, true}};
+        static const struct {
+            char key;
+            int rate;
+            bool high;
+        } BAUD[] = {{'1', 1200, false},  {'2', 2400, false},   {'4', 4800, false},
+                    {'9', 9600, false},  {'0', 19200, false},  {'8', 38400, false},
+                    {'7', 57600, false}, {'5', 115200, false}, {'3', 230400, true},
+                    {'6', 460800, true}, {'A', 921600, true}};
         for (const auto& b : BAUD)
             if (k.ch == uint8_t(b.key)) {
                 if (!b.high || l.high_rate)
@@ -344,7 +356,8 @@ bool take_paste(Term& t, std::string& name)
         name = in.substr(BEGIN.size(), e - BEGIN.size());
         in.erase(0, e + END.size());
     } else if (in.size() > 12 && in.find('\x1b') == std::string::npos &&
-               std::all_of(in.begin(), in.end(), [](char c) { return uint8_t(c) >= 0x20 || c == '\r' || c == '\n'; })) {
+               std::all_of(in.begin(), in.end(),
+                           [](char c) { return uint8_t(c) >= 0x20 || c == '\r' || c == '\n'; })) {
         name = in;
         in.clear();
     } else {
@@ -423,8 +436,8 @@ void term_handover_check(Term& t)
     auto hold_off = [&](uint32_t peer, int title) {
         com_close(t.pc);
         term_show_title(t, title);
-        while (link_alive(*t.link, peer) && term_claimed(t, peer, PORT_MSG_CLAIM, t.tl.port) && !t.quit &&
-               !term_signalled())
+        while (link_alive(*t.link, peer) && term_claimed(t, peer, PORT_MSG_CLAIM, t.tl.port) &&
+               !t.quit && !term_signalled())
             term_sleep(t, 100);
         term_reopen(t);
         discard_input(t);
@@ -432,11 +445,12 @@ void term_handover_check(Term& t)
     };
     if (preview) {
         if (term_to_sim(t)) {
-            if (t.tl.sim_ini_index >= 0 && term_claimed(t, preview, PORT_MSG_CLAIM_SIM, t.tl.sim_ini_index)) {
+            if (t.tl.sim_ini_index >= 0 &&
+                term_claimed(t, preview, PORT_MSG_CLAIM_SIM, t.tl.sim_ini_index)) {
                 term_show_title(t, TITLE_CLOSED_HARDCOPY_SIM);
                 while (link_alive(*t.link, preview) &&
-                       term_claimed(t, preview, PORT_MSG_CLAIM_SIM, t.tl.sim_ini_index) && !t.quit &&
-                       !term_signalled())
+                       term_claimed(t, preview, PORT_MSG_CLAIM_SIM, t.tl.sim_ini_index) &&
+                       !t.quit && !term_signalled())
                     term_sleep(t, 100);
                 discard_input(t);
                 term_show_title(t);
@@ -550,7 +564,8 @@ void term_pass(Term& t)
             if (t.sim_bytes > 0) {
                 int n = std::min(t.sim_bytes, 4);
                 bool ok = false;
-                int32_t v = link_send(*t.link, w, PIPE_MSG_READ + uint32_t(n - 1), 0, t.self, t.claim_timeout_ms, &ok);
+                int32_t v = link_send(*t.link, w, PIPE_MSG_READ + uint32_t(n - 1), 0, t.self,
+                                      t.claim_timeout_ms, &ok);
                 if (ok) {
                     std::array<uint8_t, 5> b{};
                     pipe_int_to_bytes(b, uint32_t(n), v);
@@ -560,7 +575,8 @@ void term_pass(Term& t)
                 t.sim_bytes = ok ? t.sim_bytes - n : 0;
             } else if (t.sim_keys > 0) {
                 bool ok = false;
-                int32_t v = link_send(*t.link, w, PIPE_MSG_READ_KEY, 0, t.self, t.claim_timeout_ms, &ok);
+                int32_t v =
+                    link_send(*t.link, w, PIPE_MSG_READ_KEY, 0, t.self, t.claim_timeout_ms, &ok);
                 --t.sim_keys;
                 if (ok && v >= 0) {
                     t.pending_key = v & 0xFF;
@@ -568,7 +584,8 @@ void term_pass(Term& t)
                 }
             } else {
                 bool ok = false;
-                int32_t v = link_send(*t.link, w, PIPE_MSG_POLL, 0, t.self, t.claim_timeout_ms, &ok);
+                int32_t v =
+                    link_send(*t.link, w, PIPE_MSG_POLL, 0, t.self, t.claim_timeout_ms, &ok);
                 t.sim_bytes = ok ? int(pipe_poll_bytes(v)) : 0;
                 t.sim_keys = ok ? int(pipe_poll_keys(v)) : 0;
             }
@@ -576,7 +593,8 @@ void term_pass(Term& t)
         }
     }
 
-    bool console_pending = t.con && (!t.con->pending.empty() || (!t.input_ended && con_key_available(*t.con, 0)));
+    bool console_pending =
+        t.con && (!t.con->pending.empty() || (!t.input_ended && con_key_available(*t.con, 0)));
     if (t.ring_count == 0) {
         if (!console_pending && waiting <= 0) {
             if (t.items_left == 0)

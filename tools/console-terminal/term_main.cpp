@@ -63,11 +63,12 @@ int term_main(Term& t, const std::vector<std::string>& args, const std::string& 
     term_read_size(t);
     term_parse_args(t, args);
     if (t.link && !t.self)
-        t.self = link_create(*t.link, TERM_WINDOW_CLASS, "REZ Uvorirar", [&t](const LinkMessage& m) -> int32_t {
-            if (m.kind == LINK_CTRL && m.msg == LINK_CTRL_CLOSE)
-                t.quit = true;
-            return 0;
-        });
+        t.self = link_create(*t.link, TERM_WINDOW_CLASS, "REZ Uvorirar",
+                             [&t](const LinkMessage& m) -> int32_t {
+                                 if (m.kind == LINK_CTRL && m.msg == LINK_CTRL_CLOSE)
+                                     t.quit = true;
+                                 return 0;
+                             });
 
     bool menu = false;
     if (t.tl.port > 0 && t.tl.baud > 0) {

@@ -38,7 +38,8 @@ bool abort_key(Term& t)
 // Writes one command line (its units, line end included) to out: 8-bit text as bytes;
 // UTF-16 as 16-bit units, or as bytes when the line is pure ASCII and make_ascii is on (one
 // blank before the first CR or LF when the unit count is odd).
-void emit_line(std::vector<uint8_t>& out, const std::vector<unsigned>& line, bool utf16, bool make_ascii)
+void emit_line(std::vector<uint8_t>& out, const std::vector<unsigned>& line, bool utf16,
+               bool make_ascii)
 {
     bool ascii = std::all_of(line.begin(), line.end(), [](unsigned u) { return u < 0x100; });
     if (!utf16 || (ascii && make_ascii)) {
@@ -88,7 +89,9 @@ size_t term_filter_macro(std::vector<uint8_t>& text, bool make_ascii_line)
     }
     const std::vector<uint8_t> src = std::move(text);
     size_t units = utf16 ? src.size() / 2 : src.size();
-    auto unit = [&](size_t i) -> unsigned { return utf16 ? unsigned(src[2 * i] | src[2 * i + 1] << 8) : src[i]; };
+    auto unit = [&](size_t i) -> unsigned {
+        return utf16 ? unsigned(src[2 * i] | src[2 * i + 1] << 8) : src[i];
+    };
     std::vector<uint8_t> out;
     std::vector<unsigned> line;
     bool in_cmd = false;
@@ -142,7 +145,8 @@ int term_read_bytes(Term& t, uint8_t* buf, int n)
         uint32_t w = term_sim_window(t);
         if (!w)
             return 0;
-        std::vector<uint8_t> got = pipe_read_output(*t.link, w, t.self, size_t(n), t.claim_timeout_ms);
+        std::vector<uint8_t> got =
+            pipe_read_output(*t.link, w, t.self, size_t(n), t.claim_timeout_ms);
         std::copy(got.begin(), got.end(), buf);
         return int(got.size());
     }
@@ -176,7 +180,8 @@ int term_send_buffer(Term& t, const uint8_t* data, int64_t length)
     if (proto) {
         int p = proto_protocol_info(t.pc);
         chunk_max = p > 0 ? p : t.pc.packet_size;
-        chunk_max = std::min(chunk_max, t.pc.protocol == PROTOCOL_SMALL ? SP_SMALL_MAX : SP_SHORT_MAX);
+        chunk_max =
+            std::min(chunk_max, t.pc.protocol == PROTOCOL_SMALL ? SP_SMALL_MAX : SP_SHORT_MAX);
     }
     chunk_max = std::max(chunk_max, 1);
     t.pc.retries = 3;
@@ -236,14 +241,9 @@ int term_send_file(Term& t, const std::string& given)
     if (shell_link_name(name)) {
         std::string target;
         switch (shell_link_read(name, target)) {
-        case ShellLink::NOT_A_LINK:
-            break;
-        case ShellLink::NO_TARGET:
-            term_printf(t, "cannot open file %s", name.c_str());
-            return 0;
-        case ShellLink::TARGET:
-            name = path_from_windows(target).path;
-            break;
+        case ShellLink::NOT_A_LINK: break;
+        case ShellLink::NO_TARGET: term_printf(t, "cannot open file %s", name.c_str()); return 0;
+        case ShellLink::TARGET: name = path_from_windows(target).path; break;
         }
     }
     std::vector<uint8_t> bytes;
@@ -282,8 +282,8 @@ void term_upload_macro(Term& t, const std::string& path)
     if (bytes.size() < original)
         term_printf(t, "remove spaces+comments (orgsize %zu) -> ", original);
     term_printf(t, "send %zu bytes:     ", bytes.size());
-    std::string open = "#FDC<" + std::string(MACRO_DIR) + ">\n#FWO<" + MACRO_DIR + "/" + name + ">0\n#FWD" +
-                       std::to_string(bytes.size()) + ",";
+    std::string open = "#FDC<" + std::string(MACRO_DIR) + ">\n#FWO<" + MACRO_DIR + "/" + name +
+                       ">0\n#FWD" + std::to_string(bytes.size()) + ",";
     std::string close = "\n#FWC\n#MRN<" + std::string(MACRO_DIR) + "/" + name + ">\n";
     proto_send_data(t.pc, int(open.size()), reinterpret_cast<const uint8_t*>(open.data()));
     term_send_buffer(t, bytes.data(), int64_t(bytes.size()));
@@ -309,8 +309,9 @@ void term_send_by_type(Term& t, std::string name)
 std::vector<std::string> term_clock_packets(const std::tm& now)
 {
     char second[160];
-    std::snprintf(second, sizeof second, "#WTD%d,%d,%d,%d,%d,%d,1\n\r\nnew: #YPD'%%h:%%m:%%s  %%D.%%M:%%Y'\n",
-                  now.tm_hour, now.tm_min, now.tm_sec, now.tm_mday, now.tm_mon + 1, now.tm_year + 1900);
+    std::snprintf(second, sizeof second,
+                  "#WTD%d,%d,%d,%d,%d,%d,1\n\r\nnew: #YPD'%%h:%%m:%%s  %%D.%%M:%%Y'\n", now.tm_hour,
+                  now.tm_min, now.tm_sec, now.tm_mday, now.tm_mon + 1, now.tm_year + 1900);
     return {"#ODI0\n#YDO1\n#YPA12\nold: #YPD'%h:%m:%s  %D.%M:%Y'\n", second};
 }
 
@@ -342,7 +343,10 @@ int term_switch_protocol(Term& t, int on, int row)
         int n = term_read_bytes(t, v, 40);
         if (n > 22) {
             const uint8_t* end = v + n;
-            const uint8_t* mark = (v[0] == 0x1B && v[1] == 'V') ? std::find(static_cast<const uint8_t*>(v + 2), end, uint8_t('V')) : end;
+            const uint8_t* mark =
+                (v[0] == 0x1B && v[1] == 'V')
+                    ? std::find(static_cast<const uint8_t*>(v + 2), end, uint8_t('V'))
+                    : end;
             if (mark == end || (mark + 3 < end && mark[1] == '1' && mark[3] == '0'))
                 return 0;
         }

@@ -79,7 +79,8 @@ void term_read_settings(Term& t, const std::string& path)
 {
     IniFile ini;
     ini_load(ini, path);
-    t.settings.make_ascii_line = int(leading_number(ini_get_string(ini, "Macro", "MakeAsciiLine", "0")));
+    t.settings.make_ascii_line =
+        int(leading_number(ini_get_string(ini, "Macro", "MakeAsciiLine", "0")));
     t.settings.timeout = int(leading_number(ini_get_string(ini, "transfer", "timeout", "500")));
     for (int i = 0; i < 256; ++i) {
         char key[16];
@@ -137,14 +138,9 @@ void term_parse_args(Term& t, const std::vector<std::string>& args)
                 }
             }
             break;
-        case 's':
-            t.pc.block_size = int(std::clamp<long>(n, 1, 256));
-            break;
-        case 't':
-            t.pc.cts_limit = int(std::max<long>(n, 0));
-            break;
-        default:
-            break;
+        case 's': t.pc.block_size = int(std::clamp<long>(n, 1, 256)); break;
+        case 't': t.pc.cts_limit = int(std::max<long>(n, 0)); break;
+        default: break;
         }
     }
     // A simulator named here is still looked up among simulator.ini's sections, so that the
@@ -183,7 +179,8 @@ std::vector<TermMenuEntry> term_menu_entries(Term& t)
     auto first = rows.begin();
     if (first != rows.end() && first->number == PORT_PROGRAMMER)
         ++first;
-    std::stable_sort(first, rows.end(), [](const PortEntry& a, const PortEntry& b) { return a.number < b.number; });
+    std::stable_sort(first, rows.end(),
+                     [](const PortEntry& a, const PortEntry& b) { return a.number < b.number; });
     std::vector<TermMenuEntry> out;
     char letter = 'A';
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -262,9 +259,9 @@ struct BaudKey {
     bool high;
 };
 constexpr BaudKey BAUD_KEYS[] = {
-    {'1', 1200, false},   {'2', 2400, false},   {'4', 4800, false},  {'9', 9600, false},
-    {'0', 19200, false},  {'8', 38400, false},  {'7', 57600, false}, {'5', 115200, false},
-    {'3', 230400, true},  {'6', 460800, true},  {'A', 921600, true},
+    {'1', 1200, false},  {'2', 2400, false},  {'4', 4800, false},  {'9', 9600, false},
+    {'0', 19200, false}, {'8', 38400, false}, {'7', 57600, false}, {'5', 115200, false},
+    {'3', 230400, true}, {'6', 460800, true}, {'A', 921600, true},
 };
 
 int choose_port(Term& t, int row)

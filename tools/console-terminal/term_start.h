@@ -21,9 +21,9 @@ bool term_sim_name_launchable(const Term& t, const std::string& name);
 
 // The menu keys of the destinations: for each port row (sorted as shown) and each simulator.
 struct TermMenuEntry {
-    char key;          // '0'..'9' or a letter
-    int port_row;      // row in t.tl.ports, or -1
-    int sim;           // index in t.tl.sims, or -1
+    char key;      // '0'..'9' or a letter
+    int port_row;  // row in t.tl.ports, or -1
+    int sim;       // index in t.tl.sims, or -1
 };
 std::vector<TermMenuEntry> term_menu_entries(Term& t);
 

@@ -18,15 +18,16 @@
 
 // pixterm.ini in the working directory, read once and never written.
 struct TermSettings {
-    int make_ascii_line = 0;                 // [Macro] MakeAsciiLine
-    int timeout = 500;                       // [transfer] timeout, ticks
-    std::array<uint8_t, 256> codes{};        // [CODETABLE] "000".."255"
+    int make_ascii_line = 0;           // [Macro] MakeAsciiLine
+    int timeout = 500;                 // [transfer] timeout, ticks
+    std::array<uint8_t, 256> codes{};  // [CODETABLE] "000".."255"
 };
 
 constexpr int TERM_SIM_MAX = 20;
 constexpr size_t TERM_SIM_NAME_MAX = 99;
 constexpr int TERM_RING_SIZE = 32000;
-constexpr int TERM_RATES[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
+constexpr int TERM_RATES[] = {1200,  2400,   4800,   9600,   19200, 38400,
+                              57600, 115200, 230400, 460800, 921600};
 
 enum TermMode : int { TERM_ASCII = 0, TERM_DEZ = 1, TERM_HEX = 2, TERM_MIX = 3 };
 
@@ -43,14 +44,14 @@ enum TermHelp : int { HELP_PLAIN = 0, HELP_SHIFT, HELP_CTRL, HELP_ALT };
 
 // The link state kept beside the PortConfig.
 struct TermLink {
-    int port = -1;                       // COM number, PORT_PROGRAMMER; < 1 none
+    int port = -1;  // COM number, PORT_PROGRAMMER; < 1 none
     int baud = 0;
-    std::vector<std::string> sims;       // class names of simulators
-    int sim_dest = -1;                   // index into sims
-    int sim_ini_index = -1;              // index among simulator.ini's sections
-    std::vector<std::string> sim_ini;    // simulator.ini's section names
+    std::vector<std::string> sims;     // class names of simulators
+    int sim_dest = -1;                 // index into sims
+    int sim_ini_index = -1;            // index among simulator.ini's sections
+    std::vector<std::string> sim_ini;  // simulator.ini's section names
     PortList ports;
-    int port_row = -1;                   // row of the port in ports
+    int port_row = -1;  // row of the port in ports
     bool high_rate = false;
     int mode = TERM_ASCII;
     bool code_table = false;
@@ -67,13 +68,13 @@ struct Term {
     TermLink tl;
     PortConfig pc;
     Console* con = nullptr;
-    std::string* capture = nullptr;      // tests: console output is also appended here
+    std::string* capture = nullptr;  // tests: console output is also appended here
     Link* link = nullptr;
-    uint32_t self = 0;                   // our endpoint on the link (the console window)
-    std::string program_dir;             // with a trailing '/'
+    uint32_t self = 0;        // our endpoint on the link (the console window)
+    std::string program_dir;  // with a trailing '/'
     std::function<ProcStart(const std::vector<std::string>&)> launch;  // starts a simulator
-    std::function<std::tm()> now;        // local time (tests fix it)
-    int claim_timeout_ms = 1000;         // a peer that does not answer in time says "no"
+    std::function<std::tm()> now;                                      // local time (tests fix it)
+    int claim_timeout_ms = 1000;  // a peer that does not answer in time says "no"
 
     // Display ring and line accounting.
     std::vector<uint8_t> ring = std::vector<uint8_t>(TERM_RING_SIZE);
@@ -91,10 +92,10 @@ struct Term {
     int sim_bytes = 0, sim_keys = 0;
     int help = HELP_PLAIN;
     int title_code = TITLE_NORMAL;
-    int disconnects = 0;                 // times the port was found gone
+    int disconnects = 0;  // times the port was found gone
     bool quit = false;
-    bool input_ended = false;            // the console's input reached its end
-    std::string title;                   // as last shown
+    bool input_ended = false;  // the console's input reached its end
+    std::string title;         // as last shown
 };
 
 // A fresh record with Pixterm's link defaults.

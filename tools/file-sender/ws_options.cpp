@@ -22,7 +22,8 @@ long number_of(const std::string& v)
 
 bool all_digits(const std::string& v)
 {
-    return !v.empty() && std::all_of(v.begin(), v.end(), [](char c) { return std::isdigit(uint8_t(c)); });
+    return !v.empty() &&
+           std::all_of(v.begin(), v.end(), [](char c) { return std::isdigit(uint8_t(c)); });
 }
 
 std::string unquote(std::string v)
@@ -86,12 +87,8 @@ WsOptions ws_parse(const std::vector<std::string>& args, const PortList& ports)
                 o.new_baud = 0;
             }
             break;
-        case 's':
-            o.block_size = int(std::clamp<long>(n, 1, 256));
-            break;
-        case 't':
-            o.cts_limit = int(std::max<long>(n, 0));
-            break;
+        case 's': o.block_size = int(std::clamp<long>(n, 1, 256)); break;
+        case 't': o.cts_limit = int(std::max<long>(n, 0)); break;
         case 'p':
             o.protocol = 1;
             o.block_size = 16;
@@ -104,12 +101,8 @@ WsOptions ws_parse(const std::vector<std::string>& args, const PortList& ports)
                 }
             }
             break;
-        case 'a':
-            o.read_acks = n ? 1 : 0;
-            break;
-        case 'h':
-            o.handshake = n ? 1 : 0;
-            break;
+        case 'a': o.read_acks = n ? 1 : 0; break;
+        case 'h': o.handshake = n ? 1 : 0; break;
         case 'r': {
             o.restart = true;
             if (v.empty())
@@ -127,8 +120,7 @@ WsOptions ws_parse(const std::vector<std::string>& args, const PortList& ports)
                 o.terminal = path;
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     return o;

@@ -12,24 +12,25 @@
 #include "seriallink/port_discovery.h"
 
 // The rates both -b and -n accept, in the order of the module's rate index.
-constexpr int WS_RATES[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
+constexpr int WS_RATES[] = {1200,  2400,   4800,   9600,   19200, 38400,
+                            57600, 115200, 230400, 460800, 921600};
 
 constexpr const char* WS_TERMINAL_DEFAULT = "Pixterm.exe";
 
 struct WsOptions {
-    std::string file;              // the argument that is not an option
-    int port = 1;                  // 1..256, PORT_PROGRAMMER; 0 = not usable (usage text)
-    int baud = 9600;               // 0 = not supported (usage text)
-    int new_baud = 0;              // -n: rate to switch the module to, 0 = none
-    int handshake = -1;            // -h: 0 or 1; -1 automatic
-    int read_acks = 1;             // -a
-    int protocol = 0;              // 0 raw, 1 small, 2 short
-    int block_size = 3;            // -s, raw sending
-    int cts_limit = 300;           // -t, ticks
-    int packet_size = 64;          // -p
-    bool by_name = false;          // the port was chosen by name
-    PortEntry named;               // ... this row
-    bool restart = false;          // -r given
+    std::string file;      // the argument that is not an option
+    int port = 1;          // 1..256, PORT_PROGRAMMER; 0 = not usable (usage text)
+    int baud = 9600;       // 0 = not supported (usage text)
+    int new_baud = 0;      // -n: rate to switch the module to, 0 = none
+    int handshake = -1;    // -h: 0 or 1; -1 automatic
+    int read_acks = 1;     // -a
+    int protocol = 0;      // 0 raw, 1 small, 2 short
+    int block_size = 3;    // -s, raw sending
+    int cts_limit = 300;   // -t, ticks
+    int packet_size = 64;  // -p
+    bool by_name = false;  // the port was chosen by name
+    PortEntry named;       // ... this row
+    bool restart = false;  // -r given
     std::string terminal = WS_TERMINAL_DEFAULT;
     std::vector<std::string> messages;  // what the parsing has to say, in order
 };

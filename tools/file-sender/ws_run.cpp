@@ -66,7 +66,8 @@ uint32_t find_terminal(Link& link, const std::string& title_text)
 {
     uint32_t found = 0;
     for (const LinkEndpoint& ep : link_list(link))
-        if (ep.cls == TERM_WINDOW_CLASS && link_title_matches(ep.title, LinkMatch::CONTAINS, title_text))
+        if (ep.cls == TERM_WINDOW_CLASS &&
+            link_title_matches(ep.title, LinkMatch::CONTAINS, title_text))
             found = ep.handle;
     return found;
 }
@@ -103,10 +104,8 @@ bool file_to_send(std::string name, std::string& out)
         return true;
     std::string target;
     switch (shell_link_read(name, target)) {
-    case ShellLink::NOT_A_LINK:
-        return true;
-    case ShellLink::NO_TARGET:
-        return false;
+    case ShellLink::NOT_A_LINK: return true;
+    case ShellLink::NO_TARGET: return false;
     case ShellLink::TARGET: {
         PathResult p = path_from_windows(target);
         out = p.path;
@@ -184,10 +183,11 @@ PortConfig ws_port_config()
     return port_config_for(LinkProgram::FILE_SENDER);
 }
 
-std::vector<std::string> ws_restart_argv(const std::string& terminal, int port, int baud, int protocol,
-                                         int packet_size)
+std::vector<std::string> ws_restart_argv(const std::string& terminal, int port, int baud,
+                                         int protocol, int packet_size)
 {
-    std::vector<std::string> argv = {terminal, "-c" + std::to_string(port), "-b" + std::to_string(baud)};
+    std::vector<std::string> argv = {terminal, "-c" + std::to_string(port),
+                                     "-b" + std::to_string(baud)};
     if (protocol != PROTOCOL_RAW)
         argv.push_back("-p" + std::to_string(packet_size));
     return argv;
@@ -252,7 +252,7 @@ int ws_run(const std::vector<std::string>& args, PortConfig& pc, WsEnv& env)
 
         std::string name;
         std::FILE* f = nullptr;
-        struct stat st{};
+        struct stat st {};
         bool named_ok = file_to_send(o.file, name);
         if (named_ok)
             f = std::fopen(name.c_str(), "rb");
@@ -282,8 +282,10 @@ int ws_run(const std::vector<std::string>& args, PortConfig& pc, WsEnv& env)
         PathResult found = proc_find_program(o.terminal, env.program_dir);
         if (found.ok())
             program = found.path;
-        std::vector<std::string> argv = ws_restart_argv(program, o.port, o.baud, o.protocol, o.packet_size);
-        ProcStart started = env.launch ? env.launch(argv) : proc_start_console(argv, path_dir_part(program));
+        std::vector<std::string> argv =
+            ws_restart_argv(program, o.port, o.baud, o.protocol, o.packet_size);
+        ProcStart started =
+            env.launch ? env.launch(argv) : proc_start_console(argv, path_dir_part(program));
         if (!started.ok())
             say(env, "\n%s\n", started.error.c_str());
     }

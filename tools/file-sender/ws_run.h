@@ -24,14 +24,14 @@ enum WsExit : int {
 
 // What the run talks to; tests replace each part.
 struct WsEnv {
-    std::function<void(std::string_view)> write;   // console output
-    Console* keys = nullptr;   // where "press any key" and the abort key are read; null: never
-    Link* link = nullptr;      // for -r; null: no terminal is looked for
+    std::function<void(std::string_view)> write;  // console output
+    Console* keys = nullptr;  // where "press any key" and the abort key are read; null: never
+    Link* link = nullptr;     // for -r; null: no terminal is looked for
     // Starts the terminal again (default: in the desktop's terminal emulator).
     std::function<ProcStart(const std::vector<std::string>&)> launch;
-    std::string program_dir;   // where a terminal path without a directory is looked for
+    std::string program_dir;          // where a terminal path without a directory is looked for
     const PortList* ports = nullptr;  // the port list to use (tests); null: built from pc.ports
-    int close_wait_ms = 1000;  // after asking the terminal to close
+    int close_wait_ms = 1000;         // after asking the terminal to close
     int restart_wait_ms = 1500;
 };
 
@@ -44,5 +44,5 @@ int ws_run(const std::vector<std::string>& args, PortConfig& pc, WsEnv& env);
 
 // The terminal restart's argument vector: the program, -c port, -b rate and, when a protocol
 // was on, -p packet size.
-std::vector<std::string> ws_restart_argv(const std::string& terminal, int port, int baud, int protocol,
-                                         int packet_size);
+std::vector<std::string> ws_restart_argv(const std::string& terminal, int port, int baud,
+                                         int protocol, int packet_size);

@@ -21,14 +21,17 @@
 
 namespace {
 
-constexpr int CONSTANTS = 5000;   // "A".."Z" and K26..K4999: the table is full
+constexpr int CONSTANTS = 5000;  // "A".."Z" and K26..K4999: the table is full
 
 // A source of `lines` lines: first the constants, each defined from earlier ones, then a
 // mix of assignments, compound assignments, steps and a few INFO lines over random
 // constants. Every line is valid, so no error report slows the run.
-std::vector<std::string> generate(int lines) {
+std::vector<std::string> generate(int lines)
+{
     std::mt19937 rng(42);
-    auto k = [&](int below) { return "K" + std::to_string(26 + int(rng() % unsigned(below - 26))); };
+    auto k = [&](int below) {
+        return "K" + std::to_string(26 + int(rng() % unsigned(below - 26)));
+    };
     std::vector<std::string> out;
     out.reserve(size_t(lines));
     out.push_back("K26 = $1F");
@@ -37,21 +40,28 @@ std::vector<std::string> generate(int lines) {
                       ") & $FFFF ; defined from an earlier one");
     while (int(out.size()) < lines) {
         switch (rng() % 8) {
-        case 0: out.push_back(k(CONSTANTS) + " += MAX(" + k(CONSTANTS) + ", " + k(CONSTANTS) + ", 17)"); break;
+        case 0:
+            out.push_back(k(CONSTANTS) + " += MAX(" + k(CONSTANTS) + ", " + k(CONSTANTS) + ", 17)");
+            break;
         case 1: out.push_back(k(CONSTANTS) + "++"); break;
         case 2: out.push_back("--" + k(CONSTANTS)); break;
         case 3: out.push_back(k(CONSTANTS) + " <<= 1"); break;
-        case 4: out.push_back(k(CONSTANTS) + " = LO(" + k(CONSTANTS) + ") | HI(" + k(CONSTANTS) + ") << 8"); break;
+        case 4:
+            out.push_back(k(CONSTANTS) + " = LO(" + k(CONSTANTS) + ") | HI(" + k(CONSTANTS) +
+                          ") << 8");
+            break;
         case 5: out.push_back("INFO 'value ', " + k(CONSTANTS) + " / 7"); break;
         default:
-            out.push_back(k(CONSTANTS) + " = " + k(CONSTANTS) + " + " + k(CONSTANTS) + " * %101 - $7F ^ A");
+            out.push_back(k(CONSTANTS) + " = " + k(CONSTANTS) + " + " + k(CONSTANTS) +
+                          " * %101 - $7F ^ A");
             break;
         }
     }
     return out;
 }
 
-const CompilerProfile& bench_profile() {
+const CompilerProfile& bench_profile()
+{
     static const CompilerProfile p = [] {
         CompilerProfile q{};
         q.name = "Benchcompiler";
@@ -63,10 +73,11 @@ const CompilerProfile& bench_profile() {
     return p;
 }
 
-void BM_CompileSource(benchmark::State& state) {
+void BM_CompileSource(benchmark::State& state)
+{
     const int lines = int(state.range(0));
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("expr-bench-" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("expr-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     {
         std::ofstream src(dir / "main.zmc", std::ios::binary);
@@ -91,11 +102,17 @@ void BM_CompileSource(benchmark::State& state) {
     state.counters["lines/s"] =
         benchmark::Counter(double(lines) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_CompileSource)->Arg(25000)->Arg(50000)->Arg(100000)->Arg(200000)
-    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_CompileSource)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // The evaluator over the same lines without reading files or reporting.
-void BM_ConstantLines(benchmark::State& state) {
+void BM_ConstantLines(benchmark::State& state)
+{
     const int lines = int(state.range(0));
     std::vector<std::string> source = generate(lines);
     for (auto _ : state) {
@@ -117,7 +134,12 @@ void BM_ConstantLines(benchmark::State& state) {
     state.counters["lines/s"] =
         benchmark::Counter(double(lines) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ConstantLines)->Arg(25000)->Arg(50000)->Arg(100000)->Arg(200000)
-    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_ConstantLines)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace

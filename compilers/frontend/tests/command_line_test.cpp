@@ -56,10 +56,15 @@ TEST(CommandLine, RunEndingsAndExitCodes)
         std::string editor_tail;
     } cases[] = {
         {"no source", {"-m7"}, 1, "[\r\n]\n[error: no File!]\n[E R R O R]\n"},
-        {"missing source", {"-m7", "none.src"}, 1, "[Cannot Open File <none.src> !]\n[E R R O R]\n"},
+        {"missing source",
+         {"-m7", "none.src"},
+         1,
+         "[Cannot Open File <none.src> !]\n[E R R O R]\n"},
         {"clean", {"-m7", "ok.src"}, 0, "[\r\n]\n[R E A D Y]\n"},
         {"upload file without port", {"-m7", "x.EEP"}, 0, "[R E A D Y]\n"},
-        {"upload file, no programmer", {"-m7", "-c3", "x.eep"}, 2,
+        {"upload file, no programmer",
+         {"-m7", "-c3", "x.eep"},
+         2,
          "[ERROR: this compiler cannot program a module\r\n]\n[E R R O R]\n"},
     };
     for (const Case& c : cases) {
@@ -68,7 +73,9 @@ TEST(CommandLine, RunEndingsAndExitCodes)
         EXPECT_EQ(t.run(c.args), c.exit) << c.name;
         const std::string& editor = t.host.editor;
         ASSERT_GE(editor.size(), c.editor_tail.size()) << c.name;
-        EXPECT_EQ(editor.substr(editor.size() - c.editor_tail.size()), c.editor_tail) << c.name << "\n" << editor;
+        EXPECT_EQ(editor.substr(editor.size() - c.editor_tail.size()), c.editor_tail)
+            << c.name << "\n"
+            << editor;
     }
 }
 
@@ -107,7 +114,8 @@ TEST(CommandLine, AsksAndWaitsOnlyAtATerminal)
         {true, {}, {""}, 1, "Filename: \r\nerror: no File!", 0},
         {false, {}, {"bad.src"}, 1, "error: no File!", 1},
         {false, {"bad.src"}, {"x"}, 1, "---> see File <bad.log>\r\n", 1},
-        {true, {"-m3", "bad.src"}, {"x"}, 1, "---> see File <bad.log>\r\n", 1},  // the editor waits for nobody
+        {true, {"-m3", "bad.src"}, {"x"}, 1, "---> see File <bad.log>\r\n", 1},  // the editor waits
+                                                                                 // for nobody
     };
     for (const Case& c : cases) {
         FrontTest t;
@@ -126,7 +134,8 @@ TEST(CommandLine, AsksAndWaitsOnlyAtATerminal)
         EXPECT_EQ(compiler_run(ctx, c.args), c.exit);
         const std::string& console = t.host.console;
         ASSERT_GE(console.size(), c.console_tail.size());
-        EXPECT_EQ(console.substr(console.size() - c.console_tail.size()), c.console_tail) << console;
+        EXPECT_EQ(console.substr(console.size() - c.console_tail.size()), c.console_tail)
+            << console;
         EXPECT_EQ(answers.size(), c.answers_left);
     }
 }

@@ -8,7 +8,8 @@
 namespace {
 
 // Codes 32..126, 6 dots wide and 8 high, except ' ' (3), '8' (5) and 'W' (9).
-ExprFont test_font() {
+ExprFont test_font()
+{
     ExprFont f;
     f.first = 32;
     f.last = 126;
@@ -20,7 +21,8 @@ ExprFont test_font() {
     return f;
 }
 
-int32_t zolt_par(int zx, int zy, int gap, int space) {
+int32_t zolt_par(int zx, int zy, int gap, int space)
+{
     return (zx - 1) + (zy - 1) * 16 + gap * 4096 + space * 65536;
 }
 
@@ -31,11 +33,15 @@ struct MeasureCase {
     bool ampersand_counts = false;
 };
 
-void PrintTo(const MeasureCase& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const MeasureCase& c, std::ostream* os)
+{
+    *os << c.text;
+}
 
 class ZoltMeasure : public ::testing::TestWithParam<MeasureCase> {};
 
-TEST_P(ZoltMeasure, WidthAndHeight) {
+TEST_P(ZoltMeasure, WidthAndHeight)
+{
     const MeasureCase& c = GetParam();
     ExprFont f = test_font();
     ExprMeasure how{ExprStringPack::Zolt, c.ampersand_counts};
@@ -44,27 +50,33 @@ TEST_P(ZoltMeasure, WidthAndHeight) {
     EXPECT_EQ(expr_measure_text(f, c.text, c.par, 'X', how), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ZoltMeasure, ::testing::Values(
-    MeasureCase{"AB|C", zolt_par(1, 1, 2, 0), 12, 18},
-    MeasureCase{"", zolt_par(1, 1, 0, 0), 0, 8},
-    MeasureCase{"AW", zolt_par(2, 3, 0, 0), 30, 24},
-    MeasureCase{"A|BB|C", zolt_par(1, 2, 3, 0), 12, 16 * 3 + 6},
-    MeasureCase{"A\\|B", zolt_par(1, 1, 0, 0), 18, 8},
-    MeasureCase{"A@~B", zolt_par(1, 1, 0, 0), 12, 8},
-    MeasureCase{"A\\@B", zolt_par(1, 1, 0, 0), 18, 8},
-    MeasureCase{"A&B", zolt_par(1, 1, 0, 0), 12, 8},
-    MeasureCase{"A&B", zolt_par(1, 1, 0, 0), 18, 8, true},
-    MeasureCase{"A\\", zolt_par(1, 1, 0, 0), 6, 8},
-    MeasureCase{"A\x7f\xff", zolt_par(1, 1, 0, 0), 6, 8},
-    MeasureCase{"A B", zolt_par(1, 1, 0, 0), 15, 8},
-    MeasureCase{"A B", zolt_par(1, 1, 0, 1), 17, 8},
-    MeasureCase{"A B", zolt_par(2, 1, 0, 4), 32, 8}));
+INSTANTIATE_TEST_SUITE_P(Table, ZoltMeasure,
+                         ::testing::Values(MeasureCase{"AB|C", zolt_par(1, 1, 2, 0), 12, 18},
+                                           MeasureCase{"", zolt_par(1, 1, 0, 0), 0, 8},
+                                           MeasureCase{"AW", zolt_par(2, 3, 0, 0), 30, 24},
+                                           MeasureCase{"A|BB|C", zolt_par(1, 2, 3, 0), 12,
+                                                       16 * 3 + 6},
+                                           MeasureCase{"A\\|B", zolt_par(1, 1, 0, 0), 18, 8},
+                                           MeasureCase{"A@~B", zolt_par(1, 1, 0, 0), 12, 8},
+                                           MeasureCase{"A\\@B", zolt_par(1, 1, 0, 0), 18, 8},
+                                           MeasureCase{"A&B", zolt_par(1, 1, 0, 0), 12, 8},
+                                           MeasureCase{"A&B", zolt_par(1, 1, 0, 0), 18, 8, true},
+                                           MeasureCase{"A\\", zolt_par(1, 1, 0, 0), 6, 8},
+                                           MeasureCase{"A\x7f\xff", zolt_par(1, 1, 0, 0), 6, 8},
+                                           MeasureCase{"A B", zolt_par(1, 1, 0, 0), 15, 8},
+                                           MeasureCase{"A B", zolt_par(1, 1, 0, 1), 17, 8},
+                                           MeasureCase{"A B", zolt_par(2, 1, 0, 4), 32, 8}));
 
-TEST(TftMeasure, AddWidthHeightAndJoinedStrings) {
+TEST(TftMeasure, AddWidthHeightAndJoinedStrings)
+{
     struct Strings : ExprResources {
-        std::string string_resource(int32_t n, int32_t page) override {
+        std::string string_resource(int32_t n, int32_t page) override
+        {
             EXPECT_EQ(page, 3);
-            return n == 'a' ? "AB" : n == 'b' ? "W\x01" "a" : "";
+            return n == 'a'   ? "AB"
+                   : n == 'b' ? "W\x01"
+                                "a"
+                              : "";
         }
     } res;
     ExprFont f = test_font();
@@ -73,27 +85,39 @@ TEST(TftMeasure, AddWidthHeightAndJoinedStrings) {
     int32_t par = 1 << 8 | 2 << 12;
     EXPECT_EQ(expr_measure_text(f, "AB|C", par, 'W', how), 16);
     EXPECT_EQ(expr_measure_text(f, "AB|C", par, 'H', how), 24);
-    EXPECT_EQ(expr_measure_text(f, "@&", par, 'W', how), 16);   // no markup characters
+    EXPECT_EQ(expr_measure_text(f, "@&", par, 'W', how), 16);  // no markup characters
     // String code 1: the rest names STRING resources whose texts are measured instead;
     // the joined text is not searched for the code again.
     int32_t coded = 1 << 24;
-    EXPECT_EQ(expr_measure_text(f, "X\x01" "ab", coded, 'W', how, &res, 3), 6 + (6 + 6) + (9 + 0 + 6));
+    EXPECT_EQ(expr_measure_text(f,
+                                "X\x01"
+                                "ab",
+                                coded, 'W', how, &res, 3),
+              6 + (6 + 6) + (9 + 0 + 6));
 }
 
-TEST(Fh7, ReadsTheFieldsMeasuringNeeds) {
+TEST(Fh7, ReadsTheFieldsMeasuringNeeds)
+{
     std::vector<uint8_t> rec(16 + 3 * 3, 0);
-    rec[0] = 'F'; rec[1] = 'H'; rec[2] = '7';
-    rec[4] = 'A'; rec[5] = 'C'; rec[6] = 9; rec[7] = 12;
-    rec[16] = 5; rec[19] = 9; rec[22] = 0;
+    rec[0] = 'F';
+    rec[1] = 'H';
+    rec[2] = '7';
+    rec[4] = 'A';
+    rec[5] = 'C';
+    rec[6] = 9;
+    rec[7] = 12;
+    rec[16] = 5;
+    rec[19] = 9;
+    rec[22] = 0;
     ExprFont f;
     ASSERT_TRUE(expr_font_from_fh7(rec, f));
     EXPECT_EQ(f.first, 'A');
     EXPECT_EQ(f.last, 'C');
     EXPECT_EQ(f.height, 12);
     EXPECT_EQ(f.widths, (std::vector<uint8_t>{5, 9, 0}));
-    EXPECT_FALSE(expr_font_from_fh7(std::span(rec).first(20), f));   // table cut short
+    EXPECT_FALSE(expr_font_from_fh7(std::span(rec).first(20), f));  // table cut short
     rec[5] = '@';
-    EXPECT_FALSE(expr_font_from_fh7(rec, f));                        // last before first
+    EXPECT_FALSE(expr_font_from_fh7(rec, f));  // last before first
     rec[5] = 'C';
     rec[2] = '8';
     EXPECT_FALSE(expr_font_from_fh7(rec, f));
@@ -103,7 +127,8 @@ TEST(Fh7, ReadsTheFieldsMeasuringNeeds) {
 struct FakeResources : ExprResources {
     ExprFont f = test_font();
     std::vector<int32_t> pages_asked;
-    int32_t resource_extent(ExprResourceKind kind, int32_t n, int32_t page, char sel) override {
+    int32_t resource_extent(ExprResourceKind kind, int32_t n, int32_t page, char sel) override
+    {
         pages_asked.push_back(page);
         if (kind != ExprResourceKind::Picture || n != 7)
             return 0;
@@ -112,7 +137,8 @@ struct FakeResources : ExprResources {
     const ExprFont* font(int32_t n, int32_t) override { return n == 1 ? &f : nullptr; }
 };
 
-TEST(ExtentFunctions, ZoltBuild) {
+TEST(ExtentFunctions, ZoltBuild)
+{
     ExprHarness h;
     FakeResources res;
     h.state.resources = &res;
@@ -120,53 +146,57 @@ TEST(ExtentFunctions, ZoltBuild) {
     EXPECT_EQ(h.eval("PICTURE_W(7)+PICTURE_h(7)"), 60);
     EXPECT_EQ(h.eval("STRING_W(!T!,STRING_P(1,1,2),1)"), 12);
     EXPECT_EQ(h.eval("STRING_H(!T!,STRING_P(1,1,2),1)"), 18);
-    EXPECT_EQ(h.eval("string_p(!T!,0,1)"), 0);   // lower-case p measures, selecting nothing
+    EXPECT_EQ(h.eval("string_p(!T!,0,1)"), 0);  // lower-case p measures, selecting nothing
     EXPECT_TRUE(h.messages.empty());
     EXPECT_EQ(h.eval("STRING_W(!T!,0,2)"), 0);
-    EXPECT_EQ(h.eval("STRING_W(5,0,1)"), 0);       // no string 5: no message
+    EXPECT_EQ(h.eval("STRING_W(5,0,1)"), 0);  // no string 5: no message
     EXPECT_EQ(h.eval("STRING_W(!U!,0,1)"), 0);
     EXPECT_EQ(h.eval("PICTURE_W(8)"), 0);
-    EXPECT_EQ(h.messages, (std::vector<std::string>{
-        "font number 2 is not available!", "string-constant !U! not defined !",
-        "PICTURE number 8 is not available!"}));
+    EXPECT_EQ(h.messages, (std::vector<std::string>{"font number 2 is not available!",
+                                                    "string-constant !U! not defined !",
+                                                    "PICTURE number 8 is not available!"}));
 }
 
-TEST(ExtentFunctions, PagesOfZolt450AndZoltTft) {
+TEST(ExtentFunctions, PagesOfZolt450AndZoltTft)
+{
     for (const ExprBuild* b : {&expr_build_zolt450(), &expr_build_zolttft()}) {
         ExprHarness h(*b);
         FakeResources res;
         h.state.resources = &res;
         h.state.current_page = 2;
         EXPECT_EQ(h.eval("PICTURE_W(7)"), 40);
-        EXPECT_EQ(h.eval("PICTURE_W(7,5,9)"), 40);   // further arguments are ignored
+        EXPECT_EQ(h.eval("PICTURE_W(7,5,9)"), 40);  // further arguments are ignored
         EXPECT_EQ(res.pages_asked, (std::vector<int32_t>{2, 5}));
         EXPECT_TRUE(h.messages.empty()) << b->name;
     }
 }
 
-TEST(ExtentFunctions, ZoltTftStringArgumentsAreNegatedIndexes) {
+TEST(ExtentFunctions, ZoltTftStringArgumentsAreNegatedIndexes)
+{
     ExprHarness h(expr_build_zolttft());
     FakeResources res;
     h.state.resources = &res;
     strconst_define(h.state.strings, "PAD", "x");
     strconst_define(h.state.strings, "T", "AB|C");
-    EXPECT_EQ(h.eval("-!T!"), 1);   // "!T!" is no expression outside a call
+    EXPECT_EQ(h.eval("-!T!"), 1);  // "!T!" is no expression outside a call
     h.messages.clear();
     EXPECT_EQ(h.eval("MIN(!T!,0)"), -1);
     EXPECT_EQ(h.eval("STRING_W(!T!,STRING_P(1,1,0,0,0,0),1)"), 12);
     EXPECT_EQ(h.eval("STRING_W(!T!,0,1,0,9)"), 0);
     EXPECT_EQ(h.messages, std::vector<std::string>{
-        "wrong number of parameter! STRING_W/H(str,par,font[,page])"});
+                              "wrong number of parameter! STRING_W/H(str,par,font[,page])"});
 }
 
-TEST(Random, FirstIsOneThenAlternates) {
+TEST(Random, FirstIsOneThenAlternates)
+{
     ExprHarness h;
     EXPECT_EQ(h.eval("RANDOM(0,1)"), 1);
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(h.eval("RANDOM(0,1)"), i % 2 == 0 ? 0 : 1);
 }
 
-TEST(Random, RangeWindowAndNoRepeat) {
+TEST(Random, RangeWindowAndNoRepeat)
+{
     ExprHarness h;
     std::map<int32_t, int> seen;
     int32_t last = 0;
@@ -190,25 +220,27 @@ TEST(Random, RangeWindowAndNoRepeat) {
     EXPECT_TRUE(h.messages.empty());
 }
 
-TEST(Random, NoOtherValueLeftStillEnds) {
+TEST(Random, NoOtherValueLeftStillEnds)
+{
     ExprHarness h;
     EXPECT_EQ(h.eval("RANDOM(5,5)"), 5);
     EXPECT_EQ(h.eval("RANDOM(5,5)"), 5);
     h.state.random.last = 100;
-    int32_t v = h.eval("RANDOM(1,5,2)");   // window beside the range: the range counts
+    int32_t v = h.eval("RANDOM(1,5,2)");  // window beside the range: the range counts
     EXPECT_GE(v, 1);
     EXPECT_LE(v, 5);
     h.state.random.last = 1000;
-    v = h.eval("RANDOM(0,10000000,1)");    // wider than the generator's 15 bits
+    v = h.eval("RANDOM(0,10000000,1)");  // wider than the generator's 15 bits
     EXPECT_TRUE(v == 999 || v == 1001) << v;
     const int32_t before = v;
-    v = h.eval("RANDOM(-2147483648,2147483647)");   // the whole int32 range: no overflow
-    EXPECT_NE(v, before);                            // and still never the previous value
+    v = h.eval("RANDOM(-2147483648,2147483647)");  // the whole int32 range: no overflow
+    EXPECT_NE(v, before);                          // and still never the previous value
     v = h.eval("RANDOM(-2147483648,2147483647,-2147483648)");
     EXPECT_TRUE(h.messages.empty());
 }
 
-TEST(Random, GeneratorGivesFifteenBits) {
+TEST(Random, GeneratorGivesFifteenBits)
+{
     RandomState r;
     random_seed_value(r, 7);
     int lo = 32767, hi = 0;

@@ -7,17 +7,21 @@ namespace {
 
 struct ExpandCase {
     const char* text;
-    std::string out;      // expected expansion ("" after an error)
+    std::string out;  // expected expansion ("" after an error)
     bool ok;
     std::vector<std::string> messages;
-    const char* rest;     // what the cursor stands on afterwards
+    const char* rest;  // what the cursor stands on afterwards
 };
 
-void PrintTo(const ExpandCase& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const ExpandCase& c, std::ostream* os)
+{
+    *os << c.text;
+}
 
 class Expansion : public ::testing::TestWithParam<ExpandCase> {};
 
-TEST_P(Expansion, TextAndMessages) {
+TEST_P(Expansion, TextAndMessages)
+{
     const ExpandCase& c = GetParam();
     ExprHarness h;
     strconst_define(h.state.strings, "GREETING", "Hello");
@@ -29,30 +33,35 @@ TEST_P(Expansion, TextAndMessages) {
     EXPECT_EQ(h.state.cursor.rest(), c.rest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Expansion, ::testing::Values(
-    ExpandCase{"!GREETING!,1", "Hello", true, {}, ",1"},
-    ExpandCase{"!greeting!", "Hello", true, {}, ""},
-    ExpandCase{"!STR(-5,4)!", "00-5", true, {}, ""},
-    ExpandCase{"!STR(-12,5)!", "00-12", true, {}, ""},
-    ExpandCase{"!HEXSTR(255,-4)!", "  FF", true, {}, ""},
-    ExpandCase{"!HEXSTR(255,4)!", "00FF", true, {}, ""},
-    ExpandCase{"!hexstr(-1,0)!", "FFFFFFFF", true, {}, ""},
-    ExpandCase{"!BINSTR(5,0)!", "101", true, {}, ""},
-    ExpandCase{"!BINSTR(0,0)!", "0", true, {}, ""},
-    ExpandCase{"!BINSTR(-1,2)!", std::string(32, '1'), true, {}, ""},
-    ExpandCase{"!STR(12345,2)!", "12345", true, {}, ""},
-    ExpandCase{"!STR( 3 * 4 , 1+2 )! x", "012", true, {}, " x"},
-    ExpandCase{"!STR(-2147483648,0)!", "-2147483648", true, {}, ""},
-    ExpandCase{"!STR(7,2147483647)!", std::string(510, '0') + "7", true, {}, ""},
-    ExpandCase{"!STR(7,-2147483648)!", std::string(510, ' ') + "7", true, {}, ""},
-    ExpandCase{"!NOPE!", "", false, {"string-constant !NOPE! not defined !"}, ""},
-    ExpandCase{"!FMT(1,2)!", "", false, {"unknown string constant function 'FMT()' !"}, "(1,2)!"},
-    ExpandCase{"!STR(1,2)", "", false, {"string constant function syntax error e.g. !NAME(...)!"}, ""},
-    ExpandCase{"!STR(1,2!", "01", true, {"missing bracket ')'"}, ""},
-    ExpandCase{"!GREETING", "", false, {"string-constant syntax error e.g. !NAME!"}, ""},
-    ExpandCase{"!", "", false, {"string-constant syntax error e.g. !NAME!"}, ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Expansion,
+    ::testing::Values(
+        ExpandCase{"!GREETING!,1", "Hello", true, {}, ",1"},
+        ExpandCase{"!greeting!", "Hello", true, {}, ""},
+        ExpandCase{"!STR(-5,4)!", "00-5", true, {}, ""},
+        ExpandCase{"!STR(-12,5)!", "00-12", true, {}, ""},
+        ExpandCase{"!HEXSTR(255,-4)!", "  FF", true, {}, ""},
+        ExpandCase{"!HEXSTR(255,4)!", "00FF", true, {}, ""},
+        ExpandCase{"!hexstr(-1,0)!", "FFFFFFFF", true, {}, ""},
+        ExpandCase{"!BINSTR(5,0)!", "101", true, {}, ""},
+        ExpandCase{"!BINSTR(0,0)!", "0", true, {}, ""},
+        ExpandCase{"!BINSTR(-1,2)!", std::string(32, '1'), true, {}, ""},
+        ExpandCase{"!STR(12345,2)!", "12345", true, {}, ""},
+        ExpandCase{"!STR( 3 * 4 , 1+2 )! x", "012", true, {}, " x"},
+        ExpandCase{"!STR(-2147483648,0)!", "-2147483648", true, {}, ""},
+        ExpandCase{"!STR(7,2147483647)!", std::string(510, '0') + "7", true, {}, ""},
+        ExpandCase{"!STR(7,-2147483648)!", std::string(510, ' ') + "7", true, {}, ""},
+        ExpandCase{"!NOPE!", "", false, {"string-constant !NOPE! not defined !"}, ""},
+        ExpandCase{
+            "!FMT(1,2)!", "", false, {"unknown string constant function 'FMT()' !"}, "(1,2)!"},
+        ExpandCase{
+            "!STR(1,2)", "", false, {"string constant function syntax error e.g. !NAME(...)!"}, ""},
+        ExpandCase{"!STR(1,2!", "01", true, {"missing bracket ')'"}, ""},
+        ExpandCase{"!GREETING", "", false, {"string-constant syntax error e.g. !NAME!"}, ""},
+        ExpandCase{"!", "", false, {"string-constant syntax error e.g. !NAME!"}, ""}));
 
-TEST(StringConstants, NameTextIsTranslatedOnlyWhileTranslationIsOn) {
+TEST(StringConstants, NameTextIsTranslatedOnlyWhileTranslationIsOn)
+{
     ExprHarness h;
     strconst_define(h.state.strings, "S", "cab");
     ASSERT_TRUE(code_table_assign(h.state.codes, "abc", "ABC"));
@@ -65,7 +74,7 @@ TEST(StringConstants, NameTextIsTranslatedOnlyWhileTranslationIsOn) {
     ASSERT_TRUE(strconst_expand(h.state, out));
     EXPECT_EQ(out, "cab");
     h.state.codes.translate = true;
-    h.state.codes.selected = 0;   // other tables are untouched
+    h.state.codes.selected = 0;  // other tables are untouched
     h.set_line("!S!");
     ASSERT_TRUE(strconst_expand(h.state, out));
     EXPECT_EQ(out, "cab");
@@ -77,7 +86,8 @@ TEST(StringConstants, NameTextIsTranslatedOnlyWhileTranslationIsOn) {
     EXPECT_EQ(out, "1");
 }
 
-TEST(StringConstants, CodeTableAssignNeedsEqualCounts) {
+TEST(StringConstants, CodeTableAssignNeedsEqualCounts)
+{
     CodeTable codes;
     code_table_reset(codes);
     EXPECT_FALSE(code_table_assign(codes, "ab", "A"));
@@ -85,7 +95,8 @@ TEST(StringConstants, CodeTableAssignNeedsEqualCounts) {
     EXPECT_TRUE(code_table_assign(codes, "", ""));
 }
 
-TEST(StringConstants, RedefinitionKeepsIndexAndTextEndsAtZero) {
+TEST(StringConstants, RedefinitionKeepsIndexAndTextEndsAtZero)
+{
     StringTable t;
     expr_strings_reset(t, 5000, 80);
     strconst_define(t, "ONE", "first");
@@ -98,7 +109,8 @@ TEST(StringConstants, RedefinitionKeepsIndexAndTextEndsAtZero) {
     EXPECT_EQ(strconst_find(t, "THREE"), nullptr);
 }
 
-TEST(StringConstants, FullTableDropsNewNames) {
+TEST(StringConstants, FullTableDropsNewNames)
+{
     StringTable t;
     expr_strings_reset(t, 3, 80);
     for (const char* n : {"A", "B", "C", "D"})
@@ -109,7 +121,8 @@ TEST(StringConstants, FullTableDropsNewNames) {
     EXPECT_EQ(*strconst_find(t, "C"), "new");
 }
 
-TEST(StringConstants, ExpansionIsCutAtItsLimit) {
+TEST(StringConstants, ExpansionIsCutAtItsLimit)
+{
     ExprHarness h;
     strconst_define(h.state.strings, "LONG", std::string(900, 'x'));
     std::string out;
@@ -118,10 +131,11 @@ TEST(StringConstants, ExpansionIsCutAtItsLimit) {
     EXPECT_EQ(out.size(), EXPR_EXPANSION_LIMIT);
 }
 
-TEST(StringConstants, DefinitionLines) {
+TEST(StringConstants, DefinitionLines)
+{
     ExprHarness h;
     auto reader = [](ExprState& s) {
-        EXPECT_FALSE(s.codes.translate);   // definitions take their text as it stands
+        EXPECT_FALSE(s.codes.translate);  // definitions take their text as it stands
         std::string text(s.cursor.rest());
         s.cursor.pos = s.cursor.line.size();
         return text;
@@ -139,7 +153,8 @@ TEST(StringConstants, DefinitionLines) {
     EXPECT_EQ(h.state.strings.entries.size(), 1u);
 }
 
-TEST(StringConstants, IndexAsFunctionArgument) {
+TEST(StringConstants, IndexAsFunctionArgument)
+{
     ExprHarness h;
     strconst_define(h.state.strings, "FIRST", "x");
     strconst_define(h.state.strings, "SECOND", "y");
@@ -159,11 +174,15 @@ struct InfoCase {
     std::vector<std::string> items;
 };
 
-void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.line; }
+void PrintTo(const InfoCase& c, std::ostream* os)
+{
+    *os << c.line;
+}
 
 class Info : public ::testing::TestWithParam<InfoCase> {};
 
-TEST_P(Info, OutputItems) {
+TEST_P(Info, OutputItems)
+{
     ExprHarness h;
     strconst_define(h.state.strings, "V", "1.2");
     h.set_line(GetParam().line);
@@ -173,17 +192,19 @@ TEST_P(Info, OutputItems) {
     EXPECT_TRUE(h.messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Info, ::testing::Values(
-    InfoCase{" 'a=',A,'\\n'", {"a=", " ", "65", " ", "\r\n", "\r\n"}},
-    InfoCase{"", {"\r\n"}},
-    InfoCase{" \"x;y\" ; 'not shown'", {"x;y", "\r\n"}},
-    InfoCase{" 'Version ',!V!,!HEXSTR(48879,6)!", {"Version ", " ", "1.2", " ", "00BEEF", "\r\n"}},
-    InfoCase{" 1+2 3", {"24", "\r\n"}},   // blanks inside a number
-    InfoCase{" 1+2 'x'", {"3", "x", "\r\n"}},
-    InfoCase{" 'open", {"open", "\r\n"}},
-    InfoCase{" -1,,$10", {"-1", " ", " ", "16", "\r\n"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Info,
+    ::testing::Values(InfoCase{" 'a=',A,'\\n'", {"a=", " ", "65", " ", "\r\n", "\r\n"}},
+                      InfoCase{"", {"\r\n"}}, InfoCase{" \"x;y\" ; 'not shown'", {"x;y", "\r\n"}},
+                      InfoCase{" 'Version ',!V!,!HEXSTR(48879,6)!",
+                               {"Version ", " ", "1.2", " ", "00BEEF", "\r\n"}},
+                      InfoCase{" 1+2 3", {"24", "\r\n"}},  // blanks inside a number
+                      InfoCase{" 1+2 'x'", {"3", "x", "\r\n"}},
+                      InfoCase{" 'open", {"open", "\r\n"}},
+                      InfoCase{" -1,,$10", {"-1", " ", " ", "16", "\r\n"}}));
 
-TEST(InfoLine, ErrorsInItemsAreReportedAndOutputGoesOn) {
+TEST(InfoLine, ErrorsInItemsAreReportedAndOutputGoesOn)
+{
     ExprHarness h;
     h.set_line(" NOPE,!MISSING!,'end'");
     std::string all;

@@ -35,14 +35,10 @@ TEST(FlashImage, AppendsUpToTheCrcRoom)
         size_t size;     // bytes appended
         bool fits;
     } cases[] = {
-        {0x1700, 3, true},
-        {65530, 4, true},   // ends at 65534: the CRC still fits behind
-        {65530, 5, false},  // would leave one byte for the two CRC bytes
-        {65534, 0, true},
-        {65534, 1, false},
-        {65536, 1, false},
-        {0, 65534, true},
-        {0, 65535, false},
+        {0x1700, 3, true}, {65530, 4, true},  // ends at 65534: the CRC still fits behind
+        {65530, 5, false},                    // would leave one byte for the two CRC bytes
+        {65534, 0, true},  {65534, 1, false}, {65536, 1, false},
+        {0, 65534, true},  {0, 65535, false},
     };
     for (const Case& c : cases) {
         FlashImage image(test_profile());

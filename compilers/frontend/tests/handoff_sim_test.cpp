@@ -14,7 +14,7 @@ namespace {
 struct FakeSystem {
     std::vector<std::string> programs;  // files that exist
     bool start_fails = false;
-    std::vector<std::string> windows;   // classes of running simulator windows
+    std::vector<std::string> windows;               // classes of running simulator windows
     std::vector<std::vector<std::string>> started;  // program, then its arguments
     std::vector<std::pair<std::string, std::string>> opened;  // class, text
 

@@ -48,7 +48,8 @@ TEST(ImageFinish, EmptyImageHasLengthTitleAndCrc)
     EXPECT_EQ(b[1], 0x17);
     EXPECT_TRUE(all_ff(b, 2, 0x16E0));
     EXPECT_EQ(std::string(b.begin() + 0x16E0, b.begin() + 0x16E4), "Demo");
-    EXPECT_TRUE(std::all_of(b.begin() + 0x16E4, b.begin() + 0x1700, [](uint8_t v) { return v == 0; }));
+    EXPECT_TRUE(
+        std::all_of(b.begin() + 0x16E4, b.begin() + 0x1700, [](uint8_t v) { return v == 0; }));
 
     uint16_t reg = CRC16_XMODEM_START;
     crc16_feed(reg, std::span(b).first(0x1700));

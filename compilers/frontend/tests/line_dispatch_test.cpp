@@ -103,8 +103,10 @@ TEST(LineDispatch, ValuesAndTheirMessages)
         {"RS485ADR 300", 1, "wrong RS485 address (allowed 0..255) !", 0, 300, 0, 0},
         {"RS485ADR", 1, "there is no RS485 address !", 0, -1, 0, 0},
         {"EEP32KADR $A0", 0, "", 0, -1, 0xA0, 32},
-        {"EEP32KADR 3", 1, "wrong EEP-I2C address (allowed only even addreses $00..$FE) !", 0, -1, 0, 32},
-        {"EEP32KADR 256", 1, "wrong EEP-I2C address (allowed only even addreses $00..$FE) !", 0, -1, 0, 32},
+        {"EEP32KADR 3", 1, "wrong EEP-I2C address (allowed only even addreses $00..$FE) !", 0, -1,
+         0, 32},
+        {"EEP32KADR 256", 1, "wrong EEP-I2C address (allowed only even addreses $00..$FE) !", 0, -1,
+         0, 32},
         {"EEP32KADR", 1, "there is no EEP-I2C address !", 0, -1, 0, 32},
     };
     for (const Case& c : cases) {
@@ -138,7 +140,11 @@ TEST(LineDispatch, PortKeywords)
         {{}, "USB 57600 \"dev\"", 0, 57600, "dev", ""},
         {{}, "USB 5 \"dev\"", 0, 115200, "dev", "baudrate 5 is not supported !"},
         {{}, "USB 9600", 0, 9600, "", "Cannot found a USB/COM name !"},
-        {{}, "USB \"" + std::string(100, 'd') + "\"", 0, 115200, "",
+        {{},
+         "USB \"" + std::string(100, 'd') + "\"",
+         0,
+         115200,
+         "",
          "USB name too long (at most 79 characters) !"},
     };
     for (const Case& c : cases) {

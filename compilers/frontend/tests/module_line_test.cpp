@@ -29,12 +29,15 @@ TEST(ModuleLine, ModelAndTitle)
         {"ZOLT422-D \"dq\"\n", MODULE_ZOLT422_D, "dq", 5888},
         {"  ZoltTFT68-R <a> 'b'\n", MODULE_ZOLTTFT68_R, "a", 5888},
         {"ZOLT418-C 'unclosed\n", MODULE_ZOLT418_C, "unclosed", 5888},
-        {"ZOLT418-C <" + std::string(40, 'x') + ">\n", MODULE_ZOLT418_C, std::string(30, 'x'), 5888},
-        {"ZOLT418-C <" + std::string(20, '#') + ">\n", MODULE_ZOLT418_C, std::string(40, '#'), 5888},
+        {"ZOLT418-C <" + std::string(40, 'x') + ">\n", MODULE_ZOLT418_C, std::string(30, 'x'),
+         5888},
+        {"ZOLT418-C <" + std::string(20, '#') + ">\n", MODULE_ZOLT418_C, std::string(40, '#'),
+         5888},
         {"ZOLT418-C <ab\xe4xy>\n", MODULE_ZOLT418_C, "ab", 5888},
         {"ZOLT418-C\n", MODULE_ZOLT418_C, "main.EEP", 5888},  // default title from the upload path
-        {"ZOLTXYZ <t>\n", -1, "t", 0},                       // no row, title still read
-        {"Zolt436-D <one>\nZolt418-C <two>\n", MODULE_ZOLT436_D, "two", 3632},  // second changes no model
+        {"ZOLTXYZ <t>\n", -1, "t", 0},                        // no row, title still read
+        {"Zolt436-D <one>\nZolt418-C <two>\n", MODULE_ZOLT436_D, "two",
+         3632},  // second changes no model
     };
     for (const Case& c : cases) {
         FrontTest t;
@@ -60,5 +63,7 @@ TEST(ModuleLine, DefaultTitleFromPath)
     CompileContext& ctx = t.fresh();
     EXPECT_EQ(module_title_from_path(ctx, "dir\\sub/#x#.EEP"), "##x##.EEP");
     EXPECT_EQ(module_title_from_path(ctx, std::string(40, 'a')), std::string(30, 'a'));
-    EXPECT_EQ(module_title_from_path(ctx, "/p/ab\xfc" "cd"), "ab");
+    EXPECT_EQ(module_title_from_path(ctx, "/p/ab\xfc"
+                                          "cd"),
+              "ab");
 }

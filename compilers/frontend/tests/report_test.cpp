@@ -10,40 +10,39 @@ TEST(Report, TwoErrorsInARowShareOneLeadingEmptyLine)
     FrontTest t;
     t.write("main.src", "ZOLT418-C\r\nBAD1\r\nBAD2 x\r\n");
     EXPECT_EQ(t.run({"-m5", "main.src"}), 1);
-    const std::string expected_log =
-        "Test compiler\r\n"
-        "Open File <main.src>\r\n"
-        "\r\n"
-        "--->ERROR in file <main.src>\r\n"
-        "--->LINE 2: Unknown Command !\r\n"
-        "---> BAD1\r\n"
-        "\r\n"
-        "--->ERROR in file <main.src>\r\n"
-        "--->LINE 3: Unknown Command !\r\n"
-        "---> BAD2 x\r\n"
-        "\r\n"
-        "\r\n"
-        "---> found 2 Errors !\r\n";
+    const std::string expected_log = "Test compiler\r\n"
+                                     "Open File <main.src>\r\n"
+                                     "\r\n"
+                                     "--->ERROR in file <main.src>\r\n"
+                                     "--->LINE 2: Unknown Command !\r\n"
+                                     "---> BAD1\r\n"
+                                     "\r\n"
+                                     "--->ERROR in file <main.src>\r\n"
+                                     "--->LINE 3: Unknown Command !\r\n"
+                                     "---> BAD2 x\r\n"
+                                     "\r\n"
+                                     "\r\n"
+                                     "---> found 2 Errors !\r\n";
     EXPECT_EQ(t.log(), expected_log);
     // The editor gets the same blocks without the echoed line, each text as one post.
-    const std::string expected_editor =
-        "[Test compiler\r\n]\n"
-        "[Open File <main.src>\r\n]\n"
-        "[\r\n]\n"
-        "[--->ERROR in file <main.src>\r\n]\n"
-        "[--->LINE 2: Unknown Command !\r\n]\n"
-        "[\r\n]\n"
-        "[--->ERROR in file <main.src>\r\n]\n"
-        "[--->LINE 3: Unknown Command !\r\n]\n"
-        "[\r\n]\n"
-        "[\r\n---> found 2 Errors !\r\n]\n"
-        "[E R R O R]\n";
+    const std::string expected_editor = "[Test compiler\r\n]\n"
+                                        "[Open File <main.src>\r\n]\n"
+                                        "[\r\n]\n"
+                                        "[--->ERROR in file <main.src>\r\n]\n"
+                                        "[--->LINE 2: Unknown Command !\r\n]\n"
+                                        "[\r\n]\n"
+                                        "[--->ERROR in file <main.src>\r\n]\n"
+                                        "[--->LINE 3: Unknown Command !\r\n]\n"
+                                        "[\r\n]\n"
+                                        "[\r\n---> found 2 Errors !\r\n]\n"
+                                        "[E R R O R]\n";
     EXPECT_EQ(t.host.editor, expected_editor);
-    EXPECT_EQ(t.host.console,
-              "Test compiler\r\n"
-              "\r\n--->ERROR in file <main.src>\r\n--->LINE 2: Unknown Command !\r\n---> BAD1\r\n\r\n"
-              "--->ERROR in file <main.src>\r\n--->LINE 3: Unknown Command !\r\n---> BAD2 x\r\n\r\n"
-              "\r\n---> found 2 Errors !\r\n---> see File <main.log>\r\n");
+    EXPECT_EQ(
+        t.host.console,
+        "Test compiler\r\n"
+        "\r\n--->ERROR in file <main.src>\r\n--->LINE 2: Unknown Command !\r\n---> BAD1\r\n\r\n"
+        "--->ERROR in file <main.src>\r\n--->LINE 3: Unknown Command !\r\n---> BAD2 x\r\n\r\n"
+        "\r\n---> found 2 Errors !\r\n---> see File <main.log>\r\n");
 }
 
 TEST(Report, InfoBetweenErrorsBringsTheEmptyLineBack)
@@ -74,7 +73,8 @@ TEST(Report, ChannelsFollowTheMask)
     report_error_output(ctx, "d", REPORT_CONSOLE);
     report_output(ctx, "e", REPORT_EDITOR);
     report_error_output(ctx, "f", REPORT_CONSOLE);
-    EXPECT_EQ(t.host.console, "a\r\nbdf");  // e went to the editor only: the console stays in its block
+    EXPECT_EQ(t.host.console,
+              "a\r\nbdf");  // e went to the editor only: the console stays in its block
     EXPECT_EQ(t.host.editor, "");
     // Each channel keeps its own error-block flag.
     ctx.options.editor_window = 9;
@@ -108,9 +108,11 @@ TEST(Report, IncludeErrorNamesTheIncludedFileAndLine)
     t.write("inc.lmi", lines + "WRONG 12\n");
     EXPECT_EQ(t.run({"main.src"}), 1);
     std::string log = t.log();
-    EXPECT_NE(log.find("--->ERROR in file <" + t.work + "/inc.lmi>\r\n--->LINE 12: Unknown Command !\r\n---> WRONG 12\r\n"),
+    EXPECT_NE(log.find("--->ERROR in file <" + t.work +
+                       "/inc.lmi>\r\n--->LINE 12: Unknown Command !\r\n---> WRONG 12\r\n"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("--->ERROR in file <main.src>\r\n--->LINE 3: Unknown Command !"), std::string::npos)
+    EXPECT_NE(log.find("--->ERROR in file <main.src>\r\n--->LINE 3: Unknown Command !"),
+              std::string::npos)
         << log;
 }

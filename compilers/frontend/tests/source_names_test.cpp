@@ -12,12 +12,13 @@ TEST(SourceNames, SkipWordStopsOnSeparators)
     struct Case {
         std::string line;
         size_t from, to;
-    } cases[] = {
-        {"FONT 1", 0, 4}, {"FONT\t1", 0, 4}, {"FONT,1", 0, 4}, {"FONT;1", 0, 4},
-        {"FONT:1", 0, 4}, {"FONT<a>", 0, 4}, {"FONT", 0, 4}, {"A-B=C D", 0, 5},
-        {"X ,", 1, 1},  // already on a separator: does not move
-        {"", 0, 0},
-    };
+    } cases[] =
+        {
+            {"FONT 1", 0, 4}, {"FONT\t1", 0, 4}, {"FONT,1", 0, 4}, {"FONT;1", 0, 4},
+            {"FONT:1", 0, 4}, {"FONT<a>", 0, 4}, {"FONT", 0, 4},   {"A-B=C D", 0, 5},
+            {"X ,", 1, 1},  // already on a separator: does not move
+            {"", 0, 0},
+        };
     for (const Case& c : cases) {
         ctx.line = c.line;
         ctx.cursor = c.from;

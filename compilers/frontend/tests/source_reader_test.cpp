@@ -64,7 +64,8 @@ TEST(SourceReader, RepeatedIncludeRestartsLineNumbers)
     t.write("part.lmi", "PATH <x>\r\nWRONG\r\n");
     EXPECT_EQ(t.run({"main.src"}), 1);
     std::string log = t.log();
-    std::string block = "--->ERROR in file <" + t.work + "/part.lmi>\r\n--->LINE 2: Unknown Command !\r\n";
+    std::string block =
+        "--->ERROR in file <" + t.work + "/part.lmi>\r\n--->LINE 2: Unknown Command !\r\n";
     size_t pos = 0;
     int found = 0;
     while ((pos = log.find(block, pos)) != std::string::npos) {
@@ -99,8 +100,10 @@ TEST(SourceReader, PathBelongsToItsFile)
     t.write("b.lmi", "ROOTB\n");
     EXPECT_EQ(t.run({"main.src"}), 1);
     std::string log = t.log();
-    size_t root = log.find("--->ERROR in file <" + t.work + "/b.lmi>\r\n--->LINE 1: Unknown Command !");
-    size_t lib = log.find("--->ERROR in file <" + t.work + "/lib/b.lmi>\r\n--->LINE 1: Unknown Command !");
+    size_t root =
+        log.find("--->ERROR in file <" + t.work + "/b.lmi>\r\n--->LINE 1: Unknown Command !");
+    size_t lib =
+        log.find("--->ERROR in file <" + t.work + "/lib/b.lmi>\r\n--->LINE 1: Unknown Command !");
     ASSERT_NE(root, std::string::npos) << log;
     ASSERT_NE(lib, std::string::npos) << log;
     EXPECT_LT(root, lib);
@@ -131,12 +134,16 @@ TEST(SourceReader, StackLimitsGiveCannotOpen)
         std::string message;
     } cases[] = {
         {"itself", {{"main.src", "INCLUDE <main.src>\n"}}, 1, "Cannot Open File <$W/main.src> !"},
-        {"cycle", {{"main.src", "INCLUDE <a.lmi>\n"}, {"a.lmi", "INCLUDE <main.src>\n"}}, 1,
+        {"cycle",
+         {{"main.src", "INCLUDE <a.lmi>\n"}, {"a.lmi", "INCLUDE <main.src>\n"}},
+         1,
          "Cannot Open File <$W/main.src> !"},
         {"missing", {{"main.src", "INCLUDE <none.lmi>\n"}}, 1, "Cannot Open File <$W/none.lmi> !"},
         {"folder", {{"main.src", "INCLUDE <d>\n"}, {"d/x", ""}}, 1, "Cannot Open File <$W/d> !"},
         {"no name", {{"main.src", "INCLUDE x.lmi\n"}}, 1, "Cannot found a Filename !"},
-        {"long name", {{"main.src", "INCLUDE <" + std::string(300, 'n') + ">\n"}}, 1,
+        {"long name",
+         {{"main.src", "INCLUDE <" + std::string(300, 'n') + ">\n"}},
+         1,
          "File name too long (at most 255 characters) !"},
     };
     for (const Case& c : cases) {
@@ -148,7 +155,8 @@ TEST(SourceReader, StackLimitsGiveCannotOpen)
         std::string expected = c.message;
         if (size_t w = expected.find("$W"); w != std::string::npos)
             expected.replace(w, 2, t.work);
-        EXPECT_NE(t.log().find("--->LINE 1: " + expected), std::string::npos) << c.name << "\n" << t.log();
+        EXPECT_NE(t.log().find("--->LINE 1: " + expected), std::string::npos) << c.name << "\n"
+                                                                              << t.log();
     }
 }
 
@@ -163,8 +171,8 @@ TEST(SourceReader, EleventhLevelIsRefused)
     std::string log = t.log();
     EXPECT_NE(log.find("\nOpen File <" + t.work + "/l9.lmi>"), std::string::npos);
     EXPECT_EQ(log.find("\nOpen File <" + t.work + "/l10.lmi>"), std::string::npos);
-    EXPECT_NE(log.find("--->ERROR in file <" + t.work + "/l9.lmi>\r\n--->LINE 1: Cannot Open File <" +
-                       t.work + "/l10.lmi> !"),
+    EXPECT_NE(log.find("--->ERROR in file <" + t.work +
+                       "/l9.lmi>\r\n--->LINE 1: Cannot Open File <" + t.work + "/l10.lmi> !"),
               std::string::npos)
         << log;
 }

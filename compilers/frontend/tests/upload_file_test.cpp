@@ -41,10 +41,10 @@ TEST(UploadBlocks, BlockSizeIsTheSmallestMultipleWithinTheBlockLimit)
         int64_t length;
         int32_t block;
     } cases[] = {
-        {256, 240, 5890, 256},   {256, 240, 61440, 256},  {256, 240, 61695, 256},
-        {256, 240, 61696, 512},  {256, 240, 65536, 512},  {256, 240, 0, 256},
-        {256, 240, 1, 256},      {256, 250, 64255, 256},  {256, 250, 64256, 512},
-        {128, 160, 3632, 128},   {128, 160, 20607, 128},  {128, 160, 20608, 256},
+        {256, 240, 5890, 256},       {256, 240, 61440, 256}, {256, 240, 61695, 256},
+        {256, 240, 61696, 512},      {256, 240, 65536, 512}, {256, 240, 0, 256},
+        {256, 240, 1, 256},          {256, 250, 64255, 256}, {256, 250, 64256, 512},
+        {128, 160, 3632, 128},       {128, 160, 20607, 128}, {128, 160, 20608, 256},
         {256, 250, 0x814002, 33792},
     };
     for (const Case& c : cases) {
@@ -104,8 +104,8 @@ TEST(UploadBlocks, SectionsEndRecordsOnTheBoundary)
     std::vector<std::pair<uint32_t, uint32_t>> got;  // address, length
     for (const UploadRecord& r : file.records)
         got.emplace_back(r.address, r.length);
-    std::vector<std::pair<uint32_t, uint32_t>> want = {
-        {16, 32}, {48, 80}, {128, 128}, {256, 128}, {384, 128}, {512, 48}};
+    std::vector<std::pair<uint32_t, uint32_t>> want = {{16, 32},   {48, 80},   {128, 128},
+                                                       {256, 128}, {384, 128}, {512, 48}};
     EXPECT_EQ(got, want);
     EXPECT_EQ(file.records.back().number, 5);
 }
@@ -140,7 +140,8 @@ TEST(UploadBytes, RecordHeadsDataAndClosing)
 
 TEST(UploadBytes, WideRecordHeadsCountFromTheFormatsFirstNumber)
 {
-    constexpr std::array<uint8_t, 13> CLOSE_D = {0x1B, 'X', 2, 0x1B, '&', 'D', 0, 0, 0, 0, 0, 0, 'J'};
+    constexpr std::array<uint8_t, 13> CLOSE_D = {0x1B, 'X', 2, 0x1B, '&', 'D', 0,
+                                                 0,    0,   0, 0,    0,   'J'};
     UploadFormat f = eeprom_format();
     f.area = 'D';
     f.address_bytes = 3;
@@ -148,8 +149,8 @@ TEST(UploadBytes, WideRecordHeadsCountFromTheFormatsFirstNumber)
     f.closing = CLOSE_D;
     UploadRecord r{3, 0x012300, 0, 0x42};
     EXPECT_EQ(upload_record_head(f, r),
-              (std::vector<uint8_t>{0x1B, 'B', 'A', 0x01, 3, 0x1B, '&', 'D', 0x00, 0x23, 0x01,
-                                    0x42, 0x00, 0x00, 'W'}));
+              (std::vector<uint8_t>{0x1B, 'B', 'A', 0x01, 3, 0x1B, '&', 'D', 0x00, 0x23, 0x01, 0x42,
+                                    0x00, 0x00, 'W'}));
     UploadFile file = records_for(f, 578);
     ASSERT_EQ(file.records.size(), 3u);
     EXPECT_EQ(file.records[0].number, 1);

@@ -87,7 +87,9 @@ void BM_ProgramPaced(benchmark::State& state)
 
         HostIO io;
         io.console_write = [](std::string_view, bool) {};
-        io.open_file = [](const std::string& p, const char* mode) { return std::fopen(p.c_str(), mode); };
+        io.open_file = [](const std::string& p, const char* mode) {
+            return std::fopen(p.c_str(), mode);
+        };
         io.work_dir = dir.path();
         PortConfig port = link_on_pty(LinkProgram::ZOLT_COMPILER, pty, dir);
         io.prog_port = &port;

@@ -25,12 +25,13 @@ TEST(EditorLink, LinesAndFinalLineReachTheEditor)
 
     PipeTextAssembler assembler;
     std::vector<std::string> lines;
-    uint32_t editor = link_create(*link, "LomEditorWndClass", "LomEditor", [&](const LinkMessage& m) {
-        PipeText text;
-        if (pipe_text_feed(assembler, m, text) == PipeFeed::TEXT && text.code == PIPE_TEXT_LINE)
-            lines.push_back(text.text);
-        return 0;
-    });
+    uint32_t editor =
+        link_create(*link, "LomEditorWndClass", "LomEditor", [&](const LinkMessage& m) {
+            PipeText text;
+            if (pipe_text_feed(assembler, m, text) == PipeFeed::TEXT && text.code == PIPE_TEXT_LINE)
+                lines.push_back(text.text);
+            return 0;
+        });
     ASSERT_NE(editor, 0u);
 
     golden_write_file(dir.path + "/main.zmc", "ZOLT418-C\r\nBAD 1\r\n");
@@ -47,6 +48,7 @@ TEST(EditorLink, LinesAndFinalLineReachTheEditor)
     EXPECT_EQ(code, 1);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "E R R O R");
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "--->LINE 2: Unknown Command !\r\n"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "--->LINE 2: Unknown Command !\r\n"),
+              lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Open File <main.zmc>\r\n"), lines.end());
 }

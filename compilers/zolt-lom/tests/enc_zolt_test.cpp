@@ -115,7 +115,7 @@ TEST(EncZolt, RefusedLinesStoreNothing)
         {"#", "not a valid command !"},
         {"#A", "not a valid command !"},
         {"#ZL 10", "wrong number of parameters"},
-        {"#GD 1,2;3,4", "wrong number of parameters"},  // the list ends at ';'
+        {"#GD 1,2;3,4", "wrong number of parameters"},   // the list ends at ';'
         {"#GD 1,2<3,4>", "wrong number of parameters"},  // and at '<'
 
         {"#AJ 1,2,3,4", "wrong number of parameters"},
@@ -123,8 +123,8 @@ TEST(EncZolt, RefusedLinesStoreNothing)
         {long_sb, "wrong number of parameters"},
         {long_list, "wrong number of parameters"},  // longer than one command may be
         {"!S!='" + std::string(600, 's') + "'\n#ZT !S!", "wrong number of parameters"},
-        {"#=", "not a valid command !"},             // Zolt436-D only
-        {"#DG 1", "not a valid command !"},          // Zolt422-D only
+        {"#=", "not a valid command !"},     // Zolt436-D only
+        {"#DG 1", "not a valid command !"},  // Zolt422-D only
     };
     for (const Case& c : cases) {
         EncRun run = encode(c.line);
@@ -140,7 +140,8 @@ TEST(EncZolt, ByteRangeIsReportedAndTheLowByteKept)
         EncRun run = encode(line);
         EXPECT_EQ(run.errors, 1) << line;
         EXPECT_EQ(first_message(run.log), "parameter exceeds bytesize (0..255)") << line;
-        EXPECT_EQ(run.body, bytes({0x1B, 'X', std::string(line) == "#X 300" ? 0x2C : 0xFF})) << line;
+        EXPECT_EQ(run.body, bytes({0x1B, 'X', std::string(line) == "#X 300" ? 0x2C : 0xFF}))
+            << line;
     }
 }
 
@@ -216,7 +217,8 @@ TEST(EncZolt, SendBytesFileErrors)
 {
     EncRun missing = encode("#SB <nothere.bin>");
     EXPECT_EQ(missing.errors, 1);
-    EXPECT_NE(first_message(missing.log).find("Cannot Open File <"), std::string::npos) << missing.log;
+    EXPECT_NE(first_message(missing.log).find("Cannot Open File <"), std::string::npos)
+        << missing.log;
     EXPECT_TRUE(missing.body.empty());
 }
 

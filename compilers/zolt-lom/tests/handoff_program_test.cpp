@@ -73,8 +73,7 @@ TEST(HandoffProgram, StubSimulatorGetsTheUploadPathInItsDirectory)
     for (int i = 0; i < 500 && !fs::exists(record); ++i)
         clock_sleep_ms(10);
     const std::string sim_dir = fs::canonical(dir.path + "/sim").string();
-    EXPECT_EQ(golden_read_file(record), "cwd " + sim_dir + "\narg " + sim_dir +
-                                            "/Zolt436-D\narg " +
+    EXPECT_EQ(golden_read_file(record), "cwd " + sim_dir + "\narg " + sim_dir + "/Zolt436-D\narg " +
                                             fs::canonical(dir.path + "/proj").string() +
                                             "/demo.EEP\n");
 }
@@ -86,14 +85,15 @@ TEST(HandoffProgram, RunningWindowOfTheModelReceivesThePath)
     PipeTextAssembler assembler;
     std::vector<PipeText> texts;
     bool activated = false;
-    uint32_t sim = link_create(*pl.link, "Zolt418", "QV Zolt418 simulator", [&](const LinkMessage& m) {
-        if (m.kind == LINK_CTRL && m.msg == LINK_CTRL_ACTIVATE)
-            activated = true;
-        PipeText text;
-        if (pipe_text_feed(assembler, m, text) == PipeFeed::TEXT)
-            texts.push_back(text);
-        return 0;
-    });
+    uint32_t sim =
+        link_create(*pl.link, "Zolt418", "QV Zolt418 simulator", [&](const LinkMessage& m) {
+            if (m.kind == LINK_CTRL && m.msg == LINK_CTRL_ACTIVATE)
+                activated = true;
+            PipeText text;
+            if (pipe_text_feed(assembler, m, text) == PipeFeed::TEXT)
+                texts.push_back(text);
+            return 0;
+        });
     ASSERT_NE(sim, 0u);
     TempDir dir;
     golden_write_file(dir.path + "/main.zmc", "ZOLT418-C 'Window'\r\n");
@@ -110,7 +110,8 @@ TEST(HandoffProgram, MissingSimulatorFailsTheRun)
     PrivateLink pl;
     ASSERT_TRUE(pl.link);
     TempDir dir;
-    golden_write_file(dir.path + "/main.zmc", "ZOLT422-D\r\nSIMULATOR <nowhere\\Zolt422-D.EXE>\r\n");
+    golden_write_file(dir.path + "/main.zmc",
+                      "ZOLT422-D\r\nSIMULATOR <nowhere\\Zolt422-D.EXE>\r\n");
     EXPECT_EQ(run_compiler(dir.path, {"main.zmc"}, pl.link.get()), 2);
     std::string log = golden_read_file(dir.path + "/main.log");
     EXPECT_NE(log.find("start Zolt-Simulation"), std::string::npos);

@@ -48,10 +48,10 @@ TEST(MacroZolt, HeadersFillTheirEntries)
         std::string header;
         int entry;
     } cases[] = {
-        {"POWERONMAKRO", 0}, {"RESETMAKRO", 1},       {"WATCHDOGMAKRO", 2},
-        {"BROWNOUTMAKRO", 3}, {"MACRO 0", 4},          {"makros 255", 259},
-        {"TOUCHMAKRO 5", 265}, {"MENUMAKRO 0", 516},   {"PORTMAKRO 5", 781},
-        {"BITMAKRO 255", 1287}, {"WAKEUPPINMAKRO", 772}, {"WAKEUPTOUCHMAKRO", 773},
+        {"POWERONMAKRO", 0},     {"RESETMAKRO", 1},       {"WATCHDOGMAKRO", 2},
+        {"BROWNOUTMAKRO", 3},    {"MACRO 0", 4},          {"makros 255", 259},
+        {"TOUCHMAKRO 5", 265},   {"MENUMAKRO 0", 516},    {"PORTMAKRO 5", 781},
+        {"BITMAKRO 255", 1287},  {"WAKEUPPINMAKRO", 772}, {"WAKEUPTOUCHMAKRO", 773},
         {"WAKEUPI2CMAKRO", 774}, {"MACRO 2*3+1", 11},
     };
     for (const Case& c : cases) {
@@ -183,7 +183,8 @@ TEST(MacroZolt, ExportFiles)
             std::string text = golden_read_file(dir.path + "/" + name);
             if (header)
                 EXPECT_NE(text.find("\r\n{\r\n   27, 88, 65\r\n};\r\n"), std::string::npos)
-                    << c.settings << "\n" << text;
+                    << c.settings << "\n"
+                    << text;
             else
                 EXPECT_EQ(text, "\x1bXA") << c.settings;
         }
@@ -192,7 +193,8 @@ TEST(MacroZolt, ExportFiles)
     compile_in(dir.path, "ZOLT418-C\nEXPORTMACRO 1 \"const char\" <my out.c>\nMACRO 7\n#X 65\n");
     std::string text = golden_read_file(dir.path + "/my out.h");
     EXPECT_NE(text.find("#define MY_OUT_LEN  3\r\n\r\nconst char MY_OUT[MY_OUT_LEN] ="),
-              std::string::npos) << text;
+              std::string::npos)
+        << text;
 }
 
 TEST(MacroZolt, ExportNamesStayInTheSourceFolder)
@@ -209,7 +211,8 @@ TEST(MacroZolt, ExportNamesStayInTheSourceFolder)
     };
     for (const Case& c : cases) {
         TempDir dir;
-        MacroRun run = compile_in(dir.path, std::string("ZOLT418-C\n") + c.line + "\nMACRO 7\n#X 65\n");
+        MacroRun run =
+            compile_in(dir.path, std::string("ZOLT418-C\n") + c.line + "\nMACRO 7\n#X 65\n");
         EXPECT_EQ(run.messages, c.messages) << c.line;
         EXPECT_EQ(golden_read_file(dir.path + "/Macro_7.h"), "") << c.line;
     }

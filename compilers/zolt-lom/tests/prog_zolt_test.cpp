@@ -120,11 +120,10 @@ struct ProgRun {
 };
 
 // A small Zolt422-D source with a few macros (several records, a partial last block).
-const std::string SMALL_SOURCE =
-    "ZOLT422-D 'Prog'\r\n"
-    "MACRO 1\r\n#DL\r\n#ZL 10,10,'Hello, module'\r\n"
-    "MACRO 2\r\n#ZL 1,2,'0123456789012345678901234567890123456789'\r\n"
-    "#ZL 1,2,'0123456789012345678901234567890123456789'\r\n";
+const std::string SMALL_SOURCE = "ZOLT422-D 'Prog'\r\n"
+                                 "MACRO 1\r\n#DL\r\n#ZL 10,10,'Hello, module'\r\n"
+                                 "MACRO 2\r\n#ZL 1,2,'0123456789012345678901234567890123456789'\r\n"
+                                 "#ZL 1,2,'0123456789012345678901234567890123456789'\r\n";
 
 }  // namespace
 
@@ -134,8 +133,8 @@ struct DemoCase {
     const char* name;
     bool small;
     int module_rate;
-    const char* lines;          // appended to the demo source
-    const char* rate_message;   // expected in the console ("" = none)
+    const char* lines;         // appended to the demo source
+    const char* rate_message;  // expected in the console ("" = none)
 };
 
 void PrintTo(const DemoCase& c, std::ostream* os)
@@ -251,7 +250,10 @@ FakeEepromConfig with(void (*set)(FakeEepromConfig&))
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgFailure,
     ::testing::Values(
-        FailCase{"Silent", with([](FakeEepromConfig& c) { c.ident = {}; c.rate = 1; }),
+        FailCase{"Silent", with([](FakeEepromConfig& c) {
+                     c.ident = {};
+                     c.rate = 1;
+                 }),
                  "COM3 19200\r\nAUTOSCAN 0\r\n", "ERROR: not found !\r\n"},
         FailCase{"WrongModule",
                  with([](FakeEepromConfig& c) { c.ident = ident_of(MODULE_ZOLT436_D); }),
@@ -265,25 +267,26 @@ INSTANTIATE_TEST_SUITE_P(
                  "ERROR: Zolt422-D is write protected !\r\n"},
         FailCase{"Refused", with([](FakeEepromConfig& c) { c.refuse_at = 0x1000; }), "COM3\r\n",
                  "ERROR: Cannot program EEPROM at filepos"},
-        FailCase{"RefusedSmall",
-                 with([](FakeEepromConfig& c) {
+        FailCase{"RefusedSmall", with([](FakeEepromConfig& c) {
                      c.small = true;
                      c.refuse_at = 0x1000;
                  }),
                  "COM3\r\n", "ERROR: Cannot program EEPROM at filepos"},
         FailCase{"StalledRaw", with([](FakeEepromConfig& c) { c.stall_after = 300; }),
                  "COM3\r\nVERIFY\r\n", "\r\nERROR during verify (no answer)\r\n"},
-        FailCase{"StalledSmall",
-                 with([](FakeEepromConfig& c) {
+        FailCase{"StalledSmall", with([](FakeEepromConfig& c) {
                      c.small = true;
                      c.stall_after = 300;
                  }),
                  "COM3\r\n", "\r\nERROR: Timeout, the module takes no more data !\r\n"},
         FailCase{"PulledAdapter", with([](FakeEepromConfig& c) { c.hang_up_after = 300; }),
-                 "COM3\r\nVERIFY\r\n", "\r\nERROR: COM3: the port has gone (adapter pulled out?) !\r\n"},
+                 "COM3\r\nVERIFY\r\n",
+                 "\r\nERROR: COM3: the port has gone (adapter pulled out?) !\r\n"},
         FailCase{"TooSmall", with([](FakeEepromConfig& c) { c.memory = 0; }), "COM3\r\n",
                  "ERROR: not enough EEPROM Memory !  (6"},
-        FailCase{"DeviceNameWithoutPort", {}, "USB \"Nowhere Adapter\"\r\n",
+        FailCase{"DeviceNameWithoutPort",
+                 {},
+                 "USB \"Nowhere Adapter\"\r\n",
                  "\r\nERROR: cannot open \"Nowhere Adapter\"\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -293,8 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
 // under way. The run never reports success over it (run several times: no race).
 struct EndCase {
     const char* name;
-    long hang_up_after;   // written bytes; -1: none
-    bool at_close;        // the adapter goes when the close command comes
+    long hang_up_after;  // written bytes; -1: none
+    bool at_close;       // the adapter goes when the close command comes
     const char* lines;
 };
 
@@ -323,12 +326,12 @@ TEST_P(ProgHangUpAtTheEnd, IsAnErrorWithExitCode2)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ProgHangUpAtTheEnd,
-    ::testing::Values(EndCase{"LastNineBytes", 6004 - 9, false, "COM3\r\n"},
-                      EndCase{"CloseCommand", -1, true, "COM3\r\n"},
-                      EndCase{"CloseCommandAfterVerify", -1, true, "COM3\r\nVERIFY\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ProgHangUpAtTheEnd,
+                         ::testing::Values(EndCase{"LastNineBytes", 6004 - 9, false, "COM3\r\n"},
+                                           EndCase{"CloseCommand", -1, true, "COM3\r\n"},
+                                           EndCase{"CloseCommandAfterVerify", -1, true,
+                                                   "COM3\r\nVERIFY\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A module that takes the bytes no faster than its line: the run waits for them before
 // "Ready" and before the verify, and slow rates end no write early.
@@ -387,7 +390,8 @@ TEST(ProgZolt, StallInTheSmallProtocolShowsTheRetries)
     EXPECT_EQ(run.compile({"main.zmc"}), EXIT_RUN_FAILED);
     module.stop();
     EXPECT_THAT(run.host.console, HasSubstr("(no answer, retry 1)"));
-    EXPECT_THAT(run.host.console, HasSubstr("\r\nERROR: Timeout, the module takes no more data !\r\n"));
+    EXPECT_THAT(run.host.console,
+                HasSubstr("\r\nERROR: Timeout, the module takes no more data !\r\n"));
 }
 
 TEST(ProgZolt, DeviceNameNotFoundFallsBackToTheComPort)
@@ -416,7 +420,7 @@ TEST(ProgZolt, CtrlCBeforeSendingRestoresTheTestedByteAndClosesThePort)
     EXPECT_EQ(run.compile({"main.zmc"}), EXIT_RUN_FAILED);
     module.stop();
     EXPECT_THAT(run.host.console, HasSubstr("ERROR: programming interrupted (Ctrl-C) !"));
-    EXPECT_EQ(module.written(), 2);          // the test's byte, then the byte put back
+    EXPECT_EQ(module.written(), 2);  // the test's byte, then the byte put back
     EXPECT_EQ(module.byte_at(0x022F), 0xFF);
     EXPECT_FALSE(module.closed());
     EXPECT_FALSE(com_is_open(run.port));
@@ -473,15 +477,15 @@ const std::string CLOSE_CMD("\x1B&E\0\0\0\0J", 8);
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ProgBadFile,
-    ::testing::Values(
-        BadFileCase{"NoProgramText", "#MS0;garbage" + CLOSE_CMD,
-                    "x.eep is not a valid EEPROM File for a Zolt !\r\n"},
-        BadFileCase{"UnknownModel", "\fprogram Zolt999-Q\r\n#TP10,$0;" + CLOSE_CMD,
-                    "x.eep is not a valid EEPROM File for a Zolt !\r\n"},
-        BadFileCase{"AmbiguousCutName", "\fprogram Zolt4\r\n#TP10,$0;" + CLOSE_CMD,
-                    "x.eep is not a valid EEPROM File for a Zolt !\r\n"},
-        BadFileCase{"NoCloseCommand", "\fprogram Zolt422-D\r\n#TP10,$0;#BR1,0,26,159,39,0,1;",
-                    "ERROR: x.eep does not end with the close command, not sent !\r\n"}),
+    ::testing::Values(BadFileCase{"NoProgramText", "#MS0;garbage" + CLOSE_CMD,
+                                  "x.eep is not a valid EEPROM File for a Zolt !\r\n"},
+                      BadFileCase{"UnknownModel", "\fprogram Zolt999-Q\r\n#TP10,$0;" + CLOSE_CMD,
+                                  "x.eep is not a valid EEPROM File for a Zolt !\r\n"},
+                      BadFileCase{"AmbiguousCutName", "\fprogram Zolt4\r\n#TP10,$0;" + CLOSE_CMD,
+                                  "x.eep is not a valid EEPROM File for a Zolt !\r\n"},
+                      BadFileCase{
+                          "NoCloseCommand", "\fprogram Zolt422-D\r\n#TP10,$0;#BR1,0,26,159,39,0,1;",
+                          "ERROR: x.eep does not end with the close command, not sent !\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgZolt, MissingFileIsReported)
@@ -497,7 +501,8 @@ TEST(ProgFile, ReadsTheHeaderFacts)
 {
     const std::string head =
         "#MS0;#DL#TE#TC0;\fprogram Zolt436-D\r\n\033ZTT#TP3634,$1A2B;#BR1,0,20,239,35,0,14,1,4;"
-        "#BR2,0,20,239,35,0,14,1,4;\033&EI2C\xA0" "A#TP1,6;\033ZTto 64k EEP I2C-address: $A0";
+        "#BR2,0,20,239,35,0,14,1,4;\033&EI2C\xA0"
+        "A#TP1,6;\033ZTto 64k EEP I2C-address: $A0";
     const std::string file = head + std::string(100, 'x') + CLOSE_CMD;
     ProgFileFacts f;
     ASSERT_TRUE(prog_read_facts(bytes_of(file), zolt_programmer().close_command, f));
@@ -522,10 +527,14 @@ TEST(ProgFile, ModelRowFromTheHeader)
 {
     const std::vector<ModuleInfo> rows = module_table(ModuleTableBuild::ZOLT);
     const std::pair<const char*, int> cases[] = {
-        {"Zolt418-C", MODULE_ZOLT418_C}, {"Zolt418", MODULE_ZOLT418_C},
-        {"zolt436-d", MODULE_ZOLT436_D}, {"Gryfon34-R", MODULE_GRYFON34_R},
-        {"Zolt4", -1},                   {"Zol", -1},
-        {"Wexo406-C", -1},               {"", -1},
+        {"Zolt418-C", MODULE_ZOLT418_C},
+        {"Zolt418", MODULE_ZOLT418_C},
+        {"zolt436-d", MODULE_ZOLT436_D},
+        {"Gryfon34-R", MODULE_GRYFON34_R},
+        {"Zolt4", -1},
+        {"Zol", -1},
+        {"Wexo406-C", -1},
+        {"", -1},
     };
     for (const auto& [model, row] : cases)
         EXPECT_EQ(prog_model_row(rows, model), row) << model;
@@ -576,8 +585,9 @@ INSTANTIATE_TEST_SUITE_P(
     Modules, ProgGood,
     ::testing::Values(
         // Mounted turned by 90 degrees: it reports 128 x 240 for a 240 x 128 row.
-        GoodCase{"Turned", "ZOLT436-D 'T'\r\n",
-                 with([](FakeEepromConfig& c) { c.ident = fake_ident_long(128, 240, 'H', 1, 'B'); }),
+        GoodCase{"Turned", "ZOLT436-D 'T'\r\n", with([](FakeEepromConfig& c) {
+                     c.ident = fake_ident_long(128, 240, 'H', 1, 'B');
+                 }),
                  "found: Zolt436-D 128x240, monochrome, 64kB EEPROM, 115200 baud\r\n", true},
         // Answers at 0 but not at 0x8000.
         GoodCase{"HalfMemory", "ZOLT422-D 'T'\r\n",

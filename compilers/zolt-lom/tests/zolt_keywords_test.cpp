@@ -105,14 +105,17 @@ TEST(ZoltKeywords, SettingsAndMessages)
         {"CODETABLE 256", "wrong parameter (allowed 0..255) !", &KeywordSettings::code_table, 1},
         {"CODETABLE", "missing parameter", &KeywordSettings::code_table, 1},
         {"EXPORTWINFONT 1", "", &KeywordSettings::export_winfont, 1},
-        {"EXPORTWINFONT 2", "wrong parameter (allowed 0 or 1) !", &KeywordSettings::export_winfont, 0},
+        {"EXPORTWINFONT 2", "wrong parameter (allowed 0 or 1) !", &KeywordSettings::export_winfont,
+         0},
         {"EXPORTOVERVIEW -3", "", &KeywordSettings::export_overview, -3},
         {"LOGFONTWIDTH 12", "", &KeywordSettings::logfont_width, 12},
         {"LOGFONTWIDTH", "missing parameter", &KeywordSettings::logfont_width, 0},
         {"GRYFON34-R\nMAKETRANSPARENT 9", "", &KeywordSettings::transparency, 9},
-        {"GRYFON34-R\nMAKETRANSPARENT 10", "wrong parameter (allowed 0..9) !", &KeywordSettings::transparency, 0},
+        {"GRYFON34-R\nMAKETRANSPARENT 10", "wrong parameter (allowed 0..9) !",
+         &KeywordSettings::transparency, 0},
         {"GRYFON34-R\nDITHERING 0", "", &KeywordSettings::dithering, 0},
-        {"GRYFON34-R\nDITHERING 2", "wrong parameter (allowed: 0..1) !", &KeywordSettings::dithering, 1},
+        {"GRYFON34-R\nDITHERING 2", "wrong parameter (allowed: 0..1) !",
+         &KeywordSettings::dithering, 1},
         {"GRYFON34-R\nEXPORTBLG 1", "", &KeywordSettings::export_blg, 1},
         {"ZOLT418-C\nEXPORTBLG 1", "Unknown Command !", &KeywordSettings::export_blg, 0},
     };
@@ -123,14 +126,16 @@ TEST(ZoltKeywords, SettingsAndMessages)
         EXPECT_EQ(run.ctx->settings.*c.setting, c.value) << c.lines;
         EXPECT_EQ(run.ctx->error_count, c.message.empty() ? 0 : 1) << c.lines;
         if (!c.message.empty()) {
-            EXPECT_NE(run.log.find(": " + c.message + "\r\n"), std::string::npos) << c.lines << "\n" << run.log;
+            EXPECT_NE(run.log.find(": " + c.message + "\r\n"), std::string::npos) << c.lines << "\n"
+                                                                                  << run.log;
         }
     }
 }
 
 TEST(ZoltKeywords, FlagsAndProgrammingSettings)
 {
-    ZoltRun run = compile("OBJECTFILE\nVERIFY\nAUTOSCAN 0\nRS485ADR 12\nZOLT436-D\nEEP64KADR $A0\n");
+    ZoltRun run =
+        compile("OBJECTFILE\nVERIFY\nAUTOSCAN 0\nRS485ADR 12\nZOLT436-D\nEEP64KADR $A0\n");
     EXPECT_EQ(run.ctx->error_count, 0) << run.log;
     EXPECT_EQ(run.ctx->options.object_file, 1);
     EXPECT_EQ(run.ctx->options.verify, 1);

@@ -33,7 +33,10 @@ struct Compile {
         FakeClock clock;
         code = compiler_run(*ctx, {"main.zmc"});
     }
-    std::string file(const std::string& name) const { return golden_read_file(dir.path + "/" + name); }
+    std::string file(const std::string& name) const
+    {
+        return golden_read_file(dir.path + "/" + name);
+    }
 };
 
 uint16_t le16(const std::string& b, size_t at)
@@ -84,10 +87,10 @@ TEST(ZoltUpload, EmptyZolt418ImageInTwentyFourRecords)
     uint16_t check = CRC16_XMODEM_START;
     crc16_feed(check, std::vector<uint8_t>(obj.begin(), obj.end()));
 
-    const std::string header = report_format(
-        "#MS0;#DO0;#DL#TE#TC0;\fprogram Zolt418\r\n\033ZTEmpty#TP5890,$%04X;"
-        "#BR1,0,26,127,39,0,23,1,4;#BR2,0,26,127,39,0,23,1,4;",
-        unsigned(check));
+    const std::string header =
+        report_format("#MS0;#DO0;#DL#TE#TC0;\fprogram Zolt418\r\n\033ZTEmpty#TP5890,$%04X;"
+                      "#BR1,0,26,127,39,0,23,1,4;#BR2,0,26,127,39,0,23,1,4;",
+                      unsigned(check));
     ASSERT_EQ(eep.substr(0, header.size()), header);
     EXPECT_EQ(run.ctx->finished.check, check);
 
@@ -95,8 +98,18 @@ TEST(ZoltUpload, EmptyZolt418ImageInTwentyFourRecords)
     uint32_t address = 0;
     for (int n = 0; n < 24; ++n) {
         const uint32_t len = n < 23 ? 256 : 2;
-        const std::string head = {'\x1B', 'B', 'A', '\x01', char(n), '\x1B', '&', 'E',
-                                  char(address), char(address >> 8), char(len), char(len >> 8),
+        const std::string head = {'\x1B',
+                                  'B',
+                                  'A',
+                                  '\x01',
+                                  char(n),
+                                  '\x1B',
+                                  '&',
+                                  'E',
+                                  char(address),
+                                  char(address >> 8),
+                                  char(len),
+                                  char(len >> 8),
                                   'W'};
         ASSERT_EQ(eep.substr(at, 13), head) << "record " << n;
         EXPECT_EQ(eep.substr(at + 13, len), obj.substr(address, len)) << "record " << n;
@@ -115,8 +128,10 @@ TEST(ZoltUpload, I2cEepromSecondHeader)
         const char* line;
         std::string second;  // after the first header
     } cases[] = {
-        {"EEP64KADR $A0", "\x1B&EI2C\xA0" "A#TP1,6;\x1BZTto 64k EEP I2C-address: $A0"},
-        {"EEP32KADR 2", "\x1B&EI2C\x02" "A#TP1,6;\x1BZTto 32k EEP I2C-address: $02"},
+        {"EEP64KADR $A0", "\x1B&EI2C\xA0"
+                          "A#TP1,6;\x1BZTto 64k EEP I2C-address: $A0"},
+        {"EEP32KADR 2", "\x1B&EI2C\x02"
+                        "A#TP1,6;\x1BZTto 32k EEP I2C-address: $02"},
         {"EEP32KADR 0", ""},
     };
     for (const Case& c : cases) {
@@ -126,7 +141,9 @@ TEST(ZoltUpload, I2cEepromSecondHeader)
         const size_t first_end = eep.find(",1,4;#BR2,");
         ASSERT_NE(first_end, std::string::npos);
         const size_t second = eep.find(";", first_end + 10) + 1;
-        EXPECT_EQ(eep.substr(second, c.second.size() + 3), c.second + "\x1B" "BA") << c.line;
+        EXPECT_EQ(eep.substr(second, c.second.size() + 3), c.second + "\x1B"
+                                                                      "BA")
+            << c.line;
     }
 }
 
@@ -136,7 +153,9 @@ TEST(ZoltImage, I2cEepromMustHoldImageAndCrc)
         int32_t size_kb, address, length;
         bool fits;
     } cases[] = {
-        {32, 0xA0, 32766, true}, {32, 0xA0, 32767, false}, {64, 0xA0, 65534, true},
+        {32, 0xA0, 32766, true},
+        {32, 0xA0, 32767, false},
+        {64, 0xA0, 65534, true},
         {32, 0, 40000, true},  // no I2C EEPROM: the module's own memory
     };
     for (const Case& c : cases) {

@@ -29,7 +29,10 @@ struct PicRun {
 
     int32_t slot(int n) const { return ctx->image.picture_table[size_t(n)]; }
     // The data end (a finished image has its CRC behind it).
-    int32_t length() const { return ctx->finished.length > 0 ? ctx->finished.length - 2 : ctx->image.length; }
+    int32_t length() const
+    {
+        return ctx->finished.length > 0 ? ctx->finished.length - 2 : ctx->image.length;
+    }
     // The image bytes from `at` to the data end.
     Bytes from(int32_t at) const
     {
@@ -40,7 +43,10 @@ struct PicRun {
     std::string file(const std::string& name) const { return golden_read_file(dir + "/" + name); }
 };
 
-std::string text_of(const Bytes& b) { return std::string(b.begin(), b.end()); }
+std::string text_of(const Bytes& b)
+{
+    return std::string(b.begin(), b.end());
+}
 
 // Compiles "<module>\n<lines>" with the files written beside it.
 PicRun compile(const std::string& module, const std::string& lines,
@@ -163,7 +169,8 @@ TEST(ZoltPicture, MonochromeBmpIsStoredWithTheDarkerEntryAsInk)
         EXPECT_EQ(run.errors, 0) << c.what << run.log;
         EXPECT_EQ(run.from(run.slot(7)), expected) << c.what;
         EXPECT_EQ(run.slot(7), zolt_data_start(MODULE_ZOLT436_D)) << c.what;
-        EXPECT_NE(run.log.find("Import Picture-File <" + run.dir + "/p.bmp>\r\n"
+        EXPECT_NE(run.log.find("Import Picture-File <" + run.dir +
+                               "/p.bmp>\r\n"
                                "              size: 9x3 dots, 8 bytes\r\n"),
                   std::string::npos)
             << c.what << run.log;
@@ -192,11 +199,13 @@ TEST(ZoltPicture, ReadyMadeBitmapsAreRecognisedByTheirExactSize)
     run = compile("GRYFON34-R", "PICTURE 3 <p.blg>", {{"p.blg", blg}});
     EXPECT_EQ(run.errors, 0) << run.log;
     EXPECT_EQ(run.from(run.slot(3)), blg);
-    EXPECT_NE(run.log.find("size: 3x2 dots, 4-greyshades, transparency, 14 bytes"), std::string::npos)
+    EXPECT_NE(run.log.find("size: 3x2 dots, 4-greyshades, transparency, 14 bytes"),
+              std::string::npos)
         << run.log;
     // Elsewhere such a file is no picture.
     run = compile("ZOLT418-C", "PICTURE 3 <p.blg>", {{"p.blg", blg}});
-    EXPECT_EQ(messages(run.log), std::vector<std::string>{"This is not a Picturefile (*.BMP, *.BLH) !"});
+    EXPECT_EQ(messages(run.log),
+              std::vector<std::string>{"This is not a Picturefile (*.BMP, *.BLH) !"});
 }
 
 TEST(ZoltPicture, RefusedPicturesStoreNothing)
@@ -226,13 +235,23 @@ TEST(ZoltPicture, RefusedPicturesStoreNothing)
          "The Picture is to big (max. 128x64 dots) !"},
         {"ZOLT450-E", "PICTURE 1 <p.bmp>", wide, "The Picture is to big (max. 255x240 dots) !"},
         {"ZOLT418-C", "PICTURE 1 <p.bmp>", {}, "This is not a Picturefile (*.BMP, *.BLH) !"},
-        {"GRYFON34-R", "PICTURE 1 <p.bmp>", {}, "This is not a Picturefile (*.BMP, *.BLH, *.BLG) !"},
-        {"ZOLT418-C", "PICTURE 1 <p.bmp>", {'G', 'I', 'F'}, "This is not a Picturefile (*.BMP, *.BLH) !"},
-        {"ZOLT418-C", "PICTURE 1 <p.bmp>", Bytes(big.begin(), big.end()), "Picturefile is to big !"},
+        {"GRYFON34-R",
+         "PICTURE 1 <p.bmp>",
+         {},
+         "This is not a Picturefile (*.BMP, *.BLH, *.BLG) !"},
+        {"ZOLT418-C",
+         "PICTURE 1 <p.bmp>",
+         {'G', 'I', 'F'},
+         "This is not a Picturefile (*.BMP, *.BLH) !"},
+        {"ZOLT418-C", "PICTURE 1 <p.bmp>", Bytes(big.begin(), big.end()),
+         "Picturefile is to big !"},
         {"ZOLT418-C", "PICTURE 1 <p.bmp>", cut, "Picturefilelength is false!"},
-        {"ZOLT418-C", "PICTURE 1 <p.bmp>", {'B', 'M', 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"ZOLT418-C",
+         "PICTURE 1 <p.bmp>",
+         {'B', 'M', 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
          "Picturefilelength is false!"},
-        {"ZOLT418-C", "PICTURE 1 <p.bmp>", zero_width, "This is not a Picturefile (*.BMP, *.BLH) !"},
+        {"ZOLT418-C", "PICTURE 1 <p.bmp>", zero_width,
+         "This is not a Picturefile (*.BMP, *.BLH) !"},
         {"ZOLT418-C", "PICTURE 1 <p.bmp>", bad_depth, "This is not a Picturefile (*.BMP, *.BLH) !"},
         {"ZOLT418-C", "PICTURE 1 <none.bmp>", {}, "Cannot Open Picturefile <@/none.bmp> !"},
         {"ZOLT418-C", "PICTURE 1 <.>", {}, "Cannot Open Picturefile <@> !"},
@@ -246,7 +265,8 @@ TEST(ZoltPicture, RefusedPicturesStoreNothing)
         std::string message = c.message;
         if (size_t at = message.find('@'); at != std::string::npos)
             message.replace(at, 1, run.dir);
-        EXPECT_EQ(messages(run.log), std::vector<std::string>{message}) << c.module << " " << c.line;
+        EXPECT_EQ(messages(run.log), std::vector<std::string>{message})
+            << c.module << " " << c.line;
         EXPECT_EQ(run.slot(1), FLASH_UNSET) << c.line;
         EXPECT_EQ(run.ctx->resources.pictures, 0) << c.line;
         if (*c.module) {
@@ -261,12 +281,13 @@ TEST(ZoltPicture, RefusedPicturesStoreNothing)
 
 TEST(ZoltPicture, NumbersAreTakenOnce)
 {
-    PicRun run = compile("ZOLT418-C",
-                         "PICTURE 300 <p.bmp>\nPICTURE 44 <p.bmp>\nPICTURE 44 <missing.bmp>",
-                         {{"p.bmp", bmp1_sized(8, 2)}});
-    EXPECT_EQ(messages(run.log), (std::vector<std::string>{"parameter exceeds bytesize (0..255)",
-                                                           "Button/Picturenumber 44 already exists !",
-                                                           "Button/Picturenumber 44 already exists !"}));
+    PicRun run =
+        compile("ZOLT418-C", "PICTURE 300 <p.bmp>\nPICTURE 44 <p.bmp>\nPICTURE 44 <missing.bmp>",
+                {{"p.bmp", bmp1_sized(8, 2)}});
+    EXPECT_EQ(messages(run.log),
+              (std::vector<std::string>{"parameter exceeds bytesize (0..255)",
+                                        "Button/Picturenumber 44 already exists !",
+                                        "Button/Picturenumber 44 already exists !"}));
     EXPECT_NE(run.slot(44), FLASH_UNSET);  // 300 is cut to 44
     EXPECT_EQ(run.ctx->resources.pictures, 1);
     EXPECT_EQ(run.ctx->resources.picture_bytes, 4);
@@ -284,8 +305,8 @@ TEST(ZoltPicture, ButtonPictures)
     ASSERT_EQ(stored.size(), 2u + 2 * 63 * 4);
     EXPECT_EQ(stored[0], 32);
     EXPECT_EQ(stored[1], 0xFE);
-    EXPECT_EQ(stored[2], 0x80);                    // first picture, top row
-    EXPECT_EQ(stored[2 + 63 * 4], 0x80);           // second picture, top row
+    EXPECT_EQ(stored[2], 0x80);           // first picture, top row
+    EXPECT_EQ(stored[2 + 63 * 4], 0x80);  // second picture, top row
     EXPECT_EQ(run.ctx->resources.picture_bytes, 506);
     EXPECT_NE(run.log.find("\r\n32 63"), std::string::npos) << run.log;
 
@@ -309,10 +330,12 @@ TEST(ZoltPicture, ButtonPictures)
          "Only two pictures with the same size are allowed for buttons!"},
         {"ZOLT418-C", bmp1_sized(8, 4), bmp24({{RED}}),
          "This is a Picture with 16777216 colors ! (max. 2colors are allowed) !"},
-        {"GRYFON34-R", bmp1_sized(8, 4), bmp1_sized(8, 4), "Only one picture is allowed for Gryfon34-R !"},
+        {"GRYFON34-R", bmp1_sized(8, 4), bmp1_sized(8, 4),
+         "Only one picture is allowed for Gryfon34-R !"},
     };
     for (const Case& c : cases) {
-        run = compile(c.module, "PICTURE 5 <a.bmp> <b.bmp>", {{"a.bmp", c.first}, {"b.bmp", c.second}});
+        run = compile(c.module, "PICTURE 5 <a.bmp> <b.bmp>",
+                      {{"a.bmp", c.first}, {"b.bmp", c.second}});
         EXPECT_EQ(messages(run.log), std::vector<std::string>{c.message}) << c.module;
         EXPECT_EQ(run.slot(5), FLASH_UNSET) << c.module;
         EXPECT_EQ(run.length(), zolt_data_start(run.ctx->module_row)) << c.module;
@@ -362,8 +385,9 @@ TEST(ZoltPicture, KeyPositionsCoverTheNineSpots)
     for (int k = 1; k <= 9; ++k) {
         std::vector<std::vector<BgrTriple>> colours(4, std::vector<BgrTriple>(5, WHITE));
         colours[size_t(ys[k - 1])][size_t(xs[k - 1])] = RED;
-        PicRun run = compile("GRYFON34-R", "MAKETRANSPARENT " + std::to_string(k) + "\nPICTURE 1 <p.bmp>",
-                             {{"p.bmp", bmp24(colours)}});
+        PicRun run =
+            compile("GRYFON34-R", "MAKETRANSPARENT " + std::to_string(k) + "\nPICTURE 1 <p.bmp>",
+                    {{"p.bmp", bmp24(colours)}});
         ASSERT_EQ(run.errors, 0) << run.log;
         Bytes stored = run.from(run.slot(1));
         ASSERT_GE(stored.size(), 12u) << k;
@@ -383,13 +407,16 @@ TEST(ZoltPicture, Rgb555FilesGiveTheirRgb565Colours)
     std::vector<std::vector<BgrTriple>> colours(6, std::vector<BgrTriple>(7));
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 7; ++x) {
-            const uint16_t v = uint16_t((x * 5 + y * 3) % 32 << 10 | (x * 4 + y * 7) % 32 << 5 | (x + y * 6) % 32);
+            const uint16_t v =
+                uint16_t((x * 5 + y * 3) % 32 << 10 | (x * 4 + y * 7) % 32 << 5 | (x + y * 6) % 32);
             values[size_t(y)][size_t(x)] = v;
             colours[size_t(y)][size_t(x)] = rgb565_expand(rgb565_pack(rgb555_expand(v)));
         }
     for (const char* options : {"DITHERING 1", "DITHERING 0", "MAKETRANSPARENT 9"}) {
-        PicRun a = compile("GRYFON34-R", std::string(options) + "\nPICTURE 1 <p.bmp>", {{"p.bmp", bmp555(values)}});
-        PicRun b = compile("GRYFON34-R", std::string(options) + "\nPICTURE 1 <p.bmp>", {{"p.bmp", bmp24(colours)}});
+        PicRun a = compile("GRYFON34-R", std::string(options) + "\nPICTURE 1 <p.bmp>",
+                           {{"p.bmp", bmp555(values)}});
+        PicRun b = compile("GRYFON34-R", std::string(options) + "\nPICTURE 1 <p.bmp>",
+                           {{"p.bmp", bmp24(colours)}});
         ASSERT_EQ(a.errors + b.errors, 0) << a.log << b.log;
         EXPECT_EQ(a.from(a.slot(1)), b.from(b.slot(1))) << options;
     }
@@ -399,14 +426,17 @@ TEST(ZoltPicture, BlgExportOfStoredPictures)
 {
     const Bytes mono = bmp1({"1001", "0110"});
     const Bytes grey = bmp24({{WHITE, BLACK, GREY}});
-    PicRun run = compile("GRYFON34-R",
-                         "EXPORTBLG 1\nPICTURE 1 <mono.bmp>\nPICTURE 2 <grey.pic.bmp>\nPICTURE 3 <noext>\n"
-                         "PICTURE 4 <mono.bmp> <mono.bmp>",
-                         {{"mono.bmp", mono}, {"grey.pic.bmp", grey}, {"noext", mono}});
-    EXPECT_EQ(messages(run.log), std::vector<std::string>{"Only one picture is allowed for Gryfon34-R !"});
+    PicRun run =
+        compile("GRYFON34-R",
+                "EXPORTBLG 1\nPICTURE 1 <mono.bmp>\nPICTURE 2 <grey.pic.bmp>\nPICTURE 3 <noext>\n"
+                "PICTURE 4 <mono.bmp> <mono.bmp>",
+                {{"mono.bmp", mono}, {"grey.pic.bmp", grey}, {"noext", mono}});
+    EXPECT_EQ(messages(run.log),
+              std::vector<std::string>{"Only one picture is allowed for Gryfon34-R !"});
     // The monochrome picture is stored as such and exported as a one-plane grey block.
     const Bytes first = run.from(run.slot(1));
-    EXPECT_EQ(Bytes(first.begin(), first.begin() + std::min<std::ptrdiff_t>(4, std::ptrdiff_t(first.size()))),
+    EXPECT_EQ(Bytes(first.begin(),
+                    first.begin() + std::min<std::ptrdiff_t>(4, std::ptrdiff_t(first.size()))),
               (Bytes{4, 2, 0x90, 0x60}));
     EXPECT_EQ(run.file("mono.blg"), text_of({0, 0, 1, 0, 4, 0, 2, 0, 0x90, 0x60}));
     EXPECT_NE(run.log.find("size: 4x2 dots, monochrome, 4 bytes\r\nExport BLG-Image <" + run.dir +
@@ -417,15 +447,18 @@ TEST(ZoltPicture, BlgExportOfStoredPictures)
     const Bytes stored = run.from(run.slot(2));
     const std::string exported = run.file("grey.pic.blg");
     ASSERT_FALSE(exported.empty());
-    EXPECT_EQ(text_of(Bytes(stored.begin(), stored.begin() + std::ptrdiff_t(exported.size()))), exported);
+    EXPECT_EQ(text_of(Bytes(stored.begin(), stored.begin() + std::ptrdiff_t(exported.size()))),
+              exported);
     EXPECT_TRUE(fs::exists(run.dir + "/noext.blg"));
     // An exported block is a picture file of its own.
-    run = compile("GRYFON34-R", "PICTURE 9 <grey.pic.blg>", {{"grey.pic.blg", Bytes(exported.begin(), exported.end())}});
+    run = compile("GRYFON34-R", "PICTURE 9 <grey.pic.blg>",
+                  {{"grey.pic.blg", Bytes(exported.begin(), exported.end())}});
     EXPECT_EQ(run.errors, 0) << run.log;
     EXPECT_EQ(text_of(run.from(run.slot(9))), exported);
 
     // Without EXPORTBLG, or for a picture that was not stored, nothing is written.
-    run = compile("GRYFON34-R", "PICTURE 1 <mono.bmp>\nEXPORTBLG 1\nPICTURE 1 <mono.bmp>", {{"mono.bmp", mono}});
+    run = compile("GRYFON34-R", "PICTURE 1 <mono.bmp>\nEXPORTBLG 1\nPICTURE 1 <mono.bmp>",
+                  {{"mono.bmp", mono}});
     EXPECT_FALSE(fs::exists(run.dir + "/mono.blg"));
 }
 
@@ -449,10 +482,11 @@ TEST(ZoltPicture, PictureCommandStoresItsData)
     EXPECT_EQ(run.ctx->resources.pictures, 0);  // a macro's data, not a numbered picture
 
     // A picture that cannot be read leaves the command without data.
-    run = compile("ZOLT418-C", "MACRO 1\n#UL 10,20 <none.bmp>\n#UL 1,2,3 <pic.bmp>\n#UL 1,2", {{"pic.bmp", pic}});
-    EXPECT_EQ(messages(run.log), (std::vector<std::string>{"Cannot Open Picturefile <" + run.dir + "/none.bmp> !",
-                                                           "wrong number of parameters",
-                                                           "Cannot found a Filename !"}));
+    run = compile("ZOLT418-C", "MACRO 1\n#UL 10,20 <none.bmp>\n#UL 1,2,3 <pic.bmp>\n#UL 1,2",
+                  {{"pic.bmp", pic}});
+    EXPECT_EQ(messages(run.log), (std::vector<std::string>{
+                                     "Cannot Open Picturefile <" + run.dir + "/none.bmp> !",
+                                     "wrong number of parameters", "Cannot found a Filename !"}));
     const MacroEntry& f = run.ctx->image.macros[5];
     EXPECT_EQ(run.from(f.start), (Bytes{0x1B, 'U', 'L', 10, 20, 0x1B, 'U', 'L', 1, 2}));
 }
@@ -469,9 +503,11 @@ TEST(ZoltPicture, PicturesThatDoNotFitTheImage)
     ASSERT_GT(room, 10);
     ASSERT_LT(room, 130);
     const Bytes fits = bmp1_sized(8, room - 2), over = bmp1_sized(8, room - 1);
-    PicRun run = compile("ZOLT418-C", "MACRO 1\n#SB <fill.bin>\nPICTURE 1 <over.bmp>\nPICTURE 2 <fits.bmp>",
-                         {{"fill.bin", data}, {"over.bmp", over}, {"fits.bmp", fits}});
-    EXPECT_EQ(messages(run.log), std::vector<std::string>{"Picturefile to big, not enough EEPROM memory !"});
+    PicRun run =
+        compile("ZOLT418-C", "MACRO 1\n#SB <fill.bin>\nPICTURE 1 <over.bmp>\nPICTURE 2 <fits.bmp>",
+                {{"fill.bin", data}, {"over.bmp", over}, {"fits.bmp", fits}});
+    EXPECT_EQ(messages(run.log),
+              std::vector<std::string>{"Picturefile to big, not enough EEPROM memory !"});
     EXPECT_EQ(run.slot(1), FLASH_UNSET);
     EXPECT_EQ(run.length(), 65534);
 
@@ -479,17 +515,20 @@ TEST(ZoltPicture, PicturesThatDoNotFitTheImage)
     Bytes blh(size_t(room + 1), 0);
     blh[0] = 8;
     blh[1] = uint8_t(room - 1);
-    run = compile("ZOLT418-C", "MACRO 1\n#SB <fill.bin>\nPICTURE 1 <p.blh>\nMACRO 2\n#UL 1,2 <fits.bmp>",
+    run = compile("ZOLT418-C",
+                  "MACRO 1\n#SB <fill.bin>\nPICTURE 1 <p.blh>\nMACRO 2\n#UL 1,2 <fits.bmp>",
                   {{"fill.bin", data}, {"p.blh", blh}, {"fits.bmp", fits}});
-    EXPECT_EQ(messages(run.log), (std::vector<std::string>{"Picturefile to big, not enough EEPROM-memory !",
-                                                           "Picturefile to big, not enough EEPROM memory !"}));
+    EXPECT_EQ(messages(run.log),
+              (std::vector<std::string>{"Picturefile to big, not enough EEPROM-memory !",
+                                        "Picturefile to big, not enough EEPROM memory !"}));
 }
 
 TEST(ZoltPicture, HostileBmpFilesGiveMessages)
 {
     // The imaging library's malformed and odd BMP files, whole and cut, on a monochrome model
     // and on the grey one: each is stored or refused with a message, never more.
-    const fs::path corpus = fs::path(DMS_TEST_DATA_DIR) / "../../lib/imaging/tests/corpus/bmp_decode";
+    const fs::path corpus =
+        fs::path(DMS_TEST_DATA_DIR) / "../../lib/imaging/tests/corpus/bmp_decode";
     int files = 0;
     for (const auto& entry : fs::directory_iterator(corpus)) {
         const std::string raw = golden_read_file(entry.path().string());
@@ -508,9 +547,11 @@ TEST(ZoltPicture, HostileBmpFilesGiveMessages)
         for (const char* module : {"ZOLT418-C", "GRYFON34-R", "ZOLTTFT72-R"}) {
             const Bytes* kinds[] = {&whole, &cut, &wrapped, &huge};
             for (const Bytes* file : kinds) {
-                PicRun run = compile(module, "PICTURE 1 <p.bmp>\nMACRO 1\n#UL 0,0 <p.bmp>", {{"p.bmp", *file}});
+                PicRun run = compile(module, "PICTURE 1 <p.bmp>\nMACRO 1\n#UL 0,0 <p.bmp>",
+                                     {{"p.bmp", *file}});
                 const bool stored = run.slot(1) != FLASH_UNSET;
-                EXPECT_EQ(run.errors, stored ? 0 : 2) << entry.path().filename() << " " << module << run.log;
+                EXPECT_EQ(run.errors, stored ? 0 : 2)
+                    << entry.path().filename() << " " << module << run.log;
                 if (entry.path().filename().string().rfind("bad_", 0) == 0 && file == &whole) {
                     EXPECT_FALSE(stored) << entry.path().filename();
                 }
@@ -526,7 +567,8 @@ TEST(ZoltPicture, AnEmptyOpenMacroStartsBehindAPicture)
     // MACRO 1 has no command yet when the picture comes: it stays open, and its first
     // command lands behind the picture's bytes.
     const Bytes pic = bmp1({"1111"});
-    PicRun run = compile("ZOLT418-C", "MACRO 1\nPICTURE 1 <p.bmp>   ; a comment <not.bmp>\n#X 1", {{"p.bmp", pic}});
+    PicRun run = compile("ZOLT418-C", "MACRO 1\nPICTURE 1 <p.bmp>   ; a comment <not.bmp>\n#X 1",
+                         {{"p.bmp", pic}});
     ASSERT_EQ(run.errors, 0) << run.log;
     const MacroEntry& e = run.ctx->image.macros[5];
     ASSERT_TRUE(e.defined());

@@ -3,7 +3,8 @@
 #include <QLabel>
 #include <QResizeEvent>
 
-StatusParts::StatusParts(std::vector<int> right_gaps, QWidget* parent) : QStatusBar(parent), gaps_(std::move(right_gaps))
+StatusParts::StatusParts(std::vector<int> right_gaps, QWidget* parent)
+    : QStatusBar(parent), gaps_(std::move(right_gaps))
 {
     setSizeGripEnabled(true);
     for (size_t i = 0; i <= gaps_.size(); ++i) {

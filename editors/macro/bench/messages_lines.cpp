@@ -19,7 +19,8 @@ constexpr int LINES = 10000;
 
 std::string line_text(int i)
 {
-    return "--->LINE " + std::to_string(i) + ": Unknown Command ! in a report line of typical length\r\n";
+    return "--->LINE " + std::to_string(i) +
+           ": Unknown Command ! in a report line of typical length\r\n";
 }
 
 // Posts the lines from a program of its own (a thread with its own link).
@@ -50,10 +51,14 @@ void BM_LinesIntoMessagesWindow(benchmark::State& state)
         lost += long(LINES + 1) - long(m->model().lines.size());
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
-    state.counters["lines_per_s"] = benchmark::Counter(double(LINES) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["lines_per_s"] =
+        benchmark::Counter(double(LINES) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["lost"] = double(lost);
 }
-BENCHMARK(BM_LinesIntoMessagesWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LinesIntoMessagesWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_LinesIntoBareEndpoint(benchmark::State& state)
 {
@@ -77,7 +82,8 @@ void BM_LinesIntoBareEndpoint(benchmark::State& state)
         t.join();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
-    state.counters["lines_per_s"] = benchmark::Counter(double(LINES) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["lines_per_s"] =
+        benchmark::Counter(double(LINES) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LinesIntoBareEndpoint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -87,6 +87,9 @@ void BM_TypeIn5MBWithoutFamily(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
 }
-BENCHMARK(BM_TypeIn5MBWithoutFamily)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_TypeIn5MBWithoutFamily)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200);
 
 }  // namespace

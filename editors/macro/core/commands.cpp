@@ -10,7 +10,8 @@ constexpr IdeCommand TABLE[] = {
     {CMD_CLOSE_ALL, MENU_FILE, "C&lose All", "", "Closes all open documents"},
     {0, MENU_FILE, "", "", ""},
     {CMD_SAVE, MENU_FILE, "&Save", "Ctrl+S", "Saves the active document"},
-    {CMD_SAVE_AS, MENU_FILE, "Save &As...", "Shift+Ctrl+S", "Saves the active document under a different name"},
+    {CMD_SAVE_AS, MENU_FILE, "Save &As...", "Shift+Ctrl+S",
+     "Saves the active document under a different name"},
     {CMD_SAVE_ALL, MENU_FILE, "Sa&ve All", "", "Saves all modified documents"},
     {0, MENU_FILE, "", "", ""},
     {CMD_PRINT, MENU_FILE, "&Print...", "Ctrl+P", "Prints the active document"},
@@ -18,7 +19,8 @@ constexpr IdeCommand TABLE[] = {
     {CMD_INFO, MENU_FILE, "&Info - statistics...", "", "Show file statistics"},
     {0, MENU_FILE, "", "", ""},
     {CMD_WS_OPEN, MENU_WORKSPACE, "&Open Workspace...", "", "Open documents from a workspace"},
-    {CMD_WS_SAVE_AS, MENU_WORKSPACE, "&Save Workspace As...", "", "Save all documents in a workspace"},
+    {CMD_WS_SAVE_AS, MENU_WORKSPACE, "&Save Workspace As...", "",
+     "Save all documents in a workspace"},
     {CMD_WS_CLOSE, MENU_WORKSPACE, "&Close Workspace", "", "Close the actual workspace"},
     {0, MENU_WORKSPACE, "", "", ""},
     {CMD_RECENT_WS, MENU_WORKSPACE, "", "", ""},
@@ -31,7 +33,8 @@ constexpr IdeCommand TABLE[] = {
     {0, MENU_EDIT, "", "", ""},
     {CMD_CUT, MENU_EDIT, "Cu&t", "Ctrl+X", "Cuts the selection and puts it on the clipboard"},
     {CMD_COPY, MENU_EDIT, "&Copy", "Ctrl+C", "Copies the selection and puts it on the clipboard"},
-    {CMD_PASTE, MENU_EDIT, "&Paste", "Ctrl+V", "Insert the clipboard contents at the current cursor position"},
+    {CMD_PASTE, MENU_EDIT, "&Paste", "Ctrl+V",
+     "Insert the clipboard contents at the current cursor position"},
     {CMD_DELETE, MENU_EDIT, "&Delete", "Del", "Deletes the selection"},
     {CMD_DELETE_LINE, MENU_EDIT, "Delete &Line", "Ctrl+Y", "Delete the current line"},
     {0, MENU_EDIT, "", "", ""},
@@ -42,7 +45,8 @@ constexpr IdeCommand TABLE[] = {
     {CMD_FIND, MENU_SEARCH, "&Find...", "Ctrl+F", "Find a string in the document"},
     {CMD_FIND_NEXT, MENU_SEARCH, "Find &next", "F3", "Repeat the last search forwards"},
     {CMD_FIND_PREV, MENU_SEARCH, "Find &previous", "Shift+F3", "Repeat the last search backwards"},
-    {CMD_REPLACE, MENU_SEARCH, "&Replace...", "Ctrl+R", "Find and replace a string in the document"},
+    {CMD_REPLACE, MENU_SEARCH, "&Replace...", "Ctrl+R",
+     "Find and replace a string in the document"},
     {0, MENU_SEARCH, "", "", ""},
     {CMD_GOTO, MENU_SEARCH, "&Goto Line...", "Ctrl+G", "Goes to a specified line"},
     {CMD_COMPILE, MENU_COMPILE, "&Compile", "F5", IDE_COMPILE_STATUS},
@@ -63,9 +67,12 @@ struct Tip {
     const char* text;
 };
 constexpr Tip TOOL_TIPS[] = {
-    {CMD_TOOL_BITMAP, "Start Bitmap-Editor"},      {CMD_TOOL_FONT, "Start Font-Editor"},
-    {CMD_TOOL_HARDCOPY, "Start Hardcopy-Tool"},    {CMD_TOOL_INSTRUMENT, "Start Instrument-Editor"},
-    {CMD_TOOL_PIXTERM, "Start REZ-Uvorirar"},      {CMD_TOOL_TERMINAL, "Start Zolt-Terminal"},
+    {CMD_TOOL_BITMAP, "Start Bitmap-Editor"},
+    {CMD_TOOL_FONT, "Start Font-Editor"},
+    {CMD_TOOL_HARDCOPY, "Start Hardcopy-Tool"},
+    {CMD_TOOL_INSTRUMENT, "Start Instrument-Editor"},
+    {CMD_TOOL_PIXTERM, "Start REZ-Uvorirar"},
+    {CMD_TOOL_TERMINAL, "Start Zolt-Terminal"},
     {CMD_EDITBOX_FONT, "Set the Font/WinFont for editing hex values between curly brackets"},
 };
 }  // namespace
@@ -82,7 +89,8 @@ std::string_view ide_status_text(int id)
     if (id == CMD_WINDOW_FIRST)
         return "Switches to ";
     for (const IdeCommand& c : TABLE)
-        if (c.id == id && c.id != CMD_RECENT_WS && c.id != CMD_RECENT_FILE && c.id != CMD_TOOL_BITMAP)
+        if (c.id == id && c.id != CMD_RECENT_WS && c.id != CMD_RECENT_FILE &&
+            c.id != CMD_TOOL_BITMAP)
             return c.status;
     for (const Tip& t : TOOL_TIPS)
         if (t.id == id)

@@ -28,7 +28,8 @@ bool starts_with_nocase(std::string_view text, std::string_view prefix)
 
 }  // namespace
 
-int ide_detect_family(const std::vector<std::string>& lines, const std::vector<CompilerFamily>& families, size_t* line)
+int ide_detect_family(const std::vector<std::string>& lines,
+                      const std::vector<CompilerFamily>& families, size_t* line)
 {
     for (size_t n = 0; n < lines.size(); ++n) {
         std::string_view t = content(lines[n], IDE_FAMILY_CHARS);
@@ -56,7 +57,8 @@ int ide_detect_download_port(const std::vector<std::string>& lines, const IdePor
             size_t i = 0;
             while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t'))
                 ++i;
-            if (i < rest.size() && (rest[i] == '-' || rest[i] == '+' || (rest[i] >= '0' && rest[i] <= '9'))) {
+            if (i < rest.size() &&
+                (rest[i] == '-' || rest[i] == '+' || (rest[i] >= '0' && rest[i] <= '9'))) {
                 bool neg = rest[i] == '-';
                 if (rest[i] == '-' || rest[i] == '+')
                     ++i;

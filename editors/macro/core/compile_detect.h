@@ -9,17 +9,17 @@
 #include <string_view>
 #include <vector>
 
-constexpr size_t IDE_FAMILY_CHARS = 19;   // characters of each line the family scan reads
-constexpr size_t IDE_PORT_LINES = 30;     // lines the port scan reads
-constexpr size_t IDE_PORT_CHARS = 49;     // characters of each of those lines
+constexpr size_t IDE_FAMILY_CHARS = 19;  // characters of each line the family scan reads
+constexpr size_t IDE_PORT_LINES = 30;    // lines the port scan reads
+constexpr size_t IDE_PORT_CHARS = 49;    // characters of each of those lines
 constexpr int IDE_PROGRAMMER_PORT = 5512;
 
 // The family of the first line that begins (after blanks and control characters, compared
 // without regard to case) with a family name; lines that begin with anything but a letter
 // and letter-initial lines of no family are passed over. 0 when none.
 // *line (when given) receives the index of the family line.
-int ide_detect_family(const std::vector<std::string>& lines, const std::vector<CompilerFamily>& families,
-                      size_t* line = nullptr);
+int ide_detect_family(const std::vector<std::string>& lines,
+                      const std::vector<CompilerFamily>& families, size_t* line = nullptr);
 
 // Looks a serial device up by a text its name contains: its COM number, 0 or less when none.
 using IdePortLookup = std::function<int(const std::string& name)>;

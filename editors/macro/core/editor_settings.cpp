@@ -45,16 +45,19 @@ EditorFont ide_parse_font(const std::string& text)
     if (rest.empty() || rest[0] != ',')
         return f;  // the face alone: the numbers keep their defaults
     std::vector<int> v = read_ints(rest.substr(1), 3);
-    if (v.size() > 0) f.height = v[0];
-    if (v.size() > 1) f.italic = v[1];
-    if (v.size() > 2) f.bold = v[2];
+    if (v.size() > 0)
+        f.height = v[0];
+    if (v.size() > 1)
+        f.italic = v[1];
+    if (v.size() > 2)
+        f.bold = v[2];
     return f;
 }
 
 std::string ide_format_font(const EditorFont& font)
 {
-    return "\"" + font.face + "\"," + std::to_string(font.height) + "," + std::to_string(font.italic) + "," +
-           std::to_string(font.bold);
+    return "\"" + font.face + "\"," + std::to_string(font.height) + "," +
+           std::to_string(font.italic) + "," + std::to_string(font.bold);
 }
 
 static bool same_font(const EditorFont& a, const EditorFont& b)
@@ -66,10 +69,14 @@ IdeRect ide_parse_comp_msg_pos(const std::string& text)
 {
     std::vector<int> v = read_ints(text, 4);
     IdeRect r;
-    if (v.size() > 0) r.left = v[0];
-    if (v.size() > 1) r.top = v[1];
-    if (v.size() > 2) r.right = v[2];
-    if (v.size() > 3) r.bottom = v[3];
+    if (v.size() > 0)
+        r.left = v[0];
+    if (v.size() > 1)
+        r.top = v[1];
+    if (v.size() > 2)
+        r.right = v[2];
+    if (v.size() > 3)
+        r.bottom = v[3];
     if (r.right == 0) {
         r.right = 600;
         r.bottom = 600;
@@ -79,8 +86,8 @@ IdeRect ide_parse_comp_msg_pos(const std::string& text)
 
 static std::string format_rect(const IdeRect& r)
 {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-           std::to_string(r.bottom);
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+           "," + std::to_string(r.bottom);
 }
 
 void ide_parse_window_pos(const std::string& text, int* show, IdeRect* rect)
@@ -88,10 +95,14 @@ void ide_parse_window_pos(const std::string& text, int* show, IdeRect* rect)
     std::vector<int> v = read_ints(text, 5);
     *show = v.size() > 0 ? v[0] : 1;
     *rect = {};
-    if (v.size() > 1) rect->left = v[1];
-    if (v.size() > 2) rect->top = v[2];
-    if (v.size() > 3) rect->right = v[3];
-    if (v.size() > 4) rect->bottom = v[4];
+    if (v.size() > 1)
+        rect->left = v[1];
+    if (v.size() > 2)
+        rect->top = v[2];
+    if (v.size() > 3)
+        rect->right = v[3];
+    if (v.size() > 4)
+        rect->bottom = v[4];
 }
 
 std::string ide_folder(const std::string& text, const std::string& program_dir)
@@ -105,7 +116,9 @@ std::string ide_folder(const std::string& text, const std::string& program_dir)
 EditorSettings ide_settings_read(const IniFile& ini, const std::string& dir)
 {
     EditorSettings s;
-    auto get = [&](const char* key, const std::string& def) { return ini_get_string(ini, IDE_SECTION, key, def); };
+    auto get = [&](const char* key, const std::string& def) {
+        return ini_get_string(ini, IDE_SECTION, key, def);
+    };
     s.help_path_text = get("HelpPath", s.help_path_text);
     s.exe_path_text = get("ExePath", s.exe_path_text);
     s.last_data_text = get("LastDataPath", s.last_data_text);
@@ -141,8 +154,8 @@ EditorSettings ide_settings_read(const IniFile& ini, const std::string& dir)
 }
 
 // A value read from the file goes back unchanged when it still means the same.
-static std::string keep(const IniFile& ini, const char* section, const char* key, const std::string& formatted,
-                        bool same)
+static std::string keep(const IniFile& ini, const char* section, const char* key,
+                        const std::string& formatted, bool same)
 {
     if (same && ini_has_key(ini, section, key))
         return ini_get_string(ini, section, key, formatted);
@@ -151,11 +164,13 @@ static std::string keep(const IniFile& ini, const char* section, const char* key
 
 void ide_settings_write(IniFile& ini, const EditorSettings& s, const std::string& dir)
 {
-    auto put = [&](const std::string& key, const std::string& value) { ini_set_string(ini, IDE_SECTION, key, value); };
+    auto put = [&](const std::string& key, const std::string& value) {
+        ini_set_string(ini, IDE_SECTION, key, value);
+    };
     auto put_int = [&](const char* key, int value) {
         int old = 0;
-        bool same = ini_has_key(ini, IDE_SECTION, key) && ini_parse_int(ini_get_string(ini, IDE_SECTION, key, ""), &old) &&
-                    old == value;
+        bool same = ini_has_key(ini, IDE_SECTION, key) &&
+                    ini_parse_int(ini_get_string(ini, IDE_SECTION, key, ""), &old) && old == value;
         put(key, keep(ini, IDE_SECTION, key, std::to_string(value), same));
     };
     {
@@ -167,8 +182,9 @@ void ide_settings_write(IniFile& ini, const EditorSettings& s, const std::string
                               show == s.window_show && r == s.window_rect));
     }
     put_int("ChildWindowShow", s.child_show);
-    put("Font", keep(ini, IDE_SECTION, "Font", ide_format_font(s.font),
-                     same_font(ide_parse_font(ini_get_string(ini, IDE_SECTION, "Font", "")), s.font)));
+    put("Font",
+        keep(ini, IDE_SECTION, "Font", ide_format_font(s.font),
+             same_font(ide_parse_font(ini_get_string(ini, IDE_SECTION, "Font", "")), s.font)));
     for (int k = 0; k < IDE_RECENT_COUNT; ++k)
         put("File" + std::to_string(k), s.files.paths[size_t(k)]);
     for (int k = 0; k < IDE_RECENT_COUNT; ++k)
@@ -179,9 +195,10 @@ void ide_settings_write(IniFile& ini, const EditorSettings& s, const std::string
         put("Find" + std::to_string(k), s.find[size_t(k)]);
     for (int k = 1; k <= IDE_HISTORY; ++k)
         put("Replace" + std::to_string(k), s.replace[size_t(k)]);
-    put("CompMsgPos", keep(ini, IDE_SECTION, "CompMsgPos", format_rect(s.comp_msg_pos),
-                           ide_parse_comp_msg_pos(ini_get_string(ini, IDE_SECTION, "CompMsgPos", "50,50,500,500")) ==
-                               s.comp_msg_pos));
+    put("CompMsgPos",
+        keep(ini, IDE_SECTION, "CompMsgPos", format_rect(s.comp_msg_pos),
+             ide_parse_comp_msg_pos(ini_get_string(ini, IDE_SECTION, "CompMsgPos",
+                                                   "50,50,500,500")) == s.comp_msg_pos));
     put_int("AutoClose", s.auto_close);
     put_int("PasteMirror", s.paste_mirror);
     // Folders: as written when they still name the same folder, else relative to the program

@@ -42,7 +42,7 @@ struct EditorSettings {
 
     int window_show = 1;  // WindowPos: show state, then the normal rectangle
     IdeRect window_rect;
-    int child_show = 1;   // ChildWindowShow: 1 normal, 3 maximised
+    int child_show = 1;  // ChildWindowShow: 1 normal, 3 maximised
     EditorFont font;
     std::string font_text;  // Font as written
     int paste_mirror = 0;

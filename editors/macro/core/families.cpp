@@ -14,7 +14,8 @@ std::vector<CompilerFamily> ide_read_families(const std::string& path)
             break;
         if (name.empty() || name.size() > IDE_FAMILY_FIELD)
             continue;
-        CompilerFamily f{name, ini_get_string(ini, name, "_COMPILER", ""), ini_get_string(ini, name, "_HELPFILE", "")};
+        CompilerFamily f{name, ini_get_string(ini, name, "_COMPILER", ""),
+                         ini_get_string(ini, name, "_HELPFILE", "")};
         f.compiler = f.compiler.substr(0, IDE_FAMILY_FIELD);
         f.help_file = f.help_file.substr(0, IDE_FAMILY_FIELD);
         table.push_back(std::move(f));

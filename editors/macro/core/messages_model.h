@@ -12,16 +12,16 @@
 constexpr size_t IDE_MAX_ERRORS = 10000;
 
 struct ErrorJump {
-    bool valid = false;      // an error was selected
-    int first_line = 0;      // the error's two lines, from first_line to first_line + 1
-    std::string file;        // the source file the error names ("" when none)
-    int source_line = 0;     // the line number in that file (0 when none)
-    bool scroll = false;     // bring the error's first line ten lines below the top
+    bool valid = false;   // an error was selected
+    int first_line = 0;   // the error's two lines, from first_line to first_line + 1
+    std::string file;     // the source file the error names ("" when none)
+    int source_line = 0;  // the line number in that file (0 when none)
+    bool scroll = false;  // bring the error's first line ten lines below the top
 };
 
 struct MessagesModel {
     std::vector<std::string> lines{std::string()};  // the text's lines (the last one open)
-    std::vector<int> errors;                         // the first line of every counted error
+    std::vector<int> errors;                        // the first line of every counted error
     int current = 0;
     bool navigating = false;  // the summary arrived: Up and Down are shown
 };

@@ -17,8 +17,8 @@ struct PrintLayout {
     int line_height = 1;
 };
 
-PrintLayout print_layout(int printable_width, int printable_height, int avg_char_width, int line_height,
-                         int line_count);
+PrintLayout print_layout(int printable_width, int printable_height, int avg_char_width,
+                         int line_height, int line_count);
 
 // The text printed for one document line: at most chars_per_line characters; a control
 // character (code below 14) that ends the cut text prints as a blank.

@@ -24,8 +24,9 @@ std::string ws_format(const std::vector<WorkspaceEntry>& entries, std::string_vi
     std::string folder = strip_slash(ws_folder), out;
     for (const WorkspaceEntry& e : entries) {
         std::string name = ws_folder_of(e.path) == folder ? path_file_part(e.path) : e.path;
-        out += std::to_string(e.show) + "," + std::to_string(e.left) + "," + std::to_string(e.top) + "," +
-               std::to_string(e.right) + "," + std::to_string(e.bottom) + ",\"" + name + "\"\r\n";
+        out += std::to_string(e.show) + "," + std::to_string(e.left) + "," + std::to_string(e.top) +
+               "," + std::to_string(e.right) + "," + std::to_string(e.bottom) + ",\"" + name +
+               "\"\r\n";
     }
     return out;
 }
@@ -52,7 +53,8 @@ std::vector<WorkspaceEntry> ws_parse(std::string_view bytes, std::string_view ws
     size_t end = bytes.size();
     while (end > 0) {
         // Drop control characters and quotes at the line's end, then find its start.
-        while (end > 0 && (static_cast<unsigned char>(bytes[end - 1]) < 0x20 || bytes[end - 1] == '"'))
+        while (end > 0 &&
+               (static_cast<unsigned char>(bytes[end - 1]) < 0x20 || bytes[end - 1] == '"'))
             --end;
         if (end == 0)
             break;

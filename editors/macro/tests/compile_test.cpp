@@ -41,11 +41,13 @@ struct CompileFixture : LomFixture {
     }
     std::string shown() const
     {
-        return frame->messages() ? frame->messages()->text()->toPlainText().toStdString() : std::string();
+        return frame->messages() ? frame->messages()->text()->toPlainText().toStdString()
+                                 : std::string();
     }
 };
 
-const char* ERRORS = "; three errors\r\nZOLT418-C <T>\r\nBAD 1\r\nMAKRO 1\r\nBAD 2\r\n#DL\r\nBAD 3\r\n";
+const char* ERRORS =
+    "; three errors\r\nZOLT418-C <T>\r\nBAD 1\r\nMAKRO 1\r\nBAD 2\r\n#DL\r\nBAD 3\r\n";
 
 // Asks the editor for a port from a thread of its own, as a terminal would.
 class ClaimAsker {
@@ -145,7 +147,8 @@ TEST(LomCompile, ThePortIsClaimedWhileTheCompileRunsAlsoWhenKilled)
     CompileFixture fx;
     // A good source with a port: started by the editor, the compiler waits a second before
     // it programs the module.
-    fx.frame->ide_doc_open(fx.dir.write("src/port.lmc", "ZOLT418-C <T>\r\nCOM3\r\nMAKRO 1\r\n#DL\r\n"));
+    fx.frame->ide_doc_open(
+        fx.dir.write("src/port.lmc", "ZOLT418-C <T>\r\nCOM3\r\nMAKRO 1\r\n#DL\r\n"));
     {
         ClaimAsker asker(fx.dir / "link", fx.frame->link_handle(), 3);
         fx.frame->ide_command(1410);
@@ -245,7 +248,8 @@ TEST(LomCommands, TargetToolbarAndEnableStateFollowTheDocuments)
     EXPECT_FALSE(f.action(1410)->isEnabled());
     EXPECT_TRUE(f.action(1140)->isEnabled());
     EXPECT_FALSE(f.action(1135)->isEnabled());
-    std::string a = fx.dir.write("s/a.lmc", "LOM436-D\r\n"), b = fx.dir.write("s/b.lmc", "ZOLT436-D\r\n");
+    std::string a = fx.dir.write("s/a.lmc", "LOM436-D\r\n"),
+                b = fx.dir.write("s/b.lmc", "ZOLT436-D\r\n");
     f.ide_doc_open(a);
     f.ide_doc_open(b);
     EXPECT_EQ(f.ide_compile_target()->path(), b);  // the active one of two
@@ -291,11 +295,12 @@ TEST(LomCommands, ATerminalThatRunsIsRaisedElseStarted)
 
     LinkPtr other = link_open(fx.dir / "link");
     std::atomic<int> raised{0};
-    uint32_t term = link_create(*other, "Tf_main", "Zolt Terminal - COM3: 9600 baud", [&](const LinkMessage& m) {
-        if (m.kind == LINK_CTRL)
-            ++raised;
-        return 0;
-    });
+    uint32_t term = link_create(*other, "Tf_main", "Zolt Terminal - COM3: 9600 baud",
+                                [&](const LinkMessage& m) {
+                                    if (m.kind == LINK_CTRL)
+                                        ++raised;
+                                    return 0;
+                                });
     ASSERT_NE(term, 0u);
     fx.frame->ide_command(1195);
     for (int i = 0; i < 100 && raised == 0; ++i)
@@ -316,8 +321,8 @@ TEST(LomCommands, PopupMenuAndCtrlYOnTheDocument)
     for (QAction* a : fx.frame->popup()->actions())
         if (!a->isSeparator())
             labels << a->text();
-    EXPECT_EQ(labels, (QStringList{"&Undo", "Cu&t", "&Copy", "&Paste", "&Delete", "Lowercase", "Uppercase",
-                                   "Select Font for EditBox"}));
+    EXPECT_EQ(labels, (QStringList{"&Undo", "Cu&t", "&Copy", "&Paste", "&Delete", "Lowercase",
+                                   "Uppercase", "Select Font for EditBox"}));
     QTextCursor c = d->edit()->textCursor();
     c.setPosition(5);  // in "two"
     d->edit()->setTextCursor(c);
@@ -340,13 +345,15 @@ TEST(LomMessagesWindow, LayoutClicksAndLimits)
     // Widening by 100 widens the text by 100 and moves Close by 50.
     m->resize(500, 400);
     QApplication::processEvents();
-    int text_w = m->text()->width(), close_x = m->close_button()->x(), box_gap = m->auto_close()->x() - close_x;
+    int text_w = m->text()->width(), close_x = m->close_button()->x(),
+        box_gap = m->auto_close()->x() - close_x;
     m->resize(600, 400);
     QApplication::processEvents();
     EXPECT_EQ(m->text()->width(), text_w + 100);
     EXPECT_EQ(m->close_button()->x(), close_x + 50);
     EXPECT_EQ(m->auto_close()->x() - m->close_button()->x(), box_gap);
-    EXPECT_EQ(fx.frame->settings().comp_msg_pos.right - fx.frame->settings().comp_msg_pos.left, 600);
+    EXPECT_EQ(fx.frame->settings().comp_msg_pos.right - fx.frame->settings().comp_msg_pos.left,
+              600);
 
     // Three errors without files: the click on the second error's second line selects it.
     m->add_line("Open File <x>\r\n");
@@ -363,7 +370,8 @@ TEST(LomMessagesWindow, LayoutClicksAndLimits)
     QRect r = m->text()->cursorRect(QTextCursor(second));
     QTest::mouseClick(m->text()->viewport(), Qt::LeftButton, {}, r.center());
     EXPECT_EQ(m->label()->text(), "Error 2/3");
-    EXPECT_TRUE(m->text()->textCursor().selectedText().startsWith("--->ERROR in file <missing2.lmc>"));
+    EXPECT_TRUE(
+        m->text()->textCursor().selectedText().startsWith("--->ERROR in file <missing2.lmc>"));
     // Missing files are reported, the window goes on.
     EXPECT_FALSE(fx.prompts.messages.empty());
 }

@@ -30,7 +30,8 @@ TEST(LomStart, WithoutCommandsIniShowsTheFatalMessageAndWritesNothing)
     EXPECT_FALSE(fx.start());
     ASSERT_EQ(fx.prompts.messages.size(), 1u);
     EXPECT_EQ(fx.prompts.messages[0].caption, "Error");
-    EXPECT_EQ(fx.prompts.messages[0].text, "A fatal error has occured.\nFile command.ini not found");
+    EXPECT_EQ(fx.prompts.messages[0].text,
+              "A fatal error has occured.\nFile command.ini not found");
     EXPECT_FALSE(std::filesystem::exists(fx.bin() + "LomEditor.ini"));
 }
 
@@ -124,8 +125,9 @@ TEST(LomDocuments, OpenActivatesAnOpenDocumentAndComparesCanonicalPaths)
     fx.frame->ide_doc_open(fx.dir / "data/missing.lmc");
     ASSERT_EQ(fx.prompts.messages.size(), 1u);
     EXPECT_EQ(fx.prompts.messages[0].caption, "Error: LomEditor");
-    EXPECT_EQ(fx.prompts.messages[0].text, QString::fromStdString("An error has occured while loading the file:\n'" +
-                                                                   fx.dir / "data/missing.lmc" + "'"));
+    EXPECT_EQ(fx.prompts.messages[0].text,
+              QString::fromStdString("An error has occured while loading the file:\n'" +
+                                     fx.dir / "data/missing.lmc" + "'"));
 }
 
 TEST(LomDocuments, ModifiedFollowsTheSavedStateNotTheUndoStack)
@@ -159,7 +161,8 @@ TEST(LomDocuments, ModifiedFollowsTheSavedStateNotTheUndoStack)
     fx.prompts.answers = {IdeAnswer::CANCEL};
     d->close();
     ASSERT_EQ(fx.prompts.questions.size(), 1u);
-    EXPECT_EQ(fx.prompts.questions[0].text, "The text in 'm.lmc' has changed.\nWould you like to save it?");
+    EXPECT_EQ(fx.prompts.questions[0].text,
+              "The text in 'm.lmc' has changed.\nWould you like to save it?");
     EXPECT_EQ(fx.frame->documents().size(), 1u);
 }
 
@@ -174,8 +177,9 @@ TEST(LomDocuments, AFailedSaveIsReportedAndKeepsTheDocumentModified)
     std::filesystem::remove_all(fx.dir / "data");  // the folder is gone: the save cannot be written
     EXPECT_FALSE(fx.frame->ide_doc_save(d));
     ASSERT_EQ(fx.prompts.messages.size(), 1u);
-    EXPECT_EQ(fx.prompts.messages[0].text,
-              "An error has occured while saving a file.  Please validate you have access to the file.");
+    EXPECT_EQ(
+        fx.prompts.messages[0].text,
+        "An error has occured while saving a file.  Please validate you have access to the file.");
     EXPECT_TRUE(d->modified());
 }
 
@@ -274,8 +278,9 @@ TEST(LomWorkspace, ThreeDocumentsComeBackInOrderWithTheFirstActive)
     // A missing workspace is reported.
     fx.frame->ide_workspace_read(fx.dir / "ws/none.lws");
     ASSERT_FALSE(fx.prompts.messages.empty());
-    EXPECT_EQ(fx.prompts.messages.back().text,
-              "An error has occured while loading a file.  Please validate you have access to the file.");
+    EXPECT_EQ(
+        fx.prompts.messages.back().text,
+        "An error has occured while loading a file.  Please validate you have access to the file.");
 }
 
 TEST(LomDrops, HandledFromTheLastToTheFirst)
@@ -284,8 +289,8 @@ TEST(LomDrops, HandledFromTheLastToTheFirst)
     ASSERT_TRUE(fx.start());
     std::string a = fx.dir.write("d/a.lmc", "a"), pic = fx.dir.write("d/p.BMP", "BM"),
                 png = fx.dir.write("d/p.png", "png"), c = fx.dir.write("d/c.lmc", "c");
-    fx.frame->ide_drop_files({QString::fromStdString(a), QString::fromStdString(pic), QString::fromStdString(png),
-                              QString::fromStdString(c)});
+    fx.frame->ide_drop_files({QString::fromStdString(a), QString::fromStdString(pic),
+                              QString::fromStdString(png), QString::fromStdString(c)});
     std::vector<LomDocument*> docs = fx.frame->documents();
     ASSERT_EQ(docs.size(), 3u);
     // c opened first, the PNG opened as text, the picture's path went into the PNG document,

@@ -23,7 +23,8 @@ std::vector<std::vector<std::string>> pdf_pages(const std::string& pdf)
     std::string line;
     for (char c : text) {
         if (c == '\f') {
-            if (!line.empty()) pages.back().push_back(line);
+            if (!line.empty())
+                pages.back().push_back(line);
             line.clear();
             pages.emplace_back();
         } else if (c == '\n') {

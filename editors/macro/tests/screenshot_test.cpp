@@ -20,7 +20,10 @@ bool under_x()
     return QGuiApplication::platformName() == "xcb";
 }
 
-double difference(const QImage& a, const QImage& b) { return screen_difference(a, b); }
+double difference(const QImage& a, const QImage& b)
+{
+    return screen_difference(a, b);
+}
 
 }  // namespace
 
@@ -44,8 +47,8 @@ void keep_screenshot(const QImage& shot, const QString& name)
         return;
     QString golden = QString(DMS_TEST_DATA_DIR) + "/tests/golden/" + name + ".png";
     QImage want(golden);
-    ASSERT_FALSE(want.isNull()) << "no golden " << golden.toStdString() << " (the artefact is in " << dir.toStdString()
-                                << ")";
+    ASSERT_FALSE(want.isNull()) << "no golden " << golden.toStdString() << " (the artefact is in "
+                                << dir.toStdString() << ")";
     EXPECT_LT(difference(shot, want), 0.02) << name.toStdString();
 }
 
@@ -54,9 +57,11 @@ void keep_screenshot(const QImage& shot, const QString& name)
 TEST(LomScreenshot, FrameWithTwoDocuments)
 {
     LomFixture fx;
-    fx.dir.write("bin/LomEditor.ini", "[LomEditor]\r\nWindowPos=1,0,0,900,600\r\nFont=\"DejaVu Sans Mono\",-13,0,0\r\n");
+    fx.dir.write("bin/LomEditor.ini",
+                 "[LomEditor]\r\nWindowPos=1,0,0,900,600\r\nFont=\"DejaVu Sans Mono\",-13,0,0\r\n");
     ASSERT_TRUE(fx.start());
-    fx.frame->ide_doc_open(fx.dir.write("demo.lmc", "; the demo\r\nZOLT436-D <Demo>\r\nCOM3\r\n\r\nMAKRO 1\r\n#TA\r\n"));
+    fx.frame->ide_doc_open(fx.dir.write(
+        "demo.lmc", "; the demo\r\nZOLT436-D <Demo>\r\nCOM3\r\n\r\nMAKRO 1\r\n#TA\r\n"));
     fx.frame->ide_doc_open(fx.dir.write("part.lmi", "; a part\r\nFRAME = 4\r\n"));
     fx.frame->mdi()->tileSubWindows();
     lom_pump_until([] { return false; }, 300);
@@ -69,12 +74,16 @@ TEST(LomScreenshot, MessagesWindowAfterAFailedCompile)
     // Only the compiler lies in the tool folder, so the toolbar does not depend on what else
     // has been built.
     std::filesystem::create_directories(fx.dir / "exe");
-    std::filesystem::create_symlink(std::string(DMS_BIN_DIR) + "/Zoltcompiler", fx.dir / "exe/Zoltcompiler");
-    fx.dir.write("bin/LomEditor.ini", "[LomEditor]\r\nWindowPos=1,0,0,900,600\r\nFont=\"DejaVu Sans Mono\",-13,0,0\r\n"
-                                      "CompMsgPos=380,240,880,580\r\nExePath=" + (fx.dir / "exe/") + "\r\n");
+    std::filesystem::create_symlink(std::string(DMS_BIN_DIR) + "/Zoltcompiler",
+                                    fx.dir / "exe/Zoltcompiler");
+    fx.dir.write("bin/LomEditor.ini",
+                 "[LomEditor]\r\nWindowPos=1,0,0,900,600\r\nFont=\"DejaVu Sans Mono\",-13,0,0\r\n"
+                 "CompMsgPos=380,240,880,580\r\nExePath=" +
+                     (fx.dir / "exe/") + "\r\n");
     ASSERT_TRUE(fx.start());
-    fx.frame->ide_doc_open(fx.dir.write("src/err.lmc", "; two errors\r\nZOLT418-C <Demo>\r\nMAKRO 1\r\nBAD 1\r\n"
-                                                       "#DL\r\nBAD 2\r\n"));
+    fx.frame->ide_doc_open(fx.dir.write("src/err.lmc",
+                                        "; two errors\r\nZOLT418-C <Demo>\r\nMAKRO 1\r\nBAD 1\r\n"
+                                        "#DL\r\nBAD 2\r\n"));
     fx.frame->ide_command(1410);
     ASSERT_TRUE(lom_pump_until([&] { return !fx.frame->compile_running(); }, 20000));
     ASSERT_NE(fx.frame->messages(), nullptr);

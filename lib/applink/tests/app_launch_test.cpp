@@ -38,8 +38,8 @@ TEST(AppLaunch, StartsTheProgramInItsOwnDirectoryWithArgumentsAsGiven)
     fs::current_path(tmpl);  // the caller stands somewhere else
 
     // Arguments a shell would split, expand or run must arrive untouched.
-    const std::vector<std::string> args = {"-m123456", "C:\\My Files\\demo.lmc", "\"quoted\"",
-                                           "$HOME", "a;touch x", "", "*"};
+    const std::vector<std::string> args = {
+        "-m123456", "C:\\My Files\\demo.lmc", "\"quoted\"", "$HOME", "a;touch x", "", "*"};
     std::string error;
     EXPECT_TRUE(app_launch(tests_dir() + "/app_probe", args, &error)) << error;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

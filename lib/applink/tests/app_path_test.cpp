@@ -14,7 +14,7 @@ TEST(AppPath, RelativeToABaseDirectory)
         {"/A/B/file.txt", "/A/", "./B/file.txt"},
         {"/A/B/file.txt", "/A/B/", "./file.txt"},
         {"/A/B/file.txt", "/X/Y/Z/", "../../../A/B/file.txt"},
-        {"/A/Bx/file.txt", "/A/B/", "../Bx/file.txt"},  // a common prefix is not a common folder
+        {"/A/Bx/file.txt", "/A/B/", "../Bx/file.txt"},     // a common prefix is not a common folder
         {"/a/b/file.txt", "/A/B/", "../../a/b/file.txt"},  // names compare exactly
         {"\\A\\B\\file.txt", "/A/C/", "../B/file.txt"},
         {"B/file.txt", "/A/", "B/file.txt"},  // not absolute: unchanged

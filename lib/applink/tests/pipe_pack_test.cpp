@@ -57,7 +57,8 @@ TEST(PipePack, UnpackIsTheInverseAndTakesTheCountFromTheLowByte)
         uint32_t w, l;
         pipe_pack_bytes(part, w, l);
         // receivers pass the message number itself (bytes) or the number less 10 (text)
-        for (uint32_t count : {uint32_t(n), PIPE_WM_USER + uint32_t(n), PIPE_MSG_TEXT + uint32_t(n) - 10}) {
+        for (uint32_t count :
+             {uint32_t(n), PIPE_WM_USER + uint32_t(n), PIPE_MSG_TEXT + uint32_t(n) - 10}) {
             PipeUnpacked out;
             out.fill(0xAA);
             ASSERT_EQ(pipe_unpack_bytes(out, count, w, l), n);
@@ -78,9 +79,9 @@ TEST(PipePack, IntegersAndBytes)
     std::array<uint8_t, 5> out;
     out.fill(0xAA);
     EXPECT_EQ(pipe_int_to_bytes(out, 3, 0x44332211), 3u);
-    EXPECT_EQ(out, (std::array<uint8_t, 5> {0x11, 0x22, 0x33, 0, 0}));
+    EXPECT_EQ(out, (std::array<uint8_t, 5>{0x11, 0x22, 0x33, 0, 0}));
     EXPECT_EQ(pipe_int_to_bytes(out, 4, -1), 4u);
-    EXPECT_EQ(out, (std::array<uint8_t, 5> {0xFF, 0xFF, 0xFF, 0xFF, 0}));
+    EXPECT_EQ(out, (std::array<uint8_t, 5>{0xFF, 0xFF, 0xFF, 0xFF, 0}));
     EXPECT_EQ(pipe_int_to_bytes(out, 5, 0x12345678), 0u);
     EXPECT_EQ(out[0], 0);
 

@@ -23,8 +23,8 @@ TEST(PipeMessages, BytesAndTextsSplitIntoChunks)
     EXPECT_EQ(msgs[0].lparam, 0x3Fu);
 
     std::vector<uint8_t> fifteen(15, 7);
-    EXPECT_EQ(numbers(pipe_bytes_messages(fifteen)), (std::vector<uint32_t> {6, 6, 3}));
-    EXPECT_EQ(numbers(pipe_bytes_messages(fifteen, PIPE_CHUNK8)), (std::vector<uint32_t> {8, 7}));
+    EXPECT_EQ(numbers(pipe_bytes_messages(fifteen)), (std::vector<uint32_t>{6, 6, 3}));
+    EXPECT_EQ(numbers(pipe_bytes_messages(fifteen, PIPE_CHUNK8)), (std::vector<uint32_t>{8, 7}));
     EXPECT_TRUE(pipe_bytes_messages({}).empty());
 
     struct Case {
@@ -59,10 +59,11 @@ TEST_F(PipePost, TextsAndBytesArriveExactlyAsPosted)
 {
     LinkPtr receiver = open_link(), sender = open_link();
     std::vector<LinkMessage> got;
-    uint32_t h = link_create(*receiver, "LOM436-D", "QV LOM436-D simulator", [&](const LinkMessage& m) {
-        got.push_back(m);
-        return 0;
-    });
+    uint32_t h =
+        link_create(*receiver, "LOM436-D", "QV LOM436-D simulator", [&](const LinkMessage& m) {
+            got.push_back(m);
+            return 0;
+        });
     const uint8_t none[1] = {};
     EXPECT_TRUE(pipe_post_bytes(*sender, h, std::span(none, 0)));  // posts nothing
     const uint8_t bytes[] = {0x1B, 0x3F, 0x41, 1, 2, 3, 4, 5};
@@ -73,18 +74,19 @@ TEST_F(PipePost, TextsAndBytesArriveExactlyAsPosted)
     ASSERT_TRUE(pipe_post_name(*sender, h, "demo"));
     ASSERT_TRUE(pipe_post_text(*sender, h, "xy"));
     ASSERT_TRUE(pipe_post_bytes8(*sender, h, bytes));
-    ASSERT_TRUE(pump_until(*receiver, [&] { return got.size() >= 20; }, 3000));
+    ASSERT_TRUE(pump_until(
+        *receiver, [&] { return got.size() >= 20; }, 3000));
     link_pump(*receiver, 10);
     std::vector<uint32_t> seen;
     for (const LinkMessage& m : got)
         seen.push_back(m.msg - PIPE_WM_USER);
-    EXPECT_EQ(seen, (std::vector<uint32_t> {6, 2,                  // bytes
-                                            10, 16, 16, 11, 10,    // line
-                                            10, 16, 13, 10,        // open
-                                            10, 13, 10,            // drop
-                                            10, 14, 10,            // name
-                                            10, 12,                // text, not closed
-                                            8}));                  // eight-byte form
+    EXPECT_EQ(seen, (std::vector<uint32_t>{6,  2,               // bytes
+                                           10, 16, 16, 11, 10,  // line
+                                           10, 16, 13, 10,      // open
+                                           10, 13, 10,          // drop
+                                           10, 14, 10,          // name
+                                           10, 12,              // text, not closed
+                                           8}));                // eight-byte form
     EXPECT_EQ(got[0].wparam, 0x411Bu);
     EXPECT_EQ(got[0].lparam, 0x0302013Fu);
     EXPECT_EQ(got.back().wparam, 0x0504411Bu);

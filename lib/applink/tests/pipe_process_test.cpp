@@ -21,7 +21,8 @@
 namespace {
 
 // Where the files named in the messages would lie (only their names travel).
-const std::string SAMPLE_DIR = (std::filesystem::temp_directory_path() / "dms-sample").string() + "/";
+const std::string SAMPLE_DIR =
+    (std::filesystem::temp_directory_path() / "dms-sample").string() + "/";
 
 // The test's own window: records plain messages and assembles texts.
 struct Window {
@@ -29,7 +30,7 @@ struct Window {
     uint32_t self = 0;
     std::vector<LinkMessage> msgs;
     std::vector<PipeText> texts;
-    PipeTextAssembler assembler {511};
+    PipeTextAssembler assembler{511};
 
     explicit Window(LinkPtr l) : link(std::move(l))
     {
@@ -66,7 +67,7 @@ TEST_F(PipeProcesses, SimulatorFoundByClassGetsTextsAndBytesInOrder)
     // The compiler's hand-off: find the model's window, bring it to the front, post the path.
     uint32_t h = app_find_class(*w.link, "LOM436-D");
     ASSERT_EQ(h, w.find(PIPE_PEER_READY)->wparam);
-    EXPECT_EQ(app_find_simulators(*w.link), std::vector<std::string> {"LOM436-D"});
+    EXPECT_EQ(app_find_simulators(*w.link), std::vector<std::string>{"LOM436-D"});
     ASSERT_TRUE(app_bring_to_front(*w.link, h));
     ASSERT_TRUE(pipe_post_open(*w.link, h, SAMPLE_DIR + "demo.EEP"));
     const uint8_t bytes[] = {0x1B, 0x3F, 0x41, 0x1B, 'D', 'L', 0x00};
@@ -85,7 +86,7 @@ TEST_F(PipeProcesses, SimulatorFoundByClassGetsTextsAndBytesInOrder)
     for (const LinkMessage& m : w.msgs)
         if (m.msg >= PIPE_MSG_BYTES && m.msg <= PIPE_MSG_BYTES_LAST)
             byte_msgs.push_back(m.msg - PIPE_WM_USER);
-    EXPECT_EQ(byte_msgs, (std::vector<uint32_t> {6, 1}));
+    EXPECT_EQ(byte_msgs, (std::vector<uint32_t>{6, 1}));
 
     // Reading back: 7 bytes wait and 3 keys; the key count must not count as bytes.
     bool ok = false;
@@ -108,19 +109,20 @@ TEST_F(PipeProcesses, ReadingTenBytesTakesFourFourAndTwo)
     LinkPtr sim_link = open_link();
     std::vector<uint32_t> reads;
     std::deque<uint8_t> output = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    uint32_t sim = link_create(*sim_link, "Zolt436-D", "QV Zolt436-D simulator", [&](const LinkMessage& m) -> int32_t {
-        if (m.msg == PIPE_MSG_POLL)
-            return int32_t(output.size() | 2u << 24);
-        uint32_t n = m.msg - PIPE_MSG_POLL;
-        reads.push_back(n);
-        uint8_t got[4] = {};
-        for (uint32_t i = 0; i < n; ++i) {
-            got[i] = output.front();
-            output.pop_front();
-        }
-        return pipe_bytes_to_int(got, n);
-    });
-    std::atomic<bool> stop {false};
+    uint32_t sim = link_create(*sim_link, "Zolt436-D", "QV Zolt436-D simulator",
+                               [&](const LinkMessage& m) -> int32_t {
+                                   if (m.msg == PIPE_MSG_POLL)
+                                       return int32_t(output.size() | 2u << 24);
+                                   uint32_t n = m.msg - PIPE_MSG_POLL;
+                                   reads.push_back(n);
+                                   uint8_t got[4] = {};
+                                   for (uint32_t i = 0; i < n; ++i) {
+                                       got[i] = output.front();
+                                       output.pop_front();
+                                   }
+                                   return pipe_bytes_to_int(got, n);
+                               });
+    std::atomic<bool> stop{false};
     std::thread server([&] {
         while (!stop)
             link_pump(*sim_link, 5);
@@ -130,9 +132,9 @@ TEST_F(PipeProcesses, ReadingTenBytesTakesFourFourAndTwo)
     std::vector<uint8_t> fewer = pipe_read_output(*w.link, sim, w.self, 5);  // at most wanted
     stop = true;
     server.join();
-    EXPECT_EQ(out, (std::vector<uint8_t> {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-    EXPECT_EQ(fewer, (std::vector<uint8_t> {1, 2, 3, 4, 5}));
-    EXPECT_EQ(reads, (std::vector<uint32_t> {4, 4, 2, 4, 1}));
+    EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(fewer, (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(reads, (std::vector<uint32_t>{4, 4, 2, 4, 1}));
 
     EXPECT_EQ(pipe_poll_bytes(int32_t(0x03000000)), 0u);  // keys only, no bytes
     EXPECT_EQ(pipe_poll_bytes(int32_t(0xFF000010)), 0x10u);
@@ -145,11 +147,13 @@ TEST_F(PipeProcesses, SecondInstanceHandsItsArgumentToTheFirstAndEnds)
 {
     Window w(open_link());
     pid_t first = spawn("pipe_peer", {"sim", w.handle(), "LOM450-E", "/data/first.EEP"});
-    ASSERT_TRUE(pump_until(*w.link, [&] { return w.find(PIPE_PEER_READY) && w.texts.size() == 1; }));
+    ASSERT_TRUE(
+        pump_until(*w.link, [&] { return w.find(PIPE_PEER_READY) && w.texts.size() == 1; }));
     EXPECT_EQ(w.texts[0].text, "/data/first.EEP");
     pid_t second = spawn("pipe_peer", {"sim", w.handle(), "LOM450-E", "/data/second file.EEP"});
     EXPECT_EQ(wait_exit(second, 5000), 0);
-    ASSERT_TRUE(pump_until(*w.link, [&] { return w.texts.size() == 2 && w.find(PIPE_PEER_ACTIVATED); }));
+    ASSERT_TRUE(
+        pump_until(*w.link, [&] { return w.texts.size() == 2 && w.find(PIPE_PEER_ACTIVATED); }));
     EXPECT_EQ(w.texts[1].text, "/data/second file.EEP");
     EXPECT_EQ(w.texts[1].code, uint32_t(PIPE_TEXT_DROP));
     EXPECT_EQ(app_find_simulators(*w.link).size(), 1u);  // still one window of the model
@@ -161,7 +165,8 @@ TEST_F(PipeProcesses, SecondInstanceHandsItsArgumentToTheFirstAndEnds)
     w.texts.clear();
     std::vector<pid_t> racers;
     for (int i = 0; i < 4; ++i)
-        racers.push_back(spawn("pipe_peer", {"sim", w.handle(), "LOM422-C", "race" + std::to_string(i)}));
+        racers.push_back(
+            spawn("pipe_peer", {"sim", w.handle(), "LOM422-C", "race" + std::to_string(i)}));
     ASSERT_TRUE(pump_until(*w.link, [&] { return w.texts.size() == 4; }));
     // The ones that handed over end; the first stays.
     size_t ended = 0;
@@ -176,7 +181,9 @@ TEST_F(PipeProcesses, SecondInstanceHandsItsArgumentToTheFirstAndEnds)
     EXPECT_EQ(ended, racers.size() - 1);
     link_pump(*w.link, 50);
     EXPECT_EQ(std::count(racers.begin(), racers.end(), 0), 3);
-    EXPECT_EQ(std::count_if(w.msgs.begin(), w.msgs.end(), [](auto& m) { return m.msg == PIPE_PEER_READY; }), 1);
+    EXPECT_EQ(std::count_if(w.msgs.begin(), w.msgs.end(),
+                            [](auto& m) { return m.msg == PIPE_PEER_READY; }),
+              1);
 }
 
 TEST_F(PipeProcesses, LinesOfTwoCompilersArriveWholeAndNoneIsLostWhenTheyEnd)
@@ -197,7 +204,8 @@ TEST_F(PipeProcesses, LinesOfTwoCompilersArriveWholeAndNoneIsLostWhenTheyEnd)
             continue;
         }
         std::string who = t.text.substr(7, 1);
-        EXPECT_EQ(t.text, "sender " + who + " line " + std::to_string(next[who]) + ": --->ERROR in file <demo.lmc>");
+        EXPECT_EQ(t.text, "sender " + who + " line " + std::to_string(next[who]) +
+                              ": --->ERROR in file <demo.lmc>");
         ++next[who];
     }
     EXPECT_EQ(ready, 2);

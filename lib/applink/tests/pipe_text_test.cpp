@@ -8,7 +8,8 @@
 namespace {
 
 // Where the files named in the messages would lie (only their names travel).
-const std::string SAMPLE_DIR = (std::filesystem::temp_directory_path() / "dms-sample").string() + "/";
+const std::string SAMPLE_DIR =
+    (std::filesystem::temp_directory_path() / "dms-sample").string() + "/";
 
 // Feeds the messages of one text from connection conn; returns what the last one gave.
 PipeFeed feed(PipeTextAssembler& a, uint64_t conn, const std::vector<LinkPost>& msgs, PipeText& out,
@@ -59,7 +60,8 @@ TEST(PipeText, UntrustedTextsAreBoundedAndChecked)
     const std::string long_path(300, 'p');
     const Case cases[] = {
         {"plain open", "/tmp/a.DF", PIPE_TEXT_OPEN, 255, PipeFeed::TEXT, "/tmp/a.DF"},
-        {"exactly the limit", std::string(255, 'x'), PIPE_TEXT_DROP, 255, PipeFeed::TEXT, std::string(255, 'x')},
+        {"exactly the limit", std::string(255, 'x'), PIPE_TEXT_DROP, 255, PipeFeed::TEXT,
+         std::string(255, 'x')},
         {"long line is cut", long_path, PIPE_TEXT_LINE, 255, PipeFeed::TEXT, std::string(255, 'p')},
         {"long file name refused", long_path, PIPE_TEXT_OPEN, 255, PipeFeed::REFUSED, ""},
         {"long drop refused", long_path, PIPE_TEXT_DROP, 255, PipeFeed::REFUSED, ""},

@@ -17,7 +17,8 @@ constexpr int W = 800;
 constexpr int H = 480;
 
 // Smooth light and shade with fine grain, like a photograph.
-DibImage photo() {
+DibImage photo()
+{
     DibImage d;
     dib_create(d, W, H, 24, nullptr);
     std::mt19937 rng(1);
@@ -28,19 +29,23 @@ DibImage photo() {
             const double u = x / double(W), v = y / double(H);
             const double sky = 0.5 + 0.5 * std::sin(6.0 * u + 2.0 * std::cos(5.0 * v));
             const double hill = 0.5 + 0.5 * std::cos(9.0 * u * v + 3.0 * v);
-            const double c[3] = {230 - 150 * v * hill, 120 + 90 * hill * sky, 200 * sky + 40 * hill};  // b, g, r
-            for (int k = 0; k < 3; ++k) row[3 * x + k] = uint8_t(std::clamp(c[k] + grain(rng), 0.0, 255.0));
+            const double c[3] = {230 - 150 * v * hill, 120 + 90 * hill * sky,
+                                 200 * sky + 40 * hill};  // b, g, r
+            for (int k = 0; k < 3; ++k)
+                row[3 * x + k] = uint8_t(std::clamp(c[k] + grain(rng), 0.0, 255.0));
         }
     }
     return d;
 }
 
-void count_pixels(benchmark::State& state) {
+void count_pixels(benchmark::State& state)
+{
     state.counters["Mpx"] = benchmark::Counter(double(W) * H * double(state.iterations()) / 1e6,
-                                                benchmark::Counter::kIsRate);
+                                               benchmark::Counter::kIsRate);
 }
 
-void BM_BmpDecode24(benchmark::State& state) {
+void BM_BmpDecode24(benchmark::State& state)
+{
     std::vector<uint8_t> file;
     bmp_encode(photo(), file);
     for (auto _ : state) {
@@ -50,7 +55,8 @@ void BM_BmpDecode24(benchmark::State& state) {
     count_pixels(state);
 }
 
-void BM_BmpDecode1(benchmark::State& state) {
+void BM_BmpDecode1(benchmark::State& state)
+{
     // A monochrome file with black as entry 0: the reader swaps the table and inverts the bits.
     DibImage d = photo();
     dib_to_1bit(d, nullptr);
@@ -65,14 +71,17 @@ void BM_BmpDecode1(benchmark::State& state) {
     count_pixels(state);
 }
 
-void BM_BmpEncode24(benchmark::State& state) {
+void BM_BmpEncode24(benchmark::State& state)
+{
     const DibImage d = photo();
     std::vector<uint8_t> file;
-    for (auto _ : state) benchmark::DoNotOptimize(bmp_encode(d, file));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bmp_encode(d, file));
     count_pixels(state);
 }
 
-void BM_To16Dither(benchmark::State& state) {
+void BM_To16Dither(benchmark::State& state)
+{
     const DibImage src = photo();
     for (auto _ : state) {
         DibImage d = src;
@@ -81,7 +90,8 @@ void BM_To16Dither(benchmark::State& state) {
     count_pixels(state);
 }
 
-void BM_To16Plain(benchmark::State& state) {
+void BM_To16Plain(benchmark::State& state)
+{
     const DibImage src = photo();
     for (auto _ : state) {
         DibImage d = src;
@@ -91,7 +101,8 @@ void BM_To16Plain(benchmark::State& state) {
 }
 
 // Palette built from the picture (24-bit entries), then the ditherer.
-void BM_To8Dither(benchmark::State& state) {
+void BM_To8Dither(benchmark::State& state)
+{
     const DibImage src = photo();
     for (auto _ : state) {
         DibImage d = src;
@@ -100,7 +111,8 @@ void BM_To8Dither(benchmark::State& state) {
     count_pixels(state);
 }
 
-void BM_To1BitDither(benchmark::State& state) {
+void BM_To1BitDither(benchmark::State& state)
+{
     const DibImage src = photo();
     for (auto _ : state) {
         DibImage d = src;
@@ -109,7 +121,7 @@ void BM_To1BitDither(benchmark::State& state) {
     count_pixels(state);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_BmpDecode24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BmpDecode1)->Unit(benchmark::kMillisecond);

@@ -14,7 +14,8 @@ constexpr int W = 800;
 constexpr int H = 480;
 constexpr int FRAMES = 8;
 
-ImageList animation() {
+ImageList animation()
+{
     ImageList list;
     list.first = 1;
     list.count = FRAMES;
@@ -24,7 +25,8 @@ ImageList animation() {
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
                 const bool panel = (x / 100 + y / 60 + f) % 3 == 0;
-                const uint16_t v = panel ? uint16_t(0x7BEF) : uint16_t(((x + f * 7) >> 3) << 11 | (y >> 3));
+                const uint16_t v =
+                    panel ? uint16_t(0x7BEF) : uint16_t(((x + f * 7) >> 3) << 11 | (y >> 3));
                 dib_put_index(d, x, y, v);
             }
     }
@@ -33,11 +35,14 @@ ImageList animation() {
 
 constexpr double RAW_BYTES = double(W) * H * 2 * FRAMES;
 
-void count_bytes(benchmark::State& state) {
-    state.counters["MB/s"] = benchmark::Counter(RAW_BYTES * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+void count_bytes(benchmark::State& state)
+{
+    state.counters["MB/s"] = benchmark::Counter(RAW_BYTES * double(state.iterations()) / 1e6,
+                                                benchmark::Counter::kIsRate);
 }
 
-void BM_CopyRaw(benchmark::State& state) {
+void BM_CopyRaw(benchmark::State& state)
+{
     const size_t n = size_t(RAW_BYTES);
     std::vector<uint8_t> src(n, 1), dst(n);
     for (auto _ : state) {
@@ -47,7 +52,8 @@ void BM_CopyRaw(benchmark::State& state) {
     count_bytes(state);
 }
 
-void BM_G16Encode(benchmark::State& state) {
+void BM_G16Encode(benchmark::State& state)
+{
     ImageList list = animation();
     for (auto _ : state) {
         EncodedBlock b;
@@ -57,7 +63,8 @@ void BM_G16Encode(benchmark::State& state) {
     count_bytes(state);
 }
 
-void BM_G16Read(benchmark::State& state) {
+void BM_G16Read(benchmark::State& state)
+{
     ImageList list = animation();
     EncodedBlock b;
     b.option = 2;

@@ -34,7 +34,8 @@ constexpr int ANGLE = 30;
 const ColorRef KEY = rgb_colorref(0, 255, 0);
 const PasteWeights WEIGHTS{50, 25, 50, 25};
 
-DibImage photo() {
+DibImage photo()
+{
     DibImage d;
     dib_create(d, W, H, 24, nullptr);
     std::mt19937 rng(1);
@@ -45,30 +46,35 @@ DibImage photo() {
             const double u = x / double(W), v = y / double(H);
             const double sky = 0.5 + 0.5 * std::sin(6.0 * u + 2.0 * std::cos(5.0 * v));
             const double hill = 0.5 + 0.5 * std::cos(9.0 * u * v + 3.0 * v);
-            const double c[3] = {230 - 150 * v * hill, 120 + 90 * hill * sky, 200 * sky + 40 * hill};
-            for (int k = 0; k < 3; ++k) row[3 * x + k] = uint8_t(std::clamp(c[k] + grain(rng), 0.0, 255.0));
+            const double c[3] = {230 - 150 * v * hill, 120 + 90 * hill * sky,
+                                 200 * sky + 40 * hill};
+            for (int k = 0; k < 3; ++k)
+                row[3 * x + k] = uint8_t(std::clamp(c[k] + grain(rng), 0.0, 255.0));
         }
     }
     return d;
 }
 
 // The photo with a third of it in the key colour, in 40 x 40 blocks: many key edges.
-DibImage keyed_photo() {
+DibImage keyed_photo()
+{
     DibImage d = photo();
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            if ((x / 40 + y / 40) % 3 == 0) dib_set_pixel(d, x, y, KEY);
+            if ((x / 40 + y / 40) % 3 == 0)
+                dib_set_pixel(d, x, y, KEY);
     return d;
 }
 
-void count_pixels(benchmark::State& state) {
+void count_pixels(benchmark::State& state)
+{
     state.counters["Mpx"] = benchmark::Counter(double(W) * H * double(state.iterations()) / 1e6,
-                                                benchmark::Counter::kIsRate);
+                                               benchmark::Counter::kIsRate);
 }
 
 // Times only fn, on a fresh copy of src each iteration.
-template <typename Fn>
-void timed_on_copy(benchmark::State& state, const DibImage& src, Fn fn) {
+template <typename Fn> void timed_on_copy(benchmark::State& state, const DibImage& src, Fn fn)
+{
     for (auto _ : state) {
         DibImage d = src;
         const auto t0 = std::chrono::steady_clock::now();
@@ -86,7 +92,8 @@ struct PixmanPicture {
     pixman_image_t* image = nullptr;
     PixmanPicture(const PixmanPicture&) = delete;
     PixmanPicture& operator=(const PixmanPicture&) = delete;
-    PixmanPicture(pixman_format_code_t format, int w, int h) {
+    PixmanPicture(pixman_format_code_t format, int w, int h)
+    {
         const int stride = format == PIXMAN_r8g8b8 ? ((w * 3 + 3) / 4) * 4 : w * 4;
         words.assign(size_t(stride / 4) * size_t(h), 0);
         image = pixman_image_create_bits(format, w, h, words.data(), stride);
@@ -96,7 +103,8 @@ struct PixmanPicture {
 
 // Our 24-bit picture in pixman's 24-bit layout (the very same bytes) or as x8r8g8b8/a8r8g8b8,
 // where the key becomes alpha 0 (premultiplied: the pixel 0).
-void fill_from(PixmanPicture& p, const DibImage& d, bool key_alpha) {
+void fill_from(PixmanPicture& p, const DibImage& d, bool key_alpha)
+{
     const pixman_format_code_t f = pixman_image_get_format(p.image);
     uint8_t* base = reinterpret_cast<uint8_t*>(p.words.data());
     const int stride = pixman_image_get_stride(p.image);
@@ -115,20 +123,23 @@ void fill_from(PixmanPicture& p, const DibImage& d, bool key_alpha) {
     }
 }
 
-void set_transform(pixman_image_t* src, const pixman_f_transform& f) {
+void set_transform(pixman_image_t* src, const pixman_f_transform& f)
+{
     pixman_transform_t t;
     pixman_transform_from_pixman_f_transform(&t, &f);
     pixman_image_set_transform(src, &t);
 }
 
-void scale_transform(pixman_image_t* src) {
+void scale_transform(pixman_image_t* src)
+{
     pixman_f_transform f;
     pixman_f_transform_init_scale(&f, double(W) / NW, double(H) / NH);
     set_transform(src, f);
 }
 
 // The destination box of the turned picture and the mapping from destination to source.
-void rotate_transform(pixman_image_t* src, int& bw, int& bh) {
+void rotate_transform(pixman_image_t* src, int& bw, int& bh)
+{
     const double th = ANGLE * 3.141592653589793 / 180.0, c = std::cos(th), s = std::sin(th);
     bw = int(std::ceil(std::abs(W * c) + std::abs(H * s)));
     bh = int(std::ceil(std::abs(W * s) + std::abs(H * c)));
@@ -140,36 +151,41 @@ void rotate_transform(pixman_image_t* src, int& bw, int& bh) {
     set_transform(src, f);
 }
 
-void pixman_resize(benchmark::State& state, pixman_format_code_t format) {
+void pixman_resize(benchmark::State& state, pixman_format_code_t format)
+{
     PixmanPicture src(format, W, H), dst(format, NW, NH);
     fill_from(src, photo(), false);
     scale_transform(src.image);
     pixman_image_set_filter(src.image, PIXMAN_FILTER_NEAREST, nullptr, 0);
     for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_SRC, src.image, nullptr, dst.image, 0, 0, 0, 0, 0, 0, NW, NH);
+        pixman_image_composite32(PIXMAN_OP_SRC, src.image, nullptr, dst.image, 0, 0, 0, 0, 0, 0, NW,
+                                 NH);
         benchmark::DoNotOptimize(dst.words.data());
     }
     count_pixels(state);
 }
 
-void pixman_area(benchmark::State& state, pixman_format_code_t format) {
+void pixman_area(benchmark::State& state, pixman_format_code_t format)
+{
     PixmanPicture src(format, W, H), dst(format, NW, NH);
     fill_from(src, photo(), false);
     scale_transform(src.image);
     int n = 0;
     pixman_fixed_t* params = pixman_filter_create_separable_convolution(
-        &n, pixman_double_to_fixed(double(W) / NW), pixman_double_to_fixed(double(H) / NH), PIXMAN_KERNEL_IMPULSE,
-        PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 4, 4);
+        &n, pixman_double_to_fixed(double(W) / NW), pixman_double_to_fixed(double(H) / NH),
+        PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 4, 4);
     pixman_image_set_filter(src.image, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
     std::free(params);
     for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_SRC, src.image, nullptr, dst.image, 0, 0, 0, 0, 0, 0, NW, NH);
+        pixman_image_composite32(PIXMAN_OP_SRC, src.image, nullptr, dst.image, 0, 0, 0, 0, 0, 0, NW,
+                                 NH);
         benchmark::DoNotOptimize(dst.words.data());
     }
     count_pixels(state);
 }
 
-void pixman_rotate(benchmark::State& state, pixman_format_code_t format) {
+void pixman_rotate(benchmark::State& state, pixman_format_code_t format)
+{
     PixmanPicture src(format, W, H);
     fill_from(src, photo(), false);
     int bw, bh;
@@ -177,18 +193,21 @@ void pixman_rotate(benchmark::State& state, pixman_format_code_t format) {
     PixmanPicture dst(format, bw, bh);
     pixman_image_set_filter(src.image, PIXMAN_FILTER_NEAREST, nullptr, 0);
     for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_SRC, src.image, nullptr, dst.image, 0, 0, 0, 0, 0, 0, bw, bh);
+        pixman_image_composite32(PIXMAN_OP_SRC, src.image, nullptr, dst.image, 0, 0, 0, 0, 0, 0, bw,
+                                 bh);
         benchmark::DoNotOptimize(dst.words.data());
     }
     count_pixels(state);
 }
 
-void pixman_over(benchmark::State& state) {
+void pixman_over(benchmark::State& state)
+{
     PixmanPicture src(PIXMAN_a8r8g8b8, W, H), dst(PIXMAN_x8r8g8b8, W, H);
     fill_from(src, keyed_photo(), true);
     fill_from(dst, photo(), false);
     for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, dst.image, 0, 0, 0, 0, 0, 0, W, H);
+        pixman_image_composite32(PIXMAN_OP_OVER, src.image, nullptr, dst.image, 0, 0, 0, 0, 0, 0, W,
+                                 H);
         benchmark::DoNotOptimize(dst.words.data());
     }
     count_pixels(state);
@@ -196,19 +215,34 @@ void pixman_over(benchmark::State& state) {
 
 // ---- ours ------------------------------------------------------------------------------------
 
-void BM_Resize_Ours(benchmark::State& s) {
+void BM_Resize_Ours(benchmark::State& s)
+{
     timed_on_copy(s, photo(), [](DibImage& d) { return dib_resize(d, NW, NH, 0); });
 }
-void BM_Resize_Pixman24(benchmark::State& s) { pixman_resize(s, PIXMAN_r8g8b8); }
-void BM_Resize_Pixman32(benchmark::State& s) { pixman_resize(s, PIXMAN_x8r8g8b8); }
+void BM_Resize_Pixman24(benchmark::State& s)
+{
+    pixman_resize(s, PIXMAN_r8g8b8);
+}
+void BM_Resize_Pixman32(benchmark::State& s)
+{
+    pixman_resize(s, PIXMAN_x8r8g8b8);
+}
 
-void BM_AreaScale_Ours(benchmark::State& s) {
+void BM_AreaScale_Ours(benchmark::State& s)
+{
     timed_on_copy(s, photo(), [](DibImage& d) { return dib_gdi_scale(d, NW, NH, 0); });
 }
-void BM_AreaScale_Pixman24(benchmark::State& s) { pixman_area(s, PIXMAN_r8g8b8); }
-void BM_AreaScale_Pixman32(benchmark::State& s) { pixman_area(s, PIXMAN_x8r8g8b8); }
+void BM_AreaScale_Pixman24(benchmark::State& s)
+{
+    pixman_area(s, PIXMAN_r8g8b8);
+}
+void BM_AreaScale_Pixman32(benchmark::State& s)
+{
+    pixman_area(s, PIXMAN_x8r8g8b8);
+}
 
-void BM_Rotate_Ours(benchmark::State& s) {
+void BM_Rotate_Ours(benchmark::State& s)
+{
     const DibImage src = photo();
     for (auto _ : s) {
         DibImage dst;
@@ -216,20 +250,33 @@ void BM_Rotate_Ours(benchmark::State& s) {
     }
     count_pixels(s);
 }
-void BM_Rotate_Pixman24(benchmark::State& s) { pixman_rotate(s, PIXMAN_r8g8b8); }
-void BM_Rotate_Pixman32(benchmark::State& s) { pixman_rotate(s, PIXMAN_x8r8g8b8); }
+void BM_Rotate_Pixman24(benchmark::State& s)
+{
+    pixman_rotate(s, PIXMAN_r8g8b8);
+}
+void BM_Rotate_Pixman32(benchmark::State& s)
+{
+    pixman_rotate(s, PIXMAN_x8r8g8b8);
+}
 
-void BM_PasteSmooth_Ours(benchmark::State& s) {
+void BM_PasteSmooth_Ours(benchmark::State& s)
+{
     DibImage src = keyed_photo(), dst = photo();
-    for (auto _ : s) benchmark::DoNotOptimize(dib_paste_smooth(&dst, src, KEY, 0, 0, WEIGHTS));
+    for (auto _ : s)
+        benchmark::DoNotOptimize(dib_paste_smooth(&dst, src, KEY, 0, 0, WEIGHTS));
     count_pixels(s);
 }
-void BM_PasteKeyed_Ours(benchmark::State& s) {
+void BM_PasteKeyed_Ours(benchmark::State& s)
+{
     DibImage src = keyed_photo(), dst = photo();
-    for (auto _ : s) benchmark::DoNotOptimize(dib_paste_keyed(dst, src, KEY, 0, 0));
+    for (auto _ : s)
+        benchmark::DoNotOptimize(dib_paste_keyed(dst, src, KEY, 0, 0));
     count_pixels(s);
 }
-void BM_PasteOver_Pixman32(benchmark::State& s) { pixman_over(s); }
+void BM_PasteOver_Pixman32(benchmark::State& s)
+{
+    pixman_over(s);
+}
 
 }  // namespace
 

@@ -16,9 +16,11 @@
 
 namespace {
 
-DibImage photo(int w, int h) {
+DibImage photo(int w, int h)
+{
     DibImage d;
-    if (!dib_alloc(d, w, h, 24, 0)) std::abort();
+    if (!dib_alloc(d, w, h, 24, 0))
+        std::abort();
     std::mt19937 rng(1);
     std::normal_distribution<double> grain(0.0, 3.0);
     for (int y = 0; y < h; ++y)
@@ -26,9 +28,11 @@ DibImage photo(int w, int h) {
             const double u = x / double(w), v = y / double(h);
             const double sky = 0.5 + 0.5 * std::sin(6.0 * u + 2.0 * std::cos(5.0 * v));
             const double hill = 0.5 + 0.5 * std::cos(9.0 * u * v + 3.0 * v);
-            const double c[3] = {230 - 150 * v * hill, 120 + 90 * hill * sky, 200 * sky + 40 * hill};
+            const double c[3] = {230 - 150 * v * hill, 120 + 90 * hill * sky,
+                                 200 * sky + 40 * hill};
             uint8_t* p = d.row(y) + 3 * x;
-            for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::clamp(c[k] + grain(rng), 0.0, 255.0));
+            for (int k = 0; k < 3; ++k)
+                p[k] = uint8_t(std::clamp(c[k] + grain(rng), 0.0, 255.0));
         }
     return d;
 }
@@ -38,18 +42,22 @@ struct Sample {
     std::vector<uint8_t> file;
 };
 
-Sample make(int w, int h) {
+Sample make(int w, int h)
+{
     Sample s{photo(w, h), {}};
-    if (!jpeg_encode(s.picture, 90, s.file)) std::abort();
+    if (!jpeg_encode(s.picture, 90, s.file))
+        std::abort();
     return s;
 }
 
-const Sample& small_sample() {
+const Sample& small_sample()
+{
     static const Sample s = make(800, 480);
     return s;
 }
 
-const Sample& large_sample() {
+const Sample& large_sample()
+{
     static const Sample s = make(4000, 3000);
     return s;
 }
@@ -59,7 +67,8 @@ const Sample& large_sample() {
 // ceiling, top row first into a malloc'd buffer. The header puts the rows 8 bytes off the
 // 16-byte alignment that libjpeg-turbo's SIMD stores like best; that alone costs the picture
 // layout several per cent on large pictures.
-void peer_decode(const std::vector<uint8_t>& file, bool bottom_up) {
+void peer_decode(const std::vector<uint8_t>& file, bool bottom_up)
+{
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr err{};
     cinfo.err = jpeg_std_error(&err);
@@ -69,7 +78,8 @@ void peer_decode(const std::vector<uint8_t>& file, bool bottom_up) {
     cinfo.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&cinfo);
     const unsigned h = cinfo.output_height;
-    const size_t stride = bottom_up ? (size_t(cinfo.output_width) * 3 + 3) & ~size_t(3) : size_t(cinfo.output_width) * 3;
+    const size_t stride = bottom_up ? (size_t(cinfo.output_width) * 3 + 3) & ~size_t(3)
+                                    : size_t(cinfo.output_width) * 3;
     std::vector<uint8_t> block;
     std::unique_ptr<uint8_t, decltype(&std::free)> plain(nullptr, &std::free);
     uint8_t* out = nullptr;
@@ -94,7 +104,8 @@ void peer_decode(const std::vector<uint8_t>& file, bool bottom_up) {
     benchmark::DoNotOptimize(out);
 }
 
-void peer_encode(const DibImage& dib) {
+void peer_encode(const DibImage& dib)
+{
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr err{};
     cinfo.err = jpeg_std_error(&err);
@@ -119,40 +130,78 @@ void peer_encode(const DibImage& dib) {
     std::free(buffer);
 }
 
-void decode_ours(benchmark::State& state, const Sample& s) {
+void decode_ours(benchmark::State& state, const Sample& s)
+{
     for (auto _ : state) {
         DibImage d;
-        if (!jpeg_decode(s.file, d)) state.SkipWithError("not decoded");
+        if (!jpeg_decode(s.file, d))
+            state.SkipWithError("not decoded");
         benchmark::DoNotOptimize(d.packed.data());
     }
 }
 
-void decode_peer(benchmark::State& state, const Sample& s, bool bottom_up) {
-    for (auto _ : state) peer_decode(s.file, bottom_up);
+void decode_peer(benchmark::State& state, const Sample& s, bool bottom_up)
+{
+    for (auto _ : state)
+        peer_decode(s.file, bottom_up);
 }
 
-void encode_ours(benchmark::State& state, const Sample& s) {
+void encode_ours(benchmark::State& state, const Sample& s)
+{
     for (auto _ : state) {
         std::vector<uint8_t> out;
-        if (!jpeg_encode(s.picture, 80, out)) state.SkipWithError("not encoded");
+        if (!jpeg_encode(s.picture, 80, out))
+            state.SkipWithError("not encoded");
         benchmark::DoNotOptimize(out.data());
     }
 }
 
-void encode_peer(benchmark::State& state, const Sample& s) {
-    for (auto _ : state) peer_encode(s.picture);
+void encode_peer(benchmark::State& state, const Sample& s)
+{
+    for (auto _ : state)
+        peer_encode(s.picture);
 }
 
-void BM_JpegDecode800x480_Ours(benchmark::State& s) { decode_ours(s, small_sample()); }
-void BM_JpegDecode800x480_Libjpeg(benchmark::State& s) { decode_peer(s, small_sample(), true); }
-void BM_JpegDecode800x480_LibjpegPlain(benchmark::State& s) { decode_peer(s, small_sample(), false); }
-void BM_JpegDecode4000x3000_Ours(benchmark::State& s) { decode_ours(s, large_sample()); }
-void BM_JpegDecode4000x3000_Libjpeg(benchmark::State& s) { decode_peer(s, large_sample(), true); }
-void BM_JpegDecode4000x3000_LibjpegPlain(benchmark::State& s) { decode_peer(s, large_sample(), false); }
-void BM_JpegEncode800x480_Ours(benchmark::State& s) { encode_ours(s, small_sample()); }
-void BM_JpegEncode800x480_Libjpeg(benchmark::State& s) { encode_peer(s, small_sample()); }
-void BM_JpegEncode4000x3000_Ours(benchmark::State& s) { encode_ours(s, large_sample()); }
-void BM_JpegEncode4000x3000_Libjpeg(benchmark::State& s) { encode_peer(s, large_sample()); }
+void BM_JpegDecode800x480_Ours(benchmark::State& s)
+{
+    decode_ours(s, small_sample());
+}
+void BM_JpegDecode800x480_Libjpeg(benchmark::State& s)
+{
+    decode_peer(s, small_sample(), true);
+}
+void BM_JpegDecode800x480_LibjpegPlain(benchmark::State& s)
+{
+    decode_peer(s, small_sample(), false);
+}
+void BM_JpegDecode4000x3000_Ours(benchmark::State& s)
+{
+    decode_ours(s, large_sample());
+}
+void BM_JpegDecode4000x3000_Libjpeg(benchmark::State& s)
+{
+    decode_peer(s, large_sample(), true);
+}
+void BM_JpegDecode4000x3000_LibjpegPlain(benchmark::State& s)
+{
+    decode_peer(s, large_sample(), false);
+}
+void BM_JpegEncode800x480_Ours(benchmark::State& s)
+{
+    encode_ours(s, small_sample());
+}
+void BM_JpegEncode800x480_Libjpeg(benchmark::State& s)
+{
+    encode_peer(s, small_sample());
+}
+void BM_JpegEncode4000x3000_Ours(benchmark::State& s)
+{
+    encode_ours(s, large_sample());
+}
+void BM_JpegEncode4000x3000_Libjpeg(benchmark::State& s)
+{
+    encode_peer(s, large_sample());
+}
 
 }  // namespace
 

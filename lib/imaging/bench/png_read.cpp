@@ -36,10 +36,13 @@ struct Picture {
     int type = PNG_COLOR_TYPE_RGB;
     int interlace = PNG_INTERLACE_NONE;
     std::vector<png_color> palette;
-    Bytes rows; // h rows of png row bytes
+    Bytes rows;  // h rows of png row bytes
     size_t row_bytes() const
     {
-        int channels = type == PNG_COLOR_TYPE_RGB ? 3 : type == PNG_COLOR_TYPE_RGBA ? 4 : type == PNG_COLOR_TYPE_GA ? 2 : 1;
+        int channels = type == PNG_COLOR_TYPE_RGB    ? 3
+                       : type == PNG_COLOR_TYPE_RGBA ? 4
+                       : type == PNG_COLOR_TYPE_GA   ? 2
+                                                     : 1;
         return (size_t(w) * size_t(depth) * size_t(channels) + 7) / 8;
     }
 };
@@ -89,8 +92,15 @@ Picture photo(uint32_t w, uint32_t h, unsigned seed, int type = PNG_COLOR_TYPE_R
             switch (type) {
             case PNG_COLOR_TYPE_RGB: n = 3; break;
             case PNG_COLOR_TYPE_RGBA: n = 4; break;
-            case PNG_COLOR_TYPE_GRAY: samples[0] = grey; n = 1; break;
-            case PNG_COLOR_TYPE_GA: samples[0] = grey; samples[1] = alpha; n = 2; break;
+            case PNG_COLOR_TYPE_GRAY:
+                samples[0] = grey;
+                n = 1;
+                break;
+            case PNG_COLOR_TYPE_GA:
+                samples[0] = grey;
+                samples[1] = alpha;
+                n = 2;
+                break;
             }
             for (int k = 0; k < n; ++k) {
                 if (depth == 16) {
@@ -110,7 +120,7 @@ Picture photo(uint32_t w, uint32_t h, unsigned seed, int type = PNG_COLOR_TYPE_R
 Picture ui(uint32_t w, uint32_t h, unsigned seed)
 {
     Picture p = make(w, h, 8, PNG_COLOR_TYPE_PALETTE);
-    p.palette = {{236, 236, 236}, {40, 70, 140}, {255, 255, 255}, {180, 180, 180},
+    p.palette = {{236, 236, 236}, {40, 70, 140},  {255, 255, 255}, {180, 180, 180},
                  {20, 20, 20},    {70, 130, 200}, {150, 190, 240}, {30, 60, 110}};
     p.rows.assign(size_t(w) * h, 0);
     auto fill = [&](int x0, int y0, int x1, int y1, uint8_t i) {
@@ -118,18 +128,19 @@ Picture ui(uint32_t w, uint32_t h, unsigned seed)
             for (int x = std::max(0, x0); x < std::min(int(w), x1); ++x)
                 p.rows[size_t(y) * w + size_t(x)] = i;
     };
-    fill(0, 0, int(w), 40, 1); // title bar
+    fill(0, 0, int(w), 40, 1);  // title bar
     std::mt19937 rng(seed);
     for (int row = 0; 60 + row * 34 + 28 < int(h); ++row) {
         int y = 60 + row * 34;
         fill(20, y, int(w) / 2, y + 28, 2);
         fill(20, y + 27, int(w) / 2, y + 28, 3);
-        for (int ch = 0; 28 + ch * 11 < int(w) / 2 - 10; ++ch) // glyph-like strokes
+        for (int ch = 0; 28 + ch * 11 < int(w) / 2 - 10; ++ch)  // glyph-like strokes
             for (int s = 0; s < 4; ++s)
                 if (rng() % 3)
-                    fill(28 + ch * 11 + s * 2, y + 8 + int(rng() % 4), 29 + ch * 11 + s * 2, y + 20, 4);
+                    fill(28 + ch * 11 + s * 2, y + 8 + int(rng() % 4), 29 + ch * 11 + s * 2, y + 20,
+                         4);
     }
-    for (int b = 0; b < 6; ++b) { // buttons with a two-tone edge
+    for (int b = 0; b < 6; ++b) {  // buttons with a two-tone edge
         int x = int(w) / 2 + 20 + (b % 2) * int(w) / 4, y = 80 + (b / 2) * 120;
         fill(x, y, x + int(w) / 5, y + 90, 5);
         fill(x, y, x + int(w) / 5, y + 3, 6);
@@ -162,7 +173,8 @@ Picture photo_palette(uint32_t w, uint32_t h, unsigned seed, int depth)
     for (int r = 0; r < levels[0]; ++r)
         for (int g = 0; g < levels[1]; ++g)
             for (int b = 0; b < levels[2]; ++b)
-                p.palette.push_back({uint8_t(r * 255 / (levels[0] - 1)), uint8_t(g * 255 / (levels[1] - 1)),
+                p.palette.push_back({uint8_t(r * 255 / (levels[0] - 1)),
+                                     uint8_t(g * 255 / (levels[1] - 1)),
                                      uint8_t(b * 255 / (levels[2] - 1))});
     p.rows.assign(p.row_bytes() * h, 0);
     for (uint32_t y = 0; y < h; ++y)
@@ -238,16 +250,20 @@ const std::map<std::string, Group>& groups()
         std::map<std::string, std::vector<Picture>> made;
         made["1_photo"] = {photo(800, 480, 1), photo(1280, 720, 2)};
         made["2_ui"] = {ui_rgb(800, 480, 3), ui_rgb(1024, 600, 4)};
-        made["3_palette"] = {ui(800, 480, 5), photo_palette(800, 480, 6, 8), photo_palette(640, 480, 7, 4)};
+        made["3_palette"] = {ui(800, 480, 5), photo_palette(800, 480, 6, 8),
+                             photo_palette(640, 480, 7, 4)};
         made["4_grey"] = {photo(800, 480, 8, PNG_COLOR_TYPE_GRAY), text_1bit(1024, 768, 9)};
-        made["5_alpha"] = {photo(800, 480, 10, PNG_COLOR_TYPE_RGBA), photo(640, 480, 11, PNG_COLOR_TYPE_GA)};
+        made["5_alpha"] = {photo(800, 480, 10, PNG_COLOR_TYPE_RGBA),
+                           photo(640, 480, 11, PNG_COLOR_TYPE_GA)};
         for (unsigned i = 0; i < 24; ++i) {
-            uint32_t side = 16u << (i % 4); // 16, 32, 64 and 128 pixels
+            uint32_t side = 16u << (i % 4);  // 16, 32, 64 and 128 pixels
             made["6_icons"].push_back(photo(side, side, 100 + i, PNG_COLOR_TYPE_RGBA));
         }
-        made["7_interlaced"] = {interlaced(photo(800, 480, 12)), interlaced(photo(640, 480, 13, PNG_COLOR_TYPE_RGBA)),
+        made["7_interlaced"] = {interlaced(photo(800, 480, 12)),
+                                interlaced(photo(640, 480, 13, PNG_COLOR_TYPE_RGBA)),
                                 interlaced(ui(800, 480, 14))};
-        made["8_16bit"] = {photo(800, 480, 15, PNG_COLOR_TYPE_RGB, 16), photo(640, 480, 16, PNG_COLOR_TYPE_RGBA, 16),
+        made["8_16bit"] = {photo(800, 480, 15, PNG_COLOR_TYPE_RGB, 16),
+                           photo(640, 480, 16, PNG_COLOR_TYPE_RGBA, 16),
                            photo(640, 480, 17, PNG_COLOR_TYPE_GRAY, 16)};
         std::map<std::string, Group> out;
         for (auto& [name, pictures] : made)
@@ -326,8 +342,7 @@ bool ours_decode(const Bytes& file, DibImage& dib)
 
 using Clock = std::chrono::steady_clock;
 
-template <typename F>
-double timed(F&& f)
+template <typename F> double timed(F&& f)
 {
     auto t0 = Clock::now();
     f();
@@ -357,7 +372,8 @@ void BM_PngRead(benchmark::State& state, const std::string& name)
     }
     if (!ok)
         state.SkipWithError("a file did not decode");
-    state.counters["Mpx/s"] = benchmark::Counter(double(g.pixels) * double(state.iterations()) / 1e6 / ours);
+    state.counters["Mpx/s"] =
+        benchmark::Counter(double(g.pixels) * double(state.iterations()) / 1e6 / ours);
     state.counters["vs_libpng"] = ours / libpng;
     state.counters["vs_spng"] = ours / spng;
     state.counters["files"] = double(g.files.size());
@@ -372,4 +388,4 @@ void BM_PngRead(benchmark::State& state, const std::string& name)
     return 0;
 }();
 
-} // namespace
+}  // namespace

@@ -7,25 +7,43 @@ using namespace modbmp_test;
 
 namespace {
 
-Bytes bh7_header(int w, int h, int bpp, int count) {
-    return {0x1B, 'u', 'l', 0, 0, 0, 0, 'B', 'H', '7', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8),
-            uint8_t(bpp), uint8_t(count)};
+Bytes bh7_header(int w, int h, int bpp, int count)
+{
+    return {0x1B,
+            'u',
+            'l',
+            0,
+            0,
+            0,
+            0,
+            'B',
+            'H',
+            '7',
+            uint8_t(w),
+            uint8_t(w >> 8),
+            uint8_t(h),
+            uint8_t(h >> 8),
+            uint8_t(bpp),
+            uint8_t(count)};
 }
 
-Bytes bh7_file(int w, int h, int bpp, int count, const Bytes& rest) {
+Bytes bh7_file(int w, int h, int bpp, int count, const Bytes& rest)
+{
     Bytes f = bh7_header(w, h, bpp, count);
     f.insert(f.end(), rest.begin(), rest.end());
     return f;
 }
 
-Bytes encode(const DibImage& dib) {
+Bytes encode(const DibImage& dib)
+{
     EncodedBlock block;
     EXPECT_EQ(bh7_encode(dib, block), 1);
     EXPECT_EQ(block.length, int32_t(block.data.size()));
     return block.data;
 }
 
-TEST(Bh7Format, EncodesHeaderPaletteAndUnpaddedRows) {
+TEST(Bh7Format, EncodesHeaderPaletteAndUnpaddedRows)
+{
     DibImage dib;
     ASSERT_EQ(dib_alloc(dib, 3, 2, 4, 3), 1);
     dib_set_palette_entry(dib, 0, BgrTriple{1, 2, 3});
@@ -36,16 +54,28 @@ TEST(Bh7Format, EncodesHeaderPaletteAndUnpaddedRows) {
     dib_put_index(dib, 1, 1, 2);
     EncodedBlock block;
     ASSERT_EQ(bh7_encode(dib, block), 1);
-    EXPECT_EQ(block.data, bh7_file(3, 2, 4, 3, {3, 2, 1, 6, 5, 4, 9, 8, 7, 0x10, 0x20, 0x02, 0x00}));
+    EXPECT_EQ(block.data,
+              bh7_file(3, 2, 4, 3, {3, 2, 1, 6, 5, 4, 9, 8, 7, 0x10, 0x20, 0x02, 0x00}));
     EXPECT_EQ(block.row_bytes, 2);
     EXPECT_EQ(block.first_data() - block.header(), 16 + 9);
 }
 
-TEST(Bh7Format, RefusesBadFiles) {
+TEST(Bh7Format, RefusesBadFiles)
+{
     const std::vector<std::pair<const char*, Bytes>> bad = {
         {"empty", {}},
-        {"short header", [] { Bytes f = bh7_header(1, 1, 16, 0); f.pop_back(); return f; }()},
-        {"signature", [] { Bytes f = bh7_file(1, 1, 16, 0, {0, 0}); f[9] = '8'; return f; }()},
+        {"short header",
+         [] {
+             Bytes f = bh7_header(1, 1, 16, 0);
+             f.pop_back();
+             return f;
+         }()},
+        {"signature",
+         [] {
+             Bytes f = bh7_file(1, 1, 16, 0, {0, 0});
+             f[9] = '8';
+             return f;
+         }()},
         {"depth 2", bh7_file(4, 1, 2, 0, {0})},
         {"depth 24", bh7_file(1, 1, 24, 0, {0, 0, 0})},
         {"depth 0", bh7_file(1, 1, 0, 0, {})},
@@ -64,16 +94,19 @@ TEST(Bh7Format, RefusesBadFiles) {
     }
 }
 
-TEST(Bh7Format, LeadInAndPlacementAreNotChecked) {
+TEST(Bh7Format, LeadInAndPlacementAreNotChecked)
+{
     Bytes file = bh7_file(2, 1, 1, 0, {0x40});
-    for (int i = 0; i < 7; ++i) file[size_t(i)] = uint8_t(0xA0 + i);
+    for (int i = 0; i < 7; ++i)
+        file[size_t(i)] = uint8_t(0xA0 + i);
     DibImage dib;
     ASSERT_EQ(bh7_decode(file, dib), 1);
     EXPECT_EQ(dib_pixel(dib, 0, 0), rgb_colorref(255, 255, 255));
     EXPECT_EQ(dib_pixel(dib, 1, 0), rgb_colorref(0, 0, 0));
 }
 
-TEST(Bh7Format, PaletteCountZeroMeans256ForEightBits) {
+TEST(Bh7Format, PaletteCountZeroMeans256ForEightBits)
+{
     DibImage dib;
     ASSERT_EQ(dib_create(dib, 2, 1, 8, nullptr), 1);
     ASSERT_EQ(dib.colours, 256u);
@@ -88,7 +121,8 @@ TEST(Bh7Format, PaletteCountZeroMeans256ForEightBits) {
     EXPECT_EQ(colours_of(back), colours_of(dib));
 }
 
-TEST(Bh7Format, FourBitFileWithoutEntriesReadsWithBlackTable) {
+TEST(Bh7Format, FourBitFileWithoutEntriesReadsWithBlackTable)
+{
     DibImage dib;
     ASSERT_EQ(bh7_decode(bh7_file(3, 1, 4, 0, {0x12, 0xF0}), dib), 1);
     EXPECT_EQ(dib.bpp(), 4);
@@ -97,7 +131,8 @@ TEST(Bh7Format, FourBitFileWithoutEntriesReadsWithBlackTable) {
     EXPECT_EQ(colours_of(dib), (std::vector<ColorRef>{0, 0, 0}));
 }
 
-TEST(Bh7Format, ReadsEachDepth) {
+TEST(Bh7Format, ReadsEachDepth)
+{
     struct Case {
         const char* what;
         Bytes file;
@@ -106,13 +141,27 @@ TEST(Bh7Format, ReadsEachDepth) {
         std::vector<ColorRef> pixels;
     };
     const std::vector<Case> cases = {
-        {"1 bit", bh7_file(9, 2, 1, 0, {0x80, 0x80, 0x01, 0x00}), 1, 2,
-         {0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
-          0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0, 0xFFFFFF}},
-        {"4 bits", bh7_file(3, 1, 4, 2, {10, 20, 30, 40, 50, 60, 0x01, 0x00}), 4, 2,
+        {"1 bit",
+         bh7_file(9, 2, 1, 0, {0x80, 0x80, 0x01, 0x00}),
+         1,
+         2,
+         {0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0, 0xFFFFFF,
+          0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0, 0xFFFFFF}},
+        {"4 bits",
+         bh7_file(3, 1, 4, 2, {10, 20, 30, 40, 50, 60, 0x01, 0x00}),
+         4,
+         2,
          {rgb_colorref(10, 20, 30), rgb_colorref(40, 50, 60), rgb_colorref(10, 20, 30)}},
-        {"8 bits", bh7_file(1, 2, 8, 2, {1, 2, 3, 4, 5, 6, 1, 0}), 8, 2, {rgb_colorref(4, 5, 6), rgb_colorref(1, 2, 3)}},
-        {"16 bits", bh7_file(2, 1, 16, 0, {0x00, 0xF8, 0x1F, 0x00}), 16, 65536, {rgb_colorref(255, 0, 0), rgb_colorref(0, 0, 255)}},
+        {"8 bits",
+         bh7_file(1, 2, 8, 2, {1, 2, 3, 4, 5, 6, 1, 0}),
+         8,
+         2,
+         {rgb_colorref(4, 5, 6), rgb_colorref(1, 2, 3)}},
+        {"16 bits",
+         bh7_file(2, 1, 16, 0, {0x00, 0xF8, 0x1F, 0x00}),
+         16,
+         65536,
+         {rgb_colorref(255, 0, 0), rgb_colorref(0, 0, 255)}},
     };
     for (const Case& c : cases) {
         DibImage dib;
@@ -129,7 +178,8 @@ TEST(Bh7Format, ReadsEachDepth) {
     }
 }
 
-TEST(Bh7Format, EncoderRefusesDepthsTheFormatHasNot) {
+TEST(Bh7Format, EncoderRefusesDepthsTheFormatHasNot)
+{
     for (int bpp : {24, 32}) {
         DibImage dib;
         ASSERT_EQ(dib_alloc(dib, 2, 2, bpp, 0), 1);
@@ -141,7 +191,8 @@ TEST(Bh7Format, EncoderRefusesDepthsTheFormatHasNot) {
     EXPECT_EQ(bh7_encode(DibImage{}, block), 0);
 }
 
-TEST(Bh7Format, OneBitRecordMarksTheDarkerEntry) {
+TEST(Bh7Format, OneBitRecordMarksTheDarkerEntry)
+{
     DibImage dib = mono({"#.."});
     EXPECT_EQ(encode(dib), bh7_file(3, 1, 1, 0, {0x80}));
     dib_set_palette_entry(dib, 0, BgrTriple{0, 0, 0});
@@ -149,17 +200,24 @@ TEST(Bh7Format, OneBitRecordMarksTheDarkerEntry) {
     EXPECT_EQ(encode(dib), bh7_file(3, 1, 1, 0, {0x60}));
 }
 
-TEST(Bh7Format, RecordBuilderChecksDepthAndPalette) {
-    struct Case { int w, h, bpp; size_t palette_bytes; int ok; };
-    for (Case c : {Case{1, 1, 1, 0, 1}, Case{1, 1, 1, 3, 0}, Case{1, 1, 16, 3, 0}, Case{1, 1, 4, 48, 1},
-                   Case{1, 1, 4, 51, 0}, Case{1, 1, 8, 768, 1}, Case{1, 1, 8, 771, 0}, Case{1, 1, 8, 4, 0},
-                   Case{1, 1, 24, 0, 0}, Case{0, 1, 8, 0, 0}, Case{65535, 1, 1, 0, 1}, Case{65536, 1, 1, 0, 0}}) {
+TEST(Bh7Format, RecordBuilderChecksDepthAndPalette)
+{
+    struct Case {
+        int w, h, bpp;
+        size_t palette_bytes;
+        int ok;
+    };
+    for (Case c : {Case{1, 1, 1, 0, 1}, Case{1, 1, 1, 3, 0}, Case{1, 1, 16, 3, 0},
+                   Case{1, 1, 4, 48, 1}, Case{1, 1, 4, 51, 0}, Case{1, 1, 8, 768, 1},
+                   Case{1, 1, 8, 771, 0}, Case{1, 1, 8, 4, 0}, Case{1, 1, 24, 0, 0},
+                   Case{0, 1, 8, 0, 0}, Case{65535, 1, 1, 0, 1}, Case{65536, 1, 1, 0, 0}}) {
         EncodedBlock block;
         const Bytes palette(c.palette_bytes, 7);
         EXPECT_EQ(bh7_begin_record(block, c.w, c.h, c.bpp, palette), c.ok)
             << c.w << "x" << c.h << " bpp " << c.bpp << " palette " << c.palette_bytes;
         if (c.ok) {
-            EXPECT_EQ(block.data.size(), 16 + c.palette_bytes + bh7_row_bytes(c.w, c.bpp) * size_t(c.h));
+            EXPECT_EQ(block.data.size(),
+                      16 + c.palette_bytes + bh7_row_bytes(c.w, c.bpp) * size_t(c.h));
             EXPECT_EQ(block.data[15], uint8_t(c.palette_bytes / 3));
         } else {
             EXPECT_TRUE(block.data.empty());
@@ -167,15 +225,20 @@ TEST(Bh7Format, RecordBuilderChecksDepthAndPalette) {
     }
 }
 
-TEST(Bh7Format, RoundTripsThroughFiles) {
+TEST(Bh7Format, RoundTripsThroughFiles)
+{
     TempDir dir;
-    struct Case { int w, h, bpp; uint32_t entries; };
-    for (Case c : {Case{9, 3, 1, 2}, Case{5, 3, 4, 16}, Case{5, 2, 4, 5}, Case{7, 2, 8, 256}, Case{3, 4, 8, 17},
-                   Case{3, 2, 16, 0}}) {
+    struct Case {
+        int w, h, bpp;
+        uint32_t entries;
+    };
+    for (Case c : {Case{9, 3, 1, 2}, Case{5, 3, 4, 16}, Case{5, 2, 4, 5}, Case{7, 2, 8, 256},
+                   Case{3, 4, 8, 17}, Case{3, 2, 16, 0}}) {
         DibImage dib;
         ASSERT_EQ(dib_alloc(dib, c.w, c.h, c.bpp, c.entries), 1);
         for (uint32_t i = 0; i < c.entries && c.bpp > 1; ++i)
-            dib_set_palette_entry(dib, i, BgrTriple{uint8_t(i * 3), uint8_t(255 - i), uint8_t(i * 7)});
+            dib_set_palette_entry(dib, i,
+                                  BgrTriple{uint8_t(i * 3), uint8_t(255 - i), uint8_t(i * 7)});
         if (c.bpp == 1) {
             dib_set_palette_entry(dib, 0, BgrTriple{255, 255, 255});
             dib_set_palette_entry(dib, 1, BgrTriple{0, 0, 0});
@@ -205,4 +268,4 @@ TEST(Bh7Format, RoundTripsThroughFiles) {
     EXPECT_EQ(bh7_write(mono({"#"}), dir.file("no/dir.bh7")), 0);
 }
 
-} // namespace
+}  // namespace

@@ -9,13 +9,22 @@ namespace {
 
 constexpr BgrTriple GREEN{0, 255, 0};
 
-Bytes blg_file(int planes, int mask, int w, int h, const Bytes& data) {
-    Bytes f = {0, 0, uint8_t(planes), uint8_t(mask), uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8)};
+Bytes blg_file(int planes, int mask, int w, int h, const Bytes& data)
+{
+    Bytes f = {0,
+               0,
+               uint8_t(planes),
+               uint8_t(mask),
+               uint8_t(w),
+               uint8_t(w >> 8),
+               uint8_t(h),
+               uint8_t(h >> 8)};
     f.insert(f.end(), data.begin(), data.end());
     return f;
 }
 
-Bytes encode(const DibImage& dib, const BgrTriple* key) {
+Bytes encode(const DibImage& dib, const BgrTriple* key)
+{
     EncodedBlock block;
     EXPECT_EQ(blg_encode(dib, block, key), 1);
     EXPECT_EQ(block.length, int32_t(block.data.size()));
@@ -23,7 +32,8 @@ Bytes encode(const DibImage& dib, const BgrTriple* key) {
 }
 
 // A 4-bit picture, one pixel a table entry, from (red, green, blue) colours.
-DibImage palette_row(const std::vector<BgrTriple>& colours) {
+DibImage palette_row(const std::vector<BgrTriple>& colours)
+{
     DibImage dib;
     EXPECT_EQ(dib_alloc(dib, int(colours.size()), 1, 4, uint32_t(colours.size())), 1);
     for (size_t i = 0; i < colours.size(); ++i) {
@@ -33,7 +43,10 @@ DibImage palette_row(const std::vector<BgrTriple>& colours) {
     return dib;
 }
 
-BgrTriple grey(uint8_t v) { return BgrTriple{v, v, v}; }
+BgrTriple grey(uint8_t v)
+{
+    return BgrTriple{v, v, v};
+}
 
 struct ReadCase {
     const char* what;
@@ -44,14 +57,33 @@ struct ReadCase {
     bool transparent;
 };
 
-TEST(BlgFormat, ReadsEachKindIntoSlotOne) {
+TEST(BlgFormat, ReadsEachKindIntoSlotOne)
+{
     const std::vector<ReadCase> cases = {
-        {"two colours", blg_file(1, 0, 3, 2, {0xA0, 0x40}), 1, {grey(0), grey(255)}, {0, 1, 0, 1, 0, 1}, false},
-        {"four greys", blg_file(2, 0, 4, 1, {0xA0, 0xC0}), 4, {grey(0), grey(85), grey(170), grey(255)},
-         {0, 1, 2, 3}, false},
-        {"two colours and mask", blg_file(2, 1, 3, 1, {0xC0, 0x80}), 4, {grey(0), grey(255), GREEN}, {0, 1, 2}, true},
-        {"four greys and mask", blg_file(3, 1, 5, 1, {0xE8, 0xA8, 0xC8}), 4,
-         {grey(0), grey(85), grey(170), grey(255), GREEN}, {0, 1, 2, 4, 0}, true},
+        {"two colours",
+         blg_file(1, 0, 3, 2, {0xA0, 0x40}),
+         1,
+         {grey(0), grey(255)},
+         {0, 1, 0, 1, 0, 1},
+         false},
+        {"four greys",
+         blg_file(2, 0, 4, 1, {0xA0, 0xC0}),
+         4,
+         {grey(0), grey(85), grey(170), grey(255)},
+         {0, 1, 2, 3},
+         false},
+        {"two colours and mask",
+         blg_file(2, 1, 3, 1, {0xC0, 0x80}),
+         4,
+         {grey(0), grey(255), GREEN},
+         {0, 1, 2},
+         true},
+        {"four greys and mask",
+         blg_file(3, 1, 5, 1, {0xE8, 0xA8, 0xC8}),
+         4,
+         {grey(0), grey(85), grey(170), grey(255), GREEN},
+         {0, 1, 2, 4, 0},
+         true},
     };
     for (const ReadCase& c : cases) {
         ImageList list;
@@ -62,7 +94,8 @@ TEST(BlgFormat, ReadsEachKindIntoSlotOne) {
         EXPECT_EQ(dib.bpp(), c.bpp) << c.what;
         EXPECT_EQ(dib.colours, c.table.size()) << c.what;
         EXPECT_EQ(dib.x_ppm(), 2500) << c.what;
-        for (size_t i = 0; i < c.table.size(); ++i) EXPECT_EQ(dib_palette_entry(dib, uint32_t(i)), c.table[i]) << c.what << i;
+        for (size_t i = 0; i < c.table.size(); ++i)
+            EXPECT_EQ(dib_palette_entry(dib, uint32_t(i)), c.table[i]) << c.what << i;
         EXPECT_EQ(indexes_of(dib), c.indexes) << c.what;
         EXPECT_EQ(list.transparent != 0, c.transparent) << c.what;
         if (c.transparent) {
@@ -71,7 +104,8 @@ TEST(BlgFormat, ReadsEachKindIntoSlotOne) {
     }
 }
 
-TEST(BlgFormat, TwoColoursReadAsComplementWithPaddingBitsSet) {
+TEST(BlgFormat, TwoColoursReadAsComplementWithPaddingBitsSet)
+{
     ImageList list;
     ASSERT_EQ(blg_decode(blg_file(1, 0, 10, 1, {0xC0, 0x40}), list), 1);
     const DibImage& dib = list.images[1];
@@ -82,7 +116,8 @@ TEST(BlgFormat, TwoColoursReadAsComplementWithPaddingBitsSet) {
     EXPECT_EQ(dib_pixel(dib, 9, 0), rgb_colorref(0, 0, 0));
 }
 
-TEST(BlgFormat, RefusesImpossibleOrCutFiles) {
+TEST(BlgFormat, RefusesImpossibleOrCutFiles)
+{
     const std::vector<std::pair<const char*, Bytes>> bad = {
         {"empty", {}},
         {"short header", {0, 0, 1, 0, 1, 0, 1}},
@@ -105,29 +140,41 @@ TEST(BlgFormat, RefusesImpossibleOrCutFiles) {
     }
 }
 
-TEST(BlgFormat, GreyClassEdges) {
+TEST(BlgFormat, GreyClassEdges)
+{
     // Means 41 | 42 | 127 | 128 | 211 | 212, and pure red (mean 85).
-    const DibImage dib = palette_row({grey(41), BgrTriple{126, 0, 0}, grey(127), grey(128), BgrTriple{123, 255, 255},
-                                      grey(212), BgrTriple{0, 0, 255}});
+    const DibImage dib = palette_row({grey(41), BgrTriple{126, 0, 0}, grey(127), grey(128),
+                                      BgrTriple{123, 255, 255}, grey(212), BgrTriple{0, 0, 255}});
     // black: both planes; dark grey: plane 2; light grey: plane 1; white: none.
     EXPECT_EQ(encode(dib, nullptr), blg_file(2, 0, 7, 1, {0x98, 0xE2}));
 }
 
-TEST(BlgFormat, MaskPlaneAndDroppedSecondPlane) {
+TEST(BlgFormat, MaskPlaneAndDroppedSecondPlane)
+{
     const BgrTriple red{0, 0, 255};
-    struct Case { const char* what; DibImage dib; const BgrTriple* key; Bytes expected; };
+    struct Case {
+        const char* what;
+        DibImage dib;
+        const BgrTriple* key;
+        Bytes expected;
+    };
     const std::vector<Case> cases = {
         // Only black and white: with a mask the equal second plane goes, without it stays.
-        {"black and white, key", palette_row({grey(0), grey(255), red}), &red, blg_file(2, 1, 3, 1, {0xC0, 0x80})},
-        {"black and white, no key", palette_row({grey(0), grey(255), grey(250)}), nullptr, blg_file(2, 0, 3, 1, {0x80, 0x80})},
+        {"black and white, key", palette_row({grey(0), grey(255), red}), &red,
+         blg_file(2, 1, 3, 1, {0xC0, 0x80})},
+        {"black and white, no key", palette_row({grey(0), grey(255), grey(250)}), nullptr,
+         blg_file(2, 0, 3, 1, {0x80, 0x80})},
         {"greys, key", palette_row({grey(0), grey(100), red, grey(150)}), &red,
          blg_file(3, 1, 4, 1, {0xD0, 0x90, 0xC0})},
-        {"key not used", palette_row({grey(0), grey(255)}), &GREEN, blg_file(2, 1, 2, 1, {0xC0, 0x80})},
+        {"key not used", palette_row({grey(0), grey(255)}), &GREEN,
+         blg_file(2, 1, 2, 1, {0xC0, 0x80})},
     };
-    for (const Case& c : cases) EXPECT_EQ(encode(c.dib, c.key), c.expected) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(encode(c.dib, c.key), c.expected) << c.what;
 }
 
-TEST(BlgFormat, OneBitPictures) {
+TEST(BlgFormat, OneBitPictures)
+{
     const DibImage dib = mono({"#.#", ".##"});
     const BgrTriple white{255, 255, 255};
     const BgrTriple blue{255, 0, 0};
@@ -137,7 +184,8 @@ TEST(BlgFormat, OneBitPictures) {
     EXPECT_EQ(encode(dib, &blue), blg_file(2, 1, 3, 2, {0xE0, 0xE0, 0xA0, 0x60}));
 }
 
-TEST(BlgFormat, EncoderRefusesOtherDepths) {
+TEST(BlgFormat, EncoderRefusesOtherDepths)
+{
     for (int bpp : {8, 16, 24}) {
         DibImage dib;
         ASSERT_EQ(dib_create(dib, 4, 4, bpp, nullptr), 1);
@@ -149,13 +197,15 @@ TEST(BlgFormat, EncoderRefusesOtherDepths) {
     EXPECT_EQ(blg_encode(DibImage{}, block, nullptr), 0);
 }
 
-TEST(BlgFormat, FilesReadAndWrittenAgainKeepTheirBytes) {
+TEST(BlgFormat, FilesReadAndWrittenAgainKeepTheirBytes)
+{
     TempDir dir;
     const std::vector<Bytes> files = {
         blg_file(1, 0, 10, 2, {0xC0, 0x40, 0x12, 0x80}),  // two colours keep their ink
         blg_file(2, 0, 4, 2, {0xA0, 0x50, 0xC0, 0x30}),
         blg_file(2, 1, 3, 1, {0xC0, 0x80}),
-        blg_file(3, 1, 9, 2, {0xFF, 0x80, 0x7F, 0x00, 0xA5, 0x00, 0x21, 0x00, 0x5A, 0x80, 0x11, 0x00}),
+        blg_file(3, 1, 9, 2,
+                 {0xFF, 0x80, 0x7F, 0x00, 0xA5, 0x00, 0x21, 0x00, 0x5A, 0x80, 0x11, 0x00}),
     };
     for (const Bytes& file : files) {
         const std::string in = dir.file("in.blg");
@@ -171,21 +221,27 @@ TEST(BlgFormat, FilesReadAndWrittenAgainKeepTheirBytes) {
     EXPECT_EQ(blg_write(mono({"#"}), dir.file("no/dir.blg"), nullptr), 0);
 }
 
-TEST(BlgFormat, PicturesWrittenAndReadBackKeepTheirColours) {
+TEST(BlgFormat, PicturesWrittenAndReadBackKeepTheirColours)
+{
     const BgrTriple red{0, 0, 255};
     const DibImage greys = palette_row({grey(0), grey(85), grey(170), grey(255), red});
     const DibImage ink = mono({"#..#", ".##.", "...."});
-    struct Case { const DibImage* dib; const BgrTriple* key; };
+    struct Case {
+        const DibImage* dib;
+        const BgrTriple* key;
+    };
     for (auto [dib, key] : {Case{&greys, &red}, Case{&greys, nullptr}, Case{&ink, nullptr}}) {
         ImageList list;
         ASSERT_EQ(blg_decode(encode(*dib, key), list), 1);
         std::vector<ColorRef> expected = colours_of(*dib);
         if (key)
             for (ColorRef& c : expected)
-                if (c == colorref_of(*key)) c = colorref_of(GREEN);
-        if (!key && dib == &greys) expected.back() = rgb_colorref(85, 85, 85);  // red has mean 85
+                if (c == colorref_of(*key))
+                    c = colorref_of(GREEN);
+        if (!key && dib == &greys)
+            expected.back() = rgb_colorref(85, 85, 85);  // red has mean 85
         EXPECT_EQ(colours_of(list.images[1]), expected);
     }
 }
 
-} // namespace
+}  // namespace

@@ -7,7 +7,8 @@ using namespace modbmp_test;
 
 namespace {
 
-Bytes encode(const DibImage& dib, int mirror = 0) {
+Bytes encode(const DibImage& dib, int mirror = 0)
+{
     EncodedBlock block;
     block.option = mirror;
     EXPECT_EQ(blh_encode(dib, block), 1);
@@ -15,7 +16,8 @@ Bytes encode(const DibImage& dib, int mirror = 0) {
     return block.data;
 }
 
-TEST(BlhFormat, EncodesRowsMostSignificantBitLeftmost) {
+TEST(BlhFormat, EncodesRowsMostSignificantBitLeftmost)
+{
     // Width 9: two bytes a row, the second byte holds only its top bit.
     const DibImage dib = mono({"#.#.#.#.#", "........#", "##......."});
     EncodedBlock block;
@@ -25,8 +27,11 @@ TEST(BlhFormat, EncodesRowsMostSignificantBitLeftmost) {
     EXPECT_EQ(block.first_data() - block.header(), 2);
 }
 
-TEST(BlhFormat, ExactSizeRuleForBothHeaders) {
-    struct Case { int w, h; };
+TEST(BlhFormat, ExactSizeRuleForBothHeaders)
+{
+    struct Case {
+        int w, h;
+    };
     for (Case c : {Case{1, 1}, Case{8, 3}, Case{9, 2}, Case{255, 1}, Case{17, 255}}) {
         const size_t data = size_t(c.h) * ((c.w + 7) / 8);
         for (int delta : {-1, 0, 1}) {
@@ -35,17 +40,27 @@ TEST(BlhFormat, ExactSizeRuleForBothHeaders) {
             Bytes longf{0x1B, 'U', 'L', 3, 4, uint8_t(c.w), uint8_t(c.h)};
             longf.resize(7 + data + delta, 0);
             DibImage dib;
-            EXPECT_EQ(blh_decode(shortf, 0, dib), delta == 0) << c.w << "x" << c.h << " short " << delta;
-            EXPECT_EQ(blh_decode(longf, 0, dib), delta == 0) << c.w << "x" << c.h << " long " << delta;
+            EXPECT_EQ(blh_decode(shortf, 0, dib), delta == 0)
+                << c.w << "x" << c.h << " short " << delta;
+            EXPECT_EQ(blh_decode(longf, 0, dib), delta == 0)
+                << c.w << "x" << c.h << " long " << delta;
             EXPECT_EQ(dib.empty(), delta != 0);
         }
     }
 }
 
-TEST(BlhFormat, RefusesFilesShorterThanTheirHeaderAndEmptySides) {
+TEST(BlhFormat, RefusesFilesShorterThanTheirHeaderAndEmptySides)
+{
     const std::vector<Bytes> bad = {
-        {}, {5}, {0x1B, 'U', 'L'}, {0x1B, 'U', 'L', 0, 0, 1}, {0, 1}, {1, 0}, {0, 0},
-        {0x1B, 'U', 'L', 0, 0, 0, 1}, {0x1B, 'U', 'L', 0, 0, 1, 0},
+        {},
+        {5},
+        {0x1B, 'U', 'L'},
+        {0x1B, 'U', 'L', 0, 0, 1},
+        {0, 1},
+        {1, 0},
+        {0, 0},
+        {0x1B, 'U', 'L', 0, 0, 0, 1},
+        {0x1B, 'U', 'L', 0, 0, 1, 0},
     };
     for (const Bytes& file : bad) {
         DibImage dib;
@@ -54,7 +69,8 @@ TEST(BlhFormat, RefusesFilesShorterThanTheirHeaderAndEmptySides) {
     }
 }
 
-TEST(BlhFormat, LongHeaderReadsLikeShortHeader) {
+TEST(BlhFormat, LongHeaderReadsLikeShortHeader)
+{
     const Bytes rows = {0xF0, 0x80, 0x0F, 0x00, 0x55, 0x80};
     Bytes shortf = {9, 3};
     shortf.insert(shortf.end(), rows.begin(), rows.end());
@@ -72,7 +88,8 @@ TEST(BlhFormat, LongHeaderReadsLikeShortHeader) {
     EXPECT_EQ(parsed.header.y, 200);
 }
 
-TEST(BlhFormat, ReadPictureIsWhiteBlackAndIgnoresBitsPastTheWidth) {
+TEST(BlhFormat, ReadPictureIsWhiteBlackAndIgnoresBitsPastTheWidth)
+{
     DibImage dib;
     ASSERT_EQ(blh_decode(Bytes{3, 1, 0xFF}, 0, dib), 1);
     EXPECT_EQ(dib.bpp(), 1);
@@ -84,14 +101,16 @@ TEST(BlhFormat, ReadPictureIsWhiteBlackAndIgnoresBitsPastTheWidth) {
     EXPECT_EQ(dib.row(0)[0], 0xE0);  // only the three pixels of the picture
 }
 
-TEST(BlhFormat, MirrorReversesTheBitsOfEveryByte) {
+TEST(BlhFormat, MirrorReversesTheBitsOfEveryByte)
+{
     const DibImage dib = scatter(21, 7);
     const Bytes plain = encode(dib, 0);
     const Bytes mirrored = encode(dib, 1);
     ASSERT_EQ(plain.size(), mirrored.size());
     EXPECT_EQ(mirrored[0], plain[0]);
     EXPECT_EQ(mirrored[1], plain[1]);
-    for (size_t i = 2; i < plain.size(); ++i) EXPECT_EQ(mirrored[i], modbmp_reverse_bits(plain[i])) << i;
+    for (size_t i = 2; i < plain.size(); ++i)
+        EXPECT_EQ(mirrored[i], modbmp_reverse_bits(plain[i])) << i;
 
     // Reading a plain file with the mirror flag mirrors each group of 8 pixels.
     DibImage back;
@@ -101,7 +120,8 @@ TEST(BlhFormat, MirrorReversesTheBitsOfEveryByte) {
     EXPECT_EQ(rows_of(back), rows_of(dib));
 }
 
-TEST(BlhFormat, EncoderRefusesWhatTheFormatCannotHold) {
+TEST(BlhFormat, EncoderRefusesWhatTheFormatCannotHold)
+{
     DibImage wide, high, deep, empty;
     ASSERT_EQ(dib_create(wide, 256, 1, 1, nullptr), 1);
     ASSERT_EQ(dib_create(high, 1, 256, 1, nullptr), 1);
@@ -116,7 +136,8 @@ TEST(BlhFormat, EncoderRefusesWhatTheFormatCannotHold) {
     EXPECT_EQ(encode(biggest).size(), 8162u);
 }
 
-TEST(BlhFormat, InkIsTheDarkerEntryWhateverItsIndex) {
+TEST(BlhFormat, InkIsTheDarkerEntryWhateverItsIndex)
+{
     // A picture kept with the table black, white: index 0 is the ink.
     DibImage dib = mono({"#..#"});
     dib_set_palette_entry(dib, 0, BgrTriple{0, 0, 0});
@@ -124,10 +145,14 @@ TEST(BlhFormat, InkIsTheDarkerEntryWhateverItsIndex) {
     EXPECT_EQ(encode(dib), (Bytes{4, 1, 0x60}));
 }
 
-TEST(BlhFormat, RoundTripsThroughFiles) {
+TEST(BlhFormat, RoundTripsThroughFiles)
+{
     TempDir dir;
-    struct Case { int w, h, mirror; };
-    for (Case c : {Case{1, 1, 0}, Case{8, 8, 0}, Case{9, 9, 1}, Case{255, 3, 0}, Case{13, 255, 1}}) {
+    struct Case {
+        int w, h, mirror;
+    };
+    for (Case c :
+         {Case{1, 1, 0}, Case{8, 8, 0}, Case{9, 9, 1}, Case{255, 3, 0}, Case{13, 255, 1}}) {
         const DibImage dib = scatter(c.w, c.h, unsigned(c.w * 31 + c.h));
         const std::string path = dir.file("pic.blh");
         ASSERT_EQ(blh_write(dib, path, c.mirror), 1);
@@ -139,7 +164,8 @@ TEST(BlhFormat, RoundTripsThroughFiles) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"pic.blh"}));
 }
 
-TEST(BlhFormat, FailedWritesAndReadsReportFailure) {
+TEST(BlhFormat, FailedWritesAndReadsReportFailure)
+{
     TempDir dir;
     const DibImage dib = scatter(5, 5);
     EXPECT_EQ(blh_write(dib, dir.file("missing/pic.blh"), 0), 0);
@@ -161,4 +187,4 @@ TEST(BlhFormat, FailedWritesAndReadsReportFailure) {
     EXPECT_TRUE(back.empty());
 }
 
-} // namespace
+}  // namespace

@@ -7,14 +7,16 @@ using namespace modbmp_test;
 
 namespace {
 
-Bytes encode(const DibImage& dib) {
+Bytes encode(const DibImage& dib)
+{
     EncodedBlock block;
     EXPECT_EQ(blv_encode(dib, block), 1);
     EXPECT_EQ(block.length, int32_t(block.data.size()));
     return block.data;
 }
 
-TEST(BlvFormat, EncodesColumnsOfEightRowsTopRowInBitZero) {
+TEST(BlvFormat, EncodesColumnsOfEightRowsTopRowInBitZero)
+{
     // Height 9: two bands, the second with only bit 0 used.
     const DibImage dib = mono({"#..", ".#.", "..#", "...", "...", "...", "...", "#..", ".##"});
     EncodedBlock block;
@@ -26,8 +28,11 @@ TEST(BlvFormat, EncodesColumnsOfEightRowsTopRowInBitZero) {
     EXPECT_EQ(rows_of(back), rows_of(dib));
 }
 
-TEST(BlvFormat, ExactSizeRuleForBothHeaders) {
-    struct Case { int w, h; };
+TEST(BlvFormat, ExactSizeRuleForBothHeaders)
+{
+    struct Case {
+        int w, h;
+    };
     for (Case c : {Case{1, 1}, Case{3, 8}, Case{2, 9}, Case{255, 1}, Case{1, 255}}) {
         const size_t data = size_t(c.w) * ((c.h + 7) / 8);
         for (int delta : {-1, 0, 1}) {
@@ -36,18 +41,21 @@ TEST(BlvFormat, ExactSizeRuleForBothHeaders) {
             Bytes longf{0x1B, 'U', 'L', 9, 9, uint8_t(c.w), uint8_t(c.h)};
             longf.resize(7 + data + delta, 0);
             DibImage dib;
-            EXPECT_EQ(blv_decode(shortf, dib), delta == 0) << c.w << "x" << c.h << " short " << delta;
+            EXPECT_EQ(blv_decode(shortf, dib), delta == 0)
+                << c.w << "x" << c.h << " short " << delta;
             EXPECT_EQ(blv_decode(longf, dib), delta == 0) << c.w << "x" << c.h << " long " << delta;
         }
     }
-    for (const Bytes& file : std::vector<Bytes>{{}, {1}, {0, 1}, {1, 0}, {0x1B, 'U', 'L', 0, 0, 1}}) {
+    for (const Bytes& file :
+         std::vector<Bytes>{{}, {1}, {0, 1}, {1, 0}, {0x1B, 'U', 'L', 0, 0, 1}}) {
         DibImage dib;
         EXPECT_EQ(blv_decode(file, dib), 0) << file.size();
         EXPECT_TRUE(dib.empty());
     }
 }
 
-TEST(BlvFormat, LongHeaderReadsLikeShortHeader) {
+TEST(BlvFormat, LongHeaderReadsLikeShortHeader)
+{
     DibImage a, b;
     ASSERT_EQ(blv_decode(Bytes{2, 3, 0x05, 0x02}, a), 1);
     ASSERT_EQ(blv_decode(Bytes{0x1B, 'U', 'L', 1, 2, 2, 3, 0x05, 0x02}, b), 1);
@@ -55,7 +63,8 @@ TEST(BlvFormat, LongHeaderReadsLikeShortHeader) {
     EXPECT_EQ(rows_of(b), rows_of(a));
 }
 
-TEST(BlvFormat, EncoderRefusesWhatTheFormatCannotHold) {
+TEST(BlvFormat, EncoderRefusesWhatTheFormatCannotHold)
+{
     DibImage wide, high, deep;
     ASSERT_EQ(dib_create(wide, 256, 1, 1, nullptr), 1);
     ASSERT_EQ(dib_create(high, 1, 256, 1, nullptr), 1);
@@ -67,9 +76,12 @@ TEST(BlvFormat, EncoderRefusesWhatTheFormatCannotHold) {
     }
 }
 
-TEST(BlvFormat, RoundTripsThroughFiles) {
+TEST(BlvFormat, RoundTripsThroughFiles)
+{
     TempDir dir;
-    struct Case { int w, h; };
+    struct Case {
+        int w, h;
+    };
     for (Case c : {Case{1, 1}, Case{7, 8}, Case{9, 9}, Case{255, 17}, Case{3, 255}}) {
         const DibImage dib = scatter(c.w, c.h, unsigned(c.w + 7 * c.h));
         const std::string path = dir.file("pic.blv");
@@ -82,4 +94,4 @@ TEST(BlvFormat, RoundTripsThroughFiles) {
     EXPECT_EQ(blv_write(scatter(4, 4), dir.file("no/such/dir.blv")), 0);
 }
 
-} // namespace
+}  // namespace

@@ -20,15 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using modbmp_test::TempDir;  // a fresh directory for the files of one test
 using modbmp_test::put_file;
-
+using modbmp_test::TempDir;  // a fresh directory for the files of one test
 
 // A BMP file: info header (bi_size bytes), table or masks, pixel bytes; bfOffBits set to the
 // pixels' position plus `gap` filler bytes in between.
-std::vector<uint8_t> bmp_file(int32_t w, int32_t h, int bpp, uint32_t compression, const std::vector<uint8_t>& table,
-                              const std::vector<uint8_t>& pixels, uint32_t clr_used = 0, uint32_t bi_size = 40,
-                              std::size_t gap = 0) {
+std::vector<uint8_t> bmp_file(int32_t w, int32_t h, int bpp, uint32_t compression,
+                              const std::vector<uint8_t>& table, const std::vector<uint8_t>& pixels,
+                              uint32_t clr_used = 0, uint32_t bi_size = 40, std::size_t gap = 0)
+{
     std::vector<uint8_t> f(14 + bi_size, 0);
     f[0] = 'B';
     f[1] = 'M';
@@ -48,28 +48,35 @@ std::vector<uint8_t> bmp_file(int32_t w, int32_t h, int bpp, uint32_t compressio
     return f;
 }
 
-std::vector<uint8_t> table_of(std::initializer_list<BgrTriple> colours) {
+std::vector<uint8_t> table_of(std::initializer_list<BgrTriple> colours)
+{
     std::vector<uint8_t> t;
-    for (BgrTriple c : colours) t.insert(t.end(), {c.b, c.g, c.r, 0});
+    for (BgrTriple c : colours)
+        t.insert(t.end(), {c.b, c.g, c.r, 0});
     return t;
 }
 
-DibImage decode(const std::vector<uint8_t>& file, BmpReadOptions options = {}, BmpKeyResult* key = nullptr) {
+DibImage decode(const std::vector<uint8_t>& file, BmpReadOptions options = {},
+                BmpKeyResult* key = nullptr)
+{
     DibImage d;
     EXPECT_EQ(bmp_decode(file, d, options, key), 1);
     return d;
 }
 
-std::string rows_of(const DibImage& d) {  // indices, rows from the top
+std::string rows_of(const DibImage& d)
+{  // indices, rows from the top
     std::string s;
     for (int y = 0; y < d.height(); ++y) {
-        for (int x = 0; x < d.width(); ++x) s += "0123456789ABCDEF"[dib_get_index(d, x, y) & 15];
+        for (int x = 0; x < d.width(); ++x)
+            s += "0123456789ABCDEF"[dib_get_index(d, x, y) & 15];
         s += '\n';
     }
     return s;
 }
 
-TEST(BmpRead, FileSizeMustMatch) {
+TEST(BmpRead, FileSizeMustMatch)
+{
     std::vector<uint8_t> f = bmp_file(2, 1, 24, 0, {}, std::vector<uint8_t>(8, 1));
     decode(f);
     for (uint32_t size : {0u, uint32_t(f.size()) + 2, uint32_t(f.size()) - 1}) {
@@ -81,9 +88,13 @@ TEST(BmpRead, FileSizeMustMatch) {
     }
 }
 
-TEST(BmpRead, MonochromeEndsWithSetBitsDark) {
+TEST(BmpRead, MonochromeEndsWithSetBitsDark)
+{
     const std::vector<uint8_t> bits = {0xA0, 0, 0, 0, 0x50, 0, 0, 0};  // 3 x 2
-    struct Case { BgrTriple e0, e1; bool inverted; };
+    struct Case {
+        BgrTriple e0, e1;
+        bool inverted;
+    };
     for (Case c : {Case{{0, 0, 0}, {255, 255, 255}, true}, Case{{255, 255, 255}, {0, 0, 0}, false},
                    Case{{0, 0, 255}, {255, 0, 0}, false}, Case{{10, 10, 10}, {10, 10, 11}, true}}) {
         std::vector<uint8_t> table = table_of({c.e0, c.e1});
@@ -105,11 +116,14 @@ TEST(BmpRead, MonochromeEndsWithSetBitsDark) {
     }
 }
 
-TEST(BmpRead, Rle8CodesAndDelta) {
+TEST(BmpRead, Rle8CodesAndDelta)
+{
     // 6 x 5, rows from the bottom: run of 2, delta (3, 1), EOL -> continues two rows above.
-    const std::vector<uint8_t> codes = {2, 7, 0, 2, 3, 1, 0, 0, 1, 9, 0, 3, 4, 5, 6, 0, 0, 0, 3, 8, 0, 1, 5, 5};
+    const std::vector<uint8_t> codes = {2, 7, 0, 2, 3, 1, 0, 0, 1, 9, 0, 3,
+                                        4, 5, 6, 0, 0, 0, 3, 8, 0, 1, 5, 5};
     std::vector<uint8_t> table;
-    for (int i = 0; i < 10; ++i) table.insert(table.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+    for (int i = 0; i < 10; ++i)
+        table.insert(table.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
     const DibImage d = decode(bmp_file(6, 5, 8, DIB_BI_RLE8, table, codes, 10));
     EXPECT_EQ(d.compression(), DIB_BI_RGB);
     EXPECT_EQ(d.size_image(), 8u * 5);
@@ -131,17 +145,20 @@ TEST(BmpRead, Rle8CodesAndDelta) {
     EXPECT_EQ(d.storage_row(4)[0], 0);  // after the end of the bitmap
 }
 
-TEST(BmpRead, Rle4AbsoluteRunsAndPadding) {
+TEST(BmpRead, Rle4AbsoluteRunsAndPadding)
+{
     // 8 x 2: absolute run of 5 (3 bytes + 1 padding), run of 3; next row absolute 7 (4 bytes).
-    const std::vector<uint8_t> codes = {0, 5, 0x12, 0x34, 0x50, 0xEE, 3, 0x9A, 0, 0,
-                                        0, 7, 0xFE, 0xDC, 0xBA, 0x90, 0, 1};
+    const std::vector<uint8_t> codes = {0, 5, 0x12, 0x34, 0x50, 0xEE, 3,    0x9A, 0,
+                                        0, 0, 7,    0xFE, 0xDC, 0xBA, 0x90, 0,    1};
     std::vector<uint8_t> table;
-    for (int i = 0; i < 16; ++i) table.insert(table.end(), {uint8_t(i), 0, 0, 0});
+    for (int i = 0; i < 16; ++i)
+        table.insert(table.end(), {uint8_t(i), 0, 0, 0});
     const DibImage d = decode(bmp_file(8, 2, 4, DIB_BI_RLE4, table, codes, 16));
     EXPECT_EQ(rows_of(d), "FEDCBA90\n123459A9\n");
 }
 
-TEST(BmpRead, RunsOutsideThePictureWriteNothing) {
+TEST(BmpRead, RunsOutsideThePictureWriteNothing)
+{
     // Long runs past the right edge, a delta far up, absolute runs cut off by the file's end.
     const std::vector<std::vector<uint8_t>> streams = {
         {255, 1, 255, 2, 0, 0, 255, 3},
@@ -151,14 +168,18 @@ TEST(BmpRead, RunsOutsideThePictureWriteNothing) {
         {4},
     };
     for (const auto& codes : streams) {
-        const DibImage d = decode(bmp_file(3, 2, 8, DIB_BI_RLE8, table_of({{0, 0, 0}, {1, 1, 1}}), codes, 2));
+        const DibImage d =
+            decode(bmp_file(3, 2, 8, DIB_BI_RLE8, table_of({{0, 0, 0}, {1, 1, 1}}), codes, 2));
         EXPECT_EQ(d.width(), 3);
         DibImage d4;
-        EXPECT_EQ(bmp_decode(bmp_file(3, 2, 4, DIB_BI_RLE4, table_of({{0, 0, 0}}), codes, 1), d4, {}, nullptr), 1);
+        EXPECT_EQ(bmp_decode(bmp_file(3, 2, 4, DIB_BI_RLE4, table_of({{0, 0, 0}}), codes, 1), d4,
+                             {}, nullptr),
+                  1);
     }
 }
 
-TEST(BmpRead, DepthsAreNormalised) {
+TEST(BmpRead, DepthsAreNormalised)
+{
     // RGB555 without masks becomes RGB565 with BI_BITFIELDS.
     const DibImage d16 = decode(bmp_file(2, 1, 16, 0, {}, {0xFF, 0x7F, 0x00, 0x7C}));
     EXPECT_EQ(d16.compression(), DIB_BI_BITFIELDS);
@@ -176,7 +197,8 @@ TEST(BmpRead, DepthsAreNormalised) {
     EXPECT_EQ(dib_pixel(d32, 0, 0), rgb_colorref(30, 20, 10));
 }
 
-std::vector<uint8_t> v5_32(uint32_t alpha_mask, const std::vector<uint8_t>& pixels) {
+std::vector<uint8_t> v5_32(uint32_t alpha_mask, const std::vector<uint8_t>& pixels)
+{
     std::vector<uint8_t> f = bmp_file(2, 1, 32, DIB_BI_BITFIELDS, {}, pixels, 0, 124);
     uint8_t* masks = f.data() + 14 + 40;
     const bool alpha_first = alpha_mask == 0xFF;
@@ -187,7 +209,8 @@ std::vector<uint8_t> v5_32(uint32_t alpha_mask, const std::vector<uint8_t>& pixe
     return f;
 }
 
-TEST(BmpRead, AlphaStepGivesTransparentPixelsAFreeKey) {
+TEST(BmpRead, AlphaStepGivesTransparentPixelsAFreeKey)
+{
     // Alpha first: pixel 0 opaque (alpha 200), pixel 1 transparent (alpha 100).
     const std::vector<uint8_t> f = v5_32(0xFF, {200, 10, 20, 30, 100, 40, 50, 60});
     BmpReadOptions options;
@@ -214,7 +237,8 @@ TEST(BmpRead, AlphaStepGivesTransparentPixelsAFreeKey) {
     EXPECT_EQ(dib_pixel(decode(bgra), 1, 0), rgb_colorref(60, 50, 40));
     // Without an alpha mask there is no step.
     BmpKeyResult none;
-    const DibImage bgrx = decode(bmp_file(2, 1, 32, 0, {}, {10, 20, 30, 0, 40, 50, 60, 0}), options, &none);
+    const DibImage bgrx =
+        decode(bmp_file(2, 1, 32, 0, {}, {10, 20, 30, 0, 40, 50, 60, 0}), options, &none);
     EXPECT_EQ(none.transparent, 0);
     EXPECT_EQ(dib_pixel(bgrx, 1, 0), rgb_colorref(60, 50, 40));
     options.variant = BmpVariant::Hardcopy;
@@ -225,7 +249,8 @@ TEST(BmpRead, AlphaStepGivesTransparentPixelsAFreeKey) {
     EXPECT_EQ(dib_pixel(h, 1, 0), colorref_of(hk.key));
 }
 
-TEST(BmpRead, SixteenBitFilesAreReadByTheirMasks) {
+TEST(BmpRead, SixteenBitFilesAreReadByTheirMasks)
+{
     // ARGB4444 behind a 40-byte header (three masks) and in a version 4 header with its alpha
     // mask; RGB555 named by masks. Each pixel ends as RGB565 of the colour its masks give.
     struct Case {
@@ -244,9 +269,12 @@ TEST(BmpRead, SixteenBitFilesAreReadByTheirMasks) {
         put_le32(masks.data(), c.r);
         put_le32(masks.data() + 4, c.g);
         put_le32(masks.data() + 8, c.b);
-        std::vector<uint8_t> f = c.bi_size == 40
-            ? bmp_file(1, 1, 16, DIB_BI_BITFIELDS, masks, {uint8_t(c.pixel), uint8_t(c.pixel >> 8), 0, 0})
-            : bmp_file(1, 1, 16, DIB_BI_BITFIELDS, {}, {uint8_t(c.pixel), uint8_t(c.pixel >> 8), 0, 0}, 0, c.bi_size);
+        std::vector<uint8_t> f =
+            c.bi_size == 40
+                ? bmp_file(1, 1, 16, DIB_BI_BITFIELDS, masks,
+                           {uint8_t(c.pixel), uint8_t(c.pixel >> 8), 0, 0})
+                : bmp_file(1, 1, 16, DIB_BI_BITFIELDS, {},
+                           {uint8_t(c.pixel), uint8_t(c.pixel >> 8), 0, 0}, 0, c.bi_size);
         if (c.bi_size > 40) {
             std::copy(masks.begin(), masks.end(), f.begin() + 14 + 40);
             put_le32(f.data() + 14 + 52, 0xF000);
@@ -257,24 +285,29 @@ TEST(BmpRead, SixteenBitFilesAreReadByTheirMasks) {
     }
 }
 
-TEST(BmpRead, TopDownAndGapBeforePixels) {
+TEST(BmpRead, TopDownAndGapBeforePixels)
+{
     const std::vector<uint8_t> px = {1, 2, 3, 0, 4, 5, 6, 0};  // file rows: top first
     const DibImage td = decode(bmp_file(1, -2, 24, 0, {}, px));
     EXPECT_EQ(td.height(), 2);
     EXPECT_EQ(dib_pixel(td, 0, 0), rgb_colorref(3, 2, 1));
     EXPECT_EQ(dib_pixel(td, 0, 1), rgb_colorref(6, 5, 4));
 
-    const DibImage gap = decode(bmp_file(2, 1, 8, 0, table_of({{0, 0, 0}, {9, 9, 9}}), {1, 0, 0, 0}, 2, 40, 6));
+    const DibImage gap =
+        decode(bmp_file(2, 1, 8, 0, table_of({{0, 0, 0}, {9, 9, 9}}), {1, 0, 0, 0}, 2, 40, 6));
     EXPECT_EQ(dib_pixel(gap, 0, 0), rgb_colorref(9, 9, 9));
     EXPECT_EQ(gap.size, int32_t(gap.packed.size()));
 }
 
-TEST(BmpRead, MalformedCorpusIsRefused) {
+TEST(BmpRead, MalformedCorpusIsRefused)
+{
     int seen = 0;
-    for (const auto& entry : fs::directory_iterator(fs::path(DMS_TEST_DATA_DIR) / "tests/corpus/bmp_decode")) {
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(DMS_TEST_DATA_DIR) / "tests/corpus/bmp_decode")) {
         const std::string name = entry.path().filename().string();
         std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
         DibImage d;
         const int result = bmp_decode(bytes, d, {}, nullptr);
         if (name.rfind("bad_", 0) == 0) {
@@ -288,14 +321,16 @@ TEST(BmpRead, MalformedCorpusIsRefused) {
     EXPECT_GE(seen, 8);
 }
 
-TEST(BmpWrite, ThirtyTwoBitPicturesRoundTrip) {
+TEST(BmpWrite, ThirtyTwoBitPicturesRoundTrip)
+{
     // A 3 x 2 picture in the library's layout (alpha, blue, green, red), with one clear pixel.
     DibImage d;
     ASSERT_EQ(dib_create(d, 3, 2, 32, nullptr), 1);
     const uint8_t px[2][3][4] = {{{255, 1, 2, 3}, {255, 4, 5, 6}, {0, 7, 8, 9}},
                                  {{200, 10, 11, 12}, {128, 13, 14, 15}, {127, 16, 17, 18}}};
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) dib_put_index(d, x, y, get_le32(px[y][x]));
+        for (int x = 0; x < 3; ++x)
+            dib_put_index(d, x, y, get_le32(px[y][x]));
     std::vector<uint8_t> file;
     ASSERT_EQ(bmp_encode(d, file), 1);
     // The file holds blue, green, red, alpha, bottom row first, behind a version 4 header
@@ -309,7 +344,7 @@ TEST(BmpWrite, ThirtyTwoBitPicturesRoundTrip) {
     EXPECT_EQ(get_le32(file.data() + 14 + 52), 0xFF000000u);
     const std::vector<uint8_t> pixels(file.begin() + 14 + 108, file.end());
     EXPECT_EQ(pixels, (std::vector<uint8_t>{10, 11, 12, 200, 13, 14, 15, 128, 16, 17, 18, 127,
-                                            1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 0}));
+                                            1,  2,  3,  255, 4,  5,  6,  255, 7,  8,  9,  0}));
 
     TempDir dir;
     const std::string path = dir.file("p32.bmp");
@@ -317,7 +352,8 @@ TEST(BmpWrite, ThirtyTwoBitPicturesRoundTrip) {
     DibImage back;
     ASSERT_EQ(bmp_read(back, path), 1);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) EXPECT_EQ(dib_pixel(back, x, y), dib_pixel(d, x, y)) << x << "," << y;
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(dib_pixel(back, x, y), dib_pixel(d, x, y)) << x << "," << y;
     // Through bmp_load, alpha below the threshold becomes the key.
     ImageList list;
     ASSERT_EQ(bmp_load(list, path, 128), 1);
@@ -325,7 +361,8 @@ TEST(BmpWrite, ThirtyTwoBitPicturesRoundTrip) {
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) {
             const bool clear = px[y][x][0] < 128;
-            EXPECT_EQ(dib_pixel(list.images[1], x, y), clear ? colorref_of(list.key) : dib_pixel(d, x, y));
+            EXPECT_EQ(dib_pixel(list.images[1], x, y),
+                      clear ? colorref_of(list.key) : dib_pixel(d, x, y));
         }
 
     // No alpha at all: plain blue, green, red, spare behind a 40-byte header; never keyed.
@@ -333,7 +370,8 @@ TEST(BmpWrite, ThirtyTwoBitPicturesRoundTrip) {
     ASSERT_EQ(dib_create(opaque, 1, 1, 32, nullptr), 1);
     dib_put_index(opaque, 0, 0, get_le32(px[0][1]) & 0xFFFFFF00u);
     ASSERT_EQ(bmp_encode(opaque, file), 1);
-    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 14, file.begin() + 18), (std::vector<uint8_t>{40, 0, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 14, file.begin() + 18),
+              (std::vector<uint8_t>{40, 0, 0, 0}));
     EXPECT_EQ(std::vector<uint8_t>(file.end() - 4, file.end()), (std::vector<uint8_t>{4, 5, 6, 0}));
     put_file(path, file);
     ImageList plain;
@@ -342,13 +380,15 @@ TEST(BmpWrite, ThirtyTwoBitPicturesRoundTrip) {
     EXPECT_EQ(dib_pixel(plain.images[1], 0, 0), rgb_colorref(6, 5, 4));
 }
 
-TEST(BmpWrite, EveryDepthReadsBackByteForByte) {
+TEST(BmpWrite, EveryDepthReadsBackByteForByte)
+{
     TempDir dir;
     for (int bpp : {1, 4, 8, 16, 24}) {
         DibImage d;
         ASSERT_EQ(dib_create(d, 13, 5, bpp, nullptr), 1);
         for (int y = 0; y < 5; ++y)
-            for (int x = 0; x < 13; ++x) dib_put_index(d, x, y, uint32_t(x * 7 + y * 31 + x * y * 1021) & 0xFFFFFF);
+            for (int x = 0; x < 13; ++x)
+                dib_put_index(d, x, y, uint32_t(x * 7 + y * 31 + x * y * 1021) & 0xFFFFFF);
         d.set_x_ppm(12);
         const std::string path = dir.file("p" + std::to_string(bpp) + ".bmp");
         ASSERT_EQ(bmp_write(d, path), 1);
@@ -370,7 +410,8 @@ TEST(BmpWrite, EveryDepthReadsBackByteForByte) {
     EXPECT_EQ(get_le32(file.data() + 2), uint32_t(file.size()));
 }
 
-TEST(BmpFiles, AWriteCutShortLeavesTheOldFile) {
+TEST(BmpFiles, AWriteCutShortLeavesTheOldFile)
+{
     TempDir dir;
     const std::string path = dir.file("pic.bmp");
     DibImage small, large;
@@ -397,7 +438,8 @@ TEST(BmpFiles, AWriteCutShortLeavesTheOldFile) {
     EXPECT_EQ(bmp_read(back, path), 1);
 }
 
-TEST(BmpFiles, FailuresLeaveNothing) {
+TEST(BmpFiles, FailuresLeaveNothing)
+{
     TempDir dir;
     DibImage d;
     ASSERT_EQ(dib_create(d, 2, 2, 24, nullptr), 1);
@@ -412,4 +454,4 @@ TEST(BmpFiles, FailuresLeaveNothing) {
     EXPECT_TRUE(list.images[1].empty());
 }
 
-} // namespace
+}  // namespace

@@ -14,38 +14,46 @@ const ColorRef KEY = rgb_colorref(0, 255, 0);
 const ColorRef WHITE = rgb_colorref(255, 255, 255);
 const ColorRef BLACK = 0;
 
-DibImage filled(int w, int h, int bpp, ColorRef c) {
+DibImage filled(int w, int h, int bpp, ColorRef c)
+{
     DibImage d;
     EXPECT_EQ(dib_create(d, w, h, bpp, nullptr), 1);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) dib_set_pixel(d, x, y, c);
+        for (int x = 0; x < w; ++x)
+            dib_set_pixel(d, x, y, c);
     return d;
 }
 
-DibImage numbered(int w, int h) {
+DibImage numbered(int w, int h)
+{
     DibImage d = filled(w, h, 24, 0);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) dib_set_pixel(d, x, y, rgb_colorref(uint8_t(10 + x), uint8_t(10 + y), 99));
+        for (int x = 0; x < w; ++x)
+            dib_set_pixel(d, x, y, rgb_colorref(uint8_t(10 + x), uint8_t(10 + y), 99));
     return d;
 }
 
-int count_colour(const DibImage& d, ColorRef c) {
+int count_colour(const DibImage& d, ColorRef c)
+{
     int n = 0;
     for (int y = 0; y < d.height(); ++y)
-        for (int x = 0; x < d.width(); ++x) n += dib_pixel(d, x, y) == c;
+        for (int x = 0; x < d.width(); ++x)
+            n += dib_pixel(d, x, y) == c;
     return n;
 }
 
-TEST(Paste, KeyedClipsOnEverySide) {
+TEST(Paste, KeyedClipsOnEverySide)
+{
     // (x, y) -> pixels of a 3 x 3 source landing in a 10 x 8 destination.
-    const struct { int x, y, landed; } cases[] = {
+    const struct {
+        int x, y, landed;
+    } cases[] = {
         {9, 0, 3},    // only the left column
         {0, 7, 3},    // only the top row
         {-2, 0, 3},   // only the right column
         {0, -2, 3},   // only the bottom row
         {-2, -2, 1},  // one corner pixel
-        {-3, 0, 0}, {10, 0, 0}, {0, 8, 0}, {-100000, -100000, 0},
-        {4, 4, 9},
+        {-3, 0, 0},  {10, 0, 0}, {0, 8, 0}, {-100000, -100000, 0}, {4, 4, 9},
     };
     for (const auto& c : cases) {
         DibImage dst = filled(10, 8, 24, WHITE), src = filled(3, 3, 24, BLACK);
@@ -54,10 +62,12 @@ TEST(Paste, KeyedClipsOnEverySide) {
     }
     DibImage dst = filled(10, 8, 24, WHITE), src = numbered(3, 3);
     ASSERT_EQ(dib_paste_keyed(dst, src, KEY, 9, 0), 1);
-    for (int y = 0; y < 3; ++y) EXPECT_EQ(dib_pixel(dst, 9, y), dib_pixel(src, 0, y));
+    for (int y = 0; y < 3; ++y)
+        EXPECT_EQ(dib_pixel(dst, 9, y), dib_pixel(src, 0, y));
 }
 
-TEST(Paste, KeyPixelsAndAllKeySource) {
+TEST(Paste, KeyPixelsAndAllKeySource)
+{
     DibImage dst = numbered(6, 6), before, all_key = filled(3, 3, 24, KEY);
     ASSERT_EQ(dib_duplicate(dst, before), 1);
     ASSERT_EQ(dib_paste_keyed(dst, all_key, KEY, 1, 1), 1);
@@ -83,7 +93,8 @@ TEST(Paste, KeyPixelsAndAllKeySource) {
     EXPECT_EQ(count_colour(p, BLACK), 4);
 }
 
-TEST(Paste, BlendPixelClamps) {
+TEST(Paste, BlendPixelClamps)
+{
     const uint8_t white[3] = {255, 255, 255}, black[3] = {0, 0, 0};
     uint8_t out[3] = {255, 255, 255};
     blend_pixel(out, white, black, 50);
@@ -97,7 +108,8 @@ TEST(Paste, BlendPixelClamps) {
     EXPECT_EQ(up[2], 255);
 }
 
-TEST(Paste, SmoothWithoutWeightsEqualsKeyed) {
+TEST(Paste, SmoothWithoutWeightsEqualsKeyed)
+{
     DibImage src = numbered(5, 4);
     dib_set_pixel(src, 2, 1, KEY);
     dib_set_pixel(src, 0, 0, KEY);
@@ -109,7 +121,8 @@ TEST(Paste, SmoothWithoutWeightsEqualsKeyed) {
     EXPECT_EQ(a.packed, b.packed);
 }
 
-TEST(Paste, SmoothBlendsAlongTheEdge) {
+TEST(Paste, SmoothBlendsAlongTheEdge)
+{
     // A key pixel with a black source neighbour on its left over a white destination.
     DibImage dst = filled(4, 1, 24, WHITE), src = filled(2, 1, 24, BLACK);
     dib_set_pixel(src, 1, 0, KEY);
@@ -134,7 +147,7 @@ TEST(Paste, SmoothBlendsAlongTheEdge) {
     DibImage d4 = filled(3, 3, 24, WHITE), s4 = filled(3, 3, 24, BLACK);
     dib_set_pixel(s4, 0, 0, KEY);
     ASSERT_EQ(dib_paste_smooth(&d4, s4, KEY, 0, 0, PasteWeights{0, 0, 20, 10}), 1);
-    EXPECT_EQ(dib_pixel(d4, 0, 0), WHITE);             // the key shows the destination
+    EXPECT_EQ(dib_pixel(d4, 0, 0), WHITE);                     // the key shows the destination
     EXPECT_EQ(dib_pixel(d4, 1, 0), rgb_colorref(51, 51, 51));  // 20 % of 255
     EXPECT_EQ(dib_pixel(d4, 1, 1), rgb_colorref(25, 25, 25));  // 10 %, diagonal
     EXPECT_EQ(dib_pixel(d4, 2, 2), BLACK);
@@ -153,7 +166,9 @@ TEST(Paste, SmoothBlendsAlongTheEdge) {
 }
 
 // The smoothing paste step by step, pixel by pixel, as the reference for the real one.
-DibImage smooth_reference(const DibImage& dst, const DibImage& src, int x, int y, const PasteWeights& w) {
+DibImage smooth_reference(const DibImage& dst, const DibImage& src, int x, int y,
+                          const PasteWeights& w)
+{
     DibImage out;
     EXPECT_EQ(dib_duplicate(dst, out), 1);
     auto px = [](const DibImage& d, int cx, int cy) { return d.row(cy) + 3 * cx; };
@@ -161,21 +176,27 @@ DibImage smooth_reference(const DibImage& dst, const DibImage& src, int x, int y
     for (int i = 0; i < src.height(); ++i)
         for (int j = 0; j < src.width(); ++j) {
             const int X = x + j, Y = y + i;
-            if (X < 0 || Y < 0 || X >= dst.width() || Y >= dst.height()) continue;
+            if (X < 0 || Y < 0 || X >= dst.width() || Y >= dst.height())
+                continue;
             const bool is_key = key_at(j, i);
             const uint8_t* centre = is_key ? px(dst, X, Y) : px(src, j, i);
             uint8_t* q = out.row(Y) + 3 * X;
             std::copy_n(centre, 3, q);
-            const int sets[2][4][2] = {{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}, {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}}};
+            const int sets[2][4][2] = {{{-1, 0}, {1, 0}, {0, -1}, {0, 1}},
+                                       {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}}};
             for (int pass = 0; pass < 2; ++pass) {
                 const int wt = w[size_t((is_key ? 0 : 2) + pass)];
-                if (!wt) continue;
+                if (!wt)
+                    continue;
                 for (const auto& d : sets[pass]) {
                     const int nj = j + d[0], ni = i + d[1];
-                    if (nj < 0 || ni < 0 || nj >= src.width() || ni >= src.height() || key_at(nj, ni) == is_key) continue;
+                    if (nj < 0 || ni < 0 || nj >= src.width() || ni >= src.height() ||
+                        key_at(nj, ni) == is_key)
+                        continue;
                     if (is_key) {
                         blend_pixel(q, centre, px(src, nj, ni), wt);
-                    } else if (X + d[0] >= 0 && Y + d[1] >= 0 && X + d[0] < dst.width() && Y + d[1] < dst.height()) {
+                    } else if (X + d[0] >= 0 && Y + d[1] >= 0 && X + d[0] < dst.width() &&
+                               Y + d[1] < dst.height()) {
                         blend_pixel(q, centre, px(dst, X + d[0], Y + d[1]), wt);
                     }
                 }
@@ -184,38 +205,45 @@ DibImage smooth_reference(const DibImage& dst, const DibImage& src, int x, int y
     return out;
 }
 
-TEST(Paste, SmoothMatchesTheStepByStepRule) {
+TEST(Paste, SmoothMatchesTheStepByStepRule)
+{
     uint32_t seed = 7;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
     for (int round = 0; round < 12; ++round) {
         DibImage src = numbered(9 + round % 4, 7 + round % 3), dst = filled(12, 10, 24, 0);
         for (int yy = 0; yy < dst.height(); ++yy)
-            for (int xx = 0; xx < dst.width(); ++xx) dib_set_pixel(dst, xx, yy, rgb_colorref(uint8_t(next()), uint8_t(next()), 40));
+            for (int xx = 0; xx < dst.width(); ++xx)
+                dib_set_pixel(dst, xx, yy, rgb_colorref(uint8_t(next()), uint8_t(next()), 40));
         for (int yy = 0; yy < src.height(); ++yy)
             for (int xx = 0; xx < src.width(); ++xx)
-                if (next() % 3 == 0) dib_set_pixel(src, xx, yy, KEY);
+                if (next() % 3 == 0)
+                    dib_set_pixel(src, xx, yy, KEY);
         const int x = int(next() % 16) - 6, y = int(next() % 14) - 5;
-        const PasteWeights w{uint8_t(next() % 101), uint8_t(next() % 101), uint8_t(next() % 101), uint8_t(next() % 101)};
+        const PasteWeights w{uint8_t(next() % 101), uint8_t(next() % 101), uint8_t(next() % 101),
+                             uint8_t(next() % 101)};
         const DibImage want = smooth_reference(dst, src, x, y, w);
         ASSERT_EQ(dib_paste_smooth(&dst, src, KEY, x, y, w), 1);
         EXPECT_EQ(dst.packed, want.packed) << round;
     }
 }
 
-TEST(ApplyKey, FlagsThreeMarksNeighboursAndTheFrame) {
+TEST(ApplyKey, FlagsThreeMarksNeighboursAndTheFrame)
+{
     DibImage mask = filled(7, 7, 24, WHITE), d = filled(7, 7, 24, BLACK);
     dib_set_pixel(mask, 3, 3, KEY);
     ASSERT_EQ(dib_apply_key(d, mask, KEY, 3), 1);
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 7; ++x) {
-            const bool want = x == 0 || y == 0 || x == 6 || y == 6 || (std::abs(x - 3) <= 1 && std::abs(y - 3) <= 1);
+            const bool want = x == 0 || y == 0 || x == 6 || y == 6 ||
+                              (std::abs(x - 3) <= 1 && std::abs(y - 3) <= 1);
             EXPECT_EQ(dib_pixel(d, x, y), want ? KEY : BLACK) << x << "," << y;
         }
     DibImage small = filled(6, 7, 24, BLACK);
     EXPECT_EQ(dib_apply_key(small, mask, KEY, 3), 0);
 }
 
-TEST(Filter, DepthUniformAndEdges) {
+TEST(Filter, DepthUniformAndEdges)
+{
     DibImage pal = filled(5, 5, 8, WHITE), copy;
     ASSERT_EQ(dib_duplicate(pal, copy), 1);
     EXPECT_EQ(dib_filter_relief(pal), 0);

@@ -9,42 +9,54 @@
 
 namespace {
 
-DibImage make(int w, int h, int bpp) {
+DibImage make(int w, int h, int bpp)
+{
     DibImage d;
     EXPECT_EQ(dib_create(d, w, h, bpp, nullptr), 1);
     return d;
 }
 
-template <typename Fn>
-DibImage picture24(int w, int h, Fn fn) {  // fn(x, y from the top)
+template <typename Fn> DibImage picture24(int w, int h, Fn fn)
+{  // fn(x, y from the top)
     DibImage d = make(w, h, 24);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) dib_set_pixel(d, x, y, colorref_of(fn(x, y)));
+        for (int x = 0; x < w; ++x)
+            dib_set_pixel(d, x, y, colorref_of(fn(x, y)));
     return d;
 }
 
-BgrTriple grey(int v) { return BgrTriple{uint8_t(v), uint8_t(v), uint8_t(v)}; }
+BgrTriple grey(int v)
+{
+    return BgrTriple{uint8_t(v), uint8_t(v), uint8_t(v)};
+}
 
 // Rows from the top, one character per pixel: the palette index in hexadecimal.
-std::string indices(const DibImage& d) {
+std::string indices(const DibImage& d)
+{
     std::string s;
     for (int y = 0; y < d.height(); ++y) {
-        for (int x = 0; x < d.width(); ++x) s += "0123456789ABCDEF"[dib_get_index(d, x, y) & 15];
+        for (int x = 0; x < d.width(); ++x)
+            s += "0123456789ABCDEF"[dib_get_index(d, x, y) & 15];
         s += '\n';
     }
     return s;
 }
 
 // The same picture the golden cases start from: a 16 x 6 colour ramp.
-DibImage ramp() {
+DibImage ramp()
+{
     return picture24(16, 6, [](int x, int y) {
         return BgrTriple{uint8_t(255 - 16 * x), uint8_t(40 * y), uint8_t(16 * x + 8)};
     });
 }
 
-DibImage grey_ramp() { return picture24(16, 6, [](int x, int) { return grey(17 * x); }); }
+DibImage grey_ramp()
+{
+    return picture24(16, 6, [](int x, int) { return grey(17 * x); });
+}
 
-TEST(DibTo24, EveryInputDepth) {
+TEST(DibTo24, EveryInputDepth)
+{
     DibImage d32 = make(1, 1, 32);
     uint8_t* p = d32.storage_row(0);
     p[0] = 255;
@@ -58,10 +70,16 @@ TEST(DibTo24, EveryInputDepth) {
     EXPECT_EQ(dib_pixel(d32, 0, 0), rgb_colorref(30, 20, 10));
     EXPECT_EQ(d32.x_ppm(), 77);
 
-    struct Case { uint32_t compression; uint16_t value; ColorRef expect; };
-    for (Case c : {Case{DIB_BI_RGB, 0x7FFF, 0xFFFFFF}, Case{DIB_BI_RGB, 0x7C00, rgb_colorref(255, 0, 0)},
-                   Case{DIB_BI_BITFIELDS, 0xFFFF, 0xFFFFFF}, Case{DIB_BI_BITFIELDS, 0x001F, rgb_colorref(0, 0, 255)},
-                   Case{DIB_BI_BITFIELDS, 0x07E0, rgb_colorref(0, 255, 0)}}) {
+    struct Case {
+        uint32_t compression;
+        uint16_t value;
+        ColorRef expect;
+    };
+    for (Case c :
+         {Case{DIB_BI_RGB, 0x7FFF, 0xFFFFFF}, Case{DIB_BI_RGB, 0x7C00, rgb_colorref(255, 0, 0)},
+          Case{DIB_BI_BITFIELDS, 0xFFFF, 0xFFFFFF},
+          Case{DIB_BI_BITFIELDS, 0x001F, rgb_colorref(0, 0, 255)},
+          Case{DIB_BI_BITFIELDS, 0x07E0, rgb_colorref(0, 255, 0)}}) {
         DibImage d = make(1, 1, 16);
         if (c.compression == DIB_BI_RGB) {
             // A 16-bit picture without masks: RGB555.
@@ -83,7 +101,8 @@ TEST(DibTo24, EveryInputDepth) {
     }
 }
 
-TEST(DibTo16, PacksDithersAndKeepsRgb565) {
+TEST(DibTo16, PacksDithersAndKeepsRgb565)
+{
     DibImage d = picture24(3, 1, [](int x, int) { return BgrTriple{uint8_t(x * 100), 255, 7}; });
     ASSERT_EQ(dib_to_16(d, 0, nullptr), 1);
     EXPECT_EQ(d.compression(), DIB_BI_BITFIELDS);
@@ -95,19 +114,26 @@ TEST(DibTo16, PacksDithersAndKeepsRgb565) {
     const BgrTriple key{90, 251, 173};
     DibImage k = picture24(4, 4, [&](int x, int y) { return x == y ? key : grey(60 + 10 * x); });
     ASSERT_EQ(dib_to_16(k, 1, &key), 1);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(dib_get_index(k, i, i), rgb565_pack(key));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(dib_get_index(k, i, i), rgb565_pack(key));
 }
 
-TEST(DibTo4Gray, ThresholdsAndKey) {
-    struct Case { int mean; uint32_t index; };
-    const std::vector<Case> cases = {{212, 3}, {211, 2}, {129, 2}, {128, 1}, {43, 1}, {42, 0}, {255, 3}, {0, 0}};
+TEST(DibTo4Gray, ThresholdsAndKey)
+{
+    struct Case {
+        int mean;
+        uint32_t index;
+    };
+    const std::vector<Case> cases = {{212, 3}, {211, 2}, {129, 2}, {128, 1},
+                                     {43, 1},  {42, 0},  {255, 3}, {0, 0}};
     DibImage d = picture24(int(cases.size()) + 1, 1, [&](int x, int) {
         return x < int(cases.size()) ? grey(cases[x].mean) : BgrTriple{0, 0, 255};
     });
     ASSERT_EQ(dib_to_4gray(d, 0, nullptr), 1);
     EXPECT_EQ(d.bpp(), 4);
     EXPECT_EQ(d.clr_used(), 4u);
-    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(dib_get_index(d, int(i), 0), cases[i].index) << cases[i].mean;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(dib_get_index(d, int(i), 0), cases[i].index) << cases[i].mean;
     EXPECT_EQ(dib_get_index(d, int(cases.size()), 0), 1u);  // pure red: mean 85
     EXPECT_EQ(dib_palette_entry(d, 2), grey(170));
 
@@ -120,12 +146,14 @@ TEST(DibTo4Gray, ThresholdsAndKey) {
     EXPECT_EQ(indices(k), "343\n");
 }
 
-TEST(DibTo16Gray, LevelsWithAndWithoutKey) {
+TEST(DibTo16Gray, LevelsWithAndWithoutKey)
+{
     const BgrTriple key{255, 0, 255};
     // Sums 383, 384, 431, 432, 765 are levels 7, 8, 8, 9, 15.
     const int sums[] = {383, 384, 431, 432, 765};
     auto pixel = [&](int x) {
-        if (x == 5) return key;
+        if (x == 5)
+            return key;
         const int s = sums[x];
         return BgrTriple{uint8_t(s / 3), uint8_t(s / 3), uint8_t(s - 2 * (s / 3))};
     };
@@ -141,9 +169,11 @@ TEST(DibTo16Gray, LevelsWithAndWithoutKey) {
     EXPECT_EQ(dib_palette_entry(keyed, 15), key);
 }
 
-TEST(DibToGray, KeyShiftsUpperGreys) {
+TEST(DibToGray, KeyShiftsUpperGreys)
+{
     const BgrTriple key{0, 0, 255};
-    DibImage d = picture24(4, 1, [&](int x, int) { return x == 3 ? key : grey(x == 0 ? 128 : (x == 1 ? 200 : 129)); });
+    DibImage d = picture24(
+        4, 1, [&](int x, int) { return x == 3 ? key : grey(x == 0 ? 128 : (x == 1 ? 200 : 129)); });
     ASSERT_EQ(dib_to_gray(d, &key), 1);
     EXPECT_EQ(d.bpp(), 8);
     EXPECT_EQ(d.colours, 256u);
@@ -167,7 +197,8 @@ TEST(DibToGray, KeyShiftsUpperGreys) {
     EXPECT_EQ(std::vector<uint8_t>(p.bits(), p.bits() + p.size_image()), bits_before);
 }
 
-TEST(DibTo8, TablesFromSourceModelOrBuilder) {
+TEST(DibTo8, TablesFromSourceModelOrBuilder)
+{
     DibImage mono = make(5, 2, 1);
     dib_put_index(mono, 1, 0, 1);
     ASSERT_EQ(dib_to_8(mono, 24, nullptr, nullptr), 1);
@@ -211,7 +242,8 @@ TEST(DibTo8, TablesFromSourceModelOrBuilder) {
     EXPECT_EQ(old.clr_used(), 256u);
 }
 
-TEST(DibTo1Bit, KeyTurnsWhiteFirst) {
+TEST(DibTo1Bit, KeyTurnsWhiteFirst)
+{
     const BgrTriple green{0, 255, 0};
     DibImage d = picture24(6, 6, [&](int x, int) { return x < 3 ? green : grey(0); });
     ASSERT_EQ(dib_to_1bit(d, &green), 1);
@@ -223,14 +255,16 @@ TEST(DibTo1Bit, KeyTurnsWhiteFirst) {
     EXPECT_NE(indices(no_key), "000000\n");
 }
 
-TEST(ApplyKey, NeighboursAndFrame) {
+TEST(ApplyKey, NeighboursAndFrame)
+{
     const ColorRef key = rgb_colorref(255, 0, 255);
     DibImage mask = make(5, 5, 24);
     dib_set_pixel(mask, 2, 2, key);
     DibImage dst = make(5, 5, 24);
     ASSERT_EQ(dib_apply_key(dst, mask, key, 3), 1);
     for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 5; ++x) EXPECT_EQ(dib_pixel(dst, x, y), key) << x << "," << y;
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(dib_pixel(dst, x, y), key) << x << "," << y;
     DibImage only = make(5, 5, 24);
     ASSERT_EQ(dib_apply_key(only, mask, key, 0), 1);
     EXPECT_EQ(dib_pixel(only, 2, 2), key);
@@ -244,7 +278,8 @@ TEST(ApplyKey, NeighboursAndFrame) {
     EXPECT_EQ(dib_apply_key(other, mask, key, 0), 0);
 }
 
-TEST(ImageListGrey, UsesListKeyWhenTransparent) {
+TEST(ImageListGrey, UsesListKeyWhenTransparent)
+{
     ImageList list;
     list.first = 1;
     list.count = 2;
@@ -257,22 +292,24 @@ TEST(ImageListGrey, UsesListKeyWhenTransparent) {
     EXPECT_EQ(list.images[2].colours, 5u);
 }
 
-const char* const GOLDEN_MONO =
-    "1111110001000000\n1111011101000000\n1111100100100000\n1111111010000000\n1111101010100000\n1111111010000000\n";
-const char* const GOLDEN_4GRAY =
-    "0011111222223333\n0001111122222333\n0011111222223333\n0000111112222233\n0011111222223333\n0001111122222333\n";
-const char* const GOLDEN_16GRAY =
-    "0123456789ABCDEF\n0123456789ABCDEF\n0123456789ABCDEF\n0123456789ABCDEF\n0123456789ABCDEF\n0123456789ABCDEF\n";
-const char* const GOLDEN_COLOUR4 =
-    "2223000041111111\n2263335044441C11\n82866355554441C1\n98888B7777AAAAAC\n999F8BBBD7AAACAC\nEE9FFFFBDDDDACCC\n";
+const char* const GOLDEN_MONO = "1111110001000000\n1111011101000000\n1111100100100000\n111111101000"
+                                "0000\n1111101010100000\n1111111010000000\n";
+const char* const GOLDEN_4GRAY = "0011111222223333\n0001111122222333\n0011111222223333\n00001111122"
+                                 "22233\n0011111222223333\n0001111122222333\n";
+const char* const GOLDEN_16GRAY = "0123456789ABCDEF\n0123456789ABCDEF\n0123456789ABCDEF\n0123456789"
+                                  "ABCDEF\n0123456789ABCDEF\n0123456789ABCDEF\n";
+const char* const GOLDEN_COLOUR4 = "2223000041111111\n2263335044441C11\n82866355554441C1\n98888B777"
+                                   "7AAAAAC\n999F8BBBD7AAACAC\nEE9FFFFBDDDDACCC\n";
 const char* const GOLDEN_COLOUR4_TABLE =
-    "88,0,175 168,0,95 8,0,255 72,40,191 152,40,111 136,80,127 56,80,207 120,120,143 40,120,223 24,160,239 184,160,79 104,160,159 248,200,15 168,200,95 8,200,255 88,200,175 ";
-const char* const GOLDEN_RGB565_ROW =
-    "3679 7741 11867 15929 20055 24117 28243 30258 36431 38446 44619 46634 52807 54822 60995 63010 ";
+    "88,0,175 168,0,95 8,0,255 72,40,191 152,40,111 136,80,127 56,80,207 120,120,143 40,120,223 "
+    "24,160,239 184,160,79 104,160,159 248,200,15 168,200,95 8,200,255 88,200,175 ";
+const char* const GOLDEN_RGB565_ROW = "3679 7741 11867 15929 20055 24117 28243 30258 36431 38446 "
+                                      "44619 46634 52807 54822 60995 63010 ";
 
 // Golden pictures, made once by this code and looked at: the ramps below must keep their
 // shape (dark on the left, light on the right, dithered in between).
-TEST(Golden, DitheredRamps) {
+TEST(Golden, DitheredRamps)
+{
     DibImage mono = grey_ramp();
     ASSERT_EQ(dib_to_1bit(mono, nullptr), 1);
     EXPECT_EQ(indices(mono), GOLDEN_MONO);
@@ -298,8 +335,9 @@ TEST(Golden, DitheredRamps) {
     DibImage c16 = ramp();
     ASSERT_EQ(dib_to_16(c16, 1, nullptr), 1);
     std::string values;
-    for (int x = 0; x < 16; ++x) values += std::to_string(dib_get_index(c16, x, 5)) + " ";
+    for (int x = 0; x < 16; ++x)
+        values += std::to_string(dib_get_index(c16, x, 5)) + " ";
     EXPECT_EQ(values, GOLDEN_RGB565_ROW);
 }
 
-} // namespace
+}  // namespace

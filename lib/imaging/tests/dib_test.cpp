@@ -6,15 +6,21 @@
 
 namespace {
 
-DibImage make(int w, int h, int bpp) {
+DibImage make(int w, int h, int bpp)
+{
     DibImage d;
     EXPECT_EQ(dib_create(d, w, h, bpp, nullptr), 1);
     return d;
 }
 
-TEST(ByteHelpers, ReadWriteLittleEndian) {
+TEST(ByteHelpers, ReadWriteLittleEndian)
+{
     const uint8_t bytes[] = {1, 2, 3, 4, 5};
-    struct Case { int n; uint32_t value; int advance; };
+    struct Case {
+        int n;
+        uint32_t value;
+        int advance;
+    };
     for (Case c : {Case{1, 1, 1}, Case{2, 0x0201, 2}, Case{3, 0x030201, 3}, Case{4, 0x04030201, 4},
                    Case{5, 0x030201, 3}, Case{0, 1, 1}}) {
         const uint8_t* cur = bytes;
@@ -24,7 +30,8 @@ TEST(ByteHelpers, ReadWriteLittleEndian) {
         uint8_t* w = out;
         write_le(w, 0x04030201, c.n);
         EXPECT_EQ(w - out, c.advance);
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(out[i], i < c.advance ? bytes[i] : 0xAA) << "n=" << c.n << " i=" << i;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(out[i], i < c.advance ? bytes[i] : 0xAA) << "n=" << c.n << " i=" << i;
     }
     EXPECT_EQ(u24_of(0x12345678u), 0x345678u);
     EXPECT_EQ(hex_digit_value('0'), 0);
@@ -35,20 +42,26 @@ TEST(ByteHelpers, ReadWriteLittleEndian) {
     EXPECT_EQ(hex_digit_value('/'), -1);
 }
 
-TEST(DefaultPalette, Landmarks) {
+TEST(DefaultPalette, Landmarks)
+{
     const auto& p = default_palette();
-    struct Case { int i; uint8_t r, g, b; };
-    for (Case c : {Case{0, 0, 0, 0}, Case{1, 0, 0, 255}, Case{7, 255, 255, 255}, Case{14, 2, 128, 255},
-                   Case{15, 170, 170, 170}, Case{16, 255, 153, 51}, Case{214, 0, 0, 51}, Case{215, 238, 0, 0},
-                   Case{224, 17, 0, 0}, Case{225, 0, 238, 0}, Case{235, 0, 0, 238}, Case{245, 238, 238, 238},
-                   Case{254, 17, 17, 17}, Case{255, 0, 0, 0}}) {
+    struct Case {
+        int i;
+        uint8_t r, g, b;
+    };
+    for (Case c :
+         {Case{0, 0, 0, 0}, Case{1, 0, 0, 255}, Case{7, 255, 255, 255}, Case{14, 2, 128, 255},
+          Case{15, 170, 170, 170}, Case{16, 255, 153, 51}, Case{214, 0, 0, 51},
+          Case{215, 238, 0, 0}, Case{224, 17, 0, 0}, Case{225, 0, 238, 0}, Case{235, 0, 0, 238},
+          Case{245, 238, 238, 238}, Case{254, 17, 17, 17}, Case{255, 0, 0, 0}}) {
         EXPECT_EQ(p[c.i][0], c.r) << c.i;
         EXPECT_EQ(p[c.i][1], c.g) << c.i;
         EXPECT_EQ(p[c.i][2], c.b) << c.i;
     }
 }
 
-TEST(DibCreate, DefaultTablesAndHeaders) {
+TEST(DibCreate, DefaultTablesAndHeaders)
+{
     DibImage d1 = make(10, 3, 1);
     EXPECT_EQ(d1.colours, 2u);
     EXPECT_EQ(dib_palette_entry(d1, 0), (BgrTriple{255, 255, 255}));
@@ -89,13 +102,15 @@ TEST(DibCreate, DefaultTablesAndHeaders) {
 
     // Sizes out of bounds are refused and leave the record empty.
     DibImage bad = make(2, 2, 8);
-    for (auto [w, h, bpp] : {std::tuple{0, 1, 8}, {1, -1, 8}, {40000, 1, 8}, {20000, 20000, 24}, {1, 1, 2}}) {
+    for (auto [w, h, bpp] :
+         {std::tuple{0, 1, 8}, {1, -1, 8}, {40000, 1, 8}, {20000, 20000, 24}, {1, 1, 2}}) {
         EXPECT_EQ(dib_create(bad, w, h, bpp, nullptr), 0);
         EXPECT_TRUE(bad.empty());
     }
 }
 
-TEST(DibPixel, ReadAndWriteEachDepth) {
+TEST(DibPixel, ReadAndWriteEachDepth)
+{
     for (int bpp : {1, 4, 8, 16, 24}) {
         DibImage d = make(9, 5, bpp);
         const ColorRef c = bpp == 1 ? rgb_colorref(0, 0, 0) : rgb_colorref(255, 0, 0);
@@ -126,47 +141,59 @@ TEST(DibPixel, ReadAndWriteEachDepth) {
     EXPECT_EQ(dib_get_index(d4, 0, 0), 0u);
 }
 
-TEST(DibCrop, OneBitRealignsAndClearsSpareBits) {
+TEST(DibCrop, OneBitRealignsAndClearsSpareBits)
+{
     DibImage d = make(20, 2, 1);
-    for (int x = 0; x < 20; ++x) dib_put_index(d, x, 0, (x % 3) == 0);
-    for (int x = 0; x < 20; ++x) dib_put_index(d, x, 1, 1);
+    for (int x = 0; x < 20; ++x)
+        dib_put_index(d, x, 0, (x % 3) == 0);
+    for (int x = 0; x < 20; ++x)
+        dib_put_index(d, x, 1, 1);
     DibImage c;
     ASSERT_EQ(dib_crop(d, c, 3, 0, 14, 1), 1);
     EXPECT_EQ(c.width(), 12);
-    for (int x = 0; x < 12; ++x) EXPECT_EQ(dib_get_index(c, x, 0), uint32_t(((x + 3) % 3) == 0)) << x;
+    for (int x = 0; x < 12; ++x)
+        EXPECT_EQ(dib_get_index(c, x, 0), uint32_t(((x + 3) % 3) == 0)) << x;
     // Row 1 is all ones: 12 bits set, the spare 4 bits of the second byte and the padding clear.
     EXPECT_EQ(c.row(1)[0], 0xFF);
     EXPECT_EQ(c.row(1)[1], 0xF0);
     EXPECT_EQ(c.row(1)[2], 0x00);
 }
 
-TEST(DibCrop, EachDepthKeepsPixelsAndTable) {
+TEST(DibCrop, EachDepthKeepsPixelsAndTable)
+{
     for (int bpp : {4, 8, 16, 24}) {
         DibImage d = make(7, 6, bpp);
         for (int y = 0; y < 6; ++y)
-            for (int x = 0; x < 7; ++x) dib_put_index(d, x, y, uint32_t(x + 7 * y) & (bpp == 4 ? 15 : 0xFF));
+            for (int x = 0; x < 7; ++x)
+                dib_put_index(d, x, y, uint32_t(x + 7 * y) & (bpp == 4 ? 15 : 0xFF));
         DibImage c;
         ASSERT_EQ(dib_crop(d, c, 1, 2, 5, 4), 1);
         EXPECT_EQ(c.width(), 5);
         EXPECT_EQ(c.height(), 3);
         EXPECT_EQ(c.colours, d.colours);
         for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 5; ++x) EXPECT_EQ(dib_get_index(c, x, y), dib_get_index(d, x + 1, y + 2)) << bpp;
+            for (int x = 0; x < 5; ++x)
+                EXPECT_EQ(dib_get_index(c, x, y), dib_get_index(d, x + 1, y + 2)) << bpp;
     }
 }
 
-TEST(DibCrop, InvalidRectangleGivesDuplicate) {
+TEST(DibCrop, InvalidRectangleGivesDuplicate)
+{
     DibImage d = make(6, 4, 8);
     dib_put_index(d, 2, 2, 9);
-    struct Case { int x0, y0, x1, y1; };
-    for (Case c : {Case{3, 0, 2, 3}, Case{-1, 0, 3, 3}, Case{0, 0, 6, 3}, Case{0, 2, 5, 1}, Case{0, 0, 5, 4}}) {
+    struct Case {
+        int x0, y0, x1, y1;
+    };
+    for (Case c : {Case{3, 0, 2, 3}, Case{-1, 0, 3, 3}, Case{0, 0, 6, 3}, Case{0, 2, 5, 1},
+                   Case{0, 0, 5, 4}}) {
         DibImage out;
         EXPECT_EQ(dib_crop(d, out, c.x0, c.y0, c.x1, c.y1), 1);
         EXPECT_EQ(out.packed, d.packed);
     }
 }
 
-TEST(DibCropInPlace, ClampsAndKeepsWholePicture) {
+TEST(DibCropInPlace, ClampsAndKeepsWholePicture)
+{
     DibImage d = make(12, 8, 24);
     dib_set_pixel(d, 2, 3, rgb_colorref(9, 8, 7));
     const std::vector<uint8_t> before = d.packed;
@@ -178,7 +205,8 @@ TEST(DibCropInPlace, ClampsAndKeepsWholePicture) {
     EXPECT_EQ(dib_pixel(d, 0, 0), rgb_colorref(9, 8, 7));
 }
 
-TEST(DibDuplicate, RecomputesEverythingFromTheBlock) {
+TEST(DibDuplicate, RecomputesEverythingFromTheBlock)
+{
     DibImage d = make(6, 4, 4);
     dib_put_index(d, 5, 3, 7);
     DibImage raw;  // only the block, as a picture taken out of a settings record
@@ -195,21 +223,24 @@ TEST(DibDuplicate, RecomputesEverythingFromTheBlock) {
     EXPECT_TRUE(out.empty());
 }
 
-TEST(DibClear, ZeroesPixelsOnly) {
+TEST(DibClear, ZeroesPixelsOnly)
+{
     for (int bpp : {1, 8, 16, 24}) {
         DibImage d = make(5, 3, bpp);
         std::fill(d.bits(), d.bits() + d.size_image(), 0x5A);
         const std::vector<uint8_t> head(d.packed.begin(), d.packed.begin() + d.bits_offset);
         dib_clear(d);
         EXPECT_EQ(std::vector<uint8_t>(d.packed.begin(), d.packed.begin() + d.bits_offset), head);
-        EXPECT_EQ(std::count(d.bits(), d.bits() + d.size_image(), 0), std::ptrdiff_t(d.size_image()));
+        EXPECT_EQ(std::count(d.bits(), d.bits() + d.size_image(), 0),
+                  std::ptrdiff_t(d.size_image()));
     }
     DibImage none;
     dib_clear(none);
     EXPECT_TRUE(none.empty());
 }
 
-TEST(DibSetPointers, LocatesTableBehindLongHeaderAndRefusesBadFields) {
+TEST(DibSetPointers, LocatesTableBehindLongHeaderAndRefusesBadFields)
+{
     // A 124-byte header with an 8-bit picture of 2 table entries.
     DibImage d;
     d.packed.assign(124 + 8 + 4 * 2, 0);
@@ -228,20 +259,31 @@ TEST(DibSetPointers, LocatesTableBehindLongHeaderAndRefusesBadFields) {
     EXPECT_EQ(copy.packed.size(), 140u);
     EXPECT_EQ(d.size_image(), 8u);
 
-    struct Case { uint32_t off; uint32_t value; int bytes; const char* what; };
-    for (Case c : {Case{DIB_BI_SIZE, 12, 4, "short header"}, Case{DIB_BI_SIZE, 1000, 4, "header beyond block"},
-                   Case{DIB_BI_WIDTH, 0, 4, "zero width"}, Case{DIB_BI_HEIGHT, uint32_t(-2), 4, "negative height"},
-                   Case{DIB_BI_HEIGHT, 10, 4, "rows beyond block"}, Case{DIB_BI_BITCOUNT, 7, 2, "odd depth"},
-                   Case{DIB_BI_CLRUSED, 257, 4, "table too long"}, Case{DIB_BI_COMPRESSION, 2, 4, "RLE4 on 8 bits"},
-                   Case{DIB_BI_COMPRESSION, 4, 4, "JPEG"}, Case{DIB_BI_CLRUSED, 100, 4, "table beyond block"}}) {
+    struct Case {
+        uint32_t off;
+        uint32_t value;
+        int bytes;
+        const char* what;
+    };
+    for (Case c :
+         {Case{DIB_BI_SIZE, 12, 4, "short header"},
+          Case{DIB_BI_SIZE, 1000, 4, "header beyond block"}, Case{DIB_BI_WIDTH, 0, 4, "zero width"},
+          Case{DIB_BI_HEIGHT, uint32_t(-2), 4, "negative height"},
+          Case{DIB_BI_HEIGHT, 10, 4, "rows beyond block"}, Case{DIB_BI_BITCOUNT, 7, 2, "odd depth"},
+          Case{DIB_BI_CLRUSED, 257, 4, "table too long"},
+          Case{DIB_BI_COMPRESSION, 2, 4, "RLE4 on 8 bits"}, Case{DIB_BI_COMPRESSION, 4, 4, "JPEG"},
+          Case{DIB_BI_CLRUSED, 100, 4, "table beyond block"}}) {
         DibImage bad = d;
-        if (c.bytes == 4) put_le32(bad.header() + c.off, c.value);
-        else put_le16(bad.header() + c.off, c.value);
+        if (c.bytes == 4)
+            put_le32(bad.header() + c.off, c.value);
+        else
+            put_le16(bad.header() + c.off, c.value);
         EXPECT_EQ(dib_set_pointers(bad), 0) << c.what;
     }
 }
 
-TEST(ImageList, CopyKeepsSlotsAndExtent) {
+TEST(ImageList, CopyKeepsSlotsAndExtent)
+{
     ImageList a;
     a.first = 32;
     a.count = 4;
@@ -269,4 +311,4 @@ TEST(ImageList, CopyKeepsSlotsAndExtent) {
     EXPECT_TRUE(b.images[35].empty());
 }
 
-} // namespace
+}  // namespace

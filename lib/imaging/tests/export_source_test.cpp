@@ -11,13 +11,16 @@ namespace {
 
 const std::vector<std::string> SMALL = {"#........#", ".#......#.", "##########"};
 
-size_t count_of(const std::string& text, const std::string& part) {
+size_t count_of(const std::string& text, const std::string& part)
+{
     size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
     return n;
 }
 
-TEST(ExportSource, PacksBothLayoutsBehindTheSizeHeader) {
+TEST(ExportSource, PacksBothLayoutsBehindTheSizeHeader)
+{
     const DibImage dib = mono(SMALL);
     EXPECT_EQ(export_pack_horizontal(dib), (Bytes{10, 3, 0x80, 0x40, 0x40, 0x80, 0xFF, 0xC0}));
     // Vertical: one band, bits 3 to 7 of every byte clear.
@@ -33,7 +36,8 @@ TEST(ExportSource, PacksBothLayoutsBehindTheSizeHeader) {
     EXPECT_FALSE(export_pack_horizontal(DibImage{}));
 }
 
-TEST(ExportSource, ExactTexts) {
+TEST(ExportSource, ExactTexts)
+{
     const Bytes packed = *export_pack_horizontal(mono(SMALL));
     EXPECT_EQ(export_c_text(packed, "Image_small_pic", "pic.bmp"),
               "/* File 'pic.bmp' as include\r\n"
@@ -60,8 +64,12 @@ TEST(ExportSource, ExactTexts) {
               "\r\n};\r\n");
 }
 
-TEST(ExportSource, ArrayNames) {
-    struct Case { const char* path; const char* name; };
+TEST(ExportSource, ArrayNames)
+{
+    struct Case {
+        const char* path;
+        const char* name;
+    };
     for (Case c : {Case{"/tmp/logo 1.h", "Image_logo_1"}, Case{"icons.big.h", "Image_icons.big"},
                    Case{"C:\\pics\\a b.bas", "Image_a_b"}, Case{"dir.x/noext", "Image_noext"},
                    Case{"dir/.h", "Image_"}, Case{"a\tb\x7f.h", "Image_ab"}}) {
@@ -69,8 +77,12 @@ TEST(ExportSource, ArrayNames) {
     }
 }
 
-TEST(ExportSource, NamesCannotLeaveTheirCommentOrLine) {
-    struct Case { const char* in; const char* out; };
+TEST(ExportSource, NamesCannotLeaveTheirCommentOrLine)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     for (Case c : {Case{"plain.bmp", "plain.bmp"}, Case{"a*/b", "a* /b"}, Case{"**//", "** //"},
                    Case{"x\r\n#include <evil>", "x#include <evil>"}, Case{"*\n/", "* /"}}) {
         EXPECT_EQ(export_clean_text(c.in), c.out) << c.in;
@@ -78,19 +90,27 @@ TEST(ExportSource, NamesCannotLeaveTheirCommentOrLine) {
     const Bytes packed = *export_pack_horizontal(mono({"#"}));
     const std::string c_text = export_c_text(packed, "Image_x", "doc */ int evil; /*\nsecond");
     EXPECT_EQ(count_of(c_text, "*/"), 1u);
-    EXPECT_EQ(c_text.substr(0, c_text.find('\r')), "/* File 'doc * / int evil; /*second' as include");
+    EXPECT_EQ(c_text.substr(0, c_text.find('\r')),
+              "/* File 'doc * / int evil; /*second' as include");
     const std::string bas_text = export_basic_text(packed, "Image_x", "doc\r\nPRINT 1");
     EXPECT_EQ(bas_text.substr(0, bas_text.find('\r')), "'File 'docPRINT 1' as array");
 }
 
-TEST(ExportSource, SixteenBySixteenToFiles) {
+TEST(ExportSource, SixteenBySixteenToFiles)
+{
     TempDir dir;
     const DibImage dib = scatter(16, 16);
     const std::string path = dir.file("logo 1.h");
-    struct Case { char layout; bool vertical; };
+    struct Case {
+        char layout;
+        bool vertical;
+    };
     for (Case c : {Case{'V', true}, Case{'H', false}, Case{'x', false}}) {
         ASSERT_EQ(export_c_array(dib, c.layout, path, "logo.bmp"), 1);
-        const std::string text = [&] { Bytes b = file_bytes(path); return std::string(b.begin(), b.end()); }();
+        const std::string text = [&] {
+            Bytes b = file_bytes(path);
+            return std::string(b.begin(), b.end());
+        }();
         const Bytes packed = c.vertical ? *export_pack_vertical(dib) : *export_pack_horizontal(dib);
         EXPECT_EQ(packed.size(), 34u);
         EXPECT_EQ(text, export_c_text(packed, "Image_logo_1", "logo.bmp")) << c.layout;
@@ -100,18 +120,21 @@ TEST(ExportSource, SixteenBySixteenToFiles) {
         const std::string body = text.substr(open + 3, text.find("\r\n};") - open - 3);
         EXPECT_EQ(count_of(body, "\r\n"), 2u);
         EXPECT_EQ(count_of(body, ","), 1u + 32u);
-        EXPECT_EQ(count_of(text, "\n") , count_of(text, "\r\n"));
+        EXPECT_EQ(count_of(text, "\n"), count_of(text, "\r\n"));
     }
     const std::string bas = dir.file("logo 1.bas");
     ASSERT_EQ(export_basic_array(dib, 'H', bas, "logo.bmp"), 1);
     const Bytes b = file_bytes(bas);
-    EXPECT_EQ(std::string(b.begin(), b.end()), export_basic_text(*export_pack_horizontal(dib), "Image_logo_1", "logo.bmp"));
+    EXPECT_EQ(std::string(b.begin(), b.end()),
+              export_basic_text(*export_pack_horizontal(dib), "Image_logo_1", "logo.bmp"));
     ASSERT_EQ(export_basic_array(dib, 'V', bas, ""), 1);
     const Bytes v = file_bytes(bas);
-    EXPECT_EQ(std::string(v.begin(), v.end()), export_basic_text(*export_pack_vertical(dib), "Image_logo_1", ""));
+    EXPECT_EQ(std::string(v.begin(), v.end()),
+              export_basic_text(*export_pack_vertical(dib), "Image_logo_1", ""));
 }
 
-TEST(ExportSource, FailuresWriteNothing) {
+TEST(ExportSource, FailuresWriteNothing)
+{
     TempDir dir;
     DibImage deep, wide;
     ASSERT_EQ(dib_create(deep, 4, 4, 4, nullptr), 1);
@@ -123,4 +146,4 @@ TEST(ExportSource, FailuresWriteNothing) {
     EXPECT_EQ(export_c_text(Bytes{1}, "n", "d"), "");
 }
 
-} // namespace
+}  // namespace

@@ -14,23 +14,27 @@ struct Reported {
     int line;
 };
 
-int read_text(const std::string& text, ImageList& list, std::vector<Reported>* reports = nullptr) {
+int read_text(const std::string& text, ImageList& list, std::vector<Reported>* reports = nullptr)
+{
     auto hook = [&](const std::string& m, const std::string&, int line) {
-        if (reports) reports->push_back({m, line});
+        if (reports)
+            reports->push_back({m, line});
     };
-    return fxt_read_bytes(list, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-                          "t.fxt", hook);
+    return fxt_read_bytes(
+        list, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+        "t.fxt", hook);
 }
 
-TEST(FxtFile, CodeLinesOfEveryForm) {
+TEST(FxtFile, CodeLinesOfEveryForm)
+{
     struct Case {
         const char* text;
         int code;
         bool found;
     };
-    const Case cases[] = {{"65", 65, true},     {"$41", 65, true},  {"'A'", 65, true}, {"\"A\"", 65, true},
-                          {"'\xE9'", 233, true}, {"$100", 256, true}, {"-3 x", -3, true}, {"$", 0, false},
-                          {"x", 0, false}};
+    const Case cases[] = {{"65", 65, true},    {"$41", 65, true},     {"'A'", 65, true},
+                          {"\"A\"", 65, true}, {"'\xE9'", 233, true}, {"$100", 256, true},
+                          {"-3 x", -3, true},  {"$", 0, false},       {"x", 0, false}};
     for (const Case& c : cases) {
         bool found = false;
         EXPECT_EQ(parse_char_code(c.text, &found), c.code) << c.text;
@@ -41,7 +45,8 @@ TEST(FxtFile, CodeLinesOfEveryForm) {
     EXPECT_EQ(hex_digit_value('A'), 10);
 }
 
-TEST(FxtFile, ParseNumberWalksTheText) {
+TEST(FxtFile, ParseNumberWalksTheText)
+{
     const std::string t = "x=12,$1F,-3";
     size_t cur = 0;
     EXPECT_EQ(parse_number(t, cur), 12);
@@ -58,7 +63,8 @@ TEST(FxtFile, ParseNumberWalksTheText) {
     EXPECT_EQ(parse_number(u, cur), 8);
 }
 
-TEST(FxtFile, WriteThenReadGivesTheSameFont) {
+TEST(FxtFile, WriteThenReadGivesTheSameFont)
+{
     ImageList list;
     ASSERT_EQ(read_text("10\n#.\n.#\n\n65 'A'\n.#.\n#.#\n###\n\n67\n#\n#\n#\n", list), 1);
     EXPECT_EQ(list.first, 10);
@@ -79,7 +85,8 @@ TEST(FxtFile, WriteThenReadGivesTheSameFont) {
     ASSERT_EQ(read_text(text, back), 1);
     EXPECT_EQ(back.first, list.first);
     EXPECT_EQ(back.count, list.count);
-    for (int s = 0; s < 256; ++s) EXPECT_EQ(back.images[size_t(s)].packed, list.images[size_t(s)].packed) << s;
+    for (int s = 0; s < 256; ++s)
+        EXPECT_EQ(back.images[size_t(s)].packed, list.images[size_t(s)].packed) << s;
 
     modbmp_test::TempDir dir;
     ASSERT_EQ(fxt_write(list, dir.file("f.fxt")), 1);
@@ -88,17 +95,21 @@ TEST(FxtFile, WriteThenReadGivesTheSameFont) {
     EXPECT_EQ(loaded.images[67].packed, list.images[67].packed);
 }
 
-TEST(FxtFile, TypeLinesOfTheHeader) {
+TEST(FxtFile, TypeLinesOfTheHeader)
+{
     ImageList mono, prop;
     ASSERT_EQ(read_text("65\n##\n\n66\n#.\n", mono), 1);
-    EXPECT_NE(fxt_text(mono).find("; Typ         : monospaced\r\n; width       :   2\r\n; height      :   1\r\n"),
+    EXPECT_NE(fxt_text(mono).find(
+                  "; Typ         : monospaced\r\n; width       :   2\r\n; height      :   1\r\n"),
               std::string::npos);
     ASSERT_EQ(read_text("65\n##\n\n66\n#\n", prop), 1);
-    EXPECT_NE(fxt_text(prop).find("; Typ         : proportional\r\n; max width   :   2\r\n; height      :   1\r\n"),
+    EXPECT_NE(fxt_text(prop).find(
+                  "; Typ         : proportional\r\n; max width   :   2\r\n; height      :   1\r\n"),
               std::string::npos);
 }
 
-TEST(FxtFile, ErrorsAreReportedWithTheirLines) {
+TEST(FxtFile, ErrorsAreReportedWithTheirLines)
+{
     struct Case {
         const char* text;
         std::vector<std::pair<std::string, int>> want;
@@ -122,7 +133,8 @@ TEST(FxtFile, ErrorsAreReportedWithTheirLines) {
     }
 }
 
-TEST(FxtFile, CommentsBlankLinesAndEmptyFonts) {
+TEST(FxtFile, CommentsBlankLinesAndEmptyFonts)
+{
     ImageList list;
     ASSERT_EQ(read_text("65\r\n##\r\n; note\r\n##\r\n\r\n66\r\n67\r\n#\r\n", list), 1);
     EXPECT_EQ(list.images[65].height(), 2);
@@ -134,7 +146,8 @@ TEST(FxtFile, CommentsBlankLinesAndEmptyFonts) {
     EXPECT_EQ(fxt_text(empty), "");
 }
 
-TEST(FxtFile, CodesBelow32HaveNoCharacterPart) {
+TEST(FxtFile, CodesBelow32HaveNoCharacterPart)
+{
     ImageList list;
     ASSERT_EQ(read_text("10\n#\n", list), 1);
     EXPECT_NE(fxt_text(list).find("\r\n10  $0A\r\n#\r\n"), std::string::npos);

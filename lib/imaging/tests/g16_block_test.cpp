@@ -13,22 +13,26 @@
 namespace {
 
 // An 8-bit picture of one row holding the given indexes (default palette).
-DibImage row8(const std::vector<uint8_t>& indexes, int height = 1) {
+DibImage row8(const std::vector<uint8_t>& indexes, int height = 1)
+{
     DibImage d;
     EXPECT_EQ(dib_create(d, int32_t(indexes.size()), height, 8, nullptr), 1);
     for (int y = 0; y < height; ++y)
-        for (size_t x = 0; x < indexes.size(); ++x) dib_put_index(d, int32_t(x), y, indexes[x]);
+        for (size_t x = 0; x < indexes.size(); ++x)
+            dib_put_index(d, int32_t(x), y, indexes[x]);
     return d;
 }
 
-EncodedBlock encode(ImageList& list, int mode, int width = 2, int key = 0) {
+EncodedBlock encode(ImageList& list, int mode, int width = 2, int key = 0)
+{
     EncodedBlock b;
     b.option = width;
     EXPECT_EQ(g16_encode(list, b, mode, key), 1);
     return b;
 }
 
-TEST(G16Block, RunsAndLiteralsOfTheDocumentedRows) {
+TEST(G16Block, RunsAndLiteralsOfTheDocumentedRows)
+{
     ImageList list;
     list.first = 5;
     list.count = 1;
@@ -47,7 +51,8 @@ TEST(G16Block, RunsAndLiteralsOfTheDocumentedRows) {
               (std::vector<uint8_t>{0xFF, 7, 0xFF, 7, 0xAB, 7}));
 }
 
-TEST(G16Block, OneBitBlocksHaveNoPalette) {
+TEST(G16Block, OneBitBlocksHaveNoPalette)
+{
     ImageList list;
     list.first = 65;
     list.count = 1;
@@ -58,7 +63,8 @@ TEST(G16Block, OneBitBlocksHaveNoPalette) {
     EXPECT_EQ(get_le16(b.data.data() + 22), 9);  // the entry right after the header
     EXPECT_EQ(b.data[22 + 4], 30);
     EXPECT_EQ(b.data[12], 0);  // plain white and black: no colours stored
-    EXPECT_EQ(std::vector<uint8_t>(b.data.begin() + 30, b.data.end()), (std::vector<uint8_t>{0, 0, 0, 0x80}));
+    EXPECT_EQ(std::vector<uint8_t>(b.data.begin() + 30, b.data.end()),
+              (std::vector<uint8_t>{0, 0, 0, 0x80}));
     ImageList back;
     ASSERT_EQ(g16_read_bytes(back, b.bytes()), 1);
     EXPECT_EQ(dib_get_index(back.images[65], 8, 1), 1u);
@@ -66,7 +72,8 @@ TEST(G16Block, OneBitBlocksHaveNoPalette) {
     EXPECT_EQ(dib_palette_entry(back.images[65], 0), (BgrTriple{255, 255, 255}));
 }
 
-TEST(G16Block, AutoCodesOnlyWhereItPays) {
+TEST(G16Block, AutoCodesOnlyWhereItPays)
+{
     ImageList list;
     list.first = 1;
     list.count = 2;
@@ -80,13 +87,15 @@ TEST(G16Block, AutoCodesOnlyWhereItPays) {
 
     // 1000 raw bytes: coded only when at most 899 remain. Alternating values do not pay.
     std::vector<uint8_t> alternating(100);
-    for (size_t i = 0; i < alternating.size(); ++i) alternating[i] = uint8_t(i & 1);
+    for (size_t i = 0; i < alternating.size(); ++i)
+        alternating[i] = uint8_t(i & 1);
     list.images[2] = row8(alternating, 10);
     b = encode(list, RLE_AUTO);
     EXPECT_EQ(b.data[e + 8 + 7] & 0x80, 0);
 }
 
-TEST(G16Block, EncodeReadEncodeIsIdentical) {
+TEST(G16Block, EncodeReadEncodeIsIdentical)
+{
     for (int width : {2, 3}) {
         ImageList list;
         list.first = 30;
@@ -111,7 +120,8 @@ TEST(G16Block, EncodeReadEncodeIsIdentical) {
     }
 }
 
-TEST(G16Block, DepthConversionAndKeyedBuild) {
+TEST(G16Block, DepthConversionAndKeyedBuild)
+{
     ImageList list;
     list.first = 1;
     list.count = 1;
@@ -130,7 +140,8 @@ TEST(G16Block, DepthConversionAndKeyedBuild) {
     EXPECT_EQ(b.data[10], 16);
 }
 
-TEST(G16Block, RefusedInputs) {
+TEST(G16Block, RefusedInputs)
+{
     ImageList list;
     list.first = 3;
     list.count = 2;
@@ -163,12 +174,12 @@ TEST(G16Block, RefusedInputs) {
         EXPECT_FALSE(why.empty());
     };
     const size_t e = 22 + 2 * 256;
-    broken([](std::vector<uint8_t>& v) { v[10] = 2; });               // depth
-    broken([](std::vector<uint8_t>& v) { v[7] = 'X'; });              // signature
-    broken([&](std::vector<uint8_t>& v) { v[e + 6] = 0x7F; });        // offset outside
-    broken([&](std::vector<uint8_t>& v) { v.resize(v.size() - 1); }); // cut short
-    broken([&](std::vector<uint8_t>& v) { v[v.size() - 2] = 0x85; }); // run longer than the row
-    broken([&](std::vector<uint8_t>& v) { v.resize(e); });            // entries missing
+    broken([](std::vector<uint8_t>& v) { v[10] = 2; });                // depth
+    broken([](std::vector<uint8_t>& v) { v[7] = 'X'; });               // signature
+    broken([&](std::vector<uint8_t>& v) { v[e + 6] = 0x7F; });         // offset outside
+    broken([&](std::vector<uint8_t>& v) { v.resize(v.size() - 1); });  // cut short
+    broken([&](std::vector<uint8_t>& v) { v[v.size() - 2] = 0x85; });  // run longer than the row
+    broken([&](std::vector<uint8_t>& v) { v.resize(e); });             // entries missing
 }
 
 }  // namespace

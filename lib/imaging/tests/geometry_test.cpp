@@ -17,36 +17,45 @@ namespace {
 const ColorRef WHITE = rgb_colorref(255, 255, 255);
 const ColorRef BLACK = 0;
 
-DibImage make(int w, int h, int bpp) {
+DibImage make(int w, int h, int bpp)
+{
     DibImage d;
     EXPECT_EQ(dib_create(d, w, h, bpp, nullptr), 1);
     return d;
 }
 
-DibImage filled(int w, int h, int bpp, ColorRef c) {
+DibImage filled(int w, int h, int bpp, ColorRef c)
+{
     DibImage d = make(w, h, bpp);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) dib_set_pixel(d, x, y, c);
+        for (int x = 0; x < w; ++x)
+            dib_set_pixel(d, x, y, c);
     return d;
 }
 
 // A 24-bit picture whose every pixel has its own colour: red = x, green = y, blue = 7.
-DibImage numbered(int w, int h) {
+DibImage numbered(int w, int h)
+{
     DibImage d = make(w, h, 24);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) dib_set_pixel(d, x, y, rgb_colorref(uint8_t(x), uint8_t(y), 7));
+        for (int x = 0; x < w; ++x)
+            dib_set_pixel(d, x, y, rgb_colorref(uint8_t(x), uint8_t(y), 7));
     return d;
 }
 
-bool same_pixels(const DibImage& a, const DibImage& b) {
-    if (a.width() != b.width() || a.height() != b.height()) return false;
+bool same_pixels(const DibImage& a, const DibImage& b)
+{
+    if (a.width() != b.width() || a.height() != b.height())
+        return false;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x)
-            if (dib_pixel(a, x, y) != dib_pixel(b, x, y)) return false;
+            if (dib_pixel(a, x, y) != dib_pixel(b, x, y))
+                return false;
     return true;
 }
 
-TEST(Border, CornerColourAndContentBox) {
+TEST(Border, CornerColourAndContentBox)
+{
     DibImage d = filled(10, 10, 24, WHITE);
     BgrTriple c;
     ASSERT_EQ(dib_border_colour(d, c), 1);
@@ -67,7 +76,8 @@ TEST(Border, CornerColourAndContentBox) {
     EXPECT_EQ(dib_border_colour(DibImage{}, c), 0);
 }
 
-TEST(Border, Autocrop) {
+TEST(Border, Autocrop)
+{
     DibImage one = filled(6, 5, 8, WHITE);
     EXPECT_EQ(dib_autocrop(one), 1);  // one colour: unchanged
     EXPECT_EQ(one.width(), 6);
@@ -88,15 +98,18 @@ TEST(Border, Autocrop) {
     EXPECT_EQ(corners.width(), 4);
 }
 
-TEST(Border, ListUsesTheUnionOfTheContentBoxes) {
+TEST(Border, ListUsesTheUnionOfTheContentBoxes)
+{
     ImageList list;
     list.first = 1;
     list.count = 3;
     list.images[1] = filled(20, 20, 24, WHITE);
     list.images[3] = filled(20, 20, 24, WHITE);
     for (int y = 2; y <= 5; ++y)
-        for (int x = 2; x <= 5; ++x) dib_set_pixel(list.images[1], x, y, BLACK);
-    for (int y = 1; y <= 12; ++y) dib_set_pixel(list.images[3], 10, y, BLACK);
+        for (int x = 2; x <= 5; ++x)
+            dib_set_pixel(list.images[1], x, y, BLACK);
+    for (int y = 1; y <= 12; ++y)
+        dib_set_pixel(list.images[3], 10, y, BLACK);
     ASSERT_EQ(imglist_remove_border(list), 1);
     for (int s : {1, 3}) {
         EXPECT_EQ(list.images[s].width(), 9);  // (2, 1)-(10, 12)
@@ -116,10 +129,11 @@ TEST(Border, ListUsesTheUnionOfTheContentBoxes) {
     EXPECT_EQ(mono.images[1].width(), 8);  // a 1-bit first image: nothing
 }
 
-TEST(Resize, TargetSizes) {
+TEST(Resize, TargetSizes)
+{
     // (a, b, fit) -> size, from a 200 x 100 picture.
     const std::tuple<int, int, int, int, int> cases[] = {
-        {50, 0, 0, 50, 25}, {0, 50, 0, 100, 50}, {50, 50, 1, 50, 25}, {50, 50, 0, 50, 50},
+        {50, 0, 0, 50, 25},    {0, 50, 0, 100, 50}, {50, 50, 1, 50, 25}, {50, 50, 0, 50, 50},
         {400, 50, 1, 100, 50}, {1, 0, 0, 1, 1},  // a derived size is at least 1
     };
     for (const auto& [a, b, fit, w, h] : cases) {
@@ -146,7 +160,8 @@ TEST(Resize, TargetSizes) {
     EXPECT_EQ(dib_scale(none, 5, 5, 0, nullptr), 0);
 }
 
-TEST(Resize, NearestNeighbourTakesTheSpecifiedPixels) {
+TEST(Resize, NearestNeighbourTakesTheSpecifiedPixels)
+{
     DibImage d = numbered(7, 5);
     ASSERT_EQ(dib_resize(d, 3, 9, 0), 1);
     for (int l = 0; l < 9; ++l)        // storage rows
@@ -165,19 +180,23 @@ TEST(Resize, NearestNeighbourTakesTheSpecifiedPixels) {
 
 // Properties of the area-average scaler: size, a uniform colour stays uniform, a scale by a
 // whole factor averages exact blocks, and a resize to the same size copies.
-TEST(Resize, AreaAverageProperties) {
-    for (const auto& [w, h, nw, nh] : {std::tuple{200, 100, 37, 19}, {13, 7, 40, 29}, {1, 1, 5, 3}, {64, 48, 64, 48}}) {
+TEST(Resize, AreaAverageProperties)
+{
+    for (const auto& [w, h, nw, nh] :
+         {std::tuple{200, 100, 37, 19}, {13, 7, 40, 29}, {1, 1, 5, 3}, {64, 48, 64, 48}}) {
         DibImage d = filled(w, h, 24, rgb_colorref(200, 17, 93));
         ASSERT_EQ(dib_gdi_scale(d, nw, nh, 0), 1);
         EXPECT_EQ(d.width(), nw);
         EXPECT_EQ(d.height(), nh);
         for (int y = 0; y < nh; ++y)
-            for (int x = 0; x < nw; ++x) ASSERT_EQ(dib_pixel(d, x, y), rgb_colorref(200, 17, 93));
+            for (int x = 0; x < nw; ++x)
+                ASSERT_EQ(dib_pixel(d, x, y), rgb_colorref(200, 17, 93));
     }
     DibImage d = make(4, 2, 24);  // 2 x 2 blocks: (0, 100, 50, 250) and (10, 20, 30, 40)
     const int v[2][4] = {{0, 100, 10, 20}, {50, 250, 30, 40}};
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x) dib_set_pixel(d, x, y, rgb_colorref(uint8_t(v[y][x]), 0, 0));
+        for (int x = 0; x < 4; ++x)
+            dib_set_pixel(d, x, y, rgb_colorref(uint8_t(v[y][x]), 0, 0));
     ASSERT_EQ(dib_gdi_scale(d, 2, 1, 0), 1);
     EXPECT_EQ(dib_pixel(d, 0, 0), rgb_colorref(100, 0, 0));
     EXPECT_EQ(dib_pixel(d, 1, 0), rgb_colorref(25, 0, 0));
@@ -195,46 +214,58 @@ TEST(Resize, AreaAverageProperties) {
 
 // Every result pixel of the area-average scaler lies within one step of the exact average of
 // the source area it covers.
-TEST(Resize, AreaAverageIsTheCoveredAverage) {
+TEST(Resize, AreaAverageIsTheCoveredAverage)
+{
     DibImage src = make(23, 17, 24);
     uint32_t seed = 3;
     for (int y = 0; y < 17; ++y)
         for (int x = 0; x < 23; ++x) {
             seed = seed * 1664525u + 1013904223u;
-            dib_set_pixel(src, x, y, rgb_colorref(uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8)));
+            dib_set_pixel(
+                src, x, y,
+                rgb_colorref(uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8)));
         }
     for (const auto& [nw, nh] : {std::pair{7, 5}, {10, 9}, {23, 4}, {40, 31}}) {
         DibImage d;
         ASSERT_EQ(dib_duplicate(src, d), 1);
         ASSERT_EQ(dib_gdi_scale(d, nw, nh, 0), 1);
-        auto overlap = [](double a0, double a1, int k) { return std::max(0.0, std::min(a1, k + 1.0) - std::max(a0, double(k))); };
+        auto overlap = [](double a0, double a1, int k) {
+            return std::max(0.0, std::min(a1, k + 1.0) - std::max(a0, double(k)));
+        };
         for (int y = 0; y < nh; ++y)
             for (int x = 0; x < nw; ++x) {
-                const double x0 = x * 23.0 / nw, x1 = (x + 1) * 23.0 / nw, y0 = y * 17.0 / nh, y1 = (y + 1) * 17.0 / nh;
+                const double x0 = x * 23.0 / nw, x1 = (x + 1) * 23.0 / nw, y0 = y * 17.0 / nh,
+                             y1 = (y + 1) * 17.0 / nh;
                 double sum[3] = {0, 0, 0}, area = 0;
                 for (int sy = 0; sy < 17; ++sy)
                     for (int sx = 0; sx < 23; ++sx) {
                         const double a = overlap(x0, x1, sx) * overlap(y0, y1, sy);
-                        if (a == 0) continue;
+                        if (a == 0)
+                            continue;
                         const ColorRef c = dib_pixel(src, sx, sy);
-                        for (int k = 0; k < 3; ++k) sum[k] += a * double(c >> (8 * k) & 255);
+                        for (int k = 0; k < 3; ++k)
+                            sum[k] += a * double(c >> (8 * k) & 255);
                         area += a;
                     }
                 const ColorRef got = dib_pixel(d, x, y);
                 for (int k = 0; k < 3; ++k)
-                    EXPECT_NEAR(double(got >> (8 * k) & 255), sum[k] / area, 1.0) << nw << "x" << nh << " " << x << "," << y;
+                    EXPECT_NEAR(double(got >> (8 * k) & 255), sum[k] / area, 1.0)
+                        << nw << "x" << nh << " " << x << "," << y;
             }
     }
 }
 
-TEST(Resize, ScaleKeepsKeyPixelsSharp) {
+TEST(Resize, ScaleKeepsKeyPixelsSharp)
+{
     const BgrTriple key{0, 255, 0};
     const ColorRef k = colorref_of(key);
     for (int bpp : {16, 24}) {
         DibImage d = make(40, 40, 24);
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 40; ++x)
-                dib_set_pixel(d, x, y, (x / 10 + y / 10) % 2 ? k : rgb_colorref(uint8_t(6 * x), 40, uint8_t(6 * y)));
+                dib_set_pixel(
+                    d, x, y,
+                    (x / 10 + y / 10) % 2 ? k : rgb_colorref(uint8_t(6 * x), 40, uint8_t(6 * y)));
         if (bpp == 16) {
             ASSERT_EQ(dib_to_16(d, 0, &key), 1);
         }
@@ -251,7 +282,8 @@ TEST(Resize, ScaleKeepsKeyPixelsSharp) {
                 } else {
                     bool near_key = false;
                     for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx) near_key |= dib_pixel(mask, x + dx, y + dy) == k;
+                        for (int dx = -1; dx <= 1; ++dx)
+                            near_key |= dib_pixel(mask, x + dx, y + dy) == k;
                     if (!near_key) {
                         EXPECT_NE(dib_pixel(d, x, y), k) << x << "," << y;
                     }
@@ -264,7 +296,8 @@ TEST(Resize, ScaleKeepsKeyPixelsSharp) {
     EXPECT_EQ(pal.width(), 4);
 }
 
-TEST(Resize, ShrinkListOnlyTouchesLargerImages) {
+TEST(Resize, ShrinkListOnlyTouchesLargerImages)
+{
     ImageList list;
     list.first = 1;
     list.count = 3;
@@ -279,17 +312,20 @@ TEST(Resize, ShrinkListOnlyTouchesLargerImages) {
     EXPECT_EQ(list.images[3].height(), 40);
 }
 
-TEST(Rotate, RightAngles) {
+TEST(Rotate, RightAngles)
+{
     DibImage src = numbered(3, 2), dst;
     ASSERT_EQ(dib_rotate_right(dst, src, 90), 1);
     EXPECT_EQ(dst.width(), 2);
     EXPECT_EQ(dst.height(), 3);
     EXPECT_EQ(dib_pixel(dst, 0, 0), dib_pixel(src, 2, 0));  // the source's top-right pixel
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 2; ++x) EXPECT_EQ(dib_pixel(dst, x, y), dib_pixel(src, 2 - y, x));
+        for (int x = 0; x < 2; ++x)
+            EXPECT_EQ(dib_pixel(dst, x, y), dib_pixel(src, 2 - y, x));
     ASSERT_EQ(dib_rotate_right(dst, src, 270), 1);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 2; ++x) EXPECT_EQ(dib_pixel(dst, x, y), dib_pixel(src, y, 1 - x));
+        for (int x = 0; x < 2; ++x)
+            EXPECT_EQ(dib_pixel(dst, x, y), dib_pixel(src, y, 1 - x));
     ASSERT_EQ(dib_rotate_right(dst, src, 180), 1);
     EXPECT_EQ(dib_pixel(dst, 0, 0), dib_pixel(src, 2, 1));
     EXPECT_EQ(dib_rotate_right(dst, src, 45), 0);
@@ -299,15 +335,18 @@ TEST(Rotate, RightAngles) {
         DibImage p = make(13, 5, bpp), q;
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 13; ++x)
-                if ((x * 3 + y * 5) % 4 == 0) dib_put_index(p, x, y, bpp == 1 ? 1 : uint32_t(x + 1));
+                if ((x * 3 + y * 5) % 4 == 0)
+                    dib_put_index(p, x, y, bpp == 1 ? 1 : uint32_t(x + 1));
         ASSERT_EQ(dib_duplicate(p, q), 1);
-        for (int k = 0; k < 4; ++k) ASSERT_EQ(dib_rotate_in_place(q, 90), 1);
+        for (int k = 0; k < 4; ++k)
+            ASSERT_EQ(dib_rotate_in_place(q, 90), 1);
         EXPECT_EQ(q.packed, p.packed) << bpp;
     }
 }
 
 // The turn by any angle, pixel by pixel as the rule says, as the reference for the real one.
-DibImage rotate_reference(const DibImage& src, int degrees) {
+DibImage rotate_reference(const DibImage& src, int degrees)
+{
     const int b = (360 - degrees % 360) % 360;
     const double th = 3.141592653589793 * b / 180, c = std::cos(th), s = std::sin(th);
     const double d = src.width() - 1, e = src.height() - 1;
@@ -335,12 +374,15 @@ DibImage rotate_reference(const DibImage& src, int degrees) {
     return out;
 }
 
-TEST(Rotate, AnyAngleFollowsTheRule) {
+TEST(Rotate, AnyAngleFollowsTheRule)
+{
     for (int bpp : {1, 4, 8, 16, 24}) {
         DibImage src = make(70, 45, bpp);  // more than one 64-pixel tile
         for (int y = 0; y < 45; ++y)
             for (int x = 0; x < 70; ++x)
-                dib_put_index(src, x, y, bpp == 1 ? uint32_t((x / 3 + y / 2) & 1) : uint32_t((x * 7 + y * 13) % (bpp == 4 ? 16 : 256)));
+                dib_put_index(src, x, y,
+                              bpp == 1 ? uint32_t((x / 3 + y / 2) & 1)
+                                       : uint32_t((x * 7 + y * 13) % (bpp == 4 ? 16 : 256)));
         for (int deg : {1, 17, 30, 45, 89, 91, 135, 200, 333, -10}) {
             DibImage got;
             ASSERT_EQ(dib_rotate(got, src, deg), 1);
@@ -350,7 +392,8 @@ TEST(Rotate, AnyAngleFollowsTheRule) {
     }
 }
 
-TEST(Rotate, AnyAngle) {
+TEST(Rotate, AnyAngle)
+{
     DibImage src = numbered(9, 5), dst, ref;
     for (int deg : {0, 360, -360, 720}) {
         ASSERT_EQ(dib_rotate(dst, src, deg), 1);
@@ -387,7 +430,8 @@ TEST(Rotate, AnyAngle) {
     for (int y = 0; y < dst.height(); ++y)
         for (int x = 0; x < dst.width(); ++x) {
             const ColorRef c = dib_pixel(dst, x, y);
-            if ((c >> 16) != 7) continue;  // background
+            if ((c >> 16) != 7)
+                continue;  // background
             columns.insert(int(c & 255));
             rows.insert(int(c >> 8 & 255));
         }
@@ -397,7 +441,8 @@ TEST(Rotate, AnyAngle) {
     // Palette pictures: background index of the top-left pixel; 1 bit: 0.
     DibImage pal = make(10, 6, 8);
     dib_put_index(pal, 0, 0, 5);
-    for (int y = 1; y < 6; ++y) dib_put_index(pal, 3, y, 9);
+    for (int y = 1; y < 6; ++y)
+        dib_put_index(pal, 3, y, 9);
     ASSERT_EQ(dib_rotate(dst, pal, 30), 1);
     EXPECT_EQ(dst.bpp(), 8);
     EXPECT_EQ(dib_get_index(dst, 0, 0), 5u);

@@ -11,13 +11,16 @@ using namespace gif_test;
 
 namespace {
 
-std::vector<Rgb> grey_table(int n) {
+std::vector<Rgb> grey_table(int n)
+{
     std::vector<Rgb> t;
-    for (int i = 0; i < n; ++i) t.push_back(Rgb{uint8_t(i * 255 / std::max(1, n - 1)), uint8_t(i), uint8_t(255 - i)});
+    for (int i = 0; i < n; ++i)
+        t.push_back(Rgb{uint8_t(i * 255 / std::max(1, n - 1)), uint8_t(i), uint8_t(255 - i)});
     return t;
 }
 
-Frame frame(int w, int h, std::vector<uint8_t> indices, int left = 0, int top = 0) {
+Frame frame(int w, int h, std::vector<uint8_t> indices, int left = 0, int top = 0)
+{
     Frame f;
     f.left = left;
     f.top = top;
@@ -27,21 +30,30 @@ Frame frame(int w, int h, std::vector<uint8_t> indices, int left = 0, int top = 
     return f;
 }
 
-Frame solid(int w, int h, uint8_t index, int left = 0, int top = 0) {
+Frame solid(int w, int h, uint8_t index, int left = 0, int top = 0)
+{
     return frame(w, h, std::vector<uint8_t>(size_t(w * h), index), left, top);
 }
 
-BgrTriple bgr(ColorRef c) { return bgr_of(c); }
-BgrTriple bgr(Rgb c) { return BgrTriple{c.b, c.g, c.r}; }
+BgrTriple bgr(ColorRef c)
+{
+    return bgr_of(c);
+}
+BgrTriple bgr(Rgb c)
+{
+    return BgrTriple{c.b, c.g, c.r};
+}
 
-ImageList load(const Bytes& file) {
+ImageList load(const Bytes& file)
+{
     ImageList list;
     EXPECT_EQ(gif_load_bytes(list, file), 1);
     return list;
 }
 
 // Packs codes of the given sizes least significant bit first into one image's data blocks.
-Bytes lzw_data(int min_size, const std::vector<std::pair<int, int>>& codes) {
+Bytes lzw_data(int min_size, const std::vector<std::pair<int, int>>& codes)
+{
     Bytes bits;
     uint32_t acc = 0;
     int n = 0;
@@ -54,7 +66,8 @@ Bytes lzw_data(int min_size, const std::vector<std::pair<int, int>>& codes) {
             n -= 8;
         }
     }
-    if (n > 0) bits.push_back(uint8_t(acc));
+    if (n > 0)
+        bits.push_back(uint8_t(acc));
     Bytes out{uint8_t(min_size), uint8_t(bits.size())};
     out.insert(out.end(), bits.begin(), bits.end());
     out.push_back(0);
@@ -62,37 +75,44 @@ Bytes lzw_data(int min_size, const std::vector<std::pair<int, int>>& codes) {
 }
 
 // A hand-made file: 4-entry global table, one w x h image with the given data.
-Bytes raw_file(int w, int h, const Bytes& data, int screen_w = -1) {
+Bytes raw_file(int w, int h, const Bytes& data, int screen_w = -1)
+{
     Bytes f = {'G', 'I', 'F', '8', '9', 'a'};
     const int sw = screen_w < 0 ? w : screen_w;
     f.insert(f.end(), {uint8_t(sw), uint8_t(sw >> 8), uint8_t(h), uint8_t(h >> 8), 0x81, 0, 0});
     f.insert(f.end(), {0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 255, 0});
-    f.insert(f.end(), {',', 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0});
+    f.insert(f.end(),
+             {',', 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0});
     f.insert(f.end(), data.begin(), data.end());
     f.push_back(';');
     return f;
 }
 
-std::vector<uint8_t> indices_of(const DibImage& d) {
+std::vector<uint8_t> indices_of(const DibImage& d)
+{
     std::vector<uint8_t> out;
     for (int y = 0; y < d.height(); ++y)
-        for (int x = 0; x < d.width(); ++x) out.push_back(uint8_t(dib_get_index(d, x, y)));
+        for (int x = 0; x < d.width(); ++x)
+            out.push_back(uint8_t(dib_get_index(d, x, y)));
     return out;
 }
 
 }  // namespace
 
-TEST(GifLoad, StillPicturesKeepTheirPaletteDepth) {
+TEST(GifLoad, StillPicturesKeepTheirPaletteDepth)
+{
     struct Case {
         int table, used, depth;
-    } cases[] = {{2, 2, 1}, {16, 16, 4}, {16, 3, 4}, {16, 2, 1}, {256, 200, 8}, {256, 17, 8}, {256, 16, 4}};
+    } cases[] = {{2, 2, 1},     {16, 16, 4},  {16, 3, 4},  {16, 2, 1},
+                 {256, 200, 8}, {256, 17, 8}, {256, 16, 4}};
     for (const Case& c : cases) {
         File f;
         f.screen_width = 20;
         f.screen_height = 10;
         f.global = grey_table(c.table);
         std::vector<uint8_t> idx(200);
-        for (size_t i = 0; i < idx.size(); ++i) idx[i] = uint8_t(i % size_t(c.used));
+        for (size_t i = 0; i < idx.size(); ++i)
+            idx[i] = uint8_t(i % size_t(c.used));
         f.frames.push_back(frame(20, 10, idx));
         f.frames[0].control = false;
         ImageList list = load(write(f));
@@ -108,9 +128,12 @@ TEST(GifLoad, StillPicturesKeepTheirPaletteDepth) {
     }
 }
 
-TEST(GifLoad, DelaysBecomeTenthsOfASecond) {
-    const std::pair<uint16_t, uint8_t> cases[] = {{10, 1}, {11, 1}, {15, 1}, {16, 2}, {100, 10}, {0, 1}, {65535, 255}};
-    for (auto [d, units] : cases) EXPECT_EQ(gif_delay_units(d), units) << d;
+TEST(GifLoad, DelaysBecomeTenthsOfASecond)
+{
+    const std::pair<uint16_t, uint8_t> cases[] = {{10, 1},   {11, 1}, {15, 1},     {16, 2},
+                                                  {100, 10}, {0, 1},  {65535, 255}};
+    for (auto [d, units] : cases)
+        EXPECT_EQ(gif_delay_units(d), units) << d;
 
     File f;
     f.screen_width = 4;
@@ -124,11 +147,13 @@ TEST(GifLoad, DelaysBecomeTenthsOfASecond) {
     ImageList list = load(write(f));
     ASSERT_EQ(list.count, 6);
     const uint8_t want[] = {1, 1, 1, 2, 10, 1};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(list.delay[size_t(1 + i)], want[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(list.delay[size_t(1 + i)], want[i]) << i;
     EXPECT_EQ(list.current_delay, 1);
 }
 
-TEST(GifLoad, ControlValuesStayInForceForLaterImages) {
+TEST(GifLoad, ControlValuesStayInForceForLaterImages)
+{
     File f;
     f.screen_width = 3;
     f.screen_height = 3;
@@ -141,13 +166,17 @@ TEST(GifLoad, ControlValuesStayInForceForLaterImages) {
     GifFrames frames;
     ASSERT_EQ(gif_decode_bytes(write(f), frames), 1);
     ASSERT_EQ(frames.count, 3);
-    for (const GifFrame& fr : frames.frames) EXPECT_EQ(fr.delay, 50);
+    for (const GifFrame& fr : frames.frames)
+        EXPECT_EQ(fr.delay, 50);
     ImageList list = load(write(f));
-    for (int i = 1; i <= 3; ++i) EXPECT_EQ(list.delay[size_t(i)], 5);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(list.delay[size_t(i)], 5);
 }
 
-TEST(GifLoad, KeyMovesUntilNoOtherEntrySharesIt) {
-    const std::vector<BgrTriple> table = {{0, 0, 0}, {255, 255, 255}, {250, 250, 250}, {10, 20, 30}};
+TEST(GifLoad, KeyMovesUntilNoOtherEntrySharesIt)
+{
+    const std::vector<BgrTriple> table = {
+        {0, 0, 0}, {255, 255, 255}, {250, 250, 250}, {10, 20, 30}};
     BgrTriple key;
     EXPECT_TRUE(gif_table_key(table, 1, key));
     EXPECT_EQ(key, (BgrTriple{0, 16, 48}));
@@ -176,7 +205,8 @@ TEST(GifLoad, KeyMovesUntilNoOtherEntrySharesIt) {
     EXPECT_FALSE(gif_table_key(full, 0, key));
 }
 
-TEST(GifLoad, DisposalRestoresBackgroundOrPreviousCanvas) {
+TEST(GifLoad, DisposalRestoresBackgroundOrPreviousCanvas)
+{
     // Screen 4 x 1 of background colour 0 (black); frame 1 paints 2 pixels red at x 1.
     auto animation = [](int disposal) {
         File f;
@@ -202,13 +232,15 @@ TEST(GifLoad, DisposalRestoresBackgroundOrPreviousCanvas) {
         ImageList list = load(write(animation(c.disposal)));
         ASSERT_EQ(list.count, 3);
         for (int x = 0; x < 4; ++x) {
-            EXPECT_EQ(bgr(dib_pixel(list.images[2], x, 0)), x == 1 || x == 2 ? red : blue) << c.disposal;
+            EXPECT_EQ(bgr(dib_pixel(list.images[2], x, 0)), x == 1 || x == 2 ? red : blue)
+                << c.disposal;
             EXPECT_EQ(bgr(dib_pixel(list.images[3], x, 0)), c.third[x]) << c.disposal << " x " << x;
         }
     }
 }
 
-TEST(GifLoad, TransparentFirstImageGivesKeyedBackground) {
+TEST(GifLoad, TransparentFirstImageGivesKeyedBackground)
+{
     File f;
     f.screen_width = 3;
     f.screen_height = 1;
@@ -228,14 +260,16 @@ TEST(GifLoad, TransparentFirstImageGivesKeyedBackground) {
     EXPECT_LE(list.images[2].bpp(), 8);  // the frames share one reduced table
 }
 
-TEST(GifDecode, InterlacedRowsLandInPlaceForEveryHeight) {
+TEST(GifDecode, InterlacedRowsLandInPlaceForEveryHeight)
+{
     for (int h : {1, 2, 3, 4, 5, 8, 9, 10, 17}) {
         File f;
         f.screen_width = 3;
         f.screen_height = h;
         f.global = grey_table(32);
         std::vector<uint8_t> idx;
-        for (int y = 0; y < h; ++y) idx.insert(idx.end(), {uint8_t(y), uint8_t(y + 1), uint8_t(y)});
+        for (int y = 0; y < h; ++y)
+            idx.insert(idx.end(), {uint8_t(y), uint8_t(y + 1), uint8_t(y)});
         f.frames.push_back(frame(3, h, idx));
         f.frames[0].interlaced = true;
         GifFrames frames;
@@ -246,7 +280,8 @@ TEST(GifDecode, InterlacedRowsLandInPlaceForEveryHeight) {
     EXPECT_EQ(interlace_order(10), (std::vector<int>{0, 8, 4, 2, 6, 1, 3, 5, 7, 9}));
 }
 
-TEST(GifDecode, MatchesGiflibOverStillsAndAnimations) {
+TEST(GifDecode, MatchesGiflibOverStillsAndAnimations)
+{
     std::mt19937 rng(7);
     for (int round = 0; round < 24; ++round) {
         File f;
@@ -262,12 +297,15 @@ TEST(GifDecode, MatchesGiflibOverStillsAndAnimations) {
             // Runs and noise, so that long strings and table resets both occur.
             uint8_t v = 0;
             for (auto& p : idx) {
-                if (rng() % 5 == 0) v = uint8_t(rng() % uint32_t(table));
+                if (rng() % 5 == 0)
+                    v = uint8_t(rng() % uint32_t(table));
                 p = v;
             }
-            Frame fr = frame(w, h, idx, int(rng() % uint32_t(sw - w + 1)), int(rng() % uint32_t(sh - h + 1)));
+            Frame fr = frame(w, h, idx, int(rng() % uint32_t(sw - w + 1)),
+                             int(rng() % uint32_t(sh - h + 1)));
             fr.interlaced = rng() % 2;
-            if (rng() % 3 == 0) fr.local = grey_table(1 + int(rng() % 256));
+            if (rng() % 3 == 0)
+                fr.local = grey_table(1 + int(rng() % 256));
             f.frames.push_back(fr);
         }
         const Bytes file = write(f);
@@ -277,7 +315,8 @@ TEST(GifDecode, MatchesGiflibOverStillsAndAnimations) {
         ASSERT_EQ(got.count, want.count);
         for (int k = 0; k < want.count; ++k) {
             ASSERT_EQ(got.frames[size_t(k)].picture.width(), want.widths[size_t(k)]);
-            EXPECT_EQ(indices_of(got.frames[size_t(k)].picture), want.indices[size_t(k)]) << round << " " << k;
+            EXPECT_EQ(indices_of(got.frames[size_t(k)].picture), want.indices[size_t(k)])
+                << round << " " << k;
         }
     }
     // A large photo-like image exercises full 12-bit tables and many clear codes.
@@ -286,7 +325,8 @@ TEST(GifDecode, MatchesGiflibOverStillsAndAnimations) {
     f.screen_height = 200;
     f.global = grey_table(256);
     std::vector<uint8_t> idx(320 * 200);
-    for (size_t i = 0; i < idx.size(); ++i) idx[i] = uint8_t((i % 320) / 2 + (i / 320) / 3 + rng() % 3);
+    for (size_t i = 0; i < idx.size(); ++i)
+        idx[i] = uint8_t((i % 320) / 2 + (i / 320) / 3 + rng() % 3);
     f.frames.push_back(frame(320, 200, idx));
     const Bytes file = write(f);
     GifFrames got;
@@ -294,7 +334,8 @@ TEST(GifDecode, MatchesGiflibOverStillsAndAnimations) {
     EXPECT_EQ(indices_of(got.frames[0].picture), slurp(file).indices[0]);
 }
 
-TEST(GifDecode, FilesWithoutImagesOrTablesGiveNoFrames) {
+TEST(GifDecode, FilesWithoutImagesOrTablesGiveNoFrames)
+{
     File f;
     f.screen_width = 5;
     f.screen_height = 5;
@@ -313,13 +354,15 @@ TEST(GifDecode, FilesWithoutImagesOrTablesGiveNoFrames) {
     ImageList none = load(raw);
     EXPECT_EQ(none.count, 0);
 
-    for (const Bytes& bad : {Bytes{'G', 'I', 'F', '8', '8', 'a', 1, 0, 1, 0, 0, 0, 0}, Bytes{'G', 'I', 'F'}}) {
+    for (const Bytes& bad :
+         {Bytes{'G', 'I', 'F', '8', '8', 'a', 1, 0, 1, 0, 0, 0, 0}, Bytes{'G', 'I', 'F'}}) {
         ImageList l;
         EXPECT_EQ(gif_load_bytes(l, bad), 0);
     }
 }
 
-TEST(GifDecode, BrokenAndShortDataStayInsideThePicture) {
+TEST(GifDecode, BrokenAndShortDataStayInsideThePicture)
+{
     // Clear, 1, 2, then code 7 while the next free entry is 7: 1, 2, 2, 2 ... (valid);
     // code 7 while the next free entry is 6: broken, decoding stops with what it has.
     {
@@ -345,7 +388,8 @@ TEST(GifDecode, BrokenAndShortDataStayInsideThePicture) {
     }
     // An image wider than its screen decodes whole; the animation clips it to the screen.
     {
-        const Bytes data = lzw_data(2, {{4, 3}, {1, 3}, {1, 3}, {1, 3}, {1, 4}, {1, 4}, {1, 4}, {5, 4}});
+        const Bytes data =
+            lzw_data(2, {{4, 3}, {1, 3}, {1, 3}, {1, 3}, {1, 4}, {1, 4}, {1, 4}, {5, 4}});
         GifFrames frames;
         ASSERT_EQ(gif_decode_bytes(raw_file(6, 1, data, 2), frames), 1);
         EXPECT_EQ(indices_of(frames.frames[0].picture), std::vector<uint8_t>(6, 1));
@@ -356,7 +400,8 @@ TEST(GifDecode, BrokenAndShortDataStayInsideThePicture) {
     f.screen_height = 8;
     f.global = grey_table(16);
     std::vector<uint8_t> idx(128);
-    for (size_t i = 0; i < idx.size(); ++i) idx[i] = uint8_t(i * 7 % 16);
+    for (size_t i = 0; i < idx.size(); ++i)
+        idx[i] = uint8_t(i * 7 % 16);
     f.frames.push_back(frame(16, 8, idx));
     f.frames.push_back(frame(16, 8, idx));
     f.frames[1].interlaced = true;
@@ -367,12 +412,14 @@ TEST(GifDecode, BrokenAndShortDataStayInsideThePicture) {
     }
 }
 
-TEST(GifLoad, AnimationKeepsAtMost255Frames) {
+TEST(GifLoad, AnimationKeepsAtMost255Frames)
+{
     File f;
     f.screen_width = 2;
     f.screen_height = 2;
     f.global = grey_table(4);
-    for (int i = 0; i < 260; ++i) f.frames.push_back(solid(2, 2, uint8_t(i % 4)));
+    for (int i = 0; i < 260; ++i)
+        f.frames.push_back(solid(2, 2, uint8_t(i % 4)));
     const Bytes file = write(f);
     GifFrames frames;
     ASSERT_EQ(gif_decode_bytes(file, frames), 1);
@@ -383,7 +430,8 @@ TEST(GifLoad, AnimationKeepsAtMost255Frames) {
     EXPECT_TRUE(list.images[0].empty());
 }
 
-TEST(GifLoad, ReadsFromAFile) {
+TEST(GifLoad, ReadsFromAFile)
+{
     modbmp_test::TempDir dir;
     File f;
     f.screen_width = 2;

@@ -35,13 +35,15 @@ struct File {
 
 namespace detail {
 
-inline int on_write(GifFileType* gif, const GifByteType* data, int n) {
+inline int on_write(GifFileType* gif, const GifByteType* data, int n)
+{
     auto* out = static_cast<Bytes*>(gif->UserData);
     out->insert(out->end(), data, data + n);
     return n;
 }
 
-inline int on_read(GifFileType* gif, GifByteType* data, int n) {
+inline int on_read(GifFileType* gif, GifByteType* data, int n)
+{
     auto* in = static_cast<std::pair<const Bytes*, size_t>*>(gif->UserData);
     const size_t left = in->first->size() - in->second;
     const size_t take = std::min(left, size_t(n));
@@ -51,9 +53,11 @@ inline int on_read(GifFileType* gif, GifByteType* data, int n) {
 }
 
 // A colour map padded to a power of two as giflib wants it.
-inline ColorMapObject* map_of(const std::vector<Rgb>& colours) {
+inline ColorMapObject* map_of(const std::vector<Rgb>& colours)
+{
     int n = 2;
-    while (n < int(colours.size())) n *= 2;
+    while (n < int(colours.size()))
+        n *= 2;
     ColorMapObject* map = GifMakeMapObject(n, nullptr);
     for (int i = 0; i < n; ++i) {
         const Rgb c = i < int(colours.size()) ? colours[size_t(i)] : Rgb{};
@@ -65,22 +69,27 @@ inline ColorMapObject* map_of(const std::vector<Rgb>& colours) {
 }  // namespace detail
 
 // Row order of an interlaced image of the given height.
-inline std::vector<int> interlace_order(int height) {
+inline std::vector<int> interlace_order(int height)
+{
     std::vector<int> rows;
     const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
     for (int p = 0; p < 4; ++p)
-        for (int y = start[p]; y < height; y += step[p]) rows.push_back(y);
+        for (int y = start[p]; y < height; y += step[p])
+            rows.push_back(y);
     return rows;
 }
 
-inline Bytes write(const File& f) {
+inline Bytes write(const File& f)
+{
     Bytes out;
     int err = 0;
     GifFileType* gif = EGifOpen(&out, detail::on_write, &err);
-    if (!gif) throw std::runtime_error("EGifOpen");
+    if (!gif)
+        throw std::runtime_error("EGifOpen");
     EGifSetGifVersion(gif, true);
     ColorMapObject* global = f.global.empty() ? nullptr : detail::map_of(f.global);
-    if (EGifPutScreenDesc(gif, f.screen_width, f.screen_height, 8, f.background, global) == GIF_ERROR)
+    if (EGifPutScreenDesc(gif, f.screen_width, f.screen_height, 8, f.background, global) ==
+        GIF_ERROR)
         throw std::runtime_error("EGifPutScreenDesc");
     for (const Frame& fr : f.frames) {
         if (fr.control) {
@@ -96,25 +105,31 @@ inline Bytes write(const File& f) {
             GifFreeMapObject(gif->Image.ColorMap);
             gif->Image.ColorMap = nullptr;
         }
-        if (EGifPutImageDesc(gif, fr.left, fr.top, fr.width, fr.height, fr.interlaced, local) == GIF_ERROR)
+        if (EGifPutImageDesc(gif, fr.left, fr.top, fr.width, fr.height, fr.interlaced, local) ==
+            GIF_ERROR)
             throw std::runtime_error("EGifPutImageDesc");
         std::vector<int> order;
-        if (fr.interlaced) order = interlace_order(fr.height);
+        if (fr.interlaced)
+            order = interlace_order(fr.height);
         else
-            for (int y = 0; y < fr.height; ++y) order.push_back(y);
+            for (int y = 0; y < fr.height; ++y)
+                order.push_back(y);
         for (int y : order) {
             std::vector<uint8_t> line(fr.indices.begin() + ptrdiff_t(y) * fr.width,
                                       fr.indices.begin() + ptrdiff_t(y + 1) * fr.width);
-            if (EGifPutLine(gif, line.data(), fr.width) == GIF_ERROR) throw std::runtime_error("EGifPutLine");
+            if (EGifPutLine(gif, line.data(), fr.width) == GIF_ERROR)
+                throw std::runtime_error("EGifPutLine");
         }
-        if (local) GifFreeMapObject(local);
+        if (local)
+            GifFreeMapObject(local);
     }
     if (gif->Image.ColorMap) {
         GifFreeMapObject(gif->Image.ColorMap);
         gif->Image.ColorMap = nullptr;
     }
     EGifCloseFile(gif, &err);
-    if (global) GifFreeMapObject(global);
+    if (global)
+        GifFreeMapObject(global);
     return out;
 }
 
@@ -125,12 +140,14 @@ struct Slurped {
     std::vector<int> widths, heights;
 };
 
-inline Slurped slurp(const Bytes& file) {
+inline Slurped slurp(const Bytes& file)
+{
     std::pair<const Bytes*, size_t> in{&file, 0};
     int err = 0;
     GifFileType* gif = DGifOpen(&in, detail::on_read, &err);
     Slurped s;
-    if (!gif) return s;
+    if (!gif)
+        return s;
     if (DGifSlurp(gif) == GIF_OK) {
         s.count = gif->ImageCount;
         for (int i = 0; i < gif->ImageCount; ++i) {

@@ -13,35 +13,44 @@
 
 namespace {
 
-std::vector<uint8_t> code(const std::string& units, size_t unit = 1) {
+std::vector<uint8_t> code(const std::string& units, size_t unit = 1)
+{
     std::vector<uint8_t> out;
-    const size_t n = imgblock_rle_row(reinterpret_cast<const uint8_t*>(units.data()), units.size() / unit, unit, out);
+    const size_t n = imgblock_rle_row(reinterpret_cast<const uint8_t*>(units.data()),
+                                      units.size() / unit, unit, out);
     EXPECT_EQ(n, out.size());
     return out;
 }
 
 // Decodes one coded row of `units` units; empty on a malformed row.
-std::vector<uint8_t> decode_row(const uint8_t*& p, const uint8_t* end, size_t units, size_t unit) {
+std::vector<uint8_t> decode_row(const uint8_t*& p, const uint8_t* end, size_t units, size_t unit)
+{
     std::vector<uint8_t> row;
     while (row.size() < units * unit) {
-        if (p >= end) return {};
+        if (p >= end)
+            return {};
         const uint8_t c = *p++;
         const size_t k = (c & 0x7F) + 1u;
         if (c & 0x80) {
-            if (end - p < ptrdiff_t(unit)) return {};
-            for (size_t i = 0; i < k; ++i) row.insert(row.end(), p, p + unit);
+            if (end - p < ptrdiff_t(unit))
+                return {};
+            for (size_t i = 0; i < k; ++i)
+                row.insert(row.end(), p, p + unit);
             p += unit;
         } else {
-            if (size_t(end - p) < k * unit) return {};
+            if (size_t(end - p) < k * unit)
+                return {};
             row.insert(row.end(), p, p + k * unit);
             p += k * unit;
         }
     }
-    if (row.size() != units * unit) return {};
+    if (row.size() != units * unit)
+        return {};
     return row;
 }
 
-TEST(RleRow, Packets) {
+TEST(RleRow, Packets)
+{
     const struct {
         std::string in;
         std::vector<uint8_t> out;
@@ -52,16 +61,19 @@ TEST(RleRow, Packets) {
         {"ABAB", {0x03, 'A', 'B', 'A', 'B'}},
         {std::string(300, 'x'), {0xFF, 'x', 0xFF, 'x', 0xAB, 'x'}},
     };
-    for (const auto& c : cases) EXPECT_EQ(code(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(code(c.in), c.out) << c.in;
     // 2-byte units: a run compares whole units.
     EXPECT_EQ(code("abababcd", 2), (std::vector<uint8_t>{0x82, 'a', 'b', 0x00, 'c', 'd'}));
     // A literal of 130 units is split into 128 and 2; every row decodes back to itself.
     std::string lit;
-    for (int i = 0; i < 130; ++i) lit += char(i);
+    for (int i = 0; i < 130; ++i)
+        lit += char(i);
     const std::vector<uint8_t> c = code(lit);
     EXPECT_EQ(c[0], 0x7F);
     EXPECT_EQ(c[129], 0x01);
-    for (const std::string& s : {lit, std::string("AAABCDD"), std::string(1000, 'q') + "xyz" + std::string(9000, 'r')}) {
+    for (const std::string& s :
+         {lit, std::string("AAABCDD"), std::string(1000, 'q') + "xyz" + std::string(9000, 'r')}) {
         const std::vector<uint8_t> coded = code(s);
         const uint8_t* p = coded.data();
         const std::vector<uint8_t> back = decode_row(p, coded.data() + coded.size(), s.size(), 1);
@@ -79,12 +91,14 @@ struct DecodedFrame {
     std::vector<uint8_t> rows;  // top row first, 2 bytes a pixel
 };
 
-bool i16_decode(const std::vector<uint8_t>& b, std::vector<DecodedFrame>& frames) {
-    if (b.size() < 34 || b[0] != 0x1B || b[1] != 'U' || b[2] != 'L' || b[7] != 'I' || b[8] != '1' || b[9] != '6' ||
-        b[10] != 16)
+bool i16_decode(const std::vector<uint8_t>& b, std::vector<DecodedFrame>& frames)
+{
+    if (b.size() < 34 || b[0] != 0x1B || b[1] != 'U' || b[2] != 'L' || b[7] != 'I' || b[8] != '1' ||
+        b[9] != '6' || b[10] != 16)
         return false;
     const int n = b[17] - b[16] + 1;
-    if (b.size() < 34 + 12 * size_t(n)) return false;
+    if (b.size() < 34 + 12 * size_t(n))
+        return false;
     for (int i = 0; i < n; ++i) {
         const uint8_t* e = b.data() + 34 + 12 * i;
         DecodedFrame f;
@@ -96,16 +110,19 @@ bool i16_decode(const std::vector<uint8_t>& b, std::vector<DecodedFrame>& frames
         f.x = get_le16(e + 8);
         f.y = get_le16(e + 10);
         if (f.w) {
-            if (offset > b.size()) return false;
+            if (offset > b.size())
+                return false;
             const uint8_t* p = b.data() + offset;
             const uint8_t* end = b.data() + b.size();
             for (int32_t r = 0; r < f.h; ++r) {
                 if (f.coded) {
                     const std::vector<uint8_t> row = decode_row(p, end, size_t(f.w), 2);
-                    if (row.empty()) return false;
+                    if (row.empty())
+                        return false;
                     f.rows.insert(f.rows.end(), row.begin(), row.end());
                 } else {
-                    if (size_t(end - p) < size_t(f.w) * 2) return false;
+                    if (size_t(end - p) < size_t(f.w) * 2)
+                        return false;
                     f.rows.insert(f.rows.end(), p, p + f.w * 2);
                     p += f.w * 2;
                 }
@@ -116,24 +133,29 @@ bool i16_decode(const std::vector<uint8_t>& b, std::vector<DecodedFrame>& frames
     return true;
 }
 
-std::vector<uint8_t> rows_of(const DibImage& d) {
+std::vector<uint8_t> rows_of(const DibImage& d)
+{
     std::vector<uint8_t> v;
-    for (int y = 0; y < d.height(); ++y) v.insert(v.end(), d.row(y), d.row(y) + 2 * d.width());
+    for (int y = 0; y < d.height(); ++y)
+        v.insert(v.end(), d.row(y), d.row(y) + 2 * d.width());
     return v;
 }
 
 // An instrument: a bar that grows by 5 pixels per frame over a shaded face, as 16-bit
 // difference frames.
-ImageList instrument(int frames) {
+ImageList instrument(int frames)
+{
     ImageList l;
     l.count = uint16_t(frames);
     for (int i = 0; i < frames; ++i) {
         DibImage& d = l.images[i];
         EXPECT_EQ(dib_create(d, 40, 30, 24, nullptr), 1);
         for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 40; ++x) dib_set_pixel(d, x, y, rgb_colorref(uint8_t(6 * x), uint8_t(8 * y), 90));
+            for (int x = 0; x < 40; ++x)
+                dib_set_pixel(d, x, y, rgb_colorref(uint8_t(6 * x), uint8_t(8 * y), 90));
         for (int y = 10; y <= 20; ++y)
-            for (int x = 0; x <= 5 + 5 * i; ++x) dib_set_pixel(d, x, y, rgb_colorref(255, 0, 0));
+            for (int x = 0; x <= 5 + 5 * i; ++x)
+                dib_set_pixel(d, x, y, rgb_colorref(255, 0, 0));
         EXPECT_EQ(dib_to_16(d, 0, nullptr), 1);
         l.delay[size_t(i)] = uint8_t(i + 1);
     }
@@ -141,7 +163,8 @@ ImageList instrument(int frames) {
     return l;
 }
 
-TEST(I16, EncodeAndDecode) {
+TEST(I16, EncodeAndDecode)
+{
     ImageList l = instrument(5);
     for (int mode : {RLE_OFF, RLE_ALWAYS, RLE_AUTO}) {
         EncodedBlock block;
@@ -152,7 +175,8 @@ TEST(I16, EncodeAndDecode) {
         EXPECT_EQ(get_le16(b.data() + 20), 30);
         EXPECT_EQ(b[11], 0);
         EXPECT_EQ(get_le16(b.data() + 12), rgb565_pack(l.key));
-        for (int k = 22; k < 34; ++k) EXPECT_EQ(b[size_t(k)], 0);
+        for (int k = 22; k < 34; ++k)
+            EXPECT_EQ(b[size_t(k)], 0);
         std::vector<DecodedFrame> frames;
         ASSERT_TRUE(i16_decode(b, frames));
         ASSERT_EQ(frames.size(), 5u);
@@ -172,14 +196,17 @@ TEST(I16, EncodeAndDecode) {
     }
 }
 
-TEST(I16, CodingRules) {
+TEST(I16, CodingRules)
+{
     // Frame 0 uniform (codes very well) is still stored raw; frame 1 of distinct pixels saves
     // nothing and is stored raw even under RLE_ALWAYS; frame 2 empty gives a zero entry.
     ImageList l;
     l.count = 4;
-    for (int i : {0, 1, 3}) ASSERT_EQ(dib_create(l.images[i], 20, 4, 16, nullptr), 1);
+    for (int i : {0, 1, 3})
+        ASSERT_EQ(dib_create(l.images[i], 20, 4, 16, nullptr), 1);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 20; ++x) dib_put_index(l.images[1], x, y, uint32_t(y * 20 + x));
+        for (int x = 0; x < 20; ++x)
+            dib_put_index(l.images[1], x, y, uint32_t(y * 20 + x));
     l.images[3].set_x_ppm(0x12345);  // only the low 16 bits are stored
     EncodedBlock block;
     block.data.assign(5, 9);  // an old block is replaced
@@ -189,7 +216,8 @@ TEST(I16, CodingRules) {
     EXPECT_FALSE(frames[0].coded);
     EXPECT_FALSE(frames[1].coded);
     EXPECT_EQ(frames[2].w, 0);
-    for (int k = 0; k < 12; ++k) EXPECT_EQ(block.data[34 + 24 + size_t(k)], 0);
+    for (int k = 0; k < 12; ++k)
+        EXPECT_EQ(block.data[34 + 24 + size_t(k)], 0);
     EXPECT_TRUE(frames[3].coded);
     EXPECT_EQ(frames[3].x, 0x2345);
     EXPECT_EQ(frames[3].y, 2500);
@@ -199,10 +227,12 @@ TEST(I16, CodingRules) {
     // (saves exactly a tenth: raw), a run of 5 to 34 bytes (coded).
     ImageList edge;
     edge.count = 3;
-    for (int i : {0, 1, 2}) ASSERT_EQ(dib_create(edge.images[i], 20, 5, 16, nullptr), 1);
+    for (int i : {0, 1, 2})
+        ASSERT_EQ(dib_create(edge.images[i], 20, 5, 16, nullptr), 1);
     for (int i : {1, 2})
         for (int y = 0; y < 5; ++y)
-            for (int x = 0; x < 20; ++x) dib_put_index(edge.images[i], x, y, uint32_t(x < 3 + i ? 7 : 100 + x));
+            for (int x = 0; x < 20; ++x)
+                dib_put_index(edge.images[i], x, y, uint32_t(x < 3 + i ? 7 : 100 + x));
     ASSERT_EQ(i16_encode(edge, block, RLE_ALWAYS), 1);
     EXPECT_EQ(block.data[34 + 12 + 7] & 0x80, 0);
     EXPECT_NE(block.data[34 + 24 + 7] & 0x80, 0);
@@ -210,14 +240,16 @@ TEST(I16, CodingRules) {
     // Under RLE_AUTO a frame 2 pixels wide is never tried.
     ImageList narrow;
     narrow.count = 2;
-    for (int i : {0, 1}) ASSERT_EQ(dib_create(narrow.images[i], 2, 50, 16, nullptr), 1);
+    for (int i : {0, 1})
+        ASSERT_EQ(dib_create(narrow.images[i], 2, 50, 16, nullptr), 1);
     ASSERT_EQ(i16_encode(narrow, block, RLE_AUTO), 1);
     EXPECT_EQ(block.data[34 + 12 + 7] & 0x80, 0);
     ASSERT_EQ(i16_encode(narrow, block, RLE_ALWAYS), 1);
     EXPECT_NE(block.data[34 + 12 + 7] & 0x80, 0);
 }
 
-TEST(I16, Refusals) {
+TEST(I16, Refusals)
+{
     ImageList ok = instrument(2);
     EncodedBlock block;
     ASSERT_EQ(i16_encode(ok, block, RLE_ALWAYS), 1);

@@ -21,7 +21,8 @@ using modbmp_test::TempDir;
 
 // A 24-bit picture of distinct colours (no uniform border), with an optional frame of
 // `border` pixels of white around it.
-DibImage picture(int w, int h, int border = 0, int bpp = 24) {
+DibImage picture(int w, int h, int border = 0, int bpp = 24)
+{
     DibImage d;
     EXPECT_EQ(dib_create(d, w, h, bpp, nullptr), 1);
     for (int y = 0; y < h; ++y)
@@ -33,7 +34,10 @@ DibImage picture(int w, int h, int border = 0, int bpp = 24) {
                 p[1] = frame ? 255 : uint8_t(y);
                 p[2] = frame ? 255 : uint8_t(x ^ y);
             } else {
-                dib_set_pixel(d, x, y, frame ? rgb_colorref(255, 255, 255) : (x + y) % 2 ? rgb_colorref(0, 0, 0) : rgb_colorref(128, 0, 0));
+                dib_set_pixel(d, x, y,
+                              frame         ? rgb_colorref(255, 255, 255)
+                              : (x + y) % 2 ? rgb_colorref(0, 0, 0)
+                                            : rgb_colorref(128, 0, 0));
             }
         }
     return d;
@@ -41,12 +45,16 @@ DibImage picture(int w, int h, int border = 0, int bpp = 24) {
 
 struct Notices {
     std::vector<std::string> seen;
-    ImgfileNotice fn() {
-        return [this](const std::string& caption, const std::string& text) { seen.push_back(caption + "|" + text); };
+    ImgfileNotice fn()
+    {
+        return [this](const std::string& caption, const std::string& text) {
+            seen.push_back(caption + "|" + text);
+        };
     }
 };
 
-Bytes small_gif() {
+Bytes small_gif()
+{
     gif_test::File f;
     f.screen_width = 3;
     f.screen_height = 2;
@@ -62,19 +70,25 @@ Bytes small_gif() {
 
 }  // namespace
 
-TEST(Imgfile, ExtensionIsTakenFromTheFileName) {
+TEST(Imgfile, ExtensionIsTakenFromTheFileName)
+{
     const std::pair<const char*, const char*> cases[] = {
-        {"a.bmp", ".BMP"},  {"a.Bmp", ".BMP"},         {"x.tar.png", ".PNG"},   {"noext", ""},
-        {"dir.v2/file", ""}, {"dir.v2\\file", ""},     {"/a/b.c/d.jpg", ".JPG"}, {".png", ".PNG"},
-        {"name.", "."},     {"C:\\pics\\logo.Tga", ".TGA"},
+        {"a.bmp", ".BMP"},        {"a.Bmp", ".BMP"},
+        {"x.tar.png", ".PNG"},    {"noext", ""},
+        {"dir.v2/file", ""},      {"dir.v2\\file", ""},
+        {"/a/b.c/d.jpg", ".JPG"}, {".png", ".PNG"},
+        {"name.", "."},           {"C:\\pics\\logo.Tga", ".TGA"},
     };
-    for (auto [path, ext] : cases) EXPECT_EQ(imgfile_extension(path), ext) << path;
+    for (auto [path, ext] : cases)
+        EXPECT_EQ(imgfile_extension(path), ext) << path;
 }
 
-TEST(Imgfile, LoadersPickTheReaderByExtensionInAnyCase) {
+TEST(Imgfile, LoadersPickTheReaderByExtensionInAnyCase)
+{
     TempDir dir;
     const DibImage pic = picture(6, 4);
-    for (const char* name : {"a.bmp", "b.Bmp", "c.BMP"}) ASSERT_EQ(bmp_write(pic, dir.file(name)), 1);
+    for (const char* name : {"a.bmp", "b.Bmp", "c.BMP"})
+        ASSERT_EQ(bmp_write(pic, dir.file(name)), 1);
     ASSERT_EQ(png_write(pic, nullptr, 0, dir.file("d.tar.png")), 1);
     ASSERT_EQ(jpeg_write(pic, dir.file("e.jpg"), 90), 1);
     modbmp_test::put_file(dir.file("f.gif"), small_gif());
@@ -103,7 +117,8 @@ TEST(Imgfile, LoadersPickTheReaderByExtensionInAnyCase) {
     EXPECT_NE(dib_pixel(mirrored.images[1], 0, 0), dib_pixel(plain.images[1], 0, 0));
 }
 
-TEST(Imgfile, FailuresLeaveAnEmptyListAndAReason) {
+TEST(Imgfile, FailuresLeaveAnEmptyListAndAReason)
+{
     TempDir dir;
     modbmp_test::put_file(dir.file("really_a_gif.bmp"), small_gif());
     modbmp_test::put_file(dir.file("noext"), small_gif());
@@ -141,9 +156,11 @@ TEST(Imgfile, FailuresLeaveAnEmptyListAndAReason) {
     EXPECT_EQ(imgfile_load_frame(list, dir.file("p.gif")), 1);
 }
 
-TEST(Imgfile, FontTextsAndMultiPictureBlocksAreRead) {
+TEST(Imgfile, FontTextsAndMultiPictureBlocksAreRead)
+{
     TempDir dir;
-    modbmp_test::put_file(dir.file("f.FXT"), std::vector<uint8_t>{'6', '5', '\n', '#', '.', '\n', '\n', '6', '7', '\n', '#', '\n'});
+    modbmp_test::put_file(dir.file("f.FXT"), std::vector<uint8_t>{'6', '5', '\n', '#', '.', '\n',
+                                                                  '\n', '6', '7', '\n', '#', '\n'});
     ImageList list;
     ASSERT_EQ(imgfile_load(list, dir.file("f.FXT"), 0), 1);
     EXPECT_EQ(list.first, 65);
@@ -159,7 +176,8 @@ TEST(Imgfile, FontTextsAndMultiPictureBlocksAreRead) {
     EXPECT_EQ(list.images[65].width(), 2);
 }
 
-TEST(Imgfile, EditorScalesLargePicturesToMaxSize) {
+TEST(Imgfile, EditorScalesLargePicturesToMaxSize)
+{
     TempDir dir;
     ASSERT_EQ(png_write(picture(900, 600), nullptr, 0, dir.file("big.png")), 1);
     ASSERT_EQ(png_write(picture(900, 600, 60), nullptr, 0, dir.file("framed.png")), 1);
@@ -168,9 +186,7 @@ TEST(Imgfile, EditorScalesLargePicturesToMaxSize) {
         int remove_border;
         int notices, width, height;
     } cases[] = {
-        {"big.png", 4, 1, 800, 533},
-        {"big.png", 2, 1, 800, 533},
-        {"framed.png", 2, 0, 780, 480},
+        {"big.png", 4, 1, 800, 533},    {"big.png", 2, 1, 800, 533}, {"framed.png", 2, 0, 780, 480},
         {"framed.png", 4, 1, 800, 533},  // not transparent: no key border to cut
         {"framed.png", 1, 0, 780, 480},
     };
@@ -183,7 +199,8 @@ TEST(Imgfile, EditorScalesLargePicturesToMaxSize) {
         ASSERT_EQ(imgfile_load_for_edit(list, dir.file(c.name), 0, editor), 1) << c.name;
         EXPECT_EQ(int(notices.seen.size()), c.notices) << c.name << " " << c.remove_border;
         if (!notices.seen.empty()) {
-            EXPECT_EQ(notices.seen[0], "Information|Image is too big for PixelForge\nimage will be resized!");
+            EXPECT_EQ(notices.seen[0],
+                      "Information|Image is too big for PixelForge\nimage will be resized!");
         }
         EXPECT_EQ(list.images[1].width(), c.width) << c.name << " " << c.remove_border;
         EXPECT_EQ(list.images[1].height(), c.height) << c.name << " " << c.remove_border;
@@ -191,13 +208,14 @@ TEST(Imgfile, EditorScalesLargePicturesToMaxSize) {
     }
 }
 
-TEST(Imgfile, EditorCutsBordersExceptOfTheExemptSquares) {
+TEST(Imgfile, EditorCutsBordersExceptOfTheExemptSquares)
+{
     TempDir dir;
     struct Case {
         int w, h, bpp, remove_border;
         int want_w;
     } cases[] = {
-        {24, 24, 4, 1, 24}, {24, 23, 4, 1, 22}, {8, 8, 8, 1, 8}, {9, 9, 8, 1, 7},
+        {24, 24, 4, 1, 24}, {24, 23, 4, 1, 22}, {8, 8, 8, 1, 8},    {9, 9, 8, 1, 7},
         {24, 23, 1, 1, 24}, {24, 23, 4, 0, 24}, {24, 23, 4, 2, 24}, {24, 23, 4, 3, 24},
     };
     for (const Case& c : cases) {
@@ -207,12 +225,14 @@ TEST(Imgfile, EditorCutsBordersExceptOfTheExemptSquares) {
         editor.settings.remove_border = c.remove_border;
         ImageList list;
         ASSERT_EQ(imgfile_load_for_edit(list, dir.file("p.bmp"), 0, editor), 1);
-        EXPECT_EQ(list.images[1].width(), c.want_w) << c.w << "x" << c.h << " bpp " << c.bpp << " rb " << c.remove_border;
+        EXPECT_EQ(list.images[1].width(), c.want_w)
+            << c.w << "x" << c.h << " bpp " << c.bpp << " rb " << c.remove_border;
         EXPECT_EQ(editor.picture_converted, 0);
     }
 }
 
-TEST(Imgfile, PictureConvertedMarksForeignFormats) {
+TEST(Imgfile, PictureConvertedMarksForeignFormats)
+{
     TempDir dir;
     const DibImage pic = picture(5, 5);
     ASSERT_EQ(jpeg_write(pic, dir.file("a.jpg"), 90), 1);
@@ -227,7 +247,8 @@ TEST(Imgfile, PictureConvertedMarksForeignFormats) {
     modbmp_test::put_file(dir.file("d.TGA"), tga);
     PixelForgeState editor;
     ImageList list;
-    const std::pair<const char*, int> cases[] = {{"a.jpg", 1}, {"c.png", 0}, {"b.gif", 1}, {"c.png", 0}, {"d.TGA", 1}};
+    const std::pair<const char*, int> cases[] = {
+        {"a.jpg", 1}, {"c.png", 0}, {"b.gif", 1}, {"c.png", 0}, {"d.TGA", 1}};
     for (auto [name, want] : cases) {
         ASSERT_EQ(imgfile_load_for_edit(list, dir.file(name), 0, editor), 1) << name;
         EXPECT_EQ(editor.picture_converted, want) << name;
@@ -236,7 +257,8 @@ TEST(Imgfile, PictureConvertedMarksForeignFormats) {
     EXPECT_EQ(editor.picture_converted, 1);  // a failed load leaves it
 }
 
-TEST(Imgfile, SaverPicksTheWriterAndTheExportLayout) {
+TEST(Imgfile, SaverPicksTheWriterAndTheExportLayout)
+{
     TempDir dir;
     ImageList list;
     list.first = 1;
@@ -249,7 +271,11 @@ TEST(Imgfile, SaverPicksTheWriterAndTheExportLayout) {
         const char* name;
         int filter;
         char layout;
-    } cases[] = {{"h1.h", 1, 'V'}, {"h2.h", 2, 'H'}, {"b2.bas", 2, 'H'}, {"b3.bas", 3, 'V'}, {"b1.bas", 1, 'H'}};
+    } cases[] = {{"h1.h", 1, 'V'},
+                 {"h2.h", 2, 'H'},
+                 {"b2.bas", 2, 'H'},
+                 {"b3.bas", 3, 'V'},
+                 {"b1.bas", 1, 'H'}};
     for (const Case& c : cases) {
         editor.export_filter = c.filter;
         ASSERT_EQ(imgfile_save(list, dir.file(c.name), 0, editor), 1) << c.name;
@@ -259,7 +285,8 @@ TEST(Imgfile, SaverPicksTheWriterAndTheExportLayout) {
         ASSERT_EQ(basic ? export_basic_array(list.images[2], c.layout, want, c.name)
                         : export_c_array(list.images[2], c.layout, want, c.name),
                   1);
-        EXPECT_EQ(modbmp_test::file_bytes(dir.file(c.name)), modbmp_test::file_bytes(want)) << c.name;
+        EXPECT_EQ(modbmp_test::file_bytes(dir.file(c.name)), modbmp_test::file_bytes(want))
+            << c.name;
     }
     // PNG gets the key as transparency.
     list.current = 0;
@@ -286,7 +313,8 @@ TEST(Imgfile, SaverPicksTheWriterAndTheExportLayout) {
     EXPECT_EQ(error, "no picture to save");
 }
 
-TEST(Imgfile, EditorOptionsComeFromTheSettingsFile) {
+TEST(Imgfile, EditorOptionsComeFromTheSettingsFile)
+{
     IniFile ini;
     PixelForgeSettings d = pixelforge_settings_read(ini);
     EXPECT_EQ(d.max_width, 800);
@@ -296,7 +324,8 @@ TEST(Imgfile, EditorOptionsComeFromTheSettingsFile) {
     EXPECT_EQ(d.alpha_threshold, 128);
     EXPECT_EQ(d.remove_border, 4);
 
-    ini_parse(ini, "[PixelForge]\r\nMaxSize=640, 480\r\nDoGamma=1\r\nRemoveBorder=1\r\nAlphaThreshold=200\r\n");
+    ini_parse(ini, "[PixelForge]\r\nMaxSize=640, "
+                   "480\r\nDoGamma=1\r\nRemoveBorder=1\r\nAlphaThreshold=200\r\n");
     PixelForgeSettings s = pixelforge_settings_read(ini);
     EXPECT_EQ(s.max_width, 640);
     EXPECT_EQ(s.max_height, 480);
@@ -317,7 +346,8 @@ TEST(Imgfile, EditorOptionsComeFromTheSettingsFile) {
     EXPECT_EQ(back.remove_border, 1);
 }
 
-TEST(Imgfile, EachCallerReadsWithItsOwnVariants) {
+TEST(Imgfile, EachCallerReadsWithItsOwnVariants)
+{
     TempDir dir;
     ASSERT_EQ(png_write(modbmp_test::mono({"#.", ".#"}), nullptr, 0, dir.file("bw.png")), 1);
     ImageList list;

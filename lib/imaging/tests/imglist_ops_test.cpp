@@ -13,16 +13,20 @@ namespace {
 
 const BgrTriple GREEN{0, 255, 0};
 
-DibImage picture(int w, int h, int seed) {  // 24-bit, a few colours
+DibImage picture(int w, int h, int seed)
+{  // 24-bit, a few colours
     DibImage d;
     EXPECT_EQ(dib_create(d, w, h, 24, nullptr), 1);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            dib_set_pixel(d, x, y, rgb_colorref(uint8_t(40 * ((x + seed) % 4)), uint8_t(60 * (y % 3)), uint8_t(17 * seed)));
+            dib_set_pixel(d, x, y,
+                          rgb_colorref(uint8_t(40 * ((x + seed) % 4)), uint8_t(60 * (y % 3)),
+                                       uint8_t(17 * seed)));
     return d;
 }
 
-ImageList list_of(std::initializer_list<int> slots, int w = 6, int h = 4) {
+ImageList list_of(std::initializer_list<int> slots, int w = 6, int h = 4)
+{
     ImageList l;
     l.first = uint16_t(*slots.begin());
     for (int s : slots) {
@@ -32,28 +36,35 @@ ImageList list_of(std::initializer_list<int> slots, int w = 6, int h = 4) {
     return l;
 }
 
-bool same_table_everywhere(const ImageList& l) {
+bool same_table_everywhere(const ImageList& l)
+{
     const DibImage* first = nullptr;
     for (const DibImage& d : l.images) {
-        if (d.empty()) continue;
-        if (!first) first = &d;
-        else if (!dib_same_palette(*first, d)) return false;
+        if (d.empty())
+            continue;
+        if (!first)
+            first = &d;
+        else if (!dib_same_palette(*first, d))
+            return false;
     }
     return true;
 }
 
-TEST(SetDepth, Cases) {
+TEST(SetDepth, Cases)
+{
     ImageList l = list_of({1, 2, 3});
     l.images[2].set_x_ppm(1234);  // a glyph's code or a frame's position survives
     ASSERT_EQ(imglist_set_depth(l, 8, 24), 1);
-    for (int s : {1, 2, 3}) EXPECT_EQ(l.images[s].bpp(), 8);
+    for (int s : {1, 2, 3})
+        EXPECT_EQ(l.images[s].bpp(), 8);
     EXPECT_TRUE(same_table_everywhere(l));
     EXPECT_EQ(l.images[2].x_ppm(), 1234);
 
     ImageList copy;
     ASSERT_EQ(imglist_copy(l, copy), 1);
     ASSERT_EQ(imglist_set_depth(l, 8, 0), 1);  // already 8 bits: nothing
-    for (int s : {1, 2, 3}) EXPECT_EQ(l.images[s].packed, copy.images[s].packed);
+    for (int s : {1, 2, 3})
+        EXPECT_EQ(l.images[s].packed, copy.images[s].packed);
     ASSERT_EQ(imglist_set_depth(l, 8, 16), 1);  // mode 16 rebuilds with RGB565 entries
     EXPECT_NE(l.images[1].packed, copy.images[1].packed);
     EXPECT_TRUE(same_table_everywhere(l));
@@ -90,7 +101,8 @@ TEST(SetDepth, Cases) {
     EXPECT_EQ(t.images[1].bpp(), 1);
 
     ASSERT_EQ(imglist_set_depth(four, 24, 0), 1);
-    for (int s : {1, 2}) EXPECT_EQ(four.images[s].bpp(), 24);
+    for (int s : {1, 2})
+        EXPECT_EQ(four.images[s].bpp(), 24);
 
     ImageList h = list_of({1, 2});
     ASSERT_EQ(imglist_set_depth(h, 16, 1, ListVariant::Hardcopy), 1);
@@ -105,7 +117,8 @@ TEST(SetDepth, Cases) {
     EXPECT_EQ(imglist_set_depth(h, 12, 0), 0);
 }
 
-TEST(MinPalette, ListAndPair) {
+TEST(MinPalette, ListAndPair)
+{
     ImageList l = list_of({1, 2, 3});
     ASSERT_EQ(imglist_min_palette(l), 1);
     EXPECT_LE(l.images[1].bpp(), 8);
@@ -132,12 +145,14 @@ TEST(MinPalette, ListAndPair) {
         for (const DibImage& d : l2->images)
             if (!d.empty())
                 for (int y = 0; y < d.height(); ++y)
-                    for (int x = 0; x < d.width(); ++x) used.insert(dib_pixel(d, x, y));
+                    for (int x = 0; x < d.width(); ++x)
+                        used.insert(dib_pixel(d, x, y));
     EXPECT_EQ(used.count(colorref_of(GREEN)), 0u);
     EXPECT_EQ(imglist_min_palette_pair(a, b), 1);  // now the same palette: nothing
 }
 
-TEST(MinPalette, PairFindsTheKeyOfSixteenBitImages) {
+TEST(MinPalette, PairFindsTheKeyOfSixteenBitImages)
+{
     // A key that RGB565 cannot hold exactly is found at the images' own precision.
     const BgrTriple odd{3, 250, 9};
     ImageList a = list_of({1}), b = list_of({1}, 3, 3);
@@ -150,7 +165,8 @@ TEST(MinPalette, PairFindsTheKeyOfSixteenBitImages) {
     EXPECT_NE(a.key, odd);
 }
 
-TEST(Append, SlotRules) {
+TEST(Append, SlotRules)
+{
     const struct {
         std::vector<int> dst, src;
         int result;
@@ -177,11 +193,13 @@ TEST(Append, SlotRules) {
         EXPECT_EQ(imglist_append(dst, src), c.result);
         std::vector<int> got;
         for (int s = 0; s < IMGLIST_SLOTS; ++s)
-            if (!dst.images[s].empty()) got.push_back(s);
+            if (!dst.images[s].empty())
+                got.push_back(s);
         EXPECT_EQ(got, c.slots);
         EXPECT_EQ(dst.first + dst.count, std::min(c.result, 256));
         EXPECT_EQ(src.count, 0);
-        for (const DibImage& d : src.images) EXPECT_TRUE(d.empty());
+        for (const DibImage& d : src.images)
+            EXPECT_TRUE(d.empty());
         EXPECT_EQ(dst.first + dst.current, c.slots[c.dst.size()]);  // the first appended image
         EXPECT_EQ(dst.current_delay, 2);
     }
@@ -193,7 +211,8 @@ TEST(Append, SlotRules) {
     EXPECT_EQ(dst.count, 6);
 }
 
-TEST(FrameDelta, Boxes) {
+TEST(FrameDelta, Boxes)
+{
     for (int bpp : {16, 24}) {
         ImageList l;
         l.count = 4;
@@ -207,10 +226,12 @@ TEST(FrameDelta, Boxes) {
         // Frame 3 differs exactly in the box (5, 7)-(9, 8), but not at (6, 7).
         for (int y = 7; y <= 8; ++y)
             for (int x = 5; x <= 9; ++x)
-                if (!(x == 6 && y == 7)) dib_set_pixel(l.images[3], x, y, rgb_colorref(255, 255, 255));
+                if (!(x == 6 && y == 7))
+                    dib_set_pixel(l.images[3], x, y, rgb_colorref(255, 255, 255));
         ASSERT_EQ(imglist_frame_delta(l), 1) << bpp;
         EXPECT_EQ(l.transparent, 0);
-        const ColorRef key = bpp == 16 ? colorref_of(rgb565_expand(rgb565_pack(l.key))) : colorref_of(l.key);
+        const ColorRef key =
+            bpp == 16 ? colorref_of(rgb565_expand(rgb565_pack(l.key))) : colorref_of(l.key);
         for (int i : {1, 2}) {
             EXPECT_EQ(l.images[i].width(), 1);
             EXPECT_EQ(l.images[i].height(), 1);
@@ -249,7 +270,8 @@ TEST(FrameDelta, Boxes) {
     EXPECT_EQ(pal.images[1].width(), 6);
 }
 
-TEST(Stack, UnstackFailsWhole) {
+TEST(Stack, UnstackFailsWhole)
+{
     ImageList l = list_of({1, 2});
     DibImage small;
     ASSERT_EQ(dib_create(small, 6, 5, 24, nullptr), 1);  // too low for both images

@@ -14,7 +14,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // A 24-bit picture of smooth colours with some detail.
-DibImage photo(int w, int h) {
+DibImage photo(int w, int h)
+{
     DibImage d;
     EXPECT_EQ(dib_alloc(d, w, h, 24, 0), 1);
     for (int y = 0; y < h; ++y)
@@ -28,7 +29,8 @@ DibImage photo(int w, int h) {
 }
 
 // libjpeg-turbo's own decode of a file: rows top first, blue, green, red.
-Bytes reference_decode(const Bytes& file, int& w, int& h) {
+Bytes reference_decode(const Bytes& file, int& w, int& h)
+{
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr err{};
     cinfo.err = jpeg_std_error(&err);
@@ -50,7 +52,8 @@ Bytes reference_decode(const Bytes& file, int& w, int& h) {
 }
 
 // A file written by libjpeg itself from rows of the given colour space.
-Bytes reference_encode(int w, int h, int components, J_COLOR_SPACE space, const Bytes& pixels) {
+Bytes reference_encode(int w, int h, int components, J_COLOR_SPACE space, const Bytes& pixels)
+{
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr err{};
     cinfo.err = jpeg_std_error(&err);
@@ -66,7 +69,8 @@ Bytes reference_encode(int w, int h, int components, J_COLOR_SPACE space, const 
     jpeg_set_quality(&cinfo, 95, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(pixels.data()) + size_t(cinfo.next_scanline) * size_t(w * components);
+        JSAMPROW row = const_cast<uint8_t*>(pixels.data()) +
+                       size_t(cinfo.next_scanline) * size_t(w * components);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -76,13 +80,15 @@ Bytes reference_encode(int w, int h, int components, J_COLOR_SPACE space, const 
     return out;
 }
 
-Bytes encode(const DibImage& d, int quality = 90) {
+Bytes encode(const DibImage& d, int quality = 90)
+{
     Bytes out;
     EXPECT_EQ(jpeg_encode(d, quality, out), 1);
     return out;
 }
 
-DibImage decode_ok(const Bytes& file) {
+DibImage decode_ok(const Bytes& file)
+{
     DibImage d;
     std::string error;
     EXPECT_EQ(jpeg_decode(file, d, &error), 1) << error;
@@ -94,7 +100,8 @@ constexpr size_t JFIF_UNIT = 13, JFIF_X = 14, JFIF_Y = 16;
 
 }  // namespace
 
-TEST(Jpeg, ScaleRoundRoundsHalvesUp) {
+TEST(Jpeg, ScaleRoundRoundsHalvesUp)
+{
     EXPECT_EQ(scale_round(72, 100, 2.54), 2835);
     EXPECT_EQ(scale_round(96, 100, 2.54), 3780);
     EXPECT_EQ(scale_round(2835, 2.54, 100), 72);
@@ -104,14 +111,15 @@ TEST(Jpeg, ScaleRoundRoundsHalvesUp) {
     EXPECT_EQ(scale_round(1, 1, 3), 0);
 }
 
-TEST(Jpeg, DensityBecomesPixelsPerMetre) {
+TEST(Jpeg, DensityBecomesPixelsPerMetre)
+{
     const Bytes base = encode(photo(16, 8));
     ASSERT_EQ(base[JFIF_UNIT], 1);
     struct Case {
         int unit, x, y;
         int32_t want_x, want_y;
     } cases[] = {{1, 72, 72, 2835, 2835}, {1, 96, 300, 3780, 11811}, {2, 28, 40, 2800, 4000},
-                 {1, 0, 96, 2835, 3780},   {0, 1, 1, 2835, 2835},     {3, 500, 500, 2835, 2835}};
+                 {1, 0, 96, 2835, 3780},  {0, 1, 1, 2835, 2835},     {3, 500, 500, 2835, 2835}};
     for (const Case& c : cases) {
         Bytes f = base;
         f[JFIF_UNIT] = uint8_t(c.unit);
@@ -125,7 +133,8 @@ TEST(Jpeg, DensityBecomesPixelsPerMetre) {
     }
 }
 
-TEST(Jpeg, WritingUsesDotsPerInchAndTheQualityRule) {
+TEST(Jpeg, WritingUsesDotsPerInchAndTheQualityRule)
+{
     DibImage d = photo(40, 30);
     d.set_x_ppm(2835);
     d.set_y_ppm(3780);
@@ -150,7 +159,8 @@ TEST(Jpeg, WritingUsesDotsPerInchAndTheQualityRule) {
     EXPECT_EQ(f[sof + 14], 0x11);
 }
 
-TEST(Jpeg, PixelsAreLibjpegTurbosOwnAndCloseToTheSource) {
+TEST(Jpeg, PixelsAreLibjpegTurbosOwnAndCloseToTheSource)
+{
     for (auto [w, h] : {std::pair{1, 1}, {17, 9}, {64, 48}, {333, 101}}) {
         const DibImage src = photo(w, h);
         const Bytes file = encode(src, 95);
@@ -162,16 +172,21 @@ TEST(Jpeg, PixelsAreLibjpegTurbosOwnAndCloseToTheSource) {
         const Bytes ref = reference_decode(file, rw, rh);
         int worst = 0;
         for (int y = 0; y < h; ++y) {
-            EXPECT_EQ(0, std::memcmp(d.row(y), ref.data() + size_t(y) * size_t(w) * 3, size_t(w) * 3)) << y;
-            for (int i = 0; i < 3 * w; ++i) worst = std::max(worst, std::abs(d.row(y)[i] - src.row(y)[i]));
+            EXPECT_EQ(0,
+                      std::memcmp(d.row(y), ref.data() + size_t(y) * size_t(w) * 3, size_t(w) * 3))
+                << y;
+            for (int i = 0; i < 3 * w; ++i)
+                worst = std::max(worst, std::abs(d.row(y)[i] - src.row(y)[i]));
         }
         EXPECT_LE(worst, 40) << w << "x" << h;  // quality 95 with 2 x 2 chroma on smooth colours
     }
 }
 
-TEST(Jpeg, GreyAndCmykFilesBecomeColourPictures) {
+TEST(Jpeg, GreyAndCmykFilesBecomeColourPictures)
+{
     Bytes grey(8 * 4);
-    for (size_t i = 0; i < grey.size(); ++i) grey[i] = uint8_t(i * 8);
+    for (size_t i = 0; i < grey.size(); ++i)
+        grey[i] = uint8_t(i * 8);
     const DibImage g = decode_ok(reference_encode(8, 4, 1, JCS_GRAYSCALE, grey));
     for (int x = 0; x < 8; ++x) {
         const uint8_t* p = g.row(1) + 3 * x;
@@ -195,7 +210,8 @@ TEST(Jpeg, GreyAndCmykFilesBecomeColourPictures) {
     EXPECT_GE(cyan_free_red[2], 245);
 }
 
-TEST(Jpeg, DamagedFilesFailWithAReason) {
+TEST(Jpeg, DamagedFilesFailWithAReason)
+{
     const Bytes good = encode(photo(120, 80), 90);
     std::vector<std::pair<const char*, Bytes>> bad;
     bad.emplace_back("empty", Bytes{});
@@ -203,7 +219,8 @@ TEST(Jpeg, DamagedFilesFailWithAReason) {
     bad.emplace_back("truncated", Bytes(good.begin(), good.begin() + ptrdiff_t(good.size() / 2)));
     bad.emplace_back("header only", Bytes(good.begin(), good.begin() + 200));
     Bytes corrupt = good;
-    for (size_t i = good.size() / 3; i < good.size() / 3 + 40; ++i) corrupt[i] = 0xFF;
+    for (size_t i = good.size() / 3; i < good.size() / 3 + 40; ++i)
+        corrupt[i] = 0xFF;
     bad.emplace_back("corrupt", corrupt);
     for (auto& [name, file] : bad) {
         DibImage d = photo(2, 2);
@@ -214,7 +231,8 @@ TEST(Jpeg, DamagedFilesFailWithAReason) {
     }
 }
 
-TEST(Jpeg, FilesAreWrittenWholeOrNotAtAll) {
+TEST(Jpeg, FilesAreWrittenWholeOrNotAtAll)
+{
     modbmp_test::TempDir dir;
     const std::string path = dir.file("p.jpg");
     DibImage d = photo(30, 20);

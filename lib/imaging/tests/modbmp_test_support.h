@@ -20,22 +20,28 @@ using Bytes = std::vector<uint8_t>;
 
 class TempDir {
 public:
-    TempDir() {
+    TempDir()
+    {
         std::string tmpl = (std::filesystem::temp_directory_path() / "modbmp_XXXXXX").string();
-        if (::mkdtemp(tmpl.data())) path_ = tmpl;
+        if (::mkdtemp(tmpl.data()))
+            path_ = tmpl;
     }
-    ~TempDir() {
+    ~TempDir()
+    {
         std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ec);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     std::string file(const std::string& name) const { return (path_ / name).string(); }
     const std::filesystem::path& path() const { return path_; }
     // Names of the files in the directory.
-    std::vector<std::string> names() const {
+    std::vector<std::string> names() const
+    {
         std::vector<std::string> out;
-        for (const auto& e : std::filesystem::directory_iterator(path_)) out.push_back(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(path_))
+            out.push_back(e.path().filename().string());
         return out;
     }
 
@@ -43,64 +49,76 @@ private:
     std::filesystem::path path_;
 };
 
-inline Bytes file_bytes(const std::string& path) {
+inline Bytes file_bytes(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-inline void put_file(const std::string& path, const Bytes& bytes) {
+inline void put_file(const std::string& path, const Bytes& bytes)
+{
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // A 1-bit white, black picture from rows of '#' (ink, index 1) and '.' (paper).
-inline DibImage mono(const std::vector<std::string>& rows) {
+inline DibImage mono(const std::vector<std::string>& rows)
+{
     DibImage dib;
     EXPECT_EQ(dib_create(dib, int(rows.at(0).size()), int(rows.size()), 1, nullptr), 1);
     for (size_t y = 0; y < rows.size(); ++y)
         for (size_t x = 0; x < rows[y].size(); ++x)
-            if (rows[y][x] == '#') dib_put_index(dib, int(x), int(y), 1);
+            if (rows[y][x] == '#')
+                dib_put_index(dib, int(x), int(y), 1);
     return dib;
 }
 
 // A 1-bit white, black picture of width x height with a fixed scatter of ink pixels.
-inline DibImage scatter(int width, int height, unsigned seed = 1) {
+inline DibImage scatter(int width, int height, unsigned seed = 1)
+{
     DibImage dib;
     EXPECT_EQ(dib_create(dib, width, height, 1, nullptr), 1);
     unsigned s = seed;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             s = s * 1103515245u + 12345u;
-            if ((s >> 16) & 1) dib_put_index(dib, x, y, 1);
+            if ((s >> 16) & 1)
+                dib_put_index(dib, x, y, 1);
         }
     return dib;
 }
 
 // Every pixel's colour, top row first.
-inline std::vector<ColorRef> colours_of(const DibImage& dib) {
+inline std::vector<ColorRef> colours_of(const DibImage& dib)
+{
     std::vector<ColorRef> out;
     for (int y = 0; y < dib.height(); ++y)
-        for (int x = 0; x < dib.width(); ++x) out.push_back(dib_pixel(dib, x, y));
+        for (int x = 0; x < dib.width(); ++x)
+            out.push_back(dib_pixel(dib, x, y));
     return out;
 }
 
 // Every pixel's index or raw value, top row first.
-inline std::vector<uint32_t> indexes_of(const DibImage& dib) {
+inline std::vector<uint32_t> indexes_of(const DibImage& dib)
+{
     std::vector<uint32_t> out;
     for (int y = 0; y < dib.height(); ++y)
-        for (int x = 0; x < dib.width(); ++x) out.push_back(dib_get_index(dib, x, y));
+        for (int x = 0; x < dib.width(); ++x)
+            out.push_back(dib_get_index(dib, x, y));
     return out;
 }
 
 // Pixel rows as '#' for index 1 and '.' for index 0 (1-bit pictures).
-inline std::vector<std::string> rows_of(const DibImage& dib) {
+inline std::vector<std::string> rows_of(const DibImage& dib)
+{
     std::vector<std::string> out;
     for (int y = 0; y < dib.height(); ++y) {
         std::string row;
-        for (int x = 0; x < dib.width(); ++x) row += dib_get_index(dib, x, y) ? '#' : '.';
+        for (int x = 0; x < dib.width(); ++x)
+            row += dib_get_index(dib, x, y) ? '#' : '.';
         out.push_back(row);
     }
     return out;
 }
 
-} // namespace modbmp_test
+}  // namespace modbmp_test

@@ -9,15 +9,16 @@
 
 namespace {
 
-DibImage make(int w, int h, int bpp) {
+DibImage make(int w, int h, int bpp)
+{
     DibImage d;
     EXPECT_EQ(dib_create(d, w, h, bpp, nullptr), 1);
     return d;
 }
 
 // A 24-bit picture whose pixel at storage position i (bottom row first) has colour fn(i).
-template <typename Fn>
-DibImage picture24(int w, int h, Fn fn) {
+template <typename Fn> DibImage picture24(int w, int h, Fn fn)
+{
     DibImage d = make(w, h, 24);
     for (int r = 0; r < h; ++r)
         for (int x = 0; x < w; ++x) {
@@ -30,20 +31,25 @@ DibImage picture24(int w, int h, Fn fn) {
     return d;
 }
 
-BgrTriple grey(int v) { return BgrTriple{uint8_t(v), uint8_t(v), uint8_t(v)}; }
+BgrTriple grey(int v)
+{
+    return BgrTriple{uint8_t(v), uint8_t(v), uint8_t(v)};
+}
 
-TEST(NearestPaletteIndex, FirstOfEqualEntriesAndExactMatch) {
+TEST(NearestPaletteIndex, FirstOfEqualEntriesAndExactMatch)
+{
     const uint8_t table[] = {10, 10, 10, 0, 50, 50, 50, 0, 50, 50, 50, 0, 200, 200, 200, 0};
-    EXPECT_EQ(nearest_palette_index(table, 60, 60, 60, 4), 1);   // entries 1 and 2 tie
+    EXPECT_EQ(nearest_palette_index(table, 60, 60, 60, 4), 1);  // entries 1 and 2 tie
     EXPECT_EQ(nearest_palette_index(table, 200, 200, 200, 4), 3);
     EXPECT_EQ(nearest_palette_index(table, 0, 0, 0, 4), 0);
     EXPECT_EQ(nearest_palette_index(table, 255, 255, 255, 3), 1);  // n limits the search
-    const uint8_t channels[] = {0, 0, 255, 0, 255, 0, 0, 0};  // red, blue (b, g, r order)
+    const uint8_t channels[] = {0, 0, 255, 0, 255, 0, 0, 0};       // red, blue (b, g, r order)
     EXPECT_EQ(nearest_palette_index(channels, 250, 0, 10, 2), 0);
     EXPECT_EQ(nearest_palette_index(channels, 10, 0, 250, 2), 1);
 }
 
-TEST(SortKeys, SortsWithParallelArrayAndLeavesEmptyRangeAlone) {
+TEST(SortKeys, SortsWithParallelArrayAndLeavesEmptyRangeAlone)
+{
     std::mt19937 rng(7);
     for (int n : {0, 1, 2, 3, 10, 257, 1000}) {
         std::vector<int32_t> keys(n);
@@ -56,24 +62,29 @@ TEST(SortKeys, SortsWithParallelArrayAndLeavesEmptyRangeAlone) {
         std::sort(expected.begin(), expected.end());
         sort_keys(keys.data(), 0, n - 1, par.data());
         EXPECT_EQ(keys, expected) << n;
-        for (int i = 0; i < n; ++i) EXPECT_EQ(par[i], uint32_t(keys[i] * 1000 + 7)) << n;
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(par[i], uint32_t(keys[i] * 1000 + 7)) << n;
     }
     int32_t k[] = {3, 1, 2};
     sort_keys(k, 2, 1, nullptr);
     EXPECT_EQ(k[0], 3);
     // Sorted and reverse-sorted input of some length (no deep recursion).
     std::vector<int32_t> big(100000);
-    for (int i = 0; i < 100000; ++i) big[i] = 100000 - i;
+    for (int i = 0; i < 100000; ++i)
+        big[i] = 100000 - i;
     sort_keys(big.data(), 0, 99999, nullptr);
     EXPECT_TRUE(std::is_sorted(big.begin(), big.end()));
 }
 
-TEST(CountColours, StopsAt257AndFillsTableInStorageOrder) {
-    const DibImage d = picture24(40, 25, [](int i) { return BgrTriple{uint8_t(i), uint8_t(i >> 8), 7}; });
+TEST(CountColours, StopsAt257AndFillsTableInStorageOrder)
+{
+    const DibImage d = picture24(40, 25, [](int i) {
+        return BgrTriple{uint8_t(i), uint8_t(i >> 8), 7};
+    });
     EXPECT_EQ(dib_count_colours(d, nullptr, 1), 257u);
     uint8_t table[256 * 4];
     EXPECT_EQ(dib_count_colours(d, table, 0), 1000u);
-    EXPECT_EQ(table[0], 0);       // bottom-left pixel first
+    EXPECT_EQ(table[0], 0);  // bottom-left pixel first
     EXPECT_EQ(table[4 * 5], 5);
     EXPECT_EQ(table[4 * 255 + 1], 0);
     EXPECT_EQ(dib_count_colours(make(9, 9, 1), nullptr, 1), 2u);
@@ -82,10 +93,18 @@ TEST(CountColours, StopsAt257AndFillsTableInStorageOrder) {
     EXPECT_EQ(dib_count_colours(d16, nullptr, 1), 2u);
 }
 
-TEST(MinPalette, SmallestDepthForTheColourCount) {
-    struct Case { int colours; int bpp; uint32_t clr_used; };
-    for (Case c : {Case{2, 1, 0}, Case{3, 4, 3}, Case{16, 4, 0}, Case{17, 8, 17}, Case{256, 8, 0}}) {
-        DibImage d = picture24(20, 20, [&](int i) { return BgrTriple{uint8_t(i % c.colours), 0, uint8_t(1 + i % c.colours)}; });
+TEST(MinPalette, SmallestDepthForTheColourCount)
+{
+    struct Case {
+        int colours;
+        int bpp;
+        uint32_t clr_used;
+    };
+    for (Case c :
+         {Case{2, 1, 0}, Case{3, 4, 3}, Case{16, 4, 0}, Case{17, 8, 17}, Case{256, 8, 0}}) {
+        DibImage d = picture24(20, 20, [&](int i) {
+            return BgrTriple{uint8_t(i % c.colours), 0, uint8_t(1 + i % c.colours)};
+        });
         DibImage original = d;
         EXPECT_EQ(dib_min_palette(d), uint32_t(c.colours));
         EXPECT_EQ(d.bpp(), c.bpp) << c.colours;
@@ -95,9 +114,12 @@ TEST(MinPalette, SmallestDepthForTheColourCount) {
         EXPECT_EQ(dib_palette_entry(d, 0), (BgrTriple{0, 0, 1}));
         EXPECT_EQ(dib_palette_entry(d, 1), (BgrTriple{1, 0, 2}));
         for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 20; ++x) ASSERT_EQ(dib_pixel(d, x, y), dib_pixel(original, x, y));
+            for (int x = 0; x < 20; ++x)
+                ASSERT_EQ(dib_pixel(d, x, y), dib_pixel(original, x, y));
     }
-    DibImage many = picture24(40, 25, [](int i) { return BgrTriple{uint8_t(i), uint8_t(i >> 8), 0}; });
+    DibImage many = picture24(40, 25, [](int i) {
+        return BgrTriple{uint8_t(i), uint8_t(i >> 8), 0};
+    });
     const auto before = many.packed;
     EXPECT_EQ(dib_min_palette(many), 257u);
     EXPECT_EQ(many.packed, before);
@@ -105,10 +127,12 @@ TEST(MinPalette, SmallestDepthForTheColourCount) {
     EXPECT_EQ(dib_min_palette(mono), 2u);
 }
 
-TEST(MinPalette, PalettePictureKeepsOldTableOrderAndDropsDuplicates) {
+TEST(MinPalette, PalettePictureKeepsOldTableOrderAndDropsDuplicates)
+{
     DibImage d = make(6, 2, 8);  // 256 default entries
     const uint32_t used[] = {200, 7, 7, 3, 100, 250, 3, 200, 0, 0, 7, 100};
-    for (int i = 0; i < 12; ++i) dib_put_index(d, i % 6, i / 6, used[i]);
+    for (int i = 0; i < 12; ++i)
+        dib_put_index(d, i % 6, i / 6, used[i]);
     // Entry 255 duplicates entry 0 (black): only the first survives.
     dib_put_index(d, 5, 1, 255);
     DibImage original = d;
@@ -116,14 +140,18 @@ TEST(MinPalette, PalettePictureKeepsOldTableOrderAndDropsDuplicates) {
     EXPECT_EQ(d.bpp(), 4);
     EXPECT_EQ(d.clr_used(), 6u);
     const uint32_t order[] = {0, 3, 7, 100, 200, 250};
-    for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(dib_palette_entry(d, i), dib_palette_entry(original, order[i])) << i;
+    for (uint32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(dib_palette_entry(d, i), dib_palette_entry(original, order[i])) << i;
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 6; ++x) EXPECT_EQ(dib_pixel(d, x, y), dib_pixel(original, x, y));
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(dib_pixel(d, x, y), dib_pixel(original, x, y));
 }
 
-TEST(PaletteFormat, ExactRgb565EntriesOnly) {
+TEST(PaletteFormat, ExactRgb565EntriesOnly)
+{
     DibImage d = make(1, 1, 4);
-    for (uint32_t i = 0; i < 16; ++i) dib_set_palette_entry(d, i, BgrTriple{0x84, 0x82, 0x84});
+    for (uint32_t i = 0; i < 16; ++i)
+        dib_set_palette_entry(d, i, BgrTriple{0x84, 0x82, 0x84});
     EXPECT_EQ(dib_palette_format(d), 16);
     dib_set_palette_entry(d, 9, BgrTriple{0x84, 0x02, 0x84});
     EXPECT_EQ(dib_palette_format(d), 24);
@@ -134,7 +162,8 @@ TEST(PaletteFormat, ExactRgb565EntriesOnly) {
     EXPECT_EQ(dib_palette_format(make(1, 1, 24)), 0);
 }
 
-TEST(BuildPalette, BlackAndWhiteCountAsNoneAndFillFromDefault) {
+TEST(BuildPalette, BlackAndWhiteCountAsNoneAndFillFromDefault)
+{
     const DibImage d = picture24(4, 4, [](int i) { return grey(i % 2 ? 255 : 0); });
     DibImage target = make(4, 4, 4);
     EXPECT_EQ(dib_build_palette(d, target, 16, 24), 0);
@@ -150,7 +179,8 @@ TEST(BuildPalette, BlackAndWhiteCountAsNoneAndFillFromDefault) {
     EXPECT_EQ(dib_palette_entry(old, 2), grey(0));
 }
 
-TEST(BuildPalette, StepSamplingThenBrightnessOrder) {
+TEST(BuildPalette, StepSamplingThenBrightnessOrder)
+{
     // Ten distinct values B | G << 8 | R << 16, ascending with i; brightness falls with i.
     auto colour = [](int i) { return BgrTriple{uint8_t(250 - 20 * i), 0, uint8_t(i)}; };
     const DibImage d = picture24(10, 3, [&](int i) { return colour(9 - i % 10); });
@@ -172,11 +202,13 @@ TEST(BuildPalette, StepSamplingThenBrightnessOrder) {
     EXPECT_EQ(dib_build_palette(near, t16, 17, 24), 0);  // more entries than the table has
 }
 
-TEST(Reduce, ErrorSharesByHand) {
+TEST(Reduce, ErrorSharesByHand)
+{
     // Greys 0, 50, ..., 250 in an 8-bit table: divisor 8. All pixels 120.
     DibImage target;
     ASSERT_EQ(dib_alloc(target, 2, 2, 8, 6), 1);
-    for (uint32_t i = 0; i < 6; ++i) dib_set_palette_entry(target, i, grey(50 * int(i)));
+    for (uint32_t i = 0; i < 6; ++i)
+        dib_set_palette_entry(target, i, grey(50 * int(i)));
     const DibImage src = picture24(2, 2, [](int) { return grey(120); });
     ASSERT_EQ(dib_reduce(src, target), 1);
     // Bottom row: 120 -> 100 (e 20: right +7, up +7, diagonal +5); 127 -> 150 (e -23: up -8).
@@ -189,38 +221,48 @@ TEST(Reduce, ErrorSharesByHand) {
     EXPECT_EQ(dib_reduce(src, wrong), 0);
 }
 
-TEST(Reduce, ExactTableReproducesAndGreyMixes) {
-    const DibImage src = picture24(9, 7, [](int i) { return BgrTriple{uint8_t(i * 3), uint8_t(i % 5), 9}; });
+TEST(Reduce, ExactTableReproducesAndGreyMixes)
+{
+    const DibImage src = picture24(9, 7, [](int i) {
+        return BgrTriple{uint8_t(i * 3), uint8_t(i % 5), 9};
+    });
     DibImage target = make(9, 7, 8);
     uint8_t table[256 * 4];
     ASSERT_EQ(dib_count_colours(src, table, 1), 63u);
-    for (uint32_t i = 0; i < 63; ++i) dib_set_palette_entry(target, i, BgrTriple{table[4 * i], table[4 * i + 1], table[4 * i + 2]});
+    for (uint32_t i = 0; i < 63; ++i)
+        dib_set_palette_entry(target, i,
+                              BgrTriple{table[4 * i], table[4 * i + 1], table[4 * i + 2]});
     ASSERT_EQ(dib_reduce(src, target), 1);
     for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 9; ++x) EXPECT_EQ(dib_pixel(target, x, y), dib_pixel(src, x, y));
+        for (int x = 0; x < 9; ++x)
+            EXPECT_EQ(dib_pixel(target, x, y), dib_pixel(src, x, y));
 
     const DibImage half = picture24(16, 16, [](int) { return grey(128); });
     DibImage mono = make(16, 16, 1);
     ASSERT_EQ(dib_reduce(half, mono), 1);
     int black = 0;
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) black += int(dib_get_index(mono, x, y));
+        for (int x = 0; x < 16; ++x)
+            black += int(dib_get_index(mono, x, y));
     EXPECT_GT(black, 32);
     EXPECT_LT(black, 224);
 }
 
 // The ditherer written out plainly: every pixel searches the whole table.
-std::vector<uint32_t> reference_reduce(const DibImage& src, const DibImage& target) {
+std::vector<uint32_t> reference_reduce(const DibImage& src, const DibImage& target)
+{
     const int w = src.width(), h = src.height(), t = target.bpp();
     const int n = int(dib_table_entries(target));
     const int divisor = (t == 8 || t == 16) ? 8 : 16;
     std::vector<int> cur(3 * (w + 2)), nxt(3 * (w + 2));
     std::vector<uint32_t> out(std::size_t(w) * h);
-    for (int j = 0; j < 3 * w; ++j) nxt[j] = src.storage_row(0)[j];
+    for (int j = 0; j < 3 * w; ++j)
+        nxt[j] = src.storage_row(0)[j];
     for (int i = 0; i < h; ++i) {
         cur = nxt;
         if (i + 1 < h)
-            for (int j = 0; j < 3 * w; ++j) nxt[j] = src.storage_row(i + 1)[j];
+            for (int j = 0; j < 3 * w; ++j)
+                nxt[j] = src.storage_row(i + 1)[j];
         for (int j = 0; j < w; ++j) {
             const int b = cur[3 * j], g = cur[3 * j + 1], r = cur[3 * j + 2];
             BgrTriple chosen;
@@ -232,7 +274,8 @@ std::vector<uint32_t> reference_reduce(const DibImage& src, const DibImage& targ
                 int best = 0, bestd = 1 << 30;
                 for (int k = 0; k < n; ++k) {
                     const BgrTriple e = dib_palette_entry(target, uint32_t(k));
-                    const int d = (e.r - r) * (e.r - r) + (e.g - g) * (e.g - g) + (e.b - b) * (e.b - b);
+                    const int d =
+                        (e.r - r) * (e.r - r) + (e.g - g) * (e.g - g) + (e.b - b) * (e.b - b);
                     if (d < bestd) {
                         bestd = d;
                         best = k;
@@ -252,7 +295,8 @@ std::vector<uint32_t> reference_reduce(const DibImage& src, const DibImage& targ
     return out;
 }
 
-TEST(Reduce, MatchesPlainSearchOnRandomTables) {
+TEST(Reduce, MatchesPlainSearchOnRandomTables)
+{
     std::mt19937 rng(11);
     for (int round = 0; round < 16; ++round) {
         const int bpp = round % 4 == 0 ? 1 : (round % 4 == 1 ? 4 : (round % 4 == 2 ? 8 : 16));
@@ -266,8 +310,12 @@ TEST(Reduce, MatchesPlainSearchOnRandomTables) {
         for (uint32_t i = 0; i < n; ++i) {
             // Clustered entries with duplicates, so ties and near ties occur.
             const uint8_t base = uint8_t(rng() % 8 * 32);
-            if (clustered) dib_set_palette_entry(target, i, BgrTriple{base, uint8_t(rng() % 3 * 100), uint8_t(255 - base)});
-            else dib_set_palette_entry(target, i, BgrTriple{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
+            if (clustered)
+                dib_set_palette_entry(
+                    target, i, BgrTriple{base, uint8_t(rng() % 3 * 100), uint8_t(255 - base)});
+            else
+                dib_set_palette_entry(target, i,
+                                      BgrTriple{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
         }
         const std::vector<uint32_t> expected = reference_reduce(src, target);
         ASSERT_EQ(dib_reduce(src, target), 1);
@@ -278,7 +326,8 @@ TEST(Reduce, MatchesPlainSearchOnRandomTables) {
     }
 }
 
-TEST(ReplaceColour, TableOrPixelsByDepth) {
+TEST(ReplaceColour, TableOrPixelsByDepth)
+{
     const BgrTriple from{1, 2, 3}, to{200, 100, 50};
     DibImage d8 = make(2, 1, 8);
     dib_set_palette_entry(d8, 5, from);
@@ -300,8 +349,11 @@ TEST(ReplaceColour, TableOrPixelsByDepth) {
     EXPECT_EQ(dib_get_index(d16, 1, 0), 0u);
 }
 
-TEST(FreeKeyColour, CandidateSequence) {
-    struct Expect { uint16_t packed; };
+TEST(FreeKeyColour, CandidateSequence)
+{
+    struct Expect {
+        uint16_t packed;
+    };
     // First candidates of the sequence and their packings.
     BgrTriple out;
     DibImage d = make(4, 1, 24);
@@ -340,7 +392,8 @@ TEST(FreeKeyColour, CandidateSequence) {
     EXPECT_EQ(out, rgb565_expand(rgb565_pack(56, 24, 8)));
 }
 
-TEST(FreeKeyColour, ListLooksAtEveryImage) {
+TEST(FreeKeyColour, ListLooksAtEveryImage)
+{
     ImageList list;
     list.first = 1;
     list.count = 2;
@@ -354,7 +407,8 @@ TEST(FreeKeyColour, ListLooksAtEveryImage) {
     EXPECT_EQ(imglist_free_key_colour(empty, out), 0);
 }
 
-TEST(SamePalette, DepthTablesAndKeys) {
+TEST(SamePalette, DepthTablesAndKeys)
+{
     DibImage a4 = make(2, 2, 4), b4 = make(5, 1, 4);
     EXPECT_EQ(dib_same_palette(a4, b4), 1);
     dib_set_palette_entry(b4, 15, BgrTriple{1, 1, 1});
@@ -377,4 +431,4 @@ TEST(SamePalette, DepthTablesAndKeys) {
     EXPECT_EQ(imglist_same_palette(a, b), 0);
 }
 
-} // namespace
+}  // namespace

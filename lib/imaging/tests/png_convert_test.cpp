@@ -11,7 +11,7 @@
 namespace {
 using Bytes = std::vector<uint8_t>;
 constexpr uint8_t GUARD = 0xA5;
-} // namespace
+}  // namespace
 
 TEST(PngConvert, ColourRowsMatchThePixelRule)
 {
@@ -38,13 +38,15 @@ TEST(PngConvert, ColourRowsMatchThePixelRule)
         }
         bool want_seen = false;
         for (uint32_t k = 0; k < count; ++k)
-            want_seen = want_seen || ((rgba[4 * k] ^ watch.r) < 8 && (rgba[4 * k + 1] ^ watch.g) < 4 &&
-                                      (rgba[4 * k + 2] ^ watch.b) < 8);
+            want_seen =
+                want_seen || ((rgba[4 * k] ^ watch.r) < 8 && (rgba[4 * k + 1] ^ watch.g) < 4 &&
+                              (rgba[4 * k + 2] ^ watch.b) < 8);
         for (int threshold : {-1, 0, 1, 128, 255, 256})
             for (size_t first : {size_t(0), size_t(3), size_t(61), size_t(64)}) {
                 Bytes o(3 * count + 16, GUARD), w(3 * count + 16, GUARD);
                 std::vector<uint64_t> clear(4, 0), want_clear(4, 0);
-                bool seen = png_rgba8_to_bgr(rgba.data(), o.data(), count, threshold, clear.data(), first, watch);
+                bool seen = png_rgba8_to_bgr(rgba.data(), o.data(), count, threshold, clear.data(),
+                                             first, watch);
                 for (uint32_t k = 0; k < count; ++k) {
                     for (int c = 0; c < 3; ++c)
                         w[3 * k + c] = rgba[4 * k + 2 - c];
@@ -52,7 +54,8 @@ TEST(PngConvert, ColourRowsMatchThePixelRule)
                         want_clear[(first + k) / 64] |= uint64_t(1) << ((first + k) % 64);
                 }
                 ASSERT_EQ(o, w) << "rgba " << count;
-                ASSERT_EQ(clear, want_clear) << "rgba " << count << " threshold " << threshold << " first " << first;
+                ASSERT_EQ(clear, want_clear)
+                    << "rgba " << count << " threshold " << threshold << " first " << first;
                 ASSERT_EQ(seen, want_seen) << "rgba " << count;
             }
     }

@@ -33,14 +33,14 @@ void reference(const Bytes& prev, Bytes& x, size_t p, int filter)
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(PngFilter, EveryFilterAndPixelSizeMatchesThePlainRule)
 {
     std::mt19937 rng(5);
     for (int p : {1, 2, 3, 4, 6, 8})
-        for (size_t length : {size_t(0), size_t(1), size_t(p), size_t(3 * p), size_t(3 * p + 1), size_t(40 * p),
-                              size_t(257)})
+        for (size_t length : {size_t(0), size_t(1), size_t(p), size_t(3 * p), size_t(3 * p + 1),
+                              size_t(40 * p), size_t(257)})
             for (int filter = 0; filter <= 5; ++filter)
                 for (int round = 0; round < 8; ++round) {
                     // Small values in some rounds, so that ties between the predictors occur.
@@ -53,6 +53,7 @@ TEST(PngFilter, EveryFilterAndPixelSizeMatchesThePlainRule)
                     Bytes want = row;
                     reference(prev, want, size_t(p), filter);
                     png_unfilter_row(prev.data(), row.data(), length, p, filter);
-                    ASSERT_EQ(row, want) << "p " << p << " length " << length << " filter " << filter;
+                    ASSERT_EQ(row, want)
+                        << "p " << p << " length " << length << " filter " << filter;
                 }
 }

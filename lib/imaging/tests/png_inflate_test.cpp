@@ -73,7 +73,7 @@ bool our_verdict(const Bytes& z, size_t room, size_t pieces, Bytes& out)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 TEST(PngInflate, AgreesWithZlibOnGoodAndDamagedStreams)
 {
@@ -85,7 +85,7 @@ TEST(PngInflate, AgreesWithZlibOnGoodAndDamagedStreams)
     for (int round = 0; round < 3000; ++round) {
         Bytes z = deflated(raw, round % 10);
         switch (round % 4) {
-        case 0: break; // the stream as it is
+        case 0: break;  // the stream as it is
         case 1:
             for (int k = 0, n = 1 + int(rng() % 3); k < n; ++k)
                 z[rng() % z.size()] ^= uint8_t(1u << (rng() % 8));
@@ -94,7 +94,9 @@ TEST(PngInflate, AgreesWithZlibOnGoodAndDamagedStreams)
         default: z.push_back(uint8_t(rng())); break;
         }
         // Room for exactly the output, for less, and for more.
-        size_t room = round % 3 == 0 ? raw.size() : round % 3 == 1 ? raw.size() - 1 - rng() % 100 : raw.size() + 50;
+        size_t room = round % 3 == 0   ? raw.size()
+                      : round % 3 == 1 ? raw.size() - 1 - rng() % 100
+                                       : raw.size() + 50;
         Bytes want, got;
         bool zlib_ok = zlib_verdict(z, room, want);
         bool ours_ok = our_verdict(z, room, 1 + rng() % 7, got);

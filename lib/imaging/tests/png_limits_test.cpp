@@ -27,7 +27,7 @@ namespace {
 std::atomic<size_t> held{0};
 std::atomic<size_t> peak{0};
 std::atomic<size_t> limit{SIZE_MAX};
-constexpr size_t HEAD = 16; // keeps the block's size, and the alignment of new
+constexpr size_t HEAD = 16;  // keeps the block's size, and the alignment of new
 
 void* counted_new(size_t n)
 {
@@ -65,14 +65,32 @@ struct Budget {
     size_t used_at_peak() const { return peak.load() - base; }
 };
 
-} // namespace
+}  // namespace
 
-void* operator new(size_t n) { return counted_new(n); }
-void* operator new[](size_t n) { return counted_new(n); }
-void operator delete(void* p) noexcept { counted_delete(p); }
-void operator delete[](void* p) noexcept { counted_delete(p); }
-void operator delete(void* p, size_t) noexcept { counted_delete(p); }
-void operator delete[](void* p, size_t) noexcept { counted_delete(p); }
+void* operator new(size_t n)
+{
+    return counted_new(n);
+}
+void* operator new[](size_t n)
+{
+    return counted_new(n);
+}
+void operator delete(void* p) noexcept
+{
+    counted_delete(p);
+}
+void operator delete[](void* p) noexcept
+{
+    counted_delete(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    counted_delete(p);
+}
+void operator delete[](void* p, size_t) noexcept
+{
+    counted_delete(p);
+}
 
 namespace {
 
@@ -122,7 +140,8 @@ Bytes interlaced_rgba16(uint32_t w, uint32_t h, const std::array<uint8_t, 8>& pi
         } while (zs.avail_out == 0);
     };
     for (int pass = 0; pass < 7; ++pass) {
-        uint32_t cols = png_adam7_count(w, X0[pass], DX[pass]), rows = png_adam7_count(h, Y0[pass], DY[pass]);
+        uint32_t cols = png_adam7_count(w, X0[pass], DX[pass]),
+                 rows = png_adam7_count(h, Y0[pass], DY[pass]);
         if (cols == 0 || rows == 0)
             continue;
         Bytes row{0};
@@ -156,7 +175,7 @@ Outcome decode_within(const Bytes& file, size_t budget)
     return o;
 }
 
-} // namespace
+}  // namespace
 
 TEST(PngLimits, TinyFilesClaimingHugePicturesCostNoPictureMemory)
 {
@@ -180,7 +199,11 @@ TEST(PngLimits, RunningOutOfMemoryIsAFailureNotAnAbort)
     // A valid interlaced 2048 x 2048 16-bit RGBA picture (a 12 MiB result) from a file of a
     // few hundred kilobytes, decoded under budgets from nothing to just short of its size.
     const std::array<uint8_t, 8> pixel{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xFF, 0xFF};
-    Bytes file = PngFile().ihdr(2048, 2048, 16, 6, 1).idat_stream(interlaced_rgba16(2048, 2048, pixel)).iend().bytes();
+    Bytes file = PngFile()
+                     .ihdr(2048, 2048, 16, 6, 1)
+                     .idat_stream(interlaced_rgba16(2048, 2048, pixel))
+                     .iend()
+                     .bytes();
     for (size_t budget : {size_t(0), size_t(4096), 1 * MiB, 11 * MiB}) {
         Outcome o = decode_within(file, budget);
         EXPECT_EQ(o.ok, 0) << budget;
@@ -196,17 +219,24 @@ TEST(PngLimits, InterlacedPicturesNeedNoSecondImageBuffer)
     const size_t picture = size_t(2048) * 2048 * 3 + 40;
     for (int interlace : {1, 0}) {
         Bytes file = interlace ? PngFile().ihdr(2048, 2048, 16, 6, 1).idat_stream(z).iend().bytes()
-                               : PngFile().ihdr(2048, 2048, 16, 6).idat_stream(repeated_rows([&] {
-                                     Bytes row{0};
-                                     for (int k = 0; k < 2048; ++k)
-                                         row.insert(row.end(), pixel.begin(), pixel.end());
-                                     return row;
-                                 }(), 2048)).iend().bytes();
+                               : PngFile()
+                                     .ihdr(2048, 2048, 16, 6)
+                                     .idat_stream(repeated_rows(
+                                         [&] {
+                                             Bytes row{0};
+                                             for (int k = 0; k < 2048; ++k)
+                                                 row.insert(row.end(), pixel.begin(), pixel.end());
+                                             return row;
+                                         }(),
+                                         2048))
+                                     .iend()
+                                     .bytes();
         Outcome o = decode_within(file, picture + picture / 8);
         ASSERT_EQ(o.ok, 1) << "interlace " << interlace;
         EXPECT_LT(o.peak, picture + picture / 8);
         for (auto [x, y] : {std::pair{0, 0}, {2047, 2047}, {1, 1}, {1000, 3}, {3, 1001}})
-            EXPECT_EQ(bgr_of(dib_pixel(o.dib, x, y)), (BgrTriple{0x9A, 0x56, 0x12})) << x << "," << y;
+            EXPECT_EQ(bgr_of(dib_pixel(o.dib, x, y)), (BgrTriple{0x9A, 0x56, 0x12}))
+                << x << "," << y;
         // Each byte is inflated once: the pixels and a filter byte per (pass) row; the
         // passes have 256, 256, 256, 512, 512, 1024 and 1024 rows.
         EXPECT_EQ(o.work.inflated, 2048u * 2048 * 8 + (interlace ? 3840u : 2048u));
@@ -235,7 +265,10 @@ TEST(PngLimits, RepeatedIendCostsOneAttempt)
     pieces.ihdr(64, 64, 8, 2);
     size_t step = rows.size() / 50 + 1;
     for (size_t at = 0; at < rows.size(); at += step)
-        pieces.idat_stream(Bytes(rows.begin() + long(at), rows.begin() + long(std::min(rows.size(), at + step)))).iend();
+        pieces
+            .idat_stream(Bytes(rows.begin() + long(at),
+                               rows.begin() + long(std::min(rows.size(), at + step))))
+            .iend();
     Outcome whole = decode_within(pieces.bytes(), 4 * MiB);
     ASSERT_EQ(whole.ok, 1);
     EXPECT_EQ(whole.work.inflated, 64u * (3 * 64 + 1));

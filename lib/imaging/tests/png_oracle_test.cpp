@@ -59,7 +59,10 @@ struct Raw {
     uint32_t w = 0, h = 0;
     int depth = 0, type = 0, channels = 1;
     std::vector<uint16_t> samples;
-    uint16_t at(uint32_t x, uint32_t y, int c) const { return samples[(size_t(y) * w + x) * size_t(channels) + size_t(c)]; }
+    uint16_t at(uint32_t x, uint32_t y, int c) const
+    {
+        return samples[(size_t(y) * w + x) * size_t(channels) + size_t(c)];
+    }
 };
 
 struct FileSpec {
@@ -74,7 +77,10 @@ struct FileSpec {
     bool gama = false;
 };
 
-int channels_of(int type) { return type == 2 ? 3 : type == 4 ? 2 : type == 6 ? 4 : 1; }
+int channels_of(int type)
+{
+    return type == 2 ? 3 : type == 4 ? 2 : type == 6 ? 4 : 1;
+}
 
 Bytes libpng_write(const FileSpec& s)
 {
@@ -83,7 +89,8 @@ Bytes libpng_write(const FileSpec& s)
     png_infop info = png_create_info_struct(png);
     const Raw& r = s.raw;
     int bytes_per_sample = r.depth == 16 ? 2 : 1;
-    std::vector<Bytes> rows(r.h, Bytes(size_t(r.w) * size_t(r.channels) * size_t(bytes_per_sample)));
+    std::vector<Bytes> rows(r.h,
+                            Bytes(size_t(r.w) * size_t(r.channels) * size_t(bytes_per_sample)));
     for (uint32_t y = 0; y < r.h; ++y)
         for (uint32_t i = 0; i < r.w * uint32_t(r.channels); ++i) {
             uint16_t v = r.samples[size_t(y) * r.w * size_t(r.channels) + i];
@@ -99,11 +106,13 @@ Bytes libpng_write(const FileSpec& s)
         pointers.push_back(row.data());
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        ADD_FAILURE() << "libpng could not write: " << (io.warnings.empty() ? "" : io.warnings.back());
+        ADD_FAILURE() << "libpng could not write: "
+                      << (io.warnings.empty() ? "" : io.warnings.back());
         return {};
     }
     png_set_write_fn(png, &io, on_write, on_flush);
-    png_set_IHDR(png, info, r.w, r.h, r.depth, r.type, s.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, r.w, r.h, r.depth, r.type,
+                 s.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (r.type == 3)
         png_set_PLTE(png, info, s.palette.data(), int(s.palette.size()));
@@ -187,7 +196,8 @@ Read libpng_read(const Bytes& file)
     png_destroy_read_struct(&png, &info, nullptr);
     for (uint32_t y = 0; y < r.h; ++y)
         for (uint32_t i = 0; i < r.w * uint32_t(r.channels); ++i)
-            r.samples.push_back(r.depth == 16 ? uint16_t(rows[y][2 * i] << 8 | rows[y][2 * i + 1]) : rows[y][i]);
+            r.samples.push_back(r.depth == 16 ? uint16_t(rows[y][2 * i] << 8 | rows[y][2 * i + 1])
+                                              : rows[y][i]);
     out.ok = true;
     out.warnings = io.warnings;
     return out;
@@ -204,17 +214,20 @@ std::array<uint8_t, 256> gamma_table(bool apply)
 {
     std::array<uint8_t, 256> g{};
     for (int i = 0; i < 256; ++i)
-        g[size_t(i)] = apply ? uint8_t(int(255.0 * std::pow(i / 255.0, 1.0 / (45455 / 100000.0)) + 0.5)) : uint8_t(i);
+        g[size_t(i)] =
+            apply ? uint8_t(int(255.0 * std::pow(i / 255.0, 1.0 / (45455 / 100000.0)) + 0.5))
+                  : uint8_t(i);
     return g;
 }
 
 std::string describe(const FileSpec& s, int threshold, int gamma)
 {
-    return "type " + std::to_string(s.raw.type) + " depth " + std::to_string(s.raw.depth) + " size " +
-           std::to_string(s.raw.w) + "x" + std::to_string(s.raw.h) + " interlace " + std::to_string(s.interlace) +
-           " filters " + std::to_string(s.filters) + " tRNS " + std::to_string(s.trns) + " gAMA " +
-           std::to_string(s.gama) + " switch " + std::to_string(gamma) + " threshold " + std::to_string(threshold) +
-           " entries " + std::to_string(s.palette.size());
+    return "type " + std::to_string(s.raw.type) + " depth " + std::to_string(s.raw.depth) +
+           " size " + std::to_string(s.raw.w) + "x" + std::to_string(s.raw.h) + " interlace " +
+           std::to_string(s.interlace) + " filters " + std::to_string(s.filters) + " tRNS " +
+           std::to_string(s.trns) + " gAMA " + std::to_string(s.gama) + " switch " +
+           std::to_string(gamma) + " threshold " + std::to_string(threshold) + " entries " +
+           std::to_string(s.palette.size());
 }
 
 // Checks our picture of a file against libpng's samples; returns false on the first
@@ -243,10 +256,12 @@ bool check_decoded(const FileSpec& spec, const Read& lib, int threshold, int gam
         want_transparent = lib.has_key;
     } else if (r.type == 3) {
         bool bw = lib.palette.size() >= 2 &&
-                  ((lib.palette[0].red == 0 && lib.palette[0].green == 0 && lib.palette[0].blue == 0 &&
-                    lib.palette[1].red == 255 && lib.palette[1].green == 255 && lib.palette[1].blue == 255) ||
-                   (lib.palette[1].red == 0 && lib.palette[1].green == 0 && lib.palette[1].blue == 0 &&
-                    lib.palette[0].red == 255 && lib.palette[0].green == 255 && lib.palette[0].blue == 255));
+                  ((lib.palette[0].red == 0 && lib.palette[0].green == 0 &&
+                    lib.palette[0].blue == 0 && lib.palette[1].red == 255 &&
+                    lib.palette[1].green == 255 && lib.palette[1].blue == 255) ||
+                   (lib.palette[1].red == 0 && lib.palette[1].green == 0 &&
+                    lib.palette[1].blue == 0 && lib.palette[0].red == 255 &&
+                    lib.palette[0].green == 255 && lib.palette[0].blue == 255));
         bpp = r.depth == 8 ? 8 : (r.depth == 1 && bw) ? 1 : 4;
         entries = uint32_t(lib.palette.size());
         for (size_t e = 0; e < lib.alpha.size() && e < entries && key_entry < 0; ++e)
@@ -269,7 +284,8 @@ bool check_decoded(const FileSpec& spec, const Read& lib, int threshold, int gam
         EXPECT_EQ(key, (BgrTriple{0, 255, 0})) << what;
     }
     if (r.type == 2 && lib.has_key) {
-        EXPECT_EQ(key, (BgrTriple{g[hi(lib.key.blue)], g[hi(lib.key.green)], g[hi(lib.key.red)]})) << what;
+        EXPECT_EQ(key, (BgrTriple{g[hi(lib.key.blue)], g[hi(lib.key.green)], g[hi(lib.key.red)]}))
+            << what;
     }
     if (::testing::Test::HasFailure())
         return false;
@@ -315,9 +331,9 @@ bool check_decoded(const FileSpec& spec, const Read& lib, int threshold, int gam
                     return false;
                 }
             } else if (got != want || (transparent && (r.type == 3 || r.type >= 4) && got == key)) {
-                ADD_FAILURE() << what << ": pixel " << x << "," << y << " is " << int(got.r) << "," << int(got.g)
-                              << "," << int(got.b) << " not " << int(want.r) << "," << int(want.g) << ","
-                              << int(want.b);
+                ADD_FAILURE() << what << ": pixel " << x << "," << y << " is " << int(got.r) << ","
+                              << int(got.g) << "," << int(got.b) << " not " << int(want.r) << ","
+                              << int(want.g) << "," << int(want.b);
                 return false;
             }
         }
@@ -367,7 +383,7 @@ void add_transparency(FileSpec& s, unsigned seed)
     const Raw& r = s.raw;
     size_t some = (rng() % (size_t(r.w) * r.h)) * size_t(r.channels);
     if (r.type == 0) {
-        s.key.gray = r.samples[some]; // a level that some pixel has
+        s.key.gray = r.samples[some];  // a level that some pixel has
     } else if (r.type == 2) {
         s.key.red = r.samples[some];
         s.key.green = r.samples[some + 1];
@@ -380,15 +396,16 @@ void add_transparency(FileSpec& s, unsigned seed)
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(PngOracle, LibpngFilesDecodeToLibpngPixels)
 {
-    const std::pair<int, int> kinds[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8},  {2, 16}, {3, 1},
-                                         {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8},  {6, 16}};
+    const std::pair<int, int> kinds[] = {{0, 1}, {0, 2},  {0, 4},  {0, 8}, {0, 16},
+                                         {2, 8}, {2, 16}, {3, 1},  {3, 2}, {3, 4},
+                                         {3, 8}, {4, 8},  {4, 16}, {6, 8}, {6, 16}};
     const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {3, 3}, {9, 5}, {17, 12}};
-    const int filters[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH,
-                           PNG_ALL_FILTERS};
+    const int filters[] = {PNG_FILTER_NONE, PNG_FILTER_SUB,   PNG_FILTER_UP,
+                           PNG_FILTER_AVG,  PNG_FILTER_PAETH, PNG_ALL_FILTERS};
     const int thresholds[] = {128, 1, 255};
     unsigned seed = 0;
     int files = 0;
@@ -397,14 +414,14 @@ TEST(PngOracle, LibpngFilesDecodeToLibpngPixels)
             for (bool trns : {false, true}) {
                 if (trns && (type == 4 || type == 6))
                     continue;
-                for (int gama_mode : {0, 1, 2}) // no gAMA; gAMA with the switch off; and on
+                for (int gama_mode : {0, 1, 2})  // no gAMA; gAMA with the switch off; and on
                     for (auto [w, h] : sizes)
                         for (int filter : filters) {
                             ++seed;
                             FileSpec spec = make_spec(type, depth, w, h, seed);
                             spec.interlace = interlace;
                             spec.filters = filter;
-                            spec.zbuf = seed % 2 ? 8192 : 16; // small buffers split the IDAT
+                            spec.zbuf = seed % 2 ? 8192 : 16;  // small buffers split the IDAT
                             spec.gama = gama_mode > 0;
                             if (trns)
                                 add_transparency(spec, seed);
@@ -445,7 +462,7 @@ DibImage random_picture(int bpp, int w, int h, unsigned seed, std::mt19937& rng)
     return dib;
 }
 
-} // namespace
+}  // namespace
 
 TEST(PngOracle, LibpngReadsWhatWeWriteWithoutWarnings)
 {
@@ -453,7 +470,7 @@ TEST(PngOracle, LibpngReadsWhatWeWriteWithoutWarnings)
     int files = 0;
     for (int bpp : {1, 4, 8, 16, 24, 32})
         for (auto [w, h] : {std::pair{1, 1}, {5, 3}, {33, 7}})
-            for (int mode : {0, 1, 2}) { // no key; key with alpha; key as tRNS
+            for (int mode : {0, 1, 2}) {  // no key; key with alpha; key as tRNS
                 DibImage dib = random_picture(bpp, w, h, unsigned(files), rng);
                 // The key is the colour of a pixel, so some pixels are transparent.
                 BgrTriple key = bgr_of(dib_pixel(dib, w / 2, h / 2));
@@ -461,8 +478,8 @@ TEST(PngOracle, LibpngReadsWhatWeWriteWithoutWarnings)
                 Bytes file;
                 ASSERT_EQ(png_encode(dib, k, mode == 2, file), 1);
                 Read lib = libpng_read(file);
-                std::string what = "bpp " + std::to_string(bpp) + " size " + std::to_string(w) + "x" +
-                                   std::to_string(h) + " mode " + std::to_string(mode);
+                std::string what = "bpp " + std::to_string(bpp) + " size " + std::to_string(w) +
+                                   "x" + std::to_string(h) + " mode " + std::to_string(mode);
                 ASSERT_TRUE(lib.ok) << what;
                 ASSERT_TRUE(lib.warnings.empty()) << what << ": " << lib.warnings.front();
                 ++files;
@@ -475,7 +492,8 @@ TEST(PngOracle, LibpngReadsWhatWeWriteWithoutWarnings)
                         if (r.type == 3) {
                             size_t i = r.at(uint32_t(x), uint32_t(y), 0);
                             ASSERT_LT(i, lib.palette.size()) << what;
-                            got = BgrTriple{lib.palette[i].blue, lib.palette[i].green, lib.palette[i].red};
+                            got = BgrTriple{lib.palette[i].blue, lib.palette[i].green,
+                                            lib.palette[i].red};
                             alpha = i < lib.alpha.size() ? lib.alpha[i] : 255;
                         } else {
                             got = BgrTriple{uint8_t(r.at(uint32_t(x), uint32_t(y), 2)),
@@ -483,11 +501,13 @@ TEST(PngOracle, LibpngReadsWhatWeWriteWithoutWarnings)
                                             uint8_t(r.at(uint32_t(x), uint32_t(y), 0))};
                             if (r.type == 6)
                                 alpha = r.at(uint32_t(x), uint32_t(y), 3);
-                            if (lib.has_key && lib.key.red == got.r && lib.key.green == got.g && lib.key.blue == got.b)
+                            if (lib.has_key && lib.key.red == got.r && lib.key.green == got.g &&
+                                lib.key.blue == got.b)
                                 alpha = 0;
                         }
                         ASSERT_EQ(got, want) << what << " at " << x << "," << y;
-                        ASSERT_EQ(alpha, mode && want == key ? 0 : 255) << what << " at " << x << "," << y;
+                        ASSERT_EQ(alpha, mode && want == key ? 0 : 255)
+                            << what << " at " << x << "," << y;
                     }
             }
     std::printf("written and read by libpng: %d files\n", files);

@@ -26,14 +26,18 @@ struct Decoded {
     BgrTriple key{1, 2, 3};
 };
 
-Decoded decode(const Bytes& file, int threshold = 128, int gamma = 0, PngProgram program = PngProgram::Standard)
+Decoded decode(const Bytes& file, int threshold = 128, int gamma = 0,
+               PngProgram program = PngProgram::Standard)
 {
     Decoded d;
     d.ok = png_decode(file, d.dib, d.transparent, d.key, threshold, gamma, program);
     return d;
 }
 
-BgrTriple colour_at(const DibImage& dib, int x, int y) { return bgr_of(dib_pixel(dib, x, y)); }
+BgrTriple colour_at(const DibImage& dib, int x, int y)
+{
+    return bgr_of(dib_pixel(dib, x, y));
+}
 
 Bytes random_bytes(size_t n, unsigned seed)
 {
@@ -61,7 +65,7 @@ Bytes rgb_file(int parts = 1, bool between = false)
     return PngFile().ihdr(5, 4, 8, 2).idat(rgb_raw(), parts, between).iend().bytes();
 }
 
-} // namespace
+}  // namespace
 
 TEST(PngRead, ImageDataSplitOverManyChunksDecodesLikeOne)
 {
@@ -81,8 +85,13 @@ TEST(PngRead, DamagedOrCutFilesFail)
     Bytes raw = rgb_raw();
     // The last chunk's CRC is checked although the picture was complete before it.
     EXPECT_EQ(decode(PngFile().ihdr(5, 4, 8, 2).idat(raw).iend(true).bytes()).ok, 0);
-    EXPECT_EQ(decode(PngFile().ihdr(5, 4, 8, 2).chunk("teXt", {1, 2}, true).idat(raw).iend().bytes()).ok, 0);
-    EXPECT_EQ(decode(PngFile().ihdr(5, 4, 8, 2).chunk("IDAT", zlib_compress(raw), true).iend().bytes()).ok, 0);
+    EXPECT_EQ(
+        decode(PngFile().ihdr(5, 4, 8, 2).chunk("teXt", {1, 2}, true).idat(raw).iend().bytes()).ok,
+        0);
+    EXPECT_EQ(
+        decode(PngFile().ihdr(5, 4, 8, 2).chunk("IDAT", zlib_compress(raw), true).iend().bytes())
+            .ok,
+        0);
 
     Bytes good = rgb_file(3, true);
     ASSERT_EQ(decode(good).ok, 1);
@@ -133,20 +142,23 @@ Bytes adam7_raw(const std::vector<Bytes>& rows, size_t pixel)
     return raw;
 }
 
-} // namespace
+}  // namespace
 
 TEST(PngRead, Interlaced3x3MatchesItsPlainTwin)
 {
-    for (auto [type, pixel] : {std::pair{0, size_t(1)}, {2, size_t(3)}, {6, size_t(4)}, {4, size_t(4)}}) {
+    for (auto [type, pixel] :
+         {std::pair{0, size_t(1)}, {2, size_t(3)}, {6, size_t(4)}, {4, size_t(4)}}) {
         int depth = type == 4 ? 16 : 8;
         Bytes data = random_bytes(9 * pixel, unsigned(type));
         std::vector<Bytes> rows;
         for (int y = 0; y < 3; ++y)
-            rows.emplace_back(data.begin() + long(3 * pixel * y), data.begin() + long(3 * pixel * (y + 1)));
+            rows.emplace_back(data.begin() + long(3 * pixel * y),
+                              data.begin() + long(3 * pixel * (y + 1)));
         Bytes raw = adam7_raw(rows, pixel);
-        ASSERT_EQ(raw.size(), 6 + 9 * pixel); // five passes, six rows, nine pixels
+        ASSERT_EQ(raw.size(), 6 + 9 * pixel);  // five passes, six rows, nine pixels
         Decoded interlaced = decode(PngFile().ihdr(3, 3, depth, type, 1).idat(raw).iend().bytes());
-        Decoded plain = decode(PngFile().ihdr(3, 3, depth, type, 0).idat(unfiltered(rows)).iend().bytes());
+        Decoded plain =
+            decode(PngFile().ihdr(3, 3, depth, type, 0).idat(unfiltered(rows)).iend().bytes());
         ASSERT_EQ(interlaced.ok, 1) << type;
         ASSERT_EQ(plain.ok, 1) << type;
         EXPECT_EQ(interlaced.dib.packed, plain.dib.packed) << type;
@@ -181,8 +193,9 @@ TEST(PngRead, GreyKeyTurnsItsTableEntryGreen)
         int depth, bpp;
         std::vector<uint8_t> levels;
     };
-    for (const Case& c : {Case{1, 1, {0, 255}}, Case{2, 4, {0, 85, 170, 255}},
-                          Case{4, 4, {0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238, 255}}}) {
+    for (const Case& c :
+         {Case{1, 1, {0, 255}}, Case{2, 4, {0, 85, 170, 255}},
+          Case{4, 4, {0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238, 255}}}) {
         Decoded g = decode(PngFile().ihdr(1, 1, c.depth, 0).idat(unfiltered({{0}})).iend().bytes());
         ASSERT_EQ(g.ok, 1);
         EXPECT_EQ(g.dib.bpp(), c.bpp);
@@ -204,30 +217,37 @@ TEST(PngRead, DepthOnePaletteGivesOneBitOnlyForBlackAndWhite)
         uint32_t entries;
     };
     const Case cases[] = {
-        {{black, white}, PngProgram::Standard, 1, 2},  {{white, black}, PngProgram::Standard, 1, 2},
-        {{red, blue}, PngProgram::Standard, 4, 2},     {{black, red}, PngProgram::Standard, 4, 2},
-        {{black, white}, PngProgram::Hardcopy, 4, 2},  {{black, white}, PngProgram::GaugeMaker, 4, 2},
-        {{red}, PngProgram::GaugeMaker, 4, 2},         {{red}, PngProgram::Standard, 4, 1},
+        {{black, white}, PngProgram::Standard, 1, 2},
+        {{white, black}, PngProgram::Standard, 1, 2},
+        {{red, blue}, PngProgram::Standard, 4, 2},
+        {{black, red}, PngProgram::Standard, 4, 2},
+        {{black, white}, PngProgram::Hardcopy, 4, 2},
+        {{black, white}, PngProgram::GaugeMaker, 4, 2},
+        {{red}, PngProgram::GaugeMaker, 4, 2},
+        {{red}, PngProgram::Standard, 4, 1},
     };
     for (const Case& c : cases) {
         bool single = c.plte.size() == 1;
         // Pixels 0 1 0 0 1 1 0 1 1 (nine, so the row spills into a second byte).
         Bytes row = single ? Bytes{0x00, 0x00} : Bytes{0x4D, 0x80};
-        Decoded d = decode(PngFile().ihdr(9, 1, 1, 3).plte(c.plte).idat(unfiltered({row})).iend().bytes(), 128, 0,
-                           c.program);
+        Decoded d =
+            decode(PngFile().ihdr(9, 1, 1, 3).plte(c.plte).idat(unfiltered({row})).iend().bytes(),
+                   128, 0, c.program);
         ASSERT_EQ(d.ok, 1);
         EXPECT_EQ(d.dib.bpp(), c.bpp) << int(c.program);
         EXPECT_EQ(d.dib.colours, c.entries);
         EXPECT_EQ(d.dib.clr_used(), c.entries);
         for (size_t i = 0; i < c.plte.size(); ++i)
-            EXPECT_EQ(dib_palette_entry(d.dib, uint32_t(i)), (BgrTriple{c.plte[i][2], c.plte[i][1], c.plte[i][0]}));
+            EXPECT_EQ(dib_palette_entry(d.dib, uint32_t(i)),
+                      (BgrTriple{c.plte[i][2], c.plte[i][1], c.plte[i][0]}));
         if (c.entries > c.plte.size()) {
             EXPECT_EQ(dib_palette_entry(d.dib, 1), BLACK);
         }
         for (int x = 0; x < 9; ++x)
-            EXPECT_EQ(dib_get_index(d.dib, x, 0), single ? 0u : uint32_t((0x4D80 >> (15 - x)) & 1)) << x;
+            EXPECT_EQ(dib_get_index(d.dib, x, 0), single ? 0u : uint32_t((0x4D80 >> (15 - x)) & 1))
+                << x;
         if (c.bpp == 1) {
-            EXPECT_EQ(d.dib.row(0)[1], 0x80); // the spare bits stay clear
+            EXPECT_EQ(d.dib.row(0)[1], 0x80);  // the spare bits stay clear
         }
     }
 }
@@ -302,7 +322,7 @@ TEST(PngRead, AlphaBelowTheThresholdTakesTheKeyColour)
 {
     struct Case {
         int type, depth;
-        Bytes row; // pixels: alpha 127 then alpha 128
+        Bytes row;  // pixels: alpha 127 then alpha 128
     };
     const Case cases[] = {
         {6, 8, {10, 20, 30, 127, 40, 50, 60, 128}},
@@ -311,7 +331,8 @@ TEST(PngRead, AlphaBelowTheThresholdTakesTheKeyColour)
         {4, 16, {70, 9, 127, 255, 80, 9, 128, 0}},
     };
     for (const Case& c : cases) {
-        Decoded d = decode(PngFile().ihdr(2, 1, c.depth, c.type).idat(unfiltered({c.row})).iend().bytes(), 128);
+        Decoded d = decode(
+            PngFile().ihdr(2, 1, c.depth, c.type).idat(unfiltered({c.row})).iend().bytes(), 128);
         ASSERT_EQ(d.ok, 1);
         EXPECT_EQ(d.dib.bpp(), 24);
         EXPECT_EQ(d.transparent, 1);
@@ -321,7 +342,8 @@ TEST(PngRead, AlphaBelowTheThresholdTakesTheKeyColour)
         EXPECT_NE(kept, d.key);
     }
     // An opaque alpha picture still gets a key colour that no pixel uses.
-    Decoded opaque = decode(PngFile().ihdr(1, 1, 8, 6).idat(unfiltered({{1, 2, 3, 255}})).iend().bytes());
+    Decoded opaque =
+        decode(PngFile().ihdr(1, 1, 8, 6).idat(unfiltered({{1, 2, 3, 255}})).iend().bytes());
     ASSERT_EQ(opaque.ok, 1);
     EXPECT_EQ(opaque.transparent, 1);
     EXPECT_NE(colour_at(opaque.dib, 0, 0), opaque.key);
@@ -337,8 +359,9 @@ TEST(PngRead, GammaIsAppliedOnlyWithTheSwitch)
         PngProgram program;
         uint8_t entry128;
     };
-    for (const Case& c : {Case{1, PngProgram::Standard, 56}, Case{0, PngProgram::Standard, 128},
-                          Case{1, PngProgram::GaugeMaker, 128}, Case{1, PngProgram::Hardcopy, 56}}) {
+    for (const Case& c :
+         {Case{1, PngProgram::Standard, 56}, Case{0, PngProgram::Standard, 128},
+          Case{1, PngProgram::GaugeMaker, 128}, Case{1, PngProgram::Hardcopy, 56}}) {
         Decoded d = decode(grey, 128, c.gamma, c.program);
         ASSERT_EQ(d.ok, 1);
         EXPECT_EQ(dib_palette_entry(d.dib, 128).r, c.entry128);
@@ -347,12 +370,14 @@ TEST(PngRead, GammaIsAppliedOnlyWithTheSwitch)
     }
     // gAMA 100000 and gAMA 0 change nothing.
     for (uint32_t g : {100000u, 0u}) {
-        Decoded d = decode(PngFile().ihdr(1, 1, 8, 0).gama(g).idat(unfiltered({{128}})).iend().bytes(), 128, 1);
+        Decoded d = decode(
+            PngFile().ihdr(1, 1, 8, 0).gama(g).idat(unfiltered({{128}})).iend().bytes(), 128, 1);
         ASSERT_EQ(d.ok, 1);
         EXPECT_EQ(dib_palette_entry(d.dib, 128).r, 128);
     }
     // A header after the gAMA chunk starts again from the identity.
-    Decoded late = decode(PngFile().gama(45455).ihdr(1, 1, 8, 0).idat(unfiltered({{128}})).iend().bytes(), 128, 1);
+    Decoded late = decode(
+        PngFile().gama(45455).ihdr(1, 1, 8, 0).idat(unfiltered({{128}})).iend().bytes(), 128, 1);
     ASSERT_EQ(late.ok, 1);
     EXPECT_EQ(dib_palette_entry(late.dib, 128).r, 128);
 }
@@ -364,7 +389,13 @@ TEST(PngRead, ColourKeyFollowsThePixelsThroughGamma)
         Bytes row = depth == 8 ? Bytes{128, 128, 128, 200, 10, 10}
                                : Bytes{128, 1, 128, 2, 128, 3, 200, 0, 10, 0, 10, 0};
         Bytes key = depth == 8 ? Bytes{0, 128, 0, 128, 0, 128} : Bytes{128, 9, 128, 9, 128, 9};
-        return PngFile().ihdr(2, 1, depth, 2).gama(45455).chunk("tRNS", key).idat(unfiltered({row})).iend().bytes();
+        return PngFile()
+            .ihdr(2, 1, depth, 2)
+            .gama(45455)
+            .chunk("tRNS", key)
+            .idat(unfiltered({row}))
+            .iend()
+            .bytes();
     };
     for (int depth : {8, 16}) {
         Decoded off = decode(file(depth), 128, 0);
@@ -390,19 +421,31 @@ TEST(PngRead, FilesOutsideTheFormatAreRefused)
         Bytes file;
     };
     const Case cases[] = {
-        {"PLTE of 257 entries",
-         PngFile().ihdr(1, 1, 8, 3).plte(plte257).idat(px).iend().bytes()},
-        {"tRNS of 257 bytes",
-         PngFile().ihdr(1, 1, 8, 3).plte({{1, 2, 3}}).chunk("tRNS", Bytes(257, 0)).idat(px).iend().bytes()},
+        {"PLTE of 257 entries", PngFile().ihdr(1, 1, 8, 3).plte(plte257).idat(px).iend().bytes()},
+        {"tRNS of 257 bytes", PngFile()
+                                  .ihdr(1, 1, 8, 3)
+                                  .plte({{1, 2, 3}})
+                                  .chunk("tRNS", Bytes(257, 0))
+                                  .idat(px)
+                                  .iend()
+                                  .bytes()},
         {"grey key 2 at depth 1", grey(PngFile().ihdr(1, 1, 1, 0).chunk("tRNS", {0, 2}))},
         {"grey key 16 at depth 4", grey(PngFile().ihdr(1, 1, 4, 0).chunk("tRNS", {0, 16}))},
         {"grey key 256 at depth 8", grey(PngFile().ihdr(1, 1, 8, 0).chunk("tRNS", {1, 0}))},
         {"grey key cut short", grey(PngFile().ihdr(1, 1, 8, 0).chunk("tRNS", {0}))},
-        {"colour key cut short",
-         PngFile().ihdr(1, 1, 8, 2).chunk("tRNS", {0, 1, 0, 2, 0}).idat(unfiltered({{1, 2, 3}})).iend().bytes()},
+        {"colour key cut short", PngFile()
+                                     .ihdr(1, 1, 8, 2)
+                                     .chunk("tRNS", {0, 1, 0, 2, 0})
+                                     .idat(unfiltered({{1, 2, 3}}))
+                                     .iend()
+                                     .bytes()},
         {"tRNS before the header", grey(PngFile().chunk("tRNS", {0, 0}).ihdr(1, 1, 8, 0))},
-        {"index beyond PLTE",
-         PngFile().ihdr(2, 1, 8, 3).plte({{1, 2, 3}, {4, 5, 6}}).idat(unfiltered({{1, 2}})).iend().bytes()},
+        {"index beyond PLTE", PngFile()
+                                  .ihdr(2, 1, 8, 3)
+                                  .plte({{1, 2, 3}, {4, 5, 6}})
+                                  .idat(unfiltered({{1, 2}}))
+                                  .iend()
+                                  .bytes()},
         {"index beyond PLTE, depth 1",
          PngFile().ihdr(2, 1, 1, 3).plte({{0, 0, 0}}).idat(unfiltered({{0x40}})).iend().bytes()},
         {"palette without PLTE", grey(PngFile().ihdr(1, 1, 8, 3))},
@@ -430,10 +473,17 @@ TEST(PngRead, FilesOutsideTheFormatAreRefused)
         EXPECT_EQ(decode(c.file).ok, 0) << c.what;
     // The twins that are inside the format decode.
     EXPECT_EQ(decode(grey(PngFile().ihdr(1, 1, 4, 0).chunk("tRNS", {0, 15}))).ok, 1);
-    EXPECT_EQ(decode(PngFile().ihdr(2, 1, 8, 3).plte({{1, 2, 3}, {4, 5, 6}}).idat(unfiltered({{1, 0}})).iend().bytes())
+    EXPECT_EQ(decode(PngFile()
+                         .ihdr(2, 1, 8, 3)
+                         .plte({{1, 2, 3}, {4, 5, 6}})
+                         .idat(unfiltered({{1, 0}}))
+                         .iend()
+                         .bytes())
                   .ok,
               1);
-    EXPECT_EQ(decode(PngFile().ihdr(1, 1, 8, 3).plte(std::vector<std::array<uint8_t, 3>>(256, {1, 2, 3}))
+    EXPECT_EQ(decode(PngFile()
+                         .ihdr(1, 1, 8, 3)
+                         .plte(std::vector<std::array<uint8_t, 3>>(256, {1, 2, 3}))
                          .chunk("tRNS", Bytes(256, 0))
                          .idat(px)
                          .iend()
@@ -446,7 +496,9 @@ TEST(PngRead, ImageDataLengthRules)
 {
     // 3 x 3 grey: rows of 1 + 3 bytes; the allowance is (3 + 8) x 4 - 3 = 41 bytes.
     Bytes rows = unfiltered({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
-    auto with = [](const Bytes& raw) { return PngFile().ihdr(3, 3, 8, 0).idat(raw).iend().bytes(); };
+    auto with = [](const Bytes& raw) {
+        return PngFile().ihdr(3, 3, 8, 0).idat(raw).iend().bytes();
+    };
 
     // Data that end early leave zero rows.
     Decoded shorter = decode(with(Bytes(rows.begin(), rows.begin() + 4)));
@@ -473,8 +525,10 @@ TEST(PngRead, ImageDataLengthRules)
 
     // An IEND before the data are complete does not end the walk: more data and a second
     // IEND complete the picture.
-    Bytes first(z.begin(), z.begin() + long(z.size() / 2)), second(z.begin() + long(z.size() / 2), z.end());
-    Bytes twice = PngFile().ihdr(3, 3, 8, 0).idat_stream(first).iend().idat_stream(second).iend().bytes();
+    Bytes first(z.begin(), z.begin() + long(z.size() / 2)),
+        second(z.begin() + long(z.size() / 2), z.end());
+    Bytes twice =
+        PngFile().ihdr(3, 3, 8, 0).idat_stream(first).iend().idat_stream(second).iend().bytes();
     Decoded d = decode(twice);
     ASSERT_EQ(d.ok, 1);
     EXPECT_EQ(dib_get_index(d.dib, 1, 1), 5u);
@@ -502,7 +556,8 @@ TEST(PngRead, LoadFillsSlotOneOfTheList)
                      .idat(unfiltered({{1, 2, 3, 4, 5, 6}}))
                      .iend()
                      .bytes();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), long(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), long(file.size()));
 
     ImageList list;
     ASSERT_EQ(png_load(list, path, 128, 0), 1);
@@ -532,7 +587,7 @@ TEST(PngRead, ChunksBehindAnEarlyIendCountAsIfTheyCameFirst)
         {4, {0x12}, {{0, 0, 0}, {255, 255, 255}}, {{0, 0, 0}, {255, 255, 255}, {9, 9, 9}}, 4, 3},
         {1, {0x40}, {{255, 0, 0}, {0, 0, 255}}, {{255, 255, 255}, {0, 0, 0}}, 1, 2},
         {1, {0x40}, {{255, 255, 255}, {0, 0, 0}}, {{255, 0, 0}, {0, 0, 255}}, 4, 2},
-        {4, {0x12}, {}, {{0, 0, 0}, {255, 255, 255}, {9, 9, 9}}, 4, 3}, // no palette before
+        {4, {0x12}, {}, {{0, 0, 0}, {255, 255, 255}, {9, 9, 9}}, 4, 3},  // no palette before
     };
     for (const Case& c : cases) {
         Bytes z = zlib_compress(unfiltered({c.row, c.row}));
@@ -562,24 +617,27 @@ TEST(PngRead, AlphaKeyIsTheSearchsAnswer)
     // the finished picture gives, for both programs' sequences.
     for (PngProgram program : {PngProgram::Standard, PngProgram::Hardcopy})
         for (bool with_candidate : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "program " << int(program) << " candidate " << with_candidate);
-            ImagingVariant variant =
-                program == PngProgram::Standard ? ImagingVariant::Standard : ImagingVariant::Hardcopy;
+            SCOPED_TRACE(testing::Message()
+                         << "program " << int(program) << " candidate " << with_candidate);
+            ImagingVariant variant = program == PngProgram::Standard ? ImagingVariant::Standard
+                                                                     : ImagingVariant::Hardcopy;
             BgrTriple c = dib_first_key_candidate(variant);
             Bytes row;
             for (int x = 0; x < 9; ++x) {
                 // In the first four pixels (the wide loop) or the last ones.
                 bool cand = with_candidate && x == (program == PngProgram::Standard ? 1 : 6);
-                row.insert(row.end(), {uint8_t(cand ? c.r | 3 : 40 + x), uint8_t(cand ? c.g | 1 : 50),
-                                       uint8_t(cand ? c.b : 60), uint8_t(x == 2 ? 0 : 255)});
+                row.insert(row.end(),
+                           {uint8_t(cand ? c.r | 3 : 40 + x), uint8_t(cand ? c.g | 1 : 50),
+                            uint8_t(cand ? c.b : 60), uint8_t(x == 2 ? 0 : 255)});
             }
             Decoded d =
-                decode(PngFile().ihdr(9, 2, 8, 6).idat(unfiltered({row, row})).iend().bytes(), 128, 0, program);
+                decode(PngFile().ihdr(9, 2, 8, 6).idat(unfiltered({row, row})).iend().bytes(), 128,
+                       0, program);
             ASSERT_EQ(d.ok, 1);
             ASSERT_EQ(d.transparent, 1);
             DibImage opaque;
             ASSERT_EQ(dib_duplicate(d.dib, opaque), 1);
-            dib_put_index(opaque, 2, 0, 0x2A323C); // the clear pixels' own colour back
+            dib_put_index(opaque, 2, 0, 0x2A323C);  // the clear pixels' own colour back
             dib_put_index(opaque, 2, 1, 0x2A323C);
             BgrTriple want;
             ASSERT_EQ(dib_free_key_colour(opaque, want, variant), 1);

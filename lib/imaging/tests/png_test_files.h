@@ -67,8 +67,8 @@ public:
         return *this;
     }
 
-    PngFile& ihdr(uint32_t w, uint32_t h, int depth, int type, int interlace = 0, int compression = 0,
-                  int filter = 0)
+    PngFile& ihdr(uint32_t w, uint32_t h, int depth, int type, int interlace = 0,
+                  int compression = 0, int filter = 0)
     {
         Bytes d;
         put_be32(d, w);
@@ -148,4 +148,4 @@ inline std::vector<Chunk> chunks_of(const Bytes& file)
     return out;
 }
 
-} // namespace png_test
+}  // namespace png_test

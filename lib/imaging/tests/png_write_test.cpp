@@ -29,7 +29,8 @@ const Chunk* find(const std::vector<Chunk>& chunks, const std::string& type)
     return nullptr;
 }
 
-DibImage palette_picture(int bpp, const std::vector<BgrTriple>& table, int width = 3, int height = 2)
+DibImage palette_picture(int bpp, const std::vector<BgrTriple>& table, int width = 3,
+                         int height = 2)
 {
     DibImage dib;
     EXPECT_EQ(dib_alloc(dib, width, height, bpp, uint32_t(table.size())), 1);
@@ -46,7 +47,7 @@ std::vector<std::string> chunk_types(const std::vector<Chunk>& chunks)
     return t;
 }
 
-} // namespace
+}  // namespace
 
 TEST(PngWrite, PalettePicturesKeepTheirDepthAndMarkKeyEntries)
 {
@@ -57,7 +58,8 @@ TEST(PngWrite, PalettePicturesKeepTheirDepthAndMarkKeyEntries)
     EXPECT_EQ(plain[0].data, (Bytes{0, 0, 0, 3, 0, 0, 0, 2, 1, 3, 0, 0, 0}));
     EXPECT_EQ(plain[1].data, (Bytes{255, 255, 255, 0, 0, 0}));
     auto keyed = chunks_of(encode(bw, &WHITE));
-    EXPECT_EQ(chunk_types(keyed), (std::vector<std::string>{"IHDR", "PLTE", "tRNS", "IDAT", "IEND"}));
+    EXPECT_EQ(chunk_types(keyed),
+              (std::vector<std::string>{"IHDR", "PLTE", "tRNS", "IDAT", "IEND"}));
     EXPECT_EQ(keyed[2].data, (Bytes{0, 255}));
 
     // 4 bits with the key colour in two entries: two zero bytes.
@@ -76,7 +78,7 @@ TEST(PngWrite, PalettePicturesKeepTheirDepthAndMarkKeyEntries)
 
 TEST(PngWrite, ColourPicturesWriteAlphaOrAKeyByTheFlag)
 {
-    const BgrTriple key{1, 2, 3}; // blue 1, green 2, red 3
+    const BgrTriple key{1, 2, 3};  // blue 1, green 2, red 3
     DibImage dib;
     ASSERT_EQ(dib_alloc(dib, 3, 1, 24, 0), 1);
     dib_set_pixel(dib, 0, 0, colorref_of(key));
@@ -93,7 +95,8 @@ TEST(PngWrite, ColourPicturesWriteAlphaOrAKeyByTheFlag)
     auto alpha = chunks_of(encode(dib, &key, 0));
     EXPECT_EQ(alpha[0].data[9], 6);
     EXPECT_EQ(find(alpha, "tRNS"), nullptr);
-    EXPECT_EQ(zlib_inflate(find(alpha, "IDAT")->data), (Bytes{0, 3, 2, 1, 0, 200, 100, 50, 255, 3, 2, 1, 0}));
+    EXPECT_EQ(zlib_inflate(find(alpha, "IDAT")->data),
+              (Bytes{0, 3, 2, 1, 0, 200, 100, 50, 255, 3, 2, 1, 0}));
 
     // The flag 1: colour type 2 and tRNS 0, R, 0, G, 0, B.
     auto trns = chunks_of(encode(dib, &key, 1));
@@ -109,9 +112,12 @@ TEST(PngWrite, SixteenBitPixelsAreExpanded)
         Bytes rgb;
     };
     const Case cases[] = {
-        {DIB_BI_BITFIELDS, 0xF800, 0xF800, {255, 0, 0}},   {DIB_BI_BITFIELDS, 0xF800, 0x07E0, {0, 255, 0}},
-        {DIB_BI_BITFIELDS, 0xF800, 0x001F, {0, 0, 255}},   {DIB_BI_BITFIELDS, 0x7C00, 0x7C00, {255, 0, 0}},
-        {DIB_BI_BITFIELDS, 0x7C00, 0x03E0, {0, 255, 0}},   {DIB_BI_RGB, 0, 0xF800, {255, 0, 0}},
+        {DIB_BI_BITFIELDS, 0xF800, 0xF800, {255, 0, 0}},
+        {DIB_BI_BITFIELDS, 0xF800, 0x07E0, {0, 255, 0}},
+        {DIB_BI_BITFIELDS, 0xF800, 0x001F, {0, 0, 255}},
+        {DIB_BI_BITFIELDS, 0x7C00, 0x7C00, {255, 0, 0}},
+        {DIB_BI_BITFIELDS, 0x7C00, 0x03E0, {0, 255, 0}},
+        {DIB_BI_RGB, 0, 0xF800, {255, 0, 0}},
     };
     for (const Case& c : cases) {
         DibImage dib;
@@ -122,7 +128,8 @@ TEST(PngWrite, SixteenBitPixelsAreExpanded)
         auto chunks = chunks_of(encode(dib));
         Bytes expected = {0};
         expected.insert(expected.end(), c.rgb.begin(), c.rgb.end());
-        EXPECT_EQ(zlib_inflate(find(chunks, "IDAT")->data), expected) << std::hex << c.pixel << " " << c.red_mask;
+        EXPECT_EQ(zlib_inflate(find(chunks, "IDAT")->data), expected)
+            << std::hex << c.pixel << " " << c.red_mask;
     }
 }
 
@@ -133,8 +140,9 @@ TEST(PngWrite, PalettePicturesReadBackAlike)
         int bpp;
         std::vector<BgrTriple> table;
     };
-    for (const Case& c : {Case{1, {WHITE, BLACK}}, Case{1, {BLACK, WHITE}}, Case{4, {red, grey, teal}},
-                          Case{4, std::vector<BgrTriple>(16, grey)}, Case{8, {red, teal, WHITE, BLACK, grey}}}) {
+    for (const Case& c :
+         {Case{1, {WHITE, BLACK}}, Case{1, {BLACK, WHITE}}, Case{4, {red, grey, teal}},
+          Case{4, std::vector<BgrTriple>(16, grey)}, Case{8, {red, teal, WHITE, BLACK, grey}}}) {
         DibImage dib = palette_picture(c.bpp, c.table, 11, 3);
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 11; ++x)
@@ -189,6 +197,6 @@ TEST(PngWrite, AFailedWriteLeavesTheOldFile)
     int files = 0;
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir))
         ++files;
-    EXPECT_EQ(files, 2); // pic.png and sub: no temporary file left behind
+    EXPECT_EQ(files, 2);  // pic.png and sub: no temporary file left behind
     std::filesystem::remove_all(dir);
 }

@@ -13,7 +13,8 @@ struct Tga {
     int map_first = 0, map_length = 0;  // map_length > 0: a 24-bit colour map follows
     Bytes id, map, pixels;
 
-    Bytes bytes() const {
+    Bytes bytes() const
+    {
         Bytes f(18, 0);
         f[0] = uint8_t(id.size());
         f[1] = map_length > 0 ? 1 : 0;
@@ -32,30 +33,39 @@ struct Tga {
     }
 };
 
-DibImage decode(const Bytes& file, int threshold = 128, int16_t* transparent = nullptr, BgrTriple* key = nullptr) {
+DibImage decode(const Bytes& file, int threshold = 128, int16_t* transparent = nullptr,
+                BgrTriple* key = nullptr)
+{
     DibImage d;
     int16_t t = 0;
     BgrTriple k;
     EXPECT_EQ(tga_decode_bytes(file, d, t, k, threshold), 1);
-    if (transparent) *transparent = t;
-    if (key) *key = k;
+    if (transparent)
+        *transparent = t;
+    if (key)
+        *key = k;
     return d;
 }
 
-bool refused(const Bytes& file) {
+bool refused(const Bytes& file)
+{
     DibImage d;
     int16_t t = 0;
     BgrTriple k;
     return tga_decode_bytes(file, d, t, k, 128) == 0 && d.empty();
 }
 
-BgrTriple px(const DibImage& d, int x, int y) { return bgr_of(dib_pixel(d, x, y)); }
+BgrTriple px(const DibImage& d, int x, int y)
+{
+    return bgr_of(dib_pixel(d, x, y));
+}
 
 const BgrTriple A{10, 20, 30}, B{40, 50, 60}, C{70, 80, 90}, D{100, 110, 120};
 
 }  // namespace
 
-TEST(Tga, DescriptorsPlaceRowsAndColumns) {
+TEST(Tga, DescriptorsPlaceRowsAndColumns)
+{
     // File rows: A B / C D (first row of the file first).
     Tga t;
     t.width = 2;
@@ -70,7 +80,8 @@ TEST(Tga, DescriptorsPlaceRowsAndColumns) {
         for (int type : {2, 10}) {
             Tga u = t;
             u.type = type;
-            if (type == 10) u.pixels = {0x01, 10, 20, 30, 40, 50, 60, 0x01, 70, 80, 90, 100, 110, 120};
+            if (type == 10)
+                u.pixels = {0x01, 10, 20, 30, 40, 50, 60, 0x01, 70, 80, 90, 100, 110, 120};
             const DibImage d = decode(u.bytes());
             EXPECT_EQ(d.bpp(), 24);
             EXPECT_EQ(px(d, 0, 0), c.top_left) << c.descriptor << " type " << type;
@@ -80,7 +91,8 @@ TEST(Tga, DescriptorsPlaceRowsAndColumns) {
     }
 }
 
-TEST(Tga, RunLengthGreyIsReducedToTheLevelsUsed) {
+TEST(Tga, RunLengthGreyIsReducedToTheLevelsUsed)
+{
     Tga t;
     t.type = 11;
     t.depth = 8;
@@ -109,7 +121,8 @@ TEST(Tga, RunLengthGreyIsReducedToTheLevelsUsed) {
     EXPECT_TRUE(list.images[1].empty());
 }
 
-TEST(Tga, PacketsMayRunOnIntoTheNextRow) {
+TEST(Tga, PacketsMayRunOnIntoTheNextRow)
+{
     Tga t;
     t.type = 10;
     t.width = 2;
@@ -122,7 +135,8 @@ TEST(Tga, PacketsMayRunOnIntoTheNextRow) {
     EXPECT_EQ(px(d, 1, 1), B);
 }
 
-TEST(Tga, ColourMapFromItsFirstEntry) {
+TEST(Tga, ColourMapFromItsFirstEntry)
+{
     Tga t;
     t.type = 1;
     t.depth = 8;
@@ -130,7 +144,8 @@ TEST(Tga, ColourMapFromItsFirstEntry) {
     t.height = 1;
     t.map_first = 2;
     t.map_length = 10;
-    for (int i = 0; i < 10; ++i) t.map.insert(t.map.end(), {uint8_t(i), uint8_t(10 * i), uint8_t(20 * i)});
+    for (int i = 0; i < 10; ++i)
+        t.map.insert(t.map.end(), {uint8_t(i), uint8_t(10 * i), uint8_t(20 * i)});
     t.pixels = {0, 7, 3};
     const DibImage d = decode(t.bytes());
     EXPECT_EQ(d.bpp(), 8);
@@ -150,7 +165,8 @@ TEST(Tga, ColourMapFromItsFirstEntry) {
     EXPECT_EQ(px(decode(g.bytes()), 0, 0), (BgrTriple{77, 77, 77}));
 }
 
-TEST(Tga, AlphaBelowTheThresholdTakesAFreeKey) {
+TEST(Tga, AlphaBelowTheThresholdTakesAFreeKey)
+{
     Tga t;
     t.depth = 32;
     t.width = 3;
@@ -169,7 +185,8 @@ TEST(Tga, AlphaBelowTheThresholdTakesAFreeKey) {
     EXPECT_EQ(px(opaque, 0, 0), A);
 }
 
-TEST(Tga, SixteenBitsBecomeRgb565) {
+TEST(Tga, SixteenBitsBecomeRgb565)
+{
     Tga t;
     t.depth = 16;
     t.width = 2;
@@ -182,7 +199,8 @@ TEST(Tga, SixteenBitsBecomeRgb565) {
     EXPECT_EQ(px(d, 1, 0), (BgrTriple{255, 255, 255}));
 }
 
-TEST(Tga, BadHeadersAndShortFilesAreRefused) {
+TEST(Tga, BadHeadersAndShortFilesAreRefused)
+{
     Tga ok;
     ok.width = 2;
     ok.height = 2;
@@ -199,16 +217,51 @@ TEST(Tga, BadHeadersAndShortFilesAreRefused) {
     with([](Tga& t) { t.type = 4; });
     with([](Tga& t) { t.type = 0; });
     with([](Tga& t) { t.depth = 15; });
-    with([](Tga& t) { t.type = 3; t.depth = 16; t.pixels = Bytes(8, 5); });
+    with([](Tga& t) {
+        t.type = 3;
+        t.depth = 16;
+        t.pixels = Bytes(8, 5);
+    });
     with([](Tga& t) { t.width = 0; });
     with([](Tga& t) { t.height = -2; });
     with([](Tga& t) { t.pixels.pop_back(); });
-    with([](Tga& t) { t.type = 10; t.pixels = {0x83}; });
-    with([](Tga& t) { t.type = 1; t.depth = 8; t.pixels = Bytes(4, 1); t.map_first = 3; t.map_length = 2; t.map = Bytes(6, 0); });
-    with([](Tga& t) { t.type = 1; t.depth = 8; t.pixels = Bytes(4, 1); t.map_first = -1; t.map_length = 2; t.map = Bytes(6, 0); });
-    with([](Tga& t) { t.type = 1; t.depth = 8; t.pixels = Bytes(4, 1); t.map_length = 300; t.map = Bytes(900, 0); });
-    with([](Tga& t) { t.type = 1; t.depth = 8; t.pixels = {}; t.map_length = 4; t.map = Bytes(11, 0); });
-    for (size_t i = 0; i < bad.size(); ++i) EXPECT_TRUE(refused(bad[i].bytes())) << i;
+    with([](Tga& t) {
+        t.type = 10;
+        t.pixels = {0x83};
+    });
+    with([](Tga& t) {
+        t.type = 1;
+        t.depth = 8;
+        t.pixels = Bytes(4, 1);
+        t.map_first = 3;
+        t.map_length = 2;
+        t.map = Bytes(6, 0);
+    });
+    with([](Tga& t) {
+        t.type = 1;
+        t.depth = 8;
+        t.pixels = Bytes(4, 1);
+        t.map_first = -1;
+        t.map_length = 2;
+        t.map = Bytes(6, 0);
+    });
+    with([](Tga& t) {
+        t.type = 1;
+        t.depth = 8;
+        t.pixels = Bytes(4, 1);
+        t.map_length = 300;
+        t.map = Bytes(900, 0);
+    });
+    with([](Tga& t) {
+        t.type = 1;
+        t.depth = 8;
+        t.pixels = {};
+        t.map_length = 4;
+        t.map = Bytes(11, 0);
+    });
+    for (size_t i = 0; i < bad.size(); ++i)
+        EXPECT_TRUE(refused(bad[i].bytes())) << i;
     const Bytes full = ok.bytes();
-    for (size_t n = 0; n < full.size(); ++n) EXPECT_TRUE(refused(Bytes(full.begin(), full.begin() + ptrdiff_t(n)))) << n;
+    for (size_t n = 0; n < full.size(); ++n)
+        EXPECT_TRUE(refused(Bytes(full.begin(), full.begin() + ptrdiff_t(n)))) << n;
 }

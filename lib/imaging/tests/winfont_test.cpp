@@ -11,7 +11,8 @@ namespace {
 
 const char* TEST_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-WinFontImport import_of(int size, uint16_t first, uint16_t last, int32_t charset = 0) {
+WinFontImport import_of(int size, uint16_t first, uint16_t last, int32_t charset = 0)
+{
     WinFontImport imp;
     imp.face = "DejaVu Sans";
     imp.font_file = TEST_FONT;
@@ -23,12 +24,14 @@ WinFontImport import_of(int size, uint16_t first, uint16_t last, int32_t charset
 }
 
 // Rows of the list that hold ink in some glyph.
-int inked_rows(const ImageList& list, int& height) {
+int inked_rows(const ImageList& list, int& height)
+{
     height = list.images[list.first].height();
     int top = height, bottom = -1;
     for (int s = list.first; s < list.first + list.count; ++s) {
         const DibImage& d = list.images[size_t(s)];
-        if (d.empty()) continue;
+        if (d.empty())
+            continue;
         EXPECT_EQ(d.height(), height);
         for (int y = 0; y < d.height(); ++y)
             for (int x = 0; x < d.width(); ++x)
@@ -40,7 +43,8 @@ int inked_rows(const ImageList& list, int& height) {
     return bottom - top + 1;
 }
 
-TEST(WinFont, CharsetNames) {
+TEST(WinFont, CharsetNames)
+{
     EXPECT_EQ(charset_name(0), "ANSI");
     EXPECT_EQ(charset_name(238), "EASTEUROPE");
     EXPECT_EQ(charset_name(-5), "UNICODES");
@@ -49,8 +53,10 @@ TEST(WinFont, CharsetNames) {
     EXPECT_EQ(charset_name(2000000000), "2000000000");
 }
 
-TEST(WinFont, InkedHeightIsTheWantedHeight) {
-    if (!std::filesystem::exists(TEST_FONT)) GTEST_SKIP() << "fonts-dejavu-core missing";
+TEST(WinFont, InkedHeightIsTheWantedHeight)
+{
+    if (!std::filesystem::exists(TEST_FONT))
+        GTEST_SKIP() << "fonts-dejavu-core missing";
     for (int size : {8, 16, 24}) {
         WinFontImport imp = import_of(size, 32, 127);
         ImageList list;
@@ -68,8 +74,10 @@ TEST(WinFont, InkedHeightIsTheWantedHeight) {
     }
 }
 
-TEST(WinFont, RangesCodePagesAndUnicodeMode) {
-    if (!std::filesystem::exists(TEST_FONT)) GTEST_SKIP() << "fonts-dejavu-core missing";
+TEST(WinFont, RangesCodePagesAndUnicodeMode)
+{
+    if (!std::filesystem::exists(TEST_FONT))
+        GTEST_SKIP() << "fonts-dejavu-core missing";
     // A code in two ranges is rendered once; Unicode mode lays glyphs into consecutive slots.
     WinFontImport imp = import_of(16, 0x41, 0x43, -33);
     imp.range_count = 2;
@@ -100,13 +108,15 @@ TEST(WinFont, RangesCodePagesAndUnicodeMode) {
     EXPECT_LT(winfont_render(many, list), -255);
     WinFontImport none = import_of(12, 0xE000, 0xE010, -33);
     EXPECT_EQ(winfont_render(none, list), 0);
-    WinFontImport blank = import_of(12, 32, 32);  // only a space: nothing inked, no division by zero
+    WinFontImport blank =
+        import_of(12, 32, 32);  // only a space: nothing inked, no division by zero
     EXPECT_EQ(winfont_render(blank, list), 1);
     WinFontImport end = import_of(12, 0xFFFE, 0xFFFF, -33);  // the code counter must not wrap
     EXPECT_EQ(winfont_render(end, list), 0);
 }
 
-TEST(WinFont, FaceNamesAreFamilies) {
+TEST(WinFont, FaceNamesAreFamilies)
+{
     // A pattern-like face is a family name, never a file selection; an unknown face gets a
     // substitute and says which.
     WinFontImport imp = import_of(12, 65, 66);

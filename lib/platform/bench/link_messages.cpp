@@ -16,8 +16,8 @@ struct Pair {
     std::string dir;
     LinkPtr receiver, sender;
     uint32_t target = 0;
-    std::atomic<uint64_t> received {0};
-    std::atomic<bool> stop {false};
+    std::atomic<uint64_t> received{0};
+    std::atomic<bool> stop{false};
     std::thread server;
 
     Pair()
@@ -66,7 +66,7 @@ BENCHMARK(BM_Post);
 void BM_PostBatch(benchmark::State& state)
 {
     Pair p;
-    std::vector<LinkPost> batch(size_t(state.range(0)), LinkPost {1035, 0x4241, 0x46454443});
+    std::vector<LinkPost> batch(size_t(state.range(0)), LinkPost{1035, 0x4241, 0x46454443});
     uint64_t sent = 0;
     for (auto _ : state) {
         link_post_batch(*p.sender, p.target, batch);

@@ -8,7 +8,8 @@ LinkQtPump::LinkQtPump(Link& link, QObject* parent)
     : QObject(parent), link_(link),
       notifier_(new QSocketNotifier(link_poll_fd(link), QSocketNotifier::Read, this))
 {
-    QObject::connect(notifier_, &QSocketNotifier::activated, this, [this] { link_dispatch(link_); });
+    QObject::connect(notifier_, &QSocketNotifier::activated, this,
+                     [this] { link_dispatch(link_); });
 }
 
 LinkQtWindow::LinkQtWindow(Link& link, uint32_t handle, QWidget* window)

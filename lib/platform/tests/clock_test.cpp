@@ -15,7 +15,7 @@ TEST(Clock, FakeClockMovesOnlyBySleepOrAdvance)
     {
         FakeClock fake(5000);
         EXPECT_EQ(clock_now_ms(), 5000u);
-        clock_sleep_ms(30000); // returns at once
+        clock_sleep_ms(30000);  // returns at once
         EXPECT_EQ(clock_now_ms(), 35000u);
         fake.advance(10);
         EXPECT_EQ(clock_now_ms(), 35010u);

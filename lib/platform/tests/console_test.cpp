@@ -40,21 +40,25 @@ TEST(Console, DecodesKeys)
         {"\x7f", 1, key(CON_VK_BACK, 8)},
         {"\x03", 1, key('C', 3, CON_CTRL)},
         {"\t", 1, key(CON_VK_TAB, '\t')},
-        {"\x1b" "1", 2, key('1', '1', CON_ALT)},           // ALT+1
-        {"\x1b" "A", 2, key('A', 'A', CON_ALT | CON_SHIFT)}, // ALT+capital A
+        {"\x1b"
+         "1",
+         2, key('1', '1', CON_ALT)},  // ALT+1
+        {"\x1b"
+         "A",
+         2, key('A', 'A', CON_ALT | CON_SHIFT)},  // ALT+capital A
         {"\x1b[A", 3, key(CON_VK_UP, 0)},
         {"\x1b[1;5D", 6, key(CON_VK_LEFT, 0, CON_CTRL)},
         {"\x1bOP", 3, key(F1, 0)},
         {"\x1bOS", 3, key(F1 + 3, 0)},
-        {"\x1b[1;2P", 6, key(F1, 0, CON_SHIFT)},           // SHIFT+F1
+        {"\x1b[1;2P", 6, key(F1, 0, CON_SHIFT)},  // SHIFT+F1
         {"\x1bO2Q", 4, key(F1 + 1, 0, CON_SHIFT)},
-        {"\x1b[1;3S", 6, key(F1 + 3, 0, CON_ALT)},         // ALT+F4
+        {"\x1b[1;3S", 6, key(F1 + 3, 0, CON_ALT)},  // ALT+F4
         {"\x1b[15~", 5, key(F1 + 4, 0)},
-        {"\x1b[21;5~", 7, key(F1 + 9, 0, CON_CTRL)},       // CTRL+F10
+        {"\x1b[21;5~", 7, key(F1 + 9, 0, CON_CTRL)},  // CTRL+F10
         {"\x1b[24~", 5, key(F1 + 11, 0)},
         {"\x1b[3~", 4, key(CON_VK_DELETE, 0)},
         {"\x1b[6~", 4, key(CON_VK_NEXT, 0)},
-        {"\x1b[[C", 4, key(F1 + 2, 0)},                    // Linux console F3
+        {"\x1b[[C", 4, key(F1 + 2, 0)},  // Linux console F3
         {"\x1b[Z", 3, key(CON_VK_TAB, '\t', CON_SHIFT)},
         {"\x1b[99~", 5, key(0, 0)},                        // unknown, taken whole
         {"\x1b[1;5Dx", 6, key(CON_VK_LEFT, 0, CON_CTRL)},  // only the first key
@@ -63,8 +67,8 @@ TEST(Console, DecodesKeys)
     for (const auto& c : cases) {
         ConKey k;
         EXPECT_EQ(con_decode_key(c.bytes, true, &k), c.used) << testing::PrintToString(c.bytes);
-        EXPECT_EQ(k, c.want) << testing::PrintToString(c.bytes) << " gave vk " << k.vk << " ch " << int(k.ch)
-                             << " mods " << int(k.mods);
+        EXPECT_EQ(k, c.want) << testing::PrintToString(c.bytes) << " gave vk " << k.vk << " ch "
+                             << int(k.ch) << " mods " << int(k.mods);
     }
 }
 
@@ -88,9 +92,9 @@ TEST(Console, WindowsAttributesAsColours)
         uint16_t attr;
         const char* want;
     } cases[] = {
-        {7, "\x1b[0m"},           {12, "\x1b[0;91m"},       {15, "\x1b[0;97m"},
-        {1, "\x1b[0;34m"},        {4, "\x1b[0;31m"},        {10, "\x1b[0;92m"},
-        {0x1F, "\x1b[0;97;44m"},  {0xC0, "\x1b[0;30;101m"}, {0, "\x1b[0;30m"},
+        {7, "\x1b[0m"},          {12, "\x1b[0;91m"},       {15, "\x1b[0;97m"},
+        {1, "\x1b[0;34m"},       {4, "\x1b[0;31m"},        {10, "\x1b[0;92m"},
+        {0x1F, "\x1b[0;97;44m"}, {0xC0, "\x1b[0;30;101m"}, {0, "\x1b[0;30m"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(con_color_sequence(c.attr), c.want) << c.attr;
@@ -159,7 +163,10 @@ protected:
         close(slave_);
         close(master_);
     }
-    void type(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    void type(const std::string& bytes)
+    {
+        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
     bool canonical() const
     {
         termios t{};
@@ -205,8 +212,8 @@ TEST_F(Pty, RawKeysArriveOneByOne)
 
     type("x\x1b[A\x1bOP\x1b[21;5~\x13");
     EXPECT_TRUE(con_key_available(con_, 100));
-    const ConKey want[] = {key('X', 'x'), key(CON_VK_UP, 0), key(CON_VK_F1, 0), key(CON_VK_F1 + 9, 0, CON_CTRL),
-                           key('S', 0x13, CON_CTRL)};
+    const ConKey want[] = {key('X', 'x'), key(CON_VK_UP, 0), key(CON_VK_F1, 0),
+                           key(CON_VK_F1 + 9, 0, CON_CTRL), key('S', 0x13, CON_CTRL)};
     for (const ConKey& w : want) {
         ConKey k;
         ASSERT_TRUE(con_read_key(con_, &k, 200));
@@ -236,12 +243,12 @@ TEST_F(Pty, TerminalIsRestoredWhenTheProgramEnds)
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            signal(SIGINT, SIG_DFL); // a background job may have inherited it ignored
+            signal(SIGINT, SIG_DFL);  // a background job may have inherited it ignored
             if (!con_raw_begin(con_))
                 _exit(3);
             if (how)
                 kill(getpid(), how);
-            std::exit(0); // ends through the exit handlers
+            std::exit(0);  // ends through the exit handlers
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -256,4 +263,4 @@ TEST_F(Pty, TerminalIsRestoredWhenTheProgramEnds)
     }
 }
 
-} // namespace
+}  // namespace

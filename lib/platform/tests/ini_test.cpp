@@ -49,18 +49,19 @@ TEST(Ini, ValuesAreKeptVerbatim)
         const char* want;
     } cases[] = {
         {"LomEditor", "HelpPath", ".\\Help\\"},
-        {"LOMEDITOR", "helppath", ".\\Help\\"},                // names without regard to case
-        {"LomEditor", "Font", "\"Courier New\",-11,0,0"},      // blanks around key and value go
-        {"LomEditor", "Find1", "a;b # c=d"},                   // ';', '#', '=' are data
+        {"LOMEDITOR", "helppath", ".\\Help\\"},            // names without regard to case
+        {"LomEditor", "Font", "\"Courier New\",-11,0,0"},  // blanks around key and value go
+        {"LomEditor", "Find1", "a;b # c=d"},               // ';', '#', '=' are data
         {"LomEditor", "File0", "..\\Data\\demo.lmc"},
-        {"LomEditor", "quoted", "single"},                     // a matching pair of quotes goes
+        {"LomEditor", "quoted", "single"},  // a matching pair of quotes goes
         {"LomEditor", "half", "\"open"},
         {"LomEditor", "empty", ""},
-        {"Syntax", "#AB", "draw a box; x1,y1,x2,y2"},          // a key may begin with '#'
+        {"Syntax", "#AB", "draw a box; x1,y1,x2,y2"},  // a key may begin with '#'
         {"Syntax", "Comment", "170,170,170,0"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ini_get_string(ini, c.section, c.key, "DEFAULT"), c.want) << c.section << "/" << c.key;
+        EXPECT_EQ(ini_get_string(ini, c.section, c.key, "DEFAULT"), c.want)
+            << c.section << "/" << c.key;
 }
 
 TEST(Ini, MissingEntriesGiveTheDefault)
@@ -70,16 +71,16 @@ TEST(Ini, MissingEntriesGiveTheDefault)
         const char* section;
         const char* key;
     } cases[] = {
-        {"LomEditor", "ExePath"},   // key missing
-        {"Nowhere", "HelpPath"},    // section missing
-        {"Syntax", "HelpPath"},     // only in another section
-        {"LomEditor", "novalue"},   // a line without '='
-        {"Syntax", ";Makro"},       // a comment is no key
-        {"Syntax", "Makro"},
-        {"LomEditor", ""},
+        {"LomEditor", "ExePath"},  // key missing
+        {"Nowhere", "HelpPath"},   // section missing
+        {"Syntax", "HelpPath"},    // only in another section
+        {"LomEditor", "novalue"},  // a line without '='
+        {"Syntax", ";Makro"},      // a comment is no key
+        {"Syntax", "Makro"},      {"LomEditor", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ini_get_string(ini, c.section, c.key, ".\\bin\\"), ".\\bin\\") << c.section << "/" << c.key;
+        EXPECT_EQ(ini_get_string(ini, c.section, c.key, ".\\bin\\"), ".\\bin\\")
+            << c.section << "/" << c.key;
         EXPECT_EQ(ini_get_int(ini, c.section, c.key, -5), -5);
         EXPECT_FALSE(ini_has_key(ini, c.section, c.key));
     }
@@ -96,11 +97,20 @@ TEST(Ini, IntegersTakeTheLeadingNumber)
         const char* value;
         int want;
     } cases[] = {
-        {"115200", 115200}, {"-7", -7},         {"+3", 3},
-        {"12abc", 12},      {"3.14", 3},        {"0x10", 0},
-        {"abc", 42},        {"", 42},           {"- 5", 42},
-        {"none", 42},       {"\"9\"", 42},      {"2147483647", INT_MAX},
-        {"99999999999", INT_MAX},               {"-2147483648", INT_MIN},
+        {"115200", 115200},
+        {"-7", -7},
+        {"+3", 3},
+        {"12abc", 12},
+        {"3.14", 3},
+        {"0x10", 0},
+        {"abc", 42},
+        {"", 42},
+        {"- 5", 42},
+        {"none", 42},
+        {"\"9\"", 42},
+        {"2147483647", INT_MAX},
+        {"99999999999", INT_MAX},
+        {"-2147483648", INT_MIN},
         {"-99999999999999999999", INT_MIN},
     };
     for (const auto& c : cases) {
@@ -113,27 +123,31 @@ TEST(Ini, IntegersTakeTheLeadingNumber)
 TEST(Ini, SectionsAndEntriesInFileOrder)
 {
     IniFile ini = parsed(SAMPLE);
-    EXPECT_EQ(ini_section_names(ini), (std::vector<std::string>{"LomEditor", "Syntax", "lomeditor"}));
+    EXPECT_EQ(ini_section_names(ini),
+              (std::vector<std::string>{"LomEditor", "Syntax", "lomeditor"}));
     EXPECT_EQ(ini_key_names(ini, "syntax"), (std::vector<std::string>{"Comment", "#AB"}));
     using E = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(ini_section_entries(ini, "Syntax"), (E{{"Comment", "170,170,170,0"}, {"#AB", "draw a box; x1,y1,x2,y2"}}));
+    EXPECT_EQ(ini_section_entries(ini, "Syntax"),
+              (E{{"Comment", "170,170,170,0"}, {"#AB", "draw a box; x1,y1,x2,y2"}}));
     E editor = ini_section_entries(ini, "LomEditor");
     ASSERT_EQ(editor.size(), 8u);
-    EXPECT_EQ(editor[4], (std::pair<std::string, std::string>{"quoted", "'single'"})); // as written
+    EXPECT_EQ(editor[4],
+              (std::pair<std::string, std::string>{"quoted", "'single'"}));  // as written
     EXPECT_EQ(editor[6], (std::pair<std::string, std::string>{"novalue", ""}));
     EXPECT_TRUE(ini_section_entries(ini, "none").empty());
 
     IniFile sims = parsed("[Zolt436-D]\ncom=1\n[LOM450-E]\n[LOM436-D]\nzoom=2\n[broken\n");
-    EXPECT_EQ(ini_section_names(sims), (std::vector<std::string>{"Zolt436-D", "LOM450-E", "LOM436-D"}));
+    EXPECT_EQ(ini_section_names(sims),
+              (std::vector<std::string>{"Zolt436-D", "LOM450-E", "LOM436-D"}));
 }
 
 TEST(Ini, WritesKeepEverythingElse)
 {
     IniFile ini = parsed(SAMPLE);
-    EXPECT_TRUE(ini_set_string(ini, "lomeditor", "HELPPATH", ".\\Hilfe\\")); // existing key
-    EXPECT_TRUE(ini_set_string(ini, "LomEditor", "ExePath", ".\\bin\\"));    // new key
+    EXPECT_TRUE(ini_set_string(ini, "lomeditor", "HELPPATH", ".\\Hilfe\\"));  // existing key
+    EXPECT_TRUE(ini_set_string(ini, "LomEditor", "ExePath", ".\\bin\\"));     // new key
     EXPECT_TRUE(ini_set_int(ini, "Syntax", "Syntaxon", 0));
-    EXPECT_TRUE(ini_set_string(ini, "New", "Value", "a\\b,c;d=e"));          // new section
+    EXPECT_TRUE(ini_set_string(ini, "New", "Value", "a\\b,c;d=e"));  // new section
     EXPECT_EQ(ini_serialize(ini), "; settings of the editor\r\n"
                                   "[LomEditor]\r\n"
                                   "HelpPath=.\\Hilfe\\\r\n"
@@ -166,12 +180,12 @@ TEST(Ini, LineEndsFollowTheFile)
         const char* before;
         const char* after;
     } cases[] = {
-        {"", "[S]\r\nk=v\r\n"},                                    // a new file: CR LF
-        {"[S]\nx=1\n", "[S]\nx=1\nk=v\n"},                          // LF stays LF
-        {"[S]\r\nx=1", "[S]\r\nx=1\r\nk=v\r\n"},                    // no final line end
-        {"[S]\nx=1\r\n[T]\n", "[S]\nx=1\r\nk=v\n[T]\n"},            // each line keeps its own
+        {"", "[S]\r\nk=v\r\n"},                           // a new file: CR LF
+        {"[S]\nx=1\n", "[S]\nx=1\nk=v\n"},                // LF stays LF
+        {"[S]\r\nx=1", "[S]\r\nx=1\r\nk=v\r\n"},          // no final line end
+        {"[S]\nx=1\r\n[T]\n", "[S]\nx=1\r\nk=v\n[T]\n"},  // each line keeps its own
         {"[A]\na=1", "[A]\na=1\n\n[S]\nk=v\n"},
-        {"\xEF\xBB\xBF[S]\r\nk=old\r\n", "\xEF\xBB\xBF[S]\r\nk=v\r\n"}, // byte-order mark kept
+        {"\xEF\xBB\xBF[S]\r\nk=old\r\n", "\xEF\xBB\xBF[S]\r\nk=v\r\n"},  // byte-order mark kept
     };
     for (const auto& c : cases) {
         IniFile ini = parsed(c.before);
@@ -202,8 +216,8 @@ TEST(Ini, RefusesNamesAndValuesThatWouldBreakTheFile)
         std::string value;
     } cases[] = {
         {"S", "k", "two\r\nlines"}, {"S", "k", "a\n[Evil]"}, {"S", "k", std::string("nul\0", 4)},
-        {"S", "a=b", "v"},          {"S", "", "v"},           {"S", " k", "v"},
-        {"S", "[k", "v"},           {"S", ";k", "v"},          {"", "k", "v"},
+        {"S", "a=b", "v"},          {"S", "", "v"},          {"S", " k", "v"},
+        {"S", "[k", "v"},           {"S", ";k", "v"},        {"", "k", "v"},
         {"S\n[T", "k", "v"},
     };
     for (const auto& c : cases) {
@@ -317,24 +331,24 @@ TEST(Ini, FailedWritesLeaveTheOldFile)
 TEST(Ini, PermissionFailuresLeaveTheOldFile)
 {
     run_unprivileged([] {
-    PathTempDir tmp;
-    const std::string old = "[S]\r\nk=1\r\n";
-    std::string path = tmp.write("ro/a.ini", old);
-    ASSERT_EQ(chmod((tmp / "ro").c_str(), 0555), 0);
-    std::string why;
-    EXPECT_FALSE(ini_write_string(path, "S", "k", "2", &why));
-    EXPECT_NE(why.find("Permission denied"), std::string::npos) << why;
-    EXPECT_EQ(PathTempDir::read(path), old);
+        PathTempDir tmp;
+        const std::string old = "[S]\r\nk=1\r\n";
+        std::string path = tmp.write("ro/a.ini", old);
+        ASSERT_EQ(chmod((tmp / "ro").c_str(), 0555), 0);
+        std::string why;
+        EXPECT_FALSE(ini_write_string(path, "S", "k", "2", &why));
+        EXPECT_NE(why.find("Permission denied"), std::string::npos) << why;
+        EXPECT_EQ(PathTempDir::read(path), old);
 
-    // A file we cannot read is never replaced by what little we know.
-    std::string hidden = tmp.write("hidden.ini", old);
-    ASSERT_EQ(chmod(hidden.c_str(), 0200), 0);
-    IniFile ini;
-    EXPECT_FALSE(ini_load(ini, hidden));
-    ini_set_string(ini, "S", "other", "x");
-    EXPECT_FALSE(ini_save(ini));
-    ASSERT_EQ(chmod(hidden.c_str(), 0600), 0);
-    EXPECT_EQ(PathTempDir::read(hidden), old);
+        // A file we cannot read is never replaced by what little we know.
+        std::string hidden = tmp.write("hidden.ini", old);
+        ASSERT_EQ(chmod(hidden.c_str(), 0200), 0);
+        IniFile ini;
+        EXPECT_FALSE(ini_load(ini, hidden));
+        ini_set_string(ini, "S", "other", "x");
+        EXPECT_FALSE(ini_save(ini));
+        ASSERT_EQ(chmod(hidden.c_str(), 0600), 0);
+        EXPECT_EQ(PathTempDir::read(hidden), old);
     });
 }
 
@@ -398,4 +412,4 @@ TEST(Ini, ATemporaryFileOfAKilledWriteIsCleanedUpByTheNextSave)
     EXPECT_TRUE(fs::exists(other));
 }
 
-} // namespace
+}  // namespace

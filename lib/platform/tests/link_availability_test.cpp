@@ -42,7 +42,8 @@ protected:
     {
         size_t before = ready_.size();
         spawn("link_peer", {"echo", std::to_string(self_), "Receiver", "receiver"});
-        if (!pump_until(*link_, [&] { return ready_.size() > before; }, 10000))
+        if (!pump_until(
+                *link_, [&] { return ready_.size() > before; }, 10000))
             return 0;
         return ready_.back();
     }
@@ -50,7 +51,8 @@ protected:
     // Waits for the next READY of a helper; its wparam.
     uint32_t wait_ready(size_t before, int timeout_ms = 30000)
     {
-        EXPECT_TRUE(pump_until(*link_, [&] { return ready_.size() > before; }, timeout_ms));
+        EXPECT_TRUE(pump_until(
+            *link_, [&] { return ready_.size() > before; }, timeout_ms));
         return ready_.size() > before ? ready_.back() : 0;
     }
 
@@ -67,8 +69,11 @@ protected:
         for (int i = 0; i < count; ++i) {
             bool ok = false;
             auto start = Clock::now();
-            int32_t answer = link_send(*link_, target, 4711, uint32_t(i), 1, LINK_SEND_TIMEOUT_MS, &ok);
-            long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+            int32_t answer =
+                link_send(*link_, target, 4711, uint32_t(i), 1, LINK_SEND_TIMEOUT_MS, &ok);
+            long ms =
+                long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start)
+                         .count());
             longest = std::max(longest, ms);
             EXPECT_TRUE(ok) << "send " << i << " not answered after " << ms << " ms";
             EXPECT_EQ(answer, i + 1);
@@ -125,8 +130,10 @@ TEST_P(LinkStuckPeers, PeersThatNeverReadTheirAnswersDelayNobody)
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, LinkStuckPeers,
-                         ::testing::Values(StuckCase {40, 20000}, StuckCase {150, 20000}),
-                         [](const auto& info) { return std::to_string(info.param.peers) + "Peers"; });
+                         ::testing::Values(StuckCase{40, 20000}, StuckCase{150, 20000}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.peers) + "Peers";
+                         });
 
 struct HeldCase {
     const char* nofile;   // the receiver's descriptor limit
@@ -134,7 +141,8 @@ struct HeldCase {
     int held;
 };
 
-class LinkHeldConnections : public LinkAvailability, public ::testing::WithParamInterface<HeldCase> {};
+class LinkHeldConnections : public LinkAvailability,
+                            public ::testing::WithParamInterface<HeldCase> {};
 
 TEST_P(LinkHeldConnections, IdleConnectionsCannotLockOthersOutNorMakeTheReceiverSpin)
 {
@@ -145,7 +153,8 @@ TEST_P(LinkHeldConnections, IdleConnectionsCannotLockOthersOutNorMakeTheReceiver
     ASSERT_NE(receiver, 0u);
     pid_t receiver_pid = children_.back();
     size_t before = ready_.size();
-    spawn("link_peer", {"hold", std::to_string(self_), std::to_string(receiver), std::to_string(GetParam().held)});
+    spawn("link_peer", {"hold", std::to_string(self_), std::to_string(receiver),
+                        std::to_string(GetParam().held)});
     EXPECT_GT(wait_ready(before), 0u);
     sends_answered(receiver, 5);
 
@@ -158,7 +167,8 @@ TEST_P(LinkHeldConnections, IdleConnectionsCannotLockOthersOutNorMakeTheReceiver
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, LinkHeldConnections,
-                         ::testing::Values(HeldCase {"96", nullptr, 3000}, HeldCase {"1024", "64", 3000}),
+                         ::testing::Values(HeldCase{"96", nullptr, 3000},
+                                           HeldCase{"1024", "64", 3000}),
                          [](const auto& info) {
                              return std::string("Descriptors") + info.param.nofile + "Connections" +
                                     (info.param.maxconn ? info.param.maxconn : "Default");
@@ -169,12 +179,14 @@ TEST_F(LinkAvailability, FloodsOnOtherConnectionsDoNotDelayASend)
     setenv("DMS_PEER_QUIET", "1", 1);
     uint32_t receiver = start_receiver();
     ASSERT_NE(receiver, 0u);
-    pid_t act = spawn("link_peer", {"actflood", std::to_string(self_), std::to_string(receiver), "20000"});
+    pid_t act =
+        spawn("link_peer", {"actflood", std::to_string(self_), std::to_string(receiver), "20000"});
     pid_t posts = spawn("link_peer", {"flood", std::to_string(receiver), "0", "100000"});
     link_pump(*link_, 50);  // the floods get going
     long longest = sends_answered(receiver, 10);
     EXPECT_LT(longest, LINK_SEND_TIMEOUT_MS);
-    EXPECT_TRUE(pump_until(*link_, [&] { return done_ == 1; }, 60000));
+    EXPECT_TRUE(pump_until(
+        *link_, [&] { return done_ == 1; }, 60000));
     EXPECT_EQ(wait_exit(act, 60000), 0);
     EXPECT_EQ(wait_exit(posts, 60000), 0);
 }

@@ -83,9 +83,9 @@ TEST(LinkPeer, OnlyTheSameUserIsAllowed)
 static int receive_fd(int channel)
 {
     char byte;
-    iovec iov {&byte, 1};
+    iovec iov{&byte, 1};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr msg {};
+    msghdr msg{};
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
     msg.msg_control = control;
@@ -103,9 +103,9 @@ static int receive_fd(int channel)
 static void send_fd(int channel, int fd)
 {
     char byte = 'x';
-    iovec iov {&byte, 1};
+    iovec iov{&byte, 1};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr msg {};
+    msghdr msg{};
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
     msg.msg_control = control;
@@ -174,7 +174,8 @@ TEST_F(LinkDir, ConnectionFromAnotherUserIsRefused)
     std::vector<uint8_t> bytes;
     link_frame_encode(f, bytes);
     ASSERT_EQ(write(own[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
-    EXPECT_TRUE(pump_until(*link, [&] { return !got.empty(); }, 2000));
+    EXPECT_TRUE(pump_until(
+        *link, [&] { return !got.empty(); }, 2000));
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].msg, 1234u);
     close(own[1]);

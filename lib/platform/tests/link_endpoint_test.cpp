@@ -26,7 +26,8 @@ TEST_F(LinkEndpoints, ListShowsLiveEndpointsMostRecentlyActivatedFirst)
     LinkPtr a = open_link(), b = open_link();
     uint32_t first = link_create(*a, "LOM436-D", "QV LOM436-D simulator", nullptr);
     uint32_t second = link_create(*b, "LomEditorWndClass", "LomEditor - demo.lmc", nullptr);
-    uint32_t third = link_create(*b, "ZolthardcopyPreviewWndClass", "Preview (QV Hardcopy)", nullptr);
+    uint32_t third =
+        link_create(*b, "ZolthardcopyPreviewWndClass", "Preview (QV Hardcopy)", nullptr);
     for (uint32_t h : {first, second, third}) {
         EXPECT_GT(h, 0u);
         EXPECT_LE(h, 0x7FFFFFFFu);
@@ -37,9 +38,9 @@ TEST_F(LinkEndpoints, ListShowsLiveEndpointsMostRecentlyActivatedFirst)
             hs.push_back(ep.handle);
         return hs;
     };
-    EXPECT_EQ(order(), (std::vector<uint32_t> {third, second, first}));
+    EXPECT_EQ(order(), (std::vector<uint32_t>{third, second, first}));
     ASSERT_TRUE(link_set_active(*a, first));
-    EXPECT_EQ(order(), (std::vector<uint32_t> {first, third, second}));
+    EXPECT_EQ(order(), (std::vector<uint32_t>{first, third, second}));
 
     // An activation request from another program moves the target to the front too.
     ASSERT_TRUE(link_activate(*a, second));
@@ -54,7 +55,7 @@ TEST_F(LinkEndpoints, ListShowsLiveEndpointsMostRecentlyActivatedFirst)
     EXPECT_EQ(it->pid, getpid());
 
     link_destroy(*b, second);
-    EXPECT_EQ(order(), (std::vector<uint32_t> {first, third}));
+    EXPECT_EQ(order(), (std::vector<uint32_t>{first, third}));
     EXPECT_FALSE(fs::exists(dir_ + "/" + std::to_string(second) + ".sock"));
 }
 
@@ -104,7 +105,8 @@ TEST_F(LinkEndpoints, PostsArriveInOrderAndPostsToGoneWindowsFail)
         ASSERT_TRUE(link_post(*sender, h, 1024 + 1, i, ~i));
     LinkPost batch[] = {{1034, 0, 0}, {1037, 0x6261, 0x63}, {1034, 3, 0}};
     ASSERT_TRUE(link_post_batch(*sender, h, batch));
-    ASSERT_TRUE(pump_until(*receiver, [&] { return got.size() == 103; }, 3000));
+    ASSERT_TRUE(pump_until(
+        *receiver, [&] { return got.size() == 103; }, 3000));
     for (uint32_t i = 0; i < 100; ++i) {
         EXPECT_EQ(got[i].wparam, i);
         EXPECT_EQ(got[i].lparam, ~i);
@@ -162,11 +164,12 @@ TEST_F(LinkEndpoints, GarbageOnAConnectionDropsOnlyThatConnection)
     const Case cases[] = {
         {"not a frame", std::vector<uint8_t>(64, 0xEE)},
         {"a reply nobody asked for", reply_bytes},
-        {"half a frame, then gone", std::vector<uint8_t>(reply_bytes.begin(), reply_bytes.begin() + 10)},
+        {"half a frame, then gone",
+         std::vector<uint8_t>(reply_bytes.begin(), reply_bytes.begin() + 10)},
     };
     for (const Case& c : cases) {
         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr {};
+        sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::string path = dir_ + "/" + std::to_string(h) + ".sock";
         std::strcpy(addr.sun_path, path.c_str());
@@ -177,7 +180,8 @@ TEST_F(LinkEndpoints, GarbageOnAConnectionDropsOnlyThatConnection)
         EXPECT_TRUE(got.empty()) << c.what;
     }
     ASSERT_TRUE(link_post(*sender, h, 1025, 1, 2));
-    EXPECT_TRUE(pump_until(*receiver, [&] { return got.size() == 1; }, 2000));
+    EXPECT_TRUE(pump_until(
+        *receiver, [&] { return got.size() == 1; }, 2000));
 }
 
 TEST_F(LinkEndpoints, StaleEndpointOfADeadProgramIsIgnoredAndCleaned)
@@ -185,7 +189,8 @@ TEST_F(LinkEndpoints, StaleEndpointOfADeadProgramIsIgnoredAndCleaned)
     LinkPtr link = open_link();
     std::vector<LinkMessage> got;
     uint32_t self = link_create(*link, "Test", "test", recorder(got));
-    pid_t pid = spawn("link_peer", {"echo", std::to_string(self), "LOM412-B", "QV LOM412-B simulator"});
+    pid_t pid =
+        spawn("link_peer", {"echo", std::to_string(self), "LOM412-B", "QV LOM412-B simulator"});
     ASSERT_TRUE(pump_until(*link, [&] { return !got.empty(); }));
     uint32_t peer = got[0].wparam;
     EXPECT_EQ(got[0].msg, PEER_READY);
@@ -230,8 +235,8 @@ TEST_F(LinkEndpoints, LargeBatchSucceedsWhileTheReceiverKeepsTakingIt)
     LinkPtr receiver = open_link(), sender = open_link();
     link_set_post_timeout(*sender, 150);
     link_set_send_buffer(*sender, 64 << 10);
-    std::atomic<uint32_t> got {0};
-    std::atomic<bool> in_order {true};
+    std::atomic<uint32_t> got{0};
+    std::atomic<bool> in_order{true};
     uint32_t h = link_create(*receiver, "Slow", "slow", [&](const LinkMessage& m) {
         if (m.wparam != got)
             in_order = false;
@@ -239,7 +244,7 @@ TEST_F(LinkEndpoints, LargeBatchSucceedsWhileTheReceiverKeepsTakingIt)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return 0;
     });
-    std::atomic<bool> stop {false};
+    std::atomic<bool> stop{false};
     std::thread server([&] {
         while (!stop)
             link_pump(*receiver, 5);

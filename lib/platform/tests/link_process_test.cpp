@@ -62,7 +62,7 @@ TEST_F(LinkProcesses, PeerFoundByClassGetsPostsAndSendsInOrder)
     std::vector<uint32_t> msgs;
     for (size_t i = 1; i < t.got.size(); ++i)
         msgs.push_back(t.got[i].msg);
-    EXPECT_EQ(msgs, (std::vector<uint32_t> {1034, 1035, 1034, 1027}));
+    EXPECT_EQ(msgs, (std::vector<uint32_t>{1034, 1035, 1034, 1027}));
     EXPECT_EQ(t.got[2].wparam, uint32_t('a' | 'c' << 8));
     EXPECT_EQ(t.got[4].lparam, 0x3Fu);
     EXPECT_EQ(t.got[4].sender, peer);  // echoed by the peer's endpoint

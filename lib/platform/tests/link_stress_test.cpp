@@ -29,9 +29,10 @@ TEST_F(LinkStress, FourSendersLoseNothingAndKeepTheirOrder)
     std::vector<pid_t> pids;
     for (int i = 0; i < SENDERS; ++i)
         pids.push_back(spawn("link_peer", {"flood", std::to_string(self), std::to_string(i),
-                                            std::to_string(POSTS)}));
+                                           std::to_string(POSTS)}));
     // Bounded: a lost message leaves done short and the wait ends after 60 s at most.
-    EXPECT_TRUE(pump_until(*link, [&] { return done == SENDERS; }, 60000));
+    EXPECT_TRUE(pump_until(
+        *link, [&] { return done == SENDERS; }, 60000));
     for (int i = 0; i < SENDERS; ++i)
         EXPECT_EQ(next[i], POSTS) << "sender " << i;
     EXPECT_EQ(out_of_order, 0);

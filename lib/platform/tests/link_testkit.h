@@ -54,7 +54,9 @@ protected:
     {
         char self[PATH_MAX] = {};
         ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        std::string dir = n > 0 ? std::filesystem::path(std::string(self, size_t(n))).parent_path().string() : ".";
+        std::string dir =
+            n > 0 ? std::filesystem::path(std::string(self, size_t(n))).parent_path().string()
+                  : ".";
         return dir + "/" + name;
     }
 

@@ -17,8 +17,8 @@ TEST(LinkWire, FrameRoundTripsWithEveryFieldLittleEndian)
     ASSERT_EQ(bytes.size(), LINK_FRAME_SIZE);
     EXPECT_EQ(bytes[0], 'L');
     EXPECT_EQ(bytes[1], 'K');
-    EXPECT_EQ(bytes[4], 0x04);  // seq, lowest byte first
-    EXPECT_EQ(bytes[12], 0xD4); // wparam
+    EXPECT_EQ(bytes[4], 0x04);   // seq, lowest byte first
+    EXPECT_EQ(bytes[12], 0xD4);  // wparam
     LinkFrame back;
     ASSERT_EQ(link_frame_decode(bytes, back), LinkDecode::FRAME);
     EXPECT_EQ(back.kind, f.kind);
@@ -70,6 +70,7 @@ TEST(LinkWire, ControlFramesCarryOnlyKnownRequests)
         link_frame_encode(f, bytes);
         LinkFrame out;
         bool known = code == LINK_CTRL_ACTIVATE || code == LINK_CTRL_CLOSE;
-        EXPECT_EQ(link_frame_decode(bytes, out), known ? LinkDecode::FRAME : LinkDecode::BAD) << code;
+        EXPECT_EQ(link_frame_decode(bytes, out), known ? LinkDecode::FRAME : LinkDecode::BAD)
+            << code;
     }
 }

@@ -22,7 +22,8 @@ class PathTempDir {
 public:
     PathTempDir()
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "dms-platform-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "dms-platform-XXXXXX").string();
         if (!::mkdtemp(tmpl.data()))
             std::abort();
         path_ = tmpl;
@@ -108,5 +109,6 @@ inline void run_unprivileged(const std::function<void()>& body)
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "unprivileged run ended with status " << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "unprivileged run ended with status " << status;
 }

@@ -22,7 +22,7 @@ TEST(Path, SplittingTakesBothSeparators)
     const SplitCase cases[] = {
         {"C:\\Tools\\prog.exe", "C:\\Tools\\", "prog.exe", ".exe"},
         {"pics/logo.bmp", "pics/", "logo.bmp", ".bmp"},
-        {"a\\b/c.d\\e", "a\\b/c.d\\", "e", ""}, // the dot of a directory is no extension
+        {"a\\b/c.d\\e", "a\\b/c.d\\", "e", ""},  // the dot of a directory is no extension
         {"name", "", "name", ""},
         {"icons.big.h", "", "icons.big.h", ".h"},
         {"dir/", "dir/", "", ""},
@@ -71,7 +71,7 @@ TEST(Path, JoinAndFullPath)
         {".\\x.lmi", "/src/", "/src/x.lmi"},
         {"sub\\x.lmi", "/lib", "/lib/sub/x.lmi"},
         {"\\pic\\a.bmp", "/A/B", "/pic/a.bmp"},
-        {"../../../../x", "/a", "/x"}, // never above the root
+        {"../../../../x", "/a", "/x"},  // never above the root
         {"a//b/./c/", "/base", "/base/a/b/c"},
         {"/abs/./p", "/ignored", "/abs/p"},
     };
@@ -96,7 +96,7 @@ TEST(Path, WindowsNamesAndDriveLetters)
         EXPECT_NE(d.error.find(drive), std::string::npos) << d.error;
     }
     EXPECT_FALSE(path_resolve("D:\\x.lmi", "/tmp").ok());
-    EXPECT_TRUE(path_from_windows("1:x").ok()); // only letters make a drive
+    EXPECT_TRUE(path_from_windows("1:x").ok());  // only letters make a drive
 }
 
 TEST(Path, FindsNamesWithoutRegardToCase)
@@ -222,17 +222,17 @@ TEST(Path, SettingsFallBackToTheUserConfigDirectory)
 TEST(Path, ReadOnlyProgramDirectorySeedsTheUserCopy)
 {
     run_unprivileged([] {
-    PathTempDir tmp;
-    ScopedEnv xdg("XDG_CONFIG_HOME", (tmp / "cfg").c_str());
-    tmp.write("ro/LomEditor.ini", "[LomEditor]\r\nExePath=.\\bin\\\r\n");
-    ASSERT_EQ(chmod((tmp / "ro").c_str(), 0555), 0);
-    ProgramDirOverride prog(tmp / "ro");
-    std::string p = path_settings_file("LomEditor.ini");
-    EXPECT_EQ(p, tmp / "cfg/dmsuite/LomEditor.ini");
-    EXPECT_EQ(PathTempDir::read(p), "[LomEditor]\r\nExePath=.\\bin\\\r\n");
-    tmp.write("cfg/dmsuite/LomEditor.ini", "changed");
-    EXPECT_EQ(PathTempDir::read(path_settings_file("LomEditor.ini")), "changed");
+        PathTempDir tmp;
+        ScopedEnv xdg("XDG_CONFIG_HOME", (tmp / "cfg").c_str());
+        tmp.write("ro/LomEditor.ini", "[LomEditor]\r\nExePath=.\\bin\\\r\n");
+        ASSERT_EQ(chmod((tmp / "ro").c_str(), 0555), 0);
+        ProgramDirOverride prog(tmp / "ro");
+        std::string p = path_settings_file("LomEditor.ini");
+        EXPECT_EQ(p, tmp / "cfg/dmsuite/LomEditor.ini");
+        EXPECT_EQ(PathTempDir::read(p), "[LomEditor]\r\nExePath=.\\bin\\\r\n");
+        tmp.write("cfg/dmsuite/LomEditor.ini", "changed");
+        EXPECT_EQ(PathTempDir::read(path_settings_file("LomEditor.ini")), "changed");
     });
 }
 
-} // namespace
+}  // namespace

@@ -58,8 +58,17 @@ TEST(Process, ArgumentsArriveExactlyAsGiven)
 {
     PathTempDir work;
     const std::vector<std::string> args = {
-        "two words", "say \"hi\" 'there'", "$HOME", "*", "a;b && echo x > f", "`id`", "$(id)", "",
-        "back\\slash\\", "line\nbreak", "\xe4\xb0 8-bit",
+        "two words",
+        "say \"hi\" 'there'",
+        "$HOME",
+        "*",
+        "a;b && echo x > f",
+        "`id`",
+        "$(id)",
+        "",
+        "back\\slash\\",
+        "line\nbreak",
+        "\xe4\xb0 8-bit",
     };
     std::vector<std::string> argv{echo_helper()};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -74,7 +83,7 @@ TEST(Process, ArgumentsArriveExactlyAsGiven)
 
     std::vector<std::string> rec = echo_record(work);
     ASSERT_EQ(rec.size(), args.size() + 3);
-    EXPECT_EQ(rec[0], fs::canonical(work.path()).string()); // the working directory applied
+    EXPECT_EQ(rec[0], fs::canonical(work.path()).string());  // the working directory applied
     EXPECT_EQ(rec[1], "member");
     EXPECT_EQ(rec[2], "0");
     for (size_t i = 0; i < args.size(); ++i)
@@ -108,7 +117,7 @@ TEST(Process, WaitTimesOutAndReportsSignals)
     EXPECT_EQ(proc_wait(s.pid, 20), PROC_STILL_RUNNING);
     ASSERT_EQ(kill(s.pid, SIGTERM), 0);
     EXPECT_EQ(proc_wait(s.pid, -1), 128 + SIGTERM);
-    EXPECT_EQ(proc_wait(s.pid, 0), PROC_WAIT_FAILED); // already collected
+    EXPECT_EQ(proc_wait(s.pid, 0), PROC_WAIT_FAILED);  // already collected
 }
 
 TEST(Process, StartFailuresAreReported)
@@ -145,7 +154,7 @@ TEST(Process, FindsSuiteProgramsByWindowsNames)
     make_program(bin / "notes", 0644);
     const struct {
         const char* name;
-        const char* want; // empty: not found
+        const char* want;  // empty: not found
     } cases[] = {
         {"Pixterm", "Pixterm"},
         {"pixterm.exe", "Pixterm"},
@@ -189,14 +198,14 @@ TEST(Process, SplitsCommandLinesLikeWindowsPrograms)
         {"  \t ", V{}},
         {"-c3 -b115200 -p64", V{"-c3", "-b115200", "-p64"}},
         {"\"C:\\My Files\\a.lmc\" -m 1234", V{"C:\\My Files\\a.lmc", "-m", "1234"}},
-        {"a\\\\b c\\d", V{"a\\\\b", "c\\d"}},          // backslashes before no quote: literal
-        {"\"a\\\\\" b", V{"a\\", "b"}},                   // 2n backslashes + quote
-        {"a\\\"b", V{"a\"b"}},                            // 2n+1 backslashes + quote
-        {"\"say \"\"hi\"\"\"", V{"say \"hi\""}},          // doubled quote inside quotes
-        {"x\"y z\"w", V{"xy zw"}},                        // quotes inside a word
-        {"\"\"", V{""}},                                  // an empty argument
-        {"\"open", V{"open"}},                            // unclosed quote
-        {"$HOME * ;", V{"$HOME", "*", ";"}},              // nothing expanded
+        {"a\\\\b c\\d", V{"a\\\\b", "c\\d"}},     // backslashes before no quote: literal
+        {"\"a\\\\\" b", V{"a\\", "b"}},           // 2n backslashes + quote
+        {"a\\\"b", V{"a\"b"}},                    // 2n+1 backslashes + quote
+        {"\"say \"\"hi\"\"\"", V{"say \"hi\""}},  // doubled quote inside quotes
+        {"x\"y z\"w", V{"xy zw"}},                // quotes inside a word
+        {"\"\"", V{""}},                          // an empty argument
+        {"\"open", V{"open"}},                    // unclosed quote
+        {"$HOME * ;", V{"$HOME", "*", ";"}},      // nothing expanded
     };
     for (const auto& c : cases)
         EXPECT_EQ(proc_split_args(c.text), c.want) << c.text;
@@ -211,7 +220,8 @@ TEST(Process, TerminalEmulatorChoice)
         const std::string emulator = tmp / "term";
         ScopedEnv term("DMS_TERMINAL", (emulator + " --title \"Pix term\" -e").c_str());
         EXPECT_EQ(proc_terminal_argv(argv),
-                  (std::vector<std::string>{emulator, "--title", "Pix term", "-e", "/bin/Pixterm", "LOM436-D"}));
+                  (std::vector<std::string>{emulator, "--title", "Pix term", "-e", "/bin/Pixterm",
+                                            "LOM436-D"}));
     }
     {
         ScopedEnv term("DMS_TERMINAL", "none");
@@ -223,7 +233,7 @@ TEST(Process, TerminalEmulatorChoice)
     make_program(tmp / "konsole");
     {
         ScopedEnv display("DISPLAY", nullptr);
-        EXPECT_EQ(proc_terminal_argv(argv), argv); // no desktop: run it directly
+        EXPECT_EQ(proc_terminal_argv(argv), argv);  // no desktop: run it directly
     }
     ScopedEnv display("DISPLAY", ":9");
     EXPECT_EQ(proc_terminal_argv(argv),
@@ -233,7 +243,7 @@ TEST(Process, TerminalEmulatorChoice)
     fs::remove(tmp / "x-terminal-emulator");
     fs::remove(tmp / "konsole");
     fs::remove(tmp / "xterm");
-    EXPECT_EQ(proc_terminal_argv(argv), argv); // none installed
+    EXPECT_EQ(proc_terminal_argv(argv), argv);  // none installed
 }
 
 TEST(Process, ConsoleProgramsOpenInTheChosenTerminal)
@@ -245,12 +255,12 @@ TEST(Process, ConsoleProgramsOpenInTheChosenTerminal)
     ProcStart s = proc_start_console({echo_helper(), "Zolt436-D"}, work.path());
     ASSERT_TRUE(s.ok()) << s.error;
     std::vector<std::string> rec = echo_record(work);
-    EXPECT_EQ(rec, (std::vector<std::string>{fs::canonical(work.path()).string(), "leader", "0", "--as-terminal",
-                                             echo_helper(), "Zolt436-D"}));
+    EXPECT_EQ(rec, (std::vector<std::string>{fs::canonical(work.path()).string(), "leader", "0",
+                                             "--as-terminal", echo_helper(), "Zolt436-D"}));
 
     // A missing program is reported here, not left to the terminal's window.
     ProcStart missing = proc_start_console({work / "Pixterm"}, work.path());
     EXPECT_EQ(missing.error, "program not found: " + work / "Pixterm");
 }
 
-} // namespace
+}  // namespace

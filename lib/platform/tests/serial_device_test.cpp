@@ -28,9 +28,11 @@ struct Pty {
     int slave = -1;  // kept open so the master never reads EIO while the device is reopened
     std::string path;
 
-    Pty() {
+    Pty()
+    {
         master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) std::abort();
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            std::abort();
         path = ptsname(master);
         slave = ::open(path.c_str(), O_RDWR | O_NOCTTY);
         termios t{};
@@ -38,31 +40,40 @@ struct Pty {
         cfmakeraw(&t);
         tcsetattr(slave, TCSANOW, &t);
     }
-    ~Pty() {
-        if (slave >= 0) ::close(slave);
-        if (master >= 0) ::close(master);
+    ~Pty()
+    {
+        if (slave >= 0)
+            ::close(slave);
+        if (master >= 0)
+            ::close(master);
     }
-    termios settings() const {
+    termios settings() const
+    {
         termios t{};
         tcgetattr(master, &t);
         return t;
     }
-    void put(const std::string& s) const {
+    void put(const std::string& s) const
+    {
         ASSERT_EQ(::write(master, s.data(), s.size()), ssize_t(s.size()));
     }
-    std::string take(size_t n, int ms = 1000) const {
+    std::string take(size_t n, int ms = 1000) const
+    {
         std::string out;
         while (out.size() < n) {
             pollfd p{master, POLLIN, 0};
-            if (poll(&p, 1, ms) <= 0) break;
+            if (poll(&p, 1, ms) <= 0)
+                break;
             char buf[256];
             ssize_t got = ::read(master, buf, std::min(sizeof buf, n - out.size()));
-            if (got <= 0) break;
+            if (got <= 0)
+                break;
             out.append(buf, size_t(got));
         }
         return out;
     }
-    void close_master() {
+    void close_master()
+    {
         ::close(master);
         master = -1;
     }
@@ -70,11 +81,14 @@ struct Pty {
 
 // Waits until the slave reports n bytes in its input queue (bytes written to the master
 // arrive through the line discipline a moment later).
-void await_input(SerialDevice& dev, int n) {
-    for (int i = 0; i < 1000 && serial_input_count(dev) < n; ++i) usleep(1000);
+void await_input(SerialDevice& dev, int n)
+{
+    for (int i = 0; i < 1000 && serial_input_count(dev) < n; ++i)
+        usleep(1000);
 }
 
-TEST(SerialDevice, OpensRaw8N1WithTheRequestedRateAndHandshake) {
+TEST(SerialDevice, OpensRaw8N1WithTheRequestedRateAndHandshake)
+{
     struct Case {
         int baud;
         bool handshake;
@@ -102,7 +116,8 @@ TEST(SerialDevice, OpensRaw8N1WithTheRequestedRateAndHandshake) {
     }
 }
 
-TEST(SerialDevice, RateAndHandshakeChangeOnAnOpenDevice) {
+TEST(SerialDevice, RateAndHandshakeChangeOnAnOpenDevice)
+{
     Pty pty;
     SerialDevice dev;
     ASSERT_TRUE(serial_open(dev, pty.path, 9600, false));
@@ -121,7 +136,8 @@ TEST(SerialDevice, RateAndHandshakeChangeOnAnOpenDevice) {
     EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
 }
 
-TEST(SerialDevice, OpenFailuresSayWhy) {
+TEST(SerialDevice, OpenFailuresSayWhy)
+{
     std::string dir = std::filesystem::temp_directory_path() / "dms-serial-XXXXXX";
     ASSERT_NE(mkdtemp(dir.data()), nullptr);
     std::string plain = dir + "/plain";
@@ -158,7 +174,8 @@ TEST(SerialDevice, OpenFailuresSayWhy) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(SerialDevice, PermissionDeniedNamesTheGroup) {
+TEST(SerialDevice, PermissionDeniedNamesTheGroup)
+{
     Pty pty;
     ASSERT_EQ(chmod(pty.path.c_str(), 0660), 0);
     // Give the device a group of its own as serial adapters have ("dialout").
@@ -171,7 +188,8 @@ TEST(SerialDevice, PermissionDeniedNamesTheGroup) {
     if (child == 0) {
         // A user outside the device's group (as root, become nobody).
         if (geteuid() == 0) {
-            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(3);
         } else if (chmod(pty.path.c_str(), 0) != 0) {
             _exit(3);
         }
@@ -187,7 +205,8 @@ TEST(SerialDevice, PermissionDeniedNamesTheGroup) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST(SerialDevice, ASecondOpenFailsWhileTheFirstHoldsTheDevice) {
+TEST(SerialDevice, ASecondOpenFailsWhileTheFirstHoldsTheDevice)
+{
     Pty pty;
     SerialDevice first;
     ASSERT_TRUE(serial_open(first, pty.path, 9600, false));
@@ -212,7 +231,8 @@ TEST(SerialDevice, ASecondOpenFailsWhileTheFirstHoldsTheDevice) {
     EXPECT_TRUE(serial_open(second, pty.path, 9600, false)) << second.error;
 }
 
-TEST(SerialDevice, QueuesReadAndWrite) {
+TEST(SerialDevice, QueuesReadAndWrite)
+{
     Pty pty;
     SerialDevice dev;
     ASSERT_TRUE(serial_open(dev, pty.path, 115200, false));
@@ -238,7 +258,8 @@ TEST(SerialDevice, QueuesReadAndWrite) {
     EXPECT_EQ(serial_error_flags(dev), 0);
 }
 
-TEST(SerialDevice, AWriteNobodyTakesEndsAtItsTimeOut) {
+TEST(SerialDevice, AWriteNobodyTakesEndsAtItsTimeOut)
+{
     Pty pty;
     SerialDevice dev;
     ASSERT_TRUE(serial_open(dev, pty.path, 115200, false));
@@ -248,7 +269,8 @@ TEST(SerialDevice, AWriteNobodyTakesEndsAtItsTimeOut) {
     EXPECT_EQ(dev.last, SerialError::IO);
 }
 
-TEST(SerialDevice, APseudoTerminalHasNoModemLinesUntilItHangsUp) {
+TEST(SerialDevice, APseudoTerminalHasNoModemLinesUntilItHangsUp)
+{
     Pty pty;
     SerialDevice dev;
     ASSERT_TRUE(serial_open(dev, pty.path, 9600, true));
@@ -266,7 +288,8 @@ TEST(SerialDevice, APseudoTerminalHasNoModemLinesUntilItHangsUp) {
     EXPECT_TRUE(serial_close(dev));
 }
 
-TEST(SerialDevice, ClosedDeviceAnswersEveryQuerySafely) {
+TEST(SerialDevice, ClosedDeviceAnswersEveryQuerySafely)
+{
     SerialDevice dev;
     uint8_t b;
     EXPECT_TRUE(serial_close(dev));

@@ -51,7 +51,8 @@ TEST(ShellLink, ReadsTheLocalPathWithAndWithoutIdList)
     std::string target;
     EXPECT_EQ(shell_link_parse(make_link("C:\\work\\demo.DF", false), target), ShellLink::TARGET);
     EXPECT_EQ(target, "C:\\work\\demo.DF");
-    EXPECT_EQ(shell_link_parse(make_link("/srv/up.DF", true, true, 300), target), ShellLink::TARGET);
+    EXPECT_EQ(shell_link_parse(make_link("/srv/up.DF", true, true, 300), target),
+              ShellLink::TARGET);
     EXPECT_EQ(target, "/srv/up.DF");
 }
 
@@ -77,7 +78,8 @@ TEST(ShellLink, DamagedOrForeignBytesNeverReadPastTheFile)
     EXPECT_EQ(shell_link_parse(open, target), ShellLink::NO_TARGET);
     EXPECT_TRUE(target.empty());
     // A path longer than 255 characters.
-    EXPECT_EQ(shell_link_parse(make_link(std::string(300, 'p'), false), target), ShellLink::NO_TARGET);
+    EXPECT_EQ(shell_link_parse(make_link(std::string(300, 'p'), false), target),
+              ShellLink::NO_TARGET);
 }
 
 TEST(ShellLink, NameTestIgnoresCase)

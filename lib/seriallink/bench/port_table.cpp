@@ -20,7 +20,8 @@ struct TableDir {
     std::string file;
     explicit TableDir(long keys)
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "dms-bench-ports-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "dms-bench-ports-XXXXXX").string();
         if (!mkdtemp(tmpl.data()))
             abort();
         dir = tmpl;
@@ -49,7 +50,12 @@ void BM_PortTableLoad(benchmark::State& state)
     state.SetComplexityN(state.range(0));
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_PortTableLoad)->Arg(1250)->Arg(5000)->Arg(20000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PortTableLoad)
+    ->Arg(1250)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PortListFromLargeTable(benchmark::State& state)
 {
@@ -64,6 +70,11 @@ void BM_PortListFromLargeTable(benchmark::State& state)
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_PortListFromLargeTable)->Arg(1250)->Arg(5000)->Arg(20000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PortListFromLargeTable)
+    ->Arg(1250)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -20,15 +20,18 @@
 
 namespace {
 
-void BM_SmallFrameBuild(benchmark::State& state) {
+void BM_SmallFrameBuild(benchmark::State& state)
+{
     std::vector<uint8_t> data(size_t(state.range(0)), 0x5A);
     std::array<uint8_t, SP_FRAME_MAX> out{};
-    for (auto _ : state) benchmark::DoNotOptimize(small_frame_build(SP_DC1, data, out));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(small_frame_build(SP_DC1, data, out));
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_SmallFrameBuild)->Arg(16)->Arg(255);
 
-void BM_Crc16(benchmark::State& state) {
+void BM_Crc16(benchmark::State& state)
+{
     std::vector<uint8_t> data(size_t(state.range(0)), 0xA5);
     for (auto _ : state) {
         uint16_t reg = 0xFFFF;
@@ -47,7 +50,8 @@ struct AckingModule {
     std::atomic<bool> stop{false};
     std::thread thread;
 
-    AckingModule() {
+    AckingModule()
+    {
         master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
         grantpt(master);
         unlockpt(master);
@@ -59,20 +63,24 @@ struct AckingModule {
         tcsetattr(slave_fd, TCSANOW, &t);
         thread = std::thread([this] { run(); });
     }
-    ~AckingModule() {
+    ~AckingModule()
+    {
         stop = true;
         thread.join();
         close(slave_fd);
         close(master);
     }
-    void run() {
+    void run()
+    {
         std::vector<uint8_t> pending;
         while (!stop) {
             pollfd p{master, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) continue;
+            if (poll(&p, 1, 20) <= 0)
+                continue;
             uint8_t buf[512];
             ssize_t got = read(master, buf, sizeof buf);
-            if (got <= 0) continue;
+            if (got <= 0)
+                continue;
             pending.insert(pending.end(), buf, buf + got);
             while (pending.size() >= 2 && pending.size() >= size_t(pending[1]) + 3) {
                 pending.erase(pending.begin(), pending.begin() + pending[1] + 3);
@@ -83,10 +91,12 @@ struct AckingModule {
     }
 };
 
-void BM_SmallSendRoundTrip(benchmark::State& state) {
+void BM_SmallSendRoundTrip(benchmark::State& state)
+{
     AckingModule module;
     std::string dir = (std::filesystem::temp_directory_path() / "dms-bench-XXXXXX").string();
-    if (!mkdtemp(dir.data())) return state.SkipWithError("no temporary directory");
+    if (!mkdtemp(dir.data()))
+        return state.SkipWithError("no temporary directory");
     PortConfig pc = port_config_for(LinkProgram::FILE_SENDER);
     pc.ports.sys_root = dir + "/none";
     pc.ports.table_file = dir + "/ports.ini";
@@ -94,10 +104,12 @@ void BM_SmallSendRoundTrip(benchmark::State& state) {
     pc.ports.overrides[3] = module.slave;
     pc.handshake = 0;
     pc.protocol = PROTOCOL_SMALL;
-    if (com_open(pc, 3, 115200) != 1) return state.SkipWithError("cannot open the pty");
+    if (com_open(pc, 3, 115200) != 1)
+        return state.SkipWithError("cannot open the pty");
     std::vector<uint8_t> data(size_t(state.range(0)), 0x42);
     for (auto _ : state)
-        if (proto_send_data(pc, int(data.size()), data.data()) != 1) state.SkipWithError("not acknowledged");
+        if (proto_send_data(pc, int(data.size()), data.data()) != 1)
+            state.SkipWithError("not acknowledged");
     state.SetItemsProcessed(state.iterations());
     com_close(pc);
     std::filesystem::remove_all(dir);

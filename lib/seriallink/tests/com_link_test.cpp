@@ -16,15 +16,19 @@ using ::testing::IsEmpty;
 
 namespace {
 
-void await_waiting(PortConfig& pc, int n) {
-    for (int i = 0; i < 2000 && com_bytes_waiting(pc) < n; ++i) usleep(500);
+void await_waiting(PortConfig& pc, int n)
+{
+    for (int i = 0; i < 2000 && com_bytes_waiting(pc) < n; ++i)
+        usleep(500);
 }
 
-void put(const PtyPair& pty, const Bytes& bytes) {
+void put(const PtyPair& pty, const Bytes& bytes)
+{
     ASSERT_EQ(::write(pty.master_fd(), bytes.data(), bytes.size()), ssize_t(bytes.size()));
 }
 
-TEST(TickClock, WaitsLastBetweenNAndNPlusOneTicks) {
+TEST(TickClock, WaitsLastBetweenNAndNPlusOneTicks)
+{
     struct Case {
         uint64_t start_ms;
         int n;
@@ -42,7 +46,8 @@ TEST(TickClock, WaitsLastBetweenNAndNPlusOneTicks) {
     }
 }
 
-TEST(TickClock, TickIsTheMillisecondClockOverTen) {
+TEST(TickClock, TickIsTheMillisecondClockOverTen)
+{
     FakeClock clock(123456);
     EXPECT_EQ(tick_now(), 12345);
     clock.advance(9);
@@ -58,13 +63,15 @@ protected:
     PtyPair pty;
     PtyTempDir dir;
     PortConfig pc = link_on_pty(LinkProgram::CONSOLE_TERMINAL, pty, dir);
-    void TearDown() override {
+    void TearDown() override
+    {
         FakeClock quick;  // no real pause on the way out
         com_close(pc);
     }
 };
 
-TEST_F(ComLink, OpensTheMappedDeviceWithItsSettings) {
+TEST_F(ComLink, OpensTheMappedDeviceWithItsSettings)
+{
     pc.handshake = 1;
     ASSERT_EQ(com_open(pc, 3, 19200), 1) << com_last_error(pc);
     EXPECT_TRUE(com_is_open(pc));
@@ -82,7 +89,8 @@ TEST_F(ComLink, OpensTheMappedDeviceWithItsSettings) {
     EXPECT_EQ(pty.baud(), 921600);
 }
 
-TEST_F(ComLink, OpeningAgainClosesTheOldLinkFirst) {
+TEST_F(ComLink, OpeningAgainClosesTheOldLinkFirst)
+{
     FakeClock clock;
     ASSERT_EQ(com_open(pc, 3, 9600), 1);
     // The old descriptor would still hold the lock if it were leaked.
@@ -90,7 +98,8 @@ TEST_F(ComLink, OpeningAgainClosesTheOldLinkFirst) {
     EXPECT_EQ(pty.baud(), 38400);
 }
 
-TEST_F(ComLink, ProfilesDecideTheHandshakeOfTheOpen) {
+TEST_F(ComLink, ProfilesDecideTheHandshakeOfTheOpen)
+{
     struct Case {
         LinkProgram program;
         int flag;
@@ -119,23 +128,23 @@ TEST_F(ComLink, ProfilesDecideTheHandshakeOfTheOpen) {
     EXPECT_THAT(com_last_error(p), HasSubstr("programmer"));
 }
 
-TEST_F(ComLink, FailedOpensLeaveNothingOpenAndSayWhy) {
+TEST_F(ComLink, FailedOpensLeaveNothingOpenAndSayWhy)
+{
     struct Case {
         int port;
         std::string device;
         const char* words;
     };
     const Case cases[] = {
-        {4, "", "no device is known"},
-        {5, "/nonexistent/ttyUSB5", "does not exist"},
-        {0, "", "not a port number"},
-        {257, "", "not a port number"},
+        {4, "", "no device is known"},         {5, "/nonexistent/ttyUSB5", "does not exist"},
+        {0, "", "not a port number"},          {257, "", "not a port number"},
         {PORT_PROGRAMMER, "", "not attached"},
     };
     FakeClock clock;
     for (const Case& c : cases) {
         PortConfig p = link_on_pty(LinkProgram::CONSOLE_TERMINAL, pty, dir);
-        if (!c.device.empty()) p.ports.overrides[c.port] = c.device;
+        if (!c.device.empty())
+            p.ports.overrides[c.port] = c.device;
         EXPECT_EQ(com_open(p, c.port, 9600), 0) << c.port;
         EXPECT_FALSE(com_is_open(p));
         EXPECT_THAT(com_last_error(p), HasSubstr(c.words)) << c.port;
@@ -152,7 +161,8 @@ TEST_F(ComLink, FailedOpensLeaveNothingOpenAndSayWhy) {
     }
 }
 
-TEST_F(ComLink, AHeldPortFailsToOpenInAnotherProcess) {
+TEST_F(ComLink, AHeldPortFailsToOpenInAnotherProcess)
+{
     ASSERT_EQ(com_open(pc, 3, 9600), 1);
     pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -169,7 +179,8 @@ TEST_F(ComLink, AHeldPortFailsToOpenInAnotherProcess) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-TEST_F(ComLink, ReadByteWithNoTicksTriesOnce) {
+TEST_F(ComLink, ReadByteWithNoTicksTriesOnce)
+{
     FakeClock clock;
     ASSERT_EQ(com_open(pc, 3, 9600), 1);
     uint64_t before = clock.now();
@@ -180,7 +191,8 @@ TEST_F(ComLink, ReadByteWithNoTicksTriesOnce) {
     EXPECT_EQ(com_read_byte(pc, 0), 0xA5);
 }
 
-TEST_F(ComLink, ReadTimeOutsCountTickChanges) {
+TEST_F(ComLink, ReadTimeOutsCountTickChanges)
+{
     FakeClock clock(1000);
     ASSERT_EQ(com_open(pc, 3, 9600), 1);
     uint64_t before = clock.now();
@@ -188,7 +200,8 @@ TEST_F(ComLink, ReadTimeOutsCountTickChanges) {
     EXPECT_EQ(clock.now() - before, 70u);
 }
 
-TEST_F(ComLink, ReadBlockLeavesAnIncompleteBlockQueued) {
+TEST_F(ComLink, ReadBlockLeavesAnIncompleteBlockQueued)
+{
     ASSERT_EQ(com_open(pc, 3, 9600), 1);
     put(pty, {1, 2, 3, 4});
     await_waiting(pc, 4);
@@ -207,7 +220,8 @@ TEST_F(ComLink, ReadBlockLeavesAnIncompleteBlockQueued) {
     EXPECT_EQ(com_read_byte(pc, 10), 6);
 }
 
-TEST_F(ComLink, ReadBlockTakesABlockThatArrivesWhileWaiting) {
+TEST_F(ComLink, ReadBlockTakesABlockThatArrivesWhileWaiting)
+{
     ASSERT_EQ(com_open(pc, 3, 9600), 1);
     FakeModule module(pty, ModuleScript().delay(20).reply({9, 8}).delay(20).reply({7}));
     uint8_t buf[3];
@@ -216,16 +230,14 @@ TEST_F(ComLink, ReadBlockTakesABlockThatArrivesWhileWaiting) {
     EXPECT_THAT(module.finish(), IsEmpty());
 }
 
-TEST_F(ComLink, SendWritesBlocksOfTheBlockSize) {
+TEST_F(ComLink, SendWritesBlocksOfTheBlockSize)
+{
     struct Case {
         int block_size;
         std::vector<size_t> writes;
     };
     const Case cases[] = {
-        {3, {3, 3, 2}},
-        {1, {1, 1, 1, 1, 1, 1, 1, 1}},
-        {0, {1, 1, 1, 1, 1, 1, 1, 1}},
-        {8, {8}},
+        {3, {3, 3, 2}}, {1, {1, 1, 1, 1, 1, 1, 1, 1}}, {0, {1, 1, 1, 1, 1, 1, 1, 1}}, {8, {8}},
         {64, {8}},
     };
     for (const Case& c : cases) {
@@ -253,7 +265,8 @@ TEST_F(ComLink, SendWritesBlocksOfTheBlockSize) {
     }
 }
 
-TEST_F(ComLink, CtsWaitGivesUpAfterTheLimit) {
+TEST_F(ComLink, CtsWaitGivesUpAfterTheLimit)
+{
     struct Case {
         int handshake;
         SerialModemState state;
@@ -262,11 +275,11 @@ TEST_F(ComLink, CtsWaitGivesUpAfterTheLimit) {
         uint64_t waited;
     };
     const Case cases[] = {
-        {1, SerialModemState::OK, 0, 0, 60},           // CTS low: cts_limit + 1 tick changes
-        {1, SerialModemState::OK, TIOCM_CTS, 1, 0},    // CTS high: at once
-        {0, SerialModemState::OK, 0, 1, 0},            // no handshake: CTS does not matter
-        {1, SerialModemState::FAILED, 0, 0, 60},       // unreadable status counts as busy
-        {1, SerialModemState::UNSUPPORTED, 0, 1, 0},   // no modem lines (a pty): not busy
+        {1, SerialModemState::OK, 0, 0, 60},          // CTS low: cts_limit + 1 tick changes
+        {1, SerialModemState::OK, TIOCM_CTS, 1, 0},   // CTS high: at once
+        {0, SerialModemState::OK, 0, 1, 0},           // no handshake: CTS does not matter
+        {1, SerialModemState::FAILED, 0, 0, 60},      // unreadable status counts as busy
+        {1, SerialModemState::UNSUPPORTED, 0, 1, 0},  // no modem lines (a pty): not busy
     };
     for (const Case& c : cases) {
         PtyPair line;
@@ -285,7 +298,8 @@ TEST_F(ComLink, CtsWaitGivesUpAfterTheLimit) {
     }
 }
 
-TEST_F(ComLink, DrainDropsWhatIsWaiting) {
+TEST_F(ComLink, DrainDropsWhatIsWaiting)
+{
     ASSERT_EQ(com_open(pc, 3, 9600), 1);
     Bytes junk(300, 0x55);
     put(pty, junk);
@@ -294,7 +308,8 @@ TEST_F(ComLink, DrainDropsWhatIsWaiting) {
     EXPECT_EQ(com_bytes_waiting(pc), 0);
 }
 
-TEST_F(ComLink, CloseFollowsTheBuild) {
+TEST_F(ComLink, CloseFollowsTheBuild)
+{
     struct Case {
         LinkProgram program;
         bool open;
@@ -321,7 +336,8 @@ TEST_F(ComLink, CloseFollowsTheBuild) {
     }
 }
 
-TEST_F(ComLink, BaudWithoutAPortFollowsTheBuild) {
+TEST_F(ComLink, BaudWithoutAPortFollowsTheBuild)
+{
     struct Case {
         LinkProgram program;
         int result;
@@ -343,7 +359,8 @@ TEST_F(ComLink, BaudWithoutAPortFollowsTheBuild) {
     EXPECT_EQ(clock.now(), 1100u);
 }
 
-TEST_F(ComLink, APulledAdapterIsDetectedAndForgotten) {
+TEST_F(ComLink, APulledAdapterIsDetectedAndForgotten)
+{
     pc.handshake = 1;
     ASSERT_EQ(com_open(pc, 3, 9600), 1);
     EXPECT_EQ(com_check_removed(pc), 0);  // a pty has no modem lines, but it is there
@@ -355,7 +372,8 @@ TEST_F(ComLink, APulledAdapterIsDetectedAndForgotten) {
     EXPECT_EQ(com_read_byte(pc, 1), -1);
 }
 
-TEST_F(ComLink, IoOnAPulledAdapterFailsAtOnce) {
+TEST_F(ComLink, IoOnAPulledAdapterFailsAtOnce)
+{
     ASSERT_EQ(com_open(pc, 3, 9600), 1);
     pty.close_master();
     FakeClock clock(1000);
@@ -367,7 +385,8 @@ TEST_F(ComLink, IoOnAPulledAdapterFailsAtOnce) {
     EXPECT_EQ(clock.now(), 1000u);
 }
 
-TEST_F(ComLink, APulledProgrammerIsReopenedOrDropped) {
+TEST_F(ComLink, APulledProgrammerIsReopenedOrDropped)
+{
     PortConfig p = link_on_pty(LinkProgram::CONSOLE_TERMINAL, pty, dir, PORT_PROGRAMMER);
     ASSERT_EQ(com_open(p, PORT_PROGRAMMER, 115200), 1);
     EXPECT_EQ(p.link, LinkType::PROGRAMMER);

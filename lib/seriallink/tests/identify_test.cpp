@@ -31,11 +31,14 @@ const DecodeCase DECODE_CASES[] = {
     {"FF FF 48 80 00 F0 00 01 43", ID_LONG, {128, 240, 'H', 2, 'C'}, -1},
     {"FF FF 48 AC 00 48 00 02 41", ID_LONG, {172, 72, 'H', 4, 'A'}, MODULE_GRYFON34_R},
     {"FF FF 48 66 00 40 00 01 43", ID_LONG, {102, 64, 'H', 2, 'C'}, MODULE_WEXO406_C},
-    {"00 00 00 00 20 03 E0 01 10 00 40 06 B0 04", ID_NEWEST, {800, 480, 'H', 65536, 'A'},
+    {"00 00 00 00 20 03 E0 01 10 00 40 06 B0 04",
+     ID_NEWEST,
+     {800, 480, 'H', 65536, 'A'},
      MODULE_ZOLTTFT72_R},
 };
 
-TEST(Identify, DecodesRepliesByTheirLength) {
+TEST(Identify, DecodesRepliesByTheirLength)
+{
     std::vector<ModuleInfo> table = module_table(ModuleTableBuild::HARDCOPY);
     for (const DecodeCase& c : DECODE_CASES) {
         ModuleIdent id;
@@ -65,10 +68,12 @@ protected:
     void SetUp() override { open_link(9600, PROTOCOL_RAW); }
 };
 
-TEST_F(IdentifyLink, ModulesOfSeveralRowsAreRecognised) {
+TEST_F(IdentifyLink, ModulesOfSeveralRowsAreRecognised)
+{
     std::vector<ModuleInfo> table = module_table(ModuleTableBuild::ZOLT);
     for (const DecodeCase& c : DECODE_CASES) {
-        if (c.form == ID_NEWEST) continue;
+        if (c.form == ID_NEWEST)
+            continue;
         for (int protocol : {PROTOCOL_RAW, PROTOCOL_SMALL}) {
             pc.protocol = protocol;
             ModuleScript script;
@@ -78,7 +83,10 @@ TEST_F(IdentifyLink, ModulesOfSeveralRowsAreRecognised) {
                 Bytes reply{SP_ACK};
                 Bytes frame = plain_small_frame(SP_DC1, hex(c.reply));
                 reply.insert(reply.end(), frame.begin(), frame.end());
-                script.expect(hex("11 02 1B 3F 6D")).reply({SP_ACK}).expect(hex("12 01 53 66")).reply(reply);
+                script.expect(hex("11 02 1B 3F 6D"))
+                    .reply({SP_ACK})
+                    .expect(hex("12 01 53 66"))
+                    .reply(reply);
             }
             FakeModule module(pty, script);
             ModuleIdent id;
@@ -90,7 +98,8 @@ TEST_F(IdentifyLink, ModulesOfSeveralRowsAreRecognised) {
     }
 }
 
-TEST_F(IdentifyLink, NoAnswerOrAStrayAnswerIsNoModule) {
+TEST_F(IdentifyLink, NoAnswerOrAStrayAnswerIsNoModule)
+{
     for (const char* reply : {"", "41 F0", "41 F0 48 00 00"}) {
         FakeModule module(pty, ModuleScript().expect(hex("1B 3F")).reply(hex(reply)));
         ModuleIdent id;
@@ -100,7 +109,8 @@ TEST_F(IdentifyLink, NoAnswerOrAStrayAnswerIsNoModule) {
     }
 }
 
-TEST_F(IdentifyLink, RawRepliesAfterTheirFirstByte) {
+TEST_F(IdentifyLink, RawRepliesAfterTheirFirstByte)
+{
     struct Case {
         const char* rest;  // after the first byte
         int first;
@@ -109,13 +119,11 @@ TEST_F(IdentifyLink, RawRepliesAfterTheirFirstByte) {
         int width;
     };
     const Case cases[] = {
-        {"F0 48", 0x41, true, 1, 320},
-        {"FF 48 40 01 F0 00 10 41", 0xFF, true, 1, 320},
-        {"F0 58", 0x41, true, 0, 0},   // 'X' is no orientation letter
+        {"F0 48", 0x41, true, 1, 320},     {"FF 48 40 01 F0 00 10 41", 0xFF, true, 1, 320},
+        {"F0 58", 0x41, true, 0, 0},     // 'X' is no orientation letter
         {"F0 58", 0x41, false, 1, 320},  // the LOM compilers do not test it
-        {"F0", 0x41, true, 0, 0},      // the third byte never comes
-        {"FF 48 40 01", 0xFF, true, 0, 0},
-        {"", -1, true, 0, 0},
+        {"F0", 0x41, true, 0, 0},        // the third byte never comes
+        {"FF 48 40 01", 0xFF, true, 0, 0}, {"", -1, true, 0, 0},
     };
     for (const Case& c : cases) {
         FakeModule module(pty, ModuleScript().reply(hex(c.rest)));
@@ -127,7 +135,8 @@ TEST_F(IdentifyLink, RawRepliesAfterTheirFirstByte) {
     }
 }
 
-TEST(BaudCommand, IndexesAndBytes) {
+TEST(BaudCommand, IndexesAndBytes)
+{
     const std::pair<int, int> indexes[] = {{1200, 0},   {9600, 3},   {115200, 7}, {921600, 10},
                                            {460800, 9}, {14400, -1}, {0, -1}};
     for (auto [rate, index] : indexes) {
@@ -154,10 +163,12 @@ TEST(BaudCommand, IndexesAndBytes) {
         {BaudForm::NEWEST, 115200, true, "23 58 43 52 31 31 35 32 30 30 0D 0A"},
         {BaudForm::NEWEST, 9600, false, "23 58 43 52 39 36 30 30 0A"},
     };
-    for (const Case& c : cases) EXPECT_EQ(hex_of(baud_command(c.form, c.rate, c.crlf)), c.bytes) << c.rate;
+    for (const Case& c : cases)
+        EXPECT_EQ(hex_of(baud_command(c.form, c.rate, c.crlf)), c.bytes) << c.rate;
 }
 
-TEST_F(IdentifyLink, BaudCommandThenTalkAtTheNewRate) {
+TEST_F(IdentifyLink, BaudCommandThenTalkAtTheNewRate)
+{
     struct Case {
         int protocol;
         BaudForm form;
@@ -173,7 +184,8 @@ TEST_F(IdentifyLink, BaudCommandThenTalkAtTheNewRate) {
         pc.protocol = c.protocol;
         ModuleScript script;
         script.expect(c.command);
-        if (c.protocol == PROTOCOL_SMALL) script.reply({SP_ACK});
+        if (c.protocol == PROTOCOL_SMALL)
+            script.reply({SP_ACK});
         script.await_baud(c.rate);
         if (c.protocol == PROTOCOL_SMALL)
             script.expect(plain_small_frame(SP_DC1, text_bytes("ok"))).reply({SP_ACK});
@@ -184,7 +196,9 @@ TEST_F(IdentifyLink, BaudCommandThenTalkAtTheNewRate) {
         ASSERT_EQ(com_set_baud(pc, c.rate), 1);
         EXPECT_EQ(pty.baud(), c.rate);
         const Bytes ok = text_bytes("ok");
-        EXPECT_EQ(c.protocol == PROTOCOL_SMALL ? proto_send_data(pc, 2, ok.data()) : com_send(pc, ok.data(), 2), 1);
+        EXPECT_EQ(c.protocol == PROTOCOL_SMALL ? proto_send_data(pc, 2, ok.data())
+                                               : com_send(pc, ok.data(), 2),
+                  1);
         EXPECT_THAT(module.finish(), IsEmpty());
     }
     pc.protocol = PROTOCOL_RAW;

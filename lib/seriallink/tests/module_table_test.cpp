@@ -6,25 +6,25 @@
 
 namespace {
 
-std::vector<std::string> names(const std::vector<ModuleInfo>& t) {
+std::vector<std::string> names(const std::vector<ModuleInfo>& t)
+{
     std::vector<std::string> out;
-    for (const ModuleInfo& r : t) out.emplace_back(module_name(r));
+    for (const ModuleInfo& r : t)
+        out.emplace_back(module_name(r));
     return out;
 }
 
-TEST(ModuleTable, EachProgramCarriesItsRows) {
+TEST(ModuleTable, EachProgramCarriesItsRows)
+{
     struct Case {
         ModuleTableBuild build;
         size_t rows;
         const char* last;
     };
     const Case cases[] = {
-        {ModuleTableBuild::HARDCOPY, 22, "Marvex"},
-        {ModuleTableBuild::WEXO, 21, "Wexo418-C"},
-        {ModuleTableBuild::ZOLT, 19, "Gryfon34-R"},
-        {ModuleTableBuild::ZOLTTFT, 18, "ZoltTFT72-R"},
-        {ModuleTableBuild::LOM, 18, "ZoltTFT72-R"},
-        {ModuleTableBuild::LOM450, 16, "ZoltTFT63-R"},
+        {ModuleTableBuild::HARDCOPY, 22, "Marvex"}, {ModuleTableBuild::WEXO, 21, "Wexo418-C"},
+        {ModuleTableBuild::ZOLT, 19, "Gryfon34-R"}, {ModuleTableBuild::ZOLTTFT, 18, "ZoltTFT72-R"},
+        {ModuleTableBuild::LOM, 18, "ZoltTFT72-R"}, {ModuleTableBuild::LOM450, 16, "ZoltTFT63-R"},
     };
     for (const Case& c : cases) {
         std::vector<ModuleInfo> t = module_table(c.build);
@@ -33,8 +33,8 @@ TEST(ModuleTable, EachProgramCarriesItsRows) {
         EXPECT_EQ(module_name(t[0]), "LOM412-B");
     }
     const std::vector<std::string> lom450 = {
-        "LOM412-B", "LOM414-B", "RY418-CQ", "LOM416-C", "LOM422-C", "LOM422-D",
-        "LOM436-C", "LOM436-D", "LOM450-E", "LOM450K-E", "Zolt418-C", "Zolt436-D",
+        "LOM412-B",  "LOM414-B",    "RY418-CQ",    "LOM416-C",   "LOM422-C",  "LOM422-D",
+        "LOM436-C",  "LOM436-D",    "LOM450-E",    "LOM450K-E",  "Zolt418-C", "Zolt436-D",
         "Zolt450-E", "ZoltTFT66-R", "ZoltTFT68-R", "ZoltTFT63-R"};
     EXPECT_EQ(names(module_table(ModuleTableBuild::LOM450)), lom450);
     // The LOM compiler's own TFT rows.
@@ -48,10 +48,11 @@ TEST(ModuleTable, EachProgramCarriesItsRows) {
 
 // Every full-table row a program carries is found at its own index with the same data; a row
 // it does not carry (or carries a differing row of its own for) gives -1.
-TEST(ModuleTable, FullRowsInEachProgramsTable) {
+TEST(ModuleTable, FullRowsInEachProgramsTable)
+{
     const ModuleTableBuild builds[] = {ModuleTableBuild::HARDCOPY, ModuleTableBuild::WEXO,
-                                       ModuleTableBuild::ZOLT, ModuleTableBuild::ZOLTTFT,
-                                       ModuleTableBuild::LOM, ModuleTableBuild::LOM450};
+                                       ModuleTableBuild::ZOLT,     ModuleTableBuild::ZOLTTFT,
+                                       ModuleTableBuild::LOM,      ModuleTableBuild::LOM450};
     const auto full = module_table_full();
     for (ModuleTableBuild build : builds) {
         const std::vector<ModuleInfo> own = module_table(build);
@@ -73,7 +74,8 @@ TEST(ModuleTable, FullRowsInEachProgramsTable) {
     EXPECT_EQ(module_build_row(ModuleTableBuild::ZOLT, MODULE_ROW_COUNT), -1);
 }
 
-TEST(ModuleTable, FullTableRowsAsListed) {
+TEST(ModuleTable, FullTableRowsAsListed)
+{
     auto full = module_table_full();
     ASSERT_EQ(full.size(), 22u);
     const ModuleInfo& r4 = full[MODULE_LOM422_C];
@@ -86,7 +88,8 @@ TEST(ModuleTable, FullTableRowsAsListed) {
     EXPECT_EQ(full[MODULE_WEXO406_C].family, 'C');
 }
 
-TEST(ModuleTable, DisplayLookUp) {
+TEST(ModuleTable, DisplayLookUp)
+{
     std::vector<ModuleInfo> t = module_table(ModuleTableBuild::HARDCOPY);
     struct Case {
         ModuleDisplay shown;
@@ -101,7 +104,7 @@ TEST(ModuleTable, DisplayLookUp) {
         {{320, 240, 'H', 2, 'B'}, ModuleMatch::TURNED, MODULE_ZOLT450_E},
         {{240, 320, 'H', 2, 'B'}, ModuleMatch::TURNED, MODULE_ZOLT450_E},
         {{128, 64, 'V', 2, 'A'}, ModuleMatch::EXACT, MODULE_LOM416_C},  // last of two
-        {{160, 80, 'H', 2, 'A'}, ModuleMatch::TURNED, -1},            // 'h' differs from 'H'
+        {{160, 80, 'H', 2, 'A'}, ModuleMatch::TURNED, -1},              // 'h' differs from 'H'
         {{320, 240, 'H', 4, 'A'}, ModuleMatch::TURNED, -1},
         {{0, 0, 0, 0, 0}, ModuleMatch::TURNED, -1},
     };
@@ -110,7 +113,8 @@ TEST(ModuleTable, DisplayLookUp) {
             << c.shown.width << "x" << c.shown.height << " " << char(c.shown.family);
 }
 
-TEST(ModuleTable, NameLookUp) {
+TEST(ModuleTable, NameLookUp)
+{
     std::vector<ModuleInfo> zolt = module_table(ModuleTableBuild::ZOLT);
     std::vector<ModuleInfo> lom = module_table(ModuleTableBuild::LOM);
     struct Case {
@@ -135,7 +139,8 @@ TEST(ModuleTable, NameLookUp) {
         EXPECT_EQ(module_find_by_name(*c.table, c.text, c.len), c.row) << c.text;
 }
 
-TEST(ModuleTable, NamesAreBounded) {
+TEST(ModuleTable, NamesAreBounded)
+{
     ModuleInfo r = module_table_full()[0];
     module_set_name(r, "A-name-much-longer-than-fifteen");
     EXPECT_EQ(module_name(r).size(), size_t(MODULE_NAME_MAX));
@@ -143,10 +148,12 @@ TEST(ModuleTable, NamesAreBounded) {
     EXPECT_EQ(module_name(r), "Zolt418");
 }
 
-TEST(ModuleTable, PowerOfTwo) {
-    const std::pair<int, int> cases[] = {{0, 1}, {-5, 1}, {1, 2}, {2, 4}, {4, 16}, {16, 65536},
-                                         {30, 1 << 30}, {40, 0}, {1 << 30, 0}};
-    for (auto [n, v] : cases) EXPECT_EQ(power_of_two(n), v) << n;
+TEST(ModuleTable, PowerOfTwo)
+{
+    const std::pair<int, int> cases[] = {{0, 1},      {-5, 1},       {1, 2},  {2, 4},      {4, 16},
+                                         {16, 65536}, {30, 1 << 30}, {40, 0}, {1 << 30, 0}};
+    for (auto [n, v] : cases)
+        EXPECT_EQ(power_of_two(n), v) << n;
 }
 
 }  // namespace

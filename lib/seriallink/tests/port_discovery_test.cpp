@@ -22,7 +22,8 @@ public:
     FakeSystem() { fs::create_directories(root() + "/sys/class/tty"); }
 
     const std::string& root() const { return dir_.path(); }
-    PortSystem system() const {
+    PortSystem system() const
+    {
         PortSystem sys;
         sys.sys_root = root();
         sys.table_file = dir_ / "ports.ini";
@@ -31,7 +32,8 @@ public:
     }
 
     // A UART; type 0 is a placeholder the kernel lists for an absent port.
-    void uart(const std::string& name, int type = 4) {
+    void uart(const std::string& name, int type = 4)
+    {
         std::string dev = root() + "/sys/devices/platform/serial8250";
         fs::create_directories(dev);
         std::string cls = root() + "/sys/class/tty/" + name;
@@ -43,13 +45,16 @@ public:
 
     // A USB tty: `driver` ftdi_sio etc. (a USB-serial port) or cdc_acm (an ACM interface).
     void usb(const std::string& name, const std::string& driver, const std::string& product,
-             const std::string& serial, const std::string& by_id = "") {
+             const std::string& serial, const std::string& by_id = "")
+    {
         std::string usbdev = root() + "/sys/devices/usb1/1-" + std::to_string(++usb_count_);
         std::string iface = usbdev + "/" + fs::path(usbdev).filename().string() + ":1.0";
         fs::create_directories(iface);
         std::ofstream(usbdev + "/idVendor") << "0403\n";
-        if (!product.empty()) std::ofstream(usbdev + "/product") << product << "\n";
-        if (!serial.empty()) std::ofstream(usbdev + "/serial") << serial << "\n";
+        if (!product.empty())
+            std::ofstream(usbdev + "/product") << product << "\n";
+        if (!serial.empty())
+            std::ofstream(usbdev + "/serial") << serial << "\n";
         std::string drivers = root() + "/sys/bus/drivers/" + driver;
         fs::create_directories(drivers);
         std::string device = iface;
@@ -69,28 +74,36 @@ public:
     }
 
     // A tty without a device (virtual terminals, the console).
-    void virtual_tty(const std::string& name) { fs::create_directories(root() + "/sys/class/tty/" + name); }
+    void virtual_tty(const std::string& name)
+    {
+        fs::create_directories(root() + "/sys/class/tty/" + name);
+    }
 
-    void unplug(const std::string& name, const std::string& by_id = "") {
+    void unplug(const std::string& name, const std::string& by_id = "")
+    {
         fs::remove_all(root() + "/sys/class/tty/" + name);
         fs::remove(root() + "/dev/" + name);
-        if (!by_id.empty()) fs::remove(root() + "/dev/serial/by-id/" + by_id);
+        if (!by_id.empty())
+            fs::remove(root() + "/dev/serial/by-id/" + by_id);
     }
 
     // Makes /dev/<name> the given device (a pty, to open it for real).
-    void link_dev(const std::string& name, const std::string& target) {
+    void link_dev(const std::string& name, const std::string& target)
+    {
         fs::remove(root() + "/dev/" + name);
         fs::create_symlink(target, root() + "/dev/" + name);
     }
 
-    std::string table_text() const {
+    std::string table_text() const
+    {
         std::ifstream in(dir_ / "ports.ini");
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     void write_table(const std::string& text) const { std::ofstream(dir_ / "ports.ini") << text; }
 
 private:
-    void touch_dev(const std::string& name) {
+    void touch_dev(const std::string& name)
+    {
         fs::create_directories(root() + "/dev");
         std::ofstream(root() + "/dev/" + name) << "";
     }
@@ -106,24 +119,30 @@ struct Row {
     std::string name;
 };
 
-std::vector<Row> rows_of(const PortList& list) {
+std::vector<Row> rows_of(const PortList& list)
+{
     std::vector<Row> out;
-    for (const PortEntry& r : list.rows) out.push_back({r.kind, r.number, r.handshake_allowed, r.friendly_name});
+    for (const PortEntry& r : list.rows)
+        out.push_back({r.kind, r.number, r.handshake_allowed, r.friendly_name});
     return out;
 }
 
-MATCHER_P4(IsRow, kind, number, handshake, name, "") {
-    return arg.kind == kind && arg.number == number && arg.handshake == handshake && arg.name == name;
+MATCHER_P4(IsRow, kind, number, handshake, name, "")
+{
+    return arg.kind == kind && arg.number == number && arg.handshake == handshake &&
+           arg.name == name;
 }
 
-TEST(PortDiscovery, ListsTheProgrammerThenSerialThenCdcPorts) {
+TEST(PortDiscovery, ListsTheProgrammerThenSerialThenCdcPorts)
+{
     FakeSystem sys;
     sys.uart("ttyS0");
     sys.uart("ttyS1", 0);  // placeholder, no UART behind it
     sys.virtual_tty("tty0");
     sys.virtual_tty("console");
     sys.usb("ttyACM0", "cdc_acm", "", "X1", "usb-Acme_Board_X1-if00");
-    sys.usb("ttyUSB0", "ftdi_sio", "FT232R USB UART", "A1B2C3", "usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0");
+    sys.usb("ttyUSB0", "ftdi_sio", "FT232R USB UART", "A1B2C3",
+            "usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0");
     sys.usb("ttyUSB1", "ftdi_sio", "Zolt USB", PROGRAMMER_SERIAL, "usb-Zolt_QV5512-1-if00-port0");
     sys.usb("ttyUSB2", "cp210x", "", "", "");
 
@@ -144,11 +163,13 @@ TEST(PortDiscovery, ListsTheProgrammerThenSerialThenCdcPorts) {
 
     std::string table = sys.table_text();
     EXPECT_THAT(table, HasSubstr("COM1=/dev/ttyS0"));
-    EXPECT_THAT(table, HasSubstr("COM4=/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0"));
+    EXPECT_THAT(table,
+                HasSubstr("COM4=/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0"));
     EXPECT_THAT(table, HasSubstr("COM5512=/dev/serial/by-id/usb-Zolt_QV5512-1-if00-port0"));
 }
 
-TEST(PortDiscovery, NumbersSurviveReplugging) {
+TEST(PortDiscovery, NumbersSurviveReplugging)
+{
     FakeSystem sys;
     const std::string ftdi = "usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0";
     sys.usb("ttyUSB0", "ftdi_sio", "FT232R USB UART", "A1B2C3", ftdi);
@@ -163,8 +184,9 @@ TEST(PortDiscovery, NumbersSurviveReplugging) {
     sys.unplug("ttyUSB0", ftdi);
     sys.usb("ttyACM1", "cdc_acm", "Other board", "C9", "usb-Acme_Other_C9-if00");
     com_build_port_list(list, sys.system());
-    EXPECT_THAT(rows_of(list), ::testing::ElementsAre(IsRow(2, 3, 0, std::string("Board (COM3)")),
-                                                      IsRow(2, 5, 0, std::string("Other board (COM5)"))));
+    EXPECT_THAT(rows_of(list),
+                ::testing::ElementsAre(IsRow(2, 3, 0, std::string("Board (COM3)")),
+                                       IsRow(2, 5, 0, std::string("Other board (COM5)"))));
 
     // Plugged in again (now it is ttyUSB3): the same number.
     sys.usb("ttyUSB3", "ftdi_sio", "FT232R USB UART", "A1B2C3", ftdi);
@@ -174,9 +196,11 @@ TEST(PortDiscovery, NumbersSurviveReplugging) {
     EXPECT_EQ(list.rows[0].device, sys.root() + "/dev/ttyUSB3");
 }
 
-TEST(PortDiscovery, TheUserCanRenumberInTheTable) {
+TEST(PortDiscovery, TheUserCanRenumberInTheTable)
+{
     FakeSystem sys;
-    sys.write_table("[ports]\nCOM12=/dev/serial/by-id/usb-Acme_USB_Serial_Port_D4-if00\nCOM7=/dev/serial/by-id/usb-Zolt_Prog-if00\n");
+    sys.write_table("[ports]\nCOM12=/dev/serial/by-id/usb-Acme_USB_Serial_Port_D4-if00\nCOM7=/dev/"
+                    "serial/by-id/usb-Zolt_Prog-if00\n");
     sys.usb("ttyACM0", "cdc_acm", "USB Serial Port", "D4", "usb-Acme_USB_Serial_Port_D4-if00");
     sys.usb("ttyUSB0", "ftdi_sio", "Zolt Programmer", "E5", "usb-Zolt_Prog-if00");
     PortList list;
@@ -186,9 +210,11 @@ TEST(PortDiscovery, TheUserCanRenumberInTheTable) {
                                        IsRow(2, 12, 0, std::string("USB Serial Port (COM12)"))));
 }
 
-TEST(PortDiscovery, FindsPortsByPartOfTheirName) {
+TEST(PortDiscovery, FindsPortsByPartOfTheirName)
+{
     FakeSystem sys;
-    sys.write_table("[ports]\nCOM7=/dev/serial/by-id/usb-Zolt_Prog-if00\nCOM9=/dev/serial/by-id/usb-Acme_cdc-if00\n");
+    sys.write_table("[ports]\nCOM7=/dev/serial/by-id/usb-Zolt_Prog-if00\nCOM9=/dev/serial/by-id/"
+                    "usb-Acme_cdc-if00\n");
     sys.usb("ttyUSB0", "ftdi_sio", "Zolt Programmer", "E5", "usb-Zolt_Prog-if00");
     sys.usb("ttyACM0", "cdc_acm", "Acme Modem", "F6", "usb-Acme_cdc-if00");
     PortSystem ps = sys.system();
@@ -224,7 +250,8 @@ TEST(PortDiscovery, FindsPortsByPartOfTheirName) {
     EXPECT_EQ(com_find_port_by_name(none, text), 0);
 }
 
-TEST(PortDiscovery, CaseBlindSearch) {
+TEST(PortDiscovery, CaseBlindSearch)
+{
     struct Case {
         const char* text;
         const char* part;
@@ -240,10 +267,12 @@ TEST(PortDiscovery, CaseBlindSearch) {
         {"a[b", "A[B", 0},
         {"xyz", "q", std::string_view::npos},
     };
-    for (const Case& c : cases) EXPECT_EQ(stristr(c.text, c.part), c.at) << c.text << " / " << c.part;
+    for (const Case& c : cases)
+        EXPECT_EQ(stristr(c.text, c.part), c.at) << c.text << " / " << c.part;
 }
 
-TEST(PortDiscovery, FindsTheProgrammerBySerialNumber) {
+TEST(PortDiscovery, FindsTheProgrammerBySerialNumber)
+{
     FakeSystem sys;
     sys.usb("ttyUSB0", "ftdi_sio", "FT232R", "A1B2C3", "usb-a");
     EXPECT_FALSE(ftdi_find_device(sys.system(), PROGRAMMER_SERIAL));
@@ -257,10 +286,12 @@ TEST(PortDiscovery, FindsTheProgrammerBySerialNumber) {
     EXPECT_EQ(port_device_for(sys.system(), PORT_PROGRAMMER), sys.root() + "/dev/ttyUSB1");
 }
 
-TEST(PortDiscovery, DeviceForANumber) {
+TEST(PortDiscovery, DeviceForANumber)
+{
     FakeSystem sys;
     sys.usb("ttyUSB0", "ftdi_sio", "FT232R", "A1", "usb-a");
-    sys.write_table("[ports]\nCOM3=/dev/serial/by-id/usb-a\nCOM8=/dev/ttyS7\nCOM9=/dev/serial/by-id/usb-gone\n");
+    sys.write_table("[ports]\nCOM3=/dev/serial/by-id/usb-a\nCOM8=/dev/ttyS7\nCOM9=/dev/serial/"
+                    "by-id/usb-gone\n");
     PortSystem ps = sys.system();
     ps.overrides[20] = "/dev/pts/77";
     std::filesystem::create_directories(sys.root() + "/dev");
@@ -289,7 +320,8 @@ TEST(PortDiscovery, DeviceForANumber) {
     EXPECT_EQ(list.rows[2].friendly_name, "Communications Port (COM20)");
 }
 
-TEST(PortDiscovery, EnvironmentMapsANumber) {
+TEST(PortDiscovery, EnvironmentMapsANumber)
+{
     FakeSystem sys;
     PortSystem ps = sys.system();
     ps.use_environment = true;
@@ -302,14 +334,17 @@ TEST(PortDiscovery, EnvironmentMapsANumber) {
     unsetenv("DMS_COMX");
 }
 
-TEST(PortDiscovery, TheListHoldsAHundredRows) {
+TEST(PortDiscovery, TheListHoldsAHundredRows)
+{
     FakeSystem sys;
-    for (int i = 0; i < 104; ++i) sys.usb("ttyUSB" + std::to_string(i), "ftdi_sio", "", "", "");
+    for (int i = 0; i < 104; ++i)
+        sys.usb("ttyUSB" + std::to_string(i), "ftdi_sio", "", "", "");
     PortList list;
     EXPECT_EQ(com_build_port_list(list, sys.system()), PORT_LIST_MAX);
 }
 
-TEST(PortDiscovery, LongProductNamesAreCutBeforeTheNumber) {
+TEST(PortDiscovery, LongProductNamesAreCutBeforeTheNumber)
+{
     FakeSystem sys;
     sys.usb("ttyUSB0", "ftdi_sio", std::string(300, 'P'), "", "");
     PortList list;
@@ -319,7 +354,8 @@ TEST(PortDiscovery, LongProductNamesAreCutBeforeTheNumber) {
     EXPECT_THAT(list.rows[0].friendly_name, ::testing::EndsWith(" (COM3)"));
 }
 
-TEST(PortDiscovery, ComOpenReachesADiscoveredPort) {
+TEST(PortDiscovery, ComOpenReachesADiscoveredPort)
+{
     FakeSystem sys;
     PtyPair pty;
     sys.usb("ttyUSB0", "ftdi_sio", "FT232R", "A1", "usb-a");
@@ -332,7 +368,8 @@ TEST(PortDiscovery, ComOpenReachesADiscoveredPort) {
     com_close(pc);
 }
 
-TEST(PortTable, AssignsPreferredThenFirstFreeNumbers) {
+TEST(PortTable, AssignsPreferredThenFirstFreeNumbers)
+{
     PtyTempDir dir;
     PortTable t;
     ASSERT_TRUE(port_table_load(t, dir / "ports.ini"));
@@ -346,7 +383,8 @@ TEST(PortTable, AssignsPreferredThenFirstFreeNumbers) {
     PortTable again;
     ASSERT_TRUE(port_table_load(again, dir / "ports.ini"));
     EXPECT_EQ(port_table_rows(again).size(), 4u);
-    for (int i = 0; i < 300; ++i) port_table_assign(again, "/dev/x" + std::to_string(i), 0);
+    for (int i = 0; i < 300; ++i)
+        port_table_assign(again, "/dev/x" + std::to_string(i), 0);
     EXPECT_EQ(port_table_assign(again, "/dev/full", 0), 0);  // every number taken
 }
 

@@ -24,13 +24,14 @@ constexpr double LOSE = 0.005, DAMAGE = 0.03, DELAY = 0.03;
 constexpr double REPLY_DAMAGE = 0.03, REPLY_CUT = 0.004, REPLY_DELAY = 0.03;
 
 struct ModuleLog {
-    std::vector<Bytes> accepted;      // payloads the module took, in order
-    Bytes handed_out;                 // output the module gave away with 'S'
+    std::vector<Bytes> accepted;  // payloads the module took, in order
+    Bytes handed_out;             // output the module gave away with 'S'
 };
 
 // The module: takes data frames, answers 'S' from an endless output stream and 'R' with its
 // last reply; every fault is decided by the seeded generator.
-void run_module(ModuleSide& m, uint64_t seed, ModuleLog& log) {
+void run_module(ModuleSide& m, uint64_t seed, ModuleLog& log)
+{
     std::mt19937_64 rng(seed ^ 0x9E3779B97F4A7C15ull);
     std::uniform_real_distribution<double> roll(0.0, 1.0);
     std::uniform_int_distribution<int> small_delay(1, 5);
@@ -39,14 +40,17 @@ void run_module(ModuleSide& m, uint64_t seed, ModuleLog& log) {
     Bytes last_reply;
     while (!m.stopped()) {
         std::optional<ModuleSide::Frame> f = m.read_small(50);
-        if (!f) continue;
+        if (!f)
+            continue;
         double r = roll(rng);
-        if (r < LOSE) continue;                  // the frame never arrived whole
-        if (r < LOSE + DAMAGE || !f->good) {     // a byte was damaged on the way
+        if (r < LOSE)
+            continue;                         // the frame never arrived whole
+        if (r < LOSE + DAMAGE || !f->good) {  // a byte was damaged on the way
             m.nak();
             continue;
         }
-        if (r < LOSE + DAMAGE + DELAY) m.sleep_ms(small_delay(rng));
+        if (r < LOSE + DAMAGE + DELAY)
+            m.sleep_ms(small_delay(rng));
         if (f->type == SP_DC1) {
             log.accepted.push_back(f->data);
             m.ack();
@@ -59,7 +63,8 @@ void run_module(ModuleSide& m, uint64_t seed, ModuleLog& log) {
         }
         if (f->data[0] == SP_REQ_SEND_BUFFER) {
             Bytes out;
-            for (int n = chunk_len(rng); n > 0; --n) out.push_back(uint8_t(next_out++ * 7));
+            for (int n = chunk_len(rng); n > 0; --n)
+                out.push_back(uint8_t(next_out++ * 7));
             log.handed_out.insert(log.handed_out.end(), out.begin(), out.end());
             last_reply = plain_small_frame(SP_DC1, out);
         } else if (f->data[0] != SP_REQ_REPEAT) {
@@ -85,11 +90,13 @@ void run_module(ModuleSide& m, uint64_t seed, ModuleLog& log) {
     }
 }
 
-TEST(ProtoFaults, EveryPayloadOnceAndInOrderOrAReportedFailure) {
+TEST(ProtoFaults, EveryPayloadOnceAndInOrderOrAReportedFailure)
+{
     uint64_t seed = 20261213;
-    if (const char* s = std::getenv("DMS_FAULT_SEED")) seed = std::strtoull(s, nullptr, 10);
-    SCOPED_TRACE("seed " + std::to_string(seed) + " (replay with DMS_FAULT_SEED=" +
-                 std::to_string(seed) + ")");
+    if (const char* s = std::getenv("DMS_FAULT_SEED"))
+        seed = std::strtoull(s, nullptr, 10);
+    SCOPED_TRACE("seed " + std::to_string(seed) +
+                 " (replay with DMS_FAULT_SEED=" + std::to_string(seed) + ")");
 
     PtyPair pty;
     PtyTempDir dir;
@@ -105,10 +112,10 @@ TEST(ProtoFaults, EveryPayloadOnceAndInOrderOrAReportedFailure) {
 
     std::mt19937_64 rng(seed);
     std::uniform_int_distribution<int> len(1, 60);
-    std::vector<Bytes> sent;          // payloads the host reported as delivered
-    Bytes fetched;                    // output the host reported as fetched
+    std::vector<Bytes> sent;  // payloads the host reported as delivered
+    Bytes fetched;            // output the host reported as fetched
     std::string failure;
-    Bytes in_doubt;                   // a payload whose send failed (it may have arrived)
+    Bytes in_doubt;  // a payload whose send failed (it may have arrived)
     for (int i = 0; i < EXCHANGES && failure.empty(); ++i) {
         if (i % 4 == 3) {
             uint8_t out[64];
@@ -121,7 +128,8 @@ TEST(ProtoFaults, EveryPayloadOnceAndInOrderOrAReportedFailure) {
             continue;
         }
         Bytes payload(size_t(len(rng)));
-        for (size_t k = 0; k < payload.size(); ++k) payload[k] = uint8_t(rng());
+        for (size_t k = 0; k < payload.size(); ++k)
+            payload[k] = uint8_t(rng());
         payload[0] = uint8_t(i);
         payload.push_back(uint8_t(i >> 8));
         if (proto_send_data(pc, int(payload.size()), payload.data()) == 1) {

@@ -10,7 +10,8 @@
 
 namespace {
 
-TEST(ProtoFrame, SmallFramesAreByteExact) {
+TEST(ProtoFrame, SmallFramesAreByteExact)
+{
     struct Case {
         uint8_t type;
         Bytes data;
@@ -34,7 +35,8 @@ TEST(ProtoFrame, SmallFramesAreByteExact) {
     }
 }
 
-TEST(ProtoFrame, ShortFramesAreByteExact) {
+TEST(ProtoFrame, ShortFramesAreByteExact)
+{
     EXPECT_EQ(hex_of(short_frame_bytes({SP_DC4, {'I'}})), "14 01 00 49 4B BB");
     EXPECT_TRUE(short_frame_check(hex("14 01 00 49 4B BB")));
     Bytes big(300, 0x5A);
@@ -47,7 +49,8 @@ TEST(ProtoFrame, ShortFramesAreByteExact) {
     EXPECT_EQ(hex_of(short_frame_bytes({SP_DC3, {}})), hex_of(plain_short_frame(SP_DC3, {})));
 }
 
-TEST(ProtoFrame, Crc16CcittFalse) {
+TEST(ProtoFrame, Crc16CcittFalse)
+{
     uint16_t reg = CRC16_CCITT_START;
     const std::string check = "123456789";
     crc16_feed(reg, std::span(reinterpret_cast<const uint8_t*>(check.data()), check.size()));
@@ -63,12 +66,13 @@ TEST(ProtoFrame, Crc16CcittFalse) {
     EXPECT_EQ(reg, 0xFFFF);
 }
 
-TEST(ProtoFrame, DamagedFramesFailTheirCheck) {
+TEST(ProtoFrame, DamagedFramesFailTheirCheck)
+{
     const char* bad[] = {
-        "12 01 49 5D",        // sum off by one
-        "12 01 49",           // cut short
-        "12 02 49 5C",        // length says more than there is
-        "12 01 49 5C 00",     // one byte too many
+        "12 01 49 5D",     // sum off by one
+        "12 01 49",        // cut short
+        "12 02 49 5C",     // length says more than there is
+        "12 01 49 5C 00",  // one byte too many
         "",
         "14 01 00 49 BB 4B",  // check bytes swapped
         "14 01 00 48 4B BB",  // data changed
@@ -82,7 +86,8 @@ TEST(ProtoFrame, DamagedFramesFailTheirCheck) {
     }
 }
 
-TEST(ProtoFrame, DataTooLongIsNeverFramed) {
+TEST(ProtoFrame, DataTooLongIsNeverFramed)
+{
     Bytes d256(256, 1), d255(255, 1);
     EXPECT_TRUE(small_frame_bytes({SP_DC1, d256}).empty());
     EXPECT_EQ(small_frame_bytes({SP_DC1, d255}).size(), 258u);
@@ -94,7 +99,8 @@ TEST(ProtoFrame, DataTooLongIsNeverFramed) {
     EXPECT_EQ(small_frame_build(SP_DC1, Bytes{1}, tiny), 4u);
 }
 
-TEST(ProtoFrame, SwitchCommandIsTwelveBytes) {
+TEST(ProtoFrame, SwitchCommandIsTwelveBytes)
+{
     for (int protocol : {0, 1}) {
         Bytes cmd = proto_switch_command(protocol);
         ASSERT_EQ(cmd.size(), 12u);

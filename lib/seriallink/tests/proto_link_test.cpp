@@ -12,7 +12,8 @@ using namespace std::literals;
 
 namespace {
 
-Bytes ack_then(const Bytes& frame) {
+Bytes ack_then(const Bytes& frame)
+{
     Bytes out{SP_ACK};
     out.insert(out.end(), frame.begin(), frame.end());
     return out;
@@ -28,14 +29,17 @@ protected:
     void SetUp() override { open_link(115200, PROTOCOL_SMALL); }
 };
 
-TEST_F(Proto, NakThenAck) {
-    FakeModule module(pty, ModuleScript().expect(REQ_I).reply({SP_NAK}).expect(REQ_I).reply({SP_ACK}));
+TEST_F(Proto, NakThenAck)
+{
+    FakeModule module(pty,
+                      ModuleScript().expect(REQ_I).reply({SP_NAK}).expect(REQ_I).reply({SP_ACK}));
     const uint8_t i = 'I';
     EXPECT_EQ(proto_small_send(pc, SP_DC2, 1, &i), 1);
     EXPECT_THAT(module.finish(), IsEmpty());
 }
 
-TEST_F(Proto, AttemptsEndAfterTheRetryCount) {
+TEST_F(Proto, AttemptsEndAfterTheRetryCount)
+{
     struct Case {
         int retries;
         Bytes answer;  // what the module answers each attempt (empty: nothing)
@@ -44,7 +48,8 @@ TEST_F(Proto, AttemptsEndAfterTheRetryCount) {
     for (const Case& c : cases) {
         pc.retries = c.retries;
         ModuleScript script;
-        for (int a = 0; a < c.retries; ++a) script.expect(REQ_I).reply(c.answer);
+        for (int a = 0; a < c.retries; ++a)
+            script.expect(REQ_I).reply(c.answer);
         script.expect_silence(80);  // no further attempt
         FakeModule module(pty, script);
         const uint8_t i = 'I';
@@ -53,30 +58,35 @@ TEST_F(Proto, AttemptsEndAfterTheRetryCount) {
     }
 }
 
-TEST_F(Proto, ATimedOutAcknowledgeMakesTheHostSendAgain) {
+TEST_F(Proto, ATimedOutAcknowledgeMakesTheHostSendAgain)
+{
     FakeModule module(pty, ModuleScript().expect(REQ_I).expect(REQ_I).reply({SP_ACK}));
     const uint8_t i = 'I';
     EXPECT_EQ(proto_small_send(pc, SP_DC2, 1, &i), 1);
     EXPECT_THAT(module.finish(), IsEmpty());
 }
 
-TEST_F(Proto, ShortFramesAreRetriedToo) {
+TEST_F(Proto, ShortFramesAreRetriedToo)
+{
     pc.protocol = PROTOCOL_SHORT;
     Bytes data(600, 0x42);
     Bytes frame = plain_short_frame(SP_DC3, data);
-    FakeModule module(pty, ModuleScript().expect(frame).reply({SP_NAK}).expect(frame).reply({SP_ACK}));
+    FakeModule module(pty,
+                      ModuleScript().expect(frame).reply({SP_NAK}).expect(frame).reply({SP_ACK}));
     EXPECT_EQ(proto_send_data(pc, int(data.size()), data.data()), 1);
     EXPECT_THAT(module.finish(), IsEmpty());
 }
 
-TEST_F(Proto, WithoutAcknowledgesAWrittenFrameCounts) {
+TEST_F(Proto, WithoutAcknowledgesAWrittenFrameCounts)
+{
     pc.read_acks = false;
     FakeModule module(pty, ModuleScript().expect(plain_small_frame(SP_DC1, {'a', 'b'})));
     EXPECT_EQ(proto_send_data(pc, 2, text_bytes("ab").data()), 1);
     EXPECT_THAT(module.finish(), IsEmpty());
 }
 
-TEST_F(Proto, DataTooLongForItsFrameIsRefusedUnsent) {
+TEST_F(Proto, DataTooLongForItsFrameIsRefusedUnsent)
+{
     FakeModule module(pty, ModuleScript().expect_silence(60));
     Bytes big(SP_SHORT_MAX + 1, 1);
     EXPECT_EQ(proto_small_send(pc, SP_DC1, 256, big.data()), 0);
@@ -85,7 +95,8 @@ TEST_F(Proto, DataTooLongForItsFrameIsRefusedUnsent) {
     EXPECT_THAT(module.finish(), IsEmpty());
 }
 
-TEST_F(Proto, BufferInformation) {
+TEST_F(Proto, BufferInformation)
+{
     struct Case {
         int protocol;
         Bytes request;
@@ -95,7 +106,8 @@ TEST_F(Proto, BufferInformation) {
     };
     const Case cases[] = {
         {PROTOCOL_SMALL, REQ_I, plain_small_frame(SP_DC2, {5, 0x80}), 0x80, 5},
-        {PROTOCOL_SHORT, SHORT_I, plain_short_frame(SP_DC4, {0x34, 0x12, 0x00, 0x08}), 0x800, 0x1234},
+        {PROTOCOL_SHORT, SHORT_I, plain_short_frame(SP_DC4, {0x34, 0x12, 0x00, 0x08}), 0x800,
+         0x1234},
         // A good reply of the wrong length or type is refused at once.
         {PROTOCOL_SMALL, REQ_I, plain_small_frame(SP_DC2, {5, 0x80, 0}), -1, -7},
         {PROTOCOL_SMALL, REQ_I, plain_small_frame(SP_DC1, {5, 0x80}), -1, -7},
@@ -105,7 +117,8 @@ TEST_F(Proto, BufferInformation) {
     for (const Case& c : cases) {
         pc.protocol = c.protocol;
         pc.module_send_count = -7;
-        FakeModule module(pty, ModuleScript().expect(c.request).reply(ack_then(c.reply)).expect_silence(80));
+        FakeModule module(
+            pty, ModuleScript().expect(c.request).reply(ack_then(c.reply)).expect_silence(80));
         EXPECT_EQ(proto_buffer_info(pc), c.result) << hex_of(c.reply);
         EXPECT_EQ(pc.module_send_count, c.send_count);
         if (c.result >= 0) {
@@ -115,20 +128,31 @@ TEST_F(Proto, BufferInformation) {
     }
 }
 
-TEST_F(Proto, ADamagedOrMissingReplyIsAskedForWithRepeat) {
+TEST_F(Proto, ADamagedOrMissingReplyIsAskedForWithRepeat)
+{
     Bytes good = plain_small_frame(SP_DC2, {0, 200});
     struct Case {
         const char* what;
         ModuleScript script;
     };
     Case cases[] = {
-        {"damaged", ModuleScript().expect(REQ_I).reply(Bytes{SP_ACK}).reply_corrupted(good, 3)
-                        .expect(REQ_R).reply(ack_then(good))},
-        {"missing", ModuleScript().expect(REQ_I).reply({SP_ACK})
-                        .expect(REQ_R).reply(ack_then(good))},
-        {"damaged twice", ModuleScript().expect(REQ_I).reply(Bytes{SP_ACK}).reply_corrupted(good, 2)
-                              .expect(REQ_R).reply(Bytes{SP_ACK}).reply_corrupted(good, 2)
-                              .expect(REQ_R).reply(ack_then(good))},
+        {"damaged", ModuleScript()
+                        .expect(REQ_I)
+                        .reply(Bytes{SP_ACK})
+                        .reply_corrupted(good, 3)
+                        .expect(REQ_R)
+                        .reply(ack_then(good))},
+        {"missing",
+         ModuleScript().expect(REQ_I).reply({SP_ACK}).expect(REQ_R).reply(ack_then(good))},
+        {"damaged twice", ModuleScript()
+                              .expect(REQ_I)
+                              .reply(Bytes{SP_ACK})
+                              .reply_corrupted(good, 2)
+                              .expect(REQ_R)
+                              .reply(Bytes{SP_ACK})
+                              .reply_corrupted(good, 2)
+                              .expect(REQ_R)
+                              .reply(ack_then(good))},
     };
     for (Case& c : cases) {
         FakeModule module(pty, c.script);
@@ -136,25 +160,34 @@ TEST_F(Proto, ADamagedOrMissingReplyIsAskedForWithRepeat) {
         EXPECT_THAT(module.finish(), IsEmpty()) << c.what;
     }
     pc.retries = 1;  // one repeat only: the second damaged reply ends it
-    FakeModule module(pty, ModuleScript().expect(REQ_I).reply(Bytes{SP_ACK}).reply_corrupted(good, 2)
-                               .expect(REQ_R).reply(Bytes{SP_ACK}).reply_corrupted(good, 2)
+    FakeModule module(pty, ModuleScript()
+                               .expect(REQ_I)
+                               .reply(Bytes{SP_ACK})
+                               .reply_corrupted(good, 2)
+                               .expect(REQ_R)
+                               .reply(Bytes{SP_ACK})
+                               .reply_corrupted(good, 2)
                                .expect_silence(60));
     EXPECT_EQ(proto_buffer_info(pc), -1);
     EXPECT_THAT(module.finish(), IsEmpty());
 }
 
-TEST_F(Proto, ProtocolInformation) {
-    FakeModule module(pty, ModuleScript()
-                               .expect(hex("12 01 50 63")).reply(ack_then(plain_small_frame(SP_DC2, {128, 1, 2})))
-                               .expect(plain_short_frame(SP_DC4, {'P'}))
-                               .reply(ack_then(plain_short_frame(SP_DC4, {0xFA, 0x07, 0, 0, 0, 0}))));
+TEST_F(Proto, ProtocolInformation)
+{
+    FakeModule module(pty,
+                      ModuleScript()
+                          .expect(hex("12 01 50 63"))
+                          .reply(ack_then(plain_small_frame(SP_DC2, {128, 1, 2})))
+                          .expect(plain_short_frame(SP_DC4, {'P'}))
+                          .reply(ack_then(plain_short_frame(SP_DC4, {0xFA, 0x07, 0, 0, 0, 0}))));
     EXPECT_EQ(proto_protocol_info(pc), 128);
     pc.protocol = PROTOCOL_SHORT;
     EXPECT_EQ(proto_protocol_info(pc), 2042);
     EXPECT_THAT(module.finish(), IsEmpty());
 }
 
-TEST_F(Proto, FetchOutput) {
+TEST_F(Proto, FetchOutput)
+{
     Bytes hello = plain_small_frame(SP_DC1, text_bytes("hello"));
     struct Case {
         const char* what;
@@ -167,31 +200,72 @@ TEST_F(Proto, FetchOutput) {
         {"plain", ModuleScript().expect(REQ_S).reply(ack_then(hello)), 5, FetchStatus::OK, "hello"},
         {"empty", ModuleScript().expect(REQ_S).reply(ack_then(plain_small_frame(SP_DC1, {}))), 0,
          FetchStatus::OK, ""},
-        {"damaged: R", ModuleScript().expect(REQ_S).reply(Bytes{SP_ACK}).reply_corrupted(hello, 4)
-                           .expect(REQ_R).reply(ack_then(hello)),
+        {"damaged: R",
+         ModuleScript()
+             .expect(REQ_S)
+             .reply(Bytes{SP_ACK})
+             .reply_corrupted(hello, 4)
+             .expect(REQ_R)
+             .reply(ack_then(hello)),
          5, FetchStatus::OK, "hello"},
-        {"cut off: R", ModuleScript().expect(REQ_S).reply(ack_then(Bytes(hello.begin(), hello.begin() + 4)))
-                           .expect(REQ_R).reply(ack_then(hello)),
+        {"cut off: R",
+         ModuleScript()
+             .expect(REQ_S)
+             .reply(ack_then(Bytes(hello.begin(), hello.begin() + 4)))
+             .expect(REQ_R)
+             .reply(ack_then(hello)),
          5, FetchStatus::OK, "hello"},
-        {"missing: S", ModuleScript().expect(REQ_S).reply({SP_ACK})
-                           .expect(REQ_S).reply(ack_then(hello)),
+        {"missing: S",
+         ModuleScript().expect(REQ_S).reply({SP_ACK}).expect(REQ_S).reply(ack_then(hello)), 5,
+         FetchStatus::OK, "hello"},
+        {"foreign type byte: S",
+         ModuleScript()
+             .expect(REQ_S)
+             .reply(ack_then(hex("41 42 43")))
+             .expect(REQ_S)
+             .reply(ack_then(hello)),
          5, FetchStatus::OK, "hello"},
-        {"foreign type byte: S", ModuleScript().expect(REQ_S).reply(ack_then(hex("41 42 43")))
-                                     .expect(REQ_S).reply(ack_then(hello)),
-         5, FetchStatus::OK, "hello"},
-        {"not a data frame", ModuleScript().expect(REQ_S).reply(ack_then(plain_small_frame(SP_DC2, {7})))
-                                 .expect_silence(60),
+        {"not a data frame",
+         ModuleScript()
+             .expect(REQ_S)
+             .reply(ack_then(plain_small_frame(SP_DC2, {7})))
+             .expect_silence(60),
          0, FetchStatus::WRONG_TYPE, ""},
-        {"not sent", ModuleScript().expect(REQ_S).reply({SP_NAK}).expect(REQ_S).reply({SP_NAK})
-                         .expect(REQ_S).reply({SP_NAK}),
+        {"not sent",
+         ModuleScript()
+             .expect(REQ_S)
+             .reply({SP_NAK})
+             .expect(REQ_S)
+             .reply({SP_NAK})
+             .expect(REQ_S)
+             .reply({SP_NAK}),
          -2, FetchStatus::NOT_SENT, ""},
-        {"never", ModuleScript().expect(REQ_S).reply({SP_ACK}).expect(REQ_S).reply({SP_ACK})
-                      .expect(REQ_S).reply({SP_ACK}).expect(REQ_S).reply({SP_ACK}).expect_silence(60),
+        {"never",
+         ModuleScript()
+             .expect(REQ_S)
+             .reply({SP_ACK})
+             .expect(REQ_S)
+             .reply({SP_ACK})
+             .expect(REQ_S)
+             .reply({SP_ACK})
+             .expect(REQ_S)
+             .reply({SP_ACK})
+             .expect_silence(60),
          -1, FetchStatus::TIMEOUT, ""},
-        {"always damaged", ModuleScript().expect(REQ_S).reply(Bytes{SP_ACK}).reply_corrupted(hello, 2)
-                               .expect(REQ_R).reply(Bytes{SP_ACK}).reply_corrupted(hello, 2)
-                               .expect(REQ_R).reply(Bytes{SP_ACK}).reply_corrupted(hello, 2)
-                               .expect(REQ_R).reply(Bytes{SP_ACK}).reply_corrupted(hello, 2),
+        {"always damaged",
+         ModuleScript()
+             .expect(REQ_S)
+             .reply(Bytes{SP_ACK})
+             .reply_corrupted(hello, 2)
+             .expect(REQ_R)
+             .reply(Bytes{SP_ACK})
+             .reply_corrupted(hello, 2)
+             .expect(REQ_R)
+             .reply(Bytes{SP_ACK})
+             .reply_corrupted(hello, 2)
+             .expect(REQ_R)
+             .reply(Bytes{SP_ACK})
+             .reply_corrupted(hello, 2),
          0, FetchStatus::BAD_CHECK, ""},
     };
     for (Case& c : cases) {
@@ -207,12 +281,15 @@ TEST_F(Proto, FetchOutput) {
     }
 }
 
-TEST_F(Proto, FetchNeverWritesPastTheCallersBuffer) {
+TEST_F(Proto, FetchNeverWritesPastTheCallersBuffer)
+{
     Bytes text = text_bytes("0123456789abcdefghij");
     FakeModule module(pty, ModuleScript()
-                               .expect(REQ_S).reply(ack_then(plain_small_frame(SP_DC1, text)))
+                               .expect(REQ_S)
+                               .reply(ack_then(plain_small_frame(SP_DC1, text)))
                                .expect_silence(100)
-                               .expect(REQ_S).reply(ack_then(plain_small_frame(SP_DC1, text_bytes("!")))));
+                               .expect(REQ_S)
+                               .reply(ack_then(plain_small_frame(SP_DC1, text_bytes("!")))));
     uint8_t buf[10];
     uint8_t guard[4] = {0xEE, 0xEE, 0xEE, 0xEE};
     EXPECT_EQ(proto_fetch_output(pc, std::span(buf, 8)), 8);
@@ -228,10 +305,11 @@ TEST_F(Proto, FetchNeverWritesPastTheCallersBuffer) {
     EXPECT_THAT(module.finish(), IsEmpty());
 }
 
-TEST_F(Proto, ReceiveCopiesNoMoreThanTheBufferHolds) {
+TEST_F(Proto, ReceiveCopiesNoMoreThanTheBufferHolds)
+{
     Bytes text(200, 'q');
-    FakeModule module(pty, ModuleScript().reply(plain_small_frame(SP_DC1, text))
-                               .reply(hex("13 B8 0B 01 02")));
+    FakeModule module(
+        pty, ModuleScript().reply(plain_small_frame(SP_DC1, text)).reply(hex("13 B8 0B 01 02")));
     uint8_t buf[16];
     uint8_t type = 0;
     uint16_t n = 0;
@@ -246,7 +324,8 @@ TEST_F(Proto, ReceiveCopiesNoMoreThanTheBufferHolds) {
     EXPECT_THAT(module.finish(), IsEmpty());
 }
 
-TEST_F(Proto, ReceiveResults) {
+TEST_F(Proto, ReceiveResults)
+{
     struct Case {
         LinkProgram program;
         Bytes bytes;
@@ -273,14 +352,21 @@ TEST_F(Proto, ReceiveResults) {
     }
 }
 
-TEST_F(Proto, SelectAndGet) {
+TEST_F(Proto, SelectAndGet)
+{
     FakeModule module(pty, ModuleScript()
-                               .expect(hex("12 03 41 53 07 B0")).reply({SP_ACK})
-                               .expect(hex("12 02 47 01 5C")).reply(ack_then(plain_small_frame(SP_DC2, {4})))
-                               .expect(hex("12 02 47 00 5B")).reply(ack_then(plain_small_frame(SP_DC2, {4, 4})))
-                               .expect(hex("12 02 47 00 5B")).reply({SP_NAK})
-                               .expect(hex("12 02 47 00 5B")).reply({SP_NAK})
-                               .expect(hex("12 02 47 00 5B")).reply({SP_NAK}));
+                               .expect(hex("12 03 41 53 07 B0"))
+                               .reply({SP_ACK})
+                               .expect(hex("12 02 47 01 5C"))
+                               .reply(ack_then(plain_small_frame(SP_DC2, {4})))
+                               .expect(hex("12 02 47 00 5B"))
+                               .reply(ack_then(plain_small_frame(SP_DC2, {4, 4})))
+                               .expect(hex("12 02 47 00 5B"))
+                               .reply({SP_NAK})
+                               .expect(hex("12 02 47 00 5B"))
+                               .reply({SP_NAK})
+                               .expect(hex("12 02 47 00 5B"))
+                               .reply({SP_NAK}));
     EXPECT_EQ(proto_select_address(pc, 7), 1);
     EXPECT_EQ(proto_get_byte(pc, 1), 4);
     EXPECT_EQ(proto_get_byte(pc, 0), -1);  // two bytes: not a value
@@ -288,7 +374,8 @@ TEST_F(Proto, SelectAndGet) {
     EXPECT_THAT(module.finish(), IsEmpty());
 }
 
-TEST_F(Proto, ModuleName) {
+TEST_F(Proto, ModuleName)
+{
     struct Case {
         const char* what;
         std::function<void(ModuleSide&)> body;
@@ -318,9 +405,7 @@ TEST_F(Proto, ModuleName) {
              answer_s(m, text_bytes("\x1bV\x09Zolt436-D V2.1\0junk"sv));
          },
          1, "Zolt436-D V2.1"},
-        {"silent",
-         [&](ModuleSide& m) { m.read_burst(300, 100); },
-         0, "unknown Module"},
+        {"silent", [&](ModuleSide& m) { m.read_burst(300, 100); }, 0, "unknown Module"},
     };
     pc.retries = 1;
     for (Case& c : cases) {
@@ -333,7 +418,8 @@ TEST_F(Proto, ModuleName) {
     }
 }
 
-TEST_F(Proto, ModuleNamesAreBounded) {
+TEST_F(Proto, ModuleNamesAreBounded)
+{
     pc.retries = 1;
     pc.protocol = PROTOCOL_SHORT;  // a short-protocol answer may be far longer than a name
     FakeModule module(pty, [](ModuleSide& m) {

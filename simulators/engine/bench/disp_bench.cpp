@@ -18,7 +18,8 @@ struct Fixture {
     std::vector<uint8_t> image = std::vector<uint8_t>(32768, 0xFF);
     DispSpanSource source{image};
     Display d;
-    Fixture() {
+    Fixture()
+    {
         // Picture 1: 32 x 32 at 1000.
         image[PICT_DIRECTORY + 2] = 1000 & 0xFF;
         image[PICT_DIRECTORY + 3] = 1000 >> 8;
@@ -31,13 +32,17 @@ struct Fixture {
     }
 };
 
-void report(benchmark::State& state, double bytes_per_command) {
-    state.counters["per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["x_wire"] = benchmark::Counter(double(state.iterations()) * bytes_per_command / WIRE_BYTES_PER_SECOND,
-                                                  benchmark::Counter::kIsRate);
+void report(benchmark::State& state, double bytes_per_command)
+{
+    state.counters["per_second"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x_wire"] =
+        benchmark::Counter(double(state.iterations()) * bytes_per_command / WIRE_BYTES_PER_SECOND,
+                           benchmark::Counter::kIsRate);
 }
 
-void BM_FullScreenFill(benchmark::State& state) {
+void BM_FullScreenFill(benchmark::State& state)
+{
     Fixture f;
     bool set = false;
     for (auto _ : state) {
@@ -51,12 +56,14 @@ void BM_FullScreenFill(benchmark::State& state) {
 }
 BENCHMARK(BM_FullScreenFill);
 
-void BM_String(benchmark::State& state) {
+void BM_String(benchmark::State& state)
+{
     Fixture f;
     static const uint8_t text[] = "Value 1234";
     int i = 0;
     for (auto _ : state) {
-        font_string_draw(f.d, (i * 7) % 160, (i * 11) % 120, 'L', std::span<const uint8_t>(text, 10));
+        font_string_draw(f.d, (i * 7) % 160, (i * 11) % 120, 'L',
+                         std::span<const uint8_t>(text, 10));
         ++i;
         benchmark::DoNotOptimize(f.d.mem.data());
     }
@@ -65,7 +72,8 @@ void BM_String(benchmark::State& state) {
 BENCHMARK(BM_String)->Iterations(10000);
 BENCHMARK(BM_String);
 
-void BM_PictureDraw(benchmark::State& state) {
+void BM_PictureDraw(benchmark::State& state)
+{
     Fixture f;
     int i = 0;
     for (auto _ : state) {

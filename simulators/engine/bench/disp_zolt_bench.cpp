@@ -15,7 +15,8 @@ namespace {
 constexpr double WIRE_BYTES_PER_SECOND = 11500.0;
 constexpr int BLOCK = 1000;
 
-void run_block(benchmark::State& state, const std::vector<uint8_t>& one) {
+void run_block(benchmark::State& state, const std::vector<uint8_t>& one)
+{
     auto m = sim_create(SIM_ZOLT436_D);
     sim_start(*m);
     sim_wait_idle(*m);
@@ -28,15 +29,20 @@ void run_block(benchmark::State& state, const std::vector<uint8_t>& one) {
     }
     sim_stop(*m);
     const double commands = double(state.iterations()) * BLOCK;
-    state.counters["commands_per_second"] = benchmark::Counter(commands, benchmark::Counter::kIsRate);
-    state.counters["x_wire"] =
-        benchmark::Counter(commands * double(one.size()) / WIRE_BYTES_PER_SECOND, benchmark::Counter::kIsRate);
+    state.counters["commands_per_second"] =
+        benchmark::Counter(commands, benchmark::Counter::kIsRate);
+    state.counters["x_wire"] = benchmark::Counter(
+        commands * double(one.size()) / WIRE_BYTES_PER_SECOND, benchmark::Counter::kIsRate);
 }
 
-void BM_ModuleFullScreenFills(benchmark::State& state) { run_block(state, {27, 'D', 'S', 27, 'D', 'L'}); }
+void BM_ModuleFullScreenFills(benchmark::State& state)
+{
+    run_block(state, {27, 'D', 'S', 27, 'D', 'L'});
+}
 BENCHMARK(BM_ModuleFullScreenFills)->UseRealTime();
 
-void BM_ModuleStrings(benchmark::State& state) {
+void BM_ModuleStrings(benchmark::State& state)
+{
     std::string s = "\x1bZL\x0a\x14Value 1234";
     std::vector<uint8_t> one(s.begin(), s.end());
     one.push_back(0);
@@ -44,7 +50,8 @@ void BM_ModuleStrings(benchmark::State& state) {
 }
 BENCHMARK(BM_ModuleStrings)->UseRealTime();
 
-void BM_ModulePictures(benchmark::State& state) {
+void BM_ModulePictures(benchmark::State& state)
+{
     // 'UL' with a 32 x 32 picture in the command: 7 bytes of command and 128 of rows.
     std::vector<uint8_t> one = {27, 'U', 'L', 20, 20, 32, 32};
     for (int i = 0; i < 128; ++i)

@@ -142,7 +142,8 @@ void BM_IdleThreadCpu(benchmark::State& state)
         const double t0 = process_cpu_seconds();
         const auto w0 = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
         share = (process_cpu_seconds() - t0) / wall;
         state.SetIterationTime(wall);
         sim_stop(*m);

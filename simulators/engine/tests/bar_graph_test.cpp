@@ -7,12 +7,14 @@
 
 namespace {
 
-void define(Display& d, uint8_t dir, int n, DispRect r, int start, int end, int type, int pattern) {
+void define(Display& d, uint8_t dir, int n, DispRect r, int start, int end, int type, int pattern)
+{
     d.win = r;
     bar_define(d, dir, n, start, end, type, pattern);
 }
 
-TEST(BarGraph, RangeAndPositions) {
+TEST(BarGraph, RangeAndPositions)
+{
     DispFixture f;
     // start = end: range 2, values up to start give 0, larger values the full length.
     define(f.d, 'R', 0, DispRect{0, 0, 99, 9}, 50, 50, 0, 1);
@@ -43,7 +45,8 @@ TEST(BarGraph, RangeAndPositions) {
     EXPECT_EQ(31, bar_index(32));
 }
 
-TEST(BarGraph, SameValueTwiceDrawsNothingAndShrinkingRestores) {
+TEST(BarGraph, SameValueTwiceDrawsNothingAndShrinkingRestores)
+{
     DispFixture f;
     define(f.d, 'O', 0, DispRect{10, 10, 30, 110}, 0, 100, 1, 1);
     auto empty = f.d.mem;
@@ -59,7 +62,8 @@ TEST(BarGraph, SameValueTwiceDrawsNothingAndShrinkingRestores) {
     EXPECT_EQ(empty, f.d.mem);
 }
 
-TEST(BarGraph, TouchValuesAtTheEdgesAndZeroLength) {
+TEST(BarGraph, TouchValuesAtTheEdgesAndZeroLength)
+{
     DispFixture f;
     define(f.d, 'R', 0, DispRect{20, 0, 120, 9}, 10, 20, 0, 1);
     bar_value_at(f.d, 0, 20, 5);
@@ -79,7 +83,8 @@ TEST(BarGraph, TouchValuesAtTheEdgesAndZeroLength) {
     EXPECT_EQ(9, bar_value(f.d, 2));
 }
 
-TEST(BarGraph, DeleteClearsAndForgets) {
+TEST(BarGraph, DeleteClearsAndForgets)
+{
     DispFixture f;
     define(f.d, 'R', 4, DispRect{0, 0, 50, 10}, 0, 10, 1, 4);
     bar_set_value(f.d, 4, 7);
@@ -91,7 +96,8 @@ TEST(BarGraph, DeleteClearsAndForgets) {
     EXPECT_TRUE(f.rec.refreshed.empty());
 }
 
-TEST(BarGraph, BarsScreen) {
+TEST(BarGraph, BarsScreen)
+{
     DispFixture f;
     define(f.d, 'R', 0, DispRect{4, 4, 120, 20}, 0, 100, 1, 4);
     bar_set_value(f.d, 0, 70);

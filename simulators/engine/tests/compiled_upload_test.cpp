@@ -27,7 +27,8 @@ TEST(CompiledUpload, TheDemoProjectProgramsTheZolt436DAndRestartsIt)
     const fs::path work = fs::temp_directory_path() / ("simupload_" + std::to_string(::getpid()));
     fs::remove_all(work);
     fs::create_directories(work);
-    fs::copy(fs::path(DMS_TEST_DATA_DIR) / "../../examples/zolt", work, fs::copy_options::recursive);
+    fs::copy(fs::path(DMS_TEST_DATA_DIR) / "../../examples/zolt", work,
+             fs::copy_options::recursive);
     const ProcStart started = proc_start({std::string(DMS_BIN_DIR) + "/Zoltcompiler", "demo.lmc"},
                                          work.string(), ProcMode::Waitable);
     ASSERT_TRUE(started.ok()) << started.error;
@@ -42,7 +43,8 @@ TEST(CompiledUpload, TheDemoProjectProgramsTheZolt436DAndRestartsIt)
     const uint64_t passes = sim_power_on_count(h.m());
     sim_set_feed(h.m(), upload);
     h.idle();
-    EXPECT_EQ(Bytes(h.m().flash.bytes.begin(), h.m().flash.bytes.begin() + long(object.size())), object);
+    EXPECT_EQ(Bytes(h.m().flash.bytes.begin(), h.m().flash.bytes.begin() + long(object.size())),
+              object);
     EXPECT_TRUE(h.m().flash.changed);
     EXPECT_EQ(sim_power_on_count(h.m()), passes + 1);
     EXPECT_TRUE(h.replies().empty());  // no overflow, no stray answers

@@ -9,7 +9,8 @@
 
 namespace {
 
-bool has_refresh(const DispRecorder& rec, const DispRect& r) {
+bool has_refresh(const DispRecorder& rec, const DispRect& r)
+{
     for (const DispRect& x : rec.refreshed)
         if (x == r)
             return true;
@@ -23,7 +24,8 @@ struct GoldenCase {
 
 class DrawGolden : public ::testing::TestWithParam<GoldenCase> {};
 
-TEST_P(DrawGolden, MatchesStoredScreen) {
+TEST_P(DrawGolden, MatchesStoredScreen)
+{
     DispFixture f;
     GetParam().draw(f.d);
     EXPECT_TRUE(disp_matches_golden(f.d, GetParam().name));
@@ -68,7 +70,8 @@ const GoldenCase DRAW_CASES[] = {
          for (int i = 0; i < 6; ++i) {
              d.pen_w = uint8_t(pens[i][0]);
              d.pen_h = uint8_t(pens[i][1]);
-             d.win = DispRect{10 + (i % 3) * 78, 10 + (i / 3) * 60, 70 + (i % 3) * 78, 50 + (i / 3) * 60};
+             d.win = DispRect{10 + (i % 3) * 78, 10 + (i / 3) * 60, 70 + (i % 3) * 78,
+                              50 + (i / 3) * 60};
              disp_rectangle_pen(d);
          }
          d.pen_w = d.pen_h = 5;
@@ -119,7 +122,8 @@ const GoldenCase DRAW_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Screens, DrawGolden, ::testing::ValuesIn(DRAW_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DispDraw, ModesOutsideOneToFiveLeavePixelsButRefresh) {
+TEST(DispDraw, ModesOutsideOneToFiveLeavePixelsButRefresh)
+{
     for (int mode : {0, 6, 7, 8, 255}) {
         DispFixture f;
         f.d.win = DispRect{0, 0, 100, 50};
@@ -138,7 +142,8 @@ TEST(DispDraw, ModesOutsideOneToFiveLeavePixelsButRefresh) {
     }
 }
 
-TEST(DispDraw, PatternIsAlignedToTheDisplay) {
+TEST(DispDraw, PatternIsAlignedToTheDisplay)
+{
     DispFixture f;
     f.d.win = DispRect{3, 5, 50, 40};
     disp_pattern_window(f.d, 7);
@@ -151,10 +156,12 @@ TEST(DispDraw, PatternIsAlignedToTheDisplay) {
             ASSERT_EQ(expected, disp_pixel_test(f.d.mem.data(), x, y)) << x << "," << y;
         }
     // Both planes equal: nothing blinks.
-    EXPECT_TRUE(std::equal(f.d.mem.begin(), f.d.mem.begin() + DISP_PLANE_BYTES, f.d.mem.begin() + DISP_PLANE_BYTES));
+    EXPECT_TRUE(std::equal(f.d.mem.begin(), f.d.mem.begin() + DISP_PLANE_BYTES,
+                           f.d.mem.begin() + DISP_PLANE_BYTES));
 }
 
-TEST(DispDraw, FortyFiveDegreeLineIsYMajor) {
+TEST(DispDraw, FortyFiveDegreeLineIsYMajor)
+{
     DispFixture f;
     // A pen 5 wide and 1 high: y-major lines keep the width (and drop the height).
     f.d.pen_w = 5;
@@ -164,7 +171,8 @@ TEST(DispDraw, FortyFiveDegreeLineIsYMajor) {
     EXPECT_EQ(0, disp_pixel_test(f.d.mem.data(), 17, 20));
 }
 
-TEST(DispDraw, LineIsDrawnFromItsLeftEnd) {
+TEST(DispDraw, LineIsDrawnFromItsLeftEnd)
+{
     DispFixture a, b;
     disp_line(a.d, 10, 5, 2, 9);
     disp_line(b.d, 2, 9, 10, 5);
@@ -175,7 +183,8 @@ TEST(DispDraw, LineIsDrawnFromItsLeftEnd) {
     EXPECT_TRUE(has_refresh(a.rec, DispRect{2, 5, 10, 9}));
 }
 
-TEST(DispDraw, PenPointIsClippedAtTheEdges) {
+TEST(DispDraw, PenPointIsClippedAtTheEdges)
+{
     DispFixture f;
     f.d.pen_w = f.d.pen_h = 3;
     disp_point(f.d, 0, 0);
@@ -186,7 +195,8 @@ TEST(DispDraw, PenPointIsClippedAtTheEdges) {
     EXPECT_TRUE(has_refresh(f.rec, DispRect{DISP_LAST_X - 1, 59, DISP_LAST_X, 61}));
 }
 
-TEST(DispDraw, TallPenOnALowRectangleDrawsOnlyTopAndBottomBands) {
+TEST(DispDraw, TallPenOnALowRectangleDrawsOnlyTopAndBottomBands)
+{
     DispFixture f;
     f.d.pen_h = 4;
     f.d.win = DispRect{10, 10, 40, 14};
@@ -196,7 +206,8 @@ TEST(DispDraw, TallPenOnALowRectangleDrawsOnlyTopAndBottomBands) {
     EXPECT_EQ(2u, f.rec.refreshed.size());
 }
 
-TEST(DispDraw, BoxZeroIsAFrameWithAClearInside) {
+TEST(DispDraw, BoxZeroIsAFrameWithAClearInside)
+{
     DispFixture f;
     disp_fill_display(f.d);
     f.d.win = DispRect{20, 20, 60, 50};
@@ -205,7 +216,8 @@ TEST(DispDraw, BoxZeroIsAFrameWithAClearInside) {
     EXPECT_EQ(41 * 2 + 29 * 2, disp_count_set(f.d.mem.data(), DispRect{20, 20, 60, 50}));
 }
 
-TEST(DispDraw, FrameBoxInvertDrawsOnlyTheEvenRecordAndUndoesItself) {
+TEST(DispDraw, FrameBoxInvertDrawsOnlyTheEvenRecordAndUndoesItself)
+{
     DispFixture f;
     f.d.win = DispRect{20, 20, 80, 70};
     disp_frame_box(f.d, 2, DISP_MODE_SET);
@@ -214,11 +226,12 @@ TEST(DispDraw, FrameBoxInvertDrawsOnlyTheEvenRecordAndUndoesItself) {
     EXPECT_NE(drawn, f.d.mem);
     disp_frame_box(f.d, 1, DISP_MODE_INVERT);  // (1 + 1) AND 0xFE = record 2 again
     EXPECT_EQ(drawn, f.d.mem);
-    disp_frame_box(f.d, 0, DISP_MODE_SET);     // frame 0 draws nothing
+    disp_frame_box(f.d, 0, DISP_MODE_SET);  // frame 0 draws nothing
     EXPECT_EQ(drawn, f.d.mem);
 }
 
-TEST(DispDraw, ClipRestoreOfAnEmptyBufferDoesNothing) {
+TEST(DispDraw, ClipRestoreOfAnEmptyBufferDoesNothing)
+{
     DispFixture f;
     f.d.win = DispRect{0, 0, 20, 20};
     disp_clip_restore(f.d, 1);
@@ -226,7 +239,8 @@ TEST(DispDraw, ClipRestoreOfAnEmptyBufferDoesNothing) {
     EXPECT_TRUE(f.rec.refreshed.empty());
 }
 
-TEST(DispDraw, CopyToAnOverlappingPlaceKeepsTheContent) {
+TEST(DispDraw, CopyToAnOverlappingPlaceKeepsTheContent)
+{
     DispFixture f;
     f.d.win = DispRect{10, 10, 40, 30};
     disp_box(f.d, 4);
@@ -234,7 +248,8 @@ TEST(DispDraw, CopyToAnOverlappingPlaceKeepsTheContent) {
     disp_copy_area(f.d, 15, 14);
     for (int y = 14; y <= 34; ++y)
         for (int x = 15; x <= 45; ++x)
-            ASSERT_EQ(disp_pixel_test(before.data(), x - 5, y - 4), disp_pixel_test(f.d.mem.data(), x, y))
+            ASSERT_EQ(disp_pixel_test(before.data(), x - 5, y - 4),
+                      disp_pixel_test(f.d.mem.data(), x, y))
                 << x << "," << y;
     EXPECT_EQ((DispRect{15, 14, 45, 34}), f.d.win);
 }

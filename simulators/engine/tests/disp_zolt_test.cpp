@@ -23,12 +23,15 @@ const fs::path EXAMPLES = fs::path(DMS_TEST_DATA_DIR) / "../../examples/zolt";
 
 // Compiles `source` (copied with the example's parts into a fresh directory) and returns
 // the upload file's bytes.
-Bytes compile(const std::string& source, const std::string& upload) {
-    fs::path dir = fs::path(::testing::TempDir()) / ("disp_zolt_" + std::to_string(getpid()) + "_" + source);
+Bytes compile(const std::string& source, const std::string& upload)
+{
+    fs::path dir =
+        fs::path(::testing::TempDir()) / ("disp_zolt_" + std::to_string(getpid()) + "_" + source);
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::copy(EXAMPLES, dir, fs::copy_options::recursive);
-    ProcStart p = proc_start({std::string(DMS_BIN_DIR) + "/Zoltcompiler", source}, dir.string(), ProcMode::Waitable);
+    ProcStart p = proc_start({std::string(DMS_BIN_DIR) + "/Zoltcompiler", source}, dir.string(),
+                             ProcMode::Waitable);
     EXPECT_TRUE(p.ok()) << p.error;
     if (!p.ok())
         return {};
@@ -39,14 +42,16 @@ Bytes compile(const std::string& source, const std::string& upload) {
     return bytes;
 }
 
-int ink(const Display& d) {
+int ink(const Display& d)
+{
     int n = 0;
     for (uint8_t b : d.mem)
         n += __builtin_popcount(b);
     return n;
 }
 
-TEST(DispZolt, CompiledExampleDrawsTheStoredScreen) {
+TEST(DispZolt, CompiledExampleDrawsTheStoredScreen)
+{
     Bytes upload = compile("screen436.zmc", "screen436.EEP");
     ASSERT_FALSE(upload.empty());
     SimHarness h(SIM_ZOLT436_D);
@@ -64,7 +69,8 @@ TEST(DispZolt, CompiledExampleDrawsTheStoredScreen) {
     EXPECT_EQ((Bytes{27, 'A', 1, 3}), h.replies());
 }
 
-TEST(DispZolt, DemoExampleRunsOnTheEngine) {
+TEST(DispZolt, DemoExampleRunsOnTheEngine)
+{
     Bytes upload = compile("demo.lmc", "demo.EEP");
     ASSERT_FALSE(upload.empty());
     SimHarness h(SIM_ZOLT436_D);
@@ -75,7 +81,8 @@ TEST(DispZolt, DemoExampleRunsOnTheEngine) {
     EXPECT_EQ(9u, h.replies().size());
 }
 
-TEST(DispZolt, UploadedFontsPicturesAndTouchMacrosDraw) {
+TEST(DispZolt, UploadedFontsPicturesAndTouchMacrosDraw)
+{
     SimHarness h(SIM_ZOLT436_D);
     const ModelRow& row = h.m().model;
     // Font 1 at 1000: codes 'A'..'B', 'A' 5 pixels wide and 'B' 3, 4 rows of ink.
@@ -86,13 +93,15 @@ TEST(DispZolt, UploadedFontsPicturesAndTouchMacrosDraw) {
     Bytes picture = {8, 2, 0xFF, 0x81};
     // Touch macro 5 at 1300 sets a square.
     Bytes macro = {27, 'R', 'S', 200, 100, 209, 109};
-    h.run(cat({program_record(row, 2, 2, 'W', {0xE8, 0x03}), program_record(row, 1000, uint32_t(font.size()), 'W', font),
+    h.run(cat({program_record(row, 2, 2, 'W', {0xE8, 0x03}),
+               program_record(row, 1000, uint32_t(font.size()), 'W', font),
                program_record(row, PICT_DIRECTORY + 10, 2, 'W', {0xB0, 0x04}),
                program_record(row, 1200, uint32_t(picture.size()), 'W', picture),
                program_record(row, 1584 + 5 * 4, 4, 'W', {0x14, 0x05, uint8_t(macro.size()), 0}),
                program_record(row, 1300, uint32_t(macro.size()), 'W', macro)}));
-    h.run(cat({esc("ZF", {1}), esc("ZL", {10, 10}), text_bytes("AB"), Bytes{0}, esc("UI", {50, 50, 5}),
-               esc("AE", {0}), esc("AT", {100, 60, 140, 90, 5, 0}), Bytes{0}}));
+    h.run(cat({esc("ZF", {1}), esc("ZL", {10, 10}), text_bytes("AB"), Bytes{0},
+               esc("UI", {50, 50, 5}), esc("AE", {0}), esc("AT", {100, 60, 140, 90, 5, 0}),
+               Bytes{0}}));
     const uint8_t* pic = h.m().display.mem.data();
     EXPECT_EQ(1, disp_pixel_test(pic, 14, 13));  // 'A'
     EXPECT_EQ(1, disp_pixel_test(pic, 17, 13));  // 'B' right after it
@@ -109,13 +118,14 @@ TEST(DispZolt, UploadedFontsPicturesAndTouchMacrosDraw) {
     EXPECT_TRUE(h.replies().empty()) << "and no 'A' reply was sent";
 }
 
-TEST(DispZolt, RepliesOfDisplayCommands) {
+TEST(DispZolt, RepliesOfDisplayCommands)
+{
     SimHarness h(SIM_ZOLT436_D);
     // Bar 1 at 7 answers ESC 'B' 2 1 7; a switch's state ESC 'X' 2; a radio group ESC 'G' 2.
     h.run(cat({esc("BR", {1, 0, 0, 100, 9, 0, 10, 1, 1}), esc("BA", {1, 7}), esc("BS", {1})}));
     EXPECT_EQ((Bytes{27, 'B', 2, 1, 7}), h.replies());
-    h.run(cat({esc("AR", {2}), esc("AK", {10, 20, 60, 40, 5, 6}), text_bytes("On"), Bytes{0}, esc("AP", {5, 1}),
-               esc("AX", {5}), esc("AG", {2})}));
+    h.run(cat({esc("AR", {2}), esc("AK", {10, 20, 60, 40, 5, 6}), text_bytes("On"), Bytes{0},
+               esc("AP", {5, 1}), esc("AX", {5}), esc("AG", {2})}));
     EXPECT_EQ((Bytes{27, 'X', 2, 5, 1, 27, 'G', 2, 2, 5}), h.replies());
     // Hardcopy of a window: a load-picture command of its rows.
     h.run(cat({esc("DL"), esc("RS", {8, 0, 15, 1}), esc("UH", {8, 0, 23, 1})}));

@@ -87,7 +87,8 @@ TEST(Programming, AWriteAtAddressZeroClearsTheSystemAreaOfTheModel)
     h.run(program_record(h.m().model, 0, 10, 'W', Bytes(10, 0x5A)));
     const Bytes& img = h.m().flash.bytes;
     EXPECT_EQ(img[9], 0x5A);
-    EXPECT_TRUE(std::all_of(img.begin() + 10, img.begin() + 10050, [](uint8_t b) { return b == 0xFF; }));
+    EXPECT_TRUE(
+        std::all_of(img.begin() + 10, img.begin() + 10050, [](uint8_t b) { return b == 0xFF; }));
     EXPECT_TRUE(std::all_of(img.begin() + 10050, img.end(), [](uint8_t b) { return b == 0; }));
 }
 
@@ -105,7 +106,8 @@ TEST(Programming, ReadRecordsAndTheSizeCodeOfTheDataFlashModels)
     }
     SimHarness d(SIM_LOM436_D);
     d.m().flash.bytes[65534] = 9;
-    d.run(cat({program_record(d.m().model, 0, 0, 'R'), program_record(d.m().model, 65534, 4, 'R')}));
+    d.run(
+        cat({program_record(d.m().model, 0, 0, 'R'), program_record(d.m().model, 65534, 4, 'R')}));
     EXPECT_EQ(d.replies(), (Bytes{9, 0xFF, 0, 0}));  // nothing for length 0; zeros beyond
 }
 
@@ -145,8 +147,10 @@ TEST_P(Overflow, ARecordPastTheEndAnswersOneEAndRunsNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLineage, Overflow,
-                         ::testing::Values(OverflowCase{SIM_ZOLT436_D, 0}, OverflowCase{SIM_LOM450_E, 65536},
-                                           OverflowCase{SIM_LOM450K_E, 65536}, OverflowCase{SIM_LOM436_D, 0}));
+                         ::testing::Values(OverflowCase{SIM_ZOLT436_D, 0},
+                                           OverflowCase{SIM_LOM450_E, 65536},
+                                           OverflowCase{SIM_LOM450K_E, 65536},
+                                           OverflowCase{SIM_LOM436_D, 0}));
 
 TEST(Programming, ZoltOverflowEndsWithTheMessageAnErasedImageAndNoWriteBack)
 {
@@ -160,7 +164,8 @@ TEST(Programming, ZoltOverflowEndsWithTheMessageAnErasedImageAndNoWriteBack)
               "Error: QV Zolt436-D simulator|not enough EEPROM memory (32kB)\nto increase "
               "EEPROM-Memory edit File 'SIMULATOR.INI'\nchange memKB=64 in Section [Zolt436-D]");
     EXPECT_FALSE(h.m().flash.changed);
-    EXPECT_TRUE(std::all_of(h.m().flash.bytes.begin(), h.m().flash.bytes.end(), [](uint8_t b) { return b == 0xFF; }));
+    EXPECT_TRUE(std::all_of(h.m().flash.bytes.begin(), h.m().flash.bytes.end(),
+                            [](uint8_t b) { return b == 0xFF; }));
 }
 
 TEST(Programming, ZoltClearStoresTheChecksumThatTheInfoReplyConfirms)
@@ -181,7 +186,8 @@ TEST(Programming, ZoltClearStoresTheChecksumThatTheInfoReplyConfirms)
     ASSERT_EQ(r.size(), 24u);
     EXPECT_EQ(Bytes(r.begin(), r.begin() + 3), (Bytes{0x1B, 'I', 21}));
     const Bytes d(r.begin() + 3, r.end());
-    EXPECT_EQ(Bytes(d.begin(), d.begin() + 12), (Bytes{0xF0, 0, 0x80, 0, 0x18, 'B', '+', '+', 0x13, 0x80, 0x13, 0x80}));
+    EXPECT_EQ(Bytes(d.begin(), d.begin() + 12),
+              (Bytes{0xF0, 0, 0x80, 0, 0x18, 'B', '+', '+', 0x13, 0x80, 0x13, 0x80}));
     EXPECT_EQ(d[12], 32);
     EXPECT_EQ(d[14] | d[15] << 8, crc);
     EXPECT_EQ(d[16] | d[17] << 8, crc);

@@ -12,11 +12,15 @@
 
 namespace {
 
-std::span<const uint8_t> bytes(const char* s) { return {reinterpret_cast<const uint8_t*>(s), std::strlen(s)}; }
+std::span<const uint8_t> bytes(const char* s)
+{
+    return {reinterpret_cast<const uint8_t*>(s), std::strlen(s)};
+}
 
 // A proportional test font: codes 'A'..'C', 'A' 5 wide, 'B' absent, 'C' 10 wide; 7 rows high,
 // line gap 2. Glyph rows are all ink so widths can be measured on the screen.
-std::vector<uint8_t> test_font() {
+std::vector<uint8_t> test_font()
+{
     std::vector<uint8_t> r(16, 0);
     r[0] = 'F';
     r[1] = 'H';
@@ -39,13 +43,15 @@ std::vector<uint8_t> test_font() {
 }
 
 // Puts `record` at `address` and points font n at it.
-void install_font(DispFixture& f, int n, uint32_t address, const std::vector<uint8_t>& record) {
+void install_font(DispFixture& f, int n, uint32_t address, const std::vector<uint8_t>& record)
+{
     std::copy(record.begin(), record.end(), f.image.begin() + address);
     f.image[size_t(2 * n)] = uint8_t(address & 0xFF);
     f.image[size_t(2 * n + 1)] = uint8_t(address >> 8);
 }
 
-TEST(FontFh7, DamagedRecordsAreRefused) {
+TEST(FontFh7, DamagedRecordsAreRefused)
+{
     std::vector<uint8_t> good = test_font();
     struct Case {
         const char* name;
@@ -56,7 +62,12 @@ TEST(FontFh7, DamagedRecordsAreRefused) {
         {"signature", [](std::vector<uint8_t>& r) { r[2] = '8'; }, false},
         {"first after last", [](std::vector<uint8_t>& r) { r[4] = 'D'; }, false},
         {"table past the end", [](std::vector<uint8_t>& r) { r[5] = 255; }, false},
-        {"data offset past the end", [](std::vector<uint8_t>& r) { r[8] = 0xFF; r[9] = 0xFF; }, false},
+        {"data offset past the end",
+         [](std::vector<uint8_t>& r) {
+             r[8] = 0xFF;
+             r[9] = 0xFF;
+         },
+         false},
         {"header cut", [](std::vector<uint8_t>& r) { r.resize(10); }, false},
     };
     for (auto& c : cases) {
@@ -80,7 +91,8 @@ TEST(FontFh7, DamagedRecordsAreRefused) {
     EXPECT_FALSE(font_fh7_glyph(slot, 'D', w, a)) << "outside the font";
 }
 
-TEST(FontSelect, MissingFontKeepsTheSlotAndPowerOnRereadsTheImage) {
+TEST(FontSelect, MissingFontKeepsTheSlotAndPowerOnRereadsTheImage)
+{
     DispFixture f;
     install_font(f, 3, 1000, test_font());
     font_select(f.d, 3, FONT_SLOT_STRING);
@@ -102,7 +114,8 @@ TEST(FontSelect, MissingFontKeepsTheSlotAndPowerOnRereadsTheImage) {
     EXPECT_EQ(8, f.d.slots[FONT_SLOT_TERMINAL].height);
 }
 
-TEST(FontLayout, LinesEscapesAndControlCodes) {
+TEST(FontLayout, LinesEscapesAndControlCodes)
+{
     DispFixture f;
     install_font(f, 3, 1000, test_font());
     font_select(f.d, 3, FONT_SLOT_STRING);
@@ -112,11 +125,9 @@ TEST(FontLayout, LinesEscapesAndControlCodes) {
         size_t lines;
         int widest;
     } cases[] = {
-        {"A|C", 2, 10},
-        {"A\\|C", 1, 15},   // '|' is not in the font: dropped, the line stays one
-        {"~AB~C", 1, 15},   // B absent (width 0 entry), '~' are control codes
-        {"", 1, 0},
-        {"AAAA||A", 3, 20},
+        {"A|C", 2, 10},   {"A\\|C", 1, 15},  // '|' is not in the font: dropped, the line stays one
+        {"~AB~C", 1, 15},                    // B absent (width 0 entry), '~' are control codes
+        {"", 1, 0},       {"AAAA||A", 3, 20},
     };
     for (const Case& c : cases) {
         FontLayout l = font_string_layout(f.d, bytes(c.text), FONT_SLOT_STRING, style, false);
@@ -134,17 +145,20 @@ TEST(FontLayout, LinesEscapesAndControlCodes) {
     EXPECT_EQ(15, l.widest);
 }
 
-TEST(FontLayout, TableFullCutsTheUnfinishedLine) {
+TEST(FontLayout, TableFullCutsTheUnfinishedLine)
+{
     DispFixture f;
     std::string text(200, 'A');
     text += "|";
     text += std::string(500, 'A');
-    FontLayout l = font_string_layout(f.d, bytes(text.c_str()), FONT_SLOT_STRING, TextStyle{}, false);
+    FontLayout l =
+        font_string_layout(f.d, bytes(text.c_str()), FONT_SLOT_STRING, TextStyle{}, false);
     ASSERT_EQ(1u, l.lines.size());
     EXPECT_EQ(200u, l.lines[0].entries.size());
 }
 
-TEST(FontReadString, EndsAndQuotes) {
+TEST(FontReadString, EndsAndQuotes)
+{
     auto read = [](std::string in) {
         size_t i = 0;
         return font_read_string([&]() -> int { return i < in.size() ? uint8_t(in[i++]) : -1; });
@@ -155,7 +169,8 @@ TEST(FontReadString, EndsAndQuotes) {
     EXPECT_EQ(FONT_STRING_MAX, read(std::string(3000, 'x')).size());
 }
 
-TEST(FontText, RightAlignedZoomedLineStartsAtTheOffset) {
+TEST(FontText, RightAlignedZoomedLineStartsAtTheOffset)
+{
     DispFixture f;
     // Thirty pixels: 'C' 10 wide plus 'A' 5 wide plus 'C' 10 wide, and one more 'A' (5).
     install_font(f, 3, 1000, test_font());
@@ -168,13 +183,15 @@ TEST(FontText, RightAlignedZoomedLineStartsAtTheOffset) {
     EXPECT_EQ(0, disp_pixel_test(f.d.mem.data(), 101, 10));
 }
 
-TEST(FontText, RotationTwoRunsLeftwardsFromX) {
+TEST(FontText, RotationTwoRunsLeftwardsFromX)
+{
     DispFixture f;
     install_font(f, 3, 1000, test_font());
     font_select(f.d, 3, FONT_SLOT_STRING);
     f.d.styles[FONT_SLOT_STRING].rotation = 2;
     f.d.win = DispRect{100, 50, 100, 50};
-    FontLayout l = font_string_layout(f.d, bytes("AC"), FONT_SLOT_STRING, f.d.styles[FONT_SLOT_STRING], false);
+    FontLayout l =
+        font_string_layout(f.d, bytes("AC"), FONT_SLOT_STRING, f.d.styles[FONT_SLOT_STRING], false);
     font_string_block(f.d, l, 'L', FONT_SLOT_STRING, f.d.styles[FONT_SLOT_STRING]);
     // The first character's right edge is at x; the line continues to the left.
     EXPECT_EQ(1, disp_pixel_test(f.d.mem.data(), 100, 49));
@@ -183,7 +200,8 @@ TEST(FontText, RotationTwoRunsLeftwardsFromX) {
     EXPECT_EQ(0, disp_pixel_test(f.d.mem.data(), 85, 49));
 }
 
-TEST(FontText, TildeBlinksOnlyTheCharactersBetween) {
+TEST(FontText, TildeBlinksOnlyTheCharactersBetween)
+{
     DispFixture f;
     install_font(f, 3, 1000, test_font());
     font_select(f.d, 3, FONT_SLOT_STRING);
@@ -199,7 +217,8 @@ TEST(FontText, TildeBlinksOnlyTheCharactersBetween) {
     EXPECT_EQ(1, disp_pixel_test(blink, 17, 3));
 }
 
-TEST(FontText, TextScreens) {
+TEST(FontText, TextScreens)
+{
     DispFixture f;
     font_select(f.d, 0, FONT_SLOT_STRING);
     font_string_draw(f.d, 2, 2, 'L', bytes("A|B"));

@@ -5,12 +5,14 @@
 
 namespace {
 
-TEST(Ioport, WriteBitsTable) {
+TEST(Ioport, WriteBitsTable)
+{
     struct Step {
         int n, b;
         uint8_t expected;
     } steps[] = {
-        {0, 0x55, 0x55}, {1, 2, 0x54}, {9, 1, 0x55}, {8, 1, 0xD5}, {8, 2, 0x55}, {3, 3, 0x55}, {16, 0, 0x00},
+        {0, 0x55, 0x55}, {1, 2, 0x54}, {9, 1, 0x55},  {8, 1, 0xD5},
+        {8, 2, 0x55},    {3, 3, 0x55}, {16, 0, 0x00},
     };
     DispFixture f;
     EXPECT_EQ(0xFF, f.d.port.output);
@@ -21,7 +23,8 @@ TEST(Ioport, WriteBitsTable) {
     EXPECT_EQ(std::size(steps), f.rec.ports.size());
 }
 
-TEST(Ioport, BeepAndBlinkTimers) {
+TEST(Ioport, BeepAndBlinkTimers)
+{
     DispFixture f;
     ioport_beep(f.d, 0);
     EXPECT_TRUE(f.rec.beeps.empty());

@@ -19,7 +19,10 @@ struct MacroHarness : SimHarness {
             add(m().model.tables.normal, uint32_t(n), answer(uint8_t(n)));
     }
     Bytes answer(uint8_t n) { return answer_on(m().model.id, n); }
-    void add(uint32_t table, uint32_t n, const Bytes& body) { free = put_macro(m(), table, n, body, free); }
+    void add(uint32_t table, uint32_t n, const Bytes& body)
+    {
+        free = put_macro(m(), table, n, body, free);
+    }
     // n ticks, waiting for the module after each.
     Bytes ticks(int n)
     {
@@ -65,7 +68,8 @@ TEST_P(Nesting, TheCallBeyondTheStackCapacityIsRefusedAndTheCallerContinues)
     const int cap = GetParam().capacity;
     MacroHarness h(GetParam().id, 1, 0);
     for (int k = 1; k <= cap + 2; ++k)
-        h.add(h.m().model.tables.normal, uint32_t(k), cat({esc("MN", {uint8_t(k + 1)}), h.answer(uint8_t(k))}));
+        h.add(h.m().model.tables.normal, uint32_t(k),
+              cat({esc("MN", {uint8_t(k + 1)}), h.answer(uint8_t(k))}));
     h.start();
     h.run(esc("MN", {1}));
     Bytes expect;
@@ -76,7 +80,8 @@ TEST_P(Nesting, TheCallBeyondTheStackCapacityIsRefusedAndTheCallerContinues)
 
 INSTANTIATE_TEST_SUITE_P(PerLineage, Nesting,
                          ::testing::Values(NestCase{SIM_LOM436_D, 8}, NestCase{SIM_ZOLT436_D, 8},
-                                           NestCase{SIM_LOM450_E, 16}, NestCase{SIM_LOM450K_E, 16}));
+                                           NestCase{SIM_LOM450_E, 16},
+                                           NestCase{SIM_LOM450K_E, 16}));
 
 TEST(Macros, EmptyAndDamagedEntriesRunNothingOrZeros)
 {
@@ -121,10 +126,17 @@ TEST_P(Sequences, RunTheirMacrosInOrderOnePerDelay)
 INSTANTIATE_TEST_SUITE_P(
     AutomaticMacro, Sequences,
     ::testing::Values(
-        SequenceCase{"MA_backwards_wraps", SIM_LOM436_D, esc("MA", {5, 3, 3}), {5}, {{4}, {3}, {5}, {4}}},
-        SequenceCase{"MA_forwards_wraps", SIM_ZOLT436_D, esc("MA", {1, 3, 3}), {1}, {{2}, {3}, {1}}},
-        SequenceCase{"MJ_there_and_back", SIM_LOM450_E, esc("MJ", {1, 3, 3}), {1}, {{2}, {3}, {2}, {1}, {2}, {3}}},
-        SequenceCase{"MJ_first_equals_last_stays", SIM_LOM436_D, esc("MJ", {7, 7, 3}), {7}, {{7}, {7}, {7}}},
+        SequenceCase{
+            "MA_backwards_wraps", SIM_LOM436_D, esc("MA", {5, 3, 3}), {5}, {{4}, {3}, {5}, {4}}},
+        SequenceCase{
+            "MA_forwards_wraps", SIM_ZOLT436_D, esc("MA", {1, 3, 3}), {1}, {{2}, {3}, {1}}},
+        SequenceCase{"MJ_there_and_back",
+                     SIM_LOM450_E,
+                     esc("MJ", {1, 3, 3}),
+                     {1},
+                     {{2}, {3}, {2}, {1}, {2}, {3}}},
+        SequenceCase{
+            "MJ_first_equals_last_stays", SIM_LOM436_D, esc("MJ", {7, 7, 3}), {7}, {{7}, {7}, {7}}},
         SequenceCase{"ME_once", SIM_ZOLT436_D, esc("ME", {1, 3, 3}), {1}, {{2}, {3}, {}}},
         SequenceCase{"ME_backwards_once", SIM_LOM450K_E, esc("ME", {3, 2, 3}), {3}, {{2}, {}}},
         SequenceCase{"MG_zolt_once_later", SIM_ZOLT436_D, esc("MG", {9, 3}), {}, {{9}, {}}},
@@ -195,7 +207,8 @@ TEST(Macros, EventTablesOfEachKind)
     h.add(t.bit, 16, h.answer('B'));
     h.add(t.matrix, 64, h.answer('X'));
     h.start();
-    h.run(cat({esc("MP", {7}), esc("MM", {8}), esc("MB", {16}), esc("MB", {17}), esc("MX", {64}), esc("MX", {65})}));
+    h.run(cat({esc("MP", {7}), esc("MM", {8}), esc("MB", {16}), esc("MB", {17}), esc("MX", {64}),
+               esc("MX", {65})}));
     EXPECT_EQ(h.replies(), (Bytes{'P', 'M', 'B', 'X'}));
 }
 

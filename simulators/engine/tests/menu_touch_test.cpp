@@ -12,17 +12,23 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::span<const uint8_t> text(const char* s) { return {reinterpret_cast<const uint8_t*>(s), std::strlen(s)}; }
+std::span<const uint8_t> text(const char* s)
+{
+    return {reinterpret_cast<const uint8_t*>(s), std::strlen(s)};
+}
 
-void menu_key(Display& d, DispRect r, const char* t, uint8_t first = 10) {
+void menu_key(Display& d, DispRect r, const char* t, uint8_t first = 10)
+{
     d.win = r;
     menu_define(d, 1, 2, first, text(t));
 }
 
-TEST(Menu, KeyOpensItsItemsBelowAndReleaseSendsTheItem) {
+TEST(Menu, KeyOpensItsItemsBelowAndReleaseSendsTheItem)
+{
     DispFixture f;
     menu_key(f.d, DispRect{10, 10, 60, 30}, "UFile|Open|Save|Exit");
-    EXPECT_EQ(std::string("File"), std::string(reinterpret_cast<const char*>(f.d.menus[0].text.data())));
+    EXPECT_EQ(std::string("File"),
+              std::string(reinterpret_cast<const char*>(f.d.menus[0].text.data())));
     disp_touch(f, 30, 20);
     disp_lift(f);
     const MenuBox& b = f.d.menu_box;
@@ -49,7 +55,8 @@ TEST(Menu, KeyOpensItsItemsBelowAndReleaseSendsTheItem) {
     EXPECT_EQ(disp_packet('A', {1}), f.rec.sent);
 }
 
-TEST(Menu, SecondPressClosesWithTheUpCodeAndRestoresTheScreen) {
+TEST(Menu, SecondPressClosesWithTheUpCodeAndRestoresTheScreen)
+{
     DispFixture f;
     menu_key(f.d, DispRect{100, 10, 150, 30}, "LFile|Open|Save");
     auto before = f.d.mem;
@@ -67,7 +74,8 @@ TEST(Menu, SecondPressClosesWithTheUpCodeAndRestoresTheScreen) {
     EXPECT_EQ(1, f.d.touch.count) << "the items area went with the box";
 }
 
-TEST(Menu, RequestBeforeOpeningAndCommands) {
+TEST(Menu, RequestBeforeOpeningAndCommands)
+{
     DispFixture f;
     menu_key(f.d, DispRect{200, 10, 239, 30}, "UEdit|Cut|Copy|Paste|Delete");
     menu_touch_mode(f.d, 0);
@@ -93,7 +101,8 @@ TEST(Menu, RequestBeforeOpeningAndCommands) {
     EXPECT_EQ(disp_packet('N', {0}), f.rec.sent);
 }
 
-TEST(Menu, TextIsCutAtTheSlotBufferAndSlotsRunOut) {
+TEST(Menu, TextIsCutAtTheSlotBufferAndSlotsRunOut)
+{
     DispFixture f;
     std::string t = "UL|" + std::string(600, 'x');
     for (int i = 0; i < MENU_SLOTS + 1; ++i) {
@@ -107,7 +116,8 @@ TEST(Menu, TextIsCutAtTheSlotBufferAndSlotsRunOut) {
     EXPECT_FALSE(f.d.menus[3].used);
 }
 
-TEST(Menu, MenuScreen) {
+TEST(Menu, MenuScreen)
+{
     DispFixture f;
     menu_key(f.d, DispRect{4, 4, 60, 24}, "UFile|Open|Save|Exit");
     disp_touch(f, 20, 14);

@@ -12,7 +12,8 @@
 namespace {
 
 // A 1-bit BMP file of w x h whose pixel (x, y) has index ink(x, y); palette entry 0 and 1.
-std::vector<uint8_t> make_bmp(int w, int h, BgrTriple c0, BgrTriple c1, bool (*ink)(int, int)) {
+std::vector<uint8_t> make_bmp(int w, int h, BgrTriple c0, BgrTriple c1, bool (*ink)(int, int))
+{
     int stride = ((w + 31) / 32) * 4;
     std::vector<uint8_t> f(62 + size_t(stride) * size_t(h), 0);
     f[0] = 'B';
@@ -29,17 +30,25 @@ std::vector<uint8_t> make_bmp(int w, int h, BgrTriple c0, BgrTriple c1, bool (*i
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             if (ink(x, y))
-                f[62 + size_t(h - 1 - y) * size_t(stride) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+                f[62 + size_t(h - 1 - y) * size_t(stride) + size_t(x / 8)] |=
+                    uint8_t(0x80 >> (x % 8));
     return f;
 }
 
-bool diagonal(int x, int y) { return (x + y) % 5 == 0; }
-bool not_diagonal(int x, int y) { return !diagonal(x, y); }
+bool diagonal(int x, int y)
+{
+    return (x + y) % 5 == 0;
+}
+bool not_diagonal(int x, int y)
+{
+    return !diagonal(x, y);
+}
 
 constexpr BgrTriple WHITE{255, 255, 255};
 constexpr BgrTriple BLACK{0, 0, 0};
 
-TEST(PictImport, FilesAndTheirMessages) {
+TEST(PictImport, FilesAndTheirMessages)
+{
     std::vector<uint8_t> full = make_bmp(240, 128, WHITE, BLACK, diagonal);
     ASSERT_EQ(4158u, full.size());
     PictImport r = pict_import_bytes(full, 0, 0);
@@ -73,7 +82,8 @@ TEST(PictImport, FilesAndTheirMessages) {
     std::vector<uint8_t> size = f;
     put_le32(size.data() + 2, 999);
     EXPECT_EQ("Picturefilelength is false!", message(size));
-    EXPECT_EQ("The Picture is to big (max. 240x128 dots) !", message(make_bmp(241, 4, WHITE, BLACK, diagonal)));
+    EXPECT_EQ("The Picture is to big (max. 240x128 dots) !",
+              message(make_bmp(241, 4, WHITE, BLACK, diagonal)));
     std::vector<uint8_t> packed = f;
     put_le32(packed.data() + 30, 1);
     EXPECT_EQ("Only uncompressed Pictures are allowed !", message(packed));
@@ -83,12 +93,15 @@ TEST(PictImport, FilesAndTheirMessages) {
     std::vector<uint8_t> cut(f.begin(), f.begin() + 30);
     put_le32(cut.data() + 2, 30);
     EXPECT_EQ("Picturefilelength is false!", message(cut));
-    EXPECT_EQ(PictImportResult::NotPicture, pict_import_bytes(std::vector<uint8_t>{27, 'D', 'L'}, 0, 0).result);
+    EXPECT_EQ(PictImportResult::NotPicture,
+              pict_import_bytes(std::vector<uint8_t>{27, 'D', 'L'}, 0, 0).result);
     EXPECT_EQ(PictImportResult::Unreadable, pict_import("/nonexistent/picture.bmp", 0, 0).result);
 }
 
 // Stores a picture in the image as picture n.
-void install_picture(DispFixture& f, int n, uint32_t address, int w, int h_byte, const std::vector<uint8_t>& rows) {
+void install_picture(DispFixture& f, int n, uint32_t address, int w, int h_byte,
+                     const std::vector<uint8_t>& rows)
+{
     f.image[PICT_DIRECTORY + 2 * size_t(n)] = uint8_t(address & 0xFF);
     f.image[PICT_DIRECTORY + 2 * size_t(n) + 1] = uint8_t(address >> 8);
     f.image[address] = uint8_t(w);
@@ -97,7 +110,8 @@ void install_picture(DispFixture& f, int n, uint32_t address, int w, int h_byte,
 }
 
 // An arrow of 16 x 12 pointing right.
-std::vector<uint8_t> arrow() {
+std::vector<uint8_t> arrow()
+{
     std::vector<uint8_t> rows;
     for (int y = 0; y < 12; ++y) {
         int len = y < 6 ? y + 10 : 21 - y;
@@ -110,7 +124,8 @@ std::vector<uint8_t> arrow() {
     return rows;
 }
 
-TEST(PictImage, PicturesWithSettingsScreen) {
+TEST(PictImage, PicturesWithSettingsScreen)
+{
     DispFixture f;
     install_picture(f, 1, 1000, 16, 12, arrow());
     pict_draw_image(f.d, 2, 2, 1);
@@ -142,7 +157,8 @@ TEST(PictImage, PicturesWithSettingsScreen) {
     EXPECT_TRUE(disp_matches_golden(f.d, "pict_settings"));
 }
 
-TEST(PictImage, TwoStatePictureKeyToggles) {
+TEST(PictImage, TwoStatePictureKeyToggles)
+{
     DispFixture f;
     std::vector<uint8_t> rows = arrow();
     std::vector<uint8_t> second(rows.size(), 0xF0);
@@ -156,26 +172,31 @@ TEST(PictImage, TwoStatePictureKeyToggles) {
     // Now the second picture shows.
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 16; ++x)
-            ASSERT_EQ((x & 7) < 4 ? 1 : 0, disp_pixel_test(f.d.mem.data(), 20 + x, 20 + y)) << x << "," << y;
+            ASSERT_EQ((x & 7) < 4 ? 1 : 0, disp_pixel_test(f.d.mem.data(), 20 + x, 20 + y))
+                << x << "," << y;
     f.d.win = DispRect{0, 0, 0, 0};
     EXPECT_EQ(0, pict_key(f.d, 9, DISP_MODE_REPLACE));
 }
 
-TEST(PictImage, HardcopyIsALoadPictureCommandOfTheWindow) {
+TEST(PictImage, HardcopyIsALoadPictureCommandOfTheWindow)
+{
     DispFixture f;
     install_picture(f, 1, 1000, 16, 12, arrow());
     pict_draw_image(f.d, 5, 7, 1);
     std::vector<uint8_t> reply = pict_hardcopy(f.d, DispRect{3, 7, 20, 18});
     ASSERT_EQ(7u + 3 * 12, reply.size());
-    EXPECT_EQ((std::vector<uint8_t>{27, 'U', 'L', 3, 7, 18, 12}), std::vector<uint8_t>(reply.begin(), reply.begin() + 7));
+    EXPECT_EQ((std::vector<uint8_t>{27, 'U', 'L', 3, 7, 18, 12}),
+              std::vector<uint8_t>(reply.begin(), reply.begin() + 7));
     // Drawing the reply's picture elsewhere shows the same pixels.
     pict_draw_bytes(f.d, 100, 50, reply[5], reply[6], std::span<const uint8_t>(reply).subspan(7));
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 18; ++x)
-            ASSERT_EQ(disp_pixel_test(f.d.mem.data(), 3 + x, 7 + y), disp_pixel_test(f.d.mem.data(), 100 + x, 50 + y));
+            ASSERT_EQ(disp_pixel_test(f.d.mem.data(), 3 + x, 7 + y),
+                      disp_pixel_test(f.d.mem.data(), 100 + x, 50 + y));
 }
 
-TEST(PictImage, PictureRowsPastTheImageEndReadAsZero) {
+TEST(PictImage, PictureRowsPastTheImageEndReadAsZero)
+{
     DispFixture f;
     f.image.resize(1010);
     install_picture(f, 1, 1000, 64, 64, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});

@@ -63,11 +63,10 @@ TEST(Settings, RangesAreAppliedAfterReading)
 {
     TempDir dir;
     const std::string ini = dir.at("simulator.ini");
-    write_file(ini,
-               "[Zolt436-D]\r\ncom=none\r\nzoom=3\r\nmemKB=48\r\nbaud=fast\r\n"
-               "[LOM450-E]\r\ncom=9\r\nzoom=3\r\nmemKB=99999999\r\n"
-               "[LOM436-D]\r\ncom=8\r\nzoom=3\r\nmemKB=0\r\n"
-               "[LOM450K-E]\r\nzoom=2\r\nmemKB=1024\r\ncom=-1\r\n");
+    write_file(ini, "[Zolt436-D]\r\ncom=none\r\nzoom=3\r\nmemKB=48\r\nbaud=fast\r\n"
+                    "[LOM450-E]\r\ncom=9\r\nzoom=3\r\nmemKB=99999999\r\n"
+                    "[LOM436-D]\r\ncom=8\r\nzoom=3\r\nmemKB=0\r\n"
+                    "[LOM450K-E]\r\nzoom=2\r\nmemKB=1024\r\ncom=-1\r\n");
     const SimSettings z = sim_settings_read(row(SIM_ZOLT436_D), ini);
     EXPECT_EQ(z.com, 0);
     EXPECT_EQ(z.zoom, 3);
@@ -87,14 +86,17 @@ TEST(Settings, RangesAreAppliedAfterReading)
     EXPECT_EQ(k.mem_kb, 1024);
     EXPECT_EQ(k.com, 0);
     write_file(ini, "[Zolt436-D]\r\nmemKB=64\r\n");
-    EXPECT_EQ(sim_image_base_size(row(SIM_ZOLT436_D), sim_settings_read(row(SIM_ZOLT436_D), ini)), 65536u);
+    EXPECT_EQ(sim_image_base_size(row(SIM_ZOLT436_D), sim_settings_read(row(SIM_ZOLT436_D), ini)),
+              65536u);
 }
 
 TEST(Settings, RoundTripWritesOnlyTheModelsKeysAndKeepsOtherSections)
 {
     TempDir dir;
     const std::string ini = dir.at("simulator.ini");
-    write_file(ini, "; shared file\r\n[LOM436-D]\r\nzoom=2\r\n[Zolt436-D]\r\nadr=3\r\nmemKB=64\r\nextra=keep\r\n");
+    write_file(
+        ini, "; shared "
+             "file\r\n[LOM436-D]\r\nzoom=2\r\n[Zolt436-D]\r\nadr=3\r\nmemKB=64\r\nextra=keep\r\n");
     SimSettings s = sim_settings_read(row(SIM_ZOLT436_D), ini);
     EXPECT_EQ(s.adr, 3);
     s.com = 0;
@@ -148,7 +150,8 @@ TEST(ImageFile, SizesFollowTheModelTheSettingsAndTheFile)
     FlashImage img;
     // No file: all 0xFF in the settings' size.
     SimSettings d = sim_settings_defaults(row(SIM_LOM436_D));
-    EXPECT_EQ(sim_image_load(row(SIM_LOM436_D), d, dir.at("LOM436-D.bin"), img), ImageLoad::MISSING);
+    EXPECT_EQ(sim_image_load(row(SIM_LOM436_D), d, dir.at("LOM436-D.bin"), img),
+              ImageLoad::MISSING);
     EXPECT_EQ(flash_size(img), 65536u);
     // A longer file on the LOM436-D: the image takes its length and is written back whole.
     write_file(dir.at("LOM436-D.bin"), std::string(70000, 'a'));
@@ -159,7 +162,8 @@ TEST(ImageFile, SizesFollowTheModelTheSettingsAndTheFile)
     EXPECT_EQ(fs::file_size(dir.at("LOM436-D.bin")), 70000u);
     // A shorter file leaves the rest 0xFF.
     write_file(dir.at("short.bin"), "xy");
-    EXPECT_EQ(sim_image_load(row(SIM_LOM450_E), sim_settings_defaults(row(SIM_LOM450_E)), dir.at("short.bin"), img),
+    EXPECT_EQ(sim_image_load(row(SIM_LOM450_E), sim_settings_defaults(row(SIM_LOM450_E)),
+                             dir.at("short.bin"), img),
               ImageLoad::LOADED);
     EXPECT_EQ(flash_size(img), 512u * 1024u);
     EXPECT_EQ(img.bytes[1], 'y');
@@ -167,7 +171,8 @@ TEST(ImageFile, SizesFollowTheModelTheSettingsAndTheFile)
     // The Zolt436-D ignores a longer file's tail and writes back its own size.
     write_file(dir.at("Zolt436-D.bin"), std::string(40000, 'z'));
     const SimSettings z = sim_settings_defaults(row(SIM_ZOLT436_D));
-    EXPECT_EQ(sim_image_load(row(SIM_ZOLT436_D), z, dir.at("Zolt436-D.bin"), img), ImageLoad::LOADED);
+    EXPECT_EQ(sim_image_load(row(SIM_ZOLT436_D), z, dir.at("Zolt436-D.bin"), img),
+              ImageLoad::LOADED);
     EXPECT_EQ(flash_size(img), 32768u);
     img.changed = true;
     ASSERT_TRUE(sim_image_save(dir.at("Zolt436-D.bin"), img));
@@ -175,8 +180,8 @@ TEST(ImageFile, SizesFollowTheModelTheSettingsAndTheFile)
     // A directory in the file's place cannot be read.
     fs::create_directories(dir.at("LOM412-B.bin"));
     std::string error;
-    EXPECT_EQ(sim_image_load(row(SIM_LOM412_B), sim_settings_defaults(row(SIM_LOM412_B)), dir.at("LOM412-B.bin"), img,
-                             &error),
+    EXPECT_EQ(sim_image_load(row(SIM_LOM412_B), sim_settings_defaults(row(SIM_LOM412_B)),
+                             dir.at("LOM412-B.bin"), img, &error),
               ImageLoad::FAILED);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(flash_size(img), 32768u);
@@ -190,7 +195,9 @@ TEST(ImageFile, AnUnprogrammedImageLeavesTheFileAndItsTimeAlone)
     const auto old_time = fs::last_write_time(path) - std::chrono::hours(1);
     fs::last_write_time(path, old_time);
     FlashImage img;
-    ASSERT_EQ(sim_image_load(row(SIM_LOM436_C), sim_settings_defaults(row(SIM_LOM436_C)), path, img), ImageLoad::LOADED);
+    ASSERT_EQ(
+        sim_image_load(row(SIM_LOM436_C), sim_settings_defaults(row(SIM_LOM436_C)), path, img),
+        ImageLoad::LOADED);
     EXPECT_TRUE(sim_image_save(path, img));
     EXPECT_EQ(fs::last_write_time(path), old_time);
     EXPECT_EQ(read_file(path), std::string(100, 'q'));

@@ -29,15 +29,13 @@ TEST_P(Identification, QuestionMarkAnswersTheRawBytesOfTheModelAndNothingElse)
 
 INSTANTIATE_TEST_SUITE_P(
     AllModels, Identification,
-    ::testing::Values(IdentCase{SIM_ZOLT436_D, {0xFF, 0xFF, 0x48, 0xF0, 0x00, 0x80, 0x00, 0x01, 0x42}},
-                      IdentCase{SIM_LOM450_E, {0x41, 0xF0, 0x48}},
-                      IdentCase{SIM_LOM450K_E, {0xFF, 0xFF, 0x48, 0x40, 0x01, 0xF0, 0x00, 0x04, 0x41}},
-                      IdentCase{SIM_LOM436_D, {0xF0, 0x80, 0x48}},
-                      IdentCase{SIM_LOM436_C, {0xF0, 0x40, 0x48}},
-                      IdentCase{SIM_LOM422_C, {0xA0, 0x50, 0x68}},
-                      IdentCase{SIM_LOM422_D, {0xA0, 0x80, 0x48}},
-                      IdentCase{SIM_LOM416_C, {0x80, 0x40, 0x56}},
-                      IdentCase{SIM_LOM412_B, {0x78, 0x20, 0x56}}),
+    ::testing::Values(
+        IdentCase{SIM_ZOLT436_D, {0xFF, 0xFF, 0x48, 0xF0, 0x00, 0x80, 0x00, 0x01, 0x42}},
+        IdentCase{SIM_LOM450_E, {0x41, 0xF0, 0x48}},
+        IdentCase{SIM_LOM450K_E, {0xFF, 0xFF, 0x48, 0x40, 0x01, 0xF0, 0x00, 0x04, 0x41}},
+        IdentCase{SIM_LOM436_D, {0xF0, 0x80, 0x48}}, IdentCase{SIM_LOM436_C, {0xF0, 0x40, 0x48}},
+        IdentCase{SIM_LOM422_C, {0xA0, 0x50, 0x68}}, IdentCase{SIM_LOM422_D, {0xA0, 0x80, 0x48}},
+        IdentCase{SIM_LOM416_C, {0x80, 0x40, 0x56}}, IdentCase{SIM_LOM412_B, {0x78, 0x20, 0x56}}),
     [](const auto& info) {
         std::string n = model_row(info.param.id).name;
         std::replace(n.begin(), n.end(), '-', '_');
@@ -49,7 +47,8 @@ TEST(Interpreter, HashCommandsEqualEscCommandsOnHashModelsButAreTextOnTheLom436F
     for (SimModelId id : {SIM_ZOLT436_D, SIM_LOM450_E, SIM_LOM450K_E}) {
         SimHarness h(id);
         h.run("#?");
-        EXPECT_EQ(h.replies(), Bytes(model_row(id).id_reply, model_row(id).id_reply + model_row(id).id_len));
+        EXPECT_EQ(h.replies(),
+                  Bytes(model_row(id).id_reply, model_row(id).id_reply + model_row(id).id_len));
         h.run("#?");  // lower-case letters and '#' alike: the same reply again
         EXPECT_EQ(h.replies().size(), model_row(id).id_len);
         EXPECT_EQ(h.observer.take_plain(), "");
@@ -189,7 +188,7 @@ TEST(Interpreter, AResetCauseSelectsItsStartUpMacro)
 TEST(Interpreter, QuitEndsAThreadThatWaitsForParametersOrSleeps)
 {
     SimHarness h(SIM_ZOLT436_D);
-    h.run(esc("SB", {200}));     // waits for 200 bytes
+    h.run(esc("SB", {200}));  // waits for 200 bytes
     sim_stop(h.m());
     EXPECT_FALSE(h.m().thread.joinable());
 
@@ -267,7 +266,8 @@ TEST(Interpreter, ADeselectedLom436IgnoresInputUntilItIsSelectedAgain)
     SimHarness h(SIM_LOM436_D);
     h.run(cat({esc("KA", {5}), esc("KD", {4}), esc("?")}));  // another address: still selected
     EXPECT_EQ(h.replies().size(), 3u);
-    h.run(cat({esc("KD", {5}), esc("?"), text_bytes("ab"), esc("KS", {6}), esc("?"), esc("KS", {255}), esc("?")}));
+    h.run(cat({esc("KD", {5}), esc("?"), text_bytes("ab"), esc("KS", {6}), esc("?"),
+               esc("KS", {255}), esc("?")}));
     EXPECT_EQ(h.replies(), (Bytes{0xF0, 0x80, 0x48}));
     EXPECT_EQ(h.observer.take_plain(), "");
     h.run(cat({esc("KD", {255}), esc("KS", {5}), esc("KS", {5}), esc("?")}));
@@ -284,11 +284,13 @@ TEST(Interpreter, HashDrawingCommandsDrawAsTheirEscFormsOnTheZolt436D)
     SimHarness hash(SIM_ZOLT436_D);
     hash.run("#RS0,0,239,127;#DL#RS10,20,30,40;#ri 5,5,100,$40;");
     SimHarness raw(SIM_ZOLT436_D);
-    raw.run(cat({esc("RS", {0, 0, 239, 127}), esc("DL"), esc("RS", {10, 20, 30, 40}), esc("ri", {5, 5, 100, 0x40})}));
+    raw.run(cat({esc("RS", {0, 0, 239, 127}), esc("DL"), esc("RS", {10, 20, 30, 40}),
+                 esc("ri", {5, 5, 100, 0x40})}));
     std::lock_guard a(hash.m().display.mem_lock);
     std::lock_guard b(raw.m().display.mem_lock);
     EXPECT_EQ(hash.m().display.mem, raw.m().display.mem);
-    EXPECT_NE(std::count(raw.m().display.mem.begin(), raw.m().display.mem.end(), 0), long(raw.m().display.mem.size()));
+    EXPECT_NE(std::count(raw.m().display.mem.begin(), raw.m().display.mem.end(), 0),
+              long(raw.m().display.mem.size()));
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ TEST(Feeds, APictureWithoutAnImportOfTheModelIsRefusedAndOtherFilesAreFedRaw)
     TempDir dir;
     SimHarness h(SIM_LOM436_D);
     std::string error;
-    EXPECT_FALSE(sim_load_file(h.m(), dir.file("p.bmp", text_bytes("BM not really")), 0, 0, &error));
+    EXPECT_FALSE(
+        sim_load_file(h.m(), dir.file("p.bmp", text_bytes("BM not really")), 0, 0, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(sim_feed_active(h.m()));
     EXPECT_TRUE(sim_load_file(h.m(), dir.file("x.txt", esc("?")), 0, 0));

@@ -8,13 +8,15 @@
 namespace {
 
 // A terminal of 10 columns and 4 rows at (16, 16).
-void small_window(Display& d) {
+void small_window(Display& d)
+{
     d.win = DispRect{16, 16, 16 + 79, 16 + 31};
     termwin_window(d);
     termwin_cursor(d, 0);
 }
 
-TEST(Termwin, LineFeedOnTheLastRowScrollsAtOnce) {
+TEST(Termwin, LineFeedOnTheLastRowScrollsAtOnce)
+{
     DispFixture f;
     small_window(f.d);
     termwin_puts(f.d, "1\r\n2\r\n3\r\n4");
@@ -27,7 +29,8 @@ TEST(Termwin, LineFeedOnTheLastRowScrollsAtOnce) {
     EXPECT_EQ(0, disp_count_set(f.d.term.data(), DispRect{16, 40, 95, 47}));
 }
 
-TEST(Termwin, FullLastRowWaitsAndCrLfScrollsTwice) {
+TEST(Termwin, FullLastRowWaitsAndCrLfScrollsTwice)
+{
     DispFixture f;
     small_window(f.d);
     termwin_puts(f.d, "\n\n\nABCDEFGHIJ");  // fills row 4 exactly
@@ -35,13 +38,15 @@ TEST(Termwin, FullLastRowWaitsAndCrLfScrollsTwice) {
     auto before = f.d.term;
     termwin_putc(f.d, '\r');  // scrolls once
     EXPECT_NE(before, f.d.term);
-    EXPECT_GT(disp_count_set(f.d.term.data(), DispRect{16, 32, 95, 39}), 0) << "the letters moved to row 3";
+    EXPECT_GT(disp_count_set(f.d.term.data(), DispRect{16, 32, 95, 39}), 0)
+        << "the letters moved to row 3";
     termwin_putc(f.d, '\n');  // and once more
     EXPECT_GT(disp_count_set(f.d.term.data(), DispRect{16, 24, 95, 31}), 0) << "now on row 2";
     EXPECT_EQ(0, disp_count_set(f.d.term.data(), DispRect{16, 32, 95, 47}));
 }
 
-TEST(Termwin, WrapOffOverwritesTheLastColumnAndFormFeedClearsOnlyTheWindow) {
+TEST(Termwin, WrapOffOverwritesTheLastColumnAndFormFeedClearsOnlyTheWindow)
+{
     DispFixture f;
     small_window(f.d);
     f.d.terminal.wrap = false;
@@ -55,7 +60,8 @@ TEST(Termwin, WrapOffOverwritesTheLastColumnAndFormFeedClearsOnlyTheWindow) {
     EXPECT_EQ(1, f.d.terminal.column);
 }
 
-TEST(Termwin, OffDropsTextAndCursorBlinks) {
+TEST(Termwin, OffDropsTextAndCursorBlinks)
+{
     DispFixture f;
     termwin_off(f.d);
     termwin_puts(f.d, "hidden");
@@ -83,7 +89,8 @@ TEST(Termwin, OffDropsTextAndCursorBlinks) {
     EXPECT_EQ(3, f.d.terminal.row);
 }
 
-TEST(Termwin, TerminalScreen) {
+TEST(Termwin, TerminalScreen)
+{
     DispFixture f;
     termwin_cursor(f.d, 0);
     termwin_version(f.d);

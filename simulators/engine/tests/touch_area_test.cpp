@@ -12,21 +12,28 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::span<const uint8_t> text(const char* s) { return {reinterpret_cast<const uint8_t*>(s), std::strlen(s)}; }
+std::span<const uint8_t> text(const char* s)
+{
+    return {reinterpret_cast<const uint8_t*>(s), std::strlen(s)};
+}
 
-void key(Display& d, DispRect r, uint8_t down, uint8_t up, const char* label = "", int kind = TOUCH_KEY) {
+void key(Display& d, DispRect r, uint8_t down, uint8_t up, const char* label = "",
+         int kind = TOUCH_KEY)
+{
     d.win = r;
     touch_define_rect(d, kind, down, up, text(label));
 }
 
-Bytes cat(std::initializer_list<Bytes> parts) {
+Bytes cat(std::initializer_list<Bytes> parts)
+{
     Bytes r;
     for (const Bytes& p : parts)
         r.insert(r.end(), p.begin(), p.end());
     return r;
 }
 
-TEST(Touch, BorderIsOutsideAndTheLaterAreaWins) {
+TEST(Touch, BorderIsOutsideAndTheLaterAreaWins)
+{
     DispFixture f;
     key(f.d, DispRect{10, 10, 50, 40}, 1, 2);
     key(f.d, DispRect{30, 20, 80, 60}, 3, 4);
@@ -42,7 +49,8 @@ TEST(Touch, BorderIsOutsideAndTheLaterAreaWins) {
     EXPECT_EQ(3, f.d.touch.areas[0].down);
 }
 
-TEST(Touch, SlidingOntoAnotherKeyReleasesThenPresses) {
+TEST(Touch, SlidingOntoAnotherKeyReleasesThenPresses)
+{
     DispFixture f;
     key(f.d, DispRect{10, 10, 50, 40}, 1, 2);
     key(f.d, DispRect{60, 10, 100, 40}, 3, 4);
@@ -52,12 +60,15 @@ TEST(Touch, SlidingOntoAnotherKeyReleasesThenPresses) {
     disp_touch(f, 21, 21);  // less than 2 pixels: ignored
     disp_touch(f, 70, 20);
     disp_lift(f);
-    EXPECT_EQ(cat({disp_packet('A', {1}), disp_packet('A', {2}), disp_packet('A', {3}), disp_packet('A', {4})}), f.rec.sent);
+    EXPECT_EQ(cat({disp_packet('A', {1}), disp_packet('A', {2}), disp_packet('A', {3}),
+                   disp_packet('A', {4})}),
+              f.rec.sent);
     EXPECT_EQ(plain, f.d.mem) << "both keys shown released again";
     EXPECT_EQ(2u, f.rec.beeps.size());
 }
 
-TEST(Touch, RadioGroupSwitches) {
+TEST(Touch, RadioGroupSwitches)
+{
     DispFixture f;
     f.d.touch.group = 3;
     key(f.d, DispRect{10, 10, 50, 40}, 11, 12, "", TOUCH_SWITCH);
@@ -78,7 +89,8 @@ TEST(Touch, RadioGroupSwitches) {
     EXPECT_EQ(0, touch_switch_state(f.d, 21));
 }
 
-TEST(Touch, RemovingAllWhilePressedWaitsForTheLift) {
+TEST(Touch, RemovingAllWhilePressedWaitsForTheLift)
+{
     DispFixture f;
     key(f.d, DispRect{10, 10, 50, 40}, 1, 2);
     auto plain = f.d.mem;
@@ -95,7 +107,8 @@ TEST(Touch, RemovingAllWhilePressedWaitsForTheLift) {
     EXPECT_EQ(disp_packet('A', {5}), f.rec.sent);
 }
 
-TEST(Touch, RemovingByCodeTakesAllMatches) {
+TEST(Touch, RemovingByCodeTakesAllMatches)
+{
     DispFixture f;
     key(f.d, DispRect{0, 0, 20, 20}, 7, 0);
     key(f.d, DispRect{30, 0, 50, 20}, 8, 0);
@@ -105,7 +118,8 @@ TEST(Touch, RemovingByCodeTakesAllMatches) {
     EXPECT_EQ(8, f.d.touch.areas[0].down);
 }
 
-TEST(Touch, TouchMacroReplacesTheReply) {
+TEST(Touch, TouchMacroReplacesTheReply)
+{
     DispFixture f;
     f.rec.macros.insert({DispMacroKind::Touch, 5});
     key(f.d, DispRect{10, 10, 50, 40}, 5, 6);
@@ -116,7 +130,8 @@ TEST(Touch, TouchMacroReplacesTheReply) {
     EXPECT_EQ(5, f.rec.macros_run[0].second);
 }
 
-TEST(Touch, BarFreeAndDrawingAreas) {
+TEST(Touch, BarFreeAndDrawingAreas)
+{
     DispFixture f;
     f.d.win = DispRect{10, 100, 110, 110};
     bar_define(f.d, 'R', 2, 0, 100, 1, 1);
@@ -133,7 +148,9 @@ TEST(Touch, BarFreeAndDrawingAreas) {
     disp_touch(f, 160, 10);
     disp_touch(f, 170, 20);
     disp_lift(f);
-    EXPECT_EQ(cat({disp_packet('H', {1, 160, 10}), disp_packet('H', {2, 170, 20}), disp_packet('H', {0, 170, 20})}), f.rec.sent);
+    EXPECT_EQ(cat({disp_packet('H', {1, 160, 10}), disp_packet('H', {2, 170, 20}),
+                   disp_packet('H', {0, 170, 20})}),
+              f.rec.sent);
     disp_touch(f, 10, 10);
     disp_touch(f, 40, 40);
     disp_lift(f);
@@ -144,7 +161,8 @@ TEST(Touch, BarFreeAndDrawingAreas) {
     EXPECT_EQ(n, f.d.touch.count);
 }
 
-TEST(Touch, TheTableHoldsEightyAreas) {
+TEST(Touch, TheTableHoldsEightyAreas)
+{
     DispFixture f;
     for (int i = 0; i < 81; ++i) {
         f.d.win = DispRect{i, 0, i + 2, 2};
@@ -154,7 +172,8 @@ TEST(Touch, TheTableHoldsEightyAreas) {
     EXPECT_EQ(80, f.d.touch.areas[79].x1);
 }
 
-TEST(Touch, KeysScreen) {
+TEST(Touch, KeysScreen)
+{
     DispFixture f;
     key(f.d, DispRect{4, 4, 76, 36}, 1, 0, "Start");
     key(f.d, DispRect{84, 4, 156, 36}, 2, 0, "LLeft");

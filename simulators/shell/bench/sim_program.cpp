@@ -97,7 +97,8 @@ void BM_SmallProtocolAnswerOverPty(benchmark::State& state)
             break;
         }
     }
-    state.counters["x_goal"] = benchmark::Counter(double(state.iterations()) * 0.010, benchmark::Counter::kIsRate);
+    state.counters["x_goal"] =
+        benchmark::Counter(double(state.iterations()) * 0.010, benchmark::Counter::kIsRate);
     server.reset();
     close(slave);
     close(master);
@@ -126,7 +127,8 @@ long cpu_ticks(pid_t pid)
 void BM_IdleCpuOfARunningSimulator(benchmark::State& state)
 {
     namespace fs = std::filesystem;
-    const std::string exe = fs::read_symlink("/proc/self/exe").parent_path().string() + "/../bin/Zolt436-D";
+    const std::string exe =
+        fs::read_symlink("/proc/self/exe").parent_path().string() + "/../bin/Zolt436-D";
     char tmpl[] = "/tmp/dms-simbench-XXXXXX";
     if (!mkdtemp(tmpl) || !fs::exists(exe)) {
         state.SkipWithError("Zolt436-D is not built");
@@ -134,7 +136,8 @@ void BM_IdleCpuOfARunningSimulator(benchmark::State& state)
     }
     const std::string dir = tmpl;
     fs::copy_file(exe, dir + "/Zolt436-D");
-    std::ofstream(dir + "/Zolt436-D.bin", std::ios::binary) << std::string(32768, '\xFF');  // no demo
+    std::ofstream(dir + "/Zolt436-D.bin", std::ios::binary)
+        << std::string(32768, '\xFF');  // no demo
     fs::create_directory(dir + "/link");
     fs::permissions(dir + "/link", fs::perms::owner_all);
     setenv("DMS_LINK_DIR", (dir + "/link").c_str(), 1);
@@ -147,7 +150,8 @@ void BM_IdleCpuOfARunningSimulator(benchmark::State& state)
         const auto t0 = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(2));
         const long after = cpu_ticks(p.pid);
-        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double secs =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         percent = 100.0 * double(after - before) / double(sysconf(_SC_CLK_TCK)) / secs;
     }
     state.counters["cpu_percent"] = percent;
@@ -155,6 +159,9 @@ void BM_IdleCpuOfARunningSimulator(benchmark::State& state)
     proc_wait(p.pid, 10000);
     fs::remove_all(dir);
 }
-BENCHMARK(BM_IdleCpuOfARunningSimulator)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IdleCpuOfARunningSimulator)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -88,7 +88,11 @@ TEST_F(ProgramFixture, SecondStartHandsItsFileOverAndTheFirstClosesOnRequest)
     ASSERT_NE(0u, sim);
 
     // Clear the display, then set all of it.
-    shell_write_file(dir.path + "/fill.bin", std::string("\x1b" "DL" "\x1b" "RS") + std::string("\0\0", 2) + "\xEF\x7F");
+    shell_write_file(dir.path + "/fill.bin", std::string("\x1b"
+                                                         "DL"
+                                                         "\x1b"
+                                                         "RS") +
+                                                 std::string("\0\0", 2) + "\xEF\x7F");
     ProcStart second = proc_start({bin, dir.path + "/fill.bin"}, dir.path, ProcMode::Waitable);
     ASSERT_TRUE(second.ok());
     EXPECT_EQ(0, proc_wait(second.pid, 20000));

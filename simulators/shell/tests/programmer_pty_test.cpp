@@ -54,19 +54,24 @@ TEST_P(ProgrammerPty, CompilerProgramsAndVerifiesTheSimulator)
     fs::create_directory(dir.path + "/bin");
     const std::string sim = dir.path + "/bin/Zolt436-D";
     fs::copy_file(std::string(DMS_BIN_DIR) + "/Zolt436-D", sim);
-    std::string ini = "[Zolt436-D]\ncom=5\nbaud=115200\nprotocol=" + std::to_string(c.protocol) + "\n";
+    std::string ini =
+        "[Zolt436-D]\ncom=5\nbaud=115200\nprotocol=" + std::to_string(c.protocol) + "\n";
     if (c.address >= 0)
         ini += "adr=" + std::to_string(c.address) + "\n";
     shell_write_file(dir.path + "/bin/simulator.ini", ini);
-    fs::copy(std::string(DMS_TEST_DATA_DIR) + "/../../examples/zolt", dir.path + "/proj", fs::copy_options::recursive);
+    fs::copy(std::string(DMS_TEST_DATA_DIR) + "/../../examples/zolt", dir.path + "/proj",
+             fs::copy_options::recursive);
     std::string extra = "\r\nVERIFY\r\nCOM6\r\n";
     if (c.address >= 0)
         extra += "RS485ADR " + std::to_string(c.address) + "\r\n";
-    shell_write_file(dir.path + "/proj/demo.lmc", shell_read_file(dir.path + "/proj/demo.lmc") + extra);
+    shell_write_file(dir.path + "/proj/demo.lmc",
+                     shell_read_file(dir.path + "/proj/demo.lmc") + extra);
 
     const std::string a = dir.path + "/pty-a", b = dir.path + "/pty-b";
     Child relay;
-    relay.pid = proc_start({socat, "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b}, "", ProcMode::Waitable).pid;
+    relay.pid = proc_start({socat, "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b}, "",
+                           ProcMode::Waitable)
+                    .pid;
     for (int i = 0; i < 100 && !(fs::exists(a) && fs::exists(b)); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(fs::exists(a) && fs::exists(b));
@@ -86,8 +91,9 @@ TEST_P(ProgrammerPty, CompilerProgramsAndVerifiesTheSimulator)
     ASSERT_NE(0u, window);
 
     Child compiler;
-    compiler.pid = proc_start({std::string(DMS_BIN_DIR) + "/Zoltcompiler", "demo.lmc"}, dir.path + "/proj",
-                              ProcMode::Waitable).pid;
+    compiler.pid = proc_start({std::string(DMS_BIN_DIR) + "/Zoltcompiler", "demo.lmc"},
+                              dir.path + "/proj", ProcMode::Waitable)
+                       .pid;
     EXPECT_EQ(0, proc_wait(compiler.pid, 90000)) << shell_read_file(dir.path + "/proj/demo.log");
     compiler.pid = -1;
     ASSERT_TRUE(app_close_window(*link, window));

@@ -27,7 +27,10 @@ bool under_x()
     return shell_under_x();
 }
 
-double difference(const QImage& a, const QImage& b) { return screen_difference(a, b); }
+double difference(const QImage& a, const QImage& b)
+{
+    return screen_difference(a, b);
+}
 
 // The window as drawn; where it is cut to the outline, the cut-away parts are grey.
 QImage shot_of(SimWindow& w)
@@ -49,15 +52,17 @@ void keep_and_compare(SimWindow& w, const QString& name)
     ASSERT_TRUE(shot.save(dir + "/" + name + (under_x() ? "" : "-offscreen") + ".png"));
     // The display shows the LCD's clear and set colours (variant 0: white on blue).
     const LcdColours c = w.view().colours();
-    const QPoint display_centre = w.view().mapTo(&w, QPoint(w.view().width() / 2, w.view().height() / 2));
+    const QPoint display_centre =
+        w.view().mapTo(&w, QPoint(w.view().width() / 2, w.view().height() / 2));
     const QRgb centre = shot.pixel(display_centre);
-    EXPECT_TRUE((centre & 0xFFFFFF) == c.clear || (centre & 0xFFFFFF) == c.set) << name.toStdString();
+    EXPECT_TRUE((centre & 0xFFFFFF) == c.clear || (centre & 0xFFFFFF) == c.set)
+        << name.toStdString();
     if (!under_x())
         return;
     const QString golden = QString(DMS_TEST_DATA_DIR) + "/tests/golden/" + name + ".png";
     const QImage want(golden);
-    ASSERT_FALSE(want.isNull()) << "no golden " << golden.toStdString() << " (the artefact is in " << dir.toStdString()
-                                << ")";
+    ASSERT_FALSE(want.isNull()) << "no golden " << golden.toStdString() << " (the artefact is in "
+                                << dir.toStdString() << ")";
     EXPECT_LT(difference(shot, want), 0.01) << name.toStdString();
 }
 
@@ -78,9 +83,20 @@ TEST(Screenshot, ZoomsTurnedAndOutlined)
     w.show();
     SimModule& m = w.module();
     // A frame, a filled box, a diagonal and a text.
-    const std::string draw = std::string("\x1b" "DL") + "\x1b" "GR" + std::string("\x02\x02\xED\x7D", 4) + "\x1b" "RS" +
-                             std::string("\x0A\x0A\x3B\x3B", 4) + "\x1b" "GD" + std::string("\x46\x0A\xE3\x73", 4) +
-                             "\x1b" "ZL" + std::string("\x0A\x50", 2) + "Zolt436-D" + std::string(1, '\0');
+    const std::string draw = std::string("\x1b"
+                                         "DL") +
+                             "\x1b"
+                             "GR" +
+                             std::string("\x02\x02\xED\x7D", 4) +
+                             "\x1b"
+                             "RS" +
+                             std::string("\x0A\x0A\x3B\x3B", 4) +
+                             "\x1b"
+                             "GD" +
+                             std::string("\x46\x0A\xE3\x73", 4) +
+                             "\x1b"
+                             "ZL" +
+                             std::string("\x0A\x50", 2) + "Zolt436-D" + std::string(1, '\0');
     sim_input_write(m, draw);
     ASSERT_TRUE(sim_wait_idle(m, 10000));
     shell_pump(300);

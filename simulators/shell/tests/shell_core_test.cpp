@@ -62,8 +62,11 @@ TEST(ModulePicture, MarksPlaceTheDisplayNormalAndTurned)
 
 TEST(SimKeys, CodePageAndKeypad)
 {
-    const struct { uint8_t in, out; } map[] = {
-        {0xC4, 0x8E}, {0xD6, 0x99}, {0xDC, 0x9A}, {0xDF, 0xE1}, {0xE4, 0x84}, {0xF6, 0x94}, {0xFC, 0x81}, {'a', 'a'}, {0xE9, 0xE9},
+    const struct {
+        uint8_t in, out;
+    } map[] = {
+        {0xC4, 0x8E}, {0xD6, 0x99}, {0xDC, 0x9A}, {0xDF, 0xE1}, {0xE4, 0x84},
+        {0xF6, 0x94}, {0xFC, 0x81}, {'a', 'a'},   {0xE9, 0xE9},
     };
     for (auto c : map)
         EXPECT_EQ(c.out, sim_key_to_module(c.in)) << int(c.in);
@@ -111,16 +114,20 @@ TEST(SmallProto, RequestsAndReplies)
     auto m = sim_create(SIM_ZOLT436_D);
     SmallProtoServer sp = smallproto_new(7);
     // 'i' folds to 'I': output count 0, input room capped at 250.
-    EXPECT_EQ((Bytes{0x06, 0x12, 2, 0, 250, uint8_t(0x12 + 2 + 250)}), exchange(sp, *m, {0x12, 0x01, 'i', 0x7C}));
+    EXPECT_EQ((Bytes{0x06, 0x12, 2, 0, 250, uint8_t(0x12 + 2 + 250)}),
+              exchange(sp, *m, {0x12, 0x01, 'i', 0x7C}));
     EXPECT_EQ((Bytes{0x06}), exchange(sp, *m, {0x12, 0x03, 'D', 100, 50, 0xEF}));
     EXPECT_EQ(64, sp.packet_size);
     EXPECT_EQ(50, sp.timeout);
-    EXPECT_EQ((Bytes{0x06, 0x12, 3, 64, 64, 50, uint8_t(0x12 + 3 + 64 + 64 + 50)}), exchange(sp, *m, frame(0x12, {'P'})));
+    EXPECT_EQ((Bytes{0x06, 0x12, 3, 64, 64, 50, uint8_t(0x12 + 3 + 64 + 64 + 50)}),
+              exchange(sp, *m, frame(0x12, {'P'})));
     // 'R' repeats the last reply.
-    EXPECT_EQ((Bytes{0x06, 0x12, 3, 64, 64, 50, uint8_t(0x12 + 3 + 64 + 64 + 50)}), exchange(sp, *m, frame(0x12, {'R'})));
+    EXPECT_EQ((Bytes{0x06, 0x12, 3, 64, 64, 50, uint8_t(0x12 + 3 + 64 + 64 + 50)}),
+              exchange(sp, *m, frame(0x12, {'R'})));
     EXPECT_EQ((Bytes{0x06, 0x11, 0x00, 0x11}), exchange(sp, *m, frame(0x12, {'S'})));
     m->output.write(Bytes{1, 2, 3});
-    EXPECT_EQ((Bytes{0x06, 0x11, 3, 1, 2, 3, uint8_t(0x11 + 3 + 6)}), exchange(sp, *m, frame(0x12, {'S'})));
+    EXPECT_EQ((Bytes{0x06, 0x11, 3, 1, 2, 3, uint8_t(0x11 + 3 + 6)}),
+              exchange(sp, *m, frame(0x12, {'S'})));
     // A wrong sum is refused; data frames go into the input ring.
     EXPECT_EQ((Bytes{0x15}), exchange(sp, *m, {0x11, 0x02, 'A', 'B', 0x00}));
     EXPECT_EQ((Bytes{0x06}), exchange(sp, *m, frame(0x11, {'A', 'B'})));

@@ -62,7 +62,9 @@ struct WindowFixture : ::testing::Test {
 
     bool idle(SimWindow& w)
     {
-        return shell_pump_until([&] { return !sim_feed_active(w.module()) && w.module().input.count() == 0; }, 10000) &&
+        return shell_pump_until(
+                   [&] { return !sim_feed_active(w.module()) && w.module().input.count() == 0; },
+                   10000) &&
                sim_wait_idle(w.module(), 10000);
     }
 
@@ -129,11 +131,13 @@ TEST_F(WindowFixture, ADropDuringAFeedIsIgnored)
     SimModule& m = w->module();
     shell_write_file(dir.path + "/drop.bin", "\x1b?");  // asks for the identification
     ASSERT_TRUE(sim_feed_active(m));
-    auto drop = [&] { return w->drop_file(QString::fromStdString(dir.path + "/drop.bin"), QPoint(5, 5)); };
+    auto drop = [&] {
+        return w->drop_file(QString::fromStdString(dir.path + "/drop.bin"), QPoint(5, 5));
+    };
     EXPECT_FALSE(drop());
     ASSERT_TRUE(idle(*w));
     EXPECT_EQ(0u, m.output.count());  // the drop was ignored
-    EXPECT_TRUE(drop());  // fed once nothing else is
+    EXPECT_TRUE(drop());              // fed once nothing else is
     EXPECT_TRUE(shell_pump_until([&] { return m.output.count() == 9; }));
 }
 
@@ -167,8 +171,8 @@ TEST_F(WindowFixture, OutlineHidesTheMenuAndCutsTheWindow)
     EXPECT_FALSE(w->action(CMD_SHOW_WINDOW)->isChecked());
     EXPECT_FALSE(w->menuBar()->isVisible());
     EXPECT_FALSE(w->mask().isEmpty());
-    EXPECT_FALSE(w->mask().contains(QPoint(0, 0)));       // background corner cut away
-    EXPECT_TRUE(w->mask().contains(QPoint(146, 82)));     // the display
+    EXPECT_FALSE(w->mask().contains(QPoint(0, 0)));    // background corner cut away
+    EXPECT_TRUE(w->mask().contains(QPoint(146, 82)));  // the display
     w->menu_command(CMD_SHOW_WINDOW);
     EXPECT_TRUE(w->menuBar()->isVisible());
     EXPECT_TRUE(w->mask().isEmpty());
@@ -220,9 +224,11 @@ TEST_F(WindowFixture, LinkMessagesFromAnotherConnection)
     int32_t key = 0, poll = 0, read_empty = 0;
     std::thread peer([&] {
         LinkPtr other = link_open(dir.path + "/link");
-        const uint32_t me = link_create(*other, "peer", "peer", [](const LinkMessage&) { return 0; });
+        const uint32_t me =
+            link_create(*other, "peer", "peer", [](const LinkMessage&) { return 0; });
         pipe_post_bytes(*other, sim, std::vector<uint8_t>{27, '?'});  // identification reply
-        for (int i = 0; i < 200 && pipe_poll_bytes(link_send(*other, sim, PIPE_MSG_POLL, 0, me)) < 9; ++i)
+        for (int i = 0;
+             i < 200 && pipe_poll_bytes(link_send(*other, sim, PIPE_MSG_POLL, 0, me)) < 9; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         reply = pipe_read_output(*other, sim, me, 9);
         read_empty = link_send(*other, sim, PIPE_MSG_READ + 1, 0, 0);  // 2 bytes: 0xFFFF

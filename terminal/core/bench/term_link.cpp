@@ -28,18 +28,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double cpu_seconds() {
+double cpu_seconds()
+{
     rusage r{};
     getrusage(RUSAGE_SELF, &r);
     return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
            double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
-double seconds_since(Clock::time_point t) {
+double seconds_since(Clock::time_point t)
+{
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-void BM_RawStream921600(benchmark::State& state) {
+void BM_RawStream921600(benchmark::State& state)
+{
     const char* mb = std::getenv("DMS_BENCH_STREAM_MB");
     const size_t size = size_t((mb ? std::atof(mb) : 10.0) * 1024 * 1024);
     const double line_rate = 921600.0 / 10.0;  // bytes per second
@@ -54,7 +57,8 @@ void BM_RawStream921600(benchmark::State& state) {
         auto post = reports.received;
         reports.received = [&, post](int n) {
             int unread = port.RingUnread();
-            if (unread > ring_max.load()) ring_max = unread;
+            if (unread > ring_max.load())
+                ring_max = unread;
             post(n);
         };
         port.SetReports(reports);
@@ -80,14 +84,16 @@ void BM_RawStream921600(benchmark::State& state) {
                 std::this_thread::sleep_until(next);
             }
         });
-        inbox.pump_until(logs, port, [&] { return logs.data_rx.size() >= size; },
-                         int(size / line_rate * 1000 * 2 + 10000));
+        inbox.pump_until(
+            logs, port, [&] { return logs.data_rx.size() >= size; },
+            int(size / line_rate * 1000 * 2 + 10000));
         double took = seconds_since(start);
         double cpu = cpu_seconds() - cpu0;
         module.join();
         port.Close();
         size_t same = 0;
-        while (same < logs.data_rx.size() && same < size && logs.data_rx[same] == data[same]) ++same;
+        while (same < logs.data_rx.size() && same < size && logs.data_rx[same] == data[same])
+            ++same;
         state.counters["rate_ratio"] = double(logs.data_rx.size()) / took / line_rate;
         state.counters["lost_bytes"] = double(size - same);
         state.counters["ring_max"] = ring_max.load();
@@ -97,7 +103,8 @@ void BM_RawStream921600(benchmark::State& state) {
 }
 BENCHMARK(BM_RawStream921600)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-void BM_RawIdle(benchmark::State& state) {
+void BM_RawIdle(benchmark::State& state)
+{
     for (auto _ : state) {
         PtyPair pty;
         PtyTempDir dir;
@@ -117,7 +124,8 @@ void BM_RawIdle(benchmark::State& state) {
 BENCHMARK(BM_RawIdle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // range(0): the module's line rate (0: instant); range(1): the file's size.
-void BM_SmallFileSend(benchmark::State& state) {
+void BM_SmallFileSend(benchmark::State& state)
+{
     const int rate = int(state.range(0));
     const size_t size = size_t(state.range(1));
     const double wire_limit = 115200.0 / 10.0 * 64.0 / 68.0;  // data bytes per second
@@ -138,11 +146,15 @@ void BM_SmallFileSend(benchmark::State& state) {
         const Bytes file = pattern_bytes(size);
         auto start = Clock::now();
         uint64_t ticket = logs_queue_send(logs, port, file.data(), file.size());
-        bool done = inbox.pump_until(logs, port, [&] {
-            for (const SendReport& r : inbox.sent)
-                if (r.finished && r.covers(ticket)) return true;
-            return false;
-        }, 600000);
+        bool done = inbox.pump_until(
+            logs, port,
+            [&] {
+                for (const SendReport& r : inbox.sent)
+                    if (r.finished && r.covers(ticket))
+                        return true;
+                return false;
+            },
+            600000);
         double took = seconds_since(start);
         port.Close();
         if (!done || module.data() != file) {

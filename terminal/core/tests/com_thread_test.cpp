@@ -28,23 +28,29 @@ protected:
     void open() { ASSERT_TRUE(port.Open(3, 115200)) << port.LastError(); }
 
     uint64_t send(const Bytes& b) { return logs_queue_send(logs, port, b.data(), b.size()); }
-    bool pump(const std::function<bool()>& pred, int ms = 10000) {
+    bool pump(const std::function<bool()>& pred, int ms = 10000)
+    {
         return inbox.pump_until(logs, port, pred, ms);
     }
-    bool report_for(uint64_t ticket) {
+    bool report_for(uint64_t ticket)
+    {
         for (const SendReport& r : inbox.sent)
-            if (r.finished && r.covers(ticket)) return true;
+            if (r.finished && r.covers(ticket))
+                return true;
         return false;
     }
 };
 
-std::vector<uint16_t> both_of(const Bytes& b, bool received) {
+std::vector<uint16_t> both_of(const Bytes& b, bool received)
+{
     std::vector<uint16_t> out;
-    for (uint8_t x : b) out.push_back(uint16_t(x | (received ? LOG_RECEIVED : 0)));
+    for (uint8_t x : b)
+        out.push_back(uint16_t(x | (received ? LOG_RECEIVED : 0)));
     return out;
 }
 
-TEST_F(ComReader, ReceivedAndSentBytesReachTheLogsInOrder) {
+TEST_F(ComReader, ReceivedAndSentBytesReachTheLogsInOrder)
+{
     SmallModule module(pty);
     module.queue_output(text_bytes("hello"));
     open();
@@ -60,12 +66,15 @@ TEST_F(ComReader, ReceivedAndSentBytesReachTheLogsInOrder) {
     module.queue_output(text_bytes("ok"));
     ASSERT_TRUE(pump([&] { return logs.data_rx.size() == 7; }));
     std::vector<uint16_t> want = both_of(text_bytes("hello"), true);
-    for (uint16_t v : both_of(text_bytes("ABC"), false)) want.push_back(v);
-    for (uint16_t v : both_of(text_bytes("ok"), true)) want.push_back(v);
+    for (uint16_t v : both_of(text_bytes("ABC"), false))
+        want.push_back(v);
+    for (uint16_t v : both_of(text_bytes("ok"), true))
+        want.push_back(v);
     EXPECT_EQ(logs.data_both, want);
 }
 
-TEST_F(ComReader, ALineQueuedDuringAFileSendIsSentAndLogged) {
+TEST_F(ComReader, ALineQueuedDuringAFileSendIsSentAndLogged)
+{
     SmallModule module(pty);
     open();
     const Bytes file = pattern_bytes(10 * 1024);
@@ -88,7 +97,8 @@ TEST_F(ComReader, ALineQueuedDuringAFileSendIsSentAndLogged) {
     EXPECT_EQ(inbox.progress.back().done, inbox.progress.back().total);
 }
 
-TEST_F(ComReader, CloseDoesNotWaitOutARetryCycle) {
+TEST_F(ComReader, CloseDoesNotWaitOutARetryCycle)
+{
     SmallModule module(pty);
     module.ignore_frames(-1);  // no module answers: a cycle would last about 5.5 s
     open();
@@ -105,7 +115,8 @@ TEST_F(ComReader, CloseDoesNotWaitOutARetryCycle) {
     EXPECT_TRUE(other.Open(3, 115200)) << other.LastError();
 }
 
-TEST_F(ComReader, JobsQueuedWhileClosedRunAfterTheNextOpen) {
+TEST_F(ComReader, JobsQueuedWhileClosedRunAfterTheNextOpen)
+{
     SmallModule module(pty);
     uint64_t t = send(text_bytes("queued"));
     std::this_thread::sleep_for(50ms);
@@ -116,7 +127,8 @@ TEST_F(ComReader, JobsQueuedWhileClosedRunAfterTheNextOpen) {
     EXPECT_EQ(logs.data_tx, text_bytes("queued"));
 }
 
-TEST_F(ComReader, AFileSendCutByClosingGoesOnAfterReopening) {
+TEST_F(ComReader, AFileSendCutByClosingGoesOnAfterReopening)
+{
     SmallModule module(pty);
     open();
     const Bytes file = pattern_bytes(20 * 1024);
@@ -136,7 +148,8 @@ TEST_F(ComReader, AFileSendCutByClosingGoesOnAfterReopening) {
     EXPECT_TRUE(std::equal(file.end() - 1000, file.end(), got.end() - 1000));
 }
 
-TEST_F(ComReader, RawModeEchoAndSixteenByteWrites) {
+TEST_F(ComReader, RawModeEchoAndSixteenByteWrites)
+{
     port.SetSmallProtocol(false);
     SmallModule module(pty, true);
     open();
@@ -150,7 +163,8 @@ TEST_F(ComReader, RawModeEchoAndSixteenByteWrites) {
     EXPECT_EQ(module.host_bytes(), pattern_bytes(100));
 }
 
-TEST_F(ComReader, RawIdlePortSleeps) {
+TEST_F(ComReader, RawIdlePortSleeps)
+{
     port.SetSmallProtocol(false);
     open();
     std::this_thread::sleep_for(50ms);
@@ -159,13 +173,15 @@ TEST_F(ComReader, RawIdlePortSleeps) {
     std::this_thread::sleep_for(300ms);
     getrusage(RUSAGE_SELF, &after);
     auto us = [](const rusage& r) {
-        return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000L + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
+        return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000L + r.ru_utime.tv_usec +
+               r.ru_stime.tv_usec;
     };
     // A spinning reader would use the whole 300 ms; a blocked one next to nothing.
     EXPECT_LT(us(after) - us(before), 60000);
 }
 
-TEST_F(ComReader, RateChangeReachesTheOpenLine) {
+TEST_F(ComReader, RateChangeReachesTheOpenLine)
+{
     port.SetSmallProtocol(false);
     open();
     port.SetBaud(9600);
@@ -177,7 +193,8 @@ TEST_F(ComReader, RateChangeReachesTheOpenLine) {
 
 namespace {
 
-TEST_F(ComReader, ScanListsTheModulesOnTheLine) {
+TEST_F(ComReader, ScanListsTheModulesOnTheLine)
+{
     SmallModule module(pty);
     module.set_addresses({7, 12});
     open();
@@ -187,7 +204,8 @@ TEST_F(ComReader, ScanListsTheModulesOnTheLine) {
     // Found entries were reported as they came, between the probes.
     std::vector<std::string> live;
     for (const ScanProgress& p : inbox.scan_progress)
-        if (!p.entry.empty()) live.push_back(p.entry);
+        if (!p.entry.empty())
+            live.push_back(p.entry);
     EXPECT_EQ(live, inbox.scans[0]);
     EXPECT_EQ(inbox.scan_progress.back().address, 12);
     // The answers are not received data.
@@ -200,13 +218,18 @@ TEST_F(ComReader, ScanListsTheModulesOnTheLine) {
     EXPECT_EQ(inbox.selections[0], std::make_pair(12, true));
 }
 
-TEST_F(ComReader, StopEndsTheScanAndAStaleStopDoesNotEndTheNext) {
+TEST_F(ComReader, StopEndsTheScanAndAStaleStopDoesNotEndTheNext)
+{
     SmallModule module(pty);
     module.set_addresses({1, 2, 9});
     open();
     port.CancelScan();  // left over: the next scan clears it
     ASSERT_TRUE(port.StartScan(0, 12));
-    ASSERT_TRUE(pump([&] { return inbox.scan_progress.size() >= 3 && !inbox.scan_progress.back().entry.empty(); }, 20000));
+    ASSERT_TRUE(pump(
+        [&] {
+            return inbox.scan_progress.size() >= 3 && !inbox.scan_progress.back().entry.empty();
+        },
+        20000));
     port.CancelScan();
     ASSERT_TRUE(pump([&] { return !inbox.scans.empty(); }, 20000));
     EXPECT_GE(inbox.scans[0].size(), 1u);
@@ -217,7 +240,8 @@ TEST_F(ComReader, StopEndsTheScanAndAStaleStopDoesNotEndTheNext) {
     EXPECT_FALSE(port.StartScan());
 }
 
-TEST_F(ComReader, AnUnansweredSelectionIsReported) {
+TEST_F(ComReader, AnUnansweredSelectionIsReported)
+{
     SharedFakeClock clock;  // 10 unanswered attempts without real waiting
     SmallModule module(pty);
     module.set_addresses({7});

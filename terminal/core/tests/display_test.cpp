@@ -8,7 +8,8 @@
 
 namespace {
 
-std::u16string glyphs(std::initializer_list<char16_t> chars) {
+std::u16string glyphs(std::initializer_list<char16_t> chars)
+{
     std::u16string s;
     for (char16_t c : chars) {
         s.push_back(c);
@@ -17,12 +18,15 @@ std::u16string glyphs(std::initializer_list<char16_t> chars) {
     return s;
 }
 
-TEST(Display, ModesGiveTheirGlyphs) {
+TEST(Display, ModesGiveTheirGlyphs)
+{
     struct Case {
         GlyphMode mode;
         char16_t glyph;
     };
-    const Case cases[] = {{GlyphMode::ASCII, 0xE341}, {GlyphMode::DEC, 0xE141}, {GlyphMode::HEX, 0xE041},
+    const Case cases[] = {{GlyphMode::ASCII, 0xE341},
+                          {GlyphMode::DEC, 0xE141},
+                          {GlyphMode::HEX, 0xE041},
                           {GlyphMode::NONE, 0x0041}};
     for (const Case& c : cases) {
         TermLogs logs;
@@ -41,7 +45,8 @@ TEST(Display, ModesGiveTheirGlyphs) {
     EXPECT_EQ(u.tx, glyphs({0xE141, 0xE342}));
 }
 
-TEST(Display, BothPaneTakesOneRunPerPass) {
+TEST(Display, BothPaneTakesOneRunPerPass)
+{
     TermLogs logs;
     logs.data_both = {0x141, 0x142, 0x043, 0x144};
     PaneUpdate u;
@@ -59,7 +64,8 @@ TEST(Display, BothPaneTakesOneRunPerPass) {
     EXPECT_FALSE(display_pass(logs, false, u));
 }
 
-TEST(Display, ByteZeroWithoutAModeDoesNotCutThePass) {
+TEST(Display, ByteZeroWithoutAModeDoesNotCutThePass)
+{
     TermLogs logs;
     glyph_set_mode(logs.glyphs, GlyphMode::NONE);
     logs.data_rx = {0x41, 0x00, 0x42};
@@ -69,7 +75,8 @@ TEST(Display, ByteZeroWithoutAModeDoesNotCutThePass) {
     EXPECT_EQ(u.rx, glyphs({u'A', 0, u'B'}));
 }
 
-TEST(Display, RedrawRebuildsAllHistoryInTheNewMode) {
+TEST(Display, RedrawRebuildsAllHistoryInTheNewMode)
+{
     TermLogs logs;
     logs.data_rx = {0x41};
     logs.data_tx = {0x42};
@@ -89,7 +96,8 @@ TEST(Display, RedrawRebuildsAllHistoryInTheNewMode) {
     EXPECT_TRUE(u.clear);
 }
 
-TEST(Display, ThreadWaitsForEachUpdateToBeApplied) {
+TEST(Display, ThreadWaitsForEachUpdateToBeApplied)
+{
     TermLogs logs;
     std::mutex m;
     std::deque<PaneUpdate> posted;
@@ -107,7 +115,8 @@ TEST(Display, ThreadWaitsForEachUpdateToBeApplied) {
         return posted.size();
     };
     auto wait_for = [&](size_t n) {
-        for (int i = 0; i < 2000 && count() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 2000 && count() < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return count();
     };
     EXPECT_EQ(wait_for(1), 1u);

@@ -28,14 +28,16 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(port.Open(3, 115200)) << port.LastError(); }
 
-    Bytes take_all() {
+    Bytes take_all()
+    {
         std::vector<uint8_t> log;
         port.TakeReceived(log, port.RingUnread());
         return log;
     }
 };
 
-TEST_F(PortFrames, OnePollCycleOnTheWire) {
+TEST_F(PortFrames, OnePollCycleOnTheWire)
+{
     SmallModule module(pty);
     module.queue_output(text_bytes("ABC"));
     EXPECT_EQ(port.Poll(), 3);
@@ -50,7 +52,8 @@ TEST_F(PortFrames, OnePollCycleOnTheWire) {
     EXPECT_THAT(module.failures(), IsEmpty());
 }
 
-TEST_F(PortFrames, DataFrameIsAcknowledged) {
+TEST_F(PortFrames, DataFrameIsAcknowledged)
+{
     SmallModule module(pty);
     const Bytes abc = text_bytes("ABC");
     EXPECT_TRUE(port.Send(3, abc.data()));
@@ -59,7 +62,8 @@ TEST_F(PortFrames, DataFrameIsAcknowledged) {
     EXPECT_EQ(module.data(), abc);
 }
 
-TEST_F(PortFrames, EveryAttemptRefusedOrUnansweredFails) {
+TEST_F(PortFrames, EveryAttemptRefusedOrUnansweredFails)
+{
     SharedFakeClock clock;  // 10 unanswered waits of 50 ticks pass without real waiting
     for (bool silent : {false, true}) {
         SmallModule module(pty);
@@ -78,7 +82,8 @@ TEST_F(PortFrames, EveryAttemptRefusedOrUnansweredFails) {
     }
 }
 
-TEST_F(PortFrames, BadSumIsRefusedAndTheRepeatFetchesTheAnswer) {
+TEST_F(PortFrames, BadSumIsRefusedAndTheRepeatFetchesTheAnswer)
+{
     SmallModule module(pty);
     module.queue_output(text_bytes("HELLO"));
     module.corrupt_answers(1);
@@ -88,7 +93,8 @@ TEST_F(PortFrames, BadSumIsRefusedAndTheRepeatFetchesTheAnswer) {
     EXPECT_EQ(take_all(), text_bytes("HELLO"));
 }
 
-TEST_F(PortFrames, BrokenAnswersAreRepeatedAndAFailedCycleStoresNothing) {
+TEST_F(PortFrames, BrokenAnswersAreRepeatedAndAFailedCycleStoresNothing)
+{
     SmallModule module(pty);
     module.queue_output(text_bytes("XY"));
     module.corrupt_answers(-1);  // every answer broken
@@ -98,7 +104,8 @@ TEST_F(PortFrames, BrokenAnswersAreRepeatedAndAFailedCycleStoresNothing) {
     EXPECT_EQ(port.RingUnread(), 0);
 }
 
-TEST_F(PortFrames, CommandAnswerToTheBufferRequestNeverReachesTheRing) {
+TEST_F(PortFrames, CommandAnswerToTheBufferRequestNeverReachesTheRing)
+{
     SmallModule module(pty);
     module.queue_output(text_bytes("QV"));
     module.answer_send_request_as(SP_DC2);
@@ -109,7 +116,8 @@ TEST_F(PortFrames, CommandAnswerToTheBufferRequestNeverReachesTheRing) {
     EXPECT_EQ(take_all(), text_bytes("ok"));
 }
 
-TEST_F(PortFrames, FullRingLeavesTheModuleItsOutput) {
+TEST_F(PortFrames, FullRingLeavesTheModuleItsOutput)
+{
     // Small protocol: no buffer request while a whole answer would not fit.
     SmallModule module(pty);
     const Bytes out = pattern_bytes(PORT_RING_SIZE + 300);
@@ -130,7 +138,8 @@ TEST_F(PortFrames, FullRingLeavesTheModuleItsOutput) {
     EXPECT_EQ(got, out);
 }
 
-TEST_F(PortFrames, RawPollReadsOnlyWhatTheRingTakes) {
+TEST_F(PortFrames, RawPollReadsOnlyWhatTheRingTakes)
+{
     port.SetSmallProtocol(false);
     SmallModule module(pty, true);
     const Bytes out = pattern_bytes(PORT_RING_SIZE - 1 + 100);
@@ -138,7 +147,8 @@ TEST_F(PortFrames, RawPollReadsOnlyWhatTheRingTakes) {
     int stored = 0;
     ASSERT_TRUE(module.wait_until([&] {
         int got = port.Poll();
-        if (got > 0) stored += got;
+        if (got > 0)
+            stored += got;
         return stored == PORT_RING_SIZE - 1 && port.InQueue() == 100;
     }));
     EXPECT_EQ(port.RingFree(), 1);
@@ -151,7 +161,8 @@ TEST_F(PortFrames, RawPollReadsOnlyWhatTheRingTakes) {
     EXPECT_EQ(log, out);
 }
 
-TEST_F(PortFrames, OpeningIsExclusiveAndAFailedOpenLeavesTheDeviceFree) {
+TEST_F(PortFrames, OpeningIsExclusiveAndAFailedOpenLeavesTheDeviceFree)
+{
     Port second(port_options_on_pty(pty, dir, false));
     EXPECT_FALSE(second.Open(3, 115200));
     EXPECT_THAT(second.LastError(), ::testing::HasSubstr("COM3"));
@@ -166,7 +177,8 @@ TEST_F(PortFrames, OpeningIsExclusiveAndAFailedOpenLeavesTheDeviceFree) {
     EXPECT_THAT(port.LastError(), ::testing::HasSubstr("COM4"));
 }
 
-TEST_F(PortFrames, RateListAndRateChange) {
+TEST_F(PortFrames, RateListAndRateChange)
+{
     std::vector<std::string> bauds;
     Port::ListBauds(bauds);
     EXPECT_THAT(bauds, ElementsAre("1200", "2400", "4800", "9600", "19200", "38400", "57600",

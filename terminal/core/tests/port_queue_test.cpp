@@ -25,7 +25,8 @@ protected:
     uint64_t queue(const Bytes& b) { return port.QueueSend(b.data(), b.size()); }
 };
 
-TEST_F(PortQueue, PacketSizeComesFromTheModule) {
+TEST_F(PortQueue, PacketSizeComesFromTheModule)
+{
     struct Case {
         size_t bytes;
         uint8_t module_packet;  // first byte of the module's 'P' answer
@@ -33,10 +34,9 @@ TEST_F(PortQueue, PacketSizeComesFromTheModule) {
         bool asks;
     };
     const Case cases[] = {
-        {64, 32, {64}, false},           // 64 fit one packet: no question
-        {65, 64, {64, 1}, true},
-        {70, 32, {32, 32, 6}, true},
-        {70, 0, {64, 6}, true},          // a size of 0 would never finish: keep 64
+        {64, 32, {64}, false},  // 64 fit one packet: no question
+        {65, 64, {64, 1}, true},     {70, 32, {32, 32, 6}, true},
+        {70, 0, {64, 6}, true},  // a size of 0 would never finish: keep 64
         {300, 255, {255, 45}, true},
     };
     for (const Case& c : cases) {
@@ -56,7 +56,8 @@ TEST_F(PortQueue, PacketSizeComesFromTheModule) {
         size_t pos = 0;
         for (size_t n : c.packets) {
             Bytes part(data.begin() + long(pos), data.begin() + long(pos + n));
-            EXPECT_EQ(module.frames_seen(plain_small_frame(SP_DC1, part)), 1) << c.bytes << " at " << pos;
+            EXPECT_EQ(module.frames_seen(plain_small_frame(SP_DC1, part)), 1)
+                << c.bytes << " at " << pos;
             pos += n;
         }
         EXPECT_EQ(module.data(), data);
@@ -67,7 +68,8 @@ TEST_F(PortQueue, PacketSizeComesFromTheModule) {
     }
 }
 
-TEST_F(PortQueue, RawPacketsAreWrittenInSixteens) {
+TEST_F(PortQueue, RawPacketsAreWrittenInSixteens)
+{
     port.SetSmallProtocol(false);
     SmallModule module(pty, true);
     std::vector<size_t> writes;
@@ -80,7 +82,8 @@ TEST_F(PortQueue, RawPacketsAreWrittenInSixteens) {
     EXPECT_TRUE(module.wait_until([&] { return module.host_bytes() == data; }));
 }
 
-TEST_F(PortQueue, AFailedPacketDropsOnlyItsOwnJob) {
+TEST_F(PortQueue, AFailedPacketDropsOnlyItsOwnJob)
+{
     SharedFakeClock clock;
     SmallModule module(pty);
     module.nak_frames(-1);
@@ -103,7 +106,8 @@ TEST_F(PortQueue, AFailedPacketDropsOnlyItsOwnJob) {
     EXPECT_EQ(next.sent, 4u);
 }
 
-TEST_F(PortQueue, StopEndsTheJobsQueuedBeforeItOnly) {
+TEST_F(PortQueue, StopEndsTheJobsQueuedBeforeItOnly)
+{
     SmallModule module(pty);
     module.set_packet_size(32);
     const Bytes file = pattern_bytes(100);
@@ -130,7 +134,8 @@ TEST_F(PortQueue, StopEndsTheJobsQueuedBeforeItOnly) {
     EXPECT_EQ(module.data(), text_bytes("firstsecond"));
 }
 
-TEST_F(PortQueue, TwoLinesBeforeTheJobGoInOneJob) {
+TEST_F(PortQueue, TwoLinesBeforeTheJobGoInOneJob)
+{
     SmallModule module(pty);
     uint64_t t1 = queue(text_bytes("ab"));
     uint64_t t2 = queue(text_bytes("cd"));
@@ -144,7 +149,8 @@ TEST_F(PortQueue, TwoLinesBeforeTheJobGoInOneJob) {
     EXPECT_EQ(module.frames_seen(plain_small_frame(SP_DC1, text_bytes("abcd"))), 1);
 }
 
-TEST_F(PortQueue, LogsFollowTheReports) {
+TEST_F(PortQueue, LogsFollowTheReports)
+{
     TermLogs logs;
     logs_queue_send(logs, port, text_bytes("ABC").data(), 3);
     // 5 bytes announced: 5 rx entries, 5 both entries with bit 8 set.

@@ -5,7 +5,8 @@
 
 namespace {
 
-TEST(TermSettings, DefaultsWithoutAFile) {
+TEST(TermSettings, DefaultsWithoutAFile)
+{
     IniFile ini;
     TermSettings s;
     settings_read(s, ini);
@@ -21,7 +22,8 @@ TEST(TermSettings, DefaultsWithoutAFile) {
     EXPECT_EQ(s.custom[0], 0xE300);
 }
 
-TEST(TermSettings, RoundTripIsByteForByte) {
+TEST(TermSettings, RoundTripIsByteForByte)
+{
     IniFile ini;
     TermSettings s;
     s.top = 20;
@@ -46,7 +48,8 @@ TEST(TermSettings, RoundTripIsByteForByte) {
     EXPECT_THAT(first, ::testing::HasSubstr("pnl_widht_ver=0.4567\r\n"));
 }
 
-TEST(TermSettings, ABadValueCostsOnlyItsOwnKey) {
+TEST(TermSettings, ABadValueCostsOnlyItsOwnKey)
+{
     IniFile ini;
     ini_parse(ini, "[Postion]\r\npnl_widht_ver=wide\r\n[View]\r\nFontSize=18\r\ncharacter=1\r\n"
                    "[Font custom]\r\n65=57600\r\n");
@@ -59,7 +62,8 @@ TEST(TermSettings, ABadValueCostsOnlyItsOwnKey) {
     EXPECT_EQ(s.custom[66], 0xE300);
 }
 
-TEST(TermSettings, CommandLine) {
+TEST(TermSettings, CommandLine)
+{
     TermCommandLine cl = cmdline_parse({"-c5", "-b9600", "-p64"});
     EXPECT_EQ(cl.port_text, "COM 5");
     EXPECT_EQ(cl.baud_text, "9600");

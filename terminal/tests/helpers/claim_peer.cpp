@@ -17,7 +17,8 @@
 #include "applink/pipe_msg.h"
 #include "platform/link_core.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::string title = argc > 1 ? argv[1] : "Preview (QV Hardcopy)";
     std::string answer_file;
     if (argc > 2) {
@@ -45,11 +46,14 @@ int main(int argc, char** argv) {
             return std::atoi(text.str().c_str());
         }
         if (m.msg == HC_MSG_START) {
-            std::ofstream(answer_file + ".start", std::ios::app) << m.wparam << " " << m.lparam << "\n";
+            std::ofstream(answer_file + ".start", std::ios::app)
+                << m.wparam << " " << m.lparam << "\n";
         }
         return 0;
     });
-    if (!self) return 1;
+    if (!self)
+        return 1;
     link_set_active(*link, self);
-    for (;;) link_pump(*link, 100);
+    for (;;)
+        link_pump(*link, 100);
 }

@@ -6,7 +6,8 @@
 #include <chrono>
 #include <thread>
 
-QApplication& test_app() {
+QApplication& test_app()
+{
     static int argc = 1;
     static char name[] = "termwin_test";
     static char* argv[] = {name, nullptr};
@@ -14,15 +15,19 @@ QApplication& test_app() {
     return *instance;
 }
 
-bool pump_events_until(const std::function<bool()>& pred, int ms, double* gap_ms) {
+bool pump_events_until(const std::function<bool()>& pred, int ms, double* gap_ms)
+{
     using Clock = std::chrono::steady_clock;
     auto end = Clock::now() + std::chrono::milliseconds(ms);
     auto last = Clock::now();
     while (!pred()) {
-        if (Clock::now() > end) return false;
+        if (Clock::now() > end)
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         auto now = Clock::now();
-        if (gap_ms) *gap_ms = std::max(*gap_ms, std::chrono::duration<double, std::milli>(now - last).count());
+        if (gap_ms)
+            *gap_ms =
+                std::max(*gap_ms, std::chrono::duration<double, std::milli>(now - last).count());
         last = now;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

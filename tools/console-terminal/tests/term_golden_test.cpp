@@ -66,12 +66,20 @@ bool black(int x, int y, int w, int h)
 Bytes identification(const ModuleInfo& m, int row)
 {
     if (row <= MODULE_LOM450_E)
-        return {uint8_t(m.width > 255 ? m.width - 255 : m.width), uint8_t(m.height), uint8_t(m.orientation)};
+        return {uint8_t(m.width > 255 ? m.width - 255 : m.width), uint8_t(m.height),
+                uint8_t(m.orientation)};
     int depth = 0;
     while ((1 << depth) < m.colours && depth < 16)
         ++depth;
-    return {0xFF, 0xFF, uint8_t(m.orientation), uint8_t(m.width), uint8_t(m.width >> 8), uint8_t(m.height),
-            uint8_t(m.height >> 8), uint8_t(depth), uint8_t(m.family)};
+    return {0xFF,
+            0xFF,
+            uint8_t(m.orientation),
+            uint8_t(m.width),
+            uint8_t(m.width >> 8),
+            uint8_t(m.height),
+            uint8_t(m.height >> 8),
+            uint8_t(depth),
+            uint8_t(m.family)};
 }
 
 // The screen in the model's reply layout (without the header).
@@ -116,7 +124,9 @@ Bytes screen(const HcConfig& c, int row, char mark)
     case HC_RGB565:
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                uint16_t p = level(x, y, w, h) == 3 ? 0 : rgb565_pack(uint8_t(x * 255 / w), uint8_t(y * 255 / h), 128);
+                uint16_t p = level(x, y, w, h) == 3
+                                 ? 0
+                                 : rgb565_pack(uint8_t(x * 255 / w), uint8_t(y * 255 / h), 128);
                 b.push_back(uint8_t(p));
                 b.push_back(uint8_t(p >> 8));
             }
@@ -131,7 +141,9 @@ Bytes screen(const HcConfig& c, int row, char mark)
                     uint8_t v = 0;
                     for (int i = 0; i < 8 && x0 + i < w; ++i) {
                         int l = level(x0 + i, y, w, h);
-                        int bit = planes == 1 ? (l == 3) : gryfon ? (p == 0 ? l & 1 : l & 2) : (p == 0 ? l & 2 : l & 1);
+                        int bit = planes == 1 ? (l == 3)
+                                  : gryfon    ? (p == 0 ? l & 1 : l & 2)
+                                              : (p == 0 ? l & 2 : l & 1);
                         if (bit)
                             v |= uint8_t(0x80 >> i);
                     }
@@ -189,8 +201,10 @@ TEST_P(HardcopyGolden, ReplyDecodesToTheGoldenPicture)
     reply.insert(reply.end(), body.begin(), body.end());
     {
         FakeModule module(pty, ModuleScript()
-                                   .expect(hex("1B 3F")).reply(identification(table[size_t(gc.row)], gc.row))
-                                   .expect(plan.request).reply(reply));
+                                   .expect(hex("1B 3F"))
+                                   .reply(identification(table[size_t(gc.row)], gc.row))
+                                   .expect(plan.request)
+                                   .reply(reply));
         EXPECT_EQ(term_hardcopy(t), 1) << out;
         EXPECT_THAT(module.finish(), IsEmpty());
     }
@@ -207,26 +221,32 @@ TEST_P(HardcopyGolden, ReplyDecodesToTheGoldenPicture)
 
 // Row 2 (RY418-CQ) is the same display as row 3 and is never the one identified.
 INSTANTIATE_TEST_SUITE_P(Rows, HardcopyGolden,
-    ::testing::Values(GoldenCase{MODULE_LOM412_B, 0, "LOM412-B.bmp"}, GoldenCase{MODULE_LOM414_B, 0, "LOM414-B.bmp"},
-                      GoldenCase{MODULE_LOM416_C, 0, "LOM416-C.bmp"}, GoldenCase{MODULE_LOM422_C, 0, "LOM422-C.bmp"},
-                      GoldenCase{MODULE_LOM422_D, 0, "LOM422-D.bmp"}, GoldenCase{MODULE_LOM436_C, 0, "LOM436-C.bmp"},
-                      GoldenCase{MODULE_LOM436_D, 0, "LOM436-D.bmp"}, GoldenCase{MODULE_LOM450_E, 0, "LOM450-E.bmp"},
-                      GoldenCase{MODULE_LOM450K_E, 0, "LOM450K-E.bmp"}, GoldenCase{MODULE_ZOLT418_C, 0, "Zolt418-C.bmp"},
-                      GoldenCase{MODULE_ZOLT422_D, 'G', "Zolt422-D-grey.bmp"},
-                      GoldenCase{MODULE_ZOLT422_D, 'L', "Zolt422-D-mono.bmp"},
-                      GoldenCase{MODULE_ZOLT436_D, 0, "Zolt436-D.bmp"}, GoldenCase{MODULE_ZOLT450_E, 0, "Zolt450-E.bmp"},
-                      GoldenCase{MODULE_ZOLTTFT61_R, 0, "ZoltTFT61-R.bmp"},
-                      GoldenCase{MODULE_ZOLTTFT66_R, 0, "ZoltTFT66-R.bmp"},
-                      GoldenCase{MODULE_ZOLTTFT68_R, 0, "ZoltTFT68-R.bmp"},
-                      GoldenCase{MODULE_ZOLTTFT72_R, 0, "ZoltTFT72-R.bmp"},
-                      GoldenCase{MODULE_GRYFON34_R, 0, "Gryfon34-R.bmp"}),
-    [](const ::testing::TestParamInfo<GoldenCase>& i) {
-        std::string n = i.param.file;
-        n = n.substr(0, n.size() - 4);
-        for (char& c : n)
-            if (!std::isalnum(uint8_t(c)))
-                c = '_';
-        return n;
-    });
+                         ::testing::Values(GoldenCase{MODULE_LOM412_B, 0, "LOM412-B.bmp"},
+                                           GoldenCase{MODULE_LOM414_B, 0, "LOM414-B.bmp"},
+                                           GoldenCase{MODULE_LOM416_C, 0, "LOM416-C.bmp"},
+                                           GoldenCase{MODULE_LOM422_C, 0, "LOM422-C.bmp"},
+                                           GoldenCase{MODULE_LOM422_D, 0, "LOM422-D.bmp"},
+                                           GoldenCase{MODULE_LOM436_C, 0, "LOM436-C.bmp"},
+                                           GoldenCase{MODULE_LOM436_D, 0, "LOM436-D.bmp"},
+                                           GoldenCase{MODULE_LOM450_E, 0, "LOM450-E.bmp"},
+                                           GoldenCase{MODULE_LOM450K_E, 0, "LOM450K-E.bmp"},
+                                           GoldenCase{MODULE_ZOLT418_C, 0, "Zolt418-C.bmp"},
+                                           GoldenCase{MODULE_ZOLT422_D, 'G', "Zolt422-D-grey.bmp"},
+                                           GoldenCase{MODULE_ZOLT422_D, 'L', "Zolt422-D-mono.bmp"},
+                                           GoldenCase{MODULE_ZOLT436_D, 0, "Zolt436-D.bmp"},
+                                           GoldenCase{MODULE_ZOLT450_E, 0, "Zolt450-E.bmp"},
+                                           GoldenCase{MODULE_ZOLTTFT61_R, 0, "ZoltTFT61-R.bmp"},
+                                           GoldenCase{MODULE_ZOLTTFT66_R, 0, "ZoltTFT66-R.bmp"},
+                                           GoldenCase{MODULE_ZOLTTFT68_R, 0, "ZoltTFT68-R.bmp"},
+                                           GoldenCase{MODULE_ZOLTTFT72_R, 0, "ZoltTFT72-R.bmp"},
+                                           GoldenCase{MODULE_GRYFON34_R, 0, "Gryfon34-R.bmp"}),
+                         [](const ::testing::TestParamInfo<GoldenCase>& i) {
+                             std::string n = i.param.file;
+                             n = n.substr(0, n.size() - 4);
+                             for (char& c : n)
+                                 if (!std::isalnum(uint8_t(c)))
+                                     c = '_';
+                             return n;
+                         });
 
 }  // namespace

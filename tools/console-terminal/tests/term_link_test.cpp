@@ -65,9 +65,12 @@ TEST_F(TermPty, TypedCarriageReturnSendsCrLfRawAndInFrames)
     t.pc.protocol = PROTOCOL_SMALL;
     {
         FakeModule module(pty, ModuleScript()
-                                   .expect(plain_small_frame(SP_DC1, hex("0D"))).reply(hex("06"))
-                                   .expect(plain_small_frame(SP_DC1, hex("0A"))).reply(hex("06"))
-                                   .expect(plain_small_frame(SP_DC1, hex("61"))).reply(hex("06")));
+                                   .expect(plain_small_frame(SP_DC1, hex("0D")))
+                                   .reply(hex("06"))
+                                   .expect(plain_small_frame(SP_DC1, hex("0A")))
+                                   .reply(hex("06"))
+                                   .expect(plain_small_frame(SP_DC1, hex("61")))
+                                   .reply(hex("06")));
         term_send_key(t, '\r', true);
         term_send_key(t, 'a', false);  // an F-key or ALT code is never translated
         EXPECT_THAT(module.finish(), IsEmpty());
@@ -86,7 +89,8 @@ struct SmallModule {
             auto f = m.read_small(300);
             if (!f)
                 continue;
-            if (f->type == SP_DC2 && f->data.size() == 3 && f->data[0] == 'A' && f->data[1] == 'S') {
+            if (f->type == SP_DC2 && f->data.size() == 3 && f->data[0] == 'A' &&
+                f->data[1] == 'S') {
                 selected.push_back(f->data[2]);
                 if (std::find(addresses.begin(), addresses.end(), f->data[2]) != addresses.end())
                     m.ack();
@@ -120,10 +124,12 @@ TEST_F(TermPty, MacroUploadGoesToTheSdCard)
         module.stop();
     }
     ASSERT_EQ(sm.data.size(), 3u);
-    EXPECT_EQ(std::string(sm.data[0].begin(), sm.data[0].end()), "#FDC</_temp>\n#FWO</_temp/demo.qmc>0\n#FWD11,");
+    EXPECT_EQ(std::string(sm.data[0].begin(), sm.data[0].end()),
+              "#FDC</_temp>\n#FWO</_temp/demo.qmc>0\n#FWD11,");
     EXPECT_EQ(std::string(sm.data[1].begin(), sm.data[1].end()), "#AB1\r\n#CD\r\n");
     EXPECT_EQ(std::string(sm.data[2].begin(), sm.data[2].end()), "\n#FWC\n#MRN</_temp/demo.qmc>\n");
-    EXPECT_THAT(out, HasSubstr("Create file on SDcard: </_temp/demo.qmc>\nremove spaces+comments (orgsize 23) -> send 11 bytes:     "));
+    EXPECT_THAT(out, HasSubstr("Create file on SDcard: </_temp/demo.qmc>\nremove spaces+comments "
+                               "(orgsize 23) -> send 11 bytes:     "));
     EXPECT_THAT(out, HasSubstr("100% ok \nStart macro </_temp/demo.qmc>"));
 }
 
@@ -149,16 +155,20 @@ TEST_F(TermPty, HardcopyOfAMonochromeModuleAtAHigherRate)
 {
     open(9600, PROTOCOL_RAW);
     Bytes rows((240 / 8) * 128, 0);
-    rows[0] = 0x80;                  // top-left dot
-    rows[rows.size() - 1] = 0x01;    // bottom-right dot
+    rows[0] = 0x80;                // top-left dot
+    rows[rows.size() - 1] = 0x01;  // bottom-right dot
     Bytes reply = hex("00 00");
     reply.insert(reply.end(), rows.begin(), rows.end());
     auto script = [&] {
         return ModuleScript()
-            .expect(hex("1B 3F")).reply(hex("F0 80 48"))  // 240 x 128 'H': LOM436-D
-            .expect(hex("1B 58 01 1B 2B 07")).await_baud(115200)
-            .expect(hex("1B 48 00 00 EF 7F")).reply(reply)
-            .expect(hex("1B 58 01 1B 2B 03")).await_baud(9600);
+            .expect(hex("1B 3F"))
+            .reply(hex("F0 80 48"))  // 240 x 128 'H': LOM436-D
+            .expect(hex("1B 58 01 1B 2B 07"))
+            .await_baud(115200)
+            .expect(hex("1B 48 00 00 EF 7F"))
+            .reply(reply)
+            .expect(hex("1B 58 01 1B 2B 03"))
+            .await_baud(9600);
     };
     for (const char* name : {"Hardcopy.bmp", "Hardcopy(2).bmp"}) {
         FakeModule module(pty, script());
@@ -187,8 +197,10 @@ TEST_F(TermPty, HardcopyOfAColourModuleWithRuns)
         reply.insert(reply.end(), run.begin(), run.end());
     }
     FakeModule module(pty, ModuleScript()
-                               .expect(hex("1B 3F")).reply(hex("FF FF 48 40 01 F0 00 10 41"))
-                               .expect(hex("1B 55 52 1B 55 48 00 00 00 00 3F 01 EF 00")).reply(reply));
+                               .expect(hex("1B 3F"))
+                               .reply(hex("FF FF 48 40 01 F0 00 10 41"))
+                               .expect(hex("1B 55 52 1B 55 48 00 00 00 00 3F 01 EF 00"))
+                               .reply(reply));
     EXPECT_EQ(term_hardcopy(t), 1);
     EXPECT_THAT(module.finish(), IsEmpty());
     DibImage pic;
@@ -205,7 +217,11 @@ TEST_F(TermPty, HardcopyOfAColourModuleWithRuns)
 TEST_F(TermPty, SilentModuleEndsTheReadOutAfterTheTimeOut)
 {
     open(115200, PROTOCOL_RAW);
-    FakeModule module(pty, ModuleScript().expect(hex("1B 3F")).reply(hex("F0 80 48")).expect(hex("1B 48 00 00 EF 7F")).reply(hex("00 00 FF")));
+    FakeModule module(pty, ModuleScript()
+                               .expect(hex("1B 3F"))
+                               .reply(hex("F0 80 48"))
+                               .expect(hex("1B 48 00 00 EF 7F"))
+                               .reply(hex("00 00 FF")));
     EXPECT_EQ(term_hardcopy(t), 1);
     EXPECT_THAT(module.finish(), IsEmpty());
     EXPECT_THAT(out, HasSubstr("Hardcopy incomplete: the module stopped after 1 of 3840 bytes"));
@@ -229,15 +245,16 @@ struct FakePreview {
     {
         thread = std::thread([this] {
             LinkPtr link = link_open(dir.path() + "/link");
-            link_create(*link, "ZolthardcopyPreviewWndClass", "Preview (QV Hardcopy)", [this](const LinkMessage& m) {
-                if (m.kind == LINK_SEND && m.msg == PORT_MSG_CLAIM && m.wparam == 3)
-                    return int32_t(claims++ < yes ? 1 : 0);
-                if (m.msg == HC_MSG_START) {
-                    start_port = m.wparam;
-                    start_baud = m.lparam;
-                }
-                return int32_t(0);
-            });
+            link_create(*link, "ZolthardcopyPreviewWndClass", "Preview (QV Hardcopy)",
+                        [this](const LinkMessage& m) {
+                            if (m.kind == LINK_SEND && m.msg == PORT_MSG_CLAIM && m.wparam == 3)
+                                return int32_t(claims++ < yes ? 1 : 0);
+                            if (m.msg == HC_MSG_START) {
+                                start_port = m.wparam;
+                                start_baud = m.lparam;
+                            }
+                            return int32_t(0);
+                        });
             ready = true;
             while (!stop)
                 link_pump(*link, 20);
@@ -257,7 +274,8 @@ TEST_F(TermPty, PortIsHandedToTheViewerAndTakenBack)
     open(9600, PROTOCOL_RAW);
     LinkPtr link = link_open(dir.path() + "/link");
     t.link = link.get();
-    t.self = link_create(*link, "PixtermConsole", "REZ Uvorirar", [](const LinkMessage&) { return 0; });
+    t.self =
+        link_create(*link, "PixtermConsole", "REZ Uvorirar", [](const LinkMessage&) { return 0; });
     FakePreview preview(dir, 3);
     term_handover_check(t);
     EXPECT_EQ(preview.claims.load(), 4);  // yes three times, then no
@@ -275,7 +293,8 @@ TEST_F(TermPty, ASilentPeerCountsAsNo)
     open(9600, PROTOCOL_RAW);
     LinkPtr link = link_open(dir.path() + "/link");
     LinkPtr deaf = link_open(dir.path() + "/link");  // never pumped: never answers
-    link_create(*deaf, "LomEditorWndClass", "LomEditor - demo.lmc", [](const LinkMessage&) { return 1; });
+    link_create(*deaf, "LomEditorWndClass", "LomEditor - demo.lmc",
+                [](const LinkMessage&) { return 1; });
     t.link = link.get();
     t.claim_timeout_ms = 100;
     term_handover_check(t);
@@ -336,7 +355,6 @@ TEST(TermRemoved, PulledAdapterIsReconnected)
     com_close(t.pc);
 }
 
-
 // A colour module in the small protocol on a port that takes 230400 baud: the read-out runs
 // at 230400 without the protocol (after the firmware check of the ZoltTFT66-R), and both
 // are restored afterwards.
@@ -353,16 +371,27 @@ TEST_F(TermPty, ColourReadOutSwitchesRateAndProtocolAndRestoresThem)
     }
     std::vector<uint8_t> off = proto_switch_command(0), on = proto_switch_command(1);
     FakeModule module(pty, ModuleScript()
-        .expect(plain_small_frame(SP_DC1, hex("1B 3F"))).reply(hex("06"))
-        .expect(plain_small_frame(SP_DC2, hex("53"))).reply(hex("06"))
-        .reply(plain_small_frame(SP_DC1, hex("FF FF 48 E0 01 10 01 10 41")))
-        .expect(plain_small_frame(SP_DC1, hex("1B 58 01 1B 2B 08"))).reply(hex("06")).await_baud(230400)
-        .expect(plain_small_frame(SP_DC1, hex("1B 53 56"))).reply(hex("06"))
-        .expect(plain_small_frame(SP_DC2, hex("53"))).reply(hex("06")).reply(plain_small_frame(SP_DC1, version))
-        .expect(plain_small_frame(SP_DC1, Bytes(off.begin(), off.end()))).reply(hex("06"))
-        .expect(hex("1B 55 52 1B 55 48 00 00 00 00 DF 01 0F 01")).reply(reply)
-        .expect(Bytes(on.begin(), on.end()))
-        .expect(plain_small_frame(SP_DC1, hex("1B 58 01 1B 2B 07"))).reply(hex("06")).await_baud(115200));
+                               .expect(plain_small_frame(SP_DC1, hex("1B 3F")))
+                               .reply(hex("06"))
+                               .expect(plain_small_frame(SP_DC2, hex("53")))
+                               .reply(hex("06"))
+                               .reply(plain_small_frame(SP_DC1, hex("FF FF 48 E0 01 10 01 10 41")))
+                               .expect(plain_small_frame(SP_DC1, hex("1B 58 01 1B 2B 08")))
+                               .reply(hex("06"))
+                               .await_baud(230400)
+                               .expect(plain_small_frame(SP_DC1, hex("1B 53 56")))
+                               .reply(hex("06"))
+                               .expect(plain_small_frame(SP_DC2, hex("53")))
+                               .reply(hex("06"))
+                               .reply(plain_small_frame(SP_DC1, version))
+                               .expect(plain_small_frame(SP_DC1, Bytes(off.begin(), off.end())))
+                               .reply(hex("06"))
+                               .expect(hex("1B 55 52 1B 55 48 00 00 00 00 DF 01 0F 01"))
+                               .reply(reply)
+                               .expect(Bytes(on.begin(), on.end()))
+                               .expect(plain_small_frame(SP_DC1, hex("1B 58 01 1B 2B 07")))
+                               .reply(hex("06"))
+                               .await_baud(115200));
     EXPECT_EQ(term_hardcopy(t), 1) << out;
     EXPECT_THAT(module.finish(), IsEmpty());
     EXPECT_EQ(t.pc.protocol, PROTOCOL_SMALL);

@@ -70,7 +70,9 @@ struct TermMenu : ::testing::Test {
         t.pc.ports.sys_root = dir / "none";
         t.pc.ports.table_file = dir / "ports.ini";
         t.pc.ports.use_environment = false;
-        t.pc.ports.overrides = {{1, dir / "nothing1"}, {3, dir / "nothing3"}, {12, com12.slave_path()},
+        t.pc.ports.overrides = {{1, dir / "nothing1"},
+                                {3, dir / "nothing3"},
+                                {12, com12.slave_path()},
                                 {PORT_PROGRAMMER, dir / "nothing5512"}};
         com_build_port_list(t.tl.ports, t.pc.ports);
         std::ofstream(dir / "simulator.ini") << "[LOM436-D]\n";
@@ -99,7 +101,8 @@ TEST_F(TermMenu, LetterChoosesComTwelveThenItsBaudRate)
     // The keys as shown: '0' the programmer, '1', '3', 'A' COM12, 'B' the simulator.
     std::vector<TermMenuEntry> keys = term_menu_entries(t);
     ASSERT_EQ(keys.size(), 5u);
-    EXPECT_EQ(std::string({keys[0].key, keys[1].key, keys[2].key, keys[3].key, keys[4].key}), "013AB");
+    EXPECT_EQ(std::string({keys[0].key, keys[1].key, keys[2].key, keys[3].key, keys[4].key}),
+              "013AB");
 }
 
 TEST_F(TermMenu, MissingSimulatorIsStartedFromTheProgramDirectory)
@@ -179,13 +182,14 @@ TEST_F(TermMenu, SimulatorIsClaimedByItsIndexNotByAPortNumber)
     std::atomic<bool> stop{false}, ready{false};
     std::thread peer([&] {
         LinkPtr l = link_open(dir.path() + "/link");
-        link_create(*l, "ZolthardcopyPreviewWndClass", "Preview (QV Hardcopy)", [&](const LinkMessage& m) {
-            if (m.msg == PORT_MSG_CLAIM)
-                ++port_claims;
-            if (m.msg == PORT_MSG_CLAIM_SIM && m.wparam == 1)
-                return int32_t(sim_claims++ < 2 ? 1 : 0);
-            return int32_t(0);
-        });
+        link_create(*l, "ZolthardcopyPreviewWndClass", "Preview (QV Hardcopy)",
+                    [&](const LinkMessage& m) {
+                        if (m.msg == PORT_MSG_CLAIM)
+                            ++port_claims;
+                        if (m.msg == PORT_MSG_CLAIM_SIM && m.wparam == 1)
+                            return int32_t(sim_claims++ < 2 ? 1 : 0);
+                        return int32_t(0);
+                    });
         ready = true;
         while (!stop)
             link_pump(*l, 10);
@@ -199,7 +203,6 @@ TEST_F(TermMenu, SimulatorIsClaimedByItsIndexNotByAPortNumber)
     EXPECT_EQ(port_claims.load(), 0);
     EXPECT_EQ(t.title_code, TITLE_NORMAL);
 }
-
 
 TEST_F(TermMenu, StartedSimulatorIsRegisteredWith)
 {
@@ -221,7 +224,8 @@ TEST_F(TermMenu, StartedSimulatorIsRegisteredWith)
         });
         return ProcStart{1, ""};
     };
-    t.self = link_create(*link, "PixtermConsole", "REZ Uvorirar", [](const LinkMessage&) { return 0; });
+    t.self =
+        link_create(*link, "PixtermConsole", "REZ Uvorirar", [](const LinkMessage&) { return 0; });
     console.type("b");
     ASSERT_EQ(term_choose_destination(t), 1) << out;
     for (int i = 0; i < 100 && registered == 0; ++i)

@@ -130,7 +130,6 @@ TEST(PixtermProgram, SignalEndsCleanlyAndUnknownPortFails)
     EXPECT_EQ(bad.exit_code(), 1);
 }
 
-
 // Started without a console (input from /dev/null): no key is waited for, the loop idles
 // without spinning, and a close request on the link (as the file sender sends) ends it.
 TEST(PixtermProgram, WithoutAConsoleItIdlesAndClosesOnRequest)
@@ -166,8 +165,10 @@ TEST(PixtermProgram, WithoutAConsoleItIdlesAndClosesOnRequest)
         std::string field;
         long utime = 0, stime = 0;
         for (int i = 3; i <= 15 && in >> field; ++i) {
-            if (i == 14) utime = std::stol(field);
-            if (i == 15) stime = std::stol(field);
+            if (i == 14)
+                utime = std::stol(field);
+            if (i == 15)
+                stime = std::stol(field);
         }
         return utime + stime;
     };

@@ -37,41 +37,45 @@ struct FakeSimulator {
     {
         thread = std::thread([this, model] {
             LinkPtr link = link_open(dir);
-            link_create(*link, model, "QV " + model + " simulator", [this](const LinkMessage& m) -> int32_t {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (m.msg >= PIPE_MSG_BYTES && m.msg <= PIPE_MSG_BYTES_LAST) {
-                    PipeUnpacked b;
-                    size_t n = pipe_unpack_bytes(b, m.msg, m.wparam, m.lparam);
-                    input.insert(input.end(), b.begin(), b.begin() + long(n));
-                    if (input.size() >= 2 && input[input.size() - 2] == 0x1B && input.back() == '?')
-                        output.insert(output.end(), ident.begin(), ident.end());
-                    if (input.size() >= 6 && input[input.size() - 6] == 0x1B && input[input.size() - 5] == 'H')
-                        output.insert(output.end(), screen.begin(), screen.end());
-                    return 0;
-                }
-                if (m.msg == PIPE_MSG_POLL)
-                    return int32_t(std::min<size_t>(output.size(), 0xFFFFFF) | keys.size() << 24);
-                if (m.msg >= PIPE_MSG_READ && m.msg <= PIPE_MSG_READ_LAST) {
-                    uint32_t v = 0;
-                    for (uint32_t i = 0; i <= m.msg - PIPE_MSG_READ; ++i) {
-                        uint8_t b = 0xFF;
-                        if (!output.empty()) {
-                            b = output.front();
-                            output.pop_front();
-                        }
-                        v |= uint32_t(b) << (8 * i);
-                    }
-                    return int32_t(v);
-                }
-                if (m.msg == PIPE_MSG_READ_KEY) {
-                    if (keys.empty())
-                        return -1;
-                    int k = keys.front();
-                    keys.pop_front();
-                    return k;
-                }
-                return 0;
-            });
+            link_create(*link, model, "QV " + model + " simulator",
+                        [this](const LinkMessage& m) -> int32_t {
+                            std::lock_guard<std::mutex> lock(mutex);
+                            if (m.msg >= PIPE_MSG_BYTES && m.msg <= PIPE_MSG_BYTES_LAST) {
+                                PipeUnpacked b;
+                                size_t n = pipe_unpack_bytes(b, m.msg, m.wparam, m.lparam);
+                                input.insert(input.end(), b.begin(), b.begin() + long(n));
+                                if (input.size() >= 2 && input[input.size() - 2] == 0x1B &&
+                                    input.back() == '?')
+                                    output.insert(output.end(), ident.begin(), ident.end());
+                                if (input.size() >= 6 && input[input.size() - 6] == 0x1B &&
+                                    input[input.size() - 5] == 'H')
+                                    output.insert(output.end(), screen.begin(), screen.end());
+                                return 0;
+                            }
+                            if (m.msg == PIPE_MSG_POLL)
+                                return int32_t(std::min<size_t>(output.size(), 0xFFFFFF) |
+                                               keys.size() << 24);
+                            if (m.msg >= PIPE_MSG_READ && m.msg <= PIPE_MSG_READ_LAST) {
+                                uint32_t v = 0;
+                                for (uint32_t i = 0; i <= m.msg - PIPE_MSG_READ; ++i) {
+                                    uint8_t b = 0xFF;
+                                    if (!output.empty()) {
+                                        b = output.front();
+                                        output.pop_front();
+                                    }
+                                    v |= uint32_t(b) << (8 * i);
+                                }
+                                return int32_t(v);
+                            }
+                            if (m.msg == PIPE_MSG_READ_KEY) {
+                                if (keys.empty())
+                                    return -1;
+                                int k = keys.front();
+                                keys.pop_front();
+                                return k;
+                            }
+                            return 0;
+                        });
             ready = true;
             while (!stop)
                 link_pump(*link, 10);
@@ -98,7 +102,8 @@ struct TermSim : ::testing::Test {
         t.tl.sims = {"LOM436-D"};
         t.tl.sim_dest = 0;
         t.tl.hardcopy_base = dir / "Hardcopy";
-        t.self = link_create(*link, "PixtermConsole", "REZ Uvorirar", [](const LinkMessage&) { return 0; });
+        t.self = link_create(*link, "PixtermConsole", "REZ Uvorirar",
+                             [](const LinkMessage&) { return 0; });
     }
 };
 

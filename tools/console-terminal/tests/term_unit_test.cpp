@@ -152,14 +152,17 @@ TEST(TermDisplay, ModesTitlesAndHelp)
     t.tl.baud = 9600;
     t.tl.ports.rows = {{PORT_KIND_SERIAL, 3, 1, "COM3", "", ""}};
     t.tl.port_row = 0;
-    EXPECT_EQ(term_title_text(t, TITLE_NORMAL), "REZ Uvorirar - COM3: 9600 baud  [ASCII]  [RTS/CTS]");
+    EXPECT_EQ(term_title_text(t, TITLE_NORMAL),
+              "REZ Uvorirar - COM3: 9600 baud  [ASCII]  [RTS/CTS]");
     t.pc.protocol = PROTOCOL_SMALL;
     t.tl.code_table = true;
     t.tl.module_kind = 1;
     t.tl.module_name = "Zolt436-D V1.2";
-    EXPECT_EQ(term_title_text(t, TITLE_NORMAL),
-              "REZ Uvorirar - COM3: 9600 baud  [ASCII]  [CodeTable]  [smallprotocol] Zolt436-D V1.2");
-    EXPECT_EQ(term_title_text(t, TITLE_CLOSED_HARDCOPY), "REZ Uvorirar - COM3: closed for Hardcopy");
+    EXPECT_EQ(
+        term_title_text(t, TITLE_NORMAL),
+        "REZ Uvorirar - COM3: 9600 baud  [ASCII]  [CodeTable]  [smallprotocol] Zolt436-D V1.2");
+    EXPECT_EQ(term_title_text(t, TITLE_CLOSED_HARDCOPY),
+              "REZ Uvorirar - COM3: closed for Hardcopy");
     t.tl.ports.rows[0].kind = PORT_KIND_CDC;
     t.tl.ports.rows[0].handshake_allowed = 0;
     t.pc.protocol = PROTOCOL_RAW;
@@ -215,13 +218,12 @@ std::vector<uint8_t> utf16(std::u16string_view s, bool bom)
 
 TEST(TermSend, MacroFilterKeepsCommandParts)
 {
-    std::vector<uint8_t> ascii = bytes_of(
-        "/** header comment\r\n"
-        "label #AB1,2\r\n"
-        "no command here\r\n"
-        "  #CD3 /** trailing comment\r\n"
-        "#EF\n"
-        "#unterminated");
+    std::vector<uint8_t> ascii = bytes_of("/** header comment\r\n"
+                                          "label #AB1,2\r\n"
+                                          "no command here\r\n"
+                                          "  #CD3 /** trailing comment\r\n"
+                                          "#EF\n"
+                                          "#unterminated");
     EXPECT_EQ(term_filter_macro(ascii, false), 19u);
     EXPECT_EQ(std::string(ascii.begin(), ascii.end()), "#AB1,2\r\n#CD3 \r\n#EF\n");
 
@@ -245,10 +247,10 @@ TEST(TermSend, MacroFilterKeepsCommandParts)
 TEST(TermSend, NamesInsideAngleBracketsAreChecked)
 {
     EXPECT_TRUE(term_name_ok("demo.qmc"));
-    for (std::string bad : std::vector<std::string>{"a<b.qmc", "a>b.qmc", "a\rb", "a\nb", "a\x01", ""})
+    for (std::string bad :
+         std::vector<std::string>{"a<b.qmc", "a>b.qmc", "a\rb", "a\nb", "a\x01", ""})
         EXPECT_FALSE(term_name_ok(bad)) << bad;
 }
-
 
 TEST(TermKeys, ProtocolKeysAndTheProtocolSwitch)
 {
@@ -266,7 +268,8 @@ TEST(TermKeys, ProtocolKeysAndTheProtocolSwitch)
     EXPECT_EQ(t.pc.protocol, PROTOCOL_SHORT);
     EXPECT_EQ(t.pc.packet_size, 2042);
     EXPECT_TRUE(t.tl.code_table);
-    term_handle_key(t, ConKey{CON_VK_F1 + 6, 0, CON_SHIFT});  // again: off, handshake as the port allows
+    term_handle_key(
+        t, ConKey{CON_VK_F1 + 6, 0, CON_SHIFT});  // again: off, handshake as the port allows
     EXPECT_EQ(t.pc.protocol, PROTOCOL_RAW);
     EXPECT_EQ(t.pc.handshake, 1);
     term_handle_key(t, ConKey{CON_VK_F1 + 5, 0, CON_SHIFT});  // SHIFT+F6: RTS/CTS toggled

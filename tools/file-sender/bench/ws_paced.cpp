@@ -19,7 +19,8 @@ namespace {
 
 double now_s()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // Reads from the master at no more than baud / 10 bytes per second.
@@ -97,5 +98,8 @@ void BM_WiresendRawPaced(benchmark::State& state)
 }  // namespace
 
 // 64 KB raw at 115200 baud in the default blocks of 3 bytes.
-BENCHMARK(BM_WiresendRawPaced)->Args({115200, 65536})->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
-
+BENCHMARK(BM_WiresendRawPaced)
+    ->Args({115200, 65536})
+    ->Iterations(2)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();

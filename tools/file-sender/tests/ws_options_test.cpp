@@ -7,7 +7,8 @@ namespace {
 PortList two_ports()
 {
     PortList list;
-    list.rows.push_back({PORT_KIND_PROGRAMMER, PORT_PROGRAMMER, 0, "QV 5512-xUSB", "/dev/x", "/dev/x"});
+    list.rows.push_back(
+        {PORT_KIND_PROGRAMMER, PORT_PROGRAMMER, 0, "QV 5512-xUSB", "/dev/x", "/dev/x"});
     list.rows.push_back({PORT_KIND_SERIAL, 3, 1, "FT232R USB UART (COM3)", "/dev/y", "/dev/y"});
     list.rows.push_back({PORT_KIND_CDC, 12, 0, "Zolt Programmer (COM12)", "/dev/z", "/dev/z"});
     return list;

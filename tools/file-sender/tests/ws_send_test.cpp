@@ -45,8 +45,8 @@ protected:
     }
     std::string file(const std::string& name, const Bytes& content)
     {
-        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
-                                                          std::streamsize(content.size()));
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
         return dir / name;
     }
     int run(std::vector<std::string> args) { return ws_run(args, pc, env); }
@@ -249,7 +249,8 @@ TEST_F(WiresendTest, RestartClosesOnlyTheConsoleTerminalAndStartsItAgain)
     link_pump(*theirs, 200);
     EXPECT_EQ(closed, (std::vector<std::string>{"REZ Uvorirar - COM3: 9600 baud  [ASCII]"}));
     ASSERT_EQ(launched.size(), 1u);
-    EXPECT_EQ(launched[0], (std::vector<std::string>{"/opt/suite/Pixterm", "-c3", "-b19200", "-p128"}));
+    EXPECT_EQ(launched[0],
+              (std::vector<std::string>{"/opt/suite/Pixterm", "-c3", "-b19200", "-p128"}));
     EXPECT_THAT(out, StartsWith("Close REZ Uvorirar - COM3:\n"));
     EXPECT_THAT(out, HasSubstr("\nRestart REZ Uvorirar - COM3:\n"));
 
@@ -260,11 +261,11 @@ TEST_F(WiresendTest, RestartClosesOnlyTheConsoleTerminalAndStartsItAgain)
     EXPECT_TRUE(launched.empty());
 }
 
-
 TEST_F(WiresendTest, CdcPortByNameSwitchesHandshakeOffAndIgnoresTheBaudCommand)
 {
     PortList list;
-    list.rows.push_back({PORT_KIND_CDC, 3, 0, "Zolt Programmer (COM3)", pty.slave_path(), pty.slave_path()});
+    list.rows.push_back(
+        {PORT_KIND_CDC, 3, 0, "Zolt Programmer (COM3)", pty.slave_path(), pty.slave_path()});
     env.ports = &list;
     std::string path = file("up.DF", hex("01 02 03"));
     Bytes got;

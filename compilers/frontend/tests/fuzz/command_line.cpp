@@ -27,7 +27,8 @@ const std::string& system_root()
         fs::create_directories(r / "dev");
         fs::create_directories(r / "sys/devices/platform/serial8250");
         fs::create_directories(r / "sys/class/tty/ttyS0");
-        fs::create_directory_symlink(r / "sys/devices/platform/serial8250", r / "sys/class/tty/ttyS0/device");
+        fs::create_directory_symlink(r / "sys/devices/platform/serial8250",
+                                     r / "sys/class/tty/ttyS0/device");
         std::ofstream(r / "sys/class/tty/ttyS0/type") << "4\n";
         std::ofstream(r / "dev/ttyS0") << "";
         const fs::path usb = r / "sys/devices/usb1/1-1";

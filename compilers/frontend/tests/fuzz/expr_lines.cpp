@@ -12,22 +12,26 @@ namespace {
 
 struct FuzzResources : ExprResources {
     ExprFont f;
-    FuzzResources() {
+    FuzzResources()
+    {
         f.first = 32;
         f.last = 127;
         f.height = 9;
         f.widths.assign(96, 7);
     }
-    int32_t resource_extent(ExprResourceKind, int32_t n, int32_t, char sel) override {
+    int32_t resource_extent(ExprResourceKind, int32_t n, int32_t, char sel) override
+    {
         return n == 1 ? (sel == 'W' ? 10 : 20) : 0;
     }
     const ExprFont* font(int32_t n, int32_t) override { return n == 1 ? &f : nullptr; }
-    std::string string_resource(int32_t n, int32_t) override {
+    std::string string_resource(int32_t n, int32_t) override
+    {
         return n % 3 ? std::string(static_cast<size_t>(n % 7), char(n)) : std::string();
     }
 };
 
-const ExprBuild* pick_build(uint8_t b) {
+const ExprBuild* pick_build(uint8_t b)
+{
     switch (b % 5) {
     case 0: return &expr_build_zolt();
     case 1: return &expr_build_zolt450();
@@ -38,7 +42,8 @@ const ExprBuild* pick_build(uint8_t b) {
 }
 
 // The rest of the line as the string-constant text (stands in for the byte-list reader).
-std::string read_rest(ExprState& s) {
+std::string read_rest(ExprState& s)
+{
     std::string text(s.cursor.rest());
     s.cursor.pos = s.cursor.line.size();
     return text;
@@ -46,10 +51,11 @@ std::string read_rest(ExprState& s) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     if (size == 0)
         return 0;
-    static ExprState state;   // reused: a fresh start is expr_state_init's job anyway
+    static ExprState state;  // reused: a fresh start is expr_state_init's job anyway
     expr_state_init(state, *pick_build(data[0]));
     random_seed_value(state.random, 1);
     static FuzzResources resources;

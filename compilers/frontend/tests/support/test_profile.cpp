@@ -13,11 +13,20 @@ int test_closes = 0;
 
 namespace {
 
-int32_t* level_target(CompileContext& c) { return &c.settings.transparency; }
+int32_t* level_target(CompileContext& c)
+{
+    return &c.settings.transparency;
+}
 
-void count_close(CompileContext&) { ++test_closes; }
+void count_close(CompileContext&)
+{
+    ++test_closes;
+}
 
-void touch_macro(CompileContext& ctx, const KeywordEntry&) { ctx.macro.number = 1; }
+void touch_macro(CompileContext& ctx, const KeywordEntry&)
+{
+    ctx.macro.number = 1;
+}
 
 KeywordEntry entry(const char* word, int len, KeywordHandler h)
 {

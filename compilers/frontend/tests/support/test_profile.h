@@ -10,8 +10,8 @@
 #include "frontend/compiler_profile.h"
 #include "golden.h"
 
-// Rows: ZOLT and GRYFON (module lines), PATH, INCLUDE, DESTINATION, LEVEL n (0..9, Gryfon34-R only),
-// USB, COM, RS485ADR, EEP32KADR (Zolt436-D only), MAKRO (not built), TOUCHMAKRO (closes,
+// Rows: ZOLT and GRYFON (module lines), PATH, INCLUDE, DESTINATION, LEVEL n (0..9, Gryfon34-R
+// only), USB, COM, RS485ADR, EEP32KADR (Zolt436-D only), MAKRO (not built), TOUCHMAKRO (closes,
 // records its closes in test_closes, not on Gryfon34-R).
 const CompilerProfile& test_profile();
 

@@ -27,8 +27,15 @@ void sleep_ms(int64_t ms)
 
 Bytes fake_ident_long(int width, int height, char letter, int depth, char family)
 {
-    return {255, 255, uint8_t(letter), uint8_t(width), uint8_t(width >> 8), uint8_t(height),
-            uint8_t(height >> 8), uint8_t(depth), uint8_t(family)};
+    return {255,
+            255,
+            uint8_t(letter),
+            uint8_t(width),
+            uint8_t(width >> 8),
+            uint8_t(height),
+            uint8_t(height >> 8),
+            uint8_t(depth),
+            uint8_t(family)};
 }
 
 FakeEeprom::FakeEeprom(PtyPair& pty, FakeEepromConfig config)
@@ -95,7 +102,8 @@ int FakeEeprom::raw_byte()
         in_pos_ = 0;
         if (cfg_.pace_baud > 0) {
             // The bytes arrive no faster than the line carries them.
-            if (pace_start_ms_ < 0 || now_ms() > pace_start_ms_ + paced_bytes_ * 10000 / cfg_.pace_baud + 50) {
+            if (pace_start_ms_ < 0 ||
+                now_ms() > pace_start_ms_ + paced_bytes_ * 10000 / cfg_.pace_baud + 50) {
                 pace_start_ms_ = now_ms();
                 paced_bytes_ = 0;
             }
@@ -180,9 +188,7 @@ bool FakeEeprom::frame_step()
         out_.erase(out_.begin(), out_.begin() + long(k));
         break;
     }
-    case 'R':
-        reply = last_reply_;
-        break;
+    case 'R': reply = last_reply_; break;
     default:  // 'C' 255, 'A' 'S' address: acknowledged only
         return true;
     }
@@ -218,28 +224,22 @@ int FakeEeprom::next()
 void FakeEeprom::command(int c)
 {
     switch (c) {
-    case '?':
-        answer(cfg_.ident);
-        return;
+    case '?': answer(cfg_.ident); return;
     case '+': {
         int i = next();
         if (i >= 0 && i < int(std::size(RATES)))
             rate_ = RATES[i];
         return;
     }
-    case 'X':
-        next();
-        return;
+    case 'X': next(); return;
     case 'B':
         if (next() == 'A') {
             next();
             next();
         }
         return;
-    case '&':
-        break;
-    default:
-        return;
+    case '&': break;
+    default: return;
     }
     if (next() != 'E')
         return;

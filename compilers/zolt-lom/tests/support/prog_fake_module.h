@@ -23,20 +23,20 @@
 #include "prog_pty.h"
 
 struct FakeEepromConfig {
-    int rate = 115200;            // the rate it listens and answers at
-    bool small = false;           // the small protocol is on
-    Bytes ident;                  // its answer to ESC '?'
-    size_t memory = 65536;        // EEPROM bytes; reads at or beyond this get no answer
-    bool protect = false;         // writes are ignored
-    long corrupt_at = -1;         // a read-back gives this address's byte inverted
-    long refuse_at = -1;          // a write over this address is answered with 'E'
-    long stall_after = -1;        // after this many written bytes it does nothing more
-    long hang_up_after = -1;      // after this many written bytes the adapter is pulled
+    int rate = 115200;              // the rate it listens and answers at
+    bool small = false;             // the small protocol is on
+    Bytes ident;                    // its answer to ESC '?'
+    size_t memory = 65536;          // EEPROM bytes; reads at or beyond this get no answer
+    bool protect = false;           // writes are ignored
+    long corrupt_at = -1;           // a read-back gives this address's byte inverted
+    long refuse_at = -1;            // a write over this address is answered with 'E'
+    long stall_after = -1;          // after this many written bytes it does nothing more
+    long hang_up_after = -1;        // after this many written bytes the adapter is pulled
     bool hang_up_at_close = false;  // the adapter is pulled when the close command comes
-    long interrupt_after = -1;    // after this many written bytes Ctrl-C is pressed (SIGINT)
-    int room = 255;               // free input room it reports (small protocol)
-    int turnaround_ms = 0;        // before each acknowledge and answer
-    int pace_baud = 0;            // takes the host's bytes no faster than this
+    long interrupt_after = -1;      // after this many written bytes Ctrl-C is pressed (SIGINT)
+    int room = 255;                 // free input room it reports (small protocol)
+    int turnaround_ms = 0;          // before each acknowledge and answer
+    int pace_baud = 0;              // takes the host's bytes no faster than this
 };
 
 // The long identification answer of a module row's display (255 255 letter w h depth family).
@@ -54,19 +54,19 @@ public:
 
     Bytes memory_range(size_t from, size_t n) const;
     uint8_t byte_at(size_t address) const;
-    bool closed() const { return closed_; }           // the close command came
-    long written() const { return written_; }         // bytes written to the memory
+    bool closed() const { return closed_; }            // the close command came
+    long written() const { return written_; }          // bytes written to the memory
     int rate() const { return rate_; }                 // the rate it listens at now
     int64_t last_byte_ms() const { return last_ms_; }  // when the last byte was taken
     std::vector<std::string> failures() const;
 
 private:
     void run();
-    int next();                   // the next byte of the command stream, -1 when stopping
-    int raw_byte();               // the next byte from the line (paced), -1 when stopping
+    int next();      // the next byte of the command stream, -1 when stopping
+    int raw_byte();  // the next byte from the line (paced), -1 when stopping
     void command(int first);
     void answer(const Bytes& bytes);
-    bool frame_step();            // small protocol: one frame from the host
+    bool frame_step();  // small protocol: one frame from the host
     void write_line(const Bytes& bytes);
     bool rate_ok() const;
 
@@ -79,15 +79,15 @@ private:
     std::atomic<long> written_{0};
     std::atomic<int> rate_;
     std::atomic<int64_t> last_ms_{0};
-    bool dead_ = false;           // stalled or hung up
-    Bytes in_;                    // bytes read from the line, not yet taken
+    bool dead_ = false;  // stalled or hung up
+    Bytes in_;           // bytes read from the line, not yet taken
     size_t in_pos_ = 0;
-    int in_rate_ = 0;             // the host's rate when they were read
+    int in_rate_ = 0;  // the host's rate when they were read
     int64_t pace_start_ms_ = -1;
     int64_t paced_bytes_ = 0;
-    Bytes data_;                  // small protocol: data frame bytes for the interpreter
+    Bytes data_;  // small protocol: data frame bytes for the interpreter
     size_t data_pos_ = 0;
-    Bytes out_;                   // small protocol: the module's send buffer
+    Bytes out_;  // small protocol: the module's send buffer
     Bytes last_reply_;
     std::vector<std::string> failures_;
     std::thread thread_;

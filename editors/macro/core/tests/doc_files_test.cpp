@@ -15,7 +15,8 @@ TEST(DocFiles, SplitsFileLists)
     EXPECT_EQ(ide_split_listed("  a   b "), (V{"a", "b"}));
     EXPECT_EQ(ide_split_listed("\"\" \"open"), (V{"open"}));
     EXPECT_TRUE(ide_split_listed("   ").empty());
-    EXPECT_EQ(ide_split_listed(ide_join_listed({"/a b/x.lmc", "/c/y.LWS"})), (V{"/a b/x.lmc", "/c/y.LWS"}));
+    EXPECT_EQ(ide_split_listed(ide_join_listed({"/a b/x.lmc", "/c/y.LWS"})),
+              (V{"/a b/x.lmc", "/c/y.LWS"}));
     EXPECT_TRUE(ide_is_workspace("/c/y.LWS"));
     EXPECT_FALSE(ide_is_workspace("/c.lws/y"));
 }
@@ -50,9 +51,11 @@ TEST(DocFiles, CanonicalPathsKeepCase)
 TEST(Families, ReadFromCommandsIni)
 {
     namespace fs = std::filesystem;
-    fs::path file = fs::temp_directory_path() / ("lomcore_commands_" + std::to_string(::getpid()) + ".ini");
+    fs::path file =
+        fs::temp_directory_path() / ("lomcore_commands_" + std::to_string(::getpid()) + ".ini");
     std::string text = "[ZOLT]\r\n_COMPILER=Zoltcompiler\r\n_HELPFILE=Zolt.chm\r\n#AB=help\r\n"
-                       "[" + std::string(50, 'L') + "]\r\n_COMPILER=x\r\n[GRYFON]\r\n";
+                       "[" +
+                       std::string(50, 'L') + "]\r\n_COMPILER=x\r\n[GRYFON]\r\n";
     for (int i = 0; i < 60; ++i)
         text += "[F" + std::to_string(i) + "]\r\n";
     std::ofstream(file, std::ios::binary) << text;

@@ -6,7 +6,8 @@
 
 namespace {
 // The program folder of these tests and a data folder beside it (never touched on disk).
-const std::string BASE = (std::filesystem::temp_directory_path() / "dms-editor-settings").string() + "/";
+const std::string BASE =
+    (std::filesystem::temp_directory_path() / "dms-editor-settings").string() + "/";
 const std::string DIR = BASE + "bin/";
 
 EditorSettings read(const std::string& bytes)
@@ -46,7 +47,7 @@ TEST(EditorSettings, FontValues)
         {"", "Courier New", -11, 0, 0},
         {"Arial,-16,1,1", "Courier New", -11, 0, 0},  // a face without quotes is not taken
         {"\"Arial\",-16,1,1", "Arial", -16, 1, 1},
-        {"\"Arial", "Courier New", -11, 0, 0},        // no closing quote
+        {"\"Arial", "Courier New", -11, 0, 0},  // no closing quote
         {"\"DejaVu Sans Mono\",-13", "DejaVu Sans Mono", -13, 0, 0},
     };
     for (const Case& c : cases) {
@@ -63,7 +64,8 @@ TEST(EditorSettings, MessageWindowPosition)
     EXPECT_EQ(ide_parse_comp_msg_pos("10,10"), (IdeRect{10, 10, 600, 600}));
     EXPECT_EQ(ide_parse_comp_msg_pos("10,20,0,400"), (IdeRect{10, 20, 600, 600}));
     EXPECT_EQ(ide_parse_comp_msg_pos("1,2,300,400"), (IdeRect{1, 2, 300, 400}));
-    EXPECT_EQ(read("[LomEditor]\r\nCompMsgPos=10,10\r\n").comp_msg_pos, (IdeRect{10, 10, 600, 600}));
+    EXPECT_EQ(read("[LomEditor]\r\nCompMsgPos=10,10\r\n").comp_msg_pos,
+              (IdeRect{10, 10, 600, 600}));
 }
 
 TEST(EditorSettings, RoundTripKeepsValuesByteForByte)
@@ -82,7 +84,8 @@ TEST(EditorSettings, RoundTripKeepsValuesByteForByte)
         "FindPos=50,50\r\n"
         "FindOption=1,0,0,0,1,0\r\n"
         "Find1=a;b # c=d\r\nFind2=\r\nFind3=\r\nFind4=\r\nFind5=\r\nFind6=\r\nFind7=\r\nFind8=\r\n"
-        "Replace1=\r\nReplace2=\r\nReplace3=\r\nReplace4=\r\nReplace5=\r\nReplace6=\r\nReplace7=\r\nReplace8=\r\n"
+        "Replace1=\r\nReplace2=\r\nReplace3=\r\nReplace4=\r\nReplace5=\r\nReplace6=\r\nReplace7="
+        "\r\nReplace8=\r\n"
         "CompMsgPos=10, 10,  300,400\r\n"
         "AutoClose=0\r\n"
         "PasteMirror=1\r\n"

@@ -9,10 +9,12 @@ namespace {
 std::set<int> enabled(const IdeUiState& s)
 {
     std::set<int> out;
-    for (int id : {CMD_RELOAD, CMD_CLOSE, CMD_CLOSE_ALL, CMD_SAVE, CMD_SAVE_AS, CMD_SAVE_ALL, CMD_PRINT, CMD_WS_SAVE_AS,
-                   CMD_WS_CLOSE, CMD_UNDO, CMD_CUT, CMD_COPY, CMD_PASTE, CMD_DELETE, CMD_DELETE_LINE, CMD_SELECT_ALL,
-                   CMD_FIND, CMD_FIND_NEXT, CMD_COMPILE, CMD_HELP_COMPILER, CMD_HELP_EDITOR, CMD_TILE_H, CMD_NEW,
-                   CMD_OPEN, CMD_WS_OPEN, CMD_FONT, CMD_ABOUT, CMD_EXIT})
+    for (int id : {CMD_RELOAD,      CMD_CLOSE,  CMD_CLOSE_ALL,  CMD_SAVE,     CMD_SAVE_AS,
+                   CMD_SAVE_ALL,    CMD_PRINT,  CMD_WS_SAVE_AS, CMD_WS_CLOSE, CMD_UNDO,
+                   CMD_CUT,         CMD_COPY,   CMD_PASTE,      CMD_DELETE,   CMD_DELETE_LINE,
+                   CMD_SELECT_ALL,  CMD_FIND,   CMD_FIND_NEXT,  CMD_COMPILE,  CMD_HELP_COMPILER,
+                   CMD_HELP_EDITOR, CMD_TILE_H, CMD_NEW,        CMD_OPEN,     CMD_WS_OPEN,
+                   CMD_FONT,        CMD_ABOUT,  CMD_EXIT})
         if (ide_command_enabled(id, s))
             out.insert(id);
     return out;
@@ -33,8 +35,9 @@ TEST(EnableTable, DocumentsModifiedSelectionAndClipboard)
     EXPECT_EQ(enabled(none), with({CMD_WS_CLOSE, CMD_HELP_EDITOR}));
 
     IdeUiState one{.documents = 1, .active = true};
-    const std::set<int> one_doc{CMD_CLOSE, CMD_SAVE_AS, CMD_PRINT, CMD_WS_SAVE_AS, CMD_SELECT_ALL, CMD_FIND,
-                                CMD_TILE_H, CMD_DELETE_LINE, CMD_FIND_NEXT};
+    const std::set<int> one_doc{CMD_CLOSE,      CMD_SAVE_AS,     CMD_PRINT,
+                                CMD_WS_SAVE_AS, CMD_SELECT_ALL,  CMD_FIND,
+                                CMD_TILE_H,     CMD_DELETE_LINE, CMD_FIND_NEXT};
     EXPECT_EQ(enabled(one), with(one_doc));
     IdeUiState busy = one;
     busy.modified = 1;
@@ -46,8 +49,8 @@ TEST(EnableTable, DocumentsModifiedSelectionAndClipboard)
     busy.compile_target = true;
     std::set<int> want = with(one_doc);
     want.erase(CMD_DELETE_LINE);  // only with an empty selection
-    want.insert({CMD_RELOAD, CMD_SAVE, CMD_UNDO, CMD_CUT, CMD_COPY, CMD_PASTE, CMD_DELETE, CMD_COMPILE,
-                 CMD_HELP_COMPILER});
+    want.insert({CMD_RELOAD, CMD_SAVE, CMD_UNDO, CMD_CUT, CMD_COPY, CMD_PASTE, CMD_DELETE,
+                 CMD_COMPILE, CMD_HELP_COMPILER});
     EXPECT_EQ(enabled(busy), want);
 
     IdeUiState two = busy;

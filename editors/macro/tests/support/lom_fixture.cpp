@@ -55,7 +55,8 @@ int ScriptedPrompts::changed_documents(QWidget*)
     return c;
 }
 
-QStringList ScriptedPrompts::open_files(QWidget*, const QString&, const QString&, const QString&, bool)
+QStringList ScriptedPrompts::open_files(QWidget*, const QString&, const QString&, const QString&,
+                                        bool)
 {
     QStringList out;
     while (!open_names.empty()) {
@@ -65,7 +66,8 @@ QStringList ScriptedPrompts::open_files(QWidget*, const QString&, const QString&
     return out;
 }
 
-QString ScriptedPrompts::save_file(QWidget*, const QString&, const QString&, const QString&, const QString&)
+QString ScriptedPrompts::save_file(QWidget*, const QString&, const QString&, const QString&,
+                                   const QString&)
 {
     if (save_names.empty())
         return {};

@@ -23,8 +23,8 @@ public:
         QString caption, text;
     };
     std::vector<Shown> messages, questions;
-    std::deque<IdeAnswer> answers;          // default when empty: NO
-    std::deque<int> changed_choices;        // default when empty: CLOSE_CANCEL
+    std::deque<IdeAnswer> answers;    // default when empty: NO
+    std::deque<int> changed_choices;  // default when empty: CLOSE_CANCEL
     int changed_asked = 0;
     std::deque<QString> save_names, open_names;  // default when empty: cancel
     std::function<bool(QPrinter&)> printer_setup;
@@ -34,7 +34,8 @@ public:
     IdeAnswer ask(QWidget*, const QString& caption, const QString& text, bool with_cancel) override;
     int changed_documents(QWidget*) override;
     QStringList open_files(QWidget*, const QString&, const QString&, const QString&, bool) override;
-    QString save_file(QWidget*, const QString&, const QString&, const QString&, const QString&) override;
+    QString save_file(QWidget*, const QString&, const QString&, const QString&,
+                      const QString&) override;
     bool print_setup(QWidget*, QPrinter& printer) override;
     bool choose_font(QWidget*, QFont& font) override;
     void about(QWidget*) override { ++about_shown; }

@@ -31,53 +31,53 @@ static int run_sim(Link& link, uint32_t test, const std::string& model, const ch
     std::deque<uint8_t> keys = {'1', '2', '3'};
     PipeTextAssembler texts(255);
     bool quit = false;
-    uint32_t self = link_create(link, model, "QV " + model + " simulator", [&](const LinkMessage& m) -> int32_t {
-        if (m.kind == LINK_CTRL) {
-            if (m.msg == LINK_CTRL_ACTIVATE)
-                link_post(link, test, PIPE_PEER_ACTIVATED, 0, 0);
-            else
-                quit = true;
-            return 0;
-        }
-        PipeText t;
-        switch (pipe_text_feed(texts, m, t)) {
-        case PipeFeed::TEXT:
-            link_post_batch(link, test, pipe_text_messages(t.text, int(t.code)));
-            return 0;
-        case PipeFeed::REFUSED:
-            link_post_batch(link, test, pipe_text_messages("refused: " + t.text, PIPE_TEXT_LINE));
-            return 0;
-        case PipeFeed::TAKEN:
-            return 0;
-        case PipeFeed::OTHER:
-            break;
-        }
-        if (m.msg >= PIPE_MSG_BYTES && m.msg <= PIPE_MSG_BYTES_LAST) {
-            PipeUnpacked bytes;
-            size_t n = pipe_unpack_bytes(bytes, m.msg, m.wparam, m.lparam);
-            output.insert(output.end(), bytes.begin(), bytes.begin() + long(n));
-            link_post(link, test, m.msg, m.wparam, m.lparam);
-        } else if (m.msg == PIPE_MSG_POLL) {
-            return int32_t(output.size() | keys.size() << 24);
-        } else if (m.msg >= PIPE_MSG_READ && m.msg <= PIPE_MSG_READ_LAST) {
-            uint8_t got[4] = {};
-            uint32_t n = m.msg - PIPE_MSG_POLL;
-            for (uint32_t i = 0; i < n && !output.empty(); ++i) {
-                got[i] = output.front();
-                output.pop_front();
+    uint32_t self = link_create(
+        link, model, "QV " + model + " simulator", [&](const LinkMessage& m) -> int32_t {
+            if (m.kind == LINK_CTRL) {
+                if (m.msg == LINK_CTRL_ACTIVATE)
+                    link_post(link, test, PIPE_PEER_ACTIVATED, 0, 0);
+                else
+                    quit = true;
+                return 0;
             }
-            return pipe_bytes_to_int(got, n);
-        } else if (m.msg == PIPE_MSG_READ_KEY) {
-            if (keys.empty())
-                return -1;
-            int32_t k = keys.front();
-            keys.pop_front();
-            return k;
-        } else if (m.msg == PIPE_PEER_QUIT) {
-            quit = true;
-        }
-        return 0;
-    });
+            PipeText t;
+            switch (pipe_text_feed(texts, m, t)) {
+            case PipeFeed::TEXT:
+                link_post_batch(link, test, pipe_text_messages(t.text, int(t.code)));
+                return 0;
+            case PipeFeed::REFUSED:
+                link_post_batch(link, test,
+                                pipe_text_messages("refused: " + t.text, PIPE_TEXT_LINE));
+                return 0;
+            case PipeFeed::TAKEN: return 0;
+            case PipeFeed::OTHER: break;
+            }
+            if (m.msg >= PIPE_MSG_BYTES && m.msg <= PIPE_MSG_BYTES_LAST) {
+                PipeUnpacked bytes;
+                size_t n = pipe_unpack_bytes(bytes, m.msg, m.wparam, m.lparam);
+                output.insert(output.end(), bytes.begin(), bytes.begin() + long(n));
+                link_post(link, test, m.msg, m.wparam, m.lparam);
+            } else if (m.msg == PIPE_MSG_POLL) {
+                return int32_t(output.size() | keys.size() << 24);
+            } else if (m.msg >= PIPE_MSG_READ && m.msg <= PIPE_MSG_READ_LAST) {
+                uint8_t got[4] = {};
+                uint32_t n = m.msg - PIPE_MSG_POLL;
+                for (uint32_t i = 0; i < n && !output.empty(); ++i) {
+                    got[i] = output.front();
+                    output.pop_front();
+                }
+                return pipe_bytes_to_int(got, n);
+            } else if (m.msg == PIPE_MSG_READ_KEY) {
+                if (keys.empty())
+                    return -1;
+                int32_t k = keys.front();
+                keys.pop_front();
+                return k;
+            } else if (m.msg == PIPE_PEER_QUIT) {
+                quit = true;
+            }
+            return 0;
+        });
     if (!self)
         return 5;
     link_post(link, test, PIPE_PEER_READY, self, 0);

@@ -7,14 +7,17 @@
 #include "imaging/depth.h"
 #include "imaging/palette.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     const std::span<const uint8_t> file(data, size);
     // A few bytes of run-length codes may declare a picture of hundreds of megabytes; the
     // reader takes it, but allocating that much at every step would stall the search.
     if (size >= 34) {
         const int64_t w = int32_t(get_le32(data + 18)), h = int32_t(get_le32(data + 22));
         const uint32_t compression = get_le32(data + 30);
-        if ((compression == DIB_BI_RLE8 || compression == DIB_BI_RLE4) && w * h > (int64_t(1) << 22)) return 0;
+        if ((compression == DIB_BI_RLE8 || compression == DIB_BI_RLE4) &&
+            w * h > (int64_t(1) << 22))
+            return 0;
     }
     for (BmpVariant variant : {BmpVariant::Standard, BmpVariant::Hardcopy}) {
         BmpReadOptions options;
@@ -23,38 +26,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         DibImage dib;
         BmpKeyResult key;
         if (!bmp_decode(file, dib, options, &key)) {
-            if (!dib.empty()) std::abort();
+            if (!dib.empty())
+                std::abort();
             continue;
         }
         // What was read is a sound picture that writes and reads back unchanged.
         std::vector<uint8_t> again;
-        if (!bmp_encode(dib, again)) std::abort();
+        if (!bmp_encode(dib, again))
+            std::abort();
         DibImage back;
-        if (!bmp_decode(again, back, BmpReadOptions{}, nullptr) || back.packed != dib.packed) std::abort();
+        if (!bmp_decode(again, back, BmpReadOptions{}, nullptr) || back.packed != dib.packed)
+            std::abort();
         if (uint64_t(dib.width()) * uint64_t(dib.height()) <= 4096) {
             (void)dib_pixel(dib, dib.width() - 1, 0);
             DibImage copy;
-            if (!dib_duplicate(dib, copy)) std::abort();
+            if (!dib_duplicate(dib, copy))
+                std::abort();
             (void)dib_min_palette(copy);
             const BgrTriple k{90, 251, 173};
-            if (!dib_to_4gray(copy, 1, &k)) std::abort();
-            if (!dib_to_8(dib, 16, nullptr, &k)) std::abort();
+            if (!dib_to_4gray(copy, 1, &k))
+                std::abort();
+            if (!dib_to_8(dib, 16, nullptr, &k))
+                std::abort();
             // The same colours as a 32-bit picture, with alphas from the input, write as a
             // standard file and read back in those colours.
             DibImage wide;
-            if (!dib_create(wide, dib.width(), dib.height(), 32, nullptr)) std::abort();
+            if (!dib_create(wide, dib.width(), dib.height(), 32, nullptr))
+                std::abort();
             for (int32_t y = 0; y < dib.height(); ++y)
                 for (int32_t x = 0; x < dib.width(); ++x) {
                     const BgrTriple c = bgr_of(dib_pixel(dib, x, y));
                     const uint8_t alpha = data[size_t(y * dib.width() + x) % size];
-                    dib_put_index(wide, x, y, uint32_t(alpha) | uint32_t(c.b) << 8 | uint32_t(c.g) << 16 | uint32_t(c.r) << 24);
+                    dib_put_index(wide, x, y,
+                                  uint32_t(alpha) | uint32_t(c.b) << 8 | uint32_t(c.g) << 16 |
+                                      uint32_t(c.r) << 24);
                 }
             std::vector<uint8_t> file32;
             DibImage back32;
-            if (!bmp_encode(wide, file32) || !bmp_decode(file32, back32, BmpReadOptions{}, nullptr)) std::abort();
+            if (!bmp_encode(wide, file32) || !bmp_decode(file32, back32, BmpReadOptions{}, nullptr))
+                std::abort();
             for (int32_t y = 0; y < dib.height(); ++y)
                 for (int32_t x = 0; x < dib.width(); ++x)
-                    if (dib_pixel(back32, x, y) != dib_pixel(wide, x, y)) std::abort();
+                    if (dib_pixel(back32, x, y) != dib_pixel(wide, x, y))
+                        std::abort();
         }
     }
     return 0;

@@ -3,12 +3,15 @@
 
 #include "imaging/font_text.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     ImageList list;
     if (!fxt_read_bytes(list, std::span<const uint8_t>(data, size), "fuzz.fxt")) {
-        if (list.count != 0) std::abort();
+        if (list.count != 0)
+            std::abort();
         return 0;
     }
-    if (fxt_text(list).empty()) std::abort();
+    if (fxt_text(list).empty())
+        std::abort();
     return 0;
 }

@@ -19,12 +19,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     c.rle_flag_at = data[4] & 1 ? int(data[4] % 40) : -1;
     c.planes = c.layout == HC_PLANES ? HcPlanes(1 + data[5] % 2) : HcPlanes(data[5] % 3);
     switch (c.layout) {
-    case HC_RGB565: c.bits = 24; c.row_len = size_t(2 * c.width); c.expected = c.row_len * size_t(c.height); break;
-    case HC_PLANES: c.bits = 4; c.row_len = size_t((c.width + 7) / 8); c.expected = c.row_len * size_t(c.height); break;
-    case HC_BANDS_V: c.row_len = size_t(c.width); c.expected = c.row_len * size_t((c.height + 7) / 8); break;
-    case HC_BOTTOM_UP: c.bits = data[5] & 1 ? 8 : 1; c.row_len = c.bits == 8 ? size_t(c.width) : size_t((c.width + 7) / 8);
-        c.expected = c.row_len * size_t(c.height); c.palette_len = c.header_len / 2; break;
-    default: c.row_len = size_t((c.width + 7) / 8); c.expected = c.row_len * size_t(c.height); break;
+    case HC_RGB565:
+        c.bits = 24;
+        c.row_len = size_t(2 * c.width);
+        c.expected = c.row_len * size_t(c.height);
+        break;
+    case HC_PLANES:
+        c.bits = 4;
+        c.row_len = size_t((c.width + 7) / 8);
+        c.expected = c.row_len * size_t(c.height);
+        break;
+    case HC_BANDS_V:
+        c.row_len = size_t(c.width);
+        c.expected = c.row_len * size_t((c.height + 7) / 8);
+        break;
+    case HC_BOTTOM_UP:
+        c.bits = data[5] & 1 ? 8 : 1;
+        c.row_len = c.bits == 8 ? size_t(c.width) : size_t((c.width + 7) / 8);
+        c.expected = c.row_len * size_t(c.height);
+        c.palette_len = c.header_len / 2;
+        break;
+    default:
+        c.row_len = size_t((c.width + 7) / 8);
+        c.expected = c.row_len * size_t(c.height);
+        break;
     }
     HcDecoder d;
     if (!hc_decode_begin(d, c))

@@ -14,21 +14,27 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) std::abort();
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
 }
 
-std::vector<ColorRef> colours_of(const DibImage& dib) {
+std::vector<ColorRef> colours_of(const DibImage& dib)
+{
     std::vector<ColorRef> out;
     out.reserve(size_t(dib.width()) * size_t(dib.height()));
     for (int y = 0; y < dib.height(); ++y)
-        for (int x = 0; x < dib.width(); ++x) out.push_back(dib_pixel(dib, x, y));
+        for (int x = 0; x < dib.width(); ++x)
+            out.push_back(dib_pixel(dib, x, y));
     return out;
 }
 
-void try_blh(std::span<const uint8_t> file, int mirror) {
+void try_blh(std::span<const uint8_t> file, int mirror)
+{
     DibImage dib;
-    if (!blh_decode(file, mirror, dib)) return;
+    if (!blh_decode(file, mirror, dib))
+        return;
     EncodedBlock block;
     block.option = mirror;
     check(blh_encode(dib, block) == 1);
@@ -37,9 +43,11 @@ void try_blh(std::span<const uint8_t> file, int mirror) {
     check(colours_of(again) == colours_of(dib));
 }
 
-void try_blv(std::span<const uint8_t> file) {
+void try_blv(std::span<const uint8_t> file)
+{
     DibImage dib;
-    if (!blv_decode(file, dib)) return;
+    if (!blv_decode(file, dib))
+        return;
     EncodedBlock block;
     check(blv_encode(dib, block) == 1);
     DibImage again;
@@ -47,9 +55,11 @@ void try_blv(std::span<const uint8_t> file) {
     check(colours_of(again) == colours_of(dib));
 }
 
-void try_blg(std::span<const uint8_t> file) {
+void try_blg(std::span<const uint8_t> file)
+{
     ImageList list;
-    if (!blg_decode(file, list)) return;
+    if (!blg_decode(file, list))
+        return;
     EncodedBlock block;
     check(blg_encode(list.images[1], block, list.transparent ? &list.key : nullptr) == 1);
     ImageList again;
@@ -58,9 +68,11 @@ void try_blg(std::span<const uint8_t> file) {
     check(colours_of(again.images[1]) == colours_of(list.images[1]));
 }
 
-void try_bh7(std::span<const uint8_t> file) {
+void try_bh7(std::span<const uint8_t> file)
+{
     DibImage dib;
-    if (!bh7_decode(file, dib)) return;
+    if (!bh7_decode(file, dib))
+        return;
     EncodedBlock block;
     check(bh7_encode(dib, block) == 1);
     DibImage again;
@@ -69,20 +81,23 @@ void try_bh7(std::span<const uint8_t> file) {
     check(colours_of(again) == colours_of(dib));
 }
 
-void try_commands(std::span<const uint8_t> file) {
+void try_commands(std::span<const uint8_t> file)
+{
     for (auto build : {bmp_to_bh7_command, bmp4_to_bh7_command, bmp8_to_bh7_command}) {
         EncodedBlock block;
         const int height = build(block, file);
-        if (!height) continue;
+        if (!height)
+            continue;
         DibImage dib;
         check(bh7_decode(block.bytes(), dib) == 1);
         check(dib.height() == height);
     }
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     const std::span<const uint8_t> file(data, size);
     try_blh(file, 0);
     try_blh(file, 1);

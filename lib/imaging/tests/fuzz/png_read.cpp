@@ -22,7 +22,8 @@ std::vector<uint8_t> with_good_crcs(const uint8_t* data, size_t size)
         if (n > out.size() - pos - 12)
             break;
         uint32_t type = png_get_u32(out.data() + pos + 4);
-        png_put_u32(out.data() + pos + 8 + n, png_chunk_crc(type, {out.data() + pos + 8, size_t(n)}));
+        png_put_u32(out.data() + pos + 8 + n,
+                    png_chunk_crc(type, {out.data() + pos + 8, size_t(n)}));
         pos += 12 + size_t(n);
     }
     return out;
@@ -64,7 +65,7 @@ void read_and_write_again(std::span<const uint8_t> file, uint8_t tail)
         }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

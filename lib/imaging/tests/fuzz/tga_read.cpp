@@ -3,18 +3,22 @@
 
 #include "imaging/tga.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     // Run-length packets of a few bytes may fill pictures of many megabytes; keep inputs quick.
-    if (size >= 16 && uint32_t(get_le16(data + 12)) * get_le16(data + 14) > (1u << 18)) return 0;
+    if (size >= 16 && uint32_t(get_le16(data + 12)) * get_le16(data + 14) > (1u << 18))
+        return 0;
     DibImage dib;
     int16_t transparent = 0;
     BgrTriple key;
     if (!tga_decode_bytes(std::span<const uint8_t>(data, size), dib, transparent, key, 128)) {
-        if (!dib.empty()) std::abort();
+        if (!dib.empty())
+            std::abort();
         return 0;
     }
     DibImage copy;
-    if (!dib_duplicate(dib, copy)) std::abort();
+    if (!dib_duplicate(dib, copy))
+        std::abort();
     (void)dib_pixel(dib, dib.width() - 1, dib.height() - 1);
     return 0;
 }

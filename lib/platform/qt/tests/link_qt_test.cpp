@@ -68,7 +68,7 @@ TEST_F(LinkQt, EventLoopDeliversAndTheWindowFollowsItsEndpoint)
     EXPECT_EQ(got[0].wparam, 0x411Bu);
 
     // A send from another thread is answered by the event loop of this one.
-    std::atomic<int32_t> answer {0};
+    std::atomic<int32_t> answer{0};
     std::thread asker([&] { answer = link_send(*other, h, 1044, 14, 0, 3000); });
     run_until([&] { return answer.load() != 0; });
     asker.join();

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (link_frame_decode(in, f) == LinkDecode::FRAME) {
         std::vector<uint8_t> again;
         link_frame_encode(f, again);
-        if (again.size() != LINK_FRAME_SIZE || std::memcmp(again.data(), in.data(), LINK_FRAME_SIZE) != 0)
+        if (again.size() != LINK_FRAME_SIZE ||
+            std::memcmp(again.data(), in.data(), LINK_FRAME_SIZE) != 0)
             std::abort();
         in = in.subspan(LINK_FRAME_SIZE);
     }

@@ -28,16 +28,18 @@ struct State {
 
     State()
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "dms-fuzz-link-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "dms-fuzz-link-XXXXXX").string();
         if (!mkdtemp(tmpl.data()))
             std::abort();
         dir = tmpl;
         link = link_open(dir);
         if (!link)
             std::abort();
-        endpoint = link_create(*link, "Fuzz", "fuzz", [](const LinkMessage& m) { return int32_t(m.wparam); });
+        endpoint = link_create(*link, "Fuzz", "fuzz",
+                               [](const LinkMessage& m) { return int32_t(m.wparam); });
         std::string path = link_endpoint_file(dir, fake, "sock");
-        sockaddr_un addr {};
+        sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         path.copy(addr.sun_path, sizeof addr.sun_path - 1);
         listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -81,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
     size_t split = rest.find("||");
     std::string_view to_endpoint = rest.substr(0, split);
-    std::string_view answers = split == std::string_view::npos ? std::string_view() : rest.substr(split + 2);
+    std::string_view answers =
+        split == std::string_view::npos ? std::string_view() : rest.substr(split + 2);
 
     // A peer writing to our endpoint.
     int pair[2];

@@ -33,7 +33,7 @@
 static int raw_connect(const std::string& dir, uint32_t target)
 {
     std::string path = link_endpoint_file(dir, target, "sock");
-    sockaddr_un addr {};
+    sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.c_str(), std::min(path.size() + 1, sizeof addr.sun_path - 1));
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     bool quit = false;
 
     if ((mode == "stuck" || mode == "hold") && argc >= 5) {
-        rlimit rl {};
+        rlimit rl{};
         getrlimit(RLIMIT_NOFILE, &rl);
         rl.rlim_cur = rl.rlim_max;
         setrlimit(RLIMIT_NOFILE, &rl);
@@ -85,7 +85,8 @@ int main(int argc, char** argv)
             // Non-blocking: a receiver that stops reading must not stop this helper.
             size_t done = 0;
             while (done < bytes.size()) {
-                ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+                ssize_t n =
+                    send(fd, bytes.data() + done, bytes.size() - done, MSG_DONTWAIT | MSG_NOSIGNAL);
                 if (n <= 0)
                     break;
                 done += size_t(n);
@@ -117,7 +118,7 @@ int main(int argc, char** argv)
     // Test knobs for the receiver: a low descriptor limit, fewer connections per endpoint,
     // and no echo of posts and controls (so a flood does not flow back to the test).
     if (const char* nofile = std::getenv("DMS_PEER_NOFILE")) {
-        rlimit rl {};
+        rlimit rl{};
         getrlimit(RLIMIT_NOFILE, &rl);
         rl.rlim_cur = rlim_t(std::atoi(nofile));
         setrlimit(RLIMIT_NOFILE, &rl);

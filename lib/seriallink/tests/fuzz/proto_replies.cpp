@@ -97,16 +97,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pc.handshake = 0;
     pc.retries = 1 + (how >> 6);
     pc.protocol = (how & 1) ? PROTOCOL_SHORT : PROTOCOL_SMALL;
-    pc.timing = {.ack_wait = 2, .small_header = 2, .small_data = 2, .short_header = 2,
-                 .short_data = 2, .attempts = 0, .repeats = 0, .zero_on_timeout = (how & 2) != 0};
+    pc.timing = {.ack_wait = 2,
+                 .small_header = 2,
+                 .small_data = 2,
+                 .short_header = 2,
+                 .short_data = 2,
+                 .attempts = 0,
+                 .repeats = 0,
+                 .zero_on_timeout = (how & 2) != 0};
 
     switch ((how >> 2) & 7) {
-    case 0:
-        proto_buffer_info(pc);
-        break;
-    case 1:
-        proto_protocol_info(pc);
-        break;
+    case 0: proto_buffer_info(pc); break;
+    case 1: proto_protocol_info(pc); break;
     case 2: {
         std::string name;
         proto_module_name(pc, name);

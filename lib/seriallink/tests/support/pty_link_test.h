@@ -16,14 +16,16 @@ protected:
 
     // Opens at baud with the given protocol; waits of 200 ms for acknowledges and 100 ms for
     // replies keep the time-outs short but far above a loaded machine's delays.
-    void open_link(int baud, int protocol) {
+    void open_link(int baud, int protocol)
+    {
         pc.handshake = 0;
         pc.protocol = protocol;
         pc.cts_limit = 10;
         pc.timing = {20, 10, 10, 10, 10, 0, 0, false};
         ASSERT_EQ(com_open(pc, 3, baud), 1) << com_last_error(pc);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         FakeClock quick;
         com_close(pc);
     }

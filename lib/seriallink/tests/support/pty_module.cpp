@@ -13,33 +13,38 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int ms_left(Clock::time_point end) {
+int ms_left(Clock::time_point end)
+{
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
     return left > 0 ? int(left) : 0;
 }
 
-int baud_of(speed_t code) {
+int baud_of(speed_t code)
+{
     static const std::pair<speed_t, int> rates[] = {
         {B1200, 1200},     {B2400, 2400},     {B4800, 4800},     {B9600, 9600},
         {B19200, 19200},   {B38400, 38400},   {B57600, 57600},   {B115200, 115200},
         {B230400, 230400}, {B460800, 460800}, {B921600, 921600}, {B300, 300},
         {B600, 600},       {B1800, 1800},     {B500000, 500000}, {B1000000, 1000000}};
     for (auto& [c, b] : rates)
-        if (c == code) return b;
+        if (c == code)
+            return b;
     return 0;
 }
 
 }  // namespace
 
-Bytes hex(std::string_view text) {
+Bytes hex(std::string_view text)
+{
     Bytes out;
     int nibbles = 0, value = 0;
     for (char c : text) {
-        int v = (c >= '0' && c <= '9') ? c - '0'
+        int v = (c >= '0' && c <= '9')   ? c - '0'
                 : (c >= 'a' && c <= 'f') ? c - 'a' + 10
                 : (c >= 'A' && c <= 'F') ? c - 'A' + 10
                                          : -1;
-        if (v < 0) continue;
+        if (v < 0)
+            continue;
         value = value * 16 + v;
         if (++nibbles == 2) {
             out.push_back(uint8_t(value));
@@ -49,29 +54,37 @@ Bytes hex(std::string_view text) {
     return out;
 }
 
-std::string hex_of(const Bytes& bytes) {
+std::string hex_of(const Bytes& bytes)
+{
     std::string s;
     char buf[4];
     for (uint8_t b : bytes) {
         std::snprintf(buf, sizeof buf, "%02X", b);
-        if (!s.empty()) s += ' ';
+        if (!s.empty())
+            s += ' ';
         s += buf;
     }
     return s;
 }
 
-Bytes text_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes text_bytes(std::string_view text)
+{
+    return Bytes(text.begin(), text.end());
+}
 
-Bytes plain_small_frame(uint8_t type, const Bytes& data) {
+Bytes plain_small_frame(uint8_t type, const Bytes& data)
+{
     Bytes f{type, uint8_t(data.size())};
     f.insert(f.end(), data.begin(), data.end());
     unsigned sum = 0;
-    for (uint8_t b : f) sum += b;
+    for (uint8_t b : f)
+        sum += b;
     f.push_back(uint8_t(sum));
     return f;
 }
 
-uint16_t crc_ccitt_false(const uint8_t* data, size_t n, uint16_t reg) {
+uint16_t crc_ccitt_false(const uint8_t* data, size_t n, uint16_t reg)
+{
     for (size_t i = 0; i < n; ++i) {
         reg ^= uint16_t(data[i] << 8);
         for (int bit = 0; bit < 8; ++bit)
@@ -80,7 +93,8 @@ uint16_t crc_ccitt_false(const uint8_t* data, size_t n, uint16_t reg) {
     return reg;
 }
 
-Bytes plain_short_frame(uint8_t type, const Bytes& data) {
+Bytes plain_short_frame(uint8_t type, const Bytes& data)
+{
     Bytes f{type, uint8_t(data.size() & 0xFF), uint8_t(data.size() >> 8)};
     f.insert(f.end(), data.begin(), data.end());
     uint16_t crc = crc_ccitt_false(f.data(), f.size());
@@ -91,50 +105,66 @@ Bytes plain_short_frame(uint8_t type, const Bytes& data) {
 
 // ---- PtyPair
 
-PtyPair::PtyPair() {
+PtyPair::PtyPair()
+{
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) std::abort();
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+        std::abort();
     slave_path_ = ptsname(master_);
     slave_ = ::open(slave_path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave_ < 0) std::abort();
+    if (slave_ < 0)
+        std::abort();
     termios t{};
     tcgetattr(slave_, &t);
     cfmakeraw(&t);  // raw before the program opens it: nothing is echoed back meanwhile
     tcsetattr(slave_, TCSANOW, &t);
 }
 
-PtyPair::~PtyPair() {
-    if (slave_ >= 0) ::close(slave_);
-    if (master_ >= 0) ::close(master_);
+PtyPair::~PtyPair()
+{
+    if (slave_ >= 0)
+        ::close(slave_);
+    if (master_ >= 0)
+        ::close(master_);
 }
 
-termios PtyPair::settings() const {
+termios PtyPair::settings() const
+{
     termios t{};
     tcgetattr(slave_, &t);
     return t;
 }
 
-int PtyPair::baud() const {
+int PtyPair::baud() const
+{
     termios t = settings();
     return baud_of(cfgetospeed(&t));
 }
 
-bool PtyPair::handshake() const { return (settings().c_cflag & CRTSCTS) != 0; }
+bool PtyPair::handshake() const
+{
+    return (settings().c_cflag & CRTSCTS) != 0;
+}
 
-void PtyPair::close_master() {
-    if (master_ >= 0) ::close(master_);
+void PtyPair::close_master()
+{
+    if (master_ >= 0)
+        ::close(master_);
     master_ = -1;
 }
 
 // ---- PtyTempDir
 
-PtyTempDir::PtyTempDir() {
+PtyTempDir::PtyTempDir()
+{
     std::string tmpl = (std::filesystem::temp_directory_path() / "dms-seriallink-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
+    if (!mkdtemp(tmpl.data()))
+        std::abort();
     path_ = tmpl;
 }
 
-PtyTempDir::~PtyTempDir() {
+PtyTempDir::~PtyTempDir()
+{
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }
@@ -143,7 +173,8 @@ PtyTempDir::~PtyTempDir() {
 
 ModuleSide::ModuleSide(PtyPair& pty, const std::atomic<bool>* stop) : pty_(pty), stop_(stop) {}
 
-Bytes ModuleSide::read(size_t n, int ms) {
+Bytes ModuleSide::read(size_t n, int ms)
+{
     Bytes out;
     auto end = Clock::now() + std::chrono::milliseconds(ms);
     while (out.size() < n && !stopped() && pty_.master_open()) {
@@ -155,40 +186,49 @@ Bytes ModuleSide::read(size_t n, int ms) {
             continue;
         }
         int left = ms_left(end);
-        if (left == 0) break;
+        if (left == 0)
+            break;
         pollfd p{pty_.master_fd(), POLLIN, 0};
         poll(&p, 1, std::min(left, 20));
     }
     return out;
 }
 
-bool ModuleSide::expect(const Bytes& want, int ms) {
+bool ModuleSide::expect(const Bytes& want, int ms)
+{
     Bytes got = read(want.size(), ms);
-    if (got == want) return true;
+    if (got == want)
+        return true;
     fail("expected " + hex_of(want) + ", got " + (got.empty() ? "nothing" : hex_of(got)));
     return false;
 }
 
-bool ModuleSide::expect_silence(int ms) {
+bool ModuleSide::expect_silence(int ms)
+{
     Bytes got = read(1, ms);
-    if (got.empty()) return true;
+    if (got.empty())
+        return true;
     Bytes rest = read_burst(50, 20);
     got.insert(got.end(), rest.begin(), rest.end());
     fail("expected silence, got " + hex_of(got));
     return false;
 }
 
-Bytes ModuleSide::read_burst(int ms, int quiet_ms) {
+Bytes ModuleSide::read_burst(int ms, int quiet_ms)
+{
     Bytes out = read(1, ms);
-    if (out.empty()) return out;
+    if (out.empty())
+        return out;
     for (;;) {
         Bytes more = read(1, quiet_ms);
-        if (more.empty()) return out;
+        if (more.empty())
+            return out;
         out.push_back(more[0]);
     }
 }
 
-void ModuleSide::write(const Bytes& bytes) {
+void ModuleSide::write(const Bytes& bytes)
+{
     size_t done = 0;
     auto end = Clock::now() + std::chrono::seconds(2);
     while (done < bytes.size() && pty_.master_open() && !stopped()) {
@@ -206,31 +246,50 @@ void ModuleSide::write(const Bytes& bytes) {
     }
 }
 
-void ModuleSide::ack() { write({0x06}); }
-void ModuleSide::nak() { write({0x15}); }
-void ModuleSide::send_small(uint8_t type, const Bytes& data) { write(plain_small_frame(type, data)); }
-void ModuleSide::send_short(uint8_t type, const Bytes& data) { write(plain_short_frame(type, data)); }
+void ModuleSide::ack()
+{
+    write({0x06});
+}
+void ModuleSide::nak()
+{
+    write({0x15});
+}
+void ModuleSide::send_small(uint8_t type, const Bytes& data)
+{
+    write(plain_small_frame(type, data));
+}
+void ModuleSide::send_short(uint8_t type, const Bytes& data)
+{
+    write(plain_short_frame(type, data));
+}
 
-std::optional<ModuleSide::Frame> ModuleSide::read_small(int ms) {
+std::optional<ModuleSide::Frame> ModuleSide::read_small(int ms)
+{
     Bytes head = read(2, ms);
-    if (head.size() < 2) return std::nullopt;
+    if (head.size() < 2)
+        return std::nullopt;
     Bytes rest = read(size_t(head[1]) + 1, 500);
-    if (rest.size() < size_t(head[1]) + 1) return std::nullopt;
+    if (rest.size() < size_t(head[1]) + 1)
+        return std::nullopt;
     Frame f;
     f.type = head[0];
     f.data.assign(rest.begin(), rest.end() - 1);
     unsigned sum = head[0] + head[1];
-    for (uint8_t b : f.data) sum += b;
+    for (uint8_t b : f.data)
+        sum += b;
     f.good = uint8_t(sum) == rest.back();
     return f;
 }
 
-std::optional<ModuleSide::Frame> ModuleSide::read_short(int ms) {
+std::optional<ModuleSide::Frame> ModuleSide::read_short(int ms)
+{
     Bytes head = read(3, ms);
-    if (head.size() < 3) return std::nullopt;
+    if (head.size() < 3)
+        return std::nullopt;
     size_t n = size_t(head[1]) | size_t(head[2]) << 8;
     Bytes rest = read(n + 2, 1000);
-    if (rest.size() < n + 2) return std::nullopt;
+    if (rest.size() < n + 2)
+        return std::nullopt;
     Frame f;
     f.type = head[0];
     f.data.assign(rest.begin(), rest.begin() + long(n));
@@ -241,7 +300,8 @@ std::optional<ModuleSide::Frame> ModuleSide::read_short(int ms) {
     return f;
 }
 
-bool ModuleSide::await_baud(int baud, int ms) {
+bool ModuleSide::await_baud(int baud, int ms)
+{
     auto end = Clock::now() + std::chrono::milliseconds(ms);
     while (pty_.baud() != baud) {
         if (ms_left(end) == 0 || stopped()) {
@@ -254,60 +314,79 @@ bool ModuleSide::await_baud(int baud, int ms) {
     return true;
 }
 
-void ModuleSide::sleep_ms(int ms) {
+void ModuleSide::sleep_ms(int ms)
+{
     auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (ms_left(end) > 0 && !stopped()) usleep(1000);
+    while (ms_left(end) > 0 && !stopped())
+        usleep(1000);
 }
 
-void ModuleSide::hang_up() { pty_.close_master(); }
+void ModuleSide::hang_up()
+{
+    pty_.close_master();
+}
 
-void ModuleSide::fail(std::string what) { failures_.push_back(std::move(what)); }
+void ModuleSide::fail(std::string what)
+{
+    failures_.push_back(std::move(what));
+}
 
 // ---- ModuleScript
 
-ModuleScript& ModuleScript::expect(Bytes bytes) {
+ModuleScript& ModuleScript::expect(Bytes bytes)
+{
     steps_.push_back([b = std::move(bytes)](ModuleSide& m) { m.expect(b); });
     return *this;
 }
 
-ModuleScript& ModuleScript::reply(Bytes bytes) {
+ModuleScript& ModuleScript::reply(Bytes bytes)
+{
     steps_.push_back([b = std::move(bytes)](ModuleSide& m) { m.write(b); });
     return *this;
 }
 
-ModuleScript& ModuleScript::reply_corrupted(Bytes bytes, size_t index) {
-    if (index < bytes.size()) bytes[index] ^= 0x5A;
+ModuleScript& ModuleScript::reply_corrupted(Bytes bytes, size_t index)
+{
+    if (index < bytes.size())
+        bytes[index] ^= 0x5A;
     return reply(std::move(bytes));
 }
 
-ModuleScript& ModuleScript::delay(int ms) {
+ModuleScript& ModuleScript::delay(int ms)
+{
     steps_.push_back([ms](ModuleSide& m) { m.sleep_ms(ms); });
     return *this;
 }
 
-ModuleScript& ModuleScript::drop(size_t n) {
+ModuleScript& ModuleScript::drop(size_t n)
+{
     steps_.push_back([n](ModuleSide& m) {
-        if (m.read(n).size() < n) m.fail("fewer than " + std::to_string(n) + " bytes came to drop");
+        if (m.read(n).size() < n)
+            m.fail("fewer than " + std::to_string(n) + " bytes came to drop");
     });
     return *this;
 }
 
-ModuleScript& ModuleScript::expect_silence(int ms) {
+ModuleScript& ModuleScript::expect_silence(int ms)
+{
     steps_.push_back([ms](ModuleSide& m) { m.expect_silence(ms); });
     return *this;
 }
 
-ModuleScript& ModuleScript::await_baud(int baud) {
+ModuleScript& ModuleScript::await_baud(int baud)
+{
     steps_.push_back([baud](ModuleSide& m) { m.await_baud(baud); });
     return *this;
 }
 
-ModuleScript& ModuleScript::hang_up() {
+ModuleScript& ModuleScript::hang_up()
+{
     steps_.push_back([](ModuleSide& m) { m.hang_up(); });
     return *this;
 }
 
-void ModuleScript::run(ModuleSide& side) const {
+void ModuleScript::run(ModuleSide& side) const
+{
     for (size_t i = 0; i < steps_.size() && !side.stopped(); ++i) {
         size_t before = side.failures().size();
         steps_[i](side);
@@ -320,7 +399,8 @@ void ModuleScript::run(ModuleSide& side) const {
 
 // ---- FakeModule
 
-FakeModule::FakeModule(PtyPair& pty, std::function<void(ModuleSide&)> body) : pty_(pty) {
+FakeModule::FakeModule(PtyPair& pty, std::function<void(ModuleSide&)> body) : pty_(pty)
+{
     thread_ = std::thread([this, body = std::move(body)] {
         ModuleSide side(pty_, &stop_);
         body(side);
@@ -329,23 +409,33 @@ FakeModule::FakeModule(PtyPair& pty, std::function<void(ModuleSide&)> body) : pt
 }
 
 FakeModule::FakeModule(PtyPair& pty, ModuleScript script)
-    : FakeModule(pty, [s = std::move(script)](ModuleSide& m) { s.run(m); }) {}
+    : FakeModule(pty, [s = std::move(script)](ModuleSide& m) { s.run(m); })
+{
+}
 
-FakeModule::~FakeModule() { stop(); }
+FakeModule::~FakeModule()
+{
+    stop();
+}
 
-std::vector<std::string> FakeModule::finish() {
-    if (thread_.joinable()) thread_.join();
+std::vector<std::string> FakeModule::finish()
+{
+    if (thread_.joinable())
+        thread_.join();
     return failures_;
 }
 
-void FakeModule::stop() {
+void FakeModule::stop()
+{
     stop_ = true;
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 // ---- link_on_pty
 
-PortConfig link_on_pty(LinkProgram program, const PtyPair& pty, const PtyTempDir& dir, int number) {
+PortConfig link_on_pty(LinkProgram program, const PtyPair& pty, const PtyTempDir& dir, int number)
+{
     PortConfig pc = port_config_for(program);
     pc.ports.sys_root = dir / "no-system";
     pc.ports.table_file = dir / "ports.ini";

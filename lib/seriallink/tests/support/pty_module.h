@@ -146,14 +146,14 @@ private:
 // A module from a list of steps, run in order.
 class ModuleScript {
 public:
-    ModuleScript& expect(Bytes bytes);          // the host sends exactly these bytes
-    ModuleScript& reply(Bytes bytes);           // the module writes these bytes
+    ModuleScript& expect(Bytes bytes);                         // the host sends exactly these bytes
+    ModuleScript& reply(Bytes bytes);                          // the module writes these bytes
     ModuleScript& reply_corrupted(Bytes bytes, size_t index);  // ... with byte index flipped
     ModuleScript& delay(int ms);
-    ModuleScript& drop(size_t n);               // n bytes arrive and are ignored
-    ModuleScript& expect_silence(int ms);       // the host sends nothing for ms
-    ModuleScript& await_baud(int baud);         // the program switches the line to baud
-    ModuleScript& hang_up();                    // the adapter is pulled
+    ModuleScript& drop(size_t n);          // n bytes arrive and are ignored
+    ModuleScript& expect_silence(int ms);  // the host sends nothing for ms
+    ModuleScript& await_baud(int baud);    // the program switches the line to baud
+    ModuleScript& hang_up();               // the adapter is pulled
 
     void run(ModuleSide& side) const;
 
@@ -184,4 +184,5 @@ private:
 
 // A link record for a program whose COM number `number` is the pty; it finds no other ports
 // (an empty system root) and keeps its port table in `dir`.
-PortConfig link_on_pty(LinkProgram program, const PtyPair& pty, const PtyTempDir& dir, int number = 3);
+PortConfig link_on_pty(LinkProgram program, const PtyPair& pty, const PtyTempDir& dir,
+                       int number = 3);

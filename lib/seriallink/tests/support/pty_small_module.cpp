@@ -13,127 +13,157 @@ constexpr uint8_t DC1 = 0x11, DC2 = 0x12, ACK = 0x06, NAK = 0x15;
 constexpr size_t TRANSCRIPT_MAX = 200000;
 
 // Takes one from a fault counter: true when the fault applies to this frame.
-bool use_fault(int& count) {
-    if (count == 0) return false;
-    if (count > 0) --count;
+bool use_fault(int& count)
+{
+    if (count == 0)
+        return false;
+    if (count > 0)
+        --count;
     return true;
 }
 
 }  // namespace
 
-SmallModule::SmallModule(PtyPair& pty, bool raw) : pty_(pty), raw_(raw) {
+SmallModule::SmallModule(PtyPair& pty, bool raw) : pty_(pty), raw_(raw)
+{
     thread_ = std::thread([this] { run(); });
 }
 
-SmallModule::~SmallModule() { stop(); }
+SmallModule::~SmallModule()
+{
+    stop();
+}
 
-void SmallModule::stop() {
+void SmallModule::stop()
+{
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable())
+        thread_.join();
 }
 
-void SmallModule::queue_output(const Bytes& bytes) {
+void SmallModule::queue_output(const Bytes& bytes)
+{
     std::lock_guard lock(mutex_);
     output_.insert(output_.end(), bytes.begin(), bytes.end());
 }
 
-void SmallModule::set_packet_size(uint8_t size) {
+void SmallModule::set_packet_size(uint8_t size)
+{
     std::lock_guard lock(mutex_);
     packet_size_ = size;
 }
 
-void SmallModule::set_answer_max(int n) {
+void SmallModule::set_answer_max(int n)
+{
     std::lock_guard lock(mutex_);
     answer_max_ = std::clamp(n, 0, 255);
 }
 
-void SmallModule::set_raw(bool raw) {
+void SmallModule::set_raw(bool raw)
+{
     std::lock_guard lock(mutex_);
     raw_ = raw;
     pending_.clear();
 }
 
-void SmallModule::set_line_rate(int baud) {
+void SmallModule::set_line_rate(int baud)
+{
     std::lock_guard lock(mutex_);
     line_rate_ = baud;
 }
 
-void SmallModule::set_addresses(const std::set<int>& addresses) {
+void SmallModule::set_addresses(const std::set<int>& addresses)
+{
     std::lock_guard lock(mutex_);
     addresses_ = addresses;
     selected_ = -1;
 }
 
-void SmallModule::nak_frames(int n) {
+void SmallModule::nak_frames(int n)
+{
     std::lock_guard lock(mutex_);
     nak_ = n;
 }
 
-void SmallModule::ignore_frames(int n) {
+void SmallModule::ignore_frames(int n)
+{
     std::lock_guard lock(mutex_);
     ignore_ = n;
 }
 
-void SmallModule::corrupt_answers(int n) {
+void SmallModule::corrupt_answers(int n)
+{
     std::lock_guard lock(mutex_);
     corrupt_ = n;
 }
 
-void SmallModule::answer_send_request_as(uint8_t type) {
+void SmallModule::answer_send_request_as(uint8_t type)
+{
     std::lock_guard lock(mutex_);
     send_answer_type_ = type;
 }
 
-Bytes SmallModule::data() const {
+Bytes SmallModule::data() const
+{
     std::lock_guard lock(mutex_);
     return data_;
 }
 
-Bytes SmallModule::host_bytes() const {
+Bytes SmallModule::host_bytes() const
+{
     std::lock_guard lock(mutex_);
     return host_;
 }
 
-std::vector<SmallModule::Turn> SmallModule::transcript() const {
+std::vector<SmallModule::Turn> SmallModule::transcript() const
+{
     std::lock_guard lock(mutex_);
     return transcript_;
 }
 
-int SmallModule::frames_seen(const Bytes& frame) const {
+int SmallModule::frames_seen(const Bytes& frame) const
+{
     std::lock_guard lock(mutex_);
     auto it = frame_counts_.find(frame);
     return it == frame_counts_.end() ? 0 : it->second;
 }
 
-int SmallModule::frames_total() const {
+int SmallModule::frames_total() const
+{
     std::lock_guard lock(mutex_);
     return frames_total_;
 }
 
-std::vector<std::string> SmallModule::failures() const {
+std::vector<std::string> SmallModule::failures() const
+{
     std::lock_guard lock(mutex_);
     return failures_;
 }
 
-size_t SmallModule::output_left() const {
+size_t SmallModule::output_left() const
+{
     std::lock_guard lock(mutex_);
     return output_.size();
 }
 
-bool SmallModule::wait_until(const std::function<bool()>& pred, int ms) const {
+bool SmallModule::wait_until(const std::function<bool()>& pred, int ms) const
+{
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!pred()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
 }
 
-void SmallModule::record(bool from_host, const uint8_t* bytes, size_t n) {
-    if (from_host) host_.insert(host_.end(), bytes, bytes + n);
+void SmallModule::record(bool from_host, const uint8_t* bytes, size_t n)
+{
+    if (from_host)
+        host_.insert(host_.end(), bytes, bytes + n);
     if (!transcript_.empty() && transcript_.back().from_host == from_host) {
         transcript_.back().bytes.insert(transcript_.back().bytes.end(), bytes, bytes + n);
     } else if (transcript_.size() < TRANSCRIPT_MAX) {
@@ -141,20 +171,25 @@ void SmallModule::record(bool from_host, const uint8_t* bytes, size_t n) {
     }
 }
 
-void SmallModule::answer(uint8_t type, const Bytes& payload, Bytes& out) {
+void SmallModule::answer(uint8_t type, const Bytes& payload, Bytes& out)
+{
     last_answer_ = plain_small_frame(type, payload);
     Bytes frame = last_answer_;
-    if (use_fault(corrupt_)) frame.back() ^= 0x5A;
+    if (use_fault(corrupt_))
+        frame.back() ^= 0x5A;
     out.insert(out.end(), frame.begin(), frame.end());
 }
 
-void SmallModule::handle_frame(uint8_t type, const Bytes& data, bool good, Bytes& out) {
-    if (use_fault(ignore_)) return;
+void SmallModule::handle_frame(uint8_t type, const Bytes& data, bool good, Bytes& out)
+{
+    if (use_fault(ignore_))
+        return;
     if (!addresses_.empty()) {
         // A shared line: the select frame picks the module that answers from now on.
         if (good && type == DC2 && data.size() == 3 && data[0] == 'A' && data[1] == 'S')
             selected_ = addresses_.count(data[2]) ? data[2] : -1;
-        if (selected_ < 0) return;
+        if (selected_ < 0)
+            return;
         if (good && type == DC1 && data == Bytes{0x1B, 'S', 'V'}) {
             std::string text = "QV Zolt 450 #" + std::to_string(selected_);
             Bytes answer{0x1B, 'V', uint8_t(text.size())};
@@ -171,7 +206,8 @@ void SmallModule::handle_frame(uint8_t type, const Bytes& data, bool good, Bytes
         data_.insert(data_.end(), data.begin(), data.end());
         return;
     }
-    if (data.empty()) return;
+    if (data.empty())
+        return;
     switch (data[0]) {
     case 'S': {
         size_t n = std::min(output_.size(), size_t(answer_max_));
@@ -184,33 +220,34 @@ void SmallModule::handle_frame(uint8_t type, const Bytes& data, bool good, Bytes
     }
     case 'R': {
         Bytes frame = last_answer_.empty() ? plain_small_frame(DC1, {}) : last_answer_;
-        if (use_fault(corrupt_)) frame.back() ^= 0x5A;
+        if (use_fault(corrupt_))
+            frame.back() ^= 0x5A;
         out.insert(out.end(), frame.begin(), frame.end());
         break;
     }
-    case 'P':
-        answer(DC2, {packet_size_, 1, 0}, out);
-        break;
-    case 'I':
-        answer(DC2, {uint8_t(std::min<size_t>(output_.size(), 255)), 255}, out);
-        break;
+    case 'P': answer(DC2, {packet_size_, 1, 0}, out); break;
+    case 'I': answer(DC2, {uint8_t(std::min<size_t>(output_.size(), 255)), 255}, out); break;
     default:  // selections and other commands: the acknowledge alone
         break;
     }
 }
 
-void SmallModule::take(const uint8_t* bytes, size_t n, Bytes& out) {
+void SmallModule::take(const uint8_t* bytes, size_t n, Bytes& out)
+{
     record(true, bytes, n);
-    if (raw_) return;
+    if (raw_)
+        return;
     pending_.insert(pending_.end(), bytes, bytes + n);
     for (;;) {
-        if (pending_.empty()) return;
+        if (pending_.empty())
+            return;
         if (pending_[0] != DC1 && pending_[0] != DC2) {
             failures_.push_back("byte " + hex_of({pending_[0]}) + " where a frame should start");
             pending_.erase(pending_.begin());
             continue;
         }
-        if (pending_.size() < 2 || pending_.size() < size_t(pending_[1]) + 3) return;
+        if (pending_.size() < 2 || pending_.size() < size_t(pending_[1]) + 3)
+            return;
         size_t len = size_t(pending_[1]) + 3;
         Bytes frame(pending_.begin(), pending_.begin() + long(len));
         pending_.erase(pending_.begin(), pending_.begin() + long(len));
@@ -222,7 +259,8 @@ void SmallModule::take(const uint8_t* bytes, size_t n, Bytes& out) {
     }
 }
 
-void SmallModule::write_out(const Bytes& bytes) {
+void SmallModule::write_out(const Bytes& bytes)
+{
     size_t done = 0;
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (done < bytes.size()) {
@@ -233,7 +271,8 @@ void SmallModule::write_out(const Bytes& bytes) {
         }
         {
             std::lock_guard lock(mutex_);
-            if (stop_) return;
+            if (stop_)
+                return;
             if (std::chrono::steady_clock::now() >= end) {
                 failures_.push_back("the host does not take the module's bytes");
                 return;
@@ -244,25 +283,30 @@ void SmallModule::write_out(const Bytes& bytes) {
     }
 }
 
-void SmallModule::run() {
+void SmallModule::run()
+{
     for (;;) {
         Bytes out;
         {
             std::lock_guard lock(mutex_);
-            if (stop_ || !pty_.master_open()) return;
-            if (raw_ && !output_.empty()) out.swap(output_);
+            if (stop_ || !pty_.master_open())
+                return;
+            if (raw_ && !output_.empty())
+                out.swap(output_);
         }
         if (out.empty()) {
             pollfd p{pty_.master_fd(), POLLIN, 0};
             poll(&p, 1, 5);
             uint8_t buf[4096];
             ssize_t got = ::read(pty_.master_fd(), buf, sizeof buf);
-            if (got <= 0) continue;
+            if (got <= 0)
+                continue;
             int rate = 0;
             {
                 std::lock_guard lock(mutex_);
                 take(buf, size_t(got), out);
-                if (!out.empty()) record(false, out.data(), out.size());
+                if (!out.empty())
+                    record(false, out.data(), out.size());
                 rate = line_rate_;
             }
             if (rate > 0 && !out.empty()) {
@@ -274,6 +318,7 @@ void SmallModule::run() {
             std::lock_guard lock(mutex_);
             record(false, out.data(), out.size());
         }
-        if (!out.empty()) write_out(out);
+        if (!out.empty())
+            write_out(out);
     }
 }

@@ -50,8 +50,8 @@ public:
 
     // What the module has to send (its send buffer); raw mode writes it at once.
     void queue_output(const Bytes& bytes);
-    void set_packet_size(uint8_t size);   // first byte of the 'P' answer (64 at start)
-    void set_answer_max(int n);           // most bytes per answer to 'S' (255 at start)
+    void set_packet_size(uint8_t size);  // first byte of the 'P' answer (64 at start)
+    void set_answer_max(int n);          // most bytes per answer to 'S' (255 at start)
     void set_raw(bool raw);
     // Emulates the line's speed: each answer waits until the bytes of the frame it answers
     // and of the answer itself would have crossed a line of this rate (0: no wait).
@@ -64,20 +64,20 @@ public:
     void set_addresses(const std::set<int>& addresses);
 
     // Faults for the next n frames from the host (-1: from now on; 0: off).
-    void nak_frames(int n);        // SP_NAK instead of SP_ACK
-    void ignore_frames(int n);     // neither acknowledge nor answer
-    void corrupt_answers(int n);   // answers (not acknowledges) carry a wrong sum
+    void nak_frames(int n);       // SP_NAK instead of SP_ACK
+    void ignore_frames(int n);    // neither acknowledge nor answer
+    void corrupt_answers(int n);  // answers (not acknowledges) carry a wrong sum
     // The next answer to 'S' is a frame of this type (with the data that would have gone).
     void answer_send_request_as(uint8_t type);
 
     // What happened so far (copies; safe while the module runs).
-    Bytes data() const;                 // data of every acknowledged DC1 frame, in order
-    Bytes host_bytes() const;           // every byte the host sent
+    Bytes data() const;        // data of every acknowledged DC1 frame, in order
+    Bytes host_bytes() const;  // every byte the host sent
     std::vector<Turn> transcript() const;
     int frames_seen(const Bytes& frame) const;  // how often the host sent exactly this frame
     int frames_total() const;
     std::vector<std::string> failures() const;
-    size_t output_left() const;         // queued output not yet handed out
+    size_t output_left() const;  // queued output not yet handed out
 
     // Waits (real time) until pred() holds; false when ms pass first.
     bool wait_until(const std::function<bool()>& pred, int ms = 5000) const;
@@ -92,7 +92,7 @@ private:
     void handle_frame(uint8_t type, const Bytes& data, bool good, Bytes& out);
     void answer(uint8_t type, const Bytes& payload, Bytes& out);
     void record(bool from_host, const uint8_t* bytes, size_t n);
-    void write_out(const Bytes& bytes);   // unlocked: may wait for the host to read
+    void write_out(const Bytes& bytes);  // unlocked: may wait for the host to read
 
     PtyPair& pty_;
     mutable std::mutex mutex_;
@@ -107,7 +107,7 @@ private:
     int nak_ = 0, ignore_ = 0, corrupt_ = 0;
     int send_answer_type_ = -1;
     Bytes last_answer_;
-    Bytes pending_;   // host bytes not yet forming a whole frame
+    Bytes pending_;  // host bytes not yet forming a whole frame
     Bytes data_;
     Bytes host_;
     std::vector<Turn> transcript_;

@@ -11,7 +11,8 @@
 #include "simengine/pict_import.h"
 #include "simengine/touch_area.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     std::vector<uint8_t> image(data, data + size);
     DispSpanSource source(image);
     static Display d;

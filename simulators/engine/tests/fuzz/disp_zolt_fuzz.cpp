@@ -19,7 +19,8 @@ struct CountingClock : SimClock {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     auto m = sim_create(SIM_ZOLT436_D);
     CountingClock clock;
     m->clock = &clock;
@@ -35,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sim_input_write(*m, part);
         sim_wait_idle(*m, 2000);
         if (touches) {
-            touch_publish_sample(m->display.touch, part[0] & 1, part[0], part.size() > 1 ? part[1] : 0);
+            touch_publish_sample(m->display.touch, part[0] & 1, part[0],
+                                 part.size() > 1 ? part[1] : 0);
             sim_wake(*m);
             sim_wait_idle(*m, 2000);
             for (int i = 0; i < 8; ++i)

@@ -19,7 +19,8 @@ constexpr BgrTriple COLOURS[8] = {
 
 }  // namespace
 
-DibImage disp_golden_picture(const Display& d) {
+DibImage disp_golden_picture(const Display& d)
+{
     DibImage dib;
     if (!dib_alloc(dib, DISP_WIDTH, DISP_HEIGHT, 8, 8))
         return dib;
@@ -36,7 +37,9 @@ DibImage disp_golden_picture(const Display& d) {
     return dib;
 }
 
-::testing::AssertionResult disp_matches_golden_in(const Display& d, const std::string& dir, const std::string& name) {
+::testing::AssertionResult disp_matches_golden_in(const Display& d, const std::string& dir,
+                                                  const std::string& name)
+{
     const std::string expected_path = dir + name + ".png";
     const std::string actual_path = dir + name + "_actual.png";
     DibImage actual = disp_golden_picture(d);
@@ -54,8 +57,8 @@ DibImage disp_golden_picture(const Display& d) {
     int16_t transparent = 0;
     BgrTriple key;
     bool readable = file_read_all(expected_path, file, 1 << 20) &&
-                    png_decode(file, expected, transparent, key, 128, 0) && expected.width() == DISP_WIDTH &&
-                    expected.height() == DISP_HEIGHT;
+                    png_decode(file, expected, transparent, key, 128, 0) &&
+                    expected.width() == DISP_WIDTH && expected.height() == DISP_HEIGHT;
     int differing = 0;
     int first_x = -1, first_y = -1;
     if (readable) {
@@ -74,8 +77,9 @@ DibImage disp_golden_picture(const Display& d) {
     }
     png_write(actual, nullptr, 0, actual_path);
     if (!readable)
-        return ::testing::AssertionFailure() << "no readable golden " << expected_path << "; actual kept in "
-                                             << actual_path;
-    return ::testing::AssertionFailure() << differing << " pixels differ from " << expected_path << ", first at ("
-                                         << first_x << ", " << first_y << "); actual kept in " << actual_path;
+        return ::testing::AssertionFailure()
+               << "no readable golden " << expected_path << "; actual kept in " << actual_path;
+    return ::testing::AssertionFailure()
+           << differing << " pixels differ from " << expected_path << ", first at (" << first_x
+           << ", " << first_y << "); actual kept in " << actual_path;
 }

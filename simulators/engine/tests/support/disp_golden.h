@@ -14,11 +14,13 @@
 // The display's planes as an 8-bit palette picture of 240 x 128.
 DibImage disp_golden_picture(const Display& d);
 // Compares with <dir><name>.png.
-::testing::AssertionResult disp_matches_golden_in(const Display& d, const std::string& dir, const std::string& name);
+::testing::AssertionResult disp_matches_golden_in(const Display& d, const std::string& dir,
+                                                  const std::string& name);
 
 #ifdef DMS_TEST_DATA_DIR
 // Compares with tests/golden/<name>.png of the test's folder.
-inline ::testing::AssertionResult disp_matches_golden(const Display& d, const std::string& name) {
+inline ::testing::AssertionResult disp_matches_golden(const Display& d, const std::string& name)
+{
     return disp_matches_golden_in(d, std::string(DMS_TEST_DATA_DIR) + "/tests/golden/", name);
 }
 #endif

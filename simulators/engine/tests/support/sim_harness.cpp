@@ -110,6 +110,7 @@ SimTempDir::~SimTempDir()
 std::string SimTempDir::file(const std::string& name, const Bytes& bytes) const
 {
     const std::string p = at(name);
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return p;
 }

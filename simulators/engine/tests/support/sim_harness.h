@@ -17,8 +17,8 @@ using Bytes = std::vector<uint8_t>;
 // Records what the module tells its surroundings.
 struct RecordingObserver : SimObserver {
     std::mutex mu;
-    std::string plain;                 // bytes that started no command
-    std::vector<std::string> messages; // title + "|" + text
+    std::string plain;                  // bytes that started no command
+    std::vector<std::string> messages;  // title + "|" + text
     int power_ons = 0;
     std::vector<int> bauds;
 

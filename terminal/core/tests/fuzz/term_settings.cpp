@@ -9,16 +9,20 @@
 #include "termcore/line_send.h"
 #include "termcore/term_settings.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     std::string_view text(reinterpret_cast<const char*>(data), size);
 
     IniFile ini;
     ini_parse(ini, text);
     TermSettings s;
     settings_read(s, ini);
-    if (s.win < 0 || s.win > 7 || s.character < 0 || s.character > 15) std::abort();
-    if (!(s.ratio_width >= 0.0f && s.ratio_width <= 1.0f)) std::abort();
-    if (!(s.ratio_height >= 0.0f && s.ratio_height <= 1.0f)) std::abort();
+    if (s.win < 0 || s.win > 7 || s.character < 0 || s.character > 15)
+        std::abort();
+    if (!(s.ratio_width >= 0.0f && s.ratio_width <= 1.0f))
+        std::abort();
+    if (!(s.ratio_height >= 0.0f && s.ratio_height <= 1.0f))
+        std::abort();
     IniFile out;
     settings_write(s, out);
     TermSettings again;
@@ -27,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         again.ratio_width != s.ratio_width || again.ratio_height != s.ratio_height)
         std::abort();
 
-    if (line_resolve_escapes(text).size() > size) std::abort();
+    if (line_resolve_escapes(text).size() > size)
+        std::abort();
     cmdline_parse({std::string(text)});
     port_number_from_text(std::string(text));
     baud_from_text(std::string(text));

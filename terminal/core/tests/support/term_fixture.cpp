@@ -2,7 +2,8 @@
 
 #include <chrono>
 
-PortOptions port_options_on_pty(const PtyPair& pty, const PtyTempDir& dir, bool reader, int number) {
+PortOptions port_options_on_pty(const PtyPair& pty, const PtyTempDir& dir, bool reader, int number)
+{
     PortOptions o;
     o.reader = reader;
     o.ports.sys_root = dir / "no-system";
@@ -12,7 +13,8 @@ PortOptions port_options_on_pty(const PtyPair& pty, const PtyTempDir& dir, bool 
     return o;
 }
 
-SharedFakeClock::SharedFakeClock(uint64_t start_ms) : now_(start_ms) {
+SharedFakeClock::SharedFakeClock(uint64_t start_ms) : now_(start_ms)
+{
     source_.now_ms = [](void* ctx) { return static_cast<SharedFakeClock*>(ctx)->now_.load(); };
     source_.sleep_ms = [](void* ctx, uint32_t ms) {
         static_cast<SharedFakeClock*>(ctx)->now_.fetch_add(ms);
@@ -21,9 +23,13 @@ SharedFakeClock::SharedFakeClock(uint64_t start_ms) : now_(start_ms) {
     clock_set_source(&source_);
 }
 
-SharedFakeClock::~SharedFakeClock() { clock_set_source(nullptr); }
+SharedFakeClock::~SharedFakeClock()
+{
+    clock_set_source(nullptr);
+}
 
-PortReports ReportInbox::reports() {
+PortReports ReportInbox::reports()
+{
     auto post = [this](Item item) {
         {
             std::lock_guard lock(mutex_);
@@ -41,13 +47,15 @@ PortReports ReportInbox::reports() {
     return r;
 }
 
-bool ReportInbox::pump_until(TermLogs& logs, Port& port, const std::function<bool()>& pred, int ms) {
+bool ReportInbox::pump_until(TermLogs& logs, Port& port, const std::function<bool()>& pred, int ms)
+{
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!pred()) {
         Item item;
         {
             std::unique_lock lock(mutex_);
-            if (!cv_.wait_until(lock, end, [&] { return !items_.empty(); })) return pred();
+            if (!cv_.wait_until(lock, end, [&] { return !items_.empty(); }))
+                return pred();
             item = std::move(items_.front());
             items_.pop_front();
         }
@@ -70,7 +78,8 @@ bool ReportInbox::pump_until(TermLogs& logs, Port& port, const std::function<boo
     return true;
 }
 
-Bytes pattern_bytes(size_t n, uint8_t seed) {
+Bytes pattern_bytes(size_t n, uint8_t seed)
+{
     Bytes out(n);
     uint32_t x = seed * 2654435761u + 12345u;
     for (size_t i = 0; i < n; ++i) {

@@ -46,12 +46,12 @@ public:
     // Applies posted reports in order until pred() holds (true) or ms pass (false).
     bool pump_until(TermLogs& logs, Port& port, const std::function<bool()>& pred, int ms = 5000);
 
-    std::vector<SendReport> sent;          // every send report applied so far
-    std::vector<SendProgress> progress;    // every progress report applied so far
+    std::vector<SendReport> sent;        // every send report applied so far
+    std::vector<SendProgress> progress;  // every progress report applied so far
     size_t received_reports = 0;
     std::vector<ScanProgress> scan_progress;
-    std::vector<std::vector<std::string>> scans;       // entries of each finished scan
-    std::vector<std::pair<int, bool>> selections;      // address, acknowledged
+    std::vector<std::vector<std::string>> scans;   // entries of each finished scan
+    std::vector<std::pair<int, bool>> selections;  // address, acknowledged
 
 private:
     using Item = std::variant<int, SendReport, SendProgress, ScanProgress, std::vector<std::string>,

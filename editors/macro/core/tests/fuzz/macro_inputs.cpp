@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     lines.push_back(line);
-    std::vector<CompilerFamily> families{{}, {"ZOLT", "Zoltcompiler", ""}, {"LOM", "LOMcompiler", ""}};
+    std::vector<CompilerFamily> families{
+        {}, {"ZOLT", "Zoltcompiler", ""}, {"LOM", "LOMcompiler", ""}};
     int f = ide_detect_family(lines, families);
     if (f < 0 || f > 2)
         std::abort();
@@ -56,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     IniFile ini;
     ini_parse(ini, bytes);
-    static const std::string dir = (std::filesystem::temp_directory_path() / "dms-fuzz-editor/bin").string() + "/";
+    static const std::string dir =
+        (std::filesystem::temp_directory_path() / "dms-fuzz-editor/bin").string() + "/";
     EditorSettings s = ide_settings_read(ini, dir);
     ide_settings_write(ini, s, dir);
     return 0;
