@@ -34,6 +34,8 @@ if(DMS_FUZZ)
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # The fuzz preset builds this target: every fuzz target and what it links, nothing else.
+  add_custom_target(fuzzers)
 endif()
 
 if(DMS_TESTS AND NOT DMS_FUZZ)
@@ -43,6 +45,7 @@ if(DMS_TESTS AND NOT DMS_FUZZ)
 endif()
 if(DMS_BENCHMARKS)
   find_package(benchmark REQUIRED)
+  add_custom_target(benchmarks)
 endif()
 if(DMS_QT)
   find_package(Qt6 COMPONENTS Core Gui Widgets Test QUIET)
@@ -103,6 +106,15 @@ function(dms_program name)
   dms_warnings(${name})
 endfunction()
 
+# Test code is compiled without optimisation (the sanitizers stay on): it is most of what the
+# test build compiles and gains nothing from -O1, while the code under test keeps the preset's
+# level. The test programs share one precompiled header of GoogleTest and the standard library.
+set(DMS_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <algorithm> <atomic> <chrono> <cstdint> <cstring>
+    <filesystem> <fstream> <functional> <map> <memory> <sstream> <string> <thread> <vector>)
+function(dms_test_compile_options target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+endfunction()
+
 # dms_test(name SOURCES ... [LIBS ...] [ENV ...] [RUN_SERIAL]): a GoogleTest program; each
 # test case becomes one CTest test.
 function(dms_test name)
@@ -122,11 +134,14 @@ function(dms_test name)
       DMS_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   dms_warnings(${name})
+  dms_test_compile_options(${name})
+  target_precompile_headers(${name} PRIVATE ${DMS_TEST_PCH})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   # Properties go on the discovered tests from a script CTest runs after discovery; handed
   # through gtest_discover_tests, a list-valued ENVIRONMENT would lose all but its first entry.
   set(env "${DMS_TEST_ENV};${A_ENV}")
+  # Test suites whose name ends in "Serial" (many processes, a property under load) run alone.
   set(extra "")
   if(A_RUN_SERIAL)
     set(extra "RUN_SERIAL TRUE")
@@ -135,6 +150,11 @@ function(dms_test name)
   file(WRITE ${script}
       "if(${name}_TESTS)\n"
       "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${env}\" TIMEOUT ${A_TIMEOUT} ${extra})\n"
+      "  foreach(t IN LISTS ${name}_TESTS)\n"
+      "    if(t MATCHES \"(^|/)[A-Za-z0-9_]*Serial[.]\")\n"
+      "      set_tests_properties(\${t} PROPERTIES RUN_SERIAL TRUE)\n"
+      "    endif()\n"
+      "  endforeach()\n"
       "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
@@ -175,14 +195,19 @@ function(dms_fuzzer name)
     target_link_libraries(fuzz_${name} PRIVATE ${A_LIBS})
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     dms_warnings(fuzz_${name})
+    add_dependencies(fuzzers fuzz_${name})
     return()
   endif()
   if(NOT DMS_TESTS)
     return()
   endif()
-  add_executable(replay_${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
+  if(NOT TARGET dms_fuzz_replay_main)
+    add_library(dms_fuzz_replay_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
+    dms_warnings(dms_fuzz_replay_main)
+  endif()
+  add_executable(replay_${name} ${A_SOURCES})
   target_include_directories(replay_${name} PRIVATE ${A_INCLUDES} ${PROJECT_SOURCE_DIR}/tests/support)
-  target_link_libraries(replay_${name} PRIVATE ${A_LIBS})
+  target_link_libraries(replay_${name} PRIVATE ${A_LIBS} dms_fuzz_replay_main)
   set_target_properties(replay_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   dms_warnings(replay_${name})
   add_test(NAME fuzz_corpus_${name} COMMAND replay_${name} ${A_CORPUS})
@@ -190,7 +215,8 @@ function(dms_fuzzer name)
 endfunction()
 
 # dms_benchmark(name SOURCES ... [LIBS ...]): a Google Benchmark program (release preset with
-# DMS_BENCHMARKS=ON), never part of the test run.
+# DMS_BENCHMARKS=ON), never part of the test run nor of the default build: the target
+# `benchmarks` builds them all.
 function(dms_benchmark name)
   if(NOT DMS_BENCHMARKS)
     return()
@@ -199,14 +225,16 @@ function(dms_benchmark name)
   add_executable(bench_${name} ${A_SOURCES})
   target_include_directories(bench_${name} PRIVATE ${A_INCLUDES})
   target_link_libraries(bench_${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
-  set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
+      EXCLUDE_FROM_ALL TRUE)
   dms_warnings(bench_${name})
+  add_dependencies(benchmarks bench_${name})
 endfunction()
 
 # dms_folder(name [LIBS ...] [TEST_LIBS ...] [EXCLUDE file ...] [PREFIX p] [BENCH_SUPPORT]):
 # the usual shape of a folder. BENCH_SUPPORT builds the test support for the benchmarks too.
 #   *.cpp               -> static library dms_<name> (minus EXCLUDE, e.g. program mains)
-#   tests/*_test.cpp    -> one GoogleTest program per file, <name>_<stem>
+#   tests/*_test.cpp    -> one GoogleTest program for the folder, <name>_tests
 #   tests/helpers/*.cpp -> helper programs the tests start, named after the file
 #   tests/fuzz/*.cpp    -> libFuzzer target <stem>, corpus tests/corpus/<stem>/
 #   bench/*.cpp         -> benchmark bench_<stem>
@@ -241,6 +269,10 @@ function(dms_folder name)
       target_link_libraries(${support_lib} PUBLIC GTest::gtest)
     endif()
     dms_warnings(${support_lib})
+    dms_test_compile_options(${support_lib})
+    if(NOT DMS_TESTS)
+      set_target_properties(${support_lib} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    endif()
   endif()
 
   # The folder's own tests, helpers, fuzz targets and benchmarks also see its private headers.
@@ -252,18 +284,18 @@ function(dms_folder name)
   endforeach()
 
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
-  foreach(src IN LISTS tests)
-    get_filename_component(stem ${src} NAME_WE)
-    dms_test(${name}_${stem} SOURCES ${src} LIBS ${support_lib} dms_${name} ${A_TEST_LIBS})
-    if(TARGET ${name}_${stem})
-      target_include_directories(${name}_${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
+  if(tests)
+    set(exe ${name}_tests)
+    dms_test(${exe} SOURCES ${tests} LIBS ${support_lib} dms_${name} ${A_TEST_LIBS})
+    if(TARGET ${exe})
+      target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
           ${CMAKE_CURRENT_SOURCE_DIR})
       foreach(h IN LISTS helpers)
         get_filename_component(hstem ${h} NAME_WE)
-        add_dependencies(${name}_${stem} ${hstem})
+        add_dependencies(${exe} ${hstem})
       endforeach()
     endif()
-  endforeach()
+  endif()
 
   file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/*.cpp)
   foreach(src IN LISTS fuzzers)
@@ -278,4 +310,20 @@ function(dms_folder name)
     dms_benchmark(${stem} SOURCES ${src} LIBS ${support_lib} dms_${name} ${A_TEST_LIBS}
         INCLUDES ${own_includes})
   endforeach()
+endfunction()
+
+# dms_xvfb_test(name program filter): runs the screenshot tests of a test program (the gtest
+# filter) once more under a real X server, where they compare with their goldens and keep the
+# pictures as artefacts.
+find_program(DMS_XVFB_RUN xvfb-run)
+function(dms_xvfb_test name program filter)
+  if(NOT TARGET ${program} OR NOT DMS_XVFB_RUN)
+    return()
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${DMS_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${program}>
+                   --gtest_filter=${filter}
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${DMS_TEST_ENV};QT_QPA_PLATFORM=xcb"
+                       TIMEOUT 180)
 endfunction()
