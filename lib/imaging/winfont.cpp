@@ -411,10 +411,11 @@ LabelFont::~LabelFont()
     delete impl_;
 }
 
-bool LabelFont::open(const std::string& face, int height, const std::string& font_file)
+bool LabelFont::open(const std::string& face, int height, const std::string& font_file, bool bold)
 {
     WinFontImport imp;
     imp.face = face;
+    imp.bold = bold ? 1 : 0;
     std::string file = font_file, family;
     int index = 0;
     if (file.empty() && !find_face(imp, file, index, family))
@@ -434,6 +435,11 @@ bool LabelFont::open(const std::string& face, int height, const std::string& fon
 int LabelFont::text_height() const
 {
     return impl_->cell;
+}
+
+int LabelFont::ascent() const
+{
+    return impl_->ascent;
 }
 
 int LabelFont::text_width(const std::string& text) const

@@ -59,9 +59,13 @@ public:
     LabelFont(const LabelFont&) = delete;
     LabelFont& operator=(const LabelFont&) = delete;
 
-    bool open(const std::string& face, int height, const std::string& font_file = {});
+    // bold asks fontconfig for the face's bold style.
+    bool open(const std::string& face, int height, const std::string& font_file = {},
+              bool bold = false);
     int text_width(const std::string& text) const;
     int text_height() const;
+    // Rows from the cell's top to the base line.
+    int ascent() const;
     // Draws text with its cell's left (align -1), centre (0) or right (1) edge at x and its
     // top (bottom false) or bottom edge at y; pixels outside the picture are left out.
     void draw(DibImage& dib, int x, int y, const std::string& text, int align, bool bottom) const;
