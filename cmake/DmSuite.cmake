@@ -263,7 +263,8 @@ function(dms_folder name)
     set(support_lib dms_${name}_testsupport)
     add_library(${support_lib} STATIC ${test_support})
     target_include_directories(${support_lib} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests
-        ${CMAKE_CURRENT_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_SOURCE_DIR})
+        ${CMAKE_CURRENT_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_SOURCE_DIR}
+        ${PROJECT_SOURCE_DIR}/tests/support)
     target_link_libraries(${support_lib} PUBLIC dms_${name} ${A_TEST_LIBS})
     if(TARGET GTest::gtest)
       target_link_libraries(${support_lib} PUBLIC GTest::gtest)

@@ -80,7 +80,17 @@ TEST_F(FileSend, StopLogsOnlyWhatWasSent)
     const Bytes file = pattern_bytes(10 * 1024);
     w.setFileName(QString::fromStdString(write_file("big.bin", file)));
     auto* stop = w.progressDialog()->findChild<QPushButton*>("btn_cancel");
-    QTimer::singleShot(150, stop, [stop] { stop->click(); });
+    // Stopped under the dialog once the first kilobyte has gone (the line takes about 1 s
+    // for the whole file, so most of it is still to go).
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (module.data().size() >= 1024) {
+            watch.stop();
+            stop->click();
+        }
+    });
+    watch.start();
     w.btn_filesendClick();
     EXPECT_FALSE(w.progressDialog()->isVisible());
     Bytes sent = w.logs().data_tx;

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <filesystem>
@@ -85,6 +86,12 @@ protected:
             waitpid(pid, nullptr, 0);
     }
     void answer(const std::string& text) { std::ofstream(dir / "answer") << text; }
+    // How often the peer has been asked for the port so far.
+    size_t times_asked()
+    {
+        std::string text = read_file(dir / "answer.asked");
+        return size_t(std::count(text.begin(), text.end(), '\n'));
+    }
     Tf_main::Options options(std::vector<std::string> args)
     {
         Tf_main::Options o;
@@ -136,30 +143,39 @@ TEST_F(HandOverProcesses, TheEditorTakesThePortAndGivesItBack)
 TEST_F(HandOverProcesses, AClaimDuringAFileSendPausesItUntilTheReopen)
 {
     SmallModule module(pty);
-    module.set_line_rate(115200);  // about 1 s for the file
+    module.set_line_rate(115200);  // about 2 s for the file: the claim comes early in it
     answer("0");
     Tf_main w(options({"-c5", "-b115200", "-p64"}));
     ASSERT_TRUE(w.connected());
     spawn_peer("LomEditor", dir / "answer");
-    const Bytes file = pattern_bytes(10 * 1024);
+    ASSERT_TRUE(pump_events_until([&] { return times_asked() > 0; }));  // the editor is up
+    const Bytes file = pattern_bytes(20 * 1024);
     std::ofstream(dir / "file.bin", std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), long(file.size()));
     w.setFileName(QString::fromStdString(dir / "file.bin"));
     std::vector<QString> titles;
-    size_t at_claim = 0, at_closed = 0, at_release = 0;
+    size_t at_claim = 0, at_closed = 0, at_release = 0, asked_at_close = 0;
     QObject::connect(&w, &QWidget::windowTitleChanged, [&](const QString& t) {
         titles.push_back(t);
-        if (t.contains("closed for compiler"))
+        if (t.contains("closed for compiler")) {
             at_closed = module.data().size();
+            asked_at_close = times_asked();
+        }
     });
-    QTimer::singleShot(300, &w, [&] {
-        at_claim = module.data().size();
-        answer("1");
+    // Under the dialog: the editor claims the port once the first kilobyte has gone, and
+    // gives it back after the window has asked three more times while it was lent.
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (at_claim == 0 && module.data().size() >= 1024) {
+            at_claim = module.data().size();
+            answer("1");
+        } else if (at_closed > 0 && at_release == 0 && times_asked() >= asked_at_close + 3) {
+            at_release = module.data().size();
+            answer("0");
+        }
     });
-    QTimer::singleShot(900, &w, [&] {
-        at_release = module.data().size();
-        answer("0");
-    });
+    watch.start();
     w.btn_filesendClick();  // the timer keeps running under the dialog
     EXPECT_THAT(titles, ::testing::ElementsAre("Zolt Terminal - closed for compiler",
                                                "Zolt Terminal - COM5: 115200 baud"));

@@ -211,11 +211,12 @@ TEST_F(TermWindow, PickListsSendTheirCommands)
     w.edt_paraEnter();  // "#MN5," without picking anew
     gen->setCurrentIndex(0);
     w.edt_paraEnter();  // "#DL" has no parameter: nothing
-    ASSERT_TRUE(module.wait_until([&] { return module.data().size() == 5 + 7 + 5; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    gen->setCurrentIndex(1);
+    w.edt_paraEnter();  // "#MN5," again: whatever "#DL" sent would have gone before it
     Bytes want = hex("23 54 41 0A 0D");
-    for (uint8_t b : text_bytes("#MN000,#MN5,"))
+    for (uint8_t b : text_bytes("#MN000,#MN5,#MN5,"))
         want.push_back(b);
+    ASSERT_TRUE(module.wait_until([&] { return module.data().size() >= want.size(); }));
     EXPECT_EQ(module.data(), want);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "eventually.h"
 #include "golden.h"
 #include "platform/link_core.h"
 #include "applink/pipe_msg.h"
@@ -40,12 +41,13 @@ TEST(EditorLink, LinesAndFinalLineReachTheEditor)
     ProcStart child = proc_start(argv, dir.path, ProcMode::Waitable);
     ASSERT_TRUE(child.ok()) << child.error;
     int code = PROC_STILL_RUNNING;
-    for (int i = 0; i < 400 && code == PROC_STILL_RUNNING; ++i) {
-        link_pump(*link, 25);
-        code = proc_wait(child.pid, 0);
-    }
-    link_pump(*link, 50);
+    auto pump = [&] { link_pump(*link, 10); };
+    eventually([&] { return (code = proc_wait(child.pid, 0)) != PROC_STILL_RUNNING; },
+               std::chrono::seconds(60), pump);
     EXPECT_EQ(code, 1);
+    // What it posted before it ended is all there; the last line closes the report.
+    eventually([&] { return !lines.empty() && lines.back() == "E R R O R"; }, EVENTUALLY_DEADLINE,
+               pump);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "E R R O R");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "--->LINE 2: Unknown Command !\r\n"),

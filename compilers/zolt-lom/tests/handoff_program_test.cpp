@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "eventually.h"
 #include "platform/clock.h"
 #include "golden.h"
 #include "platform/link_core.h"
@@ -34,11 +35,14 @@ int run_compiler(const std::string& dir, const std::vector<std::string>& args, L
     if (!child.ok())
         return PROC_WAIT_FAILED;
     int code = PROC_STILL_RUNNING;
-    for (int i = 0; i < 1000 && code == PROC_STILL_RUNNING; ++i) {
-        if (link)
-            link_pump(*link, 10);
-        code = proc_wait(child.pid, link ? 0 : 10);
-    }
+    eventually([&] { return (code = proc_wait(child.pid, 0)) != PROC_STILL_RUNNING; },
+               std::chrono::seconds(60),
+               [&] {
+                   if (link)
+                       link_pump(*link, 10);
+                   else
+                       eventually_pause();
+               });
     return code;
 }
 
@@ -70,8 +74,7 @@ TEST(HandoffProgram, StubSimulatorGetsTheUploadPathInItsDirectory)
     EXPECT_EQ(run_compiler(dir.path + "/proj", {"demo.lmc"}, pl.link.get()), 0);
 
     const std::string record = dir.path + "/sim/sim-record.txt";
-    for (int i = 0; i < 500 && !fs::exists(record); ++i)
-        clock_sleep_ms(10);
+    ASSERT_TRUE(eventually([&] { return fs::exists(record); }));
     const std::string sim_dir = fs::canonical(dir.path + "/sim").string();
     EXPECT_EQ(golden_read_file(record), "cwd " + sim_dir + "\narg " + sim_dir + "/Zolt436-D\narg " +
                                             fs::canonical(dir.path + "/proj").string() +

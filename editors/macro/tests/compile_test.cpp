@@ -37,7 +37,7 @@ struct CompileFixture : LomFixture {
     void compile()
     {
         frame->ide_command(1410);
-        EXPECT_TRUE(lom_pump_until([&] { return !frame->compile_running(); }, 20000));
+        EXPECT_TRUE(lom_pump_until([&] { return !frame->compile_running(); }));
     }
     std::string shown() const
     {
@@ -153,9 +153,9 @@ TEST(LomCompile, ThePortIsClaimedWhileTheCompileRunsAlsoWhenKilled)
         ClaimAsker asker(fx.dir / "link", fx.frame->link_handle(), 3);
         fx.frame->ide_command(1410);
         EXPECT_EQ(fx.frame->claimed_port(), 3);
-        ASSERT_TRUE(lom_pump_until([&] { return asker.ones() > 0; }, 10000));
-        ASSERT_TRUE(lom_pump_until([&] { return !fx.frame->compile_running(); }, 20000));
-        ASSERT_TRUE(lom_pump_until([&] { return asker.last() == 0; }, 5000));
+        ASSERT_TRUE(lom_pump_until([&] { return asker.ones() > 0; }));
+        ASSERT_TRUE(lom_pump_until([&] { return !fx.frame->compile_running(); }));
+        ASSERT_TRUE(lom_pump_until([&] { return asker.last() == 0; }));
     }
     EXPECT_EQ(fx.shown().find("compiler ended without result"), std::string::npos) << fx.shown();
 
@@ -163,13 +163,13 @@ TEST(LomCompile, ThePortIsClaimedWhileTheCompileRunsAlsoWhenKilled)
     {
         ClaimAsker asker(fx.dir / "link", fx.frame->link_handle(), 3);
         fx.frame->ide_command(1410);
-        ASSERT_TRUE(lom_pump_until([&] { return asker.ones() > 0; }, 10000));
+        ASSERT_TRUE(lom_pump_until([&] { return asker.ones() > 0; }));
         QList<QProcess*> running = fx.frame->findChildren<QProcess*>();
         ASSERT_FALSE(running.isEmpty());
         for (QProcess* p : running)
             p->kill();
-        ASSERT_TRUE(lom_pump_until([&] { return !fx.frame->compile_running(); }, 10000));
-        ASSERT_TRUE(lom_pump_until([&] { return asker.last() == 0; }, 5000));
+        ASSERT_TRUE(lom_pump_until([&] { return !fx.frame->compile_running(); }));
+        ASSERT_TRUE(lom_pump_until([&] { return asker.last() == 0; }));
     }
     EXPECT_EQ(fx.frame->claimed_port(), 0);
     EXPECT_NE(fx.shown().find("compiler ended without result"), std::string::npos) << fx.shown();
@@ -303,8 +303,8 @@ TEST(LomCommands, ATerminalThatRunsIsRaisedElseStarted)
                                 });
     ASSERT_NE(term, 0u);
     fx.frame->ide_command(1195);
-    for (int i = 0; i < 100 && raised == 0; ++i)
-        link_pump(*other, 10);
+    EXPECT_TRUE(eventually([&] { return raised != 0; }, EVENTUALLY_DEADLINE,
+                           [&] { link_pump(*other, 10); }));
     EXPECT_EQ(raised, 1);
     link_destroy(*other, term);
     fx.frame->ide_command(1195);
@@ -382,10 +382,9 @@ TEST(LomCommands, PasteFollowsTheClipboard)
     ASSERT_TRUE(fx.start());
     fx.frame->ide_doc_new();
     QGuiApplication::clipboard()->clear();
-    lom_pump_until([] { return false; }, 50);
-    EXPECT_FALSE(fx.frame->action(1240)->isEnabled());
+    EXPECT_TRUE(lom_pump_until([&] { return !fx.frame->action(1240)->isEnabled(); }));
     QGuiApplication::clipboard()->setText("#TA");
-    EXPECT_TRUE(lom_pump_until([&] { return fx.frame->action(1240)->isEnabled(); }, 2000));
+    EXPECT_TRUE(lom_pump_until([&] { return fx.frame->action(1240)->isEnabled(); }));
     fx.frame->ide_command(1240);
     EXPECT_EQ(fx.frame->active_document()->bytes(), "#TA");
 }

@@ -85,7 +85,7 @@ TEST(LomScreenshot, MessagesWindowAfterAFailedCompile)
                                         "; two errors\r\nZOLT418-C <Demo>\r\nMAKRO 1\r\nBAD 1\r\n"
                                         "#DL\r\nBAD 2\r\n"));
     fx.frame->ide_command(1410);
-    ASSERT_TRUE(lom_pump_until([&] { return !fx.frame->compile_running(); }, 20000));
+    ASSERT_TRUE(lom_pump_until([&] { return !fx.frame->compile_running(); }));
     ASSERT_NE(fx.frame->messages(), nullptr);
     lom_pump_until([] { return false; }, 300);
     // The frame with the messages window where it stands over it.

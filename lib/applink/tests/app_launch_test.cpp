@@ -1,5 +1,6 @@
 #include "applink/app_launch.h"
 #include "platform/path.h"
+#include "eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -42,9 +43,7 @@ TEST(AppLaunch, StartsTheProgramInItsOwnDirectoryWithArgumentsAsGiven)
         "-m123456", "C:\\My Files\\demo.lmc", "\"quoted\"", "$HOME", "a;touch x", "", "*"};
     std::string error;
     EXPECT_TRUE(app_launch(tests_dir() + "/app_probe", args, &error)) << error;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fs::exists(out) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    eventually([&] { return fs::exists(out); });
     fs::current_path(keep_cwd);
     unsetenv("APP_PROBE_OUT");
     std::ifstream in(out);

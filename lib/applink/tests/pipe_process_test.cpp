@@ -99,7 +99,7 @@ TEST_F(PipeProcesses, SimulatorFoundByClassGetsTextsAndBytesInOrder)
     EXPECT_EQ(link_send(*w.link, h, PIPE_MSG_READ_KEY, 0, w.self), '1');
 
     ASSERT_TRUE(link_post(*w.link, h, PIPE_PEER_QUIT, 0, 0));
-    EXPECT_EQ(wait_exit(sim, 5000), 0);
+    EXPECT_EQ(wait_exit(sim), 0);
 }
 
 TEST_F(PipeProcesses, ReadingTenBytesTakesFourFourAndTwo)
@@ -151,7 +151,7 @@ TEST_F(PipeProcesses, SecondInstanceHandsItsArgumentToTheFirstAndEnds)
         pump_until(*w.link, [&] { return w.find(PIPE_PEER_READY) && w.texts.size() == 1; }));
     EXPECT_EQ(w.texts[0].text, "/data/first.EEP");
     pid_t second = spawn("pipe_peer", {"sim", w.handle(), "LOM450-E", "/data/second file.EEP"});
-    EXPECT_EQ(wait_exit(second, 5000), 0);
+    EXPECT_EQ(wait_exit(second), 0);
     ASSERT_TRUE(
         pump_until(*w.link, [&] { return w.texts.size() == 2 && w.find(PIPE_PEER_ACTIVATED); }));
     EXPECT_EQ(w.texts[1].text, "/data/second file.EEP");
@@ -160,7 +160,7 @@ TEST_F(PipeProcesses, SecondInstanceHandsItsArgumentToTheFirstAndEnds)
 
     // Racing starts: of several programs started at once exactly one stays.
     ASSERT_TRUE(link_post(*w.link, w.find(PIPE_PEER_READY)->wparam, PIPE_PEER_QUIT, 0, 0));
-    EXPECT_EQ(wait_exit(first, 5000), 0);
+    EXPECT_EQ(wait_exit(first), 0);
     w.msgs.clear();
     w.texts.clear();
     std::vector<pid_t> racers;
@@ -170,15 +170,14 @@ TEST_F(PipeProcesses, SecondInstanceHandsItsArgumentToTheFirstAndEnds)
     ASSERT_TRUE(pump_until(*w.link, [&] { return w.texts.size() == 4; }));
     // The ones that handed over end; the first stays.
     size_t ended = 0;
-    for (int tries = 0; tries < 500 && ended < racers.size() - 1; ++tries) {
+    EXPECT_TRUE(eventually([&] {
         for (pid_t& pid : racers)
             if (pid > 0 && wait_exit(pid, 0) == 0) {
                 pid = 0;
                 ++ended;
             }
-        usleep(10000);
-    }
-    EXPECT_EQ(ended, racers.size() - 1);
+        return ended == racers.size() - 1;
+    }));
     link_pump(*w.link, 50);
     EXPECT_EQ(std::count(racers.begin(), racers.end(), 0), 3);
     EXPECT_EQ(std::count_if(w.msgs.begin(), w.msgs.end(),
@@ -193,8 +192,8 @@ TEST_F(PipeProcesses, LinesOfTwoCompilersArriveWholeAndNoneIsLostWhenTheyEnd)
     pid_t a = spawn("pipe_peer", {"lines", w.handle(), "A", std::to_string(LINES)});
     pid_t b = spawn("pipe_peer", {"lines", w.handle(), "B", std::to_string(LINES)});
     ASSERT_TRUE(pump_until(*w.link, [&] { return w.texts.size() == 2 * (LINES + 1); }));
-    EXPECT_EQ(wait_exit(a, 5000), 0);
-    EXPECT_EQ(wait_exit(b, 5000), 0);
+    EXPECT_EQ(wait_exit(a), 0);
+    EXPECT_EQ(wait_exit(b), 0);
     std::map<std::string, int> next;
     int ready = 0;
     for (const PipeText& t : w.texts) {

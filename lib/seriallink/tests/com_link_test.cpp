@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "eventually.h"
 #include "platform/clock.h"
 #include "support/pty_module.h"
 #include "seriallink/tick.h"
@@ -16,10 +17,9 @@ using ::testing::IsEmpty;
 
 namespace {
 
-void await_waiting(PortConfig& pc, int n)
+bool await_waiting(PortConfig& pc, int n)
 {
-    for (int i = 0; i < 2000 && com_bytes_waiting(pc) < n; ++i)
-        usleep(500);
+    return eventually([&] { return com_bytes_waiting(pc) >= n; });
 }
 
 void put(const PtyPair& pty, const Bytes& bytes)
@@ -187,7 +187,7 @@ TEST_F(ComLink, ReadByteWithNoTicksTriesOnce)
     EXPECT_EQ(com_read_byte(pc, 0), -1);
     EXPECT_EQ(clock.now(), before);
     put(pty, {0xA5});
-    await_waiting(pc, 1);
+    ASSERT_TRUE(await_waiting(pc, 1));
     EXPECT_EQ(com_read_byte(pc, 0), 0xA5);
 }
 
@@ -204,7 +204,7 @@ TEST_F(ComLink, ReadBlockLeavesAnIncompleteBlockQueued)
 {
     ASSERT_EQ(com_open(pc, 3, 9600), 1);
     put(pty, {1, 2, 3, 4});
-    await_waiting(pc, 4);
+    ASSERT_TRUE(await_waiting(pc, 4));
     uint8_t buf[8] = {};
     {
         FakeClock clock(1000);
@@ -214,7 +214,7 @@ TEST_F(ComLink, ReadBlockLeavesAnIncompleteBlockQueued)
     }
     EXPECT_EQ(com_bytes_waiting(pc), 4);
     put(pty, {5, 6});
-    await_waiting(pc, 6);
+    ASSERT_TRUE(await_waiting(pc, 6));
     EXPECT_EQ(com_read_block(pc, buf, 5, 50), 5);
     EXPECT_EQ(Bytes(buf, buf + 5), (Bytes{1, 2, 3, 4, 5}));
     EXPECT_EQ(com_read_byte(pc, 10), 6);
@@ -303,7 +303,7 @@ TEST_F(ComLink, DrainDropsWhatIsWaiting)
     ASSERT_EQ(com_open(pc, 3, 9600), 1);
     Bytes junk(300, 0x55);
     put(pty, junk);
-    await_waiting(pc, 300);
+    ASSERT_TRUE(await_waiting(pc, 300));
     com_drain(pc);
     EXPECT_EQ(com_bytes_waiting(pc), 0);
 }

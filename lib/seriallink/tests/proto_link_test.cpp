@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "seriallink/com_link.h"
+#include "eventually.h"
 #include "support/pty_link_test.h"
 
 using ::testing::IsEmpty;
@@ -284,12 +285,16 @@ TEST_F(Proto, FetchOutput)
 TEST_F(Proto, FetchNeverWritesPastTheCallersBuffer)
 {
     Bytes text = text_bytes("0123456789abcdefghij");
-    FakeModule module(pty, ModuleScript()
-                               .expect(REQ_S)
-                               .reply(ack_then(plain_small_frame(SP_DC1, text)))
-                               .expect_silence(100)
-                               .expect(REQ_S)
-                               .reply(ack_then(plain_small_frame(SP_DC1, text_bytes("!")))));
+    std::atomic<bool> fetched{false}, checked{false};
+    FakeModule module(pty, [&](ModuleSide& m) {
+        m.expect(REQ_S);
+        m.write(ack_then(plain_small_frame(SP_DC1, text)));
+        eventually([&] { return fetched.load() || m.stopped(); });
+        m.expect_silence(0);  // the module was asked nothing meanwhile
+        checked = true;
+        m.expect(REQ_S, int(EVENTUALLY_DEADLINE.count()));
+        m.write(ack_then(plain_small_frame(SP_DC1, text_bytes("!"))));
+    });
     uint8_t buf[10];
     uint8_t guard[4] = {0xEE, 0xEE, 0xEE, 0xEE};
     EXPECT_EQ(proto_fetch_output(pc, std::span(buf, 8)), 8);
@@ -298,7 +303,8 @@ TEST_F(Proto, FetchNeverWritesPastTheCallersBuffer)
     EXPECT_EQ(std::string(buf, buf + 8), "89abcdef");
     EXPECT_EQ(proto_fetch_output(pc, std::span(buf, 8)), 4);
     EXPECT_EQ(std::string(buf, buf + 4), "ghij");
-    usleep(150 * 1000);  // the module was asked nothing meanwhile
+    fetched = true;
+    ASSERT_TRUE(eventually([&] { return checked.load(); }));
     EXPECT_EQ(proto_fetch_output(pc, std::span(buf, 8)), 1);  // now the module is asked
     EXPECT_EQ(buf[0], '!');
     EXPECT_EQ(guard[0], 0xEE);
@@ -343,6 +349,8 @@ TEST_F(Proto, ReceiveResults)
         pc.timing = proto_timing_for(c.program);
         pc.timing.small_header = pc.timing.small_data = 3;
         FakeModule module(pty, ModuleScript().reply(c.bytes));
+        // The reply is on the line before the short waits start.
+        ASSERT_TRUE(eventually([&] { return com_bytes_waiting(pc) >= int(c.bytes.size()); }));
         uint8_t buf[4];
         uint8_t type;
         uint16_t n;

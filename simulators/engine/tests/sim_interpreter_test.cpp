@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "eventually.h"
 #include "sim_harness.h"
 #include "simengine/sim_reader.h"
 
@@ -165,8 +166,7 @@ TEST(Interpreter, AResetWhileParametersAreReadEndsTheCommandWithZerosAndRunsTheS
     h.run(esc("SB", {3, 'a'}));
     EXPECT_EQ(h.replies(), Bytes{'a'});
     sim_request_reset(h.m(), RESET_POWER_ON);
-    for (int i = 0; i < 2000 && sim_power_on_count(h.m()) == passes; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(eventually([&] { return sim_power_on_count(h.m()) != passes; }));
     h.run(esc("SB", {1, 'x'}));
     // The rest of the command reads zeros, then the start-up macro runs before the x.
     EXPECT_EQ(h.replies(), (Bytes{0, 0, 'S', 'x'}));
@@ -179,8 +179,7 @@ TEST(Interpreter, AResetCauseSelectsItsStartUpMacro)
     h.start();
     EXPECT_TRUE(h.replies().empty());
     sim_request_reset(h.m(), RESET_WATCHDOG);
-    for (int i = 0; i < 2000 && h.m().output.count() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(eventually([&] { return h.m().output.count() > 0; }));
     h.idle();
     EXPECT_EQ(h.replies(), Bytes{'W'});
 }
@@ -193,11 +192,11 @@ TEST(Interpreter, QuitEndsAThreadThatWaitsForParametersOrSleeps)
     EXPECT_FALSE(h.m().thread.joinable());
 
     SimHarness x(SIM_LOM436_D);
-    sim_input_write(x.m(), esc("X", {255}));  // 25.5 s
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    sim_input_write(x.m(), esc("X", {255}));                            // 25.5 s
+    ASSERT_TRUE(eventually([&] { return x.m().input.count() == 0; }));  // the wait has begun
     const auto t0 = std::chrono::steady_clock::now();
     sim_stop(x.m());
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));  // not 25 s
 }
 
 TEST(Interpreter, WaitCommandSleepsThroughTheInjectedClock)

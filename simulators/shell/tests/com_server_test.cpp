@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "com_server.h"
+#include "eventually.h"
+#include "shell_fixture.h"
 #include "simengine/fw_thread.h"
 #include "simengine/sim_link.h"
 #include "simengine/sim_module.h"
@@ -43,19 +45,20 @@ struct PtyLink {
         close(master);
     }
     void send(const Bytes& b) { ASSERT_EQ(ssize_t(b.size()), write(master, b.data(), b.size())); }
-    Bytes receive(size_t n, int ms = 5000)
+    // At least n bytes, or what came before the deadline.
+    Bytes receive(size_t n)
     {
         Bytes got;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (got.size() < n && std::chrono::steady_clock::now() < end) {
-            pollfd p{master, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0)
-                continue;
-            uint8_t buf[256];
-            const ssize_t k = read(master, buf, sizeof buf);
-            if (k > 0)
-                got.insert(got.end(), buf, buf + k);
-        }
+        eventually(
+            [&] {
+                pollfd p{master, POLLIN, 0};
+                uint8_t buf[256];
+                ssize_t k = 0;
+                if (poll(&p, 1, 50) > 0 && (k = read(master, buf, sizeof buf)) > 0)
+                    got.insert(got.end(), buf, buf + k);
+                return got.size() >= n;
+            },
+            EVENTUALLY_DEADLINE, [] {});  // the poll above waits for the line
         return got;
     }
 };
@@ -90,12 +93,10 @@ TEST(ComServer, BytesWithoutRoomWaitInThePort)
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = uint8_t(i);
     pty.send(data);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(RING_BYTES, m->input.count());
+    EXPECT_TRUE(eventually([&] { return m->input.count() == RING_BYTES; }));
     EXPECT_EQ(0u, m->input.dropped());
     m->input.clear();
-    for (int i = 0; i < 100 && m->input.count() < 40; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(eventually([&] { return m->input.count() >= 40; }));
     Bytes rest(m->input.count());
     m->input.read(rest);
     EXPECT_EQ(Bytes(data.begin() + 10, data.end()), rest);
@@ -116,9 +117,18 @@ TEST(ComServer, SmallProtocolAndSwitchingModes)
 
 TEST(ComServer, AMissingPortIsReported)
 {
+    // A system without serial ports and an empty port table: COM7 is nowhere.
+    ShellTempDir root;
+    const std::string table = root.path + "/ports.ini";
     unsetenv("DMS_COM7");
+    setenv("DMS_SYS_ROOT", root.path.c_str(), 1);
+    setenv("DMS_PORT_TABLE", table.c_str(), 1);
     auto m = sim_create(SIM_ZOLT436_D);
     std::string error;
     EXPECT_FALSE(com_server_open(*m, 7, 9600, false, &error));
     EXPECT_FALSE(m->com_open);
+    EXPECT_EQ("COM7: no device is known under this number (the port table is " + table + ")",
+              error);
+    unsetenv("DMS_SYS_ROOT");
+    unsetenv("DMS_PORT_TABLE");
 }

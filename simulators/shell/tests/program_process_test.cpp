@@ -53,8 +53,7 @@ struct ProgramFixture : ::testing::Test {
     uint32_t wait_window()
     {
         uint32_t w = 0;
-        for (int i = 0; i < 300 && !(w = app_find_class(*link, "Zolt436-D")); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        eventually([&] { return (w = app_find_class(*link, "Zolt436-D")) != 0; });
         return w;
     }
 
@@ -65,12 +64,11 @@ struct ProgramFixture : ::testing::Test {
         if (!pipe_post_bytes(*link, sim, request))
             return {};
         Bytes got;
-        for (int i = 0; i < 300 && got.size() < 7 + 30 * 128; ++i) {
+        eventually([&] {
             Bytes part = pipe_read_output(*link, sim, 0, 7 + 30 * 128 - got.size());
             got.insert(got.end(), part.begin(), part.end());
-            if (part.empty())
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+            return got.size() >= 7 + 30 * 128;
+        });
         if (got.size() < 7 + 30 * 128 || got[0] != 27 || got[2] != 'L')
             return {};
         return Bytes(got.begin() + 7, got.end());
@@ -99,10 +97,7 @@ TEST_F(ProgramFixture, SecondStartHandsItsFileOverAndTheFirstClosesOnRequest)
     EXPECT_EQ(1u, app_find_simulators(*link).size());  // no second window
 
     Bytes rows;
-    for (int i = 0; i < 50 && rows != Bytes(30 * 128, 0xFF); ++i) {
-        rows = screen(sim);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    eventually([&] { return (rows = screen(sim)) == Bytes(30 * 128, 0xFF); });
     EXPECT_EQ(Bytes(30 * 128, 0xFF), rows);
 
     ASSERT_TRUE(app_close_window(*link, sim));

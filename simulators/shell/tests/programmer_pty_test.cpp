@@ -72,9 +72,7 @@ TEST_P(ProgrammerPty, CompilerProgramsAndVerifiesTheSimulator)
     relay.pid = proc_start({socat, "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b}, "",
                            ProcMode::Waitable)
                     .pid;
-    for (int i = 0; i < 100 && !(fs::exists(a) && fs::exists(b)); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(fs::exists(a) && fs::exists(b));
+    ASSERT_TRUE(eventually([&] { return fs::exists(a) && fs::exists(b); }));
 
     const std::string link_dir = dir.path + "/link";
     setenv("DMS_LINK_DIR", link_dir.c_str(), 1);
@@ -86,9 +84,7 @@ TEST_P(ProgrammerPty, CompilerProgramsAndVerifiesTheSimulator)
     Child simulator;
     simulator.pid = proc_start({sim}, dir.path, ProcMode::Waitable).pid;
     uint32_t window = 0;
-    for (int i = 0; i < 300 && !(window = app_find_class(*link, "Zolt436-D")); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_NE(0u, window);
+    ASSERT_TRUE(eventually([&] { return (window = app_find_class(*link, "Zolt436-D")) != 0; }));
 
     Child compiler;
     compiler.pid = proc_start({std::string(DMS_BIN_DIR) + "/Zoltcompiler", "demo.lmc"},

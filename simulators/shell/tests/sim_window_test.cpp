@@ -152,7 +152,8 @@ TEST_F(WindowFixture, ZoomViewAndPositionSurviveARestart)
         EXPECT_TRUE(w->action(CMD_VIEW90)->isChecked());
         EXPECT_EQ(QSize(164 * 3, 292 * 3), w->view().size());
         w->move(-40, 30);  // partly off the screen: stored as 0, 0
-        shell_pump(50);
+        EXPECT_TRUE(
+            shell_pump_until([&] { return w->settings().xpos == 0 && w->settings().ypos == 0; }));
         w->close();
     }
     const std::string ini = shell_read_file(dir.path + "/simulator.ini");
@@ -227,16 +228,15 @@ TEST_F(WindowFixture, LinkMessagesFromAnotherConnection)
         const uint32_t me =
             link_create(*other, "peer", "peer", [](const LinkMessage&) { return 0; });
         pipe_post_bytes(*other, sim, std::vector<uint8_t>{27, '?'});  // identification reply
-        for (int i = 0;
-             i < 200 && pipe_poll_bytes(link_send(*other, sim, PIPE_MSG_POLL, 0, me)) < 9; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        eventually(
+            [&] { return pipe_poll_bytes(link_send(*other, sim, PIPE_MSG_POLL, 0, me)) >= 9; });
         reply = pipe_read_output(*other, sim, me, 9);
         read_empty = link_send(*other, sim, PIPE_MSG_READ + 1, 0, 0);  // 2 bytes: 0xFFFF
         poll = link_send(*other, sim, PIPE_MSG_POLL, 0, me);
         key = link_send(*other, sim, PIPE_MSG_READ_KEY, 0, 0);
         done = true;
     });
-    ASSERT_TRUE(shell_pump_until([&] { return done.load(); }, 15000));
+    ASSERT_TRUE(shell_pump_until([&] { return done.load(); }));
     peer.join();
     ASSERT_EQ(9u, reply.size());  // the identification reply
     EXPECT_NE(std::vector<uint8_t>(9, 0xFF), reply);
@@ -252,14 +252,20 @@ TEST_F(WindowFixture, CustomLcdShowsAtOnceAndCancelGivesTheOldValuesBack)
     w->menu_command(CMD_VARIANT0 + 1);  // FSTN, positive, LED white
     const LcdColours before = w->view().colours();
     auto pick_and_close = [&](bool accept) {
-        QTimer::singleShot(50, w.get(), [&w, accept] {
+        // Under the dialog's own event loop, as soon as it shows.
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&w, &watch, accept] {
             auto* d = w->findChild<QDialog*>("customLcd");
-            ASSERT_TRUE(d);
+            if (!d || !d->isVisible())
+                return;
+            watch.stop();
             auto buttons = d->findChildren<QRadioButton*>();
             ASSERT_EQ(11, buttons.size());
             buttons[2]->click();  // STN yellow/green
             accept ? d->accept() : d->reject();
         });
+        watch.start();
         w->menu_command(CMD_VARIANT_CUSTOM);
     };
     pick_and_close(false);

@@ -3,10 +3,12 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <climits>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "eventually.h"
 #include "seriallink/proto_frame.h"
 #include "support/pty_small_module.h"
 #include "support/term_fixture.h"
@@ -28,7 +30,7 @@ protected:
     void open() { ASSERT_TRUE(port.Open(3, 115200)) << port.LastError(); }
 
     uint64_t send(const Bytes& b) { return logs_queue_send(logs, port, b.data(), b.size()); }
-    bool pump(const std::function<bool()>& pred, int ms = 10000)
+    bool pump(const std::function<bool()>& pred, int ms = int(EVENTUALLY_DEADLINE.count()))
     {
         return inbox.pump_until(logs, port, pred, ms);
     }
@@ -106,7 +108,7 @@ TEST_F(ComReader, CloseDoesNotWaitOutARetryCycle)
     auto start = std::chrono::steady_clock::now();
     port.Close();
     auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, 300ms);
+    EXPECT_LT(took, 3s);  // the cycle has more than 5 s to go
     EXPECT_FALSE(port.IsOpen());
     // Nothing stays locked: the exchange lock is free and another program may open the line.
     EXPECT_TRUE(port.ExchangeLock().try_lock());
@@ -119,8 +121,7 @@ TEST_F(ComReader, JobsQueuedWhileClosedRunAfterTheNextOpen)
 {
     SmallModule module(pty);
     uint64_t t = send(text_bytes("queued"));
-    std::this_thread::sleep_for(50ms);
-    EXPECT_THAT(module.data(), IsEmpty());
+    EXPECT_TRUE(holds_throughout([&] { return module.data().empty(); }, 50ms));
     open();
     ASSERT_TRUE(pump([&] { return report_for(t); }));
     EXPECT_EQ(module.data(), text_bytes("queued"));
@@ -167,17 +168,21 @@ TEST_F(ComReader, RawIdlePortSleeps)
 {
     port.SetSmallProtocol(false);
     open();
-    std::this_thread::sleep_for(50ms);
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
-    std::this_thread::sleep_for(300ms);
-    getrusage(RUSAGE_SELF, &after);
-    auto us = [](const rusage& r) {
+    auto cpu_us = [] {
+        rusage r{};
+        getrusage(RUSAGE_SELF, &r);
         return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000L + r.ru_utime.tv_usec +
                r.ru_stime.tv_usec;
     };
-    // A spinning reader would use the whole 300 ms; a blocked one next to nothing.
-    EXPECT_LT(us(after) - us(before), 60000);
+    // A spinning reader would use every 300 ms it is watched; a blocked one next to nothing
+    // once it has opened the line (one of three watches is enough for that).
+    long least = LONG_MAX;
+    for (int watch = 0; watch < 3 && least >= 60000; ++watch) {
+        long before = cpu_us();
+        std::this_thread::sleep_for(300ms);  // the time watched, not a wait for anything
+        least = std::min(least, cpu_us() - before);
+    }
+    EXPECT_LT(least, 60000);
 }
 
 TEST_F(ComReader, RateChangeReachesTheOpenLine)

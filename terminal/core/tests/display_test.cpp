@@ -1,4 +1,5 @@
 #include "termcore/display.h"
+#include "eventually.h"
 
 #include <chrono>
 #include <deque>
@@ -115,13 +116,12 @@ TEST(Display, ThreadWaitsForEachUpdateToBeApplied)
         return posted.size();
     };
     auto wait_for = [&](size_t n) {
-        for (int i = 0; i < 2000 && count() < n; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        eventually([&] { return count() >= n; });
         return count();
     };
     EXPECT_EQ(wait_for(1), 1u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(count(), 1u);  // the second run waits until the first is applied
+    // The second run waits until the first is applied.
+    EXPECT_TRUE(holds_throughout([&] { return count() == 1; }, std::chrono::milliseconds(30)));
     thread.Applied();
     EXPECT_EQ(wait_for(2), 2u);
     thread.Applied();

@@ -73,11 +73,14 @@ TEST_F(PortFrames, EveryAttemptRefusedOrUnansweredFails)
             module.nak_frames(-1);
         const Bytes abc = text_bytes("ABC");
         EXPECT_FALSE(port.Send(3, abc.data())) << silent;
-        // A silent module is not waited for: give it time to read the last attempt.
-        module.wait_until([&] { return module.frames_total() >= PORT_RETRIES; });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // A second send marks the end of the first on the line: once the module has read
+        // all of its attempts, it has read every attempt of the first.
+        const uint8_t z = 'Z';
+        EXPECT_FALSE(port.Send(1, &z)) << silent;
+        ASSERT_TRUE(module.wait_until(
+            [&] { return module.frames_seen(hex("11 01 5A 6C")) == PORT_RETRIES; }));
         EXPECT_EQ(module.frames_seen(hex("11 03 41 42 43 DA")), PORT_RETRIES) << silent;
-        EXPECT_EQ(module.frames_total(), PORT_RETRIES) << silent;
+        EXPECT_EQ(module.frames_total(), 2 * PORT_RETRIES) << silent;
         EXPECT_THAT(module.data(), IsEmpty());
     }
 }

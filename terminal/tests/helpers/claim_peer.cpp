@@ -1,7 +1,7 @@
 // A peer window for the hand-over tests: registers on the program link under a title and
 // answers PORT_MSG_CLAIM with the number in its answer file (read at every question; "hang"
-// makes it stop answering for 3 s). HC_MSG_START messages are appended to "<answer file>.start"
-// as "port baud" lines.
+// makes it stop answering for 3 s); each question adds a line to "<answer file>.asked".
+// HC_MSG_START messages are appended to "<answer file>.start" as "port baud" lines.
 //
 //     claim_peer <title> <answer file>
 //     claim_peer                       (started as the hardcopy viewer: the title of its
@@ -36,6 +36,7 @@ int main(int argc, char** argv)
     }
     uint32_t self = link_create(*link, "ClaimPeer", title, [&](const LinkMessage& m) -> int32_t {
         if (m.msg == PORT_MSG_CLAIM) {
+            std::ofstream(answer_file + ".asked", std::ios::app) << m.wparam << "\n";
             std::ifstream in(answer_file);
             std::stringstream text;
             text << in.rdbuf();

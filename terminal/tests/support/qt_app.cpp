@@ -1,10 +1,11 @@
 #include "qt_app.h"
 
+#include "eventually_qt.h"
+
 #include <QApplication>
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 QApplication& test_app()
 {
@@ -18,18 +19,13 @@ QApplication& test_app()
 bool pump_events_until(const std::function<bool()>& pred, int ms, double* gap_ms)
 {
     using Clock = std::chrono::steady_clock;
-    auto end = Clock::now() + std::chrono::milliseconds(ms);
     auto last = Clock::now();
-    while (!pred()) {
-        if (Clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return eventually(pred, std::chrono::milliseconds(ms), [&] {
+        eventually_qt_step();
         auto now = Clock::now();
         if (gap_ms)
             *gap_ms =
                 std::max(*gap_ms, std::chrono::duration<double, std::milli>(now - last).count());
         last = now;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    });
 }

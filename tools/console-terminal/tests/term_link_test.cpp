@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "applink/pipe_msg.h"
+#include "eventually.h"
 #include "imaging/bmp.h"
 #include "platform/link_core.h"
 #include "seriallink/com_link.h"
@@ -259,8 +260,7 @@ struct FakePreview {
             while (!stop)
                 link_pump(*link, 20);
         });
-        while (!ready)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        eventually([&] { return ready.load(); });
     }
     ~FakePreview()
     {
@@ -332,26 +332,25 @@ TEST(TermRemoved, PulledAdapterIsReconnected)
     t.tl.port = 3;
     t.tl.baud = 9600;
     ASSERT_EQ(com_open(t.pc, 3, 9600), 1);
-    std::thread pull([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        a->close_master();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    a->close_master();
+    std::thread plug_in([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // out for a while
         std::string tmp = path + ".new";
         (void)!symlink(b.slave_path().c_str(), tmp.c_str());
         (void)!rename(tmp.c_str(), path.c_str());
     });
     std::string out;
     t.capture = &out;
-    for (int i = 0; i < 200 && t.disconnects == 0; ++i)
-        term_pass(t);
-    pull.join();
+    // The pass that sees the adapter gone waits in it until it is back.
+    EXPECT_TRUE(
+        eventually([&] { return term_pass(t), t.disconnects != 0; }, EVENTUALLY_DEADLINE, [] {}));
+    plug_in.join();
     EXPECT_EQ(t.disconnects, 1);
     EXPECT_EQ(t.title_code, TITLE_NORMAL);  // shown disconnected, then connected again
     ASSERT_TRUE(com_is_open(t.pc));
     (void)!write(b.master_fd(), "Z", 1);
-    for (int i = 0; i < 50 && out.find('Z') == std::string::npos; ++i)
-        term_pass(t);
-    EXPECT_NE(out.find('Z'), std::string::npos);
+    EXPECT_TRUE(eventually([&] { return term_pass(t), out.find('Z') != std::string::npos; },
+                           EVENTUALLY_DEADLINE, [] {}));
     com_close(t.pc);
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "applink/pipe_msg.h"
+#include "eventually.h"
 #include "seriallink/com_link.h"
 #include "support/pty_module.h"
 #include "term_display.h"
@@ -194,8 +195,7 @@ TEST_F(TermMenu, SimulatorIsClaimedByItsIndexNotByAPortNumber)
         while (!stop)
             link_pump(*l, 10);
     });
-    while (!ready)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(eventually([&] { return ready.load(); }));
     term_handover_check(t);
     stop = true;
     peer.join();
@@ -211,9 +211,11 @@ TEST_F(TermMenu, StartedSimulatorIsRegisteredWith)
     std::thread sim;
     t.launch = [&](const std::vector<std::string>& argv) {
         launched.push_back(argv);
-        sim = std::thread([&] {  // the simulator comes up a little later
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        sim = std::thread([&] {
+            // The simulator comes up while the terminal already looks for it: the question
+            // asked here is answered from the terminal's wait between two looks.
             LinkPtr l = link_open(dir.path() + "/link");
+            link_send(*l, t.self, 1, 0, 0, 60000);
             link_create(*l, "LOM436-D", "QV LOM436-D simulator", [&](const LinkMessage& m) {
                 if (m.msg == PIPE_MSG_REGISTER)
                     registered = m.lparam;
@@ -228,8 +230,7 @@ TEST_F(TermMenu, StartedSimulatorIsRegisteredWith)
         link_create(*link, "PixtermConsole", "REZ Uvorirar", [](const LinkMessage&) { return 0; });
     console.type("b");
     ASSERT_EQ(term_choose_destination(t), 1) << out;
-    for (int i = 0; i < 100 && registered == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(eventually([&] { return registered != 0; }));
     stop = true;
     sim.join();
     EXPECT_EQ(registered.load(), t.self);

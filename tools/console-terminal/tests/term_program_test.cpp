@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "applink/term_window.h"
+#include "eventually.h"
 #include "platform/link_core.h"
 #include "platform/process.h"
 #include "support/pty_module.h"
@@ -59,37 +60,37 @@ struct Console {
         if (fd >= 0)
             close(fd);
     }
-    // Reads until text has been seen (true) or ms passed.
-    bool wait_for(const std::string& text, int ms = 5000)
+    // Takes what the program wrote within ms; false when its terminal has closed.
+    bool read_some(int ms)
     {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (seen.find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 50) > 0) {
-                char buf[4096];
-                ssize_t n = read(fd, buf, sizeof buf);
-                if (n <= 0)
-                    return false;
-                seen.append(buf, size_t(n));
-            }
-        }
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0)
+            return true;
+        char buf[4096];
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0)
+            return false;
+        seen.append(buf, size_t(n));
         return true;
     }
-    void type(const std::string& keys) { (void)!write(fd, keys.data(), keys.size()); }
-    int exit_code(int ms = 5000)
+    // Reads until text has been seen (true), the terminal closed or the deadline passed.
+    bool wait_for(const std::string& text)
     {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            int st = 0;
-            if (waitpid(pid, &st, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-            }
-            wait_for("\x01never", 20);
-        }
-        return -1;
+        bool open = true;
+        eventually([&] { return seen.find(text) != std::string::npos || !open; },
+                   EVENTUALLY_DEADLINE, [&] { open = read_some(50); });
+        return seen.find(text) != std::string::npos;
+    }
+    void type(const std::string& keys) { (void)!write(fd, keys.data(), keys.size()); }
+    // The exit code; -1 when the program did not end. Its output is read meanwhile.
+    int exit_code()
+    {
+        int st = 0;
+        if (!eventually([&] { return waitpid(pid, &st, WNOHANG) == pid; }, EVENTUALLY_DEADLINE,
+                        [&] { read_some(20); }))
+            return -1;
+        pid = -1;
+        return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     }
 };
 
@@ -150,13 +151,15 @@ TEST(PixtermProgram, WithoutAConsoleItIdlesAndClosesOnRequest)
     ASSERT_TRUE(p.ok()) << p.error;
     LinkPtr link = link_open(dir / "link");
     uint32_t term = 0;
-    for (int i = 0; i < 200 && !term; ++i) {
-        link_pump(*link, 10);
-        for (const LinkEndpoint& ep : link_list(*link))
-            if (ep.cls == TERM_WINDOW_CLASS && ep.title.find("REZ Uvorirar - COM3: 9600 baud") == 0)
-                term = ep.handle;
-    }
-    ASSERT_NE(term, 0u);
+    ASSERT_TRUE(eventually(
+        [&] {
+            for (const LinkEndpoint& ep : link_list(*link))
+                if (ep.cls == TERM_WINDOW_CLASS &&
+                    ep.title.find("REZ Uvorirar - COM3: 9600 baud") == 0)
+                    term = ep.handle;
+            return term != 0;
+        },
+        EVENTUALLY_DEADLINE, [&] { link_pump(*link, 10); }));
     auto cpu_ticks = [&] {
         std::ifstream stat("/proc/" + std::to_string(p.pid) + "/stat");
         std::string line;
@@ -176,7 +179,7 @@ TEST(PixtermProgram, WithoutAConsoleItIdlesAndClosesOnRequest)
     link_pump(*link, 1000);
     EXPECT_LT(cpu_ticks() - before, 20) << "more than 20 % of a second busy while idle";
     EXPECT_TRUE(link_request_close(*link, term));
-    EXPECT_EQ(proc_wait(p.pid, 5000), 0);
+    EXPECT_EQ(proc_wait(p.pid, int(EVENTUALLY_DEADLINE.count())), 0);
     for (const char* v : {"DMS_COM3", "DMS_SYS_ROOT", "DMS_PORT_TABLE", "DMS_LINK_DIR"})
         unsetenv(v);
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "applink/pipe_msg.h"
+#include "eventually.h"
 #include "applink/pipe_pack.h"
 #include "imaging/bmp.h"
 #include "support/pty_module.h"
@@ -80,8 +81,7 @@ struct FakeSimulator {
             while (!stop)
                 link_pump(*link, 10);
         });
-        while (!ready)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        eventually([&] { return ready.load(); });
     }
     ~FakeSimulator()
     {

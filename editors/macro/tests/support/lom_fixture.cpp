@@ -20,14 +20,7 @@ QApplication& lom_test_app()
 
 bool lom_pump_until(const std::function<bool()>& pred, int ms)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return eventually_qt(pred, std::chrono::milliseconds(ms));
 }
 
 void ScriptedPrompts::message(QWidget*, const QString& caption, const QString& text, IdeIcon)

@@ -2,6 +2,7 @@
 // with commands.ini, a private link, and prompts that answer from a script.
 #pragma once
 
+#include "eventually_qt.h"
 #include "lom_frame.h"
 #include "lom_prompts.h"
 #include "platform/link_core.h"
@@ -14,7 +15,7 @@
 #include <vector>
 
 QApplication& lom_test_app();
-bool lom_pump_until(const std::function<bool()>& pred, int ms = 5000);
+bool lom_pump_until(const std::function<bool()>& pred, int ms = int(EVENTUALLY_DEADLINE.count()));
 
 // Answers questions from queues; what was shown is logged.
 class ScriptedPrompts : public EditorPrompts {

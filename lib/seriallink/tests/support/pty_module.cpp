@@ -1,5 +1,7 @@
 #include "pty_module.h"
 
+#include "eventually.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -302,16 +304,12 @@ std::optional<ModuleSide::Frame> ModuleSide::read_short(int ms)
 
 bool ModuleSide::await_baud(int baud, int ms)
 {
-    auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (pty_.baud() != baud) {
-        if (ms_left(end) == 0 || stopped()) {
-            fail("the line stayed at " + std::to_string(pty_.baud()) + " baud, expected " +
-                 std::to_string(baud));
-            return false;
-        }
-        usleep(1000);
-    }
-    return true;
+    eventually([&] { return pty_.baud() == baud || stopped(); }, std::chrono::milliseconds(ms));
+    if (pty_.baud() == baud)
+        return true;
+    fail("the line stayed at " + std::to_string(pty_.baud()) + " baud, expected " +
+         std::to_string(baud));
+    return false;
 }
 
 void ModuleSide::sleep_ms(int ms)

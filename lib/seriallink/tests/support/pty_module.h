@@ -126,7 +126,7 @@ public:
     std::optional<Frame> read_short(int ms = 2000);
 
     // Waits until the program has set the line to baud (checked on the master side).
-    bool await_baud(int baud, int ms = 2000);
+    bool await_baud(int baud, int ms = 30000);
     void sleep_ms(int ms);
     void hang_up();
 

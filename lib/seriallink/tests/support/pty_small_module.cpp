@@ -151,13 +151,7 @@ size_t SmallModule::output_left() const
 
 bool SmallModule::wait_until(const std::function<bool()>& pred, int ms) const
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return eventually(pred, std::chrono::milliseconds(ms));
 }
 
 void SmallModule::record(bool from_host, const uint8_t* bytes, size_t n)

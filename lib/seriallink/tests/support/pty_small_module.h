@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "eventually.h"
 #include "support/pty_module.h"
 
 class SmallModule {
@@ -80,7 +81,8 @@ public:
     size_t output_left() const;  // queued output not yet handed out
 
     // Waits (real time) until pred() holds; false when ms pass first.
-    bool wait_until(const std::function<bool()>& pred, int ms = 5000) const;
+    bool wait_until(const std::function<bool()>& pred,
+                    int ms = int(EVENTUALLY_DEADLINE.count())) const;
 
     // Ends the module's thread (also done by the destructor).
     void stop();

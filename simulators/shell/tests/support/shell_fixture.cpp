@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "eventually_qt.h"
+
 #include <stdlib.h>
 
 #include <chrono>
@@ -26,14 +28,7 @@ bool shell_under_x()
 
 bool shell_pump_until(const std::function<bool()>& pred, int ms)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return eventually_qt(pred, std::chrono::milliseconds(ms));
 }
 
 void shell_pump(int ms)

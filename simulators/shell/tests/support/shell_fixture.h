@@ -2,6 +2,8 @@
 // the event loop running, and a temporary directory removed at the end.
 #pragma once
 
+#include "eventually.h"
+
 #include <functional>
 #include <string>
 
@@ -12,7 +14,7 @@ QApplication& shell_test_app();
 bool shell_under_x();
 
 // Runs the event loop until pred holds (true) or ms pass (false).
-bool shell_pump_until(const std::function<bool()>& pred, int ms = 5000);
+bool shell_pump_until(const std::function<bool()>& pred, int ms = int(EVENTUALLY_DEADLINE.count()));
 void shell_pump(int ms);
 
 struct ShellTempDir {

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "eventually.h"
 #include "platform/clock.h"
 #include "support/pty_module.h"
 #include "termcore/port.h"
@@ -44,7 +45,8 @@ public:
     PortReports reports();
 
     // Applies posted reports in order until pred() holds (true) or ms pass (false).
-    bool pump_until(TermLogs& logs, Port& port, const std::function<bool()>& pred, int ms = 5000);
+    bool pump_until(TermLogs& logs, Port& port, const std::function<bool()>& pred,
+                    int ms = int(EVENTUALLY_DEADLINE.count()));
 
     std::vector<SendReport> sent;        // every send report applied so far
     std::vector<SendProgress> progress;  // every progress report applied so far
