@@ -52,8 +52,7 @@ struct Endpoint {
     LinkHandler handler;
     int lock_fd = -1;
     int listen_fd = -1;
-    bool listening = true;    // false while accepting is paused for want of descriptors
-    bool info_dirty = false;  // the info file is rewritten once at the end of the round
+    bool listening = true;  // false while accepting is paused for want of descriptors
 };
 
 struct Queued {
@@ -113,6 +112,7 @@ struct Link {
     int post_timeout_ms = LINK_POST_TIMEOUT_MS;
     int send_buffer = LINK_SEND_BUFFER;
     std::mt19937 rng{std::random_device{}()};
+    std::vector<uint8_t> scratch = std::vector<uint8_t>(READ_CHUNK);  // see read_in
 };
 
 // ---- helpers ----------------------------------------------------------------------------
@@ -340,16 +340,16 @@ static void read_in(Link& L, uint64_t id)
         pause_in(L, id, c, true);
         return;
     }
-    size_t old = c.buf.size();
-    c.buf.resize(old + READ_CHUNK);
-    ssize_t n = read(c.fd, c.buf.data() + old, READ_CHUNK);
-    c.buf.resize(old + size_t(std::max<ssize_t>(n, 0)));
+    // Read into the link's scratch space: growing the connection's buffer by a whole chunk
+    // for every read would clear 64 KB each time, which a crowd of idle peers makes costly.
+    ssize_t n = read(c.fd, L.scratch.data(), L.scratch.size());
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
         close_in(L, id);
         return;
     }
     if (n < 0)
         return;
+    c.buf.insert(c.buf.end(), L.scratch.begin(), L.scratch.begin() + n);
     size_t pos = 0;
     LinkFrame f;
     for (;;) {
@@ -445,15 +445,6 @@ static void write_reply(Link& L, uint64_t conn, uint32_t seq, int32_t result)
     flush_replies(L, conn, *c);
 }
 
-static void write_dirty_infos(Link& L)
-{
-    for (auto& [h, ep] : L.eps)
-        if (ep->info_dirty) {
-            ep->info_dirty = false;
-            link_info_write(L.dir, ep->info);
-        }
-}
-
 static void handle(Link& L, const Queued& q)
 {
     const LinkMessage& m = q.m;
@@ -461,9 +452,10 @@ static void handle(Link& L, const Queued& q)
     int32_t result = 0;
     if (it != L.eps.end()) {
         if (m.kind == LINK_CTRL && m.msg == LINK_CTRL_ACTIVATE) {
-            // Many activations in a row cost one write of the info file.
+            // The new place in front is on record before the handler runs: whatever the
+            // handler tells a peer, the peer then finds this endpoint first.
             it->second->info.stamp = link_stamp_now();
-            it->second->info_dirty = true;
+            link_info_write(L.dir, it->second->info);
         }
         LinkHandler h = it->second->handler;  // the handler may destroy its endpoint
         if (h)
@@ -521,7 +513,6 @@ static void run_sends(Link& L)
         if (!any)
             break;
     }
-    write_dirty_infos(L);
 }
 
 // One round: every source with queued messages handles up to DISPATCH_BATCH of them.
@@ -552,7 +543,6 @@ static int dispatch_round(Link& L)
         }
         maybe_resume(L, id, *c);
     }
-    write_dirty_infos(L);
     return count;
 }
 

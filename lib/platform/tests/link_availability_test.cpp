@@ -1,6 +1,7 @@
 // A program on the link stays reachable while other local programs misbehave: peers that
 // never read their answers, thousands of idle connections against a low descriptor limit,
-// and floods of posts and activations on other connections.
+// and floods of posts and activations on other connections. These start many processes and
+// run alone (suites named *Serial); the answer times are measured by the link benchmarks.
 #include "link_testkit.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 class LinkAvailability : public LinkDirFixture {
 protected:
     void SetUp() override
@@ -19,11 +18,8 @@ protected:
         LinkDirFixture::SetUp();
         link_ = open_link();
         self_ = link_create(*link_, "Test", "test", [this](const LinkMessage& m) {
-            if (m.msg == PEER_READY) {
+            if (m.msg == PEER_READY)
                 ready_.push_back(m.wparam);
-            } else if (m.msg == PEER_DONE) {
-                ++done_;
-            }
             return 0;
         });
         ASSERT_NE(self_, 0u);
@@ -42,44 +38,37 @@ protected:
     {
         size_t before = ready_.size();
         spawn("link_peer", {"echo", std::to_string(self_), "Receiver", "receiver"});
-        if (!pump_until(
-                *link_, [&] { return ready_.size() > before; }, 10000))
+        if (!pump_until(*link_, [&] { return ready_.size() > before; }))
             return 0;
         return ready_.back();
     }
 
     // Waits for the next READY of a helper; its wparam.
-    uint32_t wait_ready(size_t before, int timeout_ms = 30000)
+    uint32_t wait_ready(size_t before, int timeout_ms = int(EVENTUALLY_DEADLINE.count()))
     {
         EXPECT_TRUE(pump_until(
             *link_, [&] { return ready_.size() > before; }, timeout_ms));
         return ready_.size() > before ? ready_.back() : 0;
     }
 
-    // Sends count requests to target; each must be answered within the default time-out.
-    // Returns the longest wait in milliseconds. A first request with a long time-out gets
-    // the connection in: on a loaded machine the receiver may still be accepting the
-    // connections queued before ours.
-    long sends_answered(uint32_t target, int count)
+    // Sends count requests to target; each must be answered. The deadline of each is ten
+    // times the time-out the suite's programs give a send: it bounds a receiver that does
+    // not answer at all (how fast it answers is measured by the link benchmarks). A first
+    // request, with a longer deadline, gets the connection in: the receiver may still be
+    // accepting the connections queued before ours.
+    void sends_answered(uint32_t target, int count)
     {
+        constexpr int DEADLINE_MS = 10 * LINK_SEND_TIMEOUT_MS;
         bool connected = false;
-        link_send(*link_, target, 4711, 0, 0, 20000, &connected);
+        link_send(*link_, target, 4711, 0, 0, 60000, &connected);
         EXPECT_TRUE(connected) << "the receiver never took our connection";
-        long longest = 0;
         for (int i = 0; i < count; ++i) {
             bool ok = false;
-            auto start = Clock::now();
-            int32_t answer =
-                link_send(*link_, target, 4711, uint32_t(i), 1, LINK_SEND_TIMEOUT_MS, &ok);
-            long ms =
-                long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start)
-                         .count());
-            longest = std::max(longest, ms);
-            EXPECT_TRUE(ok) << "send " << i << " not answered after " << ms << " ms";
+            int32_t answer = link_send(*link_, target, 4711, uint32_t(i), 1, DEADLINE_MS, &ok);
+            EXPECT_TRUE(ok) << "send " << i << " not answered";
             EXPECT_EQ(answer, i + 1);
             link_pump(*link_, 20);
         }
-        return longest;
     }
 
     // CPU seconds a process has used so far (user + system).
@@ -107,7 +96,6 @@ protected:
     LinkPtr link_;
     uint32_t self_ = 0;
     std::vector<uint32_t> ready_;
-    int done_ = 0;
 };
 
 struct StuckCase {
@@ -115,9 +103,10 @@ struct StuckCase {
     int sends_each;
 };
 
-class LinkStuckPeers : public LinkAvailability, public ::testing::WithParamInterface<StuckCase> {};
+class LinkStuckPeersSerial : public LinkAvailability,
+                             public ::testing::WithParamInterface<StuckCase> {};
 
-TEST_P(LinkStuckPeers, PeersThatNeverReadTheirAnswersDelayNobody)
+TEST_P(LinkStuckPeersSerial, PeersThatNeverReadTheirAnswersDelayNobody)
 {
     uint32_t receiver = start_receiver();
     ASSERT_NE(receiver, 0u);
@@ -125,11 +114,10 @@ TEST_P(LinkStuckPeers, PeersThatNeverReadTheirAnswersDelayNobody)
     spawn("link_peer", {"stuck", std::to_string(self_), std::to_string(receiver),
                         std::to_string(GetParam().peers), std::to_string(GetParam().sends_each)});
     EXPECT_EQ(wait_ready(before), uint32_t(GetParam().peers));
-    long longest = sends_answered(receiver, 10);
-    EXPECT_LT(longest, LINK_SEND_TIMEOUT_MS);
+    sends_answered(receiver, 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, LinkStuckPeers,
+INSTANTIATE_TEST_SUITE_P(Limits, LinkStuckPeersSerial,
                          ::testing::Values(StuckCase{40, 20000}, StuckCase{150, 20000}),
                          [](const auto& info) {
                              return std::to_string(info.param.peers) + "Peers";
@@ -141,10 +129,10 @@ struct HeldCase {
     int held;
 };
 
-class LinkHeldConnections : public LinkAvailability,
-                            public ::testing::WithParamInterface<HeldCase> {};
+class LinkHeldConnectionsSerial : public LinkAvailability,
+                                  public ::testing::WithParamInterface<HeldCase> {};
 
-TEST_P(LinkHeldConnections, IdleConnectionsCannotLockOthersOutNorMakeTheReceiverSpin)
+TEST_P(LinkHeldConnectionsSerial, IdleConnectionsCannotLockOthersOutNorMakeTheReceiverSpin)
 {
     setenv("DMS_PEER_NOFILE", GetParam().nofile, 1);
     if (GetParam().maxconn)
@@ -166,7 +154,7 @@ TEST_P(LinkHeldConnections, IdleConnectionsCannotLockOthersOutNorMakeTheReceiver
     sends_answered(receiver, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, LinkHeldConnections,
+INSTANTIATE_TEST_SUITE_P(Limits, LinkHeldConnectionsSerial,
                          ::testing::Values(HeldCase{"96", nullptr, 3000},
                                            HeldCase{"1024", "64", 3000}),
                          [](const auto& info) {
@@ -174,21 +162,24 @@ INSTANTIATE_TEST_SUITE_P(Limits, LinkHeldConnections,
                                     (info.param.maxconn ? info.param.maxconn : "Default");
                          });
 
-TEST_F(LinkAvailability, FloodsOnOtherConnectionsDoNotDelayASend)
+using LinkFloodSerial = LinkAvailability;
+
+TEST_F(LinkFloodSerial, FloodsOnOtherConnectionsDoNotHoldUpASend)
 {
+    // The floods go on until the test ends: a send that waited for them would never be
+    // answered.
     setenv("DMS_PEER_QUIET", "1", 1);
     uint32_t receiver = start_receiver();
     ASSERT_NE(receiver, 0u);
+    size_t before = ready_.size();
     pid_t act =
-        spawn("link_peer", {"actflood", std::to_string(self_), std::to_string(receiver), "20000"});
-    pid_t posts = spawn("link_peer", {"flood", std::to_string(receiver), "0", "100000"});
-    link_pump(*link_, 50);  // the floods get going
-    long longest = sends_answered(receiver, 10);
-    EXPECT_LT(longest, LINK_SEND_TIMEOUT_MS);
-    EXPECT_TRUE(pump_until(
-        *link_, [&] { return done_ == 1; }, 60000));
-    EXPECT_EQ(wait_exit(act, 60000), 0);
-    EXPECT_EQ(wait_exit(posts, 60000), 0);
+        spawn("link_peer", {"actflood", std::to_string(self_), std::to_string(receiver), "0"});
+    pid_t posts = spawn("link_peer", {"flood", std::to_string(receiver), "0", "0"});
+    wait_ready(before);  // the floods are under way
+    sends_answered(receiver, 10);
+    // Meanwhile every post and activation of the floods was taken (a failed one ends them).
+    EXPECT_EQ(wait_exit(act, 0), -1);
+    EXPECT_EQ(wait_exit(posts, 0), -1);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "platform/instance_lock.h"
+#include "eventually.h"
 #include "link_testkit.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,28 @@ TEST_F(LinkEndpoints, ListShowsLiveEndpointsMostRecentlyActivatedFirst)
     EXPECT_FALSE(fs::exists(dir_ + "/" + std::to_string(second) + ".sock"));
 }
 
+TEST_F(LinkEndpoints, AnActivatedEndpointIsInFrontWhileItsHandlerRuns)
+{
+    // The handler may tell a peer at once (a post, an answer); the peer must then find the
+    // endpoint in front. Activations in a row, and after another endpoint's, each count.
+    LinkPtr a = open_link(), b = open_link();
+    uint32_t other = link_create(*a, "Other", "other", nullptr);
+    std::vector<uint32_t> front_seen;
+    uint32_t target = link_create(*b, "Target", "target", [&](const LinkMessage& m) {
+        if (m.kind == LINK_CTRL)
+            front_seen.push_back(link_list(*a).front().handle);
+        return 0;
+    });
+    ASSERT_TRUE(link_set_active(*a, other));
+    ASSERT_TRUE(link_activate(*a, target));
+    ASSERT_TRUE(link_activate(*a, target));
+    ASSERT_TRUE(eventually([&] { return link_dispatch(*b), front_seen.size() == 2; }));
+    ASSERT_TRUE(link_set_active(*a, other));
+    ASSERT_TRUE(link_activate(*a, target));
+    ASSERT_TRUE(eventually([&] { return link_dispatch(*b), front_seen.size() == 3; }));
+    EXPECT_EQ(front_seen, (std::vector<uint32_t>{target, target, target}));
+}
+
 TEST_F(LinkEndpoints, FindByClassAndTitle)
 {
     LinkPtr a = open_link(), b = open_link();
@@ -105,8 +128,7 @@ TEST_F(LinkEndpoints, PostsArriveInOrderAndPostsToGoneWindowsFail)
         ASSERT_TRUE(link_post(*sender, h, 1024 + 1, i, ~i));
     LinkPost batch[] = {{1034, 0, 0}, {1037, 0x6261, 0x63}, {1034, 3, 0}};
     ASSERT_TRUE(link_post_batch(*sender, h, batch));
-    ASSERT_TRUE(pump_until(
-        *receiver, [&] { return got.size() == 103; }, 3000));
+    ASSERT_TRUE(pump_until(*receiver, [&] { return got.size() == 103; }));
     for (uint32_t i = 0; i < 100; ++i) {
         EXPECT_EQ(got[i].wparam, i);
         EXPECT_EQ(got[i].lparam, ~i);
@@ -124,9 +146,10 @@ TEST_F(LinkEndpoints, PostsArriveInOrderAndPostsToGoneWindowsFail)
     EXPECT_FALSE(link_post(*sender, 0, 1025, 0, 0));
     EXPECT_FALSE(link_post(*sender, 0x80000000u, 1025, 0, 0));
     bool ok = true;
-    EXPECT_EQ(link_send(*sender, h, 1044, 0, 0, 1000, &ok), 0);
+    EXPECT_EQ(link_send(*sender, h, 1044, 0, 0, 60000, &ok), 0);
     EXPECT_FALSE(ok);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    // At once, not after the send's time-out.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST_F(LinkEndpoints, ProgramTalksToItsOwnWindowsDirectly)
@@ -180,8 +203,7 @@ TEST_F(LinkEndpoints, GarbageOnAConnectionDropsOnlyThatConnection)
         EXPECT_TRUE(got.empty()) << c.what;
     }
     ASSERT_TRUE(link_post(*sender, h, 1025, 1, 2));
-    EXPECT_TRUE(pump_until(
-        *receiver, [&] { return got.size() == 1; }, 2000));
+    EXPECT_TRUE(pump_until(*receiver, [&] { return got.size() == 1; }));
 }
 
 TEST_F(LinkEndpoints, StaleEndpointOfADeadProgramIsIgnoredAndCleaned)
@@ -230,10 +252,13 @@ TEST_F(LinkEndpoints, OneInstancePerKey)
 TEST_F(LinkEndpoints, LargeBatchSucceedsWhileTheReceiverKeepsTakingIt)
 {
     // The batch is far larger than a connection holds and the receiver needs longer than
-    // the post time-out to take it all, but never stalls that long: the post must succeed.
+    // the post time-out to take it all, but never stalls anywhere near that long: the post
+    // must succeed. The receiver's pace (a pause every 100 messages) makes the whole take
+    // outlast the time-out on any machine, while its longest gap stays a small part of it.
     constexpr uint32_t COUNT = 30000;
+    constexpr auto TIMEOUT = std::chrono::milliseconds(1000);
     LinkPtr receiver = open_link(), sender = open_link();
-    link_set_post_timeout(*sender, 150);
+    link_set_post_timeout(*sender, int(TIMEOUT.count()));
     link_set_send_buffer(*sender, 64 << 10);
     std::atomic<uint32_t> got{0};
     std::atomic<bool> in_order{true};
@@ -241,7 +266,7 @@ TEST_F(LinkEndpoints, LargeBatchSucceedsWhileTheReceiverKeepsTakingIt)
         if (m.wparam != got)
             in_order = false;
         if (++got % 100 == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));  // the receiver's work
         return 0;
     });
     std::atomic<bool> stop{false};
@@ -255,20 +280,20 @@ TEST_F(LinkEndpoints, LargeBatchSucceedsWhileTheReceiverKeepsTakingIt)
     auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(link_post_batch(*sender, h, batch));
     auto took = std::chrono::steady_clock::now() - start;
-    while (got < COUNT && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(eventually([&] { return got == COUNT; }));
     stop = true;
     server.join();
     EXPECT_EQ(got.load(), COUNT);
     EXPECT_TRUE(in_order);
-    EXPECT_GT(took, std::chrono::milliseconds(150)) << "the case did not outlast the time-out";
+    EXPECT_GT(took, TIMEOUT) << "the case did not outlast the time-out";
 
-    // A receiver that takes nothing makes the same post fail after the time-out.
+    // A receiver that takes nothing makes the same post fail after the time-out (and not
+    // hang).
     LinkPtr idle = open_link();
     uint32_t idle_h = link_create(*idle, "Idle", "idle", nullptr);
     start = std::chrono::steady_clock::now();
     EXPECT_FALSE(link_post_batch(*sender, idle_h, batch));
     took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, std::chrono::milliseconds(150));
-    EXPECT_LT(took, std::chrono::milliseconds(2000));
+    EXPECT_GE(took, TIMEOUT);
+    EXPECT_LT(took, EVENTUALLY_DEADLINE);
 }

@@ -54,9 +54,9 @@ TEST_F(LinkProcesses, PeerFoundByClassGetsPostsAndSendsInOrder)
     ASSERT_TRUE(link_post_batch(*t.link, peer, batch));
     ASSERT_TRUE(link_post(*t.link, peer, 1027, 0x411B, 0x3F));
     bool ok = false;
-    EXPECT_EQ(link_send(*t.link, peer, 1044, 40, 2, 1000, &ok), 42);
+    EXPECT_EQ(link_send(*t.link, peer, 1044, 40, 2, 60000, &ok), 42);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(link_send(*t.link, peer, 1044, 0, 0, 1000, &ok), 0);
+    EXPECT_EQ(link_send(*t.link, peer, 1044, 0, 0, 60000, &ok), 0);
     EXPECT_TRUE(ok);  // a real 0 answer
     ASSERT_TRUE(pump_until(*t.link, [&] { return t.got.size() >= 5; }));
     std::vector<uint32_t> msgs;
@@ -68,7 +68,7 @@ TEST_F(LinkProcesses, PeerFoundByClassGetsPostsAndSendsInOrder)
     EXPECT_EQ(t.got[4].sender, peer);  // echoed by the peer's endpoint
 
     ASSERT_TRUE(link_post(*t.link, peer, PEER_QUIT, 0, 0));
-    EXPECT_EQ(wait_exit(pid, 5000), 0);
+    EXPECT_EQ(wait_exit(pid), 0);
 }
 
 TEST_F(LinkProcesses, ControlRequestsReachThePeer)
@@ -83,7 +83,7 @@ TEST_F(LinkProcesses, ControlRequestsReachThePeer)
     EXPECT_EQ(link_list(*t.link).front().handle, peer);  // now in front
     ASSERT_TRUE(link_request_close(*t.link, peer));
     ASSERT_TRUE(pump_until(*t.link, [&] { return t.find(PEER_CLOSED); }));
-    EXPECT_EQ(wait_exit(pid, 5000), 0);
+    EXPECT_EQ(wait_exit(pid), 0);
     EXPECT_EQ(link_find_class(*t.link, "Sim"), 0u);
 }
 
@@ -94,21 +94,23 @@ TEST_F(LinkProcesses, SendToDeadOrHungPeerGivesZeroInBoundedTime)
     ASSERT_TRUE(pump_until(*t.link, [&] { return t.find(PEER_READY); }));
     uint32_t peer = t.find(PEER_READY)->wparam;
 
+    // A hung peer: the send gives up at its time-out.
     auto start = std::chrono::steady_clock::now();
     bool ok = true;
     EXPECT_EQ(link_send(*t.link, peer, 1044, 1, 1, 100, &ok), 0);
     EXPECT_FALSE(ok);
     auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, std::chrono::milliseconds(100));
-    EXPECT_LT(took, std::chrono::milliseconds(1000));
+    EXPECT_LT(took, EVENTUALLY_DEADLINE);
     EXPECT_TRUE(link_post(*t.link, peer, 1025, 0, 0));  // a post to a live window is taken
 
+    // A dead one: sends and posts fail at once, long before the send's time-out.
     kill_child(hung);
     start = std::chrono::steady_clock::now();
-    EXPECT_EQ(link_send(*t.link, peer, 1044, 1, 1, 1000, &ok), 0);
+    EXPECT_EQ(link_send(*t.link, peer, 1044, 1, 1, 60000, &ok), 0);
     EXPECT_FALSE(ok);
     EXPECT_FALSE(link_post(*t.link, peer, 1025, 0, 0));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST_F(LinkProcesses, PeerThatDiesWhileWeWaitEndsTheWait)
@@ -117,16 +119,23 @@ TEST_F(LinkProcesses, PeerThatDiesWhileWeWaitEndsTheWait)
     pid_t hung = spawn("link_peer", {"hang", t.handle(), "Hung"});
     ASSERT_TRUE(pump_until(*t.link, [&] { return t.find(PEER_READY); }));
     uint32_t peer = t.find(PEER_READY)->wparam;
-    std::thread killer([hung] {
-        usleep(50000);
+    // A third program's send reaches us only while we wait for our own answer: we kill the
+    // peer from there, so it surely dies during the wait.
+    t.on_send = [&](const LinkMessage&) {
         kill(hung, SIGKILL);
+        return 0;
+    };
+    std::thread third([&] {
+        LinkPtr link = link_open(dir_);
+        if (link)
+            link_send(*link, t.self, 1044, 0, 0, 60000);
     });
     auto start = std::chrono::steady_clock::now();
     bool ok = true;
-    EXPECT_EQ(link_send(*t.link, peer, 1044, 1, 1, 5000, &ok), 0);
+    EXPECT_EQ(link_send(*t.link, peer, 1044, 1, 1, 60000, &ok), 0);
     EXPECT_FALSE(ok);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
-    killer.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    third.join();
 }
 
 TEST_F(LinkProcesses, TwoProgramsSendingToEachOtherBothGetAnswers)
@@ -141,12 +150,12 @@ TEST_F(LinkProcesses, TwoProgramsSendingToEachOtherBothGetAnswers)
         // The peer starts its own send to us on GO while we are already waiting for ours.
         ASSERT_TRUE(link_post(*t.link, peer, PEER_GO, 0, 0));
         bool ok = false;
-        EXPECT_EQ(link_send(*t.link, peer, 1044, 21, 0, 3000, &ok), 42);
+        EXPECT_EQ(link_send(*t.link, peer, 1044, 21, 0, 60000, &ok), 42);
         EXPECT_TRUE(ok);
         ASSERT_TRUE(pump_until(*t.link, [&] { return t.find(PEER_RESULT); }));
         EXPECT_EQ(t.find(PEER_RESULT)->wparam, 107u);
         EXPECT_EQ(t.find(PEER_RESULT)->lparam, 1u);
     }
     ASSERT_TRUE(link_post(*t.link, peer, PEER_QUIT, 0, 0));
-    EXPECT_EQ(wait_exit(pid, 5000), 0);
+    EXPECT_EQ(wait_exit(pid), 0);
 }

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-using LinkStress = LinkDirFixture;
+using LinkStressSerial = LinkDirFixture;
 
-TEST_F(LinkStress, FourSendersLoseNothingAndKeepTheirOrder)
+TEST_F(LinkStressSerial, FourSendersLoseNothingAndKeepTheirOrder)
 {
     constexpr int SENDERS = 4;
     constexpr uint32_t POSTS = 10000;
@@ -38,5 +38,5 @@ TEST_F(LinkStress, FourSendersLoseNothingAndKeepTheirOrder)
     EXPECT_EQ(out_of_order, 0);
     EXPECT_EQ(foreign, 0);
     for (pid_t pid : pids)
-        EXPECT_EQ(wait_exit(pid, 5000), 0);
+        EXPECT_EQ(wait_exit(pid), 0);
 }

@@ -2,6 +2,7 @@
 // and bounded waits that keep the link served.
 #pragma once
 
+#include "eventually.h"
 #include "helpers/link_peer_msgs.h"
 #include "platform/link_core.h"
 
@@ -77,19 +78,14 @@ protected:
     }
 
     // Exit status of a helper, waiting at most timeout_ms; -1 when it is still running.
-    int wait_exit(pid_t pid, int timeout_ms)
+    int wait_exit(pid_t pid, int timeout_ms = int(EVENTUALLY_DEADLINE.count()))
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        for (;;) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                std::erase(children_, pid);
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (std::chrono::steady_clock::now() >= deadline)
-                return -1;
-            usleep(5000);
-        }
+        int status = 0;
+        if (!eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                        std::chrono::milliseconds(timeout_ms)))
+            return -1;
+        std::erase(children_, pid);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
     void kill_child(pid_t pid)
@@ -100,15 +96,10 @@ protected:
     }
 
     // Serves the link until done() holds; false when timeout_ms passed first.
-    static bool pump_until(Link& link, const std::function<bool()>& done, int timeout_ms = 10000)
+    static bool pump_until(Link& link, const std::function<bool()>& done,
+                           int timeout_ms = int(EVENTUALLY_DEADLINE.count()))
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            link_pump(link, 5);
-        }
-        return true;
+        return eventually(done, std::chrono::milliseconds(timeout_ms), [&] { link_pump(link, 5); });
     }
 
     std::string dir_;

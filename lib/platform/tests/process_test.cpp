@@ -1,5 +1,6 @@
 #include "platform/process.h"
 #include "path_tempdir.h"
+#include "eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -32,18 +33,11 @@ std::vector<std::string> split_nul(const std::string& bytes)
     return out;
 }
 
-void sleep_real_ms(long ms)
-{
-    timespec ts{0, ms * 1000000L};
-    nanosleep(&ts, nullptr);
-}
-
 // The helper's record once it has been written (bounded wait for detached starts).
 std::vector<std::string> echo_record(const PathTempDir& dir)
 {
     std::string p = dir / "process_echo.out";
-    for (int i = 0; i < 1000 && !fs::exists(p); ++i)
-        sleep_real_ms(5);
+    eventually([&] { return fs::exists(p); });
     return split_nul(PathTempDir::read(p));
 }
 
@@ -102,9 +96,7 @@ TEST(Process, DetachedProgramRunsInItsOwnSessionAndIsReaped)
     EXPECT_EQ(rec[1], "leader");
     // The background reaper collects it: the process entry goes away.
     std::string proc = "/proc/" + std::to_string(s.pid);
-    for (int i = 0; i < 1000 && fs::exists(proc); ++i)
-        sleep_real_ms(5);
-    EXPECT_FALSE(fs::exists(proc));
+    EXPECT_TRUE(eventually([&] { return !fs::exists(proc); }));
 }
 
 TEST(Process, WaitTimesOutAndReportsSignals)

@@ -1,4 +1,5 @@
 #include "platform/serial_device.h"
+#include "eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -81,10 +82,9 @@ struct Pty {
 
 // Waits until the slave reports n bytes in its input queue (bytes written to the master
 // arrive through the line discipline a moment later).
-void await_input(SerialDevice& dev, int n)
+bool await_input(SerialDevice& dev, int n)
 {
-    for (int i = 0; i < 1000 && serial_input_count(dev) < n; ++i)
-        usleep(1000);
+    return eventually([&] { return serial_input_count(dev) >= n; });
 }
 
 TEST(SerialDevice, OpensRaw8N1WithTheRequestedRateAndHandshake)
@@ -242,7 +242,7 @@ TEST(SerialDevice, QueuesReadAndWrite)
     EXPECT_FALSE(serial_wait_input(dev, 5));
 
     pty.put("hello");
-    await_input(dev, 5);
+    ASSERT_TRUE(await_input(dev, 5));
     EXPECT_EQ(serial_input_count(dev), 5);
     EXPECT_TRUE(serial_wait_input(dev, 5));
     EXPECT_EQ(serial_read(dev, buf, 2), 2);

@@ -1,9 +1,9 @@
 #include "platform/qt/link_qt.h"
 
 #include "../../tests/link_testkit.h"
+#include "eventually_qt.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -21,22 +21,6 @@ QApplication& app()
         qputenv("QT_QPA_PLATFORM", "offscreen");  // no display needed
     static QApplication* instance = new QApplication(argc, argv);
     return *instance;
-}
-
-// Runs the Qt event loop until done() holds or timeout_ms passes.
-bool run_until(const std::function<bool()>& done, int timeout_ms = 5000)
-{
-    QTimer check, limit;
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (done())
-            app().quit();
-    });
-    QObject::connect(&limit, &QTimer::timeout, [&] { app().quit(); });
-    check.start(2);
-    limit.setSingleShot(true);
-    limit.start(timeout_ms);
-    app().exec();
-    return done();
 }
 
 }  // namespace
@@ -64,16 +48,16 @@ TEST_F(LinkQt, EventLoopDeliversAndTheWindowFollowsItsEndpoint)
     EXPECT_EQ(link_find_title(*other, LinkMatch::EQUALS, "QV LOM436-D simulator - demo.EEP"), h);
 
     ASSERT_TRUE(link_post(*other, h, 1027, 0x411B, 0x3F));
-    ASSERT_TRUE(run_until([&] { return got.size() == 1; }));
+    ASSERT_TRUE(eventually_qt([&] { return got.size() == 1; }));
     EXPECT_EQ(got[0].wparam, 0x411Bu);
 
     // A send from another thread is answered by the event loop of this one.
     std::atomic<int32_t> answer{0};
-    std::thread asker([&] { answer = link_send(*other, h, 1044, 14, 0, 3000); });
-    run_until([&] { return answer.load() != 0; });
+    std::thread asker([&] { answer = link_send(*other, h, 1044, 14, 0, 60000); });
+    EXPECT_TRUE(eventually_qt([&] { return answer.load() != 0; }));
     asker.join();
     EXPECT_EQ(answer.load(), 42);
 
     ASSERT_TRUE(link_request_close(*other, h));
-    EXPECT_TRUE(run_until([&] { return !window.isVisible(); }));
+    EXPECT_TRUE(eventually_qt([&] { return !window.isVisible(); }));
 }

@@ -2,7 +2,8 @@
 //   link_peer echo <test handle> <class> <title>  answers sends with wparam + lparam, posts
 //                                                 every posted message back, reports controls
 //   link_peer hang <test handle> <class>          registers, then never serves the link
-//   link_peer flood <test handle> <id> <count>    posts count numbered messages, then DONE
+//   link_peer flood <test handle> <id> <count>    posts count numbered messages (0: until
+//                                                 killed), then DONE
 //   link_peer mutual <test handle>                on GO sends ASK to the test while the test
 //                                                 sends to it; answers sends with 2 * wparam
 //   link_peer stuck <test handle> <target> <conns> <sends>
@@ -11,8 +12,9 @@
 //                                                 answers; READY to the test, then waits
 //   link_peer hold <test handle> <target> <conns> opens conns idle connections to target;
 //                                                 READY (wparam = how many) to the test, waits
-//   link_peer actflood <test handle> <target> <n> asks target to come to the front n times;
-//                                                 DONE to the test
+//   link_peer actflood <test handle> <target> <n> asks target to come to the front n times
+//                                                 (0: until killed); READY to the test after
+//                                                 the first thousand, DONE after the last
 // The test's handle travels as a decimal, as window handles do on the suite's command lines.
 #include "platform/link_core.h"
 #include "platform/link_registry.h"
@@ -100,16 +102,19 @@ int main(int argc, char** argv)
     if (mode == "actflood" && argc >= 5) {
         uint32_t target = uint32_t(std::strtoul(argv[3], nullptr, 10));
         int count = std::atoi(argv[4]);
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; count == 0 || i < count; ++i) {
             if (!link_activate(*link, target))
                 return 4;
+            if (i == 1000 && !link_post(*link, parent, PEER_READY, 0, 0))
+                return 4;
+        }
         return link_post(*link, parent, PEER_DONE, 0, 0) ? 0 : 4;
     }
 
     if (mode == "flood" && argc >= 5) {
         uint32_t id = uint32_t(std::atoi(argv[3]));
         int count = std::atoi(argv[4]);
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; count == 0 || i < count; ++i)
             if (!link_post(*link, parent, PEER_FLOOD, id, uint32_t(i)))
                 return 4;
         return link_post(*link, parent, PEER_DONE, id, 0) ? 0 : 4;
@@ -160,7 +165,7 @@ int main(int argc, char** argv)
                 return int32_t(m.wparam * 2);
             if (m.msg == PEER_GO) {
                 bool ok = false;
-                int32_t answer = link_send(*link, parent, PEER_ASK, 7, 0, 5000, &ok);
+                int32_t answer = link_send(*link, parent, PEER_ASK, 7, 0, 60000, &ok);
                 link_post(*link, parent, PEER_RESULT, uint32_t(answer), ok ? 1 : 0);
             } else if (m.msg == PEER_QUIT) {
                 quit = true;
