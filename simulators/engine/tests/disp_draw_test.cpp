@@ -232,11 +232,18 @@ TEST(DispDraw, FrameBoxInvertDrawsOnlyTheEvenRecordAndUndoesItself)
 
 TEST(DispDraw, ClipRestoreOfAnEmptyBufferDoesNothing)
 {
-    DispFixture f;
-    f.d.win = DispRect{0, 0, 20, 20};
-    disp_clip_restore(f.d, 1);
-    EXPECT_EQ(0, disp_count_set(f.d.mem.data(), DISP_FULL));
-    EXPECT_TRUE(f.rec.refreshed.empty());
+    // A full display: restoring the empty buffer's nothing must not clear any of it.
+    for (int k : {0, 1}) {
+        DispFixture f;
+        disp_fill_display(f.d);
+        f.rec.clear();
+        const auto before = f.d.mem;
+        f.d.win = DispRect{5, 6, 20, 20};
+        disp_clip_restore(f.d, k);
+        EXPECT_EQ(before, f.d.mem) << k;
+        EXPECT_EQ((DispRect{5, 6, 20, 20}), f.d.win) << k;
+        EXPECT_TRUE(f.rec.refreshed.empty()) << k;
+    }
 }
 
 TEST(DispDraw, CopyToAnOverlappingPlaceKeepsTheContent)
