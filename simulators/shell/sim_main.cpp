@@ -54,6 +54,19 @@ int sim_main(SimModelId model, int argc, char** argv)
         std::fprintf(stderr, "%s: the program link is not available (%s); running alone\n",
                      row.name, error.c_str());
     }
+    // SIGTERM, SIGINT and SIGHUP close the window as its user would, so the image and the
+    // settings are written back. The handlers are in place before the window can be found over
+    // the link, so a signal sent as soon as it shows is never taken with the default action;
+    // one arriving before the event loop runs waits in the pair until the notifier reads it.
+    int fds[2] = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0) {
+        g_signal_fd = fds[1];
+        struct sigaction sa {};
+        sa.sa_handler = on_signal;
+        sigemptyset(&sa.sa_mask);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP})
+            sigaction(sig, &sa, nullptr);
+    }
     QApplication app(argc, argv);
     SimStartup start;
     start.model = model;
@@ -61,22 +74,13 @@ int sim_main(SimModelId model, int argc, char** argv)
     start.link = link;
     SimWindow window(start);
     window.show();
-    // SIGTERM, SIGINT and SIGHUP close the window as its user would, so the image and the
-    // settings are written back.
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0) {
-        g_signal_fd = fds[1];
+    if (fds[0] >= 0) {
         auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, &window);
         QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, fd = fds[0]] {
             char c;
             [[maybe_unused]] ssize_t n = read(fd, &c, 1);
             window.close();
         });
-        struct sigaction sa {};
-        sa.sa_handler = on_signal;
-        sigemptyset(&sa.sa_mask);
-        for (int sig : {SIGTERM, SIGINT, SIGHUP})
-            sigaction(sig, &sa, nullptr);
     }
     return app.exec();
 }
