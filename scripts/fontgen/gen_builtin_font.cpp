@@ -1,5 +1,6 @@
-// Generates the glyph table of the simulator's built-in 8 x 8 font (simulators/engine/
-// font_builtin.cpp) from DejaVu Sans Mono (Debian package fonts-dejavu-core, free licence):
+// Generates the glyph table of the simulator's built-in 8 x 8 font
+// (simulators/engine/display/zolt436/zolt436_font.cpp) from DejaVu Sans Mono (Debian package
+// fonts-dejavu-core, free licence):
 // codes 32..127 as ASCII, 128..255 as code page 437, each glyph rendered monochrome at 9
 // pixels with its baseline on row 7 and centred in the 8-pixel cell.
 //   g++ gen_builtin_font.cpp -I/usr/include/freetype2 -lfreetype -o gen

@@ -3,12 +3,13 @@
 
 #include "simengine/cmd_table.h"
 #include "simengine/fw_commands.h"
+#include "simengine/sim_device.h"
 #include "simengine/sim_module.h"
 #include "simengine/sim_reader.h"
 
-const CmdGroup* cmd_find_group(const CommandTable& table, uint8_t letter)
+const CmdGroup* cmd_find_group(std::span<const CmdGroup> groups, uint8_t letter)
 {
-    for (const CmdGroup& g : table.groups)
+    for (const CmdGroup& g : groups)
         if (g.letter == letter)
             return &g;
     return nullptr;
@@ -44,11 +45,12 @@ bool sub_absent(const SimModule& m, uint8_t group, uint8_t sub)
 
 void cmd_dispatch(SimModule& m)
 {
-    const CommandTable& table = *m.model.commands;
+    const SimDevice& device = m.device;
     const uint8_t letter = m.current;
-    const CmdGroup* group = group_absent(m, letter) ? nullptr : cmd_find_group(table, letter);
+    const CmdGroup* group =
+        group_absent(m, letter) ? nullptr : cmd_find_group(device.groups, letter);
     if (!group) {
-        if (table.unknown_letter_shown)
+        if (device.unknown_letter_shown)
             sim_plain_char(m, letter);
         return;
     }

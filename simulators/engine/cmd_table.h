@@ -1,7 +1,8 @@
 // Command tables: which handler runs for each command of a model.
 //
 // After an introducer (ESC, or '#' on the models that have it) the interpreter reads the
-// group letter (folded to upper case) and looks it up in the model's CommandTable. A group
+// group letter (folded to upper case) and looks it up in the groups of the model's device
+// (sim_device.h). A group
 // either runs one handler directly (groups without a sub-letter such as '?', '&', 'X') or
 // reads a sub-letter (also folded) and runs the handler of that entry. A group letter the
 // table does not list follows the model's unknown-letter rule; a sub-letter the group does
@@ -30,8 +31,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
-#include <vector>
 
 struct SimModule;
 
@@ -52,42 +51,8 @@ struct CmdGroup {
     const char* params = "";         // signature of a direct group run by cmd_skip
 };
 
-// Work of the display and I/O layers that the firmware thread calls. Any may be null.
-struct ModelHooks {
-    // Power-on of the display layer: clear display memory, reset drawing settings.
-    void (*power_on)(SimModule& m) = nullptr;
-    // A byte that starts no command (terminal output). Null: the byte goes to the
-    // observer's on_plain_char.
-    void (*plain_char)(SimModule& m, uint8_t byte) = nullptr;
-    // Background work of an idle pass (touch, ports, terminal cursor), run before the macro
-    // processes and the automatic macro.
-    void (*idle_events)(SimModule& m) = nullptr;
-    // The display layer's share of the 100 ms tick (timers, blinking, backlight); runs on
-    // the thread that calls sim_tick (the window's timer).
-    void (*tick)(SimModule& m) = nullptr;
-    // A picture file dropped on the display at x, y becomes the model's load-picture
-    // command; false with a message when the picture is refused.
-    bool (*picture_import)(SimModule& m, const std::vector<uint8_t>& file, int x, int y,
-                           std::vector<uint8_t>& command, std::string& error) = nullptr;
-};
-
-struct CommandTable {
-    std::span<const CmdGroup> groups;
-    ModelHooks hooks;
-    // The current byte goes to the terminal when the group letter is unknown (Zolt436-D,
-    // LOM450-E, LOM450K-E); otherwise the command is dropped silently.
-    bool unknown_letter_shown;
-};
-
-// The tables of the four lineages (the LOM436 family shares one; its members' missing
-// groups are listed in their model rows).
-extern const CommandTable CMD_TABLE_ZOLT436;
-extern const CommandTable CMD_TABLE_LOM450;
-extern const CommandTable CMD_TABLE_LOM450K;
-extern const CommandTable CMD_TABLE_LOM436;
-
 // The group of a letter (already folded), or null.
-const CmdGroup* cmd_find_group(const CommandTable& table, uint8_t letter);
+const CmdGroup* cmd_find_group(std::span<const CmdGroup> groups, uint8_t letter);
 
 // The sub-command of a letter (already folded), or null.
 const CmdSub* cmd_find_sub(const CmdGroup& group, uint8_t letter);

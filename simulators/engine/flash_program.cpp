@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "simengine/fw_commands.h"
+#include "simengine/sim_device.h"
 #include "simengine/sim_module.h"
 #include "simengine/sim_reader.h"
 
@@ -87,8 +88,8 @@ void restart_after_upload(SimModule& m)
 void cmd_program(SimModule& m)
 {
     // Nothing may start macros from the image while it changes.
-    if (sim_is_zolt(m) || m.model.lineage == SimLineage::LOM450K)
-        m.processes_enabled = false;
+    if (m.device.program_prepare)
+        m.device.program_prepare(m);
     if (sim_fetch_letter(m) == uint8_t(m.model.program_letter))
         flash_program(m);
 }

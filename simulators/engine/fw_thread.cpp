@@ -7,16 +7,19 @@
 #include "fw_internal.h"
 #include "simengine/cmd_table.h"
 #include "simengine/fw_commands.h"
+#include "simengine/sim_device.h"
 #include "simengine/sim_link.h"
 #include "simengine/sim_reader.h"
 
-SimModule::SimModule(const ModelRow& row) : model(row)
+SimModule::SimModule(const ModelRow& row, const SimDevice& dev) : model(row), device(dev)
 {
     observer = &silent_;
     settings_baud = row.baud_default;
     baud = row.baud_default;
     bang_value = row.bang_default;
     flash_reset(flash, uint32_t(row.mem_kb_default) * 1024u);
+    if (device.init)
+        device.init(*this);
 }
 
 SimModule::~SimModule()
@@ -24,9 +27,10 @@ SimModule::~SimModule()
     sim_stop(*this);
 }
 
-std::unique_ptr<SimModule> sim_create(SimModelId id, uint32_t image_bytes)
+std::unique_ptr<SimModule> sim_create_with(const ModelRow& row, const SimDevice& device,
+                                           uint32_t image_bytes)
 {
-    auto m = std::make_unique<SimModule>(model_row(id));
+    auto m = std::make_unique<SimModule>(row, device);
     if (image_bytes != 0)
         flash_reset(m->flash, image_bytes);
     return m;
@@ -106,8 +110,9 @@ void sim_tick(SimModule& m)
     if (!m.running)
         return;
     macro_tick(m);
-    if (m.model.commands->hooks.tick)
-        m.model.commands->hooks.tick(m);
+    sim_backlight_tick(m);
+    if (m.device.tick)
+        m.device.tick(m);
     sim_wake(m);
 }
 
@@ -148,7 +153,10 @@ void sim_power_on(SimModule& m)
 {
     m.reset = false;
     m.command_active = false;
+    // Both large rings start empty; the COM link sees the new pass and starts afresh too.
     m.input.clear();
+    m.output.clear();
+    ++m.power_ons;
     m.stop_auto = false;
     m.idle_counter = 0;
     m.bang_value = m.model.bang_default;
@@ -159,8 +167,8 @@ void sim_power_on(SimModule& m)
 
 void sim_plain_char(SimModule& m, uint8_t byte)
 {
-    if (m.model.commands->hooks.plain_char)
-        m.model.commands->hooks.plain_char(m, byte);
+    if (m.device.plain_char)
+        m.device.plain_char(m, byte);
     else
         m.observer->on_plain_char(byte);
 }
@@ -176,8 +184,8 @@ void idle_pass(SimModule& m)
         if (m.idle_counter < 255)
             ++m.idle_counter;
     }
-    if (m.model.commands->hooks.idle_events)
-        m.model.commands->hooks.idle_events(m);
+    if (m.device.idle_events)
+        m.device.idle_events(m);
     if (m.model.process_count > 0 && m.idle_counter > 1 && m.processes_enabled)
         macro_process_idle(m);
     macro_auto_idle(m);
@@ -211,8 +219,8 @@ void sim_firmware_run(SimModule& m)
             m.observer->on_baud(m.baud);
         }
         sim_power_on(m);
-        if (m.model.commands->hooks.power_on)
-            m.model.commands->hooks.power_on(m);
+        if (m.device.power_on)
+            m.device.power_on(m);
         m.observer->on_power_on(m.reset_cause);
         start_up_macro(m);
         m.running = true;
@@ -220,6 +228,8 @@ void sim_firmware_run(SimModule& m)
             for (;;) {
                 if (!macro_running(m))
                     idle_pass(m);
+                if (m.device.fetch_wait)
+                    m.device.fetch_wait(m);
                 if (sim_try_fetch_byte(m))
                     break;
                 fw_block(m);
@@ -234,8 +244,12 @@ void sim_firmware_run(SimModule& m)
             if (b == SIM_ESC || (b == SIM_HASH && m.model.hash_introducer)) {
                 m.command_active = true;
                 m.introducer = b;
+                if (m.device.before_command)
+                    m.device.before_command(m);
                 sim_fetch_letter(m);
                 cmd_dispatch(m);
+                if (m.device.after_command)
+                    m.device.after_command(m);
                 m.command_active = false;
             } else {
                 sim_plain_char(m, b);

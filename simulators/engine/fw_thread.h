@@ -15,9 +15,11 @@
 
 #include "simengine/sim_module.h"
 
-// A fresh module of a model with an empty (all 0xFF) image of size bytes (0: the model's
-// default size).
-std::unique_ptr<SimModule> sim_create(SimModelId id, uint32_t image_bytes = 0);
+// A fresh module of a row's model run by a device, with an empty (all 0xFF) image of size
+// bytes (0: the model's default size). sim_create (simdevices/sim_devices.h) picks the
+// device of the model's lineage.
+std::unique_ptr<SimModule> sim_create_with(const ModelRow& row, const SimDevice& device,
+                                           uint32_t image_bytes = 0);
 
 // Starts the firmware thread (once).
 void sim_start(SimModule& m);

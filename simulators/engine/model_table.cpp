@@ -4,8 +4,6 @@
 #include <array>
 #include <cctype>
 
-#include "simengine/cmd_table.h"
-
 namespace {
 
 constexpr ImageTables ZOLT_TABLES{
@@ -71,7 +69,8 @@ constexpr ImageTables LOM436_TABLES{
 
 // A member of the LOM436 family: size, identification, memory and missing groups.
 constexpr ModelRow lom436(SimModelId id, const char* name, int w, int h, uint8_t id0, uint8_t id1,
-                          uint8_t id2, int mem_kb, const char* absent, const char* absent_subs)
+                          uint8_t id2, int mem_kb, const char* absent, const char* absent_subs,
+                          uint8_t bar_mask, uint16_t user_chars)
 {
     return ModelRow{
         .id = id,
@@ -80,6 +79,7 @@ constexpr ModelRow lom436(SimModelId id, const char* name, int w, int h, uint8_t
         .width = w,
         .height = h,
         .planes = 1,
+        .bits = 1,
         .id_reply = {id0, id1, id2},
         .id_len = 3,
         .hash_introducer = false,
@@ -95,8 +95,11 @@ constexpr ModelRow lom436(SimModelId id, const char* name, int w, int h, uint8_t
         .version_text = "",
         .absent_groups = absent,
         .absent_subs = absent_subs,
+        .bar_mask = bar_mask,
+        .user_char_bytes = user_chars,
+        .com_thread = false,
+        .small_protocol = false,
         .tables = LOM436_TABLES,
-        .commands = &CMD_TABLE_LOM436,
     };
 }
 
@@ -108,6 +111,7 @@ const std::array<ModelRow, SIM_MODEL_COUNT> ROWS = {{
         .width = 240,
         .height = 128,
         .planes = 3,
+        .bits = 1,
         .id_reply = {0xFF, 0xFF, 0x48, 0xF0, 0x00, 0x80, 0x00, 0x01, 0x42},
         .id_len = 9,
         .hash_introducer = true,
@@ -123,8 +127,11 @@ const std::array<ModelRow, SIM_MODEL_COUNT> ROWS = {{
         .version_text = "QV Zolt436-D V1.8 Rev.B TP+ simulation",
         .absent_groups = "",
         .absent_subs = "",
+        .bar_mask = 31,
+        .user_char_bytes = 0,
+        .com_thread = true,
+        .small_protocol = true,
         .tables = ZOLT_TABLES,
-        .commands = &CMD_TABLE_ZOLT436,
     },
     {
         .id = SIM_LOM450_E,
@@ -132,7 +139,8 @@ const std::array<ModelRow, SIM_MODEL_COUNT> ROWS = {{
         .lineage = SimLineage::LOM450,
         .width = 320,
         .height = 240,
-        .planes = 2,
+        .planes = 3,
+        .bits = 1,
         .id_reply = {0x41, 0xF0, 0x48},
         .id_len = 3,
         .hash_introducer = true,
@@ -148,8 +156,11 @@ const std::array<ModelRow, SIM_MODEL_COUNT> ROWS = {{
         .version_text = "QV LOM450 V1.4 Rev.D simulation",
         .absent_groups = "",
         .absent_subs = "",
+        .bar_mask = 255,
+        .user_char_bytes = 0,
+        .com_thread = false,
+        .small_protocol = false,
         .tables = LOM450_TABLES,
-        .commands = &CMD_TABLE_LOM450,
     },
     {
         .id = SIM_LOM450K_E,
@@ -158,6 +169,7 @@ const std::array<ModelRow, SIM_MODEL_COUNT> ROWS = {{
         .width = 320,
         .height = 240,
         .planes = 1,
+        .bits = 8,
         .id_reply = {0xFF, 0xFF, 0x48, 0x40, 0x01, 0xF0, 0x00, 0x04, 0x41},
         .id_len = 9,
         .hash_introducer = true,
@@ -173,17 +185,22 @@ const std::array<ModelRow, SIM_MODEL_COUNT> ROWS = {{
         .version_text = "QV LOM450K-E V1.0 Rev.B simulation",
         .absent_groups = "",
         .absent_subs = "",
+        .bar_mask = 255,
+        .user_char_bytes = 0,
+        .com_thread = false,
+        .small_protocol = false,
         .tables = LOM450K_TABLES,
-        .commands = &CMD_TABLE_LOM450K,
     },
     // 'YM' (port line directions) exists on the LOM416-C only; the two smallest members
     // have no show-clipboard ('DC', 'DN') and no cursor drawing ('QM').
-    lom436(SIM_LOM436_D, "LOM436-D", 240, 128, 0xF0, 0x80, 'H', 64, "", "YM"),
-    lom436(SIM_LOM436_C, "LOM436-C", 240, 64, 0xF0, 0x40, 'H', 64, "", "YM"),
-    lom436(SIM_LOM422_C, "LOM422-C", 160, 80, 0xA0, 0x50, 'h', 64, "I", "YM"),
-    lom436(SIM_LOM422_D, "LOM422-D", 160, 128, 0xA0, 0x80, 'H', 64, "I", "YM"),
-    lom436(SIM_LOM416_C, "LOM416-C", 128, 64, 0x80, 0x40, 'V', 64, "CEIN", "DCDNQM"),
-    lom436(SIM_LOM412_B, "LOM412-B", 120, 32, 0x78, 0x20, 'V', 32, "CIN", "DCDNQMYM"),
+    // Bars: 16, but 2 on the LOM416-C and 4 on the LOM412-B; user characters: a 128-byte
+    // table, none on the LOM416-C (no 'E') and 64 bytes on the LOM412-B.
+    lom436(SIM_LOM436_D, "LOM436-D", 240, 128, 0xF0, 0x80, 'H', 64, "", "YM", 15, 128),
+    lom436(SIM_LOM436_C, "LOM436-C", 240, 64, 0xF0, 0x40, 'H', 64, "", "YM", 15, 128),
+    lom436(SIM_LOM422_C, "LOM422-C", 160, 80, 0xA0, 0x50, 'h', 64, "I", "YM", 15, 128),
+    lom436(SIM_LOM422_D, "LOM422-D", 160, 128, 0xA0, 0x80, 'H', 64, "I", "YM", 15, 128),
+    lom436(SIM_LOM416_C, "LOM416-C", 128, 64, 0x80, 0x40, 'V', 64, "CEIN", "DCDNQM", 1, 0),
+    lom436(SIM_LOM412_B, "LOM412-B", 120, 32, 0x78, 0x20, 'V', 32, "CIN", "DCDNQMYM", 3, 64),
 }};
 
 }  // namespace

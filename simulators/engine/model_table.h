@@ -1,16 +1,15 @@
-// The nine emulated display modules as data: display size, identification bytes, coordinate
-// limits, memory image size and table offsets, stack depth and command table of each.
+// The nine emulated display modules as data: display size and planes, identification bytes,
+// coordinate limits, memory image size and table offsets, stack depth and the sizes of the
+// members' own tables.
 //
 // The models fall into four lineages that share one interpreter and differ in the points
-// of ModelRow; the six members of the LOM436 family differ only in their row.
+// of ModelRow; each lineage has one display device (sim_device.h), and the six members of
+// the LOM436 family differ only in their row.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string_view>
-
-struct CommandTable;
-struct SimModule;
 
 enum class SimLineage : uint8_t {
     ZOLT436,  // Zolt436-D: EEPROM, ESC and '#', 16-bit table addresses, '#' numbers
@@ -57,7 +56,8 @@ struct ModelRow {
     const char* name;  // program, settings section and image file name
     SimLineage lineage;
     int width, height;    // display size in pixels; coordinates are limited to it
-    int planes;           // display planes of the drawing engine
+    int planes;           // display planes: picture, blink and terminal planes (1 to 3)
+    int bits;             // bits per pixel of the display planes (1, or 8 on the colour model)
     uint8_t id_reply[9];  // raw answer to '?'
     uint8_t id_len;
     bool hash_introducer;   // '#' opens commands besides ESC
@@ -73,8 +73,11 @@ struct ModelRow {
     const char* version_text;   // 'SV' (empty when the model has none)
     const char* absent_groups;  // LOM436 family: group letters this member lacks
     const char* absent_subs;    // LOM436 family: group and sub-letter pairs it lacks ("DCQM")
+    uint8_t bar_mask;           // bar number n addresses bar (n - 1) AND bar_mask
+    uint16_t user_char_bytes;   // LOM436 family: size of the user-character table ('E'), 0: none
+    bool com_thread;            // the COM link runs on a thread of its own (else polled)
+    bool small_protocol;        // the COM link can speak the small protocol
     ImageTables tables;
-    const CommandTable* commands;
 };
 
 // The row of a model.

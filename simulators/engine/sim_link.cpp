@@ -6,7 +6,7 @@
 #include "applink/pipe_msg.h"
 #include "applink/pipe_pack.h"
 #include "platform/file_io.h"
-#include "simengine/cmd_table.h"
+#include "simengine/sim_device.h"
 #include "simengine/fw_thread.h"
 #include "simengine/sim_demo.h"
 #include "simengine/sim_module.h"
@@ -111,7 +111,7 @@ bool sim_load_file(SimModule& m, const std::string& path, int x, int y, std::str
     }
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
         // A picture: the display layer turns it into its load-picture command.
-        const auto import = m.model.commands->hooks.picture_import;
+        const auto import = m.device.picture_import;
         if (!import) {
             if (error)
                 *error = "pictures cannot be loaded on this model";

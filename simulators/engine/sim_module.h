@@ -1,6 +1,7 @@
-// One emulated display module: its model row, memory image, rings, firmware state and
-// macro engine, in one record that a program (or a test) creates and owns. Nothing of the
-// engine is global, so several modules can run side by side.
+// One emulated display module: its model row and display device, memory image, rings,
+// firmware state, macro engine, ports and display, in one record that a program (or a test)
+// creates and owns. Nothing of the engine is global, so several modules can run side by
+// side.
 //
 // Threads: the firmware thread (fw_thread.h) is the only one that runs commands; it alone
 // changes the firmware fields below. Other threads use the rings, the atomics and the
@@ -15,15 +16,16 @@
 #include <string>
 #include <thread>
 
-#include "simengine/disp_module.h"
-#include "simengine/disp_state.h"
+#include "simdisplay/disp_state.h"
+#include "simengine/disp_link.h"
 #include "simengine/flash_image.h"
 #include "simengine/macro_engine.h"
 #include "simengine/model_table.h"
 #include "simengine/ring_buffer.h"
 #include "simengine/sim_observer.h"
+#include "simengine/sim_ports.h"
 
-struct CmdSub;
+struct SimDevice;
 
 // Time for the firmware's waits ('X', pauses). Null in SimModule: real time, and waits end
 // early when a reset, a quit or (for idle waits) new input arrives.
@@ -49,12 +51,14 @@ enum SimResetCause : int {
 };
 
 struct SimModule {
-    explicit SimModule(const ModelRow& row);
+    // A module of the row's model run by its lineage's device; the device sizes the display.
+    SimModule(const ModelRow& row, const SimDevice& device);
     ~SimModule();
     SimModule(const SimModule&) = delete;
     SimModule& operator=(const SimModule&) = delete;
 
     const ModelRow& model;
+    const SimDevice& device;
     FlashImage flash;
     ByteRing input{RING_BYTES};
     ByteRing output{RING_BYTES};
@@ -66,13 +70,17 @@ struct SimModule {
     std::atomic<bool> quit{false};
     std::atomic<bool> reset{false};
     std::atomic<int> reset_cause{RESET_POWER_ON};
-    std::atomic<bool> running{false};    // start-up macro started, until the next reset
-    std::atomic<bool> stop_auto{false};  // host bytes or a touch arrived: stop the sequence
-    std::atomic<uint64_t> client{0};     // registered terminal (0: none); keys kept only then
-    std::atomic<bool> com_open{false};   // the program's COM link is in use
-    std::atomic<int> baud{0};            // rate of the host link ('+' until the next reset)
-    int settings_baud = 0;               // rate from the settings, restored at power-on
-    uint8_t rs485_address = 7;           // Zolt436-D: address from the settings ("adr")
+    std::atomic<bool> running{false};       // start-up macro started, until the next reset
+    std::atomic<bool> stop_auto{false};     // host bytes or a touch arrived: stop the sequence
+    std::atomic<uint64_t> client{0};        // registered terminal (0: none); keys kept only then
+    std::atomic<bool> com_open{false};      // the program's COM link is in use
+    std::atomic<int> baud{0};               // rate of the host link ('+' until the next reset)
+    std::atomic<bool> beep_enabled{false};  // the program's beep setting lets beeps sound
+    std::atomic<uint32_t> power_ons{0};     // counts power-on passes (the COM link follows them)
+    int settings_baud = 0;                  // rate from the settings, restored at power-on
+    uint8_t rs485_address = 7;              // Zolt436-D: address from the settings ("adr")
+    SimPorts ports;
+    SimBacklight backlight;
 
     // ---- firmware thread only ----
     uint8_t current = 0;     // the byte fetched last (letters folded)
@@ -109,8 +117,8 @@ struct SimModule {
     std::string text_buffer;  // PIPE_MSG_TEXT assembly
     bool text_cut = false;
 
-    // ---- display layer (disp_*.h): the Zolt436-D's display, changed on the firmware thread
-    // under display.mem_lock ----
+    // ---- display layer (simdisplay): sized by the device from the row, changed on the
+    // firmware thread under display.mem_lock ----
     Display display;
     DispModuleLink display_link{*this};
 

@@ -1,8 +1,9 @@
 // simscreen: the demo script's helper that saves a running simulator's screen as a PNG file
 // and closes the simulator. It reads the screen as the suite's programs do: it finds the
 // simulator's window by its class (the model name) on the program link, sends the hardcopy
-// request ESC 'U' 'H' 0 0 239 127 as module input and reads the reply, a load-picture
-// command ESC 'U' 'L' x y width height and the rows, from the simulator's output.
+// request ESC 'U' 'H' 0 0 w-1 h-1 (the display's size from the model's row) as module input
+// and reads the reply, a load-picture command ESC 'U' 'L' x y width height and the rows, from
+// the simulator's output (the Zolt436-D's hardcopy).
 //
 //   simscreen <model> <out.png> [--settle <ms>] [--close]
 //
@@ -10,8 +11,6 @@
 // at least --settle ms after the window appeared), writes the picture in the simulator's
 // default LCD colours and, with --close, asks the simulator to close (and ends it after
 // 10 s when it does not). Exit 0 when the picture was written.
-#include <QImage>
-
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -22,15 +21,24 @@
 #include "applink/app_window.h"
 #include "applink/pipe_post.h"
 #include "applink/pipe_read.h"
+#include "imaging/dib.h"
+#include "imaging/png_write.h"
 #include "platform/link_core.h"
-#include "simshell/lcd_colours.h"
+#include "simengine/model_table.h"
+#include "simshellcore/lcd_colours.h"
+#include "simshellcore/sim_description.h"
+#include "simshellcore/sim_models.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int SCREEN_W = 240, SCREEN_H = 128;
-constexpr size_t ROW_BYTES = (SCREEN_W + 7) / 8;
-constexpr size_t REPLY_BYTES = 7 + ROW_BYTES * SCREEN_H;
+
+// The screen's size and the reply's length.
+struct Screen {
+    int width = 0, height = 0;
+    size_t row_bytes() const { return size_t(width + 7) / 8; }
+    size_t reply_bytes() const { return 7 + row_bytes() * size_t(height); }
+};
 
 void pause_ms(int ms)
 {
@@ -38,9 +46,10 @@ void pause_ms(int ms)
 }
 
 // Asks for the hardcopy and collects the reply; empty when none came within 5 s.
-std::vector<uint8_t> read_screen(Link& link, uint32_t sim)
+std::vector<uint8_t> read_screen(Link& link, uint32_t sim, const Screen& s)
 {
-    const uint8_t request[] = {27, 'U', 'H', 0, 0, SCREEN_W - 1, SCREEN_H - 1};
+    const size_t REPLY_BYTES = s.reply_bytes();
+    const uint8_t request[] = {27, 'U', 'H', 0, 0, uint8_t(s.width - 1), uint8_t(s.height - 1)};
     // Whatever the module sent before belongs to someone else: drop it.
     while (pipe_poll_bytes(link_send(link, sim, 1044, 0, 0)) > 0)
         if (pipe_read_output(link, sim, 0, 4096).empty())
@@ -53,8 +62,8 @@ std::vector<uint8_t> read_screen(Link& link, uint32_t sim)
         std::vector<uint8_t> part = pipe_read_output(link, sim, 0, REPLY_BYTES);
         got.insert(got.end(), part.begin(), part.end());
         for (size_t i = 0; i + REPLY_BYTES <= got.size(); ++i)
-            if (got[i] == 27 && got[i + 1] == 'U' && got[i + 2] == 'L' && got[i + 5] == SCREEN_W &&
-                got[i + 6] == SCREEN_H)
+            if (got[i] == 27 && got[i + 1] == 'U' && got[i + 2] == 'L' &&
+                got[i + 5] == uint8_t(s.width) && got[i + 6] == uint8_t(s.height))
                 return {got.begin() + ptrdiff_t(i) + 7, got.begin() + ptrdiff_t(i + REPLY_BYTES)};
         if (part.empty())
             pause_ms(20);
@@ -62,20 +71,37 @@ std::vector<uint8_t> read_screen(Link& link, uint32_t sim)
     return {};
 }
 
-bool write_png(const std::vector<uint8_t>& rows, const std::string& path)
+BgrTriple bgr(uint32_t rgb)
 {
-    const LcdColours c = lcd_mix(lcd_record_index(lcd_variant_type(0, LcdType{})), 1);
-    QImage img(SCREEN_W, SCREEN_H, QImage::Format_Indexed8);
-    img.setColorCount(2);
-    img.setColor(0, 0xFF000000u | c.clear);
-    img.setColor(1, 0xFF000000u | c.set);
-    for (int y = 0; y < SCREEN_H; ++y)
-        for (int x = 0; x < SCREEN_W; ++x)
-            img.setPixel(x, y, (rows[size_t(y) * ROW_BYTES + size_t(x / 8)] >> (7 - x % 8)) & 1);
-    const std::string tmp = path + ".tmp";
-    if (!img.save(QString::fromStdString(tmp), "PNG"))
+    return BgrTriple{uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16)};
+}
+
+// The rows in the default LCD colours of the model (its first variant at full backlight).
+bool write_png(const std::vector<uint8_t>& rows, const Screen& s, const SimDescription* desc,
+               const std::string& path)
+{
+    const LcdType type = desc ? shell_variant_type(*desc, 0, LcdType{}) : LcdType{};
+    const LcdColours c = desc ? lcd_mix(lcd_record_index(type), 1, desc->colour_overrides)
+                              : lcd_mix(lcd_record_index(type), 1);
+    DibImage img;
+    if (!dib_alloc(img, s.width, s.height, 8, 2))
         return false;
-    return std::rename(tmp.c_str(), path.c_str()) == 0;
+    dib_set_palette_entry(img, 0, bgr(c.clear));
+    dib_set_palette_entry(img, 1, bgr(c.set));
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x)
+            dib_put_index(img, x, y,
+                          (rows[size_t(y) * s.row_bytes() + size_t(x / 8)] >> (7 - x % 8)) & 1);
+    return png_write(img, nullptr, 0, path) == 1;
+}
+
+// The description of a model's program, when the suite has one.
+const SimDescription* description_of(SimModelId id)
+{
+    for (const SimDescription* d : {&sim_desc_zolt436d()})
+        if (d->model == id)
+            return d;
+    return nullptr;
 }
 
 }  // namespace
@@ -87,6 +113,12 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string model = argv[1], out = argv[2];
+    const ModelRow* row = model_find(model);
+    if (!row) {
+        std::fprintf(stderr, "simscreen: no model %s\n", model.c_str());
+        return 2;
+    }
+    const Screen shape{row->width, row->height};
     int settle_ms = 1500;
     bool close = false;
     for (int i = 3; i < argc; ++i) {
@@ -118,7 +150,7 @@ int main(int argc, char** argv)
     pause_ms(settle_ms);
     std::vector<uint8_t> screen, previous;
     for (int i = 0; i < 20; ++i) {
-        screen = read_screen(*link, sim);
+        screen = read_screen(*link, sim, shape);
         if (!screen.empty() && screen == previous)
             break;
         previous = screen;
@@ -128,7 +160,7 @@ int main(int argc, char** argv)
     if (screen.empty()) {
         std::fprintf(stderr, "simscreen: the simulator gave no screen\n");
         status = 1;
-    } else if (!write_png(screen, out)) {
+    } else if (!write_png(screen, shape, description_of(row->id), out)) {
         std::fprintf(stderr, "simscreen: cannot write %s\n", out.c_str());
         status = 1;
     }

@@ -1,7 +1,8 @@
 // Zolt436-D: the simulator of the Zolt436-D display module (240 x 128, touch).
 #include "simshell/sim_main.h"
+#include "simshellcore/sim_models.h"
 
 int main(int argc, char** argv)
 {
-    return sim_main(SIM_ZOLT436_D, argc, argv);
+    return sim_main(sim_desc_zolt436d(), argc, argv);
 }

@@ -29,7 +29,9 @@ QButtonGroup* radio_group(QWidget* owner, QLayout* into, const QString& title,
 
 }  // namespace
 
-CustomLcdDialog::CustomLcdDialog(const LcdType& t, int mix, QWidget* parent) : QDialog(parent)
+CustomLcdDialog::CustomLcdDialog(const LcdType& t, int backlight, ShellBacklightControl control,
+                                 QWidget* parent)
+    : QDialog(parent), control_(control)
 {
     setWindowTitle("LCD Custom Type - no standard");
     setObjectName("customLcd");
@@ -42,23 +44,39 @@ CustomLcdDialog::CustomLcdDialog(const LcdType& t, int mix, QWidget* parent) : Q
         {"CFL white", "LED white", "LED yellow/green", "LED red", "LED blue", "LED amber"},
         t.backlight);
     top->addLayout(row);
-    auto* light = new QHBoxLayout;
-    light->addWidget(new QLabel("Bac&klight"));
-    light->addWidget(new QLabel("0%"));
-    light_ = new QSlider(Qt::Horizontal);
-    light_->setRange(0, 100);
-    light_->setPageStep(25);
-    light_->setValue(mix == 1 ? 100 : mix);
-    light->addWidget(light_);
-    light->addWidget(new QLabel("100%"));
-    top->addLayout(light);
+    if (control == ShellBacklightControl::Slider) {
+        auto* light = new QHBoxLayout;
+        light_ = new QSlider(Qt::Horizontal);
+        light_->setRange(0, 100);
+        light_->setPageStep(25);
+        light_->setValue(backlight == 1 ? 100 : backlight);
+        // The label's mnemonic (Alt+K) moves to the track bar.
+        auto* name = new QLabel("Bac&klight");
+        name->setBuddy(light_);
+        light->addWidget(name);
+        light->addWidget(new QLabel("0%"));
+        light->addWidget(light_);
+        light->addWidget(new QLabel("100%"));
+        top->addLayout(light);
+    } else {
+        QStringList texts = {"O&FF", "O&N"};
+        if (control == ShellBacklightControl::OnOffHalf)
+            texts << "&Half";
+        else if (control == ShellBacklightControl::OnOffOut8)
+            texts << "Out &8";
+        auto* states = new QHBoxLayout;
+        states_ = radio_group(this, states, "Backlight On/Off", texts, backlight);
+        top->addLayout(states);
+        connect(states_, &QButtonGroup::idClicked, this, [this] { changed(); });
+    }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     top->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     for (QButtonGroup* g : {type_, polariser_, colour_})
         connect(g, &QButtonGroup::idClicked, this, [this] { changed(); });
-    connect(light_, &QSlider::valueChanged, this, [this] { changed(); });
+    if (light_)
+        connect(light_, &QSlider::valueChanged, this, [this] { changed(); });
 }
 
 LcdType CustomLcdDialog::type() const
@@ -68,8 +86,10 @@ LcdType CustomLcdDialog::type() const
             .backlight = colour_->checkedId()};
 }
 
-int CustomLcdDialog::mix() const
+int CustomLcdDialog::backlight() const
 {
+    if (states_)
+        return std::max(states_->checkedId(), 0);
     const int v = light_->value();
     return v < 3 ? 0 : v == 100 ? 1 : v;
 }
@@ -77,5 +97,5 @@ int CustomLcdDialog::mix() const
 void CustomLcdDialog::changed()
 {
     if (apply)
-        apply(type(), mix());
+        apply(type(), backlight());
 }

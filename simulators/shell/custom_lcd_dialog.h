@@ -1,30 +1,36 @@
-// "LCD Custom Type - no standard": LCD type, polariser, backlight colour and brightness of
-// the custom LCD variant. Every change shows at once (through `apply`); Cancel gives the
-// values it started with back.
+// "LCD Custom Type - no standard": LCD type, polariser, backlight colour and the backlight
+// control of the model (a brightness track bar, or buttons for off, on and the model's other
+// states). Every change shows at once (through `apply`); Cancel gives the values it started
+// with back.
 #pragma once
 
 #include <QDialog>
 
 #include <functional>
 
-#include "lcd_colours.h"
+#include "simshellcore/lcd_colours.h"
+#include "simshellcore/sim_description.h"
 
 class QButtonGroup;
 class QSlider;
 
 class CustomLcdDialog : public QDialog {
 public:
-    // mix: 0 off, 1 full, 2..99 in between (the slider shows 1 as 100).
-    CustomLcdDialog(const LcdType& type, int mix, QWidget* parent);
+    // backlight: with a track bar the mix value (0 off, 1 full, 2..99 in between; the bar
+    // shows 1 as 100), with buttons the state (0 off, 1 on, 2 the third button).
+    CustomLcdDialog(const LcdType& type, int backlight, ShellBacklightControl control,
+                    QWidget* parent);
     LcdType type() const;
-    int mix() const;
+    int backlight() const;
     // Called with the values after every change.
     std::function<void(const LcdType&, int)> apply;
 
 private:
     void changed();
+    ShellBacklightControl control_;
     QButtonGroup* type_;
     QButtonGroup* polariser_;
     QButtonGroup* colour_;
-    QSlider* light_;
+    QSlider* light_ = nullptr;
+    QButtonGroup* states_ = nullptr;
 };

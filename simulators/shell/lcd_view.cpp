@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "simengine/disp_state.h"
+#include "simengine/sim_module.h"
 
 namespace {
 
@@ -25,18 +25,23 @@ QImage screen_picture(int w, int h)
 
 }  // namespace
 
-LcdView::LcdView(Display& display, QWidget* parent) : QWidget(parent), display_(display)
+LcdView::LcdView(SimModule& module, ModulePicture picture, int zoom_max, QWidget* parent)
+    : QWidget(parent), module_(module), width_(module.display.geo.width),
+      height_(module.display.geo.height), zoom_max_(std::max(zoom_max, 1)), pic_(std::move(picture))
 {
-    pic_ = module_picture_build();
-    module_picture_analyse(pic_, DISP_HEIGHT);
     turned_pic_ = module_picture_turn(pic_);
     for (int i = 0; i < 2; ++i) {
-        screen_[size_t(i)] = screen_picture(DISP_WIDTH, DISP_HEIGHT);
-        turned_screen_[size_t(i)] = screen_picture(DISP_HEIGHT, DISP_WIDTH);
+        screen_[size_t(i)] = screen_picture(width_, height_);
+        turned_screen_[size_t(i)] = screen_picture(height_, width_);
     }
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    set_colours(lcd_record_index(LcdType{}), 1);
+    set_colours(lcd_mix(lcd_record_index(LcdType{}), 1));
+}
+
+void LcdView::refresh_screen()
+{
+    refresh_rect(0, 0, width_ - 1, height_ - 1);
 }
 
 void LcdView::post_refresh(int x1, int y1, int x2, int y2)
@@ -72,27 +77,28 @@ void LcdView::flush_pending()
 
 void LcdView::refresh_rect(int x1, int y1, int x2, int y2)
 {
-    x1 = std::clamp(x1, 0, DISP_LAST_X), x2 = std::clamp(x2, 0, DISP_LAST_X);
-    y1 = std::clamp(y1, 0, DISP_LAST_Y), y2 = std::clamp(y2, 0, DISP_LAST_Y);
-    if (x2 < x1 || y2 < y1)
+    const int last_x = width_ - 1, last_y = height_ - 1;
+    x1 = std::clamp(x1, 0, last_x), x2 = std::clamp(x2, 0, last_x);
+    y1 = std::clamp(y1, 0, last_y), y2 = std::clamp(y2, 0, last_y);
+    if (x2 < x1 || y2 < y1 || !module_.device.screen)
         return;
-    std::array<uint8_t, DISP_PLANE_BYTES> pict{}, blink{}, term{};
-    disp_copy_planes(display_, pict, blink, term);
     // Whole bytes of 8 pixels are copied; the repainted rectangle is exact.
-    const int bx1 = x1 & ~7, bx2 = x2 | 7;
+    const int bx1 = x1 & ~7, bx2 = std::min(x2 | 7, last_x);
+    module_.device.screen(module_, DispRect{bx1, y1, bx2, y2}, screen_copy_);
+    if (screen_copy_.width != width_ || screen_copy_.height != height_)
+        return;
     for (int y = y1; y <= y2; ++y) {
         uchar* a = screen_[0].scanLine(y);
         uchar* b = screen_[1].scanLine(y);
+        const size_t row = size_t(y) * size_t(width_);
         for (int x = bx1; x <= bx2; ++x) {
-            const size_t i = size_t(y * DISP_ROW_BYTES + (x >> 3));
-            const uint8_t bit = uint8_t(0x80 >> (x & 7));
-            const uchar va = ((pict[i] | term[i]) & bit) ? 1 : 0;
-            const uchar vb = ((blink[i] | term[i]) & bit) ? 1 : 0;
+            const uchar va = screen_copy_.a[row + size_t(x)];
+            const uchar vb = screen_copy_.b[row + size_t(x)];
             a[x] = va;
             b[x] = vb;
-            // Turned: display pixel (x, y) lies at (127 - y, x).
-            turned_screen_[0].scanLine(x)[DISP_LAST_Y - y] = va;
-            turned_screen_[1].scanLine(x)[DISP_LAST_Y - y] = vb;
+            // Turned: display pixel (x, y) lies at (height - 1 - y, x).
+            turned_screen_[0].scanLine(x)[last_y - y] = va;
+            turned_screen_[1].scanLine(x)[last_y - y] = vb;
         }
     }
     update(widget_rect_of(x1, y1, x2, y2));
@@ -105,13 +111,14 @@ QRect LcdView::widget_rect_of(int x1, int y1, int x2, int y2) const
     if (!turned_)
         return QRect(QPoint((L + x1) * z, (T + y1) * z),
                      QPoint((L + x2 + 1) * z - 1, (T + y2 + 1) * z - 1));
-    return QRect(QPoint((L + DISP_LAST_Y - y2) * z, (T + x1) * z),
-                 QPoint((L + DISP_LAST_Y - y1 + 1) * z - 1, (T + x2 + 1) * z - 1));
+    const int last_y = height_ - 1;
+    return QRect(QPoint((L + last_y - y2) * z, (T + x1) * z),
+                 QPoint((L + last_y - y1 + 1) * z - 1, (T + x2 + 1) * z - 1));
 }
 
 void LcdView::set_zoom(int zoom)
 {
-    zoom = std::clamp(zoom, 1, 3);
+    zoom = std::clamp(zoom, 1, zoom_max_);
     if (zoom == zoom_)
         return;
     zoom_ = zoom;
@@ -126,9 +133,9 @@ void LcdView::set_turned(bool turned)
     rebuild_frame();
 }
 
-void LcdView::set_colours(int record, int mix)
+void LcdView::set_colours(const LcdColours& colours)
 {
-    colours_ = lcd_mix(record, mix);
+    colours_ = colours;
     for (QImage* img : {&screen_[0], &screen_[1], &turned_screen_[0], &turned_screen_[1]}) {
         img->setColor(0, rgb(colours_.clear));
         img->setColor(1, rgb(colours_.set));
@@ -216,7 +223,7 @@ bool LcdView::to_display(QPoint pt, int& x, int& y) const
         y = uy - T;
     } else {
         x = uy - T;
-        y = DISP_LAST_Y - (ux - L);
+        y = height_ - 1 - (ux - L);
     }
     return true;
 }
@@ -234,7 +241,7 @@ void LcdView::paintEvent(QPaintEvent* e)
     const ModulePicture& p = picture();
     const int z = zoom_;
     const int L = p.left / p.scale, T = p.top / p.scale;
-    const int phase = disp_blink_phase(display_) ? 1 : 0;
+    const int phase = module_.device.blink_phase && module_.device.blink_phase(module_) ? 1 : 0;
     const QImage& screen = (turned_ ? turned_screen_ : screen_)[size_t(phase)];
     const QRect target(L * z, T * z, screen.width() * z, screen.height() * z);
     const QRect part = target.intersected(dirty);

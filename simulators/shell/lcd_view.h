@@ -1,8 +1,9 @@
 // The LCD view: the module picture with the emulated display in it, in the colours of the
-// chosen LCD, scaled by the zoom (1..3) and on request turned by 90 degrees. It keeps
+// chosen LCD, scaled by the zoom and, where the model has it, turned by 90 degrees. It keeps
 // screen pictures that mirror display memory: the engine reports changed rectangles (on
-// its own thread), the view copies only those into its pictures on the window thread and
-// repaints the matching part of the widget.
+// its own thread), the view copies only those into its pictures on the window thread through
+// the lineage's screen builder (SimDevice::screen) and repaints the matching part of the
+// widget. Sizes come from the module's display.
 #pragma once
 
 #include <QImage>
@@ -14,28 +15,31 @@
 #include <cstdint>
 #include <mutex>
 
-#include "lcd_colours.h"
-#include "module_picture.h"
+#include "simengine/sim_device.h"
+#include "simshellcore/lcd_colours.h"
+#include "simshellcore/module_picture.h"
 
-struct Display;
+struct SimModule;
 
 class LcdView : public QWidget {
 public:
-    LcdView(Display& display, QWidget* parent = nullptr);
+    // The picture must have been analysed (its display area found); zoom_max is the largest
+    // zoom the model offers.
+    LcdView(SimModule& module, ModulePicture picture, int zoom_max, QWidget* parent = nullptr);
 
     // Any thread: a display rectangle changed (inclusive); merged and copied on the window
     // thread.
     void post_refresh(int x1, int y1, int x2, int y2);
     // Window thread: copies the rectangle from display memory and repaints it.
     void refresh_rect(int x1, int y1, int x2, int y2);
-    void refresh_screen() { refresh_rect(0, 0, 239, 127); }
+    void refresh_screen();
 
     void set_zoom(int zoom);
     int zoom() const { return zoom_; }
     void set_turned(bool turned);
     bool turned() const { return turned_; }
-    // Colours of a record at a mix value (0 off, 1 full, 2..99 mixed).
-    void set_colours(int record, int mix);
+    // The LCD's colours (of a record at the backlight's mix value).
+    void set_colours(const LcdColours& colours);
     LcdColours colours() const { return colours_; }
 
     // The module's size in window units (display pixels), and in screen pixels.
@@ -60,14 +64,17 @@ private:
     void rebuild_frame();
     QRect widget_rect_of(int x1, int y1, int x2, int y2) const;
 
-    Display& display_;
+    SimModule& module_;
+    int width_, height_;  // of the display
+    int zoom_max_;
     ModulePicture pic_, turned_pic_;
+    DispScreen screen_copy_;  // what the screen builder copies, before it goes to the pictures
     int zoom_ = 1;
     bool turned_ = false;
     bool outlined_ = false;
     LcdColours colours_;
-    // Screen pictures: normal A and B (240 x 128), turned A and B (128 x 240), 8-bit with
-    // index 0 clear and 1 set.
+    // Screen pictures: normal A and B (the display's size), turned A and B, 8-bit with index 0
+    // clear and 1 set.
     std::array<QImage, 2> screen_, turned_screen_;
     QPixmap frame_;  // module picture scaled to the zoom, in the current colours
 

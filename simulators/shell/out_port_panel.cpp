@@ -2,12 +2,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include <mutex>
-
-#include "simengine/disp_state.h"
+#include "simengine/sim_module.h"
+#include "simengine/sim_ports.h"
 
 namespace {
 
@@ -30,11 +30,14 @@ QPixmap led_picture(bool lit)
 
 }  // namespace
 
-OutPortPanel::OutPortPanel(Display& display, QWidget* parent) : QDialog(parent), display_(display)
+OutPortPanel::OutPortPanel(SimModule& module, const ShellPanel& panel, QWidget* parent)
+    : QDialog(parent), module_(module), panel_(panel)
 {
-    setWindowTitle("Out Ports");
+    setWindowTitle(QString::fromLatin1(panel.caption));
+    const int count = std::clamp(panel.leds, 1, 8);
+    leds_.assign(size_t(count), nullptr);
     auto* row = new QHBoxLayout;
-    for (int i = 7; i >= 0; --i) {
+    for (int i = count - 1; i >= 0; --i) {
         auto* col = new QVBoxLayout;
         leds_[size_t(i)] = new QLabel;
         leds_[size_t(i)]->setPixmap(led_picture(false));
@@ -47,17 +50,14 @@ OutPortPanel::OutPortPanel(Display& display, QWidget* parent) : QDialog(parent),
 
 void OutPortPanel::refresh()
 {
-    uint8_t out;
-    {
-        std::lock_guard lock(display_.mem_lock);
-        out = display_.port.output;
+    const uint8_t out = sim_port_output(module_);
+    const uint8_t lit = panel_.leds_complement ? uint8_t(~out) : out;
+    for (size_t i = 0; i < leds_.size(); ++i) {
+        const bool on = (lit >> i) & 1, was = (shown_ >> i) & 1;
+        if (first_ || on != was)
+            leds_[i]->setPixmap(led_picture(on));
     }
-    for (int i = 0; i < 8; ++i) {
-        const bool lit = (out >> i) & 1, was = (shown_ >> i) & 1;
-        if (first_ || lit != was)
-            leds_[size_t(i)]->setPixmap(led_picture(lit));
-    }
-    shown_ = out;
+    shown_ = uint8_t(lit & ((1u << leds_.size()) - 1));
     first_ = false;
 }
 
@@ -74,4 +74,11 @@ void OutPortPanel::hideEvent(QHideEvent* e)
     QDialog::hideEvent(e);
     if (on_visibility)
         on_visibility(false);
+}
+
+void OutPortPanel::moveEvent(QMoveEvent* e)
+{
+    QDialog::moveEvent(e);
+    if (on_moved && isVisible())
+        on_moved(frameGeometry().topLeft());
 }

@@ -28,9 +28,9 @@ void on_signal(int)
 
 }  // namespace
 
-int sim_main(SimModelId model, int argc, char** argv)
+int sim_main(const SimDescription& description, int argc, char** argv)
 {
-    const ModelRow& row = model_row(model);
+    const ModelRow& row = model_row(description.model);
     std::string command_line;
     for (int i = 1; i < argc; ++i) {
         if (i > 1)
@@ -59,7 +59,8 @@ int sim_main(SimModelId model, int argc, char** argv)
     // the link, so a signal sent as soon as it shows is never taken with the default action;
     // one arriving before the event loop runs waits in the pair until the notifier reads it.
     int fds[2] = {-1, -1};
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0) {
+    const bool signals = socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0;
+    if (signals) {
         g_signal_fd = fds[1];
         struct sigaction sa {};
         sa.sa_handler = on_signal;
@@ -69,12 +70,10 @@ int sim_main(SimModelId model, int argc, char** argv)
     }
     QApplication app(argc, argv);
     SimStartup start;
-    start.model = model;
     start.command_line = command_line;
     start.link = link;
-    SimWindow window(start);
-    window.show();
-    if (fds[0] >= 0) {
+    SimWindow window(description, start);
+    if (signals) {
         auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, &window);
         QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, fd = fds[0]] {
             char c;
@@ -82,5 +81,6 @@ int sim_main(SimModelId model, int argc, char** argv)
             window.close();
         });
     }
+    window.show();
     return app.exec();
 }

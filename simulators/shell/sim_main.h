@@ -1,8 +1,9 @@
 // The entry of a simulator program: one instance per model (a second start hands its file
-// to the running one and ends), then the main window until it is closed.
+// to the running one and ends), then the main window built from the model's description
+// until it is closed.
 #pragma once
 
-#include "simengine/model_table.h"
+#include "simshellcore/sim_description.h"
 
 // argv[1..] joined with blanks is the file to load (an upload, a picture, any file).
-int sim_main(SimModelId model, int argc, char** argv);
+int sim_main(const SimDescription& description, int argc, char** argv);

@@ -4,6 +4,7 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -11,9 +12,11 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <cstdio>
+#include <functional>
 
 #include "applink/app_window.h"
 #include "applink/pipe_msg.h"
@@ -25,11 +28,13 @@
 #include "platform/qt/link_qt.h"
 #include "shell_desktop.h"
 #include "sim_keys.h"
+#include "simdevices/sim_devices.h"
 #include "simengine/fw_thread.h"
+#include "simengine/sim_device.h"
 #include "simengine/sim_link.h"
 #include "simengine/sim_module.h"
 #include "simengine/sim_observer.h"
-#include "simengine/touch_area.h"
+#include "simengine/sim_ports.h"
 
 // What the engine tells the window, passed on to the window thread.
 struct ShellObserver : SimObserver {
@@ -65,48 +70,56 @@ struct ShellObserver : SimObserver {
 
 namespace {
 
-constexpr int BAUD_RATES[8] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 constexpr const char* TERMINAL_MARK = "REZ Uvorirar - ";
+constexpr const char* TERMINAL_PROGRAM = "Pixterm";
+constexpr int FADE_STEP_MS = 20;
 
 QString model_name(const ModelRow& row)
 {
     return QString::fromLatin1(row.name);
 }
 
+// The mix value of a shown brightness: full at 100, off below 3.
+int mix_of(int brightness)
+{
+    return brightness >= 100 ? 1 : brightness < 3 ? 0 : brightness;
+}
+
 }  // namespace
 
-SimWindow::SimWindow(SimStartup startup) : start_(std::move(startup))
+SimWindow::SimWindow(const SimDescription& description, SimStartup startup)
+    : desc_(description), row_(model_row(description.model)), start_(std::move(startup))
 {
-    const ModelRow& row = model_row(start_.model);
     if (start_.settings_path.empty())
         start_.settings_path = sim_settings_path();
     if (start_.image_path.empty())
-        start_.image_path = sim_image_path(row);
+        start_.image_path = sim_image_path(row_);
     if (start_.program_dir.empty())
         start_.program_dir = path_program_dir();
-    title_ = QString("QV %1 simulator").arg(model_name(row));
+    title_ = QString("QV %1 simulator").arg(model_name(row_));
 
     // Settings, the module and its memory image (the demonstration programs an empty one).
-    settings_ = sim_settings_read(row, start_.settings_path);
-    module_ = sim_create(start_.model, sim_image_base_size(row, settings_));
+    settings_ = sim_settings_read(row_, start_.settings_path);
+    module_ = sim_create(desc_.model, sim_image_base_size(row_, settings_));
     SimModule& m = *module_;
     sim_settings_apply(m, settings_);
+    m.beep_enabled = settings_.beep != 0;
     std::string error;
-    switch (sim_image_load(row, settings_, start_.image_path, m.flash, &error)) {
+    switch (sim_image_load(row_, settings_, start_.image_path, m.flash, &error)) {
     case ImageLoad::LOADED: break;
     case ImageLoad::MISSING: sim_demo_start(m); break;
-    case ImageLoad::FAILED: std::fprintf(stderr, "%s: %s\n", row.name, error.c_str()); break;
+    case ImageLoad::FAILED: std::fprintf(stderr, "%s: %s\n", row_.name, error.c_str()); break;
     }
 
     // The view and the window.
-    view_ = new LcdView(m.display, this);
+    view_ = new LcdView(m, desc_.picture(), desc_.zoom_max, this);
     setCentralWidget(view_);
     observer_ = std::make_unique<ShellObserver>();
     observer_->window = this;
     observer_->view = view_;
     m.observer = observer_.get();
     view_->set_zoom(int(settings_.zoom));
-    view_->set_turned(settings_.view90 != 0);
+    view_->set_turned(desc_.turnable && settings_.view90 != 0);
     apply_colours();
     build_menus();
     setWindowTitle(title_);
@@ -118,7 +131,7 @@ SimWindow::SimWindow(SimStartup startup) : start_(std::move(startup))
 
     // The message server.
     if (start_.link) {
-        endpoint_ = link_create(*start_.link, row.name, title_.toStdString(),
+        endpoint_ = link_create(*start_.link, row_.name, title_.toStdString(),
                                 [this](const LinkMessage& msg) { return on_link(msg); });
         if (endpoint_) {
             link_window_ = new LinkQtWindow(*start_.link, endpoint_, this);
@@ -130,20 +143,22 @@ SimWindow::SimWindow(SimStartup startup) : start_(std::move(startup))
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, [this] { tick(); });
     timer_->start(100);
+    fade_ = new QTimer(this);
+    connect(fade_, &QTimer::timeout, this, [this] { fade_step(); });
     sim_start(m);
 
-    out_panel_ = new OutPortPanel(m.display, this);
-    if (settings_.iopvisible)
-        out_panel_->show();
-    out_panel_->on_visibility = [this](bool on) {
-        settings_.iopvisible = on ? 1 : 0;
-        check_view_menu();
-    };
-    check_view_menu();
-    check_com_menu();
-    check_baud_menu();
-    action(CMD_PROTOCOL)->setChecked(settings_.protocol != 0);
-    action(CMD_BEEP)->setChecked(settings_.beep != 0);
+    if (const ShellPanel* p = shell_panel(desc_, ShellPanelKind::OutPorts)) {
+        out_panel_ = new OutPortPanel(m, *p, this);
+        out_panel_->on_visibility = [this](bool on) {
+            settings_.iopvisible = on ? 1 : 0;
+            check_menus();
+        };
+        out_panel_->on_moved = [this](QPoint at) {
+            settings_.iopx = at.x();
+            settings_.iopy = at.y();
+        };
+    }
+    check_menus();
 
     if (!start_.command_line.empty()) {
         if (!sim_load_file(m, start_.command_line, 0, 0, &error))
@@ -170,61 +185,36 @@ QAction* SimWindow::action(int id) const
 
 void SimWindow::build_menus()
 {
-    auto add = [this](QMenu* menu, int id, const QString& text, QKeySequence key = {},
-                      bool checkable = false) {
-        QAction* a = menu->addAction(text);
-        if (!key.isEmpty())
-            a->setShortcut(key);
-        a->setCheckable(checkable);
+    std::map<std::string, QMenu*> menus;
+    // The menu of a path "Top/Sub", made on first use in the order the items name them.
+    std::function<QMenu*(const std::string&)> menu_of = [&](const std::string& path) {
+        if (auto it = menus.find(path); it != menus.end())
+            return it->second;
+        const size_t slash = path.rfind('/');
+        QMenu* made = slash == std::string::npos
+                          ? menuBar()->addMenu(QString::fromLatin1(path.c_str()))
+                          : menu_of(path.substr(0, slash))
+                                ->addMenu(QString::fromLatin1(path.c_str() + slash + 1));
+        menus[path] = made;
+        return made;
+    };
+    for (const ShellMenuItem& item : desc_.menu) {
+        QMenu* menu = menu_of(item.popup);
+        if (item.action == ShellAction::Separator) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* a = menu->addAction(QString::fromLatin1(item.text));
+        if (*item.shortcut)
+            a->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
+        a->setCheckable(item.checkable);
+        const int id = item.id;
         connect(a, &QAction::triggered, this, [this, id] { menu_command(id); });
         actions_[id] = a;
-        return a;
-    };
-    QMenu* file = menuBar()->addMenu("&File");
-    QMenu* reset = file->addMenu("&Reset");
-    add(reset, CMD_RESET_POWER_ON, "&PowerOn", QKeySequence("Ctrl+R"));
-    add(reset, CMD_RESET_HARDWARE, "&Hardware");
-    add(reset, CMD_RESET_WATCHDOG, "&Watchdog");
-    add(reset, CMD_RESET_BROWN_OUT, "&BrownOut");
-    add(file, CMD_DEMO, "&Demo");
-    add(file, CMD_OPEN, "&Open", QKeySequence("Ctrl+O"));
-    add(file, CMD_CLIPBOARD, "&BMP->Clipboard", QKeySequence("Ctrl+C"));
-    add(file, CMD_TERMINAL, "LCD &Terminal", QKeySequence("Ctrl+T"));
-    file->addSeparator();
-    add(file, CMD_EXIT, "E&xit", QKeySequence("Alt+F4"));
-
-    QMenu* view = menuBar()->addMenu("&View");
-    add(view, CMD_ZOOM1, "&Normal", QKeySequence("Ctrl+1"), true);
-    add(view, CMD_ZOOM2, "Zoom &2x", QKeySequence("Ctrl+2"), true);
-    add(view, CMD_ZOOM3, "Zoom &3x", QKeySequence("Ctrl+3"), true);
-    view->addSeparator();
-    add(view, CMD_VIEW90, "Vertical 90 &degree", QKeySequence("Ctrl+D"), true);
-    add(view, CMD_SHOW_WINDOW, "Show &Window", QKeySequence("Ctrl+W"), true);
-    add(view, CMD_ON_TOP, "Always &On Top", QKeySequence("Ctrl+A"), true);
-    add(view, CMD_OUT_PORTS, "Out &Ports", QKeySequence("Ctrl+Y"), true);
-    view->addSeparator();
-    add(view, CMD_VARIANT0, "Zolt436B-DLW", QKeySequence("Ctrl+B"), true);
-    add(view, CMD_VARIANT0 + 1, "Zolt436J-DLW", QKeySequence("Ctrl+J"), true);
-    add(view, CMD_VARIANT0 + 2, "Zolt436J-DLA", QKeySequence("Ctrl+M"), true);
-    add(view, CMD_VARIANT_CUSTOM, "Zolt436-D-Custom", QKeySequence("Ctrl+U"), true);
-
-    QMenu* options = menuBar()->addMenu("&Options");
-    QMenu* com = options->addMenu("&COM");
-    add(com, CMD_COM_NONE, "&None", {}, true);
-    for (int i = 1; i <= 8; ++i)
-        add(com, CMD_COM_NONE + i, QString("COM&%1").arg(i), {}, true);
-    QMenu* baud = options->addMenu("&Baudrate");
-    const char* baud_texts[8] = {"  &1200", "  &2400", "  &4800", "  &9600",
-                                 " 1920&0", " 3&8400", " 5&7600", "11&5200"};
-    for (int i = 0; i < 8; ++i)
-        add(baud, CMD_BAUD_FIRST + i, baud_texts[i], {}, true);
-    add(options, CMD_PROTOCOL, "&Smallprotocol", {}, true);
-    add(options, CMD_BEEP, "&Touch-Beep", {}, true);
-
-    QMenu* help = menuBar()->addMenu("&Help");
-    add(help, CMD_HELP, "&Overview", QKeySequence("Shift+F1"));
-    add(help, CMD_ABOUT, "&About");
-
+        // The window holds every action too, so the shortcuts work while the menu bar is
+        // hidden (the window cut to the module's outline).
+        addAction(a);
+    }
     // The right button's popup: the top-level menus again (their actions, so the check marks
     // are shared).
     popup_ = new QMenu(this);
@@ -232,28 +222,34 @@ void SimWindow::build_menus()
         popup_->addMenu(top->menu());
 }
 
-void SimWindow::check_view_menu()
+void SimWindow::check_menus()
 {
-    for (int id = CMD_ZOOM1; id <= CMD_ZOOM3; ++id)
-        action(id)->setChecked(id - CMD_ZOOM1 + 1 == settings_.zoom);
-    action(CMD_VIEW90)->setChecked(settings_.view90 != 0);
-    action(CMD_SHOW_WINDOW)->setChecked(settings_.show_window != 0);
-    action(CMD_ON_TOP)->setChecked(settings_.ontop != 0);
-    action(CMD_OUT_PORTS)->setChecked(out_panel_ && out_panel_->isVisible());
-    for (int v = 0; v <= 3; ++v)
-        action(CMD_VARIANT0 + v)->setChecked(v == settings_.viewlom);
-}
-
-void SimWindow::check_com_menu()
-{
-    for (int i = 0; i <= 8; ++i)
-        action(CMD_COM_NONE + i)->setChecked(i == port_);
-}
-
-void SimWindow::check_baud_menu()
-{
-    for (int i = 0; i < 8; ++i)
-        action(CMD_BAUD_FIRST + i)->setChecked(BAUD_RATES[i] == settings_.baud);
+    for (const ShellMenuItem& item : desc_.menu) {
+        QAction* a = action(item.id);
+        if (!a || !item.checkable)
+            continue;
+        bool on = false;
+        switch (item.action) {
+        case ShellAction::Zoom: on = item.param == settings_.zoom; break;
+        case ShellAction::Turn: on = settings_.view90 != 0; break;
+        case ShellAction::ShowWindow: on = settings_.show_window != 0; break;
+        case ShellAction::OnTop: on = settings_.ontop != 0; break;
+        case ShellAction::Panel:
+            on = item.param == int(ShellPanelKind::OutPorts) && out_panel_ &&
+                 out_panel_->isVisible();
+            break;
+        case ShellAction::Variant: on = item.param == settings_.viewlom; break;
+        case ShellAction::Com: on = item.param == port_; break;
+        case ShellAction::Baud:
+            on =
+                item.param >= 0 && item.param < 8 && SHELL_BAUD_RATES[item.param] == settings_.baud;
+            break;
+        case ShellAction::SmallProtocol: on = settings_.protocol != 0; break;
+        case ShellAction::TouchBeep: on = settings_.beep != 0; break;
+        default: break;
+        }
+        a->setChecked(on);
+    }
 }
 
 void SimWindow::set_title()
@@ -261,7 +257,7 @@ void SimWindow::set_title()
     QString t = title_;
     if (port_ > 0) {
         t = QString("%1 COM%2:%3").arg(title_).arg(port_).arg(settings_.baud);
-        if (settings_.protocol)
+        if (row_.small_protocol && settings_.protocol)
             t += " [Smallprotocol]";
     }
     setWindowTitle(t);
@@ -269,25 +265,25 @@ void SimWindow::set_title()
 
 void SimWindow::apply_colours()
 {
-    LcdType current{.type = int(settings_.vlctyp),
-                    .polariser = int(settings_.vlcpol),
-                    .backlight = int(settings_.vlcbl)};
-    LcdType t = lcd_variant_type(int(settings_.viewlom), current);
+    const LcdType current{.type = int(settings_.vlctyp),
+                          .polariser = int(settings_.vlcpol),
+                          .backlight = int(settings_.vlcbl)};
+    const LcdType t = shell_variant_type(desc_, int(settings_.viewlom), current);
     settings_.vlctyp = t.type;
     settings_.vlcpol = t.polariser;
     settings_.vlcbl = t.backlight;
-    view_->set_colours(lcd_record_index(t), mix_);
+    view_->set_colours(lcd_mix(lcd_record_index(t), mix_, desc_.colour_overrides));
 }
 
 void SimWindow::custom_lcd()
 {
     const SimSettings saved = settings_;
     const int saved_mix = mix_;
-    settings_.viewlom = LCD_VARIANT_CUSTOM;
+    settings_.viewlom = int(desc_.variants.size()) - 1;
     CustomLcdDialog dialog({.type = int(settings_.vlctyp),
                             .polariser = int(settings_.vlcpol),
                             .backlight = int(settings_.vlcbl)},
-                           mix_, this);
+                           mix_, desc_.backlight_control, this);
     if (settings_.custx > 0 || settings_.custy > 0)
         dialog.move(int(settings_.custx), int(settings_.custy));
     dialog.apply = [this](const LcdType& t, int mix) {
@@ -298,14 +294,21 @@ void SimWindow::custom_lcd()
         apply_colours();
     };
     const bool ok = dialog.exec() == QDialog::Accepted;
-    if (!ok) {  // the values it started with return
+    if (ok) {
+        // The chosen brightness becomes the shown one, the target and the module's own.
+        if (desc_.backlight_control == ShellBacklightControl::Slider) {
+            shown_ = mix_ == 1 ? 100 : mix_;
+            sim_backlight_set(*module_, shown_);
+            module_->backlight.jump = -1;
+        }
+    } else {  // the values it started with return
         settings_ = saved;
         mix_ = saved_mix;
         apply_colours();
     }
     settings_.custx = dialog.pos().x();
     settings_.custy = dialog.pos().y();
-    check_view_menu();
+    check_menus();
 }
 
 void SimWindow::apply_size()
@@ -317,19 +320,23 @@ void SimWindow::apply_size()
 
 void SimWindow::apply_outline()
 {
-    const bool cut = settings_.show_window == 0;
+    const bool cut = desc_.outline && settings_.show_window == 0;
+    // The module stays where it is on the screen while the caption and menu come or go.
+    const bool shown = isVisible();
+    const QPoint board = shown ? view_->mapToGlobal(QPoint(0, 0)) : QPoint();
     view_->set_outlined(cut);
     menuBar()->setVisible(!cut);
     const bool frameless = windowFlags().testFlag(Qt::FramelessWindowHint);
     if (frameless != cut) {
-        const bool shown = isVisible();
-        const QPoint pos = this->pos();
         setWindowFlag(Qt::FramelessWindowHint, cut);
-        move(pos);
         if (shown)
             show();
     }
     apply_size();
+    if (shown) {
+        const QPoint client = board - view_->pos();
+        setGeometry(QRect(client, size()));
+    }
     if (cut)
         setMask(view_->outline());
     else
@@ -352,7 +359,8 @@ void SimWindow::set_link(int port, int baud)
     settings_.baud = baud;
     if (port >= 1 && port <= 8) {
         std::string error;
-        com_ = com_server_open(*module_, port, baud, settings_.protocol != 0, &error);
+        com_ = com_link_open(*module_, port, baud, row_.small_protocol && settings_.protocol != 0,
+                             &error);
         if (com_)
             port_ = port;
         else
@@ -368,7 +376,7 @@ void SimWindow::set_link(int port, int baud)
 void SimWindow::module_baud(int rate)
 {
     if (com_)
-        com_server_set_baud(*com_, rate);
+        com_link_set_baud(*com_, rate);
 }
 
 void SimWindow::find_terminal()
@@ -383,104 +391,141 @@ void SimWindow::find_terminal()
             return;
         }
     }
-    const std::string program = start_.program_dir + "Pixterm";
+    const std::string program = path_join(start_.program_dir, TERMINAL_PROGRAM);
     if (access(program.c_str(), X_OK) != 0) {
         message(
             "Error: " + title_,
             QString("The terminal program %1 is missing.").arg(QString::fromStdString(program)));
         return;
     }
-    ProcStart s = proc_start_console({program, model_row(start_.model).name}, start_.program_dir);
+    ProcStart s = proc_start_console({program, row_.name}, start_.program_dir);
     if (!s.ok())
         message("Error: " + title_,
                 QString("The terminal cannot be started: %1").arg(QString::fromStdString(s.error)));
 }
 
+void SimWindow::show_help()
+{
+    const std::string help = path_join(start_.program_dir, std::string(row_.name) + ".hlp");
+    const QString name = QString::fromStdString(help);
+    if (access(help.c_str(), R_OK) != 0) {
+        message(title_, QString("No help is installed (%1 is missing).").arg(name));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(name)))
+        message(title_, QString("The help file %1 cannot be opened.").arg(name));
+}
+
+void SimWindow::toggle_panel(int kind)
+{
+    if (kind == int(ShellPanelKind::OutPorts) && out_panel_) {
+        if (out_panel_->isVisible()) {
+            out_panel_->hide();
+        } else {
+            if (settings_.iopx > 0 || settings_.iopy > 0)
+                out_panel_->move(int(settings_.iopx), int(settings_.iopy));
+            out_panel_->show();
+            out_panel_->raise();
+        }
+        settings_.iopvisible = out_panel_->isVisible() ? 1 : 0;
+    }
+    check_menus();
+}
+
+void SimWindow::open_panels()
+{
+    if (panels_opened_)
+        return;
+    panels_opened_ = true;
+    // A panel that was open at the last exit opens again, in front of the main window.
+    if (out_panel_ && settings_.iopvisible && !out_panel_->isVisible())
+        toggle_panel(int(ShellPanelKind::OutPorts));
+}
+
 void SimWindow::menu_command(int id)
 {
+    const ShellMenuItem* item = shell_menu_item(desc_, id);
+    if (!item)
+        return;
     SimModule& m = *module_;
-    if (id >= CMD_RESET_POWER_ON && id <= CMD_RESET_BROWN_OUT) {
-        sim_request_reset(m, id - CMD_RESET_POWER_ON);
-    } else if (id == CMD_DEMO) {
-        sim_demo_start(m);
-    } else if (id == CMD_OPEN) {
-        QString name = QFileDialog::getOpenFileName(
-            this, "Open", QString(),
-            "Eeprom Files (*.eep);;Picture Files (*.bmp *.blh);;All files (*)");
+    const int param = item->param;
+    switch (item->action) {
+    case ShellAction::Reset: sim_request_reset(m, param); break;
+    case ShellAction::Demo: sim_demo_start(m); break;
+    case ShellAction::Open: {
+        QString name = QFileDialog::getOpenFileName(this, "Open", QString(),
+                                                    QString::fromLatin1(desc_.open_filter));
         std::string error;
         if (!name.isEmpty() && !sim_load_file(m, name.toStdString(), 0, 0, &error))
             message("Error: " + title_, QString::fromStdString(error));
-    } else if (id == CMD_CLIPBOARD) {
-        shell_copy_image(view_->screen_image());
-    } else if (id == CMD_TERMINAL) {
-        find_terminal();
-    } else if (id == CMD_EXIT) {
-        close();
-    } else if (id >= CMD_ZOOM1 && id <= CMD_ZOOM3) {
-        if (id - CMD_ZOOM1 + 1 != settings_.zoom) {
-            settings_.zoom = id - CMD_ZOOM1 + 1;
-            view_->set_zoom(int(settings_.zoom));
+        break;
+    }
+    case ShellAction::Clipboard: shell_copy_image(view_->screen_image()); break;
+    case ShellAction::Terminal: find_terminal(); break;
+    case ShellAction::Exit: close(); break;
+    case ShellAction::Zoom:
+        if (param != settings_.zoom) {
+            settings_.zoom = param;
+            view_->set_zoom(param);
             apply_outline();
         }
-        check_view_menu();
-    } else if (id == CMD_VIEW90) {
+        break;
+    case ShellAction::Turn:
         settings_.view90 = !settings_.view90;
         view_->set_turned(settings_.view90 != 0);
         apply_outline();
-        check_view_menu();
-    } else if (id == CMD_SHOW_WINDOW) {
+        break;
+    case ShellAction::ShowWindow:
         settings_.show_window = !settings_.show_window;
         apply_outline();
-        check_view_menu();
-    } else if (id == CMD_ON_TOP) {
+        break;
+    case ShellAction::OnTop: {
         settings_.ontop = !settings_.ontop;
         const bool shown = isVisible();
         setWindowFlag(Qt::WindowStaysOnTopHint, settings_.ontop != 0);
         if (shown)
             show();
-        check_view_menu();
-    } else if (id == CMD_OUT_PORTS) {
-        out_panel_->setVisible(!out_panel_->isVisible());
-        settings_.iopvisible = out_panel_->isVisible() ? 1 : 0;
-        check_view_menu();
-    } else if (id == CMD_VARIANT_CUSTOM) {
-        custom_lcd();
-    } else if (id >= CMD_VARIANT0 && id <= CMD_VARIANT_CUSTOM) {
-        settings_.viewlom = id - CMD_VARIANT0;
-        apply_colours();
-        check_view_menu();
-    } else if (id >= CMD_COM_NONE && id <= CMD_COM8) {
-        if (id - CMD_COM_NONE != port_)
-            set_link(id - CMD_COM_NONE, int(settings_.baud));
-        check_com_menu();
-    } else if (id >= CMD_BAUD_FIRST && id <= CMD_BAUD_LAST) {
-        const int rate = BAUD_RATES[id - CMD_BAUD_FIRST];
-        if (rate != settings_.baud)
-            set_link(port_, rate);
-        check_com_menu();
-        check_baud_menu();
-    } else if (id == CMD_PROTOCOL) {
+        break;
+    }
+    case ShellAction::Panel: toggle_panel(param); break;
+    case ShellAction::Variant:
+        if (shell_variant_custom(desc_, param)) {
+            custom_lcd();
+        } else {
+            settings_.viewlom = param;
+            apply_colours();
+        }
+        break;
+    case ShellAction::Com:
+        if (param != port_)
+            set_link(param, int(settings_.baud));
+        break;
+    case ShellAction::Baud:
+        if (param >= 0 && param < 8 && SHELL_BAUD_RATES[param] != settings_.baud)
+            set_link(port_, SHELL_BAUD_RATES[param]);
+        break;
+    case ShellAction::SmallProtocol:
         settings_.protocol = !settings_.protocol;
-        action(CMD_PROTOCOL)->setChecked(settings_.protocol != 0);
         if (com_)
-            com_server_set_protocol(*com_, settings_.protocol != 0);
+            com_link_set_protocol(*com_, settings_.protocol != 0);
         set_title();
-    } else if (id == CMD_BEEP) {
+        break;
+    case ShellAction::TouchBeep:
         settings_.beep = !settings_.beep;
-        action(CMD_BEEP)->setChecked(settings_.beep != 0);
-    } else if (id == CMD_HELP) {
-        const std::string help = start_.program_dir + model_row(start_.model).name + ".hlp";
-        message(title_,
-                QString("No help is installed (%1 is missing).").arg(QString::fromStdString(help)));
-    } else if (id == CMD_ABOUT) {
-        auto* box =
-            new QMessageBox(QMessageBox::Information, "About " + title_,
-                            title_ + "\nEmulates the " + model_name(model_row(start_.model)) +
-                                " display module: 240 x 128 pixels, stored macros, touch areas.",
-                            QMessageBox::Ok, this);
+        m.beep_enabled = settings_.beep != 0;
+        break;
+    case ShellAction::Help: show_help(); break;
+    case ShellAction::About: {
+        auto* box = new QMessageBox(QMessageBox::Information, "About " + title_,
+                                    title_ + "\n" + QString::fromLatin1(desc_.about),
+                                    QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
+        break;
     }
+    case ShellAction::Separator: break;
+    }
+    check_menus();
 }
 
 void SimWindow::tick()
@@ -489,8 +534,31 @@ void SimWindow::tick()
     if (sim_feed_active(m))
         sim_feed_chunk(m);
     sim_tick(m);
-    if (out_panel_->isVisible())
+    if (out_panel_ && out_panel_->isVisible())
         out_panel_->refresh();
+    if (desc_.backlight_control != ShellBacklightControl::Slider)
+        return;
+    // The backlight fades towards the module's target in steps of 2 every 20 ms; a jump
+    // (full or off at once, or the custom dialog's brightness) is taken as it is.
+    if (const int jump = m.backlight.jump.exchange(-1); jump >= 0) {
+        shown_ = jump;
+        mix_ = mix_of(shown_);
+        apply_colours();
+    }
+    if (m.backlight.target != shown_ && !fade_->isActive())
+        fade_->start(FADE_STEP_MS);
+}
+
+void SimWindow::fade_step()
+{
+    const int target = module_->backlight.target;
+    if (shown_ == target) {
+        fade_->stop();
+        return;
+    }
+    shown_ = shown_ < target ? std::min(shown_ + 2, target) : std::max(shown_ - 2, target);
+    mix_ = mix_of(shown_);
+    apply_colours();
 }
 
 int32_t SimWindow::on_link(const LinkMessage& msg)
@@ -549,10 +617,8 @@ void SimWindow::touch_at(QPoint p, bool pressed)
 {
     int x = 0, y = 0;
     const bool inside = view_->to_display(view_->mapFrom(this, p), x, y);
-    touch_publish_sample(module_->display.touch, pressed && inside, x, y);
-    if (settings_.beep && pressed && inside)
-        shell_beep();
-    sim_wake(*module_);
+    if (module_->device.pointer)
+        module_->device.pointer(*module_, pressed && inside, x, y);
 }
 
 void SimWindow::mousePressEvent(QMouseEvent* e)
@@ -582,11 +648,8 @@ void SimWindow::mouseMoveEvent(QMouseEvent* e)
             touch_at(p, inside);
         return;
     }
-    bool hand = false;
-    if (inside) {
-        std::lock_guard lock(module_->display.mem_lock);
-        hand = touch_point_in_area(module_->display, x, y) != 0;
-    }
+    const bool hand =
+        inside && module_->device.pointer_hand && module_->device.pointer_hand(*module_, x, y);
     setCursor(!inside ? Qt::SizeAllCursor : hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
@@ -633,7 +696,7 @@ bool SimWindow::drop_file(const QString& name, QPoint p)
     return true;
 }
 
-// ---- position and exit ----
+// ---- position, showing and exit ----
 
 void SimWindow::moveEvent(QMoveEvent* e)
 {
@@ -645,6 +708,14 @@ void SimWindow::moveEvent(QMoveEvent* e)
         settings_.xpos = p.x();
         settings_.ypos = p.y();
     }
+}
+
+void SimWindow::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    // The panels open once the main window is up, so that they come in front of it.
+    if (!panels_opened_)
+        QTimer::singleShot(0, this, [this] { open_panels(); });
 }
 
 void SimWindow::closeEvent(QCloseEvent* e)
@@ -660,12 +731,14 @@ void SimWindow::finish()
     finished_ = true;
     if (timer_)
         timer_->stop();
+    if (fade_)
+        fade_->stop();
     SimModule& m = *module_;
     sim_stop(m);
     com_.reset();
     std::string error;
     if (!sim_image_save(start_.image_path, m.flash, &error))
-        std::fprintf(stderr, "%s: %s\n", model_row(start_.model).name, error.c_str());
-    if (!sim_settings_write(model_row(start_.model), settings_, start_.settings_path, &error))
-        std::fprintf(stderr, "%s: %s\n", model_row(start_.model).name, error.c_str());
+        std::fprintf(stderr, "%s: %s\n", row_.name, error.c_str());
+    if (!sim_settings_write(row_, settings_, start_.settings_path, &error))
+        std::fprintf(stderr, "%s: %s\n", row_.name, error.c_str());
 }

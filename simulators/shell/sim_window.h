@@ -1,8 +1,9 @@
-// The main window of a simulator program: the LCD view, the menus with their accelerators
-// and check marks, the right-button popup menu, mouse to touch, typed keys for a registered
-// terminal, dropped files, the 100 ms timer, the output-port panel, the message server on
-// the program link and the exit sequence that writes the image and the settings back.
-// Everything the module does is the engine's; the window only calls it and shows it.
+// The main window of a simulator program, built from the model's description: the LCD view,
+// the menus with their shortcuts and check marks, the right-button popup menu, mouse to
+// touch, typed keys for a registered terminal, dropped files, the 100 ms timer with the
+// backlight's fading, the panels, the message server on the program link and the exit
+// sequence that writes the image and the settings back. Everything the module does is the
+// engine's; the window only calls it and shows it.
 #pragma once
 
 #include <QMainWindow>
@@ -11,10 +12,11 @@
 #include <memory>
 #include <string>
 
-#include "com_server.h"
 #include "platform/link_core.h"
+#include "simengine/com_link.h"
 #include "simengine/model_table.h"
 #include "simengine/settings_file.h"
+#include "simshellcore/sim_description.h"
 
 class LcdView;
 class QAction;
@@ -27,56 +29,25 @@ struct ShellObserver;
 
 // Where the window keeps its files, and what it was started with.
 struct SimStartup {
-    SimModelId model = SIM_ZOLT436_D;
     std::string settings_path;  // empty: sim_settings_path()
     std::string image_path;     // empty: sim_image_path(row)
-    std::string program_dir;    // where the terminal program is looked for (with '/')
+    std::string program_dir;    // where the sibling programs and the help file lie
     std::string command_line;   // a file to load at start (may be empty)
     Link* link = nullptr;       // the program link to serve on (null: none)
 };
 
-// Menu command identifiers.
-enum SimCommand : int {
-    CMD_RESET_POWER_ON = 110,
-    CMD_RESET_HARDWARE = 111,
-    CMD_RESET_WATCHDOG = 112,
-    CMD_RESET_BROWN_OUT = 113,
-    CMD_DEMO = 130,
-    CMD_OPEN = 140,
-    CMD_CLIPBOARD = 150,
-    CMD_TERMINAL = 160,
-    CMD_EXIT = 170,
-    CMD_ZOOM1 = 210,
-    CMD_ZOOM2 = 211,
-    CMD_ZOOM3 = 212,
-    CMD_VIEW90 = 220,
-    CMD_SHOW_WINDOW = 230,
-    CMD_ON_TOP = 240,
-    CMD_OUT_PORTS = 250,
-    CMD_VARIANT0 = 270,
-    CMD_VARIANT_CUSTOM = 273,
-    CMD_COM_NONE = 310,
-    CMD_COM1 = 311,
-    CMD_COM8 = 318,
-    CMD_BAUD_FIRST = 320,
-    CMD_BAUD_LAST = 327,
-    CMD_PROTOCOL = 330,
-    CMD_BEEP = 340,
-    CMD_HELP = 510,
-    CMD_ABOUT = 520,
-};
-
 class SimWindow : public QMainWindow {
 public:
-    explicit SimWindow(SimStartup startup);
+    SimWindow(const SimDescription& description, SimStartup startup);
     ~SimWindow() override;
 
     SimModule& module() { return *module_; }
     LcdView& view() { return *view_; }
     const SimSettings& settings() const { return settings_; }
     uint32_t endpoint() const { return endpoint_; }
+    OutPortPanel* out_port_panel() const { return out_panel_; }
 
-    // A menu pick, accelerator or popup pick.
+    // A menu pick, shortcut or popup pick by the command id of the description.
     void menu_command(int id);
     QAction* action(int id) const;
     QMenu* popup() const { return popup_; }
@@ -90,12 +61,15 @@ public:
     // A file dropped at p (window coordinates): ignored while a feed is in progress, else
     // loaded at the display point under p. False when it was ignored or refused.
     bool drop_file(const QString& name, QPoint p);
+    // The backlight's brightness the view shows (0..100).
+    int shown_brightness() const { return shown_; }
     // The exit sequence without closing the window (tests call it through close()).
     void finish();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -106,29 +80,34 @@ protected:
 
 private:
     void build_menus();
-    void check_view_menu();
-    void check_com_menu();
-    void check_baud_menu();
+    void check_menus();
     void set_title();
     void apply_colours();
     void custom_lcd();
     void apply_size();
     void apply_outline();
+    void toggle_panel(int kind);
+    void open_panels();
     void tick();
+    void fade_step();
     void touch_at(QPoint p, bool pressed);
     void message(const QString& title, const QString& text);
     void find_terminal();
+    void show_help();
     int32_t on_link(const LinkMessage& m);
 
+    const SimDescription& desc_;
+    const ModelRow& row_;
     SimStartup start_;
     SimSettings settings_;
     std::unique_ptr<SimModule> module_;
     std::unique_ptr<ShellObserver> observer_;
     LcdView* view_ = nullptr;
     QTimer* timer_ = nullptr;
+    QTimer* fade_ = nullptr;
     QMenu* popup_ = nullptr;
     OutPortPanel* out_panel_ = nullptr;
-    ComServerPtr com_;
+    ComLinkPtr com_;
     std::map<int, QAction*> actions_;
     LinkQtWindow* link_window_ = nullptr;
     uint32_t endpoint_ = 0;
@@ -136,8 +115,10 @@ private:
     QString last_message_;
     int port_ = 0;            // COM port in use (0: none)
     int mix_ = 1;             // backlight mix: 0 off, 1 full, 2..99 between
+    int shown_ = 100;         // brightness shown, fading towards the module's target
     uint32_t alt_value_ = 0;  // Alt code typed on the keypad
     uint32_t alt_digits_ = 0;
     bool dragging_touch_ = false;
+    bool panels_opened_ = false;
     bool finished_ = false;
 };

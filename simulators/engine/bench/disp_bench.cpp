@@ -6,9 +6,10 @@
 
 #include <vector>
 
-#include "simengine/disp_draw.h"
-#include "simengine/font_text.h"
-#include "simengine/pict_image.h"
+#include "simdisplay/disp_draw.h"
+#include "simdisplay/font_text.h"
+#include "simdisplay/pict_image.h"
+#include "simzolt436/zolt436_device.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ struct Fixture {
         image[1001] = 32;
         for (int i = 0; i < 128; ++i)
             image[1002 + size_t(i)] = uint8_t(i * 37);
-        disp_init(d, &source, nullptr);
+        disp_init(d, DISP_LINEAGE_ZOLT436, 240, 128, 1, &source, nullptr);
         font_select(d, 0, FONT_SLOT_STRING);
     }
 };

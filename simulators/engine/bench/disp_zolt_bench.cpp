@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "simdevices/sim_devices.h"
 #include "simengine/fw_thread.h"
 #include "simengine/sim_link.h"
 

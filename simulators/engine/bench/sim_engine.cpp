@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "simdevices/sim_devices.h"
 #include "simengine/fw_thread.h"
 #include "simengine/sim_link.h"
 

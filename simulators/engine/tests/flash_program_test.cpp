@@ -157,8 +157,9 @@ TEST(Programming, ZoltOverflowEndsWithTheMessageAnErasedImageAndNoWriteBack)
     SimHarness h(SIM_ZOLT436_D);
     const ModelRow& row = h.m().model;
     h.run(cat({program_record(row, 0, 4, 'W', {1, 2, 3, 4}),
-               program_record(row, 32767, 3, 'W', {5, 6, 7}), program_record(row, 0, 0, 'J')}));
+               program_record(row, 32767, 3, 'W', {5, 6, 7})}));
     EXPECT_EQ(h.replies(), Bytes{'E'});
+    h.run(program_record(row, 0, 0, 'J'));
     ASSERT_EQ(h.observer.messages.size(), 1u);
     EXPECT_EQ(h.observer.messages[0],
               "Error: QV Zolt436-D simulator|not enough EEPROM memory (32kB)\nto increase "

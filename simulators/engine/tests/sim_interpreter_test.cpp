@@ -168,8 +168,9 @@ TEST(Interpreter, AResetWhileParametersAreReadEndsTheCommandWithZerosAndRunsTheS
     sim_request_reset(h.m(), RESET_POWER_ON);
     ASSERT_TRUE(eventually([&] { return sim_power_on_count(h.m()) != passes; }));
     h.run(esc("SB", {1, 'x'}));
-    // The rest of the command reads zeros, then the start-up macro runs before the x.
-    EXPECT_EQ(h.replies(), (Bytes{0, 0, 'S', 'x'}));
+    // The rest of the command reads zeros (what it still sends goes with the output ring,
+    // which every power-on empties), then the start-up macro runs before the x.
+    EXPECT_EQ(h.replies(), (Bytes{'S', 'x'}));
 }
 
 TEST(Interpreter, AResetCauseSelectsItsStartUpMacro)

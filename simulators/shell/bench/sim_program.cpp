@@ -26,13 +26,15 @@
 #include <sstream>
 #include <thread>
 
-#include "com_server.h"
+#include "simengine/com_link.h"
 #include "lcd_view.h"
 #include "platform/process.h"
 #include "shell_desktop.h"
+#include "simdevices/sim_devices.h"
 #include "simengine/fw_thread.h"
 #include "simengine/sim_link.h"
 #include "simengine/sim_module.h"
+#include "simshellcore/sim_models.h"
 
 namespace {
 
@@ -43,7 +45,8 @@ void BM_FullRedrawZoom3(benchmark::State& state)
     auto m = sim_create(SIM_ZOLT436_D);
     for (size_t i = 0; i < m->display.mem.size(); ++i)
         m->display.mem[i] = uint8_t(i * 131);
-    LcdView view(m->display);
+    const SimDescription& desc = sim_desc_zolt436d();
+    LcdView view(*m, desc.picture(), desc.zoom_max);
     view.set_zoom(3);
     QImage target(view.size(), QImage::Format_RGB32);
     for (auto _ : state) {
@@ -72,7 +75,7 @@ void BM_SmallProtocolAnswerOverPty(benchmark::State& state)
     setenv("DMS_COM5", name, 1);
     auto m = sim_create(SIM_ZOLT436_D);
     std::string error;
-    ComServerPtr server = com_server_open(*m, 5, 115200, true, &error);
+    ComLinkPtr server = com_link_open(*m, 5, 115200, true, &error);
     if (!server) {
         state.SkipWithError(error.c_str());
         return;

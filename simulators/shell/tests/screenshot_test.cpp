@@ -16,6 +16,7 @@
 #include "lcd_view.h"
 #include "shell_fixture.h"
 #include "sim_window.h"
+#include "simshellcore/sim_models.h"
 #include "simengine/fw_thread.h"
 #include "simengine/sim_link.h"
 #include "simengine/sim_module.h"
@@ -78,7 +79,7 @@ TEST(Screenshot, ZoomsTurnedAndOutlined)
     s.settings_path = dir.path + "/simulator.ini";
     s.image_path = dir.path + "/Zolt436-D.bin";
     s.program_dir = dir.path + "/";
-    SimWindow w(s);
+    SimWindow w(sim_desc_zolt436d(), s);
     w.move(40, 40);
     w.show();
     SimModule& m = w.module();

@@ -23,6 +23,7 @@
 #include "lcd_view.h"
 #include "shell_fixture.h"
 #include "sim_window.h"
+#include "simshellcore/sim_models.h"
 #include "simengine/fw_thread.h"
 #include "simengine/sim_demo.h"
 #include "simengine/sim_link.h"
@@ -55,7 +56,7 @@ struct WindowFixture : ::testing::Test {
 
     std::unique_ptr<SimWindow> open(const std::string& file = "")
     {
-        auto w = std::make_unique<SimWindow>(startup(file));
+        auto w = std::make_unique<SimWindow>(sim_desc_zolt436d(), startup(file));
         w->show();
         return w;
     }

@@ -1,0 +1,146 @@
+#include "simengine/com_link.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "seriallink/com_config.h"
+#include "platform/serial_device.h"
+#include "seriallink/com_link.h"
+#include "simengine/fw_thread.h"
+#include "simengine/sim_link.h"
+#include "simengine/sim_module.h"
+#include "simengine/small_proto.h"
+
+namespace {
+
+constexpr size_t COM_SLICE = 4000;
+constexpr int SMALL_READ = 67;
+constexpr auto IDLE_PAUSE = std::chrono::milliseconds(5);
+
+}  // namespace
+
+struct ComLink {
+    SimModule& m;
+    PortConfig pc = port_config_for(LinkProgram::SIMULATOR);
+    std::atomic<bool> quit{false};
+    std::atomic<bool> small{false};
+    std::atomic<int> new_baud{0};  // a rate the module switched to, applied by the thread
+    SmallProtoServer sp;
+    std::vector<uint8_t> unsent;  // taken from the output ring, not yet written
+    std::chrono::steady_clock::time_point last_byte;
+    std::thread thread;
+
+    explicit ComLink(SimModule& mod) : m(mod), sp(smallproto_new(mod.rs485_address)) {}
+
+    // Raw: the output ring goes out as far as the port takes it; what came in goes to the
+    // input ring. True when something was done.
+    bool pass_raw()
+    {
+        bool busy = false;
+        if (unsent.empty() && m.output.count() > 0) {
+            unsent.resize(COM_SLICE);
+            unsent.resize(m.output.read(unsent));
+        }
+        if (!unsent.empty() && com_busy(pc) <= 0) {
+            // A write the port took only in part leaves the rest for the next pass.
+            const size_t n = serial_write(pc.dev, unsent.data(), unsent.size(), 0);
+            if (n > 0) {
+                unsent.erase(unsent.begin(), unsent.begin() + n);
+                busy = true;
+            }
+        }
+        // What does not fit into the input ring stays in the port's queue (the driver's flow
+        // control holds the host back) instead of being lost.
+        const int waiting = com_bytes_waiting(pc);
+        const size_t take = std::min({size_t(std::max(waiting, 0)), COM_SLICE, m.input.room()});
+        if (take > 0) {
+            std::vector<uint8_t> in(take);
+            if (com_read_block(pc, in.data(), int(in.size()), 0) == int(in.size()))
+                sim_input_write(m, in);
+            busy = true;
+        }
+        return busy;
+    }
+
+    bool pass_small()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        // A frame that stops arriving is dropped after the time-out.
+        if (sp.state != SP_STATE_IDLE &&
+            now - last_byte > std::chrono::milliseconds(100 * int(sp.timeout)))
+            sp.state = SP_STATE_IDLE;
+        const int waiting = com_bytes_waiting(pc);
+        if (waiting <= 0)
+            return sp.state != SP_STATE_IDLE;
+        uint8_t buf[SMALL_READ];
+        const int n = std::min(waiting, SMALL_READ);
+        if (com_read_block(pc, buf, n, 0) != n)
+            return true;
+        last_byte = now;
+        for (int i = 0; i < n; ++i) {
+            if (!smallproto_parse(sp, buf[i], m.input.room()))
+                continue;
+            std::vector<uint8_t> out = smallproto_answer(sp, m, m.rs485_address);
+            if (!out.empty())
+                write_all(out);
+        }
+        return true;
+    }
+
+    void write_all(const std::vector<uint8_t>& out)
+    {
+        serial_write(pc.dev, out.data(), out.size(), 3000);
+    }
+
+    void run()
+    {
+        while (!quit) {
+            if (const int rate = new_baud.exchange(0); rate > 0)
+                com_set_baud(pc, rate);
+            const bool busy = small ? pass_small() : pass_raw();
+            // Nothing to do: wait for input, at most one pause (the output ring is looked at
+            // after it). A hung-up peer wakes the wait at once: then pause, not spin.
+            if (!busy && serial_wait_input(pc.dev, int(IDLE_PAUSE.count())) &&
+                com_bytes_waiting(pc) <= 0)
+                std::this_thread::sleep_for(IDLE_PAUSE);
+        }
+    }
+};
+
+void ComLinkDeleter::operator()(ComLink* s) const
+{
+    s->quit = true;
+    if (s->thread.joinable())
+        s->thread.join();
+    com_close_port(s->pc);
+    s->m.com_open = false;
+    delete s;
+}
+
+ComLinkPtr com_link_open(SimModule& m, int port, int baud, bool small_protocol, std::string* error)
+{
+    ComLinkPtr s(new ComLink(m));
+    s->pc.handshake = 0;
+    if (com_open_port(s->pc, port, baud) != 1) {
+        if (error)
+            *error = com_last_error(s->pc);
+        return nullptr;
+    }
+    s->small = small_protocol;
+    m.com_open = true;
+    s->thread = std::thread([p = s.get()] { p->run(); });
+    return s;
+}
+
+void com_link_set_protocol(ComLink& s, bool small_protocol)
+{
+    s.small = small_protocol;
+}
+
+void com_link_set_baud(ComLink& s, int baud)
+{
+    s.new_baud = baud;
+}

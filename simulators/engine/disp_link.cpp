@@ -1,0 +1,50 @@
+#include "simengine/disp_link.h"
+
+#include "simengine/macro_engine.h"
+#include "simengine/sim_module.h"
+#include "simengine/sim_reader.h"
+
+uint32_t DispModuleLink::source_size() const
+{
+    return flash_size(m.flash);
+}
+
+uint8_t DispModuleLink::source_byte(uint32_t address) const
+{
+    return flash_peek(m.flash, address);
+}
+
+void DispModuleLink::disp_refresh(const DispRect& r)
+{
+    m.observer->on_display_changed(r.x1, r.y1, r.x2, r.y2);
+}
+
+void DispModuleLink::disp_view_changed()
+{
+    const DispRect r = m.display.geo.full();
+    m.observer->on_display_changed(r.x1, r.y1, r.x2, r.y2);
+}
+
+void DispModuleLink::disp_beep(int ticks)
+{
+    sim_beep(m, ticks);
+}
+
+bool DispModuleLink::disp_send(std::span<const uint8_t> bytes)
+{
+    return sim_reply_bytes(m, bytes);
+}
+
+void sim_display_init(SimModule& m, const DispLineage& lineage)
+{
+    const ModelRow& row = m.model;
+    disp_init(m.display, lineage, row.width, row.height, row.bits, &m.display_link,
+              &m.display_link);
+    m.display.version_text = row.version_text;
+}
+
+bool DispModuleLink::disp_run_macro(DispMacroKind kind, int n)
+{
+    return macro_start_kind(m, kind == DispMacroKind::Touch ? MACRO_TOUCH : MACRO_MENU,
+                            uint32_t(n));
+}

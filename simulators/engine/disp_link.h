@@ -1,0 +1,30 @@
+// The display inside an emulated module: the link through which the display layer reads the
+// module's memory image and reaches the module's host side (replies, macros) and its
+// observer (changed rectangles, beeps).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "simdisplay/disp_state.h"
+
+struct SimModule;
+
+struct DispModuleLink : DispByteSource, DispObserver {
+    explicit DispModuleLink(SimModule& module) : m(module) {}
+    SimModule& m;
+
+    uint32_t source_size() const override;
+    uint8_t source_byte(uint32_t address) const override;
+
+    void disp_refresh(const DispRect& r) override;
+    void disp_view_changed() override;
+    void disp_beep(int ticks) override;
+    bool disp_send(std::span<const uint8_t> bytes) override;
+    bool disp_run_macro(DispMacroKind kind, int n) override;
+};
+
+// Builds the module's display for a lineage from the model row: its size and pixel format,
+// the lineage's planes and tables, the memory image as the source of fonts and pictures, the
+// module as the observer, the row's version text.
+void sim_display_init(SimModule& m, const DispLineage& lineage);

@@ -1,0 +1,89 @@
+#include "simlom450/lom450_device.h"
+
+#include "simengine/sim_module.h"
+
+namespace {
+
+// Pattern 0 (none), then the built-in patterns 1..16 of 16 x 16: 16 rows of two bytes.
+constexpr uint16_t PATTERN_WORDS[17][8] = {
+    {0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000},
+    {0x8888, 0x0000, 0x2222, 0x0000, 0x8888, 0x0000, 0x2222, 0x0000},
+    {0xAAAA, 0x0000, 0xAAAA, 0x0000, 0xAAAA, 0x0000, 0xAAAA, 0x0000},
+    {0xAAAA, 0x4444, 0xAAAA, 0x1111, 0xAAAA, 0x4444, 0xAAAA, 0x1111},
+    {0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555},
+    {0xBBBB, 0x5555, 0xEEEE, 0x5555, 0xBBBB, 0x5555, 0xEEEE, 0x5555},
+    {0xFFFF, 0x5555, 0xFFFF, 0x5555, 0xFFFF, 0x5555, 0xFFFF, 0x5555},
+    {0xFFFF, 0x7777, 0xFFFF, 0xDDDD, 0xFFFF, 0x7777, 0xFFFF, 0xDDDD},
+    {0x8888, 0x1111, 0x2222, 0x4444, 0x8888, 0x1111, 0x2222, 0x4444},
+    {0x4444, 0x2222, 0x1111, 0x8888, 0x4444, 0x2222, 0x1111, 0x8888},
+    {0x1111, 0x8888, 0x8888, 0x4444, 0x4444, 0x2222, 0x2222, 0x1111},
+    {0x1111, 0x2222, 0x2222, 0x4444, 0x4444, 0x8888, 0x8888, 0x1111},
+    {0x0303, 0x0303, 0x8484, 0x4848, 0x3030, 0x3030, 0x4848, 0x8484},
+    {},  // 13: all 16 rows listed below
+    {0x9999, 0x6666, 0x6666, 0x9999, 0x9999, 0x6666, 0x6666, 0x9999},
+    {0xE1E1, 0xE1E1, 0xE1E1, 0x1E1E, 0x1E1E, 0x1E1E, 0x1E1E, 0xE1E1},
+    {0xEFEF, 0xC7C7, 0x8383, 0x0101, 0x8383, 0xC7C7, 0xEFEF, 0xFFFF},
+};
+constexpr uint16_t PATTERN_13[16] = {0x4404, 0x1140, 0xA002, 0x0048, 0x1622, 0x4894,
+                                     0x0140, 0x4215, 0x0840, 0x0205, 0x5094, 0x0209,
+                                     0x0902, 0x2021, 0x0408, 0x08A1};
+
+struct PatternBytes {
+    uint8_t rows[17][16][2];
+};
+
+constexpr PatternBytes build_patterns()
+{
+    PatternBytes p{};
+    for (int n = 0; n < 17; ++n)
+        for (int y = 0; y < 16; ++y) {
+            const uint16_t w = n == 13 ? PATTERN_13[y] : PATTERN_WORDS[n][y & 7];
+            p.rows[n][y][0] = uint8_t(w >> 8);
+            p.rows[n][y][1] = uint8_t(w);
+        }
+    return p;
+}
+
+constexpr PatternBytes PATTERNS = build_patterns();
+
+// The LOM450-E has a blink plane and a text plane; the LOM450K-E one plane of colour bytes.
+constexpr DispLineage lom450_lineage(bool one_bit_planes)
+{
+    return DispLineage{
+        .blink_plane = one_bit_planes,
+        .text_plane = one_bit_planes,
+        .command_planes = 0,
+        .patterns = {.rows = &PATTERNS.rows[0][0][0], .count = 17, .width = 16, .height = 16},
+        .fonts = {},
+        .bar_count = 256,
+        .touch_areas = 80,
+        .menu_slots = 16,
+    };
+}
+
+}  // namespace
+
+const DispLineage DISP_LINEAGE_LOM450E = lom450_lineage(true);
+const DispLineage DISP_LINEAGE_LOM450KE = lom450_lineage(false);
+
+void lom450e_init(SimModule& m)
+{
+    sim_display_init(m, DISP_LINEAGE_LOM450E);
+}
+
+void lom450ke_init(SimModule& m)
+{
+    sim_display_init(m, DISP_LINEAGE_LOM450KE);
+}
+
+void lom450_power_on(SimModule& m)
+{
+    sim_ports_power_on(m, 0);
+    std::lock_guard hold(m.display.mem_lock);
+    disp_power_on(m.display);
+}
+
+void lom450ke_program_prepare(SimModule& m)
+{
+    m.processes_enabled = false;
+}

@@ -1,0 +1,23 @@
+// The display devices of the LOM450-E (320 x 240, a graphics plane with a blink plane behind
+// it and a text plane, 16 patterns of 16 x 16, 256 bars, 16 touch menus) and the LOM450K-E
+// (320 x 240 at one byte a pixel through the colour palette).
+//
+// Bound so far: the engine's commands and, on the LOM450-E, clearing, setting and inverting
+// areas ('RL', 'RS', 'RI') and the whole display ('DL', 'DS', 'DI'); the other groups read
+// their parameters and do nothing yet. No view screen and no pointer yet.
+#pragma once
+
+#include "simdisplay/disp_state.h"
+#include "simengine/sim_device.h"
+
+// The devices (lom450_table.cpp, beside the command tables).
+extern const SimDevice SIM_DEVICE_LOM450E;
+extern const SimDevice SIM_DEVICE_LOM450KE;
+extern const DispLineage DISP_LINEAGE_LOM450E;
+extern const DispLineage DISP_LINEAGE_LOM450KE;
+
+void lom450e_init(SimModule& m);
+void lom450ke_init(SimModule& m);
+void lom450_power_on(SimModule& m);
+// Before memory programming the LOM450K-E switches its macro processes off.
+void lom450ke_program_prepare(SimModule& m);

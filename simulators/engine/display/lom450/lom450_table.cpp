@@ -1,0 +1,247 @@
+// The command tables and the devices of the LOM450-E and the LOM450K-E.
+//
+// Entries that run cmd_skip belong to the display and I/O layers; they read their
+// parameters and keep the input in step until those layers bind their handlers here.
+#include "simengine/cmd_display.h"
+#include "simengine/cmd_table.h"
+#include "simengine/fw_commands.h"
+#include "simlom450/lom450_device.h"
+
+namespace {
+
+// ---- LOM450-E ----
+constexpr CmdSub E_A[] = {
+    {'T', cmd_skip, "rbbs"},  {'K', cmd_skip, "rbbs"},  {'U', cmd_skip, "pbbbs"},
+    {'J', cmd_skip, "pbbbs"}, {'C', cmd_skip, "bbbbs"}, {'G', cmd_skip, "bbbbs"},
+    {'M', cmd_skip, "rbbbs"}, {'D', cmd_skip, "rb"},    {'H', cmd_skip, "r"},
+    {'B', cmd_skip, "b"},     {'A', cmd_skip, "b"},     {'I', cmd_skip, "b"},
+    {'S', cmd_skip, "b"},     {'E', cmd_skip, "b"},     {'Q', cmd_skip, "b"},
+    {'L', cmd_skip, "bb"},    {'N', cmd_skip, "b"},     {'P', cmd_skip, "bb"},
+    {'X', cmd_skip, "b"},     {'F', cmd_skip, "b"},     {'Z', cmd_skip, "bb"},
+    {'W', cmd_skip, "b"},     {'Y', cmd_skip, "b"},
+};
+constexpr CmdSub E_B[] = {
+    {'L', cmd_skip, "brbbbb"}, {'O', cmd_skip, "brbbbb"}, {'R', cmd_skip, "brbbbb"},
+    {'U', cmd_skip, "brbbbb"}, {'A', cmd_skip, "bb"},     {'S', cmd_skip, "b"},
+    {'Z', cmd_skip, "b"},
+};
+constexpr CmdSub E_C[] = {
+    {'B', cmd_skip, ""},  {'S', cmd_skip, "r"}, {'R', cmd_skip, ""},
+    {'K', cmd_skip, "p"}, {'N', cmd_skip, "b"},
+};
+constexpr CmdSub E_D[] = {
+    {'L', cmd_display_whole, ""}, {'S', cmd_display_whole, ""}, {'I', cmd_display_whole, ""},
+    {'A', cmd_skip, ""},          {'E', cmd_skip, ""},          {'U', cmd_skip, "b"},
+};
+constexpr CmdSub EK_E[] = {{'R', cmd_eeprom_read, "bb"}, {'W', cmd_bus_write, "bn"}};
+constexpr CmdSub E_G[] = {
+    {'D', cmd_skip, "pp"}, {'W', cmd_skip, "p"}, {'P', cmd_skip, "p"},  {'R', cmd_skip, "r"},
+    {'M', cmd_skip, "b"},  {'V', cmd_skip, "b"}, {'Z', cmd_skip, "bb"},
+};
+constexpr CmdSub EK_I[] = {{'R', cmd_bus_read, "bb"}, {'W', cmd_bus_write, "bn"}};
+constexpr CmdSub EK_L[] = {{'B', cmd_skip, "n"}, {'D', cmd_skip, "n"}};
+constexpr CmdSub E_M[] = {
+    {'N', cmd_macro_normal, "b"}, {'T', cmd_macro_touch, "b"},  {'P', cmd_macro_port, "b"},
+    {'M', cmd_macro_menu, "b"},   {'B', cmd_macro_bit, "b"},    {'X', cmd_macro_matrix, "b"},
+    {'A', cmd_macro_auto, "bbb"}, {'J', cmd_macro_auto, "bbb"},
+};
+constexpr CmdSub E_N[] = {
+    {'D', cmd_skip, "pbs"}, {'N', cmd_skip, ""},   {'P', cmd_skip, ""},  {'S', cmd_skip, ""},
+    {'M', cmd_skip, "b"},   {'A', cmd_skip, ""},   {'F', cmd_skip, "b"}, {'W', cmd_skip, "b"},
+    {'Y', cmd_skip, "b"},   {'Z', cmd_skip, "bb"},
+};
+constexpr CmdSub E_Q[] = {
+    {'Z', cmd_skip, "b"},
+    {'I', cmd_skip, "r"},
+    {'L', cmd_skip, "r"},
+    {'B', cmd_skip, "r"},
+};
+constexpr CmdSub E_R[] = {
+    {'L', cmd_display_area, "r"}, {'S', cmd_display_area, "r"}, {'I', cmd_display_area, "r"},
+    {'M', cmd_skip, "rb"},        {'O', cmd_skip, "rb"},        {'R', cmd_skip, "rb"},
+    {'T', cmd_skip, "rb"},
+};
+constexpr CmdSub E_S[] = {{'B', cmd_send_back, "n"}, {'V', cmd_version, ""}, {'D', cmd_sd, ""}};
+constexpr CmdSub E_T[] = {
+    {'E', cmd_skip, ""},   {'A', cmd_skip, ""},  {'C', cmd_skip, "b"},  {'P', cmd_skip, "bb"},
+    {'D', cmd_skip, "bb"}, {'F', cmd_skip, "b"}, {'I', cmd_skip, ""},   {'N', cmd_skip, ""},
+    {'X', cmd_skip, ""},   {'M', cmd_skip, "b"}, {'W', cmd_skip, "rb"}, {'Y', cmd_skip, "b"},
+    {'Z', cmd_skip, "b"},
+};
+constexpr CmdSub E_U[] = {
+    {'L', cmd_skip, "p"}, {'I', cmd_skip, "pb"}, {'C', cmd_skip, "p"},  {'B', cmd_skip, "b"},
+    {'V', cmd_skip, "b"}, {'W', cmd_skip, "b"},  {'Z', cmd_skip, "bb"}, {'M', cmd_skip, "b"},
+};
+constexpr CmdSub EK_Y[] = {
+    {'W', cmd_skip, "bb"},  {'R', cmd_skip, "b"}, {'A', cmd_skip, "b"}, {'I', cmd_skip, "b"},
+    {'M', cmd_skip, "bbb"}, {'L', cmd_skip, "b"}, {'S', cmd_skip, "b"},
+};
+constexpr CmdSub EK_Z[] = {
+    {'L', cmd_skip, "ps"}, {'R', cmd_skip, "ps"}, {'C', cmd_skip, "ps"},
+    {'F', cmd_skip, "b"},  {'Z', cmd_skip, "bb"}, {'Y', cmd_skip, "b"},
+    {'V', cmd_skip, "b"},  {'W', cmd_skip, "b"},  {'M', cmd_skip, "b"},
+};
+
+constexpr CmdGroup E_GROUPS[] = {
+    {.letter = '!', .direct = cmd_bang, .params = "b"},
+    {.letter = '%', .direct = cmd_skip, .params = "b"},
+    {.letter = '&', .direct = cmd_program},
+    {.letter = '+', .direct = cmd_baud, .params = "b"},
+    {.letter = '=', .direct = cmd_nothing},
+    {.letter = '?', .direct = cmd_ident},
+    {.letter = '@', .direct = cmd_nothing},
+    {.letter = 'A', .subs = E_A},
+    {.letter = 'B', .subs = E_B},
+    {.letter = 'C', .subs = E_C},
+    {.letter = 'D', .subs = E_D},
+    {.letter = 'E', .subs = EK_E},
+    {.letter = 'G', .subs = E_G},
+    {.letter = 'H', .direct = cmd_skip, .params = ""},
+    {.letter = 'I', .subs = EK_I},
+    {.letter = 'J', .direct = cmd_skip, .params = "b"},
+    {.letter = 'L', .subs = EK_L},
+    {.letter = 'M', .subs = E_M},
+    {.letter = 'N', .subs = E_N},
+    {.letter = 'Q', .subs = E_Q},
+    {.letter = 'R', .subs = E_R},
+    {.letter = 'S', .subs = E_S},
+    {.letter = 'T', .subs = E_T},
+    {.letter = 'U', .subs = E_U},
+    {.letter = 'X', .direct = cmd_wait, .params = "b"},
+    {.letter = 'Y', .subs = EK_Y},
+    {.letter = 'Z', .subs = EK_Z},
+};
+
+// ---- LOM450K-E ----
+constexpr CmdSub K_A[] = {
+    {'T', cmd_skip, "rbbs"},  {'K', cmd_skip, "rbbs"},  {'U', cmd_skip, "pbbbs"},
+    {'J', cmd_skip, "pbbbs"}, {'C', cmd_skip, "bbbbs"}, {'G', cmd_skip, "bbbbs"},
+    {'M', cmd_skip, "rbbbs"}, {'D', cmd_skip, "rb"},    {'H', cmd_skip, "r"},
+    {'B', cmd_skip, "b"},     {'A', cmd_skip, "b"},     {'I', cmd_skip, "b"},
+    {'S', cmd_skip, "b"},     {'E', cmd_skip, "b"},     {'R', cmd_skip, "b"},
+    {'Q', cmd_skip, "b"},     {'L', cmd_skip, "bb"},    {'V', cmd_skip, "pb"},
+    {'N', cmd_skip, "b"},     {'P', cmd_skip, "bb"},    {'X', cmd_skip, "b"},
+    {'F', cmd_skip, "b"},     {'Z', cmd_skip, "bb"},    {'W', cmd_skip, "b"},
+    {'Y', cmd_skip, "b"},
+};
+constexpr CmdSub K_B[] = {
+    {'L', cmd_skip, "brbbbb"}, {'O', cmd_skip, "brbbbb"}, {'R', cmd_skip, "brbbbb"},
+    {'U', cmd_skip, "brbbbb"}, {'A', cmd_skip, "bb"},     {'D', cmd_skip, "bb"},
+    {'S', cmd_skip, "b"},      {'Z', cmd_skip, "b"},
+};
+constexpr CmdSub K_C[] = {
+    {'B', cmd_skip, ""},  {'S', cmd_skip, "r"}, {'R', cmd_skip, ""},
+    {'K', cmd_skip, "p"}, {'N', cmd_skip, "b"}, {'P', cmd_skip, "b"},
+};
+constexpr CmdSub K_D[] = {
+    {'L', cmd_skip, ""}, {'S', cmd_skip, ""},  {'I', cmd_skip, ""},  {'A', cmd_skip, ""},
+    {'E', cmd_skip, ""}, {'F', cmd_skip, "b"}, {'U', cmd_skip, "b"},
+};
+constexpr CmdSub K_F[] = {
+    {'D', cmd_skip, "bb"},   {'A', cmd_skip, "bb"},   {'B', cmd_skip, "bbb"},
+    {'E', cmd_skip, "bbbb"}, {'G', cmd_skip, "bb"},   {'N', cmd_skip, "bbb"},
+    {'O', cmd_skip, "bbb"},  {'P', cmd_skip, "bbbb"}, {'R', cmd_skip, "bbbb"},
+    {'T', cmd_skip, "bb"},   {'U', cmd_skip, "bb"},   {'V', cmd_skip, "bbb"},
+    {'Z', cmd_skip, "bb"},
+};
+constexpr CmdSub K_M[] = {
+    {'N', cmd_macro_normal, "b"},     {'T', cmd_macro_touch, "b"},    {'P', cmd_macro_port, "b"},
+    {'M', cmd_macro_menu, "b"},       {'B', cmd_macro_bit, "b"},      {'X', cmd_macro_matrix, "b"},
+    {'V', cmd_macro_analog, "b"},     {'C', cmd_macro_process, "b"},  {'A', cmd_macro_auto, "bbb"},
+    {'J', cmd_macro_auto, "bbb"},     {'E', cmd_macro_auto, "bbb"},   {'G', cmd_macro_single, "bb"},
+    {'D', cmd_macro_define, "bbbbb"}, {'Z', cmd_macro_delay, "bb"},   {'S', cmd_macro_switch, "b"},
+    {'L', cmd_macro_lock, "lbb"},     {'U', cmd_macro_unlock, "lbb"},
+};
+constexpr CmdSub K_N[] = {
+    {'D', cmd_skip, "pbs"}, {'N', cmd_skip, ""},  {'P', cmd_skip, ""},   {'S', cmd_skip, ""},
+    {'M', cmd_skip, "b"},   {'A', cmd_skip, ""},  {'F', cmd_skip, "b"},  {'T', cmd_skip, "b"},
+    {'W', cmd_skip, "b"},   {'Y', cmd_skip, "b"}, {'Z', cmd_skip, "bb"},
+};
+constexpr CmdSub K_P[] = {
+    {'I', cmd_skip, ""},
+    {'S', cmd_skip, "b"},
+    {'?', cmd_skip, ""},
+    {'@', cmd_skip, "l"},
+};
+constexpr CmdSub K_Q[] = {
+    {'L', cmd_skip, "r"}, {'S', cmd_skip, "r"}, {'I', cmd_skip, "r"},
+    {'B', cmd_skip, "r"}, {'O', cmd_skip, "r"}, {'Z', cmd_skip, "b"},
+    {'E', cmd_skip, ""},  {'F', cmd_skip, ""},  {'R', cmd_skip, ""},
+};
+constexpr CmdSub K_R[] = {
+    {'L', cmd_skip, "r"},  {'S', cmd_skip, "r"},  {'I', cmd_skip, "r"},
+    {'M', cmd_skip, "rb"}, {'O', cmd_skip, "rb"}, {'R', cmd_skip, "rb"},
+    {'T', cmd_skip, "rb"}, {'F', cmd_skip, "rb"}, {'C', cmd_skip, "rp"},
+};
+constexpr CmdSub K_S[] = {{'B', cmd_send_back, "n"}, {'V', cmd_version, ""}};
+constexpr CmdSub K_T[] = {
+    {'E', cmd_skip, ""},   {'A', cmd_skip, ""},  {'C', cmd_skip, "b"},  {'P', cmd_skip, "bb"},
+    {'R', cmd_skip, ""},   {'S', cmd_skip, ""},  {'D', cmd_skip, "bb"}, {'F', cmd_skip, "b"},
+    {'I', cmd_skip, ""},   {'N', cmd_skip, ""},  {'X', cmd_skip, ""},   {'M', cmd_skip, "b"},
+    {'W', cmd_skip, "rb"}, {'Y', cmd_skip, "b"}, {'Z', cmd_skip, "b"},
+};
+constexpr CmdSub K_U[] = {
+    {'L', cmd_skip, "p"}, {'I', cmd_skip, "pb"}, {'C', cmd_skip, "p"}, {'H', cmd_skip, ""},
+    {'B', cmd_skip, "b"}, {'V', cmd_skip, "b"},  {'W', cmd_skip, "b"}, {'Z', cmd_skip, "bb"},
+    {'M', cmd_skip, "b"}, {'A', cmd_skip, "b"},  {'P', cmd_skip, "b"}, {'T', cmd_skip, "b"},
+};
+// The analog commands read texts and ranges of their own; the analog layer binds them.
+constexpr CmdSub K_V[] = {
+    {'A', cmd_skip, "b"},       {'B', cmd_skip, "b"},       {'D', cmd_skip, "b"},
+    {'F', cmd_skip, "bb"},      {'G', cmd_skip, "b"},       {'S', cmd_skip, "b"},
+    {'T', cmd_skip, "b"},       {'K', cmd_skip, "bbbb"},    {'L', cmd_skip, "bbrbbbb"},
+    {'O', cmd_skip, "bbrbbbb"}, {'R', cmd_skip, "bbrbbbb"}, {'U', cmd_skip, "bbrbbbb"},
+    {'M', cmd_skip, "bb"},      {'V', cmd_skip, "bb"},      {'W', cmd_skip, "bb"},
+    {'Z', cmd_skip, "bbb"},
+};
+
+constexpr CmdGroup K_GROUPS[] = {
+    {.letter = '!', .direct = cmd_bang, .params = "b"},
+    {.letter = '%', .direct = cmd_skip, .params = "b"},
+    {.letter = '&', .direct = cmd_program},
+    {.letter = '+', .direct = cmd_baud, .params = "b"},
+    {.letter = '=', .direct = cmd_nothing},
+    {.letter = '?', .direct = cmd_ident},
+    {.letter = '@', .direct = cmd_nothing},
+    {.letter = 'A', .subs = K_A},
+    {.letter = 'B', .subs = K_B},
+    {.letter = 'C', .subs = K_C},
+    {.letter = 'D', .subs = K_D},
+    {.letter = 'E', .subs = EK_E},
+    {.letter = 'F', .subs = K_F},
+    {.letter = 'G', .subs = E_G},
+    {.letter = 'I', .subs = EK_I},
+    {.letter = 'J', .direct = cmd_skip, .params = "b"},
+    {.letter = 'L', .subs = EK_L},
+    {.letter = 'M', .subs = K_M},
+    {.letter = 'N', .subs = K_N},
+    {.letter = 'P', .subs = K_P},
+    {.letter = 'Q', .subs = K_Q},
+    {.letter = 'R', .subs = K_R},
+    {.letter = 'S', .subs = K_S},
+    {.letter = 'T', .subs = K_T},
+    {.letter = 'U', .subs = K_U},
+    {.letter = 'V', .subs = K_V},
+    {.letter = 'X', .direct = cmd_wait, .params = "b"},
+    {.letter = 'Y', .subs = EK_Y},
+    {.letter = 'Z', .subs = EK_Z},
+};
+
+}  // namespace
+
+const SimDevice SIM_DEVICE_LOM450E = {
+    .name = "LOM450-E",
+    .groups = E_GROUPS,
+    .unknown_letter_shown = true,
+    .init = lom450e_init,
+    .power_on = lom450_power_on,
+};
+
+const SimDevice SIM_DEVICE_LOM450KE = {
+    .name = "LOM450K-E",
+    .groups = K_GROUPS,
+    .unknown_letter_shown = true,
+    .init = lom450ke_init,
+    .power_on = lom450_power_on,
+    .program_prepare = lom450ke_program_prepare,
+};

@@ -1,0 +1,98 @@
+#include "simzolt436/pict_import.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "imaging/bh7_command.h"
+#include "imaging/byteio.h"
+#include "imaging/modbmp_block.h"
+
+namespace {
+
+constexpr int MAX_W = 240;
+constexpr int MAX_H = 128;
+
+PictImport refused(const std::string& message)
+{
+    PictImport r;
+    r.result = PictImportResult::Refused;
+    r.message = message;
+    return r;
+}
+
+std::string too_big()
+{
+    char text[80];
+    std::snprintf(text, sizeof text, "The Picture is to big (max. %dx%d dots) !", MAX_W, MAX_H);
+    return text;
+}
+
+PictImport command(int x, int y, int w, int h, std::span<const uint8_t> rows)
+{
+    PictImport r;
+    r.result = PictImportResult::Command;
+    if (x + w > MAX_W)
+        x = MAX_W - w;
+    if (y + h > MAX_H)
+        y = MAX_H - h;
+    r.command = {27, 'U', 'L', uint8_t(x), uint8_t(y), uint8_t(w), uint8_t(h)};
+    r.command.insert(r.command.end(), rows.begin(), rows.end());
+    return r;
+}
+
+}  // namespace
+
+PictImport pict_import_bytes(std::span<const uint8_t> file, int x, int y)
+{
+    if (file.size() > PICT_IMPORT_LIMIT)
+        file = file.first(PICT_IMPORT_LIMIT);
+    const size_t len = file.size();
+    if (len >= 2 && size_t((file[0] + 7) / 8) * file[1] + 2 == len) {
+        if (file[0] > MAX_W || file[1] > MAX_H)
+            return refused(too_big());
+        return command(x, y, file[0], file[1], file.subspan(2));
+    }
+    if (len < 2 || file[0] != 'B' || file[1] != 'M') {
+        PictImport r;
+        r.result = PictImportResult::NotPicture;
+        return r;
+    }
+    // Header fields are read only where the bytes hold them; a file too short for its
+    // header has the wrong length.
+    if (len < 54)
+        return refused("Picturefilelength is false!");
+    if (get_le16(file.data() + 28) != 1)
+        return refused("This is not a monochrome Picture !");
+    if (get_le32(file.data() + 2) != len)
+        return refused("Picturefilelength is false!");
+    int32_t w = int32_t(get_le32(file.data() + 18));
+    int32_t h = int32_t(get_le32(file.data() + 22));
+    if (w > MAX_W || h > MAX_H || h < -MAX_H)
+        return refused(too_big());
+    if (get_le32(file.data() + 30) != 0)
+        return refused("Only uncompressed Pictures are allowed !");
+    // The rows must lie behind the headers and the two palette entries, inside the bytes read.
+    uint64_t stride = ((uint64_t(w > 0 ? w : 0) + 31) / 32) * 4;
+    uint64_t rows_end =
+        uint64_t(get_le32(file.data() + 10)) + stride * uint64_t(h < 0 ? -int64_t(h) : h);
+    if (get_le32(file.data() + 10) < 62 || rows_end > len)
+        return refused("Picturefilelength is false!");
+    EncodedBlock block;
+    // The converter checks the palette, the pixel-data offset and the rows against the bytes.
+    if (w < 1 || h == 0 || !bmp_to_bh7_command(block, file) || block.data.size() < 16)
+        return refused("Picturefilelength is false!");
+    int bw = get_le16(block.data.data() + 10);
+    int bh = get_le16(block.data.data() + 12);
+    return command(x, y, bw, bh, std::span<const uint8_t>(block.data).subspan(16));
+}
+
+PictImport pict_import(const std::string& path, int x, int y)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return PictImport{};
+    std::vector<uint8_t> bytes(PICT_IMPORT_LIMIT);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    bytes.resize(size_t(in.gcount()));
+    return pict_import_bytes(bytes, x, y);
+}

@@ -1,0 +1,517 @@
+#include "simzolt436/zolt436_cmds.h"
+
+#include <algorithm>
+
+#include "simdisplay/bar_graph.h"
+#include "simdisplay/disp_draw.h"
+#include "simdisplay/disp_timer.h"
+#include "simdisplay/font_text.h"
+#include "simdisplay/menu_touch.h"
+#include "simdisplay/pict_image.h"
+#include "simdisplay/termwin.h"
+#include "simdisplay/touch_area.h"
+#include "simengine/cmd_display.h"
+#include "simengine/macro_engine.h"
+#include "simengine/sim_module.h"
+#include "simengine/sim_ports.h"
+#include "simengine/sim_reader.h"
+#include "simzolt436/pict_import.h"
+
+namespace {
+
+// Every display command draws on both planes; terminal output switches to its own plane.
+using Command = DispCommand;
+
+DispRect rect(SimModule& m)
+{
+    return sim_read_disp_rect(m);
+}
+
+std::vector<uint8_t> string(SimModule& m)
+{
+    return font_read_string([&]() -> int { return sim_wait_byte(m); });
+}
+
+// Zoom pairs of the Zolt436-D: 1..4 each.
+uint8_t zoom(uint8_t v)
+{
+    return uint8_t(((v - 1) & 3) + 1);
+}
+
+}  // namespace
+
+// ---- hooks ----
+
+void zolt436_power_on(SimModule& m)
+{
+    sim_ports_power_on(m, 0xFF);
+    Display& d = m.display;
+    DispGuard hold(d.mem_lock);
+    disp_power_on(d);
+    d.address = m.address;
+}
+
+void zolt436_plain_char(SimModule& m, uint8_t byte)
+{
+    {
+        Display& d = m.display;
+        DispGuard hold(d.mem_lock);
+        termwin_putc(d, byte);
+    }
+    // The observer still hears the text (logs, tests that read what the module printed).
+    m.observer->on_plain_char(byte);
+}
+
+void zolt436_idle(SimModule& m)
+{
+    Display& d = m.display;
+    DispGuard hold(d.mem_lock);
+    d.plane_sel = 1;
+    d.draw_terminal = false;
+    touch_process_sample(d);
+    termwin_cursor_blink(d);
+}
+
+void zolt436_tick(SimModule& m)
+{
+    Display& d = m.display;
+    DispGuard hold(d.mem_lock);
+    timer_tick(d);
+}
+
+bool zolt436_picture_import(SimModule& m, const std::vector<uint8_t>& file, int x, int y,
+                            std::vector<uint8_t>& command, std::string& error)
+{
+    PictImport r = pict_import_bytes(file, x, y);
+    if (r.result == PictImportResult::Command) {
+        command = std::move(r.command);
+        return true;
+    }
+    if (r.result == PictImportResult::NotPicture) {
+        command = file;  // not a picture: fed as command data
+        return true;
+    }
+    error = r.message;
+    return false;
+}
+
+// ---- groups ----
+
+void disp_cmd_touch(SimModule& m)
+{
+    const uint8_t sub = m.current;
+    switch (sub) {
+    case 'T':
+    case 'K':
+    case 'M': {
+        DispRect r = rect(m);
+        uint8_t down = sim_param_byte(m), up = sim_param_byte(m);
+        uint8_t first = sub == 'M' ? sim_param_byte(m) : 0;
+        std::vector<uint8_t> text = string(m);
+        Command c(m);
+        c.d.win = r;
+        if (sub == 'M')
+            menu_define(c.d, down, up, first, text);
+        else
+            touch_define_rect(c.d, sub == 'T' ? TOUCH_KEY : TOUCH_SWITCH, down, up, text);
+        return;
+    }
+    case 'U':
+    case 'J': {
+        SimPoint p = sim_read_point(m);
+        uint8_t n = sim_param_byte(m), down = sim_param_byte(m), up = sim_param_byte(m);
+        std::vector<uint8_t> text = string(m);
+        Command c(m);
+        touch_define_picture(c.d, sub == 'U' ? TOUCH_KEY : TOUCH_SWITCH, p.x, p.y, n, down, up,
+                             text);
+        return;
+    }
+    case 'D': {
+        DispRect r = rect(m);
+        uint8_t pen = sim_param_byte(m);
+        Command c(m);
+        c.d.win = r;
+        touch_define_draw(c.d, pen);
+        return;
+    }
+    case 'H': {
+        DispRect r = rect(m);
+        Command c(m);
+        c.d.win = r;
+        touch_define_free(c.d);
+        return;
+    }
+    case 'L': {
+        uint8_t code = sim_param_byte(m), b = sim_param_byte(m);
+        Command c(m);
+        touch_delete_code(c.d, code, b & 1);
+        return;
+    }
+    case 'V': {
+        SimPoint p = sim_read_point(m);
+        uint8_t b = sim_param_byte(m);
+        Command c(m);
+        touch_delete_at(c.d, p.x, p.y, b & 1);
+        return;
+    }
+    case 'P': {
+        uint8_t code = sim_param_byte(m), b = sim_param_byte(m);
+        Command c(m);
+        touch_set_switch(c.d, code, b & 1);
+        return;
+    }
+    case 'Z': {
+        uint8_t zx = sim_param_byte(m), zy = sim_param_byte(m);
+        Command c(m);
+        c.d.styles[FONT_SLOT_LABEL].zoom_x = zoom(zx);
+        c.d.styles[FONT_SLOT_LABEL].zoom_y = zoom(zy);
+        return;
+    }
+    default: break;
+    }
+    const uint8_t b = sim_param_byte(m);
+    Command c(m);
+    Display& d = c.d;
+    switch (sub) {
+    case 'G': {
+        uint8_t data[2] = {b, uint8_t(touch_group_active(d, b))};
+        disp_reply(d, 'G', data);
+        break;
+    }
+    case 'B': touch_define_bar(d, bar_index(d, b)); break;
+    case 'A': touch_set_on(d, b); break;
+    case 'I': d.touch.invert = b & 1; break;
+    case 'S': d.touch.beep = b & 1; break;
+    case 'E': d.touch.frame_style = b; break;
+    case 'R': d.touch.group = b; break;
+    case 'Q': d.touch.bar_report = b & 3; break;
+    case 'N': touch_invert_code(d, b); break;
+    case 'X': {
+        uint8_t data[2] = {b, uint8_t(touch_switch_state(d, b))};
+        disp_reply(d, 'X', data);
+        break;
+    }
+    case 'F': font_select(d, b, FONT_SLOT_LABEL); break;
+    case 'W': d.label.rotation = b & 1; break;
+    case 'Y': d.label.attribute = b & 15; break;
+    default: break;
+    }
+}
+
+void disp_cmd_menu(SimModule& m)
+{
+    const uint8_t sub = m.current;
+    switch (sub) {
+    case 'D': {
+        SimPoint p = sim_read_point(m);
+        uint8_t selected = sim_param_byte(m);
+        std::vector<uint8_t> text = string(m);
+        Command c(m);
+        menu_open_at(c.d, p.x, p.y, selected, text);
+        return;
+    }
+    case 'N': {
+        Command c(m);
+        menu_next(c.d);
+        return;
+    }
+    case 'P': {
+        Command c(m);
+        menu_previous(c.d);
+        return;
+    }
+    case 'S': {
+        Command c(m);
+        menu_send(c.d);
+        return;
+    }
+    case 'A': {
+        Command c(m);
+        menu_close(c.d);
+        return;
+    }
+    case 'Z': {
+        uint8_t zx = sim_param_byte(m), zy = sim_param_byte(m);
+        Command c(m);
+        c.d.menu.zoom_x = zoom(zx);
+        c.d.menu.zoom_y = zoom(zy);
+        return;
+    }
+    default: break;
+    }
+    const uint8_t b = sim_param_byte(m);
+    Command c(m);
+    switch (sub) {
+    case 'M': menu_run(c.d, b); break;
+    case 'F': font_select(c.d, b, FONT_SLOT_MENU); break;
+    case 'T': menu_touch_mode(c.d, b); break;
+    case 'W': c.d.menu.rotation = b & 1; break;
+    case 'Y': c.d.menu.spacing = b & 15; break;
+    default: break;
+    }
+}
+
+void disp_cmd_bar(SimModule& m)
+{
+    const uint8_t sub = m.current;
+    if (sub == 'L' || sub == 'O' || sub == 'R' || sub == 'U') {
+        uint8_t n = sim_param_byte(m);
+        DispRect r = rect(m);
+        uint8_t sv = sim_param_byte(m), ev = sim_param_byte(m), t = sim_param_byte(m),
+                p = sim_param_byte(m);
+        Command c(m);
+        c.d.win = r;
+        bar_define(c.d, sub, bar_index(c.d, n), sv, ev, t, p);
+        return;
+    }
+    const uint8_t n = sim_param_byte(m);
+    const uint8_t v = (sub == 'A' || sub == 'D') ? sim_param_byte(m) : 0;
+    Command c(m);
+    const int i = bar_index(c.d, n);
+    switch (sub) {
+    case 'A': bar_set_value(c.d, i, v); break;
+    case 'D': bar_delete(c.d, i, v & 1); break;
+    case 'S': {
+        uint8_t data[2] = {n, uint8_t(bar_value(c.d, i))};
+        disp_reply(c.d, 'B', data);
+        break;
+    }
+    case 'Z': bar_draw(c.d, i); break;
+    default: break;
+    }
+}
+
+void disp_cmd_clip(SimModule& m)
+{
+    const uint8_t sub = m.current;
+    DispRect r = m.display.geo.full();
+    SimPoint p;
+    if (sub == 'S')
+        r = rect(m);
+    else if (sub == 'K')
+        p = sim_read_point(m);
+    Command c(m);
+    Display& d = c.d;
+    switch (sub) {
+    case 'B':
+    case 'S':
+        d.win = r;
+        disp_clip_save(d, 1);
+        break;
+    case 'R':
+        d.win.x1 = d.clip[1].x;
+        d.win.y1 = d.clip[1].y;
+        disp_clip_restore(d, 1);
+        break;
+    case 'K':
+        d.win.x1 = p.x;
+        d.win.y1 = p.y;
+        disp_clip_restore(d, 1);
+        break;
+    default: break;
+    }
+}
+
+void disp_cmd_graphics(SimModule& m)
+{
+    const uint8_t sub = m.current;
+    switch (sub) {
+    case 'D': {
+        SimPoint a = sim_read_point(m), b = sim_read_point(m);
+        Command c(m);
+        disp_line(c.d, a.x, a.y, b.x, b.y);
+        c.d.line_x = b.x;
+        c.d.line_y = b.y;
+        return;
+    }
+    case 'W':
+    case 'P': {
+        SimPoint b = sim_read_point(m);
+        Command c(m);
+        if (sub == 'W')
+            disp_line(c.d, c.d.line_x, c.d.line_y, b.x, b.y);
+        else
+            disp_point(c.d, b.x, b.y);
+        c.d.line_x = b.x;
+        c.d.line_y = b.y;
+        return;
+    }
+    case 'R': {
+        DispRect r = rect(m);
+        Command c(m);
+        c.d.win = r;
+        disp_rectangle_pen(c.d);
+        return;
+    }
+    case 'V': {
+        uint8_t b = sim_param_byte(m);
+        Command c(m);
+        c.d.line_mode = b & 7;
+        return;
+    }
+    case 'Z': {
+        uint8_t w = sim_param_byte(m), h = sim_param_byte(m);
+        Command c(m);
+        c.d.pen_w = uint8_t(((w - 1) & 15) + 1);
+        c.d.pen_h = uint8_t(((h - 1) & 15) + 1);
+        return;
+    }
+    default: break;
+    }
+}
+
+void disp_cmd_blink(SimModule& m)
+{
+    const uint8_t sub = m.current;
+    if (sub == 'Z') {
+        uint8_t b = sim_param_byte(m);
+        Command c(m);
+        timer_blink_period(c.d, b);
+        return;
+    }
+    DispRect r = rect(m);
+    uint8_t n = sub == 'M' ? sim_param_byte(m) : 0;
+    Command c(m);
+    c.d.win = r;
+    if (sub == 'I')
+        disp_blink_copy(c.d, 1);
+    else if (sub == 'L')
+        disp_blink_copy(c.d, 0);
+    else if (sub == 'M')
+        disp_blink_pattern(c.d, n);
+}
+
+void disp_cmd_terminal(SimModule& m)
+{
+    const uint8_t sub = m.current;
+    uint8_t a = 0, b = 0;
+    if (sub == 'C')
+        a = sim_param_byte(m);
+    else if (sub == 'P') {
+        a = sim_param_byte(m);
+        b = sim_param_byte(m);
+    }
+    Command c(m);
+    Display& d = c.d;
+    d.address = m.address;
+    termwin_command_begin(d);
+    switch (sub) {
+    case 'E': termwin_on(d); break;
+    case 'A': termwin_off(d); break;
+    case 'C': termwin_cursor(d, a); break;
+    case 'P': termwin_position(d, a, b); break;
+    case 'S': termwin_save(d); break;
+    case 'R': termwin_restore(d); break;
+    case 'V': termwin_version(d); break;
+    case 'Q': termwin_interface(d); break;
+    default: break;
+    }
+    termwin_command_end(d);
+}
+
+void disp_cmd_picture(SimModule& m)
+{
+    const uint8_t sub = m.current;
+    switch (sub) {
+    case 'L': {
+        SimPoint p = sim_read_point(m);
+        uint8_t w = sim_param_byte(m), h = sim_param_byte(m);
+        std::vector<uint8_t> rows(size_t((w + 7) / 8) * h);
+        for (uint8_t& r : rows)
+            r = sim_param_byte(m);
+        Command c(m);
+        pict_draw_bytes(c.d, p.x, p.y, w, h, rows);
+        return;
+    }
+    case 'I': {
+        SimPoint p = sim_read_point(m);
+        uint8_t n = sim_param_byte(m);
+        Command c(m);
+        pict_draw_image(c.d, p.x, p.y, n);
+        return;
+    }
+    case 'C': {
+        SimPoint p = sim_read_point(m);
+        Command c(m);
+        pict_draw_clipboard(c.d, p.x, p.y, 1);
+        return;
+    }
+    case 'H': {
+        DispRect r = rect(m);
+        std::vector<uint8_t> reply;
+        {
+            Command c(m);
+            reply = pict_hardcopy(c.d, r);
+        }
+        sim_reply_bytes(m, reply);
+        return;
+    }
+    case 'Z': {
+        uint8_t zx = sim_param_byte(m), zy = sim_param_byte(m);
+        Command c(m);
+        c.d.pict.zoom_x = zoom(zx);
+        c.d.pict.zoom_y = zoom(zy);
+        return;
+    }
+    default: break;
+    }
+    const uint8_t b = sim_param_byte(m);
+    Command c(m);
+    switch (sub) {
+    case 'B': c.d.pict.blink = (b & 3) > 2 ? 0 : b & 3; break;
+    case 'V': c.d.pict.mode = b & 7; break;
+    case 'W': c.d.pict.rotation = b & 1; break;
+    default: break;
+    }
+}
+
+void disp_cmd_port(SimModule& m)
+{
+    const uint8_t sub = m.current;
+    if (sub == 'W') {
+        const uint8_t n = sim_param_byte(m), b = sim_param_byte(m);
+        sim_port_write_bits(m, n, b);
+        return;
+    }
+    const uint8_t b = sim_param_byte(m);
+    switch (sub) {
+    case 'S': {
+        Command c(m);
+        disp_beep(c.d, b);
+        break;
+    }
+    case 'L': sim_backlight_switch(m, b); break;
+    case 'H': sim_backlight_brightness(m, b); break;
+    default: break;
+    }
+}
+
+void disp_cmd_string(SimModule& m)
+{
+    const uint8_t sub = m.current;
+    if (sub == 'L' || sub == 'R' || sub == 'C') {
+        SimPoint p = sim_read_point(m);
+        std::vector<uint8_t> text = string(m);
+        Command c(m);
+        font_string_draw(c.d, p.x, p.y, sub, text);
+        return;
+    }
+    if (sub == 'Z') {
+        uint8_t zx = sim_param_byte(m), zy = sim_param_byte(m);
+        Command c(m);
+        c.d.styles[FONT_SLOT_STRING].zoom_x = zoom(zx);
+        c.d.styles[FONT_SLOT_STRING].zoom_y = zoom(zy);
+        return;
+    }
+    const uint8_t b = sim_param_byte(m);
+    Command c(m);
+    TextStyle& s = c.d.styles[FONT_SLOT_STRING];
+    switch (sub) {
+    case 'F': font_select(c.d, b, FONT_SLOT_STRING); break;
+    case 'Y': c.d.slots[FONT_SLOT_STRING].gap = b & 15; break;
+    case 'V': s.mode = b & 7; break;
+    case 'W': s.rotation = b & 1; break;
+    case 'B': s.blink = (b & 3) > 2 ? 0 : b & 3; break;
+    default: break;
+    }
+}

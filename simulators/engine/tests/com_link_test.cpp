@@ -1,0 +1,135 @@
+// The simulator's COM link on a pseudo-terminal (which has no modem lines: CTS counts as on):
+// raw bytes reach the module and its answers come back; bytes that find no room in the input
+// ring wait in the port instead of being lost; the small protocol answers at once; closing
+// stops the thread before the port closes.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "eventually.h"
+#include "sim_harness.h"
+#include "simengine/com_link.h"
+#include "simdevices/sim_devices.h"
+#include "simengine/fw_thread.h"
+#include "simengine/sim_link.h"
+#include "simengine/sim_module.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct PtyLink {
+    int master = -1, slave = -1;
+    PtyLink()
+    {
+        char name[256];
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            std::abort();
+        termios t{};
+        tcgetattr(slave, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave, TCSANOW, &t);
+        setenv("DMS_COM5", name, 1);
+    }
+    ~PtyLink()
+    {
+        unsetenv("DMS_COM5");
+        close(slave);
+        close(master);
+    }
+    void send(const Bytes& b) { ASSERT_EQ(ssize_t(b.size()), write(master, b.data(), b.size())); }
+    // At least n bytes, or what came before the deadline.
+    Bytes receive(size_t n)
+    {
+        Bytes got;
+        eventually(
+            [&] {
+                pollfd p{master, POLLIN, 0};
+                uint8_t buf[256];
+                ssize_t k = 0;
+                if (poll(&p, 1, 50) > 0 && (k = read(master, buf, sizeof buf)) > 0)
+                    got.insert(got.end(), buf, buf + k);
+                return got.size() >= n;
+            },
+            EVENTUALLY_DEADLINE, [] {});  // the poll above waits for the line
+        return got;
+    }
+};
+
+}  // namespace
+
+TEST(ComLink, RawBytesInAnswersOut)
+{
+    PtyLink pty;
+    auto m = sim_create(SIM_ZOLT436_D);
+    sim_start(*m);
+    ASSERT_TRUE(sim_wait_idle(*m));  // powered on: the start clears the rings
+    std::string error;
+    ComLinkPtr s = com_link_open(*m, 5, 115200, false, &error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_TRUE(m->com_open);
+    pty.send({27, '?'});
+    EXPECT_EQ(9u, pty.receive(9).size());
+    s.reset();
+    EXPECT_FALSE(m->com_open);
+    sim_stop(*m);
+}
+
+TEST(ComLink, BytesWithoutRoomWaitInThePort)
+{
+    PtyLink pty;
+    auto m = sim_create(SIM_ZOLT436_D);  // not started: nothing takes from the input ring
+    m->input.write(Bytes(RING_BYTES - 10, ' '));
+    ComLinkPtr s = com_link_open(*m, 5, 9600, false);
+    ASSERT_TRUE(s);
+    Bytes data(50);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i);
+    pty.send(data);
+    EXPECT_TRUE(eventually([&] { return m->input.count() == RING_BYTES; }));
+    EXPECT_EQ(0u, m->input.dropped());
+    m->input.clear();
+    EXPECT_TRUE(eventually([&] { return m->input.count() >= 40; }));
+    Bytes rest(m->input.count());
+    m->input.read(rest);
+    EXPECT_EQ(Bytes(data.begin() + 10, data.end()), rest);
+}
+
+TEST(ComLink, SmallProtocolAndSwitchingModes)
+{
+    PtyLink pty;
+    auto m = sim_create(SIM_ZOLT436_D);
+    ComLinkPtr s = com_link_open(*m, 5, 115200, true);
+    ASSERT_TRUE(s);
+    pty.send({0x12, 0x01, 'S', 0x12 + 0x01 + 'S'});
+    EXPECT_EQ((Bytes{0x06, 0x11, 0x00, 0x11}), pty.receive(4));
+    com_link_set_protocol(*s, false);
+    m->output.write(Bytes{'o', 'k'});
+    EXPECT_EQ((Bytes{'o', 'k'}), pty.receive(2));
+}
+
+TEST(ComLink, AMissingPortIsReported)
+{
+    // A system without serial ports and an empty port table: COM7 is nowhere.
+    SimTempDir root;
+    const std::string table = root.at("ports.ini");
+    unsetenv("DMS_COM7");
+    setenv("DMS_SYS_ROOT", root.path.c_str(), 1);
+    setenv("DMS_PORT_TABLE", table.c_str(), 1);
+    auto m = sim_create(SIM_ZOLT436_D);
+    std::string error;
+    EXPECT_FALSE(com_link_open(*m, 7, 9600, false, &error));
+    EXPECT_FALSE(m->com_open);
+    EXPECT_EQ("COM7: no device is known under this number (the port table is " + table + ")",
+              error);
+    unsetenv("DMS_SYS_ROOT");
+    unsetenv("DMS_PORT_TABLE");
+}
