@@ -44,7 +44,7 @@ void options_parse(CompileContext& ctx, const std::vector<std::string>& args)
                 o.baud_rate = int32_t(rate);
             else
                 report_output(ctx,
-                              report_format("Baudrate %lld is not supported !\n", (long long)rate),
+                              text_format("Baudrate %lld is not supported !\n", (long long)rate),
                               REPORT_CONSOLE);
             break;
         }

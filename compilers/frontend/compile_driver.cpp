@@ -56,7 +56,7 @@ bool close_log(CompileContext& ctx)
     ctx.log = nullptr;
     if (!failed && closed)
         return true;
-    report_error_output(ctx, report_format("Cannot write file %s !\r\n", ctx.log_path.c_str()),
+    report_error_output(ctx, text_format("Cannot write file %s !\r\n", ctx.log_path.c_str()),
                         REPORT_CONSOLE | REPORT_EDITOR);
     return false;
 }
@@ -166,7 +166,7 @@ int compiler_run(CompileContext& ctx, const std::vector<std::string>& args)
         if (profile.after_outputs && !profile.after_outputs(ctx))
             ctx.run_failed = true;
     } else if (ctx.error_count > 0) {
-        report_output(ctx, report_format("\r\n---> found %d Errors !\r\n", ctx.error_count),
+        report_output(ctx, text_format("\r\n---> found %d Errors !\r\n", ctx.error_count),
                       REPORT_ALL);
         report_output(ctx, "---> see File <" + ctx.log_path + ">\r\n", REPORT_CONSOLE);
         wait_for_return(ctx);

@@ -118,7 +118,7 @@ bool embed_file_bytes(CompileContext& ctx, const std::string& path, char second)
 {
     FILE* file = ctx.io.open_file ? ctx.io.open_file(path, "rb") : nullptr;
     if (!file) {
-        report_error(ctx, report_format("Cannot Open File <%s> !", path.c_str()));
+        report_error(ctx, text_format("Cannot Open File <%s> !", path.c_str()));
         return false;
     }
     bool ok = true;
@@ -137,7 +137,7 @@ bool embed_file_bytes(CompileContext& ctx, const std::string& path, char second)
         }
     }
     if (ok && std::ferror(file)) {
-        report_error(ctx, report_format("Cannot Open File <%s> !", path.c_str()));
+        report_error(ctx, text_format("Cannot Open File <%s> !", path.c_str()));
         ok = false;
     }
     std::fclose(file);

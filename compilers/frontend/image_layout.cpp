@@ -102,5 +102,5 @@ bool image_write_object(CompileContext& ctx, const std::string& path, const Flas
 {
     size_t n = std::min(size_t(std::max(done.length, 0)), image.bytes.size());
     return context_write_file(ctx, path, std::span<const uint8_t>(image.bytes).first(n),
-                              report_format("Cannot write file %s !", path.c_str()));
+                              text_format("Cannot write file %s !", path.c_str()));
 }

@@ -59,8 +59,8 @@ void kw_path(CompileContext& ctx, const KeywordEntry&)
         dir.push_back('/');
     if (dir.size() > ctx.profile.frame_name_limit) {
         top.path.clear();
-        report_error(ctx, report_format("Path too long (at most %zu characters) !",
-                                        ctx.profile.frame_name_limit));
+        report_error(ctx, text_format("Path too long (at most %zu characters) !",
+                                      ctx.profile.frame_name_limit));
         return;
     }
     top.path = dir;
@@ -126,7 +126,7 @@ static void take_baud_rate(CompileContext& ctx, int32_t rate)
     if (baud_rate_supported(ctx, rate))
         ctx.options.baud_rate = rate;
     else
-        report_error(ctx, report_format("baudrate %d is not supported !", rate));
+        report_error(ctx, text_format("baudrate %d is not supported !", rate));
 }
 
 void kw_usb(CompileContext& ctx, const KeywordEntry&)
@@ -143,7 +143,7 @@ void kw_usb(CompileContext& ctx, const KeywordEntry&)
         report_error(ctx, "Cannot found a USB/COM name !");
     } else if (name.size() > DEVICE_NAME_LIMIT) {
         report_error(
-            ctx, report_format("USB name too long (at most %zu characters) !", DEVICE_NAME_LIMIT));
+            ctx, text_format("USB name too long (at most %zu characters) !", DEVICE_NAME_LIMIT));
     } else {
         ctx.options.device_name = name;
     }

@@ -73,7 +73,7 @@ bool macro_open_numbered(CompileContext& ctx, int32_t largest)
         return false;
     if (number < 0 || number > largest) {
         report_error(ctx,
-                     report_format("Macronumber %d is wrong, (allowed: 0..%d) !", number, largest));
+                     text_format("Macronumber %d is wrong, (allowed: 0..%d) !", number, largest));
         return false;
     }
     return macro_begin(ctx, number);
@@ -95,7 +95,7 @@ bool macro_begin(CompileContext& ctx, int32_t number)
     if (!entry)
         return false;
     if (entry->defined()) {
-        report_error(ctx, report_format("Macronumber %d already exists !", number));
+        report_error(ctx, text_format("Macronumber %d already exists !", number));
         return false;
     }
     ctx.macro.number = number;

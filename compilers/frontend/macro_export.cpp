@@ -33,7 +33,7 @@ bool write_file(CompileContext& ctx, const std::string& path, std::span<const ui
 {
     const std::string shown = context_host_path(ctx, path);
     return context_write_file(ctx, path, bytes,
-                              report_format("Cannot write File %s !", shown.c_str()));
+                              text_format("Cannot write File %s !", shown.c_str()));
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ void kw_export_macro(CompileContext& ctx, const KeywordEntry&)
     exports.type = type.substr(0, MACRO_EXPORT_TYPE_MAX);
     exports.name = name.substr(0, MACRO_EXPORT_NAME_MAX);
     if (leaves_directory(exports.name)) {
-        report_error(ctx, report_format("Cannot write File %s !", exports.name.c_str()));
+        report_error(ctx, text_format("Cannot write File %s !", exports.name.c_str()));
         exports.name.clear();
         exports.mode = 0;
     }
@@ -68,13 +68,13 @@ std::string macro_export_header_text(const std::string& kind_name, int32_t numbe
                                      std::span<const uint8_t> body)
 {
     const char* id = identifier.c_str();
-    std::string text = report_format("/* %s %d as include */\r\n", kind_name.c_str(), number);
-    text += report_format("\r\n#define %s_LEN  %ld\r\n", id, long(body.size()));
-    text += report_format("\r\n%s %s[%s_LEN] =", type.c_str(), id, id);
+    std::string text = text_format("/* %s %d as include */\r\n", kind_name.c_str(), number);
+    text += text_format("\r\n#define %s_LEN  %ld\r\n", id, long(body.size()));
+    text += text_format("\r\n%s %s[%s_LEN] =", type.c_str(), id, id);
     text += "\r\n{";
     for (size_t i = 0; i < body.size(); ++i) {
         const char* format = i == 0 ? "\r\n  %3d" : i % VALUES_PER_ROW == 0 ? ",\r\n  %3d" : ",%3d";
-        text += report_format(format, int(body[i]));
+        text += text_format(format, int(body[i]));
     }
     text += "\r\n};\r\n";
     return text;
@@ -85,7 +85,7 @@ void macro_export(CompileContext& ctx, const MacroKind& kind, int32_t number,
 {
     const MacroExportSettings& exports = ctx.macros.exports;
     std::string name =
-        exports.name.empty() ? report_format("%s_%d", kind.name, number) : exports.name;
+        exports.name.empty() ? text_format("%s_%d", kind.name, number) : exports.name;
     size_t dot = name.rfind('.');
     if (dot != std::string::npos)
         name.resize(dot);

@@ -2,6 +2,7 @@
 #include <cstdarg>
 
 #include "platform/clock.h"
+#include "platform/text_format.h"
 #include "seriallink/com_link.h"
 #include "seriallink/identify.h"
 #include "prog_internal.h"
@@ -13,19 +14,7 @@ void prog_say(ProgSession& s, ReportMask mask, const char* format, ...)
 {
     va_list ap;
     va_start(ap, format);
-    char small[512];
-    va_list copy;
-    va_copy(copy, ap);
-    int n = std::vsnprintf(small, sizeof small, format, copy);
-    va_end(copy);
-    std::string text;
-    if (n >= 0 && size_t(n) < sizeof small) {
-        text.assign(small, size_t(n));
-    } else if (n > 0) {
-        text.resize(size_t(n) + 1);
-        std::vsnprintf(text.data(), text.size(), format, ap);
-        text.resize(size_t(n));
-    }
+    std::string text = text_vformat(format, ap);
     va_end(ap);
     report_output(s.ctx, text, mask);
 }

@@ -269,8 +269,8 @@ std::string write_timeout_text(const ProgSession& s)
 {
     if (s.pc.handshake)
         return "\r\nERROR: Timeout (CTS) !\r\n";
-    return report_format("\r\nERROR: Timeout, %s does not send the data !\r\n",
-                         prog_port_text(s).c_str());
+    return text_format("\r\nERROR: Timeout, %s does not send the data !\r\n",
+                       prog_port_text(s).c_str());
 }
 
 ProgResult send_raw(ProgSession& s, size_t total, Progress& progress)
@@ -296,9 +296,9 @@ ProgResult send_raw(ProgSession& s, size_t total, Progress& progress)
     if (answer == 'E')
         return refused(s, progress, long(total));
     if (answer < 0 && !com_wait_sent(pc, 0))
-        return send_failure(s, progress,
-                            report_format("\r\nERROR: %s: no answer after sending !\r\n",
-                                          prog_port_text(s).c_str()));
+        return send_failure(
+            s, progress,
+            text_format("\r\nERROR: %s: no answer after sending !\r\n", prog_port_text(s).c_str()));
     return {};
 }
 
@@ -381,8 +381,8 @@ ProgResult verify(ProgSession& s, Progress& progress)
     RetryWatch watch(s, progress);
     if (s.row != s.prof.quiet_row && s.prof.verify_banner) {
         // Clears the inside of the module's progress bar and writes "verify" into it.
-        std::string text = report_format("#RI%d,%d,%d,%d;#TP1,1;verify ", f.bar[0] + 1,
-                                         f.bar[1] + 1, f.bar[2] - 1, f.bar[3] - 1);
+        std::string text = text_format("#RI%d,%d,%d,%d;#TP1,1;verify ", f.bar[0] + 1, f.bar[1] + 1,
+                                       f.bar[2] - 1, f.bar[3] - 1);
         prog_send(s, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     }
     // The read-back covers the whole image: its last step also takes what the division
@@ -508,13 +508,13 @@ ProgResult run(ProgSession& s)
 
     std::string line = "\r\nconnecting " + s.model;
     if (o.rs485_address >= 0)
-        line += report_format(" with RS485 address %d", int(o.rs485_address));
+        line += text_format(" with RS485 address %d", int(o.rs485_address));
     if (!o.device_name.empty())
         line += " on \"" + o.device_name + "\"";
     else
         line += " on " + port_text;
     if (!o.autoscan)
-        line += report_format(" with %d baud", int(o.baud_rate > 0 ? o.baud_rate : 9600));
+        line += text_format(" with %d baud", int(o.baud_rate > 0 ? o.baud_rate : 9600));
     report_output(ctx, line + "\r\n", REPORT_ALL);
 
     pc.retries = s.t.identify_retries;

@@ -1,7 +1,6 @@
 // Report channels and error blocks.
 #include "frontend/report.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "frontend/compiler_profile.h"
@@ -22,24 +21,6 @@ void log_write(CompileContext& ctx, std::string_view text)
 }
 
 }  // namespace
-
-std::string report_format(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string out;
-    if (n > 0) {
-        out.resize(size_t(n) + 1);
-        std::vsnprintf(out.data(), out.size(), format, args);
-        out.resize(size_t(n));
-    }
-    va_end(args);
-    return out;
-}
 
 void report_output(CompileContext& ctx, std::string_view text, ReportMask mask)
 {
@@ -100,7 +81,7 @@ void report_error_location(CompileContext& ctx, std::string_view message, std::s
     text.append(file);
     text += ">\r\n";
     report_error_output(ctx, text, REPORT_ALL);
-    text = report_format("--->LINE %d: ", line);
+    text = text_format("--->LINE %d: ", line);
     text.append(message);
     text += "\r\n";
     report_error_output(ctx, text, REPORT_ALL);

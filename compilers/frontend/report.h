@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "frontend/compile_context.h"
+#include "platform/text_format.h"
 
 // Normal text to the channels of mask; clears each channel's error-block flag.
 void report_output(CompileContext& ctx, std::string_view text, ReportMask mask);
@@ -22,6 +23,3 @@ void report_error(CompileContext& ctx, std::string_view message);
 // message, the echoed source line (console and log) and an empty line.
 void report_error_location(CompileContext& ctx, std::string_view message, std::string_view file,
                            int line);
-
-// printf-style formatting into a string of any length.
-std::string report_format(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -75,8 +75,8 @@ bool source_file_name(CompileContext& ctx, std::string& name)
         return false;
     }
     if (!source_full_path(ctx, name)) {
-        report_error(ctx, report_format("File name too long (at most %zu characters) !",
-                                        ctx.profile.path_limit));
+        report_error(ctx, text_format("File name too long (at most %zu characters) !",
+                                      ctx.profile.path_limit));
         return false;
     }
     return true;

@@ -47,8 +47,8 @@ bool source_open_include(CompileContext& ctx, const std::string& name, int32_t r
     const CompilerProfile& profile = ctx.profile;
     const std::string cannot_open = "Cannot Open File <" + name + "> !";
     if (name.size() > profile.frame_name_limit) {
-        refuse(ctx, report_format("File name too long (at most %zu characters) !",
-                                  profile.frame_name_limit));
+        refuse(ctx, text_format("File name too long (at most %zu characters) !",
+                                profile.frame_name_limit));
         return false;
     }
     if (ctx.level + 1 >= profile.include_depth) {
@@ -66,8 +66,8 @@ bool source_open_include(CompileContext& ctx, const std::string& name, int32_t r
     else if (frame.directory[0] != '/')
         frame.directory = path_join(ctx.io.work_dir, frame.directory);
     if (frame.directory.size() > profile.frame_name_limit) {
-        refuse(ctx, report_format("Directory name too long (at most %zu characters) !",
-                                  profile.frame_name_limit));
+        refuse(ctx, text_format("Directory name too long (at most %zu characters) !",
+                                profile.frame_name_limit));
         return false;
     }
     if (!path.empty() && path[0] != '/')

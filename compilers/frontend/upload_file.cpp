@@ -70,9 +70,9 @@ bool upload_write(CompileContext& ctx, const std::string& path, const UploadForm
     std::vector<uint8_t> bytes;
     if (!upload_bytes(format, file, image, bytes)) {
         report_error(
-            ctx, report_format("Upload record outside the image, %s not written !", path.c_str()));
+            ctx, text_format("Upload record outside the image, %s not written !", path.c_str()));
         return false;
     }
     return context_write_file(ctx, path, bytes,
-                              report_format("Cannot write file %s !", path.c_str()));
+                              text_format("Cannot write file %s !", path.c_str()));
 }

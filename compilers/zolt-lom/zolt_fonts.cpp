@@ -65,11 +65,11 @@ uint8_t* glyph_rows(FontRecordInfo& r, int code)
 bool font_number_ok(CompileContext& ctx, int n)
 {
     if (n < FONT_SLOTS_FIRST || n > FONT_SLOTS_LAST) {
-        report_error(ctx, report_format("Fontnumber %d is wrong, (allowed: 1..15) !", n));
+        report_error(ctx, text_format("Fontnumber %d is wrong, (allowed: 1..15) !", n));
         return false;
     }
     if (size_t(n) < ctx.image.font_table.size() && ctx.image.font_table[size_t(n)] != FLASH_UNSET) {
-        report_error(ctx, report_format("Fontnumber %d already exists !", n));
+        report_error(ctx, text_format("Fontnumber %d already exists !", n));
         return false;
     }
     return true;
@@ -94,13 +94,13 @@ void report_size(CompileContext& ctx, const FontRecordInfo& r, const char* inden
     const std::string pad(indent);
     if (r.monospaced)
         report_output(ctx,
-                      pad + report_format("size: %dx%d dots, used codes: %d..%d, %d bytes\r\n",
-                                          r.width, r.height, r.first, r.last, int(r.bytes.size())),
+                      pad + text_format("size: %dx%d dots, used codes: %d..%d, %d bytes\r\n",
+                                        r.width, r.height, r.first, r.last, int(r.bytes.size())),
                       REPORT_ALL);
     else
         report_output(ctx,
-                      pad + report_format("height: %d dots, used codes: %d..%d, %d bytes\r\n",
-                                          r.height, r.first, r.last, int(r.bytes.size())),
+                      pad + text_format("height: %d dots, used codes: %d..%d, %d bytes\r\n",
+                                        r.height, r.first, r.last, int(r.bytes.size())),
                       REPORT_ALL);
     if (ctx.settings.logfont_width != 0)
         report_output(ctx, font_width_list(r, ctx.settings.logfont_width),
@@ -127,8 +127,7 @@ bool fxt_to_font_record(CompileContext& ctx, const std::string& path, std::strin
         if (height < 0)
             height = g.height();
         else if (g.height() != height)
-            report_error_location(ctx,
-                                  report_format("wrong character height (ASCII NR. %d)", g.code),
+            report_error_location(ctx, text_format("wrong character height (ASCII NR. %d)", g.code),
                                   path, g.end_line - 1);
     }
     if (ctx.error_count != before)
@@ -154,8 +153,8 @@ bool fxt_to_font_record(CompileContext& ctx, const std::string& path, std::strin
         data += int64_t(height) * int64_t(row_bytes(g.width));
     }
     if (data > FontRecordInfo::MAX_GLYPH_DATA) {
-        report_error(ctx, report_format("Fontdatasize = %d Bytes is too big (max. 65536 Byte) !",
-                                        int(data)));
+        report_error(
+            ctx, text_format("Fontdatasize = %d Bytes is too big (max. 65536 Byte) !", int(data)));
         return false;
     }
     start_record(r);
@@ -174,14 +173,14 @@ bool font_file_load(CompileContext& ctx, const std::string& path, FontRecordInfo
 {
     std::vector<uint8_t> bytes;
     if (!file_read_all(path, bytes, FONT_FILE_LIMIT)) {
-        report_error(ctx, report_format("Cannot Open Fontfile %s !", path.c_str()));
+        report_error(ctx, text_format("Cannot Open Fontfile %s !", path.c_str()));
         return false;
     }
     if (bytes.size() >= 16 && bytes[0] == 'F' && bytes[1] == 'H' && bytes[2] == '7' &&
         bytes[4] < bytes[5]) {
         if (!font_record_check(bytes, r)) {
             report_error(ctx,
-                         report_format("Fontfile %s is not a valid font record !", path.c_str()));
+                         text_format("Fontfile %s is not a valid font record !", path.c_str()));
             return false;
         }
         if (!fits(ctx, bytes.size())) {
@@ -325,9 +324,9 @@ std::string font_width_list(const FontRecordInfo& r, int32_t per_line)
         if (!w)
             continue;
         if (c >= 32)
-            out += report_format("%3d:'%c'=%3d  ", c, c, w);
+            out += text_format("%3d:'%c'=%3d  ", c, c, w);
         else
-            out += report_format("%3d:---=%3d  ", c, w);
+            out += text_format("%3d:---=%3d  ", c, w);
         if (per_line > 0 && ++entries % per_line == 0)
             out += "\r\n                   ";
     }
@@ -367,7 +366,7 @@ bool winfont_parse_params(std::string_view text, WinFontImport& imp, std::string
     auto code_ok = [&](int64_t c) {
         if (c >= 0 && c <= 0xFFFF)
             return true;
-        message = report_format("code %lld not allowed (0..65535) !", (long long)c);
+        message = text_format("code %lld not allowed (0..65535) !", (long long)c);
         return false;
     };
     if (rest.find_first_of("-+") == std::string_view::npos) {
@@ -448,7 +447,7 @@ void kw_font(CompileContext& ctx, const KeywordEntry&)
     const int n = numbers[0];
     if (!font_number_ok(ctx, n))
         return;
-    report_output(ctx, report_format("Import Font-File <%s>\r\n", path.c_str()), REPORT_ALL);
+    report_output(ctx, text_format("Import Font-File <%s>\r\n", path.c_str()), REPORT_ALL);
     FontRecordInfo record;
     if (!font_file_load(ctx, path, record))
         return;
@@ -488,19 +487,18 @@ void kw_winfont(CompileContext& ctx, const KeywordEntry&)
         return;
     }
     report_output(ctx,
-                  report_format("Import WinFont \"%s\", %s%s\r\n", imp.face.c_str(),
-                                charset_name(imp.charset).c_str(), imp.bold ? ", Bold" : ""),
+                  text_format("Import WinFont \"%s\", %s%s\r\n", imp.face.c_str(),
+                              charset_name(imp.charset).c_str(), imp.bold ? ", Bold" : ""),
                   REPORT_ALL);
     ImageList glyphs;
     const int rendered =
         imp.size >= 1 && imp.size <= WINFONT_MAX_HEIGHT ? winfont_render(imp, glyphs) : 0;
     if (rendered < 0) {
-        report_error(ctx,
-                     report_format("too many characters: last code=%d (max. 255) !", -rendered));
+        report_error(ctx, text_format("too many characters: last code=%d (max. 255) !", -rendered));
         return;
     }
     if (rendered == 0) {
-        report_error(ctx, report_format("cannot import WinFont \"%s\" !", imp.face.c_str()));
+        report_error(ctx, text_format("cannot import WinFont \"%s\" !", imp.face.c_str()));
         return;
     }
     if (!imp.used_face.empty() &&
@@ -510,13 +508,13 @@ void kw_winfont(CompileContext& ctx, const KeywordEntry&)
                                std::tolower(static_cast<unsigned char>(b));
                     }))
         report_output(ctx,
-                      report_format("            \"%s\" is not installed, using \"%s\" (%s)\r\n",
-                                    imp.face.c_str(), imp.used_face.c_str(), imp.used_file.c_str()),
+                      text_format("            \"%s\" is not installed, using \"%s\" (%s)\r\n",
+                                  imp.face.c_str(), imp.used_face.c_str(), imp.used_file.c_str()),
                       REPORT_ALL);
     EncodedBlock block;
     block.option = 2;
     if (!g16_encode(glyphs, block, RLE_OFF, 0)) {
-        report_error(ctx, report_format("cannot convert font \"%s\" !", imp.face.c_str()));
+        report_error(ctx, text_format("cannot convert font \"%s\" !", imp.face.c_str()));
         return;
     }
     if (block.data[15] < 2) {
@@ -529,8 +527,8 @@ void kw_winfont(CompileContext& ctx, const KeywordEntry&)
     }
     FontRecordInfo record;
     if (!build_font_record(block, record) || !fits(ctx, record.bytes.size())) {
-        report_error(ctx, report_format("Fontfile to big (%d bytes), not enough EEPROM memory !",
-                                        int(record.bytes.size())));
+        report_error(ctx, text_format("Fontfile to big (%d bytes), not enough EEPROM memory !",
+                                      int(record.bytes.size())));
         return;
     }
     report_size(ctx, record, "            ");
@@ -538,31 +536,29 @@ void kw_winfont(CompileContext& ctx, const KeywordEntry&)
 
     const std::string export_name =
         ctx.source_dir +
-        report_format("Font%d_%s_%d_%s_%c", n, font_file_part(imp.face).c_str(), int(imp.size),
-                      font_file_part(charset_name(imp.charset)).c_str(), imp.bold ? 'B' : 'N');
+        text_format("Font%d_%s_%d_%s_%c", n, font_file_part(imp.face).c_str(), int(imp.size),
+                    font_file_part(charset_name(imp.charset)).c_str(), imp.bold ? 'B' : 'N');
     if (ctx.settings.export_winfont == 1) {
-        const std::string fxt =
-            export_name + report_format("_%d-%d.fxt", record.first, record.last);
+        const std::string fxt = export_name + text_format("_%d-%d.fxt", record.first, record.last);
         if (write_export(ctx, fxt, fxt_text(glyphs)))
             report_output(ctx,
-                          report_format("Export FXT-Font <%s>\r\n", fxt.c_str()) +
+                          text_format("Export FXT-Font <%s>\r\n", fxt.c_str()) +
                               ((ctx.settings.export_overview & 1) == 0 ? "\r\n" : ""),
                           REPORT_ALL);
         else
-            report_error(ctx, report_format("cannot export winfont <%s> !", fxt.c_str()));
+            report_error(ctx, text_format("cannot export winfont <%s> !", fxt.c_str()));
     }
     if (ctx.settings.export_overview != 0) {
-        const std::string bmp =
-            export_name + report_format("_%d-%d.bmp", record.first, record.last);
+        const std::string bmp = export_name + text_format("_%d-%d.bmp", record.first, record.last);
         DibImage sheet;
         std::vector<uint8_t> file;
         if (draw_font_overview(sheet, glyphs, record.width, record.height, 16) &&
             bmp_encode(sheet, file) &&
             write_export(ctx, bmp, std::string(file.begin(), file.end())))
-            report_output(ctx, report_format("Export Overview <%s>\r\n\r\n", bmp.c_str()),
+            report_output(ctx, text_format("Export Overview <%s>\r\n\r\n", bmp.c_str()),
                           REPORT_ALL);
         else
-            report_error(ctx, report_format("cannot export overview <%s> !", bmp.c_str()));
+            report_error(ctx, text_format("cannot export overview <%s> !", bmp.c_str()));
     }
 }
 

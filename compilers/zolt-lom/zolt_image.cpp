@@ -64,9 +64,9 @@ void zolt_end_checks(CompileContext& ctx)
         int32_t size = opt.eeprom_size_kb * 1024;
         if (ctx.image.length > size - 2) {
             report_output(ctx,
-                          report_format("\nERROR: not enough EEPROM Memory (%d Byte) %ld bytes "
-                                        "are needed!\r\n",
-                                        size, long(ctx.image.length) + 2),
+                          text_format("\nERROR: not enough EEPROM Memory (%d Byte) %ld bytes "
+                                      "are needed!\r\n",
+                                      size, long(ctx.image.length) + 2),
                           REPORT_ALL);
             ++ctx.error_count;
         }
@@ -81,13 +81,12 @@ bool zolt_write_outputs(CompileContext& ctx)
         return false;
     }
     if (ctx.options.object_file) {
-        report_output(ctx,
-                      report_format("Write EEPROM Object-File %s\r\n", ctx.object_path.c_str()),
+        report_output(ctx, text_format("Write EEPROM Object-File %s\r\n", ctx.object_path.c_str()),
                       REPORT_ALL);
         image_write_object(ctx, ctx.object_path, ctx.image, done);
     }
     ctx.upload = zolt_upload_file(ctx, done);
-    report_output(ctx, report_format("Write EEPROM Upload File %s\r\n", ctx.upload_path.c_str()),
+    report_output(ctx, text_format("Write EEPROM Upload File %s\r\n", ctx.upload_path.c_str()),
                   REPORT_ALL);
     return upload_write(ctx, ctx.upload_path, zolt_upload_format(), ctx.upload, ctx.image.bytes) &&
            ctx.error_count == 0;
@@ -103,13 +102,12 @@ std::vector<std::string> zolt_memory_overview(CompileContext& ctx)
                            macro_group_bytes(ctx, ZOLT_GROUP_WAKE_UP);
 
     std::vector<std::string> out = {"\r\nEEPROM Memory overview:\r\n"};
-    out.push_back(report_format("     System:      %5d bytes\r\n", system));
-    out.push_back(report_format(" %3d Fonts:       %5d bytes\r\n", res.fonts, res.font_bytes));
-    out.push_back(
-        report_format(" %3d Pictures:    %5d bytes\r\n", res.pictures, res.picture_bytes));
+    out.push_back(text_format("     System:      %5d bytes\r\n", system));
+    out.push_back(text_format(" %3d Fonts:       %5d bytes\r\n", res.fonts, res.font_bytes));
+    out.push_back(text_format(" %3d Pictures:    %5d bytes\r\n", res.pictures, res.picture_bytes));
     auto line = [&](const char* format, int32_t group) {
         out.push_back(
-            report_format(format, macro_group_count(ctx, group), macro_group_bytes(ctx, group)));
+            text_format(format, macro_group_count(ctx, group), macro_group_bytes(ctx, group)));
     };
     line(" %3d Macros:      %5d bytes\r\n", ZOLT_GROUP_MACRO);
     if (!gryfon) {
@@ -121,7 +119,7 @@ std::vector<std::string> zolt_memory_overview(CompileContext& ctx)
         line(" %3d Bitmacros:   %5d bytes\r\n", ZOLT_GROUP_BIT);
     }
     out.push_back(" ----------------------------\r\n");
-    out.push_back(report_format("          sumary: %5d bytes\r\n", ctx.finished.length));
+    out.push_back(text_format("          sumary: %5d bytes\r\n", ctx.finished.length));
     return out;
 }
 

@@ -50,7 +50,7 @@ bool read_file(CompileContext& ctx, const std::string& path, std::vector<uint8_t
 {
     FILE* file = ctx.io.open_file ? ctx.io.open_file(path, "rb") : nullptr;
     if (!file) {
-        report_error(ctx, report_format("Cannot Open Picturefile <%s> !", path.c_str()));
+        report_error(ctx, text_format("Cannot Open Picturefile <%s> !", path.c_str()));
         return false;
     }
     data.resize(ZOLT_PICTURE_FILE_LIMIT);
@@ -58,7 +58,7 @@ bool read_file(CompileContext& ctx, const std::string& path, std::vector<uint8_t
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {  // a directory, or the disk failed
-        report_error(ctx, report_format("Cannot Open Picturefile <%s> !", path.c_str()));
+        report_error(ctx, text_format("Cannot Open Picturefile <%s> !", path.c_str()));
         return false;
     }
     if (n >= ZOLT_PICTURE_FILE_LIMIT) {
@@ -77,13 +77,13 @@ bool size_fits(CompileContext& ctx, const Target& t, int32_t width, int32_t heig
     const int32_t tallest = t.z436 ? t.height : t.width;
     if (width > t.width || height > tallest) {
         report_error(ctx,
-                     report_format("The Picture is to big (max. %dx%d dots) !", t.width, t.height));
+                     text_format("The Picture is to big (max. %dx%d dots) !", t.width, t.height));
         return false;
     }
     if (width > MODBMP_MAX_SIDE || height > MODBMP_MAX_SIDE) {
-        report_error(ctx, report_format("The Picture is to big (max. %dx%d dots) !",
-                                        std::min(t.width, MODBMP_MAX_SIDE),
-                                        std::min(t.height, MODBMP_MAX_SIDE)));
+        report_error(ctx, text_format("The Picture is to big (max. %dx%d dots) !",
+                                      std::min(t.width, MODBMP_MAX_SIDE),
+                                      std::min(t.height, MODBMP_MAX_SIDE)));
         return false;
     }
     return true;
@@ -103,10 +103,9 @@ std::string blg_kind(std::span<const uint8_t> block)
 void report_size(CompileContext& ctx, int32_t width, int32_t height, const std::string& kind,
                  size_t bytes)
 {
-    report_output(ctx,
-                  report_format(SIZE_LINE, width, height) + kind +
-                      report_format("%d bytes\r\n", int(bytes)),
-                  REPORT_ALL);
+    report_output(
+        ctx, text_format(SIZE_LINE, width, height) + kind + text_format("%d bytes\r\n", int(bytes)),
+        REPORT_ALL);
 }
 
 // A file whose length is exactly that of a BLH picture (or, on the Gryfon34-R, of a BLG
@@ -286,9 +285,9 @@ bool zolt_import_picture(CompileContext& ctx, const std::string& path, size_t ro
         return false;
     }
     if (!t.gryfon && (int64_t(1) << bpp) > t.colours) {
-        report_error(ctx, report_format("This is a Picture with %lld colors ! (max. %lldcolors are "
-                                        "allowed) !",
-                                        (long long)(int64_t(1) << bpp), (long long)t.colours));
+        report_error(ctx, text_format("This is a Picture with %lld colors ! (max. %lldcolors are "
+                                      "allowed) !",
+                                      (long long)(int64_t(1) << bpp), (long long)t.colours));
         return false;
     }
     // Rows stored top row first (a negative height) are read like bottom-up ones.

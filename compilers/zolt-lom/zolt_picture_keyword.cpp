@@ -22,8 +22,8 @@ bool is_grey_block(const ZoltPicture& pic)
 
 bool only_one_picture(CompileContext& ctx)
 {
-    report_error(ctx, report_format("Only one picture is allowed for %s !",
-                                    context_model_name(ctx).c_str()));
+    report_error(
+        ctx, text_format("Only one picture is allowed for %s !", context_model_name(ctx).c_str()));
     return false;
 }
 
@@ -36,7 +36,7 @@ bool add_button_picture(CompileContext& ctx, ZoltPicture& first)
         return false;
     if (ctx.module_row == ZOLT_ROW_GRYFON)
         return only_one_picture(ctx);
-    report_output(ctx, report_format("Import Picture-File <%s>\r\n", path.c_str()), REPORT_ALL);
+    report_output(ctx, text_format("Import Picture-File <%s>\r\n", path.c_str()), REPORT_ALL);
     const size_t room = flash_room(ctx.image);
     ZoltPicture second;
     if (!zolt_import_picture(ctx, path, room - std::min(room, first.bytes.size()), second))
@@ -73,7 +73,7 @@ void zolt_picture_stored(CompileContext& ctx, const ZoltPicture& pic)
     if (!ctx.io.write_file ||
         !ctx.io.write_file(context_host_path(ctx, pic.export_path), pic.export_bytes, error))
         return;
-    report_output(ctx, report_format("Export BLG-Image <%s>\r\n", pic.export_path.c_str()),
+    report_output(ctx, text_format("Export BLG-Image <%s>\r\n", pic.export_path.c_str()),
                   REPORT_ALL);
 }
 
@@ -94,13 +94,13 @@ void zolt_picture_keyword(CompileContext& ctx, const KeywordEntry&)
     const int number = numbers[0];
     int32_t& slot = ctx.image.picture_table[size_t(number)];
     if (slot != FLASH_UNSET) {
-        report_error(ctx, report_format("Button/Picturenumber %d already exists !", number));
+        report_error(ctx, text_format("Button/Picturenumber %d already exists !", number));
         return;
     }
     std::string path;
     if (!source_file_name(ctx, path))
         return;
-    report_output(ctx, report_format("Import Picture-File <%s>\r\n", path.c_str()), REPORT_ALL);
+    report_output(ctx, text_format("Import Picture-File <%s>\r\n", path.c_str()), REPORT_ALL);
     ZoltPicture picture;
     if (!zolt_import_picture(ctx, path, flash_room(ctx.image), picture))
         return;

@@ -64,13 +64,13 @@ std::string zolt_upload_header(CompileContext& ctx, const FinishedImage& done, i
     const int right = module.width - 1;
     const int end = done.length / std::max(block_size, 1);
     std::string header =
-        report_format(format, ctx.model_name.c_str(), ctx.title.c_str(), done.length,
-                      unsigned(done.check), 0, y1, right, y2, end, 0, y1, right, y2, end);
+        text_format(format, ctx.model_name.c_str(), ctx.title.c_str(), done.length,
+                    unsigned(done.check), 0, y1, right, y2, end, 0, y1, right, y2, end);
     const CompileOptions& opt = ctx.options;
     if (z436 && opt.eeprom_address > 0) {
         // %c of a zero byte would cut the text; the address is never 0 here.
-        header += report_format(HEADER_I2C, opt.eeprom_address & 0xFF, opt.eeprom_size_kb,
-                                unsigned(opt.eeprom_address & 0xFF));
+        header += text_format(HEADER_I2C, opt.eeprom_address & 0xFF, opt.eeprom_size_kb,
+                              unsigned(opt.eeprom_address & 0xFF));
     }
     return header;
 }

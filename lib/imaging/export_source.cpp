@@ -6,6 +6,7 @@
 #include "imaging/blh_format.h"
 #include "imaging/blv_format.h"
 #include "imaging/modbmp_file.h"
+#include "platform/text_format.h"
 
 namespace {
 
@@ -24,22 +25,10 @@ std::optional<std::vector<uint8_t>> pack(const DibImage& dib, char layout)
 // Appends printf-style text, turning every "\n" into CR LF.
 __attribute__((format(printf, 2, 3))) void put(std::string& out, const char* format, ...)
 {
-    char buffer[512];
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    const std::string text = text_vformat(format, args);
     va_end(args);
-    std::string text;
-    if (n >= 0 && size_t(n) < sizeof buffer) {
-        text.assign(buffer, size_t(n));
-    } else if (n >= 0) {
-        text.resize(size_t(n) + 1);
-        std::vsnprintf(text.data(), text.size(), format, again);
-        text.resize(size_t(n));
-    }
-    va_end(again);
     for (char c : text) {
         if (c == '\n')
             out += '\r';

@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "platform/clock.h"
+#include "platform/text_format.h"
 
 Term term_new()
 {
@@ -35,13 +36,11 @@ void term_out(Term& t, std::string_view text)
 
 void term_printf(Term& t, const char* fmt, ...)
 {
-    char buf[2048];
     va_list ap;
     va_start(ap, fmt);
-    int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+    std::string text = text_vformat(fmt, ap);
     va_end(ap);
-    if (n > 0)
-        term_out(t, std::string_view(buf, std::min<size_t>(size_t(n), sizeof buf - 1)));
+    term_out(t, text);
 }
 
 void term_sleep(Term& t, int ms)

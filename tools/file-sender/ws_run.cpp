@@ -9,6 +9,7 @@
 #include "applink/app_window.h"
 #include "applink/term_window.h"
 #include "platform/clock.h"
+#include "platform/text_format.h"
 #include "platform/path.h"
 #include "platform/shell_link.h"
 #include "seriallink/com_link.h"
@@ -21,13 +22,12 @@ namespace {
 
 [[gnu::format(printf, 2, 3)]] void say(WsEnv& env, const char* fmt, ...)
 {
-    char buf[1024];
     va_list ap;
     va_start(ap, fmt);
-    int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+    std::string text = text_vformat(fmt, ap);
     va_end(ap);
-    if (n > 0 && env.write)
-        env.write(std::string_view(buf, std::min<size_t>(size_t(n), sizeof buf - 1)));
+    if (!text.empty() && env.write)
+        env.write(text);
 }
 
 // Waits for a key when there is someone to press one.

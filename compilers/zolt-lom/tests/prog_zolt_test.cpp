@@ -167,9 +167,9 @@ TEST_P(ProgDemo, ModuleMemoryEqualsTheObjectFileAndTheVerifyPasses)
     EXPECT_THAT(run.host.console, HasSubstr("found: Zolt418 128x64, monochrome"));
     EXPECT_THAT(run.host.console, HasSubstr("Verify:"));
     EXPECT_THAT(run.host.console,
-                HasSubstr(report_format("Ready: Zolt is programed,  %zu bytes used, %zu bytes "
-                                        "free\r\n",
-                                        eeo.size(), 65536 - eeo.size())));
+                HasSubstr(text_format("Ready: Zolt is programed,  %zu bytes used, %zu bytes "
+                                      "free\r\n",
+                                      eeo.size(), 65536 - eeo.size())));
     EXPECT_THAT(run.host.console, HasSubstr(c.rate_message));
     // Not a terminal: no line rewritten with carriage returns.
     for (size_t i = 0; (i = run.host.console.find('\r', i)) != std::string::npos; ++i)

@@ -88,9 +88,9 @@ TEST(ZoltUpload, EmptyZolt418ImageInTwentyFourRecords)
     crc16_feed(check, std::vector<uint8_t>(obj.begin(), obj.end()));
 
     const std::string header =
-        report_format("#MS0;#DO0;#DL#TE#TC0;\fprogram Zolt418\r\n\033ZTEmpty#TP5890,$%04X;"
-                      "#BR1,0,26,127,39,0,23,1,4;#BR2,0,26,127,39,0,23,1,4;",
-                      unsigned(check));
+        text_format("#MS0;#DO0;#DL#TE#TC0;\fprogram Zolt418\r\n\033ZTEmpty#TP5890,$%04X;"
+                    "#BR1,0,26,127,39,0,23,1,4;#BR2,0,26,127,39,0,23,1,4;",
+                    unsigned(check));
     ASSERT_EQ(eep.substr(0, header.size()), header);
     EXPECT_EQ(run.ctx->finished.check, check);
 
@@ -169,7 +169,7 @@ TEST(ZoltImage, I2cEepromMustHoldImageAndCrc)
         zolt_end_checks(ctx);
         EXPECT_EQ(ctx.error_count, c.fits ? 0 : 1) << c.length;
         if (!c.fits) {
-            EXPECT_NE(host.console.find(report_format(
+            EXPECT_NE(host.console.find(text_format(
                           "ERROR: not enough EEPROM Memory (%d Byte) %d bytes are needed!",
                           c.size_kb * 1024, c.length + 2)),
                       std::string::npos)
