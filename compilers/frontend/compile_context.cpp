@@ -5,7 +5,8 @@
 #include "frontend/expr_context.h"
 
 CompileContext::CompileContext(const CompilerProfile& p, HostIO host)
-    : profile(p), io(std::move(host)), modules(module_table(p.module_build)), image(p)
+    : profile(p), io(std::move(host)),
+      modules(p.module_rows ? p.module_rows() : std::vector<ModuleInfo>{}), image(p)
 {
     frames.reserve(size_t(p.include_depth));
 }

@@ -27,6 +27,7 @@
 #include "seriallink/module_table.h"
 
 struct CompilerProfile;
+struct Link;
 struct ExprStage;
 struct PortConfig;
 struct ProgTiming;
@@ -61,7 +62,10 @@ struct HostIO {
     std::string work_dir;
     // The directory of the compiler program, without a trailing '/'.
     std::string program_dir;
-    // Finding, starting and reaching simulator programs; empty entries take the system's.
+    // The program link (editor lines, simulator windows) the host opened; nullptr: none.
+    Link* link = nullptr;
+    // Finding, starting and reaching simulator programs; empty entries take the system's
+    // (windows reached over link).
     HandoffHost handoff;
     // The programmer's serial link: a port record the host owns, or nullptr for a fresh one
     // of the compiler's own build on every run.

@@ -11,7 +11,7 @@
 //     to write are counted errors) and after_outputs (overview, simulator, programming;
 //     false makes the run fail with exit code 2 and "E R R O R");
 //   - the expression stage: expr_build (required), expr_resources for the pictures and fonts
-//     PICTURE_W/H and STRING_W/H read back from the image, ampersand_rows;
+//     PICTURE_W/H and STRING_W/H read back from the image, markup_rows;
 //   - state: the stages' records are named members of CompileContext and start fresh with
 //     every context.
 // Files of the run (upload, object, exports) are opened through ctx.io.open_file with
@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frontend/enc_tables.h"
 #include "frontend/module_rows.h"
@@ -58,9 +59,11 @@ using RunStep = bool (*)(CompileContext& ctx);
 using LineStep = void (*)(CompileContext& ctx);
 
 struct CompilerProfile {
-    const char* name;               // for messages of the program itself
-    std::string_view banner;        // printed at start (console, later editor and log)
-    ModuleTableBuild module_build;  // the module rows this compiler carries
+    const char* name;         // for messages of the program itself
+    std::string_view banner;  // printed at start (console, later editor and log)
+    // The module rows this compiler carries, in its own index order (a fresh copy a compile
+    // may change).
+    std::vector<ModuleInfo> (*module_rows)() = nullptr;
     std::span<const KeywordEntry> keywords;
     std::span<const int32_t> baud_rates;  // the rates -b, USB and COM accept
 
@@ -103,13 +106,15 @@ struct CompilerProfile {
     // failed (reported). nullptr: pictures are not built.
     bool (*picture_data)(CompileContext& ctx, const std::string& path) = nullptr;
 
-    // The expression dialect (expr_build.h); every compiler names its own.
+    // The expression dialect (expr_build.h); every compiler names its own (required).
     const ExprBuild* expr_build = nullptr;
     // Makes the stored resources the extent functions read for this compile (the image's
     // pictures and fonts); nullptr: none are stored, every extent is 0.
     std::unique_ptr<ExprResources> (*expr_resources)(CompileContext& ctx) = nullptr;
-    // Module rows on which '&' in a text is measured like any other character.
-    uint64_t ampersand_rows = 0;
+    // Module rows whose texts are measured with other markup characters than the dialect's,
+    // and those characters.
+    uint64_t markup_rows = 0;
+    const char* row_markup = "";
 
     // Reported where a step needs the model and no module line chose one yet.
     const char* no_module_msg = "No module defined !";

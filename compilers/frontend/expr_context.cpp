@@ -15,7 +15,8 @@ ExprState& expr_context_begin(CompileContext& ctx)
         ctx.expr->state.resources = ctx.expr->resources.get();
     }
     ExprState& s = ctx.expr->state;
-    s.ampersand_counts = (ctx.profile.ampersand_rows & row_bit(ctx.module_row)) != 0;
+    s.markup = (ctx.profile.markup_rows & row_bit(ctx.module_row)) != 0 ? ctx.profile.row_markup
+                                                                        : s.build->text.markup;
     s.report = [&ctx](const std::string& message) { report_error(ctx, message); };
     s.codes.selected = ctx.settings.code_table & 255;
     expr_set_line(s, ctx.line);

@@ -233,7 +233,7 @@ void expr_state_init(ExprState& state, const ExprBuild& build)
     state.cursor = {};
     state.page_suffix = false;
     state.current_page = 0;
-    state.ampersand_counts = false;
+    state.markup = build.text.markup;
     state.depth = 0;
 }
 

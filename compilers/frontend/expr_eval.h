@@ -37,7 +37,7 @@ struct ExprCursor {
 
 // Everything the evaluator reads and changes for one compile.
 struct ExprState {
-    const ExprBuild* build = &expr_build_zolt();
+    const ExprBuild* build = nullptr;  // the dialect (expr_state_init)
     ConstantTable constants;
     StringTable strings;
     CodeTable codes;
@@ -47,14 +47,14 @@ struct ExprState {
     std::function<void(const std::string&)> report;
     // Stored pictures and fonts; nullptr: none exist yet (every extent is not available).
     ExprResources* resources = nullptr;
-    bool page_suffix = false;       // a '[' may follow an expression (page numbers)
-    int32_t current_page = 0;       // page for extent functions called without one
-    bool ampersand_counts = false;  // Zolt436-D: '&' is measured like other characters
-    int depth = 0;                  // nesting of the expression being read
+    bool page_suffix = false;  // a '[' may follow an expression (page numbers)
+    int32_t current_page = 0;  // page for extent functions called without one
+    std::string_view markup;   // characters a measured text counts as nothing
+    int depth = 0;             // nesting of the expression being read
 };
 
-// Sets up the state of a new compile for the build: "A".."Z" defined, no string constants,
-// code tables the identity with table 1 selected, the generator seeded from the clock.
+// Sets up the state of a new compile for the dialect (markup its own): "A".."Z" defined, no string
+// constants, code tables the identity with table 1 selected, the generator seeded from the clock.
 void expr_state_init(ExprState& state, const ExprBuild& build);
 
 // Points the cursor at a new line (cut at its first zero byte), position 0.

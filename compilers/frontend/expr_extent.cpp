@@ -24,23 +24,27 @@ namespace {
 
 constexpr size_t JOINED_TEXT_LIMIT = 255;
 
+// The fields of a packed value; fields the dialect lacks are 0, the zooms 1.
 struct Packed {
-    int zoom_x, zoom_y, gap, add_width, add_height, space, string_code;
+    int64_t zoom_x = 1, zoom_y = 1, gap = 0, add_width = 0, add_height = 0, space = 0;
+    int string_code = 0;
 };
 
-Packed unpack(int32_t par, ExprStringPack layout)
+Packed unpack(int32_t par, std::span<const ExprPackField> fields)
 {
-    uint32_t p = static_cast<uint32_t>(par);
-    Packed k{};
-    k.zoom_x = static_cast<int>(p & 7) + 1;
-    k.zoom_y = static_cast<int>((p >> 4) & 7) + 1;
-    k.space = static_cast<int>((p >> 16) & 255);
-    if (layout == ExprStringPack::Tft) {
-        k.add_width = static_cast<int>((p >> 8) & 15);
-        k.add_height = static_cast<int>((p >> 12) & 15);
-        k.string_code = static_cast<int>((p >> 24) & 255);
-    } else {
-        k.gap = static_cast<int>((p >> 12) & 15);
+    const uint32_t p = static_cast<uint32_t>(par);
+    Packed k;
+    for (const ExprPackField& f : fields) {
+        const int64_t v = int64_t((p >> (f.shift & 31)) & f.mask) + f.bias;
+        switch (f.field) {
+        case ExprTextField::ZoomX: k.zoom_x = v; break;
+        case ExprTextField::ZoomY: k.zoom_y = v; break;
+        case ExprTextField::LineGap: k.gap = v; break;
+        case ExprTextField::AddWidth: k.add_width = v; break;
+        case ExprTextField::AddHeight: k.add_height = v; break;
+        case ExprTextField::Space: k.space = v; break;
+        case ExprTextField::StringCode: k.string_code = int(v); break;
+        }
     }
     return k;
 }
@@ -56,22 +60,38 @@ int glyph_width(const ExprFont& font, int code)
     return in_font(font, code) ? font.widths[static_cast<size_t>(code - font.first)] : 0;
 }
 
+bool is_markup(std::string_view markup, int c)
+{
+    return c != 0 && markup.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
 }  // namespace
+
+int32_t expr_pack_text(std::span<const ExprPackField> fields, std::span<const int32_t> args)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const uint32_t arg = i < args.size() ? static_cast<uint32_t>(args[i]) : 0u;
+        const ExprPackField& f = fields[i];
+        v |= ((arg - static_cast<uint32_t>(f.bias)) & f.mask) << (f.shift & 31);
+    }
+    return static_cast<int32_t>(v);
+}
 
 int32_t expr_measure_text(const ExprFont& font, std::string_view text, int32_t par, char selector,
                           const ExprMeasure& how, ExprResources* resources, int32_t page)
 {
-    const bool tft = how.layout == ExprStringPack::Tft;
-    Packed k = unpack(par, how.layout);
-    const int64_t line_height =
-        static_cast<int64_t>(font.height) * k.zoom_y + (tft ? k.add_height * 2 : k.gap);
-    int64_t height = tft ? line_height : static_cast<int64_t>(font.height) * k.zoom_y;
+    Packed k = unpack(par, how.fields);
+    // Every line is the font's height zoomed plus the added height; the line gap stands
+    // between lines.
+    const int64_t line_height = int64_t(font.height) * k.zoom_y + k.add_height * 2;
+    int64_t height = line_height;
     int64_t widest = 0, width = 0;
     std::string joined;
 
     for (size_t i = 0; i < text.size(); ++i) {
         int c = static_cast<uint8_t>(text[i]);
-        if (tft && k.string_code != 0 && c == k.string_code && resources) {
+        if (k.string_code != 0 && c == k.string_code && resources) {
             // The rest of the text numbers STRING resources whose texts are measured in
             // its place. The joined text is not searched for the code again, so resources
             // that name each other cannot make the walk endless.
@@ -95,23 +115,21 @@ int32_t expr_measure_text(const ExprFont& font, std::string_view text, int32_t p
             if (c == '|') {
                 widest = std::max(widest, width);
                 width = 0;
-                height += tft ? line_height : static_cast<int64_t>(font.height) * k.zoom_y + k.gap;
+                height += line_height + k.gap;
                 continue;
             }
-            if (!tft && (c == '@' || c == '~' || (c == '&' && !how.ampersand_counts)))
+            if (is_markup(how.markup, c))
                 continue;
         }
         if (!in_font(font, c))
             continue;
         if (c == ' ' && k.space == 1)
-            width +=
-                in_font(font, '8') ? static_cast<int64_t>(glyph_width(font, '8')) * k.zoom_x : 0;
+            width += in_font(font, '8') ? int64_t(glyph_width(font, '8')) * k.zoom_x : 0;
         else if (c == ' ' && k.space > 1)
-            width += static_cast<int64_t>(k.space) * k.zoom_x;
+            width += k.space * k.zoom_x;
         else
-            width += static_cast<int64_t>(glyph_width(font, c)) * k.zoom_x;
-        if (tft)
-            width += k.add_width * 2;
+            width += int64_t(glyph_width(font, c)) * k.zoom_x;
+        width += k.add_width * 2;
     }
     widest = std::max(widest, width);
     char sel = ascii_upper(selector);

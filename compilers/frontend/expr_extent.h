@@ -30,19 +30,23 @@ public:
                                     char selector);
     // The font of that number (and page), or nullptr when the slot is free.
     virtual const ExprFont* font(int32_t number, int32_t page);
-    // The text of STRING resource number on the page (ZoltTFT), empty when there is none.
+    // The text of STRING resource number on the page, empty when there is none.
     virtual std::string string_resource(int32_t number, int32_t page);
 };
 
-// How a text is measured.
+// How a text is measured: the fields of its packed parameter and the characters that
+// measure as nothing.
 struct ExprMeasure {
-    ExprStringPack layout = ExprStringPack::Zolt;
-    bool ampersand_counts = false;  // Zolt436-D: '&' is an ordinary character
+    std::span<const ExprPackField> fields;
+    std::string_view markup;
 };
 
+// STRING_P: the arguments packed into the fields (a missing argument counts as 0).
+int32_t expr_pack_text(std::span<const ExprPackField> fields, std::span<const int32_t> args);
+
 // Width ('W' or 'w') or height ('H' or 'h') in dots of text drawn in font with the packed
-// STRING_P value par; any other selector gives 0. The ZoltTFT layout's string code (the top
-// byte of par) joins STRING resources from resources on page; pass nullptr to take it as an
+// value par; any other selector gives 0. A string-code field (when the dialect has one and
+// par sets it) joins STRING resources from resources on page; pass nullptr to take it as an
 // ordinary character.
 int32_t expr_measure_text(const ExprFont& font, std::string_view text, int32_t par, char selector,
                           const ExprMeasure& how, ExprResources* resources = nullptr,

@@ -54,49 +54,35 @@ int32_t extent(ExprState& s, const ExprFunction& f, std::string_view name,
     return v != 0 ? v : not_available(s, name, args[0]);
 }
 
-int32_t string_pack(ExprState& s, std::span<const int32_t> a)
-{
-    auto u = [&](size_t i) { return i < a.size() ? static_cast<uint32_t>(a[i]) : 0u; };
-    uint32_t v;
-    if (s.build->string_pack == ExprStringPack::Tft)
-        v = ((u(0) - 1) & 7) | ((u(1) - 1) & 7) << 4 | (u(2) & 15) << 8 | (u(3) & 15) << 12 |
-            (u(4) & 255) << 16 | (u(5) & 255) << 24;
-    else
-        v = ((u(0) - 1) & 7) + ((u(1) - 1) & 7) * 16 + (u(2) & 15) * 4096 + (u(3) & 255) * 65536;
-    return static_cast<int32_t>(v);
-}
-
 int32_t string_extent(ExprState& s, std::string_view name, std::span<const int32_t> args)
 {
-    const bool tft = s.build->string_pack == ExprStringPack::Tft;
+    const ExprTextRules& rules = s.build->text;
     int32_t str = args[0], par = args[1], font_number = args[2];
     int32_t page = args.size() >= 4 ? args[3] : s.current_page;
     char sel = name.back();
-    const ExprMeasure how{s.build->string_pack, s.ampersand_counts};
-    auto font_of = [&]() -> const ExprFont* {
-        const ExprFont* font = s.resources ? s.resources->font(font_number, page) : nullptr;
-        if (!font)
-            expr_report(s, "font number " + std::to_string(font_number) + " is not available!");
-        return font;
-    };
-    if (!tft) {
-        if (str < 0 || static_cast<size_t>(str) >= s.strings.entries.size())
-            return 0;
-        const ExprFont* font = font_of();
-        return font ? expr_measure_text(*font, s.strings.entries[static_cast<size_t>(str)].text,
-                                        par, sel, how)
-                    : 0;
-    }
-    const ExprFont* font = font_of();
-    if (!font)
+    const ExprMeasure how{rules.fields, s.markup};
+    // The string constant the argument names (a negated index where the dialect gives one).
+    const int64_t index = s.build->strconst_arg_negated ? -int64_t(str) : int64_t(str);
+    const std::string* constant = index >= 0 && uint64_t(index) < s.strings.entries.size()
+                                      ? &s.strings.entries[size_t(index)].text
+                                      : nullptr;
+    if (!rules.string_resources && !constant)
         return 0;
+    const ExprFont* font = s.resources ? s.resources->font(font_number, page) : nullptr;
+    if (!font) {
+        expr_report(s, "font number " + std::to_string(font_number) + " is not available!");
+        return 0;
+    }
     std::string text;
-    if (str >= 1) {
+    if (rules.string_resources && str >= 1) {
         if (s.resources)
             text = s.resources->string_resource(str, page).substr(0, 255);
-        par = static_cast<int32_t>(static_cast<uint32_t>(par) & 0x00FFFFFFu);
-    } else if (str != INT32_MIN && static_cast<size_t>(-str) < s.strings.entries.size()) {
-        text = s.strings.entries[static_cast<size_t>(-str)].text;
+        // A STRING resource's text is measured as it stands: no string code.
+        for (const ExprPackField& f : rules.fields)
+            if (f.field == ExprTextField::StringCode)
+                par = int32_t(uint32_t(par) & ~(f.mask << (f.shift & 31)));
+    } else if (constant) {
+        text = *constant;
     }
     return expr_measure_text(*font, text, par, sel, how, s.resources, page);
 }
@@ -112,7 +98,7 @@ int32_t compute(ExprState& s, const ExprFunction& f, std::string_view name,
     case ExprOp::GetB: return a[0] & 255;
     case ExprOp::SetRgb: return (a[0] & 255) << 16 | (a[1] & 255) << 8 | (a[2] & 255);
     case ExprOp::Extent: return extent(s, f, name, a);
-    case ExprOp::StringPack: return string_pack(s, a);
+    case ExprOp::StringPack: return expr_pack_text(s.build->text.fields, a);
     case ExprOp::StringExtent: return string_extent(s, name, a);
     case ExprOp::Random: return random_no_repeat(s.random, a[0], a[1], a.size() >= 3 ? a[2] : 0);
     case ExprOp::Mod:
@@ -140,17 +126,19 @@ int32_t compute(ExprState& s, const ExprFunction& f, std::string_view name,
 
 int32_t call_function(ExprState& state, std::string_view name, std::span<const int32_t> args)
 {
-    for (const ExprFunction& f : state.build->functions) {
-        if (!matches(f, name))
-            continue;
-        int n = static_cast<int>(args.size());
-        if (n < f.min_args || (f.max_args >= 0 && n > f.max_args)) {
-            expr_report(state, f.count_message
-                                   ? std::string(f.count_message)
-                                   : std::string(name) + "(): wrong number of parameters!");
-            return 0;
+    for (std::span<const ExprFunction> table : {state.build->functions, state.build->arithmetic}) {
+        for (const ExprFunction& f : table) {
+            if (!matches(f, name))
+                continue;
+            int n = static_cast<int>(args.size());
+            if (n < f.min_args || (f.max_args >= 0 && n > f.max_args)) {
+                expr_report(state, f.count_message
+                                       ? std::string(f.count_message)
+                                       : std::string(name) + "(): wrong number of parameters!");
+                return 0;
+            }
+            return compute(state, f, name, args);
         }
-        return compute(state, f, name, args);
     }
     expr_report(state, "unknown function \"" + std::string(name) + "()\"!");
     return 0;

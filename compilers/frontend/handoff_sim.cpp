@@ -25,7 +25,7 @@ std::string program_dir(const CompileContext& ctx)
 HandoffHost host_for(CompileContext& ctx)
 {
     HandoffHost host = ctx.io.handoff;
-    HandoffHost system = handoff_system_host();
+    HandoffHost system = handoff_system_host(ctx.io.link);
     if (!host.find_program)
         host.find_program = system.find_program;
     if (!host.launch)
@@ -37,7 +37,7 @@ HandoffHost host_for(CompileContext& ctx)
 
 }  // namespace
 
-HandoffHost handoff_system_host()
+HandoffHost handoff_system_host(Link* link)
 {
     HandoffHost host;
     host.find_program = [](const std::string& program) {
@@ -46,8 +46,7 @@ HandoffHost handoff_system_host()
     };
     host.launch = [](const std::string& program, const std::vector<std::string>& args,
                      std::string& error) { return app_launch(program, args, &error); };
-    host.open_in_window = [](const std::string& cls, const std::string& text) {
-        Link* link = link_global();
+    host.open_in_window = [link](const std::string& cls, const std::string& text) {
         if (!link)
             return false;
         uint32_t window = app_find_class(*link, cls);
@@ -94,16 +93,16 @@ bool handoff_run(CompileContext& ctx, const char* start_message)
         report_output(ctx, start_message, REPORT_ALL);
         std::string file = host.find_program(program);
         if (file.empty()) {
-            report_output(ctx, report_format("ERROR: cannot open %s\r\n", program.c_str()),
+            report_output(ctx, text_format("ERROR: cannot open %s\r\n", program.c_str()),
                           REPORT_ALL);
             wait_for_return(ctx);
             return false;
         }
-        report_output(ctx, report_format("%s %s\r\n", file.c_str(), upload.c_str()), REPORT_ALL);
+        report_output(ctx, text_format("%s %s\r\n", file.c_str(), upload.c_str()), REPORT_ALL);
         std::string error;
         if (!host.launch(file, {upload}, error)) {
             report_output(
-                ctx, report_format("ERROR: cannot start %s (%s)\r\n", file.c_str(), error.c_str()),
+                ctx, text_format("ERROR: cannot start %s (%s)\r\n", file.c_str(), error.c_str()),
                 REPORT_ALL);
             wait_for_return(ctx);
             return false;

@@ -14,10 +14,11 @@
 #include "frontend/handoff_host.h"
 
 struct CompileContext;
+struct Link;
 
 // The real system: programs found by proc_find_program, started by app_launch, windows
-// reached over the program's own link.
-HandoffHost handoff_system_host();
+// reached over link (nullptr: no window is reached).
+HandoffHost handoff_system_host(Link* link);
 
 // SIMULATOR [<name>]: records the simulator program in ctx.options.simulator_program. Without
 // a name before the module line there is no model to name it after: the profile's

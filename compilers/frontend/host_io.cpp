@@ -38,9 +38,10 @@ bool host_write_file(const std::string& path, std::span<const uint8_t> bytes, st
     return file_write_replace(target, bytes, &error);
 }
 
-HostIO host_io_system()
+HostIO host_io_system(Link* link)
 {
     HostIO io;
+    io.link = link;
     // Error text in light red, on a terminal only (the console module decides).
     io.console_write = [](std::string_view text, bool error) {
         Console& con = con_stdio();
@@ -54,11 +55,10 @@ HostIO host_io_system()
     io.console_is_terminal = con_in_is_terminal(con_stdio());
     // Compiler lines reach the editor window named by -m over the program link; a handle
     // that cannot be a window is never posted to.
-    io.editor_post = [](int64_t window, std::string_view text) {
-        if (window <= 0 || window > INT32_MAX)
+    io.editor_post = [link](int64_t window, std::string_view text) {
+        if (window <= 0 || window > INT32_MAX || !link)
             return;
-        if (Link* link = link_global())
-            pipe_post_line(*link, uint32_t(window), text);
+        pipe_post_line(*link, uint32_t(window), text);
     };
     io.open_file = host_open_file;
     io.write_file = host_write_file;

@@ -4,10 +4,13 @@
 
 #include "frontend/compile_context.h"
 
+struct Link;
+
 // Console text on standard output (error text in light red on a terminal), console lines
 // from standard input, files opened with names found without regard to case, compiler
-// lines posted to the editor window (-m) over the program link.
-HostIO host_io_system();
+// lines posted to the editor window (-m) over the program link the host hands in (nullptr:
+// no link, nothing is posted).
+HostIO host_io_system(Link* link);
 
 // Opens a file like fopen; a file to read whose exact name does not exist is looked up
 // without regard to case, a file to write goes into a directory found that way.

@@ -7,12 +7,12 @@
 #include "frontend/compile_context.h"
 #include "frontend/handoff_sim.h"
 #include "frontend/enc_command.h"
-#include "frontend/expr_build.h"
 #include "frontend/keyword_handlers.h"
 #include "frontend/macro_directory.h"
 #include "frontend/macro_export.h"
 #include "frontend/module_line.h"
 #include "zolt-lom/zolt_commands.h"
+#include "zolt-lom/lom_dialects.h"
 #include "zolt-lom/zolt_fonts.h"
 #include "zolt-lom/zolt_outputs.h"
 #include "zolt-lom/zolt_picture.h"
@@ -168,16 +168,17 @@ CompilerProfile make_profile()
     p.name = "Zoltcompiler";
     p.banner = "Zolt Macro-Compiler for\r\n"
                "QV Zolt418-C, QV Zolt422-D, QV Zolt436-D and QV Gryfon34-R\r\n\r\n";
-    p.module_build = ZOLT_TABLE;
+    p.module_rows = [] { return module_table(ZOLT_TABLE); };
     p.keywords = ZOLT_KEYWORDS;
     p.baud_rates = ZOLT_RATES;
     p.data_start = zolt_data_start;
     p.commands = zolt_commands();
     p.macro_kinds = zolt_macro_kinds();
     p.picture_data = zolt_picture_data;
-    p.expr_build = &expr_build_zolt();
+    p.expr_build = &zolt_expr_dialect();
     p.expr_resources = zolt_image_resources;
-    p.ampersand_rows = Z436;
+    p.markup_rows = Z436;  // '&' is a character there
+    p.row_markup = "@~";
     p.no_module_msg = "No Zolt defined !";
     p.display_command = [](CompileContext& ctx) { enc_display_command(ctx); };
     p.code_definition = zolt_code_definition;

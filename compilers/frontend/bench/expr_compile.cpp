@@ -18,6 +18,7 @@
 #include "frontend/compiler_profile.h"
 #include "frontend/expr_lines.h"
 #include "frontend/host_io.h"
+#include "expr_dialects.h"
 
 namespace {
 
@@ -66,8 +67,11 @@ const CompilerProfile& bench_profile()
         CompilerProfile q{};
         q.name = "Benchcompiler";
         q.banner = "Bench compiler\r\n";
-        q.module_build = ModuleTableBuild::ZOLT;
-        q.expr_build = &expr_build_zolt();
+        q.module_rows = [] {
+            std::span<const ModuleInfo> rows = module_table_full();
+            return std::vector<ModuleInfo>(rows.begin(), rows.end());
+        };
+        q.expr_build = &test_dialects::PLAIN;
         return q;
     }();
     return p;
@@ -86,7 +90,7 @@ void BM_CompileSource(benchmark::State& state)
     }
     int errors = 0;
     for (auto _ : state) {
-        HostIO io = host_io_system();
+        HostIO io = host_io_system(nullptr);
         io.console_write = [](std::string_view, bool) {};
         io.console_is_terminal = false;
         io.work_dir = dir.string();
@@ -117,7 +121,7 @@ void BM_ConstantLines(benchmark::State& state)
     std::vector<std::string> source = generate(lines);
     for (auto _ : state) {
         ExprState s;
-        expr_state_init(s, expr_build_zolt());
+        expr_state_init(s, test_dialects::PLAIN);
         size_t out = 0;
         for (const std::string& l : source) {
             expr_set_line(s, l);

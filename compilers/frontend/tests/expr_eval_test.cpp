@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "expr_dialects.h"
 #include "expr_harness.h"
 
 namespace {
@@ -22,7 +23,7 @@ class ExpressionTable : public ::testing::TestWithParam<Case> {};
 TEST_P(ExpressionTable, ValueAndMessages)
 {
     const Case& c = GetParam();
-    ExprHarness h;
+    ExprHarness h(test_dialects::PLAIN);
     EXPECT_EQ(h.eval(c.text), c.value);
     EXPECT_EQ(h.messages, c.messages);
 }
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Expression, CursorStopsBehindExpressionAndBlanks)
 {
-    ExprHarness h;
+    ExprHarness h(test_dialects::PLAIN);
     h.set_line("1+2  ,7");
     EXPECT_EQ(evaluate_expression(h.state), 3);
     EXPECT_EQ(h.state.cursor.peek(), ',');
@@ -108,7 +109,7 @@ TEST(Expression, CursorStopsBehindExpressionAndBlanks)
 
 TEST(Expression, PageSuffixAllowsBracket)
 {
-    ExprHarness h;
+    ExprHarness h(test_dialects::PLAIN);
     h.state.page_suffix = true;
     EXPECT_EQ(h.eval("5[2]"), 5);
     EXPECT_TRUE(h.messages.empty());
@@ -117,7 +118,7 @@ TEST(Expression, PageSuffixAllowsBracket)
 
 TEST(Expression, StepsInsideExpressions)
 {
-    ExprHarness h;
+    ExprHarness h(test_dialects::PLAIN);
     h.constant_line("CNT=5");
     EXPECT_EQ(h.eval("CNT++"), 5);
     EXPECT_EQ(h.value("CNT"), 6);
@@ -135,7 +136,7 @@ TEST(Expression, StepsInsideExpressions)
 
 TEST(Expression, DeepNestingIsRefusedOnce)
 {
-    ExprHarness h;
+    ExprHarness h(test_dialects::PLAIN);
     std::string deep(5000, '(');
     deep += "1";
     EXPECT_EQ(h.eval(deep), 0);
@@ -149,7 +150,7 @@ TEST(Expression, DeepNestingIsRefusedOnce)
 
 TEST(Expression, ArgumentsBeyondTheLimit)
 {
-    ExprHarness h;
+    ExprHarness h(test_dialects::PLAIN);
     std::string call = "MAX(1";
     for (int i = 0; i < 200; ++i)
         call += ",2";
@@ -181,7 +182,7 @@ class ConstantLines : public ::testing::TestWithParam<LineCase> {};
 TEST_P(ConstantLines, StoreValue)
 {
     const LineCase& c = GetParam();
-    ExprHarness h;
+    ExprHarness h(test_dialects::PLAIN);
     for (const char* l : c.lines)
         EXPECT_EQ(h.constant_line(l), ExprLineResult::Done) << l;
     EXPECT_EQ(h.value(c.name), c.value);
@@ -221,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ConstantLine, WithoutEqualsIsAKeyword)
 {
-    ExprHarness h;
+    ExprHarness h(test_dialects::PLAIN);
     EXPECT_EQ(h.constant_line("MACRO 5"), ExprLineResult::Keyword);
     EXPECT_EQ(h.state.cursor.pos, 0u);
     EXPECT_EQ(h.constant_line("INCLUDE <a.lmi> ; xy=1"), ExprLineResult::Keyword);
@@ -232,7 +233,7 @@ TEST(ConstantLine, WithoutEqualsIsAKeyword)
 
 TEST(ConstantLine, StoredNameTakesTheLatestSpelling)
 {
-    ExprHarness h;
+    ExprHarness h(test_dialects::PLAIN);
     h.constant_line("speed=1");
     h.constant_line("SPEED=2");
     EXPECT_EQ(expr_find_constant(h.state.constants, "Speed")->name, "SPEED");
@@ -269,62 +270,13 @@ TEST(ConstantTable, NamesCountUpToTheLimit)
 
 TEST(ConstantTable, UndefinedAfterFullTableIsReported)
 {
-    ExprHarness h;
+    ExprHarness h(test_dialects::PLAIN);
     for (int i = 26; i < 5000; ++i)
         expr_set_constant(h.state.constants, "K" + std::to_string(i), i);
     h.constant_line("LATE = 5");
     EXPECT_FALSE(h.defined("LATE"));
     EXPECT_EQ(h.eval("LATE"), 0);
     EXPECT_EQ(h.messages, std::vector<std::string>{"Constant \"LATE\" not defined !"});
-}
-
-TEST(Builds, LomHasOnlyLoAndHiAndShortNames)
-{
-    ExprHarness h(expr_build_lom());
-    EXPECT_EQ(h.eval("HI($1234)+LO(1)"), 19);
-    EXPECT_EQ(h.eval("RANDOM(1,2)"), 0);
-    EXPECT_EQ(h.messages, std::vector<std::string>{"unknown function \"RANDOM()\"!"});
-    h.constant_line("ABCDEFGHIJKLMNOPQRSTUVWXYZ123X=1");
-    h.constant_line("ABCDEFGHIJKLMNOPQRSTUVWXYZ123Y=2");
-    EXPECT_EQ(h.value("abcdefghijklmnopqrstuvwxyz123"), 2);
-    EXPECT_EQ(h.state.constants.capacity, 1024u);
-}
-
-TEST(Builds, ZoltTftFunctions)
-{
-    ExprHarness h(expr_build_zolttft());
-    EXPECT_EQ(h.eval("SET_RGB(0,1,2)"), 258);
-    EXPECT_EQ(h.eval("GET_G(SET_RGB(0,1,2))"), 1);
-    EXPECT_EQ(h.eval("GET_R($123456)+GET_B($123456)"), 0x12 + 0x56);
-    EXPECT_EQ(h.eval("STRING_P(1,1,0,0,0,0)"), 0);
-    EXPECT_EQ(h.eval("STRING_P(2,1,1,0,0,0)"), 257);
-    EXPECT_EQ(h.eval("string_p(1,1,0,0,0,65)"), 65 << 24);
-    EXPECT_TRUE(h.messages.empty());
-    EXPECT_EQ(h.eval("STRING_P(1,1,0)"), 0);
-    EXPECT_EQ(h.eval("(1"), 1);
-    EXPECT_EQ(h.eval("BUTTON_W(4)"), 0);
-    EXPECT_EQ(
-        h.messages,
-        (std::vector<std::string>{
-            "wrong number of parameter! STRING_P(zoomX,zoomY,addwidth,addheight,space,stringcode)",
-            "missing closing bracket ')'", "BUTTON number 4 is not available!"}));
-}
-
-TEST(Builds, Zolt450StringPackTakesFour)
-{
-    ExprHarness h(expr_build_zolt450());
-    EXPECT_EQ(h.eval("STRING_P(1,1,0)"), 0);
-    EXPECT_EQ(h.messages, std::vector<std::string>{
-                              "wrong number of parameter! STRING_P(zoomX,zoomY,height,space)"});
-    EXPECT_EQ(h.state.constants.capacity, 2000u);
-}
-
-TEST(Builds, WexoTakesUpperCaseP)
-{
-    ExprHarness h(expr_build_wexo());
-    EXPECT_EQ(h.eval("STRING_P(2,3,4,5)"), 344097);
-    EXPECT_EQ(h.eval("STRING_p(2,3,4)"), 0);  // measured, not packed: no string 2
-    EXPECT_TRUE(h.messages.empty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "expr_dialects.h"
 #include "expr_harness.h"
 
 namespace {
@@ -21,7 +22,7 @@ ExprFont test_font()
     return f;
 }
 
-int32_t zolt_par(int zx, int zy, int gap, int space)
+int32_t plain_par(int zx, int zy, int gap, int space)
 {
     return (zx - 1) + (zy - 1) * 16 + gap * 4096 + space * 65536;
 }
@@ -30,7 +31,7 @@ struct MeasureCase {
     const char* text;
     int32_t par;
     int32_t width, height;
-    bool ampersand_counts = false;
+    const char* markup = "@~&";
 };
 
 void PrintTo(const MeasureCase& c, std::ostream* os)
@@ -38,36 +39,36 @@ void PrintTo(const MeasureCase& c, std::ostream* os)
     *os << c.text;
 }
 
-class ZoltMeasure : public ::testing::TestWithParam<MeasureCase> {};
+class PlainMeasure : public ::testing::TestWithParam<MeasureCase> {};
 
-TEST_P(ZoltMeasure, WidthAndHeight)
+TEST_P(PlainMeasure, WidthAndHeight)
 {
     const MeasureCase& c = GetParam();
     ExprFont f = test_font();
-    ExprMeasure how{ExprStringPack::Zolt, c.ampersand_counts};
+    ExprMeasure how{test_dialects::PLAIN_FIELDS, c.markup};
     EXPECT_EQ(expr_measure_text(f, c.text, c.par, 'W', how), c.width);
     EXPECT_EQ(expr_measure_text(f, c.text, c.par, 'h', how), c.height);
     EXPECT_EQ(expr_measure_text(f, c.text, c.par, 'X', how), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ZoltMeasure,
-                         ::testing::Values(MeasureCase{"AB|C", zolt_par(1, 1, 2, 0), 12, 18},
-                                           MeasureCase{"", zolt_par(1, 1, 0, 0), 0, 8},
-                                           MeasureCase{"AW", zolt_par(2, 3, 0, 0), 30, 24},
-                                           MeasureCase{"A|BB|C", zolt_par(1, 2, 3, 0), 12,
+INSTANTIATE_TEST_SUITE_P(Table, PlainMeasure,
+                         ::testing::Values(MeasureCase{"AB|C", plain_par(1, 1, 2, 0), 12, 18},
+                                           MeasureCase{"", plain_par(1, 1, 0, 0), 0, 8},
+                                           MeasureCase{"AW", plain_par(2, 3, 0, 0), 30, 24},
+                                           MeasureCase{"A|BB|C", plain_par(1, 2, 3, 0), 12,
                                                        16 * 3 + 6},
-                                           MeasureCase{"A\\|B", zolt_par(1, 1, 0, 0), 18, 8},
-                                           MeasureCase{"A@~B", zolt_par(1, 1, 0, 0), 12, 8},
-                                           MeasureCase{"A\\@B", zolt_par(1, 1, 0, 0), 18, 8},
-                                           MeasureCase{"A&B", zolt_par(1, 1, 0, 0), 12, 8},
-                                           MeasureCase{"A&B", zolt_par(1, 1, 0, 0), 18, 8, true},
-                                           MeasureCase{"A\\", zolt_par(1, 1, 0, 0), 6, 8},
-                                           MeasureCase{"A\x7f\xff", zolt_par(1, 1, 0, 0), 6, 8},
-                                           MeasureCase{"A B", zolt_par(1, 1, 0, 0), 15, 8},
-                                           MeasureCase{"A B", zolt_par(1, 1, 0, 1), 17, 8},
-                                           MeasureCase{"A B", zolt_par(2, 1, 0, 4), 32, 8}));
+                                           MeasureCase{"A\\|B", plain_par(1, 1, 0, 0), 18, 8},
+                                           MeasureCase{"A@~B", plain_par(1, 1, 0, 0), 12, 8},
+                                           MeasureCase{"A\\@B", plain_par(1, 1, 0, 0), 18, 8},
+                                           MeasureCase{"A&B", plain_par(1, 1, 0, 0), 12, 8},
+                                           MeasureCase{"A&B", plain_par(1, 1, 0, 0), 18, 8, "@~"},
+                                           MeasureCase{"A\\", plain_par(1, 1, 0, 0), 6, 8},
+                                           MeasureCase{"A\x7f\xff", plain_par(1, 1, 0, 0), 6, 8},
+                                           MeasureCase{"A B", plain_par(1, 1, 0, 0), 15, 8},
+                                           MeasureCase{"A B", plain_par(1, 1, 0, 1), 17, 8},
+                                           MeasureCase{"A B", plain_par(2, 1, 0, 4), 32, 8}));
 
-TEST(TftMeasure, AddWidthHeightAndJoinedStrings)
+TEST(PagedMeasure, AddWidthHeightAndJoinedStrings)
 {
     struct Strings : ExprResources {
         std::string string_resource(int32_t n, int32_t page) override
@@ -80,7 +81,7 @@ TEST(TftMeasure, AddWidthHeightAndJoinedStrings)
         }
     } res;
     ExprFont f = test_font();
-    ExprMeasure how{ExprStringPack::Tft, false};
+    ExprMeasure how{test_dialects::PAGED_FIELDS, ""};
     // zoomX 1, zoomY 1, addwidth 1, addheight 2: every character +2, every line 8 + 4.
     int32_t par = 1 << 8 | 2 << 12;
     EXPECT_EQ(expr_measure_text(f, "AB|C", par, 'W', how), 16);
@@ -137,9 +138,9 @@ struct FakeResources : ExprResources {
     const ExprFont* font(int32_t n, int32_t) override { return n == 1 ? &f : nullptr; }
 };
 
-TEST(ExtentFunctions, ZoltBuild)
+TEST(ExtentFunctions, PlainDialect)
 {
-    ExprHarness h;
+    ExprHarness h(test_dialects::PLAIN);
     FakeResources res;
     h.state.resources = &res;
     strconst_define(h.state.strings, "T", "AB|C");
@@ -157,23 +158,21 @@ TEST(ExtentFunctions, ZoltBuild)
                                                     "PICTURE number 8 is not available!"}));
 }
 
-TEST(ExtentFunctions, PagesOfZolt450AndZoltTft)
+TEST(ExtentFunctions, PageArguments)
 {
-    for (const ExprBuild* b : {&expr_build_zolt450(), &expr_build_zolttft()}) {
-        ExprHarness h(*b);
-        FakeResources res;
-        h.state.resources = &res;
-        h.state.current_page = 2;
-        EXPECT_EQ(h.eval("PICTURE_W(7)"), 40);
-        EXPECT_EQ(h.eval("PICTURE_W(7,5,9)"), 40);  // further arguments are ignored
-        EXPECT_EQ(res.pages_asked, (std::vector<int32_t>{2, 5}));
-        EXPECT_TRUE(h.messages.empty()) << b->name;
-    }
+    ExprHarness h(test_dialects::PAGED);
+    FakeResources res;
+    h.state.resources = &res;
+    h.state.current_page = 2;
+    EXPECT_EQ(h.eval("PICTURE_W(7)"), 40);
+    EXPECT_EQ(h.eval("PICTURE_W(7,5,9)"), 40);  // further arguments are ignored
+    EXPECT_EQ(res.pages_asked, (std::vector<int32_t>{2, 5}));
+    EXPECT_TRUE(h.messages.empty());
 }
 
-TEST(ExtentFunctions, ZoltTftStringArgumentsAreNegatedIndexes)
+TEST(ExtentFunctions, StringArgumentsAsNegatedIndexes)
 {
-    ExprHarness h(expr_build_zolttft());
+    ExprHarness h(test_dialects::PAGED);
     FakeResources res;
     h.state.resources = &res;
     strconst_define(h.state.strings, "PAD", "x");
@@ -183,13 +182,12 @@ TEST(ExtentFunctions, ZoltTftStringArgumentsAreNegatedIndexes)
     EXPECT_EQ(h.eval("MIN(!T!,0)"), -1);
     EXPECT_EQ(h.eval("STRING_W(!T!,STRING_P(1,1,0,0,0,0),1)"), 12);
     EXPECT_EQ(h.eval("STRING_W(!T!,0,1,0,9)"), 0);
-    EXPECT_EQ(h.messages, std::vector<std::string>{
-                              "wrong number of parameter! STRING_W/H(str,par,font[,page])"});
+    EXPECT_EQ(h.messages, std::vector<std::string>{"STRING_W/H: wrong count"});
 }
 
 TEST(Random, FirstIsOneThenAlternates)
 {
-    ExprHarness h;
+    ExprHarness h(test_dialects::PLAIN);
     EXPECT_EQ(h.eval("RANDOM(0,1)"), 1);
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(h.eval("RANDOM(0,1)"), i % 2 == 0 ? 0 : 1);
@@ -197,7 +195,7 @@ TEST(Random, FirstIsOneThenAlternates)
 
 TEST(Random, RangeWindowAndNoRepeat)
 {
-    ExprHarness h;
+    ExprHarness h(test_dialects::PLAIN);
     std::map<int32_t, int> seen;
     int32_t last = 0;
     for (int i = 0; i < 500; ++i) {
@@ -222,7 +220,7 @@ TEST(Random, RangeWindowAndNoRepeat)
 
 TEST(Random, NoOtherValueLeftStillEnds)
 {
-    ExprHarness h;
+    ExprHarness h(test_dialects::PLAIN);
     EXPECT_EQ(h.eval("RANDOM(5,5)"), 5);
     EXPECT_EQ(h.eval("RANDOM(5,5)"), 5);
     h.state.random.last = 100;

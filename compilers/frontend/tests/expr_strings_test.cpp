@@ -1,6 +1,7 @@
 // String constants, their expansions and INFO lines.
 #include <gtest/gtest.h>
 
+#include "expr_dialects.h"
 #include "expr_harness.h"
 
 namespace {
@@ -23,7 +24,7 @@ class Expansion : public ::testing::TestWithParam<ExpandCase> {};
 TEST_P(Expansion, TextAndMessages)
 {
     const ExpandCase& c = GetParam();
-    ExprHarness h;
+    ExprHarness h(test_dialects::PLAIN);
     strconst_define(h.state.strings, "GREETING", "Hello");
     std::string out = "stale";
     h.set_line(c.text);
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StringConstants, NameTextIsTranslatedOnlyWhileTranslationIsOn)
 {
-    ExprHarness h;
+    ExprHarness h(test_dialects::PLAIN);
     strconst_define(h.state.strings, "S", "cab");
     ASSERT_TRUE(code_table_assign(h.state.codes, "abc", "ABC"));
     std::string out;
@@ -123,7 +124,7 @@ TEST(StringConstants, FullTableDropsNewNames)
 
 TEST(StringConstants, ExpansionIsCutAtItsLimit)
 {
-    ExprHarness h;
+    ExprHarness h(test_dialects::PLAIN);
     strconst_define(h.state.strings, "LONG", std::string(900, 'x'));
     std::string out;
     h.set_line("!LONG!");
@@ -133,7 +134,7 @@ TEST(StringConstants, ExpansionIsCutAtItsLimit)
 
 TEST(StringConstants, DefinitionLines)
 {
-    ExprHarness h;
+    ExprHarness h(test_dialects::PLAIN);
     auto reader = [](ExprState& s) {
         EXPECT_FALSE(s.codes.translate);  // definitions take their text as it stands
         std::string text(s.cursor.rest());
@@ -155,7 +156,7 @@ TEST(StringConstants, DefinitionLines)
 
 TEST(StringConstants, IndexAsFunctionArgument)
 {
-    ExprHarness h;
+    ExprHarness h(test_dialects::PLAIN);
     strconst_define(h.state.strings, "FIRST", "x");
     strconst_define(h.state.strings, "SECOND", "y");
     h.set_line("!SECOND!");
@@ -183,7 +184,7 @@ class Info : public ::testing::TestWithParam<InfoCase> {};
 
 TEST_P(Info, OutputItems)
 {
-    ExprHarness h;
+    ExprHarness h(test_dialects::PLAIN);
     strconst_define(h.state.strings, "V", "1.2");
     h.set_line(GetParam().line);
     std::vector<std::string> items;
@@ -205,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(InfoLine, ErrorsInItemsAreReportedAndOutputGoesOn)
 {
-    ExprHarness h;
+    ExprHarness h(test_dialects::PLAIN);
     h.set_line(" NOPE,!MISSING!,'end'");
     std::string all;
     info_statement(h.state, [&](std::string_view t) { all += t; });

@@ -1,11 +1,12 @@
 // Fuzz target: source lines through the constant and expression machinery the way the
 // line dispatch hands them over (INFO, string-constant definitions, constant lines, and
-// parameters of every other line). The first byte picks the compiler's dialect.
+// parameters of every other line). The first byte picks the dialect and its switches.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "expr_dialects.h"
 #include "frontend/expr_lines.h"
 
 namespace {
@@ -30,14 +31,20 @@ struct FuzzResources : ExprResources {
     }
 };
 
+// The plain dialect without string constants and arithmetic functions.
+constexpr ExprBuild BARE = [] {
+    ExprBuild b = test_dialects::PLAIN;
+    b.string_capacity = 0;
+    b.arithmetic = {};
+    return b;
+}();
+
 const ExprBuild* pick_build(uint8_t b)
 {
-    switch (b % 5) {
-    case 0: return &expr_build_zolt();
-    case 1: return &expr_build_zolt450();
-    case 2: return &expr_build_lom();
-    case 3: return &expr_build_zolttft();
-    default: return &expr_build_wexo();
+    switch (b % 3) {
+    case 0: return &test_dialects::PLAIN;
+    case 1: return &test_dialects::PAGED;
+    default: return &BARE;
     }
 }
 
@@ -60,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     random_seed_value(state.random, 1);
     static FuzzResources resources;
     state.resources = &resources;
-    state.ampersand_counts = data[0] & 8;
+    if (data[0] & 8)
+        state.markup = "@~";
     state.page_suffix = data[0] & 16;
     size_t messages = 0;
     state.report = [&messages](const std::string&) { ++messages; };

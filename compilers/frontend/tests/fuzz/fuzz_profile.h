@@ -1,11 +1,11 @@
-// The smallest compiler profile the front end's fuzz targets need: the Zolt module rows and
-// expression dialect, and the usual baud rates.
+// The smallest compiler profile the front end's fuzz targets need: every module row, the
+// plain test dialect and the usual baud rates.
 #pragma once
 
 #include <cstdint>
 
 #include "frontend/compiler_profile.h"
-#include "frontend/expr_build.h"
+#include "expr_dialects.h"
 
 inline const CompilerProfile& fuzz_profile()
 {
@@ -13,8 +13,11 @@ inline const CompilerProfile& fuzz_profile()
     static const CompilerProfile p = [] {
         CompilerProfile q{};
         q.name = "fuzz";
-        q.module_build = ModuleTableBuild::ZOLT;
-        q.expr_build = &expr_build_zolt();
+        q.module_rows = [] {
+            std::span<const ModuleInfo> rows = module_table_full();
+            return std::vector<ModuleInfo>(rows.begin(), rows.end());
+        };
+        q.expr_build = &test_dialects::PLAIN;
         q.baud_rates = RATES;
         return q;
     }();

@@ -5,9 +5,9 @@
 
 #include "platform/clock.h"
 #include "frontend/compile_driver.h"
-#include "frontend/expr_build.h"
 #include "frontend/keyword_handlers.h"
 #include "frontend/module_line.h"
+#include "expr_dialects.h"
 
 int test_closes = 0;
 
@@ -69,8 +69,11 @@ CompilerProfile make()
     CompilerProfile p{};
     p.name = "Testcompiler";
     p.banner = "Test compiler\r\n";
-    p.module_build = ModuleTableBuild::ZOLT;
-    p.expr_build = &expr_build_zolt();
+    p.module_rows = [] {
+        std::span<const ModuleInfo> rows = module_table_full();
+        return std::vector<ModuleInfo>(rows.begin(), rows.end());
+    };
+    p.expr_build = &test_dialects::PLAIN;
     p.keywords = KEYWORDS;
     p.baud_rates = RATES;
     p.data_start = [](int row) { return row == MODULE_ZOLT436_D ? 3632 : 5888; };

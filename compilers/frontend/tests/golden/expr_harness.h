@@ -1,4 +1,4 @@
-// A fresh evaluator state for one test, with its error messages collected.
+// A fresh evaluator state of a dialect for one test, with its error messages collected.
 #pragma once
 
 #include <string>
@@ -12,7 +12,7 @@ struct ExprHarness {
     std::vector<std::string> messages;
     std::string line;  // owns the text the cursor points into
 
-    explicit ExprHarness(const ExprBuild& build = expr_build_zolt())
+    explicit ExprHarness(const ExprBuild& build)
     {
         expr_state_init(state, build);
         random_seed_value(state.random, 12345);
