@@ -136,7 +136,9 @@ function(dms_test name)
   dms_warnings(${name})
   dms_test_compile_options(${name})
   target_precompile_headers(${name} PRIVATE ${DMS_TEST_PCH})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # CTest lists the cases when it starts; on a busy machine a sanitizer build may take far
+  # longer to list them than the default 5 s, which would fail the whole folder.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   # Properties go on the discovered tests from a script CTest runs after discovery; handed
   # through gtest_discover_tests, a list-valued ENVIRONMENT would lose all but its first entry.
