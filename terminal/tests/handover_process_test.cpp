@@ -190,15 +190,21 @@ TEST_F(HandOverProcesses, AClaimDuringAFileSendPausesItUntilTheReopen)
     EXPECT_TRUE(std::equal(file.end() - 2000, file.end(), got.end() - 2000));
 }
 
-TEST_F(HandOverProcesses, AHungPeerDoesNotFreezeTheWindow)
+// Responsiveness is a matter of time: this one runs alone (a suite named *Serial). Its bound
+// of 1 s lies five times above the 200 ms a tick may wait for an answer; a question without
+// that limit waits at least the link's default second (or the 3 s the peer hangs).
+using HandOverSerial = HandOverProcesses;
+
+TEST_F(HandOverSerial, AHungPeerDoesNotFreezeTheWindow)
 {
     answer("hang");
     Tf_main w(options({"-c5", "-b115200"}));
     ASSERT_TRUE(w.connected());
     spawn_peer("LomEditor", dir / "answer");
+    ASSERT_TRUE(pump_events_until([&] { return times_asked() > 0; }));  // the peer is asked
     double gap = 0;
-    pump_events_until([] { return false; }, 1500, &gap);
-    EXPECT_LT(gap, 600.0);  // each tick waits at most about 200 ms for an answer
+    pump_events_until([] { return false; }, 1500, &gap);  // the time watched
+    EXPECT_LT(gap, 1000.0);
     EXPECT_TRUE(w.port().IsOpen());
     EXPECT_EQ(w.windowTitle(), "Zolt Terminal - COM5: 115200 baud");
 }

@@ -2,6 +2,7 @@
 // The pictures are kept as artefacts (build/artefacts/screenshots). Under a real X server
 // (the xvfb-run test "termwin_screenshots_xvfb") they are also compared with the goldens in
 // tests/golden; offscreen they are only checked for content.
+#include "eventually_qt.h"
 #include "screen_compare.h"
 #include <QApplication>
 #include <QDir>
@@ -89,13 +90,13 @@ TEST(Screenshot, AsciiAndHexWithTrafficInAllPanes)
         return w.paneRx()->text().size() == 30 && w.paneTx()->text().size() == 18 &&
                w.paneBoth()->text().size() == 48;
     }));
-    pump_events_until([] { return false; }, 200);  // let the panes paint
+    eventually_qt_settle();  // the panes paint
     keep_and_compare(w, "zoltterminal-ascii");
 
     w.findChild<QRadioButton*>("rbtn_HEX")->click();
     ASSERT_TRUE(pump_events_until(
         [&] { return w.paneRx()->text()[0] == 0xE05A && w.paneBoth()->text().size() == 48; }));
-    pump_events_until([] { return false; }, 200);
+    eventually_qt_settle();
     keep_and_compare(w, "zoltterminal-hex");
     w.btn_connectClick_close();
 }

@@ -64,7 +64,7 @@ TEST(LomScreenshot, FrameWithTwoDocuments)
         "demo.lmc", "; the demo\r\nZOLT436-D <Demo>\r\nCOM3\r\n\r\nMAKRO 1\r\n#TA\r\n"));
     fx.frame->ide_doc_open(fx.dir.write("part.lmi", "; a part\r\nFRAME = 4\r\n"));
     fx.frame->mdi()->tileSubWindows();
-    lom_pump_until([] { return false; }, 300);
+    eventually_qt_settle();
     keep_screenshot(fx.frame->grab().toImage(), "lomeditor-two-documents");
 }
 
@@ -87,7 +87,7 @@ TEST(LomScreenshot, MessagesWindowAfterAFailedCompile)
     fx.frame->ide_command(1410);
     ASSERT_TRUE(lom_pump_until([&] { return !fx.frame->compile_running(); }));
     ASSERT_NE(fx.frame->messages(), nullptr);
-    lom_pump_until([] { return false; }, 300);
+    eventually_qt_settle();
     // The frame with the messages window where it stands over it.
     QImage shot = fx.frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QPainter p(&shot);

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 
+#include "eventually_qt.h"
 #include "lcd_view.h"
 #include "shell_fixture.h"
 #include "sim_window.h"
@@ -100,20 +101,20 @@ TEST(Screenshot, ZoomsTurnedAndOutlined)
                              std::string("\x0A\x50", 2) + "Zolt436-D" + std::string(1, '\0');
     sim_input_write(m, draw);
     ASSERT_TRUE(sim_wait_idle(m, 10000));
-    shell_pump(300);
+    eventually_qt_settle();
     keep_and_compare(w, "zolt436d-zoom1");
     w.menu_command(CMD_ZOOM3);
-    shell_pump(300);
+    eventually_qt_settle();
     EXPECT_EQ(QSize(292 * 3, 164 * 3), w.view().size());
     keep_and_compare(w, "zolt436d-zoom3");
     w.menu_command(CMD_ZOOM1);
     w.menu_command(CMD_VIEW90);
-    shell_pump(300);
+    eventually_qt_settle();
     EXPECT_EQ(QSize(164, 292), w.view().size());
     keep_and_compare(w, "zolt436d-turned");
     w.menu_command(CMD_VIEW90);
     w.menu_command(CMD_SHOW_WINDOW);
-    shell_pump(300);
+    eventually_qt_settle();
     EXPECT_FALSE(w.menuBar()->isVisible());
     keep_and_compare(w, "zolt436d-outlined");
 }

@@ -31,11 +31,6 @@ bool shell_pump_until(const std::function<bool()>& pred, int ms)
     return eventually_qt(pred, std::chrono::milliseconds(ms));
 }
 
-void shell_pump(int ms)
-{
-    shell_pump_until([] { return false; }, ms);
-}
-
 ShellTempDir::ShellTempDir()
 {
     std::string tmpl = (std::filesystem::temp_directory_path() / "dms-simshell-XXXXXX").string();

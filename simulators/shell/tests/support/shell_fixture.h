@@ -15,7 +15,6 @@ bool shell_under_x();
 
 // Runs the event loop until pred holds (true) or ms pass (false).
 bool shell_pump_until(const std::function<bool()>& pred, int ms = int(EVENTUALLY_DEADLINE.count()));
-void shell_pump(int ms);
 
 struct ShellTempDir {
     ShellTempDir();
