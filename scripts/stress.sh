@@ -56,7 +56,14 @@ for ((k = 1; k <= runs; k++)); do
   list=$build/Testing/Temporary/LastTestsFailed.log
   rm -f "$list"
   ctest --test-dir "$build" -j "$jobs" --timeout 300 "$@" >"$logs/run-$k.log" 2>&1
+  rc=$?
   n=0
+  if [ $rc -ne 0 ] && [ ! -s "$list" ]; then
+    # ctest failed before any test did (a test program that could not list its cases)
+    name="(ctest itself: see run-$k.log)"
+    failed[$name]=$((${failed[$name]:-0} + 1))
+    n=1
+  fi
   if [ -s "$list" ]; then
     while IFS=: read -r _ name; do
       failed[$name]=$((${failed[$name]:-0} + 1))
