@@ -19,6 +19,7 @@ namespace {
 constexpr size_t COM_SLICE = 4000;
 constexpr int SMALL_READ = 67;
 constexpr auto IDLE_PAUSE = std::chrono::milliseconds(5);
+constexpr auto FRAME_TICK = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -29,11 +30,15 @@ struct ComLink {
     std::atomic<bool> small{false};
     std::atomic<int> new_baud{0};  // a rate the module switched to, applied by the thread
     SmallProtoServer sp;
+    uint32_t power_ons = 0;       // the module's power-on the server was set up for
     std::vector<uint8_t> unsent;  // taken from the output ring, not yet written
-    std::chrono::steady_clock::time_point last_byte;
+    std::chrono::steady_clock::time_point next_tick = std::chrono::steady_clock::now();
     std::thread thread;
 
-    explicit ComLink(SimModule& mod) : m(mod), sp(smallproto_new(mod.rs485_address)) {}
+    explicit ComLink(SimModule& mod)
+        : m(mod), sp(smallproto_new(mod.rs485_address)), power_ons(mod.power_ons)
+    {
+    }
 
     // Raw: the output ring goes out as far as the port takes it; what came in goes to the
     // input ring. True when something was done.
@@ -67,19 +72,22 @@ struct ComLink {
 
     bool pass_small()
     {
+        // Every power-on or reset of the module leaves the server as it starts.
+        if (const uint32_t p = m.power_ons; p != power_ons) {
+            power_ons = p;
+            sp = smallproto_new(m.rs485_address);
+        }
+        // The frame time-out counts down in 100 ms ticks.
         const auto now = std::chrono::steady_clock::now();
-        // A frame that stops arriving is dropped after the time-out.
-        if (sp.state != SP_STATE_IDLE &&
-            now - last_byte > std::chrono::milliseconds(100 * int(sp.timeout)))
-            sp.state = SP_STATE_IDLE;
+        for (; next_tick <= now; next_tick += FRAME_TICK)
+            smallproto_tick(sp);
         const int waiting = com_bytes_waiting(pc);
         if (waiting <= 0)
-            return sp.state != SP_STATE_IDLE;
+            return false;  // the idle wait ends as soon as the rest of a frame comes
         uint8_t buf[SMALL_READ];
         const int n = std::min(waiting, SMALL_READ);
         if (com_read_block(pc, buf, n, 0) != n)
             return true;
-        last_byte = now;
         for (int i = 0; i < n; ++i) {
             if (!smallproto_parse(sp, buf[i], m.input.room()))
                 continue;

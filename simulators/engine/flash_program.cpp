@@ -121,6 +121,11 @@ void flash_program(SimModule& m)
                 sim_reply_byte(m, size_code(flash_size(m.flash)));
             return;
         }
+        // On the EEPROM models a read from beyond the image is not answered, as from a
+        // chip that is not there: the host's size probe then finds the size the module holds
+        // (and reports), instead of a larger one whose upload would overflow.
+        if (!sim_is_data_flash(m) && address >= flash_size(m.flash))
+            return;
         flash_seek(m.flash, address);
         // A read longer than the host takes stops when the output ring is full.
         for (uint32_t i = 0; i < length; ++i) {

@@ -12,9 +12,20 @@ SmallProtoServer smallproto_new(uint8_t own_address)
     return sp;
 }
 
+void smallproto_tick(SmallProtoServer& sp)
+{
+    if (sp.countdown == 0)
+        return;
+    sp.countdown = sp.countdown > 10 ? sp.countdown - 10 : 0;
+    if (sp.countdown == 0 && sp.state != SP_STATE_DONE)
+        sp.state = SP_STATE_IDLE;
+}
+
 bool smallproto_parse(SmallProtoServer& sp, uint8_t byte, size_t input_room)
 {
     sp.answer = 0xFF;
+    if (sp.state != SP_STATE_IDLE || byte == SP_DC1 || byte == SP_DC2)
+        sp.countdown = sp.timeout;
     switch (sp.state) {
     case SP_STATE_IDLE:
         if (byte == SP_DC1 || byte == SP_DC2) {
@@ -75,10 +86,12 @@ std::vector<uint8_t> smallproto_answer(SmallProtoServer& sp, SimModule& m, uint8
 {
     std::vector<uint8_t> out;
     sp.state = SP_STATE_IDLE;
+    sp.countdown = 0;
     const uint8_t* d = sp.data.data();
-    // Address frames are looked at whether or not the module is selected.
-    if (sp.answer == SP_ACK && sp.type == SP_DC2 && sp.received >= 3 && d[0] == SP_REQ_SELECT) {
-        const uint8_t op = d[1], adr = d[2];
+    // Address frames are looked at whether or not the module is selected; one too short to
+    // name an operation and an address selects nothing and is answered by nobody.
+    if (sp.answer == SP_ACK && sp.type == SP_DC2 && sp.received >= 1 && d[0] == SP_REQ_SELECT) {
+        const uint8_t op = sp.received >= 3 ? d[1] : 0, adr = sp.received >= 3 ? d[2] : 0;
         if (adr == own && op == 'D')
             sp.selected = 0x80;
         else if (adr == own && op == 'S')
@@ -105,9 +118,9 @@ std::vector<uint8_t> smallproto_answer(SmallProtoServer& sp, SimModule& m, uint8
     int n = 0;
     switch (d[0]) {
     case 'D':
-        sp.packet_size = sp.received > 1 ? std::min<uint8_t>(d[1], 64) : sp.packet_size;
-        if (sp.packet_size == 0)
-            sp.packet_size = 64;  // a packet size of 0 would make every send request empty
+        // A short frame changes only what it carries.
+        if (sp.received > 1)
+            sp.packet_size = std::min<uint8_t>(d[1], 64);
         if (sp.received > 2)
             sp.timeout = d[2];
         return out;

@@ -23,16 +23,21 @@ struct SmallProtoServer {
     uint8_t received = 0;  // data length of the finished frame
     std::array<uint8_t, 256> data{};
     uint8_t answer = 0xFF;             // ACK or NAK for the finished frame
-    uint8_t packet_size = 64;          // largest 'S' reply
-    uint8_t timeout = 20;              // frame time-out in 100 ms ticks
+    uint8_t packet_size = 64;          // largest 'S' reply (0 gives empty replies)
+    uint8_t timeout = 200;             // frame time-out in 10 ms
+    int countdown = 0;                 // reloaded with the time-out by every byte taken
     int selected = 1;                  // 0 deselected, 1 selected (bit 7: acknowledge pending)
     std::array<uint8_t, 260> reply{};  // the last reply frame ('R' repeats it)
     int reply_data = 0;                // its data length
 };
 
-// A fresh server for the module's own RS-485 address: 7 is selected from the start, any
-// other address waits for its select frame.
+// A fresh server for the module's own RS-485 address, as every power-on leaves it: 7 is
+// selected from the start, any other address waits for its select frame.
 SmallProtoServer smallproto_new(uint8_t own_address);
+
+// The 100 ms tick: lowers the countdown by 10; a frame still unfinished when it runs out is
+// dropped (the next byte is parsed as the start of a frame).
+void smallproto_tick(SmallProtoServer& sp);
 
 // One received byte; input_room is the free room of the module's input ring. Returns true
 // when a frame is complete (state SP_STATE_DONE); the caller answers it and sets the state

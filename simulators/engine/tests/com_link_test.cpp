@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -44,6 +45,12 @@ struct PtyLink {
         unsetenv("DMS_COM5");
         close(slave);
         close(master);
+    }
+    // Bytes on the line the link has not read yet.
+    int unread() const
+    {
+        int n = 0;
+        return ioctl(slave, FIONREAD, &n) == 0 ? n : -1;
     }
     void send(const Bytes& b) { ASSERT_EQ(ssize_t(b.size()), write(master, b.data(), b.size())); }
     // At least n bytes, or what came before the deadline.
@@ -132,4 +139,45 @@ TEST(ComLink, AMissingPortIsReported)
               error);
     unsetenv("DMS_SYS_ROOT");
     unsetenv("DMS_PORT_TABLE");
+}
+
+TEST(ComLink, EveryPowerOnLeavesTheSmallProtocolAsItStarts)
+{
+    PtyLink pty;
+    auto m = sim_create(SIM_ZOLT436_D);
+    m->rs485_address = 3;
+    sim_start(*m);
+    ASSERT_TRUE(sim_wait_idle(*m));
+    ComLinkPtr s = com_link_open(*m, 5, 115200, true);
+    ASSERT_TRUE(s);
+    const Bytes select = {0x12, 0x03, 'A', 'S', 3, uint8_t(0x12 + 3 + 'A' + 'S' + 3)};
+    const Bytes params = {0x12, 0x01, 'P', 0x12 + 0x01 + 'P'};
+    const Bytes power_on_params = {0x06, 0x12, 0x03, 0x40, 0x40, 0xC8, 0x5D};
+    // A deselected module ignores the request; only the select frame is answered.
+    pty.send(params);
+    pty.send(select);
+    EXPECT_EQ(Bytes{0x06}, pty.receive(1));
+    pty.send(params);
+    EXPECT_EQ(power_on_params, pty.receive(7));
+    pty.send({0x12, 0x03, 'D', 0, 250, uint8_t(0x12 + 3 + 'D' + 250)});
+    EXPECT_EQ(Bytes{0x06}, pty.receive(1));
+    // The new values, then (in the same write, so read with them) a half frame; then the
+    // module restarts ('J' of an upload, the menu's reset).
+    Bytes half = params;
+    half.insert(half.end(), {0x12, 0x07, 'x'});
+    pty.send(half);
+    EXPECT_EQ((Bytes{0x06, 0x12, 0x03, 0x40, 0x00, 250, uint8_t(0x12 + 3 + 0x40 + 250)}),
+              pty.receive(7));
+    ASSERT_TRUE(eventually([&] { return pty.unread() == 0; }));
+    const uint64_t before = sim_power_on_count(*m);
+    m->input.write(Bytes{27, '&', 'E', 0, 0, 0, 0, 'J'});
+    sim_wake(*m);
+    ASSERT_TRUE(eventually([&] { return sim_power_on_count(*m) > before; }));
+    ASSERT_TRUE(sim_wait_idle(*m));
+    EXPECT_EQ(0u, m->output.count());
+    pty.send(params);  // deselected again, and parsed from the frame's start
+    pty.send(select);
+    EXPECT_EQ(Bytes{0x06}, pty.receive(1));
+    pty.send(params);
+    EXPECT_EQ(power_on_params, pty.receive(7));
 }

@@ -111,6 +111,19 @@ TEST(Programming, ReadRecordsAndTheSizeCodeOfTheDataFlashModels)
     EXPECT_EQ(d.replies(), (Bytes{9, 0xFF, 0, 0}));  // nothing for length 0; zeros beyond
 }
 
+TEST(Programming, AZoltReadFromBeyondTheImageIsNotAnswered)
+{
+    // The programmer's size probe reads one byte at 0 and one at 32 KB: only the image the
+    // module holds answers, so the size found is the size it holds.
+    for (const uint32_t size : {32768u, 65536u}) {
+        SimHarness h(SIM_ZOLT436_D, size);
+        const ModelRow& row = h.m().model;
+        h.m().flash.bytes[0] = 5;
+        h.run(cat({program_record(row, 0, 1, 'R'), program_record(row, 0x8000, 1, 'R')}));
+        EXPECT_EQ(h.replies(), size == 32768u ? Bytes{5} : (Bytes{5, 0xFF})) << size;
+    }
+}
+
 TEST(Programming, AReadLongerThanTheOutputRingStopsWhenTheRingIsFull)
 {
     SimHarness h(SIM_LOM450_E, 4 * 1024 * 1024);

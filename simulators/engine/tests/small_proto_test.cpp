@@ -96,3 +96,65 @@ TEST(SmallProto, AddressSelection)
     SmallProtoServer seven = smallproto_new(7);
     EXPECT_EQ(6u, exchange(seven, *m, info, 7).size());
 }
+
+TEST(SmallProto, PowerOnValuesAndShortParameterFrames)
+{
+    auto m = sim_create(SIM_ZOLT436_D);
+    SmallProtoServer sp = smallproto_new(7);
+    // Time-out 200 (in 10 ms), packet size 64.
+    EXPECT_EQ((Bytes{0x06, 0x12, 0x03, 0x40, 0x40, 0xC8, 0x5D}),
+              exchange(sp, *m, frame(0x12, {'P'})));
+    struct Case {
+        Bytes d;
+        uint8_t size, timeout;
+    };
+    const Case cases[] = {
+        {.d = {'D', 0, 7}, .size = 0, .timeout = 7},     // size 0 is kept
+        {.d = {'D', 200, 9}, .size = 64, .timeout = 9},  // never above 64
+        {.d = {'D', 12}, .size = 12, .timeout = 9},      // no time-out byte: kept
+        {.d = {'D'}, .size = 12, .timeout = 9},          // nothing carried: nothing changed
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ((Bytes{0x06}), exchange(sp, *m, frame(0x12, c.d)));
+        EXPECT_EQ(c.size, sp.packet_size);
+        EXPECT_EQ(c.timeout, sp.timeout);
+    }
+    // With packet size 0 a send request takes nothing.
+    sp.packet_size = 0;
+    m->output.write(Bytes{1});
+    EXPECT_EQ((Bytes{0x06, 0x11, 0x00, 0x11}), exchange(sp, *m, frame(0x12, {'S'})));
+    EXPECT_EQ(1u, m->output.count());
+    // An address frame too short to name an address is no request of another kind: a
+    // selected module answers it neither way, and stays selected.
+    for (const Bytes& a : {Bytes{'A'}, Bytes{'A', 'S'}})
+        EXPECT_EQ(Bytes{}, exchange(sp, *m, frame(0x12, a)));
+    EXPECT_EQ(6u, exchange(sp, *m, frame(0x12, {'I'})).size());
+}
+
+TEST(SmallProto, AnUnfinishedFrameIsDroppedWhenTheTimeOutRunsOut)
+{
+    auto m = sim_create(SIM_ZOLT436_D);
+    SmallProtoServer sp = smallproto_new(7);
+    const Bytes info = frame(0x12, {'I'});
+    // 200 in 10 ms: 19 ticks keep the frame, the 20th drops it.
+    exchange(sp, *m, {0x12, 0x05, 'I'});
+    for (int i = 0; i < 19; ++i)
+        smallproto_tick(sp);
+    EXPECT_NE(SP_STATE_IDLE, sp.state);
+    smallproto_tick(sp);
+    EXPECT_EQ(SP_STATE_IDLE, sp.state);
+    EXPECT_EQ(6u, exchange(sp, *m, info).size());
+    // Every byte reloads the countdown; a time-out of 15 runs out in two ticks.
+    sp.timeout = 15;
+    exchange(sp, *m, {0x12, 0x05});
+    smallproto_tick(sp);
+    exchange(sp, *m, {'I'});
+    smallproto_tick(sp);
+    EXPECT_NE(SP_STATE_IDLE, sp.state);
+    smallproto_tick(sp);
+    EXPECT_EQ(SP_STATE_IDLE, sp.state);
+    // Ticks while idle change nothing.
+    for (int i = 0; i < 5; ++i)
+        smallproto_tick(sp);
+    EXPECT_EQ(6u, exchange(sp, *m, info).size());
+}

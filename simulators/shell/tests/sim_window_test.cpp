@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -204,6 +206,28 @@ TEST_F(WindowFixture, MenuCommandsWithoutFiles)
     EXPECT_EQ(0xD1D1D4u, w->view().colours().clear);
     EXPECT_TRUE(w->action(CMD_VARIANT0 + 1)->isChecked());
     EXPECT_FALSE(w->action(CMD_VARIANT0)->isChecked());
+}
+
+TEST_F(WindowFixture, SiblingsAreFoundBesideTheProgram)
+{
+    // The real program directory, named without a trailing separator: the help file and the
+    // terminal are looked for inside it. The terminal emulator is a recorder of its command.
+    const std::string record = dir.path + "/started";
+    const std::string emulator = dir.path + "/emulator.sh";
+    shell_write_file(emulator, "#!/bin/sh\necho \"$@\" > '" + record + "'\n");
+    chmod(emulator.c_str(), 0755);
+    setenv("DMS_TERMINAL", emulator.c_str(), 1);
+    SimStartup s = startup();
+    s.program_dir = DMS_BIN_DIR;
+    auto w = std::make_unique<SimWindow>(sim_desc_zolt436d(), s);
+    w->show();
+    w->menu_command(CMD_HELP);
+    EXPECT_NE(-1, w->last_message().indexOf(QString(DMS_BIN_DIR) + "/Zolt436-D.hlp"))
+        << w->last_message().toStdString();
+    w->menu_command(CMD_TERMINAL);
+    EXPECT_TRUE(eventually([&] { return shell_read_file(record).size() > 0; }));
+    EXPECT_EQ(std::string(DMS_BIN_DIR) + "/Pixterm Zolt436-D\n", shell_read_file(record));
+    unsetenv("DMS_TERMINAL");
 }
 
 TEST_F(WindowFixture, ThePopupHoldsTheMainMenus)
