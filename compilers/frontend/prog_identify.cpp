@@ -34,11 +34,11 @@ std::vector<uint8_t> prog_memory_command(const ProgrammerProfile& prof, uint32_t
 int prog_send(ProgSession& s, std::span<const uint8_t> bytes)
 {
     if (!s.small)
-        return com_send(s.pc, bytes.data(), int(bytes.size()));
+        return com_send(s.pc, bytes.data(), bytes.size()) == long(bytes.size()) ? 1 : 0;
     // Data frames carry at most 255 bytes.
     for (size_t at = 0; at < bytes.size(); at += 255) {
         size_t n = std::min<size_t>(255, bytes.size() - at);
-        if (!proto_send_data(s.pc, int(n), bytes.data() + at))
+        if (!proto_send_data(s.pc, bytes.subspan(at, n)))
             return 0;
     }
     return 1;
@@ -76,9 +76,10 @@ int probe_once(ProgSession& s, std::span<const uint8_t> bytes)
 {
     tick_wait(s.t.switch_wait);
     com_drain(s.pc);
-    if (!com_send(s.pc, bytes.data(), int(bytes.size())))
+    if (com_send(s.pc, bytes.data(), bytes.size()) != long(bytes.size()))
         return -2;
-    com_flush_sleep(s.pc, s.t.probe_flush);
+    com_flush(s.pc, s.pc.com.write_timeout_ms + int(bytes.size()));
+    clock_sleep_ms(uint32_t(s.t.probe_flush) * TICK_MS);
     return com_read_byte(s.pc, s.t.probe_read);
 }
 
@@ -96,16 +97,16 @@ bool identify_small(ProgSession& s, ModuleIdent& id)
     pc.protocol = PROTOCOL_SMALL;
     tick_wait(s.t.small_wait);
     const uint8_t hello[] = {'C', 255};
-    proto_small_send(pc, SP_DC2, 2, hello);
+    proto_small_send(pc, SP_DC2, hello);
     tick_wait(s.t.small_wait);
     com_drain(pc);
     fetch_all(s);
     const uint8_t ask[] = {PROG_ESC, 'M', 'S', 0, PROG_ESC, '?'};
-    if (!proto_send_data(pc, int(sizeof ask), ask))
+    if (!proto_send_data(pc, ask))
         return false;
     tick_wait(s.t.small_wait);
     uint8_t reply[64];
-    int n = proto_fetch_output(pc, reply);
+    long n = proto_fetch_output(pc, reply);
     if (n != ID_SHORT && n != ID_LONG)
         return false;
     return identify_decode(std::span<const uint8_t>(reply, size_t(n)), id);
@@ -135,7 +136,7 @@ ProgProbe prog_probe(ProgSession& s)
     s.small = false;
     pc.protocol = PROTOCOL_RAW;
 
-    com_send(pc, s.prof.first_frame.data(), int(s.prof.first_frame.size()));
+    com_send(pc, s.prof.first_frame.data(), s.prof.first_frame.size());
     tick_wait(s.t.first_frame_wait);
     com_drain(pc);
 

@@ -36,7 +36,7 @@ struct ProgTiming {
 };
 
 struct ProgrammerProfile {
-    LinkProgram link_program;        // the build of the serial link
+    LinkSetup link;                  // the compiler's serial link
     std::span<const int32_t> rates;  // the rate table; index = the module's baud index
     int raw_rate_limit = 19200;      // fastest rate without the small protocol
     int small_chunk = 64;            // bytes per data frame while sending

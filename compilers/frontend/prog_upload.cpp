@@ -141,7 +141,7 @@ ProgResult failed(ProgStatus status)
 // Reports that the adapter has gone, when it has. True when it did.
 bool report_removed(ProgSession& s)
 {
-    if (!com_check_removed(s.pc))
+    if (!com_removed(s.pc))
         return false;
     prog_say(s, REPORT_ALL, "\r\nERROR: %s: the port has gone (adapter pulled out?) !\r\n",
              prog_port_text(s).c_str());
@@ -191,7 +191,7 @@ int64_t carried(const ProgSession& s, int64_t done)
 bool wait_line(ProgSession& s, Progress& progress, int64_t done, int64_t total)
 {
     const int line = com_line_ms(s.pc, long(done));
-    if (!com_wait_sent(s.pc, s.pc.profile.write_timeout_ms + 2 * line)) {
+    if (!com_flush(s.pc, s.pc.com.write_timeout_ms + 2 * line)) {
         progress.end_line();
         if (!report_interrupt(s) && !report_removed(s))
             prog_say(s, REPORT_ALL, "\r\nERROR: %s: the data did not leave the port !\r\n",
@@ -243,10 +243,10 @@ bool choose_rate(ProgSession& s, int found_index, bool& changed)
         const uint8_t i = uint8_t(index);
         const uint8_t frame[] = {SP_DC1, 3, PROG_ESC,
                                  '+',    i, uint8_t(SP_DC1 + 3 + PROG_ESC + '+' + i)};
-        com_send(pc, frame, int(sizeof frame));
+        com_send(pc, frame, sizeof frame);
     } else {
         const uint8_t cmd[] = {PROG_ESC, '+', uint8_t(index)};
-        com_send(pc, cmd, int(sizeof cmd));
+        com_send(pc, cmd, sizeof cmd);
     }
     tick_wait(s.t.baud_module_wait);
     com_set_baud(pc, rate);
@@ -281,7 +281,7 @@ ProgResult send_raw(ProgSession& s, size_t total, Progress& progress)
         if (report_interrupt(s))
             return failed(ProgStatus::INTERRUPTED);
         const size_t n = std::min(chunk, total - at);
-        if (!com_send(pc, s.file.data() + at, int(n)))
+        if (com_send(pc, s.file.data() + at, n) != long(n))
             return send_failure(s, progress, write_timeout_text(s));
         s.sending_started = true;
         if (com_read_byte(pc, 0) == 'E')
@@ -295,7 +295,7 @@ ProgResult send_raw(ProgSession& s, size_t total, Progress& progress)
     const int answer = com_read_byte(pc, s.t.last_answer);
     if (answer == 'E')
         return refused(s, progress, long(total));
-    if (answer < 0 && !com_wait_sent(pc, 0))
+    if (answer < 0 && !com_flush(pc, 0))
         return send_failure(
             s, progress,
             text_format("\r\nERROR: %s: no answer after sending !\r\n", prog_port_text(s).c_str()));
@@ -322,12 +322,12 @@ ProgResult send_small(ProgSession& s, size_t total, Progress& progress)
                 clock_sleep_ms(uint32_t(s.t.room_sleep_ms));
             if (pc.module_send_count > 0) {
                 uint8_t out[256];
-                int got = proto_fetch_output(pc, out);
+                long got = proto_fetch_output(pc, out);
                 if (got > 0 && out[0] == 'E')
                     return refused(s, progress, long(at));
             }
         }
-        if (room < n || !proto_send_data(pc, n, s.file.data() + at))
+        if (room < n || !proto_send_data(pc, {s.file.data() + at, size_t(n)}))
             return send_failure(s, progress,
                                 "\r\nERROR: Timeout, the module takes no more data !\r\n");
         s.sending_started = true;
@@ -349,7 +349,7 @@ bool read_answer(ProgSession& s, uint8_t* out, size_t n)
             const int ticks =
                 s.t.verify_read + (com_line_ms(s.pc, long(piece) + 16) + TICK_MS - 1) / TICK_MS;
             if (s.pc.link == LinkType::NONE ||
-                com_read_block(s.pc, out + at, int(piece), ticks) != int(piece))
+                com_read(s.pc, out + at, piece, ticks) != long(piece))
                 return false;
             at += piece;
         }
@@ -357,10 +357,11 @@ bool read_answer(ProgSession& s, uint8_t* out, size_t n)
     }
     int empty = 0;
     for (size_t at = 0; at < n;) {
-        int got = proto_fetch_output(s.pc, std::span<uint8_t>(out + at, n - at));
-        if (got < 0)
+        long got = proto_fetch_output(s.pc, std::span<uint8_t>(out + at, n - at));
+        // A damaged answer, or one of another kind, counts as none: asked again.
+        if (got < 0 && s.pc.last != LinkError::BAD_CHECK && s.pc.last != LinkError::BAD_REPLY)
             return false;
-        if (got == 0) {
+        if (got <= 0) {
             if (++empty > s.t.verify_fetch_asks)
                 return false;
             tick_wait(0);
@@ -576,7 +577,7 @@ PortConfig& link_of(CompileContext& ctx, const ProgrammerProfile& prof, PortConf
 {
     if (ctx.io.prog_port)
         return *ctx.io.prog_port;
-    own = port_config_for(prof.link_program);
+    own = port_config_make(prof.link);
     return own;
 }
 

@@ -4,11 +4,11 @@
 #include <array>
 
 #include "frontend/prog_upload.h"
+#include "seriallink/baud_rates.h"
 #include "zolt-lom/zolt_rows.h"
 
 namespace {
 
-constexpr std::array<int32_t, 8> RATES = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 // The EEPROM is complete: the module restarts with it.
 constexpr std::array<uint8_t, 8> CLOSE = {0x1B, '&', 'E', 0, 0, 0, 0, 'J'};
 // A data frame with ESC 'Z' 'T': ignored by a module taking raw bytes, acknowledged by one in
@@ -16,9 +16,21 @@ constexpr std::array<uint8_t, 8> CLOSE = {0x1B, '&', 'E', 0, 0, 0, 0, 'J'};
 constexpr std::array<uint8_t, 6> FIRST_FRAME = {0x11, 0x03, 0x1B, 0x5A, 0x54, 0xDD};
 constexpr std::array<const char*, 2> FALLBACK = {"Zolt Programmer", "Zolt450-E Programmer"};
 
+// The Zolt compiler's link: COM ports and the programmer (a failed queue reading on it is
+// not reopened), waits of 50 ticks, 300 for CTS, blocks of 8 bytes (-s), 100 attempts.
+constexpr LinkSetup ZOLT_LINK = {
+    .com = {.programmer_reconnect = false},
+    .timing = {},
+    .handshake = 1,
+    .cts_limit = 300,
+    .block_size = 8,
+    .retries = 100,
+    .packet_size = 255,
+};
+
 const ProgrammerProfile ZOLT_PROGRAMMER{
-    .link_program = LinkProgram::ZOLT_COMPILER,
-    .rates = RATES,
+    .link = ZOLT_LINK,
+    .rates = std::span<const int32_t>(BAUD_RATES).first(8),  // up to 115200
     .raw_rate_limit = 19200,
     .small_chunk = 64,
     .verify_piece = 64,

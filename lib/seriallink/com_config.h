@@ -1,10 +1,12 @@
-// PortConfig: the one serial link a program holds, its settings, and how each program's build
-// of the link and of the frame protocol behaves.
+// PortConfig: the one serial link a program holds, its settings, and the options by which
+// each program's link and frame layer behave.
 //
-// A program makes its record once, e.g.
-//     PortConfig link = port_config_for(LinkProgram::FILE_SENDER);
-// sets what its options say (link.cts_limit = ..., link.block_size = ...), and passes it to
-// every com_* and proto_* call. Tests make a fresh record for each case.
+// A program describes its link once, in its own folder, as a LinkSetup and makes its record
+// from it:
+//     constexpr LinkSetup SENDER_LINK = {.com = {...}, .timing = {...}, .cts_limit = 300, ...};
+//     PortConfig link = port_config_make(SENDER_LINK);
+// then sets what its options say (link.cts_limit = ..., link.block_size = ...) and passes the
+// record to every com_* and proto_* call. Tests make a fresh record for each case.
 #pragma once
 
 #include <array>
@@ -13,47 +15,42 @@
 #include <string>
 #include <vector>
 
-#include "seriallink/port_discovery.h"
 #include "platform/serial_device.h"
+#include "seriallink/link_error.h"
+#include "seriallink/port_discovery.h"
 
-// The programs whose builds of the link differ.
-enum class LinkProgram {
-    CONSOLE_TERMINAL,
-    HARDCOPY,
-    FILE_SENDER,
-    ZOLT_COMPILER,
-    ZOLT450_COMPILER,
-    LOM_COMPILER,  // also the LOM450 compiler
-    ZOLTTFT_COMPILER,
-    SIMULATOR,
-};
-
-// How one program's build of the com_* layer behaves.
-struct ComProfile {
-    bool usb_programmer;        // port 5512 can be opened
-    bool programmer_reconnect;  // a failed queue reading on the programmer reopens it
-    bool always_handshake;      // opens with RTS/CTS whatever the handshake flag says
-    int write_timeout_ms;       // per write, plus 1 ms per byte
-    bool close_only_when_open;  // com_close waits and drains only when something is open
-    int close_wait_ticks;       // > 0: tick_wait(n) before closing; 0: sleep 50 ms
-    int set_baud_no_port;       // com_set_baud's result when nothing is open
-    bool flush_only_when_open;  // com_flush_sleep does nothing without a port (result 0)
-    bool drain_asks_once;       // com_drain reads only what the first reading reports
+// How a program's com_* layer behaves.
+struct ComOptions {
+    bool usb_programmer = true;        // port 5512 can be opened
+    bool programmer_reconnect = true;  // a failed queue reading on the programmer reopens it
+    bool always_handshake = false;     // opens with RTS/CTS whatever the handshake flag says
+    int write_timeout_ms = 1000;       // per write, plus 1 ms per byte and twice its line time
+    int close_pause_ms = 50;           // before an open link is drained and closed
 };
 
 // Use PortConfig::cts_limit as the wait.
 constexpr int PROTO_WAIT_CTS_LIMIT = -1;
 
-// How one program's build of the frame layer times its waits (in ticks).
+// How a program's frame layer times its waits (in ticks).
 struct ProtoTiming {
-    int ack_wait;          // for the acknowledge of a sent frame
-    int small_header;      // small reply: type and length
-    int small_data;        // small reply: data and sum
-    int short_header;      // short reply: type and length
-    int short_data;        // short reply: data and CRC
-    int attempts;          // attempts per frame; 0 = PortConfig::retries
-    int repeats;           // repeat requests after a bad reply; 0 = PortConfig::retries
-    bool zero_on_timeout;  // receive gives 0 (not -1) on a time-out or a foreign type byte
+    int ack_wait = 50;      // for the acknowledge of a sent frame
+    int small_header = 50;  // small reply: type and length
+    int small_data = 50;    // small reply: data and sum
+    int short_header = 50;  // short reply: type and length
+    int short_data = 50;    // short reply: data and CRC
+    int attempts = 0;       // attempts per frame; 0 = PortConfig::retries
+    int repeats = 0;        // repeat requests after a bad reply; 0 = PortConfig::retries
+};
+
+// What a program's link starts with: its options and initial settings.
+struct LinkSetup {
+    ComOptions com{};
+    ProtoTiming timing{};
+    int handshake = 1;
+    int cts_limit = 300;
+    int block_size = 3;
+    int retries = 3;
+    int packet_size = 255;
 };
 
 // The largest short-protocol packet and the frame buffer that holds one.
@@ -82,26 +79,34 @@ struct PortConfig {
     bool read_acks = true;  // false: a written frame counts as accepted (file sender -a0)
     // Called before every further attempt of a frame and every repeat request of the frame
     // layer (attempt counts from 1), so a caller can show that the module does not answer;
-    // false gives the exchange up (it fails). Empty: every attempt is made.
+    // false gives the exchange up (it fails with LinkError::CANCELLED). Empty: every attempt
+    // is made.
     std::function<bool(int attempt)> on_retry;
+    // Asked about once a tick while a read or the CTS wait waits; true ends the wait early
+    // (LinkError::CANCELLED), e.g. when the user pressed Esc or the port is being closed.
+    std::function<bool()> cancel;
 
-    ComProfile profile{};
+    ComOptions com{};
     ProtoTiming timing{};
     PortSystem ports;  // where port numbers are looked up
 
     // The open link.
     LinkType link = LinkType::NONE;
     SerialDevice dev;
-    int open_baud = 0;       // the rate com_open was given (for reopening the programmer)
-    std::string last_error;  // why the last open failed (for the caller's message)
+    int open_baud = 0;    // the rate com_open was given (for reopening the programmer)
+    int line_errors = 0;  // SERIAL_ERR_* bits counted by the last queue reading
+
+    // The outcome of the last call: NONE after a success; otherwise why it failed or came
+    // short, and `error` says it in words fit for the user (an open names the port and the
+    // device's reason: "COM3: /dev/ttyUSB0 is in use by another program").
+    LinkError last = LinkError::NONE;
+    std::string error;
 
     // Frame buffer, and module output fetched beyond what the caller's buffer took.
     std::array<uint8_t, SP_FRAME_MAX> frame{};
     std::vector<uint8_t> carry;
 };
 
-// The record a program starts with: its build profile, frame timing and initial settings.
-PortConfig port_config_for(LinkProgram program);
-
-ComProfile com_profile_for(LinkProgram program);
-ProtoTiming proto_timing_for(LinkProgram program);
+// The record a program starts with: its options, frame timing and initial settings, and the
+// port system of this machine.
+PortConfig port_config_make(const LinkSetup& setup);

@@ -1,7 +1,20 @@
 // Pieces shared by the files of the link layer; not for callers.
 #pragma once
 
+#include <string>
+
 #include "seriallink/com_config.h"
 
+// Records a failure in pc.last and pc.error (the kind's words unless detail is given);
+// returns false for the caller to pass on.
+bool com_fail(PortConfig& pc, LinkError e, const std::string& detail = {});
+// Records a success.
+void com_ok(PortConfig& pc);
+
+// Closes the device without draining and forgets it.
+void com_drop_device(PortConfig& pc);
 // Closes the programmer without draining and opens it again at the rate of the last open.
 void com_reopen_programmer(PortConfig& pc);
+
+// True when the caller asked to end the wait (pc.cancel).
+bool com_cancelled(const PortConfig& pc);

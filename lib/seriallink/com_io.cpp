@@ -2,44 +2,43 @@
 #include <termios.h>
 #include <sys/ioctl.h>
 
-#include "platform/clock.h"
+#include <algorithm>
+
 #include "com_internal.h"
 #include "seriallink/com_link.h"
 #include "seriallink/tick.h"
 
 namespace {
 
-// How often com_drain asks a failing queue reading again.
-constexpr int DRAIN_ASKS = 5;
+LinkError device_error(const PortConfig& pc)
+{
+    return pc.dev.last == SerialError::REMOVED ? LinkError::REMOVED : LinkError::IO;
+}
 
-// Waits while CTS holds the output back: false after more than cts_limit tick changes, or at
-// once when the device has gone.
-bool cts_wait(PortConfig& pc)
+// Waits while CTS holds the output back: NONE once it is free; HELD after more than
+// cts_limit tick changes; REMOVED at once when the device has gone; CANCELLED when asked.
+LinkError cts_wait(PortConfig& pc)
 {
     int32_t deadline = tick_deadline(pc.cts_limit + 1);
     for (;;) {
-        int busy = com_busy(pc);
-        if (busy == 0)
-            return true;
-        if (busy < 0 && serial_hung_up(pc.dev))
-            return false;
+        if (!com_held(pc))
+            return LinkError::NONE;
+        if (serial_hung_up(pc.dev))
+            return LinkError::REMOVED;
+        if (com_cancelled(pc))
+            return LinkError::CANCELLED;
         if (tick_passed(deadline))
-            return false;
+            return LinkError::HELD;
         tick_sleep_to_next();
     }
 }
 
-bool write_all(PortConfig& pc, const uint8_t* data, int n)
-{
-    if (!com_is_open(pc) || n < 0)
-        return false;
-    if (!cts_wait(pc))
-        return false;
-    int timeout = pc.profile.write_timeout_ms + n + 2 * com_line_ms(pc, n);
-    return serial_write(pc.dev, data, size_t(n), timeout) == size_t(n);
-}
-
 }  // namespace
+
+bool com_cancelled(const PortConfig& pc)
+{
+    return pc.cancel && pc.cancel();
+}
 
 int com_line_ms(const PortConfig& pc, long n)
 {
@@ -49,143 +48,165 @@ int com_line_ms(const PortConfig& pc, long n)
     return int((int64_t(n) * 10 * 1000 + baud - 1) / baud);
 }
 
-int com_wait_sent(PortConfig& pc, int timeout_ms)
+bool com_flush(PortConfig& pc, int timeout_ms)
 {
+    com_ok(pc);
     if (!com_is_open(pc))
-        return 0;
+        return com_fail(pc, LinkError::NOT_OPEN);
     if (!serial_drain_output(pc.dev, timeout_ms))
-        return 0;
-    return serial_hung_up(pc.dev) ? 0 : 1;
+        return com_fail(pc, serial_hung_up(pc.dev) ? LinkError::REMOVED : LinkError::HELD);
+    if (serial_hung_up(pc.dev))
+        return com_fail(pc, LinkError::REMOVED);
+    return true;
 }
 
-int com_bytes_waiting(PortConfig& pc)
+long com_waiting(PortConfig& pc)
 {
-    if (!com_is_open(pc))
+    com_ok(pc);
+    if (!com_is_open(pc)) {
+        com_fail(pc, LinkError::NOT_OPEN);
         return -1;
+    }
     int n = serial_input_count(pc.dev);
     if (pc.link == LinkType::PROGRAMMER) {
         if (n >= 0)
             return n;
-        if (!pc.profile.programmer_reconnect)
-            return 0;
-        com_reopen_programmer(pc);
+        if (pc.com.programmer_reconnect)
+            com_reopen_programmer(pc);
         return 0;
     }
-    if (n < 0)
+    if (n < 0) {
+        com_fail(pc, device_error(pc), pc.dev.error);
         return -1;
-    int flags = serial_error_flags(pc.dev);
-    return flags ? -flags : n;
+    }
+    pc.line_errors = serial_error_flags(pc.dev);
+    return n;
 }
 
-int com_output_pending(PortConfig& pc)
+long com_pending(PortConfig& pc)
 {
-    if (!com_is_open(pc))
+    com_ok(pc);
+    if (!com_is_open(pc)) {
+        com_fail(pc, LinkError::NOT_OPEN);
         return -1;
+    }
     int n = serial_output_count(pc.dev);
-    if (n < 0)
+    if (n < 0) {
+        com_fail(pc, device_error(pc), pc.dev.error);
         return -1;
-    int flags = serial_error_flags(pc.dev);
-    return flags ? -flags : n;
+    }
+    return n;
 }
 
-void com_drain(PortConfig& pc)
+long com_drain(PortConfig& pc)
 {
-    if (!com_is_open(pc))
-        return;
-    int n = com_bytes_waiting(pc);
-    // A negative reading (error flags, now cleared) turns into the count on the next one; a
-    // reading that keeps failing is given up after a few asks.
-    for (int ask = 0; n < 0 && !pc.profile.drain_asks_once && ask < DRAIN_ASKS && com_is_open(pc);
-         ++ask)
-        n = com_bytes_waiting(pc);
+    com_ok(pc);
+    if (!com_is_open(pc)) {
+        com_fail(pc, LinkError::NOT_OPEN);
+        return -1;
+    }
+    // What is waiting now (and a byte more); a line that keeps sending cannot hold it here.
+    int waiting = serial_input_count(pc.dev);
+    long left = waiting >= 0 ? waiting + 1L : 65536L;
+    long dropped = 0;
     uint8_t sink[256];
-    for (long left = n > 0 ? n + 1 : 0; left > 0;) {
+    while (left > 0) {
         long got = serial_read(pc.dev, sink, size_t(std::min<long>(left, sizeof sink)));
         if (got <= 0)
             break;
+        dropped += got;
         left -= got;
+    }
+    pc.line_errors = serial_error_flags(pc.dev);
+    return dropped;
+}
+
+long com_read(PortConfig& pc, uint8_t* buf, size_t n, int ticks)
+{
+    com_ok(pc);
+    if (!com_is_open(pc)) {
+        com_fail(pc, LinkError::NOT_OPEN);
+        return -1;
+    }
+    size_t have = 0;
+    int32_t deadline = tick_deadline(ticks);
+    for (;;) {
+        if (have < n) {
+            long got = serial_read(pc.dev, buf + have, n - have);
+            if (got < 0) {
+                com_fail(pc, device_error(pc));
+                return long(have);
+            }
+            have += size_t(got);
+        }
+        if (have == n)
+            return long(n);
+        if (ticks <= 0 || tick_passed(deadline)) {
+            com_fail(pc, LinkError::TIMEOUT);
+            return long(have);
+        }
+        if (com_cancelled(pc)) {
+            com_fail(pc, LinkError::CANCELLED);
+            return long(have);
+        }
+        tick_wait_input(pc.dev, deadline);
     }
 }
 
 int com_read_byte(PortConfig& pc, int ticks)
 {
-    if (!com_is_open(pc))
-        return -1;
-    int32_t deadline = tick_deadline(ticks);
-    for (;;) {
-        uint8_t b;
-        long got = serial_read(pc.dev, &b, 1);
-        if (got == 1)
-            return b;
-        if (got < 0 || ticks <= 0 || tick_passed(deadline))
-            return -1;
-        tick_wait_input(pc.dev, deadline);
-    }
+    uint8_t b = 0;
+    return com_read(pc, &b, 1, ticks) == 1 ? b : -1;
 }
 
-int com_read_block(PortConfig& pc, uint8_t* buf, int n, int ticks)
-{
-    if (!com_is_open(pc))
-        return -1;
-    if (n <= 0)
-        return 0;
-    int32_t deadline = tick_deadline(ticks);
-    for (;;) {
-        int waiting = com_bytes_waiting(pc);
-        if (waiting >= n) {
-            int have = 0;
-            while (have < n) {
-                long got = serial_read(pc.dev, buf + have, size_t(n - have));
-                if (got <= 0)
-                    break;
-                have += int(got);
-            }
-            return have == n ? n : 0;
-        }
-        if (!com_is_open(pc) || serial_hung_up(pc.dev) || tick_passed(deadline))
-            return 0;
-        if (waiting > 0)
-            clock_sleep_ms(1);  // part of the block is there: the rest follows shortly
-        else
-            tick_wait_input(pc.dev, deadline);
-    }
-}
-
-int com_busy(PortConfig& pc)
+bool com_held(PortConfig& pc)
 {
     if (!pc.handshake || pc.link != LinkType::COM || !serial_is_open(pc.dev))
-        return 0;
+        return false;
     SerialModem m = serial_modem(pc.dev);
     switch (m.state) {
-    case SerialModemState::OK: return (m.lines & TIOCM_CTS) ? 0 : 1;
-    case SerialModemState::UNSUPPORTED: return 0;  // no modem lines: never holds output back
-    default: return -1;
+    case SerialModemState::OK: return (m.lines & TIOCM_CTS) == 0;
+    case SerialModemState::UNSUPPORTED: return false;  // no modem lines: never holds output
+    default: return true;
     }
 }
 
-int com_write_byte(PortConfig& pc, int byte)
+long com_write(PortConfig& pc, const uint8_t* data, size_t n)
 {
-    uint8_t b = static_cast<uint8_t>(byte);
-    return write_all(pc, &b, 1) ? 1 : 0;
-}
-
-int com_write_block(PortConfig& pc, const uint8_t* data, int n)
-{
-    return write_all(pc, data, n) ? 1 : 0;
-}
-
-int com_send(PortConfig& pc, const uint8_t* data, int length)
-{
-    if (length <= 0)
-        return 1;
-    if (pc.block_size > 1) {
-        for (int at = 0; at < length; at += pc.block_size)
-            if (!com_write_block(pc, data + at, std::min(pc.block_size, length - at)))
-                return 0;
-        return 1;
+    com_ok(pc);
+    if (!com_is_open(pc)) {
+        com_fail(pc, LinkError::NOT_OPEN);
+        return -1;
     }
-    for (int at = 0; at < length; ++at)
-        if (!com_write_byte(pc, data[at]))
-            return 0;
-    return 1;
+    if (n == 0)
+        return 0;
+    if (LinkError e = cts_wait(pc); e != LinkError::NONE) {
+        com_fail(pc, e);
+        return 0;
+    }
+    int timeout = pc.com.write_timeout_ms + int(n) + 2 * com_line_ms(pc, long(n));
+    size_t wrote = serial_write(pc.dev, data, n, timeout);
+    if (wrote < n)
+        com_fail(pc, pc.dev.last == SerialError::REMOVED ? LinkError::REMOVED : LinkError::HELD);
+    return long(wrote);
+}
+
+long com_send(PortConfig& pc, const uint8_t* data, size_t n)
+{
+    com_ok(pc);
+    if (!com_is_open(pc)) {
+        com_fail(pc, LinkError::NOT_OPEN);
+        return -1;
+    }
+    const size_t block = pc.block_size > 1 ? size_t(pc.block_size) : 1;
+    size_t sent = 0;
+    while (sent < n) {
+        size_t piece = std::min(block, n - sent);
+        long wrote = com_write(pc, data + sent, piece);
+        if (wrote > 0)
+            sent += size_t(wrote);
+        if (wrote != long(piece))
+            break;
+    }
+    return long(sent);
 }

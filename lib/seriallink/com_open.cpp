@@ -1,16 +1,9 @@
-// Opening, closing and setting up the link.
+// Opening, closing and configuring the link.
 #include "platform/clock.h"
 #include "com_internal.h"
 #include "seriallink/com_link.h"
-#include "seriallink/tick.h"
 
 namespace {
-
-void close_device(PortConfig& pc)
-{
-    serial_close(pc.dev);
-    pc.link = LinkType::NONE;
-}
 
 std::string port_label(int port)
 {
@@ -18,14 +11,53 @@ std::string port_label(int port)
                                    : "COM" + std::to_string(port);
 }
 
-int open_failed(PortConfig& pc, int port, const std::string& why)
+bool open_failed(PortConfig& pc, int port, LinkError e, const std::string& why)
 {
-    pc.last_error = port_label(port) + ": " + why;
     pc.link = LinkType::NONE;
-    return 0;
+    return com_fail(pc, e, port_label(port) + ": " + why);
+}
+
+LinkError open_error(SerialError e)
+{
+    switch (e) {
+    case SerialError::MISSING: return LinkError::MISSING;
+    case SerialError::PERMISSION: return LinkError::PERMISSION;
+    case SerialError::BUSY: return LinkError::BUSY;
+    case SerialError::NOT_A_TTY: return LinkError::NOT_A_TTY;
+    case SerialError::SETUP: return LinkError::SETUP;
+    case SerialError::REMOVED: return LinkError::REMOVED;
+    default: return LinkError::IO;
+    }
 }
 
 }  // namespace
+
+PortConfig port_config_make(const LinkSetup& setup)
+{
+    PortConfig pc;
+    pc.com = setup.com;
+    pc.timing = setup.timing;
+    pc.handshake = setup.handshake;
+    pc.cts_limit = setup.cts_limit;
+    pc.block_size = setup.block_size;
+    pc.retries = setup.retries;
+    pc.packet_size = setup.packet_size;
+    pc.ports = port_system_default();
+    return pc;
+}
+
+bool com_fail(PortConfig& pc, LinkError e, const std::string& detail)
+{
+    pc.last = e;
+    pc.error = detail.empty() ? link_error_message(e) : detail;
+    return false;
+}
+
+void com_ok(PortConfig& pc)
+{
+    pc.last = LinkError::NONE;
+    pc.error.clear();
+}
 
 bool com_is_open(const PortConfig& pc)
 {
@@ -34,99 +66,90 @@ bool com_is_open(const PortConfig& pc)
 
 const std::string& com_last_error(const PortConfig& pc)
 {
-    return pc.last_error;
+    return pc.error;
 }
 
-static int open_link(PortConfig& pc, int port, int baud, bool force_handshake)
+bool com_open(PortConfig& pc, int port, int baud)
 {
     // A link that is still open would stay locked and leak: close it first.
     if (com_is_open(pc))
         com_close(pc);
-    pc.last_error.clear();
+    com_ok(pc);
     pc.open_baud = baud;
 
     bool programmer = port == PORT_PROGRAMMER;
     if (programmer) {
         pc.handshake = 0;
-        if (!pc.profile.usb_programmer)
-            return open_failed(pc, port, "this program reaches the programmer only as a COM port");
+        if (!pc.com.usb_programmer)
+            return open_failed(pc, port, LinkError::NO_PROGRAMMER,
+                               "this program reaches the programmer only as a COM port");
     } else if (port < 1 || port > PORT_NUMBER_MAX) {
-        return open_failed(pc, port, "not a port number (1 to 256, or 5512)");
+        return open_failed(pc, port, LinkError::NO_SUCH_PORT,
+                           "not a port number (1 to 256, or 5512)");
     }
     std::string why;
     std::string path = port_device_for(pc.ports, port, &why);
     if (path.empty())
-        return open_failed(pc, port, why);
+        return open_failed(pc, port,
+                           programmer ? LinkError::NO_PROGRAMMER : LinkError::NO_SUCH_PORT, why);
 
-    bool handshake =
-        !programmer && (force_handshake || pc.profile.always_handshake || pc.handshake != 0);
+    bool handshake = !programmer && (pc.com.always_handshake || pc.handshake != 0);
     if (!serial_open(pc.dev, path, baud, handshake))
-        return open_failed(pc, port, pc.dev.error);
+        return open_failed(pc, port, open_error(pc.dev.last), pc.dev.error);
     pc.port = port;
     pc.baud = baud;
+    pc.line_errors = 0;
     pc.link = programmer ? LinkType::PROGRAMMER : LinkType::COM;
-    return 1;
+    return true;
 }
 
-int com_open(PortConfig& pc, int port, int baud)
+bool com_close(PortConfig& pc)
 {
-    return open_link(pc, port, baud, false);
-}
-
-int com_open_port(PortConfig& pc, int port, int baud)
-{
-    return open_link(pc, port, baud, true);
-}
-
-int com_close(PortConfig& pc)
-{
-    bool open = com_is_open(pc);
-    if (pc.profile.close_only_when_open && !open)
-        return 0;
-    if (pc.profile.close_wait_ticks > 0)
-        tick_wait(pc.profile.close_wait_ticks);
-    else
-        clock_sleep_ms(50);
-    if (!open)
-        return 0;
+    com_ok(pc);
+    if (!com_is_open(pc)) {
+        pc.link = LinkType::NONE;
+        return com_fail(pc, LinkError::NOT_OPEN);
+    }
+    if (pc.com.close_pause_ms > 0)
+        clock_sleep_ms(uint32_t(pc.com.close_pause_ms));
     com_drain(pc);
     bool ok = serial_close(pc.dev);
     pc.link = LinkType::NONE;
-    return ok ? 1 : 0;
+    return ok ? true : com_fail(pc, LinkError::IO, pc.dev.error);
 }
 
-int com_close_port(PortConfig& pc)
-{
-    return com_close(pc);
-}
-
-int com_check_removed(PortConfig& pc)
+bool com_removed(PortConfig& pc)
 {
     if (pc.link != LinkType::COM || !serial_is_open(pc.dev))
-        return 0;
+        return false;
     SerialModem m = serial_modem(pc.dev);
     if (m.state != SerialModemState::REMOVED && !serial_hung_up(pc.dev))
-        return 0;
-    close_device(pc);
-    return 1;
+        return false;
+    com_drop_device(pc);
+    com_fail(pc, LinkError::REMOVED);
+    return true;
 }
 
-void com_set_handshake(PortConfig& pc, int on)
+bool com_set_handshake(PortConfig& pc, bool on)
 {
-    if (pc.link != LinkType::COM)
-        return;
+    com_ok(pc);
+    if (pc.link != LinkType::COM || !serial_is_open(pc.dev))
+        return com_fail(pc, LinkError::NOT_OPEN);
     pc.handshake = on ? 1 : 0;
-    serial_set_handshake(pc.dev, on != 0);
+    if (!serial_set_handshake(pc.dev, on))
+        return com_fail(pc, LinkError::SETUP, pc.dev.error);
+    return true;
 }
 
-int com_set_baud(PortConfig& pc, int baud)
+bool com_set_baud(PortConfig& pc, int baud)
 {
+    com_ok(pc);
     if (!com_is_open(pc))
-        return pc.profile.set_baud_no_port;
+        return com_fail(pc, LinkError::NOT_OPEN);
     if (!serial_set_baud(pc.dev, baud))
-        return 0;
+        return com_fail(pc, LinkError::SETUP, pc.dev.error);
     pc.baud = baud;
-    return 1;
+    return true;
 }
 
 int com_get_baud(const PortConfig& pc)
@@ -136,25 +159,17 @@ int com_get_baud(const PortConfig& pc)
     return serial_get_baud(pc.dev);
 }
 
-int com_flush_sleep(PortConfig& pc, int n)
+void com_drop_device(PortConfig& pc)
 {
-    bool open = com_is_open(pc);
-    if (pc.profile.flush_only_when_open && !open)
-        return 0;
-    if (open) {
-        int pending = serial_output_count(pc.dev);
-        serial_drain_output(pc.dev, pc.profile.write_timeout_ms + (pending > 0 ? pending : 0));
-    }
-    if (n > 0)
-        clock_sleep_ms(uint32_t(n) * TICK_MS);
-    return 1;
+    serial_close(pc.dev);
+    pc.link = LinkType::NONE;
 }
 
 // Used by the queue reading when the programmer stops answering: closed without draining
 // (draining would ask the failing queue again) and opened anew.
 void com_reopen_programmer(PortConfig& pc)
 {
-    close_device(pc);
+    com_drop_device(pc);
     clock_sleep_ms(50);
     com_open(pc, PORT_PROGRAMMER, pc.open_baud);
 }

@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr int RATES[] = {1200,  2400,   4800,   9600,   19200, 38400,
-                         57600, 115200, 230400, 460800, 921600};
-
 int le16(std::span<const uint8_t> d, size_t at)
 {
     return d[at] | d[at + 1] << 8;
@@ -54,52 +51,52 @@ bool identify_decode(std::span<const uint8_t> r, ModuleIdent& out)
     }
 }
 
-int identify_read_raw(PortConfig& pc, int first, int ticks, bool letter_test, ModuleIdent& out)
+bool identify_read_raw(PortConfig& pc, int first, int ticks, bool letter_test, ModuleIdent& out)
 {
     out = {};
     if (first < 0)
-        return 0;
+        return false;
     uint8_t r[ID_LONG] = {uint8_t(first)};
     for (int i = 1; i < 3; ++i) {
         int b = com_read_byte(pc, ticks);
         if (b < 0)
-            return 0;
+            return false;
         r[i] = uint8_t(b);
     }
     if (letter_test && !identify_letter_ok(r[2]))
-        return 0;
+        return false;
     if (r[0] == 255 && r[1] == 255) {
         for (int i = 3; i < ID_LONG; ++i) {
             int b = com_read_byte(pc, ticks);
             if (b < 0)
-                return 0;
+                return false;
             r[i] = uint8_t(b);
         }
         decode_long(r, out);
-        return 1;
+        return true;
     }
     decode_short(r[0], r[1], r[2], out);
-    return 1;
+    return true;
 }
 
 int identify_module(PortConfig& pc, ModuleIdent& out, int wait_ms)
 {
     out = {};
     std::vector<uint8_t> reply(64);
-    int got = 0;
+    long got = 0;
     if (pc.protocol == PROTOCOL_SMALL) {
-        if (!proto_send_data(pc, sizeof ID_REQUEST, ID_REQUEST))
+        if (!proto_send_data(pc, ID_REQUEST))
             return ID_NONE;
         clock_sleep_ms(uint32_t(wait_ms));
         got = proto_fetch_output(pc, reply);
     } else {
         com_drain(pc);
-        if (!com_send(pc, ID_REQUEST, sizeof ID_REQUEST))
+        if (com_send(pc, ID_REQUEST, sizeof ID_REQUEST) != long(sizeof ID_REQUEST))
             return ID_NONE;
         clock_sleep_ms(uint32_t(wait_ms));
-        int waiting = com_bytes_waiting(pc);
+        long waiting = com_waiting(pc);
         if (waiting > 0 && waiting <= ID_NEWEST)
-            got = com_read_block(pc, reply.data(), waiting, 0);
+            got = com_read(pc, reply.data(), size_t(waiting), 0);
         else
             com_drain(pc);
     }
@@ -113,19 +110,6 @@ int identify_row(std::span<const ModuleInfo> table, const ModuleIdent& ident)
     if (ident.form == ID_NONE)
         return -1;
     return module_find_display(table, ident.display, ModuleMatch::TURNED);
-}
-
-int baud_index(int rate)
-{
-    for (int i = 0; i < int(std::size(RATES)); ++i)
-        if (RATES[i] == rate)
-            return i;
-    return -1;
-}
-
-int baud_rate_of_index(int index)
-{
-    return index >= 0 && index < int(std::size(RATES)) ? RATES[index] : 0;
 }
 
 std::vector<uint8_t> baud_command(BaudForm form, int rate, bool newest_crlf)
@@ -150,12 +134,12 @@ std::vector<uint8_t> baud_command(BaudForm form, int rate, bool newest_crlf)
     return {};
 }
 
-int baud_command_send(PortConfig& pc, BaudForm form, int rate, bool raw, bool newest_crlf)
+bool baud_command_send(PortConfig& pc, BaudForm form, int rate, bool raw, bool newest_crlf)
 {
     std::vector<uint8_t> cmd = baud_command(form, rate, newest_crlf);
     if (cmd.empty())
-        return 0;
+        return false;
     if (pc.protocol == PROTOCOL_SMALL && !raw)
-        return proto_small_send(pc, SP_DC1, int(cmd.size()), cmd.data());
-    return com_send(pc, cmd.data(), int(cmd.size()));
+        return proto_small_send(pc, SP_DC1, cmd);
+    return com_send(pc, cmd.data(), cmd.size()) == long(cmd.size());
 }

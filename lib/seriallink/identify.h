@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "seriallink/baud_rates.h"
 #include "seriallink/com_config.h"
 #include "seriallink/module_table.h"
 
@@ -43,8 +44,9 @@ bool identify_letter_ok(int letter);
 
 // The compilers' reading of a raw reply whose first byte has come: two more bytes within
 // `ticks` each; with letter_test the third must be an orientation letter; 255 255 at the
-// start means six more bytes of the long form. 1 with out filled, 0 when no module answered.
-int identify_read_raw(PortConfig& pc, int first, int ticks, bool letter_test, ModuleIdent& out);
+// start means six more bytes of the long form. True with out filled, false when no module
+// answered.
+bool identify_read_raw(PortConfig& pc, int first, int ticks, bool letter_test, ModuleIdent& out);
 
 // Asks the connected module who it is: ESC '?' raw (or in a SP_DC1 frame with the small
 // protocol), waits wait_ms, takes what came (at most 14 bytes) and decodes it by its length.
@@ -54,12 +56,7 @@ int identify_module(PortConfig& pc, ModuleIdent& out, int wait_ms = 300);
 // The row of table the identified display matches (either way round), -1 when none.
 int identify_row(std::span<const ModuleInfo> table, const ModuleIdent& ident);
 
-// ---- Baud command
-
-// Rate index of the module's baud command: 0 1200, 1 2400, ... 7 115200, 8 230400,
-// 9 460800, 10 921600; -1 for a rate without an index.
-int baud_index(int rate);
-int baud_rate_of_index(int index);
+// ---- Baud command (rate indexes: baud_rates.h)
 
 enum class BaudForm {
     LONG,    // ESC 'X' 1 ESC '+' index (console terminal, hardcopy viewer: indexes 0..9;
@@ -73,7 +70,7 @@ enum class BaudForm {
 std::vector<uint8_t> baud_command(BaudForm form, int rate, bool newest_crlf = true);
 
 // Sends the command: as the data of a small SP_DC1 frame when the small protocol is on
-// (unless raw is set), else raw with com_send. 1 when it went out (and was acknowledged).
-// The caller switches its own rate afterwards (com_set_baud).
-int baud_command_send(PortConfig& pc, BaudForm form, int rate, bool raw = false,
-                      bool newest_crlf = true);
+// (unless raw is set), else raw with com_send. True when it went out (and was
+// acknowledged). The caller switches its own rate afterwards (com_set_baud).
+bool baud_command_send(PortConfig& pc, BaudForm form, int rate, bool raw = false,
+                       bool newest_crlf = true);

@@ -2,9 +2,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "com_internal.h"
 #include "platform/clock.h"
-#include "seriallink/com_link.h"
 #include "proto_internal.h"
+#include "seriallink/com_link.h"
 #include "seriallink/proto_link.h"
 
 namespace {
@@ -14,17 +15,15 @@ bool use_short(const PortConfig& pc)
     return pc.protocol == PROTOCOL_SHORT;
 }
 
-int send_request(PortConfig& pc, bool short_frame, std::initializer_list<uint8_t> request)
+bool send_request(PortConfig& pc, bool short_frame, std::initializer_list<uint8_t> request)
 {
-    const uint8_t* data = request.begin();
-    int n = int(request.size());
-    return short_frame ? proto_short_send(pc, SP_DC4, n, data)
-                       : proto_small_send(pc, SP_DC2, n, data);
+    std::span<const uint8_t> data(request.begin(), request.size());
+    return short_frame ? proto_short_send(pc, SP_DC4, data) : proto_small_send(pc, SP_DC2, data);
 }
 
 // A reply in pc.frame: its type and data.
 struct Reply {
-    FrameResult result = FrameResult::NO_HEADER;
+    LinkError result = LinkError::TIMEOUT;
     uint8_t type = 0;
     std::span<const uint8_t> data;
 };
@@ -34,7 +33,7 @@ Reply read_reply(PortConfig& pc, bool short_frame)
     Reply r;
     size_t length = 0;
     r.result = proto_read_reply(pc, short_frame, &length);
-    if (r.result == FrameResult::GOOD) {
+    if (r.result == LinkError::NONE) {
         size_t header = short_frame ? SP_SHORT_HEADER : SP_SMALL_HEADER;
         r.type = pc.frame[0];
         r.data = std::span<const uint8_t>(pc.frame).subspan(header, length - header -
@@ -43,8 +42,15 @@ Reply read_reply(PortConfig& pc, bool short_frame)
     return r;
 }
 
+// The port itself failed (or the caller ended the wait): no point in asking again.
+bool port_failed(LinkError e)
+{
+    return e == LinkError::REMOVED || e == LinkError::NOT_OPEN || e == LinkError::CANCELLED ||
+           e == LinkError::IO;
+}
+
 // Asks a request whose reply is a command frame of `size` bytes; the reply's data, or
-// nothing on failure (the data lies in pc.frame).
+// false on failure (pc.last says why; the data lies in pc.frame).
 bool ask(PortConfig& pc, uint8_t request, size_t size, std::span<const uint8_t>* data)
 {
     bool s = use_short(pc);
@@ -52,24 +58,30 @@ bool ask(PortConfig& pc, uint8_t request, size_t size, std::span<const uint8_t>*
     if (!send_request(pc, s, {request}))
         return false;
     Reply r = read_reply(pc, s);
-    if (r.result == FrameResult::GOOD) {
+    if (r.result == LinkError::NONE) {
         if (r.type != command || r.data.size() != size)
-            return false;  // no repeat for these
+            return com_fail(pc, LinkError::BAD_REPLY);  // no repeat for these
         *data = r.data;
+        com_ok(pc);
         return true;
     }
-    for (int i = 0; i < proto_repeats(pc); ++i) {
+    LinkError why = r.result;
+    for (int i = 0; i < proto_repeats(pc) && !port_failed(why); ++i) {
         if (pc.on_retry && !pc.on_retry(i + 1))
-            return false;
-        if (!send_request(pc, s, {SP_REQ_REPEAT}))
+            return com_fail(pc, LinkError::CANCELLED);
+        if (!send_request(pc, s, {SP_REQ_REPEAT})) {
+            why = pc.last;
             continue;
+        }
         r = read_reply(pc, s);
-        if (r.result == FrameResult::GOOD && r.type == command && r.data.size() == size) {
+        if (r.result == LinkError::NONE && r.type == command && r.data.size() == size) {
             *data = r.data;
+            com_ok(pc);
             return true;
         }
+        why = r.result == LinkError::NONE ? LinkError::BAD_REPLY : r.result;
     }
-    return false;
+    return com_fail(pc, why);
 }
 
 int le16(std::span<const uint8_t> d, size_t at)
@@ -99,7 +111,7 @@ int proto_protocol_info(PortConfig& pc)
     return s ? le16(d, 0) : d[0];
 }
 
-int proto_select_address(PortConfig& pc, int address)
+bool proto_select_address(PortConfig& pc, int address)
 {
     return send_request(pc, false, {SP_REQ_SELECT, 'S', uint8_t(address)});
 }
@@ -110,68 +122,74 @@ int proto_get_byte(PortConfig& pc, int n)
         return -1;
     clock_sleep_ms(50);
     Reply r = read_reply(pc, false);
-    if (r.result == FrameResult::GOOD && r.type == SP_DC2 && r.data.size() == 1)
+    if (r.result == LinkError::NONE && r.type == SP_DC2 && r.data.size() == 1) {
+        com_ok(pc);
         return r.data[0];
+    }
+    com_fail(pc, r.result == LinkError::NONE ? LinkError::BAD_REPLY : r.result);
     return -1;
 }
 
-int proto_send_data(PortConfig& pc, int n, const uint8_t* data)
+bool proto_send_data(PortConfig& pc, std::span<const uint8_t> data)
 {
-    return pc.protocol == PROTOCOL_SMALL ? proto_small_send(pc, SP_DC1, n, data)
-                                         : proto_short_send(pc, SP_DC3, n, data);
+    return pc.protocol == PROTOCOL_SMALL ? proto_small_send(pc, SP_DC1, data)
+                                         : proto_short_send(pc, SP_DC3, data);
 }
 
-int proto_take_output(PortConfig& pc, std::span<const uint8_t> data, std::span<uint8_t> out)
+size_t proto_take_output(PortConfig& pc, std::span<const uint8_t> data, std::span<uint8_t> out)
 {
     size_t give = std::min(data.size(), out.size());
     std::copy_n(data.begin(), give, out.begin());
     pc.carry.insert(pc.carry.end(), data.begin() + long(give), data.end());
-    return int(give);
+    return give;
 }
 
-int proto_fetch_output(PortConfig& pc, std::span<uint8_t> out, FetchStatus* status)
+long proto_fetch_output(PortConfig& pc, std::span<uint8_t> out)
 {
-    FetchStatus dummy;
-    FetchStatus& st = status ? *status : dummy;
-    st = FetchStatus::OK;
+    com_ok(pc);
     if (!pc.carry.empty()) {
         std::vector<uint8_t> rest;
         rest.swap(pc.carry);
-        return proto_take_output(pc, rest, out);
+        return long(proto_take_output(pc, rest, out));
     }
     bool s = use_short(pc);
     uint8_t data_type = s ? SP_DC3 : SP_DC1;
-    if (!send_request(pc, s, {SP_REQ_SEND_BUFFER})) {
-        st = FetchStatus::NOT_SENT;
-        return -2;
-    }
+    if (!send_request(pc, s, {SP_REQ_SEND_BUFFER}))
+        return -1;
     Reply r = read_reply(pc, s);
-    if (r.result == FrameResult::GOOD) {
+    if (r.result == LinkError::NONE) {
+        com_ok(pc);
         if (r.type == data_type)
-            return proto_take_output(pc, r.data, out);
-        st = FetchStatus::WRONG_TYPE;  // not output: no bytes
-        return 0;
+            return long(proto_take_output(pc, r.data, out));
+        com_fail(pc, LinkError::BAD_REPLY);  // not output: no bytes
+        return -1;
     }
     // A damaged reply (bad check, or cut off after its header: the module has sent it) is
     // asked for again with 'R'; one that never came, or came with a foreign type, with 'S'.
-    bool repeat = r.result == FrameResult::BAD_CHECK || r.result == FrameResult::CUT_OFF ||
-                  r.result == FrameResult::TOO_LONG;
+    bool repeat = r.result == LinkError::BAD_CHECK || r.result == LinkError::CUT_OFF ||
+                  r.result == LinkError::TOO_LONG;
     uint8_t again = repeat ? SP_REQ_REPEAT : SP_REQ_SEND_BUFFER;
-    for (int i = 0; i < proto_repeats(pc); ++i) {
-        if (pc.on_retry && !pc.on_retry(i + 1))
+    LinkError why = r.result;
+    for (int i = 0; i < proto_repeats(pc) && !port_failed(why); ++i) {
+        if (pc.on_retry && !pc.on_retry(i + 1)) {
+            why = LinkError::CANCELLED;
             break;
-        if (!send_request(pc, s, {again}))
+        }
+        if (!send_request(pc, s, {again})) {
+            why = pc.last;
             continue;
+        }
         r = read_reply(pc, s);
-        if (r.result == FrameResult::GOOD && r.type == data_type)
-            return proto_take_output(pc, r.data, out);
+        if (r.result == LinkError::NONE && r.type == data_type) {
+            com_ok(pc);
+            return long(proto_take_output(pc, r.data, out));
+        }
+        why = r.result == LinkError::NONE ? LinkError::BAD_REPLY : r.result;
     }
-    switch (r.result) {
-    case FrameResult::GOOD: st = FetchStatus::WRONG_TYPE; return 0;
-    case FrameResult::BAD_CHECK:
-    case FrameResult::TOO_LONG: st = FetchStatus::BAD_CHECK; return 0;
-    default: st = FetchStatus::TIMEOUT; return pc.timing.zero_on_timeout ? 0 : -1;
-    }
+    if (why == LinkError::CUT_OFF || why == LinkError::TOO_LONG)
+        why = LinkError::BAD_CHECK;
+    com_fail(pc, why);
+    return -1;
 }
 
 namespace {
@@ -179,11 +197,11 @@ namespace {
 // Sends a text as data, waits 50 ms and fetches the answer; the name from byte `skip` on.
 bool ask_name(PortConfig& pc, std::string_view request, size_t skip, std::string& name)
 {
-    if (!proto_send_data(pc, int(request.size()), reinterpret_cast<const uint8_t*>(request.data())))
+    if (!proto_send_data(pc, {reinterpret_cast<const uint8_t*>(request.data()), request.size()}))
         return false;
     clock_sleep_ms(50);
     std::vector<uint8_t> answer(SP_SHORT_MAX);
-    int got = proto_fetch_output(pc, answer);
+    long got = proto_fetch_output(pc, answer);
     if (got <= 0)
         return false;
     name.clear();
@@ -200,12 +218,12 @@ int proto_module_name(PortConfig& pc, std::string& name)
     pc.carry.clear();
     if (send_request(pc, false, {SP_REQ_GET, 0})) {
         Reply r = read_reply(pc, false);
-        if (r.result == FrameResult::GOOD && r.type == SP_DC2 && r.data.size() == 1 &&
+        if (r.result == LinkError::NONE && r.type == SP_DC2 && r.data.size() == 1 &&
             ask_name(pc, "#XIV0\n", 4, name))
-            return 2;
+            return SERIES_NEWEST;
     }
     if (ask_name(pc, "\x1bSV", 3, name))
-        return 1;
+        return SERIES_OLDER;
     name = "unknown Module";
-    return 0;
+    return SERIES_UNKNOWN;
 }

@@ -1,7 +1,10 @@
 // Sending frames until acknowledged, and receiving reply frames.
+#include <algorithm>
+
+#include "com_internal.h"
 #include "platform/clock.h"
-#include "seriallink/com_link.h"
 #include "proto_internal.h"
+#include "seriallink/com_link.h"
 #include "seriallink/proto_link.h"
 
 namespace {
@@ -12,47 +15,48 @@ struct LinkSource : FrameSource {
     explicit LinkSource(PortConfig& p) : pc(p) {}
     int read_block(uint8_t* buf, int n, int ticks) override
     {
-        int r = com_read_block(pc, buf, n, ticks);
-        return r == n ? n : 0;
+        return com_read(pc, buf, size_t(n), ticks) == n ? n : 0;
     }
 };
 
-int send_frame(PortConfig& pc, bool short_frame, int type, int n, const uint8_t* data)
+bool send_frame(PortConfig& pc, bool short_frame, uint8_t type, std::span<const uint8_t> data)
 {
-    if (n < 0)
-        return 0;
-    std::span<const uint8_t> payload(data, data ? size_t(n) : 0);
-    if (!data && n > 0)
-        return 0;
-    size_t length = short_frame ? short_frame_build(uint8_t(type), payload, pc.frame)
-                                : small_frame_build(uint8_t(type), payload, pc.frame);
+    com_ok(pc);
+    size_t length = short_frame ? short_frame_build(type, data, pc.frame)
+                                : small_frame_build(type, data, pc.frame);
     if (length == 0)
-        return 0;  // too long for the frame: never built
+        return com_fail(pc, LinkError::TOO_LONG);  // never built
+    if (!com_is_open(pc))
+        return com_fail(pc, LinkError::NOT_OPEN);
+    LinkError why = LinkError::NO_ACK;
     int attempts = proto_attempts(pc);
     for (int a = 0; a < attempts; ++a) {
         if (a > 0 && pc.on_retry && !pc.on_retry(a))
-            return 0;
+            return com_fail(pc, LinkError::CANCELLED);
         if (a > 0 && short_frame)
             clock_sleep_ms(10);
         com_drain(pc);
-        if (!com_write_block(pc, pc.frame.data(), int(length)))
+        if (com_write(pc, pc.frame.data(), length) != long(length)) {
+            why = pc.last;
+            if (why == LinkError::REMOVED || why == LinkError::NOT_OPEN ||
+                why == LinkError::CANCELLED)
+                break;
             continue;
-        if (!pc.read_acks)
-            return 1;
-        if (com_read_byte(pc, proto_wait(pc, pc.timing.ack_wait)) == SP_ACK)
-            return 1;
+        }
+        if (!pc.read_acks) {
+            com_ok(pc);
+            return true;
+        }
+        int ack = com_read_byte(pc, proto_wait(pc, pc.timing.ack_wait));
+        if (ack == SP_ACK) {
+            com_ok(pc);
+            return true;
+        }
+        why = ack >= 0 || pc.last == LinkError::TIMEOUT ? LinkError::NO_ACK : pc.last;
+        if (why == LinkError::REMOVED || why == LinkError::CANCELLED)
+            break;
     }
-    return 0;
-}
-
-int to_receive_result(const PortConfig& pc, FrameResult r)
-{
-    switch (r) {
-    case FrameResult::GOOD: return 1;
-    case FrameResult::BAD_CHECK:
-    case FrameResult::TOO_LONG: return 0;
-    default: return pc.timing.zero_on_timeout ? 0 : -1;
-    }
+    return com_fail(pc, why);
 }
 
 }  // namespace
@@ -72,88 +76,100 @@ int proto_repeats(const PortConfig& pc)
     return pc.timing.repeats > 0 ? pc.timing.repeats : pc.retries;
 }
 
-int proto_small_send(PortConfig& pc, int type, int n, const uint8_t* data)
+bool proto_small_send(PortConfig& pc, uint8_t type, std::span<const uint8_t> data)
 {
-    return send_frame(pc, false, type, n, data);
+    return send_frame(pc, false, type, data);
 }
 
-int proto_short_send(PortConfig& pc, int type, int n, const uint8_t* data)
+bool proto_short_send(PortConfig& pc, uint8_t type, std::span<const uint8_t> data)
 {
-    return send_frame(pc, true, type, n, data);
+    return send_frame(pc, true, type, data);
 }
 
-FrameResult proto_small_read(FrameSource& src, std::span<uint8_t, SP_FRAME_MAX> frame,
-                             int header_ticks, int data_ticks, size_t* length)
+LinkError proto_small_read(FrameSource& src, std::span<uint8_t, SP_FRAME_MAX> frame,
+                           int header_ticks, int data_ticks, size_t* length)
 {
     *length = 0;
     if (src.read_block(frame.data(), SP_SMALL_HEADER, header_ticks) != SP_SMALL_HEADER)
-        return FrameResult::NO_HEADER;
+        return LinkError::TIMEOUT;
     *length = SP_SMALL_HEADER;
     if (frame[0] != SP_DC1 && frame[0] != SP_DC2)
-        return FrameResult::BAD_TYPE;
+        return LinkError::BAD_REPLY;
     int rest = frame[1] + 1;
     if (src.read_block(frame.data() + SP_SMALL_HEADER, rest, data_ticks) != rest)
-        return FrameResult::CUT_OFF;
+        return LinkError::CUT_OFF;
     *length += size_t(rest);
-    return small_frame_check(frame.first(*length)) ? FrameResult::GOOD : FrameResult::BAD_CHECK;
+    return small_frame_check(frame.first(*length)) ? LinkError::NONE : LinkError::BAD_CHECK;
 }
 
-FrameResult proto_short_read(FrameSource& src, std::span<uint8_t, SP_FRAME_MAX> frame,
-                             int header_ticks, int data_ticks, size_t* length)
+LinkError proto_short_read(FrameSource& src, std::span<uint8_t, SP_FRAME_MAX> frame,
+                           int header_ticks, int data_ticks, size_t* length)
 {
     *length = 0;
     if (src.read_block(frame.data(), SP_SHORT_HEADER, header_ticks) != SP_SHORT_HEADER)
-        return FrameResult::NO_HEADER;
+        return LinkError::TIMEOUT;
     *length = SP_SHORT_HEADER;
     if (frame[0] != SP_DC3 && frame[0] != SP_DC4)
-        return FrameResult::BAD_TYPE;
+        return LinkError::BAD_REPLY;
     int n = frame[1] | frame[2] << 8;
     if (n > SP_SHORT_MAX)
-        return FrameResult::TOO_LONG;
+        return LinkError::TOO_LONG;
     int rest = n + 2;
     if (src.read_block(frame.data() + SP_SHORT_HEADER, rest, data_ticks) != rest)
-        return FrameResult::CUT_OFF;
+        return LinkError::CUT_OFF;
     *length += size_t(rest);
-    return short_frame_check(frame.first(*length)) ? FrameResult::GOOD : FrameResult::BAD_CHECK;
+    return short_frame_check(frame.first(*length)) ? LinkError::NONE : LinkError::BAD_CHECK;
 }
 
-FrameResult proto_read_reply(PortConfig& pc, bool short_frame, size_t* length)
+LinkError proto_read_reply(PortConfig& pc, bool short_frame, size_t* length)
 {
     LinkSource src(pc);
-    if (short_frame)
-        return proto_short_read(src, pc.frame, proto_wait(pc, pc.timing.short_header),
-                                proto_wait(pc, pc.timing.short_data), length);
-    return proto_small_read(src, pc.frame, proto_wait(pc, pc.timing.small_header),
-                            proto_wait(pc, pc.timing.small_data), length);
+    LinkError e = short_frame
+                      ? proto_short_read(src, pc.frame, proto_wait(pc, pc.timing.short_header),
+                                         proto_wait(pc, pc.timing.short_data), length)
+                      : proto_small_read(src, pc.frame, proto_wait(pc, pc.timing.small_header),
+                                         proto_wait(pc, pc.timing.small_data), length);
+    // A reply that stopped because the port went or the wait was ended says so.
+    if ((e == LinkError::TIMEOUT || e == LinkError::CUT_OFF) &&
+        (pc.last == LinkError::REMOVED || pc.last == LinkError::CANCELLED ||
+         pc.last == LinkError::NOT_OPEN || pc.last == LinkError::IO))
+        e = pc.last;
+    return e;
 }
 
 namespace {
 
-int receive(PortConfig& pc, bool short_frame, uint8_t& type, uint16_t& n, std::span<uint8_t> data)
+long receive(PortConfig& pc, bool short_frame, uint8_t& type, std::span<uint8_t> data)
 {
     size_t length = 0;
-    FrameResult r = proto_read_reply(pc, short_frame, &length);
+    LinkError e = proto_read_reply(pc, short_frame, &length);
     size_t header = short_frame ? SP_SHORT_HEADER : SP_SMALL_HEADER;
+    long n = 0;
     if (length >= header) {
         type = pc.frame[0];
-        n = short_frame ? uint16_t(pc.frame[1] | pc.frame[2] << 8) : pc.frame[1];
+        n = short_frame ? long(pc.frame[1] | pc.frame[2] << 8) : long(pc.frame[1]);
     }
     if (length > header) {
-        size_t have = std::min<size_t>(n, length - header);
+        size_t have = std::min<size_t>(size_t(n), length - header);
         size_t copy = std::min(have, data.size());
         std::copy_n(pc.frame.begin() + long(header), copy, data.begin());
     }
-    return to_receive_result(pc, r);
+    if (e != LinkError::NONE) {
+        com_fail(pc, e);
+        return -1;
+    }
+    com_ok(pc);
+    return n;
 }
 
 }  // namespace
 
-int proto_small_receive(PortConfig& pc, uint8_t& type, uint16_t& n, std::span<uint8_t> data)
+long proto_small_receive(PortConfig& pc, uint8_t& type, std::span<uint8_t> data)
 {
-    return receive(pc, false, type, n, data);
+    return receive(pc, false, type, data);
 }
 
-int proto_short_receive(PortConfig& pc, uint8_t& type, uint16_t& n, std::span<uint8_t> data)
+long proto_short_receive(PortConfig& pc, uint8_t& type, std::span<uint8_t> data)
 {
-    return receive(pc, true, type, n, data);
+    return receive(pc, true, type, data);
 }

@@ -79,7 +79,7 @@ void ComThread::IdleWait(int got)
         if (!jobs_.empty() || exit_)
             return;
     }
-    SerialDevice& dev = port_.dev_;
+    SerialDevice& dev = port_.pc_.dev;
     bool raw = !port_.small_protocol_.load();
     int timeout = -1;
     bool watch_device = false;
@@ -87,7 +87,7 @@ void ComThread::IdleWait(int got)
         return;
     } else if (serial_hung_up(dev)) {
         timeout = LINE_GONE_WAIT_MS;
-    } else if (port_.RingFree() <= (raw ? 1 : SP_SMALL_MAX)) {
+    } else if (port_.RingFree() < (raw ? 1 : SP_SMALL_MAX)) {
         timeout = RING_FULL_WAIT_MS;
     } else if (raw && got <= 0) {
         watch_device = true;  // sleep until input comes or someone wakes us

@@ -1,12 +1,11 @@
-// The terminal's serial port: one COM port, a receive ring the reader thread fills, the
-// small-protocol exchanges of the terminal, and the transmit queue that jobs on the reader
-// thread send.
+// The terminal's serial port: a thread wrapper over the suite's port API (seriallink): one
+// COM port, a receive ring the reader thread fills, and the transmit queue that jobs on the
+// reader thread send.
 //
-// Frames are the suite's small frames (seriallink/proto_frame.h): DC1 data or DC2 command,
-// length, data, 8-bit sum; the module acknowledges each with ACK. The port asks the module
-// for its output with the buffer request 12 01 53 66 ('S') and, when an answer is broken,
-// for a repeat with 12 01 52 65 ('R'). Before a send of more than 64 bytes it asks for the
-// packet size with 12 01 50 63 ('P').
+// The module speaks the suite's small protocol (seriallink/proto_link.h): the port asks it
+// for its output with 'S' (a damaged answer is asked for again with 'R') and, before a send
+// of more than 64 bytes, for its packet size with 'P'. In raw mode the bytes come and go as
+// they are.
 //
 // Threads. The window's thread opens, closes, queues sends and takes received bytes; the
 // reader thread (com_thread.h), started with the port, runs one cycle after another while the
@@ -18,7 +17,6 @@
 // Ticks are 10 ms of the suite's clock (platform/clock.h), which tests may replace.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -27,20 +25,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial_device.h"
+#include "seriallink/byte_ring.h"
+#include "seriallink/com_config.h"
 #include "seriallink/port_discovery.h"
 
-constexpr int PORT_RING_SIZE = 10240;    // the ring keeps at most 10239 unread bytes
+constexpr int PORT_RING_SIZE = 10239;    // unread bytes the ring keeps
 constexpr int PORT_CHUNK = 16;           // bytes per write of a raw send
 constexpr int PORT_RETRIES = 10;         // attempts of one exchange
 constexpr int PORT_PACKET = 64;          // packet size unless the module names another
 constexpr int PORT_WAIT_TICKS = 50;      // waits for an acknowledge or an answer (500 ms)
-constexpr int PORT_RETRY_PAUSE_MS = 50;  // after a missing or wrong acknowledge
-constexpr int PORT_WRITE_TIMEOUT_MS = 1000;
-
-// The 11 rates offered to the user.
-constexpr int PORT_BAUDS[] = {1200,  2400,   4800,   9600,   19200, 38400,
-                              57600, 115200, 230400, 460800, 921600};
+constexpr int PORT_RETRY_PAUSE_MS = 50;  // before another attempt of an exchange
 
 // The end of a send job: what it did with the bytes it took off the queue.
 struct SendReport {
@@ -84,7 +78,7 @@ struct PortReports {
 };
 
 constexpr int SCAN_LAST_ADDRESS = 254;  // 255 is never probed
-constexpr int SCAN_ACK_WAIT_MS = 50;
+constexpr int SCAN_ACK_WAIT_TICKS = 5;  // for the acknowledge of an address
 constexpr int SCAN_ANSWER_WAIT_MS = 300;
 
 struct PortOptions {
@@ -105,30 +99,15 @@ public:
 
     // ---- clock and ring
     static int Ticks();    // the current tick
-    int RingFree() const;  // free ring positions (one of them always stays free)
+    int RingFree() const;  // room in the ring
     int RingUnread() const;
 
-    // ---- the device (reader thread, or whoever holds the exchange lock)
-    void FlushInput();
-    // Bytes waiting; -1 without a device or when the query fails; the negated error flags
-    // when the driver counted line errors since the last query.
+    // ---- the port (reader thread, or whoever holds the exchange lock)
+    // Bytes waiting at the port; -1 without a device or when the query fails.
     int InQueue();
-    // Next byte within `ticks` tick changes (0: one attempt); -1 on time-out or when closing.
-    int ReadByte(int ticks);
-    // count when exactly count bytes were read within the time-out; 0 otherwise (what came
-    // stays queued); -1 without a device.
-    int ReadBlock(uint8_t* buffer, int count, int ticks);
-    bool WriteByte(uint8_t byte);
-    bool WriteBlock(const uint8_t* buffer, int count);
-
-    // ---- frames
-    // One frame whose sum is right, into data (256 bytes); type DC1 or DC2.
-    bool ReceiveFrame(uint8_t& type, uint8_t& length, uint8_t* data);
-    // One frame, acknowledged, within `retries` attempts.
-    bool SendFrame(uint8_t type, uint8_t length, const uint8_t* data);
-    bool SendRaw(const uint8_t* data, int length);   // in writes of PORT_CHUNK bytes
-    bool Send(uint8_t length, const uint8_t* data);  // a DC1 frame, or raw bytes
-
+    // Sends one packet: a DC1 frame the module acknowledges (small protocol), or raw bytes in
+    // writes of PORT_CHUNK bytes.
+    bool Send(uint8_t length, const uint8_t* data);
     // One fetch cycle: the number of bytes newly in the ring, or a value below 1 when none.
     int Poll();
     // Moves count announced bytes from the ring to the end of log; returns how many moved
@@ -147,7 +126,7 @@ public:
     int PortNumber() const { return port_number_; }
     const std::string& LastError() const { return error_; }
 
-    // "<name> (COMn)" of every port of the COM table; the 11 rates as text.
+    // "<name> (COMn)" of every port of the COM table; the suite's rates as text.
     void ListPorts(std::vector<std::string>& list) const;
     static void ListBauds(std::vector<std::string>& list);
 
@@ -178,17 +157,13 @@ public:
     std::mutex& ExchangeLock() { return file_mutex_; }
     // Tests watch how output is cut into writes.
     void SetWriteObserver(std::function<void(size_t)> observer);
-    int Retries() const { return retries_; }
+    int Retries() const { return pc_.retries; }
 
 private:
     friend class ComThread;
 
     bool Closing() const { return !open_.load(); }
-    void WaitTick(int32_t deadline);
     bool Pause(int ms);  // false when closing cut it short
-    void RingStore(const uint8_t* data, int n);
-    int ReadIntoRing(int n);
-    int FetchOutput(uint8_t* data);  // the module's output into data: its length, or -1
     void ApplyBaud(int baud);
     void Report(const SendReport& report);
     void ReportReceived(int n);
@@ -199,23 +174,17 @@ private:
         f(reports_);
     }
 
-    // Device and settings.
-    SerialDevice dev_;
-    PortSystem ports_;
+    // The link (under the exchange lock) and the settings the window reads.
+    PortConfig pc_;
     std::string error_;
     int port_number_ = 0;
     std::atomic<int> baud_{115200};
-    int retries_;
-    int chunk_ = PORT_CHUNK;
     std::atomic<bool> small_protocol_{true};
     std::atomic<bool> open_{false};
     std::mutex file_mutex_;  // whole exchanges and the device
-    std::mutex write_lock_;  // every single write
 
-    // Receive ring: ring_write_ moves on the reader thread, ring_read_ on the window's.
-    std::array<uint8_t, PORT_RING_SIZE> ring_{};
-    std::atomic<int> ring_write_{0};
-    std::atomic<int> ring_read_{0};
+    // Receive ring: the reader thread fills it, the window takes from it.
+    ByteRing ring_{PORT_RING_SIZE};
 
     // Transmit queue: bytes not yet taken by a finished job.
     mutable std::mutex queue_mutex_;

@@ -1,7 +1,9 @@
-// The port's ring and its timed byte I/O.
+// The port's ring, its packets and the fetch cycle, on the suite's port API.
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "seriallink/com_link.h"
+#include "seriallink/proto_link.h"
 #include "seriallink/tick.h"
 #include "termcore/port.h"
 
@@ -12,59 +14,17 @@ int Port::Ticks()
 
 int Port::RingFree() const
 {
-    int w = ring_write_.load(std::memory_order_relaxed);
-    int r = ring_read_.load(std::memory_order_acquire);
-    return r > w ? r - w : PORT_RING_SIZE - w + r;
+    return int(ring_.room());
 }
 
 int Port::RingUnread() const
 {
-    return PORT_RING_SIZE - RingFree();
-}
-
-void Port::RingStore(const uint8_t* data, int n)
-{
-    int w = ring_write_.load(std::memory_order_relaxed);
-    int first = std::min(n, PORT_RING_SIZE - w);
-    std::copy(data, data + first, ring_.begin() + w);
-    std::copy(data + first, data + n, ring_.begin());
-    ring_write_.store((w + n) % PORT_RING_SIZE, std::memory_order_release);
-}
-
-// Reads up to n waiting bytes straight into the ring (n leaves a position free).
-int Port::ReadIntoRing(int n)
-{
-    int w = ring_write_.load(std::memory_order_relaxed);
-    int got = 0;
-    while (got < n) {
-        int pos = (w + got) % PORT_RING_SIZE;
-        int piece = std::min(n - got, PORT_RING_SIZE - pos);
-        long r = serial_read(dev_, ring_.data() + pos, size_t(piece));
-        if (r <= 0)
-            break;
-        got += int(r);
-    }
-    ring_write_.store((w + got) % PORT_RING_SIZE, std::memory_order_release);
-    return got;
+    return int(ring_.count());
 }
 
 int Port::TakeReceived(std::vector<uint8_t>& log, int count)
 {
-    int r = ring_read_.load(std::memory_order_relaxed);
-    int w = ring_write_.load(std::memory_order_acquire);
-    int unread = w >= r ? w - r : PORT_RING_SIZE - r + w;
-    count = std::clamp(count, 0, unread);
-    int first = std::min(count, PORT_RING_SIZE - r);
-    log.insert(log.end(), ring_.begin() + r, ring_.begin() + r + first);
-    log.insert(log.end(), ring_.begin(), ring_.begin() + (count - first));
-    ring_read_.store((r + count) % PORT_RING_SIZE, std::memory_order_release);
-    return count;
-}
-
-// Waits for input or the next tick change, whichever comes first.
-void Port::WaitTick(int32_t deadline)
-{
-    tick_wait_input(dev_, deadline);
+    return int(ring_.read_into(log, size_t(std::max(count, 0))));
 }
 
 bool Port::Pause(int ms)
@@ -80,63 +40,41 @@ bool Port::Pause(int ms)
 
 int Port::InQueue()
 {
-    if (!serial_is_open(dev_))
-        return -1;
-    int errors = serial_error_flags(dev_);
-    int n = serial_input_count(dev_);
-    if (n < 0)
-        return -1;
-    return errors ? -errors : n;
+    return int(com_waiting(pc_));
 }
 
-void Port::FlushInput()
+bool Port::Send(uint8_t length, const uint8_t* data)
 {
-    if (serial_is_open(dev_))
-        serial_discard_input(dev_);
+    std::span<const uint8_t> bytes(data, length);
+    if (small_protocol_.load())
+        return proto_send_data(pc_, bytes);
+    return com_send(pc_, data, length) == long(length);
 }
 
-int Port::ReadByte(int ticks)
+int Port::Poll()
 {
-    if (!serial_is_open(dev_))
-        return -1;
-    int32_t deadline = tick_deadline(ticks);
-    for (;;) {
-        uint8_t b = 0;
-        long got = serial_read(dev_, &b, 1);
-        if (got == 1)
-            return b;
-        if (got < 0 || ticks <= 0 || tick_passed(deadline) || Closing())
+    if (!small_protocol_.load()) {
+        // Only as many bytes as the ring can take; the rest stays queued in the driver.
+        long waiting = com_waiting(pc_);
+        long room = RingFree();
+        if (waiting <= 0 || room <= 0)
             return -1;
-        WaitTick(deadline);
+        std::vector<uint8_t> buf(size_t(std::min(waiting, room)));
+        long got = com_read(pc_, buf.data(), buf.size(), 0);
+        if (got <= 0)
+            return -1;
+        ring_.write(std::span(buf).first(size_t(got)));
+        return int(got);
     }
-}
 
-int Port::ReadBlock(uint8_t* buffer, int count, int ticks)
-{
-    if (!serial_is_open(dev_))
+    // A module keeps its output until asked: ask only when a whole answer fits. Only data
+    // frames carry the module's output; anything else is not for the ring.
+    if (RingFree() < SP_SMALL_MAX)
+        return 0;
+    uint8_t data[SP_SMALL_MAX];
+    long length = proto_fetch_output(pc_, data);
+    if (length < 0)
         return -1;
-    int32_t deadline = tick_deadline(ticks);
-    for (;;) {
-        int waiting = serial_input_count(dev_);
-        if (waiting >= count)
-            break;
-        if (waiting < 0 || ticks <= 0 || tick_passed(deadline) || Closing())
-            return 0;
-        WaitTick(deadline);
-    }
-    long got = count > 0 ? serial_read(dev_, buffer, size_t(count)) : 0;
-    return got == count ? count : 0;
-}
-
-bool Port::WriteBlock(const uint8_t* buffer, int count)
-{
-    std::lock_guard lock(write_lock_);
-    if (!serial_is_open(dev_))
-        return false;
-    return serial_write(dev_, buffer, size_t(count), PORT_WRITE_TIMEOUT_MS) == size_t(count);
-}
-
-bool Port::WriteByte(uint8_t byte)
-{
-    return WriteBlock(&byte, 1);
+    ring_.write(std::span(data, size_t(length)));
+    return int(length);
 }

@@ -1,15 +1,42 @@
 // Making, opening and closing the port; the port and rate lists.
+#include <algorithm>
 #include <string>
 
 #include "com_thread_internal.h"
+#include "seriallink/baud_rates.h"
+#include "seriallink/com_link.h"
 #include "termcore/port.h"
+
+namespace {
+
+// The terminal's link: COM ports without RTS/CTS, its own waits and attempts, raw sends in
+// writes of PORT_CHUNK bytes. Closing does not pause: the window waits for it.
+constexpr LinkSetup TERMINAL_LINK = {
+    .com = {.close_pause_ms = 0},
+    .timing = {.ack_wait = PORT_WAIT_TICKS,
+               .small_header = PORT_WAIT_TICKS,
+               .small_data = PORT_WAIT_TICKS,
+               .short_header = PORT_WAIT_TICKS,
+               .short_data = PORT_WAIT_TICKS},
+    .handshake = 0,
+    .block_size = PORT_CHUNK,
+    .retries = PORT_RETRIES,
+    .packet_size = PORT_PACKET,
+};
+
+}  // namespace
 
 Port::Port(int retries) : Port(PortOptions{.retries = retries}) {}
 
-Port::Port(PortOptions options) : ports_(std::move(options.ports)), retries_(options.retries)
+Port::Port(PortOptions options) : pc_(port_config_make(TERMINAL_LINK))
 {
-    if (retries_ < 1)
-        retries_ = 1;
+    pc_.ports = std::move(options.ports);
+    pc_.retries = std::max(options.retries, 1);
+    pc_.protocol = PROTOCOL_SMALL;
+    // Every wait of an exchange ends when the port is being closed; a further attempt
+    // follows a short pause.
+    pc_.cancel = [this] { return Closing(); };
+    pc_.on_retry = [this](int) { return Pause(PORT_RETRY_PAUSE_MS); };
     if (options.reader)
         thread_ = std::make_unique<ComThread>(*this);
 }
@@ -29,7 +56,7 @@ void Port::SetReports(PortReports reports)
 void Port::SetWriteObserver(std::function<void(size_t)> observer)
 {
     std::lock_guard lock(file_mutex_);
-    dev_.write_observer = std::move(observer);
+    pc_.dev.write_observer = std::move(observer);
 }
 
 bool Port::Open(int port, int baud)
@@ -37,14 +64,8 @@ bool Port::Open(int port, int baud)
     Close();
     std::lock_guard lock(file_mutex_);
     error_.clear();
-    std::string why;
-    std::string path = port_device_for(ports_, port, &why);
-    if (path.empty()) {
-        error_ = "COM" + std::to_string(port) + ": " + why;
-        return false;
-    }
-    if (!serial_open(dev_, path, baud, false)) {
-        error_ = "COM" + std::to_string(port) + ": " + dev_.error;
+    if (!com_open(pc_, port, baud)) {
+        error_ = pc_.error;
         return false;
     }
     port_number_ = port;
@@ -63,13 +84,13 @@ void Port::Close()
         thread_->Wake();
     // Every wait of a cycle sees the flag within a tick, so the reader lets go quickly.
     std::lock_guard lock(file_mutex_);
-    serial_close(dev_);
+    com_close(pc_);
 }
 
 void Port::ApplyBaud(int baud)
 {
-    if (serial_is_open(dev_))
-        serial_set_baud(dev_, baud);
+    if (com_is_open(pc_))
+        com_set_baud(pc_, baud);
 }
 
 void Port::SetBaud(int baud)
@@ -93,14 +114,14 @@ void Port::SetSmallProtocol(bool on)
 void Port::ListPorts(std::vector<std::string>& list) const
 {
     PortList ports;
-    com_build_port_list(ports, ports_);
+    com_build_port_list(ports, pc_.ports);
     for (const PortEntry& e : ports.rows)
         list.push_back(e.friendly_name);
 }
 
 void Port::ListBauds(std::vector<std::string>& list)
 {
-    for (int b : PORT_BAUDS)
+    for (int b : BAUD_RATES)
         list.push_back(std::to_string(b));
 }
 

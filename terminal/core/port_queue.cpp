@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "com_thread_internal.h"
-#include "seriallink/proto_frame.h"
+#include "seriallink/proto_link.h"
 #include "termcore/port.h"
 
 uint64_t Port::QueueSend(const uint8_t* data, size_t count)
@@ -51,13 +51,11 @@ SendReport Port::SendQueued()
 
     int packet = PORT_PACKET;
     if (small_protocol_.load() && total > size_t(PORT_PACKET)) {
-        // The module names its packet size in the first of three answer bytes. The answer is
-        // read here and never reaches the ring: it is not the module's output.
-        const uint8_t request = SP_REQ_PROTOCOL_INFO;
-        uint8_t type = 0, length = 0, answer[SP_SMALL_MAX + 1];
-        if (SendFrame(SP_DC2, 1, &request) && ReceiveFrame(type, length, answer) &&
-            type == SP_DC2 && length == 3 && answer[0] > 0)
-            packet = answer[0];
+        // The module names its packet size. The answer never reaches the ring: it is not the
+        // module's output.
+        int named = proto_protocol_info(pc_);
+        if (named > 0)
+            packet = named;
     }
 
     size_t pos = 0;

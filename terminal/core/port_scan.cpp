@@ -2,16 +2,15 @@
 #include <algorithm>
 
 #include "com_thread_internal.h"
-#include "seriallink/proto_frame.h"
+#include "seriallink/com_link.h"
+#include "seriallink/proto_link.h"
 #include "termcore/port.h"
 
 namespace {
 
-// 12 03 41 53 a s: select address a.
-std::vector<uint8_t> select_frame(uint8_t address)
-{
-    return small_frame_bytes(SmallFrame{SP_DC2, {SP_REQ_SELECT, 'S', address}});
-}
+// The version request ESC 'S' 'V'; the answer is ESC, a letter, a length, then the version
+// text (up to a zero byte).
+constexpr uint8_t VERSION_REQUEST[] = {0x1B, 'S', 'V'};
 
 }  // namespace
 
@@ -33,9 +32,12 @@ void Port::CancelScan()
 std::vector<std::string> Port::Scan(int first, int last)
 {
     std::vector<std::string> entries;
-    FlushInput();
-    // ESC 'S' 'V' (send version) in a data frame: 11 03 1B 53 56 D8.
-    const std::vector<uint8_t> version = small_frame_bytes(SmallFrame{SP_DC1, {0x1B, 'S', 'V'}});
+    com_drain(pc_);
+    // One attempt per address with a short wait for its acknowledge: an address without a
+    // module stays silent.
+    const ProtoTiming timing = pc_.timing;
+    pc_.timing.attempts = 1;
+    pc_.timing.ack_wait = SCAN_ACK_WAIT_TICKS;
     for (int a = first; a <= last; ++a) {
         if (cancel_scan_.exchange(false) || Closing())
             break;
@@ -43,24 +45,21 @@ std::vector<std::string> Port::Scan(int first, int last)
             if (r.scan_progress)
                 r.scan_progress({a, ""});
         });
-        std::vector<uint8_t> select = select_frame(uint8_t(a));
-        if (!SendRaw(select.data(), int(select.size())))
-            continue;
-        if (!Pause(SCAN_ACK_WAIT_MS) || ReadByte(0) != SP_ACK)
-            continue;
-        if (!SendRaw(version.data(), int(version.size())))
+        if (!proto_select_address(pc_, a) || !proto_send_data(pc_, VERSION_REQUEST))
             continue;
         if (!Pause(SCAN_ANSWER_WAIT_MS))
             break;
         // The answer is fetched into a buffer of its own: it is not received data, and the
         // window may not have taken earlier bytes from the ring yet.
-        uint8_t answer[SP_SMALL_MAX + 1];
-        int n = FetchOutput(answer);
+        pc_.timing = timing;
+        uint8_t answer[SP_SMALL_MAX];
+        long n = proto_fetch_output(pc_, answer);
+        pc_.timing.attempts = 1;
+        pc_.timing.ack_wait = SCAN_ACK_WAIT_TICKS;
         if (n < 1)
             continue;
-        // ESC, a letter, a length, then the version text (up to a zero byte).
         std::string text;
-        for (int i = 3; i < n && answer[i] != 0; ++i)
+        for (long i = 3; i < n && answer[i] != 0; ++i)
             text.push_back(char(answer[i]));
         std::string entry = std::to_string(a) + ": " + text;
         entries.push_back(entry);
@@ -69,13 +68,13 @@ std::vector<std::string> Port::Scan(int first, int last)
                 r.scan_progress({a, entry});
         });
     }
+    pc_.timing = timing;
     return entries;
 }
 
 bool Port::SelectNow(uint8_t address)
 {
-    const uint8_t data[] = {SP_REQ_SELECT, 'S', address};
-    return SendFrame(SP_DC2, 3, data);
+    return proto_select_address(pc_, address);
 }
 
 void Port::SelectAddress(uint8_t address)

@@ -13,7 +13,7 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
     term_install_signals();
-    Term t = term_new();
+    Term t;
     t.con = &con_stdio();
     t.link = link_global();
     t.program_dir = app_program_dir();

@@ -14,22 +14,12 @@ void term_ring_put(Term& t, uint8_t byte)
 {
     if (t.tl.capture)
         std::fputc(byte, t.tl.capture);
-    t.ring[size_t(t.ring_w)] = byte;
-    t.ring_w = (t.ring_w + 1) % TERM_RING_SIZE;
-    if (t.ring_count == TERM_RING_SIZE)
-        t.ring_r = (t.ring_r + 1) % TERM_RING_SIZE;  // full: the oldest byte goes
-    else
-        ++t.ring_count;
+    t.ring.put_over(byte);
 }
 
 int term_ring_get(Term& t)
 {
-    if (t.ring_count == 0)
-        return -1;
-    int b = t.ring[size_t(t.ring_r)];
-    t.ring_r = (t.ring_r + 1) % TERM_RING_SIZE;
-    --t.ring_count;
-    return b;
+    return t.ring.get();
 }
 
 std::string term_format_byte(int mode, uint8_t b)

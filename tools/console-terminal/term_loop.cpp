@@ -186,8 +186,8 @@ void term_send_key(Term& t, int key, bool typed)
     } else if (com_is_open(t.pc)) {
         bool ok = true;
         for (int i = 0; ok && i < n; ++i)
-            ok = t.pc.protocol == PROTOCOL_RAW ? com_write_byte(t.pc, bytes[i]) == 1
-                                               : proto_send_data(t.pc, 1, bytes + i) == 1;
+            ok = t.pc.protocol == PROTOCOL_RAW ? com_write(t.pc, bytes + i, 1) == 1
+                                               : proto_send_data(t.pc, {bytes + i, 1});
         if (!ok) {
             term_out(t, t.pc.protocol == PROTOCOL_RAW ? "\nTimeout/CTS?" : "\nTimeout?");
             discard_input(t);
@@ -413,7 +413,7 @@ bool term_claimed(Term& t, uint32_t peer, uint32_t msg, int number)
 bool term_reopen(Term& t)
 {
     bool first = true;
-    while (com_open(t.pc, t.tl.port, t.tl.baud) != 1) {
+    while (!com_open(t.pc, t.tl.port, t.tl.baud)) {
         if (t.quit || term_signalled())
             return false;
         if (first && t.con)
@@ -465,7 +465,7 @@ void term_handover_check(Term& t)
 
 void term_select_address(Term& t, int address)
 {
-    if (proto_select_address(t.pc, address) != 1) {
+    if (!proto_select_address(t.pc, address)) {
         term_printf(t, "error, no module found with address %d\n", address);
         return;
     }
@@ -493,7 +493,7 @@ int term_scan(Term& t)
     int found = 0, first = -1;
     for (int a = 0; a < 256; ++a) {
         term_printf(t, "\raddress %3d:  ", a);
-        if (proto_select_address(t.pc, a) == 1) {
+        if (proto_select_address(t.pc, a)) {
             std::string name;
             proto_module_name(t.pc, name);
             if (t.con)
@@ -513,7 +513,7 @@ int term_scan(Term& t)
     }
     t.pc.retries = 3;
     term_printf(t, "\rfound %d modules\n", found);
-    if (first >= 0 && proto_select_address(t.pc, first) == 1)
+    if (first >= 0 && proto_select_address(t.pc, first))
         term_printf(t, "select first module with address %d\n", first);
     return first;
 }
@@ -536,28 +536,28 @@ void term_pass(Term& t)
     int waiting = 0;
     if (!term_to_sim(t) && com_is_open(t.pc)) {
         if (t.pc.protocol == PROTOCOL_RAW) {
-            waiting = com_bytes_waiting(t.pc);
+            waiting = int(com_waiting(t.pc));
             int left = waiting;
             std::vector<uint8_t> buf;
             while (left > 0) {
-                int n = std::min(left, TERM_RING_SIZE);
-                buf.resize(size_t(n));
-                if (com_read_block(t.pc, buf.data(), n, 0) != n)
+                buf.resize(size_t(std::min(left, TERM_RING_SIZE)));
+                long got = com_read(t.pc, buf.data(), buf.size(), 0);
+                for (long i = 0; i < got; ++i)
+                    term_ring_put(t, buf[size_t(i)]);
+                if (got != long(buf.size()))
                     break;
-                for (uint8_t b : buf)
-                    term_ring_put(t, b);
-                left -= n;
+                left -= int(got);
             }
             t.last_rx = std::max(waiting, 0);
             waiting = 0;
         } else if (t.pass == 0 || t.last_rx > 63) {
             uint8_t buf[SP_SHORT_MAX];
-            int n = proto_fetch_output(t.pc, std::span<uint8_t>(buf, sizeof buf));
+            int n = int(proto_fetch_output(t.pc, std::span<uint8_t>(buf, sizeof buf)));
             t.last_rx = std::max(n, 0);
             for (int i = 0; i < n; ++i)
                 term_ring_put(t, buf[i]);
         }
-        waiting = com_bytes_waiting(t.pc);
+        waiting = int(com_waiting(t.pc));
     } else if (term_to_sim(t) && t.link) {
         uint32_t w = term_sim_window(t);
         if (w) {
@@ -595,16 +595,16 @@ void term_pass(Term& t)
 
     bool console_pending =
         t.con && (!t.con->pending.empty() || (!t.input_ended && con_key_available(*t.con, 0)));
-    if (t.ring_count == 0) {
+    if (t.ring.count() == 0) {
         if (!console_pending && waiting <= 0) {
             if (t.items_left == 0)
                 term_read_size(t);
             if (t.sim_bytes == 0)
                 term_sleep(t, 10);
-            if (com_is_open(t.pc) && com_check_removed(t.pc)) {
+            if (com_is_open(t.pc) && com_removed(t.pc)) {
                 term_show_title(t, TITLE_DISCONNECTED);
                 ++t.disconnects;
-                while (com_open(t.pc, t.tl.port, t.tl.baud) != 1) {
+                while (!com_open(t.pc, t.tl.port, t.tl.baud)) {
                     term_sleep(t, 100);
                     term_poll_console(t);
                     t.pending_key = -1;
@@ -616,9 +616,8 @@ void term_pass(Term& t)
         } else if (waiting > 0) {
             term_sleep(t, 1);
         }
-    } else if (t.ring_count > t.items_per_screen) {
-        while (t.ring_count > t.items_per_screen)
-            term_ring_get(t);
+    } else if (t.ring.count() > size_t(t.items_per_screen)) {
+        t.ring.skip(t.ring.count() - size_t(t.items_per_screen));
         if (t.last_rx < 64)
             term_sleep(t, 1);
         if (t.con)
@@ -629,7 +628,7 @@ void term_pass(Term& t)
             if (t.con)
                 con_set_color(*t.con, CON_BRIGHT);
             int n = t.items_per_line - t.items_per_line / 6;
-            for (int i = 0; i < n && t.ring_count > 0; ++i)
+            for (int i = 0; i < n && t.ring.count() > 0; ++i)
                 term_show_byte(t, uint8_t(term_ring_get(t)));
         }
         if (t.last_rx < 64)

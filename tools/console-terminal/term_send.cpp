@@ -27,6 +27,12 @@ bool ends_with_ci(const std::string& s, const char* ext)
     return s.size() >= n && path_iequal(std::string_view(s).substr(s.size() - n), ext);
 }
 
+// A text as data packets of the protocol in use.
+bool send_text(Term& t, std::string_view text)
+{
+    return proto_send_data(t.pc, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+}
+
 bool abort_key(Term& t)
 {
     if (!t.con || !t.con->raw || !con_key_available(*t.con, 0))
@@ -133,8 +139,8 @@ int term_send_bytes(Term& t, const uint8_t* data, int n)
     if (!com_is_open(t.pc))
         return 0;
     if (t.pc.protocol == PROTOCOL_RAW)
-        return com_send(t.pc, data, n);
-    return proto_send_data(t.pc, n, data);
+        return com_send(t.pc, data, size_t(n)) == n ? 1 : 0;
+    return proto_send_data(t.pc, {data, size_t(n)}) ? 1 : 0;
 }
 
 int term_read_bytes(Term& t, uint8_t* buf, int n)
@@ -153,16 +159,15 @@ int term_read_bytes(Term& t, uint8_t* buf, int n)
     if (!com_is_open(t.pc))
         return 0;
     if (t.pc.protocol == PROTOCOL_RAW) {
-        int waiting = com_bytes_waiting(t.pc);
+        long waiting = com_waiting(t.pc);
         if (waiting <= 0)
             return 0;
-        int take = std::min(waiting, n);
-        return com_read_block(t.pc, buf, take, 0) == take ? take : 0;
+        return int(std::max(com_read(t.pc, buf, size_t(std::min<long>(waiting, n)), 0), 0L));
     }
     int got = 0;
     t.pc.retries = 1;
     while (got < n) {
-        int r = proto_fetch_output(t.pc, std::span<uint8_t>(buf + got, size_t(n - got)));
+        int r = int(proto_fetch_output(t.pc, std::span<uint8_t>(buf + got, size_t(n - got))));
         if (r <= 0)
             break;
         got += r;
@@ -191,7 +196,7 @@ int term_send_buffer(Term& t, const uint8_t* data, int64_t length)
     while (sent < length) {
         int chunk = int(std::min<int64_t>(chunk_max, length - sent));
         if (!proto) {
-            if (!com_send(t.pc, data + sent, chunk) || abort_key(t)) {
+            if (com_send(t.pc, data + sent, size_t(chunk)) != chunk || abort_key(t)) {
                 ok = false;
                 break;
             }
@@ -206,7 +211,7 @@ int term_send_buffer(Term& t, const uint8_t* data, int64_t length)
                     break;
                 term_sleep(t, 10);
             }
-            if (room < chunk || !proto_send_data(t.pc, chunk, data + sent)) {
+            if (room < chunk || !proto_send_data(t.pc, {data + sent, size_t(chunk)})) {
                 ok = false;
                 break;
             }
@@ -285,9 +290,9 @@ void term_upload_macro(Term& t, const std::string& path)
     std::string open = "#FDC<" + std::string(MACRO_DIR) + ">\n#FWO<" + MACRO_DIR + "/" + name +
                        ">0\n#FWD" + std::to_string(bytes.size()) + ",";
     std::string close = "\n#FWC\n#MRN<" + std::string(MACRO_DIR) + "/" + name + ">\n";
-    proto_send_data(t.pc, int(open.size()), reinterpret_cast<const uint8_t*>(open.data()));
+    send_text(t, open);
     term_send_buffer(t, bytes.data(), int64_t(bytes.size()));
-    proto_send_data(t.pc, int(close.size()), reinterpret_cast<const uint8_t*>(close.data()));
+    send_text(t, close);
     term_printf(t, "\nStart macro <%s/%s>", MACRO_DIR, name.c_str());
 }
 
@@ -320,7 +325,7 @@ void term_set_clock(Term& t)
     if (t.tl.module_kind != 2)
         return;
     for (const std::string& p : term_clock_packets(t.now()))
-        proto_send_data(t.pc, int(p.size()), reinterpret_cast<const uint8_t*>(p.data()));
+        send_text(t, p);
 }
 
 void term_set_module_baud(Term& t, int baud)

@@ -7,6 +7,7 @@
 #include "applink/pipe_msg.h"
 #include "platform/ini.h"
 #include "platform/path.h"
+#include "seriallink/baud_rates.h"
 #include "seriallink/com_link.h"
 #include "term_display.h"
 
@@ -20,7 +21,7 @@ long leading_number(const std::string& v)
 
 bool rate_ok(long r)
 {
-    return std::find(std::begin(TERM_RATES), std::end(TERM_RATES), r) != std::end(TERM_RATES);
+    return baud_rate_listed(r);
 }
 
 void add_sim(TermLink& l, const std::string& name)
@@ -204,7 +205,7 @@ std::vector<TermMenuEntry> term_menu_entries(Term& t)
 
 int term_open_given_port(Term& t)
 {
-    if (com_open(t.pc, t.tl.port, t.tl.baud) == 1)
+    if (com_open(t.pc, t.tl.port, t.tl.baud))
         return 1;
     term_printf(t, "\nError: cannot open COM%d!", t.tl.port);
     if (!com_last_error(t.pc).empty())
@@ -271,7 +272,7 @@ int choose_port(Term& t, int row)
     l.port = entry.number;
     l.port_row = row;
     l.sim_dest = -1;
-    if (com_open(t.pc, l.port, 9600) != 1) {
+    if (!com_open(t.pc, l.port, 9600)) {
         term_printf(t, "\nError: cannot open COM%d!", l.port);
         if (!com_last_error(t.pc).empty())
             term_printf(t, "\n%s", com_last_error(t.pc).c_str());
@@ -280,7 +281,7 @@ int choose_port(Term& t, int row)
         return 0;
     }
     com_close(t.pc);
-    if (com_open(t.pc, l.port, 230400) == 1)
+    if (com_open(t.pc, l.port, 230400))
         l.high_rate = true;
     com_close(t.pc);
     if (entry.kind == PORT_KIND_CDC) {
@@ -323,7 +324,7 @@ int choose_port(Term& t, int row)
         }
         term_printf(t, "%d Baud\n", l.baud);
     }
-    if (com_open(t.pc, l.port, l.baud) != 1) {
+    if (!com_open(t.pc, l.port, l.baud)) {
         if (l.baud <= 115200)
             term_printf(t, "\nError: cannot open COM%d!", l.port);
         else

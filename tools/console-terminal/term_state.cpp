@@ -5,25 +5,18 @@
 #include "platform/clock.h"
 #include "platform/text_format.h"
 
-Term term_new()
+Term::Term() : pc(port_config_make(TERM_LINK))
 {
-    Term t;
-    t.pc = port_config_for(LinkProgram::CONSOLE_TERMINAL);
-    t.pc.handshake = 1;
-    t.pc.block_size = 3;
-    t.pc.retries = 3;
-    t.pc.protocol = PROTOCOL_RAW;
-    t.pc.packet_size = 255;
-    t.pc.cts_limit = t.settings.timeout;
+    pc.protocol = PROTOCOL_RAW;
+    pc.cts_limit = settings.timeout;
     for (int i = 0; i < 256; ++i)
-        t.settings.codes[size_t(i)] = uint8_t(i);
-    t.now = [] {
+        settings.codes[size_t(i)] = uint8_t(i);
+    now = [] {
         std::time_t s = std::time(nullptr);
         std::tm tm{};
         localtime_r(&s, &tm);
         return tm;
     };
-    return t;
 }
 
 void term_out(Term& t, std::string_view text)

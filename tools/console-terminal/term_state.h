@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/link_core.h"
 #include "platform/process.h"
+#include "seriallink/byte_ring.h"
 #include "seriallink/com_config.h"
 #include "seriallink/port_discovery.h"
 
@@ -26,8 +27,22 @@ struct TermSettings {
 constexpr int TERM_SIM_MAX = 20;
 constexpr size_t TERM_SIM_NAME_MAX = 99;
 constexpr int TERM_RING_SIZE = 32000;
-constexpr int TERM_RATES[] = {1200,  2400,   4800,   9600,   19200, 38400,
-                              57600, 115200, 230400, 460800, 921600};
+
+// Pixterm's link: both the COM ports and the programmer, the frame waits of its protocols
+// (the acknowledge and the replies' data wait for cts_limit, which the settings file's
+// time-out and -t set).
+constexpr LinkSetup TERM_LINK = {
+    .timing = {.ack_wait = PROTO_WAIT_CTS_LIMIT,
+               .small_header = 50,
+               .small_data = PROTO_WAIT_CTS_LIMIT,
+               .short_header = PROTO_WAIT_CTS_LIMIT,
+               .short_data = PROTO_WAIT_CTS_LIMIT},
+    .handshake = 1,
+    .cts_limit = 500,
+    .block_size = 3,
+    .retries = 3,
+    .packet_size = 255,
+};
 
 enum TermMode : int { TERM_ASCII = 0, TERM_DEZ = 1, TERM_HEX = 2, TERM_MIX = 3 };
 
@@ -64,6 +79,11 @@ struct TermLink {
 };
 
 struct Term {
+    // Pixterm's link defaults, an identity code table and the local clock.
+    Term();
+    Term(const Term&) = delete;
+    Term& operator=(const Term&) = delete;
+
     TermSettings settings;
     TermLink tl;
     PortConfig pc;
@@ -76,9 +96,8 @@ struct Term {
     std::function<std::tm()> now;                                      // local time (tests fix it)
     int claim_timeout_ms = 1000;  // a peer that does not answer in time says "no"
 
-    // Display ring and line accounting.
-    std::vector<uint8_t> ring = std::vector<uint8_t>(TERM_RING_SIZE);
-    int ring_w = 0, ring_r = 0, ring_count = 0;
+    // Display ring (when full, the oldest byte goes) and line accounting.
+    ByteRing ring{TERM_RING_SIZE};
     int items_left = 0, items_per_line = 79, items_per_screen = 79 * 24;
     int cols = 80, rows = 25;
 
@@ -97,9 +116,6 @@ struct Term {
     bool input_ended = false;  // the console's input reached its end
     std::string title;         // as last shown
 };
-
-// A fresh record with Pixterm's link defaults.
-Term term_new();
 
 // Writes text to the console.
 void term_out(Term& t, std::string_view text);

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "seriallink/baud_rates.h"
+
 namespace {
 
 // The leading decimal number of a value (0 without digits), kept within the int range.
@@ -36,11 +38,6 @@ std::string unquote(std::string v)
 }
 
 }  // namespace
-
-bool ws_rate_ok(long rate)
-{
-    return std::find(std::begin(WS_RATES), std::end(WS_RATES), rate) != std::end(WS_RATES);
-}
 
 WsOptions ws_parse(const std::vector<std::string>& args, const PortList& ports)
 {
@@ -75,14 +72,14 @@ WsOptions ws_parse(const std::vector<std::string>& args, const PortList& ports)
             break;
         case 'b':
             o.baud = int(n);
-            if (!ws_rate_ok(n)) {
+            if (!baud_rate_listed(n)) {
                 o.messages.push_back("\nBaudrate " + std::to_string(n) + " is not supported !");
                 o.baud = 0;
             }
             break;
         case 'n':
             o.new_baud = int(n);
-            if (!ws_rate_ok(n)) {
+            if (!baud_rate_listed(n)) {
                 o.messages.push_back("\nNew Baudrate " + std::to_string(n) + " is not supported !");
                 o.new_baud = 0;
             }

@@ -11,10 +11,6 @@
 
 #include "seriallink/port_discovery.h"
 
-// The rates both -b and -n accept, in the order of the module's rate index.
-constexpr int WS_RATES[] = {1200,  2400,   4800,   9600,   19200, 38400,
-                            57600, 115200, 230400, 460800, 921600};
-
 constexpr const char* WS_TERMINAL_DEFAULT = "Pixterm.exe";
 
 struct WsOptions {
@@ -34,9 +30,6 @@ struct WsOptions {
     std::string terminal = WS_TERMINAL_DEFAULT;
     std::vector<std::string> messages;  // what the parsing has to say, in order
 };
-
-// Whether a rate is one of WS_RATES.
-bool ws_rate_ok(long rate);
 
 // Parses the arguments (without the program name). Names given with -c are looked up in
 // ports (the port list, programmer first).

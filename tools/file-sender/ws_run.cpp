@@ -85,7 +85,7 @@ void change_module_baud(PortConfig& pc, const WsOptions& o, WsEnv& env)
     } else {
         cmd = baud_command(BaudForm::SHORT, o.new_baud);
     }
-    com_send(pc, cmd.data(), int(cmd.size()));
+    com_send(pc, cmd.data(), cmd.size());
     pause_ms(env, 400);
     com_drain(pc);
     com_set_baud(pc, o.new_baud);
@@ -152,12 +152,12 @@ bool send_file(PortConfig& pc, const WsOptions& o, std::FILE* f, int64_t total, 
                     break;
                 clock_sleep_ms(10);
             }
-            if (chunk > room || !proto_send_data(pc, chunk, buf.data())) {
+            if (chunk > room || !proto_send_data(pc, std::span(buf).first(size_t(chunk)))) {
                 ok = false;
                 break;
             }
             room -= chunk;
-        } else if (!com_send(pc, buf.data(), chunk) || abort_pressed(env)) {
+        } else if (com_send(pc, buf.data(), size_t(chunk)) != chunk || abort_pressed(env)) {
             ok = false;
             break;
         }
@@ -180,7 +180,7 @@ bool send_file(PortConfig& pc, const WsOptions& o, std::FILE* f, int64_t total, 
 
 PortConfig ws_port_config()
 {
-    return port_config_for(LinkProgram::FILE_SENDER);
+    return port_config_make(WS_LINK);
 }
 
 std::vector<std::string> ws_restart_argv(const std::string& terminal, int port, int baud,
@@ -238,7 +238,7 @@ int ws_run(const std::vector<std::string>& args, PortConfig& pc, WsEnv& env)
         pc.handshake = 1;
 
     int status = WS_EXIT_SENT;
-    if (com_open(pc, o.port, o.baud) != 1) {
+    if (!com_open(pc, o.port, o.baud)) {
         say(env, "\nError: cannot open COM%d: !", o.port);
         if (!com_last_error(pc).empty())
             say(env, "\n%s", com_last_error(pc).c_str());

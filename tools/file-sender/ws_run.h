@@ -35,7 +35,22 @@ struct WsEnv {
     int restart_wait_ms = 1500;
 };
 
-// The record a run starts with (the file sender's build of the link).
+// The file sender's link: both the COM ports and the programmer, 300 ticks for the CTS wait
+// and every frame wait but the reply header's, packets of 64.
+constexpr LinkSetup WS_LINK = {
+    .timing = {.ack_wait = 300,
+               .small_header = 50,
+               .small_data = 300,
+               .short_header = 300,
+               .short_data = 300},
+    .handshake = 1,
+    .cts_limit = 300,
+    .block_size = 3,
+    .retries = 3,
+    .packet_size = 64,
+};
+
+// The record a run starts with.
 PortConfig ws_port_config();
 
 // Runs wiresend with the arguments (without the program name) on pc (ports are looked up in

@@ -91,7 +91,7 @@ void BM_ProgramPaced(benchmark::State& state)
             return std::fopen(p.c_str(), mode);
         };
         io.work_dir = dir.path();
-        PortConfig port = link_on_pty(LinkProgram::ZOLT_COMPILER, pty, dir);
+        PortConfig port = link_on_pty(zolt_programmer().link, pty, dir);
         io.prog_port = &port;
         io.progress_terminal = 0;
         CompileContext ctx(zolt_profile(), io);

@@ -85,15 +85,14 @@ struct ProgRun {
     {
         host.console.clear();
         host.editor.clear();
-        port = link_on_pty(LinkProgram::ZOLT_COMPILER, pty, ports);
+        port = link_on_pty(zolt_programmer().link, pty, ports);
         port.timing = {.ack_wait = 5,
                        .small_header = 5,
                        .small_data = 5,
                        .short_header = 5,
                        .short_data = 5,
                        .attempts = 0,
-                       .repeats = 0,
-                       .zero_on_timeout = false};
+                       .repeats = 0};
         HostIO io = host.io(work.path);
         io.prog_port = &port;
         io.prog_timing = &timing;

@@ -97,18 +97,18 @@ void BM_SmallSendRoundTrip(benchmark::State& state)
     std::string dir = (std::filesystem::temp_directory_path() / "dms-bench-XXXXXX").string();
     if (!mkdtemp(dir.data()))
         return state.SkipWithError("no temporary directory");
-    PortConfig pc = port_config_for(LinkProgram::FILE_SENDER);
+    PortConfig pc = port_config_make({.timing = {.ack_wait = 300}});
     pc.ports.sys_root = dir + "/none";
     pc.ports.table_file = dir + "/ports.ini";
     pc.ports.use_environment = false;
     pc.ports.overrides[3] = module.slave;
     pc.handshake = 0;
     pc.protocol = PROTOCOL_SMALL;
-    if (com_open(pc, 3, 115200) != 1)
+    if (!com_open(pc, 3, 115200))
         return state.SkipWithError("cannot open the pty");
     std::vector<uint8_t> data(size_t(state.range(0)), 0x42);
     for (auto _ : state)
-        if (proto_send_data(pc, int(data.size()), data.data()) != 1)
+        if (!proto_send_data(pc, data))
             state.SkipWithError("not acknowledged");
     state.SetItemsProcessed(state.iterations());
     com_close(pc);

@@ -5,6 +5,8 @@
 
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+
+#include <set>
 #include <unistd.h>
 
 #include "eventually.h"
@@ -19,7 +21,7 @@ namespace {
 
 bool await_waiting(PortConfig& pc, int n)
 {
-    return eventually([&] { return com_bytes_waiting(pc) >= n; });
+    return eventually([&] { return com_waiting(pc) >= n; });
 }
 
 void put(const PtyPair& pty, const Bytes& bytes)
@@ -62,7 +64,7 @@ class ComLink : public ::testing::Test {
 protected:
     PtyPair pty;
     PtyTempDir dir;
-    PortConfig pc = link_on_pty(LinkProgram::CONSOLE_TERMINAL, pty, dir);
+    PortConfig pc = link_on_pty(LinkSetup{}, pty, dir);
     void TearDown() override
     {
         FakeClock quick;  // no real pause on the way out
@@ -73,58 +75,64 @@ protected:
 TEST_F(ComLink, OpensTheMappedDeviceWithItsSettings)
 {
     pc.handshake = 1;
-    ASSERT_EQ(com_open(pc, 3, 19200), 1) << com_last_error(pc);
+    ASSERT_TRUE(com_open(pc, 3, 19200)) << com_last_error(pc);
     EXPECT_TRUE(com_is_open(pc));
     EXPECT_EQ(pty.baud(), 19200);
     EXPECT_TRUE(pty.handshake());
     EXPECT_EQ(com_get_baud(pc), 19200);
     EXPECT_EQ(pc.port, 3);
 
-    com_set_handshake(pc, 0);
+    EXPECT_TRUE(com_set_handshake(pc, false));
     EXPECT_FALSE(pty.handshake());
-    EXPECT_EQ(com_set_baud(pc, 921600), 1);
+    EXPECT_TRUE(com_set_baud(pc, 921600));
     EXPECT_EQ(pty.baud(), 921600);
     EXPECT_EQ(pc.baud, 921600);
-    EXPECT_EQ(com_set_baud(pc, 1234), 0);  // refused: the line keeps its rate
+    EXPECT_FALSE(com_set_baud(pc, 1234));  // refused: the line keeps its rate
+    EXPECT_EQ(pc.last, LinkError::SETUP);
     EXPECT_EQ(pty.baud(), 921600);
 }
 
 TEST_F(ComLink, OpeningAgainClosesTheOldLinkFirst)
 {
     FakeClock clock;
-    ASSERT_EQ(com_open(pc, 3, 9600), 1);
+    ASSERT_TRUE(com_open(pc, 3, 9600));
     // The old descriptor would still hold the lock if it were leaked.
-    ASSERT_EQ(com_open(pc, 3, 38400), 1) << com_last_error(pc);
+    ASSERT_TRUE(com_open(pc, 3, 38400)) << com_last_error(pc);
     EXPECT_EQ(pty.baud(), 38400);
 }
 
-TEST_F(ComLink, ProfilesDecideTheHandshakeOfTheOpen)
+// Setups as programs give them: one that always opens with RTS/CTS (a compiler's that
+// reaches COM ports only), and one that reaches the programmer only as a COM port.
+const LinkSetup ALWAYS_RTSCTS = {.com = {.usb_programmer = false, .always_handshake = true}};
+const LinkSetup COM_ONLY = {.com = {.usb_programmer = false}};
+
+TEST_F(ComLink, OptionsDecideTheHandshakeOfTheOpen)
 {
     struct Case {
-        LinkProgram program;
+        LinkSetup setup;
         int flag;
         int port;
         bool rtscts;
         int flag_after;
     };
     const Case cases[] = {
-        {LinkProgram::CONSOLE_TERMINAL, 0, 3, false, 0},
-        {LinkProgram::CONSOLE_TERMINAL, 1, 3, true, 1},
-        {LinkProgram::LOM_COMPILER, 0, 3, true, 0},  // always RTS/CTS
-        {LinkProgram::SIMULATOR, 0, 3, true, 0},
-        {LinkProgram::FILE_SENDER, 1, PORT_PROGRAMMER, false, 0},  // the programmer: off
+        {LinkSetup{}, 0, 3, false, 0},
+        {LinkSetup{}, 1, 3, true, 1},
+        {ALWAYS_RTSCTS, 0, 3, true, 0},
+        {LinkSetup{}, 1, PORT_PROGRAMMER, false, 0},  // the programmer: off
     };
     FakeClock clock;
     for (const Case& c : cases) {
-        PortConfig p = link_on_pty(c.program, pty, dir, c.port);
+        PortConfig p = link_on_pty(c.setup, pty, dir, c.port);
         p.handshake = c.flag;
-        ASSERT_EQ(com_open(p, c.port, 9600), 1) << com_last_error(p);
-        EXPECT_EQ(pty.handshake(), c.rtscts) << int(c.program);
-        EXPECT_EQ(p.handshake, c.flag_after) << int(c.program);
+        ASSERT_TRUE(com_open(p, c.port, 9600)) << com_last_error(p);
+        EXPECT_EQ(pty.handshake(), c.rtscts) << c.flag << " " << c.port;
+        EXPECT_EQ(p.handshake, c.flag_after) << c.flag << " " << c.port;
         com_close(p);
     }
-    PortConfig p = link_on_pty(LinkProgram::ZOLT450_COMPILER, pty, dir, PORT_PROGRAMMER);
-    EXPECT_EQ(com_open(p, PORT_PROGRAMMER, 9600), 0);  // this build has no programmer
+    PortConfig p = link_on_pty(COM_ONLY, pty, dir, PORT_PROGRAMMER);
+    EXPECT_FALSE(com_open(p, PORT_PROGRAMMER, 9600));
+    EXPECT_EQ(p.last, LinkError::NO_PROGRAMMER);
     EXPECT_THAT(com_last_error(p), HasSubstr("programmer"));
 }
 
@@ -133,44 +141,55 @@ TEST_F(ComLink, FailedOpensLeaveNothingOpenAndSayWhy)
     struct Case {
         int port;
         std::string device;
+        LinkError error;
         const char* words;
     };
     const Case cases[] = {
-        {4, "", "no device is known"},         {5, "/nonexistent/ttyUSB5", "does not exist"},
-        {0, "", "not a port number"},          {257, "", "not a port number"},
-        {PORT_PROGRAMMER, "", "not attached"},
+        {4, "", LinkError::NO_SUCH_PORT, "no device is known"},
+        {5, "/nonexistent/ttyUSB5", LinkError::MISSING, "does not exist"},
+        {0, "", LinkError::NO_SUCH_PORT, "not a port number"},
+        {257, "", LinkError::NO_SUCH_PORT, "not a port number"},
+        {PORT_PROGRAMMER, "", LinkError::NO_PROGRAMMER, "not attached"},
     };
     FakeClock clock;
     for (const Case& c : cases) {
-        PortConfig p = link_on_pty(LinkProgram::CONSOLE_TERMINAL, pty, dir);
+        PortConfig p = link_on_pty(LinkSetup{}, pty, dir);
         if (!c.device.empty())
             p.ports.overrides[c.port] = c.device;
-        EXPECT_EQ(com_open(p, c.port, 9600), 0) << c.port;
+        EXPECT_FALSE(com_open(p, c.port, 9600)) << c.port;
         EXPECT_FALSE(com_is_open(p));
+        EXPECT_EQ(p.last, c.error) << c.port;
         EXPECT_THAT(com_last_error(p), HasSubstr(c.words)) << c.port;
         uint64_t before = clock.now();
-        com_drain(p);
+        EXPECT_EQ(com_drain(p), -1);
         EXPECT_EQ(clock.now(), before);  // returns at once
         EXPECT_EQ(com_read_byte(p, 5), -1);
         uint8_t buf[2];
-        EXPECT_EQ(com_read_block(p, buf, 2, 5), -1);
-        EXPECT_EQ(com_bytes_waiting(p), -1);
-        EXPECT_EQ(com_output_pending(p), -1);
-        EXPECT_EQ(com_write_byte(p, 'x'), 0);
-        EXPECT_EQ(com_check_removed(p), 0);
+        EXPECT_EQ(com_read(p, buf, 2, 5), -1);
+        EXPECT_EQ(p.last, LinkError::NOT_OPEN);
+        EXPECT_EQ(com_waiting(p), -1);
+        EXPECT_EQ(com_pending(p), -1);
+        EXPECT_EQ(com_write(p, buf, 1), -1);
+        EXPECT_EQ(com_send(p, buf, 2), -1);
+        EXPECT_FALSE(com_removed(p));
+        EXPECT_FALSE(com_set_baud(p, 115200));
+        EXPECT_EQ(p.last, LinkError::NOT_OPEN);
+        EXPECT_EQ(com_get_baud(p), 0);
+        EXPECT_FALSE(com_close(p));
     }
 }
 
 TEST_F(ComLink, AHeldPortFailsToOpenInAnotherProcess)
 {
-    ASSERT_EQ(com_open(pc, 3, 9600), 1);
+    ASSERT_TRUE(com_open(pc, 3, 9600));
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         FakeClock clock;
-        PortConfig other = link_on_pty(LinkProgram::FILE_SENDER, pty, dir);
-        int opened = com_open(other, 3, 9600);
-        bool ok = opened == 0 && com_last_error(other).find("in use") != std::string::npos &&
+        PortConfig other = link_on_pty(LinkSetup{}, pty, dir);
+        bool opened = com_open(other, 3, 9600);
+        bool ok = !opened && other.last == LinkError::BUSY &&
+                  com_last_error(other).find("in use") != std::string::npos &&
                   com_last_error(other).find("COM3") != std::string::npos;
         _exit(ok ? 0 : 1);
     }
@@ -179,55 +198,116 @@ TEST_F(ComLink, AHeldPortFailsToOpenInAnotherProcess)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// The port API on a pseudo-terminal: each outcome gives its count and its own error.
+TEST_F(ComLink, ReadsAndWritesGiveTheirCountAndTheirError)
+{
+    struct Case {
+        const char* what;
+        Bytes arriving;  // what the module has sent before the read
+        bool pulled;     // the adapter is pulled before the read
+        size_t asked;
+        int ticks;
+        long count;
+        LinkError error;
+        uint64_t waited;
+    };
+    const Case cases[] = {
+        {"whole", {1, 2, 3}, false, 3, 50, 3, LinkError::NONE, 0},
+        {"more than asked", {1, 2, 3, 4}, false, 2, 50, 2, LinkError::NONE, 0},
+        {"partial", {1, 2, 3, 4}, false, 5, 50, 4, LinkError::TIMEOUT, 500},
+        {"nothing", {}, false, 2, 7, 0, LinkError::TIMEOUT, 70},
+        {"no wait", {}, false, 1, 0, 0, LinkError::TIMEOUT, 0},
+        {"vanished", {}, true, 4, 100, 0, LinkError::REMOVED, 0},
+    };
+    for (const Case& c : cases) {
+        PtyPair line;
+        PortConfig p = link_on_pty(LinkSetup{}, line, dir);
+        ASSERT_TRUE(com_open(p, 3, 9600));
+        put(line, c.arriving);
+        await_waiting(p, int(c.arriving.size()));
+        if (c.pulled)
+            line.close_master();
+        uint8_t buf[8] = {};
+        FakeClock clock(1000);
+        EXPECT_EQ(com_read(p, buf, c.asked, c.ticks), c.count) << c.what;
+        EXPECT_EQ(p.last, c.error) << c.what;
+        EXPECT_GE(clock.now() - 1000, c.waited >= 10 ? c.waited - 10 : 0) << c.what;
+        EXPECT_LE(clock.now() - 1000, c.waited) << c.what;
+        EXPECT_EQ(Bytes(buf, buf + c.count),
+                  Bytes(c.arriving.begin(), c.arriving.begin() + c.count))
+            << c.what;
+        EXPECT_EQ(p.error.empty(), c.error == LinkError::NONE) << c.what;
+        if (c.pulled) {
+            EXPECT_EQ(com_write(p, buf, 2), 0);
+            EXPECT_EQ(p.last, LinkError::REMOVED);
+        }
+        com_close(p);
+    }
+}
+
 TEST_F(ComLink, ReadByteWithNoTicksTriesOnce)
 {
     FakeClock clock;
-    ASSERT_EQ(com_open(pc, 3, 9600), 1);
+    ASSERT_TRUE(com_open(pc, 3, 9600));
     uint64_t before = clock.now();
     EXPECT_EQ(com_read_byte(pc, 0), -1);
+    EXPECT_EQ(pc.last, LinkError::TIMEOUT);
     EXPECT_EQ(clock.now(), before);
     put(pty, {0xA5});
     ASSERT_TRUE(await_waiting(pc, 1));
     EXPECT_EQ(com_read_byte(pc, 0), 0xA5);
+    EXPECT_EQ(pc.last, LinkError::NONE);
 }
 
 TEST_F(ComLink, ReadTimeOutsCountTickChanges)
 {
     FakeClock clock(1000);
-    ASSERT_EQ(com_open(pc, 3, 9600), 1);
+    ASSERT_TRUE(com_open(pc, 3, 9600));
     uint64_t before = clock.now();
     EXPECT_EQ(com_read_byte(pc, 7), -1);
     EXPECT_EQ(clock.now() - before, 70u);
 }
 
-TEST_F(ComLink, ReadBlockLeavesAnIncompleteBlockQueued)
+TEST_F(ComLink, ReadKeepsWhatCameAndTakesTheRestLater)
 {
-    ASSERT_EQ(com_open(pc, 3, 9600), 1);
+    ASSERT_TRUE(com_open(pc, 3, 9600));
     put(pty, {1, 2, 3, 4});
     ASSERT_TRUE(await_waiting(pc, 4));
     uint8_t buf[8] = {};
     {
         FakeClock clock(1000);
-        EXPECT_EQ(com_read_block(pc, buf, 5, 50), 0);
-        EXPECT_GE(clock.now() - 1000, 490u);
-        EXPECT_LE(clock.now() - 1000, 500u);
+        EXPECT_EQ(com_read(pc, buf, 5, 50), 4);
     }
-    EXPECT_EQ(com_bytes_waiting(pc), 4);
+    EXPECT_EQ(com_waiting(pc), 0);
     put(pty, {5, 6});
-    ASSERT_TRUE(await_waiting(pc, 6));
-    EXPECT_EQ(com_read_block(pc, buf, 5, 50), 5);
+    ASSERT_TRUE(await_waiting(pc, 2));
+    EXPECT_EQ(com_read(pc, buf + 4, 1, 50), 1);
     EXPECT_EQ(Bytes(buf, buf + 5), (Bytes{1, 2, 3, 4, 5}));
     EXPECT_EQ(com_read_byte(pc, 10), 6);
 }
 
-TEST_F(ComLink, ReadBlockTakesABlockThatArrivesWhileWaiting)
+TEST_F(ComLink, ReadTakesBytesThatArriveWhileWaiting)
 {
-    ASSERT_EQ(com_open(pc, 3, 9600), 1);
+    ASSERT_TRUE(com_open(pc, 3, 9600));
     FakeModule module(pty, ModuleScript().delay(20).reply({9, 8}).delay(20).reply({7}));
     uint8_t buf[3];
-    EXPECT_EQ(com_read_block(pc, buf, 3, 100), 3);
+    EXPECT_EQ(com_read(pc, buf, 3, 100), 3);
     EXPECT_EQ(Bytes(buf, buf + 3), (Bytes{9, 8, 7}));
     EXPECT_THAT(module.finish(), IsEmpty());
+}
+
+TEST_F(ComLink, ACancelledReadEndsWithItsCount)
+{
+    ASSERT_TRUE(com_open(pc, 3, 9600));
+    put(pty, {1});
+    await_waiting(pc, 1);
+    int asked = 0;
+    pc.cancel = [&] { return ++asked >= 3; };
+    FakeClock clock(1000);
+    uint8_t buf[4];
+    EXPECT_EQ(com_read(pc, buf, 4, 1000), 1);
+    EXPECT_EQ(pc.last, LinkError::CANCELLED);
+    EXPECT_LT(clock.now() - 1000, 100u);
 }
 
 TEST_F(ComLink, SendWritesBlocksOfTheBlockSize)
@@ -242,10 +322,10 @@ TEST_F(ComLink, SendWritesBlocksOfTheBlockSize)
     };
     for (const Case& c : cases) {
         PtyPair line;
-        PortConfig p = link_on_pty(LinkProgram::CONSOLE_TERMINAL, line, dir);
+        PortConfig p = link_on_pty(LinkSetup{}, line, dir);
         p.block_size = c.block_size;
         p.handshake = 1;
-        ASSERT_EQ(com_open(p, 3, 9600), 1);
+        ASSERT_TRUE(com_open(p, 3, 9600));
         // Every write asks for CTS first.
         int cts_asked = 0;
         p.dev.modem_override = [&] {
@@ -255,7 +335,7 @@ TEST_F(ComLink, SendWritesBlocksOfTheBlockSize)
         std::vector<size_t> writes;
         p.dev.write_observer = [&](size_t n) { writes.push_back(n); };
         const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-        EXPECT_EQ(com_send(p, data, 8), 1);
+        EXPECT_EQ(com_send(p, data, 8), 8);
         EXPECT_EQ(writes, c.writes) << c.block_size;
         EXPECT_EQ(size_t(cts_asked), c.writes.size());
         ModuleSide side(line);
@@ -271,131 +351,121 @@ TEST_F(ComLink, CtsWaitGivesUpAfterTheLimit)
         int handshake;
         SerialModemState state;
         int lines;
-        int result;
+        bool held;
         uint64_t waited;
     };
     const Case cases[] = {
-        {1, SerialModemState::OK, 0, 0, 60},          // CTS low: cts_limit + 1 tick changes
-        {1, SerialModemState::OK, TIOCM_CTS, 1, 0},   // CTS high: at once
-        {0, SerialModemState::OK, 0, 1, 0},           // no handshake: CTS does not matter
-        {1, SerialModemState::FAILED, 0, 0, 60},      // unreadable status counts as busy
-        {1, SerialModemState::UNSUPPORTED, 0, 1, 0},  // no modem lines (a pty): not busy
+        {1, SerialModemState::OK, 0, true, 60},           // CTS low: cts_limit + 1 tick changes
+        {1, SerialModemState::OK, TIOCM_CTS, false, 0},   // CTS high: at once
+        {0, SerialModemState::OK, 0, false, 0},           // no handshake: CTS does not matter
+        {1, SerialModemState::FAILED, 0, true, 60},       // unreadable status counts as busy
+        {1, SerialModemState::UNSUPPORTED, 0, false, 0},  // no modem lines (a pty): not busy
     };
     for (const Case& c : cases) {
         PtyPair line;
-        PortConfig p = link_on_pty(LinkProgram::CONSOLE_TERMINAL, line, dir);
+        PortConfig p = link_on_pty(LinkSetup{}, line, dir);
         p.handshake = c.handshake;
         p.cts_limit = 5;
-        ASSERT_EQ(com_open(p, 3, 9600), 1);
+        ASSERT_TRUE(com_open(p, 3, 9600));
         p.dev.modem_override = [&] { return SerialModem{c.state, c.lines}; };
         FakeClock clock(2000);
-        EXPECT_EQ(com_busy(p), c.result ? 0 : (c.state == SerialModemState::FAILED ? -1 : 1));
-        EXPECT_EQ(com_write_byte(p, 'x'), c.result) << int(c.state) << " " << c.lines;
-        EXPECT_EQ(clock.now() - 2000, c.waited);
+        EXPECT_EQ(com_held(p), c.held);
         const uint8_t block[2] = {1, 2};
-        EXPECT_EQ(com_write_block(p, block, 2), c.result);
+        EXPECT_EQ(com_write(p, block, 1), c.held ? 0 : 1) << int(c.state) << " " << c.lines;
+        EXPECT_EQ(p.last, c.held ? LinkError::HELD : LinkError::NONE);
+        EXPECT_EQ(clock.now() - 2000, c.waited);
+        EXPECT_EQ(com_send(p, block, 2), c.held ? 0 : 2);
         com_close(p);
     }
 }
 
 TEST_F(ComLink, DrainDropsWhatIsWaiting)
 {
-    ASSERT_EQ(com_open(pc, 3, 9600), 1);
+    ASSERT_TRUE(com_open(pc, 3, 9600));
     Bytes junk(300, 0x55);
     put(pty, junk);
     ASSERT_TRUE(await_waiting(pc, 300));
-    com_drain(pc);
-    EXPECT_EQ(com_bytes_waiting(pc), 0);
+    EXPECT_EQ(com_drain(pc), 300);
+    EXPECT_EQ(com_waiting(pc), 0);
 }
 
-TEST_F(ComLink, CloseFollowsTheBuild)
+TEST_F(ComLink, ClosePausesOnlyWhenALinkIsOpen)
 {
     struct Case {
-        LinkProgram program;
+        LinkSetup setup;
         bool open;
-        int result;
+        bool result;
         uint64_t slept;
     };
     const Case cases[] = {
-        {LinkProgram::CONSOLE_TERMINAL, false, 0, 50},
-        {LinkProgram::CONSOLE_TERMINAL, true, 1, 50},
-        {LinkProgram::ZOLT450_COMPILER, false, 0, 0},
-        {LinkProgram::ZOLT450_COMPILER, true, 1, 50},
-        {LinkProgram::LOM_COMPILER, false, 0, 0},
-        {LinkProgram::SIMULATOR, true, 1, 210},  // 20 ticks: 200 to 210 ms
+        {LinkSetup{}, false, false, 0},
+        {LinkSetup{}, true, true, 50},
+        {{.com = {.close_pause_ms = 200}}, true, true, 200},
     };
     for (const Case& c : cases) {
-        PortConfig p = link_on_pty(c.program, pty, dir);
+        PortConfig p = link_on_pty(c.setup, pty, dir);
         if (c.open) {
-            ASSERT_EQ(com_open(p, 3, 9600), 1);
+            ASSERT_TRUE(com_open(p, 3, 9600));
         }
         FakeClock clock(5000);
-        EXPECT_EQ(com_close(p), c.result) << int(c.program);
-        EXPECT_EQ(clock.now() - 5000, c.slept) << int(c.program);
+        EXPECT_EQ(com_close(p), c.result);
+        EXPECT_EQ(p.last, c.open ? LinkError::NONE : LinkError::NOT_OPEN);
+        EXPECT_EQ(clock.now() - 5000, c.slept);
         EXPECT_FALSE(com_is_open(p));
     }
-}
-
-TEST_F(ComLink, BaudWithoutAPortFollowsTheBuild)
-{
-    struct Case {
-        LinkProgram program;
-        int result;
-    };
-    const Case cases[] = {{LinkProgram::CONSOLE_TERMINAL, 1},
-                          {LinkProgram::ZOLT450_COMPILER, 1},
-                          {LinkProgram::SIMULATOR, 0}};
-    for (const Case& c : cases) {
-        PortConfig p = port_config_for(c.program);
-        EXPECT_EQ(com_set_baud(p, 115200), c.result);
-        EXPECT_EQ(com_get_baud(p), 0);
-    }
-    FakeClock clock;
-    PortConfig z = port_config_for(LinkProgram::ZOLT450_COMPILER);
-    EXPECT_EQ(com_flush_sleep(z, 10), 0);
-    EXPECT_EQ(clock.now(), 1000u);
-    PortConfig t = port_config_for(LinkProgram::CONSOLE_TERMINAL);
-    EXPECT_EQ(com_flush_sleep(t, 10), 1);
-    EXPECT_EQ(clock.now(), 1100u);
 }
 
 TEST_F(ComLink, APulledAdapterIsDetectedAndForgotten)
 {
     pc.handshake = 1;
-    ASSERT_EQ(com_open(pc, 3, 9600), 1);
-    EXPECT_EQ(com_check_removed(pc), 0);  // a pty has no modem lines, but it is there
-    EXPECT_EQ(com_busy(pc), 0);
+    ASSERT_TRUE(com_open(pc, 3, 9600));
+    EXPECT_FALSE(com_removed(pc));  // a pty has no modem lines, but it is there
+    EXPECT_FALSE(com_held(pc));
     pty.close_master();
-    EXPECT_EQ(com_check_removed(pc), 1);
+    EXPECT_TRUE(com_removed(pc));
+    EXPECT_EQ(pc.last, LinkError::REMOVED);
     EXPECT_FALSE(com_is_open(pc));
-    EXPECT_EQ(com_check_removed(pc), 0);
+    EXPECT_FALSE(com_removed(pc));
     EXPECT_EQ(com_read_byte(pc, 1), -1);
+    EXPECT_EQ(pc.last, LinkError::NOT_OPEN);
 }
 
 TEST_F(ComLink, IoOnAPulledAdapterFailsAtOnce)
 {
-    ASSERT_EQ(com_open(pc, 3, 9600), 1);
+    ASSERT_TRUE(com_open(pc, 3, 9600));
     pty.close_master();
     FakeClock clock(1000);
     EXPECT_EQ(com_read_byte(pc, 100), -1);
+    EXPECT_EQ(pc.last, LinkError::REMOVED);
     uint8_t buf[4];
-    EXPECT_EQ(com_read_block(pc, buf, 4, 100), 0);
-    EXPECT_EQ(com_write_byte(pc, 1), 0);
+    EXPECT_EQ(com_read(pc, buf, 4, 100), 0);
+    EXPECT_EQ(com_write(pc, buf, 1), 0);
+    EXPECT_EQ(pc.last, LinkError::REMOVED);
     com_drain(pc);
     EXPECT_EQ(clock.now(), 1000u);
 }
 
 TEST_F(ComLink, APulledProgrammerIsReopenedOrDropped)
 {
-    PortConfig p = link_on_pty(LinkProgram::CONSOLE_TERMINAL, pty, dir, PORT_PROGRAMMER);
-    ASSERT_EQ(com_open(p, PORT_PROGRAMMER, 115200), 1);
+    PortConfig p = link_on_pty(LinkSetup{}, pty, dir, PORT_PROGRAMMER);
+    ASSERT_TRUE(com_open(p, PORT_PROGRAMMER, 115200));
     EXPECT_EQ(p.link, LinkType::PROGRAMMER);
-    EXPECT_EQ(com_bytes_waiting(p), 0);
+    EXPECT_EQ(com_waiting(p), 0);
     pty.close_master();
     FakeClock clock;
-    EXPECT_EQ(com_bytes_waiting(p), 0);  // the reading failed: reopened (which fails here)
+    EXPECT_EQ(com_waiting(p), 0);  // the reading failed: reopened (which fails here)
     EXPECT_FALSE(com_is_open(p));
-    EXPECT_EQ(com_bytes_waiting(p), -1);
+    EXPECT_EQ(com_waiting(p), -1);
+}
+
+TEST(LinkError, EveryKindHasItsOwnWords)
+{
+    std::set<std::string> seen;
+    for (int e = int(LinkError::NONE); e <= int(LinkError::CANCELLED); ++e) {
+        std::string words = link_error_message(LinkError(e));
+        EXPECT_FALSE(words.empty());
+        EXPECT_TRUE(seen.insert(words).second) << words;
+    }
 }
 
 }  // namespace

@@ -115,15 +115,15 @@ TEST_F(IdentifyLink, RawRepliesAfterTheirFirstByte)
         const char* rest;  // after the first byte
         int first;
         bool letter_test;
-        int result;
+        bool result;
         int width;
     };
     const Case cases[] = {
-        {"F0 48", 0x41, true, 1, 320},     {"FF 48 40 01 F0 00 10 41", 0xFF, true, 1, 320},
-        {"F0 58", 0x41, true, 0, 0},     // 'X' is no orientation letter
-        {"F0 58", 0x41, false, 1, 320},  // the LOM compilers do not test it
-        {"F0", 0x41, true, 0, 0},        // the third byte never comes
-        {"FF 48 40 01", 0xFF, true, 0, 0}, {"", -1, true, 0, 0},
+        {"F0 48", 0x41, true, true, 320},      {"FF 48 40 01 F0 00 10 41", 0xFF, true, true, 320},
+        {"F0 58", 0x41, true, false, 0},    // 'X' is no orientation letter
+        {"F0 58", 0x41, false, true, 320},  // the LOM compilers do not test it
+        {"F0", 0x41, true, false, 0},       // the third byte never comes
+        {"FF 48 40 01", 0xFF, true, false, 0}, {"", -1, true, false, 0},
     };
     for (const Case& c : cases) {
         FakeModule module(pty, ModuleScript().reply(hex(c.rest)));
@@ -180,7 +180,7 @@ TEST_F(IdentifyLink, BaudCommandThenTalkAtTheNewRate)
         {PROTOCOL_SMALL, BaudForm::SHORT, 57600, plain_small_frame(SP_DC1, hex("1B 2B 06"))},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(com_set_baud(pc, 9600), 1);
+        ASSERT_TRUE(com_set_baud(pc, 9600));
         pc.protocol = c.protocol;
         ModuleScript script;
         script.expect(c.command);
@@ -192,17 +192,16 @@ TEST_F(IdentifyLink, BaudCommandThenTalkAtTheNewRate)
         else
             script.expect(text_bytes("ok"));
         FakeModule module(pty, script);
-        ASSERT_EQ(baud_command_send(pc, c.form, c.rate), 1);
-        ASSERT_EQ(com_set_baud(pc, c.rate), 1);
+        ASSERT_TRUE(baud_command_send(pc, c.form, c.rate));
+        ASSERT_TRUE(com_set_baud(pc, c.rate));
         EXPECT_EQ(pty.baud(), c.rate);
         const Bytes ok = text_bytes("ok");
-        EXPECT_EQ(c.protocol == PROTOCOL_SMALL ? proto_send_data(pc, 2, ok.data())
-                                               : com_send(pc, ok.data(), 2),
-                  1);
+        EXPECT_TRUE(c.protocol == PROTOCOL_SMALL ? proto_send_data(pc, ok)
+                                                 : com_send(pc, ok.data(), 2) == 2);
         EXPECT_THAT(module.finish(), IsEmpty());
     }
     pc.protocol = PROTOCOL_RAW;
-    EXPECT_EQ(baud_command_send(pc, BaudForm::SHORT, 14400), 0);  // no index: nothing sent
+    EXPECT_FALSE(baud_command_send(pc, BaudForm::SHORT, 14400));  // no index: nothing sent
 }
 
 }  // namespace

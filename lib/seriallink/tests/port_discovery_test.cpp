@@ -360,9 +360,9 @@ TEST(PortDiscovery, ComOpenReachesADiscoveredPort)
     PtyPair pty;
     sys.usb("ttyUSB0", "ftdi_sio", "FT232R", "A1", "usb-a");
     sys.link_dev("ttyUSB0", pty.slave_path());
-    PortConfig pc = port_config_for(LinkProgram::FILE_SENDER);
+    PortConfig pc = port_config_make(LinkSetup{});
     pc.ports = sys.system();
-    ASSERT_EQ(com_open(pc, 3, 57600), 1) << com_last_error(pc);
+    ASSERT_TRUE(com_open(pc, 3, 57600)) << com_last_error(pc);
     EXPECT_EQ(pty.baud(), 57600);
     FakeClock quick;
     com_close(pc);

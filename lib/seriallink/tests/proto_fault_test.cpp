@@ -100,12 +100,12 @@ TEST(ProtoFaults, EveryPayloadOnceAndInOrderOrAReportedFailure)
 
     PtyPair pty;
     PtyTempDir dir;
-    PortConfig pc = link_on_pty(LinkProgram::CONSOLE_TERMINAL, pty, dir);
+    PortConfig pc = link_on_pty(LinkSetup{}, pty, dir);
     pc.handshake = 0;
     pc.protocol = PROTOCOL_SMALL;
     pc.retries = 6;
-    pc.timing = {10, 10, 10, 10, 10, 0, 0, false};  // 90..100 ms, far above the module's delays
-    ASSERT_EQ(com_open(pc, 3, 115200), 1) << com_last_error(pc);
+    pc.timing = {10, 10, 10, 10, 10, 0, 0};  // 90..100 ms, far above the module's delays
+    ASSERT_TRUE(com_open(pc, 3, 115200)) << com_last_error(pc);
 
     ModuleLog log;
     FakeModule module(pty, [&](ModuleSide& m) { run_module(m, seed, log); });
@@ -119,9 +119,8 @@ TEST(ProtoFaults, EveryPayloadOnceAndInOrderOrAReportedFailure)
     for (int i = 0; i < EXCHANGES && failure.empty(); ++i) {
         if (i % 4 == 3) {
             uint8_t out[64];
-            FetchStatus status;
-            int got = proto_fetch_output(pc, out, &status);
-            if (status != FetchStatus::OK || got < 0)
+            long got = proto_fetch_output(pc, out);
+            if (got < 0)
                 failure = "fetch " + std::to_string(i) + " failed";
             else
                 fetched.insert(fetched.end(), out, out + got);
@@ -132,7 +131,7 @@ TEST(ProtoFaults, EveryPayloadOnceAndInOrderOrAReportedFailure)
             payload[k] = uint8_t(rng());
         payload[0] = uint8_t(i);
         payload.push_back(uint8_t(i >> 8));
-        if (proto_send_data(pc, int(payload.size()), payload.data()) == 1) {
+        if (proto_send_data(pc, payload)) {
             sent.push_back(payload);
         } else {
             failure = "send " + std::to_string(i) + " failed";

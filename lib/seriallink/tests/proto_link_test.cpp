@@ -34,8 +34,9 @@ TEST_F(Proto, NakThenAck)
 {
     FakeModule module(pty,
                       ModuleScript().expect(REQ_I).reply({SP_NAK}).expect(REQ_I).reply({SP_ACK}));
-    const uint8_t i = 'I';
-    EXPECT_EQ(proto_small_send(pc, SP_DC2, 1, &i), 1);
+    const uint8_t i[] = {'I'};
+    EXPECT_TRUE(proto_small_send(pc, SP_DC2, i));
+    EXPECT_EQ(pc.last, LinkError::NONE);
     EXPECT_THAT(module.finish(), IsEmpty());
 }
 
@@ -53,8 +54,9 @@ TEST_F(Proto, AttemptsEndAfterTheRetryCount)
             script.expect(REQ_I).reply(c.answer);
         script.expect_silence(80);  // no further attempt
         FakeModule module(pty, script);
-        const uint8_t i = 'I';
-        EXPECT_EQ(proto_small_send(pc, SP_DC2, 1, &i), 0) << c.retries;
+        const uint8_t i[] = {'I'};
+        EXPECT_FALSE(proto_small_send(pc, SP_DC2, i)) << c.retries;
+        EXPECT_EQ(pc.last, LinkError::NO_ACK);
         EXPECT_THAT(module.finish(), IsEmpty()) << c.retries;
     }
 }
@@ -62,8 +64,8 @@ TEST_F(Proto, AttemptsEndAfterTheRetryCount)
 TEST_F(Proto, ATimedOutAcknowledgeMakesTheHostSendAgain)
 {
     FakeModule module(pty, ModuleScript().expect(REQ_I).expect(REQ_I).reply({SP_ACK}));
-    const uint8_t i = 'I';
-    EXPECT_EQ(proto_small_send(pc, SP_DC2, 1, &i), 1);
+    const uint8_t i[] = {'I'};
+    EXPECT_TRUE(proto_small_send(pc, SP_DC2, i));
     EXPECT_THAT(module.finish(), IsEmpty());
 }
 
@@ -74,7 +76,7 @@ TEST_F(Proto, ShortFramesAreRetriedToo)
     Bytes frame = plain_short_frame(SP_DC3, data);
     FakeModule module(pty,
                       ModuleScript().expect(frame).reply({SP_NAK}).expect(frame).reply({SP_ACK}));
-    EXPECT_EQ(proto_send_data(pc, int(data.size()), data.data()), 1);
+    EXPECT_TRUE(proto_send_data(pc, data));
     EXPECT_THAT(module.finish(), IsEmpty());
 }
 
@@ -82,7 +84,7 @@ TEST_F(Proto, WithoutAcknowledgesAWrittenFrameCounts)
 {
     pc.read_acks = false;
     FakeModule module(pty, ModuleScript().expect(plain_small_frame(SP_DC1, {'a', 'b'})));
-    EXPECT_EQ(proto_send_data(pc, 2, text_bytes("ab").data()), 1);
+    EXPECT_TRUE(proto_send_data(pc, text_bytes("ab")));
     EXPECT_THAT(module.finish(), IsEmpty());
 }
 
@@ -90,9 +92,10 @@ TEST_F(Proto, DataTooLongForItsFrameIsRefusedUnsent)
 {
     FakeModule module(pty, ModuleScript().expect_silence(60));
     Bytes big(SP_SHORT_MAX + 1, 1);
-    EXPECT_EQ(proto_small_send(pc, SP_DC1, 256, big.data()), 0);
-    EXPECT_EQ(proto_short_send(pc, SP_DC3, SP_SHORT_MAX + 1, big.data()), 0);
-    EXPECT_EQ(proto_small_send(pc, SP_DC1, -1, big.data()), 0);
+    EXPECT_FALSE(proto_small_send(pc, SP_DC1, std::span(big).first(256)));
+    EXPECT_EQ(pc.last, LinkError::TOO_LONG);
+    EXPECT_FALSE(proto_short_send(pc, SP_DC3, big));
+    EXPECT_EQ(pc.last, LinkError::TOO_LONG);
     EXPECT_THAT(module.finish(), IsEmpty());
 }
 
@@ -125,6 +128,7 @@ TEST_F(Proto, BufferInformation)
         if (c.result >= 0) {
             EXPECT_EQ(pc.module_input_room, c.result);
         }
+        EXPECT_EQ(pc.last, c.result >= 0 ? LinkError::NONE : LinkError::BAD_REPLY);
         EXPECT_THAT(module.finish(), IsEmpty()) << hex_of(c.reply);
     }
 }
@@ -170,6 +174,7 @@ TEST_F(Proto, ADamagedOrMissingReplyIsAskedForWithRepeat)
                                .reply_corrupted(good, 2)
                                .expect_silence(60));
     EXPECT_EQ(proto_buffer_info(pc), -1);
+    EXPECT_EQ(pc.last, LinkError::BAD_CHECK);
     EXPECT_THAT(module.finish(), IsEmpty());
 }
 
@@ -193,14 +198,14 @@ TEST_F(Proto, FetchOutput)
     struct Case {
         const char* what;
         ModuleScript script;
-        int result;
-        FetchStatus status;
+        long result;
+        LinkError status;
         std::string bytes;
     };
     Case cases[] = {
-        {"plain", ModuleScript().expect(REQ_S).reply(ack_then(hello)), 5, FetchStatus::OK, "hello"},
+        {"plain", ModuleScript().expect(REQ_S).reply(ack_then(hello)), 5, LinkError::NONE, "hello"},
         {"empty", ModuleScript().expect(REQ_S).reply(ack_then(plain_small_frame(SP_DC1, {}))), 0,
-         FetchStatus::OK, ""},
+         LinkError::NONE, ""},
         {"damaged: R",
          ModuleScript()
              .expect(REQ_S)
@@ -208,30 +213,30 @@ TEST_F(Proto, FetchOutput)
              .reply_corrupted(hello, 4)
              .expect(REQ_R)
              .reply(ack_then(hello)),
-         5, FetchStatus::OK, "hello"},
+         5, LinkError::NONE, "hello"},
         {"cut off: R",
          ModuleScript()
              .expect(REQ_S)
              .reply(ack_then(Bytes(hello.begin(), hello.begin() + 4)))
              .expect(REQ_R)
              .reply(ack_then(hello)),
-         5, FetchStatus::OK, "hello"},
+         5, LinkError::NONE, "hello"},
         {"missing: S",
          ModuleScript().expect(REQ_S).reply({SP_ACK}).expect(REQ_S).reply(ack_then(hello)), 5,
-         FetchStatus::OK, "hello"},
+         LinkError::NONE, "hello"},
         {"foreign type byte: S",
          ModuleScript()
              .expect(REQ_S)
              .reply(ack_then(hex("41 42 43")))
              .expect(REQ_S)
              .reply(ack_then(hello)),
-         5, FetchStatus::OK, "hello"},
+         5, LinkError::NONE, "hello"},
         {"not a data frame",
          ModuleScript()
              .expect(REQ_S)
              .reply(ack_then(plain_small_frame(SP_DC2, {7})))
              .expect_silence(60),
-         0, FetchStatus::WRONG_TYPE, ""},
+         -1, LinkError::BAD_REPLY, ""},
         {"not sent",
          ModuleScript()
              .expect(REQ_S)
@@ -240,7 +245,7 @@ TEST_F(Proto, FetchOutput)
              .reply({SP_NAK})
              .expect(REQ_S)
              .reply({SP_NAK}),
-         -2, FetchStatus::NOT_SENT, ""},
+         -1, LinkError::NO_ACK, ""},
         {"never",
          ModuleScript()
              .expect(REQ_S)
@@ -252,7 +257,7 @@ TEST_F(Proto, FetchOutput)
              .expect(REQ_S)
              .reply({SP_ACK})
              .expect_silence(60),
-         -1, FetchStatus::TIMEOUT, ""},
+         -1, LinkError::TIMEOUT, ""},
         {"always damaged",
          ModuleScript()
              .expect(REQ_S)
@@ -267,16 +272,15 @@ TEST_F(Proto, FetchOutput)
              .expect(REQ_R)
              .reply(Bytes{SP_ACK})
              .reply_corrupted(hello, 2),
-         0, FetchStatus::BAD_CHECK, ""},
+         -1, LinkError::BAD_CHECK, ""},
     };
     for (Case& c : cases) {
         FakeModule module(pty, c.script);
         uint8_t out[16] = {};
-        FetchStatus status = FetchStatus::OK;
-        int got = proto_fetch_output(pc, out, &status);
+        long got = proto_fetch_output(pc, out);
         EXPECT_EQ(got, c.result) << c.what;
-        EXPECT_EQ(status, c.status) << c.what;
-        EXPECT_EQ(std::string(out, out + std::max(got, 0)), c.bytes) << c.what;
+        EXPECT_EQ(pc.last, c.status) << c.what;
+        EXPECT_EQ(std::string(out, out + std::max(got, 0L)), c.bytes) << c.what;
         EXPECT_THAT(module.finish(), IsEmpty()) << c.what;
         com_drain(pc);
     }
@@ -318,43 +322,40 @@ TEST_F(Proto, ReceiveCopiesNoMoreThanTheBufferHolds)
         pty, ModuleScript().reply(plain_small_frame(SP_DC1, text)).reply(hex("13 B8 0B 01 02")));
     uint8_t buf[16];
     uint8_t type = 0;
-    uint16_t n = 0;
-    EXPECT_EQ(proto_small_receive(pc, type, n, std::span(buf, 10)), 1);
+    EXPECT_EQ(proto_small_receive(pc, type, std::span(buf, 10)), 200);
     EXPECT_EQ(type, SP_DC1);
-    EXPECT_EQ(n, 200);
     EXPECT_EQ(std::string(buf, buf + 10), std::string(10, 'q'));
     // A short frame that claims 3000 bytes is longer than any frame: refused, nothing read
     // beyond the header.
-    EXPECT_EQ(proto_short_receive(pc, type, n, std::span(buf, 16)), 0);
-    EXPECT_EQ(n, 3000);
+    EXPECT_EQ(proto_short_receive(pc, type, std::span(buf, 16)), -1);
+    EXPECT_EQ(pc.last, LinkError::TOO_LONG);
     EXPECT_THAT(module.finish(), IsEmpty());
 }
 
 TEST_F(Proto, ReceiveResults)
 {
     struct Case {
-        LinkProgram program;
         Bytes bytes;
-        int result;
+        long result;
+        LinkError error;
     };
     const Case cases[] = {
-        {LinkProgram::CONSOLE_TERMINAL, plain_small_frame(SP_DC2, {1}), 1},
-        {LinkProgram::CONSOLE_TERMINAL, hex("12 01 01 00"), 0},
-        {LinkProgram::CONSOLE_TERMINAL, {}, -1},
-        {LinkProgram::CONSOLE_TERMINAL, hex("13 01 00"), -1},  // a short frame's type
-        {LinkProgram::LOM_COMPILER, {}, 0},                    // their receive says 0
-        {LinkProgram::LOM_COMPILER, hex("55 01 00"), 0},
+        {plain_small_frame(SP_DC2, {1}), 1, LinkError::NONE},
+        {hex("12 01 01 00"), -1, LinkError::BAD_CHECK},
+        {{}, -1, LinkError::TIMEOUT},
+        {hex("12 03 01"), -1, LinkError::CUT_OFF},
+        {hex("13 01 00"), -1, LinkError::BAD_REPLY},  // a short frame's type
+        {hex("55 01 00"), -1, LinkError::BAD_REPLY},
     };
     for (const Case& c : cases) {
-        pc.timing = proto_timing_for(c.program);
         pc.timing.small_header = pc.timing.small_data = 3;
         FakeModule module(pty, ModuleScript().reply(c.bytes));
         // The reply is on the line before the short waits start.
         ASSERT_TRUE(eventually([&] { return com_bytes_waiting(pc) >= int(c.bytes.size()); }));
         uint8_t buf[4];
         uint8_t type;
-        uint16_t n;
-        EXPECT_EQ(proto_small_receive(pc, type, n, buf), c.result) << hex_of(c.bytes);
+        EXPECT_EQ(proto_small_receive(pc, type, buf), c.result) << hex_of(c.bytes);
+        EXPECT_EQ(pc.last, c.error) << hex_of(c.bytes);
         EXPECT_THAT(module.finish(), IsEmpty());
         com_drain(pc);
     }
@@ -375,10 +376,12 @@ TEST_F(Proto, SelectAndGet)
                                .reply({SP_NAK})
                                .expect(hex("12 02 47 00 5B"))
                                .reply({SP_NAK}));
-    EXPECT_EQ(proto_select_address(pc, 7), 1);
+    EXPECT_TRUE(proto_select_address(pc, 7));
     EXPECT_EQ(proto_get_byte(pc, 1), 4);
     EXPECT_EQ(proto_get_byte(pc, 0), -1);  // two bytes: not a value
+    EXPECT_EQ(pc.last, LinkError::BAD_REPLY);
     EXPECT_EQ(proto_get_byte(pc, 0), -1);  // not acknowledged
+    EXPECT_EQ(pc.last, LinkError::NO_ACK);
     EXPECT_THAT(module.finish(), IsEmpty());
 }
 

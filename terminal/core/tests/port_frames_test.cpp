@@ -127,8 +127,8 @@ TEST_F(PortFrames, FullRingLeavesTheModuleItsOutput)
     module.queue_output(out);
     while (port.Poll() > 0) {
     }
-    EXPECT_GT(port.RingFree(), 1);
-    EXPECT_LE(port.RingFree(), SP_SMALL_MAX);
+    EXPECT_GT(port.RingFree(), 0);
+    EXPECT_LT(port.RingFree(), SP_SMALL_MAX);
     int asked = module.frames_seen(REQ_S);
     EXPECT_EQ(port.Poll(), 0);
     EXPECT_EQ(module.frames_seen(REQ_S), asked);
@@ -145,22 +145,22 @@ TEST_F(PortFrames, RawPollReadsOnlyWhatTheRingTakes)
 {
     port.SetSmallProtocol(false);
     SmallModule module(pty, true);
-    const Bytes out = pattern_bytes(PORT_RING_SIZE - 1 + 100);
+    const Bytes out = pattern_bytes(PORT_RING_SIZE + 100);
     module.queue_output(out);
     int stored = 0;
     ASSERT_TRUE(module.wait_until([&] {
         int got = port.Poll();
         if (got > 0)
             stored += got;
-        return stored == PORT_RING_SIZE - 1 && port.InQueue() == 100;
+        return stored == PORT_RING_SIZE && port.InQueue() == 100;
     }));
-    EXPECT_EQ(port.RingFree(), 1);
+    EXPECT_EQ(port.RingFree(), 0);
     EXPECT_EQ(port.Poll(), -1);  // full: nothing read, nothing dropped
     EXPECT_EQ(port.InQueue(), 100);
     std::vector<uint8_t> log;
     EXPECT_EQ(port.TakeReceived(log, 5000), 5000);
     EXPECT_EQ(port.Poll(), 100);
-    EXPECT_EQ(port.TakeReceived(log, 1 << 20), PORT_RING_SIZE - 1 - 5000 + 100);  // clamped
+    EXPECT_EQ(port.TakeReceived(log, 1 << 20), PORT_RING_SIZE - 5000 + 100);  // clamped
     EXPECT_EQ(log, out);
 }
 

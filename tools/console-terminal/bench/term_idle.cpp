@@ -29,12 +29,12 @@ void BM_PixtermIdle(benchmark::State& state)
 {
     PtyPair pty;
     PtyTempDir dir;
-    Term t = term_new();
-    t.pc = link_on_pty(LinkProgram::CONSOLE_TERMINAL, pty, dir);
+    Term t;
+    t.pc = link_on_pty(TERM_LINK, pty, dir);
     t.pc.handshake = 0;
     t.tl.port = 3;
     t.tl.baud = 115200;
-    if (com_open(t.pc, 3, 115200) != 1)
+    if (!com_open(t.pc, 3, 115200))
         return state.SkipWithError("cannot open the pty");
     double cpu = 0, wall = 0;
     long passes = 0;

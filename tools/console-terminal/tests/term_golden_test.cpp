@@ -182,16 +182,16 @@ TEST_P(HardcopyGolden, ReplyDecodesToTheGoldenPicture)
     const GoldenCase gc = GetParam();
     PtyPair pty;
     PtyTempDir dir;
-    Term t = term_new();
+    Term t;
     std::string out;
     t.capture = &out;
-    t.pc = link_on_pty(LinkProgram::CONSOLE_TERMINAL, pty, dir);
+    t.pc = link_on_pty(TERM_LINK, pty, dir);
     t.pc.handshake = 0;
     t.pc.cts_limit = 10;
     t.tl.port = 3;
     t.tl.baud = 115200;
     t.tl.hardcopy_base = dir / "Hardcopy";
-    ASSERT_EQ(com_open(t.pc, 3, 115200), 1);
+    ASSERT_TRUE(com_open(t.pc, 3, 115200));
 
     std::vector<ModuleInfo> table = module_table(ModuleTableBuild::ZOLT);
     TermHardcopyPlan plan;

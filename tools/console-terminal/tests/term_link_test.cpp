@@ -29,14 +29,14 @@ class TermPty : public ::testing::Test {
 protected:
     PtyPair pty;
     PtyTempDir dir;
-    Term t = term_new();
+    Term t;
     std::string out;
 
     void SetUp() override
     {
-        t.pc = link_on_pty(LinkProgram::CONSOLE_TERMINAL, pty, dir);
+        t.pc = link_on_pty(TERM_LINK, pty, dir);
         t.pc.cts_limit = 10;
-        t.pc.timing = {20, 10, 10, 10, 10, 0, 0, false};
+        t.pc.timing = {20, 10, 10, 10, 10, 0, 0};
         t.capture = &out;
         t.program_dir = dir.path() + "/";
         t.tl.hardcopy_base = dir / "Hardcopy";
@@ -47,7 +47,7 @@ protected:
         t.pc.protocol = protocol;
         t.tl.port = 3;
         t.tl.baud = baud;
-        ASSERT_EQ(com_open(t.pc, 3, baud), 1) << com_last_error(t.pc);
+        ASSERT_TRUE(com_open(t.pc, 3, baud)) << com_last_error(t.pc);
     }
     void TearDown() override { com_close(t.pc); }
 };
@@ -323,7 +323,7 @@ TEST(TermRemoved, PulledAdapterIsReconnected)
     PtyPair b;
     std::string path = dir / "com3";
     ASSERT_EQ(symlink(a->slave_path().c_str(), path.c_str()), 0);
-    Term t = term_new();
+    Term t;
     t.pc.ports.sys_root = dir / "none";
     t.pc.ports.table_file = dir / "ports.ini";
     t.pc.ports.use_environment = false;
@@ -331,7 +331,7 @@ TEST(TermRemoved, PulledAdapterIsReconnected)
     t.pc.handshake = 0;
     t.tl.port = 3;
     t.tl.baud = 9600;
-    ASSERT_EQ(com_open(t.pc, 3, 9600), 1);
+    ASSERT_TRUE(com_open(t.pc, 3, 9600));
     a->close_master();
     std::thread plug_in([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // out for a while

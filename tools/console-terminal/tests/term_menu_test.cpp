@@ -58,7 +58,7 @@ struct TermMenu : ::testing::Test {
     PtyConsole console;
     PtyPair com12;
     LinkPtr link = link_open(dir.path() + "/link");
-    Term t = term_new();
+    Term t;
     std::string out;
     std::vector<std::vector<std::string>> launched;
 
@@ -133,7 +133,7 @@ TEST_F(TermMenu, PastedNameSendsTheFileAndTypingDoesNot)
     t.tl.port = 12;
     t.tl.baud = 9600;
     t.pc.handshake = 0;
-    ASSERT_EQ(com_open(t.pc, 12, 9600), 1);
+    ASSERT_TRUE(com_open(t.pc, 12, 9600));
     Bytes got;
     {
         FakeModule m(com12, [&](ModuleSide& side) { got = side.read(3, 3000); });

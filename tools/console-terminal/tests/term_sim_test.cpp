@@ -93,7 +93,7 @@ struct FakeSimulator {
 struct TermSim : ::testing::Test {
     PtyTempDir dir;
     LinkPtr link = link_open(dir.path() + "/link");
-    Term t = term_new();
+    Term t;
     std::string out;
     void SetUp() override
     {

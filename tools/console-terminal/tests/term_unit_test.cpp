@@ -11,11 +11,10 @@
 
 namespace {
 
-Term fresh(const PtyTempDir& dir)
+// A terminal that keeps its files in dir.
+void in_dir(Term& t, const PtyTempDir& dir)
 {
-    Term t = term_new();
     t.program_dir = dir.path() + "/";
-    return t;
 }
 
 TEST(TermStart, OptionsSetProtocolSizesAndSimulators)
@@ -35,7 +34,8 @@ TEST(TermStart, OptionsSetProtocolSizesAndSimulators)
         {{"Marvex43"}, PROTOCOL_RAW, 255, 1, 3, true},
     };
     for (const Case& c : cases) {
-        Term t = fresh(dir);
+        Term t;
+        in_dir(t, dir);
         term_parse_args(t, c.args);
         EXPECT_EQ(t.pc.protocol, c.protocol) << c.args[0];
         EXPECT_EQ(t.pc.packet_size, c.packet) << c.args[0];
@@ -44,7 +44,8 @@ TEST(TermStart, OptionsSetProtocolSizesAndSimulators)
         EXPECT_EQ(t.tl.code_table, c.code_table) << c.args[0];
     }
     // A simulator named on the command line is looked up in simulator.ini.
-    Term t = fresh(dir);
+    Term t;
+    in_dir(t, dir);
     term_parse_args(t, {"Zolt436-D", "-b115200", "-cX", "-b1234"});
     EXPECT_EQ(t.tl.sim_dest, 0);
     EXPECT_EQ(t.tl.sim_ini_index, 1);
@@ -62,7 +63,8 @@ TEST(TermStart, SettingsAndCodeTable)
     PtyTempDir dir;
     std::ofstream(dir / "pixterm.ini") << "[transfer]\ntimeout=120\n[Macro]\nMakeAsciiLine=1\n"
                                           "[CODETABLE]\n065=66\n066=0\n067=300\n068=-5\n";
-    Term t = fresh(dir);
+    Term t;
+    in_dir(t, dir);
     term_read_settings(t, dir / "pixterm.ini");
     EXPECT_EQ(t.pc.cts_limit, 120);
     EXPECT_EQ(t.settings.make_ascii_line, 1);
@@ -70,7 +72,8 @@ TEST(TermStart, SettingsAndCodeTable)
     EXPECT_EQ(t.settings.codes['B'], 'B');
     EXPECT_EQ(t.settings.codes['C'], 'C');
     EXPECT_EQ(t.settings.codes['D'], 'D');
-    Term missing = fresh(dir);
+    Term missing;
+    in_dir(missing, dir);
     term_read_settings(missing, dir / "none.ini");
     EXPECT_EQ(missing.pc.cts_limit, 500);
 }
@@ -78,7 +81,8 @@ TEST(TermStart, SettingsAndCodeTable)
 TEST(TermStart, MenuKeysForProgrammerPortsAndSimulators)
 {
     PtyTempDir dir;
-    Term t = fresh(dir);
+    Term t;
+    in_dir(t, dir);
     t.tl.ports.rows = {{PORT_KIND_PROGRAMMER, PORT_PROGRAMMER, 0, "QV 5512-xUSB", "", ""},
                        {PORT_KIND_SERIAL, 1, 1, "COM1", "", ""},
                        {PORT_KIND_SERIAL, 12, 1, "COM12", "", ""},
@@ -96,7 +100,8 @@ TEST(TermStart, MenuKeysForProgrammerPortsAndSimulators)
 TEST(TermKeys, AltCodeFunctionKeysAndBaudKeys)
 {
     PtyTempDir dir;
-    Term t = fresh(dir);
+    Term t;
+    in_dir(t, dir);
     // ALT+# 6 5 Enter types 0x41; ALT+# 3 0 0 Enter types 300 mod 256.
     for (auto [digits, want] : {std::pair{"65", 0x41}, std::pair{"300", 0x2C}}) {
         term_handle_key(t, ConKey{0, '#', CON_ALT});
@@ -147,7 +152,8 @@ TEST(TermDisplay, ModesTitlesAndHelp)
     EXPECT_EQ(term_items_per_line(TERM_HEX, 80), 19);
 
     PtyTempDir dir;
-    Term t = fresh(dir);
+    Term t;
+    in_dir(t, dir);
     t.tl.port = 3;
     t.tl.baud = 9600;
     t.tl.ports.rows = {{PORT_KIND_SERIAL, 3, 1, "COM3", "", ""}};
@@ -180,7 +186,7 @@ TEST(TermDisplay, ModesTitlesAndHelp)
     // The ring keeps the newest bytes.
     for (int i = 0; i < TERM_RING_SIZE + 5; ++i)
         term_ring_put(t, uint8_t(i));
-    EXPECT_EQ(t.ring_count, TERM_RING_SIZE);
+    EXPECT_EQ(t.ring.count(), size_t(TERM_RING_SIZE));
     EXPECT_EQ(term_ring_get(t), 5);
 }
 
@@ -255,7 +261,8 @@ TEST(TermSend, NamesInsideAngleBracketsAreChecked)
 TEST(TermKeys, ProtocolKeysAndTheProtocolSwitch)
 {
     PtyTempDir dir;
-    Term t = fresh(dir);
+    Term t;
+    in_dir(t, dir);
     t.tl.port = 3;
     t.tl.ports.rows = {{PORT_KIND_SERIAL, 3, 1, "COM3", "", ""}};
     t.tl.port_row = 0;

@@ -72,7 +72,7 @@ void BM_WiresendRawPaced(benchmark::State& state)
     for (auto _ : state) {
         PtyPair pty;
         PortConfig pc = ws_port_config();
-        pc.ports = link_on_pty(LinkProgram::FILE_SENDER, pty, dir).ports;
+        pc.ports = link_on_pty(WS_LINK, pty, dir).ports;
         WsEnv env;
         env.write = [](std::string_view) {};
         PacedReader reader{pty.master_fd(), baud, size};

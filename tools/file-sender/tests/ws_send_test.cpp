@@ -38,7 +38,7 @@ protected:
 
     void SetUp() override
     {
-        pc.ports = link_on_pty(LinkProgram::FILE_SENDER, pty, dir).ports;
+        pc.ports = link_on_pty(WS_LINK, pty, dir).ports;
         env.write = [this](std::string_view s) { out += s; };
         env.close_wait_ms = 10;
         env.restart_wait_ms = 10;

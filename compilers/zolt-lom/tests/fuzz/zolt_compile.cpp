@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "seriallink/com_config.h"
 #include "zolt-lom/zolt_profile.h"
+#include "zolt-lom/zolt_prog.h"
 #include "fuzz_folder.h"
 
 namespace fs = std::filesystem;
@@ -138,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     io.handoff.find_program = [](const std::string&) { return std::string(); };
     io.handoff.open_in_window = [](const std::string&, const std::string&) { return false; };
     // A COM or USB line finds no port: the system it looks in is an empty folder.
-    PortConfig port = port_config_for(LinkProgram::ZOLT_COMPILER);
+    PortConfig port = port_config_make(zolt_programmer().link);
     port.ports.sys_root = dir + "/no-system";
     port.ports.table_file = dir + "/no-ports.ini";
     port.ports.use_environment = false;

@@ -34,13 +34,13 @@ void run(std::span<const uint8_t> input, bool short_frames)
     size_t delivered = 0, total = 0;
     while (src.at < input.size()) {
         size_t length = 0;
-        FrameResult r = short_frames ? proto_short_read(src, pc.frame, 0, 0, &length)
-                                     : proto_small_read(src, pc.frame, 0, 0, &length);
+        LinkError r = short_frames ? proto_short_read(src, pc.frame, 0, 0, &length)
+                                   : proto_small_read(src, pc.frame, 0, 0, &length);
         if (length > pc.frame.size())
             std::abort();
-        if (r == FrameResult::NO_HEADER || r == FrameResult::CUT_OFF)
+        if (r == LinkError::TIMEOUT || r == LinkError::CUT_OFF)
             break;
-        if (r != FrameResult::GOOD)
+        if (r != LinkError::NONE)
             continue;
         std::span<const uint8_t> frame(pc.frame.data(), length);
         if (short_frames ? !short_frame_check(frame) : !small_frame_check(frame))
@@ -48,10 +48,10 @@ void run(std::span<const uint8_t> input, bool short_frames)
         size_t header = short_frames ? SP_SHORT_HEADER : SP_SMALL_HEADER;
         size_t check = short_frames ? 2 : 1;
         uint8_t out[7];
-        int got = proto_take_output(pc, frame.subspan(header, length - header - check), out);
-        if (got < 0 || got > int(sizeof out))
+        size_t got = proto_take_output(pc, frame.subspan(header, length - header - check), out);
+        if (got > sizeof out)
             std::abort();
-        delivered += size_t(got);
+        delivered += got;
         total += length - header - check;
     }
     if (delivered + pc.carry.size() != total)

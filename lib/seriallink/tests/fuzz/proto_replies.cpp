@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     FakeClock clock;
-    PortConfig pc = port_config_for(LinkProgram::ZOLT_COMPILER);
+    PortConfig pc = port_config_make({.com = {.programmer_reconnect = false}, .retries = 100});
     pc.link = LinkType::COM;
     pc.dev.fd = link.host;  // the device closes it
     pc.handshake = 0;
@@ -103,8 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                  .short_header = 2,
                  .short_data = 2,
                  .attempts = 0,
-                 .repeats = 0,
-                 .zero_on_timeout = (how & 2) != 0};
+                 .repeats = 0};
 
     switch ((how >> 2) & 7) {
     case 0: proto_buffer_info(pc); break;
@@ -125,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The raw answer follows the probe the host writes.
         ModuleIdent id;
         const uint8_t probe[] = {0x1B, '?'};
-        com_write_block(pc, probe, 2);
+        com_write(pc, probe, 2);
         const int first = com_read_byte(pc, 2);
         if (first >= 0)
             identify_read_raw(pc, first, 1, (how & 2) != 0, id);

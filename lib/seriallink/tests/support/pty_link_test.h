@@ -12,7 +12,7 @@ class PtyLinkTest : public ::testing::Test {
 protected:
     PtyPair pty;
     PtyTempDir dir;
-    PortConfig pc = link_on_pty(LinkProgram::CONSOLE_TERMINAL, pty, dir);
+    PortConfig pc = link_on_pty(LinkSetup{}, pty, dir);
 
     // Opens at baud with the given protocol; waits of 200 ms for acknowledges and 100 ms for
     // replies keep the time-outs short but far above a loaded machine's delays.
@@ -21,8 +21,8 @@ protected:
         pc.handshake = 0;
         pc.protocol = protocol;
         pc.cts_limit = 10;
-        pc.timing = {20, 10, 10, 10, 10, 0, 0, false};
-        ASSERT_EQ(com_open(pc, 3, baud), 1) << com_last_error(pc);
+        pc.timing = {20, 10, 10, 10, 10, 0, 0};
+        ASSERT_TRUE(com_open(pc, 3, baud)) << com_last_error(pc);
     }
     void TearDown() override
     {

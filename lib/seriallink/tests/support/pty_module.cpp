@@ -432,9 +432,10 @@ void FakeModule::stop()
 
 // ---- link_on_pty
 
-PortConfig link_on_pty(LinkProgram program, const PtyPair& pty, const PtyTempDir& dir, int number)
+PortConfig link_on_pty(const LinkSetup& setup, const PtyPair& pty, const PtyTempDir& dir,
+                       int number)
 {
-    PortConfig pc = port_config_for(program);
+    PortConfig pc = port_config_make(setup);
     pc.ports.sys_root = dir / "no-system";
     pc.ports.table_file = dir / "ports.ini";
     pc.ports.use_environment = false;

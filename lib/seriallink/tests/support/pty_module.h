@@ -5,7 +5,7 @@
 // step by step from a ModuleScript or with its own code on a ModuleSide:
 //
 //     PtyPair pty;
-//     PortConfig pc = link_on_pty(LinkProgram::CONSOLE_TERMINAL, pty);   // COM3 -> the pty
+//     PortConfig pc = link_on_pty(SOME_LINK, pty, dir);   // a LinkSetup; COM3 -> the pty
 //     FakeModule module(pty, ModuleScript()
 //                                .expect(hex("12 01 49 5C")).reply(hex("15"))   // NAK
 //                                .expect(hex("12 01 49 5C")).reply(hex("06")));
@@ -182,7 +182,7 @@ private:
     std::thread thread_;
 };
 
-// A link record for a program whose COM number `number` is the pty; it finds no other ports
-// (an empty system root) and keeps its port table in `dir`.
-PortConfig link_on_pty(LinkProgram program, const PtyPair& pty, const PtyTempDir& dir,
+// A link record made from a program's setup whose COM number `number` is the pty; it finds no
+// other ports (an empty system root) and keeps its port table in `dir`.
+PortConfig link_on_pty(const LinkSetup& setup, const PtyPair& pty, const PtyTempDir& dir,
                        int number = 3);

@@ -1,5 +1,6 @@
-// Byte rings with one lock each; full rings drop and count instead of overwriting.
-#include "simengine/ring_buffer.h"
+#include "seriallink/byte_ring.h"
+
+#include <algorithm>
 
 ByteRing::ByteRing(size_t capacity) : buf_(capacity) {}
 
@@ -14,6 +15,21 @@ bool ByteRing::put(uint8_t b)
     write_ = (write_ + 1) % buf_.size();
     ++count_;
     return true;
+}
+
+void ByteRing::put_over(uint8_t b)
+{
+    std::lock_guard lk(mu_);
+    if (buf_.empty())
+        return;
+    if (count_ == buf_.size()) {
+        read_ = (read_ + 1) % buf_.size();
+        --count_;
+        ++dropped_;
+    }
+    buf_[write_] = b;
+    write_ = (write_ + 1) % buf_.size();
+    ++count_;
 }
 
 size_t ByteRing::write(std::span<const uint8_t> bytes)
@@ -65,6 +81,30 @@ size_t ByteRing::read(std::span<uint8_t> out)
         read_ = (read_ + 1) % buf_.size();
         --count_;
     }
+    return n;
+}
+
+size_t ByteRing::read_into(std::vector<uint8_t>& out, size_t n)
+{
+    std::lock_guard lk(mu_);
+    n = std::min(n, count_);
+    if (n == 0)
+        return 0;
+    size_t first = std::min(n, buf_.size() - read_);
+    out.insert(out.end(), buf_.begin() + long(read_), buf_.begin() + long(read_ + first));
+    out.insert(out.end(), buf_.begin(), buf_.begin() + long(n - first));
+    read_ = (read_ + n) % buf_.size();
+    count_ -= n;
+    return n;
+}
+
+size_t ByteRing::skip(size_t n)
+{
+    std::lock_guard lk(mu_);
+    n = std::min(n, count_);
+    if (n > 0)
+        read_ = (read_ + n) % buf_.size();
+    count_ -= n;
     return n;
 }
 
