@@ -98,5 +98,3 @@ bool com_flush(PortConfig& pc, int timeout_ms);
 // The time the line takes for n bytes at the link's rate (10 bits a byte), in ms rounded up;
 // 0 without a rate.
 int com_line_ms(const PortConfig& pc, long n);
-
-#include "seriallink/com_legacy.h"

@@ -6,6 +6,7 @@
 #include "simengine/fw_commands.h"
 #include "simengine/sim_module.h"
 #include "simengine/sim_reader.h"
+#include "seriallink/baud_rates.h"
 
 void cmd_bang(SimModule& m)
 {
@@ -21,8 +22,8 @@ void cmd_ident(SimModule& m)
 
 void cmd_baud(SimModule& m)
 {
-    static constexpr int RATES[8] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-    const int rate = RATES[sim_param_byte(m) & 7];
+    // The command's index covers the first eight rates.
+    const int rate = baud_rate_of_index(sim_param_byte(m) & 7);
     m.baud = rate;
     m.observer->on_baud(rate);
 }

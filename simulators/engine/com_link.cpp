@@ -16,6 +16,14 @@
 
 namespace {
 
+// The module's side of a COM port: always RTS/CTS (the host's flow control holds the module
+// back), a long write time-out, a short pause before closing.
+constexpr LinkSetup SIM_LINK = {.com = {.usb_programmer = false,
+                                        .programmer_reconnect = false,
+                                        .always_handshake = true,
+                                        .write_timeout_ms = 60000,
+                                        .close_pause_ms = 200}};
+
 constexpr size_t COM_SLICE = 4000;
 constexpr int SMALL_READ = 67;
 constexpr auto IDLE_PAUSE = std::chrono::milliseconds(5);
@@ -25,7 +33,7 @@ constexpr auto FRAME_TICK = std::chrono::milliseconds(100);
 
 struct ComLink {
     SimModule& m;
-    PortConfig pc = port_config_for(LinkProgram::SIMULATOR);
+    PortConfig pc = port_config_make(SIM_LINK);
     std::atomic<bool> quit{false};
     std::atomic<bool> small{false};
     std::atomic<int> new_baud{0};  // a rate the module switched to, applied by the thread
@@ -49,7 +57,7 @@ struct ComLink {
             unsent.resize(COM_SLICE);
             unsent.resize(m.output.read(unsent));
         }
-        if (!unsent.empty() && com_busy(pc) <= 0) {
+        if (!unsent.empty() && !com_held(pc)) {
             // A write the port took only in part leaves the rest for the next pass.
             const size_t n = serial_write(pc.dev, unsent.data(), unsent.size(), 0);
             if (n > 0) {
@@ -59,12 +67,15 @@ struct ComLink {
         }
         // What does not fit into the input ring stays in the port's queue (the driver's flow
         // control holds the host back) instead of being lost.
-        const int waiting = com_bytes_waiting(pc);
-        const size_t take = std::min({size_t(std::max(waiting, 0)), COM_SLICE, m.input.room()});
+        const long waiting = com_waiting(pc);
+        const size_t take = std::min({size_t(std::max(waiting, 0L)), COM_SLICE, m.input.room()});
         if (take > 0) {
             std::vector<uint8_t> in(take);
-            if (com_read_block(pc, in.data(), int(in.size()), 0) == int(in.size()))
+            const long got = com_read(pc, in.data(), in.size(), 0);
+            if (got > 0) {
+                in.resize(size_t(got));
                 sim_input_write(m, in);
+            }
             busy = true;
         }
         return busy;
@@ -81,14 +92,14 @@ struct ComLink {
         const auto now = std::chrono::steady_clock::now();
         for (; next_tick <= now; next_tick += FRAME_TICK)
             smallproto_tick(sp);
-        const int waiting = com_bytes_waiting(pc);
+        const long waiting = com_waiting(pc);
         if (waiting <= 0)
             return false;  // the idle wait ends as soon as the rest of a frame comes
         uint8_t buf[SMALL_READ];
-        const int n = std::min(waiting, SMALL_READ);
-        if (com_read_block(pc, buf, n, 0) != n)
+        const long n = com_read(pc, buf, size_t(std::min(waiting, long(SMALL_READ))), 0);
+        if (n <= 0)
             return true;
-        for (int i = 0; i < n; ++i) {
+        for (long i = 0; i < n; ++i) {
             if (!smallproto_parse(sp, buf[i], m.input.room()))
                 continue;
             std::vector<uint8_t> out = smallproto_answer(sp, m, m.rs485_address);
@@ -111,8 +122,7 @@ struct ComLink {
             const bool busy = small ? pass_small() : pass_raw();
             // Nothing to do: wait for input, at most one pause (the output ring is looked at
             // after it). A hung-up peer wakes the wait at once: then pause, not spin.
-            if (!busy && serial_wait_input(pc.dev, int(IDLE_PAUSE.count())) &&
-                com_bytes_waiting(pc) <= 0)
+            if (!busy && serial_wait_input(pc.dev, int(IDLE_PAUSE.count())) && com_waiting(pc) <= 0)
                 std::this_thread::sleep_for(IDLE_PAUSE);
         }
     }
@@ -123,7 +133,7 @@ void ComLinkDeleter::operator()(ComLink* s) const
     s->quit = true;
     if (s->thread.joinable())
         s->thread.join();
-    com_close_port(s->pc);
+    com_close(s->pc);
     s->m.com_open = false;
     delete s;
 }
@@ -132,7 +142,7 @@ ComLinkPtr com_link_open(SimModule& m, int port, int baud, bool small_protocol, 
 {
     ComLinkPtr s(new ComLink(m));
     s->pc.handshake = 0;
-    if (com_open_port(s->pc, port, baud) != 1) {
+    if (!com_open(s->pc, port, baud)) {
         if (error)
             *error = com_last_error(s->pc);
         return nullptr;

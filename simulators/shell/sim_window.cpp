@@ -35,6 +35,7 @@
 #include "simengine/sim_module.h"
 #include "simengine/sim_observer.h"
 #include "simengine/sim_ports.h"
+#include "seriallink/baud_rates.h"
 
 // What the engine tells the window, passed on to the window thread.
 struct ShellObserver : SimObserver {
@@ -241,8 +242,7 @@ void SimWindow::check_menus()
         case ShellAction::Variant: on = item.param == settings_.viewlom; break;
         case ShellAction::Com: on = item.param == port_; break;
         case ShellAction::Baud:
-            on =
-                item.param >= 0 && item.param < 8 && SHELL_BAUD_RATES[item.param] == settings_.baud;
+            on = item.param >= 0 && item.param < 8 && BAUD_RATES[item.param] == settings_.baud;
             break;
         case ShellAction::SmallProtocol: on = settings_.protocol != 0; break;
         case ShellAction::TouchBeep: on = settings_.beep != 0; break;
@@ -501,8 +501,8 @@ void SimWindow::menu_command(int id)
             set_link(param, int(settings_.baud));
         break;
     case ShellAction::Baud:
-        if (param >= 0 && param < 8 && SHELL_BAUD_RATES[param] != settings_.baud)
-            set_link(port_, SHELL_BAUD_RATES[param]);
+        if (param >= 0 && param < 8 && BAUD_RATES[param] != settings_.baud)
+            set_link(port_, BAUD_RATES[param]);
         break;
     case ShellAction::SmallProtocol:
         settings_.protocol = !settings_.protocol;

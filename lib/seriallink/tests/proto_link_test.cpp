@@ -351,7 +351,7 @@ TEST_F(Proto, ReceiveResults)
         pc.timing.small_header = pc.timing.small_data = 3;
         FakeModule module(pty, ModuleScript().reply(c.bytes));
         // The reply is on the line before the short waits start.
-        ASSERT_TRUE(eventually([&] { return com_bytes_waiting(pc) >= int(c.bytes.size()); }));
+        ASSERT_TRUE(eventually([&] { return com_waiting(pc) >= long(c.bytes.size()); }));
         uint8_t buf[4];
         uint8_t type;
         EXPECT_EQ(proto_small_receive(pc, type, buf), c.result) << hex_of(c.bytes);

@@ -28,15 +28,12 @@ enum class ShellAction : uint8_t {
     Panel,    // param: ShellPanelKind
     Variant,  // param: 0..3 (3: the custom dialog)
     Com,      // param: port 0 (none) .. 8
-    Baud,     // param: index into SHELL_BAUD_RATES
+    Baud,     // param: index into BAUD_RATES (seriallink/baud_rates.h), 0..7
     SmallProtocol,
     TouchBeep,
     Help,
     About,
 };
-
-// The rates of the Baudrate menu, by the item's parameter.
-constexpr int SHELL_BAUD_RATES[8] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
 struct ShellMenuItem {
     const char* popup;     // top-level menu, and "/" submenu ("&File/&Reset")
