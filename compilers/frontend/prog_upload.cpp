@@ -1,12 +1,13 @@
 // The programming run: port, identification, checks, sending, verify.
 #include "frontend/prog_upload.h"
 
-#include <signal.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "platform/signals.h"
 #include "seriallink/com_link.h"
 #include "frontend/compile_driver.h"
 #include "seriallink/crc16.h"
@@ -18,39 +19,6 @@
 #include "seriallink/tick.h"
 
 namespace {
-
-volatile sig_atomic_t g_interrupted = 0;
-
-void on_interrupt(int)
-{
-    g_interrupted = 1;
-}
-
-// Ctrl-C while programming: noted, so the run stops at the next block and cleans up. A
-// second Ctrl-C ends the program the usual way.
-class InterruptGuard {
-public:
-    InterruptGuard()
-    {
-        g_interrupted = 0;
-        struct sigaction sa {};
-        sa.sa_handler = on_interrupt;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESETHAND;
-        installed_ = sigaction(SIGINT, &sa, &old_) == 0;
-    }
-    ~InterruptGuard()
-    {
-        if (installed_)
-            sigaction(SIGINT, &old_, nullptr);
-    }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-private:
-    struct sigaction old_ {};
-    bool installed_ = false;
-};
 
 // Percentages while sending or reading back: one updating line on a terminal; elsewhere
 // every tenth step on one line, so logs and pipes get no run of carriage returns.
@@ -585,12 +553,14 @@ PortConfig& link_of(CompileContext& ctx, const ProgrammerProfile& prof, PortConf
 
 bool prog_interrupted()
 {
-    return g_interrupted != 0;
+    return signal_noted() == SIGINT;
 }
 
 ProgResult prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const std::string& path)
 {
-    InterruptGuard guard;
+    // Ctrl-C while programming: noted, so the run stops at the next block and cleans up. A
+    // second Ctrl-C ends the program the usual way.
+    SignalWatch interrupt({SIGINT}, SignalOnce::YES);
     PortConfig own;
     PortConfig& pc = link_of(ctx, prof, own);
     ProgSession s{.ctx = ctx,

@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include "platform/signals.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -17,12 +19,11 @@ constexpr int ESC_WAIT_MS = 30;
 // Longest sequence taken as one key; longer ones are dropped whole.
 constexpr size_t SEQ_MAX = 32;
 
-// What the signal handlers and the exit handler restore (the console last put in raw mode).
+// What an ending signal and the exit handler restore (the console last put in raw mode): the
+// signal's cleanup can reach nothing but this.
 volatile sig_atomic_t g_restore_fd = -1;
 termios g_restore{};
-const int RESTORE_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction g_old_actions[3];
-bool g_handlers_installed = false;
+bool g_exit_handler = false;
 
 void restore_terminal()
 {
@@ -31,35 +32,15 @@ void restore_terminal()
         tcsetattr(fd, TCSANOW, &g_restore);
 }
 
-void on_signal(int sig)
-{
-    restore_terminal();
-    for (int i = 0; i < 3; ++i)
-        if (RESTORE_SIGNALS[i] == sig)
-            sigaction(sig, &g_old_actions[i], nullptr);
-    // Blocked while this handler runs: delivered to the old action when it returns.
-    raise(sig);
-}
-
-// Called on every switch to raw mode, so that a handler someone replaced meanwhile comes
-// back; an ignored signal stays ignored.
+// Called on every switch to raw mode, so that the signal handler comes back when someone
+// replaced it meanwhile; an ignored signal stays ignored.
 void install_handlers()
 {
-    if (!g_handlers_installed) {
-        g_handlers_installed = true;
+    if (!g_exit_handler) {
+        g_exit_handler = true;
         std::atexit(restore_terminal);
     }
-    struct sigaction sa {};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    for (int i = 0; i < 3; ++i) {
-        struct sigaction cur {};
-        sigaction(RESTORE_SIGNALS[i], nullptr, &cur);
-        if (cur.sa_handler == on_signal || cur.sa_handler == SIG_IGN)
-            continue;
-        g_old_actions[i] = cur;
-        sigaction(RESTORE_SIGNALS[i], &sa, nullptr);
-    }
+    signal_on_end(restore_terminal);
 }
 
 uint64_t now_ms()
@@ -432,36 +413,72 @@ bool con_read_key(Console& con, ConKey* key, int timeout_ms)
     }
 }
 
-std::string con_read_line(Console& con, std::string_view def)
+void con_wait_key(Console& con)
+{
+    if (!con_in_is_terminal(con))
+        return;
+    bool was_raw = con.raw;
+    con_raw_begin(con);
+    ConKey k;
+    con_read_key(con, &k, -1);
+    if (!was_raw)
+        con_raw_end(con);
+}
+
+std::optional<std::string> con_read_line(Console& con, std::string_view def)
 {
     if (!con_in_is_terminal(con))
         return std::string(def);
     bool was_raw = con.raw;
-    if (was_raw)
-        tcsetattr(con.in_fd, TCSANOW, &con.saved);
-    std::string line;
-    bool got = false;
+    con_raw_begin(con);
+    // Ctrl+C cancels the line here instead of ending the program.
+    termios before{};
+    bool have_before = tcgetattr(con.in_fd, &before) == 0;
+    if (have_before) {
+        termios quiet = before;
+        quiet.c_lflag &= ~tcflag_t(ISIG);
+        tcsetattr(con.in_fd, TCSANOW, &quiet);
+    }
+    std::optional<std::string> line = std::string();
+    bool typed = false;
     for (;;) {
-        char c;
-        ssize_t n = ::read(con.in_fd, &c, 1);
-        if (n < 0 && errno == EINTR)
+        ConKey k;
+        if (!con_read_key(con, &k, -1)) {
+            if (!typed)
+                line = std::string(def);  // the input ended
+            break;
+        }
+        if (k.vk == CON_VK_RETURN || k.ch == '\r' || k.ch == '\n')
+            break;
+        if (k.vk == CON_VK_ESCAPE || k.ch == 0x03) {
+            line.reset();
+            break;
+        }
+        if (k.vk == CON_VK_BACK || k.ch == 0x7F || k.ch == 0x08) {
+            // Takes back one character, with all bytes of a UTF-8 sequence.
+            while (!line->empty() && (uint8_t(line->back()) & 0xC0) == 0x80)
+                line->pop_back();
+            if (!line->empty()) {
+                line->pop_back();
+                con_write(con, "\b \b");
+            }
             continue;
-        if (n <= 0)
-            break;
-        got = true;
-        if (c == '\n')
-            break;
-        if (c != '\r')
-            line += c;
+        }
+        if (k.ch >= 0x20 && k.ch != 0x7F) {
+            typed = true;
+            line->push_back(char(k.ch));
+            con_write(con, std::string_view(reinterpret_cast<const char*>(&k.ch), 1));
+        }
     }
-    if (was_raw) {
-        con.raw = false;
-        con_raw_begin(con);
-    }
-    return got ? line : std::string(def);
+    con_write(con, "\n");
+    if (have_before)
+        tcsetattr(con.in_fd, TCSANOW, &before);
+    if (!was_raw)
+        con_raw_end(con);
+    return line;
 }
 
-std::string con_prompt(Console& con, std::string_view prompt, std::string_view def)
+std::optional<std::string> con_prompt(Console& con, std::string_view prompt, std::string_view def)
 {
     con_write(con, prompt);
     if (!con_in_is_terminal(con)) {

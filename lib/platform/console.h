@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <termios.h>
@@ -96,9 +97,15 @@ bool con_read_key(Console& con, ConKey* key, int timeout_ms);
 // taken whole and give a key with vk and ch 0.
 size_t con_decode_key(std::string_view bytes, bool more_may_follow, ConKey* key);
 
-// Reads one line (without its line end) with echo, in the terminal's own line editing. When
-// the input is not a terminal it returns def at once; at the end of the input, def too.
-std::string con_read_line(Console& con, std::string_view def);
+// Waits for one key when the input is a terminal, someone can press it; returns at once
+// otherwise. Raw mode is switched on for the wait and back as it was.
+void con_wait_key(Console& con);
+
+// Reads one line with echo, on raw keys: typed characters go into the line, Backspace takes
+// the last one back, Enter ends the line; Esc or Ctrl+C cancel it (nullopt). Other keys are
+// ignored. When the input is not a terminal it returns def at once; when the input ends
+// before anything was typed, def too. Raw mode is as it was afterwards.
+std::optional<std::string> con_read_line(Console& con, std::string_view def);
 
 // Writes the prompt, then con_read_line; without a terminal the default taken is shown.
-std::string con_prompt(Console& con, std::string_view prompt, std::string_view def);
+std::optional<std::string> con_prompt(Console& con, std::string_view prompt, std::string_view def);

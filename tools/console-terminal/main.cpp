@@ -1,18 +1,21 @@
 // Pixterm: the console terminal for display modules on a COM port, the USB programmer or a
 // running simulator.
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "applink/app_launch.h"
 #include "platform/console.h"
 #include "platform/link_core.h"
+#include "platform/signals.h"
 #include "term_loop.h"
 #include "term_main.h"
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    term_install_signals();
+    // Closing the terminal window, SIGTERM and SIGINT end the loop as ALT+F4 does.
+    SignalWatch ending({SIGTERM, SIGHUP, SIGINT});
     Term t;
     t.con = &con_stdio();
     t.link = link_global();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/path.h"
+#include "term_glyphs.h"
 
 namespace {
 
@@ -24,16 +25,21 @@ int term_ring_get(Term& t)
 
 std::string term_format_byte(int mode, uint8_t b)
 {
+    // The module's bytes never reach the console as control bytes: only line ends stay
+    // what they are, everything else is shown as its glyph.
     char buf[32];
     switch (mode) {
     case TERM_DEZ: std::snprintf(buf, sizeof buf, "%3dd ", b); return buf;
     case TERM_HEX: std::snprintf(buf, sizeof buf, "%02Xh ", b); return buf;
     case TERM_MIX: {
-        uint8_t shown = (b >= 7 && b <= 10) || b == 13 ? ' ' : b;
-        std::snprintf(buf, sizeof buf, "[%02Xh:%3dd:%c] ", b, b, shown);
-        return buf;
+        std::snprintf(buf, sizeof buf, "[%02Xh:%3dd:", b, b);
+        std::string_view shown = (b >= 7 && b <= 10) || b == 13 ? " " : term_glyph(b);
+        return std::string(buf).append(shown).append("] ");
     }
-    default: return std::string(1, char(b == 7 ? ' ' : b));
+    default:
+        if (b == '\r' || b == '\n')
+            return std::string(1, char(b));
+        return std::string(b == 7 ? " " : term_glyph(b));
     }
 }
 
@@ -155,7 +161,7 @@ std::string term_title_text(const Term& t, int code)
     if (l.capture)
         s += "  Capture to File: " + path_file_part(l.capture_name);
     else if (l.module_kind)
-        s += " " + l.module_name;
+        s += " " + term_visible(l.module_name);
     return s;
 }
 

@@ -43,6 +43,51 @@ bool to_clipboard(const std::string& path)
     return p.ok() && proc_wait(p.pid, 2000) == 0;
 }
 
+// Esc on the console stops a hardcopy; other keys pressed meanwhile are dropped.
+bool esc_pressed(Term& t)
+{
+    if (!t.con || !t.con->raw || t.input_ended)
+        return false;
+    ConKey k;
+    while (con_key_available(*t.con, 0) && con_read_key(*t.con, &k, 0))
+        if (k.vk == CON_VK_ESCAPE)
+            return true;
+    return false;
+}
+
+// While a hardcopy runs, every wait on the port ends at once when the user stops it.
+class StopWatch {
+public:
+    explicit StopWatch(Term& t) : t_(t), before_(std::move(t.pc.cancel))
+    {
+        t_.pc.cancel = [this] { return stopped(); };
+    }
+    ~StopWatch() { release(); }
+    // The waits run to their end again (putting the module's rate back must not be cut
+    // short); stopped() keeps its answer.
+    void release()
+    {
+        if (!released_)
+            t_.pc.cancel = std::move(before_);
+        released_ = true;
+    }
+    StopWatch(const StopWatch&) = delete;
+    StopWatch& operator=(const StopWatch&) = delete;
+
+    bool stopped()
+    {
+        if (!stopped_ && !released_)
+            stopped_ = t_.quit || term_signalled() || esc_pressed(t_);
+        return stopped_;
+    }
+
+private:
+    Term& t_;
+    std::function<bool()> before_;
+    bool stopped_ = false;
+    bool released_ = false;
+};
+
 }  // namespace
 
 int term_identify_module(Term& t, std::vector<ModuleInfo>& table)
@@ -183,7 +228,12 @@ std::string term_hardcopy_name(const std::string& base)
 int term_hardcopy(Term& t)
 {
     std::vector<ModuleInfo> table = module_table(ModuleTableBuild::ZOLT);
+    StopWatch stop(t);
     int row = term_identify_module(t, table);
+    if (stop.stopped()) {
+        term_out(t, "\nHardcopy stopped\n");
+        return 1;
+    }
     TermHardcopyPlan plan;
     if (row < 0 || !term_hardcopy_plan(table, row, plan))
         return 0;
@@ -230,18 +280,13 @@ int term_hardcopy(Term& t)
             complete = true;
             break;
         }
-        if (clock_now_ms() - last_data > uint64_t(TERM_HARDCOPY_SILENCE_MS) || t.quit ||
-            term_signalled())
+        if (clock_now_ms() - last_data > uint64_t(TERM_HARDCOPY_SILENCE_MS) || stop.stopped())
             break;
-        if (t.con && t.con->raw && con_key_available(*t.con, 0)) {
-            ConKey k;
-            if (con_read_key(*t.con, &k, 0) && k.vk == CON_VK_ESCAPE)
-                break;
-        }
         if (n <= 0)
             term_sleep(t, 10);
     }
 
+    stop.release();
     if (port) {
         if (proto_switched)
             term_switch_protocol(t, 1, row);
@@ -249,8 +294,12 @@ int term_hardcopy(Term& t)
             term_set_module_baud(t, old_baud);
     }
     if (!complete) {
-        term_printf(t, "\nHardcopy incomplete: the module stopped after %zu of %zu bytes\n",
-                    d.decoded.size(), d.cfg.expected);
+        if (stop.stopped())
+            term_printf(t, "\nHardcopy stopped after %zu of %zu bytes\n", d.decoded.size(),
+                        d.cfg.expected);
+        else
+            term_printf(t, "\nHardcopy incomplete: the module stopped after %zu of %zu bytes\n",
+                        d.decoded.size(), d.cfg.expected);
         return 1;
     }
     DibImage pic;

@@ -5,27 +5,24 @@
 #include <poll.h>
 #include <unistd.h>
 #include <cstring>
+#include <optional>
 
 #include "applink/app_window.h"
 #include "applink/pipe_msg.h"
 #include "applink/pipe_pack.h"
 #include "applink/pipe_post.h"
 #include "applink/pipe_read.h"
+#include "platform/clock.h"
 #include "platform/path.h"
+#include "platform/signals.h"
 #include "seriallink/com_link.h"
 #include "seriallink/proto_link.h"
 #include "term_display.h"
+#include "term_glyphs.h"
 #include "term_hardcopy.h"
 #include "term_send.h"
 
 namespace {
-
-volatile sig_atomic_t g_signalled = 0;
-
-void on_end_signal(int)
-{
-    g_signalled = 1;
-}
 
 constexpr const char* EDITOR_TITLE = "LomEditor";
 constexpr const char* PREVIEW_TITLE = "Preview (QV Hardcopy)";
@@ -48,8 +45,8 @@ void discard_input(Term& t)
 }
 
 // A line typed by the user; an empty line (or no console) takes the default, which the
-// prompt shows in brackets.
-std::string prompt(Term& t, const char* text, const std::string& def)
+// prompt shows in brackets. Esc cancels (nullopt).
+std::optional<std::string> prompt(Term& t, const char* text, const std::string& def)
 {
     if (!t.con)
         return def;
@@ -58,8 +55,10 @@ std::string prompt(Term& t, const char* text, const std::string& def)
         shown += "[" + def + "] ";
     if (t.capture)
         t.capture->append(shown);
-    std::string s = con_prompt(*t.con, shown, def);
-    return s.empty() ? def : s;
+    std::optional<std::string> s = con_prompt(*t.con, shown, def);
+    if (s && s->empty())
+        return def;
+    return s;
 }
 
 void set_baud_key(Term& t, int rate)
@@ -101,7 +100,7 @@ void toggle_capture(Term& t)
     TermLink& l = t.tl;
     term_out(t, "\n");
     if (!l.capture) {
-        std::string name = prompt(t, "Capture to File...: ", l.capture_name);
+        std::string name = prompt(t, "Capture to File...: ", l.capture_name).value_or("");
         if (!name.empty()) {
             std::FILE* f = std::fopen(name.c_str(), "wb");
             if (!f) {
@@ -152,19 +151,9 @@ void hardcopy_key(Term& t)
 
 }  // namespace
 
-void term_install_signals()
-{
-    struct sigaction sa {};
-    sa.sa_handler = on_end_signal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-}
-
 bool term_signalled()
 {
-    return g_signalled != 0;
+    return signal_noted() != 0;
 }
 
 void term_send_key(Term& t, int key, bool typed)
@@ -265,7 +254,8 @@ bool term_handle_key(Term& t, const ConKey& k)
         case 1: hardcopy_key(t); break;
         case 2: {
             term_out(t, "\n");
-            std::string name = prompt(t, "Hardcopy path/name...: ", l.hardcopy_base + ".bmp");
+            std::string name =
+                prompt(t, "Hardcopy path/name...: ", l.hardcopy_base + ".bmp").value_or("");
             if (!name.empty())
                 l.hardcopy_base = path_change_extension(name, "");
             term_new_line(t);
@@ -277,7 +267,7 @@ bool term_handle_key(Term& t, const ConKey& k)
             if (t.pc.protocol == PROTOCOL_RAW) {
                 term_out(t, "\nchanging RS485 address only possible with Smallprotocol!\n");
             } else {
-                std::string s = prompt(t, "\nEnter RS485 Address to select: ", "");
+                std::string s = prompt(t, "\nEnter RS485 Address to select: ", "").value_or("");
                 int a = 0;
                 if (!s.empty() && std::isdigit(uint8_t(s[0])) && (a = std::atoi(s.c_str())) >= 0)
                     term_select_address(t, a);
@@ -299,11 +289,9 @@ bool term_handle_key(Term& t, const ConKey& k)
             break;
         case 9: {
             term_out(t, "\n");
-            std::string name = prompt(t, "Choose File to send: ", l.last_file);
-            if (!name.empty()) {
-                term_send_by_type(t, name);
+            std::string name = prompt(t, "Choose File to send: ", l.last_file).value_or("");
+            if (!name.empty() && term_send_by_type(t, name) != TermSent::NO_FILE)
                 l.last_file = name;
-            }
             term_new_line(t);
             break;
         }
@@ -344,30 +332,77 @@ bool term_handle_key(Term& t, const ConKey& k)
 
 namespace {
 
-// A pasted name: bracketed paste, or more than 12 printable bytes that came at once.
-bool take_paste(Term& t, std::string& name)
+constexpr size_t PASTE_NAME_MAX = 255;
+// How long the input must stay quiet before a paste without brackets counts as over (its
+// rest is dropped until then when it was refused).
+constexpr uint64_t PASTE_QUIET_MS = 500;
+const std::string PASTE_BEGIN = "\x1b[200~", PASTE_END = "\x1b[201~";
+
+enum class Paste { NONE, WAIT, REFUSED, NAME };
+
+// A name longer than the longest the module's side takes is refused whole: no part of it
+// becomes keystrokes.
+Paste refuse_paste(Term& t, TermPasteDrop rest)
+{
+    t.paste_drop = rest;
+    term_printf(t, "\npasted name refused: longer than %zu characters\n", PASTE_NAME_MAX);
+    term_new_line(t);
+    return Paste::REFUSED;
+}
+
+// Drops what is left of a refused paste; true while there is more to come.
+bool drop_paste_rest(Term& t)
 {
     std::string& in = t.con->pending;
-    static const std::string BEGIN = "\x1b[200~", END = "\x1b[201~";
-    if (in.compare(0, BEGIN.size(), BEGIN) == 0) {
-        size_t e = in.find(END);
-        if (e == std::string::npos)
-            return false;
-        name = in.substr(BEGIN.size(), e - BEGIN.size());
-        in.erase(0, e + END.size());
+    if (t.paste_drop == TermPasteDrop::TO_END) {
+        size_t e = in.find(PASTE_END);
+        if (e == std::string::npos) {
+            // Keeps what may be the start of the end marker.
+            in.erase(0, in.size() - std::min(in.size(), PASTE_END.size() - 1));
+            return true;
+        }
+        in.erase(0, e + PASTE_END.size());
+    } else if (t.paste_drop == TermPasteDrop::TO_QUIET) {
+        in.clear();
+        if (clock_now_ms() - t.input_at < PASTE_QUIET_MS)
+            return true;
+    }
+    t.paste_drop = TermPasteDrop::NONE;
+    return false;
+}
+
+// A pasted name: bracketed paste, or more than 12 printable bytes that came at once.
+Paste take_paste(Term& t, std::string& name)
+{
+    std::string& in = t.con->pending;
+    bool bracketed = in.compare(0, PASTE_BEGIN.size(), PASTE_BEGIN) == 0;
+    if (bracketed) {
+        size_t e = in.find(PASTE_END);
+        if (e == std::string::npos) {
+            if (in.size() > PASTE_BEGIN.size() + PASTE_NAME_MAX + 16) {
+                in.erase(0, in.size() - (PASTE_END.size() - 1));
+                return refuse_paste(t, TermPasteDrop::TO_END);
+            }
+            if (clock_now_ms() - t.input_at < PASTE_QUIET_MS)
+                return Paste::WAIT;
+            in.erase(0, PASTE_BEGIN.size());  // no end came: the rest counts as typed
+            return Paste::NONE;
+        }
+        name = in.substr(PASTE_BEGIN.size(), e - PASTE_BEGIN.size());
+        in.erase(0, e + PASTE_END.size());
     } else if (in.size() > 12 && in.find('\x1b') == std::string::npos &&
                std::all_of(in.begin(), in.end(),
                            [](char c) { return uint8_t(c) >= 0x20 || c == '\r' || c == '\n'; })) {
         name = in;
         in.clear();
     } else {
-        return false;
+        return Paste::NONE;
     }
     while (!name.empty() && (name.back() == '\r' || name.back() == '\n' || name.back() == ' '))
         name.pop_back();
-    if (name.size() > 255)
-        name.resize(255);
-    return true;
+    if (name.size() > PASTE_NAME_MAX)
+        return refuse_paste(t, bracketed ? TermPasteDrop::NONE : TermPasteDrop::TO_QUIET);
+    return Paste::NAME;
 }
 
 }  // namespace
@@ -381,15 +416,20 @@ void term_poll_console(Term& t)
     if (t.con->pending.size() < 4096 && ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
         char buf[512];
         ssize_t n = ::read(t.con->in_fd, buf, sizeof buf);
-        if (n > 0)
+        if (n > 0) {
             t.con->pending.append(buf, size_t(n));
-        else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+            t.input_at = clock_now_ms();
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
             t.input_ended = true;  // from now on only the link and the port are watched
+        }
     }
-    if (t.con->pending.empty())
+    if (drop_paste_rest(t) || t.con->pending.empty())
         return;
     std::string name;
-    if (take_paste(t, name)) {
+    switch (take_paste(t, name)) {
+    case Paste::WAIT:
+    case Paste::REFUSED: return;
+    case Paste::NAME:
         if (!name.empty() && uint8_t(name[0]) < 0x80) {
             term_out(t, "\n");
             con_set_color(*t.con, CON_NORMAL);
@@ -397,6 +437,7 @@ void term_poll_console(Term& t)
             term_new_line(t);
         }
         return;
+    case Paste::NONE: break;
     }
     ConKey k;
     if (con_read_key(*t.con, &k, 0))
@@ -474,7 +515,7 @@ void term_select_address(Term& t, int address)
     term_printf(t, "ok, selected address %d:  ", address);
     if (t.con)
         con_set_color(*t.con, CON_BRIGHT);
-    term_printf(t, "%s\n", name.c_str());
+    term_printf(t, "%s\n", term_visible(name).c_str());
     if (t.con)
         con_set_color(*t.con, CON_NORMAL);
 }
@@ -498,7 +539,7 @@ int term_scan(Term& t)
             proto_module_name(t.pc, name);
             if (t.con)
                 con_set_color(*t.con, CON_BRIGHT);
-            term_printf(t, "%s\n", name.c_str());
+            term_printf(t, "%s\n", term_visible(name).c_str());
             if (t.con)
                 con_set_color(*t.con, CON_NORMAL);
             if (first < 0)
@@ -641,7 +682,7 @@ int term_loop(Term& t)
     while (!t.quit && !term_signalled()) {
         term_pass(t);
         if (t.title_code == TITLE_DISCONNECTED && (t.quit || term_signalled()))
-            return 0;
+            return 1;  // ended while the adapter was gone: still a normal end
     }
     return 1;
 }

@@ -14,7 +14,8 @@ void term_poll_console(Term& t);
 // One pass of the loop.
 void term_pass(Term& t);
 
-// Runs passes until ALT+F4 or a signal; returns 1 (0 when left while disconnected).
+// Runs passes until ALT+F4, a signal or a close request; returns 1 (a normal end, also when
+// it comes while the adapter is gone).
 int term_loop(Term& t);
 
 // The hand-over check of odd passes.
@@ -35,6 +36,6 @@ int term_scan(Term& t);
 // Sends one key byte to the destination (CR followed by LF).
 void term_send_key(Term& t, int key, bool typed);
 
-// Set from SIGTERM and SIGHUP handlers: the loop ends as by ALT+F4.
-void term_install_signals();
+// True once SIGTERM, SIGHUP or SIGINT came while the program watches them (main makes the
+// watch): the loop ends as by ALT+F4.
 bool term_signalled();

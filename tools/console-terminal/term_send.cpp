@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <unistd.h>
 
 #include "applink/pipe_msg.h"
 #include "applink/pipe_pack.h"
@@ -232,32 +233,39 @@ int term_send_buffer(Term& t, const uint8_t* data, int64_t length)
     return ok ? 1 : 0;
 }
 
-int term_send_file(Term& t, const std::string& given)
+TermSent term_send_file(Term& t, const std::string& given)
 {
     std::string name = given;
     if (term_to_sim(t)) {
+        // The simulator opens the file itself.
+        if (::access(name.c_str(), R_OK) != 0) {
+            term_printf(t, "cannot open file %s", name.c_str());
+            return TermSent::NO_FILE;
+        }
         uint32_t w = term_sim_window(t);
-        if (!w)
-            return 0;
-        return pipe_post_open(*t.link, w, path_full(name, "")) ? 1 : 0;
+        return w && pipe_post_open(*t.link, w, path_full(name, "")) ? TermSent::SENT
+                                                                    : TermSent::STOPPED;
     }
     if (!com_is_open(t.pc))
-        return 0;
+        return TermSent::STOPPED;
     if (shell_link_name(name)) {
         std::string target;
         switch (shell_link_read(name, target)) {
         case ShellLink::NOT_A_LINK: break;
-        case ShellLink::NO_TARGET: term_printf(t, "cannot open file %s", name.c_str()); return 0;
+        case ShellLink::NO_TARGET:
+            term_printf(t, "cannot open file %s", name.c_str());
+            return TermSent::NO_FILE;
         case ShellLink::TARGET: name = path_from_windows(target).path; break;
         }
     }
     std::vector<uint8_t> bytes;
     if (!file_read_all(name, bytes, SEND_FILE_LIMIT)) {
         term_printf(t, "cannot open file %s", name.c_str());
-        return 0;
+        return TermSent::NO_FILE;
     }
     term_printf(t, "send %s with %zu bytes:     ", name.c_str(), bytes.size());
-    return term_send_buffer(t, bytes.data(), int64_t(bytes.size()));
+    return term_send_buffer(t, bytes.data(), int64_t(bytes.size())) ? TermSent::SENT
+                                                                    : TermSent::STOPPED;
 }
 
 bool term_name_ok(const std::string& name)
@@ -270,18 +278,20 @@ bool term_name_ok(const std::string& name)
     return true;
 }
 
-void term_upload_macro(Term& t, const std::string& path)
+TermSent term_upload_macro(Term& t, const std::string& path)
 {
     std::vector<uint8_t> bytes;
-    if (!file_read_all(path, bytes, SEND_FILE_LIMIT))
-        return;
+    if (!file_read_all(path, bytes, SEND_FILE_LIMIT)) {
+        term_printf(t, "cannot open file %s", path.c_str());
+        return TermSent::NO_FILE;
+    }
     size_t original = bytes.size();
     if (!ends_with_ci(path, ".QMC"))
         term_filter_macro(bytes, t.settings.make_ascii_line != 0);
     std::string name = path_file_part(path_change_extension(path, ".qmc"));
     if (!term_name_ok(name)) {
         term_printf(t, "cannot upload %s: the module does not take this file name\n", name.c_str());
-        return;
+        return TermSent::STOPPED;
     }
     term_printf(t, "Create file on SDcard: <%s/%s>\n", MACRO_DIR, name.c_str());
     if (bytes.size() < original)
@@ -291,12 +301,13 @@ void term_upload_macro(Term& t, const std::string& path)
                        ">0\n#FWD" + std::to_string(bytes.size()) + ",";
     std::string close = "\n#FWC\n#MRN<" + std::string(MACRO_DIR) + "/" + name + ">\n";
     send_text(t, open);
-    term_send_buffer(t, bytes.data(), int64_t(bytes.size()));
+    bool sent = term_send_buffer(t, bytes.data(), int64_t(bytes.size())) != 0;
     send_text(t, close);
     term_printf(t, "\nStart macro <%s/%s>", MACRO_DIR, name.c_str());
+    return sent ? TermSent::SENT : TermSent::STOPPED;
 }
 
-void term_send_by_type(Term& t, std::string name)
+TermSent term_send_by_type(Term& t, std::string name)
 {
     if (!name.empty() && name.front() == '"') {
         name.erase(0, 1);
@@ -306,9 +317,8 @@ void term_send_by_type(Term& t, std::string name)
     }
     if (t.tl.module_kind == 2 &&
         (ends_with_ci(name, ".QMC") || ends_with_ci(name, ".QMM") || ends_with_ci(name, ".QMS")))
-        term_upload_macro(t, name);
-    else
-        term_send_file(t, name);
+        return term_upload_macro(t, name);
+    return term_send_file(t, name);
 }
 
 std::vector<std::string> term_clock_packets(const std::tm& now)

@@ -9,19 +9,22 @@
 
 #include "term_state.h"
 
+// How a file send ended: it went out (or was handed to the simulator), it stopped early (or
+// there was nowhere to send it), or the file could not be opened (said on the console).
+enum class TermSent { SENT, STOPPED, NO_FILE };
+
 // Sends a named file: unquoted; a macro file of the newest series goes to the module's
 // SD card (term_upload_macro), everything else through term_send_file.
-void term_send_by_type(Term& t, std::string name);
+TermSent term_send_by_type(Term& t, std::string name);
 
-// 1 when the file went out (or was handed to the simulator), 0 otherwise.
-int term_send_file(Term& t, const std::string& name);
+TermSent term_send_file(Term& t, const std::string& name);
 
 // 1 when every byte went out. Progress is shown as a percentage; ESC, or a module that
 // makes no room within the time-out, ends the send.
 int term_send_buffer(Term& t, const uint8_t* data, int64_t length);
 
 // Uploads a macro file of the newest series into "/_temp" on the module and starts it.
-void term_upload_macro(Term& t, const std::string& name);
+TermSent term_upload_macro(Term& t, const std::string& name);
 
 // True when a name may stand inside '<' '>' of a module command.
 bool term_name_ok(const std::string& name);

@@ -66,14 +66,8 @@ bool is_alt_f4(const ConKey& k)
 
 void term_wait_key(Term& t)
 {
-    if (!t.con || !con_in_is_terminal(*t.con))
-        return;
-    bool was_raw = t.con->raw;
-    con_raw_begin(*t.con);
-    ConKey k;
-    con_read_key(*t.con, &k, -1);
-    if (!was_raw)
-        con_raw_end(*t.con);
+    if (t.con)
+        con_wait_key(*t.con);
 }
 
 void term_read_settings(Term& t, const std::string& path)

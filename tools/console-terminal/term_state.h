@@ -78,6 +78,10 @@ struct TermLink {
     std::string last_file;
 };
 
+// The rest of a refused paste still to drop: none, up to the end of a bracketed paste, or
+// until the input goes quiet (a paste without brackets).
+enum class TermPasteDrop { NONE, TO_END, TO_QUIET };
+
 struct Term {
     // Pixterm's link defaults, an identity code table and the local clock.
     Term();
@@ -114,7 +118,9 @@ struct Term {
     int disconnects = 0;  // times the port was found gone
     bool quit = false;
     bool input_ended = false;  // the console's input reached its end
-    std::string title;         // as last shown
+    TermPasteDrop paste_drop = TermPasteDrop::NONE;
+    uint64_t input_at = 0;  // clock_now_ms() when console input last arrived
+    std::string title;      // as last shown
 };
 
 // Writes text to the console.

@@ -30,17 +30,10 @@ namespace {
         env.write(text);
 }
 
-// Waits for a key when there is someone to press one.
 void wait_key(WsEnv& env)
 {
-    if (!env.keys || !con_in_is_terminal(*env.keys))
-        return;
-    bool was_raw = env.keys->raw;
-    con_raw_begin(*env.keys);
-    ConKey k;
-    con_read_key(*env.keys, &k, -1);
-    if (!was_raw)
-        con_raw_end(*env.keys);
+    if (env.keys)
+        con_wait_key(*env.keys);
 }
 
 // ESC pressed while sending.

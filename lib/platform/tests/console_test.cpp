@@ -227,11 +227,27 @@ TEST_F(Pty, RawKeysArriveOneByOne)
     ASSERT_TRUE(con_read_key(con_, &k, 200));
     EXPECT_EQ(k, key(CON_VK_ESCAPE, 0x1B));
 
-    // Line input in raw mode uses the terminal's line editing, then raw mode returns.
-    type("12\n");
-    EXPECT_EQ(con_read_line(con_, "0"), "12");
-    EXPECT_TRUE(con_.raw);
-    EXPECT_FALSE(canonical());
+    // Line input keeps raw mode: Backspace takes a character back, Enter ends the line;
+    // Esc and Ctrl+C cancel it.
+    struct Line {
+        const char* typed;
+        std::optional<std::string> line;
+    };
+    const Line lines[] = {
+        {"12\n", "12"},
+        {"1x\x7f"
+         "2\r",
+         "12"},
+        {"ab\x1b", std::nullopt},
+        {"ab\x03", std::nullopt},
+        {"\n", ""},
+    };
+    for (const Line& l : lines) {
+        type(l.typed);
+        EXPECT_EQ(con_read_line(con_, "0"), l.line) << l.typed;
+        EXPECT_TRUE(con_.raw);
+        EXPECT_FALSE(canonical());
+    }
 
     con_raw_end(con_);
     EXPECT_TRUE(canonical());

@@ -1,5 +1,6 @@
-// The destination and baud menus on a pseudo-terminal console, capture, pasted file names
-// and the simulator hand-over question.
+// The destination and baud menus on a pseudo-terminal console, capture, pasted file names,
+// prompts, what the module's bytes may do on the console, and the simulator hand-over
+// question.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "eventually.h"
 #include "seriallink/com_link.h"
 #include "support/pty_module.h"
+#include "platform/clock.h"
 #include "term_display.h"
 #include "term_loop.h"
 #include "term_start.h"
@@ -235,6 +237,143 @@ TEST_F(TermMenu, StartedSimulatorIsRegisteredWith)
     sim.join();
     EXPECT_EQ(registered.load(), t.self);
     EXPECT_EQ(launched.size(), 1u);
+}
+
+// True when text is well-formed UTF-8 (so no stray byte of 0x80 and above reaches the
+// terminal).
+bool utf8_ok(std::string_view text)
+{
+    for (size_t i = 0; i < text.size();) {
+        uint8_t c = uint8_t(text[i]);
+        size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 0;
+        if (n == 0 || i + n > text.size())
+            return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((uint8_t(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += n;
+    }
+    return true;
+}
+
+TEST_F(TermMenu, ModuleBytesNeverControlTheTerminal)
+{
+    struct Case {
+        const char* what;
+        int mode;
+        std::string bytes;
+        std::string shown;  // part of what the console shows
+        std::string never;  // what must not reach the console
+    };
+    const Case cases[] = {
+        {"title", TERM_ASCII, "abc\x1b]2;text\adef", "abc\u2190]2;text def", "\x1b]2;"},
+        {"clear", TERM_ASCII, "\x1b[2J", "\u2190[2J", "\x1b[2J"},
+        {"cursor", TERM_ASCII, "\x1b[5;40H", "\u2190[5;40H", "\x1b[5;40H"},
+        {"high bytes", TERM_ASCII, "\x80\xe1\xfe", "\u00c7\u00df\u25a0", "\xfe"},
+        {"lines stay lines", TERM_ASCII, "one\r\ntwo", "one\r\ntwo", "\u266a"},
+        {"mixed", TERM_MIX, "\x1b", "[1Bh: 27d:\u2190]", "\x1b\x5d"},
+    };
+    for (const Case& c : cases) {
+        t.tl.mode = c.mode;
+        term_new_line(t);
+        console.drain();
+        console.shown.clear();
+        for (char b : c.bytes)
+            term_ring_put(t, uint8_t(b));
+        for (int i = 0; i < 20 && t.ring.count() > 0; ++i)
+            term_pass(t);
+        const std::string& shown = console.drain();
+        EXPECT_THAT(shown, HasSubstr(c.shown)) << c.what;
+        EXPECT_THAT(shown, ::testing::Not(HasSubstr(c.never))) << c.what;
+        EXPECT_TRUE(utf8_ok(shown)) << c.what;
+    }
+}
+
+TEST_F(TermMenu, AModuleNameInTheTitleIsShownAsGlyphs)
+{
+    t.tl.port = 12;
+    t.tl.module_kind = 1;
+    t.tl.module_name = "QV\x07\x1b]0;x\x9c";
+    EXPECT_EQ(term_title_text(t, TITLE_NORMAL).find('\x1b'), std::string::npos);
+    EXPECT_THAT(term_title_text(t, TITLE_NORMAL), HasSubstr("QV\u2022\u2190]0;x\u00a3"));
+}
+
+TEST_F(TermMenu, AnOverLongPasteIsRefusedWhole)
+{
+    t.tl.port = 12;
+    t.tl.baud = 9600;
+    t.pc.handshake = 0;
+    ASSERT_TRUE(com_open(t.pc, 12, 9600));
+    const std::string slash_path = "/" + std::string(1199, 'x');
+    struct Case {
+        const char* what;
+        std::string typed;
+    };
+    const Case cases[] = {
+        {"bracketed", "\x1b[200~" + slash_path + "\x1b[201~"},
+        {"a burst", std::string(5000, 'y')},
+    };
+    for (const Case& c : cases) {
+        out.clear();
+        // The console's input buffer is smaller than the paste: typed from beside.
+        std::thread typist([&] { console.type(c.typed); });
+        for (int i = 0; i < 400; ++i) {
+            term_pass(t);
+            if (i > 20 && t.con->pending.empty() && !con_key_available(*t.con, 0))
+                break;
+        }
+        typist.join();
+        for (int i = 0; i < 5; ++i)
+            term_pass(t);
+        ModuleSide side(com12);
+        EXPECT_THAT(side.read_burst(50, 20), ::testing::IsEmpty()) << c.what;  // nothing sent
+        EXPECT_THAT(out, HasSubstr("refused")) << c.what;
+        EXPECT_THAT(out, ::testing::Not(HasSubstr("send "))) << c.what;
+    }
+}
+
+TEST_F(TermMenu, TheFilePromptCancelsWithEscAndKeepsOnlyFilesThatOpened)
+{
+    t.tl.port = 12;
+    t.tl.baud = 9600;
+    t.pc.handshake = 0;
+    ASSERT_TRUE(com_open(t.pc, 12, 9600));
+    std::ofstream(dir / "good.bin") << "OK";
+    t.tl.last_file = dir / "old.bin";
+    const ConKey ctrl_f9{CON_VK_F1 + 8, 0, CON_CTRL};
+    struct Case {
+        std::string typed;
+        std::string last_file;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"abc\x1b", dir / "old.bin", "Choose File to send"},
+        {dir / "missing.bin" + "\r", dir / "old.bin", "cannot open file"},
+        {dir / "good.bin" + "\r", dir / "good.bin", "with 2 bytes"},
+    };
+    for (const Case& c : cases) {
+        out.clear();
+        console.type(c.typed);
+        term_handle_key(t, ctrl_f9);
+        EXPECT_EQ(t.tl.last_file, c.last_file) << c.typed;
+        EXPECT_THAT(out, HasSubstr(c.said)) << c.typed;
+    }
+    ModuleSide side(com12);
+    EXPECT_EQ(side.read_burst(500, 50), text_bytes("OK"));  // only the file that opened
+}
+
+TEST_F(TermMenu, EscStopsAHardcopyOfASilentModuleAtOnce)
+{
+    t.tl.port = 12;
+    t.tl.baud = 115200;
+    t.pc.handshake = 0;
+    ASSERT_TRUE(com_open(t.pc, 12, 115200));
+    FakeClock clock(1000);
+    console.type("\x1b");
+    term_handle_key(t, ConKey{CON_VK_F1, 0, CON_CTRL});
+    EXPECT_LT(clock.now() - 1000, 2000u) << out;  // a silent module is waited for 20 s
+    EXPECT_THAT(out, HasSubstr("Hardcopy stopped"));
+    EXPECT_THAT(out, ::testing::Not(HasSubstr("no Zolt/LOM found")));
 }
 
 }  // namespace

@@ -131,6 +131,18 @@ TEST(PixtermProgram, SignalEndsCleanlyAndUnknownPortFails)
     EXPECT_EQ(bad.exit_code(), 1);
 }
 
+TEST(PixtermProgram, EndingWhileTheAdapterIsPulledIsANormalEnd)
+{
+    PtyTempDir dir;
+    PtyPair module;
+    Console con({"-c3", "-b19200"}, dir.path(), module.slave_path());
+    ASSERT_TRUE(con.wait_for("F1=$01")) << con.seen;
+    module.close_master();
+    ASSERT_TRUE(con.wait_for("COM3: disconnected")) << con.seen;
+    kill(con.pid, SIGTERM);
+    EXPECT_EQ(con.exit_code(), 0) << con.seen;
+}
+
 // Started without a console (input from /dev/null): no key is waited for, the loop idles
 // without spinning, and a close request on the link (as the file sender sends) ends it.
 TEST(PixtermProgram, WithoutAConsoleItIdlesAndClosesOnRequest)

@@ -1,0 +1,93 @@
+#include "platform/signals.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+bool fd_readable(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+}
+
+// Runs body in a child with the ending signals at their defaults; its exit status, or 128 +
+// the signal that ended it.
+int in_child(void (*body)())
+{
+    pid_t child = fork();
+    if (child == 0) {
+        for (int sig : {SIGINT, SIGTERM, SIGHUP})
+            signal(sig, SIG_DFL);  // a background job may have inherited them ignored
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+TEST(Signals, AWatchNotesTheSignalAndTheProgramGoesOn)
+{
+    EXPECT_EQ(in_child([] {
+                  {
+                      SignalWatch watch({SIGTERM, SIGHUP});
+                      if (signal_noted() != 0 || fd_readable(signal_fd()))
+                          _exit(1);
+                      raise(SIGHUP);
+                      if (signal_noted() != SIGHUP || !fd_readable(signal_fd()))
+                          _exit(2);
+                      signal_clear();
+                      if (signal_noted() != 0 || fd_readable(signal_fd()))
+                          _exit(3);
+                      raise(SIGTERM);
+                      raise(SIGTERM);  // still watched: noted again
+                      if (signal_noted() != SIGTERM)
+                          _exit(4);
+                  }
+                  raise(SIGTERM);  // no watch any more: the program ends
+                  _exit(5);
+              }),
+              128 + SIGTERM);
+}
+
+TEST(Signals, AOnceWatchLetsTheSecondSignalEndTheProgram)
+{
+    EXPECT_EQ(in_child([] {
+                  SignalWatch watch({SIGINT}, SignalOnce::YES);
+                  raise(SIGINT);
+                  if (signal_noted() != SIGINT)
+                      _exit(1);
+                  raise(SIGINT);
+                  _exit(2);
+              }),
+              128 + SIGINT);
+}
+
+TEST(Signals, CleanupsRunBeforeAnEndingSignalEndsTheProgram)
+{
+    static int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    int status = in_child([] {
+        bool added = signal_on_end([] {
+            char c = 'c';
+            [[maybe_unused]] ssize_t n = write(pipe_fds[1], &c, 1);
+        });
+        if (!added)
+            _exit(2);
+        raise(SIGTERM);
+        _exit(1);
+    });
+    close(pipe_fds[1]);
+    char c = 0;
+    EXPECT_EQ(read(pipe_fds[0], &c, 1), 1);
+    EXPECT_EQ(c, 'c');
+    close(pipe_fds[0]);
+    EXPECT_EQ(status, 128 + SIGTERM);
+}
+
+}  // namespace
