@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <sys/stat.h>
 
 #include "applink/app_launch.h"
@@ -15,7 +16,6 @@
 #include "seriallink/com_link.h"
 #include "seriallink/identify.h"
 #include "seriallink/proto_link.h"
-#include "seriallink/tick.h"
 #include "ws_options.h"
 
 namespace {
@@ -115,6 +115,10 @@ bool send_file(PortConfig& pc, const WsOptions& o, std::FILE* f, int64_t total, 
     const int chunk_max = proto ? o.packet_size : o.block_size;
     const int pause = com_get_baud(pc) >= 9600 ? 1 : 10;
     std::vector<uint8_t> buf(size_t(std::max(chunk_max, 1)));
+    // ESC also ends a wait inside the link (CTS, a reply) at once.
+    bool aborted = false;
+    std::function<bool()> cancel_before = std::move(pc.cancel);
+    pc.cancel = [&] { return aborted || (aborted = abort_pressed(env)); };
     pc.retries = 3;
     int room = 0;
     int64_t sent = 0;
@@ -127,10 +131,11 @@ bool send_file(PortConfig& pc, const WsOptions& o, std::FILE* f, int64_t total, 
             break;
         }
         if (proto) {
-            // Wait for room in the module: asked (-a1) or assumed after a pause (-a0); a
-            // module that makes no room within the time-out, or ESC, ends the send.
-            int32_t deadline = tick_deadline(std::max(o.cts_limit, 100));
-            while (room < chunk) {
+            // Wait for room in the module: asked (-a1) for as long as the module answers
+            // (it may be busy with a long command); a module that stops answering within
+            // the time-out, or ESC, ends the send. Without acknowledges the room is assumed
+            // after a pause.
+            while (room < chunk && !pc.cancel()) {
                 if (o.read_acks) {
                     int r = proto_buffer_info(pc);
                     if (r < 0)
@@ -141,7 +146,7 @@ bool send_file(PortConfig& pc, const WsOptions& o, std::FILE* f, int64_t total, 
                     room = o.packet_size;
                     clock_sleep_ms(uint32_t(pause));
                 }
-                if (room >= chunk || tick_passed(deadline) || abort_pressed(env))
+                if (room >= chunk)
                     break;
                 clock_sleep_ms(10);
             }
@@ -150,7 +155,7 @@ bool send_file(PortConfig& pc, const WsOptions& o, std::FILE* f, int64_t total, 
                 break;
             }
             room -= chunk;
-        } else if (com_send(pc, buf.data(), size_t(chunk)) != chunk || abort_pressed(env)) {
+        } else if (com_send(pc, buf.data(), size_t(chunk)) != chunk || pc.cancel()) {
             ok = false;
             break;
         }
@@ -162,8 +167,11 @@ bool send_file(PortConfig& pc, const WsOptions& o, std::FILE* f, int64_t total, 
         }
     }
     pc.retries = 3;
+    pc.cancel = std::move(cancel_before);
     if (ok)
         say(env, "\b\b\b\b%3d%c ok ", 100, '%');
+    else if (aborted)
+        say(env, "\naborted by ESC");
     else
         say(env, "\nTimeout CTS ?");
     return ok;

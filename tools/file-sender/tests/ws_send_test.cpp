@@ -5,9 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "applink/term_window.h"
+#include "platform/console.h"
 #include "platform/link_core.h"
 #include "seriallink/com_link.h"
 #include "seriallink/proto_frame.h"
@@ -58,6 +62,8 @@ struct ProtoModule {
     bool short_frames = false;
     bool acks = true;
     int room = 2048;
+    int busy_requests = 0;                // the first room requests are answered with no room
+    std::function<void()> on_third_busy;  // e.g. the user presses ESC
     size_t want = 0;
     Bytes data;
     std::vector<size_t> frame_sizes;
@@ -72,12 +78,14 @@ struct ProtoModule {
                 return;
             }
             if (f->type == (short_frames ? SP_DC4 : SP_DC2) && f->data == Bytes{'I'}) {
-                ++room_requests;
+                int free = ++room_requests > busy_requests ? room : 0;
+                if (free == 0 && room_requests == 3 && on_third_busy)
+                    on_third_busy();
                 m.ack();
                 if (short_frames)
-                    m.send_short(SP_DC4, {0, 0, uint8_t(room), uint8_t(room >> 8)});
+                    m.send_short(SP_DC4, {0, 0, uint8_t(free), uint8_t(free >> 8)});
                 else
-                    m.send_small(SP_DC2, {0, uint8_t(std::min(room, 255))});
+                    m.send_small(SP_DC2, {0, uint8_t(std::min(free, 255))});
                 continue;
             }
             if (acks)
@@ -219,6 +227,53 @@ TEST_F(WiresendTest, ExitStatusTellsTheOutcome)
         module.stop();
     }
     EXPECT_THAT(out, EndsWith("\nTimeout CTS ?"));
+}
+
+// A module busy with a long command answers the room requests with no room: the send waits
+// for as long as it answers (here longer than the -t time-out, which bounds the wait of
+// one answer) and ESC ends the wait, saying so.
+TEST_F(WiresendTest, WaitingForRoomLastsWhileTheModuleAnswersAndEscAbortsIt)
+{
+    PtyPair console_pty;
+    Console console;
+    console.in_fd = open(console_pty.slave_path().c_str(), O_RDWR | O_NOCTTY);
+    console.out_fd = console.in_fd;
+    ASSERT_TRUE(con_raw_begin(console));
+    struct Case {
+        const char* what;
+        int busy_requests;
+        bool esc;
+        int exit;
+        const char* said;
+    };
+    const Case cases[] = {
+        // At least 10 ms apart: 150 requests last longer than the one second -t5 allows.
+        {"busy, then room", 150, false, WS_EXIT_SENT, "100% ok "},
+        {"busy until ESC", 1 << 30, true, WS_EXIT_INCOMPLETE, "\naborted by ESC"},
+    };
+    for (const Case& c : cases) {
+        out.clear();
+        Bytes content = pattern(200);
+        std::string path = file("up.DF", content);
+        ProtoModule pm;
+        pm.busy_requests = c.busy_requests;
+        pm.want = content.size();
+        env.keys = c.esc ? &console : nullptr;
+        if (c.esc)
+            pm.on_third_busy = [&] { (void)!write(console_pty.master_fd(), "\x1b", 1); };
+        {
+            FakeModule module(pty, std::ref(pm));
+            EXPECT_EQ(run({path, "-c3", "-p", "-t5"}), c.exit) << c.what << out;
+            module.stop();
+        }
+        EXPECT_THAT(out, EndsWith(c.said)) << c.what;
+        EXPECT_EQ(pm.data.size(), c.esc ? 0u : content.size()) << c.what;
+        if (c.esc) {
+            EXPECT_GE(pm.room_requests, 3);
+        }
+    }
+    con_raw_end(console);
+    close(console.in_fd);
 }
 
 TEST_F(WiresendTest, RestartClosesOnlyTheConsoleTerminalAndStartsItAgain)
