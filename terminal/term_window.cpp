@@ -1,5 +1,6 @@
 #include "term_window.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,6 +22,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -54,6 +56,17 @@ public:
 };
 
 namespace {
+
+// A box's drop-down list as wide as its longest entry (the box keeps the page's width), and
+// an editable box showing the start of its text rather than its end.
+void show_whole_entries(QComboBox* box)
+{
+    QAbstractItemView* view = box->view();
+    int scroll = view->verticalScrollBar() ? view->verticalScrollBar()->sizeHint().width() : 0;
+    view->setMinimumWidth(view->sizeHintForColumn(0) + 2 * view->frameWidth() + scroll);
+    if (box->lineEdit())
+        box->lineEdit()->setCursorPosition(0);
+}
 
 // Enter sends the line, Up walks the history.
 class SendKeys : public QObject {
@@ -148,6 +161,7 @@ Tf_main::Tf_main(Options options) : options_(std::move(options))
                     cb_rs485->addItem(QString::fromLatin1(e.data(), qsizetype(e.size())));
                 if (cb_rs485->count() > 0)
                     cb_rs485->setCurrentIndex(0);
+                show_whole_entries(cb_rs485);
                 if (f_progress->isVisible())
                     f_progress->accept();
             },
@@ -421,6 +435,8 @@ void Tf_main::buildForm()
     Pager->addTab(p_Zolt, "Zolt");
     Pager->setTabEnabled(3, false);
     Pager->setCurrentIndex(0);
+    // Wide enough for the widest page, so no caption is cut.
+    Pager->setFixedWidth(std::max(230, Pager->sizeHint().width()));
 
     // Panes.
     QFont pane_font(term_font_family(), 14);
@@ -491,8 +507,12 @@ void Tf_main::buildForm()
     });
     connect(btn_send, &QPushButton::clicked, this, &Tf_main::btn_sendClick);
     connect(cb_send->lineEdit(), &QLineEdit::textEdited, this, [this] { history_.selected = -1; });
-    cb_send->lineEdit()->installEventFilter(new SendKeys(
-        this, [this] { btn_sendClick(); }, [this] { historyUp(); }));
+    // Typed keys reach the box itself (its line edit hands the focus to it and gets the keys
+    // passed on directly), so the box is where Enter and Up are caught.
+    auto* send_keys = new SendKeys(
+        this, [this] { btn_sendClick(); }, [this] { historyUp(); });
+    cb_send->installEventFilter(send_keys);
+    cb_send->lineEdit()->installEventFilter(send_keys);
     connect(cb_fontsize, &QComboBox::activated, this, &Tf_main::cb_fontsizeSelect);
 }
 
@@ -593,6 +613,7 @@ void Tf_main::FillPortList()
     for (const std::string& n : names)
         cb_port->addItem(QString::fromStdString(n));
     cb_port->setEditText(text);
+    show_whole_entries(cb_port);
 }
 
 void Tf_main::FillBaudList()
@@ -854,8 +875,11 @@ bool Tf_main::saveSettings()
     QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
     settings_.width = r.width();
     settings_.height = r.height();
-    settings_.top = r.y();
-    settings_.left = r.x();
+    // The position is the frame's, as move() takes it at the next start (the inner area's
+    // would let the window creep by the frame at every start).
+    QPoint frame = r.topLeft() - (geometry().topLeft() - frameGeometry().topLeft());
+    settings_.top = frame.y();
+    settings_.left = frame.x();
     settings_.state = isMaximized() ? 2 : 0;
     settings_.port = port_number_;
     int baud = baud_from_text(cb_baud->currentText().toStdString());
@@ -1103,6 +1127,7 @@ void Tf_main::cb_rs485Select()
     if (at >= 4)
         text.remove(at - 4, 4);
     cb_rs485->setEditText(text);
+    show_whole_entries(cb_rs485);
 }
 
 void Tf_main::cb_rs485Exit()
@@ -1112,6 +1137,7 @@ void Tf_main::cb_rs485Exit()
         return;
     cb_rs485->insertItem(0, text);
     cb_rs485->setCurrentIndex(0);
+    show_whole_entries(cb_rs485);
 }
 
 void Tf_main::btn_selectClick()

@@ -1,4 +1,5 @@
 // The terminal window offscreen, with a module on a pty as COM5.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -6,7 +7,9 @@
 #include <thread>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <chrono>
 #include <fstream>
@@ -244,6 +247,58 @@ TEST_F(TermWindow, HistoryUpAndRateListKeepTheRateInUse)
 }  // namespace
 
 namespace {
+
+// Keys typed into the line box arrive at the box: Enter and keypad Enter send the line, Up
+// recalls the history.
+TEST_F(TermWindow, EnterSendsAndUpRecallsInTheLineBox)
+{
+    SmallModule module(pty);
+    Tf_main w(options({"-c5", "-b115200", "-p64"}));
+    ASSERT_TRUE(w.connected());
+    auto* send = child<QComboBox>(w, "cb_send");
+    send->setEditText("AB");
+    QTest::keyClick(send, Qt::Key_Return);
+    ASSERT_TRUE(module.wait_until([&] { return module.data() == text_bytes("AB"); }));
+    send->setEditText("CD");
+    QTest::keyClick(send, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(module.wait_until([&] { return module.data() == text_bytes("ABCD"); }));
+    EXPECT_EQ(send->currentText(), "");
+    QTest::keyClick(send, Qt::Key_Up);
+    EXPECT_EQ(send->currentText(), "CD");
+    QTest::keyClick(send, Qt::Key_Up);
+    EXPECT_EQ(send->currentText(), "AB");
+}
+
+// Every caption on the pages has the room it asks for; after a scan the address box shows
+// the start of the entry and the lists open as wide as their longest entry.
+TEST_F(TermWindow, NoTextIsCutOff)
+{
+    SmallModule module(pty);
+    module.set_addresses({3});
+    Tf_main::Options o = options({"-c5", "-b115200", "-p64"});
+    o.scan_last = 3;
+    Tf_main w(std::move(o));
+    w.show();
+    auto* pager = child<QTabWidget>(w, "Pager");
+    for (int page = 0; page < pager->count(); ++page) {
+        pager->setCurrentIndex(page);
+        ASSERT_TRUE(pump_events_until([&] { return pager->currentWidget()->isVisible(); }));
+        for (QAbstractButton* b : pager->currentWidget()->findChildren<QAbstractButton*>()) {
+            if (b->isVisible()) {
+                EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+            }
+        }
+    }
+    w.btn_scanClick();
+    auto* rs485 = child<QComboBox>(w, "cb_rs485");
+    ASSERT_EQ(rs485->count(), 1);
+    EXPECT_EQ(rs485->lineEdit()->cursorPosition(), 0);  // "3: QV ..." from its start
+    w.FillPortList();
+    for (const char* name : {"cb_rs485", "cb_port"}) {
+        QAbstractItemView* list = child<QComboBox>(w, name)->view();
+        EXPECT_GE(list->minimumWidth(), list->sizeHintForColumn(0)) << name;
+    }
+}
 
 TEST_F(TermWindow, CustomGlyphsChosenInTheDialog)
 {
