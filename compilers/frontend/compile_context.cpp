@@ -9,6 +9,8 @@ CompileContext::CompileContext(const CompilerProfile& p, HostIO host)
       modules(p.module_rows ? p.module_rows() : std::vector<ModuleInfo>{}), image(p)
 {
     frames.reserve(size_t(p.include_depth));
+    if (p.default_module_row >= 0 && size_t(p.default_module_row) < modules.size())
+        module_row = p.default_module_row;
 }
 
 CompileContext::~CompileContext()

@@ -11,6 +11,7 @@
 //   int code = compiler_run(ctx, args);                // see compile_driver.h
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -79,19 +80,20 @@ struct HostIO {
 
 // A compiler's settings from its command line and from keyword lines.
 struct CompileOptions {
-    int64_t editor_window = 0;      // -m; 0 = none
-    int32_t object_file = 0;        // -o, OBJECTFILE (0 or 1)
-    int32_t baud_rate = 0;          // -b, USB, COM; 0 = not set
-    int32_t port = 0;               // -c, COM; 0 = none, PORT_USB_ADAPTER = the USB adapter
-    int32_t block_size = 8;         // -s, 1..256
-    std::string source_path;        // the last argument that does not begin with '-'
-    int32_t verify = 0;             // VERIFY (0 or 1)
-    int32_t autoscan = 1;           // AUTOSCAN
-    int32_t rs485_address = -1;     // RS485ADR; -1 = none
-    int32_t eeprom_address = 0;     // EEP32KADR, EEP64KADR; 0 = none
-    int32_t eeprom_size_kb = 0;     // 32 or 64; 0 = unset
-    std::string device_name;        // USB
-    std::string simulator_program;  // SIMULATOR
+    int64_t editor_window = 0;        // -m; 0 = none
+    int32_t object_file = 0;          // -o, OBJECTFILE (0 or 1)
+    int32_t baud_rate = 0;            // -b, USB, COM; 0 = not set
+    int32_t port = 0;                 // -c, COM; 0 = none, PORT_USB_ADAPTER = the USB adapter
+    int32_t block_size = 8;           // -s, 1..256
+    std::string source_path;          // the last argument that does not begin with '-'
+    int32_t verify = 0;               // VERIFY (0 or 1)
+    int32_t autoscan = 1;             // AUTOSCAN
+    int32_t check_write_protect = 1;  // CHECKWRITEPROTECT
+    int32_t rs485_address = -1;       // RS485ADR; -1 = none
+    int32_t eeprom_address = 0;       // EEP32KADR, EEP64KADR; 0 = none
+    int32_t eeprom_size_kb = 0;       // 32 or 64; 0 = unset
+    std::string device_name;          // USB
+    std::string simulator_program;    // SIMULATOR
 };
 
 constexpr int32_t PORT_USB_ADAPTER = 5512;
@@ -105,6 +107,27 @@ struct KeywordSettings {
     int32_t export_winfont = 0;   // EXPORTWINFONT 0..1
     int32_t logfont_width = 0;    // LOGFONTWIDTH
     int32_t code_table = 1;       // CODETABLE 0..255: the table quoted text passes through
+    // Colour pictures (defaults of the builds that have them).
+    int32_t max_width = 480;  // MAXSIZE; a module line sets the model's size
+    int32_t max_height = 480;
+    int32_t max_keep_aspect = 1;    // MAXSIZE's third value 0 clears it
+    int32_t max_color_depth = 16;   // MAXCOLORDEPTH 1, 4, 8, 16
+    int32_t compress = 0;           // COMPRESS
+    int32_t rle_mode = 2;           // DORLE 0..2
+    int32_t gamma = 0;              // DOGAMMA 0..1
+    int32_t alpha_threshold = 128;  // ALPHATHRESHOLD 0..255
+    int32_t remove_border = 4;      // REMOVEBORDER 0..4
+    std::array<int32_t, 4> instrument_params = {-180, 180, 5, 123456};  // INSTRUMENTPARAM
+    int32_t dummy_size_limit = 0;  // DISABLEBIGIMAGES: bytes a resource may take
+    std::string dummy_kinds;       // DISABLEBIGIMAGES: the kinds that get dummies
+    int32_t x_area_start = 0;      // module line: where the image's second area starts
+};
+
+// The files a file-name pattern with '?' stood for (source_names.h).
+struct FileList {
+    std::string dir;                 // the pattern's directory, ending in '/'
+    std::vector<std::string> names;  // the matching files' names without the directory
+    int32_t first_number = -1;       // the number in the first name at the pattern's first '?'
 };
 
 // One open source file on the include stack.
@@ -122,9 +145,11 @@ struct IncludeFrame {
 // The macro being filled by '#' lines; number -1 = no macro open.
 struct OpenMacro {
     int32_t number = -1;
-    int32_t kind = -1;   // index into the build's macro kinds
-    int32_t start = 0;   // image offset of its first byte
-    int32_t length = 0;  // bytes so far
+    int32_t kind = -1;     // index into the build's macro kinds
+    int32_t start = 0;     // image offset of its first byte
+    int32_t length = 0;    // bytes so far
+    int32_t page = 0;      // its page (paged kinds)
+    int32_t commands = 0;  // display commands so far
 };
 
 struct CompileContext {
@@ -151,6 +176,7 @@ struct CompileContext {
     int level = -1;
     std::string line;
     size_t cursor = 0;
+    FileList files;  // what the last file-name pattern stood for
 
     // Reports: the log, the error-block flag of each channel, the counters.
     FILE* log = nullptr;
@@ -168,6 +194,9 @@ struct CompileContext {
     std::string title;  // the image title, '#' already doubled
     FlashImage image;   // the memory image; image.length is the append position
     OpenMacro macro;
+    // The page of the last macro or resource header read; extent functions called without
+    // a page look there. Closing a macro sets it to 0.
+    int32_t current_page = 0;
 
     // Records of the stages: macros recorded and their export settings, the expression
     // stage (made on first use, expr_context.h), the image as finished at the end

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "frontend/enc_tables.h"
+#include "frontend/flash_image.h"
 #include "frontend/module_rows.h"
 #include "seriallink/module_table.h"
 
@@ -52,6 +53,11 @@ struct KeywordEntry {
     const char* range_msg = nullptr;                // reported for a value outside lo..hi
     const char* missing_msg = nullptr;              // reported when the line has no value
     int32_t* (*target)(CompileContext&) = nullptr;  // where a value goes
+    // How the word is compared beyond the prefix.
+    bool whole_word = false;     // the word must be the keyword itself (no longer word)
+    bool digit_follows = false;  // the word's character behind the compared ones is a digit
+    // The line is taken as it stands: not cut at ';' and not an assignment for its '='.
+    bool literal_line = false;
 };
 
 // A step of the end of a compile or of a run; false when it failed.
@@ -81,7 +87,20 @@ struct CompilerProfile {
     // Module line and title.
     size_t title_limit = 30;                   // source characters of a title
     bool title_double_hash = true;             // '#' written twice
+    bool title_stops_high = true;              // a byte from 0x80 on ends a title
     int32_t (*data_start)(int row) = nullptr;  // image length after the module line
+    bool module_reselect = false;        // every module line selects (the last match wins); else
+                                         // only the first line that matches a row
+    int default_module_row = -1;         // the row selected before any module line
+    LineStep module_selected = nullptr;  // settings that follow a module line's row
+
+    // Programming settings of keyword lines.
+    int32_t usb_rate = 115200;      // the rate a USB line without one sets
+    int32_t usb_autoscan_rate = 0;  // ... while AUTOSCAN is on (0: usb_rate)
+
+    // A result file (object, upload) that cannot be written: one %s, the path; a counted
+    // error.
+    const char* write_failure = "Cannot write file %s !";
 
     // Outputs (extension of the source path replaced by these).
     const char* upload_ext = ".EEP";
@@ -96,12 +115,15 @@ struct CompilerProfile {
     size_t font_slots = 16;
     size_t picture_slots = 256;
     size_t macro_entries = 1288;
+    const char* overflow_msg = FLASH_OVERFLOW_MSG;  // data that does not fit in the image
 
     // Display commands and macros (enc_tables.h): the command table, how parameter lists
     // are written, the macro kinds (a macro header row's arg is its kind's index).
     std::span<const CommandRule> commands;
     EncDialect enc_dialect;
     std::span<const MacroKind> macro_kinds;
+    // Each recorded macro prints its statistics line (kind, number[page], commands, bytes).
+    bool macro_statistics = false;
     // Stores the picture file path behind a picture command at the image end; false when it
     // failed (reported). nullptr: pictures are not built.
     bool (*picture_data)(CompileContext& ctx, const std::string& path) = nullptr;

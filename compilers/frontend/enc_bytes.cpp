@@ -6,6 +6,7 @@
 
 #include "frontend/compiler_profile.h"
 #include "frontend/expr_context.h"
+#include "frontend/report.h"
 
 namespace {
 
@@ -44,13 +45,18 @@ struct ListReader {
     }
 
     // {hex pairs}: a pair of two hex digits is one byte; any other pair yields nothing. The
-    // second character of a pair is taken whatever it is, so only a '}' in first place ends.
+    // second character of a pair is taken whatever it is, so only a '}' in first place ends,
+    // unless the dialect lets a '}' in second place end the group too.
     void braces()
     {
         ++state.cursor.pos;
         while (!at_end() && peek() != '}') {
             if (state.cursor.pos + 1 >= state.cursor.line.size()) {
                 ++state.cursor.pos;
+                break;
+            }
+            if (dialect.brace_pair_ends && peek(1) == '}') {
+                ++state.cursor.pos;  // a lone digit makes nothing; the '}' ends the group
                 break;
             }
             int hi = hex_digit_value(peek()), lo = hex_digit_value(peek(1));
@@ -90,8 +96,11 @@ struct ListReader {
             // reported it) so the list always moves on.
             ++state.cursor.pos;
         }
-        if (value < 0 || value > 255)
+        if (value < 0 || value > 255) {
             expr_report(state, ENC_BYTESIZE_MSG);
+            if (dialect.bytes_saturate)
+                value = 255;
+        }
         put(uint8_t(value));
     }
 
@@ -101,7 +110,7 @@ struct ListReader {
             while (expr_is_blank(peek()) || peek() == ',')
                 ++state.cursor.pos;
             char c = peek();
-            if (at_end() || c == ';' || c == '<')
+            if (at_end() || c == ';' || c == '<' || (c == '[' && state.page_suffix))
                 break;
             if (c == '\'' || c == '"')
                 quoted();
@@ -124,6 +133,51 @@ size_t parse_byte_list(CompileContext& ctx, std::vector<uint8_t>& out, size_t ma
     reader.run();
     expr_context_done(ctx, state);
     return reader.count;
+}
+
+size_t parse_word_list(CompileContext& ctx, std::vector<uint8_t>& out, size_t max)
+{
+    ExprState& state = expr_context_begin(ctx);
+    size_t count = 0;
+    for (;;) {
+        while (expr_is_blank(state.cursor.peek()) || state.cursor.peek() == ',')
+            ++state.cursor.pos;
+        const char c = state.cursor.peek();
+        if (count >= max || state.cursor.at_end() || c == ';' || c == '<' || c == '\'' || c == '"')
+            break;
+        const size_t before = state.cursor.pos;
+        const uint32_t value = uint32_t(evaluate_parameter(state));
+        if (state.cursor.pos == before)
+            ++state.cursor.pos;  // nothing an expression starts with (reported): move on
+        out.push_back(uint8_t(value));
+        out.push_back(uint8_t(value >> 8));
+        ++count;
+    }
+    expr_context_done(ctx, state);
+    return count;
+}
+
+int32_t enc_page_suffix(CompileContext& ctx)
+{
+    if (ctx.at() != '[')
+        return 0;
+    ++ctx.cursor;
+    ExprState& state = expr_context_begin(ctx);
+    expr_skip_blanks(state);
+    int32_t page = evaluate_parameter(state);
+    const int32_t largest = MACRO_PAGES - 1;
+    if (page < 0 || page > largest) {
+        expr_report(state,
+                    text_format("Pagenumber %d is wrong, (allowed: 0..%d) !", page, largest));
+        page = 0;
+    } else if (state.cursor.peek() != ']') {
+        expr_report(state, "missing ']'!");
+        page = 0;
+    }
+    if (!state.cursor.at_end())
+        ++state.cursor.pos;  // the ']' or the character in its place
+    expr_context_done(ctx, state);
+    return page;
 }
 
 size_t parse_string_tail(CompileContext& ctx, std::vector<uint8_t>& out, size_t max)

@@ -1,6 +1,7 @@
 // Encoding one display-command line.
 #include "frontend/enc_command.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "frontend/compiler_profile.h"
@@ -27,17 +28,72 @@ int32_t text_limit(const CompileContext& ctx)
     return ctx.module_row >= 0 ? ctx.modules[size_t(ctx.module_row)].text_limit : 0;
 }
 
-// Send bytes: inline bytes (1..255) with their count, and/or a file's bytes in pieces.
-bool send_bytes(CompileContext& ctx, std::vector<uint8_t>& command, char second)
+bool report_count(CompileContext& ctx)
 {
-    size_t head = command.size();
-    command.push_back(0);
-    size_t given = parse_byte_list(ctx, command, ctx.profile.enc_dialect.list_limit);
-    bool file = ctx.at() == '<';
-    if (given > ENC_SEND_PIECE || (given == 0 && !file)) {
-        report_error(ctx, ENC_COUNT_MSG);
-        return false;
+    report_error(ctx, ENC_COUNT_MSG);
+    return false;
+}
+
+// The items of one step; limit is how many its reader takes at most.
+bool read_step(CompileContext& ctx, std::vector<uint8_t>& command, const EncStep& step,
+               size_t limit)
+{
+    switch (step.kind) {
+    case EncStepKind::BYTES: return parse_byte_list(ctx, command, limit) == step.count;
+    case EncStepKind::MIN_BYTES: return parse_byte_list(ctx, command, limit) >= step.count;
+    case EncStepKind::WORDS: return parse_word_list(ctx, command, limit) == step.count;
+    case EncStepKind::TEXT: {
+        const size_t text = parse_string_tail(ctx, command, ctx.profile.enc_dialect.list_limit);
+        return text <= (step.count ? size_t(step.count) : size_t(std::max(text_limit(ctx), 0)));
     }
+    }
+    return false;
+}
+
+}  // namespace
+
+const CommandRule* enc_find_command(std::span<const CommandRule> table, char group, char second,
+                                    int row, bool& has_second)
+{
+    has_second = false;
+    for (const CommandRule& rule : table)
+        if (rule.group == group && (rule.seconds || rule.any_second))
+            has_second = true;
+    for (const CommandRule& rule : table) {
+        if (rule.group != group || (bool(rule.seconds) || rule.any_second) != has_second)
+            continue;
+        if (has_second && !rule.any_second && !holds(rule.seconds, second))
+            continue;
+        if (rows_allow(rule.only_rows, rule.not_rows, row))
+            return &rule;
+    }
+    return nullptr;
+}
+
+bool enc_read_steps(CompileContext& ctx, std::vector<uint8_t>& command, const EncSignature& sig,
+                    size_t first, size_t last)
+{
+    const size_t list_limit = ctx.profile.enc_dialect.list_limit;
+    if (sig.count == 0)  // no parameters: the list must be empty
+        return first > 0 || parse_byte_list(ctx, command, list_limit) == 0;
+    for (size_t i = first; i < last && i < sig.count; ++i) {
+        const EncStep& step = sig.steps[i];
+        const bool open = i + 1 == sig.count && !step.bounded && step.kind != EncStepKind::TEXT;
+        if (!read_step(ctx, command, step, open ? list_limit : step.count))
+            return false;
+    }
+    return true;
+}
+
+bool enc_send_bytes(CompileContext& ctx, std::vector<uint8_t>& command, const CommandRule&)
+{
+    const char second = char(command.back());
+    const size_t head = command.size();
+    command.push_back(0);
+    const size_t given = parse_byte_list(ctx, command, ctx.profile.enc_dialect.list_limit);
+    const bool file = ctx.at() == '<';
+    if (given > ENC_SEND_PIECE || (given == 0 && !file))
+        return report_count(ctx);
     if (given > 0) {
         command[head] = uint8_t(given);
         if (!enc_append_command(ctx, command))
@@ -51,18 +107,31 @@ bool send_bytes(CompileContext& ctx, std::vector<uint8_t>& command, char second)
     return embed_file_bytes(ctx, path, second);
 }
 
-// A picture command: x and y, then the picture file's data stored behind the command.
-bool picture(CompileContext& ctx, std::vector<uint8_t>& command, const CommandRule& rule)
+bool enc_counted_list(CompileContext& ctx, std::vector<uint8_t>& command, const CommandRule& rule)
+{
+    const EncSignature& sig = rule.sig;
+    if (sig.count == 0 || !enc_read_steps(ctx, command, sig, 0, sig.count - 1u))
+        return report_count(ctx);
+    const size_t head = command.size();
+    command.push_back(0);
+    const EncStep& last = sig.steps[sig.count - 1u];
+    const size_t limit = ctx.profile.enc_dialect.list_limit;
+    const size_t items = last.kind == EncStepKind::WORDS ? parse_word_list(ctx, command, limit)
+                                                         : parse_byte_list(ctx, command, limit);
+    if (items < 1 || items > 255 || command.size() > ctx.profile.enc_dialect.command_limit)
+        return report_count(ctx);
+    command[head] = uint8_t(items);
+    return enc_append_command(ctx, command);
+}
+
+bool enc_picture(CompileContext& ctx, std::vector<uint8_t>& command, const CommandRule& rule)
 {
     if (!ctx.profile.picture_data) {
         report_error(ctx, ENC_INVALID_MSG);
         return false;
     }
-    size_t given = parse_byte_list(ctx, command, ctx.profile.enc_dialect.list_limit);
-    if (given != size_t(rule.count)) {
-        report_error(ctx, ENC_COUNT_MSG);
-        return false;
-    }
+    if (!enc_read_steps(ctx, command, rule.sig, 0, rule.sig.count))
+        return report_count(ctx);
     if (!enc_append_command(ctx, command))
         return false;
     std::string path;
@@ -74,44 +143,9 @@ bool picture(CompileContext& ctx, std::vector<uint8_t>& command, const CommandRu
     return stored;
 }
 
-// The parameters of the fixed-count, open-count and text forms; false: wrong count.
-bool parameters(CompileContext& ctx, std::vector<uint8_t>& command, const CommandRule& rule)
-{
-    const EncDialect& dialect = ctx.profile.enc_dialect;
-    size_t want = size_t(rule.count);
-    if (rule.params == EncParams::TEXT) {
-        if (parse_byte_list(ctx, command, want) != want)
-            return false;
-        size_t text = parse_string_tail(ctx, command, dialect.list_limit);
-        return text <= size_t(text_limit(ctx));
-    }
-    size_t given = parse_byte_list(ctx, command, dialect.list_limit);
-    return rule.params == EncParams::AT_LEAST ? given >= want : given == want;
-}
-
-}  // namespace
-
-const CommandRule* enc_find_command(std::span<const CommandRule> table, char group, char second,
-                                    int row, bool& has_second)
-{
-    has_second = false;
-    for (const CommandRule& rule : table)
-        if (rule.group == group && rule.seconds)
-            has_second = true;
-    for (const CommandRule& rule : table) {
-        if (rule.group != group || bool(rule.seconds) != has_second)
-            continue;
-        if (has_second && !holds(rule.seconds, second))
-            continue;
-        if (rows_allow(rule.only_rows, rule.not_rows, row))
-            return &rule;
-    }
-    return nullptr;
-}
-
 bool enc_append_command(CompileContext& ctx, std::span<const uint8_t> command)
 {
-    return macro_append(ctx, command, FLASH_OVERFLOW_MSG);
+    return macro_append(ctx, command);
 }
 
 bool embed_file_bytes(CompileContext& ctx, const std::string& path, char second)
@@ -165,15 +199,11 @@ bool enc_display_command(CompileContext& ctx)
         report_error(ctx, ENC_INVALID_MSG);
         return false;
     }
-    switch (rule->params) {
-    case EncParams::SEND_BYTES: return send_bytes(ctx, command, written);
-    case EncParams::PICTURE: return picture(ctx, command, *rule);
-    default: break;
-    }
-    if (!parameters(ctx, command, *rule) ||
-        command.size() > ctx.profile.enc_dialect.command_limit) {
-        report_error(ctx, ENC_COUNT_MSG);
-        return false;
-    }
+    if (rule->special)
+        return rule->special(ctx, command, *rule);
+    if (!enc_read_steps(ctx, command, rule->sig, 0, rule->sig.count) ||
+        command.size() > ctx.profile.enc_dialect.command_limit)
+        return report_count(ctx);
+    ++ctx.macro.commands;
     return enc_append_command(ctx, command);
 }

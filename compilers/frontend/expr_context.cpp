@@ -19,6 +19,7 @@ ExprState& expr_context_begin(CompileContext& ctx)
                                                                         : s.build->text.markup;
     s.report = [&ctx](const std::string& message) { report_error(ctx, message); };
     s.codes.selected = ctx.settings.code_table & 255;
+    s.current_page = ctx.current_page;
     expr_set_line(s, ctx.line);
     s.cursor.pos = std::min(ctx.cursor, s.cursor.line.size());
     return s;

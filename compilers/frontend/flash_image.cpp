@@ -36,6 +36,6 @@ bool flash_append_checked(CompileContext& ctx, std::span<const uint8_t> data,
 {
     if (flash_append(ctx.image, data))
         return true;
-    report_error(ctx, message);
+    report_error(ctx, message.empty() ? std::string_view(ctx.profile.overflow_msg) : message);
     return false;
 }

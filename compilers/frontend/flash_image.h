@@ -76,6 +76,7 @@ size_t flash_room(const FlashImage& image);
 // does not fit in front of the reserved end.
 bool flash_append(FlashImage& image, std::span<const uint8_t> data);
 
-// flash_append, reporting message (a counted error) when the data does not fit.
+// flash_append, reporting message (empty: the profile's overflow message; a counted error)
+// when the data does not fit.
 bool flash_append_checked(CompileContext& ctx, std::span<const uint8_t> data,
-                          std::string_view message = FLASH_OVERFLOW_MSG);
+                          std::string_view message = {});

@@ -6,6 +6,7 @@
 
 #include "frontend/compile_context.h"
 #include "frontend/compile_driver.h"
+#include "frontend/compiler_profile.h"
 #include "seriallink/crc16.h"
 #include "frontend/report.h"
 
@@ -102,5 +103,5 @@ bool image_write_object(CompileContext& ctx, const std::string& path, const Flas
 {
     size_t n = std::min(size_t(std::max(done.length, 0)), image.bytes.size());
     return context_write_file(ctx, path, std::span<const uint8_t>(image.bytes).first(n),
-                              text_format("Cannot write file %s !", path.c_str()));
+                              text_format(ctx.profile.write_failure, path.c_str()));
 }

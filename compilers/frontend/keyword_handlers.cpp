@@ -6,6 +6,7 @@
 
 #include "frontend/line_dispatch.h"
 #include "frontend/line_hooks.h"
+#include "frontend/macro_directory.h"
 #include "frontend/report.h"
 #include "frontend/source_names.h"
 #include "frontend/source_reader.h"
@@ -21,6 +22,47 @@ void skip_keyword_word(CompileContext& ctx)
 }
 
 }  // namespace
+
+KeywordEntry kw_row(const char* word, int len, KeywordHandler handler, bool closes)
+{
+    KeywordEntry e{word, len};
+    e.handler = handler;
+    e.closes = closes;
+    return e;
+}
+
+KeywordEntry kw_line_row(const char* word, int len, KeywordHandler handler)
+{
+    KeywordEntry e = kw_row(word, len, handler);
+    e.on_line = true;
+    return e;
+}
+
+KeywordEntry kw_value_row(const char* word, int len, KeywordTarget target, int32_t lo, int32_t hi,
+                          const char* range_msg)
+{
+    KeywordEntry e = kw_row(word, len, kw_value);
+    e.target = target;
+    e.lo = lo;
+    e.hi = hi;
+    e.range_msg = range_msg;
+    return e;
+}
+
+KeywordEntry kw_flag_row(const char* word, int len, KeywordTarget target)
+{
+    KeywordEntry e = kw_row(word, len, kw_set_flag);
+    e.target = target;
+    e.arg = 1;
+    return e;
+}
+
+KeywordEntry kw_header_row(const char* word, int len, int32_t kind)
+{
+    KeywordEntry e = kw_row(word, len, kw_macro_header, true);
+    e.arg = kind;
+    return e;
+}
 
 bool baud_rate_supported(const CompileContext& ctx, int64_t rate)
 {
@@ -148,7 +190,9 @@ void kw_usb(CompileContext& ctx, const KeywordEntry&)
         ctx.options.device_name = name;
     }
     if (ctx.options.baud_rate == 0)
-        ctx.options.baud_rate = 115200;
+        ctx.options.baud_rate = ctx.options.autoscan == 1 && ctx.profile.usb_autoscan_rate
+                                    ? ctx.profile.usb_autoscan_rate
+                                    : ctx.profile.usb_rate;
 }
 
 void kw_com(CompileContext& ctx, const KeywordEntry&)

@@ -27,11 +27,26 @@ void kw_rs485_address(CompileContext& ctx, const KeywordEntry& entry);
 // EEP32KADR / EEP64KADR n: an I2C EEPROM of arg KB at an even bus address 0x00..0xFE.
 void kw_eeprom_i2c(CompileContext& ctx, const KeywordEntry& entry);
 
-// USB [rate] "name": programming through a USB device found by its name.
+// USB [rate] "name": programming through a USB device found by its name; without a rate
+// the build's USB rate (while AUTOSCAN is on, its autoscan rate where it has one).
 void kw_usb(CompileContext& ctx, const KeywordEntry& entry);
 
 // COMn [rate]: programming port and rate, unless already set.
 void kw_com(CompileContext& ctx, const KeywordEntry& entry);
+
+// Makers of the usual rows of a compiler's keyword table.
+using KeywordTarget = int32_t* (*)(CompileContext&);
+// A keyword compared over len characters of the word (closes: closes the open macro first).
+KeywordEntry kw_row(const char* word, int len, KeywordHandler handler, bool closes = false);
+// A keyword compared with the line's start.
+KeywordEntry kw_line_row(const char* word, int len, KeywordHandler handler);
+// A value lo..hi for target (kw_value); range_msg for a value outside.
+KeywordEntry kw_value_row(const char* word, int len, KeywordTarget target, int32_t lo, int32_t hi,
+                          const char* range_msg);
+// Sets target to 1 (kw_set_flag).
+KeywordEntry kw_flag_row(const char* word, int len, KeywordTarget target);
+// A macro header of the profile's macro kind `kind` (closes the open macro, kw_macro_header).
+KeywordEntry kw_header_row(const char* word, int len, int32_t kind);
 
 // True when rate is one of the build's baud rates.
 bool baud_rate_supported(const CompileContext& ctx, int64_t rate);

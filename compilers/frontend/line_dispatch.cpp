@@ -1,6 +1,7 @@
 // Line classification and keyword dispatch.
 #include "frontend/line_dispatch.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "frontend/line_hooks.h"
@@ -28,6 +29,25 @@ bool step_at(const CompileContext& ctx, size_t pos)
 {
     return (ctx.at(pos) == '-' && ctx.at(pos + 1) == '-') ||
            (ctx.at(pos) == '+' && ctx.at(pos + 1) == '+');
+}
+
+// Everything from the first ';' on is a comment.
+void cut_comment(CompileContext& ctx)
+{
+    size_t semicolon = ctx.line.find(';', ctx.cursor);
+    if (semicolon != std::string::npos)
+        ctx.line.resize(semicolon);
+}
+
+// A row that takes its line as it stands and matches the word, or nullptr.
+const KeywordEntry* literal_row(const CompileContext& ctx, std::string_view word,
+                                std::string_view line)
+{
+    for (const KeywordEntry& entry : ctx.profile.keywords)
+        if (entry.literal_line && keyword_matches(entry, word, line) &&
+            keyword_available(entry, ctx.module_row))
+            return &entry;
+    return nullptr;
 }
 
 // A display-command line: '#' with a macro open goes to the build's encoder.
@@ -70,16 +90,24 @@ bool keyword_available(const KeywordEntry& entry, int module_row)
     return rows_allow(entry.only_rows, entry.not_rows, module_row);
 }
 
+bool keyword_matches(const KeywordEntry& entry, std::string_view word, std::string_view line)
+{
+    std::string_view text = entry.on_line ? line : word;
+    if (entry.whole_word)
+        return ascii_iequal(text, entry.word);
+    const size_t count = std::min(size_t(entry.compare_len), std::strlen(entry.word));
+    if (!same_prefix(text, entry.word, count))
+        return false;
+    return !entry.digit_follows ||
+           (text.size() > count && text[count] >= '0' && text[count] <= '9');
+}
+
 const KeywordEntry* keyword_find(std::span<const KeywordEntry> table, std::string_view word,
                                  std::string_view line, int module_row)
 {
     for (const KeywordEntry& entry : table) {
-        std::string_view text = entry.on_line ? line : word;
-        if (!same_prefix(text, entry.word, size_t(entry.compare_len)))
-            continue;
-        if (!keyword_available(entry, module_row))
-            continue;
-        return &entry;
+        if (keyword_matches(entry, word, line) && keyword_available(entry, module_row))
+            return &entry;
     }
     return nullptr;
 }
@@ -105,22 +133,26 @@ bool keyword_parameter(CompileContext& ctx, int32_t& value, const char* missing)
 void compile_statement(CompileContext& ctx)
 {
     size_t start = ctx.cursor;
-    size_t semicolon = ctx.line.find(';', start);
-    if (semicolon != std::string::npos)
-        ctx.line.resize(semicolon);
     if (step_at(ctx, start)) {
+        cut_comment(ctx);
         line_constant(ctx);
         return;
     }
     std::string word = source_read_word(ctx);
-    if (step_at(ctx, ctx.cursor) || ctx.line.find('=', start) != std::string::npos) {
-        ctx.cursor = start;
-        line_constant(ctx);
-        return;
-    }
+    const bool step = step_at(ctx, ctx.cursor);
     std::string_view line_start = std::string_view(ctx.line).substr(start);
+    const KeywordEntry* literal = step ? nullptr : literal_row(ctx, word, line_start);
+    if (!literal) {
+        cut_comment(ctx);
+        if (step || ctx.line.find('=', start) != std::string::npos) {
+            ctx.cursor = start;
+            line_constant(ctx);
+            return;
+        }
+    }
+    line_start = std::string_view(ctx.line).substr(start);
     const KeywordEntry* entry =
-        keyword_find(ctx.profile.keywords, word, line_start, ctx.module_row);
+        literal ? literal : keyword_find(ctx.profile.keywords, word, line_start, ctx.module_row);
     if (!entry || !entry->handler) {
         report_error(ctx, "Unknown Command !");
         return;

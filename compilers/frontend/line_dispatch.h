@@ -20,6 +20,11 @@ void compile_statement(CompileContext& ctx);
 const KeywordEntry* keyword_find(std::span<const KeywordEntry> table, std::string_view word,
                                  std::string_view line, int module_row);
 
+// True when the word (or, for rows compared on the line, the line) is the row's keyword: it
+// begins with the keyword's first compare_len characters, is the whole keyword for rows
+// that want it, and has a digit behind them for rows that want one.
+bool keyword_matches(const KeywordEntry& entry, std::string_view word, std::string_view line);
+
 // True when the row may be used with the selected module row (-1: none selected yet).
 bool keyword_available(const KeywordEntry& entry, int module_row);
 

@@ -1,6 +1,10 @@
 // Macro headers, bodies and the macro directory.
 #include "frontend/macro_directory.h"
 
+#include <algorithm>
+
+#include "frontend/enc_bytes.h"
+#include "frontend/expr_context.h"
 #include "frontend/line_dispatch.h"
 #include "frontend/macro_export.h"
 #include "frontend/report.h"
@@ -24,9 +28,11 @@ int32_t group_value(const std::vector<int32_t>& values, int32_t group)
     return group >= 0 && size_t(group) < values.size() ? values[size_t(group)] : 0;
 }
 
-MacroEntry* entry_of(CompileContext& ctx, const MacroKind& kind, int32_t number)
+MacroEntry* entry_of(CompileContext& ctx, const MacroKind& kind, int32_t page, int32_t number)
 {
-    int64_t index = int64_t(kind.base) + number;
+    if (page < 0 || page >= std::max(kind.pages, 1))
+        return nullptr;
+    int64_t index = int64_t(kind.base) + int64_t(page) * (int64_t(kind.largest) + 1) + number;
     if (index < 0 || size_t(index) >= ctx.image.macros.size())
         return nullptr;
     return &ctx.image.macros[size_t(index)];
@@ -68,22 +74,33 @@ void kw_macro_header(CompileContext& ctx, const KeywordEntry& entry)
 bool macro_open_numbered(CompileContext& ctx, int32_t largest)
 {
     ctx.macro.number = -1;
+    const bool paged = ctx.macro.kind >= 0 &&
+                       size_t(ctx.macro.kind) < ctx.profile.macro_kinds.size() &&
+                       ctx.profile.macro_kinds[size_t(ctx.macro.kind)].pages > 1;
     int32_t number = 0;
-    if (!keyword_parameter(ctx, number, "there is no Macronumber !"))
+    // A page in square brackets may follow the number of a paged kind.
+    expr_context_begin(ctx).page_suffix = paged;
+    const bool given = keyword_parameter(ctx, number, "there is no Macronumber !");
+    expr_context_begin(ctx).page_suffix = false;
+    if (!given)
         return false;
+    const int32_t page = paged ? enc_page_suffix(ctx) : 0;
     if (number < 0 || number > largest) {
         report_error(ctx,
                      text_format("Macronumber %d is wrong, (allowed: 0..%d) !", number, largest));
         return false;
     }
-    return macro_begin(ctx, number);
+    return macro_begin(ctx, number, page);
 }
 
-bool macro_begin(CompileContext& ctx, int32_t number)
+bool macro_begin(CompileContext& ctx, int32_t number, int32_t page)
 {
     ctx.macro.number = -1;
+    ctx.macro.page = page;
     ctx.macro.length = 0;
+    ctx.macro.commands = 0;
     ctx.macro.start = ctx.image.length;
+    ctx.current_page = page;
     if (ctx.module_row < 0) {
         report_error(ctx, ctx.profile.no_module_msg);
         return false;
@@ -91,11 +108,13 @@ bool macro_begin(CompileContext& ctx, int32_t number)
     if (ctx.macro.kind < 0 || size_t(ctx.macro.kind) >= ctx.profile.macro_kinds.size())
         return false;
     const MacroEntry* entry =
-        entry_of(ctx, ctx.profile.macro_kinds[size_t(ctx.macro.kind)], number);
+        entry_of(ctx, ctx.profile.macro_kinds[size_t(ctx.macro.kind)], page, number);
     if (!entry)
         return false;
     if (entry->defined()) {
-        report_error(ctx, text_format("Macronumber %d already exists !", number));
+        report_error(
+            ctx, page != 0 ? text_format("Macronumber %d in Page %d already exists !", number, page)
+                           : text_format("Macronumber %d already exists !", number));
         return false;
     }
     ctx.macro.number = number;
@@ -104,17 +123,26 @@ bool macro_begin(CompileContext& ctx, int32_t number)
 
 bool macro_close(CompileContext& ctx)
 {
+    ctx.current_page = 0;
     const MacroKind* kind = macro_open_kind(ctx);
     if (!kind || ctx.macro.length <= 0)
         return false;
-    MacroEntry* entry = entry_of(ctx, *kind, ctx.macro.number);
+    const OpenMacro& m = ctx.macro;
+    if (ctx.profile.macro_statistics) {
+        report_output(ctx,
+                      m.page == 0 ? text_format("%s: %3d, %3d commands,%6d bytes\r\n", kind->name,
+                                                m.number, m.commands, m.length)
+                                  : text_format("%s: %3d[%d], %3d commands,%6d bytes\r\n",
+                                                kind->name, m.number, m.page, m.commands, m.length),
+                      REPORT_ALL);
+    }
+    MacroEntry* entry = entry_of(ctx, *kind, m.page, m.number);
     if (entry)
-        *entry = MacroEntry{ctx.macro.start, ctx.macro.length};
-    add_to_group(ctx.macros.stats, kind->group, ctx.macro.length);
+        *entry = MacroEntry{m.start, m.length};
+    add_to_group(ctx.macros.stats, kind->group, m.length);
     if (ctx.macros.exports.mode != 0) {
-        std::span<const uint8_t> body(ctx.image.bytes.data() + ctx.macro.start,
-                                      size_t(ctx.macro.length));
-        macro_export(ctx, *kind, ctx.macro.number, body);
+        std::span<const uint8_t> body(ctx.image.bytes.data() + m.start, size_t(m.length));
+        macro_export(ctx, *kind, m.number, m.page, body);
     }
     ctx.macro = OpenMacro{};
     return true;

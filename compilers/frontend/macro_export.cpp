@@ -80,12 +80,13 @@ std::string macro_export_header_text(const std::string& kind_name, int32_t numbe
     return text;
 }
 
-void macro_export(CompileContext& ctx, const MacroKind& kind, int32_t number,
+void macro_export(CompileContext& ctx, const MacroKind& kind, int32_t number, int32_t page,
                   std::span<const uint8_t> body)
 {
     const MacroExportSettings& exports = ctx.macros.exports;
-    std::string name =
-        exports.name.empty() ? text_format("%s_%d", kind.name, number) : exports.name;
+    std::string name = !exports.name.empty() ? exports.name
+                       : page != 0           ? text_format("%s_%d_page_%d", kind.name, number, page)
+                                             : text_format("%s_%d", kind.name, number);
     size_t dot = name.rfind('.');
     if (dot != std::string::npos)
         name.resize(dot);

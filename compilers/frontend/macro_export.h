@@ -21,7 +21,8 @@ std::string macro_export_header_text(const std::string& kind_name, int32_t numbe
                                      const std::string& identifier, const std::string& type,
                                      std::span<const uint8_t> body);
 
-// Writes the export files of one finished macro as the EXPORTMACRO settings ask; a file that
-// cannot be written is a counted error.
-void macro_export(CompileContext& ctx, const MacroKind& kind, int32_t number,
+// Writes the export files of one finished macro as the EXPORTMACRO settings ask (unnamed, a
+// macro is exported as "<kind>_<number>", on a page above 0 "<kind>_<number>_page_<page>");
+// a file that cannot be written is a counted error.
+void macro_export(CompileContext& ctx, const MacroKind& kind, int32_t number, int32_t page,
                   std::span<const uint8_t> body);

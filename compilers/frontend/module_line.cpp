@@ -17,7 +17,7 @@ void append_title_char(const CompileContext& ctx, std::string& title, char c)
 
 void macro_select_module(CompileContext& ctx, std::string_view text)
 {
-    if (ctx.module_row >= 0)
+    if (ctx.module_row >= 0 && !ctx.profile.module_reselect)
         return;
     int row = module_find_by_name(ctx.modules, text);
     if (row < 0)
@@ -25,6 +25,8 @@ void macro_select_module(CompileContext& ctx, std::string_view text)
     ctx.module_row = row;
     if (ctx.profile.data_start)
         ctx.image.length = ctx.profile.data_start(row);
+    if (ctx.profile.module_selected)
+        ctx.profile.module_selected(ctx);
 }
 
 bool module_read_title(CompileContext& ctx, std::string& title)
@@ -46,7 +48,7 @@ bool module_read_title(CompileContext& ctx, std::string& title)
     size_t taken = 0;
     for (size_t i = open + 1; i < rest.size() && taken < ctx.profile.title_limit; ++i, ++taken) {
         unsigned char c = (unsigned char)rest[i];
-        if (c == (unsigned char)close || c < 0x20 || c >= 0x80)
+        if (c == (unsigned char)close || c < 0x20 || (c >= 0x80 && ctx.profile.title_stops_high))
             break;
         append_title_char(ctx, out, char(c));
     }
@@ -60,7 +62,7 @@ std::string module_title_from_path(const CompileContext& ctx, std::string_view p
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     std::string out;
     for (size_t i = 0; i < name.size() && i < ctx.profile.title_limit; ++i) {
-        if ((unsigned char)name[i] >= 0x80)
+        if ((unsigned char)name[i] >= 0x80 && ctx.profile.title_stops_high)
             break;
         append_title_char(ctx, out, name[i]);
     }

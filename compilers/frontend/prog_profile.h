@@ -41,6 +41,8 @@ struct ProgrammerProfile {
     int raw_rate_limit = 19200;      // fastest rate without the small protocol
     int small_chunk = 64;            // bytes per data frame while sending
     int verify_piece = 64;           // raw read-back in pieces of at most this
+    int editor_wait_ms = 1000;       // started by the editor: the wait before programming, so
+                                     // that a terminal can give the port up
 
     // Memory commands: ESC '&' area, address and length of address_bytes each, command.
     uint8_t area = 'E';

@@ -632,7 +632,7 @@ bool prog_after_compile(CompileContext& ctx, const ProgrammerProfile& prof)
     if (o.port <= 0)
         return true;
     if (o.editor_window != 0)
-        clock_sleep_ms(1000);  // a terminal on the port may give it up meanwhile
+        clock_sleep_ms(uint32_t(prof.editor_wait_ms));  // a terminal may give the port up
     if (prog_upload(ctx, prof, ctx.upload_path).ok())
         return true;
     wait_for_return(ctx);

@@ -1,7 +1,14 @@
 // Names, quoted texts and path completion at the source cursor.
 #include "frontend/source_names.h"
 
+#include <fnmatch.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "frontend/compile_driver.h"
 #include "frontend/compiler_profile.h"
+#include "platform/ascii.h"
 #include "platform/path.h"
 #include "frontend/report.h"
 
@@ -79,7 +86,49 @@ bool source_file_name(CompileContext& ctx, std::string& name)
                                       ctx.profile.path_limit));
         return false;
     }
+    ctx.files = FileList{};
+    if (name.find('?') != std::string::npos)
+        source_expand_pattern(ctx, name, ctx.files);
     return true;
+}
+
+void source_expand_pattern(CompileContext& ctx, const std::string& pattern, FileList& list)
+{
+    list = FileList{};
+    const size_t slash = pattern.rfind('/');
+    list.dir = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+    const std::string part = pattern.substr(list.dir.size());
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(
+             context_host_path(ctx, list.dir.empty() ? "." : list.dir), ec)) {
+        std::error_code kind;
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file(kind) &&
+            fnmatch(part.c_str(), name.c_str(), FNM_CASEFOLD | FNM_NOESCAPE | FNM_PERIOD) == 0)
+            list.names.push_back(name);
+    }
+    // Case ignored first, so "a2" stands between "A1" and "B1"; the bytes decide a tie.
+    std::sort(list.names.begin(), list.names.end(), [](const std::string& a, const std::string& b) {
+        const auto upper = [](char x, char y) { return ascii_upper(x) < ascii_upper(y); };
+        if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), upper))
+            return true;
+        if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), upper))
+            return false;
+        return a < b;
+    });
+    if (list.names.size() > FILE_LIST_LIMIT) {
+        report_error(ctx, text_format("Too many files for <%s> (at most %zu) !", pattern.c_str(),
+                                      FILE_LIST_LIMIT));
+        list.names.resize(FILE_LIST_LIMIT);
+    }
+    const size_t at = part.find('?');
+    if (list.names.empty() || at == std::string::npos)
+        return;
+    const std::string& first = list.names.front();
+    int64_t number = -1;
+    for (size_t i = at; i < first.size() && first[i] >= '0' && first[i] <= '9'; ++i)
+        number = std::min<int64_t>((number < 0 ? 0 : number) * 10 + (first[i] - '0'), INT32_MAX);
+    list.first_number = int32_t(number);
 }
 
 std::string source_name_to_path(std::string name)

@@ -35,7 +35,17 @@ bool source_quoted_text(CompileContext& ctx, std::string& text);
 
 // A file name in angle brackets, completed to a full path. Reports "Cannot found a Filename !"
 // when there is no '<', and a name longer than the build's path limit. False after an error.
+// A name with '?' also fills ctx.files with the files it stands for (source_expand_pattern);
+// otherwise ctx.files is emptied.
 bool source_file_name(CompileContext& ctx, std::string& name);
+
+// The files a completed name with '?' or '*' in its last part stands for: '?' is any one
+// character, '*' any run, case ignored. Names are sorted (case ignored) since the order of a
+// directory is arbitrary; first_number is the decimal number in the first name where the
+// pattern's first '?' stands (-1 when no digit stands there). At most FILE_LIST_LIMIT names:
+// more report "Too many files for <%s> (at most 256) !" and keep the first ones.
+constexpr size_t FILE_LIST_LIMIT = 256;
+void source_expand_pattern(CompileContext& ctx, const std::string& pattern, FileList& list);
 
 // Completes a name: a name with no ':' that starts neither with '.' nor with a separator gets
 // the current file's PATH in front; then a name starting with '.' is taken relative to the

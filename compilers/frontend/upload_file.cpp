@@ -5,6 +5,7 @@
 
 #include "frontend/compile_context.h"
 #include "frontend/compile_driver.h"
+#include "frontend/compiler_profile.h"
 #include "frontend/report.h"
 
 int32_t upload_block_size(int64_t length, const UploadFormat& format)
@@ -74,5 +75,5 @@ bool upload_write(CompileContext& ctx, const std::string& path, const UploadForm
         return false;
     }
     return context_write_file(ctx, path, bytes,
-                              text_format("Cannot write file %s !", path.c_str()));
+                              text_format(ctx.profile.write_failure, path.c_str()));
 }

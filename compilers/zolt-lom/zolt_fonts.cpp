@@ -15,6 +15,7 @@
 #include "imaging/g16_block.h"
 #include "imaging/winfont.h"
 #include "platform/file_io.h"
+#include "frontend/winfont_line.h"
 #include "zolt-lom/zolt_overview_sheet.h"
 
 namespace {
@@ -207,31 +208,6 @@ void skip_keyword(CompileContext& ctx)
         ++ctx.cursor;
 }
 
-// Reads an unsigned code ("$" hexadecimal or decimal) at pos; false when there is none.
-bool read_code(std::string_view t, size_t& pos, int64_t& value)
-{
-    while (pos < t.size() && (t[pos] == ' ' || t[pos] == '\t' || t[pos] == ','))
-        ++pos;
-    bool hex = pos < t.size() && t[pos] == '$';
-    size_t p = pos + (hex ? 1 : 0);
-    int64_t v = 0;
-    size_t digits = 0;
-    while (p < t.size()) {
-        const int d = hex ? hex_digit_value(t[p]) : (t[p] >= '0' && t[p] <= '9' ? t[p] - '0' : -1);
-        if (d < 0)
-            break;
-        if (v < 0x100000000LL)
-            v = v * (hex ? 16 : 10) + d;
-        ++p;
-        ++digits;
-    }
-    if (!digits)
-        return false;
-    pos = p;
-    value = v;
-    return true;
-}
-
 bool write_export(CompileContext& ctx, const std::string& path, const std::string& data)
 {
     std::string error;
@@ -333,101 +309,6 @@ std::string font_width_list(const FontRecordInfo& r, int32_t per_line)
     return out + "\r\n";
 }
 
-std::string font_file_part(std::string_view name)
-{
-    std::string out(name);
-    for (char& c : out)
-        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == ':')
-            c = '_';
-    if (out == "." || out == "..")
-        out = "_";
-    return out;
-}
-
-bool winfont_parse_params(std::string_view text, WinFontImport& imp, std::string& message)
-{
-    imp.charset = 0;
-    imp.bold = 0;
-    imp.size = 24;
-    imp.range_count = 1;
-    imp.ranges[0] =
-        CodeRange{.first_position = 32, .last_position = 127, .first_code = 32, .last_code = 127};
-    size_t cur = 0;
-    bool found = false;
-    int v = parse_number(text, cur, &found);
-    if (!found)
-        return true;
-    imp.charset = v;
-    v = parse_number(text, cur, &found);
-    if (!found)
-        return true;
-    imp.bold = v ? 1 : 0;
-    const std::string_view rest = text.substr(cur);
-    auto code_ok = [&](int64_t c) {
-        if (c >= 0 && c <= 0xFFFF)
-            return true;
-        message = text_format("code %lld not allowed (0..65535) !", (long long)c);
-        return false;
-    };
-    if (rest.find_first_of("-+") == std::string_view::npos) {
-        v = parse_number(text, cur, &found);
-        if (!found)
-            return true;
-        if (!code_ok(v))
-            return false;
-        imp.ranges[0].first_code = uint16_t(v);
-        v = parse_number(text, cur, &found);
-        if (!found)
-            return true;
-        if (!code_ok(v))
-            return false;
-        imp.ranges[0].last_code = uint16_t(v);
-    } else {
-        int count = 0;
-        size_t pos = cur;
-        for (;;) {
-            int64_t a = 0, b = 0;
-            if (!read_code(text, pos, a))
-                break;
-            b = a;
-            size_t p = pos;
-            while (p < text.size() && text[p] == ' ')
-                ++p;
-            if (p < text.size() && text[p] == '-') {
-                ++p;
-                if (read_code(text, p, b))
-                    pos = p;
-            }
-            if (!code_ok(a) || !code_ok(b))
-                return false;
-            if (count == WINFONT_MAX_RANGES) {
-                message = "too many code ranges (max. 30) !";
-                return false;
-            }
-            imp.ranges[size_t(count++)] =
-                CodeRange{.first_code = uint16_t(a), .last_code = uint16_t(b)};
-            while (pos < text.size() && text[pos] == ' ')
-                ++pos;
-            if (pos < text.size() && text[pos] == '+') {
-                ++pos;
-                continue;
-            }
-            break;
-        }
-        if (count)
-            imp.range_count = count;
-        cur = pos;
-    }
-    v = parse_number(text, cur, &found);
-    if (found)
-        imp.size = v;
-    for (int i = 0; i < imp.range_count; ++i) {
-        imp.ranges[size_t(i)].first_position = imp.ranges[size_t(i)].first_code;
-        imp.ranges[size_t(i)].last_position = imp.ranges[size_t(i)].last_code;
-    }
-    return true;
-}
-
 void kw_font(CompileContext& ctx, const KeywordEntry&)
 {
     skip_keyword(ctx);
@@ -467,22 +348,11 @@ void kw_winfont(CompileContext& ctx, const KeywordEntry&)
     const int n = numbers[0];
     if (!font_number_ok(ctx, n))
         return;
-    const size_t open = ctx.line.find('"', ctx.cursor);
-    if (open == std::string::npos) {
-        report_error(ctx, "Cannot found a Filename !");
-        return;
-    }
-    size_t close = open + 1;
-    while (close < ctx.line.size() && ctx.line[close] != '"' &&
-           static_cast<unsigned char>(ctx.line[close]) >= 0x20)
-        ++close;
     WinFontImport imp;
-    imp.face = ctx.line.substr(open + 1, close - open - 1);
     std::string message;
-    const std::string_view rest =
-        close < ctx.line.size() ? std::string_view(ctx.line).substr(close + 1) : std::string_view();
+    const std::string_view rest = std::string_view(ctx.line).substr(ctx.cursor);
     ctx.cursor = ctx.line.size();
-    if (!winfont_parse_params(rest, imp, message)) {
+    if (!winfont_parse_line(rest, imp, message)) {
         report_error(ctx, message);
         return;
     }
@@ -559,31 +429,5 @@ void kw_winfont(CompileContext& ctx, const KeywordEntry&)
                           REPORT_ALL);
         else
             report_error(ctx, text_format("cannot export overview <%s> !", bmp.c_str()));
-    }
-}
-
-void zolt_code_definition(CompileContext& ctx)
-{
-    const std::string& line = ctx.line;
-    const char delimiter = line.empty() ? '\'' : line[0];
-    const size_t close = line.find(delimiter, 1);
-    const size_t equals = line.find('=', 1);
-    std::vector<uint8_t> values;
-    if (equals != std::string::npos) {
-        ExprState& s = expr_context_begin(ctx);
-        const bool translate = s.codes.translate;
-        s.codes.translate = false;
-        ctx.cursor = equals + 1;
-        parse_byte_list(ctx, values, 999);
-        s.codes.translate = translate;
-    }
-    ctx.cursor = line.size();
-    if (close == std::string::npos || equals == std::string::npos ||
-        !code_table_assign(
-            expr_context_begin(ctx).codes, std::string_view(line).substr(1, close - 1),
-            std::string_view(reinterpret_cast<const char*>(values.data()), values.size()))) {
-        report_error(
-            ctx,
-            "valid syntax to define new character codes write e.g. 'a'=65  or  'abc'=$41,'BC'");
     }
 }

@@ -1,5 +1,5 @@
 // Fonts of the Zolt compiler: FONT (a ready FH7 record or a font text), WINFONT (a system
-// font rendered at a pixel height), the width list, and character-code definition lines.
+// font rendered at a pixel height) and the width list.
 //
 // FH7 record (multi-byte fields little-endian):
 //   header (16 bytes)  0..2 'F' 'H' '7'; 3 monospaced; 4 first code; 5 last code; 6 width
@@ -44,16 +44,6 @@ bool font_record_check(std::span<const uint8_t> bytes, FontRecordInfo& info);
 // after every per_line entries when per_line is above 0).
 std::string font_width_list(const FontRecordInfo& record, int32_t per_line);
 
-// The keyword handlers and the code-definition line step.
+// The keyword handlers.
 void kw_font(CompileContext& ctx, const KeywordEntry& entry);
 void kw_winfont(CompileContext& ctx, const KeywordEntry& entry);
-void zolt_code_definition(CompileContext& ctx);
-
-// The WINFONT line's numbers behind the face name: charset, bold, the codes or a range list,
-// the height. False with message set when the line asks for something that cannot be held
-// (more than 30 ranges, a code above 65535).
-struct WinFontImport;
-bool winfont_parse_params(std::string_view text, WinFontImport& import, std::string& message);
-
-// A face or charset name made safe for a file name (separators and control bytes become '_').
-std::string font_file_part(std::string_view name);

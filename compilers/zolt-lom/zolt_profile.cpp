@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 
+#include "frontend/code_table_line.h"
 #include "frontend/compile_context.h"
 #include "frontend/handoff_sim.h"
 #include "frontend/enc_command.h"
@@ -66,78 +67,49 @@ int32_t* autoscan(CompileContext& c)
     return &c.options.autoscan;
 }
 
-KeywordEntry value(const char* word, int len, int32_t* (*target)(CompileContext&), int32_t lo,
-                   int32_t hi, const char* range_msg, uint64_t only_rows = 0)
+KeywordEntry value(const char* word, int len, KeywordTarget target, int32_t lo, int32_t hi,
+                   const char* range_msg, uint64_t only_rows = 0)
 {
-    KeywordEntry e{word, len};
-    e.handler = kw_value;
-    e.target = target;
-    e.lo = lo;
-    e.hi = hi;
-    e.range_msg = range_msg;
+    KeywordEntry e = kw_value_row(word, len, target, lo, hi, range_msg);
     e.only_rows = only_rows;
-    return e;
-}
-
-KeywordEntry plain(const char* word, int len, KeywordHandler handler, bool closes = false)
-{
-    KeywordEntry e{word, len};
-    e.handler = handler;
-    e.closes = closes;
     return e;
 }
 
 // A macro header: closes the open macro, opens one of kind.
 KeywordEntry header(const char* word, int len, ZoltMacroKind kind, uint64_t not_rows = 0)
 {
-    KeywordEntry e = plain(word, len, kw_macro_header, true);
-    e.arg = kind;
+    KeywordEntry e = kw_header_row(word, len, kind);
     e.not_rows = not_rows;
-    return e;
-}
-
-KeywordEntry on_line(const char* word, int len, KeywordHandler handler)
-{
-    KeywordEntry e{word, len, true};
-    e.handler = handler;
-    return e;
-}
-
-KeywordEntry flag(const char* word, int len, int32_t* (*target)(CompileContext&))
-{
-    KeywordEntry e = plain(word, len, kw_set_flag);
-    e.target = target;
-    e.arg = 1;
     return e;
 }
 
 KeywordEntry eeprom(const char* word, int32_t size_kb)
 {
-    KeywordEntry e = plain(word, 9, kw_eeprom_i2c);
+    KeywordEntry e = kw_row(word, 9, kw_eeprom_i2c);
     e.arg = size_kb;
     e.only_rows = Z436;
     return e;
 }
 
 const std::array<KeywordEntry, 38> ZOLT_KEYWORDS = {
-    on_line("ZOLT", 4, kw_module_line),
-    on_line("GRYFON", 6, kw_module_line),
-    plain("DESTINATION", 4, kw_destination, true),
-    flag("OBJECTFILE", 6, object_file),
-    flag("VERIFY", 6, verify),
-    plain("PATH", 4, kw_path),
+    kw_line_row("ZOLT", 4, kw_module_line),
+    kw_line_row("GRYFON", 6, kw_module_line),
+    kw_row("DESTINATION", 4, kw_destination, true),
+    kw_flag_row("OBJECTFILE", 6, object_file),
+    kw_flag_row("VERIFY", 6, verify),
+    kw_row("PATH", 4, kw_path),
     value("EXPORTOVERVIEW", 14, export_overview, INT32_MIN, INT32_MAX, nullptr),
     value("EXPORTWINFONT", 13, export_winfont, 0, 1, "wrong parameter (allowed 0 or 1) !"),
     value("LOGFONTWIDTH", 7, logfont_width, INT32_MIN, INT32_MAX, nullptr),
-    plain("WINFONT", 7, kw_winfont, true),
-    plain("FONT", 4, kw_font, true),
-    plain("PICTURE", 4, zolt_picture_keyword, true),
+    kw_row("WINFONT", 7, kw_winfont, true),
+    kw_row("FONT", 4, kw_font, true),
+    kw_row("PICTURE", 4, zolt_picture_keyword, true),
     value("MAKETRANSPARENT", 9, transparency, 0, 9, "wrong parameter (allowed 0..9) !", GRYFON),
     value("DITHERING", 9, dithering, 0, 1, "wrong parameter (allowed: 0..1) !", GRYFON),
     value("EXPORTBLG", 9, export_blg, 0, 1, "wrong parameter (allowed: 0..1) !", GRYFON),
-    plain("INCLUDE", 4, kw_include),
+    kw_row("INCLUDE", 4, kw_include),
     value("CODETABLE", 9, code_table, 0, 255, "wrong parameter (allowed 0..255) !"),
-    plain("EXPORTMACRO", 8, kw_export_macro, true),
+    kw_row("EXPORTMACRO", 8, kw_export_macro, true),
     header("POWERONMAKRO", 4, ZOLT_MACRO_POWER_ON),
     header("RESETMAKRO", 4, ZOLT_MACRO_RESET),
     header("WATCHDOGMAKRO", 4, ZOLT_MACRO_WATCHDOG),
@@ -151,13 +123,13 @@ const std::array<KeywordEntry, 38> ZOLT_KEYWORDS = {
     header("WAKEUPPINMAKRO", 9, ZOLT_MACRO_WAKE_PIN, GRYFON | Z436),
     header("WAKEUPTOUCHMAKRO", 11, ZOLT_MACRO_WAKE_TOUCH, GRYFON | Z436),
     header("WAKEUPI2CMAKRO", 9, ZOLT_MACRO_WAKE_I2C, Z436),
-    on_line("SIMULATOR", 4, kw_simulator),
-    plain("RS485ADR", 8, kw_rs485_address),
+    kw_line_row("SIMULATOR", 4, kw_simulator),
+    kw_row("RS485ADR", 8, kw_rs485_address),
     eeprom("EEP32KADR", 32),
     eeprom("EEP64KADR", 64),
     value("AUTOSCAN", 8, autoscan, 0, 1, "wrong parameter (allowed: 0=off; 1=on) !"),
-    plain("USB", 3, kw_usb),
-    plain("COM", 3, kw_com),
+    kw_row("USB", 3, kw_usb),
+    kw_row("COM", 3, kw_com),
 };
 
 constexpr std::array<int32_t, 8> ZOLT_RATES = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
@@ -181,7 +153,7 @@ CompilerProfile make_profile()
     p.row_markup = "@~";
     p.no_module_msg = "No Zolt defined !";
     p.display_command = [](CompileContext& ctx) { enc_display_command(ctx); };
-    p.code_definition = zolt_code_definition;
+    p.code_definition = code_table_line;
     p.macro_close = [](CompileContext& ctx) { macro_close(ctx); };
     p.end_checks = zolt_end_checks;
     p.write_outputs = zolt_write_outputs;

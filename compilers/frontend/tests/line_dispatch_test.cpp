@@ -172,3 +172,80 @@ TEST(LineDispatch, DestinationAndPath)
     EXPECT_EQ(t.ctx->error_count, 1);
     EXPECT_NE(t.log().find("--->LINE 3: Cannot found a Path !"), std::string::npos);
 }
+
+namespace {
+
+TEST(LineDispatch, WholeWordLiteralAndDigitRows)
+{
+    struct Case {
+        std::string line;
+        std::string seen;  // the recording row's record, "" for none
+        std::string message;
+    } cases[] = {
+        {"TEXT 1 'a;b' = 2 ; all of it", "TEXT:TEXT 1 'a;b' = 2 ; all of it", ""},
+        {"text", "TEXT:text", ""},
+        {"TEXTS 1", "", "Unknown Command !"},  // whole word only
+        {"TEXTS = 1", "", ""},                 // any other word with '=' is an assignment
+        {"TEXT--", "", "Constant \"TEXT\" not defined !"},  // a step of the constant TEXT
+        {"GAUGE 1", "GAUGE:GAUGE 1", ""},
+        {"GAUGEPARAM 1 ; x", "GAUGEPARAM:GAUGEPARAM 1 ", ""},  // not GAUGE's
+        {"GAUGEP 1", "", "Unknown Command !"},
+        {"PORT7 1", "PORT:PORT7 1", ""},
+        {"PORTX 1", "", "Unknown Command !"},
+        {"PORT", "", "Unknown Command !"},
+    };
+    for (const Case& c : cases) {
+        FrontTest t;
+        Outcome out = compile_lines_of(t, c.line + "\n");
+        EXPECT_EQ(out.first_message, c.message) << c.line;
+        EXPECT_EQ(test_rows.empty() ? "" : test_rows[0], c.seen) << c.line;
+    }
+}
+
+void note_selection(CompileContext& ctx)
+{
+    ctx.settings.transparency = ctx.module_row;
+}
+
+TEST(LineDispatch, ModuleLineSelectsOnceOrEveryTime)
+{
+    const std::string source = "ZOLT418-C 'A'\nZOLT436-D <B\xE9>\nZOLT999\n";
+    FrontTest once;
+    compile_lines_of(once, source);
+    EXPECT_EQ(once.ctx->module_row, MODULE_ZOLT418_C);
+    EXPECT_EQ(once.ctx->title, "B");  // every module line reads its title
+
+    CompilerProfile again = test_profile();
+    again.module_reselect = true;
+    again.module_selected = note_selection;
+    again.title_stops_high = false;
+    FrontTest every;
+    every.profile = &again;
+    compile_lines_of(every, source);
+    EXPECT_EQ(every.ctx->module_row, MODULE_ZOLT436_D);  // a line that matches nothing keeps it
+    EXPECT_EQ(every.ctx->settings.transparency, MODULE_ZOLT436_D);
+    EXPECT_EQ(every.ctx->title, "B\xE9");
+
+    again.default_module_row = MODULE_ZOLT450_E;
+    FrontTest preset;
+    preset.profile = &again;
+    compile_lines_of(preset, "INFO 1\n");
+    EXPECT_EQ(preset.ctx->module_row, MODULE_ZOLT450_E);
+}
+
+TEST(LineDispatch, UsbRateFollowsAutoscan)
+{
+    CompilerProfile p = test_profile();
+    p.usb_autoscan_rate = 57600;
+    FrontTest t;
+    t.profile = &p;
+    compile_lines_of(t, "USB \"dev\"\n");
+    EXPECT_EQ(t.ctx->options.baud_rate, 57600);
+    CompileContext& ctx = t.fresh();  // AUTOSCAN off: the plain USB rate
+    ctx.options.autoscan = 0;
+    ctx.line = "USB \"dev\"";
+    compile_line(ctx);
+    EXPECT_EQ(ctx.options.baud_rate, 115200);
+}
+
+}  // namespace

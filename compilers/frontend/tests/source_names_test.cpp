@@ -95,3 +95,45 @@ TEST(SourceNames, FullPaths)
     EXPECT_FALSE(source_full_path(ctx, long_name));
     EXPECT_EQ(long_name, std::string(600, 'x'));
 }
+
+namespace {
+
+TEST(SourceNames, PatternsStandForTheirFilesSorted)
+{
+    FrontTest t;
+    for (const char* name : {"pic13.bmp", "PIC12.BMP", "pic1x.bmp", "pic123.bmp", "pics.txt",
+                             "sub/pic14.bmp", "pic.bmp"})
+        t.write(name, "x");
+    CompileContext& ctx = t.fresh();
+    ctx.line = "<pic??.bmp>";
+    std::string name;
+    ASSERT_TRUE(source_file_name(ctx, name));
+    EXPECT_EQ(ctx.files.dir, t.work + "/");
+    EXPECT_EQ(ctx.files.names, (std::vector<std::string>{"PIC12.BMP", "pic13.bmp", "pic1x.bmp"}));
+    EXPECT_EQ(ctx.files.first_number, 12);
+
+    ctx.line = "<sub/*.BMP>";  // '*' without '?' is no pattern
+    ctx.cursor = 0;
+    ASSERT_TRUE(source_file_name(ctx, name));
+    EXPECT_TRUE(ctx.files.names.empty());
+    source_expand_pattern(ctx, t.work + "/sub/p?c*", ctx.files);
+    EXPECT_EQ(ctx.files.names, std::vector<std::string>{"pic14.bmp"});
+    EXPECT_EQ(ctx.files.first_number, -1);  // 'i' stands where the '?' does
+    source_expand_pattern(ctx, t.work + "/none/?", ctx.files);
+    EXPECT_TRUE(ctx.files.names.empty());
+    EXPECT_EQ(ctx.error_count, 0);
+}
+
+TEST(SourceNames, PatternsKeepAtMostTheirLimit)
+{
+    FrontTest t;
+    for (size_t i = 0; i <= FILE_LIST_LIMIT; ++i)
+        t.write("f" + std::to_string(1000 + i), "");
+    CompileContext& ctx = t.fresh();
+    source_expand_pattern(ctx, t.work + "/f????", ctx.files);
+    EXPECT_EQ(ctx.files.names.size(), FILE_LIST_LIMIT);
+    EXPECT_EQ(ctx.files.names.back(), "f1255");
+    EXPECT_EQ(ctx.error_count, 1);
+}
+
+}  // namespace

@@ -47,16 +47,6 @@ std::vector<uint8_t> bytes(std::initializer_list<int> values)
     return out;
 }
 
-// The message of the first error block ("" when none).
-std::string first_message(const std::string& log)
-{
-    size_t pos = log.find("--->LINE ");
-    if (pos == std::string::npos)
-        return "";
-    pos = log.find(": ", pos) + 2;
-    return log.substr(pos, log.find("\r\n", pos) - pos);
-}
-
 }  // namespace
 
 TEST(EncZolt, LinesEncodeToTheirBytes)
@@ -129,7 +119,7 @@ TEST(EncZolt, RefusedLinesStoreNothing)
     for (const Case& c : cases) {
         EncRun run = encode(c.line);
         EXPECT_EQ(run.errors, 1) << c.line << "\n" << run.log;
-        EXPECT_EQ(first_message(run.log), c.message) << c.line;
+        EXPECT_EQ(golden_first_error(run.log), c.message) << c.line;
         EXPECT_TRUE(run.body.empty()) << c.line;
     }
 }
@@ -139,7 +129,7 @@ TEST(EncZolt, ByteRangeIsReportedAndTheLowByteKept)
     for (const char* line : {"#X 300", "#X -1"}) {
         EncRun run = encode(line);
         EXPECT_EQ(run.errors, 1) << line;
-        EXPECT_EQ(first_message(run.log), "parameter exceeds bytesize (0..255)") << line;
+        EXPECT_EQ(golden_first_error(run.log), "parameter exceeds bytesize (0..255)") << line;
         EXPECT_EQ(run.body, bytes({0x1B, 'X', std::string(line) == "#X 300" ? 0x2C : 0xFF}))
             << line;
     }
@@ -153,7 +143,7 @@ TEST(EncZolt, TextUpToTheModelLimit)
         bool fits = n <= 254;
         EXPECT_EQ(run.errors, fits ? 0 : 1) << n;
         EXPECT_EQ(run.body.size(), fits ? 5 + n + 1 : 0u) << n;
-        EXPECT_EQ(first_message(run.log), fits ? "" : "wrong number of parameters") << n;
+        EXPECT_EQ(golden_first_error(run.log), fits ? "" : "wrong number of parameters") << n;
     }
 }
 
@@ -185,7 +175,7 @@ TEST(EncZolt, AvailabilityPerModel)
     for (const Case& c : cases) {
         EncRun run = encode(c.line, c.module);
         EXPECT_EQ(run.body, c.bytes) << c.module << " " << c.line;
-        EXPECT_EQ(first_message(run.log), c.bytes.empty() ? "not a valid command !" : "")
+        EXPECT_EQ(golden_first_error(run.log), c.bytes.empty() ? "not a valid command !" : "")
             << c.module << " " << c.line;
     }
 }
@@ -217,7 +207,7 @@ TEST(EncZolt, SendBytesFileErrors)
 {
     EncRun missing = encode("#SB <nothere.bin>");
     EXPECT_EQ(missing.errors, 1);
-    EXPECT_NE(first_message(missing.log).find("Cannot Open File <"), std::string::npos)
+    EXPECT_NE(golden_first_error(missing.log).find("Cannot Open File <"), std::string::npos)
         << missing.log;
     EXPECT_TRUE(missing.body.empty());
 }
@@ -239,7 +229,7 @@ TEST(EncZolt, ImageOverflowRefusesTheCommand)
     int32_t stored = room / 259 * 259;
     EXPECT_EQ(int32_t(run.body.size()), stored + 3);
     EXPECT_EQ(run.errors, 231 - room / 259);
-    EXPECT_EQ(first_message(run.log), "EEPROM memory overflow !");
+    EXPECT_EQ(golden_first_error(run.log), "EEPROM memory overflow !");
 }
 
 TEST(EncZolt, StringConstantsAndCodeTable)

@@ -192,43 +192,6 @@ TEST(ZoltFonts, CodeDefinitionLines)
               two.ctx->image.bytes.end());
 }
 
-TEST(ZoltFonts, WinfontParameters)
-{
-    struct Case {
-        const char* text;
-        int charset, bold, size, ranges, first0, last0, first1, last1;
-    };
-    const Case cases[] = {
-        {"", 0, 0, 24, 1, 32, 127, 0, 0},
-        {",0,1,32-127+160-255,16", 0, 1, 16, 2, 32, 127, 160, 255},
-        {",0,0,48,57,12", 0, 0, 12, 1, 48, 57, 0, 0},
-        {",-33,0,$41-$5A", -33, 0, 24, 1, 65, 90, 0, 0},
-    };
-    for (const Case& c : cases) {
-        WinFontImport imp;
-        std::string message;
-        ASSERT_TRUE(winfont_parse_params(c.text, imp, message)) << c.text;
-        EXPECT_EQ(imp.charset, c.charset) << c.text;
-        EXPECT_EQ(imp.bold, c.bold) << c.text;
-        EXPECT_EQ(imp.size, c.size) << c.text;
-        ASSERT_EQ(imp.range_count, c.ranges) << c.text;
-        EXPECT_EQ(imp.ranges[0].first_code, c.first0);
-        EXPECT_EQ(imp.ranges[0].last_code, c.last0);
-        if (c.ranges > 1) {
-            EXPECT_EQ(imp.ranges[1].first_code, c.first1);
-            EXPECT_EQ(imp.ranges[1].last_code, c.last1);
-        }
-    }
-    std::string many = ",0,0,1";
-    for (int i = 2; i <= 31; ++i)
-        many += "+" + std::to_string(i);
-    WinFontImport imp;
-    std::string message;
-    EXPECT_FALSE(winfont_parse_params(many, imp, message));
-    EXPECT_EQ(message, "too many code ranges (max. 30) !");
-    EXPECT_EQ(font_file_part("../a/b\\c"), ".._a_b_c");
-}
-
 TEST(ZoltFonts, RecordFromRenderedGlyphs)
 {
     if (!std::filesystem::exists(TEST_FONT))

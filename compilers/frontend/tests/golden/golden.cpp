@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -119,6 +120,39 @@ HostIO CapturedHost::io(const std::string& work_dir)
     io.work_dir = work_dir;
     io.program_dir = work_dir;
     return io;
+}
+
+std::string golden_first_error(const std::string& log)
+{
+    size_t pos = log.find("--->LINE ");
+    if (pos == std::string::npos)
+        return "";
+    pos = log.find(": ", pos) + 2;
+    return log.substr(pos, log.find("\r\n", pos) - pos);
+}
+
+void golden_capture_handoff(CompileContext& ctx)
+{
+    HandoffHost& host = ctx.io.handoff;
+    host.open_in_window = [](const std::string&, const std::string&) { return false; };
+    const std::string record = ctx.io.work_dir + "/started.txt";
+    host.launch = [record](const std::string& program, const std::vector<std::string>& args,
+                           std::string&) {
+        std::string text = program;
+        for (const std::string& a : args)
+            text += " " + a;
+        golden_write_file(record, golden_read_file(record) + text + "\n");
+        return true;
+    };
+}
+
+std::string golden_test_name(const std::string& case_name)
+{
+    std::string name = case_name;
+    for (char& c : name)
+        if (!isalnum((unsigned char)c))
+            c = '_';
+    return name;
 }
 
 std::vector<std::string> golden_cases(const std::string& dir)

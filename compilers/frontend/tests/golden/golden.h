@@ -49,3 +49,14 @@ std::vector<std::string> golden_cases(const std::string& dir);
 
 // Runs the case and reports every difference as a test failure with a diff.
 void golden_check(const std::string& case_dir, const GoldenCompiler& compile);
+
+// The message of the first error block of a log ("" when there is none).
+std::string golden_first_error(const std::string& log);
+
+// A simulator hand-off for golden runs: no simulator window runs, and a simulator the source
+// names is not started: its command line goes to "started.txt" in the run's folder instead.
+void golden_capture_handoff(CompileContext& ctx);
+
+// The name of a case's test: the folder's name with every character but letters and digits
+// turned into '_'.
+std::string golden_test_name(const std::string& case_name);

@@ -4,12 +4,14 @@
 #include <array>
 
 #include "platform/clock.h"
+#include "frontend/code_table_line.h"
 #include "frontend/compile_driver.h"
 #include "frontend/keyword_handlers.h"
 #include "frontend/module_line.h"
 #include "expr_dialects.h"
 
 int test_closes = 0;
+std::vector<std::string> test_rows;
 
 namespace {
 
@@ -28,6 +30,11 @@ void touch_macro(CompileContext& ctx, const KeywordEntry&)
     ctx.macro.number = 1;
 }
 
+void record_row(CompileContext& ctx, const KeywordEntry& entry)
+{
+    test_rows.push_back(std::string(entry.word) + ":" + ctx.line.substr(ctx.cursor));
+}
+
 KeywordEntry entry(const char* word, int len, KeywordHandler h)
 {
     KeywordEntry e{word, len};
@@ -35,8 +42,8 @@ KeywordEntry entry(const char* word, int len, KeywordHandler h)
     return e;
 }
 
-const std::array<KeywordEntry, 12> KEYWORDS = [] {
-    std::array<KeywordEntry, 12> t{
+const std::array<KeywordEntry, 16> KEYWORDS = [] {
+    std::array<KeywordEntry, 16> t{
         KeywordEntry{"ZOLT", 4, true, false, 0, 0, kw_module_line},
         KeywordEntry{"GRYFON", 6, true, false, 0, 0, kw_module_line},
         entry("PATH", 4, kw_path),
@@ -49,7 +56,16 @@ const std::array<KeywordEntry, 12> KEYWORDS = [] {
         entry("EEP32KADR", 9, kw_eeprom_i2c),
         KeywordEntry{"MAKRO", 4, false, true},
         entry("TOUCHMAKRO", 4, touch_macro),
+        entry("TEXT", 4, record_row),
+        entry("GAUGE", 5, record_row),
+        entry("GAUGEPARAM", 10, record_row),
+        entry("PORT", 4, record_row),
     };
+    t[12].whole_word = true;
+    t[12].literal_line = true;
+    t[13].whole_word = true;
+    t[14].whole_word = true;
+    t[15].digit_follows = true;
     t[5].lo = 0;
     t[5].hi = 9;
     t[5].range_msg = "wrong parameter (allowed 0..9) !";
@@ -75,6 +91,7 @@ CompilerProfile make()
     };
     p.expr_build = &test_dialects::PLAIN;
     p.keywords = KEYWORDS;
+    p.code_definition = code_table_line;
     p.baud_rates = RATES;
     p.data_start = [](int row) { return row == MODULE_ZOLT436_D ? 3632 : 5888; };
     p.macro_close = count_close;
@@ -103,8 +120,9 @@ CompileContext& FrontTest::fresh()
 {
     host = CapturedHost();
     ctx.reset();
-    ctx = std::make_unique<CompileContext>(test_profile(), host.io(work));
+    ctx = std::make_unique<CompileContext>(*profile, host.io(work));
     test_closes = 0;
+    test_rows.clear();
     return *ctx;
 }
 

@@ -12,11 +12,15 @@
 
 // Rows: ZOLT and GRYFON (module lines), PATH, INCLUDE, DESTINATION, LEVEL n (0..9, Gryfon34-R
 // only), USB, COM, RS485ADR, EEP32KADR (Zolt436-D only), MAKRO (not built), TOUCHMAKRO (closes,
-// records its closes in test_closes, not on Gryfon34-R).
+// records its closes in test_closes, not on Gryfon34-R), then rows that record their word and
+// the line from the cursor in test_rows: TEXT (the whole word; its line as it stands), GAUGE
+// and GAUGEPARAM (whole words), PORT (over 4, a digit behind).
 const CompilerProfile& test_profile();
 
-// How often the test profile's macro_close ran (reset by FrontTest).
+// How often the test profile's macro_close ran, and the recording rows' records (reset by
+// FrontTest).
 extern int test_closes;
+extern std::vector<std::string> test_rows;
 
 class FrontTest {
 public:
@@ -32,6 +36,7 @@ public:
 
     TempDir dir;
     std::string work;
+    const CompilerProfile* profile = &test_profile();  // the profile fresh() compiles with
     CapturedHost host;
     std::unique_ptr<CompileContext> ctx;
 };

@@ -1,0 +1,10 @@
+// Fuzz target: arbitrary bytes compiled as a ZoltTFT macro project (compile_fuzz.h).
+#include "compile_fuzz.h"
+#include "zolttft-wexo/tft_profile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    compile_fuzz_run(zolttft_profile(), port_config_for(LinkProgram::ZOLTTFT_COMPILER), "main.lmc",
+                     data, size);
+    return 0;
+}

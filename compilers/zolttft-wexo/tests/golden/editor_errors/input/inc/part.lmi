@@ -1,0 +1,2 @@
+; included twice: its lines count from 1 on each pass
+MAXSIZE 481,1

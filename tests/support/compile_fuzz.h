@@ -1,0 +1,159 @@
+// Compiling arbitrary bytes as a macro project, in-process: the body of every compiler's
+// compile fuzz target.
+//
+// The input is a main source, optionally followed by further files, each behind a byte 0x01
+// and a first line naming it ("lib/common.lmi"); a byte 0x03 takes the byte after it as it is
+// (so picture files may hold 0x01 and 0x03). The files are written into a folder of their
+// own before every run, so includes, repeat counts, PATH, the case-blind look-up and the
+// refusal of a file that includes itself work as on disk. An input that starts with 0x02
+// takes its next byte as the command-line options (object file, editor, block size, rate,
+// the source named in another case). Reading stays inside the folder; the log, the outputs
+// and the console are discarded; no program is started, no window reached, no port found.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "frontend/compile_context.h"
+#include "frontend/compile_driver.h"
+#include "frontend/compiler_profile.h"
+#include "frontend/host_io.h"
+#include "fuzz_folder.h"
+#include "platform/ascii.h"
+#include "platform/clock.h"
+#include "seriallink/com_config.h"
+
+namespace compile_fuzz_internal {
+
+constexpr uint8_t FILE_MARK = 0x01;
+constexpr uint8_t OPTIONS_MARK = 0x02;
+constexpr uint8_t LITERAL_MARK = 0x03;
+constexpr size_t MAX_FILES = 8;
+
+inline const std::string& fuzz_dir()
+{
+    static const FuzzFolder folder("dms-fuzz-compile");
+    return folder.path;
+}
+
+// A file name of the input made safe: letters, digits, '_', '-', '.', at most two folders,
+// no "..", relative. Empty when nothing usable is left.
+inline std::string safe_name(const std::string& raw)
+{
+    std::string out;
+    int folders = 0;
+    for (char c : raw) {
+        if (out.size() >= 40)
+            break;
+        if (c == '/' || c == '\\') {
+            if (out.empty() || out.back() == '/' || ++folders > 2)
+                continue;
+            out += '/';
+        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   c == '_' || c == '-' || c == '.') {
+            out += c;
+        }
+    }
+    if (out.find("..") != std::string::npos || out.empty() || out.back() == '/')
+        return {};
+    return out;
+}
+
+inline void write_files(const std::string& source, const uint8_t* data, size_t size)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(fuzz_dir(), ec))
+        std::filesystem::remove_all(entry.path(), ec);
+    std::vector<std::string> parts(1);
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == FILE_MARK && parts.size() <= MAX_FILES)
+            parts.emplace_back();
+        else if (data[i] == LITERAL_MARK && i + 1 < size)
+            parts.back().push_back(char(data[++i]));
+        else
+            parts.back().push_back(char(data[i]));
+    }
+    auto put = [&](const std::string& name, const std::string& text) {
+        const std::filesystem::path path = std::filesystem::path(fuzz_dir()) / name;
+        std::filesystem::create_directories(path.parent_path(), ec);
+        std::ofstream(path, std::ios::binary) << text;
+    };
+    put(source, parts[0]);
+    for (size_t i = 1; i < parts.size(); ++i) {
+        const size_t eol = parts[i].find('\n');
+        const std::string name = safe_name(parts[i].substr(0, eol));
+        if (!name.empty() && name != source)
+            put(name, eol == std::string::npos ? std::string() : parts[i].substr(eol + 1));
+    }
+}
+
+inline std::vector<std::string> arguments(const std::string& source, uint8_t bits)
+{
+    static const char* const BLOCKS[] = {"-s8", "-s1", "-s256", "-s0", "-s-5", "-s999", "-S64", ""};
+    static const char* const RATES[] = {"", "-b9600", "-b115200", "-B1000"};
+    std::vector<std::string> args;
+    if (bits & 1)
+        args.push_back("-o");
+    if (bits & 2)
+        args.push_back("-m1");
+    if (*BLOCKS[(bits >> 2) & 7])
+        args.push_back(BLOCKS[(bits >> 2) & 7]);
+    if (*RATES[(bits >> 5) & 3])
+        args.push_back(RATES[(bits >> 5) & 3]);
+    std::string name = source;
+    if (bits & 0x80)
+        for (char& c : name)
+            c = ascii_upper(c);
+    args.push_back(name);
+    return args;
+}
+
+}  // namespace compile_fuzz_internal
+
+// One run of the compiler of profile on the input; port is the compiler's link build, which
+// finds no port here. The main source is named source (in upper case when the options ask).
+inline void compile_fuzz_run(const CompilerProfile& profile, PortConfig port,
+                             const std::string& source, const uint8_t* data, size_t size)
+{
+    using namespace compile_fuzz_internal;
+    uint8_t bits = 2;  // the editor channel on, as the macro editor starts it
+    if (size >= 2 && data[0] == OPTIONS_MARK) {
+        bits = data[1];
+        data += 2;
+        size -= 2;
+    }
+    write_files(source, data, size);
+    const std::string dir = fuzz_dir();
+    size_t shown = 0;
+
+    HostIO io;
+    io.console_write = [&shown](std::string_view text, bool) { shown += text.size(); };
+    io.console_read_line = [](std::string&) { return false; };
+    io.editor_post = [&shown](int64_t, std::string_view text) { shown += text.size(); };
+    io.open_file = [&dir](const std::string& path, const char* mode) -> FILE* {
+        if (mode[0] != 'r')
+            return std::fopen("/dev/null", "wb");  // the log: discarded
+        if (path.rfind(dir + "/", 0) != 0 || path.find("..") != std::string::npos)
+            return nullptr;  // nothing outside the project's folder
+        return host_open_file(path, mode);
+    };
+    io.write_file = [](const std::string&, std::span<const uint8_t>, std::string&) { return true; };
+    io.work_dir = dir;
+    io.program_dir = dir;
+    // Never start a program or reach a window, whatever a SIMULATOR line names.
+    io.handoff.find_program = [](const std::string&) { return std::string(); };
+    io.handoff.open_in_window = [](const std::string&, const std::string&) { return false; };
+    // A COM or USB line finds no port: the system it looks in is an empty folder.
+    port.ports.sys_root = dir + "/no-system";
+    port.ports.table_file = dir + "/no-ports.ini";
+    port.ports.use_environment = false;
+    io.prog_port = &port;
+
+    FakeClock clock;
+    CompileContext ctx(profile, std::move(io));
+    compiler_run(ctx, arguments(source, bits));
+}
