@@ -13,19 +13,6 @@
 
 namespace {
 
-std::string hex(const std::string& bytes)
-{
-    std::string out;
-    for (unsigned char b : bytes) {
-        char digits[4];
-        std::snprintf(digits, sizeof digits, "%02X ", b);
-        out += digits;
-    }
-    if (!out.empty())
-        out.pop_back();
-    return out;
-}
-
 struct Case {
     const char* model;
     std::string lines;    // the body of macro 1
@@ -42,7 +29,7 @@ std::string ones(int n)
     return list;
 }
 
-// The bytes "01" n times, as hex() writes them.
+// The bytes "01" n times, as golden_hex() writes them.
 std::string hex_ones(int n)
 {
     std::string out;
@@ -62,7 +49,7 @@ TEST_P(TftEncoder, BytesAndMessages)
 {
     const Case& c = GetParam();
     TftRun run = tft_compile(std::string(c.model) + "\nEXPORTMACRO 2\nMACRO 1\n" + c.lines + "\n");
-    EXPECT_EQ(hex(run.files["Macro_1.bin"]), c.bytes) << run.log;
+    EXPECT_EQ(golden_hex(run.files["Macro_1.bin"]), c.bytes) << run.log;
     EXPECT_EQ(golden_first_error(run.log), c.message) << run.log;
 }
 

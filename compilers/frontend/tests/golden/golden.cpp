@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/clock.h"
+#include "frontend/compile_driver.h"
 #include "frontend/host_io.h"
 
 namespace fs = std::filesystem;
@@ -232,4 +233,41 @@ void golden_check(const std::string& case_dir, const GoldenCompiler& compile)
     for (const auto& [name, data] : expected)
         if (!actual.count(name))
             ADD_FAILURE() << case_dir << ": expected result " << name << " was not produced";
+}
+
+CompileRun golden_compile(const CompilerProfile& profile, const std::string& source,
+                          const std::map<std::string, std::string>& files,
+                          const std::vector<std::string>& args)
+{
+    TempDir dir;
+    golden_write_file(dir.path + "/main.lmc", source);
+    for (const auto& [name, data] : files)
+        golden_write_file(dir.path + "/" + name, data);
+    CapturedHost host;
+    CompileRun run;
+    run.ctx = std::make_unique<CompileContext>(profile, host.io(dir.path));
+    golden_capture_handoff(*run.ctx);
+    FakeClock clock;
+    std::vector<std::string> all = args;
+    all.push_back("main.lmc");
+    run.exit = compiler_run(*run.ctx, all);
+    run.console = host.console;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+        if (entry.is_regular_file())
+            run.files[entry.path().filename().string()] = golden_read_file(entry.path().string());
+    run.log = run.files["main.log"];
+    return run;
+}
+
+std::string golden_hex(const std::string& bytes)
+{
+    std::string out;
+    for (unsigned char b : bytes) {
+        char digits[4];
+        std::snprintf(digits, sizeof digits, "%02X ", b);
+        out += digits;
+    }
+    if (!out.empty())
+        out.pop_back();
+    return out;
 }

@@ -16,6 +16,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,3 +62,22 @@ void golden_capture_handoff(CompileContext& ctx);
 // The name of a case's test: the folder's name with every character but letters and digits
 // turned into '_'.
 std::string golden_test_name(const std::string& case_name);
+
+// One in-process compile of main.lmc in a fresh temporary folder, for tests that check a few
+// results rather than a whole golden case.
+struct CompileRun {
+    int exit = 0;
+    std::string log;
+    std::string console;
+    std::map<std::string, std::string> files;  // every file of the folder after the run
+    std::unique_ptr<CompileContext> ctx;
+};
+
+// Compiles source as main.lmc beside the given files, with the arguments before the source
+// name, a fixed clock and the golden hand-off.
+CompileRun golden_compile(const CompilerProfile& profile, const std::string& source,
+                          const std::map<std::string, std::string>& files = {},
+                          const std::vector<std::string>& args = {});
+
+// The bytes as upper-case hex pairs separated by blanks ("1B 41 01").
+std::string golden_hex(const std::string& bytes);

@@ -2,18 +2,12 @@
 #pragma once
 
 #include <map>
-#include <memory>
 #include <string>
+#include <vector>
 
-#include "frontend/compile_context.h"
+#include "golden.h"
 
-struct TftRun {
-    int exit = 0;
-    std::string log;
-    std::string console;
-    std::map<std::string, std::string> files;  // every file of the folder after the run
-    std::unique_ptr<CompileContext> ctx;
-};
+using TftRun = CompileRun;
 
 // Compiles main.lmc (source) beside the given files with the arguments before the source.
 TftRun tft_compile(const std::string& source, const std::map<std::string, std::string>& files = {},
