@@ -2,9 +2,9 @@
 #include "compile_fuzz.h"
 #include "zolt-lom/zolt450_profile.h"
 
+// This compiler programs no module yet: the default link finds no port here either.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    compile_fuzz_run(zolt450_profile(), port_config_for(LinkProgram::ZOLT450_COMPILER), "main.lmc",
-                     data, size);
+    compile_fuzz_run(zolt450_profile(), port_config_make(LinkSetup{}), "main.lmc", data, size);
     return 0;
 }
