@@ -114,9 +114,10 @@ bool fxt_to_font_record(CompileContext& ctx, const std::string& path, std::strin
 {
     FxtFont font;
     const int before = ctx.error_count;
-    fxt_parse(text, path, font, [&ctx](const std::string& m, const std::string& file, int line) {
-        report_error_location(ctx, m, file, line);
-    });
+    (void)fxt_parse(text, path, font,
+                    [&ctx](const std::string& m, const std::string& file, int line) {
+                        report_error_location(ctx, m, file, line);
+                    });
     int height = -1, max_width = 0, width0 = -1;
     bool mono = true;
     for (const FxtGlyph& g : font.glyphs) {
@@ -361,13 +362,15 @@ void kw_winfont(CompileContext& ctx, const KeywordEntry&)
                               charset_name(imp.charset).c_str(), imp.bold ? ", Bold" : ""),
                   REPORT_ALL);
     ImageList glyphs;
-    const int rendered =
-        imp.size >= 1 && imp.size <= WINFONT_MAX_HEIGHT ? winfont_render(imp, glyphs) : 0;
-    if (rendered < 0) {
-        report_error(ctx, text_format("too many characters: last code=%d (max. 255) !", -rendered));
+    const ImgStatus rendered = imp.size >= 1 && imp.size <= WINFONT_MAX_HEIGHT
+                                   ? winfont_render(imp, glyphs)
+                                   : ImgStatus(ImgError::WRONG_PICTURE);
+    if (rendered.error == ImgError::BAD_CODE) {
+        report_error(ctx, text_format("too many characters: last code=%d (max. 255) !",
+                                        int(imp.code_over)));
         return;
     }
-    if (rendered == 0) {
+    if (!rendered) {
         report_error(ctx, text_format("cannot import WinFont \"%s\" !", imp.face.c_str()));
         return;
     }

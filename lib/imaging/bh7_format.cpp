@@ -23,14 +23,14 @@ int max_entries(int bpp)
 
 }  // namespace
 
-int bh7_parse(std::span<const uint8_t> file, Bh7Bitmap& out)
+ImgStatus bh7_parse(std::span<const uint8_t> file, Bh7Bitmap& out)
 {
     out = Bh7Bitmap{};
     if (file.size() < BH7_HEADER_SIZE)
-        return 0;
+        return ImgError::NOT_FORMAT;
     const uint8_t* h = file.data();
     if (h[7] != 'B' || h[8] != 'H' || h[9] != '7')
-        return 0;
+        return ImgError::NOT_FORMAT;
     Bh7Bitmap bh7;
     bh7.x = get_le16(h + 3);
     bh7.y = get_le16(h + 5);
@@ -38,38 +38,40 @@ int bh7_parse(std::span<const uint8_t> file, Bh7Bitmap& out)
     bh7.height = get_le16(h + 12);
     bh7.bpp = h[14];
     if (!valid_depth(bh7.bpp) || bh7.width == 0 || bh7.height == 0)
-        return 0;
+        return ImgError::HEADER;
     if (bh7.bpp == 4 || bh7.bpp == 8) {
         bh7.entries = h[15];
         if (bh7.bpp == 8 && bh7.entries == 0)
             bh7.entries = 256;
         if (bh7.entries > max_entries(bh7.bpp))
-            return 0;
+            return ImgError::HEADER;
     }
     bh7.row_bytes = bh7_row_bytes(bh7.width, bh7.bpp);
     const size_t palette_size = 3 * size_t(bh7.entries);
     const size_t data_size = size_t(bh7.height) * bh7.row_bytes;
     if (file.size() != BH7_HEADER_SIZE + palette_size + data_size)
-        return 0;
+        return modbmp_size_mismatch(file.size(), BH7_HEADER_SIZE + palette_size + data_size);
     bh7.palette = file.subspan(BH7_HEADER_SIZE, palette_size);
     bh7.rows = file.subspan(BH7_HEADER_SIZE + palette_size, data_size);
     out = bh7;
-    return 1;
+    return {};
 }
 
-int bh7_begin_record(EncodedBlock& block, int width, int height, int bpp,
-                     std::span<const uint8_t> palette_rgb)
+ImgStatus bh7_begin_record(EncodedBlock& block, int width, int height, int bpp,
+                           std::span<const uint8_t> palette_rgb)
 {
     modbmp_block_clear(block);
     if (!valid_depth(bpp) || width < 1 || height < 1 || width > MAX_SIDE || height > MAX_SIDE)
-        return 0;
+        return ImgError::WRONG_PICTURE;
     if (palette_rgb.size() % 3 != 0 || palette_rgb.size() / 3 > size_t(max_entries(bpp)))
-        return 0;
+        return ImgError::WRONG_PICTURE;
     const size_t entries = palette_rgb.size() / 3;
     const size_t row_bytes = bh7_row_bytes(width, bpp);
     const size_t data_offset = BH7_HEADER_SIZE + palette_rgb.size();
-    if (!modbmp_block_allocate(block, data_offset + size_t(height) * row_bytes, data_offset))
-        return 0;
+    if (ImgStatus s =
+            modbmp_block_allocate(block, data_offset + size_t(height) * row_bytes, data_offset);
+        !s)
+        return s;
     block.row_bytes = int32_t(row_bytes);
     uint8_t* h = block.header();
     h[0] = 0x1B;
@@ -83,7 +85,7 @@ int bh7_begin_record(EncodedBlock& block, int width, int height, int bpp,
     h[14] = uint8_t(bpp);
     h[15] = uint8_t(entries);  // 256 becomes 0
     std::copy(palette_rgb.begin(), palette_rgb.end(), h + BH7_HEADER_SIZE);
-    return 1;
+    return {};
 }
 
 std::vector<uint8_t> bh7_palette_rgb(const DibImage& dib, uint32_t entries)
@@ -97,18 +99,18 @@ std::vector<uint8_t> bh7_palette_rgb(const DibImage& dib, uint32_t entries)
     return rgb;
 }
 
-int bh7_decode(std::span<const uint8_t> file, DibImage& dib)
+ImgStatus bh7_decode(std::span<const uint8_t> file, DibImage& dib)
 {
     dib_free(dib);
     Bh7Bitmap bh7;
-    if (!bh7_parse(file, bh7))
-        return 0;
+    if (ImgStatus s = bh7_parse(file, bh7); !s)
+        return s;
     // A 4-bit file without entries still needs a whole table in the picture: 16 black entries.
     const uint32_t table = bh7.bpp == 1                       ? 2
                            : bh7.bpp == 4 && bh7.entries == 0 ? 16
                                                               : uint32_t(bh7.entries);
-    if (!dib_alloc(dib, bh7.width, bh7.height, bh7.bpp, table))
-        return 0;
+    if (ImgStatus s = dib_alloc(dib, bh7.width, bh7.height, bh7.bpp, table); !s)
+        return s;
     if (bh7.bpp == 1) {
         dib_set_palette_entry(dib, 0, BgrTriple{255, 255, 255});
         dib_set_palette_entry(dib, 1, BgrTriple{0, 0, 0});
@@ -119,46 +121,46 @@ int bh7_decode(std::span<const uint8_t> file, DibImage& dib)
     }
     for (int y = 0; y < bh7.height; ++y)
         std::copy_n(bh7.rows.data() + size_t(y) * bh7.row_bytes, bh7.row_bytes, dib.row(y));
-    return 1;
+    return {};
 }
 
-int bh7_read(DibImage& dib, const std::string& path)
+ImgStatus bh7_read(DibImage& dib, const std::string& path)
 {
     dib_free(dib);
     std::vector<uint8_t> file;
-    if (!modbmp_read_file(path, file))
-        return 0;
+    if (ImgStatus s = modbmp_read_file(path, file); !s)
+        return s;
     return bh7_decode(file, dib);
 }
 
-int bh7_encode(const DibImage& dib, EncodedBlock& block)
+ImgStatus bh7_encode(const DibImage& dib, EncodedBlock& block)
 {
     modbmp_block_clear(block);
     if (dib.empty())
-        return 0;
+        return ImgError::NO_PICTURE;
     const int bpp = dib.bpp();
     const uint32_t entries = std::min<uint32_t>(dib.colours, uint32_t(max_entries(bpp)));
     const std::vector<uint8_t> palette = bh7_palette_rgb(dib, bpp == 4 || bpp == 8 ? entries : 0);
     const int width = dib.width();
     const int height = dib.height();
-    if (!bh7_begin_record(block, width, height, bpp, palette))
-        return 0;
+    if (ImgStatus s = bh7_begin_record(block, width, height, bpp, palette); !s)
+        return s;
     const size_t row_bytes = size_t(block.row_bytes);
     uint8_t* out = block.first_data();
     if (bpp == 1) {
         // Set bits are black in the record: ink by the picture's table, not by its index.
         modbmp_pack_rows(dib, false, out);
-        return 1;
+        return {};
     }
     for (int y = 0; y < height; ++y)
         std::copy_n(dib.row(y), row_bytes, out + size_t(y) * row_bytes);
-    return 1;
+    return {};
 }
 
-int bh7_write(const DibImage& dib, const std::string& path)
+ImgStatus bh7_write(const DibImage& dib, const std::string& path)
 {
     EncodedBlock block;
-    if (!bh7_encode(dib, block))
-        return 0;
+    if (ImgStatus s = bh7_encode(dib, block); !s)
+        return s;
     return modbmp_write_file(path, block.bytes());
 }

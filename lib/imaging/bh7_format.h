@@ -36,16 +36,16 @@ inline size_t bh7_row_bytes(int width, int bpp)
 
 // Checks a file image: a complete header, the signature "BH7" at bytes 7..9, bpp 1, 4, 8 or 16,
 // at most 16 palette entries for 4 bits, sides of at least 1 and the exact size
-// 16 + 3 * entries + height * row bytes. 1 with `out` filled, else 0.
-int bh7_parse(std::span<const uint8_t> file, Bh7Bitmap& out);
+// 16 + 3 * entries + height * row bytes. `out` is filled on success.
+ImgStatus bh7_parse(std::span<const uint8_t> file, Bh7Bitmap& out);
 
 // Starts a BH7 record in `block`: the header (x and y 0), the palette (`palette_rgb`, 3 bytes
 // an entry, for 4 and 8 bits only) and zeroed room for the rows, which the caller fills from
 // block.first_data() on; row_bytes = the BH7 row size. The one builder of the record for the
 // picture encoder and the simulators' picture import. 0 for sides outside 1..65535, a depth
 // other than 1, 4, 8, 16 or a palette that does not fit the depth (block empty).
-int bh7_begin_record(EncodedBlock& block, int width, int height, int bpp,
-                     std::span<const uint8_t> palette_rgb);
+ImgStatus bh7_begin_record(EncodedBlock& block, int width, int height, int bpp,
+                           std::span<const uint8_t> palette_rgb);
 
 // The first `entries` table entries of a picture as red, green, blue bytes.
 std::vector<uint8_t> bh7_palette_rgb(const DibImage& dib, uint32_t entries);
@@ -53,15 +53,15 @@ std::vector<uint8_t> bh7_palette_rgb(const DibImage& dib, uint32_t entries);
 // Decodes a file image into a new picture of the file's depth: 1 bit white, black; 4 and 8
 // bits with the file's palette (a 4-bit file without entries gets 16 black ones); 16 bits
 // RGB565. `dib` is released first and stays empty on failure.
-int bh7_decode(std::span<const uint8_t> file, DibImage& dib);
+ImgStatus bh7_decode(std::span<const uint8_t> file, DibImage& dib);
 
 // Reads a .BH7 file; as bh7_decode.
-int bh7_read(DibImage& dib, const std::string& path);
+ImgStatus bh7_read(DibImage& dib, const std::string& path);
 
 // Encodes a 1-, 4-, 8- or 16-bit picture: the palette count is the picture's colour count
 // (256 becomes 0), the rows are copied as they stand; 1-bit rows get a set bit for each pixel
 // of the darker table entry. 0 for other depths (block empty).
-int bh7_encode(const DibImage& dib, EncodedBlock& block);
+ImgStatus bh7_encode(const DibImage& dib, EncodedBlock& block);
 
-// Encodes and writes a .BH7 file. 1 written, 0 when encoding or writing failed.
-int bh7_write(const DibImage& dib, const std::string& path);
+// Encodes and writes a .BH7 file; fails when encoding or writing failed.
+ImgStatus bh7_write(const DibImage& dib, const std::string& path);

@@ -28,10 +28,10 @@ void set_bit(uint8_t* plane, size_t row_bytes, int x, int y)
 
 // Two colours, no mask: a 1-bit picture black, white whose rows are the complement of the file
 // rows (the whole row bytes, so the bits past the width are 1).
-int decode_two_colours(const BlgBitmap& blg, DibImage& dib)
+ImgStatus decode_two_colours(const BlgBitmap& blg, DibImage& dib)
 {
-    if (!dib_alloc(dib, blg.width, blg.height, 1, 2))
-        return 0;
+    if (ImgStatus s = dib_alloc(dib, blg.width, blg.height, 1, 2); !s)
+        return s;
     dib_set_palette_entry(dib, 0, BLACK);
     dib_set_palette_entry(dib, 1, WHITE);
     const auto plane = blg.plane(0);
@@ -41,15 +41,15 @@ int decode_two_colours(const BlgBitmap& blg, DibImage& dib)
         for (size_t i = 0; i < blg.row_bytes; ++i)
             dst[i] = uint8_t(~src[i]);
     }
-    return 1;
+    return {};
 }
 
-int decode_indexed(const BlgBitmap& blg, DibImage& dib)
+ImgStatus decode_indexed(const BlgBitmap& blg, DibImage& dib)
 {
     const int levels = blg.data_planes() == 1 ? 2 : 4;
     const int colours = levels + blg.mask;
-    if (!dib_alloc(dib, blg.width, blg.height, 4, uint32_t(colours)))
-        return 0;
+    if (ImgStatus s = dib_alloc(dib, blg.width, blg.height, 4, uint32_t(colours)); !s)
+        return s;
     uint32_t entry = 0;
     dib_set_palette_entry(dib, entry++, BLACK);
     if (levels == 4) {
@@ -77,49 +77,49 @@ int decode_indexed(const BlgBitmap& blg, DibImage& dib)
             dib_put_index(dib, x, y, index);
         }
     }
-    return 1;
+    return {};
 }
 
 }  // namespace
 
-int blg_parse(std::span<const uint8_t> file, BlgBitmap& out)
+ImgStatus blg_parse(std::span<const uint8_t> file, BlgBitmap& out)
 {
     out = BlgBitmap{};
     if (file.size() < BLG_HEADER_SIZE)
-        return 0;
+        return ImgError::NOT_FORMAT;
     BlgBitmap blg;
     blg.planes = file[2];
     blg.mask = file[3];
     blg.width = get_le16(file.data() + 4);
     blg.height = get_le16(file.data() + 6);
     if (blg.mask > 1)
-        return 0;
+        return ImgError::NOT_FORMAT;
     if (blg.data_planes() != 1 && blg.data_planes() != 2)
-        return 0;
+        return ImgError::NOT_FORMAT;
     if (blg.width == 0 || blg.height == 0)
-        return 0;
+        return ImgError::HEADER;
     blg.row_bytes = modbmp_row_bytes(blg.width);
     blg.plane_size = size_t(blg.height) * blg.row_bytes;
     const size_t data_size = size_t(blg.planes) * blg.plane_size;
     if (file.size() != BLG_HEADER_SIZE + data_size)
-        return 0;
+        return modbmp_size_mismatch(file.size(), BLG_HEADER_SIZE + data_size);
     blg.data = file.subspan(BLG_HEADER_SIZE, data_size);
     out = blg;
-    return 1;
+    return {};
 }
 
-int blg_decode(std::span<const uint8_t> file, ImageList& list)
+ImgStatus blg_decode(std::span<const uint8_t> file, ImageList& list)
 {
     DibImage& dib = list.images[1];
     dib_free(dib);
     BlgBitmap blg;
-    if (!blg_parse(file, blg))
-        return 0;
-    const int ok = blg.data_planes() == 1 && !blg.mask ? decode_two_colours(blg, dib)
-                                                       : decode_indexed(blg, dib);
-    if (!ok) {
+    if (ImgStatus s = blg_parse(file, blg); !s)
+        return s;
+    ImgStatus made = blg.data_planes() == 1 && !blg.mask ? decode_two_colours(blg, dib)
+                                                         : decode_indexed(blg, dib);
+    if (!made) {
         dib_free(dib);
-        return 0;
+        return made;
     }
     list.first = 1;
     list.count = 1;
@@ -127,39 +127,40 @@ int blg_decode(std::span<const uint8_t> file, ImageList& list)
         list.transparent = 1;
         list.key = GREEN;
     }
-    return 1;
+    return {};
 }
 
-int blg_read(ImageList& list, const std::string& path)
+ImgStatus blg_read(ImageList& list, const std::string& path)
 {
     dib_free(list.images[1]);
     std::vector<uint8_t> file;
-    if (!modbmp_read_file(path, file))
-        return 0;
+    if (ImgStatus s = modbmp_read_file(path, file); !s)
+        return s;
     return blg_decode(file, list);
 }
 
-int blg_encode(const DibImage& dib, EncodedBlock& block, const BgrTriple* key)
+ImgStatus blg_encode(const DibImage& dib, EncodedBlock& block, const BgrTriple* key)
 {
     modbmp_block_clear(block);
     if (dib.empty())
-        return 0;
+        return ImgError::NO_PICTURE;
     const int bpp = dib.bpp();
     if (bpp != 1 && bpp != 4)
-        return 0;
+        return ImgError::WRONG_PICTURE;
     const int width = dib.width();
     const int height = dib.height();
     if (width < 1 || height < 1 || width > MAX_SIDE || height > MAX_SIDE)
-        return 0;
+        return ImgError::WRONG_PICTURE;
 
     const int mask = key ? 1 : 0;
     const int data_planes = bpp == 1 ? 1 : 2;
     int planes = data_planes + mask;
     const size_t row_bytes = modbmp_row_bytes(width);
     const size_t plane_size = size_t(height) * row_bytes;
-    if (!modbmp_block_allocate(block, BLG_HEADER_SIZE + size_t(planes) * plane_size,
-                               BLG_HEADER_SIZE))
-        return 0;
+    if (ImgStatus s = modbmp_block_allocate(block, BLG_HEADER_SIZE + size_t(planes) * plane_size,
+                                            BLG_HEADER_SIZE);
+        !s)
+        return s;
     block.row_bytes = int32_t(row_bytes);
     uint8_t* head = block.header();
     head[3] = uint8_t(mask);
@@ -205,13 +206,13 @@ int blg_encode(const DibImage& dib, EncodedBlock& block, const BgrTriple* key)
         }
     }
     block.header()[2] = uint8_t(planes);
-    return 1;
+    return {};
 }
 
-int blg_write(const DibImage& dib, const std::string& path, const BgrTriple* key)
+ImgStatus blg_write(const DibImage& dib, const std::string& path, const BgrTriple* key)
 {
     EncodedBlock block;
-    if (!blg_encode(dib, block, key))
-        return 0;
+    if (ImgStatus s = blg_encode(dib, block, key); !s)
+        return s;
     return modbmp_write_file(path, block.bytes());
 }

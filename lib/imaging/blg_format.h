@@ -33,24 +33,25 @@ struct BlgBitmap {
 };
 
 // Checks a file image: a complete header, mask flag 0 or 1, one or two data planes, sides of
-// at least 1 and the exact size 8 + planes * height * ((width + 7) / 8). 1 with `out` filled.
-int blg_parse(std::span<const uint8_t> file, BlgBitmap& out);
+// at least 1 and the exact size 8 + planes * height * ((width + 7) / 8). `out` is filled on
+// success.
+ImgStatus blg_parse(std::span<const uint8_t> file, BlgBitmap& out);
 
 // Decodes a file image into slot 1 of `list` (first = 1, count = 1): two colours without a
 // mask give a 1-bit picture (black, white; a set file bit is black), otherwise a 4-bit picture
 // (black, [grey 85, grey 170,] white[, green]); with a mask the transparent pixels take the
-// green entry and the list becomes transparent with the key green. 0 on failure (slot 1 empty).
-int blg_decode(std::span<const uint8_t> file, ImageList& list);
+// green entry and the list becomes transparent with the key green. Slot 1 is empty on failure.
+ImgStatus blg_decode(std::span<const uint8_t> file, ImageList& list);
 
 // Reads a .BLG file; as blg_decode.
-int blg_read(ImageList& list, const std::string& path);
+ImgStatus blg_read(ImageList& list, const std::string& path);
 
 // Encodes a 1- or 4-bit picture. 1 bit: the ink pixels (the darker table entry) set data plane
 // 1. 4 bits: each pixel's grey (R + G + B) / 3 below 42 is black, below 128 dark grey, below 212
 // light grey, else white. With a key colour (or null) a mask plane comes first: a pixel of the
 // key colour is transparent (no bits), every other pixel is marked opaque; with a mask, a second
 // data plane equal to the first (only black and white) is dropped. 0 for other pictures.
-int blg_encode(const DibImage& dib, EncodedBlock& block, const BgrTriple* key);
+ImgStatus blg_encode(const DibImage& dib, EncodedBlock& block, const BgrTriple* key);
 
-// Encodes and writes a .BLG file. 1 written, 0 when encoding or writing failed.
-int blg_write(const DibImage& dib, const std::string& path, const BgrTriple* key);
+// Encodes and writes a .BLG file; fails when encoding or writing failed.
+ImgStatus blg_write(const DibImage& dib, const std::string& path, const BgrTriple* key);

@@ -19,19 +19,19 @@ struct BlhBitmap {
 };
 
 // Checks a file image: a complete header, sides of at least 1 and the exact size
-// header + height * ((width + 7) / 8). 1 with `out` filled, else 0.
-int blh_parse(std::span<const uint8_t> file, BlhBitmap& out);
+// header + height * ((width + 7) / 8). `out` is filled on success.
+ImgStatus blh_parse(std::span<const uint8_t> file, BlhBitmap& out);
 
 // Decodes a file image into a new 1-bit picture (white, black; ink = index 1). `dib` is
 // released first and stays empty on failure.
-int blh_decode(std::span<const uint8_t> file, int mirror, DibImage& dib);
+ImgStatus blh_decode(std::span<const uint8_t> file, int mirror, DibImage& dib);
 
 // Reads a .BLH file; as blh_decode.
-int blh_read(DibImage& dib, const std::string& path, int mirror);
+ImgStatus blh_read(DibImage& dib, const std::string& path, int mirror);
 
 // Encodes a 1-bit picture of sides below 256 with the short header; the block's `option` is
 // the mirror flag. row_bytes = (width + 7) / 8. 0 for any other picture (block empty).
-int blh_encode(const DibImage& dib, EncodedBlock& block);
+ImgStatus blh_encode(const DibImage& dib, EncodedBlock& block);
 
-// Encodes and writes a .BLH file. 1 written, 0 when encoding or writing failed.
-int blh_write(const DibImage& dib, const std::string& path, int mirror);
+// Encodes and writes a .BLH file; fails when encoding or writing failed.
+ImgStatus blh_write(const DibImage& dib, const std::string& path, int mirror);

@@ -19,19 +19,19 @@ struct BlvBitmap {
 };
 
 // Checks a file image: a complete header, sides of at least 1 and the exact size
-// header + width * ((height + 7) / 8). 1 with `out` filled, else 0.
-int blv_parse(std::span<const uint8_t> file, BlvBitmap& out);
+// header + width * ((height + 7) / 8). `out` is filled on success.
+ImgStatus blv_parse(std::span<const uint8_t> file, BlvBitmap& out);
 
 // Decodes a file image into a new 1-bit picture (white, black; ink = index 1). `dib` is
 // released first and stays empty on failure.
-int blv_decode(std::span<const uint8_t> file, DibImage& dib);
+ImgStatus blv_decode(std::span<const uint8_t> file, DibImage& dib);
 
 // Reads a .BLV file; as blv_decode.
-int blv_read(DibImage& dib, const std::string& path);
+ImgStatus blv_read(DibImage& dib, const std::string& path);
 
 // Encodes a 1-bit picture of sides below 256 with the short header; row_bytes = the band
 // count. 0 for any other picture (block empty).
-int blv_encode(const DibImage& dib, EncodedBlock& block);
+ImgStatus blv_encode(const DibImage& dib, EncodedBlock& block);
 
-// Encodes and writes a .BLV file. 1 written, 0 when encoding or writing failed.
-int blv_write(const DibImage& dib, const std::string& path);
+// Encodes and writes a .BLV file; fails when encoding or writing failed.
+ImgStatus blv_write(const DibImage& dib, const std::string& path);

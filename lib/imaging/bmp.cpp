@@ -81,12 +81,12 @@ uint8_t channel(uint32_t v, uint32_t mask)
 
 // 16-bit pictures with masks other than RGB565 (RGB555 with masks, ARGB4444, ...) are read
 // by their masks into 24 bits; dib_to_16 then gives RGB565.
-int masked16_to_24(DibImage& dib)
+ImgStatus masked16_to_24(DibImage& dib)
 {
     const Masks m = masks_of(dib);
     DibImage fresh;
-    if (!dib_alloc(fresh, dib.width(), dib.height(), 24, 0))
-        return 0;
+    if (ImgStatus s = dib_alloc(fresh, dib.width(), dib.height(), 24, 0); !s)
+        return s;
     fresh.set_x_ppm(dib.x_ppm());
     fresh.set_y_ppm(dib.y_ppm());
     for (int r = 0; r < dib.height(); ++r) {
@@ -100,7 +100,7 @@ int masked16_to_24(DibImage& dib)
         }
     }
     dib = std::move(fresh);
-    return 1;
+    return {};
 }
 
 // 1-bit pictures end with entry 0 at least as bright as entry 1 (a set bit is dark).
@@ -132,10 +132,10 @@ void flip_rows(DibImage& dib)
 
 // 32-bit pictures: bring every pixel to the library's layout (alpha in byte 0, blue, green,
 // red in bytes 1-3), run the alpha step when asked, then go to 24 bits.
-int finish_32(DibImage& dib, const BmpReadOptions& options, BmpKeyResult* key)
+ImgStatus finish_32(DibImage& dib, const BmpReadOptions& options, BmpKeyResult* key)
 {
     bool alpha_step = false;
-    if (options.variant == BmpVariant::Hardcopy) {
+    if (options.fixed_bgra) {
         // Blue, green, red, alpha in bytes 0-3, whatever the header says.
         alpha_step = options.alpha_step;
         for (int r = 0; r < dib.height(); ++r) {
@@ -166,7 +166,7 @@ int finish_32(DibImage& dib, const BmpReadOptions& options, BmpKeyResult* key)
     }
     if (alpha_step) {
         BgrTriple colour;
-        const int found = dib_free_key_colour(dib, colour);
+        const bool found = bool(dib_free_key_colour(dib, colour));
         if (key) {
             key->transparent = found;
             key->key = colour;
@@ -191,7 +191,7 @@ int finish_32(DibImage& dib, const BmpReadOptions& options, BmpKeyResult* key)
 // layout: blue, green, red and alpha in bytes 0-3. With any alpha in the picture the header
 // is a version 4 header naming the alpha mask; a picture whose alpha is all zero has none
 // and is written as plain blue, green, red, spare.
-int encode_32(const DibImage& dib, std::vector<uint8_t>& file)
+ImgStatus encode_32(const DibImage& dib, std::vector<uint8_t>& file)
 {
     const int32_t w = dib.width(), h = dib.height();
     bool alpha = false;
@@ -209,7 +209,7 @@ int encode_32(const DibImage& dib, std::vector<uint8_t>& file)
     try {
         file.assign(BMP_FILE_HEADER_SIZE + header + pixels, 0);
     } catch (const std::bad_alloc&) {
-        return 0;
+        return ImgError::NO_MEMORY;
     }
     uint8_t* f = file.data();
     f[0] = 'B';
@@ -243,24 +243,26 @@ int encode_32(const DibImage& dib, std::vector<uint8_t>& file)
             o[3] = p[0];
         }
     }
-    return 1;
+    return {};
 }
 
 }  // namespace
 
-int bmp_rle_decode(DibImage& dib)
+ImgStatus bmp_rle_decode(DibImage& dib)
 {
     const uint32_t compression = dib.compression();
-    if (dib.empty() || (compression != DIB_BI_RLE8 && compression != DIB_BI_RLE4))
-        return 0;
+    if (dib.empty())
+        return ImgError::NO_PICTURE;
+    if (compression != DIB_BI_RLE8 && compression != DIB_BI_RLE4)
+        return ImgError::WRONG_PICTURE;
     const bool rle4 = compression == DIB_BI_RLE4;
     DibImage fresh;
-    if (!dib_block_alloc(fresh.packed, uint64_t(dib.size)))
-        return 0;
+    if (ImgStatus s = dib_block_alloc(fresh.packed, uint64_t(dib.size)); !s)
+        return s;
     std::memcpy(fresh.packed.data(), dib.packed.data(), dib.bits_offset);
     put_le32(fresh.packed.data() + DIB_BI_COMPRESSION, DIB_BI_RGB);
-    if (!dib_set_pointers(fresh))
-        return 0;
+    if (ImgStatus s = dib_set_pointers(fresh); !s)
+        return s;
 
     const uint8_t* code = dib.packed.data() + dib.bits_offset;
     const uint8_t* end = dib.packed.data() + dib.packed.size();
@@ -315,26 +317,34 @@ int bmp_rle_decode(DibImage& dib)
         }
     }
     dib = std::move(fresh);
-    return 1;
+    return {};
 }
 
-int bmp_decode(std::span<const uint8_t> file, DibImage& dib, const BmpReadOptions& options,
-               BmpKeyResult* key)
+ImgStatus bmp_decode(std::span<const uint8_t> file, DibImage& dib, const BmpReadOptions& options,
+                     BmpKeyResult* key)
 {
     dib_free(dib);
     if (key)
         *key = BmpKeyResult{};
+    if (file.size() < 2 || file[0] != 'B' || file[1] != 'M')
+        return ImgError::NOT_FORMAT;
     if (file.size() < BMP_FILE_HEADER_SIZE + DIB_HEADER_SIZE)
-        return 0;
-    if (file[0] != 'B' || file[1] != 'M')
-        return 0;
-    if (get_le32(file.data() + 2) != file.size())
-        return 0;
+        return ImgError::TRUNCATED;
+    const uint32_t file_size = get_le32(file.data() + 2);
+    if (file_size != file.size())
+        return file_size > file.size() ? ImgError::TRUNCATED : ImgError::HEADER;
     const uint32_t off_bits = get_le32(file.data() + 10);
+    // The declared size against the caller's limits before anything picture-sized is made.
+    const int64_t declared_height = int32_t(get_le32(file.data() + BMP_FILE_HEADER_SIZE + 8));
+    if (ImgStatus s = img_limits_check(options.limits,
+                                       int32_t(get_le32(file.data() + BMP_FILE_HEADER_SIZE + 4)),
+                                       declared_height < 0 ? -declared_height : declared_height);
+        !s)
+        return s;
 
     DibImage fresh;
-    if (!dib_block_alloc(fresh.packed, file.size() - BMP_FILE_HEADER_SIZE))
-        return 0;
+    if (ImgStatus s = dib_block_alloc(fresh.packed, file.size() - BMP_FILE_HEADER_SIZE); !s)
+        return s;
     std::memcpy(fresh.packed.data(), file.data() + BMP_FILE_HEADER_SIZE, fresh.packed.size());
 
     // Top-down pictures (negative height) are turned bottom-up; compressed ones cannot be.
@@ -342,12 +352,12 @@ int bmp_decode(std::span<const uint8_t> file, DibImage& dib, const BmpReadOption
     const bool top_down = height < 0;
     if (top_down) {
         const uint32_t compression = fresh.compression();
-        if (height == INT32_MIN || compression == DIB_BI_RLE8 || compression == DIB_BI_RLE4)
-            return 0;
+        if (compression == DIB_BI_RLE8 || compression == DIB_BI_RLE4)
+            return {ImgError::UNSUPPORTED, "a top-down picture with run-length codes"};
         fresh.set_header_u32(DIB_BI_HEIGHT, uint32_t(-height));
     }
-    if (!dib_set_pointers(fresh))
-        return 0;
+    if (ImgStatus s = dib_set_pointers(fresh); !s)
+        return s;
 
     // Pixels placed further on than the table's end (bfOffBits beyond it) are moved up to it.
     if (off_bits > BMP_FILE_HEADER_SIZE) {
@@ -357,8 +367,8 @@ int bmp_decode(std::span<const uint8_t> file, DibImage& dib, const BmpReadOption
             (rle || fresh.packed.size() - at >= fresh.size_image())) {
             fresh.packed.erase(fresh.packed.begin() + fresh.bits_offset,
                                fresh.packed.begin() + std::ptrdiff_t(at));
-            if (!dib_set_pointers(fresh))
-                return 0;
+            if (ImgStatus s = dib_set_pointers(fresh); !s)
+                return s;
         }
     }
     if (top_down)
@@ -369,79 +379,79 @@ int bmp_decode(std::span<const uint8_t> file, DibImage& dib, const BmpReadOption
     if (bpp == 1) {
         normalise_mono(fresh);
     } else if (compression == DIB_BI_RLE8 || compression == DIB_BI_RLE4) {
-        if (!bmp_rle_decode(fresh))
-            return 0;
+        if (ImgStatus s = bmp_rle_decode(fresh); !s)
+            return s;
     } else if (bpp == 16) {
-        if (compression == DIB_BI_BITFIELDS && !dib_is_rgb565(fresh) && !masked16_to_24(fresh))
-            return 0;
-        if (!dib_to_16(fresh, 0, nullptr))
-            return 0;
+        if (compression == DIB_BI_BITFIELDS && !dib_is_rgb565(fresh)) {
+            if (ImgStatus s = masked16_to_24(fresh); !s)
+                return s;
+        }
+        if (ImgStatus s = dib_to_16(fresh, 0, nullptr); !s)
+            return s;
     } else if (bpp == 32) {
-        if (!finish_32(fresh, options, key))
-            return 0;
+        if (ImgStatus s = finish_32(fresh, options, key); !s)
+            return s;
     }
     if (fresh.packed.size() > std::size_t(fresh.size))
         fresh.packed.resize(std::size_t(fresh.size));
     dib = std::move(fresh);
-    return 1;
+    return {};
 }
 
-int bmp_load(ImageList& list, const std::string& path, int alpha_threshold, BmpVariant variant)
+ImgStatus bmp_load(ImageList& list, const std::string& path, const BmpReadOptions& options)
 {
     dib_free(list.images[1]);
     std::vector<uint8_t> file;
-    if (!file_read_all(path, file, DIB_MAX_BLOCK + BMP_FILE_HEADER_SIZE))
-        return 0;
-    BmpReadOptions options;
-    options.alpha_step = true;
-    options.alpha_threshold = alpha_threshold;
-    options.variant = variant;
+    if (ImgStatus s = modbmp_read_file(path, file, DIB_MAX_BLOCK + BMP_FILE_HEADER_SIZE); !s)
+        return s;
+    BmpReadOptions with_alpha = options;
+    with_alpha.alpha_step = true;
     BmpKeyResult key;
-    if (!bmp_decode(file, list.images[1], options, &key))
-        return 0;
+    if (ImgStatus s = bmp_decode(file, list.images[1], with_alpha, &key); !s)
+        return s;
     if (key.transparent) {
         list.transparent = 1;
         list.key = key.key;
     }
-    return 1;
+    return {};
 }
 
-int bmp_read(DibImage& dib, const std::string& path)
+ImgStatus bmp_read(DibImage& dib, const std::string& path)
 {
     dib_free(dib);
     std::vector<uint8_t> file;
-    if (!file_read_all(path, file, DIB_MAX_BLOCK + BMP_FILE_HEADER_SIZE))
-        return 0;
+    if (ImgStatus s = modbmp_read_file(path, file, DIB_MAX_BLOCK + BMP_FILE_HEADER_SIZE); !s)
+        return s;
     return bmp_decode(file, dib, BmpReadOptions{}, nullptr);
 }
 
-int bmp_encode(const DibImage& dib, std::vector<uint8_t>& file)
+ImgStatus bmp_encode(const DibImage& dib, std::vector<uint8_t>& file)
 {
     if (dib.empty() || dib.size <= 0 || std::size_t(dib.size) > dib.packed.size())
-        return 0;
+        return ImgError::NO_PICTURE;
     const uint32_t c = dib.compression();
     if (c == DIB_BI_RLE8 || c == DIB_BI_RLE4)
-        return 0;
+        return ImgError::WRONG_PICTURE;
     if (dib.bpp() == 32)
         return encode_32(dib, file);
     try {
         file.assign(BMP_FILE_HEADER_SIZE + std::size_t(dib.size), 0);
     } catch (const std::bad_alloc&) {
-        return 0;
+        return ImgError::NO_MEMORY;
     }
     file[0] = 'B';
     file[1] = 'M';
     put_le32(file.data() + 2, uint32_t(dib.size) + BMP_FILE_HEADER_SIZE);
     put_le32(file.data() + 10, BMP_FILE_HEADER_SIZE + uint32_t(dib.size) - dib.size_image());
     std::memcpy(file.data() + BMP_FILE_HEADER_SIZE, dib.packed.data(), std::size_t(dib.size));
-    return 1;
+    return {};
 }
 
-int bmp_write(const DibImage& dib, const std::string& path)
+ImgStatus bmp_write(const DibImage& dib, const std::string& path)
 {
     std::vector<uint8_t> file;
-    if (!bmp_encode(dib, file))
-        return 0;
+    if (ImgStatus s = bmp_encode(dib, file); !s)
+        return s;
     // Through a temporary file, so a failed write never leaves a cut picture in place.
     return modbmp_write_file(path, file);
 }

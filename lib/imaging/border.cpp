@@ -61,42 +61,42 @@ int dib_content_box(const DibImage& dib, BgrTriple colour, DibBox& box)
     return left > 0 || top > 0 || right < w - 1 || bottom < h - 1;
 }
 
-int dib_remove_border(DibImage& dib, BgrTriple colour)
+ImgStatus dib_remove_border(DibImage& dib, BgrTriple colour)
 {
     DibBox box;
     if (!dib_content_box(dib, colour, box) || box.empty())
-        return 1;
+        return {};
     return dib_crop_in_place(dib, box.left, box.top, box.right, box.bottom);
 }
 
-int dib_autocrop(DibImage& dib)
+ImgStatus dib_autocrop(DibImage& dib)
 {
     BgrTriple c;
     if (!dib_border_colour(dib, c))
-        return 1;
+        return {};
     return dib_remove_border(dib, c);
 }
 
-int imglist_remove_border(ImageList& list)
+ImgStatus imglist_remove_border(ImageList& list)
 {
     const DibImage& lead = list.images[list.first];
     BgrTriple colour;
     if (lead.empty() || lead.bpp() == 1 || !dib_border_colour(lead, colour))
-        return 1;
+        return {};
     const int end = std::min<int>(int(list.first) + int(list.count), IMGLIST_SLOTS);
     DibBox all{INT32_MAX, INT32_MAX, -1, -1};
     for (int s = list.first; s < end; ++s) {
         if (list.images[s].empty())
             continue;
         DibBox b;
-        dib_content_box(list.images[s], colour, b);
+        (void)dib_content_box(list.images[s], colour, b);
         if (b.empty())
             continue;
         all = DibBox{std::min(all.left, b.left), std::min(all.top, b.top),
                      std::max(all.right, b.right), std::max(all.bottom, b.bottom)};
     }
     if (all.empty())
-        return 1;
+        return {};
     // Every cropped image is made before any is replaced, so a failure changes nothing.
     std::array<DibImage, IMGLIST_SLOTS> cropped;
     for (int s = list.first; s < end; ++s) {
@@ -109,11 +109,11 @@ int imglist_remove_border(ImageList& list)
             continue;  // the box lies beyond this smaller image
         if (all.left == 0 && all.top == 0 && x1 == d.width() - 1 && y1 == d.height() - 1)
             continue;
-        if (!dib_crop(d, cropped[s], all.left, all.top, x1, y1))
-            return 0;
+        if (ImgStatus r = dib_crop(d, cropped[s], all.left, all.top, x1, y1); !r)
+            return r;
     }
     for (int s = list.first; s < end; ++s)
         if (!cropped[s].empty())
             list.images[s] = std::move(cropped[s]);
-    return 1;
+    return {};
 }

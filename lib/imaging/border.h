@@ -25,13 +25,13 @@ int dib_border_colour(const DibImage& dib, BgrTriple& out);
 int dib_content_box(const DibImage& dib, BgrTriple colour, DibBox& box);
 
 // Crops the picture to its content box against `colour`; 1 also when nothing needs doing,
-// 0 when the smaller picture cannot be made (picture unchanged).
-int dib_remove_border(DibImage& dib, BgrTriple colour);
+// fails when the smaller picture cannot be made (picture unchanged).
+ImgStatus dib_remove_border(DibImage& dib, BgrTriple colour);
 
-// dib_remove_border with the corner colour; 1 when the corners differ.
-int dib_autocrop(DibImage& dib);
+// dib_remove_border with the corner colour; success without a change when the corners differ.
+ImgStatus dib_autocrop(DibImage& dib);
 
 // Crops every image of the list to the smallest box holding the content boxes of all images
 // against the first image's corner colour. Nothing for a first image of 1 bit or with unequal
-// corners. 0 when a cropped image cannot be made (the list is then unchanged), else 1.
-int imglist_remove_border(ImageList& list);
+// corners. Fails when a cropped image cannot be made (the list is then unchanged).
+ImgStatus imglist_remove_border(ImageList& list);

@@ -35,14 +35,25 @@ Overlap overlap(const DibImage& dst, const DibImage& src, int32_t x, int32_t y)
     return Overlap{int32_t(i0), int32_t(std::max(i0, i1)), int32_t(j0), int32_t(std::max(j0, j1))};
 }
 
-int paste_where(DibImage& dst, DibImage& src, ColorRef key, int32_t x, int32_t y, bool want_key)
+// Both pictures made 24-bit.
+ImgStatus both_24(DibImage& a, DibImage& b)
 {
-    if (dst.empty() || src.empty() || !dib_to_24(dst) || !dib_to_24(src))
-        return 0;
+    if (a.empty() || b.empty())
+        return ImgError::NO_PICTURE;
+    if (ImgStatus s = dib_to_24(a); !s)
+        return s;
+    return dib_to_24(b);
+}
+
+ImgStatus paste_where(DibImage& dst, DibImage& src, ColorRef key, int32_t x, int32_t y,
+                      bool want_key)
+{
+    if (ImgStatus s = both_24(dst, src); !s)
+        return s;
     const KeyBytes k = key_bytes(key);
     const Overlap o = overlap(dst, src, x, y);
     if (o.empty())
-        return 1;
+        return {};
     for (int32_t i = o.i0; i < o.i1; ++i) {
         const uint8_t* in = src.row(i);
         uint8_t* out = dst.row(y + i);
@@ -56,17 +67,17 @@ int paste_where(DibImage& dst, DibImage& src, ColorRef key, int32_t x, int32_t y
             }
         }
     }
-    return 1;
+    return {};
 }
 
 }  // namespace
 
-int dib_paste_keyed(DibImage& dst, DibImage& src, ColorRef key, int32_t x, int32_t y)
+ImgStatus dib_paste_keyed(DibImage& dst, DibImage& src, ColorRef key, int32_t x, int32_t y)
 {
     return paste_where(dst, src, key, x, y, false);
 }
 
-int dib_paste_key_pixels(DibImage& dst, DibImage& src, ColorRef key, int32_t x, int32_t y)
+ImgStatus dib_paste_key_pixels(DibImage& dst, DibImage& src, ColorRef key, int32_t x, int32_t y)
 {
     return paste_where(dst, src, key, x, y, true);
 }
@@ -79,23 +90,23 @@ void blend_pixel(uint8_t* out, const uint8_t* centre, const uint8_t* neighbour, 
     }
 }
 
-int dib_paste_smooth(DibImage* dst_arg, DibImage& src, ColorRef key, int32_t x, int32_t y,
-                     const PasteWeights& w)
+ImgStatus dib_paste_smooth(DibImage* dst_arg, DibImage& src, ColorRef key, int32_t x, int32_t y,
+                           const PasteWeights& w)
 {
     DibImage& dst = dst_arg ? *dst_arg : src;
     if (w[0] == 0 && w[1] == 0 && w[2] == 0 && w[3] == 0)
         return dib_paste_keyed(dst, src, key, x, y);
-    if (src.empty() || dst.empty() || !dib_to_24(src) || !dib_to_24(dst))
-        return 0;
+    if (ImgStatus s = both_24(src, dst); !s)
+        return s;
     DibImage out;  // starts as dst: key pixels already show the destination
-    if (!dib_duplicate(dst, out))
-        return 0;
+    if (ImgStatus s = dib_duplicate(dst, out); !s)
+        return s;
     const KeyBytes k = key_bytes(key);
     const int32_t sw = src.width(), sh = src.height(), dw = dst.width(), dh = dst.height();
     const Overlap o = overlap(dst, src, x, y);
     if (o.empty()) {
         dst = std::move(out);
-        return 1;
+        return {};
     }
     // The kind of every source pixel (1 key, 0 not), with a frame of 2 around the source so
     // that neighbours outside it match neither kind.
@@ -104,7 +115,7 @@ int dib_paste_smooth(DibImage* dst_arg, DibImage& src, ColorRef key, int32_t x, 
     try {
         kind.assign(kw * (size_t(sh) + 2), 2);
     } catch (const std::bad_alloc&) {
-        return 0;
+        return ImgError::NO_MEMORY;
     }
     for (int32_t i = 0; i < sh; ++i) {
         const uint8_t* p = src.row(i);
@@ -179,5 +190,5 @@ int dib_paste_smooth(DibImage* dst_arg, DibImage& src, ColorRef key, int32_t x, 
         }
     }
     dst = std::move(out);
-    return 1;
+    return {};
 }

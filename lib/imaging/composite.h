@@ -11,11 +11,11 @@
 
 #include "imaging/dib.h"
 
-// Copies every source pixel that is not the key. 1; 0 when a conversion fails.
-int dib_paste_keyed(DibImage& dst, DibImage& src, ColorRef key, int32_t x, int32_t y);
+// Copies every source pixel that is not the key; fails when a conversion fails.
+ImgStatus dib_paste_keyed(DibImage& dst, DibImage& src, ColorRef key, int32_t x, int32_t y);
 
 // Copies only the source pixels that are the key (the instrument designer's inverse paste).
-int dib_paste_key_pixels(DibImage& dst, DibImage& src, ColorRef key, int32_t x, int32_t y);
+ImgStatus dib_paste_key_pixels(DibImage& dst, DibImage& src, ColorRef key, int32_t x, int32_t y);
 
 // For each of the three bytes: out += w * (neighbour - centre) / 100, truncating toward zero
 // and limited to 0..255 (a dark edge never wraps round to light).
@@ -29,7 +29,7 @@ using PasteWeights = std::array<uint8_t, 4>;
 // edges: a non-key pixel moves toward the destination pixels under its key neighbours, a key
 // pixel (which shows the destination) toward its non-key neighbours. All reads see the
 // pictures as they were before the paste; a neighbour whose destination position lies outside
-// dst contributes nothing. All weights 0: exactly dib_paste_keyed. 1; 0 on failure (dst
+// dst contributes nothing. All weights 0: exactly dib_paste_keyed. On failure dst is
 // unchanged, though the pictures may have been converted to 24 bits).
-int dib_paste_smooth(DibImage* dst, DibImage& src, ColorRef key, int32_t x, int32_t y,
-                     const PasteWeights& w);
+ImgStatus dib_paste_smooth(DibImage* dst, DibImage& src, ColorRef key, int32_t x, int32_t y,
+                           const PasteWeights& w);

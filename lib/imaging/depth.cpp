@@ -8,14 +8,20 @@
 
 namespace {
 
-// The source as a 24-bit picture: itself, or a converted copy held in tmp. Null on failure.
-const DibImage* as_24(const DibImage& src, DibImage& tmp)
+// The source as a 24-bit picture in out: itself, or a converted copy held in tmp.
+ImgStatus as_24(const DibImage& src, DibImage& tmp, const DibImage*& out)
 {
-    if (src.bpp() == 24)
-        return &src;
-    if (!dib_duplicate(src, tmp) || !dib_to_24(tmp))
-        return nullptr;
-    return &tmp;
+    out = nullptr;
+    if (src.bpp() == 24) {
+        out = &src;
+        return {};
+    }
+    if (ImgStatus s = dib_duplicate(src, tmp); !s)
+        return s;
+    if (ImgStatus s = dib_to_24(tmp); !s)
+        return s;
+    out = &tmp;
+    return {};
 }
 
 void copy_resolution(const DibImage& from, DibImage& to)
@@ -35,17 +41,18 @@ bool is_key(const uint8_t* bgr, const BgrTriple* key)
 }
 
 // The common body of dib_to_8 and dib_to_4.
-int to_palette(DibImage& dib, int bpp, int mode, const DibImage* model, const BgrTriple* key,
-               ImagingVariant variant)
+ImgStatus to_palette(DibImage& dib, int bpp, int mode, const DibImage* model, const BgrTriple* key,
+                     PaletteBuilder builder)
 {
     if (dib.empty())
-        return 0;
+        return ImgError::NO_PICTURE;
     if (model && model->empty())
         model = nullptr;
     const uint32_t most = 1u << bpp;
     if (dib.bpp() == bpp && !model)
-        return 1;
-    if (variant == ImagingVariant::Hardcopy)
+        return {};
+    const bool plain = builder == PaletteBuilder::Plain;
+    if (plain)
         key = nullptr;
 
     uint32_t n;
@@ -58,13 +65,13 @@ int to_palette(DibImage& dib, int bpp, int mode, const DibImage* model, const Bg
     else
         n = most;
     if (n < 1)
-        return 0;
+        return ImgError::WRONG_PICTURE;
 
     DibImage fresh;
-    if (!dib_alloc(fresh, dib.width(), dib.height(), bpp, n))
-        return 0;
+    if (ImgStatus s = dib_alloc(fresh, dib.width(), dib.height(), bpp, n); !s)
+        return s;
     copy_resolution(dib, fresh);
-    if (variant == ImagingVariant::Hardcopy) {
+    if (plain) {
         fresh.set_header_u32(DIB_BI_CLRUSED, n);
         fresh.set_header_u32(DIB_BI_CLRIMPORTANT, n);
     }
@@ -83,63 +90,63 @@ int to_palette(DibImage& dib, int bpp, int mode, const DibImage* model, const Bg
     }
 
     DibImage tmp;
-    const DibImage* src = as_24(dib, tmp);
-    if (!src)
-        return 0;
+    const DibImage* src = nullptr;
+    if (ImgStatus s = as_24(dib, tmp, src); !s)
+        return s;
     if (!table_done) {
         if (key && n >= 2) {
-            if (palette_build(*src, fresh, int(n) - 1, mode, variant) < 0)
-                return 0;
+            if (palette_build(*src, fresh, int(n) - 1, mode, builder) < 0)
+                return ImgError::NO_MEMORY;
             dib_set_palette_entry(fresh, n - 1, *key);
-        } else if (palette_build(*src, fresh, int(n), mode, variant) < 0) {
-            return 0;
+        } else if (palette_build(*src, fresh, int(n), mode, builder) < 0) {
+            return ImgError::NO_MEMORY;
         }
     }
-    if (!dib_reduce(*src, fresh))
-        return 0;
+    if (ImgStatus s = dib_reduce(*src, fresh); !s)
+        return s;
     if (key)
-        dib_apply_key(fresh, *src, colorref_of(*key), 0);
+        (void)dib_apply_key(fresh, *src, colorref_of(*key), 0);
     dib = std::move(fresh);
-    return 1;
+    return {};
 }
 
 }  // namespace
 
-int dib_to_24(DibImage& dib)
+ImgStatus dib_to_24(DibImage& dib)
 {
     if (dib.empty())
-        return 0;
+        return ImgError::NO_PICTURE;
     if (dib.bpp() == 24)
-        return 1;
+        return {};
     DibImage fresh;
-    if (!dib_alloc(fresh, dib.width(), dib.height(), 24, 0))
-        return 0;
+    if (ImgStatus s = dib_alloc(fresh, dib.width(), dib.height(), 24, 0); !s)
+        return s;
     copy_resolution(dib, fresh);
     for (int r = 0; r < dib.height(); ++r)
         dib_row_to_bgr(dib, r, fresh.storage_row(r), true);
     dib = std::move(fresh);
-    return 1;
+    return {};
 }
 
-int dib_to_16(DibImage& dib, int dither, const BgrTriple* key)
+ImgStatus dib_to_16(DibImage& dib, int dither, const BgrTriple* key)
 {
     if (dib.empty())
-        return 0;
+        return ImgError::NO_PICTURE;
     if (dib_is_rgb565(dib))
-        return 1;
+        return {};
     DibImage tmp;
-    const DibImage* src = as_24(dib, tmp);
-    if (!src)
-        return 0;
+    const DibImage* src = nullptr;
+    if (ImgStatus s = as_24(dib, tmp, src); !s)
+        return s;
     DibImage fresh;
-    if (!dib_alloc(fresh, dib.width(), dib.height(), 16, 0))
-        return 0;
+    if (ImgStatus s = dib_alloc(fresh, dib.width(), dib.height(), 16, 0); !s)
+        return s;
     copy_resolution(dib, fresh);
     if (dither) {
-        if (!dib_reduce(*src, fresh))
-            return 0;
+        if (ImgStatus s = dib_reduce(*src, fresh); !s)
+            return s;
         if (key)
-            dib_apply_key(fresh, *src, colorref_of(*key), 0);
+            (void)dib_apply_key(fresh, *src, colorref_of(*key), 0);
     } else {
         for (int r = 0; r < src->height(); ++r) {
             const uint8_t* p = src->storage_row(r);
@@ -149,53 +156,55 @@ int dib_to_16(DibImage& dib, int dither, const BgrTriple* key)
         }
     }
     dib = std::move(fresh);
-    return 1;
+    return {};
 }
 
-int dib_to_8(DibImage& dib, int mode, const DibImage* model, const BgrTriple* key,
-             ImagingVariant variant)
+ImgStatus dib_to_8(DibImage& dib, int mode, const DibImage* model, const BgrTriple* key,
+                   PaletteBuilder builder)
 {
-    return to_palette(dib, 8, mode, model, key, variant);
+    return to_palette(dib, 8, mode, model, key, builder);
 }
 
-int dib_to_4(DibImage& dib, int mode, const DibImage* model, const BgrTriple* key,
-             ImagingVariant variant)
+ImgStatus dib_to_4(DibImage& dib, int mode, const DibImage* model, const BgrTriple* key,
+                   PaletteBuilder builder)
 {
-    return to_palette(dib, 4, mode, model, key, variant);
+    return to_palette(dib, 4, mode, model, key, builder);
 }
 
-int dib_to_1bit(DibImage& dib, const BgrTriple* key)
+ImgStatus dib_to_1bit(DibImage& dib, const BgrTriple* key)
 {
     if (dib.empty())
-        return 0;
+        return ImgError::NO_PICTURE;
     if (dib.bpp() == 1)
-        return 1;
+        return {};
     DibImage keyed;
     const DibImage* base = &dib;
     if (key) {
-        if (!dib_duplicate(dib, keyed))
-            return 0;
+        if (ImgStatus s = dib_duplicate(dib, keyed); !s)
+            return s;
         dib_replace_colour(keyed, *key, BgrTriple{255, 255, 255});
         base = &keyed;
     }
     DibImage fresh;
-    if (!dib_alloc(fresh, dib.width(), dib.height(), 1, 2))
-        return 0;
+    if (ImgStatus s = dib_alloc(fresh, dib.width(), dib.height(), 1, 2); !s)
+        return s;
     copy_resolution(dib, fresh);
     dib_set_palette_entry(fresh, 0, BgrTriple{255, 255, 255});
     dib_set_palette_entry(fresh, 1, BgrTriple{0, 0, 0});
     DibImage tmp;
-    const DibImage* src = as_24(*base, tmp);
-    if (!src || !dib_reduce(*src, fresh))
-        return 0;
+    const DibImage* src = nullptr;
+    if (ImgStatus s = as_24(*base, tmp, src); !s)
+        return s;
+    if (ImgStatus s = dib_reduce(*src, fresh); !s)
+        return s;
     dib = std::move(fresh);
-    return 1;
+    return {};
 }
 
-int dib_to_gray(DibImage& dib, const BgrTriple* key)
+ImgStatus dib_to_gray(DibImage& dib, const BgrTriple* key)
 {
     if (dib.empty())
-        return 0;
+        return ImgError::NO_PICTURE;
     if (dib.bpp() <= 8) {
         const uint32_t n = dib_table_entries(dib);
         for (uint32_t i = 0; i < n; ++i) {
@@ -204,11 +213,11 @@ int dib_to_gray(DibImage& dib, const BgrTriple* key)
                 continue;
             set_grey(dib, i, (c.b + c.g + c.r) / 3);
         }
-        return 1;
+        return {};
     }
     DibImage fresh;
-    if (!dib_alloc(fresh, dib.width(), dib.height(), 8, 256))
-        return 0;
+    if (ImgStatus s = dib_alloc(fresh, dib.width(), dib.height(), 8, 256); !s)
+        return s;
     copy_resolution(dib, fresh);
     for (uint32_t i = 0; i < 256; ++i)
         set_grey(fresh, i, (key && i >= 128) ? int(i) + 1 : int(i));
@@ -231,7 +240,7 @@ int dib_to_gray(DibImage& dib, const BgrTriple* key)
         }
     }
     dib = std::move(fresh);
-    return 1;
+    return {};
 }
 
 namespace {
@@ -239,25 +248,25 @@ namespace {
 // The body of the 4-bit grey conversions: a fixed table, then either the ditherer (and the
 // key restored) or a level per pixel.
 template <typename Table, typename Level>
-int to_grey_levels(DibImage& dib, int dither, const BgrTriple* key, uint32_t entries,
-                   Table fill_table, Level level)
+ImgStatus to_grey_levels(DibImage& dib, int dither, const BgrTriple* key, uint32_t entries,
+                         Table fill_table, Level level)
 {
     if (dib.empty())
-        return 0;
+        return ImgError::NO_PICTURE;
     DibImage tmp;
-    const DibImage* src = as_24(dib, tmp);
-    if (!src)
-        return 0;
+    const DibImage* src = nullptr;
+    if (ImgStatus s = as_24(dib, tmp, src); !s)
+        return s;
     DibImage fresh;
-    if (!dib_alloc(fresh, dib.width(), dib.height(), 4, entries))
-        return 0;
+    if (ImgStatus s = dib_alloc(fresh, dib.width(), dib.height(), 4, entries); !s)
+        return s;
     copy_resolution(dib, fresh);
     fill_table(fresh);
     if (dither) {
-        if (!dib_reduce(*src, fresh))
-            return 0;
+        if (ImgStatus s = dib_reduce(*src, fresh); !s)
+            return s;
         if (key)
-            dib_apply_key(fresh, *src, colorref_of(*key), 0);
+            (void)dib_apply_key(fresh, *src, colorref_of(*key), 0);
     } else {
         for (int r = 0; r < src->height(); ++r) {
             const uint8_t* p = src->storage_row(r);
@@ -267,12 +276,12 @@ int to_grey_levels(DibImage& dib, int dither, const BgrTriple* key, uint32_t ent
         }
     }
     dib = std::move(fresh);
-    return 1;
+    return {};
 }
 
 }  // namespace
 
-int dib_to_16gray(DibImage& dib, int dither, const BgrTriple* key)
+ImgStatus dib_to_16gray(DibImage& dib, int dither, const BgrTriple* key)
 {
     auto table = [key](DibImage& d) {
         for (uint32_t i = 0; i < 16; ++i)
@@ -293,7 +302,7 @@ int dib_to_16gray(DibImage& dib, int dither, const BgrTriple* key)
     return to_grey_levels(dib, dither, key, 16, table, level);
 }
 
-int dib_to_4gray(DibImage& dib, int dither, const BgrTriple* key)
+ImgStatus dib_to_4gray(DibImage& dib, int dither, const BgrTriple* key)
 {
     auto table = [key](DibImage& d) {
         for (uint32_t i = 0; i < 4; ++i)
@@ -312,33 +321,35 @@ int dib_to_4gray(DibImage& dib, int dither, const BgrTriple* key)
 
 namespace {
 
-template <typename Convert> int each_image(ImageList& list, Convert convert)
+template <typename Convert> ImgStatus each_image(ImageList& list, Convert convert)
 {
     const BgrTriple* key = list.transparent ? &list.key : nullptr;
     const int end = std::min<int>(int(list.first) + int(list.count), IMGLIST_SLOTS);
-    int all = 1;
+    ImgStatus all;
     for (int slot = list.first; slot < end; ++slot) {
-        if (!list.images[slot].empty() && !convert(list.images[slot], key))
-            all = 0;
+        if (list.images[slot].empty())
+            continue;
+        if (ImgStatus s = convert(list.images[slot], key); !s && all)
+            all = std::move(s);
     }
     return all;
 }
 
 }  // namespace
 
-int imglist_to_gray(ImageList& list)
+ImgStatus imglist_to_gray(ImageList& list)
 {
     return each_image(list, [](DibImage& d, const BgrTriple* key) { return dib_to_gray(d, key); });
 }
 
-int imglist_to_16gray(ImageList& list, int dither)
+ImgStatus imglist_to_16gray(ImageList& list, int dither)
 {
     return each_image(list, [dither](DibImage& d, const BgrTriple* key) {
         return dib_to_16gray(d, dither, key);
     });
 }
 
-int imglist_to_4gray(ImageList& list, int dither)
+ImgStatus imglist_to_4gray(ImageList& list, int dither)
 {
     return each_image(
         list, [dither](DibImage& d, const BgrTriple* key) { return dib_to_4gray(d, dither, key); });

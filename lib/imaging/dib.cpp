@@ -75,31 +75,52 @@ int32_t dib_stride(int32_t width, int bpp)
     return int32_t(((int64_t(width) * bpp + 31) / 32) * 4);
 }
 
-bool dib_block_alloc(std::vector<uint8_t>& block, uint64_t size)
+ImgStatus dib_block_alloc(std::vector<uint8_t>& block, uint64_t size)
 {
     if (size > DIB_MAX_BLOCK)
-        return false;
+        return ImgError::TOO_LARGE;
     try {
         std::vector<uint8_t> fresh(size_t(size), 0);
         block.swap(fresh);
     } catch (const std::bad_alloc&) {
-        return false;
+        return ImgError::NO_MEMORY;
     } catch (const std::length_error&) {
-        return false;
+        return ImgError::NO_MEMORY;
     }
-    return true;
+    return {};
 }
 
 bool dib_size_ok(int32_t width, int32_t height)
 {
-    return width >= 1 && height >= 1 && width <= DIB_MAX_DIMENSION && height <= DIB_MAX_DIMENSION &&
-           uint64_t(width) * uint64_t(height) <= DIB_MAX_PIXELS;
+    return bool(dib_size_status(width, height));
 }
 
-int dib_alloc(DibImage& out, int32_t width, int32_t height, int bpp, uint32_t entries)
+ImgStatus dib_size_status(int64_t width, int64_t height)
 {
-    if (!dib_size_ok(width, height) || !depth_known(bpp))
-        return 0;
+    if (width < 1 || height < 1)
+        return ImgError::WRONG_PICTURE;
+    if (width > DIB_MAX_DIMENSION || height > DIB_MAX_DIMENSION ||
+        uint64_t(width) * uint64_t(height) > DIB_MAX_PIXELS)
+        return ImgError::TOO_LARGE;
+    return {};
+}
+
+ImgStatus img_limits_check(const ImgLimits& limits, int64_t width, int64_t height)
+{
+    if (width < 1 || height < 1)
+        return ImgError::HEADER;
+    if (width > limits.max_width || height > limits.max_height ||
+        uint64_t(width) * uint64_t(height) > limits.max_pixels)
+        return {ImgError::TOO_LARGE, std::to_string(width) + " x " + std::to_string(height)};
+    return dib_size_status(width, height);
+}
+
+ImgStatus dib_alloc(DibImage& out, int32_t width, int32_t height, int bpp, uint32_t entries)
+{
+    if (!depth_known(bpp))
+        return ImgError::WRONG_PICTURE;
+    if (ImgStatus s = dib_size_status(width, height); !s)
+        return s;
     if (bpp > 8)
         entries = 0;
     else if (entries == 0 || entries > (1u << bpp))
@@ -108,28 +129,30 @@ int dib_alloc(DibImage& out, int32_t width, int32_t height, int bpp, uint32_t en
     const uint64_t stride = uint64_t(dib_stride(width, bpp));
     const uint64_t size = DIB_HEADER_SIZE + table + stride * uint64_t(height);
     DibImage fresh;
-    if (!dib_block_alloc(fresh.packed, size))
-        return 0;
+    if (ImgStatus s = dib_block_alloc(fresh.packed, size); !s)
+        return s;
     const uint32_t clr_used = (bpp <= 8 && entries < (1u << bpp)) ? entries : 0;
     write_header(fresh.packed, width, height, bpp, bpp == 16 ? DIB_BI_BITFIELDS : DIB_BI_RGB,
                  uint32_t(stride * uint64_t(height)), clr_used);
     if (bpp == 16)
         write_masks(fresh.packed.data() + DIB_HEADER_SIZE);
-    if (!dib_set_pointers(fresh))
-        return 0;
+    if (ImgStatus s = dib_set_pointers(fresh); !s)
+        return s;
     out = std::move(fresh);
-    return 1;
+    return {};
 }
 
-int dib_create(DibImage& dib, int32_t width, int32_t height, int bpp, const DibImage* model)
+ImgStatus dib_create(DibImage& dib, int32_t width, int32_t height, int bpp, const DibImage* model)
 {
     dib_free(dib);
     if (model && model->empty())
         model = nullptr;
     if (bpp == 0 && model)
         bpp = model->bpp();
-    if (!dib_size_ok(width, height) || !depth_known(bpp))
-        return 0;
+    if (!depth_known(bpp))
+        return ImgError::WRONG_PICTURE;
+    if (ImgStatus s = dib_size_status(width, height); !s)
+        return s;
     uint32_t colours = 0;
     if (bpp <= 8) {
         colours = 1u << bpp;
@@ -140,8 +163,8 @@ int dib_create(DibImage& dib, int32_t width, int32_t height, int bpp, const DibI
     const uint64_t stride = uint64_t(dib_stride(width, bpp));
     const uint64_t size = DIB_HEADER_SIZE + table + stride * uint64_t(height);
     DibImage fresh;
-    if (!dib_block_alloc(fresh.packed, size))
-        return 0;
+    if (ImgStatus s = dib_block_alloc(fresh.packed, size); !s)
+        return s;
     write_header(fresh.packed, width, height, bpp, bpp == 16 ? DIB_BI_BITFIELDS : DIB_BI_RGB,
                  uint32_t(stride * uint64_t(height)), colours);
     uint8_t* table_at = fresh.packed.data() + DIB_HEADER_SIZE;
@@ -166,10 +189,10 @@ int dib_create(DibImage& dib, int32_t width, int32_t height, int bpp, const DibI
     } else if (bpp == 16) {
         write_masks(table_at);
     }
-    if (!dib_set_pointers(fresh))
-        return 0;
+    if (ImgStatus s = dib_set_pointers(fresh); !s)
+        return s;
     dib = std::move(fresh);
-    return 1;
+    return {};
 }
 
 void dib_free(DibImage& dib)
@@ -177,42 +200,44 @@ void dib_free(DibImage& dib)
     dib = DibImage{};
 }
 
-int dib_set_pointers(DibImage& dib)
+ImgStatus dib_set_pointers(DibImage& dib)
 {
     std::vector<uint8_t>& b = dib.packed;
     if (b.size() < DIB_HEADER_SIZE)
-        return 0;
+        return ImgError::HEADER;
     const uint32_t bi_size = get_le32(b.data() + DIB_BI_SIZE);
     if (bi_size < DIB_HEADER_SIZE || bi_size > b.size())
-        return 0;
+        return ImgError::HEADER;
     const int32_t width = int32_t(get_le32(b.data() + DIB_BI_WIDTH));
     const int32_t height = int32_t(get_le32(b.data() + DIB_BI_HEIGHT));
     const int bpp = get_le16(b.data() + DIB_BI_BITCOUNT);
     const uint32_t compression = get_le32(b.data() + DIB_BI_COMPRESSION);
     const uint32_t clr_used = get_le32(b.data() + DIB_BI_CLRUSED);
-    if (!dib_size_ok(width, height) || !depth_known(bpp))
-        return 0;
+    if (!depth_known(bpp))
+        return ImgError::HEADER;
+    if (ImgStatus s = dib_size_status(width, height); !s)
+        return s.error == ImgError::TOO_LARGE ? s : ImgStatus(ImgError::HEADER);
     switch (compression) {
     case DIB_BI_RGB: break;
     case DIB_BI_RLE8:
         if (bpp != 8)
-            return 0;
+            return ImgError::HEADER;
         break;
     case DIB_BI_RLE4:
         if (bpp != 4)
-            return 0;
+            return ImgError::HEADER;
         break;
     case DIB_BI_BITFIELDS:
         if (bpp != 16 && bpp != 32)
-            return 0;
+            return ImgError::HEADER;
         break;
-    default: return 0;
+    default: return ImgError::HEADER;
     }
     uint64_t offset = bi_size;
     uint32_t colours;
     if (bpp <= 8) {
         if (clr_used > (1u << bpp))
-            return 0;
+            return ImgError::HEADER;
         colours = clr_used ? clr_used : (1u << bpp);
         offset += uint64_t(colours) * 4;
     } else {
@@ -221,48 +246,49 @@ int dib_set_pointers(DibImage& dib)
             offset += 12;
     }
     if (offset > b.size())
-        return 0;
+        return ImgError::HEADER;
     const uint64_t stride = uint64_t(dib_stride(width, bpp));
     const uint64_t size_image = stride * uint64_t(height);
     const uint64_t size = offset + size_image;
     if (size > DIB_MAX_BLOCK)
-        return 0;
+        return ImgError::TOO_LARGE;
     const bool rle = compression == DIB_BI_RLE8 || compression == DIB_BI_RLE4;
     if (!rle && size > b.size())
-        return 0;
+        return ImgError::TRUNCATED;
     put_le32(b.data() + DIB_BI_SIZEIMAGE, uint32_t(size_image));
     dib.palette_offset = bi_size;
     dib.bits_offset = uint32_t(offset);
     dib.colours = colours;
     dib.stride = int32_t(stride);
     dib.size = int32_t(size);
-    return 1;
+    return {};
 }
 
-int dib_duplicate(const DibImage& src, DibImage& dst)
+ImgStatus dib_duplicate(const DibImage& src, DibImage& dst)
 {
     if (&src == &dst)
-        return src.empty() ? 0 : 1;
+        return src.empty() ? ImgStatus(ImgError::NO_PICTURE) : ImgStatus();
     dib_free(dst);
     if (src.empty())
-        return 0;
+        return ImgError::NO_PICTURE;
     DibImage fresh;
     const size_t n = src.size > 0 && size_t(src.size) <= src.packed.size() ? size_t(src.size)
                                                                            : src.packed.size();
-    if (!dib_block_alloc(fresh.packed, n))
-        return 0;
+    if (ImgStatus s = dib_block_alloc(fresh.packed, n); !s)
+        return s;
     std::memcpy(fresh.packed.data(), src.packed.data(), n);
-    if (!dib_set_pointers(fresh))
-        return 0;
+    if (ImgStatus s = dib_set_pointers(fresh); !s)
+        return s;
     dst = std::move(fresh);
-    return 1;
+    return {};
 }
 
-int dib_crop(const DibImage& src, DibImage& dst, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+ImgStatus dib_crop(const DibImage& src, DibImage& dst, int32_t x0, int32_t y0, int32_t x1,
+                   int32_t y1)
 {
     if (src.empty()) {
         dib_free(dst);
-        return 0;
+        return ImgError::NO_PICTURE;
     }
     const int32_t width = src.width(), height = src.height();
     if (x0 < 0 || y0 < 0 || x1 < x0 || y1 < y0 || x1 >= width || y1 >= height)
@@ -274,13 +300,13 @@ int dib_crop(const DibImage& src, DibImage& dst, int32_t x0, int32_t y0, int32_t
     const uint64_t size = uint64_t(src.bits_offset) + uint64_t(stride) * uint64_t(h);
     if (&src != &dst)
         dib_free(dst);
-    if (!dib_block_alloc(fresh.packed, size))
-        return 0;
+    if (ImgStatus s = dib_block_alloc(fresh.packed, size); !s)
+        return s;
     std::memcpy(fresh.packed.data(), src.packed.data(), src.bits_offset);
     put_le32(fresh.packed.data() + DIB_BI_WIDTH, uint32_t(w));
     put_le32(fresh.packed.data() + DIB_BI_HEIGHT, uint32_t(h));
-    if (!dib_set_pointers(fresh))
-        return 0;
+    if (ImgStatus s = dib_set_pointers(fresh); !s)
+        return s;
     for (int32_t i = 0; i < h; ++i) {
         const uint8_t* in = src.row(y0 + i);
         uint8_t* out = fresh.row(i);
@@ -302,25 +328,25 @@ int dib_crop(const DibImage& src, DibImage& dst, int32_t x0, int32_t y0, int32_t
         }
     }
     dst = std::move(fresh);
-    return 1;
+    return {};
 }
 
-int dib_crop_in_place(DibImage& dib, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+ImgStatus dib_crop_in_place(DibImage& dib, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     if (dib.empty())
-        return 0;
+        return ImgError::NO_PICTURE;
     const int32_t width = dib.width(), height = dib.height();
     if (x0 == 0 && y0 == 0 && x1 == width - 1 && y1 == height - 1)
-        return 1;
+        return {};
     x1 = std::min(x1, width - 1);
     y1 = std::min(y1, height - 1);
     x0 = std::max(x0, 0);
     y0 = std::max(y0, 0);
     DibImage cropped;
-    if (!dib_crop(dib, cropped, x0, y0, x1, y1))
-        return 0;
+    if (ImgStatus s = dib_crop(dib, cropped, x0, y0, x1, y1); !s)
+        return s;
     dib = std::move(cropped);
-    return 1;
+    return {};
 }
 
 void dib_clear(DibImage& dib)
@@ -445,18 +471,18 @@ void imglist_free(ImageList& list)
     list = ImageList{};
 }
 
-int imglist_copy(const ImageList& src, ImageList& dst)
+ImgStatus imglist_copy(const ImageList& src, ImageList& dst)
 {
     if (&src == &dst)
-        return 1;
+        return {};
     imglist_free(dst);
     const int end = std::min<int>(int(src.first) + int(src.count), IMGLIST_SLOTS);
     for (int slot = src.first; slot < end; ++slot) {
         if (src.images[slot].empty())
             continue;
-        if (!dib_duplicate(src.images[slot], dst.images[slot])) {
+        if (ImgStatus s = dib_duplicate(src.images[slot], dst.images[slot]); !s) {
             imglist_free(dst);
-            return 0;
+            return s;
         }
         dst.delay[slot] = src.delay[slot];
     }
@@ -467,7 +493,7 @@ int imglist_copy(const ImageList& src, ImageList& dst)
     dst.transparent = src.transparent;
     dst.key = src.key;
     dst.source_key = src.source_key;
-    return 1;
+    return {};
 }
 
 void imglist_extent(const ImageList& list, int32_t* max_width, int32_t* max_height,

@@ -8,10 +8,10 @@
 //                               or the three RGB565 masks for 16 bits with a 40-byte header
 //   [bits_offset, ...)          pixel rows, bottom row first, each padded to a multiple of 4
 //
-// An empty vector means "no picture". Operations return 1 for success and 0 for failure and
-// show no message. Coordinates count x from the left and y from the top row; "storage rows"
-// count from the bottom row (storage row 0 = bottom). Operations that change a picture in
-// place build the new block first and replace the old one only on success.
+// An empty vector means "no picture". Operations that can fail answer an ImgStatus
+// (img_error.h) and show no message. Coordinates count x from the left and y from the top row;
+// "storage rows" count from the bottom row (storage row 0 = bottom). Operations that change a
+// picture in place build the new block first and replace the old one only on success.
 #pragma once
 
 #include <array>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "imaging/byteio.h"
+#include "imaging/img_error.h"
 
 // A colour as blue, green, red (the order of colour-table entries and 24-bit pixels).
 struct BgrTriple {
@@ -93,6 +94,19 @@ constexpr int32_t DIB_DEFAULT_PPM = 2500;
 constexpr int32_t DIB_MAX_DIMENSION = 32767;
 constexpr uint64_t DIB_MAX_PIXELS = uint64_t(1) << 26;   // 64 Mi pixels
 constexpr uint64_t DIB_MAX_BLOCK = uint64_t(256) << 20;  // 256 MiB
+
+// The largest picture a reader takes, checked against the sizes a file declares before any
+// picture-sized memory is spent. Callers that read untrusted files with little memory to
+// spare (and the fuzz targets) set smaller ones; the library's bounds above always hold.
+struct ImgLimits {
+    int32_t max_width = DIB_MAX_DIMENSION;
+    int32_t max_height = DIB_MAX_DIMENSION;
+    uint64_t max_pixels = DIB_MAX_PIXELS;
+};
+
+// Fails with TOO_LARGE when a picture of width x height passes the limits (or the library's
+// bounds), with HEADER when a side is below 1.
+ImgStatus img_limits_check(const ImgLimits& limits, int64_t width, int64_t height);
 
 struct DibImage {
     std::vector<uint8_t> packed;  // the owned block; empty = no picture
@@ -176,14 +190,16 @@ int32_t dib_stride(int32_t width, int bpp);
 
 // A new cleared picture. model (or null) supplies the depth when bpp is 0, plus colours and the
 // colour table. Without a model: 1 bit gets white, black; 4/8 bits the default palette; 16 bits
-// the RGB565 masks with BI_BITFIELDS. Releases dib's old block first; 0 on bad size or no memory.
-int dib_create(DibImage& dib, int32_t width, int32_t height, int bpp, const DibImage* model);
+// the RGB565 masks with BI_BITFIELDS. Releases dib's old block first; fails on a bad size
+// (WRONG_PICTURE, TOO_LARGE) or without memory.
+ImgStatus dib_create(DibImage& dib, int32_t width, int32_t height, int bpp, const DibImage* model);
 
 // A new cleared picture with a zeroed colour table of `entries` entries (bpp <= 8; 0 or more
 // than 2^bpp means 2^bpp; ignored for deeper pictures) into `out`; biClrUsed = entries when
 // below 2^bpp, else 0. Resolution fields 2500. `out` is replaced only on success.
-// 16 bits get the RGB565 masks. The building block of conversions; 0 on bad size or no memory.
-int dib_alloc(DibImage& out, int32_t width, int32_t height, int bpp, uint32_t entries);
+// 16 bits get the RGB565 masks. The building block of conversions; fails on a bad size
+// or without memory.
+ImgStatus dib_alloc(DibImage& out, int32_t width, int32_t height, int bpp, uint32_t entries);
 
 // Releases the block and zeroes the record.
 void dib_free(DibImage& dib);
@@ -192,19 +208,21 @@ void dib_free(DibImage& dib);
 // block was filled or its width and height changed. Checks every field against the block:
 // biSize >= 40 inside the block, width and height 1..DIB_MAX_DIMENSION, bpp 1/4/8/16/24/32,
 // compression fitting the depth, table within 2^bpp, pixel rows inside the block (not for
-// RLE pictures, whose block holds the codes). 0 when the header is unusable (record unchanged).
-int dib_set_pointers(DibImage& dib);
+// RLE pictures, whose block holds the codes). HEADER (or TOO_LARGE, TRUNCATED) when the header
+// is unusable (record unchanged).
+ImgStatus dib_set_pointers(DibImage& dib);
 
-// dst becomes an independent copy of src (offsets recomputed from the header). 0 when src is
+// dst becomes an independent copy of src (offsets recomputed from the header). Fails when src is
 // empty/unusable or memory is short; dst then holds no picture.
-int dib_duplicate(const DibImage& src, DibImage& dst);
+ImgStatus dib_duplicate(const DibImage& src, DibImage& dst);
 
 // dst = the inclusive rectangle (x0, y0)-(x1, y1) of src, same depth and table. An invalid
 // rectangle gives a plain duplicate.
-int dib_crop(const DibImage& src, DibImage& dst, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+ImgStatus dib_crop(const DibImage& src, DibImage& dst, int32_t x0, int32_t y0, int32_t x1,
+                   int32_t y1);
 
 // Crops dib itself; x1/y1 clamped to the picture, negative x0/y0 to 0; whole picture = no-op.
-int dib_crop_in_place(DibImage& dib, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+ImgStatus dib_crop_in_place(DibImage& dib, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
 // Zeroes the pixel bits (palette index 0 / black).
 void dib_clear(DibImage& dib);
@@ -237,8 +255,8 @@ void dib_set_palette_entry(DibImage& dib, uint32_t i, BgrTriple colour);
 // Releases every picture of the list and zeroes the whole record.
 void imglist_free(ImageList& list);
 
-// Deep copy; the first failure frees dst again and gives 0.
-int imglist_copy(const ImageList& src, ImageList& dst);
+// Deep copy; the first failure frees dst again and is returned.
+ImgStatus imglist_copy(const ImageList& src, ImageList& dst);
 
 // Largest width and height and the sums of widths and heights of the present images; each
 // output is written only when given.

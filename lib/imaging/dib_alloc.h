@@ -4,12 +4,17 @@
 #include <cstdint>
 #include <vector>
 
-// Replaces block with `size` zero bytes; false (block unchanged) when size exceeds
-// DIB_MAX_BLOCK or memory is short.
-bool dib_block_alloc(std::vector<uint8_t>& block, uint64_t size);
+#include "imaging/img_error.h"
+
+// Replaces block with `size` zero bytes; TOO_LARGE when size exceeds DIB_MAX_BLOCK, NO_MEMORY
+// when memory is short (block unchanged either way).
+ImgStatus dib_block_alloc(std::vector<uint8_t>& block, uint64_t size);
 
 // Width and height within 1..DIB_MAX_DIMENSION and DIB_MAX_PIXELS.
 bool dib_size_ok(int32_t width, int32_t height);
+
+// The same as a status: WRONG_PICTURE for a side below 1, TOO_LARGE past the bounds.
+ImgStatus dib_size_status(int64_t width, int64_t height);
 
 struct DibImage;
 

@@ -93,19 +93,21 @@ void diffuse(const DibImage& source, DibImage& target, std::vector<uint8_t>& cur
 
 }  // namespace
 
-int dib_reduce(const DibImage& source, DibImage& target)
+ImgStatus dib_reduce(const DibImage& source, DibImage& target)
 {
-    if (source.empty() || target.empty() || source.bpp() != 24)
-        return 0;
+    if (source.empty() || target.empty())
+        return ImgError::NO_PICTURE;
+    if (source.bpp() != 24)
+        return ImgError::WRONG_PICTURE;
     const int32_t w = target.width(), h = target.height();
     if (source.width() != w || source.height() != h)
-        return 0;
+        return ImgError::WRONG_PICTURE;
     const int t = target.bpp();
     if (t != 1 && t != 4 && t != 8 && t != 16)
-        return 0;
+        return ImgError::WRONG_PICTURE;
     const int n = t == 16 ? 0 : int(dib_table_entries(target));
     if (t != 16 && n < 1)
-        return 0;
+        return ImgError::WRONG_PICTURE;
     // Two rows with spare bytes: the shares pushed past the right edge land there and are lost.
     const std::size_t buffer_bytes = std::size_t(source.stride) + 4;
     std::vector<uint8_t> current, next;
@@ -113,15 +115,15 @@ int dib_reduce(const DibImage& source, DibImage& target)
         current.resize(buffer_bytes);
         next.resize(buffer_bytes);
     } catch (const std::bad_alloc&) {
-        return 0;
+        return ImgError::NO_MEMORY;
     }
     PaletteIndexer indexer(target.palette(), n);
     try {
         diffuse(source, target, current, next, indexer);
     } catch (const std::bad_alloc&) {
-        return 0;
+        return ImgError::NO_MEMORY;
     }
-    return 1;
+    return {};
 }
 
 namespace {

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::optional<std::vector<uint8_t>> take(int ok, EncodedBlock& block)
+std::optional<std::vector<uint8_t>> take(const ImgStatus& ok, EncodedBlock& block)
 {
     if (!ok)
         return std::nullopt;
@@ -36,7 +36,7 @@ __attribute__((format(printf, 2, 3))) void put(std::string& out, const char* for
     }
 }
 
-int write_text(const std::string& path, const std::string& text)
+ImgStatus write_text(const std::string& path, const std::string& text)
 {
     return modbmp_write_file(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
@@ -127,20 +127,20 @@ std::string export_basic_text(const std::vector<uint8_t>& packed, std::string_vi
     return out;
 }
 
-int export_c_array(const DibImage& dib, char layout, const std::string& path,
-                   std::string_view document)
+ImgStatus export_c_array(const DibImage& dib, char layout, const std::string& path,
+                         std::string_view document)
 {
     const auto packed = pack(dib, layout);
     if (!packed)
-        return 0;
+        return {ImgError::WRONG_PICTURE, "only 1-bit pictures below 256 dots a side"};
     return write_text(path, export_c_text(*packed, export_array_name(path), document));
 }
 
-int export_basic_array(const DibImage& dib, char layout, const std::string& path,
-                       std::string_view document)
+ImgStatus export_basic_array(const DibImage& dib, char layout, const std::string& path,
+                             std::string_view document)
 {
     const auto packed = pack(dib, layout);
     if (!packed)
-        return 0;
+        return {ImgError::WRONG_PICTURE, "only 1-bit pictures below 256 dots a side"};
     return write_text(path, export_basic_text(*packed, export_array_name(path), document));
 }

@@ -32,8 +32,8 @@ std::string export_basic_text(const std::vector<uint8_t>& packed, std::string_vi
                               std::string_view document);
 
 // Write the picture to `path` in layout 'V' (vertical) or any other value (horizontal).
-// 1 written, 0 when the picture cannot be packed or the file cannot be written.
-int export_c_array(const DibImage& dib, char layout, const std::string& path,
-                   std::string_view document);
-int export_basic_array(const DibImage& dib, char layout, const std::string& path,
-                       std::string_view document);
+// Fails when the picture cannot be packed (WRONG_PICTURE) or the file cannot be written.
+ImgStatus export_c_array(const DibImage& dib, char layout, const std::string& path,
+                         std::string_view document);
+ImgStatus export_basic_array(const DibImage& dib, char layout, const std::string& path,
+                             std::string_view document);

@@ -47,25 +47,29 @@ void convolve(DibImage& dib, const int (&k)[9], int div, int32_t r0, int32_t r1,
 
 }  // namespace
 
-int dib_filter_relief(DibImage& dib)
+ImgStatus dib_filter_relief(DibImage& dib)
 {
-    if (dib.empty() || dib.bpp() != 24)
-        return 0;
+    if (dib.empty())
+        return ImgError::NO_PICTURE;
+    if (dib.bpp() != 24)
+        return ImgError::WRONG_PICTURE;
     static constexpr int K1[9] = {0, 1, 2, -1, 0, 1, -2, -1, 0};
     static constexpr int K2[9] = {2, 1, 0, 1, 0, -1, 0, -1, -2};
     const int32_t w = dib.width(), h = dib.height();
     if (w < 3 || h < 3)
-        return 1;  // no interior
+        return {};  // no interior
     convolve(dib, K1, 10, 1, h - 2, 1, w - 2);
     convolve(dib, K2, 10, 1, h - 2, 1, w - 2);
-    return 1;
+    return {};
 }
 
-int dib_filter_edges(DibImage& dib)
+ImgStatus dib_filter_edges(DibImage& dib)
 {
-    if (dib.empty() || dib.bpp() != 24)
-        return 0;
+    if (dib.empty())
+        return ImgError::NO_PICTURE;
+    if (dib.bpp() != 24)
+        return ImgError::WRONG_PICTURE;
     static constexpr int K[9] = {1, 2, 1, 2, -8, 2, 1, 2, 1};
     convolve(dib, K, 8, 0, dib.height() - 1, 0, dib.width() - 1);
-    return 1;
+    return {};
 }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/file_io.h"
+#include "imaging/modbmp_file.h"
 
 namespace {
 
@@ -137,13 +137,14 @@ int parse_number(std::string_view text, size_t& cursor, bool* found)
     return any ? clamp_int(v) : 0;
 }
 
-int fxt_parse(std::string_view text, const std::string& path, FxtFont& font,
-              const FxtReport& report)
+ImgStatus fxt_parse(std::string_view text, const std::string& path, FxtFont& font,
+                    const FxtReport& report)
 {
     font = FxtFont{};
-    int result = 1;
+    ImgStatus result;
     auto fail = [&](const std::string& message, int line) {
-        result = 0;
+        if (result)
+            result = {ImgError::CORRUPT, "line " + std::to_string(line) + ": " + message};
         if (report)
             report(message, path, line);
     };
@@ -220,14 +221,16 @@ int fxt_parse(std::string_view text, const std::string& path, FxtFont& font,
     return result;
 }
 
-int fxt_read_bytes(ImageList& list, std::span<const uint8_t> bytes, const std::string& path,
-                   const FxtReport& report)
+ImgStatus fxt_read_bytes(ImageList& list, std::span<const uint8_t> bytes, const std::string& path,
+                         const FxtReport& report)
 {
     imglist_free(list);
     FxtFont font;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!fxt_parse(text, path, font, report) || font.glyphs.empty())
-        return 0;
+    if (ImgStatus s = fxt_parse(text, path, font, report); !s)
+        return s;
+    if (font.glyphs.empty())
+        return ImgError::NO_PICTURE;
     ImageList out;
     out.first = uint16_t(font.first);
     out.count = uint16_t(font.last - font.first + 1);
@@ -235,8 +238,8 @@ int fxt_read_bytes(ImageList& list, std::span<const uint8_t> bytes, const std::s
         if (g.width < 1)
             continue;  // rows of zero pixels are no picture
         DibImage& dib = out.images[size_t(g.code)];
-        if (!dib_create(dib, g.width, g.height(), 1, nullptr))
-            return 0;
+        if (ImgStatus s = dib_create(dib, g.width, g.height(), 1, nullptr); !s)
+            return s;
         for (int y = 0; y < g.height(); ++y) {
             uint8_t* r = dib.row(y);
             for (int x = 0; x < g.width; ++x)
@@ -248,27 +251,27 @@ int fxt_read_bytes(ImageList& list, std::span<const uint8_t> bytes, const std::s
     for (const FxtGlyph& g : font.glyphs)
         any = any || g.width > 0;
     if (!any)
-        return 0;
+        return ImgError::NO_PICTURE;
     list = std::move(out);
-    return 1;
+    return {};
 }
 
-int fxt_read(ImageList& list, const std::string& path, const FxtReport& report)
+ImgStatus fxt_read(ImageList& list, const std::string& path, const FxtReport& report)
 {
     imglist_free(list);
     std::vector<uint8_t> bytes;
-    if (!file_read_all(path, bytes, FXT_MAX_FILE))
-        return 0;
+    if (ImgStatus s = modbmp_read_file(path, bytes, FXT_MAX_FILE); !s)
+        return s;
     return fxt_read_bytes(list, bytes, path, report);
 }
 
-int fxt_load(ImageList& list, const std::string& path, const FxtReport& report)
+ImgStatus fxt_load(ImageList& list, const std::string& path, const FxtReport& report)
 {
-    if (!fxt_read(list, path, report))
-        return 0;
+    if (ImgStatus s = fxt_read(list, path, report); !s)
+        return s;
     list.current = 0;
     list.current_delay = list.delay[list.first];
-    return 1;
+    return {};
 }
 
 std::string fxt_text(const ImageList& list)
@@ -335,13 +338,11 @@ std::string fxt_text(const ImageList& list)
     return out;
 }
 
-int fxt_write(const ImageList& list, const std::string& path)
+ImgStatus fxt_write(const ImageList& list, const std::string& path)
 {
     const std::string text = fxt_text(list);
     if (text.empty())
-        return 0;
-    return file_write_replace(path, std::span<const uint8_t>(
-                                        reinterpret_cast<const uint8_t*>(text.data()), text.size()))
-               ? 1
-               : 0;
+        return {ImgError::NO_PICTURE, "no 1-bit glyph to write"};
+    return modbmp_write_file(
+        path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }

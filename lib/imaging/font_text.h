@@ -56,23 +56,23 @@ int hex_digit_value(char c);
 // Reads the glyphs of a font text. Every error goes to report (when given) with the path and
 // line: "missing ASCII NR. !" (rows without a code line, once per stray block), "ASCII-Code %d
 // not allowed (0..255) !", "wrong character width (ASCII NR. %d)" (at the line before the
-// row) and "ASCII-Code %d defined twice !". Returns 1 when the text has no error, else 0; the
-// whole text is examined either way. Lines are read whole, LF or CR LF.
-int fxt_parse(std::string_view text, const std::string& path, FxtFont& font,
-              const FxtReport& report);
+// row) and "ASCII-Code %d defined twice !". Fails (CORRUPT, the first error as the detail) when the
+// text has an error; the whole text is examined either way. Lines are read whole, LF or CR LF.
+ImgStatus fxt_parse(std::string_view text, const std::string& path, FxtFont& font,
+                    const FxtReport& report);
 
 // The font as an ImageList: first = the smallest code, count up to the largest, one 1-bit
-// picture (white, black; ink index 1; 2500 pixels per metre) per code with a glyph. 0 with an
+// picture (white, black; ink index 1; 2500 pixels per metre) per code with a glyph. Fails with an
 // empty list when the text has an error or no glyph.
-int fxt_read_bytes(ImageList& list, std::span<const uint8_t> text, const std::string& path,
-                   const FxtReport& report = {});
-int fxt_read(ImageList& list, const std::string& path, const FxtReport& report = {});
+ImgStatus fxt_read_bytes(ImageList& list, std::span<const uint8_t> text, const std::string& path,
+                         const FxtReport& report = {});
+ImgStatus fxt_read(ImageList& list, const std::string& path, const FxtReport& report = {});
 // fxt_read, then current 0 and current delay = the delay of slot first.
-int fxt_load(ImageList& list, const std::string& path, const FxtReport& report = {});
+ImgStatus fxt_load(ImageList& list, const std::string& path, const FxtReport& report = {});
 
 // The text of the list's 1-bit pictures in slots first .. first + count - 1 (header, glyphs,
 // CR LF). Empty when the list holds no picture or a picture is not 1 bit.
 std::string fxt_text(const ImageList& list);
-// Writes fxt_text to path (replacing it whole). 0 when there is nothing to write or the file
+// Writes fxt_text to path (replacing it whole). Fails when there is nothing to write or the file
 // cannot be written.
-int fxt_write(const ImageList& list, const std::string& path);
+ImgStatus fxt_write(const ImageList& list, const std::string& path);

@@ -49,26 +49,26 @@ DeltaBox delta_box(const DibImage& ref, const DibImage& f, size_t n)
 
 }  // namespace
 
-int imglist_frame_delta(ImageList& list, ListVariant variant)
+ImgStatus imglist_frame_delta(ImageList& list, KeySearch search)
 {
     DibImage& ref = list.images[0];
     if (ref.empty() || ref.bpp() < 16)
-        return 1;
+        return {};
     const int bpp = ref.bpp();
     if (bpp != 16 && bpp != 24)
-        return 0;
+        return ImgError::WRONG_PICTURE;
     const int frames = std::min<int>(list.count, IMGLIST_SLOTS);
     for (int i = 1; i < frames; ++i) {
         const DibImage& f = list.images[i];
-        if (f.empty() || f.bpp() != bpp || f.width() != ref.width() || f.height() != ref.height())
-            return 0;
+        if (f.empty())
+            return ImgError::NO_PICTURE;
+        if (f.bpp() != bpp || f.width() != ref.width() || f.height() != ref.height())
+            return ImgError::WRONG_PICTURE;
     }
     BgrTriple key = list.key;
     if (!list.transparent) {
-        const ImagingVariant search =
-            variant == ListVariant::Hardcopy ? ImagingVariant::Hardcopy : ImagingVariant::Standard;
-        if (!imglist_free_key_colour(list, key, search))
-            return 0;
+        if (ImgStatus s = imglist_free_key_colour(list, key, search); !s)
+            return s;
     }
     const size_t n = size_t(bpp / 8);
     uint8_t key_value[3] = {key.b, key.g, key.r};
@@ -80,8 +80,8 @@ int imglist_frame_delta(ImageList& list, ListVariant variant)
         const DibImage& f = list.images[i];
         const DeltaBox b = delta_box(ref, f, n);
         DibImage& c = cut[size_t(i)];
-        if (!dib_crop(f, c, b.left, b.top, b.right, b.bottom))
-            return 0;
+        if (ImgStatus s = dib_crop(f, c, b.left, b.top, b.right, b.bottom); !s)
+            return s;
         c.set_x_ppm(b.left);
         c.set_y_ppm(b.top);
         for (int32_t y = 0; y < c.height(); ++y) {
@@ -97,5 +97,5 @@ int imglist_frame_delta(ImageList& list, ListVariant variant)
     ref.set_x_ppm(0);
     ref.set_y_ppm(0);
     list.key = key;
-    return 1;
+    return {};
 }

@@ -10,7 +10,7 @@
 #include "imaging/depth.h"
 #include "imaging/dib_alloc.h"
 #include "imaging/imgfile.h"
-#include "platform/file_io.h"
+#include "imaging/modbmp_file.h"
 
 namespace {
 
@@ -63,14 +63,14 @@ void take_key(ImageList& list, int position)
     list.transparent = 1;
 }
 
-bool encode(ImageList& list, int colour_width, int rle_mode, int key_position,
-            std::vector<uint8_t>& out)
+ImgStatus encode(ImageList& list, int colour_width, int rle_mode, int key_position,
+                 std::vector<uint8_t>& out)
 {
     const int first = list.first, count = list.count;
-    if ((colour_width != 2 && colour_width != 3) || count < 1 || first + count > IMGLIST_SLOTS)
-        return false;
-    if (list.images[size_t(first)].empty())
-        return false;
+    if ((colour_width != 2 && colour_width != 3) || first + count > IMGLIST_SLOTS)
+        return ImgError::WRONG_PICTURE;
+    if (count < 1 || list.images[size_t(first)].empty())
+        return ImgError::NO_PICTURE;
     const int source_bpp = list.images[size_t(first)].bpp();
     int bpp = source_bpp;
     if (bpp == 24 && colour_width == 2)
@@ -78,21 +78,21 @@ bool encode(ImageList& list, int colour_width, int rle_mode, int key_position,
     if (bpp == 16 && colour_width == 3)
         bpp = 24;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24)
-        return false;
+        return ImgError::WRONG_PICTURE;
     for (int s = first; s < first + count; ++s) {
         const DibImage& d = list.images[size_t(s)];
         if (!d.empty() && (d.bpp() != source_bpp || d.width() > 0xFFFF || d.height() > 0xFFFF))
-            return false;
+            return {ImgError::WRONG_PICTURE, "the pictures differ in depth"};
     }
     if (bpp != source_bpp) {
         for (int s = first; s < first + count; ++s) {
             DibImage& d = list.images[size_t(s)];
             if (d.empty())
                 continue;
-            const int ok =
+            ImgStatus converted =
                 bpp == 16 ? dib_to_16(d, 1, list.transparent ? &list.key : nullptr) : dib_to_24(d);
-            if (!ok)
-                return false;
+            if (!converted)
+                return converted;
         }
     }
     take_key(list, key_position);
@@ -172,7 +172,7 @@ bool encode(ImageList& list, int colour_width, int rle_mode, int key_position,
             continue;
         const size_t offset = out.size();
         if (offset > ImageBlock::MAX_OFFSET)
-            return false;
+            return {ImgError::TOO_LARGE, "the block passes its 24-bit offsets"};
         uint8_t* e = out.data() + table + ImageBlock::ENTRY_SIZE * size_t(i);
         put_le16(e, uint32_t(d.width()));
         put_le16(e + 2, uint32_t(d.height()));
@@ -200,7 +200,7 @@ bool encode(ImageList& list, int colour_width, int rle_mode, int key_position,
                 std::memcpy(out.data() + at + size_t(y) * rb, d.row(y), rb);
         }
     }
-    return true;
+    return {};
 }
 
 // Decodes one coded row into row (exactly `bytes` bytes); false when the packets overrun the
@@ -246,34 +246,27 @@ bool decode_row(std::span<const uint8_t> src, size_t& pos, uint8_t* row, size_t 
     return true;
 }
 
-bool fail(std::string* why, const char* text)
-{
-    if (why)
-        *why = text;
-    return false;
-}
-
-bool read_block(ImageList& list, std::span<const uint8_t> b, std::string* why)
+ImgStatus read_block(ImageList& list, std::span<const uint8_t> b, const G16ReadOptions& options)
 {
     if (b.size() < ImageBlock::HEADER_SIZE || b[0] != 0x1B || b[1] != 'U' || b[2] != 'L' ||
         b[7] != 'G')
-        return fail(why, "not a multi-picture block");
+        return ImgError::NOT_FORMAT;
     const int colour_width = b[8] == '1' && b[9] == '6' ? 2 : 3;
     const int bpp = b[10];
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24)
-        return fail(why, "unsupported depth");
+        return ImgStatus(ImgError::HEADER, "unsupported depth");
     const size_t unit = unit_of(bpp);
     const uint32_t entries = bpp == 4 || bpp == 8 ? (b[13] == 0 ? 256u : b[13]) : 0;
     if (entries > (1u << bpp))
-        return fail(why, "palette larger than the depth allows");
+        return ImgStatus(ImgError::HEADER, "palette larger than the depth allows");
     const int first = b[16], last = b[17];
     if (last < first)
-        return fail(why, "last slot before the first");
+        return ImgStatus(ImgError::HEADER, "last slot before the first");
     const size_t palette = ImageBlock::HEADER_SIZE;
     const size_t table = palette + size_t(colour_width) * entries;
     const size_t count = size_t(last - first + 1);
     if (b.size() < table + ImageBlock::ENTRY_SIZE * count)
-        return fail(why, "block cut short");
+        return ImgError::TRUNCATED;
 
     ImageList out;
     out.first = uint16_t(first);
@@ -293,22 +286,22 @@ bool read_block(ImageList& list, std::span<const uint8_t> b, std::string* why)
         if (w == 0)
             continue;
         if (ht == 0)
-            return fail(why, "picture without rows");
+            return ImgStatus(ImgError::HEADER, "picture without rows");
         const size_t offset = size_t(en[4]) | size_t(en[5]) << 8 | size_t(en[6]) << 16;
         if (offset > b.size())
-            return fail(why, "picture outside the block");
-        if (!dib_size_ok(w, ht))
-            return fail(why, "picture too large");
+            return ImgStatus(ImgError::CORRUPT, "picture outside the block");
+        if (ImgStatus s = img_limits_check(options.limits, w, ht); !s)
+            return s;
         // The least data the rows take (raw, or coded in runs of 128 units) must be there
         // before the picture is made, so a short block never makes a large picture.
         const size_t rb_check = row_bytes_of(w, bpp);
         const size_t least_row =
             en[7] & 0x80 ? (rb_check / unit + 127) / 128 * (1 + unit) : rb_check;
         if ((b.size() - offset) / least_row < size_t(ht))
-            return fail(why, "picture outside the block");
+            return ImgStatus(ImgError::CORRUPT, "picture outside the block");
         DibImage& d = out.images[size_t(first) + e];
-        if (!dib_alloc(d, w, ht, bpp, entries))
-            return fail(why, "out of memory");
+        if (ImgStatus s = dib_alloc(d, w, ht, bpp, entries); !s)
+            return s;
         for (uint32_t i = 0; i < entries; ++i)
             dib_set_palette_entry(
                 d, i, get_colour(b.data() + palette + size_t(colour_width) * i, colour_width));
@@ -322,10 +315,11 @@ bool read_block(ImageList& list, std::span<const uint8_t> b, std::string* why)
         for (int32_t y = 0; y < ht; ++y) {
             if (en[7] & 0x80) {
                 if (!decode_row(b, pos, d.row(y), rb, unit))
-                    return fail(why, "coded row overruns its picture or the block");
+                    return ImgStatus(ImgError::CORRUPT,
+                                     "coded row overruns its picture or the block");
             } else {
                 if (b.size() - pos < rb)
-                    return fail(why, "picture outside the block");
+                    return ImgStatus(ImgError::CORRUPT, "picture outside the block");
                 std::copy_n(b.data() + pos, rb, d.row(y));
                 pos += rb;
             }
@@ -334,17 +328,17 @@ bool read_block(ImageList& list, std::span<const uint8_t> b, std::string* why)
     if (out.count > 1)
         out.current_delay = out.delay[size_t(first)];
     list = std::move(out);
-    return true;
+    return {};
 }
 
 }  // namespace
 
-int g16_encode(ImageList& list, EncodedBlock& block, int rle_mode, int key_position)
+ImgStatus g16_encode(ImageList& list, EncodedBlock& block, int rle_mode, int key_position)
 {
     std::vector<uint8_t> out;
-    if (!encode(list, block.option, rle_mode, key_position, out)) {
+    if (ImgStatus s = encode(list, block.option, rle_mode, key_position, out); !s) {
         modbmp_block_clear(block);
-        return 0;
+        return s;
     }
     block.data = std::move(out);
     block.length = int32_t(block.data.size());
@@ -355,41 +349,41 @@ int g16_encode(ImageList& list, EncodedBlock& block, int rle_mode, int key_posit
     const size_t entries = bpp == 4 || bpp == 8 ? (h[13] == 0 ? 256 : h[13]) : 0;
     block.data_offset = ImageBlock::HEADER_SIZE + size_t(block.option) * entries +
                         ImageBlock::ENTRY_SIZE * size_t(list.count);
-    return 1;
+    return {};
 }
 
-int g16_save(ImageList& list, const std::string& path, int rle_mode)
+ImgStatus g16_save(ImageList& list, const std::string& path, int rle_mode)
 {
     const std::string ext = imgfile_extension(path);
     EncodedBlock block;
     block.option = ext == ".G16" ? 2 : ext == ".G24" ? 3 : 0;
-    if (block.option == 0 || !g16_encode(list, block, rle_mode))
-        return 0;
-    return file_write_replace(path, block.bytes()) ? 1 : 0;
+    if (block.option == 0)
+        return {ImgError::FILE_TYPE, ext};
+    if (ImgStatus s = g16_encode(list, block, rle_mode); !s)
+        return s;
+    return modbmp_write_file(path, block.bytes());
 }
 
-int g16_read_bytes(ImageList& list, std::span<const uint8_t> block, std::string* why)
+ImgStatus g16_read_bytes(ImageList& list, std::span<const uint8_t> block,
+                         const G16ReadOptions& options)
 {
-    if (!read_block(list, block, why)) {
+    ImgStatus s = read_block(list, block, options);
+    if (!s)
         imglist_free(list);
-        return 0;
-    }
-    return 1;
+    return s;
 }
 
-int g16_read(ImageList& list, const std::string& path, std::string* why)
+ImgStatus g16_read(ImageList& list, const std::string& path, const G16ReadOptions& options)
 {
     std::vector<uint8_t> bytes;
-    if (!file_read_all(path, bytes, G16_MAX_FILE)) {
-        if (why)
-            *why = "cannot read " + path;
+    if (ImgStatus s = modbmp_read_file(path, bytes, G16_MAX_FILE); !s) {
         imglist_free(list);
-        return 0;
+        return s;
     }
-    return g16_read_bytes(list, bytes, why);
+    return g16_read_bytes(list, bytes, options);
 }
 
-int imglist_save_bmp_series(const ImageList& list, const std::string& base)
+ImgStatus imglist_save_bmp_series(const ImageList& list, const std::string& base)
 {
     for (int s = list.first; s < list.first + list.count && s < IMGLIST_SLOTS; ++s) {
         const DibImage& d = list.images[size_t(s)];
@@ -397,8 +391,8 @@ int imglist_save_bmp_series(const ImageList& list, const std::string& base)
             continue;
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, "_%03d.bmp", s);
-        if (!bmp_write(d, base + suffix))
-            return 0;
+        if (ImgStatus r = bmp_write(d, base + suffix); !r)
+            return r;
     }
-    return 1;
+    return {};
 }

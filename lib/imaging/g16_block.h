@@ -37,20 +37,26 @@ struct ImageBlock {
 // first; a 24-bit list with colour width 2 is converted to 16 bits in the list itself (with
 // dithering, keeping the key), a 16-bit one with width 3 to 24 bits. key_position 1..9 first
 // takes the list's key colour from a pixel of the first picture (top-left .. bottom-right;
-// ignored for 1-bit pictures). 1 with the block built; 0 with the block empty when slot first
+// ignored for 1-bit pictures). Fails with the block empty when slot first
 // is empty, the colour width is not 2 or 3, the pictures differ in depth, or the block would
 // pass its 24-bit offsets.
-int g16_encode(ImageList& list, EncodedBlock& block, int rle_mode, int key_position = 0);
+ImgStatus g16_encode(ImageList& list, EncodedBlock& block, int rle_mode, int key_position = 0);
 
 // Encodes with the run-length mode and writes the block to path (.G16: colour width 2; .G24:
-// 3; any other extension is refused). 0 when encoding or writing fails.
-int g16_save(ImageList& list, const std::string& path, int rle_mode);
+// 3; any other extension fails with FILE_TYPE), or fails when encoding or writing fails.
+ImgStatus g16_save(ImageList& list, const std::string& path, int rle_mode);
+
+// How a block is read.
+struct G16ReadOptions {
+    ImgLimits limits;  // the largest picture taken (TOO_LARGE beyond it)
+};
 
 // Reads a block into the list (first, count, pictures, delays, key). Every offset, size,
-// coded row and the depth are checked; 0 with the list empty for anything that does not fit.
-int g16_read_bytes(ImageList& list, std::span<const uint8_t> block, std::string* why = nullptr);
-int g16_read(ImageList& list, const std::string& path, std::string* why = nullptr);
+// coded row and the depth are checked; anything that does not fit fails with the list empty.
+ImgStatus g16_read_bytes(ImageList& list, std::span<const uint8_t> block,
+                         const G16ReadOptions& options = {});
+ImgStatus g16_read(ImageList& list, const std::string& path, const G16ReadOptions& options = {});
 
 // Writes every picture of the list as "<base>_%03d.bmp" (the slot number). 0 at the first
 // picture that cannot be written.
-int imglist_save_bmp_series(const ImageList& list, const std::string& base);
+ImgStatus imglist_save_bmp_series(const ImageList& list, const std::string& base);

@@ -4,24 +4,28 @@
 
 #include "imaging/dib_alloc.h"
 
-int dib_alloc_like(const DibImage& src, int32_t width, int32_t height, DibImage& out)
+ImgStatus dib_alloc_like(const DibImage& src, int32_t width, int32_t height, DibImage& out)
 {
     // Run-length coded blocks hold codes, not rows: they are decoded before any geometry.
     const uint32_t c = src.compression();
-    if (src.empty() || c == DIB_BI_RLE8 || c == DIB_BI_RLE4 || !dib_size_ok(width, height))
-        return 0;
+    if (src.empty())
+        return ImgError::NO_PICTURE;
+    if (c == DIB_BI_RLE8 || c == DIB_BI_RLE4)
+        return ImgError::WRONG_PICTURE;
+    if (ImgStatus s = dib_size_status(width, height); !s)
+        return s;
     DibImage fresh;
     const uint64_t size =
         uint64_t(src.bits_offset) + uint64_t(dib_stride(width, src.bpp())) * uint64_t(height);
-    if (!dib_block_alloc(fresh.packed, size))
-        return 0;
+    if (ImgStatus s = dib_block_alloc(fresh.packed, size); !s)
+        return s;
     std::memcpy(fresh.packed.data(), src.packed.data(), src.bits_offset);
     put_le32(fresh.packed.data() + DIB_BI_WIDTH, uint32_t(width));
     put_le32(fresh.packed.data() + DIB_BI_HEIGHT, uint32_t(height));
-    if (!dib_set_pointers(fresh))
-        return 0;
+    if (ImgStatus s = dib_set_pointers(fresh); !s)
+        return s;
     out = std::move(fresh);
-    return 1;
+    return {};
 }
 
 bool geom_target_size(int32_t w, int32_t h, int32_t a, int32_t b, int fit, int32_t& nw, int32_t& nh)

@@ -7,8 +7,9 @@
 #include "imaging/dib.h"
 
 // A cleared picture of another size with src's header fields (depth, compression, resolution)
-// and colour table. 0 (out unchanged) on a bad size, a run-length coded src or short memory.
-int dib_alloc_like(const DibImage& src, int32_t width, int32_t height, DibImage& out);
+// and colour table. Fails (out unchanged) on a bad size, a run-length coded src or short
+// memory.
+ImgStatus dib_alloc_like(const DibImage& src, int32_t width, int32_t height, DibImage& out);
 
 // Copies one pixel between pictures of the same depth, in storage coordinates (x from the
 // left, r = storage row from the bottom). 1-bit pixels are ORed in (the target starts

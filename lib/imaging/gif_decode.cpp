@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "gif_lzw_internal.h"
-#include "platform/file_io.h"
+#include "imaging/modbmp_file.h"
 
 namespace {
 
@@ -53,10 +53,10 @@ void read_extension(GifCursor& in, Control& control)
     }
 }
 
-enum class ImageStep { Next, Stop, NoTable };
+enum class ImageStep { Next, Stop, NoTable, TooLarge };
 
 ImageStep read_image(GifCursor& in, const std::vector<BgrTriple>& global, const Control& control,
-                     uint64_t& pixels_so_far, GifFrames& frames)
+                     const GifReadOptions& options, uint64_t& pixels_so_far, GifFrames& frames)
 {
     if (in.left() < 9)
         return ImageStep::Stop;
@@ -83,11 +83,13 @@ ImageStep read_image(GifCursor& in, const std::vector<BgrTriple>& global, const 
 
     const uint32_t entries = uint32_t(table.size());
     const int depth = entries <= 2 ? 1 : (entries <= 16 ? 4 : 8);
+    if (img_limits_check(options.limits, width, height).error == ImgError::TOO_LARGE)
+        return ImageStep::TooLarge;
     pixels_so_far += uint64_t(width) * uint64_t(height);
     if (pixels_so_far > GIF_MAX_TOTAL_PIXELS)
         return ImageStep::Stop;
     if (!dib_alloc(frame.picture, width, height, depth, entries))
-        return ImageStep::Stop;
+        return ImageStep::Stop;  // an image without pixels, or memory short
     frame.picture.set_header_u32(DIB_BI_CLRIMPORTANT, frame.picture.clr_used());
     for (uint32_t i = 0; i < entries; ++i)
         dib_set_palette_entry(frame.picture, i, table[i]);
@@ -100,13 +102,15 @@ ImageStep read_image(GifCursor& in, const std::vector<BgrTriple>& global, const 
 
 }  // namespace
 
-int gif_decode_bytes(std::span<const uint8_t> file, GifFrames& frames)
+ImgStatus gif_decode_bytes(std::span<const uint8_t> file, GifFrames& frames,
+                           const GifReadOptions& options)
 {
     frames = GifFrames{};
+    if (file.size() < 6 ||
+        (std::memcmp(file.data(), "GIF89a", 6) != 0 && std::memcmp(file.data(), "GIF87a", 6) != 0))
+        return ImgError::NOT_FORMAT;
     if (file.size() < 13)
-        return 0;
-    if (std::memcmp(file.data(), "GIF89a", 6) != 0 && std::memcmp(file.data(), "GIF87a", 6) != 0)
-        return 0;
+        return ImgError::TRUNCATED;
     GifCursor in{file, 13};
     frames.screen_width = get_le16(file.data() + 6);
     frames.screen_height = get_le16(file.data() + 8);
@@ -115,7 +119,7 @@ int gif_decode_bytes(std::span<const uint8_t> file, GifFrames& frames)
     std::vector<BgrTriple> global;
     if (flags & 0x80) {
         if (!read_table(in, flags, global))
-            return 0;
+            return ImgError::TRUNCATED;
         if (background < global.size())
             frames.background = global[background];
     }
@@ -133,7 +137,11 @@ int gif_decode_bytes(std::span<const uint8_t> file, GifFrames& frames)
             }
             if (b != GIF_IMAGE)
                 break;  // the trailer or anything unknown
-            const ImageStep step = read_image(in, global, control, pixels, frames);
+            const ImageStep step = read_image(in, global, control, options, pixels, frames);
+            if (step == ImageStep::TooLarge) {
+                frames = GifFrames{};
+                return ImgError::TOO_LARGE;
+            }
             if (step == ImageStep::NoTable) {
                 frames.frames.clear();
                 break;
@@ -143,17 +151,17 @@ int gif_decode_bytes(std::span<const uint8_t> file, GifFrames& frames)
         }
     } catch (const std::bad_alloc&) {
         frames = GifFrames{};
-        return 0;
+        return ImgError::NO_MEMORY;
     }
     frames.count = uint16_t(frames.frames.size());
-    return 1;
+    return {};
 }
 
-int gif_decode(const std::string& path, GifFrames& frames)
+ImgStatus gif_decode(const std::string& path, GifFrames& frames, const GifReadOptions& options)
 {
     frames = GifFrames{};
     std::vector<uint8_t> file;
-    if (!file_read_all(path, file, DIB_MAX_BLOCK))
-        return 0;
-    return gif_decode_bytes(file, frames);
+    if (ImgStatus s = modbmp_read_file(path, file); !s)
+        return s;
+    return gif_decode_bytes(file, frames, options);
 }

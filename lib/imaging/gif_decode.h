@@ -33,11 +33,18 @@ struct GifFrames {
     std::vector<GifFrame> frames;
 };
 
-// Reads the GIF file at path. 1: record filled (also with no image at all); 0: the file cannot
-// be read, is not a GIF, or memory ran out. Images whose data are broken keep what decoded
-// (the rest of the picture is index 0); an image without any colour table ends reading with
-// an empty record.
-int gif_decode(const std::string& path, GifFrames& frames);
+// How a GIF file is read.
+struct GifReadOptions {
+    ImgLimits limits;  // the largest image taken (TOO_LARGE beyond it)
+};
+
+// Reads the GIF file at path into the record (also with no image at all). Fails when the file
+// cannot be read, is not a GIF, holds an image beyond the limits, or memory ran out. Images
+// whose data are broken keep what decoded (the rest of the picture is index 0); an image
+// without any colour table ends reading with an empty record.
+ImgStatus gif_decode(const std::string& path, GifFrames& frames,
+                     const GifReadOptions& options = {});
 
 // The same on a file already in memory.
-int gif_decode_bytes(std::span<const uint8_t> file, GifFrames& frames);
+ImgStatus gif_decode_bytes(std::span<const uint8_t> file, GifFrames& frames,
+                           const GifReadOptions& options = {});

@@ -8,7 +8,7 @@
 
 #include "imaging/gif_decode.h"
 #include "imaging/palette.h"
-#include "platform/file_io.h"
+#include "imaging/modbmp_file.h"
 
 namespace {
 
@@ -154,16 +154,16 @@ void min_palette_of_all(std::vector<DibImage>& canvases)
     canvases = std::move(out);
 }
 
-int load_animation(GifFrames& frames, ImageList& list)
+ImgStatus load_animation(GifFrames& frames, ImageList& list)
 {
     const int n = std::min<int>(frames.count, GIF_MAX_SLOTS);
     const int sw = frames.screen_width, sh = frames.screen_height;
     if (uint64_t(n) * uint64_t(sw) * uint64_t(sh) > GIF_MAX_TOTAL_PIXELS)
-        return 0;
+        return ImgError::TOO_LARGE;
     std::vector<DibImage> canvas{std::size_t(n)};
     for (auto& c : canvas)
-        if (!dib_alloc(c, sw, sh, 24, 0))
-            return 0;
+        if (ImgStatus s = dib_alloc(c, sw, sh, 24, 0); !s)
+            return s;
 
     fill_rect(canvas[0], 0, 0, sw, sh, frames.background);
     for (int k = 0; k < n; ++k) {
@@ -188,7 +188,7 @@ int load_animation(GifFrames& frames, ImageList& list)
     }
     list.current_delay = list.delay[1];
     list.count = uint16_t(n);
-    return 1;
+    return {};
 }
 
 }  // namespace
@@ -218,37 +218,41 @@ bool gif_table_key(const std::vector<BgrTriple>& table, uint32_t t, BgrTriple& k
     return false;
 }
 
-int gif_load_bytes(ImageList& list, std::span<const uint8_t> file)
+ImgStatus gif_load_bytes(ImageList& list, std::span<const uint8_t> file,
+                         const GifReadOptions& options)
 {
     imglist_free(list);
     GifFrames frames;
-    if (!gif_decode_bytes(file, frames))
-        return 0;
+    if (ImgStatus s = gif_decode_bytes(file, frames, options); !s)
+        return s;
     list.current = 0;
     list.first = 1;
     if (frames.count == 0)
-        return 1;
+        return {};
     take_key(frames, list);
+    ImgStatus made;
     try {
         if (frames.count == 1) {
             list.images[1] = std::move(frames.frames[0].picture);
             dib_min_palette(list.images[1]);
             list.count = 1;
-            return 1;
+            return {};
         }
-        if (load_animation(frames, list))
-            return 1;
+        made = load_animation(frames, list);
+        if (made)
+            return {};
     } catch (const std::bad_alloc&) {
+        made = ImgError::NO_MEMORY;
     }
     imglist_free(list);
-    return 0;
+    return made;
 }
 
-int gif_load(ImageList& list, const std::string& path)
+ImgStatus gif_load(ImageList& list, const std::string& path, const GifReadOptions& options)
 {
     imglist_free(list);
     std::vector<uint8_t> file;
-    if (!file_read_all(path, file, DIB_MAX_BLOCK))
-        return 0;
-    return gif_load_bytes(list, file);
+    if (ImgStatus s = modbmp_read_file(path, file); !s)
+        return s;
+    return gif_load_bytes(list, file, options);
 }

@@ -10,14 +10,16 @@
 #include <vector>
 
 #include "imaging/dib.h"
+#include "imaging/gif_decode.h"
 
-// Reads the GIF file at path into the list (emptied first). 1: list filled (count 0 for a
-// file without any image); 0: the file cannot be read or is not a GIF, or memory ran out.
-// An animation keeps at most 255 frames (slots 1 to 255).
-int gif_load(ImageList& list, const std::string& path);
+// Reads the GIF file at path into the list (emptied first; count 0 for a file without any
+// image). Fails when the file cannot be read or is not a GIF, an image passes the limits, or
+// memory ran out. An animation keeps at most 255 frames (slots 1 to 255).
+ImgStatus gif_load(ImageList& list, const std::string& path, const GifReadOptions& options = {});
 
 // The same on a file already in memory.
-int gif_load_bytes(ImageList& list, std::span<const uint8_t> file);
+ImgStatus gif_load_bytes(ImageList& list, std::span<const uint8_t> file,
+                         const GifReadOptions& options = {});
 
 // The delay of a frame in the list's 100 ms units from the file's hundredths of a second:
 // 1 up to 10 hundredths, else (d + 4) / 10, at most 255.

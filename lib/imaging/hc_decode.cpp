@@ -144,14 +144,14 @@ void run_length(HcDecoder& d)
 
 }  // namespace
 
-int hc_decode_begin(HcDecoder& d, const HcConfig& cfg)
+ImgStatus hc_decode_begin(HcDecoder& d, const HcConfig& cfg)
 {
     d = HcDecoder{};
     if (cfg.width < 1 || cfg.height < 1 || cfg.width > 4096 || cfg.height > 4096 ||
         cfg.row_len == 0 || cfg.expected == 0 || cfg.expected > HC_MAX_EXPECTED ||
         cfg.header_len > 1u << 16 ||
         (cfg.palette_len && (cfg.palette_at + cfg.palette_len > cfg.header_len)))
-        return 0;
+        return ImgError::WRONG_PICTURE;
     // Each layout writes dots of one depth.
     bool depth_fits = false;
     switch (cfg.layout) {
@@ -163,17 +163,17 @@ int hc_decode_begin(HcDecoder& d, const HcConfig& cfg)
     case HC_PLANES: depth_fits = cfg.bits == 4 && cfg.planes != HC_PLANES_NONE; break;
     }
     if (!depth_fits || (cfg.planes != HC_PLANES_NONE && cfg.layout != HC_PLANES))
-        return 0;
+        return ImgError::WRONG_PICTURE;
     uint32_t entries = cfg.bits == 1 ? 2 : cfg.bits == 4 ? 4 : cfg.bits == 8 ? 256 : 0;
-    if (!dib_alloc(d.picture, cfg.width, cfg.height, cfg.bits, entries))
-        return 0;
+    if (ImgStatus s = dib_alloc(d.picture, cfg.width, cfg.height, cfg.bits, entries); !s)
+        return s;
     set_palette(d.picture, cfg.bits);
     d.picture.set_header_u32(DIB_BI_CLRUSED, entries);
     d.picture.set_header_u32(DIB_BI_CLRIMPORTANT, entries);
     d.cfg = cfg;
     d.reply.reserve(cfg.header_len + cfg.expected);
     d.decoded.reserve(cfg.expected);
-    return 1;
+    return {};
 }
 
 size_t hc_decode_room(const HcDecoder& d)
@@ -230,14 +230,14 @@ bool hc_decode_done(const HcDecoder& d)
     return d.cfg.expected > 0 && d.decoded.size() >= d.cfg.expected;
 }
 
-int hc_decode_finish(HcDecoder& d, DibImage& out)
+ImgStatus hc_decode_finish(HcDecoder& d, DibImage& out)
 {
     if (d.picture.empty())
-        return 0;
+        return ImgError::NO_PICTURE;
     if (d.cfg.planes == HC_PLANES_GREY_BY_MARK && d.reply.size() > 2 && d.reply[2] == 'L') {
         DibImage mono;
-        if (!dib_alloc(mono, d.cfg.width, d.cfg.height, 1, 2))
-            return 0;
+        if (ImgStatus s = dib_alloc(mono, d.cfg.width, d.cfg.height, 1, 2); !s)
+            return s;
         set_palette(mono, 1);
         for (int y = 0; y < d.cfg.height; ++y) {
             const uint8_t* src = d.picture.row(y);
@@ -248,8 +248,8 @@ int hc_decode_finish(HcDecoder& d, DibImage& out)
             }
         }
         out = std::move(mono);
-        return 1;
+        return {};
     }
     out = d.picture;
-    return 1;
+    return {};
 }

@@ -68,10 +68,10 @@ struct HcDecoder {
     bool planes_chosen = false;
 };
 
-// Checks the configuration and makes the empty picture. 0 when the configuration is
+// Checks the configuration and makes the empty picture. WRONG_PICTURE when the configuration is
 // unusable (size, lengths, or a depth that does not fit the layout: 1 bit for rows and bands,
 // 1 or 8 for bottom-up rows, 24 for RGB565, 4 for planes).
-int hc_decode_begin(HcDecoder& d, const HcConfig& cfg);
+ImgStatus hc_decode_begin(HcDecoder& d, const HcConfig& cfg);
 
 // How many more reply bytes the decoder will take (0 when it is full or done).
 size_t hc_decode_room(const HcDecoder& d);
@@ -85,4 +85,4 @@ int hc_decode_feed(HcDecoder& d, std::span<const uint8_t> bytes, size_t* first_r
 bool hc_decode_done(const HcDecoder& d);
 
 // The finished picture (made 1-bit where the reply's mark asks for it).
-int hc_decode_finish(HcDecoder& d, DibImage& out);
+ImgStatus hc_decode_finish(HcDecoder& d, DibImage& out);

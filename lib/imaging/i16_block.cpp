@@ -19,13 +19,15 @@ void raw_rows(const DibImage& d, std::vector<uint8_t>& out)
         out.insert(out.end(), d.row(y), d.row(y) + bytes);
 }
 
-bool build(const ImageList& list, int rle_mode, std::vector<uint8_t>& out)
+ImgStatus build(const ImageList& list, int rle_mode, std::vector<uint8_t>& out)
 {
     const int first = list.first;
     const int count = list.count;
     const DibImage& lead = list.images[0];
-    if (count < 1 || first + count > IMGLIST_SLOTS || lead.empty() || list.images[first].empty())
-        return false;
+    if (first + count > IMGLIST_SLOTS)
+        return ImgError::WRONG_PICTURE;
+    if (count < 1 || lead.empty() || list.images[first].empty())
+        return ImgError::NO_PICTURE;
     uint64_t estimate =
         InstrumentImageBlock::HEADER_SIZE + InstrumentImageBlock::ENTRY_SIZE * uint64_t(count);
     for (int s = first; s < first + count; ++s) {
@@ -33,11 +35,13 @@ bool build(const ImageList& list, int rle_mode, std::vector<uint8_t>& out)
         if (d.empty())
             continue;
         if (d.bpp() != 16 || !dib_is_rgb565(d))
-            return false;
+            return {ImgError::WRONG_PICTURE, "frames must be RGB565 pictures"};
         estimate += uint64_t(d.width()) * uint64_t(d.height()) * 2;
     }
-    if (lead.bpp() != 16 || estimate > InstrumentImageBlock::MAX_OFFSET + 1)
-        return false;
+    if (lead.bpp() != 16)
+        return {ImgError::WRONG_PICTURE, "frames must be RGB565 pictures"};
+    if (estimate > InstrumentImageBlock::MAX_OFFSET + 1)
+        return {ImgError::TOO_LARGE, "the block passes its 24-bit offsets"};
     out.reserve(size_t(estimate));
     out.assign(InstrumentImageBlock::HEADER_SIZE + InstrumentImageBlock::ENTRY_SIZE * size_t(count),
                0);
@@ -58,7 +62,7 @@ bool build(const ImageList& list, int rle_mode, std::vector<uint8_t>& out)
             continue;  // an entry of zeros
         const size_t offset = out.size();
         if (offset > InstrumentImageBlock::MAX_OFFSET)
-            return false;
+            return {ImgError::TOO_LARGE, "the block passes its 24-bit offsets"};
         uint8_t* e = out.data() + InstrumentImageBlock::HEADER_SIZE +
                      InstrumentImageBlock::ENTRY_SIZE * size_t(i);
         const int32_t w = d.width(), ht = d.height();
@@ -88,19 +92,19 @@ bool build(const ImageList& list, int rle_mode, std::vector<uint8_t>& out)
             raw_rows(d, out);
         }
     }
-    return true;
+    return {};
 }
 
 }  // namespace
 
-int i16_encode(const ImageList& list, EncodedBlock& block, int rle_mode)
+ImgStatus i16_encode(const ImageList& list, EncodedBlock& block, int rle_mode)
 {
     std::vector<uint8_t> out;
     try {
-        if (!build(list, rle_mode, out))
-            return 0;
+        if (ImgStatus s = build(list, rle_mode, out); !s)
+            return s;
     } catch (const std::bad_alloc&) {
-        return 0;
+        return ImgError::NO_MEMORY;
     }
     block.data = std::move(out);
     block.length = int32_t(block.data.size());
@@ -108,5 +112,5 @@ int i16_encode(const ImageList& list, EncodedBlock& block, int rle_mode)
     block.header_offset = 0;
     block.data_offset =
         InstrumentImageBlock::HEADER_SIZE + InstrumentImageBlock::ENTRY_SIZE * size_t(list.count);
-    return 1;
+    return {};
 }

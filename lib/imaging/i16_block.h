@@ -34,7 +34,7 @@ struct InstrumentImageBlock {
 // Builds the block from the list's slots first .. first + count - 1 with the run-length mode
 // (RLE_OFF, RLE_ALWAYS, RLE_AUTO). The first entry is never coded; another is coded only when
 // it tries (always, or under RLE_AUTO when wider than 2 pixels) and the coded frame is smaller
-// than nine tenths of the raw one. 1 with the block replaced; 0 with the block unchanged when
-// slot 0 or slot first holds no picture, a frame is not RGB565, the block would pass 16 MiB
+// than nine tenths of the raw one. The block is replaced on success; fails with the block unchanged
+// when slot 0 or slot first holds no picture, a frame is not RGB565, the block would pass 16 MiB
 // (its offsets are 24-bit), or memory is short.
-int i16_encode(const ImageList& list, EncodedBlock& block, int rle_mode);
+ImgStatus i16_encode(const ImageList& list, EncodedBlock& block, int rle_mode);

@@ -17,7 +17,8 @@
 #include "imaging/jpeg.h"
 #include "imaging/png_read.h"
 #include "imaging/resize.h"
-#include "platform/file_io.h"
+#include "imaging/modbmp_file.h"
+#include "imaging/tga.h"
 
 namespace {
 
@@ -65,8 +66,8 @@ constexpr Reader FRAME_SECOND[] = {
 };
 
 // Runs one reader on the file's bytes into the list (slot 1 for single pictures).
-int run_reader(Format format, std::span<const uint8_t> file, ImageList& list, int mirror,
-               const ImgfileReadOptions& options, std::string& why)
+ImgStatus run_reader(Format format, std::span<const uint8_t> file, ImageList& list, int mirror,
+                     const ImgfileReadOptions& options)
 {
     DibImage& slot = list.images[1];
     switch (format) {
@@ -74,47 +75,52 @@ int run_reader(Format format, std::span<const uint8_t> file, ImageList& list, in
         BmpReadOptions bmp;
         bmp.alpha_step = true;
         bmp.alpha_threshold = options.alpha_threshold;
-        bmp.variant = options.bmp;
+        bmp.fixed_bgra = options.bmp_fixed_bgra;
+        bmp.limits = options.limits;
         BmpKeyResult key;
-        if (!bmp_decode(file, slot, bmp, &key))
-            return 0;
+        if (ImgStatus s = bmp_decode(file, slot, bmp, &key); !s)
+            return s;
         if (key.transparent) {
             list.transparent = 1;
             list.key = key.key;
         }
-        return 1;
+        return {};
     }
     case Format::Bh7: return bh7_decode(file, slot);
     case Format::Blh: return blh_decode(file, mirror, slot);
     case Format::Blv: return blv_decode(file, slot);
     case Format::Blg: return blg_decode(file, list);
-    case Format::Jpg: return jpeg_decode(file, slot, &why);
+    case Format::Jpg: return jpeg_decode(file, slot, JpegReadOptions{.limits = options.limits});
     case Format::Tga: {
-        if (!tga_decode_bytes(file, slot, list.transparent, list.key, options.alpha_threshold))
-            return 0;
-        if (slot.bpp() == 8 && options.tga == TgaProgram::Standard)
+        const TgaReadOptions tga{.alpha_threshold = options.alpha_threshold,
+                                 .min_palette = options.tga_min_palette,
+                                 .limits = options.limits};
+        if (ImgStatus s = tga_decode_bytes(file, slot, list.transparent, list.key, tga); !s)
+            return s;
+        if (slot.bpp() == 8 && tga.min_palette)
             dib_min_palette(slot);
-        return 1;
+        return {};
     }
-    case Format::Png:
-        return png_decode(file, slot, list.transparent, list.key, options.alpha_threshold,
-                          options.gamma, options.png);
-    case Format::Gif:
-        if (!gif_load_bytes(list, file))
-            return 0;
-        if (list.count == 0) {
-            why = "the file holds no picture";
-            return 0;
-        }
-        return 1;
-    case Format::Fxt:
-        if (fxt_read_bytes(list, file, ""))
-            return 1;
-        why = "not a valid font text";
-        return 0;
-    case Format::G16: return g16_read_bytes(list, file, &why);
+    case Format::Png: {
+        const PngReadOptions png{.alpha_threshold = options.alpha_threshold,
+                                 .gamma = options.gamma,
+                                 .palette1_as_4bit = options.png_palette1_as_4bit,
+                                 .full_tables = options.png_full_tables,
+                                 .key_search = options.key_search,
+                                 .limits = options.limits};
+        return png_decode(file, slot, list.transparent, list.key, png);
     }
-    return 0;
+    case Format::Gif: {
+        if (ImgStatus s = gif_load_bytes(list, file, GifReadOptions{.limits = options.limits}); !s)
+            return s;
+        if (list.count == 0)
+            return {ImgError::NO_PICTURE, "the file holds no picture"};
+        return {};
+    }
+    case Format::Fxt: return fxt_read_bytes(list, file, "");
+    case Format::G16: return g16_read_bytes(list, file, G16ReadOptions{.limits = options.limits});
+    }
+    return ImgError::FILE_TYPE;
 }
 
 struct Tables {
@@ -130,62 +136,60 @@ const Reader* find(std::span<const Reader> table, const std::string& extension)
     return nullptr;
 }
 
-// The common walk of the loaders. Returns the result; sets single when a first-group reader
-// succeeded (count 1, first 1).
-int load_by_tables(ImageList& list, std::span<const uint8_t> file, const std::string& name,
-                   const Tables& tables, int mirror, const ImgfileReadOptions& options,
-                   std::string& why, bool& single)
+// FILE_TYPE unless the extension has a reader in the tables.
+ImgStatus known_type(const Tables& tables, const std::string& extension)
 {
-    single = false;
-    const std::string extension = imgfile_extension(name);
-    const Reader* first = find(tables.first, extension);
-    const Reader* second = first ? nullptr : find(tables.second, extension);
-    int result = 0;
-    if (first) {
-        result = run_reader(first->format, file, list, mirror, options, why);
-        if (result >= 1) {
-            list.count = 1;
-            list.first = 1;
-            single = true;
-        }
-    } else if (second) {
-        result = run_reader(second->format, file, list, mirror, options, why);
-    }
-    if (result < 1)
-        imglist_free(list);
-    return result;
+    if (extension.empty())
+        return {ImgError::FILE_TYPE, "the file name has no extension"};
+    if (!find(tables.first, extension) && !find(tables.second, extension))
+        return {ImgError::FILE_TYPE, extension};
+    return {};
 }
 
-// Reads the file for a loader, after checking that its extension has a reader at all.
-int load_path(ImageList& list, const std::string& path, const Tables& tables, int mirror,
-              const ImgfileReadOptions& options, std::string* error, bool& single)
+// The common walk of the loaders. Sets single when a first-group reader succeeded (count 1,
+// first 1).
+ImgStatus load_by_tables(ImageList& list, std::span<const uint8_t> file, const std::string& name,
+                         const Tables& tables, int mirror, const ImgfileReadOptions& options,
+                         bool& single)
 {
     imglist_free(list);
     single = false;
-    const std::string extension = imgfile_extension(path);
-    std::string why;
-    if (extension.empty() || (!find(tables.first, extension) && !find(tables.second, extension))) {
-        if (error)
-            *error = extension.empty() ? "the file name has no extension"
-                                       : "unknown picture file type " + extension;
-        return 0;
+    const std::string extension = imgfile_extension(name);
+    if (ImgStatus s = known_type(tables, extension); !s)
+        return s;
+    const Reader* first = find(tables.first, extension);
+    const Reader* second = first ? nullptr : find(tables.second, extension);
+    ImgStatus result =
+        run_reader(first ? first->format : second->format, file, list, mirror, options);
+    if (!result) {
+        imglist_free(list);
+        return result;
     }
-    std::vector<uint8_t> file;
-    if (!file_read_all(path, file, DIB_MAX_BLOCK + 1024)) {
-        if (error)
-            *error = "cannot read " + path;
-        return 0;
+    if (first) {
+        list.count = 1;
+        list.first = 1;
+        single = true;
     }
-    const int result = load_by_tables(list, file, path, tables, mirror, options, why, single);
-    if (result < 1 && error)
-        *error =
-            path + ": " + (why.empty() ? "not a valid " + extension.substr(1) + " picture" : why);
-    return result;
+    return {};
 }
 
-bool larger_than(const DibImage& dib, const PixelForgeSettings& s)
+// Reads the file for a loader, after checking that its extension has a reader at all.
+ImgStatus load_path(ImageList& list, const std::string& path, const Tables& tables, int mirror,
+                    const ImgfileReadOptions& options, bool& single)
 {
-    return dib.width() > s.max_width || dib.height() > s.max_height;
+    imglist_free(list);
+    single = false;
+    if (ImgStatus s = known_type(tables, imgfile_extension(path)); !s)
+        return s;
+    std::vector<uint8_t> file;
+    if (ImgStatus s = modbmp_read_file(path, file, DIB_MAX_BLOCK + 1024); !s)
+        return s;
+    return load_by_tables(list, file, path, tables, mirror, options, single);
+}
+
+bool larger_than(const DibImage& dib, const ImgfileEditOptions& o)
+{
+    return dib.width() > o.max_width || dib.height() > o.max_height;
 }
 
 bool exempt_square(const DibImage& dib)
@@ -208,85 +212,71 @@ std::string imgfile_extension(const std::string& path)
     return ext;
 }
 
-int imgfile_load_bytes(ImageList& list, std::span<const uint8_t> file, const std::string& name,
-                       int mirror, const ImgfileReadOptions& options, std::string* error)
+ImgStatus imgfile_load_bytes(ImageList& list, std::span<const uint8_t> file,
+                             const std::string& name, int mirror, const ImgfileReadOptions& options)
 {
-    imglist_free(list);
-    std::string why;
     bool single = false;
-    const int result = load_by_tables(list, file, name, Tables{LOAD_FIRST, LOAD_SECOND}, mirror,
-                                      options, why, single);
-    if (result < 1 && error)
-        *error = why.empty() ? "not a valid picture" : why;
-    return result;
+    return load_by_tables(list, file, name, Tables{LOAD_FIRST, LOAD_SECOND}, mirror, options,
+                          single);
 }
 
-int imgfile_load(ImageList& list, const std::string& path, int mirror,
-                 const ImgfileReadOptions& options, std::string* error)
+ImgStatus imgfile_load(ImageList& list, const std::string& path, int mirror,
+                       const ImgfileReadOptions& options)
 {
     bool single = false;
-    return load_path(list, path, Tables{LOAD_FIRST, LOAD_SECOND}, mirror, options, error, single);
+    return load_path(list, path, Tables{LOAD_FIRST, LOAD_SECOND}, mirror, options, single);
 }
 
-int imgfile_load_frame(ImageList& list, const std::string& path, const ImgfileReadOptions& options,
-                       std::string* error)
+ImgStatus imgfile_load_frame(ImageList& list, const std::string& path,
+                             const ImgfileReadOptions& options)
 {
     bool single = false;
-    ImgfileReadOptions hardcopy = options;
-    hardcopy.bmp = BmpVariant::Hardcopy;
-    hardcopy.png = PngProgram::Hardcopy;
-    return load_path(list, path, Tables{FRAME_FIRST, FRAME_SECOND}, 0, hardcopy, error, single);
+    return load_path(list, path, Tables{FRAME_FIRST, FRAME_SECOND}, 0, options, single);
 }
 
-int imgfile_load_for_edit(ImageList& list, const std::string& path, int mirror,
-                          PixelForgeState& editor, std::string* error)
+ImgStatus imgfile_load_for_edit(ImageList& list, const std::string& path, int mirror,
+                                const ImgfileEditOptions& options, int& converted_out)
 {
-    const PixelForgeSettings& s = editor.settings;
-    ImgfileReadOptions options;
-    options.alpha_threshold = s.alpha_threshold;
-    options.gamma = s.do_gamma;
     bool single = false;
-    int result =
-        load_path(list, path, Tables{EDIT_FIRST, EDIT_SECOND}, mirror, options, error, single);
-    if (result < 1)
-        return result;
+    if (ImgStatus s =
+            load_path(list, path, Tables{EDIT_FIRST, EDIT_SECOND}, mirror, options.read, single);
+        !s)
+        return s;
 
     const std::string extension = imgfile_extension(path);
     int converted = extension == ".JPG" || extension == ".TGA" || extension == ".GIF";
     const BgrTriple* key = list.transparent ? &list.key : nullptr;
-    if (single && larger_than(list.images[1], s)) {
+    const int remove = options.remove_border;
+    if (single && larger_than(list.images[1], options)) {
         DibImage& p = list.images[1];
         converted = 1;
-        if (s.remove_border == 1 || s.remove_border == 2)
+        if (remove == 1 || remove == 2)
             (void)dib_autocrop(p);
-        else if (key && (s.remove_border == 3 || s.remove_border == 4))
+        else if (key && (remove == 3 || remove == 4))
             (void)dib_remove_border(p, *key);
-        if (larger_than(p, s)) {
-            if (editor.notice)
-                editor.notice(IMGFILE_TOO_BIG_CAPTION, IMGFILE_TOO_BIG_TEXT);
-            if (!dib_scale(p, s.max_width, s.max_height, 1, key)) {
+        if (larger_than(p, options)) {
+            if (options.on_scale_down)
+                options.on_scale_down();
+            if (ImgStatus s = dib_scale(p, options.max_width, options.max_height, 1, key); !s) {
                 imglist_free(list);
-                if (error)
-                    *error = path + ": the picture cannot be scaled down (out of memory)";
-                return 0;
+                return s;
             }
         }
     }
     if (list.count == 1) {
         DibImage& p = list.images[list.first];
         if (p.bpp() > 1 && !exempt_square(p)) {
-            if (s.remove_border == 1)
-                result = dib_autocrop(p);
-            else if (key && s.remove_border == 3)
-                result = dib_remove_border(p, *key);
+            ImgStatus cut;
+            if (remove == 1)
+                cut = dib_autocrop(p);
+            else if (key && remove == 3)
+                cut = dib_remove_border(p, *key);
+            if (!cut) {
+                imglist_free(list);
+                return cut;
+            }
         }
     }
-    if (!result) {
-        imglist_free(list);
-        if (error)
-            *error = path + ": out of memory";
-        return 0;
-    }
-    editor.picture_converted = converted;
-    return result;
+    converted_out = converted;
+    return {};
 }

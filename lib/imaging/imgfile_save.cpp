@@ -33,46 +33,32 @@ std::string file_name_of(const std::string& path)
 
 }  // namespace
 
-int imgfile_save(const ImageList& list, const std::string& path, int mirror,
-                 const PixelForgeState& editor, std::string* error)
+ImgStatus imgfile_save(const ImageList& list, const std::string& path, int mirror,
+                       const ImgfileSaveOptions& options)
 {
     const std::string extension = imgfile_extension(path);
     const WriterEntry* entry = nullptr;
     for (const WriterEntry& e : SAVE)
         if (extension == e.extension)
             entry = &e;
-    if (!entry) {
-        if (error)
-            *error = extension.empty() ? "the file name has no extension"
-                                       : "cannot save as " + extension;
-        return 0;
-    }
+    if (!entry)
+        return {ImgError::FILE_TYPE,
+                extension.empty() ? "the file name has no extension" : extension};
     const std::size_t slot = std::size_t(list.first) + std::size_t(list.current);
-    if (slot >= list.images.size() || list.images[slot].empty()) {
-        if (error)
-            *error = "no picture to save";
-        return 0;
-    }
+    if (slot >= list.images.size() || list.images[slot].empty())
+        return {ImgError::NO_PICTURE, "no picture to save"};
     const DibImage& dib = list.images[slot];
     const BgrTriple* key = list.transparent ? &list.key : nullptr;
-    int result = 0;
     switch (entry->writer) {
-    case Writer::Bmp: result = bmp_write(dib, path); break;
-    case Writer::Png: result = png_write(dib, key, 0, path); break;
-    case Writer::Blg: result = blg_write(dib, path, key); break;
-    case Writer::Blv: result = blv_write(dib, path); break;
-    case Writer::Blh: result = blh_write(dib, path, mirror); break;
-    case Writer::Bh7: result = bh7_write(dib, path); break;
-    case Writer::CHeader:
-        result =
-            export_c_array(dib, editor.export_filter == 1 ? 'V' : 'H', path, file_name_of(path));
-        break;
+    case Writer::Bmp: return bmp_write(dib, path);
+    case Writer::Png: return png_write(dib, key, 0, path);
+    case Writer::Blg: return blg_write(dib, path, key);
+    case Writer::Blv: return blv_write(dib, path);
+    case Writer::Blh: return blh_write(dib, path, mirror);
+    case Writer::Bh7: return bh7_write(dib, path);
+    case Writer::CHeader: return export_c_array(dib, options.c_layout, path, file_name_of(path));
     case Writer::Basic:
-        result = export_basic_array(dib, editor.export_filter == 3 ? 'V' : 'H', path,
-                                    file_name_of(path));
-        break;
+        return export_basic_array(dib, options.basic_layout, path, file_name_of(path));
     }
-    if (!result && error)
-        *error = "cannot write " + path + " as " + extension.substr(1);
-    return result;
+    return ImgError::FILE_TYPE;
 }

@@ -26,9 +26,11 @@ int present_images(const ImageList& list, int* only)
 }
 
 // The stack of one list, from storage row 0.
-int stack_of(const ImageList& list, DibImage& stack)
+ImgStatus stack_of(const ImageList& list, DibImage& stack)
 {
-    return imglist_stack_create(list, stack) && imglist_stack(list, stack, 0);
+    if (ImgStatus s = imglist_stack_create(list, stack); !s)
+        return s;
+    return imglist_stack(list, stack, 0);
 }
 
 void take_images(ImageList& list, std::array<DibImage, IMGLIST_SLOTS>& fresh)
@@ -40,45 +42,44 @@ void take_images(ImageList& list, std::array<DibImage, IMGLIST_SLOTS>& fresh)
 
 }  // namespace
 
-int imglist_set_depth(ImageList& list, int bpp, int mode, ListVariant variant)
+ImgStatus imglist_set_depth(ImageList& list, int bpp, int mode, const ListDepthOptions& options)
 {
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24)
-        return 0;
-    const bool hardcopy = variant == ListVariant::Hardcopy;
-    if (hardcopy)
+        return ImgError::WRONG_PICTURE;
+    const bool plain = options.builder == PaletteBuilder::Plain;
+    if (plain)
         mode = 0;
     const DibImage& lead = list.images[list.first];
-    if (variant != ListVariant::BitmapEditor && mode == 0 && !lead.empty() && lead.bpp() == bpp)
-        return 1;
+    if (!options.rebuild && mode == 0 && !lead.empty() && lead.bpp() == bpp)
+        return {};
     const BgrTriple* key = list.transparent ? &list.key : nullptr;
     DibImage stack;
-    if (!stack_of(list, stack))
-        return 0;
-    const DibImage* model =
-        variant != ListVariant::BitmapEditor && !lead.empty() && lead.bpp() < bpp ? &lead : nullptr;
-    const ImagingVariant converters =
-        hardcopy ? ImagingVariant::Hardcopy : ImagingVariant::Standard;
-    int converted = 1;
+    if (ImgStatus s = stack_of(list, stack); !s)
+        return s;
+    const DibImage* model = !options.rebuild && !lead.empty() && lead.bpp() < bpp ? &lead : nullptr;
+    ImgStatus converted;
     switch (bpp) {
     case 1: converted = dib_to_1bit(stack, key); break;
-    case 4: converted = dib_to_4(stack, mode, model, hardcopy ? nullptr : key, converters); break;
-    case 8: converted = dib_to_8(stack, mode, model, hardcopy ? nullptr : key, converters); break;
+    case 4: converted = dib_to_4(stack, mode, model, key, options.builder); break;
+    case 8: converted = dib_to_8(stack, mode, model, key, options.builder); break;
     case 16: converted = dib_to_16(stack, mode, key); break;
     default: break;  // 24: the stack itself
     }
-    if (!converted || !imglist_unstack(list, stack, 0))
-        return 0;
+    if (!converted)
+        return converted;
+    if (ImgStatus s = imglist_unstack(list, stack, 0); !s)
+        return s;
     if (bpp == 1)
         list.transparent = 0;
-    return 1;
+    return {};
 }
 
-int imglist_reduce_depth(ImageList& list, int bpp)
+ImgStatus imglist_reduce_depth(ImageList& list, int bpp, const ListDepthOptions& options)
 {
     const DibImage& lead = list.images[list.first];
     if (lead.empty() || bpp >= lead.bpp())
-        return 1;
-    return imglist_set_depth(list, bpp, 0, ListVariant::Hardcopy);
+        return {};
+    return imglist_set_depth(list, bpp, 0, options);
 }
 
 int imglist_min_palette(ImageList& list)
@@ -95,42 +96,45 @@ int imglist_min_palette(ImageList& list)
     DibImage stack;
     if (!stack_of(list, stack) || dib_min_palette(stack) == 0)
         return 0;
-    return imglist_unstack(list, stack, 0);
+    return imglist_unstack(list, stack, 0) ? 1 : 0;
 }
 
-int imglist_min_palette_pair(ImageList& a, ImageList& b)
+ImgStatus imglist_min_palette_pair(ImageList& a, ImageList& b)
 {
     if (imglist_same_palette(a, b))
-        return 1;
+        return {};
     int32_t wa = 0, ha = 0, wb = 0, hb = 0;
     imglist_extent(a, &wa, nullptr, nullptr, &ha);
     imglist_extent(b, &wb, nullptr, nullptr, &hb);
     DibImage stack;
-    if (!dib_create(stack, std::max(wa, wb), ha + hb, 24, nullptr))
-        return 0;
-    if (!imglist_stack(a, stack, 0) || !imglist_stack(b, stack, ha))
-        return 0;
+    if (ImgStatus s = dib_create(stack, std::max(wa, wb), ha + hb, 24, nullptr); !s)
+        return s;
+    if (ImgStatus s = imglist_stack(a, stack, 0); !s)
+        return s;
+    if (ImgStatus s = imglist_stack(b, stack, ha); !s)
+        return s;
     const bool keyed = a.transparent || b.transparent;
     BgrTriple fresh_key;
     if (keyed) {
-        if (!dib_free_key_colour(stack, fresh_key))
-            return 0;
+        if (ImgStatus s = dib_free_key_colour(stack, fresh_key); !s)
+            return s;
         imglist_stack_key(a, stack, 0, fresh_key);
         imglist_stack_key(b, stack, ha, fresh_key);
     }
     if (dib_min_palette(stack) == 0)
-        return 0;
+        return ImgError::NO_MEMORY;
     std::array<DibImage, IMGLIST_SLOTS> fresh_a, fresh_b;
-    if (!imglist_unstack_build(a, stack, 0, fresh_a) ||
-        !imglist_unstack_build(b, stack, ha, fresh_b))
-        return 0;
+    if (ImgStatus s = imglist_unstack_build(a, stack, 0, fresh_a); !s)
+        return s;
+    if (ImgStatus s = imglist_unstack_build(b, stack, ha, fresh_b); !s)
+        return s;
     take_images(a, fresh_a);
     take_images(b, fresh_b);
     if (keyed) {
         a.key = b.key = fresh_key;
         a.transparent = b.transparent = 1;
     }
-    return 1;
+    return {};
 }
 
 int imglist_append(ImageList& dst, ImageList& src)

@@ -5,36 +5,38 @@
 
 #include "imaging/dib_alloc.h"
 
-int imglist_stack_create(const ImageList& list, DibImage& stack)
+ImgStatus imglist_stack_create(const ImageList& list, DibImage& stack)
 {
     int32_t width = 0, height = 0;
     imglist_extent(list, &width, nullptr, nullptr, &height);
+    if (width == 0 || height == 0)
+        return ImgError::NO_PICTURE;
     return dib_create(stack, width, height, 24, nullptr);
 }
 
-int imglist_stack(const ImageList& list, DibImage& stack, int row)
+ImgStatus imglist_stack(const ImageList& list, DibImage& stack, int row)
 {
     if (stack.empty() || stack.bpp() != 24 || row < 0)
-        return 0;
+        return ImgError::WRONG_PICTURE;
     const int end = std::min<int>(int(list.first) + int(list.count), IMGLIST_SLOTS);
     for (int slot = list.first; slot < end; ++slot) {
         const DibImage& d = list.images[slot];
         if (d.empty())
             continue;
         if (d.width() > stack.width() || int64_t(row) + d.height() > stack.height())
-            return 0;
+            return ImgError::WRONG_PICTURE;
         for (int r = 0; r < d.height(); ++r)
             dib_row_to_bgr(d, r, stack.storage_row(row + r), false);
         row += d.height();
     }
-    return 1;
+    return {};
 }
 
-int imglist_unstack_build(const ImageList& list, const DibImage& stack, int row,
-                          std::array<DibImage, IMGLIST_SLOTS>& out)
+ImgStatus imglist_unstack_build(const ImageList& list, const DibImage& stack, int row,
+                                std::array<DibImage, IMGLIST_SLOTS>& out)
 {
     if (stack.empty() || row < 0)
-        return 0;
+        return ImgError::WRONG_PICTURE;
     const int bpp = stack.bpp();
     const int end = std::min<int>(int(list.first) + int(list.count), IMGLIST_SLOTS);
     for (int slot = list.first; slot < end; ++slot) {
@@ -43,10 +45,10 @@ int imglist_unstack_build(const ImageList& list, const DibImage& stack, int row,
             continue;
         const int32_t w = d.width(), h = d.height();
         if (w > stack.width() || int64_t(row) + h > stack.height())
-            return 0;
+            return ImgError::WRONG_PICTURE;
         DibImage& img = out[slot];
-        if (!dib_create(img, w, h, 0, &stack))
-            return 0;
+        if (ImgStatus s = dib_create(img, w, h, 0, &stack); !s)
+            return s;
         img.set_x_ppm(d.x_ppm());
         img.set_y_ppm(d.y_ppm());
         // Whole bytes of the row, then the last byte without the bits beyond the width.
@@ -59,18 +61,18 @@ int imglist_unstack_build(const ImageList& list, const DibImage& stack, int row,
         }
         row += h;
     }
-    return 1;
+    return {};
 }
 
-int imglist_unstack(ImageList& list, const DibImage& stack, int row)
+ImgStatus imglist_unstack(ImageList& list, const DibImage& stack, int row)
 {
     std::array<DibImage, IMGLIST_SLOTS> fresh;
-    if (!imglist_unstack_build(list, stack, row, fresh))
-        return 0;
+    if (ImgStatus s = imglist_unstack_build(list, stack, row, fresh); !s)
+        return s;
     for (int slot = 0; slot < IMGLIST_SLOTS; ++slot)
         if (!fresh[slot].empty())
             list.images[slot] = std::move(fresh[slot]);
-    return 1;
+    return {};
 }
 
 void imglist_stack_key(const ImageList& list, DibImage& stack, int row, BgrTriple fresh_key)

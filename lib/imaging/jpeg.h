@@ -25,26 +25,32 @@ int32_t scale_round(int32_t a, double b, double c);
 // centimetre (x 100), any other unit 2835 (72 dots per inch). A density of 0 counts as 72.
 int32_t jpeg_density_to_ppm(int unit, int density);
 
+// How a JPEG file is read.
+struct JpegReadOptions {
+    ImgLimits limits;  // the largest picture taken (TOO_LARGE beyond it)
+};
+
 // Decodes a JPEG file held in memory into a 24-bit picture (dib replaced only on success).
-// 0 with the reason in error (when given) for a file that is not a JPEG, is damaged, has an
-// unsupported colour space, is too large for a picture, or when memory runs out.
-int jpeg_decode(std::span<const uint8_t> file, DibImage& dib, std::string* error = nullptr);
+// Fails, with the library's words as the detail, for a file that is not a JPEG (NOT_FORMAT),
+// is cut short (TRUNCATED) or damaged (CORRUPT), has an unsupported colour space
+// (UNSUPPORTED), is larger than the limits (TOO_LARGE), or when memory runs out.
+ImgStatus jpeg_decode(std::span<const uint8_t> file, DibImage& dib,
+                      const JpegReadOptions& options = {});
 
-// Reads the JPEG file at path into a new 24-bit picture; none on failure.
-std::optional<DibImage> jpeg_read(const std::string& path, std::string* error = nullptr);
+// Reads the JPEG file at path into a new 24-bit picture; none on failure (status, when
+// given, says why).
+std::optional<DibImage> jpeg_read(const std::string& path, const JpegReadOptions& options = {},
+                                  ImgStatus* status = nullptr);
 
-// Reads the JPEG file at path into dib (emptied first). 1: dib holds a 24-bit picture.
-int jpeg_load(DibImage& dib, const std::string& path, std::string* error = nullptr);
+// Reads the JPEG file at path into dib (emptied first); dib holds a 24-bit picture on success.
+ImgStatus jpeg_load(DibImage& dib, const std::string& path, const JpegReadOptions& options = {});
 
 // The whole JPEG file of a 24-bit picture. quality 0..100 (anything else: 80).
-int jpeg_encode(const DibImage& dib, int quality, std::vector<uint8_t>& out,
-                std::string* error = nullptr);
+ImgStatus jpeg_encode(const DibImage& dib, int quality, std::vector<uint8_t>& out);
 
 // Writes a 24-bit picture as a JPEG file; the old file is replaced only once the new one is
-// complete. 0 for another depth, an encoding failure or a failed write.
-int jpeg_write(const DibImage& dib, const std::string& path, int quality,
-               std::string* error = nullptr);
+// complete. Fails for another depth, an encoding failure or a failed write.
+ImgStatus jpeg_write(const DibImage& dib, const std::string& path, int quality);
 
 // jpeg_write for a picture of any depth (converted to 24 bits on a copy when needed).
-int jpeg_save(const DibImage& dib, const std::string& path, int quality,
-              std::string* error = nullptr);
+ImgStatus jpeg_save(const DibImage& dib, const std::string& path, int quality);

@@ -10,6 +10,7 @@ void on_error_exit(j_common_ptr cinfo)
 {
     auto* m = reinterpret_cast<JpegErrorManager*>(cinfo->err);
     (*cinfo->err->format_message)(cinfo, m->message);
+    m->code = cinfo->err->msg_code;
     std::longjmp(m->recovery, 1);
 }
 
@@ -24,12 +25,30 @@ void on_emit_message(j_common_ptr cinfo, int level)
     if (cinfo->err->msg_code == JWRN_EXTRANEOUS_DATA || m->damaged)
         return;
     (*cinfo->err->format_message)(cinfo, m->message);
+    m->code = cinfo->err->msg_code;
     m->damaged = true;
 }
 
 void on_output_message(j_common_ptr) {}
 
 }  // namespace
+
+ImgStatus jpeg_error_status(const JpegErrorManager& manager)
+{
+    ImgError error = ImgError::CORRUPT;
+    switch (manager.code) {
+    case JERR_NO_SOI: error = ImgError::NOT_FORMAT; break;
+    case JERR_INPUT_EMPTY:
+    case JERR_INPUT_EOF:
+    case JWRN_JPEG_EOF: error = ImgError::TRUNCATED; break;
+    case JERR_OUT_OF_MEMORY:
+    case JERR_NO_BACKING_STORE: error = ImgError::NO_MEMORY; break;
+    case JERR_IMAGE_TOO_BIG:
+    case JERR_WIDTH_OVERFLOW: error = ImgError::TOO_LARGE; break;
+    default: break;
+    }
+    return {error, manager.message};
+}
 
 jpeg_error_mgr* jpeg_error_install(JpegErrorManager& manager)
 {

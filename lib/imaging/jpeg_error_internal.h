@@ -9,12 +9,18 @@
 
 #include <jpeglib.h>
 
+#include "imaging/img_error.h"
+
 struct JpegErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf recovery;
     char message[JMSG_LENGTH_MAX];
+    int code;      // the library's message code of the error or damage met
     bool damaged;  // a warning about damaged data was met
 };
+
+// The failure a manager has met, as a status with the library's words.
+ImgStatus jpeg_error_status(const JpegErrorManager& manager);
 
 // Installs the manager on a library record (before jpeg_create_*); no output, no exit.
 jpeg_error_mgr* jpeg_error_install(JpegErrorManager& manager);

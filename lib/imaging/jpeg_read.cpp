@@ -5,7 +5,7 @@
 
 #include "imaging/jpeg.h"
 #include "jpeg_error_internal.h"
-#include "platform/file_io.h"
+#include "imaging/modbmp_file.h"
 
 namespace {
 
@@ -30,11 +30,12 @@ void cmyk_to_bgr(const uint8_t* in, uint8_t* out, int width, bool inverted)
 
 // The protected part of a decode: every C++ object it uses lives in the caller, so that a
 // jump back from the library skips no destructor.
-int decode(jpeg_decompress_struct& cinfo, JpegErrorManager& err, std::span<const uint8_t> file,
-           DibImage& dib, std::vector<uint8_t>& cmyk_row, const char*& failure)
+ImgStatus decode(jpeg_decompress_struct& cinfo, JpegErrorManager& err,
+                 std::span<const uint8_t> file, const JpegReadOptions& options, DibImage& dib,
+                 std::vector<uint8_t>& cmyk_row)
 {
     if (setjmp(err.recovery))
-        return 0;
+        return jpeg_error_status(err);
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
     jpeg_read_header(&cinfo, TRUE);
@@ -49,14 +50,14 @@ int decode(jpeg_decompress_struct& cinfo, JpegErrorManager& err, std::span<const
         cinfo.out_color_space = JCS_CMYK;
         cmyk = true;
         break;
-    default: failure = "unsupported JPEG colour space"; return 0;
+    default: return {ImgError::UNSUPPORTED, "a JPEG colour space other than grey, colour or CMYK"};
     }
-    if (cinfo.image_width > uint32_t(DIB_MAX_DIMENSION) ||
-        cinfo.image_height > uint32_t(DIB_MAX_DIMENSION) ||
-        !dib_alloc(dib, int32_t(cinfo.image_width), int32_t(cinfo.image_height), 24, 0)) {
-        failure = "picture too large";
-        return 0;
-    }
+    if (ImgStatus s = img_limits_check(options.limits, cinfo.image_width, cinfo.image_height); !s)
+        return s;
+    if (ImgStatus s =
+            dib_alloc(dib, int32_t(cinfo.image_width), int32_t(cinfo.image_height), 24, 0);
+        !s)
+        return s;
     if (cmyk)
         cmyk_row.resize(std::size_t(cinfo.image_width) * 4);
 
@@ -77,7 +78,9 @@ int decode(jpeg_decompress_struct& cinfo, JpegErrorManager& err, std::span<const
         jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n));
     }
     jpeg_finish_decompress(&cinfo);
-    return err.damaged ? 0 : 1;
+    if (err.damaged)
+        return jpeg_error_status(err);
+    return {};
 }
 
 }  // namespace
@@ -100,54 +103,47 @@ int32_t jpeg_density_to_ppm(int unit, int density)
     return scale_round(72, 100, 2.54);
 }
 
-int jpeg_decode(std::span<const uint8_t> file, DibImage& dib, std::string* error)
+ImgStatus jpeg_decode(std::span<const uint8_t> file, DibImage& dib, const JpegReadOptions& options)
 {
     jpeg_decompress_struct cinfo{};
     JpegErrorManager err;
     cinfo.err = jpeg_error_install(err);
     DibImage fresh;
     std::vector<uint8_t> cmyk_row;
-    const char* failure = nullptr;
-    int ok = 0;
+    ImgStatus made;
     try {
-        ok = decode(cinfo, err, file, fresh, cmyk_row, failure);
+        made = decode(cinfo, err, file, options, fresh, cmyk_row);
     } catch (const std::bad_alloc&) {
-        failure = "out of memory";
+        made = ImgError::NO_MEMORY;
     }
-    if (ok) {
+    if (made) {
         fresh.set_x_ppm(jpeg_density_to_ppm(cinfo.density_unit, cinfo.X_density));
         fresh.set_y_ppm(jpeg_density_to_ppm(cinfo.density_unit, cinfo.Y_density));
     }
     jpeg_destroy_decompress(&cinfo);
-    if (!ok) {
-        if (error)
-            *error = failure ? failure : err.message;
-        return 0;
-    }
+    if (!made)
+        return made;
     dib = std::move(fresh);
-    return 1;
+    return {};
 }
 
-std::optional<DibImage> jpeg_read(const std::string& path, std::string* error)
+std::optional<DibImage> jpeg_read(const std::string& path, const JpegReadOptions& options,
+                                  ImgStatus* status)
 {
-    std::vector<uint8_t> file;
-    if (!file_read_all(path, file, DIB_MAX_BLOCK)) {
-        if (error)
-            *error = "cannot read the file";
-        return std::nullopt;
-    }
     DibImage dib;
-    if (!jpeg_decode(file, dib, error))
+    ImgStatus result = jpeg_load(dib, path, options);
+    if (status)
+        *status = result;
+    if (!result)
         return std::nullopt;
     return dib;
 }
 
-int jpeg_load(DibImage& dib, const std::string& path, std::string* error)
+ImgStatus jpeg_load(DibImage& dib, const std::string& path, const JpegReadOptions& options)
 {
     dib_free(dib);
-    std::optional<DibImage> block = jpeg_read(path, error);
-    if (!block)
-        return 0;
-    dib = std::move(*block);
-    return 1;
+    std::vector<uint8_t> file;
+    if (ImgStatus s = modbmp_read_file(path, file); !s)
+        return s;
+    return jpeg_decode(file, dib, options);
 }

@@ -6,7 +6,7 @@
 #include "imaging/depth.h"
 #include "imaging/jpeg.h"
 #include "jpeg_error_internal.h"
-#include "platform/file_io.h"
+#include "imaging/modbmp_file.h"
 
 namespace {
 
@@ -16,11 +16,11 @@ uint16_t dpi_of(int32_t ppm)
 }
 
 // The protected part of an encode (see the reader for why it keeps C++ objects outside).
-int encode(jpeg_compress_struct& cinfo, JpegErrorManager& err, const DibImage& dib, int quality,
-           unsigned char*& buffer, unsigned long& size)
+ImgStatus encode(jpeg_compress_struct& cinfo, JpegErrorManager& err, const DibImage& dib,
+                 int quality, unsigned char*& buffer, unsigned long& size)
 {
     if (setjmp(err.recovery))
-        return 0;
+        return jpeg_error_status(err);
     jpeg_create_compress(&cinfo);
     jpeg_mem_dest(&cinfo, &buffer, &size);
     cinfo.image_width = JDIMENSION(dib.width());
@@ -47,19 +47,18 @@ int encode(jpeg_compress_struct& cinfo, JpegErrorManager& err, const DibImage& d
         jpeg_write_scanlines(&cinfo, rows, JDIMENSION(n));
     }
     jpeg_finish_compress(&cinfo);
-    return 1;
+    return {};
 }
 
 }  // namespace
 
-int jpeg_encode(const DibImage& dib, int quality, std::vector<uint8_t>& out, std::string* error)
+ImgStatus jpeg_encode(const DibImage& dib, int quality, std::vector<uint8_t>& out)
 {
     out.clear();
-    if (dib.empty() || dib.bpp() != 24) {
-        if (error)
-            *error = "only 24-bit pictures are written as JPEG";
-        return 0;
-    }
+    if (dib.empty())
+        return ImgError::NO_PICTURE;
+    if (dib.bpp() != 24)
+        return {ImgError::WRONG_PICTURE, "only 24-bit pictures are written as JPEG"};
     if (quality < 0 || quality > 100)
         quality = JPEG_DEFAULT_QUALITY;
     jpeg_compress_struct cinfo{};
@@ -67,41 +66,35 @@ int jpeg_encode(const DibImage& dib, int quality, std::vector<uint8_t>& out, std
     cinfo.err = jpeg_error_install(err);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    const int ok = encode(cinfo, err, dib, quality, buffer, size);
+    ImgStatus made = encode(cinfo, err, dib, quality, buffer, size);
     jpeg_destroy_compress(&cinfo);
-    if (ok) {
+    if (made) {
         try {
             out.assign(buffer, buffer + size);
         } catch (const std::bad_alloc&) {
-            std::free(buffer);
-            if (error)
-                *error = "out of memory";
-            return 0;
+            made = ImgError::NO_MEMORY;
         }
-    } else if (error) {
-        *error = err.message;
     }
     std::free(buffer);
-    return ok;
+    return made;
 }
 
-int jpeg_write(const DibImage& dib, const std::string& path, int quality, std::string* error)
+ImgStatus jpeg_write(const DibImage& dib, const std::string& path, int quality)
 {
     std::vector<uint8_t> bytes;
-    if (!jpeg_encode(dib, quality, bytes, error))
-        return 0;
-    return file_write_replace(path, bytes, error) ? 1 : 0;
+    if (ImgStatus s = jpeg_encode(dib, quality, bytes); !s)
+        return s;
+    return modbmp_write_file(path, bytes);
 }
 
-int jpeg_save(const DibImage& dib, const std::string& path, int quality, std::string* error)
+ImgStatus jpeg_save(const DibImage& dib, const std::string& path, int quality)
 {
     if (dib.bpp() == 24)
-        return jpeg_write(dib, path, quality, error);
+        return jpeg_write(dib, path, quality);
     DibImage copy;
-    if (!dib_duplicate(dib, copy) || !dib_to_24(copy)) {
-        if (error)
-            *error = "the picture cannot be converted to 24 bits";
-        return 0;
-    }
-    return jpeg_write(copy, path, quality, error);
+    if (ImgStatus s = dib_duplicate(dib, copy); !s)
+        return s;
+    if (ImgStatus s = dib_to_24(copy); !s)
+        return s;
+    return jpeg_write(copy, path, quality);
 }

@@ -15,8 +15,13 @@ struct KeySequence {
 };
 
 constexpr KeySequence STANDARD_KEYS{168, 248, 88, -56, -24, 8};
-constexpr KeySequence HARDCOPY_KEYS{0, 0, 0, 56, 24, 8};
+constexpr KeySequence FROM_BLACK_KEYS{0, 0, 0, 56, 24, 8};
 constexpr int KEY_SEQUENCE_LENGTH = 32;
+
+const KeySequence& sequence_of(KeySearch search)
+{
+    return search == KeySearch::FromBlack ? FROM_BLACK_KEYS : STANDARD_KEYS;
+}
 
 }  // namespace
 
@@ -59,16 +64,18 @@ void dib_replace_colour_ref(DibImage& dib, ColorRef from, ColorRef to)
     dib_replace_colour(dib, bgr_of(from), bgr_of(to));
 }
 
-int dib_free_key_colour(const DibImage& dib, BgrTriple& out, ImagingVariant variant)
+ImgStatus dib_free_key_colour(const DibImage& dib, BgrTriple& out, KeySearch search)
 {
-    if (dib.empty() || dib.bpp() == 1)
-        return 0;
+    if (dib.empty())
+        return ImgError::NO_PICTURE;
+    if (dib.bpp() == 1)
+        return ImgError::WRONG_PICTURE;
     // One byte per RGB565 value: plain stores, no read-modify-write from pixel to pixel.
     std::vector<uint8_t> used;
     try {
         used.assign(65536, 0);
     } catch (const std::bad_alloc&) {
-        return 0;
+        return ImgError::NO_MEMORY;
     }
     uint8_t* u = used.data();
     auto mark = [u](uint32_t v) { u[v] = 1; };
@@ -93,13 +100,13 @@ int dib_free_key_colour(const DibImage& dib, BgrTriple& out, ImagingVariant vari
     }
     auto taken = [u](uint32_t v) { return u[v] != 0; };
     // 32-bit pictures give no values: the first candidate.
-    const KeySequence& seq = variant == ImagingVariant::Hardcopy ? HARDCOPY_KEYS : STANDARD_KEYS;
+    const KeySequence& seq = sequence_of(search);
     uint8_t r = seq.r, g = seq.g, b = seq.b;
     for (int step = 0; step < KEY_SEQUENCE_LENGTH; ++step) {
         const uint16_t v = rgb565_pack(r, g, b);
         if (!taken(v)) {
             out = rgb565_expand(v);
-            return 1;
+            return {};
         }
         r = uint8_t(r + seq.dr);
         g = uint8_t(g + seq.dg);
@@ -109,23 +116,23 @@ int dib_free_key_colour(const DibImage& dib, BgrTriple& out, ImagingVariant vari
     for (uint32_t v = 0; v < 65536; ++v) {
         if (!taken(v)) {
             out = rgb565_expand(uint16_t(v));
-            return 1;
+            return {};
         }
     }
-    return 0;
+    return ImgError::NO_KEY_COLOUR;
 }
 
-BgrTriple dib_first_key_candidate(ImagingVariant variant)
+BgrTriple dib_first_key_candidate(KeySearch search)
 {
-    const KeySequence& seq = variant == ImagingVariant::Hardcopy ? HARDCOPY_KEYS : STANDARD_KEYS;
+    const KeySequence& seq = sequence_of(search);
     return rgb565_expand(rgb565_pack(seq.r, seq.g, seq.b));
 }
 
-int imglist_free_key_colour(const ImageList& list, BgrTriple& out, ImagingVariant variant)
+ImgStatus imglist_free_key_colour(const ImageList& list, BgrTriple& out, KeySearch search)
 {
     DibImage stack;
-    if (!imglist_stack_create(list, stack))
-        return 0;
-    imglist_stack(list, stack, 0);
-    return dib_free_key_colour(stack, out, variant);
+    if (ImgStatus s = imglist_stack_create(list, stack); !s)
+        return s;
+    (void)imglist_stack(list, stack, 0);
+    return dib_free_key_colour(stack, out, search);
 }

@@ -1,9 +1,11 @@
 #include "imaging/depth.h"
 
-int dib_apply_key(DibImage& dst, const DibImage& mask, ColorRef key, int flags)
+ImgStatus dib_apply_key(DibImage& dst, const DibImage& mask, ColorRef key, int flags)
 {
-    if (dst.empty() || mask.empty() || dst.width() != mask.width() || dst.height() != mask.height())
-        return 0;
+    if (dst.empty() || mask.empty())
+        return ImgError::NO_PICTURE;
+    if (dst.width() != mask.width() || dst.height() != mask.height())
+        return ImgError::WRONG_PICTURE;
     key &= 0xFFFFFF;
     const int32_t w = mask.width(), h = mask.height();
     for (int32_t y = 0; y < h; ++y) {
@@ -27,5 +29,5 @@ int dib_apply_key(DibImage& dst, const DibImage& mask, ColorRef key, int flags)
             }
         }
     }
-    return 1;
+    return {};
 }

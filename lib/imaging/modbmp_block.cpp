@@ -4,21 +4,23 @@
 
 #include "imaging/dib.h"
 
-int modbmp_block_allocate(EncodedBlock& block, size_t size, size_t data_offset)
+ImgStatus modbmp_block_allocate(EncodedBlock& block, size_t size, size_t data_offset)
 {
     modbmp_block_clear(block);
-    if (size == 0 || size > DIB_MAX_BLOCK || data_offset > size)
-        return 0;
+    if (size > DIB_MAX_BLOCK)
+        return ImgError::TOO_LARGE;
+    if (size == 0 || data_offset > size)
+        return ImgError::WRONG_PICTURE;
     try {
         block.data.assign(size, 0);
     } catch (const std::bad_alloc&) {
         modbmp_block_clear(block);
-        return 0;
+        return ImgError::NO_MEMORY;
     }
     block.length = int32_t(size);
     block.header_offset = 0;
     block.data_offset = data_offset;
-    return 1;
+    return {};
 }
 
 void modbmp_block_clear(EncodedBlock& block)

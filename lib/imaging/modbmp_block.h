@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "imaging/img_error.h"
+
 struct EncodedBlock {
     std::vector<uint8_t> data;  // the whole file image; empty after a failed encoding
     int32_t length = 0;         // bytes of the whole file image (= data.size())
@@ -24,9 +26,9 @@ struct EncodedBlock {
 };
 
 // Gives the block `size` zeroed bytes with the header at 0 and the data at `data_offset`;
-// `option` is kept. 0 when the size is out of range or memory is short (the block is then
+// `option` is kept. Fails when the size is out of range or memory is short (the block is then
 // empty).
-int modbmp_block_allocate(EncodedBlock& block, size_t size, size_t data_offset);
+ImgStatus modbmp_block_allocate(EncodedBlock& block, size_t size, size_t data_offset);
 
 // Empties the block (nothing left to release); `option` is kept.
 void modbmp_block_clear(EncodedBlock& block);

@@ -1,14 +1,24 @@
 #include "imaging/modbmp_file.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "imaging/dib.h"
 #include "platform/file_io.h"
 
-int modbmp_read_file(const std::string& path, std::vector<uint8_t>& out)
+ImgStatus modbmp_read_file(const std::string& path, std::vector<uint8_t>& out, uint64_t limit)
 {
-    return file_read_all(path, out, DIB_MAX_BLOCK) ? 1 : 0;
+    errno = 0;
+    if (file_read_all(path, out, limit))
+        return {};
+    const int e = errno;
+    return {ImgError::READ, e ? std::strerror(e) : ""};
 }
 
-int modbmp_write_file(const std::string& path, std::span<const uint8_t> bytes)
+ImgStatus modbmp_write_file(const std::string& path, std::span<const uint8_t> bytes)
 {
-    return file_write_replace(path, bytes) ? 1 : 0;
+    std::string why;
+    if (file_write_replace(path, bytes, &why))
+        return {};
+    return {ImgError::WRITE, why};
 }

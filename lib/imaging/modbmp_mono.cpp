@@ -1,13 +1,13 @@
 #include "imaging/modbmp_mono.h"
 
-int modbmp_mono_header(std::span<const uint8_t> file, MonoHeader& out)
+ImgStatus modbmp_mono_header(std::span<const uint8_t> file, MonoHeader& out)
 {
     out = MonoHeader{};
     const bool long_form =
         file.size() >= 3 && file[0] == MODBMP_ESC && file[1] == 'U' && file[2] == 'L';
     const size_t header_size = long_form ? MODBMP_LONG_HEADER : MODBMP_SHORT_HEADER;
     if (file.size() < header_size)
-        return 0;
+        return ImgError::TRUNCATED;
     MonoHeader h;
     h.long_form = long_form;
     h.header_size = header_size;
@@ -21,9 +21,9 @@ int modbmp_mono_header(std::span<const uint8_t> file, MonoHeader& out)
         h.height = file[1];
     }
     if (h.width == 0 || h.height == 0)
-        return 0;
+        return ImgError::HEADER;
     out = h;
-    return 1;
+    return {};
 }
 
 uint8_t modbmp_reverse_bits(uint8_t v)
@@ -86,10 +86,10 @@ void modbmp_pack_rows_ink(const DibImage& dib, int ink, bool mirror, uint8_t* ou
     }
 }
 
-int modbmp_unpack_rows(const uint8_t* rows, int width, int height, bool mirror, DibImage& dib)
+ImgStatus modbmp_unpack_rows(const uint8_t* rows, int width, int height, bool mirror, DibImage& dib)
 {
-    if (!dib_create(dib, width, height, 1, nullptr))
-        return 0;
+    if (ImgStatus s = dib_create(dib, width, height, 1, nullptr); !s)
+        return s;
     const size_t row_bytes = modbmp_row_bytes(width);
     const uint8_t last_mask = last_byte_mask(width);
     for (int y = 0; y < height; ++y) {
@@ -102,7 +102,7 @@ int modbmp_unpack_rows(const uint8_t* rows, int width, int height, bool mirror, 
             dst[i] = v;
         }
     }
-    return 1;
+    return {};
 }
 
 void modbmp_rows_to_bands(const uint8_t* rows, int width, int height, uint8_t* bands)

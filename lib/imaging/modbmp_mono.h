@@ -24,8 +24,9 @@ struct MonoHeader {
 };
 
 // Reads the header at the start of `file`: the long form when the file starts with ESC 'U'
-// 'L', else the short form. 0 when the file is shorter than its header or a side is 0.
-int modbmp_mono_header(std::span<const uint8_t> file, MonoHeader& out);
+// 'L', else the short form. TRUNCATED when the file is shorter than its header, HEADER when a
+// side is 0.
+ImgStatus modbmp_mono_header(std::span<const uint8_t> file, MonoHeader& out);
 
 // Bytes of one horizontal bit row: (width + 7) / 8.
 inline size_t modbmp_row_bytes(int width)
@@ -35,6 +36,13 @@ inline size_t modbmp_row_bytes(int width)
 
 // The byte with its bit order reversed (bit 7 <-> bit 0).
 uint8_t modbmp_reverse_bits(uint8_t v);
+
+// The failure of a format recognised by its exact size: TRUNCATED when the file is shorter
+// than the size its header gives, else NOT_FORMAT.
+inline ImgStatus modbmp_size_mismatch(size_t have, size_t need)
+{
+    return have < need ? ImgError::TRUNCATED : ImgError::NOT_FORMAT;
+}
 
 // 1 when the picture can be written as BLH or BLV: 1 bit, sides 1..255.
 int modbmp_mono_fits(const DibImage& dib);
@@ -51,9 +59,10 @@ void modbmp_pack_rows(const DibImage& dib, bool mirror, uint8_t* out);
 void modbmp_pack_rows_ink(const DibImage& dib, int ink, bool mirror, uint8_t* out);
 
 // The reverse: a new 1-bit picture (white, black; 2500 pixels per metre) of width x height
-// from such rows; a set bit becomes index 1, bits past the width are ignored. 0 when the
+// from such rows; a set bit becomes index 1, bits past the width are ignored. Fails when the
 // picture cannot be made.
-int modbmp_unpack_rows(const uint8_t* rows, int width, int height, bool mirror, DibImage& dib);
+ImgStatus modbmp_unpack_rows(const uint8_t* rows, int width, int height, bool mirror,
+                             DibImage& dib);
 
 // Horizontal rows <-> vertical bands: band b holds one byte per column for rows 8b..8b+7,
 // bit k = row 8b + k. `bands` holds width * ((height + 7) / 8) bytes.

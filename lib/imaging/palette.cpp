@@ -255,16 +255,16 @@ int dib_palette_format(const DibImage& dib)
 }
 
 int dib_build_palette(const DibImage& dib, DibImage& target, int n, int mode,
-                      ImagingVariant variant)
+                      PaletteBuilder builder)
 {
-    return std::max(palette_build(dib, target, n, mode, variant), 0);
+    return std::max(palette_build(dib, target, n, mode, builder), 0);
 }
 
-int palette_build(const DibImage& dib, DibImage& target, int n, int mode, ImagingVariant variant)
+int palette_build(const DibImage& dib, DibImage& target, int n, int mode, PaletteBuilder builder)
 {
     if (dib.empty() || target.empty() || dib.bpp() != 24)
         return -1;
-    if (variant == ImagingVariant::Hardcopy) {
+    if (builder == PaletteBuilder::Plain) {
         n = int(dib_table_entries(target));
         mode = 24;
     }
@@ -309,7 +309,7 @@ int palette_build(const DibImage& dib, DibImage& target, int n, int mode, Imagin
     sort_keys(brightness, 0, taken - 1, entries);
     for (int l = 0; l < taken; ++l)
         put_le32(table + 4 * l, entries[l]);
-    if (variant == ImagingVariant::Standard && taken < n) {
+    if (builder == PaletteBuilder::Standard && taken < n) {
         if ((taken == 1 && black_or_white(table)) ||
             (taken == 2 && black_or_white(table) && black_or_white(table + 4))) {
             taken = 0;

@@ -5,10 +5,22 @@
 
 #include "imaging/dib.h"
 
-// Where the suite's programs differ in this machinery. Standard is the library's own
-// behaviour; Hardcopy is the hardcopy viewer's and instrument designer's older behaviour
-// (palette builder without mode, black-and-white rule or default fill; another key sequence).
-enum class ImagingVariant { Standard, Hardcopy };
+// The rules of the palette builder.
+enum class PaletteBuilder {
+    // n entries from the picture's colours (mode 16: at RGB565 precision); when it finds only
+    // black and white (one or both), those entries and every entry not taken come from the
+    // default palette.
+    Standard,
+    // The older builder: n is the target's table size, 24-bit entries, no black-and-white
+    // rule, entries not taken stay black.
+    Plain,
+};
+
+// The candidates a free key colour is looked for among (32 of them, at RGB565 precision).
+enum class KeySearch {
+    Standard,   // from red 173, green 251, blue 90, moving red -56, green -24, blue +8
+    FromBlack,  // from black, moving red +56, green +24, blue +8
+};
 
 // The value limited to 0..255.
 inline int clamp_byte(int v)
@@ -42,33 +54,32 @@ int dib_palette_format(const DibImage& dib);
 
 // Fills target's table entries 0..n-1 from the colours of a 24-bit picture (mode 16: colours
 // taken at RGB565 precision). Returns how many entries came from the picture; 0 when memory is
-// short or n does not fit the target's table. Variant Hardcopy: n is the target's colours, no
-// mode, unused entries stay black.
+// short or n does not fit the target's table (the plain builder takes n from the target).
 int dib_build_palette(const DibImage& dib, DibImage& target, int n, int mode,
-                      ImagingVariant variant = ImagingVariant::Standard);
+                      PaletteBuilder builder = PaletteBuilder::Standard);
 
 // Maps a 24-bit picture onto target (1, 4, 8 bits by its table, 16 bits RGB565) with error
 // diffusion, bottom row first. Target has the source's size, its table and cleared bits.
-// 0 (target unchanged) when the sizes differ, the source is not 24-bit or memory is short.
-int dib_reduce(const DibImage& source, DibImage& target);
+// Fails (target unchanged) when the sizes differ, the source is not 24-bit or memory is short.
+ImgStatus dib_reduce(const DibImage& source, DibImage& target);
 
 // Replaces a colour: table entries for up to 8 bits, RGB565 pixels for 16, pixels for 24.
 void dib_replace_colour(DibImage& dib, BgrTriple from, BgrTriple to);
 void dib_replace_colour_ref(DibImage& dib, ColorRef from, ColorRef to);
 
-// A colour that no pixel or table entry uses, compared at RGB565 precision (the candidate
-// sequence starts at red 173, green 251, blue 90). 0 for 1-bit pictures, for short memory, or
-// when every RGB565 colour is taken.
-int dib_free_key_colour(const DibImage& dib, BgrTriple& out,
-                        ImagingVariant variant = ImagingVariant::Standard);
+// A colour that no pixel or table entry uses, compared at RGB565 precision: the first free
+// candidate of the search, else the first free RGB565 colour. WRONG_PICTURE for 1-bit pictures
+// (NO_PICTURE without one), NO_KEY_COLOUR when every RGB565 colour is taken.
+ImgStatus dib_free_key_colour(const DibImage& dib, BgrTriple& out,
+                              KeySearch search = KeySearch::Standard);
 
 // The first colour dib_free_key_colour tries, which it gives whenever no pixel matches it at
 // RGB565 precision: a reader that watched its pixels for it can skip the search.
-BgrTriple dib_first_key_candidate(ImagingVariant variant = ImagingVariant::Standard);
+BgrTriple dib_first_key_candidate(KeySearch search = KeySearch::Standard);
 
 // A colour that no image of the list uses (the images stacked into one 24-bit picture).
-int imglist_free_key_colour(const ImageList& list, BgrTriple& out,
-                            ImagingVariant variant = ImagingVariant::Standard);
+ImgStatus imglist_free_key_colour(const ImageList& list, BgrTriple& out,
+                                  KeySearch search = KeySearch::Standard);
 
 // Same depth and, for 4 and 8 bits, the same table colours.
 int dib_same_palette(const DibImage& a, const DibImage& b);

@@ -5,4 +5,4 @@
 #include "imaging/palette.h"
 
 // As dib_build_palette, but -1 when memory is short or the arguments do not fit.
-int palette_build(const DibImage& dib, DibImage& target, int n, int mode, ImagingVariant variant);
+int palette_build(const DibImage& dib, DibImage& target, int n, int mode, PaletteBuilder builder);

@@ -17,11 +17,11 @@ void gamma_reset(PngState& st)
     st.gamma_identity = true;
 }
 
-PngStep take_header(PngState& st, std::span<const uint8_t> d)
+ImgStatus take_header(PngState& st, std::span<const uint8_t> d)
 {
     // One header only, and a whole one: the fields below are read from it.
     if (st.have_header || d.size() < PNG_IHDR_LENGTH)
-        return PngStep::Refused;
+        return ImgError::HEADER;
     st.width = png_get_u32(d.data());
     st.height = png_get_u32(d.data() + 4);
     st.depth = d[8];
@@ -32,35 +32,33 @@ PngStep take_header(PngState& st, std::span<const uint8_t> d)
     st.have_header = true;
     st.gamma_file = 0;
     if (st.compression != 0 || st.filter != 0 || st.interlace > 1)
-        return PngStep::Refused;
+        return ImgError::HEADER;
     if (!png_type_depth_allowed(st.colour_type, st.depth))
-        return PngStep::Refused;
+        return ImgError::HEADER;
     // The picture's bounds, checked before anything is allocated.
-    if (st.width == 0 || st.height == 0 || st.width > uint32_t(DIB_MAX_DIMENSION) ||
-        st.height > uint32_t(DIB_MAX_DIMENSION) || uint64_t(st.width) * st.height > DIB_MAX_PIXELS)
-        return PngStep::Refused;
-    return PngStep::More;
+    return img_limits_check(st.limits, st.width, st.height);
+    return {};
 }
 
-PngStep take_transparency(PngState& st, std::span<const uint8_t> d)
+ImgStatus take_transparency(PngState& st, std::span<const uint8_t> d)
 {
     // Its meaning depends on the colour type, so it cannot come before the header.
     if (!st.have_header || d.size() > 256)
-        return PngStep::Refused;
+        return ImgError::HEADER;
     st.trns_length = uint32_t(d.size());
     switch (st.colour_type) {
     case PNG_GREY: {
         if (d.size() < 2)
-            return PngStep::Refused;
+            return ImgError::HEADER;
         unsigned level = unsigned(d[0]) << 8 | d[1];
         if (st.depth < 16 && level >= (1u << st.depth))
-            return PngStep::Refused;
+            return ImgError::HEADER;
         st.trns_grey = st.depth == 16 ? d[0] : d[1];
         break;
     }
     case PNG_RGB:
         if (d.size() < 6)
-            return PngStep::Refused;
+            return ImgError::HEADER;
         for (size_t c = 0; c < 3; ++c)
             st.trns_rgb[c] = st.depth == 16 ? d[2 * c] : d[2 * c + 1];
         break;
@@ -71,7 +69,7 @@ PngStep take_transparency(PngState& st, std::span<const uint8_t> d)
     default:  // the alpha channel decides; only the length is kept
         break;
     }
-    return PngStep::More;
+    return {};
 }
 
 void take_gamma(PngState& st, std::span<const uint8_t> d)
@@ -102,24 +100,24 @@ void png_settle_gamma(PngState& st)
     st.gamma_identity = identity;
 }
 
-PngStep png_take_chunk(PngState& st, const PngChunk& chunk)
+ImgStatus png_take_chunk(PngState& st, const PngChunk& chunk)
 {
     switch (chunk.type) {
     case PNG_IHDR: return take_header(st, chunk.data);
     case PNG_PLTE:
         if (chunk.data.size() > 3 * PNG_MAX_PALETTE)
-            return PngStep::Refused;
+            return ImgError::HEADER;
         std::copy(chunk.data.begin(), chunk.data.end(), st.palette.begin());
         st.palette_entries = uint32_t(chunk.data.size() / 3);
-        return PngStep::More;
+        return {};
     case PNG_TRNS: return take_transparency(st, chunk.data);
     case PNG_IDAT:
         if (st.have_header && !chunk.data.empty()) {
             st.idat.push_back(chunk.data);
         }
-        return PngStep::More;
-    case PNG_GAMA: take_gamma(st, chunk.data); return PngStep::More;
-    default: return PngStep::More;
+        return {};
+    case PNG_GAMA: take_gamma(st, chunk.data); return {};
+    default: return {};
     }
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "imaging/dib.h"
 #include "imaging/png_format.h"
 #include "imaging/png_inflate.h"
 
@@ -24,6 +25,7 @@ struct PngState {
 
     int alpha_threshold = 0;
     bool gamma_switch = false;
+    ImgLimits limits;
 
     // PLTE: red, green, blue per entry.
     std::array<uint8_t, 3 * PNG_MAX_PALETTE> palette{};
@@ -52,13 +54,10 @@ struct PngState {
 // Makes the gamma table from the last gAMA chunk taken (identity without one).
 void png_settle_gamma(PngState& st);
 
-// Result of handling one chunk.
-enum class PngStep { More, Refused };
-
 // Handles one chunk that is not IEND: header, palette, transparency, gamma, image data;
-// others are skipped. Refused when the file cannot be a valid picture (bad header values,
-// sizes beyond the bounds, palette or transparency over their limits).
-PngStep png_take_chunk(PngState& st, const PngChunk& chunk);
+// others are skipped. HEADER when the file cannot be a valid picture (bad header values,
+// palette or transparency over their limits), TOO_LARGE for sizes beyond the limits.
+ImgStatus png_take_chunk(PngState& st, const PngChunk& chunk);
 
 // Receives the decoded pixels of the image. start() comes once, before the first pixels,
 // after the first row of image data was inflated: a stream that cannot even give one row

@@ -46,20 +46,22 @@ uint32_t png_chunk_crc(uint32_t type, std::span<const uint8_t> data)
     return crc32_gzip_refl(crc, data.data(), data.size());
 }
 
-int png_read_chunk(std::span<const uint8_t> file, uint64_t& pos, PngChunk& chunk)
+ImgStatus png_read_chunk(std::span<const uint8_t> file, uint64_t& pos, PngChunk& chunk)
 {
     uint64_t size = file.size();
     if (pos > size || size - pos < 12)
-        return 0;
+        return ImgError::TRUNCATED;
     const uint8_t* p = file.data() + pos;
     uint64_t length = png_get_u32(p);
     if (length > size - pos - 12)
-        return 0;
+        return ImgError::TRUNCATED;
     chunk.type = png_get_u32(p + 4);
     chunk.data = file.subspan(size_t(pos + 8), size_t(length));
     uint32_t stored = png_get_u32(p + 8 + length);
     pos += length + 12;
-    return png_chunk_crc(chunk.type, chunk.data) == stored ? 1 : 0;
+    if (png_chunk_crc(chunk.type, chunk.data) != stored)
+        return {ImgError::CORRUPT, "a chunk fails its CRC"};
+    return {};
 }
 
 void png_write_chunk(std::vector<uint8_t>& out, uint32_t type, std::span<const uint8_t> data)

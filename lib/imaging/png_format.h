@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "imaging/img_error.h"
+
 constexpr uint8_t PNG_SIGNATURE[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 
 // A chunk type as one 32-bit word in file order ("IHDR" -> 0x49484452).
@@ -68,9 +70,9 @@ struct PngChunk {
     std::span<const uint8_t> data;
 };
 
-// Reads the chunk at pos and advances pos behind it. 0 when fewer than 12 bytes remain, the
-// data would run past the end, or the stored CRC differs.
-int png_read_chunk(std::span<const uint8_t> file, uint64_t& pos, PngChunk& chunk);
+// Reads the chunk at pos and advances pos behind it. TRUNCATED when fewer than 12 bytes remain
+// or the data would run past the end, CORRUPT when the stored CRC differs.
+ImgStatus png_read_chunk(std::span<const uint8_t> file, uint64_t& pos, PngChunk& chunk);
 
 // Appends one chunk (length, type, data, CRC) to out.
 void png_write_chunk(std::vector<uint8_t>& out, uint32_t type, std::span<const uint8_t> data);

@@ -11,18 +11,15 @@
 
 namespace {
 
-int decode(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent, BgrTriple& key,
-           int alpha_threshold, int gamma, PngProgram program, PngWork* work)
+ImgStatus decode(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent, BgrTriple& key,
+                 const PngReadOptions& options, PngWork* work)
 {
     if (file.size() < 8 || std::memcmp(file.data(), PNG_SIGNATURE, 8) != 0)
-        return 0;
-    if (program == PngProgram::GaugeMaker) {
-        alpha_threshold = 128;
-        gamma = 0;
-    }
+        return ImgError::NOT_FORMAT;
     PngState st;
-    st.alpha_threshold = alpha_threshold;
-    st.gamma_switch = gamma != 0;
+    st.alpha_threshold = options.alpha_threshold;
+    st.gamma_switch = options.gamma != 0;
+    st.limits = options.limits;
     std::optional<PngToDib> out;
     std::optional<PngDecoder> decoder;
     struct Count {
@@ -37,17 +34,17 @@ int decode(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent, B
     uint64_t pos = 8;
     for (;;) {
         PngChunk chunk;
-        if (!png_read_chunk(file, pos, chunk))
-            return 0;
+        if (ImgStatus s = png_read_chunk(file, pos, chunk); !s)
+            return s;
         if (chunk.type != PNG_IEND) {
-            if (png_take_chunk(st, chunk) == PngStep::Refused)
-                return 0;
+            if (ImgStatus s = png_take_chunk(st, chunk); !s)
+                return s;
             continue;
         }
         if (st.idat.empty())
             continue;
         if (!decoder) {
-            out.emplace(st, program);
+            out.emplace(st, options);
             decoder.emplace(st, *out);
         }
         if (work)
@@ -58,7 +55,10 @@ int decode(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent, B
         // Broken data stay broken whatever follows.
         switch (decoder->run()) {
         case PngInflate::Starved: continue;
-        case PngInflate::Broken: return 0;
+        case PngInflate::Broken:
+            if (ImgStatus s = out->started(); !s)
+                return s;
+            return {ImgError::CORRUPT, "broken image data"};
         case PngInflate::Done: png_settle_gamma(st); return out->finish(dib, transparent, key);
         }
     }
@@ -66,32 +66,30 @@ int decode(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent, B
 
 }  // namespace
 
-int png_decode(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent, BgrTriple& key,
-               int alpha_threshold, int gamma, PngProgram program, PngWork* work)
+ImgStatus png_decode(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent,
+                     BgrTriple& key, const PngReadOptions& options, PngWork* work)
 {
     // Memory running out anywhere on the way is a failure like any other.
     try {
-        return decode(file, dib, transparent, key, alpha_threshold, gamma, program, work);
+        return decode(file, dib, transparent, key, options, work);
     } catch (const std::bad_alloc&) {
-        return 0;
+        return ImgError::NO_MEMORY;
     } catch (const std::length_error&) {
-        return 0;
+        return ImgError::NO_MEMORY;
     }
 }
 
-int png_read(DibImage& dib, int16_t& transparent, BgrTriple& key, int alpha_threshold, int gamma,
-             const std::string& path, PngProgram program)
+ImgStatus png_read(DibImage& dib, int16_t& transparent, BgrTriple& key,
+                   const PngReadOptions& options, const std::string& path)
 {
     std::vector<uint8_t> file;
-    if (!modbmp_read_file(path, file))
-        return 0;
-    return png_decode(file, dib, transparent, key, alpha_threshold, gamma, program);
+    if (ImgStatus s = modbmp_read_file(path, file); !s)
+        return s;
+    return png_decode(file, dib, transparent, key, options);
 }
 
-int png_load(ImageList& list, const std::string& path, int alpha_threshold, int gamma,
-             PngProgram program)
+ImgStatus png_load(ImageList& list, const std::string& path, const PngReadOptions& options)
 {
     dib_free(list.images[1]);
-    return png_read(list.images[1], list.transparent, list.key, alpha_threshold, gamma, path,
-                    program);
+    return png_read(list.images[1], list.transparent, list.key, options, path);
 }

@@ -4,6 +4,8 @@
 // colour table for grey and palette files, 24 bits for colour and alpha files. Transparency
 // (a tRNS chunk or an alpha channel) becomes a key colour: an alpha below the threshold makes
 // a pixel transparent. With the gamma switch set, a gAMA chunk is applied to the colours.
+// The threshold, the gamma switch and the rules where programs' readers differ are the
+// caller's PngReadOptions.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +15,12 @@
 #include "imaging/dib.h"
 #include "imaging/png_to_dib.h"
 
-// Reads the PNG file at path into dib; transparent and key receive the transparency.
-// 1 on success; 0 when the file cannot be read, is not a PNG, is damaged (bad CRC, cut
-// short, broken image data), holds values outside what the format allows, or memory runs
-// out. dib is replaced only on success.
-int png_read(DibImage& dib, int16_t& transparent, BgrTriple& key, int alpha_threshold, int gamma,
-             const std::string& path, PngProgram program = PngProgram::Standard);
+// Reads the PNG file at path into dib; transparent and key receive the transparency. Fails
+// when the file cannot be read, is not a PNG (NOT_FORMAT), is damaged (a bad CRC or broken
+// image data: CORRUPT; cut short: TRUNCATED), holds values outside what the format allows
+// (HEADER), passes the limits (TOO_LARGE), or memory runs out. dib is replaced only on success.
+ImgStatus png_read(DibImage& dib, int16_t& transparent, BgrTriple& key,
+                   const PngReadOptions& options, const std::string& path);
 
 // The work a decode did, for checking that it stays bounded.
 struct PngWork {
@@ -27,11 +29,9 @@ struct PngWork {
 };
 
 // The same on a file already in memory; work (optional) receives what it cost.
-int png_decode(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent, BgrTriple& key,
-               int alpha_threshold, int gamma, PngProgram program = PngProgram::Standard,
-               PngWork* work = nullptr);
+ImgStatus png_decode(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent,
+                     BgrTriple& key, const PngReadOptions& options = {}, PngWork* work = nullptr);
 
 // Clears slot 1 of the list and reads the file into it, setting the list's transparent flag
-// and key. The threshold and gamma switch are the calling program's settings.
-int png_load(ImageList& list, const std::string& path, int alpha_threshold, int gamma,
-             PngProgram program = PngProgram::Standard);
+// and key.
+ImgStatus png_load(ImageList& list, const std::string& path, const PngReadOptions& options = {});

@@ -89,12 +89,9 @@ constexpr Widen WIDEN = make_widen();
 
 }  // namespace
 
-ImagingVariant PngToDib::variant() const
+PngToDib::PngToDib(const PngState& st, const PngReadOptions& options) : st_(st), options_(options)
 {
-    return program_ == PngProgram::Standard ? ImagingVariant::Standard : ImagingVariant::Hardcopy;
 }
-
-PngToDib::PngToDib(const PngState& st, PngProgram program) : st_(st), program_(program) {}
 
 PngToDib::Layout PngToDib::layout() const
 {
@@ -104,10 +101,9 @@ PngToDib::Layout PngToDib::layout() const
     case PNG_PALETTE: {
         const uint8_t* p = st_.palette.data();
         bool black_white = (is_black(p) && is_white(p + 3)) || (is_white(p) && is_black(p + 3));
-        int bpp = d == 8 ? 8 : (d == 1 && black_white && program_ == PngProgram::Standard) ? 1 : 4;
+        int bpp = d == 8 ? 8 : (d == 1 && black_white && !options_.palette1_as_4bit) ? 1 : 4;
         // Entries beyond 2^depth can never be named by a pixel.
-        uint32_t entries =
-            program_ == PngProgram::GaugeMaker ? 1u << d : std::min(st_.palette_entries, 1u << d);
+        uint32_t entries = options_.full_tables ? 1u << d : std::min(st_.palette_entries, 1u << d);
         return {.bpp = bpp, .entries = entries};
     }
     default: return {.bpp = 24, .entries = 0};
@@ -117,11 +113,12 @@ PngToDib::Layout PngToDib::layout() const
 bool PngToDib::start()
 {
     made_ = layout();
-    if (!dib_alloc(dib_, int32_t(st_.width), int32_t(st_.height), made_.bpp, made_.entries))
+    started_ = dib_alloc(dib_, int32_t(st_.width), int32_t(st_.height), made_.bpp, made_.entries);
+    if (!started_)
         return false;
     if (st_.colour_type == PNG_GREY_ALPHA || st_.colour_type == PNG_RGBA)
         clear_.assign((size_t(st_.width) * st_.height + 63) / 64, 0);
-    candidate_ = dib_first_key_candidate(variant());
+    candidate_ = dib_first_key_candidate(options_.key_search);
     return true;
 }
 
@@ -335,15 +332,17 @@ void PngToDib::apply_gamma_24()
     }
 }
 
-int PngToDib::finish(DibImage& dib, int16_t& transparent, BgrTriple& key)
+ImgStatus PngToDib::finish(DibImage& dib, int16_t& transparent, BgrTriple& key)
 {
     const bool palette = st_.colour_type == PNG_PALETTE;
-    if (palette && (st_.palette_entries == 0 || largest_ >= st_.palette_entries))
-        return 0;
+    if (palette && st_.palette_entries == 0)
+        return {ImgError::CORRUPT, "a palette picture without a palette"};
+    if (palette && largest_ >= st_.palette_entries)
+        return {ImgError::CORRUPT, "a pixel names a palette entry the file does not define"};
     // The palette may have come after the decoding began (behind an early IEND).
     Layout want = layout();
     if (!(want == made_) && !relayout(want))
-        return 0;
+        return ImgError::NO_MEMORY;
     if (made_.bpp <= 8) {
         dib_.set_header_u32(DIB_BI_CLRUSED, made_.entries);
         dib_.set_header_u32(DIB_BI_CLRIMPORTANT, made_.entries);
@@ -378,7 +377,7 @@ int PngToDib::finish(DibImage& dib, int16_t& transparent, BgrTriple& key)
         // since) and none matched, the search would give that candidate: no need to run it.
         BgrTriple free_key = candidate_;
         bool skip = candidate_watched_ && !candidate_seen_ && st_.gamma_identity;
-        if (skip || dib_free_key_colour(dib_, free_key, variant())) {
+        if (skip || dib_free_key_colour(dib_, free_key, options_.key_search)) {
             t = 1;
             k = free_key;
             paint_clear(k);
@@ -390,7 +389,7 @@ int PngToDib::finish(DibImage& dib, int16_t& transparent, BgrTriple& key)
             k = dib_palette_entry(dib_, uint32_t(key_entry));
         } else {
             BgrTriple free_key;
-            if (dib_free_key_colour(dib_, free_key, variant()))
+            if (dib_free_key_colour(dib_, free_key, options_.key_search))
                 k = free_key;
             dib_set_palette_entry(dib_, uint32_t(key_entry), k);
         }
@@ -398,5 +397,5 @@ int PngToDib::finish(DibImage& dib, int16_t& transparent, BgrTriple& key)
     dib = std::move(dib_);
     transparent = t;
     key = k;
-    return 1;
+    return {};
 }

@@ -9,11 +9,18 @@
 #include "imaging/palette.h"
 #include "imaging/png_decode.h"
 
-// The programs whose reader differs in its depth and table rules.
-enum class PngProgram {
-    Standard,   // 1-bit pictures for black-and-white depth-1 palette files
-    Hardcopy,   // depth-1 palette files always give 4-bit pictures
-    GaugeMaker  // as Hardcopy; tables of 2^depth entries; threshold 128 and gamma off
+// How a PNG file is read.
+struct PngReadOptions {
+    int alpha_threshold = 128;  // an alpha below it makes a pixel transparent
+    int gamma = 0;              // nonzero: a gAMA chunk is applied to the colours
+    // Depth-1 palette files always give 4-bit pictures (else a black-and-white palette gives a
+    // 1-bit picture).
+    bool palette1_as_4bit = false;
+    // Palette pictures get tables of 2^depth entries (entries the PLTE chunk does not fill stay
+    // black) instead of as many as the PLTE chunk holds.
+    bool full_tables = false;
+    KeySearch key_search = KeySearch::Standard;  // how a free key colour is chosen
+    ImgLimits limits;                            // the largest picture taken (TOO_LARGE beyond)
 };
 
 // Receives the pixels from PngDecoder and builds the picture. The pixels are stored as they
@@ -22,16 +29,18 @@ enum class PngProgram {
 // the decoding began are honoured as if they had come first.
 class PngToDib : public PngRowSink {
 public:
-    PngToDib(const PngState& st, PngProgram program);
+    PngToDib(const PngState& st, const PngReadOptions& options);
 
     bool start() override;
+    // How the picture's allocation in start() went (success before start()).
+    const ImgStatus& started() const { return started_; }
     void pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count,
                 const uint8_t* samples) override;
 
     // Builds the colour table, sets the transparency from the file and moves the picture into
-    // dib. 0 when the palette is missing, a pixel named a palette entry the file did not
-    // define, or memory ran out; dib is then unchanged.
-    int finish(DibImage& dib, int16_t& transparent, BgrTriple& key);
+    // dib. Fails when the palette is missing, a pixel named a palette entry the file did not
+    // define (CORRUPT), or memory ran out; dib is then unchanged.
+    ImgStatus finish(DibImage& dib, int16_t& transparent, BgrTriple& key);
 
 private:
     struct Layout {
@@ -48,11 +57,10 @@ private:
     void apply_gamma_24();
     void mark_clear(uint32_t x, uint32_t y, bool clear);
     void paint_clear(BgrTriple key);
-    // The key-colour search of the program.
-    ImagingVariant variant() const;
 
     const PngState& st_;
-    PngProgram program_;
+    PngReadOptions options_;
+    ImgStatus started_;
     DibImage dib_;
     Layout made_;
     unsigned largest_ = 0;           // largest palette index a pixel named

@@ -96,18 +96,18 @@ bool same(BgrTriple a, const BgrTriple* key)
 
 }  // namespace
 
-int png_encode(const DibImage& dib, const BgrTriple* key, int trns, std::vector<uint8_t>& out)
+ImgStatus png_encode(const DibImage& dib, const BgrTriple* key, int trns, std::vector<uint8_t>& out)
 {
     if (dib.empty())
-        return 0;
+        return ImgError::NO_PICTURE;
     const int bpp = dib.bpp();
     const bool palette = bpp == 1 || bpp == 4 || bpp == 8;
     if (!palette && bpp != 16 && bpp != 24 && bpp != 32)
-        return 0;
+        return ImgError::WRONG_PICTURE;
     const int32_t width = dib.width();
     const int32_t height = dib.height();
     if (width <= 0 || height <= 0)
-        return 0;
+        return ImgError::WRONG_PICTURE;
 
     int colour_type = palette ? PNG_PALETTE : (key && !trns) ? PNG_RGBA : PNG_RGB;
     int depth = palette ? bpp : 8;
@@ -161,27 +161,29 @@ int png_encode(const DibImage& dib, const BgrTriple* key, int trns, std::vector<
                         *p++ = same(c, key) ? 0 : 255;
                 }
             }
-            if (!z.put(raw.data(), raw.size(), y == height - 1))
-                return 0;
+            if (!z.put(raw.data(), raw.size(), y == height - 1)) {
+                out.clear();
+                return {ImgError::NO_MEMORY, "compression failed"};
+            }
         }
         png_write_chunk(out, PNG_IDAT, z.data());
         png_write_chunk(out, PNG_IEND, {});
     } catch (const std::bad_alloc&) {
         out.clear();
-        return 0;
+        return ImgError::NO_MEMORY;
     }
-    return 1;
+    return {};
 }
 
-int png_write(const DibImage& dib, const BgrTriple* key, int trns, const std::string& path)
+ImgStatus png_write(const DibImage& dib, const BgrTriple* key, int trns, const std::string& path)
 {
     std::vector<uint8_t> file;
-    if (!png_encode(dib, key, trns, file))
-        return 0;
+    if (ImgStatus s = png_encode(dib, key, trns, file); !s)
+        return s;
     return modbmp_write_file(path, file);
 }
 
-int png_save(const DibImage& dib, const std::string& path, const BgrTriple* key, int trns)
+ImgStatus png_save(const DibImage& dib, const std::string& path, const BgrTriple* key, int trns)
 {
     return png_write(dib, key, trns, path);
 }

@@ -12,14 +12,15 @@
 
 #include "imaging/dib.h"
 
-// The whole PNG file for dib into out. 0 when the picture is empty or of an unknown depth,
+// The whole PNG file for dib into out. Fails when the picture is empty or of an unknown depth,
 // or memory runs out.
-int png_encode(const DibImage& dib, const BgrTriple* key, int trns, std::vector<uint8_t>& out);
+ImgStatus png_encode(const DibImage& dib, const BgrTriple* key, int trns,
+                     std::vector<uint8_t>& out);
 
-// Writes dib as a PNG file at path. 1 when the file is complete; 0 when the picture cannot be
+// Writes dib as a PNG file at path; fails when the picture cannot be
 // encoded or the file cannot be written. The file replaces an older one only once it is
 // complete, so a failed write leaves the older file as it was.
-int png_write(const DibImage& dib, const BgrTriple* key, int trns, const std::string& path);
+ImgStatus png_write(const DibImage& dib, const BgrTriple* key, int trns, const std::string& path);
 
 // png_write with the arguments in the order the hardcopy viewer gives them.
-int png_save(const DibImage& dib, const std::string& path, const BgrTriple* key, int trns);
+ImgStatus png_save(const DibImage& dib, const std::string& path, const BgrTriple* key, int trns);

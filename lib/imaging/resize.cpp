@@ -136,63 +136,75 @@ void scale_area(const DibImage& src, DibImage& dst)
 
 }  // namespace
 
-int dib_resize(DibImage& dib, int32_t a, int32_t b, int fit)
+ImgStatus dib_resize(DibImage& dib, int32_t a, int32_t b, int fit)
 {
     int32_t nw, nh;
-    if (dib.empty() || !geom_target_size(dib.width(), dib.height(), a, b, fit, nw, nh))
-        return 0;
+    if (dib.empty())
+        return ImgError::NO_PICTURE;
+    if (!geom_target_size(dib.width(), dib.height(), a, b, fit, nw, nh))
+        return ImgError::WRONG_PICTURE;
     DibImage fresh;
-    if (!dib_alloc_like(dib, nw, nh, fresh))
-        return 0;
+    if (ImgStatus s = dib_alloc_like(dib, nw, nh, fresh); !s)
+        return s;
     resize_nearest(dib, fresh);
     dib = std::move(fresh);
-    return 1;
+    return {};
 }
 
-int dib_gdi_scale(DibImage& dib, int32_t a, int32_t b, int fit)
+ImgStatus dib_gdi_scale(DibImage& dib, int32_t a, int32_t b, int fit)
 {
     int32_t nw, nh;
-    if (dib.empty() || !geom_target_size(dib.width(), dib.height(), a, b, fit, nw, nh))
-        return 0;
+    if (dib.empty())
+        return ImgError::NO_PICTURE;
+    if (!geom_target_size(dib.width(), dib.height(), a, b, fit, nw, nh))
+        return ImgError::WRONG_PICTURE;
     DibImage converted;
     const DibImage* src = &dib;
     if (dib.bpp() != 24) {
-        if (!dib_duplicate(dib, converted) || !dib_to_24(converted))
-            return 0;
+        if (ImgStatus s = dib_duplicate(dib, converted); !s)
+            return s;
+        if (ImgStatus s = dib_to_24(converted); !s)
+            return s;
         src = &converted;
     }
     DibImage fresh;
-    if (!dib_alloc_like(*src, nw, nh, fresh))
-        return 0;
+    if (ImgStatus s = dib_alloc_like(*src, nw, nh, fresh); !s)
+        return s;
     scale_area(*src, fresh);
     dib = std::move(fresh);
-    return 1;
+    return {};
 }
 
-int dib_scale(DibImage& dib, int32_t a, int32_t b, int fit, const BgrTriple* key)
+ImgStatus dib_scale(DibImage& dib, int32_t a, int32_t b, int fit, const BgrTriple* key)
 {
     if (dib.empty())
-        return 0;
+        return ImgError::NO_PICTURE;
     if (dib.bpp() <= 8)
         return dib_resize(dib, a, b, fit);
     const bool was16 = dib.bpp() == 16;
     // The work is done on a copy, so a failure leaves the picture as it was.
     DibImage work, mask;
-    if (!dib_duplicate(dib, work))
-        return 0;
-    if (key && (!dib_duplicate(dib, mask) || !dib_resize(mask, a, b, fit)))
-        return 0;
-    if (!dib_gdi_scale(work, a, b, fit))
-        return 0;
+    if (ImgStatus s = dib_duplicate(dib, work); !s)
+        return s;
+    if (key) {
+        if (ImgStatus s = dib_duplicate(dib, mask); !s)
+            return s;
+        if (ImgStatus s = dib_resize(mask, a, b, fit); !s)
+            return s;
+    }
+    if (ImgStatus s = dib_gdi_scale(work, a, b, fit); !s)
+        return s;
     if (key)
-        dib_apply_key(work, mask, colorref_of(*key), 3);
-    if (was16 && !dib_to_16(work, 1, key))
-        return 0;
+        (void)dib_apply_key(work, mask, colorref_of(*key), 3);
+    if (was16) {
+        if (ImgStatus s = dib_to_16(work, 1, key); !s)
+            return s;
+    }
     dib = std::move(work);
-    return 1;
+    return {};
 }
 
-int imglist_shrink_to(ImageList& list, int32_t a, int32_t b, int fit)
+ImgStatus imglist_shrink_to(ImageList& list, int32_t a, int32_t b, int fit)
 {
     const int end = std::min<int>(int(list.first) + int(list.count), IMGLIST_SLOTS);
     std::array<DibImage, IMGLIST_SLOTS> resized;
@@ -200,11 +212,13 @@ int imglist_shrink_to(ImageList& list, int32_t a, int32_t b, int fit)
         const DibImage& d = list.images[s];
         if (d.empty() || (d.width() <= a && d.height() <= b))
             continue;
-        if (!dib_duplicate(d, resized[s]) || !dib_resize(resized[s], a, b, fit))
-            return 0;
+        if (ImgStatus r = dib_duplicate(d, resized[s]); !r)
+            return r;
+        if (ImgStatus r = dib_resize(resized[s], a, b, fit); !r)
+            return r;
     }
     for (int s = list.first; s < end; ++s)
         if (!resized[s].empty())
             list.images[s] = std::move(resized[s]);
-    return 1;
+    return {};
 }

@@ -7,15 +7,17 @@
 
 #include "geometry_internal.h"
 
-int dib_rotate_right(DibImage& dst, const DibImage& src, int angle)
+ImgStatus dib_rotate_right(DibImage& dst, const DibImage& src, int angle)
 {
-    if (src.empty() || (angle != 90 && angle != 180 && angle != 270))
-        return 0;
+    if (src.empty())
+        return ImgError::NO_PICTURE;
+    if (angle != 90 && angle != 180 && angle != 270)
+        return ImgError::WRONG_PICTURE;
     const int32_t w = src.width(), h = src.height();
     const int32_t nw = angle == 180 ? w : h, nh = angle == 180 ? h : w;
     DibImage fresh;
-    if (!dib_alloc_like(src, nw, nh, fresh))
-        return 0;
+    if (ImgStatus s = dib_alloc_like(src, nw, nh, fresh); !s)
+        return s;
     // (x, y) from the result's top-left corner; source (sx, sy) likewise; storage row = h-1-y.
     for (int32_t y = 0; y < nh; ++y) {
         for (int32_t x = 0; x < nw; ++x) {
@@ -31,7 +33,7 @@ int dib_rotate_right(DibImage& dst, const DibImage& src, int angle)
         }
     }
     dst = std::move(fresh);
-    return 1;
+    return {};
 }
 
 namespace {
@@ -54,7 +56,7 @@ void fill_index(DibImage& d, uint32_t index)
         std::memset(d.storage_row(r), byte, size_t(d.stride));
 }
 
-int rotate_any(DibImage& dst, const DibImage& src, int b)
+ImgStatus rotate_any(DibImage& dst, const DibImage& src, int b)
 {
     const double theta = 3.141592653589793 * b / 180.0;
     const double c = std::cos(theta), s = std::sin(theta);
@@ -69,8 +71,8 @@ int rotate_any(DibImage& dst, const DibImage& src, int b)
         maxy = std::max(maxy, ys[k]);
     }
     DibImage out;
-    if (!dib_alloc_like(src, maxx - minx + 1, maxy - miny + 1, out))
-        return 0;
+    if (ImgStatus s = dib_alloc_like(src, maxx - minx + 1, maxy - miny + 1, out); !s)
+        return s;
     const int bpp = src.bpp();
     const int32_t sw = src.width(), sh = src.height();
     const int32_t top_left_row = sh - 1;
@@ -119,18 +121,18 @@ int rotate_any(DibImage& dst, const DibImage& src, int b)
         }
     }
     dst = std::move(out);
-    return 1;
+    return {};
 }
 
 }  // namespace
 
-int dib_rotate(DibImage& dst, const DibImage& src, int degrees)
+ImgStatus dib_rotate(DibImage& dst, const DibImage& src, int degrees)
 {
     if (&dst == &src)
         return dib_rotate_in_place(dst, degrees);
     dib_free(dst);
     if (src.empty())
-        return 0;
+        return ImgError::NO_PICTURE;
     // The counter-clockwise angle, brought into 0..359.
     const int64_t dg = degrees;
     const int b = int(dg >= 0 ? (360 - dg % 360) % 360 : -dg % 360);
@@ -141,11 +143,11 @@ int dib_rotate(DibImage& dst, const DibImage& src, int degrees)
     return rotate_any(dst, src, b);
 }
 
-int dib_rotate_in_place(DibImage& dib, int degrees)
+ImgStatus dib_rotate_in_place(DibImage& dib, int degrees)
 {
     DibImage turned;
-    if (!dib_rotate(turned, dib, degrees))
-        return 0;
+    if (ImgStatus s = dib_rotate(turned, dib, degrees); !s)
+        return s;
     dib = std::move(turned);
-    return 1;
+    return {};
 }

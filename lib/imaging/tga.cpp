@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "imaging/palette.h"
-#include "platform/file_io.h"
+#include "imaging/modbmp_file.h"
 
 namespace {
 
@@ -135,23 +135,25 @@ uint16_t rgb555_to_565(uint16_t v)
 
 }  // namespace
 
-int tga_decode_bytes(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent,
-                     BgrTriple& key, int alpha_threshold)
+ImgStatus tga_decode_bytes(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent,
+                           BgrTriple& key, const TgaReadOptions& options)
 {
     dib_free(dib);
     transparent = 0;
     if (file.size() < std::size_t(TGA_HEADER_SIZE))
-        return 0;
+        return ImgError::TRUNCATED;
     const TgaHeader h = header_of(file.data());
     if (!header_ok(h))
-        return 0;
+        return ImgError::HEADER;
+    if (ImgStatus s = img_limits_check(options.limits, h.width, h.height); !s)
+        return s;
 
     std::size_t pos = std::size_t(TGA_HEADER_SIZE) + std::size_t(h.id_length);
     std::vector<BgrTriple> table;
     if (h.map_type == 1) {
         const std::size_t map_bytes = std::size_t(h.map_length) * 3;
         if (file.size() < pos + map_bytes)
-            return 0;
+            return ImgError::TRUNCATED;
         if (h.depth == 8) {
             for (int i = h.map_first; i < h.map_length; ++i) {
                 const uint8_t* e = file.data() + pos + 3 * std::size_t(i);
@@ -166,12 +168,13 @@ int tga_decode_bytes(std::span<const uint8_t> file, DibImage& dib, int16_t& tran
             table.push_back(BgrTriple{uint8_t(i), uint8_t(i), uint8_t(i)});
     }
     if (pos > file.size())
-        return 0;
+        return ImgError::TRUNCATED;
 
     const int picture_depth = h.depth == 32 ? 24 : h.depth;
     DibImage fresh;
-    if (!dib_alloc(fresh, h.width, h.height, picture_depth, uint32_t(table.size())))
-        return 0;
+    if (ImgStatus s = dib_alloc(fresh, h.width, h.height, picture_depth, uint32_t(table.size()));
+        !s)
+        return s;
     if (picture_depth == 8) {
         fresh.set_header_u32(DIB_BI_CLRIMPORTANT, fresh.clr_used());
         for (uint32_t i = 0; i < table.size(); ++i)
@@ -186,7 +189,7 @@ int tga_decode_bytes(std::span<const uint8_t> file, DibImage& dib, int16_t& tran
     PixelSource source(file, pos, bytes, h.rle());
     for (int i = 0; i < h.height; ++i) {
         if (!source.row(row.data(), h.width, h.right_to_left()))
-            return 0;  // cut short
+            return ImgError::TRUNCATED;
         const int r = h.top_first() ? h.height - 1 - i : i;
         uint8_t* out = fresh.storage_row(r);
         switch (h.depth) {
@@ -212,7 +215,7 @@ int tga_decode_bytes(std::span<const uint8_t> file, DibImage& dib, int16_t& tran
                 uint8_t* out = fresh.storage_row(r);
                 for (int x = 0; x < h.width; ++x) {
                     if (alpha[std::size_t(r) * std::size_t(h.width) + std::size_t(x)] >=
-                        alpha_threshold)
+                        options.alpha_threshold)
                         continue;
                     out[3 * x] = free_key.b;
                     out[3 * x + 1] = free_key.g;
@@ -224,31 +227,31 @@ int tga_decode_bytes(std::span<const uint8_t> file, DibImage& dib, int16_t& tran
         }
     }
     dib = std::move(fresh);
-    return 1;
+    return {};
 }
 
-int tga_decode(DibImage& dib, int16_t& transparent, BgrTriple& key, int alpha_threshold,
-               const std::string& path)
+ImgStatus tga_decode(DibImage& dib, int16_t& transparent, BgrTriple& key,
+                     const TgaReadOptions& options, const std::string& path)
 {
     dib_free(dib);
     transparent = 0;
     std::vector<uint8_t> file;
-    if (!file_read_all(path, file, DIB_MAX_BLOCK))
-        return 0;
-    return tga_decode_bytes(file, dib, transparent, key, alpha_threshold);
+    if (ImgStatus s = modbmp_read_file(path, file); !s)
+        return s;
+    return tga_decode_bytes(file, dib, transparent, key, options);
 }
 
-int tga_load(ImageList& list, const std::string& path, int alpha_threshold, TgaProgram program)
+ImgStatus tga_load(ImageList& list, const std::string& path, const TgaReadOptions& options)
 {
     dib_free(list.images[1]);
     int16_t transparent = 0;
     BgrTriple key;
-    if (!tga_decode(list.images[1], transparent, key, alpha_threshold, path))
-        return 0;
+    if (ImgStatus s = tga_decode(list.images[1], transparent, key, options, path); !s)
+        return s;
     list.transparent = transparent;
     if (transparent)
         list.key = key;
-    if (list.images[1].bpp() == 8 && program == TgaProgram::Standard)
+    if (list.images[1].bpp() == 8 && options.min_palette)
         dib_min_palette(list.images[1]);
-    return 1;
+    return {};
 }

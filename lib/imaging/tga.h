@@ -15,23 +15,26 @@
 
 constexpr int TGA_HEADER_SIZE = 18;
 
-// Where the programs differ: the ZoltTFT compiler keeps 8-bit pictures with their full table.
-enum class TgaProgram { Standard, ZoltTft };
+// How a Targa file is read.
+struct TgaReadOptions {
+    int alpha_threshold = 128;  // 32-bit pictures: alpha below it makes a pixel transparent
+    bool min_palette = true;    // tga_load: 8-bit pictures reduced to the colours they use
+    ImgLimits limits;           // the largest picture taken (TOO_LARGE beyond it)
+};
 
 // Decodes a Targa file held in memory into dib. transparent and key receive the key colour of
-// a 32-bit picture (set whenever a colour no pixel uses was found; 0 otherwise).
-// 1 on success; 0 (dib empty) for an unknown image type or depth, a colour map that is not
-// 24-bit, starts beyond its length or has more than 256 entries, sizes of 0 or below, a file
-// shorter than its header announces, or short memory.
-int tga_decode_bytes(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent,
-                     BgrTriple& key, int alpha_threshold);
+// a 32-bit picture (set whenever a colour no pixel uses was found; 0 otherwise). Fails (dib
+// empty) for an unknown image type or depth, a colour map that is not 24-bit, starts beyond its
+// length or has more than 256 entries, sizes of 0 or below (HEADER), a picture beyond the
+// limits (TOO_LARGE), a file shorter than its header announces (TRUNCATED), or short memory.
+ImgStatus tga_decode_bytes(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent,
+                           BgrTriple& key, const TgaReadOptions& options = {});
 
 // The same on the file at path.
-int tga_decode(DibImage& dib, int16_t& transparent, BgrTriple& key, int alpha_threshold,
-               const std::string& path);
+ImgStatus tga_decode(DibImage& dib, int16_t& transparent, BgrTriple& key,
+                     const TgaReadOptions& options, const std::string& path);
 
 // Reads the file into slot 1 of the list (the caller sets count and first) and sets the list's
-// transparent flag and key; 8-bit pictures are reduced to the colours they use (not for the
-// ZoltTFT compiler). 0: failure, slot 1 empty.
-int tga_load(ImageList& list, const std::string& path, int alpha_threshold,
-             TgaProgram program = TgaProgram::Standard);
+// transparent flag and key; 8-bit pictures are reduced to the colours they use when the
+// options ask for it. Slot 1 stays empty on failure.
+ImgStatus tga_load(ImageList& list, const std::string& path, const TgaReadOptions& options = {});

@@ -333,23 +333,32 @@ void winfont_trim_rows(ImageList& list, int wanted, int top, int bottom)
     }
 }
 
-int winfont_render(WinFontImport& imp, ImageList& list, std::string* why)
+namespace {
+
+// The failure of a rendering that gave `cell` (0 or -n; see render_all).
+ImgStatus render_failure(WinFontImport& imp, int cell)
+{
+    if (cell < 0) {
+        imp.code_over = -cell;
+        return {ImgError::BAD_CODE, "last code " + std::to_string(-cell)};
+    }
+    return {ImgError::NO_PICTURE, "no code of the ranges has a glyph"};
+}
+
+}  // namespace
+
+ImgStatus winfont_render(WinFontImport& imp, ImageList& list)
 {
     imglist_free(list);
+    imp.code_over = 0;
     std::string file = imp.font_file, family;
     int index = 0;
-    if (file.empty() && !find_face(imp, file, index, family)) {
-        if (why)
-            *why = "no font found for \"" + imp.face + "\"";
-        return 0;
-    }
+    if (file.empty() && !find_face(imp, file, index, family))
+        return {ImgError::NO_FONT, "no font found for \"" + imp.face + "\""};
     FtLibrary lib;
     FtFace face;
-    if (FT_Init_FreeType(&lib.lib) || FT_New_Face(lib.lib, file.c_str(), index, &face.face)) {
-        if (why)
-            *why = "cannot open the font file " + file;
-        return 0;
-    }
+    if (FT_Init_FreeType(&lib.lib) || FT_New_Face(lib.lib, file.c_str(), index, &face.face))
+        return {ImgError::NO_FONT, "cannot open the font file " + file};
     if (family.empty() && face.face->family_name)
         family = face.face->family_name;
     imp.used_face = family;
@@ -363,11 +372,11 @@ int winfont_render(WinFontImport& imp, ImageList& list, std::string* why)
 
     const int wanted = imp.size;
     if (wanted < 1)
-        return 0;
+        return {ImgError::WRONG_PICTURE, "a glyph height below 1"};
     int top = 0, bottom = 0;
     int cell = r.render_all(wanted, list, top, bottom);
     if (cell <= 0)
-        return cell;
+        return render_failure(imp, cell);
     int inked = cell - top - bottom;
     if (inked > 0 && inked < cell) {
         // Search the cell height whose inked rows are the wanted height: a first estimate,
@@ -381,21 +390,21 @@ int winfont_render(WinFontImport& imp, ImageList& list, std::string* why)
             return cell > 0;
         };
         if (!again())
-            return cell;
+            return render_failure(imp, cell);
         while (inked < wanted && ++renders < MAX_RENDERINGS) {
             ++h;
             if (!again())
-                return cell;
+                return render_failure(imp, cell);
         }
         while (inked > wanted && h > 1 && ++renders < MAX_RENDERINGS) {
             --h;
             if (!again())
-                return cell;
+                return render_failure(imp, cell);
         }
     }
     if (wanted < cell)
         winfont_trim_rows(list, wanted, top, bottom);
-    return 1;
+    return {};
 }
 
 struct LabelFont::Impl {

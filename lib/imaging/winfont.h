@@ -35,16 +35,18 @@ struct WinFontImport {
     // substitute when the face is not installed).
     std::string used_face;
     std::string used_file;
+    // Set by winfont_render when it fails with BAD_CODE: the code or slot above 255 asked for.
+    int32_t code_over = 0;
 };
 
 // "ANSI", "DEFAULT", "SYMBOL", ... for the known character sets, "UNICODES" for any negative
 // value, else the number as "%3d".
 std::string charset_name(int32_t charset);
 
-// The glyph list of the import's ranges at the wanted height. 1 rendered; 0 when the font
-// cannot be opened or no code has a glyph; -n when a code or slot n above 255 was asked for.
-// The list is replaced (freed first).
-int winfont_render(WinFontImport& import, ImageList& list, std::string* why = nullptr);
+// The glyph list of the import's ranges at the wanted height; the list is replaced (freed
+// first). Fails with NO_FONT when the font cannot be found or opened, NO_PICTURE when no code
+// has a glyph, BAD_CODE (import.code_over = n) when a code or slot n above 255 was asked for.
+ImgStatus winfont_render(WinFontImport& import, ImageList& list);
 
 // Cuts every glyph of the list to `wanted` rows around the ink, given the blank rows common to
 // all glyphs at the top and the bottom; the band stays inside the cell.

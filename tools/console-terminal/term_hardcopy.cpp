@@ -303,7 +303,7 @@ int term_hardcopy(Term& t)
         return 1;
     }
     DibImage pic;
-    hc_decode_finish(d, pic);
+    (void)hc_decode_finish(d, pic);  // the decoder began, so it holds a picture
     std::string name = term_hardcopy_name(t.tl.hardcopy_base);
     if (!bmp_write(pic, name)) {
         term_printf(t, "\nKann die Datei %s nicht schreiben\n", name.c_str());

@@ -202,10 +202,10 @@ TEST(ZoltFonts, RecordFromRenderedGlyphs)
     imp.range_count = 1;
     imp.ranges[0] = CodeRange{.first_code = 32, .last_code = 127};
     ImageList glyphs;
-    ASSERT_EQ(winfont_render(imp, glyphs), 1);
+    ASSERT_TRUE(winfont_render(imp, glyphs));
     EncodedBlock block;
     block.option = 2;
-    ASSERT_EQ(g16_encode(glyphs, block, RLE_OFF, 0), 1);
+    ASSERT_TRUE(g16_encode(glyphs, block, RLE_OFF, 0));
     FontRecordInfo record;
     ASSERT_TRUE(build_font_record(block, record));
     EXPECT_EQ(record.first, 32);

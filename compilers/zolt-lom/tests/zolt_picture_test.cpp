@@ -87,14 +87,14 @@ Bytes bmp1(const std::vector<std::string>& rows, BgrTriple entry0 = {255, 255, 2
            BgrTriple entry1 = {0, 0, 0})
 {
     DibImage dib;
-    EXPECT_EQ(dib_create(dib, int32_t(rows[0].size()), int32_t(rows.size()), 1, nullptr), 1);
+    EXPECT_TRUE(dib_create(dib, int32_t(rows[0].size()), int32_t(rows.size()), 1, nullptr));
     dib_set_palette_entry(dib, 0, entry0);
     dib_set_palette_entry(dib, 1, entry1);
     for (size_t y = 0; y < rows.size(); ++y)
         for (size_t x = 0; x < rows[y].size(); ++x)
             dib_put_index(dib, int32_t(x), int32_t(y), rows[y][x] == '1');
     Bytes file;
-    EXPECT_EQ(bmp_encode(dib, file), 1);
+    EXPECT_TRUE(bmp_encode(dib, file));
     return file;
 }
 
@@ -111,12 +111,12 @@ Bytes bmp1_sized(int w, int h)
 Bytes bmp24(const std::vector<std::vector<BgrTriple>>& colours)
 {
     DibImage dib;
-    EXPECT_EQ(dib_create(dib, int32_t(colours[0].size()), int32_t(colours.size()), 24, nullptr), 1);
+    EXPECT_TRUE(dib_create(dib, int32_t(colours[0].size()), int32_t(colours.size()), 24, nullptr));
     for (size_t y = 0; y < colours.size(); ++y)
         for (size_t x = 0; x < colours[y].size(); ++x)
             dib_set_pixel(dib, int32_t(x), int32_t(y), colorref_of(colours[y][x]));
     Bytes file;
-    EXPECT_EQ(bmp_encode(dib, file), 1);
+    EXPECT_TRUE(bmp_encode(dib, file));
     return file;
 }
 

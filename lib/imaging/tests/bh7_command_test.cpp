@@ -36,14 +36,14 @@ Bytes bmp_file(int w, int h, int bpp, const std::vector<BgrTriple>& table,
                const std::vector<uint32_t>& pixels)
 {
     DibImage dib;
-    EXPECT_EQ(dib_alloc(dib, w, h, bpp, uint32_t(table.size())), 1);
+    EXPECT_TRUE(dib_alloc(dib, w, h, bpp, uint32_t(table.size())));
     for (size_t i = 0; i < table.size(); ++i)
         dib_set_palette_entry(dib, uint32_t(i), table[i]);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             dib_put_index(dib, x, y, pixels[size_t(y * w + x)]);
     Bytes file;
-    EXPECT_EQ(bmp_encode(dib, file), 1);
+    EXPECT_TRUE(bmp_encode(dib, file));
     return file;
 }
 
@@ -92,7 +92,7 @@ TEST(Bh7Command, FourAndEightBitRecords)
 
     // Every record reads back as the picture it came from.
     DibImage back;
-    ASSERT_EQ(bh7_decode(block.data, back), 1);
+    ASSERT_TRUE(bh7_decode(block.data, back));
     EXPECT_EQ(colours_of(back),
               (std::vector<ColorRef>{rgb_colorref(0, 0, 255), rgb_colorref(255, 255, 255)}));
 }

@@ -37,7 +37,7 @@ Bytes bh7_file(int w, int h, int bpp, int count, const Bytes& rest)
 Bytes encode(const DibImage& dib)
 {
     EncodedBlock block;
-    EXPECT_EQ(bh7_encode(dib, block), 1);
+    EXPECT_TRUE(bh7_encode(dib, block));
     EXPECT_EQ(block.length, int32_t(block.data.size()));
     return block.data;
 }
@@ -45,7 +45,7 @@ Bytes encode(const DibImage& dib)
 TEST(Bh7Format, EncodesHeaderPaletteAndUnpaddedRows)
 {
     DibImage dib;
-    ASSERT_EQ(dib_alloc(dib, 3, 2, 4, 3), 1);
+    ASSERT_TRUE(dib_alloc(dib, 3, 2, 4, 3));
     dib_set_palette_entry(dib, 0, BgrTriple{1, 2, 3});
     dib_set_palette_entry(dib, 1, BgrTriple{4, 5, 6});
     dib_set_palette_entry(dib, 2, BgrTriple{7, 8, 9});
@@ -53,7 +53,7 @@ TEST(Bh7Format, EncodesHeaderPaletteAndUnpaddedRows)
     dib_put_index(dib, 2, 0, 2);
     dib_put_index(dib, 1, 1, 2);
     EncodedBlock block;
-    ASSERT_EQ(bh7_encode(dib, block), 1);
+    ASSERT_TRUE(bh7_encode(dib, block));
     EXPECT_EQ(block.data,
               bh7_file(3, 2, 4, 3, {3, 2, 1, 6, 5, 4, 9, 8, 7, 0x10, 0x20, 0x02, 0x00}));
     EXPECT_EQ(block.row_bytes, 2);
@@ -89,7 +89,7 @@ TEST(Bh7Format, RefusesBadFiles)
     };
     for (const auto& [what, file] : bad) {
         DibImage dib;
-        EXPECT_EQ(bh7_decode(file, dib), 0) << what;
+        EXPECT_FALSE(bh7_decode(file, dib)) << what;
         EXPECT_TRUE(dib.empty()) << what;
     }
 }
@@ -100,7 +100,7 @@ TEST(Bh7Format, LeadInAndPlacementAreNotChecked)
     for (int i = 0; i < 7; ++i)
         file[size_t(i)] = uint8_t(0xA0 + i);
     DibImage dib;
-    ASSERT_EQ(bh7_decode(file, dib), 1);
+    ASSERT_TRUE(bh7_decode(file, dib));
     EXPECT_EQ(dib_pixel(dib, 0, 0), rgb_colorref(255, 255, 255));
     EXPECT_EQ(dib_pixel(dib, 1, 0), rgb_colorref(0, 0, 0));
 }
@@ -108,14 +108,14 @@ TEST(Bh7Format, LeadInAndPlacementAreNotChecked)
 TEST(Bh7Format, PaletteCountZeroMeans256ForEightBits)
 {
     DibImage dib;
-    ASSERT_EQ(dib_create(dib, 2, 1, 8, nullptr), 1);
+    ASSERT_TRUE(dib_create(dib, 2, 1, 8, nullptr));
     ASSERT_EQ(dib.colours, 256u);
     dib_put_index(dib, 1, 0, 255);
     const Bytes file = encode(dib);
     EXPECT_EQ(file[15], 0);
     EXPECT_EQ(file.size(), 16u + 768 + 2);
     DibImage back;
-    ASSERT_EQ(bh7_decode(file, back), 1);
+    ASSERT_TRUE(bh7_decode(file, back));
     EXPECT_EQ(back.colours, 256u);
     EXPECT_EQ(back.clr_used(), 0u);
     EXPECT_EQ(colours_of(back), colours_of(dib));
@@ -124,7 +124,7 @@ TEST(Bh7Format, PaletteCountZeroMeans256ForEightBits)
 TEST(Bh7Format, FourBitFileWithoutEntriesReadsWithBlackTable)
 {
     DibImage dib;
-    ASSERT_EQ(bh7_decode(bh7_file(3, 1, 4, 0, {0x12, 0xF0}), dib), 1);
+    ASSERT_TRUE(bh7_decode(bh7_file(3, 1, 4, 0, {0x12, 0xF0}), dib));
     EXPECT_EQ(dib.bpp(), 4);
     EXPECT_EQ(dib.colours, 16u);
     EXPECT_EQ(indexes_of(dib), (std::vector<uint32_t>{1, 2, 15}));
@@ -165,7 +165,7 @@ TEST(Bh7Format, ReadsEachDepth)
     };
     for (const Case& c : cases) {
         DibImage dib;
-        ASSERT_EQ(bh7_decode(c.file, dib), 1) << c.what;
+        ASSERT_TRUE(bh7_decode(c.file, dib)) << c.what;
         EXPECT_EQ(dib.bpp(), c.bpp) << c.what;
         EXPECT_EQ(dib.colours, c.colours) << c.what;
         EXPECT_EQ(colours_of(dib), c.pixels) << c.what;
@@ -182,13 +182,13 @@ TEST(Bh7Format, EncoderRefusesDepthsTheFormatHasNot)
 {
     for (int bpp : {24, 32}) {
         DibImage dib;
-        ASSERT_EQ(dib_alloc(dib, 2, 2, bpp, 0), 1);
+        ASSERT_TRUE(dib_alloc(dib, 2, 2, bpp, 0));
         EncodedBlock block;
-        EXPECT_EQ(bh7_encode(dib, block), 0) << bpp;
+        EXPECT_FALSE(bh7_encode(dib, block)) << bpp;
         EXPECT_TRUE(block.data.empty());
     }
     EncodedBlock block;
-    EXPECT_EQ(bh7_encode(DibImage{}, block), 0);
+    EXPECT_FALSE(bh7_encode(DibImage{}, block));
 }
 
 TEST(Bh7Format, OneBitRecordMarksTheDarkerEntry)
@@ -213,7 +213,7 @@ TEST(Bh7Format, RecordBuilderChecksDepthAndPalette)
                    Case{0, 1, 8, 0, 0}, Case{65535, 1, 1, 0, 1}, Case{65536, 1, 1, 0, 0}}) {
         EncodedBlock block;
         const Bytes palette(c.palette_bytes, 7);
-        EXPECT_EQ(bh7_begin_record(block, c.w, c.h, c.bpp, palette), c.ok)
+        EXPECT_EQ(bool(bh7_begin_record(block, c.w, c.h, c.bpp, palette)), bool(c.ok))
             << c.w << "x" << c.h << " bpp " << c.bpp << " palette " << c.palette_bytes;
         if (c.ok) {
             EXPECT_EQ(block.data.size(),
@@ -235,7 +235,7 @@ TEST(Bh7Format, RoundTripsThroughFiles)
     for (Case c : {Case{9, 3, 1, 2}, Case{5, 3, 4, 16}, Case{5, 2, 4, 5}, Case{7, 2, 8, 256},
                    Case{3, 4, 8, 17}, Case{3, 2, 16, 0}}) {
         DibImage dib;
-        ASSERT_EQ(dib_alloc(dib, c.w, c.h, c.bpp, c.entries), 1);
+        ASSERT_TRUE(dib_alloc(dib, c.w, c.h, c.bpp, c.entries));
         for (uint32_t i = 0; i < c.entries && c.bpp > 1; ++i)
             dib_set_palette_entry(dib, i,
                                   BgrTriple{uint8_t(i * 3), uint8_t(255 - i), uint8_t(i * 7)});
@@ -251,21 +251,21 @@ TEST(Bh7Format, RoundTripsThroughFiles)
                 dib_put_index(dib, x, y, (s >> 8) % range);
             }
         const std::string path = dir.file("pic.bh7");
-        ASSERT_EQ(bh7_write(dib, path), 1);
+        ASSERT_TRUE(bh7_write(dib, path));
         const Bytes file = file_bytes(path);
         EXPECT_EQ(file, encode(dib));
         EXPECT_EQ(file.size(), 16 + 3 * (c.bpp == 4 || c.bpp == 8 ? c.entries : 0) +
                                    size_t(c.h) * ((size_t(c.w) * size_t(c.bpp) + 7) / 8));
         DibImage back;
-        ASSERT_EQ(bh7_read(back, path), 1) << c.w << "x" << c.h << " bpp " << c.bpp;
+        ASSERT_TRUE(bh7_read(back, path)) << c.w << "x" << c.h << " bpp " << c.bpp;
         EXPECT_EQ(back.bpp(), c.bpp);
         EXPECT_EQ(back.colours, dib.colours);
         EXPECT_EQ(indexes_of(back), indexes_of(dib));
         EXPECT_EQ(colours_of(back), colours_of(dib));
     }
     DibImage back;
-    EXPECT_EQ(bh7_read(back, dir.file("none.bh7")), 0);
-    EXPECT_EQ(bh7_write(mono({"#"}), dir.file("no/dir.bh7")), 0);
+    EXPECT_FALSE(bh7_read(back, dir.file("none.bh7")));
+    EXPECT_FALSE(bh7_write(mono({"#"}), dir.file("no/dir.bh7")));
 }
 
 }  // namespace

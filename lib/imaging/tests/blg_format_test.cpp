@@ -26,7 +26,7 @@ Bytes blg_file(int planes, int mask, int w, int h, const Bytes& data)
 Bytes encode(const DibImage& dib, const BgrTriple* key)
 {
     EncodedBlock block;
-    EXPECT_EQ(blg_encode(dib, block, key), 1);
+    EXPECT_TRUE(blg_encode(dib, block, key));
     EXPECT_EQ(block.length, int32_t(block.data.size()));
     return block.data;
 }
@@ -35,7 +35,7 @@ Bytes encode(const DibImage& dib, const BgrTriple* key)
 DibImage palette_row(const std::vector<BgrTriple>& colours)
 {
     DibImage dib;
-    EXPECT_EQ(dib_alloc(dib, int(colours.size()), 1, 4, uint32_t(colours.size())), 1);
+    EXPECT_TRUE(dib_alloc(dib, int(colours.size()), 1, 4, uint32_t(colours.size())));
     for (size_t i = 0; i < colours.size(); ++i) {
         dib_set_palette_entry(dib, uint32_t(i), colours[i]);
         dib_put_index(dib, int(i), 0, uint32_t(i));
@@ -87,7 +87,7 @@ TEST(BlgFormat, ReadsEachKindIntoSlotOne)
     };
     for (const ReadCase& c : cases) {
         ImageList list;
-        ASSERT_EQ(blg_decode(c.file, list), 1) << c.what;
+        ASSERT_TRUE(blg_decode(c.file, list)) << c.what;
         const DibImage& dib = list.images[1];
         EXPECT_EQ(list.first, 1) << c.what;
         EXPECT_EQ(list.count, 1) << c.what;
@@ -107,7 +107,7 @@ TEST(BlgFormat, ReadsEachKindIntoSlotOne)
 TEST(BlgFormat, TwoColoursReadAsComplementWithPaddingBitsSet)
 {
     ImageList list;
-    ASSERT_EQ(blg_decode(blg_file(1, 0, 10, 1, {0xC0, 0x40}), list), 1);
+    ASSERT_TRUE(blg_decode(blg_file(1, 0, 10, 1, {0xC0, 0x40}), list));
     const DibImage& dib = list.images[1];
     EXPECT_EQ(dib.row(0)[0], 0x3F);
     EXPECT_EQ(dib.row(0)[1], 0xBF);
@@ -134,7 +134,7 @@ TEST(BlgFormat, RefusesImpossibleOrCutFiles)
     };
     for (const auto& [what, file] : bad) {
         ImageList list;
-        EXPECT_EQ(blg_decode(file, list), 0) << what;
+        EXPECT_FALSE(blg_decode(file, list)) << what;
         EXPECT_TRUE(list.images[1].empty()) << what;
         EXPECT_EQ(list.count, 0) << what;
     }
@@ -188,13 +188,13 @@ TEST(BlgFormat, EncoderRefusesOtherDepths)
 {
     for (int bpp : {8, 16, 24}) {
         DibImage dib;
-        ASSERT_EQ(dib_create(dib, 4, 4, bpp, nullptr), 1);
+        ASSERT_TRUE(dib_create(dib, 4, 4, bpp, nullptr));
         EncodedBlock block;
-        EXPECT_EQ(blg_encode(dib, block, nullptr), 0) << bpp;
+        EXPECT_FALSE(blg_encode(dib, block, nullptr)) << bpp;
         EXPECT_TRUE(block.data.empty());
     }
     EncodedBlock block;
-    EXPECT_EQ(blg_encode(DibImage{}, block, nullptr), 0);
+    EXPECT_FALSE(blg_encode(DibImage{}, block, nullptr));
 }
 
 TEST(BlgFormat, FilesReadAndWrittenAgainKeepTheirBytes)
@@ -212,13 +212,13 @@ TEST(BlgFormat, FilesReadAndWrittenAgainKeepTheirBytes)
         const std::string out = dir.file("out.blg");
         put_file(in, file);
         ImageList list;
-        ASSERT_EQ(blg_read(list, in), 1);
-        ASSERT_EQ(blg_write(list.images[1], out, list.transparent ? &list.key : nullptr), 1);
+        ASSERT_TRUE(blg_read(list, in));
+        ASSERT_TRUE(blg_write(list.images[1], out, list.transparent ? &list.key : nullptr));
         EXPECT_EQ(file_bytes(out), file);
     }
     ImageList list;
-    EXPECT_EQ(blg_read(list, dir.file("none.blg")), 0);
-    EXPECT_EQ(blg_write(mono({"#"}), dir.file("no/dir.blg"), nullptr), 0);
+    EXPECT_FALSE(blg_read(list, dir.file("none.blg")));
+    EXPECT_FALSE(blg_write(mono({"#"}), dir.file("no/dir.blg"), nullptr));
 }
 
 TEST(BlgFormat, PicturesWrittenAndReadBackKeepTheirColours)
@@ -232,7 +232,7 @@ TEST(BlgFormat, PicturesWrittenAndReadBackKeepTheirColours)
     };
     for (auto [dib, key] : {Case{&greys, &red}, Case{&greys, nullptr}, Case{&ink, nullptr}}) {
         ImageList list;
-        ASSERT_EQ(blg_decode(encode(*dib, key), list), 1);
+        ASSERT_TRUE(blg_decode(encode(*dib, key), list));
         std::vector<ColorRef> expected = colours_of(*dib);
         if (key)
             for (ColorRef& c : expected)

@@ -10,7 +10,7 @@ namespace {
 Bytes encode(const DibImage& dib)
 {
     EncodedBlock block;
-    EXPECT_EQ(blv_encode(dib, block), 1);
+    EXPECT_TRUE(blv_encode(dib, block));
     EXPECT_EQ(block.length, int32_t(block.data.size()));
     return block.data;
 }
@@ -20,11 +20,11 @@ TEST(BlvFormat, EncodesColumnsOfEightRowsTopRowInBitZero)
     // Height 9: two bands, the second with only bit 0 used.
     const DibImage dib = mono({"#..", ".#.", "..#", "...", "...", "...", "...", "#..", ".##"});
     EncodedBlock block;
-    ASSERT_EQ(blv_encode(dib, block), 1);
+    ASSERT_TRUE(blv_encode(dib, block));
     EXPECT_EQ(block.data, (Bytes{3, 9, 0x81, 0x02, 0x04, 0x00, 0x01, 0x01}));
     EXPECT_EQ(block.row_bytes, 2);  // the band count
     DibImage back;
-    ASSERT_EQ(blv_decode(block.data, back), 1);
+    ASSERT_TRUE(blv_decode(block.data, back));
     EXPECT_EQ(rows_of(back), rows_of(dib));
 }
 
@@ -41,15 +41,16 @@ TEST(BlvFormat, ExactSizeRuleForBothHeaders)
             Bytes longf{0x1B, 'U', 'L', 9, 9, uint8_t(c.w), uint8_t(c.h)};
             longf.resize(7 + data + delta, 0);
             DibImage dib;
-            EXPECT_EQ(blv_decode(shortf, dib), delta == 0)
+            EXPECT_EQ(bool(blv_decode(shortf, dib)), delta == 0)
                 << c.w << "x" << c.h << " short " << delta;
-            EXPECT_EQ(blv_decode(longf, dib), delta == 0) << c.w << "x" << c.h << " long " << delta;
+            EXPECT_EQ(bool(blv_decode(longf, dib)), delta == 0)
+                << c.w << "x" << c.h << " long " << delta;
         }
     }
     for (const Bytes& file :
          std::vector<Bytes>{{}, {1}, {0, 1}, {1, 0}, {0x1B, 'U', 'L', 0, 0, 1}}) {
         DibImage dib;
-        EXPECT_EQ(blv_decode(file, dib), 0) << file.size();
+        EXPECT_FALSE(blv_decode(file, dib)) << file.size();
         EXPECT_TRUE(dib.empty());
     }
 }
@@ -57,8 +58,8 @@ TEST(BlvFormat, ExactSizeRuleForBothHeaders)
 TEST(BlvFormat, LongHeaderReadsLikeShortHeader)
 {
     DibImage a, b;
-    ASSERT_EQ(blv_decode(Bytes{2, 3, 0x05, 0x02}, a), 1);
-    ASSERT_EQ(blv_decode(Bytes{0x1B, 'U', 'L', 1, 2, 2, 3, 0x05, 0x02}, b), 1);
+    ASSERT_TRUE(blv_decode(Bytes{2, 3, 0x05, 0x02}, a));
+    ASSERT_TRUE(blv_decode(Bytes{0x1B, 'U', 'L', 1, 2, 2, 3, 0x05, 0x02}, b));
     EXPECT_EQ(rows_of(a), (std::vector<std::string>{"#.", ".#", "#."}));
     EXPECT_EQ(rows_of(b), rows_of(a));
 }
@@ -66,12 +67,12 @@ TEST(BlvFormat, LongHeaderReadsLikeShortHeader)
 TEST(BlvFormat, EncoderRefusesWhatTheFormatCannotHold)
 {
     DibImage wide, high, deep;
-    ASSERT_EQ(dib_create(wide, 256, 1, 1, nullptr), 1);
-    ASSERT_EQ(dib_create(high, 1, 256, 1, nullptr), 1);
-    ASSERT_EQ(dib_create(deep, 8, 8, 24, nullptr), 1);
+    ASSERT_TRUE(dib_create(wide, 256, 1, 1, nullptr));
+    ASSERT_TRUE(dib_create(high, 1, 256, 1, nullptr));
+    ASSERT_TRUE(dib_create(deep, 8, 8, 24, nullptr));
     for (const DibImage* dib : {&wide, &high, &deep}) {
         EncodedBlock block;
-        EXPECT_EQ(blv_encode(*dib, block), 0);
+        EXPECT_FALSE(blv_encode(*dib, block));
         EXPECT_TRUE(block.data.empty());
     }
 }
@@ -85,13 +86,13 @@ TEST(BlvFormat, RoundTripsThroughFiles)
     for (Case c : {Case{1, 1}, Case{7, 8}, Case{9, 9}, Case{255, 17}, Case{3, 255}}) {
         const DibImage dib = scatter(c.w, c.h, unsigned(c.w + 7 * c.h));
         const std::string path = dir.file("pic.blv");
-        ASSERT_EQ(blv_write(dib, path), 1);
+        ASSERT_TRUE(blv_write(dib, path));
         EXPECT_EQ(file_bytes(path), encode(dib));
         DibImage back;
-        ASSERT_EQ(blv_read(back, path), 1) << c.w << "x" << c.h;
+        ASSERT_TRUE(blv_read(back, path)) << c.w << "x" << c.h;
         EXPECT_EQ(rows_of(back), rows_of(dib));
     }
-    EXPECT_EQ(blv_write(scatter(4, 4), dir.file("no/such/dir.blv")), 0);
+    EXPECT_FALSE(blv_write(scatter(4, 4), dir.file("no/such/dir.blv")));
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ DibImage decode(const std::vector<uint8_t>& file, BmpReadOptions options = {},
                 BmpKeyResult* key = nullptr)
 {
     DibImage d;
-    EXPECT_EQ(bmp_decode(file, d, options, key), 1);
+    EXPECT_TRUE(bmp_decode(file, d, options, key));
     return d;
 }
 
@@ -83,7 +83,7 @@ TEST(BmpRead, FileSizeMustMatch)
         std::vector<uint8_t> bad = f;
         put_le32(bad.data() + 2, size);
         DibImage d;
-        EXPECT_EQ(bmp_decode(bad, d, {}, nullptr), 0) << size;
+        EXPECT_FALSE(bmp_decode(bad, d, {}, nullptr)) << size;
         EXPECT_TRUE(d.empty());
     }
 }
@@ -172,9 +172,8 @@ TEST(BmpRead, RunsOutsideThePictureWriteNothing)
             decode(bmp_file(3, 2, 8, DIB_BI_RLE8, table_of({{0, 0, 0}, {1, 1, 1}}), codes, 2));
         EXPECT_EQ(d.width(), 3);
         DibImage d4;
-        EXPECT_EQ(bmp_decode(bmp_file(3, 2, 4, DIB_BI_RLE4, table_of({{0, 0, 0}}), codes, 1), d4,
-                             {}, nullptr),
-                  1);
+        EXPECT_TRUE(bmp_decode(bmp_file(3, 2, 4, DIB_BI_RLE4, table_of({{0, 0, 0}}), codes, 1), d4,
+                               {}, nullptr));
     }
 }
 
@@ -241,7 +240,7 @@ TEST(BmpRead, AlphaStepGivesTransparentPixelsAFreeKey)
         decode(bmp_file(2, 1, 32, 0, {}, {10, 20, 30, 0, 40, 50, 60, 0}), options, &none);
     EXPECT_EQ(none.transparent, 0);
     EXPECT_EQ(dib_pixel(bgrx, 1, 0), rgb_colorref(60, 50, 40));
-    options.variant = BmpVariant::Hardcopy;
+    options.fixed_bgra = true;
     BmpKeyResult hk;
     const DibImage h = decode(bgra, options, &hk);
     EXPECT_EQ(hk.transparent, 1);
@@ -309,7 +308,7 @@ TEST(BmpRead, MalformedCorpusIsRefused)
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                          std::istreambuf_iterator<char>());
         DibImage d;
-        const int result = bmp_decode(bytes, d, {}, nullptr);
+        const bool result = bool(bmp_decode(bytes, d, {}, nullptr));
         if (name.rfind("bad_", 0) == 0) {
             ++seen;
             EXPECT_EQ(result, 0) << name;
@@ -325,14 +324,14 @@ TEST(BmpWrite, ThirtyTwoBitPicturesRoundTrip)
 {
     // A 3 x 2 picture in the library's layout (alpha, blue, green, red), with one clear pixel.
     DibImage d;
-    ASSERT_EQ(dib_create(d, 3, 2, 32, nullptr), 1);
+    ASSERT_TRUE(dib_create(d, 3, 2, 32, nullptr));
     const uint8_t px[2][3][4] = {{{255, 1, 2, 3}, {255, 4, 5, 6}, {0, 7, 8, 9}},
                                  {{200, 10, 11, 12}, {128, 13, 14, 15}, {127, 16, 17, 18}}};
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
             dib_put_index(d, x, y, get_le32(px[y][x]));
     std::vector<uint8_t> file;
-    ASSERT_EQ(bmp_encode(d, file), 1);
+    ASSERT_TRUE(bmp_encode(d, file));
     // The file holds blue, green, red, alpha, bottom row first, behind a version 4 header
     // with the standard masks.
     ASSERT_EQ(file.size(), 14u + 108 + 24);
@@ -348,15 +347,15 @@ TEST(BmpWrite, ThirtyTwoBitPicturesRoundTrip)
 
     TempDir dir;
     const std::string path = dir.file("p32.bmp");
-    ASSERT_EQ(bmp_write(d, path), 1);
+    ASSERT_TRUE(bmp_write(d, path));
     DibImage back;
-    ASSERT_EQ(bmp_read(back, path), 1);
+    ASSERT_TRUE(bmp_read(back, path));
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(dib_pixel(back, x, y), dib_pixel(d, x, y)) << x << "," << y;
     // Through bmp_load, alpha below the threshold becomes the key.
     ImageList list;
-    ASSERT_EQ(bmp_load(list, path, 128), 1);
+    ASSERT_TRUE(bmp_load(list, path));
     ASSERT_EQ(list.transparent, 1);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) {
@@ -367,15 +366,15 @@ TEST(BmpWrite, ThirtyTwoBitPicturesRoundTrip)
 
     // No alpha at all: plain blue, green, red, spare behind a 40-byte header; never keyed.
     DibImage opaque;
-    ASSERT_EQ(dib_create(opaque, 1, 1, 32, nullptr), 1);
+    ASSERT_TRUE(dib_create(opaque, 1, 1, 32, nullptr));
     dib_put_index(opaque, 0, 0, get_le32(px[0][1]) & 0xFFFFFF00u);
-    ASSERT_EQ(bmp_encode(opaque, file), 1);
+    ASSERT_TRUE(bmp_encode(opaque, file));
     EXPECT_EQ(std::vector<uint8_t>(file.begin() + 14, file.begin() + 18),
               (std::vector<uint8_t>{40, 0, 0, 0}));
     EXPECT_EQ(std::vector<uint8_t>(file.end() - 4, file.end()), (std::vector<uint8_t>{4, 5, 6, 0}));
     put_file(path, file);
     ImageList plain;
-    ASSERT_EQ(bmp_load(plain, path, 128), 1);
+    ASSERT_TRUE(bmp_load(plain, path));
     EXPECT_EQ(plain.transparent, 0);
     EXPECT_EQ(dib_pixel(plain.images[1], 0, 0), rgb_colorref(6, 5, 4));
 }
@@ -385,27 +384,27 @@ TEST(BmpWrite, EveryDepthReadsBackByteForByte)
     TempDir dir;
     for (int bpp : {1, 4, 8, 16, 24}) {
         DibImage d;
-        ASSERT_EQ(dib_create(d, 13, 5, bpp, nullptr), 1);
+        ASSERT_TRUE(dib_create(d, 13, 5, bpp, nullptr));
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 13; ++x)
                 dib_put_index(d, x, y, uint32_t(x * 7 + y * 31 + x * y * 1021) & 0xFFFFFF);
         d.set_x_ppm(12);
         const std::string path = dir.file("p" + std::to_string(bpp) + ".bmp");
-        ASSERT_EQ(bmp_write(d, path), 1);
+        ASSERT_TRUE(bmp_write(d, path));
         EXPECT_EQ(fs::file_size(path), std::uintmax_t(d.size) + 14);
         DibImage back;
-        ASSERT_EQ(bmp_read(back, path), 1) << bpp;
+        ASSERT_TRUE(bmp_read(back, path)) << bpp;
         EXPECT_EQ(back.packed, d.packed) << bpp;
         ImageList list;
-        ASSERT_EQ(bmp_load(list, path, 128), 1);
+        ASSERT_TRUE(bmp_load(list, path));
         EXPECT_EQ(list.images[1].packed, d.packed) << bpp;
         EXPECT_EQ(list.transparent, 0);
     }
     // The file header: bfOffBits behind the table.
     DibImage d;
-    ASSERT_EQ(dib_create(d, 2, 2, 8, nullptr), 1);
+    ASSERT_TRUE(dib_create(d, 2, 2, 8, nullptr));
     std::vector<uint8_t> file;
-    ASSERT_EQ(bmp_encode(d, file), 1);
+    ASSERT_TRUE(bmp_encode(d, file));
     EXPECT_EQ(get_le32(file.data() + 10), 14u + 40 + 1024);
     EXPECT_EQ(get_le32(file.data() + 2), uint32_t(file.size()));
 }
@@ -415,9 +414,9 @@ TEST(BmpFiles, AWriteCutShortLeavesTheOldFile)
     TempDir dir;
     const std::string path = dir.file("pic.bmp");
     DibImage small, large;
-    ASSERT_EQ(dib_create(small, 2, 2, 24, nullptr), 1);
-    ASSERT_EQ(dib_create(large, 200, 200, 24, nullptr), 1);
-    ASSERT_EQ(bmp_write(small, path), 1);
+    ASSERT_TRUE(dib_create(small, 2, 2, 24, nullptr));
+    ASSERT_TRUE(dib_create(large, 200, 200, 24, nullptr));
+    ASSERT_TRUE(bmp_write(small, path));
     const auto size_before = fs::file_size(path);
     // A child whose files may not grow past 4 KiB, as on a full disk: the large picture
     // cannot be written, and the small one must stay as it was.
@@ -427,7 +426,7 @@ TEST(BmpFiles, AWriteCutShortLeavesTheOldFile)
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(bmp_write(large, path) == 0 ? 0 : 1);
+        _exit(bmp_write(large, path) ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -435,22 +434,22 @@ TEST(BmpFiles, AWriteCutShortLeavesTheOldFile)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the cut write was reported as success";
     EXPECT_EQ(fs::file_size(path), size_before);
     DibImage back;
-    EXPECT_EQ(bmp_read(back, path), 1);
+    EXPECT_TRUE(bmp_read(back, path));
 }
 
 TEST(BmpFiles, FailuresLeaveNothing)
 {
     TempDir dir;
     DibImage d;
-    ASSERT_EQ(dib_create(d, 2, 2, 24, nullptr), 1);
-    EXPECT_EQ(bmp_write(d, dir.file("no/such/dir/x.bmp")), 0);
-    EXPECT_EQ(bmp_write(DibImage{}, dir.file("empty.bmp")), 0);
-    EXPECT_EQ(bmp_read(d, dir.file("missing.bmp")), 0);
+    ASSERT_TRUE(dib_create(d, 2, 2, 24, nullptr));
+    EXPECT_FALSE(bmp_write(d, dir.file("no/such/dir/x.bmp")));
+    EXPECT_FALSE(bmp_write(DibImage{}, dir.file("empty.bmp")));
+    EXPECT_FALSE(bmp_read(d, dir.file("missing.bmp")));
     EXPECT_TRUE(d.empty());
     ImageList list;
-    ASSERT_EQ(dib_create(list.images[1], 1, 1, 8, nullptr), 1);
+    ASSERT_TRUE(dib_create(list.images[1], 1, 1, 8, nullptr));
     put_file(dir.file("junk.bmp"), {'B', 'M', 1, 2, 3});
-    EXPECT_EQ(bmp_load(list, dir.file("junk.bmp"), 128), 0);
+    EXPECT_FALSE(bmp_load(list, dir.file("junk.bmp")));
     EXPECT_TRUE(list.images[1].empty());
 }
 

@@ -17,7 +17,7 @@ const ColorRef BLACK = 0;
 DibImage filled(int w, int h, int bpp, ColorRef c)
 {
     DibImage d;
-    EXPECT_EQ(dib_create(d, w, h, bpp, nullptr), 1);
+    EXPECT_TRUE(dib_create(d, w, h, bpp, nullptr));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             dib_set_pixel(d, x, y, c);
@@ -57,11 +57,11 @@ TEST(Paste, KeyedClipsOnEverySide)
     };
     for (const auto& c : cases) {
         DibImage dst = filled(10, 8, 24, WHITE), src = filled(3, 3, 24, BLACK);
-        ASSERT_EQ(dib_paste_keyed(dst, src, KEY, c.x, c.y), 1);
+        ASSERT_TRUE(dib_paste_keyed(dst, src, KEY, c.x, c.y));
         EXPECT_EQ(count_colour(dst, BLACK), c.landed) << c.x << "," << c.y;
     }
     DibImage dst = filled(10, 8, 24, WHITE), src = numbered(3, 3);
-    ASSERT_EQ(dib_paste_keyed(dst, src, KEY, 9, 0), 1);
+    ASSERT_TRUE(dib_paste_keyed(dst, src, KEY, 9, 0));
     for (int y = 0; y < 3; ++y)
         EXPECT_EQ(dib_pixel(dst, 9, y), dib_pixel(src, 0, y));
 }
@@ -69,18 +69,18 @@ TEST(Paste, KeyedClipsOnEverySide)
 TEST(Paste, KeyPixelsAndAllKeySource)
 {
     DibImage dst = numbered(6, 6), before, all_key = filled(3, 3, 24, KEY);
-    ASSERT_EQ(dib_duplicate(dst, before), 1);
-    ASSERT_EQ(dib_paste_keyed(dst, all_key, KEY, 1, 1), 1);
+    ASSERT_TRUE(dib_duplicate(dst, before));
+    ASSERT_TRUE(dib_paste_keyed(dst, all_key, KEY, 1, 1));
     EXPECT_EQ(dst.packed, before.packed);
-    ASSERT_EQ(dib_paste_key_pixels(dst, all_key, KEY, 1, 1), 1);
+    ASSERT_TRUE(dib_paste_key_pixels(dst, all_key, KEY, 1, 1));
     EXPECT_EQ(count_colour(dst, KEY), 9);
 
     // Mixed source: keyed paste takes the others, key-pixel paste only the key.
     DibImage src = filled(2, 1, 24, KEY);
     dib_set_pixel(src, 1, 0, BLACK);
     DibImage a = filled(4, 4, 24, WHITE), b = filled(4, 4, 24, WHITE);
-    ASSERT_EQ(dib_paste_keyed(a, src, KEY, 0, 0), 1);
-    ASSERT_EQ(dib_paste_key_pixels(b, src, KEY, 0, 0), 1);
+    ASSERT_TRUE(dib_paste_keyed(a, src, KEY, 0, 0));
+    ASSERT_TRUE(dib_paste_key_pixels(b, src, KEY, 0, 0));
     EXPECT_EQ(dib_pixel(a, 0, 0), WHITE);
     EXPECT_EQ(dib_pixel(a, 1, 0), BLACK);
     EXPECT_EQ(dib_pixel(b, 0, 0), KEY);
@@ -88,7 +88,7 @@ TEST(Paste, KeyPixelsAndAllKeySource)
 
     // Palette pictures are converted to 24 bits first.
     DibImage p = filled(4, 4, 8, WHITE), q = filled(2, 2, 1, BLACK);
-    ASSERT_EQ(dib_paste_keyed(p, q, KEY, 1, 1), 1);
+    ASSERT_TRUE(dib_paste_keyed(p, q, KEY, 1, 1));
     EXPECT_EQ(p.bpp(), 24);
     EXPECT_EQ(count_colour(p, BLACK), 4);
 }
@@ -114,10 +114,10 @@ TEST(Paste, SmoothWithoutWeightsEqualsKeyed)
     dib_set_pixel(src, 2, 1, KEY);
     dib_set_pixel(src, 0, 0, KEY);
     DibImage a = numbered(9, 9), b, s2;
-    ASSERT_EQ(dib_duplicate(a, b), 1);
-    ASSERT_EQ(dib_duplicate(src, s2), 1);
-    ASSERT_EQ(dib_paste_keyed(a, src, KEY, 6, -1), 1);
-    ASSERT_EQ(dib_paste_smooth(&b, s2, KEY, 6, -1, PasteWeights{0, 0, 0, 0}), 1);
+    ASSERT_TRUE(dib_duplicate(a, b));
+    ASSERT_TRUE(dib_duplicate(src, s2));
+    ASSERT_TRUE(dib_paste_keyed(a, src, KEY, 6, -1));
+    ASSERT_TRUE(dib_paste_smooth(&b, s2, KEY, 6, -1, PasteWeights{0, 0, 0, 0}));
     EXPECT_EQ(a.packed, b.packed);
 }
 
@@ -126,7 +126,7 @@ TEST(Paste, SmoothBlendsAlongTheEdge)
     // A key pixel with a black source neighbour on its left over a white destination.
     DibImage dst = filled(4, 1, 24, WHITE), src = filled(2, 1, 24, BLACK);
     dib_set_pixel(src, 1, 0, KEY);
-    ASSERT_EQ(dib_paste_smooth(&dst, src, KEY, 1, 0, PasteWeights{50, 0, 0, 0}), 1);
+    ASSERT_TRUE(dib_paste_smooth(&dst, src, KEY, 1, 0, PasteWeights{50, 0, 0, 0}));
     EXPECT_EQ(dib_pixel(dst, 2, 0), rgb_colorref(128, 128, 128));
     EXPECT_EQ(dib_pixel(dst, 1, 0), BLACK);  // w2 = 0: the black pixel stays
     EXPECT_EQ(dib_pixel(dst, 0, 0), WHITE);
@@ -135,18 +135,18 @@ TEST(Paste, SmoothBlendsAlongTheEdge)
     DibImage d2 = filled(3, 3, 24, WHITE), s3 = filled(3, 3, 24, KEY);
     dib_set_pixel(s3, 0, 1, BLACK);
     dib_set_pixel(s3, 2, 1, BLACK);
-    ASSERT_EQ(dib_paste_smooth(&d2, s3, KEY, 0, 0, PasteWeights{50, 0, 0, 0}), 1);
+    ASSERT_TRUE(dib_paste_smooth(&d2, s3, KEY, 0, 0, PasteWeights{50, 0, 0, 0}));
     EXPECT_EQ(dib_pixel(d2, 1, 1), rgb_colorref(1, 1, 1));
     DibImage d3 = filled(3, 3, 24, WHITE);
     dib_set_pixel(s3, 1, 0, BLACK);
-    ASSERT_EQ(dib_paste_smooth(&d3, s3, KEY, 0, 0, PasteWeights{50, 0, 0, 0}), 1);
+    ASSERT_TRUE(dib_paste_smooth(&d3, s3, KEY, 0, 0, PasteWeights{50, 0, 0, 0}));
     EXPECT_EQ(dib_pixel(d3, 1, 1), BLACK);
 
     // A non-key pixel next to a key pixel moves toward the destination under that key pixel;
     // diagonal weights act on diagonal neighbours only.
     DibImage d4 = filled(3, 3, 24, WHITE), s4 = filled(3, 3, 24, BLACK);
     dib_set_pixel(s4, 0, 0, KEY);
-    ASSERT_EQ(dib_paste_smooth(&d4, s4, KEY, 0, 0, PasteWeights{0, 0, 20, 10}), 1);
+    ASSERT_TRUE(dib_paste_smooth(&d4, s4, KEY, 0, 0, PasteWeights{0, 0, 20, 10}));
     EXPECT_EQ(dib_pixel(d4, 0, 0), WHITE);                     // the key shows the destination
     EXPECT_EQ(dib_pixel(d4, 1, 0), rgb_colorref(51, 51, 51));  // 20 % of 255
     EXPECT_EQ(dib_pixel(d4, 1, 1), rgb_colorref(25, 25, 25));  // 10 %, diagonal
@@ -155,13 +155,13 @@ TEST(Paste, SmoothBlendsAlongTheEdge)
     // Reaching beyond the destination on every side writes and reads nothing outside.
     DibImage d5 = filled(4, 4, 24, WHITE), s5 = numbered(8, 8);
     dib_set_pixel(s5, 3, 3, KEY);
-    ASSERT_EQ(dib_paste_smooth(&d5, s5, KEY, -2, -2, PasteWeights{30, 30, 30, 30}), 1);
+    ASSERT_TRUE(dib_paste_smooth(&d5, s5, KEY, -2, -2, PasteWeights{30, 30, 30, 30}));
     EXPECT_EQ(d5.width(), 4);
 
     // Onto itself: a null destination pastes src over its own old pixels.
     DibImage self = numbered(4, 4);
     dib_set_pixel(self, 0, 0, KEY);
-    ASSERT_EQ(dib_paste_smooth(nullptr, self, KEY, 1, 1, PasteWeights{0, 0, 50, 0}), 1);
+    ASSERT_TRUE(dib_paste_smooth(nullptr, self, KEY, 1, 1, PasteWeights{0, 0, 50, 0}));
     EXPECT_EQ(self.width(), 4);
 }
 
@@ -170,7 +170,7 @@ DibImage smooth_reference(const DibImage& dst, const DibImage& src, int x, int y
                           const PasteWeights& w)
 {
     DibImage out;
-    EXPECT_EQ(dib_duplicate(dst, out), 1);
+    EXPECT_TRUE(dib_duplicate(dst, out));
     auto px = [](const DibImage& d, int cx, int cy) { return d.row(cy) + 3 * cx; };
     auto key_at = [&](int j, int i) { return dib_pixel(src, j, i) == KEY; };
     for (int i = 0; i < src.height(); ++i)
@@ -222,7 +222,7 @@ TEST(Paste, SmoothMatchesTheStepByStepRule)
         const PasteWeights w{uint8_t(next() % 101), uint8_t(next() % 101), uint8_t(next() % 101),
                              uint8_t(next() % 101)};
         const DibImage want = smooth_reference(dst, src, x, y, w);
-        ASSERT_EQ(dib_paste_smooth(&dst, src, KEY, x, y, w), 1);
+        ASSERT_TRUE(dib_paste_smooth(&dst, src, KEY, x, y, w));
         EXPECT_EQ(dst.packed, want.packed) << round;
     }
 }
@@ -231,7 +231,7 @@ TEST(ApplyKey, FlagsThreeMarksNeighboursAndTheFrame)
 {
     DibImage mask = filled(7, 7, 24, WHITE), d = filled(7, 7, 24, BLACK);
     dib_set_pixel(mask, 3, 3, KEY);
-    ASSERT_EQ(dib_apply_key(d, mask, KEY, 3), 1);
+    ASSERT_TRUE(dib_apply_key(d, mask, KEY, 3));
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 7; ++x) {
             const bool want = x == 0 || y == 0 || x == 6 || y == 6 ||
@@ -239,28 +239,28 @@ TEST(ApplyKey, FlagsThreeMarksNeighboursAndTheFrame)
             EXPECT_EQ(dib_pixel(d, x, y), want ? KEY : BLACK) << x << "," << y;
         }
     DibImage small = filled(6, 7, 24, BLACK);
-    EXPECT_EQ(dib_apply_key(small, mask, KEY, 3), 0);
+    EXPECT_FALSE(dib_apply_key(small, mask, KEY, 3));
 }
 
 TEST(Filter, DepthUniformAndEdges)
 {
     DibImage pal = filled(5, 5, 8, WHITE), copy;
-    ASSERT_EQ(dib_duplicate(pal, copy), 1);
-    EXPECT_EQ(dib_filter_relief(pal), 0);
-    EXPECT_EQ(dib_filter_edges(pal), 0);
+    ASSERT_TRUE(dib_duplicate(pal, copy));
+    EXPECT_FALSE(dib_filter_relief(pal));
+    EXPECT_FALSE(dib_filter_edges(pal));
     EXPECT_EQ(pal.packed, copy.packed);
 
     DibImage u = filled(6, 5, 24, rgb_colorref(100, 200, 37)), before;
-    ASSERT_EQ(dib_duplicate(u, before), 1);
-    ASSERT_EQ(dib_filter_relief(u), 1);
+    ASSERT_TRUE(dib_duplicate(u, before));
+    ASSERT_TRUE(dib_filter_relief(u));
     EXPECT_EQ(u.packed, before.packed);
-    ASSERT_EQ(dib_filter_edges(u), 1);
+    ASSERT_TRUE(dib_filter_edges(u));
     EXPECT_EQ(count_colour(u, rgb_colorref(150, 255, 55)), 30);  // p + 4p / 8 everywhere
 
     // Relief: one bright pixel in the middle; the outermost rows and columns stay.
     DibImage r = filled(5, 5, 24, 0);
     dib_set_pixel(r, 2, 2, rgb_colorref(100, 100, 100));
-    ASSERT_EQ(dib_filter_relief(r), 1);
+    ASSERT_TRUE(dib_filter_relief(r));
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(dib_pixel(r, i, 0), BLACK);
         EXPECT_EQ(dib_pixel(r, 0, i), BLACK);

@@ -12,7 +12,7 @@ namespace {
 DibImage make(int w, int h, int bpp)
 {
     DibImage d;
-    EXPECT_EQ(dib_create(d, w, h, bpp, nullptr), 1);
+    EXPECT_TRUE(dib_create(d, w, h, bpp, nullptr));
     return d;
 }
 
@@ -64,7 +64,7 @@ TEST(DibTo24, EveryInputDepth)
     p[2] = 20;
     p[3] = 30;
     d32.set_x_ppm(77);
-    ASSERT_EQ(dib_to_24(d32), 1);
+    ASSERT_TRUE(dib_to_24(d32));
     EXPECT_EQ(d32.bpp(), 24);
     EXPECT_EQ(d32.colours, 16777216u);
     EXPECT_EQ(dib_pixel(d32, 0, 0), rgb_colorref(30, 20, 10));
@@ -85,17 +85,17 @@ TEST(DibTo24, EveryInputDepth)
             // A 16-bit picture without masks: RGB555.
             d.set_header_u32(DIB_BI_COMPRESSION, DIB_BI_RGB);
             d.packed.erase(d.packed.begin() + 40, d.packed.begin() + 52);
-            ASSERT_EQ(dib_set_pointers(d), 1);
+            ASSERT_TRUE(dib_set_pointers(d));
         }
         dib_put_index(d, 0, 0, c.value);
-        ASSERT_EQ(dib_to_24(d), 1);
+        ASSERT_TRUE(dib_to_24(d));
         EXPECT_EQ(dib_pixel(d, 0, 0), c.expect) << std::hex << c.value;
     }
     for (int bpp : {1, 4, 8}) {
         DibImage d = make(3, 2, bpp);
         dib_put_index(d, 2, 1, 1);
         const ColorRef want = dib_pixel(d, 2, 1);
-        ASSERT_EQ(dib_to_24(d), 1);
+        ASSERT_TRUE(dib_to_24(d));
         EXPECT_EQ(dib_pixel(d, 2, 1), want);
         EXPECT_EQ(dib_pixel(d, 0, 0), bpp == 1 ? 0xFFFFFFu : 0u);
     }
@@ -104,16 +104,16 @@ TEST(DibTo24, EveryInputDepth)
 TEST(DibTo16, PacksDithersAndKeepsRgb565)
 {
     DibImage d = picture24(3, 1, [](int x, int) { return BgrTriple{uint8_t(x * 100), 255, 7}; });
-    ASSERT_EQ(dib_to_16(d, 0, nullptr), 1);
+    ASSERT_TRUE(dib_to_16(d, 0, nullptr));
     EXPECT_EQ(d.compression(), DIB_BI_BITFIELDS);
     EXPECT_EQ(dib_get_index(d, 1, 0), rgb565_pack(7, 255, 100));
     const auto before = d.packed;
-    ASSERT_EQ(dib_to_16(d, 1, nullptr), 1);
+    ASSERT_TRUE(dib_to_16(d, 1, nullptr));
     EXPECT_EQ(d.packed, before);
 
     const BgrTriple key{90, 251, 173};
     DibImage k = picture24(4, 4, [&](int x, int y) { return x == y ? key : grey(60 + 10 * x); });
-    ASSERT_EQ(dib_to_16(k, 1, &key), 1);
+    ASSERT_TRUE(dib_to_16(k, 1, &key));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(dib_get_index(k, i, i), rgb565_pack(key));
 }
@@ -129,7 +129,7 @@ TEST(DibTo4Gray, ThresholdsAndKey)
     DibImage d = picture24(int(cases.size()) + 1, 1, [&](int x, int) {
         return x < int(cases.size()) ? grey(cases[x].mean) : BgrTriple{0, 0, 255};
     });
-    ASSERT_EQ(dib_to_4gray(d, 0, nullptr), 1);
+    ASSERT_TRUE(dib_to_4gray(d, 0, nullptr));
     EXPECT_EQ(d.bpp(), 4);
     EXPECT_EQ(d.clr_used(), 4u);
     for (std::size_t i = 0; i < cases.size(); ++i)
@@ -139,7 +139,7 @@ TEST(DibTo4Gray, ThresholdsAndKey)
 
     const BgrTriple key{0, 255, 0};
     DibImage k = picture24(3, 1, [&](int x, int) { return x == 1 ? key : grey(250); });
-    ASSERT_EQ(dib_to_4gray(k, 0, &key), 1);
+    ASSERT_TRUE(dib_to_4gray(k, 0, &key));
     EXPECT_EQ(k.clr_used(), 5u);
     EXPECT_EQ(k.colours, 5u);
     EXPECT_EQ(dib_palette_entry(k, 4), key);
@@ -159,10 +159,10 @@ TEST(DibTo16Gray, LevelsWithAndWithoutKey)
     };
     DibImage plain = picture24(6, 1, [&](int x, int) { return pixel(x); });
     DibImage keyed = plain;
-    ASSERT_EQ(dib_to_16gray(plain, 0, nullptr), 1);
+    ASSERT_TRUE(dib_to_16gray(plain, 0, nullptr));
     EXPECT_EQ(indices(plain).substr(0, 5), "7889F");
     EXPECT_EQ(dib_palette_entry(plain, 8), grey(136));
-    ASSERT_EQ(dib_to_16gray(keyed, 0, &key), 1);
+    ASSERT_TRUE(dib_to_16gray(keyed, 0, &key));
     EXPECT_EQ(indices(keyed), "7888EF\n");
     EXPECT_EQ(dib_palette_entry(keyed, 8), grey(153));
     EXPECT_EQ(dib_palette_entry(keyed, 14), grey(255));
@@ -174,7 +174,7 @@ TEST(DibToGray, KeyShiftsUpperGreys)
     const BgrTriple key{0, 0, 255};
     DibImage d = picture24(
         4, 1, [&](int x, int) { return x == 3 ? key : grey(x == 0 ? 128 : (x == 1 ? 200 : 129)); });
-    ASSERT_EQ(dib_to_gray(d, &key), 1);
+    ASSERT_TRUE(dib_to_gray(d, &key));
     EXPECT_EQ(d.bpp(), 8);
     EXPECT_EQ(d.colours, 256u);
     EXPECT_EQ(dib_get_index(d, 0, 0), 128u);
@@ -190,7 +190,7 @@ TEST(DibToGray, KeyShiftsUpperGreys)
     DibImage p = make(2, 1, 4);
     dib_set_palette_entry(p, 3, key2);
     const auto bits_before = std::vector<uint8_t>(p.bits(), p.bits() + p.size_image());
-    ASSERT_EQ(dib_to_gray(p, &key2), 1);
+    ASSERT_TRUE(dib_to_gray(p, &key2));
     EXPECT_EQ(p.bpp(), 4);
     EXPECT_EQ(dib_palette_entry(p, 3), key2);
     EXPECT_EQ(dib_palette_entry(p, 2), grey(85));  // red 255 -> 85
@@ -201,7 +201,7 @@ TEST(DibTo8, TablesFromSourceModelOrBuilder)
 {
     DibImage mono = make(5, 2, 1);
     dib_put_index(mono, 1, 0, 1);
-    ASSERT_EQ(dib_to_8(mono, 24, nullptr, nullptr), 1);
+    ASSERT_TRUE(dib_to_8(mono, 24, nullptr, nullptr));
     EXPECT_EQ(mono.bpp(), 8);
     EXPECT_EQ(mono.clr_used(), 2u);
     EXPECT_EQ(dib_pixel(mono, 1, 0), 0u);
@@ -209,17 +209,17 @@ TEST(DibTo8, TablesFromSourceModelOrBuilder)
 
     DibImage eight = make(3, 3, 8);
     const auto before = eight.packed;
-    ASSERT_EQ(dib_to_8(eight, 24, nullptr, nullptr), 1);
+    ASSERT_TRUE(dib_to_8(eight, 24, nullptr, nullptr));
     EXPECT_EQ(eight.packed, before);
     const DibImage model = make(1, 1, 4);
-    ASSERT_EQ(dib_to_8(eight, 24, &model, nullptr), 1);
+    ASSERT_TRUE(dib_to_8(eight, 24, &model, nullptr));
     EXPECT_EQ(eight.colours, 16u);
     EXPECT_EQ(eight.clr_used(), 16u);
 
     DibImage four = make(2, 2, 4);
     dib_put_index(four, 1, 1, 9);
     const ColorRef c = dib_pixel(four, 1, 1);
-    ASSERT_EQ(dib_to_8(four, 24, nullptr, nullptr), 1);
+    ASSERT_TRUE(dib_to_8(four, 24, nullptr, nullptr));
     EXPECT_EQ(four.colours, 16u);
     EXPECT_EQ(dib_pixel(four, 1, 1), c);
 
@@ -227,18 +227,18 @@ TEST(DibTo8, TablesFromSourceModelOrBuilder)
     const BgrTriple key{90, 251, 173};
     DibImage k = ramp();
     dib_set_pixel(k, 4, 2, colorref_of(key));
-    ASSERT_EQ(dib_to_8(k, 24, nullptr, &key), 1);
+    ASSERT_TRUE(dib_to_8(k, 24, nullptr, &key));
     EXPECT_EQ(dib_palette_entry(k, 255), key);
     EXPECT_EQ(dib_pixel(k, 4, 2), colorref_of(key));
 
     DibImage t4 = ramp();
-    ASSERT_EQ(dib_to_4(t4, 16, nullptr, nullptr), 1);
+    ASSERT_TRUE(dib_to_4(t4, 16, nullptr, nullptr));
     EXPECT_EQ(t4.bpp(), 4);
     EXPECT_EQ(dib_palette_format(t4), 16);
 
     // The older build: biClrUsed always the table size.
     DibImage old = ramp();
-    ASSERT_EQ(dib_to_8(old, 0, nullptr, nullptr, ImagingVariant::Hardcopy), 1);
+    ASSERT_TRUE(dib_to_8(old, 0, nullptr, nullptr, PaletteBuilder::Plain));
     EXPECT_EQ(old.clr_used(), 256u);
 }
 
@@ -246,12 +246,12 @@ TEST(DibTo1Bit, KeyTurnsWhiteFirst)
 {
     const BgrTriple green{0, 255, 0};
     DibImage d = picture24(6, 6, [&](int x, int) { return x < 3 ? green : grey(0); });
-    ASSERT_EQ(dib_to_1bit(d, &green), 1);
+    ASSERT_TRUE(dib_to_1bit(d, &green));
     EXPECT_EQ(d.bpp(), 1);
     EXPECT_EQ(dib_palette_entry(d, 0), grey(255));
     EXPECT_EQ(indices(d), "000111\n000111\n000111\n000111\n000111\n000111\n");
     DibImage no_key = picture24(6, 1, [&](int, int) { return green; });
-    ASSERT_EQ(dib_to_1bit(no_key, nullptr), 1);
+    ASSERT_TRUE(dib_to_1bit(no_key, nullptr));
     EXPECT_NE(indices(no_key), "000000\n");
 }
 
@@ -261,21 +261,21 @@ TEST(ApplyKey, NeighboursAndFrame)
     DibImage mask = make(5, 5, 24);
     dib_set_pixel(mask, 2, 2, key);
     DibImage dst = make(5, 5, 24);
-    ASSERT_EQ(dib_apply_key(dst, mask, key, 3), 1);
+    ASSERT_TRUE(dib_apply_key(dst, mask, key, 3));
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x)
             EXPECT_EQ(dib_pixel(dst, x, y), key) << x << "," << y;
     DibImage only = make(5, 5, 24);
-    ASSERT_EQ(dib_apply_key(only, mask, key, 0), 1);
+    ASSERT_TRUE(dib_apply_key(only, mask, key, 0));
     EXPECT_EQ(dib_pixel(only, 2, 2), key);
     EXPECT_EQ(dib_pixel(only, 1, 2), 0u);
     DibImage orth = make(5, 5, 24);
-    ASSERT_EQ(dib_apply_key(orth, mask, key, 1), 1);
+    ASSERT_TRUE(dib_apply_key(orth, mask, key, 1));
     EXPECT_EQ(dib_pixel(orth, 1, 2), key);
     EXPECT_EQ(dib_pixel(orth, 1, 1), 0u);
     EXPECT_EQ(dib_pixel(orth, 0, 0), key);  // frame
     DibImage other = make(4, 5, 24);
-    EXPECT_EQ(dib_apply_key(other, mask, key, 0), 0);
+    EXPECT_FALSE(dib_apply_key(other, mask, key, 0));
 }
 
 TEST(ImageListGrey, UsesListKeyWhenTransparent)
@@ -287,7 +287,7 @@ TEST(ImageListGrey, UsesListKeyWhenTransparent)
     list.key = BgrTriple{0, 255, 0};
     list.images[1] = picture24(2, 1, [&](int x, int) { return x ? list.key : grey(255); });
     list.images[2] = picture24(1, 1, [](int, int) { return grey(0); });
-    EXPECT_EQ(imglist_to_4gray(list, 0), 1);
+    EXPECT_TRUE(imglist_to_4gray(list, 0));
     EXPECT_EQ(indices(list.images[1]), "34\n");
     EXPECT_EQ(list.images[2].colours, 5u);
 }
@@ -311,19 +311,19 @@ const char* const GOLDEN_RGB565_ROW = "3679 7741 11867 15929 20055 24117 28243 3
 TEST(Golden, DitheredRamps)
 {
     DibImage mono = grey_ramp();
-    ASSERT_EQ(dib_to_1bit(mono, nullptr), 1);
+    ASSERT_TRUE(dib_to_1bit(mono, nullptr));
     EXPECT_EQ(indices(mono), GOLDEN_MONO);
 
     DibImage g4 = grey_ramp();
-    ASSERT_EQ(dib_to_4gray(g4, 1, nullptr), 1);
+    ASSERT_TRUE(dib_to_4gray(g4, 1, nullptr));
     EXPECT_EQ(indices(g4), GOLDEN_4GRAY);
 
     DibImage g16 = grey_ramp();
-    ASSERT_EQ(dib_to_16gray(g16, 1, nullptr), 1);
+    ASSERT_TRUE(dib_to_16gray(g16, 1, nullptr));
     EXPECT_EQ(indices(g16), GOLDEN_16GRAY);
 
     DibImage c4 = ramp();
-    ASSERT_EQ(dib_to_4(c4, 24, nullptr, nullptr), 1);
+    ASSERT_TRUE(dib_to_4(c4, 24, nullptr, nullptr));
     EXPECT_EQ(indices(c4), GOLDEN_COLOUR4);
     std::string table;
     for (uint32_t i = 0; i < 16; ++i) {
@@ -333,7 +333,7 @@ TEST(Golden, DitheredRamps)
     EXPECT_EQ(table, GOLDEN_COLOUR4_TABLE);
 
     DibImage c16 = ramp();
-    ASSERT_EQ(dib_to_16(c16, 1, nullptr), 1);
+    ASSERT_TRUE(dib_to_16(c16, 1, nullptr));
     std::string values;
     for (int x = 0; x < 16; ++x)
         values += std::to_string(dib_get_index(c16, x, 5)) + " ";

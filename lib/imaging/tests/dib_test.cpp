@@ -9,7 +9,7 @@ namespace {
 DibImage make(int w, int h, int bpp)
 {
     DibImage d;
-    EXPECT_EQ(dib_create(d, w, h, bpp, nullptr), 1);
+    EXPECT_TRUE(dib_create(d, w, h, bpp, nullptr));
     return d;
 }
 
@@ -96,7 +96,7 @@ TEST(DibCreate, DefaultTablesAndHeaders)
     // A model supplies depth and table.
     dib_set_palette_entry(d4, 0, BgrTriple{1, 2, 3});
     DibImage m;
-    ASSERT_EQ(dib_create(m, 7, 7, 0, &d4), 1);
+    ASSERT_TRUE(dib_create(m, 7, 7, 0, &d4));
     EXPECT_EQ(m.bpp(), 4);
     EXPECT_EQ(dib_palette_entry(m, 0), (BgrTriple{1, 2, 3}));
 
@@ -104,7 +104,7 @@ TEST(DibCreate, DefaultTablesAndHeaders)
     DibImage bad = make(2, 2, 8);
     for (auto [w, h, bpp] :
          {std::tuple{0, 1, 8}, {1, -1, 8}, {40000, 1, 8}, {20000, 20000, 24}, {1, 1, 2}}) {
-        EXPECT_EQ(dib_create(bad, w, h, bpp, nullptr), 0);
+        EXPECT_FALSE(dib_create(bad, w, h, bpp, nullptr));
         EXPECT_TRUE(bad.empty());
     }
 }
@@ -149,7 +149,7 @@ TEST(DibCrop, OneBitRealignsAndClearsSpareBits)
     for (int x = 0; x < 20; ++x)
         dib_put_index(d, x, 1, 1);
     DibImage c;
-    ASSERT_EQ(dib_crop(d, c, 3, 0, 14, 1), 1);
+    ASSERT_TRUE(dib_crop(d, c, 3, 0, 14, 1));
     EXPECT_EQ(c.width(), 12);
     for (int x = 0; x < 12; ++x)
         EXPECT_EQ(dib_get_index(c, x, 0), uint32_t(((x + 3) % 3) == 0)) << x;
@@ -167,7 +167,7 @@ TEST(DibCrop, EachDepthKeepsPixelsAndTable)
             for (int x = 0; x < 7; ++x)
                 dib_put_index(d, x, y, uint32_t(x + 7 * y) & (bpp == 4 ? 15 : 0xFF));
         DibImage c;
-        ASSERT_EQ(dib_crop(d, c, 1, 2, 5, 4), 1);
+        ASSERT_TRUE(dib_crop(d, c, 1, 2, 5, 4));
         EXPECT_EQ(c.width(), 5);
         EXPECT_EQ(c.height(), 3);
         EXPECT_EQ(c.colours, d.colours);
@@ -187,7 +187,7 @@ TEST(DibCrop, InvalidRectangleGivesDuplicate)
     for (Case c : {Case{3, 0, 2, 3}, Case{-1, 0, 3, 3}, Case{0, 0, 6, 3}, Case{0, 2, 5, 1},
                    Case{0, 0, 5, 4}}) {
         DibImage out;
-        EXPECT_EQ(dib_crop(d, out, c.x0, c.y0, c.x1, c.y1), 1);
+        EXPECT_TRUE(dib_crop(d, out, c.x0, c.y0, c.x1, c.y1));
         EXPECT_EQ(out.packed, d.packed);
     }
 }
@@ -197,9 +197,9 @@ TEST(DibCropInPlace, ClampsAndKeepsWholePicture)
     DibImage d = make(12, 8, 24);
     dib_set_pixel(d, 2, 3, rgb_colorref(9, 8, 7));
     const std::vector<uint8_t> before = d.packed;
-    EXPECT_EQ(dib_crop_in_place(d, 0, 0, 11, 7), 1);
+    EXPECT_TRUE(dib_crop_in_place(d, 0, 0, 11, 7));
     EXPECT_EQ(d.packed, before);
-    EXPECT_EQ(dib_crop_in_place(d, 2, 3, 10000, 10000), 1);
+    EXPECT_TRUE(dib_crop_in_place(d, 2, 3, 10000, 10000));
     EXPECT_EQ(d.width(), 10);
     EXPECT_EQ(d.height(), 5);
     EXPECT_EQ(dib_pixel(d, 0, 0), rgb_colorref(9, 8, 7));
@@ -212,14 +212,14 @@ TEST(DibDuplicate, RecomputesEverythingFromTheBlock)
     DibImage raw;  // only the block, as a picture taken out of a settings record
     raw.packed = d.packed;
     DibImage out;
-    ASSERT_EQ(dib_duplicate(raw, out), 1);
+    ASSERT_TRUE(dib_duplicate(raw, out));
     EXPECT_EQ(out.packed, d.packed);
     EXPECT_EQ(out.bits_offset, d.bits_offset);
     EXPECT_EQ(out.stride, d.stride);
     EXPECT_EQ(out.size, d.size);
     EXPECT_EQ(out.colours, 16u);
     EXPECT_EQ(dib_get_index(out, 5, 3), 7u);
-    ASSERT_EQ(dib_duplicate(DibImage{}, out), 0);
+    ASSERT_FALSE(dib_duplicate(DibImage{}, out));
     EXPECT_TRUE(out.empty());
 }
 
@@ -250,12 +250,12 @@ TEST(DibSetPointers, LocatesTableBehindLongHeaderAndRefusesBadFields)
     put_le16(d.header() + DIB_BI_BITCOUNT, 8);
     put_le32(d.header() + DIB_BI_CLRUSED, 2);
     d.packed.resize(d.packed.size() + 16, 0xEE);  // trailing bytes are not part of the picture
-    ASSERT_EQ(dib_set_pointers(d), 1);
+    ASSERT_TRUE(dib_set_pointers(d));
     EXPECT_EQ(d.palette_offset, 124u);
     EXPECT_EQ(d.bits_offset, 132u);
     EXPECT_EQ(d.size, 132 + 8);
     DibImage copy;
-    ASSERT_EQ(dib_duplicate(d, copy), 1);
+    ASSERT_TRUE(dib_duplicate(d, copy));
     EXPECT_EQ(copy.packed.size(), 140u);
     EXPECT_EQ(d.size_image(), 8u);
 
@@ -278,7 +278,7 @@ TEST(DibSetPointers, LocatesTableBehindLongHeaderAndRefusesBadFields)
             put_le32(bad.header() + c.off, c.value);
         else
             put_le16(bad.header() + c.off, c.value);
-        EXPECT_EQ(dib_set_pointers(bad), 0) << c.what;
+        EXPECT_FALSE(dib_set_pointers(bad)) << c.what;
     }
 }
 
@@ -294,7 +294,7 @@ TEST(ImageList, CopyKeepsSlotsAndExtent)
     a.delay[35] = 9;
     ImageList b;
     b.images[1] = make(1, 1, 8);
-    ASSERT_EQ(imglist_copy(a, b), 1);
+    ASSERT_TRUE(imglist_copy(a, b));
     EXPECT_TRUE(b.images[1].empty());
     EXPECT_TRUE(b.images[33].empty());
     EXPECT_EQ(b.images[35].packed, a.images[35].packed);

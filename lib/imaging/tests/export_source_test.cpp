@@ -27,8 +27,8 @@ TEST(ExportSource, PacksBothLayoutsBehindTheSizeHeader)
     EXPECT_EQ(export_pack_vertical(dib), (Bytes{10, 3, 5, 6, 4, 4, 4, 4, 4, 4, 6, 5}));
 
     DibImage wide, deep;
-    ASSERT_EQ(dib_create(wide, 256, 2, 1, nullptr), 1);
-    ASSERT_EQ(dib_create(deep, 2, 2, 8, nullptr), 1);
+    ASSERT_TRUE(dib_create(wide, 256, 2, 1, nullptr));
+    ASSERT_TRUE(dib_create(deep, 2, 2, 8, nullptr));
     for (const DibImage* bad : {&wide, &deep}) {
         EXPECT_FALSE(export_pack_horizontal(*bad));
         EXPECT_FALSE(export_pack_vertical(*bad));
@@ -106,7 +106,7 @@ TEST(ExportSource, SixteenBySixteenToFiles)
         bool vertical;
     };
     for (Case c : {Case{'V', true}, Case{'H', false}, Case{'x', false}}) {
-        ASSERT_EQ(export_c_array(dib, c.layout, path, "logo.bmp"), 1);
+        ASSERT_TRUE(export_c_array(dib, c.layout, path, "logo.bmp"));
         const std::string text = [&] {
             Bytes b = file_bytes(path);
             return std::string(b.begin(), b.end());
@@ -123,11 +123,11 @@ TEST(ExportSource, SixteenBySixteenToFiles)
         EXPECT_EQ(count_of(text, "\n"), count_of(text, "\r\n"));
     }
     const std::string bas = dir.file("logo 1.bas");
-    ASSERT_EQ(export_basic_array(dib, 'H', bas, "logo.bmp"), 1);
+    ASSERT_TRUE(export_basic_array(dib, 'H', bas, "logo.bmp"));
     const Bytes b = file_bytes(bas);
     EXPECT_EQ(std::string(b.begin(), b.end()),
               export_basic_text(*export_pack_horizontal(dib), "Image_logo_1", "logo.bmp"));
-    ASSERT_EQ(export_basic_array(dib, 'V', bas, ""), 1);
+    ASSERT_TRUE(export_basic_array(dib, 'V', bas, ""));
     const Bytes v = file_bytes(bas);
     EXPECT_EQ(std::string(v.begin(), v.end()),
               export_basic_text(*export_pack_vertical(dib), "Image_logo_1", ""));
@@ -137,11 +137,11 @@ TEST(ExportSource, FailuresWriteNothing)
 {
     TempDir dir;
     DibImage deep, wide;
-    ASSERT_EQ(dib_create(deep, 4, 4, 4, nullptr), 1);
-    ASSERT_EQ(dib_create(wide, 300, 4, 1, nullptr), 1);
-    EXPECT_EQ(export_c_array(deep, 'H', dir.file("a.h"), "d"), 0);
-    EXPECT_EQ(export_basic_array(wide, 'V', dir.file("a.bas"), "d"), 0);
-    EXPECT_EQ(export_c_array(mono({"#"}), 'H', dir.file("no/dir/a.h"), "d"), 0);
+    ASSERT_TRUE(dib_create(deep, 4, 4, 4, nullptr));
+    ASSERT_TRUE(dib_create(wide, 300, 4, 1, nullptr));
+    EXPECT_FALSE(export_c_array(deep, 'H', dir.file("a.h"), "d"));
+    EXPECT_FALSE(export_basic_array(wide, 'V', dir.file("a.bas"), "d"));
+    EXPECT_FALSE(export_c_array(mono({"#"}), 'H', dir.file("no/dir/a.h"), "d"));
     EXPECT_TRUE(dir.names().empty());
     EXPECT_EQ(export_c_text(Bytes{1}, "n", "d"), "");
 }

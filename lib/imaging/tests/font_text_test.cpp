@@ -20,9 +20,9 @@ int read_text(const std::string& text, ImageList& list, std::vector<Reported>* r
         if (reports)
             reports->push_back({m, line});
     };
-    return fxt_read_bytes(
+    return bool(fxt_read_bytes(
         list, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-        "t.fxt", hook);
+        "t.fxt", hook));
 }
 
 TEST(FxtFile, CodeLinesOfEveryForm)
@@ -89,9 +89,9 @@ TEST(FxtFile, WriteThenReadGivesTheSameFont)
         EXPECT_EQ(back.images[size_t(s)].packed, list.images[size_t(s)].packed) << s;
 
     modbmp_test::TempDir dir;
-    ASSERT_EQ(fxt_write(list, dir.file("f.fxt")), 1);
+    ASSERT_TRUE(fxt_write(list, dir.file("f.fxt")));
     ImageList loaded;
-    ASSERT_EQ(fxt_load(loaded, dir.file("f.fxt")), 1);
+    ASSERT_TRUE(fxt_load(loaded, dir.file("f.fxt")));
     EXPECT_EQ(loaded.images[67].packed, list.images[67].packed);
 }
 

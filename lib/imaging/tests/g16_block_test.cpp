@@ -16,7 +16,7 @@ namespace {
 DibImage row8(const std::vector<uint8_t>& indexes, int height = 1)
 {
     DibImage d;
-    EXPECT_EQ(dib_create(d, int32_t(indexes.size()), height, 8, nullptr), 1);
+    EXPECT_TRUE(dib_create(d, int32_t(indexes.size()), height, 8, nullptr));
     for (int y = 0; y < height; ++y)
         for (size_t x = 0; x < indexes.size(); ++x)
             dib_put_index(d, int32_t(x), y, indexes[x]);
@@ -27,7 +27,7 @@ EncodedBlock encode(ImageList& list, int mode, int width = 2, int key = 0)
 {
     EncodedBlock b;
     b.option = width;
-    EXPECT_EQ(g16_encode(list, b, mode, key), 1);
+    EXPECT_TRUE(g16_encode(list, b, mode, key));
     return b;
 }
 
@@ -56,7 +56,7 @@ TEST(G16Block, OneBitBlocksHaveNoPalette)
     ImageList list;
     list.first = 65;
     list.count = 1;
-    ASSERT_EQ(dib_create(list.images[65], 9, 2, 1, nullptr), 1);
+    ASSERT_TRUE(dib_create(list.images[65], 9, 2, 1, nullptr));
     dib_put_index(list.images[65], 8, 1, 1);
     EncodedBlock b = encode(list, RLE_OFF);
     ASSERT_EQ(b.data.size(), 22u + 8u + 4u);
@@ -66,7 +66,7 @@ TEST(G16Block, OneBitBlocksHaveNoPalette)
     EXPECT_EQ(std::vector<uint8_t>(b.data.begin() + 30, b.data.end()),
               (std::vector<uint8_t>{0, 0, 0, 0x80}));
     ImageList back;
-    ASSERT_EQ(g16_read_bytes(back, b.bytes()), 1);
+    ASSERT_TRUE(g16_read_bytes(back, b.bytes()));
     EXPECT_EQ(dib_get_index(back.images[65], 8, 1), 1u);
     EXPECT_EQ(dib_get_index(back.images[65], 7, 1), 0u);
     EXPECT_EQ(dib_palette_entry(back.images[65], 0), (BgrTriple{255, 255, 255}));
@@ -107,7 +107,7 @@ TEST(G16Block, EncodeReadEncodeIsIdentical)
         list.key = dib_palette_entry(list.images[30], 4);
         EncodedBlock a = encode(list, RLE_AUTO, width);
         ImageList back;
-        ASSERT_EQ(g16_read_bytes(back, a.bytes()), 1);
+        ASSERT_TRUE(g16_read_bytes(back, a.bytes()));
         EXPECT_EQ(back.first, 30);
         EXPECT_EQ(back.count, 4);
         EXPECT_TRUE(back.images[31].empty());
@@ -126,7 +126,7 @@ TEST(G16Block, DepthConversionAndKeyedBuild)
     list.first = 1;
     list.count = 1;
     DibImage d;
-    ASSERT_EQ(dib_create(d, 9, 9, 24, nullptr), 1);
+    ASSERT_TRUE(dib_create(d, 9, 9, 24, nullptr));
     dib_put_index(d, 4, 4, 0x102030);  // B 0x30, G 0x20, R 0x10
     list.images[1] = std::move(d);
     EncodedBlock b = encode(list, RLE_OFF, 3, 5);
@@ -148,30 +148,30 @@ TEST(G16Block, RefusedInputs)
     list.images[4] = row8({1});
     EncodedBlock b;
     b.option = 2;
-    EXPECT_EQ(g16_encode(list, b, RLE_OFF), 0);  // slot first empty
+    EXPECT_FALSE(g16_encode(list, b, RLE_OFF));  // slot first empty
     list.images[3] = row8({1});
     b.option = 4;
-    EXPECT_EQ(g16_encode(list, b, RLE_OFF), 0);  // no such colour width
+    EXPECT_FALSE(g16_encode(list, b, RLE_OFF));  // no such colour width
     modbmp_test::TempDir dir;
-    EXPECT_EQ(g16_save(list, dir.file("x.g32"), RLE_OFF), 0);
-    ASSERT_EQ(g16_save(list, dir.file("x.g16"), RLE_OFF), 1);
+    EXPECT_FALSE(g16_save(list, dir.file("x.g32"), RLE_OFF));
+    ASSERT_TRUE(g16_save(list, dir.file("x.g16"), RLE_OFF));
     ImageList back;
-    ASSERT_EQ(g16_read(back, dir.file("x.g16")), 1);
-    ASSERT_EQ(imglist_save_bmp_series(back, dir.file("s")), 1);
+    ASSERT_TRUE(g16_read(back, dir.file("x.g16")));
+    ASSERT_TRUE(imglist_save_bmp_series(back, dir.file("s")));
     std::vector<std::string> names = dir.names();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"s_003.bmp", "s_004.bmp", "x.g16"}));
 
     b.option = 2;
-    ASSERT_EQ(g16_encode(list, b, RLE_ALWAYS), 1);
+    ASSERT_TRUE(g16_encode(list, b, RLE_ALWAYS));
     auto broken = [&](auto change) {
         std::vector<uint8_t> bytes = b.data;
         change(bytes);
         ImageList out;
-        std::string why;
-        EXPECT_EQ(g16_read_bytes(out, bytes, &why), 0);
+        const ImgStatus s = g16_read_bytes(out, bytes);
+        EXPECT_FALSE(s);
         EXPECT_EQ(out.count, 0);
-        EXPECT_FALSE(why.empty());
+        EXPECT_FALSE(s.message().empty());
     };
     const size_t e = 22 + 2 * 256;
     broken([](std::vector<uint8_t>& v) { v[10] = 2; });                // depth

@@ -20,7 +20,7 @@ const ColorRef BLACK = 0;
 DibImage make(int w, int h, int bpp)
 {
     DibImage d;
-    EXPECT_EQ(dib_create(d, w, h, bpp, nullptr), 1);
+    EXPECT_TRUE(dib_create(d, w, h, bpp, nullptr));
     return d;
 }
 
@@ -79,14 +79,14 @@ TEST(Border, CornerColourAndContentBox)
 TEST(Border, Autocrop)
 {
     DibImage one = filled(6, 5, 8, WHITE);
-    EXPECT_EQ(dib_autocrop(one), 1);  // one colour: unchanged
+    EXPECT_TRUE(dib_autocrop(one));  // one colour: unchanged
     EXPECT_EQ(one.width(), 6);
     EXPECT_EQ(one.height(), 5);
 
     for (int bpp : {1, 4, 8, 16, 24}) {
         DibImage d = filled(10, 10, bpp, WHITE);
         dib_set_pixel(d, 3, 4, BLACK);
-        ASSERT_EQ(dib_autocrop(d), 1) << bpp;
+        ASSERT_TRUE(dib_autocrop(d)) << bpp;
         EXPECT_EQ(d.width(), 1) << bpp;
         EXPECT_EQ(d.height(), 1) << bpp;
         EXPECT_EQ(dib_pixel(d, 0, 0), BLACK) << bpp;
@@ -94,7 +94,7 @@ TEST(Border, Autocrop)
     }
     DibImage corners = filled(4, 4, 24, WHITE);
     dib_set_pixel(corners, 0, 0, BLACK);
-    EXPECT_EQ(dib_autocrop(corners), 1);
+    EXPECT_TRUE(dib_autocrop(corners));
     EXPECT_EQ(corners.width(), 4);
 }
 
@@ -110,7 +110,7 @@ TEST(Border, ListUsesTheUnionOfTheContentBoxes)
             dib_set_pixel(list.images[1], x, y, BLACK);
     for (int y = 1; y <= 12; ++y)
         dib_set_pixel(list.images[3], 10, y, BLACK);
-    ASSERT_EQ(imglist_remove_border(list), 1);
+    ASSERT_TRUE(imglist_remove_border(list));
     for (int s : {1, 3}) {
         EXPECT_EQ(list.images[s].width(), 9);  // (2, 1)-(10, 12)
         EXPECT_EQ(list.images[s].height(), 12);
@@ -125,7 +125,7 @@ TEST(Border, ListUsesTheUnionOfTheContentBoxes)
     mono.count = 1;
     mono.images[1] = filled(8, 8, 1, WHITE);
     dib_set_pixel(mono.images[1], 3, 3, BLACK);
-    EXPECT_EQ(imglist_remove_border(mono), 1);
+    EXPECT_TRUE(imglist_remove_border(mono));
     EXPECT_EQ(mono.images[1].width(), 8);  // a 1-bit first image: nothing
 }
 
@@ -139,31 +139,31 @@ TEST(Resize, TargetSizes)
     for (const auto& [a, b, fit, w, h] : cases) {
         for (int bpp : {1, 4, 8, 16, 24, 32}) {
             DibImage d = make(200, 100, bpp);
-            ASSERT_EQ(dib_resize(d, a, b, fit), 1) << a << " " << b << " " << fit;
+            ASSERT_TRUE(dib_resize(d, a, b, fit)) << a << " " << b << " " << fit;
             EXPECT_EQ(d.width(), w);
             EXPECT_EQ(d.height(), h);
             EXPECT_EQ(d.bpp(), bpp);
         }
         DibImage s = numbered(200, 100);
-        ASSERT_EQ(dib_gdi_scale(s, a, b, fit), 1);
+        ASSERT_TRUE(dib_gdi_scale(s, a, b, fit));
         EXPECT_EQ(s.width(), w);
         EXPECT_EQ(s.height(), h);
     }
     DibImage d = make(200, 100, 24);
-    EXPECT_EQ(dib_resize(d, 0, 0, 0), 0);
-    EXPECT_EQ(dib_resize(d, -3, 0, 1), 0);
-    EXPECT_EQ(dib_gdi_scale(d, 0, -1, 0), 0);
-    EXPECT_EQ(dib_resize(d, 70000, 0, 0), 0);
+    EXPECT_FALSE(dib_resize(d, 0, 0, 0));
+    EXPECT_FALSE(dib_resize(d, -3, 0, 1));
+    EXPECT_FALSE(dib_gdi_scale(d, 0, -1, 0));
+    EXPECT_FALSE(dib_resize(d, 70000, 0, 0));
     EXPECT_EQ(d.width(), 200);
     DibImage none;
-    EXPECT_EQ(dib_resize(none, 5, 5, 0), 0);
-    EXPECT_EQ(dib_scale(none, 5, 5, 0, nullptr), 0);
+    EXPECT_FALSE(dib_resize(none, 5, 5, 0));
+    EXPECT_FALSE(dib_scale(none, 5, 5, 0, nullptr));
 }
 
 TEST(Resize, NearestNeighbourTakesTheSpecifiedPixels)
 {
     DibImage d = numbered(7, 5);
-    ASSERT_EQ(dib_resize(d, 3, 9, 0), 1);
+    ASSERT_TRUE(dib_resize(d, 3, 9, 0));
     for (int l = 0; l < 9; ++l)        // storage rows
         for (int t = 0; t < 3; ++t) {  // columns
             const int sx = t * 7 / 3, sr = l * 5 / 9;
@@ -172,7 +172,7 @@ TEST(Resize, NearestNeighbourTakesTheSpecifiedPixels)
     // 1- and 4-bit pixels are moved one by one.
     DibImage m = filled(9, 3, 1, WHITE);
     dib_set_pixel(m, 8, 0, BLACK);
-    ASSERT_EQ(dib_resize(m, 18, 6, 0), 1);
+    ASSERT_TRUE(dib_resize(m, 18, 6, 0));
     EXPECT_EQ(dib_pixel(m, 17, 0), BLACK);
     EXPECT_EQ(dib_pixel(m, 16, 1), BLACK);
     EXPECT_EQ(dib_pixel(m, 15, 1), WHITE);
@@ -185,7 +185,7 @@ TEST(Resize, AreaAverageProperties)
     for (const auto& [w, h, nw, nh] :
          {std::tuple{200, 100, 37, 19}, {13, 7, 40, 29}, {1, 1, 5, 3}, {64, 48, 64, 48}}) {
         DibImage d = filled(w, h, 24, rgb_colorref(200, 17, 93));
-        ASSERT_EQ(dib_gdi_scale(d, nw, nh, 0), 1);
+        ASSERT_TRUE(dib_gdi_scale(d, nw, nh, 0));
         EXPECT_EQ(d.width(), nw);
         EXPECT_EQ(d.height(), nh);
         for (int y = 0; y < nh; ++y)
@@ -197,17 +197,17 @@ TEST(Resize, AreaAverageProperties)
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x)
             dib_set_pixel(d, x, y, rgb_colorref(uint8_t(v[y][x]), 0, 0));
-    ASSERT_EQ(dib_gdi_scale(d, 2, 1, 0), 1);
+    ASSERT_TRUE(dib_gdi_scale(d, 2, 1, 0));
     EXPECT_EQ(dib_pixel(d, 0, 0), rgb_colorref(100, 0, 0));
     EXPECT_EQ(dib_pixel(d, 1, 0), rgb_colorref(25, 0, 0));
 
     DibImage n = numbered(30, 20), copy;
-    ASSERT_EQ(dib_duplicate(n, copy), 1);
-    ASSERT_EQ(dib_gdi_scale(n, 30, 20, 0), 1);
+    ASSERT_TRUE(dib_duplicate(n, copy));
+    ASSERT_TRUE(dib_gdi_scale(n, 30, 20, 0));
     EXPECT_TRUE(same_pixels(n, copy));
 
     DibImage p = filled(10, 10, 8, rgb_colorref(255, 255, 255));  // palette pictures become 24-bit
-    ASSERT_EQ(dib_gdi_scale(p, 5, 5, 0), 1);
+    ASSERT_TRUE(dib_gdi_scale(p, 5, 5, 0));
     EXPECT_EQ(p.bpp(), 24);
     EXPECT_EQ(dib_pixel(p, 2, 2), WHITE);
 }
@@ -227,8 +227,8 @@ TEST(Resize, AreaAverageIsTheCoveredAverage)
         }
     for (const auto& [nw, nh] : {std::pair{7, 5}, {10, 9}, {23, 4}, {40, 31}}) {
         DibImage d;
-        ASSERT_EQ(dib_duplicate(src, d), 1);
-        ASSERT_EQ(dib_gdi_scale(d, nw, nh, 0), 1);
+        ASSERT_TRUE(dib_duplicate(src, d));
+        ASSERT_TRUE(dib_gdi_scale(d, nw, nh, 0));
         auto overlap = [](double a0, double a1, int k) {
             return std::max(0.0, std::min(a1, k + 1.0) - std::max(a0, double(k)));
         };
@@ -267,12 +267,12 @@ TEST(Resize, ScaleKeepsKeyPixelsSharp)
                     d, x, y,
                     (x / 10 + y / 10) % 2 ? k : rgb_colorref(uint8_t(6 * x), 40, uint8_t(6 * y)));
         if (bpp == 16) {
-            ASSERT_EQ(dib_to_16(d, 0, &key), 1);
+            ASSERT_TRUE(dib_to_16(d, 0, &key));
         }
         DibImage mask;
-        ASSERT_EQ(dib_duplicate(d, mask), 1);
-        ASSERT_EQ(dib_resize(mask, 25, 25, 0), 1);
-        ASSERT_EQ(dib_scale(d, 25, 25, 0, &key), 1);
+        ASSERT_TRUE(dib_duplicate(d, mask));
+        ASSERT_TRUE(dib_resize(mask, 25, 25, 0));
+        ASSERT_TRUE(dib_scale(d, 25, 25, 0, &key));
         EXPECT_EQ(d.bpp(), bpp);
         for (int y = 0; y < 25; ++y)
             for (int x = 0; x < 25; ++x) {
@@ -291,7 +291,7 @@ TEST(Resize, ScaleKeepsKeyPixelsSharp)
             }
     }
     DibImage pal = filled(8, 8, 8, WHITE);  // up to 8 bits: nearest neighbour
-    ASSERT_EQ(dib_scale(pal, 4, 4, 0, &key), 1);
+    ASSERT_TRUE(dib_scale(pal, 4, 4, 0, &key));
     EXPECT_EQ(pal.bpp(), 8);
     EXPECT_EQ(pal.width(), 4);
 }
@@ -304,7 +304,7 @@ TEST(Resize, ShrinkListOnlyTouchesLargerImages)
     list.images[1] = make(100, 50, 24);
     list.images[2] = make(20, 10, 8);
     list.images[3] = make(30, 90, 4);
-    ASSERT_EQ(imglist_shrink_to(list, 40, 40, 1), 1);
+    ASSERT_TRUE(imglist_shrink_to(list, 40, 40, 1));
     EXPECT_EQ(list.images[1].width(), 40);
     EXPECT_EQ(list.images[1].height(), 20);
     EXPECT_EQ(list.images[2].width(), 20);
@@ -315,20 +315,20 @@ TEST(Resize, ShrinkListOnlyTouchesLargerImages)
 TEST(Rotate, RightAngles)
 {
     DibImage src = numbered(3, 2), dst;
-    ASSERT_EQ(dib_rotate_right(dst, src, 90), 1);
+    ASSERT_TRUE(dib_rotate_right(dst, src, 90));
     EXPECT_EQ(dst.width(), 2);
     EXPECT_EQ(dst.height(), 3);
     EXPECT_EQ(dib_pixel(dst, 0, 0), dib_pixel(src, 2, 0));  // the source's top-right pixel
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 2; ++x)
             EXPECT_EQ(dib_pixel(dst, x, y), dib_pixel(src, 2 - y, x));
-    ASSERT_EQ(dib_rotate_right(dst, src, 270), 1);
+    ASSERT_TRUE(dib_rotate_right(dst, src, 270));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 2; ++x)
             EXPECT_EQ(dib_pixel(dst, x, y), dib_pixel(src, y, 1 - x));
-    ASSERT_EQ(dib_rotate_right(dst, src, 180), 1);
+    ASSERT_TRUE(dib_rotate_right(dst, src, 180));
     EXPECT_EQ(dib_pixel(dst, 0, 0), dib_pixel(src, 2, 1));
-    EXPECT_EQ(dib_rotate_right(dst, src, 45), 0);
+    EXPECT_FALSE(dib_rotate_right(dst, src, 45));
 
     // Every depth keeps exactly its pixels: four quarter turns give the picture back.
     for (int bpp : {1, 4, 8, 16, 24, 32}) {
@@ -337,9 +337,9 @@ TEST(Rotate, RightAngles)
             for (int x = 0; x < 13; ++x)
                 if ((x * 3 + y * 5) % 4 == 0)
                     dib_put_index(p, x, y, bpp == 1 ? 1 : uint32_t(x + 1));
-        ASSERT_EQ(dib_duplicate(p, q), 1);
+        ASSERT_TRUE(dib_duplicate(p, q));
         for (int k = 0; k < 4; ++k)
-            ASSERT_EQ(dib_rotate_in_place(q, 90), 1);
+            ASSERT_TRUE(dib_rotate_in_place(q, 90));
         EXPECT_EQ(q.packed, p.packed) << bpp;
     }
 }
@@ -356,7 +356,7 @@ DibImage rotate_reference(const DibImage& src, int degrees)
     const int minx = *std::min_element(xs, xs + 4), maxx = *std::max_element(xs, xs + 4);
     const int miny = *std::min_element(ys, ys + 4), maxy = *std::max_element(ys, ys + 4);
     DibImage out;
-    EXPECT_EQ(dib_create(out, maxx - minx + 1, maxy - miny + 1, 0, &src), 1);
+    EXPECT_TRUE(dib_create(out, maxx - minx + 1, maxy - miny + 1, 0, &src));
     const int h = out.height();
     for (int i = 0; i < h; ++i)
         for (int j = 0; j < out.width(); ++j) {
@@ -385,7 +385,7 @@ TEST(Rotate, AnyAngleFollowsTheRule)
                                        : uint32_t((x * 7 + y * 13) % (bpp == 4 ? 16 : 256)));
         for (int deg : {1, 17, 30, 45, 89, 91, 135, 200, 333, -10}) {
             DibImage got;
-            ASSERT_EQ(dib_rotate(got, src, deg), 1);
+            ASSERT_TRUE(dib_rotate(got, src, deg));
             const DibImage want = rotate_reference(src, deg);
             EXPECT_EQ(got.packed, want.packed) << bpp << " bits, " << deg << " degrees";
         }
@@ -396,23 +396,23 @@ TEST(Rotate, AnyAngle)
 {
     DibImage src = numbered(9, 5), dst, ref;
     for (int deg : {0, 360, -360, 720}) {
-        ASSERT_EQ(dib_rotate(dst, src, deg), 1);
+        ASSERT_TRUE(dib_rotate(dst, src, deg));
         EXPECT_EQ(dst.packed, src.packed) << deg;
     }
-    ASSERT_EQ(dib_rotate(dst, src, 90), 1);  // a quarter turn clockwise
-    ASSERT_EQ(dib_rotate_right(ref, src, 270), 1);
+    ASSERT_TRUE(dib_rotate(dst, src, 90));  // a quarter turn clockwise
+    ASSERT_TRUE(dib_rotate_right(ref, src, 270));
     EXPECT_EQ(dst.packed, ref.packed);
-    ASSERT_EQ(dib_rotate(dst, src, -90), 1);
-    ASSERT_EQ(dib_rotate_right(ref, src, 90), 1);
+    ASSERT_TRUE(dib_rotate(dst, src, -90));
+    ASSERT_TRUE(dib_rotate_right(ref, src, 90));
     EXPECT_EQ(dst.packed, ref.packed);
-    ASSERT_EQ(dib_rotate(dst, src, 450), 1);
-    ASSERT_EQ(dib_rotate_right(ref, src, 270), 1);
+    ASSERT_TRUE(dib_rotate(dst, src, 450));
+    ASSERT_TRUE(dib_rotate_right(ref, src, 270));
     EXPECT_EQ(dst.packed, ref.packed);
 
     // 45 degrees: the corners outside the turned picture take the source's top-left colour.
     DibImage sq = filled(21, 21, 24, rgb_colorref(10, 20, 30));
     dib_set_pixel(sq, 0, 0, rgb_colorref(200, 0, 0));
-    ASSERT_EQ(dib_rotate(dst, sq, 45), 1);
+    ASSERT_TRUE(dib_rotate(dst, sq, 45));
     EXPECT_EQ(dst.width(), 29);
     EXPECT_EQ(dst.height(), 29);
     EXPECT_EQ(dib_pixel(dst, 0, 0), rgb_colorref(200, 0, 0));
@@ -423,7 +423,7 @@ TEST(Rotate, AnyAngle)
     // (-13, -28), (-21, -21); every source row and column shows in it, none is cut.
     DibImage big = numbered(30, 12);
     dib_set_pixel(big, 0, 0, rgb_colorref(0, 0, 9));  // the background colour
-    ASSERT_EQ(dib_rotate(dst, big, 135), 1);
+    ASSERT_TRUE(dib_rotate(dst, big, 135));
     EXPECT_EQ(dst.width(), 30);
     EXPECT_EQ(dst.height(), 29);
     std::set<int> columns, rows;
@@ -443,19 +443,19 @@ TEST(Rotate, AnyAngle)
     dib_put_index(pal, 0, 0, 5);
     for (int y = 1; y < 6; ++y)
         dib_put_index(pal, 3, y, 9);
-    ASSERT_EQ(dib_rotate(dst, pal, 30), 1);
+    ASSERT_TRUE(dib_rotate(dst, pal, 30));
     EXPECT_EQ(dst.bpp(), 8);
     EXPECT_EQ(dib_get_index(dst, 0, 0), 5u);
     DibImage mono = filled(10, 6, 1, BLACK);
-    ASSERT_EQ(dib_rotate(dst, mono, 30), 1);
+    ASSERT_TRUE(dib_rotate(dst, mono, 30));
     EXPECT_EQ(dib_get_index(dst, 0, 0), 0u);
 
     // Into itself, and a failure leaves the picture.
     DibImage self = numbered(9, 5);
-    ASSERT_EQ(dib_rotate(self, self, 90), 1);
+    ASSERT_TRUE(dib_rotate(self, self, 90));
     EXPECT_EQ(self.width(), 5);
     DibImage none;
-    EXPECT_EQ(dib_rotate_in_place(none, 33), 0);
+    EXPECT_FALSE(dib_rotate_in_place(none, 33));
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ BgrTriple bgr(Rgb c)
 ImageList load(const Bytes& file)
 {
     ImageList list;
-    EXPECT_EQ(gif_load_bytes(list, file), 1);
+    EXPECT_TRUE(gif_load_bytes(list, file));
     return list;
 }
 
@@ -164,7 +164,7 @@ TEST(GifLoad, ControlValuesStayInForceForLaterImages)
         f.frames.back().delay = 50;
     }
     GifFrames frames;
-    ASSERT_EQ(gif_decode_bytes(write(f), frames), 1);
+    ASSERT_TRUE(gif_decode_bytes(write(f), frames));
     ASSERT_EQ(frames.count, 3);
     for (const GifFrame& fr : frames.frames)
         EXPECT_EQ(fr.delay, 50);
@@ -273,7 +273,7 @@ TEST(GifDecode, InterlacedRowsLandInPlaceForEveryHeight)
         f.frames.push_back(frame(3, h, idx));
         f.frames[0].interlaced = true;
         GifFrames frames;
-        ASSERT_EQ(gif_decode_bytes(write(f), frames), 1);
+        ASSERT_TRUE(gif_decode_bytes(write(f), frames));
         ASSERT_EQ(frames.count, 1);
         EXPECT_EQ(indices_of(frames.frames[0].picture), idx) << "height " << h;
     }
@@ -311,7 +311,7 @@ TEST(GifDecode, MatchesGiflibOverStillsAndAnimations)
         const Bytes file = write(f);
         const Slurped want = slurp(file);
         GifFrames got;
-        ASSERT_EQ(gif_decode_bytes(file, got), 1);
+        ASSERT_TRUE(gif_decode_bytes(file, got));
         ASSERT_EQ(got.count, want.count);
         for (int k = 0; k < want.count; ++k) {
             ASSERT_EQ(got.frames[size_t(k)].picture.width(), want.widths[size_t(k)]);
@@ -330,7 +330,7 @@ TEST(GifDecode, MatchesGiflibOverStillsAndAnimations)
     f.frames.push_back(frame(320, 200, idx));
     const Bytes file = write(f);
     GifFrames got;
-    ASSERT_EQ(gif_decode_bytes(file, got), 1);
+    ASSERT_TRUE(gif_decode_bytes(file, got));
     EXPECT_EQ(indices_of(got.frames[0].picture), slurp(file).indices[0]);
 }
 
@@ -349,7 +349,7 @@ TEST(GifDecode, FilesWithoutImagesOrTablesGiveNoFrames)
     raw.insert(raw.end(), data.begin(), data.end());
     raw.push_back(';');
     GifFrames frames;
-    EXPECT_EQ(gif_decode_bytes(raw, frames), 1);
+    EXPECT_TRUE(gif_decode_bytes(raw, frames));
     EXPECT_EQ(frames.count, 0);
     ImageList none = load(raw);
     EXPECT_EQ(none.count, 0);
@@ -357,7 +357,7 @@ TEST(GifDecode, FilesWithoutImagesOrTablesGiveNoFrames)
     for (const Bytes& bad :
          {Bytes{'G', 'I', 'F', '8', '8', 'a', 1, 0, 1, 0, 0, 0, 0}, Bytes{'G', 'I', 'F'}}) {
         ImageList l;
-        EXPECT_EQ(gif_load_bytes(l, bad), 0);
+        EXPECT_FALSE(gif_load_bytes(l, bad));
     }
 }
 
@@ -368,13 +368,13 @@ TEST(GifDecode, BrokenAndShortDataStayInsideThePicture)
     {
         const Bytes data = lzw_data(2, {{4, 3}, {1, 3}, {2, 3}, {7, 3}, {5, 4}});
         GifFrames frames;
-        ASSERT_EQ(gif_decode_bytes(raw_file(4, 1, data), frames), 1);
+        ASSERT_TRUE(gif_decode_bytes(raw_file(4, 1, data), frames));
         EXPECT_EQ(indices_of(frames.frames[0].picture), (std::vector<uint8_t>{1, 2, 2, 2}));
     }
     {
         const Bytes data = lzw_data(2, {{4, 3}, {1, 3}, {7, 3}, {2, 3}, {5, 3}});
         GifFrames frames;
-        ASSERT_EQ(gif_decode_bytes(raw_file(3, 1, data), frames), 1);
+        ASSERT_TRUE(gif_decode_bytes(raw_file(3, 1, data), frames));
         ASSERT_EQ(frames.count, 1);
         EXPECT_EQ(indices_of(frames.frames[0].picture), (std::vector<uint8_t>{0, 0, 0}));
     }
@@ -383,7 +383,7 @@ TEST(GifDecode, BrokenAndShortDataStayInsideThePicture)
     {
         const Bytes data = lzw_data(2, {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {1, 4}, {3, 4}, {5, 4}});
         GifFrames frames;
-        ASSERT_EQ(gif_decode_bytes(raw_file(3, 2, data), frames), 1);
+        ASSERT_TRUE(gif_decode_bytes(raw_file(3, 2, data), frames));
         EXPECT_EQ(indices_of(frames.frames[0].picture), (std::vector<uint8_t>{1, 2, 3, 1, 0, 0}));
     }
     // An image wider than its screen decodes whole; the animation clips it to the screen.
@@ -391,7 +391,7 @@ TEST(GifDecode, BrokenAndShortDataStayInsideThePicture)
         const Bytes data =
             lzw_data(2, {{4, 3}, {1, 3}, {1, 3}, {1, 3}, {1, 4}, {1, 4}, {1, 4}, {5, 4}});
         GifFrames frames;
-        ASSERT_EQ(gif_decode_bytes(raw_file(6, 1, data, 2), frames), 1);
+        ASSERT_TRUE(gif_decode_bytes(raw_file(6, 1, data, 2), frames));
         EXPECT_EQ(indices_of(frames.frames[0].picture), std::vector<uint8_t>(6, 1));
     }
     // Every prefix of a valid file reads without harm.
@@ -408,7 +408,7 @@ TEST(GifDecode, BrokenAndShortDataStayInsideThePicture)
     const Bytes full = write(f);
     for (size_t n = 0; n < full.size(); ++n) {
         ImageList l;
-        gif_load_bytes(l, Bytes(full.begin(), full.begin() + ptrdiff_t(n)));
+        (void)gif_load_bytes(l, Bytes(full.begin(), full.begin() + ptrdiff_t(n)));
     }
 }
 
@@ -422,7 +422,7 @@ TEST(GifLoad, AnimationKeepsAtMost255Frames)
         f.frames.push_back(solid(2, 2, uint8_t(i % 4)));
     const Bytes file = write(f);
     GifFrames frames;
-    ASSERT_EQ(gif_decode_bytes(file, frames), 1);
+    ASSERT_TRUE(gif_decode_bytes(file, frames));
     EXPECT_EQ(frames.count, 256);
     ImageList list = load(file);
     EXPECT_EQ(list.count, 255);
@@ -440,8 +440,8 @@ TEST(GifLoad, ReadsFromAFile)
     f.frames.push_back(frame(2, 2, {0, 1, 1, 0}));
     modbmp_test::put_file(dir.file("a.gif"), write(f));
     ImageList list;
-    EXPECT_EQ(gif_load(list, dir.file("a.gif")), 1);
+    EXPECT_TRUE(gif_load(list, dir.file("a.gif")));
     EXPECT_EQ(list.count, 1);
-    EXPECT_EQ(gif_load(list, dir.file("missing.gif")), 0);
+    EXPECT_FALSE(gif_load(list, dir.file("missing.gif")));
     EXPECT_EQ(list.count, 0);
 }

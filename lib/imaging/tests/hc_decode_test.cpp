@@ -43,7 +43,7 @@ bool dot1(const DibImage& d, int x, int y)
 TEST(HcDecode, RunLengthRepeatsAndCopiesUnits)
 {
     HcDecoder d;
-    ASSERT_EQ(hc_decode_begin(d, tft(6, 1)), 1);
+    ASSERT_TRUE(hc_decode_begin(d, tft(6, 1)));
     Bytes reply = header(30, 1);
     // 0x83 + one unit: four times; 0x01 + 4 bytes: two literal units.
     Bytes body = {0x83, 0x00, 0xF8, 0x01, 0xE0, 0x07, 0x1F, 0x00};
@@ -53,7 +53,7 @@ TEST(HcDecode, RunLengthRepeatsAndCopiesUnits)
     EXPECT_EQ(first, 0u);
     ASSERT_TRUE(hc_decode_done(d));
     DibImage pic;
-    ASSERT_EQ(hc_decode_finish(d, pic), 1);
+    ASSERT_TRUE(hc_decode_finish(d, pic));
     for (int x = 0; x < 4; ++x)
         EXPECT_EQ(dot24(pic, x, 0), (BgrTriple{0, 0, 255})) << x;
     EXPECT_EQ(dot24(pic, 4, 0), (BgrTriple{0, 255, 0}));
@@ -63,7 +63,7 @@ TEST(HcDecode, RunLengthRepeatsAndCopiesUnits)
 TEST(HcDecode, RawTftReplyAndPiecesAsTheyArrive)
 {
     HcDecoder d;
-    ASSERT_EQ(hc_decode_begin(d, tft(2, 2)), 1);
+    ASSERT_TRUE(hc_decode_begin(d, tft(2, 2)));
     Bytes reply = header(30, 0);
     Bytes body = {0xFF, 0xFF, 0x00, 0x00, 0x10, 0x84, 0x00, 0xF8};
     reply.insert(reply.end(), body.begin(), body.end());
@@ -72,7 +72,7 @@ TEST(HcDecode, RawTftReplyAndPiecesAsTheyArrive)
         rows += hc_decode_feed(d, Bytes{b});
     EXPECT_EQ(rows, 2);
     DibImage pic;
-    hc_decode_finish(d, pic);
+    ASSERT_TRUE(hc_decode_finish(d, pic));
     EXPECT_EQ(dot24(pic, 0, 0), (BgrTriple{255, 255, 255}));
     EXPECT_EQ(dot24(pic, 1, 0), (BgrTriple{0, 0, 0}));
     EXPECT_EQ(dot24(pic, 0, 1), (BgrTriple{132, 130, 132}));
@@ -82,7 +82,7 @@ TEST(HcDecode, RawTftReplyAndPiecesAsTheyArrive)
 TEST(HcDecode, RunPastThePictureIsCutAndNothingMoreIsTaken)
 {
     HcDecoder d;
-    ASSERT_EQ(hc_decode_begin(d, tft(3, 1)), 1);
+    ASSERT_TRUE(hc_decode_begin(d, tft(3, 1)));
     Bytes reply = header(30, 1);
     Bytes body = {0xFF, 0x12, 0x34, 0xFF, 0x56, 0x78};  // 128 units for a 3-dot screen
     reply.insert(reply.end(), body.begin(), body.end());
@@ -105,10 +105,10 @@ TEST(HcDecode, MonochromeLayouts)
         cfg.row_len = 1;
         cfg.expected = 2;
         HcDecoder d;
-        ASSERT_EQ(hc_decode_begin(d, cfg), 1);
+        ASSERT_TRUE(hc_decode_begin(d, cfg));
         hc_decode_feed(d, Bytes{0xAA, 0xBB, 0x80, 0x01});
         DibImage pic;
-        hc_decode_finish(d, pic);
+        ASSERT_TRUE(hc_decode_finish(d, pic));
         bool rev = layout == HC_ROWS_HREV;
         EXPECT_EQ(dot1(pic, rev ? 7 : 0, 0), true);
         EXPECT_EQ(dot1(pic, rev ? 0 : 7, 1), true);
@@ -123,10 +123,10 @@ TEST(HcDecode, MonochromeLayouts)
     cfg.row_len = 3;
     cfg.expected = 6;
     HcDecoder d;
-    ASSERT_EQ(hc_decode_begin(d, cfg), 1);
+    ASSERT_TRUE(hc_decode_begin(d, cfg));
     EXPECT_EQ(hc_decode_feed(d, Bytes{0, 0, 0x01, 0x80, 0x00, 0x00, 0x02, 0xFF}), 2);
     DibImage pic;
-    hc_decode_finish(d, pic);
+    ASSERT_TRUE(hc_decode_finish(d, pic));
     EXPECT_TRUE(dot1(pic, 0, 0));
     EXPECT_TRUE(dot1(pic, 1, 7));
     EXPECT_TRUE(dot1(pic, 1, 9));
@@ -149,12 +149,12 @@ TEST(HcDecode, GreyPlanesByMarkAndMonochromeMark)
         cfg.row_len = 1;
         cfg.expected = 2;
         HcDecoder d;
-        EXPECT_EQ(hc_decode_begin(d, cfg), 1);
+        EXPECT_TRUE(hc_decode_begin(d, cfg));
         Bytes reply = {0x1B, 'U', mark, 0, 0, 0, 0};
         reply.insert(reply.end(), rows.begin(), rows.end());
         hc_decode_feed(d, reply);
         EXPECT_TRUE(hc_decode_done(d));
-        hc_decode_finish(d, pic);
+        ASSERT_TRUE(hc_decode_finish(d, pic));
     };
     DibImage grey;
     planes('G', {0xC0, 0x00, 0xA0, 0x00}, grey);  // first plane value 2, second value 1
@@ -171,20 +171,20 @@ TEST(HcDecode, UnusableConfigurationsAreRefused)
 {
     HcDecoder d;
     HcConfig c = tft(0, 5);
-    EXPECT_EQ(hc_decode_begin(d, c), 0);
+    EXPECT_FALSE(hc_decode_begin(d, c));
     c = tft(5, 5);
     c.bits = 16;
-    EXPECT_EQ(hc_decode_begin(d, c), 0);
+    EXPECT_FALSE(hc_decode_begin(d, c));
     c = tft(5, 5);
     c.planes = HC_PLANES_GREY_BY_MARK;  // planes on RGB565 dots
-    EXPECT_EQ(hc_decode_begin(d, c), 0);
+    EXPECT_FALSE(hc_decode_begin(d, c));
     c = tft(5, 5);
     c.layout = HC_ROWS_H;  // 1-bit rows into a 24-bit picture
-    EXPECT_EQ(hc_decode_begin(d, c), 0);
+    EXPECT_FALSE(hc_decode_begin(d, c));
     c = tft(5, 5);
     c.palette_at = 20;
     c.palette_len = 20;
-    EXPECT_EQ(hc_decode_begin(d, c), 0);
+    EXPECT_FALSE(hc_decode_begin(d, c));
     EXPECT_EQ(hc_decode_feed(d, Bytes(10, 0)), 0);
 }
 

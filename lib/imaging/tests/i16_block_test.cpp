@@ -149,17 +149,17 @@ ImageList instrument(int frames)
     l.count = uint16_t(frames);
     for (int i = 0; i < frames; ++i) {
         DibImage& d = l.images[i];
-        EXPECT_EQ(dib_create(d, 40, 30, 24, nullptr), 1);
+        EXPECT_TRUE(dib_create(d, 40, 30, 24, nullptr));
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 40; ++x)
                 dib_set_pixel(d, x, y, rgb_colorref(uint8_t(6 * x), uint8_t(8 * y), 90));
         for (int y = 10; y <= 20; ++y)
             for (int x = 0; x <= 5 + 5 * i; ++x)
                 dib_set_pixel(d, x, y, rgb_colorref(255, 0, 0));
-        EXPECT_EQ(dib_to_16(d, 0, nullptr), 1);
+        EXPECT_TRUE(dib_to_16(d, 0, nullptr));
         l.delay[size_t(i)] = uint8_t(i + 1);
     }
-    EXPECT_EQ(imglist_frame_delta(l), 1);
+    EXPECT_TRUE(imglist_frame_delta(l));
     return l;
 }
 
@@ -168,7 +168,7 @@ TEST(I16, EncodeAndDecode)
     ImageList l = instrument(5);
     for (int mode : {RLE_OFF, RLE_ALWAYS, RLE_AUTO}) {
         EncodedBlock block;
-        ASSERT_EQ(i16_encode(l, block, mode), 1) << mode;
+        ASSERT_TRUE(i16_encode(l, block, mode)) << mode;
         EXPECT_EQ(block.length, int32_t(block.data.size()));
         const std::vector<uint8_t>& b = block.data;
         EXPECT_EQ(get_le16(b.data() + 18), 40);
@@ -203,14 +203,14 @@ TEST(I16, CodingRules)
     ImageList l;
     l.count = 4;
     for (int i : {0, 1, 3})
-        ASSERT_EQ(dib_create(l.images[i], 20, 4, 16, nullptr), 1);
+        ASSERT_TRUE(dib_create(l.images[i], 20, 4, 16, nullptr));
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 20; ++x)
             dib_put_index(l.images[1], x, y, uint32_t(y * 20 + x));
     l.images[3].set_x_ppm(0x12345);  // only the low 16 bits are stored
     EncodedBlock block;
     block.data.assign(5, 9);  // an old block is replaced
-    ASSERT_EQ(i16_encode(l, block, RLE_ALWAYS), 1);
+    ASSERT_TRUE(i16_encode(l, block, RLE_ALWAYS));
     std::vector<DecodedFrame> frames;
     ASSERT_TRUE(i16_decode(block.data, frames));
     EXPECT_FALSE(frames[0].coded);
@@ -228,12 +228,12 @@ TEST(I16, CodingRules)
     ImageList edge;
     edge.count = 3;
     for (int i : {0, 1, 2})
-        ASSERT_EQ(dib_create(edge.images[i], 20, 5, 16, nullptr), 1);
+        ASSERT_TRUE(dib_create(edge.images[i], 20, 5, 16, nullptr));
     for (int i : {1, 2})
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 20; ++x)
                 dib_put_index(edge.images[i], x, y, uint32_t(x < 3 + i ? 7 : 100 + x));
-    ASSERT_EQ(i16_encode(edge, block, RLE_ALWAYS), 1);
+    ASSERT_TRUE(i16_encode(edge, block, RLE_ALWAYS));
     EXPECT_EQ(block.data[34 + 12 + 7] & 0x80, 0);
     EXPECT_NE(block.data[34 + 24 + 7] & 0x80, 0);
 
@@ -241,10 +241,10 @@ TEST(I16, CodingRules)
     ImageList narrow;
     narrow.count = 2;
     for (int i : {0, 1})
-        ASSERT_EQ(dib_create(narrow.images[i], 2, 50, 16, nullptr), 1);
-    ASSERT_EQ(i16_encode(narrow, block, RLE_AUTO), 1);
+        ASSERT_TRUE(dib_create(narrow.images[i], 2, 50, 16, nullptr));
+    ASSERT_TRUE(i16_encode(narrow, block, RLE_AUTO));
     EXPECT_EQ(block.data[34 + 12 + 7] & 0x80, 0);
-    ASSERT_EQ(i16_encode(narrow, block, RLE_ALWAYS), 1);
+    ASSERT_TRUE(i16_encode(narrow, block, RLE_ALWAYS));
     EXPECT_NE(block.data[34 + 12 + 7] & 0x80, 0);
 }
 
@@ -252,20 +252,20 @@ TEST(I16, Refusals)
 {
     ImageList ok = instrument(2);
     EncodedBlock block;
-    ASSERT_EQ(i16_encode(ok, block, RLE_ALWAYS), 1);
+    ASSERT_TRUE(i16_encode(ok, block, RLE_ALWAYS));
     const std::vector<uint8_t> kept = block.data;
 
     ImageList deep = instrument(3);
-    ASSERT_EQ(dib_to_24(deep.images[0]), 1);  // a 24-bit first picture
-    EXPECT_EQ(i16_encode(deep, block, RLE_ALWAYS), 0);
+    ASSERT_TRUE(dib_to_24(deep.images[0]));  // a 24-bit first picture
+    EXPECT_FALSE(i16_encode(deep, block, RLE_ALWAYS));
     ImageList mixed = instrument(3);
-    ASSERT_EQ(dib_to_24(mixed.images[2]), 1);  // any frame of another depth
-    EXPECT_EQ(i16_encode(mixed, block, RLE_ALWAYS), 0);
+    ASSERT_TRUE(dib_to_24(mixed.images[2]));  // any frame of another depth
+    EXPECT_FALSE(i16_encode(mixed, block, RLE_ALWAYS));
     ImageList no_zero = instrument(3);
     dib_free(no_zero.images[0]);
-    EXPECT_EQ(i16_encode(no_zero, block, RLE_ALWAYS), 0);
+    EXPECT_FALSE(i16_encode(no_zero, block, RLE_ALWAYS));
     ImageList empty;
-    EXPECT_EQ(i16_encode(empty, block, RLE_ALWAYS), 0);
+    EXPECT_FALSE(i16_encode(empty, block, RLE_ALWAYS));
     EXPECT_EQ(block.data, kept);  // a failure leaves the block as it was
 }
 

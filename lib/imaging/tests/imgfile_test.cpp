@@ -12,7 +12,6 @@
 #include "imaging/png_read.h"
 #include "imaging/png_write.h"
 #include "modbmp_test_support.h"
-#include "platform/ini.h"
 
 namespace {
 
@@ -24,7 +23,7 @@ using modbmp_test::TempDir;
 DibImage picture(int w, int h, int border = 0, int bpp = 24)
 {
     DibImage d;
-    EXPECT_EQ(dib_create(d, w, h, bpp, nullptr), 1);
+    EXPECT_TRUE(dib_create(d, w, h, bpp, nullptr));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const bool frame = x < border || y < border || x >= w - border || y >= h - border;
@@ -43,15 +42,15 @@ DibImage picture(int w, int h, int border = 0, int bpp = 24)
     return d;
 }
 
-struct Notices {
-    std::vector<std::string> seen;
-    ImgfileNotice fn()
-    {
-        return [this](const std::string& caption, const std::string& text) {
-            seen.push_back(caption + "|" + text);
-        };
-    }
-};
+// A picture editor's options: pictures up to 800 x 800, the given border removal.
+ImgfileEditOptions editor(int remove_border = 4)
+{
+    ImgfileEditOptions o;
+    o.max_width = 800;
+    o.max_height = 800;
+    o.remove_border = remove_border;
+    return o;
+}
 
 Bytes small_gif()
 {
@@ -88,32 +87,32 @@ TEST(Imgfile, LoadersPickTheReaderByExtensionInAnyCase)
     TempDir dir;
     const DibImage pic = picture(6, 4);
     for (const char* name : {"a.bmp", "b.Bmp", "c.BMP"})
-        ASSERT_EQ(bmp_write(pic, dir.file(name)), 1);
-    ASSERT_EQ(png_write(pic, nullptr, 0, dir.file("d.tar.png")), 1);
-    ASSERT_EQ(jpeg_write(pic, dir.file("e.jpg"), 90), 1);
+        ASSERT_TRUE(bmp_write(pic, dir.file(name)));
+    ASSERT_TRUE(png_write(pic, nullptr, 0, dir.file("d.tar.png")));
+    ASSERT_TRUE(jpeg_write(pic, dir.file("e.jpg"), 90));
     modbmp_test::put_file(dir.file("f.gif"), small_gif());
     DibImage mono = modbmp_test::mono({"#..", "..#"});
-    ASSERT_EQ(blh_write(mono, dir.file("g.blh"), 0), 1);
+    ASSERT_TRUE(blh_write(mono, dir.file("g.blh"), 0));
 
     for (const char* name : {"a.bmp", "b.Bmp", "c.BMP", "d.tar.png", "e.jpg", "g.blh"}) {
         ImageList list;
-        std::string error;
-        ASSERT_EQ(imgfile_load(list, dir.file(name), 0, {}, &error), 1) << name << " " << error;
+        const ImgStatus s = imgfile_load(list, dir.file(name), 0);
+        ASSERT_TRUE(s) << name << " " << s;
         EXPECT_EQ(list.count, 1) << name;
         EXPECT_EQ(list.first, 1) << name;
         EXPECT_FALSE(list.images[1].empty()) << name;
         EXPECT_EQ(list.images[1].width(), std::string(name) == "g.blh" ? 3 : 6) << name;
     }
     ImageList list;
-    ASSERT_EQ(imgfile_load(list, dir.file("f.gif"), 0), 1);
+    ASSERT_TRUE(imgfile_load(list, dir.file("f.gif"), 0));
     EXPECT_EQ(list.count, 2);
     EXPECT_EQ(list.first, 1);
 
     // The mirror flag reaches the BLH reader.
     ImageList mirrored;
-    ASSERT_EQ(imgfile_load(mirrored, dir.file("g.blh"), 1), 1);
+    ASSERT_TRUE(imgfile_load(mirrored, dir.file("g.blh"), 1));
     ImageList plain;
-    ASSERT_EQ(imgfile_load(plain, dir.file("g.blh"), 0), 1);
+    ASSERT_TRUE(imgfile_load(plain, dir.file("g.blh"), 0));
     EXPECT_NE(dib_pixel(mirrored.images[1], 0, 0), dib_pixel(plain.images[1], 0, 0));
 }
 
@@ -125,35 +124,39 @@ TEST(Imgfile, FailuresLeaveAnEmptyListAndAReason)
     modbmp_test::put_file(dir.file("cut.jpg"), Bytes{0xFF, 0xD8, 0xFF});
     struct Case {
         std::string path;
-        std::string reason_part;
+        ImgError error;
+        std::string message;
     } cases[] = {
-        {dir.file("really_a_gif.bmp"), "not a valid BMP"},  // not retried as another format
-        {dir.file("noext"), "no extension"},
-        {dir.file("missing.png"), "cannot read"},
-        {dir.file("never_read.xyz"), "unknown picture file type .XYZ"},
-        {dir.file("cut.jpg"), "cut.jpg: "},
-        {dir.file("x.fxt"), "cannot read"},
+        // not retried as another format
+        {dir.file("really_a_gif.bmp"), ImgError::NOT_FORMAT, "not a file of this picture type"},
+        {dir.file("noext"), ImgError::FILE_TYPE,
+         "unknown picture file type: the file name has no extension"},
+        {dir.file("missing.png"), ImgError::READ,
+         "cannot read the file: No such file or directory"},
+        {dir.file("never_read.xyz"), ImgError::FILE_TYPE, "unknown picture file type: .XYZ"},
+        {dir.file("cut.jpg"), ImgError::CORRUPT, ""},
+        {dir.file("x.fxt"), ImgError::READ, ""},
     };
     for (const Case& c : cases) {
         ImageList list;
         list.count = 3;
-        std::string error;
-        EXPECT_EQ(imgfile_load(list, c.path, 0, {}, &error), 0) << c.path;
+        const ImgStatus s = imgfile_load(list, c.path, 0);
+        EXPECT_EQ(s.error, c.error) << c.path << ": " << s;
+        if (!c.message.empty()) {
+            EXPECT_EQ(s.message(), c.message);
+        }
         EXPECT_EQ(list.count, 0);
-        EXPECT_NE(error.find(c.reason_part), std::string::npos) << c.path << ": " << error;
     }
     // The frame loader knows fewer formats; the editor's loader no .G24.
-    ASSERT_EQ(jpeg_write(picture(4, 4), dir.file("p.jpg"), 80), 1);
+    ASSERT_TRUE(jpeg_write(picture(4, 4), dir.file("p.jpg"), 80));
     ImageList list;
-    std::string error;
-    EXPECT_EQ(imgfile_load_frame(list, dir.file("p.jpg"), {}, &error), 0);
-    EXPECT_NE(error.find("unknown"), std::string::npos);
-    PixelForgeState editor;
-    EXPECT_EQ(imgfile_load_for_edit(list, dir.file("p.g24"), 0, editor, &error), 0);
-    EXPECT_NE(error.find("unknown"), std::string::npos);
-    EXPECT_EQ(imgfile_load_frame(list, dir.file("p.gif"), {}, &error), 0);
+    EXPECT_EQ(imgfile_load_frame(list, dir.file("p.jpg")).error, ImgError::FILE_TYPE);
+    int converted = 0;
+    EXPECT_EQ(imgfile_load_for_edit(list, dir.file("p.g24"), 0, editor(), converted).error,
+              ImgError::FILE_TYPE);
+    EXPECT_FALSE(imgfile_load_frame(list, dir.file("p.gif")));
     modbmp_test::put_file(dir.file("p.gif"), small_gif());
-    EXPECT_EQ(imgfile_load_frame(list, dir.file("p.gif")), 1);
+    EXPECT_TRUE(imgfile_load_frame(list, dir.file("p.gif")));
 }
 
 TEST(Imgfile, FontTextsAndMultiPictureBlocksAreRead)
@@ -162,25 +165,25 @@ TEST(Imgfile, FontTextsAndMultiPictureBlocksAreRead)
     modbmp_test::put_file(dir.file("f.FXT"), std::vector<uint8_t>{'6', '5', '\n', '#', '.', '\n',
                                                                   '\n', '6', '7', '\n', '#', '\n'});
     ImageList list;
-    ASSERT_EQ(imgfile_load(list, dir.file("f.FXT"), 0), 1);
+    ASSERT_TRUE(imgfile_load(list, dir.file("f.FXT"), 0));
     EXPECT_EQ(list.first, 65);
     EXPECT_EQ(list.count, 3);
-    ASSERT_EQ(g16_save(list, dir.file("f.g24"), RLE_AUTO), 1);
+    ASSERT_TRUE(g16_save(list, dir.file("f.g24"), RLE_AUTO));
     ImageList block;
-    ASSERT_EQ(imgfile_load_frame(block, dir.file("f.g24")), 1);
+    ASSERT_TRUE(imgfile_load_frame(block, dir.file("f.g24")));
     EXPECT_EQ(block.first, 65);
     EXPECT_EQ(block.count, 3);
     EXPECT_EQ(block.images[67].width(), 1);
-    PixelForgeState editor;
-    ASSERT_EQ(imgfile_load_for_edit(list, dir.file("f.FXT"), 0, editor), 1);
+    int converted = 0;
+    ASSERT_TRUE(imgfile_load_for_edit(list, dir.file("f.FXT"), 0, editor(), converted));
     EXPECT_EQ(list.images[65].width(), 2);
 }
 
 TEST(Imgfile, EditorScalesLargePicturesToMaxSize)
 {
     TempDir dir;
-    ASSERT_EQ(png_write(picture(900, 600), nullptr, 0, dir.file("big.png")), 1);
-    ASSERT_EQ(png_write(picture(900, 600, 60), nullptr, 0, dir.file("framed.png")), 1);
+    ASSERT_TRUE(png_write(picture(900, 600), nullptr, 0, dir.file("big.png")));
+    ASSERT_TRUE(png_write(picture(900, 600, 60), nullptr, 0, dir.file("framed.png")));
     struct Case {
         const char* name;
         int remove_border;
@@ -191,20 +194,16 @@ TEST(Imgfile, EditorScalesLargePicturesToMaxSize)
         {"framed.png", 1, 0, 780, 480},
     };
     for (const Case& c : cases) {
-        Notices notices;
-        PixelForgeState editor;
-        editor.settings.remove_border = c.remove_border;
-        editor.notice = notices.fn();
+        int notices = 0;
+        ImgfileEditOptions options = editor(c.remove_border);
+        options.on_scale_down = [&notices] { ++notices; };
         ImageList list;
-        ASSERT_EQ(imgfile_load_for_edit(list, dir.file(c.name), 0, editor), 1) << c.name;
-        EXPECT_EQ(int(notices.seen.size()), c.notices) << c.name << " " << c.remove_border;
-        if (!notices.seen.empty()) {
-            EXPECT_EQ(notices.seen[0],
-                      "Information|Image is too big for PixelForge\nimage will be resized!");
-        }
+        int converted = 0;
+        ASSERT_TRUE(imgfile_load_for_edit(list, dir.file(c.name), 0, options, converted)) << c.name;
+        EXPECT_EQ(notices, c.notices) << c.name << " " << c.remove_border;
         EXPECT_EQ(list.images[1].width(), c.width) << c.name << " " << c.remove_border;
         EXPECT_EQ(list.images[1].height(), c.height) << c.name << " " << c.remove_border;
-        EXPECT_EQ(editor.picture_converted, 1);
+        EXPECT_EQ(converted, 1);
     }
 }
 
@@ -220,14 +219,14 @@ TEST(Imgfile, EditorCutsBordersExceptOfTheExemptSquares)
     };
     for (const Case& c : cases) {
         const DibImage pic = picture(c.w, c.h, 1, c.bpp);
-        ASSERT_EQ(bmp_write(pic, dir.file("p.bmp")), 1);
-        PixelForgeState editor;
-        editor.settings.remove_border = c.remove_border;
+        ASSERT_TRUE(bmp_write(pic, dir.file("p.bmp")));
         ImageList list;
-        ASSERT_EQ(imgfile_load_for_edit(list, dir.file("p.bmp"), 0, editor), 1);
+        int converted = -1;
+        ASSERT_TRUE(
+            imgfile_load_for_edit(list, dir.file("p.bmp"), 0, editor(c.remove_border), converted));
         EXPECT_EQ(list.images[1].width(), c.want_w)
             << c.w << "x" << c.h << " bpp " << c.bpp << " rb " << c.remove_border;
-        EXPECT_EQ(editor.picture_converted, 0);
+        EXPECT_EQ(converted, 0);
     }
 }
 
@@ -235,9 +234,9 @@ TEST(Imgfile, PictureConvertedMarksForeignFormats)
 {
     TempDir dir;
     const DibImage pic = picture(5, 5);
-    ASSERT_EQ(jpeg_write(pic, dir.file("a.jpg"), 90), 1);
+    ASSERT_TRUE(jpeg_write(pic, dir.file("a.jpg"), 90));
     modbmp_test::put_file(dir.file("b.gif"), small_gif());
-    ASSERT_EQ(png_write(pic, nullptr, 0, dir.file("c.png")), 1);
+    ASSERT_TRUE(png_write(pic, nullptr, 0, dir.file("c.png")));
     Bytes tga(18, 0);
     tga[2] = 2;
     tga[12] = 1;
@@ -245,16 +244,16 @@ TEST(Imgfile, PictureConvertedMarksForeignFormats)
     tga[16] = 24;
     tga.insert(tga.end(), {1, 2, 3});
     modbmp_test::put_file(dir.file("d.TGA"), tga);
-    PixelForgeState editor;
     ImageList list;
+    int converted = -1;
     const std::pair<const char*, int> cases[] = {
         {"a.jpg", 1}, {"c.png", 0}, {"b.gif", 1}, {"c.png", 0}, {"d.TGA", 1}};
     for (auto [name, want] : cases) {
-        ASSERT_EQ(imgfile_load_for_edit(list, dir.file(name), 0, editor), 1) << name;
-        EXPECT_EQ(editor.picture_converted, want) << name;
+        ASSERT_TRUE(imgfile_load_for_edit(list, dir.file(name), 0, editor(), converted)) << name;
+        EXPECT_EQ(converted, want) << name;
     }
-    EXPECT_EQ(imgfile_load_for_edit(list, dir.file("missing.png"), 0, editor), 0);
-    EXPECT_EQ(editor.picture_converted, 1);  // a failed load leaves it
+    EXPECT_FALSE(imgfile_load_for_edit(list, dir.file("missing.png"), 0, editor(), converted));
+    EXPECT_EQ(converted, 1);  // a failed load leaves it
 }
 
 TEST(Imgfile, SaverPicksTheWriterAndTheExportLayout)
@@ -266,25 +265,22 @@ TEST(Imgfile, SaverPicksTheWriterAndTheExportLayout)
     list.current = 1;
     list.images[1] = picture(4, 4);
     list.images[2] = modbmp_test::mono({"#..#", ".##.", "#..#"});
-    PixelForgeState editor;
     struct Case {
         const char* name;
-        int filter;
+        ImgfileSaveOptions options;
         char layout;
-    } cases[] = {{"h1.h", 1, 'V'},
-                 {"h2.h", 2, 'H'},
-                 {"b2.bas", 2, 'H'},
-                 {"b3.bas", 3, 'V'},
-                 {"b1.bas", 1, 'H'}};
+    } cases[] = {{"h1.h", {.c_layout = 'V'}, 'V'},
+                 {"h2.h", {.c_layout = 'H', .basic_layout = 'V'}, 'H'},
+                 {"b2.bas", {.c_layout = 'V', .basic_layout = 'H'}, 'H'},
+                 {"b3.bas", {.basic_layout = 'V'}, 'V'},
+                 {"b1.bas", {}, 'H'}};
     for (const Case& c : cases) {
-        editor.export_filter = c.filter;
-        ASSERT_EQ(imgfile_save(list, dir.file(c.name), 0, editor), 1) << c.name;
+        ASSERT_TRUE(imgfile_save(list, dir.file(c.name), 0, c.options)) << c.name;
         const bool basic = std::string(c.name).ends_with(".bas");
         TempDir want_dir;
         const std::string want = want_dir.file(c.name);
-        ASSERT_EQ(basic ? export_basic_array(list.images[2], c.layout, want, c.name)
-                        : export_c_array(list.images[2], c.layout, want, c.name),
-                  1);
+        ASSERT_TRUE(basic ? export_basic_array(list.images[2], c.layout, want, c.name)
+                          : export_c_array(list.images[2], c.layout, want, c.name));
         EXPECT_EQ(modbmp_test::file_bytes(dir.file(c.name)), modbmp_test::file_bytes(want))
             << c.name;
     }
@@ -292,71 +288,41 @@ TEST(Imgfile, SaverPicksTheWriterAndTheExportLayout)
     list.current = 0;
     list.transparent = 1;
     list.key = BgrTriple{0, 0, 0};
-    ASSERT_EQ(imgfile_save(list, dir.file("k.PNG"), 0, editor), 1);
+    ASSERT_TRUE(imgfile_save(list, dir.file("k.PNG"), 0));
     DibImage back;
     int16_t transparent = 0;
     BgrTriple key;
-    ASSERT_EQ(png_read(back, transparent, key, 128, 0, dir.file("k.PNG")), 1);
+    ASSERT_TRUE(png_read(back, transparent, key, {}, dir.file("k.PNG")));
     EXPECT_EQ(transparent, 1);
-    ASSERT_EQ(imgfile_save(list, dir.file("r.rle"), 0, editor), 1);
+    ASSERT_TRUE(imgfile_save(list, dir.file("r.rle"), 0));
     DibImage bmp;
-    ASSERT_EQ(bmp_read(bmp, dir.file("r.rle")), 1);
+    ASSERT_TRUE(bmp_read(bmp, dir.file("r.rle")));
     EXPECT_EQ(bmp.packed, list.images[1].packed);
 
     const auto before = dir.names().size();
-    std::string error;
-    EXPECT_EQ(imgfile_save(list, dir.file("x.jpg"), 0, editor, &error), 0);
-    EXPECT_EQ(imgfile_save(list, dir.file("noext"), 0, editor, &error), 0);
+    EXPECT_EQ(imgfile_save(list, dir.file("x.jpg"), 0).error, ImgError::FILE_TYPE);
+    EXPECT_EQ(imgfile_save(list, dir.file("noext"), 0).error, ImgError::FILE_TYPE);
     EXPECT_EQ(dir.names().size(), before);
     list.current = 5;
-    EXPECT_EQ(imgfile_save(list, dir.file("y.bmp"), 0, editor, &error), 0);
-    EXPECT_EQ(error, "no picture to save");
+    EXPECT_EQ(imgfile_save(list, dir.file("y.bmp"), 0).message(), "no picture: no picture to save");
 }
 
-TEST(Imgfile, EditorOptionsComeFromTheSettingsFile)
-{
-    IniFile ini;
-    PixelForgeSettings d = pixelforge_settings_read(ini);
-    EXPECT_EQ(d.max_width, 800);
-    EXPECT_EQ(d.max_height, 800);
-    EXPECT_EQ(d.do_rle, 2);
-    EXPECT_EQ(d.do_gamma, 0);
-    EXPECT_EQ(d.alpha_threshold, 128);
-    EXPECT_EQ(d.remove_border, 4);
-
-    ini_parse(ini, "[PixelForge]\r\nMaxSize=640, "
-                   "480\r\nDoGamma=1\r\nRemoveBorder=1\r\nAlphaThreshold=200\r\n");
-    PixelForgeSettings s = pixelforge_settings_read(ini);
-    EXPECT_EQ(s.max_width, 640);
-    EXPECT_EQ(s.max_height, 480);
-    EXPECT_EQ(s.do_gamma, 1);
-    EXPECT_EQ(s.remove_border, 1);
-    EXPECT_EQ(s.alpha_threshold, 200);
-    for (const char* bad : {"0,5", "800", "a,b", "800,800,3", "-1,20"}) {
-        ini_set_string(ini, "PixelForge", "MaxSize", bad);
-        EXPECT_EQ(pixelforge_settings_read(ini).max_width, 800) << bad;
-    }
-    s.max_width = 320;
-    s.do_rle = 0;
-    pixelforge_settings_write(ini, s);
-    EXPECT_EQ(ini_get_string(ini, "PixelForge", "MaxSize", ""), "320,480");
-    const PixelForgeSettings back = pixelforge_settings_read(ini);
-    EXPECT_EQ(back.max_width, 320);
-    EXPECT_EQ(back.do_rle, 0);
-    EXPECT_EQ(back.remove_border, 1);
-}
-
-TEST(Imgfile, EachCallerReadsWithItsOwnVariants)
+TEST(Imgfile, TheReadersFollowTheCallersOptions)
 {
     TempDir dir;
-    ASSERT_EQ(png_write(modbmp_test::mono({"#.", ".#"}), nullptr, 0, dir.file("bw.png")), 1);
+    ASSERT_TRUE(png_write(modbmp_test::mono({"#.", ".#"}), nullptr, 0, dir.file("bw.png")));
     ImageList list;
-    ASSERT_EQ(imgfile_load(list, dir.file("bw.png"), 0), 1);
+    ASSERT_TRUE(imgfile_load(list, dir.file("bw.png"), 0));
     EXPECT_EQ(list.images[1].bpp(), 1);
-    ASSERT_EQ(imgfile_load_frame(list, dir.file("bw.png")), 1);  // the hardcopy viewer's reading
+    ImgfileReadOptions four_bit;
+    four_bit.png_palette1_as_4bit = true;
+    ASSERT_TRUE(imgfile_load_frame(list, dir.file("bw.png"), four_bit));
     EXPECT_EQ(list.images[1].bpp(), 4);
-    ImgfileReadOptions gauge;
-    gauge.png = PngProgram::GaugeMaker;
-    ASSERT_EQ(imgfile_load(list, dir.file("bw.png"), 0, gauge), 1);
+    ASSERT_TRUE(imgfile_load(list, dir.file("bw.png"), 0, four_bit));
     EXPECT_EQ(list.images[1].bpp(), 4);
+    // A picture beyond the limits is refused before it is read.
+    ImgfileReadOptions small;
+    small.limits.max_width = 1;
+    EXPECT_EQ(imgfile_load(list, dir.file("bw.png"), 0, small).error, ImgError::TOO_LARGE);
+    EXPECT_EQ(list.count, 0);
 }

@@ -16,7 +16,7 @@ const BgrTriple GREEN{0, 255, 0};
 DibImage picture(int w, int h, int seed)
 {  // 24-bit, a few colours
     DibImage d;
-    EXPECT_EQ(dib_create(d, w, h, 24, nullptr), 1);
+    EXPECT_TRUE(dib_create(d, w, h, 24, nullptr));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             dib_set_pixel(d, x, y,
@@ -54,18 +54,18 @@ TEST(SetDepth, Cases)
 {
     ImageList l = list_of({1, 2, 3});
     l.images[2].set_x_ppm(1234);  // a glyph's code or a frame's position survives
-    ASSERT_EQ(imglist_set_depth(l, 8, 24), 1);
+    ASSERT_TRUE(imglist_set_depth(l, 8, 24));
     for (int s : {1, 2, 3})
         EXPECT_EQ(l.images[s].bpp(), 8);
     EXPECT_TRUE(same_table_everywhere(l));
     EXPECT_EQ(l.images[2].x_ppm(), 1234);
 
     ImageList copy;
-    ASSERT_EQ(imglist_copy(l, copy), 1);
-    ASSERT_EQ(imglist_set_depth(l, 8, 0), 1);  // already 8 bits: nothing
+    ASSERT_TRUE(imglist_copy(l, copy));
+    ASSERT_TRUE(imglist_set_depth(l, 8, 0));  // already 8 bits: nothing
     for (int s : {1, 2, 3})
         EXPECT_EQ(l.images[s].packed, copy.images[s].packed);
-    ASSERT_EQ(imglist_set_depth(l, 8, 16), 1);  // mode 16 rebuilds with RGB565 entries
+    ASSERT_TRUE(imglist_set_depth(l, 8, 16));  // mode 16 rebuilds with RGB565 entries
     EXPECT_NE(l.images[1].packed, copy.images[1].packed);
     EXPECT_TRUE(same_table_everywhere(l));
 
@@ -73,22 +73,22 @@ TEST(SetDepth, Cases)
     ImageList ed;
     ed.first = 1;
     ed.count = 1;
-    ASSERT_EQ(dib_create(ed.images[1], 4, 4, 8, nullptr), 1);
+    ASSERT_TRUE(dib_create(ed.images[1], 4, 4, 8, nullptr));
     dib_put_index(ed.images[1], 1, 1, 200);
     ImageList ed_copy;
-    ASSERT_EQ(imglist_copy(ed, ed_copy), 1);
-    ASSERT_EQ(imglist_set_depth(ed, 8, 0), 1);
+    ASSERT_TRUE(imglist_copy(ed, ed_copy));
+    ASSERT_TRUE(imglist_set_depth(ed, 8, 0));
     EXPECT_EQ(ed.images[1].packed, ed_copy.images[1].packed);
-    ASSERT_EQ(imglist_set_depth(ed, 8, 0, ListVariant::BitmapEditor), 1);
+    ASSERT_TRUE(imglist_set_depth(ed, 8, 0, ListDepthOptions{.rebuild = true}));
     EXPECT_NE(ed.images[1].packed, ed_copy.images[1].packed);
     EXPECT_EQ(dib_pixel(ed.images[1], 1, 1), dib_pixel(ed_copy.images[1], 1, 1));
 
     // Deepening a 4-bit list keeps its table as the 8-bit table.
     ImageList four = list_of({1, 2});
-    ASSERT_EQ(imglist_set_depth(four, 4, 24), 1);
+    ASSERT_TRUE(imglist_set_depth(four, 4, 24));
     DibImage table4;
-    ASSERT_EQ(dib_duplicate(four.images[1], table4), 1);
-    ASSERT_EQ(imglist_set_depth(four, 8, 24), 1);
+    ASSERT_TRUE(dib_duplicate(four.images[1], table4));
+    ASSERT_TRUE(imglist_set_depth(four, 8, 24));
     EXPECT_EQ(four.images[1].bpp(), 8);
     for (uint32_t i = 0; i < dib_table_entries(table4); ++i)
         EXPECT_EQ(dib_palette_entry(four.images[1], i), dib_palette_entry(table4, i)) << i;
@@ -96,25 +96,26 @@ TEST(SetDepth, Cases)
     ImageList t = list_of({0, 1});
     t.transparent = 1;
     t.key = GREEN;
-    ASSERT_EQ(imglist_set_depth(t, 1, 0), 1);
+    ASSERT_TRUE(imglist_set_depth(t, 1, 0));
     EXPECT_EQ(t.transparent, 0);
     EXPECT_EQ(t.images[1].bpp(), 1);
 
-    ASSERT_EQ(imglist_set_depth(four, 24, 0), 1);
+    ASSERT_TRUE(imglist_set_depth(four, 24, 0));
     for (int s : {1, 2})
         EXPECT_EQ(four.images[s].bpp(), 24);
 
     ImageList h = list_of({1, 2});
-    ASSERT_EQ(imglist_set_depth(h, 16, 1, ListVariant::Hardcopy), 1);
+    const ListDepthOptions plain{.builder = PaletteBuilder::Plain};
+    ASSERT_TRUE(imglist_set_depth(h, 16, 1, plain));
     EXPECT_EQ(h.images[2].bpp(), 16);
-    EXPECT_EQ(imglist_reduce_depth(h, 24), 1);
+    EXPECT_TRUE(imglist_reduce_depth(h, 24, plain));
     EXPECT_EQ(h.images[2].bpp(), 16);
-    EXPECT_EQ(imglist_reduce_depth(h, 8), 1);
+    EXPECT_TRUE(imglist_reduce_depth(h, 8, plain));
     EXPECT_EQ(h.images[2].bpp(), 8);
 
     ImageList empty;
-    EXPECT_EQ(imglist_set_depth(empty, 8, 0), 0);
-    EXPECT_EQ(imglist_set_depth(h, 12, 0), 0);
+    EXPECT_FALSE(imglist_set_depth(empty, 8, 0));
+    EXPECT_FALSE(imglist_set_depth(h, 12, 0));
 }
 
 TEST(MinPalette, ListAndPair)
@@ -132,8 +133,8 @@ TEST(MinPalette, ListAndPair)
     dib_set_pixel(a.images[1], 0, 0, colorref_of(GREEN));
     a.transparent = 1;
     a.key = GREEN;
-    ASSERT_EQ(imglist_set_depth(a, 8, 24), 1);
-    ASSERT_EQ(imglist_min_palette_pair(a, b), 1);
+    ASSERT_TRUE(imglist_set_depth(a, 8, 24));
+    ASSERT_TRUE(imglist_min_palette_pair(a, b));
     EXPECT_EQ(a.transparent, 1);
     EXPECT_EQ(b.transparent, 1);
     EXPECT_EQ(a.key, b.key);
@@ -148,7 +149,7 @@ TEST(MinPalette, ListAndPair)
                     for (int x = 0; x < d.width(); ++x)
                         used.insert(dib_pixel(d, x, y));
     EXPECT_EQ(used.count(colorref_of(GREEN)), 0u);
-    EXPECT_EQ(imglist_min_palette_pair(a, b), 1);  // now the same palette: nothing
+    EXPECT_TRUE(imglist_min_palette_pair(a, b));  // now the same palette: nothing
 }
 
 TEST(MinPalette, PairFindsTheKeyOfSixteenBitImages)
@@ -157,10 +158,10 @@ TEST(MinPalette, PairFindsTheKeyOfSixteenBitImages)
     const BgrTriple odd{3, 250, 9};
     ImageList a = list_of({1}), b = list_of({1}, 3, 3);
     dib_set_pixel(a.images[1], 2, 2, colorref_of(odd));
-    ASSERT_EQ(dib_to_16(a.images[1], 0, nullptr), 1);
+    ASSERT_TRUE(dib_to_16(a.images[1], 0, nullptr));
     a.transparent = 1;
     a.key = odd;
-    ASSERT_EQ(imglist_min_palette_pair(a, b), 1);
+    ASSERT_TRUE(imglist_min_palette_pair(a, b));
     EXPECT_EQ(dib_pixel(a.images[1], 2, 2), colorref_of(a.key));
     EXPECT_NE(a.key, odd);
 }
@@ -219,7 +220,7 @@ TEST(FrameDelta, Boxes)
         for (int i = 0; i < 4; ++i) {
             l.images[i] = picture(16, 12, 1);
             if (bpp == 16) {
-                ASSERT_EQ(dib_to_16(l.images[i], 0, nullptr), 1);
+                ASSERT_TRUE(dib_to_16(l.images[i], 0, nullptr));
             }
         }
         l.images[0].set_x_ppm(2500);
@@ -228,7 +229,7 @@ TEST(FrameDelta, Boxes)
             for (int x = 5; x <= 9; ++x)
                 if (!(x == 6 && y == 7))
                     dib_set_pixel(l.images[3], x, y, rgb_colorref(255, 255, 255));
-        ASSERT_EQ(imglist_frame_delta(l), 1) << bpp;
+        ASSERT_TRUE(imglist_frame_delta(l)) << bpp;
         EXPECT_EQ(l.transparent, 0);
         const ColorRef key =
             bpp == 16 ? colorref_of(rgb565_expand(rgb565_pack(l.key))) : colorref_of(l.key);
@@ -258,15 +259,15 @@ TEST(FrameDelta, Boxes)
     t.images[0] = picture(8, 8, 1);
     t.images[1] = picture(8, 7, 1);
     ImageList before;
-    ASSERT_EQ(imglist_copy(t, before), 1);
-    EXPECT_EQ(imglist_frame_delta(t), 0);
+    ASSERT_TRUE(imglist_copy(t, before));
+    EXPECT_FALSE(imglist_frame_delta(t));
     EXPECT_EQ(t.images[1].packed, before.images[1].packed);
     t.images[1] = picture(8, 8, 2);
-    ASSERT_EQ(imglist_frame_delta(t, ListVariant::Hardcopy), 1);
+    ASSERT_TRUE(imglist_frame_delta(t, KeySearch::FromBlack));
     EXPECT_EQ(t.key, GREEN);
     ImageList pal = list_of({0, 1});
-    ASSERT_EQ(imglist_set_depth(pal, 8, 24), 1);
-    EXPECT_EQ(imglist_frame_delta(pal), 1);  // below 16 bits: nothing
+    ASSERT_TRUE(imglist_set_depth(pal, 8, 24));
+    EXPECT_TRUE(imglist_frame_delta(pal));  // below 16 bits: nothing
     EXPECT_EQ(pal.images[1].width(), 6);
 }
 
@@ -274,10 +275,10 @@ TEST(Stack, UnstackFailsWhole)
 {
     ImageList l = list_of({1, 2});
     DibImage small;
-    ASSERT_EQ(dib_create(small, 6, 5, 24, nullptr), 1);  // too low for both images
+    ASSERT_TRUE(dib_create(small, 6, 5, 24, nullptr));  // too low for both images
     ImageList before;
-    ASSERT_EQ(imglist_copy(l, before), 1);
-    EXPECT_EQ(imglist_unstack(l, small, 0), 0);
+    ASSERT_TRUE(imglist_copy(l, before));
+    EXPECT_FALSE(imglist_unstack(l, small, 0));
     EXPECT_EQ(l.images[1].packed, before.images[1].packed);
     EXPECT_EQ(l.images[2].packed, before.images[2].packed);
 }

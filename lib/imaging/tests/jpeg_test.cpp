@@ -17,7 +17,7 @@ using Bytes = std::vector<uint8_t>;
 DibImage photo(int w, int h)
 {
     DibImage d;
-    EXPECT_EQ(dib_alloc(d, w, h, 24, 0), 1);
+    EXPECT_TRUE(dib_alloc(d, w, h, 24, 0));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             uint8_t* p = d.row(y) + 3 * x;
@@ -83,15 +83,15 @@ Bytes reference_encode(int w, int h, int components, J_COLOR_SPACE space, const 
 Bytes encode(const DibImage& d, int quality = 90)
 {
     Bytes out;
-    EXPECT_EQ(jpeg_encode(d, quality, out), 1);
+    EXPECT_TRUE(jpeg_encode(d, quality, out));
     return out;
 }
 
 DibImage decode_ok(const Bytes& file)
 {
     DibImage d;
-    std::string error;
-    EXPECT_EQ(jpeg_decode(file, d, &error), 1) << error;
+    const ImgStatus s = jpeg_decode(file, d);
+    EXPECT_TRUE(s) << s;
     return d;
 }
 
@@ -224,10 +224,10 @@ TEST(Jpeg, DamagedFilesFailWithAReason)
     bad.emplace_back("corrupt", corrupt);
     for (auto& [name, file] : bad) {
         DibImage d = photo(2, 2);
-        std::string error;
-        EXPECT_EQ(jpeg_decode(file, d, &error), 0) << name;
-        EXPECT_FALSE(error.empty()) << name;
-        EXPECT_EQ(d.width(), 2) << name;  // unchanged
+        const ImgStatus s = jpeg_decode(file, d);
+        EXPECT_FALSE(s) << name;
+        EXPECT_FALSE(s.detail.empty()) << name;  // the library's words
+        EXPECT_EQ(d.width(), 2) << name;         // unchanged
     }
 }
 
@@ -236,28 +236,26 @@ TEST(Jpeg, FilesAreWrittenWholeOrNotAtAll)
     modbmp_test::TempDir dir;
     const std::string path = dir.file("p.jpg");
     DibImage d = photo(30, 20);
-    ASSERT_EQ(jpeg_write(d, path, 85), 1);
+    ASSERT_TRUE(jpeg_write(d, path, 85));
     DibImage back;
-    ASSERT_EQ(jpeg_load(back, path), 1);
+    ASSERT_TRUE(jpeg_load(back, path));
     EXPECT_EQ(back.width(), 30);
     EXPECT_EQ(back.x_ppm(), 2520);  // 2500 ppm is written as 64 dpi
 
     // Other depths: jpeg_write refuses them, jpeg_save converts a copy.
     DibImage mono;
-    ASSERT_EQ(dib_create(mono, 8, 8, 1, nullptr), 1);
+    ASSERT_TRUE(dib_create(mono, 8, 8, 1, nullptr));
     const Bytes before = modbmp_test::file_bytes(path);
-    EXPECT_EQ(jpeg_write(mono, path, 80), 0);
+    EXPECT_FALSE(jpeg_write(mono, path, 80));
     EXPECT_EQ(modbmp_test::file_bytes(path), before);
-    EXPECT_EQ(jpeg_save(mono, path, 80), 1);
+    EXPECT_TRUE(jpeg_save(mono, path, 80));
     EXPECT_EQ(mono.bpp(), 1);
-    ASSERT_EQ(jpeg_load(back, path), 1);
+    ASSERT_TRUE(jpeg_load(back, path));
     EXPECT_EQ(back.width(), 8);
-    std::string error;
     EXPECT_FALSE(jpeg_read(dir.file("missing.jpg")).has_value());
     ASSERT_TRUE(jpeg_read(path).has_value());
     EXPECT_EQ(jpeg_read(path)->bpp(), 24);
-    EXPECT_EQ(jpeg_load(back, dir.file("missing.jpg"), &error), 0);
+    EXPECT_EQ(jpeg_load(back, dir.file("missing.jpg")).error, ImgError::READ);
     EXPECT_TRUE(back.empty());
-    EXPECT_FALSE(error.empty());
-    EXPECT_EQ(jpeg_write(d, dir.file("no/such/dir.jpg"), 80), 0);
+    EXPECT_FALSE(jpeg_write(d, dir.file("no/such/dir.jpg"), 80));
 }

@@ -65,7 +65,7 @@ inline void put_file(const std::string& path, const Bytes& bytes)
 inline DibImage mono(const std::vector<std::string>& rows)
 {
     DibImage dib;
-    EXPECT_EQ(dib_create(dib, int(rows.at(0).size()), int(rows.size()), 1, nullptr), 1);
+    EXPECT_TRUE(dib_create(dib, int(rows.at(0).size()), int(rows.size()), 1, nullptr));
     for (size_t y = 0; y < rows.size(); ++y)
         for (size_t x = 0; x < rows[y].size(); ++x)
             if (rows[y][x] == '#')
@@ -77,7 +77,7 @@ inline DibImage mono(const std::vector<std::string>& rows)
 inline DibImage scatter(int width, int height, unsigned seed = 1)
 {
     DibImage dib;
-    EXPECT_EQ(dib_create(dib, width, height, 1, nullptr), 1);
+    EXPECT_TRUE(dib_create(dib, width, height, 1, nullptr));
     unsigned s = seed;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {

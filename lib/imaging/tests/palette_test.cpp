@@ -12,7 +12,7 @@ namespace {
 DibImage make(int w, int h, int bpp)
 {
     DibImage d;
-    EXPECT_EQ(dib_create(d, w, h, bpp, nullptr), 1);
+    EXPECT_TRUE(dib_create(d, w, h, bpp, nullptr));
     return d;
 }
 
@@ -173,7 +173,7 @@ TEST(BuildPalette, BlackAndWhiteCountAsNoneAndFillFromDefault)
     }
     // The older builder keeps the two colours and leaves the rest black.
     DibImage old = make(4, 4, 4);
-    EXPECT_EQ(dib_build_palette(d, old, 99, 16, ImagingVariant::Hardcopy), 2);
+    EXPECT_EQ(dib_build_palette(d, old, 99, 16, PaletteBuilder::Plain), 2);
     EXPECT_EQ(dib_palette_entry(old, 0), grey(0));
     EXPECT_EQ(dib_palette_entry(old, 1), grey(255));
     EXPECT_EQ(dib_palette_entry(old, 2), grey(0));
@@ -206,11 +206,11 @@ TEST(Reduce, ErrorSharesByHand)
 {
     // Greys 0, 50, ..., 250 in an 8-bit table: divisor 8. All pixels 120.
     DibImage target;
-    ASSERT_EQ(dib_alloc(target, 2, 2, 8, 6), 1);
+    ASSERT_TRUE(dib_alloc(target, 2, 2, 8, 6));
     for (uint32_t i = 0; i < 6; ++i)
         dib_set_palette_entry(target, i, grey(50 * int(i)));
     const DibImage src = picture24(2, 2, [](int) { return grey(120); });
-    ASSERT_EQ(dib_reduce(src, target), 1);
+    ASSERT_TRUE(dib_reduce(src, target));
     // Bottom row: 120 -> 100 (e 20: right +7, up +7, diagonal +5); 127 -> 150 (e -23: up -8).
     EXPECT_EQ(target.storage_row(0)[0], 2);
     EXPECT_EQ(target.storage_row(0)[1], 3);
@@ -218,7 +218,7 @@ TEST(Reduce, ErrorSharesByHand)
     EXPECT_EQ(target.storage_row(1)[0], 3);
     EXPECT_EQ(target.storage_row(1)[1], 2);
     DibImage wrong = make(3, 2, 8);
-    EXPECT_EQ(dib_reduce(src, wrong), 0);
+    EXPECT_FALSE(dib_reduce(src, wrong));
 }
 
 TEST(Reduce, ExactTableReproducesAndGreyMixes)
@@ -232,14 +232,14 @@ TEST(Reduce, ExactTableReproducesAndGreyMixes)
     for (uint32_t i = 0; i < 63; ++i)
         dib_set_palette_entry(target, i,
                               BgrTriple{table[4 * i], table[4 * i + 1], table[4 * i + 2]});
-    ASSERT_EQ(dib_reduce(src, target), 1);
+    ASSERT_TRUE(dib_reduce(src, target));
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 9; ++x)
             EXPECT_EQ(dib_pixel(target, x, y), dib_pixel(src, x, y));
 
     const DibImage half = picture24(16, 16, [](int) { return grey(128); });
     DibImage mono = make(16, 16, 1);
-    ASSERT_EQ(dib_reduce(half, mono), 1);
+    ASSERT_TRUE(dib_reduce(half, mono));
     int black = 0;
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
@@ -318,7 +318,7 @@ TEST(Reduce, MatchesPlainSearchOnRandomTables)
                                       BgrTriple{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
         }
         const std::vector<uint32_t> expected = reference_reduce(src, target);
-        ASSERT_EQ(dib_reduce(src, target), 1);
+        ASSERT_TRUE(dib_reduce(src, target));
         for (int i = 0; i < h; ++i)
             for (int j = 0; j < w; ++j)
                 ASSERT_EQ(dib_get_index(target, j, h - 1 - i), expected[std::size_t(i) * w + j])
@@ -357,11 +357,11 @@ TEST(FreeKeyColour, CandidateSequence)
     // First candidates of the sequence and their packings.
     BgrTriple out;
     DibImage d = make(4, 1, 24);
-    ASSERT_EQ(dib_free_key_colour(d, out), 1);
+    ASSERT_TRUE(dib_free_key_colour(d, out));
     EXPECT_EQ(out, (BgrTriple{90, 251, 173}));
     // The first candidate's RGB565 value in use (also as the largest value present).
     dib_set_pixel(d, 3, 0, colorref_of(BgrTriple{88, 248, 168}));
-    ASSERT_EQ(dib_free_key_colour(d, out), 1);
+    ASSERT_TRUE(dib_free_key_colour(d, out));
     EXPECT_EQ(out, (BgrTriple{99, 227, 115}));
     // All 32 candidates used: the search still ends with a colour no pixel has.
     DibImage all = make(32, 1, 24);
@@ -378,17 +378,17 @@ TEST(FreeKeyColour, CandidateSequence)
     EXPECT_EQ(seq[1], 0x770C);
     EXPECT_EQ(seq[2], 0x3E4D);
     EXPECT_EQ(seq[3], 0x058E);
-    ASSERT_EQ(dib_free_key_colour(all, out), 1);
+    ASSERT_TRUE(dib_free_key_colour(all, out));
     EXPECT_EQ(std::count(seq.begin(), seq.end(), rgb565_pack(out)), 0);
     // Palette pictures are judged by their table; 1-bit pictures have no free key.
     DibImage p4 = make(2, 2, 4);
     dib_set_palette_entry(p4, 3, BgrTriple{90, 251, 173});
-    ASSERT_EQ(dib_free_key_colour(p4, out), 1);
+    ASSERT_TRUE(dib_free_key_colour(p4, out));
     EXPECT_EQ(out, (BgrTriple{99, 227, 115}));
-    EXPECT_EQ(dib_free_key_colour(make(2, 2, 1), out), 0);
+    EXPECT_FALSE(dib_free_key_colour(make(2, 2, 1), out));
     // The older sequence starts at black and steps blue 8, green 24, red 56.
     DibImage black = make(2, 1, 24);
-    ASSERT_EQ(dib_free_key_colour(black, out, ImagingVariant::Hardcopy), 1);
+    ASSERT_TRUE(dib_free_key_colour(black, out, KeySearch::FromBlack));
     EXPECT_EQ(out, rgb565_expand(rgb565_pack(56, 24, 8)));
 }
 
@@ -401,10 +401,10 @@ TEST(FreeKeyColour, ListLooksAtEveryImage)
     list.images[2] = make(2, 2, 16);
     dib_put_index(list.images[2], 1, 1, 0xAFCB);
     BgrTriple out;
-    ASSERT_EQ(imglist_free_key_colour(list, out), 1);
+    ASSERT_TRUE(imglist_free_key_colour(list, out));
     EXPECT_EQ(out, (BgrTriple{99, 227, 115}));
     ImageList empty;
-    EXPECT_EQ(imglist_free_key_colour(empty, out), 0);
+    EXPECT_FALSE(imglist_free_key_colour(empty, out));
 }
 
 TEST(SamePalette, DepthTablesAndKeys)

@@ -169,7 +169,7 @@ Outcome decode_within(const Bytes& file, size_t budget)
     BgrTriple key{};
     {
         Budget b(budget);
-        o.ok = png_decode(file, o.dib, transparent, key, 128, 0, PngProgram::Standard, &o.work);
+        o.ok = bool(png_decode(file, o.dib, transparent, key, PngReadOptions{}, &o.work));
         o.peak = b.used_at_peak();
     }
     return o;

@@ -239,7 +239,10 @@ bool check_decoded(const FileSpec& spec, const Read& lib, int threshold, int gam
     int16_t transparent = -1;
     BgrTriple key{7, 7, 7};
     Bytes file = libpng_write(spec);
-    if (png_decode(file, dib, transparent, key, threshold, gamma) != 1) {
+    PngReadOptions options;
+    options.alpha_threshold = threshold;
+    options.gamma = gamma;
+    if (!png_decode(file, dib, transparent, key, options)) {
         ADD_FAILURE() << "not decoded: " << what;
         return false;
     }
@@ -442,7 +445,7 @@ DibImage random_picture(int bpp, int w, int h, unsigned seed, std::mt19937& rng)
 {
     DibImage dib;
     uint32_t entries = bpp <= 8 ? 1 + rng() % (1u << bpp) : 0;
-    EXPECT_EQ(dib_alloc(dib, w, h, bpp, entries), 1);
+    EXPECT_TRUE(dib_alloc(dib, w, h, bpp, entries));
     for (uint32_t i = 0; i < entries; ++i)
         dib_set_palette_entry(dib, i, BgrTriple{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
     for (int y = 0; y < h; ++y)
@@ -476,7 +479,7 @@ TEST(PngOracle, LibpngReadsWhatWeWriteWithoutWarnings)
                 BgrTriple key = bgr_of(dib_pixel(dib, w / 2, h / 2));
                 const BgrTriple* k = mode ? &key : nullptr;
                 Bytes file;
-                ASSERT_EQ(png_encode(dib, k, mode == 2, file), 1);
+                ASSERT_TRUE(png_encode(dib, k, mode == 2, file));
                 Read lib = libpng_read(file);
                 std::string what = "bpp " + std::to_string(bpp) + " size " + std::to_string(w) +
                                    "x" + std::to_string(h) + " mode " + std::to_string(mode);

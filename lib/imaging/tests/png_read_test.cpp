@@ -20,17 +20,34 @@ constexpr BgrTriple WHITE{255, 255, 255};
 constexpr BgrTriple BLACK{0, 0, 0};
 
 struct Decoded {
+    ImgStatus status;
     int ok = 0;
     DibImage dib;
     int16_t transparent = -1;
     BgrTriple key{1, 2, 3};
 };
 
+// The reading rules where the readers of different programs differ.
+PngReadOptions rules(bool palette1_as_4bit, bool full_tables)
+{
+    PngReadOptions o;
+    o.palette1_as_4bit = palette1_as_4bit;
+    o.full_tables = full_tables;
+    o.key_search = palette1_as_4bit ? KeySearch::FromBlack : KeySearch::Standard;
+    return o;
+}
+const PngReadOptions STANDARD = rules(false, false);
+const PngReadOptions FOUR_BIT = rules(true, false);
+const PngReadOptions FULL_TABLES = rules(true, true);
+
 Decoded decode(const Bytes& file, int threshold = 128, int gamma = 0,
-               PngProgram program = PngProgram::Standard)
+               PngReadOptions rules = STANDARD)
 {
     Decoded d;
-    d.ok = png_decode(file, d.dib, d.transparent, d.key, threshold, gamma, program);
+    rules.alpha_threshold = threshold;
+    rules.gamma = gamma;
+    d.status = png_decode(file, d.dib, d.transparent, d.key, rules);
+    d.ok = bool(d.status);
     return d;
 }
 
@@ -109,13 +126,13 @@ TEST(PngRead, DamagedOrCutFilesFail)
 TEST(PngRead, AFailedPictureReplacesNothing)
 {
     Decoded d;
-    ASSERT_EQ(dib_alloc(d.dib, 2, 2, 24, 0), 1);
+    ASSERT_TRUE(dib_alloc(d.dib, 2, 2, 24, 0));
     Bytes before = d.dib.packed;
-    EXPECT_EQ(png_decode(rgb_file(), d.dib, d.transparent, d.key, 128, 0), 1);
+    EXPECT_TRUE(png_decode(rgb_file(), d.dib, d.transparent, d.key));
     Bytes cut = rgb_file();
     cut.pop_back();
     Bytes after = d.dib.packed;
-    EXPECT_EQ(png_decode(cut, d.dib, d.transparent, d.key, 128, 0), 0);
+    EXPECT_FALSE(png_decode(cut, d.dib, d.transparent, d.key));
     EXPECT_EQ(d.dib.packed, after);
     EXPECT_NE(before, after);
 }
@@ -212,19 +229,15 @@ TEST(PngRead, DepthOnePaletteGivesOneBitOnlyForBlackAndWhite)
     const Rgb black{0, 0, 0}, white{255, 255, 255}, red{255, 0, 0}, blue{0, 0, 255};
     struct Case {
         std::vector<Rgb> plte;
-        PngProgram program;
+        PngReadOptions rules;
         int bpp;
         uint32_t entries;
     };
     const Case cases[] = {
-        {{black, white}, PngProgram::Standard, 1, 2},
-        {{white, black}, PngProgram::Standard, 1, 2},
-        {{red, blue}, PngProgram::Standard, 4, 2},
-        {{black, red}, PngProgram::Standard, 4, 2},
-        {{black, white}, PngProgram::Hardcopy, 4, 2},
-        {{black, white}, PngProgram::GaugeMaker, 4, 2},
-        {{red}, PngProgram::GaugeMaker, 4, 2},
-        {{red}, PngProgram::Standard, 4, 1},
+        {{black, white}, STANDARD, 1, 2}, {{white, black}, STANDARD, 1, 2},
+        {{red, blue}, STANDARD, 4, 2},    {{black, red}, STANDARD, 4, 2},
+        {{black, white}, FOUR_BIT, 4, 2}, {{black, white}, FULL_TABLES, 4, 2},
+        {{red}, FULL_TABLES, 4, 2},       {{red}, STANDARD, 4, 1},
     };
     for (const Case& c : cases) {
         bool single = c.plte.size() == 1;
@@ -232,9 +245,9 @@ TEST(PngRead, DepthOnePaletteGivesOneBitOnlyForBlackAndWhite)
         Bytes row = single ? Bytes{0x00, 0x00} : Bytes{0x4D, 0x80};
         Decoded d =
             decode(PngFile().ihdr(9, 1, 1, 3).plte(c.plte).idat(unfiltered({row})).iend().bytes(),
-                   128, 0, c.program);
+                   128, 0, c.rules);
         ASSERT_EQ(d.ok, 1);
-        EXPECT_EQ(d.dib.bpp(), c.bpp) << int(c.program);
+        EXPECT_EQ(d.dib.bpp(), c.bpp) << c.rules.palette1_as_4bit << c.rules.full_tables;
         EXPECT_EQ(d.dib.colours, c.entries);
         EXPECT_EQ(d.dib.clr_used(), c.entries);
         for (size_t i = 0; i < c.plte.size(); ++i)
@@ -356,13 +369,12 @@ TEST(PngRead, GammaIsAppliedOnlyWithTheSwitch)
     ASSERT_EQ(expected128, 56);
     struct Case {
         int gamma;
-        PngProgram program;
+        PngReadOptions rules;
         uint8_t entry128;
     };
-    for (const Case& c :
-         {Case{1, PngProgram::Standard, 56}, Case{0, PngProgram::Standard, 128},
-          Case{1, PngProgram::GaugeMaker, 128}, Case{1, PngProgram::Hardcopy, 56}}) {
-        Decoded d = decode(grey, 128, c.gamma, c.program);
+    for (const Case& c : {Case{1, STANDARD, 56}, Case{0, STANDARD, 128}, Case{1, FOUR_BIT, 56},
+                          Case{0, FULL_TABLES, 128}}) {
+        Decoded d = decode(grey, 128, c.gamma, c.rules);
         ASSERT_EQ(d.ok, 1);
         EXPECT_EQ(dib_palette_entry(d.dib, 128).r, c.entry128);
         EXPECT_EQ(dib_palette_entry(d.dib, 255).r, 255);
@@ -560,14 +572,14 @@ TEST(PngRead, LoadFillsSlotOneOfTheList)
         .write(reinterpret_cast<const char*>(file.data()), long(file.size()));
 
     ImageList list;
-    ASSERT_EQ(png_load(list, path, 128, 0), 1);
+    ASSERT_TRUE(png_load(list, path));
     EXPECT_FALSE(list.images[1].empty());
     EXPECT_TRUE(list.images[0].empty());
     EXPECT_EQ(list.transparent, 1);
     EXPECT_EQ(list.key, (BgrTriple{3, 2, 1}));
     EXPECT_EQ(colour_at(list.images[1], 0, 0), list.key);
 
-    EXPECT_EQ(png_load(list, dir + "/missing.png", 128, 0), 0);
+    EXPECT_EQ(png_load(list, dir + "/missing.png").error, ImgError::READ);
     EXPECT_TRUE(list.images[1].empty());
     std::filesystem::remove_all(dir);
 }
@@ -615,32 +627,32 @@ TEST(PngRead, AlphaKeyIsTheSearchsAnswer)
     // A picture with a pixel of the search's first candidate (at RGB565 precision) gets
     // another key; one without gets the candidate. Either way the key is what the search over
     // the finished picture gives, for both programs' sequences.
-    for (PngProgram program : {PngProgram::Standard, PngProgram::Hardcopy})
+    for (KeySearch search : {KeySearch::Standard, KeySearch::FromBlack})
         for (bool with_candidate : {false, true}) {
+            PngReadOptions searching;
+            searching.key_search = search;
             SCOPED_TRACE(testing::Message()
-                         << "program " << int(program) << " candidate " << with_candidate);
-            ImagingVariant variant = program == PngProgram::Standard ? ImagingVariant::Standard
-                                                                     : ImagingVariant::Hardcopy;
-            BgrTriple c = dib_first_key_candidate(variant);
+                         << "search " << int(search) << " candidate " << with_candidate);
+            BgrTriple c = dib_first_key_candidate(search);
             Bytes row;
             for (int x = 0; x < 9; ++x) {
                 // In the first four pixels (the wide loop) or the last ones.
-                bool cand = with_candidate && x == (program == PngProgram::Standard ? 1 : 6);
+                bool cand = with_candidate && x == (search == KeySearch::Standard ? 1 : 6);
                 row.insert(row.end(),
                            {uint8_t(cand ? c.r | 3 : 40 + x), uint8_t(cand ? c.g | 1 : 50),
                             uint8_t(cand ? c.b : 60), uint8_t(x == 2 ? 0 : 255)});
             }
             Decoded d =
                 decode(PngFile().ihdr(9, 2, 8, 6).idat(unfiltered({row, row})).iend().bytes(), 128,
-                       0, program);
+                       0, searching);
             ASSERT_EQ(d.ok, 1);
             ASSERT_EQ(d.transparent, 1);
             DibImage opaque;
-            ASSERT_EQ(dib_duplicate(d.dib, opaque), 1);
+            ASSERT_TRUE(dib_duplicate(d.dib, opaque));
             dib_put_index(opaque, 2, 0, 0x2A323C);  // the clear pixels' own colour back
             dib_put_index(opaque, 2, 1, 0x2A323C);
             BgrTriple want;
-            ASSERT_EQ(dib_free_key_colour(opaque, want, variant), 1);
+            ASSERT_TRUE(dib_free_key_colour(opaque, want, search));
             EXPECT_EQ(d.key, want);
             EXPECT_EQ(d.key == c, !with_candidate);
             EXPECT_EQ(colour_at(d.dib, 2, 1), d.key);

@@ -17,7 +17,7 @@ constexpr BgrTriple BLACK{0, 0, 0};
 Bytes encode(const DibImage& dib, const BgrTriple* key = nullptr, int trns = 0)
 {
     Bytes out;
-    EXPECT_EQ(png_encode(dib, key, trns, out), 1);
+    EXPECT_TRUE(png_encode(dib, key, trns, out));
     return out;
 }
 
@@ -33,7 +33,7 @@ DibImage palette_picture(int bpp, const std::vector<BgrTriple>& table, int width
                          int height = 2)
 {
     DibImage dib;
-    EXPECT_EQ(dib_alloc(dib, width, height, bpp, uint32_t(table.size())), 1);
+    EXPECT_TRUE(dib_alloc(dib, width, height, bpp, uint32_t(table.size())));
     for (size_t i = 0; i < table.size(); ++i)
         dib_set_palette_entry(dib, uint32_t(i), table[i]);
     return dib;
@@ -80,7 +80,7 @@ TEST(PngWrite, ColourPicturesWriteAlphaOrAKeyByTheFlag)
 {
     const BgrTriple key{1, 2, 3};  // blue 1, green 2, red 3
     DibImage dib;
-    ASSERT_EQ(dib_alloc(dib, 3, 1, 24, 0), 1);
+    ASSERT_TRUE(dib_alloc(dib, 3, 1, 24, 0));
     dib_set_pixel(dib, 0, 0, colorref_of(key));
     dib_set_pixel(dib, 1, 0, rgb_colorref(200, 100, 50));
     dib_set_pixel(dib, 2, 0, colorref_of(key));
@@ -121,7 +121,7 @@ TEST(PngWrite, SixteenBitPixelsAreExpanded)
     };
     for (const Case& c : cases) {
         DibImage dib;
-        ASSERT_EQ(dib_alloc(dib, 1, 1, 16, 0), 1);
+        ASSERT_TRUE(dib_alloc(dib, 1, 1, 16, 0));
         dib.set_header_u32(DIB_BI_COMPRESSION, c.compression);
         put_le32(dib.palette(), c.red_mask);
         put_le16(dib.row(0), c.pixel);
@@ -150,7 +150,7 @@ TEST(PngWrite, PalettePicturesReadBackAlike)
         DibImage back;
         int16_t transparent = 0;
         BgrTriple key{};
-        ASSERT_EQ(png_decode(encode(dib), back, transparent, key, 128, 0), 1);
+        ASSERT_TRUE(png_decode(encode(dib), back, transparent, key));
         EXPECT_EQ(back.bpp(), c.bpp);
         ASSERT_EQ(back.colours, dib.colours);
         for (uint32_t i = 0; i < dib.colours; ++i)
@@ -165,11 +165,11 @@ TEST(PngWrite, PalettePicturesReadBackAlike)
 TEST(PngWrite, UnknownDepthsAndEmptyPicturesAreRefused)
 {
     Bytes out;
-    EXPECT_EQ(png_encode(DibImage{}, nullptr, 0, out), 0);
+    EXPECT_FALSE(png_encode(DibImage{}, nullptr, 0, out));
     DibImage dib;
-    ASSERT_EQ(dib_alloc(dib, 2, 2, 24, 0), 1);
+    ASSERT_TRUE(dib_alloc(dib, 2, 2, 24, 0));
     dib.set_header_u16(DIB_BI_BITCOUNT, 2);
-    EXPECT_EQ(png_encode(dib, nullptr, 0, out), 0);
+    EXPECT_FALSE(png_encode(dib, nullptr, 0, out));
 }
 
 TEST(PngWrite, AFailedWriteLeavesTheOldFile)
@@ -178,22 +178,22 @@ TEST(PngWrite, AFailedWriteLeavesTheOldFile)
     ASSERT_NE(mkdtemp(dir.data()), nullptr);
     std::string path = dir + "/pic.png";
     DibImage dib = palette_picture(4, {WHITE, BLACK});
-    ASSERT_EQ(png_write(dib, nullptr, 0, path), 1);
-    ASSERT_EQ(png_save(dib, path, &WHITE, 0), 1);
+    ASSERT_TRUE(png_write(dib, nullptr, 0, path));
+    ASSERT_TRUE(png_save(dib, path, &WHITE, 0));
     auto size_before = std::filesystem::file_size(path);
     DibImage back;
     int16_t transparent = 0;
     BgrTriple key{};
-    ASSERT_EQ(png_read(back, transparent, key, 128, 0, path), 1);
+    ASSERT_TRUE(png_read(back, transparent, key, {}, path));
     EXPECT_EQ(transparent, 1);
 
     // A picture that cannot be written, and a target that is a directory.
-    EXPECT_EQ(png_write(DibImage{}, nullptr, 0, path), 0);
+    EXPECT_FALSE(png_write(DibImage{}, nullptr, 0, path));
     EXPECT_EQ(std::filesystem::file_size(path), size_before);
     std::filesystem::create_directory(dir + "/sub");
-    EXPECT_EQ(png_write(dib, nullptr, 0, dir + "/sub"), 0);
+    EXPECT_FALSE(png_write(dib, nullptr, 0, dir + "/sub"));
     EXPECT_TRUE(std::filesystem::is_directory(dir + "/sub"));
-    EXPECT_EQ(png_write(dib, nullptr, 0, dir + "/missing/pic.png"), 0);
+    EXPECT_FALSE(png_write(dib, nullptr, 0, dir + "/missing/pic.png"));
     int files = 0;
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir))
         ++files;

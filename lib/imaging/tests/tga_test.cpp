@@ -39,7 +39,9 @@ DibImage decode(const Bytes& file, int threshold = 128, int16_t* transparent = n
     DibImage d;
     int16_t t = 0;
     BgrTriple k;
-    EXPECT_EQ(tga_decode_bytes(file, d, t, k, threshold), 1);
+    TgaReadOptions options;
+    options.alpha_threshold = threshold;
+    EXPECT_TRUE(tga_decode_bytes(file, d, t, k, options));
     if (transparent)
         *transparent = t;
     if (key)
@@ -52,7 +54,7 @@ bool refused(const Bytes& file)
     DibImage d;
     int16_t t = 0;
     BgrTriple k;
-    return tga_decode_bytes(file, d, t, k, 128) == 0 && d.empty();
+    return !tga_decode_bytes(file, d, t, k) && d.empty();
 }
 
 BgrTriple px(const DibImage& d, int x, int y)
@@ -110,14 +112,16 @@ TEST(Tga, RunLengthGreyIsReducedToTheLevelsUsed)
     modbmp_test::TempDir dir;
     modbmp_test::put_file(dir.file("g.tga"), t.bytes());
     ImageList list;
-    ASSERT_EQ(tga_load(list, dir.file("g.tga"), 128), 1);
+    ASSERT_TRUE(tga_load(list, dir.file("g.tga")));
     EXPECT_EQ(list.images[1].bpp(), 4);  // three grey levels
     EXPECT_EQ(dib_table_entries(list.images[1]), 3u);
     EXPECT_EQ(px(list.images[1], 3, 0), (BgrTriple{200, 200, 200}));
-    ASSERT_EQ(tga_load(list, dir.file("g.tga"), 128, TgaProgram::ZoltTft), 1);
+    TgaReadOptions full_table;
+    full_table.min_palette = false;
+    ASSERT_TRUE(tga_load(list, dir.file("g.tga"), full_table));
     EXPECT_EQ(list.images[1].bpp(), 8);
     EXPECT_EQ(dib_table_entries(list.images[1]), 256u);
-    EXPECT_EQ(tga_load(list, dir.file("none.tga"), 128), 0);
+    EXPECT_EQ(tga_load(list, dir.file("none.tga")).error, ImgError::READ);
     EXPECT_TRUE(list.images[1].empty());
 }
 

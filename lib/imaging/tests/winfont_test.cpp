@@ -60,7 +60,7 @@ TEST(WinFont, InkedHeightIsTheWantedHeight)
     for (int size : {8, 16, 24}) {
         WinFontImport imp = import_of(size, 32, 127);
         ImageList list;
-        ASSERT_EQ(winfont_render(imp, list), 1) << size;
+        ASSERT_TRUE(winfont_render(imp, list)) << size;
         EXPECT_EQ(list.first, 32);
         EXPECT_EQ(list.count, 95);  // 127 (DEL) has no glyph in the font
         int height = 0;
@@ -83,7 +83,7 @@ TEST(WinFont, RangesCodePagesAndUnicodeMode)
     imp.range_count = 2;
     imp.ranges[1] = CodeRange{.first_code = 0x3A9, .last_code = 0x3A9};  // Greek capital omega
     ImageList list;
-    ASSERT_EQ(winfont_render(imp, list), 1);
+    ASSERT_TRUE(winfont_render(imp, list));
     EXPECT_EQ(list.first, 33);
     EXPECT_EQ(list.count, 4);
     EXPECT_EQ(list.images[36].x_ppm(), 0x3A9);
@@ -92,27 +92,28 @@ TEST(WinFont, RangesCodePagesAndUnicodeMode)
     WinFontImport twice = import_of(16, 65, 70);
     twice.range_count = 2;
     twice.ranges[1] = CodeRange{.first_code = 68, .last_code = 68};
-    ASSERT_EQ(winfont_render(twice, list), 1);
+    ASSERT_TRUE(winfont_render(twice, list));
     EXPECT_EQ(list.first, 65);
     EXPECT_EQ(list.count, 6);
 
     // Code 0xD9 is omega in the Greek code page and U-grave in the Western one.
     WinFontImport greek = import_of(16, 0xD9, 0xD9, 161), west = import_of(16, 0xD9, 0xD9, 0);
     ImageList g, w;
-    ASSERT_EQ(winfont_render(greek, g), 1);
-    ASSERT_EQ(winfont_render(west, w), 1);
+    ASSERT_TRUE(winfont_render(greek, g));
+    ASSERT_TRUE(winfont_render(west, w));
     EXPECT_NE(g.images[0xD9].packed, w.images[0xD9].packed);
 
     // Too many glyphs for the slots, and ranges without any glyph.
     WinFontImport many = import_of(12, 0x100, 0x1FF, -33);
-    EXPECT_LT(winfont_render(many, list), -255);
+    EXPECT_EQ(winfont_render(many, list).error, ImgError::BAD_CODE);
+    EXPECT_GT(many.code_over, 255);
     WinFontImport none = import_of(12, 0xE000, 0xE010, -33);
-    EXPECT_EQ(winfont_render(none, list), 0);
+    EXPECT_FALSE(winfont_render(none, list));
     WinFontImport blank =
         import_of(12, 32, 32);  // only a space: nothing inked, no division by zero
-    EXPECT_EQ(winfont_render(blank, list), 1);
+    EXPECT_TRUE(winfont_render(blank, list));
     WinFontImport end = import_of(12, 0xFFFE, 0xFFFF, -33);  // the code counter must not wrap
-    EXPECT_EQ(winfont_render(end, list), 0);
+    EXPECT_FALSE(winfont_render(end, list));
 }
 
 TEST(WinFont, FaceNamesAreFamilies)
@@ -123,8 +124,7 @@ TEST(WinFont, FaceNamesAreFamilies)
     imp.font_file.clear();
     imp.face = ":file=/etc/passwd";
     ImageList list;
-    const int r = winfont_render(imp, list);
-    if (r == 1) {
+    if (winfont_render(imp, list)) {
         EXPECT_NE(imp.used_file, "/etc/passwd");
     }
 }

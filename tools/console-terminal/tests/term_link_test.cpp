@@ -177,7 +177,7 @@ TEST_F(TermPty, HardcopyOfAMonochromeModuleAtAHigherRate)
         EXPECT_THAT(module.finish(), IsEmpty()) << name;
         EXPECT_EQ(t.tl.baud, 9600);
         DibImage pic;
-        ASSERT_EQ(bmp_read(pic, dir / name), 1) << out;
+        ASSERT_TRUE(bmp_read(pic, dir / name)) << out;
         EXPECT_EQ(pic.width(), 240);
         EXPECT_EQ(pic.height(), 128);
         EXPECT_EQ(pic.bpp(), 1);
@@ -205,7 +205,7 @@ TEST_F(TermPty, HardcopyOfAColourModuleWithRuns)
     EXPECT_EQ(term_hardcopy(t), 1);
     EXPECT_THAT(module.finish(), IsEmpty());
     DibImage pic;
-    ASSERT_EQ(bmp_read(pic, dir / "Hardcopy.bmp"), 1) << out;
+    ASSERT_TRUE(bmp_read(pic, dir / "Hardcopy.bmp")) << out;
     EXPECT_EQ(pic.bpp(), 24);
     const uint8_t* top = pic.row(0);
     EXPECT_EQ(top[0], 0);
@@ -396,7 +396,7 @@ TEST_F(TermPty, ColourReadOutSwitchesRateAndProtocolAndRestoresThem)
     EXPECT_EQ(t.pc.protocol, PROTOCOL_SMALL);
     EXPECT_EQ(t.tl.baud, 115200);
     DibImage pic;
-    ASSERT_EQ(bmp_read(pic, dir / "Hardcopy.bmp"), 1) << out;
+    ASSERT_TRUE(bmp_read(pic, dir / "Hardcopy.bmp")) << out;
     EXPECT_EQ(pic.width(), 480);
     EXPECT_EQ(pic.row(271)[3 * 479], 255);  // blue everywhere
 }

@@ -134,7 +134,7 @@ TEST_F(TermSim, HardcopyFromTheSimulator)
     sim.screen[2] = 0xC0;
     EXPECT_EQ(term_hardcopy(t), 1) << out;
     DibImage pic;
-    ASSERT_EQ(bmp_read(pic, dir / "Hardcopy.bmp"), 1) << out;
+    ASSERT_TRUE(bmp_read(pic, dir / "Hardcopy.bmp")) << out;
     EXPECT_EQ(pic.row(0)[0], 0xC0);
     std::lock_guard<std::mutex> lock(sim.mutex);
     EXPECT_EQ(sim.input, (std::vector<uint8_t>{0x1B, '?', 0x1B, 'H', 0, 0, 0xEF, 0x7F}));

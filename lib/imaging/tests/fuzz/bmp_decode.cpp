@@ -19,10 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             w * h > (int64_t(1) << 22))
             return 0;
     }
-    for (BmpVariant variant : {BmpVariant::Standard, BmpVariant::Hardcopy}) {
+    for (bool fixed_bgra : {false, true}) {
         BmpReadOptions options;
         options.alpha_step = true;
-        options.variant = variant;
+        options.fixed_bgra = fixed_bgra;
         DibImage dib;
         BmpKeyResult key;
         if (!bmp_decode(file, dib, options, &key)) {

@@ -57,6 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     DibImage out;
-    hc_decode_finish(d, out);
+    (void)hc_decode_finish(d, out);
     return 0;
 }

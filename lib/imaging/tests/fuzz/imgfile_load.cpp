@@ -34,11 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (int64_t(1) << 22))
         return 0;
     static ImageList list;
-    std::string error;
     ImgfileReadOptions options;
     options.gamma = pick & 0x10;
-    if (!imgfile_load_bytes(list, file, name, (pick >> 3) & 1, options, &error)) {
-        if (list.count != 0 || error.empty())
+    const ImgStatus s = imgfile_load_bytes(list, file, name, (pick >> 3) & 1, options);
+    if (!s) {
+        if (list.count != 0 || s.message().empty())
             std::abort();
         return 0;
     }

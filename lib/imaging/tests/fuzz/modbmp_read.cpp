@@ -37,9 +37,9 @@ void try_blh(std::span<const uint8_t> file, int mirror)
         return;
     EncodedBlock block;
     block.option = mirror;
-    check(blh_encode(dib, block) == 1);
+    check(bool(blh_encode(dib, block)));
     DibImage again;
-    check(blh_decode(block.bytes(), mirror, again) == 1);
+    check(bool(blh_decode(block.bytes(), mirror, again)));
     check(colours_of(again) == colours_of(dib));
 }
 
@@ -49,9 +49,9 @@ void try_blv(std::span<const uint8_t> file)
     if (!blv_decode(file, dib))
         return;
     EncodedBlock block;
-    check(blv_encode(dib, block) == 1);
+    check(bool(blv_encode(dib, block)));
     DibImage again;
-    check(blv_decode(block.bytes(), again) == 1);
+    check(bool(blv_decode(block.bytes(), again)));
     check(colours_of(again) == colours_of(dib));
 }
 
@@ -61,9 +61,9 @@ void try_blg(std::span<const uint8_t> file)
     if (!blg_decode(file, list))
         return;
     EncodedBlock block;
-    check(blg_encode(list.images[1], block, list.transparent ? &list.key : nullptr) == 1);
+    check(bool(blg_encode(list.images[1], block, list.transparent ? &list.key : nullptr)));
     ImageList again;
-    check(blg_decode(block.bytes(), again) == 1);
+    check(bool(blg_decode(block.bytes(), again)));
     check(again.transparent == list.transparent);
     check(colours_of(again.images[1]) == colours_of(list.images[1]));
 }
@@ -74,9 +74,9 @@ void try_bh7(std::span<const uint8_t> file)
     if (!bh7_decode(file, dib))
         return;
     EncodedBlock block;
-    check(bh7_encode(dib, block) == 1);
+    check(bool(bh7_encode(dib, block)));
     DibImage again;
-    check(bh7_decode(block.bytes(), again) == 1);
+    check(bool(bh7_decode(block.bytes(), again)));
     check(again.bpp() == dib.bpp());
     check(colours_of(again) == colours_of(dib));
 }
@@ -89,7 +89,7 @@ void try_commands(std::span<const uint8_t> file)
         if (!height)
             continue;
         DibImage dib;
-        check(bh7_decode(block.bytes(), dib) == 1);
+        check(bool(bh7_decode(block.bytes(), dib)));
         check(dib.height() == height);
     }
 }

@@ -31,15 +31,20 @@ std::vector<uint8_t> with_good_crcs(const uint8_t* data, size_t size)
 
 void read_and_write_again(std::span<const uint8_t> file, uint8_t tail)
 {
-    int threshold = (tail & 3) == 0 ? 0 : (tail & 3) == 1 ? 128 : (tail & 3) == 2 ? 255 : 1;
-    int gamma = (tail >> 2) & 1;
-    PngProgram program = (tail >> 3) % 3 == 0   ? PngProgram::Standard
-                         : (tail >> 3) % 3 == 1 ? PngProgram::Hardcopy
-                                                : PngProgram::GaugeMaker;
+    PngReadOptions options;
+    options.alpha_threshold = (tail & 3) == 0   ? 0
+                              : (tail & 3) == 1 ? 128
+                              : (tail & 3) == 2 ? 255
+                                                : 1;
+    options.gamma = (tail >> 2) & 1;
+    const int rules = (tail >> 3) % 3;
+    options.palette1_as_4bit = rules != 0;
+    options.full_tables = rules == 2;
+    options.key_search = rules != 0 ? KeySearch::FromBlack : KeySearch::Standard;
     DibImage dib;
     int16_t transparent = 0;
     BgrTriple key{};
-    if (!png_decode(file, dib, transparent, key, threshold, gamma, program))
+    if (!png_decode(file, dib, transparent, key, options))
         return;
 
     std::vector<uint8_t> again;
@@ -48,7 +53,7 @@ void read_and_write_again(std::span<const uint8_t> file, uint8_t tail)
     DibImage back;
     int16_t t2 = 0;
     BgrTriple k2{};
-    if (!png_decode(again, back, t2, k2, 128, 0))
+    if (!png_decode(again, back, t2, k2))
         std::abort();
     if (back.width() != dib.width() || back.height() != dib.height())
         std::abort();

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DibImage dib;
     int16_t transparent = 0;
     BgrTriple key;
-    if (!tga_decode_bytes(std::span<const uint8_t>(data, size), dib, transparent, key, 128)) {
+    if (!tga_decode_bytes(std::span<const uint8_t>(data, size), dib, transparent, key)) {
         if (!dib.empty())
             std::abort();
         return 0;

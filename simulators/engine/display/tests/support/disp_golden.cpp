@@ -60,7 +60,7 @@ DibImage disp_golden_picture(const Display& d)
     int16_t transparent = 0;
     BgrTriple key;
     bool readable = file_read_all(expected_path, file, 1 << 20) &&
-                    png_decode(file, expected, transparent, key, 128, 0) &&
+                    png_decode(file, expected, transparent, key) &&
                     expected.width() == actual.width() && expected.height() == actual.height();
     int differing = 0;
     int first_x = -1, first_y = -1;
@@ -78,7 +78,7 @@ DibImage disp_golden_picture(const Display& d)
         std::filesystem::remove(actual_path);
         return ::testing::AssertionSuccess();
     }
-    png_write(actual, nullptr, 0, actual_path);
+    (void)png_write(actual, nullptr, 0, actual_path);
     if (!readable)
         return ::testing::AssertionFailure()
                << "no readable golden " << expected_path << "; actual kept in " << actual_path;

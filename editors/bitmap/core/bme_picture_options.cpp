@@ -1,8 +1,7 @@
-// The bitmap editor's picture options in its settings file.
-#include <cstdio>
-#include <string>
+#include "bmecore/bme_picture_options.h"
 
-#include "imaging/imgfile.h"
+#include <cstdio>
+
 #include "platform/ini.h"
 
 namespace {
@@ -36,4 +35,23 @@ void pixelforge_settings_write(IniFile& ini, const PixelForgeSettings& s)
     ini_set_int(ini, SECTION, "DoGamma", s.do_gamma);
     ini_set_int(ini, SECTION, "AlphaThreshold", s.alpha_threshold);
     ini_set_int(ini, SECTION, "RemoveBorder", s.remove_border);
+}
+
+ImgfileEditOptions pixelforge_load_options(const PixelForgeSettings& s, PixelForgeNotice notice)
+{
+    ImgfileEditOptions o;
+    o.read.alpha_threshold = s.alpha_threshold;
+    o.read.gamma = s.do_gamma;
+    o.max_width = s.max_width;
+    o.max_height = s.max_height;
+    o.remove_border = s.remove_border;
+    if (notice)
+        o.on_scale_down = [notice] { notice(PIXELFORGE_TOO_BIG_CAPTION, PIXELFORGE_TOO_BIG_TEXT); };
+    return o;
+}
+
+ImgfileSaveOptions pixelforge_save_options(const PixelForgeSettings&, int export_filter)
+{
+    return ImgfileSaveOptions{.c_layout = export_filter == 1 ? 'V' : 'H',
+                              .basic_layout = export_filter == 3 ? 'V' : 'H'};
 }
