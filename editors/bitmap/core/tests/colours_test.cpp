@@ -10,7 +10,7 @@ namespace {
 DibImage palette_dib(int bpp, uint32_t entries)
 {
     DibImage d;
-    dib_alloc(d, 4, 4, bpp, entries);
+    EXPECT_TRUE(dib_alloc(d, 4, 4, bpp, entries));
     for (uint32_t i = 0; i < entries; ++i)
         dib_set_palette_entry(d, i, {uint8_t(i), uint8_t(2 * i), uint8_t(3 * i)});
     return d;

@@ -1,9 +1,11 @@
 #include "bme_fixture.h"
 
+#include <gtest/gtest.h>
+
 DibImage mono_dib(const std::vector<std::string>& rows)
 {
     DibImage d;
-    dib_create(d, int32_t(rows[0].size()), int32_t(rows.size()), 1, nullptr);
+    EXPECT_TRUE(dib_create(d, int32_t(rows[0].size()), int32_t(rows.size()), 1, nullptr));
     for (size_t y = 0; y < rows.size(); ++y)
         for (size_t x = 0; x < rows[y].size(); ++x)
             dib_put_index(d, int32_t(x), int32_t(y), rows[y][x] == '#' ? 1 : 0);
@@ -13,7 +15,7 @@ DibImage mono_dib(const std::vector<std::string>& rows)
 DibImage blank_dib(int32_t w, int32_t h, int bpp)
 {
     DibImage d;
-    dib_create(d, w, h, bpp, nullptr);
+    EXPECT_TRUE(dib_create(d, w, h, bpp, nullptr));
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
             dib_set_pixel(d, x, y, 0xFFFFFF);
@@ -41,7 +43,7 @@ void show_single(PixelForgeState& st, const DibImage& dib, int32_t canvas_w, int
     st.pictures.key = key;
     st.pictures.first = 1;
     st.pictures.count = 1;
-    dib_duplicate(dib, st.pictures.images[1]);
+    EXPECT_TRUE(dib_duplicate(dib, st.pictures.images[1]));
     st.canvas_width = canvas_w;
     st.canvas_height = canvas_h;
     bme_show_picture(st, st.pictures.images[1]);
