@@ -92,7 +92,7 @@ bool write_png(const std::vector<uint8_t>& rows, const Screen& s, const SimDescr
         for (int x = 0; x < s.width; ++x)
             dib_put_index(img, x, y,
                           (rows[size_t(y) * s.row_bytes() + size_t(x / 8)] >> (7 - x % 8)) & 1);
-    return png_write(img, nullptr, 0, path) == 1;
+    return bool(png_write(img, nullptr, 0, path));
 }
 
 // The description of a model's program, when the suite has one.
