@@ -2,6 +2,8 @@
 // of the largest module screen (800 x 480), in megapixels per second.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -20,7 +22,8 @@ constexpr int H = 480;
 DibImage photo()
 {
     DibImage d;
-    dib_create(d, W, H, 24, nullptr);
+    if (!dib_create(d, W, H, 24, nullptr))
+        std::abort();
     std::mt19937 rng(1);
     std::normal_distribution<double> grain(0.0, 3.0);
     for (int y = 0; y < H; ++y) {
@@ -47,7 +50,8 @@ void count_pixels(benchmark::State& state)
 void BM_BmpDecode24(benchmark::State& state)
 {
     std::vector<uint8_t> file;
-    bmp_encode(photo(), file);
+    if (!bmp_encode(photo(), file))
+        std::abort();
     for (auto _ : state) {
         DibImage d;
         benchmark::DoNotOptimize(bmp_decode(file, d, BmpReadOptions{}, nullptr));
@@ -59,11 +63,13 @@ void BM_BmpDecode1(benchmark::State& state)
 {
     // A monochrome file with black as entry 0: the reader swaps the table and inverts the bits.
     DibImage d = photo();
-    dib_to_1bit(d, nullptr);
+    if (!dib_to_1bit(d, nullptr))
+        std::abort();
     dib_set_palette_entry(d, 0, BgrTriple{0, 0, 0});
     dib_set_palette_entry(d, 1, BgrTriple{255, 255, 255});
     std::vector<uint8_t> file;
-    bmp_encode(d, file);
+    if (!bmp_encode(d, file))
+        std::abort();
     for (auto _ : state) {
         DibImage out;
         benchmark::DoNotOptimize(bmp_decode(file, out, BmpReadOptions{}, nullptr));

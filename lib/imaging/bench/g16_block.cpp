@@ -3,6 +3,8 @@
 // against copying the same raw bytes (the memory-bandwidth limit), in megabytes per second.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include <cstring>
 #include <vector>
 
@@ -21,7 +23,8 @@ ImageList animation()
     list.count = FRAMES;
     for (int f = 0; f < FRAMES; ++f) {
         DibImage& d = list.images[size_t(1 + f)];
-        dib_create(d, W, H, 16, nullptr);
+        if (!dib_create(d, W, H, 16, nullptr))
+            std::abort();
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
                 const bool panel = (x / 100 + y / 60 + f) % 3 == 0;
@@ -68,7 +71,8 @@ void BM_G16Read(benchmark::State& state)
     ImageList list = animation();
     EncodedBlock b;
     b.option = 2;
-    g16_encode(list, b, int(state.range(0)));
+    if (!g16_encode(list, b, int(state.range(0))))
+        std::abort();
     for (auto _ : state) {
         ImageList back;
         benchmark::DoNotOptimize(g16_read_bytes(back, b.bytes()));

@@ -37,7 +37,8 @@ const PasteWeights WEIGHTS{50, 25, 50, 25};
 DibImage photo()
 {
     DibImage d;
-    dib_create(d, W, H, 24, nullptr);
+    if (!dib_create(d, W, H, 24, nullptr))
+        std::abort();
     std::mt19937 rng(1);
     std::normal_distribution<double> grain(0.0, 3.0);
     for (int y = 0; y < H; ++y) {

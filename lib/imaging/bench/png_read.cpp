@@ -337,7 +337,7 @@ bool ours_decode(const Bytes& file, DibImage& dib)
 {
     int16_t transparent = 0;
     BgrTriple key{};
-    return png_decode(file, dib, transparent, key, 128, 0) == 1;
+    return bool(png_decode(file, dib, transparent, key));
 }
 
 using Clock = std::chrono::steady_clock;
