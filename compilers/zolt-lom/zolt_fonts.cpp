@@ -366,8 +366,8 @@ void kw_winfont(CompileContext& ctx, const KeywordEntry&)
                                    ? winfont_render(imp, glyphs)
                                    : ImgStatus(ImgError::WRONG_PICTURE);
     if (rendered.error == ImgError::BAD_CODE) {
-        report_error(ctx, text_format("too many characters: last code=%d (max. 255) !",
-                                        int(imp.code_over)));
+        report_error(
+            ctx, text_format("too many characters: last code=%d (max. 255) !", int(imp.code_over)));
         return;
     }
     if (!rendered) {
