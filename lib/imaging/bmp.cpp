@@ -334,6 +334,8 @@ ImgStatus bmp_decode(std::span<const uint8_t> file, DibImage& dib, const BmpRead
     if (file_size != file.size())
         return file_size > file.size() ? ImgError::TRUNCATED : ImgError::HEADER;
     const uint32_t off_bits = get_le32(file.data() + 10);
+    if (off_bits >= file.size())
+        return {ImgError::CORRUPT, "the pixel data start past the file's end"};
     // The declared size against the caller's limits before anything picture-sized is made.
     const int64_t declared_height = int32_t(get_le32(file.data() + BMP_FILE_HEADER_SIZE + 8));
     if (ImgStatus s = img_limits_check(options.limits,

@@ -95,7 +95,7 @@ ImageStep read_image(GifCursor& in, const std::vector<BgrTriple>& global, const 
         dib_set_palette_entry(frame.picture, i, table[i]);
 
     // Broken data end this image's decoding; what was decoded stays.
-    (void)gif_lzw_decode(in, frame.picture, (flags & 0x40) != 0);
+    (void)gif_lzw_decode(in, frame.picture, (flags & 0x40) != 0, frames.codes);
     frames.frames.push_back(std::move(frame));
     return ImageStep::Next;
 }

@@ -31,6 +31,7 @@ struct GifFrames {
     uint16_t screen_height = 0;
     BgrTriple background;  // global table's entry at the background index; black without one
     std::vector<GifFrame> frames;
+    uint64_t codes = 0;  // LZW codes expanded: the work the image data cost
 };
 
 // How a GIF file is read.

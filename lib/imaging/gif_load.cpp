@@ -107,7 +107,7 @@ void draw(DibImage& canvas, const GifFrame& f)
 // The smallest common table for all canvases, as one tall picture of them (first canvas at
 // the top) would get it from dib_min_palette: colours in the order met from the bottom row
 // of the last canvas upwards. Canvases stay 24-bit when they hold more than 256 colours.
-void min_palette_of_all(std::vector<DibImage>& canvases)
+ImgStatus min_palette_of_all(std::vector<DibImage>& canvases)
 {
     std::unordered_map<uint32_t, uint32_t> index_of;
     std::vector<BgrTriple> table;
@@ -124,20 +124,21 @@ void min_palette_of_all(std::vector<DibImage>& canvases)
                 if (index_of.emplace(key, uint32_t(table.size())).second) {
                     table.push_back(BgrTriple{p[0], p[1], p[2]});
                     if (table.size() > 256)
-                        return;
+                        return {};
                 }
             }
         }
     }
     const uint32_t a = uint32_t(table.size());
     const int depth = a <= 2 ? 1 : (a <= 16 ? 4 : 8);
-    std::vector<DibImage> out(canvases.size());
-    for (std::size_t k = 0; k < canvases.size(); ++k) {
-        const DibImage& c = canvases[k];
-        if (!dib_alloc(out[k], c.width(), c.height(), depth, a))
-            return;  // keep 24 bits
+    // Each canvas is replaced by its indexed form before the next is made, so only one
+    // indexed copy is held beside the canvases at any time.
+    for (DibImage& c : canvases) {
+        DibImage out;
+        if (ImgStatus s = dib_alloc(out, c.width(), c.height(), depth, a); !s)
+            return s;
         for (uint32_t i = 0; i < a; ++i)
-            dib_set_palette_entry(out[k], i, table[i]);
+            dib_set_palette_entry(out, i, table[i]);
         for (int y = 0; y < c.height(); ++y) {
             const uint8_t* p = c.row(y);
             uint32_t last = 0xFFFFFFFF, index = 0;
@@ -147,17 +148,20 @@ void min_palette_of_all(std::vector<DibImage>& canvases)
                     last = key;
                     index = index_of[key];
                 }
-                dib_put_index(out[k], x, y, index);
+                dib_put_index(out, x, y, index);
             }
         }
+        c = std::move(out);
     }
-    canvases = std::move(out);
+    return {};
 }
 
-ImgStatus load_animation(GifFrames& frames, ImageList& list)
+ImgStatus load_animation(GifFrames& frames, ImageList& list, const ImgLimits& limits)
 {
     const int n = std::min<int>(frames.count, GIF_MAX_SLOTS);
     const int sw = frames.screen_width, sh = frames.screen_height;
+    if (ImgStatus s = img_limits_check(limits, sw, sh); !s)
+        return s;
     if (uint64_t(n) * uint64_t(sw) * uint64_t(sh) > GIF_MAX_TOTAL_PIXELS)
         return ImgError::TOO_LARGE;
     std::vector<DibImage> canvas{std::size_t(n)};
@@ -181,7 +185,8 @@ ImgStatus load_animation(GifFrames& frames, ImageList& list)
         }
         dib_free(f.picture);
     }
-    min_palette_of_all(canvas);
+    if (ImgStatus s = min_palette_of_all(canvas); !s)
+        return s;
     for (int k = 0; k < n; ++k) {
         list.images[std::size_t(k) + 1] = std::move(canvas[std::size_t(k)]);
         list.delay[std::size_t(k) + 1] = gif_delay_units(frames.frames[std::size_t(k)].delay);
@@ -238,7 +243,7 @@ ImgStatus gif_load_bytes(ImageList& list, std::span<const uint8_t> file,
             list.count = 1;
             return {};
         }
-        made = load_animation(frames, list);
+        made = load_animation(frames, list, options.limits);
         if (made)
             return {};
     } catch (const std::bad_alloc&) {

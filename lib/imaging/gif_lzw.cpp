@@ -83,6 +83,9 @@ public:
     {
     }
 
+    // True once every row has been stored.
+    bool full() const { return done_ >= height_; }
+
     void put(const uint8_t* line, int n)
     {
         if (done_ >= height_)
@@ -134,7 +137,7 @@ private:
 
 }  // namespace
 
-int gif_lzw_decode(GifCursor& in, DibImage& picture, bool interlaced)
+int gif_lzw_decode(GifCursor& in, DibImage& picture, bool interlaced, uint64_t& codes)
 {
     if (in.at_end())
         return 0;
@@ -160,17 +163,18 @@ int gif_lzw_decode(GifCursor& in, DibImage& picture, bool interlaced)
     std::vector<uint8_t> line(std::size_t(width) + 1);
     int filled = 0;
     RowWriter rows(picture, interlaced);
-    CodeReader codes(in);
+    CodeReader reader(in);
 
     int prev = -1;  // no previous code: after a clear code (or at the start)
     int first = 0;  // first pixel of the previous code's string
     int result = 1;
     for (;;) {
-        int code = codes.next(size);
+        int code = reader.next(size);
         if (code < 0)
             return 0;  // cut short: the terminator is already behind the walk
         if (code == end)
             break;
+        ++codes;
         if (code == clear) {
             size = min_size + 1;
             slot = first_free;
@@ -224,11 +228,13 @@ int gif_lzw_decode(GifCursor& in, DibImage& picture, bool interlaced)
                 filled = 0;
             }
         }
+        if (rows.full())
+            break;  // the rest of the data is skipped, not expanded
     }
     // A line the data leave unfinished is stored without its last pixel.
     if (result && filled > 0)
         rows.put(line.data(), filled - 1);
-    if (!codes.ended())
+    if (!reader.ended())
         gif_skip_blocks(in);
     return result;
 }

@@ -25,7 +25,8 @@ int gif_read_block(GifCursor& in, std::span<const uint8_t>& block);
 void gif_skip_blocks(GifCursor& in);
 
 // Decodes one image's LZW data (minimum code size byte and sub-blocks) into the picture's rows
-// (interlaced or not). The walk ends behind the image's terminator. 1: decoded up to the end
-// code; 0: a bad minimum code size, a code the table does not hold yet, or data cut short
-// (the rows decoded so far stay).
-int gif_lzw_decode(GifCursor& in, DibImage& picture, bool interlaced);
+// (interlaced or not). The walk ends behind the image's terminator; once the picture's rows
+// are complete, the codes that follow are skipped unread. 1: decoded up to the end code or the
+// last row; 0: a bad minimum code size, a code the table does not hold yet, or data cut short
+// (the rows decoded so far stay). `codes` counts the codes expanded.
+int gif_lzw_decode(GifCursor& in, DibImage& picture, bool interlaced, uint64_t& codes);

@@ -27,6 +27,8 @@ void on_emit_message(j_common_ptr cinfo, int level)
     (*cinfo->err->format_message)(cinfo, m->message);
     m->code = cinfo->err->msg_code;
     m->damaged = true;
+    if (m->stop_on_damage)
+        std::longjmp(m->recovery, 1);
 }
 
 void on_output_message(j_common_ptr) {}

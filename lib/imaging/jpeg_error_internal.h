@@ -17,6 +17,9 @@ struct JpegErrorManager {
     char message[JMSG_LENGTH_MAX];
     int code;      // the library's message code of the error or damage met
     bool damaged;  // a warning about damaged data was met
+    // A warning about damaged data ends the work at once (a jump to `recovery`) instead of
+    // letting the library go on over the rest of the data.
+    bool stop_on_damage;
 };
 
 // The failure a manager has met, as a status with the library's words.

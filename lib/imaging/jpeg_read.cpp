@@ -28,6 +28,35 @@ void cmyk_to_bgr(const uint8_t* in, uint8_t* out, int width, bool inverted)
     }
 }
 
+// The fewest bytes a whole file of the header's picture can have: every block of every
+// component holds a Huffman-coded DC value of one bit at least. (Arithmetic coding can pack
+// more densely and is not bounded here.)
+std::size_t least_file_size(const jpeg_decompress_struct& cinfo)
+{
+    if (cinfo.arith_code)
+        return 0;
+    uint64_t blocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        blocks +=
+            uint64_t(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
+    return std::size_t(blocks / 8);
+}
+
+// Room for the library's work: a progressive file's coefficients (two bytes each, the blocks
+// of every component rounded up to whole MCUs) and a generous constant for the rest.
+long library_memory(const jpeg_decompress_struct& cinfo)
+{
+    constexpr uint64_t CONSTANT = uint64_t(32) << 20;
+    uint64_t coefficients = 0;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const jpeg_component_info& comp = cinfo.comp_info[c];
+        const uint64_t w = uint64_t(comp.width_in_blocks) + uint64_t(comp.h_samp_factor);
+        const uint64_t h = uint64_t(comp.height_in_blocks) + uint64_t(comp.v_samp_factor);
+        coefficients += w * h * DCTSIZE2 * sizeof(JCOEF);
+    }
+    return long(coefficients + CONSTANT);
+}
+
 // The protected part of a decode: every C++ object it uses lives in the caller, so that a
 // jump back from the library skips no destructor.
 ImgStatus decode(jpeg_decompress_struct& cinfo, JpegErrorManager& err,
@@ -54,14 +83,21 @@ ImgStatus decode(jpeg_decompress_struct& cinfo, JpegErrorManager& err,
     }
     if (ImgStatus s = img_limits_check(options.limits, cinfo.image_width, cinfo.image_height); !s)
         return s;
+    if (file.size() < least_file_size(cinfo))
+        return {ImgError::TRUNCATED, "the file is too short for the picture it declares"};
+    // The library's own buffers (a progressive file's coefficients) stay within what a picture
+    // of the declared size needs.
+    cinfo.mem->max_memory_to_use = library_memory(cinfo);
+
+    // A progressive file is read whole here: damage in it ends the work before the picture is
+    // made.
+    jpeg_start_decompress(&cinfo);
     if (ImgStatus s =
             dib_alloc(dib, int32_t(cinfo.image_width), int32_t(cinfo.image_height), 24, 0);
         !s)
         return s;
     if (cmyk)
         cmyk_row.resize(std::size_t(cinfo.image_width) * 4);
-
-    jpeg_start_decompress(&cinfo);
     const int height = dib.height();
     while (cinfo.output_scanline < cinfo.output_height) {
         const int y = int(cinfo.output_scanline);
@@ -108,6 +144,7 @@ ImgStatus jpeg_decode(std::span<const uint8_t> file, DibImage& dib, const JpegRe
     jpeg_decompress_struct cinfo{};
     JpegErrorManager err;
     cinfo.err = jpeg_error_install(err);
+    err.stop_on_damage = true;
     DibImage fresh;
     std::vector<uint8_t> cmyk_row;
     ImgStatus made;

@@ -97,11 +97,8 @@ PngInflate PngInflater::read(uint8_t* out, size_t n, size_t& at)
     while (at < n) {
         if (broken_)
             return PngInflate::Broken;
-        if (ended_) {
-            std::memset(out + at, 0, n - at);
-            at = n;
-            break;
-        }
+        if (ended_)
+            return PngInflate::Ended;
         uint64_t room = capacity_ - produced_;
         if (room == 0) {
             PngInflate s = settle();

@@ -15,6 +15,7 @@ enum class PngInflate {
     Done,     // the request is complete
     Starved,  // the data collected so far ran out before the stream's end; more may follow
     Broken,   // the stream is broken, or its output passes the capacity
+    Ended,    // the stream ended before the request was complete (the data are cut short)
 };
 
 // Inflates the zlib stream held in `parts` (the IDAT data in file order) piece by piece into
@@ -25,8 +26,7 @@ enum class PngInflate {
 // checksum at the end).
 //
 // The stream counts as good when it ends properly (checksum included) and its whole output
-// fits in `capacity` bytes; output that ends before the caller has read everything it asked
-// for reads as zeros, as the rest of a zeroed output buffer would.
+// fits in `capacity` bytes; a read that asks for more than the stream holds ends with Ended.
 class PngInflater {
 public:
     PngInflater(const std::vector<std::span<const uint8_t>>& parts, uint64_t capacity);
@@ -35,7 +35,8 @@ public:
     PngInflater& operator=(const PngInflater&) = delete;
 
     // Fills out[at .. n) with the next output bytes, advancing `at`. A Starved read keeps what
-    // it got: call again with the same `at` once more data were collected.
+    // it got: call again with the same `at` once more data were collected. Ended: the stream
+    // ended properly before out was full.
     PngInflate read(uint8_t* out, size_t n, size_t& at);
 
     // Inflates whatever the caller did not read, discarding it. Done when the stream ended

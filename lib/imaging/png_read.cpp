@@ -59,6 +59,8 @@ ImgStatus decode(std::span<const uint8_t> file, DibImage& dib, int16_t& transpar
             if (ImgStatus s = out->started(); !s)
                 return s;
             return {ImgError::CORRUPT, "broken image data"};
+        case PngInflate::Ended:
+            return {ImgError::TRUNCATED, "the image data end before the last row"};
         case PngInflate::Done: png_settle_gamma(st); return out->finish(dib, transparent, key);
         }
     }

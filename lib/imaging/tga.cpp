@@ -169,6 +169,14 @@ ImgStatus tga_decode_bytes(std::span<const uint8_t> file, DibImage& dib, int16_t
     }
     if (pos > file.size())
         return ImgError::TRUNCATED;
+    // The pixel data a file of this size can hold at the most, before the picture is made: a
+    // run-length packet covers 128 pixels at the most and takes a count byte and one pixel.
+    const uint64_t pixels = uint64_t(h.width) * uint64_t(h.height);
+    const uint64_t pixel_bytes = uint64_t(h.depth / 8);
+    const uint64_t least =
+        h.rle() ? (pixels + 127) / 128 * (1 + pixel_bytes) : pixels * pixel_bytes;
+    if (file.size() - pos < least)
+        return {ImgError::TRUNCATED, "the file is too short for the picture it declares"};
 
     const int picture_depth = h.depth == 32 ? 24 : h.depth;
     DibImage fresh;

@@ -298,6 +298,19 @@ TEST(BmpRead, TopDownAndGapBeforePixels)
     EXPECT_EQ(gap.size, int32_t(gap.packed.size()));
 }
 
+TEST(BmpRead, PixelOffsetPastTheEndIsRefused)
+{
+    const std::vector<uint8_t> good = bmp_file(1, 1, 24, 0, {}, {1, 2, 3, 0});
+    for (const uint32_t offset : {uint32_t(good.size()), uint32_t(good.size() + 1), 0x7FFFFFFFu}) {
+        std::vector<uint8_t> f = good;
+        put_le32(f.data() + 10, offset);
+        DibImage d;
+        const ImgStatus s = bmp_decode(f, d, {}, nullptr);
+        EXPECT_EQ(s.error, ImgError::CORRUPT) << offset;
+        EXPECT_TRUE(d.empty());
+    }
+}
+
 TEST(BmpRead, MalformedCorpusIsRefused)
 {
     int seen = 0;

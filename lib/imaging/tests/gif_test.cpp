@@ -68,8 +68,12 @@ Bytes lzw_data(int min_size, const std::vector<std::pair<int, int>>& codes)
     }
     if (n > 0)
         bits.push_back(uint8_t(acc));
-    Bytes out{uint8_t(min_size), uint8_t(bits.size())};
-    out.insert(out.end(), bits.begin(), bits.end());
+    Bytes out{uint8_t(min_size)};
+    for (size_t at = 0; at < bits.size(); at += 255) {
+        const size_t len = std::min<size_t>(255, bits.size() - at);
+        out.push_back(uint8_t(len));
+        out.insert(out.end(), bits.begin() + ptrdiff_t(at), bits.begin() + ptrdiff_t(at + len));
+    }
     out.push_back(0);
     return out;
 }
@@ -410,6 +414,21 @@ TEST(GifDecode, BrokenAndShortDataStayInsideThePicture)
         ImageList l;
         (void)gif_load_bytes(l, Bytes(full.begin(), full.begin() + ptrdiff_t(n)));
     }
+}
+
+TEST(GifDecode, DataBehindACompletePictureAreSkippedUnexpanded)
+{
+    // A 1 x 1 picture followed by 100000 more strings (and a code the table does not hold,
+    // which no longer matters): the frame is done after its one pixel.
+    std::vector<std::pair<int, int>> codes = {{4, 3}, {1, 3}};
+    for (int i = 0; i < 100000; ++i)
+        codes.insert(codes.end(), {{4, 3}, {2, 3}});
+    codes.insert(codes.end(), {{7, 3}, {5, 3}});
+    GifFrames frames;
+    ASSERT_TRUE(gif_decode_bytes(raw_file(1, 1, lzw_data(2, codes)), frames));
+    ASSERT_EQ(frames.count, 1);
+    EXPECT_EQ(indices_of(frames.frames[0].picture), (std::vector<uint8_t>{1}));
+    EXPECT_LE(frames.codes, 2u);
 }
 
 TEST(GifLoad, AnimationKeepsAtMost255Frames)

@@ -134,7 +134,7 @@ TEST(Imgfile, FailuresLeaveAnEmptyListAndAReason)
         {dir.file("missing.png"), ImgError::READ,
          "cannot read the file: No such file or directory"},
         {dir.file("never_read.xyz"), ImgError::FILE_TYPE, "unknown picture file type: .XYZ"},
-        {dir.file("cut.jpg"), ImgError::CORRUPT, ""},
+        {dir.file("cut.jpg"), ImgError::TRUNCATED, ""},
         {dir.file("x.fxt"), ImgError::READ, ""},
     };
     for (const Case& c : cases) {

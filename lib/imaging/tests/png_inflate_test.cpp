@@ -57,7 +57,7 @@ bool our_verdict(const Bytes& z, size_t room, size_t pieces, Bytes& out)
         PngInflate s = inf.read(out.data(), room, at);
         if (s == PngInflate::Broken)
             return false;
-        if (s == PngInflate::Done)
+        if (s == PngInflate::Done || s == PngInflate::Ended)
             break;
         if (!give())
             return false;

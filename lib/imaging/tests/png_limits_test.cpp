@@ -18,15 +18,22 @@
 #include "imaging/png_decode.h"
 #include "imaging/png_format.h"
 #include "imaging/png_read.h"
+#include "counted_memory.h"
 #include "png_test_files.h"
 
 using namespace png_test;
 
-namespace {
+namespace counted_memory {
 
 std::atomic<size_t> held{0};
 std::atomic<size_t> peak{0};
 std::atomic<size_t> limit{SIZE_MAX};
+
+}  // namespace counted_memory
+
+namespace {
+
+using namespace counted_memory;
 constexpr size_t HEAD = 16;  // keeps the block's size, and the alignment of new
 
 void* counted_new(size_t n)
@@ -52,18 +59,6 @@ void counted_delete(void* q) noexcept
     held -= *reinterpret_cast<size_t*>(p);
     std::free(p);
 }
-
-// Limits what may be held from now on to `bytes` more than now, and restarts the peak.
-struct Budget {
-    size_t base;
-    explicit Budget(size_t bytes = SIZE_MAX / 2) : base(held.load())
-    {
-        peak = base;
-        limit = base + bytes;
-    }
-    ~Budget() { limit = SIZE_MAX; }
-    size_t used_at_peak() const { return peak.load() - base; }
-};
 
 }  // namespace
 
@@ -93,8 +88,6 @@ void operator delete[](void* p, size_t) noexcept
 }
 
 namespace {
-
-constexpr size_t MiB = size_t(1) << 20;
 
 // A zlib stream of `rows` copies of one raw row (its filter byte included), made a row at a
 // time so that no image-sized buffer is needed.

@@ -512,12 +512,16 @@ TEST(PngRead, ImageDataLengthRules)
         return PngFile().ihdr(3, 3, 8, 0).idat(raw).iend().bytes();
     };
 
-    // Data that end early leave zero rows.
-    Decoded shorter = decode(with(Bytes(rows.begin(), rows.begin() + 4)));
-    ASSERT_EQ(shorter.ok, 1);
-    EXPECT_EQ(dib_get_index(shorter.dib, 2, 0), 3u);
-    EXPECT_EQ(dib_get_index(shorter.dib, 0, 1), 0u);
-    EXPECT_EQ(dib_get_index(shorter.dib, 2, 2), 0u);
+    // Data that end before the last row (the stream itself complete) are refused, in a plain
+    // and in an interlaced picture, and however little is missing.
+    for (size_t kept : {size_t(4), rows.size() - 1}) {
+        Decoded shorter = decode(with(Bytes(rows.begin(), rows.begin() + long(kept))));
+        EXPECT_EQ(shorter.ok, 0) << kept;
+        EXPECT_EQ(shorter.status.error, ImgError::TRUNCATED) << kept;
+        EXPECT_TRUE(shorter.dib.empty());
+    }
+    EXPECT_EQ(decode(PngFile().ihdr(3, 3, 8, 0, 1).idat(Bytes(6, 0)).iend().bytes()).status.error,
+              ImgError::TRUNCATED);
 
     Bytes full = rows;
     full.resize(41, 0xAA);

@@ -10,19 +10,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::span<const uint8_t> file(data, size);
-    // A few bytes of run-length codes may declare a picture of hundreds of megabytes; the
-    // reader takes it, but allocating that much at every step would stall the search.
-    if (size >= 34) {
-        const int64_t w = int32_t(get_le32(data + 18)), h = int32_t(get_le32(data + 22));
-        const uint32_t compression = get_le32(data + 30);
-        if ((compression == DIB_BI_RLE8 || compression == DIB_BI_RLE4) &&
-            w * h > (int64_t(1) << 22))
-            return 0;
-    }
     for (bool fixed_bgra : {false, true}) {
         BmpReadOptions options;
         options.alpha_step = true;
         options.fixed_bgra = fixed_bgra;
+        // A few bytes of run-length codes may declare a picture of hundreds of megabytes: a
+        // small size limit keeps inputs quick, and the reader refuses what passes it.
+        options.limits.max_pixels = 1u << 22;
         DibImage dib;
         BmpKeyResult key;
         if (!bmp_decode(file, dib, options, &key)) {

@@ -6,16 +6,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Keep the logical screen and the images small so that each input stays quick (a few
-    // bytes can announce pictures of many megabytes, which the reader takes).
-    if (size >= 10 && uint32_t(get_le16(data + 6)) * get_le16(data + 8) > (1u << 16))
-        return 0;
-    for (size_t i = 13; i + 9 <= size; ++i)
-        if (data[i] == ',' &&
-            uint32_t(get_le16(data + i + 5)) * get_le16(data + i + 7) > (1u << 16))
-            return 0;
+    // A small size limit keeps each input quick (a few bytes can announce pictures of many
+    // megabytes); the files beyond it are refused by the reader, which is searched too.
+    GifReadOptions options;
+    options.limits.max_pixels = 1u << 16;
     static ImageList list;
-    if (!gif_load_bytes(list, std::span<const uint8_t>(data, size))) {
+    if (!gif_load_bytes(list, std::span<const uint8_t>(data, size), options)) {
         if (list.count != 0)
             std::abort();
         return 0;

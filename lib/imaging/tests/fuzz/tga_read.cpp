@@ -5,13 +5,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Run-length packets of a few bytes may fill pictures of many megabytes; keep inputs quick.
-    if (size >= 16 && uint32_t(get_le16(data + 12)) * get_le16(data + 14) > (1u << 18))
-        return 0;
+    // Run-length packets of a few bytes may fill pictures of many megabytes: a small size
+    // limit keeps inputs quick, and the reader refuses what passes it.
+    TgaReadOptions options;
+    options.limits.max_pixels = 1u << 18;
     DibImage dib;
     int16_t transparent = 0;
     BgrTriple key;
-    if (!tga_decode_bytes(std::span<const uint8_t>(data, size), dib, transparent, key)) {
+    if (!tga_decode_bytes(std::span<const uint8_t>(data, size), dib, transparent, key, options)) {
         if (!dib.empty())
             std::abort();
         return 0;

@@ -1,0 +1,171 @@
+// Small hostile files that declare huge pictures: each is refused (or read) with memory near
+// the picture's own size at the most, measured by the counting operator new of this test
+// program (counted_memory.h).
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+
+#include <cstdlib>
+
+#include "counted_memory.h"
+#include "gif_test_files.h"
+#include "imaging/gif_load.h"
+#include "imaging/jpeg.h"
+#include "imaging/tga.h"
+#include "modbmp_test_support.h"
+
+using namespace counted_memory;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A Targa header of a w x h picture of `depth` bits (type 2 or 10), followed by `data`.
+Bytes tga_file(int type, int depth, int w, int h, const Bytes& data)
+{
+    Bytes f(18, 0);
+    f[2] = uint8_t(type);
+    put_le16(&f[12], uint32_t(w));
+    put_le16(&f[14], uint32_t(h));
+    f[16] = uint8_t(depth);
+    f.insert(f.end(), data.begin(), data.end());
+    return f;
+}
+
+// A w x h JPEG written by libjpeg itself: colour (3 components), or CMYK (4), progressive or
+// not.
+Bytes jpeg_file(int w, int h, int components, bool progressive)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buf, &size);
+    cinfo.image_width = JDIMENSION(w);
+    cinfo.image_height = JDIMENSION(h);
+    cinfo.input_components = components;
+    cinfo.in_color_space = components == 4 ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    Bytes row(size_t(w) * size_t(components));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (size_t i = 0; i < row.size(); ++i)
+            row[i] = uint8_t((i * 7 + cinfo.next_scanline * 3) & 0xFF);
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes out(buf, buf + size);
+    std::free(buf);
+    return out;
+}
+
+// Sets the frame header's height and width (behind an SOF0 or SOF2 marker).
+void declare_size(Bytes& file, int w, int h)
+{
+    for (size_t i = 0; i + 9 < file.size(); ++i)
+        if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2)) {
+            file[i + 5] = uint8_t(h >> 8);
+            file[i + 6] = uint8_t(h);
+            file[i + 7] = uint8_t(w >> 8);
+            file[i + 8] = uint8_t(w);
+            return;
+        }
+    ADD_FAILURE() << "no frame header";
+}
+
+}  // namespace
+
+TEST(HostileFiles, ShortTargaFilesAreRefusedBeforeThePictureIsMade)
+{
+    const struct {
+        const char* name;
+        int type;
+        int depth;
+    } cases[] = {{"plain 32-bit", 2, 32}, {"run-length 32-bit", 10, 32}, {"plain 24-bit", 2, 24}};
+    for (const auto& c : cases) {
+        const Bytes file = tga_file(c.type, c.depth, 8192, 8192, Bytes(1000, 0x7F));
+        Budget budget(MiB);
+        DibImage dib;
+        int16_t transparent = 0;
+        BgrTriple key;
+        const ImgStatus s = tga_decode_bytes(file, dib, transparent, key);
+        EXPECT_EQ(s.error, ImgError::TRUNCATED) << c.name;
+        EXPECT_LT(budget.used_at_peak(), MiB) << c.name;
+    }
+    // The least run-length data that can hold the picture still reads: one packet per 128
+    // pixels.
+    Bytes packets;
+    for (int i = 0; i < 2; ++i)
+        packets.insert(packets.end(), {0xFF, 1, 2, 3, 4});
+    DibImage dib;
+    int16_t transparent = 0;
+    BgrTriple key;
+    EXPECT_TRUE(tga_decode_bytes(tga_file(10, 32, 16, 16, packets), dib, transparent, key));
+}
+
+TEST(HostileFiles, JpegFilesTooShortOrDamagedAreRefusedBeforeThePicture)
+{
+    struct Case {
+        const char* name;
+        Bytes file;
+    };
+    std::vector<Case> cases;
+    for (const int components : {3, 4})
+        for (const bool progressive : {false, true}) {
+            Bytes f = jpeg_file(64, 64, components, progressive);
+            declare_size(f, 8192, 8192);
+            cases.push_back({progressive ? "progressive, declaring 8192 x 8192"
+                                         : "baseline, declaring 8192 x 8192",
+                             f});
+        }
+    // Long enough for its size, cut short in the middle: the damage ends a progressive read
+    // before the picture is made.
+    const Bytes whole = jpeg_file(256, 256, 3, true);
+    cases.push_back({"progressive, cut short", Bytes(whole.begin(), whole.begin() + 2000)});
+    for (const Case& c : cases) {
+        Budget budget(64 * 1024);  // far below the smallest picture (256 x 256 x 3 bytes)
+        DibImage dib;
+        const ImgStatus s = jpeg_decode(c.file, dib);
+        EXPECT_FALSE(s) << c.name;
+        EXPECT_NE(s.error, ImgError::NO_MEMORY) << c.name << ": " << s;
+        EXPECT_TRUE(dib.empty()) << c.name;
+    }
+    DibImage dib;
+    EXPECT_TRUE(jpeg_decode(whole, dib));
+}
+
+TEST(HostileFiles, GifAnimationHoldsOneIndexedCopyBesideItsCanvases)
+{
+    // Two one-pixel frames on a large screen: the canvases are the pictures' own size.
+    gif_test::File f;
+    f.screen_width = 2048;
+    f.screen_height = 1024;
+    f.global = {{0, 0, 0}, {255, 255, 255}};
+    for (uint8_t i = 0; i < 2; ++i) {
+        gif_test::Frame fr;
+        fr.width = fr.height = 1;
+        fr.indices = {i};
+        f.frames.push_back(fr);
+    }
+    const Bytes file = gif_test::write(f);
+    const size_t pixels = 2048 * 1024;
+    {
+        Budget budget;
+        ImageList list;
+        ASSERT_TRUE(gif_load_bytes(list, file));
+        EXPECT_EQ(list.count, 2);
+        EXPECT_EQ(list.images[2].bpp(), 1);
+        EXPECT_LT(budget.used_at_peak(), 2 * 3 * pixels + pixels + MiB);
+    }
+    // The screen counts against the caller's limits.
+    GifReadOptions small;
+    small.limits.max_width = 1024;
+    ImageList list;
+    EXPECT_EQ(gif_load_bytes(list, file, small).error, ImgError::TOO_LARGE);
+}
