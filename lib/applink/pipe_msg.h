@@ -43,6 +43,15 @@ constexpr uint32_t HC_MSG_SIM_REQUEST = PIPE_WM_USER + 57;
 // from that simulator: the screen picture is on the clipboard
 constexpr uint32_t HC_MSG_SIM_DELIVERED = PIPE_WM_USER + 58;
 
+// sent from the bitmap editor to a simulator: the answer is the display's width << 16, its
+// height (a multiple of 4) in bits 2..15 and its colour mode in bits 0..1 (0 monochrome,
+// else grey levels)
+constexpr uint32_t SIM_MSG_SIZE = PIPE_WM_USER + 60;
+// sent by a simulator to the bitmap editor: send the picture again, clearing the display first
+constexpr uint32_t SIM_MSG_RESEND = PIPE_WM_USER + 61;
+// The bitmap editor's eight-byte form of PIPE_MSG_BYTES reaches WM_USER + 8.
+constexpr uint32_t PIPE_MSG_BYTES8_LAST = PIPE_WM_USER + 8;
+
 // Text codes: the wparam of PIPE_MSG_TEXT.
 enum PipeTextCode : uint32_t {
     PIPE_TEXT_BEGIN = 0,  // clear the receiver's text buffer

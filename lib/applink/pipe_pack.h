@@ -22,6 +22,10 @@ using PipeUnpacked = std::array<uint8_t, 7>;
 // for a count outside 1..6.
 size_t pipe_unpack_bytes(PipeUnpacked& out, uint32_t n, uint32_t wparam, uint32_t lparam);
 
+// The eight-byte form (the bitmap editor's picture messages): n 1..8, else 0 and only a NUL.
+using PipeUnpacked8 = std::array<uint8_t, 9>;
+size_t pipe_unpack_bytes8(PipeUnpacked8& out, uint32_t n, uint32_t wparam, uint32_t lparam);
+
 // The first n bytes (1..4; only the low byte of n counts) as a little-endian integer,
 // 0 for another count or when bytes holds fewer than n.
 int32_t pipe_bytes_to_int(std::span<const uint8_t> bytes, uint32_t n);

@@ -172,12 +172,17 @@ void text_end(SimModule& m, uint32_t code)
 
 int32_t sim_link_message(SimModule& m, uint32_t message, uint32_t wparam, uint32_t lparam)
 {
-    if (message >= PIPE_MSG_BYTES && message <= PIPE_MSG_BYTES_LAST) {
-        PipeUnpacked bytes{};
-        const size_t n = pipe_unpack_bytes(bytes, message, wparam, lparam);
+    // Up to six bytes, or eight in the bitmap editor's picture messages (the first six sit
+    // where the six-byte form has them).
+    if (message >= PIPE_MSG_BYTES && message <= PIPE_MSG_BYTES8_LAST) {
+        PipeUnpacked8 bytes{};
+        const size_t n = pipe_unpack_bytes8(bytes, message, wparam, lparam);
         sim_input_write(m, {bytes.data(), n});
         return 0;
     }
+    // The bitmap editor's display question: width, height and a monochrome display.
+    if (message == SIM_MSG_SIZE)
+        return int32_t(uint32_t(m.model.width) << 16 | (uint32_t(m.model.height) & 0xFFFC));
     if (message == PIPE_MSG_TEXT) {
         if (wparam == PIPE_TEXT_BEGIN)
             text_begin(m);

@@ -565,7 +565,7 @@ int32_t SimWindow::on_link(const LinkMessage& msg)
 {
     if (link_window_ && link_window_->control(msg))
         return 0;
-    if (msg.msg < PIPE_MSG_BYTES || msg.msg > PIPE_MSG_REGISTER)
+    if ((msg.msg < PIPE_MSG_BYTES || msg.msg > PIPE_MSG_REGISTER) && msg.msg != SIM_MSG_SIZE)
         return 0;
     const int32_t r = sim_link_message(*module_, msg.msg, msg.wparam, msg.lparam);
     if (msg.msg == PIPE_MSG_REGISTER && start_.link)

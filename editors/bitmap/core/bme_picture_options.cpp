@@ -10,9 +10,9 @@ constexpr const char* SECTION = "PixelForge";
 
 }  // namespace
 
-PixelForgeSettings pixelforge_settings_read(const IniFile& ini)
+ImgfileEditSettings pixelforge_settings_read(const IniFile& ini)
 {
-    PixelForgeSettings s;
+    ImgfileEditSettings s;
     const std::string max_size = ini_get_string(ini, SECTION, "MaxSize", "800,800");
     int w = 0, h = 0;
     char rest = 0;
@@ -27,7 +27,7 @@ PixelForgeSettings pixelforge_settings_read(const IniFile& ini)
     return s;
 }
 
-void pixelforge_settings_write(IniFile& ini, const PixelForgeSettings& s)
+void pixelforge_settings_write(IniFile& ini, const ImgfileEditSettings& s)
 {
     ini_set_string(ini, SECTION, "MaxSize",
                    std::to_string(s.max_width) + "," + std::to_string(s.max_height));

@@ -74,6 +74,24 @@ TEST(PipePack, UnpackIsTheInverseAndTakesTheCountFromTheLowByte)
     }
 }
 
+TEST(PipePack, EightByteUnpackIsTheInverse)
+{
+    const std::vector<uint8_t> all = {0x1B, 'U', 'L', 0, 0, 0x80, 0xFE, 0x7F};
+    for (size_t n = 1; n <= 8; ++n) {
+        std::vector<uint8_t> part(all.begin(), all.begin() + long(n));
+        uint32_t w, l;
+        pipe_pack_bytes8(part, w, l);
+        PipeUnpacked8 out;
+        out.fill(0xAA);
+        ASSERT_EQ(pipe_unpack_bytes8(out, PIPE_WM_USER + uint32_t(n), w, l), n);
+        EXPECT_TRUE(std::equal(part.begin(), part.end(), out.begin())) << n;
+        EXPECT_EQ(out[n], 0) << "NUL after the bytes";
+    }
+    PipeUnpacked8 out;
+    EXPECT_EQ(pipe_unpack_bytes8(out, PIPE_WM_USER + 9, 0xFFFFFFFF, 0xFFFFFFFF), 0u);
+    EXPECT_EQ(out[0], 0);
+}
+
 TEST(PipePack, IntegersAndBytes)
 {
     std::array<uint8_t, 5> out;

@@ -120,6 +120,19 @@ TEST(LinkMessages, BytesAndTextsFeedTheModuleAndACutPathIsNeverOpened)
     EXPECT_FALSE(sim_feed_active(h.m()));
 }
 
+TEST(LinkMessages, TheBitmapEditorsSizeQuestionAndEightByteMessages)
+{
+    SimHarness h(SIM_ZOLT436_D);
+    EXPECT_EQ(sim_link_message(h.m(), SIM_MSG_SIZE, 0, 0), 240 << 16 | 128);
+    uint32_t w = 0, l = 0;
+    pipe_pack_bytes8(text_bytes("#SB1,7;#"), w, l);
+    sim_link_message(h.m(), PIPE_MSG_BYTES + 7, w, l);  // eight bytes
+    pipe_pack_bytes8(text_bytes("SB1,8;"), w, l);
+    sim_link_message(h.m(), PIPE_MSG_BYTES + 5, w, l);
+    h.idle();
+    EXPECT_EQ(h.replies(), (Bytes{7, 8}));
+}
+
 TEST(LinkMessages, PollReadReadKeyAndRegisterAnswerAsTheTablesSay)
 {
     SimHarness h(SIM_ZOLT436_D);

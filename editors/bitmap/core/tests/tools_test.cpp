@@ -314,3 +314,31 @@ TEST(BmeOps, SizeChangeKeepsTheTopLeftPartOnWhite)
     EXPECT_EQ(raster_rows(st.work_bitmap), (Rows{"##.", "...", "..."}));
     EXPECT_EQ(st.undo_index, 1);
 }
+
+TEST(BmeTools, TextStandsOnItsBaseLineCentredOnThePoint)
+{
+    PixelForgeState st;
+    show_single(st, blank_dib(60, 40, 1));
+    black_ink(st);
+    st.text_font.face = "DejaVu Sans";
+    st.text_font.size = 20;
+    st.text_font.text = "IHI";
+    stroke(st, TOOL_TEXT, 30, 25, 30, 25);
+    const auto px = black_pixels(st.work_bitmap);
+    ASSERT_FALSE(px.empty());
+    int minx = 99, maxx = -1, miny = 99, maxy = -1;
+    for (auto [x, y] : px) {
+        minx = std::min(minx, x), maxx = std::max(maxx, x);
+        miny = std::min(miny, y), maxy = std::max(maxy, y);
+    }
+    EXPECT_EQ(maxy, 24);  // capitals end on the row above the base line
+    EXPECT_LT(25 - miny, 20);
+    EXPECT_GT(25 - miny, 8);
+    EXPECT_LE(std::abs((minx + maxx) - 60), 3);
+    // An empty text draws nothing; the stroke still stores a state.
+    st.text_font.text.clear();
+    const int before = st.undo_index;
+    stroke(st, TOOL_TEXT, 5, 5, 5, 5);
+    EXPECT_EQ(black_pixels(st.work_bitmap), px);
+    EXPECT_EQ(st.undo_index, before + 1);
+}

@@ -48,3 +48,78 @@ void show_single(PixelForgeState& st, const DibImage& dib, int32_t canvas_w, int
     st.canvas_height = canvas_h;
     bme_show_picture(st, st.pictures.images[1]);
 }
+
+#include "imaging/imgfile.h"
+
+#include <filesystem>
+#include <random>
+
+bool ScriptedUi::ask_yes_no(const std::string&, const std::string&)
+{
+    ++asked;
+    if (answers.empty())
+        return false;
+    const bool a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+std::vector<std::string> ScriptedUi::open_files(const std::string&,
+                                                const std::vector<FileFilter>& f, int& entry,
+                                                const std::string&)
+{
+    offered.push_back(entry);
+    filter_lists.push_back(f);
+    if (!entries.empty()) {
+        entry = entries.front();
+        entries.pop_front();
+    }
+    if (open_answers.empty())
+        return {};
+    auto a = open_answers.front();
+    open_answers.pop_front();
+    return a;
+}
+
+std::string ScriptedUi::save_file(const std::string&, const std::vector<FileFilter>& f, int& entry,
+                                  const std::string&, const std::string&, const std::string& name)
+{
+    offered.push_back(entry);
+    filter_lists.push_back(f);
+    proposed.push_back(name);
+    if (!entries.empty()) {
+        entry = entries.front();
+        entries.pop_front();
+    }
+    if (save_answers.empty())
+        return {};
+    auto a = save_answers.front();
+    save_answers.pop_front();
+    return a;
+}
+
+TempDir::TempDir()
+{
+    std::random_device rd;
+    path =
+        (std::filesystem::temp_directory_path() / ("bme-" + std::to_string(rd()))).string() + "/";
+    std::filesystem::create_directories(path);
+    // Private to this user, as a link directory must be.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+void write_mono(const std::string& path, const std::vector<std::string>& rows, int mirror)
+{
+    ImageList list;
+    list.first = 1;
+    list.count = 1;
+    list.images[1] = mono_dib(rows);
+    ImgfileEditState options;
+    imgfile_save(list, path, mirror, options);
+}
