@@ -288,9 +288,13 @@ PfPlaceTextDialog::PfPlaceTextDialog(QWidget* owner, const PlaceTextFont& font) 
     size_ = new QSpinBox(this);
     size_->setRange(1, 999);
     size_->setValue(font.size);
-    grid->addWidget(new QLabel("&Font:", this), 0, 0);
+    auto* face_label = new QLabel("&Font:", this);
+    face_label->setBuddy(face_);
+    auto* size_label = new QLabel("&Size:", this);
+    size_label->setBuddy(size_);
+    grid->addWidget(face_label, 0, 0);
     grid->addWidget(face_, 0, 1);
-    grid->addWidget(new QLabel("&Size:", this), 1, 0);
+    grid->addWidget(size_label, 1, 0);
     grid->addWidget(size_, 1, 1);
     grid->addWidget(bold_, 2, 1);
     top->addLayout(grid);

@@ -179,4 +179,14 @@ TEST(PfFiles, DropsWithAndWithoutCtrl)
     drop(w, files, Qt::ControlModifier);
     EXPECT_EQ(w.shell().current_path, files[0]);
     EXPECT_EQ(w.state().pictures.count, 6);
+    // A list that already reaches slot 255 says so and keeps its 255 pictures.
+    ImageList& l = w.state().pictures;
+    for (int s = 7; s <= 255; ++s)
+        l.images[size_t(s)] = l.images[1];
+    l.count = 255;
+    drop(w, {files[2]}, Qt::ControlModifier);
+    ASSERT_EQ(fx.dialogs.messages.size(), 1u);
+    EXPECT_EQ(fx.dialogs.messages[0].text, "No much Bitmaps, allowed are max. 255!\n");
+    EXPECT_EQ(l.count, 255);
+    EXPECT_EQ(w.multi()->windowTitle(), "Multi Bitmap [1..255]");
 }
