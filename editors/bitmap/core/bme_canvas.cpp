@@ -20,6 +20,8 @@ void fill_block(uint32_t* out, int32_t stride, int32_t width, int32_t height, in
 {
     const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
     const int32_t x1 = std::min(x + w, width), y1 = std::min(y + h, height);
+    if (x0 >= x1)
+        return;
     for (int32_t r = y0; r < y1; ++r)
         std::fill(out + size_t(r) * size_t(stride) + x0, out + size_t(r) * size_t(stride) + x1,
                   colour);
@@ -44,29 +46,41 @@ void bme_canvas_paint(const PixelForgeState& st, uint32_t* out, int32_t stride, 
                       int32_t height)
 {
     const uint32_t grey = argb(BME_GREY);
-    fill_block(out, stride, width, height, 0, 0, width, height, grey);
-    if (st.work_bitmap.empty() || st.zoom < 1)
+    if (st.work_bitmap.empty() || st.zoom < 1) {
+        fill_block(out, stride, width, height, 0, 0, width, height, grey);
         return;
+    }
     const Raster& src = bme_transparent(st) && st.drag_tool == 0 ? st.view_bitmap : st.work_bitmap;
     const int32_t z = st.zoom;
-    // The enlarged picture at (1, 1): each row is widened once and copied z times.
-    const int32_t row_len = std::min(st.zoomed_width, width - 1);
-    std::vector<uint32_t> line(size_t(std::max(row_len, 0)));
+    // The enlarged picture at (1, 1), the background around it; the picture's area is written
+    // once. Each row is widened once and copied z times.
+    const int32_t row_len = std::max(std::min(st.zoomed_width, width - 1), 0);
+    const int32_t bottom = std::min(1 + src.height * z, height);
+    fill_block(out, stride, width, height, 0, 0, width, 1, grey);
+    fill_block(out, stride, width, height, 0, 1, 1, bottom - 1, grey);
+    fill_block(out, stride, width, height, 1 + row_len, 1, width, bottom - 1, grey);
+    fill_block(out, stride, width, height, 0, bottom, width, height, grey);
+    // The grid in the background colour (from zoom 3 on); a 24 x 24 picture (a glyph cell) has
+    // thick lines every 8 pixels. Thin vertical lines go into the widened row, the last row of
+    // each enlarged pixel is a horizontal line.
+    const bool grid = z > 2;
+    const bool cells = st.width == 24 && st.height == 24;
+    std::vector<uint32_t> line(static_cast<size_t>(row_len));
     for (int32_t y = 0; y < src.height && row_len > 0; ++y) {
         const int32_t top = 1 + y * z;
         if (top >= height)
             break;
         for (int32_t x = 0; x < row_len; ++x)
             line[size_t(x)] = argb(src.at(x / z, y));
-        for (int32_t k = 0; k < z && top + k < height; ++k)
+        if (grid && !cells)
+            for (int32_t pos = z; pos - 1 < row_len; pos += z)
+                line[size_t(pos - 1)] = grey;
+        for (int32_t k = 0; k < (grid ? z - 1 : z) && top + k < height; ++k)
             std::memcpy(out + size_t(top + k) * size_t(stride) + 1, line.data(),
                         line.size() * sizeof(uint32_t));
     }
-    if (z <= 2)
+    if (!grid)
         return;
-    // The grid in the background colour; a 24 x 24 picture (a glyph cell) has thick lines
-    // every 8 pixels.
-    const bool cells = st.width == 24 && st.height == 24;
     auto line_at = [&](int32_t pos, bool vertical) {
         int32_t thick = 1, from = pos;
         if (cells && pos % (8 * z) == 0) {
@@ -78,8 +92,9 @@ void bme_canvas_paint(const PixelForgeState& st, uint32_t* out, int32_t stride, 
         else
             fill_block(out, stride, width, height, 0, from, st.zoomed_width + 1, thick, grey);
     };
-    for (int32_t x = z; x <= st.zoomed_width; x += z)
-        line_at(x, true);
+    if (cells)
+        for (int32_t x = z; x <= st.zoomed_width; x += z)
+            line_at(x, true);
     for (int32_t y = z; y <= st.zoomed_height; y += z)
         line_at(y, false);
     const CanvasCopyPlace place = bme_canvas_copy_place(st);

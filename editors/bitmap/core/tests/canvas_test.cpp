@@ -48,6 +48,26 @@ TEST(BmeCanvas, GlyphCellShowsThickLinesEveryEightPixels)
     EXPECT_EQ(p.at(239, 5), GREY);
 }
 
+TEST(BmeCanvas, PaintingIntoASmallerImageStaysInsideIt)
+{
+    // The enlarged picture and its last grid lines reach beyond the image painted into: the
+    // parts that do not fit are left out, nothing is written past the rows.
+    for (auto [w, h] : {std::pair{24, 24}, std::pair{10, 7}}) {
+        PixelForgeState st;
+        show_single(st, blank_dib(w, h, 1), 240, 240);
+        ASSERT_GT(st.zoom, 2);
+        for (int32_t out_w : {st.zoomed_width - 5, st.zoomed_width, 1}) {
+            const int32_t stride = out_w + 8, out_h = st.zoomed_height / 2;
+            std::vector<uint32_t> px(size_t(stride) * size_t(out_h + 1), 7);
+            bme_canvas_paint(st, px.data(), stride, out_w, out_h);
+            for (int32_t y = 0; y <= out_h; ++y)
+                for (int32_t x = y < out_h ? out_w : 0; x < stride; ++x)
+                    ASSERT_EQ(px[size_t(y) * size_t(stride) + size_t(x)], 7u) << x << "," << y;
+            EXPECT_EQ(px[0], GREY);
+        }
+    }
+}
+
 TEST(BmeCanvas, ActualSizeCopyBesideOrBelowAndNoneAtZoomTwo)
 {
     struct Case {
