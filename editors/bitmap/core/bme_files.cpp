@@ -2,6 +2,7 @@
 #include "bmecore/bme_files.h"
 
 #include "bmecore/bme_colours.h"
+#include "bmecore/bme_picture_options.h"
 #include "imaging/font_text.h"
 #include "imaging/g16_block.h"
 #include "imaging/imgfile.h"
@@ -72,14 +73,13 @@ bool load(PixelForgeShell& sh, BmeUi& ui, const std::string& path, ImageList& li
         error(ui, "Cannot Open Bitmapfile <" + path + "> !");
         return false;
     }
-    ImgfileEditState options = bme_load_options(sh, &ui);
-    std::string why;
-    if (imgfile_load_for_edit(list, path, sh.mirror_flag, options, &why) <= 0) {
+    int converted = sh.untitled;
+    if (!imgfile_load_for_edit(list, path, sh.mirror_flag, bme_load_options(sh, &ui), converted)) {
         imglist_free(list);
         error(ui, "'" + path + "'\n is not a valid Bitmap !");
         return false;
     }
-    sh.untitled = options.picture_converted;
+    sh.untitled = converted;
     return true;
 }
 
@@ -98,21 +98,14 @@ void set_current_delay(PixelForgeState& st, uint8_t delay)
 
 }  // namespace
 
-ImgfileEditState bme_load_options(const PixelForgeShell& sh, BmeUi* ui)
+ImgfileEditOptions bme_load_options(const PixelForgeShell& sh, BmeUi* ui)
 {
-    ImgfileEditState o;
-    o.settings.max_width = std::max(sh.settings.max_size[0], 1);
-    o.settings.max_height = std::max(sh.settings.max_size[1], 1);
-    o.settings.do_rle = sh.settings.do_rle;
-    o.settings.do_gamma = sh.settings.do_gamma;
-    o.settings.alpha_threshold = sh.settings.alpha_threshold;
-    o.settings.remove_border = sh.settings.remove_border;
-    o.export_filter = sh.settings.filter_nr[1];
+    PixelForgeNotice notice;
     if (ui)
-        o.notice = [ui](const std::string& caption, const std::string& text) {
+        notice = [ui](const std::string& caption, const std::string& text) {
             ui->message(caption, text);
         };
-    return o;
+    return pixelforge_load_options(sh.settings, notice);
 }
 
 const std::vector<FileFilter>& bme_open_filters()
@@ -335,10 +328,9 @@ void bme_import_font(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui, WinFon
     if (!ui.choose_import_font(import))
         return;
     ImageList list;
-    std::string why;
-    if (winfont_render(import, list, &why) <= 0) {
+    if (const ImgStatus status = winfont_render(import, list); !status) {
         imglist_free(list);
-        error(ui, "Cannot import the font " + import.face + (why.empty() ? "" : ":\n" + why));
+        error(ui, "Cannot import the font " + import.face + ":\n" + status.message());
         return;
     }
     imglist_free(st.pictures);
@@ -388,8 +380,12 @@ bool write_document(const PixelForgeShell& sh, PixelForgeState& st, const std::s
         }
         return true;
     }
-    ImgfileEditState options = bme_load_options(sh, nullptr);
-    return imgfile_save(st.pictures, name, sh.mirror_flag, options, &why) > 0;
+    const ImgStatus status =
+        imgfile_save(st.pictures, name, sh.mirror_flag,
+                     pixelforge_save_options(sh.settings, sh.settings.filter_nr[1]));
+    if (!status)
+        why = status.message();
+    return bool(status);
 }
 
 }  // namespace
@@ -438,10 +434,10 @@ int bme_export(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui)
     DibImage* dib = bme_current_dib(st);
     if (!dib || !bme_bitmap_to_dib(st, *dib))
         return 0;
-    ImgfileEditState options = bme_load_options(sh, nullptr);
-    std::string why;
-    if (imgfile_save(st.pictures, name, 0, options, &why) <= 0) {
-        error(ui, "Cannot save <" + name + "> !\n" + why);
+    const ImgStatus status =
+        imgfile_save(st.pictures, name, 0, pixelforge_save_options(sh.settings, entry));
+    if (!status) {
+        error(ui, "Cannot save <" + name + "> !\n" + status.message());
         return 0;
     }
     sh.settings.last_data_path = dir_part(name);

@@ -61,5 +61,5 @@ void bme_open_args(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui,
                    const std::vector<std::string>& args);
 
 // The reader's options from the settings.
-struct ImgfileEditState;
-ImgfileEditState bme_load_options(const PixelForgeShell& sh, BmeUi* ui);
+struct ImgfileEditOptions;
+ImgfileEditOptions bme_load_options(const PixelForgeShell& sh, BmeUi* ui);

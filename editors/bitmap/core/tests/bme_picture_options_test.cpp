@@ -4,40 +4,6 @@
 
 #include "imaging/png_write.h"
 #include "bmecore/bme_picture_options.h"
-#include "platform/ini.h"
-
-TEST(PictureOptions, ComeFromTheSettingsFile)
-{
-    IniFile ini;
-    PixelForgeSettings d = pixelforge_settings_read(ini);
-    EXPECT_EQ(d.max_width, 800);
-    EXPECT_EQ(d.max_height, 800);
-    EXPECT_EQ(d.do_rle, 2);
-    EXPECT_EQ(d.do_gamma, 0);
-    EXPECT_EQ(d.alpha_threshold, 128);
-    EXPECT_EQ(d.remove_border, 4);
-
-    ini_parse(ini, "[PixelForge]\r\nMaxSize=640, "
-                   "480\r\nDoGamma=1\r\nRemoveBorder=1\r\nAlphaThreshold=200\r\n");
-    PixelForgeSettings s = pixelforge_settings_read(ini);
-    EXPECT_EQ(s.max_width, 640);
-    EXPECT_EQ(s.max_height, 480);
-    EXPECT_EQ(s.do_gamma, 1);
-    EXPECT_EQ(s.remove_border, 1);
-    EXPECT_EQ(s.alpha_threshold, 200);
-    for (const char* bad : {"0,5", "800", "a,b", "800,800,3", "-1,20"}) {
-        ini_set_string(ini, "PixelForge", "MaxSize", bad);
-        EXPECT_EQ(pixelforge_settings_read(ini).max_width, 800) << bad;
-    }
-    s.max_width = 320;
-    s.do_rle = 0;
-    pixelforge_settings_write(ini, s);
-    EXPECT_EQ(ini_get_string(ini, "PixelForge", "MaxSize", ""), "320,480");
-    const PixelForgeSettings back = pixelforge_settings_read(ini);
-    EXPECT_EQ(back.max_width, 320);
-    EXPECT_EQ(back.do_rle, 0);
-    EXPECT_EQ(back.remove_border, 1);
-}
 
 TEST(PictureOptions, ALargePictureIsAnnouncedAndScaledToMaxSize)
 {

@@ -56,8 +56,8 @@ TEST(BmeFiles, SaveAfterABmpWritesItBackAfterAJpegAsksForAName)
     EXPECT_TRUE(e.ui.offered.empty());  // no dialog
     EXPECT_EQ(e.st.changes, 0);
     ImageList back;
-    ImgfileEditState o;
-    ASSERT_GT(imgfile_load_for_edit(back, bmp, 0, o), 0);
+    int converted = 0;
+    ASSERT_TRUE(imgfile_load_for_edit(back, bmp, 0, ImgfileEditOptions{}, converted));
     EXPECT_EQ(dib_pixel(back.images[1], 1, 0), 0u);
     imglist_free(back);
 
@@ -232,8 +232,9 @@ TEST(BmeFiles, MirroredBlhChoosesItsEntryAndThePlainOneWritesHighBitFirst)
     EXPECT_EQ(e.sh.mirror_flag, 0);
     EXPECT_EQ(e.sh.settings.filter_nr[0], 6);
     ImageList back;
-    ImgfileEditState o;
-    ASSERT_GT(imgfile_load_for_edit(back, out, 0, o), 0);  // read most significant bit first
+    int converted = 0;
+    ASSERT_TRUE(imgfile_load_for_edit(back, out, 0, ImgfileEditOptions{},
+                                      converted));  // read most significant bit first
     EXPECT_EQ(dib_pixel(back.images[1], 0, 0), 0u);
     EXPECT_EQ(dib_pixel(back.images[1], 7, 0), 0xFFFFFFu);
     imglist_free(back);

@@ -120,6 +120,5 @@ void write_mono(const std::string& path, const std::vector<std::string>& rows, i
     list.first = 1;
     list.count = 1;
     list.images[1] = mono_dib(rows);
-    ImgfileEditState options;
-    imgfile_save(list, path, mirror, options);
+    (void)imgfile_save(list, path, mirror);
 }
