@@ -44,6 +44,8 @@ LomDocument* LomFrame::new_child(const QString& title, const IdeRect* rect, int 
 {
     auto* doc = new LomDocument(title);
     doc->edit()->setFont(editor_font());
+    doc->edit()->setOverwriteMode(overwrite_);
+    new LomHighlighter(syntax_, doc->edit()->document());
     doc->close_query = [this](LomDocument* d) { return ide_doc_close_query(d); };
     doc->changed = [this](LomDocument*) { ide_update_ui(); };
     connect(
@@ -53,6 +55,7 @@ LomDocument* LomFrame::new_child(const QString& title, const IdeRect* rect, int 
         if (doc == active_document()) {
             show_caret_position();
             ide_update_ui();
+            ide_show_command_help(doc);
         }
     };
     connect(doc->edit(), &QPlainTextEdit::cursorPositionChanged, this, follow);
@@ -60,6 +63,7 @@ LomDocument* LomFrame::new_child(const QString& title, const IdeRect* rect, int 
     connect(doc->edit(), &QWidget::customContextMenuRequested, this,
             [this, doc](const QPoint& pos) { ide_popup_menu(doc, pos); });
     doc->edit()->installEventFilter(this);
+    doc->edit()->viewport()->installEventFilter(this);
     connect(doc->edit(), &QPlainTextEdit::selectionChanged, this, follow);
     mdi_->addSubWindow(doc);
     if (rect && rect->right > rect->left && rect->bottom > rect->top)
@@ -112,6 +116,7 @@ void LomFrame::ide_doc_open(const std::string& path_in, const IdeRect* rect, int
     if (line > 0)
         ide_goto_line_select(d, line - 1);
     ide_update_ui();
+    ide_show_command_help(active_document());
 }
 
 void LomFrame::ide_open_listed(const std::string& text)

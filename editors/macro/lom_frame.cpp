@@ -55,6 +55,10 @@ LomFrame::LomFrame(LomOptions options, EditorSettings settings, IniFile ini,
     setObjectName("LomEditorWndClass");
     setWindowTitle(IDE_TITLE);
     help_exists_ = std::filesystem::is_regular_file(settings_.help_path + "LomEditor.chm");
+    lom_syntax_from_settings(syntax_, settings_);
+    syntax_.help = &help_;
+    syntax_.families = &families_;
+    find_ = ide_parse_find_option(settings_.find_option);
     for (const IdeTool& t : IDE_TOOLS) {
         std::string p = ide_tool_path(t, settings_.exe_path);
         if (!p.empty())
@@ -66,7 +70,13 @@ LomFrame::LomFrame(LomOptions options, EditorSettings settings, IniFile ini,
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdi_);
-    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { ide_update_ui(); });
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] {
+        ide_update_ui();
+        if (LomDocument* d = active_document()) {
+            show_caret_position(true);
+            ide_show_command_help(d);
+        }
+    });
 
     status_ = new StatusParts({130, 70}, this);
     status_->setObjectName("status");
@@ -280,20 +290,24 @@ void LomFrame::ide_update_ui()
         st.selection = active->edit()->textCursor().hasSelection();
         st.clipboard_text = clipboard_text_;
     }
-    // Find, replace, go to line and the statistics are not part of this editor yet: their
-    // items stay greyed.
-    auto built = [](int id) {
-        return id != CMD_INFO && id != CMD_FIND && id != CMD_FIND_NEXT && id != CMD_FIND_PREV &&
-               id != CMD_REPLACE && id != CMD_GOTO;
-    };
+    // The command help follows the family of the document Compile acts on.
+    if (target && target->family != help_.family) {
+        load_command_help(target->family);
+        ide_show_command_help(active);
+    } else if (!target && shown_help_ != 0) {
+        status_->app_status_text(0, QString());
+        shown_help_ = 0;
+    }
     for (auto& [id, a] : actions_)
-        a->setEnabled(built(id) && ide_command_enabled(id, st) &&
+        a->setEnabled(ide_command_enabled(id, st) &&
                       !(id >= CMD_RECENT_WS && id < CMD_RECENT_WS + IDE_RECENT_COUNT &&
                         settings_.workspaces.paths[size_t(id - CMD_RECENT_WS)].empty()) &&
                       !(id >= CMD_RECENT_FILE && id < CMD_RECENT_FILE + IDE_RECENT_COUNT &&
                         settings_.files.paths[size_t(id - CMD_RECENT_FILE)].empty()));
+    // The popup's font item is set by the right click.
     for (auto& [id, a] : popup_actions_)
-        a->setEnabled(id != CMD_EDITBOX_FONT && ide_command_enabled(id, st));
+        if (id != CMD_EDITBOX_FONT)
+            a->setEnabled(ide_command_enabled(id, st));
     if (QAction* compile = action(CMD_COMPILE)) {
         QString tip = target ? QString("compile '%1'")
                                    .arg(QString::fromStdString(path_file_part(target->path())))
@@ -333,6 +347,10 @@ void LomFrame::ide_command(int id)
     case CMD_PRINT:
         if (doc)
             ide_print(doc);
+        break;
+    case CMD_INFO:
+        if (doc)
+            ide_statistics();
         break;
     case CMD_WS_OPEN: ide_workspace_open_dialog(); break;
     case CMD_WS_SAVE_AS:
@@ -376,6 +394,29 @@ void LomFrame::ide_command(int id)
     case CMD_SELECT_ALL:
         if (doc)
             doc->edit()->selectAll();
+        break;
+    case CMD_FIND:
+        if (doc)
+            ide_find_dialog();
+        break;
+    case CMD_FIND_NEXT:
+    case CMD_FIND_PREV:
+        if (doc) {
+            FindOptions o = find_;
+            o.direction = id == CMD_FIND_NEXT ? FIND_FORWARD : FIND_BACKWARD;
+            set_find_options(o);
+            if (!ide_find_next(this, doc) && !settings_.find[0].empty())
+                prompts().message(this, "Information", "No more occurences of text found.",
+                                  IdeIcon::INFORMATION);
+        }
+        break;
+    case CMD_REPLACE:
+        if (doc)
+            ide_replace_dialog();
+        break;
+    case CMD_GOTO:
+        if (doc)
+            ide_goto_dialog();
         break;
     case CMD_COMPILE: ide_compile(); break;
     case CMD_FONT: ide_editor_font(); break;

@@ -5,11 +5,14 @@
 #include "applink/pipe_msg.h"
 #include "applink/pipe_text.h"
 #include "lom_document.h"
+#include "lom_highlight.h"
 #include "lom_prompts.h"
 #include "lom_messages.h"
 #include "lomcore/compile_detect.h"
 #include "lomcore/editor_settings.h"
 #include "lomcore/families.h"
+#include "lomcore/caret_line.h"
+#include "lomcore/search_state.h"
 
 #include <QMainWindow>
 #include <QMdiArea>
@@ -23,6 +26,7 @@ class QAction;
 class QMenu;
 class QPrinter;
 class QToolBar;
+class SearchDialogBase;
 class StatusParts;
 class LinkQtWindow;
 struct Link;
@@ -116,6 +120,22 @@ public:
     // Refreshes the counts and the enabled state of the commands.
     virtual void ide_update_ui();
 
+    // Command help and colouring: the loaded table (the compile target's family), the help
+    // of the caret's line in the status bar, the word F1 looks up.
+    const CommandHelp& command_help() const { return help_; }
+    void ide_show_command_help(LomDocument* doc);
+    const std::string& help_keyword() const { return help_keyword_; }
+    bool overwrite() const { return overwrite_; }
+
+    // Search: the options and histories of LomEditor.ini, the dialogs, searching again.
+    const FindOptions& find_options() const { return find_; }
+    void ide_find_dialog();
+    void ide_replace_dialog();
+    void ide_goto_dialog();
+    void ide_statistics();
+    // Selects the next occurrence in the search direction; false when there is none.
+    bool ide_find_next(QWidget* owner, LomDocument* doc, bool* wrapped = nullptr);
+
 protected:
     LomFrame(LomOptions options, EditorSettings settings, IniFile ini,
              std::vector<CompilerFamily> families);
@@ -148,7 +168,14 @@ protected:
     void change_case(LomDocument* doc, bool upper);
     void update_family(LomDocument* doc, int from_block = 0, int to_block = -1);
     void family_after_change(LomDocument* doc, int position, int added);
-    void show_caret_position();
+    void show_caret_position(bool force = false);
+    void load_command_help(int family);
+    void set_overwrite(bool on);
+    void right_press(LomDocument* doc, const QPoint& pos);
+    void set_find_options(const FindOptions& o);
+    bool run_search_dialog(SearchDialogBase& dialog);
+    QString search_selection(LomDocument* doc) const;
+    void replace_all(LomDocument* doc, const QString& find, const QString& by);
     void compile_ended(int run);
     void end_of_compile(bool ready);
     void insert_lines(uint32_t first, uint32_t last);
@@ -184,6 +211,19 @@ protected:
     bool compile_waiting_ = false;
     std::string base_name_;
     QPointer<LomMessages> messages_;
+
+    // Colouring and command help.
+    CommandHelp help_;
+    LomSyntax syntax_;
+    int shown_help_ = 0;  // the help index part 0 of the status bar shows
+    std::string help_keyword_;
+    bool overwrite_ = false;  // the editor's one insert/overwrite mode
+
+    // Search state: options, the range of Replace (end -1: the document's end), the
+    // selections the caret display saw last and before.
+    FindOptions find_;
+    int range_start_ = 0, range_end_ = -1;
+    std::pair<int, int> last_selection_{0, 0}, previous_selection_{0, 0};
 
     int untitled_counter_ = 1;
     int close_mode_ = CLOSE_CONFIRM;

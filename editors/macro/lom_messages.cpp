@@ -12,6 +12,9 @@
 namespace {
 constexpr int MARGIN = 8;
 constexpr int ROW = 30;  // height of the bottom row of controls
+constexpr int MIN_WIDTH = 400;
+constexpr int LABEL_GAP = 12;  // between the count and Close
+constexpr int AUTO_GAP = 16;   // between Close and the AutoClose box
 }  // namespace
 
 LomMessages::LomMessages(QWidget* owner, EditorSettings& settings,
@@ -22,7 +25,7 @@ LomMessages::LomMessages(QWidget* owner, EditorSettings& settings,
     setWindowTitle("Compiler Messages");
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setMinimumSize(400, 300);
+    setMinimumSize(MIN_WIDTH, 300);
     text_ = new QPlainTextEdit(this);
     text_->setObjectName("6510");
     text_->setReadOnly(true);
@@ -132,6 +135,8 @@ void LomMessages::show_jump(const ErrorJump& j)
         text_->setTextCursor(c);
         if (j.scroll)
             text_->verticalScrollBar()->setValue(std::max(j.first_line - 10, 0));
+        // The selection ends at the end of a long line: the lines' starts stay in view.
+        text_->horizontalScrollBar()->setValue(0);
     }
     update_controls();
     if (!j.file.empty() && j.source_line > 0 && open_error_)
@@ -140,11 +145,15 @@ void LomMessages::show_jump(const ErrorJump& j)
 
 void LomMessages::update_controls()
 {
-    label_->setText(QString::fromStdString(messages_label(model_)));
+    QString label = QString::fromStdString(messages_label(model_));
+    bool relayout = label != label_->text();
+    label_->setText(label);
     up_->setVisible(model_.navigating);
     down_->setVisible(model_.navigating);
     up_->setEnabled(messages_up_enabled(model_));
     down_->setEnabled(messages_down_enabled(model_));
+    if (relayout)
+        layout_controls();
 }
 
 void LomMessages::close_window()
@@ -153,19 +162,28 @@ void LomMessages::close_window()
 }
 
 // The text fills the window above a row of controls: Up, Down and the count at the left,
-// Close centred under the text, the AutoClose box at its fixed distance right of Close.
+// Close centred under the text (but never over the count), the AutoClose box at its fixed
+// distance right of Close. The window is never narrower than the row.
 void LomMessages::layout_controls()
 {
-    int w = width(), h = height();
-    text_->setGeometry(MARGIN, MARGIN, w - 2 * MARGIN, h - 2 * MARGIN - ROW);
-    int y = h - MARGIN - ROW + 4;
+    int y = height() - MARGIN - ROW + 4;
     up_->move(MARGIN, y);
     down_->move(up_->x() + up_->width() + 4, y);
-    int cx = text_->x() + text_->width() / 2 - close_->width() / 2;
-    close_->move(cx, y);
     int lx = down_->x() + down_->width() + 8;
-    label_->setGeometry(lx, y, std::max(cx - lx - 4, 70), up_->height());
-    auto_->move(cx + close_->width() + 16, y + (close_->height() - auto_->height()) / 2);
+    int label_w = label_->text().isEmpty() ? 0 : label_->sizeHint().width();
+    int free_x = lx + label_w + (label_w ? LABEL_GAP : 0);
+    int row_w = free_x + close_->width() + AUTO_GAP + auto_->width() + MARGIN;
+    if (int want = std::max(row_w, MIN_WIDTH); want != minimumWidth())
+        setMinimumWidth(want);  // may widen the window
+    int w = width(), h = height();
+    y = h - MARGIN - ROW + 4;
+    text_->setGeometry(MARGIN, MARGIN, w - 2 * MARGIN, h - 2 * MARGIN - ROW);
+    up_->move(MARGIN, y);
+    down_->move(up_->x() + up_->width() + 4, y);
+    int cx = std::max(text_->x() + text_->width() / 2 - close_->width() / 2, free_x);
+    close_->move(cx, y);
+    label_->setGeometry(lx, y, std::max(label_w, 1), up_->height());
+    auto_->move(cx + close_->width() + AUTO_GAP, y + (close_->height() - auto_->height()) / 2);
 }
 
 void LomMessages::remember_place()

@@ -1,5 +1,6 @@
 #include "lom_prompts.h"
 
+#include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -10,6 +11,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QStyle>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -124,6 +126,13 @@ public:
         all->addWidget(close, 0, Qt::AlignHCenter);
         close->setFocus();
         d.exec();
+    }
+    int run_dialog(QDialog& dialog) override { return dialog.exec(); }
+    // The desktop's viewer takes the file; a viewer of compiled help files is not told where
+    // to look, so the keyword is not passed on.
+    void open_help(QWidget*, const QString& file, const QString&) override
+    {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     }
     bool choose_font(QWidget* owner, QFont& font) override
     {

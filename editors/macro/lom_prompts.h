@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QDialog;
 class QFont;
 class QPrinter;
 class QWidget;
@@ -40,6 +41,10 @@ public:
     virtual bool choose_font(QWidget* owner, QFont& font) = 0;
     // The About box.
     virtual void about(QWidget* owner) = 0;
+    // Runs one of the editor's modal dialogs; its result (QDialog::Accepted or Rejected).
+    virtual int run_dialog(QDialog& dialog) = 0;
+    // Shows a help file that exists, at keyword when one is given.
+    virtual void open_help(QWidget* owner, const QString& file, const QString& keyword) = 0;
 };
 
 // The real dialogs.

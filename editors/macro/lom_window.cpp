@@ -7,15 +7,14 @@
 #include "platform/path.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QStatusTipEvent>
 #include <QStyle>
 #include <QTextBlock>
 #include <QToolBar>
-#include <QUrl>
 
 #include <filesystem>
 
@@ -126,12 +125,30 @@ void LomFrame::ide_popup_menu(LomDocument* doc, const QPoint& pos)
 {
     mdi_->setActiveSubWindow(doc);
     ide_update_ui();
+    // "Select Font for EditBox" serves the font lines only.
+    popup_actions_[CMD_EDITBOX_FONT]->setEnabled(
+        ide_is_font_line(doc->edit()->textCursor().block().text().toLatin1().toStdString()));
     popup_->popup(doc->edit()->mapToGlobal(pos));
 }
 
-// Ctrl+Y deletes the caret's line here; the edit control would take it as Redo.
+// Ctrl+Y deletes the caret's line here; the edit control would take it as Redo. Insert
+// switches between inserting and overwriting. A right click places the caret by the
+// editor's rule before the context menu opens.
 bool LomFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        for (LomDocument* d : documents())
+            if (d->edit()->viewport() == watched)
+                right_press(d, static_cast<QMouseEvent*>(event)->position().toPoint());
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_Insert && (k->modifiers() & ~Qt::KeypadModifier) == 0) {
+            set_overwrite(!overwrite_);
+            return true;
+        }
+    }
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         if (k->key() == Qt::Key_Y &&
@@ -152,6 +169,7 @@ bool LomFrame::event(QEvent* event)
 {
     if (event->type() == QEvent::StatusTip) {
         status_->app_status_text(0, static_cast<QStatusTipEvent*>(event)->tip());
+        shown_help_ = 0;  // the next caret move shows the command help again
         return true;
     }
     return QMainWindow::event(event);
@@ -227,7 +245,7 @@ void LomFrame::arrange_icons()
 
 void LomFrame::help(int id)
 {
-    std::string file;
+    std::string file, keyword;
     if (id == CMD_HELP_EDITOR) {
         file = settings_.help_path + "LomEditor.chm";
     } else {
@@ -236,6 +254,8 @@ void LomFrame::help(int id)
             return;
         file = path_change_extension(
             settings_.help_path + families_[size_t(target->family)].help_file, ".chm");
+        ide_show_command_help(active_document());
+        keyword = help_keyword_;
     }
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
@@ -244,7 +264,8 @@ void LomFrame::help(int id)
                           IdeIcon::INFORMATION);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file)));
+    prompts().open_help(this, QString::fromStdString(file),
+                        QString::fromLatin1(keyword.data(), qsizetype(keyword.size())));
 }
 
 void LomFrame::delete_line(LomDocument* doc)
@@ -318,14 +339,4 @@ void LomFrame::family_after_change(LomDocument* doc, int position, int added)
     }
     int last = text->findBlock(position + std::max(added, 0)).blockNumber();
     update_family(doc, std::max(first, 0), last < 0 ? -1 : last);
-}
-
-void LomFrame::show_caret_position()
-{
-    LomDocument* d = active_document();
-    if (!d)
-        return;
-    QTextCursor c = d->edit()->textCursor();
-    status_->app_status_text(
-        2, QString("%1 / %2").arg(c.blockNumber() + 1).arg(c.positionInBlock() + 1));
 }

@@ -2,6 +2,7 @@
 
 #include "applink/app_path.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -103,6 +104,16 @@ void ide_parse_window_pos(const std::string& text, int* show, IdeRect* rect)
         rect->right = v[3];
     if (v.size() > 4)
         rect->bottom = v[4];
+}
+
+SyntaxColour ide_parse_syntax_colour(const std::string& text, const std::string& def)
+{
+    std::vector<int> v = read_ints(text, 4);
+    if (v.size() < 4)
+        v = read_ints(def, 4);
+    v.resize(4, 0);
+    auto clamp = [](int c) { return std::clamp(c, 0, 255); };
+    return {clamp(v[0]), clamp(v[1]), clamp(v[2]), v[3] & 7};
 }
 
 std::string ide_folder(const std::string& text, const std::string& program_dir)

@@ -63,6 +63,14 @@ struct EditorSettings {
                                          {"Command", "0,0,255,0"}}};
 };
 
+// A `Syntax` colour value "red,green,blue,effects" (effects: 1 bold, 2 italic, 4
+// underline). Components are held to 0..255; a value without four numbers gives def's.
+struct SyntaxColour {
+    int red = 0, green = 0, blue = 0, effects = 0;
+    bool operator==(const SyntaxColour&) const = default;
+};
+SyntaxColour ide_parse_syntax_colour(const std::string& text, const std::string& def);
+
 // Reads every key with its default; program_dir ends with a separator.
 EditorSettings ide_settings_read(const IniFile& ini, const std::string& program_dir);
 

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QToolBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 
@@ -341,7 +342,8 @@ TEST(LomMessagesWindow, LayoutClicksAndLimits)
     LomMessages* m = fx.frame->messages();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->windowTitle(), "Compiler Messages");
-    EXPECT_EQ(m->minimumSize(), QSize(400, 300));
+    EXPECT_EQ(m->minimumSize().height(), 300);
+    EXPECT_GE(m->minimumSize().width(), 400);
     // Widening by 100 widens the text by 100 and moves Close by 50.
     m->resize(500, 400);
     QApplication::processEvents();
@@ -374,6 +376,35 @@ TEST(LomMessagesWindow, LayoutClicksAndLimits)
         m->text()->textCursor().selectedText().startsWith("--->ERROR in file <missing2.lmc>"));
     // Missing files are reported, the window goes on.
     EXPECT_FALSE(fx.prompts.messages.empty());
+}
+
+TEST(LomMessagesWindow, AJumpShowsTheLinesStartsAndTheRowFits)
+{
+    LomFixture fx;
+    ASSERT_TRUE(fx.start());
+    fx.frame->ide_open_messages();
+    LomMessages* m = fx.frame->messages();
+    ASSERT_NE(m, nullptr);
+    const std::string name(300, 'n');
+    for (int i = 1; i <= 12; ++i) {
+        m->add_line("\r\n");
+        m->add_line("--->ERROR in file <" + name + std::to_string(i) + ".lmc>\r\n");
+        m->add_line("--->LINE " + std::to_string(i) + ": bad\r\n");
+    }
+    m->add_line("\r\n---> found 12 Errors !\r\n");
+    m->goto_error(1, true);
+    EXPECT_EQ(m->label()->text(), "Error 2/12");
+    QApplication::processEvents();
+    EXPECT_GT(m->text()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(m->text()->horizontalScrollBar()->value(), 0);
+    // At its narrowest the row still holds the count, Close and the box side by side.
+    m->resize(10, 300);
+    QApplication::processEvents();
+    EXPECT_GE(m->width(), 400);
+    EXPECT_LT(m->label()->geometry().right(), m->close_button()->x());
+    EXPECT_LT(m->close_button()->geometry().right(), m->auto_close()->x());
+    EXPECT_LE(m->auto_close()->geometry().right(), m->width());
+    EXPECT_GE(m->label()->width(), m->label()->sizeHint().width());
 }
 
 TEST(LomCommands, PasteFollowsTheClipboard)

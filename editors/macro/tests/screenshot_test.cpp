@@ -3,6 +3,7 @@
 // "lomeditor_screenshots_xvfb") it is also compared with the golden in tests/golden.
 #include "screen_compare.h"
 #include "lom_fixture.h"
+#include "lom_search_dialogs.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -95,4 +96,31 @@ TEST(LomScreenshot, MessagesWindowAfterAFailedCompile)
                 fx.frame->messages()->grab().toImage());
     p.end();
     keep_screenshot(shot, "lomeditor-compile-errors");
+}
+
+TEST(LomScreenshot, ColouredDocumentWithTheSearchDialog)
+{
+    LomFixture fx;
+    fx.dir.write("bin/LomEditor.ini",
+                 "[LomEditor]\r\nWindowPos=1,0,0,900,600\r\nFont=\"DejaVu Sans Mono\",-13,0,0\r\n"
+                 "Find1=Again\r\nFind2=FRAME\r\n");
+    ASSERT_TRUE(fx.start());
+    fx.frame->ide_doc_open(fx.dir.write(
+        "demo.lmc",
+        "; colours of every class\r\nZOLT436-D <Demo #1>\r\nPATH <parts>\r\nINCLUDE <frame.lmi>\r\n"
+        "WIDTH = 240\r\nLIGHT = $0F\r\nPATTERN = %0101\r\n!GREETING! = \"Hello, Zolt\"\r\n"
+        "\r\nPOWERONMAKRO\r\n#DL                     ; clear the display\r\n#YH LIGHT\r\n"
+        "#ZL 4, 4, !GREETING!\r\n#XY 1                   ; no Zolt command\r\n\r\n"
+        "TOUCHMAKRO 1\r\n#AT 4, 100, 235, 123, 1, 0, \"Again\"\r\n#SB {1B 44 4C}\r\n"));
+    fx.frame->active_document()->showMaximized();
+    FindDialog dialog(fx.frame.get(), fx.prompts, fx.frame->settings().find, FindOptions{}, "Again",
+                      fx.frame->mapToGlobal(QPoint(430, 250)));
+    dialog.show();
+    lom_pump_until([] { return false; }, 300);
+    QImage shot = fx.frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QPainter p(&shot);
+    p.drawImage(dialog.geometry().topLeft() - fx.frame->geometry().topLeft(),
+                dialog.grab().toImage());
+    p.end();
+    keep_screenshot(shot, "lomeditor-colours-search");
 }

@@ -1,6 +1,7 @@
 #include "lom_fixture.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 
 #include <chrono>
 #include <cstdlib>
@@ -77,6 +78,17 @@ bool ScriptedPrompts::print_setup(QWidget*, QPrinter& printer)
 bool ScriptedPrompts::choose_font(QWidget*, QFont& font)
 {
     return font_choice && font_choice(font);
+}
+
+int ScriptedPrompts::run_dialog(QDialog& dialog)
+{
+    if (dialog_scripts.empty())
+        return QDialog::Rejected;
+    auto script = std::move(dialog_scripts.front());
+    dialog_scripts.pop_front();
+    dialog.setResult(QDialog::Rejected);
+    script(dialog);
+    return dialog.result();
 }
 
 LomTempDir::LomTempDir()

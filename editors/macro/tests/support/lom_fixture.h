@@ -41,6 +41,16 @@ public:
     bool choose_font(QWidget*, QFont& font) override;
     void about(QWidget*) override { ++about_shown; }
     int about_shown = 0;
+    // Modal dialogs: each is handed to the next script, which fills it in and presses its
+    // buttons; without a script the dialog is cancelled.
+    std::deque<std::function<void(QDialog&)>> dialog_scripts;
+    int run_dialog(QDialog& dialog) override;
+    // Help files shown, with the keyword looked up.
+    std::vector<std::pair<QString, QString>> help_shown;
+    void open_help(QWidget*, const QString& file, const QString& keyword) override
+    {
+        help_shown.emplace_back(file, keyword);
+    }
 };
 
 // A scratch folder removed at the end.
