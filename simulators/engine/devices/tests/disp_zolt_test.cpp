@@ -77,6 +77,11 @@ TEST(DispZolt, DemoExampleRunsOnTheEngine)
     h.run(upload);
     h.idle();
     EXPECT_GT(ink(h.m().display), 0);
+    // The double frame of parts/frame.lmi, and the "Again" key under its line.
+    const uint8_t* pic = h.m().display.mem.data();
+    for (int x : {4, 6, 233, 235})
+        EXPECT_EQ(1, disp_pixel_test(h.m().display, pic, x, 64)) << x;
+    EXPECT_EQ(1, touch_point_in_area(h.m().display, 120, 111));
     h.run(esc("?"));
     EXPECT_EQ(9u, h.replies().size());
 }
