@@ -76,7 +76,9 @@ bool winfont_parse_params(std::string_view text, WinFontImport& imp, std::string
             return true;
         if (!code_ok(v))
             return false;
+        // A lone code is a range of that code (never an inverted range up to the default).
         imp.ranges[0].first_code = uint16_t(v);
+        imp.ranges[0].last_code = uint16_t(v);
         v = parse_number(text, cur, &found);
         if (!found)
             return true;

@@ -136,6 +136,13 @@ public:
     // Selects the next occurrence in the search direction; false when there is none.
     bool ide_find_next(QWidget* owner, LomDocument* doc, bool* wrapped = nullptr);
 
+    // The double click: opens, edits or selects what the caret stands on; false when it is
+    // left to the edit control (which then selects a word its own way).
+    bool ide_open_under_caret(LomDocument* doc);
+    // The font dialog for the WINFONT line the caret is on (face name at face_column); OK
+    // writes the choice into the line.
+    void ide_winfont_edit(LomDocument* doc, const std::string& line, size_t face_column);
+
 protected:
     LomFrame(LomOptions options, EditorSettings settings, IniFile ini,
              std::vector<CompilerFamily> families);

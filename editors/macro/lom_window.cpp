@@ -133,7 +133,7 @@ void LomFrame::ide_popup_menu(LomDocument* doc, const QPoint& pos)
 
 // Ctrl+Y deletes the caret's line here; the edit control would take it as Redo. Insert
 // switches between inserting and overwriting. A right click places the caret by the
-// editor's rule before the context menu opens.
+// editor's rule before the context menu opens; a double click opens what the caret names.
 bool LomFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress &&
@@ -141,6 +141,12 @@ bool LomFrame::eventFilter(QObject* watched, QEvent* event)
         for (LomDocument* d : documents())
             if (d->edit()->viewport() == watched)
                 right_press(d, static_cast<QMouseEvent*>(event)->position().toPoint());
+    }
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        for (LomDocument* d : documents())
+            if (d->edit()->viewport() == watched && ide_open_under_caret(d))
+                return true;
     }
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);

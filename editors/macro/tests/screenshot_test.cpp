@@ -3,6 +3,7 @@
 // "lomeditor_screenshots_xvfb") it is also compared with the golden in tests/golden.
 #include "screen_compare.h"
 #include "lom_fixture.h"
+#include "lom_font_dialog.h"
 #include "lom_search_dialogs.h"
 
 #include <QDir>
@@ -123,4 +124,31 @@ TEST(LomScreenshot, ColouredDocumentWithTheSearchDialog)
                 dialog.grab().toImage());
     p.end();
     keep_screenshot(shot, "lomeditor-colours-search");
+}
+
+// The font import dialog with its character overview beside it, as a WINFONT line of the
+// capitals at 16 pixels opens them (the overview in Unicode mode, capitals chosen).
+TEST(LomScreenshot, FontImportWithTheCharacterOverview)
+{
+    LomFixture fx;
+    ASSERT_TRUE(fx.start());
+    WinFontImport imp;
+    imp.face = "DejaVu Sans";
+    imp.charset = -32;
+    imp.size = 16;
+    imp.range_count = 1;
+    imp.ranges[0] = CodeRange{.first_code = 65, .last_code = 90};
+    WinfontDialog dialog(fx.frame.get(), imp);
+    dialog.show();
+    lom_pump_until([&] { return dialog.overview()->isVisible(); });
+    const QImage left = dialog.grab().toImage();
+    const QImage right = dialog.overview()->grab().toImage();
+    QImage shot(left.width() + right.width() + 8, std::max(left.height(), right.height()),
+                QImage::Format_RGB32);
+    shot.fill(Qt::darkGray);
+    QPainter p(&shot);
+    p.drawImage(0, 0, left);
+    p.drawImage(left.width() + 8, 0, right);
+    p.end();
+    keep_screenshot(shot, "lomeditor-font-import");
 }

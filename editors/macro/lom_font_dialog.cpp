@@ -1,0 +1,451 @@
+#include "lom_font_dialog.h"
+
+#include "imaging/font_codes.h"
+#include "imaging/font_ranges.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int GRID_W = FONT_OVERVIEW_COLUMNS * FONT_OVERVIEW_CELL_W;  // 336: 335 and the frame
+constexpr int GRID_H = FONT_OVERVIEW_ROWS * FONT_OVERVIEW_CELL_H;
+constexpr int OVERVIEW_FONT_HEIGHT = 20;
+constexpr const char* SAMPLE = "qAaBbYyZz";
+// The character sets the script box offers.
+constexpr int32_t SCRIPTS[] = {0, 238, 204, 161, 162, 177, 178, 186, 163, 222, 255, 2};
+constexpr int SIZES[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
+
+// A 1-bit glyph as a picture: ink black on white.
+QImage glyph_image(const DibImage& d)
+{
+    QImage img(d.width(), d.height(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    for (int y = 0; y < d.height(); ++y) {
+        const uint8_t* row = d.row(y);
+        for (int x = 0; x < d.width(); ++x)
+            if (row[x / 8] & (0x80 >> (x % 8)))
+                img.setPixel(x, y, qRgb(0, 0, 0));
+    }
+    return img;
+}
+
+// The slot of a code in a rendered list: the code itself in character-set mode, else the
+// slot whose glyph carries the code point.
+const DibImage* glyph_of(const ImageList& list, bool unicode, unsigned code)
+{
+    for (int s = list.first; s < list.first + list.count && s < IMGLIST_SLOTS; ++s) {
+        const DibImage& d = list.images[size_t(s)];
+        if (!d.empty() && (unicode ? unsigned(d.x_ppm()) == code : unsigned(s) == code))
+            return &d;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+FontOverviewWindow::FontOverviewWindow(QWidget* owner, WinFontImport& import,
+                                       FontOverview& overview)
+    : QWidget(owner, Qt::Tool), import_(import), overview_(overview)
+{
+    setObjectName("LomEditorFontOverview");
+    setWindowTitle("Characters");
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    scroll_ = new QScrollBar(Qt::Vertical, this);
+    scroll_->setObjectName("scroll");
+    setFixedSize(GRID_W + scroll_->sizeHint().width(), GRID_H);
+    scroll_->setGeometry(GRID_W, 0, scroll_->sizeHint().width(), GRID_H);
+    connect(scroll_, &QScrollBar::valueChanged, this, [this](int v) {
+        font_overview_scroll(overview_, v);
+        update();
+    });
+}
+
+void FontOverviewWindow::rebuild()
+{
+    std::vector<uint16_t> codes;
+    imglist_free(glyphs_);
+    WinFontImport font = import_;
+    font.size = OVERVIEW_FONT_HEIGHT;
+    if (import_.charset < 0) {
+        // The font's own code points: find its file by rendering one character.
+        font.range_count = 1;
+        font.ranges[0] = CodeRange{.first_code = 'A', .last_code = 'A'};
+        ImageList probe;
+        (void)winfont_render(font, probe);
+        if (!font.used_file.empty())
+            codes = font_unicode_codes(font.used_file);
+    } else {
+        font.range_count = 1;
+        font.ranges[0] = CodeRange{.first_code = 0, .last_code = 255};
+        (void)winfont_render(font, glyphs_);
+    }
+    font_overview_build(overview_, import_, codes);
+    const bool scrolls = overview_.page < overview_.scroll_max;
+    QSignalBlocker block(scroll_);
+    scroll_->setEnabled(scrolls);
+    scroll_->setRange(overview_.scroll_min, std::max(overview_.scroll_min,
+                                                     overview_.scroll_max - overview_.page + 1));
+    scroll_->setPageStep(FONT_OVERVIEW_COLUMNS);
+    scroll_->setValue(overview_.position);
+    update();
+}
+
+int FontOverviewWindow::grid_index(const QPoint& p)
+{
+    if (p.x() < 0 || p.y() < 0 || p.x() >= GRID_W || p.y() >= GRID_H)
+        return -1;
+    return p.y() / FONT_OVERVIEW_CELL_H * FONT_OVERVIEW_COLUMNS + p.x() / FONT_OVERVIEW_CELL_W;
+}
+
+void FontOverviewWindow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QFont font(QString::fromStdString(import_.face));
+    font.setPixelSize(OVERVIEW_FONT_HEIGHT);
+    p.setFont(font);
+    const QFontMetrics fm(font);
+    for (int i = 0; i < FONT_OVERVIEW_COLUMNS * FONT_OVERVIEW_ROWS; ++i) {
+        const QRect cell(i % FONT_OVERVIEW_COLUMNS * FONT_OVERVIEW_CELL_W,
+                         i / FONT_OVERVIEW_COLUMNS * FONT_OVERVIEW_CELL_H, FONT_OVERVIEW_CELL_W,
+                         FONT_OVERVIEW_CELL_H);
+        const int pos = font_overview_position(overview_, i);
+        const unsigned code = pos < 0 ? 0 : overview_.codes[size_t(pos)];
+        bool chosen = false;
+        for (int r = 0; pos >= 0 && r < import_.range_count; ++r)
+            chosen |= code >= import_.ranges[size_t(r)].first_code &&
+                      code <= import_.ranges[size_t(r)].last_code;
+        p.fillRect(cell, Qt::black);
+        p.fillRect(cell.adjusted(1, 1, -1, -1), chosen ? QColor(200, 200, 255) : Qt::white);
+        if (pos < 0)
+            continue;
+        if (import_.charset < 0) {
+            const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+            if (code >= 32 && fm.inFontUcs4(code)) {
+                p.setPen(Qt::black);
+                p.drawText(cell.left() + 11 - fm.horizontalAdvance(ch) / 2,
+                           cell.top() + 1 + fm.ascent(), ch);
+            }
+        } else if (const DibImage* g = glyph_of(glyphs_, false, code)) {
+            QImage img = glyph_image(*g);
+            img.setColor(0, 0);
+            p.setCompositionMode(QPainter::CompositionMode_Darken);
+            p.drawImage(cell.left() + 11 - img.width() / 2, cell.top() + 3, img);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+    }
+    if (overview_.hover >= 0) {
+        const int i = overview_.hover;
+        p.setPen(Qt::red);
+        p.drawRect(i % FONT_OVERVIEW_COLUMNS * FONT_OVERVIEW_CELL_W + 1,
+                   i / FONT_OVERVIEW_COLUMNS * FONT_OVERVIEW_CELL_H + 1, FONT_OVERVIEW_CELL_W - 3,
+                   FONT_OVERVIEW_CELL_H - 3);
+    }
+}
+
+void FontOverviewWindow::set_hover(int index)
+{
+    if (index == overview_.hover)
+        return;
+    overview_.hover = index;
+    setWindowTitle(QString::fromStdString(font_overview_title(overview_, import_)));
+    update();
+}
+
+void FontOverviewWindow::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::NoModifier && mods != Qt::ShiftModifier)
+        return;
+    if (font_overview_click(overview_, import_, grid_index(e->position().toPoint()),
+                            mods == Qt::ShiftModifier)) {
+        if (ranges_changed)
+            ranges_changed();
+        update();
+    }
+}
+
+void FontOverviewWindow::mouseMoveEvent(QMouseEvent* e)
+{
+    const int index = grid_index(e->position().toPoint());
+    if (index == overview_.hover)
+        return;
+    if ((e->buttons() & Qt::LeftButton) && font_overview_drag(overview_, import_, index) &&
+        ranges_changed)
+        ranges_changed();
+    set_hover(index);
+}
+
+void FontOverviewWindow::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    font_ranges_merge(import_);
+    if (ranges_changed)
+        ranges_changed();
+    update();
+}
+
+void FontOverviewWindow::leaveEvent(QEvent*)
+{
+    set_hover(-1);
+}
+
+void FontOverviewWindow::wheelEvent(QWheelEvent* e)
+{
+    if (scroll_->isEnabled())
+        scroll_->setValue(scroll_->value() - e->angleDelta().y() / 120);
+}
+
+WinfontDialog::WinfontDialog(QWidget* parent, const WinFontImport& start)
+    : QDialog(parent), import_(start)
+{
+    setObjectName("6800");
+    setWindowTitle("Import WinFont");
+    auto* grid = new QGridLayout(this);
+
+    auto labelled = [&](const char* id, const char* text, QComboBox* box, int column) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(id);
+        l->setBuddy(box);
+        grid->addWidget(l, 0, column);
+        grid->addWidget(box, 1, column);
+    };
+    face_ = new QComboBox(this);
+    face_->setObjectName("1136");
+    face_->setEditable(true);
+    face_->setInsertPolicy(QComboBox::NoInsert);
+    for (const QString& f : QFontDatabase::families())
+        if (QFontDatabase::isSmoothlyScalable(f))
+            face_->addItem(f);
+    face_->setCurrentText(QString::fromStdString(import_.face));
+    labelled("1088", "&Font:", face_, 0);
+    style_ = new QComboBox(this);
+    style_->setObjectName("1137");
+    style_->addItems({"Regular", "Bold"});
+    style_->setCurrentIndex(import_.bold ? 1 : 0);
+    labelled("1089", "Font St&yle:", style_, 1);
+    size_ = new QComboBox(this);
+    size_->setObjectName("1138");
+    size_->setEditable(true);
+    size_->setValidator(new QIntValidator(1, 255, size_));
+    for (int s : SIZES)
+        size_->addItem(QString::number(s));
+    size_->setCurrentText(QString::number(import_.size));
+    labelled("1090", "&Size:", size_, 2);
+
+    auto* buttons = new QVBoxLayout;
+    auto* ok = new QPushButton("OK", this);
+    ok->setObjectName("1");
+    ok->setDefault(true);
+    auto* cancel = new QPushButton("Cancel", this);
+    cancel->setObjectName("2");
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    editbox_ = new QCheckBox("use Font for", this);
+    editbox_->setObjectName("6870");
+    editbox_->setChecked(true);
+    auto* editbox_label = new QLabel("Editbox", this);
+    editbox_label->setObjectName("1205");
+    for (QWidget* w : std::initializer_list<QWidget*>{ok, cancel, editbox_, editbox_label})
+        buttons->addWidget(w);
+    buttons->addStretch();
+    grid->addLayout(buttons, 0, 3, 3, 1);
+
+    auto* mode = new QGridLayout;
+    unicode_ = new QRadioButton("&Unicode", this);
+    unicode_->setObjectName("6820");
+    ascii_ = new QRadioButton("&ASCII", this);
+    ascii_->setObjectName("6810");
+    auto* dest_label = new QLabel("&destination", this);
+    dest_label->setObjectName("1204");
+    destination_ = new QLineEdit(this);
+    destination_->setObjectName("6830");
+    destination_->setValidator(new QIntValidator(0, 9999999, destination_));
+    dest_label->setBuddy(destination_);
+    script_ = new QComboBox(this);
+    script_->setObjectName("1140");
+    for (int32_t c : SCRIPTS)
+        script_->addItem(QString::fromStdString(charset_name(c)), c);
+    if (int k = script_->findData(import_.charset); k >= 0)
+        script_->setCurrentIndex(k);
+    mode->addWidget(dest_label, 0, 1);
+    mode->addWidget(unicode_, 1, 0);
+    mode->addWidget(destination_, 1, 1);
+    mode->addWidget(ascii_, 2, 0);
+    mode->addWidget(script_, 2, 1);
+    selected_label_ = new QLabel("selected areas:", this);
+    selected_label_->setObjectName("6860");
+    ranges_ = new QLabel(this);
+    ranges_->setObjectName("6850");
+    ranges_->setWordWrap(true);
+    mode->addWidget(selected_label_, 3, 0, 1, 2);
+    mode->addWidget(ranges_, 4, 0, 1, 2);
+    grid->addLayout(mode, 2, 0);
+
+    auto* sample_box = new QGroupBox("Sample", this);
+    sample_box->setObjectName("1073");
+    auto* sample_layout = new QVBoxLayout(sample_box);
+    sample_view_ = new QLabel(sample_box);
+    sample_view_->setObjectName("1092");
+    sample_view_->setAlignment(Qt::AlignCenter);
+    sample_view_->setMinimumSize(296, 112);
+    sample_layout->addWidget(sample_view_);
+    grid->addWidget(sample_box, 2, 1, 1, 2);
+
+    // Unicode mode: the destination shows a slot other than the first code's own.
+    if (import_.charset < 0) {
+        unicode_->setChecked(true);
+        if (import_.range_count > 0 && -import_.charset != import_.ranges[0].first_code)
+            destination_->setText(QString::number(-import_.charset));
+    } else {
+        ascii_->setChecked(true);
+    }
+
+    overview_ = new FontOverviewWindow(this, import_, overview_model_);
+    overview_->ranges_changed = [this] {
+        ranges_shown();
+        render_sample();
+    };
+    connect(face_, &QComboBox::currentTextChanged, this, [this] { take_face(); });
+    connect(style_, &QComboBox::currentIndexChanged, this, [this](int k) {
+        import_.bold = k == 1;
+        rebuild_overview();
+    });
+    connect(size_, &QComboBox::currentTextChanged, this, [this](const QString& t) {
+        if (int s = t.toInt(); s >= 1 && s <= 255) {
+            import_.size = s;
+            render_sample();
+        }
+    });
+    auto to_ascii = [this] {
+        import_.charset = script_->currentData().toInt();
+        ascii_->setChecked(true);
+        rebuild_overview();
+    };
+    connect(script_, &QComboBox::activated, this, to_ascii);
+    connect(ascii_, &QRadioButton::clicked, this, to_ascii);
+    connect(unicode_, &QRadioButton::clicked, this, [this] {
+        import_.charset = -1;
+        rebuild_overview();
+    });
+    rebuild_overview();
+}
+
+WinfontDialog::~WinfontDialog() = default;
+
+bool WinfontDialog::use_for_editbox() const
+{
+    return editbox_->isChecked();
+}
+
+void WinfontDialog::take_face()
+{
+    // Only a face of the list: typing part of a name changes nothing.
+    const QString text = face_->currentText();
+    if (face_->findText(text, Qt::MatchExactly) < 0 || text.toStdString() == import_.face)
+        return;
+    import_.face = text.toStdString();
+    rebuild_overview();
+}
+
+void WinfontDialog::rebuild_overview()
+{
+    overview_->rebuild();
+    ranges_shown();
+    render_sample();
+}
+
+void WinfontDialog::ranges_shown()
+{
+    std::string text;
+    const int selected = font_ranges_text(import_, text);
+    selected_label_->setText(QString("%1 selected characters:").arg(selected));
+    ranges_->setText(QString::fromStdString(text));
+}
+
+// The sample is taken from the glyphs of the whole choice, rendered as the compiler renders
+// them (their common height depends on every chosen character).
+void WinfontDialog::render_sample()
+{
+    WinFontImport imp = import_;
+    font_ranges_merge(imp);
+    if (imp.charset < 0)
+        imp.charset = font_unicode_charset(imp, destination_->text().toStdString());
+    ImageList list;
+    sample_height_ = 0;
+    sample_ = QImage();
+    const int rendered = winfont_render(imp, list);
+    if (rendered < 0) {
+        sample_view_->setText(QString("too many characters (%1)").arg(-rendered - 255));
+        return;
+    }
+    std::vector<QImage> glyphs;
+    int width = 0;
+    for (const char* c = SAMPLE; *c && rendered > 0; ++c)
+        if (const DibImage* g = glyph_of(list, imp.charset < 0, unsigned(*c))) {
+            glyphs.push_back(glyph_image(*g));
+            width += g->width();
+            sample_height_ = std::max(sample_height_, g->height());
+        }
+    if (glyphs.empty()) {
+        sample_view_->setText("no characters");
+        return;
+    }
+    sample_ = QImage(width, sample_height_, QImage::Format_RGB32);
+    sample_.fill(Qt::white);
+    QPainter p(&sample_);
+    int x = 0;
+    for (const QImage& g : glyphs) {
+        p.drawImage(x, 0, g);
+        x += g.width();
+    }
+    p.end();
+    // Shown at the largest whole zoom that fits the box.
+    const int zoom = std::max(1, std::min(sample_view_->minimumWidth() / std::max(1, width),
+                                          sample_view_->minimumHeight() / sample_height_));
+    sample_view_->setPixmap(QPixmap::fromImage(sample_.scaled(width * zoom, sample_height_ * zoom)));
+}
+
+void WinfontDialog::accept()
+{
+    if (unicode_->isChecked())
+        import_.charset = font_unicode_charset(import_, destination_->text().toStdString());
+    font_ranges_merge(import_);
+    QDialog::accept();
+}
+
+void WinfontDialog::place_overview()
+{
+    const QRect frame = frameGeometry();
+    overview_->move(frame.right() + 2, frame.top());
+}
+
+void WinfontDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    place_overview();
+    overview_->show();
+}
+
+void WinfontDialog::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    place_overview();
+}
