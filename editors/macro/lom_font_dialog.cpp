@@ -1,5 +1,7 @@
 #include "lom_font_dialog.h"
 
+#include "lom_editbox.h"
+
 #include "imaging/font_codes.h"
 #include "imaging/font_ranges.h"
 
@@ -28,20 +30,6 @@ constexpr const char* SAMPLE = "qAaBbYyZz";
 // The character sets the script box offers.
 constexpr int32_t SCRIPTS[] = {0, 238, 204, 161, 162, 177, 178, 186, 163, 222, 255, 2};
 constexpr int SIZES[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
-
-// A 1-bit glyph as a picture: ink black on white.
-QImage glyph_image(const DibImage& d)
-{
-    QImage img(d.width(), d.height(), QImage::Format_RGB32);
-    img.fill(Qt::white);
-    for (int y = 0; y < d.height(); ++y) {
-        const uint8_t* row = d.row(y);
-        for (int x = 0; x < d.width(); ++x)
-            if (row[x / 8] & (0x80 >> (x % 8)))
-                img.setPixel(x, y, qRgb(0, 0, 0));
-    }
-    return img;
-}
 
 // The slot of a code in a rendered list: the code itself in character-set mode, else the
 // slot whose glyph carries the code point.
@@ -98,8 +86,8 @@ void FontOverviewWindow::rebuild()
     const bool scrolls = overview_.page < overview_.scroll_max;
     QSignalBlocker block(scroll_);
     scroll_->setEnabled(scrolls);
-    scroll_->setRange(overview_.scroll_min, std::max(overview_.scroll_min,
-                                                     overview_.scroll_max - overview_.page + 1));
+    scroll_->setRange(overview_.scroll_min,
+                      std::max(overview_.scroll_min, overview_.scroll_max - overview_.page + 1));
     scroll_->setPageStep(FONT_OVERVIEW_COLUMNS);
     scroll_->setValue(overview_.position);
     update();
@@ -141,7 +129,7 @@ void FontOverviewWindow::paintEvent(QPaintEvent*)
                            cell.top() + 1 + fm.ascent(), ch);
             }
         } else if (const DibImage* g = glyph_of(glyphs_, false, code)) {
-            QImage img = glyph_image(*g);
+            QImage img = lom_glyph_image(*g);
             img.setColor(0, 0);
             p.setCompositionMode(QPainter::CompositionMode_Darken);
             p.drawImage(cell.left() + 11 - img.width() / 2, cell.top() + 3, img);
@@ -400,7 +388,7 @@ void WinfontDialog::render_sample()
     int width = 0;
     for (const char* c = SAMPLE; *c && rendered > 0; ++c)
         if (const DibImage* g = glyph_of(list, imp.charset < 0, unsigned(*c))) {
-            glyphs.push_back(glyph_image(*g));
+            glyphs.push_back(lom_glyph_image(*g));
             width += g->width();
             sample_height_ = std::max(sample_height_, g->height());
         }
@@ -420,7 +408,8 @@ void WinfontDialog::render_sample()
     // Shown at the largest whole zoom that fits the box.
     const int zoom = std::max(1, std::min(sample_view_->minimumWidth() / std::max(1, width),
                                           sample_view_->minimumHeight() / sample_height_));
-    sample_view_->setPixmap(QPixmap::fromImage(sample_.scaled(width * zoom, sample_height_ * zoom)));
+    sample_view_->setPixmap(
+        QPixmap::fromImage(sample_.scaled(width * zoom, sample_height_ * zoom)));
 }
 
 void WinfontDialog::accept()

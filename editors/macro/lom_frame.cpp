@@ -386,6 +386,10 @@ void LomFrame::ide_command(int id)
         if (doc)
             delete_line(doc);
         break;
+    case CMD_EDITBOX_FONT:
+        if (doc)
+            ide_select_editbox_font(doc);
+        break;
     case CMD_LOWER:
     case CMD_UPPER:
         if (doc)

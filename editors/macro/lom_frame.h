@@ -9,6 +9,7 @@
 #include "lom_prompts.h"
 #include "lom_messages.h"
 #include "lomcore/compile_detect.h"
+#include "lomcore/editbox.h"
 #include "lomcore/editor_settings.h"
 #include "lomcore/families.h"
 #include "lomcore/caret_line.h"
@@ -142,6 +143,10 @@ public:
     // The font dialog for the WINFONT line the caret is on (face name at face_column); OK
     // writes the choice into the line.
     void ide_winfont_edit(LomDocument* doc, const std::string& line, size_t face_column);
+    // "Select Font for EditBox": the font of the caret's FONT or WINFONT line becomes the
+    // font the string editor draws with.
+    void ide_select_editbox_font(LomDocument* doc);
+    const EditboxFont& editbox_font() const { return editbox_font_; }
 
 protected:
     LomFrame(LomOptions options, EditorSettings settings, IniFile ini,
@@ -225,6 +230,11 @@ protected:
     int shown_help_ = 0;  // the help index part 0 of the status bar shows
     std::string help_keyword_;
     bool overwrite_ = false;  // the editor's one insert/overwrite mode
+
+    // The Editbox font (empty until a font line loads it) and the line that loaded it.
+    std::unique_ptr<ImageList> editbox_list_ = std::make_unique<ImageList>();
+    EditboxFont editbox_font_;
+    QString editbox_title_;
 
     // Search state: options, the range of Replace (end -1: the document's end), the
     // selections the caret display saw last and before.

@@ -103,8 +103,8 @@ bool font_overview_drag(FontOverview& ov, WinFontImport& imp, int grid_index)
 
 void font_overview_scroll(FontOverview& ov, int position)
 {
-    ov.position = std::clamp(position, ov.scroll_min,
-                             std::max(ov.scroll_min, ov.scroll_max - ov.page + 1));
+    ov.position =
+        std::clamp(position, ov.scroll_min, std::max(ov.scroll_min, ov.scroll_max - ov.page + 1));
 }
 
 std::string font_overview_title(const FontOverview& ov, const WinFontImport& imp)

@@ -92,8 +92,8 @@ CaretAction ide_caret_action(std::string_view line, size_t caret)
     CaretAction a;
     a.token = ide_caret_token(line, caret);
     const CaretToken& t = a.token;
-    const bool string_command = !t.word.empty() && (t.word[0] == '#' || t.word[0] == '!' ||
-                                                    path_iequal(t.word, "STRING"));
+    const bool string_command =
+        !t.word.empty() && (t.word[0] == '#' || t.word[0] == '!' || path_iequal(t.word, "STRING"));
     auto select_token = [&](CaretKind kind) {
         a.kind = kind;
         a.start = t.column;

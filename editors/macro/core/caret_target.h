@@ -57,7 +57,7 @@ PathResult ide_resolve_path(std::string_view doc_path, std::string_view name);
 enum class OpenHow { DOCUMENT, TOOL, SYSTEM, NOTHING };
 struct OpenAction {
     OpenHow how = OpenHow::NOTHING;
-    int tool = 0;  // the tool's command id for TOOL
+    int tool = 0;                // the tool's command id for TOOL
     bool with_position = false;  // the tool gets the frame's client origin after the file
 };
 OpenAction ide_open_action(std::string_view path, const std::function<bool(int)>& tool_present);

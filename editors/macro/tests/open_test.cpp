@@ -3,9 +3,12 @@
 // dialog whose choice the real Zoltcompiler then compiles to the glyphs the dialog showed.
 #include "lom_fixture.h"
 
+#include "lom_editbox.h"
 #include "lom_font_dialog.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,8 +26,9 @@ namespace {
 // A stand-in tool that writes its arguments, one a line, beside itself.
 void fake_tool(const std::string& path)
 {
-    std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args.tmp\" && mv \"$0.args.tmp\" "
-                           "\"$0.args\"\n";
+    std::ofstream(path)
+        << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args.tmp\" && mv \"$0.args.tmp\" "
+           "\"$0.args\"\n";
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
@@ -68,8 +72,8 @@ TEST(LomOpen, FilesOpenInTheirToolOrAsDocuments)
         std::filesystem::remove(fx.bin() + "PixelForge.args");
         ASSERT_TRUE(fx.click(line, 14));
         EXPECT_EQ(fx.selected(), line == 1 ? "pics\\logo.bmp" : "LOGO.BMP");
-        ASSERT_TRUE(lom_pump_until(
-            [&] { return std::filesystem::exists(fx.bin() + "PixelForge.args"); }));
+        ASSERT_TRUE(
+            lom_pump_until([&] { return std::filesystem::exists(fx.bin() + "PixelForge.args"); }));
         EXPECT_EQ(fx.dir.read(fx.bin() + "PixelForge.args"), pic + "\n");
     }
     // The instrument designer gets the frame's client origin too.
@@ -163,7 +167,7 @@ TEST(LomOpen, WinfontDialogWritesWhatTheCompilerRenders)
     EXPECT_EQ(previewed, 20);
     ASSERT_TRUE(fx.frame->ide_doc_save(fx.frame->active_document()));
     fx.frame->settings().auto_close = 0;  // keep the report after a good compile
-    fx.frame->ide_command(1410);  // compile
+    fx.frame->ide_command(1410);          // compile
     ASSERT_TRUE(fx.frame->compile_running());
     ASSERT_TRUE(lom_pump_until([&] { return !fx.frame->compile_running(); }));
     ASSERT_TRUE(fx.frame->messages());
@@ -171,6 +175,93 @@ TEST(LomOpen, WinfontDialogWritesWhatTheCompilerRenders)
     EXPECT_NE(shown.find("height: " + std::to_string(previewed) + " dots, used codes: 32.."),
               std::string::npos)
         << shown;
+}
+
+}  // namespace
+
+namespace {
+
+// Types characters (any, not only those of a keyboard) into the string editor.
+void type_text(QDialog& d, const QString& text)
+{
+    for (char32_t c : text.toStdU32String()) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromStdU32String({c}));
+        QApplication::sendEvent(&d, &press);
+    }
+}
+
+// Types into the string editor and ends it with a key.
+void type_into(QDialog& d, const QString& text, Qt::Key end = Qt::Key_Return)
+{
+    type_text(d, text);
+    QTest::keyClick(&d, end);
+}
+
+TEST(LomOpen, StringEditorDrawsWithTheFontOfAFontLine)
+{
+    if (!std::filesystem::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+        GTEST_SKIP() << "fonts-dejavu-core missing";
+    OpenFixture fx;
+    ASSERT_TRUE(fx.start());
+    fx.dir.write("pic.bmp", "BM");
+    fx.frame->ide_doc_open(fx.dir.write(
+        "s.lmc", "ZOLT418-C <T>\r\nWINFONT 2 \"DejaVu Sans\",0,0, 32-127, 16 ; ASCII\r\n"
+                 "#ZL 1,2,\"AB\"\r\n#SB {41 42}\r\n"
+                 "WINFONT 3 \"DejaVu Sans\",-33,0, $3B1-$3C9, 16\r\nFONT 4,<pic.bmp>\r\n"));
+    fx.click(1, 0);
+    fx.frame->ide_command(1700);  // Select Font for EditBox
+    ASSERT_TRUE(fx.frame->editbox_font().loaded());
+    EXPECT_EQ(fx.frame->editbox_font().first, 32);
+
+    fx.prompts.dialog_scripts.push_back([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "WINFONT 2 \"DejaVu Sans\"");
+        auto& box = dynamic_cast<EditboxDialog&>(d);
+        QTest::keyClick(&d, Qt::Key_Home);
+        QTest::keyClick(&d, Qt::Key_Delete);  // A goes
+        type_into(d, "x|", Qt::Key_End);
+        EXPECT_EQ(editbox_text(box.codes(), false), "x|B");
+        d.findChild<QPushButton*>("7050")->click();  // Copy
+        EXPECT_EQ(QApplication::clipboard()->text(), "x|B");
+        QTest::keyClick(&d, Qt::Key_Return);
+    });
+    ASSERT_TRUE(fx.click(2, 10));
+    EXPECT_EQ(fx.edit()->document()->findBlockByNumber(2).text(), "#ZL 1,2,\"x|B\"");
+    // Braces hold hexadecimal pairs: "41 42" is the one code $41.
+    fx.prompts.dialog_scripts.push_back([](QDialog& d) {
+        EXPECT_EQ(dynamic_cast<EditboxDialog&>(d).codes(), (std::vector<uint8_t>{0x41}));
+        type_into(d, "Z");
+    });
+    ASSERT_TRUE(fx.click(3, 6));
+    EXPECT_EQ(fx.edit()->document()->findBlockByNumber(3).text(), "#SB {415A}");
+    // Escape leaves the string as it was.
+    fx.prompts.dialog_scripts.push_back([](QDialog& d) { type_into(d, "QQ", Qt::Key_Escape); });
+    ASSERT_TRUE(fx.click(3, 6));
+    EXPECT_EQ(fx.edit()->document()->findBlockByNumber(3).text(), "#SB {415A}");
+
+    // A font rendered in Unicode mode from slot 33: typed Greek letters are its codes, Copy
+    // gives them back as Unicode, Ctrl+C as the codes' bytes; a letter it lacks is refused.
+    fx.click(4, 0);
+    fx.frame->ide_command(1700);
+    EXPECT_EQ(fx.frame->editbox_font().first, 33);
+    fx.prompts.dialog_scripts.push_back([](QDialog& d) {
+        auto& box = dynamic_cast<EditboxDialog&>(d);
+        QTest::keyClick(&d, Qt::Key_Backspace);
+        QTest::keyClick(&d, Qt::Key_Backspace);
+        QTest::keyClick(&d, Qt::Key_Backspace);
+        type_text(d, QString::fromUtf8("βAγ"));
+        EXPECT_EQ(box.codes(), (std::vector<uint8_t>{34, 35}));
+        d.findChild<QPushButton*>("7050")->click();
+        EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("βγ"));
+        QTest::keyClick(&d, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), "\"#");
+        QTest::keyClick(&d, Qt::Key_Return);
+    });
+    ASSERT_TRUE(fx.click(2, 10));
+    EXPECT_EQ(fx.edit()->document()->findBlockByNumber(2).text(), "#ZL 1,2,\"\"#\"");
+    // A FONT line of a picture file keeps the font.
+    fx.click(5, 0);
+    fx.frame->ide_command(1700);
+    EXPECT_EQ(fx.frame->editbox_font().first, 33);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // "lomeditor_screenshots_xvfb") it is also compared with the golden in tests/golden.
 #include "screen_compare.h"
 #include "lom_fixture.h"
+#include "lom_editbox.h"
 #include "lom_font_dialog.h"
 #include "lom_search_dialogs.h"
 
@@ -151,4 +152,27 @@ TEST(LomScreenshot, FontImportWithTheCharacterOverview)
     p.drawImage(left.width() + 8, 0, right);
     p.end();
     keep_screenshot(shot, "lomeditor-font-import");
+}
+
+// The string editor on a font of the printable ASCII codes at 16 pixels, its string holding a
+// line break.
+TEST(LomScreenshot, StringEditor)
+{
+    LomFixture fx;
+    ASSERT_TRUE(fx.start());
+    WinFontImport imp;
+    imp.face = "DejaVu Sans";
+    imp.size = 16;
+    imp.range_count = 1;
+    imp.ranges[0] = CodeRange{.first_code = 32, .last_code = 126};
+    ImageList list;
+    ASSERT_EQ(winfont_render(imp, list), 1);
+    int mirror = 0;
+    EditboxDialog dialog(fx.frame.get(), fx.prompts, list, editbox_font(list),
+                         "WINFONT 2 \"DejaVu Sans\"", editbox_codes("Hello|Zolt", false), mirror,
+                         QPoint());
+    dialog.show();
+    lom_pump_until([&] { return dialog.isVisible(); });
+    keep_screenshot(dialog.grab().toImage().convertToFormat(QImage::Format_RGB32),
+                    "lomeditor-string-editor");
 }

@@ -12,11 +12,10 @@ WinFontImport with_ranges(int charset, std::initializer_list<std::pair<int, int>
     WinFontImport imp;
     imp.charset = charset;
     for (auto [a, b] : ranges)
-        imp.ranges[size_t(imp.range_count++)] =
-            CodeRange{.first_position = uint16_t(a),
-                      .last_position = uint16_t(b),
-                      .first_code = uint16_t(a),
-                      .last_code = uint16_t(b)};
+        imp.ranges[size_t(imp.range_count++)] = CodeRange{.first_position = uint16_t(a),
+                                                          .last_position = uint16_t(b),
+                                                          .first_code = uint16_t(a),
+                                                          .last_code = uint16_t(b)};
     return imp;
 }
 

@@ -21,7 +21,7 @@ TEST(CaretTarget, WhatADoubleClickStandsOn)
     };
     const Case cases[] = {
         {"#ZL 10,20,\"Hello\"", 12, CaretKind::STRING, "Hello"},
-        {"#ZL 10,20,\"Hello\"", 10, CaretKind::NONE, ""},  // on the quote: the control's
+        {"#ZL 10,20,\"Hello\"", 10, CaretKind::NONE, ""},      // on the quote: the control's
         {"  !zt {41 42} ;x", 12, CaretKind::STRING, "41 42"},  // on the closing brace
         {"STRING 'abc' more", 8, CaretKind::STRING, "abc"},
         // On an apostrophe the token runs to the line's end.
@@ -46,9 +46,9 @@ TEST(CaretTarget, WhatADoubleClickStandsOn)
 
 TEST(CaretTarget, PathPrefixFromTheNearestPathLineAbove)
 {
-    const std::vector<std::string> lines = {
-        "ZOLT436-D <demo>", "PATH <fonts>", "PATH <pics>", "#ZL 1,1,\"x\"", "  PATH  <..\\more\\>",
-        "PICTURE 1,<logo.bmp>"};
+    const std::vector<std::string> lines = {"ZOLT436-D <demo>",     "PATH <fonts>",
+                                            "PATH <pics>",          "#ZL 1,1,\"x\"",
+                                            "  PATH  <..\\more\\>", "PICTURE 1,<logo.bmp>"};
     auto at = [&](int k) { return lines[size_t(k)]; };
     EXPECT_EQ(ide_path_prefix(at, 5), "..\\more\\");
     EXPECT_EQ(ide_path_prefix(at, 4), "pics\\");
@@ -139,7 +139,8 @@ TEST(CaretTarget, WinfontLineKeepsItsComment)
         const char* params;
     };
     const Case cases[] = {
-        {"WINFONT 2,\"Sans\",-32,0, 32-127, 16", "\"Sans\",-32,0, 32-127, 16", ",-32,0, 32-127, 16"},
+        {"WINFONT 2,\"Sans\",-32,0, 32-127, 16", "\"Sans\",-32,0, 32-127, 16",
+         ",-32,0, 32-127, 16"},
         {"WINFONT 2,\"Sans\",0,1,65,90,12 ; capitals 2", "\"Sans\",0,1,65,90,12", ",0,1,65,90,12"},
         // A comment without numbers before it is not replaced.
         {"WINFONT 2,\"Sans\" ; size 12", "\"Sans\"", ""},
