@@ -2,7 +2,7 @@
 
 #include "imaging/font_text.h"
 #include "imaging/winfont.h"
-#include "zolt-lom/zolt_fonts.h"
+#include "frontend/winfont_line.h"
 
 bool ide_winfont_params(std::string_view text, WinFontImport& imp, std::string& message)
 {
