@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_SYNTHESIS_H
 #include <fontconfig/fontconfig.h>
 #include <iconv.h>
 
@@ -106,16 +107,17 @@ private:
 
 // Finds the file of the face through fontconfig. The face is added as a family string, so
 // that text such as ":file=..." stays a family name.
-bool find_face(const WinFontImport& imp, std::string& file, int& index, std::string& family)
+bool find_face(const std::string& face, bool bold, bool italic, std::string& file, int& index,
+               std::string& family)
 {
     if (!FcInit())
         return false;
     FcPattern* pat = FcPatternCreate();
     if (!pat)
         return false;
-    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(imp.face.c_str()));
-    FcPatternAddInteger(pat, FC_WEIGHT, imp.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pat, FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
+    FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(nullptr, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
@@ -137,6 +139,28 @@ bool find_face(const WinFontImport& imp, std::string& file, int& index, std::str
     }
     FcPatternDestroy(match);
     return ok;
+}
+
+// The glyph of a single-byte code of a character set (the symbol set through the font's own
+// symbol map).
+FT_UInt code_glyph(FT_Face face, const CodeMap& map, uint32_t code)
+{
+    if (map.symbol()) {
+        FT_UInt g = FT_Get_Char_Index(face, 0xF000 + code);
+        return g ? g : FT_Get_Char_Index(face, code);
+    }
+    const uint32_t cp = map(int(code));
+    return cp ? FT_Get_Char_Index(face, cp) : 0;
+}
+
+// Thickens the loaded glyph of a face without a bold file (the advance grows with it).
+void embolden_loaded(FT_Face face)
+{
+    if (face->style_flags & FT_STYLE_FLAG_BOLD || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return;
+    const FT_Pos strength = FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24;
+    FT_Outline_Embolden(&face->glyph->outline, strength);
+    face->glyph->advance.x += strength;
 }
 
 struct Renderer {
@@ -169,14 +193,7 @@ struct Renderer {
 
     FT_UInt glyph_index(uint32_t code) const
     {
-        if (unicode)
-            return FT_Get_Char_Index(face, code);
-        if (map.symbol()) {
-            FT_UInt g = FT_Get_Char_Index(face, 0xF000 + code);
-            return g ? g : FT_Get_Char_Index(face, code);
-        }
-        const uint32_t cp = map(int(code));
-        return cp ? FT_Get_Char_Index(face, cp) : 0;
+        return unicode ? FT_Get_Char_Index(face, code) : code_glyph(face, map, code);
     }
 
     // One glyph: its advance width by the cell height, ink index 1.
@@ -184,15 +201,8 @@ struct Renderer {
     {
         if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO))
             return false;
-        if (imp.bold && !(face->style_flags & FT_STYLE_FLAG_BOLD)) {
-            // A face without a bold file: thicken the outline (the advance grows with it).
-            if (face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-                const FT_Pos strength =
-                    FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24;
-                FT_Outline_Embolden(&face->glyph->outline, strength);
-                face->glyph->advance.x += strength;
-            }
-        }
+        if (imp.bold)
+            embolden_loaded(face);
         if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO))
             return false;
         const FT_GlyphSlot g = face->glyph;
@@ -353,7 +363,7 @@ ImgStatus winfont_render(WinFontImport& imp, ImageList& list)
     imp.code_over = 0;
     std::string file = imp.font_file, family;
     int index = 0;
-    if (file.empty() && !find_face(imp, file, index, family))
+    if (file.empty() && !find_face(imp.face, imp.bold, false, file, index, family))
         return {ImgError::NO_FONT, "no font found for \"" + imp.face + "\""};
     FtLibrary lib;
     FtFace face;
@@ -412,6 +422,29 @@ struct LabelFont::Impl {
     FtFace face;
     int ascent = 0;
     int cell = 0;
+    bool latin1 = true;  // bytes are Unicode code points (open by face and cell height)
+    CodeMap map{0};
+    bool embolden = false;
+    bool italic = false;
+
+    // Loads the glyph of one byte of text, thickened or slanted as the spec asks.
+    bool load(unsigned char c)
+    {
+        const FT_UInt g = latin1 ? FT_Get_Char_Index(face.face, c) : code_glyph(face.face, map, c);
+        if (FT_Load_Glyph(face.face, g, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO))
+            return false;
+        if (embolden)
+            embolden_loaded(face.face);
+        if (italic && !(face.face->style_flags & FT_STYLE_FLAG_ITALIC))
+            FT_GlyphSlot_Oblique(face.face->glyph);
+        return true;
+    }
+
+    bool open_file(const std::string& file, int index)
+    {
+        return !FT_Init_FreeType(&lib.lib) &&
+               !FT_New_Face(lib.lib, file.c_str(), index, &face.face);
+    }
 };
 
 LabelFont::LabelFont() : impl_(new Impl) {}
@@ -422,22 +455,43 @@ LabelFont::~LabelFont()
 
 bool LabelFont::open(const std::string& face, int height, const std::string& font_file, bool bold)
 {
-    WinFontImport imp;
-    imp.face = face;
-    imp.bold = bold ? 1 : 0;
     std::string file = font_file, family;
     int index = 0;
-    if (file.empty() && !find_face(imp, file, index, family))
+    if (file.empty() && !find_face(face, bold, false, file, index, family))
         return false;
-    if (FT_Init_FreeType(&impl_->lib.lib) ||
-        FT_New_Face(impl_->lib.lib, file.c_str(), index, &impl_->face.face))
+    if (!impl_->open_file(file, index))
         return false;
     FT_Select_Charmap(impl_->face.face, FT_ENCODING_UNICODE);
+    WinFontImport imp;
     Renderer r{.face = impl_->face.face, .imp = imp, .map = CodeMap(0), .unicode = true};
     if (!r.set_height(std::max(height, 1)))
         return false;
     impl_->ascent = r.ascent;
     impl_->cell = r.cell_height;
+    return true;
+}
+
+bool LabelFont::open(const LabelFontSpec& spec)
+{
+    Impl& m = *impl_;
+    const bool bold = spec.weight >= 600;
+    m.italic = spec.italic;
+    std::string file = spec.font_file, family;
+    int index = 0;
+    if (file.empty() && !find_face(spec.face, bold, m.italic, file, index, family))
+        return false;
+    if (!m.open_file(file, index))
+        return false;
+    m.embolden = bold;
+    m.latin1 = false;
+    m.map = CodeMap(spec.charset);
+    if (!m.map.symbol() || FT_Select_Charmap(m.face.face, FT_ENCODING_MS_SYMBOL))
+        FT_Select_Charmap(m.face.face, FT_ENCODING_UNICODE);
+    if (FT_Set_Pixel_Sizes(m.face.face, 0, FT_UInt(std::clamp(spec.em_pixels, 1, 4000))))
+        return false;
+    const FT_Size_Metrics& mt = m.face.face->size->metrics;
+    m.ascent = int(mt.ascender + 63) >> 6;
+    m.cell = std::max(m.ascent + (int(-mt.descender + 63) >> 6), 1);
     return true;
 }
 
@@ -456,11 +510,9 @@ int LabelFont::text_width(const std::string& text) const
     if (!impl_->face.face)
         return 0;
     int w = 0;
-    for (unsigned char c : text) {
-        const FT_UInt g = FT_Get_Char_Index(impl_->face.face, c);
-        if (!FT_Load_Glyph(impl_->face.face, g, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO))
+    for (unsigned char c : text)
+        if (impl_->load(c))
             w += int((impl_->face.face->glyph->advance.x + 32) >> 6);
-    }
     return w;
 }
 
@@ -473,9 +525,7 @@ void LabelFont::draw(DibImage& dib, int x, int y, const std::string& text, int a
     int pen = align < 0 ? x : align == 0 ? x - w / 2 : x - w;
     const int top = bottom ? y - impl_->cell : y;
     for (unsigned char c : text) {
-        const FT_UInt g = FT_Get_Char_Index(impl_->face.face, c);
-        if (FT_Load_Glyph(impl_->face.face, g, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) ||
-            FT_Render_Glyph(impl_->face.face->glyph, FT_RENDER_MODE_MONO))
+        if (!impl_->load(c) || FT_Render_Glyph(impl_->face.face->glyph, FT_RENDER_MODE_MONO))
             continue;
         const FT_GlyphSlot s = impl_->face.face->glyph;
         for (unsigned r = 0; r < s->bitmap.rows; ++r) {

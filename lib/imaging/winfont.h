@@ -52,8 +52,20 @@ ImgStatus winfont_render(WinFontImport& import, ImageList& list);
 // all glyphs at the top and the bottom; the band stays inside the cell.
 void winfont_trim_rows(ImageList& list, int wanted, int top, int bottom);
 
+// A face as a program's own font record names it.
+struct LabelFontSpec {
+    std::string face;
+    std::string font_file;  // when set, the font comes from this file instead of the face
+    int em_pixels = 16;     // character height in pixels (what a negative font height asks)
+    int weight = 400;       // 600 or more: bold (thickened when the face has no bold file)
+    bool italic = false;    // slanted when the face has no italic file
+    int32_t charset = 0;    // the character set whose code page maps the text's bytes
+};
+
 // Text labels drawn with a system face into 1-bit pictures (ink index 1): the face is found
-// as by winfont_render (or taken from font_file), at the pixel size whose cell is `height`.
+// as by winfont_render (or taken from font_file), at the pixel size whose cell is `height`,
+// or as a LabelFontSpec describes it. A text's height is its cell (ascent + descent) and its
+// width the sum of its characters' advances.
 class LabelFont {
 public:
     LabelFont();
@@ -64,6 +76,7 @@ public:
     // bold asks fontconfig for the face's bold style.
     bool open(const std::string& face, int height, const std::string& font_file = {},
               bool bold = false);
+    bool open(const LabelFontSpec& spec);
     int text_width(const std::string& text) const;
     int text_height() const;
     // Rows from the cell's top to the base line.

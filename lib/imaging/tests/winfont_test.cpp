@@ -129,4 +129,44 @@ TEST(WinFont, FaceNamesAreFamilies)
     }
 }
 
+TEST(WinFont, LabelFontFromASpec)
+{
+    if (!std::filesystem::exists(TEST_FONT))
+        GTEST_SKIP() << "fonts-dejavu-core missing";
+    auto opened = [](LabelFont& f, int em, int weight, int32_t charset) {
+        LabelFontSpec spec;
+        spec.font_file = TEST_FONT;
+        spec.em_pixels = em;
+        spec.weight = weight;
+        spec.charset = charset;
+        return f.open(spec);
+    };
+    LabelFont small, large, bold, eastern;
+    ASSERT_TRUE(opened(small, 16, 400, 0));
+    ASSERT_TRUE(opened(large, 32, 400, 0));
+    ASSERT_TRUE(opened(bold, 16, 700, 0));
+    ASSERT_TRUE(opened(eastern, 16, 400, 238));
+    // The em is the size asked for; the cell (the text's height) holds ascent and descent.
+    EXPECT_GT(small.text_height(), 16);
+    EXPECT_LT(small.text_height(), 22);
+    EXPECT_NEAR(large.text_height(), 2 * small.text_height(), 2);
+    EXPECT_GT(bold.text_width("mmmm"), small.text_width("mmmm"));  // thickened without a bold file
+    // Bytes are characters of the character set's code page: 0xA5 is a yen sign in 1252 and
+    // A ogonek in 1250.
+    DibImage yen, a_ogonek;
+    ASSERT_TRUE(dib_create(yen, 30, 30, 1, nullptr));
+    ASSERT_TRUE(dib_create(a_ogonek, 30, 30, 1, nullptr));
+    small.draw(yen, 2, 2, "\xA5", -1, false);
+    eastern.draw(a_ogonek, 2, 2, "\xA5", -1, false);
+    EXPECT_NE(yen.packed, a_ogonek.packed);
+    DibImage dib;
+    ASSERT_TRUE(dib_create(dib, 40, 30, 1, nullptr));
+    bold.draw(dib, 2, 2, "Hi", -1, false);
+    long ink = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            ink += dib_get_index(dib, x, y);
+    EXPECT_GT(ink, 20);
+}
+
 }  // namespace
