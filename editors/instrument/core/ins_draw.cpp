@@ -29,8 +29,8 @@ void ins_text_out(InsDraw& d, const LabelFont& font, int x, int y, const std::st
 }
 
 // A cut-out of src (sx, sy, sw x sh), stretched to dw x dh.
-bool stretch(const DibImage& src, int sx, int sy, int sw, int sh, int dw, int dh,
-             InsStretch mode, DibImage& out)
+bool stretch(const DibImage& src, int sx, int sy, int sw, int sh, int dw, int dh, InsStretch mode,
+             DibImage& out)
 {
     if (sw < 1 || sh < 1 || dw < 1 || dh < 1)
         return false;
@@ -250,11 +250,10 @@ void ins_static_text(InsDraw& d, const LabelFont& font)
             lines.back() += c;
     }
     const int64_t line_h = font.text_height();
-    int64_t top = g.min_y + g.h - int64_t(g.h) * s.static_y / 200 -
-                  line_h * int64_t(lines.size()) / 2;
+    int64_t top =
+        g.min_y + g.h - int64_t(g.h) * s.static_y / 200 - line_h * int64_t(lines.size()) / 2;
     for (const std::string& line : lines) {
-        const int64_t left =
-            g.min_x + int64_t(s.static_x) * g.w / 200 - font.text_width(line) / 2;
+        const int64_t left = g.min_x + int64_t(s.static_x) * g.w / 200 - font.text_width(line) / 2;
         if (std::abs(left) < INS_CANVAS_MAX * 4 && std::abs(top) < INS_CANVAS_MAX * 4)
             ins_text_out(d, font, int(left), int(top), line);
         top += line_h;

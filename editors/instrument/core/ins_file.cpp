@@ -99,8 +99,7 @@ std::vector<uint8_t> ins_file_bytes(const InstrumentFile& record)
 
 InsError ins_file_write(const std::string& path, const InstrumentFile& record, std::string* why)
 {
-    return file_write_replace(path, ins_file_bytes(record), why) ? InsError::NONE
-                                                                 : InsError::WRITE;
+    return file_write_replace(path, ins_file_bytes(record), why) ? InsError::NONE : InsError::WRITE;
 }
 
 void ins_file_free(InstrumentFile& record)

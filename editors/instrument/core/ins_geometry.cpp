@@ -43,8 +43,7 @@ double ins_step_counter_clockwise(double angle, double step)
 InsPoint ins_point(const InsGeometry& g, double r, double t)
 {
     const double rad = t * M_PI / 180.0;
-    return {g.cx + ins_nint(r * std::cos(rad)),
-            g.canvas_h - g.cy_up - ins_nint(r * std::sin(rad))};
+    return {g.cx + ins_nint(r * std::cos(rad)), g.canvas_h - g.cy_up - ins_nint(r * std::sin(rad))};
 }
 
 int ins_frame_count(const InstrumentSettings& s, int sweep)
@@ -54,18 +53,10 @@ int ins_frame_count(const InstrumentSettings& s, int sweep)
     const int64_t main = s.main_segments, sub = s.sub_segments;
     int64_t n = 1;
     switch (std::clamp(s.resolution, 0, 3)) {
-    case INS_RES_MAIN_SCALE:
-        n = main > 0 ? main + 1 : arc / 8 + 1;
-        break;
-    case INS_RES_SUB_SCALE:
-        n = main > 0 ? main * sub + 1 : arc / 4 + 1;
-        break;
-    case INS_RES_HIGH:
-        n = arc / 2 + 1;
-        break;
-    default:
-        n = arc + 1;
-        break;
+    case INS_RES_MAIN_SCALE: n = main > 0 ? main + 1 : arc / 8 + 1; break;
+    case INS_RES_SUB_SCALE: n = main > 0 ? main * sub + 1 : arc / 4 + 1; break;
+    case INS_RES_HIGH: n = arc / 2 + 1; break;
+    default: n = arc + 1; break;
     }
     return int(std::clamp<int64_t>(n, 1, INS_MAX_FRAMES));
 }

@@ -54,9 +54,12 @@ std::string ins_old_picture_path(const std::string& stored, const std::string& i
 InsLoadResult ins_model_load(InstrumentModel& m, const std::string& path)
 {
     InsLoadResult r;
-    r.error = ins_file_read(path, m.file);
+    InstrumentFile file;
+    r.error = ins_file_read(path, file);
     if (r.error != InsError::NONE)
         return r;
+    ins_model_free(m);
+    m.file = std::move(file);
     InsSettingsIntake in = ins_settings_take(m.file.settings_block);
     r.kind = in.kind;
     if (in.kind != InsBlockKind::OTHER)

@@ -39,6 +39,7 @@ struct InsLoadResult {
 // Reads the instrument file at path into the model's file record and takes its settings
 // block: the current layout with its pictures, or the older layout whose pictures are
 // imported anew from their paths (background first); any other block leaves the settings as
-// they were. The circles' linked flags follow their radii. The caller has freed the model's
-// pictures and frames.
+// they were. The circles' linked flags follow their radii. The model's pictures, frames and
+// file record are released first, but only once the file has been read: a file that cannot
+// be read leaves the whole model as it was.
 InsLoadResult ins_model_load(InstrumentModel& m, const std::string& path);

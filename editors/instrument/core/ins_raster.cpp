@@ -121,9 +121,8 @@ void raster_polygon(DibImage& dib, std::span<const InsPointF> points, ColorRef c
                 continue;
             xs.push_back({p.x + (double(y) - p.y) * (q.x - p.x) / (q.y - p.y), down ? 1 : -1});
         }
-        std::sort(xs.begin(), xs.end(), [](const Crossing& l, const Crossing& r) {
-            return l.x < r.x;
-        });
+        std::sort(xs.begin(), xs.end(),
+                  [](const Crossing& l, const Crossing& r) { return l.x < r.x; });
         int winding = 0;
         for (size_t i = 0; i + 1 < xs.size(); ++i) {
             winding += xs[i].dir;
@@ -148,10 +147,8 @@ void raster_thick_line(DibImage& dib, InsPoint a, InsPoint b, int width, ColorRe
     if (len == 0)
         return;  // a flat-ended line of no length covers nothing
     const double nx = -dy / len * width / 2, ny = dx / len * width / 2;
-    const InsPointF corners[] = {{a.x + nx, a.y + ny},
-                                 {b.x + nx, b.y + ny},
-                                 {b.x - nx, b.y - ny},
-                                 {a.x - nx, a.y - ny}};
+    const InsPointF corners[] = {
+        {a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
     raster_polygon(dib, corners, colour);
 }
 
@@ -165,8 +162,8 @@ void raster_disk(DibImage& dib, int cx, int cy, int r, ColorRef colour)
     for (int64_t y = lo_y; y <= hi_y; ++y) {
         // Half width of the row: the largest dx inside the disk.
         const int64_t dy = y - cy;
-        const double room = (double(2 * int64_t(r) - 1) * double(2 * int64_t(r) - 1)) / 4.0 -
-                            double(dy * dy);
+        const double room =
+            (double(2 * int64_t(r) - 1) * double(2 * int64_t(r) - 1)) / 4.0 - double(dy * dy);
         if (room < 0)
             continue;
         int64_t half = int64_t(std::sqrt(room));
@@ -181,8 +178,7 @@ void raster_disk(DibImage& dib, int cx, int cy, int r, ColorRef colour)
     }
 }
 
-void raster_pie(DibImage& dib, int cx, int cy, int r, InsPoint from, InsPoint to,
-                ColorRef colour)
+void raster_pie(DibImage& dib, int cx, int cy, int r, InsPoint from, InsPoint to, ColorRef colour)
 {
     if (dib.empty() || r < 1)
         return;

@@ -41,8 +41,7 @@ void raster_disk(DibImage& dib, int cx, int cy, int r, ColorRef colour);
 
 // The part of that disk from the ray through `from` counter-clockwise (as seen on the screen)
 // to the ray through `to`, with both edge rays; the whole disk when the rays coincide.
-void raster_pie(DibImage& dib, int cx, int cy, int r, InsPoint from, InsPoint to,
-                ColorRef colour);
+void raster_pie(DibImage& dib, int cx, int cy, int r, InsPoint from, InsPoint to, ColorRef colour);
 
 // Copies a 24-bit picture onto another with its top-left corner at (x, y), clipped.
 void raster_blit(DibImage& dst, const DibImage& src, int x, int y);

@@ -132,8 +132,7 @@ void build_layers(InstrumentModel& m, Surfaces& sf)
     dib_duplicate(sf.image, m.base_layer);
     if (s.transparent & INS_TRANSPARENT_USED && !background.empty()) {
         raster_fill(sf.image, s.background_colour & INS_COLOUR_BITS);
-        ins_draw_background_picture(sf.image, 0, 0, g.w, g.h, s.fit, background,
-                                    InsStretch::PLAIN);
+        ins_draw_background_picture(sf.image, 0, 0, g.w, g.h, s.fit, background, InsStretch::PLAIN);
         dib_paste_key_pixels(m.base_layer, sf.image, s.transparent & INS_COLOUR_BITS, 0, 0);
     }
 
@@ -290,8 +289,9 @@ bool place_canvas(InstrumentModel& m)
                                                int64_t(s.sub_offset) + s.sub_length);
     const int64_t text_radius =
         lb + (tick_out + std::min(s.main_offset, s.sub_offset)) / 2 + s.text_offset;
-    const int64_t r = std::max({std::abs(int64_t(s.length_end)), std::abs(lb),
-                                lb + s.main_offset + s.main_length, lb + s.sub_offset + s.sub_length});
+    const int64_t r =
+        std::max({std::abs(int64_t(s.length_end)), std::abs(lb), lb + s.main_offset + s.main_length,
+                  lb + s.sub_offset + s.sub_length});
     int64_t cx = std::max(r, text_radius + g.label_max_w) + 4;
     int64_t cy_up = std::max(r, text_radius + g.label_max_h) + 4;
     int64_t width = 2 * cx, height = 2 * cy_up;

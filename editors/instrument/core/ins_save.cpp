@@ -45,7 +45,7 @@ InsError ins_build_image_block(InstrumentModel& m)
     const InstrumentSettings& s = m.settings;
     const InsGeometry& g = m.geo;
     const int fields[InstrumentImageBlock::FIELD_COUNT] = {
-        g.rp_x,         g.rp_y,         ins_math_angle(s.angle_begin), ins_math_angle(s.angle_end),
+        g.rp_x,         g.rp_y,      ins_math_angle(s.angle_begin), ins_math_angle(s.angle_end),
         s.length_begin, s.length_end};
     for (int i = 0; i < InstrumentImageBlock::FIELD_COUNT; ++i)
         put_le16(block.data.data() + InstrumentImageBlock::FIELDS_OFFSET + 2 * i,

@@ -8,19 +8,16 @@
 namespace {
 
 // A text field of the stored form: its bytes, of which at most `max` characters count.
-template <class Str>
-struct TextField {
+template <class Str> struct TextField {
     Str& text;
     size_t capacity;
     size_t max;
 };
-template <class Str>
-TextField(Str&, size_t, size_t) -> TextField<Str>;
+template <class Str> TextField(Str&, size_t, size_t) -> TextField<Str>;
 
 // Calls f (offset, field) for every stored field of the record, in the order of the layout.
 // Integers and colours take 4 bytes; texts are TextField records.
-template <class S, class F>
-void ins_for_each_field(S& s, F&& f)
+template <class S, class F> void ins_for_each_field(S& s, F&& f)
 {
     f(0, s.version);
     f(4, s.transparent);
@@ -123,11 +120,11 @@ struct OldRange {
     size_t length;
 };
 constexpr OldRange OLD_RANGES[] = {
-    {.from = 512, .to = 8, .length = 12},       // rp_size .. aa_foreground
-    {.from = 524, .to = 70, .length = 36},      // angle_begin .. aa_indicator
-    {.from = 560, .to = 156, .length = 44},     // main_segments .. aa_scale
-    {.from = 604, .to = 258, .length = 1036},   // scale_text .. aa_text
-    {.from = 2152, .to = 1344, .length = 52},   // fit .. aa_background
+    {.from = 512, .to = 8, .length = 12},      // rp_size .. aa_foreground
+    {.from = 524, .to = 70, .length = 36},     // angle_begin .. aa_indicator
+    {.from = 560, .to = 156, .length = 44},    // main_segments .. aa_scale
+    {.from = 604, .to = 258, .length = 1036},  // scale_text .. aa_text
+    {.from = 2152, .to = 1344, .length = 52},  // fit .. aa_background
 };
 constexpr size_t OLD_FRAME_PATH = 0;
 constexpr size_t OLD_BACKGROUND_PATH = 1640;

@@ -28,7 +28,8 @@ void BM_SaveDefaultInstrument(benchmark::State& state)
         frames += m->geo.frames + 1;
         benchmark::DoNotOptimize(m->file.image_block.data());
     }
-    state.counters["frames_per_s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
     state.counters["block_bytes"] = double(m->file.image_block.size());
 }
 BENCHMARK(BM_SaveDefaultInstrument)->Unit(benchmark::kMillisecond);

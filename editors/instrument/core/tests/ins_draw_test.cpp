@@ -126,8 +126,8 @@ TEST(InsDraw, SquareFramePictureIsDrawnInNineSlices)
     const DibImage p = frame_picture();
     DibImage surface = ins_test_picture(200, 150, 0x00FF00);
     ins_draw_frame_picture(surface, p, InsStretch::SMOOTH);
-    EXPECT_EQ(ins_count_colour(surface, 0), 30 * 30);          // corner copied 1:1
-    EXPECT_EQ(ins_count_colour(surface, INK), 140L * 90);        // centre stretched
+    EXPECT_EQ(ins_count_colour(surface, 0), 30 * 30);      // corner copied 1:1
+    EXPECT_EQ(ins_count_colour(surface, INK), 140L * 90);  // centre stretched
     EXPECT_EQ(ins_count_colour(surface, 0x00FF00), 0);
     // Narrower than the picture: stretched as a whole.
     DibImage narrow = ins_test_picture(80, 150, 0x00FF00);

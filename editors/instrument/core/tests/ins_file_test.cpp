@@ -73,8 +73,8 @@ TEST(InsFile, DamagedFilesAreRefused)
         {"settings block changed", changed(good.size() - 5, 0x80), InsError::SETTINGS_CRC, false},
         {"image length beyond the file", huge_l1, InsError::SHORT, false},
         {"settings length beyond the file", huge_l2, InsError::LENGTHS, false},
-        {"image block alone", Bytes(good.begin(), good.begin() + second_len),
-         InsError::NO_SETTINGS, true},
+        {"image block alone", Bytes(good.begin(), good.begin() + second_len), InsError::NO_SETTINGS,
+         true},
         {"image block and a cut length", Bytes(good.begin(), good.begin() + second_len + 3),
          InsError::NO_SETTINGS, true},
     };

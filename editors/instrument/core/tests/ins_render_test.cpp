@@ -75,12 +75,13 @@ TEST(InsRender, QuickRenderShowsFrameOneWithoutBlending)
     // Every quick pixel is one of the instrument's own colours.
     const InstrumentSettings& s = m->settings;
     const ColorRef own[] = {s.background_colour, s.indicator_colour, s.main_tick_colour,
-                            s.sub_tick_colour, s.main_ring, s.sub_ring, s.rp_colour};
+                            s.sub_tick_colour,   s.main_ring,        s.sub_ring,
+                            s.rp_colour};
     long foreign = 0;
     for (int y = 0; y < quick.height(); ++y)
         for (int x = 0; x < quick.width(); ++x)
-            foreign += std::find(std::begin(own), std::end(own), dib_pixel(quick, x, y)) ==
-                       std::end(own);
+            foreign +=
+                std::find(std::begin(own), std::end(own), dib_pixel(quick, x, y)) == std::end(own);
     EXPECT_EQ(foreign, 0);
     EXPECT_GT(ins_count_colour(quick, RED), 50);
 }
@@ -130,8 +131,8 @@ TEST(InsRender, RearPieAboveASmallerMiddleCircleIsARingSector)
     DibImage frame;
     ASSERT_GT(ins_render_frame(*m, &frame, 0, false), 0);
     const int x = m->geo.rp_x, y = m->geo.rp_y;
-    EXPECT_EQ(dib_pixel(frame, x, y - 70), 0x0000FFu);  // in the sweep, between the radii
-    EXPECT_EQ(dib_pixel(frame, x, y - 30), 0x00FF00u);  // the middle circle
+    EXPECT_EQ(dib_pixel(frame, x, y - 70), 0x0000FFu);   // in the sweep, between the radii
+    EXPECT_EQ(dib_pixel(frame, x, y - 30), 0x00FF00u);   // the middle circle
     EXPECT_EQ(dib_pixel(frame, x - 69, y - 12), WHITE);  // outside the sweep (170 degrees)
 }
 

@@ -22,18 +22,51 @@ uint32_t rgb(int r, int g, int b)
 
 // The default instrument, field by field, as its stored form must hold it.
 const Field DEFAULT_FIELDS[] = {
-    {0, 2},        {4, rgb(200, 200, 200)}, {8, 5},           {12, 0},
-    {16, 3},       {70, uint32_t(-60)},     {74, 60},         {78, 0},
-    {82, 100},     {86, 5},                 {90, 1},          {94, rgb(255, 0, 0)},
-    {98, 2},       {102, 3},                {106, 0},         {156, 6},
-    {160, 14},     {164, 3},                {168, 2},         {172, 5},
-    {176, 8},      {180, 8},                {184, 1},         {188, rgb(0, 0, 255)},
-    {192, rgb(0, 200, 0)}, {196, 2},        {200, rgb(200, 200, 200)}, {204, rgb(170, 170, 170)},
-    {618, 20},     {626, 0},                {630 + 128, 12},  {630 + 132, 700},
-    {1134, 100},   {1138, 80},              {1142, 0},        {1146 + 128, 24},
-    {1146 + 132, 700}, {1290, 1},           {1344, 3},        {1376, rgb(255, 255, 180)},
-    {1380, rgb(255, 255, 100)}, {1384, rgb(255, 255, 150)},   {1388, rgb(255, 255, 255)},
-    {1392, 3},     {1396, 1},
+    {0, 2},
+    {4, rgb(200, 200, 200)},
+    {8, 5},
+    {12, 0},
+    {16, 3},
+    {70, uint32_t(-60)},
+    {74, 60},
+    {78, 0},
+    {82, 100},
+    {86, 5},
+    {90, 1},
+    {94, rgb(255, 0, 0)},
+    {98, 2},
+    {102, 3},
+    {106, 0},
+    {156, 6},
+    {160, 14},
+    {164, 3},
+    {168, 2},
+    {172, 5},
+    {176, 8},
+    {180, 8},
+    {184, 1},
+    {188, rgb(0, 0, 255)},
+    {192, rgb(0, 200, 0)},
+    {196, 2},
+    {200, rgb(200, 200, 200)},
+    {204, rgb(170, 170, 170)},
+    {618, 20},
+    {626, 0},
+    {630 + 128, 12},
+    {630 + 132, 700},
+    {1134, 100},
+    {1138, 80},
+    {1142, 0},
+    {1146 + 128, 24},
+    {1146 + 132, 700},
+    {1290, 1},
+    {1344, 3},
+    {1376, rgb(255, 255, 180)},
+    {1380, rgb(255, 255, 100)},
+    {1384, rgb(255, 255, 150)},
+    {1388, rgb(255, 255, 255)},
+    {1392, 3},
+    {1396, 1},
 };
 
 struct Text {
@@ -139,8 +172,7 @@ TEST(InsSettings, PicturesBehindTheRecordAreTakenOnlyWhenTheyFitAndAreSound)
         {"both", block_with(n, n, two), true, true},
         {"frame only", block_with(0, n, dib), false, true},
         {"background longer than the block", block_with(n + 1, 0, dib), false, false},
-        {"frame cut by one byte", block_with(n, n, Bytes(two.begin(), two.end() - 1)), true,
-         false},
+        {"frame cut by one byte", block_with(n, n, Bytes(two.begin(), two.end() - 1)), true, false},
         {"negative length", block_with(-5, n, dib), false, true},
         {"huge length does not wrap", block_with(INT32_MAX, n, dib), false, false},
         {"not 24 bits", block_with(n, 0, eight_bit), false, false},
@@ -164,7 +196,8 @@ TEST(InsSettings, OtherLengthsAndVersionsAreNotTaken)
 {
     Bytes v3 = block_with(0, 0, {});
     put_le32(v3.data(), 3);
-    for (const Bytes& b : {Bytes(INS_SETTINGS_SIZE - 1, 0), v3, Bytes(INS_OLD_SETTINGS_SIZE + 1, 0)})
+    for (const Bytes& b :
+         {Bytes(INS_SETTINGS_SIZE - 1, 0), v3, Bytes(INS_OLD_SETTINGS_SIZE + 1, 0)})
         EXPECT_EQ(ins_settings_take(b).kind, InsBlockKind::OTHER);
 }
 
@@ -173,16 +206,16 @@ Bytes old_block(uint32_t background)
     Bytes b(INS_OLD_SETTINGS_SIZE, 0);
     std::strcpy(reinterpret_cast<char*>(b.data()), "C:\\gauges\\frame.bmp");
     std::strcpy(reinterpret_cast<char*>(b.data() + 1640), "pictures\\back.png");
-    put_le32(b.data() + 512, 7);                   // rp_size
-    put_le32(b.data() + 524, uint32_t(-90));       // angle_begin
-    put_le32(b.data() + 556, 2);                   // aa_indicator
-    put_le32(b.data() + 560, 12);                  // main_segments
-    put_le32(b.data() + 600, 1);                   // aa_scale
+    put_le32(b.data() + 512, 7);              // rp_size
+    put_le32(b.data() + 524, uint32_t(-90));  // angle_begin
+    put_le32(b.data() + 556, 2);              // aa_indicator
+    put_le32(b.data() + 560, 12);             // main_segments
+    put_le32(b.data() + 600, 1);              // aa_scale
     std::strcpy(reinterpret_cast<char*>(b.data() + 604), "0;50;100");
-    put_le32(b.data() + 1636, 2);                  // aa_text
-    put_le32(b.data() + 2152, 1);                  // fit
-    put_le32(b.data() + 2196, background);         // background colour
-    put_le32(b.data() + 2200, 2);                  // aa_background
+    put_le32(b.data() + 1636, 2);           // aa_text
+    put_le32(b.data() + 2152, 1);           // fit
+    put_le32(b.data() + 2196, background);  // background colour
+    put_le32(b.data() + 2200, 2);           // aa_background
     return b;
 }
 
