@@ -122,8 +122,7 @@ bool is_instrument_file(const std::string& path)
 }  // namespace
 
 GaugeDialog::GaugeDialog(GaugeOptions options)
-    : options_(std::move(options)),
-      d_(std::make_unique<InsDesigner>()),
+    : options_(std::move(options)), d_(std::make_unique<InsDesigner>()),
       texts_(std::make_unique<PipeTextAssembler>(511))
 {
     if (!options_.prompts)
@@ -318,9 +317,8 @@ void GaugeDialog::build()
     const struct {
         const char* caption;
         int main, sub;
-    } scale_rows[] = {{"Background", 7330, 7350}, {"Segments", 7332, 7352},
-                      {"Offset", 7334, 7354},     {"Length", 7336, 7356},
-                      {"Witdh", 7338, 7358},      {"Color", 7340, 7360}};
+    } scale_rows[] = {{"Background", 7330, 7350}, {"Segments", 7332, 7352}, {"Offset", 7334, 7354},
+                      {"Length", 7336, 7356},     {"Witdh", 7338, 7358},    {"Color", 7340, 7360}};
     for (const auto& r : scale_rows) {
         const int at = sc->rowCount();
         sc->addWidget(label(r.caption), at, 0);
@@ -491,8 +489,8 @@ void GaugeDialog::slider_moved(const GaugeSlider& row, int position, bool draggi
     if (refreshing_)
         return;
     InsDesigner& d = *d_;
-    const int32_t value = row.kind == GaugeSliderKind::ANGLE ? ins_angle_of_position(position)
-                                                            : position;
+    const int32_t value =
+        row.kind == GaugeSliderKind::ANGLE ? ins_angle_of_position(position) : position;
     if (row.kind == GaugeSliderKind::LENGTH_BEGIN)
         ins_length_begin_moved(d, value);
     else if (row.kind == GaugeSliderKind::CIRCLE)
@@ -547,8 +545,8 @@ void GaugeDialog::font_clicked(int id)
     const std::optional<QFont> chosen = prompts_->choose_font(this, start);
     if (chosen) {
         f.face = chosen->family().toLatin1().left(int(INS_FACE_MAX)).toStdString();
-        const double points = chosen->pointSizeF() > 0 ? chosen->pointSizeF()
-                                                       : chosen->pixelSize() * 72.0 / 96.0;
+        const double points =
+            chosen->pointSizeF() > 0 ? chosen->pointSizeF() : chosen->pixelSize() * 72.0 / 96.0;
         f.size = ins_nint(points);
         f.weight = chosen->weight();
         f.italic = chosen->italic() ? 1 : 0;
@@ -561,8 +559,8 @@ void GaugeDialog::font_clicked(int id)
 
 void GaugeDialog::import_command(int slot)
 {
-    const std::string& folder = slot == INS_PICTURE_BACKGROUND ? d_->folders.background
-                                                               : d_->folders.border;
+    const std::string& folder =
+        slot == INS_PICTURE_BACKGROUND ? d_->folders.background : d_->folders.border;
     const QString path = prompts_->open_file(this, "Import Bitmap...", PICTURE_FILTERS,
                                              QString::fromStdString(folder), "bmp");
     if (path.isEmpty())
@@ -573,7 +571,8 @@ void GaugeDialog::import_command(int slot)
     preview_changed();
     if (!ok)
         prompts_->message(this, INS_TITLE,
-                          "Cannot import the picture\n" + path + "\n" + QString::fromStdString(why));
+                          "Cannot import the picture\n" + path + "\n" +
+                              QString::fromStdString(why));
 }
 
 void GaugeDialog::clear_command(int slot)
@@ -708,9 +707,9 @@ void GaugeDialog::drop_file(const std::string& path, const QPoint& at)
         if (area.adjusted(0, 0, 1, 1).contains(at)) {
             std::string why;
             if (!ins_designer_import(*d_, t.slot, path, &why))
-                prompts_->message(this, INS_TITLE,
-                                  QString::fromStdString("Cannot import the picture\n" + path +
-                                                         "\n" + why));
+                prompts_->message(
+                    this, INS_TITLE,
+                    QString::fromStdString("Cannot import the picture\n" + path + "\n" + why));
             refresh();
             preview_changed();
             return;

@@ -21,8 +21,8 @@ QImage gauge_image(const DibImage& dib)
 }
 
 GaugePreview::GaugePreview(InsDesigner& designer, QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
-                         Qt::WindowCloseButtonHint),
+    : QWidget(owner,
+              Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint),
       d_(designer)
 {
     setObjectName("InstrumentPreviewWndClass");
@@ -49,8 +49,8 @@ void GaugePreview::picture_changed()
         resize(image_.size());
         move(corner);
         const InsGeometry& g = d_.model.geo;
-        setWindowTitle(QString::asprintf("%dx%d, RP:%d,%d", image_.width(), image_.height(),
-                                         g.rp_x, g.rp_y));
+        setWindowTitle(
+            QString::asprintf("%dx%d, RP:%d,%d", image_.width(), image_.height(), g.rp_x, g.rp_y));
     }
     if (timer_.isActive())
         setMask(outline());

@@ -56,8 +56,7 @@ std::optional<QColor> GaugeDialogs::choose_colour(QWidget* owner, const QColor& 
 std::optional<QFont> GaugeDialogs::choose_font(QWidget* owner, const QFont& start)
 {
     bool ok = false;
-    QFont f = QFontDialog::getFont(&ok, start, owner, QString(),
-                                   QFontDialog::ScalableFonts);
+    QFont f = QFontDialog::getFont(&ok, start, owner, QString(), QFontDialog::ScalableFonts);
     if (!ok)
         return std::nullopt;
     return f;

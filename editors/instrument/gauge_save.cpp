@@ -9,11 +9,8 @@
 #include "inscore/ins_save.h"
 
 GaugeSaveDialog::GaugeSaveDialog(InsDesigner& designer, std::string path, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint),
-      d_(designer),
-      path_(std::move(path)),
-      text_(new QLabel(this)),
-      bar_(new QProgressBar(this))
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint), d_(designer),
+      path_(std::move(path)), text_(new QLabel(this)), bar_(new QProgressBar(this))
 {
     setWindowTitle("Save Instrument");
     setModal(true);

@@ -19,8 +19,8 @@ int main(int argc, char** argv)
         std::string file = cl.file;
         if (!file.empty())
             file = std::filesystem::absolute(file).lexically_normal().string();
-        if (app_single_instance(*link, GAUGE_INSTANCE_KEY, GAUGE_WINDOW_CLASS, file,
-                                PIPE_TEXT_OPEN, lock) == AppStart::HANDED_OVER)
+        if (app_single_instance(*link, GAUGE_INSTANCE_KEY, GAUGE_WINDOW_CLASS, file, PIPE_TEXT_OPEN,
+                                lock) == AppStart::HANDED_OVER)
             return 0;
     }
     QApplication app(argc, argv);

@@ -123,8 +123,8 @@ InsOpenResult ins_designer_load(InsDesigner& d, const std::string& path)
     InsOpenResult r;
     r.load = ins_model_load(d.model, path);
     if (r.load.error != InsError::NONE) {
-        r.message = "Cannot load the instrument file\n" + path + "\n" +
-                    ins_error_message(r.load.error);
+        r.message =
+            "Cannot load the instrument file\n" + path + "\n" + ins_error_message(r.load.error);
         return r;
     }
     r.loaded = true;
@@ -163,8 +163,7 @@ InsOpenResult ins_designer_start(InsDesigner& d, const std::string& file)
 
 bool ins_designer_import(InsDesigner& d, int slot, const std::string& path, std::string* why)
 {
-    std::string& folder =
-        slot == INS_PICTURE_BACKGROUND ? d.folders.background : d.folders.border;
+    std::string& folder = slot == INS_PICTURE_BACKGROUND ? d.folders.background : d.folders.border;
     folder = folder_of(path);
     const bool ok = ins_picture_import(d.model, slot, path, why);
     d.shown_frame = 1;
@@ -217,12 +216,10 @@ ColorRef ins_swatch_start(uint32_t field)
     return field & INS_COLOUR_BITS;
 }
 
-uint32_t ins_swatch_result(InsSwatch kind, uint32_t field, std::optional<ColorRef> chosen,
-                           bool box)
+uint32_t ins_swatch_result(InsSwatch kind, uint32_t field, std::optional<ColorRef> chosen, bool box)
 {
     switch (kind) {
-    case InsSwatch::PLAIN:
-        return chosen ? *chosen & INS_COLOUR_BITS : field;
+    case InsSwatch::PLAIN: return chosen ? *chosen & INS_COLOUR_BITS : field;
     case InsSwatch::TRANSPARENT:
         return ((chosen ? *chosen : field) & INS_COLOUR_BITS) | INS_TRANSPARENT_USED;
     case InsSwatch::RING:

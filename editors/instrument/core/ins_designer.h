@@ -57,7 +57,7 @@ struct InsDesigner {
     std::array<uint8_t, INS_SETTINGS_SIZE> snapshot{};  // the record at the last change seen
     std::array<ColorRef, 16> custom_colours{};          // the colour chooser's, for the run
     InsFolders folders;
-    std::string program_dir;  // with its trailing '/'
+    std::string program_dir;   // with its trailing '/'
     DibImage preview_picture;  // the frame shown in the preview
     int shown_frame = 0;       // 0 = a quick rendering of frame 1
     InsAnimMode anim_mode = InsAnimMode::IDLE;
@@ -79,9 +79,9 @@ bool ins_apply_changes(InsDesigner& d, int a, bool quick);
 
 // What loading a file came to.
 struct InsOpenResult {
-    bool loaded = false;      // the file was read as an instrument file
-    std::string message;      // for the user when it was not (empty for a file that is absent)
-    InsLoadResult load;       // what the load found (older layout: pictures imported from where)
+    bool loaded = false;  // the file was read as an instrument file
+    std::string message;  // for the user when it was not (empty for a file that is absent)
+    InsLoadResult load;   // what the load found (older layout: pictures imported from where)
 };
 
 // Loads an instrument file: the record, its pictures, the linked flags, LastDataPath, the

@@ -78,6 +78,8 @@ void ins_disk(InsDraw& d, int size, uint32_t colour)
     if (size <= 0 || g.measuring || !d.canvas)
         return;
     const ColorRef c = colour & INS_COLOUR_BITS;
+    // A disk larger than the canvas covers it whole: no larger one is needed.
+    size = int(std::min<int64_t>(size, 2 * (int64_t(g.canvas_w) + g.canvas_h) + 2));
     if (g.sweep == 360 || !(colour & INS_PIE))
         raster_disk(*d.canvas, g.cx, rp_row(g), size, c);
     else
@@ -152,7 +154,8 @@ void ins_quick_scale(InsDraw& d)
     ins_ring_spokes(d, s.main_offset, s.main_length, s.main_ring, 5);
     if (s.sub_segments > 1)
         ins_ring_spokes(d, s.sub_offset, s.sub_length, s.sub_ring, 5);
-    const double step = main_step(g, s), substep = step / s.sub_segments;
+    const double step = main_step(g, s);
+    const double substep = s.sub_segments > 1 ? step / s.sub_segments : 0;
     double angle = g.begin_deg;
     for (int i = 0; i <= s.main_segments; ++i) {
         if (s.sub_segments > 1 && i < s.main_segments) {
@@ -190,7 +193,8 @@ void ins_sub_ticks(InsDraw& d, ColorRef key)
     const InsGeometry& g = d.m.geo;
     d.pen = s.sub_tick_colour & INS_COLOUR_BITS;
     d.pen_width = s.sub_width;
-    const double step = main_step(g, s), substep = step / s.sub_segments;
+    const double step = main_step(g, s);
+    const double substep = s.sub_segments > 1 ? step / s.sub_segments : 0;
     for (int i = 0; i < s.main_segments; ++i)
         for (int j = 1; j < s.sub_segments; ++j)
             ins_radial_line(

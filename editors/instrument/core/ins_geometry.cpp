@@ -11,6 +11,10 @@ constexpr PasteWeights WEIGHTS[] = {{0, 0, 0, 0}, {6, 3, 6, 3}, {9, 5, 9, 5}, {1
 
 int ins_nint(double v)
 {
+    // Values beyond any picture (or not numbers) only come from damaged settings.
+    constexpr double LIMIT = 1 << 30;
+    if (!(std::abs(v) < LIMIT))
+        return v > 0 ? int(LIMIT) : std::isnan(v) ? 0 : -int(LIMIT);
     return int(std::nearbyint(v));
 }
 

@@ -45,6 +45,13 @@ double screen_angle(int dx, int dy)
     return a < 0 ? a + 360.0 : a;
 }
 
+// A radius beyond which a disk around a point of the picture covers all of it: larger radii
+// are drawn as this one (their arithmetic would not fit, their rays would be walked in vain).
+int64_t covering_radius(const DibImage& dib)
+{
+    return 2 * (int64_t(dib.width()) + dib.height()) + 2;
+}
+
 struct Crossing {
     double x;
     int dir;
@@ -156,6 +163,7 @@ void raster_disk(DibImage& dib, int cx, int cy, int r, ColorRef colour)
 {
     if (dib.empty() || r < 1)
         return;
+    r = int(std::min<int64_t>(r, covering_radius(dib)));
     const BgrTriple c = bgr_of(colour);
     const int64_t lo_y = std::max<int64_t>(0, int64_t(cy) - r + 1);
     const int64_t hi_y = std::min<int64_t>(dib.height() - 1, int64_t(cy) + r - 1);
@@ -182,6 +190,13 @@ void raster_pie(DibImage& dib, int cx, int cy, int r, InsPoint from, InsPoint to
 {
     if (dib.empty() || r < 1)
         return;
+    const int64_t cover = covering_radius(dib);
+    if (r > cover) {  // the same sector, drawn no larger than needed
+        const double k = double(cover) / r;
+        from = {cx + int((from.x - int64_t(cx)) * k), cy + int((from.y - int64_t(cy)) * k)};
+        to = {cx + int((to.x - int64_t(cx)) * k), cy + int((to.y - int64_t(cy)) * k)};
+        r = int(cover);
+    }
     const int fdx = from.x - cx, fdy = from.y - cy, tdx = to.x - cx, tdy = to.y - cy;
     if ((fdx == tdx && fdy == tdy) || (fdx == 0 && fdy == 0) || (tdx == 0 && tdy == 0)) {
         raster_disk(dib, cx, cy, r, colour);

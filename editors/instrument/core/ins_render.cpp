@@ -9,8 +9,9 @@
 
 namespace {
 
-// Loop counts beyond these come only from damaged files; such settings are not drawn.
-constexpr int32_t MAX_SEGMENTS = 360;
+// Scale segments beyond the dialog's range come only from damaged files; such settings are
+// not drawn (they would cost minutes of ticks).
+constexpr int32_t MAX_SEGMENTS = 36;
 
 // The drawing surfaces of one call.
 struct Surfaces {
@@ -113,7 +114,9 @@ void measure_labels(InstrumentModel& m)
 
 bool drawable(const InstrumentSettings& s)
 {
-    return s.main_segments <= MAX_SEGMENTS && s.sub_segments <= MAX_SEGMENTS;
+    auto fits = [](int32_t v) { return v >= -INS_CANVAS_MAX && v <= INS_CANVAS_MAX; };
+    return s.main_segments <= MAX_SEGMENTS && s.sub_segments <= MAX_SEGMENTS &&
+           fits(s.width_begin) && fits(s.width_end) && fits(s.main_width) && fits(s.sub_width);
 }
 
 // Everything that does not move: base layer, rotation-point layer, frame layer.

@@ -23,9 +23,9 @@ TEST(GaugeHandover, ASecondStartHandsItsFileOverAndEnds)
     ASSERT_EQ(ins_save(*m, fx.file("work/hand over.I16"), {}), InsError::NONE);
     ::setenv("DMS_LINK_DIR", fx.file("link").c_str(), 1);
     // The name is relative to the second start's own working directory.
-    ProcStart p = proc_start({std::string(DMS_BIN_DIR) + "/GaugeMaker", "hand over.I16", "300",
-                              "200"},
-                             fx.file("work"), ProcMode::Waitable);
+    ProcStart p =
+        proc_start({std::string(DMS_BIN_DIR) + "/GaugeMaker", "hand over.I16", "300", "200"},
+                   fx.file("work"), ProcMode::Waitable);
     ASSERT_TRUE(p.ok()) << p.error;
     int code = PROC_STILL_RUNNING;
     ASSERT_TRUE(gauge_pump_until(

@@ -146,9 +146,38 @@ TEST(InsRender, SettingsTooLargeToDrawAreRefused)
         EXPECT_EQ(ins_render_frame(*m, &target, 1, true), 0) << length;
         EXPECT_EQ(target.width(), 2);
     }
+    // Counts and widths beyond the dialog's ranges come only from damaged files.
+    const struct {
+        int32_t InstrumentSettings::*field;
+        int32_t value;
+    } refused[] = {{&InstrumentSettings::main_segments, 37},
+                   {&InstrumentSettings::sub_segments, 1 << 30},
+                   {&InstrumentSettings::width_begin, INT32_MAX},
+                   {&InstrumentSettings::sub_width, INT32_MIN}};
+    for (const auto& r : refused) {
+        auto m = ins_test_model();
+        m->settings.*r.field = r.value;
+        EXPECT_EQ(ins_render_frame(*m, nullptr, 0, false), 0) << r.value;
+    }
+}
+
+TEST(InsRender, HugeCirclesCoverTheImage)
+{
     auto m = ins_test_model();
-    m->settings.main_segments = 1 << 30;
-    EXPECT_EQ(ins_render_frame(*m, nullptr, 0, false), 0);
+    m->settings.scale_text.clear();
+    m->settings.static_text.clear();
+    m->settings.main_segments = 0;
+    m->settings.circle_size = {INT32_MAX, 0, 0};
+    m->settings.circle_colour[INS_CIRCLE_REAR] = 0x00FF00 | INS_PIE;
+    m->settings.aa_background = 0;
+    m->settings.rp_size = INT32_MAX;
+    DibImage frame;
+    ASSERT_GT(ins_render_frame(*m, &frame, 0, false), 0);
+    EXPECT_EQ(dib_pixel(frame, m->geo.rp_x, 0), 0u);  // the disk of the rotation point
+    m->settings.rp_size = 0;
+    ins_frames_clear(*m);
+    ASSERT_GT(ins_render_frame(*m, &frame, 0, false), 0);
+    EXPECT_EQ(dib_pixel(frame, m->geo.rp_x, 0), 0x00FF00u);  // the pie over the sweep
 }
 
 TEST(InsRender, FrameListTakesTheTransparentColour)

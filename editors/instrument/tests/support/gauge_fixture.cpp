@@ -96,9 +96,10 @@ GaugeFixture::~GaugeFixture()
 
 void GaugeFixture::start(std::vector<std::string> args)
 {
-    dialog = std::make_unique<GaugeDialog>(
-        GaugeOptions{.args = std::move(args), .link = link.get(), .prompts = &prompts,
-                     .font_file = GAUGE_TEST_FONT});
+    dialog = std::make_unique<GaugeDialog>(GaugeOptions{.args = std::move(args),
+                                                        .link = link.get(),
+                                                        .prompts = &prompts,
+                                                        .font_file = GAUGE_TEST_FONT});
     dialog->show();
 }
 
