@@ -52,9 +52,9 @@ inline ::testing::AssertionResult dib_matches_golden(const DibImage& actual,
     }
     (void)png_write(actual, nullptr, 0, actual_png);
     if (!readable)
-        return ::testing::AssertionFailure() << "no readable golden of the same size "
-                                             << golden_png << "; actual kept in " << actual_png;
-    return ::testing::AssertionFailure() << differing << " pixels differ from " << golden_png
-                                         << ", first at (" << first_x << ", " << first_y
-                                         << "); actual kept in " << actual_png;
+        return ::testing::AssertionFailure() << "no readable golden of the same size " << golden_png
+                                             << "; actual kept in " << actual_png;
+    return ::testing::AssertionFailure()
+           << differing << " pixels differ from " << golden_png << ", first at (" << first_x << ", "
+           << first_y << "); actual kept in " << actual_png;
 }
