@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <qdrawutil.h>
@@ -383,6 +384,7 @@ void GaugeDialog::build()
     columns->addLayout(left);
     columns->addLayout(right);
     setLayout(columns);
+    columns->setSizeConstraint(QLayout::SetFixedSize);  // the dialog keeps its size
     // Enter in a text box clicks no button.
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAutoDefault(false);
@@ -540,11 +542,16 @@ void GaugeDialog::font_clicked(int id)
     InstrumentFont& f = font_field(d_->model.settings, id);
     QFont start(QString::fromLatin1(f.face));
     start.setPointSize(std::max(1, int(f.size)));
-    start.setWeight(QFont::Weight(std::clamp(int(f.weight), 100, 900)));
+    // Weight 0 is the face's regular weight.
+    start.setWeight(QFont::Weight(f.weight == 0 ? 400 : std::clamp(int(f.weight), 100, 900)));
     start.setItalic(f.italic != 0);
     const std::optional<QFont> chosen = prompts_->choose_font(this, start);
     if (chosen) {
-        f.face = chosen->family().toLatin1().left(int(INS_FACE_MAX)).toStdString();
+        // Several foundries' faces of one family are told apart as "Family [Foundry]"; the
+        // record names the family only.
+        QString family = chosen->family();
+        family.remove(QRegularExpression(R"(\s*\[[^\]]*\]\s*$)"));
+        f.face = family.toLatin1().left(int(INS_FACE_MAX)).toStdString();
         const double points =
             chosen->pointSizeF() > 0 ? chosen->pointSizeF() : chosen->pixelSize() * 72.0 / 96.0;
         f.size = ins_nint(points);

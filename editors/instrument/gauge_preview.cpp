@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QWindow>
 
 #include <cstring>
 
@@ -37,7 +36,7 @@ GaugePreview::GaugePreview(InsDesigner& designer, QWidget* owner)
         if (drag_ended)
             drag_ended();
     });
-    resize(320, 240);
+    setFixedSize(320, 240);
     picture_changed();
 }
 
@@ -46,7 +45,7 @@ void GaugePreview::picture_changed()
     image_ = gauge_image(d_.preview_picture);
     if (!image_.isNull()) {
         const QPoint corner = pos();
-        resize(image_.size());
+        setFixedSize(image_.size());
         move(corner);
         const InsGeometry& g = d_.model.geo;
         setWindowTitle(
@@ -132,8 +131,21 @@ void GaugePreview::mousePressEvent(QMouseEvent* event)
         return;
     if (d_.anim_mode == InsAnimMode::IDLE)
         start_animation();
-    if (windowHandle())
-        windowHandle()->startSystemMove();
+    // The window follows the mouse while the button is held, as if dragged by its caption.
+    grip_ = event->globalPosition().toPoint() - pos();
+    dragging_ = true;
+}
+
+void GaugePreview::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragging_ && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - grip_);
+}
+
+void GaugePreview::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        dragging_ = false;
 }
 
 void GaugePreview::changeEvent(QEvent* event)

@@ -35,6 +35,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -44,6 +46,8 @@ private:
     QTimer timer_;       // the animation
     QTimer drag_timer_;  // a caption drag: waits for the mouse buttons to be released
     bool closing_ = false;
+    bool dragging_ = false;  // moved by a press into the picture
+    QPoint grip_;            // where the mouse holds the window
 };
 
 // The 24-bit picture as an image (a null image for an empty picture).

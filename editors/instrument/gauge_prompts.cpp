@@ -55,9 +55,14 @@ std::optional<QColor> GaugeDialogs::choose_colour(QWidget* owner, const QColor& 
 
 std::optional<QFont> GaugeDialogs::choose_font(QWidget* owner, const QFont& start)
 {
-    bool ok = false;
-    QFont f = QFontDialog::getFont(&ok, start, owner, QString(), QFontDialog::ScalableFonts);
-    if (!ok)
+    QFontDialog dialog(start, owner);
+    dialog.setOption(QFontDialog::ScalableFonts);
+    // A face that is not installed is shown as a stand-in; left as it was, it stays asked for.
+    const QString shown = dialog.currentFont().family();
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
+    QFont f = dialog.selectedFont();
+    if (f.family() == shown)
+        f.setFamily(start.family());
     return f;
 }

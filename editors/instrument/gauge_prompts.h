@@ -23,6 +23,8 @@ public:
     // The colour chooser, fully open, with the run's 16 custom colours (kept up to date).
     virtual std::optional<QColor> choose_colour(QWidget* owner, const QColor& start,
                                                 std::array<QColor, 16>& custom) = 0;
+    // The font chooser; a face the chooser could not show is answered unchanged when the
+    // family was left as shown.
     virtual std::optional<QFont> choose_font(QWidget* owner, const QFont& start) = 0;
 };
 

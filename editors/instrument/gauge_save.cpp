@@ -21,11 +21,17 @@ GaugeSaveDialog::GaugeSaveDialog(InsDesigner& designer, std::string path, QWidge
     layout->addWidget(text_);
     layout->addWidget(bar_);
     adjustSize();
-    if (owner) {
-        // Centred on the main dialog, its bottom one pixel above the main dialog's.
+}
+
+void GaugeSaveDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Centred on the main dialog, its bottom one pixel above the main dialog's (placed once
+    // shown, when the window frame is known).
+    if (QWidget* owner = parentWidget()) {
         const QRect o = owner->frameGeometry();
-        move(o.center().x() - (frameGeometry().width() + 1) / 2,
-             o.bottom() - 1 - frameGeometry().height());
+        const QRect own = frameGeometry();
+        move(o.center().x() - (own.width() + 1) / 2, o.bottom() - own.height());
     }
 }
 

@@ -26,6 +26,7 @@ public:
 
 protected:
     void reject() override {}  // the save cannot be cancelled
+    void showEvent(QShowEvent* event) override;
 
 private:
     void progress(const QString& text, int position, int maximum);

@@ -256,6 +256,30 @@ TEST(GaugeDialog, DroppedFilesGoByTheirKindAndPlace)
     EXPECT_EQ(fx.dialog->designer().current_file, gauge);
 }
 
+TEST(GaugeDialog, ChosenFontNamesItsFamilyStyleAndSize)
+{
+    GaugeFixture fx;
+    fx.start();
+    InstrumentSettings& s = fx.dialog->designer().model.settings;
+    s.scale_font.charset = 238;
+    QFont chosen("Nimbus Sans [URW ]");  // one foundry's face among several of the family
+    chosen.setPointSize(14);
+    chosen.setWeight(QFont::Bold);
+    chosen.setItalic(true);
+    fx.prompts.fonts.push_back(chosen);
+    static_cast<QAbstractButton*>(fx.dialog->control(GID_SCALE_FONT))->click();
+    EXPECT_EQ(s.scale_font,
+              (InstrumentFont{
+                  .face = "Nimbus Sans", .size = 14, .weight = 700, .italic = 1, .charset = 238}));
+    EXPECT_EQ(static_cast<QAbstractButton*>(fx.dialog->control(GID_SCALE_FONT))->text(),
+              "Nimbus Sans 14");
+    EXPECT_TRUE(fx.dialog->designer().modified);
+    // Cancelled: nothing changes.
+    const InstrumentFont before = s.static_font;
+    static_cast<QAbstractButton*>(fx.dialog->control(GID_STATIC_FONT))->click();
+    EXPECT_EQ(s.static_font, before);
+}
+
 TEST(GaugeDialog, TypedLabelsAreTakenAndEnterOrEscapeEndNothing)
 {
     GaugeFixture fx;

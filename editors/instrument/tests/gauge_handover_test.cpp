@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "eventually_qt.h"
 #include "gauge_fixture.h"
 #include "inscore/ins_save.h"
 #include "platform/instance_lock.h"
@@ -28,14 +29,12 @@ TEST(GaugeHandover, ASecondStartHandsItsFileOverAndEnds)
                    fx.file("work"), ProcMode::Waitable);
     ASSERT_TRUE(p.ok()) << p.error;
     int code = PROC_STILL_RUNNING;
-    ASSERT_TRUE(gauge_pump_until(
-        [&] {
-            code = proc_wait(p.pid, 0);
-            return code != PROC_STILL_RUNNING;
-        },
-        20000));
+    ASSERT_TRUE(eventually_qt([&] {
+        code = proc_wait(p.pid, 0);
+        return code != PROC_STILL_RUNNING;
+    }));
     EXPECT_EQ(code, 0);
-    ASSERT_TRUE(gauge_pump_until(
+    ASSERT_TRUE(eventually_qt(
         [&] { return fx.dialog->designer().current_file == fx.file("work/hand over.I16"); }));
     EXPECT_EQ(fx.dialog->designer().model.settings.rp_size, 12);
     EXPECT_FALSE(fx.dialog->designer().modified);

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "eventually_qt.h"
 #include "gauge_fixture.h"
 #include "gauge_preview.h"
 #include "screen_compare.h"
@@ -27,13 +28,26 @@ void keep_screenshot(const QImage& shot, const QString& name)
                                         QString(DMS_TEST_DATA_DIR) + "/tests/golden"));
 }
 
+// The screen shows the picture wherever the outline lets it through.
+bool shows_inside(const QImage& screen, const QImage& picture, const QRegion& outline)
+{
+    if (screen.size() != picture.size())
+        return false;
+    for (const QRect& r : outline)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (screen.pixel(x, y) != picture.pixel(x, y))
+                    return false;
+    return true;
+}
+
 }  // namespace
 
 TEST(GaugeScreenshot, MainDialog)
 {
     GaugeFixture fx;
     fx.start({fx.file("gauge.I16"), "0", "0"});
-    gauge_pump_until([&] { return fx.dialog->isVisible(); });
+    ASSERT_TRUE(eventually_qt([&] { return fx.dialog->isVisible(); }));
     keep_screenshot(fx.dialog->grab().toImage(), "gaugemaker-main-dialog");
 }
 
@@ -49,7 +63,7 @@ TEST(GaugeScreenshot, ShapedPreview)
     GaugePreview* p = fx.dialog->preview();
     p->picture_changed();
     // The main dialog's activation (which ends an animation) comes first.
-    gauge_pump_until([&] { return fx.dialog->isActiveWindow() && p->isVisible(); }, 3000);
+    ASSERT_TRUE(eventually_qt([&] { return fx.dialog->isActiveWindow() && p->isVisible(); }));
     ASSERT_TRUE(p->start_animation());
     for (int i = 0; i < 30; ++i)
         p->step();
@@ -58,18 +72,25 @@ TEST(GaugeScreenshot, ShapedPreview)
     // What the screen shows of the window: its picture inside its outline, the desktop
     // elsewhere. Under X the screen itself is read; offscreen it is put together (grey
     // desktop).
+    const QImage picture = p->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QImage shot;
     if (under_x()) {
-        gauge_pump_until([] { return false; }, 300);  // let the server draw the window
-        ASSERT_TRUE(p->animating());
+        // Once the server shows the frame inside the outline.
         const QPoint at = p->mapToGlobal(QPoint(0, 0));
-        shot = p->screen()->grabWindow(0, at.x(), at.y(), p->width(), p->height()).toImage();
+        ASSERT_TRUE(eventually_qt([&] {
+            shot = p->screen()
+                       ->grabWindow(0, at.x(), at.y(), p->width(), p->height())
+                       .toImage()
+                       .convertToFormat(QImage::Format_RGB32);
+            return shows_inside(shot, picture, p->mask());
+        }));
+        ASSERT_TRUE(p->animating());
     } else {
         shot = QImage(p->size(), QImage::Format_RGB32);
         shot.fill(QColor(128, 128, 128));
         QPainter painter(&shot);
         painter.setClipRegion(p->mask());
-        painter.drawImage(0, 0, p->grab().toImage());
+        painter.drawImage(0, 0, picture);
     }
     EXPECT_EQ(d.shown_frame, 31);
     d.saving = false;

@@ -3,9 +3,7 @@
 #include <stdlib.h>
 
 #include <QCoreApplication>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "inscore/ins_raster.h"
 #include "platform/path.h"
@@ -19,18 +17,6 @@ QApplication& gauge_test_app()
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     return *app;
-}
-
-bool gauge_pump_until(const std::function<bool()>& pred, int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents();
-    }
-    return true;
 }
 
 void ScriptedGaugePrompts::message(QWidget*, const QString&, const QString& text)

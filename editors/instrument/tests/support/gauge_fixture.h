@@ -5,7 +5,6 @@
 #include <QApplication>
 
 #include <deque>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +14,6 @@
 #include "platform/link_core.h"
 
 QApplication& gauge_test_app();
-// Serves the event loop until pred holds or ms have passed; false on time-out.
-bool gauge_pump_until(const std::function<bool()>& pred, int ms = 10000);
 
 class ScriptedGaugePrompts : public GaugePrompts {
 public:
