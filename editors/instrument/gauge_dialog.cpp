@@ -348,6 +348,9 @@ void GaugeDialog::build()
     row(bg, "Picture", {GID_PICTURE_NAME, GID_PICTURE_IMPORT, GID_PICTURE_CLEAR});
     row(bg, "Fit", {7543, 7544});
     row(bg, "", {7550});
+    const int circles = bg->rowCount();
+    bg->addWidget(label("Size"), circles, 1);
+    bg->addWidget(label("Color"), circles, 3);
     for (int c : {7580, 7570, 7560}) {
         const int at = bg->rowCount();
         bg->addWidget(control(c), at, 0);
