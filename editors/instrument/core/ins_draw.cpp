@@ -38,8 +38,8 @@ bool stretch(const DibImage& src, int sx, int sy, int sw, int sh, int dw, int dh
         return false;
     if (sw == dw && sh == dh)
         return true;
-    return mode == InsStretch::PLAIN ? dib_resize(out, dw, dh, 0) != 0
-                                     : dib_gdi_scale(out, dw, dh, 0) != 0;
+    return mode == InsStretch::PLAIN ? bool(dib_resize(out, dw, dh, 0))
+                                     : bool(dib_gdi_scale(out, dw, dh, 0));
 }
 
 void stretch_onto(DibImage& surface, const DibImage& src, int sx, int sy, int sw, int sh, int x,
@@ -306,15 +306,14 @@ void ins_draw_frame_picture(DibImage& surface, const DibImage& picture, InsStret
                          col_w[c], row_h[r], InsStretch::PLAIN);
 }
 
-int dib_from_mono_bitmap(DibImage& picture, const DibImage& mask, ColorRef colour0,
-                         ColorRef colour1)
+bool ins_mono_picture(DibImage& picture, const DibImage& mask, ColorRef colour0, ColorRef colour1)
 {
     dib_free(picture);
     if (mask.empty() || mask.bpp() != 1 || !dib_duplicate(mask, picture))
-        return 0;
+        return false;
     dib_set_palette_entry(picture, 0, bgr_of(colour0));
     dib_set_palette_entry(picture, 1, bgr_of(colour1));
     picture.set_x_ppm(picture.width() * 10);
     picture.set_y_ppm(picture.width() * 10);
-    return 1;
+    return true;
 }

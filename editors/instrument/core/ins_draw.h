@@ -66,5 +66,4 @@ void ins_draw_background_picture(DibImage& surface, int x, int y, int w, int h, 
 void ins_draw_frame_picture(DibImage& surface, const DibImage& picture, InsStretch mode);
 
 // A one-bit picture of the mask with colour 0 and colour 1 as its two colours.
-int dib_from_mono_bitmap(DibImage& picture, const DibImage& mask, ColorRef colour0,
-                         ColorRef colour1);
+bool ins_mono_picture(DibImage& picture, const DibImage& mask, ColorRef colour0, ColorRef colour1);

@@ -65,13 +65,13 @@ DibImage cut_mask(const DibImage& mask, const InsGeometry& g)
     return out;
 }
 
-// Cuts the canvas and pastes it onto dst through the key with the level's smoothing.
-void paste_canvas(DibImage& dst, const Surfaces& s, const InsGeometry& g, ColorRef key,
+// Cuts the canvas and pastes it onto dst through the key with the level's smoothing; false
+// when memory ran short.
+bool paste_canvas(DibImage& dst, const Surfaces& s, const InsGeometry& g, ColorRef key,
                   int32_t level)
 {
     DibImage piece = cut_box(s.canvas, g, key);
-    if (!piece.empty())
-        dib_paste_smooth(&dst, piece, key, 0, 0, weights(level));
+    return !piece.empty() && dib_paste_smooth(&dst, piece, key, 0, 0, weights(level));
 }
 
 // Ink of the mask in a colour onto the canvas (the quick render's texts).
@@ -119,9 +119,11 @@ bool drawable(const InstrumentSettings& s)
            fits(s.width_begin) && fits(s.width_end) && fits(s.main_width) && fits(s.sub_width);
 }
 
-// Everything that does not move: base layer, rotation-point layer, frame layer.
-void build_layers(InstrumentModel& m, Surfaces& sf)
+// Everything that does not move: base layer, rotation-point layer, frame layer. False when
+// memory ran short (the layers are then incomplete and must not be used).
+bool build_layers(InstrumentModel& m, Surfaces& sf)
 {
+    bool ok = true;
     const InstrumentSettings& s = m.settings;
     const InsGeometry& g = m.geo;
     InsDraw d{.m = m, .canvas = &sf.canvas, .mask = &sf.mask};
@@ -132,11 +134,13 @@ void build_layers(InstrumentModel& m, Surfaces& sf)
     const DibImage& background = m.pictures[INS_PICTURE_BACKGROUND];
     raster_fill(sf.image, s.background_colour & INS_COLOUR_BITS);
     ins_draw_background_picture(sf.image, 0, 0, g.w, g.h, s.fit, background, InsStretch::SMOOTH);
-    dib_duplicate(sf.image, m.base_layer);
+    if (!dib_duplicate(sf.image, m.base_layer))
+        return false;
     if (s.transparent & INS_TRANSPARENT_USED && !background.empty()) {
         raster_fill(sf.image, s.background_colour & INS_COLOUR_BITS);
         ins_draw_background_picture(sf.image, 0, 0, g.w, g.h, s.fit, background, InsStretch::PLAIN);
-        dib_paste_key_pixels(m.base_layer, sf.image, s.transparent & INS_COLOUR_BITS, 0, 0);
+        ok = ok &&
+             dib_paste_key_pixels(m.base_layer, sf.image, s.transparent & INS_COLOUR_BITS, 0, 0);
     }
 
     // Circles, a pie cut to a ring sector by the next circle.
@@ -150,7 +154,7 @@ void build_layers(InstrumentModel& m, Surfaces& sf)
         ins_disk(d, size, colour);
         if (c < INS_CIRCLE_FRONT && colour & INS_PIE)
             ins_disk(d, s.circle_size[size_t(c) + 1], key);
-        paste_canvas(m.base_layer, sf, g, key, s.aa_background);
+        ok = ok && paste_canvas(m.base_layer, sf, g, key, s.aa_background);
     }
 
     // Scale: rings (a pie less the inner disk), sub ticks, main ticks.
@@ -160,7 +164,7 @@ void build_layers(InstrumentModel& m, Surfaces& sf)
             raster_fill(sf.canvas, key);
             ins_disk(d, s.length_begin + offset + 1 + length, (colour & INS_COLOUR_BITS) | INS_PIE);
             ins_disk(d, s.length_begin + offset + 1, key);
-            paste_canvas(m.base_layer, sf, g, key, s.aa_scale);
+            ok = ok && paste_canvas(m.base_layer, sf, g, key, s.aa_scale);
         };
         if (!(s.main_ring & INS_RING_OFF))
             ring(s.main_offset, s.main_length, s.main_ring);
@@ -170,12 +174,12 @@ void build_layers(InstrumentModel& m, Surfaces& sf)
             const ColorRef key = complement(s.sub_tick_colour);
             raster_fill(sf.canvas, key);
             ins_sub_ticks(d, key);
-            paste_canvas(m.base_layer, sf, g, key, s.aa_scale);
+            ok = ok && paste_canvas(m.base_layer, sf, g, key, s.aa_scale);
         }
         const ColorRef key = complement(s.main_tick_colour);
         raster_fill(sf.canvas, key);
         ins_main_ticks(d, key);
-        paste_canvas(m.base_layer, sf, g, key, s.aa_scale);
+        ok = ok && paste_canvas(m.base_layer, sf, g, key, s.aa_scale);
     }
 
     // Texts through the one-bit mask.
@@ -185,8 +189,8 @@ void build_layers(InstrumentModel& m, Surfaces& sf)
         const ColorRef key = complement(colour);
         DibImage mono;
         DibImage cut = cut_mask(sf.mask, g);
-        if (dib_from_mono_bitmap(mono, cut, key, colour & INS_COLOUR_BITS))
-            dib_paste_smooth(&m.base_layer, mono, key, 0, 0, weights(s.aa_text));
+        ok = ok && !cut.empty() && ins_mono_picture(mono, cut, key, colour & INS_COLOUR_BITS) &&
+             dib_paste_smooth(&m.base_layer, mono, key, 0, 0, weights(s.aa_text));
     };
     LabelFont font;
     if (!s.static_text.empty() && ins_open_font(font, s.static_font, m.font_file))
@@ -201,6 +205,7 @@ void build_layers(InstrumentModel& m, Surfaces& sf)
         raster_fill(sf.canvas, key);
         ins_disk(d, s.rp_size, s.rp_colour & INS_COLOUR_BITS);
         m.rp_layer = cut_box(sf.canvas, g, key);
+        ok = ok && !m.rp_layer.empty();
     }
 
     // The frame picture, smooth, with the exact key pixels of a plain copy.
@@ -208,41 +213,52 @@ void build_layers(InstrumentModel& m, Surfaces& sf)
     if (!frame.empty()) {
         DibImage crisp;
         ins_draw_frame_picture(sf.image, frame, InsStretch::PLAIN);
-        dib_duplicate(sf.image, crisp);
+        ok = ok && dib_duplicate(sf.image, crisp);
         ins_draw_frame_picture(sf.image, frame, InsStretch::SMOOTH);
-        dib_duplicate(sf.image, m.frame_layer);
-        const ColorRef key = dib_pixel(crisp, g.w / 2, g.h / 2);
-        dib_paste_key_pixels(m.frame_layer, crisp, key, 0, 0);
+        ok = ok && dib_duplicate(sf.image, m.frame_layer);
+        ok = ok &&
+             dib_paste_key_pixels(m.frame_layer, crisp, dib_pixel(crisp, g.w / 2, g.h / 2), 0, 0);
     }
+    return ok;
 }
 
-void render_into_slot(InstrumentModel& m, Surfaces& sf, int a)
+// Frame a from the layers into its slot of the frame list; false (the slot left empty) when
+// memory ran short.
+bool render_into_slot(InstrumentModel& m, Surfaces& sf, int a)
 {
     const InstrumentSettings& s = m.settings;
     const InsGeometry& g = m.geo;
     DibImage& slot = m.frame_list.images[size_t(a)];
     if (!dib_duplicate(m.base_layer, slot))
-        return;
+        return false;
+    bool ok = true;
     if (a > 0) {
         const ColorRef key = complement(s.indicator_colour);
         raster_fill(sf.canvas, key);
         InsDraw d{.m = m, .canvas = &sf.canvas, .mask = &sf.mask};
         ins_indicator(d, ins_frame_angle(s, g, a));
-        paste_canvas(slot, sf, g, key, s.aa_indicator);
+        ok = paste_canvas(slot, sf, g, key, s.aa_indicator);
     }
     if (s.rp_size > 0 && !m.rp_layer.empty())
-        dib_paste_smooth(&slot, m.rp_layer, complement(s.rp_colour), 0, 0,
-                         weights(s.aa_foreground));
+        ok = ok && dib_paste_smooth(&slot, m.rp_layer, complement(s.rp_colour), 0, 0,
+                                    weights(s.aa_foreground));
     if (!m.frame_layer.empty())
-        dib_paste_smooth(&slot, m.frame_layer, dib_pixel(m.frame_layer, g.w / 2, g.h / 2), 0, 0,
-                         weights(s.aa_foreground));
+        ok =
+            ok && dib_paste_smooth(&slot, m.frame_layer, dib_pixel(m.frame_layer, g.w / 2, g.h / 2),
+                                   0, 0, weights(s.aa_foreground));
+    if (!ok) {
+        dib_free(slot);
+        return false;
+    }
     ImageList& list = m.frame_list;
     list.first = list.count == 0 ? uint16_t(a) : std::min(list.first, uint16_t(a));
     ++list.count;
     list.delay[size_t(a)] = 1;
+    return true;
 }
 
-void quick_render(InstrumentModel& m, Surfaces& sf, DibImage* target)
+// False when memory ran short (the target is then left as it was).
+bool quick_render(InstrumentModel& m, Surfaces& sf, DibImage* target)
 {
     const InstrumentSettings& s = m.settings;
     const InsGeometry& g = m.geo;
@@ -268,14 +284,18 @@ void quick_render(InstrumentModel& m, Surfaces& sf, DibImage* target)
     ins_indicator(d, s.counter_clockwise ? g.end_deg : g.begin_deg);
     ins_disk(d, s.rp_size, s.rp_colour & INS_COLOUR_BITS);
     DibImage picture = cut_box(sf.canvas, g, s.background_colour & INS_COLOUR_BITS);
+    if (picture.empty())
+        return false;
     const DibImage& frame = m.pictures[INS_PICTURE_FRAME];
-    if (!frame.empty() && !picture.empty()) {
+    if (!frame.empty()) {
         raster_blit(sf.image, picture, 0, 0);
         ins_draw_frame_picture(sf.image, frame, InsStretch::PLAIN);
-        dib_paste_keyed(picture, sf.image, dib_pixel(sf.image, g.w / 2, g.h / 2), 0, 0);
+        if (!dib_paste_keyed(picture, sf.image, dib_pixel(sf.image, g.w / 2, g.h / 2), 0, 0))
+            return false;
     }
-    if (target && !picture.empty())
+    if (target)
         *target = std::move(picture);
+    return true;
 }
 
 }  // namespace
@@ -395,15 +415,17 @@ int ins_render_frame(InstrumentModel& m, DibImage* target, int a, bool quick)
         Surfaces sf;
         if (!make_surfaces(m.geo, sf))
             return 0;
-        if (quick) {
-            quick_render(m, sf, target);
-            return frames;
-        }
+        if (quick)
+            return quick_render(m, sf, target) ? frames : 0;
         if (list.count == 0) {
             ins_frames_clear(m);
-            build_layers(m, sf);
+            if (!build_layers(m, sf)) {
+                ins_frames_clear(m);  // the next render builds them afresh
+                return 0;
+            }
         }
-        render_into_slot(m, sf, a);
+        if (!render_into_slot(m, sf, a))
+            return 0;
     }
     if (target && !dib_duplicate(list.images[size_t(a)], *target))
         return 0;
