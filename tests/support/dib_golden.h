@@ -34,10 +34,9 @@ inline ::testing::AssertionResult dib_matches_golden(const DibImage& actual,
     DibImage expected;
     int16_t transparent = 0;
     BgrTriple key;
-    const bool readable = file_read_all(golden_png, file, 64 << 20) &&
-                          png_decode(file, expected, transparent, key) &&
-                          expected.width() == actual.width() &&
-                          expected.height() == actual.height();
+    const bool readable =
+        file_read_all(golden_png, file, 64 << 20) && png_decode(file, expected, transparent, key) &&
+        expected.width() == actual.width() && expected.height() == actual.height();
     long differing = 0;
     int first_x = -1, first_y = -1;
     for (int y = 0; readable && y < actual.height(); ++y)

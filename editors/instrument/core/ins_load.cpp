@@ -14,11 +14,20 @@ bool ins_picture_import(InstrumentModel& m, int slot, const std::string& path, s
     if (path.empty())
         return true;
     ImageList list;
+    // Bitmaps with fixed BGRA masks; PNG palettes of 1 bit read as 4 bits, complete tables
+    // and the key colour searched from black.
     ImgfileReadOptions options;
-    options.bmp = BmpVariant::Hardcopy;
-    options.png = PngProgram::GaugeMaker;
-    if (imgfile_load(list, path, 0, options, why) <= 0)
+    options.alpha_threshold = 128;
+    options.gamma = 0;
+    options.bmp_fixed_bgra = true;
+    options.png_palette1_as_4bit = true;
+    options.png_full_tables = true;
+    options.key_search = KeySearch::FromBlack;
+    if (const ImgStatus status = imgfile_load(list, path, 0, options); !status) {
+        if (why)
+            *why = status.message();
         return false;
+    }
     DibImage& first = list.images[list.first];
     DibImage& picture = m.pictures[size_t(slot)];
     if (first.empty() || !dib_to_24(first) || !dib_duplicate(first, picture)) {

@@ -38,8 +38,9 @@ InsError ins_render_all(InstrumentModel& m, const InsSaveProgress& progress)
 InsError ins_build_image_block(InstrumentModel& m)
 {
     EncodedBlock block;
-    if (!imglist_set_depth(m.frame_list, 16, 0, ListVariant::Hardcopy) ||
-        !imglist_frame_delta(m.frame_list, ListVariant::Hardcopy) ||
+    if (!imglist_set_depth(m.frame_list, 16, 0,
+                           ListDepthOptions{.builder = PaletteBuilder::Plain}) ||
+        !imglist_frame_delta(m.frame_list, KeySearch::FromBlack) ||
         !i16_encode(m.frame_list, block, RLE_ALWAYS))
         return InsError::ENCODE;
     const InstrumentSettings& s = m.settings;
