@@ -177,7 +177,8 @@ TEST_F(LinkFloodSerial, FloodsOnOtherConnectionsDoNotHoldUpASend)
     pid_t posts = spawn("link_peer", {"flood", std::to_string(receiver), "0", "0"});
     wait_ready(before);  // the floods are under way
     sends_answered(receiver, 10);
-    // Meanwhile every post and activation of the floods was taken (a failed one ends them).
+    // The floods were still going on meanwhile (a post or activation that finds a loaded
+    // receiver without room in time is retried, so only a receiver gone for good ends them).
     EXPECT_EQ(wait_exit(act, 0), -1);
     EXPECT_EQ(wait_exit(posts, 0), -1);
 }

@@ -31,6 +31,9 @@
 #include <unistd.h>
 #include <vector>
 
+// Failures in a row after which an endless flood takes its target for gone.
+constexpr int FLOOD_FAILURES_MAX = 20;
+
 // A raw connection to an endpoint's socket, as a misbehaving program would open it.
 static int raw_connect(const std::string& dir, uint32_t target)
 {
@@ -102,8 +105,12 @@ int main(int argc, char** argv)
     if (mode == "actflood" && argc >= 5) {
         uint32_t target = uint32_t(std::strtoul(argv[3], nullptr, 10));
         int count = std::atoi(argv[4]);
+        // An endless flood goes on past an activation that timed out on a busy receiver (but
+        // not past a run of them: the receiver is gone); a counted one reports it.
+        int failed = 0;
         for (int i = 0; count == 0 || i < count; ++i) {
-            if (!link_activate(*link, target))
+            failed = link_activate(*link, target) ? 0 : failed + 1;
+            if (failed > (count == 0 ? FLOOD_FAILURES_MAX : 0))
                 return 4;
             if (i == 1000 && !link_post(*link, parent, PEER_READY, 0, 0))
                 return 4;
@@ -114,9 +121,14 @@ int main(int argc, char** argv)
     if (mode == "flood" && argc >= 5) {
         uint32_t id = uint32_t(std::atoi(argv[3]));
         int count = std::atoi(argv[4]);
-        for (int i = 0; count == 0 || i < count; ++i)
-            if (!link_post(*link, parent, PEER_FLOOD, id, uint32_t(i)))
+        // Likewise an endless flood goes on past a post that found no room in time; a counted
+        // one (whose order the test checks) reports it.
+        int failed = 0;
+        for (int i = 0; count == 0 || i < count; ++i) {
+            failed = link_post(*link, parent, PEER_FLOOD, id, uint32_t(i)) ? 0 : failed + 1;
+            if (failed > (count == 0 ? FLOOD_FAILURES_MAX : 0))
                 return 4;
+        }
         return link_post(*link, parent, PEER_DONE, id, 0) ? 0 : 4;
     }
 
