@@ -379,14 +379,14 @@ void WinfontDialog::render_sample()
     ImageList list;
     sample_height_ = 0;
     sample_ = QImage();
-    const int rendered = winfont_render(imp, list);
-    if (rendered < 0) {
-        sample_view_->setText(QString("too many characters (%1)").arg(-rendered - 255));
+    const ImgStatus rendered = winfont_render(imp, list);
+    if (rendered.error == ImgError::BAD_CODE) {
+        sample_view_->setText(QString("too many characters (%1)").arg(imp.code_over - 255));
         return;
     }
     std::vector<QImage> glyphs;
     int width = 0;
-    for (const char* c = SAMPLE; *c && rendered > 0; ++c)
+    for (const char* c = SAMPLE; *c && rendered; ++c)
         if (const DibImage* g = glyph_of(list, imp.charset < 0, unsigned(*c))) {
             glyphs.push_back(lom_glyph_image(*g));
             width += g->width();

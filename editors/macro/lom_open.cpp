@@ -132,13 +132,13 @@ void LomFrame::ide_select_editbox_font(LomDocument* doc)
             return;
         }
         imp.face = line.face;
-        const int rendered = winfont_render(imp, *editbox_list_);
-        if (rendered < 0) {
+        const ImgStatus rendered = winfont_render(imp, *editbox_list_);
+        if (rendered.error == ImgError::BAD_CODE) {
             imglist_free(*editbox_list_);
-            prompts().message(
-                this, title,
-                QString("Error!\nFont not used,\ntoo many characters (%1)").arg(-rendered - 255),
-                IdeIcon::WARNING);
+            prompts().message(this, title,
+                              QString("Error!\nFont not used,\ntoo many characters (%1)")
+                                  .arg(imp.code_over - 255),
+                              IdeIcon::WARNING);
         }
     } else if (line.kind == EditboxFontLine::FILE) {
         const std::string prefix = ide_path_prefix(
@@ -151,8 +151,8 @@ void LomFrame::ide_select_editbox_font(LomDocument* doc)
         if (!file.ok() || (ext != ".G16" && ext != ".FXT"))
             return;  // a missing file or another kind keeps the font
         imglist_free(*editbox_list_);
-        if (ext == ".G16" ? g16_read(*editbox_list_, file.path) <= 0
-                          : fxt_load(*editbox_list_, file.path) <= 0)
+        if (!(ext == ".G16" ? g16_read(*editbox_list_, file.path)
+                            : fxt_load(*editbox_list_, file.path)))
             imglist_free(*editbox_list_);
     } else {
         return;

@@ -82,24 +82,24 @@ void show_current(PixelForgeState& st)
         bme_show_picture(st, *dib);
 }
 
-int convert(ImageList& list, int id)
+bool convert(ImageList& list, int id)
 {
     switch (id) {
-    case 431: return imglist_set_depth(list, 1, 0, ListVariant::BitmapEditor);
-    case 437: return imglist_set_depth(list, 4, 16, ListVariant::BitmapEditor);
-    case 438: return imglist_set_depth(list, 4, 24, ListVariant::BitmapEditor);
-    case 439: return imglist_set_depth(list, 8, 16, ListVariant::BitmapEditor);
-    case 440: return imglist_set_depth(list, 8, 24, ListVariant::BitmapEditor);
-    case 442: return imglist_set_depth(list, 16, 0, ListVariant::BitmapEditor);
-    case 441: return imglist_set_depth(list, 16, 1, ListVariant::BitmapEditor);
-    case 443: return imglist_set_depth(list, 24, 0, ListVariant::BitmapEditor);
-    case 433: return imglist_to_4gray(list, 0);
-    case 432: return imglist_to_4gray(list, 1);
-    case 435: return imglist_to_16gray(list, 0);
-    case 434: return imglist_to_16gray(list, 1);
-    case 436: return imglist_to_gray(list);
-    case 444: return imglist_min_palette(list);
-    default: return 0;
+    case 431: return bool(imglist_set_depth(list, 1, 0, ListDepthOptions{.rebuild = true}));
+    case 437: return bool(imglist_set_depth(list, 4, 16, ListDepthOptions{.rebuild = true}));
+    case 438: return bool(imglist_set_depth(list, 4, 24, ListDepthOptions{.rebuild = true}));
+    case 439: return bool(imglist_set_depth(list, 8, 16, ListDepthOptions{.rebuild = true}));
+    case 440: return bool(imglist_set_depth(list, 8, 24, ListDepthOptions{.rebuild = true}));
+    case 442: return bool(imglist_set_depth(list, 16, 0, ListDepthOptions{.rebuild = true}));
+    case 441: return bool(imglist_set_depth(list, 16, 1, ListDepthOptions{.rebuild = true}));
+    case 443: return bool(imglist_set_depth(list, 24, 0, ListDepthOptions{.rebuild = true}));
+    case 433: return bool(imglist_to_4gray(list, 0));
+    case 432: return bool(imglist_to_4gray(list, 1));
+    case 435: return bool(imglist_to_16gray(list, 0));
+    case 434: return bool(imglist_to_16gray(list, 1));
+    case 436: return bool(imglist_to_gray(list));
+    case 444: return bool(imglist_min_palette(list));
+    default: return false;
     }
 }
 
@@ -108,7 +108,7 @@ int convert(ImageList& list, int id)
 bool bme_convert_depth(PixelForgeState& st, int id)
 {
     store(st);
-    if (convert(st.pictures, id) <= 0)
+    if (!convert(st.pictures, id))
         return false;
     // A conversion counts as a change (the title shows it); showing the converted picture
     // restarts the undo table.

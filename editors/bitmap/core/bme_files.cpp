@@ -310,7 +310,7 @@ bool bme_append_file(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui, const 
     // The edited picture goes back into its slot before the lists are joined.
     if (DibImage* dib = bme_current_dib(st))
         bme_bitmap_to_dib(st, *dib);
-    imglist_min_palette_pair(st.pictures, list);
+    (void)imglist_min_palette_pair(st.pictures, list);
     if (imglist_append(st.pictures, list) > IMGLIST_SLOTS)
         error(ui, "No much Bitmaps, allowed are max. 255!\n");
     imglist_free(list);
@@ -367,11 +367,11 @@ bool write_document(const PixelForgeShell& sh, PixelForgeState& st, const std::s
             why = "not enough memory";
             return false;
         }
-        const int ok = g16_save(copy, name, sh.settings.do_rle);
+        const ImgStatus saved = g16_save(copy, name, sh.settings.do_rle);
         imglist_free(copy);
-        if (!ok)
-            why = "cannot write " + name + " as G16";
-        return ok != 0;
+        if (!saved)
+            why = "cannot write " + name + " as G16: " + saved.message();
+        return bool(saved);
     }
     if (ext == ".FXT") {
         if (!fxt_write(st.pictures, name)) {

@@ -125,7 +125,7 @@ TEST(PfMultiKeys, CharactersAltNumbersArrowsAndTheDialog)
     l.first = 32;
     l.count = 96;
     for (int s : {32, 65, 66, 127}) {
-        dib_create(l.images[size_t(s)], 2, 2, 1, nullptr);
+        ASSERT_TRUE(dib_create(l.images[size_t(s)], 2, 2, 1, nullptr));
         dib_put_index(l.images[size_t(s)], 0, 0, s == 65 ? 1 : 0);
     }
     l.delay[66] = 200 % 128;

@@ -12,7 +12,7 @@
 #include "eventually_qt.h"
 #include "gauge_fixture.h"
 #include "gauge_preview.h"
-#include "screen_compare.h"
+#include "screen_golden.h"
 
 namespace {
 

@@ -166,7 +166,7 @@ TEST(LomScreenshot, StringEditor)
     imp.range_count = 1;
     imp.ranges[0] = CodeRange{.first_code = 32, .last_code = 126};
     ImageList list;
-    ASSERT_EQ(winfont_render(imp, list), 1);
+    ASSERT_TRUE(winfont_render(imp, list));
     int mirror = 0;
     EditboxDialog dialog(fx.frame.get(), fx.prompts, list, editbox_font(list),
                          "WINFONT 2 \"DejaVu Sans\"", editbox_codes("Hello|Zolt", false), mirror,
