@@ -1,4 +1,5 @@
 #include "platform/console.h"
+#include "eventually.h"
 #include "path_tempdir.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -243,8 +246,17 @@ TEST_F(Pty, RawKeysArriveOneByOne)
         {"\n", ""},
     };
     for (const Line& l : lines) {
-        type(l.typed);
+        // Typed once the line is being read: only then is Ctrl+C a key rather than a signal
+        // the terminal swallows.
+        std::thread typist([&] {
+            eventually([&] {
+                termios t{};
+                return tcgetattr(slave_, &t) == 0 && !(t.c_lflag & ISIG);
+            });
+            type(l.typed);
+        });
         EXPECT_EQ(con_read_line(con_, "0"), l.line) << l.typed;
+        typist.join();
         EXPECT_TRUE(con_.raw);
         EXPECT_FALSE(canonical());
     }
