@@ -257,7 +257,7 @@ void LomFrame::ide_statistics()
     prompts().run_dialog(dialog);
 }
 
-// Part 2 of the status bar: "column / line" of the selection's start, or of its end while the
+// The status bar's second field: "column / line" of the selection's start, or of its end while the
 // selection is being extended from a start that stays.
 void LomFrame::show_caret_position(bool force)
 {

@@ -427,7 +427,7 @@ struct LabelFont::Impl {
     bool embolden = false;
     bool italic = false;
 
-    // Loads the glyph of one byte of text, thickened or slanted as the spec asks.
+    // Loads the glyph of one byte of text, thickened or slanted as the font record asks.
     bool load(unsigned char c)
     {
         const FT_UInt g = latin1 ? FT_Get_Char_Index(face.face, c) : code_glyph(face.face, map, c);

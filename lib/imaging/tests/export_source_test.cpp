@@ -70,7 +70,7 @@ TEST(ExportSource, ArrayNames)
         const char* path;
         const char* name;
     };
-    for (Case c : {Case{"/tmp/logo 1.h", "Image_logo_1"}, Case{"icons.big.h", "Image_icons.big"},
+    for (Case c : {Case{"out/logo 1.h", "Image_logo_1"}, Case{"icons.big.h", "Image_icons.big"},
                    Case{"C:\\pics\\a b.bas", "Image_a_b"}, Case{"dir.x/noext", "Image_noext"},
                    Case{"dir/.h", "Image_"}, Case{"a\tb\x7f.h", "Image_ab"}}) {
         EXPECT_EQ(export_array_name(c.path), c.name) << c.path;

@@ -132,8 +132,8 @@ void BM_IdleCpuOfARunningSimulator(benchmark::State& state)
     namespace fs = std::filesystem;
     const std::string exe =
         fs::read_symlink("/proc/self/exe").parent_path().string() + "/../bin/Zolt436-D";
-    char tmpl[] = "/tmp/dms-simbench-XXXXXX";
-    if (!mkdtemp(tmpl) || !fs::exists(exe)) {
+    std::string tmpl = (fs::temp_directory_path() / "dms-simbench-XXXXXX").string();
+    if (!mkdtemp(tmpl.data()) || !fs::exists(exe)) {
         state.SkipWithError("Zolt436-D is not built");
         return;
     }
