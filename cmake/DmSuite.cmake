@@ -268,6 +268,10 @@ function(dms_folder name)
         ${CMAKE_CURRENT_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_SOURCE_DIR}
         ${PROJECT_SOURCE_DIR}/tests/support)
     target_link_libraries(${support_lib} PUBLIC dms_${name} ${A_TEST_LIBS})
+    # Support code checks with GoogleTest's assertions, also when only a benchmark uses it.
+    if(NOT TARGET GTest::gtest)
+      find_package(GTest QUIET)
+    endif()
     if(TARGET GTest::gtest)
       target_link_libraries(${support_lib} PUBLIC GTest::gtest)
     endif()
