@@ -3,9 +3,6 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <csignal>
 
 #include <cstdio>
@@ -14,19 +11,8 @@
 #include "applink/app_window.h"
 #include "applink/pipe_msg.h"
 #include "platform/instance_lock.h"
+#include "platform/signals.h"
 #include "sim_window.h"
-
-namespace {
-
-int g_signal_fd = -1;  // write end of the pipe a termination signal is announced on
-
-void on_signal(int)
-{
-    const char c = 1;
-    [[maybe_unused]] ssize_t n = write(g_signal_fd, &c, 1);
-}
-
-}  // namespace
 
 int sim_main(const SimDescription& description, int argc, char** argv)
 {
@@ -57,27 +43,17 @@ int sim_main(const SimDescription& description, int argc, char** argv)
     // SIGTERM, SIGINT and SIGHUP close the window as its user would, so the image and the
     // settings are written back. The handlers are in place before the window can be found over
     // the link, so a signal sent as soon as it shows is never taken with the default action;
-    // one arriving before the event loop runs waits in the pair until the notifier reads it.
-    int fds[2] = {-1, -1};
-    const bool signals = socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0;
-    if (signals) {
-        g_signal_fd = fds[1];
-        struct sigaction sa {};
-        sa.sa_handler = on_signal;
-        sigemptyset(&sa.sa_mask);
-        for (int sig : {SIGTERM, SIGINT, SIGHUP})
-            sigaction(sig, &sa, nullptr);
-    }
+    // one arriving before the event loop runs stays noted until the notifier sees it.
+    SignalWatch ending({SIGTERM, SIGINT, SIGHUP});
     QApplication app(argc, argv);
     SimStartup start;
     start.command_line = command_line;
     start.link = link;
     SimWindow window(description, start);
-    if (signals) {
-        auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, &window);
-        QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, fd = fds[0]] {
-            char c;
-            [[maybe_unused]] ssize_t n = read(fd, &c, 1);
+    if (signal_fd() >= 0) {
+        auto* notifier = new QSocketNotifier(signal_fd(), QSocketNotifier::Read, &window);
+        QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+            signal_clear();
             window.close();
         });
     }
