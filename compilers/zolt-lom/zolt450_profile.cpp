@@ -17,8 +17,9 @@
 
 namespace {
 
-constexpr ModuleTableBuild Z450_TABLE = ModuleTableBuild::ZOLTTFT;
-constexpr int Z450_ROW_DEFAULT = module_build_row(Z450_TABLE, MODULE_ZOLT450_E);
+// Rows 0..17: up to the largest TFT model.
+constexpr ModuleTableShape Z450_TABLE{.first_rows = MODULE_ZOLTTFT72_R + 1};
+constexpr int Z450_ROW_DEFAULT = module_shape_row(Z450_TABLE, MODULE_ZOLT450_E);
 static_assert(Z450_ROW_DEFAULT == 13, "Zolt450-E is row 13 of the Zolt450 compiler's table");
 
 constexpr const char* ON_OFF = "wrong parameter (allowed: 0=off; 1=on) !";

@@ -4,58 +4,7 @@
 #include "platform/ascii.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-
-namespace {
-
-constexpr ModuleInfo row(int32_t w, int32_t h, char orient, int32_t colours, char family,
-                         const char* name, int32_t text_limit)
-{
-    ModuleInfo r{w, h, orient, colours, family, {}, text_limit};
-    for (int i = 0; i < MODULE_NAME_MAX && name[i] != '\0'; ++i)
-        r.name[i] = name[i];
-    return r;
-}
-
-constexpr std::array<ModuleInfo, MODULE_ROW_COUNT> FULL_TABLE{{
-    row(120, 32, 'V', 2, 'A', "LOM412-B", 95),
-    row(122, 32, 'V', 2, 'A', "LOM414-B", 87),
-    row(128, 64, 'V', 2, 'A', "RY418-CQ", 31),
-    row(128, 64, 'V', 2, 'A', "LOM416-C", 31),
-    row(160, 80, 'h', 2, 'A', "LOM422-C", 129),
-    row(160, 128, 'H', 2, 'A', "LOM422-D", 189),
-    row(240, 64, 'H', 2, 'A', "LOM436-C", 187),
-    row(240, 128, 'H', 2, 'A', "LOM436-D", 191),
-    row(320, 240, 'H', 2, 'A', "LOM450-E", 255),
-    row(320, 240, 'H', 16, 'A', "LOM450K-E", 255),
-    row(128, 64, 'H', 2, 'B', "Zolt418-C", 255),
-    row(160, 104, 'H', 2, 'B', "Zolt422-D", 255),
-    row(240, 128, 'H', 2, 'B', "Zolt436-D", 255),
-    row(320, 240, 'H', 2, 'B', "Zolt450-E", 255),
-    row(320, 240, 'H', 65536, 'A', "ZoltTFT61-R", 255),
-    row(480, 272, 'H', 65536, 'A', "ZoltTFT66-R", 255),
-    row(640, 480, 'H', 65536, 'A', "ZoltTFT68-R", 255),
-    row(800, 480, 'H', 65536, 'A', "ZoltTFT72-R", 255),
-    row(172, 72, 'H', 4, 'A', "Gryfon34-R", 255),
-    row(102, 64, 'H', 2, 'C', "Wexo406-C", 255),
-    row(128, 64, 'H', 2, 'C', "Wexo418-C", 255),
-    row(999, 999, 'H', MODULE_COLOURS_ANY, 'A', "Marvex", 255),
-}};
-
-// The TFT rows the LOM compilers carry in place of the full table's (their sizes and
-// families differ from the full table's rows of the same names).
-constexpr ModuleInfo LOM_TFT66 = row(480, 272, 'H', 65536, 'A', "ZoltTFT66-R", 255);
-constexpr ModuleInfo LOM_TFT68 = row(320, 240, 'H', 65536, 'B', "ZoltTFT68-R", 255);
-constexpr ModuleInfo LOM_TFT63 = row(320, 240, 'H', 65536, 'C', "ZoltTFT63-R", 255);
-constexpr ModuleInfo LOM_TFT72 = row(800, 480, 'H', 65536, 'A', "ZoltTFT72-R", 255);
-
-std::vector<ModuleInfo> first_rows(int count)
-{
-    return {FULL_TABLE.begin(), FULL_TABLE.begin() + count};
-}
-
-}  // namespace
 
 std::string_view module_name(const ModuleInfo& r)
 {
@@ -70,29 +19,15 @@ void module_set_name(ModuleInfo& r, std::string_view name)
 
 std::span<const ModuleInfo> module_table_full()
 {
-    return FULL_TABLE;
+    return MODULE_ROWS;
 }
 
-std::vector<ModuleInfo> module_table(ModuleTableBuild build)
+std::vector<ModuleInfo> module_table(const ModuleTableShape& shape)
 {
-    switch (build) {
-    case ModuleTableBuild::HARDCOPY: return first_rows(22);
-    case ModuleTableBuild::WEXO: return first_rows(21);
-    case ModuleTableBuild::ZOLT: return first_rows(19);
-    case ModuleTableBuild::ZOLTTFT: return first_rows(18);
-    case ModuleTableBuild::LOM: {
-        std::vector<ModuleInfo> t = first_rows(14);
-        t.insert(t.end(), {LOM_TFT66, LOM_TFT68, LOM_TFT63, LOM_TFT72});
-        return t;
-    }
-    case ModuleTableBuild::LOM450: {
-        std::vector<ModuleInfo> t = first_rows(11);
-        t.insert(t.end(), {FULL_TABLE[MODULE_ZOLT436_D], FULL_TABLE[MODULE_ZOLT450_E], LOM_TFT66,
-                           LOM_TFT68, LOM_TFT63});
-        return t;
-    }
-    }
-    return {};
+    const int first = std::clamp(shape.first_rows, 0, int(MODULE_ROW_COUNT));
+    std::vector<ModuleInfo> t(MODULE_ROWS.begin(), MODULE_ROWS.begin() + first);
+    t.insert(t.end(), shape.own_rows.begin(), shape.own_rows.end());
+    return t;
 }
 
 bool module_row_matches(const ModuleInfo& r, const ModuleDisplay& shown, ModuleMatch match)

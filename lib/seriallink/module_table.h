@@ -1,25 +1,29 @@
 // The module table: every display module the suite knows, one ModuleInfo row per model.
 //
-// Code refers to rows by their index. Each program carries its own subset of rows (mostly
-// the first N rows of the full table; the LOM and LOM450 compilers have rows of their own
-// at the end), so a program asks for its table once with module_table() and keeps the
-// returned copy: some programs change their copy at run time (the hardcopy viewer stores a
-// module's reported size into the matched row, the Zolt compiler shortens one name).
+// Code refers to rows by their index. Each program carries its own subset of rows, described
+// by a ModuleTableShape it owns: the first N rows of the full table, then rows of its own (a
+// model whose data differs from the full table's row of the same name, say). A program asks
+// for its table once with module_table() and keeps the returned copy: some programs change
+// their copy at run time (store a module's reported size into the matched row, shorten a name).
 //
 // Typical use:
-//   std::vector<ModuleInfo> table = module_table(ModuleTableBuild::ZOLT);   // rows 0..18
+//   constexpr ModuleTableShape SHAPE{.first_rows = MODULE_GRYFON34_R + 1};   // rows 0..18
+//   std::vector<ModuleInfo> table = module_table(SHAPE);
 //   int row = module_find_by_name(table, line);          // module line "Zolt436-D ..." -> 12
 //   ModuleDisplay seen{128, 240, 'H', 2, 'B'};
 //   int hit = module_find_display(table, seen, ModuleMatch::TURNED);        // -> 12
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
 
-// Longest model name a row holds (the rows of most programs keep 15 characters, the
-// hardcopy viewer's 16 with the terminating NUL); name is always NUL-terminated.
+// Longest model name a row holds (15 characters; 16 with the terminating NUL where a program
+// stores the name with it); name is always NUL-terminated.
 constexpr int MODULE_NAME_MAX = 15;
 
 // Colour count of the newest-series row: "any".
@@ -35,30 +39,26 @@ struct ModuleInfo {
     int32_t family;       // 'A', 'B' (the Zolt touch series), 'C' (the Wexo series)
     char name[MODULE_NAME_MAX + 1];  // model name, NUL-padded
     int32_t text_limit;              // longest text one string command of the model may carry
+
+    friend constexpr bool operator==(const ModuleInfo&, const ModuleInfo&) = default;
 };
+
+// A row from its fields (name cut to MODULE_NAME_MAX), for tables of rows.
+constexpr ModuleInfo module_row(int32_t width, int32_t height, char orientation, int32_t colours,
+                                char family, const char* name, int32_t text_limit)
+{
+    ModuleInfo r{width, height, orientation, colours, family, {}, text_limit};
+    for (int i = 0; i < MODULE_NAME_MAX && name[i] != '\0'; ++i)
+        r.name[i] = name[i];
+    return r;
+}
 
 // The model name of a row as a view (up to the first NUL).
 std::string_view module_name(const ModuleInfo& row);
 
-// Sets a row's name, cut to MODULE_NAME_MAX characters (e.g. the Zolt compiler's upload
-// header cuts "Zolt418-C" to 7 characters for the rest of the run).
+// Sets a row's name, cut to MODULE_NAME_MAX characters (e.g. an upload header that cuts
+// "Zolt418-C" to 7 characters for the rest of the run).
 void module_set_name(ModuleInfo& row, std::string_view name);
-
-// Which program's table to build.
-enum class ModuleTableBuild {
-    HARDCOPY,  // the hardcopy viewer: rows 0..21 (the full table, with the newest series)
-    WEXO,      // the Wexo compiler: rows 0..20
-    ZOLT,      // the Zolt compiler and the console terminal: rows 0..18
-    ZOLTTFT,   // the ZoltTFT compiler and the Zolt450 compiler: rows 0..17
-    LOM,       // the LOM compiler: rows 0..13, then four TFT rows of its own (18 rows)
-    LOM450,    // the LOM450 compiler: rows 0..10, Zolt436-D, Zolt450-E, three TFT rows (16)
-};
-
-// The full table (the hardcopy viewer's 22 rows), by index.
-std::span<const ModuleInfo> module_table_full();
-
-// A fresh copy of the rows one program carries, in that program's index order.
-std::vector<ModuleInfo> module_table(ModuleTableBuild build);
 
 // Indexes of rows in the full table, for readable code and tests.
 enum ModuleRow : int {
@@ -87,31 +87,58 @@ enum ModuleRow : int {
     MODULE_ROW_COUNT
 };
 
-// Where a row of the full table stands in one program's table: its index there, or -1 when
-// the program does not carry it (the LOM compilers carry TFT rows of their own in place of
-// the full table's). Code that means a model by its row looks it up in its own program's
+// Every module the suite knows, by ModuleRow index.
+inline constexpr std::array<ModuleInfo, MODULE_ROW_COUNT> MODULE_ROWS{{
+    module_row(120, 32, 'V', 2, 'A', "LOM412-B", 95),
+    module_row(122, 32, 'V', 2, 'A', "LOM414-B", 87),
+    module_row(128, 64, 'V', 2, 'A', "RY418-CQ", 31),
+    module_row(128, 64, 'V', 2, 'A', "LOM416-C", 31),
+    module_row(160, 80, 'h', 2, 'A', "LOM422-C", 129),
+    module_row(160, 128, 'H', 2, 'A', "LOM422-D", 189),
+    module_row(240, 64, 'H', 2, 'A', "LOM436-C", 187),
+    module_row(240, 128, 'H', 2, 'A', "LOM436-D", 191),
+    module_row(320, 240, 'H', 2, 'A', "LOM450-E", 255),
+    module_row(320, 240, 'H', 16, 'A', "LOM450K-E", 255),
+    module_row(128, 64, 'H', 2, 'B', "Zolt418-C", 255),
+    module_row(160, 104, 'H', 2, 'B', "Zolt422-D", 255),
+    module_row(240, 128, 'H', 2, 'B', "Zolt436-D", 255),
+    module_row(320, 240, 'H', 2, 'B', "Zolt450-E", 255),
+    module_row(320, 240, 'H', 65536, 'A', "ZoltTFT61-R", 255),
+    module_row(480, 272, 'H', 65536, 'A', "ZoltTFT66-R", 255),
+    module_row(640, 480, 'H', 65536, 'A', "ZoltTFT68-R", 255),
+    module_row(800, 480, 'H', 65536, 'A', "ZoltTFT72-R", 255),
+    module_row(172, 72, 'H', 4, 'A', "Gryfon34-R", 255),
+    module_row(102, 64, 'H', 2, 'C', "Wexo406-C", 255),
+    module_row(128, 64, 'H', 2, 'C', "Wexo418-C", 255),
+    module_row(999, 999, 'H', MODULE_COLOURS_ANY, 'A', "Marvex", 255),
+}};
+
+// The rows one program carries, in its index order: the full table's rows 0..first_rows-1,
+// then own_rows. The default shape is the full table.
+struct ModuleTableShape {
+    int first_rows = MODULE_ROW_COUNT;
+    std::span<const ModuleInfo> own_rows = {};
+};
+
+// The full table, by index.
+std::span<const ModuleInfo> module_table_full();
+
+// A fresh copy of the rows of a shape (first_rows is kept within 0..MODULE_ROW_COUNT).
+std::vector<ModuleInfo> module_table(const ModuleTableShape& shape = {});
+
+// Where a row of the full table stands in a program's table: its index there, or -1 when the
+// program does not carry it. A row of the program's own stands for a full-table row only when
+// it holds the same data. Code that means a model by its row looks it up in its own program's
 // table this way, never by the full table's index.
-constexpr int module_build_row(ModuleTableBuild build, ModuleRow row)
+constexpr int module_shape_row(const ModuleTableShape& shape, ModuleRow row)
 {
     if (row < 0 || row >= MODULE_ROW_COUNT)
         return -1;
-    switch (build) {
-    case ModuleTableBuild::HARDCOPY: return row;
-    case ModuleTableBuild::WEXO: return row <= MODULE_WEXO418_C ? row : -1;
-    case ModuleTableBuild::ZOLT: return row <= MODULE_GRYFON34_R ? row : -1;
-    case ModuleTableBuild::ZOLTTFT: return row <= MODULE_ZOLTTFT72_R ? row : -1;
-    case ModuleTableBuild::LOM:
-        return row <= MODULE_ZOLT450_E     ? row
-               : row == MODULE_ZOLTTFT66_R ? 14
-               : row == MODULE_ZOLTTFT72_R ? 17
-                                           : -1;
-    case ModuleTableBuild::LOM450:
-        return row <= MODULE_ZOLT418_C     ? row
-               : row == MODULE_ZOLT436_D   ? 11
-               : row == MODULE_ZOLT450_E   ? 12
-               : row == MODULE_ZOLTTFT66_R ? 13
-                                           : -1;
-    }
+    if (row < shape.first_rows)
+        return row;
+    for (size_t i = 0; i < shape.own_rows.size(); ++i)
+        if (shape.own_rows[i] == MODULE_ROWS[size_t(row)])
+            return std::clamp(shape.first_rows, 0, int(MODULE_ROW_COUNT)) + int(i);
     return -1;
 }
 
@@ -139,9 +166,9 @@ int module_find_display(std::span<const ModuleInfo> table, const ModuleDisplay& 
                         ModuleMatch match);
 
 // Module line: the index of the LAST row whose name agrees, without regard to case, with the
-// start of text. compare_len 0 compares over the whole name (the Zolt compilers: "Zolt436-D"
-// matches "zolt436-d <title>"); compare_len n compares the first n characters only, stopping
-// early where both end (the LOM compilers use 8: "RY418-CQN" selects RY418-CQ). -1: no row.
+// start of text. compare_len 0 compares over the whole name ("Zolt436-D" matches
+// "zolt436-d <title>"); compare_len n compares the first n characters only, stopping early
+// where both end (with 8: "RY418-CQN" selects RY418-CQ). -1: no row.
 int module_find_by_name(std::span<const ModuleInfo> table, std::string_view text,
                         int compare_len = 0);
 

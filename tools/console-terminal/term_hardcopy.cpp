@@ -227,7 +227,7 @@ std::string term_hardcopy_name(const std::string& base)
 
 int term_hardcopy(Term& t)
 {
-    std::vector<ModuleInfo> table = module_table(ModuleTableBuild::ZOLT);
+    std::vector<ModuleInfo> table = module_table(TERM_MODULES);
     StopWatch stop(t);
     int row = term_identify_module(t, table);
     if (stop.stopped()) {

@@ -11,6 +11,9 @@
 
 // The module-table row of the connected module (its width and height replaced by the
 // answer's), or -1.
+// The modules the terminal knows: rows 0..18 of the full table, up to the label module.
+constexpr ModuleTableShape TERM_MODULES{.first_rows = MODULE_GRYFON34_R + 1};
+
 int term_identify_module(Term& t, std::vector<ModuleInfo>& table);
 
 // The request bytes and the decoder configuration for a row of the table.

@@ -15,6 +15,7 @@
 #include "support/prog_fake_module.h"
 #include "zolt-lom/zolt_prog.h"
 #include "zolt-lom/zolt_profile.h"
+#include "zolt-lom/zolt_rows.h"
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -524,7 +525,7 @@ TEST(ProgFile, ReadsTheHeaderFacts)
 
 TEST(ProgFile, ModelRowFromTheHeader)
 {
-    const std::vector<ModuleInfo> rows = module_table(ModuleTableBuild::ZOLT);
+    const std::vector<ModuleInfo> rows = module_table(ZOLT_TABLE);
     const std::pair<const char*, int> cases[] = {
         {"Zolt418-C", MODULE_ZOLT418_C},
         {"Zolt418", MODULE_ZOLT418_C},

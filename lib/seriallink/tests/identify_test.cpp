@@ -39,7 +39,7 @@ const DecodeCase DECODE_CASES[] = {
 
 TEST(Identify, DecodesRepliesByTheirLength)
 {
-    std::vector<ModuleInfo> table = module_table(ModuleTableBuild::HARDCOPY);
+    std::vector<ModuleInfo> table = module_table();
     for (const DecodeCase& c : DECODE_CASES) {
         ModuleIdent id;
         ASSERT_TRUE(identify_decode(hex(c.reply), id)) << c.reply;
@@ -70,7 +70,7 @@ protected:
 
 TEST_F(IdentifyLink, ModulesOfSeveralRowsAreRecognised)
 {
-    std::vector<ModuleInfo> table = module_table(ModuleTableBuild::ZOLT);
+    std::vector<ModuleInfo> table = module_table({.first_rows = MODULE_GRYFON34_R + 1});
     for (const DecodeCase& c : DECODE_CASES) {
         if (c.form == ID_NEWEST)
             continue;

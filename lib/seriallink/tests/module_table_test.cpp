@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace {
@@ -14,64 +15,48 @@ std::vector<std::string> names(const std::vector<ModuleInfo>& t)
     return out;
 }
 
-TEST(ModuleTable, EachProgramCarriesItsRows)
+// A shape of a few full rows plus rows of a program's own: one own row equal to a full row
+// (it stands for it), one differing from the full row of the same name (it does not).
+constexpr ModuleInfo OWN_SAME = MODULE_ROWS[MODULE_ZOLT450_E];
+constexpr ModuleInfo OWN_OTHER = module_row(320, 240, 'H', 65536, 'B', "ZoltTFT68-R", 255);
+constexpr std::array<ModuleInfo, 2> OWN_ROWS{OWN_OTHER, OWN_SAME};
+constexpr ModuleTableShape SHAPE{.first_rows = MODULE_ZOLT418_C + 1, .own_rows = OWN_ROWS};
+
+TEST(ModuleTable, ShapesGiveTheirRows)
 {
-    struct Case {
-        ModuleTableBuild build;
-        size_t rows;
-        const char* last;
-    };
-    const Case cases[] = {
-        {ModuleTableBuild::HARDCOPY, 22, "Marvex"}, {ModuleTableBuild::WEXO, 21, "Wexo418-C"},
-        {ModuleTableBuild::ZOLT, 19, "Gryfon34-R"}, {ModuleTableBuild::ZOLTTFT, 18, "ZoltTFT72-R"},
-        {ModuleTableBuild::LOM, 18, "ZoltTFT72-R"}, {ModuleTableBuild::LOM450, 16, "ZoltTFT63-R"},
-    };
-    for (const Case& c : cases) {
-        std::vector<ModuleInfo> t = module_table(c.build);
-        ASSERT_EQ(t.size(), c.rows) << c.last;
-        EXPECT_EQ(module_name(t.back()), c.last);
-        EXPECT_EQ(module_name(t[0]), "LOM412-B");
-    }
-    const std::vector<std::string> lom450 = {
-        "LOM412-B",  "LOM414-B",    "RY418-CQ",    "LOM416-C",   "LOM422-C",  "LOM422-D",
-        "LOM436-C",  "LOM436-D",    "LOM450-E",    "LOM450K-E",  "Zolt418-C", "Zolt436-D",
-        "Zolt450-E", "ZoltTFT66-R", "ZoltTFT68-R", "ZoltTFT63-R"};
-    EXPECT_EQ(names(module_table(ModuleTableBuild::LOM450)), lom450);
-    // The LOM compiler's own TFT rows.
-    std::vector<ModuleInfo> lom = module_table(ModuleTableBuild::LOM);
-    EXPECT_EQ(module_name(lom[14]), "ZoltTFT66-R");
-    EXPECT_EQ(lom[15].width, 320);
-    EXPECT_EQ(lom[15].family, 'B');
-    EXPECT_EQ(module_name(lom[16]), "ZoltTFT63-R");
-    EXPECT_EQ(lom[16].family, 'C');
+    EXPECT_EQ(module_table().size(), size_t(MODULE_ROW_COUNT));
+    EXPECT_EQ(module_name(module_table().back()), "Marvex");
+    EXPECT_EQ(names(module_table({.first_rows = MODULE_GRYFON34_R + 1})).back(), "Gryfon34-R");
+    const std::vector<std::string> want = {
+        "LOM412-B", "LOM414-B", "RY418-CQ",  "LOM416-C",  "LOM422-C",    "LOM422-D", "LOM436-C",
+        "LOM436-D", "LOM450-E", "LOM450K-E", "Zolt418-C", "ZoltTFT68-R", "Zolt450-E"};
+    EXPECT_EQ(names(module_table(SHAPE)), want);
+    EXPECT_EQ(module_table(SHAPE)[11].family, 'B');
+    // Counts outside the full table are kept within it.
+    EXPECT_TRUE(module_table({.first_rows = -3}).empty());
+    EXPECT_EQ(module_table({.first_rows = 1000}).size(), size_t(MODULE_ROW_COUNT));
 }
 
-// Every full-table row a program carries is found at its own index with the same data; a row
-// it does not carry (or carries a differing row of its own for) gives -1.
-TEST(ModuleTable, FullRowsInEachProgramsTable)
+// Every full-table row a shape carries is found at its own index with the same data; a row it
+// does not carry (or carries a differing row of its own for) gives -1.
+TEST(ModuleTable, FullRowsInEachShape)
 {
-    const ModuleTableBuild builds[] = {ModuleTableBuild::HARDCOPY, ModuleTableBuild::WEXO,
-                                       ModuleTableBuild::ZOLT,     ModuleTableBuild::ZOLTTFT,
-                                       ModuleTableBuild::LOM,      ModuleTableBuild::LOM450};
-    const auto full = module_table_full();
-    for (ModuleTableBuild build : builds) {
-        const std::vector<ModuleInfo> own = module_table(build);
+    const ModuleTableShape shapes[] = {
+        {}, {.first_rows = MODULE_WEXO418_C + 1}, SHAPE, {.first_rows = 0, .own_rows = OWN_ROWS}};
+    for (const ModuleTableShape& shape : shapes) {
+        const std::vector<ModuleInfo> own = module_table(shape);
         for (int row = 0; row < MODULE_ROW_COUNT; ++row) {
-            const int at = module_build_row(build, ModuleRow(row));
-            const ModuleInfo& want = full[size_t(row)];
             int same = -1;
             for (size_t i = 0; i < own.size(); ++i)
-                if (module_name(own[i]) == module_name(want) && own[i].width == want.width &&
-                    own[i].height == want.height && own[i].orientation == want.orientation &&
-                    own[i].colours == want.colours && own[i].family == want.family &&
-                    own[i].text_limit == want.text_limit)
+                if (own[i] == MODULE_ROWS[size_t(row)])
                     same = int(i);
-            EXPECT_EQ(at, same) << int(build) << " " << module_name(want);
+            EXPECT_EQ(module_shape_row(shape, ModuleRow(row)), same)
+                << shape.first_rows << " " << module_name(MODULE_ROWS[size_t(row)]);
         }
     }
-    EXPECT_EQ(module_build_row(ModuleTableBuild::LOM450, MODULE_ZOLT450_E), 12);
-    EXPECT_EQ(module_build_row(ModuleTableBuild::ZOLT, MODULE_WEXO406_C), -1);
-    EXPECT_EQ(module_build_row(ModuleTableBuild::ZOLT, MODULE_ROW_COUNT), -1);
+    static_assert(module_shape_row(SHAPE, MODULE_ZOLT450_E) == 12);
+    static_assert(module_shape_row(SHAPE, MODULE_ZOLTTFT68_R) == -1);
+    static_assert(module_shape_row({}, MODULE_ROW_COUNT) == -1);
 }
 
 TEST(ModuleTable, FullTableRowsAsListed)
@@ -90,7 +75,7 @@ TEST(ModuleTable, FullTableRowsAsListed)
 
 TEST(ModuleTable, DisplayLookUp)
 {
-    std::vector<ModuleInfo> t = module_table(ModuleTableBuild::HARDCOPY);
+    std::vector<ModuleInfo> t = module_table();
     struct Case {
         ModuleDisplay shown;
         ModuleMatch match;
@@ -115,8 +100,8 @@ TEST(ModuleTable, DisplayLookUp)
 
 TEST(ModuleTable, NameLookUp)
 {
-    std::vector<ModuleInfo> zolt = module_table(ModuleTableBuild::ZOLT);
-    std::vector<ModuleInfo> lom = module_table(ModuleTableBuild::LOM);
+    std::vector<ModuleInfo> zolt = module_table({.first_rows = MODULE_GRYFON34_R + 1});
+    std::vector<ModuleInfo> lom = module_table(SHAPE);
     struct Case {
         const std::vector<ModuleInfo>* table;
         const char* text;
@@ -133,7 +118,7 @@ TEST(ModuleTable, NameLookUp)
         {&lom, "lom450k-e", 8, MODULE_LOM450K_E},
         {&lom, "LOM450-E", 8, MODULE_LOM450_E},
         {&lom, "LOM45", 8, -1},
-        {&lom, "ZoltTFT63-R", 8, 16},
+        {&lom, "ZoltTFT68-R", 8, 11},
     };
     for (const Case& c : cases)
         EXPECT_EQ(module_find_by_name(*c.table, c.text, c.len), c.row) << c.text;

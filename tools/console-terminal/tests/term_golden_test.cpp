@@ -193,7 +193,7 @@ TEST_P(HardcopyGolden, ReplyDecodesToTheGoldenPicture)
     t.tl.hardcopy_base = dir / "Hardcopy";
     ASSERT_TRUE(com_open(t.pc, 3, 115200));
 
-    std::vector<ModuleInfo> table = module_table(ModuleTableBuild::ZOLT);
+    std::vector<ModuleInfo> table = module_table(TERM_MODULES);
     TermHardcopyPlan plan;
     ASSERT_TRUE(term_hardcopy_plan(table, gc.row, plan));
     Bytes reply = header(plan.cfg, gc.mark);

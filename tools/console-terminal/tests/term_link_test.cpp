@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "applink/term_window.h"
 #include "applink/pipe_msg.h"
 #include "eventually.h"
 #include "imaging/bmp.h"
@@ -275,7 +276,7 @@ TEST_F(TermPty, PortIsHandedToTheViewerAndTakenBack)
     LinkPtr link = link_open(dir.path() + "/link");
     t.link = link.get();
     t.self =
-        link_create(*link, "PixtermConsole", "REZ Uvorirar", [](const LinkMessage&) { return 0; });
+        link_create(*link, TERM_WINDOW_CLASS, "REZ Uvorirar", [](const LinkMessage&) { return 0; });
     FakePreview preview(dir, 3);
     term_handover_check(t);
     EXPECT_EQ(preview.claims.load(), 4);  // yes three times, then no

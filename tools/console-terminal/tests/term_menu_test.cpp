@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "applink/term_window.h"
 #include "applink/pipe_msg.h"
 #include "eventually.h"
 #include "seriallink/com_link.h"
@@ -229,7 +230,7 @@ TEST_F(TermMenu, StartedSimulatorIsRegisteredWith)
         return ProcStart{1, ""};
     };
     t.self =
-        link_create(*link, "PixtermConsole", "REZ Uvorirar", [](const LinkMessage&) { return 0; });
+        link_create(*link, TERM_WINDOW_CLASS, "REZ Uvorirar", [](const LinkMessage&) { return 0; });
     console.type("b");
     ASSERT_EQ(term_choose_destination(t), 1) << out;
     EXPECT_TRUE(eventually([&] { return registered != 0; }));

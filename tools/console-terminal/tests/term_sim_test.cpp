@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "applink/term_window.h"
 #include "applink/pipe_msg.h"
 #include "eventually.h"
 #include "applink/pipe_pack.h"
@@ -102,7 +103,7 @@ struct TermSim : ::testing::Test {
         t.tl.sims = {"LOM436-D"};
         t.tl.sim_dest = 0;
         t.tl.hardcopy_base = dir / "Hardcopy";
-        t.self = link_create(*link, "PixtermConsole", "REZ Uvorirar",
+        t.self = link_create(*link, TERM_WINDOW_CLASS, "REZ Uvorirar",
                              [](const LinkMessage&) { return 0; });
     }
 };
