@@ -17,6 +17,7 @@
 
 struct SimModule;
 struct CmdGroup;
+struct ModelRow;
 
 // What the view shows of the display: two pictures (A for the first blink phase, B for the
 // second) of one palette index per pixel, rows top to bottom. 1-bit lineages use index 0 for
@@ -54,6 +55,8 @@ struct SimDevice {
     void (*after_command)(SimModule& m) = nullptr;
     // Before memory programming ('&'): switch off what could start macros meanwhile.
     void (*program_prepare)(SimModule& m) = nullptr;
+    // The model's demonstration stream (null: the engine's, sim_demo.h).
+    std::vector<uint8_t> (*demo_stream)(const ModelRow& row) = nullptr;
 
     // ---- the window's thread ----
     // The display layer's share of the 100 ms tick (timers, blinking, backlight).

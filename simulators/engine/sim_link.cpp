@@ -68,7 +68,8 @@ bool sim_open_feed_file(SimModule& m, const std::string& path, std::string* erro
 
 void sim_demo_start(SimModule& m)
 {
-    sim_set_feed(m, sim_demo_stream(m.model.id));
+    sim_set_feed(m, m.device.demo_stream ? m.device.demo_stream(m.model)
+                                         : sim_demo_stream(m.model.id));
 }
 
 bool sim_feed_active(const SimModule& m)

@@ -27,6 +27,11 @@
 
 struct SimDevice;
 
+// What a lineage's device keeps beside the display (its init hook makes it).
+struct SimDeviceState {
+    virtual ~SimDeviceState() = default;
+};
+
 // Time for the firmware's waits ('X', pauses). Null in SimModule: real time, and waits end
 // early when a reset, a quit or (for idle waits) new input arrives.
 struct SimClock {
@@ -121,6 +126,7 @@ struct SimModule {
     // firmware thread under display.mem_lock ----
     Display display;
     DispModuleLink display_link{*this};
+    std::unique_ptr<SimDeviceState> device_state;
 
 private:
     SimObserver silent_;

@@ -107,7 +107,8 @@ void bar_define(Display& d, uint8_t direction, int n, int start, int end, int ty
     b.length = std::max(length, 0);
     b.last = 0;
     b.current = 0;
-    bar_draw(d, n);
+    if (d.lineage->bar_define_draws)
+        bar_draw(d, n);
 }
 
 void bar_set_value(Display& d, int n, int value)

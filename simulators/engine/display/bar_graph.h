@@ -14,7 +14,8 @@ inline int bar_index(const Display& d, int number)
     return (number - 1) & int(d.bars.size() - 1);
 }
 
-// Defines bar n over the current window (direction 'L', 'R', 'O' or 'U') and draws it empty.
+// Defines bar n over the current window (direction 'L', 'R', 'O' or 'U') and draws it empty
+// when the lineage does so.
 void bar_define(Display& d, uint8_t direction, int n, int start, int end, int type, int pattern);
 // Moves bar n to a value (clamped to its range); nothing for an undefined bar.
 void bar_set_value(Display& d, int n, int value);

@@ -171,7 +171,7 @@ struct PatternRows {
 
 PatternRows pattern_rows(const Display& d, int n)
 {
-    if (n == DISP_SOLID)
+    if (n == DISP_SOLID || n == d.lineage->patterns.solid_number)
         return PatternRows{.constant = 0xFF};
     if (n == DISP_EMPTY)
         return PatternRows{};

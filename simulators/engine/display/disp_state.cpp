@@ -121,7 +121,8 @@ void disp_copy_planes(Display& d, std::span<uint8_t> picture, std::span<uint8_t>
                       std::span<uint8_t> terminal)
 {
     std::lock_guard<std::mutex> hold(d.mem_lock);
-    const std::vector<uint8_t>& source = d.show_clipboard ? d.clip[1].buffer : d.mem;
+    const std::vector<uint8_t>& source =
+        d.show_clipboard ? d.clip[size_t(d.lineage->show_clip_buffer & 1)].buffer : d.mem;
     const size_t plane = size_t(d.geo.plane_bytes);
     auto copy = [](std::span<uint8_t> to, const uint8_t* from, size_t n) {
         const size_t k = from ? std::min(to.size(), n) : 0;

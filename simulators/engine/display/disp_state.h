@@ -92,6 +92,7 @@ struct DispPatternTable {
     int count = 1;
     int width = 8;
     int height = 8;
+    int solid_number = -1;  // a number that stands for every pixel (none: -1)
 };
 
 // A built-in font: its number and its "FH7" record.
@@ -109,8 +110,10 @@ struct DispLineage {
     DispPatternTable patterns;
     std::span<const DispBuiltinFont> fonts;  // the first one is the terminal's font
     int bar_count = 1;
+    bool bar_define_draws = true;  // a bar is drawn empty when it is defined
     int touch_areas = 1;
     int menu_slots = 1;
+    int show_clip_buffer = 1;  // the clipboard buffer that show-clipboard shows
 };
 
 // Bounded reads: 0 beyond the end.
@@ -373,8 +376,8 @@ void disp_power_on(Display& d);
 
 // Copies the picture, blink and terminal planes under mem_lock (for the view); each span
 // holds one plane (a plane the lineage lacks comes out blank). While show-clipboard is on the
-// two planes come from clipboard buffer 1; the terminal plane is blank while the terminal is
-// off, and all three while the display is switched off.
+// two planes come from the lineage's show-clipboard buffer; the terminal plane is blank while the
+// terminal is off, and all three while the display is switched off.
 void disp_copy_planes(Display& d, std::span<uint8_t> picture, std::span<uint8_t> blink,
                       std::span<uint8_t> terminal);
 

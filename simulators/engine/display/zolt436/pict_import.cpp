@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr int MAX_W = 240;
-constexpr int MAX_H = 128;
-
 PictImport refused(const std::string& message)
 {
     PictImport r;
@@ -20,21 +17,23 @@ PictImport refused(const std::string& message)
     return r;
 }
 
-std::string too_big()
+std::string too_big(const PictImportLimits& lim)
 {
     char text[80];
-    std::snprintf(text, sizeof text, "The Picture is to big (max. %dx%d dots) !", MAX_W, MAX_H);
+    std::snprintf(text, sizeof text, "The Picture is to big (max. %dx%d dots) !", lim.width,
+                  lim.height);
     return text;
 }
 
-PictImport command(int x, int y, int w, int h, std::span<const uint8_t> rows)
+PictImport command(const PictImportLimits& lim, int x, int y, int w, int h,
+                   std::span<const uint8_t> rows)
 {
     PictImport r;
     r.result = PictImportResult::Command;
-    if (x + w > MAX_W)
-        x = MAX_W - w;
-    if (y + h > MAX_H)
-        y = MAX_H - h;
+    if (x + w > lim.width)
+        x = lim.width - w;
+    if (y + h > lim.height)
+        y = lim.height - h;
     r.command = {27, 'U', 'L', uint8_t(x), uint8_t(y), uint8_t(w), uint8_t(h)};
     r.command.insert(r.command.end(), rows.begin(), rows.end());
     return r;
@@ -42,15 +41,17 @@ PictImport command(int x, int y, int w, int h, std::span<const uint8_t> rows)
 
 }  // namespace
 
-PictImport pict_import_bytes(std::span<const uint8_t> file, int x, int y)
+PictImport pict_import_bytes(std::span<const uint8_t> file, int x, int y,
+                             const PictImportLimits& lim)
 {
-    if (file.size() > PICT_IMPORT_LIMIT)
-        file = file.first(PICT_IMPORT_LIMIT);
+    const int max_w = lim.width, max_h = lim.height;
+    if (file.size() > lim.bytes)
+        file = file.first(lim.bytes);
     const size_t len = file.size();
     if (len >= 2 && size_t((file[0] + 7) / 8) * file[1] + 2 == len) {
-        if (file[0] > MAX_W || file[1] > MAX_H)
-            return refused(too_big());
-        return command(x, y, file[0], file[1], file.subspan(2));
+        if (file[0] > max_w || file[1] > max_h)
+            return refused(too_big(lim));
+        return command(lim, x, y, file[0], file[1], file.subspan(2));
     }
     if (len < 2 || file[0] != 'B' || file[1] != 'M') {
         PictImport r;
@@ -67,8 +68,8 @@ PictImport pict_import_bytes(std::span<const uint8_t> file, int x, int y)
         return refused("Picturefilelength is false!");
     int32_t w = int32_t(get_le32(file.data() + 18));
     int32_t h = int32_t(get_le32(file.data() + 22));
-    if (w > MAX_W || h > MAX_H || h < -MAX_H)
-        return refused(too_big());
+    if (w > max_w || h > max_h || h < -max_h)
+        return refused(too_big(lim));
     if (get_le32(file.data() + 30) != 0)
         return refused("Only uncompressed Pictures are allowed !");
     // The rows must lie behind the headers and the two palette entries, inside the bytes read.
@@ -83,7 +84,24 @@ PictImport pict_import_bytes(std::span<const uint8_t> file, int x, int y)
         return refused("Picturefilelength is false!");
     int bw = get_le16(block.data.data() + 10);
     int bh = get_le16(block.data.data() + 12);
-    return command(x, y, bw, bh, std::span<const uint8_t>(block.data).subspan(16));
+    return command(lim, x, y, bw, bh, std::span<const uint8_t>(block.data).subspan(16));
+}
+
+bool pict_import_command(std::span<const uint8_t> file, int x, int y,
+                         const PictImportLimits& limits, std::vector<uint8_t>& command,
+                         std::string& error)
+{
+    PictImport r = pict_import_bytes(file, x, y, limits);
+    if (r.result == PictImportResult::Command) {
+        command = std::move(r.command);
+        return true;
+    }
+    if (r.result == PictImportResult::NotPicture) {
+        command.assign(file.begin(), file.end());  // not a picture: fed as command data
+        return true;
+    }
+    error = r.message;
+    return false;
 }
 
 PictImport pict_import(const std::string& path, int x, int y)

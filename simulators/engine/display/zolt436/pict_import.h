@@ -24,7 +24,20 @@ struct PictImport {
     std::string message;
 };
 
-// Converts the bytes of a picture file (the first PICT_IMPORT_LIMIT of them) placed at x, y.
-PictImport pict_import_bytes(std::span<const uint8_t> file, int x, int y);
+// What a model takes: the bytes of a file read at most and the largest picture (its display).
+struct PictImportLimits {
+    size_t bytes = PICT_IMPORT_LIMIT;
+    int width = 240;
+    int height = 128;
+};
+
+// Converts the bytes of a picture file (the first limits.bytes of them) placed at x, y.
+PictImport pict_import_bytes(std::span<const uint8_t> file, int x, int y,
+                             const PictImportLimits& limits = {});
+// The device's form: true with the command to feed (the load-picture command, or the file
+// itself when it is no picture), false with the message when the picture is refused.
+bool pict_import_command(std::span<const uint8_t> file, int x, int y,
+                         const PictImportLimits& limits, std::vector<uint8_t>& command,
+                         std::string& error);
 // Reads the file at path and converts it.
 PictImport pict_import(const std::string& path, int x, int y);

@@ -82,17 +82,7 @@ void zolt436_tick(SimModule& m)
 bool zolt436_picture_import(SimModule& m, const std::vector<uint8_t>& file, int x, int y,
                             std::vector<uint8_t>& command, std::string& error)
 {
-    PictImport r = pict_import_bytes(file, x, y);
-    if (r.result == PictImportResult::Command) {
-        command = std::move(r.command);
-        return true;
-    }
-    if (r.result == PictImportResult::NotPicture) {
-        command = file;  // not a picture: fed as command data
-        return true;
-    }
-    error = r.message;
-    return false;
+    return pict_import_command(file, x, y, PictImportLimits{}, command, error);
 }
 
 // ---- groups ----
