@@ -1,19 +1,16 @@
-// The family's demonstration stream: an upload of our own with an 8 x 8 font (the glyphs of
-// the suite's built-in font) as font 3 and a few macros. The power-on macro draws a rounded
+// The family's demonstration stream: an upload of our own with a 6 x 8 font (lom436_font.cpp)
+// as font 3 and a few macros. The power-on macro draws a rounded
 // frame, the model's name and a bar, labels the keys of the bottom row and starts the
 // automatic macro over macros 1..3, which move the bar and invert a box in turn; a key of
 // the bottom row runs its touch macro, which beeps.
 #include <algorithm>
 #include <string>
 
-#include "simdisplay/font_fh7.h"
 #include "simlom436/lom436_device.h"
-#include "simzolt436/zolt436_device.h"
 
 namespace {
 
 constexpr uint32_t FONT_ENTRY = 16 + 2 * (3 - 1);  // font 3
-constexpr int FIRST = 32, LAST = 127;
 
 struct Writer {
     std::vector<uint8_t> out;
@@ -34,27 +31,6 @@ struct Writer {
         out.push_back(0);
     }
 };
-
-}  // namespace
-
-// Font 3 in the "FH" layout: signature, code range, cell, a spare byte, bytes per character.
-std::vector<uint8_t> lom436_demo_font()
-{
-    std::vector<uint8_t> r = {'F', 'H', FIRST, LAST, 8, 8, 0, 8};
-    const DispSpanSource src(zolt436_font_record());
-    FontSlot slot;
-    font_fh7_load(&src, 0, slot);
-    for (int c = FIRST; c <= LAST; ++c) {
-        int width = 0;
-        uint32_t at = 0;
-        const bool ok = font_fh7_glyph(slot, c, width, at);
-        for (uint32_t row = 0; row < 8; ++row)
-            r.push_back(ok ? src.source_byte(at + row) : 0);
-    }
-    return r;
-}
-
-namespace {
 
 std::vector<uint8_t> power_on_macro(const ModelRow& row, const Lom436Grid& g)
 {

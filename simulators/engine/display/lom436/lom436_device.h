@@ -38,7 +38,7 @@ void lom436_screen(SimModule& m, const DispRect& r, DispScreen& out);
 bool lom436_picture_import(SimModule& m, const std::vector<uint8_t>& file, int x, int y,
                            std::vector<uint8_t>& command, std::string& error);
 std::vector<uint8_t> lom436_demo_stream(const ModelRow& row);
-// The demonstration's font 3: an "FH" record of 8 x 8 cells for codes 32..127.
+// The demonstration's font 3: an "FH" record of 6 x 8 cells for codes 32..127.
 std::vector<uint8_t> lom436_demo_font();
 
 // ---- drawing (lom436_draw.cpp), on the display under its lock ----

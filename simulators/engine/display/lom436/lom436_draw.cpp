@@ -49,9 +49,9 @@ void lom436_point(Display& d, int x, int y, int mode)
 void lom436_line(Display& d, int x1, int y1, int x2, int y2, int mode)
 {
     if (y1 == y2 || x1 == x2) {
-        lom436_area(d, DispRect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
-                                std::max(y1, y2)},
-                    mode, LOM436_NO_PATTERN);
+        lom436_area(
+            d, DispRect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)},
+            mode, LOM436_NO_PATTERN);
         return;
     }
     if (x2 < x1) {
@@ -150,7 +150,8 @@ DispRect lom436_bits(Display& d, int x, int y, const uint8_t* rows, int row_byte
             const int sx = (px - x) / zx;
             int p = (src[sx >> 3] >> (7 - (sx & 7))) & 1;
             p &= disp_pattern_bit(d, pattern, px, py);
-            disp_pixel_set(d, plane, px, py, link_pixel(disp_pixel_test(d, plane, px, py), p, mode));
+            disp_pixel_set(d, plane, px, py,
+                           link_pixel(disp_pixel_test(d, plane, px, py), p, mode));
         }
     }
     disp_refresh(d, r);

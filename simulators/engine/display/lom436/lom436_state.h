@@ -61,13 +61,13 @@ constexpr int LOM436_USER_CHARS_MAX = 128;
 
 struct Lom436Cursor {
     bool enabled = false;
-    bool terminal = false;                      // on the terminal cell (else `rect`)
-    uint8_t pattern = LOM436_NO_PATTERN;        // 255: inverted
-    uint8_t period = 6;                         // ticks, 0..15
-    std::atomic<int> countdown{0};              // counted down by the tick
-    uint8_t phase = 0;                          // 1: shown
-    DispRect rect;                              // the fixed rectangle of 'QD'
-    DispRect drawn;                             // where the shown cursor is
+    bool terminal = false;                // on the terminal cell (else `rect`)
+    uint8_t pattern = LOM436_NO_PATTERN;  // 255: inverted
+    uint8_t period = 6;                   // ticks, 0..15
+    std::atomic<int> countdown{0};        // counted down by the tick
+    uint8_t phase = 0;                    // 1: shown
+    DispRect rect;                        // the fixed rectangle of 'QD'
+    DispRect drawn;                       // where the shown cursor is
 };
 
 struct Lom436Menu {
@@ -81,7 +81,7 @@ struct Lom436Menu {
 
 struct Lom436Keys {
     std::array<std::atomic<uint8_t>, 64> codes{};  // key 1..keys at 0..keys - 1 (panel reads)
-    std::atomic<int> finger{0};       // key under the finger, 0 = none (window, panel)
+    std::atomic<int> finger{0};                    // key under the finger, 0 = none (window, panel)
     int last_index = 0;
     uint8_t current = 0;
     uint8_t previous = 0;

@@ -77,12 +77,11 @@ TEST_P(Lom436Member, AnInputBitOfThePanelReachesTheHost)
     EXPECT_TRUE(sim_port_output(h.m()) & 0x02);
 }
 
-INSTANTIATE_TEST_SUITE_P(Members, Lom436Member, ::testing::ValuesIn(MEMBERS),
-                         [](const auto& info) {
-                             std::string s = model_row(info.param.id).name;
-                             s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
-                             return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(Members, Lom436Member, ::testing::ValuesIn(MEMBERS), [](const auto& info) {
+    std::string s = model_row(info.param.id).name;
+    s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
+    return s;
+});
 
 TEST(Lom436Members, CoordinateLimitsFollowTheDisplay)
 {
@@ -104,9 +103,9 @@ TEST(Lom436Members, KeyGridsMapPointerPositions)
         int x, y, key;
     };
     const Case cases[] = {
-        {SIM_LOM436_D, 0, 0, 1},    {SIM_LOM436_D, 0, 1, 1},     {SIM_LOM436_D, 239, 127, 60},
-        {SIM_LOM436_D, 24, 22, 12}, {SIM_LOM436_D, 23, 21, 1},   {SIM_LOM416_C, 0, 0, 1},
-        {SIM_LOM416_C, 3, 1, 1},    {SIM_LOM416_C, 28, 22, 7},   {SIM_LOM416_C, 127, 63, 15},
+        {SIM_LOM436_D, 0, 0, 1},      {SIM_LOM436_D, 0, 1, 1},     {SIM_LOM436_D, 239, 127, 60},
+        {SIM_LOM436_D, 24, 22, 12},   {SIM_LOM436_D, 23, 21, 1},   {SIM_LOM416_C, 0, 0, 1},
+        {SIM_LOM416_C, 3, 1, 1},      {SIM_LOM416_C, 28, 22, 7},   {SIM_LOM416_C, 127, 63, 15},
         {SIM_LOM422_D, 159, 127, 56}, {SIM_LOM412_B, 119, 16, 10}, {SIM_LOM436_C, 239, 63, 48},
     };
     for (const Case& c : cases)

@@ -51,7 +51,8 @@ const Script SCRIPTS[] = {
                      esc("RJ", cat({s.rect(80, 48, 150, 90), {3}})),
                      esc("RR", s.rect(160, 48, 230, 90)), esc("RN", s.rect(164, 52, 226, 86)),
                      esc("RS", s.rect(4, 96, 120, 124)), esc("RL", s.rect(20, 100, 60, 120)),
-                     esc("RI", s.rect(40, 104, 200, 116)), esc("RM", cat({s.rect(130, 96, 236, 124), {255}}))});
+                     esc("RI", s.rect(40, 104, 200, 116)),
+                     esc("RM", cat({s.rect(130, 96, 236, 124), {255}}))});
      }},
     {"clipboard",
      [](const Scale& s) {
@@ -61,13 +62,28 @@ const Script SCRIPTS[] = {
      }},
     {"text",
      [](const Scale& s) {
-         return cat({esc("ZL", s.pt(2, 2)), z("Left|two"), esc("ZR", s.pt(237, 2)), z("Right"),
-                     esc("F", {3, 2, 1}), esc("ZZ", s.pt(120, 40)), z("Wide"),
-                     esc("F", {3, 1, 1}), esc("L", {3, 3}), esc("RS", s.rect(60, 60, 180, 80)),
-                     esc("ZZ", s.pt(120, 66)), z("Inverse"), esc("L", {1, 1}),
-                     esc("ZO", s.pt(20, 20)), z("Up|Dn"), esc("ZM", s.pt(230, 64)), z("Mid"),
-                     esc("ZU", s.pt(200, 127)), z("Bot"), esc("E", {200}),
-                     Bytes{0x3C, 0x42, 0xA5, 0x81, 0xA5, 0x99, 0x42, 0x3C}, esc("ZL", s.pt(60, 100)),
+         return cat({esc("ZL", s.pt(2, 2)),
+                     z("Left|two"),
+                     esc("ZR", s.pt(237, 2)),
+                     z("Right"),
+                     esc("F", {3, 2, 1}),
+                     esc("ZZ", s.pt(120, 40)),
+                     z("Wide"),
+                     esc("F", {3, 1, 1}),
+                     esc("L", {3, 3}),
+                     esc("RS", s.rect(60, 60, 180, 80)),
+                     esc("ZZ", s.pt(120, 66)),
+                     z("Inverse"),
+                     esc("L", {1, 1}),
+                     esc("ZO", s.pt(20, 20)),
+                     z("Up|Dn"),
+                     esc("ZM", s.pt(230, 64)),
+                     z("Mid"),
+                     esc("ZU", s.pt(200, 127)),
+                     z("Bot"),
+                     esc("E", {200}),
+                     Bytes{0x3C, 0x42, 0xA5, 0x81, 0xA5, 0x99, 0x42, 0x3C},
+                     esc("ZL", s.pt(60, 100)),
                      Bytes{200, 'O', 'K', 0}});
      }},
     {"bars",
@@ -145,7 +161,7 @@ TEST(Lom436Screen, PicturesOfTheImageAndOfTheStream)
     h.m().flash.bytes[48 + 5] = uint8_t(4000 >> 8);
     h.run(cat({esc("UE", {20, 20, 2}), esc("UE", {60, 20, 3}), esc("UE", {234, 126, 2})}));
     EXPECT_EQ(lom436_rows(h, {20, 20, 31, 22}), "############\n#..........#\n############\n");
-    EXPECT_EQ(h.ink({60, 20, 80, 40}), 0);           // picture 3 is missing
+    EXPECT_EQ(h.ink({60, 20, 80, 40}), 0);          // picture 3 is missing
     EXPECT_EQ(h.ink({234, 126, 239, 127}), 6 + 1);  // cut at the corner
 }
 

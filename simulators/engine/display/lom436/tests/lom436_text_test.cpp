@@ -37,15 +37,15 @@ TEST(Lom436Text, UserCharactersReadOneCharacterAndFillMissingCodes)
 
 TEST(Lom436Text, TerminalWrapsWithoutScrolling)
 {
-    Lom436Harness h(SIM_LOM436_D);  // 8 x 8 cells: 30 columns, 16 rows
+    Lom436Harness h(SIM_LOM436_D);  // 6 x 8 cells: 40 columns, 16 rows
     Lom436State& s = h.state();
-    EXPECT_EQ(s.term_cols, 30);
+    EXPECT_EQ(s.term_cols, 40);
     EXPECT_EQ(s.term_rows, 16);
-    h.run(cat({esc("O", {30, 16}), text_bytes("AB")}));
+    h.run(cat({esc("O", {40, 16}), text_bytes("AB")}));
     EXPECT_EQ(s.term_col, 2);
     EXPECT_EQ(s.term_row, 1);
-    EXPECT_GT(h.ink({232, 120, 239, 127}), 0);  // 'A' in the last cell
-    EXPECT_GT(h.ink({0, 0, 7, 7}), 0);          // 'B' wrapped to the top
+    EXPECT_GT(h.ink({234, 120, 239, 127}), 0);  // 'A' in the last cell
+    EXPECT_GT(h.ink({0, 0, 5, 7}), 0);          // 'B' wrapped to the top
     h.run(cat({esc("O", {5, 16}), Bytes{0x0A}}));
     EXPECT_EQ(s.term_row, 1);
     h.run(Bytes{0x0D});
@@ -54,10 +54,10 @@ TEST(Lom436Text, TerminalWrapsWithoutScrolling)
     EXPECT_EQ(h.ink(), 0);
     EXPECT_EQ(s.term_row, 1);
     // A narrower terminal font lowers the cursor to the new size.
-    h.run(esc("O", {30, 16}));
+    h.run(esc("O", {40, 16}));
     h.m().flash.bytes[16] = 0xFF;  // font 1: none, so the slot keeps font 3
     h.run(esc("FT", {1}));
-    EXPECT_EQ(s.term_col, 30);
+    EXPECT_EQ(s.term_col, 40);
 }
 
 TEST(Lom436Text, PicturesAndUserCharactersKeepTheInputInStep)
@@ -79,8 +79,9 @@ TEST(Lom436Text, MenuSelectsRestoresAndReports)
     h.run(esc("RM", {0, 0, 239, 127, 3}));
     const int before = h.ink();
     h.run(cat({esc("NH", {10, 10}), text_bytes("one|two|three"), Bytes{0, 9}}));
-    // Box: 5 characters of 8 + 4 wide, 3 lines of 8 + 2 high; the last entry preselected.
-    EXPECT_EQ(lom436_rows(h, {10, 10, 54, 10}), std::string(45, '#') + "\n");
+    // Box: 5 characters of 6 + 4 wide, 3 lines of 8 + 2 high; the last entry preselected.
+    EXPECT_EQ(lom436_rows(h, {10, 10, 44, 10}), std::string(35, '#') + "\n");
+    EXPECT_EQ(lom436_rows(h, {10, 36, 10, 36}), "#\n");
     EXPECT_EQ(h.state().menu.selected, 3);
     h.run(cat({esc("NN"), esc("NP"), esc("NP"), esc("NP")}));
     EXPECT_EQ(h.state().menu.selected, 1);
@@ -97,13 +98,13 @@ TEST(Lom436Text, BlinkingCursorInvertsTheTerminalCellBetweenCommands)
     Lom436Harness h(SIM_LOM436_D);
     h.run(cat({esc("O", {3, 2}), esc("QC", {1})}));
     // Waiting for input, the cursor is shown at once; the next command hides it first.
-    EXPECT_EQ(h.ink({16, 8, 23, 15}), 64);
-    EXPECT_EQ(h.ink(), 64);
-    h.run(esc("H", {16, 8, 23, 15}));
-    EXPECT_EQ(h.replies(), (Bytes{8, 8, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(h.ink({12, 8, 17, 15}), 48);
+    EXPECT_EQ(h.ink(), 48);
+    h.run(esc("H", {12, 8, 17, 15}));
+    EXPECT_EQ(h.replies(), (Bytes{6, 8, 0, 0, 0, 0, 0, 0, 0, 0}));
     // A pattern cursor on a rectangle restores what it covered.
-    h.run(cat({esc("QC", {0}), esc("RS", {0, 40, 7, 43}), esc("QD", {0, 40, 7, 43}),
-               esc("QM"), Bytes{0}}));
+    h.run(cat({esc("QC", {0}), esc("RS", {0, 40, 7, 43}), esc("QD", {0, 40, 7, 43}), esc("QM"),
+               Bytes{0}}));
     EXPECT_EQ(h.ink({0, 40, 7, 43}), 0);
     h.run(esc("QZ", {0}));
     EXPECT_EQ(h.ink({0, 40, 7, 43}), 32);

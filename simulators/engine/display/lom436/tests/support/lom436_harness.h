@@ -1,4 +1,4 @@
-// A running member of the family for tests, with the demonstration's 8 x 8 font as font 3 in
+// A running member of the family for tests, with the demonstration's 6 x 8 font as font 3 in
 // its image (so text commands draw), and readers of its one display plane.
 #pragma once
 
