@@ -75,4 +75,13 @@ struct SimDevice {
     void (*screen)(SimModule& m, const DispRect& r, DispScreen& out) = nullptr;
     // The blink phase the view shows now (0: picture A, 1: picture B).
     int (*blink_phase)(SimModule& m) = nullptr;
+
+    // ---- panels (any thread) ----
+    // The port lines in use as outputs and as inputs (null: all eight of each).
+    void (*port_lines)(SimModule& m, uint8_t& outputs, uint8_t& inputs) = nullptr;
+    // The keyboard panel: its columns and rows of keys, the label of key k (from 1; -1:
+    // hidden), and the key pressed on it (0: none).
+    void (*keyboard_size)(SimModule& m, int& cols, int& rows) = nullptr;
+    int (*keyboard_label)(SimModule& m, int key) = nullptr;
+    void (*keyboard_press)(SimModule& m, int key) = nullptr;
 };

@@ -2,23 +2,21 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMoveEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "simengine/sim_module.h"
 #include "simengine/sim_ports.h"
 
-namespace {
-
-QPixmap led_picture(bool lit)
+QPixmap shell_led_picture(bool lit, bool used)
 {
     QPixmap pm(15, 15);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QColor(40, 40, 40));
-    p.setBrush(lit ? QColor(255, 40, 30) : QColor(90, 20, 20));
+    p.setBrush(!used ? QColor(70, 70, 70) : lit ? QColor(255, 40, 30) : QColor(90, 20, 20));
+    lit = lit && used;
     p.drawEllipse(1, 1, 12, 12);
     if (lit) {
         p.setPen(Qt::NoPen);
@@ -28,10 +26,8 @@ QPixmap led_picture(bool lit)
     return pm;
 }
 
-}  // namespace
-
 OutPortPanel::OutPortPanel(SimModule& module, const ShellPanel& panel, QWidget* parent)
-    : QDialog(parent), module_(module), panel_(panel)
+    : SimPanel(parent), module_(module), panel_(panel)
 {
     setWindowTitle(QString::fromLatin1(panel.caption));
     const int count = std::clamp(panel.leds, 1, 8);
@@ -40,7 +36,7 @@ OutPortPanel::OutPortPanel(SimModule& module, const ShellPanel& panel, QWidget* 
     for (int i = count - 1; i >= 0; --i) {
         auto* col = new QVBoxLayout;
         leds_[size_t(i)] = new QLabel;
-        leds_[size_t(i)]->setPixmap(led_picture(false));
+        leds_[size_t(i)]->setPixmap(shell_led_picture(false));
         col->addWidget(leds_[size_t(i)], 0, Qt::AlignHCenter);
         col->addWidget(new QLabel(QString::number(i + 1)), 0, Qt::AlignHCenter);
         row->addLayout(col);
@@ -55,30 +51,8 @@ void OutPortPanel::refresh()
     for (size_t i = 0; i < leds_.size(); ++i) {
         const bool on = (lit >> i) & 1, was = (shown_ >> i) & 1;
         if (first_ || on != was)
-            leds_[i]->setPixmap(led_picture(on));
+            leds_[i]->setPixmap(shell_led_picture(on));
     }
     shown_ = uint8_t(lit & ((1u << leds_.size()) - 1));
     first_ = false;
-}
-
-void OutPortPanel::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    refresh();
-    if (on_visibility)
-        on_visibility(true);
-}
-
-void OutPortPanel::hideEvent(QHideEvent* e)
-{
-    QDialog::hideEvent(e);
-    if (on_visibility)
-        on_visibility(false);
-}
-
-void OutPortPanel::moveEvent(QMoveEvent* e)
-{
-    QDialog::moveEvent(e);
-    if (on_moved && isVisible())
-        on_moved(frameGeometry().topLeft());
 }

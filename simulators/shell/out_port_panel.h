@@ -3,32 +3,25 @@
 // port's complement a clear bit lit. The window keeps the panel's position in the settings.
 #pragma once
 
-#include <QDialog>
-
-#include <functional>
 #include <vector>
 
+#include "sim_panel.h"
 #include "simshellcore/sim_description.h"
 
 struct SimModule;
 class QLabel;
+class QPixmap;
 
-class OutPortPanel : public QDialog {
+// An LED of 15 x 15 pixels, lit or dark, grey for a line not in use (the port panels share it).
+QPixmap shell_led_picture(bool lit, bool used = true);
+
+class OutPortPanel : public SimPanel {
 public:
     OutPortPanel(SimModule& module, const ShellPanel& panel, QWidget* parent);
     // Reads the port and redraws the LEDs that changed.
-    void refresh();
+    void refresh() override;
     // The LEDs lit, bit i for the LED of output i.
     uint8_t shown() const { return shown_; }
-
-    // Called when the panel is shown or hidden, and when it was moved (its frame's position).
-    std::function<void(bool)> on_visibility;
-    std::function<void(QPoint)> on_moved;
-
-protected:
-    void showEvent(QShowEvent* e) override;
-    void hideEvent(QHideEvent* e) override;
-    void moveEvent(QMoveEvent* e) override;
 
 private:
     SimModule& module_;

@@ -22,6 +22,8 @@
 #include "applink/pipe_msg.h"
 #include "custom_lcd_dialog.h"
 #include "lcd_view.h"
+#include "io_port_panel.h"
+#include "keyboard_panel.h"
 #include "out_port_panel.h"
 #include "platform/path.h"
 #include "platform/process.h"
@@ -150,15 +152,14 @@ SimWindow::SimWindow(const SimDescription& description, SimStartup startup)
 
     if (const ShellPanel* p = shell_panel(desc_, ShellPanelKind::OutPorts)) {
         out_panel_ = new OutPortPanel(m, *p, this);
-        out_panel_->on_visibility = [this](bool on) {
-            settings_.iopvisible = on ? 1 : 0;
-            check_menus();
-        };
-        out_panel_->on_moved = [this](QPoint at) {
-            settings_.iopx = at.x();
-            settings_.iopy = at.y();
-        };
+        add_panel(p->kind, out_panel_, &settings_.iopvisible, &settings_.iopx, &settings_.iopy);
     }
+    if (const ShellPanel* p = shell_panel(desc_, ShellPanelKind::IoPorts))
+        add_panel(p->kind, new IoPortPanel(m, *p, this), &settings_.iopvisible, &settings_.iopx,
+                  &settings_.iopy);
+    if (const ShellPanel* p = shell_panel(desc_, ShellPanelKind::Keyboard))
+        add_panel(p->kind, new KeyboardPanel(m, p->caption, this), &settings_.kbvisible,
+                  &settings_.kbx, &settings_.kby);
     check_menus();
 
     if (!start_.command_line.empty()) {
@@ -235,10 +236,11 @@ void SimWindow::check_menus()
         case ShellAction::Turn: on = settings_.view90 != 0; break;
         case ShellAction::ShowWindow: on = settings_.show_window != 0; break;
         case ShellAction::OnTop: on = settings_.ontop != 0; break;
-        case ShellAction::Panel:
-            on = item.param == int(ShellPanelKind::OutPorts) && out_panel_ &&
-                 out_panel_->isVisible();
+        case ShellAction::Panel: {
+            const SimPanel* p = panel(ShellPanelKind(item.param));
+            on = p && p->isVisible();
             break;
+        }
         case ShellAction::Variant: on = item.param == settings_.viewlom; break;
         case ShellAction::Com: on = item.param == port_; break;
         case ShellAction::Baud:
@@ -278,32 +280,39 @@ void SimWindow::apply_colours()
 void SimWindow::custom_lcd()
 {
     const SimSettings saved = settings_;
-    const int saved_mix = mix_;
+    const int saved_mix = mix_, saved_state = light_state_;
+    const bool slider = desc_.backlight_control == ShellBacklightControl::Slider;
     settings_.viewlom = int(desc_.variants.size()) - 1;
     CustomLcdDialog dialog({.type = int(settings_.vlctyp),
                             .polariser = int(settings_.vlcpol),
                             .backlight = int(settings_.vlcbl)},
-                           mix_, desc_.backlight_control, this);
+                           slider ? mix_ : light_state_, desc_.backlight_control, this);
     if (settings_.custx > 0 || settings_.custy > 0)
         dialog.move(int(settings_.custx), int(settings_.custy));
-    dialog.apply = [this](const LcdType& t, int mix) {
+    dialog.apply = [this, slider](const LcdType& t, int mix) {
         settings_.vlctyp = t.type;
         settings_.vlcpol = t.polariser;
         settings_.vlcbl = t.backlight;
-        mix_ = mix;
+        if (!slider)
+            light_state_ = mix;
+        mix_ = slider ? mix : button_mix();
         apply_colours();
     };
     const bool ok = dialog.exec() == QDialog::Accepted;
     if (ok) {
         // The chosen brightness becomes the shown one, the target and the module's own.
-        if (desc_.backlight_control == ShellBacklightControl::Slider) {
+        if (slider) {
             shown_ = mix_ == 1 ? 100 : mix_;
             sim_backlight_set(*module_, shown_);
             module_->backlight.jump = -1;
+        } else if (desc_.backlight_control == ShellBacklightControl::OnOff) {
+            // The buttons switch the module's backlight, which the commands switch too.
+            sim_backlight_set(*module_, light_state_ ? 100 : 0);
         }
     } else {  // the values it started with return
         settings_ = saved;
         mix_ = saved_mix;
+        light_state_ = saved_state;
         apply_colours();
     }
     settings_.custx = dialog.pos().x();
@@ -416,18 +425,41 @@ void SimWindow::show_help()
         message(title_, QString("The help file %1 cannot be opened.").arg(name));
 }
 
+void SimWindow::add_panel(ShellPanelKind kind, SimPanel* p, long* visible, long* x, long* y)
+{
+    p->on_visibility = [this, visible](bool on) {
+        *visible = on ? 1 : 0;
+        check_menus();
+    };
+    p->on_moved = [x, y](QPoint at) {
+        *x = at.x();
+        *y = at.y();
+    };
+    panels_.push_back({kind, p, visible, x, y});
+}
+
+SimPanel* SimWindow::panel(ShellPanelKind kind) const
+{
+    for (const PanelSlot& slot : panels_)
+        if (slot.kind == kind)
+            return slot.panel;
+    return nullptr;
+}
+
 void SimWindow::toggle_panel(int kind)
 {
-    if (kind == int(ShellPanelKind::OutPorts) && out_panel_) {
-        if (out_panel_->isVisible()) {
-            out_panel_->hide();
+    for (const PanelSlot& slot : panels_) {
+        if (int(slot.kind) != kind)
+            continue;
+        if (slot.panel->isVisible()) {
+            slot.panel->hide();
         } else {
-            if (settings_.iopx > 0 || settings_.iopy > 0)
-                out_panel_->move(int(settings_.iopx), int(settings_.iopy));
-            out_panel_->show();
-            out_panel_->raise();
+            if (*slot.x > 0 || *slot.y > 0)
+                slot.panel->move(int(*slot.x), int(*slot.y));
+            slot.panel->show();
+            slot.panel->raise();
         }
-        settings_.iopvisible = out_panel_->isVisible() ? 1 : 0;
+        *slot.visible = slot.panel->isVisible() ? 1 : 0;
     }
     check_menus();
 }
@@ -438,8 +470,9 @@ void SimWindow::open_panels()
         return;
     panels_opened_ = true;
     // A panel that was open at the last exit opens again, in front of the main window.
-    if (out_panel_ && settings_.iopvisible && !out_panel_->isVisible())
-        toggle_panel(int(ShellPanelKind::OutPorts));
+    for (const PanelSlot& slot : panels_)
+        if (*slot.visible && !slot.panel->isVisible())
+            toggle_panel(int(slot.kind));
 }
 
 void SimWindow::menu_command(int id)
@@ -534,10 +567,13 @@ void SimWindow::tick()
     if (sim_feed_active(m))
         sim_feed_chunk(m);
     sim_tick(m);
-    if (out_panel_ && out_panel_->isVisible())
-        out_panel_->refresh();
-    if (desc_.backlight_control != ShellBacklightControl::Slider)
+    for (const PanelSlot& slot : panels_)
+        if (slot.panel->isVisible())
+            slot.panel->refresh();
+    if (desc_.backlight_control != ShellBacklightControl::Slider) {
+        follow_backlight();
         return;
+    }
     // The backlight fades towards the module's target in steps of 2 every 20 ms; a jump
     // (full or off at once, or the custom dialog's brightness) is taken as it is.
     if (const int jump = m.backlight.jump.exchange(-1); jump >= 0) {
@@ -547,6 +583,37 @@ void SimWindow::tick()
     }
     if (m.backlight.target != shown_ && !fade_->isActive())
         fade_->start(FADE_STEP_MS);
+}
+
+int SimWindow::button_mix() const
+{
+    if (light_state_ == 0 || light_state_ == 1)
+        return light_state_;
+    if (desc_.backlight_control == ShellBacklightControl::OnOffHalf)
+        return 50;
+    return module_->backlight.target > 0 ? 1 : 0;
+}
+
+void SimWindow::follow_backlight()
+{
+    SimModule& m = *module_;
+    bool recolour = false;
+    // Every power-on returns the LOM422-C's view to following output bit 8.
+    const uint64_t ons = sim_power_on_count(m);
+    if (ons != power_ons_ && desc_.backlight_control == ShellBacklightControl::OnOffOut8) {
+        light_state_ = 2;
+        recolour = true;
+    }
+    power_ons_ = ons;
+    if (const int jump = m.backlight.jump.exchange(-1); jump >= 0) {
+        if (desc_.backlight_control == ShellBacklightControl::OnOff)
+            light_state_ = jump > 0 ? 1 : 0;
+        recolour = true;
+    }
+    if (recolour && button_mix() != mix_) {
+        mix_ = button_mix();
+        apply_colours();
+    }
 }
 
 void SimWindow::fade_step()

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 
 #include <map>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,7 @@ class QMenu;
 class QTimer;
 class LinkQtWindow;
 class OutPortPanel;
+class SimPanel;
 struct SimModule;
 struct ShellObserver;
 
@@ -46,6 +48,8 @@ public:
     const SimSettings& settings() const { return settings_; }
     uint32_t endpoint() const { return endpoint_; }
     OutPortPanel* out_port_panel() const { return out_panel_; }
+    // The panel of a kind the description has, or null.
+    SimPanel* panel(ShellPanelKind kind) const;
 
     // A menu pick, shortcut or popup pick by the command id of the description.
     void menu_command(int id);
@@ -87,9 +91,14 @@ private:
     void apply_size();
     void apply_outline();
     void toggle_panel(int kind);
+    void add_panel(ShellPanelKind kind, SimPanel* panel, long* visible, long* x, long* y);
     void open_panels();
     void tick();
     void fade_step();
+    // The backlight of the custom dialog's buttons: the mix of the state chosen, and the
+    // view following the module's backlight (or output bit 8) where the state says so.
+    int button_mix() const;
+    void follow_backlight();
     void touch_at(QPoint p, bool pressed);
     void message(const QString& title, const QString& text);
     void find_terminal();
@@ -107,6 +116,15 @@ private:
     QTimer* fade_ = nullptr;
     QMenu* popup_ = nullptr;
     OutPortPanel* out_panel_ = nullptr;
+    // Every panel with its settings: visible flag and position.
+    struct PanelSlot {
+        ShellPanelKind kind;
+        SimPanel* panel;
+        long* visible;
+        long* x;
+        long* y;
+    };
+    std::vector<PanelSlot> panels_;
     ComLinkPtr com_;
     std::map<int, QAction*> actions_;
     LinkQtWindow* link_window_ = nullptr;
@@ -116,6 +134,8 @@ private:
     int port_ = 0;            // COM port in use (0: none)
     int mix_ = 1;             // backlight mix: 0 off, 1 full, 2..99 between
     int shown_ = 100;         // brightness shown, fading towards the module's target
+    int light_state_ = 1;     // dialog buttons: 0 off, 1 on, 2 half or following output bit 8
+    uint64_t power_ons_ = 0;  // the module's power-on passes seen
     uint32_t alt_value_ = 0;  // Alt code typed on the keypad
     uint32_t alt_digits_ = 0;
     bool dragging_touch_ = false;

@@ -1,5 +1,7 @@
 #include "simshellcore/module_picture.h"
 
+#include "simshellcore/module_painter.h"
+
 #include <algorithm>
 
 namespace {
@@ -21,34 +23,6 @@ enum : uint8_t {
 constexpr int PIC_W = 584, PIC_H = 328;
 constexpr int DISP_L = 74, DISP_T = 38, DISP_W = 480, DISP_H = 256;
 
-struct Painter {
-    ModulePicture& p;
-    void rect(int x1, int y1, int x2, int y2, uint8_t ix)
-    {
-        for (int y = std::max(y1, 0); y <= std::min(y2, p.height - 1); ++y)
-            for (int x = std::max(x1, 0); x <= std::min(x2, p.width - 1); ++x)
-                p.pixels[size_t(y) * size_t(p.width) + size_t(x)] = ix;
-    }
-    void disc(int cx, int cy, int r, uint8_t ix)
-    {
-        for (int y = cy - r; y <= cy + r; ++y)
-            for (int x = cx - r; x <= cx + r; ++x)
-                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r && x >= 0 && y >= 0 &&
-                    x < p.width && y < p.height)
-                    p.pixels[size_t(y) * size_t(p.width) + size_t(x)] = ix;
-    }
-    // A rectangle with rounded corners of radius r.
-    void rounded(int x1, int y1, int x2, int y2, int r, uint8_t ix)
-    {
-        rect(x1 + r, y1, x2 - r, y2, ix);
-        rect(x1, y1 + r, x2, y2 - r, ix);
-        disc(x1 + r, y1 + r, r, ix);
-        disc(x2 - r, y1 + r, r, ix);
-        disc(x1 + r, y2 - r, r, ix);
-        disc(x2 - r, y2 - r, r, ix);
-    }
-};
-
 }  // namespace
 
 ModulePicture module_picture_zolt436()
@@ -69,7 +43,7 @@ ModulePicture module_picture_zolt436()
     p.palette[IX_CHIP] = 0x202224;
     p.palette[IX_BEZEL_LIGHT] = 0xD0D3D6;
 
-    Painter g{p};
+    ModulePainter g{p};
     // The board with a darker edge and four mounting holes (cut out with the outline).
     g.rounded(2, 2, PIC_W - 3, PIC_H - 3, 18, IX_BOARD_EDGE);
     g.rounded(5, 5, PIC_W - 6, PIC_H - 6, 15, IX_BOARD);

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "simengine/model_table.h"
+
 struct ModulePicture {
     int width = 0, height = 0;
     std::vector<uint8_t> pixels;          // one palette index per pixel, top row first
@@ -30,6 +32,10 @@ struct ModulePicture {
 // The Zolt436-D's picture (584 x 328 pixels, display area 480 x 256 at 74, 38), not yet
 // analysed.
 ModulePicture module_picture_zolt436();
+
+// The front of a LOM436 family member (our own artwork: a board, a bezel and the glass around
+// a display area of the member's size scaled as its frame bands have it), not yet analysed.
+ModulePicture module_picture_lom436(SimModelId model);
 
 // Reads the marks; false when the picture has no usable display area (smaller than the
 // display, or no border slot above it).

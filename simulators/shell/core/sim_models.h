@@ -5,3 +5,7 @@
 
 // The Zolt436-D: 240 x 128 with touch, module picture with outline and 90-degree view.
 const SimDescription& sim_desc_zolt436d();
+
+// A member of the LOM436 family (the LOM436-D for any other model): its front, key grid and
+// port panels.
+const SimDescription& sim_desc_lom436(SimModelId id);

@@ -103,6 +103,9 @@ void lom436_key_block(SimModule& m, bool vertical);
 // Any thread: the key under the finger (0: none) and the code of key k (panel labels).
 void lom436_key_finger(SimModule& m, int key);
 uint8_t lom436_key_code(SimModule& m, int key);
+// The keyboard panel's hooks: the grid's size, a key's code as its label, a pressed key.
+void lom436_keyboard_size(SimModule& m, int& cols, int& rows);
+int lom436_keyboard_label(SimModule& m, int key);
 
 // ---- ports and backlight (lom436_ports.cpp) ----
 void lom436_ports_power_on(SimModule& m);
@@ -113,3 +116,5 @@ void lom436_port_scanning(SimModule& m, bool on);
 void lom436_line_directions(SimModule& m, int n);
 void lom436_backlight(SimModule& m, int b);
 void lom436_backlight_tick(SimModule& m);
+// Any thread: the lines in use (the LOM416-C's by their direction, the LOM412-B's five).
+void lom436_port_lines(SimModule& m, uint8_t& outputs, uint8_t& inputs);

@@ -185,3 +185,14 @@ uint8_t lom436_key_code(SimModule& m, int key)
     const Lom436State& s = lom436_state(m);
     return key >= 1 && key <= s.member->grid.keys() ? s.keys.codes[size_t(key - 1)].load() : 0;
 }
+
+void lom436_keyboard_size(SimModule& m, int& cols, int& rows)
+{
+    cols = grid(m).cols;
+    rows = grid(m).rows;
+}
+
+int lom436_keyboard_label(SimModule& m, int key)
+{
+    return key >= 1 && key <= grid(m).keys() ? lom436_key_code(m, key) : -1;
+}

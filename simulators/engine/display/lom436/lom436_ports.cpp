@@ -126,3 +126,13 @@ void lom436_backlight_tick(SimModule& m)
         show_backlight(m, false);
     }
 }
+
+void lom436_port_lines(SimModule& m, uint8_t& outputs, uint8_t& inputs)
+{
+    const Lom436State& s = lom436_state(m);
+    outputs = inputs = s.member->port_mask;
+    if (s.member->line_directions) {
+        inputs = s.ports.input_mask;
+        outputs = uint8_t(~inputs);
+    }
+}

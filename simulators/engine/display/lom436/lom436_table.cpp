@@ -155,4 +155,8 @@ const SimDevice SIM_DEVICE_LOM436 = {
     .pointer_hand = lom436_pointer_hand,
     .screen = lom436_screen,
     .blink_phase = nullptr,
+    .port_lines = lom436_port_lines,
+    .keyboard_size = lom436_keyboard_size,
+    .keyboard_label = lom436_keyboard_label,
+    .keyboard_press = lom436_key_finger,
 };

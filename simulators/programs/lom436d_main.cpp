@@ -1,0 +1,8 @@
+// LOM436-D: the simulator of the LOM436-D display module (240 x 128, key grid).
+#include "simshell/sim_main.h"
+#include "simshellcore/sim_models.h"
+
+int main(int argc, char** argv)
+{
+    return sim_main(sim_desc_lom436(SIM_LOM436_D), argc, argv);
+}

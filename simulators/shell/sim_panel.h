@@ -1,0 +1,23 @@
+// A panel beside the main window (ports, keyboard): a modeless dialog that tells the window
+// when it is shown or hidden and where it was moved (kept in the settings), and that the
+// window's 100 ms timer refreshes while it is visible.
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class SimPanel : public QDialog {
+public:
+    using QDialog::QDialog;
+    // Reads the module and redraws what changed.
+    virtual void refresh() = 0;
+
+    std::function<void(bool)> on_visibility;
+    std::function<void(QPoint)> on_moved;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+};

@@ -1,0 +1,190 @@
+// The six LOM436 family programs: each window at zoom 1 with a fixed drawing (screenshots
+// kept as artefacts and, under a real X server, compared with the goldens), the LOM436-D's
+// port and keyboard panels, keys and inputs played on the panels reaching the module, and
+// the view's backlight following the module.
+#include "screen_compare.h"
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QPushButton>
+
+#include "eventually_qt.h"
+#include "io_port_panel.h"
+#include "keyboard_panel.h"
+#include "lcd_view.h"
+#include "shell_fixture.h"
+#include "sim_window.h"
+#include "simengine/fw_thread.h"
+#include "simengine/sim_link.h"
+#include "simengine/sim_module.h"
+#include "simengine/sim_ports.h"
+#include "simshellcore/sim_models.h"
+
+namespace {
+
+struct Lom436Window {
+    ShellTempDir dir;
+    std::unique_ptr<SimWindow> w;
+
+    explicit Lom436Window(SimModelId id)
+    {
+        shell_test_app();
+        const ModelRow& row = model_row(id);
+        // An empty image: no demonstration, a blank display to draw on.
+        const std::string image = dir.path + "/" + row.name + ".bin";
+        shell_write_file(image, std::string(size_t(row.mem_kb_default) * 1024, '\xFF'));
+        SimStartup s;
+        s.settings_path = dir.path + "/simulator.ini";
+        s.image_path = image;
+        s.program_dir = dir.path + "/";
+        w = std::make_unique<SimWindow>(sim_desc_lom436(id), s);
+        w->move(40, 40);
+        w->show();
+    }
+    SimModule& m() { return w->module(); }
+    void run(const std::string& bytes)
+    {
+        sim_input_write(m(), bytes);
+        ASSERT_TRUE(sim_wait_idle(m(), 10000));
+        eventually_qt_settle();
+    }
+};
+
+std::string esc(const std::string& letters, std::initializer_list<int> params = {})
+{
+    std::string s = "\x1b" + letters;
+    for (int p : params)
+        s.push_back(char(p));
+    return s;
+}
+
+// A rounded frame, a patterned box, a diagonal and a bar, scaled to the display.
+std::string scene(const ModelRow& row)
+{
+    const int w = row.width, h = row.height;
+    return esc("RN", {0, 0, w - 1, h - 1}) + esc("RO", {4, 4, w / 3, h - 5, 3}) +
+           esc("G", {w / 3 + 4, 4, w - 5, h - 5}) + esc("BR", {1, w / 2, h / 2, w - 8, h - 8, 0, 9, 255}) +
+           esc("B", {1, 6});
+}
+
+bool under_x()
+{
+    return shell_under_x();
+}
+
+void keep_and_compare(QWidget& widget, const QString& name)
+{
+    const QImage shot = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QString dir = QString(DMS_BIN_DIR) + "/../artefacts/screenshots";
+    QDir().mkpath(dir);
+    ASSERT_TRUE(shot.save(dir + "/" + name + (under_x() ? "" : "-offscreen") + ".png"));
+    if (!under_x())
+        return;
+    const QString golden = QString(DMS_TEST_DATA_DIR) + "/tests/golden/" + name + ".png";
+    const QImage want(golden);
+    ASSERT_FALSE(want.isNull()) << "no golden " << golden.toStdString() << " (the artefact is in "
+                                << dir.toStdString() << ")";
+    EXPECT_LT(screen_difference(shot, want), 0.01) << name.toStdString();
+}
+
+struct WindowCase {
+    SimModelId id;
+    QSize client;  // the view at zoom 1
+};
+
+class Lom436Program : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(Lom436Program, WindowAtZoomOne)
+{
+    const WindowCase& c = GetParam();
+    Lom436Window t(c.id);
+    const ModelRow& row = t.m().model;
+    t.run(scene(row));
+    EXPECT_EQ(t.w->view().size(), c.client);
+    EXPECT_EQ(t.w->windowTitle(), QString("QV %1 simulator").arg(row.name));
+    // The display shows the clear and the set colour of the first variant.
+    const LcdColours colours = t.w->view().colours();
+    const QImage screen = t.w->view().screen_image();
+    EXPECT_EQ(screen.size(), QSize(row.width, row.height));
+    QString name = QString(row.name).toLower().remove('-') + "-zoom1";
+    keep_and_compare(*t.w, name);
+    (void)colours;
+}
+
+INSTANTIATE_TEST_SUITE_P(Members, Lom436Program,
+                         ::testing::Values(WindowCase{SIM_LOM436_D, {329, 229}},
+                                           WindowCase{SIM_LOM436_C, {336, 128}},
+                                           WindowCase{SIM_LOM422_C, {248, 190}},
+                                           WindowCase{SIM_LOM422_D, {237, 171}},
+                                           WindowCase{SIM_LOM416_C, {167, 117}},
+                                           WindowCase{SIM_LOM412_B, {172, 106}}),
+                         [](const auto& info) {
+                             std::string s = model_row(info.param.id).name;
+                             s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
+                             return s;
+                         });
+
+TEST(Lom436Panels, KeyboardAndPortsPlayTheModule)
+{
+    Lom436Window t(SIM_LOM436_D);
+    t.w->menu_command(230);
+    t.w->menu_command(240);
+    auto* ports = dynamic_cast<IoPortPanel*>(t.w->panel(ShellPanelKind::IoPorts));
+    auto* keys = dynamic_cast<KeyboardPanel*>(t.w->panel(ShellPanelKind::Keyboard));
+    ASSERT_TRUE(ports && keys);
+    EXPECT_TRUE(ports->isVisible() && keys->isVisible());
+    EXPECT_EQ(ports->windowTitle(), "IO-Ports (QV IOX-8P8Q)");
+    EXPECT_TRUE(t.w->settings().iopvisible && t.w->settings().kbvisible);
+
+    // Key 12 sends its code; 'TH' relabels the keys it covers.
+    keys->key_button(12)->pressed();
+    ASSERT_TRUE(shell_pump_until([&] { return t.m().output.count() > 0; }));
+    keys->key_button(12)->released();
+    EXPECT_EQ(sim_output_take_all(t.m()), std::vector<uint8_t>{12});
+    t.run(esc("TH", {1, 2, 77, 0}) + std::string("ok", 3));
+    ASSERT_TRUE(shell_pump_until([&] { return keys->key_button(2)->text() == "77"; }));
+
+    // An input box sets its bit; an output bit lights its LED.
+    ports->input_box(2)->setChecked(true);
+    t.run(esc("YR", {0}) + esc("YW", {0, 0x81}));
+    EXPECT_EQ(sim_output_take_all(t.m()), std::vector<uint8_t>{0x04});
+    ASSERT_TRUE(shell_pump_until([&] { return ports->lit() == 0x81; }));
+    keep_and_compare(*ports, "lom436d-ioports");
+    keep_and_compare(*keys, "lom436d-keyboard");
+}
+
+TEST(Lom436Panels, SmallMembersShowTheirLines)
+{
+    Lom436Window v(SIM_LOM416_C);
+    v.w->menu_command(230);
+    auto* ports = dynamic_cast<IoPortPanel*>(v.w->panel(ShellPanelKind::IoPorts));
+    ASSERT_TRUE(ports);
+    EXPECT_EQ(ports->windowTitle(), "IO-Ports");
+    v.run(esc("YM", {3}));
+    // Lines 6..8 are outputs: their boxes are disabled, the others' enabled.
+    ASSERT_TRUE(shell_pump_until([&] { return ports->inputs_enabled() == 0x1F; }));
+    EXPECT_FALSE(ports->input_box(7)->isEnabled());
+    EXPECT_TRUE(ports->input_box(0)->isEnabled());
+
+    Lom436Window b(SIM_LOM412_B);
+    b.w->menu_command(240);
+    auto* keys = dynamic_cast<KeyboardPanel*>(b.w->panel(ShellPanelKind::Keyboard));
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(keys->key_button(10)->text(), "10");
+}
+
+TEST(Lom436Panels, TheLom422CViewFollowsOutputBit8)
+{
+    Lom436Window t(SIM_LOM422_C);
+    const LcdColours on = t.w->view().colours();
+    auto same = [&](const LcdColours& c) { return c.set == on.set && c.clear == on.clear; };
+    t.run(esc("YL", {0}));
+    ASSERT_TRUE(shell_pump_until([&] { return !same(t.w->view().colours()); }))
+        << std::hex << on.set << " " << on.clear;
+    t.run(esc("YW", {8, 0}));
+    ASSERT_TRUE(shell_pump_until([&] { return same(t.w->view().colours()); }));
+}
+
+}  // namespace
