@@ -10,7 +10,6 @@ namespace {
 
 // Font n (1..16) of the memory image: 16-bit pointer at 16 + 2 (n - 1).
 constexpr uint32_t FONT_DIRECTORY = 16;
-constexpr int GLYPH_BYTES_MAX = 8 * 255;
 
 // The glyph rows of code c: from the font when c lies in its range, else from the user table.
 std::vector<uint8_t> glyph_rows(SimModule& m, const Lom436Font& f, int c)
@@ -76,7 +75,7 @@ void lom436_font_select(SimModule& m, int n, int slot)
         const uint8_t w = disp_src_u8(src, base + 4), h = disp_src_u8(src, base + 5);
         const uint8_t bytes = disp_src_u8(src, base + 7);
         // A header without a usable cell leaves the slot as it was.
-        if (signed_ok && w > 0 && h > 0 && bytes > 0 && bytes <= GLYPH_BYTES_MAX) {
+        if (signed_ok && w > 0 && h > 0 && bytes > 0) {
             f = Lom436Font{.number = n,
                            .first = disp_src_u8(src, base + 2),
                            .last = disp_src_u8(src, base + 3),
