@@ -52,8 +52,8 @@ constexpr ShellMenuItem TAIL[] = {
 
 // The menu with a member's variant items between the View items and the options.
 template <size_t N>
-constexpr std::array<ShellMenuItem, std::size(HEAD) + N + std::size(TAIL)> menu_with(
-    const ShellMenuItem (&variants)[N])
+constexpr std::array<ShellMenuItem, std::size(HEAD) + N + std::size(TAIL)>
+menu_with(const ShellMenuItem (&variants)[N])
 {
     std::array<ShellMenuItem, std::size(HEAD) + N + std::size(TAIL)> out{};
     size_t i = 0;
@@ -118,7 +118,10 @@ constexpr ShellMenuItem VARIANTS_412B[] = {
 constexpr auto MENU_412B = menu_with(VARIANTS_412B);
 
 constexpr ShellPanel PANELS_OPTION_BOARD[] = {
-    {.kind = ShellPanelKind::IoPorts, .caption = "IO-Ports (QV IOX-8P8Q)", .leds = 8, .leds_complement = false},
+    {.kind = ShellPanelKind::IoPorts,
+     .caption = "IO-Ports (QV IOX-8P8Q)",
+     .leds = 8,
+     .leds_complement = false},
     {.kind = ShellPanelKind::Keyboard, .caption = "Keyboard", .leds = 0, .leds_complement = false},
 };
 constexpr ShellPanel PANELS[] = {
@@ -133,10 +136,9 @@ constexpr ShellPanel PANELS_5BIT[] = {
 // Where the family's colours differ from the table: the clear pixel and the border without
 // backlight on the FSTN records, and a deeper set pixel on STN yellow/green negative red.
 constexpr LcdOverride COLOURS[] = {
-    {0, 5, 0xA6A6AF}, {0, 8, 0xAFAFB6}, {1, 5, 0xA6A6AF}, {1, 8, 0xAFAFB6},
-    {2, 5, 0xA1A1AC}, {2, 8, 0xACACB6}, {3, 5, 0xA1A1AC}, {3, 8, 0xACACB6},
-    {4, 5, 0xA1A1AC}, {4, 8, 0xACACB6}, {5, 5, 0xA1A1AC}, {5, 8, 0xACACB6},
-    {22, 0, 0x211CC9},
+    {0, 5, 0xA6A6AF}, {0, 8, 0xAFAFB6}, {1, 5, 0xA6A6AF},  {1, 8, 0xAFAFB6}, {2, 5, 0xA1A1AC},
+    {2, 8, 0xACACB6}, {3, 5, 0xA1A1AC}, {3, 8, 0xACACB6},  {4, 5, 0xA1A1AC}, {4, 8, 0xACACB6},
+    {5, 5, 0xA1A1AC}, {5, 8, 0xACACB6}, {22, 0, 0x211CC9},
 };
 
 constexpr const char* FILTER = "Eeprom Files (*.eep);;Picture Files (*.bmp *.blh);;All files (*)";
@@ -182,10 +184,9 @@ const SimDescription LOM422C =
     member(SIM_LOM422_C, MENU_422C, LW_LED, 271, front<SIM_LOM422_C>, PANELS,
            ShellBacklightControl::OnOffOut8,
            "Emulates the LOM422-C display module: 160 x 80 pixels, stored macros, a key grid.");
-const SimDescription LOM422D =
-    member(SIM_LOM422_D, MENU_422D, FOUR, 270, front<SIM_LOM422_D>, PANELS,
-           ShellBacklightControl::OnOff,
-           "Emulates the LOM422-D display module: 160 x 128 pixels, stored macros, a key grid.");
+const SimDescription LOM422D = member(
+    SIM_LOM422_D, MENU_422D, FOUR, 270, front<SIM_LOM422_D>, PANELS, ShellBacklightControl::OnOff,
+    "Emulates the LOM422-D display module: 160 x 128 pixels, stored macros, a key grid.");
 const SimDescription LOM416C =
     member(SIM_LOM416_C, MENU_416C, LW_FSTN, 271, front<SIM_LOM416_C>, PANELS,
            ShellBacklightControl::OnOff,

@@ -65,8 +65,8 @@ std::string scene(const ModelRow& row)
 {
     const int w = row.width, h = row.height;
     return esc("RN", {0, 0, w - 1, h - 1}) + esc("RO", {4, 4, w / 3, h - 5, 3}) +
-           esc("G", {w / 3 + 4, 4, w - 5, h - 5}) + esc("BR", {1, w / 2, h / 2, w - 8, h - 8, 0, 9, 255}) +
-           esc("B", {1, 6});
+           esc("G", {w / 3 + 4, 4, w - 5, h - 5}) +
+           esc("BR", {1, w / 2, h / 2, w - 8, h - 8, 0, 9, 255}) + esc("B", {1, 6});
 }
 
 bool under_x()
@@ -113,18 +113,16 @@ TEST_P(Lom436Program, WindowAtZoomOne)
     (void)colours;
 }
 
-INSTANTIATE_TEST_SUITE_P(Members, Lom436Program,
-                         ::testing::Values(WindowCase{SIM_LOM436_D, {329, 229}},
-                                           WindowCase{SIM_LOM436_C, {336, 128}},
-                                           WindowCase{SIM_LOM422_C, {248, 190}},
-                                           WindowCase{SIM_LOM422_D, {237, 171}},
-                                           WindowCase{SIM_LOM416_C, {167, 117}},
-                                           WindowCase{SIM_LOM412_B, {172, 106}}),
-                         [](const auto& info) {
-                             std::string s = model_row(info.param.id).name;
-                             s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
-                             return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Members, Lom436Program,
+    ::testing::Values(WindowCase{SIM_LOM436_D, {329, 229}}, WindowCase{SIM_LOM436_C, {336, 128}},
+                      WindowCase{SIM_LOM422_C, {248, 190}}, WindowCase{SIM_LOM422_D, {237, 171}},
+                      WindowCase{SIM_LOM416_C, {167, 117}}, WindowCase{SIM_LOM412_B, {172, 106}}),
+    [](const auto& info) {
+        std::string s = model_row(info.param.id).name;
+        s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
+        return s;
+    });
 
 TEST(Lom436Panels, KeyboardAndPortsPlayTheModule)
 {
