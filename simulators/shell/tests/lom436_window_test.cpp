@@ -42,6 +42,8 @@ struct Lom436Window {
         w = std::make_unique<SimWindow>(sim_desc_lom436(id), s);
         w->move(40, 40);
         w->show();
+        // Input written before the first power-on would be emptied by it.
+        EXPECT_TRUE(sim_wait_idle(w->module(), 10000));
     }
     SimModule& m() { return w->module(); }
     void run(const std::string& bytes)
