@@ -7,7 +7,7 @@ namespace {
 
 constexpr size_t HC_MAX_EXPECTED = size_t(64) << 20;
 
-void set_palette(DibImage& pic, int bits)
+void set_palette(DibImage& pic, int bits, const HcConfig& c)
 {
     if (bits > 8)
         return;
@@ -21,8 +21,8 @@ void set_palette(DibImage& pic, int bits)
         put(1, 0);
         return;
     }
-    put(1, HC_GREY_LIGHT);
-    put(2, HC_GREY_DARK);
+    put(1, c.grey_light);
+    put(2, c.grey_dark);
     put(3, 0);
 }
 
@@ -35,6 +35,15 @@ size_t reply_rows(const HcDecoder& d)
 void set_dot(DibImage& pic, int x, int y)
 {
     pic.row(y)[x >> 3] |= uint8_t(0x80 >> (x & 7));
+}
+
+// One RGB565 dot (little-endian) as blue, green, red.
+void rgb565_dot(const uint8_t* src, uint8_t* dst)
+{
+    unsigned p = unsigned(src[0] | src[1] << 8);
+    dst[0] = uint8_t((p << 3) | ((p >> 2) & 7));
+    dst[1] = uint8_t(((p >> 5) << 2) | ((p >> 9) & 3));
+    dst[2] = uint8_t(((p >> 11) << 3) | (p >> 13));
 }
 
 void convert_row(HcDecoder& d, size_t r)
@@ -77,11 +86,25 @@ void convert_row(HcDecoder& d, size_t r)
         if (r >= size_t(h))
             return;
         uint8_t* dst = pic.row(int(r));
-        for (int x = 0; x < w && size_t(2 * x + 1) < c.row_len; ++x) {
-            unsigned p = unsigned(src[2 * x] | src[2 * x + 1] << 8);
-            dst[3 * x] = uint8_t((p << 3) | ((p >> 2) & 7));
-            dst[3 * x + 1] = uint8_t(((p >> 5) << 2) | ((p >> 9) & 3));
-            dst[3 * x + 2] = uint8_t(((p >> 11) << 3) | (p >> 13));
+        for (int x = 0; x < w && size_t(2 * x + 1) < c.row_len; ++x)
+            rgb565_dot(src + 2 * x, dst + 3 * x);
+        return;
+    }
+    case HC_RGB565_UP:
+    case HC_XRGB32_UP: {
+        if (r >= size_t(h))
+            return;
+        uint8_t* dst = pic.storage_row(int(r));
+        const size_t unit = c.layout == HC_RGB565_UP ? 2 : 4;
+        for (int x = 0; x < w && size_t(x + 1) * unit <= c.row_len; ++x) {
+            const uint8_t* p = src + size_t(x) * unit;
+            if (unit == 2) {
+                rgb565_dot(p, dst + 3 * x);
+            } else {
+                dst[3 * x] = p[1];
+                dst[3 * x + 1] = p[2];
+                dst[3 * x + 2] = p[3];
+            }
         }
         return;
     }
@@ -142,6 +165,33 @@ void run_length(HcDecoder& d)
     }
 }
 
+// Runs with a 16-bit header (k = h >> 13 bytes of one repeated dot, or k 0 and n literal
+// bytes), never past expected. Decodes while a dot's run can be there: 2 + the dot's size.
+void header_runs(HcDecoder& d)
+{
+    const std::vector<uint8_t>& in = d.reply;
+    const size_t least = d.cfg.layout == HC_RGB565_UP ? 4 : 6;
+    while (d.decoded.size() < d.cfg.expected && in.size() - d.consumed >= least) {
+        const unsigned head = unsigned(in[d.consumed] | in[d.consumed + 1] << 8);
+        const size_t k = head >> 13, n = head & 0x1FFF;
+        size_t room = d.cfg.expected - d.decoded.size();
+        const uint8_t* body = in.data() + d.consumed + 2;
+        if (k == 0) {
+            if (in.size() - d.consumed < n + 2)
+                return;  // wait for the whole run
+            d.decoded.insert(d.decoded.end(), body, body + std::min(n, room));
+            d.consumed += n + 2;
+        } else {
+            if (in.size() - d.consumed < k + 2)
+                return;
+            for (size_t i = 0; i < n && room > 0; ++i)
+                for (size_t b = 0; b < k && room > 0; ++b, --room)
+                    d.decoded.push_back(body[b]);
+            d.consumed += k + 2;
+        }
+    }
+}
+
 }  // namespace
 
 ImgStatus hc_decode_begin(HcDecoder& d, const HcConfig& cfg)
@@ -159,15 +209,19 @@ ImgStatus hc_decode_begin(HcDecoder& d, const HcConfig& cfg)
     case HC_ROWS_HREV:
     case HC_BANDS_V: depth_fits = cfg.bits == 1; break;
     case HC_BOTTOM_UP: depth_fits = cfg.bits == 1 || cfg.bits == 8; break;
-    case HC_RGB565: depth_fits = cfg.bits == 24; break;
+    case HC_RGB565:
+    case HC_RGB565_UP:
+    case HC_XRGB32_UP: depth_fits = cfg.bits == 24; break;
     case HC_PLANES: depth_fits = cfg.bits == 4 && cfg.planes != HC_PLANES_NONE; break;
     }
-    if (!depth_fits || (cfg.planes != HC_PLANES_NONE && cfg.layout != HC_PLANES))
+    const bool runs_fit =
+        cfg.rle_kind != HC_RLE_RUNS || cfg.layout == HC_RGB565_UP || cfg.layout == HC_XRGB32_UP;
+    if (!depth_fits || !runs_fit || (cfg.planes != HC_PLANES_NONE && cfg.layout != HC_PLANES))
         return ImgError::WRONG_PICTURE;
     uint32_t entries = cfg.bits == 1 ? 2 : cfg.bits == 4 ? 4 : cfg.bits == 8 ? 256 : 0;
     if (ImgStatus s = dib_alloc(d.picture, cfg.width, cfg.height, cfg.bits, entries); !s)
         return s;
-    set_palette(d.picture, cfg.bits);
+    set_palette(d.picture, cfg.bits, cfg);
     d.picture.set_header_u32(DIB_BI_CLRUSED, entries);
     d.picture.set_header_u32(DIB_BI_CLRIMPORTANT, entries);
     d.cfg = cfg;
@@ -197,7 +251,9 @@ int hc_decode_feed(HcDecoder& d, std::span<const uint8_t> bytes, size_t* first_r
             return 0;
         d.header_done = true;
         d.consumed = d.cfg.header_len;
-        if (d.cfg.rle_flag_at >= 0 && size_t(d.cfg.rle_flag_at) < d.cfg.header_len)
+        if (d.cfg.rle_kind == HC_RLE_RUNS)
+            d.rle = true;
+        else if (d.cfg.rle_flag_at >= 0 && size_t(d.cfg.rle_flag_at) < d.cfg.header_len)
             d.rle = d.reply[size_t(d.cfg.rle_flag_at)] != 0;
         if (d.cfg.palette_len) {
             size_t n = std::min<size_t>(d.cfg.palette_len,
@@ -207,7 +263,9 @@ int hc_decode_feed(HcDecoder& d, std::span<const uint8_t> bytes, size_t* first_r
         if (d.cfg.layout == HC_PLANES)
             choose_planes(d);
     }
-    if (d.rle) {
+    if (d.rle && d.cfg.rle_kind == HC_RLE_RUNS) {
+        header_runs(d);
+    } else if (d.rle) {
         run_length(d);
     } else {
         size_t room = d.cfg.expected > d.decoded.size() ? d.cfg.expected - d.decoded.size() : 0;
@@ -238,7 +296,7 @@ ImgStatus hc_decode_finish(HcDecoder& d, DibImage& out)
         DibImage mono;
         if (ImgStatus s = dib_alloc(mono, d.cfg.width, d.cfg.height, 1, 2); !s)
             return s;
-        set_palette(mono, 1);
+        set_palette(mono, 1, d.cfg);
         for (int y = 0; y < d.cfg.height; ++y) {
             const uint8_t* src = d.picture.row(y);
             for (int x = 0; x < d.cfg.width; ++x) {

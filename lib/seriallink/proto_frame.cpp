@@ -1,6 +1,8 @@
 // Frame building and checking.
 #include "seriallink/proto_frame.h"
 
+#include <algorithm>
+
 #include "seriallink/crc16.h"
 
 #include "seriallink/com_config.h"
@@ -75,6 +77,16 @@ bool short_frame_check(std::span<const uint8_t> frame)
     crc16_update(reg, frame[n + 4]);
     crc16_update(reg, frame[n + 3]);
     return reg == 0;
+}
+
+bool proto_version_blocks_switch(std::span<const uint8_t> v)
+{
+    if (v.size() <= 22)
+        return false;
+    const auto end = v.end();
+    const auto mark =
+        (v[0] == 0x1B && v[1] == 'V') ? std::find(v.begin() + 2, end, uint8_t('V')) : end;
+    return mark == end || (end - mark > 3 && mark[1] == '1' && mark[3] == '0');
 }
 
 std::vector<uint8_t> proto_switch_command(int protocol)

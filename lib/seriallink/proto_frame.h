@@ -40,6 +40,11 @@ constexpr int SP_SHORT_HEADER = 3;
 constexpr char SP_SWITCH_GUARD[] = "ZoLtPrOtO";
 std::vector<uint8_t> proto_switch_command(int protocol);
 
+// The ZoltTFT66-R answers ESC 'S' 'V' with ESC 'V' and its version text; firmware 1.0
+// cannot switch its protocol off. True when the answer (more than 22 bytes) says so, or
+// carries no version at all.
+bool proto_version_blocks_switch(std::span<const uint8_t> version_reply);
+
 // A frame as a record: its type and data (n is data.size()).
 struct SmallFrame {
     uint8_t type = SP_DC1;

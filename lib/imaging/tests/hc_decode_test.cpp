@@ -167,6 +167,90 @@ TEST(HcDecode, GreyPlanesByMarkAndMonochromeMark)
     EXPECT_EQ(mono.row(0)[0], 0x81);
 }
 
+// The newest series: rows bottom-up, always the runs with a 16-bit header.
+HcConfig newest(int w, int h, HcLayout layout)
+{
+    HcConfig c;
+    c.width = w;
+    c.height = h;
+    c.bits = 24;
+    c.layout = layout;
+    c.header_len = 32;
+    c.row_len = size_t(w) * (layout == HC_RGB565_UP ? 2 : 4);
+    c.expected = c.row_len * size_t(h);
+    c.rle_kind = HC_RLE_RUNS;
+    return c;
+}
+
+TEST(HcDecode, NewestSeriesRunsRepeatDotsAndCopyBytes)
+{
+    // 0x4005: one 2-byte dot (k = 2) five times; 0x0003: three literal bytes.
+    HcDecoder d;
+    ASSERT_TRUE(hc_decode_begin(d, newest(4, 2, HC_RGB565_UP)));
+    Bytes reply(32, 0xEE);  // header bytes are never taken as runs
+    Bytes body = {0x05, 0x40, 0x00, 0xF8, 0x03, 0x00, 0xE0, 0x07, 0x1F};
+    reply.insert(reply.end(), body.begin(), body.end());
+    EXPECT_EQ(hc_decode_feed(d, reply), 1);  // 13 of 16 bytes: the bottom row is complete
+    EXPECT_EQ(d.decoded.size(), 13u);
+    // The last dot: one more literal byte; a run far past the end is cut at the picture.
+    EXPECT_EQ(hc_decode_feed(d, Bytes{0x01, 0x00, 0x00, 0xFF, 0x5F, 0x12, 0x34}), 1);
+    ASSERT_TRUE(hc_decode_done(d));
+    EXPECT_EQ(d.decoded.size(), 16u);
+    DibImage pic;
+    ASSERT_TRUE(hc_decode_finish(d, pic));
+    // Row 0 of the reply is the bottom row.
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(dot24(pic, x, 1), (BgrTriple{0, 0, 255})) << x;
+    EXPECT_EQ(dot24(pic, 0, 0), (BgrTriple{0, 0, 255}));
+    EXPECT_EQ(dot24(pic, 1, 0), (BgrTriple{0, 255, 0}));
+    EXPECT_EQ(dot24(pic, 2, 0), (BgrTriple{255, 0, 0}));
+}
+
+TEST(HcDecode, NewestSeriesFourByteDotsAndRunsSplitAcrossPieces)
+{
+    HcDecoder d;
+    ASSERT_TRUE(hc_decode_begin(d, newest(3, 1, HC_XRGB32_UP)));
+    Bytes reply(32, 0);
+    // A 4-byte dot three times: byte 0 is dropped, then blue, green, red.
+    Bytes body = {0x03, 0x80, 0x99, 0x10, 0x20, 0x30};
+    reply.insert(reply.end(), body.begin(), body.end());
+    int rows = 0;
+    for (uint8_t b : reply)  // byte by byte: no run is taken before it is whole
+        rows += hc_decode_feed(d, Bytes{b});
+    EXPECT_EQ(rows, 1);
+    DibImage pic;
+    ASSERT_TRUE(hc_decode_finish(d, pic));
+    for (int x = 0; x < 3; ++x)
+        EXPECT_EQ(dot24(pic, x, 0), (BgrTriple{0x10, 0x20, 0x30})) << x;
+}
+
+TEST(HcDecode, GreyLevelsComeFromTheConfiguration)
+{
+    HcConfig cfg;
+    cfg.width = 8;
+    cfg.height = 1;
+    cfg.bits = 4;
+    cfg.layout = HC_PLANES;
+    cfg.planes = HC_PLANES_TWO;
+    cfg.header_len = 13;
+    cfg.row_len = 1;
+    cfg.expected = 2;
+    for (auto [light, dark] :
+         {std::pair<int, int>{HC_GREY_LIGHT, HC_GREY_DARK}, std::pair<int, int>{165, 76}}) {
+        cfg.grey_light = uint8_t(light);
+        cfg.grey_dark = uint8_t(dark);
+        HcDecoder d;
+        ASSERT_TRUE(hc_decode_begin(d, cfg));
+        DibImage pic;
+        ASSERT_TRUE(hc_decode_finish(d, pic));
+        const uint8_t* pal = pic.palette();
+        EXPECT_EQ(pal[0], 255);
+        EXPECT_EQ(pal[4], light);
+        EXPECT_EQ(pal[8], dark);
+        EXPECT_EQ(pal[12], 0);
+    }
+}
+
 TEST(HcDecode, UnusableConfigurationsAreRefused)
 {
     HcDecoder d;
@@ -184,6 +268,12 @@ TEST(HcDecode, UnusableConfigurationsAreRefused)
     c = tft(5, 5);
     c.palette_at = 20;
     c.palette_len = 20;
+    EXPECT_FALSE(hc_decode_begin(d, c));
+    c = tft(5, 5);
+    c.rle_kind = HC_RLE_RUNS;  // the newest series' runs on top-down rows
+    EXPECT_FALSE(hc_decode_begin(d, c));
+    c = newest(5, 5, HC_XRGB32_UP);
+    c.bits = 8;
     EXPECT_FALSE(hc_decode_begin(d, c));
     EXPECT_EQ(hc_decode_feed(d, Bytes(10, 0)), 0);
 }

@@ -1,6 +1,6 @@
 // Feeds arbitrary replies to the hardcopy decoder under configurations taken from the first
-// bytes: it must never write outside the picture or its buffers, and must stop at the
-// expected length whatever the runs say.
+// bytes (every layout, both run-length codings): it must never write outside the picture or
+// its buffers, and must stop at the expected length whatever the runs say.
 #include "imaging/hc_decode.h"
 
 #include <cstdint>
@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 6)
         return 0;
     HcConfig c;
-    c.layout = HcLayout(data[0] % 6);
+    c.layout = HcLayout(data[0] % 8);
     c.width = 1 + data[1] % 64;
     c.height = 1 + data[2] % 48;
     c.header_len = data[3] % 40;
@@ -23,6 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         c.bits = 24;
         c.row_len = size_t(2 * c.width);
         c.expected = c.row_len * size_t(c.height);
+        break;
+    case HC_RGB565_UP:
+    case HC_XRGB32_UP:
+        c.bits = 24;
+        c.row_len = size_t(c.width) * (c.layout == HC_RGB565_UP ? 2 : 4);
+        c.expected = c.row_len * size_t(c.height);
+        c.rle_kind = data[4] & 2 ? HC_RLE_RUNS : HC_RLE_UNITS;
         break;
     case HC_PLANES:
         c.bits = 4;
