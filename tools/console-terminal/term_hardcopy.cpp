@@ -8,6 +8,7 @@
 #include "seriallink/com_link.h"
 #include "seriallink/identify.h"
 #include "term_display.h"
+#include "term_hc_window.h"
 #include "term_loop.h"
 #include "term_send.h"
 
@@ -17,17 +18,6 @@ bool exists(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
-}
-
-int bits_of(const ModuleInfo& m, int row)
-{
-    if (row == MODULE_ZOLT422_D || row == MODULE_GRYFON34_R)
-        return 4;
-    if (m.colours == 65536)
-        return 24;
-    if (m.colours == 16 || m.colours == 256)
-        return 8;
-    return 1;
 }
 
 // Puts the saved picture on the clipboard where xclip is present (best effort).
@@ -121,100 +111,7 @@ bool term_hardcopy_plan(const std::vector<ModuleInfo>& table, int row, TermHardc
 {
     if (row < 0 || row >= int(table.size()))
         return false;
-    const ModuleInfo& m = table[size_t(row)];
-    const int w = m.width, h = m.height;
-    HcConfig& c = plan.cfg;
-    c = HcConfig{};
-    c.width = w;
-    c.height = h;
-    c.bits = bits_of(m, row);
-    c.row_len = size_t((w + 7) / 8);
-    c.layout = m.orientation == 'h' ? HC_ROWS_HREV : m.orientation == 'V' ? HC_BANDS_V : HC_ROWS_H;
-    const uint8_t w1 = uint8_t(w - 1), h1 = uint8_t(h - 1);
-    auto le = [](int v) { return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8)}; };
-    switch (row) {
-    case MODULE_LOM412_B:
-    case MODULE_LOM414_B:
-    case MODULE_RY418_CQ:
-    case MODULE_LOM416_C:
-        c.header_len = 2;
-        plan.request = {0x1B, 'H', 0, 0, w1, h1};
-        c.layout = HC_BANDS_V;
-        c.row_len = size_t(w);
-        c.expected = size_t(w) * size_t((h + 7) / 8);
-        break;
-    case MODULE_LOM422_C:
-    case MODULE_LOM422_D:
-    case MODULE_LOM436_C:
-    case MODULE_LOM436_D:
-        c.header_len = 2;
-        plan.request = {0x1B, 'H', 0, 0, w1, h1};
-        c.expected = c.row_len * size_t(h);
-        break;
-    case MODULE_LOM450_E:
-        c.header_len = 62;
-        plan.request = {0x1B, 'H'};
-        c.layout = HC_BOTTOM_UP;
-        c.palette_at = 54;
-        c.palette_len = 8;
-        c.expected = c.row_len * size_t(h);
-        break;
-    case MODULE_LOM450K_E:
-        c.header_len = 1078;
-        plan.request = {0x1B, 'U', 'H'};
-        c.layout = HC_BOTTOM_UP;
-        c.bits = 8;
-        c.row_len = size_t(w);
-        c.palette_at = 54;
-        c.palette_len = 1024;
-        c.expected = size_t(w) * size_t(h);
-        break;
-    case MODULE_ZOLT418_C:
-    case MODULE_ZOLT422_D:
-    case MODULE_ZOLT436_D:
-        c.header_len = 7;
-        plan.request = {0x1B, 'U', 'H', 0, 0, w1, h1};
-        c.expected = c.row_len * size_t(h);
-        if (row == MODULE_ZOLT422_D) {
-            c.layout = HC_PLANES;
-            c.planes = HC_PLANES_GREY_BY_MARK;
-        }
-        break;
-    case MODULE_ZOLT450_E: {
-        c.header_len = 16;
-        plan.request = {0x1B, 'U', 'H', 0, 0, 0, 0};
-        for (int v : {w - 1, h - 1})
-            for (uint8_t b : le(v))
-                plan.request.push_back(b);
-        c.expected = c.row_len * size_t(h);
-        break;
-    }
-    case MODULE_ZOLTTFT61_R:
-    case MODULE_ZOLTTFT66_R:
-    case MODULE_ZOLTTFT68_R:
-    case MODULE_ZOLTTFT72_R: {
-        c.header_len = 30;
-        plan.request = {0x1B, 'U', 'R', 0x1B, 'U', 'H', 0, 0, 0, 0};
-        for (int v : {w - 1, h - 1})
-            for (uint8_t b : le(v))
-                plan.request.push_back(b);
-        c.layout = HC_RGB565;
-        c.bits = 24;
-        c.row_len = size_t(2 * w);
-        c.expected = size_t(2 * w) * size_t(h);
-        c.rle_flag_at = 29;
-        break;
-    }
-    case MODULE_GRYFON34_R:
-        c.header_len = 13;
-        plan.request = {0x1B, 'U', 'H', 0, 0, w1, h1};
-        c.layout = HC_PLANES;
-        c.planes = HC_PLANES_TWO;
-        c.expected = 2 * c.row_len * size_t(h);
-        break;
-    default: return false;
-    }
-    return true;
+    return hc_plan(table[size_t(row)], row, HC_PLAN_CONSOLE, plan);
 }
 
 std::string term_hardcopy_name(const std::string& base)
@@ -242,6 +139,9 @@ int term_hardcopy(Term& t)
         return 0;
     term_printf(t, "\nHardcopy of %s (%d x %d):\n", module_name(table[size_t(row)]).data(),
                 plan.cfg.width, plan.cfg.height);
+    // On a desktop the picture is shown in a window while it arrives.
+    TermHcWindow window;
+    term_hc_window_open(t, window, d.picture);
 
     // Over a COM port the picture comes at 115200 baud at least (230400 for the colour
     // modules where the port can), and without the packet protocol for the newer rows.
@@ -272,10 +172,13 @@ int term_hardcopy(Term& t)
         int n = term_read_bytes(t, buf, room);
         if (n > 0) {
             last_data = clock_now_ms();
-            if (hc_decode_feed(d, std::span<const uint8_t>(buf, size_t(n))) > 0)
+            if (hc_decode_feed(d, std::span<const uint8_t>(buf, size_t(n))) > 0) {
                 term_printf(t, "\rrow %zu of %d", d.rows_done,
                             std::max(total_rows, int(d.cfg.expected / d.cfg.row_len)));
+                term_hc_window_update(window, d.picture, true);
+            }
         }
+        term_hc_window_update(window, d.picture, false);
         if (hc_decode_done(d)) {
             complete = true;
             break;
@@ -294,6 +197,7 @@ int term_hardcopy(Term& t)
             term_set_module_baud(t, old_baud);
     }
     if (!complete) {
+        term_hc_window_close(window);
         if (stop.stopped())
             term_printf(t, "\nHardcopy stopped after %zu of %zu bytes\n", d.decoded.size(),
                         d.cfg.expected);
@@ -306,13 +210,17 @@ int term_hardcopy(Term& t)
     (void)hc_decode_finish(d, pic);  // the decoder began, so it holds a picture
     std::string name = term_hardcopy_name(t.tl.hardcopy_base);
     if (!bmp_write(pic, name)) {
+        term_hc_window_close(window);
         term_printf(t, "\nKann die Datei %s nicht schreiben\n", name.c_str());
         return 1;
     }
-    if (to_clipboard(name))
-        term_printf(t, "\nThe hardcopy is put into Clipboard and saved as file:\n '%s'\n",
-                    name.c_str());
-    else
-        term_printf(t, "\nThe hardcopy is saved as file:\n '%s'\n", name.c_str());
+    char message[4200];
+    std::snprintf(message, sizeof message,
+                  to_clipboard(name)
+                      ? "The hardcopy is put into Clipboard and saved as file:\n '%s'"
+                      : "The hardcopy is saved as file:\n '%s'",
+                  name.c_str());
+    term_printf(t, "\n%s\n", message);
+    term_hc_window_ready(window, pic, message);
     return 1;
 }

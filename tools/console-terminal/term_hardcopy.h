@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "hccore/hc_plan.h"
 #include "imaging/hc_decode.h"
 #include "seriallink/module_table.h"
 #include "term_state.h"
@@ -17,10 +18,7 @@ constexpr ModuleTableShape TERM_MODULES{.first_rows = MODULE_GRYFON34_R + 1};
 int term_identify_module(Term& t, std::vector<ModuleInfo>& table);
 
 // The request bytes and the decoder configuration for a row of the table.
-struct TermHardcopyPlan {
-    std::vector<uint8_t> request;
-    HcConfig cfg;
-};
+using TermHardcopyPlan = HcPlan;
 bool term_hardcopy_plan(const std::vector<ModuleInfo>& table, int row, TermHardcopyPlan& plan);
 
 // The name the next hardcopy is saved under: base + ".bmp", else base + "(n).bmp".

@@ -356,15 +356,8 @@ int term_switch_protocol(Term& t, int on, int row)
         term_sleep(t, 100);
         uint8_t v[40];
         int n = term_read_bytes(t, v, 40);
-        if (n > 22) {
-            const uint8_t* end = v + n;
-            const uint8_t* mark =
-                (v[0] == 0x1B && v[1] == 'V')
-                    ? std::find(static_cast<const uint8_t*>(v + 2), end, uint8_t('V'))
-                    : end;
-            if (mark == end || (mark + 3 < end && mark[1] == '1' && mark[3] == '0'))
-                return 0;
-        }
+        if (proto_version_blocks_switch({v, size_t(std::max(n, 0))}))
+            return 0;
     }
     std::vector<uint8_t> cmd = proto_switch_command(on);
     term_send_bytes(t, cmd.data(), int(cmd.size()));

@@ -97,8 +97,10 @@ struct Term {
     uint32_t self = 0;        // our endpoint on the link (the console window)
     std::string program_dir;  // with a trailing '/'
     std::function<ProcStart(const std::vector<std::string>&)> launch;  // starts a simulator
-    std::function<std::tm()> now;                                      // local time (tests fix it)
-    int claim_timeout_ms = 1000;  // a peer that does not answer in time says "no"
+                                                                       // or the hardcopy window
+    std::string hardcopy_window;   // the window helper; empty: libexec/hcwindow beside us
+    std::function<std::tm()> now;  // local time (tests fix it)
+    int claim_timeout_ms = 1000;   // a peer that does not answer in time says "no"
 
     // Display ring (when full, the oldest byte goes) and line accounting.
     ByteRing ring{TERM_RING_SIZE};

@@ -1,0 +1,57 @@
+// The viewer's read-out: identify the module, raise the rate and switch the packet protocol
+// off where that speeds things up, ask for the screen and decode the reply as it arrives,
+// then set rate and protocol back.
+//
+// It runs on a worker thread of its own (the program link keeps being served meanwhile, so
+// the terminals' claims are answered), reading every tick_ms and handing each batch of new
+// rows to a callback. silent_ticks empty ticks in a row (2 s) give the read-out up: the
+// picture is blanked and rate and protocol are left as they are (the module is not
+// answering them either).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hccore/hc_link.h"
+#include "imaging/dib.h"
+#include "seriallink/module_table.h"
+
+struct HcReceiveOptions {
+    int baud = 115200;         // the rate the port was opened with
+    bool fast_receive = true;  // raise the rate for the read-out
+    int fast_rate = 921600;    // the newest series' rate with fast_receive
+    bool high_rate = false;    // the port opened at 230400
+    bool video = false;        // newest series: the video frame
+    int tick_ms = 20;
+    int silent_ticks = 100;
+};
+
+enum class HcOutcome {
+    DONE,        // the whole screen arrived
+    NO_MODULE,   // nothing identified
+    NO_PICTURE,  // identified, but with no depth the viewer can show
+    SILENT,      // the module stopped answering: blank picture
+    STOPPED,     // stopped from outside: what came so far
+};
+
+struct HcReceived {
+    HcOutcome outcome = HcOutcome::NO_MODULE;
+    int row = -1;         // the identified row of the full table
+    ModuleInfo module{};  // with the reported size
+    DibImage picture;
+    bool rate_changed = false;  // (and restored, unless silent)
+    bool proto_switched = false;
+};
+
+// A message for each outcome, for the dialog's status line.
+const char* hc_outcome_message(HcOutcome o);
+
+// Identifies the module: the row of table or -1; a newest-series module fills its row and
+// leaves the short protocol on. table must be the full table (ModuleTableBuild::HARDCOPY).
+int hc_identify_module(HcLink& l, std::vector<ModuleInfo>& table, bool video);
+
+// New rows of the picture: the picture so far, the first reply row and the count.
+using HcRowsArrived = std::function<void(const DibImage& picture, size_t first, int rows)>;
+
+HcReceived hc_receive(HcLink& l, const HcReceiveOptions& opt, const HcRowsArrived& rows = {});

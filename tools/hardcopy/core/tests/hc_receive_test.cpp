@@ -1,0 +1,181 @@
+// The viewer's read-out against a module played on a pseudo-terminal: every row's reply
+// decodes to its golden picture (the viewer's own greys for the 4-bit rows), the rate is
+// raised and set back, and a module that falls silent leaves a blank picture and its rate.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "hc_replies.h"
+#include "hccore/hc_plan.h"
+#include "hccore/hc_receive.h"
+#include "imaging/bmp.h"
+#include "seriallink/com_link.h"
+#include "seriallink/identify.h"
+#include "support/pty_module.h"
+
+using ::testing::IsEmpty;
+
+namespace {
+
+const std::string GOLDEN = std::string(DMS_TEST_DATA_DIR) + "/tests/golden";
+const Bytes ID_REQUEST_BYTES = {0x1B, '?'};
+
+struct PortRig {
+    PtyPair pty;
+    PtyTempDir dir;
+    PortConfig pc = link_on_pty(HC_PORT_SETUP, pty, dir);
+    HcLink link{.pc = &pc};
+    PortRig() { pc.handshake = 0; }
+    ~PortRig() { com_close(pc); }
+};
+
+HcPlan plan_of(int row)
+{
+    HcPlan plan;
+    EXPECT_TRUE(hc_plan(module_table_full()[size_t(row)], row, HC_PLAN_VIEWER, plan));
+    return plan;
+}
+
+struct Case {
+    int row;
+    char mark;
+    const char* file;
+};
+
+class ViewerGolden : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ViewerGolden, ReplyDecodesToTheGoldenPicture)
+{
+    const Case c = GetParam();
+    PortRig rig;
+    const ModuleInfo& m = module_table_full()[size_t(c.row)];
+    HcPlan plan = plan_of(c.row);
+    ASSERT_TRUE(com_open(rig.pc, 3, 115200));
+    HcReceived got;
+    int batches = 0;
+    {
+        FakeModule module(rig.pty, ModuleScript()
+                                       .expect(ID_REQUEST_BYTES)
+                                       .reply(hc_test_identification(m, c.row))
+                                       .expect(plan.request)
+                                       .reply(hc_test_reply(plan.cfg, c.row, c.mark)));
+        got = hc_receive(rig.link, {.baud = 115200, .fast_receive = false},
+                         [&](const DibImage&, size_t, int) { ++batches; });
+        EXPECT_THAT(module.finish(), IsEmpty());
+    }
+    ASSERT_EQ(got.outcome, HcOutcome::DONE);
+    EXPECT_EQ(got.row, c.row);
+    EXPECT_GT(batches, 0);
+    std::vector<uint8_t> bmp;
+    ASSERT_TRUE(bmp_encode(got.picture, bmp));
+    EXPECT_EQ(hc_test_golden(GOLDEN, c.file, bmp), "");
+}
+
+// Row 2 is the same display as row 3 and is never the one identified; the newest series
+// answers only in the packet protocol (its runs are the decoder's tests).
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ViewerGolden,
+    ::testing::Values(
+        Case{MODULE_LOM412_B, 0, "LOM412-B.bmp"}, Case{MODULE_LOM414_B, 0, "LOM414-B.bmp"},
+        Case{MODULE_LOM416_C, 0, "LOM416-C.bmp"}, Case{MODULE_LOM422_C, 0, "LOM422-C.bmp"},
+        Case{MODULE_LOM422_D, 0, "LOM422-D.bmp"}, Case{MODULE_LOM436_C, 0, "LOM436-C.bmp"},
+        Case{MODULE_LOM436_D, 0, "LOM436-D.bmp"}, Case{MODULE_LOM450_E, 0, "LOM450-E.bmp"},
+        Case{MODULE_LOM450K_E, 0, "LOM450K-E.bmp"}, Case{MODULE_ZOLT418_C, 0, "Zolt418-C.bmp"},
+        Case{MODULE_ZOLT422_D, 'G', "Zolt422-D-grey.bmp"},
+        Case{MODULE_ZOLT422_D, 'L', "Zolt422-D-mono.bmp"},
+        Case{MODULE_ZOLT436_D, 0, "Zolt436-D.bmp"}, Case{MODULE_ZOLT450_E, 0, "Zolt450-E.bmp"},
+        Case{MODULE_ZOLTTFT61_R, 0, "ZoltTFT61-R.bmp"},
+        Case{MODULE_ZOLTTFT66_R, 0, "ZoltTFT66-R.bmp"},
+        Case{MODULE_ZOLTTFT68_R, 0, "ZoltTFT68-R.bmp"},
+        Case{MODULE_ZOLTTFT72_R, 0, "ZoltTFT72-R.bmp"},
+        Case{MODULE_GRYFON34_R, 0, "Gryfon34-R.bmp"}, Case{MODULE_WEXO406_C, 0, "Wexo406-C.bmp"},
+        Case{MODULE_WEXO418_C, 0, "Wexo418-C.bmp"}),
+    [](const ::testing::TestParamInfo<Case>& i) {
+        std::string n = i.param.file;
+        n = n.substr(0, n.size() - 4);
+        for (char& ch : n)
+            if (!std::isalnum(uint8_t(ch)))
+                ch = '_';
+        return n;
+    });
+
+TEST(ViewerReadout, FastReceiveRaisesTheRateAndSetsItBack)
+{
+    PortRig rig;
+    const int row = MODULE_ZOLT436_D;
+    const ModuleInfo& m = module_table_full()[row];
+    HcPlan plan = plan_of(row);
+    ASSERT_TRUE(com_open(rig.pc, 3, 9600));
+    HcReceived got;
+    {
+        FakeModule module(rig.pty, ModuleScript()
+                                       .expect(ID_REQUEST_BYTES)
+                                       .reply(hc_test_identification(m, row))
+                                       .expect(baud_command(BaudForm::LONG, 115200, false))
+                                       .await_baud(115200)
+                                       .expect(plan.request)
+                                       .reply(hc_test_reply(plan.cfg, row, 0))
+                                       .expect(baud_command(BaudForm::LONG, 9600, false))
+                                       .await_baud(9600));
+        got = hc_receive(rig.link, {.baud = 9600, .fast_receive = true});
+        EXPECT_THAT(module.finish(), IsEmpty());
+    }
+    EXPECT_EQ(got.outcome, HcOutcome::DONE);
+    EXPECT_TRUE(got.rate_changed);
+}
+
+TEST(ViewerReadout, SilenceLeavesABlankPictureAndTheRaisedRate)
+{
+    PortRig rig;
+    const int row = MODULE_ZOLT436_D;
+    const ModuleInfo& m = module_table_full()[row];
+    HcPlan plan = plan_of(row);
+    Bytes reply = hc_test_reply(plan.cfg, row, 0);
+    reply.resize(reply.size() / 2);
+    ASSERT_TRUE(com_open(rig.pc, 3, 9600));
+    HcReceived got;
+    Bytes after;  // what the host sends once the reply has stopped
+    {
+        FakeModule module(rig.pty, [&](ModuleSide& s) {
+            s.expect(ID_REQUEST_BYTES);
+            s.write(hc_test_identification(m, row));
+            s.expect(baud_command(BaudForm::LONG, 115200, false));
+            s.await_baud(115200);
+            s.expect(plan.request);
+            s.write(reply);
+            while (!s.stopped()) {
+                Bytes b = s.read(1, 50);
+                after.insert(after.end(), b.begin(), b.end());
+            }
+        });
+        got = hc_receive(rig.link, {.baud = 9600, .fast_receive = true, .silent_ticks = 5});
+        module.stop();
+        EXPECT_THAT(module.finish(), IsEmpty());
+    }
+    EXPECT_THAT(after, IsEmpty()) << "the rate was set back: " << hex_of(after);
+    EXPECT_EQ(got.outcome, HcOutcome::SILENT);
+    EXPECT_EQ(rig.pty.baud(), 115200);
+    ASSERT_EQ(got.picture.width(), m.width);
+    for (int y = 0; y < got.picture.height(); ++y)
+        for (int x = 0; x < got.picture.width(); ++x)
+            ASSERT_EQ(dib_get_index(got.picture, x, y), 0u) << x << "," << y;
+}
+
+TEST(ViewerReadout, NoAnswerIdentifiesNothing)
+{
+    PortRig rig;
+    ASSERT_TRUE(com_open(rig.pc, 3, 115200));
+    HcReceived got;
+    {
+        // Neither ESC '?' nor the raw probe gets an answer.
+        FakeModule module(rig.pty,
+                          ModuleScript()
+                              .expect(ID_REQUEST_BYTES)
+                              .expect(Bytes(std::begin(ID_SMALL_PROBE), std::end(ID_SMALL_PROBE))));
+        got = hc_receive(rig.link, {.baud = 115200});
+        EXPECT_THAT(module.finish(), IsEmpty());
+    }
+    EXPECT_EQ(got.outcome, HcOutcome::NO_MODULE);
+    EXPECT_TRUE(got.picture.empty());
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include "hccore/hc_settings.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/file_io.h"
+#include "support/pty_module.h"
+
+namespace {
+
+TEST(HcSettings, DefaultsThenARoundTripWithFoldersKeptRelative)
+{
+    PtyTempDir dir;
+    const std::string ini = dir / "Hardcopy.ini";
+    HardcopySettings s = hc_settings_read(ini, dir.path());
+    EXPECT_EQ(s.port_name, "manual");
+    EXPECT_EQ(s.baud, 115200);
+    EXPECT_EQ(s.fast_rate, 921600);
+    EXPECT_EQ(s.save_path, dir.path() + "/");
+    EXPECT_EQ(s.frame_path, dir.path() + "/Hardcopy_pic/");
+    EXPECT_EQ(s.last_width, 240);
+
+    s.preview_x = 700;
+    s.port_name = "USB Serial Port (COM12)";
+    s.baud = 9600;
+    s.baud_enabled = false;
+    s.fast_receive = false;
+    s.frame_angle = 270;
+    s.hardcopy_colour = 3;
+    s.last_width = 320;
+    s.last_height = 240;
+    s.last_bits = 24;
+    s.save_path = dir.path() + "/pics/";
+    ASSERT_TRUE(hc_settings_write(s, ini, dir.path()));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(file_read_all(ini, bytes, 1 << 16));
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("SavePath=./pics/"), std::string::npos) << text;
+    EXPECT_NE(text.find("LastHardcopy=320,240,24"), std::string::npos) << text;
+    EXPECT_NE(text.find("Baudrate=9600,0"), std::string::npos) << text;
+    EXPECT_EQ(text.find("DoGamma"), std::string::npos) << "a read-only key was written";
+
+    HardcopySettings back = hc_settings_read(ini, dir.path());
+    EXPECT_EQ(back.preview_x, 700);
+    EXPECT_EQ(back.port_name, s.port_name);
+    EXPECT_EQ(back.baud, 9600);
+    EXPECT_FALSE(back.baud_enabled);
+    EXPECT_FALSE(back.fast_receive);
+    EXPECT_EQ(back.frame_angle, 270);
+    EXPECT_EQ(back.hardcopy_colour, 3);
+    EXPECT_EQ(back.save_path, s.save_path);
+    EXPECT_EQ(back.last_bits, 24);
+}
+
+TEST(HcSettings, UnusableValuesTakeTheirDefaults)
+{
+    PtyTempDir dir;
+    const std::string ini = dir / "Hardcopy.ini";
+    const std::string text = "[Hardcopy]\r\nFrameAngle=45\r\nHardcopyColor=9\r\n"
+                             "LastHardcopy=0,99999,3\r\nJPGquality=400\r\nmanualCOMnr=-4\r\n";
+    ASSERT_TRUE(
+        file_write_replace(ini, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
+    HardcopySettings s = hc_settings_read(ini, dir.path());
+    EXPECT_EQ(s.frame_angle, 0);
+    EXPECT_EQ(s.hardcopy_colour, 0);
+    EXPECT_EQ(s.last_width, 240);
+    EXPECT_EQ(s.last_bits, 1);
+    EXPECT_EQ(s.jpg_quality, 100);
+    EXPECT_EQ(s.manual_com, 1);
+}
+
+}  // namespace

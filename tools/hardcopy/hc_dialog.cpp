@@ -1,0 +1,706 @@
+#include "hc_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "applink/app_launch.h"
+#include "applink/app_window.h"
+#include "applink/pipe_msg.h"
+#include "applink/term_window.h"
+#include "hc_preview.h"
+#include "hccore/hc_save.h"
+#include "hccore/hc_schemes.h"
+#include "imaging/imgfile.h"
+#include "imaging/palette.h"
+#include "platform/path.h"
+#include "platform/qt/link_qt.h"
+#include "seriallink/baud_rates.h"
+#include "seriallink/com_link.h"
+
+namespace {
+
+// The port box fills itself anew each time its list opens.
+class PortBox : public QComboBox {
+public:
+    std::function<void()> before_popup;
+    void showPopup() override
+    {
+        if (before_popup)
+            before_popup();
+        QComboBox::showPopup();
+    }
+};
+
+const int ANGLES[] = {0, 90, 180, 270};
+
+int angle_index(int a)
+{
+    for (int i = 0; i < 4; ++i)
+        if (ANGLES[i] == a)
+            return i;
+    return 0;
+}
+
+std::string with_slash(std::string dir)
+{
+    if (!dir.empty() && dir.back() != '/')
+        dir += '/';
+    return dir;
+}
+
+}  // namespace
+
+HcDialog::HcDialog(HcDialogOptions options, QWidget* parent)
+    : QDialog(parent), opt_(std::move(options)), frame_list_(std::make_unique<ImageList>())
+{
+    opt_.program_dir = with_slash(opt_.program_dir);
+    s_ = hc_settings_read(opt_.settings_path, opt_.program_dir);
+    sims_ = hc_simulator_list(opt_.program_dir + "simulator.ini");
+    pc_ = port_config_make(HC_PORT_SETUP);
+    pc_.ports = opt_.ports;
+    setWindowTitle(HC_DIALOG_TITLE);
+    build_widgets();
+    move(s_.dialog_x, s_.dialog_y);
+
+    preview_ = new HcPreview(HC_PREVIEW_TITLE, this);
+    preview_->move(s_.preview_x, s_.preview_y);
+    preview_->on_drop = [this](const QString& path) { load_frame(path); };
+    if (opt_.link) {
+        Link& link = *opt_.link;
+        dialog_ep_ = link_create(link, HC_DIALOG_CLASS, HC_DIALOG_TITLE,
+                                 [this](const LinkMessage& m) { return on_dialog_message(m); });
+        preview_ep_ = link_create(link, HC_PREVIEW_CLASS, HC_PREVIEW_TITLE,
+                                  [this](const LinkMessage& m) { return on_preview_message(m); });
+        if (dialog_ep_)
+            dialog_link_ = new LinkQtWindow(link, dialog_ep_, this);
+        if (preview_ep_)
+            preview_link_ = new LinkQtWindow(link, preview_ep_, preview_);
+        new LinkQtPump(link, this);
+    }
+
+    fill_ports(false);
+    blank_hardcopy();
+    if (!s_.frame_name.empty())
+        load_frame(QString::fromStdString(path_join(s_.frame_path, s_.frame_name)));
+    compose();
+    preview_->show();
+}
+
+HcDialog::~HcDialog()
+{
+    stop_ = true;
+    if (worker_.joinable())
+        worker_.join();
+    com_close(pc_);
+    if (opt_.link) {
+        if (preview_ep_)
+            link_destroy(*opt_.link, preview_ep_);
+        if (dialog_ep_)
+            link_destroy(*opt_.link, dialog_ep_);
+    }
+}
+
+void HcDialog::build_widgets()
+{
+    auto* grid = new QGridLayout(this);
+    auto* port_group = new QGroupBox("USB / COM");
+    auto* pg = new QGridLayout(port_group);
+    auto* port_box = new PortBox;
+    port_box->before_popup = [this] { fill_ports(true); };
+    cb_port_ = port_box;
+    cb_port_->setObjectName("cb_port");
+    cb_port_->setMinimumContentsLength(24);
+    cb_baud_ = new QComboBox;
+    cb_baud_->setObjectName("cb_baud");
+    for (int rate : BAUD_RATES)
+        cb_baud_->addItem(QString::number(rate), rate);
+    ed_com_ = new QSpinBox;
+    ed_com_->setObjectName("ed_com");
+    ed_com_->setRange(1, PORT_NUMBER_MAX);
+    ck_fast_ = new QCheckBox("Fast &receive (change baud to maximum)");
+    ck_fast_->setObjectName("ck_fast");
+    auto label = [](const char* text, QWidget* buddy) {
+        auto* l = new QLabel(text);
+        l->setBuddy(buddy);
+        return l;
+    };
+    pg->addWidget(label("&Port", cb_port_), 0, 0);
+    pg->addWidget(cb_port_, 0, 1, 1, 3);
+    pg->addWidget(label("&Baud", cb_baud_), 1, 0);
+    pg->addWidget(cb_baud_, 1, 1);
+    pg->addWidget(label("COM &Nr", ed_com_), 1, 2);
+    pg->addWidget(ed_com_, 1, 3);
+    pg->addWidget(ck_fast_, 2, 0, 1, 4);
+
+    auto* set_group = new QGroupBox("Settings");
+    auto* sg = new QGridLayout(set_group);
+    bt_frame_ = new QPushButton("Frame &Image");
+    bt_frame_->setObjectName("bt_frame");
+    lb_frame_ =
+        new QLabel(QString::fromStdString(s_.frame_name.empty() ? "Filename" : s_.frame_name));
+    lb_frame_->setObjectName("lb_frame");
+    ck_use_ = new QCheckBox("&use");
+    ck_use_->setObjectName("ck_use");
+    cb_frame_angle_ = new QComboBox;
+    cb_frame_angle_->setObjectName("cb_frame_angle");
+    cb_hc_angle_ = new QComboBox;
+    cb_hc_angle_->setObjectName("cb_hc_angle");
+    for (int a : ANGLES) {
+        cb_frame_angle_->addItem(QString::number(a) + QChar(0xB0), a);
+        cb_hc_angle_->addItem(QString::number(a) + QChar(0xB0), a);
+    }
+    ck_halftone_ = new QCheckBox("Half&tone");
+    ck_halftone_->setObjectName("ck_halftone");
+    cb_colour_ = new QComboBox;
+    cb_colour_->setObjectName("cb_colour");
+    for (const HcScheme& sc : HC_SCHEMES)
+        cb_colour_->addItem(sc.name);
+    ck_video_ = new QCheckBox("Marvex&videoFrame");
+    ck_video_->setObjectName("ck_video");
+    sg->addWidget(bt_frame_, 0, 0);
+    sg->addWidget(lb_frame_, 0, 1, 1, 2);
+    sg->addWidget(ck_use_, 0, 3);
+    sg->addWidget(new QLabel("Orientation"), 1, 0);
+    sg->addWidget(label("&Frame", cb_frame_angle_), 1, 1);
+    sg->addWidget(cb_frame_angle_, 1, 2);
+    sg->addWidget(label("&Hardcopy", cb_hc_angle_), 2, 1);
+    sg->addWidget(cb_hc_angle_, 2, 2);
+    sg->addWidget(ck_halftone_, 2, 3);
+    sg->addWidget(label("&monochrome Color", cb_colour_), 3, 0, 1, 2);
+    sg->addWidget(cb_colour_, 3, 2);
+    sg->addWidget(ck_video_, 3, 3);
+
+    bt_get_ = new QPushButton("&Get Hardcopy");
+    bt_get_->setObjectName("bt_get");
+    bt_save_ = new QPushButton("&Save");
+    bt_save_->setObjectName("bt_save");
+    bt_clip_ = new QPushButton("to &Clipboard");
+    bt_clip_->setObjectName("bt_clip");
+    bt_zolt_ = new QPushButton("Start &Zolt-Terminal");
+    bt_zolt_->setObjectName("bt_zolt");
+    bt_pixterm_ = new QPushButton("Start &REZ-Uvorirar");
+    bt_pixterm_->setObjectName("bt_pixterm");
+    bt_exit_ = new QPushButton("&Exit");
+    bt_exit_->setObjectName("bt_exit");
+    lb_status_ = new QLabel;
+    lb_status_->setObjectName("lb_status");
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* b : {bt_get_, bt_save_, bt_clip_})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(bt_zolt_);
+    bottom->addWidget(bt_pixterm_);
+    bottom->addStretch();
+    bottom->addWidget(new QLabel("V1.7"));
+    bottom->addWidget(bt_exit_);
+    grid->addWidget(port_group, 0, 0);
+    grid->addLayout(buttons, 0, 1);
+    grid->addWidget(set_group, 1, 0, 1, 2);
+    grid->addWidget(lb_status_, 2, 0, 1, 2);
+    grid->addLayout(bottom, 3, 0, 1, 2);
+
+    // A missing terminal program hides its button.
+    auto exists = [this](const char* name) {
+        return std::filesystem::exists(opt_.program_dir + name);
+    };
+    bt_pixterm_->setVisible(exists("Pixterm"));
+    bt_zolt_->setVisible(exists("Zoltterminal"));
+
+    ck_fast_->setChecked(s_.fast_receive);
+    ck_use_->setChecked(s_.use_frame);
+    ck_halftone_->setChecked(s_.halftone);
+    ck_video_->setChecked(s_.video);
+    cb_frame_angle_->setCurrentIndex(angle_index(s_.frame_angle));
+    cb_hc_angle_->setCurrentIndex(angle_index(s_.hardcopy_angle));
+    cb_colour_->setCurrentIndex(s_.hardcopy_colour);
+    const int bi = cb_baud_->findData(s_.baud);
+    cb_baud_->setCurrentIndex(bi >= 0 ? bi : cb_baud_->findData(115200));
+    ed_com_->setValue(s_.manual_com);
+
+    connect(bt_get_, &QPushButton::clicked, this, [this] { get_hardcopy(); });
+    connect(bt_save_, &QPushButton::clicked, this, [this] { save(); });
+    connect(bt_clip_, &QPushButton::clicked, this, [this] { to_clipboard(); });
+    connect(bt_pixterm_, &QPushButton::clicked, this, [this] { start_terminal(true); });
+    connect(bt_zolt_, &QPushButton::clicked, this, [this] { start_terminal(false); });
+    connect(bt_exit_, &QPushButton::clicked, this, [this] { close(); });
+    connect(bt_frame_, &QPushButton::clicked, this, [this] {
+        QString path = QFileDialog::getOpenFileName(
+            this, "Load Bitmap...", QString::fromStdString(s_.frame_path),
+            "Bitmaps (BMP,TGA,PNG,GIF,G16) (*.BMP *.TGA *.PNG *.GIF *.G16 *.BLH *.FXT *.bmp "
+            "*.tga *.png *.gif *.g16);;Windows Bitmaps (*.BMP *.bmp);;Targa Picture (*.TGA "
+            "*.tga);;Portable Network Graphics (*.PNG *.png);;GIF Picture (*.GIF *.gif);;"
+            "ZoltTFT Bitmap (*.G16 *.g16)");
+        if (!path.isEmpty())
+            load_frame(path);
+    });
+    connect(cb_port_, &QComboBox::activated, this, [this](int) {
+        s_.port_name = cb_port_->currentText().toStdString();
+        apply_port_name();
+    });
+    connect(cb_baud_, &QComboBox::activated, this,
+            [this](int) { s_.baud = cb_baud_->currentData().toInt(); });
+    connect(ed_com_, &QSpinBox::valueChanged, this, [this](int v) {
+        if (dest_.manual) {
+            s_.manual_com = v;
+            dest_.port = v;
+        }
+    });
+    connect(ck_fast_, &QCheckBox::toggled, this, [this](bool on) { s_.fast_receive = on; });
+    connect(ck_video_, &QCheckBox::toggled, this, [this](bool on) { s_.video = on; });
+    connect(ck_use_, &QCheckBox::toggled, this, [this](bool on) {
+        s_.use_frame = on;
+        compose();
+    });
+    connect(ck_halftone_, &QCheckBox::toggled, this, [this](bool on) {
+        s_.halftone = on;
+        compose();
+    });
+    connect(cb_frame_angle_, &QComboBox::activated, this, [this](int i) {
+        s_.frame_angle = ANGLES[i];
+        compose();
+    });
+    connect(cb_hc_angle_, &QComboBox::activated, this, [this](int i) {
+        s_.hardcopy_angle = ANGLES[i];
+        compose();
+    });
+    connect(cb_colour_, &QComboBox::activated, this, [this](int i) {
+        s_.hardcopy_colour = i;
+        compose();
+    });
+}
+
+std::vector<std::string> HcDialog::running_simulators()
+{
+    std::vector<std::string> out;
+    if (opt_.link)
+        for (const std::string& cls : app_find_simulators(*opt_.link))
+            out.push_back("QV " + cls + " simulator");
+    return out;
+}
+
+void HcDialog::fill_ports(bool rebuild)
+{
+    cb_port_->clear();
+    if (rebuild) {
+        ports_ = PortList{};
+        com_build_port_list(ports_, opt_.ports);
+        for (const PortEntry& e : ports_.rows)
+            if (e.kind >= PORT_KIND_SERIAL && e.kind <= PORT_KIND_PROGRAMMER)
+                cb_port_->addItem(QString::fromStdString(e.friendly_name));
+        cb_port_->addItem(HC_MANUAL);
+        for (const std::string& s : running_simulators())
+            cb_port_->addItem(QString::fromStdString(s));
+    }
+    const QString current = QString::fromStdString(s_.port_name);
+    int i = cb_port_->findText(current);
+    if (i < 0) {
+        cb_port_->addItem(current);
+        i = cb_port_->count() - 1;
+    }
+    cb_port_->setCurrentIndex(i);
+    apply_port_name();
+}
+
+void HcDialog::apply_port_name()
+{
+    dest_ = hc_destination(s_.port_name, sims_, ports_, s_.manual_com);
+    s_.baud_enabled = dest_.baud_enabled;
+    if (!reading_) {
+        ed_com_->setEnabled(dest_.manual);
+        cb_baud_->setEnabled(dest_.baud_enabled);
+        ck_fast_->setEnabled(dest_.baud_enabled);
+    }
+    if (dest_.port > 0 && dest_.port <= PORT_NUMBER_MAX) {
+        const QSignalBlocker block(ed_com_);
+        ed_com_->setValue(dest_.port);
+    }
+}
+
+void HcDialog::set_reading(bool on)
+{
+    reading_ = on;
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             cb_port_, bt_get_, bt_save_, bt_clip_, bt_frame_, ck_use_, cb_frame_angle_,
+             cb_hc_angle_, ck_halftone_, cb_colour_, ck_video_, bt_zolt_, bt_pixterm_, bt_exit_})
+        w->setEnabled(!on);
+    ed_com_->setEnabled(!on && dest_.manual);
+    cb_baud_->setEnabled(!on && dest_.baud_enabled);
+    ck_fast_->setEnabled(!on && dest_.baud_enabled);
+}
+
+void HcDialog::show_status(const QString& text)
+{
+    status_text_ = text;
+    lb_status_->setText(text);
+}
+
+void HcDialog::blank_hardcopy()
+{
+    const int bits = s_.last_bits;
+    const uint32_t entries = bits == 1 ? 2 : bits == 4 ? 4 : bits == 8 ? 256 : 0;
+    DibImage blank;
+    if (!dib_alloc(blank, s_.last_width, s_.last_height, bits, entries))
+        return;
+    if (bits <= 8) {
+        dib_set_palette_entry(blank, 0, {255, 255, 255});
+    } else {
+        std::fill(blank.bits(), blank.bits() + size_t(blank.stride) * size_t(blank.height()),
+                  uint8_t(0xFF));
+    }
+    hardcopy_ = std::move(blank);
+}
+
+void HcDialog::compose()
+{
+    ComposeOptions o;
+    o.picture_angle = s_.hardcopy_angle;
+    o.frame_angle = s_.frame_angle;
+    o.colours = HC_SCHEMES[size_t(std::clamp(s_.hardcopy_colour, 0, 5))].colours;
+    o.recolour = s_.hardcopy_colour != 0;
+    o.halftone = s_.halftone;
+    const ImageList& fl = *frame_list_;
+    const DibImage* frame =
+        frame_loaded_ ? &fl.images[size_t(fl.first + fl.current) % IMGLIST_SLOTS] : nullptr;
+    if (s_.use_frame && frame && !frame->empty()) {
+        o.frame = frame;
+        if (fl.transparent)
+            o.frame_key = fl.key;
+    }
+    Composed c;
+    if (!compose_hardcopy(hardcopy_, o, c))
+        return;  // the composed picture stays as it was
+    composed_ = std::move(c);
+    preview_->show_picture(composed_.picture);
+    preview_->set_shape(composed_.framed ? &composed_.frame_canvas : nullptr, o.frame_key);
+}
+
+void HcDialog::load_frame(const QString& path)
+{
+    const std::string p = path.toStdString();
+    s_.frame_path = with_slash(path_dir_part(p));
+    s_.frame_name = path_file_part(p);
+    lb_frame_->setText(QString::fromStdString(s_.frame_name));
+    ImgfileReadOptions ro;
+    ro.alpha_threshold = s_.alpha_threshold;
+    ro.gamma = s_.do_gamma ? 1 : 0;
+    auto list = std::make_unique<ImageList>();
+    frame_loaded_ = bool(imgfile_load_frame(*list, p, ro));
+    if (!frame_loaded_) {
+        show_status("Cannot load the frame picture " + path);
+        return;
+    }
+    frame_list_ = std::move(list);
+    if (s_.use_frame)
+        compose();
+}
+
+void HcDialog::get_hardcopy()
+{
+    if (reading_)
+        return;
+    apply_port_name();
+    if (s_.port_name == HC_NEWEST_SIMULATOR) {
+        // The newest series' simulator answers with a picture on the clipboard.
+        const uint32_t w = opt_.link ? app_find_class(*opt_.link, dest_.sim_class) : 0;
+        if (w)
+            link_post(*opt_.link, w, HC_MSG_SIM_REQUEST, s_.video ? 1 : 0, dialog_ep_);
+        else
+            show_status("The Marvex simulator is not running");
+        return;
+    }
+    set_reading(true);
+    show_status("reading raw data...");
+    if (dest_.manual) {
+        s_.manual_com = ed_com_->value();
+        dest_.port = s_.manual_com;
+    }
+    if (dest_.port < 1) {
+        // A simulator: the terminal on it lets go of its ring when it asks, then read.
+        claim_ = {HcClaim::SIMULATOR, dest_.sim_index};
+        QTimer::singleShot(500, this, [this] { begin_sim_read(); });
+        return;
+    }
+    begin_port_read(false);
+}
+
+void HcDialog::begin_port_read(bool retry)
+{
+    claim_ = {HcClaim::PORT, dest_.port};  // claimed for the whole read-out
+    const int row = com_list_find(ports_, dest_.port);
+    if (row < 0) {
+        pc_.handshake = 1;
+        pc_.block_size = 3;
+    } else {
+        pc_.handshake = ports_.rows[size_t(row)].handshake_allowed;
+        pc_.block_size = ports_.rows[size_t(row)].kind == PORT_KIND_CDC ? 64 : 3;
+    }
+    if (!com_open(pc_, dest_.port, s_.baud)) {
+        if (!retry) {
+            // A terminal may hold the port: it lets go when it asks us next.
+            QTimer::singleShot(500, this, [this] { begin_port_read(true); });
+            return;
+        }
+        HcReceived none;
+        read_finished(std::move(none));
+        show_status(QString("COM%1 cannot be opened").arg(dest_.port));
+        return;
+    }
+    HcReceiveOptions ro;
+    ro.baud = s_.baud;
+    ro.fast_receive = s_.fast_receive;
+    ro.fast_rate = s_.fast_rate;
+    ro.video = s_.video;
+    const int port = dest_.port, baud = s_.baud;
+    const bool cdc = dest_.kind == PORT_KIND_CDC;
+    stop_ = false;
+    receive_window_ = new HcPreview("reading raw data...", this);
+    receive_window_->move(pos() + QPoint(20, 20));
+    receive_window_->show();
+    worker_ = std::thread([this, ro, port, baud, cdc]() mutable {
+        // The port at 230400 tells whether the fast rates can be used.
+        com_close(pc_);
+        ro.high_rate = com_open(pc_, port, 230400);
+        com_close(pc_);
+        HcReceived r;
+        if (com_open(pc_, port, baud)) {
+            HcLink l{.pc = &pc_, .cdc = cdc, .stop = &stop_};
+            r = hc_receive(l, ro, [this](const DibImage& pic, size_t first, int rows) {
+                DibImage copy = pic;
+                QMetaObject::invokeMethod(this, [this, copy, first, rows] {
+                    if (receive_window_)
+                        receive_window_->show_rows(copy, int(first), rows);
+                });
+            });
+        }
+        com_close(pc_);
+        QMetaObject::invokeMethod(
+            this, [this, r = std::move(r)]() mutable { read_finished(std::move(r)); });
+    });
+}
+
+void HcDialog::begin_sim_read()
+{
+    const uint32_t sim = opt_.link ? app_find_class(*opt_.link, dest_.sim_class) : 0;
+    if (!sim) {
+        read_finished(HcReceived{});
+        show_status(QString::fromStdString("The " + s_.port_name + " is not running"));
+        return;
+    }
+    stop_ = false;
+    receive_window_ = new HcPreview("reading raw data...", this);
+    receive_window_->move(pos() + QPoint(20, 20));
+    receive_window_->show();
+    const std::string dir = link_dir(*opt_.link);
+    HcReceiveOptions ro;
+    ro.video = s_.video;
+    const uint32_t asking = preview_ep_;
+    worker_ = std::thread([this, dir, sim, ro, asking] {
+        // The worker's own connection: the dialog's link stays with the event loop.
+        LinkPtr own = link_open(dir);
+        HcReceived r;
+        if (own) {
+            HcLink l{.link = own.get(), .sim = sim, .asking = asking, .stop = &stop_};
+            r = hc_receive(l, ro, [this](const DibImage& pic, size_t first, int rows) {
+                DibImage copy = pic;
+                QMetaObject::invokeMethod(this, [this, copy, first, rows] {
+                    if (receive_window_)
+                        receive_window_->show_rows(copy, int(first), rows);
+                });
+            });
+        }
+        QMetaObject::invokeMethod(
+            this, [this, r = std::move(r)]() mutable { read_finished(std::move(r)); });
+    });
+}
+
+void HcDialog::read_finished(HcReceived r)
+{
+    if (worker_.joinable())
+        worker_.join();
+    if (receive_window_) {
+        receive_window_->allow_close(true);
+        receive_window_->close();
+        receive_window_->deleteLater();
+        receive_window_ = nullptr;
+    }
+    claim_ = {};
+    if (r.picture.empty()) {
+        blank_hardcopy();
+    } else {
+        hardcopy_ = std::move(r.picture);
+        s_.last_width = hardcopy_.width();
+        s_.last_height = hardcopy_.height();
+        s_.last_bits = hardcopy_.bpp();
+    }
+    show_status(hc_outcome_message(r.outcome));
+    compose();
+    set_reading(false);
+}
+
+void HcDialog::save()
+{
+    std::string path;
+    if (opt_.choose_save) {
+        path = opt_.choose_save();
+    } else {
+        QString filter;
+        const std::string ext = path_extension(s_.save_name);
+        const QString filters =
+            "Windows Bitmap (*.BMP);;Portable Network Graphics (*.PNG);;Jpeg Picture (*.JPG)";
+        filter = path_iequal(ext, ".bmp")   ? "Windows Bitmap (*.BMP)"
+                 : path_iequal(ext, ".jpg") ? "Jpeg Picture (*.JPG)"
+                                            : "Portable Network Graphics (*.PNG)";
+        const std::string start = path_join(s_.save_path, path_change_extension(s_.save_name, ""));
+        path = QFileDialog::getSaveFileName(this, "Save Harcopy...", QString::fromStdString(start),
+                                            filters, &filter)
+                   .toStdString();
+        if (!path.empty() && path_extension(path).empty())
+            path += filter.startsWith("Windows") ? ".BMP"
+                    : filter.startsWith("Jpeg")  ? ".JPG"
+                                                 : ".PNG";
+    }
+    if (path.empty())
+        return;
+    s_.save_path = with_slash(path_dir_part(path));
+    s_.save_name = path_file_part(path);
+    std::optional<BgrTriple> key;
+    if (s_.use_frame && frame_list_->transparent)
+        key = frame_list_->key;
+    switch (hc_save(composed_, key, path, s_.jpg_quality)) {
+    case HcSaveResult::SAVED: show_status(QString::fromStdString("Saved " + path)); break;
+    case HcSaveResult::UNKNOWN_EXTENSION:
+        show_status("Nothing saved: the name ends neither in .BMP, .PNG nor .JPG");
+        break;
+    case HcSaveResult::FAILED: show_status(QString::fromStdString("Cannot write " + path)); break;
+    }
+}
+
+void HcDialog::to_clipboard()
+{
+    QApplication::clipboard()->setImage(hc_qimage(composed_.picture));
+}
+
+void HcDialog::start_terminal(bool console)
+{
+    apply_port_name();
+    const std::string program = opt_.program_dir + (console ? "Pixterm" : "Zoltterminal");
+    std::optional<std::string> title;
+    uint32_t window = 0;
+    if (opt_.link) {
+        for (const LinkEndpoint& e : link_list(*opt_.link)) {
+            const bool pixterm = e.cls == TERM_WINDOW_CLASS;
+            const std::string want =
+                dest_.port < 1 ? s_.port_name
+                               : (console ? "REZ Uvorirar - COM" : "Zolt Terminal - COM") +
+                                     std::to_string(dest_.port) + ":";
+            if ((console ? pixterm : !pixterm) &&
+                link_title_matches(e.title, LinkMatch::CONTAINS, want)) {
+                title = e.title;
+                window = e.handle;
+            }
+        }
+    }
+    HcTerminalStart plan = dest_.port < 1
+                               ? hc_terminal_on_simulator(program, title, dest_.sim_class)
+                               : hc_terminal_start(program, console, title, dest_.port, s_.baud);
+    if (!console && dest_.port < 1)
+        return;  // the windowed terminal runs on ports only
+    if (plan.bring_to_front && window) {
+        app_bring_to_front(*opt_.link, window);
+        return;
+    }
+    if (plan.close_running && window)
+        app_close_window(*opt_.link, window);  // a console terminal only (class checked)
+    if (plan.argv.empty())
+        return;
+    const bool started =
+        opt_.launch ? opt_.launch(plan.argv)
+                    : app_launch(plan.argv.front(), {plan.argv.begin() + 1, plan.argv.end()});
+    if (!started)
+        show_status(QString::fromStdString(plan.argv.front() + " cannot be started"));
+}
+
+void HcDialog::start_from_terminal(int port, int baud)
+{
+    if (reading_)
+        return;
+    if (port != dest_.port || dest_.port < 1) {
+        fill_ports(true);
+        std::string name = HC_MANUAL;
+        for (const PortEntry& e : ports_.rows)
+            if (e.number == port)
+                name = e.friendly_name;
+        if (name == HC_MANUAL)
+            s_.manual_com = port;
+        s_.port_name = name;
+        fill_ports(true);
+    }
+    if (baud > 0 && baud != s_.baud) {
+        s_.baud = baud;
+        const int i = cb_baud_->findData(baud);
+        if (i >= 0)
+            cb_baud_->setCurrentIndex(i);
+    }
+    get_hardcopy();
+}
+
+int32_t HcDialog::on_preview_message(const LinkMessage& m)
+{
+    if (preview_link_ && preview_link_->control(m))
+        return 0;
+    switch (m.msg) {
+    case PORT_MSG_CLAIM: return hc_claim_matches(claim_, false, int(m.wparam)) ? 1 : 0;
+    case PORT_MSG_CLAIM_SIM: return hc_claim_matches(claim_, true, int(m.wparam)) ? 1 : 0;
+    case HC_MSG_START: {
+        const int port = int(m.wparam), baud = int(m.lparam);
+        QTimer::singleShot(0, this, [this, port, baud] { start_from_terminal(port, baud); });
+        return 1;
+    }
+    default: return 0;
+    }
+}
+
+int32_t HcDialog::on_dialog_message(const LinkMessage& m)
+{
+    if (dialog_link_ && dialog_link_->control(m))
+        return 0;
+    if (m.msg == HC_MSG_SIM_DELIVERED) {
+        DibImage pic = hc_dib_of(QApplication::clipboard()->image());
+        if (!pic.empty()) {
+            hardcopy_ = std::move(pic);
+            s_.last_width = hardcopy_.width();
+            s_.last_height = hardcopy_.height();
+            s_.last_bits = hardcopy_.bpp();
+            compose();
+        }
+    }
+    return 0;
+}
+
+void HcDialog::closeEvent(QCloseEvent* e)
+{
+    stop_ = true;
+    if (worker_.joinable())
+        worker_.join();
+    s_.dialog_x = pos().x();
+    s_.dialog_y = pos().y();
+    s_.preview_x = preview_->pos().x();
+    s_.preview_y = preview_->pos().y();
+    hc_settings_write(s_, opt_.settings_path, opt_.program_dir);
+    preview_->allow_close(true);
+    preview_->close();
+    e->accept();
+}

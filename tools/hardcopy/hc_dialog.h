@@ -1,0 +1,129 @@
+// The viewer's main dialog "QV Hardcopy": the destination (port, rate, COM number, fast
+// receive), the read-out, saving and copying the composed picture, the composition's
+// settings, and starting the terminals. The preview window beside it shows the composed
+// picture and answers the terminals' claims and start requests on the program link.
+#pragma once
+
+#include <QDialog>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hccore/hc_ports.h"
+#include "hccore/hc_receive.h"
+#include "hccore/hc_settings.h"
+#include "imaging/hc_compose.h"
+#include "platform/link_core.h"
+#include "seriallink/com_config.h"
+
+class HcPreview;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+class LinkQtWindow;
+
+constexpr const char* HC_DIALOG_TITLE = "QV Hardcopy";
+constexpr const char* HC_DIALOG_CLASS = "QV Hardcopy";
+
+struct HcDialogOptions {
+    std::string program_dir;    // where the settings, simulator.ini and the terminals are
+    std::string settings_path;  // Hardcopy.ini (beside the program, else the user's folder)
+    Link* link = nullptr;       // null: no program link (no claims, no simulators)
+    PortSystem ports = port_system_default();
+    // Starts a program by argument vector (tests put a stub here); true when it started.
+    std::function<bool(const std::vector<std::string>&)> launch;
+    // Save dialog stand-in for tests: the chosen path, empty for cancel.
+    std::function<std::string()> choose_save;
+};
+
+class HcDialog : public QDialog {
+public:
+    explicit HcDialog(HcDialogOptions options, QWidget* parent = nullptr);
+    ~HcDialog() override;
+
+    HcPreview* preview() const { return preview_; }
+    const HardcopySettings& settings() const { return s_; }
+    const DibImage& hardcopy() const { return hardcopy_; }
+    const Composed& composed() const { return composed_; }
+    bool reading() const { return reading_; }
+    const QString& status() const { return status_text_; }
+
+    // The button handlers, as the user presses them.
+    void get_hardcopy();
+    void save();
+    void to_clipboard();
+    void start_terminal(bool console);
+    // A frame picture chosen or dropped.
+    void load_frame(const QString& path);
+    // HC_MSG_START: read out the given port at the given rate.
+    void start_from_terminal(int port, int baud);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void build_widgets();
+    void fill_ports(bool rebuild);
+    void apply_port_name();
+    void set_reading(bool on);
+    void compose();
+    void blank_hardcopy();
+    void begin_port_read(bool retry);
+    void begin_sim_read();
+    void read_finished(HcReceived r);
+    void show_status(const QString& text);
+    int32_t on_preview_message(const LinkMessage& m);
+    int32_t on_dialog_message(const LinkMessage& m);
+    std::vector<std::string> running_simulators();
+
+    HcDialogOptions opt_;
+    HardcopySettings s_;
+    std::vector<std::string> sims_;
+    PortList ports_;
+    HcDestination dest_;
+    HcClaim claim_;
+    DibImage hardcopy_;
+    Composed composed_;
+    std::unique_ptr<ImageList> frame_list_;
+    bool frame_loaded_ = false;
+
+    PortConfig pc_;
+    std::thread worker_;
+    std::atomic<bool> stop_{false};
+    bool reading_ = false;
+    HcPreview* receive_window_ = nullptr;
+
+    uint32_t dialog_ep_ = 0, preview_ep_ = 0;
+    LinkQtWindow* dialog_link_ = nullptr;
+    LinkQtWindow* preview_link_ = nullptr;
+
+    HcPreview* preview_ = nullptr;
+    QComboBox* cb_port_ = nullptr;
+    QComboBox* cb_baud_ = nullptr;
+    QSpinBox* ed_com_ = nullptr;
+    QCheckBox* ck_fast_ = nullptr;
+    QPushButton* bt_get_ = nullptr;
+    QPushButton* bt_save_ = nullptr;
+    QPushButton* bt_clip_ = nullptr;
+    QPushButton* bt_frame_ = nullptr;
+    QLabel* lb_frame_ = nullptr;
+    QCheckBox* ck_use_ = nullptr;
+    QComboBox* cb_frame_angle_ = nullptr;
+    QComboBox* cb_hc_angle_ = nullptr;
+    QCheckBox* ck_halftone_ = nullptr;
+    QComboBox* cb_colour_ = nullptr;
+    QCheckBox* ck_video_ = nullptr;
+    QPushButton* bt_zolt_ = nullptr;
+    QPushButton* bt_pixterm_ = nullptr;
+    QPushButton* bt_exit_ = nullptr;
+    QLabel* lb_status_ = nullptr;
+    QString status_text_;
+};

@@ -1,0 +1,141 @@
+#include "hc_preview.h"
+
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+
+QImage hc_qimage(const DibImage& dib)
+{
+    if (dib.empty())
+        return {};
+    QImage img(dib.width(), dib.height(), QImage::Format_RGB32);
+    for (int y = 0; y < dib.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        if (dib.bpp() == 24) {
+            const uint8_t* p = dib.row(y);
+            for (int x = 0; x < dib.width(); ++x, p += 3)
+                line[x] = qRgb(p[2], p[1], p[0]);
+        } else {
+            for (int x = 0; x < dib.width(); ++x) {
+                const ColorRef c = dib_pixel(dib, x, y);
+                line[x] = qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+            }
+        }
+    }
+    return img;
+}
+
+DibImage hc_dib_of(const QImage& image)
+{
+    DibImage dib;
+    if (image.isNull())
+        return dib;
+    const QImage img = image.convertToFormat(QImage::Format_RGB888);
+    if (!dib_alloc(dib, img.width(), img.height(), 24, 0))
+        return {};
+    for (int y = 0; y < img.height(); ++y) {
+        const uint8_t* src = img.constScanLine(y);
+        uint8_t* dst = dib.row(y);
+        for (int x = 0; x < img.width(); ++x) {
+            dst[3 * x] = src[3 * x + 2];
+            dst[3 * x + 1] = src[3 * x + 1];
+            dst[3 * x + 2] = src[3 * x];
+        }
+    }
+    return dib;
+}
+
+HcPreview::HcPreview(const QString& title, QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
+{
+    setWindowTitle(title);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAcceptDrops(true);
+    setCursor(Qt::SizeAllCursor);
+    resize(320, 240);
+}
+
+void HcPreview::show_picture(const DibImage& picture)
+{
+    image_ = hc_qimage(picture);
+    if (!image_.isNull() && size() != image_.size())
+        setFixedSize(image_.size());
+    update();
+}
+
+void HcPreview::show_rows(const DibImage& picture, int first, int count)
+{
+    if (image_.size() != QSize(picture.width(), picture.height())) {
+        show_picture(picture);
+        return;
+    }
+    const QImage part = hc_qimage(picture);  // small screens: converting all is cheap
+    QPainter p(&image_);
+    const QRect rows(0, first, picture.width(), count);
+    p.drawImage(rows, part, rows);
+    p.end();
+    update(rows);
+}
+
+void HcPreview::set_shape(const DibImage* canvas, std::optional<BgrTriple> key)
+{
+    if (!canvas || canvas->empty() || !key) {
+        clearMask();
+        return;
+    }
+    const QImage c = hc_qimage(*canvas);
+    const QRgb k = qRgb(key->r, key->g, key->b);
+    setMask(QBitmap::fromImage(c.createMaskFromColor(k, Qt::MaskOutColor)));
+}
+
+void HcPreview::paintEvent(QPaintEvent* e)
+{
+    QPainter p(this);
+    if (image_.isNull()) {
+        p.fillRect(e->rect(), palette().button());
+        return;
+    }
+    p.drawImage(e->rect(), image_, e->rect());  // 1:1, no scaling
+}
+
+void HcPreview::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    dragging_ = true;
+    drag_from_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void HcPreview::mouseMoveEvent(QMouseEvent* e)
+{
+    if (dragging_ && (e->buttons() & Qt::LeftButton))
+        move(e->globalPosition().toPoint() - drag_from_);
+    else
+        dragging_ = false;
+}
+
+void HcPreview::closeEvent(QCloseEvent* e)
+{
+    if (closable_) {
+        e->accept();
+        return;
+    }
+    e->ignore();
+    if (on_close_request)
+        on_close_request();
+}
+
+void HcPreview::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (on_drop && e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void HcPreview::dropEvent(QDropEvent* e)
+{
+    const QList<QUrl> urls = e->mimeData()->urls();
+    if (on_drop && !urls.isEmpty() && urls.first().isLocalFile())
+        on_drop(urls.first().toLocalFile());
+}

@@ -1,0 +1,54 @@
+// The window that shows a screen picture 1:1: the viewer's preview (shaped like its frame
+// picture, closed only with the program) and the window a read-out draws into while the
+// rows arrive. It is moved by dragging anywhere inside it.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "imaging/dib.h"
+
+constexpr const char* HC_PREVIEW_TITLE = "Preview (QV Hardcopy)";
+constexpr const char* HC_PREVIEW_CLASS = "ZolthardcopyPreviewWndClass";
+
+// The picture's colours as an RGB32 image.
+QImage hc_qimage(const DibImage& dib);
+// A 24-bit picture of an image (empty for a null image).
+DibImage hc_dib_of(const QImage& image);
+
+class HcPreview : public QWidget {
+public:
+    explicit HcPreview(const QString& title, QWidget* owner = nullptr);
+
+    // Shows a picture; the window takes its size.
+    void show_picture(const DibImage& picture);
+    // Shows the rows [first, first + count) of a picture that is arriving (top-down rows).
+    void show_rows(const DibImage& picture, int first, int count);
+    // Cuts the window to the pixels of canvas that are not key (a keyed frame), or, without
+    // a canvas, gives it its normal shape.
+    void set_shape(const DibImage* canvas, std::optional<BgrTriple> key);
+
+    // The system's close does nothing unless closing is allowed (the program's end).
+    void allow_close(bool allow) { closable_ = allow; }
+    std::function<void()> on_close_request;       // a close that was refused
+    std::function<void(const QString&)> on_drop;  // a file dropped on the window
+
+    const QImage& image() const { return image_; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+private:
+    QImage image_;
+    QPoint drag_from_;
+    bool dragging_ = false;
+    bool closable_ = false;
+};

@@ -1,0 +1,28 @@
+// Hardcopy: the screen-grab viewer.
+#include <QApplication>
+
+#include "applink/app_window.h"
+#include "hc_dialog.h"
+#include "platform/path.h"
+
+int main(int argc, char** argv)
+{
+    // One viewer: a second start brings the first one to the front and ends.
+    InstanceLock lock;
+    Link* link = link_global();
+    if (link) {
+        const AppStart s = app_single_instance(*link, "Hardcopy", HC_DIALOG_CLASS, "", 0, lock);
+        if (s == AppStart::HANDED_OVER)
+            return 0;
+        if (s == AppStart::FAILED)
+            return 1;
+    }
+    QApplication app(argc, argv);
+    HcDialogOptions options;
+    options.program_dir = path_program_dir();
+    options.settings_path = path_settings_file(HC_SETTINGS_FILE);
+    options.link = link;
+    HcDialog dialog(std::move(options));
+    dialog.show();
+    return app.exec();
+}

@@ -1,0 +1,271 @@
+// The viewer's dialog without a screen: read-outs from a module on a pseudo-terminal and from
+// the real Zolt436-D simulator, the claims a terminal sends meanwhile, a terminal's start
+// request, the destination controls and the terminals it starts.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "applink/app_window.h"
+#include "applink/pipe_msg.h"
+#include "applink/pipe_post.h"
+#include "applink/pipe_read.h"
+#include "eventually_qt.h"
+#include "hc_app.h"
+#include "hc_dialog.h"
+#include "hc_preview.h"
+#include "hc_replies.h"
+#include "hccore/hc_plan.h"
+#include "platform/file_io.h"
+#include "platform/process.h"
+#include "support/pty_module.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+
+using ::testing::IsEmpty;
+
+namespace {
+
+const Bytes ASK = {0x1B, '?'};
+
+// A dialog on its own link directory and settings, with COM3 on a pseudo-terminal.
+struct Rig {
+    QApplication& app = hc_test_app();
+    PtyPair pty;
+    PtyTempDir dir;
+    LinkPtr link = link_open(dir / "link");
+    std::vector<std::vector<std::string>> launched;
+
+    HcDialogOptions options()
+    {
+        std::filesystem::create_directories(dir / "bin");
+        HcDialogOptions o;
+        o.program_dir = dir / "bin";
+        o.settings_path = dir / "bin/Hardcopy.ini";
+        o.link = link.get();
+        o.ports.sys_root = dir / "no-system";
+        o.ports.table_file = dir / "ports.ini";
+        o.ports.use_environment = false;
+        o.ports.overrides[3] = pty.slave_path();
+        o.launch = [this](const std::vector<std::string>& argv) {
+            launched.push_back(argv);
+            return true;
+        };
+        return o;
+    }
+};
+
+// The Zolt436-D module: identification, then the screen on request, held back until
+// release is set (or the deadline passes).
+void zolt436_module(ModuleSide& s, const std::atomic<bool>* release = nullptr)
+{
+    const int row = MODULE_ZOLT436_D;
+    const ModuleInfo& m = module_table_full()[row];
+    HcPlan plan;
+    hc_plan(m, row, HC_PLAN_VIEWER, plan);
+    s.expect(ASK);
+    s.write(hc_test_identification(m, row));
+    s.expect(plan.request);
+    if (release)
+        eventually([&] { return release->load() || s.stopped(); });
+    s.write(hc_test_reply(plan.cfg, row, 0));
+}
+
+TEST(HcDialog, ClaimDuringAReadOutIsAnsweredAndTheScreenArrives)
+{
+    Rig rig;
+    HcDialog d(rig.options());
+    std::atomic<bool> claimed{false};
+    FakeModule module(rig.pty, [&](ModuleSide& s) { zolt436_module(s, &claimed); });
+    d.start_from_terminal(3, 115200);
+    ASSERT_TRUE(d.reading());
+
+    // A terminal on COM3 asks for its port while the module is still sending: yes. A
+    // simulator with the same number is another destination: no.
+    std::atomic<int> port_answer{-1}, sim_answer{-1};
+    std::thread terminal([&] {
+        LinkPtr own = link_open(rig.dir / "link");
+        const uint32_t preview = app_find_window(*own, LinkMatch::EQUALS, HC_PREVIEW_TITLE);
+        port_answer = link_send(*own, preview, PORT_MSG_CLAIM, 3, 0);
+        sim_answer = link_send(*own, preview, PORT_MSG_CLAIM_SIM, 3, 0);
+        claimed = true;
+    });
+    EXPECT_TRUE(eventually_qt([&] { return claimed.load() && !d.reading(); }));
+    terminal.join();
+    EXPECT_EQ(port_answer, 1);
+    EXPECT_EQ(sim_answer, 0);
+    EXPECT_THAT(module.finish(), IsEmpty());
+    EXPECT_EQ(d.status().toStdString(), "Hardcopy ready");
+    EXPECT_EQ(d.hardcopy().width(), 240);
+    EXPECT_EQ(d.settings().port_name, "Communications Port (COM3)");
+    // After the read-out the port is no longer claimed.
+    LinkPtr own = link_open(rig.dir / "link");
+    const uint32_t preview = app_find_window(*own, LinkMatch::EQUALS, HC_PREVIEW_TITLE);
+    std::atomic<int> after{-1};
+    std::thread late([&] { after = link_send(*own, preview, PORT_MSG_CLAIM, 3, 0); });
+    EXPECT_TRUE(eventually_qt([&] { return after.load() != -1; }));
+    late.join();
+    EXPECT_EQ(after, 0);
+}
+
+TEST(HcDialog, StartRequestFromATerminalReadsThePort)
+{
+    Rig rig;
+    std::filesystem::create_directories(rig.dir / "bin");
+    const std::string ini = "[Hardcopy]\r\nFastReceive=0,921600\r\n";
+    ASSERT_TRUE(file_write_replace(rig.dir / "bin/Hardcopy.ini",
+                                   {reinterpret_cast<const uint8_t*>(ini.data()), ini.size()}));
+    HcDialog d(rig.options());
+    FakeModule module(rig.pty, [&](ModuleSide& s) { zolt436_module(s); });
+    // The windowed terminal's HC_MSG_START for COM3 at 57600.
+    std::thread terminal([&] {
+        LinkPtr own = link_open(rig.dir / "link");
+        const uint32_t preview = app_find_window(*own, LinkMatch::EQUALS, HC_PREVIEW_TITLE);
+        link_post(*own, preview, HC_MSG_START, 3, 57600);
+    });
+    terminal.join();
+    EXPECT_TRUE(eventually_qt([&] { return d.status() == "Hardcopy ready"; }));
+    EXPECT_THAT(module.finish(), IsEmpty());
+    EXPECT_EQ(d.settings().baud, 57600);
+    EXPECT_EQ(rig.pty.baud(), 57600);
+    EXPECT_EQ(d.settings().port_name, "Communications Port (COM3)");
+
+    // A port in no list: "manual" with its number; it cannot be opened, not even on the
+    // second try, and the read-out ends with a blank picture.
+    d.start_from_terminal(9, 57600);
+    EXPECT_TRUE(d.reading());
+    EXPECT_TRUE(eventually_qt([&] { return !d.reading(); }));
+    EXPECT_EQ(d.settings().port_name, "manual");
+    EXPECT_EQ(d.settings().manual_com, 9);
+    EXPECT_EQ(d.status().toStdString(), "COM9 cannot be opened");
+}
+
+TEST(HcDialog, SilentModuleEndsWithItsMessageAndABlankPicture)
+{
+    Rig rig;
+    HcDialog d(rig.options());
+    FakeModule module(rig.pty, [&](ModuleSide& s) {
+        const ModuleInfo& m = module_table_full()[MODULE_ZOLT436_D];
+        s.expect(ASK);
+        s.write(hc_test_identification(m, MODULE_ZOLT436_D));
+        s.read_burst();  // the request, then nothing more
+    });
+    d.start_from_terminal(3, 115200);
+    EXPECT_TRUE(eventually_qt([&] { return !d.reading(); }, std::chrono::seconds(20)));
+    EXPECT_THAT(module.finish(), IsEmpty());
+    EXPECT_EQ(d.status().toStdString(), hc_outcome_message(HcOutcome::SILENT));
+    const DibImage& pic = d.hardcopy();
+    ASSERT_EQ(pic.width(), 240);
+    for (int y = 0; y < pic.height(); ++y)
+        for (int x = 0; x < pic.width(); ++x)
+            ASSERT_EQ(dib_pixel(pic, x, y), 0xFFFFFFu);
+}
+
+TEST(HcDialog, SimulatorEntriesDisableTheRateAndStartPixtermByClass)
+{
+    Rig rig;
+    const std::string ini = "[Zolt436-D]\r\n";
+    std::filesystem::create_directories(rig.dir / "bin");
+    ASSERT_TRUE(file_write_replace(rig.dir / "bin/simulator.ini",
+                                   {reinterpret_cast<const uint8_t*>(ini.data()), ini.size()}));
+    for (const char* p : {"Pixterm", "Zoltterminal"})
+        ASSERT_TRUE(file_write_replace(rig.dir / "bin/" + p, {}));
+    HcDialog d(rig.options());
+    auto* port = d.findChild<QComboBox*>("cb_port");
+    auto* baud = d.findChild<QComboBox*>("cb_baud");
+    auto* fast = d.findChild<QCheckBox*>("ck_fast");
+    EXPECT_TRUE(baud->isEnabled());
+    port->addItem("QV Zolt436-D simulator");
+    port->setCurrentIndex(port->count() - 1);
+    emit port->activated(port->count() - 1);
+    EXPECT_FALSE(baud->isEnabled());
+    EXPECT_FALSE(fast->isEnabled());
+    d.start_terminal(true);
+    ASSERT_EQ(rig.launched.size(), 1u);
+    EXPECT_EQ(rig.launched[0], (std::vector<std::string>{rig.dir / "bin/Pixterm", "Zolt436-D"}));
+    // The windowed terminal on "manual" COM1: a first start asks for the packet protocol.
+    port->setCurrentIndex(port->findText("manual"));
+    emit port->activated(port->currentIndex());
+    EXPECT_TRUE(baud->isEnabled());
+    d.start_terminal(false);
+    ASSERT_EQ(rig.launched.size(), 2u);
+    EXPECT_EQ(rig.launched[1],
+              (std::vector<std::string>{rig.dir / "bin/Zoltterminal", "-c1", "-b115200", "-p64"}));
+}
+
+TEST(HcDialog, ReadsTheRealZolt436DSimulator)
+{
+    const std::string program = std::string(DMS_BIN_DIR) + "/Zolt436-D";
+    if (!std::filesystem::exists(program))
+        GTEST_SKIP() << "Zolt436-D is not built";
+    Rig rig;
+    std::filesystem::create_directories(rig.dir / "sim");
+    const std::string bin = rig.dir / "sim/Zolt436-D";
+    std::filesystem::copy_file(program, bin);
+    setenv("DMS_LINK_DIR", (rig.dir / "link").c_str(), 1);
+    ProcStart s = proc_start({bin}, rig.dir / "sim", ProcMode::Waitable);
+    unsetenv("DMS_LINK_DIR");
+    ASSERT_TRUE(s.ok()) << s.error;
+    struct Ender {
+        pid_t pid;
+        ~Ender()
+        {
+            ::kill(pid, SIGTERM);
+            proc_wait(pid, 10000);
+        }
+    } ender{s.pid};
+    uint32_t sim = 0;
+    ASSERT_TRUE(eventually_qt([&] { return (sim = app_find_class(*rig.link, "Zolt436-D")) != 0; },
+                              std::chrono::seconds(30)));
+
+    // The screen as the simulator answers the request directly, once it stands still.
+    auto screen = [&] {
+        const Bytes request = {27, 'U', 'H', 0, 0, 239, 127};
+        Bytes got;
+        if (!pipe_post_bytes(*rig.link, sim, request))
+            return got;
+        eventually_qt([&] {
+            Bytes part = pipe_read_output(*rig.link, sim, 0, 7 + 30 * 128 - got.size());
+            got.insert(got.end(), part.begin(), part.end());
+            return got.size() >= 7 + 30 * 128;
+        });
+        return got;
+    };
+    Bytes before = screen(), now;
+    ASSERT_TRUE(eventually_qt(
+        [&] {
+            now = screen();
+            const bool settled = now.size() == 7 + 30 * 128 && now == before;
+            before = now;
+            return settled;
+        },
+        std::chrono::seconds(20)));
+
+    HcDialogOptions o = rig.options();
+    HcDialog d(o);
+    auto* port = d.findChild<QComboBox*>("cb_port");
+    port->showPopup();  // the running simulator joins the list
+    port->hidePopup();
+    const int i = port->findText("QV Zolt436-D simulator");
+    ASSERT_GE(i, 0);
+    port->setCurrentIndex(i);
+    emit port->activated(i);
+    d.get_hardcopy();
+    ASSERT_TRUE(eventually_qt([&] { return !d.reading(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(d.status().toStdString(), "Hardcopy ready");
+    const DibImage& pic = d.hardcopy();
+    ASSERT_EQ(pic.width(), 240);
+    ASSERT_EQ(pic.height(), 128);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 240; ++x) {
+            const bool dark = now[7 + size_t(y) * 30 + size_t(x / 8)] & (0x80 >> (x % 8));
+            ASSERT_EQ(dib_get_index(pic, x, y), dark ? 1u : 0u) << x << "," << y;
+        }
+}
+
+}  // namespace
