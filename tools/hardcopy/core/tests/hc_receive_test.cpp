@@ -100,27 +100,39 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ViewerReadout, FastReceiveRaisesTheRateAndSetsItBack)
 {
-    PortRig rig;
-    const int row = MODULE_ZOLT436_D;
-    const ModuleInfo& m = module_table_full()[row];
-    HcPlan plan = plan_of(row);
-    ASSERT_TRUE(com_open(rig.pc, 3, 9600));
-    HcReceived got;
-    {
-        FakeModule module(rig.pty, ModuleScript()
-                                       .expect(ID_REQUEST_BYTES)
-                                       .reply(hc_test_identification(m, row))
-                                       .expect(baud_command(BaudForm::LONG, 115200, false))
-                                       .await_baud(115200)
-                                       .expect(plan.request)
-                                       .reply(hc_test_reply(plan.cfg, row, 0))
-                                       .expect(baud_command(BaudForm::LONG, 9600, false))
-                                       .await_baud(9600));
-        got = hc_receive(rig.link, {.baud = 9600, .fast_receive = true});
-        EXPECT_THAT(module.finish(), IsEmpty());
+    struct Row {
+        int row, baud;
+        bool fast, high_rate;
+        int raised;  // 0: the rate stays
+    };
+    // At least 115200; 230400 for the TFT rows where the port takes it; nothing when off.
+    for (const Row& c : {Row{MODULE_ZOLT436_D, 9600, true, false, 115200},
+                         Row{MODULE_ZOLTTFT61_R, 115200, true, true, 230400},
+                         Row{MODULE_ZOLTTFT61_R, 115200, true, false, 0},
+                         Row{MODULE_ZOLT436_D, 9600, false, true, 0}}) {
+        SCOPED_TRACE(c.row);
+        PortRig rig;
+        const ModuleInfo& m = module_table_full()[size_t(c.row)];
+        HcPlan plan = plan_of(c.row);
+        ASSERT_TRUE(com_open(rig.pc, 3, c.baud));
+        ModuleScript script;
+        script.expect(ID_REQUEST_BYTES).reply(hc_test_identification(m, c.row));
+        if (c.raised)
+            script.expect(baud_command(BaudForm::LONG, c.raised, false)).await_baud(c.raised);
+        script.expect(plan.request).reply(hc_test_reply(plan.cfg, c.row, 0));
+        if (c.raised)
+            script.expect(baud_command(BaudForm::LONG, c.baud, false)).await_baud(c.baud);
+        HcReceived got;
+        {
+            FakeModule module(rig.pty, std::move(script));
+            got = hc_receive(rig.link,
+                             {.baud = c.baud, .fast_receive = c.fast, .high_rate = c.high_rate});
+            EXPECT_THAT(module.finish(), IsEmpty());
+        }
+        EXPECT_EQ(got.outcome, HcOutcome::DONE);
+        EXPECT_EQ(got.rate_changed, c.raised != 0);
+        EXPECT_EQ(rig.pty.baud(), c.baud);
     }
-    EXPECT_EQ(got.outcome, HcOutcome::DONE);
-    EXPECT_TRUE(got.rate_changed);
 }
 
 TEST(ViewerReadout, SilenceLeavesABlankPictureAndTheRaisedRate)
