@@ -10,6 +10,7 @@
 #include "imaging/bmp.h"
 #include "seriallink/com_link.h"
 #include "seriallink/identify.h"
+#include "seriallink/proto_frame.h"
 #include "support/pty_module.h"
 
 using ::testing::IsEmpty;
@@ -188,6 +189,79 @@ TEST(ViewerReadout, NoAnswerIdentifiesNothing)
     }
     EXPECT_EQ(got.outcome, HcOutcome::NO_MODULE);
     EXPECT_TRUE(got.picture.empty());
+}
+
+// A newest-series module: silent to ESC '?', it acknowledges the raw probe, shows its
+// interface value only on the second 'G' 1, identifies itself to "#XID" in the small
+// protocol and sends its screen (4 x 2 dots, 65536 colours) in runs in the short protocol.
+TEST(ViewerReadout, NewestSeriesFoundOnTheSecondInterfaceQueryAndReadInRuns)
+{
+    PortRig rig;
+    ASSERT_TRUE(com_open(rig.pc, 3, 115200));
+    const Bytes probe(std::begin(ID_SMALL_PROBE), std::end(ID_SMALL_PROBE));
+    Bytes screen(32, 0);  // the reply header
+    // A red dot six times (bottom row and two of the top row), then two literal dots.
+    for (uint8_t b : Bytes{0x06, 0x40, 0x00, 0xF8, 0x04, 0x00, 0xE0, 0x07, 0x1F, 0x00})
+        screen.push_back(b);
+    HcReceived got;
+    {
+        FakeModule module(rig.pty, [&](ModuleSide& s) {
+            auto answer = [&](uint8_t type, const Bytes& data) {
+                s.ack();
+                s.send_small(type, data);
+            };
+            auto request = [&](uint8_t want) {
+                auto f = s.read_small();
+                if (!f || f->type != SP_DC2 || f->data.empty() || f->data[0] != want)
+                    s.fail("expected request " + std::string(1, char(want)));
+                return f;
+            };
+            s.expect(ID_REQUEST_BYTES);
+            s.expect(probe);
+            s.write({SP_ACK, SP_DC2, 0x01, 0x00, 0x13});  // interface value 0 at first
+            auto version = s.read_small();                // "#XIV0\n" as data
+            if (!version || version->data != text_bytes("#XIV0\n"))
+                s.fail("expected #XIV0");
+            s.ack();
+            request('S');
+            answer(SP_DC1, text_bytes("V1.2"));
+            request('G');
+            answer(SP_DC2, {0x00});  // still not the value
+            request('G');
+            answer(SP_DC2, {0x01});  // now: the newest series on a serial port
+            request('S');
+            answer(SP_DC1, {});  // nothing more waiting
+            auto id = s.read_small();
+            if (!id || id->data != text_bytes("#XID\r\n"))
+                s.fail("expected #XID");
+            s.ack();
+            request('S');
+            answer(SP_DC1, {0, 0, 0, 0, 4, 0, 2, 0, 16, 0, 4, 0, 2, 0});
+            auto hs = s.read_short();
+            if (!hs || hs->type != SP_DC3 || hs->data != text_bytes("#XHS22\r\n"))
+                s.fail("expected #XHS22 in a short frame");
+            s.ack();
+            auto fetch = s.read_short();
+            if (!fetch || fetch->type != SP_DC4)
+                s.fail("expected a short 'S'");
+            s.ack();
+            s.send_short(SP_DC3, screen);
+            request('G');  // 'G' 0 at the end
+            answer(SP_DC2, {0x00});
+        });
+        got = hc_receive(rig.link, {.baud = 115200, .fast_receive = false});
+        EXPECT_THAT(module.finish(), IsEmpty());
+    }
+    ASSERT_EQ(got.outcome, HcOutcome::DONE);
+    EXPECT_EQ(got.row, MODULE_MARVEX);
+    EXPECT_EQ(rig.pc.protocol, PROTOCOL_SHORT);
+    ASSERT_EQ(got.picture.width(), 4);
+    ASSERT_EQ(got.picture.height(), 2);
+    const ColorRef red = rgb_colorref(255, 0, 0);
+    for (auto [x, y] : {std::pair{0, 1}, {3, 1}, {0, 0}, {1, 0}})
+        EXPECT_EQ(dib_pixel(got.picture, x, y), red) << x << "," << y;
+    EXPECT_EQ(dib_pixel(got.picture, 2, 0), rgb_colorref(0, 255, 0));
+    EXPECT_EQ(dib_pixel(got.picture, 3, 0), rgb_colorref(0, 0, 255));
 }
 
 }  // namespace
