@@ -133,7 +133,12 @@ bool hc_plan(const ModuleInfo& m, int row, const HcPlanOptions& opt, HcPlan& pla
         c.planes = HC_PLANES_TWO;
         c.expected = 2 * c.row_len * size_t(h);
         break;
-    case MODULE_MARVEX: plan_newest(m, opt, plan); break;
+    case MODULE_MARVEX:
+        // Only 16- and 24-bit colour codes have a picture; the placeholder (999) has none.
+        if (m.colours != 65536 && m.colours != 16777216)
+            return false;
+        plan_newest(m, opt, plan);
+        break;
     default: return false;
     }
     return true;

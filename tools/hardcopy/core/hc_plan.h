@@ -32,5 +32,6 @@ struct HcPlan {
 // newest series' placeholder colours).
 int hc_plan_bits(const ModuleInfo& m, int row);
 
-// The plan for row (an index of the full table, ModuleRow); false for a row without one.
+// The plan for row (an index of the full table, ModuleRow); false for a row without one
+// (also the newest series with colours other than 65536 or 16777216).
 bool hc_plan(const ModuleInfo& m, int row, const HcPlanOptions& opt, HcPlan& plan);

@@ -173,6 +173,23 @@ TEST(ViewerReadout, SilenceLeavesABlankPictureAndTheRaisedRate)
             ASSERT_EQ(dib_get_index(got.picture, x, y), 0u) << x << "," << y;
 }
 
+TEST(ViewerPlan, NewestSeriesHasAPictureOnlyFor16And24BitColours)
+{
+    ModuleInfo m = module_table_full()[MODULE_MARVEX];  // the placeholder 999 x 999, 999
+    HcPlan plan;
+    EXPECT_FALSE(hc_plan(m, MODULE_MARVEX, HC_PLAN_VIEWER, plan));
+    m.width = 320;
+    m.height = 240;
+    for (auto [colours, ok] : {std::pair{256, false}, {65536, true}, {16777216, true}}) {
+        m.colours = colours;
+        EXPECT_EQ(hc_plan(m, MODULE_MARVEX, HC_PLAN_VIEWER, plan), ok) << colours;
+    }
+    EXPECT_EQ(plan.cfg.row_len, 320u * 4);  // 4-byte dots
+    EXPECT_EQ(std::string(plan.request.begin(), plan.request.end()), "#XHS21\r\n");
+    EXPECT_TRUE(hc_plan(m, MODULE_MARVEX, {.video = true}, plan));
+    EXPECT_EQ(std::string(plan.request.begin(), plan.request.end()), "#XVS21\r\n");
+}
+
 TEST(ViewerReadout, NoAnswerIdentifiesNothing)
 {
     PortRig rig;
