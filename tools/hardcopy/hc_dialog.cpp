@@ -77,6 +77,17 @@ HcDialog::HcDialog(HcDialogOptions options, QWidget* parent)
     preview_ = new HcPreview(HC_PREVIEW_TITLE, this);
     preview_->move(s_.preview_x, s_.preview_y);
     preview_->on_drop = [this](const QString& path) { load_frame(path); };
+    // A click on the preview (to drag it) leaves the dialog in front once the button is up.
+    front_timer_ = new QTimer(this);
+    front_timer_->setInterval(100);
+    connect(front_timer_, &QTimer::timeout, this, [this] {
+        if (QGuiApplication::mouseButtons() != Qt::NoButton)
+            return;
+        front_timer_->stop();
+        raise();
+        activateWindow();
+    });
+    preview_->on_activated = [this] { front_timer_->start(); };
     if (opt_.link) {
         Link& link = *opt_.link;
         dialog_ep_ = link_create(link, HC_DIALOG_CLASS, HC_DIALOG_TITLE,
@@ -688,6 +699,13 @@ int32_t HcDialog::on_dialog_message(const LinkMessage& m)
         }
     }
     return 0;
+}
+
+void HcDialog::changeEvent(QEvent* e)
+{
+    if (front_timer_ && e->type() == QEvent::ActivationChange && isActiveWindow())
+        front_timer_->stop();
+    QDialog::changeEvent(e);
 }
 
 void HcDialog::closeEvent(QCloseEvent* e)

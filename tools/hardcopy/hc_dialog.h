@@ -68,6 +68,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void build_widgets();
@@ -100,6 +101,7 @@ private:
     std::atomic<bool> stop_{false};
     bool reading_ = false;
     HcPreview* receive_window_ = nullptr;
+    QTimer* front_timer_ = nullptr;  // brings the dialog back once the preview was clicked
 
     uint32_t dialog_ep_ = 0, preview_ep_ = 0;
     LinkQtWindow* dialog_link_ = nullptr;

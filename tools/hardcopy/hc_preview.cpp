@@ -90,6 +90,13 @@ void HcPreview::set_shape(const DibImage* canvas, std::optional<BgrTriple> key)
     setMask(QBitmap::fromImage(c.createMaskFromColor(k, Qt::MaskOutColor)));
 }
 
+bool HcPreview::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate && on_activated)
+        on_activated();
+    return QWidget::event(e);
+}
+
 void HcPreview::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);

@@ -35,10 +35,12 @@ public:
     void allow_close(bool allow) { closable_ = allow; }
     std::function<void()> on_close_request;       // a close that was refused
     std::function<void(const QString&)> on_drop;  // a file dropped on the window
+    std::function<void()> on_activated;           // the window became the active one
 
     const QImage& image() const { return image_; }
 
 protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
