@@ -395,7 +395,9 @@ void HcDialog::compose()
         return;  // the composed picture stays as it was
     composed_ = std::move(c);
     preview_->show_picture(composed_.picture);
-    preview_->set_shape(composed_.framed ? &composed_.frame_canvas : nullptr, o.frame_key);
+    const bool colourful = o.frame && dib_count_colours(*o.frame, nullptr, 1) > 2;
+    preview_->set_shape(composed_.framed ? &composed_.frame_canvas : nullptr, o.frame_key,
+                        composed_.framed && colourful);
 }
 
 void HcDialog::load_frame(const QString& path)

@@ -79,15 +79,21 @@ void HcPreview::show_rows(const DibImage& picture, int first, int count)
     update(rows);
 }
 
-void HcPreview::set_shape(const DibImage* canvas, std::optional<BgrTriple> key)
+void HcPreview::set_shape(const DibImage* canvas, std::optional<BgrTriple> key, bool frameless)
 {
+    if (frameless != windowFlags().testFlag(Qt::FramelessWindowHint)) {
+        const bool shown = isVisible();
+        setWindowFlag(Qt::FramelessWindowHint, frameless);  // hides the window
+        if (shown)
+            show();
+    }
     if (!canvas || canvas->empty() || !key) {
         clearMask();
         return;
     }
     const QImage c = hc_qimage(*canvas);
     const QRgb k = qRgb(key->r, key->g, key->b);
-    setMask(QBitmap::fromImage(c.createMaskFromColor(k, Qt::MaskOutColor)));
+    setMask(QBitmap::fromImage(c.createMaskFromColor(k, Qt::MaskInColor)));
 }
 
 bool HcPreview::event(QEvent* e)

@@ -28,8 +28,9 @@ public:
     // Shows the rows [first, first + count) of a picture that is arriving (top-down rows).
     void show_rows(const DibImage& picture, int first, int count);
     // Cuts the window to the pixels of canvas that are not key (a keyed frame), or, without
-    // a canvas, gives it its normal shape.
-    void set_shape(const DibImage* canvas, std::optional<BgrTriple> key);
+    // a canvas, gives it its normal shape. frameless: the picture alone, without caption
+    // and border (a picture in a frame picture of more than two colours).
+    void set_shape(const DibImage* canvas, std::optional<BgrTriple> key, bool frameless = false);
 
     // The system's close does nothing unless closing is allowed (the program's end).
     void allow_close(bool allow) { closable_ = allow; }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QRegion>
 
 #include "eventually_qt.h"
 #include "hc_app.h"
@@ -79,6 +80,12 @@ TEST(HcScreenshot, PreviewWithAGrabbedScreenInItsFrame)
     }
     ASSERT_EQ(d.status().toStdString(), "Hardcopy ready");
     ASSERT_EQ(d.composed().picture.width(), 300);
+    // The shape: the housing without its keyed corners.
+    const QRegion shape = d.preview()->mask();
+    EXPECT_TRUE(shape.contains(QPoint(150, 95)));
+    EXPECT_TRUE(shape.contains(QPoint(20, 2)));
+    EXPECT_FALSE(shape.contains(QPoint(0, 0)));
+    EXPECT_FALSE(shape.contains(QPoint(299, 189)));
     eventually_qt_settle();
     EXPECT_TRUE(screen_keep_and_compare(d.preview()->grab().toImage(), "hardcopy_preview",
                                         ARTEFACTS, GOLDEN));
