@@ -478,11 +478,7 @@ void HcDialog::begin_port_read(bool retry)
     ro.video = s_.video;
     const int port = dest_.port, baud = s_.baud;
     const bool cdc = dest_.kind == PORT_KIND_CDC;
-    stop_ = false;
-    receive_window_ = new HcPreview("reading raw data...", this);
-    receive_window_->move(pos() + QPoint(20, 20));
-    receive_window_->show();
-    worker_ = std::thread([this, ro, port, baud, cdc]() mutable {
+    run_worker([this, ro, port, baud, cdc](const HcRowsArrived& rows) mutable {
         // The port at 230400 tells whether the fast rates can be used.
         com_close(pc_);
         ro.high_rate = com_open(pc_, port, 230400);
@@ -490,15 +486,27 @@ void HcDialog::begin_port_read(bool retry)
         HcReceived r;
         if (com_open(pc_, port, baud)) {
             HcLink l{.pc = &pc_, .cdc = cdc, .stop = &stop_};
-            r = hc_receive(l, ro, [this](const DibImage& pic, size_t first, int rows) {
-                DibImage copy = pic;
-                QMetaObject::invokeMethod(this, [this, copy, first, rows] {
-                    if (receive_window_)
-                        receive_window_->show_rows(copy, int(first), rows);
-                });
-            });
+            r = hc_receive(l, ro, rows);
         }
         com_close(pc_);
+        return r;
+    });
+}
+
+void HcDialog::run_worker(std::function<HcReceived(const HcRowsArrived&)> job)
+{
+    stop_ = false;
+    receive_window_ = new HcPreview("reading raw data...", this);
+    receive_window_->move(pos() + QPoint(20, 20));
+    receive_window_->show();
+    worker_ = std::thread([this, job = std::move(job)] {
+        HcReceived r = job([this](const DibImage& pic, size_t first, int count) {
+            DibImage copy = pic;
+            QMetaObject::invokeMethod(this, [this, copy, first, count] {
+                if (receive_window_)
+                    receive_window_->show_rows(copy, int(first), count);
+            });
+        });
         QMetaObject::invokeMethod(
             this, [this, r = std::move(r)]() mutable { read_finished(std::move(r)); });
     });
@@ -512,30 +520,19 @@ void HcDialog::begin_sim_read()
         show_status(QString::fromStdString("The " + s_.port_name + " is not running"));
         return;
     }
-    stop_ = false;
-    receive_window_ = new HcPreview("reading raw data...", this);
-    receive_window_->move(pos() + QPoint(20, 20));
-    receive_window_->show();
     const std::string dir = link_dir(*opt_.link);
     HcReceiveOptions ro;
     ro.video = s_.video;
     const uint32_t asking = preview_ep_;
-    worker_ = std::thread([this, dir, sim, ro, asking] {
+    run_worker([this, dir, sim, ro, asking](const HcRowsArrived& rows) {
         // The worker's own connection: the dialog's link stays with the event loop.
         LinkPtr own = link_open(dir);
         HcReceived r;
         if (own) {
             HcLink l{.link = own.get(), .sim = sim, .asking = asking, .stop = &stop_};
-            r = hc_receive(l, ro, [this](const DibImage& pic, size_t first, int rows) {
-                DibImage copy = pic;
-                QMetaObject::invokeMethod(this, [this, copy, first, rows] {
-                    if (receive_window_)
-                        receive_window_->show_rows(copy, int(first), rows);
-                });
-            });
+            r = hc_receive(l, ro, rows);
         }
-        QMetaObject::invokeMethod(
-            this, [this, r = std::move(r)]() mutable { read_finished(std::move(r)); });
+        return r;
     });
 }
 

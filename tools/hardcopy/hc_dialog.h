@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +80,8 @@ private:
     void blank_hardcopy();
     void begin_port_read(bool retry);
     void begin_sim_read();
+    // Runs a read-out on the worker thread; its rows go to the receive window.
+    void run_worker(std::function<HcReceived(const HcRowsArrived&)> job);
     void read_finished(HcReceived r);
     void show_status(const QString& text);
     int32_t on_preview_message(const LinkMessage& m);
