@@ -136,18 +136,25 @@ TEST(HcDecode, MonochromeLayouts)
     EXPECT_FALSE(dot1(pic, 2, 0));
 }
 
+// 8 dots wide, rows of one byte in 1-bit planes.
+HcConfig planes8(int height, HcPlanes planes, size_t header_len)
+{
+    HcConfig cfg;
+    cfg.width = 8;
+    cfg.height = height;
+    cfg.bits = 4;
+    cfg.layout = HC_PLANES;
+    cfg.planes = planes;
+    cfg.header_len = header_len;
+    cfg.row_len = 1;
+    cfg.expected = size_t(height);
+    return cfg;
+}
+
 TEST(HcDecode, GreyPlanesByMarkAndMonochromeMark)
 {
     auto planes = [](uint8_t mark, const Bytes& rows, DibImage& pic) {
-        HcConfig cfg;
-        cfg.width = 8;
-        cfg.height = 2;
-        cfg.bits = 4;
-        cfg.layout = HC_PLANES;
-        cfg.planes = HC_PLANES_GREY_BY_MARK;
-        cfg.header_len = 7;
-        cfg.row_len = 1;
-        cfg.expected = 2;
+        const HcConfig cfg = planes8(2, HC_PLANES_GREY_BY_MARK, 7);
         HcDecoder d;
         EXPECT_TRUE(hc_decode_begin(d, cfg));
         Bytes reply = {0x1B, 'U', mark, 0, 0, 0, 0};
@@ -226,15 +233,7 @@ TEST(HcDecode, NewestSeriesFourByteDotsAndRunsSplitAcrossPieces)
 
 TEST(HcDecode, GreyLevelsComeFromTheConfiguration)
 {
-    HcConfig cfg;
-    cfg.width = 8;
-    cfg.height = 1;
-    cfg.bits = 4;
-    cfg.layout = HC_PLANES;
-    cfg.planes = HC_PLANES_TWO;
-    cfg.header_len = 13;
-    cfg.row_len = 1;
-    cfg.expected = 2;
+    HcConfig cfg = planes8(2, HC_PLANES_TWO, 13);
     for (auto [light, dark] :
          {std::pair<int, int>{HC_GREY_LIGHT, HC_GREY_DARK}, std::pair<int, int>{165, 76}}) {
         cfg.grey_light = uint8_t(light);
