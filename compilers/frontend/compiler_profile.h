@@ -115,6 +115,10 @@ struct CompilerProfile {
     size_t font_slots = 16;
     size_t picture_slots = 256;
     size_t macro_entries = 1288;
+    // Resources kept apart from the macro bodies (FlashImage::second): buffer and pointer
+    // slots; 0: none.
+    size_t second_size = 0;
+    size_t resource_slots = 0;
     const char* overflow_msg = FLASH_OVERFLOW_MSG;  // data that does not fit in the image
 
     // Display commands and macros (enc_tables.h): the command table, how parameter lists

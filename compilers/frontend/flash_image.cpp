@@ -10,7 +10,8 @@
 FlashImage::FlashImage(const CompilerProfile& profile)
     : bytes(profile.image_size, 0xFF), reserve(std::min(profile.image_reserve, profile.image_size)),
       font_table(profile.font_slots, FLASH_UNSET),
-      picture_table(profile.picture_slots, FLASH_UNSET), macros(profile.macro_entries)
+      picture_table(profile.picture_slots, FLASH_UNSET), macros(profile.macro_entries),
+      second(profile.second_size, 0xFF), resource_table(profile.resource_slots, FLASH_UNSET)
 {
 }
 
@@ -28,6 +29,16 @@ bool flash_append(FlashImage& image, std::span<const uint8_t> data)
         return false;
     std::copy(data.begin(), data.end(), image.bytes.begin() + image.length);
     image.length += int32_t(data.size());
+    return true;
+}
+
+bool flash_append_second(FlashImage& image, std::span<const uint8_t> data)
+{
+    if (image.second_length < 0 || size_t(image.second_length) > image.second.size() ||
+        data.size() > image.second.size() - size_t(image.second_length))
+        return false;
+    std::copy(data.begin(), data.end(), image.second.begin() + image.second_length);
+    image.second_length += int32_t(data.size());
     return true;
 }
 

@@ -48,6 +48,13 @@ struct FlashImage {
     std::vector<int32_t> font_table;     // image offset of each font slot, FLASH_UNSET when unused
     std::vector<int32_t> picture_table;  // image offset of each picture slot
     std::vector<MacroEntry> macros;      // the macro directory, indexed by entry
+
+    // Builds that keep resource data apart from the macro bodies (a paged image's second
+    // area): the resources' bytes, appended from 0, and their pointer tables (offsets into
+    // second, kinds one behind the other), sized by the profile.
+    std::vector<uint8_t> second;
+    int32_t second_length = 0;
+    std::vector<int32_t> resource_table;
 };
 
 // What finishing the image gives (image_layout.h): the image length (with the stored CRC),
@@ -55,9 +62,15 @@ struct FlashImage {
 // the stored CRC's two bytes were fed as well (for builds that do not store it, the CRC
 // itself).
 struct FinishedImage {
-    int32_t length = 0;
+    int32_t length = 0;  // bytes from 0 the object file carries
     uint16_t crc = 0;
     uint16_t check = 0;
+    // The areas of a paged image (of others: first_length = length, no second area).
+    int32_t system_size = 0;   // system area and compacted lists
+    int32_t first_length = 0;  // the first area, from 0
+    int32_t second_start = 0;  // the second area (second_length 0: none)
+    int32_t second_length = 0;
+    int32_t total = 0;  // bytes of both areas (the gap not counted)
 };
 
 // Fonts and pictures stored in the image, for the memory overview; the font and picture
@@ -75,6 +88,10 @@ size_t flash_room(const FlashImage& image);
 // Appends data at the append position and moves it on; false (nothing stored) when the data
 // does not fit in front of the reserved end.
 bool flash_append(FlashImage& image, std::span<const uint8_t> data);
+
+// Appends data to the kept-apart resources (FlashImage::second); false (nothing stored) when
+// it does not fit.
+bool flash_append_second(FlashImage& image, std::span<const uint8_t> data);
 
 // flash_append, reporting message (empty: the profile's overflow message; a counted error)
 // when the data does not fit.

@@ -19,27 +19,35 @@ int32_t upload_block_size(int64_t length, const UploadFormat& format)
     return int32_t(size);
 }
 
-void upload_add_records(UploadFile& file, const UploadFormat& format, uint32_t address,
-                        uint32_t offset, uint32_t length)
+void upload_add_section(UploadFile& file, const UploadFormat& format, const UploadSection& section)
 {
     const uint32_t block = uint32_t(std::max(file.block_size, 1));
     const uint32_t boundary = uint32_t(std::max(format.record_boundary, 1));
+    const uint32_t unit = std::max<uint32_t>(section.address_unit, 1);
+    uint32_t address = section.address, offset = section.offset, length = section.length;
     while (length > 0) {
         uint32_t into = address % boundary;
         uint32_t n = block > into ? block - into : boundary - into;
         n = std::min(n, length);
-        file.records.push_back(UploadRecord{file.next_number++, address, offset, n});
+        file.records.push_back(
+            UploadRecord{file.next_number++, address / unit, offset, n, section.area});
         address += n;
         offset += n;
         length -= n;
     }
 }
 
+void upload_add_records(UploadFile& file, const UploadFormat& format, uint32_t address,
+                        uint32_t offset, uint32_t length)
+{
+    upload_add_section(file, format, {format.area, offset, length, address, 1});
+}
+
 std::vector<uint8_t> upload_record_head(const UploadFormat& format, const UploadRecord& record)
 {
     std::vector<uint8_t> head(format.record_lead.begin(), format.record_lead.end());
     head.push_back(uint8_t(record.number));
-    head.insert(head.end(), {0x1B, '&', format.area});
+    head.insert(head.end(), {0x1B, '&', record.area != 0 ? record.area : format.area});
     for (uint32_t value : {record.address, record.length})
         for (int i = 0; i < format.address_bytes; ++i)
             head.push_back(uint8_t(value >> (8 * i)));

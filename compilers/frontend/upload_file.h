@@ -29,17 +29,31 @@ struct UploadFormat {
     int32_t record_boundary = 256;         // a record ends where address % boundary returns to 0
     std::span<const uint8_t> record_lead;  // the record's first bytes; its number follows
     int32_t first_number = 0;              // number of the first record
-    uint8_t area = 'E';                    // ESC '&' area: 'E' EEPROM, 'D' data flash
+    uint8_t area = 'E';                    // ESC '&' area: 'E' EEPROM, 'D' data flash (records
+                                           // of a section: the section's)
     int address_bytes = 2;                 // width of the record's address and length fields
     std::span<const uint8_t> closing;      // the closing record
 };
 
-// One memory-programming record: the image bytes offset .. offset+length-1 go to address.
+// One memory-programming record: the image bytes offset .. offset+length-1 go to address
+// (in the area's address units) of area (0: the format's).
 struct UploadRecord {
     int32_t number = 0;
     uint32_t address = 0;
     uint32_t offset = 0;
     uint32_t length = 0;
+    uint8_t area = 0;
+};
+
+// One area of an image written as records: the image bytes offset .. offset+length-1, whose
+// first byte has the byte address address in the area; a record's address field holds its
+// byte address / address_unit.
+struct UploadSection {
+    uint8_t area = 'E';
+    uint32_t offset = 0;
+    uint32_t length = 0;
+    uint32_t address = 0;
+    uint32_t address_unit = 1;
 };
 
 struct UploadFile {
@@ -59,6 +73,10 @@ int32_t upload_block_size(int64_t length, const UploadFormat& format);
 // file.next_number (set it to format.first_number before the first section).
 void upload_add_records(UploadFile& file, const UploadFormat& format, uint32_t address,
                         uint32_t offset, uint32_t length);
+
+// upload_add_records for one area: the records take the section's area letter, the record
+// boundary counts in byte addresses, the address fields in the section's units.
+void upload_add_section(UploadFile& file, const UploadFormat& format, const UploadSection& section);
 
 // The command bytes in front of a record's data.
 std::vector<uint8_t> upload_record_head(const UploadFormat& format, const UploadRecord& record);

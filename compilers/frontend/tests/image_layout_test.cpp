@@ -14,7 +14,15 @@
 namespace {
 
 // The Zolt compiler's 64 KB layout: tables, title at 0x16E0, data from 0x1700.
-constexpr ImageLayout EEPROM{2, {0, 16}, {0x20, 256}, {0x220, 1288}, true, 0x16E0, 32, 0, true};
+constexpr ImageLayout EEPROM{.value_bytes = 2,
+                             .fonts = {.at = 0, .count = 16},
+                             .pictures = {.at = 0x20, .count = 256},
+                             .macros = {.at = 0x220, .count = 1288},
+                             .length_in_slot0 = true,
+                             .title_at = 0x16E0,
+                             .title_size = 32,
+                             .crc_from = 0,
+                             .crc_stored = true};
 
 FlashImage fresh_image(int32_t length)
 {
@@ -108,7 +116,15 @@ TEST(ImageFinish, SmallerDirectoryLeavesTheRestToData)
 {
     // A layout that copies only 772 entries and has no title: entry 772 is not copied, and
     // the data that follows the directory is untouched.
-    constexpr ImageLayout SMALL{2, {0, 16}, {0x20, 256}, {0x220, 772}, true, -1, 32, 0, true};
+    constexpr ImageLayout SMALL{.value_bytes = 2,
+                                .fonts = {.at = 0, .count = 16},
+                                .pictures = {.at = 0x20, .count = 256},
+                                .macros = {.at = 0x220, .count = 772},
+                                .length_in_slot0 = true,
+                                .title_at = -1,
+                                .title_size = 32,
+                                .crc_from = 0,
+                                .crc_stored = true};
     FlashImage image = fresh_image(0xE30);
     image.macros[771] = MacroEntry{0xE30, 1};
     image.macros[772] = MacroEntry{0xE30, 1};
@@ -158,7 +174,15 @@ TEST(ImageFinish, CrcOverPartOfTheImageNotStored)
 {
     // An EEPROM layout whose first 16 bytes are never sent: the CRC covers 16 .. length-1,
     // travels in the header only and the image keeps its length.
-    constexpr ImageLayout HEADER_ONLY{2, {16, 16}, {48, 256}, {560, 768}, false, -1, 0, 16, false};
+    constexpr ImageLayout HEADER_ONLY{.value_bytes = 2,
+                                      .fonts = {.at = 16, .count = 16},
+                                      .pictures = {.at = 48, .count = 256},
+                                      .macros = {.at = 560, .count = 768},
+                                      .length_in_slot0 = false,
+                                      .title_at = -1,
+                                      .title_size = 0,
+                                      .crc_from = 16,
+                                      .crc_stored = false};
     FlashImage image = fresh_image(3632);
     image.font_table[0] = 4000;
     FinishedImage done;
@@ -176,7 +200,15 @@ TEST(ImageFinish, CrcOverPartOfTheImageNotStored)
 TEST(ImageFinish, WideValues)
 {
     // 24-bit offsets: three bytes a value; unset slots stay FF FF FF.
-    constexpr ImageLayout WIDE{3, {0, 32}, {96, 4}, {160, 2}, true, -1, 0, 0, true};
+    constexpr ImageLayout WIDE{.value_bytes = 3,
+                               .fonts = {.at = 0, .count = 32},
+                               .pictures = {.at = 96, .count = 4},
+                               .macros = {.at = 160, .count = 2},
+                               .length_in_slot0 = true,
+                               .title_at = -1,
+                               .title_size = 0,
+                               .crc_from = 0,
+                               .crc_stored = true};
     FlashImage image = fresh_image(0x20000);
     image.bytes.resize(0x30000, 0xFF);
     image.font_table.resize(32, FLASH_UNSET);

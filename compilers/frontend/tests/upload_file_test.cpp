@@ -198,3 +198,45 @@ TEST(UploadWrite, WritesTheFileOrCountsTheError)
     EXPECT_NE(t.host.console.find("Upload record outside the image, out.EEP not written !"),
               std::string::npos);
 }
+
+TEST(UploadSections, AreaLettersAndAddressUnitsPerSection)
+{
+    // A system area of 6144 bytes as byte addresses, then 2046 data bytes addressed in
+    // 4-byte units: numbers run on from one section into the next.
+    UploadFormat f = eeprom_format();
+    UploadFile file;
+    file.block_size = 1024;
+    upload_add_section(file, f, {.area = 'O', .offset = 0, .length = 6144});
+    upload_add_section(file, f, {.area = 'E', .offset = 6144, .length = 2046, .address_unit = 4});
+    ASSERT_EQ(file.records.size(), 8u);
+    EXPECT_EQ(file.records[5].address, 5120u);
+    EXPECT_EQ(file.records[6].number, 6);
+    EXPECT_EQ(file.records[6].address, 0u);
+    EXPECT_EQ(file.records[7].address, 256u);
+    EXPECT_EQ(file.records[7].length, 1022u);
+    EXPECT_EQ(file.records[7].offset, 6144u + 1024u);
+    EXPECT_EQ(
+        upload_record_head(f, file.records[7]),
+        (std::vector<uint8_t>{0x1B, 'B', 'A', 1, 7, 0x1B, '&', 'E', 0x00, 0x01, 0xFE, 0x03, 'W'}));
+    EXPECT_EQ(upload_record_head(f, file.records[0])[7], 'O');
+}
+
+TEST(UploadSections, SecondAreaRecordsStartAtItsAddress)
+{
+    // A data-flash image: 24-bit fields, numbers from 1; the second area's first record
+    // starts at its own address and the numbering goes on.
+    UploadFormat f = eeprom_format();
+    f.address_bytes = 3;
+    f.area = 'D';
+    UploadFile file;
+    file.block_size = 1024;
+    file.next_number = 1;
+    upload_add_section(file, f, {.area = 'D', .offset = 0, .length = 0x700});
+    upload_add_section(file, f,
+                       {.area = 'X', .offset = 0x8000, .length = 0x100, .address = 0x8000});
+    ASSERT_EQ(file.records.size(), 3u);
+    EXPECT_EQ(file.records[1].length, 0x300u);
+    EXPECT_EQ(upload_record_head(f, file.records[2]),
+              (std::vector<uint8_t>{0x1B, 'B', 'A', 1, 3, 0x1B, '&', 'X', 0x00, 0x80, 0x00, 0x00,
+                                    0x01, 0x00, 'W'}));
+}
