@@ -80,20 +80,23 @@ struct HostIO {
 
 // A compiler's settings from its command line and from keyword lines.
 struct CompileOptions {
-    int64_t editor_window = 0;        // -m; 0 = none
-    int32_t object_file = 0;          // -o, OBJECTFILE (0 or 1)
-    int32_t baud_rate = 0;            // -b, USB, COM; 0 = not set
-    int32_t port = 0;                 // -c, COM; 0 = none, PORT_USB_ADAPTER = the USB adapter
-    int32_t block_size = 8;           // -s, 1..256
-    std::string source_path;          // the last argument that does not begin with '-'
-    int32_t verify = 0;               // VERIFY (0 or 1)
-    int32_t autoscan = 1;             // AUTOSCAN
-    int32_t check_write_protect = 1;  // CHECKWRITEPROTECT
-    int32_t rs485_address = -1;       // RS485ADR; -1 = none
-    int32_t eeprom_address = 0;       // EEP32KADR, EEP64KADR; 0 = none
-    int32_t eeprom_size_kb = 0;       // 32 or 64; 0 = unset
-    std::string device_name;          // USB
-    std::string simulator_program;    // SIMULATOR
+    int64_t editor_window = 0;            // -m; 0 = none
+    int32_t object_file = 0;              // -o, OBJECTFILE (0 or 1)
+    int32_t baud_rate = 0;                // -b, USB, COM; 0 = not set
+    int32_t port = 0;                     // -c, COM; 0 = none, PORT_USB_ADAPTER = the USB adapter
+    int32_t block_size = 8;               // -s, 1..256
+    std::string source_path;              // the last argument that does not begin with '-'
+    int32_t verify = 0;                   // VERIFY (0 or 1)
+    int32_t autoscan = 1;                 // AUTOSCAN
+    int32_t check_write_protect = 1;      // CHECKWRITEPROTECT
+    int32_t rs485_address = -1;           // RS485ADR; -1 = none
+    int32_t eeprom_address = 0;           // EEP32KADR, EEP64KADR; 0 = none
+    int32_t eeprom_size_kb = 0;           // 32 or 64; 0 = unset
+    std::string device_name;              // USB
+    std::string simulator_program;        // SIMULATOR
+    int32_t reply_timeout = 30;           // TIMEOUT: the module's answer time, 10 ms ticks
+    std::vector<uint8_t> touch_firmware;  // PCAP: the touch controller's firmware; empty: none
+    std::string touch_firmware_label;     // PCAP: the firmware file's name
 };
 
 constexpr int32_t PORT_USB_ADAPTER = 5512;

@@ -79,6 +79,9 @@ struct CompilerProfile {
     size_t frame_name_limit = 255;  // longest name or directory of an include frame
     size_t path_limit = 511;        // longest completed path
     bool include_repeat = true;     // INCLUDE takes a repeat count
+    bool file_patterns = true;      // a '?' in a file name stands for the files that match
+    const char* no_file_name_msg = "Cannot found a Filename !";  // a line without '<'
+    const char* no_path_msg = "Cannot found a Path !";           // PATH without '<'
 
     // Reports.
     int open_file_mask = 6;                   // channels of "Open File <%s>\r\n"
@@ -128,6 +131,11 @@ struct CompilerProfile {
     std::span<const MacroKind> macro_kinds;
     // Each recorded macro prints its statistics line (kind, number[page], commands, bytes).
     bool macro_statistics = false;
+    // Each recorded macro's end is rounded up to this many bytes (the bytes between stay
+    // 0xFF; the kind's byte total counts them); a macro longer than macro_length_limit
+    // (0: no limit) is an error, since its entry cannot hold its length.
+    int32_t macro_align = 1;
+    int32_t macro_length_limit = 0;
     // Stores the picture file path behind a picture command at the image end; false when it
     // failed (reported). nullptr: pictures are not built.
     bool (*picture_data)(CompileContext& ctx, const std::string& path) = nullptr;

@@ -135,7 +135,10 @@ size_t parse_byte_list(CompileContext& ctx, std::vector<uint8_t>& out, size_t ma
     return reader.count;
 }
 
-size_t parse_word_list(CompileContext& ctx, std::vector<uint8_t>& out, size_t max)
+namespace {
+
+// Values of width bytes each, low byte first (only their low 8 * width bits are kept).
+size_t parse_value_list(CompileContext& ctx, std::vector<uint8_t>& out, size_t max, int width)
 {
     ExprState& state = expr_context_begin(ctx);
     size_t count = 0;
@@ -149,12 +152,24 @@ size_t parse_word_list(CompileContext& ctx, std::vector<uint8_t>& out, size_t ma
         const uint32_t value = uint32_t(evaluate_parameter(state));
         if (state.cursor.pos == before)
             ++state.cursor.pos;  // nothing an expression starts with (reported): move on
-        out.push_back(uint8_t(value));
-        out.push_back(uint8_t(value >> 8));
+        for (int i = 0; i < width; ++i)
+            out.push_back(uint8_t(value >> (8 * i)));
         ++count;
     }
     expr_context_done(ctx, state);
     return count;
+}
+
+}  // namespace
+
+size_t parse_word_list(CompileContext& ctx, std::vector<uint8_t>& out, size_t max)
+{
+    return parse_value_list(ctx, out, max, 2);
+}
+
+size_t parse_long_list(CompileContext& ctx, std::vector<uint8_t>& out, size_t max)
+{
+    return parse_value_list(ctx, out, max, 4);
 }
 
 int32_t enc_page_suffix(CompileContext& ctx)

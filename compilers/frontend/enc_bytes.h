@@ -21,6 +21,9 @@ size_t parse_byte_list(CompileContext& ctx, std::vector<uint8_t>& out, size_t ma
 // Only the low 16 bits of a value are kept. Returns the number of values appended.
 size_t parse_word_list(CompileContext& ctx, std::vector<uint8_t>& out, size_t max);
 
+// parse_word_list with 32-bit values, four bytes each, low byte first.
+size_t parse_long_list(CompileContext& ctx, std::vector<uint8_t>& out, size_t max);
+
 // The page in square brackets behind a macro or resource number: 0 when the cursor is not on
 // '['. A value outside 0..MACRO_PAGES-1 reports "Pagenumber %d is wrong, (allowed: 0..15) !",
 // a missing ']' reports "missing ']'!"; the page is 0 after either. The cursor ends behind

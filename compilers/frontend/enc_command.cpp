@@ -42,6 +42,7 @@ bool read_step(CompileContext& ctx, std::vector<uint8_t>& command, const EncStep
     case EncStepKind::BYTES: return parse_byte_list(ctx, command, limit) == step.count;
     case EncStepKind::MIN_BYTES: return parse_byte_list(ctx, command, limit) >= step.count;
     case EncStepKind::WORDS: return parse_word_list(ctx, command, limit) == step.count;
+    case EncStepKind::LONGS: return parse_long_list(ctx, command, limit) == step.count;
     case EncStepKind::TEXT: {
         const size_t text = parse_string_tail(ctx, command, ctx.profile.enc_dialect.list_limit);
         return text <= (step.count ? size_t(step.count) : size_t(std::max(text_limit(ctx), 0)));

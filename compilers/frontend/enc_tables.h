@@ -22,6 +22,7 @@ enum class EncStepKind : uint8_t {
     BYTES,      // exactly count bytes (byte list)
     MIN_BYTES,  // count bytes or more
     WORDS,      // exactly count 16-bit words, low byte first
+    LONGS,      // exactly count 32-bit values, low byte first
     TEXT,       // a text ended by one zero byte, at most count bytes with it (0: the module
                 // row's text limit)
 };
@@ -50,6 +51,10 @@ constexpr EncStep enc_min_bytes(uint16_t n)
 constexpr EncStep enc_words(uint16_t n, bool bounded = false)
 {
     return {EncStepKind::WORDS, n, bounded};
+}
+constexpr EncStep enc_longs(uint16_t n)
+{
+    return {EncStepKind::LONGS, n};
 }
 constexpr EncStep enc_text(uint16_t limit = 0)
 {

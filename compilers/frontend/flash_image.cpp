@@ -32,6 +32,21 @@ bool flash_append(FlashImage& image, std::span<const uint8_t> data)
     return true;
 }
 
+bool flash_align(CompileContext& ctx, int32_t align)
+{
+    FlashImage& image = ctx.image;
+    const int64_t step = std::max(align, 1);
+    const int64_t padding = (step - image.length % step) % step;
+    if (padding == 0)
+        return true;
+    if (size_t(padding) > flash_room(image)) {
+        report_error(ctx, ctx.profile.overflow_msg);
+        return false;
+    }
+    image.length += int32_t(padding);
+    return true;
+}
+
 bool flash_append_second(FlashImage& image, std::span<const uint8_t> data)
 {
     if (image.second_length < 0 || size_t(image.second_length) > image.second.size() ||

@@ -80,6 +80,9 @@ struct ResourceStats {
     int32_t font_bytes = 0;
     int32_t pictures = 0;
     int32_t picture_bytes = 0;
+    // Builds with more resource kinds: count and bytes per kind (index: the build's kind).
+    std::vector<int32_t> kind_count;
+    std::vector<int32_t> kind_bytes;
 };
 
 // Bytes that may still be appended.
@@ -88,6 +91,10 @@ size_t flash_room(const FlashImage& image);
 // Appends data at the append position and moves it on; false (nothing stored) when the data
 // does not fit in front of the reserved end.
 bool flash_append(FlashImage& image, std::span<const uint8_t> data);
+
+// Moves the append position up to a multiple of align (the bytes between stay 0xFF);
+// reports the profile's overflow message (counted) when that passes the room.
+bool flash_align(CompileContext& ctx, int32_t align);
 
 // Appends data to the kept-apart resources (FlashImage::second); false (nothing stored) when
 // it does not fit.

@@ -70,7 +70,7 @@ void kw_simulator(CompileContext& ctx, const KeywordEntry&)
         if (name.find('/') == std::string::npos) {
             name = program_dir(ctx) + name;
         } else if (!source_full_path(ctx, name)) {
-            report_error(ctx, "Cannot found a Filename !");
+            report_error(ctx, ctx.profile.no_file_name_msg);
             return;
         }
         ctx.options.simulator_program = name;

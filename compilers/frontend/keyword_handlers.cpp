@@ -93,7 +93,7 @@ void kw_path(CompileContext& ctx, const KeywordEntry&)
     IncludeFrame& top = ctx.frame();
     if (!source_angle_name(ctx, dir)) {
         top.path.clear();
-        report_error(ctx, "Cannot found a Path !");
+        report_error(ctx, ctx.profile.no_path_msg);
         return;
     }
     dir = source_name_to_path(dir);

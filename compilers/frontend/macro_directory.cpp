@@ -136,15 +136,25 @@ bool macro_close(CompileContext& ctx)
                                                 kind->name, m.number, m.page, m.commands, m.length),
                       REPORT_ALL);
     }
+    const int32_t limit = ctx.profile.macro_length_limit;
+    if (limit > 0 && m.length > limit) {
+        // Its entry could not hold the length: refused rather than stored wrong.
+        report_error(ctx, text_format("%s %d is too long (%d bytes, allowed %d) !", kind->name,
+                                      m.number, m.length, limit));
+        ctx.macro = OpenMacro{};
+        return false;
+    }
     MacroEntry* entry = entry_of(ctx, *kind, m.page, m.number);
     if (entry)
         *entry = MacroEntry{m.start, m.length};
-    add_to_group(ctx.macros.stats, kind->group, m.length);
+    const int32_t align = std::max(ctx.profile.macro_align, 1);
+    add_to_group(ctx.macros.stats, kind->group, (m.length + align - 1) / align * align);
     if (ctx.macros.exports.mode != 0) {
         std::span<const uint8_t> body(ctx.image.bytes.data() + m.start, size_t(m.length));
         macro_export(ctx, *kind, m.number, m.page, body);
     }
     ctx.macro = OpenMacro{};
+    flash_align(ctx, align);
     return true;
 }
 

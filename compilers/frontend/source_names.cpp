@@ -78,7 +78,7 @@ bool source_quoted_text(CompileContext& ctx, std::string& text)
 bool source_file_name(CompileContext& ctx, std::string& name)
 {
     if (!source_angle_name(ctx, name)) {
-        report_error(ctx, "Cannot found a Filename !");
+        report_error(ctx, ctx.profile.no_file_name_msg);
         return false;
     }
     if (!source_full_path(ctx, name)) {
@@ -87,7 +87,7 @@ bool source_file_name(CompileContext& ctx, std::string& name)
         return false;
     }
     ctx.files = FileList{};
-    if (name.find('?') != std::string::npos)
+    if (ctx.profile.file_patterns && name.find('?') != std::string::npos)
         source_expand_pattern(ctx, name, ctx.files);
     return true;
 }

@@ -121,10 +121,10 @@ TEST(PagedImage, PageRecordsCompactListsAndMoveEntries)
     // Resources 10 and 12 on page 3 (kept apart), macro 7 on page 0 of the first macro
     // kind and a system macro: records, one 9-byte list, one 6-byte list, moved offsets.
     FlashImage image = fresh();
-    append(image, 5, 0xA1);                   // system macro body
-    append(image, 4, 0xB2);                   // macro 7
-    image.macros[1] = MacroEntry{0, 5};       // system slot 1
-    image.macros[8 + 7] = MacroEntry{5, 4};   // kind 1, page 0, number 7
+    append(image, 5, 0xA1);                  // system macro body
+    append(image, 4, 0xB2);                  // macro 7
+    image.macros[1] = MacroEntry{0, 5};      // system slot 1
+    image.macros[8 + 7] = MacroEntry{5, 4};  // kind 1, page 0, number 7
     const uint8_t res[3] = {1, 2, 3};
     ASSERT_TRUE(flash_append_second(image, res));
     ASSERT_TRUE(flash_append_second(image, res));
@@ -138,22 +138,22 @@ TEST(PagedImage, PageRecordsCompactListsAndMoveEntries)
     EXPECT_EQ(slice(b, 0x80 + 3 * 5, 5), (std::vector<uint8_t>{10, 12, 0x00, 0x06, 0x00}));
     EXPECT_EQ(slice(b, 0x80 + 2 * 5, 5), (std::vector<uint8_t>{255, 0, 0xFF, 0xFF, 0xFF}));
     // The resource list: 10 -> 0x8000, 11 free, 12 -> 0x8003.
-    EXPECT_EQ(slice(b, 0x600, 9), (std::vector<uint8_t>{0x00, 0x80, 0x00, 0xFF, 0xFF, 0xFF, 0x03,
-                                                        0x80, 0x00}));
+    EXPECT_EQ(slice(b, 0x600, 9),
+              (std::vector<uint8_t>{0x00, 0x80, 0x00, 0xFF, 0xFF, 0xFF, 0x03, 0x80, 0x00}));
     EXPECT_EQ(slice(b, 0x300, 5), (std::vector<uint8_t>{7, 7, 0x09, 0x06, 0x00}));
     EXPECT_EQ(le(b, 0x609, 3), dir + 5);
     EXPECT_EQ(le(b, 0x60C, 3), 4u);
     EXPECT_EQ(le(b, 0x50 + 6, 3), dir);  // system slot 1, moved
     EXPECT_EQ(le(b, 0x50 + 9, 3), 5u);
     EXPECT_EQ(le(b, 0x50, 3), 0xFFFFFFu);
-    EXPECT_EQ(slice(b, dir, 9), (std::vector<uint8_t>{0xA1, 0xA1, 0xA1, 0xA1, 0xA1, 0xB2, 0xB2,
-                                                      0xB2, 0xB2}));
+    EXPECT_EQ(slice(b, dir, 9),
+              (std::vector<uint8_t>{0xA1, 0xA1, 0xA1, 0xA1, 0xA1, 0xB2, 0xB2, 0xB2, 0xB2}));
     EXPECT_EQ(slice(b, 0x8000, 6), (std::vector<uint8_t>{1, 2, 3, 1, 2, 3}));
     EXPECT_EQ(done.first_length, int32_t(dir + 9));
     EXPECT_EQ(done.second_length, 6);
     EXPECT_EQ(done.length, 0x8006);
-    EXPECT_TRUE(std::all_of(b.begin() + dir + 9, b.begin() + 0x8000,
-                            [](uint8_t v) { return v == 0xFF; }));
+    EXPECT_TRUE(
+        std::all_of(b.begin() + dir + 9, b.begin() + 0x8000, [](uint8_t v) { return v == 0xFF; }));
 }
 
 TEST(PagedImage, ResourcesFollowMacroBodiesThatReachTheSecondArea)
