@@ -15,6 +15,8 @@
 #include "zolttft-wexo/tft_commands.h"
 #include "zolttft-wexo/tft_dialects.h"
 #include "zolttft-wexo/tft_keywords.h"
+#include "zolttft-wexo/tft_outputs.h"
+#include "zolttft-wexo/tft_resources.h"
 #include "zolttft-wexo/tft_rows.h"
 
 namespace {
@@ -73,7 +75,7 @@ KeywordEntry digit_word(const char* word, int len, KeywordHandler handler)
 const std::array<KeywordEntry, 51> TFT_KEYWORDS = {
     kw_line_row("ZOLT", 4, kw_module_line),
     whole("DISABLEBIGIMAGES", kw_disable_big_images),
-    literal("STRING", nullptr),
+    literal("STRING", kw_string),
     kw_row("DESTINATION", 4, kw_destination, true),
     kw_flag_row("OBJECTFILE", 6, [](CompileContext& c) { return &c.options.object_file; }),
     kw_flag_row("VERIFY", 6, [](CompileContext& c) { return &c.options.verify; }),
@@ -168,8 +170,10 @@ CompilerProfile make_profile()
     p.upload_ext = ".DF";
     p.object_ext = ".DFO";
     p.program_only_ext = "df";
-    p.image_size = 0x808000;
+    p.image_size = TFT_IMAGE_LIMIT;
     p.image_reserve = 0;
+    p.second_size = TFT_IMAGE_LIMIT;
+    p.resource_slots = TFT_RESOURCE_SLOTS;
     p.font_slots = 0;
     p.picture_slots = 0;
     p.macro_entries = TFT_MACRO_ENTRIES;
@@ -189,6 +193,9 @@ CompilerProfile make_profile()
     p.display_command = [](CompileContext& ctx) { enc_display_command(ctx); };
     p.code_definition = code_table_line;
     p.macro_close = [](CompileContext& ctx) { macro_close(ctx); };
+    p.end_checks = tft_end_checks;
+    p.write_outputs = tft_write_outputs;
+    p.after_outputs = tft_after_outputs;
     return p;
 }
 
