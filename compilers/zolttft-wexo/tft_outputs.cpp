@@ -147,9 +147,9 @@ bool tft_write_outputs(CompileContext& ctx)
         return false;
     }
     if (ctx.options.object_file) {
-        report_output(
-            ctx, text_format("Write DATA-FLASH Object-File %s\r\n", ctx.object_path.c_str()),
-            REPORT_ALL);
+        report_output(ctx,
+                      text_format("Write DATA-FLASH Object-File %s\r\n", ctx.object_path.c_str()),
+                      REPORT_ALL);
         image_write_object(ctx, ctx.object_path, ctx.image, done);
     }
     report_output(ctx, text_format("Write DATA-FLASH Upload File %s\r\n", ctx.upload_path.c_str()),

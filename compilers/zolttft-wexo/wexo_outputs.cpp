@@ -76,10 +76,10 @@ UploadFile wexo_upload_file(const CompileContext& ctx, const FinishedImage& done
     if (ctx.module_row >= 0 && size_t(ctx.module_row) < ctx.modules.size()) {
         const int right = ctx.modules[size_t(ctx.module_row)].width - 1;
         const int blocks = done.length / RECORD_BYTES;
-        file.header = wexo_upload_lead(ctx) +
-                      text_format(HEAD, context_model_name(ctx).c_str(), ctx.title.c_str(),
-                                  done.length, unsigned(done.check), 0, 48, right, 63, blocks, 0,
-                                  48, right, 63, blocks);
+        file.header = wexo_upload_lead(ctx) + text_format(HEAD, context_model_name(ctx).c_str(),
+                                                          ctx.title.c_str(), done.length,
+                                                          unsigned(done.check), 0, 48, right, 63,
+                                                          blocks, 0, 48, right, 63, blocks);
     }
     file.next_number = format.first_number;
     upload_add_section(file, format,

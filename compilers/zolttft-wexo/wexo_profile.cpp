@@ -88,8 +88,7 @@ const std::array<KeywordEntry, 32> WEXO_KEYWORDS = {
     kw_row("COM", 3, kw_com),  // any word beginning with COM
 };
 
-constexpr std::array<int32_t, 8> WEXO_RATES = {1200,  2400,  4800,  9600,
-                                               19200, 38400, 57600, 115200};
+constexpr std::array<int32_t, 8> WEXO_RATES = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
 CompilerProfile make_profile()
 {

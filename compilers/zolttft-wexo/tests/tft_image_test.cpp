@@ -96,9 +96,9 @@ TEST(TftImage, StringResources)
         {"STRING 3 'A',0,'B'", bytes({'A', 0}), ""},
         {"STRING 1 'a;b'", bytes({'a', ';', 'b', 0}), ""},
         {"STRING 5[2] 'x'", bytes({'x', 0}), ""},
-        {"STRING 10 'x'",
-         "", "Stringnumber 10 is wrong, (allowed: 1..255, without 10+13 because end of string "
-             "code) !"},
+        {"STRING 10 'x'", "",
+         "Stringnumber 10 is wrong, (allowed: 1..255, without 10+13 because end of string "
+         "code) !"},
         {"STRING 0 'x'", "",
          "Stringnumber 0 is wrong, (allowed: 1..255, without 10+13 because end of string code) !"},
         {"STRING", "", "no Stringnumber !"},
@@ -124,9 +124,9 @@ TEST(TftImage, LargeModelsHaveTheirOwnHeadAndSecondArea)
                        "ZoltTFT72-R\r\n\nBig#TP1539,$4000;#TP1541,$",
                        0),
               0u);
-    EXPECT_NE(df.find(bytes({0x1B, 'B', 'A', 1, 3, 0x1B, '&', 'X', 0, 0x40, 0, 2, 0, 0, 'W', 'x',
-                             0})),
-              std::string::npos);
+    EXPECT_NE(
+        df.find(bytes({0x1B, 'B', 'A', 1, 3, 0x1B, '&', 'X', 0, 0x40, 0, 2, 0, 0, 'W', 'x', 0})),
+        std::string::npos);
     EXPECT_NE(run.console.find("Menumacros"), std::string::npos);
 }
 

@@ -44,19 +44,20 @@ TEST(WexoImage, OneLineSourceGivesTheKnownImage)
     EXPECT_EQ(eeo.substr(6144), bytes({0x6C, 0x92}));  // CRC 0x926C, low byte first
 
     const std::string& eep = run.files["main.EEP"];
-    const std::string head = "#MS0;#DO0;#DL#TE#TC0;\x12\x0Cprogram\r\nWexo418-C\r\n\r\n\x1BZTT#TP6146,$3E1F;"
-                             "#BR1,0,48,127,63,0,6,1,4;#BR2,0,48,127,63,0,6,1,4;";
+    const std::string head =
+        "#MS0;#DO0;#DL#TE#TC0;\x12\x0Cprogram\r\nWexo418-C\r\n\r\n\x1BZTT#TP6146,$3E1F;"
+        "#BR1,0,48,127,63,0,6,1,4;#BR2,0,48,127,63,0,6,1,4;";
     ASSERT_EQ(eep.substr(0, head.size()), head);
     size_t at = head.size();
     for (int n = 0; n < 6; ++n) {
-        EXPECT_EQ(eep.substr(at, 13), bytes({0x1B, 'B', 'A', 1, n, 0x1B, '&', 'O', 0, n * 4, 0,
-                                             4, 'W'}))
+        EXPECT_EQ(eep.substr(at, 13),
+                  bytes({0x1B, 'B', 'A', 1, n, 0x1B, '&', 'O', 0, n * 4, 0, 4, 'W'}))
             << "record " << n;
         EXPECT_EQ(eep.substr(at + 13, 1024), eeo.substr(size_t(n) * 1024, 1024));
         at += 13 + 1024;
     }
-    EXPECT_EQ(eep.substr(at), bytes({0x1B, 'B', 'A', 1, 6, 0x1B, '&', 'E', 0, 0, 2, 0, 'W', 0x6C,
-                                     0x92, 0x1B, 'X', 2, 0x1B, '&', 'E', 0, 0, 0, 0, 'J'}));
+    EXPECT_EQ(eep.substr(at), bytes({0x1B, 'B',  'A',  1,   6, 0x1B, '&', 'E', 0, 0, 2, 0, 'W',
+                                     0x6C, 0x92, 0x1B, 'X', 2, 0x1B, '&', 'E', 0, 0, 0, 0, 'J'}));
     EXPECT_NE(run.console.find("          sumary:  6146 bytes\r\n"), std::string::npos);
 }
 
@@ -116,7 +117,8 @@ TEST(WexoImage, WhatCannotBeStoredIsAnError)
     // word 0 can count is an overflow. Neither writes an image.
     const std::string piece(60000, 'x');
     TftRun run = wexo_compile("WEXO418-C\nMACRO 1\n#SB <a.bin>\n#SB <a.bin>\n", {{"a.bin", piece}});
-    EXPECT_NE(run.log.find("Macro 1 is too long (121888 bytes, allowed 65535) !"), std::string::npos)
+    EXPECT_NE(run.log.find("Macro 1 is too long (121888 bytes, allowed 65535) !"),
+              std::string::npos)
         << run.log;
     EXPECT_EQ(run.files.count("main.EEP"), 0u);
 
