@@ -15,6 +15,7 @@
 #include "zolttft-wexo/tft_dialects.h"
 #include "zolttft-wexo/wexo_commands.h"
 #include "zolttft-wexo/wexo_outputs.h"
+#include "zolttft-wexo/wexo_resources.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ CompilerProfile make_profile()
     p.macro_align = 4;
     p.macro_length_limit = 65535;
     p.expr_build = &wexo_expr_dialect();
+    p.expr_resources = wexo_image_resources;
     p.no_module_msg = "No Wexo defined !";
     p.display_command = [](CompileContext& ctx) { enc_display_command(ctx); };
     p.code_definition = code_table_line;

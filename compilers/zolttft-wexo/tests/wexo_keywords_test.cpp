@@ -35,12 +35,23 @@ TEST(WexoKeywords, WordsSelectTheirRows)
         const char* word;
         const char* row;
     } cases[] = {
-        {"BITMACRO", "BITMAKRO"},   {"BIT", "BITMAKRO"},         {"TOUC", "TOUCHMAKRO"},
-        {"MENUMACRO", "MENUMAKRO"}, {"TIMEOUT", "TIMEOUT"},      {"TIMEOUT5", "-"},
-        {"TIMEOUTS", "-"},          {"PCAPFILE", "PCAP"},        {"COMPRESS", "COM"},
-        {"COMX", "COM"},            {"INCL", "INCLUDE"},         {"PICT", "PICTURE"},
-        {"STRING", "-"},            {"MATRIXMAKRO", "-"},        {"DISABLEBIGIMAGES", "-"},
-        {"PROCESSMACRO", "-"},      {"ANALOGMACRO", "ANALOGMAKRO"},
+        {"BITMACRO", "BITMAKRO"},
+        {"BIT", "BITMAKRO"},
+        {"TOUC", "TOUCHMAKRO"},
+        {"MENUMACRO", "MENUMAKRO"},
+        {"TIMEOUT", "TIMEOUT"},
+        {"TIMEOUT5", "-"},
+        {"TIMEOUTS", "-"},
+        {"PCAPFILE", "PCAP"},
+        {"COMPRESS", "COM"},
+        {"COMX", "COM"},
+        {"INCL", "INCLUDE"},
+        {"PICT", "PICTURE"},
+        {"STRING", "-"},
+        {"MATRIXMAKRO", "-"},
+        {"DISABLEBIGIMAGES", "-"},
+        {"PROCESSMACRO", "-"},
+        {"ANALOGMACRO", "ANALOGMAKRO"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(wexo_row(c.word), c.row) << c.word;
