@@ -46,6 +46,7 @@ struct ImgfileEditOptions {
 struct ImgfileSaveOptions {
     char c_layout = 'H';      // .H exports: 'V' vertical (BLV layout), anything else horizontal
     char basic_layout = 'H';  // .BAS exports likewise
+    int rle_mode = 2;         // .G16 files: RLE_OFF, RLE_ALWAYS or RLE_AUTO (g16_block.h)
 };
 
 // The extension of the path's file name from its last '.', in upper case (".PNG"); empty
@@ -77,8 +78,9 @@ ImgStatus imgfile_load_for_edit(ImageList& list, const std::string& path, int mi
 // Writes the list's current picture (slot first + current) by the path's extension: .BMP and
 // .RLE (uncompressed), .PNG (the key as transparency when the list is transparent), .BLG
 // (with the key), .BLV, .BLH (with the mirror flag), .BH7, .H and .BAS source exports (layout
-// by the options, document named after the file). Any other extension fails with FILE_TYPE,
-// nothing written.
+// by the options, document named after the file); the whole list to .G16 (run-length mode by
+// the options; a list of another depth is converted on the way, the caller's list stays as it
+// is) and .FXT (1-bit pictures). Any other extension fails with FILE_TYPE, nothing written.
 ImgStatus imgfile_save(const ImageList& list, const std::string& path, int mirror,
                        const ImgfileSaveOptions& options = {});
 

@@ -5,12 +5,14 @@
 #include "imaging/blv_format.h"
 #include "imaging/bmp.h"
 #include "imaging/export_source.h"
+#include "imaging/font_text.h"
+#include "imaging/g16_block.h"
 #include "imaging/imgfile.h"
 #include "imaging/png_write.h"
 
 namespace {
 
-enum class Writer { Bmp, Png, Blg, Blv, Blh, Bh7, CHeader, Basic };
+enum class Writer { Bmp, Png, Blg, Blv, Blh, Bh7, G16, FontText, CHeader, Basic };
 
 struct WriterEntry {
     const char* extension;
@@ -18,10 +20,16 @@ struct WriterEntry {
 };
 
 constexpr WriterEntry SAVE[] = {
-    {.extension = ".BMP", .writer = Writer::Bmp},   {.extension = ".RLE", .writer = Writer::Bmp},
-    {.extension = ".PNG", .writer = Writer::Png},   {.extension = ".BLG", .writer = Writer::Blg},
-    {.extension = ".BLV", .writer = Writer::Blv},   {.extension = ".BLH", .writer = Writer::Blh},
-    {.extension = ".BH7", .writer = Writer::Bh7},   {.extension = ".H", .writer = Writer::CHeader},
+    {.extension = ".BMP", .writer = Writer::Bmp},
+    {.extension = ".RLE", .writer = Writer::Bmp},
+    {.extension = ".PNG", .writer = Writer::Png},
+    {.extension = ".BLG", .writer = Writer::Blg},
+    {.extension = ".BLV", .writer = Writer::Blv},
+    {.extension = ".BLH", .writer = Writer::Blh},
+    {.extension = ".BH7", .writer = Writer::Bh7},
+    {.extension = ".G16", .writer = Writer::G16},
+    {.extension = ".FXT", .writer = Writer::FontText},
+    {.extension = ".H", .writer = Writer::CHeader},
     {.extension = ".BAS", .writer = Writer::Basic},
 };
 
@@ -44,6 +52,18 @@ ImgStatus imgfile_save(const ImageList& list, const std::string& path, int mirro
     if (!entry)
         return {ImgError::FILE_TYPE,
                 extension.empty() ? "the file name has no extension" : extension};
+    switch (entry->writer) {
+    case Writer::G16: {
+        // The encoder converts a list of another depth in place: it works on a copy, so the
+        // caller's pictures stay as they are.
+        ImageList copy;
+        if (ImgStatus s = imglist_copy(list, copy); !s)
+            return s;
+        return g16_save(copy, path, options.rle_mode);
+    }
+    case Writer::FontText: return fxt_write(list, path);
+    default: break;
+    }
     const std::size_t slot = std::size_t(list.first) + std::size_t(list.current);
     if (slot >= list.images.size() || list.images[slot].empty())
         return {ImgError::NO_PICTURE, "no picture to save"};
@@ -56,6 +76,8 @@ ImgStatus imgfile_save(const ImageList& list, const std::string& path, int mirro
     case Writer::Blv: return blv_write(dib, path);
     case Writer::Blh: return blh_write(dib, path, mirror);
     case Writer::Bh7: return bh7_write(dib, path);
+    case Writer::G16:
+    case Writer::FontText: break;  // whole lists, above
     case Writer::CHeader: return export_c_array(dib, options.c_layout, path, file_name_of(path));
     case Writer::Basic:
         return export_basic_array(dib, options.basic_layout, path, file_name_of(path));

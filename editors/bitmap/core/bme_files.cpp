@@ -3,8 +3,6 @@
 
 #include "bmecore/bme_colours.h"
 #include "bmecore/bme_picture_options.h"
-#include "imaging/font_text.h"
-#include "imaging/g16_block.h"
 #include "imaging/imgfile.h"
 #include "imaging/imglist_ops.h"
 #include "imaging/winfont.h"
@@ -359,27 +357,6 @@ namespace {
 bool write_document(const PixelForgeShell& sh, PixelForgeState& st, const std::string& name,
                     std::string& why)
 {
-    const std::string ext = imgfile_extension(name);
-    if (ext == ".G16") {
-        // The encoder may convert the pictures: it works on a copy of the document.
-        ImageList copy;
-        if (!imglist_copy(st.pictures, copy)) {
-            why = "not enough memory";
-            return false;
-        }
-        const ImgStatus saved = g16_save(copy, name, sh.settings.do_rle);
-        imglist_free(copy);
-        if (!saved)
-            why = "cannot write " + name + " as G16: " + saved.message();
-        return bool(saved);
-    }
-    if (ext == ".FXT") {
-        if (!fxt_write(st.pictures, name)) {
-            why = "cannot write " + name + " as a font text";
-            return false;
-        }
-        return true;
-    }
     const ImgStatus status =
         imgfile_save(st.pictures, name, sh.mirror_flag,
                      pixelforge_save_options(sh.settings, sh.settings.filter_nr[1]));

@@ -15,8 +15,9 @@ ImgfileEditOptions pixelforge_load_options(const PixelForgeSettings& s, PixelFor
     return o;
 }
 
-ImgfileSaveOptions pixelforge_save_options(const PixelForgeSettings&, int export_filter)
+ImgfileSaveOptions pixelforge_save_options(const PixelForgeSettings& s, int export_filter)
 {
     return ImgfileSaveOptions{.c_layout = export_filter == 1 ? 'V' : 'H',
-                              .basic_layout = export_filter == 3 ? 'V' : 'H'};
+                              .basic_layout = export_filter == 3 ? 'V' : 'H',
+                              .rle_mode = s.do_rle};
 }

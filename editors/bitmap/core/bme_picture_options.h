@@ -25,5 +25,6 @@ ImgfileEditOptions pixelforge_load_options(const PixelForgeSettings& settings,
 // The saver's options for the export filter last chosen (the 1-based position in the export
 // dialog's list "C Header File vertical BLV (*.h)", "C Header File horizontal BLH (*.h)",
 // "Basic Header File vertical BLV (*.bas)", "Basic Header File horizontal BLH (*.bas)"): .h
-// files are vertical for 1, .bas files for 3, anything else horizontal.
+// files are vertical for 1, .bas files for 3, anything else horizontal; .G16 files take the
+// run-length mode DoRLE.
 ImgfileSaveOptions pixelforge_save_options(const PixelForgeSettings& settings, int export_filter);

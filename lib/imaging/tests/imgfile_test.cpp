@@ -307,6 +307,43 @@ TEST(Imgfile, SaverPicksTheWriterAndTheExportLayout)
     EXPECT_EQ(imgfile_save(list, dir.file("y.bmp"), 0).message(), "no picture: no picture to save");
 }
 
+TEST(Imgfile, SaverWritesWholeListsAsG16AndFontText)
+{
+    // Both list formats take every slot (empty ones included), not only the current picture,
+    // and the caller's list is not converted by the 16-bit block.
+    TempDir dir;
+    ImageList list;
+    list.first = 65;
+    list.count = 3;
+    list.current = 1;  // an empty slot: the whole list is written all the same
+    list.images[65] = modbmp_test::mono({"#..#", ".##.", "#..#"});
+    list.images[67] = modbmp_test::mono({"##", "#.", "##"});
+    ASSERT_TRUE(imgfile_save(list, dir.file("font.FXT"), 0));
+    ImageList back;
+    ASSERT_TRUE(imgfile_load(back, dir.file("font.FXT"), 0));
+    EXPECT_EQ(back.first, 65);
+    EXPECT_EQ(back.count, 3);
+    EXPECT_TRUE(back.images[66].empty());
+    EXPECT_EQ(back.images[67].packed, list.images[67].packed);
+
+    ImageList colour;
+    colour.first = 1;
+    colour.count = 2;
+    colour.images[1] = picture(40, 3);
+    colour.images[2] = picture(40, 3);
+    for (int mode : {RLE_OFF, RLE_ALWAYS}) {
+        const std::string name = dir.file("anim" + std::to_string(mode) + ".g16");
+        ASSERT_TRUE(imgfile_save(colour, name, 0, {.rle_mode = mode})) << mode;
+        EXPECT_EQ(colour.images[1].bpp(), 24);
+        ASSERT_TRUE(imgfile_load(back, name, 0));
+        EXPECT_EQ(back.count, 2);
+        EXPECT_EQ(back.images[2].bpp(), 16);
+        const Bytes block = modbmp_test::file_bytes(name);
+        const size_t entry = ImageBlock::HEADER_SIZE;  // 16 bit: no palette
+        EXPECT_EQ(block[entry + 7] & 0x80, mode == RLE_ALWAYS ? 0x80 : 0) << mode;
+    }
+}
+
 TEST(Imgfile, TheReadersFollowTheCallersOptions)
 {
     TempDir dir;
