@@ -317,28 +317,34 @@ std::string charset_name(int32_t charset)
 
 void winfont_trim_rows(ImageList& list, int wanted, int top, int bottom)
 {
-    if (list.count < 1 || list.images[list.first].empty())
+    if (list.count < 1 || list.images[list.first].empty() || wanted < 1)
         return;
     const int cell = list.images[list.first].height();
-    const int inked = cell - top - bottom;
-    if (wanted >= cell || inked <= 0)
-        return;
-    int band = inked, low = bottom;
-    if (wanted >= inked) {
-        low = bottom - (wanted - inked) / 2;
-        band = wanted;
+    int inked = cell - top - bottom;
+    if (inked <= 0) {  // no glyph holds ink: the band is taken around the whole cell
+        inked = cell;
+        bottom = 0;
     }
-    low = std::clamp(low, 0, cell - band);  // keep the band inside the cell
+    // The band of `wanted` rows, `low` rows above the cell's lowest row: the ink with the
+    // missing rows shared out (the lower half below it), or, should the ink be higher than
+    // the band, its middle rows. It stays inside the cell where the cell is high enough and
+    // covers the whole cell (blank rows added above and below) where it is not.
+    int low = bottom - (wanted - inked) / 2;
+    low = wanted <= cell ? std::clamp(low, 0, cell - wanted) : std::clamp(low, cell - wanted, 0);
+    const int band_top = cell - low - wanted;  // the band's top row in the cell, from the top
     for (int s = list.first; s < list.first + list.count; ++s) {
         DibImage& d = list.images[size_t(s)];
-        if (d.empty() || d.height() != cell)
+        if (d.empty() || d.height() != cell || (cell == wanted && band_top == 0))
             continue;
         DibImage cut;
-        if (!dib_crop(d, cut, 0, cell - low - band, d.width() - 1, cell - low - 1))
+        if (!dib_create(cut, d.width(), wanted, 0, &d))
             continue;
-        const int32_t xp = d.x_ppm(), yp = d.y_ppm();
-        cut.set_x_ppm(xp);
-        cut.set_y_ppm(yp);
+        const size_t bytes = size_t((d.width() + 7) / 8);
+        for (int y = 0; y < wanted; ++y)
+            if (const int from = band_top + y; from >= 0 && from < cell)
+                std::memcpy(cut.row(y), d.row(from), bytes);
+        cut.set_x_ppm(d.x_ppm());
+        cut.set_y_ppm(d.y_ppm());
         d = std::move(cut);
     }
 }
@@ -388,7 +394,7 @@ ImgStatus winfont_render(WinFontImport& imp, ImageList& list)
     if (cell <= 0)
         return render_failure(imp, cell);
     int inked = cell - top - bottom;
-    if (inked > 0 && inked < cell) {
+    if (inked > 0 && inked != wanted) {
         // Search the cell height whose inked rows are the wanted height: a first estimate,
         // then upwards while too low, then downwards while too high, in a bounded number of
         // renderings (some fonts never hit the height exactly).
@@ -412,8 +418,9 @@ ImgStatus winfont_render(WinFontImport& imp, ImageList& list)
                 return render_failure(imp, cell);
         }
     }
-    if (wanted < cell)
-        winfont_trim_rows(list, wanted, top, bottom);
+    // Pixel sizes step the cell and the ink by more than one row at a time, so the search can
+    // end a row or two off: every glyph is brought to exactly the wanted height.
+    winfont_trim_rows(list, wanted, top, bottom);
     return {};
 }
 

@@ -48,8 +48,10 @@ std::string charset_name(int32_t charset);
 // has a glyph, BAD_CODE (import.code_over = n) when a code or slot n above 255 was asked for.
 ImgStatus winfont_render(WinFontImport& import, ImageList& list);
 
-// Cuts every glyph of the list to `wanted` rows around the ink, given the blank rows common to
-// all glyphs at the top and the bottom; the band stays inside the cell.
+// Brings every glyph of the list to exactly `wanted` rows around the ink, given the blank rows
+// common to all glyphs at the top and the bottom: the missing rows are shared out around the
+// ink (the lower half below it), inside the cell where it is high enough, with blank rows added
+// where it is not; ink higher than `wanted` keeps its middle rows.
 void winfont_trim_rows(ImageList& list, int wanted, int top, int bottom);
 
 // A face as a program's own font record names it.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "imaging/winfont.h"
 
@@ -71,6 +72,76 @@ TEST(WinFont, InkedHeightIsTheWantedHeight)
         EXPECT_EQ(list.images[65].bpp(), 1);
         EXPECT_EQ(list.images[65].x_ppm(), 2500);
         EXPECT_FALSE(imp.used_face.empty());
+    }
+}
+
+TEST(WinFont, EveryGlyphHasTheWantedHeightOverTwoRanges)
+{
+    // Codes 32..127 and 160..255 (accents above capitals, descenders below): the search over
+    // pixel sizes can end a row off, yet every glyph comes out at the height asked for, with
+    // all its ink.
+    const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
+    const std::string liberation = "/usr/share/fonts/truetype/liberation2/";
+    const struct {
+        std::string file;
+        int bold;
+    } faces[] = {{dejavu + "DejaVuSans.ttf", 0},
+                 {dejavu + "DejaVuSans.ttf", 1},
+                 {dejavu + "DejaVuSans-Bold.ttf", 1},
+                 {liberation + "LiberationSans-Regular.ttf", 0},
+                 {liberation + "LiberationSans-Bold.ttf", 1}};
+    int tried = 0;
+    for (const auto& face : faces) {
+        if (!std::filesystem::exists(face.file))
+            continue;
+        for (int size : {8, 11, 12, 15, 16, 24, 31}) {
+            WinFontImport imp = import_of(size, 32, 127);
+            imp.font_file = face.file;
+            imp.bold = face.bold;
+            imp.range_count = 2;
+            imp.ranges[1] = CodeRange{.first_code = 160, .last_code = 255};
+            ImageList list;
+            ASSERT_TRUE(winfont_render(imp, list)) << face.file << " " << size;
+            int height = 0;
+            const int inked = inked_rows(list, height);
+            EXPECT_EQ(height, size) << face.file << " bold " << face.bold;
+            EXPECT_LE(inked, size) << face.file << " bold " << face.bold;
+            EXPECT_GE(inked, size - 2) << face.file << " bold " << face.bold << " " << size;
+            ++tried;
+        }
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "fonts-dejavu-core and fonts-liberation2 missing";
+}
+
+TEST(WinFont, TrimmingAndPaddingToTheWantedRows)
+{
+    // One glyph of a 6-row cell with ink in rows 2..3 from the top (top = 2, bottom = 2).
+    const struct {
+        int wanted;
+        std::vector<int> ink_rows;  // the rows holding ink afterwards
+    } cases[] = {
+        {2, {0, 1}},  // the ink alone
+        {4, {1, 2}},  // one row above, one below
+        {6, {2, 3}},  // the whole cell: unchanged
+        {9, {4, 5}},  // padded: one row below the cell, two above
+        {1, {0}},     // ink higher than the band: its lower row stays
+    };
+    for (const auto& c : cases) {
+        ImageList list;
+        list.first = 65;
+        list.count = 1;
+        DibImage& d = list.images[65];
+        ASSERT_TRUE(dib_create(d, 3, 6, 1, nullptr));
+        d.row(2)[0] = 0x80;  // rows counted from the top
+        d.row(3)[0] = 0x40;
+        winfont_trim_rows(list, c.wanted, 2, 2);
+        ASSERT_EQ(d.height(), c.wanted);
+        std::vector<int> rows;
+        for (int y = 0; y < d.height(); ++y)
+            if (d.row(y)[0] != 0)
+                rows.push_back(y);
+        EXPECT_EQ(rows, c.ink_rows) << c.wanted;
     }
 }
 
