@@ -179,7 +179,7 @@ ImgStatus fxt_parse(std::string_view text, const std::string& path, FxtFont& fon
                 if (glyph.rows.empty())
                     glyph.width = int(run);
                 else if (int(run) != glyph.width)
-                    fail(format_code("wrong character width (ASCII NR. %d)", current), line_no - 1);
+                    fail(format_code("wrong character width (ASCII NR. %d)", current), line_no);
                 glyph.rows.emplace_back(line.substr(0, run));
                 continue;
             }
@@ -197,7 +197,12 @@ ImgStatus fxt_parse(std::string_view text, const std::string& path, FxtFont& fon
             continue;
         bool found = false;
         const int code = parse_char_code(line, &found);
-        if (!found || code < 0 || code > 255) {
+        if (!found) {
+            fail("ASCII NR. is not a number !", line_no);
+            current = -2;
+            continue;
+        }
+        if (code < 0 || code > 255) {
             fail(format_code("ASCII-Code %d not allowed (0..255) !", code), line_no);
             current = -2;
             continue;

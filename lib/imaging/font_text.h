@@ -54,10 +54,12 @@ int parse_number(std::string_view text, size_t& cursor, bool* found = nullptr);
 int hex_digit_value(char c);
 
 // Reads the glyphs of a font text. Every error goes to report (when given) with the path and
-// line: "missing ASCII NR. !" (rows without a code line, once per stray block), "ASCII-Code %d
-// not allowed (0..255) !", "wrong character width (ASCII NR. %d)" (at the line before the
-// row) and "ASCII-Code %d defined twice !". Fails (CORRUPT, the first error as the detail) when the
-// text has an error; the whole text is examined either way. Lines are read whole, LF or CR LF.
+// line: "missing ASCII NR. !" (rows without a code line, once per stray block), "ASCII NR. is
+// not a number !" (a code line without digits, such as "$G"), "ASCII-Code %d not allowed
+// (0..255) !", "wrong character width (ASCII NR. %d)" (at the row whose length differs from
+// the glyph's first row) and "ASCII-Code %d defined twice !". Fails (CORRUPT, the first error as
+// the detail) when the text has an error; the whole text is examined either way. Lines are read
+// whole, LF or CR LF.
 ImgStatus fxt_parse(std::string_view text, const std::string& path, FxtFont& font,
                     const FxtReport& report);
 

@@ -116,8 +116,12 @@ TEST(FxtFile, ErrorsAreReportedWithTheirLines)
     };
     const Case cases[] = {
         {"65\n##\n\n##\n##\n\n66\n#\n", {{"missing ASCII NR. !", 4}}},
-        {"65\n#####\n#####\n######\n", {{"wrong character width (ASCII NR. 65)", 3}}},
+        // The row whose length differs is the line shown.
+        {"65\n#####\n#####\n######\n", {{"wrong character width (ASCII NR. 65)", 4}}},
         {"$100\n#\n", {{"ASCII-Code 256 not allowed (0..255) !", 1}}},
+        // Code lines without a number; their rows stay silent.
+        {"$G\n#\n\n'\n#\n",
+         {{"ASCII NR. is not a number !", 1}, {"ASCII NR. is not a number !", 4}}},
         {"65\n#\n\n65\n#\n", {{"ASCII-Code 65 defined twice !", 4}}},
     };
     for (const Case& c : cases) {
