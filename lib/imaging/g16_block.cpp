@@ -368,7 +368,7 @@ ImgStatus g16_read_bytes(ImageList& list, std::span<const uint8_t> block,
                          const G16ReadOptions& options)
 {
     ImgStatus s = read_block(list, block, options);
-    if (!s)
+    if (!s && s.error != ImgError::NOT_FORMAT)
         imglist_free(list);
     return s;
 }
@@ -376,10 +376,8 @@ ImgStatus g16_read_bytes(ImageList& list, std::span<const uint8_t> block,
 ImgStatus g16_read(ImageList& list, const std::string& path, const G16ReadOptions& options)
 {
     std::vector<uint8_t> bytes;
-    if (ImgStatus s = modbmp_read_file(path, bytes, G16_MAX_FILE); !s) {
-        imglist_free(list);
+    if (ImgStatus s = modbmp_read_file(path, bytes, G16_MAX_FILE); !s)
         return s;
-    }
     return g16_read_bytes(list, bytes, options);
 }
 

@@ -51,7 +51,8 @@ struct G16ReadOptions {
     ImgLimits limits;  // the largest picture taken (TOO_LARGE beyond it)
 };
 
-// Reads a block into the list (first, count, pictures, delays, key). Every offset, size,
+// Reads a block into the list (first, count, pictures, delays, key). A file that cannot be
+// read or is no block (NOT_FORMAT: no lead-in) leaves the list untouched. Every offset, size,
 // coded row and the depth are checked; anything that does not fit fails with the list empty.
 ImgStatus g16_read_bytes(ImageList& list, std::span<const uint8_t> block,
                          const G16ReadOptions& options = {});

@@ -8,6 +8,7 @@
 
 #include "imaging/byteio.h"
 #include "imaging/g16_block.h"
+#include "imaging/modbmp_file.h"
 #include "modbmp_test_support.h"
 
 namespace {
@@ -180,6 +181,70 @@ TEST(G16Block, RefusedInputs)
     broken([&](std::vector<uint8_t>& v) { v.resize(v.size() - 1); });  // cut short
     broken([&](std::vector<uint8_t>& v) { v[v.size() - 2] = 0x85; });  // run longer than the row
     broken([&](std::vector<uint8_t>& v) { v.resize(e); });             // entries missing
+}
+
+TEST(G16Block, NoBlockLeavesTheListDamageEmptiesIt)
+{
+    // A file that cannot be read or lacks the lead-in is no block: the list the reader was given
+    // stays as it was; a block damaged past its lead-in empties it.
+    ImageList list;
+    list.first = 1;
+    list.count = 1;
+    list.images[1] = row8({1, 2});
+    EncodedBlock b = encode(list, RLE_OFF);
+    modbmp_test::TempDir dir;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool kept;
+    } cases[] = {
+        {"lead-in",
+         [&] {
+             auto v = b.data;
+             v[1] = 'X';
+             return v;
+         }(),
+         true},
+        {"no G",
+         [&] {
+             auto v = b.data;
+             v[7] = 'Q';
+             return v;
+         }(),
+         true},
+        {"short", {0x1B, 'U', 'L'}, true},
+        {"depth",
+         [&] {
+             auto v = b.data;
+             v[10] = 2;
+             return v;
+         }(),
+         false},
+        {"cut",
+         [&] {
+             auto v = b.data;
+             v.resize(v.size() - 1);
+             return v;
+         }(),
+         false},
+    };
+    for (const auto& c : cases) {
+        ImageList held;
+        held.first = 7;
+        held.count = 1;
+        held.images[7] = row8({3});
+        const std::string path = dir.file(std::string(c.name) + ".g16");
+        ASSERT_TRUE(modbmp_write_file(path, c.bytes));
+        EXPECT_FALSE(g16_read(held, path)) << c.name;
+        EXPECT_EQ(held.count, c.kept ? 1 : 0) << c.name;
+        EXPECT_EQ(held.images[7].empty(), !c.kept) << c.name;
+    }
+    ImageList held;
+    held.first = 7;
+    held.count = 1;
+    held.images[7] = row8({3});
+    EXPECT_FALSE(g16_read(held, dir.file("missing.g16")));
+    EXPECT_EQ(held.count, 1);
 }
 
 }  // namespace
