@@ -91,18 +91,20 @@ AxisWeights axis_weights(int32_t n, int32_t m)
 }
 
 // Area-average scaling of a 24-bit picture into the 24-bit dst (another size). The horizontal
-// pass keeps 8 fraction bits; the vertical pass rounds to the nearest byte.
+// pass keeps 8 fraction bits; the vertical pass rounds to the nearest byte. Source rows are
+// reduced horizontally once each, into a ring that holds only the rows one destination row
+// needs (destination rows take ever later source rows), so the work memory stays a few rows.
 void scale_area(const DibImage& src, DibImage& dst)
 {
-    const int32_t h = src.height(), nw = dst.width(), nh = dst.height();
-    const AxisWeights ax = axis_weights(src.width(), nw), ay = axis_weights(h, nh);
-    // Source rows reduced horizontally, each row computed once: 3 values per destination column.
+    const int32_t nw = dst.width(), nh = dst.height();
+    const AxisWeights ax = axis_weights(src.width(), nw), ay = axis_weights(src.height(), nh);
     const size_t row_values = size_t(nw) * 3;
-    std::vector<uint16_t> rows(size_t(h) * row_values);
+    const size_t ring = size_t(*std::max_element(ay.count.begin(), ay.count.end()));
+    std::vector<uint16_t> rows(ring * row_values);
     constexpr int H_SHIFT = WEIGHT_BITS - 8;
-    for (int32_t r = 0; r < h; ++r) {
+    auto reduce_row = [&](int32_t r) {
         const uint8_t* in = src.storage_row(r);
-        uint16_t* o = rows.data() + size_t(r) * row_values;
+        uint16_t* o = rows.data() + size_t(r) % ring * row_values;
         for (int32_t i = 0; i < nw; ++i, o += 3) {
             const uint8_t* p = in + 3 * size_t(ax.start[size_t(i)]);
             const uint32_t* wt = ax.weight.data() + ax.offset[size_t(i)];
@@ -116,14 +118,19 @@ void scale_area(const DibImage& src, DibImage& dst)
             o[1] = uint16_t((s1 + (1u << (H_SHIFT - 1))) >> H_SHIFT);
             o[2] = uint16_t((s2 + (1u << (H_SHIFT - 1))) >> H_SHIFT);
         }
-    }
+    };
     constexpr int V_SHIFT = WEIGHT_BITS + 8;
     std::vector<uint32_t> acc(row_values);
+    int32_t reduced = 0;  // source rows below this one are (or were) in the ring
     for (int32_t l = 0; l < nh; ++l) {
+        const int32_t first = ay.start[size_t(l)], end = first + ay.count[size_t(l)];
+        for (int32_t r = std::max(reduced, first); r < end; ++r)
+            reduce_row(r);
+        reduced = std::max(reduced, end);
         std::fill(acc.begin(), acc.end(), 0u);
         const uint32_t* wt = ay.weight.data() + ay.offset[size_t(l)];
         for (int32_t k = 0; k < ay.count[size_t(l)]; ++k) {
-            const uint16_t* p = rows.data() + size_t(ay.start[size_t(l)] + k) * row_values;
+            const uint16_t* p = rows.data() + size_t(first + k) % ring * row_values;
             const uint32_t wk = wt[k];
             for (size_t q = 0; q < row_values; ++q)
                 acc[q] += wk * p[q];
@@ -134,43 +141,59 @@ void scale_area(const DibImage& src, DibImage& dst)
     }
 }
 
+// src scaled into a new picture `out` of the target size: nearest neighbour (same depth), or
+// area-averaged (24 bits; other depths through a 24-bit copy).
+ImgStatus resize_into(const DibImage& src, int32_t a, int32_t b, int fit, DibImage& out)
+{
+    int32_t nw, nh;
+    if (src.empty())
+        return ImgError::NO_PICTURE;
+    if (!geom_target_size(src.width(), src.height(), a, b, fit, nw, nh))
+        return ImgError::WRONG_PICTURE;
+    if (ImgStatus s = dib_alloc_like(src, nw, nh, out); !s)
+        return s;
+    resize_nearest(src, out);
+    return {};
+}
+
+ImgStatus gdi_scale_into(const DibImage& src, int32_t a, int32_t b, int fit, DibImage& out)
+{
+    int32_t nw, nh;
+    if (src.empty())
+        return ImgError::NO_PICTURE;
+    if (!geom_target_size(src.width(), src.height(), a, b, fit, nw, nh))
+        return ImgError::WRONG_PICTURE;
+    DibImage converted;
+    const DibImage* from = &src;
+    if (src.bpp() != 24) {
+        if (ImgStatus s = dib_duplicate(src, converted); !s)
+            return s;
+        if (ImgStatus s = dib_to_24(converted); !s)
+            return s;
+        from = &converted;
+    }
+    if (ImgStatus s = dib_alloc_like(*from, nw, nh, out); !s)
+        return s;
+    scale_area(*from, out);
+    return {};
+}
+
 }  // namespace
 
 ImgStatus dib_resize(DibImage& dib, int32_t a, int32_t b, int fit)
 {
-    int32_t nw, nh;
-    if (dib.empty())
-        return ImgError::NO_PICTURE;
-    if (!geom_target_size(dib.width(), dib.height(), a, b, fit, nw, nh))
-        return ImgError::WRONG_PICTURE;
     DibImage fresh;
-    if (ImgStatus s = dib_alloc_like(dib, nw, nh, fresh); !s)
+    if (ImgStatus s = resize_into(dib, a, b, fit, fresh); !s)
         return s;
-    resize_nearest(dib, fresh);
     dib = std::move(fresh);
     return {};
 }
 
 ImgStatus dib_gdi_scale(DibImage& dib, int32_t a, int32_t b, int fit)
 {
-    int32_t nw, nh;
-    if (dib.empty())
-        return ImgError::NO_PICTURE;
-    if (!geom_target_size(dib.width(), dib.height(), a, b, fit, nw, nh))
-        return ImgError::WRONG_PICTURE;
-    DibImage converted;
-    const DibImage* src = &dib;
-    if (dib.bpp() != 24) {
-        if (ImgStatus s = dib_duplicate(dib, converted); !s)
-            return s;
-        if (ImgStatus s = dib_to_24(converted); !s)
-            return s;
-        src = &converted;
-    }
     DibImage fresh;
-    if (ImgStatus s = dib_alloc_like(*src, nw, nh, fresh); !s)
+    if (ImgStatus s = gdi_scale_into(dib, a, b, fit, fresh); !s)
         return s;
-    scale_area(*src, fresh);
     dib = std::move(fresh);
     return {};
 }
@@ -182,17 +205,14 @@ ImgStatus dib_scale(DibImage& dib, int32_t a, int32_t b, int fit, const BgrTripl
     if (dib.bpp() <= 8)
         return dib_resize(dib, a, b, fit);
     const bool was16 = dib.bpp() == 16;
-    // The work is done on a copy, so a failure leaves the picture as it was.
+    // Both scaled pictures are made from the picture itself (no full-size copy of it), and the
+    // picture is replaced only at the end, so a failure leaves it as it was.
     DibImage work, mask;
-    if (ImgStatus s = dib_duplicate(dib, work); !s)
-        return s;
     if (key) {
-        if (ImgStatus s = dib_duplicate(dib, mask); !s)
-            return s;
-        if (ImgStatus s = dib_resize(mask, a, b, fit); !s)
+        if (ImgStatus s = resize_into(dib, a, b, fit, mask); !s)
             return s;
     }
-    if (ImgStatus s = dib_gdi_scale(work, a, b, fit); !s)
+    if (ImgStatus s = gdi_scale_into(dib, a, b, fit, work); !s)
         return s;
     if (key)
         (void)dib_apply_key(work, mask, colorref_of(*key), 3);

@@ -10,7 +10,10 @@
 #include "counted_memory.h"
 #include "gif_test_files.h"
 #include "imaging/gif_load.h"
+#include "imaging/imgfile.h"
 #include "imaging/jpeg.h"
+#include "imaging/png_write.h"
+#include "imaging/resize.h"
 #include "imaging/tga.h"
 #include "modbmp_test_support.h"
 
@@ -168,4 +171,35 @@ TEST(HostileFiles, GifAnimationHoldsOneIndexedCopyBesideItsCanvases)
     small.limits.max_width = 1024;
     ImageList list;
     EXPECT_EQ(gif_load_bytes(list, file, small).error, ImgError::TOO_LARGE);
+}
+
+TEST(HostileFiles, TheEditLoaderScalesDownWithoutCopyingThePicture)
+{
+    // A 2048 x 1024 colour picture (6 MiB) scaled to fit 800 x 800, with a key: the scaled
+    // picture and its key mask are made from the picture itself, never from a full copy.
+    DibImage big;
+    ASSERT_TRUE(dib_create(big, 2048, 1024, 24, nullptr));
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 0; x < 2048; ++x)
+            big.row(y)[3 * x] = uint8_t(x ^ y);
+    const size_t picture = big.packed.size();
+    modbmp_test::TempDir dir;
+    const std::string path = dir.file("big.png");
+    ASSERT_TRUE(png_write(big, nullptr, 0, path));
+    const BgrTriple key{0, 0, 0};
+    {
+        Budget budget;
+        ASSERT_TRUE(dib_scale(big, 800, 800, 1, &key));
+        EXPECT_EQ(big.width(), 800);
+        EXPECT_LT(budget.used_at_peak(), picture / 2);
+    }
+    ImgfileEditOptions edit;
+    edit.max_width = edit.max_height = 800;
+    Budget budget;
+    ImageList list;
+    int converted = 0;
+    ASSERT_TRUE(imgfile_load_for_edit(list, path, 0, edit, converted));
+    EXPECT_EQ(list.images[1].width(), 800);
+    EXPECT_EQ(converted, 1);
+    EXPECT_LT(budget.used_at_peak(), 2 * picture);
 }
