@@ -71,41 +71,79 @@ LineInfo classify(std::string_view line)
     return info;
 }
 
+char ascii_lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// Enters line i into the index, the lines before it being entered already.
+void index_line(IniIndex& index, const std::vector<std::string>& lines, size_t i)
+{
+    const LineInfo info = classify(lines[i]);
+    if (info.kind == LineKind::Section) {
+        index.headers.push_back(i);
+        if (index.sections.find(info.name) == index.sections.end())  // the first header counts
+            index.sections.emplace(std::string(info.name),
+                                   IniSectionIndex{.header = i, .keys = {}});
+        return;
+    }
+    if (info.kind != LineKind::Key || index.headers.empty())
+        return;
+    const size_t header = index.headers.back();
+    const auto sec = index.sections.find(classify(lines[header]).name);
+    if (sec->second.header == header && sec->second.keys.find(info.name) == sec->second.keys.end())
+        sec->second.keys.emplace(std::string(info.name), i);
+}
+
+void index_rebuild(IniFile& ini)
+{
+    ini.index = IniIndex{};
+    for (size_t i = 0; i < ini.lines.size(); ++i)
+        index_line(ini.index, ini.lines, i);
+}
+
+// Line `at` has been inserted before the line that was there: later lines move down one.
+void index_shift(IniIndex& index, size_t at)
+{
+    for (size_t& h : index.headers)
+        h += h >= at;
+    for (auto& [name, sec] : index.sections) {
+        sec.header += sec.header >= at;
+        for (auto& [key, line] : sec.keys)
+            line += line >= at;
+    }
+}
+
 struct SectionRange {
-    size_t header = SIZE_MAX;  // index of the header line; SIZE_MAX when there is none
-    size_t end = 0;            // index of the next header, or the line count
+    size_t header = SIZE_MAX;          // index of the header line; SIZE_MAX when there is none
+    size_t end = 0;                    // index of the next header, or the line count
+    IniSectionIndex* entry = nullptr;  // its index entry
     bool found() const { return header != SIZE_MAX; }
 };
 
 SectionRange find_section(const IniFile& ini, std::string_view section)
 {
     SectionRange r;
-    for (size_t i = 0; i < ini.lines.size(); ++i) {
-        LineInfo info = classify(ini.lines[i]);
-        if (info.kind != LineKind::Section)
-            continue;
-        if (r.found()) {
-            r.end = i;
-            return r;
-        }
-        if (path_iequal(info.name, section))
-            r.header = i;
-    }
     r.end = ini.lines.size();
+    const auto it = ini.index.sections.find(section);
+    if (it == ini.index.sections.end())
+        return r;
+    r.header = it->second.header;
+    r.entry = const_cast<IniSectionIndex*>(&it->second);
+    const auto next =
+        std::upper_bound(ini.index.headers.begin(), ini.index.headers.end(), r.header);
+    if (next != ini.index.headers.end())
+        r.end = *next;
     return r;
 }
 
 // Index of the first line of the section that is key, or SIZE_MAX.
-size_t find_key(const IniFile& ini, const SectionRange& sec, std::string_view key)
+size_t find_key(const IniFile&, const SectionRange& sec, std::string_view key)
 {
     if (!sec.found())
         return SIZE_MAX;
-    for (size_t i = sec.header + 1; i < sec.end; ++i) {
-        LineInfo info = classify(ini.lines[i]);
-        if (info.kind == LineKind::Key && path_iequal(info.name, key))
-            return i;
-    }
-    return SIZE_MAX;
+    const auto it = sec.entry->keys.find(key);
+    return it == sec.entry->keys.end() ? SIZE_MAX : it->second;
 }
 
 bool has_line_break_or_nul(std::string_view s)
@@ -140,6 +178,7 @@ void append_line(IniFile& ini, std::string text)
         ini.lines.back() += '\r';
     ini.lines.push_back(stored_line(ini, std::move(text)));
     ini.final_eol = true;
+    index_line(ini.index, ini.lines, ini.lines.size() - 1);
 }
 
 std::string errno_text(const std::string& what, const std::string& path, int err)
@@ -149,9 +188,21 @@ std::string errno_text(const std::string& what, const std::string& path, int err
 
 }  // namespace
 
+bool IniNameLess::operator()(std::string_view a, std::string_view b) const
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const char x = ascii_lower(a[i]), y = ascii_lower(b[i]);
+        if (x != y)
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    }
+    return a.size() < b.size();
+}
+
 void ini_parse(IniFile& ini, std::string_view bytes)
 {
     ini.lines.clear();
+    ini.index = IniIndex{};
     ini.eol = "\r\n";
     ini.final_eol = true;
     ini.bom = bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF";
@@ -170,6 +221,7 @@ void ini_parse(IniFile& ini, std::string_view bytes)
         ini.lines.emplace_back(bytes.substr(start, stop - start));
         start = stop + 1;
     }
+    index_rebuild(ini);
 }
 
 bool ini_load(IniFile& ini, const std::string& path)
@@ -357,10 +409,13 @@ bool ini_set_string(IniFile& ini, std::string_view section, std::string_view key
     size_t at = sec.end;
     while (at > sec.header + 1 && classify(ini.lines[at - 1]).kind == LineKind::Blank)
         --at;
-    if (at == ini.lines.size())
+    if (at == ini.lines.size()) {
         append_line(ini, entry);
-    else
+    } else {
         ini.lines.insert(ini.lines.begin() + long(at), stored_line(ini, entry));
+        index_shift(ini.index, at);
+        sec.entry->keys.emplace(std::string(key), at);
+    }
     return true;
 }
 
@@ -375,6 +430,7 @@ bool ini_delete_key(IniFile& ini, std::string_view section, std::string_view key
     if (k == SIZE_MAX)
         return false;
     ini.lines.erase(ini.lines.begin() + long(k));
+    index_rebuild(ini);
     return true;
 }
 
@@ -384,6 +440,7 @@ bool ini_delete_section(IniFile& ini, std::string_view section)
     if (!sec.found())
         return false;
     ini.lines.erase(ini.lines.begin() + long(sec.header), ini.lines.begin() + long(sec.end));
+    index_rebuild(ini);
     return true;
 }
 

@@ -15,10 +15,30 @@
 // a failed write never leaves half a file and a failure leaves the old file as it was.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+// Orders names without regard to ASCII case; compares std::string and std::string_view alike.
+struct IniNameLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+};
+
+// Where the sections and keys of an IniFile's lines are, so that a look-up does not read every
+// line. Kept by the functions below with every change they make.
+struct IniSectionIndex {
+    size_t header = 0;                                // the section's first header line
+    std::map<std::string, size_t, IniNameLess> keys;  // key -> its first line after that header
+};
+struct IniIndex {
+    std::vector<size_t> headers;  // every section header line, ascending
+    std::map<std::string, IniSectionIndex, IniNameLess> sections;  // by name, first header
+};
 
 struct IniFile {
     std::string path;
@@ -29,6 +49,7 @@ struct IniFile {
     bool exists = false;             // the file was there when loaded (or has been saved)
     bool unreadable = false;         // the file was there but could not be read: saving refuses
     std::string error;               // why the last load or save failed
+    IniIndex index;                  // of `lines`: change them only through these functions
 };
 
 // Loads path into ini (replacing what it held). A missing file gives an empty record and

@@ -6,6 +6,7 @@
 #include <climits>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -410,6 +411,43 @@ TEST(Ini, ATemporaryFileOfAKilledWriteIsCleanedUpByTheNextSave)
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(live));
     EXPECT_TRUE(fs::exists(other));
+}
+
+TEST(Ini, LookUpsAfterEveryChangeMatchAFreshRead)
+{
+    // The look-up index follows every change: after each step, every name answers as it does
+    // in the same text read afresh (first section and first key win, any case).
+    IniFile ini = parsed("[A]\nk=1\n\n[b]\nK=2\n[a]\nk=dup\nx=3\n\n[C]\n");
+    const std::string sections[] = {"A", "a", "B", "c", "D"};
+    const std::string keys[] = {"k", "K", "x", "new", "n2"};
+    auto same_as_fresh = [&](const std::string& step) {
+        const IniFile fresh = parsed(ini_serialize(ini));
+        for (const std::string& sec : sections)
+            for (const std::string& key : keys)
+                ASSERT_EQ(ini_get_string(ini, sec, key, "-"), ini_get_string(fresh, sec, key, "-"))
+                    << step << ": [" << sec << "] " << key;
+    };
+    same_as_fresh("read");
+    const struct {
+        const char* step;
+        std::function<void()> change;
+    } steps[] = {
+        {"new key in a middle section", [&] { ini_set_string(ini, "B", "new", "4"); }},
+        {"new key in the first section", [&] { ini_set_string(ini, "a", "n2", "5"); }},
+        {"new key in the last section", [&] { ini_set_string(ini, "c", "k", "6"); }},
+        {"new section", [&] { ini_set_string(ini, "D", "x", "7"); }},
+        {"changed value", [&] { ini_set_string(ini, "A", "K", "8"); }},
+        {"deleted key", [&] { ini_delete_key(ini, "a", "k"); }},
+        {"key of the first section again", [&] { ini_set_string(ini, "A", "k", "9"); }},
+        {"deleted section", [&] { ini_delete_section(ini, "b"); }},
+        {"key after the deletion", [&] { ini_set_string(ini, "a", "x", "10"); }},
+    };
+    for (const auto& s : steps) {
+        s.change();
+        same_as_fresh(s.step);
+    }
+    EXPECT_EQ(ini_get_string(ini, "a", "x", "-"), "10");
+    EXPECT_EQ(ini_get_string(ini, "A", "k", "-"), "9");
 }
 
 }  // namespace
