@@ -191,42 +191,25 @@ TEST(G16Block, NoBlockLeavesTheListDamageEmptiesIt)
     list.first = 1;
     list.count = 1;
     list.images[1] = row8({1, 2});
-    EncodedBlock b = encode(list, RLE_OFF);
+    const EncodedBlock b = encode(list, RLE_OFF);
+    auto with = [&](size_t at, uint8_t value) {
+        std::vector<uint8_t> v = b.data;
+        v[at] = value;
+        return v;
+    };
+    const std::vector<uint8_t> cut(b.data.begin(), b.data.end() - 1);
     modbmp_test::TempDir dir;
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
         bool kept;
     } cases[] = {
-        {"lead-in",
-         [&] {
-             auto v = b.data;
-             v[1] = 'X';
-             return v;
-         }(),
-         true},
-        {"no G",
-         [&] {
-             auto v = b.data;
-             v[7] = 'Q';
-             return v;
-         }(),
-         true},
+        {"lead-in", with(1, 'X'), true},
+        {"no G", with(7, 'Q'), true},
         {"short", {0x1B, 'U', 'L'}, true},
-        {"depth",
-         [&] {
-             auto v = b.data;
-             v[10] = 2;
-             return v;
-         }(),
-         false},
-        {"cut",
-         [&] {
-             auto v = b.data;
-             v.resize(v.size() - 1);
-             return v;
-         }(),
-         false},
+        {"depth", with(10, 2), false},
+        {"cut", cut, false},
+        {"missing", {}, true},
     };
     for (const auto& c : cases) {
         ImageList held;
@@ -234,17 +217,12 @@ TEST(G16Block, NoBlockLeavesTheListDamageEmptiesIt)
         held.count = 1;
         held.images[7] = row8({3});
         const std::string path = dir.file(std::string(c.name) + ".g16");
-        ASSERT_TRUE(modbmp_write_file(path, c.bytes));
+        if (!c.bytes.empty())
+            ASSERT_TRUE(modbmp_write_file(path, c.bytes));
         EXPECT_FALSE(g16_read(held, path)) << c.name;
         EXPECT_EQ(held.count, c.kept ? 1 : 0) << c.name;
         EXPECT_EQ(held.images[7].empty(), !c.kept) << c.name;
     }
-    ImageList held;
-    held.first = 7;
-    held.count = 1;
-    held.images[7] = row8({3});
-    EXPECT_FALSE(g16_read(held, dir.file("missing.g16")));
-    EXPECT_EQ(held.count, 1);
 }
 
 }  // namespace
