@@ -2,17 +2,19 @@
 
 #include <algorithm>
 
-ByteRing::ByteRing(size_t capacity) : buf_(capacity) {}
+// The storage is left uninitialised: only bytes that were put are ever read, and a large ring
+// that stays mostly empty then costs no more than the bytes it carries.
+ByteRing::ByteRing(size_t capacity) : buf_(new uint8_t[capacity]), size_(capacity) {}
 
 bool ByteRing::put(uint8_t b)
 {
     std::lock_guard lk(mu_);
-    if (count_ == buf_.size()) {
+    if (count_ == size_) {
         ++dropped_;
         return false;
     }
     buf_[write_] = b;
-    write_ = (write_ + 1) % buf_.size();
+    write_ = (write_ + 1) % size_;
     ++count_;
     return true;
 }
@@ -20,15 +22,15 @@ bool ByteRing::put(uint8_t b)
 void ByteRing::put_over(uint8_t b)
 {
     std::lock_guard lk(mu_);
-    if (buf_.empty())
+    if (size_ == 0)
         return;
-    if (count_ == buf_.size()) {
-        read_ = (read_ + 1) % buf_.size();
+    if (count_ == size_) {
+        read_ = (read_ + 1) % size_;
         --count_;
         ++dropped_;
     }
     buf_[write_] = b;
-    write_ = (write_ + 1) % buf_.size();
+    write_ = (write_ + 1) % size_;
     ++count_;
 }
 
@@ -37,10 +39,10 @@ size_t ByteRing::write(std::span<const uint8_t> bytes)
     std::lock_guard lk(mu_);
     size_t stored = 0;
     for (uint8_t b : bytes) {
-        if (count_ == buf_.size())
+        if (count_ == size_)
             break;
         buf_[write_] = b;
-        write_ = (write_ + 1) % buf_.size();
+        write_ = (write_ + 1) % size_;
         ++count_;
         ++stored;
     }
@@ -51,11 +53,11 @@ size_t ByteRing::write(std::span<const uint8_t> bytes)
 bool ByteRing::write_all(std::span<const uint8_t> bytes)
 {
     std::lock_guard lk(mu_);
-    if (buf_.size() - count_ < bytes.size())
+    if (size_ - count_ < bytes.size())
         return false;
     for (uint8_t b : bytes) {
         buf_[write_] = b;
-        write_ = (write_ + 1) % buf_.size();
+        write_ = (write_ + 1) % size_;
     }
     count_ += bytes.size();
     return true;
@@ -67,7 +69,7 @@ int ByteRing::get()
     if (count_ == 0)
         return -1;
     const uint8_t b = buf_[read_];
-    read_ = (read_ + 1) % buf_.size();
+    read_ = (read_ + 1) % size_;
     --count_;
     return b;
 }
@@ -78,7 +80,7 @@ size_t ByteRing::read(std::span<uint8_t> out)
     size_t n = 0;
     while (n < out.size() && count_ > 0) {
         out[n++] = buf_[read_];
-        read_ = (read_ + 1) % buf_.size();
+        read_ = (read_ + 1) % size_;
         --count_;
     }
     return n;
@@ -90,10 +92,10 @@ size_t ByteRing::read_into(std::vector<uint8_t>& out, size_t n)
     n = std::min(n, count_);
     if (n == 0)
         return 0;
-    size_t first = std::min(n, buf_.size() - read_);
-    out.insert(out.end(), buf_.begin() + long(read_), buf_.begin() + long(read_ + first));
-    out.insert(out.end(), buf_.begin(), buf_.begin() + long(n - first));
-    read_ = (read_ + n) % buf_.size();
+    size_t first = std::min(n, size_ - read_);
+    out.insert(out.end(), buf_.get() + long(read_), buf_.get() + long(read_ + first));
+    out.insert(out.end(), buf_.get(), buf_.get() + long(n - first));
+    read_ = (read_ + n) % size_;
     count_ -= n;
     return n;
 }
@@ -103,7 +105,7 @@ size_t ByteRing::skip(size_t n)
     std::lock_guard lk(mu_);
     n = std::min(n, count_);
     if (n > 0)
-        read_ = (read_ + n) % buf_.size();
+        read_ = (read_ + n) % size_;
     count_ -= n;
     return n;
 }
@@ -117,7 +119,7 @@ size_t ByteRing::count() const
 size_t ByteRing::room() const
 {
     std::lock_guard lk(mu_);
-    return buf_.size() - count_;
+    return size_ - count_;
 }
 
 uint64_t ByteRing::dropped() const

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -40,13 +41,14 @@ public:
     size_t skip(size_t n);
     size_t count() const;
     size_t room() const;
-    size_t capacity() const { return buf_.size(); }
+    size_t capacity() const { return size_; }
     uint64_t dropped() const;
     void clear();
 
 private:
     mutable std::mutex mu_;
-    std::vector<uint8_t> buf_;
+    std::unique_ptr<uint8_t[]> buf_;
+    size_t size_;
     size_t read_ = 0, write_ = 0, count_ = 0;
     uint64_t dropped_ = 0;
 };

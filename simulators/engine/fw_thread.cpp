@@ -11,13 +11,14 @@
 #include "simengine/sim_link.h"
 #include "simengine/sim_reader.h"
 
-SimModule::SimModule(const ModelRow& row, const SimDevice& dev) : model(row), device(dev)
+SimModule::SimModule(const ModelRow& row, const SimDevice& dev, uint32_t image_bytes)
+    : model(row), device(dev)
 {
     observer = &silent_;
     settings_baud = row.baud_default;
     baud = row.baud_default;
     bang_value = row.bang_default;
-    flash_reset(flash, uint32_t(row.mem_kb_default) * 1024u);
+    flash_reset(flash, image_bytes != 0 ? image_bytes : uint32_t(row.mem_kb_default) * 1024u);
     if (device.init)
         device.init(*this);
 }
@@ -30,10 +31,7 @@ SimModule::~SimModule()
 std::unique_ptr<SimModule> sim_create_with(const ModelRow& row, const SimDevice& device,
                                            uint32_t image_bytes)
 {
-    auto m = std::make_unique<SimModule>(row, device);
-    if (image_bytes != 0)
-        flash_reset(m->flash, image_bytes);
-    return m;
+    return std::make_unique<SimModule>(row, device, image_bytes);
 }
 
 void sim_start(SimModule& m)

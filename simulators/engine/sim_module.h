@@ -57,7 +57,8 @@ enum SimResetCause : int {
 
 struct SimModule {
     // A module of the row's model run by its lineage's device; the device sizes the display.
-    SimModule(const ModelRow& row, const SimDevice& device);
+    // The flash holds image_bytes (0: the model's default size).
+    SimModule(const ModelRow& row, const SimDevice& device, uint32_t image_bytes = 0);
     ~SimModule();
     SimModule(const SimModule&) = delete;
     SimModule& operator=(const SimModule&) = delete;
