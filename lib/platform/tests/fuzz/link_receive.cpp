@@ -3,11 +3,13 @@
 // several frames in one read, garbage), and what comes back as answers on a connection of
 // ours (partial frames, answers nobody asked for, other kinds of frames).
 //
-// Input: byte 0 chooses the piece size of the writes (1..64), the rest is split at the
-// first "||" into the bytes for the endpoint and the bytes for the answers.
+// Input: byte 0 chooses the piece size of the writes (1..64; the answers come in at most four
+// pieces), the rest is split at the first "||" into the bytes for the endpoint and the bytes
+// for the answers.
 #include "platform/link_core.h"
 #include "platform/link_registry.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +20,8 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr size_t MAX_ANSWER_PIECES = 4;
 
 struct State {
     std::string dir;
@@ -97,10 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     close(pair[1]);
     link_dispatch(*s.link);
 
-    // Answers arriving on our own connection to another endpoint.
-    if (link_post(*s.link, s.fake, 1, 2, 3)) {
+    // Answers arriving on our own connection to another endpoint (only when the input has
+    // some: every send there waits a little for its answer).
+    if (split != std::string_view::npos && link_post(*s.link, s.fake, 1, 2, 3)) {
         int peer = accept4(s.listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (peer >= 0) {
+            // Every send waits a little for an answer that never comes: a few pieces per
+            // input, however small the piece size, keep the run fast.
+            piece = std::max(piece, (answers.size() + MAX_ANSWER_PIECES - 1) / MAX_ANSWER_PIECES);
             for (size_t at = 0; at < answers.size(); at += piece) {
                 size_t n = std::min(piece, answers.size() - at);
                 if (send(peer, answers.data() + at, n, MSG_NOSIGNAL | MSG_DONTWAIT) <= 0)
