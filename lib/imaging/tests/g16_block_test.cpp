@@ -217,8 +217,9 @@ TEST(G16Block, NoBlockLeavesTheListDamageEmptiesIt)
         held.count = 1;
         held.images[7] = row8({3});
         const std::string path = dir.file(std::string(c.name) + ".g16");
-        if (!c.bytes.empty())
+        if (!c.bytes.empty()) {
             ASSERT_TRUE(modbmp_write_file(path, c.bytes));
+        }
         EXPECT_FALSE(g16_read(held, path)) << c.name;
         EXPECT_EQ(held.count, c.kept ? 1 : 0) << c.name;
         EXPECT_EQ(held.images[7].empty(), !c.kept) << c.name;
