@@ -7,9 +7,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // A small size limit keeps each input quick (a few bytes can announce pictures of many
-    // megabytes); the files beyond it are refused by the reader, which is searched too.
+    // megabytes, and an animation holds a canvas per frame); the files beyond it are refused
+    // by the reader, which is searched too.
     GifReadOptions options;
-    options.limits.max_pixels = 1u << 16;
+    options.limits.max_pixels = 1u << 12;
     static ImageList list;
     if (!gif_load_bytes(list, std::span<const uint8_t>(data, size), options)) {
         if (list.count != 0)
