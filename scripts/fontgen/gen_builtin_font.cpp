@@ -1,16 +1,16 @@
 // Generates the glyph table of the simulator's built-in 8 x 8 font
-// (simulators/engine/display/zolt436/zolt436_font.cpp) from DejaVu Sans Mono (Debian package
-// fonts-dejavu-core, free licence):
-// codes 32..127 as ASCII, 128..255 as code page 437, each glyph rendered monochrome at 9
-// pixels with its baseline on row 7 and centred in the 8-pixel cell.
+// (simulators/engine/display/zolt436/zolt436_font.cpp) from the 5 x 8 "fixed" bitmap font of
+// the X misc fonts (Debian package xfonts-base, public domain):
+// codes 32..127 as ASCII, 128..255 as code page 437. Each 5-pixel glyph sits in the middle of
+// the 8-pixel cell with its baseline below row 6; line and block characters (U+2500..U+259F) are
+// widened to the whole cell so that they join their neighbours.
 //   g++ gen_builtin_font.cpp -I/usr/include/freetype2 -lfreetype -o gen
-//   ./gen /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf 9 7 > glyphs.inc
-// A fourth argument prints the glyphs as text for a look.
+//   ./gen /usr/share/fonts/X11/misc/5x8.pcf.gz > glyphs.inc
+// A second argument prints the glyphs as text for a look.
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <cstdio>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdio>
 // CP437 upper half as Unicode
 static const uint16_t cp437[128] = {
     0xC7,   0xFC,   0xE9,   0xE2,   0xE4,   0xE0,   0xE5,   0xE7,   0xEA,   0xEB,   0xE8,   0xEF,
@@ -24,39 +24,57 @@ static const uint16_t cp437[128] = {
     0x3B1,  0xDF,   0x393,  0x3C0,  0x3A3,  0x3C3,  0xB5,   0x3C4,  0x3A6,  0x398,  0x3A9,  0x3B4,
     0x221E, 0x3C6,  0x3B5,  0x2229, 0x2261, 0xB1,   0x2265, 0x2264, 0x2320, 0x2321, 0xF7,   0x2248,
     0xB0,   0x2219, 0xB7,   0x221A, 0x207F, 0xB2,   0x25A0, 0xA0};
+// Drawn glyphs where the source's 4-pixel forms run together at this size (rows 1..6 of the
+// source cell, 5 columns each).
+struct Drawn {
+    int code;
+    const char* rows[6];
+};
+static const Drawn drawn[] = {
+    {'M', {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#"}},
+    {'W', {"#...#", "#...#", "#.#.#", "#.#.#", "##.##", "#...#"}},
+};
 int main(int argc, char** argv)
 {
-    int px = atoi(argv[2]);
-    int base = atoi(argv[3]);
-    int show = argc > 4;
+    const bool show = argc > 2;
     FT_Library lib;
     FT_Init_FreeType(&lib);
     FT_Face f;
-    if (FT_New_Face(lib, argv[1], 0, &f))
+    if (argc < 2 || FT_New_Face(lib, argv[1], 0, &f) || f->num_fixed_sizes < 1)
         return 1;
-    FT_Set_Pixel_Sizes(f, 0, px);
+    FT_Select_Size(f, 0);
+    const int cell_w = int(f->available_sizes[0].width);  // 5
+    const int base = 7;  // baseline: rows 0..6 above it, row 7 for descenders
     for (int c = 32; c < 256; c++) {
-        unsigned u = c < 128 ? c : cp437[c - 128];
-        uint8_t rows[8] = {0};
-        unsigned gi = FT_Get_Char_Index(f, u);
+        const unsigned u = c < 128 ? unsigned(c) : cp437[c - 128];
+        const bool widen = u >= 0x2500 && u <= 0x259F;
+        uint8_t src[8][8] = {};  // [row][column of the source cell]
+        const unsigned gi = FT_Get_Char_Index(f, u);
         if (gi && !FT_Load_Glyph(f, gi, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO)) {
-            FT_Bitmap& b = f->glyph->bitmap;
-            int left = f->glyph->bitmap_left;
-            int top = f->glyph->bitmap_top;
-            int adv = f->glyph->advance.x >> 6;
-            int xoff = (8 - adv) / 2;
-            if (xoff < 0)
-                xoff = 0;
+            const FT_Bitmap& b = f->glyph->bitmap;
             for (unsigned r = 0; r < b.rows; r++)
-                for (unsigned cc = 0; cc < b.width; cc++) {
-                    if (b.buffer[r * b.pitch + cc / 8] & (0x80 >> (cc % 8))) {
-                        int y = base - top + r;
-                        int x = left + cc + xoff;
+                for (unsigned cc = 0; cc < b.width; cc++)
+                    if (b.buffer[r * unsigned(b.pitch) + cc / 8] & (0x80 >> (cc % 8))) {
+                        const int y = base - f->glyph->bitmap_top + int(r);
+                        const int x = f->glyph->bitmap_left + int(cc);
                         if (x >= 0 && x < 8 && y >= 0 && y < 8)
-                            rows[y] |= 0x80 >> x;
+                            src[y][x] = 1;
                     }
-                }
         }
+        for (const Drawn& d : drawn)
+            if (d.code == c)
+                for (int y = 0; y < 8; y++)
+                    for (int x = 0; x < 8; x++)
+                        src[y][x] = y >= 1 && y <= 6 && x < 5 && d.rows[y - 1][x] == '#';
+        uint8_t rows[8] = {0};
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) {
+                // Widened: each cell column samples the source column under it; else the
+                // glyph's ink (columns 0..3, column 4 is its spacing) moves right by two.
+                const int sx = widen ? x * cell_w / 8 : x - 2;
+                if (sx >= 0 && sx < 8 && src[y][sx])
+                    rows[y] |= uint8_t(0x80 >> x);
+            }
         if (show) {
             printf("%d '%c'\n", c, c < 127 ? c : '?');
             for (int r = 0; r < 8; r++) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "disp_golden.h"
@@ -9,6 +10,7 @@
 #include "simdisplay/disp_draw.h"
 #include "simdisplay/font_fh7.h"
 #include "simdisplay/font_text.h"
+#include "simzolt436/zolt436_device.h"
 
 namespace {
 
@@ -240,6 +242,75 @@ TEST(FontText, TextScreens)
     f.d.styles[FONT_SLOT_STRING].mode = DISP_MODE_REPLACE_INV;
     font_string_draw(f.d, 2, 110, 'L', bytes("Inverse"));
     EXPECT_TRUE(disp_matches_golden(f.d, "text_strings"));
+}
+
+}  // namespace
+
+namespace {
+
+// The built-in font's glyph of code c as 8 rows (bit 7 leftmost).
+std::array<uint8_t, 8> builtin_glyph(int c)
+{
+    std::span<const uint8_t> r = zolt436_font_record();
+    const size_t data = size_t(r[8]) | size_t(r[9]) << 8;
+    std::array<uint8_t, 8> g{};
+    for (size_t row = 0; row < 8; ++row)
+        g[row] = r[data + 8 * size_t(c - r[4]) + row];
+    return g;
+}
+
+// Every printable glyph of the built-in font has ink, leaves its cell's last column free of
+// ink (so that letters stay apart) and differs from every other; 'i' and 'j' keep their
+// dots apart from their stems; 'M' and 'W' show their middle strokes as gaps.
+TEST(FontBuiltin, PrintableGlyphsAreDistinctAndApart)
+{
+    std::map<std::array<uint8_t, 8>, int> seen;
+    for (int c = 33; c <= 126; ++c) {
+        const auto g = builtin_glyph(c);
+        int ink = 0;
+        for (uint8_t row : g) {
+            ink += __builtin_popcount(row);
+            EXPECT_EQ(0, row & 0x01) << "code " << c;
+        }
+        EXPECT_GT(ink, 0) << "code " << c;
+        const auto [at, fresh] = seen.emplace(g, c);
+        EXPECT_TRUE(fresh) << "code " << c << " looks like " << at->second;
+    }
+    for (int c : {'i', 'j'}) {
+        const auto g = builtin_glyph(c);
+        int first = 0;
+        while (g[size_t(first)] == 0)
+            ++first;
+        EXPECT_EQ(0, g[size_t(first) + 1]) << char(c) << ": no gap under the dot";
+    }
+    for (int c : {'M', 'W'}) {
+        const auto g = builtin_glyph(c);
+        int solid_rows = 0;  // 4 or more dots in one run
+        for (uint8_t row : g) {
+            const unsigned run = row ? unsigned(row) >> __builtin_ctz(row) : 0;
+            solid_rows += run >= 15 && (run & (run + 1)) == 0;
+        }
+        EXPECT_EQ(0, solid_rows) << char(c) << " has solid rows";
+    }
+}
+
+// A sheet of the printable glyphs, 24 a row, for the eye (the golden at zoom 3 is how it
+// was checked) and against unnoticed changes.
+TEST(FontBuiltin, GlyphSheet)
+{
+    DispFixture f;
+    font_select(f.d, 0, FONT_SLOT_STRING);
+    std::string line;
+    for (int c = 32; c <= 126; ++c) {
+        if (c == '|' || c == '\\' || c == '~' || c == '@')
+            line += '\\';  // shown as itself, not as an escape of the string
+        line += char(c);
+        if ((c - 31) % 24 == 0 || c == 126) {
+            font_string_draw(f.d, 4, 4 + 12 * ((c - 32) / 24), 'L', bytes(line.c_str()));
+            line.clear();
+        }
+    }
+    EXPECT_TRUE(disp_matches_golden(f.d, "builtin_font_sheet"));
 }
 
 }  // namespace
