@@ -98,9 +98,10 @@ std::vector<uint8_t> step_macro(const ModelRow& row, int n)
     const int x1 = scaled(row, 80 + 280 * (n - 1), 0);
     const int x2 = x1 + scaled(row, 240, 0);
     const int y1 = scaled(row, 520, 1), y2 = scaled(row, 800, 1);
+    // The boxes and the word below them go, inside the inner frame.
     w.esc("RL");
     w.point(scaled(row, 60, 0), y1);
-    w.point(scaled(row, 940, 0), y2);
+    w.point(scaled(row, 940, 0), row.height - 5);
     w.esc("RI");
     w.point(x1, y1);
     w.point(x2, y2);

@@ -4,6 +4,7 @@
 
 #include "disp_golden.h"
 #include "sim_harness.h"
+#include "simengine/fw_thread.h"
 #include "simengine/sim_demo.h"
 
 namespace {
@@ -17,6 +18,21 @@ TEST(Demo, TheZolt436DDemoDrawsItsStartScreen)
     EXPECT_TRUE(h.replies().empty());
     std::lock_guard lk(h.m().display.mem_lock);
     EXPECT_TRUE(disp_matches_golden(h.m().display, "zolt436_demo"));
+}
+
+// Each step of the sequence clears the boxes and the word of the step before it.
+TEST(Demo, EachStepClearsTheAreaItWritesIn)
+{
+    SimHarness h(SIM_ZOLT436_D);
+    sim_demo_start(h.m());
+    h.idle();
+    for (int step = 2; step <= 3; ++step) {
+        for (int i = 0; i < 10; ++i)  // the sequence's delay
+            sim_tick(h.m());
+        h.idle();
+    }
+    std::lock_guard lk(h.m().display.mem_lock);
+    EXPECT_TRUE(disp_matches_golden(h.m().display, "zolt436_demo_third_step"));
 }
 
 }  // namespace
