@@ -81,10 +81,11 @@ void sim_backlight_brightness(SimModule& m, int b)
     l.countdown = 0;
     if (b == 254 || b == 255) {
         // Without the slow fade: the view starts one step before the target.
+        // The jump first: the window must not start fading to the new target without it.
         const int v = b == 254 ? 0 : 100;
+        l.jump = v == 0 ? 1 : 99;
         l.level = v;
         l.target = v;
-        l.jump = v == 0 ? 1 : 99;
         return;
     }
     const int v = std::min(b, 100);
@@ -134,9 +135,9 @@ void sim_backlight_set(SimModule& m, int brightness)
 {
     SimBacklight& l = m.backlight;
     const int v = std::clamp(brightness, 0, 100);
+    l.jump = v;
     l.level = v;
     l.target = v;
-    l.jump = v;
 }
 
 void sim_backlight_tick(SimModule& m)

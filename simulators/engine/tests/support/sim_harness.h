@@ -22,6 +22,7 @@ struct RecordingObserver : SimObserver {
     std::vector<std::string> messages;  // title + "|" + text
     int power_ons = 0;
     std::vector<int> bauds;
+    std::vector<int> beeps;  // the ticks of each beep heard
 
     void on_plain_char(uint8_t b) override
     {
@@ -42,6 +43,16 @@ struct RecordingObserver : SimObserver {
     {
         std::lock_guard lk(mu);
         bauds.push_back(rate);
+    }
+    void on_beep(int ticks) override
+    {
+        std::lock_guard lk(mu);
+        beeps.push_back(ticks);
+    }
+    std::vector<int> take_beeps()
+    {
+        std::lock_guard lk(mu);
+        return std::exchange(beeps, {});
     }
     std::string take_plain()
     {
