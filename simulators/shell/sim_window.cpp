@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -128,7 +129,8 @@ SimWindow::SimWindow(const SimDescription& description, SimStartup startup)
     setWindowTitle(title_);
     setWindowIcon(QIcon(QPixmap::fromImage(view_->screen_image())));
     setAcceptDrops(true);
-    move(int(settings_.xpos), int(settings_.ypos));
+    start_pos_ = QPoint(int(settings_.xpos), int(settings_.ypos));
+    move(start_pos_);
     apply_size();
     apply_outline();
 
@@ -343,6 +345,9 @@ void SimWindow::apply_outline()
     }
     apply_size();
     if (shown) {
+        // The view's place in the window as it is without (or with) the menu: the layout
+        // would only move it later, after the window was placed by the old place.
+        layout()->activate();
         const QPoint client = board - view_->pos();
         setGeometry(QRect(client, size()));
     }
@@ -575,14 +580,21 @@ void SimWindow::tick()
         return;
     }
     // The backlight fades towards the module's target in steps of 2 every 20 ms; a jump
-    // (full or off at once, or the custom dialog's brightness) is taken as it is.
-    if (const int jump = m.backlight.jump.exchange(-1); jump >= 0) {
+    // (full or off at once, or the custom dialog's brightness) is taken as it is. The module
+    // stores a jump before its target, so the target is read first.
+    const int target = m.backlight.target;
+    backlight_jump();
+    if (target != shown_ && !fade_->isActive())
+        fade_->start(FADE_STEP_MS);
+}
+
+void SimWindow::backlight_jump()
+{
+    if (const int jump = module_->backlight.jump.exchange(-1); jump >= 0) {
         shown_ = jump;
         mix_ = mix_of(shown_);
         apply_colours();
     }
-    if (m.backlight.target != shown_ && !fade_->isActive())
-        fade_->start(FADE_STEP_MS);
 }
 
 int SimWindow::button_mix() const
@@ -619,6 +631,7 @@ void SimWindow::follow_backlight()
 void SimWindow::fade_step()
 {
     const int target = module_->backlight.target;
+    backlight_jump();  // one that came with this target
     if (shown_ == target) {
         fade_->stop();
         return;
@@ -780,6 +793,14 @@ void SimWindow::moveEvent(QMoveEvent* e)
 void SimWindow::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
+    // The stored position is the frame's. Before the window first showed, its frame was not
+    // known, so the move placed the inner area there: once known, the frame goes there (else
+    // the window would creep by the frame at every start).
+    if (!placed_) {
+        placed_ = true;
+        if (frameGeometry().topLeft() != start_pos_)
+            move(start_pos_);
+    }
     // The panels open once the main window is up, so that they come in front of it.
     if (!panels_opened_)
         QTimer::singleShot(0, this, [this] { open_panels(); });

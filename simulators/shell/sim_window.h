@@ -99,6 +99,7 @@ private:
     // view following the module's backlight (or output bit 8) where the state says so.
     int button_mix() const;
     void follow_backlight();
+    void backlight_jump();
     void touch_at(QPoint p, bool pressed);
     void message(const QString& title, const QString& text);
     void find_terminal();
@@ -141,4 +142,6 @@ private:
     bool dragging_touch_ = false;
     bool panels_opened_ = false;
     bool finished_ = false;
+    QPoint start_pos_;     // the stored frame position the window started at
+    bool placed_ = false;  // the frame was put there once it was known
 };

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "applink/pipe_msg.h"
 #include "applink/pipe_post.h"
@@ -300,4 +301,64 @@ TEST_F(WindowFixture, CustomLcdShowsAtOnceAndCancelGivesTheOldValuesBack)
     pick_and_close(true);
     EXPECT_EQ(lcd_mix(24 + 1, 1).clear, w->view().colours().clear);  // yellow/green, LED white
     EXPECT_TRUE(w->action(CMD_VARIANT_CUSTOM)->isChecked());
+}
+
+TEST_F(WindowFixture, BacklightFadesInStepsAndJumpsWithoutFading)
+{
+    auto w = open();
+    ASSERT_TRUE(idle(*w));
+    EXPECT_EQ(100, w->shown_brightness());
+    // 'YL' 0: the view fades to dark in steps of 2, never skipping ahead.
+    const uint8_t dark[] = {27, 'Y', 'L', 0};
+    sim_input_write(w->module(), dark);
+    std::vector<int> seen{w->shown_brightness()};
+    ASSERT_TRUE(shell_pump_until([&] {
+        if (w->shown_brightness() != seen.back())
+            seen.push_back(w->shown_brightness());
+        return seen.back() == 0;
+    }));
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_LE(seen[i - 1] - seen[i], 2) << seen[i - 1] << " -> " << seen[i];
+    // 'YH' 255: full at once, from one step below.
+    const uint8_t full[] = {27, 'Y', 'H', 255};
+    sim_input_write(w->module(), full);
+    ASSERT_TRUE(shell_pump_until([&] { return w->shown_brightness() != 0; }));
+    EXPECT_GE(w->shown_brightness(), 99);
+    EXPECT_TRUE(shell_pump_until([&] { return w->shown_brightness() == 100; }));
+}
+
+// The stored position is the window frame's, which is what the next start moves to: start
+// and close cycles keep the window where it was.
+TEST_F(WindowFixture, StoredPositionIsTheFramesAndDoesNotCreep)
+{
+    {
+        auto w = open();
+        w->move(100, 120);
+        ASSERT_TRUE(shell_pump_until([&] { return w->settings().xpos == 100; }));
+        w->close();
+    }
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        auto w = open();
+        ASSERT_TRUE(shell_pump_until([&] { return w->isVisible(); }));
+        EXPECT_EQ(QPoint(100, 120), w->frameGeometry().topLeft()) << cycle;
+        w->close();
+        const std::string ini = shell_read_file(dir.path + "/simulator.ini");
+        EXPECT_NE(std::string::npos, ini.find("xpos=100")) << ini;
+        EXPECT_NE(std::string::npos, ini.find("ypos=120")) << ini;
+    }
+}
+
+// Switching the outline on and off leaves the module where it is on the screen.
+TEST_F(WindowFixture, OutlineKeepsTheBoardInPlace)
+{
+    auto w = open();
+    w->move(200, 150);
+    ASSERT_TRUE(shell_pump_until([&] { return w->settings().xpos == 200; }));
+    const QPoint board = w->view().mapToGlobal(QPoint(0, 0));
+    w->menu_command(CMD_SHOW_WINDOW);
+    EXPECT_TRUE(shell_pump_until([&] { return w->view().mapToGlobal(QPoint(0, 0)) == board; }))
+        << w->view().mapToGlobal(QPoint(0, 0)).y() << " instead of " << board.y();
+    w->menu_command(CMD_SHOW_WINDOW);
+    EXPECT_TRUE(shell_pump_until([&] { return w->view().mapToGlobal(QPoint(0, 0)) == board; }))
+        << w->view().mapToGlobal(QPoint(0, 0)).y() << " instead of " << board.y();
 }
