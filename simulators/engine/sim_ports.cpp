@@ -16,6 +16,7 @@ void sim_ports_power_on(SimModule& m, uint8_t output)
         p.key_head = p.key_count = 0;
     }
     SimBacklight& b = m.backlight;
+    std::lock_guard aim(b.aim_mu);
     b.level = 100;
     b.target = 100;
     b.countdown = 0;
@@ -64,6 +65,7 @@ void sim_beep(SimModule& m, int ticks)
 void sim_backlight_switch(SimModule& m, int b)
 {
     SimBacklight& l = m.backlight;
+    std::lock_guard aim(l.aim_mu);
     b &= 0xFF;
     if (b == 0 || b == 1) {
         l.countdown = 0;
@@ -77,11 +79,11 @@ void sim_backlight_switch(SimModule& m, int b)
 void sim_backlight_brightness(SimModule& m, int b)
 {
     SimBacklight& l = m.backlight;
+    std::lock_guard aim(l.aim_mu);
     b &= 0xFF;
     l.countdown = 0;
     if (b == 254 || b == 255) {
         // Without the slow fade: the view starts one step before the target.
-        // The jump first: the window must not start fading to the new target without it.
         const int v = b == 254 ? 0 : 100;
         l.jump = v == 0 ? 1 : 99;
         l.level = v;
@@ -134,6 +136,7 @@ void sim_analog_set(SimModule& m, int channel, int value)
 void sim_backlight_set(SimModule& m, int brightness)
 {
     SimBacklight& l = m.backlight;
+    std::lock_guard aim(l.aim_mu);
     const int v = std::clamp(brightness, 0, 100);
     l.jump = v;
     l.level = v;
@@ -144,6 +147,16 @@ void sim_backlight_tick(SimModule& m)
 {
     SimBacklight& l = m.backlight;
     int c = l.countdown.load();
-    if (c > 0 && l.countdown.compare_exchange_strong(c, c - 1) && c == 1)
+    if (c > 0 && l.countdown.compare_exchange_strong(c, c - 1) && c == 1) {
+        std::lock_guard aim(l.aim_mu);
         l.target = 0;
+    }
+}
+
+void sim_backlight_take(SimModule& m, int& target, int& jump)
+{
+    SimBacklight& l = m.backlight;
+    std::lock_guard aim(l.aim_mu);
+    target = l.target;
+    jump = l.jump.exchange(-1);
 }

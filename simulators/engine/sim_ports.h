@@ -45,6 +45,7 @@ struct SimBacklight {
     std::atomic<int> level{100};
     std::atomic<int> countdown{0};
     std::atomic<int> jump{-1};
+    std::mutex aim_mu;  // a jump and its target change together under it
 };
 
 // ---- firmware thread ----
@@ -72,5 +73,8 @@ void sim_analog_set(SimModule& m, int channel, int value);
 // The backlight brightness chosen in the custom LCD dialog: shown, aimed at and kept as the
 // brightness the backlight commands switch on with.
 void sim_backlight_set(SimModule& m, int brightness);
+// The window's look at the backlight: the target and a pending jump (taken, -1 when none),
+// read as one change.
+void sim_backlight_take(SimModule& m, int& target, int& jump);
 // The 100 ms tick's share: the backlight countdown.
 void sim_backlight_tick(SimModule& m);

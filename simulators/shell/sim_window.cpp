@@ -580,21 +580,23 @@ void SimWindow::tick()
         return;
     }
     // The backlight fades towards the module's target in steps of 2 every 20 ms; a jump
-    // (full or off at once, or the custom dialog's brightness) is taken as it is. The module
-    // stores a jump before its target, so the target is read first.
-    const int target = m.backlight.target;
-    backlight_jump();
+    // (full or off at once, or the custom dialog's brightness) is taken as it is, together
+    // with the target it came with.
+    const int target = backlight_aim();
     if (target != shown_ && !fade_->isActive())
         fade_->start(FADE_STEP_MS);
 }
 
-void SimWindow::backlight_jump()
+int SimWindow::backlight_aim()
 {
-    if (const int jump = module_->backlight.jump.exchange(-1); jump >= 0) {
+    int target = 0, jump = -1;
+    sim_backlight_take(*module_, target, jump);
+    if (jump >= 0) {
         shown_ = jump;
         mix_ = mix_of(shown_);
         apply_colours();
     }
+    return target;
 }
 
 int SimWindow::button_mix() const
@@ -630,8 +632,7 @@ void SimWindow::follow_backlight()
 
 void SimWindow::fade_step()
 {
-    const int target = module_->backlight.target;
-    backlight_jump();  // one that came with this target
+    const int target = backlight_aim();
     if (shown_ == target) {
         fade_->stop();
         return;

@@ -99,7 +99,8 @@ private:
     // view following the module's backlight (or output bit 8) where the state says so.
     int button_mix() const;
     void follow_backlight();
-    void backlight_jump();
+    // Takes a pending backlight jump; returns the target to fade to.
+    int backlight_aim();
     void touch_at(QPoint p, bool pressed);
     void message(const QString& title, const QString& text);
     void find_terminal();
