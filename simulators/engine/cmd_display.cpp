@@ -1,6 +1,10 @@
 #include "simengine/cmd_display.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "simdisplay/disp_draw.h"
+#include "simengine/sim_device.h"
 #include "simengine/sim_module.h"
 #include "simengine/sim_reader.h"
 
@@ -57,5 +61,86 @@ void cmd_display_whole(SimModule& m)
         m.display_link.disp_view_changed();
         break;
     default: break;
+    }
+}
+
+void cmd_display_lines(SimModule& m)
+{
+    const uint8_t sub = m.current;
+    switch (sub) {
+    case 'D': {
+        SimPoint a = sim_read_point(m), b = sim_read_point(m);
+        DispCommand c(m);
+        disp_line(c.d, a.x, a.y, b.x, b.y);
+        c.d.line_x = b.x;
+        c.d.line_y = b.y;
+        return;
+    }
+    case 'W':
+    case 'P': {
+        SimPoint b = sim_read_point(m);
+        DispCommand c(m);
+        if (sub == 'W')
+            disp_line(c.d, c.d.line_x, c.d.line_y, b.x, b.y);
+        else
+            disp_point(c.d, b.x, b.y);
+        c.d.line_x = b.x;
+        c.d.line_y = b.y;
+        return;
+    }
+    case 'R': {
+        DispRect r = sim_read_disp_rect(m);
+        DispCommand c(m);
+        c.d.win = r;
+        disp_rectangle_pen(c.d);
+        return;
+    }
+    case 'V': {
+        uint8_t b = sim_param_byte(m);
+        DispCommand c(m);
+        c.d.line_mode = b & 7;
+        return;
+    }
+    case 'Z': {
+        uint8_t w = sim_param_byte(m), h = sim_param_byte(m);
+        DispCommand c(m);
+        c.d.pen_w = uint8_t(((w - 1) & 15) + 1);
+        c.d.pen_h = uint8_t(((h - 1) & 15) + 1);
+        return;
+    }
+    default: break;
+    }
+}
+
+void sim_screen_planes(SimModule& m, const DispRect& r, DispScreen& out, ScreenBits a, ScreenBits b,
+                       bool blank_when_off)
+{
+    Display& d = m.display;
+    const DispGeometry& g = d.geo;
+    const size_t plane = size_t(g.plane_bytes);
+    thread_local std::vector<uint8_t> pict, blink, term;
+    pict.resize(plane);
+    blink.resize(plane);
+    term.resize(plane);
+    disp_copy_planes(d, pict, blink, term);
+    bool on = true;
+    if (blank_when_off) {
+        DispGuard hold(d.mem_lock);
+        on = d.display_on;
+    }
+    const size_t pixels = size_t(g.width) * size_t(g.height);
+    out.width = g.width;
+    out.height = g.height;
+    out.a.resize(pixels);
+    out.b.resize(pixels);
+    const int bx1 = std::max(r.x1, 0) & ~7, bx2 = std::min(r.x2 | 7, g.last_x());
+    for (int y = std::max(r.y1, 0); y <= std::min(r.y2, g.last_y()); ++y) {
+        for (int x = bx1; x <= bx2; ++x) {
+            const size_t i = size_t(y * g.row_bytes + (x >> 3));
+            const uint8_t bit = uint8_t(0x80 >> (x & 7));
+            const size_t at = size_t(y) * size_t(g.width) + size_t(x);
+            out.a[at] = on && (a(pict[i], blink[i], term[i]) & bit) ? 1 : 0;
+            out.b[at] = on && (b(pict[i], blink[i], term[i]) & bit) ? 1 : 0;
+        }
     }
 }

@@ -2,11 +2,13 @@
 // handlers use: the hold on the display for one command and the rectangle reader.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 
 #include "simdisplay/disp_state.h"
 
 struct SimModule;
+struct DispScreen;
 
 // Holds the display for one command: the display memory's lock, drawing on the planes the
 // lineage's commands start with (the Zolt436-D: blink and picture plane), terminal drawing
@@ -27,3 +29,14 @@ void cmd_display_area(SimModule& m);
 // Group 'D': 'DL' clear, 'DS' set, 'DI' invert the whole display; 'DA' off and 'DE' on;
 // 'DN' and 'DC' show-clipboard off and on.
 void cmd_display_whole(SimModule& m);
+// Group 'G' of the 1-bit lineages by the sub-letter in m.current: 'GD' line (its end is
+// remembered), 'GW' line from the remembered point, 'GP' point, 'GR' pen rectangle, 'GV' line
+// link mode b AND 7, 'GZ' pen width and height (1..16 each).
+void cmd_display_lines(SimModule& m);
+
+// The view's two pictures of a 1-bit display over the rows of r (whole bytes): a and b make
+// the bytes of picture A and B from the bytes of the picture (graphics), blink and terminal
+// (text) planes; with blank_when_off both are blank while the display is off.
+using ScreenBits = uint8_t (*)(uint8_t picture, uint8_t blink, uint8_t text);
+void sim_screen_planes(SimModule& m, const DispRect& r, DispScreen& out, ScreenBits a, ScreenBits b,
+                       bool blank_when_off);

@@ -28,6 +28,12 @@ struct DispScreen {
     std::vector<uint8_t> a, b;
 };
 
+// What a device keeps beside the display for its module (its init hook creates it in
+// SimModule::device_state); changed on the firmware thread unless a member says otherwise.
+struct SimDeviceState {
+    virtual ~SimDeviceState() = default;
+};
+
 struct SimDevice {
     const char* name;  // the lineage, for messages
     // Commands: the table by group letter (cmd_table.h), and whether an unknown group letter

@@ -21,16 +21,12 @@
 #include "simengine/flash_image.h"
 #include "simengine/macro_engine.h"
 #include "simengine/model_table.h"
+#include "simengine/sim_device.h"
 #include "simengine/ring_buffer.h"
 #include "simengine/sim_observer.h"
 #include "simengine/sim_ports.h"
 
 struct SimDevice;
-
-// What a lineage's device keeps beside the display (its init hook makes it).
-struct SimDeviceState {
-    virtual ~SimDeviceState() = default;
-};
 
 // Time for the firmware's waits ('X', pauses). Null in SimModule: real time, and waits end
 // early when a reset, a quit or (for idle waits) new input arrives.
@@ -127,7 +123,7 @@ struct SimModule {
     // firmware thread under display.mem_lock ----
     Display display;
     DispModuleLink display_link{*this};
-    std::unique_ptr<SimDeviceState> device_state;
+    std::unique_ptr<SimDeviceState> device_state;  // the device's own state (its init makes it)
 
 private:
     SimObserver silent_;

@@ -477,7 +477,7 @@ static DispRect point_rect(const Display& d, int32_t x, int32_t y)
 void disp_point(Display& d, int32_t x, int32_t y)
 {
     DispRect r = point_rect(d, x, y);
-    disp_area(d, r, d.line_mode, DISP_SOLID);
+    disp_area(d, r, d.line_mode, d.line_pattern);
     disp_refresh(d, r);
 }
 
@@ -494,7 +494,7 @@ void disp_line(Display& d, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
         pen_span(y1, d.pen_h, d.geo.last_y(), r.y1, r.y2);
         r.x1 = std::min(x1, x2);
         r.x2 = std::max(x1, x2);
-        disp_area(d, r, d.line_mode, DISP_SOLID);
+        disp_area(d, r, d.line_mode, d.line_pattern);
         disp_refresh(d, r);
         return;
     }
@@ -503,7 +503,7 @@ void disp_line(Display& d, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
         pen_span(x1, d.pen_w, d.geo.last_x(), r.x1, r.x2);
         r.y1 = std::min(y1, y2);
         r.y2 = std::max(y1, y2);
-        disp_area(d, r, d.line_mode, DISP_SOLID);
+        disp_area(d, r, d.line_mode, d.line_pattern);
         disp_refresh(d, r);
         return;
     }
@@ -519,7 +519,7 @@ void disp_line(Display& d, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
         d.pen_w = 1;
         int32_t err = dx, y = y1;
         for (int32_t x = x1; x <= x2; ++x) {
-            disp_area(d, point_rect(d, x, y), d.line_mode, DISP_SOLID);
+            disp_area(d, point_rect(d, x, y), d.line_mode, d.line_pattern);
             err -= dy;
             if (err <= 0) {
                 err += dx;
@@ -530,7 +530,7 @@ void disp_line(Display& d, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
         d.pen_h = 1;
         int32_t err = dy, x = x1, y = y1;
         for (;;) {
-            disp_area(d, point_rect(d, x, y), d.line_mode, DISP_SOLID);
+            disp_area(d, point_rect(d, x, y), d.line_mode, d.line_pattern);
             if (y == y2)
                 break;
             y += step;
@@ -558,7 +558,7 @@ void disp_rectangle_pen(Display& d)
         r = disp_clip(d, r);
         if (r.empty())
             return;
-        disp_area(d, r, d.line_mode, DISP_SOLID);
+        disp_area(d, r, d.line_mode, d.line_pattern);
         disp_refresh(d, r);
     };
     band(DispRect{a, c, b + w - 1, c + h - 1});

@@ -99,6 +99,7 @@ void disp_power_on(Display& d)
     d.draw_terminal = false;
     d.blink_only = false;
     d.line_mode = DISP_MODE_SET;
+    d.line_pattern = -1;
     d.pen_w = d.pen_h = 1;
     d.line_x = d.line_y = 0;
     for (ClipRecord& c : d.clip)

@@ -332,6 +332,7 @@ struct Display {
     bool draw_terminal = false;  // the drawn plane is the terminal plane
     bool blink_only = false;     // area operations go to the blink plane alone
     uint8_t line_mode = DISP_MODE_SET;
+    int line_pattern = -1;  // pattern of points, lines and pen frames (-1: every pixel)
     uint8_t pen_w = 1;
     uint8_t pen_h = 1;
     int32_t line_x = 0, line_y = 0;  // end of the last line ('GW' starts there)

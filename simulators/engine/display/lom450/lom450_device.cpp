@@ -1,6 +1,7 @@
 #include "simlom450/lom450_device.h"
 
 #include "simengine/sim_module.h"
+#include "simlom450/lom450e_cmds.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ const DispLineage DISP_LINEAGE_LOM450KE = lom450_lineage(false);
 void lom450e_init(SimModule& m)
 {
     sim_display_init(m, DISP_LINEAGE_LOM450E);
+    lom450e_init_state(m);
 }
 
 void lom450ke_init(SimModule& m)

@@ -2,9 +2,9 @@
 // it and a text plane, 16 patterns of 16 x 16, 256 bars, 16 touch menus) and the LOM450K-E
 // (320 x 240 at one byte a pixel through the colour palette).
 //
-// Bound so far: the engine's commands and, on the LOM450-E, clearing, setting and inverting
-// areas ('RL', 'RS', 'RI') and the whole display ('DL', 'DS', 'DI'); the other groups read
-// their parameters and do nothing yet. No view screen and no pointer yet.
+// Bound so far: the engine's commands and, on the LOM450-E, the area, pattern, line and pen,
+// blinking, clipboard, display on/off, port, backlight and beep commands with the view's
+// screen (lom450e_cmds.h); the other groups read their parameters and do nothing yet.
 #pragma once
 
 #include "simdisplay/disp_state.h"

@@ -6,6 +6,7 @@
 #include "simengine/cmd_table.h"
 #include "simengine/fw_commands.h"
 #include "simlom450/lom450_device.h"
+#include "simlom450/lom450e_cmds.h"
 
 namespace {
 
@@ -26,15 +27,22 @@ constexpr CmdSub E_B[] = {
     {'Z', cmd_skip, "b"},
 };
 constexpr CmdSub E_C[] = {
-    {'B', cmd_skip, ""},  {'S', cmd_skip, "r"}, {'R', cmd_skip, ""},
-    {'K', cmd_skip, "p"}, {'N', cmd_skip, "b"},
+    {'B', lom450e_cmd_clip, ""},  {'S', lom450e_cmd_clip, "r"}, {'R', lom450e_cmd_clip, ""},
+    {'K', lom450e_cmd_clip, "p"}, {'N', lom450e_cmd_clip, "b"},
 };
 constexpr CmdSub E_D[] = {
     {'L', cmd_display_whole, ""}, {'S', cmd_display_whole, ""}, {'I', cmd_display_whole, ""},
-    {'A', cmd_skip, ""},          {'E', cmd_skip, ""},          {'U', cmd_skip, "b"},
+    {'A', cmd_display_whole, ""}, {'E', cmd_display_whole, ""}, {'U', cmd_skip, "b"},
 };
 constexpr CmdSub EK_E[] = {{'R', cmd_eeprom_read, "bb"}, {'W', cmd_bus_write, "bn"}};
 constexpr CmdSub E_G[] = {
+    {'D', lom450e_cmd_graphics, "pp"}, {'W', lom450e_cmd_graphics, "p"},
+    {'P', lom450e_cmd_graphics, "p"},  {'R', lom450e_cmd_graphics, "r"},
+    {'M', lom450e_cmd_graphics, "b"},  {'V', lom450e_cmd_graphics, "b"},
+    {'Z', lom450e_cmd_graphics, "bb"},
+};
+// The LOM450K-E's lines and points are drawn in colour by its own layer.
+constexpr CmdSub K_G[] = {
     {'D', cmd_skip, "pp"}, {'W', cmd_skip, "p"}, {'P', cmd_skip, "p"},  {'R', cmd_skip, "r"},
     {'M', cmd_skip, "b"},  {'V', cmd_skip, "b"}, {'Z', cmd_skip, "bb"},
 };
@@ -51,14 +59,14 @@ constexpr CmdSub E_N[] = {
     {'Y', cmd_skip, "b"},   {'Z', cmd_skip, "bb"},
 };
 constexpr CmdSub E_Q[] = {
-    {'Z', cmd_skip, "b"},
-    {'I', cmd_skip, "r"},
-    {'L', cmd_skip, "r"},
-    {'B', cmd_skip, "r"},
+    {'Z', lom450e_cmd_blink, "b"},
+    {'I', lom450e_cmd_blink, "r"},
+    {'L', lom450e_cmd_blink, "r"},
+    {'B', lom450e_cmd_blink, "r"},
 };
 constexpr CmdSub E_R[] = {
-    {'L', cmd_display_area, "r"}, {'S', cmd_display_area, "r"}, {'I', cmd_display_area, "r"},
-    {'M', cmd_skip, "rb"},        {'O', cmd_skip, "rb"},        {'R', cmd_skip, "rb"},
+    {'L', lom450e_cmd_area, "r"},  {'S', lom450e_cmd_area, "r"},  {'I', lom450e_cmd_area, "r"},
+    {'M', lom450e_cmd_area, "rb"}, {'O', lom450e_cmd_area, "rb"}, {'R', cmd_skip, "rb"},
     {'T', cmd_skip, "rb"},
 };
 constexpr CmdSub E_S[] = {{'B', cmd_send_back, "n"}, {'V', cmd_version, ""}, {'D', cmd_sd, ""}};
@@ -72,7 +80,12 @@ constexpr CmdSub E_U[] = {
     {'L', cmd_skip, "p"}, {'I', cmd_skip, "pb"}, {'C', cmd_skip, "p"},  {'B', cmd_skip, "b"},
     {'V', cmd_skip, "b"}, {'W', cmd_skip, "b"},  {'Z', cmd_skip, "bb"}, {'M', cmd_skip, "b"},
 };
-constexpr CmdSub EK_Y[] = {
+constexpr CmdSub E_Y[] = {
+    {'W', lom450e_cmd_port, "bb"}, {'R', cmd_skip, "b"},   {'A', cmd_skip, "b"},
+    {'I', cmd_skip, "b"},          {'M', cmd_skip, "bbb"}, {'L', lom450e_cmd_port, "b"},
+    {'S', cmd_skip, "b"},
+};
+constexpr CmdSub K_Y[] = {
     {'W', cmd_skip, "bb"},  {'R', cmd_skip, "b"}, {'A', cmd_skip, "b"}, {'I', cmd_skip, "b"},
     {'M', cmd_skip, "bbb"}, {'L', cmd_skip, "b"}, {'S', cmd_skip, "b"},
 };
@@ -98,7 +111,7 @@ constexpr CmdGroup E_GROUPS[] = {
     {.letter = 'G', .subs = E_G},
     {.letter = 'H', .direct = cmd_skip, .params = ""},
     {.letter = 'I', .subs = EK_I},
-    {.letter = 'J', .direct = cmd_skip, .params = "b"},
+    {.letter = 'J', .direct = lom450e_cmd_beep, .params = "b"},
     {.letter = 'L', .subs = EK_L},
     {.letter = 'M', .subs = E_M},
     {.letter = 'N', .subs = E_N},
@@ -108,7 +121,7 @@ constexpr CmdGroup E_GROUPS[] = {
     {.letter = 'T', .subs = E_T},
     {.letter = 'U', .subs = E_U},
     {.letter = 'X', .direct = cmd_wait, .params = "b"},
-    {.letter = 'Y', .subs = EK_Y},
+    {.letter = 'Y', .subs = E_Y},
     {.letter = 'Z', .subs = EK_Z},
 };
 
@@ -209,7 +222,7 @@ constexpr CmdGroup K_GROUPS[] = {
     {.letter = 'D', .subs = K_D},
     {.letter = 'E', .subs = EK_E},
     {.letter = 'F', .subs = K_F},
-    {.letter = 'G', .subs = E_G},
+    {.letter = 'G', .subs = K_G},
     {.letter = 'I', .subs = EK_I},
     {.letter = 'J', .direct = cmd_skip, .params = "b"},
     {.letter = 'L', .subs = EK_L},
@@ -223,7 +236,7 @@ constexpr CmdGroup K_GROUPS[] = {
     {.letter = 'U', .subs = K_U},
     {.letter = 'V', .subs = K_V},
     {.letter = 'X', .direct = cmd_wait, .params = "b"},
-    {.letter = 'Y', .subs = EK_Y},
+    {.letter = 'Y', .subs = K_Y},
     {.letter = 'Z', .subs = EK_Z},
 };
 
@@ -234,7 +247,10 @@ const SimDevice SIM_DEVICE_LOM450E = {
     .groups = E_GROUPS,
     .unknown_letter_shown = true,
     .init = lom450e_init,
-    .power_on = lom450_power_on,
+    .power_on = lom450e_power_on,
+    .tick = lom450e_tick,
+    .screen = lom450e_screen,
+    .blink_phase = lom450e_blink_phase,
 };
 
 const SimDevice SIM_DEVICE_LOM450KE = {

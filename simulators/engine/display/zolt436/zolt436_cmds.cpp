@@ -302,54 +302,6 @@ void disp_cmd_clip(SimModule& m)
     }
 }
 
-void disp_cmd_graphics(SimModule& m)
-{
-    const uint8_t sub = m.current;
-    switch (sub) {
-    case 'D': {
-        SimPoint a = sim_read_point(m), b = sim_read_point(m);
-        Command c(m);
-        disp_line(c.d, a.x, a.y, b.x, b.y);
-        c.d.line_x = b.x;
-        c.d.line_y = b.y;
-        return;
-    }
-    case 'W':
-    case 'P': {
-        SimPoint b = sim_read_point(m);
-        Command c(m);
-        if (sub == 'W')
-            disp_line(c.d, c.d.line_x, c.d.line_y, b.x, b.y);
-        else
-            disp_point(c.d, b.x, b.y);
-        c.d.line_x = b.x;
-        c.d.line_y = b.y;
-        return;
-    }
-    case 'R': {
-        DispRect r = rect(m);
-        Command c(m);
-        c.d.win = r;
-        disp_rectangle_pen(c.d);
-        return;
-    }
-    case 'V': {
-        uint8_t b = sim_param_byte(m);
-        Command c(m);
-        c.d.line_mode = b & 7;
-        return;
-    }
-    case 'Z': {
-        uint8_t w = sim_param_byte(m), h = sim_param_byte(m);
-        Command c(m);
-        c.d.pen_w = uint8_t(((w - 1) & 15) + 1);
-        c.d.pen_h = uint8_t(((h - 1) & 15) + 1);
-        return;
-    }
-    default: break;
-    }
-}
-
 void disp_cmd_blink(SimModule& m)
 {
     const uint8_t sub = m.current;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "simdisplay/touch_area.h"
+#include "simengine/cmd_display.h"
 #include "simengine/fw_thread.h"
 #include "simengine/sim_module.h"
 
@@ -69,29 +70,9 @@ bool zolt436_pointer_hand(SimModule& m, int x, int y)
 // Picture A: picture plane OR terminal plane; B: blink plane OR terminal plane.
 void zolt436_screen(SimModule& m, const DispRect& r, DispScreen& out)
 {
-    Display& d = m.display;
-    const DispGeometry& g = d.geo;
-    const size_t plane = size_t(g.plane_bytes);
-    thread_local std::vector<uint8_t> pict, blink, term;
-    pict.resize(plane);
-    blink.resize(plane);
-    term.resize(plane);
-    disp_copy_planes(d, pict, blink, term);
-    const size_t pixels = size_t(g.width) * size_t(g.height);
-    out.width = g.width;
-    out.height = g.height;
-    out.a.resize(pixels);
-    out.b.resize(pixels);
-    const int bx1 = std::max(r.x1, 0) & ~7, bx2 = std::min(r.x2 | 7, g.last_x());
-    for (int y = std::max(r.y1, 0); y <= std::min(r.y2, g.last_y()); ++y) {
-        for (int x = bx1; x <= bx2; ++x) {
-            const size_t i = size_t(y * g.row_bytes + (x >> 3));
-            const uint8_t bit = uint8_t(0x80 >> (x & 7));
-            const size_t at = size_t(y) * size_t(g.width) + size_t(x);
-            out.a[at] = ((pict[i] | term[i]) & bit) ? 1 : 0;
-            out.b[at] = ((blink[i] | term[i]) & bit) ? 1 : 0;
-        }
-    }
+    sim_screen_planes(
+        m, r, out, [](uint8_t p, uint8_t, uint8_t t) { return uint8_t(p | t); },
+        [](uint8_t, uint8_t b, uint8_t t) { return uint8_t(b | t); }, false);
 }
 
 int zolt436_blink_phase(SimModule& m)

@@ -38,8 +38,8 @@ constexpr CmdSub GROUP_D[] = {
     {'C', cmd_display_whole, ""},
 };
 constexpr CmdSub GROUP_G[] = {
-    {'D', disp_cmd_graphics, "pp"}, {'W', disp_cmd_graphics, "p"}, {'P', disp_cmd_graphics, "p"},
-    {'R', disp_cmd_graphics, "r"},  {'V', disp_cmd_graphics, "b"}, {'Z', disp_cmd_graphics, "bb"},
+    {'D', cmd_display_lines, "pp"}, {'W', cmd_display_lines, "p"}, {'P', cmd_display_lines, "p"},
+    {'R', cmd_display_lines, "r"},  {'V', cmd_display_lines, "b"}, {'Z', cmd_display_lines, "bb"},
 };
 constexpr CmdSub GROUP_N[] = {
     {'D', disp_cmd_menu, "pbs"}, {'N', disp_cmd_menu, ""},   {'P', disp_cmd_menu, ""},
