@@ -44,7 +44,6 @@ const ProgrammerProfile ZOLT_PROGRAMMER{
     .letter_test = true,
     .memory_word = "EEPROM",
     .product = "Zolt",
-    .verify_banner = true,
     .fallback_names = FALLBACK,
     .timing = {},
 };

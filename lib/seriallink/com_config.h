@@ -33,13 +33,14 @@ constexpr int PROTO_WAIT_CTS_LIMIT = -1;
 
 // How a program's frame layer times its waits (in ticks).
 struct ProtoTiming {
-    int ack_wait = 50;      // for the acknowledge of a sent frame
-    int small_header = 50;  // small reply: type and length
-    int small_data = 50;    // small reply: data and sum
-    int short_header = 50;  // short reply: type and length
-    int short_data = 50;    // short reply: data and CRC
-    int attempts = 0;       // attempts per frame; 0 = PortConfig::retries
-    int repeats = 0;        // repeat requests after a bad reply; 0 = PortConfig::retries
+    int ack_wait = 50;       // for the acknowledge of a sent frame
+    int small_header = 50;   // small reply: type and length
+    int small_data = 50;     // small reply: data and sum
+    int short_header = 50;   // short reply: type and length
+    int short_data = 50;     // short reply: data and CRC
+    int attempts = 0;        // attempts per frame; 0 = PortConfig::retries
+    int repeats = 0;         // repeat requests after a bad reply; 0 = PortConfig::retries
+    int retry_pause_ms = 0;  // small frames: pause after an attempt that was not acknowledged
 };
 
 // What a program's link starts with: its options and initial settings.

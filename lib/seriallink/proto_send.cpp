@@ -55,6 +55,8 @@ bool send_frame(PortConfig& pc, bool short_frame, uint8_t type, std::span<const 
         why = ack >= 0 || pc.last == LinkError::TIMEOUT ? LinkError::NO_ACK : pc.last;
         if (why == LinkError::REMOVED || why == LinkError::CANCELLED)
             break;
+        if (!short_frame && pc.timing.retry_pause_ms > 0)
+            clock_sleep_ms(uint32_t(pc.timing.retry_pause_ms));
     }
     return com_fail(pc, why);
 }

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "prog_fake_module.h"
+#include "pty_memory_module.h"
 #include "seriallink/com_link.h"
 #include "seriallink/crc16.h"
 #include "frontend/prog_upload.h"

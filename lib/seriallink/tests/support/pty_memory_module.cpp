@@ -1,4 +1,4 @@
-#include "prog_fake_module.h"
+#include "pty_memory_module.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int RATES[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+constexpr int RATES[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800};
 
 int64_t now_ms()
 {
@@ -69,6 +69,24 @@ uint8_t FakeEeprom::byte_at(size_t address) const
 {
     std::lock_guard<std::mutex> lock(mu_);
     return address < mem_.size() ? mem_[address] : 0;
+}
+
+std::vector<std::string> FakeEeprom::commands() const
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    return commands_;
+}
+
+std::vector<size_t> FakeEeprom::frame_sizes() const
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    return frame_sizes_;
+}
+
+Bytes FakeEeprom::packet_setting() const
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    return packet_setting_;
 }
 
 std::vector<std::string> FakeEeprom::failures() const
@@ -172,6 +190,8 @@ bool FakeEeprom::frame_step()
     write_line({0x06});
     if (type == 0x11) {
         data_.insert(data_.end(), data.begin(), data.end());
+        std::lock_guard<std::mutex> lock(mu_);
+        frame_sizes_.push_back(data.size());
         return true;
     }
     if (data.empty())
@@ -189,6 +209,12 @@ bool FakeEeprom::frame_step()
         break;
     }
     case 'R': reply = last_reply_; break;
+    case 'P': reply = {0x12, 3, uint8_t(cfg_.packet), 1, 0}; break;
+    case 'D': {
+        std::lock_guard<std::mutex> lock(mu_);
+        packet_setting_ = data;
+        return true;
+    }
     default:  // 'C' 255, 'A' 'S' address: acknowledged only
         return true;
     }
@@ -241,19 +267,44 @@ void FakeEeprom::command(int c)
     case '&': break;
     default: return;
     }
-    if (next() != 'E')
+    const int letter = next();
+    const FakeMemoryArea* area = nullptr;
+    for (const FakeMemoryArea& a : cfg_.areas)
+        if (a.letter == letter)
+            area = &a;
+    if (!area)
         return;
-    int a0 = next(), a1 = next();
-    if (a0 == 'I' && a1 == '2') {  // I2C select: 'C' address 'A'
+    auto number = [&](int first) {
+        long v = first;
+        for (int i = 1; i < area->address_bytes && v >= 0; ++i) {
+            const int b = next();
+            v = b < 0 ? -1 : v | long(b) << (8 * i);
+        }
+        return v;
+    };
+    const int a0 = next();
+    const int a1 = area->address_bytes > 1 ? next() : 0;
+    if (letter == 'E' && a0 == 'I' && a1 == '2') {  // I2C select: 'C' address 'A'
         next();
         next();
         next();
         return;
     }
-    int l0 = next(), l1 = next(), op = next();
-    if (op < 0)
+    long at = a0 < 0 || a1 < 0 ? -1 : a0 | a1 << 8;
+    for (int i = 2; i < area->address_bytes && at >= 0; ++i) {
+        const int b = next();
+        at = b < 0 ? -1 : at | long(b) << (8 * i);
+    }
+    const long count = number(next());
+    const int op = next();
+    if (at < 0 || count < 0 || op < 0)
         return;
-    const size_t address = size_t(a0 | a1 << 8), length = size_t(l0 | l1 << 8);
+    const size_t address = area->base + size_t(at) * size_t(area->unit);
+    const size_t length = size_t(count);
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        commands_.push_back(std::string(1, char(letter)) + char(op));
+    }
     if (op == 'J') {
         if (cfg_.hang_up_at_close) {
             pty_.close_master();
@@ -262,6 +313,11 @@ void FakeEeprom::command(int c)
         }
         closed_ = true;
     } else if (op == 'R') {
+        if (cfg_.size_in_kb && at == 0 && length == 0) {
+            const size_t kb = mem_.size() / 1024;
+            answer({uint8_t(kb), uint8_t(kb >> 8)});
+            return;
+        }
         if (address >= mem_.size())
             return;
         Bytes out = memory_range(address, length);

@@ -1,4 +1,0 @@
-// The serial library's pseudo-terminal module fixture, for this folder's tests.
-#pragma once
-
-#include "pty_module.h"

@@ -1,0 +1,121 @@
+// A display module with a memory (EEPROM or DATA-FLASH) on the far end of a pseudo-terminal,
+// for programming tests.
+//
+// It listens at one baud rate (bytes sent at another rate are noise to it), answers the
+// identification request, reads, writes and closes its memory, follows the baud command, and
+// speaks raw bytes or the small protocol. It can be told to refuse a write ('E'), to hand back
+// a damaged byte, to stall or to hang up after some bytes were written, and to ignore writes
+// (write protection).
+//
+// Its memory commands are ESC '&' letter address length command, the letter naming one of
+// its areas (FakeMemoryArea: the width of address and length, and where the area's addresses
+// lie in the memory). Commands: 'R' reads (a read of 0 bytes at 0 answers the size in kB,
+// low and high, when size_in_kb is set), 'W' writes, 'J' closes the memory (the module
+// restarts). In the small protocol it answers 'I' (buffer state), 'P' (largest packet) and
+// 'S' (its output), and acknowledges 'D' (packet size and time-out) and every other frame.
+//
+//     PtyPair pty;
+//     FakeEepromConfig cfg;  cfg.ident = fake_ident_long(128, 64, 'H', 1, 'B');  // Zolt418-C
+//     FakeEeprom module(pty, cfg);
+//     ... program COM3: HostIO::prog_port = link_on_pty(...) ...
+//     module.stop();  EXPECT_EQ(module.memory_range(0, n), image);
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pty_module.h"
+
+// One memory area as the module addresses it: address = base + number x unit.
+struct FakeMemoryArea {
+    char letter = 'E';
+    int address_bytes = 2;
+    int unit = 1;
+    size_t base = 0;
+};
+
+struct FakeEepromConfig {
+    std::vector<FakeMemoryArea> areas = {FakeMemoryArea{}};
+    bool size_in_kb = false;        // a read of 0 bytes at 0 answers the memory size in kB
+    int packet = 255;               // the largest packet it reports ('P')
+    int rate = 115200;              // the rate it listens and answers at
+    bool small = false;             // the small protocol is on
+    Bytes ident;                    // its answer to ESC '?'
+    size_t memory = 65536;          // EEPROM bytes; reads at or beyond this get no answer
+    bool protect = false;           // writes are ignored
+    long corrupt_at = -1;           // a read-back gives this address's byte inverted
+    long refuse_at = -1;            // a write over this address is answered with 'E'
+    long stall_after = -1;          // after this many written bytes it does nothing more
+    long hang_up_after = -1;        // after this many written bytes the adapter is pulled
+    bool hang_up_at_close = false;  // the adapter is pulled when the close command comes
+    long interrupt_after = -1;      // after this many written bytes Ctrl-C is pressed (SIGINT)
+    int room = 255;                 // free input room it reports (small protocol)
+    int turnaround_ms = 0;          // before each acknowledge and answer
+    int pace_baud = 0;              // takes the host's bytes no faster than this
+};
+
+// The long identification answer of a module row's display (255 255 letter w h depth family).
+Bytes fake_ident_long(int width, int height, char letter, int depth, char family);
+
+class FakeEeprom {
+public:
+    FakeEeprom(PtyPair& pty, FakeEepromConfig config);
+    ~FakeEeprom();
+    FakeEeprom(const FakeEeprom&) = delete;
+    FakeEeprom& operator=(const FakeEeprom&) = delete;
+
+    // Ends the module's thread (waits for it).
+    void stop();
+
+    Bytes memory_range(size_t from, size_t n) const;
+    uint8_t byte_at(size_t address) const;
+    bool closed() const { return closed_; }    // the close command came
+    long written() const { return written_; }  // bytes written to the memory
+    // The memory commands in the order they came: 'R', 'W', 'J' (with the letter of the
+    // area: "DR", "DW", "DJ").
+    std::vector<std::string> commands() const;
+    std::vector<size_t> frame_sizes() const;           // small protocol: the data frames' lengths
+    Bytes packet_setting() const;                      // the bytes of the last 'D' frame
+    int rate() const { return rate_; }                 // the rate it listens at now
+    int64_t last_byte_ms() const { return last_ms_; }  // when the last byte was taken
+    std::vector<std::string> failures() const;
+
+private:
+    void run();
+    int next();      // the next byte of the command stream, -1 when stopping
+    int raw_byte();  // the next byte from the line (paced), -1 when stopping
+    void command(int first);
+    void answer(const Bytes& bytes);
+    bool frame_step();  // small protocol: one frame from the host
+    void write_line(const Bytes& bytes);
+    bool rate_ok() const;
+
+    PtyPair& pty_;
+    FakeEepromConfig cfg_;
+    mutable std::mutex mu_;
+    Bytes mem_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> closed_{false};
+    std::atomic<long> written_{0};
+    std::atomic<int> rate_;
+    std::atomic<int64_t> last_ms_{0};
+    bool dead_ = false;  // stalled or hung up
+    Bytes in_;           // bytes read from the line, not yet taken
+    size_t in_pos_ = 0;
+    int in_rate_ = 0;  // the host's rate when they were read
+    int64_t pace_start_ms_ = -1;
+    int64_t paced_bytes_ = 0;
+    Bytes data_;  // small protocol: data frame bytes for the interpreter
+    size_t data_pos_ = 0;
+    Bytes out_;  // small protocol: the module's send buffer
+    Bytes last_reply_;
+    std::vector<std::string> commands_;
+    std::vector<size_t> frame_sizes_;
+    Bytes packet_setting_;
+    std::vector<std::string> failures_;
+    std::thread thread_;
+};
