@@ -49,22 +49,46 @@ bool read_hex(std::string_view text, size_t& pos, uint32_t& out)
     return pos > start;
 }
 
+// "#TP" number ",$" hex from pos on; pos moves past what was read.
+void read_tp(std::string_view head, size_t& pos, int32_t& number, uint32_t& hex)
+{
+    pos += 3;
+    if (read_int(head, pos, number) && head.substr(pos, 2) == ",$") {
+        pos += 2;
+        read_hex(head, pos, hex);
+    }
+}
+
 }  // namespace
 
+size_t prog_head_start(std::span<const uint8_t> file)
+{
+    const std::string_view intro(TOUCH_BLOCK_INTRO);
+    const size_t ready = TOUCH_BLOCK_AT + TOUCH_BLOCK_SIZE - 5;
+    if (file.size() < TOUCH_BLOCK_AT + TOUCH_BLOCK_SIZE)
+        return 0;
+    const std::string_view bytes(reinterpret_cast<const char*>(file.data()), file.size());
+    if (bytes.substr(TOUCH_BLOCK_AT, intro.size()) != intro || bytes.substr(ready, 5) != "Ready")
+        return 0;
+    return TOUCH_BLOCK_AT + TOUCH_BLOCK_SIZE;
+}
+
 bool prog_read_facts(std::span<const uint8_t> file, std::span<const uint8_t> close,
-                     ProgFileFacts& facts)
+                     ProgFileFacts& facts, const ProgHead& form)
 {
     facts = ProgFileFacts{};
     facts.closed = !close.empty() && file.size() >= close.size() &&
                    std::equal(close.begin(), close.end(), file.end() - ptrdiff_t(close.size()));
-    const size_t head_len = std::min(file.size(), PROG_HEADER_SCAN);
-    std::string_view head(reinterpret_cast<const char*>(file.data()), head_len);
+    facts.head_at = form.touch_block ? prog_head_start(file) : 0;
+    const size_t head_len = std::min(file.size() - facts.head_at, form.scan);
+    std::string_view head(reinterpret_cast<const char*>(file.data() + facts.head_at), head_len);
 
-    size_t p = find(head, "program ");
+    const std::string_view marker(form.marker);
+    size_t p = find(head, marker);
     if (p == std::string_view::npos)
         return false;
     facts.has_program = true;
-    p += 8;
+    p += marker.size();
     size_t e = p;
     while (e < head.size() && (unsigned char)head[e] > ' ' && (unsigned char)head[e] < 0x80)
         ++e;
@@ -72,11 +96,14 @@ bool prog_read_facts(std::span<const uint8_t> file, std::span<const uint8_t> clo
 
     p = find(head, "#TP");
     if (p != std::string_view::npos) {
-        p += 3;
-        if (read_int(head, p, facts.size_needed) && head.substr(p, 2) == ",$") {
-            p += 2;
-            read_hex(head, p, facts.check);
+        if (form.two_areas) {
+            uint32_t start = 0;
+            read_tp(head, p, facts.first_length, start);
+            facts.second_start = int32_t(std::min<uint32_t>(start, 0x7FFFFFFF));
+            p = head.find("#TP", p);
         }
+        if (p != std::string_view::npos)
+            read_tp(head, p, facts.size_needed, facts.check);
     }
     p = find(head, "#BR1,");
     if (p != std::string_view::npos) {
@@ -113,33 +140,39 @@ int prog_model_row(std::span<const ModuleInfo> table, const std::string& model)
     return found;
 }
 
-std::vector<uint8_t> prog_image_of(std::span<const uint8_t> file, uint8_t area, int address_bytes,
+std::vector<uint8_t> prog_image_of(std::span<const uint8_t> file, std::span<const ProgArea> areas,
                                    size_t limit)
 {
     std::vector<uint8_t> image;
-    const size_t width = size_t(std::clamp(address_bytes, 1, 4));
-    const size_t head = 3 + 2 * width + 1;
-    auto number = [&](size_t at) {
+    auto number = [&](size_t at, size_t width) {
         uint32_t v = 0;
         for (size_t i = 0; i < width; ++i)
             v |= uint32_t(file[at + i]) << (8 * i);
         return v;
     };
-    for (size_t i = 0; i + head <= file.size();) {
-        if (file[i] != 0x1B || file[i + 1] != '&' || file[i + 2] != area ||
-            file[i + head - 1] != 'W') {
+    for (size_t i = 0; i + 4 <= file.size();) {
+        const ProgArea* area = nullptr;
+        if (file[i] == 0x1B && file[i + 1] == '&')
+            for (const ProgArea& a : areas)
+                if (file[i + 2] == a.letter)
+                    area = &a;
+        const size_t width = area ? size_t(std::clamp(area->address_bytes, 1, 4)) : 0;
+        const size_t head = 3 + 2 * width + 1;
+        if (!area || i + head > file.size() || file[i + head - 1] != 'W') {
             ++i;
             continue;
         }
-        const uint32_t address = number(i + 3), length = number(i + 3 + width);
+        const uint64_t address = uint64_t(area->base) +
+                                 uint64_t(number(i + 3, width)) * uint64_t(std::max(area->unit, 1));
+        const uint64_t length = number(i + 3 + width, width);
         if (length > file.size() - i - head || address > limit || length > limit - address) {
             ++i;
             continue;
         }
         if (image.size() < address + length)
-            image.resize(address + length, 0xFF);
-        std::copy_n(file.begin() + ptrdiff_t(i + head), length, image.begin() + address);
-        i += head + length;
+            image.resize(size_t(address + length), 0xFF);
+        std::copy_n(file.begin() + ptrdiff_t(i + head), length, image.begin() + ptrdiff_t(address));
+        i += head + size_t(length);
     }
     return image;
 }

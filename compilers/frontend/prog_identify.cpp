@@ -19,16 +19,21 @@ void prog_say(ProgSession& s, ReportMask mask, const char* format, ...)
     report_output(s.ctx, text, mask);
 }
 
-std::vector<uint8_t> prog_memory_command(const ProgrammerProfile& prof, uint32_t address,
-                                         uint32_t length, uint8_t command)
+std::vector<uint8_t> prog_memory_command(const ProgArea& area, uint32_t address, uint32_t length,
+                                         uint8_t command)
 {
-    std::vector<uint8_t> out = {PROG_ESC, '&', prof.area};
-    for (int i = 0; i < prof.address_bytes; ++i)
+    std::vector<uint8_t> out = {PROG_ESC, '&', area.letter};
+    for (int i = 0; i < area.address_bytes; ++i)
         out.push_back(uint8_t(address >> (8 * i)));
-    for (int i = 0; i < prof.address_bytes; ++i)
+    for (int i = 0; i < area.address_bytes; ++i)
         out.push_back(uint8_t(length >> (8 * i)));
     out.push_back(command);
     return out;
+}
+
+ProgArea prog_memory_area(const ProgrammerProfile& prof)
+{
+    return {.letter = prof.area, .address_bytes = prof.address_bytes};
 }
 
 int prog_send(ProgSession& s, std::span<const uint8_t> bytes)
@@ -46,7 +51,7 @@ int prog_send(ProgSession& s, std::span<const uint8_t> bytes)
 
 int prog_read_memory_byte(ProgSession& s, uint32_t address, int raw_ticks, int small_wait)
 {
-    std::vector<uint8_t> cmd = prog_memory_command(s.prof, address, 1, 'R');
+    std::vector<uint8_t> cmd = prog_memory_command(prog_memory_area(s.prof), address, 1, 'R');
     if (!prog_send(s, cmd))
         return -1;
     if (!s.small)
@@ -58,7 +63,7 @@ int prog_read_memory_byte(ProgSession& s, uint32_t address, int raw_ticks, int s
 
 int prog_write_memory_byte(ProgSession& s, uint32_t address, uint8_t value)
 {
-    std::vector<uint8_t> cmd = prog_memory_command(s.prof, address, 1, 'W');
+    std::vector<uint8_t> cmd = prog_memory_command(prog_memory_area(s.prof), address, 1, 'W');
     cmd.push_back(value);
     return prog_send(s, cmd);
 }
@@ -133,6 +138,7 @@ ProgProbe prog_probe(ProgSession& s)
     PortConfig& pc = s.pc;
     const CompileOptions& o = s.ctx.options;
     const auto& rates = s.prof.rates;
+    const int top = s.prof.scan_top >= 0 ? s.prof.scan_top : int(rates.size()) - 1;
     s.small = false;
     pc.protocol = PROTOCOL_RAW;
 
@@ -146,13 +152,13 @@ ProgProbe prog_probe(ProgSession& s)
         const int rate = o.baud_rate > 0 ? o.baud_rate : 9600;
         com_set_baud(pc, rate);
         p.first = probe_once(s, bytes);
-        for (int i = int(rates.size()) - 1; i >= 0 && p.first >= 0; --i)
+        for (int i = top; i >= 0 && p.first >= 0; --i)
             if (rates[size_t(i)] == rate) {
                 p.rate_index = i;
                 break;
             }
     } else {
-        for (int i = int(rates.size()) - 1; i >= 0 && !prog_interrupted(); --i) {
+        for (int i = top; i >= 0 && !prog_interrupted(); --i) {
             report_output(s.ctx, ".", REPORT_CONSOLE | REPORT_EDITOR);
             if (!com_set_baud(pc, rates[size_t(i)]))
                 continue;
@@ -233,22 +239,76 @@ void query_eeprom_size(ProgSession& s)
     s.memory_size = pages * 256 - 1;
 }
 
-bool test_write_protect(ProgSession& s)
+namespace {
+
+// One write-protect test at address with the given waits: true when protected or silent.
+bool protect_once(ProgSession& s, uint32_t address, int read_ticks, int small_wait, int write_wait)
 {
-    const ProgTiming& t = s.t;
-    const uint32_t address = uint32_t(s.prof.protect_address);
     com_drain(s.pc);
-    int before = prog_read_memory_byte(s, address, t.protect_read, t.protect_small_wait);
+    int before = prog_read_memory_byte(s, address, read_ticks, small_wait);
     if (before < 0)
         return true;
     const uint8_t flipped = uint8_t(~before);
     if (!prog_write_memory_byte(s, address, flipped))
         return true;
-    tick_wait(t.protect_write_wait);
-    int after = prog_read_memory_byte(s, address, t.protect_read, t.protect_small_wait);
+    tick_wait(write_wait);
+    int after = prog_read_memory_byte(s, address, read_ticks, small_wait);
     if (after != flipped)
         return true;
     s.protect_changed = true;
+    s.protect_at = address;
     s.protect_saved = uint8_t(before);
     return false;
+}
+
+}  // namespace
+
+bool test_write_protect(ProgSession& s)
+{
+    const ProgTiming& t = s.t;
+    const bool at_end = s.prof.protect_test == ProgProtectTest::AT_END;
+    if (at_end && s.memory_size < 0)
+        return true;
+    const uint32_t address = uint32_t(at_end ? s.memory_size : s.prof.protect_address);
+    if (!protect_once(s, address, t.protect_read, t.protect_small_wait, t.protect_write_wait))
+        return false;
+    // A slow module gets a second chance with longer waits.
+    const int w = t.protect_second_wait;
+    return w <= 0 || protect_once(s, address, w, w, w);
+}
+
+void prog_measure_kb_answer(ProgSession& s)
+{
+    com_drain(s.pc);
+    s.memory_size = -1;
+    const std::vector<uint8_t> cmd = prog_memory_command(prog_memory_area(s.prof), 0, 0, 'R');
+    if (!prog_send(s, cmd))
+        return;
+    uint8_t kb[2];
+    if (!s.small) {
+        const int low = com_read_byte(s.pc, s.t.size_read);
+        const int high = low < 0 ? -1 : com_read_byte(s.pc, s.t.size_read);
+        if (high < 0)
+            return;
+        kb[0] = uint8_t(low);
+        kb[1] = uint8_t(high);
+    } else {
+        tick_wait(s.t.size_small_wait);
+        uint8_t reply[256];
+        if (proto_fetch_output(s.pc, reply) != 2)
+            return;
+        kb[0] = reply[0];
+        kb[1] = reply[1];
+    }
+    s.memory_size = int32_t(kb[0] | kb[1] << 8) * 1024 - 1;
+}
+
+void prog_measure_probes(ProgSession& s)
+{
+    com_drain(s.pc);
+    int kb = 0;
+    for (; kb < 256; kb += 32)
+        if (prog_read_memory_byte(s, uint32_t(kb) << 8, s.t.size_read, s.t.size_small_wait) < 0)
+            break;
+    s.memory_size = kb * 1024 - 1;
 }

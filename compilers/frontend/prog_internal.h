@@ -14,9 +14,12 @@ constexpr uint8_t PROG_ESC = 0x1B;
 void prog_say(ProgSession& s, ReportMask mask, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
-// ESC '&' area, address and length (profile width, little-endian), command letter.
-std::vector<uint8_t> prog_memory_command(const ProgrammerProfile& prof, uint32_t address,
-                                         uint32_t length, uint8_t command);
+// ESC '&' letter, address and length (the area's width, little-endian), command letter.
+std::vector<uint8_t> prog_memory_command(const ProgArea& area, uint32_t address, uint32_t length,
+                                         uint8_t command);
+
+// The area of the profile's memory commands.
+ProgArea prog_memory_area(const ProgrammerProfile& prof);
 
 // Bytes for the module's command interpreter: raw, or as one data frame in the small
 // protocol. 1 when they went out.

@@ -5,8 +5,12 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "seriallink/com_config.h"
+
+struct ProgSession;
+struct ProgFileFacts;
 
 // Waits of the programmer, in ticks of 10 ms unless the name says ms. Tests use shorter ones.
 struct ProgTiming {
@@ -33,6 +37,46 @@ struct ProgTiming {
     int verify_fetch_asks = 50;   // small protocol: empty fetches before the read-back fails
     int identify_retries = 4;     // PortConfig::retries while identifying
     int program_retries = 100;    // ... while sending in the small protocol
+    int protect_second_wait = 0;  // a second write-protect test with this wait for each of
+                                  // its steps when the first found the memory protected
+    int prelude_wait = 20;        // after the raw bytes that start a small-protocol upload
+};
+
+// How a module addresses a part of its memory: ESC '&' letter, then address and length of
+// address_bytes each (little-endian); the address counts unit-byte steps from image address
+// base.
+struct ProgArea {
+    uint8_t letter = 'E';
+    int address_bytes = 2;
+    int unit = 1;
+    int64_t base = 0;
+};
+
+// A stretch of the image, [from, from + length), and the area it is read through.
+struct ProgSpan {
+    int64_t from = 0;
+    int64_t length = 0;
+    ProgArea area{};
+};
+
+// What an upload file's head looks like.
+struct ProgHead {
+    const char* marker = "program ";  // before the model name
+    size_t scan = 200;                // bytes of the head searched
+    // Two "#TP" commands: the first gives the first area's length and the second area's
+    // start address, the second the image size and check value. Else one "#TP" with the
+    // image size and check value.
+    bool two_areas = false;
+    // The file may begin with the touch-firmware block after its first display commands;
+    // the head then lies behind it.
+    bool touch_block = false;
+};
+
+// Where the write-protect test looks.
+enum class ProgProtectTest {
+    NONE,        // the module has no write protection
+    AT_ADDRESS,  // at protect_address
+    AT_END,      // at the last address of the memory
 };
 
 struct ProgrammerProfile {
@@ -55,11 +99,50 @@ struct ProgrammerProfile {
     bool letter_test = true;                 // a raw answer must carry an orientation letter
 
     // Words of this compiler's messages.
-    const char* memory_word;    // "EEPROM"
-    const char* product;        // "Zolt" in "... File for a %s" and "Ready: %s is programed"
-    bool verify_banner = true;  // the verify writes "verify" into the module's progress bar
+    const char* memory_word;  // "EEPROM"
+    const char* product;      // "Zolt" in "... File for a %s" and "Ready: %s is programed"
     // Device names tried, in order, when the source's USB/COM name finds no port.
     std::span<const char* const> fallback_names;
 
     ProgTiming timing;
+
+    // ---- What differs between the modules' programmers. Left empty: the EEPROM modules'
+    // ways (the memory is measured by one-byte reads at 0 and 0x8000, the image is one area).
+    ProgHead head{};
+    // Measures the module's memory into ProgSession::memory_size (bytes - 1, -1: no answer).
+    void (*measure)(ProgSession& s) = nullptr;
+    // The areas the file's write records name, for the image the verify compares with.
+    std::span<const ProgArea> record_areas{};
+    // The stretches the verify reads back, in order; the read requests of one stretch never
+    // run into the next.
+    std::vector<ProgSpan> (*verify_spans)(const ProgFileFacts& facts) = nullptr;
+    const char* size_word = "EEPROM";    // in "found: ... 32kB %s"
+    const char* file_product = nullptr;  // "... File for a %s" (nullptr: product)
+    bool gray_levels = true;             // 4 colours are "4-gray levels", else "color"
+    bool room_exclusive = false;         // the memory must be larger than the image
+    ProgProtectTest protect_test = ProgProtectTest::AT_ADDRESS;
+    // Without the small protocol: rows (of the compiler's table) with a lower rate limit.
+    std::span<const int> slow_rows{};
+    int slow_rate_limit = 19200;
+    const char* raw_rate_message = "%d baud not possible without Smallprotokoll\r\n";
+    // The module must speak the small protocol: the message when it does not.
+    const char* small_required = nullptr;
+    // The fastest rate tried by the scan and accepted as the fixed rate (an index of rates;
+    // -1: the last).
+    int scan_top = -1;
+    // Small protocol: raw bytes sent before the upload (its packet size and time-out), then
+    // ProgTiming::prelude_wait and the input dropped; no acknowledge is awaited.
+    std::span<const uint8_t> small_prelude{};
+    // Small protocol: the module's largest packet ('P') sets the chunk (one less; small_chunk
+    // when it does not answer), and 'D' sets its packet size to 64 and its time-out.
+    bool ask_packet = false;
+    // Small protocol: the module's room is asked before each chunk (false: the chunks go as
+    // frames one after the other).
+    bool room_asks = true;
+    // The reply time-out in ticks the user set (0: none): frames are acknowledged within half
+    // of it while sending, and the module is given that half as its time-out.
+    int reply_timeout = 0;
+    // The verify's text in the module's progress bar: x1, y1, x2, y2 of the bar's inside
+    // (nullptr: none).
+    const char* verify_banner_format = "#RI%d,%d,%d,%d;#TP1,1;verify ";
 };

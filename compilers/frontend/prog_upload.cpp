@@ -140,7 +140,7 @@ void restore_protect_byte(ProgSession& s)
 {
     if (!s.protect_changed || s.sending_started || !com_is_open(s.pc))
         return;
-    prog_write_memory_byte(s, uint32_t(s.prof.protect_address), s.protect_saved);
+    prog_write_memory_byte(s, uint32_t(s.protect_at), s.protect_saved);
     tick_wait(s.t.protect_write_wait);
     s.protect_changed = false;
 }
@@ -186,11 +186,15 @@ bool choose_rate(ProgSession& s, int found_index, bool& changed)
     const int found = found_index >= 0 ? rates[size_t(found_index)] : 9600;
     int rate = o.baud_rate > 0 ? o.baud_rate : found;
     changed = false;
-    if (!s.small && rate > s.prof.raw_rate_limit) {
-        prog_say(s, REPORT_ALL, "%d baud not possible without Smallprotokoll\r\n", rate);
+    const auto& slow = s.prof.slow_rows;
+    const int limit = std::find(slow.begin(), slow.end(), s.row) != slow.end()
+                          ? s.prof.slow_rate_limit
+                          : s.prof.raw_rate_limit;
+    if (!s.small && rate > limit) {
+        prog_say(s, REPORT_ALL, s.prof.raw_rate_message, rate);
         if (!o.autoscan)
             return false;
-        rate = s.prof.raw_rate_limit;
+        rate = limit;
     }
     if (!o.autoscan || rate == found)
         return true;
@@ -270,18 +274,45 @@ ProgResult send_raw(ProgSession& s, size_t total, Progress& progress)
     return {};
 }
 
+// Before a small-protocol upload: the module's packet size and time-out. The chunk size.
+size_t small_start(ProgSession& s)
+{
+    PortConfig& pc = s.pc;
+    const ProgrammerProfile& prof = s.prof;
+    if (!prof.small_prelude.empty()) {
+        com_send(pc, prof.small_prelude.data(), prof.small_prelude.size());
+        tick_wait(s.t.prelude_wait);
+        com_drain(pc);
+    }
+    const int half = std::max(1, prof.reply_timeout / 2);
+    if (prof.reply_timeout > 0) {
+        pc.cts_limit = half;
+        pc.timing.ack_wait = half;
+    }
+    size_t chunk = size_t(std::clamp(prof.small_chunk, 1, 255));
+    if (prof.ask_packet) {
+        const int largest = proto_protocol_info(pc);
+        if (largest > 1) {
+            const uint8_t packet[] = {'D', 64, uint8_t(prof.reply_timeout > 0 ? half : 0)};
+            proto_small_send(pc, SP_DC2, packet);
+            chunk = size_t(std::min(largest - 1, 255));
+        }
+    }
+    return chunk;
+}
+
 ProgResult send_small(ProgSession& s, size_t total, Progress& progress)
 {
     PortConfig& pc = s.pc;
-    const size_t chunk = size_t(s.prof.small_chunk);
     pc.retries = s.t.program_retries;
+    const size_t chunk = small_start(s);
     RetryWatch watch(s, progress);
     int room = 0;
     for (size_t at = 0; at < total; at += chunk) {
         if (report_interrupt(s))
             return failed(ProgStatus::INTERRUPTED);
         const int n = int(std::min(chunk, total - at));
-        for (int ask = 0; room < n && ask < s.t.room_asks; ++ask) {
+        for (int ask = 0; s.prof.room_asks && room < n && ask < s.t.room_asks; ++ask) {
             int r = proto_buffer_info(pc);
             if (r < 0)
                 break;
@@ -295,7 +326,7 @@ ProgResult send_small(ProgSession& s, size_t total, Progress& progress)
                     return refused(s, progress, long(at));
             }
         }
-        if (room < n || !proto_send_data(pc, {s.file.data() + at, size_t(n)}))
+        if ((s.prof.room_asks && room < n) || !proto_send_data(pc, {s.file.data() + at, size_t(n)}))
             return send_failure(s, progress,
                                 "\r\nERROR: Timeout, the module takes no more data !\r\n");
         s.sending_started = true;
@@ -348,45 +379,57 @@ ProgResult verify(ProgSession& s, Progress& progress)
     report_output(s.ctx, "Verify:", REPORT_ALL);
     report_output(s.ctx, "\r\n", REPORT_CONSOLE);
     RetryWatch watch(s, progress);
-    if (s.row != s.prof.quiet_row && s.prof.verify_banner) {
+    if (s.row != s.prof.quiet_row && s.prof.verify_banner_format) {
         // Clears the inside of the module's progress bar and writes "verify" into it.
-        std::string text = text_format("#RI%d,%d,%d,%d;#TP1,1;verify ", f.bar[0] + 1, f.bar[1] + 1,
+        std::string text = text_format(s.prof.verify_banner_format, f.bar[0] + 1, f.bar[1] + 1,
                                        f.bar[2] - 1, f.bar[3] - 1);
         prog_send(s, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     }
-    // The read-back covers the whole image: its last step also takes what the division
-    // leaves over, the two CRC bytes among it.
+    // Read requests of a step's size (the image over the bar's steps); a stretch's last
+    // request also takes what is left of it when that is less than a step.
+    const std::vector<ProgSpan> spans = prog_verify_spans(s);
     const int64_t size = f.size_needed;
     const int64_t steps = std::max<int64_t>(1, std::min<int64_t>(f.bar[5], size));
-    const int64_t step = size / steps;
+    const int64_t step = std::max<int64_t>(1, size / steps);
+    int64_t read = 0;
+    uint8_t k = 0;
     uint16_t crc = CRC16_XMODEM_START;
     int64_t bad = -1;
     std::vector<uint8_t> buf;
-    for (int64_t i = 0; i < steps; ++i) {
-        if (report_interrupt(s))
-            return failed(ProgStatus::INTERRUPTED);
-        const int64_t address = i * step;
-        const int64_t length = i == steps - 1 ? size - address : step;
-        std::vector<uint8_t> cmd = {PROG_ESC, 'B', 'A', 2, uint8_t(i + 1)};
-        std::vector<uint8_t> read =
-            prog_memory_command(s.prof, uint32_t(address), uint32_t(length), 'R');
-        cmd.insert(cmd.end(), read.begin(), read.end());
-        buf.assign(size_t(length), 0);
-        if (!prog_send(s, cmd) || !read_answer(s, buf.data(), buf.size())) {
-            progress.end_line();
+    for (const ProgSpan& span : spans) {
+        // Addresses in units: a request starts on a unit.
+        const int unit = std::max(1, span.area.unit);
+        const int64_t piece = std::max<int64_t>(unit, step - step % unit);
+        for (int64_t at = 0; at < span.length;) {
             if (report_interrupt(s))
                 return failed(ProgStatus::INTERRUPTED);
-            if (!report_removed(s))
-                report_output(s.ctx, "\r\nERROR during verify (no answer)\r\n", REPORT_ALL);
-            return failed(ProgStatus::VERIFY_FAILED);
+            int64_t length = std::min(piece, span.length - at);
+            if (span.length - at - length < piece)
+                length = span.length - at;
+            const int64_t address = span.from + at;
+            std::vector<uint8_t> cmd = {PROG_ESC, 'B', 'A', 2, ++k};
+            std::vector<uint8_t> req = prog_memory_command(
+                span.area, uint32_t((address - span.area.base) / unit), uint32_t(length), 'R');
+            cmd.insert(cmd.end(), req.begin(), req.end());
+            buf.assign(size_t(length), 0);
+            if (!prog_send(s, cmd) || !read_answer(s, buf.data(), buf.size())) {
+                progress.end_line();
+                if (report_interrupt(s))
+                    return failed(ProgStatus::INTERRUPTED);
+                if (!report_removed(s))
+                    report_output(s.ctx, "\r\nERROR during verify (no answer)\r\n", REPORT_ALL);
+                return failed(ProgStatus::VERIFY_FAILED);
+            }
+            crc16_feed(crc, buf);
+            for (size_t i = 0; bad < 0 && i < buf.size(); ++i) {
+                const size_t image_at = size_t(address) + i;
+                if (image_at < s.image.size() && buf[i] != s.image[image_at])
+                    bad = int64_t(image_at);
+            }
+            at += length;
+            read += length;
+            progress.show(read, size);
         }
-        crc16_feed(crc, buf);
-        for (size_t k = 0; bad < 0 && k < buf.size(); ++k) {
-            const size_t at = size_t(address) + k;
-            if (at < s.image.size() && buf[k] != s.image[at])
-                bad = int64_t(at);
-        }
-        progress.show(address + length, size);
     }
     if (crc != uint16_t(f.check) || bad >= 0) {
         progress.end_line();
@@ -409,8 +452,10 @@ ProgResult verify(ProgSession& s, Progress& progress)
     return {};
 }
 
-const char* colour_words(int colours)
+const char* colour_words(const ProgrammerProfile& prof, int colours)
 {
+    if (!prof.gray_levels)
+        return colours < 3 ? "monochrome" : "color";
     return colours == 4 ? "4-gray levels" : colours < 4 ? "monochrome" : "color";
 }
 
@@ -420,17 +465,17 @@ void report_identity(ProgSession& s, const ProgIdentity& who)
     const ModuleDisplay& shown = who.shown;
     switch (who.status) {
     case IdentStatus::FOUND: {
-        std::string words = colour_words(shown.colours);
+        std::string words = colour_words(s.prof, shown.colours);
         if (s.small)
             words += ", Smallprotokoll";
         const long kb = long(s.memory_size + 1) / 1024;
         if (s.ctx.options.autoscan)
             prog_say(s, REPORT_ALL, "found: %s %dx%d, %s, %ldkB %s, %ld baud\r\n", s.model.c_str(),
-                     int(shown.width), int(shown.height), words.c_str(), kb, s.prof.memory_word,
+                     int(shown.width), int(shown.height), words.c_str(), kb, s.prof.size_word,
                      long(who.rate_index >= 0 ? s.prof.rates[size_t(who.rate_index)] : 0));
         else
             prog_say(s, REPORT_ALL, "found: %s %dx%d, %s, %ldkB %s\r\n", s.model.c_str(),
-                     int(shown.width), int(shown.height), words.c_str(), kb, s.prof.memory_word);
+                     int(shown.width), int(shown.height), words.c_str(), kb, s.prof.size_word);
         return;
     }
     case IdentStatus::WRONG_MODULE: {
@@ -488,16 +533,22 @@ ProgResult run(ProgSession& s)
 
     pc.retries = s.t.identify_retries;
     const ProgIdentity who = prog_identify(s);
-    if (who.status == IdentStatus::FOUND)
-        query_eeprom_size(s);
+    if (who.status == IdentStatus::FOUND) {
+        if (prof.measure)
+            prof.measure(s);
+        else
+            query_eeprom_size(s);
+    }
     report_identity(s, who);
     if (who.status != IdentStatus::FOUND)
         return failed(prog_interrupted()                     ? ProgStatus::INTERRUPTED
                       : who.status == IdentStatus::NO_ANSWER ? ProgStatus::NOT_FOUND
                                                              : ProgStatus::WRONG_MODULE);
-    if (int64_t(s.memory_size) + 1 < s.facts.size_needed) {
+    // The image's extent counts, with a gap between its areas.
+    const int64_t needed = prog_extent(s);
+    if (int64_t(s.memory_size) + (prof.room_exclusive ? 0 : 1) < needed) {
         prog_say(s, REPORT_ALL, "ERROR: not enough %s Memory !  (%ld bytes are needed)\r\n",
-                 prof.memory_word, long(s.facts.size_needed));
+                 prof.memory_word, long(needed));
         if (s.facts.i2c_address > 0)
             prog_say(s, REPORT_ALL, "is EEPROM with I2C-address $%02X available ?\r\n",
                      unsigned(s.facts.i2c_address));
@@ -508,6 +559,10 @@ ProgResult run(ProgSession& s)
                  s.path.c_str());
         return failed(ProgStatus::NOT_CLOSED);
     }
+    if (!s.small && prof.small_required) {
+        report_output(ctx, prof.small_required, REPORT_ALL);
+        return failed(ProgStatus::RATE_FAILED);
+    }
     bool changed = false;
     if (!choose_rate(s, who.rate_index, changed))
         return failed(ProgStatus::RATE_FAILED);
@@ -517,7 +572,8 @@ ProgResult run(ProgSession& s)
     else
         prog_say(s, REPORT_ALL, "program file %s\r\n", s.path.c_str());
 
-    if (s.row != prof.quiet_row && test_write_protect(s)) {
+    if (s.row != prof.quiet_row && prof.protect_test != ProgProtectTest::NONE &&
+        o.check_write_protect && test_write_protect(s)) {
         prog_say(s, REPORT_ALL, "ERROR: %s is write protected !\r\n", s.model.c_str());
         return failed(ProgStatus::PROTECTED);
     }
@@ -546,10 +602,33 @@ PortConfig& link_of(CompileContext& ctx, const ProgrammerProfile& prof, PortConf
     if (ctx.io.prog_port)
         return *ctx.io.prog_port;
     own = port_config_make(prof.link);
+    if (prof.reply_timeout > 0) {
+        // Replies are waited for that long; a frame not acknowledged is sent again after as
+        // many ms.
+        own.timing.small_header = own.timing.small_data = prof.reply_timeout;
+        own.timing.retry_pause_ms = prof.reply_timeout;
+    }
     return own;
 }
 
 }  // namespace
+
+std::vector<ProgSpan> prog_verify_spans(const ProgSession& s)
+{
+    if (s.prof.verify_spans)
+        return s.prof.verify_spans(s.facts);
+    return {ProgSpan{.from = 0,
+                     .length = std::max<int64_t>(s.facts.size_needed, 0),
+                     .area = {.letter = s.prof.area, .address_bytes = s.prof.address_bytes}}};
+}
+
+int64_t prog_extent(const ProgSession& s)
+{
+    int64_t end = std::max<int64_t>(s.facts.size_needed, 0);
+    for (const ProgSpan& span : prog_verify_spans(s))
+        end = std::max(end, span.from + span.length);
+    return end;
+}
 
 bool prog_interrupted()
 {
@@ -571,7 +650,7 @@ ProgResult prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const
 
     auto fail_file = [&] {
         prog_say(s, REPORT_ALL, "%s is not a valid %s File for a %s !\r\n", path.c_str(),
-                 prof.memory_word, prof.product);
+                 prof.memory_word, prof.file_product ? prof.file_product : prof.product);
         return failed(ProgStatus::FILE_FAILED);
     };
     FILE* f = ctx.io.open_file ? ctx.io.open_file(context_host_path(ctx, path), "rb") : nullptr;
@@ -582,7 +661,7 @@ ProgResult prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const
         prog_say(s, REPORT_ALL, "Cannot open file %s !\r\n", path.c_str());
         return failed(ProgStatus::FILE_FAILED);
     }
-    if (!prog_read_facts(s.file, prof.close_command, s.facts))
+    if (!prog_read_facts(s.file, prof.close_command, s.facts, prof.head))
         return fail_file();
     // A compile has chosen its row; a file programmed as it is names its own.
     s.row = ctx.module_row >= 0 ? ctx.module_row : prog_model_row(ctx.modules, s.facts.model);
@@ -590,8 +669,10 @@ ProgResult prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const
         return fail_file();
     s.model = ctx.module_row >= 0 ? context_model_name(ctx)
                                   : std::string(module_name(ctx.modules[size_t(s.row)]));
-    s.image = prog_image_of(s.file, prof.area, prof.address_bytes,
-                            size_t(std::max(s.facts.size_needed, 0)));
+    const ProgArea own_area{.letter = prof.area, .address_bytes = prof.address_bytes};
+    s.image = prog_image_of(s.file,
+                            prof.record_areas.empty() ? std::span(&own_area, 1) : prof.record_areas,
+                            size_t(std::max<int64_t>(prog_extent(s), 0)));
 
     const ProgResult result = run(s);
     restore_protect_byte(s);

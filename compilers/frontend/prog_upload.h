@@ -62,6 +62,7 @@ struct ProgSession {
     bool small = false;            // the module speaks the small protocol
     int32_t memory_size = -1;      // bytes - 1; -1 when nothing answered
     bool protect_changed = false;  // the write-protect test left its byte complemented
+    int64_t protect_at = -1;       // the address of that byte
     uint8_t protect_saved = 0;
     bool sending_started = false;
     int64_t line_start_ms = -1;  // when the file's first bytes were written
@@ -102,8 +103,23 @@ bool prog_read_identity(ProgSession& s, int first, ModuleIdent& id);
 // dots of the rate scan and the line end after them.
 ProgIdentity prog_identify(ProgSession& s);
 
-// Measures the module's memory into s.memory_size.
+// Measures the module's memory into s.memory_size: one-byte reads at 0 and 0x8000 (and an
+// I2C EEPROM the file names).
 void query_eeprom_size(ProgSession& s);
+
+// Measures it by the read of 0 bytes at address 0, which a module answers with its size in
+// kB (low, high).
+void prog_measure_kb_answer(ProgSession& s);
+
+// Measures it by one-byte reads 32 kB apart (address k x 256 in 4-byte units): the size is
+// where the first read stays unanswered, at most 256 kB.
+void prog_measure_probes(ProgSession& s);
+
+// The stretches the verify reads back (the profile's, or the whole image as one).
+std::vector<ProgSpan> prog_verify_spans(const ProgSession& s);
+
+// The bytes of module memory the image reaches (the end of its last stretch).
+int64_t prog_extent(const ProgSession& s);
 
 // True when the memory is write-protected or did not answer.
 bool test_write_protect(ProgSession& s);
