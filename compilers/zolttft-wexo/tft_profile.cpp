@@ -17,6 +17,7 @@
 #include "zolttft-wexo/tft_keywords.h"
 #include "zolttft-wexo/tft_outputs.h"
 #include "zolttft-wexo/tft_resources.h"
+#include "zolttft-wexo/tft_prog.h"
 #include "zolttft-wexo/tft_rows.h"
 
 namespace {
@@ -170,6 +171,7 @@ CompilerProfile make_profile()
     p.upload_ext = ".DF";
     p.object_ext = ".DFO";
     p.program_only_ext = "df";
+    p.program_upload_file = tft_program_file;
     p.image_size = TFT_IMAGE_LIMIT;
     p.image_reserve = 0;
     p.second_size = TFT_IMAGE_LIMIT;
