@@ -36,7 +36,9 @@ std::vector<ProgSpan> eeprom_spans(const ProgFileFacts& f)
 // sending), blocks of 8 bytes (-s), 3 attempts; no handshake.
 constexpr LinkSetup WEXO_LINK = {
     .com = {.usb_programmer = false, .programmer_reconnect = false},
-    .timing = {.ack_wait = 15, .small_header = WEXO_REPLY_TIMEOUT, .small_data = WEXO_REPLY_TIMEOUT},
+    .timing = {.ack_wait = 15,
+               .small_header = WEXO_REPLY_TIMEOUT,
+               .small_data = WEXO_REPLY_TIMEOUT},
     .handshake = 0,
     .cts_limit = 15,
     .block_size = 8,

@@ -1,8 +1,10 @@
 // Programming a ZoltTFT and a Wexo module through a paced link: the memory module takes the
-// bytes no faster than the given baud rate (a pseudo-terminal ignores rates). Reported: the
-// framed line limit (the file's bytes, with 3 bytes of frame and the acknowledge per data
-// frame in the small protocol, at 10 bits a byte) over the wall time of the upload, and the
-// programmer's CPU time as a share of the wall time.
+// bytes no faster than the given baud rate (a pseudo-terminal ignores rates). Reported for
+// the upload (from the module's first memory write to the last byte it took): the framed
+// line limit (every byte that crossed the line in either direction: the file's bytes, the
+// frames around them, acknowledges, buffer-state requests and answers; 10 bits a byte) over
+// the wall time, and for the whole run (identification, checks, upload) its wall time and
+// the programmer's CPU time as a share of it.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -39,8 +41,9 @@ void BM_ProgramPaced(benchmark::State& state)
     const int kind = int(state.range(0));
     const int baud = int(state.range(1));
     const bool wexo = kind == 2;
-    const Bytes upload = wexo ? WexoFile{.image = image_bytes(WEXO_SYSTEM_AREA + 24 * 1024, 1)}.bytes()
-                              : TftFile{.d = image_bytes(60 * 1024, 2)}.bytes();
+    const Bytes upload =
+        wexo ? WexoFile{.image = image_bytes(WEXO_SYSTEM_AREA + 24 * 1024, 1)}.bytes()
+             : TftFile{.d = image_bytes(60 * 1024, 2)}.bytes();
     const ProgrammerProfile prog = wexo ? wexo_programmer() : tft_programmer();
     PtyTempDir dir;
     const std::string path = dir.path() + "/bench.up";
@@ -49,7 +52,7 @@ void BM_ProgramPaced(benchmark::State& state)
         std::fwrite(upload.data(), 1, upload.size(), f);
         std::fclose(f);
     }
-    double wall = 0, cpu = 0, framed = 0;
+    double wall = 0, cpu = 0, framed = 0, upload_wall = 0;
     for (auto _ : state) {
         PtyPair pty;
         FakeEepromConfig cfg = wexo ? wexo_module() : tft_module(320, 240);
@@ -87,15 +90,14 @@ void BM_ProgramPaced(benchmark::State& state)
         const double module_end = double(module.last_byte_ms()) / 1000.0;
         wall += std::max(t1, module_end) - t0;
         cpu += c1 - c0;
-        // The frames of the upload: the file's bytes in data frames, each with its header,
-        // check byte and acknowledge.
-        const size_t frames = module.frame_sizes().size();
-        framed = double(upload.size() + (kind != 0 ? 4 * frames : 0)) * 10.0 / baud;
+        upload_wall += double(module.last_byte_ms() - module.first_write_ms()) / 1000.0;
+        framed += double(module.line_bytes_since_first_write()) * 10.0 / baud;
     }
-    const double mean = wall / double(state.iterations());
-    state.counters["framed_limit_s"] = framed;
-    state.counters["wall_s"] = mean;
-    state.counters["line_rate_ratio"] = framed / mean;
+    const double runs = double(state.iterations());
+    state.counters["upload_framed_limit_s"] = framed / runs;
+    state.counters["upload_wall_s"] = upload_wall / runs;
+    state.counters["line_rate_ratio"] = framed / upload_wall;
+    state.counters["run_wall_s"] = wall / runs;
     state.counters["cpu_pct_of_wall"] = 100.0 * cpu / wall;
 }
 

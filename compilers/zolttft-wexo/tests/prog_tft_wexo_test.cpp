@@ -109,7 +109,7 @@ struct ByteExactCase {
     const char* name;
     bool wexo;
     bool small;
-    bool touch;      // Wexo: the file carries a touch-firmware block
+    bool touch;         // Wexo: the file carries a touch-firmware block
     const char* found;  // in the console
 };
 
@@ -172,8 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "found: Wexo418-C 128x64, monochrome, Smallprotokoll, 32kB EEPROM, "
                       "115200 baud\r\n"},
         // A file given to program as it is, with the touch-firmware block before its head.
-        ByteExactCase{"WexoTouchBlock", true, true, true, "Ready: Zolt is programed,  8188 bytes "
-                                                         "used, 24580 bytes free\r\n"}),
+        ByteExactCase{"WexoTouchBlock", true, true, true,
+                      "Ready: Zolt is programed,  8188 bytes "
+                      "used, 24580 bytes free\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgTft, SmallProtocolSendsTheParameterFrameAndFramesOf255)
@@ -215,9 +216,8 @@ TEST(ProgTft, LargeRawModuleAskedFor115200IsProgrammedAt19200)
     TftFile t{.d = image_bytes(0x600, 6), .model = "ZoltTFT68-R"};
     EXPECT_TRUE(run.program(tft_programmer(), t.bytes()).ok()) << run.host.console;
     module.stop();
-    EXPECT_THAT(run.host.console,
-                HasSubstr("115200 baud is not possible without Smallprotokoll\r\n"
-                          "program file up.bin with 19200 baud\r\n"));
+    EXPECT_THAT(run.host.console, HasSubstr("115200 baud is not possible without Smallprotokoll\r\n"
+                                            "program file up.bin with 19200 baud\r\n"));
     EXPECT_EQ(module.rate(), 19200);
     EXPECT_EQ(module.memory_range(0, 0x600), image_bytes(0x600, 6));
 }
@@ -230,7 +230,7 @@ TEST(ProgTft, WriteProtectTestLeavesTheLastFlashByteComplemented)
     TftFile t{.d = image_bytes(0x600, 7)};
     EXPECT_TRUE(run.program(tft_programmer(), t.bytes()).ok()) << run.host.console;
     module.stop();
-    EXPECT_EQ(module.byte_at(64 * 1024 - 1), 0x00);  // was 0xFF
+    EXPECT_EQ(module.byte_at(64 * 1024 - 1), 0x00);                          // was 0xFF
     EXPECT_THAT(commands_of(module), ::testing::StartsWith("DR DR DW DR"));  // size, then test
 }
 
@@ -296,8 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailCase{"RawAnswerIs320x128", false,
                  [](FakeEepromConfig& c) { c.ident = hex("41 80 48"); }, tft_small_file,
-                 "ERROR: Unknown Module!\r\n(320x128 with 2 colors)\r\n",
-                 ProgStatus::WRONG_MODULE},
+                 "ERROR: Unknown Module!\r\n(320x128 with 2 colors)\r\n", ProgStatus::WRONG_MODULE},
         FailCase{"ImageEqualToTheFlash", false, [](FakeEepromConfig&) {}, tft_flash_sized_file,
                  "ERROR: not enough DATA-FLASH Memory !  (65536 bytes are needed)\r\n",
                  ProgStatus::NO_ROOM},
@@ -365,10 +364,8 @@ TEST(ProgWexo, FramesOfTheLinkBuild)
     PtyTempDir dir;
     PortConfig pc = link_on_pty(wexo_programmer().link, pty, dir);
     ASSERT_TRUE(com_open(pc, 3, 115200)) << com_last_error(pc);
-    FakeModule module(pty, ModuleScript()
-                               .expect(hex("11 03 1B 5A 54 DD"))
-                               .reply(hex("06"))
-                               .expect_silence(200));
+    FakeModule module(
+        pty, ModuleScript().expect(hex("11 03 1B 5A 54 DD")).reply(hex("06")).expect_silence(200));
     EXPECT_TRUE(proto_small_send(pc, SP_DC1, hex("1B 5A 54")));
     pc.retries = 0;  // nothing is sent
     EXPECT_FALSE(proto_small_send(pc, SP_DC1, hex("1B 5A 54")));
@@ -379,8 +376,8 @@ TEST(ProgWexo, FramesOfTheLinkBuild)
 
 TEST(ProgWexo, ReplyTimeoutOutsideItsRangeIs100)
 {
-    const std::pair<int, int> cases[] = {{0, 100}, {300, 100}, {-5, 100}, {1, 1}, {255, 255},
-                                         {30, 30}};
+    const std::pair<int, int> cases[] = {{0, 100}, {300, 100}, {-5, 100},
+                                         {1, 1},   {255, 255}, {30, 30}};
     for (const auto& [given, used] : cases)
         EXPECT_EQ(wexo_reply_timeout(given), used) << given;
     EXPECT_EQ(wexo_programmer(0).reply_timeout, 100);
@@ -405,9 +402,12 @@ TEST(TouchFirmware, OnlyExactly239ValuesInOneLineAreAccepted)
     bad_prefix[5 * 9 + 1] = 'X';
     bad_comma[5 * 3 + 4] = ';';
     const std::pair<const char*, std::string> refused[] = {
-        {"line end", good + "\r\n"},  {"one byte more", good + " "},
-        {"one byte less", good.substr(1)}, {"not a digit", bad_digit},
-        {"not 0x", bad_prefix},       {"not a comma", bad_comma},
+        {"line end", good + "\r\n"},
+        {"one byte more", good + " "},
+        {"one byte less", good.substr(1)},
+        {"not a digit", bad_digit},
+        {"not 0x", bad_prefix},
+        {"not a comma", bad_comma},
     };
     for (const auto& [why, text] : refused)
         EXPECT_FALSE(touch_parse(text_bytes(text), fw)) << why;
@@ -419,7 +419,8 @@ TEST(TouchFirmware, BlockIsIntroFirmwareReadyAndTheHeadIsFoundBehindIt)
     fw.fill(0xA5);
     const Bytes block = touch_block(fw);
     ASSERT_EQ(block.size(), 271u);
-    EXPECT_EQ(Bytes(block.begin(), block.begin() + 27), text_bytes("UPDATE Touch Firmware\r\n#&CF"));
+    EXPECT_EQ(Bytes(block.begin(), block.begin() + 27),
+              text_bytes("UPDATE Touch Firmware\r\n#&CF"));
     EXPECT_EQ(Bytes(block.end() - 5, block.end()), text_bytes("Ready"));
     const Bytes file = WexoFile{.image = image_bytes(WEXO_SYSTEM_AREA, 1), .touch = true}.bytes();
     EXPECT_EQ(prog_head_start(file), 292u);

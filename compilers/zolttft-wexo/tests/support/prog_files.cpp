@@ -51,12 +51,13 @@ Bytes TftFile::bytes() const
     uint16_t crc = CRC16_XMODEM_START;
     crc16_feed(crc, d);
     crc16_feed(crc, x);
-    const size_t records = (d.size() + PROG_RECORD - 1) / PROG_RECORD + (x.size() + PROG_RECORD - 1) / PROG_RECORD;
+    const size_t records =
+        (d.size() + PROG_RECORD - 1) / PROG_RECORD + (x.size() + PROG_RECORD - 1) / PROG_RECORD;
     Bytes out = text_bytes(text_format(
         "#MS0;#AA0;#YA0;#VA0;#TC0;#FT8,1;#TE#TW2,1,1,60,17;program %s\r\n\nT#TP%zu,$%04X;"
         "#TP%zu,$%04X;#FB4,3,8;#BM0;#BR1,0,64,319,90,0,%zu,1;#BR2,0,64,319,90,0,%zu,1;",
-        model.c_str(), d.size(), unsigned(x_start), d.size() + x.size(), unsigned(crc),
-        records, records));
+        model.c_str(), d.size(), unsigned(x_start), d.size() + x.size(), unsigned(crc), records,
+        records));
     int n = 1;
     for (size_t at = 0; at < d.size(); at += PROG_RECORD)
         add_record(out, n++, 'D', 3, uint32_t(at), d.data() + at,
@@ -82,8 +83,8 @@ Bytes WexoFile::bytes() const
     }
     append(out, {0x12, 0x0C});
     append(out, text_bytes(text_format("program\r\nWexo418-C\r\n\r\n\033ZTT#TP%zu,$%04X;"
-                                    "#BR1,0,48,127,63,0,%zu,1,4;#BR2,0,48,127,63,0,%zu,1,4;",
-                                    image.size(), unsigned(crc), records, records)));
+                                       "#BR1,0,48,127,63,0,%zu,1,4;#BR2,0,48,127,63,0,%zu,1,4;",
+                                       image.size(), unsigned(crc), records, records)));
     int n = 0;
     for (size_t at = 0; at < image.size(); at += PROG_RECORD) {
         const size_t len = std::min(PROG_RECORD, image.size() - at);

@@ -9,8 +9,8 @@
 #include "frontend/compiler_profile.h"
 #include "pty_memory_module.h"
 
-constexpr size_t PROG_RECORD = 1024;        // bytes a record writes
-constexpr size_t WEXO_SYSTEM_AREA = 6144;   // the Wexo image's system area
+constexpr size_t PROG_RECORD = 1024;       // bytes a record writes
+constexpr size_t WEXO_SYSTEM_AREA = 6144;  // the Wexo image's system area
 
 // An image of n bytes with no ESC in it (the module would read one as a command).
 Bytes image_bytes(size_t n, int seed);

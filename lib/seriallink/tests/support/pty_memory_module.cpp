@@ -116,6 +116,7 @@ int FakeEeprom::raw_byte()
         if (got <= 0)
             continue;
         in_rate_ = pty_.baud();
+        line_bytes_ += long(got);
         in_.assign(buf, buf + got);
         in_pos_ = 0;
         if (cfg_.pace_baud > 0) {
@@ -137,6 +138,7 @@ void FakeEeprom::write_line(const Bytes& bytes)
 {
     if (!pty_.master_open() || dead_)
         return;
+    line_bytes_ += long(bytes.size());
     size_t at = 0;
     while (at < bytes.size()) {
         ssize_t n = ::write(pty_.master_fd(), bytes.data() + at, bytes.size() - at);
@@ -325,6 +327,11 @@ void FakeEeprom::command(int c)
             out[size_t(cfg_.corrupt_at) - address] ^= 0xFF;
         answer(out);
     } else if (op == 'W') {
+        if (first_write_ms_ < 0) {
+            // The command's own bytes and the frame around it count as the write's.
+            line_bytes_at_write_ = line_bytes_ - long(in_.size() - in_pos_) - 16;
+            first_write_ms_ = now_ms();
+        }
         bool refuse = false;
         for (size_t i = 0; i < length; ++i) {
             int b = next();

@@ -82,6 +82,10 @@ public:
     Bytes packet_setting() const;                      // the bytes of the last 'D' frame
     int rate() const { return rate_; }                 // the rate it listens at now
     int64_t last_byte_ms() const { return last_ms_; }  // when the last byte was taken
+    // When the first memory write began (-1: none), and the bytes that crossed the line in
+    // both directions from then on.
+    int64_t first_write_ms() const { return first_write_ms_; }
+    long line_bytes_since_first_write() const { return line_bytes_ - line_bytes_at_write_; }
     std::vector<std::string> failures() const;
 
 private:
@@ -103,6 +107,9 @@ private:
     std::atomic<long> written_{0};
     std::atomic<int> rate_;
     std::atomic<int64_t> last_ms_{0};
+    std::atomic<int64_t> first_write_ms_{-1};
+    std::atomic<long> line_bytes_{0};
+    std::atomic<long> line_bytes_at_write_{0};
     bool dead_ = false;  // stalled or hung up
     Bytes in_;           // bytes read from the line, not yet taken
     size_t in_pos_ = 0;
