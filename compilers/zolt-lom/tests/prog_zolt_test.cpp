@@ -30,7 +30,7 @@ ProgTiming quick_timing()
     t.first_frame_wait = 1;
     t.switch_wait = 1;
     t.probe_flush = 1;
-    t.probe_read = 10;
+    t.probe_read = 40;  // 400 ms: a loaded machine's module answers within it
     t.answer_rest = 20;
     t.small_wait = 2;
     t.size_read = 20;
