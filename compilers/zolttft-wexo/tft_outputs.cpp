@@ -7,6 +7,7 @@
 #include "frontend/macro_directory.h"
 #include "frontend/report.h"
 #include "zolttft-wexo/tft_commands.h"
+#include "zolttft-wexo/tft_prog.h"
 #include "zolttft-wexo/tft_resources.h"
 #include "zolttft-wexo/tft_rows.h"
 
@@ -201,5 +202,6 @@ bool tft_after_outputs(CompileContext& ctx)
 {
     for (const std::string& line : tft_memory_overview(ctx))
         report_output(ctx, line, REPORT_ALL);
-    return handoff_run(ctx, "\r\nstart Zolt-Simulation\r\n");
+    const bool handed_off = handoff_run(ctx, "\r\nstart Zolt-Simulation\r\n");
+    return tft_program_after_compile(ctx) && handed_off;
 }

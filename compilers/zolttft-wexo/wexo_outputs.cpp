@@ -7,6 +7,7 @@
 #include "frontend/macro_directory.h"
 #include "frontend/report.h"
 #include "zolttft-wexo/wexo_commands.h"
+#include "zolttft-wexo/wexo_prog.h"
 
 namespace {
 
@@ -149,5 +150,6 @@ bool wexo_after_outputs(CompileContext& ctx)
 {
     for (const std::string& line : wexo_memory_overview(ctx))
         report_output(ctx, line, REPORT_ALL);
-    return handoff_run(ctx, "\r\nstart WEXO-Simulation\r\n");
+    const bool handed_off = handoff_run(ctx, "\r\nstart WEXO-Simulation\r\n");
+    return wexo_program_after_compile(ctx, ctx.options.reply_timeout) && handed_off;
 }

@@ -15,6 +15,7 @@
 #include "zolttft-wexo/tft_dialects.h"
 #include "zolttft-wexo/wexo_commands.h"
 #include "zolttft-wexo/wexo_outputs.h"
+#include "zolttft-wexo/wexo_prog.h"
 #include "zolttft-wexo/wexo_resources.h"
 
 namespace {
@@ -113,6 +114,9 @@ CompilerProfile make_profile()
     p.upload_ext = ".EEP";
     p.object_ext = ".EEO";
     p.program_only_ext = "eep";
+    p.program_upload_file = [](CompileContext& ctx) {
+        return wexo_program_file(ctx, ctx.options.reply_timeout);
+    };
     p.image_size = WEXO_IMAGE_SIZE;
     p.image_reserve = 2;
     p.font_slots = 16;

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "frontend/compile_driver.h"
@@ -19,6 +20,7 @@
 #include "zolttft-wexo/tft_prog.h"
 #include "zolttft-wexo/tft_profile.h"
 #include "zolttft-wexo/wexo_prog.h"
+#include "zolttft-wexo/wexo_profile.h"
 #include "zolttft-wexo/wexo_touch.h"
 
 using ::testing::HasSubstr;
@@ -426,3 +428,48 @@ TEST(TouchFirmware, BlockIsIntroFirmwareReadyAndTheHeadIsFoundBehindIt)
     EXPECT_EQ(prog_head_start(file), 292u);
     EXPECT_EQ(prog_head_start(WexoFile{.image = image_bytes(WEXO_SYSTEM_AREA, 1)}.bytes()), 0u);
 }
+
+// ---- After a compile: the module holds the object file ----
+
+struct CompileCase {
+    const char* name;
+    const char* golden;  // the golden case whose input is compiled
+    const char* source;  // its main source, programmed on COM3 with the verify
+    const char* object;  // the object file the module's memory must equal
+    bool wexo;
+};
+
+void PrintTo(const CompileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProgAfterCompile : public ::testing::TestWithParam<CompileCase> {};
+
+TEST_P(ProgAfterCompile, ModuleMemoryEqualsTheObjectFile)
+{
+    const CompileCase& c = GetParam();
+    const ProgrammerProfile prog = c.wexo ? wexo_programmer() : tft_programmer();
+    ProgRun run(c.wexo ? wexo_profile() : zolttft_profile(), prog);
+    const std::string input =
+        std::string(DMS_TEST_DATA_DIR) + "/tests/golden/" + c.golden + "/input";
+    std::filesystem::copy(input, run.work.path, std::filesystem::copy_options::recursive);
+    const std::string source = run.work.path + "/" + c.source;
+    golden_write_file(source, golden_read_file(source) + "\r\nCOM3\r\nVERIFY\r\n");
+    FakeEeprom module(run.pty, c.wexo ? wexo_module() : tft_module(320, 240));
+
+    EXPECT_EQ(compiler_run(*run.ctx, {c.source}), EXIT_COMPILED) << run.host.console;
+    module.stop();
+    const std::string object = golden_read_file(run.work.path + "/" + c.object);
+    ASSERT_FALSE(object.empty());
+    EXPECT_EQ(module.memory_range(0, object.size()), Bytes(object.begin(), object.end()));
+    EXPECT_TRUE(module.closed());
+    EXPECT_THAT(run.host.console, HasSubstr("Verify:"));
+    EXPECT_THAT(run.host.console, HasSubstr("Ready: Zolt is programed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Compilers, ProgAfterCompile,
+    ::testing::Values(CompileCase{"ZoltTFT", "image_pages", "pages.lmc", "pages.DFO", false},
+                      CompileCase{"Wexo", "wexo_demo", "demo.wmc", "demo.EEO", true}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -28,7 +28,7 @@ TEST(WexoResources, PicturesAndFontsFromTheImage)
     put(image, {40, 20, 0, 0});
     image.picture_table[9] = image.length;  // a button: marker, 30 x 10
     put(image, {0, 30, 10, 0});
-    image.picture_table[10] = 9000;  // beyond what was written
+    image.picture_table[10] = 9000;      // beyond what was written
     image.font_table[1] = image.length;  // codes 'A'..'C' and '|', 6 x 8
     put(image, {'F', 'H', '7', 0, 'A', 'C', 0, 8, 0, 0, 0, 0, 0, 0, 0, 0});
     for (int code = 'A'; code <= 'C'; ++code)
@@ -39,8 +39,8 @@ TEST(WexoResources, PicturesAndFontsFromTheImage)
         int32_t number;
         char selector;
         int32_t value;
-    } cases[] = {{7, 'H', 20}, {7, 'w', 40}, {9, 'W', 30}, {9, 'H', 10},
-                 {8, 'W', 0},  {10, 'W', 0}, {-1, 'W', 0}, {256, 'H', 0}, {7, 'X', 0}};
+    } cases[] = {{7, 'H', 20}, {7, 'w', 40}, {9, 'W', 30},  {9, 'H', 10}, {8, 'W', 0},
+                 {10, 'W', 0}, {-1, 'W', 0}, {256, 'H', 0}, {7, 'X', 0}};
     for (const Case& c : cases)
         EXPECT_EQ(res->resource_extent(ExprResourceKind::Picture, c.number, -1, c.selector),
                   c.value)
