@@ -123,6 +123,7 @@ struct CompilerProfile {
     size_t second_size = 0;
     size_t resource_slots = 0;
     const char* overflow_msg = FLASH_OVERFLOW_MSG;  // data that does not fit in the image
+    const char* memory_word = "EEPROM";             // the memory in resource messages
 
     // Display commands and macros (enc_tables.h): the command table, how parameter lists
     // are written, the macro kinds (a macro header row's arg is its kind's index).
@@ -139,6 +140,9 @@ struct CompilerProfile {
     // Stores the picture file path behind a picture command at the image end; false when it
     // failed (reported). nullptr: pictures are not built.
     bool (*picture_data)(CompileContext& ctx, const std::string& path) = nullptr;
+
+    // Fonts: the slots are 1 .. font_slots - 1; the size line of a FONT starts with this.
+    const char* font_indent = "              ";
 
     // The expression dialect (expr_build.h); every compiler names its own (required).
     const ExprBuild* expr_build = nullptr;

@@ -14,6 +14,8 @@
 #include "frontend/module_line.h"
 #include "zolt-lom/lom_dialects.h"
 #include "zolt-lom/zolt450_commands.h"
+#include "zolt-lom/zolt450_pictures.h"
+#include "zolt-lom/zolt_fonts.h"
 
 namespace {
 
@@ -37,13 +39,6 @@ KeywordEntry any_value(const char* word, int len, KeywordTarget target)
     return value(word, len, target, INT32_MIN, INT32_MAX, nullptr);
 }
 
-// A resource directive whose stage this compiler does not build yet: it closes the open
-// macro and reports "Unknown Command !".
-KeywordEntry resource(const char* word, int len)
-{
-    return kw_row(word, len, nullptr, true);
-}
-
 const std::array<KeywordEntry, 30> Z450_KEYWORDS = {
     kw_line_row("ZOLT", 4, kw_module_line),
     kw_row("DESTINATION", 4, kw_destination, true),
@@ -55,9 +50,9 @@ const std::array<KeywordEntry, 30> Z450_KEYWORDS = {
         "EXPORTWINFONT", 13, [](CompileContext& c) { return &c.settings.export_winfont; }, 0, 1,
         "wrong parameter (allowed 0 or 1) !"),
     any_value("LOGFONTWIDTH", 7, [](CompileContext& c) { return &c.settings.logfont_width; }),
-    resource("WINFONT", 7),
-    resource("FONT", 4),
-    resource("PICTURE", 4),
+    kw_row("WINFONT", 7, kw_winfont, true),
+    kw_row("FONT", 4, kw_font, true),
+    kw_row("PICTURE", 4, zolt450_picture_keyword, true),
     kw_row("INCLUDE", 4, kw_include),
     value(
         "CODETABLE", 9, [](CompileContext& c) { return &c.settings.code_table; }, 0, 255,
@@ -111,6 +106,10 @@ CompilerProfile make_profile()
     p.picture_slots = size_t(MACRO_PAGES) * 256;
     p.macro_entries = Z450_MACRO_ENTRIES;
     p.overflow_msg = "DATA-FLASH memory overflow !";
+    p.memory_word = "DATA-FLASH";
+    p.font_indent = "            ";
+    p.picture_data = zolt450_picture_data;
+    p.expr_resources = zolt450_image_resources;
     p.commands = zolt450_commands();
     p.enc_dialect = EncDialect{.escaped = "|\\"};
     p.macro_kinds = zolt450_macro_kinds();

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int FONT_SLOTS_FIRST = 1;
-constexpr int FONT_SLOTS_LAST = 15;
 constexpr uint64_t FONT_FILE_LIMIT = 1 << 20;
 constexpr int32_t WINFONT_MAX_HEIGHT = 1000;
 
@@ -65,8 +64,9 @@ uint8_t* glyph_rows(FontRecordInfo& r, int code)
 
 bool font_number_ok(CompileContext& ctx, int n)
 {
-    if (n < FONT_SLOTS_FIRST || n > FONT_SLOTS_LAST) {
-        report_error(ctx, text_format("Fontnumber %d is wrong, (allowed: 1..15) !", n));
+    const int last = int(ctx.profile.font_slots) - 1;
+    if (n < FONT_SLOTS_FIRST || n > last) {
+        report_error(ctx, text_format("Fontnumber %d is wrong, (allowed: 1..%d) !", n, last));
         return false;
     }
     if (size_t(n) < ctx.image.font_table.size() && ctx.image.font_table[size_t(n)] != FLASH_UNSET) {
@@ -78,7 +78,12 @@ bool font_number_ok(CompileContext& ctx, int n)
 
 bool fits(const CompileContext& ctx, size_t length)
 {
-    return length <= flash_room(ctx.image) && int64_t(length) <= 65536 - int64_t(ctx.image.length);
+    return length <= flash_room(ctx.image);
+}
+
+std::string too_big(const CompileContext& ctx)
+{
+    return text_format("Fontfile to big, not enough %s memory !", ctx.profile.memory_word);
 }
 
 void store(CompileContext& ctx, int n, const FontRecordInfo& record)
@@ -186,7 +191,7 @@ bool font_file_load(CompileContext& ctx, const std::string& path, FontRecordInfo
             return false;
         }
         if (!fits(ctx, bytes.size())) {
-            report_error(ctx, "Fontfile to big, not enough EEPROM memory !");
+            report_error(ctx, too_big(ctx));
             return false;
         }
         return true;
@@ -195,7 +200,7 @@ bool font_file_load(CompileContext& ctx, const std::string& path, FontRecordInfo
     if (!fxt_to_font_record(ctx, path, text, r))
         return false;
     if (!fits(ctx, r.bytes.size())) {
-        report_error(ctx, "Fontfile to big, not enough EEPROM memory !");
+        report_error(ctx, too_big(ctx));
         return false;
     }
     return true;
@@ -333,7 +338,7 @@ void kw_font(CompileContext& ctx, const KeywordEntry&)
     FontRecordInfo record;
     if (!font_file_load(ctx, path, record))
         return;
-    report_size(ctx, record, "              ");
+    report_size(ctx, record, ctx.profile.font_indent);
     store(ctx, n, record);
 }
 
@@ -400,8 +405,8 @@ void kw_winfont(CompileContext& ctx, const KeywordEntry&)
     }
     FontRecordInfo record;
     if (!build_font_record(block, record) || !fits(ctx, record.bytes.size())) {
-        report_error(ctx, text_format("Fontfile to big (%d bytes), not enough EEPROM memory !",
-                                      int(record.bytes.size())));
+        report_error(ctx, text_format("Fontfile to big (%d bytes), not enough %s memory !",
+                                      int(record.bytes.size()), ctx.profile.memory_word));
         return;
     }
     report_size(ctx, record, "            ");

@@ -16,6 +16,7 @@
 #include "imaging/bmp.h"
 #include "imaging/depth.h"
 #include "imaging/modbmp_mono.h"
+#include "zolt-lom/picture_file.h"
 #include "zolt-lom/zolt_rows.h"
 
 namespace {
@@ -44,29 +45,6 @@ void not_a_picture(CompileContext& ctx, const Target& t)
 {
     report_error(ctx, t.gryfon ? "This is not a Picturefile (*.BMP, *.BLH, *.BLG) !"
                                : "This is not a Picturefile (*.BMP, *.BLH) !");
-}
-
-bool read_file(CompileContext& ctx, const std::string& path, std::vector<uint8_t>& data)
-{
-    FILE* file = ctx.io.open_file ? ctx.io.open_file(path, "rb") : nullptr;
-    if (!file) {
-        report_error(ctx, text_format("Cannot Open Picturefile <%s> !", path.c_str()));
-        return false;
-    }
-    data.resize(ZOLT_PICTURE_FILE_LIMIT);
-    const size_t n = std::fread(data.data(), 1, data.size(), file);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {  // a directory, or the disk failed
-        report_error(ctx, text_format("Cannot Open Picturefile <%s> !", path.c_str()));
-        return false;
-    }
-    if (n >= ZOLT_PICTURE_FILE_LIMIT) {
-        report_error(ctx, "Picturefile is to big !");
-        return false;
-    }
-    data.resize(n);
-    return true;
 }
 
 // The module's size rule: width up to W; height up to H on the Zolt436-D, up to W (a picture
@@ -264,7 +242,7 @@ bool zolt_import_picture(CompileContext& ctx, const std::string& path, size_t ro
     }
     const Target t = target_of(ctx);
     std::vector<uint8_t> data;
-    if (!read_file(ctx, path, data))
+    if (!picture_file_read(ctx, path, ZOLT_PICTURE_FILE_LIMIT, data))
         return false;
 
     if (int ready = ready_made(ctx, t, data, room, out); ready != 0)
