@@ -14,7 +14,9 @@
 #include "frontend/module_line.h"
 #include "zolt-lom/lom_dialects.h"
 #include "zolt-lom/zolt450_commands.h"
+#include "zolt-lom/zolt450_outputs.h"
 #include "zolt-lom/zolt450_pictures.h"
+#include "zolt-lom/zolt450_prog.h"
 #include "zolt-lom/zolt_fonts.h"
 
 namespace {
@@ -117,6 +119,9 @@ CompilerProfile make_profile()
     p.display_command = [](CompileContext& ctx) { enc_display_command(ctx); };
     p.code_definition = code_table_line;
     p.macro_close = [](CompileContext& ctx) { macro_close(ctx); };
+    p.write_outputs = zolt450_write_outputs;
+    p.after_outputs = zolt450_after_outputs;
+    p.program_upload_file = zolt450_program_file;
     return p;
 }
 

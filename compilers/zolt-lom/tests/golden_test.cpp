@@ -1,20 +1,33 @@
-// Golden-file runs of the Zolt compiler: every folder under tests/golden is one run.
+// Golden-file runs of the Zolt compiler (every folder under tests/golden is one run) and of
+// the Zolt450 compiler (tests/golden450).
 #include <gtest/gtest.h>
 
 #include "frontend/compile_driver.h"
 #include "golden.h"
 #include "frontend/handoff_sim.h"
+#include "zolt-lom/zolt450_profile.h"
 #include "zolt-lom/zolt_profile.h"
 
 namespace {
 
 const std::string GOLDEN_DIR = std::string(DMS_TEST_DATA_DIR) + "/tests/golden";
+const std::string GOLDEN450_DIR = std::string(DMS_TEST_DATA_DIR) + "/tests/golden450";
+
+int compile_with(const CompilerProfile& profile, HostIO io, const std::vector<std::string>& args)
+{
+    CompileContext ctx(profile, std::move(io));
+    golden_capture_handoff(ctx);
+    return compiler_run(ctx, args);
+}
 
 int zolt_compile(HostIO io, const std::vector<std::string>& args)
 {
-    CompileContext ctx(zolt_profile(), std::move(io));
-    golden_capture_handoff(ctx);
-    return compiler_run(ctx, args);
+    return compile_with(zolt_profile(), std::move(io), args);
+}
+
+int zolt450_compile(HostIO io, const std::vector<std::string>& args)
+{
+    return compile_with(zolt450_profile(), std::move(io), args);
 }
 
 class ZoltGolden : public testing::TestWithParam<std::string> {};
@@ -29,5 +42,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZoltGolden, testing::ValuesIn(golden_cases(GOLDE
                              return golden_test_name(info.param);
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ZoltGolden);
+
+class Zolt450Golden : public testing::TestWithParam<std::string> {};
+
+TEST_P(Zolt450Golden, Run)
+{
+    golden_check(GOLDEN450_DIR + "/" + GetParam(), zolt450_compile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Zolt450Golden, testing::ValuesIn(golden_cases(GOLDEN450_DIR)),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return golden_test_name(info.param);
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Zolt450Golden);
 
 }  // namespace

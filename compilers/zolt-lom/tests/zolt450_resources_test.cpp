@@ -48,10 +48,13 @@ std::string bmp1(int w, int h)
     return std::string(file.begin(), file.end());
 }
 
+// n bytes of the data at data offset at (a finished image has its data behind the system
+// area).
 std::string bytes_at(const CompileRun& run, int32_t at, size_t n)
 {
     const auto& b = run.ctx->image.bytes;
-    return std::string(b.begin() + at, b.begin() + at + int64_t(n));
+    const int64_t from = int64_t(at) + run.ctx->finished.system_size;
+    return std::string(b.begin() + from, b.begin() + from + int64_t(n));
 }
 
 struct PictureCase {
@@ -82,7 +85,7 @@ TEST_P(Z450PictureFiles, CheckedAndStored)
     }
     ASSERT_EQ(slot, 0);
     EXPECT_EQ(golden_hex(bytes_at(run, 0, 16)), c.head);
-    EXPECT_EQ(run.ctx->resources.picture_bytes, run.ctx->image.length);
+    EXPECT_EQ(run.ctx->resources.picture_bytes, run.ctx->image.length - 578 - 3);
 }
 
 std::string compressed_bmp()
@@ -125,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Z450Pictures, BmpRowsTopFirstInkSet)
 {
     CompileRun run = z450("PICTURE 0 <p.bmp>\n", {{"p.bmp", bmp1(10, 3)}});
-    ASSERT_EQ(run.ctx->image.length, 16 + 3 * 2) << run.log;
+    ASSERT_EQ(run.ctx->resources.picture_bytes, 16 + 3 * 2) << run.log;
     EXPECT_EQ(golden_hex(bytes_at(run, 16, 6)), "80 00 40 00 20 00");
 }
 
