@@ -11,8 +11,7 @@ inline constexpr ModuleInfo LOM_TFT68 = module_row(320, 240, 'H', 65536, 'B', "Z
 inline constexpr ModuleInfo LOM_TFT63 = module_row(320, 240, 'H', 65536, 'C', "ZoltTFT63-R", 255);
 inline constexpr ModuleInfo LOM_TFT72 = module_row(800, 480, 'H', 65536, 'A', "ZoltTFT72-R", 255);
 
-inline constexpr std::array<ModuleInfo, 4> LOM_OWN_ROWS{LOM_TFT66, LOM_TFT68, LOM_TFT63,
-                                                        LOM_TFT72};
+inline constexpr std::array<ModuleInfo, 4> LOM_OWN_ROWS{LOM_TFT66, LOM_TFT68, LOM_TFT63, LOM_TFT72};
 inline constexpr std::array<ModuleInfo, 5> LOM450_OWN_ROWS{
     MODULE_ROWS[MODULE_ZOLT436_D], MODULE_ROWS[MODULE_ZOLT450_E], LOM_TFT66, LOM_TFT68, LOM_TFT63};
 

@@ -147,7 +147,7 @@ int hc_identify_module(HcLink& l, std::vector<ModuleInfo>& table, bool video)
 HcReceived hc_receive(HcLink& l, const HcReceiveOptions& opt, const HcRowsArrived& rows)
 {
     HcReceived r;
-    std::vector<ModuleInfo> table = module_table(ModuleTableBuild::HARDCOPY);
+    std::vector<ModuleInfo> table = module_table();
     if (l.pc) {
         l.pc->cts_limit = 10;
         l.pc->retries = 1;

@@ -48,7 +48,7 @@ struct HcReceived {
 const char* hc_outcome_message(HcOutcome o);
 
 // Identifies the module: the row of table or -1; a newest-series module fills its row and
-// leaves the short protocol on. table must be the full table (ModuleTableBuild::HARDCOPY).
+// leaves the short protocol on. table must be the full table (module_table()).
 int hc_identify_module(HcLink& l, std::vector<ModuleInfo>& table, bool video);
 
 // New rows of the picture: the picture so far, the first reply row and the count.

@@ -126,7 +126,7 @@ const CompilerProfile& wexo_rows_profile()
 {
     static const CompilerProfile profile = [] {
         CompilerProfile p = zolttft_profile();
-        p.module_rows = [] { return module_table(ModuleTableBuild::WEXO); };
+        p.module_rows = [] { return module_table({.first_rows = MODULE_WEXO418_C + 1}); };
         return p;
     }();
     return profile;
