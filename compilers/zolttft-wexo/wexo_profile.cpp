@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "frontend/code_table_line.h"
+#include "zolttft-wexo/tft_rows.h"
 #include "frontend/compile_context.h"
 #include "frontend/enc_command.h"
 #include "frontend/handoff_sim.h"
@@ -97,7 +98,7 @@ CompilerProfile make_profile()
     CompilerProfile p{};
     p.name = "Wexocompiler";
     p.banner = "Ravuz-Odaravid V1.0 (15.02.2018) for\r\nQV Wexo418-C and QV Wexo406-C\r\n\r\n";
-    p.module_rows = [] { return module_table(ModuleTableBuild::WEXO); };
+    p.module_rows = [] { return module_table(WEXO_TABLE); };
     p.keywords = WEXO_KEYWORDS;
     p.baud_rates = WEXO_RATES;
     p.line_limit = 1999;

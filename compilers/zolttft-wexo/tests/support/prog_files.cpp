@@ -1,4 +1,5 @@
 // Upload files written the plain way and the memory modules of both series.
+#include "zolttft-wexo/tft_rows.h"
 #include "prog_files.h"
 
 #include <algorithm>
@@ -126,7 +127,7 @@ const CompilerProfile& wexo_rows_profile()
 {
     static const CompilerProfile profile = [] {
         CompilerProfile p = zolttft_profile();
-        p.module_rows = [] { return module_table({.first_rows = MODULE_WEXO418_C + 1}); };
+        p.module_rows = [] { return module_table(WEXO_TABLE); };
         return p;
     }();
     return profile;

@@ -39,7 +39,8 @@ TEST(DispLom450e, DrawingCommandsScreen)
         s = cat({s, esc("RO", with(rect(x, y, x + 23, y + 23), {uint8_t(n)}))});
     }
     s = cat({s, esc("RM", with(rect(232, 4, 280, 30), {8})),
-             esc("RM", with(rect(260, 20, 315, 56), {8})), esc("RO", with(rect(232, 36, 250, 56), {0}))});
+             esc("RM", with(rect(260, 20, 315, 56), {8})),
+             esc("RO", with(rect(232, 36, 250, 56), {0}))});
     // Lines with a 3 x 2 pen, a rectangle frame with the brush of 'GM', points, 'GW'.
     s = cat({s, esc("GZ", {3, 2}), esc("GD", rect(4, 70, 150, 110)), esc("GW", pt(4, 120)),
              esc("GM", {4}), esc("GR", rect(160, 66, 240, 120)), esc("GM", {0}), esc("GZ", {1, 1}),

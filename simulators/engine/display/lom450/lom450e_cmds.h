@@ -16,9 +16,9 @@
 struct SimModule;
 
 struct Lom450eState : SimDeviceState {
-    int area_pattern = 1;    // pattern loaded for 'RM' and 'RO' (0: none loaded)
-    int clip_buffer = 0;     // clipboard buffer of the clipboard commands ('CN')
-    bool blink_data = false; // the blink plane may hold set pixels
+    int area_pattern = 1;     // pattern loaded for 'RM' and 'RO' (0: none loaded)
+    int clip_buffer = 0;      // clipboard buffer of the clipboard commands ('CN')
+    bool blink_data = false;  // the blink plane may hold set pixels
     // The view's backlight: 0, 1 or 2 ('YL' b AND 3; 3 keeps it). Read by the window.
     std::atomic<int> backlight_state{1};
 };
