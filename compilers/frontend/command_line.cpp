@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <climits>
 
+#include "frontend/compiler_profile.h"
 #include "frontend/keyword_handlers.h"
 #include "frontend/report.h"
 
@@ -40,19 +41,29 @@ void options_parse(CompileContext& ctx, const std::vector<std::string>& args)
         case 'o': o.object_file = 1; break;
         case 'b': {
             int64_t rate = read_long(value);
-            if (baud_rate_supported(ctx, rate))
+            if (baud_rate_supported(ctx, rate)) {
                 o.baud_rate = int32_t(rate);
-            else
+            } else if (ctx.profile.option_errors_lead) {
+                o.baud_rate = 0;
+                report_output(ctx,
+                              text_format("\nBaudrate %lld is not supported !", (long long)rate),
+                              REPORT_CONSOLE);
+            } else {
                 report_output(ctx,
                               text_format("Baudrate %lld is not supported !\n", (long long)rate),
                               REPORT_CONSOLE);
+            }
             break;
         }
         case 'c':
             if (!value.empty() && value[0] >= '0' && value[0] <= '9')
                 o.port = clamp32(read_long(value));
             else
-                report_output(ctx, "Comport " + arg + " is not supported !\n", REPORT_CONSOLE);
+                report_output(ctx,
+                              ctx.profile.option_errors_lead
+                                  ? "\nComport " + arg + " is not supported !"
+                                  : "Comport " + arg + " is not supported !\n",
+                              REPORT_CONSOLE);
             break;
         case 's': o.block_size = int32_t(std::clamp<int64_t>(read_long(value), 1, 256)); break;
         default: break;

@@ -11,6 +11,8 @@ CompileContext::CompileContext(const CompilerProfile& p, HostIO host)
     frames.reserve(size_t(p.include_depth));
     if (p.default_module_row >= 0 && size_t(p.default_module_row) < modules.size())
         module_row = p.default_module_row;
+    if (module_row >= 0 && p.data_start)
+        image.length = p.data_start(module_row);
 }
 
 CompileContext::~CompileContext()

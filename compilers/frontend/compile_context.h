@@ -58,6 +58,8 @@ struct HostIO {
     // in error. Empty: no file can be written.
     std::function<bool(const std::string& path, std::span<const uint8_t> bytes, std::string& error)>
         write_file;
+    // Removes a file of the run (the run's log when it is not kept). Empty: nothing removed.
+    std::function<void(const std::string& path)> remove_file;
     // The directory relative names are completed against (the process's working directory
     // when the compiler runs as a program), without a trailing '/'.
     std::string work_dir;
@@ -97,6 +99,7 @@ struct CompileOptions {
     int32_t reply_timeout = 30;           // TIMEOUT: the module's answer time, 10 ms ticks
     std::vector<uint8_t> touch_firmware;  // PCAP: the touch controller's firmware; empty: none
     std::string touch_firmware_label;     // PCAP: the firmware file's name
+    int32_t module_rate_index = -1;       // BAUD: the rate index the module keeps; -1 = none
 };
 
 constexpr int32_t PORT_USB_ADAPTER = 5512;

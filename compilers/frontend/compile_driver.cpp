@@ -140,7 +140,8 @@ int compiler_run(CompileContext& ctx, const std::vector<std::string>& args)
     ctx.source_dir = path_dir_part(ctx.base_path);
     ctx.upload_path = ctx.base_path + profile.upload_ext;
     ctx.object_path = ctx.base_path + profile.object_ext;
-    ctx.log_path = ctx.base_path + profile.log_ext;
+    ctx.log_path =
+        profile.log_name ? std::string(profile.log_name) : ctx.base_path + profile.log_ext;
 
     if (ctx.io.open_file)
         ctx.log = ctx.io.open_file(context_host_path(ctx, ctx.log_path), "wb");
@@ -173,6 +174,8 @@ int compiler_run(CompileContext& ctx, const std::vector<std::string>& args)
     }
     if (!close_log(ctx))
         ctx.run_failed = true;
+    if (profile.log_errors_only && ctx.error_count == 0 && ctx.io.remove_file)
+        ctx.io.remove_file(context_host_path(ctx, ctx.log_path));
     bool ok = ctx.error_count == 0 && !ctx.run_failed;
     if (ok && editor_started(ctx))
         clock_sleep_ms(2000);

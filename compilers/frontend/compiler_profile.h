@@ -73,6 +73,10 @@ struct CompilerProfile {
     std::span<const KeywordEntry> keywords;
     std::span<const int32_t> baud_rates;  // the rates -b, USB and COM accept
 
+    // Command line: the messages of a rate or port option it does not take start with a line
+    // end (instead of ending with one), and such a rate clears one given before.
+    bool option_errors_lead = false;
+
     // Source reading.
     size_t line_limit = 2047;       // bytes of one line; a longer line arrives in pieces
     int include_depth = 10;         // frames of the include stack
@@ -84,7 +88,12 @@ struct CompilerProfile {
     const char* no_path_msg = "Cannot found a Path !";           // PATH without '<'
 
     // Reports.
-    int open_file_mask = 6;                   // channels of "Open File <%s>\r\n"
+    int open_file_mask = 6;  // channels of "Open File <%s>\r\n"
+    // The log: nullptr = the source's base path with log_ext; else this file in the work
+    // directory. log_errors_only: normal output never reaches it (only error text), and
+    // it is removed at the end of a run without errors.
+    const char* log_name = nullptr;
+    bool log_errors_only = false;
     const char* echo_format = "---> %s\r\n";  // the echoed source line of an error block
 
     // Module line and title.
@@ -92,6 +101,7 @@ struct CompilerProfile {
     bool title_double_hash = true;             // '#' written twice
     bool title_stops_high = true;              // a byte from 0x80 on ends a title
     int32_t (*data_start)(int row) = nullptr;  // image length after the module line
+    int module_compare_len = 0;          // characters of a row's name compared (0: the whole name)
     bool module_reselect = false;        // every module line selects (the last match wins); else
                                          // only the first line that matches a row
     int default_module_row = -1;         // the row selected before any module line

@@ -198,6 +198,12 @@ int32_t enc_page_suffix(CompileContext& ctx)
 size_t parse_string_tail(CompileContext& ctx, std::vector<uint8_t>& out, size_t max)
 {
     size_t count = parse_byte_list(ctx, out, max);
+    if (ctx.profile.enc_dialect.text_kept) {
+        if (count > 0 && out.back() == 0)
+            return count;
+        out.push_back(0);
+        return count + 1;
+    }
     while (count > 0 && (out.back() == 0x00 || out.back() == 0x0D || out.back() == 0x0A)) {
         out.pop_back();
         --count;

@@ -57,9 +57,22 @@ const CommandRule* enc_find_command(std::span<const CommandRule> table, char gro
                                     int row, bool& has_second)
 {
     has_second = false;
-    for (const CommandRule& rule : table)
-        if (rule.group == group && (rule.seconds || rule.any_second))
-            has_second = true;
+    bool named = false;  // second is one of the group's second letters
+    for (const CommandRule& rule : table) {
+        if (rule.group != group || !(rule.seconds || rule.any_second))
+            continue;
+        has_second = true;
+        named = named || rule.any_second || holds(rule.seconds, second);
+    }
+    if (has_second && !named) {
+        for (const CommandRule& rule : table) {
+            if (rule.group == group && rule.other_second &&
+                rows_allow(rule.only_rows, rule.not_rows, row)) {
+                has_second = false;
+                return &rule;
+            }
+        }
+    }
     for (const CommandRule& rule : table) {
         if (rule.group != group || (bool(rule.seconds) || rule.any_second) != has_second)
             continue;
@@ -88,7 +101,8 @@ bool enc_read_steps(CompileContext& ctx, std::vector<uint8_t>& command, const En
 
 bool enc_send_bytes(CompileContext& ctx, std::vector<uint8_t>& command, const CommandRule&)
 {
-    const char second = char(command.back());
+    // A file's pieces repeat the command's letters.
+    const std::vector<uint8_t> lead = command;
     const size_t head = command.size();
     command.push_back(0);
     const size_t given = parse_byte_list(ctx, command, ctx.profile.enc_dialect.list_limit);
@@ -105,7 +119,7 @@ bool enc_send_bytes(CompileContext& ctx, std::vector<uint8_t>& command, const Co
     std::string path;
     if (!source_file_name(ctx, path))
         return false;
-    return embed_file_bytes(ctx, path, second);
+    return embed_file_pieces(ctx, path, lead, ctx.profile.enc_dialect.file_piece);
 }
 
 bool enc_counted_list(CompileContext& ctx, std::vector<uint8_t>& command, const CommandRule& rule)
@@ -133,6 +147,11 @@ bool enc_picture(CompileContext& ctx, std::vector<uint8_t>& command, const Comma
     }
     if (!enc_read_steps(ctx, command, rule.sig, 0, rule.sig.count))
         return report_count(ctx);
+    return enc_picture_behind(ctx, command);
+}
+
+bool enc_picture_behind(CompileContext& ctx, std::span<const uint8_t> command)
+{
     if (!enc_append_command(ctx, command))
         return false;
     std::string path;
@@ -149,24 +168,25 @@ bool enc_append_command(CompileContext& ctx, std::span<const uint8_t> command)
     return macro_append(ctx, command);
 }
 
-bool embed_file_bytes(CompileContext& ctx, const std::string& path, char second)
+bool embed_file_pieces(CompileContext& ctx, const std::string& path, std::span<const uint8_t> lead,
+                       size_t piece)
 {
     FILE* file = ctx.io.open_file ? ctx.io.open_file(path, "rb") : nullptr;
     if (!file) {
         report_error(ctx, text_format("Cannot Open File <%s> !", path.c_str()));
         return false;
     }
+    piece = std::clamp<size_t>(piece, 1, 256);
+    std::vector<uint8_t> command(lead.begin(), lead.end());
+    const size_t head = command.size();
+    command.resize(head + 1 + piece);
     bool ok = true;
-    uint8_t piece[4 + ENC_SEND_PIECE];
-    piece[0] = ESC;
-    piece[1] = 'S';
-    piece[2] = uint8_t(second);
     for (;;) {
-        size_t n = std::fread(piece + 4, 1, ENC_SEND_PIECE, file);
+        size_t n = std::fread(command.data() + head + 1, 1, piece, file);
         if (n == 0)
             break;
-        piece[3] = uint8_t(n);
-        if (!enc_append_command(ctx, std::span<const uint8_t>(piece, 4 + n))) {
+        command[head] = uint8_t(n);  // a piece of 256 bytes has the count 0
+        if (!enc_append_command(ctx, std::span<const uint8_t>(command.data(), head + 1 + n))) {
             ok = false;
             break;
         }

@@ -38,12 +38,15 @@ bool enc_read_steps(CompileContext& ctx, std::vector<uint8_t>& command, const En
 // stored) when it does not fit in the image.
 bool enc_append_command(CompileContext& ctx, std::span<const uint8_t> command);
 
-// Appends the bytes of a file as send-bytes commands (ESC 'S' second n bytes), pieces of
-// ENC_SEND_PIECE bytes; false when the file cannot be read or an append failed (reported).
-bool embed_file_bytes(CompileContext& ctx, const std::string& path, char second);
+// Appends the bytes of a file as commands of the lead bytes, a count byte (the low 8 bits:
+// a piece of 256 bytes counts 0) and up to piece (1..256) bytes; false when the file cannot be
+// read or an append failed (reported).
+bool embed_file_pieces(CompileContext& ctx, const std::string& path, std::span<const uint8_t> lead,
+                       size_t piece);
 
 // Handlers of command rows.
-// Send bytes (SB): a count byte and 1..255 bytes, and/or the bytes of a file in <...>.
+// Send bytes (SB, or S alone): a count byte and 1..255 bytes, and/or the bytes of a file in
+// <...> in pieces of the dialect's file_piece bytes, each behind the command's letters.
 bool enc_send_bytes(CompileContext& ctx, std::vector<uint8_t>& command, const CommandRule& rule);
 // A counted list ($c, GX): the signature's steps but the last, then a count byte and the last
 // step's items (1..255, read up to the list limit).
@@ -51,3 +54,6 @@ bool enc_counted_list(CompileContext& ctx, std::vector<uint8_t>& command, const 
 // A picture command (UL): the signature's steps, the command appended, then the picture file
 // in <...> stored behind it by the profile's picture_data (not built: "not a valid command !").
 bool enc_picture(CompileContext& ctx, std::vector<uint8_t>& command, const CommandRule& rule);
+// The end of a picture command: appends the finished command, then stores the picture file
+// named in <...> behind it (the profile's picture_data, counted into the open macro).
+bool enc_picture_behind(CompileContext& ctx, std::span<const uint8_t> command);

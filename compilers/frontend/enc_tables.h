@@ -85,6 +85,9 @@ struct CommandRule {
     uint64_t not_rows = 0;         // bits of the module rows it is not available for
     EncHandler special = nullptr;  // reads and appends instead of the signature's readers
     bool any_second = false;       // any character is a second letter of the group
+    // Without second letters (seconds nullptr) in a group that has them: the group's command
+    // when the character behind the group letter is none of them (it is not consumed).
+    bool other_second = false;
 };
 
 // How parameter lists are written in a build's sources.
@@ -98,6 +101,11 @@ struct EncDialect {
                                      // low 8 bits)
     size_t command_limit = 272;      // bytes one command may hold (ESC, letters, parameters)
     size_t list_limit = 999;         // items one parameter list reads at most
+    // A text keeps the bytes as read: a zero byte is appended unless the text already ends
+    // in one (else trailing zero, CR and LF bytes are dropped and one zero appended).
+    bool text_kept = false;
+    // Bytes of one piece of a file sent by the send-bytes command (256 counts as 0).
+    size_t file_piece = 255;
 };
 
 // One macro kind: its directory entries and the counter group it adds to. A paged kind has

@@ -124,6 +124,11 @@ struct ExprTextRules {
     bool string_resources = false;
 };
 
+struct ExprConstantValue {
+    const char* name;
+    int32_t value;
+};
+
 struct ExprBuild {
     const char* name;  // for messages of tests
     size_t constant_capacity;
@@ -135,4 +140,6 @@ struct ExprBuild {
     const char* close_bracket_message;
     bool strconst_arg_negated;  // a !NAME! argument gives minus its index (else its index)
     bool extent_page_argument;  // the extent functions take an optional page argument
+    // Constants every compile starts with besides A..Z.
+    std::span<const ExprConstantValue> predefined = {};
 };

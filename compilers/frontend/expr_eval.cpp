@@ -228,6 +228,8 @@ void expr_state_init(ExprState& state, const ExprBuild& build)
     state.build = &build;
     expr_constants_reset(state.constants, build.constant_capacity, build.name_limit);
     expr_strings_reset(state.strings, build.string_capacity, build.name_limit);
+    for (const ExprConstantValue& c : build.predefined)
+        expr_set_constant(state.constants, c.name, c.value);
     code_table_reset(state.codes);
     random_seed(state.random);
     state.cursor = {};

@@ -62,6 +62,10 @@ HostIO host_io_system(Link* link)
     };
     io.open_file = host_open_file;
     io.write_file = host_write_file;
+    io.remove_file = [](const std::string& path) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    };
     std::error_code ec;
     io.work_dir = std::filesystem::current_path(ec).string();
     io.program_dir = path_program_dir();

@@ -19,7 +19,7 @@ void macro_select_module(CompileContext& ctx, std::string_view text)
 {
     if (ctx.module_row >= 0 && !ctx.profile.module_reselect)
         return;
-    int row = module_find_by_name(ctx.modules, text);
+    int row = module_find_by_name(ctx.modules, text, ctx.profile.module_compare_len);
     if (row < 0)
         return;
     ctx.module_row = row;

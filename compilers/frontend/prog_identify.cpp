@@ -5,7 +5,7 @@
 #include "platform/text_format.h"
 #include "seriallink/com_link.h"
 #include "seriallink/identify.h"
-#include "prog_internal.h"
+#include "frontend/prog_steps.h"
 #include "seriallink/proto_link.h"
 #include "frontend/report.h"
 #include "seriallink/tick.h"
@@ -148,7 +148,7 @@ ProgProbe prog_probe(ProgSession& s)
 
     const std::vector<uint8_t> bytes = probe_bytes(s);
     ProgProbe p;
-    if (!o.autoscan) {
+    if (!o.autoscan && !s.prof.always_scan) {
         const int rate = o.baud_rate > 0 ? o.baud_rate : 9600;
         com_set_baud(pc, rate);
         p.first = probe_once(s, bytes);

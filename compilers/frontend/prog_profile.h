@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "seriallink/com_config.h"
@@ -79,6 +80,9 @@ enum class ProgProtectTest {
     AT_END,      // at the last address of the memory
 };
 
+struct ProgFileFacts;
+struct ProgSession;
+
 struct ProgrammerProfile {
     LinkSetup link;                  // the compiler's serial link
     std::span<const int32_t> rates;  // the rate table; index = the module's baud index
@@ -103,6 +107,23 @@ struct ProgrammerProfile {
     const char* product;      // "Zolt" in "... File for a %s" and "Ready: %s is programed"
     // Device names tried, in order, when the source's USB/COM name finds no port.
     std::span<const char* const> fallback_names;
+
+    // Where a compiler's programmer goes its own way; nullptr or 0: the engine's steps.
+    // Reads the upload file's header facts (prog_read_facts: a text header).
+    bool (*read_facts)(std::span<const uint8_t> file, std::span<const uint8_t> close,
+                       ProgFileFacts& facts) = nullptr;
+    int model_compare_len = 0;     // characters of a row's name the file's model is matched on
+    bool always_scan = false;      // rates are scanned from the fastest down whatever AUTOSCAN says
+    const char* port_suffix = "";  // behind "COMn" in the connect line
+    bool protect_restore_at_once = false;  // the write-protect test puts its byte back at once
+    // After the write-protect test, before sending (the module's own settings).
+    void (*before_send)(ProgSession& s) = nullptr;
+    // The text that writes "verify" into the module's progress bar (nullptr: the text of
+    // verify_banner_format).
+    std::string (*verify_text)(const ProgFileFacts& facts) = nullptr;
+    uint32_t verify_from = 0;  // first address the read-back covers (one-area images)
+    // In front of each read: the bar command, then the step (empty: ESC 'B' 'A' 2).
+    std::span<const uint8_t> verify_bar = {};
 
     ProgTiming timing;
 

@@ -13,7 +13,7 @@
 #include "seriallink/crc16.h"
 #include "seriallink/identify.h"
 #include "seriallink/port_discovery.h"
-#include "prog_internal.h"
+#include "frontend/prog_steps.h"
 #include "seriallink/proto_link.h"
 #include "frontend/report.h"
 #include "seriallink/tick.h"
@@ -192,11 +192,11 @@ bool choose_rate(ProgSession& s, int found_index, bool& changed)
                           : s.prof.raw_rate_limit;
     if (!s.small && rate > limit) {
         prog_say(s, REPORT_ALL, s.prof.raw_rate_message, rate);
-        if (!o.autoscan)
+        if (!(o.autoscan || s.prof.always_scan))
             return false;
         rate = limit;
     }
-    if (!o.autoscan || rate == found)
+    if (!(o.autoscan || s.prof.always_scan) || rate == found)
         return true;
     int index = -1;
     for (size_t i = 0; i < rates.size(); ++i)
@@ -379,20 +379,25 @@ ProgResult verify(ProgSession& s, Progress& progress)
     report_output(s.ctx, "Verify:", REPORT_ALL);
     report_output(s.ctx, "\r\n", REPORT_CONSOLE);
     RetryWatch watch(s, progress);
-    if (s.row != s.prof.quiet_row && s.prof.verify_banner_format) {
+    if (s.row != s.prof.quiet_row && (s.prof.verify_banner_format || s.prof.verify_text)) {
         // Clears the inside of the module's progress bar and writes "verify" into it.
-        std::string text = text_format(s.prof.verify_banner_format, f.bar[0] + 1, f.bar[1] + 1,
-                                       f.bar[2] - 1, f.bar[3] - 1);
+        std::string text = s.prof.verify_text
+                               ? s.prof.verify_text(f)
+                               : text_format(s.prof.verify_banner_format, f.bar[0] + 1,
+                                             f.bar[1] + 1, f.bar[2] - 1, f.bar[3] - 1);
         prog_send(s, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     }
     // Read requests of a step's size (the image over the bar's steps); a stretch's last
     // request also takes what is left of it when that is less than a step.
     const std::vector<ProgSpan> spans = prog_verify_spans(s);
-    const int64_t size = f.size_needed;
+    const int64_t size = f.size_needed - std::min<int64_t>(s.prof.verify_from, f.size_needed);
     const int64_t steps = std::max<int64_t>(1, std::min<int64_t>(f.bar[5], size));
     const int64_t step = std::max<int64_t>(1, size / steps);
     int64_t read = 0;
     uint8_t k = 0;
+    static constexpr uint8_t STEP_BAR[] = {PROG_ESC, 'B', 'A', 2};
+    const std::span<const uint8_t> bar =
+        s.prof.verify_bar.empty() ? std::span<const uint8_t>(STEP_BAR) : s.prof.verify_bar;
     uint16_t crc = CRC16_XMODEM_START;
     int64_t bad = -1;
     std::vector<uint8_t> buf;
@@ -407,7 +412,8 @@ ProgResult verify(ProgSession& s, Progress& progress)
             if (span.length - at - length < piece)
                 length = span.length - at;
             const int64_t address = span.from + at;
-            std::vector<uint8_t> cmd = {PROG_ESC, 'B', 'A', 2, ++k};
+            std::vector<uint8_t> cmd(bar.begin(), bar.end());
+            cmd.push_back(++k);
             std::vector<uint8_t> req = prog_memory_command(
                 span.area, uint32_t((address - span.area.base) / unit), uint32_t(length), 'R');
             cmd.insert(cmd.end(), req.begin(), req.end());
@@ -526,7 +532,7 @@ ProgResult run(ProgSession& s)
     if (!o.device_name.empty())
         line += " on \"" + o.device_name + "\"";
     else
-        line += " on " + port_text;
+        line += " on " + port_text + prof.port_suffix;
     if (!o.autoscan)
         line += text_format(" with %d baud", int(o.baud_rate > 0 ? o.baud_rate : 9600));
     report_output(ctx, line + "\r\n", REPORT_ALL);
@@ -577,6 +583,10 @@ ProgResult run(ProgSession& s)
         prog_say(s, REPORT_ALL, "ERROR: %s is write protected !\r\n", s.model.c_str());
         return failed(ProgStatus::PROTECTED);
     }
+    if (prof.protect_restore_at_once)
+        restore_protect_byte(s);  // the upload never writes that byte
+    if (prof.before_send)
+        prof.before_send(s);
     Progress progress(s, progress_terminal(ctx.io));
     const size_t total =
         s.file.size() - (o.verify ? std::min(s.file.size(), prof.close_command.size()) : 0);
@@ -617,8 +627,9 @@ std::vector<ProgSpan> prog_verify_spans(const ProgSession& s)
 {
     if (s.prof.verify_spans)
         return s.prof.verify_spans(s.facts);
-    return {ProgSpan{.from = 0,
-                     .length = std::max<int64_t>(s.facts.size_needed, 0),
+    const int64_t from = std::min<int64_t>(s.prof.verify_from, s.facts.size_needed);
+    return {ProgSpan{.from = std::max<int64_t>(from, 0),
+                     .length = std::max<int64_t>(s.facts.size_needed - from, 0),
                      .area = {.letter = s.prof.area, .address_bytes = s.prof.address_bytes}}};
 }
 
@@ -661,10 +672,14 @@ ProgResult prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const
         prog_say(s, REPORT_ALL, "Cannot open file %s !\r\n", path.c_str());
         return failed(ProgStatus::FILE_FAILED);
     }
-    if (!prog_read_facts(s.file, prof.close_command, s.facts, prof.head))
+    if (!(prof.read_facts ? prof.read_facts(s.file, prof.close_command, s.facts)
+                          : prog_read_facts(s.file, prof.close_command, s.facts, prof.head)))
         return fail_file();
     // A compile has chosen its row; a file programmed as it is names its own.
-    s.row = ctx.module_row >= 0 ? ctx.module_row : prog_model_row(ctx.modules, s.facts.model);
+    s.row = ctx.module_row >= 0 ? ctx.module_row
+            : prof.model_compare_len > 0
+                ? module_find_by_name(ctx.modules, s.facts.model, prof.model_compare_len)
+                : prog_model_row(ctx.modules, s.facts.model);
     if (s.row < 0 || size_t(s.row) >= ctx.modules.size())
         return fail_file();
     s.model = ctx.module_row >= 0 ? context_model_name(ctx)
@@ -722,5 +737,7 @@ bool prog_after_compile(CompileContext& ctx, const ProgrammerProfile& prof)
 
 bool prog_program_file(CompileContext& ctx, const ProgrammerProfile& prof)
 {
+    // Nothing was compiled: the file names its model (a build's default row is no choice).
+    ctx.module_row = -1;
     return prog_upload(ctx, prof, ctx.options.source_path).ok();
 }

@@ -33,7 +33,7 @@ void report_output(CompileContext& ctx, std::string_view text, ReportMask mask)
         ctx.io.editor_post(ctx.options.editor_window, text);
         ctx.error_block[CH_EDITOR] = false;
     }
-    if ((mask & REPORT_LOG) && ctx.log) {
+    if ((mask & REPORT_LOG) && ctx.log && !ctx.profile.log_errors_only) {
         log_write(ctx, text);
         ctx.error_block[CH_LOG] = false;
     }

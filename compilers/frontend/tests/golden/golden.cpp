@@ -118,6 +118,10 @@ HostIO CapturedHost::io(const std::string& work_dir)
     };
     io.open_file = host_open_file;
     io.write_file = host_write_file;
+    io.remove_file = [](const std::string& path) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    };
     io.work_dir = work_dir;
     io.program_dir = work_dir;
     return io;

@@ -1,4 +1,4 @@
-// Pieces the programmer's files share.
+// Pieces the programmer's files and the compilers' programming steps share.
 #pragma once
 
 #include <cstdint>
