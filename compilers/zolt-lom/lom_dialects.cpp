@@ -62,6 +62,12 @@ constexpr ExprBuild ZOLT450{
     .strconst_arg_negated = false,
     .extent_page_argument = true,
 };
+// The built-in fonts of the LOM compiler's FONT keyword.
+constexpr ExprConstantValue LOM_FONT_NAMES[] = {
+    {"INTERN4x6", 1}, {"INTERN5x6", 2},  {"INTERN6x8", 3},
+    {"INTERN8x8", 4}, {"INTERN8x16", 5}, {"INTERN7x12", 6},
+};
+
 // Numbers only: no string constants, LO and HI.
 constexpr ExprBuild LOM{
     .name = "LOM",
@@ -74,6 +80,7 @@ constexpr ExprBuild LOM{
     .close_bracket_message = MISSING_BRACKET,
     .strconst_arg_negated = false,
     .extent_page_argument = false,
+    .predefined = LOM_FONT_NAMES,
 };
 
 }  // namespace

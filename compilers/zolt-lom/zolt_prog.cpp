@@ -16,20 +16,8 @@ constexpr std::array<uint8_t, 8> CLOSE = {0x1B, '&', 'E', 0, 0, 0, 0, 'J'};
 constexpr std::array<uint8_t, 6> FIRST_FRAME = {0x11, 0x03, 0x1B, 0x5A, 0x54, 0xDD};
 constexpr std::array<const char*, 2> FALLBACK = {"Zolt Programmer", "Zolt450-E Programmer"};
 
-// The Zolt compiler's link: COM ports and the programmer (a failed queue reading on it is
-// not reopened), waits of 50 ticks, 300 for CTS, blocks of 8 bytes (-s), 100 attempts.
-constexpr LinkSetup ZOLT_LINK = {
-    .com = {.programmer_reconnect = false},
-    .timing = {},
-    .handshake = 1,
-    .cts_limit = 300,
-    .block_size = 8,
-    .retries = 100,
-    .packet_size = 255,
-};
-
 const ProgrammerProfile ZOLT_PROGRAMMER{
-    .link = ZOLT_LINK,
+    .link = ZOLT_SERIES_LINK,
     .rates = std::span<const int32_t>(BAUD_RATES).first(8),  // up to 115200
     .raw_rate_limit = 19200,
     .small_chunk = 64,

@@ -5,6 +5,19 @@
 #include "frontend/compile_context.h"
 #include "frontend/prog_profile.h"
 
+// The link of the Zolt and LOM compilers' programmers: COM ports and the programmer (a failed
+// queue reading on it is not reopened), waits of 50 ticks, 300 for CTS, blocks of 8 bytes
+// (-s), 100 attempts.
+constexpr LinkSetup ZOLT_SERIES_LINK = {
+    .com = {.programmer_reconnect = false},
+    .timing = {},
+    .handshake = 1,
+    .cts_limit = 300,
+    .block_size = 8,
+    .retries = 100,
+    .packet_size = 255,
+};
+
 const ProgrammerProfile& zolt_programmer();
 
 // After the outputs were written: resolves the port and programs the module (true when

@@ -23,35 +23,6 @@ using ::testing::Not;
 
 namespace {
 
-// Waits short enough for tests, long enough for a loaded machine.
-ProgTiming quick_timing()
-{
-    ProgTiming t;
-    t.first_frame_wait = 1;
-    t.switch_wait = 1;
-    t.probe_flush = 1;
-    t.probe_read = 40;  // 400 ms: a loaded machine's module answers within it
-    t.answer_rest = 20;
-    t.small_wait = 2;
-    t.size_read = 20;
-    t.size_small_wait = 3;
-    t.i2c_wait = 1;
-    t.i2c_off_wait = 1;
-    t.protect_read = 20;
-    t.protect_small_wait = 3;
-    t.protect_write_wait = 1;
-    t.baud_wait = 1;
-    t.baud_module_wait = 2;
-    t.last_answer = 5;
-    t.room_sleep_ms = 1;
-    t.verify_pause_ms = 0;
-    t.verify_read = 20;
-    t.verify_fetch_asks = 50;
-    t.identify_retries = 2;
-    t.program_retries = 3;
-    return t;
-}
-
 Bytes ident_of(int row)
 {
     const ModuleInfo& m = module_table_full()[size_t(row)];
@@ -78,7 +49,7 @@ struct ProgRun {
     PtyTempDir ports;
     CapturedHost host;
     PortConfig port;
-    ProgTiming timing = quick_timing();
+    ProgTiming timing = prog_test_timing();
     int progress_terminal = 0;
     std::unique_ptr<CompileContext> ctx;
 
@@ -86,14 +57,7 @@ struct ProgRun {
     {
         host.console.clear();
         host.editor.clear();
-        port = link_on_pty(zolt_programmer().link, pty, ports);
-        port.timing = {.ack_wait = 5,
-                       .small_header = 5,
-                       .small_data = 5,
-                       .short_header = 5,
-                       .short_data = 5,
-                       .attempts = 0,
-                       .repeats = 0};
+        port = prog_test_port(zolt_programmer().link, pty, ports);
         HostIO io = host.io(work.path);
         io.prog_port = &port;
         io.prog_timing = &timing;

@@ -260,12 +260,18 @@ void FakeEeprom::command(int c)
         return;
     }
     case 'X': next(); return;
-    case 'B':
-        if (next() == 'A') {
-            next();
-            next();
-        }
+    case 'O':  // a 16-bit value of the LOM upload header (size or CRC)
+        next();
+        next();
         return;
+    case 'B': {
+        // Bar commands: 'A' bar value; 'R' bar x1 y1 x2 y2 start end step; else bar value.
+        const int kind = next();
+        const int rest = kind == 'A' ? 2 : kind == 'R' ? 8 : 1;
+        for (int i = 0; i < rest; ++i)
+            next();
+        return;
+    }
     case '&': break;
     default: return;
     }
