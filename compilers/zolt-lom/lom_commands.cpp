@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr uint64_t SMALL = row_bit(LOM_ROW_412B) | row_bit(LOM_ROW_414B) |
-                           row_bit(LOM_ROW_RY418) | row_bit(LOM_ROW_416C);
+constexpr uint64_t SMALL =
+    row_bit(LOM_ROW_412B) | row_bit(LOM_ROW_414B) | row_bit(LOM_ROW_RY418) | row_bit(LOM_ROW_416C);
 constexpr uint64_t RY = row_bit(LOM_ROW_RY418);
 constexpr uint64_t L416 = row_bit(LOM_ROW_416C);
 constexpr uint64_t NO_DIRECT = row_bit(LOM_ROW_412B) | row_bit(LOM_ROW_414B) | L416;

@@ -7,16 +7,16 @@
 
 #include "frontend/enc_tables.h"
 #include "seriallink/module_table.h"
+#include "zolt-lom/lom_rows.h"
 
-// The LOM compiler's module table and the rows its tables name.
-constexpr ModuleTableBuild LOM_TABLE = ModuleTableBuild::LOM;
-constexpr int LOM_ROW_412B = module_build_row(LOM_TABLE, MODULE_LOM412_B);
-constexpr int LOM_ROW_414B = module_build_row(LOM_TABLE, MODULE_LOM414_B);
-constexpr int LOM_ROW_RY418 = module_build_row(LOM_TABLE, MODULE_RY418_CQ);
-constexpr int LOM_ROW_416C = module_build_row(LOM_TABLE, MODULE_LOM416_C);
-constexpr int LOM_ROW_422D = module_build_row(LOM_TABLE, MODULE_LOM422_D);
-constexpr int LOM_ROW_436C = module_build_row(LOM_TABLE, MODULE_LOM436_C);
-constexpr int LOM_ROW_436D = module_build_row(LOM_TABLE, MODULE_LOM436_D);
+// The rows of the LOM compiler's module table its tables name.
+constexpr int LOM_ROW_412B = module_shape_row(LOM_TABLE, MODULE_LOM412_B);
+constexpr int LOM_ROW_414B = module_shape_row(LOM_TABLE, MODULE_LOM414_B);
+constexpr int LOM_ROW_RY418 = module_shape_row(LOM_TABLE, MODULE_RY418_CQ);
+constexpr int LOM_ROW_416C = module_shape_row(LOM_TABLE, MODULE_LOM416_C);
+constexpr int LOM_ROW_422D = module_shape_row(LOM_TABLE, MODULE_LOM422_D);
+constexpr int LOM_ROW_436C = module_shape_row(LOM_TABLE, MODULE_LOM436_C);
+constexpr int LOM_ROW_436D = module_shape_row(LOM_TABLE, MODULE_LOM436_D);
 
 // Macro kinds, in the order of the keyword table (a header row's arg), and their groups.
 enum LomMacroKind : int32_t { LOM_MACRO_NUMBERED, LOM_MACRO_TOUCH, LOM_MACRO_PORT };

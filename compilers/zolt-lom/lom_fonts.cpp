@@ -18,7 +18,8 @@ constexpr int GLYPHS = 256;
 constexpr const char* NOT_FNT_MSG = "This is not a Fontfile (*.FNT) !";
 
 // Sides of the built-in fonts 1..6.
-constexpr int BUILTIN_SIDES[LOM_BUILTIN_FONTS][2] = {{4, 6}, {5, 6}, {6, 8}, {8, 8}, {8, 16}, {7, 12}};
+constexpr int BUILTIN_SIDES[LOM_BUILTIN_FONTS][2] = {{4, 6}, {5, 6},  {6, 8},
+                                                     {8, 8}, {8, 16}, {7, 12}};
 
 uint16_t le16(std::span<const uint8_t> b, size_t at)
 {
@@ -41,9 +42,14 @@ std::vector<uint8_t> fnt_blank(int width, int height)
 {
     const size_t per_glyph = row_bytes(width) * size_t(height);
     std::vector<uint8_t> fnt(FNT_HEADER + GLYPHS * per_glyph, 0);
-    const uint8_t header[FNT_HEADER] = {0xAA,          0x55,           uint8_t(width),
-                                        0,             uint8_t(height), 0,
-                                        uint8_t(per_glyph), uint8_t(per_glyph >> 8)};
+    const uint8_t header[FNT_HEADER] = {0xAA,
+                                        0x55,
+                                        uint8_t(width),
+                                        0,
+                                        uint8_t(height),
+                                        0,
+                                        uint8_t(per_glyph),
+                                        uint8_t(per_glyph >> 8)};
     std::copy(header, header + FNT_HEADER, fnt.begin());
     return fnt;
 }
@@ -160,14 +166,9 @@ std::vector<uint8_t> lom_font_record(std::span<const uint8_t> fnt, int orientati
     const bool columns = orientation == 'V';
     const size_t unit = columns ? size_t(height + 7) / 8 : row_bytes(width);
     const size_t per_glyph = columns ? size_t(width) * unit : le16(fnt, 6);
-    std::vector<uint8_t> record = {'F',
-                                   uint8_t(orientation),
-                                   uint8_t(first),
-                                   uint8_t(last),
-                                   uint8_t(width),
-                                   uint8_t(height),
-                                   uint8_t(unit),
-                                   uint8_t(per_glyph)};
+    std::vector<uint8_t> record = {'F',           uint8_t(orientation), uint8_t(first),
+                                   uint8_t(last), uint8_t(width),       uint8_t(height),
+                                   uint8_t(unit), uint8_t(per_glyph)};
     for (int code = first; code <= last; ++code) {
         std::vector<uint8_t> dots = lom_pack_dots(
             orientation, width, height, [&](int x, int y) { return fnt_dot(fnt, code, x, y); });
@@ -221,8 +222,8 @@ void lom_font_keyword(CompileContext& ctx, const KeywordEntry&)
             }
             fnt = std::move(data);
         } else if (!fnt_from_font_text(
-                       ctx, path, std::string_view(reinterpret_cast<const char*>(data.data()),
-                                                   data.size()),
+                       ctx, path,
+                       std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
                        fnt, first, last)) {
             return;
         }

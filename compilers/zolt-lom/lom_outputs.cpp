@@ -133,7 +133,8 @@ std::vector<std::string> lom_memory_overview(CompileContext& ctx)
     const ResourceStats& res = ctx.resources;
     std::vector<std::string> out = {"\r\nEEPROM Memory overview:\r\n"};
     out.push_back(text_format("     System:        %5ld bytes\r\n", long(LOM_DATA_START)));
-    out.push_back(text_format(" %3d Fonts:         %5ld bytes\r\n", res.fonts, long(res.font_bytes)));
+    out.push_back(
+        text_format(" %3d Fonts:         %5ld bytes\r\n", res.fonts, long(res.font_bytes)));
     out.push_back(
         text_format(" %3d Pictures:      %5ld bytes\r\n", res.pictures, long(res.picture_bytes)));
     auto line = [&](const char* format, int32_t group) {

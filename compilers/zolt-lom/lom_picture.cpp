@@ -50,9 +50,9 @@ bool bmp_ink_bit(std::span<const uint8_t> file, const DibImage& dib, int& ink)
     auto bright = [&](size_t i) {
         return int(file[at + i * entry]) + file[at + i * entry + 1] + file[at + i * entry + 2];
     };
-    const bool black0 = std::all_of(file.begin() + ptrdiff_t(at),
-                                    file.begin() + ptrdiff_t(at + entry),
-                                    [](uint8_t b) { return b == 0; });
+    const bool black0 =
+        std::all_of(file.begin() + ptrdiff_t(at), file.begin() + ptrdiff_t(at + entry),
+                    [](uint8_t b) { return b == 0; });
     const bool swapped = dib_table_entries(dib) >= 2 && bright(0) < bright(1);
     const int file_ink = black0 ? 0 : 1;
     ink = file_ink ^ (swapped ? 1 : 0);

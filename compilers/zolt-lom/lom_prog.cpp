@@ -79,11 +79,11 @@ void lom_power_on_rate(ProgSession& s)
 {
     const int32_t index = s.ctx.options.module_rate_index;
     const bool keeps = s.row == LOM_ROW_412B || s.row == LOM_ROW_414B ||
-                       s.row == module_build_row(LOM_TABLE, MODULE_LOM422_C);
+                       s.row == module_shape_row(LOM_TABLE, MODULE_LOM422_C);
     if (index < 0 || !keeps)
         return;
-    prog_say(s, REPORT_CONSOLE | REPORT_EDITOR, "program baudrate %ld: ",
-             long(s.prof.rates[size_t(index)]));
+    prog_say(s, REPORT_CONSOLE | REPORT_EDITOR,
+             "program baudrate %ld: ", long(s.prof.rates[size_t(index)]));
     prog_write_memory_byte(s, RATE_ADDRESS, uint8_t(index));
     tick_wait(10);
     const int back = prog_read_memory_byte(s, RATE_ADDRESS, 10, s.t.size_small_wait);

@@ -34,8 +34,8 @@ std::string slot_bytes(const std::string& image, size_t slot_at, size_t n)
 // error (then no output file may be there).
 std::string macro_of(const std::string& module, const std::string& lines, const Files& files = {})
 {
-    CompileRun run = golden_compile(lom_profile(), module + "\nMAKRO 0\n" + lines + "\n", files,
-                                    {"-o"});
+    CompileRun run =
+        golden_compile(lom_profile(), module + "\nMAKRO 0\n" + lines + "\n", files, {"-o"});
     if (run.exit != 0) {
         if (run.files.count("main.EEP") || run.files.count("main.EEO"))
             return "error with output files";
@@ -208,7 +208,7 @@ std::string wide_fnt(size_t cut = 0)
 {
     std::string fnt = {char(0xAA), 0x55, 10, 0, 2, 0, 4, 0};
     fnt.resize(8 + 256 * 4, 0);
-    fnt[8 + 'A' * 4 + 0] = 0x40;  // dots 8..15: dot 9
+    fnt[8 + 'A' * 4 + 0] = 0x40;        // dots 8..15: dot 9
     fnt[8 + 'A' * 4 + 1] = char(0x80);  // dots 0..7: dot 0
     fnt.resize(fnt.size() - cut);
     return fnt;
