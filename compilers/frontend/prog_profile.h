@@ -139,6 +139,7 @@ struct ProgrammerProfile {
     std::vector<ProgSpan> (*verify_spans)(const ProgFileFacts& facts) = nullptr;
     const char* size_word = "EEPROM";    // in "found: ... 32kB %s"
     const char* file_product = nullptr;  // "... File for a %s" (nullptr: product)
+    const char* file_word = nullptr;     // "not a valid %s File" (nullptr: memory_word)
     bool gray_levels = true;             // 4 colours are "4-gray levels", else "color"
     bool room_exclusive = false;         // the memory must be larger than the image
     ProgProtectTest protect_test = ProgProtectTest::AT_ADDRESS;

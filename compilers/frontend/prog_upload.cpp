@@ -661,7 +661,8 @@ ProgResult prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const
 
     auto fail_file = [&] {
         prog_say(s, REPORT_ALL, "%s is not a valid %s File for a %s !\r\n", path.c_str(),
-                 prof.memory_word, prof.file_product ? prof.file_product : prof.product);
+                 prof.file_word ? prof.file_word : prof.memory_word,
+                 prof.file_product ? prof.file_product : prof.product);
         return failed(ProgStatus::FILE_FAILED);
     };
     FILE* f = ctx.io.open_file ? ctx.io.open_file(context_host_path(ctx, path), "rb") : nullptr;

@@ -55,6 +55,7 @@ ProgrammerProfile make_programmer()
     };
     p.measure = prog_measure_kb_answer;
     p.size_word = "FLASH";
+    p.file_word = "Data-Flash";
     p.gray_levels = false;
     // Clears the inside of the progress bar and writes "verify" at its top left.
     p.verify_banner_format = "#RI%d,%d,%d,%d;\033TP\x01\x01verify ";
