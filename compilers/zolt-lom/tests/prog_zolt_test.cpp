@@ -13,6 +13,7 @@
 #include "frontend/prog_upload.h"
 #include "frontend/report.h"
 #include "support/prog_fake_module.h"
+#include "support/prog_run.h"
 #include "zolt-lom/zolt_prog.h"
 #include "zolt-lom/zolt_profile.h"
 #include "zolt-lom/zolt_rows.h"
@@ -22,66 +23,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
-
-Bytes ident_of(int row)
-{
-    const ModuleInfo& m = module_table_full()[size_t(row)];
-    int depth = 0;
-    while ((1 << depth) < m.colours)
-        ++depth;
-    return fake_ident_long(m.width, m.height, char(m.orientation), depth, char(m.family));
-}
-
-std::string read_file(const std::string& path)
-{
-    return golden_read_file(path);
-}
-
-Bytes bytes_of(const std::string& s)
-{
-    return Bytes(s.begin(), s.end());
-}
-
-// A compile (or a direct programming) with the programmer on COM3, which is the pty.
-struct ProgRun {
-    TempDir work;
-    PtyPair pty;
-    PtyTempDir ports;
-    CapturedHost host;
-    PortConfig port;
-    ProgTiming timing = prog_test_timing();
-    int progress_terminal = 0;
-    std::unique_ptr<CompileContext> ctx;
-
-    void fresh()
-    {
-        host.console.clear();
-        host.editor.clear();
-        port = prog_test_port(zolt_programmer().link, pty, ports);
-        HostIO io = host.io(work.path);
-        io.prog_port = &port;
-        io.prog_timing = &timing;
-        io.progress_terminal = progress_terminal;
-        ctx = std::make_unique<CompileContext>(zolt_profile(), std::move(io));
-    }
-    int compile(const std::vector<std::string>& args)
-    {
-        fresh();
-        return compiler_run(*ctx, args);
-    }
-    void source(const std::string& name, const std::string& text)
-    {
-        golden_write_file(work.path + "/" + name, text);
-    }
-    // The Zolt418-C demo project of examples/, with extra lines at its end, as demo.lmc.
-    void demo(const std::string& extra)
-    {
-        const fs::path examples = fs::path(DMS_TEST_DATA_DIR) / "../../examples/zolt";
-        fs::copy(examples, work.path, fs::copy_options::recursive);
-        const std::string text = read_file(work.path + "/demo418.lmc");
-        source("demo.lmc", text + "\r\n" + extra);
-    }
-};
 
 // A small Zolt422-D source with a few macros (several records, a partial last block).
 const std::string SMALL_SOURCE = "ZOLT422-D 'Prog'\r\n"
