@@ -21,8 +21,8 @@ namespace {
 constexpr int LINES = 100000;
 constexpr int CONSTANTS = 1000;  // within both compilers' tables
 
-// Every 400th line opens a macro (250 of them), every 20th is a text command (within the
-// Zolt compiler's 64 KB), the rest are constant lines.
+// Every 400th line after the constants opens a macro (248 of them), every 40th is a text command
+// (within the Zolt compiler's 64 KB), the rest are constant lines.
 std::string generate(bool pages)
 {
     std::string out = pages ? "Zolt450-E <Bench>\r\n" : "ZOLT418-C <Bench>\r\n";
@@ -30,11 +30,11 @@ std::string generate(bool pages)
         out += "K" + std::to_string(i) + " = " + std::to_string(i * 7) + "\r\n";
     for (int i = CONSTANTS; i < LINES; ++i) {
         const int k = i % CONSTANTS;
-        if (i % 400 == 0) {
-            const int n = (i / 400) % 250;
+        if ((i - CONSTANTS) % 400 == 0) {
+            const int n = (i - CONSTANTS) / 400;
             out += "MACRO " + std::to_string(n) +
                    (pages ? "[" + std::to_string(n % 16) + "]" : "") + "\r\n";
-        } else if (i % 20 == 0) {
+        } else if (i % 40 == 0) {
             out += "#ZL K" + std::to_string(k) + " & 63, 20, 'Line " + std::to_string(i) + "'\r\n";
         } else {
             out += "K" + std::to_string(k) + " = (K" + std::to_string((k * 7 + 3) % CONSTANTS) +
