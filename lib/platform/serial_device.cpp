@@ -223,7 +223,8 @@ bool serial_open(SerialDevice& dev, const std::string& path, int baud, bool hand
     }
     int lines = TIOCM_DTR | TIOCM_RTS;
     ioctl(fd, TIOCMBIS, &lines);  // a device without modem lines refuses; that is fine
-    serial_error_flags(dev);      // start counting receive errors from here
+    dev.rts = true;
+    serial_error_flags(dev);  // start counting receive errors from here
     return true;
 }
 
@@ -257,6 +258,21 @@ bool serial_set_handshake(SerialDevice& dev, bool on)
     if (dev.fd < 0)
         return false;
     return apply_settings(dev, dev.baud, on);
+}
+
+bool serial_set_rts(SerialDevice& dev, bool on)
+{
+    if (dev.fd < 0)
+        return false;
+    int line = TIOCM_RTS;
+    if (ioctl(dev.fd, on ? TIOCMBIS : TIOCMBIC, &line) != 0 && errno != ENOTTY && errno != EINVAL) {
+        const int e = errno;
+        fail(dev, gone_errno(e) ? SerialError::REMOVED : SerialError::IO,
+             "cannot set RTS on " + dev.path + ": " + errno_text(e));
+        return false;
+    }
+    dev.rts = on;
+    return true;
 }
 
 int serial_input_count(SerialDevice& dev)

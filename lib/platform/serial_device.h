@@ -63,6 +63,7 @@ struct SerialDevice {
     std::string path;
     int baud = 0;
     bool handshake = false;
+    bool rts = false;  // the RTS level last asked for (serial_open raises it)
     SerialError last = SerialError::NONE;
     std::string error;  // message of the last failure
     // Driver error counters at the last reading (for serial_error_flags).
@@ -98,6 +99,12 @@ int serial_get_baud(const SerialDevice& dev);
 
 // Switches RTS/CTS flow control.
 bool serial_set_handshake(SerialDevice& dev, bool on);
+
+// Raises or lowers RTS (the hold-back signal to the peer when the flow control is the
+// caller's own) and keeps the level in dev.rts. A device without modem lines (a
+// pseudo-terminal) has no RTS: the level is kept and the call succeeds. False when nothing
+// is open or the driver refuses.
+bool serial_set_rts(SerialDevice& dev, bool on);
 
 // Bytes in the input queue, -1 when the query fails.
 int serial_input_count(SerialDevice& dev);

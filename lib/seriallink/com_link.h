@@ -43,6 +43,11 @@ bool com_removed(PortConfig& pc);
 // Switches RTS/CTS on an open COM port and stores the flag. False without a COM port.
 bool com_set_handshake(PortConfig& pc, bool on);
 
+// Raises or lowers RTS on an open COM port (the program's own flow control towards the
+// peer); a port without modem lines keeps the level only. False without a COM port or when
+// the driver refuses.
+bool com_set_rts(PortConfig& pc, bool on);
+
 // Applies a rate to the open link and stores it. False when refused (the old rate stays,
 // SETUP) or nothing is open (NOT_OPEN).
 bool com_set_baud(PortConfig& pc, int baud);

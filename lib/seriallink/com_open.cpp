@@ -141,6 +141,16 @@ bool com_set_handshake(PortConfig& pc, bool on)
     return true;
 }
 
+bool com_set_rts(PortConfig& pc, bool on)
+{
+    com_ok(pc);
+    if (pc.link != LinkType::COM || !serial_is_open(pc.dev))
+        return com_fail(pc, LinkError::NOT_OPEN);
+    if (!serial_set_rts(pc.dev, on))
+        return com_fail(pc, LinkError::SETUP, pc.dev.error);
+    return true;
+}
+
 bool com_set_baud(PortConfig& pc, int baud)
 {
     com_ok(pc);

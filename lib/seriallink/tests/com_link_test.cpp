@@ -90,6 +90,13 @@ TEST_F(ComLink, OpensTheMappedDeviceWithItsSettings)
     EXPECT_FALSE(com_set_baud(pc, 1234));  // refused: the line keeps its rate
     EXPECT_EQ(pc.last, LinkError::SETUP);
     EXPECT_EQ(pty.baud(), 921600);
+
+    // RTS is raised at opening; a pty has no modem lines, so only the level is kept.
+    EXPECT_TRUE(pc.dev.rts);
+    EXPECT_TRUE(com_set_rts(pc, false));
+    EXPECT_FALSE(pc.dev.rts);
+    EXPECT_TRUE(com_set_rts(pc, true));
+    EXPECT_TRUE(pc.dev.rts);
 }
 
 TEST_F(ComLink, OpeningAgainClosesTheOldLinkFirst)
@@ -173,6 +180,8 @@ TEST_F(ComLink, FailedOpensLeaveNothingOpenAndSayWhy)
         EXPECT_EQ(com_send(p, buf, 2), -1);
         EXPECT_FALSE(com_removed(p));
         EXPECT_FALSE(com_set_baud(p, 115200));
+        EXPECT_EQ(p.last, LinkError::NOT_OPEN);
+        EXPECT_FALSE(com_set_rts(p, false));
         EXPECT_EQ(p.last, LinkError::NOT_OPEN);
         EXPECT_EQ(com_get_baud(p), 0);
         EXPECT_FALSE(com_close(p));
