@@ -24,7 +24,6 @@ constexpr LinkSetup SIM_LINK = {.com = {.usb_programmer = false,
                                         .write_timeout_ms = 60000,
                                         .close_pause_ms = 200}};
 
-constexpr size_t COM_SLICE = 4000;
 constexpr int SMALL_READ = 67;
 constexpr auto IDLE_PAUSE = std::chrono::milliseconds(5);
 constexpr auto FRAME_TICK = std::chrono::milliseconds(100);
@@ -37,6 +36,8 @@ struct ComLink {
     std::atomic<bool> quit{false};
     std::atomic<bool> small{false};
     std::atomic<int> new_baud{0};  // a rate the module switched to, applied by the thread
+    std::atomic<bool> rts{true};   // the level RTS was set to last
+    bool polled = false;           // served by the program's timer instead of the thread
     SmallProtoServer sp;
     uint32_t power_ons = 0;       // the module's power-on the server was set up for
     std::vector<uint8_t> unsent;  // taken from the output ring, not yet written
@@ -48,12 +49,23 @@ struct ComLink {
     {
     }
 
+    void set_rts(bool on)
+    {
+        if (on != rts) {
+            com_set_rts(pc, on);
+            rts = on;
+        }
+    }
+
     // Raw: the output ring goes out as far as the port takes it; what came in goes to the
     // input ring. True when something was done.
     bool pass_raw()
     {
+        // The interpreter took the input ring below the low mark: the host may send again.
+        if (!rts && m.input.count() < COM_RTS_ON)
+            set_rts(true);
         bool busy = false;
-        if (unsent.empty() && m.output.count() > 0) {
+        if (unsent.empty() && m.output.count() > 0 && com_pending(pc) <= long(COM_SLICE)) {
             unsent.resize(COM_SLICE);
             unsent.resize(m.output.read(unsent));
         }
@@ -65,10 +77,17 @@ struct ComLink {
                 busy = true;
             }
         }
+        const long waiting = com_waiting(pc);
+        if (waiting <= 0)
+            return busy;
+        size_t take = std::min(size_t(waiting), COM_SLICE);
+        if (polled && m.input.count() >= COM_RTS_OFF) {
+            set_rts(false);  // full: the bytes wait in the port
+            return busy;
+        }
         // What does not fit into the input ring stays in the port's queue (the driver's flow
         // control holds the host back) instead of being lost.
-        const long waiting = com_waiting(pc);
-        const size_t take = std::min({size_t(std::max(waiting, 0L)), COM_SLICE, m.input.room()});
+        take = std::min(take, m.input.room());
         if (take > 0) {
             std::vector<uint8_t> in(take);
             const long got = com_read(pc, in.data(), in.size(), 0);
@@ -78,6 +97,8 @@ struct ComLink {
             }
             busy = true;
         }
+        if (m.input.count() > COM_RTS_OFF)
+            set_rts(false);
         return busy;
     }
 
@@ -114,12 +135,17 @@ struct ComLink {
         serial_write(pc.dev, out.data(), out.size(), 3000);
     }
 
+    bool pass()
+    {
+        if (const int rate = new_baud.exchange(0); rate > 0)
+            com_set_baud(pc, rate);
+        return small ? pass_small() : pass_raw();
+    }
+
     void run()
     {
         while (!quit) {
-            if (const int rate = new_baud.exchange(0); rate > 0)
-                com_set_baud(pc, rate);
-            const bool busy = small ? pass_small() : pass_raw();
+            const bool busy = pass();
             // Nothing to do: wait for input, at most one pause (the output ring is looked at
             // after it). A hung-up peer wakes the wait at once: then pause, not spin.
             if (!busy && serial_wait_input(pc.dev, int(IDLE_PAUSE.count())) && com_waiting(pc) <= 0)
@@ -148,8 +174,10 @@ ComLinkPtr com_link_open(SimModule& m, int port, int baud, bool small_protocol, 
         return nullptr;
     }
     s->small = small_protocol;
+    s->polled = !m.model.com_thread;
     m.com_open = true;
-    s->thread = std::thread([p = s.get()] { p->run(); });
+    if (!s->polled)
+        s->thread = std::thread([p = s.get()] { p->run(); });
     return s;
 }
 
@@ -161,4 +189,15 @@ void com_link_set_protocol(ComLink& s, bool small_protocol)
 void com_link_set_baud(ComLink& s, int baud)
 {
     s.new_baud = baud;
+}
+
+void com_link_poll(ComLink& s)
+{
+    if (s.polled)
+        s.pass();
+}
+
+bool com_link_rts(const ComLink& s)
+{
+    return s.rts;
 }

@@ -1,22 +1,34 @@
-// The simulator's COM link: the module's side of a serial port, served on a thread of its
-// own. Raw, what the host sends goes into the input ring and the output ring goes out; with
-// the small protocol, frames are parsed and answered (small_proto.h). Closing stops the
-// thread (quit flag, joined) before the port is closed.
+// The simulator's COM link: the module's side of a serial port. Models whose row asks for it
+// (com_thread) are served on a thread of the link's own; the others are polled from the
+// program's 100 ms timer (com_link_poll). Raw, what the host sends goes into the input ring
+// in slices of at most COM_SLICE bytes and the output ring goes out; with the small
+// protocol, frames are parsed and answered (small_proto.h). RTS holds the host back while
+// the input ring is full: it drops once the ring holds more than COM_RTS_OFF bytes and rises
+// when the interpreter has taken it below COM_RTS_ON. Closing stops the thread (quit flag,
+// joined) before the port is closed.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
+#include "simengine/sim_link.h"
+
 struct SimModule;
 struct ComLink;
+
+constexpr size_t COM_SLICE = FEED_SLICE;   // bytes one pass moves in each direction at most
+constexpr size_t COM_RTS_OFF = FEED_MARK;  // input ring bytes at which RTS drops
+constexpr size_t COM_RTS_ON = 60000;       // input ring bytes below which RTS rises again
 
 struct ComLinkDeleter {
     void operator()(ComLink* s) const;  // stops the thread, then closes the port
 };
 using ComLinkPtr = std::unique_ptr<ComLink, ComLinkDeleter>;
 
-// Opens COM port (1..8, as the suite's port table names them) at baud and starts the link
-// thread. Null, with the reason in *error, when the port cannot be opened.
+// Opens COM port (1..8, as the suite's port table names them) at baud and, on a model
+// served by a thread, starts it. Null, with the reason in *error, when the port cannot be
+// opened.
 ComLinkPtr com_link_open(SimModule& m, int port, int baud, bool small_protocol,
                          std::string* error = nullptr);
 // Switches between raw and the small protocol; the thread uses the new mode at once.
@@ -24,3 +36,11 @@ void com_link_set_protocol(ComLink& s, bool small_protocol);
 // The module changed its host rate (command '+', or the stored rate at power-on): the thread
 // sets the port to it (any thread may call this).
 void com_link_set_baud(ComLink& s, int baud);
+
+// One pass of a polled link (the program's timer; a link with a thread ignores it): the
+// output ring goes out unless the port's own queue holds more than a slice, then waiting
+// bytes come in while the input ring holds fewer than COM_RTS_OFF bytes; otherwise RTS
+// drops and they wait in the port.
+void com_link_poll(ComLink& s);
+// The RTS level the link set last (raised at opening).
+bool com_link_rts(const ComLink& s);

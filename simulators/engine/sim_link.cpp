@@ -8,6 +8,7 @@
 #include "platform/file_io.h"
 #include "simengine/sim_device.h"
 #include "simengine/fw_thread.h"
+#include "simengine/com_link.h"
 #include "simengine/sim_demo.h"
 #include "simengine/sim_module.h"
 
@@ -95,10 +96,12 @@ size_t sim_feed_chunk(SimModule& m)
     return moved;
 }
 
-void sim_timer_tick(SimModule& m)
+void sim_timer_tick(SimModule& m, ComLink* link)
 {
     if (sim_feed_active(m))
         sim_feed_chunk(m);
+    else if (link)
+        com_link_poll(*link);
     sim_tick(m);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 struct SimModule;
+struct ComLink;
 
 // Longest path the message server assembles (the module's 256-byte buffer with its NUL).
 constexpr size_t SIM_TEXT_MAX = 255;
@@ -41,9 +42,9 @@ void sim_demo_start(SimModule& m);
 size_t sim_feed_chunk(SimModule& m);
 bool sim_feed_active(const SimModule& m);
 
-// The program's 100 ms timer: one feed slice round while a feed runs, then the module's
-// tick (sim_tick).
-void sim_timer_tick(SimModule& m);
+// The program's 100 ms timer: one feed slice round while a feed runs, else one pass of a
+// polled COM link (the port waits while a feed runs), then the module's tick (sim_tick).
+void sim_timer_tick(SimModule& m, ComLink* link = nullptr);
 
 // A file dropped on the display at x, y: a picture the model can show becomes a
 // load-picture command, any other file is fed raw. False (error set) when it cannot be

@@ -568,10 +568,7 @@ void SimWindow::menu_command(int id)
 
 void SimWindow::tick()
 {
-    SimModule& m = *module_;
-    if (sim_feed_active(m))
-        sim_feed_chunk(m);
-    sim_tick(m);
+    sim_timer_tick(*module_, com_.get());
     for (const PanelSlot& slot : panels_)
         if (slot.panel->isVisible())
             slot.panel->refresh();

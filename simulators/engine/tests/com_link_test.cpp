@@ -1,9 +1,11 @@
 // The simulator's COM link on a pseudo-terminal (which has no modem lines: CTS counts as on):
 // raw bytes reach the module and its answers come back; bytes that find no room in the input
 // ring wait in the port instead of being lost; the small protocol answers at once; closing
-// stops the thread before the port closes.
+// stops the thread before the port closes. The LOM models' link is polled by the program's
+// timer: a long stream arrives whole and in order while RTS holds the host back.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <stdlib.h>
@@ -180,4 +182,79 @@ TEST(ComLink, EveryPowerOnLeavesTheSmallProtocolAsItStarts)
     EXPECT_EQ(Bytes{0x06}, pty.receive(1));
     pty.send(params);
     EXPECT_EQ(power_on_params, pty.receive(7));
+}
+
+// The test is the program's timer (it polls the link) and the interpreter (it takes from the
+// input ring only when it chooses); the host writes a stream longer than the ring.
+TEST(ComLinkPolled, ALongStreamArrivesWholeAndInOrderWhileRtsHoldsTheHostBack)
+{
+    PtyLink pty;
+    fcntl(pty.master, F_SETFL, fcntl(pty.master, F_GETFL) | O_NONBLOCK);
+    auto m = sim_create(SIM_LOM436_D);  // not started: nothing else takes from the input ring
+    ComLinkPtr s = com_link_open(*m, 5, 115200, false);
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(com_link_rts(*s));
+    Bytes stream(150000);
+    for (size_t i = 0; i < stream.size(); ++i)
+        stream[i] = uint8_t(i * 7 + i / 251);
+    std::jthread host([&](std::stop_token stop) {
+        size_t at = 0;
+        while (at < stream.size() && !stop.stop_requested()) {
+            pollfd p{pty.master, POLLOUT, 0};
+            if (poll(&p, 1, 20) <= 0)
+                continue;
+            const ssize_t n = write(pty.master, stream.data() + at, stream.size() - at);
+            if (n > 0)
+                at += size_t(n);
+        }
+    });
+
+    // Slices come in up to the mark; then RTS drops and the rest waits in the port.
+    ASSERT_TRUE(eventually([&] {
+        com_link_poll(*s);
+        return !com_link_rts(*s);
+    }));
+    const size_t held = m->input.count();
+    EXPECT_GE(held, COM_RTS_OFF);
+    EXPECT_LT(held, COM_RTS_OFF + COM_SLICE);
+    ASSERT_TRUE(eventually([&] { return pty.unread() > 0; }));
+    com_link_poll(*s);
+    EXPECT_EQ(held, m->input.count());
+    EXPECT_FALSE(com_link_rts(*s));
+
+    // Taken below the low mark, the host may send again.
+    Bytes got;
+    m->input.read_into(got, held - COM_RTS_ON + 1);
+    com_link_poll(*s);
+    EXPECT_TRUE(com_link_rts(*s));
+    ASSERT_TRUE(eventually([&] {
+        com_link_poll(*s);
+        m->input.read_into(got, m->input.count());
+        return got.size() >= stream.size();
+    }));
+    EXPECT_EQ(stream, got);
+    EXPECT_EQ(0u, m->input.dropped());
+    EXPECT_TRUE(com_link_rts(*s));
+}
+
+// While a feed runs the timer moves the feed and the port waits; the next tick serves it:
+// the output ring goes out and the waiting bytes follow the feed's.
+TEST(ComLinkPolled, TheTimerServesThePortBetweenFeeds)
+{
+    PtyLink pty;
+    auto m = sim_create(SIM_LOM412_B);
+    ComLinkPtr s = com_link_open(*m, 5, 19200, false);
+    ASSERT_TRUE(s);
+    m->output.write(Bytes{'o', 'k'});
+    pty.send({1, 2, 3});
+    ASSERT_TRUE(eventually([&] { return pty.unread() == 3; }));
+    sim_set_feed(*m, Bytes{9, 9});
+    sim_timer_tick(*m, s.get());
+    EXPECT_EQ(3, pty.unread());
+    EXPECT_EQ(2u, m->output.count());
+    sim_timer_tick(*m, s.get());
+    EXPECT_EQ((Bytes{'o', 'k'}), pty.receive(2));
+    Bytes in;
+    m->input.read_into(in, m->input.count());
+    EXPECT_EQ((Bytes{9, 9, 1, 2, 3}), in);
 }
