@@ -147,8 +147,10 @@ struct ComLink {
         while (!quit) {
             const bool busy = pass();
             // Nothing to do: wait for input, at most one pause (the output ring is looked at
-            // after it). A hung-up peer wakes the wait at once: then pause, not spin.
-            if (!busy && serial_wait_input(pc.dev, int(IDLE_PAUSE.count())) && com_waiting(pc) <= 0)
+            // after it). A hung-up peer wakes the wait at once, and so do bytes that find no
+            // room in the input ring: then pause, not spin.
+            if (!busy && serial_wait_input(pc.dev, int(IDLE_PAUSE.count())) &&
+                (com_waiting(pc) <= 0 || m.input.room() == 0))
                 std::this_thread::sleep_for(IDLE_PAUSE);
         }
     }
