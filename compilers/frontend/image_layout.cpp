@@ -285,6 +285,7 @@ bool image_finish(FlashImage& image, const ImageLayout& layout, std::string_view
     put_offsets(bytes, layout.fonts, image.font_table, form);
     put_offsets(bytes, layout.pictures, image.picture_table, form);
     put_macros(bytes, layout.macros, image.macros, form);
+    put_offsets(bytes, layout.resources, image.resource_table, form);
     put_title(bytes, layout, title);
     if (layout.length_in_slot0)
         image_put_le(bytes, layout.fonts.at, uint32_t(image.length / unit), width);

@@ -50,10 +50,13 @@ constexpr size_t IMAGE_PAGE_ENTRIES = 256;
 constexpr size_t PAGE_RECORD_BYTES = 5;
 
 struct ImageLayout {
-    int value_bytes = 2;          // width of every stored offset and length (2 or 3), little endian
-    ImageTable fonts{};           // FlashImage::font_table
-    ImageTable pictures{};        // FlashImage::picture_table
-    ImageTable macros{};          // FlashImage::macros, each entry start then length
+    int value_bytes = 2;    // width of every stored offset and length (2 or 3), little endian
+    ImageTable fonts{};     // FlashImage::font_table
+    ImageTable pictures{};  // FlashImage::picture_table
+    ImageTable macros{};    // FlashImage::macros, each entry start then length
+    // FlashImage::resource_table of an image that is not paged: single offsets written over
+    // the macro table's entries from at on (entries no macro kind uses).
+    ImageTable resources{};
     bool length_in_slot0 = true;  // the image length without the CRC replaces font slot 0
     int32_t title_at = -1;        // where the title goes; -1: the image has no title
     size_t title_size = 32;       // title bytes: cut there, padded with 0x00 when shorter

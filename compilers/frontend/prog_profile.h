@@ -83,6 +83,14 @@ enum class ProgProtectTest {
 struct ProgFileFacts;
 struct ProgSession;
 
+// What the verify read back when it does not match the image.
+struct ProgVerifySums {
+    int64_t size = 0;       // bytes the file needs
+    int64_t step_rest = 0;  // bytes of the image left over by the read steps (size % step)
+    uint16_t expected = 0;  // the file's check value
+    uint16_t computed = 0;  // the CRC over what was read
+};
+
 struct ProgrammerProfile {
     LinkSetup link;                  // the compiler's serial link
     std::span<const int32_t> rates;  // the rate table; index = the module's baud index
@@ -122,6 +130,9 @@ struct ProgrammerProfile {
     // verify_banner_format).
     std::string (*verify_text)(const ProgFileFacts& facts) = nullptr;
     uint32_t verify_from = 0;  // first address the read-back covers (one-area images)
+    // Reported before the verify's failure message when the read-back does not match
+    // (nullptr: nothing more).
+    void (*verify_mismatch)(ProgSession& s, const ProgVerifySums& sums) = nullptr;
     // In front of each read: the bar command, then the step (empty: ESC 'B' 'A' 2).
     std::span<const uint8_t> verify_bar = {};
 

@@ -439,6 +439,11 @@ ProgResult verify(ProgSession& s, Progress& progress)
     }
     if (crc != uint16_t(f.check) || bad >= 0) {
         progress.end_line();
+        if (s.prof.verify_mismatch)
+            s.prof.verify_mismatch(s, ProgVerifySums{.size = f.size_needed,
+                                                     .step_rest = size % step,
+                                                     .expected = uint16_t(f.check),
+                                                     .computed = crc});
         if (bad >= 0)
             prog_say(s, REPORT_ALL, "\r\nERROR during verify at $%04lX\r\n", long(bad));
         else

@@ -69,19 +69,25 @@ constexpr ExprConstantValue LOM_FONT_NAMES[] = {
 };
 
 // Numbers only: no string constants, LO and HI.
-constexpr ExprBuild LOM{
-    .name = "LOM",
-    .constant_capacity = 1024,
-    .string_capacity = 0,
-    .name_limit = 29,
-    .functions = LOM_FUNCTIONS,
-    .arithmetic = {},
-    .text = TEXT_RULES,
-    .close_bracket_message = MISSING_BRACKET,
-    .strconst_arg_negated = false,
-    .extent_page_argument = false,
-    .predefined = LOM_FONT_NAMES,
-};
+constexpr ExprBuild lom_numbers(const char* name, std::span<const ExprConstantValue> predefined)
+{
+    return ExprBuild{
+        .name = name,
+        .constant_capacity = 1024,
+        .string_capacity = 0,
+        .name_limit = 29,
+        .functions = LOM_FUNCTIONS,
+        .arithmetic = {},
+        .text = TEXT_RULES,
+        .close_bracket_message = MISSING_BRACKET,
+        .strconst_arg_negated = false,
+        .extent_page_argument = false,
+        .predefined = predefined,
+    };
+}
+constexpr ExprBuild LOM450 = lom_numbers("LOM450", {});
+// The LOM compiler's FONT keyword names its built-in fonts.
+constexpr ExprBuild LOM = lom_numbers("LOM", LOM_FONT_NAMES);
 
 }  // namespace
 
@@ -96,4 +102,8 @@ const ExprBuild& zolt450_expr_dialect()
 const ExprBuild& lom_expr_dialect()
 {
     return LOM;
+}
+const ExprBuild& lom450_expr_dialect()
+{
+    return LOM450;
 }

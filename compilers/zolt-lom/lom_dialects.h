@@ -5,4 +5,5 @@
 
 const ExprBuild& zolt_expr_dialect();     // Zolt compiler
 const ExprBuild& zolt450_expr_dialect();  // Zolt450 compiler
-const ExprBuild& lom_expr_dialect();      // LOM and LOM450 compilers
+const ExprBuild& lom_expr_dialect();      // LOM compiler (with its built-in font names)
+const ExprBuild& lom450_expr_dialect();   // LOM450 compiler

@@ -65,18 +65,8 @@ CompilerProfile make_profile()
     p.module_rows = [] { return module_table(LOM_TABLE); };
     p.keywords = LOM_KEYWORDS;
     p.baud_rates = LOM_RATES;
-    p.option_errors_lead = true;
-    p.line_limit = 254;
-    p.include_repeat = false;
-    p.open_file_mask = REPORT_EDITOR;
-    p.log_name = "ERRORS.TXT";
-    p.log_errors_only = true;
-    p.title_limit = 30;
-    p.title_double_hash = false;
-    p.title_stops_high = true;
+    lom_driver_settings(p);
     p.data_start = lom_data_start;
-    p.module_compare_len = 8;
-    p.module_reselect = true;
     p.default_module_row = LOM_ROW_DEFAULT;
     p.program_only_ext = "eep";
     // The upload header gives the image length in 16 bits: 65535 bytes at most.
@@ -92,9 +82,6 @@ CompilerProfile make_profile()
     p.macro_kinds = lom_macro_kinds();
     p.picture_data = lom_picture_data;
     p.expr_build = &lom_expr_dialect();
-    p.display_command = [](CompileContext& ctx) { enc_display_command(ctx); };
-    p.code_definition = code_table_line;
-    p.macro_close = [](CompileContext& ctx) { macro_close(ctx); };
     p.end_checks = lom_end_checks;
     p.write_outputs = lom_write_outputs;
     p.after_outputs = lom_after_outputs;
@@ -103,6 +90,24 @@ CompilerProfile make_profile()
 }
 
 }  // namespace
+
+void lom_driver_settings(CompilerProfile& p)
+{
+    p.option_errors_lead = true;
+    p.line_limit = 254;
+    p.include_repeat = false;
+    p.open_file_mask = REPORT_EDITOR;
+    p.log_name = "ERRORS.TXT";
+    p.log_errors_only = true;
+    p.title_limit = 30;
+    p.title_double_hash = false;
+    p.title_stops_high = true;
+    p.module_compare_len = 8;
+    p.module_reselect = true;
+    p.display_command = [](CompileContext& ctx) { enc_display_command(ctx); };
+    p.code_definition = code_table_line;
+    p.macro_close = [](CompileContext& ctx) { macro_close(ctx); };
+}
 
 void lom_kw_baud(CompileContext& ctx, const KeywordEntry&)
 {

@@ -10,11 +10,6 @@
 
 namespace {
 
-// The data flash is complete: the module restarts with it.
-constexpr std::array<uint8_t, 10> CLOSE = {0x1B, '&', 'D', 0, 0, 0, 0, 0, 0, 'J'};
-// A data frame with a blank: ignored by a module taking raw bytes, acknowledged by one in
-// the small protocol.
-constexpr std::array<uint8_t, 4> FIRST_FRAME = {0x11, 0x01, 0x20, 0x32};
 constexpr std::array<const char*, 2> FALLBACK = {"Zolt450-E Programmer", "Zolt Programmer"};
 
 ProgTiming make_timing()
@@ -42,8 +37,8 @@ ProgrammerProfile make_programmer()
         .verify_piece = 128,
         .area = 'D',
         .address_bytes = 3,
-        .close_command = CLOSE,
-        .first_frame = FIRST_FRAME,
+        .close_command = DATA_FLASH_CLOSE,
+        .first_frame = BLANK_FRAME,
         .protect_address = 0,
         .quiet_row = -1,
         .last_named_row = 17,

@@ -113,16 +113,23 @@ void report_size(CompileContext& ctx, const FontRecordInfo& r, const char* inden
                       REPORT_EDITOR | REPORT_LOG);
 }
 
-// A font text turned into a record; every error of the text is reported with its line.
+// A font text turned into a record; every error of the text is reported with its line, or
+// the build's one message for an invalid text instead.
 bool fxt_to_font_record(CompileContext& ctx, const std::string& path, std::string_view text,
-                        FontRecordInfo& r)
+                        FontRecordInfo& r, const FontLoadTexts& texts)
 {
     FxtFont font;
-    const int before = ctx.error_count;
-    (void)fxt_parse(text, path, font,
-                    [&ctx](const std::string& m, const std::string& file, int line) {
-                        report_error_location(ctx, m, file, line);
-                    });
+    bool bad = false;
+    auto fault = [&](const std::string& m, const std::string& file, int line) {
+        bad = true;
+        if (!texts.invalid_text)
+            report_error_location(ctx, m, file, line);
+    };
+    auto invalid = [&](const std::string& m) {
+        report_error(ctx, texts.invalid_text ? text_format(texts.invalid_text, path.c_str()) : m);
+        return false;
+    };
+    (void)fxt_parse(text, path, font, fault);
     int height = -1, max_width = 0, width0 = -1;
     bool mono = true;
     for (const FxtGlyph& g : font.glyphs) {
@@ -134,19 +141,15 @@ bool fxt_to_font_record(CompileContext& ctx, const std::string& path, std::strin
         if (height < 0)
             height = g.height();
         else if (g.height() != height)
-            report_error_location(ctx, text_format("wrong character height (ASCII NR. %d)", g.code),
-                                  path, g.end_line - 1);
+            fault(text_format("wrong character height (ASCII NR. %d)", g.code), path,
+                  g.end_line - 1);
     }
-    if (ctx.error_count != before)
-        return false;
-    if (font.glyphs.empty() || max_width == 0) {
-        report_error(ctx, "no valid Character defined !");
-        return false;
-    }
-    if (height > 255 || max_width > 255) {
-        report_error(ctx, "Fontmatrix is too big (max. 255 x 255 dots) !");
-        return false;
-    }
+    if (bad)
+        return texts.invalid_text ? invalid("") : false;
+    if (font.glyphs.empty() || max_width == 0)
+        return invalid("no valid Character defined !");
+    if (height > 255 || max_width > 255)
+        return invalid("Fontmatrix is too big (max. 255 x 255 dots) !");
     r = FontRecordInfo{};
     r.first = font.first;
     r.last = font.last;
@@ -176,7 +179,10 @@ bool fxt_to_font_record(CompileContext& ctx, const std::string& path, std::strin
     return true;
 }
 
-bool font_file_load(CompileContext& ctx, const std::string& path, FontRecordInfo& r)
+}  // namespace
+
+bool font_file_load(CompileContext& ctx, const std::string& path, FontRecordInfo& r,
+                    const FontLoadTexts& texts)
 {
     std::vector<uint8_t> bytes;
     if (!file_read_all(path, bytes, FONT_FILE_LIMIT)) {
@@ -197,7 +203,7 @@ bool font_file_load(CompileContext& ctx, const std::string& path, FontRecordInfo
         return true;
     }
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!fxt_to_font_record(ctx, path, text, r))
+    if (!fxt_to_font_record(ctx, path, text, r, texts))
         return false;
     if (!fits(ctx, r.bytes.size())) {
         report_error(ctx, too_big(ctx));
@@ -205,6 +211,8 @@ bool font_file_load(CompileContext& ctx, const std::string& path, FontRecordInfo
     }
     return true;
 }
+
+namespace {
 
 // The keyword's word and one separator.
 void skip_keyword(CompileContext& ctx)

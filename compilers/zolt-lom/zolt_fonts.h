@@ -31,6 +31,18 @@ struct FontRecordInfo {
     std::vector<uint8_t> bytes;   // the whole record
 };
 
+// Texts of a font file load that differ between the builds.
+struct FontLoadTexts {
+    // One message (%s: the path) for a font text that is not valid, instead of each fault of
+    // the text with its line.
+    const char* invalid_text = nullptr;
+};
+
+// Reads a font file into a record: a ready FH7 record (checked), or a font text. The record
+// must fit into the image's room. False after a reported error.
+bool font_file_load(CompileContext& ctx, const std::string& path, FontRecordInfo& record,
+                    const FontLoadTexts& texts = {});
+
 // The record of a glyph set laid out as a 1-bit multi-picture block without run-length
 // coding (glyphs of one height). False when the block is not such a block or its glyph data
 // passes 16-bit offsets.

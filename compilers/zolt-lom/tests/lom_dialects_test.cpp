@@ -18,6 +18,17 @@ TEST(Dialects, LomHasOnlyLoAndHiAndShortNames)
     EXPECT_EQ(h.state.constants.capacity, 1024u);
 }
 
+TEST(Dialects, BuiltInFontNamesAreTheLomCompilersOnly)
+{
+    ExprHarness lom(lom_expr_dialect());
+    EXPECT_EQ(lom.value("INTERN8x8"), 4);
+    ExprHarness lom450(lom450_expr_dialect());
+    EXPECT_EQ(lom450.eval("INTERN8x8"), 0);
+    EXPECT_FALSE(lom450.messages.empty());
+    EXPECT_EQ(lom450.eval("HI($1234)+LO(1)"), 19);
+    EXPECT_EQ(lom450.state.constants.capacity, 1024u);
+}
+
 TEST(Dialects, Zolt450StringPackTakesFourAndExtentsTakePages)
 {
     ExprHarness h(zolt450_expr_dialect());

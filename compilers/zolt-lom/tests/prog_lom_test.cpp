@@ -9,7 +9,7 @@
 #include "frontend/compile_driver.h"
 #include "golden.h"
 #include "platform/text_format.h"
-#include "support/prog_fake_module.h"
+#include "support/prog_compile_run.h"
 #include "zolt-lom/lom_prog.h"
 #include "zolt-lom/lom_profile.h"
 
@@ -24,27 +24,8 @@ Bytes lom_ident(ModuleRow row)
     return fake_ident_long(m.width, m.height, char(m.orientation), 1, char(m.family));
 }
 
-struct LomProgRun {
-    TempDir work;
-    PtyPair pty;
-    PtyTempDir ports;
-    CapturedHost host;
-    PortConfig port;
-    ProgTiming timing = prog_test_timing();
-    std::unique_ptr<CompileContext> ctx;
-
-    int compile(const std::vector<std::string>& args)
-    {
-        host.console.clear();
-        port = prog_test_port(lom_programmer().link, pty, ports);
-        HostIO io = host.io(work.path);
-        io.prog_port = &port;
-        io.prog_timing = &timing;
-        io.progress_terminal = 0;
-        ctx = std::make_unique<CompileContext>(lom_profile(), std::move(io));
-        return compiler_run(*ctx, args);
-    }
-    std::string file(const std::string& name) { return golden_read_file(work.path + "/" + name); }
+struct LomProgRun : ProgCompileRun {
+    LomProgRun() : ProgCompileRun(lom_profile(), lom_programmer()) {}
 };
 
 const std::string BODY = "MAKRO 1\n#DL\n#ZL 1,2,'Hello, module'\nMAKRO 2\n#S <data.bin>\n";

@@ -321,6 +321,10 @@ void FakeEeprom::command(int c)
         }
         closed_ = true;
     } else if (op == 'R') {
+        if (!cfg_.size_answer.empty() && at == 0 && length == 0) {
+            answer(cfg_.size_answer);
+            return;
+        }
         if (cfg_.size_in_kb && at == 0 && length == 0) {
             const size_t kb = mem_.size() / 1024;
             answer({uint8_t(kb), uint8_t(kb >> 8)});

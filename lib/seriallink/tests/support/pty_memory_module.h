@@ -41,6 +41,7 @@ struct FakeMemoryArea {
 struct FakeEepromConfig {
     std::vector<FakeMemoryArea> areas = {FakeMemoryArea{}};
     bool size_in_kb = false;        // a read of 0 bytes at 0 answers the memory size in kB
+    Bytes size_answer;              // when not empty: a read of 0 bytes at 0 answers these
     int packet = 255;               // the largest packet it reports ('P')
     int rate = 115200;              // the rate it listens and answers at
     bool small = false;             // the small protocol is on
