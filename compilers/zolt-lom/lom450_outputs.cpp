@@ -102,9 +102,9 @@ UploadFile lom450_upload_file(CompileContext& ctx, const FinishedImage& done)
     const int right = ctx.modules[size_t(ctx.module_row)].width - 1;
     const std::string model = context_model_name(ctx);
     const char* header = ctx.module_row == LOM450_ROW_COLOUR ? HEADER_COLOUR : HEADER_MONO;
-    file.header = text_format(header, model.c_str(), ctx.title.c_str(), done.length,
-                              unsigned(done.crc), 0, 35, right, 55, 0, bars, 0, 35, right, 55, 0,
-                              bars);
+    file.header =
+        text_format(header, model.c_str(), ctx.title.c_str(), done.length, unsigned(done.crc), 0,
+                    35, right, 55, 0, bars, 0, 35, right, 55, 0, bars);
     file.next_number = lom450_upload_format().first_number;
     const ImageLayout& layout = lom450_image_layout(ctx.module_row);
     const int32_t system = lom450_system_area(ctx.module_row);
@@ -115,7 +115,8 @@ UploadFile lom450_upload_file(CompileContext& ctx, const FinishedImage& done)
         {size_t(system), size_t(done.length - system)},
     }};
     for (const auto& [at, length] : sections)
-        upload_add_records(file, lom450_upload_format(), uint32_t(at), uint32_t(at), uint32_t(length));
+        upload_add_records(file, lom450_upload_format(), uint32_t(at), uint32_t(at),
+                           uint32_t(length));
     return file;
 }
 
@@ -183,7 +184,8 @@ bool lom450_write_outputs(CompileContext& ctx)
     report_output(ctx, text_format("Write DATA-FLASH Upload File %s\r\n", ctx.upload_path.c_str()),
                   REPORT_ALL);
     ctx.upload = lom450_upload_file(ctx, done);
-    return upload_write(ctx, ctx.upload_path, lom450_upload_format(), ctx.upload, ctx.image.bytes) &&
+    return upload_write(ctx, ctx.upload_path, lom450_upload_format(), ctx.upload,
+                        ctx.image.bytes) &&
            ctx.error_count == 0;
 }
 

@@ -76,6 +76,7 @@ const ProgrammerProfile LOM450_PROGRAMMER{
     .measure = lom450_query_flash_size,
     .size_word = "FLASH",
     .file_product = "Zolt",
+    .file_word = "Data-Flash",
     .gray_levels = false,
 };
 

@@ -100,9 +100,10 @@ void special_font(CompileContext& ctx, int slot, int side, const char* open_msg,
 
 void touch_key_font(CompileContext& ctx)
 {
-    special_font(ctx, LOM450_TOUCH_KEY_SLOT, LOM450_BORDER_SIDE,
-                 "Open Border Font-File <%s>\r\n", "Touch-Key Fontfile already exists !",
-                 "This is not a valid Touch-Key-Fontfile (monospaced characters with 24x24 dots) !");
+    special_font(
+        ctx, LOM450_TOUCH_KEY_SLOT, LOM450_BORDER_SIDE, "Open Border Font-File <%s>\r\n",
+        "Touch-Key Fontfile already exists !",
+        "This is not a valid Touch-Key-Fontfile (monospaced characters with 24x24 dots) !");
 }
 
 void border_picture(CompileContext& ctx)
@@ -284,8 +285,8 @@ void lom450_font_keyword(CompileContext& ctx, const KeywordEntry&)
         return;
     const int n = numbers[0];
     if (n < LOM450_FIRST_FONT || n > LOM450_LAST_FONT) {
-        report_error(ctx, text_format("Fontnumber %d is wrong, (allowed: %d..16) !", n,
-                                      LOM450_FIRST_FONT));
+        report_error(
+            ctx, text_format("Fontnumber %d is wrong, (allowed: %d..16) !", n, LOM450_FIRST_FONT));
         return;
     }
     int32_t& slot = ctx.image.font_table[size_t(n - 1)];

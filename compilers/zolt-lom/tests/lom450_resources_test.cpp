@@ -17,7 +17,6 @@ constexpr size_t PICTURE_TABLE = 48;
 constexpr size_t MACRO_TABLE = 816;
 constexpr size_t BORDER_TABLE = MACRO_TABLE + 6852;
 
-
 // A BMP of w x h with bpp bits and `entries` table entries (entry i is red 3i, green 2i,
 // blue i); every pixel's index from index_of.
 std::string bmp(int w, int h, int bpp, uint32_t entries, const IndexOf& index_of)
@@ -91,13 +90,13 @@ TEST(Lom450Pictures, CheckedAndStoredAsBh7Records)
          "This is not a Picturefile (*.BMP, *.BH7) !", ""},
         {"BH7 of a wrong length", "LOM450K-E", bh7(5, 4, 4, 16) + "x",
          "Picturefilelength is false!", ""},
-        {"BH7 too wide", "LOM450-E", bh7(321, 1, 1, 0), "The Picture is to big (max. 320x240 dots) !",
-         ""},
-        {"80000 bytes", "LOM450-E", "BM" + std::string(79998, 'x'), "Picturefile is to big !",
-         ""},
+        {"BH7 too wide", "LOM450-E", bh7(321, 1, 1, 0),
+         "The Picture is to big (max. 320x240 dots) !", ""},
+        {"80000 bytes", "LOM450-E", "BM" + std::string(79998, 'x'), "Picturefile is to big !", ""},
     };
     for (const PictureCase& c : cases) {
-        CompileRun run = lom450_compile(std::string(c.module) + "\nPICTURE 7 <p.pic>\n", {{"p.pic", c.file}});
+        CompileRun run =
+            lom450_compile(std::string(c.module) + "\nPICTURE 7 <p.pic>\n", {{"p.pic", c.file}});
         EXPECT_EQ(lom450_first_error(run), c.message) << c.name;
         if (!c.message.empty())
             continue;
@@ -108,10 +107,9 @@ TEST(Lom450Pictures, CheckedAndStoredAsBh7Records)
         EXPECT_EQ(image.substr(at, 3), "\x1Bul") << c.name;
     }
     // The 8-bit picture's indexes two to a byte, the first in the high nibble.
-    CompileRun packed = lom450_compile("LOM450K-E\nPICTURE 0 <p.bmp>\n",
-                               {{"p.bmp", bmp(5, 2, 8, 16, [](int x, int y) {
-                                     return uint32_t(x + 5 * y);
-                                 })}});
+    CompileRun packed = lom450_compile(
+        "LOM450K-E\nPICTURE 0 <p.bmp>\n",
+        {{"p.bmp", bmp(5, 2, 8, 16, [](int x, int y) { return uint32_t(x + 5 * y); })}});
     const std::string& image = packed.files["main.DFO"];
     EXPECT_EQ(golden_hex(image.substr(10050 + 16 + 48)), "01 23 40 56 78 90");
 }
@@ -143,8 +141,8 @@ TEST(Lom450Pictures, ButtonEntryHoldsTheSecondThenTheFirst)
         {"BUTTON", "No Buttonnumber !", 0},
         {"BUTTON 1 <a.bmp>", "missing 2nd Picturefile for Button !", 0},
         {"BUTTON 1 <a.bmp> <m.bmp>", "Only pictures with 16 colors are allowed for buttons!", 0},
-        {"BUTTON 1 <a.bmp> <c.bmp>", "Only two pictures with the same size are allowed for buttons!",
-         0},
+        {"BUTTON 1 <a.bmp> <c.bmp>",
+         "Only two pictures with the same size are allowed for buttons!", 0},
         {"BUTTON 1 <a.bmp> <b.bmp>\nBUTTON 1 <a.bmp> <b.bmp>", "Buttonnumber 1 already exists !",
          1},
     };
@@ -189,8 +187,10 @@ TEST(Lom450Pictures, BorderRecordsOnTheColourRow)
     } errors[] = {
         {"BORDER 20 <b.bmp>", "Bordernumber 20 is wrong, (allowed: 21..40) !"},
         {"BORDER", "No Bordernumber !"},
-        {"BORDER 21 <w.bmp>", "only pictures with 16 colors and 24x24 Pixel are allowed for borders!"},
-        {"BORDER 21 <e.bmp>", "only pictures with 16 colors and 24x24 Pixel are allowed for borders!"},
+        {"BORDER 21 <w.bmp>",
+         "only pictures with 16 colors and 24x24 Pixel are allowed for borders!"},
+        {"BORDER 21 <e.bmp>",
+         "only pictures with 16 colors and 24x24 Pixel are allowed for borders!"},
         {"BORDER 21 <z.bmp>", "Only uncompressed Pictures are allowed !"},
         {"BORDER 21 <t.bmp>", "Picturefilelength is false!"},
         {"BORDER 21 <n.txt>", "This is not a Picturefile (*.BMP) !"},
@@ -208,9 +208,10 @@ TEST(Lom450Fonts, SlotsOfFontsPatternAndTouchKeys)
                          {"p.fxt", font_text(0, 3, 16, 16)},
                          {"k.fxt", font_text(1, 2, 24, 24)},
                          {"bad.fxt", "'A'\n##\n#\n"}};
-    CompileRun run = lom450_compile("LOM450-E\nFONT 7 <f.fxt>\nPATTERN <p.fxt>\nBORDER <k.fxt>\nFONT 16 "
-                            "<f.fxt>\n",
-                            files);
+    CompileRun run =
+        lom450_compile("LOM450-E\nFONT 7 <f.fxt>\nPATTERN <p.fxt>\nBORDER <k.fxt>\nFONT 16 "
+                       "<f.fxt>\n",
+                       files);
     ASSERT_EQ(run.exit, 0) << run.console;
     const std::string& image = run.files["main.DFO"];
     const uint32_t font7 = lom450_u24(image, 6 * 3);

@@ -12,13 +12,13 @@ using Files = std::map<std::string, std::string>;
 
 constexpr size_t MACRO_TABLE = 816;
 
-
 // Compiles lines in macro 0 on a module row: the hex of the macro, or "error: <message>".
 std::string macro_of(const std::string& module, const std::string& lines, const Files& files = {})
 {
     CompileRun run = lom450_compile(module + "\nMAKRO 0\n" + lines + "\n", files);
     if (run.exit != 0)
-        return (run.files.count("main.DF") ? "error with output: " : "error: ") + lom450_first_error(run);
+        return (run.files.count("main.DF") ? "error with output: " : "error: ") +
+               lom450_first_error(run);
     const std::string& image = run.files["main.DFO"];
     const uint32_t start = lom450_u24(image, MACRO_TABLE);
     return golden_hex(image.substr(start, lom450_u24(image, MACRO_TABLE + 3)));
@@ -46,8 +46,8 @@ TEST(Lom450Image, EmptySourceOnEitherRow)
     EXPECT_EQ(image.size(), 8514u);
     EXPECT_EQ(image, std::string(8514, '\xFF'));
     EXPECT_EQ(mono.ctx->upload.block_size, 256);
-    const std::vector<Record> head = {{0, 48}, {48, 208}, {256, 256}, {512, 256}, {768, 48},
-                                      {816, 208}};
+    const std::vector<Record> head = {{0, 48},    {48, 208}, {256, 256},
+                                      {512, 256}, {768, 48}, {816, 208}};
     std::vector<Record> records = records_of(mono);
     ASSERT_GE(records.size(), head.size());
     EXPECT_EQ(std::vector<Record>(records.begin(), records.begin() + 6), head);
@@ -61,8 +61,7 @@ TEST(Lom450Image, EmptySourceOnEitherRow)
     // The first record: bar 1 to block 0, 48 bytes of the font table at 0.
     const std::string first = {'\x1B', 'B', 'A', 1, 0, '\x1B', '&', 'D', 0, 0, 0, 48, 0, 0, 'W'};
     EXPECT_NE(up.find(first + std::string(48, '\xFF')), std::string::npos);
-    EXPECT_EQ(up.substr(up.size() - 13),
-              std::string("\x1BX\x02\x1B&D\0\0\0\0\0\0J", 13));
+    EXPECT_EQ(up.substr(up.size() - 13), std::string("\x1BX\x02\x1B&D\0\0\0\0\0\0J", 13));
 
     CompileRun colour = lom450_compile("LOM450K-E <Colour>\n");
     ASSERT_EQ(colour.exit, 0) << colour.console;
@@ -82,10 +81,10 @@ struct EntryCase {
 TEST(Lom450Image, EveryKindFillsItsEntryWithSystemAreaAddresses)
 {
     const EntryCase cases[] = {
-        {"MAKRO 0", 0},          {"MACRO 255", 255},      {"TOUCHMAKRO 5", 261},
-        {"PORTMAKRO 5", 517},    {"MENUMAKRO 1", 769},    {"MATRIXMAKRO 64", 1088},
-        {"BITMAKRO 16", 1105},   {"ANALOGMAKRO 19", 1125}, {"POWERONMAKRO", 1280},
-        {"RESETMAKRO", 1281},    {"WATCHDOGMAKRO", 1282}, {"PROCESS 0", 1283},
+        {"MAKRO 0", 0},        {"MACRO 255", 255},       {"TOUCHMAKRO 5", 261},
+        {"PORTMAKRO 5", 517},  {"MENUMAKRO 1", 769},     {"MATRIXMAKRO 64", 1088},
+        {"BITMAKRO 16", 1105}, {"ANALOGMAKRO 19", 1125}, {"POWERONMAKRO", 1280},
+        {"RESETMAKRO", 1281},  {"WATCHDOGMAKRO", 1282},  {"PROCESS 0", 1283},
         {"PROZESS 255", 1538},
     };
     for (const EntryCase& c : cases) {
@@ -94,14 +93,15 @@ TEST(Lom450Image, EveryKindFillsItsEntryWithSystemAreaAddresses)
             if (process && std::string(module) == "LOM450-E")
                 continue;
             CompileRun run = lom450_compile(std::string(module) + "\nMAKRO 9\n#TA\n" + c.header +
-                                    "\n#X 7\n#DL\n");
+                                            "\n#X 7\n#DL\n");
             ASSERT_EQ(run.exit, 0) << c.header << run.console;
             const std::string& image = run.files["main.DFO"];
             const uint32_t system = std::string(module) == "LOM450-E" ? 8514 : 10050;
             const size_t at = MACRO_TABLE + 6 * c.entry;
             EXPECT_EQ(lom450_u24(image, at), system + 3) << c.header << " on " << module;
             EXPECT_EQ(lom450_u24(image, at + 3), 6u) << c.header;
-            EXPECT_EQ(image.substr(system + 3, 6), "\x1BX\x07\x1B" "DL");
+            EXPECT_EQ(image.substr(system + 3, 6), "\x1BX\x07\x1B"
+                                                   "DL");
         }
     }
 }
@@ -198,8 +198,9 @@ TEST(Lom450Image, OverviewShowsTheColourModelsKindsOnly)
     const std::string body = "ANALOGMAKRO 2\n#DL\nMAKRO 1\n#X 1\n";
     CompileRun mono = lom450_compile("LOM450-E\n" + body);
     ASSERT_EQ(mono.exit, 0);
-    EXPECT_NE(mono.console.find("DATA-FLASH Memory overview:\r\n     System:         8514 bytes\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        mono.console.find("DATA-FLASH Memory overview:\r\n     System:         8514 bytes\r\n"),
+        std::string::npos)
         << mono.console;
     EXPECT_NE(mono.console.find("   1 Macros:            3 bytes\r\n"), std::string::npos);
     EXPECT_EQ(mono.console.find("Analogmacros"), std::string::npos);
@@ -216,10 +217,12 @@ TEST(Lom450Image, OverviewShowsTheColourModelsKindsOnly)
 TEST(Lom450Image, DataAreaEndsAtOneMegabyte)
 {
     // Pieces of 255 bytes, each behind ESC 'S' 'B' and its count.
-    CompileRun fits = lom450_compile("MAKRO 0\n#SB <a.bin>\n", {{"a.bin", std::string(1000000, 'x')}});
+    CompileRun fits =
+        lom450_compile("MAKRO 0\n#SB <a.bin>\n", {{"a.bin", std::string(1000000, 'x')}});
     ASSERT_EQ(fits.exit, 0) << fits.console;
     EXPECT_EQ(fits.files["main.DFO"].size(), 8514u + 3921 * 259 + 149);
-    CompileRun over = lom450_compile("MAKRO 0\n#SB <a.bin>\n", {{"a.bin", std::string(1030000, 'x')}});
+    CompileRun over =
+        lom450_compile("MAKRO 0\n#SB <a.bin>\n", {{"a.bin", std::string(1030000, 'x')}});
     EXPECT_EQ(lom450_first_error(over), "DATA-FLASH memory overflow !");
     EXPECT_EQ(over.files.count("main.DF"), 0u);
 }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text_format.h"
-#include "support/prog_compile_run.h"
+#include "support/prog_run.h"
 #include "zolt-lom/lom450_prog.h"
 #include "zolt-lom/lom450_profile.h"
 
@@ -16,25 +16,23 @@ namespace {
 
 FakeEepromConfig lom450_module(uint8_t status)
 {
-    const ModuleInfo& m = module_table_full()[size_t(MODULE_LOM450_E)];
     FakeEepromConfig cfg;
     cfg.areas = {{.letter = 'D', .address_bytes = 3}};
     cfg.size_answer = {status};
     cfg.memory = 0x100000;
-    cfg.ident = fake_ident_long(m.width, m.height, char(m.orientation), 1, char(m.family));
+    cfg.ident = ident_of(MODULE_LOM450_E);
     return cfg;
 }
 
-struct Lom450ProgRun : ProgCompileRun {
-    Lom450ProgRun() : ProgCompileRun(lom450_profile(), lom450_programmer()) {}
+struct Lom450ProgRun : ProgRun {
+    Lom450ProgRun()
+    {
+        profile = &lom450_profile();
+        programmer = &lom450_programmer();
+    }
 };
 
 const std::string BODY = "MAKRO 1\n#DL\n#ZL 1,2,'Hello, module'\nMAKRO 2\n#SB <data.bin>\n";
-
-Bytes bytes_of(const std::string& s)
-{
-    return Bytes(s.begin(), s.end());
-}
 
 TEST(ProgLom450, StatusCodeGivesTheFlashSize)
 {
@@ -42,11 +40,11 @@ TEST(ProgLom450, StatusCodeGivesTheFlashSize)
         uint8_t status;
         int32_t size;
     } cases[] = {
-        {0xA4, 0xFFFFF},      // bit 7: the code in bits 3..5 (4: 1 MB)
-        {0x03, 0x7FFFF},      // without bit 7 the byte is the code
+        {0xA4, 0xFFFFF},       // bit 7: the code in bits 3..5 (4: 1 MB)
+        {0x03, 0x7FFFF},       // without bit 7 the byte is the code
         {0x09, 9 * 8192 - 1},  // codes beyond the table count 8 kB
-        {0x00, 0xFFFFFF},     {0x80, 0xFFFFFF}, {0xBF, 0x7FFFFF},
-        {0x8F, 8192 - 1},  // code 1; the low status bits are not read
+        {0x00, 0xFFFFFF},     {0x80, 0xFFFFFF},
+        {0xBF, 0x7FFFFF},     {0x8F, 8192 - 1},  // code 1; the low status bits are not read
     };
     for (const auto& c : cases)
         EXPECT_EQ(lom450_flash_size(c.status), c.size) << int(c.status);
@@ -55,20 +53,21 @@ TEST(ProgLom450, StatusCodeGivesTheFlashSize)
 TEST(ProgLom450, ImageFromAddressZeroVerified)
 {
     Lom450ProgRun run;
-    run.write("main.lmc", "LOM450-E 'Prog'\nVERIFY\nCOM3\n" + BODY);
-    run.write("data.bin", std::string(700, '\x1B'));
+    run.source("main.lmc", "LOM450-E 'Prog'\nVERIFY\nCOM3\n" + BODY);
+    run.source("data.bin", std::string(700, '\x1B'));
     FakeEeprom module(run.pty, lom450_module(0xA4));
 
     EXPECT_EQ(run.compile({"-o", "main.lmc"}), EXIT_COMPILED) << run.host.console;
     module.stop();
     EXPECT_THAT(module.failures(), ::testing::IsEmpty());
-    const std::string dfo = run.file("main.DFO");
+    const std::string dfo = read_file(run.work.path + "/main.DFO");
     ASSERT_GT(dfo.size(), 8514u);
     EXPECT_EQ(module.memory_range(0, dfo.size()), bytes_of(dfo));
     EXPECT_TRUE(module.closed());
     const std::string& out = run.host.console;
     EXPECT_THAT(out, HasSubstr("\r\nconnecting LOM450-E on COM3:\r\n"));
-    EXPECT_THAT(out, HasSubstr("found: LOM450-E 320x240, monochrome, 1024kB FLASH, 115200 baud\r\n"));
+    EXPECT_THAT(out,
+                HasSubstr("found: LOM450-E 320x240, monochrome, 1024kB FLASH, 115200 baud\r\n"));
     EXPECT_THAT(out, HasSubstr(text_format("Ready: Lom is programed,  %zu bytes used, %zu bytes "
                                            "free\r\n",
                                            dfo.size(), 0x100000 - dfo.size())));
@@ -77,8 +76,8 @@ TEST(ProgLom450, ImageFromAddressZeroVerified)
 TEST(ProgLom450, VerifyMismatchAndTooSmallFlash)
 {
     Lom450ProgRun run;
-    run.write("main.lmc", "LOM450-E\nVERIFY\nCOM3\n" + BODY);
-    run.write("data.bin", std::string(300, 'x'));
+    run.source("main.lmc", "LOM450-E\nVERIFY\nCOM3\n" + BODY);
+    run.source("data.bin", std::string(300, 'x'));
     FakeEepromConfig cfg = lom450_module(0xA4);
     cfg.corrupt_at = 8600;
     {
@@ -95,7 +94,7 @@ TEST(ProgLom450, VerifyMismatchAndTooSmallFlash)
     EXPECT_THAT(out, Not(HasSubstr("Ready:")));
 
     // Status 9: 72 kB, less than the image needs.
-    run.write("data.bin", std::string(70000, 'x'));
+    run.source("data.bin", std::string(70000, 'x'));
     FakeEeprom small(run.pty, lom450_module(0x09));
     EXPECT_EQ(run.compile({"main.lmc"}), EXIT_RUN_FAILED);
     small.stop();
@@ -110,18 +109,18 @@ TEST(ProgLom450, VerifyMismatchAndTooSmallFlash)
 TEST(ProgLom450, UploadFileProgrammedAsItIs)
 {
     Lom450ProgRun run;
-    run.write("main.lmc", "LOM450-E\n" + BODY);
-    run.write("data.bin", std::string(10, 'y'));
+    run.source("main.lmc", "LOM450-E\n" + BODY);
+    run.source("data.bin", std::string(10, 'y'));
     ASSERT_EQ(run.compile({"-o", "main.lmc"}), EXIT_COMPILED) << run.host.console;
-    run.write("bad.df", "#TP1,$0000;not an upload file");
+    run.source("bad.df", "#TP1,$0000;not an upload file");
 
     FakeEeprom module(run.pty, lom450_module(0xA4));
     EXPECT_EQ(run.compile({"-c3", "bad.df"}), EXIT_RUN_FAILED);
     EXPECT_THAT(run.host.console,
-                HasSubstr("bad.df is not a valid DATA-FLASH File for a Zolt !\r\n"));
+                HasSubstr("bad.df is not a valid Data-Flash File for a Zolt !\r\n"));
     EXPECT_EQ(run.compile({"-c3", "main.DF"}), EXIT_COMPILED) << run.host.console;
     module.stop();
-    const std::string dfo = run.file("main.DFO");
+    const std::string dfo = read_file(run.work.path + "/main.DFO");
     EXPECT_EQ(module.memory_range(0, dfo.size()), bytes_of(dfo));
     EXPECT_THAT(run.host.console, HasSubstr("connecting LOM450-E on COM3:"));
 }

@@ -9,7 +9,7 @@
 #include "frontend/compile_driver.h"
 #include "golden.h"
 #include "platform/text_format.h"
-#include "support/prog_compile_run.h"
+#include "support/prog_run.h"
 #include "zolt-lom/lom_prog.h"
 #include "zolt-lom/lom_profile.h"
 
@@ -24,8 +24,12 @@ Bytes lom_ident(ModuleRow row)
     return fake_ident_long(m.width, m.height, char(m.orientation), 1, char(m.family));
 }
 
-struct LomProgRun : ProgCompileRun {
-    LomProgRun() : ProgCompileRun(lom_profile(), lom_programmer()) {}
+struct LomProgRun : ProgRun {
+    LomProgRun()
+    {
+        profile = &lom_profile();
+        programmer = &lom_programmer();
+    }
 };
 
 const std::string BODY = "MAKRO 1\n#DL\n#ZL 1,2,'Hello, module'\nMAKRO 2\n#S <data.bin>\n";
@@ -63,7 +67,7 @@ TEST(ProgLom, ImageFromAddress16VerifiedAndThePowerOnRate)
         EXPECT_EQ(run.compile({"-o", "main.lmc"}), EXIT_COMPILED) << run.host.console;
         module.stop();
         EXPECT_THAT(module.failures(), ::testing::IsEmpty());
-        const std::string eeo = run.file("main.EEO");
+        const std::string eeo = read_file(run.work.path + "/main.EEO");
         ASSERT_GT(eeo.size(), 3632u);
         EXPECT_EQ(module.memory_range(16, eeo.size() - 16), tail_of(eeo, 16)) << c.module;
         EXPECT_EQ(module.byte_at(0), 0xFF);  // the settings are never sent
@@ -113,7 +117,7 @@ TEST(ProgLom, UploadFileProgrammedAsItIs)
     EXPECT_THAT(run.host.console, HasSubstr("bad.eep is not a valid EEPROM File for a LOM !\r\n"));
     EXPECT_EQ(run.compile({"-c3", "main.EEP"}), EXIT_COMPILED) << run.host.console;
     module.stop();
-    const std::string eeo = run.file("main.EEO");
+    const std::string eeo = read_file(run.work.path + "/main.EEO");
     EXPECT_EQ(module.memory_range(16, eeo.size() - 16), tail_of(eeo, 16));
     EXPECT_THAT(run.host.console, HasSubstr("connecting LOM422-D on COM3:"));
 }
