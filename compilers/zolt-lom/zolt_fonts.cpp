@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "frontend/overview_chart.h"
 #include "frontend/compile_driver.h"
 #include "frontend/enc_bytes.h"
 #include "frontend/expr_context.h"
@@ -16,7 +17,6 @@
 #include "imaging/winfont.h"
 #include "platform/file_io.h"
 #include "frontend/winfont_line.h"
-#include "zolt-lom/zolt_overview_sheet.h"
 
 namespace {
 
@@ -436,10 +436,12 @@ void kw_winfont(CompileContext& ctx, const KeywordEntry&)
     }
     if (ctx.settings.export_overview != 0) {
         const std::string bmp = export_name + text_format("_%d-%d.bmp", record.first, record.last);
+        OverviewOptions chart;
+        chart.cell_width = record.width;
+        chart.cell_height = record.height;
         DibImage sheet;
         std::vector<uint8_t> file;
-        if (draw_font_overview(sheet, glyphs, record.width, record.height, 16) &&
-            bmp_encode(sheet, file) &&
+        if (overview_draw(sheet, glyphs, chart) && bmp_encode(sheet, file) &&
             write_export(ctx, bmp, std::string(file.begin(), file.end())))
             report_output(ctx, text_format("Export Overview <%s>\r\n\r\n", bmp.c_str()),
                           REPORT_ALL);

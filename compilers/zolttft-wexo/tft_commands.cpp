@@ -8,6 +8,7 @@
 #include "frontend/enc_bytes.h"
 #include "frontend/enc_command.h"
 #include "frontend/report.h"
+#include "zolttft-wexo/tft_pictures.h"
 #include "zolttft-wexo/tft_rows.h"
 
 namespace {
@@ -205,8 +206,8 @@ constexpr auto TFT_COMMANDS = std::to_array<CommandRule>({
     rule('S', "B", NONE, 0, enc_send_bytes),
     rule('G', "XY", B1_COUNTED_WORDS, 0, enc_counted_list),
     rule('Y', "Q", NONE, LARGE, text_of_42),
-    rule('C', "L", SIG_W2, LARGE, enc_picture),
-    rule('U', "L", SIG_W2, 0, enc_picture),
+    rule('C', "L", SIG_W2, LARGE, tft_picture_command),
+    rule('U', "L", SIG_W2, 0, tft_picture_command),
 });
 
 constexpr auto TFT_MACRO_KINDS = std::to_array<MacroKind>({

@@ -16,6 +16,7 @@
 #include "zolttft-wexo/tft_dialects.h"
 #include "zolttft-wexo/tft_keywords.h"
 #include "zolttft-wexo/tft_outputs.h"
+#include "zolttft-wexo/tft_pictures.h"
 #include "zolttft-wexo/tft_resources.h"
 #include "zolttft-wexo/tft_prog.h"
 #include "zolttft-wexo/tft_rows.h"
@@ -112,11 +113,11 @@ const std::array<KeywordEntry, 51> TFT_KEYWORDS = {
     any_value("LOGFONTWIDTH", 7, [](CompileContext& c) { return &c.settings.logfont_width; }),
     resource("WINFONT", 7),
     resource("FONT", 4),
-    resource("PATTERN", 7),
-    resource("BORDER", 6),
-    resource("BUTTON", 6),
-    resource("ANIMATION", 6),
-    resource("PICTURE", 7),
+    kw_row("PATTERN", 7, kw_pattern, true),
+    kw_row("BORDER", 6, kw_border, true),
+    kw_row("BUTTON", 6, kw_button, true),
+    kw_row("ANIMATION", 6, kw_animation, true),
+    kw_row("PICTURE", 7, kw_picture, true),
     whole("INSTRUMENT", nullptr, true),
     whole("INSTRUMENTPARAM", kw_instrument_params),
     kw_row("EXPORTMACRO", 8, kw_export_macro, true),
@@ -191,6 +192,7 @@ CompilerProfile make_profile()
     p.macro_kinds = tft_macro_kinds();
     p.macro_statistics = true;
     p.expr_build = &zolttft_expr_dialect();
+    p.expr_resources = tft_image_resources;
     p.no_module_msg = "no zolt defined !";
     p.display_command = [](CompileContext& ctx) { enc_display_command(ctx); };
     p.code_definition = code_table_line;

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "frontend/overview_chart.h"
 #include "frontend/compile_driver.h"
 #include "golden.h"
 #include "imaging/bmp.h"
@@ -18,7 +19,6 @@
 #include "imaging/winfont.h"
 #include "platform/clock.h"
 #include "zolt-lom/zolt_fonts.h"
-#include "zolt-lom/zolt_overview_sheet.h"
 #include "zolt-lom/zolt_profile.h"
 
 namespace {
@@ -229,7 +229,11 @@ TEST(ZoltFonts, RecordFromRenderedGlyphs)
     EXPECT_EQ(overview_scale(500), 16);
     EXPECT_EQ(overview_scale(10), 300);
     DibImage sheet;
-    ASSERT_EQ(draw_font_overview(sheet, glyphs, record.width, record.height, 16, TEST_FONT), 1);
+    OverviewOptions chart;
+    chart.cell_width = record.width;
+    chart.cell_height = record.height;
+    chart.label_font_file = TEST_FONT;
+    ASSERT_EQ(overview_draw(sheet, glyphs, chart), 1);
     EXPECT_EQ(sheet.bpp(), 1);
     EXPECT_GT(sheet.width(), 16 * record.width * 2);
     EXPECT_EQ(sheet.x_ppm(), 10 * sheet.width());

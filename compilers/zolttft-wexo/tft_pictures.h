@@ -1,0 +1,54 @@
+// The ZoltTFT compiler's picture resources: PICTURE, ANIMATION, BUTTON, BORDER and PATTERN
+// turn picture files into numbered resources of the image's second area; the picture behind
+// #CL and #UL; and the stored blocks as PICTURE_W/H and its kin read them back.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/compile_context.h"
+#include "frontend/compiler_profile.h"
+#include "frontend/enc_tables.h"
+#include "frontend/expr_extent.h"
+#include "imaging/dib.h"
+#include "imaging/modbmp_block.h"
+
+// The two picture lists of a resource directive: the pictures being compiled and the next
+// file being added (or an animation's copy for the exports).
+struct PictureLists {
+    ImageList list;
+    ImageList extra;
+};
+
+// Reads the file operands behind the number into lists.list: several operands, or a pattern
+// with '?' whose matches are taken in name order, all given one palette. kind names the
+// resource in the messages; at most max images. last_file receives the last file read.
+// False after a reported error.
+bool res_import_pictures(CompileContext& ctx, PictureLists& lists, const char* kind, int max,
+                         std::string& last_file);
+
+// The list's block with 2-byte colours (a 24-bit list is brought to 16 bits on the way).
+bool tft_encode_pictures(ImageList& list, EncodedBlock& block, int rle_mode);
+
+// When kind (P, A, B, I, F) is one of DISABLEBIGIMAGES's kinds and the block is larger than
+// its limit, the list becomes dummies of resource number, block their block, and the line
+// "<what> > <limit>kB, replace with ..., <size> bytes" is reported (what: "Picture",
+// "Animation", ...).
+void tft_replace_big_images(CompileContext& ctx, PictureLists& lists, EncodedBlock& block,
+                            char kind, int number, const char* what);
+
+void kw_picture(CompileContext& ctx, const KeywordEntry& entry);
+void kw_animation(CompileContext& ctx, const KeywordEntry& entry);
+void kw_button(CompileContext& ctx, const KeywordEntry& entry);
+void kw_border(CompileContext& ctx, const KeywordEntry& entry);
+void kw_pattern(CompileContext& ctx, const KeywordEntry& entry);
+
+// #CL and #UL x, y <file>: the command and the prepared picture's block behind it.
+bool tft_picture_command(CompileContext& ctx, std::vector<uint8_t>& command,
+                         const CommandRule& rule);
+
+// The profile's expr_resources: the stored blocks by kind, number and page (a page without
+// the number falls back to page 0).
+std::unique_ptr<ExprResources> tft_image_resources(CompileContext& ctx);
