@@ -45,8 +45,7 @@ DibBox box_union(const DibBox& a, const DibBox& b)
 }
 
 // The slots of the list that hold a picture, in order.
-template <typename Step>
-void for_each_picture(ImageList& list, Step step)
+template <typename Step> void for_each_picture(ImageList& list, Step step)
 {
     const int end = std::min(int(list.first) + int(list.count), IMGLIST_SLOTS);
     for (int slot = list.first; slot < end; ++slot)
@@ -98,15 +97,30 @@ struct DummyKind {
 };
 
 constexpr DummyKind DUMMY_KINDS[] = {
-    {.letter = 'P', .word = "picture", .lines = "LRTBS", .background = {0, 0, 100},
+    {.letter = 'P',
+     .word = "picture",
+     .lines = "LRTBS",
+     .background = {0, 0, 100},
      .ink = {0, 0, 255}},
-    {.letter = 'A', .word = "animation", .lines = "LRTBS", .background = {0, 100, 0},
+    {.letter = 'A',
+     .word = "animation",
+     .lines = "LRTBS",
+     .background = {0, 100, 0},
      .ink = {0, 255, 0}},
-    {.letter = 'B', .word = "button", .lines = "LRTBS", .background = {0, 100, 100},
+    {.letter = 'B',
+     .word = "button",
+     .lines = "LRTBS",
+     .background = {0, 100, 100},
      .ink = {0, 255, 255}},
-    {.letter = 'I', .word = "instrument", .lines = "LRTBdS", .background = {100, 0, 0},
+    {.letter = 'I',
+     .word = "instrument",
+     .lines = "LRTBdS",
+     .background = {100, 0, 0},
      .ink = {255, 0, 0}},
-    {.letter = 'F', .word = "font", .lines = "TBP", .background = {100, 100, 0},
+    {.letter = 'F',
+     .word = "font",
+     .lines = "TBP",
+     .background = {100, 100, 0},
      .ink = {255, 255, 0}},
 };
 
@@ -231,8 +245,8 @@ void pic_difference_frames(ImageList& list)
         list.key = key;
         list.transparent = 1;
     }
-    const uint32_t key = uint32_t(list.key.b) | uint32_t(list.key.g) << 8 |
-                         uint32_t(list.key.r) << 16;
+    const uint32_t key =
+        uint32_t(list.key.b) | uint32_t(list.key.g) << 8 | uint32_t(list.key.r) << 16;
     DibImage shown;
     if (!dib_duplicate(list.images[list.first], shown))
         return;

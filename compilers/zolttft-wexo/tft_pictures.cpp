@@ -58,8 +58,8 @@ bool load_pictures(CompileContext& ctx, const std::string& path, ImageList& list
     ImgfileReadOptions options;
     options.alpha_threshold = ctx.settings.alpha_threshold;
     options.gamma = ctx.settings.gamma;
-    return read_file_bytes(ctx, path, data) &&
-           imgfile_load_bytes(list, data, path, 0, options) && list.count > 0;
+    return read_file_bytes(ctx, path, data) && imgfile_load_bytes(list, data, path, 0, options) &&
+           list.count > 0;
 }
 
 // The number and page of a resource directive; false after a reported error.
@@ -70,8 +70,8 @@ bool picture_number(CompileContext& ctx, const PictureKind& kind, int32_t& numbe
                              page))
         return false;
     if (number < kind.lowest) {
-        report_error(ctx, text_format("%snumber %d is wrong, (allowed: 1..255) !", kind.word,
-                                      number));
+        report_error(ctx,
+                     text_format("%snumber %d is wrong, (allowed: 1..255) !", kind.word, number));
         return false;
     }
     if (tft_resource_taken(ctx, kind.table, number, page)) {
@@ -175,10 +175,9 @@ void export_animation(CompileContext& ctx, PictureLists& lists, const EncodedBlo
                       int number, const std::string& last_file)
 {
     const int32_t flags = ctx.settings.export_overview;
-    const std::string name = ctx.source_dir + text_format("Animation%d_%s", number,
-                                                          export_base(last_file).c_str());
-    const std::string range =
-        text_format("_%d-%d", header_byte(block, 16), header_byte(block, 17));
+    const std::string name =
+        ctx.source_dir + text_format("Animation%d_%s", number, export_base(last_file).c_str());
+    const std::string range = text_format("_%d-%d", header_byte(block, 16), header_byte(block, 17));
     const OverviewOptions chart{.cell_width = header_u16(block, 18),
                                 .cell_height = header_u16(block, 20),
                                 .columns = 10,
@@ -215,8 +214,8 @@ struct SmallBlock {
     {
         const std::vector<uint8_t>& d = block->data;
         const size_t count = d[13] == 0 ? 256 : d[13];
-        const size_t at = ImageBlock::HEADER_SIZE + COLOUR_WIDTH * count +
-                          entry * ImageBlock::ENTRY_SIZE;
+        const size_t at =
+            ImageBlock::HEADER_SIZE + COLOUR_WIDTH * count + entry * ImageBlock::ENTRY_SIZE;
         if (at + 8 > d.size())
             return nullptr;
         const size_t offset = size_t(d[at + 4]) | size_t(d[at + 5]) << 8 | size_t(d[at + 6]) << 16;
@@ -371,9 +370,8 @@ void kw_animation(CompileContext& ctx, const KeywordEntry&)
     report_output(ctx,
                   text_format("                 image number: %d..%d, size: %dx%d dots, "
                               "colordepth: %d-bit, %d bytes\r\n",
-                              header_byte(block, 16), header_byte(block, 17),
-                              header_u16(block, 18), header_u16(block, 20),
-                              header_byte(block, 10), block.length),
+                              header_byte(block, 16), header_byte(block, 17), header_u16(block, 18),
+                              header_u16(block, 20), header_byte(block, 10), block.length),
                   REPORT_ALL);
     tft_replace_big_images(ctx, *d.lists, block, 'A', d.number, "Animation");
     if (!tft_resource_store(ctx, ANIMATION.table, d.number, d.page, block.bytes()))

@@ -192,7 +192,9 @@ TEST(TftPicturePrep, DummyLinesAndLabel)
     for (int x = 0; x < 30; ++x) {
         EXPECT_EQ(dib_get_index(d, x, 0), 1u);
         EXPECT_EQ(dib_get_index(d, x, 19), 1u);
-        EXPECT_EQ(dib_get_index(d, x, 10), x >= 7 && x < 23 ? 1u : x == 0 || x == 29 ? 1u : 0u)
+        EXPECT_EQ(dib_get_index(d, x, 10), x >= 7 && x < 23    ? 1u
+                                           : x == 0 || x == 29 ? 1u
+                                                               : 0u)
             << x;
     }
     EXPECT_EQ(dib_get_index(d, 0, 5), 1u);

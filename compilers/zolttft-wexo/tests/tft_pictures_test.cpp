@@ -39,7 +39,9 @@ std::string plain_bmp(int w, int h, ColorRef colour = rgb_colorref(200, 30, 30))
 // Every dot a colour of its own (more colours than a palette holds).
 std::string busy_bmp(int w, int h)
 {
-    return bmp_file(w, h, [](int x, int y) { return rgb_colorref(uint8_t(x * 7), uint8_t(y * 5), uint8_t(x + y)); });
+    return bmp_file(w, h, [](int x, int y) {
+        return rgb_colorref(uint8_t(x * 7), uint8_t(y * 5), uint8_t(x + y));
+    });
 }
 
 constexpr const char* HEAD = "ZoltTFT72-R <Pictures>\n";
@@ -98,7 +100,9 @@ TEST(TftPictures, NumbersPagesAndFileOperands)
     EXPECT_EQ(run.ctx->resources.kind_count[TFT_RES_PICTURES], 2);
     const std::vector<uint8_t>& image = run.ctx->image.bytes;
     for (int value : {20, 12, 20}) {
-        const std::string as = std::string("\x1B" "AS") + char(value);
+        const std::string as = std::string("\x1B"
+                                           "AS") +
+                               char(value);
         EXPECT_NE(std::search(image.begin(), image.end(), as.begin(), as.end()), image.end())
             << value;
     }
@@ -108,16 +112,16 @@ TEST(TftPictures, AnimationFramesFromAPattern)
 {
     std::map<std::string, std::string> files;
     for (int i = 1; i <= 12; ++i)
-        files[text_format("x%02d.bmp", i)] =
-            plain_bmp(16, 8, rgb_colorref(uint8_t(20 * i), 0, 0));
+        files[text_format("x%02d.bmp", i)] = plain_bmp(16, 8, rgb_colorref(uint8_t(20 * i), 0, 0));
     files["y1.bmp"] = plain_bmp(16, 8);
-    TftRun run = tft_compile(std::string(HEAD) + "ANIMATION 1 <x??.bmp>\nANIMATION 2 <y?.bmp>\n",
-                             files);
+    TftRun run =
+        tft_compile(std::string(HEAD) + "ANIMATION 1 <x??.bmp>\nANIMATION 2 <y?.bmp>\n", files);
     EXPECT_EQ(run.ctx->error_count, 1) << run.console;
     EXPECT_NE(run.log.find("an animation is only possible with 2 or more pictures !"),
               std::string::npos);
-    EXPECT_NE(worked(run.console).find("Import Animation <$WORK/x01.bmp>\r\n"
-                               "                 <$WORK/x02.bmp>\r\n"),
+    EXPECT_NE(worked(run.console)
+                  .find("Import Animation <$WORK/x01.bmp>\r\n"
+                        "                 <$WORK/x02.bmp>\r\n"),
               std::string::npos);
     EXPECT_NE(run.console.find("                 image number: 1..12, size: 16x8 dots"),
               std::string::npos)
@@ -136,18 +140,20 @@ TEST(TftPictures, BorderAndPatternRecords)
         return rgb_colorref(uint8_t(25 * k), uint8_t(255 - 25 * k), 40);
     };
     const std::map<std::string, std::string> files = {
-        {"t.bmp", bmp_file(24, 24, tiles)},       {"u.bmp", plain_bmp(24, 24)},
-        {"tall.bmp", plain_bmp(24, 25)},          {"p.bmp", plain_bmp(8, 8)},
-        {"big.bmp", plain_bmp(16, 16)},
+        {"t.bmp", bmp_file(24, 24, tiles)}, {"u.bmp", plain_bmp(24, 24)},
+        {"tall.bmp", plain_bmp(24, 25)},    {"p.bmp", plain_bmp(8, 8)},
+        {"big.bmp", plain_bmp(16, 16)},     {"busy.bmp", busy_bmp(24, 24)},
     };
-    TftRun run = tft_compile(std::string(HEAD) +
-                                 "BORDER 2 <t.bmp> <u.bmp>\n"
-                                 "BORDER 0 <t.bmp>\n"
-                                 "BORDER 3 <tall.bmp>\n"
-                                 "PATTERN 5 <big.bmp>\n"
-                                 "PATTERN 6 <p.bmp>\n",
+    TftRun run = tft_compile(std::string(HEAD) + "BORDER 2 <t.bmp> <u.bmp>\n"
+                                                 "BORDER 0 <t.bmp>\n"
+                                                 "BORDER 3 <tall.bmp>\n"
+                                                 "PATTERN 5 <big.bmp>\n"
+                                                 "PATTERN 6 <p.bmp>\n"
+                                                 "BORDER 4 <busy.bmp>\n",
                              files);
-    EXPECT_EQ(run.ctx->error_count, 3) << run.console;
+    EXPECT_EQ(run.ctx->error_count, 4) << run.console;
+    // A count byte of 0 would drop the palette: 256 colours are refused.
+    EXPECT_NE(run.log.find("too many colors (max 255) !"), std::string::npos);
     EXPECT_NE(run.log.find("Bordernumber 0 is wrong, (allowed: 1..255) !"), std::string::npos);
     EXPECT_NE(run.log.find("only 24x24 Border are supported !"), std::string::npos);
     EXPECT_NE(run.log.find("only 8x8 pattern are supported !"), std::string::npos);
@@ -180,7 +186,7 @@ TEST(TftPictures, BorderGoesBeforeTheResize)
     // A 50-dot white frame around 500 x 200 dots of colour.
     const Paint framed = [](int x, int y) {
         return x < 50 || y < 50 || x >= 550 || y >= 250 ? rgb_colorref(255, 255, 255)
-                                                         : rgb_colorref(10, 90, 200);
+                                                        : rgb_colorref(10, 90, 200);
     };
     TftRun run = tft_compile(std::string(HEAD) + "MAXSIZE 480,480\nREMOVEBORDER 2\n"
                                                  "PICTURE 1 <f.bmp>\n",
@@ -208,10 +214,10 @@ TEST(TftPictures, BigImagesBecomeDummiesAboveTheLimitOnly)
         bool replaced;
     };
     for (const Case c : {Case{10, false}, Case{9, true}}) {
-        TftRun run = tft_compile(std::string(HEAD) + "DORLE 0\nDITHERING 0\n" +
-                                     text_format("DISABLEBIGIMAGES %d\n", c.kb) +
-                                     "PICTURE 3 <p.bmp>\n",
-                                 {{"p.bmp", exact}});
+        TftRun run =
+            tft_compile(std::string(HEAD) + "DORLE 0\nDITHERING 0\n" +
+                            text_format("DISABLEBIGIMAGES %d\n", c.kb) + "PICTURE 3 <p.bmp>\n",
+                        {{"p.bmp", exact}});
         EXPECT_EQ(run.ctx->error_count, 0) << run.console;
         EXPECT_NE(run.console.find("size: 100x100 dots, colordepth: 8-bit, 10240 bytes\r\n"),
                   std::string::npos)
@@ -232,13 +238,12 @@ TEST(TftPictures, PictureCommandsCarryTheirBlock)
 {
     const std::map<std::string, std::string> files = {{"a.bmp", plain_bmp(20, 10)},
                                                       {"two.bmp", busy_bmp(4, 4)}};
-    TftRun run = tft_compile(std::string(HEAD) +
-                                 "MACRO 1\n"
-                                 "#UL 1,2 <a.bmp>\n"
-                                 "#CL 300,4 <a.bmp>\n"
-                                 "#UL 1,2\n"
-                                 "#CL 1,2\n"
-                                 "#UL 1,2 <none.bmp>\n",
+    TftRun run = tft_compile(std::string(HEAD) + "MACRO 1\n"
+                                                 "#UL 1,2 <a.bmp>\n"
+                                                 "#CL 300,4 <a.bmp>\n"
+                                                 "#UL 1,2\n"
+                                                 "#CL 1,2\n"
+                                                 "#UL 1,2 <none.bmp>\n",
                              files);
     EXPECT_EQ(run.ctx->error_count, 4) << run.console;
     EXPECT_EQ(count_of(run.log, "Cannot found a Filename !"), 2u);
@@ -246,7 +251,9 @@ TEST(TftPictures, PictureCommandsCarryTheirBlock)
     EXPECT_NE(worked(run.log).find("cannot load picture <$WORK/none.bmp> !"), std::string::npos);
     const std::vector<uint8_t>& image = run.ctx->image.bytes;
     const std::string ul = std::string("\x1BUL\x01\x00\x02\x00\x1BUL", 10);
-    const std::string cl = std::string("\x1B" "CL\x2C\x01\x04\x00\x1BUL", 10);
+    const std::string cl = std::string("\x1B"
+                                       "CL\x2C\x01\x04\x00\x1BUL",
+                                       10);
     EXPECT_NE(std::search(image.begin(), image.end(), ul.begin(), ul.end()), image.end());
     EXPECT_NE(std::search(image.begin(), image.end(), cl.begin(), cl.end()), image.end());
 }
@@ -259,13 +266,12 @@ TEST(TftPictures, AnimationChartHasTenColumnsAndThreeRows)
             const int band = x < 4 * i ? 0 : y < 30 ? 1 : 2;
             return rgb_colorref(uint8_t(120 * band), uint8_t(200 - 90 * band), uint8_t(60 * i));
         });
-    TftRun run = tft_compile(std::string(HEAD) + "EXPORTOVERVIEW 2\nANIMATION 1 <f??.bmp>\n",
-                             files);
+    TftRun run =
+        tft_compile(std::string(HEAD) + "EXPORTOVERVIEW 2\nANIMATION 1 <f??.bmp>\n", files);
     EXPECT_EQ(run.ctx->error_count, 0) << run.console;
     const std::string name = "Animation1_f25_bmp_1-25.bmp";
     ASSERT_TRUE(run.files.count(name)) << run.console;
-    EXPECT_NE(run.console.find("Export Overview <" + name + ">\r\n\r\n"),
-              std::string::npos)
+    EXPECT_NE(run.console.find("Export Overview <" + name + ">\r\n\r\n"), std::string::npos)
         << run.console;
     const OverviewGeometry g = overview_geometry(1, 25, 100, 60, 10);
     EXPECT_EQ(g.scale, 100);
