@@ -130,6 +130,13 @@ TEST(TftPictures, AnimationFramesFromAPattern)
     ASSERT_EQ(head.size(), 18u);
     EXPECT_EQ(uint8_t(head[16]), 1);
     EXPECT_EQ(uint8_t(head[17]), 12);
+    EXPECT_EQ(uint8_t(head[11]), 0);
+
+    // With COMPRESS the frames after the first are differences, which the key byte says.
+    TftRun compressed =
+        tft_compile(std::string(HEAD) + "COMPRESS 1\nANIMATION 1 <x??.bmp>\n", files);
+    EXPECT_EQ(compressed.ctx->error_count, 0) << compressed.console;
+    EXPECT_EQ(uint8_t(stored(compressed, TFT_RES_ANIMATIONS, 1, 0, 12)[11]), 2);
 }
 
 TEST(TftPictures, BorderAndPatternRecords)
