@@ -54,8 +54,8 @@ void move(Display& d, const BarRecord& bar, int from, int to)
 {
     if (bar.type >= 2) {
         int w = needle_width(bar);
-        invert_strip(d, strip(bar, from, from + w), 1);
-        invert_strip(d, strip(bar, to, to + w), 1);
+        invert_strip(d, strip(bar, from, from + w), DISP_SOLID);
+        invert_strip(d, strip(bar, to, to + w), DISP_SOLID);
         return;
     }
     if (from == to)
@@ -137,13 +137,13 @@ void bar_draw(Display& d, int n)
     uint8_t sel = d.plane_sel;
     d.plane_sel = 1;
     if (b.type & 1)
-        disp_box(d, 0);
+        disp_box(d, DISP_EMPTY);
     else
         disp_clear_window(d);
     d.plane_sel = sel;
     d.win = saved;
     if (b.type >= 2)
-        invert_strip(d, strip(b, b.current, b.current + needle_width(b)), 1);
+        invert_strip(d, strip(b, b.current, b.current + needle_width(b)), DISP_SOLID);
     else if (b.current > 0)
         invert_strip(d, strip(b, 0, b.current), b.pattern);
 }

@@ -175,6 +175,10 @@ PatternRows pattern_rows(const Display& d, int n)
         return PatternRows{.constant = 0xFF};
     if (n == DISP_EMPTY)
         return PatternRows{};
+    if (n <= disp_pattern_record(0) && n >= disp_pattern_record(2))
+        return PatternRows{.rows = d.pattern_records[size_t(disp_pattern_record(0) - n)].data(),
+                           .bytes = 2,
+                           .row_mask = 15};
     const DispPatternTable& t = d.lineage->patterns;
     const int bytes = t.width / 8;
     const size_t index = size_t(unsigned(n) % unsigned(t.count));
@@ -232,15 +236,6 @@ void both_planes_area(Display& d, const DispRect& r, int mode, int pattern)
 
 // Draws an 8 x 8 tile (or the first `h` rows of it, `w` columns) at (x, y) on the selected
 // planes in `mode`.
-void tile(Display& d, int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* rows, int mode)
-{
-    DispRect r{x, y, x + w - 1, y + h - 1};
-    uint8_t* planes[2];
-    int n = selected_planes(d, planes);
-    for (int i = 0; i < n; ++i)
-        disp_plane_bits(d, planes[i], r, x, y, rows, 1, h, 1, 1, mode);
-}
-
 void frame_record(Display& d, const uint8_t* f, int mode)
 {
     const DispRect w = d.win;
@@ -251,15 +246,15 @@ void frame_record(Display& d, const uint8_t* f, int mode)
         else if (mode == DISP_MODE_REPLACE || f[1])
             disp_area(d, in, DISP_MODE_REPLACE, f[1] ? DISP_SOLID : DISP_EMPTY);
     }
-    tile(d, w.x1, w.y1, 8, 8, f + 3, mode);
-    tile(d, w.x2 - 7, w.y1, 8, 8, f + 19, mode);
-    tile(d, w.x1, w.y2 - 7, 8, 8, f + 27, mode);
-    tile(d, w.x2 - 7, w.y2 - 7, 8, 8, f + 43, mode);
+    disp_tile(d, w.x1, w.y1, 8, 8, f + 3, mode);
+    disp_tile(d, w.x2 - 7, w.y1, 8, 8, f + 19, mode);
+    disp_tile(d, w.x1, w.y2 - 7, 8, 8, f + 27, mode);
+    disp_tile(d, w.x2 - 7, w.y2 - 7, 8, 8, f + 43, mode);
     int32_t span = w.x2 - w.x1 - 15;
     for (int32_t x = w.x1 + 8; span > 0; x += 8, span -= 8) {
         int32_t tw = std::min<int32_t>(8, span);
-        tile(d, x, w.y1, tw, 8, f + 11, mode);
-        tile(d, x, w.y2 - 7, tw, 8, f + 35, mode);
+        disp_tile(d, x, w.y1, tw, 8, f + 11, mode);
+        disp_tile(d, x, w.y2 - 7, tw, 8, f + 35, mode);
     }
     int32_t rows = w.y2 - w.y1 - 15;
     if (rows > 0) {
@@ -286,6 +281,16 @@ uint16_t disp_pattern_row(const Display& d, int n, int y)
 int disp_pattern_bit(const Display& d, int n, int x, int y)
 {
     return (disp_pattern_row(d, n, y) >> (15 - (x & 15))) & 1;
+}
+
+void disp_tile(Display& d, int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* rows,
+               int mode)
+{
+    DispRect r{x, y, x + w - 1, y + h - 1};
+    uint8_t* planes[2];
+    int n = selected_planes(d, planes);
+    for (int i = 0; i < n; ++i)
+        disp_plane_bits(d, planes[i], r, x, y, rows, 1, h, 1, 1, mode);
 }
 
 const uint8_t* disp_frame_record(int n)

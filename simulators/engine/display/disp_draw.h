@@ -19,6 +19,11 @@ constexpr int DISP_FRAME_BYTES = 51;
 // Pattern numbers every lineage understands: every pixel, and none.
 constexpr int DISP_SOLID = -1;
 constexpr int DISP_EMPTY = -2;
+// The pattern number that draws the display's loaded pattern record k (0..2).
+constexpr int disp_pattern_record(int k)
+{
+    return -3 - k;
+}
 
 // Row y of the lineage's pattern n as 16 pixels, leftmost in bit 15 (an 8-pixel pattern row
 // twice); n is taken modulo the number of patterns.
@@ -58,6 +63,11 @@ void disp_area(Display& d, const DispRect& r, int mode, int pattern);
 void disp_plane_bits(const Display& d, uint8_t* plane, const DispRect& r, int32_t x0, int32_t y0,
                      const uint8_t* rows, int32_t row_bytes, int32_t height, int zx, int zy,
                      int mode);
+
+// An image of w x h pixels (one byte a row, bit 7 leftmost) at (x, y) on the selected planes
+// in `mode`, clipped to the display; no refresh.
+void disp_tile(Display& d, int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* rows,
+               int mode);
 
 // The blink plane's link mode for picture mode m under blink mode b (0, 1, 2).
 int disp_blink_mode(int m, int b);

@@ -35,7 +35,7 @@ bool disp_src_holds(const DispByteSource* src, uint32_t address, uint32_t length
 void disp_refresh(Display& d, const DispRect& r0)
 {
     DispRect r = disp_clip(d, r0);
-    if (r.empty() || !d.observer)
+    if (r.empty() || !d.observer || !d.auto_update)
         return;
     d.observer->disp_refresh(r);
 }
@@ -106,6 +106,7 @@ void disp_power_on(Display& d)
         c.height = 0;
     d.show_clipboard = false;
     d.display_on = true;
+    d.auto_update = true;
     font_power_on(d);
     pict_power_on(d);
     termwin_power_on(d);

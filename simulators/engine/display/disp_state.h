@@ -101,6 +101,24 @@ struct DispBuiltinFont {
     DispSpanSource source;
 };
 
+// Where a lineage finds its fonts and how its strings read. Font numbers are taken as
+// ((n - first) mod count) + first; font n of the memory image has a little-endian pointer of
+// pointer_bytes bytes at pointer_bytes x (n - first), all ones for none.
+struct DispFontRules {
+    int first = 0;
+    int count = 16;
+    int pointer_bytes = 2;
+    int power_on = 5;                  // font of the string, menu and label slots at power-on
+    bool terminal_selectable = false;  // the terminal slot takes fixed-pitch fonts too
+    bool keep_number_on_miss = true;   // a number without a font is taken, the fields kept
+    int line_table_bytes = 764;        // bytes of the string line table
+    uint8_t code1_char = '~';          // characters that give control codes 1 and 2
+    uint8_t code2_char = '@';
+    // Text blinking on a blink plane that the view XORs over the picture: code 1 sets the
+    // character's cell in the blink plane (inverse blink), code 2 draws the glyph there too.
+    bool xor_blink = false;
+};
+
 // What a lineage's display has, as data: its planes, patterns, built-in fonts and the sizes
 // of its tables. One constant record per lineage; the display keeps a pointer to it.
 struct DispLineage {
@@ -114,6 +132,7 @@ struct DispLineage {
     int touch_areas = 1;
     int menu_slots = 1;
     int show_clip_buffer = 1;  // the clipboard buffer that show-clipboard shows
+    DispFontRules font_rules;
 };
 
 // Bounded reads: 0 beyond the end.
@@ -336,9 +355,14 @@ struct Display {
     uint8_t pen_w = 1;
     uint8_t pen_h = 1;
     int32_t line_x = 0, line_y = 0;  // end of the last line ('GW' starts there)
+    // Loaded 16 x 16 pattern records (16 rows of two bytes) of the lineages that load their
+    // patterns before drawing; drawn as pattern number disp_pattern_record(k).
+    std::array<std::array<uint8_t, 32>, 3> pattern_records{};
     std::array<ClipRecord, 2> clip;
     bool show_clipboard = false;
     bool display_on = true;
+    // Automatic display update: while off, changed rectangles are not reported to the view.
+    bool auto_update = true;
 
     std::array<FontSlot, FONT_SLOTS> slots{};
     std::array<TextStyle, FONT_SLOTS> styles{};

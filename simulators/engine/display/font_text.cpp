@@ -40,14 +40,16 @@ void font_power_on(Display& d)
 {
     // A slot's number is forgotten so that the next selection reads the (possibly new) image
     // afresh; until then it draws with the built-in font.
+    const DispFontRules& rules = d.lineage->font_rules;
     for (FontSlot& s : d.slots) {
         s = FontSlot{};
         load_terminal_font(d, s);
     }
     d.slots[FONT_SLOT_TERMINAL].number =
         d.lineage->fonts.empty() ? FONT_BUILTIN : d.lineage->fonts[0].number;
-    for (int slot = FONT_SLOT_STRING; slot < FONT_SLOTS; ++slot)
-        font_select(d, 5, slot);
+    for (int slot = rules.terminal_selectable ? FONT_SLOT_TERMINAL : FONT_SLOT_STRING;
+         slot < FONT_SLOTS; ++slot)
+        font_select(d, rules.power_on, slot);
     for (TextStyle& t : d.styles)
         t = TextStyle{};
     d.styles[FONT_SLOT_LABEL].mode = DISP_MODE_INVERT;
@@ -56,22 +58,33 @@ void font_power_on(Display& d)
 
 void font_select(Display& d, int n, int slot)
 {
-    n &= 15;
-    if (slot <= FONT_SLOT_TERMINAL || slot >= FONT_SLOTS)
+    const DispFontRules& rules = d.lineage->font_rules;
+    n = (((n - rules.first) % rules.count) + rules.count) % rules.count + rules.first;
+    const bool terminal = slot == FONT_SLOT_TERMINAL;
+    if (slot < FONT_SLOT_TERMINAL || slot >= FONT_SLOTS || (terminal && !rules.terminal_selectable))
         return;
     FontSlot& s = d.slots[size_t(slot)];
     if (s.number == n)
         return;
-    s.number = n;
-    if (load_builtin(d, n, s))
-        return;
-    uint32_t entry = FONT_DIRECTORY + 2u * uint32_t(n);
-    if (!disp_src_holds(d.image, entry, 2))
-        return;
-    uint16_t p = disp_src_u16(d.image, entry);
-    if (p == 0xFFFF)
-        return;
-    font_fh7_load(d.image, p, s);
+    FontSlot loaded = s;
+    loaded.number = n;
+    bool found = load_builtin(d, n, loaded);
+    if (!found) {
+        const uint32_t width = uint32_t(rules.pointer_bytes);
+        const uint32_t entry = width * uint32_t(n - rules.first);
+        if (disp_src_holds(d.image, entry, width)) {
+            uint32_t p = 0, none = 0;
+            for (uint32_t i = 0; i < width; ++i) {
+                p |= uint32_t(disp_src_u8(d.image, entry + i)) << (8 * i);
+                none |= 0xFFu << (8 * i);
+            }
+            found = p != none && font_fh7_load(d.image, p, loaded);
+        }
+    }
+    if (found && terminal && !loaded.fixed)
+        found = false;
+    if (found || rules.keep_number_on_miss)
+        s = loaded;
 }
 
 bool font_text_char(Display& d, int c, int slot, const TextStyle& style)
@@ -89,7 +102,20 @@ bool font_text_char(Display& d, int c, int slot, const TextStyle& style)
     int zx = style.zoom_x, zy = style.zoom_y;
     if (style.rotation & 1)
         std::swap(zx, zy);
-    pict_draw_work(d, d.work, zx, zy, style.mode, d.text_blink, false);
+    if (!d.lineage->font_rules.xor_blink || d.draw_terminal) {
+        pict_draw_work(d, d.work, zx, zy, style.mode, d.text_blink, false);
+        return true;
+    }
+    const int32_t x0 = d.win.x1, y0 = d.win.y1;
+    pict_draw_work(d, d.work, zx, zy, style.mode, 0, false);
+    uint8_t* blink = disp_blink_plane(d);
+    if (d.text_blink == 2)
+        disp_plane_bits(d, blink, d.win, x0, y0, d.work.rows.data(), d.work.row_bytes,
+                        d.work.height, zx, zy, style.mode);
+    else if (d.text_blink == 1)
+        disp_plane_area(d, blink, d.win, DISP_MODE_SET, DISP_SOLID);
+    else if (style.mode == DISP_MODE_REPLACE || style.mode == DISP_MODE_REPLACE_INV)
+        disp_plane_area(d, blink, d.win, DISP_MODE_CLEAR, DISP_SOLID);
     return true;
 }
 
@@ -107,7 +133,7 @@ FontLayout font_string_layout(const Display& d, std::span<const uint8_t> text, i
     FontLine cur;
     bool full = false;
     auto fits = [&](const FontLine& l) {
-        return used + 3 + 2 * int(l.entries.size()) <= FONT_LINE_TABLE_BYTES;
+        return used + 3 + 2 * int(l.entries.size()) <= d.lineage->font_rules.line_table_bytes;
     };
     auto add = [&](uint8_t w, uint8_t code) {
         cur.entries.emplace_back(w, code);
@@ -130,11 +156,11 @@ FontLayout font_string_layout(const Display& d, std::span<const uint8_t> text, i
             c = text[++i];
             literal = true;
         }
-        if (!literal && c == '~') {
+        if (!literal && c == d.lineage->font_rules.code1_char) {
             add(0, FONT_CODE_BLINK1);
             continue;
         }
-        if (!literal && c == '@') {
+        if (!literal && c == d.lineage->font_rules.code2_char) {
             add(0, FONT_CODE_BLINK2);
             continue;
         }

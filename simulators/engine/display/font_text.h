@@ -11,10 +11,6 @@
 #include "simdisplay/disp_state.h"
 
 constexpr int FONT_BUILTIN = 0;
-// Font n of the memory image (1..15): 16-bit pointer at 2n, 0xFFFF = none.
-constexpr uint32_t FONT_DIRECTORY = 0;
-// Bytes of the string line table (3 per line, 2 per entry).
-constexpr int FONT_LINE_TABLE_BYTES = 764;
 // Longest string kept from the command stream; the rest of a longer one is read and dropped.
 constexpr size_t FONT_STRING_MAX = 1024;
 
@@ -23,8 +19,10 @@ constexpr uint8_t FONT_CODE_BLINK2 = 2;
 
 void font_power_on(Display& d);
 
-// Loads font n (taken modulo 16) into a slot. The terminal slot keeps the built-in font. A
-// number without a usable font is taken but the slot keeps its drawing fields.
+// Loads font n into a slot by the lineage's font rules (DispFontRules): its built-in fonts
+// first, then the memory image's directory. The terminal slot keeps the built-in font unless
+// the rules let it take fixed-pitch fonts. A number without a usable font is taken with the
+// slot's drawing fields kept, or (by the rules) leaves the slot as it was.
 void font_select(Display& d, int n, int slot);
 
 // Draws character c at the window's x1, y1 with the slot's font and the style; the window

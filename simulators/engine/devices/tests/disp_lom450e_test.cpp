@@ -4,29 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "disp_golden.h"
+#include "lom450e_stream.h"
 #include "sim_harness.h"
 #include "simdisplay/disp_draw.h"
 #include "simlom450/lom450e_cmds.h"
 
 namespace {
-
-// A point of 16-bit words, low byte first.
-Bytes pt(int x, int y)
-{
-    return Bytes{uint8_t(x), uint8_t(x >> 8), uint8_t(y), uint8_t(y >> 8)};
-}
-
-Bytes rect(int x1, int y1, int x2, int y2)
-{
-    return cat({pt(x1, y1), pt(x2, y2)});
-}
-
-Bytes with(const Bytes& a, std::initializer_list<uint8_t> b)
-{
-    Bytes r = a;
-    r.insert(r.end(), b);
-    return r;
-}
 
 TEST(DispLom450e, DrawingCommandsScreen)
 {

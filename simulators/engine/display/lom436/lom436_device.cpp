@@ -70,6 +70,7 @@ const DispLineage DISP_LINEAGE_LOM436 = {
     .touch_areas = 1,
     .menu_slots = 1,
     .show_clip_buffer = 0,
+    .font_rules = {},
 };
 
 void lom436_init(SimModule& m)

@@ -2,6 +2,7 @@
 
 #include "simengine/sim_module.h"
 #include "simlom450/lom450e_cmds.h"
+#include "simlom450/lom450e_looks.h"
 
 namespace {
 
@@ -48,24 +49,52 @@ constexpr PatternBytes build_patterns()
 constexpr PatternBytes PATTERNS = build_patterns();
 
 // The LOM450-E has a blink plane and a text plane; the LOM450K-E one plane of colour bytes.
-constexpr DispLineage lom450_lineage(bool one_bit_planes)
+// Pattern 0 in a bar is solid.
+DispLineage lom450_lineage(bool one_bit_planes)
 {
     return DispLineage{
         .blink_plane = one_bit_planes,
         .text_plane = one_bit_planes,
         .command_planes = 0,
-        .patterns = {.rows = &PATTERNS.rows[0][0][0], .count = 17, .width = 16, .height = 16},
+        .patterns = {.rows = &PATTERNS.rows[0][0][0],
+                     .count = 17,
+                     .width = 16,
+                     .height = 16,
+                     .solid_number = 0},
         .fonts = {},
         .bar_count = 256,
         .touch_areas = 80,
         .menu_slots = 16,
+        .font_rules = {},
     };
+}
+
+DispLineage lom450e_lineage()
+{
+    DispLineage l = lom450_lineage(true);
+    l.fonts = lom450e_builtin_fonts();
+    l.font_rules = {.first = 1,
+                    .count = 16,
+                    .pointer_bytes = 3,
+                    .power_on = 5,
+                    .terminal_selectable = true,
+                    .keep_number_on_miss = false,
+                    .line_table_bytes = 1023,
+                    .code1_char = '@',
+                    .code2_char = '~',
+                    .xor_blink = true};
+    return l;
 }
 
 }  // namespace
 
-const DispLineage DISP_LINEAGE_LOM450E = lom450_lineage(true);
+const DispLineage DISP_LINEAGE_LOM450E = lom450e_lineage();
 const DispLineage DISP_LINEAGE_LOM450KE = lom450_lineage(false);
+
+const uint8_t* lom450_builtin_patterns()
+{
+    return &PATTERNS.rows[0][0][0];
+}
 
 void lom450e_init(SimModule& m)
 {

@@ -16,6 +16,9 @@ extern const SimDevice SIM_DEVICE_LOM450KE;
 extern const DispLineage DISP_LINEAGE_LOM450E;
 extern const DispLineage DISP_LINEAGE_LOM450KE;
 
+// The built-in patterns 0..16 (0 empty), 32 bytes each: 16 rows of two bytes.
+const uint8_t* lom450_builtin_patterns();
+
 void lom450e_init(SimModule& m);
 void lom450ke_init(SimModule& m);
 void lom450_power_on(SimModule& m);

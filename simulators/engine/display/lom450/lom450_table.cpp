@@ -22,9 +22,10 @@ constexpr CmdSub E_A[] = {
     {'W', cmd_skip, "b"},     {'Y', cmd_skip, "b"},
 };
 constexpr CmdSub E_B[] = {
-    {'L', cmd_skip, "brbbbb"}, {'O', cmd_skip, "brbbbb"}, {'R', cmd_skip, "brbbbb"},
-    {'U', cmd_skip, "brbbbb"}, {'A', cmd_skip, "bb"},     {'S', cmd_skip, "b"},
-    {'Z', cmd_skip, "b"},
+    {'L', lom450e_cmd_bar, "brbbbb"}, {'O', lom450e_cmd_bar, "brbbbb"},
+    {'R', lom450e_cmd_bar, "brbbbb"}, {'U', lom450e_cmd_bar, "brbbbb"},
+    {'A', lom450e_cmd_bar, "bb"},     {'S', lom450e_cmd_bar, "b"},
+    {'Z', lom450e_cmd_bar, "b"},
 };
 constexpr CmdSub E_C[] = {
     {'B', lom450e_cmd_clip, ""},  {'S', lom450e_cmd_clip, "r"}, {'R', lom450e_cmd_clip, ""},
@@ -32,7 +33,7 @@ constexpr CmdSub E_C[] = {
 };
 constexpr CmdSub E_D[] = {
     {'L', cmd_display_whole, ""}, {'S', cmd_display_whole, ""}, {'I', cmd_display_whole, ""},
-    {'A', cmd_display_whole, ""}, {'E', cmd_display_whole, ""}, {'U', cmd_skip, "b"},
+    {'A', cmd_display_whole, ""}, {'E', cmd_display_whole, ""}, {'U', lom450e_cmd_update, "b"},
 };
 constexpr CmdSub EK_E[] = {{'R', cmd_eeprom_read, "bb"}, {'W', cmd_bus_write, "bn"}};
 constexpr CmdSub E_G[] = {
@@ -66,8 +67,8 @@ constexpr CmdSub E_Q[] = {
 };
 constexpr CmdSub E_R[] = {
     {'L', lom450e_cmd_area, "r"},  {'S', lom450e_cmd_area, "r"},  {'I', lom450e_cmd_area, "r"},
-    {'M', lom450e_cmd_area, "rb"}, {'O', lom450e_cmd_area, "rb"}, {'R', cmd_skip, "rb"},
-    {'T', cmd_skip, "rb"},
+    {'M', lom450e_cmd_area, "rb"}, {'O', lom450e_cmd_area, "rb"}, {'R', lom450e_cmd_area, "rb"},
+    {'T', lom450e_cmd_area, "rb"},
 };
 constexpr CmdSub E_S[] = {{'B', cmd_send_back, "n"}, {'V', cmd_version, ""}, {'D', cmd_sd, ""}};
 constexpr CmdSub E_T[] = {
@@ -81,15 +82,22 @@ constexpr CmdSub E_U[] = {
     {'V', cmd_skip, "b"}, {'W', cmd_skip, "b"},  {'Z', cmd_skip, "bb"}, {'M', cmd_skip, "b"},
 };
 constexpr CmdSub E_Y[] = {
-    {'W', lom450e_cmd_port, "bb"}, {'R', cmd_skip, "b"},   {'A', cmd_skip, "b"},
-    {'I', cmd_skip, "b"},          {'M', cmd_skip, "bbb"}, {'L', lom450e_cmd_port, "b"},
+    {'W', lom450e_cmd_port, "bb"}, {'R', lom450e_cmd_port, "b"},   {'A', lom450e_cmd_port, "b"},
+    {'I', lom450e_cmd_port, "b"},  {'M', lom450e_cmd_port, "bbb"}, {'L', lom450e_cmd_port, "b"},
     {'S', cmd_skip, "b"},
 };
 constexpr CmdSub K_Y[] = {
     {'W', cmd_skip, "bb"},  {'R', cmd_skip, "b"}, {'A', cmd_skip, "b"}, {'I', cmd_skip, "b"},
     {'M', cmd_skip, "bbb"}, {'L', cmd_skip, "b"}, {'S', cmd_skip, "b"},
 };
-constexpr CmdSub EK_Z[] = {
+constexpr CmdSub E_Z[] = {
+    {'L', lom450e_cmd_string, "ps"}, {'R', lom450e_cmd_string, "ps"},
+    {'C', lom450e_cmd_string, "ps"}, {'F', lom450e_cmd_string, "b"},
+    {'Z', lom450e_cmd_string, "bb"}, {'Y', lom450e_cmd_string, "b"},
+    {'V', lom450e_cmd_string, "b"},  {'W', lom450e_cmd_string, "b"},
+    {'M', lom450e_cmd_string, "b"},
+};
+constexpr CmdSub K_Z[] = {
     {'L', cmd_skip, "ps"}, {'R', cmd_skip, "ps"}, {'C', cmd_skip, "ps"},
     {'F', cmd_skip, "b"},  {'Z', cmd_skip, "bb"}, {'Y', cmd_skip, "b"},
     {'V', cmd_skip, "b"},  {'W', cmd_skip, "b"},  {'M', cmd_skip, "b"},
@@ -109,7 +117,7 @@ constexpr CmdGroup E_GROUPS[] = {
     {.letter = 'D', .subs = E_D},
     {.letter = 'E', .subs = EK_E},
     {.letter = 'G', .subs = E_G},
-    {.letter = 'H', .direct = cmd_skip, .params = ""},
+    {.letter = 'H', .direct = lom450e_cmd_hardcopy, .params = ""},
     {.letter = 'I', .subs = EK_I},
     {.letter = 'J', .direct = lom450e_cmd_beep, .params = "b"},
     {.letter = 'L', .subs = EK_L},
@@ -122,7 +130,7 @@ constexpr CmdGroup E_GROUPS[] = {
     {.letter = 'U', .subs = E_U},
     {.letter = 'X', .direct = cmd_wait, .params = "b"},
     {.letter = 'Y', .subs = E_Y},
-    {.letter = 'Z', .subs = EK_Z},
+    {.letter = 'Z', .subs = E_Z},
 };
 
 // ---- LOM450K-E ----
@@ -237,7 +245,7 @@ constexpr CmdGroup K_GROUPS[] = {
     {.letter = 'V', .subs = K_V},
     {.letter = 'X', .direct = cmd_wait, .params = "b"},
     {.letter = 'Y', .subs = K_Y},
-    {.letter = 'Z', .subs = EK_Z},
+    {.letter = 'Z', .subs = K_Z},
 };
 
 }  // namespace
@@ -248,9 +256,15 @@ const SimDevice SIM_DEVICE_LOM450E = {
     .unknown_letter_shown = true,
     .init = lom450e_init,
     .power_on = lom450e_power_on,
+    .idle_events = lom450e_idle,
+    .program_prepare = lom450e_program_prepare,
     .tick = lom450e_tick,
     .screen = lom450e_screen,
     .blink_phase = lom450e_blink_phase,
+    .port_lines = lom450e_port_lines,
+    .keyboard_size = lom450e_keyboard_size,
+    .keyboard_label = lom450e_keyboard_label,
+    .keyboard_press = lom450e_keyboard_press,
 };
 
 const SimDevice SIM_DEVICE_LOM450KE = {

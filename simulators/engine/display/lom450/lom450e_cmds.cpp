@@ -1,28 +1,28 @@
 #include "simlom450/lom450e_cmds.h"
 
+#include "simdisplay/bar_graph.h"
 #include "simdisplay/disp_draw.h"
 #include "simdisplay/disp_timer.h"
+#include "simdisplay/font_text.h"
 #include "simengine/cmd_display.h"
 #include "simengine/sim_module.h"
 #include "simengine/sim_ports.h"
 #include "simengine/sim_reader.h"
+#include "simlom450/lom450_device.h"
 
 namespace {
 
-constexpr int BUILTIN_PATTERNS = 16;
-
-// Pattern number n as the drawing layer takes it: 0 every pixel, 1..16 built in; a user
-// pattern (not read) keeps what was loaded.
-int pattern_load(int loaded, int n)
+// Loads pattern n into record k; the number that draws it.
+int load_pattern(Display& d, Lom450eState& s, int k, int n)
 {
-    if (n == 0 || n == loaded || n > BUILTIN_PATTERNS)
-        return loaded;
-    return n;
+    lom450e_pattern_load(d, s.patterns[size_t(k)], k, n, lom450_builtin_patterns());
+    return disp_pattern_record(k);
 }
 
-int drawn_pattern(int n)
+// Zoom of strings, labels, menus and pictures: 1..8 each.
+uint8_t zoom(uint8_t v)
 {
-    return n == 0 ? DISP_SOLID : n;
+    return uint8_t(((v - 1) & 7) + 1);
 }
 
 // Area operations on the blink plane alone; the plane then may hold set pixels.
@@ -51,8 +51,7 @@ void box(Display& d, Lom450eState& s, int n)
     if (n == 0) {
         disp_area(d, in, DISP_MODE_CLEAR, DISP_SOLID);
     } else {
-        s.area_pattern = pattern_load(s.area_pattern, n);
-        disp_area(d, in, DISP_MODE_REPLACE, drawn_pattern(s.area_pattern));
+        disp_area(d, in, DISP_MODE_REPLACE, load_pattern(d, s, LOM450E_PATTERN_AREA, n));
     }
     disp_refresh(d, w);
 }
@@ -71,9 +70,11 @@ void lom450e_init_state(SimModule& m)
 
 void lom450e_power_on(SimModule& m)
 {
-    sim_ports_power_on(m, 0);
     Lom450eState& s = lom450e_state(m);
-    s.area_pattern = 1;
+    lom450_io_power_on(m, s.io);
+    s.patterns = {};
+    s.text_pattern = 0;
+    s.frame = LomFrame{};
     s.clip_buffer = 0;
     s.blink_data = false;
     s.backlight_state = 1;
@@ -81,6 +82,8 @@ void lom450e_power_on(SimModule& m)
     DispGuard hold(d.mem_lock);
     disp_power_on(d);
     d.plane_sel = 0;
+    for (int k = 0; k < 3; ++k)
+        load_pattern(d, s, k, 1);
 }
 
 void lom450e_tick(SimModule& m)
@@ -88,6 +91,38 @@ void lom450e_tick(SimModule& m)
     Display& d = m.display;
     DispGuard hold(d.mem_lock);
     timer_tick(d);
+}
+
+void lom450e_idle(SimModule& m)
+{
+    lom450_io_idle(m, lom450e_state(m).io);
+}
+
+void lom450e_program_prepare(SimModule& m)
+{
+    lom450_io_program_prepare(m, lom450e_state(m).io);
+}
+
+void lom450e_port_lines(SimModule& m, uint8_t& outputs, uint8_t& inputs)
+{
+    const Lom450Io& io = lom450e_state(m).io;
+    outputs = uint8_t(0xFF >> io.matrix_outputs);
+    inputs = uint8_t(0xFF >> io.matrix_inputs);
+}
+
+void lom450e_keyboard_size(SimModule& m, int& cols, int& rows)
+{
+    lom450_keyboard_size(lom450e_state(m).io, cols, rows);
+}
+
+int lom450e_keyboard_label(SimModule& m, int key)
+{
+    return lom450_keyboard_label(lom450e_state(m).io, key);
+}
+
+void lom450e_keyboard_press(SimModule& m, int key)
+{
+    lom450_keyboard_press(m, lom450e_state(m).io, key);
 }
 
 void lom450e_screen(SimModule& m, const DispRect& r, DispScreen& out)
@@ -107,7 +142,7 @@ int lom450e_blink_phase(SimModule& m)
 void lom450e_cmd_area(SimModule& m)
 {
     const uint8_t sub = m.current;
-    if (sub != 'M' && sub != 'O') {
+    if (sub != 'M' && sub != 'O' && sub != 'R' && sub != 'T') {
         cmd_display_area(m);
         return;
     }
@@ -121,10 +156,15 @@ void lom450e_cmd_area(SimModule& m)
         box(d, s, n);
         return;
     }
-    if (n != 0) {
-        s.area_pattern = pattern_load(s.area_pattern, n);
-        disp_area(d, r, DISP_MODE_SET, drawn_pattern(s.area_pattern));
+    if (sub == 'R' || sub == 'T') {
+        // 'RR' sets the frame's pixels over what is there; 'RT' replaces the edge tiles and
+        // fills the inside with the frame's centre.
+        lom450e_frame_load(d, s.frame, n);
+        lom450e_frame_box(d, s.frame, sub == 'R' ? DISP_MODE_SET : DISP_MODE_REPLACE, sub == 'T');
+        return;
     }
+    if (n != 0)
+        disp_area(d, r, DISP_MODE_SET, load_pattern(d, s, LOM450E_PATTERN_AREA, n));
     disp_refresh(d, r);
 }
 
@@ -137,8 +177,8 @@ void lom450e_cmd_graphics(SimModule& m)
     // 'GM' n: the brush pattern of points, lines and pen rectangles.
     const uint8_t n = sim_param_byte(m);
     DispCommand c(m);
-    const int loaded = c.d.line_pattern == DISP_SOLID ? 0 : c.d.line_pattern;
-    c.d.line_pattern = n == 0 ? DISP_SOLID : drawn_pattern(pattern_load(loaded, n));
+    c.d.line_pattern =
+        n == 0 ? DISP_SOLID : load_pattern(c.d, lom450e_state(m), LOM450E_PATTERN_LINE, n);
 }
 
 void lom450e_cmd_blink(SimModule& m)
@@ -211,12 +251,22 @@ void lom450e_cmd_port(SimModule& m)
 {
     const uint8_t sub = m.current;
     const uint8_t n = sim_param_byte(m);
-    const uint8_t b = sub == 'W' ? sim_param_byte(m) : 0;
+    const uint8_t b = sub == 'W' || sub == 'M' ? sim_param_byte(m) : 0;
+    if (sub == 'M')
+        sim_param_byte(m);  // read, no effect
+    Lom450Io& io = lom450e_state(m).io;
     switch (sub) {
-    case 'W': sim_port_write_bits(m, n, b); break;
+    case 'W': lom450_port_write(m, io, n, b); break;
+    case 'M': lom450_matrix_define(m, io, n, b); break;
+    case 'R':
+    case 'A':
+    case 'I': lom450_port_command(m, io, sub, n); break;
     case 'L':
         if ((n & 3) != 3) {
+            // The view shows the state as a brightness: off, full, half.
+            constexpr int BRIGHTNESS[3] = {0, 100, 50};
             lom450e_state(m).backlight_state = n & 3;
+            sim_backlight_set(m, BRIGHTNESS[n & 3]);
             m.display_link.disp_view_changed();
         }
         break;
@@ -229,4 +279,133 @@ void lom450e_cmd_beep(SimModule& m)
     const uint8_t b = sim_param_byte(m);
     DispCommand c(m);
     disp_beep(c.d, b);
+}
+
+void lom450e_cmd_bar(SimModule& m)
+{
+    const uint8_t sub = m.current;
+    if (sub == 'L' || sub == 'O' || sub == 'R' || sub == 'U') {
+        const uint8_t n = sim_param_byte(m);
+        const DispRect r = sim_read_disp_rect(m);
+        const uint8_t sv = sim_param_byte(m), ev = sim_param_byte(m), t = sim_param_byte(m),
+                      p = sim_param_byte(m);
+        DispCommand c(m);
+        c.d.win = r;
+        bar_define(c.d, sub, bar_index(c.d, n), sv, ev, t, p);
+        return;
+    }
+    const uint8_t n = sim_param_byte(m);
+    const uint8_t v = sub == 'A' ? sim_param_byte(m) : 0;
+    DispCommand c(m);
+    const int i = bar_index(c.d, n);
+    switch (sub) {
+    case 'A': bar_set_value(c.d, i, v); break;
+    case 'S': {
+        const uint8_t data[2] = {n, uint8_t(bar_value(c.d, i))};
+        disp_reply(c.d, 'B', data);
+        break;
+    }
+    case 'Z': bar_draw(c.d, i); break;
+    default: break;
+    }
+}
+
+void lom450e_cmd_string(SimModule& m)
+{
+    const uint8_t sub = m.current;
+    if (sub == 'L' || sub == 'R' || sub == 'C') {
+        const SimPoint p = sim_read_point(m);
+        const std::vector<uint8_t> text =
+            font_read_string([&]() -> int { return sim_wait_byte(m); });
+        DispCommand c(m);
+        font_string_draw(c.d, p.x, p.y, sub, text);
+        return;
+    }
+    if (sub == 'Z') {
+        const uint8_t zx = sim_param_byte(m), zy = sim_param_byte(m);
+        DispCommand c(m);
+        c.d.styles[FONT_SLOT_STRING].zoom_x = zoom(zx);
+        c.d.styles[FONT_SLOT_STRING].zoom_y = zoom(zy);
+        return;
+    }
+    const uint8_t b = sim_param_byte(m);
+    DispCommand c(m);
+    TextStyle& style = c.d.styles[FONT_SLOT_STRING];
+    switch (sub) {
+    case 'F': font_select(c.d, b, FONT_SLOT_STRING); break;
+    case 'Y': c.d.slots[FONT_SLOT_STRING].gap = b & 15; break;
+    case 'V': style.mode = b & 7; break;
+    case 'W': style.rotation = b & 3; break;
+    case 'M': lom450e_state(m).text_pattern = b; break;
+    default: break;
+    }
+}
+
+void lom450e_cmd_update(SimModule& m)
+{
+    const uint8_t b = sim_param_byte(m) & 3;
+    DispCommand c(m);
+    Display& d = c.d;
+    if (b == 0) {
+        d.auto_update = false;
+        return;
+    }
+    if (b == 3)
+        return;
+    const bool keep = d.auto_update;
+    d.auto_update = true;
+    disp_refresh(d, d.geo.full());
+    d.auto_update = b == 1 || keep;
+}
+
+std::vector<uint8_t> lom450e_hardcopy(Display& d)
+{
+    const DispGeometry& g = d.geo;
+    const uint32_t rows = uint32_t(g.row_bytes) * uint32_t(g.height);
+    const uint32_t size = 62 + rows;
+    std::vector<uint8_t> out;
+    out.reserve(size);
+    auto u16 = [&](uint32_t v) {
+        out.push_back(uint8_t(v));
+        out.push_back(uint8_t(v >> 8));
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    out.push_back('B');
+    out.push_back('M');
+    u32(size);
+    u32(0);
+    u32(62);
+    u32(40);
+    u32(uint32_t(g.width));
+    u32(uint32_t(g.height));
+    u16(1);
+    u16(1);
+    u32(0);
+    u32(rows);
+    u32(2834);
+    u32(2834);
+    u32(0);
+    u32(0);
+    u32(0);
+    u32(0x00FFFFFF);
+    const bool text = d.terminal.terminal_on && !d.term.empty();
+    for (int y = g.last_y(); y >= 0; --y)
+        for (int i = 0; i < g.row_bytes; ++i) {
+            const size_t at = size_t(y * g.row_bytes + i);
+            out.push_back(uint8_t(~(d.mem[at] | (text ? d.term[at] : 0))));
+        }
+    return out;
+}
+
+void lom450e_cmd_hardcopy(SimModule& m)
+{
+    std::vector<uint8_t> reply;
+    {
+        DispCommand c(m);
+        reply = lom450e_hardcopy(c.d);
+    }
+    sim_reply_bytes(m, reply);
 }

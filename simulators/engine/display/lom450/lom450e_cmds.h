@@ -2,21 +2,29 @@
 // display, and the view's screen: picture A is graphics OR text, picture B is (graphics XOR
 // blink) OR text, both blank while the display is off.
 //
-// Patterns: 0 is no pattern (every pixel), 1..16 the built-in 16 x 16 patterns. A number
-// above 16 names a user pattern of the memory image, which is not read yet: the loaded
-// pattern stays, as when the image holds no pattern font.
+// Patterns: 0 is no pattern (every pixel), 1..16 the built-in 16 x 16 patterns, higher
+// numbers the glyphs of the memory image's pattern font (lom450e_looks.h); each use loads its
+// pattern record (area, line, text) first.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "simdisplay/disp_state.h"
 #include "simengine/sim_device.h"
+#include "simlom450/lom450_io.h"
+#include "simlom450/lom450e_looks.h"
 
 struct SimModule;
 
 struct Lom450eState : SimDeviceState {
-    int area_pattern = 1;     // pattern loaded for 'RM' and 'RO' (0: none loaded)
+    // Numbers of the patterns in the display's pattern records (0: none loaded).
+    std::array<int, 3> patterns{};
+    int text_pattern = 0;  // 'ZM': the strings' pattern (0 none)
+    LomFrame frame;        // the frame loaded last
+    Lom450Io io;
     int clip_buffer = 0;      // clipboard buffer of the clipboard commands ('CN')
     bool blink_data = false;  // the blink plane may hold set pixels
     // The view's backlight: 0, 1 or 2 ('YL' b AND 3; 3 keeps it). Read by the window.
@@ -29,14 +37,28 @@ Lom450eState& lom450e_state(SimModule& m);
 void lom450e_init_state(SimModule& m);
 void lom450e_power_on(SimModule& m);
 void lom450e_tick(SimModule& m);
+void lom450e_idle(SimModule& m);
+void lom450e_program_prepare(SimModule& m);
+void lom450e_port_lines(SimModule& m, uint8_t& outputs, uint8_t& inputs);
+void lom450e_keyboard_size(SimModule& m, int& cols, int& rows);
+int lom450e_keyboard_label(SimModule& m, int key);
+void lom450e_keyboard_press(SimModule& m, int key);
 void lom450e_screen(SimModule& m, const DispRect& r, DispScreen& out);
 int lom450e_blink_phase(SimModule& m);
 
-// Groups by the sub-letter in m.current: 'R' areas, 'G' lines and points, 'Q' blinking,
-// 'C' clipboard, 'Y' port and backlight; 'J' beeps.
+// Groups by the sub-letter in m.current: 'R' areas and frames, 'G' lines and points, 'Q'
+// blinking, 'C' clipboard, 'Y' port and backlight, 'B' bars, 'Z' strings, 'DU' automatic
+// display update; 'J' beeps, 'H' the hardcopy reply.
 void lom450e_cmd_area(SimModule& m);
 void lom450e_cmd_graphics(SimModule& m);
 void lom450e_cmd_blink(SimModule& m);
 void lom450e_cmd_clip(SimModule& m);
 void lom450e_cmd_port(SimModule& m);
 void lom450e_cmd_beep(SimModule& m);
+void lom450e_cmd_bar(SimModule& m);
+void lom450e_cmd_string(SimModule& m);
+void lom450e_cmd_update(SimModule& m);
+void lom450e_cmd_hardcopy(SimModule& m);
+
+// The hardcopy reply: a 1-bit BMP file of the whole display (9662 bytes), a set pixel black.
+std::vector<uint8_t> lom450e_hardcopy(Display& d);

@@ -43,6 +43,7 @@ const DispLineage DISP_LINEAGE_ZOLT436 = {
     .bar_count = 32,
     .touch_areas = 80,
     .menu_slots = 8,
+    .font_rules = {},
 };
 
 void zolt436_init(SimModule& m)
