@@ -307,9 +307,10 @@ void SimWindow::custom_lcd()
             shown_ = mix_ == 1 ? 100 : mix_;
             sim_backlight_set(*module_, shown_);
             module_->backlight.jump = -1;
-        } else if (desc_.backlight_control == ShellBacklightControl::OnOff) {
+        } else if (desc_.backlight_control == ShellBacklightControl::OnOff ||
+                   desc_.backlight_control == ShellBacklightControl::OnOffHalf) {
             // The buttons switch the module's backlight, which the commands switch too.
-            sim_backlight_set(*module_, light_state_ ? 100 : 0);
+            sim_backlight_set(*module_, light_state_ == 2 ? 50 : light_state_ ? 100 : 0);
         }
     } else {  // the values it started with return
         settings_ = saved;
@@ -619,6 +620,8 @@ void SimWindow::follow_backlight()
     if (const int jump = m.backlight.jump.exchange(-1); jump >= 0) {
         if (desc_.backlight_control == ShellBacklightControl::OnOff)
             light_state_ = jump > 0 ? 1 : 0;
+        else if (desc_.backlight_control == ShellBacklightControl::OnOffHalf)
+            light_state_ = jump == 0 ? 0 : jump >= 100 ? 1 : 2;
         recolour = true;
     }
     if (recolour && button_mix() != mix_) {

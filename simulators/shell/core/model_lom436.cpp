@@ -1,5 +1,6 @@
 // The six programs of the LOM436 family: one menu (with each member's LCD variants), the
 // member's front, the I/O port and keyboard panels, the custom dialog's backlight buttons.
+#include "simshellcore/lom_menus.h"
 #include "simshellcore/sim_models.h"
 
 #include <array>
@@ -9,61 +10,17 @@ namespace {
 
 using A = ShellAction;
 
-constexpr ShellMenuItem HEAD[] = {
-    {"&File", 110, "&Reset", "", A::Reset, 0, false},
-    {"&File", 130, "&Demo", "", A::Demo, 0, false},
-    {"&File", 140, "&Open", "Ctrl+O", A::Open, 0, false},
-    {"&File", 150, "&BMP->Clipboard", "Ctrl+C", A::Clipboard, 0, false},
-    {"&File", 160, "LCD &Terminal", "", A::Terminal, 0, false},
-    {"&File", 0, "", "", A::Separator, 0, false},
-    {"&File", 170, "E&xit", "Alt+F4", A::Exit, 0, false},
+constexpr ShellMenuItem RESET[] = {{"&File", 110, "&Reset", "", A::Reset, 0, false}};
+constexpr ShellMenuItem ZOOMS[] = {
     {"&View", 210, "&Normal", "Ctrl+1", A::Zoom, 1, true},
     {"&View", 211, "Zoom &2x", "Ctrl+2", A::Zoom, 2, true},
     {"&View", 212, "Zoom &3x", "Ctrl+3", A::Zoom, 3, true},
-    {"&View", 0, "", "", A::Separator, 0, false},
-    {"&View", 220, "Always &On Top", "", A::OnTop, 0, true},
-    {"&View", 230, "I/O &Ports", "", A::Panel, int(ShellPanelKind::IoPorts), true},
-    {"&View", 240, "&Keyboard", "", A::Panel, int(ShellPanelKind::Keyboard), true},
-    {"&View", 0, "", "", A::Separator, 0, false},
-};
-
-constexpr ShellMenuItem TAIL[] = {
-    {"&Options/&COM", 310, "&None", "", A::Com, 0, true},
-    {"&Options/&COM", 311, "COM&1", "", A::Com, 1, true},
-    {"&Options/&COM", 312, "COM&2", "", A::Com, 2, true},
-    {"&Options/&COM", 313, "COM&3", "", A::Com, 3, true},
-    {"&Options/&COM", 314, "COM&4", "", A::Com, 4, true},
-    {"&Options/&COM", 315, "COM&5", "", A::Com, 5, true},
-    {"&Options/&COM", 316, "COM&6", "", A::Com, 6, true},
-    {"&Options/&COM", 317, "COM&7", "", A::Com, 7, true},
-    {"&Options/&COM", 318, "COM&8", "", A::Com, 8, true},
-    {"&Options/&Baudrate", 320, "  &1200", "", A::Baud, 0, true},
-    {"&Options/&Baudrate", 321, "  &2400", "", A::Baud, 1, true},
-    {"&Options/&Baudrate", 322, "  &4800", "", A::Baud, 2, true},
-    {"&Options/&Baudrate", 323, "  &9600", "", A::Baud, 3, true},
-    {"&Options/&Baudrate", 324, " 1920&0", "", A::Baud, 4, true},
-    {"&Options/&Baudrate", 325, " 3&8400", "", A::Baud, 5, true},
-    {"&Options/&Baudrate", 326, " 5&7600", "", A::Baud, 6, true},
-    {"&Options/&Baudrate", 327, "11&5200", "", A::Baud, 7, true},
-    {"&Options", 330, "&Touch-Beep", "", A::TouchBeep, 0, true},
-    {"&Help", 510, "&Overview", "Shift+F1", A::Help, 0, false},
-    {"&Help", 520, "&About", "", A::About, 0, false},
 };
 
 // The menu with a member's variant items between the View items and the options.
-template <size_t N>
-constexpr std::array<ShellMenuItem, std::size(HEAD) + N + std::size(TAIL)>
-menu_with(const ShellMenuItem (&variants)[N])
+template <size_t N> constexpr auto menu_with(const ShellMenuItem (&variants)[N])
 {
-    std::array<ShellMenuItem, std::size(HEAD) + N + std::size(TAIL)> out{};
-    size_t i = 0;
-    for (const ShellMenuItem& item : HEAD)
-        out[i++] = item;
-    for (const ShellMenuItem& item : variants)
-        out[i++] = item;
-    for (const ShellMenuItem& item : TAIL)
-        out[i++] = item;
-    return out;
+    return lom_menu_join(RESET, LOM_MENU_FILE, ZOOMS, LOM_MENU_PANELS, variants, LOM_MENU_TAIL);
 }
 
 // LCD types: STN blue negative with a CFL or white LEDs, STN blue positive with yellow/green

@@ -9,3 +9,6 @@ const SimDescription& sim_desc_zolt436d();
 // A member of the LOM436 family (the LOM436-D for any other model): its front, key grid and
 // port panels.
 const SimDescription& sim_desc_lom436(SimModelId id);
+
+// The LOM450-E: 320 x 240 with a blink plane, zoom 1 and 2, I/O port and keyboard panels.
+const SimDescription& sim_desc_lom450e();
