@@ -43,7 +43,7 @@ void invert_strip(Display& d, const DispRect& r, int pattern)
     if (r.empty())
         return;
     uint8_t saved = d.plane_sel;
-    d.plane_sel = 1;
+    d.plane_sel = d.lineage->whole_planes;
     disp_area(d, r, DISP_MODE_INVERT, pattern);
     d.plane_sel = saved;
     disp_refresh(d, r);
@@ -135,7 +135,7 @@ void bar_draw(Display& d, int n)
     DispRect saved = d.win;
     d.win = DispRect{b.x1, b.y1, b.x2, b.y2};
     uint8_t sel = d.plane_sel;
-    d.plane_sel = 1;
+    d.plane_sel = d.lineage->whole_planes;
     if (b.type & 1)
         disp_box(d, DISP_EMPTY);
     else
@@ -161,7 +161,7 @@ void bar_delete(Display& d, int n, bool clear)
         return;
     if (clear) {
         uint8_t sel = d.plane_sel;
-        d.plane_sel = 1;
+        d.plane_sel = d.lineage->whole_planes;
         DispRect r{b.x1, b.y1, b.x2, b.y2};
         disp_area(d, r, DISP_MODE_REPLACE, DISP_EMPTY);
         d.plane_sel = sel;

@@ -119,12 +119,31 @@ struct DispFontRules {
     bool xor_blink = false;
 };
 
+struct Display;
+
+// How a lineage's touch panel differs: label and menu zoom 1 .. zoom_mask + 1, rotations AND
+// rotation_mask, the bar report mode AND bar_report_mask, keys over grid cells ('AC', 'AG'),
+// the free area's reply with x as a 16-bit word, and the frame of a new key (null: the frame
+// records of disp_frame_box; otherwise the lineage's frame `style` drawn on the window's edge,
+// and the key shows its state by inversion).
+struct DispTouchRules {
+    uint8_t zoom_mask = 3;
+    uint8_t rotation_mask = 1;
+    uint8_t bar_report_mask = 3;
+    bool grid_cells = false;
+    bool word_x = false;
+    void (*key_frame)(Display& d, int style) = nullptr;
+};
+
 // What a lineage's display has, as data: its planes, patterns, built-in fonts and the sizes
 // of its tables. One constant record per lineage; the display keeps a pointer to it.
 struct DispLineage {
     bool blink_plane = false;    // a blink plane lies directly behind the picture plane
     bool text_plane = false;     // terminal text has a plane of its own
     uint8_t command_planes = 0;  // plane selection every command starts with (see plane_sel)
+    // The plane selection of drawings that show in both blink phases (bars, touch keys, menus):
+    // 1 where picture B shows the blink plane, 0 where the blink plane is an XOR mask.
+    uint8_t whole_planes = 1;
     DispPatternTable patterns;
     std::span<const DispBuiltinFont> fonts;  // the first one is the terminal's font
     int bar_count = 1;
@@ -133,6 +152,7 @@ struct DispLineage {
     int menu_slots = 1;
     int show_clip_buffer = 1;  // the clipboard buffer that show-clipboard shows
     DispFontRules font_rules;
+    DispTouchRules touch;
 };
 
 // Bounded reads: 0 beyond the end.

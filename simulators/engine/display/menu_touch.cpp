@@ -63,7 +63,7 @@ void item_show(Display& d, int i)
         r = DispRect{b.inner.x1 + f, b.inner.y1, b.inner.x1 + f + b.item_height - 1, b.inner.y2};
     r = disp_clip(d, r);
     uint8_t sel = d.plane_sel;
-    d.plane_sel = 1;
+    d.plane_sel = d.lineage->whole_planes;
     disp_area(d, r, DISP_MODE_INVERT, DISP_SOLID);
     d.plane_sel = sel;
     disp_refresh(d, r);
@@ -173,9 +173,9 @@ void draw_box(Display& d, const FontLayout& items, const DispRect* key, uint8_t 
     save_background(d, r);
     DispRect saved_win = d.win;
     uint8_t sel = d.plane_sel;
-    d.plane_sel = 1;
+    d.plane_sel = d.lineage->whole_planes;
     d.win = r;
-    disp_box(d, 0);
+    disp_box(d, DISP_EMPTY);
     for (int i = 0; i < count; ++i) {
         int32_t x, y;
         if (style.rotation == 0) {

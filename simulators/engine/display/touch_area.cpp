@@ -51,7 +51,9 @@ void touch_draw_frame(Display& d, TouchArea& a)
     d.pen_w = d.pen_h = 1;
     // Styles without a frame record (above 18) get the outline and show their state by
     // inversion.
-    if (a.x2 - a.x1 <= 14 || a.y2 - a.y1 <= 14 || !disp_frame_record(d.touch.frame_style)) {
+    if (d.lineage->touch.key_frame) {
+        d.lineage->touch.key_frame(d, d.touch.frame_style);
+    } else if (a.x2 - a.x1 <= 14 || a.y2 - a.y1 <= 14 || !disp_frame_record(d.touch.frame_style)) {
         disp_rectangle_pen(d);
     } else {
         disp_frame_box(d, d.touch.frame_style, DISP_MODE_SET);
@@ -132,7 +134,7 @@ void event(Display& d, int i, int ev, int32_t x, int32_t y)
             uint8_t mode = d.line_mode, pw = d.pen_w, ph = d.pen_h, sel = d.plane_sel;
             d.line_mode = DISP_MODE_SET;
             d.pen_w = d.pen_h = uint8_t(std::clamp<int>(a.param, 1, 16));
-            d.plane_sel = 1;
+            d.plane_sel = d.lineage->whole_planes;
             disp_line(d, d.touch.last_x, d.touch.last_y, x, y);
             d.line_mode = mode;
             d.pen_w = pw;
@@ -152,8 +154,15 @@ void event(Display& d, int i, int ev, int32_t x, int32_t y)
             d.touch.last_x = x;
             d.touch.last_y = y;
         }
-        uint8_t data[3] = {uint8_t(ev), uint8_t(d.touch.last_x), uint8_t(d.touch.last_y)};
-        disp_reply(d, 'H', data);
+        const int32_t lx = d.touch.last_x;
+        const uint8_t ly = uint8_t(d.touch.last_y);
+        if (d.lineage->touch.word_x) {
+            const uint8_t data[5] = {uint8_t(ev), uint8_t(lx), uint8_t(lx >> 8), ly, 0};
+            disp_reply(d, 'H', data);
+        } else {
+            const uint8_t data[3] = {uint8_t(ev), uint8_t(lx), ly};
+            disp_reply(d, 'H', data);
+        }
         break;
     }
     default: break;
@@ -277,7 +286,7 @@ void touch_label(Display& d, const DispRect& area, std::span<const uint8_t> text
     uint8_t align = layout.alignment ? layout.alignment : 'C';
     int32_t w = area.x2 - area.x1 + 1, h = area.y2 - area.y1 + 1;
     uint8_t sel = d.plane_sel;
-    d.plane_sel = 1;
+    d.plane_sel = d.lineage->whole_planes;
     if (style.rotation == 0) {
         d.win.y1 = std::clamp<int32_t>(area.y1 + (h - layout.height) / 2, 0, d.geo.last_y());
         d.win.x1 = align == 'L' ? area.x1 + 2 : align == 'R' ? area.x2 - 2 : area.x1 + w / 2;
@@ -380,7 +389,7 @@ void touch_show_state(Display& d, int i)
     TouchArea& a = d.touch.areas[size_t(i)];
     DispRect saved = d.win;
     uint8_t sel = d.plane_sel;
-    d.plane_sel = 1;
+    d.plane_sel = d.lineage->whole_planes;
     d.win = rect_of(a);
     if ((a.kind == TOUCH_KEY || a.kind == TOUCH_SWITCH) && a.param > 1) {
         pict_key(d, a.frame, DISP_MODE_INVERT);
@@ -403,7 +412,7 @@ void touch_remove(Display& d, int i, bool clear)
     TouchArea a = t.areas[size_t(i)];
     if (clear && a.kind != TOUCH_FREE_SLOT) {
         uint8_t sel = d.plane_sel;
-        d.plane_sel = 1;
+        d.plane_sel = d.lineage->whole_planes;
         disp_area(d, rect_of(a), DISP_MODE_REPLACE, DISP_EMPTY);
         d.plane_sel = sel;
         disp_refresh(d, rect_of(a));

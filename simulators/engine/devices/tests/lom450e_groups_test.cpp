@@ -9,6 +9,7 @@
 #include "lom450e_stream.h"
 #include "sim_harness.h"
 #include "simdisplay/disp_draw.h"
+#include "simengine/cmd_touch.h"
 #include "simengine/sim_ports.h"
 #include "simlom450/lom450e_cmds.h"
 
@@ -66,8 +67,9 @@ TEST(Lom450eGroups, FramesBarsAndUserPatternsScreen)
     // A pattern font at 9000 (code 17: 16 wide, diagonal stripes; code 18: 8 wide, refused)
     // and a frame font at 9200 (code 17: 24 wide, a thick corner-cut border).
     put24(m, 0, 9000);
-    put_font(m, 9000, 17, {16, 8}, 16,
-             [](int i, int k) { return uint8_t(i == 0 ? 0x80 >> ((k / 2 + k % 2 * 8) % 8) : 0xFF); });
+    put_font(m, 9000, 17, {16, 8}, 16, [](int i, int k) {
+        return uint8_t(i == 0 ? 0x80 >> ((k / 2 + k % 2 * 8) % 8) : 0xFF);
+    });
     put24(m, 3, 9200);
     put_font(m, 9200, 17, {24}, 24, [](int, int k) {
         const int y = k / 3, x0 = k % 3 * 8;
@@ -88,17 +90,19 @@ TEST(Lom450eGroups, FramesBarsAndUserPatternsScreen)
         const int x = 2 + 38 * ((n - 1) % 8), y = 24 + 38 * ((n - 1) / 8);
         s = cat({s, esc(n % 2 ? "RR" : "RT", with(rect(x, y, x + 35, y + 33), {uint8_t(n)}))});
     }
-    s = cat({s, esc("RT", with(rect(2, 0, 60, 20), {11})), esc("RR", with(rect(70, 2, 110, 40), {17})),
+    s = cat({s, esc("RT", with(rect(2, 0, 60, 20), {11})),
+             esc("RR", with(rect(70, 2, 110, 40), {17})),
              esc("RR", with(rect(120, 4, 130, 14), {3}))});
     // User pattern 17; code 18 (8 pixels wide) keeps 17's bytes; 'GM' 17 as a brush.
-    s = cat({s, esc("RM", with(rect(2, 104, 60, 140), {17})), esc("RM", with(rect(64, 104, 120, 140), {18})),
-             esc("GM", {17}), esc("GZ", {4, 4}), esc("GR", rect(126, 104, 180, 140))});
+    s = cat({s, esc("RM", with(rect(2, 104, 60, 140), {17})),
+             esc("RM", with(rect(64, 104, 120, 140), {18})), esc("GM", {17}), esc("GZ", {4, 4}),
+             esc("GR", rect(126, 104, 180, 140))});
     // Bars in the four directions, one with a frame and a pattern, one needle.
-    s = cat({s, esc("BR", cat({{1}, rect(2, 150, 150, 165), {0, 100, 1, 0}})),
-             esc("BA", {1, 60}), esc("BL", cat({{2}, rect(2, 170, 150, 185), {0, 100, 1, 4}})),
-             esc("BA", {2, 30}), esc("BO", cat({{3}, rect(160, 150, 180, 235), {0, 10, 0, 0}})),
-             esc("BA", {3, 10}), esc("BU", cat({{4}, rect(190, 150, 210, 235), {0, 100, 3, 4}})),
-             esc("BA", {4, 50}), esc("BA", {4, 50})});
+    s = cat({s, esc("BR", cat({{1}, rect(2, 150, 150, 165), {0, 100, 1, 0}})), esc("BA", {1, 60}),
+             esc("BL", cat({{2}, rect(2, 170, 150, 185), {0, 100, 1, 4}})), esc("BA", {2, 30}),
+             esc("BO", cat({{3}, rect(160, 150, 180, 235), {0, 10, 0, 0}})), esc("BA", {3, 10}),
+             esc("BU", cat({{4}, rect(190, 150, 210, 235), {0, 100, 3, 4}})), esc("BA", {4, 50}),
+             esc("BA", {4, 50})});
     h.run(s);
     std::lock_guard lk(m.display.mem_lock);
     EXPECT_TRUE(disp_matches_golden(m.display, "lom450e_frames_bars"));
@@ -112,11 +116,14 @@ TEST(Lom450eGroups, FontsAndStringsScreen)
     Bytes s = esc("DL");
     for (int n = 1; n <= 6; ++n)
         s = cat({s, esc("ZF", {uint8_t(n)}),
-                 esc("ZL", cat({pt(4, 4 + 22 * (n - 1)), str("Font " + std::to_string(n) + ": AgMW 0123 {}")}))});
-    s = cat({s, esc("ZF", {4}), esc("ZZ", {2, 2}), esc("ZR", cat({pt(315, 140), str("R|two\\|one")})),
-             esc("ZZ", {1, 1}), esc("ZW", {1}), esc("ZL", cat({pt(10, 235), str("up")})), esc("ZW", {2}),
+                 esc("ZL", cat({pt(4, 4 + 22 * (n - 1)),
+                                str("Font " + std::to_string(n) + ": AgMW 0123 {}")}))});
+    s = cat({s, esc("ZF", {4}), esc("ZZ", {2, 2}),
+             esc("ZR", cat({pt(315, 140), str("R|two\\|one")})), esc("ZZ", {1, 1}), esc("ZW", {1}),
+             esc("ZL", cat({pt(10, 235), str("up")})), esc("ZW", {2}),
              esc("ZL", cat({pt(120, 235), str("turned")})), esc("ZW", {3}),
-             esc("ZL", cat({pt(150, 150), str("down")})), esc("ZW", {0}), esc("ZC", cat({pt(240, 200), str("x@inv@ ~both~")}))});
+             esc("ZL", cat({pt(150, 150), str("down")})), esc("ZW", {0}),
+             esc("ZC", cat({pt(240, 200), str("x@inv@ ~both~")}))});
     h.run(s);
     Display& d = h.m().display;
     {
@@ -174,7 +181,8 @@ TEST(Lom450eGroups, HardcopyIsABitmapFileOfTheDisplay)
     EXPECT_EQ('B', bmp[0]);
     EXPECT_EQ('M', bmp[1]);
     auto u32 = [&](size_t at) {
-        return uint32_t(bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | uint32_t(bmp[at + 3]) << 24);
+        return uint32_t(bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 |
+                        uint32_t(bmp[at + 3]) << 24);
     };
     EXPECT_EQ(9662u, u32(2));
     EXPECT_EQ(62u, u32(10));
@@ -276,6 +284,50 @@ TEST(Lom450eGroups, ProgrammingStopsScanAndKeyboard)
     h.idle();
     EXPECT_TRUE(h.replies().empty());
     EXPECT_EQ(1, m.flash.bytes[20000]);
+}
+
+TEST(Lom450eGroups, TouchGridCells)
+{
+    struct Case {
+        int first, last;
+        DispRect want;
+    } cases[] = {
+        {12, 25, {33, 31, 158, 88}},     {25, 12, {33, 31, 158, 88}}, {0, 1, {1, 1, 30, 28}},
+        {80, 200, {289, 211, 318, 238}}, {10, 71, {1, 1, 318, 238}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.want, touch_grid_rect(c.first, c.last)) << c.first << " " << c.last;
+}
+
+// Keys over grid cells and a rectangle with their frames and labels, a switch, and an open
+// touch menu; touching a key sends its code, a free area the 5-byte 'H' with x as a word.
+TEST(Lom450eGroups, TouchKeysMenusAndReplies)
+{
+    SimHarness h(SIM_LOM450_E);
+    SimModule& m = h.m();
+    h.replies();
+    h.run(cat({esc("DL"), esc("AC", cat({{1, 12, 'a', 0}, str("Grid")})), esc("AE", {7}),
+               esc("AG", cat({{24, 35, 's', 0}, str("Switch")})), esc("AE", {0}),
+               esc("AT", with(rect(200, 10, 300, 40), {'k', 0})), str("Key"),
+               esc("AH", rect(0, 150, 319, 239)), esc("AF", {3}),
+               esc("AM", with(rect(200, 50, 300, 80), {'m', 0, 1})), str("Menu|one|two|three"),
+               esc("NF", {4}), esc("ND", cat({pt(40, 100), {2}, str("first|second|third")}))}));
+    {
+        std::lock_guard lk(m.display.mem_lock);
+        EXPECT_TRUE(disp_matches_golden(m.display, "lom450e_touch"));
+    }
+    h.run(esc("NA"));
+    auto touch = [&](bool down, int x, int y) {
+        m.device.pointer(m, down, x, y);
+        h.idle();
+    };
+    touch(true, 250, 20);
+    touch(false, 250, 20);
+    EXPECT_EQ((Bytes{0x1B, 'A', 1, 'k'}), h.replies());
+    touch(true, 300, 200);
+    touch(false, 300, 200);
+    EXPECT_EQ((Bytes{0x1B, 'H', 5, 1, 0x2C, 0x01, 200, 0, 0x1B, 'H', 5, 0, 0x2C, 0x01, 200, 0}),
+              h.replies());
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ const DispLineage DISP_LINEAGE_LOM436 = {
     .menu_slots = 1,
     .show_clip_buffer = 0,
     .font_rules = {},
+    .touch = {},
 };
 
 void lom436_init(SimModule& m)

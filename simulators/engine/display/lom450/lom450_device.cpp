@@ -56,6 +56,7 @@ DispLineage lom450_lineage(bool one_bit_planes)
         .blink_plane = one_bit_planes,
         .text_plane = one_bit_planes,
         .command_planes = 0,
+        .whole_planes = 0,
         .patterns = {.rows = &PATTERNS.rows[0][0][0],
                      .count = 17,
                      .width = 16,
@@ -66,6 +67,7 @@ DispLineage lom450_lineage(bool one_bit_planes)
         .touch_areas = 80,
         .menu_slots = 16,
         .font_rules = {},
+        .touch = {},
     };
 }
 
@@ -83,6 +85,12 @@ DispLineage lom450e_lineage()
                     .code1_char = '@',
                     .code2_char = '~',
                     .xor_blink = true};
+    l.touch = {.zoom_mask = 7,
+               .rotation_mask = 3,
+               .bar_report_mask = 1,
+               .grid_cells = true,
+               .word_x = true,
+               .key_frame = lom450e_key_frame};
     return l;
 }
 

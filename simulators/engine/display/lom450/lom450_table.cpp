@@ -4,6 +4,7 @@
 // parameters and keep the input in step until those layers bind their handlers here.
 #include "simengine/cmd_display.h"
 #include "simengine/cmd_table.h"
+#include "simengine/cmd_touch.h"
 #include "simengine/fw_commands.h"
 #include "simlom450/lom450_device.h"
 #include "simlom450/lom450e_cmds.h"
@@ -12,14 +13,14 @@ namespace {
 
 // ---- LOM450-E ----
 constexpr CmdSub E_A[] = {
-    {'T', cmd_skip, "rbbs"},  {'K', cmd_skip, "rbbs"},  {'U', cmd_skip, "pbbbs"},
-    {'J', cmd_skip, "pbbbs"}, {'C', cmd_skip, "bbbbs"}, {'G', cmd_skip, "bbbbs"},
-    {'M', cmd_skip, "rbbbs"}, {'D', cmd_skip, "rb"},    {'H', cmd_skip, "r"},
-    {'B', cmd_skip, "b"},     {'A', cmd_skip, "b"},     {'I', cmd_skip, "b"},
-    {'S', cmd_skip, "b"},     {'E', cmd_skip, "b"},     {'Q', cmd_skip, "b"},
-    {'L', cmd_skip, "bb"},    {'N', cmd_skip, "b"},     {'P', cmd_skip, "bb"},
-    {'X', cmd_skip, "b"},     {'F', cmd_skip, "b"},     {'Z', cmd_skip, "bb"},
-    {'W', cmd_skip, "b"},     {'Y', cmd_skip, "b"},
+    {'T', disp_cmd_touch, "rbbs"},  {'K', disp_cmd_touch, "rbbs"},  {'U', disp_cmd_touch, "pbbbs"},
+    {'J', disp_cmd_touch, "pbbbs"}, {'C', disp_cmd_touch, "bbbbs"}, {'G', disp_cmd_touch, "bbbbs"},
+    {'M', disp_cmd_touch, "rbbbs"}, {'D', disp_cmd_touch, "rb"},    {'H', disp_cmd_touch, "r"},
+    {'B', disp_cmd_touch, "b"},     {'A', disp_cmd_touch, "b"},     {'I', disp_cmd_touch, "b"},
+    {'S', disp_cmd_touch, "b"},     {'E', disp_cmd_touch, "b"},     {'Q', disp_cmd_touch, "b"},
+    {'L', disp_cmd_touch, "bb"},    {'N', disp_cmd_touch, "b"},     {'P', disp_cmd_touch, "bb"},
+    {'X', disp_cmd_touch, "b"},     {'F', disp_cmd_touch, "b"},     {'Z', disp_cmd_touch, "bb"},
+    {'W', disp_cmd_touch, "b"},     {'Y', disp_cmd_touch, "b"},
 };
 constexpr CmdSub E_B[] = {
     {'L', lom450e_cmd_bar, "brbbbb"}, {'O', lom450e_cmd_bar, "brbbbb"},
@@ -55,9 +56,10 @@ constexpr CmdSub E_M[] = {
     {'A', cmd_macro_auto, "bbb"}, {'J', cmd_macro_auto, "bbb"},
 };
 constexpr CmdSub E_N[] = {
-    {'D', cmd_skip, "pbs"}, {'N', cmd_skip, ""},   {'P', cmd_skip, ""},  {'S', cmd_skip, ""},
-    {'M', cmd_skip, "b"},   {'A', cmd_skip, ""},   {'F', cmd_skip, "b"}, {'W', cmd_skip, "b"},
-    {'Y', cmd_skip, "b"},   {'Z', cmd_skip, "bb"},
+    {'D', disp_cmd_menu, "pbs"}, {'N', disp_cmd_menu, ""},  {'P', disp_cmd_menu, ""},
+    {'S', disp_cmd_menu, ""},    {'M', disp_cmd_menu, "b"}, {'A', disp_cmd_menu, ""},
+    {'F', disp_cmd_menu, "b"},   {'W', disp_cmd_menu, "b"}, {'Y', disp_cmd_menu, "b"},
+    {'Z', disp_cmd_menu, "bb"},
 };
 constexpr CmdSub E_Q[] = {
     {'Z', lom450e_cmd_blink, "b"},
@@ -259,6 +261,8 @@ const SimDevice SIM_DEVICE_LOM450E = {
     .idle_events = lom450e_idle,
     .program_prepare = lom450e_program_prepare,
     .tick = lom450e_tick,
+    .pointer = sim_touch_pointer,
+    .pointer_hand = sim_touch_pointer_hand,
     .screen = lom450e_screen,
     .blink_phase = lom450e_blink_phase,
     .port_lines = lom450e_port_lines,

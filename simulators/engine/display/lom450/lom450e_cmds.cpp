@@ -4,6 +4,7 @@
 #include "simdisplay/disp_draw.h"
 #include "simdisplay/disp_timer.h"
 #include "simdisplay/font_text.h"
+#include "simdisplay/touch_area.h"
 #include "simengine/cmd_display.h"
 #include "simengine/sim_module.h"
 #include "simengine/sim_ports.h"
@@ -95,6 +96,13 @@ void lom450e_tick(SimModule& m)
 
 void lom450e_idle(SimModule& m)
 {
+    {
+        Display& d = m.display;
+        DispGuard hold(d.mem_lock);
+        d.plane_sel = 0;
+        d.draw_terminal = false;
+        touch_process_sample(d);
+    }
     lom450_io_idle(m, lom450e_state(m).io);
 }
 

@@ -244,6 +244,16 @@ void lom450e_frame_box(Display& d, const LomFrame& f, int mode, bool fill)
     disp_refresh(d, w);
 }
 
+void lom450e_key_frame(Display& d, int style)
+{
+    LomFrame f;
+    lom450e_frame_load(d, f, style);
+    const int pattern = d.line_pattern;
+    d.line_pattern = DISP_SOLID;
+    lom450e_frame_box(d, f, DISP_MODE_SET, false);
+    d.line_pattern = pattern;
+}
+
 std::span<const DispBuiltinFont> lom450e_builtin_fonts()
 {
     return font_records().fonts;

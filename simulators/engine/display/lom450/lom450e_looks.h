@@ -46,5 +46,9 @@ void lom450e_frame_load(Display& d, LomFrame& f, int n);
 // A window narrower or lower than 16 pixels gets the pen rectangle instead.
 void lom450e_frame_box(Display& d, const LomFrame& f, int mode, bool fill);
 
+// The frame of a new touch key: frame `style` set on the window's edge (solid pen rectangle
+// for small keys).
+void lom450e_key_frame(Display& d, int style);
+
 // Built-in fonts 1..6 ("FH7" records, fixed pitch).
 std::span<const DispBuiltinFont> lom450e_builtin_fonts();

@@ -19,12 +19,10 @@ void zolt436_tick(SimModule& m);
 bool zolt436_picture_import(SimModule& m, const std::vector<uint8_t>& file, int x, int y,
                             std::vector<uint8_t>& command, std::string& error);
 
-// Groups 'A' (touch), 'N' (menus), 'B' (bars), 'C' (clipboard), 'Q' (blinking),
+// Groups 'B' (bars), 'C' (clipboard), 'Q' (blinking),
 // 'T' (terminal), 'U' (pictures), 'Y' (port, backlight, beep),
 // 'Z' (strings): one handler per group that reads the sub-letter's parameters (m.current holds
 // the sub-letter).
-void disp_cmd_touch(SimModule& m);
-void disp_cmd_menu(SimModule& m);
 void disp_cmd_bar(SimModule& m);
 void disp_cmd_clip(SimModule& m);
 void disp_cmd_blink(SimModule& m);

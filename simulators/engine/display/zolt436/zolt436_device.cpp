@@ -44,6 +44,7 @@ const DispLineage DISP_LINEAGE_ZOLT436 = {
     .touch_areas = 80,
     .menu_slots = 8,
     .font_rules = {},
+    .touch = {},
 };
 
 void zolt436_init(SimModule& m)
@@ -54,18 +55,6 @@ void zolt436_init(SimModule& m)
 void zolt436_program_prepare(SimModule& m)
 {
     m.processes_enabled = false;
-}
-
-void zolt436_pointer(SimModule& m, bool pressed, int x, int y)
-{
-    touch_publish_sample(m.display.touch, pressed, x, y);
-    sim_wake(m);
-}
-
-bool zolt436_pointer_hand(SimModule& m, int x, int y)
-{
-    std::lock_guard lock(m.display.mem_lock);
-    return touch_point_in_area(m.display, x, y) != 0;
 }
 
 // Picture A: picture plane OR terminal plane; B: blink plane OR terminal plane.

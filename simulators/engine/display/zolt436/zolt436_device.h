@@ -18,8 +18,6 @@ extern const DispLineage DISP_LINEAGE_ZOLT436;
 // Hooks of the device (zolt436_device.cpp; the command handlers are in zolt436_cmds.h).
 void zolt436_init(SimModule& m);
 void zolt436_program_prepare(SimModule& m);
-void zolt436_pointer(SimModule& m, bool pressed, int x, int y);
-bool zolt436_pointer_hand(SimModule& m, int x, int y);
 void zolt436_screen(SimModule& m, const DispRect& r, DispScreen& out);
 int zolt436_blink_phase(SimModule& m);
 // The built-in font 0 as an "FH7" record (8 x 8, codes 32..255, fixed pitch).

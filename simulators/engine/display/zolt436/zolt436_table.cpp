@@ -4,6 +4,7 @@
 // read their parameters themselves; the signatures still say what each reads.
 #include "simengine/cmd_display.h"
 #include "simengine/cmd_table.h"
+#include "simengine/cmd_touch.h"
 #include "simengine/fw_commands.h"
 #include "simzolt436/zolt436_cmds.h"
 #include "simzolt436/zolt436_device.h"
@@ -133,8 +134,8 @@ const SimDevice SIM_DEVICE_ZOLT436 = {
     .program_prepare = zolt436_program_prepare,
     .tick = zolt436_tick,
     .picture_import = zolt436_picture_import,
-    .pointer = zolt436_pointer,
-    .pointer_hand = zolt436_pointer_hand,
+    .pointer = sim_touch_pointer,
+    .pointer_hand = sim_touch_pointer_hand,
     .screen = zolt436_screen,
     .blink_phase = zolt436_blink_phase,
 };
