@@ -49,7 +49,6 @@ inline constexpr ShellMenuItem LOM_MENU_TAIL[] = {
     {"&Help", 520, "&About", "", ShellAction::About, 0, false},
 };
 
-
 // The parts one after the other.
 template <size_t... N>
 constexpr std::array<ShellMenuItem, (N + ...)> lom_menu_join(const ShellMenuItem (&... parts)[N])

@@ -1,7 +1,7 @@
-// The six LOM436 family programs: each window at zoom 1 with a fixed drawing (screenshots
-// kept as artefacts and, under a real X server, compared with the goldens), the LOM436-D's
-// port and keyboard panels, keys and inputs played on the panels reaching the module, and
-// the view's backlight following the module.
+// The LOM programs: the six LOM436 family programs and the LOM450-E, each window with a fixed
+// drawing (screenshots kept as artefacts and, under a real X server, compared with the
+// goldens), the port and keyboard panels, keys and inputs played on the panels reaching the
+// module, and the view's backlight following the module.
 #include "screen_compare.h"
 #include <gtest/gtest.h>
 
@@ -24,11 +24,11 @@
 
 namespace {
 
-struct Lom436Window {
+struct LomWindow {
     ShellTempDir dir;
     std::unique_ptr<SimWindow> w;
 
-    explicit Lom436Window(SimModelId id)
+    explicit LomWindow(SimModelId id, const SimDescription& desc)
     {
         shell_test_app();
         const ModelRow& row = model_row(id);
@@ -39,12 +39,13 @@ struct Lom436Window {
         s.settings_path = dir.path + "/simulator.ini";
         s.image_path = image;
         s.program_dir = dir.path + "/";
-        w = std::make_unique<SimWindow>(sim_desc_lom436(id), s);
+        w = std::make_unique<SimWindow>(desc, s);
         w->move(40, 40);
         w->show();
         // Input written before the first power-on would be emptied by it.
         EXPECT_TRUE(sim_wait_idle(w->module(), 10000));
     }
+    explicit LomWindow(SimModelId id) : LomWindow(id, sim_desc_lom436(id)) {}
     SimModule& m() { return w->module(); }
     void run(const std::string& bytes)
     {
@@ -101,7 +102,7 @@ class Lom436Program : public ::testing::TestWithParam<WindowCase> {};
 TEST_P(Lom436Program, WindowAtZoomOne)
 {
     const WindowCase& c = GetParam();
-    Lom436Window t(c.id);
+    LomWindow t(c.id);
     const ModelRow& row = t.m().model;
     t.run(scene(row));
     EXPECT_EQ(t.w->view().size(), c.client);
@@ -128,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Lom436Panels, KeyboardAndPortsPlayTheModule)
 {
-    Lom436Window t(SIM_LOM436_D);
+    LomWindow t(SIM_LOM436_D);
     t.w->menu_command(230);
     t.w->menu_command(240);
     auto* ports = dynamic_cast<IoPortPanel*>(t.w->panel(ShellPanelKind::IoPorts));
@@ -157,7 +158,7 @@ TEST(Lom436Panels, KeyboardAndPortsPlayTheModule)
 
 TEST(Lom436Panels, SmallMembersShowTheirLines)
 {
-    Lom436Window v(SIM_LOM416_C);
+    LomWindow v(SIM_LOM416_C);
     v.w->menu_command(230);
     auto* ports = dynamic_cast<IoPortPanel*>(v.w->panel(ShellPanelKind::IoPorts));
     ASSERT_TRUE(ports);
@@ -168,7 +169,7 @@ TEST(Lom436Panels, SmallMembersShowTheirLines)
     EXPECT_FALSE(ports->input_box(7)->isEnabled());
     EXPECT_TRUE(ports->input_box(0)->isEnabled());
 
-    Lom436Window b(SIM_LOM412_B);
+    LomWindow b(SIM_LOM412_B);
     b.w->menu_command(240);
     auto* keys = dynamic_cast<KeyboardPanel*>(b.w->panel(ShellPanelKind::Keyboard));
     ASSERT_TRUE(keys);
@@ -177,7 +178,7 @@ TEST(Lom436Panels, SmallMembersShowTheirLines)
 
 TEST(Lom436Panels, TheLom422CViewFollowsOutputBit8)
 {
-    Lom436Window t(SIM_LOM422_C);
+    LomWindow t(SIM_LOM422_C);
     const LcdColours on = t.w->view().colours();
     auto same = [&](const LcdColours& c) { return c.set == on.set && c.clear == on.clear; };
     t.run(esc("YL", {0}));
@@ -185,6 +186,68 @@ TEST(Lom436Panels, TheLom422CViewFollowsOutputBit8)
         << std::hex << on.set << " " << on.clear;
     t.run(esc("YW", {8, 0}));
     ASSERT_TRUE(shell_pump_until([&] { return same(t.w->view().colours()); }));
+}
+
+// The LOM450-E at zoom 1 and 2 with frames, bars and texts, its keyboard panel as an 8 x 8
+// matrix whose keys reach the module, its I/O panel, and the three backlight states.
+TEST(Lom450eProgram, WindowPanelsAndBacklight)
+{
+    LomWindow t(SIM_LOM450_E, sim_desc_lom450e());
+    auto w16 = [](int v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
+    auto box = [&](int x1, int y1, int x2, int y2) {
+        return w16(x1) + w16(y1) + w16(x2) + w16(y2);
+    };
+    const std::string zero(1, '\0');
+    t.run(esc("DL") + esc("RT") + box(0, 0, 319, 239) + char(6) + esc("RR") +
+          box(16, 16, 150, 100) + char(9) + esc("RO") + box(170, 20, 300, 100) + char(5) +
+          esc("BR") + char(1) + box(20, 200, 300, 220) + std::string("\x00\x64\x01\x00", 4) +
+          esc("BA", {1, 70}) + esc("ZF", {6}) + esc("ZC") + w16(160) + w16(120) + "LOM450-E" +
+          zero + esc("ZF", {3}) + esc("ZC") + w16(160) + w16(150) + "320 x 240 dots" + zero);
+    EXPECT_EQ(t.w->windowTitle(), "QV LOM450-E simulator");
+    EXPECT_EQ(t.w->view().size(), QSize(425, 334));
+    keep_and_compare(*t.w, "lom450e-zoom1");
+    t.w->menu_command(211);
+    eventually_qt_settle();
+    EXPECT_EQ(t.w->view().size(), QSize(850, 668));
+    t.w->menu_command(210);
+
+    // A matrix of 3 inputs and 4 outputs: buttons of the first 3 columns of 4 rows show 1..12.
+    t.w->menu_command(230);
+    t.w->menu_command(240);
+    auto* ports = dynamic_cast<IoPortPanel*>(t.w->panel(ShellPanelKind::IoPorts));
+    auto* keys = dynamic_cast<KeyboardPanel*>(t.w->panel(ShellPanelKind::Keyboard));
+    ASSERT_TRUE(ports && keys);
+    sim_output_take_all(t.m());  // the inputs' report at power-on
+    t.run(esc("YM", {3, 4, 0}));
+    ASSERT_TRUE(shell_pump_until([&] { return keys->key_button(19)->text() == "9"; }));
+    EXPECT_FALSE(keys->key_button(4)->isVisible());
+    EXPECT_TRUE(keys->key_button(27)->isVisible());
+    EXPECT_EQ(keys->key_button(27)->text(), "12");
+    keys->key_button(18)->pressed();
+    keys->key_button(18)->released();
+    ASSERT_TRUE(shell_pump_until([&] { return t.m().output.count() >= 4; }));
+    EXPECT_EQ(sim_output_take_all(t.m()), (std::vector<uint8_t>{0x1B, 'M', 1, 8}));
+    // An input box (line 1) is reported; output bits light their LEDs.
+    ports->input_box(1)->setChecked(true);
+    ASSERT_TRUE(shell_pump_until([&] { return t.m().output.count() >= 4; }));
+    EXPECT_EQ(sim_output_take_all(t.m()), (std::vector<uint8_t>{0x1B, 'P', 1, 0x02}));
+    t.run(esc("YW", {0, 0x09}));
+    ASSERT_TRUE(shell_pump_until([&] { return ports->lit() == 0x09; }));
+    keep_and_compare(*ports, "lom450e-ioports");
+    keep_and_compare(*keys, "lom450e-keyboard");
+
+    // 'YL' 0, 2, 1: off, half and full backlight each give the view other colours.
+    const LcdColours full = t.w->view().colours();
+    t.run(esc("YL", {0}));
+    ASSERT_TRUE(shell_pump_until([&] { return t.w->view().colours().clear != full.clear; }));
+    const LcdColours off = t.w->view().colours();
+    t.run(esc("YL", {2}));
+    ASSERT_TRUE(shell_pump_until([&] {
+        const LcdColours c = t.w->view().colours();
+        return c.clear != full.clear && c.clear != off.clear;
+    }));
+    t.run(esc("YL", {1}));
+    ASSERT_TRUE(shell_pump_until([&] { return t.w->view().colours().clear == full.clear; }));
 }
 
 }  // namespace
