@@ -127,6 +127,7 @@ TEST(Programming, AZoltReadFromBeyondTheImageIsNotAnswered)
 TEST(Programming, AReadLongerThanTheOutputRingStopsWhenTheRingIsFull)
 {
     SimHarness h(SIM_LOM450_E, 4 * 1024 * 1024);
+    h.replies();  // an empty ring: the power-on report of the inputs goes
     h.run(cat({program_record(h.m().model, 0, 0xFFFFFF, 'R'), esc("SB", {1, 'x'})}));
     EXPECT_EQ(h.m().output.count(), RING_BYTES);
     EXPECT_EQ(h.m().output.dropped(), 2u);  // the byte that did not fit, and the 'x'

@@ -174,7 +174,6 @@ TEST(Lom450eGroups, AutomaticDisplayUpdate)
 TEST(Lom450eGroups, HardcopyIsABitmapFileOfTheDisplay)
 {
     SimHarness h(SIM_LOM450_E);
-    h.replies();  // the inputs' report at power-on
     h.run(esc("H"));
     Bytes bmp = h.replies();
     ASSERT_EQ(9662u, bmp.size());
@@ -209,6 +208,7 @@ TEST(Lom450eGroups, InputChangesReportOrStartBitMacros)
     // Bit macro 12 (bit 3 going high) beeps.
     put_macro(m, t.bit, 12, esc("J", {7}), 20000);
     m.beep_enabled = true;
+    h.input_reports = true;
     h.start();
     // Power-on reports the inputs once (no macro for the levels of all-zero inputs).
     EXPECT_EQ((Bytes{0x1B, 'P', 1, 0}), h.replies());
@@ -273,8 +273,10 @@ TEST(Lom450eGroups, MatrixKeyboardLinesAndKeys)
 // change during the upload is not reported, and a key is no longer on a line.
 TEST(Lom450eGroups, ProgrammingStopsScanAndKeyboard)
 {
-    SimHarness h(SIM_LOM450_E);
+    SimHarness h(SIM_LOM450_E, 0, false);
     SimModule& m = h.m();
+    h.input_reports = true;
+    h.start();
     h.run(esc("YM", {2, 2, 0}));
     h.replies();
     h.run(program_record(m.model, 20000, 2, 'W', {1, 2}));

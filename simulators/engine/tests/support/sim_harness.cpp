@@ -44,7 +44,19 @@ void SimHarness::run(const std::string& text)
 
 Bytes SimHarness::replies()
 {
-    return sim_output_take_all(*module);
+    Bytes out = sim_output_take_all(*module);
+    if (input_reports)
+        return out;
+    // Leaves out the input port's reports ESC 'P' 1 byte.
+    Bytes kept;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (i + 3 < out.size() && out[i] == 0x1B && out[i + 1] == 'P' && out[i + 2] == 1) {
+            i += 3;
+            continue;
+        }
+        kept.push_back(out[i]);
+    }
+    return kept;
 }
 
 Bytes esc(const std::string& letters, const Bytes& params)

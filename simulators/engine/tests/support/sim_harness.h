@@ -70,8 +70,11 @@ struct SimHarness {
     void run(const std::string& text);
     // Waits until idle; fails the test after the time-out.
     void idle();
-    // The replies queued so far (taken out of the output ring).
+    // The replies queued so far (taken out of the output ring). The LOM450 lineage reports its
+    // input port at every power-on and on each change (ESC 'P' 1 byte); those reports are left
+    // out unless input_reports is set, so that a test of anything else sees its own replies.
     Bytes replies();
+    bool input_reports = false;
     // Restarts the thread after the image was set up.
     void start();
 
