@@ -8,6 +8,7 @@
 // Every hook may be null (nothing to do at that point).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -81,6 +82,9 @@ struct SimDevice {
     void (*screen)(SimModule& m, const DispRect& r, DispScreen& out) = nullptr;
     // The blink phase the view shows now (0: picture A, 1: picture B).
     int (*blink_phase)(SimModule& m) = nullptr;
+    // A colour display: the screen colour (0xRRGGBB) of every pixel value, from its palette
+    // and backlight (null: the view colours 0 and 1 as the LCD does).
+    void (*screen_colours)(SimModule& m, std::array<uint32_t, 256>& out) = nullptr;
 
     // ---- panels (any thread) ----
     // The port lines in use as outputs and as inputs (null: all eight of each).

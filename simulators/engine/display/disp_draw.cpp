@@ -326,6 +326,10 @@ void disp_plane_area(const Display& d, uint8_t* plane, const DispRect& r0, int m
     DispRect r = disp_clip(d, r0);
     if (!plane || r.empty() || !host_mode_writes(mode))
         return;
+    if (d.geo.bits == 8) {
+        disp_colour_area(d, plane, r, mode, pattern);
+        return;
+    }
     const int rb = d.geo.row_bytes;
     const PatternRows p = pattern_rows(d, pattern);
     if (p.bytes == 2) {

@@ -56,6 +56,12 @@ uint8_t* disp_blink_plane(Display& d);
 void disp_plane_area(const Display& d, uint8_t* plane, const DispRect& r, int mode, int pattern);
 // The same on the selected planes (the blink plane first); no refresh.
 void disp_area(Display& d, const DispRect& r, int mode, int pattern);
+// The area on an 8-bit plane in the display's colours: without a pattern modes 1 and 4 fill
+// with the foreground, 2 and 5 with the background, 3 inverts; with one the pattern pixels
+// take the foreground (1), the background (2) or are inverted (3), and modes 4 and 5 paint
+// the pattern in foreground on background and the other way round. Inverting flips the
+// three low colour bits of pixels whose attribute is 0; transparent colours are not drawn.
+void disp_colour_area(const Display& d, uint8_t* plane, const DispRect& r, int mode, int pattern);
 
 // Draws packed 1-bit rows (bit 7 leftmost) with their top-left corner at (x0, y0), each
 // source pixel zx times wide and zy times high, into the part of r that lies on the display,

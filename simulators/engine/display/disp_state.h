@@ -372,6 +372,10 @@ struct Display {
     bool blink_only = false;     // area operations go to the blink plane alone
     uint8_t line_mode = DISP_MODE_SET;
     int line_pattern = -1;  // pattern of points, lines and pen frames (-1: every pixel)
+    // 8-bit displays: the colour values areas are drawn in (bit 6 set: transparent, the pixel
+    // stays); the link mode picks foreground or background (disp_colour_area).
+    uint8_t colour_fg = 7;
+    uint8_t colour_bg = 0;
     uint8_t pen_w = 1;
     uint8_t pen_h = 1;
     int32_t line_x = 0, line_y = 0;  // end of the last line ('GW' starts there)

@@ -3,6 +3,7 @@
 #include "simengine/sim_module.h"
 #include "simlom450/lom450e_cmds.h"
 #include "simlom450/lom450e_looks.h"
+#include "simlom450/lom450k_cmds.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ void lom450e_init(SimModule& m)
 void lom450ke_init(SimModule& m)
 {
     sim_display_init(m, DISP_LINEAGE_LOM450KE);
+    lom450k_init_state(m);
 }
 
 void lom450_power_on(SimModule& m)

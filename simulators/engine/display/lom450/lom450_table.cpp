@@ -8,6 +8,7 @@
 #include "simengine/fw_commands.h"
 #include "simlom450/lom450_device.h"
 #include "simlom450/lom450e_cmds.h"
+#include "simlom450/lom450k_cmds.h"
 
 namespace {
 
@@ -45,8 +46,10 @@ constexpr CmdSub E_G[] = {
 };
 // The LOM450K-E's lines and points are drawn in colour by its own layer.
 constexpr CmdSub K_G[] = {
-    {'D', cmd_skip, "pp"}, {'W', cmd_skip, "p"}, {'P', cmd_skip, "p"},  {'R', cmd_skip, "r"},
-    {'M', cmd_skip, "b"},  {'V', cmd_skip, "b"}, {'Z', cmd_skip, "bb"},
+    {'D', lom450k_cmd_graphics, "pp"}, {'W', lom450k_cmd_graphics, "p"},
+    {'P', lom450k_cmd_graphics, "p"},  {'R', lom450k_cmd_graphics, "r"},
+    {'M', lom450k_cmd_graphics, "b"},  {'V', lom450k_cmd_graphics, "b"},
+    {'Z', lom450k_cmd_graphics, "bb"},
 };
 constexpr CmdSub EK_I[] = {{'R', cmd_bus_read, "bb"}, {'W', cmd_bus_write, "bn"}};
 constexpr CmdSub EK_L[] = {{'B', cmd_skip, "n"}, {'D', cmd_skip, "n"}};
@@ -89,8 +92,9 @@ constexpr CmdSub E_Y[] = {
     {'S', cmd_skip, "b"},
 };
 constexpr CmdSub K_Y[] = {
-    {'W', cmd_skip, "bb"},  {'R', cmd_skip, "b"}, {'A', cmd_skip, "b"}, {'I', cmd_skip, "b"},
-    {'M', cmd_skip, "bbb"}, {'L', cmd_skip, "b"}, {'S', cmd_skip, "b"},
+    {'W', lom450k_cmd_port, "bb"}, {'R', cmd_skip, "b"},   {'A', cmd_skip, "b"},
+    {'I', cmd_skip, "b"},          {'M', cmd_skip, "bbb"}, {'L', lom450k_cmd_port, "b"},
+    {'S', lom450k_cmd_port, "b"},
 };
 constexpr CmdSub E_Z[] = {
     {'L', lom450e_cmd_string, "ps"}, {'R', lom450e_cmd_string, "ps"},
@@ -153,19 +157,22 @@ constexpr CmdSub K_B[] = {
     {'S', cmd_skip, "b"},      {'Z', cmd_skip, "b"},
 };
 constexpr CmdSub K_C[] = {
-    {'B', cmd_skip, ""},  {'S', cmd_skip, "r"}, {'R', cmd_skip, ""},
-    {'K', cmd_skip, "p"}, {'N', cmd_skip, "b"}, {'P', cmd_skip, "b"},
+    {'B', lom450k_cmd_clip, ""},  {'S', lom450k_cmd_clip, "r"}, {'R', lom450k_cmd_clip, ""},
+    {'K', lom450k_cmd_clip, "p"}, {'N', lom450k_cmd_clip, "b"}, {'P', lom450k_cmd_clip, "b"},
 };
 constexpr CmdSub K_D[] = {
-    {'L', cmd_skip, ""}, {'S', cmd_skip, ""},  {'I', cmd_skip, ""},  {'A', cmd_skip, ""},
-    {'E', cmd_skip, ""}, {'F', cmd_skip, "b"}, {'U', cmd_skip, "b"},
+    {'L', lom450k_cmd_whole, ""},  {'S', lom450k_cmd_whole, ""}, {'I', lom450k_cmd_whole, ""},
+    {'A', lom450k_cmd_whole, ""},  {'E', lom450k_cmd_whole, ""}, {'F', lom450k_cmd_whole, "b"},
+    {'U', lom450k_cmd_whole, "b"},
 };
 constexpr CmdSub K_F[] = {
-    {'D', cmd_skip, "bb"},   {'A', cmd_skip, "bb"},   {'B', cmd_skip, "bbb"},
-    {'E', cmd_skip, "bbbb"}, {'G', cmd_skip, "bb"},   {'N', cmd_skip, "bbb"},
-    {'O', cmd_skip, "bbb"},  {'P', cmd_skip, "bbbb"}, {'R', cmd_skip, "bbbb"},
-    {'T', cmd_skip, "bb"},   {'U', cmd_skip, "bb"},   {'V', cmd_skip, "bbb"},
-    {'Z', cmd_skip, "bb"},
+    {'D', lom450k_cmd_colour, "bb"},   {'A', lom450k_cmd_colour, "bb"},
+    {'B', lom450k_cmd_colour, "bbb"},  {'E', lom450k_cmd_colour, "bbbb"},
+    {'G', lom450k_cmd_colour, "bb"},   {'N', lom450k_cmd_colour, "bbb"},
+    {'O', lom450k_cmd_colour, "bbb"},  {'P', lom450k_cmd_colour, "bbbb"},
+    {'R', lom450k_cmd_colour, "bbbb"}, {'T', lom450k_cmd_colour, "bb"},
+    {'U', lom450k_cmd_colour, "bb"},   {'V', lom450k_cmd_colour, "bbb"},
+    {'Z', lom450k_cmd_colour, "bb"},
 };
 constexpr CmdSub K_M[] = {
     {'N', cmd_macro_normal, "b"},     {'T', cmd_macro_touch, "b"},    {'P', cmd_macro_port, "b"},
@@ -186,15 +193,17 @@ constexpr CmdSub K_P[] = {
     {'?', cmd_skip, ""},
     {'@', cmd_skip, "l"},
 };
+// Bank moves of an area, then palette blinking: 'QZ' period, 'QE' c blink colour, 'QF' a b
+// blink map, 'QR' a b page period cycling.
 constexpr CmdSub K_Q[] = {
-    {'L', cmd_skip, "r"}, {'S', cmd_skip, "r"}, {'I', cmd_skip, "r"},
-    {'B', cmd_skip, "r"}, {'O', cmd_skip, "r"}, {'Z', cmd_skip, "b"},
-    {'E', cmd_skip, ""},  {'F', cmd_skip, ""},  {'R', cmd_skip, ""},
+    {'L', lom450k_cmd_bank, "r"}, {'S', lom450k_cmd_bank, "r"},  {'I', lom450k_cmd_bank, "r"},
+    {'B', lom450k_cmd_bank, "r"}, {'O', lom450k_cmd_bank, "r"},  {'Z', lom450k_cmd_bank, "b"},
+    {'E', lom450k_cmd_bank, "b"}, {'F', lom450k_cmd_bank, "bb"}, {'R', lom450k_cmd_bank, "bbbb"},
 };
 constexpr CmdSub K_R[] = {
-    {'L', cmd_skip, "r"},  {'S', cmd_skip, "r"},  {'I', cmd_skip, "r"},
-    {'M', cmd_skip, "rb"}, {'O', cmd_skip, "rb"}, {'R', cmd_skip, "rb"},
-    {'T', cmd_skip, "rb"}, {'F', cmd_skip, "rb"}, {'C', cmd_skip, "rp"},
+    {'L', lom450k_cmd_area, "r"},  {'S', lom450k_cmd_area, "r"},  {'I', lom450k_cmd_area, "r"},
+    {'M', lom450k_cmd_area, "rb"}, {'O', lom450k_cmd_area, "rb"}, {'R', lom450k_cmd_area, "rb"},
+    {'T', lom450k_cmd_area, "rb"}, {'F', lom450k_cmd_area, "rb"}, {'C', lom450k_cmd_area, "rp"},
 };
 constexpr CmdSub K_S[] = {{'B', cmd_send_back, "n"}, {'V', cmd_version, ""}};
 constexpr CmdSub K_T[] = {
@@ -204,18 +213,28 @@ constexpr CmdSub K_T[] = {
     {'W', cmd_skip, "rb"}, {'Y', cmd_skip, "b"}, {'Z', cmd_skip, "b"},
 };
 constexpr CmdSub K_U[] = {
-    {'L', cmd_skip, "p"}, {'I', cmd_skip, "pb"}, {'C', cmd_skip, "p"}, {'H', cmd_skip, ""},
-    {'B', cmd_skip, "b"}, {'V', cmd_skip, "b"},  {'W', cmd_skip, "b"}, {'Z', cmd_skip, "bb"},
-    {'M', cmd_skip, "b"}, {'A', cmd_skip, "b"},  {'P', cmd_skip, "b"}, {'T', cmd_skip, "b"},
+    {'L', cmd_skip, "p"},
+    {'I', cmd_skip, "pb"},
+    {'C', cmd_skip, "p"},
+    {'H', lom450k_cmd_picture, ""},
+    {'B', cmd_skip, "b"},
+    {'V', cmd_skip, "b"},
+    {'W', cmd_skip, "b"},
+    {'Z', cmd_skip, "bb"},
+    {'M', cmd_skip, "b"},
+    {'A', lom450k_cmd_picture, "b"},
+    {'P', lom450k_cmd_picture, "b"},
+    {'T', lom450k_cmd_picture, "b"},
 };
-// The analog commands read texts and ranges of their own; the analog layer binds them.
+// The analog commands: 'VA' switches the analog macros, 'VE' reads its calibration text; the
+// others read their parameters.
 constexpr CmdSub K_V[] = {
-    {'A', cmd_skip, "b"},       {'B', cmd_skip, "b"},       {'D', cmd_skip, "b"},
-    {'F', cmd_skip, "bb"},      {'G', cmd_skip, "b"},       {'S', cmd_skip, "b"},
-    {'T', cmd_skip, "b"},       {'K', cmd_skip, "bbbb"},    {'L', cmd_skip, "bbrbbbb"},
-    {'O', cmd_skip, "bbrbbbb"}, {'R', cmd_skip, "bbrbbbb"}, {'U', cmd_skip, "bbrbbbb"},
-    {'M', cmd_skip, "bb"},      {'V', cmd_skip, "bb"},      {'W', cmd_skip, "bb"},
-    {'Z', cmd_skip, "bbb"},
+    {'A', lom450k_cmd_analog, "b"}, {'B', cmd_skip, "b"},       {'D', cmd_skip, "b"},
+    {'E', lom450k_cmd_analog, "b"}, {'F', cmd_skip, "bb"},      {'G', cmd_skip, "bp"},
+    {'S', cmd_skip, "b"},           {'T', cmd_skip, "b"},       {'K', cmd_skip, "bbbb"},
+    {'L', cmd_skip, "bbrbbbb"},     {'O', cmd_skip, "bbrbbbb"}, {'R', cmd_skip, "bbrbbbb"},
+    {'U', cmd_skip, "bbrbbbb"},     {'M', cmd_skip, "bb"},      {'V', cmd_skip, "bb"},
+    {'W', cmd_skip, "bb"},          {'Z', cmd_skip, "bbb"},
 };
 
 constexpr CmdGroup K_GROUPS[] = {
@@ -234,7 +253,7 @@ constexpr CmdGroup K_GROUPS[] = {
     {.letter = 'F', .subs = K_F},
     {.letter = 'G', .subs = K_G},
     {.letter = 'I', .subs = EK_I},
-    {.letter = 'J', .direct = cmd_skip, .params = "b"},
+    {.letter = 'J', .direct = lom450e_cmd_beep, .params = "b"},
     {.letter = 'L', .subs = EK_L},
     {.letter = 'M', .subs = K_M},
     {.letter = 'N', .subs = K_N},
@@ -276,6 +295,10 @@ const SimDevice SIM_DEVICE_LOM450KE = {
     .groups = K_GROUPS,
     .unknown_letter_shown = true,
     .init = lom450ke_init,
-    .power_on = lom450_power_on,
+    .power_on = lom450k_power_on,
+    .idle_events = lom450k_idle_events,
     .program_prepare = lom450ke_program_prepare,
+    .tick = lom450k_tick,
+    .screen = lom450k_screen,
+    .screen_colours = lom450k_screen_colours,
 };

@@ -1,0 +1,585 @@
+#include "simlom450/lom450k_cmds.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "simdisplay/disp_draw.h"
+#include "simdisplay/disp_timer.h"
+#include "simengine/cmd_display.h"
+#include "simengine/macro_engine.h"
+#include "simengine/sim_module.h"
+#include "simengine/sim_ports.h"
+#include "simengine/sim_reader.h"
+#include "simlom450/lom450e_cmds.h"
+#include "simlom450/lom450k_state.h"
+
+namespace {
+
+constexpr int BUILTIN_PATTERNS = 16;
+
+// The loaded pattern after asking for n: 0 keeps it, 1..16 are built in, a user pattern of
+// the image is not read (the loaded one stays).
+int pattern_load(int loaded, int n)
+{
+    if (n == 0 || n > BUILTIN_PATTERNS)
+        return loaded;
+    return n;
+}
+
+void use_colours(Display& d, const ColourPair& p)
+{
+    d.colour_fg = p.fg;
+    d.colour_bg = p.bg;
+}
+
+// A pair of colour parameters; the link mode of the pair follows (invert when both are
+// transparent, else replace).
+uint8_t read_pair(SimModule& m, ColourPair& p)
+{
+    p.fg = sim_colour_param(m, p.fg);
+    p.bg = sim_colour_param(m, p.bg);
+    return colour_transparent(p.fg) && colour_transparent(p.bg) ? DISP_MODE_INVERT
+                                                                : DISP_MODE_REPLACE;
+}
+
+// Fills r with colour c (nothing for a transparent colour) and refreshes it.
+void fill(Display& d, const DispRect& r, uint8_t c)
+{
+    d.colour_fg = c;
+    disp_area(d, r, DISP_MODE_REPLACE, DISP_SOLID);
+    disp_refresh(d, r);
+}
+
+void invert(Display& d, const DispRect& r)
+{
+    disp_area(d, r, DISP_MODE_INVERT, DISP_SOLID);
+    disp_refresh(d, r);
+}
+
+// Pixels of r keep their colour and take attribute bits a (0x00..0x30).
+void set_attribute(Display& d, const DispRect& r, uint8_t a)
+{
+    const DispRect c = disp_clip(d, r);
+    for (int y = c.y1; y <= c.y2; ++y)
+        for (int x = c.x1; x <= c.x2; ++x) {
+            uint8_t& px = d.mem[size_t(y * d.geo.row_bytes + x)];
+            px = uint8_t((px & 0xCF) | a);
+        }
+    disp_refresh(d, c);
+}
+
+// The box of 'RO': the frame colour on the window's edge, the inside in pattern n of the fill
+// colours (the background alone for 0).
+void box(Display& d, Lom450kState& s, const DispRect& w, int n)
+{
+    fill(d, w, s.colours.box_frame);
+    const DispRect in{w.x1 + 1, w.y1 + 1, w.x2 - 1, w.y2 - 1};
+    use_colours(d, s.colours.box_fill);
+    if (n == 0) {
+        d.colour_fg = s.colours.box_fill.bg;
+        disp_area(d, in, DISP_MODE_REPLACE, DISP_SOLID);
+    } else {
+        s.area_pattern = pattern_load(s.area_pattern, n);
+        disp_area(d, in, DISP_MODE_REPLACE, s.area_pattern);
+    }
+    disp_refresh(d, w);
+}
+
+// A frame of pen width and height on the window's edge in colour c.
+void frame(Display& d, const DispRect& w, uint8_t c)
+{
+    const DispRect win = d.win;
+    const uint8_t mode = d.line_mode;
+    const int pattern = d.line_pattern;
+    d.win = w;
+    d.line_mode = DISP_MODE_REPLACE;
+    d.line_pattern = DISP_SOLID;
+    d.colour_fg = c;
+    disp_rectangle_pen(d);
+    d.win = win;
+    d.line_mode = mode;
+    d.line_pattern = pattern;
+}
+
+// The window's bytes moved to tx, ty (cut so the target fits), overlapping like a memory move.
+void copy_area(Display& d, int tx, int ty)
+{
+    const DispRect w = d.win;
+    const int width = std::min(w.x2 - w.x1 + 1, d.geo.width - tx);
+    const int height = std::min(w.y2 - w.y1 + 1, d.geo.height - ty);
+    if (width <= 0 || height <= 0)
+        return;
+    const int row = d.geo.row_bytes;
+    const bool up = ty > w.y1;
+    for (int i = 0; i < height; ++i) {
+        const int k = up ? height - 1 - i : i;
+        std::memmove(d.mem.data() + size_t((ty + k) * row + tx),
+                     d.mem.data() + size_t((w.y1 + k) * row + w.x1), size_t(width));
+    }
+    d.win = DispRect{tx, ty, tx + width - 1, ty + height - 1};
+    disp_refresh(d, d.win);
+}
+
+void screen_refresh(SimModule& m)
+{
+    m.display_link.disp_view_changed();
+}
+
+void put_le(std::vector<uint8_t>& out, size_t at, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+}  // namespace
+
+Lom450kState& lom450k_state(SimModule& m)
+{
+    return static_cast<Lom450kState&>(*m.device_state);
+}
+
+void lom450k_init_state(SimModule& m)
+{
+    auto s = std::make_unique<Lom450kState>();
+    palette_reset(s->palette);
+    m.device_state = std::move(s);
+}
+
+void lom450k_power_on(SimModule& m)
+{
+    sim_ports_power_on(m, 0);
+    Lom450kState& s = lom450k_state(m);
+    s.colours = Lom450kColours{};
+    s.pict = PictColours{};
+    s.area_pattern = 1;
+    s.clip_buffer = 0;
+    s.clip_palette_mode = 2;
+    s.auto_update = true;
+    s.analog_on = false;
+    s.analog_compare = 0;
+    s.backlight_state = 1;
+    Display& d = m.display;
+    {
+        DispGuard hold(d.mem_lock);
+        palette_reset(s.palette);
+        disp_power_on(d);
+        d.plane_sel = 0;
+        d.line_pattern = DISP_SOLID;
+        d.colour_fg = 7;
+        d.colour_bg = 0;
+    }
+    screen_refresh(m);
+}
+
+void lom450k_tick(SimModule& m)
+{
+    Display& d = m.display;
+    bool changed;
+    {
+        DispGuard hold(d.mem_lock);
+        timer_tick(d);
+        changed = palette_tick(lom450k_state(m).palette);
+    }
+    if (changed)
+        screen_refresh(m);
+}
+
+void lom450k_screen(SimModule& m, const DispRect& r, DispScreen& out)
+{
+    Display& d = m.display;
+    const DispGeometry& g = d.geo;
+    const size_t pixels = size_t(g.width) * size_t(g.height);
+    out.width = g.width;
+    out.height = g.height;
+    out.a.resize(pixels);
+    DispGuard hold(d.mem_lock);
+    for (int y = std::max(r.y1, 0); y <= std::min(r.y2, g.last_y()); ++y) {
+        const int x1 = std::max(r.x1, 0), x2 = std::min(r.x2, g.last_x());
+        if (x1 > x2)
+            continue;
+        const size_t at = size_t(y) * size_t(g.width) + size_t(x1);
+        std::memcpy(out.a.data() + at, d.mem.data() + at, size_t(x2 - x1 + 1));
+    }
+    out.b = out.a;
+}
+
+int lom450k_backlight_level(SimModule& m)
+{
+    const int state = lom450k_state(m).backlight_state;
+    return LOM450K_LEVELS[std::clamp(state, 0, 2)];
+}
+
+void lom450k_screen_colours(SimModule& m, std::array<uint32_t, 256>& out)
+{
+    const int level = lom450k_backlight_level(m);
+    Display& d = m.display;
+    DispGuard hold(d.mem_lock);
+    const Palette& p = lom450k_state(m).palette;
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = palette_screen_rgb(p.shown[i], level, d.display_on);
+}
+
+std::vector<uint8_t> lom450k_hardcopy(SimModule& m)
+{
+    constexpr uint32_t HEADER = 54, PALETTE = 1024;
+    Display& d = m.display;
+    const DispGeometry& g = d.geo;
+    const uint32_t size = HEADER + PALETTE + uint32_t(g.plane_bytes);
+    std::vector<uint8_t> out(size, 0);
+    out[0] = 'B';
+    out[1] = 'M';
+    put_le(out, 2, size, 4);
+    put_le(out, 10, HEADER + PALETTE, 4);
+    put_le(out, 14, 40, 4);
+    put_le(out, 18, uint32_t(g.width), 4);
+    put_le(out, 22, uint32_t(g.height), 4);
+    put_le(out, 26, 1, 2);
+    put_le(out, 28, 8, 2);
+    put_le(out, 38, 2777, 4);
+    put_le(out, 42, 2777, 4);
+    DispGuard hold(d.mem_lock);
+    const Palette& p = lom450k_state(m).palette;
+    for (size_t i = 0; i < PALETTE_ENTRIES; ++i) {
+        const PaletteRgb& c = p.a[i];
+        out[HEADER + 4 * i] = uint8_t(c[2] * 17);
+        out[HEADER + 4 * i + 1] = uint8_t(c[1] * 17);
+        out[HEADER + 4 * i + 2] = uint8_t(c[0] * 17);
+    }
+    for (int y = 0; y < g.height; ++y)
+        std::memcpy(out.data() + HEADER + PALETTE + size_t(g.height - 1 - y) * size_t(g.width),
+                    d.mem.data() + size_t(y) * size_t(g.width), size_t(g.width));
+    return out;
+}
+
+// ---- groups ----
+
+void lom450k_cmd_colour(SimModule& m)
+{
+    Lom450kState& s = lom450k_state(m);
+    Lom450kColours& c = s.colours;
+    Display& d = m.display;
+    switch (m.current) {
+    case 'D': read_pair(m, c.display); break;
+    case 'G': d.line_mode = read_pair(m, c.graphics); break;
+    case 'T': d.styles[FONT_SLOT_TERMINAL].mode = read_pair(m, c.terminal); break;
+    case 'Z': d.styles[FONT_SLOT_STRING].mode = read_pair(m, c.strings); break;
+    case 'A': d.styles[FONT_SLOT_LABEL].mode = read_pair(m, c.labels); break;
+    case 'U': d.pict.mode = read_pair(m, c.pictures); break;
+    case 'B':
+        c.bar_frame = sim_colour_param(m, c.bar_frame);
+        c.bar.fg = sim_colour_param(m, c.bar.fg);
+        c.bar.bg = sim_colour_param(m, c.bar.bg);
+        break;
+    case 'O':
+        c.box_frame = sim_colour_param(m, c.box_frame);
+        c.box_fill.fg = sim_colour_param(m, c.box_fill.fg);
+        c.box_fill.bg = sim_colour_param(m, c.box_fill.bg);
+        break;
+    case 'N':
+        for (uint8_t& v : c.menu)
+            v = sim_colour_param(m, v);
+        break;
+    case 'E':
+        for (uint8_t& v : c.key_frames)
+            v = sim_colour_param(m, v);
+        break;
+    case 'R':
+        for (uint8_t& v : c.frames)
+            v = sim_colour_param(m, v);
+        break;
+    case 'V': {
+        const int ch = (sim_param_byte(m) - 1) & 1;
+        read_pair(m, c.analog[size_t(ch)]);
+        break;
+    }
+    case 'P': {
+        const uint8_t i = sim_param_byte(m);
+        const uint8_t r = sim_param_byte(m);
+        const uint8_t g = sim_param_byte(m);
+        const uint8_t b = sim_param_byte(m);
+        {
+            DispGuard hold(d.mem_lock);
+            palette_set(s.palette, i, r, g, b);
+        }
+        if (s.auto_update)
+            screen_refresh(m);
+        break;
+    }
+    default: break;
+    }
+}
+
+void lom450k_cmd_whole(SimModule& m)
+{
+    const uint8_t sub = m.current;
+    Lom450kState& s = lom450k_state(m);
+    const uint8_t b = sub == 'F' || sub == 'U' ? sim_param_byte(m) : 0;
+    switch (sub) {
+    case 'A':
+    case 'E': {
+        {
+            DispCommand c(m);
+            c.d.display_on = sub == 'E';
+        }
+        screen_refresh(m);
+        return;
+    }
+    case 'U':
+        s.auto_update = (b & 3) != 0 ? true : false;
+        if ((b & 3) != 0)
+            screen_refresh(m);
+        return;
+    default: break;
+    }
+    DispCommand c(m);
+    Display& d = c.d;
+    d.win = d.geo.full();
+    switch (sub) {
+    case 'L': fill(d, d.win, s.colours.display.bg); break;
+    case 'S': fill(d, d.win, s.colours.display.fg); break;
+    case 'I': invert(d, d.win); break;
+    case 'F':
+        if (b < 64)
+            fill(d, d.win, b);
+        break;
+    default: break;
+    }
+}
+
+void lom450k_cmd_area(SimModule& m)
+{
+    const uint8_t sub = m.current;
+    Lom450kState& s = lom450k_state(m);
+    const DispRect r = sim_read_disp_rect(m);
+    uint8_t n = 0;
+    SimPoint to;
+    if (sub == 'C')
+        to = sim_read_point(m);
+    else if (sub != 'L' && sub != 'S' && sub != 'I')
+        n = sim_param_byte(m);
+    DispCommand c(m);
+    Display& d = c.d;
+    d.win = r;
+    switch (sub) {
+    case 'L': fill(d, r, s.colours.display.bg); break;
+    case 'S': fill(d, r, s.colours.display.fg); break;
+    case 'I': invert(d, r); break;
+    case 'F':
+        if (n < 64)
+            fill(d, r, n);
+        break;
+    case 'M':
+        if (n != 0) {
+            s.area_pattern = pattern_load(s.area_pattern, n);
+            use_colours(d, s.colours.display);
+            disp_area(d, r, DISP_MODE_REPLACE, s.area_pattern);
+        }
+        disp_refresh(d, r);
+        break;
+    case 'O': box(d, s, r, n); break;
+    case 'R': frame(d, r, s.colours.frames[1]); break;
+    case 'T': frame(d, r, s.colours.frames[0]); break;
+    case 'C': copy_area(d, to.x, to.y); break;
+    default: break;
+    }
+}
+
+void lom450k_cmd_graphics(SimModule& m)
+{
+    const ColourPair& p = lom450k_state(m).colours.graphics;
+    use_colours(m.display, p);
+    lom450e_cmd_graphics(m);
+}
+
+void lom450k_cmd_bank(SimModule& m)
+{
+    const uint8_t sub = m.current;
+    Lom450kState& s = lom450k_state(m);
+    Display& d = m.display;
+    switch (sub) {
+    case 'L':
+    case 'S':
+    case 'I':
+    case 'B':
+    case 'O': {
+        const DispRect r = sim_read_disp_rect(m);
+        const uint8_t bank = sub == 'L' ? 0x00 : sub == 'S' ? 0x10 : sub == 'I' ? 0x20 : 0x30;
+        DispCommand c(m);
+        set_attribute(c.d, r, bank);
+        return;
+    }
+    case 'Z': {
+        const uint8_t n = sim_param_byte(m);
+        DispGuard hold(d.mem_lock);
+        palette_blink_period(s.palette, n);
+        break;
+    }
+    case 'E': {
+        const uint8_t n = sim_param_byte(m);
+        DispGuard hold(d.mem_lock);
+        palette_blink_colour(s.palette, n);
+        break;
+    }
+    case 'F': {
+        const uint8_t a = sim_param_byte(m);
+        const uint8_t b = sim_param_byte(m);
+        DispGuard hold(d.mem_lock);
+        palette_blink_map(s.palette, a, b);
+        break;
+    }
+    case 'R': {
+        uint8_t v[4];
+        for (uint8_t& x : v)
+            x = sim_param_byte(m);
+        DispGuard hold(d.mem_lock);
+        palette_cycle(s.palette, v[0], v[1], v[2], v[3]);
+        break;
+    }
+    default: return;
+    }
+    screen_refresh(m);
+}
+
+void lom450k_cmd_clip(SimModule& m)
+{
+    const uint8_t sub = m.current;
+    Lom450kState& s = lom450k_state(m);
+    DispRect r = m.display.geo.full();
+    SimPoint p;
+    uint8_t b = 0;
+    if (sub == 'S')
+        r = sim_read_disp_rect(m);
+    else if (sub == 'K')
+        p = sim_read_point(m);
+    else if (sub == 'N' || sub == 'P')
+        b = sim_param_byte(m);
+    bool whole = false;
+    {
+        DispCommand c(m);
+        Display& d = c.d;
+        const int k = s.clip_buffer;
+        ClipRecord& rec = d.clip[size_t(k)];
+        const int row = d.geo.row_bytes;
+        switch (sub) {
+        case 'B':
+        case 'S': {
+            rec.x = r.x1;
+            rec.y = uint8_t(r.y1);
+            rec.width = r.x2 - r.x1 + 1;
+            rec.height = uint8_t(r.y2 - r.y1 + 1);
+            for (int y = r.y1; y <= r.y2; ++y)
+                std::memcpy(rec.buffer.data() + size_t((y - r.y1) * row),
+                            d.mem.data() + size_t(y * row + r.x1), size_t(rec.width));
+            s.clip_palette[size_t(k)] = s.palette.a;
+            break;
+        }
+        case 'R':
+        case 'K': {
+            if (rec.height == 0)
+                break;
+            const int x0 = sub == 'R' ? rec.x : p.x, y0 = sub == 'R' ? rec.y : p.y;
+            const DispRect t = disp_clip(
+                d, DispRect{x0, y0, x0 + rec.width - 1, y0 + int(rec.height) - 1});
+            for (int y = t.y1; y <= t.y2; ++y)
+                std::memcpy(d.mem.data() + size_t(y * row + t.x1),
+                            rec.buffer.data() + size_t((y - y0) * row), size_t(t.x2 - t.x1 + 1));
+            d.win = t;
+            whole = rec.width == d.geo.width && rec.height == d.geo.height;
+            const uint8_t mode = s.clip_palette_mode;
+            if (mode == 1 || (mode == 2 && whole)) {
+                s.palette.a = s.clip_palette[size_t(k)];
+                if (mode == 1 || s.auto_update)
+                    palette_copy(s.palette.a, 0, s.palette.shown, 0, PALETTE_ENTRIES);
+            }
+            if (!whole)
+                disp_refresh(d, t);
+            break;
+        }
+        case 'N': s.clip_buffer = b & 1; break;
+        case 'P': s.clip_palette_mode = b & 3; break;
+        default: break;
+        }
+    }
+    if (whole)
+        screen_refresh(m);
+}
+
+void lom450k_cmd_port(SimModule& m)
+{
+    const uint8_t sub = m.current;
+    const uint8_t n = sim_param_byte(m);
+    switch (sub) {
+    case 'W': sim_port_write_bits(m, n, sim_param_byte(m)); break;
+    case 'L':
+        if ((n & 3) != 3) {
+            lom450k_state(m).backlight_state = n & 3;
+            screen_refresh(m);
+        }
+        break;
+    case 'S': sim_beep(m, n); break;
+    default: break;
+    }
+}
+
+void lom450k_cmd_picture(SimModule& m)
+{
+    const uint8_t sub = m.current;
+    if (sub == 'H') {
+        const std::vector<uint8_t> file = lom450k_hardcopy(m);
+        sim_reply_bytes(m, file);
+        return;
+    }
+    PictColours& p = lom450k_state(m).pict;
+    const uint8_t b = sim_param_byte(m);
+    switch (sub) {
+    case 'A': p.attribute = b & 0x30; break;
+    case 'P': p.page = uint8_t(b * 64); break;
+    case 'T': p.transparency = b & 0x81; break;
+    default: break;
+    }
+}
+
+void lom450k_cmd_analog(SimModule& m)
+{
+    const uint8_t sub = m.current;
+    const uint8_t b = sim_param_byte(m);
+    if (sub == 'A') {
+        lom450k_state(m).analog_on = (b & 1) != 0;
+        return;
+    }
+    // 'VE' ch and its calibration text: up to four numbers "r1=v1 r2=v2", read and dropped.
+    for (int i = 0; i < 4; ++i) {
+        sim_parse_decimal(m);
+        const uint8_t end = m.current;
+        if ((i % 2 == 0 && end != '=') || (i == 1 && end < 0x20))
+            break;
+    }
+}
+
+void lom450k_idle_events(SimModule& m)
+{
+    Lom450kState& s = lom450k_state(m);
+    SimPorts& ports = m.ports;
+    const uint8_t changed = ports.analog_changed;
+    if (!s.analog_on || changed == 0)
+        return;
+    int raw[2];
+    for (int ch = 0; ch < 2; ++ch) {
+        raw[ch] = ports.analog[size_t(ch)];
+        const uint8_t bit = ch == 0 ? 0x01 : 0x10;
+        const int previous = ports.analog_previous[size_t(ch)];
+        if (!(changed & bit) || raw[ch] == previous)
+            continue;
+        const uint32_t base = ch == 0 ? 0 : 10;
+        macro_start_kind(m, MACRO_ANALOG, base);
+        macro_start_kind(m, MACRO_ANALOG, base + (raw[ch] >= previous ? 2 : 1));
+    }
+    if (raw[0] < raw[1] && s.analog_compare != 1) {
+        macro_start_kind(m, MACRO_ANALOG, 9);
+        s.analog_compare = 1;
+    } else if (raw[1] < raw[0] && s.analog_compare != 2) {
+        macro_start_kind(m, MACRO_ANALOG, 19);
+        s.analog_compare = 2;
+    }
+    ports.analog_changed.fetch_and(uint8_t(~changed));
+}

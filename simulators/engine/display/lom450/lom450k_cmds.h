@@ -1,0 +1,41 @@
+// The LOM450K-E's display and I/O commands as handlers of its command table, and its device
+// hooks: one byte a pixel drawn in the colours of the 'F' group, the palette commands
+// ('FP', the bank moves and palette blinking and cycling of 'Q'), the clipboard with its
+// palette copies, the hardcopy as an 8-bit BMP file, the analog inputs' macros and the
+// view's screen and colours.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "simdisplay/disp_state.h"
+
+struct SimModule;
+struct DispScreen;
+
+// Hooks of the device.
+void lom450k_init_state(SimModule& m);
+void lom450k_power_on(SimModule& m);
+void lom450k_tick(SimModule& m);
+void lom450k_idle_events(SimModule& m);
+void lom450k_screen(SimModule& m, const DispRect& r, DispScreen& out);
+void lom450k_screen_colours(SimModule& m, std::array<uint32_t, 256>& out);
+
+// The backlight level (0..15) the view shows now.
+int lom450k_backlight_level(SimModule& m);
+
+// The whole display as the hardcopy reply sends it: an 8-bit BMP file of 77878 bytes with
+// palette A (each component c as c x 17) and the rows bottom-up.
+std::vector<uint8_t> lom450k_hardcopy(SimModule& m);
+
+// Groups by the sub-letter in m.current.
+void lom450k_cmd_colour(SimModule& m);    // 'F'
+void lom450k_cmd_whole(SimModule& m);     // 'D'
+void lom450k_cmd_area(SimModule& m);      // 'R'
+void lom450k_cmd_graphics(SimModule& m);  // 'G'
+void lom450k_cmd_bank(SimModule& m);      // 'Q'
+void lom450k_cmd_clip(SimModule& m);      // 'C'
+void lom450k_cmd_port(SimModule& m);      // 'Y' ('YW', 'YL', 'YS')
+void lom450k_cmd_picture(SimModule& m);   // 'U' ('UA', 'UP', 'UT', 'UH')
+void lom450k_cmd_analog(SimModule& m);    // 'V' ('VA'; the others read and drop)
