@@ -138,12 +138,19 @@ std::vector<uint8_t> sim_demo_stream(SimModelId id)
 {
     const ModelRow& row = model_row(id);
     const ImageTables& t = row.tables;
-
-    DemoImage image{std::vector<uint8_t>(t.end, 0xFF), row.addr_bytes};
     const bool startup_table = t.startup != SIM_NO_TABLE;
-    image.add_macro(startup_table ? t.startup : t.normal, 0, power_on_macro(row));
+    std::vector<SimDemoMacro> macros{
+        {startup_table ? t.startup : t.normal, 0, power_on_macro(row)}};
     for (uint32_t n = 1; n <= 3; ++n)
-        image.add_macro(t.normal, n, step_macro(row, int(n)));
+        macros.push_back({t.normal, n, step_macro(row, int(n))});
+    return sim_demo_upload(row, macros);
+}
+
+std::vector<uint8_t> sim_demo_upload(const ModelRow& row, const std::vector<SimDemoMacro>& macros)
+{
+    DemoImage image{std::vector<uint8_t>(row.tables.end, 0xFF), row.addr_bytes};
+    for (const SimDemoMacro& m : macros)
+        image.add_macro(m.table, m.n, m.body);
     if (row.lineage == SimLineage::ZOLT436) {
         // The length word and the check value behind the image, as the compiler stores them.
         const uint32_t used = uint32_t(image.bytes.size());

@@ -9,3 +9,13 @@
 #include "simengine/model_table.h"
 
 std::vector<uint8_t> sim_demo_stream(SimModelId id);
+
+// A macro of a demonstration: entry n of the table at an image offset.
+struct SimDemoMacro {
+    uint32_t table;
+    uint32_t n;
+    std::vector<uint8_t> body;
+};
+// The upload of an image holding the macros behind the model's tables: the opening, the
+// programming records and the restart.
+std::vector<uint8_t> sim_demo_upload(const ModelRow& row, const std::vector<SimDemoMacro>& macros);

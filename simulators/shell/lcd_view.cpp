@@ -15,10 +15,10 @@ QRgb rgb(uint32_t c)
     return qRgb(int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF));
 }
 
-QImage screen_picture(int w, int h)
+QImage screen_picture(int w, int h, int colours)
 {
     QImage img(w, h, QImage::Format_Indexed8);
-    img.setColorCount(2);
+    img.setColorCount(colours);
     img.fill(0);
     return img;
 }
@@ -30,9 +30,10 @@ LcdView::LcdView(SimModule& module, ModulePicture picture, int zoom_max, QWidget
       height_(module.display.geo.height), zoom_max_(std::max(zoom_max, 1)), pic_(std::move(picture))
 {
     turned_pic_ = module_picture_turn(pic_);
+    const int colours = module_.device.screen_colours ? 256 : 2;
     for (int i = 0; i < 2; ++i) {
-        screen_[size_t(i)] = screen_picture(width_, height_);
-        turned_screen_[size_t(i)] = screen_picture(height_, width_);
+        screen_[size_t(i)] = screen_picture(width_, height_, colours);
+        turned_screen_[size_t(i)] = screen_picture(height_, width_, colours);
     }
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -82,6 +83,10 @@ void LcdView::refresh_rect(int x1, int y1, int x2, int y2)
     y1 = std::clamp(y1, 0, last_y), y2 = std::clamp(y2, 0, last_y);
     if (x2 < x1 || y2 < y1 || !module_.device.screen)
         return;
+    if (module_.device.screen_colours && update_palette()) {
+        // New colours show everywhere: the whole display is repainted.
+        x1 = 0, y1 = 0, x2 = last_x, y2 = last_y;
+    }
     // Whole bytes of 8 pixels are copied; the repainted rectangle is exact.
     const int bx1 = x1 & ~7, bx2 = std::min(x2 | 7, last_x);
     module_.device.screen(module_, DispRect{bx1, y1, bx2, y2}, screen_copy_);
@@ -133,15 +138,35 @@ void LcdView::set_turned(bool turned)
     rebuild_frame();
 }
 
+bool LcdView::update_palette()
+{
+    std::array<uint32_t, 256> colours{};
+    module_.device.screen_colours(module_, colours);
+    if (colours == palette_)
+        return false;
+    palette_ = colours;
+    QList<QRgb> table;
+    for (uint32_t c : colours)
+        table.append(rgb(c));
+    for (QImage* img : {&screen_[0], &screen_[1], &turned_screen_[0], &turned_screen_[1]})
+        img->setColorTable(table);
+    return true;
+}
+
 void LcdView::set_colours(const LcdColours& colours)
 {
     colours_ = colours;
-    for (QImage* img : {&screen_[0], &screen_[1], &turned_screen_[0], &turned_screen_[1]}) {
-        img->setColor(0, rgb(colours_.clear));
-        img->setColor(1, rgb(colours_.set));
+    // A colour display keeps its own colours; the glass border still takes the LCD's.
+    if (!module_.device.screen_colours)
+        for (QImage* img : {&screen_[0], &screen_[1], &turned_screen_[0], &turned_screen_[1]}) {
+            img->setColor(0, rgb(colours_.clear));
+            img->setColor(1, rgb(colours_.set));
+        }
+    // A colour display's glass keeps the colour of its picture.
+    if (!module_.device.screen_colours) {
+        pic_.palette[size_t(pic_.border_slot)] = colours_.border;
+        turned_pic_.palette[size_t(turned_pic_.border_slot)] = colours_.border;
     }
-    pic_.palette[size_t(pic_.border_slot)] = colours_.border;
-    turned_pic_.palette[size_t(turned_pic_.border_slot)] = colours_.border;
     rebuild_frame();
 }
 

@@ -63,6 +63,9 @@ private:
     void flush_pending();
     void rebuild_frame();
     QRect widget_rect_of(int x1, int y1, int x2, int y2) const;
+    // A colour display: takes the device's screen colours into the pictures; true when they
+    // changed.
+    bool update_palette();
 
     SimModule& module_;
     int width_, height_;  // of the display
@@ -73,8 +76,9 @@ private:
     bool turned_ = false;
     bool outlined_ = false;
     LcdColours colours_;
+    std::array<uint32_t, 256> palette_{};  // the screen colours of a colour display
     // Screen pictures: normal A and B (the display's size), turned A and B, 8-bit with index 0
-    // clear and 1 set.
+    // clear and 1 set, or (a colour display) the pixel values with the device's colours.
     std::array<QImage, 2> screen_, turned_screen_;
     QPixmap frame_;  // module picture scaled to the zoom, in the current colours
 

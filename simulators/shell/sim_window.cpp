@@ -4,6 +4,7 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@
 
 #include "applink/app_window.h"
 #include "applink/pipe_msg.h"
+#include "analog_panel.h"
 #include "custom_lcd_dialog.h"
 #include "lcd_view.h"
 #include "io_port_panel.h"
@@ -162,6 +164,9 @@ SimWindow::SimWindow(const SimDescription& description, SimStartup startup)
     if (const ShellPanel* p = shell_panel(desc_, ShellPanelKind::Keyboard))
         add_panel(p->kind, new KeyboardPanel(m, p->caption, this), &settings_.kbvisible,
                   &settings_.kbx, &settings_.kby);
+    if (const ShellPanel* p = shell_panel(desc_, ShellPanelKind::AnalogIn))
+        add_panel(p->kind, new AnalogPanel(m, p->caption, this), &settings_.ainvisible,
+                  &settings_.ainx, &settings_.ainy);
     check_menus();
 
     if (!start_.command_line.empty()) {
@@ -715,7 +720,10 @@ void SimWindow::mousePressEvent(QMouseEvent* e)
             w->startSystemMove();  // the module picture is the handle to move the window
         }
     } else if (e->button() == Qt::RightButton) {
-        popup_->popup(e->globalPosition().toPoint());
+        if (desc_.right_button_feeds_command_line)
+            sim_input_write(*module_, QCoreApplication::arguments().join(' ').toStdString());
+        else
+            popup_->popup(e->globalPosition().toPoint());
     }
 }
 

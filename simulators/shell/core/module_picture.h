@@ -33,9 +33,9 @@ struct ModulePicture {
 // analysed.
 ModulePicture module_picture_zolt436();
 
-// The front of a LOM436 family member or the LOM450-E (our own artwork: a board, a bezel and the
-// glass around a display area of the member's size scaled as its frame bands have it), not yet
-// analysed.
+// The front of a LOM436 family member, the LOM450-E or the LOM450K-E (our own artwork: a
+// board, a bezel and the glass around a display area of the module's size scaled as its frame
+// bands have it), not yet analysed.
 ModulePicture module_picture_lom436(SimModelId model);
 
 // Reads the marks; false when the picture has no usable display area (smaller than the

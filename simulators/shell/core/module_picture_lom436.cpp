@@ -1,8 +1,8 @@
-// The fronts of the LOM436 family's members and of the LOM450-E: a board with mounting holes and a
-// connector, a metal bezel and the glass border around the display area. Picture sizes, scales and
-// the display's place are those of the members' frame bands, so the window has each member's client
-// area (the LOM436-D: 329 x 229 with the display at 35, 40; the LOM450-E: 425 x 334 with the
-// display at 43, 46).
+// The fronts of the LOM436 family's members, the LOM450-E and the LOM450K-E: a board with
+// mounting holes and a connector, a metal bezel and the glass border around the display area.
+// Picture sizes, scales and the display's place are those of the modules' frame bands, so the
+// window has each module's client area (the LOM436-D: 329 x 229 with the display at 35, 40;
+// the LOM450-E: 425 x 334 with the display at 43, 46).
 #include <array>
 
 #include "simshellcore/module_painter.h"
@@ -31,7 +31,7 @@ struct Front {
     int scale;
 };
 
-constexpr std::array<Front, 7> FRONTS = {{
+constexpr std::array<Front, 8> FRONTS = {{
     {SIM_LOM436_D, 658, 458, 70, 80, 2},
     {SIM_LOM436_C, 672, 256, 98, 54, 2},
     {SIM_LOM422_C, 496, 380, 88, 110, 2},
@@ -39,6 +39,7 @@ constexpr std::array<Front, 7> FRONTS = {{
     {SIM_LOM416_C, 501, 351, 81, 93, 3},
     {SIM_LOM412_B, 516, 318, 78, 111, 3},
     {SIM_LOM450_E, 850, 668, 86, 92, 2},
+    {SIM_LOM450K_E, 860, 636, 148, 78, 2},
 }};
 
 }  // namespace

@@ -83,6 +83,9 @@ struct SimDescription {
     const char* open_filter;  // the Open dialog's filters, ";;" between them
     std::span<const LcdOverride> colour_overrides;
     const char* about;  // the About box's second line
+    // The right button feeds the program's own command line into the module's input (else it
+    // opens the popup menu).
+    bool right_button_feeds_command_line = false;
 };
 
 // The item of a command id, or null.

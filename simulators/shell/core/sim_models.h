@@ -12,3 +12,6 @@ const SimDescription& sim_desc_lom436(SimModelId id);
 
 // The LOM450-E: 320 x 240 with a blink plane, zoom 1 and 2, I/O port and keyboard panels.
 const SimDescription& sim_desc_lom450e();
+
+// The LOM450K-E: 320 x 240 in colour, with the I/O port, keyboard and analog-input panels.
+const SimDescription& sim_desc_lom450ke();

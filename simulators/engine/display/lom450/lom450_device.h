@@ -4,11 +4,18 @@
 //
 // Bound so far: the engine's commands and, on the LOM450-E, the area, pattern, line and pen,
 // blinking, clipboard, display on/off, port, backlight and beep commands with the view's
-// screen (lom450e_cmds.h); the other groups read their parameters and do nothing yet.
+// screen (lom450e_cmds.h); on the LOM450K-E the colour, palette, area, line, clipboard,
+// hardcopy, port and analog-macro commands with its screen and colours (lom450k_cmds.h);
+// the other groups read their parameters and do nothing yet.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "simdisplay/disp_state.h"
 #include "simengine/sim_device.h"
+
+struct ModelRow;
 
 // The devices (lom450_table.cpp, beside the command tables).
 extern const SimDevice SIM_DEVICE_LOM450E;
@@ -22,5 +29,7 @@ const uint8_t* lom450_builtin_patterns();
 void lom450e_init(SimModule& m);
 void lom450ke_init(SimModule& m);
 void lom450_power_on(SimModule& m);
+// The LOM450K-E's demonstration stream (lom450k_demo.cpp).
+std::vector<uint8_t> lom450k_demo_stream(const ModelRow& row);
 // Before memory programming the LOM450K-E switches its macro processes off.
 void lom450ke_program_prepare(SimModule& m);

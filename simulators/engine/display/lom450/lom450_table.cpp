@@ -298,6 +298,7 @@ const SimDevice SIM_DEVICE_LOM450KE = {
     .power_on = lom450k_power_on,
     .idle_events = lom450k_idle_events,
     .program_prepare = lom450ke_program_prepare,
+    .demo_stream = lom450k_demo_stream,
     .tick = lom450k_tick,
     .screen = lom450k_screen,
     .screen_colours = lom450k_screen_colours,

@@ -478,8 +478,8 @@ void lom450k_cmd_clip(SimModule& m)
             if (rec.height == 0)
                 break;
             const int x0 = sub == 'R' ? rec.x : p.x, y0 = sub == 'R' ? rec.y : p.y;
-            const DispRect t = disp_clip(
-                d, DispRect{x0, y0, x0 + rec.width - 1, y0 + int(rec.height) - 1});
+            const DispRect t =
+                disp_clip(d, DispRect{x0, y0, x0 + rec.width - 1, y0 + int(rec.height) - 1});
             for (int y = t.y1; y <= t.y2; ++y)
                 std::memcpy(d.mem.data() + size_t(y * row + t.x1),
                             rec.buffer.data() + size_t((y - y0) * row), size_t(t.x2 - t.x1 + 1));

@@ -3,9 +3,9 @@
 namespace {
 
 constexpr PaletteRgb DEFAULT_COLOURS[16] = {
-    {0, 0, 0},  {0, 0, 15},  {15, 0, 0}, {0, 15, 0},  {15, 0, 15}, {0, 15, 15},
-    {15, 15, 0}, {15, 15, 15}, {6, 6, 6},  {15, 8, 0}, {8, 0, 15},  {15, 0, 8},
-    {0, 15, 8},  {8, 15, 0},  {0, 8, 15}, {10, 10, 10},
+    {0, 0, 0},   {0, 0, 15},   {15, 0, 0}, {0, 15, 0},   {15, 0, 15}, {0, 15, 15},
+    {15, 15, 0}, {15, 15, 15}, {6, 6, 6},  {15, 8, 0},   {8, 0, 15},  {15, 0, 8},
+    {0, 15, 8},  {8, 15, 0},   {0, 8, 15}, {10, 10, 10},
 };
 
 constexpr int BANK = 16;
@@ -44,8 +44,7 @@ void palette_copy(const PaletteTable& src, int first, PaletteTable& dst, int to,
         dst[size_t((to + i) & 0xFF)] = src[size_t((first + i) & 0xFF)];
 }
 
-void palette_copy_inverted(const PaletteTable& src, int first, PaletteTable& dst, int to,
-                           int count)
+void palette_copy_inverted(const PaletteTable& src, int first, PaletteTable& dst, int to, int count)
 {
     for (int i = 0; i < count; ++i)
         dst[size_t((to + i) & 0xFF)] = inverted(src[size_t((first + i) & 0xFF)]);

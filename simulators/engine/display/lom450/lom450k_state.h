@@ -22,26 +22,26 @@ struct ColourPair {
 };
 
 struct Lom450kColours {
-    ColourPair display{7, 0};                   // 'FD': set and clear colour
+    ColourPair display{7, 0};                    // 'FD': set and clear colour
     ColourPair graphics{7, COLOUR_TRANSPARENT};  // 'FG': lines, points, pen rectangles
-    uint8_t box_frame = 7;                      // 'FO': frame, then the fill pair
+    uint8_t box_frame = 7;                       // 'FO': frame, then the fill pair
     ColourPair box_fill{7, 0};
     uint8_t bar_frame = 7;  // 'FB': frame, bar, background
     ColourPair bar{7, 0};
-    ColourPair terminal{7, 0};                 // 'FT'
-    ColourPair strings{7, 0};                  // 'FZ'
+    ColourPair terminal{7, 0};                              // 'FT'
+    ColourPair strings{7, 0};                               // 'FZ'
     std::array<uint8_t, 3> menu{7, COLOUR_TRANSPARENT, 7};  // 'FN'
-    ColourPair labels{7, COLOUR_TRANSPARENT};  // 'FA'
-    ColourPair pictures{7, 0};                 // 'FU'
-    std::array<uint8_t, 4> key_frames{7, 0, 7, 0};  // 'FE'
-    std::array<uint8_t, 4> frames{7, 0, 7, 0};      // 'FR'
-    std::array<ColourPair, 2> analog{};             // 'FV' per channel
+    ColourPair labels{7, COLOUR_TRANSPARENT};               // 'FA'
+    ColourPair pictures{7, 0};                              // 'FU'
+    std::array<uint8_t, 4> key_frames{7, 0, 7, 0};          // 'FE'
+    std::array<uint8_t, 4> frames{7, 0, 7, 0};              // 'FR'
+    std::array<ColourPair, 2> analog{};                     // 'FV' per channel
 };
 
 // Picture colour settings ('UA', 'UP', 'UT').
 struct PictColours {
-    uint8_t attribute = 0;   // bits 4-5 of every picture pixel
-    uint8_t page = 64;       // palette page of 4-bit pictures, as page x 64
+    uint8_t attribute = 0;     // bits 4-5 of every picture pixel
+    uint8_t page = 64;         // palette page of 4-bit pictures, as page x 64
     uint8_t transparency = 0;  // bit 0: the first pixel's colour is transparent
 };
 

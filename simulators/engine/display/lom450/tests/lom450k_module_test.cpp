@@ -34,9 +34,9 @@ DibImage screen(SimModule& m)
     const Display& d = m.display;
     static_cast<void>(dib_alloc(dib, d.geo.width, d.geo.height, 8, 256));
     for (uint32_t i = 0; i < 256; ++i)
-        dib_set_palette_entry(dib, i,
-                              BgrTriple{uint8_t(colours[i]), uint8_t(colours[i] >> 8),
-                                        uint8_t(colours[i] >> 16)});
+        dib_set_palette_entry(
+            dib, i,
+            BgrTriple{uint8_t(colours[i]), uint8_t(colours[i] >> 8), uint8_t(colours[i] >> 16)});
     for (int y = 0; y < d.geo.height; ++y)
         for (int x = 0; x < d.geo.width; ++x)
             dib_put_index(dib, x, y, d.mem[size_t(y * d.geo.width + x)]);
@@ -45,8 +45,8 @@ DibImage screen(SimModule& m)
 
 ::testing::AssertionResult matches(SimModule& m, const std::string& name)
 {
-    return dib_matches_golden(screen(m), std::string(DMS_TEST_DATA_DIR) + "/tests/golden/" +
-                                             name + ".png");
+    return dib_matches_golden(screen(m),
+                              std::string(DMS_TEST_DATA_DIR) + "/tests/golden/" + name + ".png");
 }
 
 struct KHarness : SimHarness {
@@ -68,7 +68,7 @@ Bytes colour_chart()
     for (int c = 0; c < 16; ++c)
         for (int a = 0; a < 4; ++a)
             b = cat({b, esc("RF", cat({rect(c * 20, a * 40, c * 20 + 19, a * 40 + 39),
-                                         {uint8_t(c | a << 4)}}))});
+                                       {uint8_t(c | a << 4)}}))});
     return cat({b, esc("FO", {3, 6, 1}), esc("RO", cat({rect(10, 170, 100, 230), {4}})),
                 esc("FG", {9, 0x40}), esc("GZ", {2, 2}),
                 esc("GD", cat({point(120, 170), point(300, 235)})),
@@ -120,10 +120,10 @@ TEST(Lom450kReplies, HardcopyIsAnEightBitBmpOfPaletteAAndTheRowsBottomUp)
               (std::vector<uint32_t>{u32(2), u32(10), u32(14), u32(18), u32(22), u32(26), u32(30),
                                      u32(34), u32(38), u32(42), u32(46)}));
     const uint8_t* pal = file.data() + 54;
-    EXPECT_EQ((Bytes{255, 255, 255, 0}), Bytes(pal + 4 * 7, pal + 4 * 8));    // colour 7
-    EXPECT_EQ((Bytes{102, 102, 102, 0}), Bytes(pal + 4 * 8, pal + 4 * 9));   // colour 8: 6 x 17
-    EXPECT_EQ((Bytes{136, 0, 255, 0}), Bytes(pal + 4 * 11, pal + 4 * 12));   // 15, 0, 8 as B G R
-    EXPECT_EQ((Bytes{0, 0, 0, 0}), Bytes(pal + 4 * 64, pal + 4 * 65));       // page 1
+    EXPECT_EQ((Bytes{255, 255, 255, 0}), Bytes(pal + 4 * 7, pal + 4 * 8));  // colour 7
+    EXPECT_EQ((Bytes{102, 102, 102, 0}), Bytes(pal + 4 * 8, pal + 4 * 9));  // colour 8: 6 x 17
+    EXPECT_EQ((Bytes{136, 0, 255, 0}), Bytes(pal + 4 * 11, pal + 4 * 12));  // 15, 0, 8 as B G R
+    EXPECT_EQ((Bytes{0, 0, 0, 0}), Bytes(pal + 4 * 64, pal + 4 * 65));      // page 1
     const uint8_t* rows = file.data() + 1078;
     EXPECT_EQ(0x08, rows[239 * 320]);      // top-left pixel in the last row
     EXPECT_EQ(0x31, rows[319]);            // bottom-right pixel in the first row

@@ -63,7 +63,7 @@ TEST(Palette, SettingAColourKeepsTheBlinkBankAndRebuildsPageZero)
         EXPECT_EQ(grey, p.a[size_t(i)]) << i;
     EXPECT_EQ(grey, p.b[1]);
     EXPECT_EQ((PaletteRgb{10, 10, 10}), p.b[33]);
-    EXPECT_EQ(BLACK, p.b[49]);  // the blink colour stays
+    EXPECT_EQ(BLACK, p.b[49]);        // the blink colour stays
     EXPECT_EQ(p.a[33], p.shown[33]);  // the screen shows A until the next phase change
 }
 

@@ -1,0 +1,9 @@
+// LOM450K-E: the simulator of the LOM450K-E display module (320 x 240 in colour, touch,
+// analog inputs).
+#include "simshell/sim_main.h"
+#include "simshellcore/sim_models.h"
+
+int main(int argc, char** argv)
+{
+    return sim_main(sim_desc_lom450ke(), argc, argv);
+}
