@@ -1,6 +1,7 @@
-// The menu items the LOM programs share: the File items after the resets, the View items of
-// the panels, and after the LCD variants the COM port and its rate, the touch beep and Help;
-// lom_menu_join puts a program's menu together from such parts.
+// The menu items the LOM programs share: the Reset submenu of the 320-pixel modules, the File
+// items after the resets, their two zooms, the View items of the panels, and after the LCD
+// variants the COM port and its rate, the touch beep and Help; lom_menu_join puts a program's
+// menu together from such parts.
 #pragma once
 
 #include <array>
@@ -8,6 +9,17 @@
 #include <span>
 
 #include "simshellcore/sim_description.h"
+
+inline constexpr ShellMenuItem LOM_MENU_RESETS[] = {
+    {"&File/&Reset", 110, "&PowerOn", "", ShellAction::Reset, 0, false},
+    {"&File/&Reset", 111, "&Hardware", "", ShellAction::Reset, 1, false},
+    {"&File/&Reset", 112, "&Watchdog", "", ShellAction::Reset, 2, false},
+};
+
+inline constexpr ShellMenuItem LOM_MENU_ZOOMS[] = {
+    {"&View", 210, "&Normal", "Ctrl+1", ShellAction::Zoom, 1, true},
+    {"&View", 211, "&Zoom", "Ctrl+2", ShellAction::Zoom, 2, true},
+};
 
 inline constexpr ShellMenuItem LOM_MENU_FILE[] = {
     {"&File", 130, "&Demo", "", ShellAction::Demo, 0, false},
@@ -26,7 +38,7 @@ inline constexpr ShellMenuItem LOM_MENU_PANELS[] = {
     {"&View", 0, "", "", ShellAction::Separator, 0, false},
 };
 
-inline constexpr ShellMenuItem LOM_MENU_TAIL[] = {
+inline constexpr ShellMenuItem LOM_MENU_LINK[] = {
     {"&Options/&COM", 310, "&None", "", ShellAction::Com, 0, true},
     {"&Options/&COM", 311, "COM&1", "", ShellAction::Com, 1, true},
     {"&Options/&COM", 312, "COM&2", "", ShellAction::Com, 2, true},
@@ -44,7 +56,13 @@ inline constexpr ShellMenuItem LOM_MENU_TAIL[] = {
     {"&Options/&Baudrate", 325, " 3&8400", "", ShellAction::Baud, 5, true},
     {"&Options/&Baudrate", 326, " 5&7600", "", ShellAction::Baud, 6, true},
     {"&Options/&Baudrate", 327, "11&5200", "", ShellAction::Baud, 7, true},
+};
+
+inline constexpr ShellMenuItem LOM_MENU_TOUCH_BEEP[] = {
     {"&Options", 330, "&Touch-Beep", "", ShellAction::TouchBeep, 0, true},
+};
+
+inline constexpr ShellMenuItem LOM_MENU_HELP[] = {
     {"&Help", 510, "&Overview", "Shift+F1", ShellAction::Help, 0, false},
     {"&Help", 520, "&About", "", ShellAction::About, 0, false},
 };

@@ -20,7 +20,8 @@ constexpr ShellMenuItem ZOOMS[] = {
 // The menu with a member's variant items between the View items and the options.
 template <size_t N> constexpr auto menu_with(const ShellMenuItem (&variants)[N])
 {
-    return lom_menu_join(RESET, LOM_MENU_FILE, ZOOMS, LOM_MENU_PANELS, variants, LOM_MENU_TAIL);
+    return lom_menu_join(RESET, LOM_MENU_FILE, ZOOMS, LOM_MENU_PANELS, variants, LOM_MENU_LINK,
+                         LOM_MENU_TOUCH_BEEP, LOM_MENU_HELP);
 }
 
 // LCD types: STN blue negative with a CFL or white LEDs, STN blue positive with yellow/green

@@ -7,15 +7,6 @@ namespace {
 
 using A = ShellAction;
 
-constexpr ShellMenuItem RESETS[] = {
-    {"&File/&Reset", 110, "&PowerOn", "", A::Reset, 0, false},
-    {"&File/&Reset", 111, "&Hardware", "", A::Reset, 1, false},
-    {"&File/&Reset", 112, "&Watchdog", "", A::Reset, 2, false},
-};
-constexpr ShellMenuItem ZOOMS[] = {
-    {"&View", 210, "&Normal", "Ctrl+1", A::Zoom, 1, true},
-    {"&View", 211, "&Zoom", "Ctrl+2", A::Zoom, 2, true},
-};
 constexpr ShellMenuItem VARIANT_ITEMS[] = {
     {"&View", 270, "LOM450-E&C", "", A::Variant, 0, true},
     {"&View", 271, "LOM450-EL&W", "", A::Variant, 1, true},
@@ -23,7 +14,8 @@ constexpr ShellMenuItem VARIANT_ITEMS[] = {
     {"&View", 273, "LOM450-Cus&tom", "", A::Variant, 3, true},
 };
 constexpr auto MENU =
-    lom_menu_join(RESETS, LOM_MENU_FILE, ZOOMS, LOM_MENU_PANELS, VARIANT_ITEMS, LOM_MENU_TAIL);
+    lom_menu_join(LOM_MENU_RESETS, LOM_MENU_FILE, LOM_MENU_ZOOMS, LOM_MENU_PANELS, VARIANT_ITEMS,
+                  LOM_MENU_LINK, LOM_MENU_TOUCH_BEEP, LOM_MENU_HELP);
 
 // STN blue negative with a CFL, FSTN positive with white LEDs, STN blue positive with
 // yellow/green LEDs, custom.

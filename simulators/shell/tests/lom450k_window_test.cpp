@@ -12,8 +12,8 @@
 #include "analog_panel.h"
 #include "eventually_qt.h"
 #include "lcd_view.h"
-#include "screen_keep.h"
 #include "shell_fixture.h"
+#include "shell_screens.h"
 #include "sim_window.h"
 #include "simengine/fw_thread.h"
 #include "simengine/sim_link.h"
@@ -96,17 +96,17 @@ TEST(Lom450kProgram, ColourWindowWithTheAnalogPanel)
     t.run(scene());
     EXPECT_EQ(QSize(430, 318), t.w->view().size());
     EXPECT_EQ(QString("QV LOM450K-E simulator"), t.w->windowTitle());
-    EXPECT_EQ(0xFF0000u, t.shown(45, 50));    // colour 2 at full light
-    EXPECT_EQ(0xFF0000u, t.shown(45, 120));   // its blinking bank, blinking stopped
-    EXPECT_EQ(0xAAAAAAu, t.shown(305, 50));   // colour 15
-    screen_keep(t.w->grab().toImage().convertToFormat(QImage::Format_RGB32), "lom450ke-zoom1");
+    EXPECT_EQ(0xFF0000u, t.shown(45, 50));   // colour 2 at full light
+    EXPECT_EQ(0xFF0000u, t.shown(45, 120));  // its blinking bank, blinking stopped
+    EXPECT_EQ(0xAAAAAAu, t.shown(305, 50));  // colour 15
+    shell_keep_and_compare(*t.w, "lom450ke-zoom1");
     t.w->menu_command(CMD_ANALOG_IN);
     auto* panel = dynamic_cast<AnalogPanel*>(t.w->panel(ShellPanelKind::AnalogIn));
     ASSERT_NE(nullptr, panel);
     EXPECT_TRUE(shell_pump_until([&] { return panel->isVisible(); }));
     panel->slider(0)->setValue(700);
     eventually_qt_settle();
-    screen_keep(panel->grab().toImage().convertToFormat(QImage::Format_RGB32), "lom450ke-analog");
+    shell_keep_and_compare(*panel, "lom450ke-analog");
 }
 
 TEST(Lom450kProgram, ScreenColoursFollowThePaletteAndTheBacklight)

@@ -123,8 +123,3 @@ void lom450_power_on(SimModule& m)
     std::lock_guard hold(m.display.mem_lock);
     disp_power_on(m.display);
 }
-
-void lom450ke_program_prepare(SimModule& m)
-{
-    m.processes_enabled = false;
-}

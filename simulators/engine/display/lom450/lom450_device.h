@@ -31,5 +31,3 @@ void lom450ke_init(SimModule& m);
 void lom450_power_on(SimModule& m);
 // The LOM450K-E's demonstration stream (lom450k_demo.cpp).
 std::vector<uint8_t> lom450k_demo_stream(const ModelRow& row);
-// Before memory programming the LOM450K-E switches its macro processes off.
-void lom450ke_program_prepare(SimModule& m);

@@ -145,3 +145,30 @@ void lom450_io_program_prepare(SimModule& m, Lom450Io& io)
     io.matrix_inputs = 0;
     m.ports.input_mask = 0xFF;
 }
+
+Lom450Io& lom450_io(SimModule& m)
+{
+    return static_cast<Lom450IoState&>(*m.device_state).io;
+}
+
+void lom450_port_lines(SimModule& m, uint8_t& outputs, uint8_t& inputs)
+{
+    const Lom450Io& io = lom450_io(m);
+    outputs = uint8_t(0xFF >> io.matrix_outputs);
+    inputs = uint8_t(0xFF >> io.matrix_inputs);
+}
+
+void lom450_panel_keyboard_size(SimModule& m, int& cols, int& rows)
+{
+    lom450_keyboard_size(lom450_io(m), cols, rows);
+}
+
+int lom450_panel_keyboard_label(SimModule& m, int key)
+{
+    return lom450_keyboard_label(lom450_io(m), key);
+}
+
+void lom450_panel_keyboard_press(SimModule& m, int key)
+{
+    lom450_keyboard_press(m, lom450_io(m), key);
+}

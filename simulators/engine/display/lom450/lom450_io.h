@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "simengine/sim_device.h"
+
 struct SimModule;
 
 struct Lom450Io {
@@ -21,6 +23,12 @@ struct Lom450Io {
     std::atomic<int> matrix_inputs{0};
     std::atomic<int> matrix_outputs{0};
 };
+
+// The state of either device begins with its I/O, so the panels' hooks below serve both.
+struct Lom450IoState : SimDeviceState {
+    Lom450Io io;
+};
+Lom450Io& lom450_io(SimModule& m);
 
 void lom450_io_power_on(SimModule& m, Lom450Io& io);
 // The input byte after inversion and the input mask (n AND 15 = 0), or bit (n - 1) AND 7 of it.
@@ -41,6 +49,13 @@ void lom450_keyboard_size(const Lom450Io& io, int& cols, int& rows);
 int lom450_keyboard_label(const Lom450Io& io, int key);
 // Button `key` of the panel (0: released) as the key number of the matrix (0 for none).
 void lom450_keyboard_press(SimModule& m, const Lom450Io& io, int key);
+
+// The panels' hooks of the device (SimDevice): the port lines the matrix keyboard leaves, and
+// the keyboard panel as above.
+void lom450_port_lines(SimModule& m, uint8_t& outputs, uint8_t& inputs);
+void lom450_panel_keyboard_size(SimModule& m, int& cols, int& rows);
+int lom450_panel_keyboard_label(SimModule& m, int key);
+void lom450_panel_keyboard_press(SimModule& m, int key);
 
 // Before memory programming: port scanning off, the matrix keyboard's input lines 0.
 void lom450_io_program_prepare(SimModule& m, Lom450Io& io);

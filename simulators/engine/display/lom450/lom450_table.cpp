@@ -92,8 +92,8 @@ constexpr CmdSub E_Y[] = {
     {'S', cmd_skip, "b"},
 };
 constexpr CmdSub K_Y[] = {
-    {'W', lom450k_cmd_port, "bb"}, {'R', cmd_skip, "b"},   {'A', cmd_skip, "b"},
-    {'I', cmd_skip, "b"},          {'M', cmd_skip, "bbb"}, {'L', lom450k_cmd_port, "b"},
+    {'W', lom450k_cmd_port, "bb"}, {'R', lom450k_cmd_port, "b"},   {'A', lom450k_cmd_port, "b"},
+    {'I', lom450k_cmd_port, "b"},  {'M', lom450k_cmd_port, "bbb"}, {'L', lom450k_cmd_port, "b"},
     {'S', lom450k_cmd_port, "b"},
 };
 constexpr CmdSub E_Z[] = {
@@ -161,9 +161,9 @@ constexpr CmdSub K_C[] = {
     {'K', lom450k_cmd_clip, "p"}, {'N', lom450k_cmd_clip, "b"}, {'P', lom450k_cmd_clip, "b"},
 };
 constexpr CmdSub K_D[] = {
-    {'L', lom450k_cmd_whole, ""},  {'S', lom450k_cmd_whole, ""}, {'I', lom450k_cmd_whole, ""},
-    {'A', lom450k_cmd_whole, ""},  {'E', lom450k_cmd_whole, ""}, {'F', lom450k_cmd_whole, "b"},
-    {'U', lom450k_cmd_whole, "b"},
+    {'L', lom450k_cmd_whole, ""},   {'S', lom450k_cmd_whole, ""}, {'I', lom450k_cmd_whole, ""},
+    {'A', lom450k_cmd_whole, ""},   {'E', lom450k_cmd_whole, ""}, {'F', lom450k_cmd_whole, "b"},
+    {'U', lom450e_cmd_update, "b"},
 };
 constexpr CmdSub K_F[] = {
     {'D', lom450k_cmd_colour, "bb"},   {'A', lom450k_cmd_colour, "bb"},
@@ -284,10 +284,10 @@ const SimDevice SIM_DEVICE_LOM450E = {
     .pointer_hand = sim_touch_pointer_hand,
     .screen = lom450e_screen,
     .blink_phase = lom450e_blink_phase,
-    .port_lines = lom450e_port_lines,
-    .keyboard_size = lom450e_keyboard_size,
-    .keyboard_label = lom450e_keyboard_label,
-    .keyboard_press = lom450e_keyboard_press,
+    .port_lines = lom450_port_lines,
+    .keyboard_size = lom450_panel_keyboard_size,
+    .keyboard_label = lom450_panel_keyboard_label,
+    .keyboard_press = lom450_panel_keyboard_press,
 };
 
 const SimDevice SIM_DEVICE_LOM450KE = {
@@ -297,9 +297,13 @@ const SimDevice SIM_DEVICE_LOM450KE = {
     .init = lom450ke_init,
     .power_on = lom450k_power_on,
     .idle_events = lom450k_idle_events,
-    .program_prepare = lom450ke_program_prepare,
+    .program_prepare = lom450k_program_prepare,
     .demo_stream = lom450k_demo_stream,
     .tick = lom450k_tick,
     .screen = lom450k_screen,
     .screen_colours = lom450k_screen_colours,
+    .port_lines = lom450_port_lines,
+    .keyboard_size = lom450_panel_keyboard_size,
+    .keyboard_label = lom450_panel_keyboard_label,
+    .keyboard_press = lom450_panel_keyboard_press,
 };

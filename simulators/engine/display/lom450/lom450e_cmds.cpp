@@ -111,28 +111,6 @@ void lom450e_program_prepare(SimModule& m)
     lom450_io_program_prepare(m, lom450e_state(m).io);
 }
 
-void lom450e_port_lines(SimModule& m, uint8_t& outputs, uint8_t& inputs)
-{
-    const Lom450Io& io = lom450e_state(m).io;
-    outputs = uint8_t(0xFF >> io.matrix_outputs);
-    inputs = uint8_t(0xFF >> io.matrix_inputs);
-}
-
-void lom450e_keyboard_size(SimModule& m, int& cols, int& rows)
-{
-    lom450_keyboard_size(lom450e_state(m).io, cols, rows);
-}
-
-int lom450e_keyboard_label(SimModule& m, int key)
-{
-    return lom450_keyboard_label(lom450e_state(m).io, key);
-}
-
-void lom450e_keyboard_press(SimModule& m, int key)
-{
-    lom450_keyboard_press(m, lom450e_state(m).io, key);
-}
-
 void lom450e_screen(SimModule& m, const DispRect& r, DispScreen& out)
 {
     sim_screen_planes(

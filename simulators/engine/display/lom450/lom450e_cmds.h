@@ -19,12 +19,11 @@
 
 struct SimModule;
 
-struct Lom450eState : SimDeviceState {
+struct Lom450eState : Lom450IoState {
     // Numbers of the patterns in the display's pattern records (0: none loaded).
     std::array<int, 3> patterns{};
-    int text_pattern = 0;  // 'ZM': the strings' pattern (0 none)
-    LomFrame frame;        // the frame loaded last
-    Lom450Io io;
+    int text_pattern = 0;     // 'ZM': the strings' pattern (0 none)
+    LomFrame frame;           // the frame loaded last
     int clip_buffer = 0;      // clipboard buffer of the clipboard commands ('CN')
     bool blink_data = false;  // the blink plane may hold set pixels
     // The view's backlight: 0, 1 or 2 ('YL' b AND 3; 3 keeps it). Read by the window.
@@ -39,10 +38,6 @@ void lom450e_power_on(SimModule& m);
 void lom450e_tick(SimModule& m);
 void lom450e_idle(SimModule& m);
 void lom450e_program_prepare(SimModule& m);
-void lom450e_port_lines(SimModule& m, uint8_t& outputs, uint8_t& inputs);
-void lom450e_keyboard_size(SimModule& m, int& cols, int& rows);
-int lom450e_keyboard_label(SimModule& m, int key);
-void lom450e_keyboard_press(SimModule& m, int key);
 void lom450e_screen(SimModule& m, const DispRect& r, DispScreen& out);
 int lom450e_blink_phase(SimModule& m);
 

@@ -147,14 +147,13 @@ void lom450k_init_state(SimModule& m)
 
 void lom450k_power_on(SimModule& m)
 {
-    sim_ports_power_on(m, 0);
     Lom450kState& s = lom450k_state(m);
     s.colours = Lom450kColours{};
     s.pict = PictColours{};
     s.area_pattern = 1;
     s.clip_buffer = 0;
     s.clip_palette_mode = 2;
-    s.auto_update = true;
+    lom450_io_power_on(m, s.io);
     s.analog_on = false;
     s.analog_compare = 0;
     s.backlight_state = 1;
@@ -301,7 +300,7 @@ void lom450k_cmd_colour(SimModule& m)
             DispGuard hold(d.mem_lock);
             palette_set(s.palette, i, r, g, b);
         }
-        if (s.auto_update)
+        if (d.auto_update)
             screen_refresh(m);
         break;
     }
@@ -313,7 +312,7 @@ void lom450k_cmd_whole(SimModule& m)
 {
     const uint8_t sub = m.current;
     Lom450kState& s = lom450k_state(m);
-    const uint8_t b = sub == 'F' || sub == 'U' ? sim_param_byte(m) : 0;
+    const uint8_t b = sub == 'F' ? sim_param_byte(m) : 0;
     switch (sub) {
     case 'A':
     case 'E': {
@@ -324,11 +323,6 @@ void lom450k_cmd_whole(SimModule& m)
         screen_refresh(m);
         return;
     }
-    case 'U':
-        s.auto_update = (b & 3) != 0 ? true : false;
-        if ((b & 3) != 0)
-            screen_refresh(m);
-        return;
     default: break;
     }
     DispCommand c(m);
@@ -488,7 +482,7 @@ void lom450k_cmd_clip(SimModule& m)
             const uint8_t mode = s.clip_palette_mode;
             if (mode == 1 || (mode == 2 && whole)) {
                 s.palette.a = s.clip_palette[size_t(k)];
-                if (mode == 1 || s.auto_update)
+                if (mode == 1 || d.auto_update)
                     palette_copy(s.palette.a, 0, s.palette.shown, 0, PALETTE_ENTRIES);
             }
             if (!whole)
@@ -508,8 +502,16 @@ void lom450k_cmd_port(SimModule& m)
 {
     const uint8_t sub = m.current;
     const uint8_t n = sim_param_byte(m);
+    const uint8_t b = sub == 'W' || sub == 'M' ? sim_param_byte(m) : 0;
+    if (sub == 'M')
+        sim_param_byte(m);  // read, no effect
+    Lom450Io& io = lom450k_state(m).io;
     switch (sub) {
-    case 'W': sim_port_write_bits(m, n, sim_param_byte(m)); break;
+    case 'W': lom450_port_write(m, io, n, b); break;
+    case 'M': lom450_matrix_define(m, io, n, b); break;
+    case 'R':
+    case 'A':
+    case 'I': lom450_port_command(m, io, sub, n); break;
     case 'L':
         if ((n & 3) != 3) {
             lom450k_state(m).backlight_state = n & 3;
@@ -556,12 +558,24 @@ void lom450k_cmd_analog(SimModule& m)
     }
 }
 
+void lom450k_program_prepare(SimModule& m)
+{
+    Lom450kState& s = lom450k_state(m);
+    lom450_io_program_prepare(m, s.io);
+    m.processes_enabled = false;
+    s.analog_on = false;
+}
+
 void lom450k_idle_events(SimModule& m)
 {
     Lom450kState& s = lom450k_state(m);
+    // Analog inputs only in a pass without an input change.
+    const uint8_t input = s.io.last_input;
+    lom450_io_idle(m, s.io);
+    const bool port_change = s.io.last_input != input;
     SimPorts& ports = m.ports;
     const uint8_t changed = ports.analog_changed;
-    if (!s.analog_on || changed == 0)
+    if (port_change || !s.analog_on || changed == 0)
         return;
     int raw[2];
     for (int ch = 0; ch < 2; ++ch) {

@@ -19,6 +19,8 @@ void lom450k_init_state(SimModule& m);
 void lom450k_power_on(SimModule& m);
 void lom450k_tick(SimModule& m);
 void lom450k_idle_events(SimModule& m);
+// Before memory programming: port scanning, matrix inputs, processes and analog inputs off.
+void lom450k_program_prepare(SimModule& m);
 void lom450k_screen(SimModule& m, const DispRect& r, DispScreen& out);
 void lom450k_screen_colours(SimModule& m, std::array<uint32_t, 256>& out);
 
@@ -36,6 +38,6 @@ void lom450k_cmd_area(SimModule& m);      // 'R'
 void lom450k_cmd_graphics(SimModule& m);  // 'G'
 void lom450k_cmd_bank(SimModule& m);      // 'Q'
 void lom450k_cmd_clip(SimModule& m);      // 'C'
-void lom450k_cmd_port(SimModule& m);      // 'Y' ('YW', 'YL', 'YS')
+void lom450k_cmd_port(SimModule& m);      // 'Y'
 void lom450k_cmd_picture(SimModule& m);   // 'U' ('UA', 'UP', 'UT', 'UH')
 void lom450k_cmd_analog(SimModule& m);    // 'V' ('VA'; the others read and drop)

@@ -1,4 +1,4 @@
-// What the LOM450K-E keeps beside its display: the palette, the colour settings of the
+// What the LOM450K-E keeps beside its display: its I/O, the palette, the colour settings of the
 // colour commands, the picture colour settings, the clipboard's palette copies, the analog
 // processing's state and the backlight the view shows.
 //
@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "simengine/sim_device.h"
+#include "simlom450/lom450_io.h"
 #include "simlom450/lom450k_palette.h"
 
 struct SimModule;
@@ -48,7 +49,7 @@ struct PictColours {
 // The backlight states of 'YL' and the brightness level (0..15) each shows.
 constexpr int LOM450K_LEVELS[3] = {0, 15, 7};
 
-struct Lom450kState : SimDeviceState {
+struct Lom450kState : Lom450IoState {
     Palette palette;  // under display.mem_lock
     Lom450kColours colours;
     PictColours pict;
@@ -56,8 +57,7 @@ struct Lom450kState : SimDeviceState {
     int clip_buffer = 0;
     uint8_t clip_palette_mode = 2;
     std::array<PaletteTable, 2> clip_palette{};
-    bool auto_update = true;  // 'DU': refresh after each drawing command
-    bool analog_on = false;   // 'VA'
+    bool analog_on = false;  // 'VA'
     uint8_t analog_compare = 0;
     std::atomic<int> backlight_state{1};  // 0, 1, 2 ('YL' b AND 3)
 };

@@ -50,7 +50,8 @@ DibImage screen(SimModule& m)
 }
 
 struct KHarness : SimHarness {
-    KHarness() : SimHarness(SIM_LOM450K_E) {}
+    // Started, with the power-on's input report (ESC 'P' 1) taken.
+    KHarness() : SimHarness(SIM_LOM450K_E) { replies(); }
     void ticks(int n)
     {
         for (int i = 0; i < n; ++i)
@@ -159,6 +160,7 @@ TEST(Lom450kAnalog, APanelValueReachesTheAnalogMacros)
         free = put_macro(h.m(), table, n, esc("SB", {1, n}), free);
     h.start();
     h.idle();
+    h.replies();  // the power-on's input report
     const Bytes pass = esc("=");
     // Analog inputs off: a slider move starts nothing.
     sim_analog_set(h.m(), 0, 300);
