@@ -15,6 +15,7 @@
 #include "keyboard_panel.h"
 #include "lcd_view.h"
 #include "shell_fixture.h"
+#include "shell_screens.h"
 #include "sim_window.h"
 #include "simengine/fw_thread.h"
 #include "simengine/sim_link.h"
@@ -72,26 +73,6 @@ std::string scene(const ModelRow& row)
            esc("BR", {1, w / 2, h / 2, w - 8, h - 8, 0, 9, 255}) + esc("B", {1, 6});
 }
 
-bool under_x()
-{
-    return shell_under_x();
-}
-
-void keep_and_compare(QWidget& widget, const QString& name)
-{
-    const QImage shot = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QString dir = QString(DMS_BIN_DIR) + "/../artefacts/screenshots";
-    QDir().mkpath(dir);
-    ASSERT_TRUE(shot.save(dir + "/" + name + (under_x() ? "" : "-offscreen") + ".png"));
-    if (!under_x())
-        return;
-    const QString golden = QString(DMS_TEST_DATA_DIR) + "/tests/golden/" + name + ".png";
-    const QImage want(golden);
-    ASSERT_FALSE(want.isNull()) << "no golden " << golden.toStdString() << " (the artefact is in "
-                                << dir.toStdString() << ")";
-    EXPECT_LT(screen_difference(shot, want), 0.01) << name.toStdString();
-}
-
 struct WindowCase {
     SimModelId id;
     QSize client;  // the view at zoom 1
@@ -112,7 +93,7 @@ TEST_P(Lom436Program, WindowAtZoomOne)
     const QImage screen = t.w->view().screen_image();
     EXPECT_EQ(screen.size(), QSize(row.width, row.height));
     QString name = QString(row.name).toLower().remove('-') + "-zoom1";
-    keep_and_compare(*t.w, name);
+    shell_keep_and_compare(*t.w, name);
     (void)colours;
 }
 
@@ -152,8 +133,8 @@ TEST(Lom436Panels, KeyboardAndPortsPlayTheModule)
     t.run(esc("YR", {0}) + esc("YW", {0, 0x81}));
     EXPECT_EQ(sim_output_take_all(t.m()), std::vector<uint8_t>{0x04});
     ASSERT_TRUE(shell_pump_until([&] { return ports->lit() == 0x81; }));
-    keep_and_compare(*ports, "lom436d-ioports");
-    keep_and_compare(*keys, "lom436d-keyboard");
+    shell_keep_and_compare(*ports, "lom436d-ioports");
+    shell_keep_and_compare(*keys, "lom436d-keyboard");
 }
 
 TEST(Lom436Panels, SmallMembersShowTheirLines)

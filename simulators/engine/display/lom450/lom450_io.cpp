@@ -172,3 +172,21 @@ void lom450_panel_keyboard_press(SimModule& m, int key)
 {
     lom450_keyboard_press(m, lom450_io(m), key);
 }
+
+bool lom450_cmd_io(SimModule& m)
+{
+    const uint8_t sub = m.current;
+    if (sub != 'W' && sub != 'M' && sub != 'R' && sub != 'A' && sub != 'I')
+        return false;
+    const uint8_t n = sim_param_byte(m);
+    const uint8_t b = sub == 'W' || sub == 'M' ? sim_param_byte(m) : 0;
+    if (sub == 'M')
+        sim_param_byte(m);  // read, no effect
+    Lom450Io& io = lom450_io(m);
+    switch (sub) {
+    case 'W': lom450_port_write(m, io, n, b); break;
+    case 'M': lom450_matrix_define(m, io, n, b); break;
+    default: lom450_port_command(m, io, sub, n); break;
+    }
+    return true;
+}

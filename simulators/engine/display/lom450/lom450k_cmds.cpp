@@ -500,18 +500,11 @@ void lom450k_cmd_clip(SimModule& m)
 
 void lom450k_cmd_port(SimModule& m)
 {
+    if (lom450_cmd_io(m))
+        return;
     const uint8_t sub = m.current;
     const uint8_t n = sim_param_byte(m);
-    const uint8_t b = sub == 'W' || sub == 'M' ? sim_param_byte(m) : 0;
-    if (sub == 'M')
-        sim_param_byte(m);  // read, no effect
-    Lom450Io& io = lom450k_state(m).io;
     switch (sub) {
-    case 'W': lom450_port_write(m, io, n, b); break;
-    case 'M': lom450_matrix_define(m, io, n, b); break;
-    case 'R':
-    case 'A':
-    case 'I': lom450_port_command(m, io, sub, n); break;
     case 'L':
         if ((n & 3) != 3) {
             lom450k_state(m).backlight_state = n & 3;
