@@ -186,7 +186,7 @@ TEST(Lom450eProgram, WindowPanelsAndBacklight)
           zero + esc("ZF", {3}) + esc("ZC") + w16(160) + w16(150) + "320 x 240 dots" + zero);
     EXPECT_EQ(t.w->windowTitle(), "QV LOM450-E simulator");
     EXPECT_EQ(t.w->view().size(), QSize(425, 334));
-    keep_and_compare(*t.w, "lom450e-zoom1");
+    shell_keep_and_compare(*t.w, "lom450e-zoom1");
     t.w->menu_command(211);
     eventually_qt_settle();
     EXPECT_EQ(t.w->view().size(), QSize(850, 668));
@@ -214,8 +214,8 @@ TEST(Lom450eProgram, WindowPanelsAndBacklight)
     EXPECT_EQ(sim_output_take_all(t.m()), (std::vector<uint8_t>{0x1B, 'P', 1, 0x02}));
     t.run(esc("YW", {0, 0x09}));
     ASSERT_TRUE(shell_pump_until([&] { return ports->lit() == 0x09; }));
-    keep_and_compare(*ports, "lom450e-ioports");
-    keep_and_compare(*keys, "lom450e-keyboard");
+    shell_keep_and_compare(*ports, "lom450e-ioports");
+    shell_keep_and_compare(*keys, "lom450e-keyboard");
 
     // 'YL' 0, 2, 1: off, half and full backlight each give the view other colours.
     const LcdColours full = t.w->view().colours();
