@@ -55,7 +55,7 @@ for ((k = 1; k <= runs; k++)); do
   start=$SECONDS
   list=$build/Testing/Temporary/LastTestsFailed.log
   rm -f "$list"
-  ctest --test-dir "$build" -j "$jobs" --timeout 300 "$@" >"$logs/run-$k.log" 2>&1
+  ctest --test-dir "$build" -j "$jobs" --timeout 300 --output-on-failure "$@" >"$logs/run-$k.log" 2>&1
   rc=$?
   n=0
   if [ $rc -ne 0 ] && [ ! -s "$list" ]; then

@@ -365,6 +365,7 @@ TEST(ProgWexo, FramesOfTheLinkBuild)
     PtyPair pty;
     PtyTempDir dir;
     PortConfig pc = link_on_pty(wexo_programmer().link, pty, dir);
+    pc.timing.ack_wait = 100;  // the module thread may be held off a loaded machine for a while
     ASSERT_TRUE(com_open(pc, 3, 115200)) << com_last_error(pc);
     FakeModule module(
         pty, ModuleScript().expect(hex("11 03 1B 5A 54 DD")).reply(hex("06")).expect_silence(200));

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "seriallink/com_link.h"
 #include "seriallink/proto_link.h"
+#include "eventually.h"
 #include "support/pty_link_test.h"
 
 using ::testing::IsEmpty;
@@ -68,6 +69,38 @@ protected:
     void SetUp() override { open_link(9600, PROTOCOL_RAW); }
 };
 
+// Stands in for the identification's fixed pause: it ends once `want` bytes wait on the line
+// (or the deadline passes), so a module thread held off a loaded machine does not look silent.
+class PauseUntilReplied {
+public:
+    PauseUntilReplied(PortConfig& pc, long want) : pc_(pc), want_(want)
+    {
+        source_ = {
+            .now_ms = &PauseUntilReplied::now, .sleep_ms = &PauseUntilReplied::pause, .ctx = this};
+        clock_set_source(&source_);
+    }
+    ~PauseUntilReplied() { clock_set_source(nullptr); }
+    PauseUntilReplied(const PauseUntilReplied&) = delete;
+    PauseUntilReplied& operator=(const PauseUntilReplied&) = delete;
+
+private:
+    static uint64_t now(void*)
+    {
+        using namespace std::chrono;
+        return uint64_t(
+            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    }
+    static void pause(void* ctx, uint32_t)
+    {
+        auto* self = static_cast<PauseUntilReplied*>(ctx);
+        eventually([&] { return com_waiting(self->pc_) >= self->want_; });
+    }
+
+    PortConfig& pc_;
+    long want_;
+    ClockSource source_{};
+};
+
 TEST_F(IdentifyLink, ModulesOfSeveralRowsAreRecognised)
 {
     std::vector<ModuleInfo> table = module_table({.first_rows = MODULE_GRYFON34_R + 1});
@@ -90,7 +123,13 @@ TEST_F(IdentifyLink, ModulesOfSeveralRowsAreRecognised)
             }
             FakeModule module(pty, script);
             ModuleIdent id;
-            EXPECT_EQ(identify_module(pc, id, 30), c.form) << c.reply;
+            if (protocol == PROTOCOL_RAW) {
+                PauseUntilReplied pause(pc, long(hex(c.reply).size()));
+                EXPECT_EQ(identify_module(pc, id, 30), c.form) << c.reply;
+            } else {
+                // The answer is fetched with its own request and waited for.
+                EXPECT_EQ(identify_module(pc, id, 30), c.form) << c.reply;
+            }
             int row = identify_row(table, id);
             EXPECT_EQ(row, c.row < int(table.size()) ? c.row : -1) << c.reply;
             EXPECT_THAT(module.finish(), IsEmpty()) << c.reply;

@@ -104,7 +104,10 @@ TEST(ProtoFaults, EveryPayloadOnceAndInOrderOrAReportedFailure)
     pc.handshake = 0;
     pc.protocol = PROTOCOL_SMALL;
     pc.retries = 6;
-    pc.timing = {10, 10, 10, 10, 10, 0, 0};  // 90..100 ms, far above the module's delays
+    // Waits of 500 ms: far above the module's own delays and above what a loaded machine
+    // holds its thread off for; an acknowledge later than the wait makes the host send a
+    // frame again that the module took (the protocol has no sequence numbers).
+    pc.timing = {50, 50, 50, 50, 50, 0, 0};
     ASSERT_TRUE(com_open(pc, 3, 115200)) << com_last_error(pc);
 
     ModuleLog log;

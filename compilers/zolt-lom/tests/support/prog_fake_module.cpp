@@ -10,11 +10,11 @@ ProgTiming prog_test_timing()
     t.probe_read = 40;  // 400 ms: a loaded machine's module answers within it
     t.answer_rest = 20;
     t.small_wait = 2;
-    t.size_read = 20;
+    t.size_read = 100;
     t.size_small_wait = 3;
     t.i2c_wait = 1;
     t.i2c_off_wait = 1;
-    t.protect_read = 20;
+    t.protect_read = 100;  // 1 s: a late read-back would look like a protected memory
     t.protect_small_wait = 3;
     t.protect_write_wait = 1;
     t.baud_wait = 1;
@@ -22,7 +22,7 @@ ProgTiming prog_test_timing()
     t.last_answer = 5;
     t.room_sleep_ms = 1;
     t.verify_pause_ms = 0;
-    t.verify_read = 20;
+    t.verify_read = 100;
     t.verify_fetch_asks = 50;
     t.identify_retries = 2;
     t.program_retries = 3;

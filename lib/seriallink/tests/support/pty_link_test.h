@@ -14,14 +14,16 @@ protected:
     PtyTempDir dir;
     PortConfig pc = link_on_pty(LinkSetup{}, pty, dir);
 
-    // Opens at baud with the given protocol; waits of 200 ms for acknowledges and 100 ms for
-    // replies keep the time-outs short but far above a loaded machine's delays.
+    // Opens at baud with the given protocol. Waits of 1 s for acknowledges and 500 ms for
+    // replies: a scripted module thread on a loaded machine (sanitizers, several times more
+    // threads than cores) can be held off the processor for a few hundred milliseconds, so
+    // shorter waits make answers that do come look missing.
     void open_link(int baud, int protocol)
     {
         pc.handshake = 0;
         pc.protocol = protocol;
         pc.cts_limit = 10;
-        pc.timing = {20, 10, 10, 10, 10, 0, 0};
+        pc.timing = {100, 50, 50, 50, 50, 0, 0};
         ASSERT_TRUE(com_open(pc, 3, baud)) << com_last_error(pc);
     }
     void TearDown() override

@@ -231,12 +231,16 @@ Bytes ModuleSide::read_burst(int ms, int quiet_ms)
 
 void ModuleSide::write(const Bytes& bytes)
 {
+    // The limit is on a host that stops reading, not on the whole write: a large reply can
+    // take a loaded machine many seconds to read.
+    const auto STALL = std::chrono::seconds(10);
     size_t done = 0;
-    auto end = Clock::now() + std::chrono::seconds(2);
+    auto end = Clock::now() + STALL;
     while (done < bytes.size() && pty_.master_open() && !stopped()) {
         ssize_t put = ::write(pty_.master_fd(), bytes.data() + done, bytes.size() - done);
         if (put > 0) {
             done += size_t(put);
+            end = Clock::now() + STALL;
             continue;
         }
         if (ms_left(end) == 0) {

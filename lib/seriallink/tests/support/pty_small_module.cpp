@@ -255,12 +255,15 @@ void SmallModule::take(const uint8_t* bytes, size_t n, Bytes& out)
 
 void SmallModule::write_out(const Bytes& bytes)
 {
+    // A host that stops reading for this long is stuck; a slow one still makes progress.
+    const auto STALL = std::chrono::seconds(10);
     size_t done = 0;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto end = std::chrono::steady_clock::now() + STALL;
     while (done < bytes.size()) {
         ssize_t put = ::write(pty_.master_fd(), bytes.data() + done, bytes.size() - done);
         if (put > 0) {
             done += size_t(put);
+            end = std::chrono::steady_clock::now() + STALL;
             continue;
         }
         {
