@@ -153,6 +153,9 @@ struct CompilerProfile {
 
     // Fonts: the slots are 1 .. font_slots - 1; the size line of a FONT starts with this.
     const char* font_indent = "              ";
+    // Each stored font record starts on a multiple of this (the fill stays 0xFF and counts
+    // as the font's bytes).
+    int32_t resource_align = 1;
 
     // The expression dialect (expr_build.h); every compiler names its own (required).
     const ExprBuild* expr_build = nullptr;

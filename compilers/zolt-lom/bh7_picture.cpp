@@ -8,7 +8,7 @@
 #include "imaging/bh7_command.h"
 #include "imaging/bh7_format.h"
 #include "imaging/byteio.h"
-#include "zolt-lom/picture_file.h"
+#include "frontend/picture_file.h"
 
 namespace {
 

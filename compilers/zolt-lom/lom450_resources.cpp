@@ -12,7 +12,7 @@
 #include "zolt-lom/bh7_picture.h"
 #include "zolt-lom/lom450_outputs.h"
 #include "zolt-lom/picture_file.h"
-#include "zolt-lom/zolt_fonts.h"
+#include "frontend/font_record.h"
 
 namespace {
 

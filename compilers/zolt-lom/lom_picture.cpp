@@ -8,7 +8,7 @@
 #include "frontend/source_names.h"
 #include "imaging/bmp.h"
 #include "imaging/byteio.h"
-#include "zolt-lom/picture_file.h"
+#include "frontend/picture_file.h"
 #include "zolt-lom/lom_resources.h"
 #include "zolt-lom/zolt_picture.h"
 

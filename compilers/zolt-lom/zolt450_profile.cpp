@@ -17,7 +17,7 @@
 #include "zolt-lom/zolt450_outputs.h"
 #include "zolt-lom/zolt450_pictures.h"
 #include "zolt-lom/zolt450_prog.h"
-#include "zolt-lom/zolt_fonts.h"
+#include "frontend/font_keywords.h"
 
 namespace {
 

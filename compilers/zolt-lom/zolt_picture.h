@@ -44,11 +44,6 @@ constexpr size_t ZOLT_PICTURE_FILE_LIMIT = 64000;
 bool zolt_import_picture(CompileContext& ctx, const std::string& path, size_t room,
                          ZoltPicture& out);
 
-// A 1-bit BMP file (whole, as read) as a monochrome picture: the darker palette entry is ink
-// (entry 0 when both are equally bright). Sides must be 1..255. False when the file is no
-// readable 1-bit BMP of that size (target then empty).
-bool zolt_bmp1_to_blh(std::span<const uint8_t> file, std::vector<uint8_t>& target);
-
 // The export file of a picture file: its extension replaced by ".blg" (appended when the
 // file name has none).
 std::string zolt_blg_export_name(const std::string& path);

@@ -11,12 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frontend/blh_picture.h"
 #include "frontend/report.h"
 #include "imaging/blg_format.h"
 #include "imaging/bmp.h"
 #include "imaging/depth.h"
 #include "imaging/modbmp_mono.h"
-#include "zolt-lom/picture_file.h"
+#include "frontend/picture_file.h"
 #include "zolt-lom/zolt_rows.h"
 
 namespace {
@@ -110,7 +111,7 @@ int ready_made(CompileContext& ctx, const Target& t, std::span<const uint8_t> da
     } else if (length >= BLH_HEADER && data[0] != 0 && data[1] != 0) {
         width = data[0];
         height = data[1];
-        if (length != modbmp_row_bytes(width) * size_t(height) + BLH_HEADER)
+        if (!blh_is_ready(data))
             return 0;
     } else {
         return 0;
@@ -153,7 +154,7 @@ bool monochrome_bmp(CompileContext& ctx, const Target& t, std::span<const uint8_
     const size_t stored = modbmp_row_bytes(width) * size_t(height) + BLH_HEADER;
     if (!room_for(ctx, stored, room))
         return false;
-    if (!zolt_bmp1_to_blh(data, out.bytes)) {
+    if (!blh_from_bmp1(data, out.bytes)) {
         report_error(ctx, LENGTH_MSG);
         return false;
     }
@@ -208,28 +209,6 @@ std::string zolt_blg_export_name(const std::string& path)
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return path + ".blg";
     return path.substr(0, dot) + ".blg";
-}
-
-bool zolt_bmp1_to_blh(std::span<const uint8_t> file, std::vector<uint8_t>& target)
-{
-    target.clear();
-    DibImage dib;
-    if (!bmp_decode(file, dib, BmpReadOptions{}, nullptr) || dib.bpp() != 1 ||
-        !modbmp_mono_fits(dib))
-        return false;
-    // The reader keeps entry 0 at least as bright as entry 1; of two equally bright entries
-    // entry 0 is ink.
-    auto brightness = [&dib](uint32_t i) {
-        const BgrTriple c = dib_palette_entry(dib, i);
-        return int(c.r) + int(c.g) + int(c.b);
-    };
-    const int ink = brightness(1) < brightness(0) ? 1 : 0;
-    const int32_t width = dib.width(), height = dib.height();
-    target.assign(modbmp_row_bytes(width) * size_t(height) + BLH_HEADER, 0);
-    target[0] = uint8_t(width);
-    target[1] = uint8_t(height);
-    modbmp_pack_rows_ink(dib, ink, false, target.data() + BLH_HEADER);
-    return true;
 }
 
 bool zolt_import_picture(CompileContext& ctx, const std::string& path, size_t room,

@@ -4,6 +4,7 @@
 #include "frontend/compile_driver.h"
 #include "frontend/enc_bytes.h"
 #include "frontend/flash_image.h"
+#include "frontend/picture_file.h"
 #include "frontend/report.h"
 #include "frontend/source_names.h"
 #include "zolt-lom/zolt_picture.h"
@@ -79,28 +80,11 @@ void zolt_picture_stored(CompileContext& ctx, const ZoltPicture& pic)
 
 void zolt_picture_keyword(CompileContext& ctx, const KeywordEntry&)
 {
-    if (ctx.module_row < 0) {
-        report_error(ctx, ctx.profile.no_module_msg);
-        return;
-    }
-    source_skip_word(ctx);
-    if (!ctx.at_end())
-        ++ctx.cursor;
-    std::vector<uint8_t> numbers;
-    if (parse_byte_list(ctx, numbers, ctx.profile.enc_dialect.list_limit) == 0) {
-        report_error(ctx, "No Picturenumber !");
-        return;
-    }
-    const int number = numbers[0];
-    int32_t& slot = ctx.image.picture_table[size_t(number)];
-    if (slot != FLASH_UNSET) {
-        report_error(ctx, text_format("Button/Picturenumber %d already exists !", number));
-        return;
-    }
+    int number = 0;
     std::string path;
-    if (!source_file_name(ctx, path))
+    if (!picture_line_start(ctx, number, path))
         return;
-    report_output(ctx, text_format("Import Picture-File <%s>\r\n", path.c_str()), REPORT_ALL);
+    int32_t& slot = ctx.image.picture_table[size_t(number)];
     ZoltPicture picture;
     if (!zolt_import_picture(ctx, path, flash_room(ctx.image), picture))
         return;

@@ -14,7 +14,7 @@
 #include "frontend/module_line.h"
 #include "zolt-lom/zolt_commands.h"
 #include "zolt-lom/lom_dialects.h"
-#include "zolt-lom/zolt_fonts.h"
+#include "frontend/font_keywords.h"
 #include "zolt-lom/zolt_outputs.h"
 #include "zolt-lom/zolt_picture.h"
 #include "zolt-lom/zolt_prog.h"

@@ -8,6 +8,7 @@
 #include "zolttft-wexo/tft_rows.h"
 #include "frontend/compile_context.h"
 #include "frontend/enc_command.h"
+#include "frontend/font_keywords.h"
 #include "frontend/handoff_sim.h"
 #include "frontend/keyword_handlers.h"
 #include "frontend/macro_directory.h"
@@ -16,6 +17,7 @@
 #include "zolttft-wexo/tft_dialects.h"
 #include "zolttft-wexo/wexo_commands.h"
 #include "zolttft-wexo/wexo_outputs.h"
+#include "zolttft-wexo/wexo_pictures.h"
 #include "zolttft-wexo/wexo_prog.h"
 #include "zolttft-wexo/wexo_resources.h"
 
@@ -32,13 +34,6 @@ KeywordEntry value(const char* word, int len, KeywordTarget target, int32_t lo, 
 KeywordEntry any_value(const char* word, int len, KeywordTarget target)
 {
     return value(word, len, target, INT32_MIN, INT32_MAX, nullptr);
-}
-
-// A resource directive whose stage this compiler does not build yet: it closes the open
-// macro and reports "Unknown Command !".
-KeywordEntry resource(const char* word, int len)
-{
-    return kw_row(word, len, nullptr, true);
 }
 
 KeywordEntry whole(const char* word, KeywordHandler handler)
@@ -59,9 +54,9 @@ const std::array<KeywordEntry, 32> WEXO_KEYWORDS = {
         "EXPORTWINFONT", 13, [](CompileContext& c) { return &c.settings.export_winfont; }, 0, 1,
         "wrong parameter (allowed 0 or 1) !"),
     any_value("LOGFONTWIDTH", 7, [](CompileContext& c) { return &c.settings.logfont_width; }),
-    resource("WINFONT", 7),
-    resource("FONT", 4),
-    resource("PICTURE", 4),
+    kw_row("WINFONT", 7, kw_winfont, true),
+    kw_row("FONT", 4, kw_font, true),
+    kw_row("PICTURE", 4, wexo_picture_keyword, true),
     kw_row("INCLUDE", 4, kw_include),
     value(
         "CODETABLE", 9, [](CompileContext& c) { return &c.settings.code_table; }, 0, 255,
@@ -122,6 +117,7 @@ CompilerProfile make_profile()
     p.image_reserve = 2;
     p.font_slots = 16;
     p.picture_slots = 256;
+    p.resource_align = 4;
     p.macro_entries = WEXO_MACRO_ENTRIES;
     p.overflow_msg = "EEPROM memory overflow !";
     p.commands = wexo_commands();

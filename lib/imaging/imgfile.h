@@ -16,6 +16,7 @@
 #include <string>
 
 #include "imaging/dib.h"
+#include "imaging/font_text.h"
 #include "imaging/palette.h"
 
 // How the readers read: the caller's threshold and gamma switch, its limits, and the rules
@@ -29,6 +30,7 @@ struct ImgfileReadOptions {
     KeySearch key_search = KeySearch::Standard;  // PNG pictures' free key colour
     bool tga_min_palette = true;  // 8-bit Targa pictures reduced to the colours they use
     ImgLimits limits;             // the largest picture taken (TOO_LARGE beyond it)
+    FxtReport fxt_report;         // gets every error of a font text (with the file's name)
 };
 
 // The picture editor's loader's options on top of the readers'.

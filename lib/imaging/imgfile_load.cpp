@@ -66,8 +66,8 @@ constexpr Reader FRAME_SECOND[] = {
 };
 
 // Runs one reader on the file's bytes into the list (slot 1 for single pictures).
-ImgStatus run_reader(Format format, std::span<const uint8_t> file, ImageList& list, int mirror,
-                     const ImgfileReadOptions& options)
+ImgStatus run_reader(Format format, std::span<const uint8_t> file, const std::string& name,
+                     ImageList& list, int mirror, const ImgfileReadOptions& options)
 {
     DibImage& slot = list.images[1];
     switch (format) {
@@ -117,7 +117,7 @@ ImgStatus run_reader(Format format, std::span<const uint8_t> file, ImageList& li
             return {ImgError::NO_PICTURE, "the file holds no picture"};
         return {};
     }
-    case Format::Fxt: return fxt_read_bytes(list, file, "");
+    case Format::Fxt: return fxt_read_bytes(list, file, name, options.fxt_report);
     case Format::G16: return g16_read_bytes(list, file, G16ReadOptions{.limits = options.limits});
     }
     return ImgError::FILE_TYPE;
@@ -160,7 +160,7 @@ ImgStatus load_by_tables(ImageList& list, std::span<const uint8_t> file, const s
     const Reader* first = find(tables.first, extension);
     const Reader* second = first ? nullptr : find(tables.second, extension);
     ImgStatus result =
-        run_reader(first ? first->format : second->format, file, list, mirror, options);
+        run_reader(first ? first->format : second->format, file, name, list, mirror, options);
     if (!result) {
         imglist_free(list);
         return result;

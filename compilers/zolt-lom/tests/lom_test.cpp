@@ -111,24 +111,6 @@ TEST(LomCommands, SendBytesFromFileInPiecesOf256)
     EXPECT_EQ(hex, first + " " + rest);
 }
 
-// A 1-bit BMP of the given dots ('#' ink), black ink on white, or with the colour table turned
-// around (entry 0 black, the bits inverted): the same picture.
-std::string bmp_of(const std::vector<std::string>& rows, bool black_first = false)
-{
-    DibImage dib;
-    EXPECT_TRUE(dib_create(dib, int32_t(rows[0].size()), int32_t(rows.size()), 1, nullptr));
-    for (size_t y = 0; y < rows.size(); ++y)
-        for (size_t x = 0; x < rows[y].size(); ++x)
-            dib_put_index(dib, int32_t(x), int32_t(y), (rows[y][x] == '#') != black_first);
-    if (black_first) {
-        dib_set_palette_entry(dib, 0, BgrTriple{0, 0, 0});
-        dib_set_palette_entry(dib, 1, BgrTriple{255, 255, 255});
-    }
-    std::vector<uint8_t> file;
-    EXPECT_TRUE(bmp_encode(dib, file));
-    return std::string(file.begin(), file.end());
-}
-
 // The stored record of PICTURE 1 on a module row, or the first error.
 std::string picture_of(const std::string& module, const std::string& file)
 {
@@ -159,16 +141,16 @@ TEST(LomPictures, RecordsInTheRowsByteOrder)
         {"LOM422-C", "0A 09 FF 03 01 00 01 00 01 00 01 00 01 00 01 00 01 00 01 02"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(picture_of(c.module, bmp_of(rows)), c.record) << c.module;
-        EXPECT_EQ(picture_of(c.module, bmp_of(rows, true)), c.record) << c.module << " turned";
+        EXPECT_EQ(picture_of(c.module, golden_bmp1(rows)), c.record) << c.module;
+        EXPECT_EQ(picture_of(c.module, golden_bmp1(rows, true)), c.record) << c.module << " turned";
     }
 }
 
 TEST(LomPictures, RefusedFiles)
 {
-    const std::string wide = bmp_of(std::vector<std::string>(64, std::string(129, '.')));
+    const std::string wide = golden_bmp1(std::vector<std::string>(64, std::string(129, '.')));
     EXPECT_EQ(picture_of("RY418-CQN", wide), "error: The Picture is to big (max. 128x64 dots) !");
-    std::string damaged = bmp_of({"#."});
+    std::string damaged = golden_bmp1({"#."});
     damaged[2] ^= 1;  // the size field no longer agrees with the file
     EXPECT_EQ(picture_of("LOM436-D", damaged),
               "error: This is not a monochrome Windows Bitmap file !");

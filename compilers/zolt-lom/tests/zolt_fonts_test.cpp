@@ -18,7 +18,7 @@
 #include "imaging/g16_block.h"
 #include "imaging/winfont.h"
 #include "platform/clock.h"
-#include "zolt-lom/zolt_fonts.h"
+#include "frontend/font_keywords.h"
 #include "zolt-lom/zolt_profile.h"
 
 namespace {
@@ -50,22 +50,6 @@ FontRun compile(const std::string& source, const std::map<std::string, std::stri
     return run;
 }
 
-// A font text of codes first..last, every glyph width x height with a diagonal of ink.
-std::string font_text(int first, int last, int width, int height)
-{
-    std::string t = "; test font\n\n";
-    for (int c = first; c <= last; ++c) {
-        t += std::to_string(c) + "\n";
-        for (int y = 0; y < height; ++y) {
-            std::string row(size_t(width), '.');
-            row[size_t(y % width)] = '#';
-            t += row + "\n";
-        }
-        t += "\n";
-    }
-    return t;
-}
-
 const uint8_t* font_at(const FontRun& run, int n)
 {
     const int32_t at = run.ctx->image.font_table[size_t(n)];
@@ -74,9 +58,9 @@ const uint8_t* font_at(const FontRun& run, int n)
 
 TEST(ZoltFonts, FontTextBecomesTheRecord)
 {
-    FontRun run =
-        compile("ZOLT418-C\nLOGFONTWIDTH 8\nFONT 3 <f.fxt>\nFONT 4 <g.fxt>\n",
-                {{"f.fxt", font_text(32, 127, 8, 16)}, {"g.fxt", font_text(65, 66, 9, 4)}});
+    FontRun run = compile(
+        "ZOLT418-C\nLOGFONTWIDTH 8\nFONT 3 <f.fxt>\nFONT 4 <g.fxt>\n",
+        {{"f.fxt", golden_font_text(32, 127, 8, 16)}, {"g.fxt", golden_font_text(65, 66, 9, 4)}});
     ASSERT_EQ(run.exit, 0) << run.log;
     const uint8_t* r = font_at(run, 3);
     ASSERT_NE(r, nullptr);
@@ -115,7 +99,7 @@ TEST(ZoltFonts, FontKeywordErrors)
         std::map<std::string, std::string> files;
         const char* message;
     };
-    const std::string ok = font_text(65, 66, 4, 4);
+    const std::string ok = golden_font_text(65, 66, 4, 4);
     std::string big;  // 65536 bytes of glyph data: 256 glyphs of 16 x 128 dots
     {
         std::string rows;
@@ -153,7 +137,8 @@ TEST(ZoltFonts, FontKeywordErrors)
 
 TEST(ZoltFonts, ReadyRecordsAreCopied)
 {
-    FontRun first = compile("ZOLT418-C\nFONT 2 <f.fxt>\n", {{"f.fxt", font_text(48, 57, 6, 8)}});
+    FontRun first =
+        compile("ZOLT418-C\nFONT 2 <f.fxt>\n", {{"f.fxt", golden_font_text(48, 57, 6, 8)}});
     ASSERT_EQ(first.exit, 0);
     const uint8_t* r = font_at(first, 2);
     const size_t length = 16 + 3 * 10 + 10 * 8;
@@ -164,7 +149,7 @@ TEST(ZoltFonts, ReadyRecordsAreCopied)
     // STRING_W reads the stored font: "12" is two glyphs of 6 dots.
     FontRun measured =
         compile("ZOLT418-C\nFONT 2 <f.fxt>\n!T!='12'\nMACRO 1\n#ZL STRING_W(!T!,0,2),0,'x'\n",
-                {{"f.fxt", font_text(48, 57, 6, 8)}});
+                {{"f.fxt", golden_font_text(48, 57, 6, 8)}});
     ASSERT_EQ(measured.exit, 0) << measured.log;
     const std::vector<uint8_t> want = {0x1B, 'Z', 'L', 12, 0, 'x', 0};
     const auto& bytes = measured.ctx->image.bytes;

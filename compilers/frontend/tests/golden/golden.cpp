@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "frontend/compile_driver.h"
 #include "frontend/host_io.h"
+#include "imaging/bmp.h"
 
 namespace fs = std::filesystem;
 
@@ -274,4 +275,35 @@ std::string golden_hex(const std::string& bytes)
     if (!out.empty())
         out.pop_back();
     return out;
+}
+
+std::string golden_bmp1(const std::vector<std::string>& rows, bool black_first)
+{
+    DibImage dib;
+    EXPECT_TRUE(dib_create(dib, int32_t(rows[0].size()), int32_t(rows.size()), 1, nullptr));
+    for (size_t y = 0; y < rows.size(); ++y)
+        for (size_t x = 0; x < rows[y].size(); ++x)
+            dib_put_index(dib, int32_t(x), int32_t(y), (rows[y][x] == '#') != black_first);
+    if (black_first) {
+        dib_set_palette_entry(dib, 0, BgrTriple{0, 0, 0});
+        dib_set_palette_entry(dib, 1, BgrTriple{255, 255, 255});
+    }
+    std::vector<uint8_t> file;
+    EXPECT_TRUE(bmp_encode(dib, file));
+    return std::string(file.begin(), file.end());
+}
+
+std::string golden_font_text(int first, int last, int width, int height)
+{
+    std::string t = "; test font\n\n";
+    for (int c = first; c <= last; ++c) {
+        t += std::to_string(c) + "\n";
+        for (int y = 0; y < height; ++y) {
+            std::string row(size_t(width), '.');
+            row[size_t(y % width)] = '#';
+            t += row + "\n";
+        }
+        t += "\n";
+    }
+    return t;
 }

@@ -81,3 +81,10 @@ CompileRun golden_compile(const CompilerProfile& profile, const std::string& sou
 
 // The bytes as upper-case hex pairs separated by blanks ("1B 41 01").
 std::string golden_hex(const std::string& bytes);
+
+// A 1-bit BMP of the given dots ('#' ink), black ink on white, or with the colour table turned
+// around (entry 0 black, the bits inverted): the same picture.
+std::string golden_bmp1(const std::vector<std::string>& rows, bool black_first = false);
+
+// A font text of the codes first..last, every glyph width x height with a diagonal of ink.
+std::string golden_font_text(int first, int last, int width, int height);

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "imaging/byteio.h"
-#include "zolt-lom/zolt_fonts.h"
+#include "frontend/font_keywords.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,5 +1,5 @@
-// Fonts of the Zolt compiler: FONT (a ready FH7 record or a font text), WINFONT (a system
-// font rendered at a pixel height) and the width list.
+// The FH7 font record the EEPROM modules draw texts with, built from a font text or from a
+// 1-bit glyph block, and checked when a ready record is taken.
 //
 // FH7 record (multi-byte fields little-endian):
 //   header (16 bytes)  0..2 'F' 'H' '7'; 3 monospaced; 4 first code; 5 last code; 6 width
@@ -14,9 +14,10 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "frontend/compiler_profile.h"
+#include "frontend/compile_context.h"
 #include "imaging/modbmp_block.h"
 
 struct FontRecordInfo {
@@ -52,10 +53,12 @@ bool build_font_record(const EncodedBlock& block, FontRecordInfo& record);
 // it. False when anything does not fit.
 bool font_record_check(std::span<const uint8_t> bytes, FontRecordInfo& info);
 
+// The record of a font text read from path. Every error of the text is a located error of
+// the compile (file and line); the font's own errors ("no valid Character defined !", the
+// size limits) are reported at the source line. False after an error.
+bool font_record_from_text(CompileContext& ctx, const std::string& path, std::string_view text,
+                           FontRecordInfo& record, const FontLoadTexts& texts = {});
+
 // The width-list lines ("             width:" and an entry per code with a glyph, a new line
 // after every per_line entries when per_line is above 0).
 std::string font_width_list(const FontRecordInfo& record, int32_t per_line);
-
-// The keyword handlers.
-void kw_font(CompileContext& ctx, const KeywordEntry& entry);
-void kw_winfont(CompileContext& ctx, const KeywordEntry& entry);

@@ -13,3 +13,8 @@
 // reported error.
 bool picture_file_read(CompileContext& ctx, const std::string& path, size_t limit,
                        std::vector<uint8_t>& data);
+
+// A PICTURE line up to its first file (a model chosen before it): the number (the first of a byte
+// list; none: "No Picturenumber !"), a free picture slot for it ("Button/Picturenumber %d already
+// exists !"), the file name (completed) and the import line. False after an error.
+bool picture_line_start(CompileContext& ctx, int& number, std::string& path);
