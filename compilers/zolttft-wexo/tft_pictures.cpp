@@ -15,6 +15,7 @@
 #include "imaging/imglist_ops.h"
 #include "imaging/palette.h"
 #include "zolttft-wexo/tft_picture_prep.h"
+#include "zolttft-wexo/tft_lookups.h"
 #include "zolttft-wexo/tft_resources.h"
 
 namespace {
@@ -58,6 +59,9 @@ bool load_pictures(CompileContext& ctx, const std::string& path, ImageList& list
     ImgfileReadOptions options;
     options.alpha_threshold = ctx.settings.alpha_threshold;
     options.gamma = ctx.settings.gamma;
+    options.fxt_report = [&ctx](const std::string& message, const std::string& file, int line) {
+        report_error_location(ctx, message, file, line);
+    };
     return read_file_bytes(ctx, path, data) && imgfile_load_bytes(list, data, path, 0, options) &&
            list.count > 0;
 }
@@ -520,6 +524,20 @@ public:
         return get_le16(image.second.data() + field);
     }
 
+    const ExprFont* font(int32_t number, int32_t page) override
+    {
+        return tft_font_from_block(tft_resource_lookup(ctx_, TFT_RES_FONTS, number, page), font_)
+                   ? &font_
+                   : nullptr;
+    }
+
+    std::string string_resource(int32_t number, int32_t page) override
+    {
+        const std::span<const uint8_t> bytes =
+            tft_resource_lookup(ctx_, TFT_RES_STRINGS, number, page);
+        return std::string(bytes.begin(), std::find(bytes.begin(), bytes.end(), uint8_t(0)));
+    }
+
 private:
     int32_t lookup(int32_t table, int32_t number, int32_t page) const
     {
@@ -529,6 +547,7 @@ private:
     }
 
     CompileContext& ctx_;
+    ExprFont font_;
 };
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include "frontend/module_line.h"
 #include "zolttft-wexo/tft_commands.h"
 #include "zolttft-wexo/tft_dialects.h"
+#include "zolttft-wexo/tft_fonts.h"
 #include "zolttft-wexo/tft_keywords.h"
+#include "zolttft-wexo/tft_lookups.h"
 #include "zolttft-wexo/tft_outputs.h"
 #include "zolttft-wexo/tft_pictures.h"
 #include "zolttft-wexo/tft_resources.h"
@@ -51,13 +53,6 @@ KeywordEntry header(const char* word, int len, TftMacroKind kind, uint64_t only_
     KeywordEntry e = kw_header_row(word, len, kind);
     e.only_rows = only_rows;
     return e;
-}
-
-// A resource directive whose stage this compiler does not build yet: it closes the open
-// macro and reports "Unknown Command !".
-KeywordEntry resource(const char* word, int len)
-{
-    return kw_row(word, len, nullptr, true);
 }
 
 KeywordEntry literal(const char* word, KeywordHandler handler)
@@ -111,8 +106,8 @@ const std::array<KeywordEntry, 51> TFT_KEYWORDS = {
         "EXPORTWINFONT", 13, [](CompileContext& c) { return &c.settings.export_winfont; }, 0, 1,
         "wrong parameter (allowed 0 or 1) !"),
     any_value("LOGFONTWIDTH", 7, [](CompileContext& c) { return &c.settings.logfont_width; }),
-    resource("WINFONT", 7),
-    resource("FONT", 4),
+    kw_row("WINFONT", 7, kw_tft_winfont, true),
+    kw_row("FONT", 4, kw_tft_font, true),
     kw_row("PATTERN", 7, kw_pattern, true),
     kw_row("BORDER", 6, kw_border, true),
     kw_row("BUTTON", 6, kw_button, true),
