@@ -124,6 +124,9 @@ struct KeywordSettings {
     int32_t alpha_threshold = 128;  // ALPHATHRESHOLD 0..255
     int32_t remove_border = 4;      // REMOVEBORDER 0..4
     std::array<int32_t, 4> instrument_params = {-180, 180, 5, 123456};  // INSTRUMENTPARAM
+    // The start and end angle in effect: a built instrument whose INSTRUMENTPARAM angle lies
+    // in -180..180 changes it, any other keeps the previous instrument's.
+    std::array<int32_t, 2> instrument_angles = {0, 0};
     int32_t dummy_size_limit = 0;  // DISABLEBIGIMAGES: bytes a resource may take
     std::string dummy_kinds;       // DISABLEBIGIMAGES: the kinds that get dummies
     int32_t x_area_start = 0;      // module line: where the image's second area starts

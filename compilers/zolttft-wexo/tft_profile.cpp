@@ -15,6 +15,7 @@
 #include "zolttft-wexo/tft_commands.h"
 #include "zolttft-wexo/tft_dialects.h"
 #include "zolttft-wexo/tft_fonts.h"
+#include "zolttft-wexo/tft_instruments.h"
 #include "zolttft-wexo/tft_keywords.h"
 #include "zolttft-wexo/tft_lookups.h"
 #include "zolttft-wexo/tft_outputs.h"
@@ -113,7 +114,7 @@ const std::array<KeywordEntry, 51> TFT_KEYWORDS = {
     kw_row("BUTTON", 6, kw_button, true),
     kw_row("ANIMATION", 6, kw_animation, true),
     kw_row("PICTURE", 7, kw_picture, true),
-    whole("INSTRUMENT", nullptr, true),
+    whole("INSTRUMENT", kw_instrument, true),
     whole("INSTRUMENTPARAM", kw_instrument_params),
     kw_row("EXPORTMACRO", 8, kw_export_macro, true),
     header("POWERONMAKRO", 7, TFT_MACRO_POWER_ON),
