@@ -65,6 +65,8 @@ void store(CompileContext& ctx, int n, const FontRecordInfo& record)
     ctx.resources.font_bytes += ctx.image.length - at;
 }
 
+}  // namespace
+
 bool font_file_load(CompileContext& ctx, const std::string& path, FontRecordInfo& r,
                     const FontLoadTexts& texts)
 {
@@ -95,6 +97,8 @@ bool font_file_load(CompileContext& ctx, const std::string& path, FontRecordInfo
     }
     return true;
 }
+
+namespace {
 
 // The keyword's word and one separator.
 void skip_keyword(CompileContext& ctx)

@@ -11,7 +11,7 @@
 #include "imaging/byteio.h"
 #include "zolt-lom/bh7_picture.h"
 #include "zolt-lom/lom450_outputs.h"
-#include "zolt-lom/picture_file.h"
+#include "frontend/picture_file.h"
 #include "frontend/font_record.h"
 
 namespace {
