@@ -48,6 +48,12 @@ QImage shot_of(SimWindow& w)
 
 void keep_and_compare(SimWindow& w, const QString& name)
 {
+    const QString golden = QString(DMS_TEST_DATA_DIR) + "/tests/golden/" + name + ".png";
+    const QImage want(golden);
+    // Under X the window manager's answer to a resize (the outline drops the frame and the
+    // menu) can come after the events have gone quiet: the shot waits for the window's size.
+    if (under_x() && !want.isNull())
+        eventually_qt([&] { return w.grab().size() == want.size(); });
     const QImage shot = shot_of(w);
     const QString dir = QString(DMS_BIN_DIR) + "/../artefacts/screenshots";
     QDir().mkpath(dir);
@@ -61,8 +67,6 @@ void keep_and_compare(SimWindow& w, const QString& name)
         << name.toStdString();
     if (!under_x())
         return;
-    const QString golden = QString(DMS_TEST_DATA_DIR) + "/tests/golden/" + name + ".png";
-    const QImage want(golden);
     ASSERT_FALSE(want.isNull()) << "no golden " << golden.toStdString() << " (the artefact is in "
                                 << dir.toStdString() << ")";
     EXPECT_LT(difference(shot, want), 0.01) << name.toStdString();
