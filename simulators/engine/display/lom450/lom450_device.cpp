@@ -116,10 +116,3 @@ void lom450ke_init(SimModule& m)
     sim_display_init(m, DISP_LINEAGE_LOM450KE);
     lom450k_init_state(m);
 }
-
-void lom450_power_on(SimModule& m)
-{
-    sim_ports_power_on(m, 0);
-    std::lock_guard hold(m.display.mem_lock);
-    disp_power_on(m.display);
-}

@@ -28,6 +28,5 @@ const uint8_t* lom450_builtin_patterns();
 
 void lom450e_init(SimModule& m);
 void lom450ke_init(SimModule& m);
-void lom450_power_on(SimModule& m);
 // The LOM450K-E's demonstration stream (lom450k_demo.cpp).
 std::vector<uint8_t> lom450k_demo_stream(const ModelRow& row);
