@@ -83,6 +83,7 @@ constexpr int SCAN_ANSWER_WAIT_MS = 300;
 
 struct PortOptions {
     int retries = PORT_RETRIES;
+    int scan_ack_wait = SCAN_ACK_WAIT_TICKS;   // ticks an address has to acknowledge in a scan
     PortSystem ports = port_system_default();  // where COM numbers are looked up
     bool reader = true;  // run the reader thread (false: the caller drives Poll and jobs)
 };
@@ -193,6 +194,7 @@ private:
     uint64_t done_ticket_ = 0;                // last ticket a finished job covered
     std::atomic<uint64_t> cancel_ticket_{0};  // Stop covers the tickets up to this one
     std::atomic<bool> cancel_scan_{false};
+    int scan_ack_wait_ = SCAN_ACK_WAIT_TICKS;
 
     std::mutex reports_mutex_;
     PortReports reports_;

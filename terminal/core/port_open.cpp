@@ -32,6 +32,7 @@ Port::Port(PortOptions options) : pc_(port_config_make(TERMINAL_LINK))
 {
     pc_.ports = std::move(options.ports);
     pc_.retries = std::max(options.retries, 1);
+    scan_ack_wait_ = std::max(options.scan_ack_wait, 1);
     pc_.protocol = PROTOCOL_SMALL;
     // Every wait of an exchange ends when the port is being closed; a further attempt
     // follows a short pause.

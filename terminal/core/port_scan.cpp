@@ -37,7 +37,7 @@ std::vector<std::string> Port::Scan(int first, int last)
     // module stays silent.
     const ProtoTiming timing = pc_.timing;
     pc_.timing.attempts = 1;
-    pc_.timing.ack_wait = SCAN_ACK_WAIT_TICKS;
+    pc_.timing.ack_wait = scan_ack_wait_;
     for (int a = first; a <= last; ++a) {
         if (cancel_scan_.exchange(false) || Closing())
             break;
@@ -55,7 +55,7 @@ std::vector<std::string> Port::Scan(int first, int last)
         uint8_t answer[SP_SMALL_MAX];
         long n = proto_fetch_output(pc_, answer);
         pc_.timing.attempts = 1;
-        pc_.timing.ack_wait = SCAN_ACK_WAIT_TICKS;
+        pc_.timing.ack_wait = scan_ack_wait_;
         if (n < 1)
             continue;
         std::string text;

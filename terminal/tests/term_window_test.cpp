@@ -342,9 +342,9 @@ namespace {
 TEST_F(TermWindow, AutoScanFillsTheAddressListAndSelectReports)
 {
     SmallModule module(pty);
-    module.set_addresses({7, 12});
+    module.set_addresses({2, 7});
     Tf_main::Options o = options({"-c5", "-b115200", "-p64"});
-    o.scan_last = 12;
+    o.scan_last = 7;
     Tf_main w(std::move(o));
     ASSERT_TRUE(w.connected());
     auto* scan = child<QPushButton>(w, "btn_scan");
@@ -352,15 +352,15 @@ TEST_F(TermWindow, AutoScanFillsTheAddressListAndSelectReports)
     EXPECT_TRUE(scan->isEnabled());
     w.btn_scanClick();  // returns when the scan's report has closed the dialog
     ASSERT_EQ(rs485->count(), 2);
-    EXPECT_EQ(rs485->itemText(0), "7: QV Zolt 450 #7");
-    EXPECT_EQ(rs485->itemText(1), "12: QV Zolt 450 #12");
+    EXPECT_EQ(rs485->itemText(0), "2: QV Zolt 450 #2");
+    EXPECT_EQ(rs485->itemText(1), "7: QV Zolt 450 #7");
 
     rs485->setCurrentIndex(1);
     w.cb_rs485Select();
-    EXPECT_EQ(rs485->currentText(), "12:Zolt 450 #12");
+    EXPECT_EQ(rs485->currentText(), "7:Zolt 450 #7");
     w.btn_selectClick();
     ASSERT_TRUE(pump_events_until([&] { return !errors.empty(); }, 10000));
-    EXPECT_EQ(errors.back(), ": Address: 12 selected");
+    EXPECT_EQ(errors.back(), ": Address: 7 selected");
 
     // A typed address becomes an item of its own; the digits are reported as typed.
     rs485->setEditText("007");

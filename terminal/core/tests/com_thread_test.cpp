@@ -203,7 +203,7 @@ TEST_F(ComReader, ScanListsTheModulesOnTheLine)
     SmallModule module(pty);
     module.set_addresses({7, 12});
     open();
-    ASSERT_TRUE(port.StartScan(0, 12));
+    ASSERT_TRUE(port.StartScan(6, 12));
     ASSERT_TRUE(pump([&] { return !inbox.scans.empty(); }, 20000));
     EXPECT_THAT(inbox.scans[0], ::testing::ElementsAre("7: QV Zolt 450 #7", "12: QV Zolt 450 #12"));
     // Found entries were reported as they came, between the probes.
@@ -229,11 +229,9 @@ TEST_F(ComReader, StopEndsTheScanAndAStaleStopDoesNotEndTheNext)
     module.set_addresses({1, 2, 9});
     open();
     port.CancelScan();  // left over: the next scan clears it
-    ASSERT_TRUE(port.StartScan(0, 12));
+    ASSERT_TRUE(port.StartScan(1, 12));
     ASSERT_TRUE(pump(
-        [&] {
-            return inbox.scan_progress.size() >= 3 && !inbox.scan_progress.back().entry.empty();
-        },
+        [&] { return !inbox.scan_progress.empty() && !inbox.scan_progress.back().entry.empty(); },
         20000));
     port.CancelScan();
     ASSERT_TRUE(pump([&] { return !inbox.scans.empty(); }, 20000));

@@ -80,6 +80,7 @@ void SmallModule::set_addresses(const std::set<int>& addresses)
     std::lock_guard lock(mutex_);
     addresses_ = addresses;
     selected_ = -1;
+    bus_output_.clear();
 }
 
 void SmallModule::nak_frames(int n)
@@ -180,8 +181,16 @@ void SmallModule::handle_frame(uint8_t type, const Bytes& data, bool good, Bytes
         return;
     if (!addresses_.empty()) {
         // A shared line: the select frame picks the module that answers from now on.
-        if (good && type == DC2 && data.size() == 3 && data[0] == 'A' && data[1] == 'S')
+        // Each module on the line keeps its own output: what one did not hand out yet waits
+        // there while another is selected.
+        if (good && type == DC2 && data.size() == 3 && data[0] == 'A' && data[1] == 'S') {
+            if (selected_ >= 0)
+                bus_output_[selected_].swap(output_);
+            output_.clear();
             selected_ = addresses_.count(data[2]) ? data[2] : -1;
+            if (selected_ >= 0)
+                output_.swap(bus_output_[selected_]);
+        }
         if (selected_ < 0)
             return;
         if (good && type == DC1 && data == Bytes{0x1B, 'S', 'V'}) {

@@ -106,6 +106,7 @@ private:
     int line_rate_ = 0;
     std::set<int> addresses_;
     int selected_ = -1;
+    std::map<int, Bytes> bus_output_;  // output of the modules not selected
     int nak_ = 0, ignore_ = 0, corrupt_ = 0;
     int send_answer_type_ = -1;
     Bytes last_answer_;

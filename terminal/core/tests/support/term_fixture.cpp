@@ -6,6 +6,7 @@ PortOptions port_options_on_pty(const PtyPair& pty, const PtyTempDir& dir, bool 
 {
     PortOptions o;
     o.reader = reader;
+    o.scan_ack_wait = 30;
     o.ports.sys_root = dir / "no-system";
     o.ports.table_file = dir / "ports.ini";
     o.ports.use_environment = false;

@@ -19,7 +19,9 @@
 #include "termcore/port.h"
 #include "termcore/term_logs.h"
 
-// Port options whose COM number `number` is the pty (and no other port exists).
+// Port options whose COM number `number` is the pty (and no other port exists). A scanned
+// address has 300 ms to acknowledge: the scripted modules answer from a thread of the test,
+// which a loaded machine can hold off the processor longer than a real module takes.
 PortOptions port_options_on_pty(const PtyPair& pty, const PtyTempDir& dir, bool reader,
                                 int number = 3);
 
