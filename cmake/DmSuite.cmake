@@ -122,8 +122,10 @@ function(dms_test name)
     return()
   endif()
   cmake_parse_arguments(A "RUN_SERIAL" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  # The deadline only bounds a hang: the heaviest cases take many times their usual time on a
+  # machine loaded far beyond its cores.
   if(NOT A_TIMEOUT)
-    set(A_TIMEOUT 120)
+    set(A_TIMEOUT 300)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -332,5 +334,5 @@ function(dms_xvfb_test name program filter)
                    --gtest_filter=${filter}
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${DMS_TEST_ENV};QT_QPA_PLATFORM=xcb"
-                       TIMEOUT 180)
+                       TIMEOUT 300)
 endfunction()

@@ -232,13 +232,13 @@ std::string describe(const FileSpec& s, int threshold, int gamma)
 
 // Checks our picture of a file against libpng's samples; returns false on the first
 // difference (with a failure recorded).
-bool check_decoded(const FileSpec& spec, const Read& lib, int threshold, int gamma)
+bool check_decoded(const FileSpec& spec, const Bytes& file, const Read& lib, int threshold,
+                   int gamma)
 {
     const std::string what = describe(spec, threshold, gamma);
     DibImage dib;
     int16_t transparent = -1;
     BgrTriple key{7, 7, 7};
-    Bytes file = libpng_write(spec);
     PngReadOptions options;
     options.alpha_threshold = threshold;
     options.gamma = gamma;
@@ -428,11 +428,13 @@ TEST(PngOracle, LibpngFilesDecodeToLibpngPixels)
                             spec.gama = gama_mode > 0;
                             if (trns)
                                 add_transparency(spec, seed);
-                            Read lib = libpng_read(libpng_write(spec));
+                            const Bytes file = libpng_write(spec);
+                            Read lib = libpng_read(file);
                             ASSERT_TRUE(lib.ok) << describe(spec, 0, 0);
                             ASSERT_TRUE(lib.warnings.empty()) << lib.warnings.front();
                             ++files;
-                            if (!check_decoded(spec, lib, thresholds[seed % 3], gama_mode == 2))
+                            if (!check_decoded(spec, file, lib, thresholds[seed % 3],
+                                               gama_mode == 2))
                                 return;
                         }
             }
