@@ -26,11 +26,14 @@ TEST(Demo, EachStepClearsTheAreaItWritesIn)
     SimHarness h(SIM_ZOLT436_D);
     sim_demo_start(h.m());
     h.idle();
-    for (int step = 2; step <= 3; ++step) {
-        for (int i = 0; i < 10; ++i)  // the sequence's delay
+    // The firmware's idle pass runs after each tick, as on the module: the terminal cursor
+    // blinks in that pass, so ticks that pile up before it would leave the cursor in another
+    // phase.
+    for (int step = 2; step <= 3; ++step)
+        for (int i = 0; i < 10; ++i) {  // the sequence's delay
             sim_tick(h.m());
-        h.idle();
-    }
+            h.idle();
+        }
     std::lock_guard lk(h.m().display.mem_lock);
     EXPECT_TRUE(disp_matches_golden(h.m().display, "zolt436_demo_third_step"));
 }
