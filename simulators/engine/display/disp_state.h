@@ -229,6 +229,7 @@ struct PictSettings {
     uint8_t zoom_y = 1;
     uint8_t rotation = 0;
     uint8_t blink = 0;
+    uint8_t pattern = 0;  // picture pattern of the lineages that have one (0: none)
 };
 
 struct WorkPicture {

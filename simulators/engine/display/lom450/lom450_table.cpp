@@ -7,6 +7,7 @@
 #include "simengine/cmd_touch.h"
 #include "simengine/fw_commands.h"
 #include "simlom450/lom450_device.h"
+#include "simlom450/lom450_pict.h"
 #include "simlom450/lom450e_cmds.h"
 #include "simlom450/lom450k_cmds.h"
 
@@ -83,8 +84,10 @@ constexpr CmdSub E_T[] = {
     {'Z', cmd_skip, "b"},
 };
 constexpr CmdSub E_U[] = {
-    {'L', cmd_skip, "p"}, {'I', cmd_skip, "pb"}, {'C', cmd_skip, "p"},  {'B', cmd_skip, "b"},
-    {'V', cmd_skip, "b"}, {'W', cmd_skip, "b"},  {'Z', cmd_skip, "bb"}, {'M', cmd_skip, "b"},
+    {'L', lom450e_cmd_picture, "p"},  {'I', lom450e_cmd_picture, "pb"},
+    {'C', lom450e_cmd_picture, "p"},  {'B', lom450e_cmd_picture, "b"},
+    {'V', lom450e_cmd_picture, "b"},  {'W', lom450e_cmd_picture, "b"},
+    {'Z', lom450e_cmd_picture, "bb"}, {'M', lom450e_cmd_picture, "b"},
 };
 constexpr CmdSub E_Y[] = {
     {'W', lom450e_cmd_port, "bb"}, {'R', lom450e_cmd_port, "b"},   {'A', lom450e_cmd_port, "b"},
@@ -213,18 +216,12 @@ constexpr CmdSub K_T[] = {
     {'W', cmd_skip, "rb"}, {'Y', cmd_skip, "b"}, {'Z', cmd_skip, "b"},
 };
 constexpr CmdSub K_U[] = {
-    {'L', cmd_skip, "p"},
-    {'I', cmd_skip, "pb"},
-    {'C', cmd_skip, "p"},
-    {'H', lom450k_cmd_picture, ""},
-    {'B', cmd_skip, "b"},
-    {'V', cmd_skip, "b"},
-    {'W', cmd_skip, "b"},
-    {'Z', cmd_skip, "bb"},
-    {'M', cmd_skip, "b"},
-    {'A', lom450k_cmd_picture, "b"},
-    {'P', lom450k_cmd_picture, "b"},
-    {'T', lom450k_cmd_picture, "b"},
+    {'L', lom450k_cmd_picture_draw, "p"}, {'I', lom450k_cmd_picture_draw, "pb"},
+    {'C', lom450k_cmd_picture_draw, "p"}, {'H', lom450k_cmd_picture, ""},
+    {'B', lom450k_cmd_picture_draw, "b"}, {'V', lom450k_cmd_picture_draw, "b"},
+    {'W', lom450k_cmd_picture_draw, "b"}, {'Z', lom450k_cmd_picture_draw, "bb"},
+    {'M', lom450k_cmd_picture_draw, "b"}, {'A', lom450k_cmd_picture, "b"},
+    {'P', lom450k_cmd_picture, "b"},      {'T', lom450k_cmd_picture, "b"},
 };
 // The analog commands: 'VA' switches the analog macros, 'VE' reads its calibration text; the
 // others read their parameters.
@@ -280,6 +277,7 @@ const SimDevice SIM_DEVICE_LOM450E = {
     .idle_events = lom450e_idle,
     .program_prepare = lom450e_program_prepare,
     .tick = lom450e_tick,
+    .picture_import = lom450e_picture_import,
     .pointer = sim_touch_pointer,
     .pointer_hand = sim_touch_pointer_hand,
     .screen = lom450e_screen,
@@ -300,6 +298,7 @@ const SimDevice SIM_DEVICE_LOM450KE = {
     .program_prepare = lom450k_program_prepare,
     .demo_stream = lom450k_demo_stream,
     .tick = lom450k_tick,
+    .picture_import = lom450k_picture_import,
     .screen = lom450k_screen,
     .screen_colours = lom450k_screen_colours,
     .port_lines = lom450_port_lines,

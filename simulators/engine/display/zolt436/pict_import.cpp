@@ -19,10 +19,7 @@ PictImport refused(const std::string& message)
 
 std::string too_big(const PictImportLimits& lim)
 {
-    char text[80];
-    std::snprintf(text, sizeof text, "The Picture is to big (max. %dx%d dots) !", lim.width,
-                  lim.height);
-    return text;
+    return pict_import_too_big(lim.width, lim.height);
 }
 
 PictImport command(const PictImportLimits& lim, int x, int y, int w, int h,
@@ -91,7 +88,12 @@ bool pict_import_command(std::span<const uint8_t> file, int x, int y,
                          const PictImportLimits& limits, std::vector<uint8_t>& command,
                          std::string& error)
 {
-    PictImport r = pict_import_bytes(file, x, y, limits);
+    return pict_import_deliver(pict_import_bytes(file, x, y, limits), file, command, error);
+}
+
+bool pict_import_deliver(PictImport r, std::span<const uint8_t> file, std::vector<uint8_t>& command,
+                         std::string& error)
+{
     if (r.result == PictImportResult::Command) {
         command = std::move(r.command);
         return true;
@@ -102,6 +104,13 @@ bool pict_import_command(std::span<const uint8_t> file, int x, int y,
     }
     error = r.message;
     return false;
+}
+
+std::string pict_import_too_big(int width, int height)
+{
+    char text[80];
+    std::snprintf(text, sizeof text, "The Picture is to big (max. %dx%d dots) !", width, height);
+    return text;
 }
 
 PictImport pict_import(const std::string& path, int x, int y)

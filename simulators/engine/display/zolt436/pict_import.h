@@ -39,5 +39,12 @@ PictImport pict_import_bytes(std::span<const uint8_t> file, int x, int y,
 bool pict_import_command(std::span<const uint8_t> file, int x, int y,
                          const PictImportLimits& limits, std::vector<uint8_t>& command,
                          std::string& error);
+// The device's form of a conversion's result (as pict_import_command): the command, the file
+// itself when it is no picture, or false with the message.
+bool pict_import_deliver(PictImport r, std::span<const uint8_t> file, std::vector<uint8_t>& command,
+                         std::string& error);
+// The refusal of a picture larger than the display of width x height.
+std::string pict_import_too_big(int width, int height);
+
 // Reads the file at path and converts it.
 PictImport pict_import(const std::string& path, int x, int y);

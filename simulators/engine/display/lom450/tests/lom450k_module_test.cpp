@@ -6,60 +6,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dib_golden.h"
-#include "imaging/dib.h"
-#include "sim_harness.h"
+#include "lom450_test_screen.h"
 #include "simlom450/lom450k_cmds.h"
 #include "simlom450/lom450k_state.h"
 
 namespace {
-
-Bytes rect(int x1, int y1, int x2, int y2)
-{
-    return {uint8_t(x1), uint8_t(x1 >> 8), uint8_t(y1), 0,
-            uint8_t(x2), uint8_t(x2 >> 8), uint8_t(y2), 0};
-}
-
-Bytes point(int x, int y)
-{
-    return {uint8_t(x), uint8_t(x >> 8), uint8_t(y), 0};
-}
-
-// What the screen shows: the pixel values with the palette's shown colours at full light.
-DibImage screen(SimModule& m)
-{
-    std::array<uint32_t, 256> colours{};
-    lom450k_screen_colours(m, colours);
-    DibImage dib;
-    const Display& d = m.display;
-    static_cast<void>(dib_alloc(dib, d.geo.width, d.geo.height, 8, 256));
-    for (uint32_t i = 0; i < 256; ++i)
-        dib_set_palette_entry(
-            dib, i,
-            BgrTriple{uint8_t(colours[i]), uint8_t(colours[i] >> 8), uint8_t(colours[i] >> 16)});
-    for (int y = 0; y < d.geo.height; ++y)
-        for (int x = 0; x < d.geo.width; ++x)
-            dib_put_index(dib, x, y, d.mem[size_t(y * d.geo.width + x)]);
-    return dib;
-}
-
-::testing::AssertionResult matches(SimModule& m, const std::string& name)
-{
-    return dib_matches_golden(screen(m),
-                              std::string(DMS_TEST_DATA_DIR) + "/tests/golden/" + name + ".png");
-}
-
-struct KHarness : SimHarness {
-    // Started, with the power-on's input report (ESC 'P' 1) taken.
-    KHarness() : SimHarness(SIM_LOM450K_E) { replies(); }
-    void ticks(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            sim_tick(m());
-        idle();
-    }
-    uint8_t pixel(int x, int y) { return m().display.mem[size_t(y * 320 + x)]; }
-};
 
 // Sixteen colour stripes in four bands, one band per attribute, then a frame, a box, lines
 // and an inverted area on top.

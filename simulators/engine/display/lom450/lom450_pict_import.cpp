@@ -1,0 +1,169 @@
+#include "simlom450/lom450_pict_import.h"
+
+#include <cstdio>
+#include <string>
+
+#include "imaging/bh7_command.h"
+#include "imaging/byteio.h"
+#include "simlom450/lom450_pict.h"
+
+namespace {
+
+constexpr size_t E_FILE_LIMIT = 10000;
+constexpr size_t K_RECORD_LIMIT = 40000;
+constexpr size_t K_BMP_LIMIT = 80000;
+constexpr size_t HEADER = 16;
+
+const char* const LENGTH_FALSE = "Picturefilelength is false!";
+const char* const FILE_TOO_BIG = "Picturefile to big !";
+const char* const NOT_MONO = "This is not a monochrome Picture !";
+const char* const COMPRESSED = "Only uncompressed Pictures are allowed !";
+const char* const NOT_SUPPORTED = "Picture with %lld colors are not supported!";
+
+PictImport refused(const std::string& message)
+{
+    PictImport r;
+    r.result = PictImportResult::Refused;
+    r.message = message;
+    return r;
+}
+
+PictImport too_big()
+{
+    return refused(pict_import_too_big(LOM450_IMPORT_WIDTH, LOM450_IMPORT_HEIGHT));
+}
+
+std::string colours_text(const char* format, long long colours)
+{
+    char text[120];
+    std::snprintf(text, sizeof text, format, colours);
+    return text;
+}
+
+bool is_record(std::span<const uint8_t> f)
+{
+    return f.size() >= 10 && f[0] == 27 && f[1] == 'u' && f[2] == 'l' && f[7] == 'B' &&
+           f[8] == 'H' && f[9] == '7';
+}
+
+// The command at x, y: a picture that would reach past the display's edge is moved in.
+PictImport placed(std::vector<uint8_t> command, int x, int y)
+{
+    const int w = get_le16(command.data() + 10), h = get_le16(command.data() + 12);
+    if (x + w - 1 >= LOM450_IMPORT_WIDTH)
+        x = LOM450_IMPORT_WIDTH - w;
+    if (y + h - 1 >= LOM450_IMPORT_HEIGHT)
+        y = LOM450_IMPORT_HEIGHT - h;
+    command[3] = uint8_t(x);
+    command[4] = uint8_t(x >> 8);
+    command[5] = uint8_t(y);
+    command[6] = uint8_t(y >> 8);
+    PictImport r;
+    r.result = PictImportResult::Command;
+    r.command = std::move(command);
+    return r;
+}
+
+PictImport mono_record(std::span<const uint8_t> f)
+{
+    // A depth of 0 would leave the rows to be read as commands: only 1 bit is monochrome.
+    if (f[14] != 1)
+        return refused(NOT_MONO);
+    if (f.size() > E_FILE_LIMIT)
+        return refused(FILE_TOO_BIG);
+    const size_t w = get_le16(f.data() + 10), h = get_le16(f.data() + 12);
+    if (f.size() != (w + 7) / 8 * h + HEADER)
+        return refused(LENGTH_FALSE);
+    if (w > LOM450_IMPORT_WIDTH || h > LOM450_IMPORT_HEIGHT)
+        return too_big();
+    std::vector<uint8_t> command(f.begin(), f.end());
+    command[15] = 0;  // a 1-bit picture has no palette: the module would read rows as one
+    return PictImport{PictImportResult::Command, std::move(command), {}};
+}
+
+PictImport colour_record(std::span<const uint8_t> f)
+{
+    if (f.size() > K_RECORD_LIMIT)
+        return refused(FILE_TOO_BIG);
+    const int bpp = f[14];
+    const size_t w = get_le16(f.data() + 10), h = get_le16(f.data() + 12);
+    const size_t entries = f[15] == 0 && bpp > 1 ? 256 : f[15];
+    const size_t expected = 3 * entries + HEADER + size_t(lom450_pict_row_bytes(int(w), bpp)) * h;
+    if (f.size() != expected)
+        return refused(LENGTH_FALSE);
+    const long long colours = bpp < 63 ? 1LL << bpp : -1;
+    if (colours > 16 || colours < 0)
+        return refused(colours_text(
+            "This is a Picture with %lld colors ! (max. 16 colors are allowed) !", colours));
+    if (colours != 2 && colours != 16)
+        return refused(colours_text(NOT_SUPPORTED, colours));
+    if (w > LOM450_IMPORT_WIDTH || h > LOM450_IMPORT_HEIGHT)
+        return too_big();
+    return PictImport{PictImportResult::Command, std::vector<uint8_t>(f.begin(), f.end()), {}};
+}
+
+PictImport bmp(std::span<const uint8_t> f, bool colour)
+{
+    const size_t limit = colour ? K_BMP_LIMIT : E_FILE_LIMIT;
+    // Header fields are read only where the bytes hold them.
+    if (f.size() < 54)
+        return refused(LENGTH_FALSE);
+    const int bpp = get_le16(f.data() + 28);
+    if (!colour && bpp != 1)
+        return refused(NOT_MONO);
+    if (f.size() > limit)
+        return refused(FILE_TOO_BIG);
+    if (get_le32(f.data() + 2) != f.size())
+        return refused(LENGTH_FALSE);
+    const int32_t w = int32_t(get_le32(f.data() + 18)), h = int32_t(get_le32(f.data() + 22));
+    if (w > LOM450_IMPORT_WIDTH || h > LOM450_IMPORT_HEIGHT || h < -LOM450_IMPORT_HEIGHT)
+        return too_big();
+    if (get_le32(f.data() + 30) != 0)
+        return refused(COMPRESSED);
+    const uint32_t offset = get_le32(f.data() + 10);
+    const uint32_t entries = offset >= 54 ? (offset - 54) / 4 : 0;
+    if (bpp != 1 && bpp != 4 && !(bpp == 8 && entries <= 16))
+        return refused(colours_text(NOT_SUPPORTED, bpp < 63 ? 1LL << bpp : -1));
+    EncodedBlock block;
+    const int converted = bpp == 1   ? bmp_to_bh7_command(block, f)
+                          : bpp == 4 ? bmp4_to_bh7_command(block, f)
+                                     : bmp8_to_bh7_command(block, f);
+    // The converters check the table, the pixel-data offset and the rows against the bytes.
+    if (converted == 0 || block.data.size() < HEADER)
+        return refused(LENGTH_FALSE);
+    if (block.data[14] > 4)  // the table holds more than 16 colours after all
+        return refused(colours_text(NOT_SUPPORTED, 256));
+    return PictImport{PictImportResult::Command, std::move(block.data), {}};
+}
+
+}  // namespace
+
+PictImport lom450_import_bytes(std::span<const uint8_t> file, int x, int y, bool colour)
+{
+    PictImport r;
+    if (is_record(file)) {
+        if (file.size() < HEADER)
+            return refused(LENGTH_FALSE);
+        r = colour ? colour_record(file) : mono_record(file);
+    } else if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') {
+        r = bmp(file, colour);
+    } else {
+        r.result = PictImportResult::NotPicture;
+        return r;
+    }
+    if (r.result != PictImportResult::Command)
+        return r;
+    return placed(std::move(r.command), x, y);
+}
+
+bool lom450e_picture_import(SimModule&, const std::vector<uint8_t>& file, int x, int y,
+                            std::vector<uint8_t>& command, std::string& error)
+{
+    return pict_import_deliver(lom450_import_bytes(file, x, y, false), file, command, error);
+}
+
+bool lom450k_picture_import(SimModule&, const std::vector<uint8_t>& file, int x, int y,
+                            std::vector<uint8_t>& command, std::string& error)
+{
+    return pict_import_deliver(lom450_import_bytes(file, x, y, true), file, command, error);
+}
