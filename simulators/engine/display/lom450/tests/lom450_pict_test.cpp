@@ -238,6 +238,14 @@ TEST(Lom450kPictures, ImagePicturesAndTheClipboard)
     h.run(cat({esc("CS", rect(10, 10, 25, 29)), esc("UC", point(200, 100))}));
     EXPECT_EQ(0x07, d.mem[size_t(102 * 320 + 200)]);
     EXPECT_EQ(0x00, d.mem[size_t(105 * 320 + 215)]);
+    // 'UB' gives 4-bit pictures an attribute; an 8-bit picture is read and not drawn.
+    const Bytes eight = record(3, 2, 8, Bytes(3 * 256, 0x1B), Bytes(6, 0x1B), 0);
+    h.run(cat({esc("UB", {2}), picture(0, 200, ramp_record(2, 2)), picture(10, 200, eight),
+               esc("RF", cat({rect(20, 200, 20, 200), {5}}))}));
+    EXPECT_EQ(0x20, lom450k_state(h.m()).pict.attribute);
+    EXPECT_EQ(0x6F, d.mem[size_t(200 * 320)]);  // page 1, attribute 2, colour 15
+    EXPECT_EQ(0x00, d.mem[size_t(200 * 320 + 10)]);
+    EXPECT_EQ(0x05, d.mem[size_t(200 * 320 + 20)]);
 }
 
 // ---- picture files ----
