@@ -2,12 +2,12 @@
 //
 // Entries that run cmd_skip belong to the display and I/O layers; they read their
 // parameters and keep the input in step until those layers bind their handlers here.
+#include "simlom450/lom450_pict.h"
 #include "simengine/cmd_display.h"
 #include "simengine/cmd_table.h"
 #include "simengine/cmd_touch.h"
 #include "simengine/fw_commands.h"
 #include "simlom450/lom450_device.h"
-#include "simlom450/lom450_pict.h"
 #include "simlom450/lom450e_cmds.h"
 #include "simlom450/lom450k_cmds.h"
 

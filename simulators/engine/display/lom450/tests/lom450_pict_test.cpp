@@ -8,13 +8,24 @@
 #include "disp_golden.h"
 #include "imaging/bmp.h"
 #include "imaging/byteio.h"
-#include "lom450_test_screen.h"
+#include "lom450k_golden.h"
+#include "sim_harness.h"
 #include "simdisplay/disp_draw.h"
 #include "simlom450/lom450_pict.h"
 #include "simlom450/lom450_pict_import.h"
 #include "simlom450/lom450k_state.h"
 
 namespace {
+
+Bytes point(int x, int y)
+{
+    return {uint8_t(x), uint8_t(x >> 8), uint8_t(y), 0};
+}
+
+Bytes rect(int x1, int y1, int x2, int y2)
+{
+    return cat({point(x1, y1), point(x2, y2)});
+}
 
 // A picture record from its "BH7" on; entries -1: one per palette colour given.
 Bytes record(int w, int h, int bpp, const Bytes& palette, const Bytes& rows, int entries = -1)
@@ -189,7 +200,8 @@ Bytes ramp_record(int w = 32, int h = 16)
 
 TEST(Lom450kPictures, MonoAndFourBitPicturesScreen)
 {
-    KHarness h;
+    SimHarness h(SIM_LOM450K_E);
+    const auto pixel = [&h](int x, int y) { return h.m().display.mem[size_t(y * 320 + x)]; };
     const Bytes f = letter_record();
     h.run(
         cat({esc("FU", {2, 6}), picture(4, 4, f), esc("UV", {1}), picture(30, 4, f), esc("UV", {4}),
@@ -204,14 +216,14 @@ TEST(Lom450kPictures, MonoAndFourBitPicturesScreen)
              esc("RF", cat({rect(40, 120, 100, 160), {3}})), esc("UT", {1}),
              picture(50, 130, ramp_record()), esc("UT", {0}),
              picture(300, 230, ramp_record(40, 10)), esc("RF", cat({rect(0, 239, 0, 239), {9}}))}));
-    EXPECT_TRUE(matches(h.m(), "lom450k_pictures"));
+    EXPECT_TRUE(lom450k_matches_golden(h.m(), "lom450k_pictures"));
     const Palette& p = lom450k_state(h.m()).palette;
     EXPECT_EQ((PaletteRgb{1, 0, 14}), p.a[64 + 1]);
     EXPECT_EQ((PaletteRgb{15, 7, 0}), p.a[64 + 16 + 15]);  // spread to bank 1
     EXPECT_EQ((PaletteRgb{14, 15, 1}), p.b[64 + 32 + 1]);  // bank 2 blinks inverted
-    EXPECT_EQ(0x43, h.pixel(4 + 2 * 3, 60 + 5));           // page 1 + colour 3
-    EXPECT_EQ(0x53, h.pixel(4 + 2 * 3, 100 + 5));          // with attribute 1
-    EXPECT_EQ(0x09, h.pixel(0, 239));                      // the cut picture kept the step
+    EXPECT_EQ(0x43, pixel(4 + 2 * 3, 60 + 5));             // page 1 + colour 3
+    EXPECT_EQ(0x53, pixel(4 + 2 * 3, 100 + 5));            // with attribute 1
+    EXPECT_EQ(0x09, pixel(0, 239));                        // the cut picture kept the step
 }
 
 TEST(Lom450kPictures, ImagePicturesAndTheClipboard)
