@@ -34,6 +34,13 @@ inline size_t bh7_row_bytes(int width, int bpp)
     return (size_t(width) * size_t(bpp) + 7) / 8;
 }
 
+// True when the bytes begin as a BH7 file image: ESC 'u' 'l', x, y and "BH7".
+inline bool bh7_is_command(std::span<const uint8_t> f)
+{
+    return f.size() >= 10 && f[0] == 27 && f[1] == 'u' && f[2] == 'l' && f[7] == 'B' &&
+           f[8] == 'H' && f[9] == '7';
+}
+
 // Checks a file image: a complete header, the signature "BH7" at bytes 7..9, bpp 1, 4, 8 or 16,
 // at most 16 palette entries for 4 bits, sides of at least 1 and the exact size
 // 16 + 3 * entries + height * row bytes. `out` is filled on success.

@@ -5,6 +5,7 @@
 
 #include "applink/pipe_msg.h"
 #include "applink/pipe_pack.h"
+#include "imaging/bh7_format.h"
 #include "platform/file_io.h"
 #include "simengine/sim_device.h"
 #include "simengine/fw_thread.h"
@@ -114,9 +115,7 @@ bool sim_load_file(SimModule& m, const std::string& path, int x, int y, std::str
         return false;
     }
     const bool bmp = bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
-    const bool record = bytes.size() >= 10 && bytes[0] == 27 && bytes[1] == 'u' &&
-                        bytes[2] == 'l' && bytes[7] == 'B' && bytes[8] == 'H' && bytes[9] == '7';
-    if (bmp || (record && m.device.picture_import)) {
+    if (bmp || (bh7_is_command(bytes) && m.device.picture_import)) {
         // A picture: the display layer turns it into its load-picture command (a picture
         // record file is placed and checked; on a model without them it is command data).
         const auto import = m.device.picture_import;

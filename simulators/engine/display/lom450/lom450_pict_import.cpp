@@ -4,6 +4,7 @@
 #include <string>
 
 #include "imaging/bh7_command.h"
+#include "imaging/bh7_format.h"
 #include "imaging/byteio.h"
 #include "simlom450/lom450_pict.h"
 
@@ -38,12 +39,6 @@ std::string colours_text(const char* format, long long colours)
     char text[120];
     std::snprintf(text, sizeof text, format, colours);
     return text;
-}
-
-bool is_record(std::span<const uint8_t> f)
-{
-    return f.size() >= 10 && f[0] == 27 && f[1] == 'u' && f[2] == 'l' && f[7] == 'B' &&
-           f[8] == 'H' && f[9] == '7';
 }
 
 // The command at x, y: a picture that would reach past the display's edge is moved in.
@@ -141,7 +136,7 @@ PictImport bmp(std::span<const uint8_t> f, bool colour)
 PictImport lom450_import_bytes(std::span<const uint8_t> file, int x, int y, bool colour)
 {
     PictImport r;
-    if (is_record(file)) {
+    if (bh7_is_command(file)) {
         if (file.size() < HEADER)
             return refused(LENGTH_FALSE);
         r = colour ? colour_record(file) : mono_record(file);

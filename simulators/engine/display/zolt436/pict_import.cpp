@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "imaging/bh7_command.h"
+#include "imaging/bh7_format.h"
 #include "imaging/byteio.h"
 #include "imaging/modbmp_block.h"
 
@@ -45,7 +46,8 @@ PictImport pict_import_bytes(std::span<const uint8_t> file, int x, int y,
     if (file.size() > lim.bytes)
         file = file.first(lim.bytes);
     const size_t len = file.size();
-    if (len >= 2 && size_t((file[0] + 7) / 8) * file[1] + 2 == len) {
+    // The 320-pixel modules' load-picture command is command data here, whatever its length.
+    if (!bh7_is_command(file) && len >= 2 && size_t((file[0] + 7) / 8) * file[1] + 2 == len) {
         if (file[0] > max_w || file[1] > max_h)
             return refused(too_big(lim));
         return command(lim, x, y, file[0], file[1], file.subspan(2));

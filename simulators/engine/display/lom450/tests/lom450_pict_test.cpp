@@ -366,6 +366,14 @@ TEST(Lom450PictImport, CommandsArePlacedOnTheDisplay)
     EXPECT_EQ(0, d.command[15]);
 }
 
+TEST(Lom450PictImport, ARecordFileIsCommandDataForTheOtherModels)
+{
+    // 470 bytes would pass for a raw 27 x 117 picture of the Zolt436-D.
+    const Bytes file = command_file(record(1816, 2, 1, {}, Bytes(454, 0)));
+    ASSERT_EQ(470u, file.size());
+    EXPECT_EQ(PictImportResult::NotPicture, pict_import_bytes(file, 0, 0).result);
+}
+
 TEST(Lom450PictImport, ADroppedFileIsDrawnAtThePoint)
 {
     SimTempDir dir;
