@@ -38,14 +38,47 @@ DispRect strip(const BarRecord& b, int lo, int hi)
     return r;
 }
 
-void invert_strip(Display& d, const DispRect& r, int pattern)
+// The colours an 8-bit display draws with, kept around a bar's drawing.
+struct ColourScope {
+    explicit ColourScope(Display& display)
+        : d(display), fg(display.colour_fg), bg(display.colour_bg), sel(display.plane_sel)
+    {
+        d.plane_sel = d.lineage->whole_planes;
+    }
+    ~ColourScope()
+    {
+        d.colour_fg = fg;
+        d.colour_bg = bg;
+        d.plane_sel = sel;
+    }
+    Display& d;
+    uint8_t fg, bg, sel;
+};
+
+constexpr uint8_t TRANSPARENT = 0x40;
+enum BarColour { FRAME = 0, BAR = 1, BACK = 2 };
+
+int bar_pattern(Display& d, const BarRecord& b)
+{
+    return d.lineage->bar_pattern ? d.lineage->bar_pattern(d, b.pattern) : b.pattern;
+}
+
+// A strip of the bar: on 1-bit displays inverted in `pattern`; on 8-bit displays `on` paints
+// it in the bar colour (in the pattern on the background), else in the background, and a
+// transparent bar colour inverts the pattern's pixels instead.
+void paint_strip(Display& d, const BarRecord& b, const DispRect& r, int pattern, bool on)
 {
     if (r.empty())
         return;
-    uint8_t saved = d.plane_sel;
-    d.plane_sel = d.lineage->whole_planes;
-    disp_area(d, r, DISP_MODE_INVERT, pattern);
-    d.plane_sel = saved;
+    ColourScope keep(d);
+    const uint8_t bar = b.colours[BAR], back = b.colours[BACK];
+    if (d.geo.bits != 8 || (bar & TRANSPARENT)) {
+        disp_area(d, r, DISP_MODE_INVERT, pattern);
+    } else {
+        d.colour_fg = on ? bar : back;
+        d.colour_bg = back;
+        disp_area(d, r, DISP_MODE_REPLACE, on ? pattern : DISP_SOLID);
+    }
     disp_refresh(d, r);
 }
 
@@ -54,13 +87,14 @@ void move(Display& d, const BarRecord& bar, int from, int to)
 {
     if (bar.type >= 2) {
         int w = needle_width(bar);
-        invert_strip(d, strip(bar, from, from + w), DISP_SOLID);
-        invert_strip(d, strip(bar, to, to + w), DISP_SOLID);
+        paint_strip(d, bar, strip(bar, from, from + w), DISP_SOLID, false);
+        paint_strip(d, bar, strip(bar, to, to + w), DISP_SOLID, true);
         return;
     }
     if (from == to)
         return;
-    invert_strip(d, strip(bar, std::min(from, to), std::max(from, to)), bar.pattern);
+    paint_strip(d, bar, strip(bar, std::min(from, to), std::max(from, to)), bar_pattern(d, bar),
+                to > from);
 }
 
 int position(const BarRecord& b, int value, int& v)
@@ -74,7 +108,8 @@ int position(const BarRecord& b, int value, int& v)
 
 }  // namespace
 
-void bar_define(Display& d, uint8_t direction, int n, int start, int end, int type, int pattern)
+void bar_define(Display& d, uint8_t direction, int n, int start, int end, int type, int pattern,
+                std::array<uint8_t, 3> colours)
 {
     BarRecord& b = d.bars[size_t(n) % d.bars.size()];
     const DispRect w = d.win;
@@ -86,6 +121,7 @@ void bar_define(Display& d, uint8_t direction, int n, int start, int end, int ty
     b.y2 = uint8_t(w.y2);
     b.type = uint8_t(type);
     b.pattern = uint8_t(pattern);
+    b.colours = colours;
     int length = horizontal(b) ? w.x2 - w.x1 + 1 : w.y2 - w.y1 + 1;
     int thick = horizontal(b) ? w.y2 - w.y1 + 1 : w.x2 - w.x1 + 1;
     if (length < 2 || thick < 2)
@@ -132,20 +168,22 @@ void bar_draw(Display& d, int n)
     BarRecord& b = d.bars[size_t(n) % d.bars.size()];
     if (!b.direction)
         return;
-    DispRect saved = d.win;
-    d.win = DispRect{b.x1, b.y1, b.x2, b.y2};
-    uint8_t sel = d.plane_sel;
-    d.plane_sel = d.lineage->whole_planes;
-    if (b.type & 1)
-        disp_box(d, DISP_EMPTY);
-    else
-        disp_clear_window(d);
-    d.plane_sel = sel;
-    d.win = saved;
+    {
+        ColourScope keep(d);
+        DispRect saved = d.win;
+        d.win = DispRect{b.x1, b.y1, b.x2, b.y2};
+        d.colour_fg = b.colours[FRAME];
+        d.colour_bg = b.colours[BACK];
+        if (b.type & 1)
+            disp_box(d, DISP_EMPTY);
+        else
+            disp_clear_window(d);
+        d.win = saved;
+    }
     if (b.type >= 2)
-        invert_strip(d, strip(b, b.current, b.current + needle_width(b)), DISP_SOLID);
+        paint_strip(d, b, strip(b, b.current, b.current + needle_width(b)), DISP_SOLID, true);
     else if (b.current > 0)
-        invert_strip(d, strip(b, 0, b.current), b.pattern);
+        paint_strip(d, b, strip(b, 0, b.current), bar_pattern(d, b), true);
 }
 
 int bar_value(const Display& d, int n)
@@ -160,11 +198,11 @@ void bar_delete(Display& d, int n, bool clear)
     if (!b.direction)
         return;
     if (clear) {
-        uint8_t sel = d.plane_sel;
-        d.plane_sel = d.lineage->whole_planes;
+        ColourScope keep(d);
+        if (d.lineage->colours)
+            d.lineage->colours(d, DispColourUse::Clear);
         DispRect r{b.x1, b.y1, b.x2, b.y2};
         disp_area(d, r, DISP_MODE_REPLACE, DISP_EMPTY);
-        d.plane_sel = sel;
         disp_refresh(d, r);
     }
     b.direction = 0;

@@ -3,6 +3,7 @@
 // strip between the old and the new end changes).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "simdisplay/disp_state.h"
@@ -15,15 +16,19 @@ inline int bar_index(const Display& d, int number)
 }
 
 // Defines bar n over the current window (direction 'L', 'R', 'O' or 'U') and draws it empty
-// when the lineage does so.
-void bar_define(Display& d, uint8_t direction, int n, int start, int end, int type, int pattern);
+// when the lineage does so. On 8-bit displays the bar keeps its frame, bar and background
+// colours: it grows in the bar colour (in its pattern on the background) and shrinks in the
+// background; a transparent bar colour inverts instead.
+void bar_define(Display& d, uint8_t direction, int n, int start, int end, int type, int pattern,
+                std::array<uint8_t, 3> colours = {7, 7, 0});
 // Moves bar n to a value (clamped to its range); nothing for an undefined bar.
 void bar_set_value(Display& d, int n, int value);
 // Draws bar n from scratch.
 void bar_draw(Display& d, int n);
 // start + the last value set (clamped); 0 for an undefined bar.
 int bar_value(const Display& d, int n);
-// Marks bar n undefined; with clear its rectangle is cleared on both planes first. The touch
+// Marks bar n undefined; with clear its rectangle is cleared on both planes (8-bit: in the
+// lineage's clear colour) first. The touch
 // areas bound to it are removed.
 void bar_delete(Display& d, int n, bool clear);
 // The value a touch point selects on bar n, set with bar_set_value. True when the drawn

@@ -121,11 +121,23 @@ struct DispFontRules {
 
 struct Display;
 
+// What the shared touch, menu and bar code is about to draw on an 8-bit display; a lineage's
+// `colours` hook sets the display's colour_fg and colour_bg for it.
+enum class DispColourUse : uint8_t {
+    Clear,      // an area removed with clearing, a bar deleted with clearing: background
+    Label,      // a touch key's label
+    MenuFrame,  // a menu box: its outline (foreground) and its inside (background)
+    MenuText,   // the items of a menu box
+    Drawing,    // the lines of a drawing area
+};
+
 // How a lineage's touch panel differs: label and menu zoom 1 .. zoom_mask + 1, rotations AND
 // rotation_mask, the bar report mode AND bar_report_mask, keys over grid cells ('AC', 'AG'),
 // the free area's reply with x as a 16-bit word, and the frame of a new key (null: the frame
 // records of disp_frame_box; otherwise the lineage's frame `style` drawn on the window's edge,
-// and the key shows its state by inversion).
+// and the key shows its state by inversion), and colour touch-key pictures (null: the 1-bit
+// picture keys of pict_key; otherwise the lineage draws touch-key image `image` at the
+// window's x1, y1, makes the window its extent and returns false when the image is missing).
 struct DispTouchRules {
     uint8_t zoom_mask = 3;
     uint8_t rotation_mask = 1;
@@ -133,6 +145,7 @@ struct DispTouchRules {
     bool grid_cells = false;
     bool word_x = false;
     void (*key_frame)(Display& d, int style) = nullptr;
+    bool (*key_picture)(Display& d, int image) = nullptr;
 };
 
 // What a lineage's display has, as data: its planes, patterns, built-in fonts and the sizes
@@ -153,6 +166,11 @@ struct DispLineage {
     int show_clip_buffer = 1;  // the clipboard buffer that show-clipboard shows
     DispFontRules font_rules;
     DispTouchRules touch;
+    // The pattern number a bar with pattern byte n draws with, after loading it where the
+    // lineage loads its patterns (null: n itself).
+    int (*bar_pattern)(Display& d, int n) = nullptr;
+    // Sets the colours of the shared code's drawings on an 8-bit display (null: kept).
+    void (*colours)(Display& d, DispColourUse use) = nullptr;
 };
 
 // Bounded reads: 0 beyond the end.
@@ -250,6 +268,8 @@ struct BarRecord {
     uint8_t start = 0;
     uint16_t range = 0;
     uint8_t last = 0;
+    // 8-bit displays: the frame, bar and background colours taken at definition.
+    std::array<uint8_t, 3> colours{7, 7, 0};
 };
 struct TerminalState {
     DispRect window;

@@ -40,6 +40,17 @@ void restore_background(Display& d)
         return;
     DispRect r = disp_clip(d, b.saved_rect);
     const size_t plane_bytes = size_t(d.geo.plane_bytes);
+    if (d.geo.bits == 8) {
+        // One byte a pixel: the rows of the box come back whole.
+        const size_t row = size_t(d.geo.row_bytes);
+        for (int32_t y = r.y1; y <= r.y2; ++y) {
+            const size_t at = size_t(y) * row + size_t(r.x1);
+            std::copy_n(b.saved.begin() + ptrdiff_t(at), size_t(r.x2 - r.x1 + 1),
+                        d.mem.begin() + ptrdiff_t(at));
+        }
+        disp_refresh(d, r);
+        return;
+    }
     for (size_t plane = 0; plane < d.mem.size() / plane_bytes; ++plane) {
         uint8_t* dst = d.mem.data() + plane * plane_bytes;
         const uint8_t* src = b.saved.data() + plane * plane_bytes;
@@ -173,9 +184,14 @@ void draw_box(Display& d, const FontLayout& items, const DispRect* key, uint8_t 
     save_background(d, r);
     DispRect saved_win = d.win;
     uint8_t sel = d.plane_sel;
+    const uint8_t fg = d.colour_fg, bg = d.colour_bg;
     d.plane_sel = d.lineage->whole_planes;
     d.win = r;
+    if (d.lineage->colours)
+        d.lineage->colours(d, DispColourUse::MenuFrame);
     disp_box(d, DISP_EMPTY);
+    if (d.lineage->colours)
+        d.lineage->colours(d, DispColourUse::MenuText);
     for (int i = 0; i < count; ++i) {
         int32_t x, y;
         if (style.rotation == 0) {
@@ -195,6 +211,8 @@ void draw_box(Display& d, const FontLayout& items, const DispRect* key, uint8_t 
     d.text_blink = 0;
     d.win = saved_win;
     d.plane_sel = sel;
+    d.colour_fg = fg;
+    d.colour_bg = bg;
     disp_refresh(d, r);
     if (b.selected > 0)
         item_show(d, b.selected);

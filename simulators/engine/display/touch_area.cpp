@@ -31,6 +31,13 @@ int find_area(const Display& d, int32_t x, int32_t y)
     return -1;
 }
 
+// Sets the lineage's colours for a drawing of the shared code (8-bit displays).
+void use_colours(Display& d, DispColourUse use)
+{
+    if (d.lineage->colours)
+        d.lineage->colours(d, use);
+}
+
 void beep(Display& d)
 {
     if (d.touch.beep)
@@ -132,6 +139,8 @@ void event(Display& d, int i, int ev, int32_t x, int32_t y)
         }
         if (ev == PRESS || ev == DRAG) {
             uint8_t mode = d.line_mode, pw = d.pen_w, ph = d.pen_h, sel = d.plane_sel;
+            const uint8_t fg = d.colour_fg, bg = d.colour_bg;
+            use_colours(d, DispColourUse::Drawing);
             d.line_mode = DISP_MODE_SET;
             d.pen_w = d.pen_h = uint8_t(std::clamp<int>(a.param, 1, 16));
             d.plane_sel = d.lineage->whole_planes;
@@ -140,6 +149,8 @@ void event(Display& d, int i, int ev, int32_t x, int32_t y)
             d.pen_w = pw;
             d.pen_h = ph;
             d.plane_sel = sel;
+            d.colour_fg = fg;
+            d.colour_bg = bg;
             d.touch.last_x = x;
             d.touch.last_y = y;
         }
@@ -286,6 +297,8 @@ void touch_label(Display& d, const DispRect& area, std::span<const uint8_t> text
     uint8_t align = layout.alignment ? layout.alignment : 'C';
     int32_t w = area.x2 - area.x1 + 1, h = area.y2 - area.y1 + 1;
     uint8_t sel = d.plane_sel;
+    const uint8_t fg = d.colour_fg, bg = d.colour_bg;
+    use_colours(d, DispColourUse::Label);
     d.plane_sel = d.lineage->whole_planes;
     if (style.rotation == 0) {
         d.win.y1 = std::clamp<int32_t>(area.y1 + (h - layout.height) / 2, 0, d.geo.last_y());
@@ -298,6 +311,8 @@ void touch_label(Display& d, const DispRect& area, std::span<const uint8_t> text
     d.win.y1 = std::clamp<int32_t>(d.win.y1, 0, d.geo.last_y());
     font_string_block(d, layout, align, FONT_SLOT_LABEL, style);
     d.plane_sel = sel;
+    d.colour_fg = fg;
+    d.colour_bg = bg;
 }
 
 void touch_define_rect(Display& d, int kind, uint8_t down, uint8_t up,
@@ -323,7 +338,11 @@ void touch_define_picture(Display& d, int kind, int32_t x, int32_t y, int n, uin
 {
     d.win.x1 = x;
     d.win.y1 = y;
-    int states = pict_key(d, n, DISP_MODE_REPLACE);
+    // A colour touch-key image 2n shows the key released, 2n + 1 pressed.
+    const auto key_picture = d.lineage->touch.key_picture;
+    const bool coloured = key_picture && n >= 1 && n <= 127 && key_picture(d, 2 * n);
+    // The 1-bit picture keys have no meaning on an 8-bit display.
+    int states = coloured ? 1 : d.geo.bits == 8 ? 0 : pict_key(d, n, DISP_MODE_REPLACE);
     TouchArea a;
     a.x1 = d.win.x1;
     a.x2 = d.win.x2;
@@ -337,7 +356,9 @@ void touch_define_picture(Display& d, int kind, int32_t x, int32_t y, int n, uin
     a.down = down;
     a.up = up;
     a.group = kind == TOUCH_SWITCH ? d.touch.group : 0;
-    if (states == 2) {
+    if (coloured) {
+        a.param = uint8_t(2 * n);
+    } else if (states == 2) {
         a.param = 2;
         a.frame = uint8_t(n);
     }
@@ -392,7 +413,11 @@ void touch_show_state(Display& d, int i)
     d.plane_sel = d.lineage->whole_planes;
     d.win = rect_of(a);
     if ((a.kind == TOUCH_KEY || a.kind == TOUCH_SWITCH) && a.param > 1) {
-        pict_key(d, a.frame, DISP_MODE_INVERT);
+        // The parameter of a colour picture key is the image of its state.
+        if (d.lineage->touch.key_picture)
+            d.lineage->touch.key_picture(d, a.param);
+        else
+            pict_key(d, a.frame, DISP_MODE_INVERT);
     } else if (a.frame != 0 &&
                (a.kind == TOUCH_KEY || a.kind == TOUCH_SWITCH || a.kind == TOUCH_MENU_KEY)) {
         disp_frame_box(d, a.frame, DISP_MODE_INVERT);
@@ -412,9 +437,13 @@ void touch_remove(Display& d, int i, bool clear)
     TouchArea a = t.areas[size_t(i)];
     if (clear && a.kind != TOUCH_FREE_SLOT) {
         uint8_t sel = d.plane_sel;
+        const uint8_t fg = d.colour_fg, bg = d.colour_bg;
+        use_colours(d, DispColourUse::Clear);
         d.plane_sel = d.lineage->whole_planes;
         disp_area(d, rect_of(a), DISP_MODE_REPLACE, DISP_EMPTY);
         d.plane_sel = sel;
+        d.colour_fg = fg;
+        d.colour_bg = bg;
         disp_refresh(d, rect_of(a));
     }
     if (t.pressed == i + 1) {

@@ -1,9 +1,11 @@
 #include "simlom450/lom450_device.h"
 
 #include "simengine/sim_module.h"
+#include "simlom450/lom450_hooks.h"
 #include "simlom450/lom450e_cmds.h"
 #include "simlom450/lom450e_looks.h"
 #include "simlom450/lom450k_cmds.h"
+#include "simlom450/lom450k_frames.h"
 
 namespace {
 
@@ -92,13 +94,29 @@ DispLineage lom450e_lineage()
                .grid_cells = true,
                .word_x = true,
                .key_frame = lom450e_key_frame};
+    l.bar_pattern = lom450e_bar_pattern;
+    return l;
+}
+
+DispLineage lom450k_lineage()
+{
+    DispLineage l = lom450_lineage(false);
+    l.touch = {.zoom_mask = 7,
+               .rotation_mask = 3,
+               .bar_report_mask = 1,
+               .grid_cells = true,
+               .word_x = true,
+               .key_frame = lom450k_key_frame,
+               .key_picture = lom450k_key_picture};
+    l.bar_pattern = lom450k_bar_pattern;
+    l.colours = lom450k_colours;
     return l;
 }
 
 }  // namespace
 
 const DispLineage DISP_LINEAGE_LOM450E = lom450e_lineage();
-const DispLineage DISP_LINEAGE_LOM450KE = lom450_lineage(false);
+const DispLineage DISP_LINEAGE_LOM450KE = lom450k_lineage();
 
 const uint8_t* lom450_builtin_patterns()
 {

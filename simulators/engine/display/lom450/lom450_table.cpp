@@ -8,6 +8,7 @@
 #include "simengine/cmd_touch.h"
 #include "simengine/fw_commands.h"
 #include "simlom450/lom450_device.h"
+#include "simlom450/lom450_hooks.h"
 #include "simlom450/lom450e_cmds.h"
 #include "simlom450/lom450k_cmds.h"
 
@@ -143,21 +144,23 @@ constexpr CmdGroup E_GROUPS[] = {
 };
 
 // ---- LOM450K-E ----
+// Touch areas: the engine's touch commands, 'AO' ignored.
 constexpr CmdSub K_A[] = {
-    {'T', cmd_skip, "rbbs"},  {'K', cmd_skip, "rbbs"},  {'U', cmd_skip, "pbbbs"},
-    {'J', cmd_skip, "pbbbs"}, {'C', cmd_skip, "bbbbs"}, {'G', cmd_skip, "bbbbs"},
-    {'M', cmd_skip, "rbbbs"}, {'D', cmd_skip, "rb"},    {'H', cmd_skip, "r"},
-    {'B', cmd_skip, "b"},     {'A', cmd_skip, "b"},     {'I', cmd_skip, "b"},
-    {'S', cmd_skip, "b"},     {'E', cmd_skip, "b"},     {'R', cmd_skip, "b"},
-    {'Q', cmd_skip, "b"},     {'L', cmd_skip, "bb"},    {'V', cmd_skip, "pb"},
-    {'N', cmd_skip, "b"},     {'P', cmd_skip, "bb"},    {'X', cmd_skip, "b"},
-    {'F', cmd_skip, "b"},     {'Z', cmd_skip, "bb"},    {'W', cmd_skip, "b"},
-    {'Y', cmd_skip, "b"},
+    {'T', disp_cmd_touch, "rbbs"},  {'K', disp_cmd_touch, "rbbs"},  {'U', disp_cmd_touch, "pbbbs"},
+    {'J', disp_cmd_touch, "pbbbs"}, {'C', disp_cmd_touch, "bbbbs"}, {'G', disp_cmd_touch, "bbbbs"},
+    {'M', disp_cmd_touch, "rbbbs"}, {'D', disp_cmd_touch, "rb"},    {'H', disp_cmd_touch, "r"},
+    {'B', disp_cmd_touch, "b"},     {'A', disp_cmd_touch, "b"},     {'I', disp_cmd_touch, "b"},
+    {'S', disp_cmd_touch, "b"},     {'E', disp_cmd_touch, "b"},     {'R', disp_cmd_touch, "b"},
+    {'Q', disp_cmd_touch, "b"},     {'L', disp_cmd_touch, "bb"},    {'V', disp_cmd_touch, "pb"},
+    {'N', disp_cmd_touch, "b"},     {'P', disp_cmd_touch, "bb"},    {'X', disp_cmd_touch, "b"},
+    {'F', disp_cmd_touch, "b"},     {'Z', disp_cmd_touch, "bb"},    {'W', disp_cmd_touch, "b"},
+    {'Y', disp_cmd_touch, "b"},
 };
 constexpr CmdSub K_B[] = {
-    {'L', cmd_skip, "brbbbb"}, {'O', cmd_skip, "brbbbb"}, {'R', cmd_skip, "brbbbb"},
-    {'U', cmd_skip, "brbbbb"}, {'A', cmd_skip, "bb"},     {'D', cmd_skip, "bb"},
-    {'S', cmd_skip, "b"},      {'Z', cmd_skip, "b"},
+    {'L', lom450k_cmd_bar, "brbbbb"}, {'O', lom450k_cmd_bar, "brbbbb"},
+    {'R', lom450k_cmd_bar, "brbbbb"}, {'U', lom450k_cmd_bar, "brbbbb"},
+    {'A', lom450k_cmd_bar, "bb"},     {'D', lom450k_cmd_bar, "bb"},
+    {'S', lom450k_cmd_bar, "b"},      {'Z', lom450k_cmd_bar, "b"},
 };
 constexpr CmdSub K_C[] = {
     {'B', lom450k_cmd_clip, ""},  {'S', lom450k_cmd_clip, "r"}, {'R', lom450k_cmd_clip, ""},
@@ -186,9 +189,10 @@ constexpr CmdSub K_M[] = {
     {'L', cmd_macro_lock, "lbb"},     {'U', cmd_macro_unlock, "lbb"},
 };
 constexpr CmdSub K_N[] = {
-    {'D', cmd_skip, "pbs"}, {'N', cmd_skip, ""},  {'P', cmd_skip, ""},   {'S', cmd_skip, ""},
-    {'M', cmd_skip, "b"},   {'A', cmd_skip, ""},  {'F', cmd_skip, "b"},  {'T', cmd_skip, "b"},
-    {'W', cmd_skip, "b"},   {'Y', cmd_skip, "b"}, {'Z', cmd_skip, "bb"},
+    {'D', disp_cmd_menu, "pbs"}, {'N', disp_cmd_menu, ""},   {'P', disp_cmd_menu, ""},
+    {'S', disp_cmd_menu, ""},    {'M', disp_cmd_menu, "b"},  {'A', disp_cmd_menu, ""},
+    {'F', disp_cmd_menu, "b"},   {'T', disp_cmd_menu, "b"},  {'W', disp_cmd_menu, "b"},
+    {'Y', disp_cmd_menu, "b"},   {'Z', disp_cmd_menu, "bb"},
 };
 constexpr CmdSub K_P[] = {
     {'I', cmd_skip, ""},
@@ -299,6 +303,8 @@ const SimDevice SIM_DEVICE_LOM450KE = {
     .demo_stream = lom450k_demo_stream,
     .tick = lom450k_tick,
     .picture_import = lom450k_picture_import,
+    .pointer = sim_touch_pointer,
+    .pointer_hand = sim_touch_pointer_hand,
     .screen = lom450k_screen,
     .screen_colours = lom450k_screen_colours,
     .port_lines = lom450_port_lines,

@@ -1,6 +1,5 @@
 #include "simlom450/lom450e_cmds.h"
 
-#include "simdisplay/bar_graph.h"
 #include "simdisplay/disp_draw.h"
 #include "simdisplay/disp_timer.h"
 #include "simdisplay/font_text.h"
@@ -10,6 +9,7 @@
 #include "simengine/sim_ports.h"
 #include "simengine/sim_reader.h"
 #include "simlom450/lom450_device.h"
+#include "simlom450/lom450_hooks.h"
 
 namespace {
 
@@ -262,31 +262,7 @@ void lom450e_cmd_beep(SimModule& m)
 
 void lom450e_cmd_bar(SimModule& m)
 {
-    const uint8_t sub = m.current;
-    if (sub == 'L' || sub == 'O' || sub == 'R' || sub == 'U') {
-        const uint8_t n = sim_param_byte(m);
-        const DispRect r = sim_read_disp_rect(m);
-        const uint8_t sv = sim_param_byte(m), ev = sim_param_byte(m), t = sim_param_byte(m),
-                      p = sim_param_byte(m);
-        DispCommand c(m);
-        c.d.win = r;
-        bar_define(c.d, sub, bar_index(c.d, n), sv, ev, t, p);
-        return;
-    }
-    const uint8_t n = sim_param_byte(m);
-    const uint8_t v = sub == 'A' ? sim_param_byte(m) : 0;
-    DispCommand c(m);
-    const int i = bar_index(c.d, n);
-    switch (sub) {
-    case 'A': bar_set_value(c.d, i, v); break;
-    case 'S': {
-        const uint8_t data[2] = {n, uint8_t(bar_value(c.d, i))};
-        disp_reply(c.d, 'B', data);
-        break;
-    }
-    case 'Z': bar_draw(c.d, i); break;
-    default: break;
-    }
+    lom450_cmd_bar(m, {7, 7, 0});
 }
 
 void lom450e_cmd_string(SimModule& m)

@@ -47,14 +47,9 @@ constexpr FrameLook FRAME_LOOKS[LOM450E_FRAMES] = {
 bool frame_pixel(const FrameLook& f, int x, int y)
 {
     const int dx = std::min(x, 23 - x), dy = std::min(y, 23 - y);
-    int dist = std::min(dx, dy);
-    if (f.round > 0 && dx < f.round && dy < f.round) {
-        const double ox = f.round - dx - 0.5, oy = f.round - dy - 0.5;
-        const double r = std::sqrt(ox * ox + oy * oy);
-        if (r > f.round)
-            return false;
-        dist = int(f.round - r);
-    }
+    const int dist = lom450_frame_distance(x, y, f.round);
+    if (dist < 0)
+        return false;
     if (dist >= 8) {
         if (f.centre == Centre::Set)
             return true;
@@ -168,6 +163,17 @@ const FontRecords& font_records()
 
 }  // namespace
 
+int lom450_frame_distance(int x, int y, int round)
+{
+    const int dx = std::min(x, 23 - x), dy = std::min(y, 23 - y);
+    if (round > 0 && dx < round && dy < round) {
+        const double ox = round - dx - 0.5, oy = round - dy - 0.5;
+        const double r = std::sqrt(ox * ox + oy * oy);
+        return r > round ? -1 : int(round - r);
+    }
+    return std::min(dx, dy);
+}
+
 const uint8_t* lom450e_frame_picture(int n)
 {
     static const FrameBytes frames = build_frames();
@@ -229,18 +235,9 @@ void lom450e_frame_box(Display& d, const LomFrame& f, int mode, bool fill)
                               DISP_MODE_REPLACE);
         }
     }
-    disp_tile(d, w.x1, w.y1, 8, 8, f.tiles[0].data(), mode);
-    disp_tile(d, w.x2 - 7, w.y1, 8, 8, f.tiles[2].data(), mode);
-    disp_tile(d, w.x1, w.y2 - 7, 8, 8, f.tiles[6].data(), mode);
-    disp_tile(d, w.x2 - 7, w.y2 - 7, 8, 8, f.tiles[8].data(), mode);
-    for (int32_t x = w.x1 + 8, span = w.x2 - w.x1 - 15; span > 0; x += 8, span -= 8) {
-        disp_tile(d, x, w.y1, std::min<int32_t>(8, span), 8, f.tiles[1].data(), mode);
-        disp_tile(d, x, w.y2 - 7, std::min<int32_t>(8, span), 8, f.tiles[7].data(), mode);
-    }
-    for (int32_t y = w.y1 + 8, span = w.y2 - w.y1 - 15; span > 0; y += 8, span -= 8) {
-        disp_tile(d, w.x1, y, 8, std::min<int32_t>(8, span), f.tiles[3].data(), mode);
-        disp_tile(d, w.x2 - 7, y, 8, std::min<int32_t>(8, span), f.tiles[5].data(), mode);
-    }
+    lom450_frame_tiles(w, [&](int t, int32_t x, int32_t y, int32_t tw, int32_t th) {
+        disp_tile(d, x, y, tw, th, f.tiles[size_t(t)].data(), mode);
+    });
     disp_refresh(d, w);
 }
 

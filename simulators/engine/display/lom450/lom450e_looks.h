@@ -30,6 +30,29 @@ struct LomFrame {
     int centre = 2;
 };
 
+// Distance of pixel (x, y) of a 24 x 24 frame picture from its outer edge, the corners
+// rounded with radius `round` (0: square); -1 outside a rounded corner.
+int lom450_frame_distance(int x, int y, int round);
+
+// Where the nine tiles of a frame go on the window w (at least 16 x 16): the four corners,
+// then the edges tiled in steps of 8 from x1 + 8 and y1 + 8 (the last tile cut to the rest).
+// draw(tile, x, y, width, height) takes the tile's index (top-left 0 .. bottom-right 8).
+template <class Draw> void lom450_frame_tiles(const DispRect& w, Draw&& draw)
+{
+    draw(0, w.x1, w.y1, 8, 8);
+    draw(2, w.x2 - 7, w.y1, 8, 8);
+    draw(6, w.x1, w.y2 - 7, 8, 8);
+    draw(8, w.x2 - 7, w.y2 - 7, 8, 8);
+    for (int32_t x = w.x1 + 8, span = w.x2 - w.x1 - 15; span > 0; x += 8, span -= 8) {
+        draw(1, x, w.y1, span < 8 ? span : 8, 8);
+        draw(7, x, w.y2 - 7, span < 8 ? span : 8, 8);
+    }
+    for (int32_t y = w.y1 + 8, span = w.y2 - w.y1 - 15; span > 0; y += 8, span -= 8) {
+        draw(3, w.x1, y, 8, span < 8 ? span : 8);
+        draw(5, w.x2 - 7, y, 8, span < 8 ? span : 8);
+    }
+}
+
 // Built-in frame n (1..16) as its 24 x 24 picture; nullptr for other numbers.
 const uint8_t* lom450e_frame_picture(int n);
 

@@ -5,6 +5,7 @@
 
 #include "simdisplay/disp_draw.h"
 #include "simdisplay/disp_timer.h"
+#include "simdisplay/touch_area.h"
 #include "simengine/cmd_display.h"
 #include "simengine/macro_engine.h"
 #include "simengine/sim_module.h"
@@ -85,22 +86,6 @@ void box(Display& d, Lom450kState& s, const DispRect& w, int n)
     disp_refresh(d, w);
 }
 
-// A frame of pen width and height on the window's edge in colour c.
-void frame(Display& d, const DispRect& w, uint8_t c)
-{
-    const DispRect win = d.win;
-    const uint8_t mode = d.line_mode;
-    const int pattern = d.line_pattern;
-    d.win = w;
-    d.line_mode = DISP_MODE_REPLACE;
-    d.line_pattern = DISP_SOLID;
-    d.colour_fg = c;
-    disp_rectangle_pen(d);
-    d.win = win;
-    d.line_mode = mode;
-    d.line_pattern = pattern;
-}
-
 // The window's bytes moved to tx, ty (cut so the target fits), overlapping like a memory move.
 void copy_area(Display& d, int tx, int ty)
 {
@@ -151,6 +136,7 @@ void lom450k_power_on(SimModule& m)
     s.colours = Lom450kColours{};
     s.pict = PictColours{};
     s.area_pattern = 1;
+    s.frame = LomColourFrame{};
     s.clip_buffer = 0;
     s.clip_palette_mode = 2;
     lom450_io_power_on(m, s.io);
@@ -371,8 +357,19 @@ void lom450k_cmd_area(SimModule& m)
         disp_refresh(d, r);
         break;
     case 'O': box(d, s, r, n); break;
-    case 'R': frame(d, r, s.colours.frames[1]); break;
-    case 'T': frame(d, r, s.colours.frames[0]); break;
+    case 'R':
+    case 'T': {
+        // 'RT' draws the frame in the four colours of 'FR'; 'RR' only its pixels of value 1,
+        // in the second colour.
+        const std::array<uint8_t, 4>& f = s.colours.frames;
+        const std::array<uint8_t, 4> colours =
+            sub == 'T' ? f
+                       : std::array<uint8_t, 4>{COLOUR_TRANSPARENT, f[1], COLOUR_TRANSPARENT,
+                                                COLOUR_TRANSPARENT};
+        lom450k_frame_load(d, s.frame, n);
+        lom450k_frame_box(d, s.frame, colours);
+        break;
+    }
     case 'C': copy_area(d, to.x, to.y); break;
     default: break;
     }
@@ -562,6 +559,12 @@ void lom450k_program_prepare(SimModule& m)
 void lom450k_idle_events(SimModule& m)
 {
     Lom450kState& s = lom450k_state(m);
+    {
+        Display& d = m.display;
+        DispGuard hold(d.mem_lock);
+        d.plane_sel = 0;
+        touch_process_sample(d);
+    }
     // Analog inputs only in a pass without an input change.
     const uint8_t input = s.io.last_input;
     lom450_io_idle(m, s.io);

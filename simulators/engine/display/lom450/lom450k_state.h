@@ -12,6 +12,7 @@
 
 #include "simengine/sim_device.h"
 #include "simlom450/lom450_io.h"
+#include "simlom450/lom450k_frames.h"
 #include "simlom450/lom450k_palette.h"
 
 struct SimModule;
@@ -54,6 +55,7 @@ struct Lom450kState : Lom450IoState {
     Lom450kColours colours;
     PictColours pict;
     int area_pattern = 1;
+    LomColourFrame frame;  // the frame 'RR' and 'RT' loaded last
     int clip_buffer = 0;
     uint8_t clip_palette_mode = 2;
     std::array<PaletteTable, 2> clip_palette{};
