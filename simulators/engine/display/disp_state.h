@@ -341,6 +341,8 @@ struct MenuSlot {
     uint8_t first_code = 0;
     std::array<uint8_t, MENU_TEXT_BYTES> text{};  // label, NUL, items separated by '|', NUL
     size_t items = 0;                             // offset of the items in text
+    // 8-bit displays: the box's outline and inside, and its text's colours, taken at definition.
+    std::array<uint8_t, 4> colours{};
 };
 
 struct MenuBox {

@@ -80,11 +80,27 @@ void item_show(Display& d, int i)
     disp_refresh(d, r);
 }
 
-// Places, saves under, clears, frames and fills the box. `key` is the key's rectangle, or
-// nullptr for a box at the point (px, py).
-void draw_box(Display& d, const FontLayout& items, const DispRect* key, uint8_t direction,
+// On an 8-bit display a box takes the colours its menu key's slot took at definition, a box
+// without a key the lineage's colours of the moment.
+void box_colours(Display& d, const MenuSlot* slot, DispColourUse use)
+{
+    if (!d.lineage->colours)
+        return;
+    if (!slot) {
+        d.lineage->colours(d, use);
+        return;
+    }
+    const size_t i = use == DispColourUse::MenuFrame ? 0 : 2;
+    d.colour_fg = slot->colours[i];
+    d.colour_bg = slot->colours[i + 1];
+}
+
+// Places, saves under, clears, frames and fills the box. `key` is the key's rectangle and
+// `slot` its menu, or both nullptr for a box at the point (px, py).
+void draw_box(Display& d, const FontLayout& items, const DispRect* key, const MenuSlot* slot,
               int32_t px, int32_t py, int selected)
 {
+    const uint8_t direction = slot ? slot->direction : 0;
     MenuBox& b = d.menu_box;
     const TextStyle style = menu_style(d);
     const FontSlot& font = d.slots[FONT_SLOT_MENU];
@@ -187,11 +203,9 @@ void draw_box(Display& d, const FontLayout& items, const DispRect* key, uint8_t 
     const uint8_t fg = d.colour_fg, bg = d.colour_bg;
     d.plane_sel = d.lineage->whole_planes;
     d.win = r;
-    if (d.lineage->colours)
-        d.lineage->colours(d, DispColourUse::MenuFrame);
+    box_colours(d, slot, DispColourUse::MenuFrame);
     disp_box(d, DISP_EMPTY);
-    if (d.lineage->colours)
-        d.lineage->colours(d, DispColourUse::MenuText);
+    box_colours(d, slot, DispColourUse::MenuText);
     for (int i = 0; i < count; ++i) {
         int32_t x, y;
         if (style.rotation == 0) {
@@ -254,7 +268,7 @@ void open_key_menu(Display& d, int key)
     auto text = c_string(slot.text.data() + slot.items, MENU_TEXT_BYTES - slot.items);
     FontLayout items = font_string_layout(d, text, FONT_SLOT_MENU, menu_style(d), false);
     DispRect k{a.x1, a.y1, a.x2, a.y2};
-    draw_box(d, items, &k, slot.direction, 0, 0, 0);
+    draw_box(d, items, &k, &slot, 0, 0, 0);
     if (b.count == 0) {
         b.open_menu = 255;
         return;
@@ -325,6 +339,17 @@ void menu_define(Display& d, uint8_t down, uint8_t up, uint8_t first_code,
     m = MenuSlot{};
     m.used = true;
     m.first_code = first_code;
+    if (d.lineage->colours) {
+        const uint8_t fg = d.colour_fg, bg = d.colour_bg;
+        d.lineage->colours(d, DispColourUse::MenuFrame);
+        m.colours[0] = d.colour_fg;
+        m.colours[1] = d.colour_bg;
+        d.lineage->colours(d, DispColourUse::MenuText);
+        m.colours[2] = d.colour_fg;
+        m.colours[3] = d.colour_bg;
+        d.colour_fg = fg;
+        d.colour_bg = bg;
+    }
     size_t i = 0;
     if (!text.empty() && (text[0] == 'L' || text[0] == 'O' || text[0] == 'R' || text[0] == 'U')) {
         m.direction = text[0];
@@ -423,7 +448,7 @@ void menu_open_at(Display& d, int32_t x, int32_t y, int selected, std::span<cons
 {
     close_box(d, true);
     FontLayout items = font_string_layout(d, text, FONT_SLOT_MENU, menu_style(d), false);
-    draw_box(d, items, nullptr, 0, x, y, selected);
+    draw_box(d, items, nullptr, nullptr, x, y, selected);
     d.menu_box.open_menu = 255;
 }
 

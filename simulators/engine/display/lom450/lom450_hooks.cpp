@@ -31,8 +31,10 @@ SimModule* lom450_module(Display& d)
 int lom450e_bar_pattern(Display& d, int n)
 {
     SimModule* m = lom450_module(d);
-    if (n == 0 || !m)
+    if (n == 0)
         return DISP_SOLID;
+    if (!m)
+        return n;  // a display outside a module: the built-in table
     Lom450eState& s = lom450e_state(*m);
     lom450e_pattern_load(d, s.patterns[LOM450E_PATTERN_AREA], LOM450E_PATTERN_AREA, n,
                          lom450_builtin_patterns());
@@ -42,8 +44,10 @@ int lom450e_bar_pattern(Display& d, int n)
 int lom450k_bar_pattern(Display& d, int n)
 {
     SimModule* m = lom450_module(d);
-    if (n == 0 || !m)
+    if (n == 0)
         return DISP_SOLID;
+    if (!m)
+        return n;
     // The LOM450K-E reads no user patterns: a number above the built-in ones keeps the loaded
     // pattern.
     Lom450kState& s = lom450k_state(*m);

@@ -190,9 +190,10 @@ bool lom450k_frame_load(const Display& d, LomColourFrame& f, int n)
     // The centre's kind: the value every centre pixel has (a byte of four equal values).
     const auto& centre = f.tiles[4];
     const uint8_t first = centre[0];
-    const bool same = (first >> 6) == (first & 3) && ((first >> 4) & 3) == (first & 3) &&
-                      ((first >> 2) & 3) == (first & 3) &&
-                      std::all_of(centre.begin(), centre.end(), [&](uint8_t v) { return v == first; });
+    const bool same =
+        (first >> 6) == (first & 3) && ((first >> 4) & 3) == (first & 3) &&
+        ((first >> 2) & 3) == (first & 3) &&
+        std::all_of(centre.begin(), centre.end(), [&](uint8_t v) { return v == first; });
     f.centre = same ? uint8_t(first & 3) : LOM450K_CENTRE_MIXED;
     return true;
 }

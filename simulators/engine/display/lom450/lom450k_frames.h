@@ -10,9 +10,9 @@
 #include "simdisplay/disp_state.h"
 
 constexpr int LOM450K_FRAMES = 20;
-constexpr int LOM450K_IMAGE_FRAMES = 40;   // 21..40 come from the memory image
-constexpr int LOM450K_FRAME_BYTES = 144;   // 24 rows of 6 bytes
-constexpr uint32_t LOM450K_FRAME_TABLE = 7605;       // 24-bit pointer of frame n at + 3n
+constexpr int LOM450K_IMAGE_FRAMES = 40;              // 21..40 come from the memory image
+constexpr int LOM450K_FRAME_BYTES = 144;              // 24 rows of 6 bytes
+constexpr uint32_t LOM450K_FRAME_TABLE = 7605;        // 24-bit pointer of frame n at + 3n
 constexpr uint32_t LOM450K_KEY_PICTURE_TABLE = 7728;  // 24-bit pointer of key image n at + 3n
 constexpr uint8_t LOM450K_CENTRE_MIXED = 255;
 

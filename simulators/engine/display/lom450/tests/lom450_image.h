@@ -37,8 +37,16 @@ inline Bytes fh7_font(int first, int count, int width, int height,
     const int bytes = (width + 7) / 8 * height;
     const int data = 16 + 3 * count;
     Bytes f(size_t(data + count * bytes), 0);
-    const Bytes head = {'F', 'H', '7', 1, uint8_t(first), uint8_t(first + count - 1), 24,
-                        uint8_t(height), uint8_t(data), uint8_t(data >> 8)};
+    const Bytes head = {'F',
+                        'H',
+                        '7',
+                        1,
+                        uint8_t(first),
+                        uint8_t(first + count - 1),
+                        24,
+                        uint8_t(height),
+                        uint8_t(data),
+                        uint8_t(data >> 8)};
     std::copy(head.begin(), head.end(), f.begin());
     for (int i = 0; i < count; ++i) {
         const int offset = i * bytes;

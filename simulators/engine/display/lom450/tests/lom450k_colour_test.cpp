@@ -76,7 +76,8 @@ TEST(Lom450kFrames, BuiltInAndImageFramesInTheirColours)
     // the pen rectangle.
     s = cat({s, esc("RT", with(rect(170, 90, 220, 130), {21})),
              esc("RT", with(rect(230, 90, 270, 130), {22})),
-             esc("RR", with(rect(2, 130, 60, 180), {4})), esc("RT", with(rect(80, 150, 92, 160), {1})),
+             esc("RR", with(rect(2, 130, 60, 180), {4})),
+             esc("RT", with(rect(80, 150, 92, 160), {1})),
              esc("RT", with(rect(100, 140, 160, 200), {0}))});
     h.run(s);
     EXPECT_TRUE(lom450k_matches_golden(h.m(), "lom450k_frames"));
@@ -102,10 +103,9 @@ TEST(Lom450kBars, ColourBarsGrowShrinkInvertAndClear)
     s = cat({s, esc("BR", cat({{1}, rect(10, 10, 150, 30), {0, 100, 1, 0}})), esc("BA", {1, 60}),
              esc("BL", cat({{2}, rect(10, 40, 150, 60), {0, 100, 1, 4}})), esc("BA", {2, 30})});
     // An upward bar that grows to the top and shrinks back, a framed downward needle.
-    s = cat({s, esc("FB", {7, 3, 0}),
-             esc("BO", cat({{3}, rect(170, 10, 190, 120), {0, 10, 0, 0}})), esc("BA", {3, 10}),
-             esc("BA", {3, 4}), esc("BU", cat({{4}, rect(200, 10, 220, 120), {0, 100, 3, 4}})),
-             esc("BA", {4, 50})});
+    s = cat({s, esc("FB", {7, 3, 0}), esc("BO", cat({{3}, rect(170, 10, 190, 120), {0, 10, 0, 0}})),
+             esc("BA", {3, 10}), esc("BA", {3, 4}),
+             esc("BU", cat({{4}, rect(200, 10, 220, 120), {0, 100, 3, 4}})), esc("BA", {4, 50})});
     // A transparent bar colour inverts the background; bar 6 is deleted with its rectangle
     // filled in the clear colour.
     s = cat({s, esc("FB", {7, 0x40, 0}),
@@ -176,12 +176,13 @@ TEST(Lom450kTouch, MenuBoxInTheMenuColoursAndTheBackgroundComesBack)
 {
     KColour h;
     h.begin();
-    // Menu colours: text white, inside blue, outline yellow; a line spacing so that the items
-    // have height with any font.
+    // Menu colours: text white, inside blue, outline yellow, taken by the menu key (a later
+    // 'FN' does not change its box); a line spacing so that the items have height with any
+    // font.
     h.run(cat({esc("FD", {7, 0}), esc("DL"), esc("RF", with(rect(0, 120, 319, 239), {0x0A})),
                esc("FN", {7, 1, 6}), esc("NY", {6}), esc("AE", {0}),
-               esc("AM", with(rect(20, 100, 120, 118), {'m', 'n', 1})), text_bytes("File|Open|Save"),
-               Bytes{0}}));
+               esc("AM", with(rect(20, 100, 120, 118), {'m', 'n', 1})),
+               text_bytes("File|Open|Save"), Bytes{0}, esc("FN", {2, 3, 4})}));
     const std::vector<uint8_t> before = h.m().display.mem;
     h.touch(true, 70, 110);
     h.touch(false, 70, 110);
