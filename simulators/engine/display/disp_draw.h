@@ -62,6 +62,12 @@ void disp_area(Display& d, const DispRect& r, int mode, int pattern);
 // the pattern in foreground on background and the other way round. Inverting flips the
 // three low colour bits of pixels whose attribute is 0; transparent colours are not drawn.
 void disp_colour_area(const Display& d, uint8_t* plane, const DispRect& r, int mode, int pattern);
+// Packed 1-bit rows (bit 7 leftmost, unzoomed) with their top-left corner at (x0, y0) on an
+// 8-bit plane, inside r, in the display's colours: mode 4 paints set bits in the foreground
+// and clear ones in the background, 5 the other way round, 1 and 2 paint only the set bits
+// (foreground, background), 3 inverts under them; transparent colours are not drawn.
+void disp_colour_bits(const Display& d, uint8_t* plane, const DispRect& r, int32_t x0, int32_t y0,
+                      const uint8_t* rows, int32_t row_bytes, int32_t height, int mode);
 
 // Draws packed 1-bit rows (bit 7 leftmost) with their top-left corner at (x0, y0), each
 // source pixel zx times wide and zy times high, into the part of r that lies on the display,

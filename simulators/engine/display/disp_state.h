@@ -112,11 +112,16 @@ struct DispFontRules {
     bool terminal_selectable = false;  // the terminal slot takes fixed-pitch fonts too
     bool keep_number_on_miss = true;   // a number without a font is taken, the fields kept
     int line_table_bytes = 764;        // bytes of the string line table
+    int image_last = 255;              // the last number the memory image's directory holds
     uint8_t code1_char = '~';          // characters that give control codes 1 and 2
     uint8_t code2_char = '@';
     // Text blinking on a blink plane that the view XORs over the picture: code 1 sets the
     // character's cell in the blink plane (inverse blink), code 2 draws the glyph there too.
     bool xor_blink = false;
+    // Strings in colour (8-bit displays): '\' with a hexadecimal digit 0-9, A-F or one of the
+    // letters of font_colour_code, '~' and '@' are control codes that change the text colours
+    // (code1_char and code2_char then stand for none); codes of width 0 are dropped.
+    bool colour_codes = false;
 };
 
 struct Display;
@@ -238,6 +243,18 @@ struct TextStyle {
     uint8_t mode = DISP_MODE_REPLACE;
     uint8_t rotation = 0;
     uint8_t blink = 0;  // string blink mode 0, 1 or 2 (strings only)
+    int pattern = -1;   // pattern number of the glyphs' set pixels (-1: none, see disp_draw.h)
+};
+
+// The colours a string is drawn in on an 8-bit display, changed by its control codes: the
+// current pair (Display::colour_fg, colour_bg), the pair it started with, which of the two
+// the codes change, and the state of the two attribute toggles.
+struct TextColours {
+    uint8_t start_fg = 7;
+    uint8_t start_bg = 0;
+    bool target_bg = false;
+    bool blink = false;    // '~': attribute 3 on both colours
+    bool inverse = false;  // '@': attribute 2 on both colours
 };
 
 // Picture settings of the 'U' group and the work picture they read into.
@@ -414,6 +431,7 @@ struct Display {
     std::array<FontSlot, FONT_SLOTS> slots{};
     std::array<TextStyle, FONT_SLOTS> styles{};
     uint8_t text_blink = 0;  // blink mode of the string being drawn
+    TextColours text_colours;
 
     PictSettings pict;
     WorkPicture work;

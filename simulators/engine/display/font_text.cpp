@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "simdisplay/disp_draw.h"
+#include "simdisplay/font_colour.h"
 #include "simdisplay/font_fh7.h"
 #include "simdisplay/pict_image.h"
 
@@ -69,7 +70,7 @@ void font_select(Display& d, int n, int slot)
     FontSlot loaded = s;
     loaded.number = n;
     bool found = load_builtin(d, n, loaded);
-    if (!found) {
+    if (!found && n <= rules.image_last) {
         const uint32_t width = uint32_t(rules.pointer_bytes);
         const uint32_t entry = width * uint32_t(n - rules.first);
         if (disp_src_holds(d.image, entry, width)) {
@@ -102,6 +103,16 @@ bool font_text_char(Display& d, int c, int slot, const TextStyle& style)
     int zx = style.zoom_x, zy = style.zoom_y;
     if (style.rotation & 1)
         std::swap(zx, zy);
+    if (style.pattern != DISP_SOLID) {
+        font_mask_work(d, zx, zy, style.pattern);
+        zx = zy = 1;
+    }
+    if (d.geo.bits == 8) {
+        if (zx > 1 || zy > 1)
+            font_mask_work(d, zx, zy, DISP_SOLID);
+        font_colour_work(d, style.mode);
+        return true;
+    }
     if (!d.lineage->font_rules.xor_blink || d.draw_terminal) {
         pict_draw_work(d, d.work, zx, zy, style.mode, d.text_blink, false);
         return true;
@@ -143,6 +154,7 @@ FontLayout font_string_layout(const Display& d, std::span<const uint8_t> text, i
         }
         cur.width += w;
     };
+    const bool colour = d.lineage->font_rules.colour_codes;
     for (; i < text.size() && !full; ++i) {
         uint8_t c = text[i];
         if (c == '|') {
@@ -156,6 +168,11 @@ FontLayout font_string_layout(const Display& d, std::span<const uint8_t> text, i
             c = text[++i];
             literal = true;
         }
+        uint8_t code = c;
+        if (colour && (literal ? font_colour_escape(c, code) : c == '~' || c == '@')) {
+            add(0, code);
+            continue;
+        }
         if (!literal && c == d.lineage->font_rules.code1_char) {
             add(0, FONT_CODE_BLINK1);
             continue;
@@ -166,8 +183,9 @@ FontLayout font_string_layout(const Display& d, std::span<const uint8_t> text, i
         }
         if (c < s.first || c > s.last || !s.src)
             continue;
-        uint32_t entry = s.table + 3u * uint32_t(c - s.first);
-        add(disp_src_u8(s.src, entry), c);
+        const uint8_t width = disp_src_u8(s.src, s.table + 3u * uint32_t(c - s.first));
+        if (width > 0 || !colour)
+            add(width, c);
     }
     if (!full)
         out.lines.push_back(std::move(cur));
@@ -204,7 +222,9 @@ DispRect font_string_line(Display& d, int32_t x, int32_t y, uint8_t alignment, c
         x += 1;
     for (const auto& [width, code] : line.entries) {
         if (width == 0) {
-            if (code == FONT_CODE_BLINK1)
+            if (d.lineage->font_rules.colour_codes)
+                font_colour_code(d, code);
+            else if (code == FONT_CODE_BLINK1)
                 d.text_blink = d.text_blink == 1 ? 0 : 1;
             else if (code == FONT_CODE_BLINK2)
                 d.text_blink = d.text_blink == 2 ? 0 : 2;
@@ -252,6 +272,7 @@ void font_string_block(Display& d, const FontLayout& layout, uint8_t alignment, 
         x += 1;
     DispRect drawn{0, 0, -1, -1};
     d.text_blink = style.blink;
+    font_colour_start(d);
     for (size_t i = 0; i < layout.lines.size(); ++i) {
         int32_t gap_before = i > 0 ? s.gap : 0;
         if (r == 2) {

@@ -6,6 +6,7 @@
 #include "simlom450/lom450e_looks.h"
 #include "simlom450/lom450k_cmds.h"
 #include "simlom450/lom450k_frames.h"
+#include "simlom450/lom450k_text.h"
 
 namespace {
 
@@ -98,9 +99,23 @@ DispLineage lom450e_lineage()
     return l;
 }
 
+// Fonts 1..32: 1..6 and 17..23 built in, 7..16 from the image; strings, keys, bars and menus
+// in colour.
 DispLineage lom450k_lineage()
 {
     DispLineage l = lom450_lineage(false);
+    l.fonts = lom450k_builtin_fonts();
+    l.font_rules = {.first = 1,
+                    .count = 32,
+                    .pointer_bytes = 3,
+                    .power_on = 5,
+                    .terminal_selectable = true,
+                    .keep_number_on_miss = false,
+                    .line_table_bytes = 303,
+                    .image_last = 16,
+                    .code1_char = 0,
+                    .code2_char = 0,
+                    .colour_codes = true};
     l.touch = {.zoom_mask = 7,
                .rotation_mask = 3,
                .bar_report_mask = 1,

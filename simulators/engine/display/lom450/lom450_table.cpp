@@ -11,6 +11,7 @@
 #include "simlom450/lom450_hooks.h"
 #include "simlom450/lom450e_cmds.h"
 #include "simlom450/lom450k_cmds.h"
+#include "simlom450/lom450k_text.h"
 
 namespace {
 
@@ -108,9 +109,11 @@ constexpr CmdSub E_Z[] = {
     {'M', lom450e_cmd_string, "b"},
 };
 constexpr CmdSub K_Z[] = {
-    {'L', cmd_skip, "ps"}, {'R', cmd_skip, "ps"}, {'C', cmd_skip, "ps"},
-    {'F', cmd_skip, "b"},  {'Z', cmd_skip, "bb"}, {'Y', cmd_skip, "b"},
-    {'V', cmd_skip, "b"},  {'W', cmd_skip, "b"},  {'M', cmd_skip, "b"},
+    {'L', lom450k_cmd_string, "ps"}, {'R', lom450k_cmd_string, "ps"},
+    {'C', lom450k_cmd_string, "ps"}, {'F', lom450k_cmd_string, "b"},
+    {'Z', lom450k_cmd_string, "bb"}, {'Y', lom450k_cmd_string, "b"},
+    {'V', lom450k_cmd_string, "b"},  {'W', lom450k_cmd_string, "b"},
+    {'M', lom450k_cmd_string, "b"},
 };
 
 constexpr CmdGroup E_GROUPS[] = {

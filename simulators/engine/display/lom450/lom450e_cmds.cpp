@@ -74,7 +74,6 @@ void lom450e_power_on(SimModule& m)
     Lom450eState& s = lom450e_state(m);
     lom450_io_power_on(m, s.io);
     s.patterns = {};
-    s.text_pattern = 0;
     s.frame = LomFrame{};
     s.clip_buffer = 0;
     s.blink_data = false;
@@ -291,7 +290,10 @@ void lom450e_cmd_string(SimModule& m)
     case 'Y': c.d.slots[FONT_SLOT_STRING].gap = b & 15; break;
     case 'V': style.mode = b & 7; break;
     case 'W': style.rotation = b & 3; break;
-    case 'M': lom450e_state(m).text_pattern = b; break;
+    case 'M':
+        style.pattern =
+            b == 0 ? DISP_SOLID : load_pattern(c.d, lom450e_state(m), LOM450E_PATTERN_TEXT, b);
+        break;
     default: break;
     }
 }

@@ -22,7 +22,6 @@ struct SimModule;
 struct Lom450eState : Lom450IoState {
     // Numbers of the patterns in the display's pattern records (0: none loaded).
     std::array<int, 3> patterns{};
-    int text_pattern = 0;     // 'ZM': the strings' pattern (0 none)
     LomFrame frame;           // the frame loaded last
     int clip_buffer = 0;      // clipboard buffer of the clipboard commands ('CN')
     bool blink_data = false;  // the blink plane may hold set pixels

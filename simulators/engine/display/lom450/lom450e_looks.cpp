@@ -112,7 +112,7 @@ constexpr FontShape FONT_SHAPES[LOM450E_BUILTIN_FONTS] = {
 
 constexpr int FIRST_CODE = 32;
 
-std::vector<uint8_t> build_font(const FontShape& f)
+std::vector<uint8_t> build_font(const FontShape& f, int gap)
 {
     const uint16_t* glyphs = lom_builtin_glyphs(f.glyphs);
     const int count = f.last - FIRST_CODE + 1;
@@ -129,7 +129,7 @@ std::vector<uint8_t> build_font(const FontShape& f)
     r[7] = uint8_t(f.height);
     r[8] = uint8_t(data & 0xFF);
     r[9] = uint8_t(data >> 8);
-    r[10] = uint8_t(f.gap);
+    r[10] = uint8_t(gap);
     for (int i = 0; i < count; ++i) {
         const size_t offset = per_glyph * size_t(i);
         uint8_t* e = &r[table + 3 * size_t(i)];
@@ -153,7 +153,7 @@ const FontRecords& font_records()
     static const FontRecords records = [] {
         FontRecords r;
         for (int i = 0; i < LOM450E_BUILTIN_FONTS; ++i) {
-            r.bytes[i] = build_font(FONT_SHAPES[i]);
+            r.bytes[i] = build_font(FONT_SHAPES[i], FONT_SHAPES[i].gap);
             r.fonts[size_t(i)] = {.number = i + 1, .source = DispSpanSource(r.bytes[i])};
         }
         return r;
@@ -254,4 +254,12 @@ void lom450e_key_frame(Display& d, int style)
 std::span<const DispBuiltinFont> lom450e_builtin_fonts()
 {
     return font_records().fonts;
+}
+
+std::vector<uint8_t> lom450e_font_bytes(int n, bool line_gap)
+{
+    if (n < 1 || n > LOM450E_BUILTIN_FONTS)
+        return {};
+    const FontShape& f = FONT_SHAPES[n - 1];
+    return build_font(f, line_gap ? f.gap : 0);
 }

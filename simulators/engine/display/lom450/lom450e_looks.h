@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "simdisplay/disp_state.h"
 
@@ -75,3 +76,6 @@ void lom450e_key_frame(Display& d, int style);
 
 // Built-in fonts 1..6 ("FH7" records, fixed pitch).
 std::span<const DispBuiltinFont> lom450e_builtin_fonts();
+// The "FH7" record of built-in font n (1..6), with its line gap or with none; empty for other
+// numbers.
+std::vector<uint8_t> lom450e_font_bytes(int n, bool line_gap);

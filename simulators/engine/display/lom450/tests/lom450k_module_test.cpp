@@ -6,40 +6,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "lom450k_golden.h"
-#include "sim_harness.h"
+#include "lom450k_harness.h"
 #include "simlom450/lom450k_cmds.h"
 #include "simlom450/lom450k_state.h"
 
 namespace {
-
-Bytes rect(int x1, int y1, int x2, int y2)
-{
-    return {uint8_t(x1), uint8_t(x1 >> 8), uint8_t(y1), 0,
-            uint8_t(x2), uint8_t(x2 >> 8), uint8_t(y2), 0};
-}
-
-Bytes point(int x, int y)
-{
-    return {uint8_t(x), uint8_t(x >> 8), uint8_t(y), 0};
-}
-
-::testing::AssertionResult matches(SimModule& m, const std::string& name)
-{
-    return lom450k_matches_golden(m, name);
-}
-
-struct KHarness : SimHarness {
-    // Started, with the power-on's input report (ESC 'P' 1) taken.
-    KHarness() : SimHarness(SIM_LOM450K_E) { replies(); }
-    void ticks(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            sim_tick(m());
-        idle();
-    }
-    uint8_t pixel(int x, int y) { return m().display.mem[size_t(y * 320 + x)]; }
-};
 
 // Sixteen colour stripes in four bands, one band per attribute, then a frame, a box, lines
 // and an inverted area on top.
