@@ -153,6 +153,17 @@ struct DispTouchRules {
     bool (*key_picture)(Display& d, int image) = nullptr;
 };
 
+// How a lineage's text terminal differs. The defaults are the terminal of the Zolt436-D: text
+// sent while it is off is lost, and positioning ('TP', 'TR') settles a pending overflow.
+// Terminals with a window font, rotation and spacing keep drawing while off (the view hides
+// the text plane), keep the pending overflow on positioning and home the saved position with a
+// new window.
+struct DispTermRules {
+    bool drops_while_off = true;
+    bool position_clears_pending = true;
+    bool window_homes_saved = false;
+};
+
 // What a lineage's display has, as data: its planes, patterns, built-in fonts and the sizes
 // of its tables. One constant record per lineage; the display keeps a pointer to it.
 struct DispLineage {
@@ -176,6 +187,7 @@ struct DispLineage {
     int (*bar_pattern)(Display& d, int n) = nullptr;
     // Sets the colours of the shared code's drawings on an 8-bit display (null: kept).
     void (*colours)(Display& d, DispColourUse use) = nullptr;
+    DispTermRules terminal;
 };
 
 // Bounded reads: 0 beyond the end.
@@ -288,8 +300,11 @@ struct BarRecord {
     // 8-bit displays: the frame, bar and background colours taken at definition.
     std::array<uint8_t, 3> colours{7, 7, 0};
 };
+// One output of the terminal: the window on the LCD, or an external character display.
 struct TerminalState {
     DispRect window;
+    uint8_t rotation = 0;  // 0..3: the rows run down, right, up or left
+    uint8_t spacing = 0;   // pixels between two text lines
     int column = 1;
     int row = 1;
     int saved_column = 1;
@@ -304,6 +319,23 @@ struct TerminalState {
     bool terminal_on = true;
     bool cursor_shown = false;
     uint8_t blink_countdown = 0;
+};
+
+// Where terminal output goes.
+enum TermOutput : uint8_t { TERM_OUT_NONE = 0, TERM_OUT_LCD = 1, TERM_OUT_CHARS = 2 };
+
+constexpr int HD44780_BYTES = 256;
+constexpr int HD44780_CG = -1;  // the character generator memory is addressed
+
+// An external character display with an HD44780 controller, and the terminal redirected to
+// it. Its display data and address outlive a restart of the module.
+struct Hd44780State {
+    std::array<uint8_t, HD44780_BYTES> data{};
+    int address = 0;
+    bool split = false;  // 16 x 1 with columns 9..16 at the second line's address
+    TerminalState term;  // columns 0: not defined
+    // Counts every change of the display data (the dialog redraws when it moves).
+    std::atomic<uint32_t> changes{0};
 };
 
 enum TouchKind : uint8_t {
@@ -438,6 +470,8 @@ struct Display {
 
     std::vector<BarRecord> bars;
     TerminalState terminal;
+    uint8_t term_output = TERM_OUT_LCD;
+    Hd44780State chars;
     uint8_t address = 0;  // RS-485 address shown by 'TQ'
 
     TouchState touch;

@@ -72,6 +72,7 @@ const DispLineage DISP_LINEAGE_LOM436 = {
     .show_clip_buffer = 0,
     .font_rules = {},
     .touch = {},
+    .terminal = {},
 };
 
 void lom436_init(SimModule& m)

@@ -72,6 +72,9 @@ DispLineage lom450_lineage(bool one_bit_planes)
         .menu_slots = 16,
         .font_rules = {},
         .touch = {},
+        .terminal = {.drops_while_off = false,
+                     .position_clears_pending = false,
+                     .window_homes_saved = true},
     };
 }
 

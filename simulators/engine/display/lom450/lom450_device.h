@@ -7,8 +7,8 @@
 // screen (lom450e_cmds.h); on the LOM450K-E the colour, palette, area, line, clipboard,
 // hardcopy, port and analog-macro commands with its screen and colours (lom450k_cmds.h), its
 // colour frames (lom450k_frames.h), and on both the bars, touch areas and touch menus of the
-// engine with the lineage's hooks (lom450_hooks.h); the other groups read their parameters
-// and do nothing yet.
+// engine with the lineage's hooks (lom450_hooks.h), the terminal and the character display
+// (lom450_term.h); the other groups read their parameters and do nothing yet.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include "simengine/fw_commands.h"
 #include "simlom450/lom450_device.h"
 #include "simlom450/lom450_hooks.h"
+#include "simlom450/lom450_term.h"
 #include "simlom450/lom450e_cmds.h"
 #include "simlom450/lom450k_cmds.h"
 #include "simlom450/lom450k_text.h"
@@ -55,7 +56,7 @@ constexpr CmdSub K_G[] = {
     {'Z', lom450k_cmd_graphics, "bb"},
 };
 constexpr CmdSub EK_I[] = {{'R', cmd_bus_read, "bb"}, {'W', cmd_bus_write, "bn"}};
-constexpr CmdSub EK_L[] = {{'B', cmd_skip, "n"}, {'D', cmd_skip, "n"}};
+constexpr CmdSub EK_L[] = {{'B', lom450_cmd_chars, "n"}, {'D', lom450_cmd_chars, "n"}};
 constexpr CmdSub E_M[] = {
     {'N', cmd_macro_normal, "b"}, {'T', cmd_macro_touch, "b"},  {'P', cmd_macro_port, "b"},
     {'M', cmd_macro_menu, "b"},   {'B', cmd_macro_bit, "b"},    {'X', cmd_macro_matrix, "b"},
@@ -80,10 +81,13 @@ constexpr CmdSub E_R[] = {
 };
 constexpr CmdSub E_S[] = {{'B', cmd_send_back, "n"}, {'V', cmd_version, ""}, {'D', cmd_sd, ""}};
 constexpr CmdSub E_T[] = {
-    {'E', cmd_skip, ""},   {'A', cmd_skip, ""},  {'C', cmd_skip, "b"},  {'P', cmd_skip, "bb"},
-    {'D', cmd_skip, "bb"}, {'F', cmd_skip, "b"}, {'I', cmd_skip, ""},   {'N', cmd_skip, ""},
-    {'X', cmd_skip, ""},   {'M', cmd_skip, "b"}, {'W', cmd_skip, "rb"}, {'Y', cmd_skip, "b"},
-    {'Z', cmd_skip, "b"},
+    {'E', lom450_cmd_terminal, ""},   {'A', lom450_cmd_terminal, ""},
+    {'C', lom450_cmd_terminal, "b"},  {'P', lom450_cmd_terminal, "bb"},
+    {'D', lom450_cmd_terminal, "bb"}, {'F', lom450_cmd_terminal, "b"},
+    {'I', lom450_cmd_terminal, ""},   {'N', lom450_cmd_terminal, ""},
+    {'X', lom450_cmd_terminal, ""},   {'M', lom450_cmd_terminal, "b"},
+    {'W', lom450_cmd_terminal, "rb"}, {'Y', lom450_cmd_terminal, "b"},
+    {'Z', lom450_cmd_terminal, "b"},
 };
 constexpr CmdSub E_U[] = {
     {'L', lom450e_cmd_picture, "p"},  {'I', lom450e_cmd_picture, "pb"},
@@ -217,10 +221,14 @@ constexpr CmdSub K_R[] = {
 };
 constexpr CmdSub K_S[] = {{'B', cmd_send_back, "n"}, {'V', cmd_version, ""}};
 constexpr CmdSub K_T[] = {
-    {'E', cmd_skip, ""},   {'A', cmd_skip, ""},  {'C', cmd_skip, "b"},  {'P', cmd_skip, "bb"},
-    {'R', cmd_skip, ""},   {'S', cmd_skip, ""},  {'D', cmd_skip, "bb"}, {'F', cmd_skip, "b"},
-    {'I', cmd_skip, ""},   {'N', cmd_skip, ""},  {'X', cmd_skip, ""},   {'M', cmd_skip, "b"},
-    {'W', cmd_skip, "rb"}, {'Y', cmd_skip, "b"}, {'Z', cmd_skip, "b"},
+    {'E', lom450_cmd_terminal, ""},   {'A', lom450_cmd_terminal, ""},
+    {'C', lom450_cmd_terminal, "b"},  {'P', lom450_cmd_terminal, "bb"},
+    {'R', lom450_cmd_terminal, ""},   {'S', lom450_cmd_terminal, ""},
+    {'D', lom450_cmd_terminal, "bb"}, {'F', lom450_cmd_terminal, "b"},
+    {'I', lom450_cmd_terminal, ""},   {'N', lom450_cmd_terminal, ""},
+    {'X', lom450_cmd_terminal, ""},   {'M', lom450_cmd_terminal, "b"},
+    {'W', lom450_cmd_terminal, "rb"}, {'Y', lom450_cmd_terminal, "b"},
+    {'Z', lom450_cmd_terminal, "b"},
 };
 constexpr CmdSub K_U[] = {
     {'L', lom450k_cmd_picture_draw, "p"}, {'I', lom450k_cmd_picture_draw, "pb"},
@@ -281,7 +289,8 @@ const SimDevice SIM_DEVICE_LOM450E = {
     .unknown_letter_shown = true,
     .init = lom450e_init,
     .power_on = lom450e_power_on,
-    .idle_events = lom450e_idle,
+    .plain_char = lom450_plain_char,
+    .idle_events = lom450e_idle_term,
     .program_prepare = lom450e_program_prepare,
     .tick = lom450e_tick,
     .picture_import = lom450e_picture_import,
@@ -301,7 +310,10 @@ const SimDevice SIM_DEVICE_LOM450KE = {
     .unknown_letter_shown = true,
     .init = lom450ke_init,
     .power_on = lom450k_power_on,
-    .idle_events = lom450k_idle_events,
+    .plain_char = lom450_plain_char,
+    .idle_events = lom450k_idle_term,
+    .before_command = lom450k_before_command,
+    .after_command = lom450k_after_command,
     .program_prepare = lom450k_program_prepare,
     .demo_stream = lom450k_demo_stream,
     .tick = lom450k_tick,

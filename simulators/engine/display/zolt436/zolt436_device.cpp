@@ -45,6 +45,7 @@ const DispLineage DISP_LINEAGE_ZOLT436 = {
     .menu_slots = 8,
     .font_rules = {},
     .touch = {},
+    .terminal = {},
 };
 
 void zolt436_init(SimModule& m)

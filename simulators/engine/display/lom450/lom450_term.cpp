@@ -1,0 +1,162 @@
+#include "simlom450/lom450_term.h"
+
+#include <array>
+
+#include "simdisplay/font_text.h"
+#include "simdisplay/hd44780.h"
+#include "simdisplay/termwin.h"
+#include "simengine/cmd_display.h"
+#include "simengine/model_table.h"
+#include "simengine/sim_module.h"
+#include "simengine/sim_reader.h"
+#include "simlom450/lom450e_cmds.h"
+#include "simlom450/lom450k_cmds.h"
+#include "simlom450/lom450k_state.h"
+
+namespace {
+
+bool colour(const SimModule& m)
+{
+    return m.model.lineage == SimLineage::LOM450K;
+}
+
+// Holds the display for terminal work; the LOM450K-E draws it in the terminal's colours.
+class TermScope {
+public:
+    explicit TermScope(SimModule& m) : c_(m), d(c_.d)
+    {
+        fg_ = d.colour_fg;
+        bg_ = d.colour_bg;
+        if (colour(m)) {
+            const ColourPair& p = lom450k_state(m).colours.terminal;
+            d.colour_fg = p.fg;
+            d.colour_bg = p.bg;
+        }
+    }
+    ~TermScope()
+    {
+        d.colour_fg = fg_;
+        d.colour_bg = bg_;
+    }
+    TermScope(const TermScope&) = delete;
+    TermScope& operator=(const TermScope&) = delete;
+
+private:
+    DispCommand c_;
+    uint8_t fg_ = 0, bg_ = 0;
+
+public:
+    Display& d;
+};
+
+}  // namespace
+
+void lom450_cmd_terminal(SimModule& m)
+{
+    const uint8_t sub = m.current;
+    DispRect r;
+    uint8_t a = 0, b = 0;
+    switch (sub) {
+    case 'P':
+    case 'D':
+        a = sim_param_byte(m);
+        b = sim_param_byte(m);
+        break;
+    case 'W':
+        r = sim_read_disp_rect(m);
+        a = sim_param_byte(m);
+        break;
+    case 'C':
+    case 'F':
+    case 'M':
+    case 'Y':
+    case 'Z': a = sim_param_byte(m); break;
+    default: break;
+    }
+    TermScope s(m);
+    Display& d = s.d;
+    termwin_command_begin(d);
+    switch (sub) {
+    case 'A': termwin_off(d); break;
+    case 'E': termwin_on(d); break;
+    case 'C': termwin_cursor(d, a); break;
+    case 'P': termwin_position(d, a, b); break;
+    case 'S': termwin_save(d); break;
+    case 'R': termwin_restore(d); break;
+    case 'M': termwin_overflow_mode(d, a); break;
+    case 'Z': termwin_wrap(d, a); break;
+    case 'F':
+        font_select(d, a, FONT_SLOT_TERMINAL);
+        termwin_grid(d);
+        break;
+    case 'Y':
+        d.terminal.spacing = a & 15;
+        termwin_grid(d);
+        break;
+    case 'W':
+        d.win = r;
+        termwin_window_turned(d, a);
+        break;
+    case 'I': termwin_output(d, TERM_OUT_LCD); break;
+    case 'X': termwin_output(d, TERM_OUT_CHARS); break;
+    case 'N': termwin_output(d, TERM_OUT_NONE); break;
+    case 'D': hd44780_define(d.chars, a, b); break;
+    default: break;
+    }
+    termwin_command_end(d);
+}
+
+void lom450_cmd_chars(SimModule& m)
+{
+    const uint8_t sub = m.current;
+    const int n = sim_param_byte(m);
+    std::array<uint8_t, 255> bytes{};
+    for (int i = 0; i < n; ++i)
+        bytes[size_t(i)] = sim_param_byte(m);
+    DispCommand c(m);
+    Hd44780State& h = c.d.chars;
+    for (int i = 0; i < n; ++i) {
+        if (sub == 'B')
+            hd44780_command(h, bytes[size_t(i)]);
+        else
+            hd44780_data(h, bytes[size_t(i)]);
+    }
+}
+
+void lom450_plain_char(SimModule& m, uint8_t byte)
+{
+    {
+        TermScope s(m);
+        termwin_putc(s.d, byte);
+    }
+    // The observer still hears the text (logs, tests that read what the module printed).
+    m.observer->on_plain_char(byte);
+}
+
+void lom450e_idle_term(SimModule& m)
+{
+    lom450e_idle(m);
+    TermScope s(m);
+    termwin_cursor_blink(s.d);
+}
+
+void lom450k_idle_term(SimModule& m)
+{
+    lom450k_idle_events(m);
+    TermScope s(m);
+    termwin_cursor_blink(s.d);
+}
+
+void lom450k_before_command(SimModule& m)
+{
+    TermScope s(m);
+    if (s.d.term_output == TERM_OUT_LCD)
+        termwin_cursor_hide(s.d);
+}
+
+void lom450k_after_command(SimModule& m)
+{
+    TermScope s(m);
+    if (s.d.term_output == TERM_OUT_LCD)
+        termwin_cursor_show(s.d);
+}
