@@ -23,6 +23,7 @@
 #include "applink/app_window.h"
 #include "applink/pipe_msg.h"
 #include "analog_panel.h"
+#include "dotmatrix_panel.h"
 #include "custom_lcd_dialog.h"
 #include "lcd_view.h"
 #include "io_port_panel.h"
@@ -167,6 +168,9 @@ SimWindow::SimWindow(const SimDescription& description, SimStartup startup)
     if (const ShellPanel* p = shell_panel(desc_, ShellPanelKind::AnalogIn))
         add_panel(p->kind, new AnalogPanel(m, p->caption, this), &settings_.ainvisible,
                   &settings_.ainx, &settings_.ainy);
+    if (const ShellPanel* p = shell_panel(desc_, ShellPanelKind::Dotmatrix))
+        add_panel(p->kind, new DotmatrixPanel(m, p->caption, this), &settings_.lcdvisible,
+                  &settings_.lcdx, &settings_.lcdy);
     check_menus();
 
     if (!start_.command_line.empty()) {

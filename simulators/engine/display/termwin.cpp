@@ -264,15 +264,29 @@ void home(TerminalState& t)
     t.terminal_on = true;
 }
 
+// The current window becomes the terminal's, turned by rotation; the grid follows.
+void take_window(Display& d, int rotation)
+{
+    TerminalState& t = d.terminal;
+    t.window = disp_clip(d, d.win);
+    t.rotation = uint8_t(rotation & 3);
+    home(t);
+    if (d.lineage->terminal.window_homes_saved)
+        t.saved_column = t.saved_row = 1;
+    termwin_grid(d);
+}
+
 }  // namespace
 
+// The planes are blank at power-on already: the window needs no clearing (on a display in
+// colour that would paint it in whatever background the last command left).
 void termwin_power_on(Display& d)
 {
     d.terminal = TerminalState{};
     d.term_output = TERM_OUT_LCD;
     hd44780_power_on(d.chars);
     d.win = d.geo.full();
-    termwin_window(d);
+    take_window(d, 0);
 }
 
 void termwin_window(Display& d)
@@ -282,13 +296,8 @@ void termwin_window(Display& d)
 
 void termwin_window_turned(Display& d, int rotation)
 {
-    TerminalState& t = d.terminal;
-    t.window = disp_clip(d, d.win);
-    t.rotation = uint8_t(rotation & 3);
-    home(t);
-    if (d.lineage->terminal.window_homes_saved)
-        t.saved_column = t.saved_row = 1;
-    termwin_grid(d);
+    take_window(d, rotation);
+    const TerminalState& t = d.terminal;
     if (d.term.empty() && d.geo.bits == 8) {
         clear_area(d, t.window);
         disp_refresh(d, t.window);

@@ -38,6 +38,11 @@ inline constexpr ShellMenuItem LOM_MENU_PANELS[] = {
     {"&View", 0, "", "", ShellAction::Separator, 0, false},
 };
 
+// The character-display panel of the LOM450 modules.
+inline constexpr ShellMenuItem LOM_MENU_DOTMATRIX[] = {
+    {"&View", 260, "&Dotmatrix", "", ShellAction::Panel, int(ShellPanelKind::Dotmatrix), true},
+};
+
 inline constexpr ShellMenuItem LOM_MENU_LINK[] = {
     {"&Options/&COM", 310, "&None", "", ShellAction::Com, 0, true},
     {"&Options/&COM", 311, "COM&1", "", ShellAction::Com, 1, true},

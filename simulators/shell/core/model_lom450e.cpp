@@ -13,9 +13,9 @@ constexpr ShellMenuItem VARIANT_ITEMS[] = {
     {"&View", 272, "LOM450-E&LED", "", A::Variant, 2, true},
     {"&View", 273, "LOM450-Cus&tom", "", A::Variant, 3, true},
 };
-constexpr auto MENU =
-    lom_menu_join(LOM_MENU_RESETS, LOM_MENU_FILE, LOM_MENU_ZOOMS, LOM_MENU_PANELS, VARIANT_ITEMS,
-                  LOM_MENU_LINK, LOM_MENU_TOUCH_BEEP, LOM_MENU_HELP);
+constexpr auto MENU = lom_menu_join(LOM_MENU_RESETS, LOM_MENU_FILE, LOM_MENU_ZOOMS, LOM_MENU_PANELS,
+                                    LOM_MENU_DOTMATRIX, VARIANT_ITEMS, LOM_MENU_LINK,
+                                    LOM_MENU_TOUCH_BEEP, LOM_MENU_HELP);
 
 // STN blue negative with a CFL, FSTN positive with white LEDs, STN blue positive with
 // yellow/green LEDs, custom.
@@ -29,6 +29,10 @@ constexpr ShellVariant VARIANTS[] = {
 constexpr ShellPanel PANELS[] = {
     {.kind = ShellPanelKind::IoPorts, .caption = "IO-Ports", .leds = 8, .leds_complement = false},
     {.kind = ShellPanelKind::Keyboard, .caption = "Keyboard", .leds = 0, .leds_complement = false},
+    {.kind = ShellPanelKind::Dotmatrix,
+     .caption = "Dotmatrix HD44780",
+     .leds = 0,
+     .leds_complement = false},
 };
 
 // Where the LOM450-E's colours differ from the table: the clear pixel and the border without

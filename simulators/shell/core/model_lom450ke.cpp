@@ -13,12 +13,17 @@ constexpr ShellMenuItem ANALOG_IN[] = {
 constexpr ShellMenuItem TOUCH_BEEP[] = {
     {"&Options", 3, "&Touch-Beep", "", A::TouchBeep, 0, true},
 };
-constexpr auto MENU = lom_menu_join(LOM_MENU_RESETS, LOM_MENU_FILE, LOM_MENU_ZOOMS, LOM_MENU_PANELS,
-                                    ANALOG_IN, LOM_MENU_LINK, TOUCH_BEEP, LOM_MENU_HELP);
+constexpr auto MENU =
+    lom_menu_join(LOM_MENU_RESETS, LOM_MENU_FILE, LOM_MENU_ZOOMS, LOM_MENU_PANELS, ANALOG_IN,
+                  LOM_MENU_DOTMATRIX, LOM_MENU_LINK, TOUCH_BEEP, LOM_MENU_HELP);
 
 constexpr ShellPanel PANELS[] = {
     {.kind = ShellPanelKind::IoPorts, .caption = "IO-Ports", .leds = 8, .leds_complement = false},
     {.kind = ShellPanelKind::Keyboard, .caption = "Keyboard", .leds = 0, .leds_complement = false},
+    {.kind = ShellPanelKind::Dotmatrix,
+     .caption = "Dotmatrix HD44780",
+     .leds = 0,
+     .leds_complement = false},
     {.kind = ShellPanelKind::AnalogIn, .caption = "Analog-In", .leds = 0, .leds_complement = false},
 };
 

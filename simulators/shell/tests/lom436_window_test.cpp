@@ -179,7 +179,8 @@ TEST(Lom450eProgram, WindowPanelsAndBacklight)
         return w16(x1) + w16(y1) + w16(x2) + w16(y2);
     };
     const std::string zero(1, '\0');
-    t.run(esc("DL") + esc("RT") + box(0, 0, 319, 239) + char(6) + esc("RR") +
+    // The terminal's cursor off: it would blink over the frame's corner.
+    t.run(esc("TC", {0}) + esc("DL") + esc("RT") + box(0, 0, 319, 239) + char(6) + esc("RR") +
           box(16, 16, 150, 100) + char(9) + esc("RO") + box(170, 20, 300, 100) + char(5) +
           esc("BR") + char(1) + box(20, 200, 300, 220) + std::string("\x00\x64\x01\x00", 4) +
           esc("BA", {1, 70}) + esc("ZF", {6}) + esc("ZC") + w16(160) + w16(120) + "LOM450-E" +

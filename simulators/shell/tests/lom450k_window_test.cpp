@@ -76,11 +76,11 @@ std::string rect(int x1, int y1, int x2, int y2)
     return s;
 }
 
-// Sixteen colour stripes over two banks, a framed box and two lines; blinking off so the
-// picture holds still.
+// Sixteen colour stripes over two banks, a framed box and two lines; blinking and the
+// terminal's cursor off so the picture holds still.
 std::string scene()
 {
-    std::string s = esc("QZ", {0});
+    std::string s = esc("QZ", {0}) + esc("TC", {0});
     for (int c = 0; c < 16; ++c) {
         s += esc("RF") + rect(c * 20, 0, c * 20 + 19, 99) + char(c);
         s += esc("RF") + rect(c * 20, 100, c * 20 + 19, 139) + char(c | 0x20);

@@ -14,7 +14,7 @@ namespace {
 TEST(DispLom450e, DrawingCommandsScreen)
 {
     SimHarness h(SIM_LOM450_E);
-    Bytes s = esc("DL");
+    Bytes s = cat({esc("TC", {0}), esc("DL")});  // no terminal cursor in the corner
     // The sixteen patterns in two rows of 24 x 24 cells, each framed by 'RO' with its own
     // pattern inside; 'RM' over two overlapping windows gives one continuous pattern.
     for (int n = 1; n <= 16; ++n) {
@@ -46,7 +46,7 @@ TEST(DispLom450e, DrawingCommandsScreen)
 TEST(DispLom450e, ViewPicturesOfThePlanes)
 {
     SimHarness h(SIM_LOM450_E);
-    h.run(cat({esc("RS", rect(0, 0, 7, 0)), esc("QI", rect(4, 0, 11, 0))}));
+    h.run(cat({esc("TC", {0}), esc("RS", rect(0, 0, 7, 0)), esc("QI", rect(4, 0, 11, 0))}));
     Display& d = h.m().display;
     {
         std::lock_guard lk(d.mem_lock);

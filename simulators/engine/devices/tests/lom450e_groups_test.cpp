@@ -82,7 +82,7 @@ TEST(Lom450eGroups, FramesBarsAndUserPatternsScreen)
         return v;
     });
     h.start();
-    Bytes s = esc("DL");
+    Bytes s = cat({esc("TC", {0}), esc("DL")});  // no terminal cursor in the corner
     // The sixteen built-in frames over a set background ('RR' sets, 'RT' replaces and fills),
     // one from the frame font, and a window under 16 pixels that gets the pen rectangle.
     s = cat({s, esc("RS", rect(0, 0, 319, 20))});
@@ -113,7 +113,7 @@ TEST(Lom450eGroups, FramesBarsAndUserPatternsScreen)
 TEST(Lom450eGroups, FontsAndStringsScreen)
 {
     SimHarness h(SIM_LOM450_E);
-    Bytes s = esc("DL");
+    Bytes s = cat({esc("TC", {0}), esc("DL")});  // no terminal cursor in the corner
     for (int n = 1; n <= 6; ++n)
         s = cat({s, esc("ZF", {uint8_t(n)}),
                  esc("ZL", cat({pt(4, 4 + 22 * (n - 1)),
@@ -195,7 +195,7 @@ TEST(Lom450eGroups, AutomaticDisplayUpdate)
 TEST(Lom450eGroups, HardcopyIsABitmapFileOfTheDisplay)
 {
     SimHarness h(SIM_LOM450_E);
-    h.run(esc("H"));
+    h.run(cat({esc("TC", {0}), esc("H")}));
     Bytes bmp = h.replies();
     ASSERT_EQ(9662u, bmp.size());
     EXPECT_EQ('B', bmp[0]);
@@ -329,8 +329,8 @@ TEST(Lom450eGroups, TouchKeysMenusAndReplies)
     SimHarness h(SIM_LOM450_E);
     SimModule& m = h.m();
     h.replies();
-    h.run(cat({esc("DL"), esc("AC", cat({{1, 12, 'a', 0}, str("Grid")})), esc("AE", {7}),
-               esc("AG", cat({{24, 35, 's', 0}, str("Switch")})), esc("AE", {0}),
+    h.run(cat({esc("TC", {0}), esc("DL"), esc("AC", cat({{1, 12, 'a', 0}, str("Grid")})),
+               esc("AE", {7}), esc("AG", cat({{24, 35, 's', 0}, str("Switch")})), esc("AE", {0}),
                esc("AT", with(rect(200, 10, 300, 40), {'k', 0})), str("Key"),
                esc("AH", rect(0, 150, 319, 239)), esc("AF", {3}),
                esc("AM", with(rect(200, 50, 300, 80), {'m', 0, 1})), str("Menu|one|two|three"),

@@ -15,9 +15,8 @@ struct GotoCase {
 TEST(Hd44780, TerminalPositionsGiveTheControllersAddresses)
 {
     constexpr GotoCase CASES[] = {
-        {20, 1, 1, 0},  {20, 20, 1, 19}, {20, 1, 2, 0x40}, {20, 1, 3, 20},
-        {20, 5, 4, 88}, {40, 3, 3, 42},  {'X', 8, 1, 7},   {'X', 9, 1, 0x40},
-        {0x88, 16, 1, 0x47},
+        {20, 1, 1, 0},  {20, 20, 1, 19}, {20, 1, 2, 0x40},  {20, 1, 3, 20},      {20, 5, 4, 88},
+        {40, 3, 3, 42}, {'X', 8, 1, 7},  {'X', 9, 1, 0x40}, {0x88, 16, 1, 0x47},
     };
     for (const GotoCase& c : CASES) {
         Hd44780State h;

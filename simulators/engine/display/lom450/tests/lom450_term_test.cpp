@@ -103,7 +103,8 @@ TEST(Lom450Term, OverflowModeAndPositionRules)
     EXPECT_EQ(1, t.column);
     EXPECT_EQ(1, t.row);
     // Wrap off: a long line keeps overwriting the last column.
-    h.run(cat({esc("TZ", {0}), text_bytes("\x0c" "ABCDEFGHIJKLMNOP")}));
+    h.run(cat({esc("TZ", {0}), text_bytes("\x0c"
+                                          "ABCDEFGHIJKLMNOP")}));
     EXPECT_EQ(1, t.row);
     EXPECT_EQ(10, t.column);
 }
@@ -121,8 +122,8 @@ TEST(Lom450Term, TextSentWhileOffShowsWhenTheTextPlaneComesBack)
 TEST(Lom450Term, FormFeedClearsOnlyTheWindow)
 {
     SimHarness h(SIM_LOM450_E);
-    h.run(cat({esc("TW", cat({rect(100, 100, 199, 199), {0}})), esc("TC", {0}),
-               text_bytes("inside")}));
+    h.run(cat(
+        {esc("TW", cat({rect(100, 100, 199, 199), {0}})), esc("TC", {0}), text_bytes("inside")}));
     EXPECT_GT(text_pixels(h.m(), DispRect{100, 100, 199, 199}), 0);
     Display& d = h.m().display;
     {

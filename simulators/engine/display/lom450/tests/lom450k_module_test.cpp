@@ -13,10 +13,10 @@
 namespace {
 
 // Sixteen colour stripes in four bands, one band per attribute, then a frame, a box, lines
-// and an inverted area on top.
+// and an inverted area on top; the terminal's cursor off, so it does not blink in a corner.
 Bytes colour_chart()
 {
-    Bytes b = esc("FD", {7, 0});
+    Bytes b = cat({esc("TC", {0}), esc("FD", {7, 0})});
     for (int c = 0; c < 16; ++c)
         for (int a = 0; a < 4; ++a)
             b = cat({b, esc("RF", cat({rect(c * 20, a * 40, c * 20 + 19, a * 40 + 39),
@@ -59,7 +59,7 @@ TEST(Lom450kScreen, PaletteCommandAndCyclingOverTicks)
 TEST(Lom450kReplies, HardcopyIsAnEightBitBmpOfPaletteAAndTheRowsBottomUp)
 {
     KHarness h;
-    h.run(cat({esc("DF", {0x2F}), esc("RF", cat({rect(0, 0, 0, 0), {0x08}})),
+    h.run(cat({esc("TC", {0}), esc("DF", {0x2F}), esc("RF", cat({rect(0, 0, 0, 0), {0x08}})),
                esc("RF", cat({rect(319, 239, 319, 239), {0x31}})), esc("DF", {64}), esc("UH")}));
     const Bytes file = h.replies();
     ASSERT_EQ(77878u, file.size());
