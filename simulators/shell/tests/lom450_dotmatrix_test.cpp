@@ -25,8 +25,8 @@ struct Program {
 
 TEST(Lom450eProgram, DotmatrixPanelShowsTheCharacterDisplayOfBothProgramsAndIsRemembered)
 {
-    for (const Program p : {Program{SIM_LOM450_E, sim_desc_lom450e},
-                            Program{SIM_LOM450K_E, sim_desc_lom450ke}}) {
+    for (const Program p :
+         {Program{SIM_LOM450_E, sim_desc_lom450e}, Program{SIM_LOM450K_E, sim_desc_lom450ke}}) {
         SCOPED_TRACE(model_row(p.id).name);
         shell_test_app();
         ShellTempDir dir;
@@ -50,7 +50,9 @@ TEST(Lom450eProgram, DotmatrixPanelShowsTheCharacterDisplayOfBothProgramsAndIsRe
         // controller's own address 0x85 and two characters.
         sim_input_write(w->module(), std::string("\x1bTD\x14\x04\x1bTX") +
                                          "one\r\ntwo\r\nthree\r\nfour\r\nfive" +
-                                         "\x1b" "LB\x01\x85\x1b" "LD\x02OK");
+                                         "\x1b"
+                                         "LB\x01\x85\x1b"
+                                         "LD\x02OK");
         ASSERT_TRUE(sim_wait_idle(w->module(), 10000));
         ASSERT_TRUE(shell_pump_until([&] { return panel->line(0) == "two  OK             "; }))
             << panel->line(0).toStdString();
