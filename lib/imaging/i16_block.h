@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "imaging/dib.h"
 #include "imaging/imgblock_rle.h"
@@ -38,3 +39,14 @@ struct InstrumentImageBlock {
 // when slot 0 or slot first holds no picture, a frame is not RGB565, the block would pass 16 MiB
 // (its offsets are 24-bit), or memory is short.
 ImgStatus i16_encode(const ImageList& list, EncodedBlock& block, int rle_mode);
+
+// Reads the block's frames back into the list as RGB565 pictures, each at the position its
+// entry gives (kept in the picture's resolution fields). Without composite every entry's
+// frame as stored: slots first .. last, a later frame only its box. With composite the
+// frames the way the module shows them: frames 1 .. last each painted over a copy of frame
+// 0 at its position, key-coloured dots leaving frame 0 showing (first 1; a block of frame 0
+// alone gives that frame, first 0). The key colour and transparency are the header's. Every
+// offset, size and coded row is checked, and the frames together stay within
+// I16_DECODE_MAX_PIXELS; anything that does not fit fails with the list empty.
+constexpr uint64_t I16_DECODE_MAX_PIXELS = uint64_t(1) << 27;
+ImgStatus i16_decode(ImageList& list, std::span<const uint8_t> block, bool composite);

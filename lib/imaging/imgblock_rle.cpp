@@ -41,3 +41,45 @@ size_t imgblock_rle_row(const uint8_t* row, size_t units, size_t unit, std::vect
     }
     return out.size() - start;
 }
+
+bool imgblock_rle_decode_row(std::span<const uint8_t> src, size_t& pos, uint8_t* row, size_t bytes,
+                             size_t unit)
+{
+    size_t filled = 0;
+    while (filled < bytes) {
+        if (pos >= src.size())
+            return false;
+        const uint8_t c = src[pos++];
+        const size_t n = size_t(c & 0x7F) + 1;
+        if (filled + n * unit > bytes)
+            return false;
+        if (c & 0x80) {
+            if (src.size() - pos < unit)
+                return false;
+            uint8_t* to = row + filled;
+            const uint8_t* v = src.data() + pos;
+            if (unit == 1) {
+                std::memset(to, v[0], n);
+            } else if (unit == 2) {
+                for (size_t k = 0; k < n; ++k, to += 2) {
+                    to[0] = v[0];
+                    to[1] = v[1];
+                }
+            } else {
+                for (size_t k = 0; k < n; ++k, to += 3) {
+                    to[0] = v[0];
+                    to[1] = v[1];
+                    to[2] = v[2];
+                }
+            }
+            pos += unit;
+        } else {
+            if (src.size() - pos < n * unit)
+                return false;
+            std::memcpy(row + filled, src.data() + pos, n * unit);
+            pos += n * unit;
+        }
+        filled += n * unit;
+    }
+    return true;
+}

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // When a block's pictures are coded: never, always, or only where it pays.
@@ -20,3 +21,8 @@ constexpr int RLE_AUTO = 2;
 // to the first unit that equals its successor. Runs and literals longer than 128 units are
 // split into packets of 128 and a rest. Rows of any length are coded.
 size_t imgblock_rle_row(const uint8_t* row, size_t units, size_t unit, std::vector<uint8_t>& out);
+
+// Decodes the packets at src[pos] into row, exactly `bytes` bytes of units of `unit` (1, 2 or
+// 3) bytes, and moves pos behind them. False when a packet overruns the row or src.
+bool imgblock_rle_decode_row(std::span<const uint8_t> src, size_t& pos, uint8_t* row, size_t bytes,
+                             size_t unit);
