@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "frontend/font_keywords.h"
+#include "frontend/overview_chart.h"
 #include "frontend/report.h"
 #include "imaging/byteio.h"
 #include "imaging/g16_block.h"
@@ -56,6 +57,23 @@ bool store_font(CompileContext& ctx, int32_t number, int32_t page, PictureLists&
     return tft_resource_store(ctx, TFT_RES_FONTS, number, page, block.bytes());
 }
 
+// EXPORTOVERVIEW 1: the font's block and glyph pictures (with 0x100, 0x200) and its chart,
+// "<base>_<first>-<last>" 16 glyphs to a row.
+void export_font(CompileContext& ctx, ImageList& glyphs, const std::string& base,
+                 const FontRecordInfo& info)
+{
+    if ((ctx.settings.export_overview & 1) == 0)
+        return;
+    const std::string name = base + text_format("_%d-%d", info.first, info.last);
+    tft_export_pictures(ctx, glyphs, name + ".G16", base);
+    overview_export(ctx, name + ".bmp", glyphs,
+                    OverviewOptions{.cell_width = info.width,
+                                    .cell_height = info.height,
+                                    .columns = 16,
+                                    .stretch = OVERVIEW_STRETCH_COLOUR,
+                                    .label_font_file = {}});
+}
+
 }  // namespace
 
 void kw_tft_font(CompileContext& ctx, const KeywordEntry&)
@@ -74,7 +92,11 @@ void kw_tft_font(CompileContext& ctx, const KeywordEntry&)
         return;
     }
     FontRecordInfo info;
-    store_font(ctx, number, page, *lists, block, info, "Font");
+    if (!store_font(ctx, number, page, *lists, block, info, "Font"))
+        return;
+    export_font(ctx, lists->list,
+                ctx.source_dir + text_format("Font%d_%s", number, tft_export_base(file).c_str()),
+                info);
 }
 
 void kw_tft_winfont(CompileContext& ctx, const KeywordEntry&)
@@ -90,7 +112,8 @@ void kw_tft_winfont(CompileContext& ctx, const KeywordEntry&)
     FontRecordInfo info;
     if (!store_font(ctx, number, page, *lists, block, info, "WinFont"))
         return;
+    const std::string base = winfont_export_base(ctx, number, imp, info.height);
     if (ctx.settings.export_winfont == 1)
-        winfont_export_text(ctx, winfont_export_base(ctx, number, imp, info.height), lists->list,
-                            info.first, info.last);
+        winfont_export_text(ctx, base, lists->list, info.first, info.last);
+    export_font(ctx, lists->list, base, info);
 }

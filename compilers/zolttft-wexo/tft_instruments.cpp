@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frontend/compile_driver.h"
+#include "frontend/overview_chart.h"
 #include "frontend/report.h"
 #include "frontend/source_names.h"
 #include "imaging/byteio.h"
@@ -46,8 +47,12 @@ bool read_instrument_file(CompileContext& ctx, const std::string& path, std::vec
             ctx, text_format("crc is wrong $%04X != $%04X !", view.computed_crc, view.stored_crc));
         return false;
     }
+    // A block whose frames lie outside it would have the module read past it: it is
+    // refused like a file that cannot be read.
+    auto frames = std::make_unique<ImageList>();
     if (failed || view.error != InsError::NONE ||
-        view.block.size() < InstrumentImageBlock::HEADER_SIZE) {
+        view.block.size() < InstrumentImageBlock::HEADER_SIZE ||
+        !i16_decode(*frames, view.block, false)) {
         report_error(ctx, cannot);
         return false;
     }
@@ -138,6 +143,33 @@ bool build_instrument(CompileContext& ctx, std::vector<uint8_t>& out)
     return true;
 }
 
+// EXPORTOVERVIEW 4: the frames as the module shows them, their block (0x100) and pictures
+// (0x200) and their chart, and with 0x400 the chart of the frames as stored (each its box).
+void export_instrument(CompileContext& ctx, const EncodedBlock& block, int number)
+{
+    const std::string name = text_format("Instrument%d_%dx", number, int(block.data[17]));
+    OverviewOptions chart{.cell_width = int(get_le16(block.data.data() + 18)),
+                          .cell_height = int(get_le16(block.data.data() + 20)),
+                          .columns = 10,
+                          .stretch = OVERVIEW_STRETCH_HALFTONE,
+                          .label_font_file = {}};
+    auto lists = std::make_unique<PictureLists>();
+    if (!i16_decode(lists->list, block.bytes(), true)) {
+        report_error(ctx, text_format("cannot export overview <%s.bmp> !", name.c_str()));
+        return;
+    }
+    tft_export_pictures(ctx, lists->list, name + ".G16",
+                        ctx.source_dir + text_format("Instrument%d", number));
+    overview_export(ctx, name + ".bmp", lists->list, chart);
+    if ((ctx.settings.export_overview & 0x400) == 0)
+        return;
+    chart.stretch = OVERVIEW_STRETCH_COLOUR;
+    if (i16_decode(lists->extra, block.bytes(), false))
+        overview_export(ctx, name + "_cropped.bmp", lists->extra, chart);
+    else
+        report_error(ctx, text_format("cannot export overview <%s_cropped.bmp> !", name.c_str()));
+}
+
 }  // namespace
 
 int32_t tft_instrument_angle(int32_t angle)
@@ -184,5 +216,12 @@ void kw_instrument(CompileContext& ctx, const KeywordEntry&)
                   text_format("              %d images, size: %dx%d dots, %d bytes\r\n",
                               int(block[17]), width, height, int(block.size())),
                   REPORT_ALL);
-    tft_resource_store(ctx, TFT_RES_INSTRUMENTS, number, page, block);
+    EncodedBlock stored;
+    stored.data = std::move(block);
+    stored.length = int32_t(stored.data.size());
+    auto lists = std::make_unique<PictureLists>();
+    tft_replace_big_images(ctx, *lists, stored, 'I', number, "Instrument");
+    if (tft_resource_store(ctx, TFT_RES_INSTRUMENTS, number, page, stored.bytes()) &&
+        (ctx.settings.export_overview & 4) != 0)
+        export_instrument(ctx, stored, number);
 }

@@ -9,6 +9,7 @@
 
 #include "frontend/compile_context.h"
 #include "imaging/dib.h"
+#include "imaging/modbmp_block.h"
 
 // Fits every picture into max_width x max_height (keep: keeping its aspect ratio). A single
 // picture that is too large first loses its border (remove_border_mode 1, 2: the corners'
@@ -54,3 +55,15 @@ bool pic_draw_dummy(DibImage& picture, const std::string& letters, const std::st
 // P picture, A animation, B button, I instrument, F font) and number; pictures deeper than
 // 1 bit keep the kind's two colours.
 void pic_make_dummies(ImageList& list, char kind, int number);
+
+// Lets the glyphs of a dummy font (a multi-picture block) that have one width share one copy
+// of their dots: a glyph takes the data of the first earlier glyph of its width and its own is
+// dropped; the block shrinks to what is left. The space (code 32) keeps its own empty dots
+// and is never taken by another glyph.
+void pic_share_dummy_glyphs(EncodedBlock& block);
+
+// Replaces the instrument block by one of dummy frames of its frame count and size (RGB565,
+// difference frames, run-length coded) labelled with the instrument's number; the reference
+// point, angles and the further fields of the header stay. list is used for the frames. False
+// (block unchanged) when the block cannot be read or the dummies cannot be made.
+bool pic_dummy_instrument(ImageList& list, EncodedBlock& block, int number);

@@ -154,16 +154,6 @@ bool prepare_picture(CompileContext& ctx, ImageList& list, EncodedBlock& block)
     return tft_encode_pictures(list, block, s.rle_mode);
 }
 
-// The base of an animation's export names: the file's name without its directory, its
-// last '.' turned into '_'.
-std::string export_base(const std::string& file)
-{
-    std::string base = file.substr(file.find_last_of('/') + 1);
-    if (const size_t dot = base.rfind('.'); dot != std::string::npos)
-        base[dot] = '_';
-    return base;
-}
-
 bool write_block(CompileContext& ctx, ImageList& list, const std::string& path)
 {
     EncodedBlock block;
@@ -180,17 +170,14 @@ void export_animation(CompileContext& ctx, PictureLists& lists, const EncodedBlo
 {
     const int32_t flags = ctx.settings.export_overview;
     const std::string name =
-        ctx.source_dir + text_format("Animation%d_%s", number, export_base(last_file).c_str());
+        ctx.source_dir + text_format("Animation%d_%s", number, tft_export_base(last_file).c_str());
     const std::string range = text_format("_%d-%d", header_byte(block, 16), header_byte(block, 17));
     const OverviewOptions chart{.cell_width = header_u16(block, 18),
                                 .cell_height = header_u16(block, 20),
                                 .columns = 10,
                                 .stretch = OVERVIEW_STRETCH_COLOUR,
                                 .label_font_file = {}};
-    if (flags & 0x100)
-        write_block(ctx, lists.extra, name + range + ".G16");
-    if ((flags & 0x200) && !imglist_save_bmp_series(lists.extra, context_host_path(ctx, name)))
-        report_error(ctx, text_format("Cannot write File %s !", name.c_str()));
+    tft_export_pictures(ctx, lists.extra, name + range + ".G16", name);
     if ((flags & 0x400) && ctx.settings.compress != 0) {
         write_block(ctx, lists.list, name + range + "_difference.G16");
         overview_export(ctx, name + range + "_difference.bmp", lists.list, chart);
@@ -250,6 +237,24 @@ bool small_block(CompileContext& ctx, ImageList& list, SmallBlock& out, EncodedB
 }
 
 }  // namespace
+
+std::string tft_export_base(const std::string& file)
+{
+    std::string base = file.substr(file.find_last_of('/') + 1);
+    if (const size_t dot = base.rfind('.'); dot != std::string::npos)
+        base[dot] = '_';
+    return base;
+}
+
+void tft_export_pictures(CompileContext& ctx, ImageList& list, const std::string& block_path,
+                         const std::string& series_base)
+{
+    const int32_t flags = ctx.settings.export_overview;
+    if (flags & 0x100)
+        write_block(ctx, list, block_path);
+    if ((flags & 0x200) && !imglist_save_bmp_series(list, context_host_path(ctx, series_base)))
+        report_error(ctx, text_format("Cannot write File %s !", series_base.c_str()));
+}
 
 bool tft_encode_pictures(ImageList& list, EncodedBlock& block, int rle_mode)
 {
@@ -316,11 +321,18 @@ void tft_replace_big_images(CompileContext& ctx, PictureLists& lists, EncodedBlo
     const KeywordSettings& s = ctx.settings;
     if (s.dummy_kinds.find(kind) == std::string::npos || block.length <= s.dummy_size_limit)
         return;
-    pic_make_dummies(lists.list, kind, number);
-    EncodedBlock dummy;
-    if (!tft_encode_pictures(lists.list, dummy, RLE_AUTO))
-        return;
-    block = std::move(dummy);
+    if (kind == 'I') {
+        if (!pic_dummy_instrument(lists.list, block, number))
+            return;
+    } else {
+        pic_make_dummies(lists.list, kind, number);
+        EncodedBlock dummy;
+        if (!tft_encode_pictures(lists.list, dummy, RLE_AUTO))
+            return;
+        if (kind == 'F')
+            pic_share_dummy_glyphs(dummy);
+        block = std::move(dummy);
+    }
     const bool one = std::strcmp(what, "Picture") == 0;
     report_output(ctx,
                   text_format("               %s > %dkB, replace with %s, %d bytes\r\n", what,

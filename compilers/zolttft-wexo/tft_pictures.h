@@ -33,11 +33,21 @@ bool res_import_pictures(CompileContext& ctx, PictureLists& lists, const char* k
 bool tft_encode_pictures(ImageList& list, EncodedBlock& block, int rle_mode);
 
 // When kind (P, A, B, I, F) is one of DISABLEBIGIMAGES's kinds and the block is larger than
-// its limit, the list becomes dummies of resource number, block their block, and the line
+// its limit, the list becomes dummies of resource number, block their block (a font's glyphs
+// of one width sharing their dots; an instrument's frames made from its block), and the line
 // "<what> > <limit>kB, replace with ..., <size> bytes" is reported (what: "Picture",
 // "Animation", ...).
 void tft_replace_big_images(CompileContext& ctx, PictureLists& lists, EncodedBlock& block,
                             char kind, int number, const char* what);
+
+// The base of a resource's export names: the file's name without its directory, its last
+// '.' turned into '_'.
+std::string tft_export_base(const std::string& file);
+
+// EXPORTOVERVIEW's files of a list besides its chart: with 0x100 its block (block_path,
+// DORLE's mode), with 0x200 every picture as "<series_base>_NNN.bmp".
+void tft_export_pictures(CompileContext& ctx, ImageList& list, const std::string& block_path,
+                         const std::string& series_base);
 
 void kw_picture(CompileContext& ctx, const KeywordEntry& entry);
 void kw_animation(CompileContext& ctx, const KeywordEntry& entry);

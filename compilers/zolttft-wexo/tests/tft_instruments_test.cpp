@@ -104,6 +104,8 @@ TEST(TftInstruments, InstrumentFiles)
     const std::string block = instrument(built, 1);
     std::string wide = block;
     put_le16(reinterpret_cast<uint8_t*>(wide.data()) + 18, 2000);
+    std::string outside = block;  // frame 1's dots far behind the block, the CRC right
+    outside[34 + 12 + 6] = '\xEE';
 
     TftRun run = tft_compile("ZoltTFT66-R\nINSTRUMENT 4 <gauge.i16>\n",
                              {{"gauge.i16", instrument_file(block) + "designer settings"}});
@@ -121,6 +123,7 @@ TEST(TftInstruments, InstrumentFiles)
         {instrument_file(block).substr(0, 40), "cannot load instrument <"},
         {std::string("\xFF\xFF\xFF\x7F", 4), "cannot load instrument <"},
         {instrument_file(wide), "The Instrument is to big (max. "},
+        {instrument_file(outside), "cannot load instrument <"},
     };
     for (const Case& c : cases) {
         TftRun bad =

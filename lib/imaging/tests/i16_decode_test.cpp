@@ -81,7 +81,7 @@ TEST(I16Decode, RefusedBlocks)
     const std::vector<uint8_t>& good = block.data;
     std::vector<uint8_t> other_depth = good, slot_one = good, far = good, tall = good;
     other_depth[10] = 24;
-    slot_one[16] = 1;  // no frame 0 to paint on
+    slot_one[16] = 1;         // no frame 0 to paint on
     far[34 + 12 + 4] = 0xFF;  // frame 1's data behind the block's end
     far[34 + 12 + 6] = 0xFF;
     put_le16(tall.data() + 34 + 2, 0xFFFF);  // frame 0 claims far more rows than there are
