@@ -115,8 +115,9 @@ TEST(TftDummies, InstrumentFramesKeepPointAndAngles)
     const std::span<const uint8_t> real = stored(plain, TFT_RES_INSTRUMENTS, 1);
     ASSERT_GT(real.size(), 1024u);
     // The stored blocks follow one another: the dummy is what instrument 2 leaves.
-    const std::span<const uint8_t> dummy = stored(run, TFT_RES_INSTRUMENTS, 1).first(
-        size_t(run.ctx->resources.kind_bytes[TFT_RES_INSTRUMENTS]) - real.size());
+    const std::span<const uint8_t> dummy =
+        stored(run, TFT_RES_INSTRUMENTS, 1)
+            .first(size_t(run.ctx->resources.kind_bytes[TFT_RES_INSTRUMENTS]) - real.size());
     ASSERT_GE(dummy.size(), 34u);
     EXPECT_NE(run.console.find(text_format("               Instrument > 1kB, replace with small "
                                            "dummy images, %d bytes\r\n",
