@@ -112,7 +112,7 @@ TEST(Lom450kProgram, ColourWindowWithTheAnalogPanel)
 TEST(Lom450kProgram, ScreenColoursFollowThePaletteAndTheBacklight)
 {
     KWindow t;
-    t.run(esc("QZ", {0}) + esc("DF", {2}));
+    t.run(esc("TC", {0}) + esc("QZ", {0}) + esc("DF", {2}));
     EXPECT_EQ(0xFF0000u, t.shown(0, 0));
     t.run(esc("FP", {2, 8, 15, 0}));
     EXPECT_TRUE(shell_pump_until([&] { return t.shown(0, 0) == 0x88FF00u; }));

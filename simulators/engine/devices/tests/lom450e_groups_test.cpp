@@ -156,13 +156,13 @@ TEST(Lom450eGroups, StringPatternScreen)
     put24(m, 0, 30000);
     put_font(m, 30000, 20, {16}, 16, [](int, int k) { return uint8_t(k / 4 % 2 ? 0 : 0xFF); });
     h.start();
-    h.run(
-        cat({esc("RS", rect(160, 0, 319, 239)), esc("ZF", {6}), esc("ZZ", {2, 2}), esc("ZM", {2}),
-             esc("ZL", cat({pt(4, 4), str("Dots 2")})), esc("ZL", cat({pt(164, 4), str("Dots 2")})),
-             esc("ZM", {20}), esc("ZL", cat({pt(4, 40), str("Font 20")})), esc("ZV", {3}),
-             esc("ZL", cat({pt(164, 40), str("Font 20")})), esc("ZV", {4}), esc("ZM", {5}),
-             esc("ZW", {1}), esc("ZL", cat({pt(10, 230), str("Up 5")})), esc("ZW", {0}),
-             esc("ZZ", {1, 1}), esc("ZM", {0}), esc("ZL", cat({pt(60, 150), str("plain")}))}));
+    h.run(cat({esc("TC", {0}), esc("RS", rect(160, 0, 319, 239)), esc("ZF", {6}), esc("ZZ", {2, 2}),
+               esc("ZM", {2}), esc("ZL", cat({pt(4, 4), str("Dots 2")})),
+               esc("ZL", cat({pt(164, 4), str("Dots 2")})), esc("ZM", {20}),
+               esc("ZL", cat({pt(4, 40), str("Font 20")})), esc("ZV", {3}),
+               esc("ZL", cat({pt(164, 40), str("Font 20")})), esc("ZV", {4}), esc("ZM", {5}),
+               esc("ZW", {1}), esc("ZL", cat({pt(10, 230), str("Up 5")})), esc("ZW", {0}),
+               esc("ZZ", {1, 1}), esc("ZM", {0}), esc("ZL", cat({pt(60, 150), str("plain")}))}));
     std::lock_guard lk(m.display.mem_lock);
     EXPECT_TRUE(disp_matches_golden(m.display, "lom450e_string_pattern"));
 }

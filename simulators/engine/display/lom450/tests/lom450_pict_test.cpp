@@ -107,12 +107,13 @@ TEST(Lom450ePictures, StreamImageAndClipboardPicturesScreen)
     h.idle();
     h.replies();
     const Bytes f = letter_record();
-    h.run(cat({picture(4, 4, f), esc("UZ", {2, 3}), picture(30, 4, f), esc("UZ", {1, 1}),
-               esc("UW", {1}), picture(80, 4, f), esc("UW", {2}), picture(110, 4, f),
-               esc("UW", {3}), picture(140, 4, f), esc("UW", {0}), esc("UM", {5}),
-               picture(170, 4, record(40, 40, 1, {}, rows_of(40, 40, 1, solid))), esc("UM", {0}),
-               esc("UV", {3}), picture(180, 14, record(20, 20, 1, {}, rows_of(20, 20, 1, solid))),
-               esc("UV", {4})}));
+    h.run(
+        cat({esc("TC", {0}), picture(4, 4, f), esc("UZ", {2, 3}), picture(30, 4, f),
+             esc("UZ", {1, 1}), esc("UW", {1}), picture(80, 4, f), esc("UW", {2}),
+             picture(110, 4, f), esc("UW", {3}), picture(140, 4, f), esc("UW", {0}), esc("UM", {5}),
+             picture(170, 4, record(40, 40, 1, {}, rows_of(40, 40, 1, solid))), esc("UM", {0}),
+             esc("UV", {3}), picture(180, 14, record(20, 20, 1, {}, rows_of(20, 20, 1, solid))),
+             esc("UV", {4})}));
     // Pictures of the image (7 and 8 draw nothing, 9 and 10 are bad), the clipboard zoomed.
     for (uint8_t n = 5; n <= 10; ++n)
         h.run(esc("UI", cat({point(10 + 40 * (n - 5), 90), {n}})));
@@ -203,11 +204,11 @@ TEST(Lom450kPictures, MonoAndFourBitPicturesScreen)
     SimHarness h(SIM_LOM450K_E);
     const auto pixel = [&h](int x, int y) { return h.m().display.mem[size_t(y * 320 + x)]; };
     const Bytes f = letter_record();
-    h.run(
-        cat({esc("FU", {2, 6}), picture(4, 4, f), esc("UV", {1}), picture(30, 4, f), esc("UV", {4}),
-             esc("UM", {5}), picture(60, 4, record(40, 40, 1, {}, rows_of(40, 40, 1, solid))),
-             esc("UM", {0}), esc("UV", {3}),
-             picture(110, 4, record(20, 20, 1, {}, rows_of(20, 20, 1, solid))), esc("UV", {4})}));
+    h.run(cat({esc("TC", {0}), esc("FU", {2, 6}), picture(4, 4, f), esc("UV", {1}),
+               picture(30, 4, f), esc("UV", {4}), esc("UM", {5}),
+               picture(60, 4, record(40, 40, 1, {}, rows_of(40, 40, 1, solid))), esc("UM", {0}),
+               esc("UV", {3}), picture(110, 4, record(20, 20, 1, {}, rows_of(20, 20, 1, solid))),
+               esc("UV", {4})}));
     // Page 1 takes the picture's palette; page 0 draws in the power-on colours; attribute 1;
     // then over a green area with the first pixel's colour (15) left out.
     h.run(

@@ -26,10 +26,10 @@ TEST(Lom450eBars, UserPatternsFromThePatternFont)
     h.idle();
     // A framed bar in pattern 17, an unframed one in 18 that grows and shrinks, then an area in
     // 17: each use loads its pattern, so the area is not drawn in the bar's pattern.
-    h.run(cat({esc("DL"), esc("BR", cat({{1}, rect(10, 10, 200, 40), {0, 100, 1, 17}})),
-               esc("BA", {1, 70}), esc("BU", cat({{2}, rect(220, 10, 260, 200), {0, 50, 0, 18}})),
-               esc("BA", {2, 50}), esc("BA", {2, 30}),
-               esc("RM", cat({rect(10, 60, 100, 100), {17}}))}));
+    h.run(cat({esc("TC", {0}), esc("DL"),
+               esc("BR", cat({{1}, rect(10, 10, 200, 40), {0, 100, 1, 17}})), esc("BA", {1, 70}),
+               esc("BU", cat({{2}, rect(220, 10, 260, 200), {0, 50, 0, 18}})), esc("BA", {2, 50}),
+               esc("BA", {2, 30}), esc("RM", cat({rect(10, 60, 100, 100), {17}}))}));
     std::lock_guard lk(h.m().display.mem_lock);
     EXPECT_TRUE(disp_matches_golden(h.m().display, "lom450e_bar_user_pattern"));
 }

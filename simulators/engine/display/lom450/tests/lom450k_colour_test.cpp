@@ -29,7 +29,7 @@ struct KColour : SimHarness {
     void begin()
     {
         start();
-        idle();
+        run(esc("TC", {0}));  // no terminal cursor in the corner
         replies();
     }
     uint8_t pixel(int x, int y) { return m().display.mem[size_t(y * 320 + x)]; }

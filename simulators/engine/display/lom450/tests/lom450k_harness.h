@@ -26,8 +26,13 @@ inline ::testing::AssertionResult matches(SimModule& m, const std::string& name)
 }
 
 struct KHarness : SimHarness {
-    // Started, with the power-on's input report (ESC 'P' 1) taken.
-    KHarness() : SimHarness(SIM_LOM450K_E) { replies(); }
+    // Started, with the power-on's input report (ESC 'P' 1) taken and the terminal cursor off
+    // (it would blink in the corner).
+    KHarness() : SimHarness(SIM_LOM450K_E)
+    {
+        run(esc("TC", {0}));
+        replies();
+    }
     void ticks(int n)
     {
         for (int i = 0; i < n; ++i)
