@@ -190,22 +190,6 @@ void handle_pending(Display& d)
     }
 }
 
-// A glyph on a display without a terminal plane: its pixels in the foreground colour, the
-// others in the background (both transparent: the glyph inverts).
-void colour_glyph(Display& d, const TextStyle& style)
-{
-    const WorkPicture& w = d.work;
-    for (int32_t y = 0; y < w.height; ++y)
-        for (int32_t x = 0; x < w.width; ++x) {
-            const bool on = (w.rows[size_t(y * w.row_bytes + (x >> 3))] >> (7 - (x & 7))) & 1;
-            int mode = on ? DISP_MODE_SET : DISP_MODE_CLEAR;
-            if (style.mode == DISP_MODE_INVERT)
-                mode = on ? DISP_MODE_INVERT : DISP_MODE_NONE;
-            const int32_t px = d.win.x1 + x, py = d.win.y1 + y;
-            disp_plane_area(d, d.mem.data(), DispRect{px, py, px, py}, mode, DISP_SOLID);
-        }
-}
-
 void draw_lcd_char(Display& d, uint8_t c)
 {
     const TerminalState& t = d.terminal;
@@ -223,19 +207,7 @@ void draw_lcd_char(Display& d, uint8_t c)
     d.win.y1 = c0.y1;
     TextStyle style = d.styles[FONT_SLOT_TERMINAL];
     style.rotation = t.rotation & 3;
-    if (d.term.empty() && d.geo.bits == 8) {
-        const FontSlot& s = d.slots[FONT_SLOT_TERMINAL];
-        int width = 0;
-        uint32_t address = 0;
-        if (font_fh7_glyph(s, c, width, address)) {
-            std::vector<uint8_t> rows(size_t(s.height) * size_t((width + 7) / 8));
-            for (size_t i = 0; i < rows.size(); ++i)
-                rows[i] = s.src->source_byte(address + uint32_t(i));
-            pict_read(d.work, rows, width, s.height, style.rotation, d.geo.height);
-            colour_glyph(d, style);
-            disp_refresh(d, c0);
-        }
-    } else if (font_text_char(d, c, FONT_SLOT_TERMINAL, style)) {
+    if (font_text_char(d, c, FONT_SLOT_TERMINAL, style)) {
         disp_refresh(d, d.win);
     }
     d.win = saved;
