@@ -106,10 +106,34 @@ function(dms_program name)
   dms_warnings(${name})
 endfunction()
 
+# dms_test_paths(target [PCH]): DMS_TEST_DATA_DIR (the current folder of the source tree) and
+# DMS_BIN_DIR (the built programs) for a target's test code. Both are looked up at run time from
+# one small generated file per build, so the target's objects hold no absolute path and the
+# compiler cache serves every checkout alike. PCH: the target's precompiled header brings the
+# declarations; otherwise each source includes them first.
+function(dms_test_paths target)
+  cmake_parse_arguments(A "PCH" "" "" ${ARGN})
+  if(NOT TARGET dms_test_paths)
+    set(gen ${CMAKE_BINARY_DIR}/generated/dms_test_paths_gen.cpp)
+    file(CONFIGURE OUTPUT ${gen} CONTENT
+        "extern const char* const DMS_SOURCE_ROOT = \"@PROJECT_SOURCE_DIR@\";\n\
+extern const char* const DMS_BUILD_BIN_DIR = \"@CMAKE_BINARY_DIR@/bin\";\n" @ONLY)
+    add_library(dms_test_paths STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_paths.cpp ${gen})
+    dms_warnings(dms_test_paths)
+  endif()
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE dms_test_paths)
+  target_compile_definitions(${target} PRIVATE
+      "DMS_TEST_DATA_DIR=dms_test_source_path(\"${rel}\")" "DMS_BIN_DIR=dms_test_bin_dir()")
+  if(NOT A_PCH)
+    target_compile_options(${target} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/test_paths.h)
+  endif()
+endfunction()
+
 # Test code is compiled without optimisation (the sanitizers stay on): it is most of what the
 # test build compiles and gains nothing from -O1, while the code under test keeps the preset's
 # level. The test programs share one precompiled header of GoogleTest and the standard library.
-set(DMS_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <algorithm> <atomic> <chrono> <cstdint> <cstring>
+set(DMS_TEST_PCH ${PROJECT_SOURCE_DIR}/tests/support/test_paths.h <gtest/gtest.h> <gmock/gmock.h> <algorithm> <atomic> <chrono> <cstdint> <cstring>
     <filesystem> <fstream> <functional> <map> <memory> <sstream> <string> <thread> <vector>)
 function(dms_test_compile_options target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
@@ -131,9 +155,7 @@ function(dms_test name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Suite-wide test helpers (header-only) in tests/support.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
-  target_compile_definitions(${name} PRIVATE
-      DMS_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
-      DMS_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  dms_test_paths(${name} PCH)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   dms_warnings(${name})
   dms_test_compile_options(${name})
