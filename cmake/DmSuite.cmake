@@ -40,7 +40,6 @@ endif()
 
 if(DMS_TESTS AND NOT DMS_FUZZ)
   find_package(GTest REQUIRED)
-  include(GoogleTest)
   enable_testing()
 endif()
 if(DMS_BENCHMARKS)
@@ -139,8 +138,9 @@ function(dms_test_compile_options target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
 endfunction()
 
-# dms_test(name SOURCES ... [LIBS ...] [ENV ...] [RUN_SERIAL]): a GoogleTest program; each
-# test case becomes one CTest test.
+# dms_test(name SOURCES ... [LIBS ...] [ENV ...] [RUN_SERIAL] [TIMEOUT s]): a GoogleTest
+# program; each test suite becomes one CTest test, whose cases run in one process. TIMEOUT is
+# the deadline of one case (tests/support/test_main.cpp).
 function(dms_test name)
   if(NOT DMS_TESTS OR DMS_FUZZ)
     return()
@@ -151,8 +151,13 @@ function(dms_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+  if(NOT TARGET dms_test_main)
+    add_library(dms_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
+    target_link_libraries(dms_test_main PUBLIC GTest::gtest)
+    dms_warnings(dms_test_main)
+  endif()
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock dms_test_main)
   # Suite-wide test helpers (header-only) in tests/support.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   dms_test_paths(${name} PCH)
@@ -160,29 +165,28 @@ function(dms_test name)
   dms_warnings(${name})
   dms_test_compile_options(${name})
   target_precompile_headers(${name} PRIVATE ${DMS_TEST_PCH})
-  # CTest lists the cases when it starts; on a busy machine a sanitizer build may take far
-  # longer to list them than the default 5 s, which would fail the whole folder.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
-  # Properties go on the discovered tests from a script CTest runs after discovery; handed
-  # through gtest_discover_tests, a list-valued ENVIRONMENT would lose all but its first entry.
-  set(env "${DMS_TEST_ENV};${A_ENV}")
-  # Test suites whose name ends in "Serial" (many processes, a property under load) run alone.
-  set(extra "")
+
+  # CTest lists the suites when it starts (cmake/DmsTestSuites.cmake). A suite's own deadline
+  # only catches what the per-case deadline cannot (a hang between cases).
+  set(args "")
+  foreach(e IN LISTS DMS_TEST_ENV A_ENV ITEMS "DMS_TEST_CASE_TIMEOUT=${A_TIMEOUT}")
+    string(APPEND args " [==[${e}]==]")
+  endforeach()
+  set(serial "")
   if(A_RUN_SERIAL)
-    set(extra "RUN_SERIAL TRUE")
+    set(serial RUN_SERIAL)
   endif()
-  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
-  file(WRITE ${script}
-      "if(${name}_TESTS)\n"
-      "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${env}\" TIMEOUT ${A_TIMEOUT} ${extra})\n"
-      "  foreach(t IN LISTS ${name}_TESTS)\n"
-      "    if(t MATCHES \"(^|/)[A-Za-z0-9_]*Serial[.]\")\n"
-      "      set_tests_properties(\${t} PROPERTIES RUN_SERIAL TRUE)\n"
-      "    endif()\n"
-      "  endforeach()\n"
-      "endif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  file(GENERATE OUTPUT ${include} CONTENT
+      "include([==[${PROJECT_SOURCE_DIR}/cmake/DmsTestSuites.cmake]==])
+dms_add_test_suites(PROGRAM ${name} CMAKE [==[${CMAKE_COMMAND}]==]
+    EXE [==[$<TARGET_FILE:${name}>]==]
+    WORKDIR [==[${CMAKE_CURRENT_SOURCE_DIR}]==]
+    LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.txt]==]
+    TIMEOUT 1800 ${serial}
+    ENV${args})
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
 # dms_qt_test(name SOURCES ... [LIBS ...]): a GoogleTest program for windowed code, run on

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the whole test suite several times beside busy loops that keep the CPUs loaded and
-# lists every test that failed even once (with how often). Exits 1 when any test failed.
+# lists every test case that failed even once (with how often). Exits 1 when any test failed.
 #
 #   scripts/stress.sh [-n runs] [-b busy-loops] [-j jobs] [-d build-dir] [-- ctest options]
 #
@@ -65,9 +65,21 @@ for ((k = 1; k <= runs; k++)); do
     n=1
   fi
   if [ -s "$list" ]; then
+    # A CTest test runs one test suite; the cases that failed or hung are named in its output
+    # ("[  FAILED  ] Suite.Case", "[  HANG    ] Suite.Case"). A suite that ended without
+    # naming one (a crash) is listed by its own name.
+    cases=$(grep -ahoE '^\[  (FAILED|HANG) +\] [^ ,]+' "$logs/run-$k.log" | awk '{print $NF}' |
+            grep -v '^[0-9]' | sort -u)
     while IFS=: read -r _ name; do
-      failed[$name]=$((${failed[$name]:-0} + 1))
-      n=$((n + 1))
+      suite=${name#*/}
+      named=$(printf '%s\n' "$cases" | grep -F "$suite." || true)
+      if [ -z "$named" ]; then
+        named=$name
+      fi
+      while read -r c; do
+        failed[$c]=$((${failed[$c]:-0} + 1))
+        n=$((n + 1))
+      done <<<"$named"
     done <"$list"
   fi
   echo "stress: run $k of $runs: $n failed ($((SECONDS - start)) s; $logs/run-$k.log)"
