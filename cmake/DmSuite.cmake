@@ -138,6 +138,59 @@ function(dms_test_compile_options target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
 endfunction()
 
+# Test sources compile in batches: the files of one test program share most of what they
+# instantiate (GoogleTest, the standard library, the folder's headers), which the compiler
+# would otherwise build again for each file. cmake/DmsTestBatch.cmake writes each batch; a
+# source's own code keeps a namespace of its own there. 1 compiles every file alone.
+set(DMS_TEST_BATCH 8 CACHE STRING "Test sources compiled together in one unit")
+
+# dms_test_units(out name source ...): the compile units of test program `name`.
+function(dms_test_units out name)
+  list(LENGTH ARGN count)
+  if(DMS_TEST_BATCH LESS_EQUAL 1 OR count LESS_EQUAL 1)
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  set(script ${PROJECT_SOURCE_DIR}/cmake/DmsTestBatch.cmake)
+  set(units "")
+  set(alone "")
+  set(batch "")
+  set(k 0)
+  list(APPEND ARGN "")  # flushes the last batch
+  foreach(src IN LISTS ARGN)
+    if(src)
+      # A source that replaces the global allocation functions cannot sit in a namespace.
+      file(STRINGS ${src} replaces REGEX "^[A-Za-z].*[ *]operator (new|delete)")
+      if(replaces)
+        list(APPEND alone ${src})
+      else()
+        list(APPEND batch ${src})
+      endif()
+    endif()
+    list(LENGTH batch n)
+    if(n EQUAL DMS_TEST_BATCH OR (NOT src AND n GREATER 0))
+      set(unit ${CMAKE_CURRENT_BINARY_DIR}/${name}_units/unit_${k}.cpp)
+      string(REPLACE ";" "|" joined "${batch}")
+      add_custom_command(OUTPUT ${unit}
+          COMMAND ${CMAKE_COMMAND} -DOUT=${unit} -DSOURCES=${joined} -P ${script}
+          DEPENDS ${batch} ${script}
+          COMMENT "Batching test sources into ${name}_units/unit_${k}.cpp" VERBATIM)
+      # The sources are included files there: GCC's warning about classes of a header that
+      # derive from a type of an anonymous namespace does not concern them.
+      set_source_files_properties(${unit} PROPERTIES
+          COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+      list(APPEND units ${unit})
+      set(batch "")
+      math(EXPR k "${k} + 1")
+    endif()
+  endforeach()
+  # The sources stay in the target, for editors and for the build to know them, compiled
+  # only through their unit.
+  list(REMOVE_ITEM ARGN "" ${alone})
+  set_source_files_properties(${ARGN} PROPERTIES HEADER_FILE_ONLY ON)
+  set(${out} ${units} ${alone} ${ARGN} PARENT_SCOPE)
+endfunction()
+
 # dms_test(name SOURCES ... [LIBS ...] [ENV ...] [RUN_SERIAL] [TIMEOUT s]): a GoogleTest
 # program; each test suite becomes one CTest test, whose cases run in one process. TIMEOUT is
 # the deadline of one case (tests/support/test_main.cpp).
@@ -156,7 +209,8 @@ function(dms_test name)
     target_link_libraries(dms_test_main PUBLIC GTest::gtest)
     dms_warnings(dms_test_main)
   endif()
-  add_executable(${name} ${A_SOURCES})
+  dms_test_units(units ${name} ${A_SOURCES})
+  add_executable(${name} ${units})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock dms_test_main)
   # Suite-wide test helpers (header-only) in tests/support.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
@@ -164,7 +218,19 @@ function(dms_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   dms_warnings(${name})
   dms_test_compile_options(${name})
-  target_precompile_headers(${name} PRIVATE ${DMS_TEST_PCH})
+  # One precompiled header serves every test program. The windowed programs need
+  # position-independent code (Qt's rule) and a header must be compiled as its users are, so
+  # all test code is.
+  if(NOT TARGET dms_test_pch)
+    add_library(dms_test_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/support/test_pch.cpp)
+    target_link_libraries(dms_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_compile_options(dms_test_pch PRIVATE -fPIC)
+    dms_warnings(dms_test_pch)
+    dms_test_compile_options(dms_test_pch)
+    target_precompile_headers(dms_test_pch PRIVATE ${DMS_TEST_PCH})
+  endif()
+  target_compile_options(${name} PRIVATE -fPIC)
+  target_precompile_headers(${name} REUSE_FROM dms_test_pch)
 
   # CTest lists the suites when it starts (cmake/DmsTestSuites.cmake). A suite's own deadline
   # only catches what the per-case deadline cannot (a hang between cases).

@@ -25,8 +25,6 @@
 #include "progress_dialog.h"
 #include "term_window.h"
 
-extern char** environ;
-
 namespace {
 
 std::string read_file(const std::string& path)

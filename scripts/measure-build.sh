@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Measures the build as a fresh machine meets it: a fresh clone of HEAD, fresh build folders
+# and an empty compiler cache, then (with -w) the same again on the cache the first pass
+# filled, as CI with a kept cache meets it. Each pass runs what .ci/run runs, step by step,
+# and prints the wall time of each step; then the rebuild after touching one library source
+# and one test source.
+#
+#   scripts/measure-build.sh [-c cpus] [-w] [-k] [-d dir]
+#
+#   -c cpus  run pinned to these CPUs (a taskset list: "0,1" for a 2-core machine)
+#   -w       also the warm pass
+#   -k       keep the work folder (default: removed at the end)
+#   -d dir   work folder (default: a new one under /tmp)
+#
+# Dependencies are installed first (scripts/install-deps.sh) and not counted.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+
+cpus=""
+warm=""
+keep=""
+work=""
+while getopts "c:wkd:h" opt; do
+  case $opt in
+    c) cpus=$OPTARG ;;
+    w) warm=1 ;;
+    k) keep=1 ;;
+    d) work=$OPTARG ;;
+    *) sed -n '2,14p' "$0"; exit 2 ;;
+  esac
+done
+
+"$top/scripts/install-deps.sh"
+[ -n "$work" ] || work=$(mktemp -d /tmp/dms-measure.XXXXXX)
+mkdir -p "$work"
+[ -n "$keep" ] || trap 'rm -rf "$work"' EXIT
+
+pin=()
+if [ -n "$cpus" ]; then
+  pin=(taskset -c "$cpus")
+fi
+export CCACHE_DIR=$work/ccache
+report=$work/report.txt
+: >"$report"
+
+# step <label> <command...>: runs the command in the clone, pinned, and notes its time.
+step() {
+  local label=$1
+  shift
+  local start=$SECONDS
+  if ! (cd "$clone" && "${pin[@]}" "$@") >>"$work/log.txt" 2>&1; then
+    echo "measure: '$label' failed; see $work/log.txt" >&2
+    exit 1
+  fi
+  local took=$((SECONDS - start))
+  printf '  %-38s %4d min %02d s\n' "$label" $((took / 60)) $((took % 60)) | tee -a "$report"
+}
+
+pass() {
+  local name=$1
+  clone=$work/$name
+  rm -rf "$clone"
+  git clone -q "$top" "$clone"
+  echo "== $name pass: $(ccache -s 2>/dev/null | grep -m1 -i 'cache size' | sed 's/^ *//')" |
+    tee -a "$report"
+  local start=$SECONDS
+  step "format check" ./scripts/check-format.sh
+  step "sanitizer build (configure + build)" \
+    bash -c 'cmake --preset asan >/dev/null && cmake --build --preset asan'
+  step "tests (ctest --preset asan)" ctest --preset asan
+  step "release build of the main job" \
+    bash -c 'cmake --preset release >/dev/null && cmake --build --preset release --target main-job'
+  step "main job" ./scripts/main-job.sh build/bin
+  step "fuzz build" bash -c 'cmake --preset fuzz >/dev/null && cmake --build --preset fuzz'
+  local took=$((SECONDS - start))
+  printf '  %-38s %4d min %02d s\n' "whole (as .ci/run)" $((took / 60)) $((took % 60)) |
+    tee -a "$report"
+}
+
+echo "measure: work folder $work${cpus:+, pinned to CPUs $cpus}"
+pass cold
+step "rebuild after touching a library source" \
+  bash -c 'touch lib/imaging/png_read.cpp && cmake --build --preset asan'
+step "rebuild after touching a test source" \
+  bash -c 'touch lib/imaging/tests/png_read_test.cpp && cmake --build --preset asan'
+if [ -n "$warm" ]; then
+  pass warm
+fi
+echo "== figures"
+cat "$report"

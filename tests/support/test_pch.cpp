@@ -1,0 +1,1 @@
+// The compile unit behind the test programs' shared precompiled header; it holds nothing.
