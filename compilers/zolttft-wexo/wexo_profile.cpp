@@ -129,6 +129,7 @@ CompilerProfile make_profile()
                                .command_limit = 1024,
                                .list_limit = 999};
     p.macro_kinds = wexo_macro_kinds();
+    p.picture_data = wexo_picture_data;
     p.macro_align = 4;
     p.macro_length_limit = 65535;
     p.expr_build = &wexo_expr_dialect();
