@@ -118,6 +118,7 @@ CompilerProfile make_profile()
     p.font_slots = 16;
     p.picture_slots = 256;
     p.resource_align = 4;
+    p.font_errors_located = true;
     p.macro_entries = WEXO_MACRO_ENTRIES;
     p.overflow_msg = "EEPROM memory overflow !";
     p.commands = wexo_commands();
