@@ -1,4 +1,5 @@
 // Identifying the module, measuring its memory and testing the write protection.
+#include <algorithm>
 #include <cstdarg>
 
 #include "platform/clock.h"
@@ -49,9 +50,20 @@ int prog_send(ProgSession& s, std::span<const uint8_t> bytes)
     return 1;
 }
 
+ProgArea prog_protect_area(const ProgrammerProfile& prof)
+{
+    return prof.protect_area ? *prof.protect_area : prog_memory_area(prof);
+}
+
 int prog_read_memory_byte(ProgSession& s, uint32_t address, int raw_ticks, int small_wait)
 {
-    std::vector<uint8_t> cmd = prog_memory_command(prog_memory_area(s.prof), address, 1, 'R');
+    return prog_read_area_byte(s, prog_memory_area(s.prof), address, raw_ticks, small_wait);
+}
+
+int prog_read_area_byte(ProgSession& s, const ProgArea& area, uint32_t address, int raw_ticks,
+                        int small_wait)
+{
+    std::vector<uint8_t> cmd = prog_memory_command(area, address, 1, 'R');
     if (!prog_send(s, cmd))
         return -1;
     if (!s.small)
@@ -63,7 +75,12 @@ int prog_read_memory_byte(ProgSession& s, uint32_t address, int raw_ticks, int s
 
 int prog_write_memory_byte(ProgSession& s, uint32_t address, uint8_t value)
 {
-    std::vector<uint8_t> cmd = prog_memory_command(prog_memory_area(s.prof), address, 1, 'W');
+    return prog_write_area_byte(s, prog_memory_area(s.prof), address, value);
+}
+
+int prog_write_area_byte(ProgSession& s, const ProgArea& area, uint32_t address, uint8_t value)
+{
+    std::vector<uint8_t> cmd = prog_memory_command(area, address, 1, 'W');
     cmd.push_back(value);
     return prog_send(s, cmd);
 }
@@ -138,7 +155,8 @@ ProgProbe prog_probe(ProgSession& s)
     PortConfig& pc = s.pc;
     const CompileOptions& o = s.ctx.options;
     const auto& rates = s.prof.rates;
-    const int top = s.prof.scan_top >= 0 ? s.prof.scan_top : int(rates.size()) - 1;
+    const int last = int(rates.size()) - 1;
+    const int top = s.prof.scan_top >= 0 ? std::min(s.prof.scan_top, last) : last;
     s.small = false;
     pc.protocol = PROTOCOL_RAW;
 
@@ -152,11 +170,15 @@ ProgProbe prog_probe(ProgSession& s)
         const int rate = o.baud_rate > 0 ? o.baud_rate : 9600;
         com_set_baud(pc, rate);
         p.first = probe_once(s, bytes);
-        for (int i = top; i >= 0 && p.first >= 0; --i)
+        const int fixed_top = s.prof.fixed_top >= 0 ? std::min(s.prof.fixed_top, last) : last;
+        for (int i = fixed_top; i >= 0 && p.first >= 0; --i)
             if (rates[size_t(i)] == rate) {
                 p.rate_index = i;
                 break;
             }
+        // A rate the search does not reach counts as no module, whatever answered.
+        if (p.first >= 0 && p.rate_index < 0)
+            p.first = -1;
     } else {
         for (int i = top; i >= 0 && !prog_interrupted(); --i) {
             report_output(s.ctx, ".", REPORT_CONSOLE | REPORT_EDITOR);
@@ -244,15 +266,16 @@ namespace {
 // One write-protect test at address with the given waits: true when protected or silent.
 bool protect_once(ProgSession& s, uint32_t address, int read_ticks, int small_wait, int write_wait)
 {
+    const ProgArea area = prog_protect_area(s.prof);
     com_drain(s.pc);
-    int before = prog_read_memory_byte(s, address, read_ticks, small_wait);
+    int before = prog_read_area_byte(s, area, address, read_ticks, small_wait);
     if (before < 0)
         return true;
     const uint8_t flipped = uint8_t(~before);
-    if (!prog_write_memory_byte(s, address, flipped))
+    if (!prog_write_area_byte(s, area, address, flipped))
         return true;
     tick_wait(write_wait);
-    int after = prog_read_memory_byte(s, address, read_ticks, small_wait);
+    int after = prog_read_area_byte(s, area, address, read_ticks, small_wait);
     if (after != flipped)
         return true;
     s.protect_changed = true;

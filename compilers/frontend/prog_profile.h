@@ -76,7 +76,7 @@ struct ProgHead {
 // Where the write-protect test looks.
 enum class ProgProtectTest {
     NONE,        // the module has no write protection
-    AT_ADDRESS,  // at protect_address
+    AT_ADDRESS,  // at protect_address (of protect_area when one is given)
     AT_END,      // at the last address of the memory
 };
 
@@ -154,15 +154,20 @@ struct ProgrammerProfile {
     bool gray_levels = true;             // 4 colours are "4-gray levels", else "color"
     bool room_exclusive = false;         // the memory must be larger than the image
     ProgProtectTest protect_test = ProgProtectTest::AT_ADDRESS;
+    // The area protect_address lies in (nullptr: that of the memory commands above).
+    const ProgArea* protect_area = nullptr;
     // Without the small protocol: rows (of the compiler's table) with a lower rate limit.
     std::span<const int> slow_rows{};
     int slow_rate_limit = 19200;
     const char* raw_rate_message = "%d baud not possible without Smallprotokoll\r\n";
     // The module must speak the small protocol: the message when it does not.
     const char* small_required = nullptr;
-    // The fastest rate tried by the scan and accepted as the fixed rate (an index of rates;
-    // -1: the last).
+    // The fastest rate the scan tries, from where it goes down to the slowest (an index of
+    // rates; -1: the last).
     int scan_top = -1;
+    // The fastest rate a fixed rate (AUTOSCAN off) is looked for among (an index of rates;
+    // -1: the last). A fixed rate above it finds no module, however the module answers.
+    int fixed_top = -1;
     // Small protocol: raw bytes sent before the upload (its packet size and time-out), then
     // ProgTiming::prelude_wait and the input dropped; no acknowledge is awaited.
     std::span<const uint8_t> small_prelude{};

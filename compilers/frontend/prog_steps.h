@@ -32,5 +32,13 @@ int prog_read_memory_byte(ProgSession& s, uint32_t address, int raw_ticks, int s
 // Writes one byte of the module's memory.
 int prog_write_memory_byte(ProgSession& s, uint32_t address, uint8_t value);
 
+// The same in a given area.
+int prog_read_area_byte(ProgSession& s, const ProgArea& area, uint32_t address, int raw_ticks,
+                        int small_wait);
+int prog_write_area_byte(ProgSession& s, const ProgArea& area, uint32_t address, uint8_t value);
+
+// The area of the write-protect test's byte.
+ProgArea prog_protect_area(const ProgrammerProfile& prof);
+
 // The port as the messages name it: "COM3".
 std::string prog_port_text(const ProgSession& s);
