@@ -14,20 +14,24 @@ struct ProgSession;
 struct ProgFileFacts;
 
 // Waits of the programmer, in ticks of 10 ms unless the name says ms. Tests use shorter ones.
+// Where a wait is for an answer, the programmer goes on as soon as the answer is whole; where
+// it lets the line settle, as soon as the line has been quiet a moment (prog_settle); the
+// figures are the longest each may take.
 struct ProgTiming {
-    int first_frame_wait = 20;    // after the first frame of the identification
-    int switch_wait = 10;         // after switching the PC's rate before a probe
-    int probe_flush = 10;         // com_flush_sleep after the probe (x 10 ms)
-    int probe_read = 100;         // for the first byte of the module's answer
+    int first_frame_wait = 20;    // the line settling after the first frame of the identification
+    int switch_wait = 10;         // ... after switching the PC's rate before a probe
+    int probe_flush = 10;         // the first byte of the module's answer: these ticks
+    int probe_read = 100;         // ... and these more
     int answer_rest = 5;          // for each further byte of a raw answer
-    int small_wait = 10;          // between the steps of the small-protocol identification
+    int small_wait = 10;          // the line settling before, and the answer of, the
+                                  // small-protocol identification
     int size_read = 90;           // for the answer to a one-byte memory read (raw)
-    int size_small_wait = 20;     // before fetching that answer in the small protocol
+    int size_small_wait = 20;     // ... in the small protocol (fetched until it came)
     int i2c_wait = 10;            // after the I2C select
     int i2c_off_wait = 20;        // after deselecting an I2C EEPROM that did not answer
     int protect_read = 90;        // write-protect test: reading the byte (raw)
-    int protect_small_wait = 10;  // ... fetching it in the small protocol
-    int protect_write_wait = 20;  // after writing its complement
+    int protect_small_wait = 10;  // ... in the small protocol
+    int protect_write_wait = 20;  // for the byte to read back as its complement
     int baud_wait = 10;           // around switching the PC's rate for the module's baud command
     int baud_module_wait = 20;    // after the module's baud command
     int last_answer = 10;         // raw: for a refusal after the last block went out

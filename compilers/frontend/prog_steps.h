@@ -9,10 +9,25 @@
 #include "frontend/prog_upload.h"
 
 constexpr uint8_t PROG_ESC = 0x1B;
+// The line counts as settled once nothing has come for this many tick changes.
+constexpr int PROG_QUIET_TICKS = 2;
+// Between two fetches of an answer the module has not finished yet.
+constexpr uint32_t PROG_FETCH_PAUSE_MS = 2;
 
 // Normal report text, printf-formatted.
 void prog_say(ProgSession& s, ReportMask mask, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+
+// Drops what arrives until the line has been quiet for PROG_QUIET_TICKS, waiting at most
+// ticks tick changes in all: what a wait before the next request was for, without waiting
+// longer than the line needs.
+void prog_settle(ProgSession& s, int ticks);
+
+// Small protocol: fetches the module's output until whole() says the bytes so far are its
+// complete answer, or ticks tick changes have passed (a fetch is made at least once). The
+// bytes fetched.
+std::vector<uint8_t> prog_fetch_answer(ProgSession& s, int ticks,
+                                       bool (*whole)(std::span<const uint8_t> answer));
 
 // ESC '&' letter, address and length (the area's width, little-endian), command letter.
 std::vector<uint8_t> prog_memory_command(const ProgArea& area, uint32_t address, uint32_t length,
