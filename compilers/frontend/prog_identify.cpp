@@ -319,9 +319,11 @@ bool protect_once(ProgSession& s, uint32_t address, int read_ticks, int small_wa
     if (!prog_write_area_byte(s, area, address, flipped))
         return true;
     // Read back until the byte has changed; only a byte still unchanged once the write's
-    // time is over (or no answer) is protected.
+    // time is over (or no answer) is protected. The first read-back may take the write's
+    // time too, for a module that answers once its write is done.
     const int32_t written = tick_deadline(write_wait);
-    int after = prog_read_area_byte(s, area, address, read_ticks, small_wait);
+    int after =
+        prog_read_area_byte(s, area, address, read_ticks + write_wait, small_wait + write_wait);
     while (after >= 0 && after != flipped && !tick_passed(written) && !prog_interrupted()) {
         clock_sleep_ms(PROG_FETCH_PAUSE_MS);
         after = prog_read_area_byte(s, area, address, read_ticks, small_wait);
