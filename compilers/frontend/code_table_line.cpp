@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/compiler_profile.h"
 #include "frontend/enc_bytes.h"
 #include "frontend/expr_context.h"
 #include "frontend/report.h"
@@ -28,7 +29,7 @@ void code_table_line(CompileContext& ctx)
     }
     ctx.cursor = line.size();
     if (!ok)
-        report_error(
-            ctx,
-            "valid syntax to define new character codes write e.g. 'a'=65  or  'abc'=$41,'BC'");
+        report_error(ctx, std::string(ctx.profile.code_syntax_indent) +
+                              "valid syntax to define new character codes write e.g. 'a'=65  "
+                              "or  'abc'=$41,'BC'");
 }

@@ -78,7 +78,7 @@ struct CompilerProfile {
     bool option_errors_lead = false;
 
     // Source reading.
-    size_t line_limit = 2047;       // bytes of one line; a longer line arrives in pieces
+    size_t line_limit = 2047;       // bytes of one line; a longer line is an error
     int include_depth = 10;         // frames of the include stack
     size_t frame_name_limit = 255;  // longest name or directory of an include frame
     size_t path_limit = 511;        // longest completed path
@@ -153,6 +153,9 @@ struct CompilerProfile {
 
     // Fonts: the slots are 1 .. font_slots - 1; the size line of a FONT starts with this.
     const char* font_indent = "              ";
+    // A font text's own errors (no glyph, too large) name the font file and its last line,
+    // as its other errors do; else they stand at the source line.
+    bool font_errors_located = false;
     // Each stored font record starts on a multiple of this (the fill stays 0xFF and counts
     // as the font's bytes).
     int32_t resource_align = 1;
@@ -174,6 +177,7 @@ struct CompilerProfile {
     LineStep display_command = nullptr;     // a '#' line while a macro is open
     LineStep macro_close = nullptr;         // closes the open macro (keywords that close, end)
     LineStep code_definition = nullptr;     // a line that starts with a quote (character codes)
+    const char* code_syntax_indent = "";    // in front of the message of a malformed one
     LineStep end_checks = nullptr;          // checks after the last line (may count errors)
     RunStep write_outputs = nullptr;        // image, object and upload file (no errors so far)
     RunStep after_outputs = nullptr;        // overview, simulator, programming (false: failed)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frontend/compiler_profile.h"
 #include "frontend/report.h"
 #include "imaging/byteio.h"
 #include "imaging/font_text.h"
@@ -41,6 +42,13 @@ void start_record(FontRecordInfo& r)
     }
 }
 
+// The lines of a text (a last line without its end counts).
+int text_line_count(std::string_view text)
+{
+    const int ends = int(std::count(text.begin(), text.end(), '\n'));
+    return ends + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
 uint8_t* glyph_rows(FontRecordInfo& r, int code)
 {
     const uint8_t* e = r.bytes.data() + FontRecordInfo::HEADER_SIZE + 3 * size_t(code - r.first);
@@ -59,8 +67,18 @@ bool font_record_from_text(CompileContext& ctx, const std::string& path, std::st
         if (!texts.invalid_text)
             report_error_location(ctx, m, file, line);
     };
+    // An error of the whole font: at the font file's end, or at the source line.
+    auto font_error = [&](const std::string& m) {
+        if (ctx.profile.font_errors_located)
+            report_error_location(ctx, m, path, text_line_count(text));
+        else
+            report_error(ctx, m);
+        return false;
+    };
     auto invalid = [&](const std::string& m) {
-        report_error(ctx, texts.invalid_text ? text_format(texts.invalid_text, path.c_str()) : m);
+        if (!texts.invalid_text)
+            return font_error(m);
+        report_error(ctx, text_format(texts.invalid_text, path.c_str()));
         return false;
     };
     (void)fxt_parse(text, path, font, fault);
@@ -96,11 +114,9 @@ bool font_record_from_text(CompileContext& ctx, const std::string& path, std::st
         r.widths[size_t(g.code - r.first)] = uint8_t(g.width);
         data += int64_t(height) * int64_t(row_bytes(g.width));
     }
-    if (data > FontRecordInfo::MAX_GLYPH_DATA) {
-        report_error(
-            ctx, text_format("Fontdatasize = %d Bytes is too big (max. 65536 Byte) !", int(data)));
-        return false;
-    }
+    if (data > FontRecordInfo::MAX_GLYPH_DATA)
+        return font_error(
+            text_format("Fontdatasize = %d Bytes is too big (max. 65536 Byte) !", int(data)));
     start_record(r);
     for (const FxtGlyph& g : font.glyphs) {
         uint8_t* rows = glyph_rows(r, g.code);

@@ -55,7 +55,8 @@ bool font_record_check(std::span<const uint8_t> bytes, FontRecordInfo& info);
 
 // The record of a font text read from path. Every error of the text is a located error of
 // the compile (file and line); the font's own errors ("no valid Character defined !", the
-// size limits) are reported at the source line. False after an error.
+// size limits) are reported at the source line, or at the font file's last line when the
+// build's profile says so. False after an error.
 bool font_record_from_text(CompileContext& ctx, const std::string& path, std::string_view text,
                            FontRecordInfo& record, const FontLoadTexts& texts = {});
 

@@ -171,15 +171,16 @@ static void take_baud_rate(CompileContext& ctx, int32_t rate)
         report_error(ctx, text_format("baudrate %d is not supported !", rate));
 }
 
-void kw_usb(CompileContext& ctx, const KeywordEntry&)
+namespace {
+
+void usb_line(CompileContext& ctx, bool takes_rate)
 {
     source_skip_word(ctx);
     if (!ctx.at_end())
         ++ctx.cursor;
     source_skip_blanks(ctx);
-    if (ctx.at() != '"') {
+    if (takes_rate && ctx.at() != '"' && !ctx.at_end())
         take_baud_rate(ctx, line_evaluate_parameter(ctx));
-    }
     std::string name;
     if (!source_quoted_text(ctx, name)) {
         report_error(ctx, "Cannot found a USB/COM name !");
@@ -193,6 +194,18 @@ void kw_usb(CompileContext& ctx, const KeywordEntry&)
         ctx.options.baud_rate = ctx.options.autoscan == 1 && ctx.profile.usb_autoscan_rate
                                     ? ctx.profile.usb_autoscan_rate
                                     : ctx.profile.usb_rate;
+}
+
+}  // namespace
+
+void kw_usb(CompileContext& ctx, const KeywordEntry&)
+{
+    usb_line(ctx, true);
+}
+
+void kw_usb_name(CompileContext& ctx, const KeywordEntry&)
+{
+    usb_line(ctx, false);
 }
 
 void kw_com(CompileContext& ctx, const KeywordEntry&)

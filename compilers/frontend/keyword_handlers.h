@@ -28,8 +28,13 @@ void kw_rs485_address(CompileContext& ctx, const KeywordEntry& entry);
 void kw_eeprom_i2c(CompileContext& ctx, const KeywordEntry& entry);
 
 // USB [rate] "name": programming through a USB device found by its name; without a rate
-// the build's USB rate (while AUTOSCAN is on, its autoscan rate where it has one).
+// the build's USB rate (while AUTOSCAN is on, its autoscan rate where it has one). A line
+// with nothing behind the keyword only lacks the name.
 void kw_usb(CompileContext& ctx, const KeywordEntry& entry);
+
+// USB "name" of the builds whose USB line takes no rate: anything before the quote is
+// skipped; the rate is the build's USB rate as above.
+void kw_usb_name(CompileContext& ctx, const KeywordEntry& entry);
 
 // COMn [rate]: programming port and rate, unless already set.
 void kw_com(CompileContext& ctx, const KeywordEntry& entry);

@@ -1,4 +1,5 @@
 // Identifying the module, measuring its memory and testing the write protection.
+#include <algorithm>
 #include <cstdarg>
 
 #include "platform/clock.h"
@@ -18,6 +19,44 @@ void prog_say(ProgSession& s, ReportMask mask, const char* format, ...)
     va_end(ap);
     report_output(s.ctx, text, mask);
 }
+
+void prog_settle(ProgSession& s, int ticks)
+{
+    PortConfig& pc = s.pc;
+    const int32_t end = tick_deadline(ticks);
+    com_drain(pc);
+    for (;;) {
+        const int left = end - tick_now();
+        if (left <= 0 || com_read_byte(pc, std::min(PROG_QUIET_TICKS, left)) < 0)
+            return;
+        com_drain(pc);
+    }
+}
+
+std::vector<uint8_t> prog_fetch_answer(ProgSession& s, int ticks,
+                                       bool (*whole)(std::span<const uint8_t> answer))
+{
+    const int32_t end = tick_deadline(ticks);
+    std::vector<uint8_t> answer;
+    uint8_t buf[256];
+    for (;;) {
+        const long n = proto_fetch_output(s.pc, buf);
+        if (n > 0)
+            answer.insert(answer.end(), buf, buf + n);
+        if (whole(answer) || tick_passed(end) || prog_interrupted())
+            return answer;
+        clock_sleep_ms(PROG_FETCH_PAUSE_MS);
+    }
+}
+
+namespace {
+
+bool one_byte(std::span<const uint8_t> answer)
+{
+    return !answer.empty();
+}
+
+}  // namespace
 
 std::vector<uint8_t> prog_memory_command(const ProgArea& area, uint32_t address, uint32_t length,
                                          uint8_t command)
@@ -49,21 +88,36 @@ int prog_send(ProgSession& s, std::span<const uint8_t> bytes)
     return 1;
 }
 
+ProgArea prog_protect_area(const ProgrammerProfile& prof)
+{
+    return prof.protect_area ? *prof.protect_area : prog_memory_area(prof);
+}
+
 int prog_read_memory_byte(ProgSession& s, uint32_t address, int raw_ticks, int small_wait)
 {
-    std::vector<uint8_t> cmd = prog_memory_command(prog_memory_area(s.prof), address, 1, 'R');
+    return prog_read_area_byte(s, prog_memory_area(s.prof), address, raw_ticks, small_wait);
+}
+
+int prog_read_area_byte(ProgSession& s, const ProgArea& area, uint32_t address, int raw_ticks,
+                        int small_wait)
+{
+    std::vector<uint8_t> cmd = prog_memory_command(area, address, 1, 'R');
     if (!prog_send(s, cmd))
         return -1;
     if (!s.small)
         return com_read_byte(s.pc, raw_ticks);
-    tick_wait(small_wait);
-    uint8_t b[1];
-    return proto_fetch_output(s.pc, b) >= 1 ? b[0] : -1;
+    const std::vector<uint8_t> answer = prog_fetch_answer(s, small_wait, one_byte);
+    return answer.empty() ? -1 : answer[0];
 }
 
 int prog_write_memory_byte(ProgSession& s, uint32_t address, uint8_t value)
 {
-    std::vector<uint8_t> cmd = prog_memory_command(prog_memory_area(s.prof), address, 1, 'W');
+    return prog_write_area_byte(s, prog_memory_area(s.prof), address, value);
+}
+
+int prog_write_area_byte(ProgSession& s, const ProgArea& area, uint32_t address, uint8_t value)
+{
+    std::vector<uint8_t> cmd = prog_memory_command(area, address, 1, 'W');
     cmd.push_back(value);
     return prog_send(s, cmd);
 }
@@ -79,13 +133,12 @@ namespace {
 // the byte, -1 when none came, -2 when the probe could not be written.
 int probe_once(ProgSession& s, std::span<const uint8_t> bytes)
 {
-    tick_wait(s.t.switch_wait);
-    com_drain(s.pc);
+    prog_settle(s, s.t.switch_wait);
     if (com_send(s.pc, bytes.data(), bytes.size()) != long(bytes.size()))
         return -2;
+    // The answer's first byte, as soon as it comes.
     com_flush(s.pc, s.pc.com.write_timeout_ms + int(bytes.size()));
-    clock_sleep_ms(uint32_t(s.t.probe_flush) * TICK_MS);
-    return com_read_byte(s.pc, s.t.probe_read);
+    return com_read_byte(s.pc, s.t.probe_flush + s.t.probe_read);
 }
 
 // Fetches the module's output until nothing more comes (bounded).
@@ -96,25 +149,31 @@ void fetch_all(ProgSession& s)
     }
 }
 
+// The identification's answer is whole: the long form (FF FF and seven more bytes) or the
+// short one.
+bool identity_whole(std::span<const uint8_t> answer)
+{
+    const bool long_form = answer.size() >= 2 && answer[0] == 0xFF && answer[1] == 0xFF;
+    return answer.size() >= (long_form ? ID_LONG : ID_SHORT);
+}
+
 bool identify_small(ProgSession& s, ModuleIdent& id)
 {
     PortConfig& pc = s.pc;
     pc.protocol = PROTOCOL_SMALL;
-    tick_wait(s.t.small_wait);
+    prog_settle(s, s.t.small_wait);
     const uint8_t hello[] = {'C', 255};
     proto_small_send(pc, SP_DC2, hello);
-    tick_wait(s.t.small_wait);
+    // The module takes its frames in turn: what 'C' made it say is in its output by now.
     com_drain(pc);
     fetch_all(s);
     const uint8_t ask[] = {PROG_ESC, 'M', 'S', 0, PROG_ESC, '?'};
     if (!proto_send_data(pc, ask))
         return false;
-    tick_wait(s.t.small_wait);
-    uint8_t reply[64];
-    long n = proto_fetch_output(pc, reply);
-    if (n != ID_SHORT && n != ID_LONG)
+    const std::vector<uint8_t> reply = prog_fetch_answer(s, s.t.small_wait, identity_whole);
+    if (reply.size() != ID_SHORT && reply.size() != ID_LONG)
         return false;
-    return identify_decode(std::span<const uint8_t>(reply, size_t(n)), id);
+    return identify_decode(reply, id);
 }
 
 // The probe: ESC '?' and the first frame, or the RS-485 select frame for an address.
@@ -138,13 +197,16 @@ ProgProbe prog_probe(ProgSession& s)
     PortConfig& pc = s.pc;
     const CompileOptions& o = s.ctx.options;
     const auto& rates = s.prof.rates;
-    const int top = s.prof.scan_top >= 0 ? s.prof.scan_top : int(rates.size()) - 1;
+    const int last = int(rates.size()) - 1;
+    const int top = s.prof.scan_top >= 0 ? std::min(s.prof.scan_top, last) : last;
     s.small = false;
     pc.protocol = PROTOCOL_RAW;
 
+    // A module that takes frames acknowledges the first one; one that does not, or is at
+    // another rate, says nothing: the line has settled once it has been quiet a moment.
     com_send(pc, s.prof.first_frame.data(), s.prof.first_frame.size());
-    tick_wait(s.t.first_frame_wait);
-    com_drain(pc);
+    com_flush(pc, pc.com.write_timeout_ms + int(s.prof.first_frame.size()));
+    prog_settle(s, s.t.first_frame_wait);
 
     const std::vector<uint8_t> bytes = probe_bytes(s);
     ProgProbe p;
@@ -152,11 +214,15 @@ ProgProbe prog_probe(ProgSession& s)
         const int rate = o.baud_rate > 0 ? o.baud_rate : 9600;
         com_set_baud(pc, rate);
         p.first = probe_once(s, bytes);
-        for (int i = top; i >= 0 && p.first >= 0; --i)
+        const int fixed_top = s.prof.fixed_top >= 0 ? std::min(s.prof.fixed_top, last) : last;
+        for (int i = fixed_top; i >= 0 && p.first >= 0; --i)
             if (rates[size_t(i)] == rate) {
                 p.rate_index = i;
                 break;
             }
+        // A rate the search does not reach counts as no module, whatever answered.
+        if (p.first >= 0 && p.rate_index < 0)
+            p.first = -1;
     } else {
         for (int i = top; i >= 0 && !prog_interrupted(); --i) {
             report_output(s.ctx, ".", REPORT_CONSOLE | REPORT_EDITOR);
@@ -244,15 +310,24 @@ namespace {
 // One write-protect test at address with the given waits: true when protected or silent.
 bool protect_once(ProgSession& s, uint32_t address, int read_ticks, int small_wait, int write_wait)
 {
+    const ProgArea area = prog_protect_area(s.prof);
     com_drain(s.pc);
-    int before = prog_read_memory_byte(s, address, read_ticks, small_wait);
+    int before = prog_read_area_byte(s, area, address, read_ticks, small_wait);
     if (before < 0)
         return true;
     const uint8_t flipped = uint8_t(~before);
-    if (!prog_write_memory_byte(s, address, flipped))
+    if (!prog_write_area_byte(s, area, address, flipped))
         return true;
-    tick_wait(write_wait);
-    int after = prog_read_memory_byte(s, address, read_ticks, small_wait);
+    // Read back until the byte has changed; only a byte still unchanged once the write's
+    // time is over (or no answer) is protected. The first read-back may take the write's
+    // time too, for a module that answers once its write is done.
+    const int32_t written = tick_deadline(write_wait);
+    int after =
+        prog_read_area_byte(s, area, address, read_ticks + write_wait, small_wait + write_wait);
+    while (after >= 0 && after != flipped && !tick_passed(written) && !prog_interrupted()) {
+        clock_sleep_ms(PROG_FETCH_PAUSE_MS);
+        after = prog_read_area_byte(s, area, address, read_ticks, small_wait);
+    }
     if (after != flipped)
         return true;
     s.protect_changed = true;
@@ -293,9 +368,9 @@ void prog_measure_kb_answer(ProgSession& s)
         kb[0] = uint8_t(low);
         kb[1] = uint8_t(high);
     } else {
-        tick_wait(s.t.size_small_wait);
-        uint8_t reply[256];
-        if (proto_fetch_output(s.pc, reply) != 2)
+        const std::vector<uint8_t> reply = prog_fetch_answer(
+            s, s.t.size_small_wait, [](std::span<const uint8_t> a) { return a.size() >= 2; });
+        if (reply.size() != 2)
             return;
         kb[0] = reply[0];
         kb[1] = reply[1];

@@ -14,20 +14,24 @@ struct ProgSession;
 struct ProgFileFacts;
 
 // Waits of the programmer, in ticks of 10 ms unless the name says ms. Tests use shorter ones.
+// Where a wait is for an answer, the programmer goes on as soon as the answer is whole; where
+// it lets the line settle, as soon as the line has been quiet a moment (prog_settle); the
+// figures are the longest each may take.
 struct ProgTiming {
-    int first_frame_wait = 20;    // after the first frame of the identification
-    int switch_wait = 10;         // after switching the PC's rate before a probe
-    int probe_flush = 10;         // com_flush_sleep after the probe (x 10 ms)
-    int probe_read = 100;         // for the first byte of the module's answer
+    int first_frame_wait = 20;    // the line settling after the first frame of the identification
+    int switch_wait = 10;         // ... after switching the PC's rate before a probe
+    int probe_flush = 10;         // the first byte of the module's answer: these ticks
+    int probe_read = 100;         // ... and these more
     int answer_rest = 5;          // for each further byte of a raw answer
-    int small_wait = 10;          // between the steps of the small-protocol identification
+    int small_wait = 10;          // the line settling before, and the answer of, the
+                                  // small-protocol identification
     int size_read = 90;           // for the answer to a one-byte memory read (raw)
-    int size_small_wait = 20;     // before fetching that answer in the small protocol
+    int size_small_wait = 20;     // ... in the small protocol (fetched until it came)
     int i2c_wait = 10;            // after the I2C select
     int i2c_off_wait = 20;        // after deselecting an I2C EEPROM that did not answer
     int protect_read = 90;        // write-protect test: reading the byte (raw)
-    int protect_small_wait = 10;  // ... fetching it in the small protocol
-    int protect_write_wait = 20;  // after writing its complement
+    int protect_small_wait = 10;  // ... in the small protocol
+    int protect_write_wait = 20;  // for the byte to read back as its complement
     int baud_wait = 10;           // around switching the PC's rate for the module's baud command
     int baud_module_wait = 20;    // after the module's baud command
     int last_answer = 10;         // raw: for a refusal after the last block went out
@@ -76,7 +80,7 @@ struct ProgHead {
 // Where the write-protect test looks.
 enum class ProgProtectTest {
     NONE,        // the module has no write protection
-    AT_ADDRESS,  // at protect_address
+    AT_ADDRESS,  // at protect_address (of protect_area when one is given)
     AT_END,      // at the last address of the memory
 };
 
@@ -154,15 +158,20 @@ struct ProgrammerProfile {
     bool gray_levels = true;             // 4 colours are "4-gray levels", else "color"
     bool room_exclusive = false;         // the memory must be larger than the image
     ProgProtectTest protect_test = ProgProtectTest::AT_ADDRESS;
+    // The area protect_address lies in (nullptr: that of the memory commands above).
+    const ProgArea* protect_area = nullptr;
     // Without the small protocol: rows (of the compiler's table) with a lower rate limit.
     std::span<const int> slow_rows{};
     int slow_rate_limit = 19200;
     const char* raw_rate_message = "%d baud not possible without Smallprotokoll\r\n";
     // The module must speak the small protocol: the message when it does not.
     const char* small_required = nullptr;
-    // The fastest rate tried by the scan and accepted as the fixed rate (an index of rates;
-    // -1: the last).
+    // The fastest rate the scan tries, from where it goes down to the slowest (an index of
+    // rates; -1: the last).
     int scan_top = -1;
+    // The fastest rate a fixed rate (AUTOSCAN off) is looked for among (an index of rates;
+    // -1: the last). A fixed rate above it finds no module, however the module answers.
+    int fixed_top = -1;
     // Small protocol: raw bytes sent before the upload (its packet size and time-out), then
     // ProgTiming::prelude_wait and the input dropped; no acknowledge is awaited.
     std::span<const uint8_t> small_prelude{};

@@ -9,10 +9,25 @@
 #include "frontend/prog_upload.h"
 
 constexpr uint8_t PROG_ESC = 0x1B;
+// The line counts as settled once nothing has come for this many tick changes.
+constexpr int PROG_QUIET_TICKS = 2;
+// Between two fetches of an answer the module has not finished yet.
+constexpr uint32_t PROG_FETCH_PAUSE_MS = 2;
 
 // Normal report text, printf-formatted.
 void prog_say(ProgSession& s, ReportMask mask, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+
+// Drops what arrives until the line has been quiet for PROG_QUIET_TICKS, waiting at most
+// ticks tick changes in all: what a wait before the next request was for, without waiting
+// longer than the line needs.
+void prog_settle(ProgSession& s, int ticks);
+
+// Small protocol: fetches the module's output until whole() says the bytes so far are its
+// complete answer, or ticks tick changes have passed (a fetch is made at least once). The
+// bytes fetched.
+std::vector<uint8_t> prog_fetch_answer(ProgSession& s, int ticks,
+                                       bool (*whole)(std::span<const uint8_t> answer));
 
 // ESC '&' letter, address and length (the area's width, little-endian), command letter.
 std::vector<uint8_t> prog_memory_command(const ProgArea& area, uint32_t address, uint32_t length,
@@ -31,6 +46,14 @@ int prog_read_memory_byte(ProgSession& s, uint32_t address, int raw_ticks, int s
 
 // Writes one byte of the module's memory.
 int prog_write_memory_byte(ProgSession& s, uint32_t address, uint8_t value);
+
+// The same in a given area.
+int prog_read_area_byte(ProgSession& s, const ProgArea& area, uint32_t address, int raw_ticks,
+                        int small_wait);
+int prog_write_area_byte(ProgSession& s, const ProgArea& area, uint32_t address, uint8_t value);
+
+// The area of the write-protect test's byte.
+ProgArea prog_protect_area(const ProgrammerProfile& prof);
 
 // The port as the messages name it: "COM3".
 std::string prog_port_text(const ProgSession& s);

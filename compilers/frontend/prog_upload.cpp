@@ -140,7 +140,7 @@ void restore_protect_byte(ProgSession& s)
 {
     if (!s.protect_changed || s.sending_started || !com_is_open(s.pc))
         return;
-    prog_write_memory_byte(s, uint32_t(s.protect_at), s.protect_saved);
+    prog_write_area_byte(s, prog_protect_area(s.prof), uint32_t(s.protect_at), s.protect_saved);
     tick_wait(s.t.protect_write_wait);
     s.protect_changed = false;
 }
@@ -155,8 +155,9 @@ int64_t carried(const ProgSession& s, int64_t done)
 
 // Waits until the bytes written so far have left the port and crossed the line: the port's
 // own queue first, then their line time from the start of sending (with a margin), the
-// progress following. False when the data did not leave or the port hung up (reported).
-bool wait_line(ProgSession& s, Progress& progress, int64_t done, int64_t total)
+// progress following when shown. False when the data did not leave or the port hung up
+// (reported).
+bool wait_line(ProgSession& s, Progress& progress, int64_t done, int64_t total, bool shown = true)
 {
     const int line = com_line_ms(s.pc, long(done));
     if (!com_flush(s.pc, s.pc.com.write_timeout_ms + 2 * line)) {
@@ -170,7 +171,8 @@ bool wait_line(ProgSession& s, Progress& progress, int64_t done, int64_t total)
     while (int64_t(clock_now_ms()) < until) {
         if (report_interrupt(s))
             return false;
-        progress.show(carried(s, done) * total / std::max<int64_t>(done, 1), total);
+        if (shown)
+            progress.show(carried(s, done) * total / std::max<int64_t>(done, 1), total);
         clock_sleep_ms(uint32_t(std::min<int64_t>(50, until - int64_t(clock_now_ms()) + 1)));
     }
     return true;
@@ -451,12 +453,13 @@ ProgResult verify(ProgSession& s, Progress& progress)
         return ProgResult{.status = ProgStatus::VERIFY_FAILED, .bad_address = bad};
     }
     progress.ok();
-    // The module takes the image once the close command has reached it.
+    // The module takes the image once the close command has reached it; the progress line
+    // is done already.
     s.line_start_ms = int64_t(clock_now_ms());
     if (!prog_send(s, s.prof.close_command))
         return send_failure(s, progress, write_timeout_text(s));
     const int64_t close = int64_t(s.prof.close_command.size());
-    if (!wait_line(s, progress, close, close))
+    if (!wait_line(s, progress, close, close, false))
         return failed(prog_interrupted() ? ProgStatus::INTERRUPTED : ProgStatus::SEND_FAILED);
     if (report_removed(s))
         return failed(ProgStatus::SEND_FAILED);

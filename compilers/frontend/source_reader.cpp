@@ -3,10 +3,29 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "frontend/compiler_profile.h"
 #include "platform/path.h"
 #include "frontend/report.h"
 #include "frontend/source_names.h"
+
+namespace {
+
+// True when only a line end (LF, CR LF, or CR before the end of the file) or the end of the
+// file follows; the line end is consumed. When false, a byte of the line may be consumed too.
+bool line_end_follows(FILE* file)
+{
+    const int c = std::getc(file);
+    if (c == EOF || c == '\n')
+        return true;
+    if (c != '\r')
+        return false;
+    const int d = std::getc(file);
+    return d == EOF || d == '\n';
+}
+
+}  // namespace
 
 bool source_read_line(CompileContext& ctx)
 {
@@ -24,6 +43,16 @@ bool source_read_line(CompileContext& ctx)
     if (line.empty())
         return false;
     ++top.line;
+    if (line.size() == limit && line.back() != '\n' && !line_end_follows(top.handle)) {
+        // The rest of the line is skipped, not read as a line of its own: the line is
+        // refused whole.
+        while ((c = std::getc(top.handle)) != EOF && c != '\n') {
+        }
+        line.resize(std::min(line.find('\0'), line.size()));  // for the error's echo
+        report_error(ctx, text_format("Line too long (at most %zu characters) !", limit));
+        line.clear();
+        return true;
+    }
     size_t nul = line.find('\0');
     if (nul != std::string::npos)
         line.resize(nul);

@@ -7,8 +7,9 @@
 
 // Reads the next line of the top file into ctx.line (at most the build's line limit, up to
 // and including LF) and sets the cursor to its start. Counts the line in the top frame and
-// removes trailing bytes below 0x20, never the line's first byte. A longer physical line
-// arrives as several lines. Bytes are kept as they are; a line ends at a NUL byte.
+// removes trailing bytes below 0x20, never the line's first byte. A longer line (its line
+// end not counted) is a counted error at its line and arrives empty, so no part of it is
+// compiled. Bytes are kept as they are; a line ends at a NUL byte.
 // False at the end of the file.
 bool source_read_line(CompileContext& ctx);
 

@@ -22,22 +22,38 @@ int64_t colours_of(int bpp)
     return bpp >= 0 && bpp <= 30 ? int64_t(1) << bpp : int64_t(1) << 31;
 }
 
-// The row's colour count, sides and the supported colour counts, in the order the messages
-// are given. False after a reported error.
-bool fits_row(CompileContext& ctx, int64_t colours, int64_t width, int64_t height)
+bool report_too_many_colours(CompileContext& ctx, int64_t colours)
 {
     const ModuleInfo& row = ctx.modules[size_t(ctx.module_row)];
-    if (colours > row.colours) {
-        report_error(ctx, text_format("This is a Picture with %lld colors ! (max. %dcolors are "
-                                      "allowed) !",
-                                      static_cast<long long>(colours), int(row.colours)));
+    report_error(ctx, text_format("This is a Picture with %lld colors ! (max. %dcolors are "
+                                  "allowed) !",
+                                  static_cast<long long>(colours), int(row.colours)));
+    return false;
+}
+
+bool supported_colours(CompileContext& ctx, int64_t colours)
+{
+    if (colours == 2 || colours == 16 || colours == 256)
+        return true;
+    report_error(ctx, text_format("Picture with %lld colors are not supported!",
+                                  static_cast<long long>(colours)));
+    return false;
+}
+
+// The row's colour count, sides and the supported colour counts. A BH7 file is checked
+// against the row's colours first; a BMP file's palette was checked against them already, so
+// its depth must be a supported one before it is compared with the row. False after a
+// reported error.
+bool fits_row(CompileContext& ctx, int64_t colours, int64_t width, int64_t height,
+              bool supported_first = false)
+{
+    const ModuleInfo& row = ctx.modules[size_t(ctx.module_row)];
+    if (supported_first && !supported_colours(ctx, colours))
         return false;
-    }
-    if (colours != 2 && colours != 16 && colours != 256) {
-        report_error(ctx, text_format("Picture with %lld colors are not supported!",
-                                      static_cast<long long>(colours)));
+    if (colours > row.colours)
+        return report_too_many_colours(ctx, colours);
+    if (!supported_first && !supported_colours(ctx, colours))
         return false;
-    }
     if (width < 1 || height < 1 || width > row.width || height > row.height) {
         report_error(ctx, text_format("The Picture is to big (max. %dx%d dots) !", int(row.width),
                                       int(row.height)));
@@ -99,16 +115,12 @@ bool import_bmp(CompileContext& ctx, const std::vector<uint8_t>& file, size_t ro
     int bpp = get_le16(&file[28]);
     const int64_t palette = (offset - int64_t(BMP_HEADERS)) / 4;
     const ModuleInfo& row = ctx.modules[size_t(ctx.module_row)];
-    if (palette > row.colours) {
-        report_error(ctx, text_format("This is a Picture with %lld colors ! (max. %dcolors are "
-                                      "allowed) !",
-                                      static_cast<long long>(colours_of(bpp)), int(row.colours)));
-        return false;
-    }
+    if (palette > row.colours)
+        return report_too_many_colours(ctx, colours_of(bpp));
     if (bpp == 8 && offset - int64_t(BMP_HEADERS) < 68)
         bpp = 4;
     // A 4- or 8-bit picture keeps its depth: a row with fewer colours cannot show it.
-    if (!fits_row(ctx, colours_of(bpp), width, height))
+    if (!fits_row(ctx, colours_of(bpp), width, height, true))
         return false;
     if (le32(file, 30) != 0) {
         report_error(ctx, "Only uncompressed Pictures are allowed !");

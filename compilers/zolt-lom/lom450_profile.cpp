@@ -67,7 +67,7 @@ const std::array<KeywordEntry, 27> LOM450_KEYWORDS = {
     process_row("PROCESS"),
     kw_line_row("LOM", 3, lom450_kw_module_line),
     kw_line_row("SIMULATOR", 4, kw_simulator),
-    kw_row("USB", 3, kw_usb),
+    kw_row("USB", 3, kw_usb_name),
     kw_row("COM", 3, kw_com),
 };
 
@@ -80,7 +80,6 @@ CompilerProfile make_profile()
     p.keywords = LOM450_KEYWORDS;
     p.baud_rates = LOM450_RATES;
     lom_driver_settings(p);
-    p.no_path_msg = "Cannot found a Filename !";
     p.data_start = lom450_system_area;
     p.default_module_row = LOM450_ROW_MONO;
     p.upload_ext = ".DF";

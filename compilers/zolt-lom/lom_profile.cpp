@@ -46,7 +46,7 @@ const std::array<KeywordEntry, 16> LOM_KEYWORDS = {
     kw_line_row("RY", 2, kw_module_line_untitled),
     kw_line_row("SIMULATOR", 4, kw_simulator),
     kw_row("BAUD", 4, lom_kw_baud),
-    kw_row("USB", 3, kw_usb),
+    kw_row("USB", 3, kw_usb_name),
     kw_row("COM", 3, kw_com),
 };
 
@@ -96,6 +96,7 @@ void lom_driver_settings(CompilerProfile& p)
     p.option_errors_lead = true;
     p.line_limit = 254;
     p.include_repeat = false;
+    p.no_path_msg = "Cannot found a Filename !";
     p.open_file_mask = REPORT_EDITOR;
     p.log_name = "ERRORS.TXT";
     p.log_errors_only = true;
@@ -106,6 +107,7 @@ void lom_driver_settings(CompilerProfile& p)
     p.module_reselect = true;
     p.display_command = [](CompileContext& ctx) { enc_display_command(ctx); };
     p.code_definition = code_table_line;
+    p.code_syntax_indent = "  ";
     p.macro_close = [](CompileContext& ctx) { macro_close(ctx); };
 }
 

@@ -52,6 +52,9 @@ ProgrammerProfile make_programmer()
     p.size_word = "FLASH";
     p.file_word = "Data-Flash";
     p.gray_levels = false;
+    // The scan starts at 115200; a fixed rate may be 230400, not 460800.
+    p.scan_top = 7;
+    p.fixed_top = 8;
     // Clears the inside of the progress bar and writes "verify" at its top left.
     p.verify_banner_format = "#RI%d,%d,%d,%d;\033TP\x01\x01verify ";
     return p;

@@ -146,3 +146,10 @@ void wexo_picture_keyword(CompileContext& ctx, const KeywordEntry&)
     ctx.resources.pictures += 1;
     ctx.resources.picture_bytes += ctx.image.length - start;
 }
+
+bool wexo_picture_data(CompileContext& ctx, const std::string& path)
+{
+    Picture picture;
+    return picture_load(ctx, path, flash_room(ctx.image), picture) &&
+           flash_append_checked(ctx, picture.bytes);
+}

@@ -7,3 +7,7 @@
 #include "frontend/compiler_profile.h"
 
 void wexo_picture_keyword(CompileContext& ctx, const KeywordEntry& entry);
+
+// The profile's picture_data: the picture file behind #UL x, y <file>, its BLH record stored
+// at the image end (counted into the open macro by the encoder). False after a reported error.
+bool wexo_picture_data(CompileContext& ctx, const std::string& path);

@@ -118,6 +118,7 @@ CompilerProfile make_profile()
     p.font_slots = 16;
     p.picture_slots = 256;
     p.resource_align = 4;
+    p.font_errors_located = true;
     p.macro_entries = WEXO_MACRO_ENTRIES;
     p.overflow_msg = "EEPROM memory overflow !";
     p.commands = wexo_commands();
@@ -129,6 +130,7 @@ CompilerProfile make_profile()
                                .command_limit = 1024,
                                .list_limit = 999};
     p.macro_kinds = wexo_macro_kinds();
+    p.picture_data = wexo_picture_data;
     p.macro_align = 4;
     p.macro_length_limit = 65535;
     p.expr_build = &wexo_expr_dialect();

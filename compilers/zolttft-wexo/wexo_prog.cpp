@@ -21,6 +21,9 @@ constexpr int64_t SYSTEM_AREA = 6144;
 constexpr ProgArea SYSTEM{.letter = 'O', .address_bytes = 2, .unit = 1, .base = 0};
 constexpr ProgArea DATA{.letter = 'E', .address_bytes = 2, .unit = 4, .base = SYSTEM_AREA};
 constexpr std::array<ProgArea, 2> RECORD_AREAS = {SYSTEM, DATA};
+// The write-protect test complements a byte of the system area's unused fill (between the
+// macro directory and the title), which every upload writes again.
+constexpr uint32_t PROTECT_BYTE = 5776;
 
 std::vector<ProgSpan> eeprom_spans(const ProgFileFacts& f)
 {
@@ -70,7 +73,7 @@ const ProgrammerProfile WEXO_PROGRAMMER{
     .address_bytes = 2,
     .close_command = CLOSE,
     .first_frame = FIRST_FRAME,
-    .protect_address = 0,
+    .protect_address = int(PROTECT_BYTE),
     .quiet_row = -1,
     .last_named_row = 20,
     .letter_test = true,
@@ -86,7 +89,8 @@ const ProgrammerProfile WEXO_PROGRAMMER{
     .file_product = "Wexo module",
     .gray_levels = true,
     .room_exclusive = false,
-    .protect_test = ProgProtectTest::NONE,
+    .protect_test = ProgProtectTest::AT_ADDRESS,
+    .protect_area = &SYSTEM,
     .slow_rows = {},
     .slow_rate_limit = 115200,
     .raw_rate_message = "%d baud is not possible without Smallprotokoll\r\n",

@@ -45,16 +45,38 @@ TEST(SourceReader, LineEndsAndControlBytes)
     }
 }
 
-TEST(SourceReader, LongLineArrivesInPieces)
+TEST(SourceReader, LineLongerThanTheLimitIsRefusedWhole)
 {
-    std::string first(2047, 'a');
-    std::string second(953, 'b');
+    const std::string full(2047, 'a');  // the test profile's limit
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> lines;
+        int errors;
+    } cases[] = {
+        {"one more", full + "b\r\nnext\n", {"", "next"}, 1},
+        {"far more", full + std::string(3000, 'b') + "\nnext\n", {"", "next"}, 1},
+        {"more without a line end", full + "b", {""}, 1},
+        {"a bare CR is part of the line", full + "\rb\nnext\n", {"", "next"}, 1},
+        {"the limit, CR LF", full + "\r\nnext\n", {full, "next"}, 0},
+        {"the limit, LF", full + "\nnext\n", {full, "next"}, 0},
+        {"the limit at the end", full, {full}, 0},
+        {"the limit, CR at the end", full + "\r", {full}, 0},
+    };
+    for (const Case& c : cases) {
+        FrontTest t;
+        EXPECT_EQ(read_lines(t, c.bytes), c.lines) << c.name;
+        EXPECT_EQ(t.ctx->error_count, c.errors) << c.name;
+    }
+    // The error stands at the long line, and the next line keeps its number.
     FrontTest t;
-    auto lines = read_lines(t, first + second + "\r\nnext\n");
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], first);
-    EXPECT_EQ(lines[1], second);  // character 2048 starts the second line
-    EXPECT_EQ(lines[2], "next");
+    t.write("main.src", "\r\n" + full + "bc\r\nWRONG\r\n");
+    EXPECT_EQ(t.run({"main.src"}), 1);
+    EXPECT_NE(t.log().find("--->LINE 2: Line too long (at most 2047 characters) !\r\n"),
+              std::string::npos)
+        << t.log();
+    EXPECT_NE(t.log().find("--->LINE 3: Unknown Command !\r\n"), std::string::npos) << t.log();
+    EXPECT_EQ(t.ctx->error_count, 2);
 }
 
 TEST(SourceReader, RepeatedIncludeRestartsLineNumbers)

@@ -66,9 +66,10 @@ TEST_P(ProgZ450, FlashEqualsTheObjectFileAndTheVerifyPasses)
     EXPECT_TRUE(module.closed());
     EXPECT_THAT(run.host.console, HasSubstr("Verify:"));
     EXPECT_THAT(run.host.console, HasSubstr(c.message));
+    // The verify's last line is followed by the ready line, nothing between.
     EXPECT_THAT(run.host.console,
-                HasSubstr(text_format("Ready: Zolt is programed,  %zu bytes used, %zu bytes "
-                                      "free\r\n",
+                HasSubstr(text_format("100%% Ok\r\nReady: Zolt is programed,  %zu bytes used, "
+                                      "%zu bytes free\r\n",
                                       dfo.size(), (1u << 20) - dfo.size())));
 }
 
@@ -82,8 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "with 57600 baud\r\n"},
         LinkCase{"RawFixedRate", false, 57600, "VERIFY\r\nCOM3 57600\r\nAUTOSCAN 0\r\n",
                  "found: Zolt450-E 320x240, monochrome, 1024kB FLASH\r\nprogram file p.DF\r\n"},
-        LinkCase{"SmallProtocol", true, 230400, "VERIFY\r\nCOM3\r\n",
-                 "monochrome, Smallprotokoll, 1024kB FLASH, 230400 baud\r\n"}),
+        LinkCase{"SmallProtocol", true, 115200, "VERIFY\r\nCOM3\r\n",
+                 "monochrome, Smallprotokoll, 1024kB FLASH, 115200 baud\r\n"},
+        LinkCase{"SmallProtocolFixedAt230400", true, 230400,
+                 "VERIFY\r\nCOM3 230400\r\nAUTOSCAN 0\r\n",
+                 "monochrome, Smallprotokoll, 1024kB FLASH\r\nprogram file p.DF\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FailCase {
@@ -128,6 +132,52 @@ INSTANTIATE_TEST_SUITE_P(
                  "115200 baud not possible without Smallprotokoll\r\n"},
         FailCase{"Refused", "COM3\r\n", [](FakeEepromConfig& c) { c.refuse_at = 300; },
                  "\r\nERROR: Cannot program DATA-FLASH at filepos"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The scan tries 115200 first and goes down to 1200, one dot a rate; a fixed rate is looked
+// for among the rates up to 230400 only, so a module at 460800 is never found.
+struct RateCase {
+    const char* name;
+    const char* lines;
+    bool small;
+    int module_rate;
+    const char* shown;  // in the console
+    bool found;
+};
+
+void PrintTo(const RateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProgZ450Rates : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(ProgZ450Rates, ScanOrderAndFixedRates)
+{
+    const RateCase& c = GetParam();
+    Z450Run run;
+    run.source("p.zmc", SOURCE + c.lines);
+    FakeEeprom module(run.pty, flash_module(c.small, c.module_rate));
+    EXPECT_EQ(run.compile({"p.zmc"}), c.found ? EXIT_COMPILED : EXIT_RUN_FAILED)
+        << run.host.console;
+    module.stop();
+    EXPECT_THAT(run.host.console, HasSubstr(c.shown));
+    EXPECT_EQ(module.closed(), c.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, ProgZ450Rates,
+    ::testing::Values(
+        // 115200, 57600, 38400, 19200, then 9600 answers.
+        RateCase{"ScanFindsAModuleAt9600AtTheFifthRate", "COM3\r\n", false, 9600,
+                 "on COM3\r\n.....\r\nfound: Zolt450-E 320x240, monochrome, 1024kB FLASH, "
+                 "9600 baud\r\n",
+                 true},
+        // Eight rates tried, 230400 and 460800 never.
+        RateCase{"ScanNeverTries230400", "COM3\r\n", true, 230400,
+                 "on COM3\r\n........ERROR: not found !\r\n", false},
+        RateCase{"Fixed460800FindsNoModule", "COM3 460800\r\nAUTOSCAN 0\r\n", true, 460800,
+                 "on COM3 with 460800 baud\r\nERROR: not found !\r\n", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An upload file named instead of a source is programmed as it is; a file without the

@@ -324,10 +324,44 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"WexoRefusedWrite", true, [](FakeEepromConfig& c) { c.refuse_at = 7000; },
                  wexo_small_file, "ERROR: Cannot program EEPROM at filepos",
                  ProgStatus::SEND_FAILED},
+        // A protected EEPROM is refused before anything is sent.
+        FailCase{"WexoWriteProtected", true, [](FakeEepromConfig& c) { c.protect = true; },
+                 wexo_small_file, "ERROR: Wexo418-C is write protected !\r\n",
+                 ProgStatus::PROTECTED},
         FailCase{"WexoEepromTooSmall", true, [](FakeEepromConfig& c) { c.memory = 6144; },
                  wexo_small_file, "ERROR: not enough EEPROM Memory !  (8188 bytes are needed)",
                  ProgStatus::NO_ROOM}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A fixed rate (AUTOSCAN off) is looked for among the rates up to 230400: a module at 460800
+// is not found, whatever it answers.
+TEST(ProgTft, FixedRateOf460800FindsNoModule)
+{
+    const struct {
+        int rate;
+        ProgStatus status;
+        const char* shown;
+    } cases[] = {
+        {230400, ProgStatus::PROGRAMMED,
+         "found: ZoltTFT61-R 320x240, color, Smallprotokoll, 64kB "
+         "FLASH\r\nprogram file up.bin\r\n"},
+        {460800, ProgStatus::NOT_FOUND, "on COM3 with 460800 baud\r\nERROR: not found !\r\n"},
+    };
+    for (const auto& c : cases) {
+        ProgRun run(zolttft_profile(), tft_programmer());
+        run.ctx->options.autoscan = 0;
+        run.ctx->options.baud_rate = c.rate;
+        FakeEepromConfig cfg = tft_module(320, 240);
+        cfg.small = true;
+        cfg.rate = c.rate;
+        FakeEeprom module(run.pty, cfg);
+        const ProgResult result = run.program(tft_programmer(), tft_small_file());
+        module.stop();
+        EXPECT_EQ(result.status, c.status) << c.rate << run.host.console;
+        EXPECT_THAT(run.host.console, HasSubstr(c.shown)) << c.rate;
+        EXPECT_EQ(module.closed(), c.status == ProgStatus::PROGRAMMED) << c.rate;
+    }
+}
 
 TEST(ProgTft, ProgramOnlyRunThatLosesTheModuleExitsWith2)
 {

@@ -126,14 +126,17 @@ TEST(TftKeywords, EveryModuleLineSelectsAgain)
     EXPECT_EQ(cut.ctx->title, std::string(40, 'T'));
 }
 
-TEST(TftKeywords, LongLinesArriveInPiecesOfTheLineLimit)
+TEST(TftKeywords, LineLongerThanTheLineLimitIsRefusedAtItsLine)
 {
-    // 2 500 characters: 1 999 of them are one line, the other 501 the next one.
+    // 2 500 characters, 501 more than a line may hold: refused whole, not read in pieces.
     const std::string line = "INFO '" + std::string(2500 - 6, 'x');
     TftRun run = tft_compile("ZoltTFT61-R\n" + line + "\nFOO\n");
-    EXPECT_NE(run.log.find("--->LINE 3: Unknown Command !\r\n--->'" + std::string(501, 'x')),
-              std::string::npos);
-    EXPECT_NE(run.log.find("--->LINE 4: Unknown Command !"), std::string::npos);
+    EXPECT_NE(run.log.find("--->LINE 2: Line too long (at most 1999 characters) !\r\n"),
+              std::string::npos)
+        << run.log;
+    EXPECT_NE(run.log.find("--->LINE 3: Unknown Command !"), std::string::npos);
+    EXPECT_EQ(run.ctx->error_count, 2);
+    EXPECT_EQ(run.console.find(std::string(501, 'x') + "\r\n"), std::string::npos);  // no INFO
 }
 
 }  // namespace

@@ -151,6 +151,30 @@ TEST(WexoFonts, FontNumbersAndFontTextRecords)
               std::string::npos);
 }
 
+// A font file that is no ready record is a font text, and every error of it names the font
+// file and its line; an error of the whole font stands at the file's last line.
+TEST(WexoFonts, FontTextErrorsNameTheFontFile)
+{
+    // The header of a record of one code only (first = last) is not taken as ready.
+    const std::string one_code = std::string("FH7\x01\x41\x41\x06\x08\x13", 9) +
+                                 std::string(7, '\0') + std::string("\x06\x00\x00", 3) +
+                                 std::string(8, '\x55');
+    const struct {
+        std::string bytes;
+        const char* block;
+    } cases[] = {
+        {one_code, "one.fxt>\r\n--->LINE 1: no valid Character defined !\r\n"},
+        {"; no glyph\r\n;\r\n;\r\n", "one.fxt>\r\n--->LINE 3: no valid Character defined !\r\n"},
+        {"65\r\n#.\r\n#..\r\n", "one.fxt>\r\n--->LINE 3: wrong character width (ASCII NR. 65)"},
+    };
+    for (const auto& c : cases) {
+        TftRun run = wexo_compile("WEXO418-C\nFONT 1 <one.fxt>\n", {{"one.fxt", c.bytes}});
+        EXPECT_EQ(run.exit, 1);
+        EXPECT_NE(run.log.find(c.block), std::string::npos) << run.log;
+        EXPECT_EQ(run.ctx->error_count, 1) << run.log;
+    }
+}
+
 TEST(WexoFonts, StringExtentOverAStoredFont)
 {
     // "AB|C" in a 6 x 8 font with a line gap of 2: two lines, 12 wide and 8 + 2 + 8 high.

@@ -59,6 +59,9 @@ TEST_P(ProgrammerPty, CompilerProgramsAndVerifiesTheSimulator)
     if (c.address >= 0)
         ini += "adr=" + std::to_string(c.address) + "\n";
     shell_write_file(dir.path + "/bin/simulator.ini", ini);
+    // An empty image of its own, as after an earlier start: without one the simulator plays
+    // its demonstration into its input first, which a quick programmer would run into.
+    shell_write_file(dir.path + "/bin/Zolt436-D.bin", std::string(32768, '\xFF'));
     fs::copy(std::string(DMS_TEST_DATA_DIR) + "/../../examples/zolt", dir.path + "/proj",
              fs::copy_options::recursive);
     std::string extra = "\r\nVERIFY\r\nCOM6\r\n";
@@ -86,10 +89,15 @@ TEST_P(ProgrammerPty, CompilerProgramsAndVerifiesTheSimulator)
     uint32_t window = 0;
     ASSERT_TRUE(eventually([&] { return (window = app_find_class(*link, "Zolt436-D")) != 0; }));
 
+    // The compiler reaches the simulator over the line only: on a link directory of its own
+    // it finds no simulator window to hand the upload file to as well, whose feed would
+    // restart the module in the middle of the programming.
+    setenv("DMS_LINK_DIR", (dir.path + "/compiler-link").c_str(), 1);
     Child compiler;
     compiler.pid = proc_start({std::string(DMS_BIN_DIR) + "/Zoltcompiler", "demo.lmc"},
                               dir.path + "/proj", ProcMode::Waitable)
                        .pid;
+    setenv("DMS_LINK_DIR", link_dir.c_str(), 1);
     EXPECT_EQ(0, proc_wait(compiler.pid, 90000)) << shell_read_file(dir.path + "/proj/demo.log");
     compiler.pid = -1;
     ASSERT_TRUE(app_close_window(*link, window));

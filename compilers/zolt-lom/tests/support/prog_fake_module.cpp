@@ -18,7 +18,7 @@ ProgTiming prog_test_timing()
     t.protect_small_wait = 3;
     t.protect_write_wait = 1;
     t.baud_wait = 1;
-    t.baud_module_wait = 2;
+    t.baud_module_wait = 30;  // the module reads its rate command before the line switches
     t.last_answer = 5;
     t.room_sleep_ms = 1;
     t.verify_pause_ms = 0;
