@@ -254,13 +254,16 @@ struct FontSlot {
     uint8_t fixed = 0;
 };
 
+// The analog-value slots serve the LOM450K-E's two analog inputs, one each.
 enum FontSlotId : uint8_t {
     FONT_SLOT_TERMINAL = 0,
     FONT_SLOT_STRING = 1,
     FONT_SLOT_MENU = 2,
-    FONT_SLOT_LABEL = 3
+    FONT_SLOT_LABEL = 3,
+    FONT_SLOT_ANALOG1 = 4,
+    FONT_SLOT_ANALOG2 = 5,
 };
-constexpr int FONT_SLOTS = 4;
+constexpr int FONT_SLOTS = 6;
 
 struct TextStyle {
     uint8_t zoom_x = 1;
@@ -312,6 +315,7 @@ struct BarRecord {
     uint8_t last = 0;
     // 8-bit displays: the frame, bar and background colours taken at definition.
     std::array<uint8_t, 3> colours{7, 7, 0};
+    uint8_t analog = 0;  // the analog input (1 or 2) the bar shows; 0: none
 };
 // One output of the terminal: the window on the LCD, or an external character display.
 struct TerminalState {
