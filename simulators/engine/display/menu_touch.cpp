@@ -251,7 +251,13 @@ void draw_box(Display& d, const FontLayout& items, const DispRect* key, const Me
     d.plane_sel = d.lineage->whole_planes;
     d.win = r;
     box_colours(d, slot, DispColourUse::MenuFrame);
-    disp_box(d, DISP_EMPTY);
+    // The outline, then the inside in the background (a transparent one keeps what lies
+    // under the box).
+    for (const DispRect& edge :
+         {DispRect{r.x1, r.y1, r.x2, r.y1}, DispRect{r.x1, r.y2, r.x2, r.y2},
+          DispRect{r.x1, r.y1, r.x1, r.y2}, DispRect{r.x2, r.y1, r.x2, r.y2}})
+        disp_area(d, edge, DISP_MODE_SET, DISP_SOLID);
+    disp_area(d, inner, DISP_MODE_REPLACE, DISP_EMPTY);
     box_colours(d, slot, DispColourUse::MenuText);
     // Item i's line: rotation 0 and 1 from the text position onwards, 2 and 3 ending there
     // (the text runs the other way round).

@@ -29,7 +29,7 @@ struct AnalogChannel {
     uint8_t width = 5;  // characters of the value's text
     uint8_t decimals = 1;
     uint8_t point = '.';
-    bool negative = false;  // the value can be negative
+    bool negative = false;           // the value can be negative
     uint8_t zoom_x = 1, zoom_y = 1;  // 'VZ'
     uint8_t mode = 4;                // 'VV': link mode of the drawn value
     uint8_t pattern = 0;             // 'VM'

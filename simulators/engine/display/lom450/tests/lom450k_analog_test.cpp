@@ -71,12 +71,9 @@ TEST(Lom450kAnalog, ValueTextFillsItsWidthFromTheRight)
         const char* plain;
         const char* drawn;
     } cases[] = {
-        {5, 1, 25, "  2.5", "\\X00\\W2.5"},
-        {5, 1, 5, "  0.5", "\\X00\\W0.5"},
-        {5, 1, -5, " -0.5", "\\X0\\W-0.5"},
-        {5, 2, 5, " 0.05", "\\X0\\W0.05"},
-        {4, 0, 0, "   0", "\\X000\\W0"},
-        {5, 1, 2550, "255.0", "255.0"},
+        {5, 1, 25, "  2.5", "\\X00\\W2.5"}, {5, 1, 5, "  0.5", "\\X00\\W0.5"},
+        {5, 1, -5, " -0.5", "\\X0\\W-0.5"}, {5, 2, 5, " 0.05", "\\X0\\W0.05"},
+        {4, 0, 0, "   0", "\\X000\\W0"},    {5, 1, 2550, "255.0", "255.0"},
         {3, 0, 12345, "12345", "12345"},  // wider than the width: nothing is cut
     };
     for (const Case& c : cases) {
@@ -167,16 +164,14 @@ TEST(Lom450kAnalog, ValuesDrawnAndLinkedBarsScreen)
     h.run(esc("VG", cat({{1}, point(200, 10)})));
     // Channel 2: calibrated to -50..50, yellow on transparent, turned a quarter, in a pattern.
     sim_analog_set(h.m(), 1, 0);
-    h.run(cat({esc("VE", {2}), text("2=-50 8=50\r"), esc("FV", {2, 3, 0x40}),
-               esc("VW", {2, 1}), esc("VM", {2, 4}), esc("VZ", {2, 3, 3}),
-               esc("VG", cat({{2}, point(20, 220)}))}));
+    h.run(cat({esc("VE", {2}), text("2=-50 8=50\r"), esc("FV", {2, 3, 0x40}), esc("VW", {2, 1}),
+               esc("VM", {2, 4}), esc("VZ", {2, 3, 3}), esc("VG", cat({{2}, point(20, 220)}))}));
     // Bars: 1 grows right with channel 1, 2 upwards with channel 2 over 0..127.
     sim_analog_set(h.m(), 0, 512);
     sim_analog_set(h.m(), 1, 1023);
     h.run(cat({esc("VR", cat({{1, 1}, rect(80, 130, 300, 150), {0, 255, 1, 0}})),
-               esc("VO", cat({{2, 2}, rect(280, 160, 300, 230), {0, 127, 1, 0}})),
-               esc("VB", {1}), esc("VB", {2}), esc("BA", {1, 7}), esc("BS", {1}),
-               esc("BS", {2})}));
+               esc("VO", cat({{2, 2}, rect(280, 160, 300, 230), {0, 127, 1, 0}})), esc("VB", {1}),
+               esc("VB", {2}), esc("BA", {1, 7}), esc("BS", {1}), esc("BS", {2})}));
     EXPECT_EQ((Bytes{27, 'B', 2, 1, 128, 27, 'B', 2, 2, 127}), h.replies())
         << "linked bars show raw / 4 ('BA' too), within their range";
     EXPECT_TRUE(matches(h.m(), "lom450k_analog"));
@@ -187,8 +182,8 @@ TEST(Lom450kAnalog, ValuesDrawnAndLinkedBarsScreen)
             ASSERT_EQ(h.pixel(x, 60 + y), h.pixel(x, 10 + y)) << x << "," << y;
     EXPECT_NE(long_value, h.m().display.mem);
     // A bar defined by the 'B' group is no longer linked.
-    h.run(cat({esc("BR", cat({{1}, rect(80, 130, 300, 150), {0, 255, 1, 0}})),
-               esc("BA", {1, 7}), esc("BS", {1})}));
+    h.run(cat({esc("BR", cat({{1}, rect(80, 130, 300, 150), {0, 255, 1, 0}})), esc("BA", {1, 7}),
+               esc("BS", {1})}));
     EXPECT_EQ((Bytes{27, 'B', 2, 1, 7}), h.replies());
 }
 
