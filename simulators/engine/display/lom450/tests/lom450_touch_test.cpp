@@ -12,7 +12,9 @@
 #include "disp_golden.h"
 #include "lom450_image.h"
 #include "lom450k_golden.h"
+#include "sim_pty.h"
 #include "simdevices/sim_devices.h"
+#include "simengine/com_link.h"
 #include "simengine/sim_module.h"
 
 namespace {
@@ -194,7 +196,8 @@ TEST_P(Lom450Touch, MenusOpenInTheirRotationAndItemsAnswerATouch)
         // Item 1 lies where the text starts: the top, left, bottom or right of the box.
         const DispRect& in = box.inner;
         const int cx = (in.x1 + in.x2) / 2, cy = (in.y1 + in.y2) / 2;
-        const int first[4][2] = {{cx, in.y1 + 2}, {in.x1 + 2, cy}, {cx, in.y2 - 2}, {in.x2 - 2, cy}};
+        const int first[4][2] = {
+            {cx, in.y1 + 2}, {in.x1 + 2, cy}, {cx, in.y2 - 2}, {in.x2 - 2, cy}};
         const int last[4][2] = {{cx, in.y2 - 2}, {in.x2 - 2, cy}, {cx, in.y1 + 2}, {in.x1 + 2, cy}};
         const int* p = first[c.rotation];
         h.touch(true, p[0], p[1]);
@@ -218,8 +221,8 @@ TEST_P(Lom450Touch, MenuKeyStyleOfDefinitionOrOpening)
     Panel h(GetParam());
     h.begin();
     h.run(cat({esc("NF", {6}), esc("NZ", {2, 2}), esc("NY", {4}), esc("NW", {1}),
-               esc("AM", cat({rect(20, 20, 60, 40), {0, 0, 1}})), str("UKey|A|B"),
-               esc("NF", {3}), esc("NZ", {1, 1}), esc("NY", {0}), esc("NW", {0})}));
+               esc("AM", cat({rect(20, 20, 60, 40), {0, 0, 1}})), str("UKey|A|B"), esc("NF", {3}),
+               esc("NZ", {1, 1}), esc("NY", {0}), esc("NW", {0})}));
     h.touch(true, 40, 30);
     const MenuBox box = h.m().display.menu_box;
     ASSERT_EQ(2, box.count);
@@ -234,6 +237,32 @@ TEST_P(Lom450Touch, MenuKeyStyleOfDefinitionOrOpening)
     EXPECT_EQ(0, d.menu.rotation) << "the settings of the moment come back";
     EXPECT_EQ(1, d.menu.zoom_x);
     EXPECT_EQ(3, d.slots[FONT_SLOT_MENU].number);
+}
+
+// The host on the COM port hears the codes of a picture key and the item of a rotated menu.
+TEST_P(Lom450Touch, TouchRepliesThroughTheComLink)
+{
+    SimPty pty;
+    Panel h(GetParam());
+    put24(h.m(), 48 + 3, 20000);
+    put_bytes(h.m(), 20000, picture_record(h.colour()));
+    h.begin();
+    ComLinkPtr link = com_link_open(h.m(), 5, 9600, false);
+    ASSERT_TRUE(link);
+    auto serve = [&] { com_link_poll(*link); };
+    pty.send(cat({esc("AU", cat({pt(100, 100), {1, 5, 6}, str("")})), esc("NW", {2}),
+                  esc("AM", cat({rect(200, 100, 260, 120), {0, 0, 30}})), str("UMenu|A|B"),
+                  esc("SB", {1, '.'})}));
+    EXPECT_EQ(Bytes{'.'}, pty.receive(1, serve)) << "the definitions ran";
+    h.touch(true, 105, 103);
+    h.touch(false, 105, 103);
+    EXPECT_EQ((Bytes{27, 'A', 1, 5, 27, 'A', 1, 6}), pty.receive(8, serve));
+    // Rotation 2: item 1 is the lowest of the box.
+    h.touch(true, 230, 110);
+    const DispRect in = h.m().display.menu_box.inner;
+    h.touch(true, (in.x1 + in.x2) / 2, in.y2 - 2);
+    h.touch(false, (in.x1 + in.x2) / 2, in.y2 - 2);
+    EXPECT_EQ((Bytes{27, 'N', 1, 30}), pty.receive(4, serve));
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Lom450Touch, ::testing::Values(SIM_LOM450_E, SIM_LOM450K_E),
