@@ -238,9 +238,10 @@ constexpr CmdSub K_U[] = {
     {'M', lom450k_cmd_picture_draw, "b"}, {'A', lom450k_cmd_picture, "b"},
     {'P', lom450k_cmd_picture, "b"},      {'T', lom450k_cmd_picture, "b"},
 };
-// The analog inputs: settings, calibration, replies, the value drawn and the linked bars.
+// The analog inputs: settings, calibration, replies, the value drawn and the linked bars ('V@'
+// and 'VE' read decimal texts after their channel).
 constexpr CmdSub K_V[] = {
-    {'@', lom450k_cmd_analog, "bb"},      {'A', lom450k_cmd_analog, "b"},
+    {'@', lom450k_cmd_analog, "b"},       {'A', lom450k_cmd_analog, "b"},
     {'B', lom450k_cmd_analog, "b"},       {'D', lom450k_cmd_analog, "b"},
     {'E', lom450k_cmd_analog, "b"},       {'F', lom450k_cmd_analog, "bb"},
     {'G', lom450k_cmd_analog, "bp"},      {'S', lom450k_cmd_analog, "b"},

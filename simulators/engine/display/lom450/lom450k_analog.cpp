@@ -302,7 +302,7 @@ void lom450k_cmd_analog(SimModule& m)
     case 'V': c.mode = sim_param_byte(m) & 7; break;
     case 'M': c.pattern = sim_param_byte(m); break;
     case 'W': c.rotation = sim_param_byte(m) & 3; break;
-    case '@': sim_param_byte(m); break;
+    case '@': sim_parse_decimal(m); break;  // a number the module reads and keeps no use for
     default: break;
     }
 }

@@ -104,7 +104,8 @@ std::vector<Step> transcript()
         {-1, 0, esc("VS", {2}), cat({{27, 'V', 6, 2}, text("127.6")})},
         {0, 10, esc("VS", {1}), cat({{27, 'V', 6, 1}, text("  2.5")})},
         {-1, 0, esc("VT", {1}), none},
-        {-1, 0, cat({esc("V@", {1, 9}), esc("VS", {1})}), cat({{27, 'V', 6, 1}, text("  2.5")})},
+        {-1, 0, cat({esc("V@", {1}), text("25"), Bytes{0}, esc("VS", {1})}),
+         cat({{27, 'V', 6, 1}, text("  2.5")})},
         // Calibrated to 0..2550 without decimals; 'VD' keeps reporting tenths.
         {0, 1023, cat({esc("VE", {1}), text("0=0 10=100\r"), esc("VS", {1})}),
          cat({{27, 'V', 5, 1}, text("2550")})},
