@@ -56,8 +56,25 @@ void sim_set_feed(SimModule& m, std::vector<uint8_t> bytes)
     m.feed_active = !m.feed.data.empty();
 }
 
-bool sim_open_feed_file(SimModule& m, const std::string& path, std::string* error)
+namespace {
+
+// A name as a command line or a message may bring it: one leading and one trailing quote
+// (" or ') go.
+std::string unquoted(std::string path)
 {
+    auto quote = [](char c) { return c == '"' || c == '\''; };
+    if (!path.empty() && quote(path.back()))
+        path.pop_back();
+    if (!path.empty() && quote(path.front()))
+        path.erase(0, 1);
+    return path;
+}
+
+}  // namespace
+
+bool sim_open_feed_file(SimModule& m, const std::string& quoted, std::string* error)
+{
+    const std::string path = unquoted(quoted);
     std::vector<uint8_t> bytes;
     if (!file_read_all(path, bytes, FLASH_MAX_BYTES * 2u)) {
         if (error)
@@ -106,8 +123,9 @@ void sim_timer_tick(SimModule& m, ComLink* link)
     sim_tick(m);
 }
 
-bool sim_load_file(SimModule& m, const std::string& path, int x, int y, std::string* error)
+bool sim_load_file(SimModule& m, const std::string& quoted, int x, int y, std::string* error)
 {
+    const std::string path = unquoted(quoted);
     std::vector<uint8_t> bytes;
     if (!file_read_all(path, bytes, FLASH_MAX_BYTES * 2u)) {
         if (error)

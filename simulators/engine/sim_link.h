@@ -34,7 +34,8 @@ bool sim_key_put(SimModule& m, uint8_t key);
 // Feeds: a block of memory, a file, or the model's demo stream, moved into the input ring
 // in slices by sim_feed_chunk. A new feed replaces the one in progress.
 void sim_set_feed(SimModule& m, std::vector<uint8_t> bytes);
-// false (and error set) when the file cannot be read.
+// false (and error set) when the file cannot be read. One leading and one trailing quote (" or
+// ') of the name are dropped, here and in sim_load_file.
 bool sim_open_feed_file(SimModule& m, const std::string& path, std::string* error = nullptr);
 void sim_demo_start(SimModule& m);
 // One feed tick: slices while the ring holds at most FEED_MARK bytes; returns the bytes

@@ -174,6 +174,7 @@ SimDecimal sim_parse_decimal(SimModule& m)
                 ++d.decimals;
         } else if (b == '.' || b == ',') {
             point = true;
+            d.point = b;
             d.decimals = 0;
         } else {
             break;

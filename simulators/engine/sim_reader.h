@@ -48,6 +48,7 @@ uint8_t sim_colour_param(SimModule& m, uint8_t setting);
 struct SimDecimal {
     int32_t value = 0;
     int decimals = 0;
+    uint8_t point = 0;  // the point character read ('.' or ','); 0 without one
 };
 SimDecimal sim_parse_decimal(SimModule& m);
 

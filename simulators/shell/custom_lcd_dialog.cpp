@@ -1,6 +1,7 @@
 #include "custom_lcd_dialog.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -98,4 +99,10 @@ void CustomLcdDialog::changed()
 {
     if (apply)
         apply(type(), backlight());
+}
+
+void CustomLcdDialog::closeEvent(QCloseEvent* e)
+{
+    e->accept();
+    done(Closed);
 }

@@ -1,7 +1,7 @@
 // "LCD Custom Type - no standard": LCD type, polariser, backlight colour and the backlight
 // control of the model (a brightness track bar, or buttons for off, on and the model's other
 // states). Every change shows at once (through `apply`); Cancel gives the values it started
-// with back.
+// with back, the close box keeps them.
 #pragma once
 
 #include <QDialog>
@@ -22,8 +22,14 @@ public:
                     QWidget* parent);
     LcdType type() const;
     int backlight() const;
+    // What exec() returns when the close box ended the dialog: the values chosen so far stay
+    // (Cancel and Escape give Rejected and the old values back).
+    static constexpr int Closed = 2;
     // Called with the values after every change.
     std::function<void(const LcdType&, int)> apply;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void changed();

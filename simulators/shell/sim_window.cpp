@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
@@ -119,8 +120,16 @@ SimWindow::SimWindow(const SimDescription& description, SimStartup startup)
     }
 
     // The view and the window.
-    view_ = new LcdView(m, desc_.picture(), desc_.zoom_max, this);
-    setCentralWidget(view_);
+    // The view in the middle of the window, which is at least as wide as its menu bar.
+    auto* centre = new QWidget(this);
+    // The pointer's moves reach the window, which sets the cursor by what lies under it.
+    setMouseTracking(true);
+    centre->setMouseTracking(true);
+    auto* centred = new QHBoxLayout(centre);
+    centred->setContentsMargins(0, 0, 0, 0);
+    view_ = new LcdView(m, desc_.picture(), desc_.zoom_max, centre);
+    centred->addWidget(view_, 0, Qt::AlignCenter);
+    setCentralWidget(centre);
     observer_ = std::make_unique<ShellObserver>();
     observer_->window = this;
     observer_->view = view_;
@@ -163,8 +172,8 @@ SimWindow::SimWindow(const SimDescription& description, SimStartup startup)
         add_panel(p->kind, new IoPortPanel(m, *p, this), &settings_.iopvisible, &settings_.iopx,
                   &settings_.iopy);
     if (const ShellPanel* p = shell_panel(desc_, ShellPanelKind::Keyboard))
-        add_panel(p->kind, new KeyboardPanel(m, p->caption, this), &settings_.kbvisible,
-                  &settings_.kbx, &settings_.kby);
+        add_panel(p->kind, new KeyboardPanel(m, *p, this), &settings_.kbvisible, &settings_.kbx,
+                  &settings_.kby);
     if (const ShellPanel* p = shell_panel(desc_, ShellPanelKind::AnalogIn))
         add_panel(p->kind, new AnalogPanel(m, p->caption, this), &settings_.ainvisible,
                   &settings_.ainx, &settings_.ainy);
@@ -309,8 +318,8 @@ void SimWindow::custom_lcd()
         mix_ = slider ? mix : button_mix();
         apply_colours();
     };
-    const bool ok = dialog.exec() == QDialog::Accepted;
-    if (ok) {
+    const int result = dialog.exec();
+    if (result == QDialog::Accepted) {
         // The chosen brightness becomes the shown one, the target and the module's own.
         if (slider) {
             shown_ = mix_ == 1 ? 100 : mix_;
@@ -321,7 +330,7 @@ void SimWindow::custom_lcd()
             // The buttons switch the module's backlight, which the commands switch too.
             sim_backlight_set(*module_, light_state_ == 2 ? 50 : light_state_ ? 100 : 0);
         }
-    } else {  // the values it started with return
+    } else if (result == QDialog::Rejected) {  // the values it started with return
         settings_ = saved;
         mix_ = saved_mix;
         light_state_ = saved_state;
@@ -335,8 +344,14 @@ void SimWindow::custom_lcd()
 void SimWindow::apply_size()
 {
     view_->setFixedSize(view_->sizeHint());
-    adjustSize();
-    setFixedSize(sizeHint());
+    // The view under the menu bar; a narrow module does not fold its menu into one button nor
+    // cut its title: the window is at least as wide as its menu bar.
+    QSize size = view_->size();
+    if (menuBar()->isVisibleTo(this)) {
+        const QSize bar = menuBar()->sizeHint();
+        size = QSize(std::max(size.width(), bar.width()), size.height() + bar.height());
+    }
+    setFixedSize(size);
 }
 
 void SimWindow::apply_outline()
@@ -358,7 +373,7 @@ void SimWindow::apply_outline()
         // The view's place in the window as it is without (or with) the menu: the layout
         // would only move it later, after the window was placed by the old place.
         layout()->activate();
-        const QPoint client = board - view_->pos();
+        const QPoint client = board - view_->mapTo(this, QPoint(0, 0));
         setGeometry(QRect(client, size()));
     }
     if (cut)
@@ -469,8 +484,7 @@ void SimWindow::toggle_panel(int kind)
         if (slot.panel->isVisible()) {
             slot.panel->hide();
         } else {
-            if (*slot.x > 0 || *slot.y > 0)
-                slot.panel->move(int(*slot.x), int(*slot.y));
+            slot.panel->move(int(*slot.x), int(*slot.y));  // where it was last
             slot.panel->show();
             slot.panel->raise();
         }
@@ -720,7 +734,7 @@ void SimWindow::mousePressEvent(QMouseEvent* e)
         if (inside) {
             dragging_touch_ = true;
             touch_at(p, true);
-        } else if (QWindow* w = windowHandle()) {
+        } else if (QWindow* w = windowHandle(); w && desc_.front_moves_window) {
             w->startSystemMove();  // the module picture is the handle to move the window
         }
     } else if (e->button() == Qt::RightButton) {
@@ -743,7 +757,8 @@ void SimWindow::mouseMoveEvent(QMouseEvent* e)
     }
     const bool hand =
         inside && module_->device.pointer_hand && module_->device.pointer_hand(*module_, x, y);
-    setCursor(!inside ? Qt::SizeAllCursor : hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    const bool move = !inside && desc_.move_cursor;
+    setCursor(move ? Qt::SizeAllCursor : hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 void SimWindow::mouseReleaseEvent(QMouseEvent* e)

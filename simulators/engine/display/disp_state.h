@@ -143,14 +143,27 @@ enum class DispColourUse : uint8_t {
 // and the key shows its state by inversion), and colour touch-key pictures (null: the 1-bit
 // picture keys of pict_key; otherwise the lineage draws touch-key image `image` at the
 // window's x1, y1, makes the window its extent and returns false when the image is missing).
+//
+// Labels: with label_letters a first 'C', 'L' or 'R' places the label and is not drawn;
+// without, the label is centred and moved by half its height along the rotation. Menus: with
+// menu_letters a first 'L', 'O', 'R' or 'U' of a menu key's text is the box's direction;
+// menu_anchor opens the box at an anchor point the key's definition took from the rotation
+// (else beside the key by the direction); menu_keeps_style makes a menu key keep the menu font,
+// zoom, rotation and spacing of its definition. `picture` draws picture n of the lineage's
+// directory for a picture key (null: pict_key), as `key_picture` does.
 struct DispTouchRules {
     uint8_t zoom_mask = 3;
     uint8_t rotation_mask = 1;
     uint8_t bar_report_mask = 3;
     bool grid_cells = false;
     bool word_x = false;
+    bool label_letters = true;
+    bool menu_letters = true;
+    bool menu_anchor = false;
+    bool menu_keeps_style = false;
     void (*key_frame)(Display& d, int style) = nullptr;
     bool (*key_picture)(Display& d, int image) = nullptr;
+    bool (*picture)(Display& d, int n) = nullptr;
 };
 
 // How a lineage's text terminal differs. The defaults are the terminal of the Zolt436-D: text
@@ -241,13 +254,16 @@ struct FontSlot {
     uint8_t fixed = 0;
 };
 
+// The analog-value slots serve the LOM450K-E's two analog inputs, one each.
 enum FontSlotId : uint8_t {
     FONT_SLOT_TERMINAL = 0,
     FONT_SLOT_STRING = 1,
     FONT_SLOT_MENU = 2,
-    FONT_SLOT_LABEL = 3
+    FONT_SLOT_LABEL = 3,
+    FONT_SLOT_ANALOG1 = 4,
+    FONT_SLOT_ANALOG2 = 5,
 };
-constexpr int FONT_SLOTS = 4;
+constexpr int FONT_SLOTS = 6;
 
 struct TextStyle {
     uint8_t zoom_x = 1;
@@ -299,6 +315,7 @@ struct BarRecord {
     uint8_t last = 0;
     // 8-bit displays: the frame, bar and background colours taken at definition.
     std::array<uint8_t, 3> colours{7, 7, 0};
+    uint8_t analog = 0;  // the analog input (1 or 2) the bar shows; 0: none
 };
 // One output of the terminal: the window on the LCD, or an external character display.
 struct TerminalState {
@@ -384,6 +401,13 @@ struct TouchState {
 
 constexpr int MENU_TEXT_BYTES = 256;
 
+struct MenuSettings {
+    uint8_t zoom_x = 1;
+    uint8_t zoom_y = 1;
+    uint8_t rotation = 0;
+    uint8_t spacing = 0;
+};
+
 struct MenuSlot {
     bool used = false;
     uint8_t direction = 'U';
@@ -392,6 +416,11 @@ struct MenuSlot {
     size_t items = 0;                             // offset of the items in text
     // 8-bit displays: the box's outline and inside, and its text's colours, taken at definition.
     std::array<uint8_t, 4> colours{};
+    // The menu settings and font at definition (the lineages that keep them, and the rotation
+    // of an anchored box), and the anchor point.
+    MenuSettings settings;
+    FontSlot font;
+    int32_t anchor_x = 0, anchor_y = 0;
 };
 
 struct MenuBox {
@@ -407,13 +436,6 @@ struct MenuBox {
     uint8_t rotation = 0;
     std::vector<uint8_t> saved;  // the picture and blink planes under the box
     DispRect saved_rect;
-};
-
-struct MenuSettings {
-    uint8_t zoom_x = 1;
-    uint8_t zoom_y = 1;
-    uint8_t rotation = 0;
-    uint8_t spacing = 0;
 };
 
 struct LabelSettings {

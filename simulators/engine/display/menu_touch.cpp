@@ -14,10 +14,37 @@ TextStyle menu_style(const Display& d)
     TextStyle s;
     s.zoom_x = d.menu.zoom_x;
     s.zoom_y = d.menu.zoom_y;
-    s.rotation = d.menu.rotation & 1;
+    s.rotation = d.menu.rotation & d.lineage->touch.rotation_mask & 3;
     s.mode = DISP_MODE_REPLACE;
     return s;
 }
+
+// The menu settings and font a box of `slot` opens with: the slot's own where the lineage
+// keeps them, the rotation of its definition for an anchored box; restored when it goes.
+struct MenuStyleScope {
+    MenuStyleScope(Display& d, const MenuSlot* slot)
+        : d(d), settings(d.menu), font(d.slots[FONT_SLOT_MENU])
+    {
+        if (!slot)
+            return;
+        if (d.lineage->touch.menu_keeps_style) {
+            d.menu = slot->settings;
+            d.slots[FONT_SLOT_MENU] = slot->font;
+        } else if (d.lineage->touch.menu_anchor) {
+            d.menu.rotation = slot->settings.rotation;
+        }
+    }
+    ~MenuStyleScope()
+    {
+        d.menu = settings;
+        d.slots[FONT_SLOT_MENU] = font;
+    }
+    MenuStyleScope(const MenuStyleScope&) = delete;
+    MenuStyleScope& operator=(const MenuStyleScope&) = delete;
+    Display& d;
+    MenuSettings settings;
+    FontSlot font;
+};
 
 std::span<const uint8_t> c_string(const uint8_t* p, size_t max)
 {
@@ -66,12 +93,15 @@ void item_show(Display& d, int i)
     MenuBox& b = d.menu_box;
     if (i < 1 || i > b.count)
         return;
-    int f = (i - 1) * b.item_height;
+    const int f = (i - 1) * b.item_height, ih = b.item_height;
+    const DispRect& in = b.inner;
     DispRect r;
-    if (b.rotation == 0)
-        r = DispRect{b.inner.x1, b.inner.y1 + f, b.inner.x2, b.inner.y1 + f + b.item_height - 1};
-    else
-        r = DispRect{b.inner.x1 + f, b.inner.y1, b.inner.x1 + f + b.item_height - 1, b.inner.y2};
+    switch (b.rotation) {
+    case 0: r = DispRect{in.x1, in.y1 + f, in.x2, in.y1 + f + ih - 1}; break;
+    case 1: r = DispRect{in.x1 + f, in.y1, in.x1 + f + ih - 1, in.y2}; break;
+    case 2: r = DispRect{in.x1, in.y2 - f - ih + 1, in.x2, in.y2 - f}; break;
+    default: r = DispRect{in.x2 - f - ih + 1, in.y1, in.x2 - f, in.y2}; break;
+    }
     r = disp_clip(d, r);
     uint8_t sel = d.plane_sel;
     d.plane_sel = d.lineage->whole_planes;
@@ -95,6 +125,86 @@ void box_colours(Display& d, const MenuSlot* slot, DispColourUse use)
     d.colour_bg = slot->colours[i + 1];
 }
 
+// The box beside a key K (the rotations' table): the first corner from the direction, each
+// value limited to the display, then the other corner at the box's size; a corner past the
+// display's edge is set to it and the first corner moves back, but not past the opposite edge.
+// Without a key the point is the first corner and the other corner is only limited.
+DispRect place_beside(const Display& d, int rotation, uint8_t direction, const DispRect* key,
+                      int32_t px, int32_t py, int32_t W, int32_t H)
+{
+    const int32_t last_x = d.geo.last_x(), last_y = d.geo.last_y();
+    // Signed sizes from the first corner to the other: across the items (dx) and along them.
+    const int32_t dx[4] = {W + 5, H + 1, -(W + 5), -(H + 1)};
+    const int32_t dy[4] = {H + 1, -(W + 5), -(H + 1), W + 5};
+    int32_t fx = px, fy = py;
+    if (key) {
+        const DispRect& k = *key;
+        const int32_t cy = k.y1 + (k.y2 - k.y1) / 2 - H / 2, cx = k.x1 + (k.x2 - k.x1) / 2 - H / 2;
+        const int32_t cy2 = k.y2 + H / 2 - (k.y2 - k.y1) / 2;
+        const int32_t cx2 = k.x2 + H / 2 - (k.x2 - k.x1) / 2;
+        const int l = direction == 'L' ? 0 : direction == 'R' ? 1 : direction == 'O' ? 2 : 3;
+        // First corners per rotation and direction 'L', 'R', 'O', 'U'.
+        const int32_t first[4][4][2] = {
+            {{k.x1 - W - 6, cy}, {k.x2 + 1, cy}, {k.x1, k.y1 - H - 2}, {k.x1, k.y2 + 1}},
+            {{cx, k.y2 + W + 6}, {cx, k.y1 - 1}, {k.x1 - H - 2, k.y2}, {k.x2 + 1, k.y2}},
+            {{k.x2 + W + 6, cy2}, {k.x1 - 1, cy2}, {k.x2, k.y2 + H + 2}, {k.x2, k.y1 - 1}},
+            {{cx2, k.y1 - W - 6}, {cx2, k.y2 + 1}, {k.x2 + H + 2, k.y1}, {k.x1 - 1, k.y1}},
+        };
+        fx = first[rotation][l][0];
+        fy = first[rotation][l][1];
+    }
+    fx = std::clamp<int32_t>(fx, 0, last_x);
+    fy = std::clamp<int32_t>(fy, 0, last_y);
+    auto follow = [key](int32_t& first_v, int32_t size, int32_t last) {
+        int32_t other = first_v + size;
+        if (!key)
+            return std::clamp<int32_t>(other, 0, last);
+        if (other > last) {
+            other = last;
+            first_v = std::max<int32_t>(last - size, 0);
+        } else if (other < 0) {
+            other = 0;
+            first_v = std::min<int32_t>(-size, last);
+        }
+        return other;
+    };
+    const int32_t ox = follow(fx, dx[rotation], last_x);
+    const int32_t oy = follow(fy, dy[rotation], last_y);
+    return DispRect{std::min(fx, ox), std::min(fy, oy), std::max(fx, ox), std::max(fy, oy)};
+}
+
+// The box at an anchor (ax, ay), growing in the text direction, every value limited to the
+// display; the first text position comes with it.
+DispRect place_anchored(const Display& d, int rotation, int32_t ax, int32_t ay, int32_t W,
+                        int32_t H, int32_t& tx, int32_t& ty)
+{
+    DispRect r;
+    switch (rotation) {
+    case 0:
+        r = DispRect{ax, ay, ax + W + 5, ay + H + 3};
+        tx = ax + 4, ty = ay + 2;
+        break;
+    case 1:
+        r = DispRect{ax, ay - W - 5, ax + H + 3, ay};
+        tx = ax + 2, ty = ay - 4;
+        break;
+    case 2:
+        r = DispRect{ax - W - 5, ay - H - 3, ax, ay};
+        tx = ax - 4, ty = ay - 2;
+        break;
+    default:
+        r = DispRect{ax - H - 3, ay, ax, ay + W + 5};
+        tx = ax - 2, ty = ay + 4;
+        break;
+    }
+    const int32_t last_x = d.geo.last_x(), last_y = d.geo.last_y();
+    r = DispRect{std::clamp<int32_t>(r.x1, 0, last_x), std::clamp<int32_t>(r.y1, 0, last_y),
+                 std::clamp<int32_t>(r.x2, 0, last_x), std::clamp<int32_t>(r.y2, 0, last_y)};
+    tx = std::clamp<int32_t>(tx, 0, last_x);
+    ty = std::clamp<int32_t>(ty, 0, last_y);
+    return r;
+}
+
 // Places, saves under, clears, frames and fills the box. `key` is the key's rectangle and
 // `slot` its menu, or both nullptr for a box at the point (px, py).
 void draw_box(Display& d, const FontLayout& items, const DispRect* key, const MenuSlot* slot,
@@ -104,91 +214,28 @@ void draw_box(Display& d, const FontLayout& items, const DispRect* key, const Me
     MenuBox& b = d.menu_box;
     const TextStyle style = menu_style(d);
     const FontSlot& font = d.slots[FONT_SLOT_MENU];
+    const int rot = style.rotation;
     b.count = 0;
-    b.rotation = style.rotation;
+    b.rotation = uint8_t(rot);
     b.item_height = font.height * style.zoom_y + d.menu.spacing;
     int count = int(items.lines.size());
     if (count == 0 || (count == 1 && items.lines[0].entries.empty()))
         return;
-    const int32_t W = items.widest, H = count * b.item_height;
     const int32_t last_x = d.geo.last_x(), last_y = d.geo.last_y();
-    auto lim_x = [last_x](int32_t v) { return std::clamp<int32_t>(v, 0, last_x); };
-    auto lim_y = [last_y](int32_t v) { return std::clamp<int32_t>(v, 0, last_y); };
+    const int32_t W = items.widest;
+    const int32_t sp = d.menu.spacing;
     DispRect r;
-    if (style.rotation == 0) {
-        if (key) {
-            const DispRect& k = *key;
-            int32_t cy = k.y1 + (k.y2 - k.y1) / 2 - H / 2;
-            switch (direction) {
-            case 'L':
-                r.x1 = k.x1 - W - 6;
-                r.y1 = cy;
-                break;
-            case 'R':
-                r.x1 = k.x2 + 1;
-                r.y1 = cy;
-                break;
-            case 'O':
-                r.x1 = k.x1;
-                r.y1 = k.y1 - H - 2;
-                break;
-            default:
-                r.x1 = k.x1;
-                r.y1 = k.y2 + 1;
-                break;
-            }
-            r.x1 = lim_x(r.x1);
-            r.y1 = lim_y(r.y1);
-            r.x2 = r.x1 + W + 5;
-            if (r.x2 > last_x) {
-                r.x2 = last_x;
-                r.x1 = std::max<int32_t>(last_x - 5 - W, 0);
-            }
-            r.y2 = r.y1 + H + 1;
-            if (r.y2 > last_y) {
-                r.y2 = last_y;
-                r.y1 = std::max<int32_t>(last_y - 1 - H, 0);
-            }
-        } else {
-            r = DispRect{lim_x(px), lim_y(py), lim_x(px + W + 5), lim_y(py + H + 1)};
-        }
+    int32_t tx, ty;
+    if (d.lineage->touch.menu_anchor) {
+        const int32_t H = count * font.height * style.zoom_y + (count - 1) * sp;
+        const int32_t ax = slot ? slot->anchor_x : px, ay = slot ? slot->anchor_y : py;
+        r = place_anchored(d, rot, ax, ay, W, H, tx, ty);
     } else {
-        if (key) {
-            const DispRect& k = *key;
-            int32_t cx = k.x1 + (k.x2 - k.x1) / 2 - H / 2;
-            switch (direction) {
-            case 'L':
-                r.x1 = cx;
-                r.y2 = k.y2 + W + 6;
-                break;
-            case 'R':
-                r.x1 = cx;
-                r.y2 = k.y1 - 1;
-                break;
-            case 'O':
-                r.x1 = k.x1 - H - 2;
-                r.y2 = k.y2;
-                break;
-            default:
-                r.x1 = k.x2 + 1;
-                r.y2 = k.y2;
-                break;
-            }
-            r.x1 = lim_x(r.x1);
-            r.y2 = lim_y(r.y2);
-            r.x2 = r.x1 + H + 1;
-            if (r.x2 > last_x) {
-                r.x2 = last_x;
-                r.x1 = std::max<int32_t>(last_x - H - 1, 0);
-            }
-            r.y1 = r.y2 - W - 5;
-            if (r.y1 < 0) {
-                r.y1 = 0;
-                r.y2 = std::min<int32_t>(W + 5, last_y);
-            }
-        } else {
-            r = DispRect{lim_x(px), lim_y(py - W - 5), lim_x(px + H + 1), lim_y(py)};
-        }
+        r = place_beside(d, rot, direction, key, px, py, W, count * b.item_height);
+        const int32_t tx0[4] = {r.x1 + 4, r.x1 + sp / 2 + 1, r.x2 - 4, r.x2 - sp / 2 - 1};
+        const int32_t ty0[4] = {r.y1 + sp / 2 + 1, r.y2 - 4, r.y2 - sp / 2 - 1, r.y1 + 4};
+        tx = std::clamp<int32_t>(tx0[rot], 0, last_x);
+        ty = std::clamp<int32_t>(ty0[rot], 0, last_y);
     }
     DispRect inner{r.x1 + 1, r.y1 + 1, r.x2 - 1, r.y2 - 1};
     if (inner.empty())
@@ -204,23 +251,30 @@ void draw_box(Display& d, const FontLayout& items, const DispRect* key, const Me
     d.plane_sel = d.lineage->whole_planes;
     d.win = r;
     box_colours(d, slot, DispColourUse::MenuFrame);
-    disp_box(d, DISP_EMPTY);
+    // The outline, then the inside in the background (a transparent one keeps what lies
+    // under the box).
+    for (const DispRect& edge :
+         {DispRect{r.x1, r.y1, r.x2, r.y1}, DispRect{r.x1, r.y2, r.x2, r.y2},
+          DispRect{r.x1, r.y1, r.x1, r.y2}, DispRect{r.x2, r.y1, r.x2, r.y2}})
+        disp_area(d, edge, DISP_MODE_SET, DISP_SOLID);
+    disp_area(d, inner, DISP_MODE_REPLACE, DISP_EMPTY);
     box_colours(d, slot, DispColourUse::MenuText);
+    // Item i's line: rotation 0 and 1 from the text position onwards, 2 and 3 ending there
+    // (the text runs the other way round).
+    const int32_t pitch = font.height * style.zoom_y;
     for (int i = 0; i < count; ++i) {
-        int32_t x, y;
-        if (style.rotation == 0) {
-            x = r.x1 + 4;
-            y = r.y1 + d.menu.spacing / 2 + 1 + i * b.item_height;
-        } else {
-            x = r.x1 + d.menu.spacing / 2 + 1 + i * b.item_height;
-            y = r.y2 - 4;
+        const int32_t step = i * b.item_height;
+        int32_t x = tx, y = ty;
+        switch (rot) {
+        case 0: y += step; break;
+        case 1: x += step; break;
+        case 2: y += 1 - pitch - step; break;
+        default: x += 1 - pitch - step; break;
         }
-        if (x > last_x || y > last_y)
+        if (x < 0 || y < 0 || x > last_x || y > last_y)
             break;
         d.text_blink = 0;
-        DispRect drawn =
-            font_string_line(d, x, y, 'L', items.lines[size_t(i)], FONT_SLOT_MENU, style);
-        (void)drawn;
+        font_string_line(d, x, y, 'L', items.lines[size_t(i)], FONT_SLOT_MENU, style);
     }
     d.text_blink = 0;
     d.win = saved_win;
@@ -266,9 +320,12 @@ void open_key_menu(Display& d, int key)
     if (!d.touch.areas[size_t(key)].shown)
         touch_show_state(d, key);
     auto text = c_string(slot.text.data() + slot.items, MENU_TEXT_BYTES - slot.items);
-    FontLayout items = font_string_layout(d, text, FONT_SLOT_MENU, menu_style(d), false);
-    DispRect k{a.x1, a.y1, a.x2, a.y2};
-    draw_box(d, items, &k, &slot, 0, 0, 0);
+    {
+        MenuStyleScope style(d, &slot);
+        FontLayout items = font_string_layout(d, text, FONT_SLOT_MENU, menu_style(d), false);
+        DispRect k{a.x1, a.y1, a.x2, a.y2};
+        draw_box(d, items, &k, &slot, 0, 0, 0);
+    }
     if (b.count == 0) {
         b.open_menu = 255;
         return;
@@ -308,8 +365,14 @@ int item_at(const Display& d, int32_t x, int32_t y)
     const MenuBox& b = d.menu_box;
     if (b.item_height <= 0)
         return 0;
-    int i = b.rotation == 0 ? (y - b.inner.y1) / b.item_height + 1
-                            : (x - b.inner.x1) / b.item_height + 1;
+    const int ih = b.item_height;
+    int i;
+    switch (b.rotation) {
+    case 0: i = (y - b.inner.y1) / ih + 1; break;
+    case 1: i = (x - b.inner.x1) / ih + 1; break;
+    case 2: i = b.count - (y - b.inner.y1) / ih; break;
+    default: i = b.count - (x - b.inner.x1) / ih; break;
+    }
     return std::clamp(i, 1, b.count);
 }
 
@@ -350,8 +413,11 @@ void menu_define(Display& d, uint8_t down, uint8_t up, uint8_t first_code,
         d.colour_fg = fg;
         d.colour_bg = bg;
     }
+    m.settings = d.menu;
+    m.font = d.slots[FONT_SLOT_MENU];
     size_t i = 0;
-    if (!text.empty() && (text[0] == 'L' || text[0] == 'O' || text[0] == 'R' || text[0] == 'U')) {
+    if (d.lineage->touch.menu_letters && !text.empty() &&
+        (text[0] == 'L' || text[0] == 'O' || text[0] == 'R' || text[0] == 'U')) {
         m.direction = text[0];
         i = 1;
     }
@@ -384,6 +450,13 @@ void menu_define(Display& d, uint8_t down, uint8_t up, uint8_t first_code,
     a.down = down;
     a.up = up;
     DispRect r{a.x1, a.y1, a.x2, a.y2};
+    // The anchor of a box that opens in the text direction: beside the key where the text of
+    // the rotation at definition starts.
+    const int32_t anchors[4][2] = {
+        {r.x1, r.y2 + 1}, {r.x2 + 1, r.y2}, {r.x2, r.y1 - 1}, {r.x1 - 1, r.y1}};
+    const int rot = m.settings.rotation & 3;
+    m.anchor_x = std::clamp<int32_t>(anchors[rot][0], 0, d.geo.last_x());
+    m.anchor_y = std::clamp<int32_t>(anchors[rot][1], 0, d.geo.last_y());
     touch_draw_frame(d, a);
     touch_label(d, r, c_string(m.text.data(), MENU_TEXT_BYTES));
     touch_append(d, a);

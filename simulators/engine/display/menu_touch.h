@@ -1,6 +1,7 @@
-// Touch menus of the Zolt436-D: menu keys (a touch area carrying a list of items), the menu
-// box opened beside a key or at a point, item selection by touch or by the 'N' commands, and
-// the item's number sent to the host ('N') or run as a menu macro.
+// Touch menus of the modules with a touch panel: menu keys (a touch area carrying a list of
+// items), the menu box opened beside a key (or at the key's anchor, DispTouchRules) or at a
+// point, in four text rotations, item selection by touch or by the 'N' commands, and the
+// item's number sent to the host ('N') or run as a menu macro.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,9 @@
 
 void menu_power_on(Display& d);
 
-// 'AM': a menu key over the current window. The text: an optional direction letter 'L', 'O',
-// 'R' or 'U', the label, '|', the items separated by '|'. It is cut at the slot's buffer.
+// 'AM': a menu key over the current window. The text: a direction letter 'L', 'O', 'R' or 'U'
+// (where the lineage reads one), the label, '|', the items separated by '|'. It is cut at the
+// slot's buffer. The slot keeps the menu settings and font of the moment.
 void menu_define(Display& d, uint8_t down, uint8_t up, uint8_t first_code,
                  std::span<const uint8_t> text);
 // A press on menu key i (table index).

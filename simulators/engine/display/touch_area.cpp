@@ -290,8 +290,9 @@ int touch_append(Display& d, const TouchArea& a)
 void touch_label(Display& d, const DispRect& area, std::span<const uint8_t> text)
 {
     TextStyle style = d.styles[FONT_SLOT_LABEL];
-    style.rotation = d.label.rotation & 1;
-    FontLayout layout = font_string_layout(d, text, FONT_SLOT_LABEL, style, true);
+    style.rotation = d.label.rotation & d.lineage->touch.rotation_mask;
+    const bool letters = d.lineage->touch.label_letters;
+    FontLayout layout = font_string_layout(d, text, FONT_SLOT_LABEL, style, letters);
     if (layout.widest == 0)
         return;
     uint8_t align = layout.alignment ? layout.alignment : 'C';
@@ -300,7 +301,18 @@ void touch_label(Display& d, const DispRect& area, std::span<const uint8_t> text
     const uint8_t fg = d.colour_fg, bg = d.colour_bg;
     use_colours(d, DispColourUse::Label);
     d.plane_sel = d.lineage->whole_planes;
-    if (style.rotation == 0) {
+    if (!letters) {
+        // Centred: the block starts half its height before the middle, along the rotation.
+        const int32_t cx = area.x1 + w / 2, cy = area.y1 + h / 2, half = layout.height / 2;
+        d.win.x1 = cx;
+        d.win.y1 = cy;
+        switch (style.rotation) {
+        case 0: d.win.y1 = cy - half; break;
+        case 1: d.win.x1 = cx - half; break;
+        case 2: d.win.y1 = cy + half; break;
+        default: d.win.x1 = cx + half; break;
+        }
+    } else if (style.rotation == 0) {
         d.win.y1 = std::clamp<int32_t>(area.y1 + (h - layout.height) / 2, 0, d.geo.last_y());
         d.win.x1 = align == 'L' ? area.x1 + 2 : align == 'R' ? area.x2 - 2 : area.x1 + w / 2;
     } else {
@@ -341,8 +353,12 @@ void touch_define_picture(Display& d, int kind, int32_t x, int32_t y, int n, uin
     // A colour touch-key image 2n shows the key released, 2n + 1 pressed.
     const auto key_picture = d.lineage->touch.key_picture;
     const bool coloured = key_picture && n >= 1 && n <= 127 && key_picture(d, 2 * n);
-    // The 1-bit picture keys have no meaning on an 8-bit display.
-    int states = coloured ? 1 : d.geo.bits == 8 ? 0 : pict_key(d, n, DISP_MODE_REPLACE);
+    // Without a touch-key image the lineage's own picture n is drawn (and the key shows its
+    // state by inversion); the two-state pictures of pict_key are the Zolt436-D's.
+    const auto picture = d.lineage->touch.picture;
+    int states = 1;
+    if (!coloured)
+        states = picture ? int(picture(d, n)) : pict_key(d, n, DISP_MODE_REPLACE);
     TouchArea a;
     a.x1 = d.win.x1;
     a.x2 = d.win.x2;

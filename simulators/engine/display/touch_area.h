@@ -1,7 +1,8 @@
-// Touch areas of the Zolt436-D: a table of up to 80 keys, switches (with radio groups), bar
-// touch, drawing areas, menu keys, open-menu items and free areas. A touch sample from the
-// window turns into press, drag and release events; an event sends a code (a touch macro when
-// the image holds one, else the reply 'A') or the replies 'B' and 'H'.
+// Touch areas of the modules with a touch panel (the Zolt436-D, the LOM450-E, the LOM450K-E;
+// their differences in DispTouchRules): a table of up to 80 keys, switches (with radio
+// groups), bar touch, drawing areas, menu keys, open-menu items and free areas. A touch sample
+// from the window turns into press, drag and release events; an event sends a code (a touch
+// macro when the image holds one, else the reply 'A') or the replies 'B' and 'H'.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +33,8 @@ void touch_define_bar(Display& d, int bar);
 // Frame of the current style around a new key (an outline when it is 14 pixels or less wide
 // or high); the area's frame byte keeps the style drawn.
 void touch_draw_frame(Display& d, TouchArea& a);
-// Draws a label centred in the area (a first 'L' or 'R' puts it at that edge).
+// Draws a label centred in the area in the label rotation (where the lineage reads alignment
+// letters, a first 'L' or 'R' puts it at that edge).
 void touch_label(Display& d, const DispRect& area, std::span<const uint8_t> text);
 
 // Toggles the shown state of area i (inversion, frame or picture).

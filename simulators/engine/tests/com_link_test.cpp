@@ -7,10 +7,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <stdlib.h>
-#include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +15,7 @@
 
 #include "eventually.h"
 #include "sim_harness.h"
+#include "sim_pty.h"
 #include "simengine/com_link.h"
 #include "simdevices/sim_devices.h"
 #include "simengine/fw_thread.h"
@@ -29,49 +26,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct PtyLink {
-    int master = -1, slave = -1;
-    PtyLink()
-    {
-        char name[256];
-        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
-            std::abort();
-        termios t{};
-        tcgetattr(slave, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave, TCSANOW, &t);
-        setenv("DMS_COM5", name, 1);
-    }
-    ~PtyLink()
-    {
-        unsetenv("DMS_COM5");
-        close(slave);
-        close(master);
-    }
-    // Bytes on the line the link has not read yet.
-    int unread() const
-    {
-        int n = 0;
-        return ioctl(slave, FIONREAD, &n) == 0 ? n : -1;
-    }
-    void send(const Bytes& b) { ASSERT_EQ(ssize_t(b.size()), write(master, b.data(), b.size())); }
-    // At least n bytes, or what came before the deadline.
-    Bytes receive(size_t n)
-    {
-        Bytes got;
-        eventually(
-            [&] {
-                pollfd p{master, POLLIN, 0};
-                uint8_t buf[256];
-                ssize_t k = 0;
-                if (poll(&p, 1, 50) > 0 && (k = read(master, buf, sizeof buf)) > 0)
-                    got.insert(got.end(), buf, buf + k);
-                return got.size() >= n;
-            },
-            EVENTUALLY_DEADLINE, [] {});  // the poll above waits for the line
-        return got;
-    }
-};
+using PtyLink = SimPty;
 
 }  // namespace
 

@@ -65,6 +65,23 @@ TEST(Feeds, AFileFeedRunsThroughTheInterpreterAndANewFeedReplacesTheOldOne)
     EXPECT_EQ(h.replies(), Bytes{6});
 }
 
+// A name as a command line or a message brings it: one leading and one trailing quote go.
+TEST(Feeds, QuotesAroundAFileNameAreDropped)
+{
+    TempDir dir;
+    SimHarness h(SIM_LOM436_D);
+    const std::string path = dir.file("q.txt", esc("?"));
+    for (const std::string& name : {'"' + path + '"', "'" + path + "'", '"' + path}) {
+        std::string error;
+        EXPECT_TRUE(sim_open_feed_file(h.m(), name, &error)) << name << ": " << error;
+        h.idle();
+        EXPECT_EQ(h.replies(), (Bytes{0xF0, 0x80, 0x48})) << name;
+        EXPECT_TRUE(sim_load_file(h.m(), name, 0, 0, &error)) << name << ": " << error;
+        h.idle();
+        EXPECT_EQ(h.replies(), (Bytes{0xF0, 0x80, 0x48})) << name;
+    }
+}
+
 TEST(Feeds, APictureWithoutAnImportOfTheModelIsRefusedAndOtherFilesAreFedRaw)
 {
     TempDir dir;

@@ -1,7 +1,7 @@
 // The menu items the LOM programs share: the Reset submenu of the 320-pixel modules, the File
 // items after the resets, their two zooms, the View items of the panels, and after the LCD
 // variants the COM port and its rate, the touch beep and Help; lom_menu_join puts a program's
-// menu together from such parts.
+// menu together from such parts. Also the keyboard panels the LOM programs share.
 #pragma once
 
 #include <array>
@@ -9,6 +9,20 @@
 #include <span>
 
 #include "simshellcore/sim_description.h"
+
+// The keyboard panels: the LOM436 family's key grid has its columns on the output lines and its
+// rows on the input lines, the LOM450 models' matrix the other way round.
+constexpr ShellPanel lom_keyboard_panel(char column_lines, char row_lines)
+{
+    return {.kind = ShellPanelKind::Keyboard,
+            .caption = "Keyboard",
+            .leds = 0,
+            .leds_complement = false,
+            .column_lines = column_lines,
+            .row_lines = row_lines};
+}
+inline constexpr ShellPanel LOM436_KEYBOARD_PANEL = lom_keyboard_panel('O', 'I');
+inline constexpr ShellPanel LOM450_KEYBOARD_PANEL = lom_keyboard_panel('I', 'O');
 
 inline constexpr ShellMenuItem LOM_MENU_RESETS[] = {
     {"&File/&Reset", 110, "&PowerOn", "", ShellAction::Reset, 0, false},

@@ -80,15 +80,15 @@ constexpr ShellPanel PANELS_OPTION_BOARD[] = {
      .caption = "IO-Ports (QV IOX-8P8Q)",
      .leds = 8,
      .leds_complement = false},
-    {.kind = ShellPanelKind::Keyboard, .caption = "Keyboard", .leds = 0, .leds_complement = false},
+    LOM436_KEYBOARD_PANEL,
 };
 constexpr ShellPanel PANELS[] = {
     {.kind = ShellPanelKind::IoPorts, .caption = "IO-Ports", .leds = 8, .leds_complement = false},
-    {.kind = ShellPanelKind::Keyboard, .caption = "Keyboard", .leds = 0, .leds_complement = false},
+    LOM436_KEYBOARD_PANEL,
 };
 constexpr ShellPanel PANELS_5BIT[] = {
     {.kind = ShellPanelKind::IoPorts, .caption = "IO-Ports", .leds = 5, .leds_complement = false},
-    {.kind = ShellPanelKind::Keyboard, .caption = "Keyboard", .leds = 0, .leds_complement = false},
+    LOM436_KEYBOARD_PANEL,
 };
 
 // Where the family's colours differ from the table: the clear pixel and the border without
@@ -127,6 +127,7 @@ constexpr SimDescription member(SimModelId id, std::span<const ShellMenuItem> me
         .open_filter = FILTER,
         .colour_overrides = COLOURS,
         .about = about,
+        .front_moves_window = true,
     };
 }
 

@@ -28,7 +28,7 @@ constexpr ShellVariant VARIANTS[] = {
 
 constexpr ShellPanel PANELS[] = {
     {.kind = ShellPanelKind::IoPorts, .caption = "IO-Ports", .leds = 8, .leds_complement = false},
-    {.kind = ShellPanelKind::Keyboard, .caption = "Keyboard", .leds = 0, .leds_complement = false},
+    LOM450_KEYBOARD_PANEL,
     {.kind = ShellPanelKind::Dotmatrix,
      .caption = "Dotmatrix HD44780",
      .leds = 0,

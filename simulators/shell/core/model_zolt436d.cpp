@@ -87,6 +87,8 @@ const SimDescription DESCRIPTION = {
     .colour_overrides = {},
     .about = "Emulates the Zolt436-D display module: 240 x 128 pixels, stored macros, touch "
              "areas.",
+    .front_moves_window = true,
+    .move_cursor = true,
 };
 
 }  // namespace

@@ -52,6 +52,10 @@ struct ShellPanel {
     const char* caption;
     int leds;              // output LEDs shown
     bool leds_complement;  // an LED is lit while its output bit is 0
+    // The keyboard's captions: its columns and rows are the port lines of these letters
+    // ('I' inputs, 'O' outputs) numbered from 1.
+    char column_lines = 0;
+    char row_lines = 0;
 };
 
 // The backlight controls of the custom LCD dialog.
@@ -86,6 +90,10 @@ struct SimDescription {
     // The right button feeds the program's own command line into the module's input (else it
     // opens the popup menu).
     bool right_button_feeds_command_line = false;
+    // A left press on the module's front outside the display moves the window; the pointer
+    // there shows the move cursor.
+    bool front_moves_window = false;
+    bool move_cursor = false;
 };
 
 // The item of a command id, or null.

@@ -8,6 +8,11 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QMenuBar>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QToolButton>
 #include <QPushButton>
 
 #include "eventually_qt.h"
@@ -230,6 +235,80 @@ TEST(Lom450eProgram, WindowPanelsAndBacklight)
     }));
     t.run(esc("YL", {1}));
     ASSERT_TRUE(shell_pump_until([&] { return t.w->view().colours().clear == full.clear; }));
+}
+
+// A narrow member's window is as wide as its menu bar: no item folds away, the title shows.
+TEST(Lom436Window, NarrowMembersKeepTheirMenuBarWhole)
+{
+    for (SimModelId id : {SIM_LOM416_C, SIM_LOM412_B}) {
+        LomWindow t(id);
+        eventually_qt_settle();
+        QMenuBar* bar = t.w->menuBar();
+        EXPECT_GE(t.w->width(), bar->sizeHint().width()) << model_row(id).name;
+        auto* fold = bar->findChild<QToolButton*>("qt_menubar_ext_button");
+        EXPECT_TRUE(!fold || !fold->isVisible()) << model_row(id).name;
+    }
+}
+
+// The pointer outside the display: only the Zolt436-D's front moves its window, so the LOM
+// programs keep the arrow there.
+TEST(Lom436Window, TheFrontKeepsTheArrow)
+{
+    LomWindow e(SIM_LOM450_E, sim_desc_lom450e());
+    LomWindow d(SIM_LOM436_D);
+    for (LomWindow* t : {&e, &d}) {
+        SimWindow& w = *t->w;
+        w.setCursor(Qt::SizeAllCursor);
+        // The view is the widget under the pointer; its moves go on to the window.
+        const QPoint front(2, 2);
+        QMouseEvent move(QEvent::MouseMove, front, w.view().mapToGlobal(front), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w.view(), &move);
+        EXPECT_EQ(Qt::ArrowCursor, w.cursor().shape()) << w.windowTitle().toStdString();
+    }
+}
+
+// The LOM450 keyboard panel: its columns are the input lines I1..I8, its rows the output
+// lines O1..O8; until the module defines a matrix it says that none is defined.
+TEST(Lom450Panels, KeyboardCaptionsAndTheNoteWithoutAMatrix)
+{
+    LomWindow t(SIM_LOM450K_E, sim_desc_lom450ke());
+    t.w->menu_command(240);
+    auto* keys = dynamic_cast<KeyboardPanel*>(t.w->panel(ShellPanelKind::Keyboard));
+    ASSERT_TRUE(keys);
+    ASSERT_TRUE(shell_pump_until([&] { return keys->empty_note()->isVisible(); }));
+    QStringList captions;
+    for (QLabel* l : keys->findChildren<QLabel*>())
+        if (l != keys->empty_note())
+            captions << l->text();
+    captions.sort();
+    eventually_qt_settle();  // the panel fits the note
+    EXPECT_EQ(captions.join(","), "I1,I2,I3,I4,I5,I6,I7,I8,O1,O2,O3,O4,O5,O6,O7,O8");
+    shell_keep_and_compare(*keys, "lom450ke-keyboard-empty");
+    t.run(esc("YM", {2, 3, 0}));
+    ASSERT_TRUE(shell_pump_until([&] { return !keys->empty_note()->isVisible(); }));
+    EXPECT_TRUE(keys->key_button(1)->isVisible());
+}
+
+// A panel opens where it was last (also at the stored 0, 0) and, once activated, hands the
+// keyboard back to the main window.
+TEST(Lom450Panels, APanelOpensWhereItWasAndGivesTheKeyboardBack)
+{
+    LomWindow t(SIM_LOM450_E, sim_desc_lom450e());
+    t.w->menu_command(230);
+    SimPanel* p = t.w->panel(ShellPanelKind::IoPorts);
+    ASSERT_TRUE(p && p->isVisible());
+    EXPECT_EQ(QPoint(0, 0), p->frameGeometry().topLeft());
+    p->move(300, 200);
+    ASSERT_TRUE(shell_pump_until([&] { return t.w->settings().iopx == 300; }));
+    t.w->menu_command(230);
+    t.w->menu_command(230);
+    ASSERT_TRUE(shell_pump_until([&] { return p->isVisible(); }));
+    EXPECT_EQ(QPoint(300, 200), p->frameGeometry().topLeft());
+    p->activateWindow();
+    ASSERT_TRUE(shell_pump_until([&] { return shell_active_window() == p; }));
+    EXPECT_TRUE(shell_pump_until([&] { return shell_active_window() == t.w.get(); }));
+    EXPECT_TRUE(p->isVisible());
 }
 
 }  // namespace

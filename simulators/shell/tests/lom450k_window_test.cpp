@@ -122,29 +122,40 @@ TEST(Lom450kProgram, ScreenColoursFollowThePaletteAndTheBacklight)
     EXPECT_TRUE(shell_pump_until([&] { return t.shown(0, 0) == 0; }));
 }
 
-TEST(Lom450kProgram, ASliderReachesAnAnalogMacro)
+// The Analog In panel drives the analog group: analog macro 2 (channel 1 rising) reports the
+// value's text and redraws the bar linked to the channel.
+TEST(Lom450kProgram, ASliderDrivesTheAnalogMacroItsValueAndItsBar)
 {
-    // Analog macro 2 (channel 1 rising) answers 'A'.
     std::string image = empty_image();
     const uint32_t table = model_row(SIM_LOM450K_E).tables.analog, at = 20000;
-    const std::string body = esc("SB", {1, 'A'});
+    const std::string body = esc("VS", {1}) + esc("VB", {1});
     for (int i = 0; i < 3; ++i) {
         image[table + 6 * 2 + size_t(i)] = char(at >> (8 * i));
         image[table + 6 * 2 + 3 + size_t(i)] = char(body.size() >> (8 * i));
     }
     image.replace(at, body.size(), body);
     KWindow t(image);
-    t.run(esc("VA", {1}));
+    // Bar 1 over 10..309 for the values 0..255, linked to channel 1.
+    t.run(esc("VA", {1}) + esc("VR", {1, 1}) + rect(10, 200, 309, 220) +
+          std::string{'\0', '\xFF', '\0', '\0'});
     t.w->menu_command(CMD_ANALOG_IN);
     auto* panel = dynamic_cast<AnalogPanel*>(t.w->panel(ShellPanelKind::AnalogIn));
     ASSERT_NE(nullptr, panel);
     panel->slider(0)->setValue(512);
-    std::vector<uint8_t> got;
+    const std::string text = "\x1bV\x06\x01"
+                             "127.6";
+    std::string got;
     EXPECT_TRUE(shell_pump_until([&] {
-        const std::vector<uint8_t> more = sim_output_take_all(t.m());
-        got.insert(got.end(), more.begin(), more.end());
-        return std::find(got.begin(), got.end(), uint8_t('A')) != got.end();
-    }));
+        for (uint8_t b : sim_output_take_all(t.m()))
+            got.push_back(char(b));
+        return got.find(text) != std::string::npos;
+    })) << got;
+    ASSERT_TRUE(sim_wait_idle(t.m(), 10000));
+    // Raw 512 / 4 = 128 of 0..255: the bar reaches the middle of its 298 inner pixels.
+    std::lock_guard lk(t.m().display.mem_lock);
+    const std::vector<uint8_t>& mem = t.m().display.mem;
+    EXPECT_EQ(7, mem[210 * 320 + 100]);
+    EXPECT_EQ(0, mem[210 * 320 + 250]);
 }
 
 TEST(Lom450kProgram, TheDemonstrationProgramsAnEmptyImageAndRestarts)

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QTimer>
 #include <QUrl>
@@ -301,6 +302,40 @@ TEST_F(WindowFixture, CustomLcdShowsAtOnceAndCancelGivesTheOldValuesBack)
     pick_and_close(true);
     EXPECT_EQ(lcd_mix(24 + 1, 1).clear, w->view().colours().clear);  // yellow/green, LED white
     EXPECT_TRUE(w->action(CMD_VARIANT_CUSTOM)->isChecked());
+}
+
+TEST_F(WindowFixture, CustomLcdCloseBoxKeepsTheValuesChosen)
+{
+    auto w = open();
+    w->menu_command(CMD_VARIANT0 + 1);  // FSTN, positive, LED white
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&w, &watch] {
+        auto* d = w->findChild<QDialog*>("customLcd");
+        if (!d || !d->isVisible())
+            return;
+        watch.stop();
+        d->findChildren<QRadioButton*>()[2]->click();  // STN yellow/green
+        d->close();                                    // the close box
+    });
+    watch.start();
+    w->menu_command(CMD_VARIANT_CUSTOM);
+    EXPECT_EQ(lcd_mix(24 + 1, 1).clear, w->view().colours().clear);
+    EXPECT_EQ(2, w->settings().vlctyp);
+    EXPECT_EQ(3, w->settings().viewlom);
+}
+
+// The pointer over the module's front outside the display: the Zolt436-D shows the move
+// cursor there (the front moves its window).
+TEST_F(WindowFixture, MoveCursorOverTheFront)
+{
+    auto w = open();
+    // The view is the widget under the pointer; its moves go on to the window.
+    const QPoint front(3, 3);
+    QMouseEvent move(QEvent::MouseMove, front, w->view().mapToGlobal(front), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w->view(), &move);
+    EXPECT_EQ(Qt::SizeAllCursor, w->cursor().shape());
 }
 
 TEST_F(WindowFixture, BacklightFadesInStepsAndJumpsWithoutFading)

@@ -2,6 +2,7 @@
 
 #include "simengine/sim_module.h"
 #include "simlom450/lom450_hooks.h"
+#include "simlom450/lom450_pict.h"
 #include "simlom450/lom450e_cmds.h"
 #include "simlom450/lom450e_looks.h"
 #include "simlom450/lom450k_cmds.h"
@@ -97,7 +98,11 @@ DispLineage lom450e_lineage()
                .bar_report_mask = 1,
                .grid_cells = true,
                .word_x = true,
-               .key_frame = lom450e_key_frame};
+               .label_letters = false,
+               .menu_letters = false,
+               .menu_anchor = true,
+               .key_frame = lom450e_key_frame,
+               .picture = lom450e_picture_key};
     l.bar_pattern = lom450e_bar_pattern;
     return l;
 }
@@ -124,8 +129,11 @@ DispLineage lom450k_lineage()
                .bar_report_mask = 1,
                .grid_cells = true,
                .word_x = true,
+               .label_letters = false,
+               .menu_keeps_style = true,
                .key_frame = lom450k_key_frame,
-               .key_picture = lom450k_key_picture};
+               .key_picture = lom450k_key_picture,
+               .picture = lom450k_picture_key};
     l.bar_pattern = lom450k_bar_pattern;
     l.colours = lom450k_colours;
     return l;

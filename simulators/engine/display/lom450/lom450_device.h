@@ -5,8 +5,9 @@
 // Bound so far: the engine's commands and, on the LOM450-E, the area, pattern, line and pen,
 // blinking, clipboard, display on/off, port, backlight and beep commands with the view's
 // screen (lom450e_cmds.h); on the LOM450K-E the colour, palette, area, line, clipboard,
-// hardcopy, port and analog-macro commands with its screen and colours (lom450k_cmds.h), its
-// colour frames (lom450k_frames.h), and on both the bars, touch areas and touch menus of the
+// hardcopy and port commands with its screen and colours (lom450k_cmds.h), its analog inputs
+// (lom450k_analog.h), its colour frames (lom450k_frames.h), and on both the bars, touch areas,
+// picture keys and touch menus of the
 // engine with the lineage's hooks (lom450_hooks.h), the terminal and the character display
 // (lom450_term.h); the other groups read their parameters and do nothing yet.
 #pragma once

@@ -115,6 +115,11 @@ void lom450_cmd_bar(SimModule& m, const std::array<uint8_t, 3>& colours)
 
 void lom450k_cmd_bar(SimModule& m)
 {
+    if (m.current == 'A') {
+        const uint8_t n = sim_param_byte(m), v = sim_param_byte(m);
+        lom450k_bar_set(m, n, v);
+        return;
+    }
     const Lom450kColours& c = lom450k_state(m).colours;
     lom450_cmd_bar(m, {c.bar_frame, c.bar.fg, c.bar.bg});
 }

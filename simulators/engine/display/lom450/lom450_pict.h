@@ -76,6 +76,11 @@ bool lom450_pict_mask(Display& d, std::span<const uint8_t> rows, int width, int 
 void lom450e_cmd_picture(SimModule& m);
 void lom450k_cmd_picture_draw(SimModule& m);
 
+// DispTouchRules::picture: picture n of the image drawn as 'UI' draws it at the window's x1,
+// y1 (the window becomes its extent); false when there is none or nothing of it shows.
+bool lom450e_picture_key(Display& d, int n);
+bool lom450k_picture_key(Display& d, int n);
+
 // The picture settings: 'UV' link mode b AND 7, 'UW' rotation b AND 3, 'UZ' zoom 1..8 each,
 // 'UB' b AND 3 (the blink selection), 'UM' the pattern number; true when m.current was one
 // of them.

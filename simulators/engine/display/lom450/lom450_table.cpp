@@ -11,6 +11,7 @@
 #include "simlom450/lom450_hooks.h"
 #include "simlom450/lom450_term.h"
 #include "simlom450/lom450e_cmds.h"
+#include "simlom450/lom450k_analog.h"
 #include "simlom450/lom450k_cmds.h"
 #include "simlom450/lom450k_text.h"
 
@@ -98,7 +99,6 @@ constexpr CmdSub E_U[] = {
 constexpr CmdSub E_Y[] = {
     {'W', lom450e_cmd_port, "bb"}, {'R', lom450e_cmd_port, "b"},   {'A', lom450e_cmd_port, "b"},
     {'I', lom450e_cmd_port, "b"},  {'M', lom450e_cmd_port, "bbb"}, {'L', lom450e_cmd_port, "b"},
-    {'S', cmd_skip, "b"},
 };
 constexpr CmdSub K_Y[] = {
     {'W', lom450k_cmd_port, "bb"}, {'R', lom450k_cmd_port, "b"},   {'A', lom450k_cmd_port, "b"},
@@ -238,15 +238,18 @@ constexpr CmdSub K_U[] = {
     {'M', lom450k_cmd_picture_draw, "b"}, {'A', lom450k_cmd_picture, "b"},
     {'P', lom450k_cmd_picture, "b"},      {'T', lom450k_cmd_picture, "b"},
 };
-// The analog commands: 'VA' switches the analog macros, 'VE' reads its calibration text; the
-// others read their parameters.
+// The analog inputs: settings, calibration, replies, the value drawn and the linked bars ('V@'
+// and 'VE' read decimal texts after their channel).
 constexpr CmdSub K_V[] = {
-    {'A', lom450k_cmd_analog, "b"}, {'B', cmd_skip, "b"},       {'D', cmd_skip, "b"},
-    {'E', lom450k_cmd_analog, "b"}, {'F', cmd_skip, "bb"},      {'G', cmd_skip, "bp"},
-    {'S', cmd_skip, "b"},           {'T', cmd_skip, "b"},       {'K', cmd_skip, "bbbb"},
-    {'L', cmd_skip, "bbrbbbb"},     {'O', cmd_skip, "bbrbbbb"}, {'R', cmd_skip, "bbrbbbb"},
-    {'U', cmd_skip, "bbrbbbb"},     {'M', cmd_skip, "bb"},      {'V', cmd_skip, "bb"},
-    {'W', cmd_skip, "bb"},          {'Z', cmd_skip, "bbb"},
+    {'@', lom450k_cmd_analog, "b"},       {'A', lom450k_cmd_analog, "b"},
+    {'B', lom450k_cmd_analog, "b"},       {'D', lom450k_cmd_analog, "b"},
+    {'E', lom450k_cmd_analog, "b"},       {'F', lom450k_cmd_analog, "bb"},
+    {'G', lom450k_cmd_analog, "bp"},      {'S', lom450k_cmd_analog, "b"},
+    {'T', lom450k_cmd_analog, "b"},       {'K', lom450k_cmd_analog, "bbbb"},
+    {'L', lom450k_cmd_analog, "bbrbbbb"}, {'O', lom450k_cmd_analog, "bbrbbbb"},
+    {'R', lom450k_cmd_analog, "bbrbbbb"}, {'U', lom450k_cmd_analog, "bbrbbbb"},
+    {'M', lom450k_cmd_analog, "bb"},      {'V', lom450k_cmd_analog, "bb"},
+    {'W', lom450k_cmd_analog, "bb"},      {'Z', lom450k_cmd_analog, "bbb"},
 };
 
 constexpr CmdGroup K_GROUPS[] = {

@@ -7,6 +7,7 @@
 #include "simlom450/lom450_device.h"
 #include "simlom450/lom450_pict.h"
 #include "simlom450/lom450e_cmds.h"
+#include "simlom450/lom450_hooks.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void draw_mask(Display& d, Lom450eState& s, const Lom450PictMask& k)
     }
 }
 
-void draw(Display& d, Lom450eState& s, std::span<const uint8_t> rows, int width, int height,
+bool draw(Display& d, Lom450eState& s, std::span<const uint8_t> rows, int width, int height,
           const SimPoint& at)
 {
     int pattern = DISP_SOLID;
@@ -54,9 +55,10 @@ void draw(Display& d, Lom450eState& s, std::span<const uint8_t> rows, int width,
     }
     Lom450PictMask k;
     if (!lom450_pict_mask(d, rows, width, height, at.x, at.y, pattern, k))
-        return;
+        return false;
     draw_mask(d, s, k);
     disp_refresh(d, k.r);
+    return true;
 }
 
 }  // namespace
@@ -83,4 +85,14 @@ void lom450e_cmd_picture(SimModule& m)
         return;
     DispCommand c(m);
     draw(c.d, s, pic.rows, pic.width, pic.height, at);
+}
+
+bool lom450e_picture_key(Display& d, int n)
+{
+    SimModule* m = lom450_module(d);
+    Lom450Picture pic;
+    if (!m || !lom450_pict_read_image(d, n, pic, d.geo.width) || pic.bpp != 1)
+        return false;
+    return draw(d, lom450e_state(*m), pic.rows, pic.width, pic.height,
+                SimPoint{d.win.x1, d.win.y1});
 }

@@ -7,7 +7,6 @@
 #include "simdisplay/disp_timer.h"
 #include "simdisplay/touch_area.h"
 #include "simengine/cmd_display.h"
-#include "simengine/macro_engine.h"
 #include "simengine/sim_module.h"
 #include "simengine/sim_ports.h"
 #include "simengine/sim_reader.h"
@@ -140,8 +139,7 @@ void lom450k_power_on(SimModule& m)
     s.clip_buffer = 0;
     s.clip_palette_mode = 2;
     lom450_io_power_on(m, s.io);
-    s.analog_on = false;
-    s.analog_compare = 0;
+    lom450k_analog_power_on(m);
     s.backlight_state = 1;
     Display& d = m.display;
     {
@@ -531,29 +529,12 @@ void lom450k_cmd_picture(SimModule& m)
     }
 }
 
-void lom450k_cmd_analog(SimModule& m)
-{
-    const uint8_t sub = m.current;
-    const uint8_t b = sim_param_byte(m);
-    if (sub == 'A') {
-        lom450k_state(m).analog_on = (b & 1) != 0;
-        return;
-    }
-    // 'VE' ch and its calibration text: up to four numbers "r1=v1 r2=v2", read and dropped.
-    for (int i = 0; i < 4; ++i) {
-        sim_parse_decimal(m);
-        const uint8_t end = m.current;
-        if ((i % 2 == 0 && end != '=') || (i == 1 && end < 0x20))
-            break;
-    }
-}
-
 void lom450k_program_prepare(SimModule& m)
 {
     Lom450kState& s = lom450k_state(m);
     lom450_io_program_prepare(m, s.io);
     m.processes_enabled = false;
-    s.analog_on = false;
+    s.analog_in.on = false;
 }
 
 void lom450k_idle_events(SimModule& m)
@@ -568,28 +549,6 @@ void lom450k_idle_events(SimModule& m)
     // Analog inputs only in a pass without an input change.
     const uint8_t input = s.io.last_input;
     lom450_io_idle(m, s.io);
-    const bool port_change = s.io.last_input != input;
-    SimPorts& ports = m.ports;
-    const uint8_t changed = ports.analog_changed;
-    if (port_change || !s.analog_on || changed == 0)
-        return;
-    int raw[2];
-    for (int ch = 0; ch < 2; ++ch) {
-        raw[ch] = ports.analog[size_t(ch)];
-        const uint8_t bit = ch == 0 ? 0x01 : 0x10;
-        const int previous = ports.analog_previous[size_t(ch)];
-        if (!(changed & bit) || raw[ch] == previous)
-            continue;
-        const uint32_t base = ch == 0 ? 0 : 10;
-        macro_start_kind(m, MACRO_ANALOG, base);
-        macro_start_kind(m, MACRO_ANALOG, base + (raw[ch] >= previous ? 2 : 1));
-    }
-    if (raw[0] < raw[1] && s.analog_compare != 1) {
-        macro_start_kind(m, MACRO_ANALOG, 9);
-        s.analog_compare = 1;
-    } else if (raw[1] < raw[0] && s.analog_compare != 2) {
-        macro_start_kind(m, MACRO_ANALOG, 19);
-        s.analog_compare = 2;
-    }
-    ports.analog_changed.fetch_and(uint8_t(~changed));
+    if (s.io.last_input == input)
+        lom450k_analog_events(m);
 }

@@ -1,8 +1,8 @@
 // The LOM450K-E's display and I/O commands as handlers of its command table, and its device
 // hooks: one byte a pixel drawn in the colours of the 'F' group, the palette commands
 // ('FP', the bank moves and palette blinking and cycling of 'Q'), the clipboard with its
-// palette copies, the hardcopy as an 8-bit BMP file, the analog inputs' macros and the
-// view's screen and colours.
+// palette copies, the hardcopy as an 8-bit BMP file and the view's screen and colours (the
+// analog inputs: lom450k_analog.h).
 #pragma once
 
 #include <array>
@@ -40,4 +40,3 @@ void lom450k_cmd_bank(SimModule& m);      // 'Q'
 void lom450k_cmd_clip(SimModule& m);      // 'C'
 void lom450k_cmd_port(SimModule& m);      // 'Y'
 void lom450k_cmd_picture(SimModule& m);   // 'U' ('UA', 'UP', 'UT', 'UH')
-void lom450k_cmd_analog(SimModule& m);    // 'V' ('VA'; the others read and drop)

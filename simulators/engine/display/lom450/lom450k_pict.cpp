@@ -7,6 +7,7 @@
 #include "simengine/sim_module.h"
 #include "simengine/sim_reader.h"
 #include "simlom450/lom450_pict.h"
+#include "simlom450/lom450_hooks.h"
 #include "simlom450/lom450k_cmds.h"
 #include "simlom450/lom450k_state.h"
 
@@ -23,13 +24,13 @@ void put(uint8_t& px, uint8_t c)
 // Picture pixels in the foreground colour, the others in the background (mode 4, 5 the other
 // way round); modes 1 and 2 paint only the picture's pixels, 3 inverts them where the
 // attribute is 0.
-void draw_mono(Display& d, const Lom450kState& s, const Lom450Picture& pic, const SimPoint& at)
+bool draw_mono(Display& d, const Lom450kState& s, const Lom450Picture& pic, const SimPoint& at)
 {
     const int n = d.pict.pattern;
     const int pattern = n >= 1 && n <= BUILTIN_PATTERNS ? n : DISP_SOLID;
     Lom450PictMask k;
     if (!lom450_pict_mask(d, pic.rows, pic.width, pic.height, at.x, at.y, pattern, k))
-        return;
+        return false;
     const ColourPair c = s.colours.pictures;
     const int mode = d.pict.mode;
     for (int32_t y = k.r.y1; y <= k.r.y2; ++y)
@@ -55,6 +56,7 @@ void draw_mono(Display& d, const Lom450kState& s, const Lom450Picture& pic, cons
             }
         }
     disp_refresh(d, k.r);
+    return true;
 }
 
 // Every window pixel becomes page + attribute + its nibble; the picture's palette goes into
@@ -121,4 +123,21 @@ void lom450k_cmd_picture_draw(SimModule& m)
     }
     if (palette_changed)
         m.display_link.disp_view_changed();
+}
+
+bool lom450k_picture_key(Display& d, int n)
+{
+    SimModule* m = lom450_module(d);
+    Lom450Picture pic;
+    if (!m || !lom450_pict_read_image(d, n, pic, d.geo.width) || pic.width == 0 || pic.height == 0)
+        return false;
+    Lom450kState& s = lom450k_state(*m);
+    const SimPoint at{d.win.x1, d.win.y1};
+    if (pic.bpp == 1)
+        return draw_mono(d, s, pic, at);
+    if (pic.bpp != 4)
+        return false;
+    if (draw_nibbles(d, s, pic, at) && d.auto_update && d.observer)
+        d.observer->disp_view_changed();
+    return true;
 }

@@ -1,6 +1,6 @@
 // What the LOM450K-E keeps beside its display: its I/O, the palette, the colour settings of the
 // colour commands, the picture colour settings, the clipboard's palette copies, the analog
-// processing's state and the backlight the view shows.
+// inputs' records and the backlight the view shows.
 //
 // The palette is changed on the firmware thread and read by the view under the display's
 // memory lock; the backlight state is an atomic the window reads.
@@ -12,6 +12,7 @@
 
 #include "simengine/sim_device.h"
 #include "simlom450/lom450_io.h"
+#include "simlom450/lom450k_analog.h"
 #include "simlom450/lom450k_frames.h"
 #include "simlom450/lom450k_palette.h"
 
@@ -59,8 +60,7 @@ struct Lom450kState : Lom450IoState {
     int clip_buffer = 0;
     uint8_t clip_palette_mode = 2;
     std::array<PaletteTable, 2> clip_palette{};
-    bool analog_on = false;  // 'VA'
-    uint8_t analog_compare = 0;
+    Lom450kAnalog analog_in;
     std::atomic<int> backlight_state{1};  // 0, 1, 2 ('YL' b AND 3)
 };
 

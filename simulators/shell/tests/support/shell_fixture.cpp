@@ -26,6 +26,11 @@ bool shell_under_x()
     return QGuiApplication::platformName() == "xcb";
 }
 
+QWidget* shell_active_window()
+{
+    return QApplication::activeWindow();
+}
+
 bool shell_pump_until(const std::function<bool()>& pred, int ms)
 {
     return eventually_qt(pred, std::chrono::milliseconds(ms));

@@ -8,10 +8,14 @@
 #include <string>
 
 class QApplication;
+class QWidget;
 
 QApplication& shell_test_app();
 // True when the windows are shown by a real X server (not the offscreen platform).
 bool shell_under_x();
+// The window that has the keyboard (QApplication::activeWindow, for tests that cannot include
+// QApplication beside the engine's records).
+QWidget* shell_active_window();
 
 // Runs the event loop until pred holds (true) or ms pass (false).
 bool shell_pump_until(const std::function<bool()>& pred, int ms = int(EVENTUALLY_DEADLINE.count()));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "lom450k_golden.h"
@@ -41,3 +42,11 @@ struct KHarness : SimHarness {
     }
     uint8_t pixel(int x, int y) { return m().display.mem[size_t(y * 320 + x)]; }
 };
+
+// The replies so far, sorted: for macros that each answer their number, in any order.
+inline Bytes sorted_replies(SimHarness& h)
+{
+    Bytes r = h.replies();
+    std::sort(r.begin(), r.end());
+    return r;
+}

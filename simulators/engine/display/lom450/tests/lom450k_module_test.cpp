@@ -94,14 +94,6 @@ TEST(Lom450kReplies, IdentificationAndVersion)
     EXPECT_EQ(want, h.replies());
 }
 
-// The macro numbers that answered (each macro sends its number back), sorted.
-Bytes answered(SimHarness& h)
-{
-    Bytes r = h.replies();
-    std::sort(r.begin(), r.end());
-    return r;
-}
-
 TEST(Lom450kAnalog, APanelValueReachesTheAnalogMacros)
 {
     SimHarness h(SIM_LOM450K_E, 0, false);
@@ -116,23 +108,23 @@ TEST(Lom450kAnalog, APanelValueReachesTheAnalogMacros)
     // Analog inputs off: a slider move starts nothing.
     sim_analog_set(h.m(), 0, 300);
     h.run(pass);
-    EXPECT_EQ(Bytes{}, answered(h));
+    EXPECT_EQ(Bytes{}, sorted_replies(h));
     // Switched on, the change waiting since then runs: any change (0), rising (2), and
     // channel 2 is below channel 1 (19).
     h.run(esc("VA", {1}));
-    EXPECT_EQ((Bytes{0, 2, 19}), answered(h));
+    EXPECT_EQ((Bytes{0, 2, 19}), sorted_replies(h));
     // Channel 1 falls from 300 to 200: any change (0) and falling (1); it is above channel 2.
     sim_analog_set(h.m(), 0, 200);
     h.run(pass);
-    EXPECT_EQ((Bytes{0, 1}), answered(h));
+    EXPECT_EQ((Bytes{0, 1}), sorted_replies(h));
     // Channel 2 rises above channel 1: any change (10), rising (12), channel 1 below (9).
     sim_analog_set(h.m(), 1, 900);
     h.run(pass);
-    EXPECT_EQ((Bytes{9, 10, 12}), answered(h));
+    EXPECT_EQ((Bytes{9, 10, 12}), sorted_replies(h));
     // The same value again changes nothing.
     sim_analog_set(h.m(), 1, 900);
     h.run(pass);
-    EXPECT_EQ(Bytes{}, answered(h));
+    EXPECT_EQ(Bytes{}, sorted_replies(h));
 }
 
 }  // namespace
