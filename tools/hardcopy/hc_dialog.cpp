@@ -15,7 +15,6 @@
 
 #include <filesystem>
 
-#include "applink/app_launch.h"
 #include "applink/app_window.h"
 #include "applink/pipe_msg.h"
 #include "applink/term_window.h"
@@ -25,6 +24,7 @@
 #include "imaging/imgfile.h"
 #include "imaging/palette.h"
 #include "platform/path.h"
+#include "platform/process.h"
 #include "platform/qt/link_qt.h"
 #include "seriallink/baud_rates.h"
 #include "seriallink/com_link.h"
@@ -140,7 +140,7 @@ void HcDialog::build_widgets()
     ed_com_ = new QSpinBox;
     ed_com_->setObjectName("ed_com");
     ed_com_->setRange(1, PORT_NUMBER_MAX);
-    ck_fast_ = new QCheckBox("Fast &receive (change baud to maximum)");
+    ck_fast_ = new QCheckBox("Fast receive (change baud to ma&ximum)");
     ck_fast_->setObjectName("ck_fast");
     auto label = [](const char* text, QWidget* buddy) {
         auto* l = new QLabel(text);
@@ -589,12 +589,15 @@ void HcDialog::save()
     std::optional<BgrTriple> key;
     if (s_.use_frame && frame_list_->transparent)
         key = frame_list_->key;
-    switch (hc_save(composed_, key, path, s_.jpg_quality)) {
+    std::string why;
+    switch (hc_save(composed_, key, path, s_.jpg_quality, &why)) {
     case HcSaveResult::SAVED: show_status(QString::fromStdString("Saved " + path)); break;
     case HcSaveResult::UNKNOWN_EXTENSION:
         show_status("Nothing saved: the name ends neither in .BMP, .PNG nor .JPG");
         break;
-    case HcSaveResult::FAILED: show_status(QString::fromStdString("Cannot write " + path)); break;
+    case HcSaveResult::FAILED:
+        show_status(QString::fromStdString("Cannot write " + path + ": " + why));
+        break;
     }
 }
 
@@ -636,9 +639,17 @@ void HcDialog::start_terminal(bool console)
         app_close_window(*opt_.link, window);  // a console terminal only (class checked)
     if (plan.argv.empty())
         return;
-    const bool started =
-        opt_.launch ? opt_.launch(plan.argv)
-                    : app_launch(plan.argv.front(), {plan.argv.begin() + 1, plan.argv.end()});
+    // Pixterm is a console program: it shows in a terminal emulator, or not at all (unseen,
+    // it would hold its port after the viewer ends).
+    std::vector<std::string> argv = plan.argv;
+    std::string why;
+    if (console && !proc_console_argv(argv, why)) {
+        show_status(QString::fromStdString(why));
+        return;
+    }
+    const bool started = opt_.launch
+                             ? opt_.launch(argv)
+                             : proc_start(argv, path_dir_part(program), ProcMode::Detached).ok();
     if (!started)
         show_status(QString::fromStdString(plan.argv.front() + " cannot be started"));
 }
