@@ -72,10 +72,10 @@ HcDialog::HcDialog(HcDialogOptions options, QWidget* parent)
     pc_.ports = opt_.ports;
     setWindowTitle(HC_DIALOG_TITLE);
     build_widgets();
-    move(s_.dialog_x, s_.dialog_y);
+    hc_window_place(*this, {s_.dialog_x, s_.dialog_y});
 
     preview_ = new HcPreview(HC_PREVIEW_TITLE, this);
-    preview_->move(s_.preview_x, s_.preview_y);
+    hc_window_place(*preview_, {s_.preview_x, s_.preview_y});
     preview_->on_drop = [this](const QString& path) { load_frame(path); };
     // A click on the preview (to drag it) leaves the dialog in front once the button is up.
     front_timer_ = new QTimer(this);
@@ -723,10 +723,12 @@ void HcDialog::closeEvent(QCloseEvent* e)
     stop_ = true;
     if (worker_.joinable())
         worker_.join();
-    s_.dialog_x = pos().x();
-    s_.dialog_y = pos().y();
-    s_.preview_x = preview_->pos().x();
-    s_.preview_y = preview_->pos().y();
+    const QPoint dialog = hc_window_place_of(*this, {s_.dialog_x, s_.dialog_y});
+    const QPoint preview = hc_window_place_of(*preview_, {s_.preview_x, s_.preview_y});
+    s_.dialog_x = dialog.x();
+    s_.dialog_y = dialog.y();
+    s_.preview_x = preview.x();
+    s_.preview_y = preview.y();
     hc_settings_write(s_, opt_.settings_path, opt_.program_dir);
     preview_->allow_close(true);
     preview_->close();
