@@ -2,9 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,11 +9,10 @@
 
 #include "applink/app_window.h"
 #include "eventually.h"
+#include "piped_run.h"
 #include "hc_dialog.h"
 #include "platform/process.h"
 #include "support/pty_module.h"
-
-extern char** environ;
 
 namespace {
 
@@ -71,34 +67,6 @@ struct Helper {
     }
 };
 
-// What a program writes to its standard output (it runs to its end).
-std::string output_of(const std::vector<std::string>& argv)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return "";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    std::string out;
-    char buf[512];
-    for (ssize_t n; rc == 0 && (n = ::read(fds[0], buf, sizeof buf)) > 0;)
-        out.append(buf, size_t(n));
-    ::close(fds[0]);
-    if (rc == 0)
-        ::waitpid(pid, nullptr, 0);
-    return out;
-}
-
 std::string settings_line(const std::string& ini, const std::string& key)
 {
     std::ifstream in(ini);
@@ -152,9 +120,10 @@ TEST(HcProgram, DialogAndPreviewKeepTheirPlacesUnderAWindowManager)
         // Framed by the window manager before it closes.
         EXPECT_TRUE(eventually(
             [&] {
-                return output_of({xprop, "-display", display, "-name", HC_DIALOG_TITLE,
-                                  "_NET_FRAME_EXTENTS"})
-                           .find(" = ") != std::string::npos;
+                return piped_run({xprop, "-display", display, "-name", HC_DIALOG_TITLE,
+                                  "_NET_FRAME_EXTENTS"},
+                                 "", 10000)
+                           .output.find(" = ") != std::string::npos;
             },
             std::chrono::seconds(30)));
         ASSERT_TRUE(app_close_window(*link, dialog));
