@@ -24,7 +24,9 @@
 #include "platform/process.h"
 #include "support/pty_module.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 
 using ::testing::IsEmpty;
@@ -216,6 +218,29 @@ TEST(HcDialog, SimulatorEntriesDisableTheRateAndStartPixtermByClass)
     ASSERT_EQ(rig.launched.size(), 2u);
     EXPECT_EQ(rig.launched[1],
               (std::vector<std::string>{rig.dir / "bin/Zoltterminal", "-c1", "-b115200", "-p64"}));
+}
+
+// Every Alt key of the dialog reaches one control.
+TEST(HcDialog, NoTwoControlsShareAnAltKey)
+{
+    Rig rig;
+    HcDialog d(rig.options());
+    std::map<QChar, QString> seen;
+    QStringList texts;
+    for (const QAbstractButton* b : d.findChildren<QAbstractButton*>())
+        texts << b->text();
+    for (const QLabel* l : d.findChildren<QLabel*>())
+        texts << l->text();
+    for (const QString& text : texts) {
+        const int at = QString(text).replace("&&", "").indexOf('&');
+        if (at < 0 || at + 1 >= text.size())
+            continue;
+        const QChar key = QString(text).replace("&&", "").at(at + 1).toLower();
+        EXPECT_FALSE(seen.count(key)) << "Alt+" << QString(key).toStdString() << ": "
+                                      << seen[key].toStdString() << " and " << text.toStdString();
+        seen[key] = text;
+    }
+    EXPECT_GE(seen.size(), 15u);
 }
 
 TEST(HcDialog, ReadsTheRealZolt436DSimulator)
