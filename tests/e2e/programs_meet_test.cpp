@@ -53,7 +53,9 @@ void PrintTo(const Model& m, std::ostream* os)
 
 const char* compiler_of(Family f)
 {
-    return f == Family::LOM ? "LOMcompiler" : f == Family::LOM450 ? "LOM450compiler" : "Zoltcompiler";
+    return f == Family::LOM      ? "LOMcompiler"
+           : f == Family::LOM450 ? "LOM450compiler"
+                                 : "Zoltcompiler";
 }
 
 const char* upload_of(Family f)
@@ -201,9 +203,8 @@ protected:
 
     void settings(const std::string& section_extra)
     {
-        std::ofstream(work_ + "/bin/simulator.ini")
-            << "[" << GetParam().name << "]\r\n"
-            << section_extra;
+        std::ofstream(work_ + "/bin/simulator.ini") << "[" << GetParam().name << "]\r\n"
+                                                    << section_extra;
     }
 
     uint32_t await_simulator()
@@ -303,7 +304,8 @@ TEST_P(ProgramsMeetSerial, TheCompiledScreenReadsBackAlikeOverTheLinkAndOverCom)
     // The SIMULATOR line starts the simulator with the upload file, which programs it. The
     // compiler's output goes through a pipe, which the simulator it started must not keep.
     settings("");
-    const PipedRun compiled = piped_run({bin_ + "/" + compiler_of(m.family), "e2e.lmc"}, proj, 120000);
+    const PipedRun compiled =
+        piped_run({bin_ + "/" + compiler_of(m.family), "e2e.lmc"}, proj, 120000);
     EXPECT_TRUE(compiled.closed) << "the compiler's output pipe stayed open";
     EXPECT_EQ(compiled.exit, 0) << compiled.output;
     ASSERT_TRUE(fs::exists(proj + "/" + upload_of(m.family))) << compiled.output;
@@ -343,10 +345,10 @@ TEST_P(ProgramsMeetSerial, TheCompiledScreenReadsBackAlikeOverTheLinkAndOverCom)
     const uint32_t window = await_simulator();
     ASSERT_NE(window, 0u);
     {
-        Running compiler(proc_start({bin_ + "/" + compiler_of(m.family), "-c6", "-b115200",
-                                     upload_of(m.family)},
-                                    proj, ProcMode::Waitable)
-                             .pid);
+        Running compiler(
+            proc_start({bin_ + "/" + compiler_of(m.family), "-c6", "-b115200", upload_of(m.family)},
+                       proj, ProcMode::Waitable)
+                .pid);
         EXPECT_EQ(proc_wait(compiler.pid, 120000), 0);
         compiler.pid = -1;
     }
@@ -355,21 +357,20 @@ TEST_P(ProgramsMeetSerial, TheCompiledScreenReadsBackAlikeOverTheLinkAndOverCom)
     close_simulator(window, &simulator);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Simulators, ProgramsMeetSerial,
-    ::testing::Values(Model{"Zolt436-D", Family::ZOLT, 240, 128},
-                      Model{"LOM450-E", Family::LOM450, 320, 240},
-                      Model{"LOM450K-E", Family::LOM450, 320, 240},
-                      Model{"LOM436-D", Family::LOM, 240, 128},
-                      Model{"LOM436-C", Family::LOM, 240, 64},
-                      Model{"LOM422-C", Family::LOM, 160, 80},
-                      Model{"LOM422-D", Family::LOM, 160, 128},
-                      Model{"LOM416-C", Family::LOM, 128, 64},
-                      Model{"LOM412-B", Family::LOM, 120, 32}),
-    [](const ::testing::TestParamInfo<Model>& i) {
-        std::string n = i.param.name;
-        n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Simulators, ProgramsMeetSerial,
+                         ::testing::Values(Model{"Zolt436-D", Family::ZOLT, 240, 128},
+                                           Model{"LOM450-E", Family::LOM450, 320, 240},
+                                           Model{"LOM450K-E", Family::LOM450, 320, 240},
+                                           Model{"LOM436-D", Family::LOM, 240, 128},
+                                           Model{"LOM436-C", Family::LOM, 240, 64},
+                                           Model{"LOM422-C", Family::LOM, 160, 80},
+                                           Model{"LOM422-D", Family::LOM, 160, 128},
+                                           Model{"LOM416-C", Family::LOM, 128, 64},
+                                           Model{"LOM412-B", Family::LOM, 120, 32}),
+                         [](const ::testing::TestParamInfo<Model>& i) {
+                             std::string n = i.param.name;
+                             n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
+                             return n;
+                         });
 
 }  // namespace

@@ -94,7 +94,10 @@ TEST(HcProgram, DialogAndPreviewKeepTheirPlacesUnderAWindowManager)
     const std::string ini = dir / "bin/Hardcopy.ini";
     std::ofstream(ini) << "[Hardcopy]\nDialogPos=100,60\nPreviewPos=550,60\n";
 
-    const int number = 300 + int(::getpid() % 600);
+    int number = 300 + int(::getpid() % 600);  // a display nobody holds
+    while (fs::exists("/tmp/.X" + std::to_string(number) + "-lock") ||
+           fs::exists("/tmp/.X11-unix/X" + std::to_string(number)))
+        ++number;
     const std::string display = ":" + std::to_string(number);
     Helper server, manager;
     server.pid = proc_start({xvfb, display, "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
