@@ -465,10 +465,12 @@ void LomFrame::start_tool(int id)
             w && app_bring_to_front(*link_, w))
             return;
     }
-    if (id == CMD_TOOL_PIXTERM)
-        proc_start_console({it->second}, path_dir_part(it->second));
-    else
-        proc_start({it->second}, path_dir_part(it->second));
+    const ProcStart started = id == CMD_TOOL_PIXTERM
+                                  ? proc_start_console({it->second}, path_dir_part(it->second))
+                                  : proc_start({it->second}, path_dir_part(it->second));
+    if (!started.ok())  // Pixterm without a terminal emulator, a tool that is missing
+        prompts().message(this, "Error: LomEditor", QString::fromStdString(started.error),
+                          IdeIcon::ERROR);
 }
 
 QString LomFrame::macro_filters() const

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -91,7 +92,13 @@ ProcStart proc_start(const std::vector<std::string>& argv, const std::string& wo
     if (!workdir.empty())
         posix_spawn_file_actions_addchdir_np(&s.actions, workdir.c_str());
     // Only standard input, output and error pass to the child (serial ports, link sockets
-    // and settings files stay with us).
+    // and settings files stay with us); a detached child does not even keep those: a caller
+    // reading our output through a pipe would otherwise wait for it to end.
+    if (mode == ProcMode::Detached) {
+        posix_spawn_file_actions_addopen(&s.actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&s.actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&s.actions, 1, 2);
+    }
     posix_spawn_file_actions_addclosefrom_np(&s.actions, 3);
 
     short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
@@ -298,16 +305,34 @@ std::vector<std::string> proc_terminal_argv(const std::vector<std::string>& argv
     return out;
 }
 
+bool proc_console_argv(std::vector<std::string>& argv, std::string& error)
+{
+    std::string program;
+    error = check_program(argv, program);
+    if (!error.empty())
+        return false;
+    std::vector<std::string> full = argv;
+    full[0] = program;
+    std::vector<std::string> shown = proc_terminal_argv(full);
+    const char* chosen = std::getenv("DMS_TERMINAL");
+    if (shown == full && !(chosen && std::string_view(chosen) == "none")) {
+        // Started without a terminal it would run unseen and hold its port.
+        error = "No terminal emulator found to show " + path_file_part(program) +
+                " in: install one (xterm, for example) or name one in DMS_TERMINAL "
+                "(DMS_TERMINAL=\"xterm -e\")";
+        return false;
+    }
+    argv = std::move(shown);
+    return true;
+}
+
 ProcStart proc_start_console(const std::vector<std::string>& argv, const std::string& workdir)
 {
     // The terminal emulator would only show a failure in its own window: check here, and
     // hand on the program's full path since the emulator runs it in the working directory.
     ProcStart r;
-    std::string program;
-    r.error = check_program(argv, program);
-    if (!r.error.empty())
+    std::vector<std::string> shown = argv;
+    if (!proc_console_argv(shown, r.error))
         return r;
-    std::vector<std::string> full = argv;
-    full[0] = program;
-    return proc_start(proc_terminal_argv(full), workdir, ProcMode::Detached);
+    return proc_start(shown, workdir, ProcMode::Detached);
 }

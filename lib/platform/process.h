@@ -23,7 +23,9 @@ enum class ProcMode {
 
 // Starts argv[0] (a path; a relative one is taken against the current directory) with the
 // arguments argv exactly as given. An empty workdir keeps the caller's working directory.
-// The child inherits only standard input, output and error, and the default signal setup.
+// The child gets the default signal setup and none of our files: a detached child reads and
+// writes the null device (it never holds the caller's pipes or terminal), a waitable one
+// inherits standard input, output and error.
 ProcStart proc_start(const std::vector<std::string>& argv, const std::string& workdir = "",
                      ProcMode mode = ProcMode::Detached);
 
@@ -54,5 +56,11 @@ std::vector<std::string> proc_split_args(std::string_view text);
 // on $PATH when a display is present, else argv unchanged.
 std::vector<std::string> proc_terminal_argv(const std::vector<std::string>& argv);
 
-// Starts a console program from a windowed one: proc_start of proc_terminal_argv, detached.
+// The argument vector that shows console program argv in a terminal emulator (argv[0] made a
+// full path). False with the reason when the program is missing or no terminal emulator is
+// found (the message names DMS_TERMINAL); DMS_TERMINAL=none gives argv itself.
+bool proc_console_argv(std::vector<std::string>& argv, std::string& error);
+
+// Starts a console program from a windowed one in a terminal emulator (proc_console_argv),
+// detached; nothing starts when no terminal emulator is found.
 ProcStart proc_start_console(const std::vector<std::string>& argv, const std::string& workdir = "");

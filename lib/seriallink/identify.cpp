@@ -51,6 +51,15 @@ bool identify_decode(std::span<const uint8_t> r, ModuleIdent& out)
     }
 }
 
+size_t identify_answer_length(std::span<const uint8_t> got)
+{
+    if (got.empty())
+        return 0;
+    if (got[0] == 255 && (got.size() == 1 || got[1] == 255))
+        return ID_LONG;
+    return ID_SHORT;
+}
+
 bool identify_read_raw(PortConfig& pc, int first, int ticks, bool letter_test, ModuleIdent& out)
 {
     out = {};

@@ -39,6 +39,10 @@ struct ModuleIdent {
 // other length.
 bool identify_decode(std::span<const uint8_t> reply, ModuleIdent& out);
 
+// How long the answer to ESC '?' is once its first bytes have come: 9 when it starts with
+// 255 255 (or with 255 alone so far), else 3; 0 while nothing has come.
+size_t identify_answer_length(std::span<const uint8_t> got);
+
 // True for the orientation letters a valid reply carries ('H', 'V', 'h', 'v').
 bool identify_letter_ok(int letter);
 

@@ -187,10 +187,12 @@ void text_end(SimModule& m, uint32_t code)
             return;
         path = m.text_buffer;
     }
+    std::string error;
     if (code == PIPE_TEXT_OPEN)
         sim_open_feed_file(m, path);
-    else if (code == PIPE_TEXT_DROP)
-        sim_load_file(m, path, 0, 0);
+    else if (code == PIPE_TEXT_DROP && !sim_load_file(m, path, 0, 0, &error) && m.observer)
+        // The same box as File -> Open of the file (a second start hands its file this way).
+        m.observer->on_message("Error: QV " + std::string(m.model.name) + " simulator", error);
 }
 
 }  // namespace

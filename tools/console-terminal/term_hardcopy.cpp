@@ -78,20 +78,45 @@ private:
     bool released_ = false;
 };
 
+// Reads and drops what the module sent before (answers to earlier commands).
+void drain(Term& t)
+{
+    uint8_t junk[512];
+    for (int i = 0; i < 1024 && term_read_bytes(t, junk, int(sizeof junk)) > 0; ++i) {
+    }
+}
+
+// Asks ESC '?' and reads the answer as it comes until it is whole, or until the read-out's
+// silence time-out passed without it (a simulator polled by a slow timer answers late).
+int ask_identity(Term& t, uint8_t* reply)
+{
+    const uint8_t ask[] = {0x1B, '?'};
+    drain(t);
+    term_send_bytes(t, ask, 2);
+    int got = 0;
+    const uint64_t end = clock_now_ms() + TERM_HARDCOPY_SILENCE_MS;
+    for (;;) {
+        const size_t want = identify_answer_length({reply, size_t(got)});
+        const int n = term_read_bytes(t, reply + got, want ? int(want) - got : 1);
+        got += std::max(n, 0);
+        const size_t whole = identify_answer_length({reply, size_t(got)});
+        const bool stopped = t.quit || (t.pc.cancel && t.pc.cancel());
+        if ((whole && size_t(got) >= whole) || stopped || clock_now_ms() >= end)
+            return got;
+        if (n <= 0)
+            term_sleep(t, 10);
+    }
+}
+
 }  // namespace
 
 int term_identify_module(Term& t, std::vector<ModuleInfo>& table)
 {
-    const uint8_t ask[] = {0x1B, '?'};
     uint8_t reply[16];
-    term_send_bytes(t, ask, 2);
-    term_sleep(t, 300);
-    int n = term_read_bytes(t, reply, 9);
+    int n = ask_identity(t, reply);
     if (n <= 0 && t.pc.protocol == PROTOCOL_RAW && !term_to_sim(t)) {
         t.pc.protocol = PROTOCOL_SMALL;
-        term_send_bytes(t, ask, 2);
-        term_sleep(t, 200);
-        n = term_read_bytes(t, reply, 9);
+        n = ask_identity(t, reply);
         if (n <= 0)
             t.pc.protocol = PROTOCOL_RAW;
     }
@@ -161,8 +186,12 @@ int term_hardcopy(Term& t)
             proto_switched = term_switch_protocol(t, 0, row) == 1;
     }
 
+    drain(t);
     term_send_bytes(t, plan.request.data(), int(plan.request.size()));
     term_sleep(t, 100);
+    HcHeadSync head;
+    std::vector<uint8_t> reply;
+    bool bad_reply = false;
     uint64_t last_data = clock_now_ms();
     const int total_rows = int(plan.cfg.expected / plan.cfg.row_len);
     bool complete = false;
@@ -172,7 +201,12 @@ int term_hardcopy(Term& t)
         int n = term_read_bytes(t, buf, room);
         if (n > 0) {
             last_data = clock_now_ms();
-            if (hc_decode_feed(d, std::span<const uint8_t>(buf, size_t(n))) > 0) {
+            reply.clear();
+            if (!hc_head_sync(plan, head, {buf, size_t(n)}, reply)) {
+                bad_reply = true;
+                break;
+            }
+            if (hc_decode_feed(d, reply) > 0) {
                 term_printf(t, "\rrow %zu of %d", d.rows_done,
                             std::max(total_rows, int(d.cfg.expected / d.cfg.row_len)));
                 term_hc_window_update(window, d.picture, true);
@@ -198,7 +232,9 @@ int term_hardcopy(Term& t)
     }
     if (!complete) {
         term_hc_window_close(window);
-        if (stop.stopped())
+        if (bad_reply)
+            term_out(t, "\nThe module's answer is not a hardcopy of its screen\n");
+        else if (stop.stopped())
             term_printf(t, "\nHardcopy stopped after %zu of %zu bytes\n", d.decoded.size(),
                         d.cfg.expected);
         else

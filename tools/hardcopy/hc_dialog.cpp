@@ -15,7 +15,6 @@
 
 #include <filesystem>
 
-#include "applink/app_launch.h"
 #include "applink/app_window.h"
 #include "applink/pipe_msg.h"
 #include "applink/term_window.h"
@@ -25,6 +24,7 @@
 #include "imaging/imgfile.h"
 #include "imaging/palette.h"
 #include "platform/path.h"
+#include "platform/process.h"
 #include "platform/qt/link_qt.h"
 #include "seriallink/baud_rates.h"
 #include "seriallink/com_link.h"
@@ -72,10 +72,10 @@ HcDialog::HcDialog(HcDialogOptions options, QWidget* parent)
     pc_.ports = opt_.ports;
     setWindowTitle(HC_DIALOG_TITLE);
     build_widgets();
-    move(s_.dialog_x, s_.dialog_y);
+    hc_window_place(*this, {s_.dialog_x, s_.dialog_y});
 
     preview_ = new HcPreview(HC_PREVIEW_TITLE, this);
-    preview_->move(s_.preview_x, s_.preview_y);
+    hc_window_place(*preview_, {s_.preview_x, s_.preview_y});
     preview_->on_drop = [this](const QString& path) { load_frame(path); };
     // A click on the preview (to drag it) leaves the dialog in front once the button is up.
     front_timer_ = new QTimer(this);
@@ -140,7 +140,7 @@ void HcDialog::build_widgets()
     ed_com_ = new QSpinBox;
     ed_com_->setObjectName("ed_com");
     ed_com_->setRange(1, PORT_NUMBER_MAX);
-    ck_fast_ = new QCheckBox("Fast &receive (change baud to maximum)");
+    ck_fast_ = new QCheckBox("Fast receive (change baud to ma&ximum)");
     ck_fast_->setObjectName("ck_fast");
     auto label = [](const char* text, QWidget* buddy) {
         auto* l = new QLabel(text);
@@ -589,12 +589,15 @@ void HcDialog::save()
     std::optional<BgrTriple> key;
     if (s_.use_frame && frame_list_->transparent)
         key = frame_list_->key;
-    switch (hc_save(composed_, key, path, s_.jpg_quality)) {
+    std::string why;
+    switch (hc_save(composed_, key, path, s_.jpg_quality, &why)) {
     case HcSaveResult::SAVED: show_status(QString::fromStdString("Saved " + path)); break;
     case HcSaveResult::UNKNOWN_EXTENSION:
         show_status("Nothing saved: the name ends neither in .BMP, .PNG nor .JPG");
         break;
-    case HcSaveResult::FAILED: show_status(QString::fromStdString("Cannot write " + path)); break;
+    case HcSaveResult::FAILED:
+        show_status(QString::fromStdString("Cannot write " + path + ": " + why));
+        break;
     }
 }
 
@@ -636,9 +639,17 @@ void HcDialog::start_terminal(bool console)
         app_close_window(*opt_.link, window);  // a console terminal only (class checked)
     if (plan.argv.empty())
         return;
-    const bool started =
-        opt_.launch ? opt_.launch(plan.argv)
-                    : app_launch(plan.argv.front(), {plan.argv.begin() + 1, plan.argv.end()});
+    // Pixterm is a console program: it shows in a terminal emulator, or not at all (unseen,
+    // it would hold its port after the viewer ends).
+    std::vector<std::string> argv = plan.argv;
+    std::string why;
+    if (console && !proc_console_argv(argv, why)) {
+        show_status(QString::fromStdString(why));
+        return;
+    }
+    const bool started = opt_.launch
+                             ? opt_.launch(argv)
+                             : proc_start(argv, path_dir_part(program), ProcMode::Detached).ok();
     if (!started)
         show_status(QString::fromStdString(plan.argv.front() + " cannot be started"));
 }
@@ -712,10 +723,12 @@ void HcDialog::closeEvent(QCloseEvent* e)
     stop_ = true;
     if (worker_.joinable())
         worker_.join();
-    s_.dialog_x = pos().x();
-    s_.dialog_y = pos().y();
-    s_.preview_x = preview_->pos().x();
-    s_.preview_y = preview_->pos().y();
+    const QPoint dialog = hc_window_place_of(*this, {s_.dialog_x, s_.dialog_y});
+    const QPoint preview = hc_window_place_of(*preview_, {s_.preview_x, s_.preview_y});
+    s_.dialog_x = dialog.x();
+    s_.dialog_y = dialog.y();
+    s_.preview_x = preview.x();
+    s_.preview_y = preview.y();
     hc_settings_write(s_, opt_.settings_path, opt_.program_dir);
     preview_->allow_close(true);
     preview_->close();

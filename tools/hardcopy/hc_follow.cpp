@@ -21,6 +21,18 @@ HcFollowWindow::HcFollowWindow(const QString& folder)
     timer_->start(50);
 }
 
+bool HcFollowWindow::open()
+{
+    if (!QFileInfo::exists(folder_ + "/" + HC_FOLLOW_PICTURE))
+        return false;
+    show();
+    QTimer::singleShot(0, this, [this] {
+        if (!check())
+            close();
+    });
+    return true;
+}
+
 bool HcFollowWindow::check()
 {
     const QString picture = folder_ + "/" + HC_FOLLOW_PICTURE;

@@ -26,6 +26,11 @@ class HcFollowWindow : public HcPreview {
 public:
     explicit HcFollowWindow(const QString& folder);
 
+    // Shows the window, then looks at the files: the read-out may be over already, and its
+    // ready message (which closes the window) comes from a window on the screen. False (and
+    // nothing shown) when there is no picture.
+    bool open();
+
     // Looks at the files once (the window's timer does so every 50 ms): a changed picture
     // is shown, the ready message is shown once. False when the picture is gone.
     bool check();

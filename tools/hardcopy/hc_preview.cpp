@@ -5,6 +5,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVariant>
+#include <QWindow>
 
 QImage hc_qimage(const DibImage& dib)
 {
@@ -25,6 +27,28 @@ QImage hc_qimage(const DibImage& dib)
         }
     }
     return img;
+}
+
+void hc_window_place(QWidget& w, QPoint frame_top_left)
+{
+    w.move(frame_top_left);
+    w.winId();  // the native window, so that the corner is given as the frame's
+    if (QWindow* win = w.windowHandle())
+        win->setFramePosition(frame_top_left);
+    w.setProperty("hc_place", frame_top_left);
+}
+
+QPoint hc_window_place_of(const QWidget& w, QPoint kept)
+{
+    const QWindow* win = w.windowHandle();
+    if (!win || !w.isVisible())
+        return kept;
+    // A window manager that frames the window where it was asked may leave Qt believing
+    // the inside is there: then the frame is where it was placed.
+    const QVariant placed = w.property("hc_place");
+    if (placed.isValid() && win->geometry().topLeft() == placed.toPoint())
+        return placed.toPoint();
+    return win->framePosition();
 }
 
 DibImage hc_dib_of(const QImage& image)

@@ -16,6 +16,14 @@ constexpr const char* HC_PREVIEW_CLASS = "ZolthardcopyPreviewWndClass";
 
 // The picture's colours as an RGB32 image.
 QImage hc_qimage(const DibImage& dib);
+
+// A window's place as the settings keep it: the top-left corner of its frame. Placing asks
+// for the frame's corner explicitly (a position given before the window first shows is
+// otherwise taken for its inside by some window managers, and the window creeps by its
+// title bar each start); reading gives where the frame is, or `kept` while the window is
+// not shown.
+void hc_window_place(QWidget& w, QPoint frame_top_left);
+QPoint hc_window_place_of(const QWidget& w, QPoint kept);
 // A 24-bit picture of an image (empty for a null image).
 DibImage hc_dib_of(const QImage& image);
 

@@ -18,8 +18,7 @@ int main(int argc, char** argv)
     HcFollowWindow w(QString::fromLocal8Bit(argv[1]));
     w.move(std::atoi(argv[2]), std::atoi(argv[3]));
     w.on_closed = [] { QApplication::quit(); };
-    if (!w.check())
+    if (!w.open())
         return 2;
-    w.show();
     return app.exec();
 }

@@ -99,6 +99,22 @@ TEST(Process, DetachedProgramRunsInItsOwnSessionAndIsReaped)
     EXPECT_TRUE(eventually([&] { return !fs::exists(proc); }));
 }
 
+TEST(Process, DetachedProgramKeepsNoneOfTheCallersFiles)
+{
+    // A caller reading our output through a pipe (`compiler | tail`) must not wait for a
+    // program we started: the child reads and writes the null device.
+    PathTempDir work;
+    ProcStart s = proc_start({echo_helper(), "--stay"}, work.path());
+    ASSERT_TRUE(s.ok()) << s.error;
+    echo_record(work);
+    for (int fd : {0, 1, 2})
+        EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(s.pid) + "/fd/" + std::to_string(fd)),
+                  "/dev/null")
+            << "descriptor " << fd;
+    ASSERT_EQ(kill(s.pid, SIGTERM), 0);
+    EXPECT_TRUE(eventually([&] { return !fs::exists("/proc/" + std::to_string(s.pid)); }));
+}
+
 TEST(Process, WaitTimesOutAndReportsSignals)
 {
     PathTempDir work;
@@ -253,6 +269,19 @@ TEST(Process, ConsoleProgramsOpenInTheChosenTerminal)
     // A missing program is reported here, not left to the terminal's window.
     ProcStart missing = proc_start_console({work / "Pixterm"}, work.path());
     EXPECT_EQ(missing.error, "program not found: " + work / "Pixterm");
+
+    // Without a terminal emulator nothing starts, and the message says how to name one.
+    ScopedEnv none("DMS_TERMINAL", nullptr);
+    ScopedEnv display("DISPLAY", nullptr);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    std::vector<std::string> argv{echo_helper(), "LOM436-D"};
+    std::string why;
+    EXPECT_FALSE(proc_console_argv(argv, why));
+    EXPECT_NE(why.find("DMS_TERMINAL"), std::string::npos) << why;
+    EXPECT_NE(why.find("process_echo"), std::string::npos) << why;
+    ProcStart unseen = proc_start_console({echo_helper(), "x"}, work.path());
+    EXPECT_EQ(unseen.error, why);
+    EXPECT_EQ(unseen.pid, -1);
 }
 
 }  // namespace

@@ -64,6 +64,16 @@ TEST(Identify, DecodesRepliesByTheirLength)
     }
 }
 
+TEST(Identify, AnswerLengthFollowsItsFirstBytes)
+{
+    const struct {
+        const char* got;
+        size_t length;
+    } cases[] = {{"", 0}, {"41", 3}, {"41 F0 48", 3}, {"FF", 9}, {"FF FF", 9}, {"FF 40", 3}};
+    for (const auto& c : cases)
+        EXPECT_EQ(identify_answer_length(hex(c.got)), c.length) << c.got;
+}
+
 class IdentifyLink : public PtyLinkTest {
 protected:
     void SetUp() override { open_link(9600, PROTOCOL_RAW); }

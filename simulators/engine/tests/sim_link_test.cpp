@@ -137,6 +137,26 @@ TEST(LinkMessages, BytesAndTextsFeedTheModuleAndACutPathIsNeverOpened)
     EXPECT_FALSE(sim_feed_active(h.m()));
 }
 
+// A picture handed over by a second start is refused with the same message as File -> Open.
+TEST(LinkMessages, AHandedOverBrokenPictureIsReportedAsWhenOpened)
+{
+    TempDir dir;
+    SimHarness h(SIM_LOM436_D);
+    Bytes bmp(70, 0);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    bmp[2] = 200;  // the stored size says 200 bytes
+    bmp[28] = 1;   // 1 bit per pixel
+    const std::string path = dir.file("broken.bmp", bmp);
+    std::string opened;
+    EXPECT_FALSE(sim_load_file(h.m(), path, 0, 0, &opened));
+    EXPECT_EQ(opened, "Picturefilelength is false!");
+    send_text(h.m(), path, PIPE_TEXT_DROP);
+    EXPECT_EQ(h.observer.messages,
+              std::vector<std::string>{"Error: QV LOM436-D simulator|" + opened});
+    EXPECT_FALSE(sim_feed_active(h.m()));
+}
+
 TEST(LinkMessages, TheBitmapEditorsSizeQuestionAndEightByteMessages)
 {
     SimHarness h(SIM_ZOLT436_D);

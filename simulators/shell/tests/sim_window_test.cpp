@@ -229,7 +229,16 @@ TEST_F(WindowFixture, SiblingsAreFoundBesideTheProgram)
     w->menu_command(CMD_TERMINAL);
     EXPECT_TRUE(eventually([&] { return shell_read_file(record).size() > 0; }));
     EXPECT_EQ(std::string(DMS_BIN_DIR) + "/Pixterm Zolt436-D\n", shell_read_file(record));
+    // Without a terminal emulator nothing starts (an unseen Pixterm would hold the port), and
+    // the message says how to name one.
     unsetenv("DMS_TERMINAL");
+    const char* display = std::getenv("DISPLAY");
+    const std::string keep = display ? display : "";
+    unsetenv("DISPLAY");
+    w->menu_command(CMD_TERMINAL);
+    if (display)
+        setenv("DISPLAY", keep.c_str(), 1);
+    EXPECT_NE(-1, w->last_message().indexOf("DMS_TERMINAL")) << w->last_message().toStdString();
 }
 
 TEST_F(WindowFixture, ThePopupHoldsTheMainMenus)

@@ -159,7 +159,7 @@ TEST_F(TermPty, HardcopyOfAMonochromeModuleAtAHigherRate)
     Bytes rows((240 / 8) * 128, 0);
     rows[0] = 0x80;                // top-left dot
     rows[rows.size() - 1] = 0x01;  // bottom-right dot
-    Bytes reply = hex("00 00");
+    Bytes reply = hex("F0 80");    // width and height
     reply.insert(reply.end(), rows.begin(), rows.end());
     auto script = [&] {
         return ModuleScript()
@@ -223,7 +223,7 @@ TEST_F(TermPty, SilentModuleEndsTheReadOutAfterTheTimeOut)
                                .expect(hex("1B 3F"))
                                .reply(hex("F0 80 48"))
                                .expect(hex("1B 48 00 00 EF 7F"))
-                               .reply(hex("00 00 FF")));
+                               .reply(hex("F0 80 FF")));
     EXPECT_EQ(term_hardcopy(t), 1);
     EXPECT_THAT(module.finish(), IsEmpty());
     EXPECT_THAT(out, HasSubstr("Hardcopy incomplete: the module stopped after 1 of 3840 bytes"));
@@ -371,6 +371,10 @@ TEST_F(TermPty, ColourReadOutSwitchesRateAndProtocolAndRestoresThem)
     }
     std::vector<uint8_t> off = proto_switch_command(0), on = proto_switch_command(1);
     FakeModule module(pty, ModuleScript()
+                               // Output of earlier commands is fetched and dropped first.
+                               .expect(plain_small_frame(SP_DC2, hex("53")))
+                               .reply(hex("06"))
+                               .reply(plain_small_frame(SP_DC1, {}))
                                .expect(plain_small_frame(SP_DC1, hex("1B 3F")))
                                .reply(hex("06"))
                                .expect(plain_small_frame(SP_DC2, hex("53")))

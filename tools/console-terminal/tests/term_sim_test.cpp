@@ -132,6 +132,8 @@ TEST_F(TermSim, HardcopyFromTheSimulator)
     FakeSimulator sim(dir.path() + "/link", "LOM436-D");
     sim.ident = {0xF0, 0x80, 'H'};
     sim.screen.assign(2 + 30 * 128, 0);
+    sim.screen[0] = 240;
+    sim.screen[1] = 128;
     sim.screen[2] = 0xC0;
     EXPECT_EQ(term_hardcopy(t), 1) << out;
     DibImage pic;

@@ -67,6 +67,20 @@ int hc_link_read(HcLink& l, uint8_t* buf, int max)
     return got;
 }
 
+size_t hc_link_drain(HcLink& l)
+{
+    // Bounded: a module that never stops sending is not waited out here.
+    uint8_t junk[1024];
+    size_t dropped = 0;
+    for (int i = 0; i < 1024 && !hc_link_stopped(l); ++i) {
+        const int n = hc_link_read(l, junk, int(sizeof junk));
+        if (n <= 0)
+            break;
+        dropped += size_t(n);
+    }
+    return dropped;
+}
+
 void hc_link_wait(const HcLink& l, int ms)
 {
     const uint64_t end = clock_now_ms() + uint64_t(std::max(ms, 0));

@@ -33,5 +33,9 @@ bool hc_link_send(HcLink& l, std::span<const uint8_t> data);
 // poll answer counts the output in its low 24 bits only (its key count sits above them).
 int hc_link_read(HcLink& l, uint8_t* buf, int max);
 
+// Reads and drops whatever the module has sent so far (the output of earlier requests);
+// the number of bytes dropped.
+size_t hc_link_drain(HcLink& l);
+
 // Waits ms milliseconds, ending early when the read-out is stopped.
 void hc_link_wait(const HcLink& l, int ms);

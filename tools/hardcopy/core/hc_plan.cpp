@@ -25,7 +25,51 @@ void plan_newest(const ModuleInfo& m, const HcPlanOptions& opt, HcPlan& plan)
     c.rle_kind = HC_RLE_RUNS;
 }
 
+HcHead head_of(std::initializer_list<int> bytes)
+{
+    HcHead h;
+    for (int b : bytes) {
+        if (b >= 0) {
+            h.care |= uint8_t(1 << h.len);
+            h.one[h.len] = h.two[h.len] = uint8_t(b);
+        }
+        ++h.len;
+    }
+    return h;
+}
+
+bool head_matches(const HcHead& h, std::span<const uint8_t> got)
+{
+    for (size_t i = 0; i < got.size() && i < h.len; ++i)
+        if ((h.care >> i) & 1 && got[i] != h.one[i] && got[i] != h.two[i])
+            return false;
+    return true;
+}
+
 }  // namespace
+
+bool hc_head_sync(const HcPlan& plan, HcHeadSync& sync, std::span<const uint8_t> in,
+                  std::vector<uint8_t>& out)
+{
+    if (sync.found) {
+        out.insert(out.end(), in.begin(), in.end());
+        return true;
+    }
+    sync.held.insert(sync.held.end(), in.begin(), in.end());
+    size_t start = 0;
+    // The first place whose bytes so far agree with the head.
+    while (start < sync.held.size() &&
+           !head_matches(plan.head, std::span<const uint8_t>(sync.held).subspan(start)))
+        ++start;
+    sync.dropped += start;
+    sync.held.erase(sync.held.begin(), sync.held.begin() + long(start));
+    if (sync.held.size() >= plan.head.len) {
+        sync.found = true;
+        out.insert(out.end(), sync.held.begin(), sync.held.end());
+        sync.held.clear();
+    }
+    return sync.dropped <= HC_HEAD_DROP_MAX;
+}
 
 int hc_plan_bits(const ModuleInfo& m, int row)
 {
@@ -63,6 +107,7 @@ bool hc_plan(const ModuleInfo& m, int row, const HcPlanOptions& opt, HcPlan& pla
     case MODULE_LOM416_C:
         c.header_len = 2;
         plan.request = {0x1B, 'H', 0, 0, w1, h1};
+        plan.head = head_of({w, h});
         c.layout = HC_BANDS_V;
         c.row_len = size_t(w);
         c.expected = size_t(w) * size_t((h + 7) / 8);
@@ -73,11 +118,13 @@ bool hc_plan(const ModuleInfo& m, int row, const HcPlanOptions& opt, HcPlan& pla
     case MODULE_LOM436_D:
         c.header_len = 2;
         plan.request = {0x1B, 'H', 0, 0, w1, h1};
+        plan.head = head_of({w, h});
         c.expected = c.row_len * size_t(h);
         break;
     case MODULE_LOM450_E:
         c.header_len = 62;
         plan.request = {0x1B, 'H'};
+        plan.head = head_of({'B', 'M'});
         c.layout = HC_BOTTOM_UP;
         c.palette_at = 54;
         c.palette_len = 8;
@@ -86,6 +133,7 @@ bool hc_plan(const ModuleInfo& m, int row, const HcPlanOptions& opt, HcPlan& pla
     case MODULE_LOM450K_E:
         c.header_len = 1078;
         plan.request = {0x1B, 'U', 'H'};
+        plan.head = head_of({'B', 'M'});
         c.layout = HC_BOTTOM_UP;
         c.bits = 8;
         c.row_len = size_t(w);
@@ -100,6 +148,9 @@ bool hc_plan(const ModuleInfo& m, int row, const HcPlanOptions& opt, HcPlan& pla
     case MODULE_WEXO418_C:
         c.header_len = 7;
         plan.request = {0x1B, 'U', 'H', 0, 0, w1, h1};
+        // The third byte says one plane ('L') or two grey planes ('G').
+        plan.head = head_of({-1, -1, 'L'});
+        plan.head.two[2] = 'G';
         c.expected = c.row_len * size_t(h);
         if (row == MODULE_ZOLT422_D) {
             c.layout = HC_PLANES;

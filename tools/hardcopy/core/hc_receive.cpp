@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hccore/hc_plan.h"
+#include "platform/clock.h"
 #include "imaging/hc_decode.h"
 #include "seriallink/com_link.h"
 #include "seriallink/identify.h"
@@ -50,6 +51,24 @@ void drop_replies(HcLink& l)
     }
 }
 
+// The answer to ESC '?': read as it comes until it is whole, or until answer_ms passed
+// without it (a module polled by a slow timer answers late).
+int read_answer(HcLink& l, uint8_t* reply, int answer_ms)
+{
+    int got = 0;
+    const uint64_t end = clock_now_ms() + uint64_t(std::max(answer_ms, 0));
+    for (;;) {
+        const size_t want = identify_answer_length({reply, size_t(got)});
+        const int n = hc_link_read(l, reply + got, want ? int(want) - got : 1);
+        got += std::max(n, 0);
+        const size_t whole = identify_answer_length({reply, size_t(got)});
+        if ((whole && size_t(got) >= whole) || hc_link_stopped(l) || clock_now_ms() >= end)
+            return got;
+        if (n <= 0)
+            hc_link_wait(l, 10);
+    }
+}
+
 void set_module_baud(HcLink& l, int row, int rate)
 {
     std::vector<uint8_t> cmd =
@@ -89,19 +108,20 @@ const char* hc_outcome_message(HcOutcome o)
     case HcOutcome::NO_MODULE: return "No Zolt/LOM module found";
     case HcOutcome::NO_PICTURE: return "The module reported a screen the viewer cannot show";
     case HcOutcome::SILENT: return "The module stopped sending: no hardcopy";
+    case HcOutcome::BAD_REPLY: return "The module's answer is not a hardcopy of its screen";
     case HcOutcome::STOPPED: return "Hardcopy stopped";
     }
     return "";
 }
 
-int hc_identify_module(HcLink& l, std::vector<ModuleInfo>& table, bool video)
+int hc_identify_module(HcLink& l, std::vector<ModuleInfo>& table, bool video, int answer_ms)
 {
     if (l.pc)
         l.pc->protocol = PROTOCOL_RAW;
     uint8_t reply[16];
+    hc_link_drain(l);
     hc_link_send(l, ID_REQUEST);
-    hc_link_wait(l, 200);
-    int n = hc_link_read(l, reply, 9);
+    int n = read_answer(l, reply, answer_ms);
     bool newest = false;
     if (n <= 0 && l.pc && !hc_link_stopped(l)) {
         uint8_t probe[5];
@@ -152,7 +172,7 @@ HcReceived hc_receive(HcLink& l, const HcReceiveOptions& opt, const HcRowsArrive
         l.pc->cts_limit = 10;
         l.pc->retries = 1;
     }
-    r.row = hc_identify_module(l, table, opt.video);
+    r.row = hc_identify_module(l, table, opt.video, opt.silent_ticks * opt.tick_ms);
     if (r.row < 0)
         return r;
     r.module = table[size_t(r.row)];
@@ -182,9 +202,11 @@ HcReceived hc_receive(HcLink& l, const HcReceiveOptions& opt, const HcRowsArrive
     }
 
     const int chunk = r.row != MODULE_MARVEX ? 1024 : l.pc && !l.cdc ? 2000 : 32000;
+    hc_link_drain(l);
     hc_link_send(l, plan.request);
     hc_link_wait(l, 100);
-    std::vector<uint8_t> buf(static_cast<size_t>(chunk));
+    std::vector<uint8_t> buf(static_cast<size_t>(chunk)), reply;
+    HcHeadSync head;
     int empty = 0;
     r.outcome = HcOutcome::DONE;
     while (!hc_decode_done(d)) {
@@ -203,12 +225,17 @@ HcReceived hc_receive(HcLink& l, const HcReceiveOptions& opt, const HcRowsArrive
             continue;
         }
         empty = 0;
+        reply.clear();
+        if (!hc_head_sync(plan, head, {buf.data(), size_t(n)}, reply)) {
+            r.outcome = HcOutcome::BAD_REPLY;
+            break;
+        }
         size_t first = 0;
-        const int got = hc_decode_feed(d, {buf.data(), size_t(n)}, &first);
+        const int got = hc_decode_feed(d, reply, &first);
         if (got > 0 && rows)
             rows(d.picture, first, got);
     }
-    if (r.outcome == HcOutcome::SILENT) {
+    if (r.outcome == HcOutcome::SILENT || r.outcome == HcOutcome::BAD_REPLY) {
         // Blank, at the size and depth of the module's screen.
         r.picture = d.picture;
         std::memset(r.picture.bits(), r.picture.bpp() > 8 ? 0xFF : 0,

@@ -6,7 +6,8 @@
 // the terminals' claims are answered), reading every tick_ms and handing each batch of new
 // rows to a callback. silent_ticks empty ticks in a row (2 s) give the read-out up: the
 // picture is blanked and rate and protocol are left as they are (the module is not
-// answering them either).
+// answering them either). Whatever the module sent before each request is dropped, and the
+// reply is taken from where its first bytes are those of the model's reply.
 #pragma once
 
 #include <functional>
@@ -24,7 +25,7 @@ struct HcReceiveOptions {
     bool high_rate = false;    // the port opened at 230400
     bool video = false;        // newest series: the video frame
     int tick_ms = 20;
-    int silent_ticks = 100;
+    int silent_ticks = 100;  // also bounds the wait for the answer to ESC '?'
 };
 
 enum class HcOutcome {
@@ -32,6 +33,7 @@ enum class HcOutcome {
     NO_MODULE,   // nothing identified
     NO_PICTURE,  // identified, but with no depth the viewer can show
     SILENT,      // the module stopped answering: blank picture
+    BAD_REPLY,   // the answer is no hardcopy of the screen: blank picture
     STOPPED,     // stopped from outside: what came so far
 };
 
@@ -48,8 +50,10 @@ struct HcReceived {
 const char* hc_outcome_message(HcOutcome o);
 
 // Identifies the module: the row of table or -1; a newest-series module fills its row and
-// leaves the short protocol on. table must be the full table (module_table()).
-int hc_identify_module(HcLink& l, std::vector<ModuleInfo>& table, bool video);
+// leaves the short protocol on. table must be the full table (module_table()). What the
+// module sent before is dropped first; its answer to ESC '?' is awaited until it is whole
+// or answer_ms passed without it.
+int hc_identify_module(HcLink& l, std::vector<ModuleInfo>& table, bool video, int answer_ms = 2000);
 
 // New rows of the picture: the picture so far, the first reply row and the count.
 using HcRowsArrived = std::function<void(const DibImage& picture, size_t first, int rows)>;

@@ -36,18 +36,20 @@ ImgStatus save_keyed_png(const Composed& c, BgrTriple key, const std::string& pa
 }  // namespace
 
 HcSaveResult hc_save(const Composed& c, const std::optional<BgrTriple>& frame_key,
-                     const std::string& path, int jpeg_quality)
+                     const std::string& path, int jpeg_quality, std::string* why)
 {
     ImgStatus s;
     if (same_extension(path, ".bmp"))
         s = bmp_write(c.picture, path);
     else if (same_extension(path, ".jpg"))
-        s = jpeg_write(c.picture, path, jpeg_quality);
+        s = jpeg_save(c.picture, path, jpeg_quality);  // a monochrome picture too
     else if (same_extension(path, ".png"))
         s = c.framed && frame_key && !c.frame_canvas.empty()
                 ? save_keyed_png(c, *frame_key, path)
                 : png_write(c.picture, nullptr, 0, path);
     else
         return HcSaveResult::UNKNOWN_EXTENSION;
+    if (!s && why)
+        *why = s.message();
     return s ? HcSaveResult::SAVED : HcSaveResult::FAILED;
 }

@@ -10,6 +10,7 @@
 enum class HcSaveResult { SAVED, UNKNOWN_EXTENSION, FAILED };
 
 // frame_key: the frame's key colour when the frame is in use and keyed (the frame canvas
-// then marks the outside).
+// then marks the outside). Pictures of every depth are saved in every format; why receives
+// the reason of a failure.
 HcSaveResult hc_save(const Composed& c, const std::optional<BgrTriple>& frame_key,
-                     const std::string& path, int jpeg_quality);
+                     const std::string& path, int jpeg_quality, std::string* why = nullptr);

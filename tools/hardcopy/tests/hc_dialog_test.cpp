@@ -24,7 +24,9 @@
 #include "platform/process.h"
 #include "support/pty_module.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 
 using ::testing::IsEmpty;
@@ -173,8 +175,10 @@ TEST(HcDialog, SimulatorEntriesDisableTheRateAndStartPixtermByClass)
     std::filesystem::create_directories(rig.dir / "bin");
     ASSERT_TRUE(file_write_replace(rig.dir / "bin/simulator.ini",
                                    {reinterpret_cast<const uint8_t*>(ini.data()), ini.size()}));
-    for (const char* p : {"Pixterm", "Zoltterminal"})
+    for (const char* p : {"Pixterm", "Zoltterminal"}) {
         ASSERT_TRUE(file_write_replace(rig.dir / "bin/" + p, {}));
+        std::filesystem::permissions(rig.dir / "bin/" + p, std::filesystem::perms::owner_all);
+    }
     HcDialog d(rig.options());
     auto* port = d.findChild<QComboBox*>("cb_port");
     auto* baud = d.findChild<QComboBox*>("cb_baud");
@@ -185,9 +189,27 @@ TEST(HcDialog, SimulatorEntriesDisableTheRateAndStartPixtermByClass)
     emit port->activated(port->count() - 1);
     EXPECT_FALSE(baud->isEnabled());
     EXPECT_FALSE(fast->isEnabled());
+    // Pixterm shows in a terminal emulator; without one nothing starts and the status line
+    // says how to name one.
+    const char* term = std::getenv("DMS_TERMINAL");
+    const char* display = std::getenv("DISPLAY");
+    const std::string keep_term = term ? term : "", keep_display = display ? display : "";
+    unsetenv("DMS_TERMINAL");
+    unsetenv("DISPLAY");
     d.start_terminal(true);
+    EXPECT_THAT(rig.launched, IsEmpty());
+    EXPECT_NE(d.status().indexOf("DMS_TERMINAL"), -1) << d.status().toStdString();
+    setenv("DMS_TERMINAL", (rig.dir / "emulator -e").c_str(), 1);
+    d.start_terminal(true);
+    if (term)
+        setenv("DMS_TERMINAL", keep_term.c_str(), 1);
+    else
+        unsetenv("DMS_TERMINAL");
+    if (display)
+        setenv("DISPLAY", keep_display.c_str(), 1);
     ASSERT_EQ(rig.launched.size(), 1u);
-    EXPECT_EQ(rig.launched[0], (std::vector<std::string>{rig.dir / "bin/Pixterm", "Zolt436-D"}));
+    EXPECT_EQ(rig.launched[0], (std::vector<std::string>{rig.dir / "emulator", "-e",
+                                                         rig.dir / "bin/Pixterm", "Zolt436-D"}));
     // The windowed terminal on "manual" COM1: a first start asks for the packet protocol.
     port->setCurrentIndex(port->findText("manual"));
     emit port->activated(port->currentIndex());
@@ -196,6 +218,29 @@ TEST(HcDialog, SimulatorEntriesDisableTheRateAndStartPixtermByClass)
     ASSERT_EQ(rig.launched.size(), 2u);
     EXPECT_EQ(rig.launched[1],
               (std::vector<std::string>{rig.dir / "bin/Zoltterminal", "-c1", "-b115200", "-p64"}));
+}
+
+// Every Alt key of the dialog reaches one control.
+TEST(HcDialog, NoTwoControlsShareAnAltKey)
+{
+    Rig rig;
+    HcDialog d(rig.options());
+    std::map<QChar, QString> seen;
+    QStringList texts;
+    for (const QAbstractButton* b : d.findChildren<QAbstractButton*>())
+        texts << b->text();
+    for (const QLabel* l : d.findChildren<QLabel*>())
+        texts << l->text();
+    for (const QString& text : texts) {
+        const int at = QString(text).replace("&&", "").indexOf('&');
+        if (at < 0 || at + 1 >= text.size())
+            continue;
+        const QChar key = QString(text).replace("&&", "").at(at + 1).toLower();
+        EXPECT_FALSE(seen.count(key)) << "Alt+" << QString(key).toStdString() << ": "
+                                      << seen[key].toStdString() << " and " << text.toStdString();
+        seen[key] = text;
+    }
+    EXPECT_GE(seen.size(), 15u);
 }
 
 TEST(HcDialog, ReadsTheRealZolt436DSimulator)

@@ -3,8 +3,13 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
+#include "applink/app_window.h"
 #include "eventually.h"
+#include "piped_run.h"
 #include "hc_dialog.h"
 #include "platform/process.h"
 #include "support/pty_module.h"
@@ -48,6 +53,94 @@ TEST(HcProgram, SecondStartBringsTheFirstToTheFrontAndEnds)
     }));
     ::kill(first.pid, SIGTERM);
     EXPECT_NE(proc_wait(first.pid, 30000), PROC_STILL_RUNNING);
+}
+
+// A program of the test's own (the virtual X server, the window manager), ended at the end.
+struct Helper {
+    pid_t pid = -1;
+    ~Helper()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            proc_wait(pid, 10000);
+        }
+    }
+};
+
+std::string settings_line(const std::string& ini, const std::string& key)
+{
+    std::ifstream in(ini);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key + "=", 0) == 0)
+            return line.substr(key.size() + 1);
+    return "";
+}
+
+// Under a window manager a place given before a window first shows can be taken for its
+// inside: the dialog then crept up by its title bar at every start. Both windows must come
+// back where they were.
+TEST(HcProgram, DialogAndPreviewKeepTheirPlacesUnderAWindowManager)
+{
+    const std::string xvfb = proc_find_on_path("Xvfb"), wm = proc_find_on_path("openbox"),
+                      xprop = proc_find_on_path("xprop");
+    if (xvfb.empty() || wm.empty() || xprop.empty())
+        GTEST_SKIP()
+            << "Xvfb, openbox and xprop are needed (scripts/install-deps.sh installs them)";
+    PtyTempDir dir;
+    namespace fs = std::filesystem;
+    fs::create_directories(dir / "bin");
+    const std::string program = dir / "bin/Hardcopy";
+    fs::copy_file(std::string(DMS_BIN_DIR) + "/Hardcopy", program);
+    const std::string ini = dir / "bin/Hardcopy.ini";
+    std::ofstream(ini) << "[Hardcopy]\nDialogPos=100,60\nPreviewPos=550,60\n";
+
+    int number = 300 + int(::getpid() % 600);  // a display nobody holds
+    while (fs::exists("/tmp/.X" + std::to_string(number) + "-lock") ||
+           fs::exists("/tmp/.X11-unix/X" + std::to_string(number)))
+        ++number;
+    const std::string display = ":" + std::to_string(number);
+    Helper server, manager;
+    server.pid = proc_start({xvfb, display, "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
+                            dir.path(), ProcMode::Waitable)
+                     .pid;
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    ASSERT_TRUE(eventually([&] { return fs::exists(socket); }, std::chrono::seconds(30)));
+    const char* old_display = std::getenv("DISPLAY");
+    const std::string keep_display = old_display ? old_display : "";
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DMS_LINK_DIR", (dir / "link").c_str(), 1);
+    manager.pid = proc_start({wm}, dir.path(), ProcMode::Waitable).pid;
+    LinkPtr link = link_open(dir / "link");
+    ASSERT_TRUE(link);
+    for (int round = 0; round < 2; ++round) {
+        Helper viewer;
+        viewer.pid = proc_start({program}, dir.path(), ProcMode::Waitable).pid;
+        uint32_t dialog = 0;
+        ASSERT_TRUE(
+            eventually([&] { return (dialog = app_find_class(*link, HC_DIALOG_CLASS)) != 0; },
+                       std::chrono::seconds(30)));
+        // Framed by the window manager before it closes.
+        EXPECT_TRUE(eventually(
+            [&] {
+                return piped_run({xprop, "-display", display, "-name", HC_DIALOG_TITLE,
+                                  "_NET_FRAME_EXTENTS"},
+                                 "", 10000)
+                           .output.find(" = ") != std::string::npos;
+            },
+            std::chrono::seconds(30)));
+        ASSERT_TRUE(app_close_window(*link, dialog));
+        EXPECT_EQ(proc_wait(viewer.pid, 30000), 0);
+        viewer.pid = -1;
+        EXPECT_EQ(settings_line(ini, "DialogPos"), "100,60") << "after start " << round + 1;
+        EXPECT_EQ(settings_line(ini, "PreviewPos"), "550,60") << "after start " << round + 1;
+    }
+    if (old_display)
+        setenv("DISPLAY", keep_display.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    unsetenv("DMS_LINK_DIR");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include <atomic>
+#include <filesystem>
 #include <cstdlib>
 #include <thread>
 
@@ -109,6 +110,35 @@ TEST(PixtermWindow, ShowsTheRowsAsTheyArriveThenTheSavedPicture)
     DibImage saved;
     ASSERT_TRUE(bmp_read(saved, rig.dir / "Hardcopy.bmp"));
     EXPECT_TRUE(w.image() == hc_qimage(saved)) << "the window's picture is not the saved one";
+}
+
+// A read-out that ended before the window's first look: the window is on the screen when
+// the ready message comes, and closes after it.
+TEST(PixtermWindow, ReadyBeforeTheFirstLookComesFromAShownWindowThatThenCloses)
+{
+    hc_test_app();
+    PtyTempDir dir;
+    DibImage pic;
+    ASSERT_TRUE(dib_alloc(pic, 24, 16, 1, 2));
+    ASSERT_TRUE(bmp_write(pic, dir / HC_FOLLOW_PICTURE));
+    const std::string text = "The hardcopy is saved as file:\n 'x.bmp'";
+    ASSERT_TRUE(file_write_replace(dir / HC_FOLLOW_READY,
+                                   {reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
+    HcFollowWindow w(QString::fromStdString(dir.path()));
+    bool shown_then = false;
+    w.show_ready = [&](const QString&) { shown_then = w.isVisible(); };
+    bool closed = false;
+    w.on_closed = [&] { closed = true; };
+    ASSERT_TRUE(w.open());
+    ASSERT_TRUE(eventually_qt([&] { return w.ready_shown() && closed; }));
+    EXPECT_TRUE(shown_then);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(std::filesystem::exists(dir / HC_FOLLOW_READY));
+
+    // No picture: nothing is shown.
+    HcFollowWindow none(QString::fromStdString(dir / "missing"));
+    EXPECT_FALSE(none.open());
+    EXPECT_FALSE(none.isVisible());
 }
 
 TEST(PixtermWindow, WithoutADisplayNothingOpensAndTheFileIsTheSame)

@@ -30,9 +30,10 @@ int zoom(int z)
     return ((z - 1) & 7) + 1;
 }
 
-// Packed rows of a picture: width, height, then ((width + 7) / 8) x height bytes.
-void draw_picture(SimModule& m, int x, int y, int w, int h, const std::vector<uint8_t>& rows)
+// A picture's dots in the member's byte order (as the compiler stores them).
+void draw_picture(SimModule& m, int x, int y, int w, int h, const std::vector<uint8_t>& dots)
 {
+    const std::vector<uint8_t> rows = lom436_unpack(lom436_state(m).member->byte_order, dots, w, h);
     std::lock_guard hold(m.display.mem_lock);
     lom436_bits(m.display, x, y, rows.data(), (w + 7) / 8, w, h, 1, 1, DISP_MODE_REPLACE,
                 LOM436_NO_PATTERN);
@@ -168,7 +169,7 @@ void lom436_cmd_hardcopy(SimModule& m)
     std::vector<uint8_t> reply;
     {
         std::lock_guard hold(m.display.mem_lock);
-        reply = lom436_hardcopy(m.display, r);
+        reply = lom436_hardcopy(m.display, r, lom436_state(m).member->byte_order);
     }
     sim_reply_bytes(m, reply);
 }
@@ -330,9 +331,9 @@ void lom436_cmd_picture(SimModule& m)
     const uint8_t sub = m.current;
     const SimPoint p = sim_read_point(m);
     if (sub == 'L') {
-        // The picture's size and rows follow the position; all of them are read.
+        // The picture's size and dots follow the position; all of them are read.
         const int w = sim_param_byte(m), h = sim_param_byte(m);
-        std::vector<uint8_t> rows(size_t((w + 7) / 8) * size_t(h));
+        std::vector<uint8_t> rows(lom436_packed_bytes(lom436_state(m).member->byte_order, w, h));
         for (uint8_t& b : rows)
             b = sim_param_byte(m);
         draw_picture(m, p.x, p.y, w, h, rows);
@@ -344,7 +345,7 @@ void lom436_cmd_picture(SimModule& m)
     if (at == 0xFFFF || !disp_src_holds(src, at, 2))
         return;
     const int w = disp_src_u8(src, at), h = disp_src_u8(src, at + 1);
-    std::vector<uint8_t> rows(size_t((w + 7) / 8) * size_t(h));
+    std::vector<uint8_t> rows(lom436_packed_bytes(lom436_state(m).member->byte_order, w, h));
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i] = disp_src_u8(src, at + 2 + uint32_t(i));
     draw_picture(m, p.x, p.y, w, h, rows);

@@ -220,5 +220,15 @@ bool lom436_picture_import(SimModule& m, const std::vector<uint8_t>& file, int x
 {
     const PictImportLimits limits{
         .bytes = PICTURE_FILE_LIMIT, .width = m.model.width, .height = m.model.height};
-    return pict_import_command(file, x, y, limits, command, error);
+    PictImport r = pict_import_bytes(file, x, y, limits);
+    const char order = lom436_state(m).member->byte_order;
+    if (r.result == PictImportResult::Command && order != 'H' && r.command.size() >= 7) {
+        // ESC 'U' 'L' x y width height, then the dots in the member's byte order.
+        const int w = r.command[5], h = r.command[6];
+        const std::vector<uint8_t> dots =
+            lom436_pack(order, std::span<const uint8_t>(r.command).subspan(7), w, h);
+        r.command.resize(7);
+        r.command.insert(r.command.end(), dots.begin(), dots.end());
+    }
+    return pict_import_deliver(std::move(r), file, command, error);
 }

@@ -59,8 +59,18 @@ void lom436_clip_restore_home(Display& d);
 // refreshes what it drew and returns it.
 DispRect lom436_bits(Display& d, int x, int y, const uint8_t* rows, int row_bytes, int width,
                      int height, int zx, int zy, int mode, int pattern);
-// The hardcopy reply of r: width, height, then the rows packed from the window's left edge.
-std::vector<uint8_t> lom436_hardcopy(const Display& d, const DispRect& r);
+// The hardcopy reply of r in byte order `order`: width, height, then the window's dots from
+// its top-left corner (rows from its left edge, or bands of 8 rows from its top).
+std::vector<uint8_t> lom436_hardcopy(const Display& d, const DispRect& r, char order);
+
+// ---- the member's byte order (lom436_order.cpp) ----
+// 'H': rows of (width + 7) / 8 bytes, bit 7 leftmost; 'h': the same, bit 0 leftmost; 'V':
+// (height + 7) / 8 bands of width bytes, a byte a column of 8 dots with bit 0 on top.
+size_t lom436_packed_bytes(char order, int width, int height);
+// Dots in `order` as 'H' rows (missing bytes are blank), and 'H' rows in `order`.
+std::vector<uint8_t> lom436_unpack(char order, std::span<const uint8_t> bytes, int width,
+                                   int height);
+std::vector<uint8_t> lom436_pack(char order, std::span<const uint8_t> rows, int width, int height);
 
 // ---- text (lom436_text.cpp) ----
 void lom436_text_power_on(SimModule& m);

@@ -158,15 +158,17 @@ DispRect lom436_bits(Display& d, int x, int y, const uint8_t* rows, int row_byte
     return r;
 }
 
-std::vector<uint8_t> lom436_hardcopy(const Display& d, const DispRect& r)
+std::vector<uint8_t> lom436_hardcopy(const Display& d, const DispRect& r, char order)
 {
     const int w = r.x2 - r.x1 + 1, h = r.y2 - r.y1 + 1;
     const int rb = (r.x2 - r.x1) / 8 + 1;
-    std::vector<uint8_t> out{uint8_t(w), uint8_t(h)};
-    out.resize(2 + size_t(rb) * size_t(h), 0);
+    std::vector<uint8_t> rows(size_t(rb) * size_t(h), 0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             if (disp_pixel_test(d, d.mem.data(), r.x1 + x, r.y1 + y))
-                out[2 + size_t(y * rb + x / 8)] |= uint8_t(0x80 >> (x & 7));
+                rows[size_t(y * rb + x / 8)] |= uint8_t(0x80 >> (x & 7));
+    std::vector<uint8_t> out{uint8_t(w), uint8_t(h)};
+    const std::vector<uint8_t> dots = lom436_pack(order, rows, w, h);
+    out.insert(out.end(), dots.begin(), dots.end());
     return out;
 }

@@ -33,19 +33,25 @@ struct Lom436Member {
     uint8_t port_mask;     // bits of the input and output port (0x1F: 5-bit ports)
     bool line_directions;  // 'YM' makes port lines inputs or outputs (input mask M)
     bool backlight_out8;   // the backlight is output bit 8, active low
+    // The byte order of its pictures, font glyphs and hardcopy replies: 'H' rows of 8 dots,
+    // bit 7 leftmost; 'h' the same with bit 0 leftmost; 'V' bands of 8 dot rows, a byte a
+    // column with bit 0 on top.
+    char byte_order;
 };
 
 // The member row of a model (the LOM436-D's for a model outside the family).
 const Lom436Member& lom436_member(SimModelId id);
 
-// An "FH" font slot: font number, code range, cell size, bytes per character and the glyph
-// data's address in the memory image.
+// A font slot: font number, code range, cell size, bytes per character, the glyph data's
+// address in the memory image and the glyphs' byte order ("FH" records: 'H'; the records of
+// the member's own order: its letter).
 struct Lom436Font {
     int number = -1;
     uint8_t first = 2, last = 1;  // empty: every code comes from the user table
     uint8_t width = 6, height = 8;
     uint8_t bytes = 8;
     uint32_t data = 0;
+    char order = 'H';
 };
 
 struct Lom436Style {

@@ -1,5 +1,7 @@
-// "FH" fonts of the memory image, user characters, characters turned for vertical text,
-// strings of lines and the terminal's size.
+// Fonts of the memory image ("FH" records, or records in the member's own byte order, as the
+// compiler writes them for it: "Fh" on the LOM422-C, "FV" on the LOM416-C and LOM412-B),
+// user characters, characters turned for vertical text, strings of lines and the terminal's
+// size.
 #include <algorithm>
 
 #include "simdisplay/disp_draw.h"
@@ -11,25 +13,21 @@ namespace {
 // Font n (1..16) of the memory image: 16-bit pointer at 16 + 2 (n - 1).
 constexpr uint32_t FONT_DIRECTORY = 16;
 
-// The glyph rows of code c: from the font when c lies in its range, else from the user table.
+// The glyph rows of code c: from the font when c lies in its range, else from the user table
+// (whose characters have the font's size and byte order).
 std::vector<uint8_t> glyph_rows(SimModule& m, const Lom436Font& f, int c)
 {
-    const int row_bytes = (f.width + 7) / 8;
-    std::vector<uint8_t> rows(size_t(row_bytes) * f.height, 0);
-    const size_t n = std::min(rows.size(), size_t(f.bytes));
+    std::vector<uint8_t> glyph(f.bytes, 0);
     if (c >= f.first && c <= f.last) {
         const uint32_t at = f.data + uint32_t(c - f.first) * f.bytes;
-        for (size_t i = 0; i < n; ++i)
-            rows[i] = disp_src_u8(m.display.image, at + uint32_t(i));
-        return rows;
+        for (size_t i = 0; i < glyph.size(); ++i)
+            glyph[i] = disp_src_u8(m.display.image, at + uint32_t(i));
+    } else if (const std::vector<uint8_t>& table = lom436_state(m).user_chars; !table.empty()) {
+        const size_t start = size_t((c - 1) & 0xFF) * f.bytes;
+        for (size_t i = 0; i < glyph.size(); ++i)
+            glyph[i] = table[(start + i) % table.size()];
     }
-    const std::vector<uint8_t>& table = lom436_state(m).user_chars;
-    if (table.empty())
-        return rows;
-    const size_t start = size_t((c - 1) & 0xFF) * f.bytes;
-    for (size_t i = 0; i < n; ++i)
-        rows[i] = table[(start + i) % table.size()];
-    return rows;
+    return lom436_unpack(f.order, glyph, f.width, f.height);
 }
 
 // A quarter turn clockwise: source (x, y) goes to column height - 1 - y, row x.
@@ -70,8 +68,10 @@ void lom436_font_select(SimModule& m, int n, int slot)
     if (f.number != n) {
         const DispByteSource* src = m.display.image;
         const uint32_t base = disp_src_u16(src, FONT_DIRECTORY + 2 * uint32_t(n - 1));
+        const char own = s.member->byte_order;
+        const char order = char(disp_src_u8(src, base + 1));
         const bool signed_ok = base != 0xFFFF && disp_src_holds(src, base, 8) &&
-                               disp_src_u8(src, base) == 'F' && disp_src_u8(src, base + 1) == 'H';
+                               disp_src_u8(src, base) == 'F' && (order == 'H' || order == own);
         const uint8_t w = disp_src_u8(src, base + 4), h = disp_src_u8(src, base + 5);
         const uint8_t bytes = disp_src_u8(src, base + 7);
         // A header without a usable cell leaves the slot as it was.
@@ -82,7 +82,8 @@ void lom436_font_select(SimModule& m, int n, int slot)
                            .width = w,
                            .height = h,
                            .bytes = bytes,
-                           .data = base + 8};
+                           .data = base + 8,
+                           .order = order};
         }
     }
     if (slot == LOM436_FONT_TERMINAL)

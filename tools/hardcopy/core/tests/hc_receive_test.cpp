@@ -1,8 +1,11 @@
 // The viewer's read-out against a module played on a pseudo-terminal: every row's reply
 // decodes to its golden picture (the viewer's own greys for the 4-bit rows), the rate is
-// raised and set back, and a module that falls silent leaves a blank picture and its rate.
+// raised and set back, a module that falls silent leaves a blank picture and its rate, and
+// stale or late bytes are never taken for the picture.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include "hc_replies.h"
 #include "hccore/hc_plan.h"
@@ -201,7 +204,8 @@ TEST(ViewerReadout, NoAnswerIdentifiesNothing)
                           ModuleScript()
                               .expect(ID_REQUEST_BYTES)
                               .expect(Bytes(std::begin(ID_SMALL_PROBE), std::end(ID_SMALL_PROBE))));
-        got = hc_receive(rig.link, {.baud = 115200});
+        // The answer to ESC '?' is awaited 0.5 s here (the silence time-out).
+        got = hc_receive(rig.link, {.baud = 115200, .silent_ticks = 25});
         EXPECT_THAT(module.finish(), IsEmpty());
     }
     EXPECT_EQ(got.outcome, HcOutcome::NO_MODULE);
@@ -254,6 +258,11 @@ TEST(ViewerReadout, NewestSeriesFoundOnTheSecondInterfaceQueryAndReadInRuns)
             s.ack();
             request('S');
             answer(SP_DC1, {0, 0, 0, 0, 4, 0, 2, 0, 16, 0, 4, 0, 2, 0});
+            auto drain = s.read_short();  // what waits before the request is dropped
+            if (!drain || drain->type != SP_DC4)
+                s.fail("expected a short 'S' before the request");
+            s.ack();
+            s.send_short(SP_DC3, {});
             auto hs = s.read_short();
             if (!hs || hs->type != SP_DC3 || hs->data != text_bytes("#XHS22\r\n"))
                 s.fail("expected #XHS22 in a short frame");
@@ -266,7 +275,7 @@ TEST(ViewerReadout, NewestSeriesFoundOnTheSecondInterfaceQueryAndReadInRuns)
             request('G');  // 'G' 0 at the end
             answer(SP_DC2, {0x00});
         });
-        got = hc_receive(rig.link, {.baud = 115200, .fast_receive = false});
+        got = hc_receive(rig.link, {.baud = 115200, .fast_receive = false, .silent_ticks = 25});
         EXPECT_THAT(module.finish(), IsEmpty());
     }
     ASSERT_EQ(got.outcome, HcOutcome::DONE);
@@ -279,6 +288,66 @@ TEST(ViewerReadout, NewestSeriesFoundOnTheSecondInterfaceQueryAndReadInRuns)
         EXPECT_EQ(dib_pixel(got.picture, x, y), red) << x << "," << y;
     EXPECT_EQ(dib_pixel(got.picture, 2, 0), rgb_colorref(0, 255, 0));
     EXPECT_EQ(dib_pixel(got.picture, 3, 0), rgb_colorref(0, 0, 255));
+}
+
+}  // namespace
+
+namespace {
+
+// Output the module sent before the read-out (a stale answer) is dropped before ESC '?';
+// bytes that come late, between the request and the reply, are dropped by the reply's head;
+// an identification that comes only after half a second is still awaited.
+TEST(ViewerReadout, StaleAndLateBytesAreNotTakenForThePicture)
+{
+    const int row = MODULE_LOM436_D;
+    const ModuleInfo& m = module_table_full()[row];
+    const HcPlan plan = plan_of(row);
+    const Bytes reply = hc_test_reply(plan.cfg, row, 0);
+    PortRig rig;
+    ASSERT_TRUE(com_open(rig.pc, 3, 115200));
+    // An earlier answer still waiting in the port.
+    const Bytes stale = hc_test_identification(module_table_full()[MODULE_LOM416_C], 0);
+    ASSERT_EQ(::write(rig.pty.master_fd(), stale.data(), stale.size()), ssize_t(stale.size()));
+    HcReceived got;
+    {
+        FakeModule module(rig.pty, [&](ModuleSide& s) {
+            s.expect(ID_REQUEST_BYTES);
+            s.sleep_ms(500);  // a slow module
+            s.write(hc_test_identification(m, row));
+            s.expect(plan.request);
+            s.write(stale);
+            s.write(reply);
+        });
+        got = hc_receive(rig.link, {.baud = 115200, .fast_receive = false});
+        EXPECT_THAT(module.finish(), IsEmpty());
+    }
+    ASSERT_EQ(got.outcome, HcOutcome::DONE);
+    EXPECT_EQ(got.row, row);
+    std::vector<uint8_t> bmp;
+    ASSERT_TRUE(bmp_encode(got.picture, bmp));
+    EXPECT_EQ(hc_test_golden(GOLDEN, "LOM436-D.bmp", bmp), "");
+}
+
+TEST(ViewerReadout, AnAnswerThatIsNoHardcopyLeavesABlankPicture)
+{
+    const int row = MODULE_LOM450_E;
+    const ModuleInfo& m = module_table_full()[row];
+    const HcPlan plan = plan_of(row);
+    PortRig rig;
+    ASSERT_TRUE(com_open(rig.pc, 3, 115200));
+    HcReceived got;
+    {
+        FakeModule module(rig.pty, ModuleScript()
+                                       .expect(ID_REQUEST_BYTES)
+                                       .reply(hc_test_identification(m, row))
+                                       .expect(plan.request)
+                                       .reply(Bytes(HC_HEAD_DROP_MAX + 100, 'x')));
+        got = hc_receive(rig.link, {.baud = 115200, .fast_receive = false});
+        EXPECT_THAT(module.finish(), IsEmpty());
+    }
+    EXPECT_EQ(got.outcome, HcOutcome::BAD_REPLY);
+    ASSERT_EQ(got.picture.width(), 320);
+    EXPECT_EQ(dib_get_index(got.picture, 0, 0), 0u);
 }
 
 }  // namespace

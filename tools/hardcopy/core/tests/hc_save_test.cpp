@@ -61,7 +61,30 @@ TEST(HcSave, EachFormatReadsBackAsThePicture)
         EXPECT_LE(worst(c.picture, back), r.tolerance) << r.name;
     }
     EXPECT_EQ(hc_save(c, std::nullopt, dir / "d.gif", 90), HcSaveResult::UNKNOWN_EXTENSION);
-    EXPECT_EQ(hc_save(c, std::nullopt, dir / "missing/e.bmp", 90), HcSaveResult::FAILED);
+    std::string why;
+    EXPECT_EQ(hc_save(c, std::nullopt, dir / "missing/e.bmp", 90, &why), HcSaveResult::FAILED);
+    EXPECT_FALSE(why.empty());
+}
+
+// The default settings (scheme "monochrome", no frame) compose the hardcopy itself: a 1-bit
+// picture, which every format takes.
+TEST(HcSave, AMonochromeHardcopySavesInEveryFormat)
+{
+    PtyTempDir dir;
+    Composed c;
+    ASSERT_TRUE(dib_alloc(c.picture, 16, 8, 1, 2));
+    dib_set_palette_entry(c.picture, 0, {255, 255, 255});
+    for (int x = 0; x < 16; x += 2)
+        dib_put_index(c.picture, x, 3, 1);  // entry 1: black
+    for (const char* name : {"m.bmp", "m.png", "m.jpg"}) {
+        std::string why;
+        ASSERT_EQ(hc_save(c, std::nullopt, dir / name, 90, &why), HcSaveResult::SAVED)
+            << name << ": " << why;
+    }
+    DibImage back;
+    ASSERT_TRUE(jpeg_load(back, dir / "m.jpg"));
+    EXPECT_LT(bgr_of(dib_pixel(back, 0, 3)).g, 64);   // a dot: dark
+    EXPECT_GT(bgr_of(dib_pixel(back, 1, 0)).g, 192);  // background: light
 }
 
 TEST(HcSave, KeyedFrameSavesAsTransparentOutside)

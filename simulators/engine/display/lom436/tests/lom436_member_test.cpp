@@ -12,12 +12,22 @@ struct MemberCase {
     SimModelId id;
     Bytes ident;
     int width, height;
+    Bytes hardcopy;  // of the test's window, in the member's byte order
 };
 
+// Rows of 8 dots from the left edge (bit 7 leftmost, or bit 0 on the LOM422-C), or one band
+// of the window's 4 rows: a byte a column, bit 0 on top.
+const Bytes ROWS = {9, 4, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0x80};
+const Bytes ROWS_LSB = {9, 4, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0x01};
+const Bytes BAND = {9, 4, 6, 6, 6, 6, 6, 6, 6, 6, 8};
+
 const MemberCase MEMBERS[] = {
-    {SIM_LOM436_D, {0xF0, 0x80, 'H'}, 240, 128}, {SIM_LOM436_C, {0xF0, 0x40, 'H'}, 240, 64},
-    {SIM_LOM422_C, {0xA0, 0x50, 'h'}, 160, 80},  {SIM_LOM422_D, {0xA0, 0x80, 'H'}, 160, 128},
-    {SIM_LOM416_C, {0x80, 0x40, 'V'}, 128, 64},  {SIM_LOM412_B, {0x78, 0x20, 'V'}, 120, 32},
+    {SIM_LOM436_D, {0xF0, 0x80, 'H'}, 240, 128, ROWS},
+    {SIM_LOM436_C, {0xF0, 0x40, 'H'}, 240, 64, ROWS},
+    {SIM_LOM422_C, {0xA0, 0x50, 'h'}, 160, 80, ROWS_LSB},
+    {SIM_LOM422_D, {0xA0, 0x80, 'H'}, 160, 128, ROWS},
+    {SIM_LOM416_C, {0x80, 0x40, 'V'}, 128, 64, BAND},
+    {SIM_LOM412_B, {0x78, 0x20, 'V'}, 120, 32, BAND},
 };
 
 class Lom436Member : public ::testing::TestWithParam<MemberCase> {};
@@ -43,8 +53,9 @@ TEST_P(Lom436Member, HardcopyOfADrawnAreaStartsAtItsLeftEdge)
     const MemberCase& c = GetParam();
     Lom436Harness h(c.id);
     h.run(cat({esc("RS", {3, 1, 10, 2}), esc("P", {11, 3}), esc("H", {3, 0, 11, 3})}));
-    // Width 9, height 4, two bytes a row: pixels 3..10 in the first byte, 11 in the second.
-    EXPECT_EQ(h.replies(), (Bytes{9, 4, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0x80}));
+    // Width 9, height 4; in rows two bytes a row (pixels 3..10 in the first byte, 11 in the
+    // second), in a band 9 columns.
+    EXPECT_EQ(h.replies(), c.hardcopy);
 }
 
 TEST_P(Lom436Member, APressedKeySendsItsCodeOnce)

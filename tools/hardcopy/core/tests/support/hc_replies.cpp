@@ -117,11 +117,22 @@ Bytes screen(const HcConfig& c, int row, char mark)
     return b;
 }
 
+// The header as the models send it: width and height (the LOM436 family), a bitmap file's
+// header (LOM450-E, LOM450K-E), a load-picture command with the plane mark (the Zolt rows);
+// the others' header bytes mean nothing but the ones read here.
 Bytes header(const HcConfig& c, char mark)
 {
     Bytes h(c.header_len, 0);
     if (h.size() > 2)
         h[2] = uint8_t(mark);
+    if (c.header_len == 2)
+        h = {uint8_t(c.width), uint8_t(c.height)};
+    if (c.header_len == 7)
+        h = {0x1B, 'U', uint8_t(mark ? mark : 'L'), 0, 0, uint8_t(c.width), uint8_t(c.height)};
+    if (c.palette_len) {
+        h[0] = 'B';
+        h[1] = 'M';
+    }
     if (c.palette_len == 8) {  // white, black
         h[54] = h[55] = h[56] = 255;
     } else if (c.palette_len == 1024) {  // grey ramp

@@ -1,0 +1,376 @@
+// The suite's programs together, for each of the nine simulators: a small source (text in a
+// font of the image, a built-in font where the family has one, a picture, a frame) compiled by
+// its compiler, handed to the simulator by its SIMULATOR line and, in a second run, programmed
+// into the simulator over a pair of pseudo-terminals joined by socat; the screen read back by
+// the hardcopy viewer's read-out and by Pixterm's, over the program link and over the COM
+// link, must be the golden screen each time.
+//
+// The cases the programs met only together ride along: a stale answer waiting in the
+// simulator's output before a read-out, and the late answers of a simulator whose COM port is
+// served from a 100 ms timer (every read-out over COM waits for them).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "applink/app_window.h"
+#include "applink/pipe_post.h"
+#include "applink/pipe_read.h"
+#include "dib_golden.h"
+#include "eventually.h"
+#include "hccore/hc_receive.h"
+#include "imaging/bmp.h"
+#include "imaging/png_read.h"
+#include "piped_run.h"
+#include "pixterm/term_hardcopy.h"
+#include "platform/file_io.h"
+#include "platform/process.h"
+#include "seriallink/com_link.h"
+#include "seriallink/identify.h"
+#include "applink/pipe_msg.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Family { LOM, LOM450, ZOLT };
+
+struct Model {
+    const char* name;
+    Family family;
+    int width, height;
+};
+
+void PrintTo(const Model& m, std::ostream* os)
+{
+    *os << m.name;
+}
+
+const char* compiler_of(Family f)
+{
+    return f == Family::LOM      ? "LOMcompiler"
+           : f == Family::LOM450 ? "LOM450compiler"
+                                 : "Zoltcompiler";
+}
+
+const char* upload_of(Family f)
+{
+    return f == Family::LOM450 ? "e2e.DF" : "e2e.EEP";
+}
+
+// The source: a frame round the display, "ABC" in the image's font at double size, the
+// model's name in a built-in font (the LOM compiler's, stored in the image; the simulator's
+// own on the others), the picture at the top right.
+std::string source_of(const Model& m)
+{
+    const int w = m.width, h = m.height;
+    std::ostringstream s;
+    s << (m.family == Family::ZOLT ? "ZOLT436-D" : m.name) << " <End to end>\r\n"
+      << "SIMULATOR <..\\bin\\" << m.name << ".EXE>\r\n";
+    switch (m.family) {
+    case Family::LOM:
+        s << "FONT 1 <e2e.fxt>\r\nFONT 2,32,127,INTERN6x8\r\nPICTURE 1 <e2e.bmp>\r\n"
+          << "MAKRO 0\r\n#DL\r\n#RR 0,0," << w - 1 << "," << h - 1 << "\r\n"
+          << "#F 1,2,2\r\n#ZL 3,2,'ABC'\r\n#F 2,1,1\r\n#ZL 3," << h - 10 << ",'" << m.name
+          << "'\r\n#UE " << w - 26 << ",2,1\r\n";
+        break;
+    case Family::LOM450:
+    case Family::ZOLT: {
+        const int builtin = m.family == Family::ZOLT ? 0 : 3;
+        const int font = m.family == Family::ZOLT ? 1 : 7;
+        s << "FONT " << font << " <e2e.fxt>\r\nPICTURE 1 <e2e.bmp>\r\nPOWERONMAKRO\r\n"
+          << (m.family == Family::LOM450 ? "#TA\r\n" : "")  // no blinking terminal cursor
+          << "#DL\r\n"
+          << "#GR 0,0," << w - 1 << "," << h - 1 << "\r\n#ZF " << font << "\r\n#ZZ 2,2\r\n"
+          << "#ZL 4,4,'ABC'\r\n#ZF " << builtin << "\r\n#ZZ 1,1\r\n#ZL 4," << h - 12 << ",'"
+          << m.name << "'\r\n#UI " << w - 28 << ",4,1\r\n";
+        break;
+    }
+    }
+    return s.str();
+}
+
+// A started program, ended at the end of the test when it still runs.
+struct Running {
+    pid_t pid = -1;
+    Running() = default;
+    explicit Running(pid_t p) : pid(p) {}
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    ~Running() { end(); }
+    void end()
+    {
+        if (pid > 0 && proc_wait(pid, 0) == PROC_STILL_RUNNING) {
+            ::kill(pid, SIGKILL);
+            proc_wait(pid, 10000);
+        }
+        pid = -1;
+    }
+};
+
+// The pictures of every read-out, compared with the model's golden screen.
+class Golden {
+public:
+    explicit Golden(const Model& m)
+        : path_(std::string(DMS_TEST_DATA_DIR) + "/golden/" + m.name + ".png")
+    {
+        std::vector<uint8_t> file;
+        int16_t transparent = 0;
+        BgrTriple key;
+        if (file_read_all(path_, file, 1 << 24))
+            (void)png_decode(file, want_, transparent, key);
+    }
+    // Equal colours at every dot (no side effects: used while waiting).
+    static bool same(const DibImage& a, const DibImage& b)
+    {
+        if (a.empty() || a.width() != b.width() || a.height() != b.height())
+            return false;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (dib_pixel(a, x, y) != dib_pixel(b, x, y))
+                    return false;
+        return true;
+    }
+    bool equals(const DibImage& got) const { return same(got, want_); }
+    // Reads the screen until it is the golden one, or (when the golden is being written
+    // anew) until two read-outs agree; the last picture read.
+    DibImage await(const std::function<DibImage()>& read) const
+    {
+        const char* update = std::getenv("DMS_UPDATE_GOLDEN");
+        const bool rewrite = update && *update == '1';
+        DibImage got, before;
+        eventually(
+            [&] {
+                got = read();
+                const bool settled = rewrite && !got.empty() && same(got, before);
+                before = got;
+                return settled || (!rewrite && equals(got));
+            },
+            std::chrono::seconds(60));
+        return got;
+    }
+    // The final comparison: keeps the picture beside the golden when they differ (or writes
+    // the golden with DMS_UPDATE_GOLDEN=1).
+    ::testing::AssertionResult check(const DibImage& got) const
+    {
+        return dib_matches_golden(got, path_);
+    }
+
+private:
+    std::string path_;
+    DibImage want_;
+};
+
+// One model's run: a program folder with the simulator (a link to the built one, else a
+// copy: the simulator keeps its image and settings beside itself) and a project folder.
+class ProgramsMeetSerial : public ::testing::TestWithParam<Model> {
+protected:
+    void SetUp() override
+    {
+        const Model& m = GetParam();
+        bin_ = std::string(DMS_BIN_DIR);
+        work_ = bin_ + "/../e2e-work/" + std::to_string(::getpid()) + "-" + m.name;
+        fs::remove_all(work_);
+        fs::create_directories(work_ + "/bin");
+        fs::create_directories(work_ + "/proj");
+        const std::string sim = work_ + "/bin/" + m.name;
+        std::error_code ec;
+        fs::create_hard_link(bin_ + "/" + m.name, sim, ec);
+        if (ec)
+            fs::copy_file(bin_ + "/" + m.name, sim);
+        for (const char* f : {"e2e.fxt", "e2e.bmp"})
+            fs::copy_file(std::string(DMS_TEST_DATA_DIR) + "/data/" + f, work_ + "/proj/" + f);
+        std::ofstream(work_ + "/proj/e2e.lmc", std::ios::binary) << source_of(m);
+        link_dir_ = work_ + "/link";
+        setenv("DMS_LINK_DIR", link_dir_.c_str(), 1);
+        link_ = link_open(link_dir_);
+        ASSERT_TRUE(link_);
+        self_ = link_create(*link_, "e2e", "End to end", [](const LinkMessage&) { return 0; });
+    }
+    void TearDown() override
+    {
+        unsetenv("DMS_LINK_DIR");
+        unsetenv("DMS_COM5");
+        unsetenv("DMS_COM6");
+        link_.reset();
+        fs::remove_all(work_);
+    }
+
+    void settings(const std::string& section_extra)
+    {
+        std::ofstream(work_ + "/bin/simulator.ini") << "[" << GetParam().name << "]\r\n"
+                                                    << section_extra;
+    }
+
+    uint32_t await_simulator()
+    {
+        uint32_t w = 0;
+        eventually([&] { return (w = app_find_class(*link_, GetParam().name)) != 0; },
+                   std::chrono::seconds(60));
+        return w;
+    }
+
+    // Closes the simulator (which writes its image) and waits for it to end.
+    void close_simulator(uint32_t window, Running* process)
+    {
+        ASSERT_TRUE(app_close_window(*link_, window));
+        if (process) {
+            EXPECT_EQ(proc_wait(process->pid, 30000), 0);
+            process->pid = -1;
+        } else {
+            EXPECT_TRUE(eventually([&] { return app_find_class(*link_, GetParam().name) == 0; },
+                                   std::chrono::seconds(30)));
+        }
+    }
+
+    // The viewer's read-out of the simulator over the program link.
+    DibImage viewer_on_link(uint32_t sim)
+    {
+        HcLink l{.link = link_.get(), .sim = sim, .asking = self_};
+        HcReceived r = hc_receive(l, HcReceiveOptions{});
+        return r.outcome == HcOutcome::DONE ? std::move(r.picture) : DibImage{};
+    }
+
+    // The viewer's read-out over COM6 (the simulator answers on COM5).
+    DibImage viewer_on_com(const std::string& device)
+    {
+        PortConfig pc = port_config_make(HC_PORT_SETUP);
+        pc.handshake = 0;
+        pc.ports.use_environment = false;
+        pc.ports.sys_root = work_ + "/no-system";
+        pc.ports.table_file = work_ + "/ports.ini";
+        pc.ports.overrides[6] = device;
+        DibImage picture;
+        if (com_open(pc, 6, 115200)) {
+            HcLink l{.pc = &pc};
+            HcReceived r = hc_receive(l, {.baud = 115200, .fast_receive = false});
+            if (r.outcome == HcOutcome::DONE)
+                picture = std::move(r.picture);
+        }
+        com_close(pc);
+        return picture;
+    }
+
+    // Pixterm's own read-out (CTRL+F1 without a viewer): the saved BMP file.
+    DibImage pixterm(const std::string& device)
+    {
+        Term t;
+        std::string out;
+        t.capture = &out;
+        t.hardcopy_window = work_ + "/no-window";
+        const std::string base = work_ + "/Hardcopy";
+        t.tl.hardcopy_base = base;
+        fs::remove(base + ".bmp");
+        if (device.empty()) {
+            t.link = link_.get();
+            t.self = self_;
+            t.tl.sims = {GetParam().name};
+            t.tl.sim_dest = 0;
+        } else {
+            t.pc.handshake = 0;
+            t.pc.ports.use_environment = false;
+            t.pc.ports.sys_root = work_ + "/no-system";
+            t.pc.ports.table_file = work_ + "/ports.ini";
+            t.pc.ports.overrides[6] = device;
+            t.tl.port = 6;
+            t.tl.baud = 115200;
+            if (!com_open(t.pc, 6, 115200))
+                return {};
+        }
+        EXPECT_EQ(term_hardcopy(t), 1) << out;
+        com_close(t.pc);
+        DibImage picture;
+        if (!bmp_read(picture, base + ".bmp"))
+            ADD_FAILURE() << "Pixterm saved no picture: " << out;
+        return picture;
+    }
+
+    std::string bin_, work_, link_dir_;
+    LinkPtr link_;
+    uint32_t self_ = 0;
+};
+
+TEST_P(ProgramsMeetSerial, TheCompiledScreenReadsBackAlikeOverTheLinkAndOverCom)
+{
+    const Model& m = GetParam();
+    const Golden golden(m);
+    const std::string proj = work_ + "/proj";
+
+    // The SIMULATOR line starts the simulator with the upload file, which programs it. The
+    // compiler's output goes through a pipe, which the simulator it started must not keep.
+    settings("");
+    const PipedRun compiled =
+        piped_run({bin_ + "/" + compiler_of(m.family), "e2e.lmc"}, proj, 120000);
+    EXPECT_TRUE(compiled.closed) << "the compiler's output pipe stayed open";
+    EXPECT_EQ(compiled.exit, 0) << compiled.output;
+    ASSERT_TRUE(fs::exists(proj + "/" + upload_of(m.family))) << compiled.output;
+    const uint32_t sim = await_simulator();
+    ASSERT_NE(sim, 0u) << "the compiler started no simulator";
+    EXPECT_TRUE(golden.check(golden.await([&] { return viewer_on_link(sim); })))
+        << "viewer, program link";
+    EXPECT_TRUE(golden.check(pixterm(""))) << "Pixterm, program link";
+
+    // A stale answer waiting in the simulator's output is not taken for the screen.
+    ASSERT_TRUE(pipe_post_bytes(*link_, sim, ID_REQUEST));
+    EXPECT_TRUE(eventually(
+        [&] { return pipe_poll_bytes(link_send(*link_, sim, PIPE_MSG_POLL, 0, self_)) > 0; }));
+    EXPECT_TRUE(golden.check(viewer_on_link(sim))) << "viewer after a stale answer";
+    ASSERT_TRUE(pipe_post_bytes(*link_, sim, ID_REQUEST));
+    EXPECT_TRUE(eventually(
+        [&] { return pipe_poll_bytes(link_send(*link_, sim, PIPE_MSG_POLL, 0, self_)) > 0; }));
+    EXPECT_TRUE(golden.check(pixterm(""))) << "Pixterm after a stale answer";
+    close_simulator(sim, nullptr);
+
+    // Again from an empty image, programmed over COM by the compiler from the upload file.
+    const std::string socat = proc_find_on_path("socat");
+    if (socat.empty())
+        GTEST_SKIP() << "socat is not installed (scripts/install-deps.sh installs it)";
+    fs::remove(work_ + "/bin/" + m.name + ".bin");
+    // Raw bytes on the Zolt436-D's port too (its small protocol is on by default).
+    settings("com=5\r\nbaud=115200\r\nprotocol=0\r\n");
+    const std::string a = work_ + "/pty-a", b = work_ + "/pty-b";
+    Running relay(proc_start({socat, "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b}, "",
+                             ProcMode::Waitable)
+                      .pid);
+    ASSERT_TRUE(eventually([&] { return fs::exists(a) && fs::exists(b); }));
+    setenv("DMS_COM5", a.c_str(), 1);
+    setenv("DMS_COM6", b.c_str(), 1);
+    Running simulator(
+        proc_start({work_ + "/bin/" + m.name}, work_ + "/bin", ProcMode::Waitable).pid);
+    const uint32_t window = await_simulator();
+    ASSERT_NE(window, 0u);
+    {
+        Running compiler(
+            proc_start({bin_ + "/" + compiler_of(m.family), "-c6", "-b115200", upload_of(m.family)},
+                       proj, ProcMode::Waitable)
+                .pid);
+        EXPECT_EQ(proc_wait(compiler.pid, 120000), 0);
+        compiler.pid = -1;
+    }
+    EXPECT_TRUE(golden.check(golden.await([&] { return viewer_on_com(b); }))) << "viewer, COM";
+    EXPECT_TRUE(golden.check(pixterm(b))) << "Pixterm, COM";
+    close_simulator(window, &simulator);
+}
+
+INSTANTIATE_TEST_SUITE_P(Simulators, ProgramsMeetSerial,
+                         ::testing::Values(Model{"Zolt436-D", Family::ZOLT, 240, 128},
+                                           Model{"LOM450-E", Family::LOM450, 320, 240},
+                                           Model{"LOM450K-E", Family::LOM450, 320, 240},
+                                           Model{"LOM436-D", Family::LOM, 240, 128},
+                                           Model{"LOM436-C", Family::LOM, 240, 64},
+                                           Model{"LOM422-C", Family::LOM, 160, 80},
+                                           Model{"LOM422-D", Family::LOM, 160, 128},
+                                           Model{"LOM416-C", Family::LOM, 128, 64},
+                                           Model{"LOM412-B", Family::LOM, 120, 32}),
+                         [](const ::testing::TestParamInfo<Model>& i) {
+                             std::string n = i.param.name;
+                             n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
+                             return n;
+                         });
+
+}  // namespace
