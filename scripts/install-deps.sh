@@ -10,7 +10,7 @@ PACKAGES=(
   zlib1g-dev libisal-dev libjpeg62-turbo-dev libpng-dev libspng-dev libgif-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
   qt6-base-dev libgl-dev
-  python3-fonttools xvfb xauth poppler-utils socat
+  python3-fonttools xvfb xauth poppler-utils socat openbox
 )
 
 missing=()
