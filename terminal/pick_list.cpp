@@ -5,8 +5,7 @@
 
 PickList::PickList(QWidget* parent) : QComboBox(parent)
 {
-    connect(this, &QComboBox::currentIndexChanged, this,
-            [this] { setShownText(currentText()); });
+    connect(this, &QComboBox::currentIndexChanged, this, [this] { setShownText(currentText()); });
 }
 
 void PickList::setShownText(const QString& text)

@@ -55,8 +55,7 @@ void font_import_accept(WinFontImport& import, bool unicode, const std::string& 
     font_ranges_merge(import);
 }
 
-void font_import_place(FontImportRect& dialog, FontImportRect& overview,
-                       const FontImportRect& area)
+void font_import_place(FontImportRect& dialog, FontImportRect& overview, const FontImportRect& area)
 {
     overview.x = dialog.x + dialog.w + 1;
     overview.y = dialog.y;

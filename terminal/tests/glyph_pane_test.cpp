@@ -108,7 +108,9 @@ TEST(GlyphPane, TransmitPaneTakesTypingAmongTheGlyphs)
     p.pane.selectAll();
     p.pane.copy();
     EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("01 ab\xC3\xA9!02 "));
-    EXPECT_EQ(clipboard_bytes(), QByteArray("\x01" "ab\xE9!\x02", 6));
+    EXPECT_EQ(clipboard_bytes(), QByteArray("\x01"
+                                            "ab\xE9!\x02",
+                                            6));
     // Cut and Delete remove the selection; a log append then lands at the end, as a pass of the
     // display thread does.
     p.pane.select(2, 6);

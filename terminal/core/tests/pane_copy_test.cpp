@@ -51,11 +51,13 @@ TEST(PaneCopy, PartsOfAPaneAndTypedText)
     text.insert(2, u"h\u00e9");
     kinds.insert(kinds.begin() + 2, 2, PaneChar::TYPED);
     PaneCopy copy = pane_copy(text, kinds, 0, text.size());
-    EXPECT_EQ(copy.text, "01 h\xC3\xA9" "02 ");
+    EXPECT_EQ(copy.text, "01 h\xC3\xA9"
+                         "02 ");
     EXPECT_EQ(copy.bytes, (std::vector<uint8_t>{0x01, 'h', 0xE9, 0x02}));
     // From the middle of the first blank to the second glyph: no byte of the first glyph.
     copy = pane_copy(text, kinds, 1, 5);
-    EXPECT_EQ(copy.text, " h\xC3\xA9" "02");
+    EXPECT_EQ(copy.text, " h\xC3\xA9"
+                         "02");
     EXPECT_EQ(copy.bytes, (std::vector<uint8_t>{'h', 0xE9, 0x02}));
     // Out of range or empty.
     EXPECT_TRUE(pane_copy(text, kinds, 4, 100).text == "02 ");
