@@ -14,32 +14,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-// What the screen shows inside a rectangle of global coordinates.
-QImage on_screen(const QRect& r)
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-// Whether the screen shows the picture at the rectangle or within slack pixels of it.
-bool shown_near(const QImage& picture, const QRect& r, int slack)
-{
-    const QImage want = picture.convertToFormat(QImage::Format_RGB32);
-    const QImage around = on_screen(r.adjusted(-slack, -slack, slack, slack));
-    for (int dy = 0; dy + want.height() <= around.height(); ++dy)
-        for (int dx = 0; dx + want.width() <= around.width(); ++dx)
-            if (around.pixel(dx + want.width() / 2, dy + want.height() / 2) ==
-                    want.pixel(want.width() / 2, want.height() / 2) &&
-                screen_difference(around.copy(dx, dy, want.width(), want.height()), want) < 0.01)
-                return true;
-    return false;
-}
-
-}  // namespace
-
 TEST(LomScreenshot, CharacterOverviewInFrontBesideTheDialog)
 {
     if (!std::filesystem::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
@@ -75,15 +49,14 @@ TEST(LomScreenshot, CharacterOverviewInFrontBesideTheDialog)
             const QRect inside(ov->mapToGlobal(QPoint(0, 0)), ov->size());
             const bool in_front = lom_pump_until([&] {
                 eventually_qt_settle();
-                return shown_near(ov->grab().toImage(), inside, 40);
+                return screen_shows_near(ov->grab().toImage(), inside, 40);
             });
             const QRect both = dialog.frameGeometry().united(ov->frameGeometry());
-            EXPECT_TRUE(screen_keep_and_compare(
-                on_screen(both), "lomeditor-font-overview-in-front",
-                QString(DMS_BIN_DIR) + "/../artefacts/screenshots",
-                QString(DMS_TEST_DATA_DIR) + "/tests/golden"));
+            EXPECT_TRUE(screen_keep_and_compare(screen_region(both),
+                                                "lomeditor-font-overview-in-front",
+                                                QString(DMS_BIN_DIR) + "/../artefacts/screenshots",
+                                                QString(DMS_TEST_DATA_DIR) + "/tests/golden"));
             EXPECT_TRUE(in_front);
-
         }
         checked = true;
     });
