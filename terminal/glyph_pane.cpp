@@ -156,8 +156,8 @@ void GlyphPane::insertTyped(const QString& text)
     for (QChar c : text)
         if (c.unicode() <= 0xFF && (c.unicode() >= 0x20 || c.unicode() == 0x09))
             typed.push_back(char16_t(c.unicode()));
-    if (typed.empty() && selectionStart() == selectionEnd())
-        return;
+    if (typed.empty())
+        return;  // nothing to put in: the selection stays
     replaceRange(selectionStart(), selectionEnd(), typed, typed_colour_);
 }
 
