@@ -30,7 +30,7 @@ TEST(GaugeScreenshot, PreviewWholeAndInFrontWhereTheScreenIsNarrow)
     EXPECT_TRUE(eventually_qt([&] { return area.contains(p->frameGeometry()); }));
     EXPECT_TRUE(eventually_qt([&] {
         eventually_qt_settle();
-        return screen_shows_near(p->grab().toImage(), QRect(p->mapToGlobal(QPoint(0, 0)), p->size()),
-                                 40);
+        return screen_shows_near(p->grab().toImage(),
+                                 QRect(p->mapToGlobal(QPoint(0, 0)), p->size()), 40);
     }));
 }
