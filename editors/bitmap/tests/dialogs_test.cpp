@@ -34,6 +34,7 @@ TEST(PfDialogs, ImportFontChoosesCharactersInTheSharedDialog)
         EXPECT_EQ(font.overview()->objectName(), "PixelForgeFontOverview");
         EXPECT_TRUE(font.overview()->isVisible());
         EXPECT_EQ(d.findChild<QLabel*>("6850")->text(), "32-127");
+        EXPECT_EQ(d.findChild<QComboBox*>("1140")->currentText(), "DEFAULT");
         EXPECT_EQ(d.findChild<QCheckBox*>("6870"), nullptr);  // the macro editor's own box
         d.findChild<QComboBox*>("1136")->setCurrentText("DejaVu Sans");
         d.findChild<QComboBox*>("1138")->setCurrentText("16");

@@ -327,6 +327,10 @@ FontImportDialog::FontImportDialog(QWidget* parent, const WinFontImport& start,
     script_->setObjectName("1140");
     for (int32_t c : FONT_IMPORT_SCRIPTS)
         script_->addItem(QString::fromStdString(charset_name(c)), c);
+    // A character set the list lacks (such as DEFAULT, PixelForge's first choice) is shown as
+    // it is, so that the box names the set the import uses.
+    if (import_.charset >= 0 && script_->findData(import_.charset) < 0)
+        script_->addItem(QString::fromStdString(charset_name(import_.charset)), import_.charset);
     if (int k = script_->findData(import_.charset); k >= 0)
         script_->setCurrentIndex(k);
     mode->addWidget(dest_label, 0, 1);
