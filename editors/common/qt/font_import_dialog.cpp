@@ -361,6 +361,17 @@ FontImportDialog::FontImportDialog(QWidget* parent, const WinFontImport& start,
     ascii_->setChecked(import_.charset >= 0);
     destination_->setText(QString::fromStdString(font_import_destination_text(import_)));
 
+    frame_timer_ = new QTimer(this);
+    frame_timer_->setInterval(100);
+    connect(frame_timer_, &QTimer::timeout, this, [this] {
+        const bool framed =
+            frameGeometry() != geometry() && overview_->frameGeometry() != overview_->geometry();
+        if (framed || --frame_waits_ <= 0) {
+            frame_timer_->stop();
+            place_overview();
+            overview_->raise();
+        }
+    });
     overview_ = new FontOverviewWindow(this, import_, overview_model_);
     overview_->setObjectName(options.overview_name);
     overview_->ranges_changed = [this] {
@@ -531,11 +542,14 @@ void FontImportDialog::showEvent(QShowEvent* event)
     place_overview();
     overview_->show();
     overview_->raise();
-    // Once the dialog is mapped and placed by the window manager: beside it again, in front.
+    // Once the dialog is mapped, and again once the window manager has framed both windows
+    // (looked for a few times): beside the dialog, frame to frame, and in front.
     QTimer::singleShot(0, this, [this] {
         place_overview();
         overview_->raise();
     });
+    frame_waits_ = 20;
+    frame_timer_->start();
 }
 
 void FontImportDialog::hideEvent(QHideEvent* event)

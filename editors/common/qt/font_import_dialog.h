@@ -24,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QScrollBar;
+class QTimer;
 
 // A 1-bit glyph as black ink on white.
 QImage font_glyph_image(const DibImage& glyph);
@@ -106,4 +107,6 @@ private:
     QImage sample_;
     int sample_height_ = 0;
     bool placing_ = false;
+    QTimer* frame_timer_;  // after showing: waits for the window manager's frames
+    int frame_waits_ = 0;
 };
