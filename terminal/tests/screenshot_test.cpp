@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QRadioButton>
 #include <QComboBox>
+#include <QTabWidget>
 
 #include <chrono>
 #include <cstdlib>
@@ -108,6 +109,18 @@ TEST(Screenshot, AsciiAndHexWithTrafficInAllPanes)
     w.paneRx()->setFocus();
     eventually_qt_settle();
     keep_and_compare(w, "zoltterminal-selection");
+
+    // The Zolt page after picks: each list shows the picked command only.
+    auto* pager = w.findChild<QTabWidget*>("Pager");
+    ASSERT_NE(pager, nullptr);
+    pager->setCurrentWidget(w.findChild<QWidget*>("p_Zolt"));
+    w.findChild<QComboBox*>("cb_Zoltterm")->setCurrentIndex(1);
+    w.cb_ZolttermSelect();
+    w.findChild<QComboBox*>("cb_Zoltgen")->setCurrentIndex(1);
+    w.cb_ZoltgenSelect();
+    ASSERT_TRUE(module.wait_until([&] { return module.data().size() == 9 + 3 + 7; }));
+    eventually_qt_settle();
+    keep_and_compare(*pager, "zoltterminal-picked");
     w.btn_connectClick_close();
 }
 
