@@ -33,6 +33,7 @@
 #include "applink/app_launch.h"
 #include "applink/pipe_msg.h"
 #include "glyph_pane.h"
+#include "pick_list.h"
 #include "progress_dialog.h"
 #include "selfont_dialog.h"
 #include "platform/link_core.h"
@@ -394,7 +395,7 @@ void Tf_main::buildForm()
     gb_Zoltterm->setObjectName("gb_Zoltterm");
     auto* gt = new QVBoxLayout(gb_Zoltterm);
     gt->addWidget(new QLabel("Terminal:"));
-    cb_Zoltterm = new QComboBox;
+    cb_Zoltterm = new PickList;
     cb_Zoltterm->setObjectName("cb_Zoltterm");
     cb_Zoltterm->setMaxVisibleItems(10);
     for (const char* item : PICK_TERMINAL_ITEMS)
@@ -405,7 +406,7 @@ void Tf_main::buildForm()
     gb_Zoltgen->setObjectName("gb_Zoltgen");
     auto* gg = new QGridLayout(gb_Zoltgen);
     gg->addWidget(new QLabel("General:"), 0, 0, 1, 2);
-    cb_Zoltgen = new QComboBox;
+    cb_Zoltgen = new PickList;
     cb_Zoltgen->setObjectName("cb_Zoltgen");
     cb_Zoltgen->setMaxVisibleItems(10);
     for (const char* item : PICK_GENERAL_ITEMS)
@@ -448,6 +449,7 @@ void Tf_main::buildForm()
     mem_both_->setObjectName("mem_both");
     for (GlyphPane* p : {mem_trans_, mem_rec_, mem_both_})
         p->setPaneFont(pane_font);
+    mem_trans_->setEditable(true, COLOR_TX);  // the transmit pane is not read-only
 
     auto* pnl_trans2 = new QWidget;
     pnl_trans2->setObjectName("pnl_trans2");
@@ -1079,14 +1081,17 @@ void Tf_main::btn_saveClick()
 
 void Tf_main::cb_ZolttermSelect()
 {
-    cb_send->setEditText(
-        QString::fromStdString(pick_command_part(cb_Zoltterm->currentText().toStdString())));
+    const QString command =
+        QString::fromStdString(pick_command_part(cb_Zoltterm->shownText().toStdString()));
+    cb_Zoltterm->setShownText(command);
+    cb_send->setEditText(command);
     btn_sendClick();
 }
 
 void Tf_main::cb_ZoltgenSelect()
 {
-    std::string command = pick_command_part(cb_Zoltgen->currentText().toStdString());
+    std::string command = pick_command_part(cb_Zoltgen->shownText().toStdString());
+    cb_Zoltgen->setShownText(QString::fromStdString(command));
     if (command.find('x') != std::string::npos) {
         edt_paraEnter();
         return;
@@ -1097,8 +1102,9 @@ void Tf_main::cb_ZoltgenSelect()
 
 void Tf_main::edt_paraEnter()
 {
-    std::string line = pick_with_parameter(
-        pick_command_part(cb_Zoltgen->currentText().toStdString()), edt_para->text().toStdString());
+    const std::string command = pick_command_part(cb_Zoltgen->shownText().toStdString());
+    cb_Zoltgen->setShownText(QString::fromStdString(command));
+    std::string line = pick_with_parameter(command, edt_para->text().toStdString());
     if (line.empty())
         return;  // a command without a parameter is not sent from here
     cb_send->setEditText(QString::fromStdString(line));

@@ -28,6 +28,7 @@ class QSplitter;
 class QTabWidget;
 class QWidget;
 class GlyphPane;
+class PickList;
 class QTimer;
 class LinkQtWindow;
 class Tf_progress;
@@ -171,8 +172,8 @@ private:
     QPushButton* btn_filesend = nullptr;
     QLabel* lb_fileout = nullptr;
     QLabel* lb_filein = nullptr;
-    QComboBox* cb_Zoltterm = nullptr;
-    QComboBox* cb_Zoltgen = nullptr;
+    PickList* cb_Zoltterm = nullptr;
+    PickList* cb_Zoltgen = nullptr;
     QLineEdit* edt_para = nullptr;
     QComboBox* cb_send = nullptr;
     QPushButton* btn_send = nullptr;

@@ -32,7 +32,7 @@ void PfMainWindow::command(int id)
     case 220: copy_picture(); break;
     case 230: paste_picture(); break;
     case 235:
-        if (dialogs_->resize_bitmap(this, sh_.settings, resize_))
+        if (dialogs_->resize_bitmap(this, sh_.settings, resize_, st_.width, st_.height))
             bme_resize(st_, resize_.width, resize_.height, resize_.proportional);
         break;
     case 236: bme_remove_border(st_); break;

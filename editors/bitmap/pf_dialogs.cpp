@@ -3,7 +3,9 @@
 
 #include "pf_icons.h"
 
+#include "bmecore/bme_files.h"
 #include "bmecore/bme_settings.h"
+#include "common/font_import_dialog.h"
 #include "imaging/winfont.h"
 
 #include <QButtonGroup>
@@ -115,10 +117,7 @@ public:
         if (d.exec() != QDialog::Accepted)
             return {};
         entry = int(list.indexOf(d.selectedNameFilter())) + 1;
-        std::vector<std::string> out;
-        for (const QString& f : d.selectedFiles())
-            out.push_back(f.toStdString());
-        return out;
+        return pf_dialog_files(d);
     }
     std::string save_file(QWidget* owner, const std::string& title,
                           const std::vector<FileFilter>& filters, int& entry,
@@ -152,9 +151,10 @@ public:
             bpp = d.chosen_bpp();
         return true;
     }
-    bool resize_bitmap(QWidget* owner, const PixelForgeSettings& s, ResizeValues& v) override
+    bool resize_bitmap(QWidget* owner, const PixelForgeSettings& s, ResizeValues& v,
+                       int32_t picture_w, int32_t picture_h) override
     {
-        PfResizeDialog d(owner, s, v.proportional);
+        PfResizeDialog d(owner, s, v.proportional, picture_w, picture_h);
         if (d.exec() != QDialog::Accepted)
             return false;
         v.width = number(d.width_edit());
@@ -172,25 +172,35 @@ public:
     }
     bool import_font(QWidget* owner, WinFontImport& import) override
     {
-        PlaceTextFont f;
-        f.face = import.face;
-        f.bold = import.bold;
-        f.size = import.size;
-        PfPlaceTextDialog d(owner, f);
-        d.setWindowTitle("Import Font");
-        d.text_edit()->parentWidget()->setVisible(false);
+        FontImportDialog d(owner, import, {.overview_name = "PixelForgeFontOverview"});
         if (d.exec() != QDialog::Accepted)
             return false;
-        d.take(f);
-        import.face = f.face;
-        import.bold = f.bold;
-        import.size = f.size;
+        import = d.choice();
         return true;
     }
     void about(QWidget* owner) override { pf_about_dialog(owner); }
 };
 
 }  // namespace
+
+std::vector<std::string> pf_dialog_files(const QFileDialog& d)
+{
+    // The dialog hands back only the typed names its filter shows; every typed name counts.
+    if (const auto* edit = d.findChild<QLineEdit*>("fileNameEdit")) {
+        const std::vector<std::string> typed = bme_typed_names(edit->text().toStdString());
+        if (typed.size() > 1) {
+            std::vector<std::string> out;
+            for (const std::string& name : typed)
+                out.push_back(
+                    d.directory().absoluteFilePath(QString::fromStdString(name)).toStdString());
+            return out;
+        }
+    }
+    std::vector<std::string> out;
+    for (const QString& f : d.selectedFiles())
+        out.push_back(f.toStdString());
+    return out;
+}
 
 QString pf_filter_text(const FileFilter& f)
 {
@@ -253,8 +263,9 @@ void PfNewDialog::update_ok()
     ok_->setEnabled(bme_new_size_ok(settings_, number(width_), number(height_)));
 }
 
-PfResizeDialog::PfResizeDialog(QWidget* owner, const PixelForgeSettings& s, bool proportional)
-    : QDialog(owner), settings_(s)
+PfResizeDialog::PfResizeDialog(QWidget* owner, const PixelForgeSettings& s, bool proportional,
+                               int32_t picture_w, int32_t picture_h)
+    : QDialog(owner), settings_(s), picture_w_(picture_w), picture_h_(picture_h)
 {
     setWindowTitle("Resize Bitmap");
     setObjectName("dialog2500");
@@ -265,8 +276,29 @@ PfResizeDialog::PfResizeDialog(QWidget* owner, const PixelForgeSettings& s, bool
     proportional_->setChecked(proportional);
     top->addWidget(proportional_);
     ok_ = ok_cancel(this, top, "&Ok", "&Cancel");
-    connect(proportional_, &QCheckBox::toggled, this, [this] { update_ok(); });
+    if (picture_w > 0 && picture_h > 0) {
+        width_->setText(QString::number(picture_w));
+        height_->setText(QString::number(picture_h));
+        width_->selectAll();
+    }
+    // Only what the user types leads: the side filled in here does not answer back.
+    connect(width_, &QLineEdit::textEdited, this, [this] { follow(true); });
+    connect(height_, &QLineEdit::textEdited, this, [this] { follow(false); });
+    connect(proportional_, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            follow(true);
+        update_ok();
+    });
     update_ok();
+}
+
+void PfResizeDialog::follow(bool typed_width)
+{
+    if (!proportional_->isChecked())
+        return;
+    const int32_t other = bme_resize_follow(number(typed_width ? width_ : height_), typed_width,
+                                            picture_w_, picture_h_);
+    (typed_width ? height_ : width_)->setText(other > 0 ? QString::number(other) : QString());
 }
 
 void PfResizeDialog::update_ok()

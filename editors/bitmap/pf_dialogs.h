@@ -16,6 +16,7 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QFileDialog;
 class QFontComboBox;
 struct WinFontImport;
 struct PixelForgeSettings;
@@ -36,7 +37,9 @@ public:
     // New Bitmap: width, height and depth in and out; false when cancelled.
     virtual bool new_bitmap(QWidget* owner, const PixelForgeSettings& s, int32_t& width,
                             int32_t& height, int32_t& bpp) = 0;
-    virtual bool resize_bitmap(QWidget* owner, const PixelForgeSettings& s, ResizeValues& v) = 0;
+    // Resize of a picture of picture_w x picture_h: the new size and the proportional flag.
+    virtual bool resize_bitmap(QWidget* owner, const PixelForgeSettings& s, ResizeValues& v,
+                               int32_t picture_w, int32_t picture_h) = 0;
     virtual bool place_text(QWidget* owner, PlaceTextFont& font) = 0;
     virtual bool import_font(QWidget* owner, WinFontImport& import) = 0;
     virtual void about(QWidget* owner) = 0;
@@ -44,6 +47,10 @@ public:
 
 // The real dialogs.
 PfDialogs& pf_real_dialogs();
+
+// The files an accepted Open dialog names: every name typed into its name box (also those its
+// filter hides), else its selection.
+std::vector<std::string> pf_dialog_files(const QFileDialog& dialog);
 
 // A Qt file-dialog filter: "text (patterns)".
 QString pf_filter_text(const FileFilter& f);
@@ -69,10 +76,12 @@ private:
     QPushButton* ok_;
 };
 
-// Dialog 2500 "Resize Bitmap".
+// Dialog 2500 "Resize Bitmap": the fields start with the picture's size; with "&proportional"
+// ticked, typing one side fills in the other.
 class PfResizeDialog : public QDialog {
 public:
-    PfResizeDialog(QWidget* owner, const PixelForgeSettings& s, bool proportional);
+    PfResizeDialog(QWidget* owner, const PixelForgeSettings& s, bool proportional,
+                   int32_t picture_w, int32_t picture_h);
     QLineEdit* width_edit() const { return width_; }
     QLineEdit* height_edit() const { return height_; }
     QCheckBox* proportional() const { return proportional_; }
@@ -80,7 +89,9 @@ public:
 
 private:
     void update_ok();
+    void follow(bool typed_width);
     const PixelForgeSettings& settings_;
+    int32_t picture_w_, picture_h_;
     QLineEdit* width_;
     QLineEdit* height_;
     QCheckBox* proportional_;

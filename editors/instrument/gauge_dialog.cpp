@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -458,14 +459,22 @@ void GaugeDialog::open_preview()
         activateWindow();
     };
     if (!preview_placed_) {
-        preview_pos_ = QPoint(x() + frameGeometry().width() + 1, y());
+        // Beside the dialog where the screen has room, so the whole picture shows; its frame
+        // is taken to be as thick as the dialog's.
+        const QSize margins = frameGeometry().size() - size();
+        const QImage picture = gauge_image(d_->preview_picture);
+        const QSize client = picture.isNull() ? QSize(320, 240) : picture.size();
+        preview_pos_ =
+            gauge_preview_place(frameGeometry(), client + margins, screen()->availableGeometry());
         preview_placed_ = true;
     }
     preview_->move(preview_pos_);
     preview_->show();
     preview_->picture_changed();
+    preview_->keep_on_screen();
     raise();
     activateWindow();
+    preview_->raise();
 }
 
 void GaugeDialog::close_preview()
@@ -747,6 +756,11 @@ void GaugeDialog::changeEvent(QEvent* event)
         preview_->stop_animation();
         update_title();
     }
+    // The preview belongs to the dialog: in front of it whenever the dialog comes forward, so
+    // a preview that the screen lets stand only over the dialog is still seen whole.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && preview_ &&
+        preview_->isVisible())
+        preview_->raise();
     if (event->type() == QEvent::WindowTitleChange && link_ && endpoint_)
         link_set_title(*link_, endpoint_, windowTitle().toStdString());
 }

@@ -2,6 +2,8 @@
 
 #include "lom_prompts.h"
 
+#include "common/font_import_dialog.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -16,19 +18,6 @@ constexpr int MARGIN = 10;  // the table's and the line's distance from the dial
 
 }  // namespace
 
-QImage lom_glyph_image(const DibImage& d)
-{
-    QImage img(d.width(), d.height(), QImage::Format_RGB32);
-    img.fill(Qt::white);
-    for (int y = 0; y < d.height(); ++y) {
-        const uint8_t* row = d.row(y);
-        for (int x = 0; x < d.width(); ++x)
-            if (row[x / 8] & (0x80 >> (x % 8)))
-                img.setPixel(x, y, qRgb(0, 0, 0));
-    }
-    return img;
-}
-
 EditboxDialog::EditboxDialog(QWidget* parent, EditorPrompts& prompts, const ImageList& list,
                              const EditboxFont& font, const QString& title,
                              std::vector<uint8_t> codes, int& mirror, const QPoint& click)
@@ -39,7 +28,7 @@ EditboxDialog::EditboxDialog(QWidget* parent, EditorPrompts& prompts, const Imag
     setMouseTracking(true);
     for (int i = 0; i < font_.count; ++i) {
         const DibImage& d = list.images[size_t(font_.first + i)];
-        QImage img = d.empty() ? QImage() : lom_glyph_image(d);
+        QImage img = d.empty() ? QImage() : font_glyph_image(d);
         if (!img.isNull() && font_.tallest > EDITBOX_DISPLAY_HEIGHT)
             img = img.scaled(editbox_shown_width(font_, img.width()),
                              img.height() * EDITBOX_DISPLAY_HEIGHT / font_.tallest);

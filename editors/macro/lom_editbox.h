@@ -13,9 +13,6 @@ class EditorPrompts;
 class QCheckBox;
 class QPushButton;
 
-// A 1-bit glyph as a picture: ink black on white.
-QImage lom_glyph_image(const DibImage& glyph);
-
 class EditboxDialog : public QDialog {
 public:
     // title: the font line that loaded the font; click: where the double click was (the dialog

@@ -6,7 +6,11 @@
 #include "platform/file_io.h"
 #include "platform/path.h"
 
+#include <QMdiArea>
+#include <QPointer>
+#include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -38,6 +42,51 @@ QString q(const std::string& s)
 {
     return QString::fromStdString(s);
 }
+
+// A document window opened without a rectangle: three quarters of the area each way, the
+// n-th one a caption height lower and to the right of the one before, starting again at the
+// corner where it would leave the area.
+QRect default_child_rect(const QSize& area, int n, int step)
+{
+    const QSize size(std::max(area.width() * 3 / 4, 400), std::max(area.height() * 3 / 4, 250));
+    const int room = std::min(area.width() - size.width(), area.height() - size.height());
+    const int steps = std::max(1, room / std::max(1, step) + 1);
+    const int offset = n % steps * step;
+    return QRect(QPoint(offset, offset), size);
+}
+
+// Places a document window once its area has the size it is shown with (documents named on
+// the command line are opened before the frame is shown and laid out).
+class PlaceOnResize : public QObject {
+public:
+    PlaceOnResize(QMdiArea* area, QMdiSubWindow* doc, int n) : QObject(area), doc_(doc), n_(n)
+    {
+        area->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Resize)
+            return false;
+        // Seen before the area lays out its viewport: the new size less the area's frame.
+        auto* area = static_cast<QMdiArea*>(watched);
+        const int frame = 2 * area->frameWidth();
+        const QSize inside = static_cast<QResizeEvent*>(event)->size() - QSize(frame, frame);
+        if (doc_ && !doc_->isMaximized() && !doc_->isMinimized())
+            doc_->setGeometry(default_child_rect(inside, n_, step(doc_)));
+        // The sizes the area passes through while the frame is laid out for its showing
+        // count too; the first one of the shown frame is the last.
+        if (!doc_ || area->window()->isVisible()) {
+            area->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+    static int step(QWidget* w) { return w->style()->pixelMetric(QStyle::PM_TitleBarHeight); }
+
+private:
+    QPointer<QMdiSubWindow> doc_;
+    int n_;
+};
 }  // namespace
 
 LomDocument* LomFrame::new_child(const QString& title, const IdeRect* rect, int show)
@@ -68,8 +117,14 @@ LomDocument* LomFrame::new_child(const QString& title, const IdeRect* rect, int 
     mdi_->addSubWindow(doc);
     if (rect && rect->right > rect->left && rect->bottom > rect->top)
         doc->setGeometry(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
-    else
-        doc->resize(std::max(mdi_->width() * 2 / 3, 400), std::max(mdi_->height() * 2 / 3, 250));
+    else {
+        const int n = int(documents().size()) - 1;
+        if (mdi_->isVisible())
+            doc->setGeometry(
+                default_child_rect(mdi_->viewport()->size(), n, PlaceOnResize::step(doc)));
+        else
+            new PlaceOnResize(mdi_, doc, n);
+    }
     if (show == 3)
         doc->showMaximized();
     else if (show == 2)

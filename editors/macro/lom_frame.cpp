@@ -297,6 +297,7 @@ void LomFrame::ide_update_ui()
     } else if (!target && shown_help_ != 0) {
         status_->app_status_text(0, QString());
         shown_help_ = 0;
+        shown_help_text_.clear();
     }
     for (auto& [id, a] : actions_)
         a->setEnabled(ide_command_enabled(id, st) &&

@@ -227,7 +227,8 @@ protected:
     // Colouring and command help.
     CommandHelp help_;
     LomSyntax syntax_;
-    int shown_help_ = 0;  // the help index part 0 of the status bar shows
+    int shown_help_ = 0;       // the help index part 0 of the status bar shows
+    QString shown_help_text_;  // and its text (a new table or command can change it)
     std::string help_keyword_;
     bool overwrite_ = false;  // the editor's one insert/overwrite mode
 

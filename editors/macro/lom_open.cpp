@@ -3,7 +3,7 @@
 #include "imaging/font_text.h"
 #include "imaging/g16_block.h"
 #include "lom_editbox.h"
-#include "lom_font_dialog.h"
+#include "common/font_import_dialog.h"
 #include "lom_frame.h"
 #include "lomcore/caret_target.h"
 #include "lomcore/winfont_params.h"
@@ -109,7 +109,8 @@ void LomFrame::ide_winfont_edit(LomDocument* doc, const std::string& line, size_
         prompts().message(this, "Import WinFont", QString::fromStdString(message),
                           IdeIcon::WARNING);
     start.face = w.face;
-    WinfontDialog dialog(this, start);
+    FontImportDialog dialog(this, start,
+                            {.overview_name = "LomEditorFontOverview", .editbox_box = true});
     if (prompts().run_dialog(dialog) != QDialog::Accepted)
         return;
     // One undoable step; the line's bytes stay bytes (a face name in UTF-8 included).

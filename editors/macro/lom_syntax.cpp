@@ -34,10 +34,14 @@ void LomFrame::ide_show_command_help(LomDocument* doc)
         return;
     HelpLookup h = ide_command_help(help_, caret_line(doc));
     help_keyword_ = h.keyword;
-    if (h.index == shown_help_)
+    // Shown again when the text differs too: a table loaded since, or another unknown
+    // command, gives the same index another text.
+    const QString text = QString::fromLatin1(h.text.data(), qsizetype(h.text.size()));
+    if (h.index == shown_help_ && text == shown_help_text_)
         return;
     shown_help_ = h.index;
-    status_->app_status_text(0, QString::fromLatin1(h.text.data(), qsizetype(h.text.size())));
+    shown_help_text_ = text;
+    status_->app_status_text(0, text);
 }
 
 // One mode for the whole editor: every document follows it.

@@ -174,8 +174,10 @@ bool LomFrame::eventFilter(QObject* watched, QEvent* event)
 bool LomFrame::event(QEvent* event)
 {
     if (event->type() == QEvent::StatusTip) {
-        status_->app_status_text(0, static_cast<QStatusTipEvent*>(event)->tip());
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        status_->app_status_text(0, tip);
         shown_help_ = 0;  // the next caret move shows the command help again
+        shown_help_text_ = tip;
         return true;
     }
     return QMainWindow::event(event);

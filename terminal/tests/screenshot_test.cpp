@@ -1,4 +1,5 @@
-// What a person sees: the window with traffic in all three panes, in ASCII and in HEX.
+// What a person sees: the window with traffic in all three panes, in ASCII and in HEX, and
+// with a selection and typed text.
 // The pictures are kept as artefacts (build/artefacts/screenshots). Under a real X server
 // (the xvfb-run test "termwin_screenshots_xvfb") they are also compared with the goldens in
 // tests/golden; offscreen they are only checked for content.
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QRadioButton>
 #include <QComboBox>
+#include <QTabWidget>
 
 #include <chrono>
 #include <cstdlib>
@@ -98,6 +100,27 @@ TEST(Screenshot, AsciiAndHexWithTrafficInAllPanes)
         [&] { return w.paneRx()->text()[0] == 0xE05A && w.paneBoth()->text().size() == 48; }));
     eventually_qt_settle();
     keep_and_compare(w, "zoltterminal-hex");
+
+    // A selection in the receive pane (shown without the focus) and a note typed into the
+    // transmit pane behind the sent bytes.
+    w.paneRx()->select(4, 12);
+    w.paneTx()->setFocus();
+    w.paneTx()->insertTyped("note");
+    w.paneRx()->setFocus();
+    eventually_qt_settle();
+    keep_and_compare(w, "zoltterminal-selection");
+
+    // The Zolt page after picks: each list shows the picked command only.
+    auto* pager = w.findChild<QTabWidget*>("Pager");
+    ASSERT_NE(pager, nullptr);
+    pager->setCurrentWidget(w.findChild<QWidget*>("p_Zolt"));
+    w.findChild<QComboBox*>("cb_Zoltterm")->setCurrentIndex(1);
+    w.cb_ZolttermSelect();
+    w.findChild<QComboBox*>("cb_Zoltgen")->setCurrentIndex(1);
+    w.cb_ZoltgenSelect();
+    ASSERT_TRUE(module.wait_until([&] { return module.data().size() == 9 + 3 + 7; }));
+    eventually_qt_settle();
+    keep_and_compare(*pager, "zoltterminal-picked");
     w.btn_connectClick_close();
 }
 

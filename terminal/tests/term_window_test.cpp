@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "glyph_pane.h"
+#include "pick_list.h"
 #include "platform/link_core.h"
 #include "support/pty_small_module.h"
 #include "support/qt_app.h"
@@ -201,19 +202,29 @@ TEST_F(TermWindow, PickListsSendTheirCommands)
     auto* term = child<QComboBox>(w, "cb_Zoltterm");
     auto* gen = child<QComboBox>(w, "cb_Zoltgen");
     auto* para = child<QLineEdit>(w, "edt_para");
+    auto* term_list = dynamic_cast<PickList*>(term);
+    auto* gen_list = dynamic_cast<PickList*>(gen);
+    ASSERT_TRUE(term_list && gen_list);
+    EXPECT_EQ(term_list->shownText(), "#TE (on)");
     term->setCurrentIndex(1);
     w.cb_ZolttermSelect();
     ASSERT_TRUE(module.wait_until([&] { return module.data() == hex("23 54 41"); }));
     EXPECT_EQ(w.history().lines.front(), "#TA");
+    // After a pick the closed list shows the command part only; the list keeps the items.
+    EXPECT_EQ(term_list->shownText(), "#TA");
+    EXPECT_EQ(term->itemText(1), "#TA (off)");
     term->setCurrentIndex(3);
     w.cb_ZolttermSelect();
     ASSERT_TRUE(module.wait_until([&] { return module.data() == hex("23 54 41 0A 0D"); }));
+    EXPECT_EQ(term_list->shownText(), "\\x0A\\x0D");
     gen->setCurrentIndex(1);
     w.cb_ZoltgenSelect();  // "#MN000,"
+    EXPECT_EQ(gen_list->shownText(), "#MN x");
     para->setText("5");
     w.edt_paraEnter();  // "#MN5," without picking anew
     gen->setCurrentIndex(0);
     w.edt_paraEnter();  // "#DL" has no parameter: nothing
+    EXPECT_EQ(gen_list->shownText(), "#DL");
     gen->setCurrentIndex(1);
     w.edt_paraEnter();  // "#MN5," again: whatever "#DL" sent would have gone before it
     Bytes want = hex("23 54 41 0A 0D");

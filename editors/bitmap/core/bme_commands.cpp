@@ -8,6 +8,9 @@
 #include "imaging/imglist_ops.h"
 #include "imaging/resize.h"
 
+#include <algorithm>
+#include <cstdint>
+
 ToolChoice bme_choose_tool(PixelForgeState& st, int id)
 {
     if (id >= 351 && id <= 357)
@@ -144,6 +147,16 @@ bool bme_remove_border(PixelForgeState& st)
 bool bme_new_size_ok(const PixelForgeSettings& s, int32_t width, int32_t height)
 {
     return width >= 1 && width <= s.max_size[0] && height >= 1 && height <= s.max_size[1];
+}
+
+int32_t bme_resize_follow(int32_t typed, bool typed_width, int32_t width, int32_t height)
+{
+    if (typed <= 0 || width <= 0 || height <= 0)
+        return 0;
+    // The scaler's rule for one given side: the other by the ratio, rounded down, at least 1.
+    const int64_t other =
+        typed_width ? int64_t(typed) * height / width : int64_t(typed) * width / height;
+    return int32_t(std::clamp<int64_t>(other, 1, INT32_MAX));
 }
 
 bool bme_resize_ok(const PixelForgeSettings& s, int32_t width, int32_t height, bool proportional)

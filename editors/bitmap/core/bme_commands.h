@@ -40,3 +40,6 @@ struct ResizeValues {
 // needs one of them.
 bool bme_new_size_ok(const PixelForgeSettings& s, int32_t width, int32_t height);
 bool bme_resize_ok(const PixelForgeSettings& s, int32_t width, int32_t height, bool proportional);
+// The other side of a proportional resize of a width x height picture when one side is typed
+// (typed_width: the width was typed), as the scaler derives it; 0 when nothing is typed.
+int32_t bme_resize_follow(int32_t typed, bool typed_width, int32_t width, int32_t height);

@@ -221,6 +221,29 @@ std::string bme_export_name(const std::string& path)
     return out;
 }
 
+std::vector<std::string> bme_typed_names(const std::string& text)
+{
+    std::vector<std::string> names;
+    if (text.find('"') == std::string::npos) {
+        if (!text.empty())
+            names.push_back(text);
+        return names;
+    }
+    // Every second piece between quotes is a name; the pieces around them are separators.
+    size_t at = 0;
+    for (bool inside = false;; inside = !inside) {
+        const size_t quote = text.find('"', at);
+        const std::string piece =
+            text.substr(at, quote == std::string::npos ? std::string::npos : quote - at);
+        if (inside && !piece.empty())
+            names.push_back(piece);
+        if (quote == std::string::npos)
+            break;
+        at = quote + 1;
+    }
+    return names;
+}
+
 std::string bme_import_name(const WinFontImport& import, int first, int last)
 {
     char tail[64];
@@ -285,6 +308,8 @@ bool bme_open_file(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui, const st
     sh.current_path = path;
     imglist_free(st.pictures);
     std::swap(st.pictures, list);
+    // A picture just opened is unchanged, whatever was drawn on the one before.
+    st.changes = 0;
     show_document(st, ui);
     if (st.pictures.count > 1) {
         ui.multi_show();

@@ -32,6 +32,10 @@ int bme_save_preselect(SaveList list, int type, int32_t width);
 
 // The name Export proposes: the document's path with the last '.' of its file name made '_'.
 std::string bme_export_name(const std::string& path);
+// The file names typed into an Open dialog's name box: each name in double quotes when there
+// are quotes ("a.bmp" "b.png"), else the whole text; empty names are left out.
+std::vector<std::string> bme_typed_names(const std::string& text);
+
 // The name of an imported font: face_charset_B|N_first-last_size.
 std::string bme_import_name(const WinFontImport& import, int first, int last);
 

@@ -5,9 +5,11 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
 
+#include "eventually_qt.h"
 #include "gauge_controls.h"
 #include "gauge_fixture.h"
 #include "gauge_preview.h"
@@ -173,6 +175,34 @@ TEST(GaugeDialog, PreviewAnimatesBackAndForthAndTakesTheGaugesOutline)
     d.saving = true;
     EXPECT_FALSE(p->start_animation());
     d.saving = false;
+}
+
+TEST(GaugeDialog, PreviewShowsTheWholePictureOnTheScreen)
+{
+    // Beside the dialog's frame on its right, else its left, else against the screen's right
+    // edge; always inside the screen where it fits.
+    const QRect area(0, 0, 1280, 1024);
+    const QSize size(250, 170);
+    EXPECT_EQ(gauge_preview_place(QRect(100, 50, 800, 700), size, area), QPoint(901, 50));
+    EXPECT_EQ(gauge_preview_place(QRect(400, 50, 800, 700), size, area), QPoint(149, 50));
+    EXPECT_EQ(gauge_preview_place(QRect(100, 50, 1100, 700), size, area), QPoint(1030, 50));
+    EXPECT_EQ(gauge_preview_place(QRect(100, 900, 800, 700), size, area), QPoint(901, 854));
+    EXPECT_EQ(gauge_preview_keep(QRect(-20, -5, 250, 170), area), QPoint(0, 0));
+    EXPECT_EQ(gauge_preview_keep(QRect(1200, 10, 250, 170), area), QPoint(1030, 10));
+
+    // The designer's own preview: the picture whole inside the screen, the window as large as
+    // the picture (the outermost labels stand on its first and last columns).
+    GaugeFixture fx;
+    fx.start();
+    GaugePreview* p = fx.dialog->preview();
+    ASSERT_TRUE(eventually_qt([&] { return p->isVisible(); }));
+    const DibImage& pic = fx.dialog->designer().preview_picture;
+    EXPECT_EQ(p->size(), QSize(pic.width(), pic.height()));
+    EXPECT_TRUE(p->screen()->availableGeometry().contains(p->frameGeometry()));
+    // Moved partly off the screen, the next picture brings it back.
+    p->move(p->screen()->availableGeometry().right() - 20, 10);
+    p->picture_changed();
+    EXPECT_TRUE(p->screen()->availableGeometry().contains(p->frameGeometry()));
 }
 
 TEST(GaugeDialog, SaveAndExitWritesAFileTheCoreReadsBack)

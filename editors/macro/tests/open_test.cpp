@@ -4,7 +4,7 @@
 #include "lom_fixture.h"
 
 #include "lom_editbox.h"
-#include "lom_font_dialog.h"
+#include "common/font_import_dialog.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -137,7 +137,7 @@ TEST(LomOpen, WinfontDialogWritesWhatTheCompilerRenders)
         "font.lmc", "ZOLT418-C <T>\r\nWINFONT 2 \"DejaVu Sans\",-32,0, 65-90, 16 ; capitals\r\n"));
     int previewed = 0;
     fx.prompts.dialog_scripts.push_back([&](QDialog& d) {
-        auto& dialog = dynamic_cast<WinfontDialog&>(d);
+        auto& dialog = dynamic_cast<FontImportDialog&>(d);
         // Preset from the line.
         EXPECT_EQ(d.findChild<QComboBox*>("1136")->currentText(), "DejaVu Sans");
         EXPECT_EQ(d.findChild<QComboBox*>("1138")->currentText(), "16");

@@ -4,7 +4,7 @@
 #include "screen_compare.h"
 #include "lom_fixture.h"
 #include "lom_editbox.h"
-#include "lom_font_dialog.h"
+#include "common/font_import_dialog.h"
 #include "lom_search_dialogs.h"
 
 #include <QDir>
@@ -139,7 +139,8 @@ TEST(LomScreenshot, FontImportWithTheCharacterOverview)
     imp.size = 16;
     imp.range_count = 1;
     imp.ranges[0] = CodeRange{.first_code = 65, .last_code = 90};
-    WinfontDialog dialog(fx.frame.get(), imp);
+    FontImportDialog dialog(fx.frame.get(), imp,
+                            {.overview_name = "LomEditorFontOverview", .editbox_box = true});
     dialog.show();
     lom_pump_until([&] { return dialog.overview()->isVisible(); });
     const QImage left = dialog.grab().toImage();

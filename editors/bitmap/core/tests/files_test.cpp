@@ -99,6 +99,42 @@ TEST(BmeFiles, YesWithACancelledOrFailedSaveStopsTheAction)
     EXPECT_EQ(e.sh.current_path, b);
 }
 
+TEST(BmeFiles, APictureOpenedAfterChangesWereDiscardedIsUnchanged)
+{
+    Editor e;
+    const std::string a = e.dir.file("a.bmp"), logo = e.dir.file("logo.bmp");
+    write_mono(a, {".."});
+    write_mono(logo, {"#."});
+    ASSERT_TRUE(bme_open_file(e.sh, e.st, e.ui, a));
+    e.dot(0, 0);
+    e.dot(1, 0);
+    ASSERT_EQ(e.st.changes, 2);
+    // Open, No to the save question: the new picture is not marked, and the next Open does
+    // not ask again.
+    e.ui.answers = {false};
+    ASSERT_TRUE(bme_ask_save(e.sh, e.st, e.ui));
+    ASSERT_TRUE(bme_open_file(e.sh, e.st, e.ui, logo));
+    EXPECT_EQ(e.st.changes, 0);
+    EXPECT_EQ(bme_title(e.sh, e.st), "PixelForge - logo.bmp");
+    e.ui.answers.clear();
+    EXPECT_TRUE(bme_ask_save(e.sh, e.st, e.ui));
+    EXPECT_EQ(e.ui.asked, 1);
+}
+
+TEST(BmeFiles, NamesTypedIntoTheOpenDialog)
+{
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"", {}},
+        {"logo.bmp", {"logo.bmp"}},
+        {"my pic.bmp", {"my pic.bmp"}},
+        {"\"a.bmp\" \"b.png\"", {"a.bmp", "b.png"}},
+        {"\"a b.bmp\"\"c.gif\" \"\"", {"a b.bmp", "c.gif"}},
+        {"\"unclosed.bmp", {"unclosed.bmp"}},
+    };
+    for (const auto& [text, names] : cases)
+        EXPECT_EQ(bme_typed_names(text), names) << text;
+}
+
 TEST(BmeFiles, UnreadableAndInvalidFilesKeepTheDocument)
 {
     Editor e;

@@ -184,6 +184,23 @@ TEST(BmeCommandsCore, SizeStepsStopAtOneAndAtMaxSize)
     EXPECT_FALSE(bme_resize_ok(s, 0, 0, true));
 }
 
+TEST(BmeCommandsCore, ProportionalResizeFillsTheOtherSideAsTheScalerDoes)
+{
+    // (typed, width typed, picture width, height) -> the other side.
+    const std::tuple<int32_t, bool, int32_t, int32_t, int32_t> cases[] = {
+        {90, true, 40, 20, 45}, {7, false, 40, 20, 14}, {1, true, 40, 20, 1},
+        {10, true, 3, 1, 3},    {0, true, 40, 20, 0},   {5, true, 0, 20, 0},
+    };
+    for (auto [typed, width, w, h, other] : cases)
+        EXPECT_EQ(bme_resize_follow(typed, width, w, h), other) << typed << " " << w << "x" << h;
+    // The dialog's proposal and the scaler agree.
+    PixelForgeState st;
+    show_single(st, blank_dib(40, 20, 24));
+    ASSERT_TRUE(bme_resize(st, 90, bme_resize_follow(90, true, 40, 20), true));
+    EXPECT_EQ(st.width, 90);
+    EXPECT_EQ(st.height, 45);
+}
+
 TEST(BmeCommandsCore, DepthConversionCountsAsAChangeResizeDoesNot)
 {
     PixelForgeState st;

@@ -1,5 +1,7 @@
 #include "pf_fixture.h"
 
+#include <QTimer>
+
 #include "platform/file_io.h"
 
 #include <filesystem>
@@ -58,6 +60,18 @@ bool ScriptedDialogs::new_bitmap(QWidget*, const PixelForgeSettings&, int32_t& w
     h = a.height;
     bpp = a.bpp;
     return true;
+}
+
+bool ScriptedDialogs::import_font(QWidget* owner, WinFontImport& import)
+{
+    if (!import_script)
+        return false;
+    // Once the modal dialog runs, the script drives it (and ends it).
+    QTimer::singleShot(0, [this] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            import_script(*d);
+    });
+    return pf_real_dialogs().import_font(owner, import);
 }
 
 std::string PfTempDir::write(const std::string& name, const std::string& bytes) const

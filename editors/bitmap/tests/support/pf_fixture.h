@@ -48,7 +48,8 @@ public:
                           const std::string&, const std::string&, const std::string&) override;
     bool new_bitmap(QWidget*, const PixelForgeSettings&, int32_t& w, int32_t& h,
                     int32_t& bpp) override;
-    bool resize_bitmap(QWidget*, const PixelForgeSettings&, ResizeValues&) override
+    bool resize_bitmap(QWidget*, const PixelForgeSettings&, ResizeValues&, int32_t,
+                       int32_t) override
     {
         return false;
     }
@@ -57,7 +58,10 @@ public:
         ++place_text_shown;
         return place_text_ok;
     }
-    bool import_font(QWidget*, WinFontImport&) override { return false; }
+    // The real font import dialog, driven by import_script once it is up; without a script
+    // the import is cancelled.
+    std::function<void(QDialog&)> import_script;
+    bool import_font(QWidget* owner, WinFontImport& import) override;
     void about(QWidget*) override {}
 };
 

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include <chrono>
 #include <cstdlib>
@@ -143,6 +145,15 @@ LomOptions LomFixture::options(std::vector<std::string> args)
     o.link = link.get();
     o.prompts = &prompts;
     return o;
+}
+
+bool LomFixture::double_click(int line, int column)
+{
+    LomDocument* d = frame->active_document();
+    QTextCursor c(d->edit()->document()->findBlockByNumber(line));
+    c.setPosition(c.position() + column);
+    d->edit()->setTextCursor(c);
+    return frame->ide_open_under_caret(d);
 }
 
 bool LomFixture::start(std::vector<std::string> args)

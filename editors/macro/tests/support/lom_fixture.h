@@ -80,4 +80,7 @@ struct LomFixture {
     LomOptions options(std::vector<std::string> args = {});
     // Starts the frame (again); false when the start stopped.
     bool start(std::vector<std::string> args = {});
+    // Double-clicks the active document at a line and column (as the first click leaves the
+    // caret there); true when the editor handled it.
+    bool double_click(int line, int column);
 };

@@ -1,10 +1,11 @@
-// The "Import WinFont" dialog: a system font (face, style, size), Unicode or a character
-// set, the destination slot and the code ranges chosen in its character overview window
-// ("Characters"); its sample shows the glyphs the import renders. Controls carry their ids
-// as object names.
+// The font import dialog both editors show before a system font is rendered into a bitmap
+// font ("Import WinFont"): a system font (face, style, size), Unicode or a character set, the
+// destination slot, and the code ranges chosen in its character overview window
+// ("Characters") beside it; its sample shows the chosen glyphs as the import renders them.
+// Controls carry their ids as object names.
 //
 // Sizes are given in points at 72 dots per inch, so a size is also the glyph height in pixels
-// that the compiler renders.
+// that the import renders.
 #pragma once
 
 #include "imaging/dib.h"
@@ -12,8 +13,10 @@
 #include "imaging/winfont.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QWidget>
-#include <memory>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -21,6 +24,10 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QScrollBar;
+class QTimer;
+
+// A 1-bit glyph as black ink on white.
+QImage font_glyph_image(const DibImage& glyph);
 
 // The grid of the overview: 16 x 14 cells of 21 x 25 pixels, the chosen codes light blue.
 class FontOverviewWindow : public QWidget {
@@ -49,17 +56,25 @@ private:
     ImageList glyphs_;  // character-set mode: the glyphs of codes 0..255 at 20 pixels
 };
 
-class WinfontDialog : public QDialog {
+// What a program asks of the dialog.
+struct FontImportOptions {
+    QString overview_name = "FontOverview";  // the overview window's object name (its class)
+    bool editbox_box = false;                // the macro editor's "use Font for" "Editbox"
+};
+
+class FontImportDialog : public QDialog {
 public:
-    // start: the import the WINFONT line gave (face, charset, bold, size, ranges).
-    WinfontDialog(QWidget* parent, const WinFontImport& start);
-    ~WinfontDialog() override;
-    // After OK: the choice (its font_spec_text goes into the line).
+    // start: the import state the dialog opens on (face, charset, bold, size, ranges).
+    FontImportDialog(QWidget* parent, const WinFontImport& start,
+                     const FontImportOptions& options = {});
+    ~FontImportDialog() override;
+    // After OK: the choice.
     const WinFontImport& choice() const { return import_; }
+    // The "use Font for Editbox" box (false where the dialog has none).
     bool use_for_editbox() const;
     FontOverviewWindow* overview() const { return overview_; }
-    // The rendered sample "qAaBbYyZz" (what the import gives at the size) and the glyphs'
-    // height in pixels (0 when nothing could be rendered).
+    // The rendered sample (the chosen glyphs as the import renders them, with the sample's
+    // effects and colour) and the glyphs' height in pixels (0 when nothing was rendered).
     const QImage& sample() const { return sample_; }
     int sample_height() const { return sample_height_; }
 
@@ -68,22 +83,30 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void take_face();
+    void take_size();
     void rebuild_overview();
     void ranges_shown();
     void render_sample();
     void place_overview();
+    void show_help();
 
     WinFontImport import_;
     FontOverview overview_model_;
     FontOverviewWindow* overview_ = nullptr;
-    QComboBox *face_, *style_, *size_, *script_;
+    QComboBox *face_, *style_, *size_, *script_, *colour_;
+    QCheckBox *strikeout_, *underline_;
     QRadioButton *unicode_, *ascii_;
     QLineEdit* destination_;
     QLabel *selected_label_, *ranges_, *sample_view_;
-    QCheckBox* editbox_;
+    QCheckBox* editbox_ = nullptr;
     QImage sample_;
     int sample_height_ = 0;
+    bool placing_ = false;
+    QTimer* frame_timer_;  // after showing: waits for the window manager's frames
+    int frame_waits_ = 0;
 };

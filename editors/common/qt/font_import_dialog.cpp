@@ -1,6 +1,6 @@
-#include "lom_font_dialog.h"
+#include "common/font_import_dialog.h"
 
-#include "lom_editbox.h"
+#include "common/font_import.h"
 
 #include "imaging/font_codes.h"
 #include "imaging/font_ranges.h"
@@ -14,11 +14,14 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,11 +29,6 @@ namespace {
 constexpr int GRID_W = FONT_OVERVIEW_COLUMNS * FONT_OVERVIEW_CELL_W;  // 336: 335 and the frame
 constexpr int GRID_H = FONT_OVERVIEW_ROWS * FONT_OVERVIEW_CELL_H;
 constexpr int OVERVIEW_FONT_HEIGHT = 20;
-constexpr const char* SAMPLE = "qAaBbYyZz";
-// The character sets the script box offers.
-constexpr int32_t SCRIPTS[] = {0, 238, 204, 161, 162, 177, 178, 186, 163, 222, 255, 2};
-constexpr int SIZES[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
-
 // The slot of a code in a rendered list: the code itself in character-set mode, else the
 // slot whose glyph carries the code point.
 const DibImage* glyph_of(const ImageList& list, bool unicode, unsigned code)
@@ -45,11 +43,23 @@ const DibImage* glyph_of(const ImageList& list, bool unicode, unsigned code)
 
 }  // namespace
 
+QImage font_glyph_image(const DibImage& d)
+{
+    QImage img(d.width(), d.height(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    for (int y = 0; y < d.height(); ++y) {
+        const uint8_t* row = d.row(y);
+        for (int x = 0; x < d.width(); ++x)
+            if (row[x / 8] & (0x80 >> (x % 8)))
+                img.setPixel(x, y, qRgb(0, 0, 0));
+    }
+    return img;
+}
+
 FontOverviewWindow::FontOverviewWindow(QWidget* owner, WinFontImport& import,
                                        FontOverview& overview)
     : QWidget(owner, Qt::Tool), import_(import), overview_(overview)
 {
-    setObjectName("LomEditorFontOverview");
     setWindowTitle("Characters");
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -129,8 +139,8 @@ void FontOverviewWindow::paintEvent(QPaintEvent*)
                            cell.top() + 1 + fm.ascent(), ch);
             }
         } else if (const DibImage* g = glyph_of(glyphs_, false, code)) {
-            QImage img = lom_glyph_image(*g);
-            img.setColor(0, 0);
+            // White paper darkened by the black ink: the cell's own colour shows through.
+            const QImage img = font_glyph_image(*g);
             p.setCompositionMode(QPainter::CompositionMode_Darken);
             p.drawImage(cell.left() + 11 - img.width() / 2, cell.top() + 3, img);
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -201,7 +211,8 @@ void FontOverviewWindow::wheelEvent(QWheelEvent* e)
         scroll_->setValue(scroll_->value() - e->angleDelta().y() / 120);
 }
 
-WinfontDialog::WinfontDialog(QWidget* parent, const WinFontImport& start)
+FontImportDialog::FontImportDialog(QWidget* parent, const WinFontImport& start,
+                                   const FontImportOptions& options)
     : QDialog(parent), import_(start)
 {
     setObjectName("6800");
@@ -233,28 +244,73 @@ WinfontDialog::WinfontDialog(QWidget* parent, const WinFontImport& start)
     size_->setObjectName("1138");
     size_->setEditable(true);
     size_->setValidator(new QIntValidator(1, 255, size_));
-    for (int s : SIZES)
+    for (int s : FONT_IMPORT_SIZES)
         size_->addItem(QString::number(s));
     size_->setCurrentText(QString::number(import_.size));
     labelled("1090", "&Size:", size_, 2);
 
     auto* buttons = new QVBoxLayout;
-    auto* ok = new QPushButton("OK", this);
-    ok->setObjectName("1");
+    auto button = [&](const char* id, const char* text) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(id);
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+        return b;
+    };
+    QPushButton* ok = button("1", "OK");
     ok->setDefault(true);
-    auto* cancel = new QPushButton("Cancel", this);
-    cancel->setObjectName("2");
+    QPushButton* cancel = button("2", "Cancel");
+    QPushButton* apply = button("1026", "&Apply");
+    apply->setToolTip("Takes the face and the size typed into their boxes");
+    QPushButton* help = button("1038", "&Help");
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    editbox_ = new QCheckBox("use Font for", this);
-    editbox_->setObjectName("6870");
-    editbox_->setChecked(true);
-    auto* editbox_label = new QLabel("Editbox", this);
-    editbox_label->setObjectName("1205");
-    for (QWidget* w : std::initializer_list<QWidget*>{ok, cancel, editbox_, editbox_label})
-        buttons->addWidget(w);
+    connect(apply, &QPushButton::clicked, this, [this] {
+        take_face();
+        take_size();
+    });
+    connect(help, &QPushButton::clicked, this, [this] { show_help(); });
+    if (options.editbox_box) {
+        editbox_ = new QCheckBox("use Font for", this);
+        editbox_->setObjectName("6870");
+        editbox_->setChecked(true);
+        auto* editbox_label = new QLabel("Editbox", this);
+        editbox_label->setObjectName("1205");
+        editbox_label->setIndent(20);
+        buttons->addWidget(editbox_);
+        buttons->addWidget(editbox_label);
+    }
     buttons->addStretch();
-    grid->addLayout(buttons, 0, 3, 3, 1);
+    grid->addLayout(buttons, 0, 3, 4, 1);
+
+    // Effects and colour: the sample's only (an imported font has neither).
+    auto* effects_column = new QVBoxLayout;
+    auto* effects = new QGroupBox("Effects", this);
+    effects->setObjectName("1072");
+    effects->setToolTip("The sample only: an imported font has no effects");
+    auto* effects_layout = new QVBoxLayout(effects);
+    strikeout_ = new QCheckBox("Stri&keout", effects);
+    strikeout_->setObjectName("1040");
+    underline_ = new QCheckBox("&Underline", effects);
+    underline_->setObjectName("1041");
+    effects_layout->addWidget(strikeout_);
+    effects_layout->addWidget(underline_);
+    effects_column->addWidget(effects);
+    auto* colour_label = new QLabel("&Color:", this);
+    colour_label->setObjectName("1091");
+    colour_ = new QComboBox(this);
+    colour_->setObjectName("1139");
+    colour_->setToolTip("The sample only: an imported font is one colour");
+    for (const FontImportColour& c : FONT_IMPORT_COLOURS) {
+        QPixmap swatch(12, 12);
+        swatch.fill(QColor::fromRgb(c.rgb));
+        colour_->addItem(QIcon(swatch), c.name, QVariant::fromValue(c.rgb));
+    }
+    colour_label->setBuddy(colour_);
+    effects_column->addWidget(colour_label);
+    effects_column->addWidget(colour_);
+    effects_column->addStretch();
+    grid->addLayout(effects_column, 2, 0);
 
     auto* mode = new QGridLayout;
     unicode_ = new QRadioButton("&Unicode", this);
@@ -269,8 +325,12 @@ WinfontDialog::WinfontDialog(QWidget* parent, const WinFontImport& start)
     dest_label->setBuddy(destination_);
     script_ = new QComboBox(this);
     script_->setObjectName("1140");
-    for (int32_t c : SCRIPTS)
+    for (int32_t c : FONT_IMPORT_SCRIPTS)
         script_->addItem(QString::fromStdString(charset_name(c)), c);
+    // A character set the list lacks (such as DEFAULT, PixelForge's first choice) is shown as
+    // it is, so that the box names the set the import uses.
+    if (import_.charset >= 0 && script_->findData(import_.charset) < 0)
+        script_->addItem(QString::fromStdString(charset_name(import_.charset)), import_.charset);
     if (int k = script_->findData(import_.charset); k >= 0)
         script_->setCurrentIndex(k);
     mode->addWidget(dest_label, 0, 1);
@@ -285,7 +345,7 @@ WinfontDialog::WinfontDialog(QWidget* parent, const WinFontImport& start)
     ranges_->setWordWrap(true);
     mode->addWidget(selected_label_, 3, 0, 1, 2);
     mode->addWidget(ranges_, 4, 0, 1, 2);
-    grid->addLayout(mode, 2, 0);
+    grid->addLayout(mode, 3, 0);
 
     auto* sample_box = new QGroupBox("Sample", this);
     sample_box->setObjectName("1073");
@@ -295,18 +355,25 @@ WinfontDialog::WinfontDialog(QWidget* parent, const WinFontImport& start)
     sample_view_->setAlignment(Qt::AlignCenter);
     sample_view_->setMinimumSize(296, 112);
     sample_layout->addWidget(sample_view_);
-    grid->addWidget(sample_box, 2, 1, 1, 2);
+    grid->addWidget(sample_box, 2, 1, 2, 2);
 
-    // Unicode mode: the destination shows a slot other than the first code's own.
-    if (import_.charset < 0) {
-        unicode_->setChecked(true);
-        if (import_.range_count > 0 && -import_.charset != import_.ranges[0].first_code)
-            destination_->setText(QString::number(-import_.charset));
-    } else {
-        ascii_->setChecked(true);
-    }
+    unicode_->setChecked(import_.charset < 0);
+    ascii_->setChecked(import_.charset >= 0);
+    destination_->setText(QString::fromStdString(font_import_destination_text(import_)));
 
+    frame_timer_ = new QTimer(this);
+    frame_timer_->setInterval(100);
+    connect(frame_timer_, &QTimer::timeout, this, [this] {
+        const bool framed =
+            frameGeometry() != geometry() && overview_->frameGeometry() != overview_->geometry();
+        if (framed || --frame_waits_ <= 0) {
+            frame_timer_->stop();
+            place_overview();
+            overview_->raise();
+        }
+    });
     overview_ = new FontOverviewWindow(this, import_, overview_model_);
+    overview_->setObjectName(options.overview_name);
     overview_->ranges_changed = [this] {
         ranges_shown();
         render_sample();
@@ -316,12 +383,11 @@ WinfontDialog::WinfontDialog(QWidget* parent, const WinFontImport& start)
         import_.bold = k == 1;
         rebuild_overview();
     });
-    connect(size_, &QComboBox::currentTextChanged, this, [this](const QString& t) {
-        if (int s = t.toInt(); s >= 1 && s <= 255) {
-            import_.size = s;
-            render_sample();
-        }
-    });
+    connect(size_, &QComboBox::currentTextChanged, this, [this] { take_size(); });
+    connect(destination_, &QLineEdit::textChanged, this, [this] { render_sample(); });
+    for (QCheckBox* b : {strikeout_, underline_})
+        connect(b, &QCheckBox::toggled, this, [this] { render_sample(); });
+    connect(colour_, &QComboBox::currentIndexChanged, this, [this] { render_sample(); });
     auto to_ascii = [this] {
         import_.charset = script_->currentData().toInt();
         ascii_->setChecked(true);
@@ -336,14 +402,14 @@ WinfontDialog::WinfontDialog(QWidget* parent, const WinFontImport& start)
     rebuild_overview();
 }
 
-WinfontDialog::~WinfontDialog() = default;
+FontImportDialog::~FontImportDialog() = default;
 
-bool WinfontDialog::use_for_editbox() const
+bool FontImportDialog::use_for_editbox() const
 {
-    return editbox_->isChecked();
+    return editbox_ && editbox_->isChecked();
 }
 
-void WinfontDialog::take_face()
+void FontImportDialog::take_face()
 {
     // Only a face of the list: typing part of a name changes nothing.
     const QString text = face_->currentText();
@@ -353,14 +419,23 @@ void WinfontDialog::take_face()
     rebuild_overview();
 }
 
-void WinfontDialog::rebuild_overview()
+void FontImportDialog::take_size()
+{
+    const int s = size_->currentText().toInt();
+    if (s < 1 || s > 255 || s == import_.size)
+        return;
+    import_.size = s;
+    render_sample();
+}
+
+void FontImportDialog::rebuild_overview()
 {
     overview_->rebuild();
     ranges_shown();
     render_sample();
 }
 
-void WinfontDialog::ranges_shown()
+void FontImportDialog::ranges_shown()
 {
     std::string text;
     const int selected = font_ranges_text(import_, text);
@@ -368,9 +443,9 @@ void WinfontDialog::ranges_shown()
     ranges_->setText(QString::fromStdString(text));
 }
 
-// The sample is taken from the glyphs of the whole choice, rendered as the compiler renders
-// them (their common height depends on every chosen character).
-void WinfontDialog::render_sample()
+// The sample shows the chosen glyphs, rendered as the import renders them (their common
+// height depends on every chosen character), as many as fit into the box.
+void FontImportDialog::render_sample()
 {
     WinFontImport imp = import_;
     font_ranges_merge(imp);
@@ -384,27 +459,42 @@ void WinfontDialog::render_sample()
         sample_view_->setText(QString("too many characters (%1)").arg(imp.code_over - 255));
         return;
     }
-    std::vector<QImage> glyphs;
-    int width = 0;
-    for (const char* c = SAMPLE; *c && rendered; ++c)
-        if (const DibImage* g = glyph_of(list, imp.charset < 0, unsigned(*c))) {
-            glyphs.push_back(lom_glyph_image(*g));
-            width += g->width();
-            sample_height_ = std::max(sample_height_, g->height());
-        }
-    if (glyphs.empty()) {
+    const std::vector<int> shown =
+        rendered ? font_import_sample_slots(list, sample_view_->minimumWidth())
+                 : std::vector<int>();
+    if (shown.empty()) {
+        imglist_free(list);
         sample_view_->setText("no characters");
         return;
     }
+    int width = 0;
+    for (int s : shown) {
+        width += list.images[size_t(s)].width();
+        sample_height_ = std::max(sample_height_, list.images[size_t(s)].height());
+    }
+    const QColor ink = QColor::fromRgb(colour_->currentData().toUInt());
     sample_ = QImage(width, sample_height_, QImage::Format_RGB32);
-    sample_.fill(Qt::white);
-    QPainter p(&sample_);
+    sample_.fill(ink == Qt::white ? QColor(Qt::lightGray) : QColor(Qt::white));
     int x = 0;
-    for (const QImage& g : glyphs) {
-        p.drawImage(x, 0, g);
+    for (int s : shown) {
+        const DibImage& g = list.images[size_t(s)];
+        for (int y = 0; y < g.height(); ++y) {
+            const uint8_t* row = g.row(y);
+            for (int gx = 0; gx < g.width(); ++gx)
+                if (row[gx / 8] & (0x80 >> (gx % 8)))
+                    sample_.setPixel(x + gx, y, ink.rgb());
+        }
         x += g.width();
     }
+    QPainter p(&sample_);
+    // The effects as the font dialog's sample draws them: one-pixel lines across the text.
+    const int line = std::max(1, sample_height_ / 16);
+    if (underline_->isChecked())
+        p.fillRect(0, sample_height_ - line, width, line, ink);
+    if (strikeout_->isChecked())
+        p.fillRect(0, sample_height_ / 2, width, line, ink);
     p.end();
+    imglist_free(list);
     // Shown at the largest whole zoom that fits the box.
     const int zoom = std::max(1, std::min(sample_view_->minimumWidth() / std::max(1, width),
                                           sample_view_->minimumHeight() / sample_height_));
@@ -412,29 +502,73 @@ void WinfontDialog::render_sample()
         QPixmap::fromImage(sample_.scaled(width * zoom, sample_height_ * zoom)));
 }
 
-void WinfontDialog::accept()
+void FontImportDialog::accept()
 {
-    if (unicode_->isChecked())
-        import_.charset = font_unicode_charset(import_, destination_->text().toStdString());
-    font_ranges_merge(import_);
+    font_import_accept(import_, unicode_->isChecked(), destination_->text().toStdString());
     QDialog::accept();
 }
 
-void WinfontDialog::place_overview()
+void FontImportDialog::show_help()
 {
-    const QRect frame = frameGeometry();
-    overview_->move(frame.right() + 2, frame.top());
+    QMessageBox box(QMessageBox::Information, windowTitle(), FONT_IMPORT_HELP, QMessageBox::Ok,
+                    this);
+    box.exec();
 }
 
-void WinfontDialog::showEvent(QShowEvent* event)
+// Beside the dialog on the screen (font_import_place), the dialog moved left where the
+// screen needs it.
+void FontImportDialog::place_overview()
+{
+    if (placing_)
+        return;
+    placing_ = true;
+    auto rect = [](const QRect& r) { return FontImportRect{r.x(), r.y(), r.width(), r.height()}; };
+    const QRect frame = frameGeometry();
+    FontImportRect dialog = rect(frame), over = rect(overview_->frameGeometry());
+    const QScreen* screen = this->screen();
+    font_import_place(dialog, over,
+                      screen ? rect(screen->availableGeometry())
+                             : FontImportRect{0, 0, 1 << 20, 1 << 20});
+    if (dialog.x != frame.x())
+        move(pos() + QPoint(dialog.x - frame.x(), 0));
+    // move() places the window's frame; the overview's frame is wider than its client area.
+    overview_->move(QPoint(over.x, over.y));
+    placing_ = false;
+}
+
+void FontImportDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     place_overview();
     overview_->show();
+    overview_->raise();
+    // Once the dialog is mapped, and again once the window manager has framed both windows
+    // (looked for a few times): beside the dialog, frame to frame, and in front.
+    QTimer::singleShot(0, this, [this] {
+        place_overview();
+        overview_->raise();
+    });
+    frame_waits_ = 20;
+    frame_timer_->start();
 }
 
-void WinfontDialog::moveEvent(QMoveEvent* event)
+void FontImportDialog::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    overview_->hide();
+}
+
+void FontImportDialog::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
-    place_overview();
+    if (overview_->isVisible())
+        place_overview();
+}
+
+void FontImportDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // The dialog brought to the front brings its overview along.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && overview_->isVisible())
+        overview_->raise();
 }

@@ -1,0 +1,187 @@
+// The font import dialog both editors show, offscreen: the sample follows the chosen range
+// and every change, the sample's own effects and colour, the overview beside the dialog, and
+// what OK hands back. The editors' own tests run it through their commands.
+#include "common/font_import_dialog.h"
+#include "eventually_qt.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "edcommon_qt_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+bool have_dejavu()
+{
+    return std::filesystem::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+}
+
+// A WINFONT line's choice: DejaVu Sans, ANSI, the digits at 20 pixels.
+WinFontImport digits()
+{
+    WinFontImport imp;
+    imp.face = "DejaVu Sans";
+    imp.charset = 0;
+    imp.size = 20;
+    imp.range_count = 1;
+    imp.ranges[0] = CodeRange{48, 57, 48, 57};
+    return imp;
+}
+
+int ink_pixels(const QImage& img, QRgb ink)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += img.pixel(x, y) == ink;
+    return n;
+}
+
+class FontImportDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app();
+        if (!have_dejavu())
+            GTEST_SKIP() << "fonts-dejavu-core missing";
+    }
+};
+
+}  // namespace
+
+TEST_F(FontImportDialogTest, SampleShowsTheChosenRangeAtOnceAndFollowsEveryChange)
+{
+    FontImportDialog d(nullptr, digits());
+    EXPECT_EQ(d.findChild<QLabel*>("6860")->text(), "10 selected characters:");
+    EXPECT_EQ(d.findChild<QLabel*>("6850")->text(), "48-57");
+    // The ten digits at once, as the import renders them.
+    ASSERT_FALSE(d.sample().isNull());
+    EXPECT_EQ(d.sample_height(), 20);
+    const QImage dejavu = d.sample();
+    EXPECT_GT(ink_pixels(dejavu, qRgb(0, 0, 0)), 0);
+
+    // Another face, style and size: each changes the sample.
+    auto* face = d.findChild<QComboBox*>("1136");
+    ASSERT_GE(face->findText("DejaVu Serif"), 0);
+    face->setCurrentText("DejaVu Serif");
+    EXPECT_EQ(d.choice().face, "DejaVu Serif");
+    EXPECT_NE(d.sample(), dejavu);
+    const QImage serif = d.sample();
+    d.findChild<QComboBox*>("1137")->setCurrentIndex(1);
+    EXPECT_NE(d.sample(), serif);
+    d.findChild<QComboBox*>("1138")->setCurrentText("30");
+    EXPECT_EQ(d.sample_height(), 30);
+
+    // The sample's colour and effects: red ink, a line under the glyphs.
+    auto* colour = d.findChild<QComboBox*>("1139");
+    colour->setCurrentIndex(colour->findText("Red"));
+    EXPECT_EQ(ink_pixels(d.sample(), qRgb(0, 0, 0)), 0);
+    EXPECT_GT(ink_pixels(d.sample(), qRgb(255, 0, 0)), 0);
+    d.findChild<QCheckBox*>("1041")->setChecked(true);
+    const QImage underlined = d.sample();
+    for (int x = 0; x < underlined.width(); ++x)
+        ASSERT_EQ(underlined.pixel(x, underlined.height() - 1), qRgb(255, 0, 0)) << x;
+    d.findChild<QCheckBox*>("1040")->setChecked(true);
+    EXPECT_EQ(underlined.pixel(0, underlined.height() / 2), qRgb(255, 255, 255));
+    EXPECT_EQ(d.sample().pixel(0, d.sample().height() / 2), qRgb(255, 0, 0));
+    // Neither goes into the choice: the choice is what the import renders.
+    d.findChild<QPushButton*>("1")->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.choice().face, "DejaVu Serif");
+    EXPECT_EQ(d.choice().bold, 1);
+    EXPECT_EQ(d.choice().size, 30);
+}
+
+TEST_F(FontImportDialogTest, ApplyTakesTheTypedFaceAndSize)
+{
+    FontImportDialog d(nullptr, digits());
+    auto* size = d.findChild<QComboBox*>("1138");
+    // A size typed but not yet taken (as when the box has no valid number yet) is taken by
+    // Apply; the same for a face typed in full.
+    size->blockSignals(true);
+    size->setCurrentText("24");
+    size->blockSignals(false);
+    EXPECT_EQ(d.choice().size, 20);
+    d.findChild<QPushButton*>("1026")->click();
+    EXPECT_EQ(d.choice().size, 24);
+    EXPECT_EQ(d.sample_height(), 24);
+    // Help explains the dialog in a message box of its own.
+    bool helped = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            helped = box->text().contains("Effects and colour change the sample only");
+            box->accept();
+        }
+    });
+    d.findChild<QPushButton*>("1038")->click();
+    EXPECT_TRUE(helped);
+}
+
+TEST_F(FontImportDialogTest, UnicodeDestinationAndTheProgramsOwnParts)
+{
+    WinFontImport imp = digits();
+    imp.charset = -33;
+    imp.ranges[0] = CodeRange{0x410, 0x42F, 0x410, 0x42F};  // the Cyrillic capitals
+    FontImportDialog plain(nullptr, imp, {.overview_name = "PixelForgeFontOverview"});
+    EXPECT_TRUE(plain.findChild<QRadioButton*>("6820")->isChecked());
+    EXPECT_EQ(plain.findChild<QLineEdit*>("6830")->text(), "33");
+    EXPECT_EQ(plain.overview()->objectName(), "PixelForgeFontOverview");
+    EXPECT_EQ(plain.findChild<QCheckBox*>("6870"), nullptr);
+    EXPECT_FALSE(plain.use_for_editbox());
+    EXPECT_EQ(plain.sample_height(), 20);
+    plain.findChild<QLineEdit*>("6830")->setText("40");
+    plain.accept();
+    EXPECT_EQ(plain.choice().charset, -40);
+
+    FontImportDialog lom(nullptr, digits(),
+                         {.overview_name = "LomEditorFontOverview", .editbox_box = true});
+    ASSERT_NE(lom.findChild<QCheckBox*>("6870"), nullptr);
+    EXPECT_TRUE(lom.use_for_editbox());
+    lom.findChild<QCheckBox*>("6870")->setChecked(false);
+    EXPECT_FALSE(lom.use_for_editbox());
+}
+
+TEST_F(FontImportDialogTest, OverviewOpensBesideTheDialogOnTheScreen)
+{
+    FontImportDialog d(nullptr, digits());
+    const QRect area = d.screen()->availableGeometry();
+    d.move(area.left(), area.top() + 10);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_TRUE(d.overview()->isVisible());
+    const bool room =
+        d.frameGeometry().width() + d.overview()->frameGeometry().width() + 1 <= area.width();
+    auto beside = [&] {
+        return d.overview()->frameGeometry().left() == d.frameGeometry().right() + 2 &&
+               d.overview()->frameGeometry().top() == d.frameGeometry().top();
+    };
+    EXPECT_TRUE(area.contains(d.overview()->frameGeometry()));
+    EXPECT_EQ(beside(), room);
+    // At the right edge the dialog makes room (as much as the screen has), so the overview
+    // stays on the screen.
+    d.move(area.right() - d.frameGeometry().width(), area.top() + 10);
+    ASSERT_TRUE(eventually_qt([&] { return area.contains(d.overview()->frameGeometry()); }));
+    EXPECT_EQ(beside(), room);
+    d.reject();
+    EXPECT_FALSE(d.overview()->isVisible());
+}
