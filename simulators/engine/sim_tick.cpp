@@ -10,10 +10,10 @@
 #include "simengine/sim_module.h"
 #include "simengine/sim_ports.h"
 
-void sim_ticks(SimModule& m, int n)
+bool sim_ticks(SimModule& m, int n)
 {
     if (!m.running || n < 1)
-        return;
+        return false;
     bool work = false;
     for (int i = 0; i < n; ++i) {
         work |= macro_tick(m);
@@ -23,6 +23,14 @@ void sim_ticks(SimModule& m, int n)
     }
     if (work)
         sim_wake(m);
+    return work;
+}
+
+bool sim_wait_settled(SimModule& m, int timeout_ms)
+{
+    std::unique_lock lk(m.mu);
+    return m.idle_cv.wait_for(lk, std::chrono::milliseconds(timeout_ms),
+                              [&] { return (m.waiting && !m.wake_pending) || m.quit; });
 }
 
 int sim_tick_due(SimModule& m)

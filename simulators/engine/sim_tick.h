@@ -19,15 +19,18 @@ constexpr int64_t SIM_TICK_NONE = std::numeric_limits<int64_t>::max();
 // The program's plan of its next tick, which the firmware compares with its own countdowns.
 // Times are steady-clock nanoseconds.
 struct SimTickPlan {
-    std::atomic<bool> used{false};        // a program plans (else the firmware tells nothing)
-    std::atomic<int64_t> last{0};         // when the last tick ran
+    std::atomic<bool> used{false};             // a program plans (else the firmware tells nothing)
+    std::atomic<int64_t> last{0};              // when the last tick ran
     std::atomic<int64_t> next{SIM_TICK_NONE};  // the next planned tick; 0 while planning
 };
 
 // n ticks (n >= 1) as n 100 ms ticks in a row; the firmware is woken only when they left it
-// something to do (a due macro or process, a cursor to blink). Nothing before the start-up
-// macro started.
-void sim_ticks(SimModule& m, int n);
+// something to do (a due macro or process, a cursor to blink), which the result tells.
+// Nothing before the start-up macro started.
+bool sim_ticks(SimModule& m, int n);
+// Waits at most timeout_ms until the firmware waits for input again (false when it did not):
+// a program that woke it with ticks takes its answer in the same wake-up.
+bool sim_wait_settled(SimModule& m, int timeout_ms);
 // Ticks until the next tick that changes something (>= 1), 0 when no countdown runs. Any
 // thread.
 int sim_tick_due(SimModule& m);

@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -36,6 +37,7 @@ LcdView::LcdView(SimModule& module, ModulePicture picture, int zoom_max, QWidget
         screen_[size_t(i)] = screen_picture(width_, height_, colours);
         turned_screen_[size_t(i)] = screen_picture(height_, width_, colours);
     }
+    used_[0] = Box{0, 0, width_ - 1, height_ - 1};  // the pictures start cleared
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     set_colours(lcd_mix(lcd_record_index(LcdType{}), 1));
@@ -48,6 +50,10 @@ void LcdView::refresh_screen()
 
 void LcdView::post_refresh(int x1, int y1, int x2, int y2)
 {
+    if (QThread::currentThread() == thread()) {  // the window's own ticks: no detour
+        refresh_rect(x1, y1, x2, y2);
+        return;
+    }
     bool post = false;
     {
         std::lock_guard lock(pending_mu_);
@@ -112,6 +118,8 @@ void LcdView::refresh_rect(int x1, int y1, int x2, int y2)
             // Turned: display pixel (x, y) lies at (height - 1 - y, x).
             turned[0][x * turned_line + (last_y - y)] = na[x];
             turned[1][x * turned_line + (last_y - y)] = nb[x];
+            used_[na[x]].grow(x, y);
+            used_[nb[x]].grow(x, y);
             if (first < 0)
                 first = x;
             last = x;
@@ -119,7 +127,6 @@ void LcdView::refresh_rect(int x1, int y1, int x2, int y2)
         if (first >= 0)
             changed |= QRect(QPoint(first, y), QPoint(last, y));
     }
-    used_stale_ |= !changed.isEmpty();
     // The other blink phase shows: the pixels where the two pictures differ change.
     if (const int phase = blink_phase(); phase != shown_phase_) {
         shown_phase_ = phase;
@@ -227,32 +234,9 @@ void LcdView::update_palette(QRect& changed)
     for (QImage* img : {&screen_[0], &screen_[1], &turned_screen_[0], &turned_screen_[1]})
         img->setColorTable(table);
     // Only where the entries that changed are used does the display look different.
-    if (used_stale_)
-        find_used();
     for (size_t i = 0; i < colours.size(); ++i)
-        if (differs[i])
-            changed |= used_[i];
-}
-
-void LcdView::find_used()
-{
-    used_stale_ = false;
-    used_.fill(QRect());
-    std::array<int, 256> first{}, last{};
-    for (int y = 0; y < height_; ++y) {
-        first.fill(width_);
-        last.fill(-1);
-        for (const QImage* img : {&screen_[0], &screen_[1]}) {
-            const uchar* row = img->constScanLine(y);
-            for (int x = 0; x < width_; ++x) {
-                first[row[x]] = std::min(first[row[x]], x);
-                last[row[x]] = std::max(last[row[x]], x);
-            }
-        }
-        for (size_t v = 0; v < first.size(); ++v)
-            if (last[v] >= 0)
-                used_[v] |= QRect(QPoint(first[v], y), QPoint(last[v], y));
-    }
+        if (differs[i] && used_[i].x2 >= 0)
+            changed |= QRect(QPoint(used_[i].x1, used_[i].y1), QPoint(used_[i].x2, used_[i].y2));
 }
 
 void LcdView::set_colours(const LcdColours& colours)
@@ -367,12 +351,19 @@ QImage LcdView::screen_image() const
 void LcdView::paintEvent(QPaintEvent* e)
 {
     QPainter painter(this);
-    const QRect dirty = e->rect();
-    painter.drawPixmap(dirty, frame_, dirty);
     const ModulePicture& p = picture();
     const int L = p.left / p.scale, T = p.top / p.scale;
     const QRect target(QPoint(L * zoom_, T * zoom_), shown_.size());
-    const QRect part = target.intersected(dirty);
-    if (!part.isEmpty())
-        painter.drawImage(part.topLeft(), shown_, part.translated(-target.topLeft()));
+    // In bands of a few rows: a taller copy is spread over helper threads, whose wake-ups
+    // cost more than the copy of a simulator's display.
+    constexpr int BAND = 48;
+    for (const QRect& r : e->region()) {
+        for (int top = r.top(); top <= r.bottom(); top += BAND) {
+            const QRect band(r.left(), top, r.width(), std::min(BAND, r.bottom() + 1 - top));
+            painter.drawPixmap(band, frame_, band);
+            const QRect part = target.intersected(band);
+            if (!part.isEmpty())
+                painter.drawImage(part.topLeft(), shown_, part.translated(-target.topLeft()));
+        }
+    }
 }

@@ -13,7 +13,9 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <mutex>
 
@@ -93,11 +95,16 @@ private:
     // clear and 1 set, or (a colour display) the pixel values with the device's colours.
     std::array<QImage, 2> screen_, turned_screen_;
     std::array<QRgb, 256> lut_{};  // the screen colour of each pixel value
-    // Where each pixel value is found on the display (either blink phase): the part a change
-    // of its colour repaints. Found again when a colour changes after pixels changed.
-    std::array<QRect, 256> used_{};
-    bool used_stale_ = true;
-    void find_used();
+    // Where each pixel value has been on the display (either blink phase) since the pictures
+    // were made: the part a change of its colour repaints. Grown as pixels change.
+    struct Box {
+        int x1 = INT_MAX, y1 = INT_MAX, x2 = -1, y2 = -1;
+        void grow(int x, int y)
+        {
+            x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
+        }
+    };
+    std::array<Box, 256> used_{};
     QImage shown_;  // the display as painted (see shown_image)
     int shown_phase_ = 0;
     QRect last_repaint_;

@@ -111,6 +111,7 @@ constexpr const char* TERMINAL_MARK = "REZ Uvorirar - ";
 constexpr const char* TERMINAL_PROGRAM = "Pixterm";
 constexpr int FADE_STEP_MS = 20;
 constexpr int64_t TICK_NS = int64_t(SIM_TICK_MS) * 1000000;
+constexpr int SETTLE_WAIT_MS = 5;
 
 QString model_name(const ModelRow& row)
 {
@@ -656,7 +657,10 @@ void SimWindow::run_ticks()
     if (n < 1)
         return;
     plan.last = plan.last + n * TICK_NS;
-    sim_timer_tick(*module_, com_.get(), int(std::min<int64_t>(n, INT_MAX)));
+    // What the woken firmware draws and tells comes in this wake-up when it is quick (a
+    // cursor's blink, a macro step); a long macro is not waited for.
+    if (sim_timer_tick(*module_, com_.get(), int(std::min<int64_t>(n, INT_MAX))))
+        sim_wait_settled(*module_, SETTLE_WAIT_MS);
 }
 
 void SimWindow::after_ticks()

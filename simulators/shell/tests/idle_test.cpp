@@ -62,8 +62,7 @@ std::string esc(const std::string& letters, std::initializer_list<int> params = 
 }
 
 // Counts how often a value changes while the event loop runs, until it changed `times` times.
-template <typename Read>
-bool changes(Read read, int times)
+template <typename Read> bool changes(Read read, int times)
 {
     auto last = read();
     int seen = 0;
