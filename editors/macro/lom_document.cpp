@@ -53,7 +53,12 @@ void LomDocument::load_bytes(std::string_view bytes)
 {
     QTextDocument* doc = edit_->document();
     doc->setUndoRedoEnabled(false);  // empties the history
+    // A scroll bar that appears once the text is in narrows the view, and every change of
+    // its width lays out all lines anew: it stands while the text is loaded.
+    const Qt::ScrollBarPolicy bar = edit_->verticalScrollBarPolicy();
+    edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edit_->setPlainText(lom_text_from_bytes(bytes));
+    edit_->setVerticalScrollBarPolicy(bar);
     doc->setUndoRedoEnabled(true);
     doc->setModified(false);
     update_title();

@@ -45,7 +45,8 @@ LomDocument* LomFrame::new_child(const QString& title, const IdeRect* rect, int 
     auto* doc = new LomDocument(title);
     doc->edit()->setFont(editor_font());
     doc->edit()->setOverwriteMode(overwrite_);
-    new LomHighlighter(syntax_, doc->edit()->document());
+    new LomColourer(syntax_, doc->edit());
+    colour_family(doc);
     doc->close_query = [this](LomDocument* d) { return ide_doc_close_query(d); };
     doc->changed = [this](LomDocument*) { ide_update_ui(); };
     connect(
