@@ -1,6 +1,6 @@
 // A panel beside the main window (ports, keyboard): a modeless dialog that tells the window
 // when it is shown or hidden and where it was moved (kept in the settings), and that the
-// window's 100 ms timer refreshes while it is visible.
+// window refreshes while it is visible, after the firmware's work and the ticks.
 #pragma once
 
 #include <QDialog>
