@@ -281,6 +281,7 @@ bool LomFrame::ide_save_changed(int mode)
 
 void LomFrame::ide_goto_line_select(LomDocument* doc, int line)
 {
+    doc->finish_loading();
     QTextBlock block = doc->edit()->document()->findBlockByNumber(std::max(line, 0));
     if (!block.isValid())
         return;

@@ -318,6 +318,9 @@ void LomFrame::ide_update_ui()
 
 void LomFrame::ide_command(int id)
 {
+    // Every command sees the whole text of a document that is still being loaded.
+    for (LomDocument* d : documents())
+        d->finish_loading();
     LomDocument* doc = active_document();
     switch (id) {
     case CMD_NEW: ide_doc_new(); break;

@@ -1,8 +1,9 @@
 // LomEditor opening a 5.2 MB macro file of 160 000 lines against a 3-line one, each from the
 // open command until the document window's text is first painted. The goal: the large file
 // at most one second after the small one ("x_goal" = large / (small + 1 s), below 1 meets
-// it). A second figure types a character on a far line of the large document, against one
-// frame of 16 ms ("x_frame", below 1 meets it).
+// it); "loaded_s" is when the last line of the large file was in. A second figure types a
+// character on a far line of the large document, against one frame of 16 ms ("x_frame",
+// below 1 meets it).
 #include "lom_fixture.h"
 
 #include <QPlainTextEdit>
@@ -56,8 +57,9 @@ struct Setup {
         small = fx.dir.write("small.lmc", "ZOLT436-D <Bench>\r\nMAKRO 1\r\n  #GD 0,0,10,10\r\n");
         qApp->installEventFilter(&watch);
     }
-    // Seconds from the open command to the first paint of the text.
-    double open(const std::string& path)
+    // Seconds from the open command to the first paint of the text, and (loaded) until the
+    // whole text was in.
+    double open(const std::string& path, double* loaded = nullptr)
     {
         watch.painted = false;
         watch.armed = true;
@@ -67,6 +69,11 @@ struct Setup {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         const double s = std::chrono::duration<double>(Clock::now() - t0).count();
         watch.armed = false;
+        LomDocument* d = fx.frame->active_document();
+        while (d && d->loading())
+            QCoreApplication::processEvents();
+        if (loaded)
+            *loaded = std::chrono::duration<double>(Clock::now() - t0).count();
         return s;
     }
     void close_all()
@@ -86,15 +93,18 @@ Setup& setup()
 void BM_FirstPaintOfA5MBDocument(benchmark::State& state)
 {
     Setup& s = setup();
-    double large = 1e9, small = 1e9;
+    double large = 1e9, small = 1e9, loaded = 1e9;
     for (auto _ : state) {
         // Alternated, the best of each kept.
         small = std::min(small, s.open(s.small));
         s.close_all();
-        large = std::min(large, s.open(s.large));
+        double all = 0;
+        large = std::min(large, s.open(s.large, &all));
+        loaded = std::min(loaded, all);
         s.close_all();
     }
     state.counters["large_s"] = large;
+    state.counters["loaded_s"] = loaded;
     state.counters["small_s"] = small;
     state.counters["x_goal"] = large / (small + 1.0);
 }
@@ -105,6 +115,8 @@ void BM_TypingFarDownA5MBDocument(benchmark::State& state)
     Setup& s = setup();
     s.fx.frame->ide_doc_open(s.large);
     LomDocument* d = s.fx.frame->active_document();
+    while (d->loading())
+        QCoreApplication::processEvents();
     QPlainTextEdit* edit = d->edit();
     edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum() / 2);
     QCoreApplication::processEvents();
