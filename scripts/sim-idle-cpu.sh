@@ -5,9 +5,10 @@
 #
 #   scripts/sim-idle-cpu.sh [-t span-seconds] [-w settle-seconds] [-b bin-dir] [model ...]
 #
-# Defaults: a span of 30 s after 10 s of settling, build/bin, all nine models. Two rounds:
-# "first start" (no memory image: the demonstration stream programs the image and runs) and
-# "started again" (the image the first round wrote back at its exit). All programs of a round
+# Defaults: a span of 30 s after 10 s of settling, build/bin, all nine models. Three rounds:
+# "first start" (no memory image: the demonstration stream programs the image and runs),
+# "started again" (the image the first round wrote back at its exit) and "empty image" (an
+# image of erased bytes: no demonstration, only the power-on screen). All programs of a round
 # run at the same time; the figures are CPU time, so a busy machine stretches nothing.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +21,7 @@ while getopts "t:w:b:h" opt; do
     t) span=$OPTARG ;;
     w) settle=$OPTARG ;;
     b) bin=$OPTARG ;;
-    *) sed -n '2,11p' "$0"; exit 2 ;;
+    *) sed -n '2,12p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -42,13 +43,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Nanoseconds every thread of a process has run (the scheduler's own accounting).
-cpu_ns() {
-  local total=0 t
-  for t in /proc/"$1"/task/*/schedstat; do
-    read -r run _ <"$t" 2>/dev/null && total=$((total + run))
+# Nanoseconds each thread of a process has run (the scheduler's own accounting), as lines
+# "thread nanoseconds".
+cpu_threads() {
+  local t run
+  for t in /proc/"$1"/task/*; do
+    read -r run _ <"$t/schedstat" 2>/dev/null && echo "${t##*/} $run"
   done
-  echo "$total"
+}
+
+# What the threads alive at the end ran since the first look (a helper thread that ended
+# meanwhile, idle by then, takes its earlier time with it and is left out).
+cpu_used() {
+  awk 'NR == FNR { start[$1] = $2; next } { used += $2 - ($1 in start ? start[$1] : 0) }
+       END { print used + 0 }' "$1" - < <(cpu_threads "$2")
 }
 
 mkdir -p "$work/link"
@@ -56,24 +64,27 @@ chmod 700 "$work/link"
 export DMS_LINK_DIR="$work/link" QT_QPA_PLATFORM=offscreen
 
 round() {
-  local title=$1 i
+  local title=$1 empty=${2:-} i
   pids=()
   for m in "${models[@]}"; do
     mkdir -p "$work/$m"
     cp "$bin/$m" "$work/$m/"
+    # 512 KB of erased bytes: at least the image of every model (a longer one is taken whole).
+    [ -n "$empty" ] && head -c 524288 /dev/zero | tr '\0' '\377' >"$work/$m/$m.bin"
     (cd "$work/$m" && exec "./$m" >"$work/$m/out.log" 2>&1) &
     pids+=($!)
   done
   sleep "$settle"
-  local before=() start end
-  for i in "${!models[@]}"; do before[i]=$(cpu_ns "${pids[i]}"); done
+  local start end
+  for i in "${!models[@]}"; do cpu_threads "${pids[i]}" >"$work/${models[i]}/before"; done
   start=$(date +%s%N)
   sleep "$span"
   end=$(date +%s%N)
   echo "$title: CPU over ${span} s after ${settle} s, limit ${LIMIT} % of a core"
   printf '  %-10s %10s %8s\n' model cpu_pct x_limit
   for i in "${!models[@]}"; do
-    local used=$(($(cpu_ns "${pids[i]}") - before[i]))
+    local used
+    used=$(cpu_used "$work/${models[i]}/before" "${pids[i]}")
     awk -v m="${models[i]}" -v u="$used" -v w="$((end - start))" -v l="$LIMIT" \
       'BEGIN { p = 100 * u / w; printf "  %-10s %10.3f %8.2f\n", m, p, p / l }'
   done
@@ -84,3 +95,4 @@ round() {
 
 round "first start"
 round "started again"
+round "empty image" empty
