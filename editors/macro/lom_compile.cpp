@@ -145,6 +145,7 @@ void LomFrame::insert_lines(uint32_t first, uint32_t last)
     LomDocument* d = active_document();
     if (!d || base_name_.empty() || last < first)
         return;
+    d->finish_loading();
     last = std::min(last, first + IDE_INSERT_MAX - 1);
     IniFile ini;
     if (!ini_load(ini, program_dir_ + base_name_ + ".ini") || !ini.exists)

@@ -5,6 +5,14 @@
 #include <QCloseEvent>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
+
+namespace {
+// A text of more characters is loaded in slices: the first lines at once, then a slice per
+// pass of the event loop (a slice of lines takes Qt some milliseconds to add).
+constexpr qsizetype LOAD_AT_ONCE = 1 << 20;
+constexpr qsizetype LOAD_SLICE = 1 << 16;
+}  // namespace
 
 LomDocument::LomDocument(const QString& title, QWidget* parent)
     : QMdiSubWindow(parent), title_(title)
@@ -40,7 +48,7 @@ void LomDocument::set_title(const QString& title)
 
 bool LomDocument::modified() const
 {
-    return edit_->document()->isModified();
+    return !loading() && edit_->document()->isModified();
 }
 
 void LomDocument::set_unmodified()
@@ -51,16 +59,72 @@ void LomDocument::set_unmodified()
 
 void LomDocument::load_bytes(std::string_view bytes)
 {
+    if (loading())
+        edit_->setReadOnly(read_only_);
+    pending_.clear();
     QTextDocument* doc = edit_->document();
     doc->setUndoRedoEnabled(false);  // empties the history
-    edit_->setPlainText(lom_text_from_bytes(bytes));
+    QString text = lom_text_from_bytes(bytes);
+    // The first lines, up to a line break.
+    qsizetype first = text.size();
+    if (first > LOAD_AT_ONCE && (first = text.indexOf(QChar('\n'), LOAD_SLICE)) < 0)
+        first = text.size();
+    // A scroll bar that appears once the text is in narrows the view, and every change of
+    // its width lays out all lines anew: it stands while the text is loaded.
+    const Qt::ScrollBarPolicy bar = edit_->verticalScrollBarPolicy();
+    edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit_->setPlainText(first < text.size() ? text.left(first) : text);
+    edit_->setVerticalScrollBarPolicy(bar);
+    if (first < text.size()) {
+        pending_ = std::move(text);
+        pending_at_ = first;
+        read_only_ = edit_->isReadOnly();
+        edit_->setReadOnly(true);
+        QTimer::singleShot(0, this, [this] { load_more(LOAD_SLICE); });
+        update_title();
+        return;
+    }
+    loaded();
+}
+
+void LomDocument::load_more(qsizetype chars)
+{
+    if (!loading())
+        return;
+    // The rest begins with the line break after the lines already in.
+    qsizetype end = std::min(pending_.size(), pending_at_ + chars);
+    if (end < pending_.size() && (end = pending_.indexOf(QChar('\n'), end)) < 0)
+        end = pending_.size();
+    QTextCursor at(edit_->document());
+    at.movePosition(QTextCursor::End);
+    at.insertText(QStringView(pending_).mid(pending_at_, end - pending_at_).toString());
+    pending_at_ = end;
+    if (pending_at_ < pending_.size()) {
+        QTimer::singleShot(0, this, [this] { load_more(LOAD_SLICE); });
+        return;
+    }
+    pending_.clear();
+    edit_->setReadOnly(read_only_);
+    loaded();
+}
+
+void LomDocument::loaded()
+{
+    QTextDocument* doc = edit_->document();
     doc->setUndoRedoEnabled(true);
     doc->setModified(false);
     update_title();
 }
 
-std::string LomDocument::bytes(bool* lossy) const
+void LomDocument::finish_loading()
 {
+    if (loading())
+        load_more(pending_.size());
+}
+
+std::string LomDocument::bytes(bool* lossy)
+{
+    finish_loading();
     return lom_bytes_from_text(edit_->document()->toRawText(), lossy);
 }
 

@@ -23,10 +23,15 @@ public:
     bool modified() const;
     void set_unmodified();
 
-    // Replaces the whole text by a file's bytes; the undo history is emptied.
+    // Replaces the whole text by a file's bytes; the undo history is emptied. A long text is
+    // shown at once with its first lines and the rest follows in slices while the event loop
+    // runs; meanwhile the document is read-only and counts as unchanged.
     void load_bytes(std::string_view bytes);
-    // The text as file bytes, lines ended by CR LF.
-    std::string bytes(bool* lossy = nullptr) const;
+    bool loading() const { return !pending_.isEmpty(); }
+    // The rest of a text that is being loaded, at once (before anything reads the whole text).
+    void finish_loading();
+    // The text as file bytes, lines ended by CR LF (all of it, also while it is loaded).
+    std::string bytes(bool* lossy = nullptr);
 
     int family = 0;         // index into the family table; 0 = none
     int family_block = -1;  // the line that names the family
@@ -49,7 +54,12 @@ protected:
 
 private:
     void update_title();
+    void load_more(qsizetype chars);
+    void loaded();
     QPlainTextEdit* edit_;
+    QString pending_;  // a text being loaded; its first pending_at_ characters are in
+    qsizetype pending_at_ = 0;
+    bool read_only_ = false;  // the edit's own state, back when the text is in
     std::string path_;
     QString title_;
     QRect normal_rect_;

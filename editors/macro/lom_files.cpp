@@ -94,7 +94,8 @@ LomDocument* LomFrame::new_child(const QString& title, const IdeRect* rect, int 
     auto* doc = new LomDocument(title);
     doc->edit()->setFont(editor_font());
     doc->edit()->setOverwriteMode(overwrite_);
-    new LomHighlighter(syntax_, doc->edit()->document());
+    new LomColourer(syntax_, doc->edit());
+    colour_family(doc);
     doc->close_query = [this](LomDocument* d) { return ide_doc_close_query(d); };
     doc->changed = [this](LomDocument*) { ide_update_ui(); };
     connect(
@@ -335,6 +336,7 @@ bool LomFrame::ide_save_changed(int mode)
 
 void LomFrame::ide_goto_line_select(LomDocument* doc, int line)
 {
+    doc->finish_loading();
     QTextBlock block = doc->edit()->document()->findBlockByNumber(std::max(line, 0));
     if (!block.isValid())
         return;

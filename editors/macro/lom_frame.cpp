@@ -56,7 +56,6 @@ LomFrame::LomFrame(LomOptions options, EditorSettings settings, IniFile ini,
     setWindowTitle(IDE_TITLE);
     help_exists_ = std::filesystem::is_regular_file(settings_.help_path + "LomEditor.chm");
     lom_syntax_from_settings(syntax_, settings_);
-    syntax_.help = &help_;
     syntax_.families = &families_;
     find_ = ide_parse_find_option(settings_.find_option);
     for (const IdeTool& t : IDE_TOOLS) {
@@ -320,6 +319,9 @@ void LomFrame::ide_update_ui()
 
 void LomFrame::ide_command(int id)
 {
+    // Every command sees the whole text of a document that is still being loaded.
+    for (LomDocument* d : documents())
+        d->finish_loading();
     LomDocument* doc = active_document();
     switch (id) {
     case CMD_NEW: ide_doc_new(); break;

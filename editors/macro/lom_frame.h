@@ -182,6 +182,10 @@ protected:
     void family_after_change(LomDocument* doc, int position, int added);
     void show_caret_position(bool force = false);
     void load_command_help(int family);
+    // The command table a document is coloured with: its family's, or without a family the
+    // loaded one; colour_family gives it to the document's colouring.
+    const CommandHelp& colour_table(int family);
+    void colour_family(LomDocument* doc);
     void set_overwrite(bool on);
     void right_press(LomDocument* doc, const QPoint& pos);
     void set_find_options(const FindOptions& o);
@@ -226,6 +230,7 @@ protected:
 
     // Colouring and command help.
     CommandHelp help_;
+    std::map<int, CommandHelp> colour_tables_;  // by family, read on first use
     LomSyntax syntax_;
     int shown_help_ = 0;       // the help index part 0 of the status bar shows
     QString shown_help_text_;  // and its text (a new table or command can change it)

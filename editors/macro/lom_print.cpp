@@ -20,6 +20,7 @@ void LomFrame::ide_print(LomDocument* doc)
 
 bool LomFrame::print_document(LomDocument* doc, QPrinter& printer)
 {
+    doc->finish_loading();
     QTextDocument* text = doc->edit()->document();
     std::vector<std::u32string> lines;
     lines.reserve(size_t(text->blockCount()));

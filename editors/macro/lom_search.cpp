@@ -59,6 +59,8 @@ bool LomFrame::ide_find_next(QWidget* owner, LomDocument* doc, bool* wrapped)
 {
     if (wrapped)
         *wrapped = false;
+    if (doc)
+        doc->finish_loading();
     QString text = latin1(settings_.find[0]);
     if (text.isEmpty()) {
         prompts().message(owner, "Information", "Please specify text to find.",
@@ -156,6 +158,7 @@ void LomFrame::ide_replace_dialog()
 // document once: it stops where it began, so answering No never makes it go round again.
 void LomFrame::replace_all(LomDocument* doc, const QString& find, const QString& by)
 {
+    doc->finish_loading();
     QPlainTextEdit* edit = doc->edit();
     QTextDocument* d = edit->document();
     FindOptions o = find_;

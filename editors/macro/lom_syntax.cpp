@@ -15,17 +15,45 @@ std::string caret_line(LomDocument* doc)
 
 }  // namespace
 
-void LomFrame::load_command_help(int family)
+namespace {
+
+void read_command_help(CommandHelp& help, const EditorSettings& settings,
+                       const std::vector<CompilerFamily>& families, int family)
 {
     IniFile ini;
-    ini_load(ini, settings_.help_path + "commands.ini");
+    ini_load(ini, settings.help_path + "commands.ini");
     const std::string section =
-        family > 0 && size_t(family) < families_.size() ? families_[size_t(family)].name : "";
-    ide_load_command_help(help_, ini, section, family);
-    // Every document is coloured with the new family's commands and keywords.
+        family > 0 && size_t(family) < families.size() ? families[size_t(family)].name : "";
+    ide_load_command_help(help, ini, section, family);
+}
+
+}  // namespace
+
+void LomFrame::load_command_help(int family)
+{
+    read_command_help(help_, settings_, families_, family);
+    // Documents without a family line are coloured with the loaded table.
     for (LomDocument* d : documents())
-        if (auto* h = d->edit()->document()->findChild<LomHighlighter*>())
-            h->rehighlight();
+        if (LomColourer* c = LomColourer::of(d->edit()); c && c->help() == &help_)
+            c->set_help(&help_, true);
+}
+
+const CommandHelp& LomFrame::colour_table(int family)
+{
+    if (family <= 0)
+        return help_;
+    auto [it, added] = colour_tables_.try_emplace(family);
+    if (added)
+        read_command_help(it->second, settings_, families_, family);
+    return it->second;
+}
+
+void LomFrame::colour_family(LomDocument* doc)
+{
+    if (LomColourer* c = LomColourer::of(doc->edit())) {
+        c->set_help(&colour_table(doc->family));
+        c->colour_visible();  // a text loaded anew
+    }
 }
 
 void LomFrame::ide_show_command_help(LomDocument* doc)

@@ -4,18 +4,12 @@
 
 QString lom_text_from_bytes(std::string_view bytes)
 {
-    QString out;
-    out.reserve(qsizetype(bytes.size()));
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c == '\r') {
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                continue;  // the LF makes the line break
-            out += QChar(char16_t(IDE_LONE_CR));
-        } else {
-            out += QChar(char16_t(c));
-        }
-    }
+    // Latin-1 is the byte values one to one.
+    QString out = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+    if (!out.contains(QLatin1Char('\r')))
+        return out;
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));  // the LF makes the line break
+    out.replace(QLatin1Char('\r'), QChar(char16_t(IDE_LONE_CR)));
     return out;
 }
 

@@ -331,6 +331,7 @@ void LomFrame::update_family(LomDocument* doc, int from_block, int to_block)
     doc->family = family;
     if (!family)
         doc->family_block = -1;
+    colour_family(doc);
 }
 
 // After an edit only the lines it touched can change the family: below the family line

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "simdisplay/disp_draw.h"
+#include "simdisplay/disp_timer.h"
 #include "simengine/sim_device.h"
 #include "simengine/sim_module.h"
 #include "simengine/sim_reader.h"
@@ -143,4 +144,18 @@ void sim_screen_planes(SimModule& m, const DispRect& r, DispScreen& out, ScreenB
             out.b[at] = on && (b(pict[i], blink[i], term[i]) & bit) ? 1 : 0;
         }
     }
+}
+
+bool sim_display_tick(SimModule& m)
+{
+    Display& d = m.display;
+    DispGuard hold(d.mem_lock);
+    return timer_tick(d);
+}
+
+int sim_display_tick_due(SimModule& m)
+{
+    Display& d = m.display;
+    DispGuard hold(d.mem_lock);
+    return timer_tick_due(d);
 }

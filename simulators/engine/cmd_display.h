@@ -40,3 +40,8 @@ void cmd_display_lines(SimModule& m);
 using ScreenBits = uint8_t (*)(uint8_t picture, uint8_t blink, uint8_t text);
 void sim_screen_planes(SimModule& m, const DispRect& r, DispScreen& out, ScreenBits a, ScreenBits b,
                        bool blank_when_off);
+
+// The tick of a display whose timers are the shared ones (blink plane, terminal cursor, beep),
+// and the ticks until it next changes something (sim_device.h: tick, tick_due).
+bool sim_display_tick(SimModule& m);
+int sim_display_tick_due(SimModule& m);

@@ -203,3 +203,16 @@ bool com_link_rts(const ComLink& s)
 {
     return s.rts;
 }
+
+int com_link_poll_fd(const ComLink& s)
+{
+    return s.polled ? s.pc.dev.fd : -1;
+}
+
+bool com_link_busy(ComLink& s)
+{
+    if (!s.polled)
+        return false;
+    return !s.unsent.empty() || s.m.output.count() > 0 || !s.rts || com_waiting(s.pc) > 0 ||
+           serial_hung_up(s.pc.dev);
+}

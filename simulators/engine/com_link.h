@@ -44,3 +44,9 @@ void com_link_set_baud(ComLink& s, int baud);
 void com_link_poll(ComLink& s);
 // The RTS level the link set last (raised at opening).
 bool com_link_rts(const ComLink& s);
+// A polled link: the descriptor that becomes readable when the host sends (-1 for a link
+// served by its thread), and whether the next pass has work without waiting for it: bytes
+// not yet sent, answers in the output ring, the host held back, bytes waiting in the port,
+// or a port whose peer hung up (then readable all the time, so it is polled instead).
+int com_link_poll_fd(const ComLink& s);
+bool com_link_busy(ComLink& s);

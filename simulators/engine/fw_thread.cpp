@@ -3,6 +3,7 @@
 #include "simengine/fw_thread.h"
 
 #include <chrono>
+#include <utility>
 
 #include "fw_internal.h"
 #include "simengine/cmd_table.h"
@@ -81,6 +82,9 @@ void fw_block(SimModule& m)
             m.quit = true;
         return;
     }
+    // Between commands only: a command waiting for its parameters may hold the display.
+    if (!m.command_active)
+        sim_tick_settle(m, std::exchange(m.worked, false));
     std::unique_lock lk(m.mu);
     if (!m.wake_pending && !m.reset && !m.quit) {
         m.waiting = true;
@@ -107,10 +111,7 @@ void sim_tick(SimModule& m)
 {
     if (!m.running)
         return;
-    macro_tick(m);
-    sim_backlight_tick(m);
-    if (m.device.tick)
-        m.device.tick(m);
+    sim_ticks(m, 1);
     sim_wake(m);
 }
 

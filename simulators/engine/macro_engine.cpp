@@ -275,11 +275,28 @@ bool count_down(std::atomic<int>& c)
 
 }  // namespace
 
-void macro_tick(SimModule& m)
+bool macro_tick(SimModule& m)
 {
-    count_down(m.auto_macro.countdown);
+    bool due = count_down(m.auto_macro.countdown);
     for (int i = 0; i < m.model.process_count; ++i) {
-        if (count_down(m.processes[i].countdown))
-            m.processes[i].due = true;
+        MacroProcess& p = m.processes[i];
+        if (count_down(p.countdown))
+            p.due = true;
+        // A due process waits for idle passes in a row: each tick makes one.
+        due |= p.due && m.processes_enabled;
     }
+    return due;
+}
+
+int macro_tick_due(const SimModule& m)
+{
+    int due = m.auto_macro.countdown.load();
+    for (int i = 0; i < m.model.process_count; ++i) {
+        const MacroProcess& p = m.processes[i];
+        // A due process runs only after idle passes in a row: every tick wakes them.
+        const int c = p.due.load() && m.processes_enabled.load() ? 1 : p.countdown.load();
+        if (c > 0 && (due == 0 || c < due))
+            due = c;
+    }
+    return due;
 }

@@ -94,5 +94,10 @@ void macro_process_idle(SimModule& m);
 // 'ML' / 'MU' on the LOM450K-E: clear or set the kind bits of the letter for f..l.
 void macro_lock(SimModule& m, uint8_t letter, uint8_t first, uint8_t last, bool unlock);
 
-// The tick's share: count the automatic macro and the processes down.
-void macro_tick(SimModule& m);
+// The tick's share: count the automatic macro and the processes down. True when a step is
+// due that the firmware's idle pass takes.
+bool macro_tick(SimModule& m);
+// Ticks until the automatic macro or a process is due (any thread): the shortest running
+// countdown, 1 while a due process waits for the idle passes that let it run, 0 when nothing
+// counts.
+int macro_tick_due(const SimModule& m);

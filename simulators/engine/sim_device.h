@@ -66,8 +66,12 @@ struct SimDevice {
     std::vector<uint8_t> (*demo_stream)(const ModelRow& row) = nullptr;
 
     // ---- the window's thread ----
-    // The display layer's share of the 100 ms tick (timers, blinking, backlight).
-    void (*tick)(SimModule& m) = nullptr;
+    // The display layer's share of the 100 ms tick (timers, blinking, backlight); true when
+    // it made something due that the firmware does while it waits (a cursor's blink).
+    bool (*tick)(SimModule& m) = nullptr;
+    // Ticks until the display layer's tick next changes something (the shortest countdown
+    // that runs); 0 while nothing counts.
+    int (*tick_due)(SimModule& m) = nullptr;
     // A picture file dropped on the display at x, y becomes the model's load-picture
     // command; false with a message when the picture is refused.
     bool (*picture_import)(SimModule& m, const std::vector<uint8_t>& file, int x, int y,

@@ -98,6 +98,10 @@ bool sim_feed_active(const SimModule& m)
 
 size_t sim_feed_chunk(SimModule& m)
 {
+    // The first power-on empties the input ring: a feed waits for a started firmware thread
+    // to pass it (a program's first tick, or a test's wait, may come before it ran).
+    if (m.power_ons == 0 && m.thread.joinable())
+        return 0;
     std::lock_guard lk(m.feed_mu);
     size_t moved = 0;
     while (m.feed.remaining() > 0 && m.input.count() <= FEED_MARK) {
@@ -114,13 +118,13 @@ size_t sim_feed_chunk(SimModule& m)
     return moved;
 }
 
-void sim_timer_tick(SimModule& m, ComLink* link)
+bool sim_timer_tick(SimModule& m, ComLink* link, int ticks)
 {
     if (sim_feed_active(m))
         sim_feed_chunk(m);
     else if (link)
         com_link_poll(*link);
-    sim_tick(m);
+    return sim_ticks(m, ticks);
 }
 
 bool sim_load_file(SimModule& m, const std::string& quoted, int x, int y, std::string* error)

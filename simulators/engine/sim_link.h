@@ -43,9 +43,10 @@ void sim_demo_start(SimModule& m);
 size_t sim_feed_chunk(SimModule& m);
 bool sim_feed_active(const SimModule& m);
 
-// The program's 100 ms timer: one feed slice round while a feed runs, else one pass of a
-// polled COM link (the port waits while a feed runs), then the module's tick (sim_tick).
-void sim_timer_tick(SimModule& m, ComLink* link = nullptr);
+// The program's timer when `ticks` 100 ms ticks passed: one feed slice round while a feed
+// runs, else one pass of a polled COM link (the port waits while a feed runs), then the
+// module's ticks (sim_tick.h). True when the ticks woke the firmware.
+bool sim_timer_tick(SimModule& m, ComLink* link = nullptr, int ticks = 1);
 
 // A file dropped on the display at x, y: a picture the model can show becomes a
 // load-picture command, any other file is fed raw. False (error set) when it cannot be

@@ -25,6 +25,7 @@
 #include "simengine/ring_buffer.h"
 #include "simengine/sim_observer.h"
 #include "simengine/sim_ports.h"
+#include "simengine/sim_tick.h"
 
 struct SimDevice;
 
@@ -83,12 +84,14 @@ struct SimModule {
     uint8_t rs485_address = 7;              // Zolt436-D: address from the settings ("adr")
     SimPorts ports;
     SimBacklight backlight;
+    SimTickPlan tick_plan;  // the program's tick timer (sim_tick.h)
 
     // ---- firmware thread only ----
     uint8_t current = 0;     // the byte fetched last (letters folded)
     uint8_t introducer = 0;  // ESC or '#': how parameters are read
     bool command_active = false;
     uint8_t idle_counter = 0;
+    bool worked = false;           // bytes were fetched since the thread last waited
     uint8_t bang_value = 0;        // value stored by '!'
     uint8_t address = 0;           // RS-485 address of 'KA'
     bool deselected = false;       // LOM436 family: 'KD' made the module ignore its input
@@ -96,7 +99,7 @@ struct SimModule {
     MacroStack stack;
     AutoMacro auto_macro;
     MacroProcess processes[MACRO_PROCESS_MAX];
-    bool processes_enabled = true;
+    std::atomic<bool> processes_enabled{true};  // the tick's plan reads it too
     uint8_t lock_mask[256] = {};
 
     // ---- thread control (fw_thread.cpp) ----

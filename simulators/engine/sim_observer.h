@@ -24,4 +24,8 @@ struct SimObserver {
     virtual void on_beep(int ticks) {}
     // Bytes were put into the output ring (a terminal may fetch them).
     virtual void on_output() {}
+    // The firmware waits again after running commands, or a countdown it started ends before
+    // the program's planned tick (sim_tick.h): ports, backlight and the tick plan may have
+    // changed. Only while a program plans the ticks (SimTickPlan::used).
+    virtual void on_settled() {}
 };

@@ -108,6 +108,7 @@ uint8_t sim_port_input(const SimModule& m)
 void sim_port_set_input(SimModule& m, uint8_t raw)
 {
     m.ports.input = raw;
+    sim_wake(m);  // the idle pass scans the port
 }
 
 void sim_matrix_key_push(SimModule& m, uint8_t code)

@@ -36,12 +36,14 @@ bool sim_try_fetch_byte(SimModule& m)
     }
     if (macro_running(m)) {
         m.current = macro_fetch_byte(m);
+        m.worked = true;
         return true;
     }
     const int b = m.input.get();
     if (b < 0)
         return false;
     m.current = uint8_t(b);
+    m.worked = true;
     return true;
 }
 

@@ -3,8 +3,10 @@
 #include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QThread>
 
 #include <algorithm>
+#include <cstring>
 
 #include "simengine/sim_module.h"
 
@@ -35,6 +37,7 @@ LcdView::LcdView(SimModule& module, ModulePicture picture, int zoom_max, QWidget
         screen_[size_t(i)] = screen_picture(width_, height_, colours);
         turned_screen_[size_t(i)] = screen_picture(height_, width_, colours);
     }
+    used_[0] = Box{0, 0, width_ - 1, height_ - 1};  // the pictures start cleared
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     set_colours(lcd_mix(lcd_record_index(LcdType{}), 1));
@@ -47,6 +50,10 @@ void LcdView::refresh_screen()
 
 void LcdView::post_refresh(int x1, int y1, int x2, int y2)
 {
+    if (QThread::currentThread() == thread()) {  // the window's own ticks: no detour
+        refresh_rect(x1, y1, x2, y2);
+        return;
+    }
     bool post = false;
     {
         std::lock_guard lock(pending_mu_);
@@ -81,32 +88,102 @@ void LcdView::refresh_rect(int x1, int y1, int x2, int y2)
     const int last_x = width_ - 1, last_y = height_ - 1;
     x1 = std::clamp(x1, 0, last_x), x2 = std::clamp(x2, 0, last_x);
     y1 = std::clamp(y1, 0, last_y), y2 = std::clamp(y2, 0, last_y);
+    last_repaint_ = QRect();
     if (x2 < x1 || y2 < y1 || !module_.device.screen)
         return;
-    if (module_.device.screen_colours && update_palette()) {
-        // New colours show everywhere: the whole display is repainted.
-        x1 = 0, y1 = 0, x2 = last_x, y2 = last_y;
-    }
-    // Whole bytes of 8 pixels are copied; the repainted rectangle is exact.
+    QRect changed;  // display pixels that look different now
+    if (module_.device.screen_colours)
+        update_palette(changed);
+    // Whole bytes of 8 pixels are copied; only pixels whose value changed are repainted.
     const int bx1 = x1 & ~7, bx2 = std::min(x2 | 7, last_x);
     module_.device.screen(module_, DispRect{bx1, y1, bx2, y2}, screen_copy_);
     if (screen_copy_.width != width_ || screen_copy_.height != height_)
         return;
+    uchar* turned[2] = {turned_screen_[0].bits(), turned_screen_[1].bits()};
+    const qsizetype turned_line = turned_screen_[0].bytesPerLine();
+    const size_t span = size_t(bx2 - bx1 + 1);
     for (int y = y1; y <= y2; ++y) {
         uchar* a = screen_[0].scanLine(y);
         uchar* b = screen_[1].scanLine(y);
-        const size_t row = size_t(y) * size_t(width_);
+        const uint8_t* na = screen_copy_.a.data() + size_t(y) * size_t(width_);
+        const uint8_t* nb = screen_copy_.b.data() + size_t(y) * size_t(width_);
+        if (std::memcmp(a + bx1, na + bx1, span) == 0 && std::memcmp(b + bx1, nb + bx1, span) == 0)
+            continue;
+        int first = -1, last = -1;
         for (int x = bx1; x <= bx2; ++x) {
-            const uchar va = screen_copy_.a[row + size_t(x)];
-            const uchar vb = screen_copy_.b[row + size_t(x)];
-            a[x] = va;
-            b[x] = vb;
+            if (a[x] == na[x] && b[x] == nb[x])
+                continue;
+            a[x] = na[x];
+            b[x] = nb[x];
             // Turned: display pixel (x, y) lies at (height - 1 - y, x).
-            turned_screen_[0].scanLine(x)[last_y - y] = va;
-            turned_screen_[1].scanLine(x)[last_y - y] = vb;
+            turned[0][x * turned_line + (last_y - y)] = na[x];
+            turned[1][x * turned_line + (last_y - y)] = nb[x];
+            used_[na[x]].grow(x, y);
+            used_[nb[x]].grow(x, y);
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+        if (first >= 0)
+            changed |= QRect(QPoint(first, y), QPoint(last, y));
+    }
+    // The other blink phase shows: the pixels where the two pictures differ change.
+    if (const int phase = blink_phase(); phase != shown_phase_) {
+        shown_phase_ = phase;
+        for (int y = 0; y <= last_y; ++y) {
+            const uchar* a = screen_[0].constScanLine(y);
+            const uchar* b = screen_[1].constScanLine(y);
+            for (int x = 0; x <= last_x; ++x)
+                if (a[x] != b[x]) {
+                    changed |= QRect(x, y, 1, 1);
+                    break;
+                }
+            for (int x = last_x; x >= 0; --x)
+                if (a[x] != b[x]) {
+                    changed |= QRect(x, y, 1, 1);
+                    break;
+                }
         }
     }
-    update(widget_rect_of(x1, y1, x2, y2));
+    if (!changed.isEmpty())
+        render(changed);
+}
+
+void LcdView::render(const QRect& r)
+{
+    const QImage& src = screen_[size_t(shown_phase_)];
+    const int z = zoom_, last_y = height_ - 1;
+    uchar* base = shown_.bits();
+    const qsizetype line = shown_.bytesPerLine();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const uchar* row = src.constScanLine(y);
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb c = lut_[row[x]];
+            // Turned: display pixel (x, y) lies at (height - 1 - y, x).
+            const int dx = (turned_ ? last_y - y : x) * z, dy = (turned_ ? x : y) * z;
+            for (int j = 0; j < z; ++j) {
+                QRgb* out = reinterpret_cast<QRgb*>(base + (dy + j) * line) + dx;
+                for (int i = 0; i < z; ++i)
+                    out[i] = c;
+            }
+        }
+    }
+    last_repaint_ = widget_rect_of(r.left(), r.top(), r.right(), r.bottom());
+    update(last_repaint_);
+}
+
+void LcdView::render_all()
+{
+    const QSize size = turned_ ? QSize(height_, width_) : QSize(width_, height_);
+    if (shown_.size() != size * zoom_)
+        shown_ = QImage(size * zoom_, QImage::Format_RGB32);
+    shown_phase_ = blink_phase();
+    render(QRect(0, 0, width_, height_));
+}
+
+int LcdView::blink_phase() const
+{
+    return module_.device.blink_phase && module_.device.blink_phase(module_) ? 1 : 0;
 }
 
 QRect LcdView::widget_rect_of(int x1, int y1, int x2, int y2) const
@@ -128,6 +205,7 @@ void LcdView::set_zoom(int zoom)
         return;
     zoom_ = zoom;
     rebuild_frame();
+    render_all();
 }
 
 void LcdView::set_turned(bool turned)
@@ -136,38 +214,50 @@ void LcdView::set_turned(bool turned)
         return;
     turned_ = turned;
     rebuild_frame();
+    render_all();
 }
 
-bool LcdView::update_palette()
+void LcdView::update_palette(QRect& changed)
 {
     std::array<uint32_t, 256> colours{};
     module_.device.screen_colours(module_, colours);
     if (colours == palette_)
-        return false;
-    palette_ = colours;
+        return;
+    std::array<bool, 256> differs{};
     QList<QRgb> table;
-    for (uint32_t c : colours)
-        table.append(rgb(c));
+    for (size_t i = 0; i < colours.size(); ++i) {
+        differs[i] = colours[i] != palette_[i];
+        lut_[i] = rgb(colours[i]);
+        table.append(lut_[i]);
+    }
+    palette_ = colours;
     for (QImage* img : {&screen_[0], &screen_[1], &turned_screen_[0], &turned_screen_[1]})
         img->setColorTable(table);
-    return true;
+    // Only where the entries that changed are used does the display look different.
+    for (size_t i = 0; i < colours.size(); ++i)
+        if (differs[i] && used_[i].x2 >= 0)
+            changed |= QRect(QPoint(used_[i].x1, used_[i].y1), QPoint(used_[i].x2, used_[i].y2));
 }
 
 void LcdView::set_colours(const LcdColours& colours)
 {
     colours_ = colours;
     // A colour display keeps its own colours; the glass border still takes the LCD's.
-    if (!module_.device.screen_colours)
+    if (!module_.device.screen_colours) {
+        lut_[0] = rgb(colours_.clear);
+        lut_[1] = rgb(colours_.set);
         for (QImage* img : {&screen_[0], &screen_[1], &turned_screen_[0], &turned_screen_[1]}) {
-            img->setColor(0, rgb(colours_.clear));
-            img->setColor(1, rgb(colours_.set));
+            img->setColor(0, lut_[0]);
+            img->setColor(1, lut_[1]);
         }
+    }
     // A colour display's glass keeps the colour of its picture.
     if (!module_.device.screen_colours) {
         pic_.palette[size_t(pic_.border_slot)] = colours_.border;
         turned_pic_.palette[size_t(turned_pic_.border_slot)] = colours_.border;
     }
     rebuild_frame();
+    render_all();
 }
 
 void LcdView::set_outlined(bool on)
@@ -261,23 +351,19 @@ QImage LcdView::screen_image() const
 void LcdView::paintEvent(QPaintEvent* e)
 {
     QPainter painter(this);
-    const QRect dirty = e->rect();
-    painter.drawPixmap(dirty, frame_, dirty);
     const ModulePicture& p = picture();
-    const int z = zoom_;
     const int L = p.left / p.scale, T = p.top / p.scale;
-    const int phase = module_.device.blink_phase && module_.device.blink_phase(module_) ? 1 : 0;
-    const QImage& screen = (turned_ ? turned_screen_ : screen_)[size_t(phase)];
-    const QRect target(L * z, T * z, screen.width() * z, screen.height() * z);
-    const QRect part = target.intersected(dirty);
-    if (part.isEmpty())
-        return;
-    // Whole display pixels that meet the dirty part, drawn 1 : zoom without smoothing.
-    const int sx1 = (part.left() - target.left()) / z, sy1 = (part.top() - target.top()) / z;
-    const int sx2 = (part.right() - target.left()) / z, sy2 = (part.bottom() - target.top()) / z;
-    const QRect src(QPoint(sx1, sy1), QPoint(sx2, sy2));
-    const QRect dst(target.left() + sx1 * z, target.top() + sy1 * z, src.width() * z,
-                    src.height() * z);
-    painter.setClipRect(dirty);
-    painter.drawImage(dst, screen, src);
+    const QRect target(QPoint(L * zoom_, T * zoom_), shown_.size());
+    // In bands of a few rows: a taller copy is spread over helper threads, whose wake-ups
+    // cost more than the copy of a simulator's display.
+    constexpr int BAND = 48;
+    for (const QRect& r : e->region()) {
+        for (int top = r.top(); top <= r.bottom(); top += BAND) {
+            const QRect band(r.left(), top, r.width(), std::min(BAND, r.bottom() + 1 - top));
+            painter.drawPixmap(band, frame_, band);
+            const QRect part = target.intersected(band);
+            if (!part.isEmpty())
+                painter.drawImage(part.topLeft(), shown_, part.translated(-target.topLeft()));
+        }
+    }
 }

@@ -2,8 +2,10 @@
 // chosen LCD, scaled by the zoom and, where the model has it, turned by 90 degrees. It keeps
 // screen pictures that mirror display memory: the engine reports changed rectangles (on
 // its own thread), the view copies only those into its pictures on the window thread through
-// the lineage's screen builder (SimDevice::screen) and repaints the matching part of the
-// widget. Sizes come from the module's display.
+// the lineage's screen builder (SimDevice::screen) and repaints only the pixels whose look
+// changed (new values, the other blink phase, new palette colours). What is painted is kept
+// ready in screen colours at the zoom, so a paint only copies it. Sizes come from the module's
+// display.
 #pragma once
 
 #include <QImage>
@@ -11,7 +13,9 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <mutex>
 
@@ -53,6 +57,11 @@ public:
     bool to_display(QPoint p, int& x, int& y) const;
     // The screen picture of the current orientation (what BMP->Clipboard copies).
     QImage screen_image() const;
+    // The display as it is painted: screen colours, the current blink phase, orientation and
+    // zoom.
+    const QImage& shown_image() const { return shown_; }
+    // The widget area the last refresh repainted (empty when nothing looked different).
+    QRect last_repaint() const { return last_repaint_; }
 
     const ModulePicture& picture() const { return turned_ ? turned_pic_ : pic_; }
 
@@ -63,9 +72,14 @@ private:
     void flush_pending();
     void rebuild_frame();
     QRect widget_rect_of(int x1, int y1, int x2, int y2) const;
-    // A colour display: takes the device's screen colours into the pictures; true when they
-    // changed.
-    bool update_palette();
+    // A colour display: takes the device's screen colours into the pictures; the display
+    // area whose colours changed joins `changed`.
+    void update_palette(QRect& changed);
+    // The shown picture of the display rectangle r (display pixels) from the screen picture
+    // of the shown phase; repaints it.
+    void render(const QRect& r);
+    void render_all();
+    int blink_phase() const;
 
     SimModule& module_;
     int width_, height_;  // of the display
@@ -80,6 +94,20 @@ private:
     // Screen pictures: normal A and B (the display's size), turned A and B, 8-bit with index 0
     // clear and 1 set, or (a colour display) the pixel values with the device's colours.
     std::array<QImage, 2> screen_, turned_screen_;
+    std::array<QRgb, 256> lut_{};  // the screen colour of each pixel value
+    // Where each pixel value has been on the display (either blink phase) since the pictures
+    // were made: the part a change of its colour repaints. Grown as pixels change.
+    struct Box {
+        int x1 = INT_MAX, y1 = INT_MAX, x2 = -1, y2 = -1;
+        void grow(int x, int y)
+        {
+            x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
+        }
+    };
+    std::array<Box, 256> used_{};
+    QImage shown_;  // the display as painted (see shown_image)
+    int shown_phase_ = 0;
+    QRect last_repaint_;
     QPixmap frame_;  // module picture scaled to the zoom, in the current colours
 
     std::mutex pending_mu_;

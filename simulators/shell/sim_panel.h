@@ -1,8 +1,8 @@
 // A panel beside the main window (ports, keyboard): a modeless dialog that tells the window
 // when it is shown or hidden and where it was moved (kept in the settings), and that the
-// window's 100 ms timer refreshes while it is visible. A panel does not keep the focus: once
-// no mouse button is held after it was activated, the main window gets the keyboard again
-// (typed keys go to the module's terminal).
+// window refreshes while it is visible, after the firmware's work and the ticks. A panel does
+// not keep the focus: once no mouse button is held after it was activated, the main window
+// gets the keyboard again (typed keys go to the module's terminal).
 #pragma once
 
 #include <QDialog>

@@ -14,10 +14,14 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstdio>
 #include <functional>
 
@@ -42,12 +46,38 @@
 #include "simengine/sim_module.h"
 #include "simengine/sim_observer.h"
 #include "simengine/sim_ports.h"
+#include "simengine/sim_tick.h"
 #include "seriallink/baud_rates.h"
 
 // What the engine tells the window, passed on to the window thread.
 struct ShellObserver : SimObserver {
     SimWindow* window = nullptr;
     LcdView* view = nullptr;
+    std::atomic<bool> com_polled{false};  // the window serves a polled COM port
+    // One call on its way at a time: the window reads the state when it comes.
+    std::atomic<bool> settle_posted{false}, output_posted{false};
+    void on_settled() override
+    {
+        if (!settle_posted.exchange(true))
+            QMetaObject::invokeMethod(
+                window,
+                [this] {
+                    settle_posted = false;
+                    window->settled();
+                },
+                Qt::QueuedConnection);
+    }
+    void on_output() override
+    {
+        if (com_polled && !output_posted.exchange(true))
+            QMetaObject::invokeMethod(
+                window,
+                [this] {
+                    output_posted = false;
+                    window->com_pass();
+                },
+                Qt::QueuedConnection);
+    }
     void on_display_changed(int x1, int y1, int x2, int y2) override
     {
         view->post_refresh(x1, y1, x2, y2);
@@ -81,6 +111,8 @@ namespace {
 constexpr const char* TERMINAL_MARK = "REZ Uvorirar - ";
 constexpr const char* TERMINAL_PROGRAM = "Pixterm";
 constexpr int FADE_STEP_MS = 20;
+constexpr int64_t TICK_NS = int64_t(SIM_TICK_MS) * 1000000;
+constexpr int SETTLE_WAIT_MS = 5;
 
 QString model_name(const ModelRow& row)
 {
@@ -156,12 +188,14 @@ SimWindow::SimWindow(const SimDescription& description, SimStartup startup)
         }
     }
 
-    set_link(int(settings_.com), int(settings_.baud));
     timer_ = new QTimer(this);
-    connect(timer_, &QTimer::timeout, this, [this] { tick(); });
-    timer_->start(100);
+    timer_->setSingleShot(true);
+    timer_->setTimerType(Qt::PreciseTimer);
+    connect(timer_, &QTimer::timeout, this, [this] { settled(); });
     fade_ = new QTimer(this);
     connect(fade_, &QTimer::timeout, this, [this] { fade_step(); });
+    set_link(int(settings_.com), int(settings_.baud));
+    m.tick_plan.used = true;
     sim_start(m);
 
     if (const ShellPanel* p = shell_panel(desc_, ShellPanelKind::OutPorts)) {
@@ -188,6 +222,7 @@ SimWindow::SimWindow(const SimDescription& description, SimStartup startup)
     }
     if (settings_.ontop)
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    plan_ticks();
 }
 
 SimWindow::~SimWindow()
@@ -339,6 +374,7 @@ void SimWindow::custom_lcd()
     settings_.custx = dialog.pos().x();
     settings_.custy = dialog.pos().y();
     check_menus();
+    settled();
 }
 
 void SimWindow::apply_size()
@@ -393,6 +429,10 @@ void SimWindow::message(const QString& title, const QString& text)
 
 void SimWindow::set_link(int port, int baud)
 {
+    observer_->com_polled = false;
+    delete com_notifier_;  // before its port closes
+    com_notifier_ = nullptr;
+    com_busy_ = false;
     com_.reset();  // the link thread stops before its port closes
     port_ = 0;
     settings_.baud = baud;
@@ -409,7 +449,24 @@ void SimWindow::set_link(int port, int baud)
     }
     settings_.com = port_;
     module_->com_open = port_ > 0;
+    if (com_) {
+        if (const int fd = com_link_poll_fd(*com_); fd >= 0) {
+            com_notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+            connect(com_notifier_, &QSocketNotifier::activated, this, [this] { com_pass(); });
+            observer_->com_polled = true;
+        }
+    }
     set_title();
+    plan_ticks();
+}
+
+void SimWindow::com_pass()
+{
+    if (!com_ || finished_)
+        return;
+    if (!sim_feed_active(*module_))  // the port waits while a feed runs
+        com_link_poll(*com_);
+    plan_ticks();
 }
 
 void SimWindow::module_baud(int rate)
@@ -588,11 +645,40 @@ void SimWindow::menu_command(int id)
     case ShellAction::Separator: break;
     }
     check_menus();
+    settled();  // a feed, a reset or a colour change may start ticks
 }
 
-void SimWindow::tick()
+bool SimWindow::ticking() const
 {
-    sim_timer_tick(*module_, com_.get());
+    return timer_ && timer_->isActive();
+}
+
+void SimWindow::settled()
+{
+    if (finished_)
+        return;
+    run_ticks();
+    after_ticks();
+    plan_ticks();
+}
+
+void SimWindow::run_ticks()
+{
+    SimTickPlan& plan = module_->tick_plan;
+    if (plan.next == SIM_TICK_NONE)
+        return;  // nothing counted since the plan found nothing to do
+    const int64_t n = (sim_tick_now() - plan.last) / TICK_NS;
+    if (n < 1)
+        return;
+    plan.last = plan.last + n * TICK_NS;
+    // What the woken firmware draws and tells comes in this wake-up when it is quick (a
+    // cursor's blink, a macro step); a long macro is not waited for.
+    if (sim_timer_tick(*module_, com_.get(), int(std::min<int64_t>(n, INT_MAX))))
+        sim_wait_settled(*module_, SETTLE_WAIT_MS);
+}
+
+void SimWindow::after_ticks()
+{
     for (const PanelSlot& slot : panels_)
         if (slot.panel->isVisible())
             slot.panel->refresh();
@@ -606,6 +692,35 @@ void SimWindow::tick()
     const int target = backlight_aim();
     if (target != shown_ && !fade_->isActive())
         fade_->start(FADE_STEP_MS);
+}
+
+void SimWindow::plan_ticks()
+{
+    if (finished_)
+        return;
+    SimModule& m = *module_;
+    SimTickPlan& plan = m.tick_plan;
+    if (plan.next == SIM_TICK_NONE)
+        plan.last = sim_tick_now();  // the ticks start afresh
+    sim_tick_plan_begin(m);
+    // While the polled link has work left (more bytes than a pass takes, a full input ring, a
+    // held port, a peer that hung up and keeps the port readable), the ticks poll it; else the
+    // port wakes the window when the host sends.
+    com_busy_ = com_notifier_ && com_link_busy(*com_);
+    if (com_notifier_)
+        com_notifier_->setEnabled(!com_busy_);
+    int due = sim_tick_due(m);
+    if (sim_feed_active(m) || com_busy_)
+        due = 1;
+    if (due == 0) {
+        timer_->stop();
+        sim_tick_plan_set(m, SIM_TICK_NONE);
+        return;
+    }
+    const int64_t next = plan.last + int64_t(due) * TICK_NS;
+    sim_tick_plan_set(m, next);
+    const int64_t wait_ms = (next - sim_tick_now() + 999999) / 1000000;
+    timer_->start(int(std::clamp<int64_t>(wait_ms, 0, INT_MAX)));
 }
 
 int SimWindow::backlight_aim()
@@ -674,6 +789,8 @@ int32_t SimWindow::on_link(const LinkMessage& msg)
     const int32_t r = sim_link_message(*module_, msg.msg, msg.wparam, msg.lparam);
     if (msg.msg == PIPE_MSG_REGISTER && start_.link)
         app_bring_to_front(*start_.link, msg.lparam);
+    if (msg.msg == PIPE_MSG_TEXT)
+        settled();  // a file to feed
     return r;
 }
 
@@ -801,6 +918,7 @@ bool SimWindow::drop_file(const QString& name, QPoint p)
         message("Error: " + title_, QString::fromStdString(error));
         return false;
     }
+    settled();
     return true;
 }
 
@@ -850,7 +968,11 @@ void SimWindow::finish()
     if (fade_)
         fade_->stop();
     SimModule& m = *module_;
+    m.tick_plan.used = false;
     sim_stop(m);
+    observer_->com_polled = false;
+    delete com_notifier_;
+    com_notifier_ = nullptr;
     com_.reset();
     std::string error;
     if (!sim_image_save(start_.image_path, m.flash, &error))

@@ -1,9 +1,15 @@
 // The main window of a simulator program, built from the model's description: the LCD view,
 // the menus with their shortcuts and check marks, the right-button popup menu, mouse to
-// touch, typed keys for a registered terminal, dropped files, the 100 ms timer with the
-// backlight's fading, the panels, the message server on the program link and the exit
+// touch, typed keys for a registered terminal, dropped files, the module's 100 ms ticks with
+// the backlight's fading, the panels, the message server on the program link and the exit
 // sequence that writes the image and the settings back. Everything the module does is the
 // engine's; the window only calls it and shows it.
+//
+// Nothing wakes while nothing changes: the tick timer sleeps until the next tick that changes
+// something (a countdown that ends, a feed slice, a COM pass with work left) and runs the
+// ticks that passed at once; the firmware tells the window when its work changed the plan or
+// what the panels and the backlight show; a polled COM port wakes the window when the host
+// sends or the module answers.
 #pragma once
 
 #include <QMainWindow>
@@ -22,6 +28,7 @@
 class LcdView;
 class QAction;
 class QMenu;
+class QSocketNotifier;
 class QTimer;
 class LinkQtWindow;
 class OutPortPanel;
@@ -67,6 +74,13 @@ public:
     bool drop_file(const QString& name, QPoint p);
     // The backlight's brightness the view shows (0..100).
     int shown_brightness() const { return shown_; }
+    // Whether the tick timer runs (it sleeps while no countdown, feed or COM work is left).
+    bool ticking() const;
+    // The firmware settled (SimObserver::on_settled): ticks that passed, panels, backlight and
+    // the plan of the next tick.
+    void settled();
+    // A pass of a polled COM link (the port became readable or the module answered).
+    void com_pass();
     // The exit sequence without closing the window (tests call it through close()).
     void finish();
 
@@ -93,7 +107,10 @@ private:
     void toggle_panel(int kind);
     void add_panel(ShellPanelKind kind, SimPanel* panel, long* visible, long* x, long* y);
     void open_panels();
-    void tick();
+    // Runs the ticks that passed since the last one, and what follows them on the window.
+    void run_ticks();
+    void after_ticks();
+    void plan_ticks();
     void fade_step();
     // The backlight of the custom dialog's buttons: the mix of the state chosen, and the
     // view following the module's backlight (or output bit 8) where the state says so.
@@ -114,8 +131,10 @@ private:
     std::unique_ptr<SimModule> module_;
     std::unique_ptr<ShellObserver> observer_;
     LcdView* view_ = nullptr;
-    QTimer* timer_ = nullptr;
+    QTimer* timer_ = nullptr;  // single shot, at the next tick that changes something
     QTimer* fade_ = nullptr;
+    QSocketNotifier* com_notifier_ = nullptr;  // a polled COM port became readable
+    bool com_busy_ = false;                    // the polled COM link has work for the next tick
     QMenu* popup_ = nullptr;
     OutPortPanel* out_panel_ = nullptr;
     // Every panel with its settings: visible flag and position.

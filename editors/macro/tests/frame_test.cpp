@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 
 #include <filesystem>
@@ -109,6 +110,54 @@ TEST(LomDocuments, AllByteValuesRoundTripWithCrLf)
     fx.frame->ide_doc_open(lf);
     ASSERT_TRUE(fx.frame->ide_doc_save(fx.frame->active_document()));
     EXPECT_EQ(fx.dir.read(lf), "a\r\nb\r\n");
+}
+
+TEST(LomDocuments, ALongFileShowsAtOnceAndTheRestFollows)
+{
+    LomFixture fx;
+    ASSERT_TRUE(fx.start());
+    LomFrame& f = *fx.frame;
+    std::string bytes = "ZOLT436-D <Long>\r\n";
+    for (int i = 0; bytes.size() < (3u << 19); ++i)
+        bytes += "#GD 1,2,3," + std::to_string(i % 100) + " ; line " + std::to_string(i) + "\r\n";
+    bytes += "lone\rCR\r\nlast";
+    const std::string path = fx.dir.write("data/long.lmc", bytes);
+
+    // The first lines show at once; the rest comes while the event loop runs, the document
+    // read-only and unchanged meanwhile.
+    f.ide_doc_open(path);
+    LomDocument* d = f.active_document();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->loading());
+    EXPECT_TRUE(d->edit()->isReadOnly());
+    EXPECT_FALSE(d->modified());
+    EXPECT_EQ(d->family, 3);  // ZOLT, from the first line
+    ASSERT_TRUE(lom_pump_until([&] { return !d->loading(); }));
+    EXPECT_FALSE(d->edit()->isReadOnly());
+    EXPECT_FALSE(d->modified());
+    EXPECT_FALSE(d->edit()->document()->isUndoAvailable());
+    EXPECT_EQ(d->bytes(), bytes);
+    type(d, "!");
+    d->edit()->undo();
+    EXPECT_FALSE(d->modified());
+
+    // Whatever reads the whole text gets all of it at once: saving, a command, a line jump.
+    f.ide_doc_reload(d);
+    EXPECT_TRUE(d->loading());
+    EXPECT_EQ(d->bytes(), bytes);
+    EXPECT_FALSE(d->loading());
+    f.ide_doc_reload(d);
+    f.ide_command(1146);  // Save All: nothing is changed, nothing written
+    EXPECT_FALSE(d->loading());
+    EXPECT_EQ(fx.dir.read(path), bytes);
+    f.ide_doc_reload(d);
+    f.ide_goto_line_select(d, 40000);
+    EXPECT_EQ(d->edit()->textCursor().block().blockNumber(), 40000);
+    // Closed while it loads: nothing is left to load.
+    f.ide_doc_reload(d);
+    d->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.documents().empty());
 }
 
 TEST(LomDocuments, OpenActivatesAnOpenDocumentAndComparesCanonicalPaths)

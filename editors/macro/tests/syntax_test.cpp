@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -83,6 +85,61 @@ TEST(LomSyntax, ColoursFollowTheFamilyOfTheCompileTarget)
     EXPECT_EQ(f.command_help().family, 7);  // LOM
     EXPECT_EQ(colours(a, 2), "XX.N.N.N.N");
     EXPECT_EQ(colours(part, 0), "XX.N.N.N.N");
+}
+
+TEST(LomSyntax, EachDocumentKeepsTheColoursOfItsOwnFamily)
+{
+    LomFixture fx;
+    ASSERT_TRUE(fx.start());
+    LomFrame& f = *fx.frame;
+    f.ide_doc_open(fx.dir.write("s/z.lmc", "ZOLT436-D <Demo>\r\n#GD 1,2,3,4\r\n#G 1,2,3,4\r\n"));
+    LomDocument* z = f.active_document();
+    f.ide_doc_open(fx.dir.write("s/w.lmc", "WEXO32 <Demo>\r\n#AA 1\r\n"));
+    LomDocument* w = f.active_document();
+    // Activating each in turn makes it the compile target; the other keeps its colours.
+    for (LomDocument* active : {w, z, w}) {
+        f.mdi()->setActiveSubWindow(active);
+        f.ide_update_ui();
+        EXPECT_EQ(f.command_help().family, active == w ? 5 : 3);  // WEXO, ZOLT
+        EXPECT_EQ(colours(z, 0), "KKKKKKKKK.FFFFFF");
+        EXPECT_EQ(colours(z, 1), "XXX.N.N.N.N");
+        EXPECT_EQ(colours(z, 2), "...N.N.N.N");  // "#G" alone is no Zolt command
+        EXPECT_EQ(colours(w, 1), "XXX.N");
+    }
+    // A line typed into a document takes its own family's colours too.
+    QTextCursor end(z->edit()->document());
+    end.movePosition(QTextCursor::End);
+    z->edit()->setTextCursor(end);
+    z->edit()->insertPlainText("#G 5");
+    EXPECT_EQ(colours(z, 3), "...N");
+}
+
+TEST(LomSyntax, LinesAreColouredWhenTheyComeIntoView)
+{
+    LomFixture fx;
+    ASSERT_TRUE(fx.start());
+    LomFrame& f = *fx.frame;
+    std::string text = "ZOLT436-D <Demo>\r\n";
+    for (int i = 1; i < 3000; ++i)
+        text += "#GD 1,2,3,4\r\n";
+    f.ide_doc_open(fx.dir.write("s/long.lmc", text));
+    LomDocument* d = f.active_document();
+    QPlainTextEdit* edit = d->edit();
+    // The lines in view are coloured at once, the others only when they show.
+    EXPECT_EQ(colours(d, 1), "XXX.N.N.N.N");
+    EXPECT_EQ(colours(d, 2999), "...........");
+    edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
+    EXPECT_TRUE(lom_pump_until([&] { return colours(d, 2999) == "XXX.N.N.N.N"; }))
+        << colours(d, 2999);
+    EXPECT_EQ(colours(d, 1500), "...........");
+    // A line changed out of view is coloured with the change.
+    QTextCursor far(edit->document()->findBlockByNumber(1500));
+    far.insertText("; ");
+    EXPECT_EQ(colours(d, 1500), "CCCCCCCCCCCCC");
+    // Undo takes back the text, never the colours.
+    edit->undo();
+    EXPECT_EQ(colours(d, 1500), "XXX.N.N.N.N");
+    EXPECT_FALSE(d->modified());
 }
 
 TEST(LomSyntax, StatusHelpAndF1ForTheCaretsLine)

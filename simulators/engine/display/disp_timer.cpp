@@ -15,9 +15,9 @@ void timer_blink_period(Display& d, int period)
     disp_refresh(d, d.geo.full());
 }
 
-void timer_tick(Display& d)
+bool timer_tick(Display& d)
 {
-    termwin_tick(d);
+    const bool cursor = termwin_tick(d);
     if (d.timers.beep)
         --d.timers.beep;
     TimerState& t = d.timers;
@@ -26,4 +26,12 @@ void timer_tick(Display& d)
         t.blink_phase ^= 1;
         disp_refresh(d, d.geo.full());
     }
+    return cursor;
+}
+
+int timer_tick_due(const Display& d)
+{
+    const TimerState& t = d.timers;
+    const int blink = t.blink_period ? t.blink_countdown : 0;
+    return timer_sooner(blink, termwin_tick_due(d));
 }

@@ -9,5 +9,14 @@
 void timer_power_on(Display& d);
 // 'QZ' b: blink period b AND 15 ticks (0 stops blinking and shows the picture plane).
 void timer_blink_period(Display& d, int period);
-// The 100 ms tick of the display: beep, blink phase, cursor countdown.
-void timer_tick(Display& d);
+// The 100 ms tick of the display: beep, blink phase, cursor countdown. True when the cursor's
+// blink is due (the firmware's next wait takes it).
+bool timer_tick(Display& d);
+// Ticks until the tick next changes what the display shows (a blink of the blink plane or of
+// the cursor); 0 when nothing blinks.
+int timer_tick_due(const Display& d);
+// The shorter of two tick counts where 0 means none.
+inline int timer_sooner(int a, int b)
+{
+    return a == 0 ? b : b == 0 ? a : a < b ? a : b;
+}

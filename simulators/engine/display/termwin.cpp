@@ -366,23 +366,41 @@ void termwin_cursor_hide(Display& d)
     t.cursor_shown = false;
 }
 
+namespace {
+
+// A cursor that the blink inverts.
+bool cursor_blinks(const Display& d)
+{
+    const TerminalState& t = d.terminal;
+    return d.term_output == TERM_OUT_LCD && t.terminal_on && t.cursor_on && !t.pending &&
+           t.columns && t.rows;
+}
+
+}  // namespace
+
 void termwin_cursor_blink(Display& d)
 {
     TerminalState& t = d.terminal;
     if (t.blink_countdown != 0 || d.term_output != TERM_OUT_LCD ||
         (!t.terminal_on && d.lineage->terminal.drops_while_off))
         return;
-    if (t.terminal_on && t.cursor_on && !t.pending && t.columns && t.rows) {
+    if (cursor_blinks(d)) {
         invert_cell(d);
         t.cursor_shown = !t.cursor_shown;
     }
     t.blink_countdown = TERMWIN_BLINK_TICKS;
 }
 
-void termwin_tick(Display& d)
+bool termwin_tick(Display& d)
 {
-    if (d.terminal.blink_countdown)
-        --d.terminal.blink_countdown;
+    if (d.terminal.blink_countdown == 0)
+        return false;
+    return --d.terminal.blink_countdown == 0 && cursor_blinks(d);
+}
+
+int termwin_tick_due(const Display& d)
+{
+    return cursor_blinks(d) ? d.terminal.blink_countdown : 0;
 }
 
 void termwin_command_begin(Display& d)

@@ -38,8 +38,11 @@ void termwin_cursor_hide(Display& d);
 // Called by the firmware while it waits: blinks the cursor when its countdown has run out and
 // the output goes to the LCD.
 void termwin_cursor_blink(Display& d);
-// The tick counts the blink countdown down.
-void termwin_tick(Display& d);
+// The tick counts the blink countdown down; true when this made a blink of a shown cursor
+// due (the firmware's next wait takes it).
+bool termwin_tick(Display& d);
+// Ticks until the cursor blinks next; 0 while it does not blink (no cursor on the LCD).
+int termwin_tick_due(const Display& d);
 
 // The 'T' group: 'TA' off, 'TE' on, 'TC' cursor, 'TP' position, 'TS' save, 'TR' restore,
 // 'TM' overflow mode, 'TZ' wrap, 'TV' version, 'TQ' interface and address. They act on the

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "simdisplay/disp_draw.h"
+#include "simdisplay/disp_timer.h"
 #include "simengine/sim_module.h"
 #include "simengine/sim_ports.h"
 #include "simzolt436/pict_import.h"
@@ -173,13 +174,21 @@ void lom436_program_prepare(SimModule& m)
     lom436_port_scanning(m, false);
 }
 
-void lom436_tick(SimModule& m)
+bool lom436_tick(SimModule& m)
 {
     Lom436State& s = lom436_state(m);
     int c = s.cursor.countdown.load();
     while (c > 0 && !s.cursor.countdown.compare_exchange_weak(c, c - 1)) {
     }
     lom436_backlight_tick(m);
+    return c == 1 && s.cursor.enabled;
+}
+
+int lom436_tick_due(SimModule& m)
+{
+    const Lom436State& s = lom436_state(m);
+    const int cursor = s.cursor.enabled ? s.cursor.countdown.load() : 0;
+    return timer_sooner(cursor, s.backlight_countdown.load());
 }
 
 void lom436_pointer(SimModule& m, bool pressed, int x, int y)

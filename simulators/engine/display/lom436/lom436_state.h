@@ -66,7 +66,7 @@ constexpr int LOM436_STRING_MAX = 192;
 constexpr int LOM436_USER_CHARS_MAX = 128;
 
 struct Lom436Cursor {
-    bool enabled = false;
+    std::atomic<bool> enabled{false};     // read by the tick's plan too
     bool terminal = false;                // on the terminal cell (else `rect`)
     uint8_t pattern = LOM436_NO_PATTERN;  // 255: inverted
     uint8_t period = 6;                   // ticks, 0..15

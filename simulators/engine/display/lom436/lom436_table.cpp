@@ -156,6 +156,7 @@ const SimDevice SIM_DEVICE_LOM436 = {
     .program_prepare = lom436_program_prepare,
     .demo_stream = lom436_demo_stream,
     .tick = lom436_tick,
+    .tick_due = lom436_tick_due,
     .picture_import = lom436_picture_import,
     .pointer = lom436_pointer,
     .pointer_hand = lom436_pointer_hand,

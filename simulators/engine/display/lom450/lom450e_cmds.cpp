@@ -86,13 +86,6 @@ void lom450e_power_on(SimModule& m)
         load_pattern(d, s, k, 1);
 }
 
-void lom450e_tick(SimModule& m)
-{
-    Display& d = m.display;
-    DispGuard hold(d.mem_lock);
-    timer_tick(d);
-}
-
 void lom450e_idle(SimModule& m)
 {
     {

@@ -34,7 +34,6 @@ Lom450eState& lom450e_state(SimModule& m);
 // Hooks of the device.
 void lom450e_init_state(SimModule& m);
 void lom450e_power_on(SimModule& m);
-void lom450e_tick(SimModule& m);
 void lom450e_idle(SimModule& m);
 void lom450e_program_prepare(SimModule& m);
 void lom450e_screen(SimModule& m, const DispRect& r, DispScreen& out);

@@ -154,17 +154,31 @@ void lom450k_power_on(SimModule& m)
     screen_refresh(m);
 }
 
-void lom450k_tick(SimModule& m)
+bool lom450k_tick(SimModule& m)
 {
     Display& d = m.display;
-    bool changed;
+    bool changed, cursor;
     {
         DispGuard hold(d.mem_lock);
-        timer_tick(d);
+        cursor = timer_tick(d);
         changed = palette_tick(lom450k_state(m).palette);
     }
     if (changed)
         screen_refresh(m);
+    return cursor;
+}
+
+int lom450k_tick_due(SimModule& m)
+{
+    Display& d = m.display;
+    DispGuard hold(d.mem_lock);
+    const Palette& p = lom450k_state(m).palette;
+    int due = timer_tick_due(d);
+    if (p.blink_period)
+        due = timer_sooner(due, p.blink_countdown);
+    if (p.cycle_period)
+        due = timer_sooner(due, p.cycle_countdown);
+    return due;
 }
 
 void lom450k_screen(SimModule& m, const DispRect& r, DispScreen& out)

@@ -17,7 +17,8 @@ struct DispScreen;
 // Hooks of the device.
 void lom450k_init_state(SimModule& m);
 void lom450k_power_on(SimModule& m);
-void lom450k_tick(SimModule& m);
+bool lom450k_tick(SimModule& m);
+int lom450k_tick_due(SimModule& m);
 void lom450k_idle_events(SimModule& m);
 // Before memory programming: port scanning, matrix inputs, processes and analog inputs off.
 void lom450k_program_prepare(SimModule& m);

@@ -72,13 +72,6 @@ void zolt436_idle(SimModule& m)
     termwin_cursor_blink(d);
 }
 
-void zolt436_tick(SimModule& m)
-{
-    Display& d = m.display;
-    DispGuard hold(d.mem_lock);
-    timer_tick(d);
-}
-
 bool zolt436_picture_import(SimModule& m, const std::vector<uint8_t>& file, int x, int y,
                             std::vector<uint8_t>& command, std::string& error)
 {

@@ -15,7 +15,6 @@ void zolt436_power_on(SimModule& m);
 // Terminal output: drawn in the terminal window, and passed on to the observer.
 void zolt436_plain_char(SimModule& m, uint8_t byte);
 void zolt436_idle(SimModule& m);
-void zolt436_tick(SimModule& m);
 bool zolt436_picture_import(SimModule& m, const std::vector<uint8_t>& file, int x, int y,
                             std::vector<uint8_t>& command, std::string& error);
 

@@ -1,6 +1,7 @@
 // A running module for tests: create, start, feed bytes, wait until idle, read replies.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -22,7 +23,8 @@ struct RecordingObserver : SimObserver {
     std::vector<std::string> messages;  // title + "|" + text
     int power_ons = 0;
     std::vector<int> bauds;
-    std::vector<int> beeps;  // the ticks of each beep heard
+    std::vector<int> beeps;       // the ticks of each beep heard
+    std::atomic<int> settled{0};  // on_settled calls
 
     void on_plain_char(uint8_t b) override
     {
@@ -44,6 +46,7 @@ struct RecordingObserver : SimObserver {
         std::lock_guard lk(mu);
         bauds.push_back(rate);
     }
+    void on_settled() override { ++settled; }
     void on_beep(int ticks) override
     {
         std::lock_guard lk(mu);

@@ -1,0 +1,167 @@
+// A simulator left alone: its tick timer sleeps while nothing counts, yet the cursor blinks,
+// the demonstration steps, the view repaints only what changed and a polled COM port answers
+// the host at once.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QImage>
+
+#include "eventually_qt.h"
+#include "lcd_view.h"
+#include "shell_fixture.h"
+#include "sim_window.h"
+#include "simengine/fw_thread.h"
+#include "simengine/sim_link.h"
+#include "simengine/sim_module.h"
+#include "simshellcore/sim_models.h"
+
+namespace {
+
+struct IdleWindow {
+    ShellTempDir dir;
+    std::unique_ptr<SimWindow> w;
+
+    // The model's window on an empty image (no demonstration), or without an image (the
+    // demonstration runs).
+    IdleWindow(SimModelId id, const SimDescription& desc, bool demo = false)
+    {
+        shell_test_app();
+        const ModelRow& row = model_row(id);
+        const std::string image = dir.path + "/" + row.name + ".bin";
+        if (!demo)
+            shell_write_file(image, std::string(size_t(row.mem_kb_default) * 1024, '\xFF'));
+        SimStartup s;
+        s.settings_path = dir.path + "/simulator.ini";
+        s.image_path = image;
+        s.program_dir = dir.path + "/";
+        w = std::make_unique<SimWindow>(desc, s);
+        w->show();
+        EXPECT_TRUE(sim_wait_idle(w->module(), 10000));
+    }
+    SimModule& m() { return w->module(); }
+    void run(const std::string& bytes)
+    {
+        sim_input_write(m(), bytes);
+        ASSERT_TRUE(sim_wait_idle(m(), 10000));
+        eventually_qt_settle();
+    }
+    // The colour of a display pixel as the view paints it (zoom 1, not turned).
+    QRgb shown(int x, int y) const { return w->view().shown_image().pixel(x, y); }
+};
+
+std::string esc(const std::string& letters, std::initializer_list<int> params = {})
+{
+    std::string s = "\x1B" + letters;
+    for (int p : params)
+        s.push_back(char(p));
+    return s;
+}
+
+// Counts how often a value changes while the event loop runs, until it changed `times` times.
+template <typename Read> bool changes(Read read, int times)
+{
+    auto last = read();
+    int seen = 0;
+    return eventually_qt([&] {
+        const auto now = read();
+        if (now != last) {
+            last = now;
+            ++seen;
+        }
+        return seen >= times;
+    });
+}
+
+}  // namespace
+
+TEST(IdleSimulator, TheTickTimerSleepsUntilACountdownRuns)
+{
+    IdleWindow t(SIM_LOM436_D, sim_desc_lom436(SIM_LOM436_D));
+    // Nothing counts on a fresh LOM436-D: no cursor, no macro sequence, no backlight time.
+    EXPECT_TRUE(eventually_qt([&] { return !t.w->ticking(); }));
+    // A blinking cursor ('QC' 1) needs ticks; switched off again, the timer sleeps again.
+    t.run(esc("QC", {1}));
+    EXPECT_TRUE(eventually_qt([&] { return t.w->ticking(); }));
+    t.run(esc("QC", {0}));
+    EXPECT_TRUE(eventually_qt([&] { return !t.w->ticking(); }));
+}
+
+TEST(IdleSimulator, TheTerminalCursorStillBlinksAndStopsWhenSwitchedOff)
+{
+    IdleWindow t(SIM_ZOLT436_D, sim_desc_zolt436d());
+    // The power-on's terminal cursor blinks in the top left cell.
+    EXPECT_TRUE(changes([&] { return t.shown(2, 2); }, 3));
+    EXPECT_TRUE(t.w->ticking());
+    t.run(esc("TC", {0}));
+    EXPECT_TRUE(eventually_qt([&] { return !t.w->ticking(); }));
+    const QRgb off = t.shown(2, 2);
+    // A blinking plane ('QZ') needs ticks again.
+    t.run(esc("QZ", {2}));
+    EXPECT_TRUE(eventually_qt([&] { return t.w->ticking(); }));
+    EXPECT_EQ(off, t.shown(2, 2));
+}
+
+TEST(IdleSimulator, TheDemonstrationStillSteps)
+{
+    IdleWindow t(SIM_LOM450_E, sim_desc_lom450e(), true);
+    // The automatic macro inverts a box below the title every second; the middle of the
+    // first box changes each time its macro runs.
+    ASSERT_TRUE(eventually_qt([&] { return !sim_feed_active(t.m()); }));
+    const int x = 320 * (80 + 120) / 1000, y = 240 * (520 + 800) / 2000;
+    EXPECT_TRUE(changes([&] { return t.shown(x, y); }, 2));
+}
+
+TEST(IdleSimulator, TheViewRepaintsOnlyWhatLooksDifferent)
+{
+    IdleWindow t(SIM_LOM436_D, sim_desc_lom436(SIM_LOM436_D));
+    LcdView& view = t.w->view();
+    view.refresh_screen();  // nothing changed in display memory
+    EXPECT_TRUE(view.last_repaint().isEmpty());
+    // One point: the whole byte of 8 pixels is copied, one pixel is repainted.
+    sim_input_write(t.m(), esc("P", {21, 9}));
+    ASSERT_TRUE(sim_wait_idle(t.m(), 10000));
+    EXPECT_TRUE(eventually_qt([&] { return !view.last_repaint().isEmpty(); }));
+    const ModulePicture& p = view.picture();
+    EXPECT_EQ(QRect(p.left / p.scale + 21, p.top / p.scale + 9, 1, 1), view.last_repaint());
+}
+
+TEST(IdleSimulator, APolledComPortAnswersWithoutTicks)
+{
+    int host = -1, port = -1;
+    char name[256];
+    ASSERT_EQ(0, openpty(&host, &port, name, nullptr, nullptr));
+    termios raw{};
+    tcgetattr(port, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(port, TCSANOW, &raw);
+    setenv("DMS_COM5", name, 1);
+    {
+        IdleWindow t(SIM_LOM436_D, sim_desc_lom436(SIM_LOM436_D));
+        t.w->set_link(5, 9600);
+        ASSERT_TRUE(t.w->last_message().isEmpty()) << t.w->last_message().toStdString();
+        EXPECT_TRUE(eventually_qt([&] { return !t.w->ticking(); }));
+        // 'S' 2 "ok": the module sends the two bytes back.
+        const std::string ask = esc("S", {2, 'o', 'k'});
+        ASSERT_EQ(ssize_t(ask.size()), write(host, ask.data(), ask.size()));
+        std::string got;
+        EXPECT_TRUE(eventually_qt([&] {
+            char buf[16];
+            pollfd pfd{host, POLLIN, 0};
+            if (poll(&pfd, 1, 0) > 0) {
+                const ssize_t n = read(host, buf, sizeof buf);
+                if (n > 0)
+                    got.append(buf, size_t(n));
+            }
+            return got == "ok";
+        })) << got;
+        EXPECT_TRUE(eventually_qt([&] { return !t.w->ticking(); }));
+        t.w->set_link(0, 9600);
+    }
+    unsetenv("DMS_COM5");
+    close(port);
+    close(host);
+}
