@@ -12,7 +12,8 @@
 #   -k       keep the work folder (default: removed at the end)
 #   -d dir   work folder (default: a new one under /tmp)
 #
-# Dependencies are installed first (scripts/install-deps.sh) and not counted.
+# Dependencies are installed first (scripts/install-deps.sh) and not counted. A step that
+# fails is marked and the rest still run; the script then exits non-zero.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -41,6 +42,7 @@ if [ -n "$cpus" ]; then
 fi
 export CCACHE_DIR=$work/ccache
 report=$work/report.txt
+status=0
 : >"$report"
 
 # step <label> <command...>: runs the command in the clone, pinned, and notes its time.
@@ -48,12 +50,14 @@ step() {
   local label=$1
   shift
   local start=$SECONDS
+  local failed=""
   if ! (cd "$clone" && "${pin[@]}" "$@") >>"$work/log.txt" 2>&1; then
-    echo "measure: '$label' failed; see $work/log.txt" >&2
-    exit 1
+    failed="  FAILED, see $work/log.txt"
+    status=1
   fi
   local took=$((SECONDS - start))
-  printf '  %-38s %4d min %02d s\n' "$label" $((took / 60)) $((took % 60)) | tee -a "$report"
+  printf '  %-38s %4d min %02d s%s\n' "$label" $((took / 60)) $((took % 60)) "$failed" |
+    tee -a "$report"
 }
 
 pass() {
@@ -88,3 +92,4 @@ if [ -n "$warm" ]; then
 fi
 echo "== figures"
 cat "$report"
+exit $status
