@@ -249,15 +249,16 @@ bool prog_read_identity(ProgSession& s, int first, ModuleIdent& id)
     return identify_read_raw(s.pc, first, s.t.answer_rest, s.prof.letter_test, id);
 }
 
-ProgIdentity prog_identify(ProgSession& s)
+namespace {
+
+// What an answer to the probe says: the identification read and matched with the rows.
+ProgIdentity identity_of(ProgSession& s, int first, bool& read)
 {
     ProgIdentity who;
-    const ProgProbe p = prog_probe(s);
     ModuleIdent id;
-    if (p.first < 0 || !prog_read_identity(s, p.first, id))
+    read = first >= 0 && prog_read_identity(s, first, id);
+    if (!read)
         return who;
-    report_output(s.ctx, "\r\n", REPORT_ALL);
-    who.rate_index = p.rate_index;
     who.shown = id.display;
     const ModuleInfo& mine = s.ctx.modules[size_t(s.row)];
     if (module_row_matches(mine, who.shown, ModuleMatch::TURNED)) {
@@ -271,6 +272,31 @@ ProgIdentity prog_identify(ProgSession& s)
         who.status = IdentStatus::WRONG_MODULE;
     else if (identify_letter_ok(who.shown.orientation))
         who.status = IdentStatus::UNKNOWN_MODULE;
+    return who;
+}
+
+}  // namespace
+
+ProgIdentity prog_identify(ProgSession& s)
+{
+    const ProgProbe p = prog_probe(s);
+    bool read = false;
+    ProgIdentity who = identity_of(s, p.first, read);
+    if (p.first >= 0 && who.status != IdentStatus::FOUND && !prog_interrupted()) {
+        // Something answered at this rate, but not this module's identification: a module
+        // also speaks of its own accord (an input report after power-on, say), and such bytes
+        // may have come just before the answer. Once the line is quiet, ask once more.
+        prog_settle(s, s.t.first_frame_wait);
+        const int first = probe_once(s, probe_bytes(s));
+        if (first >= 0) {
+            s.small = first == SP_ACK;
+            who = identity_of(s, first, read);
+        }
+    }
+    if (!read)
+        return {};
+    report_output(s.ctx, "\r\n", REPORT_ALL);
+    who.rate_index = p.rate_index;
     return who;
 }
 

@@ -252,7 +252,13 @@ int FakeEeprom::next()
 void FakeEeprom::command(int c)
 {
     switch (c) {
-    case '?': answer(cfg_.ident); return;
+    case '?':
+        if (!cfg_.report.empty()) {
+            write_line(cfg_.report);
+            cfg_.report.clear();
+        }
+        answer(cfg_.ident);
+        return;
     case '+': {
         int i = next();
         if (i >= 0 && i < int(std::size(RATES)))

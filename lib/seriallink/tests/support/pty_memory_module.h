@@ -57,6 +57,8 @@ struct FakeEepromConfig {
     int room = 255;                 // free input room it reports (small protocol)
     int turnaround_ms = 0;          // before each acknowledge and answer
     int pace_baud = 0;              // takes the host's bytes no faster than this
+    Bytes report;                   // sent of its own accord just before its first answer
+                                    // to ESC '?' (an input report that was on its way)
 };
 
 // The long identification answer of a module row's display (255 255 letter w h depth family).
