@@ -414,15 +414,15 @@ function(dms_folder name)
 endfunction()
 
 # dms_xvfb_test(name program filter): runs the screenshot tests of a test program (the gtest
-# filter) once more under a real X server, where they compare with their goldens and keep the
-# pictures as artefacts.
-find_program(DMS_XVFB_RUN xvfb-run)
+# filter) once more under a real X server of their own (scripts/xvfb-test.sh), where they
+# compare with their goldens and keep the pictures as artefacts.
+find_program(DMS_XVFB Xvfb)
 function(dms_xvfb_test name program filter)
-  if(NOT TARGET ${program} OR NOT DMS_XVFB_RUN)
+  if(NOT TARGET ${program} OR NOT DMS_XVFB)
     return()
   endif()
   add_test(NAME ${name}
-           COMMAND ${DMS_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${program}>
+           COMMAND ${PROJECT_SOURCE_DIR}/scripts/xvfb-test.sh $<TARGET_FILE:${program}>
                    --gtest_filter=${filter}
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${DMS_TEST_ENV};QT_QPA_PLATFORM=xcb"

@@ -543,12 +543,13 @@ void FontImportDialog::showEvent(QShowEvent* event)
     overview_->show();
     overview_->raise();
     // Once the dialog is mapped, and again once the window manager has framed both windows
-    // (looked for a few times): beside the dialog, frame to frame, and in front.
+    // (looked for every 100 ms, up to 10 s on a busy machine): beside the dialog, frame to
+    // frame, and in front.
     QTimer::singleShot(0, this, [this] {
         place_overview();
         overview_->raise();
     });
-    frame_waits_ = 20;
+    frame_waits_ = 100;
     frame_timer_->start();
 }
 
