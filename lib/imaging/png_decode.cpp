@@ -133,6 +133,29 @@ constexpr uint32_t ADAM7_Y0[7] = {0, 0, 4, 0, 2, 0, 1};
 constexpr uint32_t ADAM7_DX[7] = {8, 8, 4, 4, 2, 2, 1};
 constexpr uint32_t ADAM7_DY[7] = {8, 8, 8, 4, 4, 2, 2};
 
+}  // namespace
+
+uint64_t png_filtered_bytes(const PngState& st)
+{
+    if (!st.interlace)
+        return uint64_t(st.height) * (st.row_bytes() + 1);
+    uint64_t total = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+        uint32_t cols = png_adam7_count(st.width, ADAM7_X0[pass], ADAM7_DX[pass]);
+        uint32_t rows = png_adam7_count(st.height, ADAM7_Y0[pass], ADAM7_DY[pass]);
+        if (cols > 0 && rows > 0)
+            total += uint64_t(rows) * (png_row_bytes(st.colour_type, st.depth, cols) + 1);
+    }
+    return total;
+}
+
+uint64_t png_inflate_bound(uint64_t compressed)
+{
+    return 1032 * compressed + 258;
+}
+
+namespace {
+
 // The room a decoder with one buffer of (R + 8) x (height + 1) bytes, minus a zero row,
 // offers the inflated data; a stream longer than that is broken.
 uint64_t inflate_capacity(const PngState& st)

@@ -107,6 +107,13 @@ private:
     bool rows_done_ = false;
 };
 
+// Bytes of filtered image data the picture needs: every (pass) row with its filter byte.
+uint64_t png_filtered_bytes(const PngState& st);
+
+// The most a zlib stream of `compressed` bytes can inflate to. Deflate's densest code spends
+// two bits on a match of 258 bytes, so no stream gives more than 1032 bytes per input byte.
+uint64_t png_inflate_bound(uint64_t compressed);
+
 // Number of columns or rows of an Adam7 pass over `size` pixels, given the pass's start and
 // step.
 uint32_t png_adam7_count(uint32_t size, uint32_t start, uint32_t step);
