@@ -94,6 +94,8 @@ template <typename Index>
 void fill_rect(Canvas<Index>& canvas, int x0, int y0, int w, int h, Index c)
 {
     const int x1 = std::min(canvas.width, x0 + w), y1 = std::min(canvas.height, y0 + h);
+    if (x1 <= x0)
+        return;
     for (int y = y0; y < y1; ++y)
         std::fill(canvas.row(y) + x0, canvas.row(y) + x1, c);
 }

@@ -9,6 +9,8 @@
 
 #include "counted_memory.h"
 #include "gif_test_files.h"
+#include "imaging/bh7_command.h"
+#include "imaging/bmp.h"
 #include "imaging/gif_load.h"
 #include "imaging/imgfile.h"
 #include "imaging/jpeg.h"
@@ -221,7 +223,46 @@ Bytes gif_claiming(int w, int h, int frames)
     return f;
 }
 
+// An RLE8 bitmap of w x h with one table entry and the given codes.
+Bytes rle8_bmp(int w, int h, const Bytes& codes)
+{
+    Bytes f(14 + 40 + 4, 0);
+    f[0] = 'B';
+    f[1] = 'M';
+    f.insert(f.end(), codes.begin(), codes.end());
+    put_le32(&f[2], uint32_t(f.size()));
+    put_le32(&f[10], 14 + 40 + 4);
+    put_le32(&f[14], 40);
+    put_le32(&f[18], uint32_t(w));
+    put_le32(&f[22], uint32_t(h));
+    put_le16(&f[26], 1);
+    put_le16(&f[28], 8);
+    put_le32(&f[30], DIB_BI_RLE8);
+    put_le32(&f[46], 1);
+    return f;
+}
+
 }  // namespace
+
+TEST(HostileFiles, RunLengthBitmapsEndingEarlyAreRefusedBeforeThePicture)
+{
+    // Two bytes of codes for 65 million pixels (and for the widest picture a module
+    // compiler takes): refused, as cut short, before the picture is made or copied.
+    for (auto [w, h] : {std::pair{3843, 16896}, {32767, 2048}}) {
+        const Bytes file = rle8_bmp(w, h, {0xFF, 0x01});
+        Budget budget(MiB);
+        DibImage dib;
+        EXPECT_EQ(bmp_decode(file, dib, {}, nullptr).error, ImgError::TRUNCATED) << w;
+        EncodedBlock block;
+        EXPECT_EQ(bmp8_to_bh7_command(block, file), 0) << w;
+        EXPECT_LT(budget.used_at_peak(), MiB) << w;
+    }
+    // With its end-of-bitmap code the same picture is whole: the codes leave the rest index 0.
+    DibImage dib;
+    ASSERT_TRUE(bmp_decode(rle8_bmp(40, 30, {0xFF, 0x01, 0x00, 0x01}), dib, {}, nullptr));
+    EXPECT_EQ(dib_get_index(dib, 39, 29), 1u);
+    EXPECT_EQ(dib_get_index(dib, 0, 0), 0u);
+}
 
 TEST(HostileFiles, GifAnimationOfAHugeScreenIsComposedInIndices)
 {
