@@ -167,8 +167,10 @@ uint64_t inflate_capacity(const PngState& st)
 }  // namespace
 
 PngDecoder::PngDecoder(const PngState& st, PngRowSink& sink)
-    : st_(st), sink_(sink), inf_(st.idat, inflate_capacity(st))
+    : st_(st), sink_(sink), inf_(st.idat, inflate_capacity(st)), unstaged_(png_filtered_bytes(st))
 {
+    constexpr uint64_t PIECE = uint64_t(64) << 10;
+    staged_.resize(size_t(std::min(unstaged_, PIECE)));
     size_t r = size_t(st.row_bytes());
     a_.assign(r + 1, 0);
     b_.assign(r + 1, 0);
@@ -200,11 +202,35 @@ bool PngDecoder::next_pass()
     return false;
 }
 
+// Completes the current row (its filter byte and rp_ bytes) from the staged bytes, inflating
+// the next piece when they are used up.
+PngInflate PngDecoder::fill_row()
+{
+    const size_t need = rp_ + 1;
+    while (filled_ < need) {
+        if (staged_pos_ == staged_len_) {
+            if (staged_len_ == staged_want_) {
+                staged_pos_ = staged_len_ = 0;
+                staged_want_ = size_t(std::min<uint64_t>(staged_.size(), unstaged_));
+                unstaged_ -= staged_want_;
+            }
+            PngInflate s = inf_.read(staged_.data(), staged_want_, staged_len_);
+            if (staged_pos_ == staged_len_)
+                return s == PngInflate::Done ? PngInflate::Broken : s;
+        }
+        size_t take = std::min(need - filled_, staged_len_ - staged_pos_);
+        std::memcpy(cur_ + filled_, staged_.data() + staged_pos_, take);
+        filled_ += take;
+        staged_pos_ += take;
+    }
+    return PngInflate::Done;
+}
+
 PngInflate PngDecoder::run()
 {
     const int p = st_.pixel_bytes();
     while (!rows_done_) {
-        PngInflate s = inf_.read(cur_, rp_ + 1, filled_);
+        PngInflate s = fill_row();
         if (s != PngInflate::Done)
             return s;
         filled_ = 0;

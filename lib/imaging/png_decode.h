@@ -91,9 +91,18 @@ public:
 private:
     bool next_pass();
 
+    PngInflate fill_row();
+
     const PngState& st_;
     PngRowSink& sink_;
     PngInflater inf_;
+    // Inflated bytes not yet taken into rows: the stream is inflated in large pieces, which
+    // igzip does much faster than a row at a time, and the rows are taken from them.
+    std::vector<uint8_t> staged_;
+    size_t staged_want_ = 0;  // bytes asked for in this piece
+    size_t staged_len_ = 0;   // bytes of it inflated so far
+    size_t staged_pos_ = 0;   // bytes of it taken into rows
+    uint64_t unstaged_ = 0;   // image bytes not yet asked for
     std::vector<uint8_t> a_, b_;
     uint8_t* prev_ = nullptr;
     uint8_t* cur_ = nullptr;
