@@ -4,7 +4,8 @@
 // and 16-bit pictures. libpng stores them with its default filters and compression, as files
 // from other programs are.
 //
-// Each benchmark decodes every file of its group with all three decoders in turn and reports
+// Each benchmark decodes every file of its group with all three decoders in turn (each going
+// first by turns, as the first meets the file cold in the caches) and reports
 // the time of each and the ratios ours / libpng and ours / libspng (below 1: ours is faster).
 // The peers decode to their own native rows (no conversion at all), ours to the finished
 // picture (blue, green, red rows, palette indices, the transparency key), so the ratios
@@ -434,17 +435,28 @@ void BM_PngRead(benchmark::State& state, const std::string& name)
     double ours = 0, libpng = 0, spng = 0;
     Bytes out;
     bool ok = true;
+    size_t turn = 0;
     for (auto _ : state) {
         double t = 0;
         for (const Bytes& f : g.files) {
-            // Each decoder in turn on the same file, so that all three see the same caches.
-            t += timed([&] {
-                DibImage dib;
-                ok = ours_decode(f, dib) && ok;
-                benchmark::DoNotOptimize(dib.packed.data());
-            });
-            libpng += timed([&] { ok = libpng_decode(f, out) && ok; });
-            spng += timed([&] { ok = spng_decode(f, out) && ok; });
+            // Each decoder in turn on the same file; the first meets the file cold in the
+            // caches, so each goes first by turns.
+            auto run = [&](int who) {
+                switch (who) {
+                case 0:
+                    t += timed([&] {
+                        DibImage dib;
+                        ok = ours_decode(f, dib) && ok;
+                        benchmark::DoNotOptimize(dib.packed.data());
+                    });
+                    break;
+                case 1: libpng += timed([&] { ok = libpng_decode(f, out) && ok; }); break;
+                default: spng += timed([&] { ok = spng_decode(f, out) && ok; }); break;
+                }
+            };
+            const int first = int(turn++ % 3);
+            for (int k = 0; k < 3; ++k)
+                run((first + k) % 3);
         }
         ours += t;
         state.SetIterationTime(t);
