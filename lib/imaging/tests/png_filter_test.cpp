@@ -1,6 +1,7 @@
 // Undoing the row filters, against the filters written out as plainly as possible: every
 // filter, every pixel size, rows of many lengths (also rows that are not whole pixels), and
-// random data so that every branch of the Paeth predictor is taken.
+// random data so that every branch of the Paeth predictor is taken; each with every code
+// (the fastest this processor runs, the SSE2 baseline and plain C++).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -52,8 +53,14 @@ TEST(PngFilter, EveryFilterAndPixelSizeMatchesThePlainRule)
                         v = uint8_t(rng() & mask);
                     Bytes want = row;
                     reference(prev, want, size_t(p), filter);
-                    png_unfilter_row(prev.data(), row.data(), length, p, filter);
-                    ASSERT_EQ(row, want)
-                        << "p " << p << " length " << length << " filter " << filter;
+                    // The fastest code of this machine, the baseline every x86-64 processor
+                    // runs, and plain C++.
+                    for (PngFilterCode code :
+                         {PngFilterCode::Fastest, PngFilterCode::Baseline, PngFilterCode::Plain}) {
+                        Bytes got = row;
+                        png_unfilter_row_with(code, prev.data(), got.data(), length, p, filter);
+                        ASSERT_EQ(got, want) << "p " << p << " length " << length << " filter "
+                                             << filter << " code " << int(code);
+                    }
                 }
 }
