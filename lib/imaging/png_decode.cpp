@@ -175,7 +175,7 @@ PngDecoder::PngDecoder(const PngState& st, PngRowSink& sink)
     a_.assign(r + 1, 0);
     b_.assign(r + 1, 0);
     prev_ = a_.data();
-    cur_ = b_.data();
+    cur_ = nullptr;
     rows_done_ = !next_pass();
 }
 
@@ -194,6 +194,9 @@ bool PngDecoder::next_pass()
         if (cols_ > 0 && rows_ > 0) {
             rp_ = size_t(png_row_bytes(st_.colour_type, st_.depth, cols_));
             row_ = 0;
+            // The row above the first is zeros.
+            prev_ = a_.data();
+            prev_staged_ = false;
             std::memset(prev_, 0, rp_ + 1);
             return true;
         }
@@ -202,14 +205,33 @@ bool PngDecoder::next_pass()
     return false;
 }
 
-// Completes the current row (its filter byte and rp_ bytes) from the staged bytes, inflating
-// the next piece when they are used up.
+// Makes the current row (its filter byte and rp_ bytes) ready at cur_. A row that lies whole
+// in the staged bytes is used where it lies, unfiltered in place; one that spans two pieces
+// is put together in a row buffer of its own. Before the next piece replaces the staged
+// bytes, a previous row lying among them is moved to a row buffer.
 PngInflate PngDecoder::fill_row()
 {
     const size_t need = rp_ + 1;
+    if (filled_ == 0) {
+        if (staged_len_ - staged_pos_ >= need) {
+            cur_ = staged_.data() + staged_pos_;
+            cur_staged_ = true;
+            staged_pos_ += need;
+            filled_ = need;
+            return PngInflate::Done;
+        }
+        cur_ = prev_ == a_.data() ? b_.data() : a_.data();
+        cur_staged_ = false;
+    }
     while (filled_ < need) {
         if (staged_pos_ == staged_len_) {
             if (staged_len_ == staged_want_) {
+                if (prev_staged_) {
+                    uint8_t* keep = cur_ == a_.data() ? b_.data() : a_.data();
+                    std::memcpy(keep, prev_, need);
+                    prev_ = keep;
+                    prev_staged_ = false;
+                }
                 staged_pos_ = staged_len_ = 0;
                 staged_want_ = size_t(std::min<uint64_t>(staged_.size(), unstaged_));
                 unstaged_ -= staged_want_;
@@ -245,7 +267,8 @@ PngInflate PngDecoder::run()
                          cols_, cur_ + 1);
         else
             sink_.pixels(row_, 0, 1, cols_, cur_ + 1);
-        std::swap(prev_, cur_);
+        prev_ = cur_;
+        prev_staged_ = cur_staged_;
         if (++row_ == rows_)
             rows_done_ = !next_pass();
     }

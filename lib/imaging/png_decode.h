@@ -99,13 +99,15 @@ private:
     // Inflated bytes not yet taken into rows: the stream is inflated in large pieces, which
     // igzip does much faster than a row at a time, and the rows are taken from them.
     std::vector<uint8_t> staged_;
-    size_t staged_want_ = 0;  // bytes asked for in this piece
-    size_t staged_len_ = 0;   // bytes of it inflated so far
-    size_t staged_pos_ = 0;   // bytes of it taken into rows
-    uint64_t unstaged_ = 0;   // image bytes not yet asked for
-    std::vector<uint8_t> a_, b_;
-    uint8_t* prev_ = nullptr;
-    uint8_t* cur_ = nullptr;
+    size_t staged_want_ = 0;      // bytes asked for in this piece
+    size_t staged_len_ = 0;       // bytes of it inflated so far
+    size_t staged_pos_ = 0;       // bytes of it taken into rows
+    uint64_t unstaged_ = 0;       // image bytes not yet asked for
+    std::vector<uint8_t> a_, b_;  // rows that span two pieces, the zero row, a kept row
+    uint8_t* prev_ = nullptr;     // the row above, unfiltered: in a_, b_ or among the staged bytes
+    uint8_t* cur_ = nullptr;      // the row being made
+    bool prev_staged_ = false;
+    bool cur_staged_ = false;
     int pass_ = -1;      // Adam7 pass, or 0 for a plain image; 7 when all rows are done
     uint32_t cols_ = 0;  // pixels per row of this pass
     uint32_t rows_ = 0;  // rows of this pass
