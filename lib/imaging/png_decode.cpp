@@ -256,21 +256,43 @@ PngInflate PngDecoder::run()
         if (s != PngInflate::Done)
             return s;
         filled_ = 0;
-        png_unfilter_row(prev_ + 1, cur_ + 1, rp_, p, cur_[0]);
+        // Two Paeth rows that follow each other in the staged bytes are undone together.
+        const size_t need = rp_ + 1;
+        uint8_t* next = nullptr;
+        if (cur_[0] == PNG_FILTER_PAETH && row_ + 1 < rows_ && staged_len_ - staged_pos_ >= need &&
+            staged_[staged_pos_] == PNG_FILTER_PAETH &&
+            png_unfilter_paeth_pair(PngFilterCode::Fastest, prev_ + 1, cur_ + 1,
+                                    staged_.data() + staged_pos_ + 1, rp_, p)) {
+            next = staged_.data() + staged_pos_;
+            staged_pos_ += need;
+        } else {
+            png_unfilter_row(prev_ + 1, cur_ + 1, rp_, p, cur_[0]);
+        }
         if (!started_) {
             if (!sink_.start())
                 return PngInflate::Broken;
             started_ = true;
         }
-        if (st_.interlace)
-            sink_.pixels(ADAM7_Y0[pass_] + row_ * ADAM7_DY[pass_], ADAM7_X0[pass_], ADAM7_DX[pass_],
-                         cols_, cur_ + 1);
-        else
-            sink_.pixels(row_, 0, 1, cols_, cur_ + 1);
-        prev_ = cur_;
-        prev_staged_ = cur_staged_;
-        if (++row_ == rows_)
-            rows_done_ = !next_pass();
+        deliver();
+        if (next) {
+            cur_ = next;
+            cur_staged_ = true;
+            deliver();
+        }
     }
     return inf_.finish();
+}
+
+// Hands the unfiltered row at cur_ to the sink and moves on to the next row.
+void PngDecoder::deliver()
+{
+    if (st_.interlace)
+        sink_.pixels(ADAM7_Y0[pass_] + row_ * ADAM7_DY[pass_], ADAM7_X0[pass_], ADAM7_DX[pass_],
+                     cols_, cur_ + 1);
+    else
+        sink_.pixels(row_, 0, 1, cols_, cur_ + 1);
+    prev_ = cur_;
+    prev_staged_ = cur_staged_;
+    if (++row_ == rows_)
+        rows_done_ = !next_pass();
 }

@@ -92,6 +92,7 @@ private:
     bool next_pass();
 
     PngInflate fill_row();
+    void deliver();
 
     const PngState& st_;
     PngRowSink& sink_;

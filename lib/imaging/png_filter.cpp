@@ -226,10 +226,81 @@ __attribute__((target("sse4.1"))) bool paeth_wide_41(const uint8_t* prev, uint8_
     return true;
 }
 
-bool paeth_fastest(const uint8_t* prev, uint8_t* row, size_t length, int p)
+// Two Paeth rows at once, the second one pixel behind the first: pixel k of the first row
+// (low half of the registers) and pixel k - 1 of the second (high half), whose pixel above
+// is the one the low half made in the step before. The two chains of dependent steps run
+// side by side, which nearly doubles the speed.
+__attribute__((target("sse4.1"))) inline __m128i paeth_pair_step(__m128i low_up, __m128i low_x,
+                                                                 __m128i high_x, __m128i& a,
+                                                                 __m128i& c, __m128i& made_before)
+{
+    // a: the pixels made in the step before (both left pixels); b: above; c: above left.
+    const __m128i b = _mm_unpacklo_epi64(low_up, a);
+    const __m128i cc = _mm_unpacklo_epi64(c, made_before);
+    const __m128i x = _mm_unpacklo_epi64(low_x, high_x);
+    __m128i p = _mm_sub_epi16(b, cc);
+    __m128i q = _mm_sub_epi16(a, cc);
+    __m128i pa = _mm_abs_epi16(p), pb = _mm_abs_epi16(q), pc = _mm_abs_epi16(_mm_add_epi16(p, q));
+    __m128i least = _mm_min_epi16(_mm_min_epi16(pa, pb), pc);
+    __m128i pred = _mm_blendv_epi8(cc, b, _mm_cmpeq_epi16(least, pb));
+    pred = _mm_blendv_epi8(pred, a, _mm_cmpeq_epi16(least, pa));
+    made_before = a;
+    c = low_up;
+    a = _mm_add_epi8(x, pred);
+    return a;
+}
+
+template <int P>
+__attribute__((target("sse4.1"))) bool paeth_pair_41(const uint8_t* prev, uint8_t* row1,
+                                                     uint8_t* row2, size_t length)
+{
+    const size_t n = length / P;
+    if (n < 2 || n * P != length)
+        return false;
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = zero, c = zero, made_before = zero;
+    // Step 0: the first pixel of the first row; the second row has none yet (its lanes stay
+    // zero, the left and upper-left values of its first pixel).
+    {
+        __m128i r = paeth_pair_step(load_pixel<P, false>(prev), load_pixel<P, false>(row1), zero, a,
+                                    c, made_before);
+        store_pixel<P>(row1, r);
+        a = _mm_unpacklo_epi64(a, zero);
+    }
+    for (size_t k = 1; k + 1 < n; ++k) {
+        __m128i r =
+            paeth_pair_step(load_pixel<P, false>(prev + k * P), load_pixel<P, false>(row1 + k * P),
+                            load_pixel<P, false>(row2 + (k - 1) * P), a, c, made_before);
+        store_pixel<P>(row1 + k * P, r);
+        store_pixel<P>(row2 + (k - 1) * P, _mm_unpackhi_epi64(r, r));
+    }
+    {
+        const size_t k = n - 1;
+        __m128i r =
+            paeth_pair_step(load_pixel<P, true>(prev + k * P), load_pixel<P, true>(row1 + k * P),
+                            load_pixel<P, false>(row2 + (k - 1) * P), a, c, made_before);
+        store_pixel<P>(row1 + k * P, r);
+        store_pixel<P>(row2 + (k - 1) * P, _mm_unpackhi_epi64(r, r));
+    }
+    // The last pixel of the second row; nothing is left of the first.
+    {
+        const size_t k = n;
+        __m128i r =
+            paeth_pair_step(zero, zero, load_pixel<P, true>(row2 + (k - 1) * P), a, c, made_before);
+        store_pixel<P>(row2 + (k - 1) * P, _mm_unpackhi_epi64(r, r));
+    }
+    return true;
+}
+
+bool have_sse41()
 {
     static const bool sse41 = __builtin_cpu_supports("sse4.1");
-    if (!sse41)
+    return sse41;
+}
+
+bool paeth_fastest(const uint8_t* prev, uint8_t* row, size_t length, int p)
+{
+    if (!have_sse41())
         return false;
     switch (p) {
     case 3: return paeth_wide_41<3>(prev, row, length);
@@ -243,6 +314,28 @@ bool paeth_fastest(const uint8_t* prev, uint8_t* row, size_t length, int p)
 #endif
 
 }  // namespace
+
+bool png_unfilter_paeth_pair(PngFilterCode code, const uint8_t* prev, uint8_t* row1, uint8_t* row2,
+                             size_t length, int p)
+{
+#if defined(DMS_PNG_SSE41)
+    if (code != PngFilterCode::Fastest || !have_sse41())
+        return false;
+    switch (p) {
+    case 3: return paeth_pair_41<3>(prev, row1, row2, length);
+    case 4: return paeth_pair_41<4>(prev, row1, row2, length);
+    default: return false;
+    }
+#else
+    (void)code;
+    (void)prev;
+    (void)row1;
+    (void)row2;
+    (void)length;
+    (void)p;
+    return false;
+#endif
+}
 
 void png_unfilter_row(const uint8_t* prev, uint8_t* row, size_t length, int p, int filter)
 {

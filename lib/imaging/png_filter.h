@@ -22,3 +22,9 @@ void png_unfilter_row(const uint8_t* prev, uint8_t* row, size_t length, int p, i
 enum class PngFilterCode { Fastest, Baseline, Plain };
 void png_unfilter_row_with(PngFilterCode code, const uint8_t* prev, uint8_t* row, size_t length,
                            int p, int filter);
+
+// Undoes the Paeth filter of two consecutive rows (row2 lies below row1) at once, which the
+// fastest code does nearly twice as fast as one row after the other. False when it cannot
+// here (pixel size, row length, processor or code): nothing was changed then.
+bool png_unfilter_paeth_pair(PngFilterCode code, const uint8_t* prev, uint8_t* row1, uint8_t* row2,
+                             size_t length, int p);

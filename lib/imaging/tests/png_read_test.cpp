@@ -112,7 +112,8 @@ TEST(PngRead, LargeFilteredPicturesDecodeLikeTheirUnfilteredTwin)
             const size_t n = 3 * size_t(cols);
             std::fill(prev.begin(), prev.end(), 0);
             for (uint32_t y = 0; y < rows; ++y) {
-                const int filter = int(y % 5);
+                // Runs of Paeth rows too, which are undone two at a time.
+                const int filter = y % 9 < 4 ? 4 : int(y % 5);
                 Bytes row(n);
                 for (auto& v : row)
                     v = uint8_t(rng() & (y % 2 ? 0xFF : 0x0F));
