@@ -248,6 +248,57 @@ ImgStatus encode_32(const DibImage& dib, std::vector<uint8_t>& file)
 
 }  // namespace
 
+namespace {
+
+// Walks the run-length codes from the bottom row up, handing every pixel to put (which
+// drops those outside the picture) unless Write is false. True when the codes are complete:
+// they reach the end-of-bitmap code, pass the top row or fill it before the data end.
+template <bool Write, typename Put>
+bool rle_walk(const uint8_t* code, const uint8_t* end, bool rle4, int64_t width, int64_t height,
+              Put put)
+{
+    int64_t row = 0, col = 0;
+    while (row < height) {
+        if (end - code < 2)
+            return row == height - 1 && col >= width;
+        const uint8_t n = code[0], v = code[1];
+        code += 2;
+        if (n > 0) {
+            if constexpr (Write)
+                for (int k = 0; k < n; ++k)
+                    put(row, col + k, rle4 ? ((k & 1) ? (v & 0x0F) : (v >> 4)) : v);
+            col += n;
+        } else if (v == 0) {
+            ++row;
+            col = 0;
+        } else if (v == 1) {
+            return true;
+        } else if (v == 2) {
+            if (end - code < 2)
+                return row == height - 1 && col >= width;
+            col += code[0];
+            row += code[1];
+            code += 2;
+        } else {
+            // An absolute run, padded to an even number of bytes.
+            const int64_t bytes = rle4 ? (v + 1) / 2 : v;
+            const int64_t padded = bytes + (bytes & 1);
+            if (end - code < padded)
+                return row == height - 1 && col >= width;
+            if constexpr (Write)
+                for (int k = 0; k < v; ++k) {
+                    const uint8_t b = code[rle4 ? k / 2 : k];
+                    put(row, col + k, rle4 ? ((k & 1) ? (b & 0x0F) : (b >> 4)) : b);
+                }
+            col += v;
+            code += padded;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 ImgStatus bmp_rle_decode(DibImage& dib)
 {
     const uint32_t compression = dib.compression();
@@ -256,6 +307,14 @@ ImgStatus bmp_rle_decode(DibImage& dib)
     if (compression != DIB_BI_RLE8 && compression != DIB_BI_RLE4)
         return ImgError::WRONG_PICTURE;
     const bool rle4 = compression == DIB_BI_RLE4;
+    const uint8_t* code = dib.packed.data() + dib.bits_offset;
+    const uint8_t* end = dib.packed.data() + dib.packed.size();
+    const int64_t width = dib.width(), height = dib.height();
+    // The codes are checked before the picture is made: a few bytes of them cannot stand for
+    // a picture of millions of pixels that they never complete.
+    if (!rle_walk<false>(code, end, rle4, width, height, [](int64_t, int64_t, uint8_t) {}))
+        return {ImgError::TRUNCATED, "the run-length data end before the picture is complete"};
+
     DibImage fresh;
     if (ImgStatus s = dib_block_alloc(fresh.packed, uint64_t(dib.size)); !s)
         return s;
@@ -263,59 +322,17 @@ ImgStatus bmp_rle_decode(DibImage& dib)
     put_le32(fresh.packed.data() + DIB_BI_COMPRESSION, DIB_BI_RGB);
     if (ImgStatus s = dib_set_pointers(fresh); !s)
         return s;
-
-    const uint8_t* code = dib.packed.data() + dib.bits_offset;
-    const uint8_t* end = dib.packed.data() + dib.packed.size();
-    const int64_t width = fresh.width(), height = fresh.height();
-    int64_t row = 0, col = 0;
-    auto put = [&](uint8_t v) {
-        if (col < width && row < height) {
-            uint8_t* p = fresh.storage_row(int(row));
-            if (!rle4)
-                p[col] = v;
-            else if (col & 1)
-                p[col >> 1] = uint8_t((p[col >> 1] & 0xF0) | (v & 0x0F));
-            else
-                p[col >> 1] = uint8_t((p[col >> 1] & 0x0F) | v << 4);
-        }
-        ++col;
-    };
-    while (end - code >= 2 && row < height) {
-        const uint8_t n = code[0], v = code[1];
-        code += 2;
-        if (n > 0) {
-            for (int k = 0; k < n; ++k)
-                put(rle4 ? ((k & 1) ? (v & 0x0F) : (v >> 4)) : v);
-        } else if (v == 0) {
-            ++row;
-            col = 0;
-        } else if (v == 1) {
-            break;
-        } else if (v == 2) {
-            if (end - code < 2)
-                break;
-            col += code[0];
-            row += code[1];
-            code += 2;
-        } else {
-            const int64_t bytes = rle4 ? (v + 1) / 2 : v;
-            const int64_t have = std::min<int64_t>(bytes, end - code);
-            for (int k = 0; k < v; ++k) {
-                const int64_t at = rle4 ? k / 2 : k;
-                if (at >= have)
-                    break;
-                put(rle4 ? ((k & 1) ? (code[at] & 0x0F) : (code[at] >> 4)) : code[at]);
-            }
-            if (have < bytes)
-                break;
-            code += bytes;
-            if (bytes & 1) {
-                if (code == end)
-                    break;
-                ++code;
-            }
-        }
-    }
+    rle_walk<true>(code, end, rle4, width, height, [&](int64_t row, int64_t col, uint8_t v) {
+        if (col >= width || row >= height)
+            return;
+        uint8_t* p = fresh.storage_row(int(row));
+        if (!rle4)
+            p[col] = v;
+        else if (col & 1)
+            p[col >> 1] = uint8_t((p[col >> 1] & 0xF0) | (v & 0x0F));
+        else
+            p[col >> 1] = uint8_t((p[col >> 1] & 0x0F) | v << 4);
+    });
     dib = std::move(fresh);
     return {};
 }

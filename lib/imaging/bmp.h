@@ -48,7 +48,10 @@ ImgStatus bmp_read(DibImage& dib, const std::string& path);
 
 // Decodes an RLE8 or RLE4 picture whose codes follow its table in the block into the
 // uncompressed picture (biCompression 0). Codes that would fall outside the picture write
-// nothing. Fails (dib unchanged) when it is not an RLE picture or memory is short.
+// nothing; pixels the codes skip are index 0. Fails (dib unchanged) when it is not an RLE
+// picture, when the codes end before the picture is complete (neither the end-of-bitmap code
+// nor the top row reached: TRUNCATED, before anything picture-sized is made) or memory is
+// short.
 ImgStatus bmp_rle_decode(DibImage& dib);
 
 // The whole file image of a picture: 14-byte file header and the block as it is (32-bit

@@ -66,94 +66,148 @@ uint32_t index_at(const uint8_t* row, int x, int bpp)
     }
 }
 
-void fill_rect(DibImage& canvas, int x0, int y0, int w, int h, BgrTriple c)
-{
-    const int x1 = std::min(canvas.width(), x0 + w), y1 = std::min(canvas.height(), y0 + h);
-    for (int y = y0; y < y1; ++y) {
-        uint8_t* p = canvas.row(y);
-        for (int x = x0; x < x1; ++x) {
-            p[3 * x] = c.b;
-            p[3 * x + 1] = c.g;
-            p[3 * x + 2] = c.r;
-        }
+// The colours an animation can show: the background and every frame's table entries, each
+// colour once. Canvases hold indices into it, not colours, so that a large screen costs one
+// or two bytes per pixel and frame while it is composed rather than three.
+struct Colours {
+    std::vector<BgrTriple> list;
+    std::unordered_map<uint32_t, uint16_t> index_of;
+    uint16_t add(BgrTriple c)
+    {
+        const uint8_t bgr[3] = {c.b, c.g, c.r};
+        auto [it, fresh] = index_of.emplace(colour_key(bgr), uint16_t(list.size()));
+        if (fresh)
+            list.push_back(c);
+        return it->second;
     }
+};
+
+// One composed frame: an index into Colours per pixel, rows from the top.
+template <typename Index> struct Canvas {
+    int width = 0, height = 0;
+    std::vector<Index> pixels;
+    Index* row(int y) { return pixels.data() + std::size_t(y) * std::size_t(width); }
+    const Index* row(int y) const { return pixels.data() + std::size_t(y) * std::size_t(width); }
+};
+
+template <typename Index>
+void fill_rect(Canvas<Index>& canvas, int x0, int y0, int w, int h, Index c)
+{
+    const int x1 = std::min(canvas.width, x0 + w), y1 = std::min(canvas.height, y0 + h);
+    if (x1 <= x0)
+        return;
+    for (int y = y0; y < y1; ++y)
+        std::fill(canvas.row(y) + x0, canvas.row(y) + x1, c);
 }
 
 // Draws a frame at its position; its transparent pixels and pixels off the canvas are left.
-void draw(DibImage& canvas, const GifFrame& f)
+template <typename Index>
+void draw(Canvas<Index>& canvas, const GifFrame& f, const std::array<uint16_t, 256>& colour_of)
 {
-    std::array<BgrTriple, 256> colours{};
-    const uint32_t n = dib_table_entries(f.picture);
-    for (uint32_t i = 0; i < n && i < 256; ++i)
-        colours[i] = dib_palette_entry(f.picture, i);
     const int w = f.picture.width(), h = f.picture.height(), bpp = f.picture.bpp();
-    const int cw = canvas.width(), ch = canvas.height();
-    for (int y = 0; y < h && f.top + y < ch; ++y) {
+    for (int y = 0; y < h && f.top + y < canvas.height; ++y) {
         const uint8_t* src = f.picture.row(y);
-        uint8_t* dst = canvas.row(f.top + y);
-        for (int x = 0; x < w && f.left + x < cw; ++x) {
+        Index* dst = canvas.row(f.top + y);
+        for (int x = 0; x < w && f.left + x < canvas.width; ++x) {
             const uint32_t i = index_at(src, x, bpp);
-            if (int32_t(i) == f.transparent)
-                continue;
-            const BgrTriple c = colours[i];
-            uint8_t* p = dst + 3 * std::size_t(f.left + x);
-            p[0] = c.b;
-            p[1] = c.g;
-            p[2] = c.r;
+            if (int32_t(i) != f.transparent)
+                dst[f.left + x] = Index(colour_of[i]);
         }
     }
 }
 
-// The smallest common table for all canvases, as one tall picture of them (first canvas at
-// the top) would get it from dib_min_palette: colours in the order met from the bottom row
-// of the last canvas upwards. Canvases stay 24-bit when they hold more than 256 colours.
-ImgStatus min_palette_of_all(std::vector<DibImage>& canvases)
+// Turns the canvases into pictures with the smallest common table, as one tall picture of
+// them (first canvas at the top) would get it from dib_min_palette: colours in the order met
+// from the bottom row of the last canvas upwards. The pictures stay 24-bit when they show more
+// than 256 colours. Each canvas is released as its picture is made.
+template <typename Index>
+ImgStatus canvases_to_list(std::vector<Canvas<Index>>& canvases, const Colours& colours,
+                           ImageList& list)
 {
-    std::unordered_map<uint32_t, uint32_t> index_of;
+    constexpr uint32_t UNSEEN = 0xFFFFFFFF;
+    std::vector<uint32_t> final_of(colours.list.size(), UNSEEN);
     std::vector<BgrTriple> table;
     for (std::size_t k = canvases.size(); k-- > 0;) {
-        const DibImage& c = canvases[k];
-        for (int r = 0; r < c.height(); ++r) {
-            const uint8_t* p = c.storage_row(r);
-            uint32_t last = 0xFFFFFFFF;
-            for (int x = 0; x < c.width(); ++x, p += 3) {
-                const uint32_t key = colour_key(p);
-                if (key == last)
-                    continue;
-                last = key;
-                if (index_of.emplace(key, uint32_t(table.size())).second) {
-                    table.push_back(BgrTriple{p[0], p[1], p[2]});
-                    if (table.size() > 256)
-                        return {};
+        const Canvas<Index>& c = canvases[k];
+        for (int y = c.height; y-- > 0;) {
+            const Index* p = c.row(y);
+            for (int x = 0; x < c.width; ++x)
+                if (final_of[p[x]] == UNSEEN) {
+                    final_of[p[x]] = uint32_t(table.size());
+                    table.push_back(colours.list[p[x]]);
                 }
-            }
         }
     }
     const uint32_t a = uint32_t(table.size());
-    const int depth = a <= 2 ? 1 : (a <= 16 ? 4 : 8);
-    // Each canvas is replaced by its indexed form before the next is made, so only one
-    // indexed copy is held beside the canvases at any time.
-    for (DibImage& c : canvases) {
-        DibImage out;
-        if (ImgStatus s = dib_alloc(out, c.width(), c.height(), depth, a); !s)
+    const int depth = a <= 2 ? 1 : (a <= 16 ? 4 : a <= 256 ? 8 : 24);
+    for (std::size_t k = 0; k < canvases.size(); ++k) {
+        Canvas<Index>& c = canvases[k];
+        DibImage& out = list.images[k + 1];
+        if (ImgStatus s = dib_alloc(out, c.width, c.height, depth, depth == 24 ? 0 : a); !s)
             return s;
-        for (uint32_t i = 0; i < a; ++i)
-            dib_set_palette_entry(out, i, table[i]);
-        for (int y = 0; y < c.height(); ++y) {
-            const uint8_t* p = c.row(y);
-            uint32_t last = 0xFFFFFFFF, index = 0;
-            for (int x = 0; x < c.width(); ++x, p += 3) {
-                const uint32_t key = colour_key(p);
-                if (key != last) {
-                    last = key;
-                    index = index_of[key];
+        if (depth != 24)
+            for (uint32_t i = 0; i < a; ++i)
+                dib_set_palette_entry(out, i, table[i]);
+        for (int y = 0; y < c.height; ++y) {
+            const Index* p = c.row(y);
+            uint8_t* o = out.row(y);
+            switch (depth) {
+            case 24:
+                for (int x = 0; x < c.width; ++x) {
+                    const BgrTriple v = colours.list[p[x]];
+                    o[3 * x] = v.b;
+                    o[3 * x + 1] = v.g;
+                    o[3 * x + 2] = v.r;
                 }
-                dib_put_index(out, x, y, index);
+                break;
+            case 8:
+                for (int x = 0; x < c.width; ++x)
+                    o[x] = uint8_t(final_of[p[x]]);
+                break;
+            case 4:
+                for (int x = 0; x < c.width; ++x)
+                    o[x >> 1] = uint8_t(o[x >> 1] | final_of[p[x]] << ((x & 1) ? 0 : 4));
+                break;
+            default:
+                for (int x = 0; x < c.width; ++x)
+                    o[x >> 3] = uint8_t(o[x >> 3] | final_of[p[x]] << (7 - (x & 7)));
+                break;
             }
         }
-        c = std::move(out);
+        c.pixels = {};
     }
     return {};
+}
+
+template <typename Index>
+ImgStatus compose(GifFrames& frames, int n, const Colours& colours,
+                  const std::vector<std::array<uint16_t, 256>>& colour_of, Index background,
+                  ImageList& list)
+{
+    const int sw = frames.screen_width, sh = frames.screen_height;
+    std::vector<Canvas<Index>> canvas(static_cast<std::size_t>(n));
+    for (auto& c : canvas) {
+        c.width = sw;
+        c.height = sh;
+        c.pixels.resize(std::size_t(sw) * std::size_t(sh));
+    }
+    fill_rect(canvas[0], 0, 0, sw, sh, background);
+    for (int k = 0; k < n; ++k) {
+        GifFrame& f = frames.frames[std::size_t(k)];
+        const bool last = k + 1 == n;
+        if (!last && f.disposal == 3)
+            canvas[std::size_t(k) + 1].pixels = canvas[std::size_t(k)].pixels;
+        draw(canvas[std::size_t(k)], f, colour_of[std::size_t(k)]);
+        // Disposal 0 and 1 (and the undefined 4 to 7) leave the frame in place for the next.
+        if (!last && f.disposal != 3) {
+            canvas[std::size_t(k) + 1].pixels = canvas[std::size_t(k)].pixels;
+            if (f.disposal == 2)
+                fill_rect(canvas[std::size_t(k) + 1], f.left, f.top, f.picture.width(),
+                          f.picture.height(), background);
+        }
+        dib_free(f.picture);
+    }
+    return canvases_to_list(canvas, colours, list);
 }
 
 ImgStatus load_animation(GifFrames& frames, ImageList& list, const ImgLimits& limits)
@@ -164,33 +218,26 @@ ImgStatus load_animation(GifFrames& frames, ImageList& list, const ImgLimits& li
         return s;
     if (uint64_t(n) * uint64_t(sw) * uint64_t(sh) > GIF_MAX_TOTAL_PIXELS)
         return ImgError::TOO_LARGE;
-    std::vector<DibImage> canvas{std::size_t(n)};
-    for (auto& c : canvas)
-        if (ImgStatus s = dib_alloc(c, sw, sh, 24, 0); !s)
-            return s;
 
-    fill_rect(canvas[0], 0, 0, sw, sh, frames.background);
+    Colours colours;
+    const uint16_t background = colours.add(frames.background);
+    const uint16_t black = colours.add(BgrTriple{});  // indices past a frame's table
+    std::vector<std::array<uint16_t, 256>> colour_of(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) {
-        GifFrame& f = frames.frames[std::size_t(k)];
-        const bool last = k + 1 == n;
-        if (!last && f.disposal == 3)
-            canvas[std::size_t(k) + 1].packed = canvas[std::size_t(k)].packed;
-        draw(canvas[std::size_t(k)], f);
-        // Disposal 0 and 1 (and the undefined 4 to 7) leave the frame in place for the next.
-        if (!last && f.disposal != 3) {
-            canvas[std::size_t(k) + 1].packed = canvas[std::size_t(k)].packed;
-            if (f.disposal == 2)
-                fill_rect(canvas[std::size_t(k) + 1], f.left, f.top, f.picture.width(),
-                          f.picture.height(), frames.background);
-        }
-        dib_free(f.picture);
+        const DibImage& p = frames.frames[std::size_t(k)].picture;
+        const uint32_t entries = std::min<uint32_t>(dib_table_entries(p), 256);
+        colour_of[std::size_t(k)].fill(black);
+        for (uint32_t i = 0; i < entries; ++i)
+            colour_of[std::size_t(k)][i] = colours.add(dib_palette_entry(p, i));
     }
-    if (ImgStatus s = min_palette_of_all(canvas); !s)
-        return s;
-    for (int k = 0; k < n; ++k) {
-        list.images[std::size_t(k) + 1] = std::move(canvas[std::size_t(k)]);
+    ImgStatus made =
+        colours.list.size() <= 256
+            ? compose<uint8_t>(frames, n, colours, colour_of, uint8_t(background), list)
+            : compose<uint16_t>(frames, n, colours, colour_of, background, list);
+    if (!made)
+        return made;
+    for (int k = 0; k < n; ++k)
         list.delay[std::size_t(k) + 1] = gif_delay_units(frames.frames[std::size_t(k)].delay);
-    }
     list.current_delay = list.delay[1];
     list.count = uint16_t(n);
     return {};

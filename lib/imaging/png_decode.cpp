@@ -133,6 +133,29 @@ constexpr uint32_t ADAM7_Y0[7] = {0, 0, 4, 0, 2, 0, 1};
 constexpr uint32_t ADAM7_DX[7] = {8, 8, 4, 4, 2, 2, 1};
 constexpr uint32_t ADAM7_DY[7] = {8, 8, 8, 4, 4, 2, 2};
 
+}  // namespace
+
+uint64_t png_filtered_bytes(const PngState& st)
+{
+    if (!st.interlace)
+        return uint64_t(st.height) * (st.row_bytes() + 1);
+    uint64_t total = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+        uint32_t cols = png_adam7_count(st.width, ADAM7_X0[pass], ADAM7_DX[pass]);
+        uint32_t rows = png_adam7_count(st.height, ADAM7_Y0[pass], ADAM7_DY[pass]);
+        if (cols > 0 && rows > 0)
+            total += uint64_t(rows) * (png_row_bytes(st.colour_type, st.depth, cols) + 1);
+    }
+    return total;
+}
+
+uint64_t png_inflate_bound(uint64_t compressed)
+{
+    return 1032 * compressed + 258;
+}
+
+namespace {
+
 // The room a decoder with one buffer of (R + 8) x (height + 1) bytes, minus a zero row,
 // offers the inflated data; a stream longer than that is broken.
 uint64_t inflate_capacity(const PngState& st)
@@ -144,13 +167,15 @@ uint64_t inflate_capacity(const PngState& st)
 }  // namespace
 
 PngDecoder::PngDecoder(const PngState& st, PngRowSink& sink)
-    : st_(st), sink_(sink), inf_(st.idat, inflate_capacity(st))
+    : st_(st), sink_(sink), inf_(st.idat, inflate_capacity(st)), unstaged_(png_filtered_bytes(st))
 {
+    constexpr uint64_t PIECE = uint64_t(64) << 10;
+    staged_.resize(size_t(std::min(unstaged_, PIECE)));
     size_t r = size_t(st.row_bytes());
     a_.assign(r + 1, 0);
     b_.assign(r + 1, 0);
     prev_ = a_.data();
-    cur_ = b_.data();
+    cur_ = nullptr;
     rows_done_ = !next_pass();
 }
 
@@ -169,6 +194,9 @@ bool PngDecoder::next_pass()
         if (cols_ > 0 && rows_ > 0) {
             rp_ = size_t(png_row_bytes(st_.colour_type, st_.depth, cols_));
             row_ = 0;
+            // The row above the first is zeros.
+            prev_ = a_.data();
+            prev_staged_ = false;
             std::memset(prev_, 0, rp_ + 1);
             return true;
         }
@@ -177,28 +205,94 @@ bool PngDecoder::next_pass()
     return false;
 }
 
+// Makes the current row (its filter byte and rp_ bytes) ready at cur_. A row that lies whole
+// in the staged bytes is used where it lies, unfiltered in place; one that spans two pieces
+// is put together in a row buffer of its own. Before the next piece replaces the staged
+// bytes, a previous row lying among them is moved to a row buffer.
+PngInflate PngDecoder::fill_row()
+{
+    const size_t need = rp_ + 1;
+    if (filled_ == 0) {
+        if (staged_len_ - staged_pos_ >= need) {
+            cur_ = staged_.data() + staged_pos_;
+            cur_staged_ = true;
+            staged_pos_ += need;
+            filled_ = need;
+            return PngInflate::Done;
+        }
+        cur_ = prev_ == a_.data() ? b_.data() : a_.data();
+        cur_staged_ = false;
+    }
+    while (filled_ < need) {
+        if (staged_pos_ == staged_len_) {
+            if (staged_len_ == staged_want_) {
+                if (prev_staged_) {
+                    uint8_t* keep = cur_ == a_.data() ? b_.data() : a_.data();
+                    std::memcpy(keep, prev_, need);
+                    prev_ = keep;
+                    prev_staged_ = false;
+                }
+                staged_pos_ = staged_len_ = 0;
+                staged_want_ = size_t(std::min<uint64_t>(staged_.size(), unstaged_));
+                unstaged_ -= staged_want_;
+            }
+            PngInflate s = inf_.read(staged_.data(), staged_want_, staged_len_);
+            if (staged_pos_ == staged_len_)
+                return s == PngInflate::Done ? PngInflate::Broken : s;
+        }
+        size_t take = std::min(need - filled_, staged_len_ - staged_pos_);
+        std::memcpy(cur_ + filled_, staged_.data() + staged_pos_, take);
+        filled_ += take;
+        staged_pos_ += take;
+    }
+    return PngInflate::Done;
+}
+
 PngInflate PngDecoder::run()
 {
     const int p = st_.pixel_bytes();
     while (!rows_done_) {
-        PngInflate s = inf_.read(cur_, rp_ + 1, filled_);
+        PngInflate s = fill_row();
         if (s != PngInflate::Done)
             return s;
         filled_ = 0;
-        png_unfilter_row(prev_ + 1, cur_ + 1, rp_, p, cur_[0]);
+        // Two Paeth rows that follow each other in the staged bytes are undone together.
+        const size_t need = rp_ + 1;
+        uint8_t* next = nullptr;
+        if (cur_[0] == PNG_FILTER_PAETH && row_ + 1 < rows_ && staged_len_ - staged_pos_ >= need &&
+            staged_[staged_pos_] == PNG_FILTER_PAETH &&
+            png_unfilter_paeth_pair(PngFilterCode::Fastest, prev_ + 1, cur_ + 1,
+                                    staged_.data() + staged_pos_ + 1, rp_, p)) {
+            next = staged_.data() + staged_pos_;
+            staged_pos_ += need;
+        } else {
+            png_unfilter_row(prev_ + 1, cur_ + 1, rp_, p, cur_[0]);
+        }
         if (!started_) {
             if (!sink_.start())
                 return PngInflate::Broken;
             started_ = true;
         }
-        if (st_.interlace)
-            sink_.pixels(ADAM7_Y0[pass_] + row_ * ADAM7_DY[pass_], ADAM7_X0[pass_], ADAM7_DX[pass_],
-                         cols_, cur_ + 1);
-        else
-            sink_.pixels(row_, 0, 1, cols_, cur_ + 1);
-        std::swap(prev_, cur_);
-        if (++row_ == rows_)
-            rows_done_ = !next_pass();
+        deliver();
+        if (next) {
+            cur_ = next;
+            cur_staged_ = true;
+            deliver();
+        }
     }
     return inf_.finish();
+}
+
+// Hands the unfiltered row at cur_ to the sink and moves on to the next row.
+void PngDecoder::deliver()
+{
+    if (st_.interlace)
+        sink_.pixels(ADAM7_Y0[pass_] + row_ * ADAM7_DY[pass_], ADAM7_X0[pass_], ADAM7_DX[pass_],
+                     cols_, cur_ + 1);
+    else
+        sink_.pixels(row_, 0, 1, cols_, cur_ + 1);
+    prev_ = cur_;
+    prev_staged_ = cur_staged_;
+    if (++row_ == rows_)
+        rows_done_ = !next_pass();
 }

@@ -91,12 +91,24 @@ public:
 private:
     bool next_pass();
 
+    PngInflate fill_row();
+    void deliver();
+
     const PngState& st_;
     PngRowSink& sink_;
     PngInflater inf_;
-    std::vector<uint8_t> a_, b_;
-    uint8_t* prev_ = nullptr;
-    uint8_t* cur_ = nullptr;
+    // Inflated bytes not yet taken into rows: the stream is inflated in large pieces, which
+    // igzip does much faster than a row at a time, and the rows are taken from them.
+    std::vector<uint8_t> staged_;
+    size_t staged_want_ = 0;      // bytes asked for in this piece
+    size_t staged_len_ = 0;       // bytes of it inflated so far
+    size_t staged_pos_ = 0;       // bytes of it taken into rows
+    uint64_t unstaged_ = 0;       // image bytes not yet asked for
+    std::vector<uint8_t> a_, b_;  // rows that span two pieces, the zero row, a kept row
+    uint8_t* prev_ = nullptr;     // the row above, unfiltered: in a_, b_ or among the staged bytes
+    uint8_t* cur_ = nullptr;      // the row being made
+    bool prev_staged_ = false;
+    bool cur_staged_ = false;
     int pass_ = -1;      // Adam7 pass, or 0 for a plain image; 7 when all rows are done
     uint32_t cols_ = 0;  // pixels per row of this pass
     uint32_t rows_ = 0;  // rows of this pass
@@ -106,6 +118,13 @@ private:
     bool started_ = false;
     bool rows_done_ = false;
 };
+
+// Bytes of filtered image data the picture needs: every (pass) row with its filter byte.
+uint64_t png_filtered_bytes(const PngState& st);
+
+// The most a zlib stream of `compressed` bytes can inflate to. Deflate's densest code spends
+// two bits on a match of 258 bytes, so no stream gives more than 1032 bytes per input byte.
+uint64_t png_inflate_bound(uint64_t compressed);
 
 // Number of columns or rows of an Adam7 pass over `size` pixels, given the pass's start and
 // step.

@@ -6,6 +6,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#include <smmintrin.h>
+#include <tmmintrin.h>
+#define DMS_PNG_SSE41 1
+#endif
 
 namespace {
 
@@ -149,7 +154,8 @@ inline void paeth_pixel(const uint8_t* up, uint8_t* x, __m128i& a, __m128i& c)
     __m128i pred = _mm_or_si128(
         _mm_and_si128(take_a, a),
         _mm_or_si128(_mm_and_si128(take_b, b), _mm_andnot_si128(_mm_or_si128(take_a, take_b), c)));
-    a = add_bytes(load_pixel<P, Last>(x), pred);
+    // Bytes in 16-bit lanes: a byte sum wraps modulo 256 and leaves the high byte 0.
+    a = _mm_add_epi8(load_pixel<P, Last>(x), pred);
     store_pixel<P>(x, a);
     c = b;
 }
@@ -185,30 +191,186 @@ template <int P> bool unfilter_wide(const uint8_t* prev, uint8_t* row, size_t le
 
 #endif
 
+#if defined(DMS_PNG_SSE41)
+
+// The Paeth pixel with SSE4.1's absolute value and blend, which shorten the chain of
+// dependent steps from one pixel to the next, the part that bounds the speed.
+template <int P, bool Last>
+__attribute__((target("sse4.1"))) inline void paeth_pixel_41(const uint8_t* up, uint8_t* x,
+                                                             __m128i& a, __m128i& c)
+{
+    __m128i b = load_pixel<P, Last>(up);
+    __m128i p = _mm_sub_epi16(b, c);
+    __m128i q = _mm_sub_epi16(a, c);
+    __m128i pa = _mm_abs_epi16(p), pb = _mm_abs_epi16(q), pc = _mm_abs_epi16(_mm_add_epi16(p, q));
+    __m128i least = _mm_min_epi16(_mm_min_epi16(pa, pb), pc);
+    __m128i pred = _mm_blendv_epi8(c, b, _mm_cmpeq_epi16(least, pb));
+    pred = _mm_blendv_epi8(pred, a, _mm_cmpeq_epi16(least, pa));
+    a = _mm_add_epi8(load_pixel<P, Last>(x), pred);
+    store_pixel<P>(x, a);
+    c = b;
+}
+
+template <int P>
+__attribute__((target("sse4.1"))) bool paeth_wide_41(const uint8_t* prev, uint8_t* row,
+                                                     size_t length)
+{
+    const size_t n = length / P;
+    if (n == 0 || n * P != length)
+        return false;
+    const size_t last = (n - 1) * P;
+    __m128i a = _mm_setzero_si128(), c = _mm_setzero_si128();
+    for (size_t i = 0; i < last; i += P)
+        paeth_pixel_41<P, false>(prev + i, row + i, a, c);
+    paeth_pixel_41<P, true>(prev + last, row + last, a, c);
+    return true;
+}
+
+// Two Paeth rows at once, the second one pixel behind the first: pixel k of the first row
+// (low half of the registers) and pixel k - 1 of the second (high half), whose pixel above
+// is the one the low half made in the step before. The two chains of dependent steps run
+// side by side, which nearly doubles the speed.
+__attribute__((target("sse4.1"))) inline __m128i paeth_pair_step(__m128i low_up, __m128i low_x,
+                                                                 __m128i high_x, __m128i& a,
+                                                                 __m128i& c, __m128i& made_before)
+{
+    // a: the pixels made in the step before (both left pixels); b: above; c: above left.
+    const __m128i b = _mm_unpacklo_epi64(low_up, a);
+    const __m128i cc = _mm_unpacklo_epi64(c, made_before);
+    const __m128i x = _mm_unpacklo_epi64(low_x, high_x);
+    __m128i p = _mm_sub_epi16(b, cc);
+    __m128i q = _mm_sub_epi16(a, cc);
+    __m128i pa = _mm_abs_epi16(p), pb = _mm_abs_epi16(q), pc = _mm_abs_epi16(_mm_add_epi16(p, q));
+    __m128i least = _mm_min_epi16(_mm_min_epi16(pa, pb), pc);
+    __m128i pred = _mm_blendv_epi8(cc, b, _mm_cmpeq_epi16(least, pb));
+    pred = _mm_blendv_epi8(pred, a, _mm_cmpeq_epi16(least, pa));
+    made_before = a;
+    c = low_up;
+    a = _mm_add_epi8(x, pred);
+    return a;
+}
+
+template <int P>
+__attribute__((target("sse4.1"))) bool paeth_pair_41(const uint8_t* prev, uint8_t* row1,
+                                                     uint8_t* row2, size_t length)
+{
+    const size_t n = length / P;
+    if (n < 2 || n * P != length)
+        return false;
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = zero, c = zero, made_before = zero;
+    // Step 0: the first pixel of the first row; the second row has none yet (its lanes stay
+    // zero, the left and upper-left values of its first pixel).
+    {
+        __m128i r = paeth_pair_step(load_pixel<P, false>(prev), load_pixel<P, false>(row1), zero, a,
+                                    c, made_before);
+        store_pixel<P>(row1, r);
+        a = _mm_unpacklo_epi64(a, zero);
+    }
+    for (size_t k = 1; k + 1 < n; ++k) {
+        __m128i r =
+            paeth_pair_step(load_pixel<P, false>(prev + k * P), load_pixel<P, false>(row1 + k * P),
+                            load_pixel<P, false>(row2 + (k - 1) * P), a, c, made_before);
+        store_pixel<P>(row1 + k * P, r);
+        store_pixel<P>(row2 + (k - 1) * P, _mm_unpackhi_epi64(r, r));
+    }
+    {
+        const size_t k = n - 1;
+        __m128i r =
+            paeth_pair_step(load_pixel<P, true>(prev + k * P), load_pixel<P, true>(row1 + k * P),
+                            load_pixel<P, false>(row2 + (k - 1) * P), a, c, made_before);
+        store_pixel<P>(row1 + k * P, r);
+        store_pixel<P>(row2 + (k - 1) * P, _mm_unpackhi_epi64(r, r));
+    }
+    // The last pixel of the second row; nothing is left of the first.
+    {
+        const size_t k = n;
+        __m128i r =
+            paeth_pair_step(zero, zero, load_pixel<P, true>(row2 + (k - 1) * P), a, c, made_before);
+        store_pixel<P>(row2 + (k - 1) * P, _mm_unpackhi_epi64(r, r));
+    }
+    return true;
+}
+
+bool have_sse41()
+{
+    static const bool sse41 = __builtin_cpu_supports("sse4.1");
+    return sse41;
+}
+
+bool paeth_fastest(const uint8_t* prev, uint8_t* row, size_t length, int p)
+{
+    if (!have_sse41())
+        return false;
+    switch (p) {
+    case 3: return paeth_wide_41<3>(prev, row, length);
+    case 4: return paeth_wide_41<4>(prev, row, length);
+    case 6: return paeth_wide_41<6>(prev, row, length);
+    case 8: return paeth_wide_41<8>(prev, row, length);
+    default: return false;
+    }
+}
+
+#endif
+
 }  // namespace
+
+bool png_unfilter_paeth_pair(PngFilterCode code, const uint8_t* prev, uint8_t* row1, uint8_t* row2,
+                             size_t length, int p)
+{
+#if defined(DMS_PNG_SSE41)
+    if (code != PngFilterCode::Fastest || !have_sse41())
+        return false;
+    switch (p) {
+    case 3: return paeth_pair_41<3>(prev, row1, row2, length);
+    case 4: return paeth_pair_41<4>(prev, row1, row2, length);
+    default: return false;
+    }
+#else
+    (void)code;
+    (void)prev;
+    (void)row1;
+    (void)row2;
+    (void)length;
+    (void)p;
+    return false;
+#endif
+}
 
 void png_unfilter_row(const uint8_t* prev, uint8_t* row, size_t length, int p, int filter)
 {
+    png_unfilter_row_with(PngFilterCode::Fastest, prev, row, length, p, filter);
+}
+
+void png_unfilter_row_with(PngFilterCode code, const uint8_t* prev, uint8_t* row, size_t length,
+                           int p, int filter)
+{
+#if defined(DMS_PNG_SSE41)
+    if (code == PngFilterCode::Fastest && filter == PNG_FILTER_PAETH &&
+        paeth_fastest(prev, row, length, p))
+        return;
+#endif
 #if defined(__SSE2__)
-    switch (p) {
-    case 3:
-        if (unfilter_wide<3>(prev, row, length, filter))
-            return;
-        break;
-    case 4:
-        if (unfilter_wide<4>(prev, row, length, filter))
-            return;
-        break;
-    case 6:
-        if (unfilter_wide<6>(prev, row, length, filter))
-            return;
-        break;
-    case 8:
-        if (unfilter_wide<8>(prev, row, length, filter))
-            return;
-        break;
-    default: break;
-    }
+    if (code != PngFilterCode::Plain)
+        switch (p) {
+        case 3:
+            if (unfilter_wide<3>(prev, row, length, filter))
+                return;
+            break;
+        case 4:
+            if (unfilter_wide<4>(prev, row, length, filter))
+                return;
+            break;
+        case 6:
+            if (unfilter_wide<6>(prev, row, length, filter))
+                return;
+            break;
+        case 8:
+            if (unfilter_wide<8>(prev, row, length, filter))
+                return;
+            break;
+        default: break;
+        }
 #endif
     switch (p) {
     case 1: unfilter<1>(prev, row, length, p, filter); break;

@@ -44,6 +44,14 @@ ImgStatus decode(std::span<const uint8_t> file, DibImage& dib, int16_t& transpar
         if (st.idat.empty())
             continue;
         if (!decoder) {
+            // The picture is made only when the file holds enough compressed data to fill it:
+            // what was collected and whatever IDAT chunks may still follow. A small file
+            // claiming a huge picture costs neither memory nor time.
+            uint64_t compressed = file.size() - pos;
+            for (const auto& part : st.idat)
+                compressed += part.size();
+            if (png_filtered_bytes(st) > png_inflate_bound(compressed))
+                return {ImgError::TRUNCATED, "the image data are too short for the picture"};
             out.emplace(st, options);
             decoder.emplace(st, *out);
         }

@@ -108,6 +108,33 @@ TEST(TftPictures, NumbersPagesAndFileOperands)
     }
 }
 
+TEST(TftPictures, RunLengthBitmapsCutShortAreNotStored)
+{
+    // A 32767 x 2048 RLE8 bitmap holding two bytes of codes: the picture is not complete,
+    // so it is reported and nothing is stored.
+    std::string f(14 + 40 + 4, '\0');
+    f += std::string("\xFF\x01", 2);
+    auto put32 = [&f](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            f[at + size_t(i)] = char(v >> (8 * i));
+    };
+    f[0] = 'B';
+    f[1] = 'M';
+    put32(2, uint32_t(f.size()));
+    put32(10, 14 + 40 + 4);
+    put32(14, 40);
+    put32(18, 32767);
+    put32(22, 2048);
+    f[26] = 1;
+    f[28] = 8;
+    put32(30, 1);  // RLE8
+    put32(46, 1);
+    TftRun run = tft_compile(std::string(HEAD) + "PICTURE 1 <cut.bmp>\n", {{"cut.bmp", f}});
+    EXPECT_EQ(run.ctx->error_count, 1) << run.console;
+    EXPECT_NE(run.log.find("cannot load Picture <"), std::string::npos);
+    EXPECT_NE(run.exit, 0);
+}
+
 TEST(TftPictures, AnimationFramesFromAPattern)
 {
     std::map<std::string, std::string> files;

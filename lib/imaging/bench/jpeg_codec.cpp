@@ -2,15 +2,20 @@
 // bottom-up blue, green, red rows of a new picture block, and encoding them at quality 80
 // with 2 x 2 chroma. Photo-like pictures of 800 x 480 and 4000 x 3000. Run with
 // --benchmark_enable_random_interleaving=true --benchmark_repetitions=15 on a busy machine.
+// JpegRead/<class> decodes files of one class (baseline, progressive, grey, many small ones)
+// with ours and libjpeg-turbo in turn and reports the ratio of the two in one run.
 #include <benchmark/benchmark.h>
 
 #include <jpeglib.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <map>
 #include <random>
+#include <string>
 
 #include "imaging/jpeg.h"
 
@@ -202,6 +207,153 @@ void BM_JpegEncode4000x3000_Libjpeg(benchmark::State& s)
 {
     encode_peer(s, large_sample());
 }
+
+// A picture written by libjpeg-turbo as colour (2 x 2 chroma) or grey, baseline or
+// progressive, at quality 90.
+std::vector<uint8_t> peer_file(const DibImage& dib, bool grey, bool progressive)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(dib.width());
+    cinfo.image_height = JDIMENSION(dib.height());
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    if (grey)
+        jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<uint8_t*>(dib.row(int(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// libjpeg-turbo decoding a file into blue, green, red rows, bottom-up and padded to 4 bytes
+// as a picture lays them out, in memory it does not clear first: what a program using the
+// library directly would do.
+void peer_decode_rows(const std::vector<uint8_t>& file)
+{
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), file.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&cinfo);
+    const unsigned h = cinfo.output_height;
+    const size_t stride = (size_t(cinfo.output_width) * 3 + 3) & ~size_t(3);
+    std::unique_ptr<uint8_t, decltype(&std::free)> block(
+        static_cast<uint8_t*>(std::malloc(stride * h + 40)), &std::free);
+    uint8_t* out = block.get() + 40;
+    while (cinfo.output_scanline < h) {
+        JSAMPROW rows[16];
+        const unsigned n = std::min(16u, h - cinfo.output_scanline);
+        for (unsigned i = 0; i < n; ++i)
+            rows[i] = out + (h - 1 - (cinfo.output_scanline + i)) * stride;
+        jpeg_read_scanlines(&cinfo, rows, n);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    benchmark::DoNotOptimize(out);
+}
+
+struct FileClass {
+    std::vector<std::vector<uint8_t>> files;
+    uint64_t pixels = 0;
+};
+
+const std::map<std::string, FileClass>& file_classes()
+{
+    static const std::map<std::string, FileClass> all = [] {
+        std::map<std::string, FileClass> out;
+        const DibImage big = photo(1600, 1200);
+        auto add = [&out](const std::string& name, const DibImage& d, bool grey, bool prog) {
+            out[name].files.push_back(peer_file(d, grey, prog));
+            out[name].pixels += uint64_t(d.width()) * uint64_t(d.height());
+        };
+        add("1_baseline", big, false, false);
+        add("2_progressive", big, false, true);
+        add("3_grey", big, true, false);
+        for (int i = 0; i < 32; ++i) {
+            const DibImage d = photo(48 + 24 * (i % 6), 32 + 16 * (i % 5));
+            add("4_small", d, i % 4 == 3, i % 3 == 2);
+        }
+        return out;
+    }();
+    return all;
+}
+
+using Clock = std::chrono::steady_clock;
+
+template <typename F> double timed(F&& f)
+{
+    const auto t0 = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Every file of a class decoded by ours and by the peer, which go first by turns; the time is
+// ours, the
+// counter vs_libjpeg the ratio ours / libjpeg-turbo (below 1: ours is faster).
+void BM_JpegRead(benchmark::State& state, const std::string& name)
+{
+    const FileClass& c = file_classes().at(name);
+    double ours = 0, peer = 0;
+    bool ok = true;
+    size_t turn = 0;
+    for (auto _ : state) {
+        double t = 0;
+        for (const auto& f : c.files) {
+            // The first to read a file meets it cold in the caches: take turns.
+            auto run_ours = [&] {
+                t += timed([&] {
+                    DibImage d;
+                    ok = bool(jpeg_decode(f, d)) && ok;
+                    benchmark::DoNotOptimize(d.packed.data());
+                });
+            };
+            auto run_peer = [&] { peer += timed([&] { peer_decode_rows(f); }); };
+            if (++turn % 2) {
+                run_ours();
+                run_peer();
+            } else {
+                run_peer();
+                run_ours();
+            }
+        }
+        ours += t;
+        state.SetIterationTime(t);
+    }
+    if (!ok)
+        state.SkipWithError("a file did not decode");
+    state.counters["Mpx/s"] =
+        benchmark::Counter(double(c.pixels) * double(state.iterations()) / 1e6 / ours);
+    state.counters["vs_libjpeg"] = ours / peer;
+    state.counters["files"] = double(c.files.size());
+}
+
+[[maybe_unused]] const int registered = [] {
+    for (const auto& [name, c] : file_classes())
+        benchmark::RegisterBenchmark(("JpegRead/" + name).c_str(), BM_JpegRead, name)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.5);
+    return 0;
+}();
 
 }  // namespace
 

@@ -4,7 +4,8 @@
 // and 16-bit pictures. libpng stores them with its default filters and compression, as files
 // from other programs are.
 //
-// Each benchmark decodes every file of its group with all three decoders in turn and reports
+// Each benchmark decodes every file of its group with all three decoders in turn (each going
+// first by turns, as the first meets the file cold in the caches) and reports
 // the time of each and the ratios ours / libpng and ours / libspng (below 1: ours is faster).
 // The peers decode to their own native rows (no conversion at all), ours to the finished
 // picture (blue, green, red rows, palette indices, the transparency key), so the ratios
@@ -15,6 +16,7 @@
 #include <spng.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -36,6 +38,7 @@ struct Picture {
     int type = PNG_COLOR_TYPE_RGB;
     int interlace = PNG_INTERLACE_NONE;
     std::vector<png_color> palette;
+    Bytes trns;  // palette alpha, when not empty
     Bytes rows;  // h rows of png row bytes
     size_t row_bytes() const
     {
@@ -191,6 +194,69 @@ Picture photo_palette(uint32_t w, uint32_t h, unsigned seed, int depth)
     return p;
 }
 
+// An icon: a rounded, shaded shape with a soft edge and a darker outline on a clear
+// background, in RGBA, grey with alpha, grey, or a palette of up to 256 (8 bits) or 16
+// (4 bits) colours with a tRNS chunk for the clear entries.
+Picture icon(uint32_t side, unsigned seed, int type, int depth = 8)
+{
+    Picture p = make(side, side, depth, type);
+    std::mt19937 rng(seed);
+    const double hue[3] = {double(rng() % 200 + 40), double(rng() % 200 + 40),
+                           double(rng() % 200 + 40)};
+    const int levels = depth == 4 ? 15 : 255;
+    std::vector<std::array<uint8_t, 4>> rgba(size_t(side) * side);
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            double dx = (x + 0.5) / side - 0.5, dy = (y + 0.5) / side - 0.5;
+            double r = std::max(std::fabs(dx), std::fabs(dy)) * 0.6 + std::hypot(dx, dy) * 0.4;
+            double alpha = std::clamp((0.45 - r) * side, 0.0, 1.0);
+            double shade = 1.0 - 0.8 * (dy + 0.5) * 0.5 - (r > 0.40 ? 0.45 : 0.0);
+            std::array<uint8_t, 4> c{};
+            for (int k = 0; k < 3; ++k)
+                c[size_t(k)] = uint8_t(std::clamp(hue[k] * shade, 0.0, 255.0));
+            c[3] = uint8_t(alpha * 255.0);
+            rgba[size_t(y) * side + x] = c;
+        }
+    if (type == PNG_COLOR_TYPE_PALETTE) {
+        // Few colours: the shades quantised, the clear entry first.
+        p.palette.push_back({0, 0, 0});
+        p.trns.push_back(0);
+        std::map<uint32_t, uint8_t> index;
+        p.rows.assign(p.row_bytes() * side, 0);
+        for (uint32_t i = 0; i < rgba.size(); ++i) {
+            const auto& c = rgba[i];
+            uint8_t v = 0;
+            if (c[3] >= 128) {
+                uint32_t key =
+                    uint32_t(c[0] & 0xE0) << 16 | uint32_t(c[1] & 0xE0) << 8 | (c[2] & 0xE0);
+                auto it = index.find(key);
+                if (it == index.end() && int(p.palette.size()) <= levels) {
+                    it = index.emplace(key, uint8_t(p.palette.size())).first;
+                    p.palette.push_back(
+                        {uint8_t(c[0] & 0xE0), uint8_t(c[1] & 0xE0), uint8_t(c[2] & 0xE0)});
+                }
+                v = it == index.end() ? 1 : it->second;
+            }
+            uint32_t x = i % side, y = i / side;
+            if (depth == 8)
+                p.rows[size_t(y) * p.row_bytes() + x] = v;
+            else
+                p.rows[size_t(y) * p.row_bytes() + x / 2] |= uint8_t(v << ((x & 1) ? 0 : 4));
+        }
+        return p;
+    }
+    p.rows.reserve(p.row_bytes() * side);
+    for (const auto& c : rgba) {
+        const uint8_t grey = uint8_t((c[0] * 77 + c[1] * 150 + c[2] * 29) >> 8);
+        switch (type) {
+        case PNG_COLOR_TYPE_RGBA: p.rows.insert(p.rows.end(), c.begin(), c.end()); break;
+        case PNG_COLOR_TYPE_GA: p.rows.insert(p.rows.end(), {grey, c[3]}); break;
+        default: p.rows.push_back(c[3] ? grey : 255); break;
+        }
+    }
+    return p;
+}
+
 // Black text-like marks on white at 1 bit.
 Picture text_1bit(uint32_t w, uint32_t h, unsigned seed)
 {
@@ -223,6 +289,8 @@ Bytes store(const Picture& p)
                  PNG_FILTER_TYPE_DEFAULT);
     if (!p.palette.empty())
         png_set_PLTE(png, info, p.palette.data(), int(p.palette.size()));
+    if (!p.trns.empty())
+        png_set_tRNS(png, info, p.trns.data(), int(p.trns.size()), nullptr);
     png_write_info(png, info);
     std::vector<png_bytep> rows(p.h);
     for (uint32_t y = 0; y < p.h; ++y)
@@ -265,6 +333,18 @@ const std::map<std::string, Group>& groups()
         made["8_16bit"] = {photo(800, 480, 15, PNG_COLOR_TYPE_RGB, 16),
                            photo(640, 480, 16, PNG_COLOR_TYPE_RGBA, 16),
                            photo(640, 480, 17, PNG_COLOR_TYPE_GRAY, 16)};
+        // Many small files, as a program's icons and buttons are: mostly RGBA, some palette
+        // and grey; here the fixed cost of each file counts most.
+        for (unsigned i = 0; i < 64; ++i) {
+            static const uint32_t sides[] = {16, 24, 32, 48, 64};
+            uint32_t side = sides[i % 5];
+            int kind = int(i % 8);
+            made["10_small"].push_back(kind < 5     ? icon(side, 200 + i, PNG_COLOR_TYPE_RGBA)
+                                       : kind == 5  ? icon(side, 200 + i, PNG_COLOR_TYPE_PALETTE)
+                                       : kind == 6  ? icon(side, 200 + i, PNG_COLOR_TYPE_PALETTE, 4)
+                                       : i % 16 < 8 ? icon(side, 200 + i, PNG_COLOR_TYPE_GA)
+                                                    : icon(side, 200 + i, PNG_COLOR_TYPE_GRAY));
+        }
         std::map<std::string, Group> out;
         for (auto& [name, pictures] : made)
             for (auto& p : pictures) {
@@ -355,17 +435,28 @@ void BM_PngRead(benchmark::State& state, const std::string& name)
     double ours = 0, libpng = 0, spng = 0;
     Bytes out;
     bool ok = true;
+    size_t turn = 0;
     for (auto _ : state) {
         double t = 0;
         for (const Bytes& f : g.files) {
-            // Each decoder in turn on the same file, so that all three see the same caches.
-            t += timed([&] {
-                DibImage dib;
-                ok = ours_decode(f, dib) && ok;
-                benchmark::DoNotOptimize(dib.packed.data());
-            });
-            libpng += timed([&] { ok = libpng_decode(f, out) && ok; });
-            spng += timed([&] { ok = spng_decode(f, out) && ok; });
+            // Each decoder in turn on the same file; the first meets the file cold in the
+            // caches, so each goes first by turns.
+            auto run = [&](int who) {
+                switch (who) {
+                case 0:
+                    t += timed([&] {
+                        DibImage dib;
+                        ok = ours_decode(f, dib) && ok;
+                        benchmark::DoNotOptimize(dib.packed.data());
+                    });
+                    break;
+                case 1: libpng += timed([&] { ok = libpng_decode(f, out) && ok; }); break;
+                default: spng += timed([&] { ok = spng_decode(f, out) && ok; }); break;
+                }
+            };
+            const int first = int(turn++ % 3);
+            for (int k = 0; k < 3; ++k)
+                run((first + k) % 3);
         }
         ours += t;
         state.SetIterationTime(t);

@@ -159,13 +159,12 @@ TEST(BmpRead, Rle4AbsoluteRunsAndPadding)
 
 TEST(BmpRead, RunsOutsideThePictureWriteNothing)
 {
-    // Long runs past the right edge, a delta far up, absolute runs cut off by the file's end.
+    // Long runs past the right edge, a delta far up, a delta then a run past the right edge.
     const std::vector<std::vector<uint8_t>> streams = {
-        {255, 1, 255, 2, 0, 0, 255, 3},
+        {255, 1, 255, 2, 0, 0, 255, 3, 0, 1},
         {0, 2, 255, 255, 5, 5},
-        {0, 2, 1, 0, 0, 200, 1, 2, 3},
-        {0, 9, 1},
-        {4},
+        {0, 2, 1, 0, 0, 0, 9, 1, 0, 0},
+        {3, 1, 0, 0, 3, 2},  // the top row filled; no end code needed
     };
     for (const auto& codes : streams) {
         const DibImage d =
@@ -175,6 +174,24 @@ TEST(BmpRead, RunsOutsideThePictureWriteNothing)
         EXPECT_TRUE(bmp_decode(bmp_file(3, 2, 4, DIB_BI_RLE4, table_of({{0, 0, 0}}), codes, 1), d4,
                                {}, nullptr));
     }
+}
+
+TEST(BmpRead, RunLengthDataEndingEarlyAreRefused)
+{
+    // Codes that end before the end-of-bitmap code and before the picture is complete: cut
+    // in a pair, in a delta, in an absolute run or its padding, or simply stopping.
+    const std::vector<std::vector<uint8_t>> streams = {
+        {4},       {2, 1},          {255, 1, 0, 0},     {0, 2, 1},
+        {0, 9, 1}, {0, 3, 1, 2, 3}, {3, 1, 0, 0, 2, 2},  // the top row one pixel short
+    };
+    for (const auto& codes : streams)
+        for (const auto& [bpp, compression] : {std::pair{8, DIB_BI_RLE8}, {4, DIB_BI_RLE4}}) {
+            DibImage d;
+            const ImgStatus s = bmp_decode(
+                bmp_file(3, 2, bpp, compression, table_of({{0, 0, 0}}), codes, 1), d, {}, nullptr);
+            EXPECT_EQ(s.error, ImgError::TRUNCATED) << codes.size() << " bytes, " << bpp;
+            EXPECT_TRUE(d.empty());
+        }
 }
 
 TEST(BmpRead, DepthsAreNormalised)

@@ -9,6 +9,8 @@
 
 #include "counted_memory.h"
 #include "gif_test_files.h"
+#include "imaging/bh7_command.h"
+#include "imaging/bmp.h"
 #include "imaging/gif_load.h"
 #include "imaging/imgfile.h"
 #include "imaging/jpeg.h"
@@ -171,6 +173,116 @@ TEST(HostileFiles, GifAnimationHoldsOneIndexedCopyBesideItsCanvases)
     small.limits.max_width = 1024;
     ImageList list;
     EXPECT_EQ(gif_load_bytes(list, file, small).error, ImgError::TOO_LARGE);
+}
+
+namespace {
+
+void put_le16_to(Bytes& out, int v)
+{
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+// A GIF of a w x h screen with a 16-colour global table and `frames` images, each
+// declaring the whole screen and holding four pixels of LZW data.
+Bytes gif_claiming(int w, int h, int frames)
+{
+    Bytes f{'G', 'I', 'F', '8', '9', 'a'};
+    put_le16_to(f, w);
+    put_le16_to(f, h);
+    f.insert(f.end(), {0xF3, 0, 0});
+    for (int i = 0; i < 16; ++i)
+        f.insert(f.end(), {uint8_t(16 * i), uint8_t(255 - 16 * i), uint8_t(i)});
+    for (int k = 0; k < frames; ++k) {
+        f.insert(f.end(), {'!', 0xF9, 4, uint8_t(k == 0 ? 8 : 0), 10, 0, 0, 0});
+        f.push_back(',');
+        put_le16_to(f, 0);
+        put_le16_to(f, 0);
+        put_le16_to(f, w);
+        put_le16_to(f, h);
+        f.push_back(0);
+        // Minimum code size 4: clear (16), pixels 1, 2, 3, 4 (table entries 18..20 made on
+        // the way, codes stay 5 bits), end (17); packed least significant bit first.
+        const int codes[] = {16, 1, 2, 3, 4, 17};
+        uint32_t bits = 0;
+        int count = 0;
+        Bytes data;
+        for (int c : codes) {
+            bits |= uint32_t(c) << count;
+            for (count += 5; count >= 8; count -= 8, bits >>= 8)
+                data.push_back(uint8_t(bits));
+        }
+        if (count > 0)
+            data.push_back(uint8_t(bits));
+        f.push_back(4);
+        f.push_back(uint8_t(data.size()));
+        f.insert(f.end(), data.begin(), data.end());
+        f.push_back(0);
+    }
+    f.push_back(';');
+    return f;
+}
+
+// An RLE8 bitmap of w x h with one table entry and the given codes.
+Bytes rle8_bmp(int w, int h, const Bytes& codes)
+{
+    Bytes f(14 + 40 + 4, 0);
+    f[0] = 'B';
+    f[1] = 'M';
+    f.insert(f.end(), codes.begin(), codes.end());
+    put_le32(&f[2], uint32_t(f.size()));
+    put_le32(&f[10], 14 + 40 + 4);
+    put_le32(&f[14], 40);
+    put_le32(&f[18], uint32_t(w));
+    put_le32(&f[22], uint32_t(h));
+    put_le16(&f[26], 1);
+    put_le16(&f[28], 8);
+    put_le32(&f[30], DIB_BI_RLE8);
+    put_le32(&f[46], 1);
+    return f;
+}
+
+}  // namespace
+
+TEST(HostileFiles, RunLengthBitmapsEndingEarlyAreRefusedBeforeThePicture)
+{
+    // Two bytes of codes for 65 million pixels (and for the widest picture a module
+    // compiler takes): refused, as cut short, before the picture is made or copied.
+    for (auto [w, h] : {std::pair{3843, 16896}, {32767, 2048}}) {
+        const Bytes file = rle8_bmp(w, h, {0xFF, 0x01});
+        Budget budget(MiB);
+        DibImage dib;
+        EXPECT_EQ(bmp_decode(file, dib, {}, nullptr).error, ImgError::TRUNCATED) << w;
+        EncodedBlock block;
+        EXPECT_EQ(bmp8_to_bh7_command(block, file), 0) << w;
+        EXPECT_LT(budget.used_at_peak(), MiB) << w;
+    }
+    // With its end-of-bitmap code the same picture is whole: the codes leave the rest index 0.
+    DibImage dib;
+    ASSERT_TRUE(bmp_decode(rle8_bmp(40, 30, {0xFF, 0x01, 0x00, 0x01}), dib, {}, nullptr));
+    EXPECT_EQ(dib_get_index(dib, 39, 29), 1u);
+    EXPECT_EQ(dib_get_index(dib, 0, 0), 0u);
+}
+
+TEST(HostileFiles, GifAnimationOfAHugeScreenIsComposedInIndices)
+{
+    // Two images declaring an 8192 x 8192 screen in a file of a few hundred bytes: the
+    // canvases are composed in table indices (a byte a pixel) and each becomes its picture
+    // in turn, instead of a 24-bit canvas per frame beside them.
+    const Bytes file = gif_claiming(8192, 8192, 2);
+    ASSERT_LT(file.size(), 200u);
+    Budget budget(300 * MiB);
+    ImageList list;
+    ASSERT_TRUE(gif_load_bytes(list, file));
+    ASSERT_EQ(list.count, 2);
+    EXPECT_LT(budget.used_at_peak(), 300 * MiB);
+    // Frame 1 cleared its screen to the background (entry 0) after showing: frame 2 shows
+    // entry 0 everywhere its own pixels did not reach (the last of the four is dropped with
+    // the line that the data leave unfinished).
+    EXPECT_EQ(list.images[1].bpp(), 4);
+    EXPECT_EQ(bgr_of(dib_pixel(list.images[1], 1, 0)), (BgrTriple{2, 255 - 32, 32}));
+    EXPECT_EQ(bgr_of(dib_pixel(list.images[1], 8191, 8191)), (BgrTriple{0, 255, 0}));
+    EXPECT_EQ(bgr_of(dib_pixel(list.images[2], 2, 0)), (BgrTriple{3, 255 - 48, 48}));
 }
 
 TEST(HostileFiles, TheEditLoaderScalesDownWithoutCopyingThePicture)

@@ -91,10 +91,10 @@ namespace {
 
 // A zlib stream of `rows` copies of one raw row (its filter byte included), made a row at a
 // time so that no image-sized buffer is needed.
-Bytes repeated_rows(const Bytes& row, uint64_t rows)
+Bytes repeated_rows(const Bytes& row, uint64_t rows, int level = Z_BEST_SPEED)
 {
     z_stream zs{};
-    deflateInit(&zs, Z_BEST_SPEED);
+    deflateInit(&zs, level);
     Bytes out;
     Bytes buf(1 << 16);
     for (uint64_t r = 0; r <= rows; ++r) {
@@ -115,12 +115,13 @@ Bytes repeated_rows(const Bytes& row, uint64_t rows)
 // The raw data of an interlaced RGBA16 picture whose every pixel is `pixel`: each pass row
 // is pixels behind a filter byte 0. Passes of different widths need rows of their own, so
 // the stream is built pass by pass.
-Bytes interlaced_rgba16(uint32_t w, uint32_t h, const std::array<uint8_t, 8>& pixel)
+Bytes interlaced_rgba16(uint32_t w, uint32_t h, const std::array<uint8_t, 8>& pixel,
+                        int level = Z_BEST_SPEED)
 {
     static constexpr uint32_t X0[7] = {0, 4, 0, 2, 0, 1, 0}, Y0[7] = {0, 0, 4, 0, 2, 0, 1};
     static constexpr uint32_t DX[7] = {8, 8, 4, 4, 2, 2, 1}, DY[7] = {8, 8, 8, 4, 4, 2, 2};
     z_stream zs{};
-    deflateInit(&zs, Z_BEST_SPEED);
+    deflateInit(&zs, level);
     Bytes out, buf(1 << 16);
     auto put = [&](const uint8_t* p, size_t n, int flush) {
         zs.next_in = const_cast<Bytef*>(p);
@@ -185,6 +186,62 @@ TEST(PngLimits, TinyFilesClaimingHugePicturesCostNoPictureMemory)
             EXPECT_LT(o.peak, 1 * MiB) << "interlace " << interlace;
             EXPECT_LE(o.work.inflated, 8192u * 8 + 1);
         }
+}
+
+// A zlib stream holding `rows` copies of a raw row and then nothing: flushed, not finished,
+// as a file cut short would hold it.
+Bytes flushed_rows(const Bytes& row, int rows)
+{
+    z_stream zs{};
+    deflateInit(&zs, Z_BEST_COMPRESSION);
+    Bytes out(1 << 16);
+    zs.next_out = out.data();
+    zs.avail_out = uInt(out.size());
+    for (int r = 0; r < rows; ++r) {
+        zs.next_in = const_cast<Bytef*>(row.data());
+        zs.avail_in = uInt(row.size());
+        deflate(&zs, r + 1 == rows ? Z_SYNC_FLUSH : Z_NO_FLUSH);
+    }
+    out.resize(out.size() - zs.avail_out);
+    deflateEnd(&zs);
+    return out;
+}
+
+TEST(PngLimits, PicturesTheDataCannotFillAreRefusedBeforeAnyAllocation)
+{
+    // 8192 x 8192 16-bit RGBA (a 192 MiB picture) from a file of about 200 bytes whose first
+    // rows inflate well; a chunk with a bad CRC follows the IEND. The data could never fill
+    // the picture, so it is refused before anything of its size is made, plain or
+    // interlaced, and whatever sits in front of the header.
+    for (int interlace : {0, 1})
+        for (bool chunk_first : {false, true}) {
+            PngFile f;
+            if (chunk_first)
+                f.chunk("tEXt", Bytes{'a', 0, 'b'});
+            f.ihdr(8192, 8192, 16, 6, interlace)
+                .idat_stream(flushed_rows(Bytes(8192 * 8 + 1, 0), 2))
+                .iend()
+                .chunk("tEXt", Bytes{'c', 0}, true);
+            Bytes file = f.bytes();
+            ASSERT_LT(file.size(), 300u);
+            Outcome o = decode_within(file, 4 * MiB);
+            EXPECT_EQ(o.ok, 0);
+            EXPECT_LT(o.peak, 1 * MiB) << "interlace " << interlace;
+            EXPECT_EQ(o.work.inflated, 0u);
+        }
+}
+
+TEST(PngLimits, TheDensestStreamsStillFillTheirPicture)
+{
+    // zlib's best compression of a blank picture comes near deflate's densest: the bound on
+    // what the data can fill must still let it through.
+    for (int interlace : {0, 1}) {
+        Bytes z = interlace ? interlaced_rgba16(1024, 1024, {}, Z_BEST_COMPRESSION)
+                            : repeated_rows(Bytes(1024 * 8 + 1, 0), 1024, Z_BEST_COMPRESSION);
+        Bytes file = PngFile().ihdr(1024, 1024, 16, 6, interlace).idat_stream(z).iend().bytes();
+        Outcome o = decode_within(file, 64 * MiB);
+        EXPECT_EQ(o.ok, 1) << "interlace " << interlace << ", " << z.size() << " bytes";
+    }
 }
 
 TEST(PngLimits, RunningOutOfMemoryIsAFailureNotAnAbort)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,81 @@ TEST(PngRead, ImageDataSplitOverManyChunksDecodesLikeOne)
         Decoded split = decode(rgb_file(parts, between));
         ASSERT_EQ(split.ok, 1) << parts;
         EXPECT_EQ(split.dib.packed, one.dib.packed) << parts;
+    }
+}
+
+TEST(PngRead, LargeFilteredPicturesDecodeLikeTheirUnfilteredTwin)
+{
+    // 1000 x 70 colour, 3001 bytes a row with every filter over random data: the image data
+    // are inflated in pieces that rows straddle, and the rows above must survive each new
+    // piece. The twin stores the same pixels without filters, so needs no row above at all.
+    for (int interlace : {0, 1}) {
+        const uint32_t w = 1000, h = 70;
+        Bytes raw, plain;
+        Bytes prev(3 * w, 0);
+        std::mt19937 rng(11);
+        auto add_rows = [&](uint32_t cols, uint32_t rows) {
+            const size_t n = 3 * size_t(cols);
+            std::fill(prev.begin(), prev.end(), 0);
+            for (uint32_t y = 0; y < rows; ++y) {
+                // Runs of Paeth rows too, which are undone two at a time.
+                const int filter = y % 9 < 4 ? 4 : int(y % 5);
+                Bytes row(n);
+                for (auto& v : row)
+                    v = uint8_t(rng() & (y % 2 ? 0xFF : 0x0F));
+                raw.push_back(uint8_t(filter));
+                raw.insert(raw.end(), row.begin(), row.end());
+                for (size_t i = 0; i < n; ++i) {
+                    const int a = i >= 3 ? row[i - 3] : 0, b = prev[i],
+                              c = i >= 3 ? prev[i - 3] : 0;
+                    int add = 0;
+                    switch (filter) {
+                    case 1: add = a; break;
+                    case 2: add = b; break;
+                    case 3: add = (a + b) / 2; break;
+                    case 4: {
+                        const int pa = std::abs(b - c), pb = std::abs(a - c),
+                                  pc = std::abs(a + b - 2 * c);
+                        add = (pa <= pb && pa <= pc) ? a : (pc < pb ? c : b);
+                        break;
+                    }
+                    default: break;
+                    }
+                    row[i] = uint8_t(row[i] + add);
+                }
+                plain.push_back(0);
+                plain.insert(plain.end(), row.begin(), row.end());
+                std::copy(row.begin(), row.end(), prev.begin());
+            }
+        };
+        if (interlace) {
+            static constexpr uint32_t X0[7] = {0, 4, 0, 2, 0, 1, 0}, Y0[7] = {0, 0, 4, 0, 2, 0, 1};
+            static constexpr uint32_t DX[7] = {8, 8, 4, 4, 2, 2, 1}, DY[7] = {8, 8, 8, 4, 4, 2, 2};
+            for (int pass = 0; pass < 7; ++pass)
+                add_rows((w + DX[pass] - X0[pass] - 1) / DX[pass],
+                         (h + DY[pass] - Y0[pass] - 1) / DY[pass]);
+        } else {
+            add_rows(w, h);
+        }
+        ASSERT_EQ(raw.size(), plain.size());
+        Decoded twin = decode(PngFile().ihdr(w, h, 8, 2, interlace).idat(plain).iend().bytes());
+        ASSERT_EQ(twin.ok, 1);
+        Decoded whole = decode(PngFile().ihdr(w, h, 8, 2, interlace).idat(raw).iend().bytes());
+        ASSERT_EQ(whole.ok, 1) << interlace;
+        EXPECT_EQ(whole.dib.packed, twin.dib.packed) << interlace;
+        // The stream cut into pieces each behind an IEND of its own: every piece continues
+        // where the last stopped.
+        const Bytes z = zlib_compress(raw);
+        PngFile pieces;
+        pieces.ihdr(w, h, 8, 2, interlace);
+        for (size_t at = 0; at < z.size(); at += 997)
+            pieces
+                .idat_stream(
+                    Bytes(z.begin() + long(at), z.begin() + long(std::min(z.size(), at + 997))))
+                .iend();
+        Decoded split = decode(pieces.bytes());
+        ASSERT_EQ(split.ok, 1) << interlace;
+        EXPECT_EQ(split.dib.packed, twin.dib.packed) << interlace;
     }
 }
 

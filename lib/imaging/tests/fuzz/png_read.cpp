@@ -29,6 +29,22 @@ std::vector<uint8_t> with_good_crcs(const uint8_t* data, size_t size)
     return out;
 }
 
+// The picture size the reader takes: that of the first IHDR chunk, which may come behind
+// other chunks. 0 when there is none.
+uint64_t claimed_pixels(const uint8_t* data, size_t size)
+{
+    size_t pos = 8;
+    while (pos + 12 <= size) {
+        uint64_t n = png_get_u32(data + pos);
+        if (n > size - pos - 12)
+            break;
+        if (png_get_u32(data + pos + 4) == PNG_IHDR && n >= 8)
+            return uint64_t(png_get_u32(data + pos + 8)) * png_get_u32(data + pos + 12);
+        pos += 12 + size_t(n);
+    }
+    return 0;
+}
+
 void read_and_write_again(std::span<const uint8_t> file, uint8_t tail)
 {
     PngReadOptions options;
@@ -75,11 +91,8 @@ void read_and_write_again(std::span<const uint8_t> file, uint8_t tail)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Huge pictures are legal but only slow the search down.
-    if (size >= 24) {
-        uint64_t w = png_get_u32(data + 16), h = png_get_u32(data + 20);
-        if (w * h > (uint64_t(1) << 22))
-            return 0;
-    }
+    if (claimed_pixels(data, size) > (uint64_t(1) << 22))
+        return 0;
     // The settings come from the last byte, so the corpus reaches every combination.
     uint8_t tail = size > 0 ? data[size - 1] : 0;
     read_and_write_again({data, size}, tail);
