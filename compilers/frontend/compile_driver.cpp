@@ -1,6 +1,8 @@
 // The run of a compiler.
 #include "frontend/compile_driver.h"
 
+#include "imaging/winfont.h"
+
 #include "platform/clock.h"
 #include "frontend/command_line.h"
 #include "frontend/compiler_profile.h"
@@ -111,6 +113,11 @@ void compile_lines(CompileContext& ctx)
 
 int compiler_run(CompileContext& ctx, const std::vector<std::string>& args)
 {
+    // WINFONT leaves the font look-up's state behind; the run ends with it released, so that
+    // nothing the compile allocated outlives it.
+    struct FontLookupRelease {
+        ~FontLookupRelease() { winfont_release(); }
+    } release_fonts;
     const CompilerProfile& profile = ctx.profile;
     report_output(ctx, profile.banner, REPORT_CONSOLE);
     options_parse(ctx, args);

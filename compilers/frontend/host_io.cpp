@@ -1,9 +1,14 @@
 // The real surroundings of a compiler program.
 #include "frontend/host_io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -13,16 +18,48 @@
 #include "platform/path.h"
 #include "applink/pipe_post.h"
 
+namespace {
+
+// Opens a file to read without waiting: a pipe would block the compile until something
+// writes to it, so only a regular file is opened (errno EISDIR for a directory, ENXIO for
+// anything else that is no regular file).
+FILE* open_to_read(const std::string& path, const char* mode)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* f = ::fdopen(fd, mode);
+    if (!f)
+        ::close(fd);
+    return f;
+}
+
+FILE* open_with_mode(const std::string& path, const char* mode)
+{
+    const bool plain_read = mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
+    return plain_read ? open_to_read(path, mode) : std::fopen(path.c_str(), mode);
+}
+
+}  // namespace
+
 FILE* host_open_file(const std::string& path, const char* mode)
 {
-    FILE* f = std::fopen(path.c_str(), mode);
+    FILE* f = open_with_mode(path, mode);
     if (f || errno != ENOENT)
         return f;
     bool reading = mode[0] == 'r';
     PathResult found = reading ? path_find_case(path) : path_find_output(path);
     if (!found.ok() || found.path == path)
         return nullptr;
-    return std::fopen(found.path.c_str(), mode);
+    return open_with_mode(found.path, mode);
 }
 
 bool host_write_file(const std::string& path, std::span<const uint8_t> bytes, std::string& error)

@@ -13,7 +13,8 @@ struct Link;
 HostIO host_io_system(Link* link);
 
 // Opens a file like fopen; a file to read whose exact name does not exist is looked up
-// without regard to case, a file to write goes into a directory found that way.
+// without regard to case, a file to write goes into a directory found that way. A file to
+// read must be a regular file (a pipe never blocks the compile): nullptr otherwise.
 FILE* host_open_file(const std::string& path, const char* mode);
 
 // Replaces the file at path by bytes through a temporary file (platform/file_io.h); a

@@ -7,6 +7,7 @@
 #include "frontend/flash_image.h"
 #include "frontend/report.h"
 #include "frontend/source_names.h"
+#include "platform/file_io.h"
 
 bool picture_file_read(CompileContext& ctx, const std::string& path, size_t limit,
                        std::vector<uint8_t>& data)
@@ -16,19 +17,18 @@ bool picture_file_read(CompileContext& ctx, const std::string& path, size_t limi
         report_error(ctx, text_format("Cannot Open Picturefile <%s> !", path.c_str()));
         return false;
     }
-    data.resize(limit);
-    const size_t n = std::fread(data.data(), 1, data.size(), file);
-    const bool failed = std::ferror(file) != 0;
+    // The size is looked at before anything is read: a file of limit bytes or more is
+    // refused at once.
+    const FileReadError read = file_read_stream(file, data, limit > 0 ? limit - 1 : 0);
     std::fclose(file);
-    if (failed) {  // a directory, or the disk failed
-        report_error(ctx, text_format("Cannot Open Picturefile <%s> !", path.c_str()));
-        return false;
-    }
-    if (n >= limit) {
+    if (read == FileReadError::TOO_LARGE) {
         report_error(ctx, "Picturefile is to big !");
         return false;
     }
-    data.resize(n);
+    if (read != FileReadError::NONE) {  // a directory, a pipe, or the disk failed
+        report_error(ctx, text_format("Cannot Open Picturefile <%s> !", path.c_str()));
+        return false;
+    }
     return true;
 }
 

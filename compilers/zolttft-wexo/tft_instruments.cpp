@@ -13,6 +13,7 @@
 #include "imaging/imgfile.h"
 #include "imaging/imglist_ops.h"
 #include "inscore/ins_file.h"
+#include "platform/file_io.h"
 #include "zolttft-wexo/tft_picture_prep.h"
 #include "zolttft-wexo/tft_pictures.h"
 #include "zolttft-wexo/tft_resources.h"
@@ -31,15 +32,10 @@ bool read_instrument_file(CompileContext& ctx, const std::string& path, std::vec
         report_error(ctx, cannot);
         return false;
     }
-    // The length field may claim anything: the block is read only when it is no larger than
-    // the largest file, and never more than the file holds.
-    std::vector<uint8_t> bytes(4);
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-    if (bytes.size() == 4 && get_le32(bytes.data()) <= ins_file_max_size()) {
-        bytes.resize(4 + size_t(get_le32(bytes.data())) + 2);
-        bytes.resize(4 + std::fread(bytes.data() + 4, 1, bytes.size() - 4, file));
-    }
-    const bool failed = std::ferror(file) != 0;
+    // The length field may claim anything: the file is read as it really is (its size looked
+    // at first, up to the largest instrument file) and the block is found in those bytes.
+    std::vector<uint8_t> bytes;
+    const bool failed = file_read_stream(file, bytes, ins_file_max_size()) != FileReadError::NONE;
     std::fclose(file);
     const InsImageBlockView view = ins_image_block_view(bytes);
     if (view.error == InsError::IMAGE_CRC) {

@@ -14,14 +14,19 @@
 #include "imaging/imgfile.h"
 #include "imaging/imglist_ops.h"
 #include "imaging/palette.h"
+#include "platform/file_io.h"
 #include "zolttft-wexo/tft_picture_prep.h"
 #include "zolttft-wexo/tft_lookups.h"
 #include "zolttft-wexo/tft_resources.h"
 
 namespace {
 
-// Picture files are read whole; none of the formats needs more for the largest picture.
-constexpr size_t PICTURE_FILE_LIMIT = size_t(256) << 20;
+// Picture files are read whole, only when their size is within the bound of their kind:
+// the largest picture the picture library takes (64 Mi pixels of 4 bytes and the headers),
+// or the largest font text (256 glyphs of at most 255 rows of at most 254 characters, each
+// behind its code line; comments take some of the rest).
+constexpr uint64_t PICTURE_FILE_LIMIT = uint64_t(256) << 20;
+constexpr uint64_t FONT_TEXT_FILE_LIMIT = uint64_t(16) << 20;
 constexpr int COLOUR_WIDTH = 2;  // RGB565 palettes and pixels
 
 struct PictureKind {
@@ -36,20 +41,23 @@ constexpr PictureKind BUTTON = {TFT_RES_BUTTONS, "Button", 0};
 constexpr PictureKind BORDER = {TFT_RES_BORDER, "Border", 1};
 constexpr PictureKind PATTERN = {TFT_RES_PATTERN, "Pattern", 1};
 
+uint64_t file_limit(const std::string& path)
+{
+    return imgfile_extension(path) == ".FXT" ? FONT_TEXT_FILE_LIMIT : PICTURE_FILE_LIMIT;
+}
+
+// The file's bytes; false when it cannot be read ("Picturefile is to big !" reported for one
+// above its kind's bound, before anything of it is read).
 bool read_file_bytes(CompileContext& ctx, const std::string& path, std::vector<uint8_t>& data)
 {
     FILE* file = ctx.io.open_file ? ctx.io.open_file(path, "rb") : nullptr;
     if (!file)
         return false;
-    data.clear();
-    uint8_t buffer[65536];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0 &&
-           data.size() + n <= PICTURE_FILE_LIMIT)
-        data.insert(data.end(), buffer, buffer + n);
-    const bool ok = std::ferror(file) == 0 && n == 0;
+    const FileReadError read = file_read_stream(file, data, file_limit(path));
     std::fclose(file);
-    return ok;
+    if (read == FileReadError::TOO_LARGE)
+        report_error(ctx, "Picturefile is to big !");
+    return read == FileReadError::NONE;
 }
 
 // Loads a picture file into list as the source's settings read it (alpha, gamma).

@@ -8,41 +8,7 @@
 #include "frontend/report.h"
 #include "frontend/source_names.h"
 #include "zolttft-wexo/wexo_profile.h"
-
-namespace {
-
-constexpr size_t FIRMWARE_BYTES = 239;
-constexpr size_t FIRMWARE_FILE_SIZE = FIRMWARE_BYTES * 5 - 1;
-
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// The values, each exactly "0x" and two hexadecimal digits, a comma between two; false for
-// anything else.
-bool parse_firmware(const std::string& text, std::vector<uint8_t>& out)
-{
-    out.clear();
-    for (size_t i = 0; i < FIRMWARE_BYTES; ++i) {
-        const size_t at = i * 5;
-        const int hi = hex_digit(text[at + 2]), lo = hex_digit(text[at + 3]);
-        const bool last = i + 1 == FIRMWARE_BYTES;
-        if (text[at] != '0' || (text[at + 1] != 'x' && text[at + 1] != 'X') || hi < 0 || lo < 0 ||
-            (!last && text[at + 4] != ','))
-            return false;
-        out.push_back(uint8_t(hi * 16 + lo));
-    }
-    return true;
-}
-
-}  // namespace
+#include "zolttft-wexo/wexo_touch.h"
 
 void kw_timeout(CompileContext& ctx, const KeywordEntry&)
 {
@@ -70,13 +36,14 @@ void kw_pcap(CompileContext& ctx, const KeywordEntry&)
     }
     const size_t slash = path.find_last_of("/\\");
     opt.touch_firmware_label = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string text(FIRMWARE_FILE_SIZE + 1, '\0');
-    const size_t got = std::fread(text.data(), 1, text.size(), file);
+    // One byte more than the file may hold tells a longer file.
+    std::vector<uint8_t> bytes(TOUCH_FILE_SIZE + 1);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
     std::fclose(file);
-    std::vector<uint8_t> firmware;
-    if (got != FIRMWARE_FILE_SIZE || !parse_firmware(text, firmware)) {
+    TouchFirmware firmware{};
+    if (!touch_parse(bytes, firmware)) {
         report_error(ctx, "File corrupt");
         return;
     }
-    opt.touch_firmware = std::move(firmware);
+    opt.touch_firmware.assign(firmware.begin(), firmware.end());
 }

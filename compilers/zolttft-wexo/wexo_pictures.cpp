@@ -1,6 +1,7 @@
 #include "zolttft-wexo/wexo_pictures.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "frontend/blh_picture.h"
 #include "frontend/enc_bytes.h"
@@ -84,7 +85,9 @@ bool picture_load(CompileContext& ctx, const std::string& path, size_t room, Pic
         return false;
     }
     const int32_t width = int32_t(get_le32(&data[18]));
-    const int32_t height = std::abs(int32_t(get_le32(&data[22])));
+    // A negative height stands for rows stored top-down; the most negative one has no size.
+    const int32_t stored_height = int32_t(get_le32(&data[22]));
+    const int32_t height = stored_height == INT32_MIN ? 0 : std::abs(stored_height);
     if (width <= 0 || height <= 0) {
         report_error(ctx, "This is not a Picturefile (*.BMP, *.BLH) !");
         return false;

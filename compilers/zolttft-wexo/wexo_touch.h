@@ -1,8 +1,9 @@
 // The firmware of a Wexo module's capacitive touch controller: the file the PCAP line names
 // and the block the upload file carries for it.
 //
-// The file is one line of exactly 239 values "0xHH" separated by commas, 1194 bytes with no
-// line end. Anything else is refused: these bytes go into the touch controller as they are.
+// The file is one line of exactly 239 values "0xHH" (a small x) separated by commas, 1194
+// bytes with no line end. Anything else is refused: these bytes go into the touch controller as
+// they are.
 #pragma once
 
 #include <array>

@@ -135,8 +135,8 @@ void PfMainWindow::read_settings()
 void PfMainWindow::place_window()
 {
     const auto& w = sh_.settings.window_pos;
-    if (w[3] > 0 && w[4] > 0)
-        setGeometry(w[1], w[2], std::max(w[3] - w[1], 220), std::max(w[4] - w[2], 120));
+    if (const PfWindowRect r = pf_window_rect(w); r.valid)
+        setGeometry(r.x, r.y, r.width, r.height);
     if (w[0] == 3)
         setWindowState(Qt::WindowMaximized);
     else if (w[0] == 2 || w[0] == 6 || w[0] == 7)

@@ -9,10 +9,13 @@
 ImgStatus modbmp_read_file(const std::string& path, std::vector<uint8_t>& out, uint64_t limit)
 {
     errno = 0;
-    if (file_read_all(path, out, limit))
+    FileReadError why = FileReadError::NONE;
+    if (file_read_all(path, out, limit, &why))
         return {};
     const int e = errno;
-    return {ImgError::READ, e ? std::strerror(e) : ""};
+    if (why == FileReadError::OPEN)
+        return {ImgError::READ, e ? std::strerror(e) : ""};
+    return {ImgError::READ, file_read_error_message(why)};
 }
 
 ImgStatus modbmp_write_file(const std::string& path, std::span<const uint8_t> bytes)

@@ -363,6 +363,11 @@ ImgStatus render_failure(WinFontImport& imp, int cell)
 
 }  // namespace
 
+void winfont_release()
+{
+    FcFini();
+}
+
 ImgStatus winfont_render(WinFontImport& imp, ImageList& list)
 {
     imglist_free(list);

@@ -48,6 +48,11 @@ std::string charset_name(int32_t charset);
 // has a glyph, BAD_CODE (import.code_over = n) when a code or slot n above 255 was asked for.
 ImgStatus winfont_render(WinFontImport& import, ImageList& list);
 
+// Releases what the face look-up keeps for the rest of the process once it has been used
+// (fontconfig's configuration and caches); a later render sets it up again. For programs
+// that end after their work without a window system, which keeps using that state itself.
+void winfont_release();
+
 // Brings every glyph of the list to exactly `wanted` rows around the ink, given the blank rows
 // common to all glyphs at the top and the bottom: the missing rows are shared out around the
 // ink (the lower half below it), inside the cell where it is high enough, with blank rows added

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -118,28 +119,82 @@ bool fail(std::string* error, const std::string& path, int err)
 
 }  // namespace
 
-bool file_read_all(const std::string& path, std::vector<uint8_t>& out, uint64_t limit)
+const char* file_read_error_message(FileReadError error)
+{
+    switch (error) {
+    case FileReadError::NONE: return "no error";
+    case FileReadError::OPEN: return "cannot be opened";
+    case FileReadError::NOT_REGULAR: return "not a regular file";
+    case FileReadError::TOO_LARGE: return "too large";
+    case FileReadError::READ: return "cannot be read";
+    }
+    return "unknown error";
+}
+
+FileReadError file_read_stream(std::FILE* file, std::vector<uint8_t>& out, uint64_t limit)
 {
     out.clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    bool ok = false;
-    long length = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0)
-        length = std::ftell(f);
-    if (length >= 0 && uint64_t(length) <= limit && std::fseek(f, 0, SEEK_SET) == 0) {
+    const auto fail = [&out](FileReadError e) {
+        std::vector<uint8_t>().swap(out);
+        return e;
+    };
+    const int fd = ::fileno(file);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return fail(FileReadError::NOT_REGULAR);
+        const long at = std::ftell(file);
+        const uint64_t left = uint64_t(st.st_size) -
+                              std::min<uint64_t>(uint64_t(st.st_size), at > 0 ? uint64_t(at) : 0);
+        if (left > limit)
+            return fail(FileReadError::TOO_LARGE);
         try {
-            out.resize(size_t(length));
-            ok = std::fread(out.data(), 1, out.size(), f) == out.size();
+            out.reserve(size_t(left));
         } catch (const std::bad_alloc&) {
-            ok = false;
+            return fail(FileReadError::TOO_LARGE);
         }
     }
-    std::fclose(f);
-    if (!ok)
-        std::vector<uint8_t>().swap(out);
-    return ok;
+    // Read in pieces up to one byte past the limit: the size looked at may be stale, and a
+    // stream without one tells its length only by ending.
+    uint8_t piece[65536];
+    for (;;) {
+        const uint64_t room = limit - out.size();  // out never holds more than limit
+        const size_t want = room >= sizeof piece ? sizeof piece : size_t(room) + 1;
+        const size_t n = std::fread(piece, 1, want, file);
+        if (out.size() + n > limit)
+            return fail(FileReadError::TOO_LARGE);
+        try {
+            out.insert(out.end(), piece, piece + n);
+        } catch (const std::bad_alloc&) {
+            return fail(FileReadError::TOO_LARGE);
+        }
+        if (n < want)
+            break;
+    }
+    if (std::ferror(file))
+        return fail(FileReadError::READ);
+    return FileReadError::NONE;
+}
+
+bool file_read_all(const std::string& path, std::vector<uint8_t>& out, uint64_t limit,
+                   FileReadError* why)
+{
+    out.clear();
+    FileReadError error = FileReadError::OPEN;
+    // Opened without waiting: a pipe or a device that never answers is found by fstat and
+    // refused instead of blocking here. Regular files ignore the flag.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        if (std::FILE* f = ::fdopen(fd, "rb")) {
+            error = file_read_stream(f, out, limit);
+            std::fclose(f);
+        } else {
+            ::close(fd);
+        }
+    }
+    if (why)
+        *why = error;
+    return error == FileReadError::NONE;
 }
 
 bool file_write_replace(const std::string& path, std::span<const uint8_t> bytes, std::string* error)

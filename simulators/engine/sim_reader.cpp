@@ -26,6 +26,11 @@ int hex_digit(uint8_t b)
 
 }  // namespace
 
+bool sim_stop_pending(const SimModule& m)
+{
+    return pending_stop(m);
+}
+
 bool sim_try_fetch_byte(SimModule& m)
 {
     if (m.sync && m.sync_budget > 0 && --m.sync_budget == 0)

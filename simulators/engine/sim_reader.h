@@ -17,6 +17,8 @@ constexpr uint8_t SIM_HASH = '#';
 // The next input byte: from the running macro first, else from the input ring; true when
 // one was placed in m.current. False when nothing is waiting (the caller may block).
 bool sim_try_fetch_byte(SimModule& m);
+// True once a reset or a quit is pending: a handler reading a long parameter run may end it.
+bool sim_stop_pending(const SimModule& m);
 // The next byte; blocks until one arrives (0 once a reset or quit is pending).
 uint8_t sim_wait_byte(SimModule& m);
 // The next byte with 'a'..'z' folded to upper case (also stored in m.current).

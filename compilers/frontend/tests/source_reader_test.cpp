@@ -2,6 +2,11 @@
 // limits that keep a source from overrunning the stack.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "frontend/host_io.h"
 #include "frontend/source_reader.h"
 #include "support/test_profile.h"
 
@@ -180,6 +185,24 @@ TEST(SourceReader, StackLimitsGiveCannotOpen)
         EXPECT_NE(t.log().find("--->LINE 1: " + expected), std::string::npos) << c.name << "\n"
                                                                               << t.log();
     }
+}
+
+TEST(SourceReader, PipeIsRefusedAtOnce)
+{
+    // Opening a pipe to read would wait for a writer: a source, an include or any other file
+    // to read must be a regular file.
+    FrontTest t;
+    t.write("main.src", "INCLUDE <pipe.lmi>\n");
+    ASSERT_EQ(::mkfifo((t.work + "/pipe.lmi").c_str(), 0600), 0);
+    EXPECT_EQ(t.run({"main.src"}), 1);
+    EXPECT_NE(t.log().find("--->LINE 1: Cannot Open File <" + t.work + "/pipe.lmi> !"),
+              std::string::npos)
+        << t.log();
+    errno = 0;
+    EXPECT_EQ(host_open_file(t.work + "/pipe.lmi", "rb"), nullptr);
+    EXPECT_EQ(errno, ENXIO);
+    EXPECT_EQ(host_open_file(t.work, "r"), nullptr);
+    EXPECT_EQ(errno, EISDIR);
 }
 
 TEST(SourceReader, EleventhLevelIsRefused)

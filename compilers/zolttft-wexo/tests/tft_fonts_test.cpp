@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "alloc_peak.h"
 #include "imaging/byteio.h"
 #include "tft_support.h"
 #include "zolttft-wexo/tft_lookups.h"
@@ -80,6 +81,35 @@ TEST(TftFonts, RefusedFonts)
     EXPECT_NE(run.log.find("f.fxt>\r\n--->LINE 16: wrong character width (ASCII NR. 66)"),
               std::string::npos)
         << run.log;
+}
+
+TEST(TftFonts, FilesLargerThanTheirKindCanHoldAreRefusedBeforeTheyAreRead)
+{
+    // A font text holds at most 256 glyphs of 255 rows of 254 characters: a larger one (here
+    // a sparse file) is refused at once, like a picture file beyond the largest picture, and
+    // none of its bytes is read into memory.
+    TempDir dir;
+    struct Case {
+        const char* line;
+        const char* file;
+        uintmax_t size;
+    } cases[] = {
+        {"FONT 1", "big.fxt", uintmax_t(100) << 20},
+        {"FONT 2", "over.FXT", (uintmax_t(16) << 20) + 1},
+        {"PICTURE 3", "big.bmp", uintmax_t(300) << 20},
+    };
+    const size_t baseline = alloc_largest_block([] { tft_compile("ZoltTFT66-R\n"); });
+    for (const Case& c : cases) {
+        const std::string path = dir.path + "/" + c.file;
+        golden_write_file(path, "BM");
+        std::filesystem::resize_file(path, c.size);
+        TftRun run;
+        const size_t largest = alloc_largest_block([&] {
+            run = tft_compile("ZoltTFT66-R\n" + std::string(c.line) + " <" + path + ">\n");
+        });
+        EXPECT_EQ(golden_first_error(run.log), "Picturefile is to big !") << c.file;
+        EXPECT_LE(largest, std::max<size_t>(baseline, 1 << 20)) << c.file;
+    }
 }
 
 TEST(TftFonts, FontFromPictureFiles)

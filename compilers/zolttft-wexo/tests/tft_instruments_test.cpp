@@ -3,8 +3,10 @@
 // instrument files (the CRC, the model's size), and the refused forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "alloc_peak.h"
 #include "imaging/byteio.h"
 #include "inscore/ins_file.h"
 #include "platform/text_format.h"
@@ -132,6 +134,19 @@ TEST(TftInstruments, InstrumentFiles)
         EXPECT_EQ(golden_first_error(bad.log).rfind(c.error, 0), 0u) << golden_first_error(bad.log);
         EXPECT_TRUE(instrument(bad, 4).empty());
     }
+}
+
+TEST(TftInstruments, ALengthBeyondTheFileIsRefusedWithoutSizingAnything)
+{
+    // Four bytes claiming a block of 0x20FFFFFF bytes: the file's own size bounds the read.
+    const std::string source = "ZoltTFT66-R\nINSTRUMENT 4 <gauge.I16>\n";
+    const size_t baseline = alloc_largest_block([] { tft_compile("ZoltTFT66-R\n"); });
+    TftRun run;
+    const size_t largest = alloc_largest_block([&] {
+        run = tft_compile(source, {{"gauge.I16", std::string("\xFF\xFF\xFF\x20", 4)}});
+    });
+    EXPECT_EQ(golden_first_error(run.log).rfind("cannot load instrument <", 0), 0u) << run.log;
+    EXPECT_LE(largest, std::max<size_t>(baseline, 1 << 20));
 }
 
 TEST(TftInstruments, RefusedForms)

@@ -120,10 +120,12 @@ TEST(WexoKeywords, TouchFirmwareGoesInFrontOfTheHead)
     EXPECT_EQ(eep.substr(lead.size() + 239, 7), "Ready\x12\x0C");
     EXPECT_NE(run.console.find("Capcitive Touchpanel: fw.txt\r\n"), std::string::npos);
 
-    // One character more or a value not written as "0x" and two digits: corrupt, no firmware.
-    std::string bad_digit = good;
+    // One character more or a value not written as "0x" and two digits (a capital X
+    // included, which the line refuses like the firmware's own reader): corrupt, no firmware.
+    std::string bad_digit = good, capital_x = good;
     bad_digit[7] = 'g';
-    for (const std::string& text : {good + ",", bad_digit, good.substr(0, 1193) + " "}) {
+    capital_x[5 * 100 + 1] = 'X';
+    for (const std::string& text : {good + ",", bad_digit, good.substr(0, 1193) + " ", capital_x}) {
         run = wexo_compile("WEXO418-C\nPCAP <fw.txt>\n", {{"fw.txt", text}});
         EXPECT_EQ(golden_first_error(run.log), "File corrupt");
         EXPECT_TRUE(run.ctx->options.touch_firmware.empty());

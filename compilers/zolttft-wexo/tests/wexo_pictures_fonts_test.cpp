@@ -8,6 +8,7 @@
 #include <string>
 
 #include "imaging/bmp.h"
+#include "imaging/byteio.h"
 #include "tft_support.h"
 
 namespace {
@@ -93,6 +94,9 @@ TEST(WexoPictures, BmpFilesBecomeBlhRecords)
     ASSERT_TRUE(bmp_encode(dib, four));
     std::string cut = golden_bmp1(rows);
     cut.resize(cut.size() - 1);
+    // The most negative height has no size (its magnitude is no 32-bit number).
+    std::string no_height = golden_bmp1(rows);
+    put_le32(reinterpret_cast<uint8_t*>(no_height.data()) + 22, 0x80000000u);
     struct Case {
         std::string file, error;
     } cases[] = {
@@ -100,6 +104,7 @@ TEST(WexoPictures, BmpFilesBecomeBlhRecords)
          "This is a Picture with 16 colors ! (max. 2colors are allowed) !"},
         {"GIF89a......", "This is not a Picturefile (*.BMP, *.BLH) !"},
         {cut, "Picturefilelength is false!"},
+        {no_height, "This is not a Picturefile (*.BMP, *.BLH) !"},
         {std::string(64000, 'B'), "Picturefile is to big !"},
     };
     for (const Case& c : cases) {

@@ -30,6 +30,15 @@ struct PixelForgeSettings {
     std::array<int, 2> filter_nr{11, 1};  // Open / Save As entry, Export entry
 };
 
+// Where the main window goes from WindowPos: its top-left corner and size, the size at least
+// 220 x 120. None (valid false) unless right and bottom are positive. Any numbers give a
+// rectangle within the coordinates a window system takes (computed in 64 bits, clamped).
+struct PfWindowRect {
+    bool valid = false;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+PfWindowRect pf_window_rect(const std::array<int, 5>& window_pos);
+
 // Up to out.size() decimal numbers separated by commas; fields without a number keep their
 // value.
 void pf_parse_numbers(const std::string& text, std::span<int> out);

@@ -158,6 +158,7 @@ InsSettingsIntake take_old(std::span<const uint8_t> block)
     } else {
         s.transparent = rgb(200, 200, 200);
     }
+    ins_settings_clamp(s);
     in.old_paths[INS_PICTURE_BACKGROUND] = old_path(block, OLD_BACKGROUND_PATH);
     in.old_paths[INS_PICTURE_FRAME] = old_path(block, OLD_FRAME_PATH);
     return in;
@@ -175,7 +176,61 @@ bool take_picture(std::span<const uint8_t> bytes, DibImage& out)
     return true;
 }
 
+// The range of a number of the record as the main dialog offers it.
+struct FieldRange {
+    int32_t InstrumentSettings::*field;
+    int32_t min, max;
+};
+constexpr int32_t LENGTH_BEGIN_MIN = 1, LENGTH_BEGIN_MAX = 200;
+constexpr int32_t CIRCLE_MAX = 250;
+constexpr int32_t AA_MAX = 3;
+constexpr FieldRange FIELD_RANGES[] = {
+    {&InstrumentSettings::rp_size, 0, 200},
+    {&InstrumentSettings::aa_foreground, 0, AA_MAX},
+    {&InstrumentSettings::angle_begin, -180, 180},
+    {&InstrumentSettings::angle_end, -180, 180},
+    {&InstrumentSettings::length_end, -200, 200},
+    {&InstrumentSettings::length_begin, LENGTH_BEGIN_MIN, LENGTH_BEGIN_MAX},
+    {&InstrumentSettings::width_end, 1, 20},
+    {&InstrumentSettings::width_begin, 1, 20},
+    {&InstrumentSettings::resolution, INS_RES_MAIN_SCALE, INS_RES_HIGHEST},
+    {&InstrumentSettings::aa_indicator, 0, AA_MAX},
+    {&InstrumentSettings::main_segments, 0, 36},
+    {&InstrumentSettings::main_length, 1, 25},
+    {&InstrumentSettings::main_offset, -25, 25},
+    {&InstrumentSettings::main_width, 1, 3},
+    {&InstrumentSettings::sub_segments, 1, 36},
+    {&InstrumentSettings::sub_length, 1, 25},
+    {&InstrumentSettings::sub_offset, -25, 25},
+    {&InstrumentSettings::sub_width, 1, 3},
+    {&InstrumentSettings::aa_scale, 0, AA_MAX},
+    {&InstrumentSettings::text_offset, -40, 40},
+    {&InstrumentSettings::static_x, 0, 200},
+    {&InstrumentSettings::static_y, 0, 200},
+    {&InstrumentSettings::aa_text, 0, AA_MAX},
+    {&InstrumentSettings::border_left, -50, 50},
+    {&InstrumentSettings::border_top, -50, 50},
+    {&InstrumentSettings::border_right, -50, 50},
+    {&InstrumentSettings::border_bottom, -50, 50},
+    {&InstrumentSettings::aa_background, 0, AA_MAX},
+};
+
 }  // namespace
+
+void ins_settings_clamp(InstrumentSettings& s)
+{
+    // Switches and bit sets keep their meaning: any nonzero value is on.
+    s.counter_clockwise = s.counter_clockwise != 0;
+    s.connect = s.connect != 0;
+    s.fit &= 3;
+    for (const FieldRange& r : FIELD_RANGES)
+        s.*r.field = std::clamp(s.*r.field, r.min, r.max);
+    // A circle linked to the indicator moves with its length: from the slider's range it
+    // reaches as far as the length can move either way.
+    constexpr int32_t reach = LENGTH_BEGIN_MAX - LENGTH_BEGIN_MIN;
+    for (int32_t& radius : s.circle_size)
+        radius = std::clamp(radius, -reach, CIRCLE_MAX + reach);
+}
 
 InstrumentSettings ins_settings_defaults()
 {
@@ -250,6 +305,7 @@ InsSettingsIntake ins_settings_take(std::span<const uint8_t> block)
         return in;
     in.kind = InsBlockKind::CURRENT;
     in.settings = ins_settings_decode(block);
+    ins_settings_clamp(in.settings);
     // The pictures follow the record back to back; once one does not fit, none behind it
     // can be found.
     uint64_t at = INS_SETTINGS_SIZE;

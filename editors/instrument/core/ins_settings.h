@@ -121,6 +121,11 @@ std::array<uint8_t, INS_SETTINGS_SIZE> ins_settings_encode(const InstrumentSetti
 // ignored.
 InstrumentSettings ins_settings_decode(std::span<const uint8_t> bytes);
 
+// Brings every number into the range the main dialog offers for it (a circle's radius into
+// what a linked circle can reach as the indicator's length moves), so that nothing sized by
+// the record can grow beyond what the designer itself makes. Colours and texts are left.
+void ins_settings_clamp(InstrumentSettings& s);
+
 // What a stored settings block held.
 enum class InsBlockKind {
     CURRENT,  // version 2: the record and the pictures that fit behind it
@@ -140,6 +145,7 @@ struct InsSettingsIntake {
 };
 
 // Reads a stored settings block (the current layout, the older 2204-byte one, or anything
-// else). Picture lengths are checked against the block in 64 bits and every picture must be
-// a sound uncompressed 24-bit packed bitmap of exactly its stated length to be taken.
+// else); the record taken is clamped (ins_settings_clamp). Picture lengths are checked
+// against the block in 64 bits and every picture must be a sound uncompressed 24-bit packed
+// bitmap of exactly its stated length to be taken.
 InsSettingsIntake ins_settings_take(std::span<const uint8_t> block);

@@ -2,6 +2,9 @@
 // animation and outline, saving and loading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,6 +60,26 @@ TEST(GaugeDialog, MissingFileGivesTheDefaultsUnderItsNameMarked)
     EXPECT_EQ(fx.dialog->preview()->windowTitle(),
               QString::asprintf("%dx%d, RP:%d,%d", d.model.geo.w, d.model.geo.h, d.model.geo.rp_x,
                                 d.model.geo.rp_y));
+}
+
+TEST(GaugeDialog, NumbersReadFromAFileStayWithinTheSlidersRanges)
+{
+    // What a file holds is clamped to the ranges of the sliders themselves (a circle's radius
+    // to at least its slider's range, as it follows the indicator's length).
+    for (int i = 0; i < GAUGE_SLIDER_COUNT; ++i) {
+        const GaugeSlider& row = GAUGE_SLIDERS[i];
+        for (const int32_t stored : {INT32_MIN, row.min, row.max, INT32_MAX}) {
+            InstrumentSettings s = ins_settings_defaults();
+            row.field(s) = stored;
+            ins_settings_clamp(s);
+            const int32_t taken = row.field(s);
+            if (row.kind == GaugeSliderKind::CIRCLE && stored != row.min && stored != row.max)
+                EXPECT_TRUE(stored < 0 ? taken <= row.min : taken >= row.max) << row.label;
+            else
+                EXPECT_EQ(taken, std::clamp(stored, int32_t(row.min), int32_t(row.max)))
+                    << row.label << " " << stored;
+        }
+    }
 }
 
 TEST(GaugeDialog, SlidersShowTheirValuesAndAnglesMoveInFives)

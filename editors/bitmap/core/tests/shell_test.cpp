@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 TEST(BmeSettings, DefaultsPartialNumbersAndTheWriteOrder)
 {
     IniFile ini;
@@ -36,6 +38,30 @@ TEST(BmeSettings, DefaultsPartialNumbersAndTheWriteOrder)
     EXPECT_EQ(ini_get_string(out, "PixelForge", "WindowPos", ""), "3,0,0,800,600");
     EXPECT_EQ(ini_get_string(out, "PixelForge", "LastDataPath", ""), "../pics/");
     EXPECT_EQ(ini_get_string(out, "PixelForge", "MaxSize", ""), "300,800");
+}
+
+TEST(BmeSettings, WindowRectangleOfAnyNumbersStaysWithinWindowCoordinates)
+{
+    struct Case {
+        std::array<int, 5> pos;
+        PfWindowRect rect;
+    } cases[] = {
+        {{1, 100, 60, 550, 440}, {true, 100, 60, 450, 380}},
+        {{1, 10, 10, 20, 20}, {true, 10, 10, 220, 120}},  // the smallest window
+        {{1, 0, 0, 0, 100}, {}},                          // no rectangle kept
+        {{0, INT32_MIN, 0, INT32_MAX, 100}, {true, -32768, 0, 32767, 120}},
+        {{1, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {true, -32768, -32768, 32767, 32767}},
+        {{1, INT32_MAX, INT32_MAX, 1, 1}, {true, 32767, 32767, 220, 120}},
+    };
+    for (const Case& c : cases) {
+        const PfWindowRect r = pf_window_rect(c.pos);
+        EXPECT_EQ(r.valid, c.rect.valid) << c.pos[1] << "," << c.pos[2];
+        if (!c.rect.valid)
+            continue;
+        EXPECT_EQ((std::array<int, 4>{r.x, r.y, r.width, r.height}),
+                  (std::array<int, 4>{c.rect.x, c.rect.y, c.rect.width, c.rect.height}))
+            << c.pos[1] << "," << c.pos[2] << "," << c.pos[3] << "," << c.pos[4];
+    }
 }
 
 TEST(BmeShellTexts, TitleSizeAndToolTexts)

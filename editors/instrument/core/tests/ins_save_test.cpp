@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 
@@ -160,6 +162,27 @@ TEST(InsLoad, OlderLayoutImportsItsPicturesFromTheirPaths)
     EXPECT_EQ(m->settings.picture[1].name, "frame.bmp");
     EXPECT_TRUE(m->pictures[1].empty());
     EXPECT_EQ(m->settings.picture[1].length, 0);
+}
+
+TEST(InsLoad, OlderLayoutPicturePathNamingAPipeOrAFolderIsRefusedAtOnce)
+{
+    // Opening a pipe for reading waits for a writer: only regular files are read.
+    InsScratch dir;
+    ASSERT_EQ(::mkfifo(dir.file("pipe.bmp").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.file("folder.bmp"));
+    const std::string path = dir.file("old.I16");
+    ASSERT_TRUE(file_write_replace(path, old_layout_file("folder.bmp", "pipe.bmp")));
+    auto m = ins_test_model();
+    const InsLoadResult r = ins_model_load(*m, path);
+    ASSERT_EQ(r.error, InsError::NONE);
+    for (int slot : {INS_PICTURE_BACKGROUND, INS_PICTURE_FRAME}) {
+        EXPECT_NE(r.import_errors[size_t(slot)].find("not a regular file"), std::string::npos)
+            << r.import_errors[size_t(slot)];
+        EXPECT_TRUE(m->pictures[size_t(slot)].empty());
+        EXPECT_EQ(m->settings.picture[size_t(slot)].length, 0);
+    }
+    // The instrument file itself likewise.
+    EXPECT_EQ(ins_model_load(*m, dir.file("pipe.bmp")).error, InsError::OPEN);
 }
 
 TEST(InsLoad, UnreadableFileLeavesTheSettings)

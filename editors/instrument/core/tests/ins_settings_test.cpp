@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "imaging/byteio.h"
 #include "inscore/ins_settings.h"
@@ -199,6 +202,41 @@ TEST(InsSettings, OtherLengthsAndVersionsAreNotTaken)
     for (const Bytes& b :
          {Bytes(INS_SETTINGS_SIZE - 1, 0), v3, Bytes(INS_OLD_SETTINGS_SIZE + 1, 0)})
         EXPECT_EQ(ins_settings_take(b).kind, InsBlockKind::OTHER);
+}
+
+TEST(InsSettings, NumbersReadAreClampedToTheDialogsRanges)
+{
+    // A record whose numbers lie far outside the dialog's ranges (one sub-tick offset of
+    // -2047 made a render take a minute and 450 MB) is taken with each number at the nearest
+    // end of its range; a circle keeps what a linked circle can reach.
+    InstrumentSettings wild = ins_settings_defaults();
+    wild.sub_offset = -2047;
+    wild.main_length = INT32_MAX;
+    wild.length_begin = 0;
+    wild.length_end = INT32_MIN;
+    wild.border_left = INT32_MIN;
+    wild.border_bottom = 51;
+    wild.circle_size = {100000, -5000, 250};
+    wild.aa_text = 9;
+    wild.resolution = -1;
+    wild.fit = 7;
+    wild.counter_clockwise = 5;
+    wild.static_x = 201;
+    const auto stored = ins_settings_encode(wild);
+    const InstrumentSettings s = ins_settings_take(stored).settings;
+    const std::pair<int32_t, int32_t> taken[] = {
+        {s.sub_offset, -25},      {s.main_length, 25},      {s.length_begin, 1},
+        {s.length_end, -200},     {s.border_left, -50},     {s.border_bottom, 50},
+        {s.circle_size[0], 449},  {s.circle_size[1], -199}, {s.circle_size[2], 250},
+        {s.aa_text, 3},           {s.resolution, 0},        {s.fit, 3},
+        {s.counter_clockwise, 1}, {s.static_x, 200},
+    };
+    for (size_t i = 0; i < std::size(taken); ++i)
+        EXPECT_EQ(taken[i].first, taken[i].second) << "case " << i;
+
+    // Numbers within the ranges are kept as they are.
+    const auto defaults = ins_settings_encode(ins_settings_defaults());
+    EXPECT_EQ(ins_settings_take(defaults).settings, ins_settings_defaults());
 }
 
 Bytes old_block(uint32_t background)

@@ -10,15 +10,17 @@
 
 namespace {
 
-// The command stream as a byte source: every byte is a parameter byte of 'UL'.
+// The command stream as a byte source: every byte is a parameter byte of 'UL'. A pending
+// reset or quit ends it: the bytes left would all read as 0.
 struct StreamBytes {
     SimModule& m;
     uint8_t next() { return sim_param_byte(m); }
     void skip(size_t n)
     {
-        while (n-- > 0)
+        while (n-- > 0 && !stopped())
             sim_param_byte(m);
     }
+    bool stopped() const { return sim_stop_pending(m); }
 };
 
 // The memory image from an address on (0 beyond its end).
@@ -27,10 +29,13 @@ struct ImageBytes {
     uint32_t at;
     uint8_t next() { return disp_src_u8(image, at++); }
     void skip(size_t n) { at += uint32_t(n); }
+    bool stopped() const { return false; }
 };
 
-// The record from its "BH7" on.
-template <class Source> void read_record(Source& src, Lom450Picture& p, int keep_pixels)
+// The record from its "BH7" on. A depth the modules do not know (only 1, 4 and 8 bits) ends
+// the read behind the depth byte with the picture empty, so that its width cannot make the
+// reader walk through a length the command never carries.
+template <class Source> bool read_record(Source& src, Lom450Picture& p, int keep_pixels)
 {
     src.skip(3);
     p.width = src.next();
@@ -38,6 +43,10 @@ template <class Source> void read_record(Source& src, Lom450Picture& p, int keep
     p.height = src.next();
     src.next();  // the high byte of the height is not used
     p.bpp = src.next();
+    if (p.bpp != 1 && p.bpp != 4 && p.bpp != 8) {
+        p.width = p.height = 0;
+        return false;
+    }
     p.entries = src.next();
     const int stored = p.entries == 0 && p.bpp > 1 ? 256 : p.entries;
     p.palette.resize(size_t(3 * stored));
@@ -46,12 +55,13 @@ template <class Source> void read_record(Source& src, Lom450Picture& p, int keep
     const int full = lom450_pict_row_bytes(p.width, p.bpp);
     p.row_bytes = p.bpp == 1 ? full : lom450_pict_row_bytes(std::min(p.width, keep_pixels), p.bpp);
     p.rows.assign(size_t(p.row_bytes) * size_t(p.height), 0);
-    for (int y = 0; y < p.height; ++y) {
+    for (int y = 0; y < p.height && !src.stopped(); ++y) {
         uint8_t* row = p.rows.data() + size_t(y) * size_t(p.row_bytes);
         for (int i = 0; i < p.row_bytes; ++i)
             row[i] = src.next();
         src.skip(size_t(full - p.row_bytes));
     }
+    return true;
 }
 
 }  // namespace
@@ -61,10 +71,10 @@ int lom450_pict_row_bytes(int width, int bpp)
     return int((int64_t(width) * bpp + 7) / 8);
 }
 
-void lom450_pict_read_stream(SimModule& m, Lom450Picture& p, int keep_pixels)
+bool lom450_pict_read_stream(SimModule& m, Lom450Picture& p, int keep_pixels)
 {
     StreamBytes src{m};
-    read_record(src, p, keep_pixels);
+    return read_record(src, p, keep_pixels);
 }
 
 bool lom450_pict_read_image(const Display& d, int n, Lom450Picture& p, int keep_pixels)
@@ -83,8 +93,7 @@ bool lom450_pict_read_image(const Display& d, int n, Lom450Picture& p, int keep_
         disp_src_u8(d.image, at + 2) != '7')
         return false;
     ImageBytes src{d.image, at};
-    read_record(src, p, keep_pixels);
-    return true;
+    return read_record(src, p, keep_pixels);
 }
 
 bool lom450_pict_mask(Display& d, std::span<const uint8_t> rows, int width, int height, int32_t x,
@@ -149,10 +158,8 @@ bool lom450_cmd_picture_read(SimModule& m, SimPoint& at, Lom450Picture& pic)
 {
     const uint8_t sub = m.current;
     at = sim_read_point(m);
-    if (sub == 'L') {
-        lom450_pict_read_stream(m, pic, m.display.geo.width);
-        return true;
-    }
+    if (sub == 'L')
+        return lom450_pict_read_stream(m, pic, m.display.geo.width);
     const uint8_t n = sim_param_byte(m);
     return lom450_pict_read_image(m.display, n, pic, m.display.geo.width);
 }

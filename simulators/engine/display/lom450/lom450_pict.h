@@ -11,7 +11,8 @@
 // LOM450K-E: 1-bit pictures as on the LOM450-E in the picture colours ('FU'); 4-bit pictures
 // unzoomed and unturned, each pixel page + attribute + nibble, the picture's palette loaded
 // into the palette page ('UP', none for page 0), the first pixel's colour left out with the
-// transparency option ('UT'). Other depths are read and not drawn.
+// transparency option ('UT'). 8-bit pictures are read and not drawn; other depths are
+// refused.
 #pragma once
 
 #include <cstdint>
@@ -44,11 +45,12 @@ int lom450_pict_row_bytes(int width, int bpp);
 // Reads the picture record that follows 'UL' x y in the command stream: "BH7" (not checked),
 // width, height, bits per pixel, palette entries, palette, rows. Every byte is read so that
 // the input stays in step; of a colour picture's rows only the pixels that can reach the
-// display (`keep_pixels`) are kept.
-void lom450_pict_read_stream(SimModule& m, Lom450Picture& p, int keep_pixels);
+// display (`keep_pixels`) are kept. False, the read ending behind the depth byte, for a depth
+// other than 1, 4 or 8 bits; a pending reset or quit ends the read at once.
+bool lom450_pict_read_stream(SimModule& m, Lom450Picture& p, int keep_pixels);
 // Picture n of the memory image (its record, with or without the command's first 7 bytes).
-// False when the directory entry is empty or does not point at a "BH7" record; bytes past
-// the image's end read as 0.
+// False when the directory entry is empty, does not point at a "BH7" record or holds a
+// depth other than 1, 4 or 8 bits; bytes past the image's end read as 0.
 bool lom450_pict_read_image(const Display& d, int n, Lom450Picture& p, int keep_pixels);
 
 // A 1-bit picture (packed rows) read into the work picture turned by the picture rotation,

@@ -389,6 +389,14 @@ void lom450k_cmd_area(SimModule& m)
 
 void lom450k_cmd_graphics(SimModule& m)
 {
+    if (m.current == 'M') {
+        // 'GM' n: the brush of points and pen rectangles, one of the built-in patterns (0 none;
+        // a higher number keeps the brush, as the image's patterns are not read).
+        const uint8_t n = sim_param_byte(m);
+        DispCommand c(m);
+        c.d.line_pattern = n == 0 ? DISP_SOLID : pattern_load(c.d.line_pattern, n);
+        return;
+    }
     const ColourPair& p = lom450k_state(m).colours.graphics;
     use_colours(m.display, p);
     lom450e_cmd_graphics(m);

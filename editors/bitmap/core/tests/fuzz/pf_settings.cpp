@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the bitmap editor's reader of PixelForge.ini. What must hold: the
 // values read come back unchanged through the writer and a second read, the recent list keeps
-// its 8 entries, and the file name a second start looks for is built from any argument.
+// its 8 entries, the main window's rectangle stays within window coordinates, and the file
+// name a second start looks for is built from any argument.
 #include "bmecore/bme_files.h"
 #include "bmecore/bme_settings.h"
 #include "platform/ini.h"
@@ -26,6 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const PixelForgeSettings t = pf_settings_read(out, "/p/bin/", again, nullptr);
     if (t.window_pos != s.window_pos || t.max_size != s.max_size || t.filter_nr != s.filter_nr ||
         t.do_rle != s.do_rle || t.remove_border != s.remove_border)
+        std::abort();
+    const PfWindowRect r = pf_window_rect(s.window_pos);
+    if (r.valid && (r.width < 220 || r.height < 120 || r.x < -32768 || r.x > 32767 ||
+                    r.y < -32768 || r.y > 32767 || r.width > 32767 || r.height > 32767))
         std::abort();
     bme_instance_title({std::string(bytes.substr(0, 300))});
     return 0;

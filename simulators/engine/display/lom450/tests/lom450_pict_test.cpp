@@ -185,6 +185,21 @@ TEST(Lom450ePictures, BadPicturesDrawNothingOutsideAndKeepTheInputInStep)
     EXPECT_EQ(8, set_pixels(d, d.mem.data()));
 }
 
+TEST(Lom450Pictures, AnUnknownDepthEndsTheReadBehindItsByte)
+{
+    // 255 bits per pixel and 65535 pixels a row would claim 533 M bytes: the read ends behind
+    // the depth byte, and the command behind it is carried out.
+    const Bytes header = esc("UL", cat({point(0, 0), {'B', 'H', '7', 0xFF, 0xFF, 0xFF, 0, 255}}));
+    {
+        SimHarness h(SIM_LOM450_E);
+        h.run(cat({header, esc("GP", point(5, 7))}));
+        EXPECT_EQ(1, disp_pixel_test(h.m().display, h.m().display.mem.data(), 5, 7));
+    }
+    SimHarness h(SIM_LOM450K_E);
+    h.run(cat({header, esc("RF", cat({rect(5, 7, 5, 7), {9}}))}));
+    EXPECT_NE(0, h.m().display.mem[size_t(7 * 320 + 5)]);  // the area was filled
+}
+
 // ---- LOM450K-E ----
 
 // A 4-bit picture of 32 x 16: two columns per colour, colour 0 on the left; its palette a

@@ -42,6 +42,27 @@ TEST(Lom450kScreen, BanksBlinkBetweenTwoGoldenScreens)
     EXPECT_TRUE(matches(h.m(), "lom450k_chart_a"));
 }
 
+TEST(Lom450kScreen, BrushOfPointsAndFramesIsABuiltInPattern)
+{
+    // 'GM' sets the brush of 'GR' frames: a built-in pattern leaves out some of the frame's
+    // pixels, 0 draws them all, and a user pattern's number keeps the brush.
+    const auto frame_pixels = [](const Bytes& brush) {
+        KHarness h;
+        h.run(cat({esc("FG", {9, 0x40}), brush, esc("GR", rect(0, 0, 31, 31))}));
+        int n = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                n += h.pixel(x, y) == 9;
+        return n;
+    };
+    const int solid = frame_pixels(esc("GM", {0}));
+    EXPECT_EQ(solid, 4 * 31);
+    const int patterned = frame_pixels(esc("GM", {2}));
+    EXPECT_GT(patterned, 0);
+    EXPECT_LT(patterned, solid);
+    EXPECT_EQ(frame_pixels(cat({esc("GM", {2}), esc("GM", {40})})), patterned);
+}
+
 TEST(Lom450kScreen, PaletteCommandAndCyclingOverTicks)
 {
     KHarness h;
