@@ -60,6 +60,21 @@ step() {
     tee -a "$report"
 }
 
+# wait_step <label> <pid> <log>: waits for a build started in the background and notes how
+# long the wait took.
+wait_step() {
+  local label=$1 pid=$2 log=$3
+  local start=$SECONDS
+  local failed=""
+  if ! wait "$pid"; then
+    failed="  FAILED, see $log"
+    status=1
+  fi
+  local took=$((SECONDS - start))
+  printf '  %-38s %4d min %02d s%s\n' "$label" $((took / 60)) $((took % 60)) "$failed" |
+    tee -a "$report"
+}
+
 pass() {
   local name=$1
   clone=$work/$name
@@ -69,13 +84,17 @@ pass() {
     tee -a "$report"
   local start=$SECONDS
   step "format check" ./scripts/check-format.sh
-  step "sanitizer build (configure + build)" \
-    bash -c 'cmake --preset asan >/dev/null && cmake --build --preset asan'
-  step "tests (ctest --preset asan)" ctest --preset asan
+  # As .ci/run: the fuzz build from the start, beside the rest at the lowest priority.
+  (cd "$clone" && mkdir -p build && cmake --preset fuzz >/dev/null &&
+    "${pin[@]}" nice -n 19 cmake --build --preset fuzz) >"$work/fuzz-$name.log" 2>&1 &
+  local fuzz=$!
   step "release build of the main job" \
     bash -c 'cmake --preset release >/dev/null && cmake --build --preset release --target main-job'
   step "main job" ./scripts/main-job.sh build/bin
-  step "fuzz build" bash -c 'cmake --preset fuzz >/dev/null && cmake --build --preset fuzz'
+  step "sanitizer build (configure + build)" \
+    bash -c 'cmake --preset asan >/dev/null && cmake --build --preset asan'
+  step "tests (ctest --preset asan)" ctest --preset asan
+  wait_step "fuzz build (the rest, waited for)" $fuzz "$work/fuzz-$name.log"
   local took=$((SECONDS - start))
   printf '  %-38s %4d min %02d s\n' "whole (as .ci/run)" $((took / 60)) $((took % 60)) |
     tee -a "$report"
