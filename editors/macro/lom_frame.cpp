@@ -107,9 +107,8 @@ LomFrame::LomFrame(LomOptions options, EditorSettings settings, IniFile ini,
     setAcceptDrops(true);
 
     // Frame position and show state as stored.
-    const IdeRect& r = settings_.window_rect;
-    if (r.right > 0 && r.bottom > 0)
-        setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (const IdeGeometry g = ide_window_geometry(settings_.window_rect); g.valid)
+        setGeometry(g.x, g.y, g.width, g.height);
     else
         resize(900, 650);
     if (settings_.window_show == 3)

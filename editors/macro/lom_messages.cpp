@@ -64,8 +64,8 @@ LomMessages::LomMessages(QWidget* owner, EditorSettings& settings,
     up_->resize(56, up_->height());
     down_->resize(56, down_->height());
     auto_->adjustSize();
-    const IdeRect& r = settings_.comp_msg_pos;
-    setGeometry(r.left, r.top, std::max(r.right - r.left, 400), std::max(r.bottom - r.top, 300));
+    const IdeGeometry g = ide_window_geometry(settings_.comp_msg_pos);
+    setGeometry(g.x, g.y, std::max(g.width, 400), std::max(g.height, 300));
     placed_ = true;
     clear();
     text_->setFocus();

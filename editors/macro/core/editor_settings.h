@@ -30,6 +30,15 @@ struct IdeRect {
     bool operator==(const IdeRect&) const = default;
 };
 
+// Where the frame goes from its stored place: none (valid false) unless right and bottom are
+// positive. Any numbers give a rectangle within the coordinates a window system takes
+// (computed in 64 bits, clamped; at least 1 x 1).
+struct IdeGeometry {
+    bool valid = false;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+IdeGeometry ide_window_geometry(const IdeRect& r);
+
 struct SyntaxSetting {
     const char* key;
     std::string value;  // "r,g,b,effects" as written

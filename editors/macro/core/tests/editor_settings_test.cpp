@@ -133,3 +133,29 @@ TEST(EditorSettings, NewFileGetsTheKeysInTheirOrder)
     EXPECT_EQ(ini_get_string(ini, "LomEditor", "Font", ""), "\"Courier New\",-11,0,0");
     EXPECT_EQ(ini_key_names(ini, "Syntax").front(), "Syntaxon");
 }
+
+// Any stored frame place gives a window the window system can take; the extremes of 32-bit
+// numbers neither overflow nor make a window larger than its coordinates hold.
+TEST(EditorSettings, FramePlaceFromAnyNumbers)
+{
+    const struct {
+        IdeRect stored;
+        IdeGeometry want;
+    } cases[] = {
+        {{10, 20, 810, 620}, {true, 10, 20, 800, 600}},
+        {{0, 0, 0, 600}, {false}},  // no place stored
+        {{0, -2147483647 - 1, 0x7FFFFFFF, 100}, {true, 0, -32768, 32767, 32767}},
+        {{-2147483647 - 1, 0, 1, 1}, {true, -32768, 0, 32767, 1}},
+        {{500, 400, 100, 50}, {true, 500, 400, 1, 1}},  // right of its end
+    };
+    for (const auto& c : cases) {
+        const IdeGeometry g = ide_window_geometry(c.stored);
+        EXPECT_EQ(g.valid, c.want.valid) << c.stored.left << "," << c.stored.top;
+        if (!c.want.valid)
+            continue;
+        EXPECT_EQ(g.x, c.want.x);
+        EXPECT_EQ(g.y, c.want.y);
+        EXPECT_EQ(g.width, c.want.width);
+        EXPECT_EQ(g.height, c.want.height);
+    }
+}
