@@ -161,6 +161,35 @@ void put_directory(std::span<uint8_t> bytes, const FlashImage& image, const Imag
     }
 }
 
+// The end of the last fixed place the layout writes (tables, title, lengths, CRC, page
+// records): the part of the buffer finishing touches besides the data.
+size_t places_end(const ImageLayout& layout)
+{
+    const size_t width = size_t(layout.value_bytes);
+    size_t end = layout.system_size;
+    auto table = [&end](const ImageTable& t, size_t entry) {
+        if (t.count > 0)
+            end = std::max(end, t.at + t.count * entry);
+    };
+    table(layout.fonts, width);
+    table(layout.pictures, width);
+    table(layout.macros, 2 * width);
+    table(layout.resources, width);
+    table(layout.system_macros, 2 * width);
+    if (layout.length_in_slot0)
+        end = std::max(end, layout.fonts.at + width);
+    if (layout.title_at >= 0)
+        end = std::max(end, size_t(layout.title_at) + layout.title_size);
+    for (int32_t at : {layout.first_length_at, layout.second_length_at})
+        if (at >= 0)
+            end = std::max(end, size_t(at) + width);
+    if (layout.crc_at >= 0)
+        end = std::max(end, size_t(layout.crc_at) + 2);
+    for (const PagedDirectory& dir : layout.directories)
+        end = std::max(end, dir.records_at + IMAGE_PAGES * PAGE_RECORD_BYTES);
+    return end;
+}
+
 uint16_t crc_over(std::span<const uint8_t> bytes, size_t from, const FinishedImage& done)
 {
     uint16_t reg = CRC16_XMODEM_START;
@@ -202,11 +231,12 @@ bool finish_paged(FlashImage& image, const ImageLayout& layout, std::string_view
     if (size_t(extent) > image.bytes.size())
         image.bytes.resize(size_t(extent), 0xFF);
 
-    std::span<uint8_t> bytes(image.bytes);
+    const std::span<uint8_t> bytes =
+        image.bytes.view(0, std::max(size_t(extent), places_end(layout)));
     std::copy_backward(bytes.begin(), bytes.begin() + image.length,
                        bytes.begin() + dir + image.length);
     std::fill(bytes.begin(), bytes.begin() + dir, uint8_t(0xFF));
-    std::copy_n(image.second.begin(), image.second_length, bytes.begin() + resources);
+    std::ranges::copy(image.second.view(0, size_t(image.second_length)), bytes.begin() + resources);
 
     const ValueForm in_first = value_form(layout, dir);
     const ValueForm in_second = value_form(layout, resources);
@@ -280,7 +310,8 @@ bool image_finish(FlashImage& image, const ImageLayout& layout, std::string_view
     if (size_t(image.length) < layout.crc_from)
         return false;
 
-    std::span<uint8_t> bytes(image.bytes);
+    const std::span<uint8_t> bytes =
+        image.bytes.view(0, std::max(size_t(image.length) + crc_room, places_end(layout)));
     const ValueForm form = value_form(layout);
     put_offsets(bytes, layout.fonts, image.font_table, form);
     put_offsets(bytes, layout.pictures, image.picture_table, form);
@@ -312,6 +343,6 @@ bool image_write_object(CompileContext& ctx, const std::string& path, const Flas
                         const FinishedImage& done)
 {
     size_t n = std::min(size_t(std::max(done.length, 0)), image.bytes.size());
-    return context_write_file(ctx, path, std::span<const uint8_t>(image.bytes).first(n),
+    return context_write_file(ctx, path, image.bytes.view(0, n),
                               text_format(ctx.profile.write_failure, path.c_str()));
 }

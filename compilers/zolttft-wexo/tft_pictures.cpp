@@ -533,7 +533,7 @@ public:
         if (at == FLASH_UNSET || at < 0 || field + 2 > size_t(image.second_length) ||
             field + 2 > image.second.size())
             return 0;
-        return get_le16(image.second.data() + field);
+        return get_le16(image.second.view(field, 2).data());
     }
 
     const ExprFont* font(int32_t number, int32_t page) override
