@@ -42,7 +42,7 @@ ValueForm value_form(const ImageLayout& layout, int64_t displacement = 0)
 }
 
 void put_offsets(std::span<uint8_t> bytes, const ImageTable& place,
-                 const std::vector<int32_t>& slots, const ValueForm& form)
+                 const FlashTable<int32_t>& slots, const ValueForm& form)
 {
     for (size_t i = 0; i < place.count; ++i) {
         int32_t value = i < slots.size() ? slots[i] : FLASH_UNSET;
@@ -61,7 +61,7 @@ void put_macro(std::span<uint8_t> bytes, size_t at, const MacroEntry* entry, con
 }
 
 void put_macros(std::span<uint8_t> bytes, const ImageTable& place,
-                const std::vector<MacroEntry>& macros, const ValueForm& form)
+                const FlashTable<MacroEntry>& macros, const ValueForm& form)
 {
     for (size_t i = 0; i < place.count; ++i)
         put_macro(bytes, place.at + i * 2 * size_t(form.width),
@@ -79,7 +79,7 @@ void put_title(std::span<uint8_t> bytes, const ImageLayout& layout, std::string_
 }
 
 // The pointer table a paged directory lays out (nullptr for macro entries).
-const std::vector<int32_t>* pointer_table(const FlashImage& image, ImageSource source)
+const FlashTable<int32_t>* pointer_table(const FlashImage& image, ImageSource source)
 {
     switch (source) {
     case ImageSource::FONTS: return &image.font_table;
@@ -92,7 +92,7 @@ const std::vector<int32_t>* pointer_table(const FlashImage& image, ImageSource s
 
 bool entry_used(const FlashImage& image, const PagedDirectory& dir, size_t index)
 {
-    if (const std::vector<int32_t>* table = pointer_table(image, dir.table))
+    if (const FlashTable<int32_t>* table = pointer_table(image, dir.table))
         return index < table->size() && (*table)[index] != FLASH_UNSET;
     return index < image.macros.size() && image.macros[index].defined();
 }
@@ -113,6 +113,11 @@ PageRange page_range(const FlashImage& image, const PagedDirectory& dir, size_t 
 {
     PageRange r;
     const size_t from = dir.base + page * IMAGE_PAGE_ENTRIES;
+    // A page whose entries were never written has none in use (most pages of a source).
+    const FlashTable<int32_t>* table = pointer_table(image, dir.table);
+    if (!(table ? table->written(from, IMAGE_PAGE_ENTRIES)
+                : image.macros.written(from, IMAGE_PAGE_ENTRIES)))
+        return r;
     for (size_t n = 0; n < IMAGE_PAGE_ENTRIES; ++n) {
         if (entry_used(image, dir, from + n)) {
             r.first = std::min(r.first, n);
@@ -141,7 +146,7 @@ void put_directory(std::span<uint8_t> bytes, const FlashImage& image, const Imag
                    const PagedDirectory& dir, const ValueForm& form, size_t& list_at)
 {
     const int width = layout.value_bytes;
-    const std::vector<int32_t>* table = pointer_table(image, dir.table);
+    const FlashTable<int32_t>* table = pointer_table(image, dir.table);
     for (size_t page = 0; page < IMAGE_PAGES; ++page) {
         const size_t record = dir.records_at + page * PAGE_RECORD_BYTES;
         PageRange r = page_range(image, dir, page);

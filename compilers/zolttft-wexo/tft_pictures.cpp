@@ -554,7 +554,7 @@ private:
     int32_t lookup(int32_t table, int32_t number, int32_t page) const
     {
         const size_t i = tft_resource_index(table, number, page);
-        const std::vector<int32_t>& t = ctx_.image.resource_table;
+        const FlashTable<int32_t>& t = ctx_.image.resource_table;
         return i < t.size() ? t[i] : FLASH_UNSET;
     }
 
