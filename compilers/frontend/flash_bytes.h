@@ -94,12 +94,14 @@ public:
     }
 
 private:
-    // Holds at least the first n bytes (at most the whole buffer).
+    // Holds at least the first n bytes (at most the whole buffer); grows in steps, so that
+    // appends of a few bytes at a time do not each grow it.
     void hold(size_t n) const
     {
-        n = std::min(n, size_);
-        if (n > held_.size())
-            held_.resize(n, ERASED);
+        if (n <= held_.size())
+            return;
+        const size_t step = std::max<size_t>(held_.size() / 2, 4096);
+        held_.resize(std::min(std::max(n, held_.size() + step), size_), ERASED);
     }
 
     // Logically constant: holding more bytes changes no byte's value.

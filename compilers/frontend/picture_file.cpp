@@ -1,5 +1,6 @@
 #include "frontend/picture_file.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "frontend/compiler_profile.h"
@@ -16,8 +17,15 @@ bool picture_file_read(CompileContext& ctx, const std::string& path, size_t limi
         report_error(ctx, text_format("Cannot Open Picturefile <%s> !", path.c_str()));
         return false;
     }
-    data.resize(limit);
-    const size_t n = std::fread(data.data(), 1, data.size(), file);
+    // The buffer grows with what the file holds, up to limit: a small picture does not cost
+    // the whole room left in the image.
+    size_t n = 0;
+    for (size_t size = std::min<size_t>(limit, 8 * 1024);; size = std::min(limit, 2 * size)) {
+        data.resize(size);
+        n += std::fread(data.data() + n, 1, size - n, file);
+        if (n < size || size == limit)
+            break;
+    }
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {  // a directory, or the disk failed
