@@ -13,11 +13,12 @@ ExprState& expr_context_begin(CompileContext& ctx)
         if (ctx.profile.expr_resources)
             ctx.expr->resources = ctx.profile.expr_resources(ctx);
         ctx.expr->state.resources = ctx.expr->resources.get();
+        // The stage lives in the context: its errors are the context's for good.
+        ctx.expr->state.report = [&ctx](const std::string& message) { report_error(ctx, message); };
     }
     ExprState& s = ctx.expr->state;
     s.markup = (ctx.profile.markup_rows & row_bit(ctx.module_row)) != 0 ? ctx.profile.row_markup
                                                                         : s.build->text.markup;
-    s.report = [&ctx](const std::string& message) { report_error(ctx, message); };
     s.codes.selected = ctx.settings.code_table & 255;
     s.current_page = ctx.current_page;
     expr_set_line(s, ctx.line);

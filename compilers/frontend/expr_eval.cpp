@@ -252,29 +252,6 @@ void expr_report(ExprState& state, const std::string& message)
         state.report(message);
 }
 
-bool expr_is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool expr_is_name_start(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-
-bool expr_is_name_char(char c)
-{
-    return expr_is_name_start(c) || (c >= '0' && c <= '9');
-}
-
-void expr_skip_blanks(ExprState& state, size_t n)
-{
-    ExprCursor& c = state.cursor;
-    c.pos = std::min(c.pos + n, c.line.size());
-    while (c.pos < c.line.size() && expr_is_blank(c.line[c.pos]))
-        ++c.pos;
-}
-
 std::string expr_read_name(ExprState& state)
 {
     expr_skip_blanks(state);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "imaging/font_text.h"
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -63,14 +64,29 @@ void expr_set_line(ExprState& state, std::string_view line);
 // Reports one compile error through state.report.
 void expr_report(ExprState& state, const std::string& message);
 
-bool expr_is_blank(char c);
-bool expr_is_name_char(char c);
-bool expr_is_name_start(char c);
+inline bool expr_is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+inline bool expr_is_name_start(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+inline bool expr_is_name_char(char c)
+{
+    return expr_is_name_start(c) || (c >= '0' && c <= '9');
+}
 
 // hex_digit_value (0..15 or -1) is the imaging library's, shared with the font text.
 
 // Moves the cursor n characters on, then past blanks.
-void expr_skip_blanks(ExprState& state, size_t n = 0);
+inline void expr_skip_blanks(ExprState& state, size_t n = 0)
+{
+    ExprCursor& c = state.cursor;
+    c.pos = std::min(c.pos + n, c.line.size());
+    while (c.pos < c.line.size() && expr_is_blank(c.line[c.pos]))
+        ++c.pos;
+}
 
 // Skips blanks and reads the name characters at the cursor (possibly none).
 std::string expr_read_name(ExprState& state);

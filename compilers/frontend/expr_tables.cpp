@@ -47,8 +47,6 @@ void expr_constants_reset(ConstantTable& table, size_t capacity, size_t name_lim
     table.name_limit = name_limit;
     table.entries.clear();
     table.index.clear();
-    table.entries.reserve(std::min<size_t>(capacity, 5000));
-    table.index.reserve(std::min<size_t>(capacity, 5000));
     for (char c = 'A'; c <= 'Z'; ++c)
         expr_set_constant(table, std::string_view(&c, 1), c);
 }
@@ -120,24 +118,33 @@ const std::string* strconst_find(const StringTable& table, std::string_view name
 
 void code_table_reset(CodeTable& codes)
 {
-    std::array<uint8_t, 256> identity;
-    for (size_t c = 0; c < 256; ++c)
-        identity[c] = static_cast<uint8_t>(c);
-    codes.tables.fill(identity);
+    codes.stored.fill(0);
+    codes.defined.clear();
     codes.selected = 1;
     codes.translate = true;
 }
 
 uint8_t code_table_map(const CodeTable& codes, uint8_t b)
 {
-    return codes.tables[static_cast<size_t>(codes.selected & 255)][b];
+    const uint16_t n = codes.stored[static_cast<size_t>(codes.selected & 255)];
+    return n == 0 ? b : codes.defined[n - 1u][b];
 }
 
 bool code_table_assign(CodeTable& codes, std::string_view text, std::string_view bytes)
 {
     if (text.size() != bytes.size())
         return false;
-    auto& t = codes.tables[static_cast<size_t>(codes.selected & 255)];
+    uint16_t& n = codes.stored[static_cast<size_t>(codes.selected & 255)];
+    if (n == 0 && !text.empty()) {
+        std::array<uint8_t, 256> identity;
+        for (size_t c = 0; c < 256; ++c)
+            identity[c] = static_cast<uint8_t>(c);
+        codes.defined.push_back(identity);
+        n = static_cast<uint16_t>(codes.defined.size());
+    }
+    if (n == 0)
+        return true;
+    auto& t = codes.defined[n - 1u];
     for (size_t i = 0; i < text.size(); ++i)
         t[static_cast<uint8_t>(text[i])] = static_cast<uint8_t>(bytes[i]);
     return true;

@@ -80,9 +80,11 @@ const std::string* strconst_find(const StringTable& table, std::string_view name
 int strconst_find_index(const StringTable& table, std::string_view name);
 
 // The 256 translation tables of 256 bytes for quoted text, the selected table and the
-// switch that says whether text is translated at the moment.
+// switch that says whether text is translated at the moment. A table no code was defined in
+// is the identity and is not stored: most sources define none.
 struct CodeTable {
-    std::array<std::array<uint8_t, 256>, 256> tables{};
+    std::array<uint16_t, 256> stored{};             // 0: identity; else defined[n - 1]
+    std::vector<std::array<uint8_t, 256>> defined;  // the tables codes were defined in
     int selected = 1;
     bool translate = true;
 };

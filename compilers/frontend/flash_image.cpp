@@ -8,10 +8,10 @@
 #include "frontend/report.h"
 
 FlashImage::FlashImage(const CompilerProfile& profile)
-    : bytes(profile.image_size, 0xFF), reserve(std::min(profile.image_reserve, profile.image_size)),
+    : bytes(profile.image_size), reserve(std::min(profile.image_reserve, profile.image_size)),
       font_table(profile.font_slots, FLASH_UNSET),
       picture_table(profile.picture_slots, FLASH_UNSET), macros(profile.macro_entries),
-      second(profile.second_size, 0xFF), resource_table(profile.resource_slots, FLASH_UNSET)
+      second(profile.second_size), resource_table(profile.resource_slots, FLASH_UNSET)
 {
 }
 
@@ -27,7 +27,7 @@ bool flash_append(FlashImage& image, std::span<const uint8_t> data)
 {
     if (data.size() > flash_room(image))
         return false;
-    std::copy(data.begin(), data.end(), image.bytes.begin() + image.length);
+    std::ranges::copy(data, image.bytes.view(size_t(image.length), data.size()).begin());
     image.length += int32_t(data.size());
     return true;
 }
@@ -52,7 +52,7 @@ bool flash_append_second(FlashImage& image, std::span<const uint8_t> data)
     if (image.second_length < 0 || size_t(image.second_length) > image.second.size() ||
         data.size() > image.second.size() - size_t(image.second_length))
         return false;
-    std::copy(data.begin(), data.end(), image.second.begin() + image.second_length);
+    std::ranges::copy(data, image.second.view(size_t(image.second_length), data.size()).begin());
     image.second_length += int32_t(data.size());
     return true;
 }

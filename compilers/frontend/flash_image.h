@@ -12,7 +12,8 @@
 // reads `font_table`, `picture_table`, `macros` and `length` and nothing else.
 //
 // The buffer's size and the room kept free at its end come from the profile, so a data-flash
-// build simply asks for a larger buffer.
+// build simply asks for a larger buffer: it holds in memory only the part written so far
+// (flash_bytes.h), so the size costs nothing until a source fills it.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,9 @@
 #include <span>
 #include <string_view>
 #include <vector>
+
+#include "frontend/flash_bytes.h"
+#include "frontend/flash_table.h"
 
 struct CompileContext;
 struct CompilerProfile;
@@ -41,20 +45,22 @@ struct FlashImage {
     FlashImage() = default;
     explicit FlashImage(const CompilerProfile& profile);
 
-    std::vector<uint8_t> bytes;  // the whole image buffer, 0xFF at first
-    int32_t length = 0;          // the append position (image length so far)
-    size_t reserve = 0;          // bytes kept free at the buffer's end (the CRC's room)
+    FlashBytes bytes;    // the whole image buffer, 0xFF at first
+    int32_t length = 0;  // the append position (image length so far)
+    size_t reserve = 0;  // bytes kept free at the buffer's end (the CRC's room)
 
-    std::vector<int32_t> font_table;     // image offset of each font slot, FLASH_UNSET when unused
-    std::vector<int32_t> picture_table;  // image offset of each picture slot
-    std::vector<MacroEntry> macros;      // the macro directory, indexed by entry
+    // Image offset of each font slot, FLASH_UNSET when unused; the same for pictures; the
+    // macro directory, indexed by entry (flash_table.h: blocks made as entries are set).
+    FlashTable<int32_t> font_table{0, FLASH_UNSET};
+    FlashTable<int32_t> picture_table{0, FLASH_UNSET};
+    FlashTable<MacroEntry> macros;
 
     // Builds that keep resource data apart from the macro bodies (a paged image's second
     // area): the resources' bytes, appended from 0, and their pointer tables (offsets into
     // second, kinds one behind the other), sized by the profile.
-    std::vector<uint8_t> second;
+    FlashBytes second;
     int32_t second_length = 0;
-    std::vector<int32_t> resource_table;
+    FlashTable<int32_t> resource_table{0, FLASH_UNSET};
 };
 
 // What finishing the image gives (image_layout.h): the image length (with the stored CRC),

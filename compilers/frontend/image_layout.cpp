@@ -42,7 +42,7 @@ ValueForm value_form(const ImageLayout& layout, int64_t displacement = 0)
 }
 
 void put_offsets(std::span<uint8_t> bytes, const ImageTable& place,
-                 const std::vector<int32_t>& slots, const ValueForm& form)
+                 const FlashTable<int32_t>& slots, const ValueForm& form)
 {
     for (size_t i = 0; i < place.count; ++i) {
         int32_t value = i < slots.size() ? slots[i] : FLASH_UNSET;
@@ -61,7 +61,7 @@ void put_macro(std::span<uint8_t> bytes, size_t at, const MacroEntry* entry, con
 }
 
 void put_macros(std::span<uint8_t> bytes, const ImageTable& place,
-                const std::vector<MacroEntry>& macros, const ValueForm& form)
+                const FlashTable<MacroEntry>& macros, const ValueForm& form)
 {
     for (size_t i = 0; i < place.count; ++i)
         put_macro(bytes, place.at + i * 2 * size_t(form.width),
@@ -79,7 +79,7 @@ void put_title(std::span<uint8_t> bytes, const ImageLayout& layout, std::string_
 }
 
 // The pointer table a paged directory lays out (nullptr for macro entries).
-const std::vector<int32_t>* pointer_table(const FlashImage& image, ImageSource source)
+const FlashTable<int32_t>* pointer_table(const FlashImage& image, ImageSource source)
 {
     switch (source) {
     case ImageSource::FONTS: return &image.font_table;
@@ -92,7 +92,7 @@ const std::vector<int32_t>* pointer_table(const FlashImage& image, ImageSource s
 
 bool entry_used(const FlashImage& image, const PagedDirectory& dir, size_t index)
 {
-    if (const std::vector<int32_t>* table = pointer_table(image, dir.table))
+    if (const FlashTable<int32_t>* table = pointer_table(image, dir.table))
         return index < table->size() && (*table)[index] != FLASH_UNSET;
     return index < image.macros.size() && image.macros[index].defined();
 }
@@ -113,6 +113,11 @@ PageRange page_range(const FlashImage& image, const PagedDirectory& dir, size_t 
 {
     PageRange r;
     const size_t from = dir.base + page * IMAGE_PAGE_ENTRIES;
+    // A page whose entries were never written has none in use (most pages of a source).
+    const FlashTable<int32_t>* table = pointer_table(image, dir.table);
+    if (!(table ? table->written(from, IMAGE_PAGE_ENTRIES)
+                : image.macros.written(from, IMAGE_PAGE_ENTRIES)))
+        return r;
     for (size_t n = 0; n < IMAGE_PAGE_ENTRIES; ++n) {
         if (entry_used(image, dir, from + n)) {
             r.first = std::min(r.first, n);
@@ -141,7 +146,7 @@ void put_directory(std::span<uint8_t> bytes, const FlashImage& image, const Imag
                    const PagedDirectory& dir, const ValueForm& form, size_t& list_at)
 {
     const int width = layout.value_bytes;
-    const std::vector<int32_t>* table = pointer_table(image, dir.table);
+    const FlashTable<int32_t>* table = pointer_table(image, dir.table);
     for (size_t page = 0; page < IMAGE_PAGES; ++page) {
         const size_t record = dir.records_at + page * PAGE_RECORD_BYTES;
         PageRange r = page_range(image, dir, page);
@@ -159,6 +164,35 @@ void put_directory(std::span<uint8_t> bytes, const FlashImage& image, const Imag
             list_at += entry_bytes(dir, width);
         }
     }
+}
+
+// The end of the last fixed place the layout writes (tables, title, lengths, CRC, page
+// records): the part of the buffer finishing touches besides the data.
+size_t places_end(const ImageLayout& layout)
+{
+    const size_t width = size_t(layout.value_bytes);
+    size_t end = layout.system_size;
+    auto table = [&end](const ImageTable& t, size_t entry) {
+        if (t.count > 0)
+            end = std::max(end, t.at + t.count * entry);
+    };
+    table(layout.fonts, width);
+    table(layout.pictures, width);
+    table(layout.macros, 2 * width);
+    table(layout.resources, width);
+    table(layout.system_macros, 2 * width);
+    if (layout.length_in_slot0)
+        end = std::max(end, layout.fonts.at + width);
+    if (layout.title_at >= 0)
+        end = std::max(end, size_t(layout.title_at) + layout.title_size);
+    for (int32_t at : {layout.first_length_at, layout.second_length_at})
+        if (at >= 0)
+            end = std::max(end, size_t(at) + width);
+    if (layout.crc_at >= 0)
+        end = std::max(end, size_t(layout.crc_at) + 2);
+    for (const PagedDirectory& dir : layout.directories)
+        end = std::max(end, dir.records_at + IMAGE_PAGES * PAGE_RECORD_BYTES);
+    return end;
 }
 
 uint16_t crc_over(std::span<const uint8_t> bytes, size_t from, const FinishedImage& done)
@@ -202,11 +236,12 @@ bool finish_paged(FlashImage& image, const ImageLayout& layout, std::string_view
     if (size_t(extent) > image.bytes.size())
         image.bytes.resize(size_t(extent), 0xFF);
 
-    std::span<uint8_t> bytes(image.bytes);
+    const std::span<uint8_t> bytes =
+        image.bytes.view(0, std::max(size_t(extent), places_end(layout)));
     std::copy_backward(bytes.begin(), bytes.begin() + image.length,
                        bytes.begin() + dir + image.length);
     std::fill(bytes.begin(), bytes.begin() + dir, uint8_t(0xFF));
-    std::copy_n(image.second.begin(), image.second_length, bytes.begin() + resources);
+    std::ranges::copy(image.second.view(0, size_t(image.second_length)), bytes.begin() + resources);
 
     const ValueForm in_first = value_form(layout, dir);
     const ValueForm in_second = value_form(layout, resources);
@@ -280,7 +315,8 @@ bool image_finish(FlashImage& image, const ImageLayout& layout, std::string_view
     if (size_t(image.length) < layout.crc_from)
         return false;
 
-    std::span<uint8_t> bytes(image.bytes);
+    const std::span<uint8_t> bytes =
+        image.bytes.view(0, std::max(size_t(image.length) + crc_room, places_end(layout)));
     const ValueForm form = value_form(layout);
     put_offsets(bytes, layout.fonts, image.font_table, form);
     put_offsets(bytes, layout.pictures, image.picture_table, form);
@@ -312,6 +348,6 @@ bool image_write_object(CompileContext& ctx, const std::string& path, const Flas
                         const FinishedImage& done)
 {
     size_t n = std::min(size_t(std::max(done.length, 0)), image.bytes.size());
-    return context_write_file(ctx, path, std::span<const uint8_t>(image.bytes).first(n),
+    return context_write_file(ctx, path, image.bytes.view(0, n),
                               text_format(ctx.profile.write_failure, path.c_str()));
 }

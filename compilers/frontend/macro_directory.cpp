@@ -150,7 +150,7 @@ bool macro_close(CompileContext& ctx)
     const int32_t align = std::max(ctx.profile.macro_align, 1);
     add_to_group(ctx.macros.stats, kind->group, (m.length + align - 1) / align * align);
     if (ctx.macros.exports.mode != 0) {
-        std::span<const uint8_t> body(ctx.image.bytes.data() + m.start, size_t(m.length));
+        std::span<const uint8_t> body = ctx.image.bytes.view(size_t(m.start), size_t(m.length));
         macro_export(ctx, *kind, m.number, m.page, body);
     }
     ctx.macro = OpenMacro{};

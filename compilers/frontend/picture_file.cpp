@@ -1,5 +1,6 @@
 #include "frontend/picture_file.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "frontend/compiler_profile.h"

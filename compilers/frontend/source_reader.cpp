@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "frontend/compiler_profile.h"
 #include "platform/path.h"
 #include "frontend/report.h"
 #include "frontend/source_names.h"
+
+// A compile reads its files from one thread only: the byte reads skip the stream's lock.
 
 namespace {
 
@@ -16,12 +19,12 @@ namespace {
 // file follows; the line end is consumed. When false, a byte of the line may be consumed too.
 bool line_end_follows(FILE* file)
 {
-    const int c = std::getc(file);
+    const int c = getc_unlocked(file);
     if (c == EOF || c == '\n')
         return true;
     if (c != '\r')
         return false;
-    const int d = std::getc(file);
+    const int d = getc_unlocked(file);
     return d == EOF || d == '\n';
 }
 
@@ -35,7 +38,7 @@ bool source_read_line(CompileContext& ctx)
     ctx.cursor = 0;
     const size_t limit = ctx.profile.line_limit;
     int c = 0;
-    while (line.size() < limit && (c = std::getc(top.handle)) != EOF) {
+    while (line.size() < limit && (c = getc_unlocked(top.handle)) != EOF) {
         line.push_back(char(c));
         if (c == '\n')
             break;
@@ -46,7 +49,7 @@ bool source_read_line(CompileContext& ctx)
     if (line.size() == limit && line.back() != '\n' && !line_end_follows(top.handle)) {
         // The rest of the line is skipped, not read as a line of its own: the line is
         // refused whole.
-        while ((c = std::getc(top.handle)) != EOF && c != '\n') {
+        while ((c = getc_unlocked(top.handle)) != EOF && c != '\n') {
         }
         line.resize(std::min(line.find('\0'), line.size()));  // for the error's echo
         report_error(ctx, text_format("Line too long (at most %zu characters) !", limit));

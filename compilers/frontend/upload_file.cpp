@@ -55,6 +55,14 @@ std::vector<uint8_t> upload_record_head(const UploadFormat& format, const Upload
     return head;
 }
 
+std::span<const uint8_t> upload_image_part(const UploadFile& file, const FlashBytes& image)
+{
+    uint64_t end = 0;
+    for (const UploadRecord& record : file.records)
+        end = std::max(end, uint64_t(record.offset) + record.length);
+    return image.view(0, size_t(std::min<uint64_t>(end, image.size())));
+}
+
 bool upload_bytes(const UploadFormat& format, const UploadFile& file,
                   std::span<const uint8_t> image, std::vector<uint8_t>& out)
 {

@@ -13,13 +13,15 @@
 //   up.block_size = upload_block_size(done.length, format);
 //   up.header = ...;                                   // the build's header text
 //   upload_add_records(up, format, 0, 0, done.length); // the whole image from address 0
-//   upload_write(ctx, ctx.upload_path, format, up, ctx.image.bytes);
+//   upload_write(ctx, ctx.upload_path, format, up, upload_image_part(up, ctx.image.bytes));
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "frontend/flash_bytes.h"
 
 struct CompileContext;
 
@@ -86,6 +88,10 @@ std::vector<uint8_t> upload_record_head(const UploadFormat& format, const Upload
 // never makes one for a finished image.
 bool upload_bytes(const UploadFormat& format, const UploadFile& file,
                   std::span<const uint8_t> image, std::vector<uint8_t>& out);
+
+// The front part of image that the records read (offset 0 to the end of the last record,
+// cut at the image's end): all upload_bytes needs, without holding the rest of a large image.
+std::span<const uint8_t> upload_image_part(const UploadFile& file, const FlashBytes& image);
 
 // Replaces the file at path as a whole (a failed write keeps the
 // old file). A file that cannot be written is a counted error "Cannot write file %s !", a

@@ -185,7 +185,7 @@ bool lom450_write_outputs(CompileContext& ctx)
                   REPORT_ALL);
     ctx.upload = lom450_upload_file(ctx, done);
     return upload_write(ctx, ctx.upload_path, lom450_upload_format(), ctx.upload,
-                        ctx.image.bytes) &&
+                        upload_image_part(ctx.upload, ctx.image.bytes)) &&
            ctx.error_count == 0;
 }
 

@@ -222,7 +222,7 @@ void lom450_button_keyword(CompileContext& ctx, const KeywordEntry&)
         return;
     }
     const size_t slot = lom450_button_slot(number);
-    std::vector<int32_t>& table = ctx.image.resource_table;
+    FlashTable<int32_t>& table = ctx.image.resource_table;
     if (table[slot] != FLASH_UNSET) {
         report_error(ctx, text_format("Buttonnumber %d already exists !", number));
         return;

@@ -125,7 +125,8 @@ bool lom_write_outputs(CompileContext& ctx)
                        uint32_t(LOM_LAYOUT.macros.count * 4));
     upload_add_records(up, format, uint32_t(LOM_DATA_START), uint32_t(LOM_DATA_START),
                        uint32_t(done.length - LOM_DATA_START));
-    return upload_write(ctx, ctx.upload_path, format, up, ctx.image.bytes) && ctx.error_count == 0;
+    return upload_write(ctx, ctx.upload_path, format, up, upload_image_part(up, ctx.image.bytes)) &&
+           ctx.error_count == 0;
 }
 
 std::vector<std::string> lom_memory_overview(CompileContext& ctx)

@@ -121,7 +121,8 @@ bool zolt450_write_outputs(CompileContext& ctx)
     ctx.upload = zolt450_upload_file(ctx, done);
     report_output(ctx, text_format("Write DATA-FLASH Upload File %s\r\n", ctx.upload_path.c_str()),
                   REPORT_ALL);
-    return upload_write(ctx, ctx.upload_path, Z450_FORMAT, ctx.upload, ctx.image.bytes) &&
+    return upload_write(ctx, ctx.upload_path, Z450_FORMAT, ctx.upload,
+                        upload_image_part(ctx.upload, ctx.image.bytes)) &&
            ctx.error_count == 0;
 }
 

@@ -84,7 +84,7 @@ public:
 
     const ExprFont* font(int32_t number, int32_t) override
     {
-        const std::vector<int32_t>& fonts = ctx_.image.font_table;
+        const FlashTable<int32_t>& fonts = ctx_.image.font_table;
         if (number < 1 || size_t(number) >= fonts.size() || fonts[size_t(number)] < 0)
             return nullptr;
         const std::span<const uint8_t> bytes = stored();
@@ -97,7 +97,7 @@ public:
 private:
     int32_t slot(int32_t number, int32_t page) const
     {
-        const std::vector<int32_t>& table = ctx_.image.picture_table;
+        const FlashTable<int32_t>& table = ctx_.image.picture_table;
         if (page < 0 || page >= MACRO_PAGES)
             return FLASH_UNSET;
         const size_t i = size_t(page * PAGE_NUMBERS + number);
@@ -108,7 +108,7 @@ private:
     {
         const FlashImage& image = ctx_.image;
         const size_t n = std::min(size_t(std::max(image.length, 0)), image.bytes.size());
-        return std::span<const uint8_t>(image.bytes).first(n);
+        return image.bytes.view(0, n);
     }
 
     CompileContext& ctx_;

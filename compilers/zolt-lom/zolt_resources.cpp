@@ -47,7 +47,7 @@ private:
     {
         const FlashImage& image = ctx_.image;
         size_t n = std::min(static_cast<size_t>(std::max(image.length, 0)), image.bytes.size());
-        return std::span<const uint8_t>(image.bytes).first(n);
+        return image.bytes.view(0, n);
     }
 
     CompileContext& ctx_;

@@ -45,5 +45,5 @@ std::span<const uint8_t> tft_resource_lookup(const CompileContext& ctx, int32_t 
     const size_t stored = std::min(size_t(std::max(image.second_length, 0)), image.second.size());
     if (at < 0 || size_t(at) >= stored)
         return {};
-    return std::span<const uint8_t>(image.second).subspan(size_t(at), stored - size_t(at));
+    return image.second.view(size_t(at), stored - size_t(at));
 }

@@ -156,7 +156,8 @@ bool tft_write_outputs(CompileContext& ctx)
     report_output(ctx, text_format("Write DATA-FLASH Upload File %s\r\n", ctx.upload_path.c_str()),
                   REPORT_ALL);
     ctx.upload = tft_upload_file(ctx, done);
-    return upload_write(ctx, ctx.upload_path, tft_upload_format(), ctx.upload, ctx.image.bytes) &&
+    return upload_write(ctx, ctx.upload_path, tft_upload_format(), ctx.upload,
+                        upload_image_part(ctx.upload, ctx.image.bytes)) &&
            ctx.error_count == 0;
 }
 

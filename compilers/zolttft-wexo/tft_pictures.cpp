@@ -541,7 +541,7 @@ public:
         if (at == FLASH_UNSET || at < 0 || field + 2 > size_t(image.second_length) ||
             field + 2 > image.second.size())
             return 0;
-        return get_le16(image.second.data() + field);
+        return get_le16(image.second.view(field, 2).data());
     }
 
     const ExprFont* font(int32_t number, int32_t page) override
@@ -562,7 +562,7 @@ private:
     int32_t lookup(int32_t table, int32_t number, int32_t page) const
     {
         const size_t i = tft_resource_index(table, number, page);
-        const std::vector<int32_t>& t = ctx_.image.resource_table;
+        const FlashTable<int32_t>& t = ctx_.image.resource_table;
         return i < t.size() ? t[i] : FLASH_UNSET;
     }
 

@@ -115,7 +115,8 @@ bool wexo_write_outputs(CompileContext& ctx)
     ctx.upload = wexo_upload_file(ctx, done);
     report_output(ctx, text_format("Write EEPROM Upload File %s\r\n", ctx.upload_path.c_str()),
                   REPORT_ALL);
-    return upload_write(ctx, ctx.upload_path, wexo_upload_format(), ctx.upload, ctx.image.bytes) &&
+    return upload_write(ctx, ctx.upload_path, wexo_upload_format(), ctx.upload,
+                        upload_image_part(ctx.upload, ctx.image.bytes)) &&
            ctx.error_count == 0;
 }
 

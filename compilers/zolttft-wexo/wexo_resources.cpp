@@ -12,7 +12,7 @@ public:
 
     int32_t resource_extent(ExprResourceKind kind, int32_t number, int32_t, char selector) override
     {
-        const std::vector<int32_t>& table = ctx_.image.picture_table;
+        const FlashTable<int32_t>& table = ctx_.image.picture_table;
         if (kind != ExprResourceKind::Picture || number < 0 || size_t(number) >= table.size())
             return 0;
         std::span<const uint8_t> bytes = stored();
@@ -28,7 +28,7 @@ public:
 
     const ExprFont* font(int32_t number, int32_t) override
     {
-        const std::vector<int32_t>& table = ctx_.image.font_table;
+        const FlashTable<int32_t>& table = ctx_.image.font_table;
         if (number < 0 || size_t(number) >= table.size())
             return nullptr;
         std::span<const uint8_t> bytes = stored();
@@ -44,7 +44,7 @@ private:
     {
         const FlashImage& image = ctx_.image;
         const size_t n = std::min(size_t(std::max(image.length, 0)), image.bytes.size());
-        return std::span<const uint8_t>(image.bytes).first(n);
+        return image.bytes.view(0, n);
     }
 
     CompileContext& ctx_;

@@ -11,10 +11,12 @@
 // and the console are discarded; no program is started, no window reached, no port found.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -63,11 +65,49 @@ inline std::string safe_name(const std::string& raw)
     return out;
 }
 
-inline void write_files(const std::string& source, const uint8_t* data, size_t size)
+// The files and folders one input put in the folder, removed again when the run is over
+// (files first, then their folders), so the next input finds it empty. Nothing else writes
+// there: the compile's own outputs are discarded.
+struct FuzzFiles {
+    std::vector<std::string> paths;  // in the order made
+    FuzzFiles() = default;
+    FuzzFiles(const FuzzFiles&) = delete;
+    FuzzFiles& operator=(const FuzzFiles&) = delete;
+    ~FuzzFiles()
+    {
+        for (auto it = paths.rbegin(); it != paths.rend(); ++it)
+            if (::unlink(it->c_str()) != 0)
+                ::rmdir(it->c_str());
+    }
+
+    // Writes text as the file name (relative to the folder), making its folders; plain
+    // system calls, as this runs for every input.
+    void put(const std::string& name, const std::string& text)
+    {
+        for (size_t slash = name.find('/'); slash != std::string::npos;
+             slash = name.find('/', slash + 1)) {
+            const std::string folder = fuzz_dir() + "/" + name.substr(0, slash);
+            if (::mkdir(folder.c_str(), 0700) == 0)
+                paths.push_back(folder);
+        }
+        const std::string path = fuzz_dir() + "/" + name;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return;
+        paths.push_back(path);
+        for (size_t done = 0; done < text.size();) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        ::close(fd);
+    }
+};
+
+inline void write_files(FuzzFiles& files, const std::string& source, const uint8_t* data,
+                        size_t size)
 {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(fuzz_dir(), ec))
-        std::filesystem::remove_all(entry.path(), ec);
     std::vector<std::string> parts(1);
     for (size_t i = 0; i < size; ++i) {
         if (data[i] == FILE_MARK && parts.size() <= MAX_FILES)
@@ -77,17 +117,12 @@ inline void write_files(const std::string& source, const uint8_t* data, size_t s
         else
             parts.back().push_back(char(data[i]));
     }
-    auto put = [&](const std::string& name, const std::string& text) {
-        const std::filesystem::path path = std::filesystem::path(fuzz_dir()) / name;
-        std::filesystem::create_directories(path.parent_path(), ec);
-        std::ofstream(path, std::ios::binary) << text;
-    };
-    put(source, parts[0]);
+    files.put(source, parts[0]);
     for (size_t i = 1; i < parts.size(); ++i) {
         const size_t eol = parts[i].find('\n');
         const std::string name = safe_name(parts[i].substr(0, eol));
         if (!name.empty() && name != source)
-            put(name, eol == std::string::npos ? std::string() : parts[i].substr(eol + 1));
+            files.put(name, eol == std::string::npos ? std::string() : parts[i].substr(eol + 1));
     }
 }
 
@@ -126,7 +161,8 @@ inline void compile_fuzz_run(const CompilerProfile& profile, PortConfig port,
         data += 2;
         size -= 2;
     }
-    write_files(source, data, size);
+    FuzzFiles files;
+    write_files(files, source, data, size);
     const std::string dir = fuzz_dir();
     size_t shown = 0;
 
