@@ -108,6 +108,9 @@ void kw_path(CompileContext& ctx, const KeywordEntry&)
     top.path = dir;
 }
 
+// The most passes INCLUDE <file>,n makes over one file.
+constexpr int32_t INCLUDE_REPEAT_LIMIT = 65535;
+
 void kw_include(CompileContext& ctx, const KeywordEntry&)
 {
     std::string name;
@@ -124,6 +127,13 @@ void kw_include(CompileContext& ctx, const KeywordEntry&)
         }
         if (!ctx.at_end())
             repeat = line_evaluate_parameter(ctx);
+    }
+    // A count far beyond any table a source repeats would read a small file for hours; the
+    // line is refused with a word instead.
+    if (repeat > INCLUDE_REPEAT_LIMIT) {
+        report_error(ctx, text_format("Repeat count %d is too large (at most %d) !", int(repeat),
+                                      INCLUDE_REPEAT_LIMIT));
+        return;
     }
     source_open_include(ctx, name, repeat);
 }

@@ -116,6 +116,26 @@ TEST(SourceReader, RepeatCountsBelowTwoReadOnce)
     }
 }
 
+// A repeat count beyond 65535 refuses the line (a huge count read a small file for hours);
+// 65535 itself is taken.
+TEST(SourceReader, RepeatCountsBeyondTheLimitAreRefused)
+{
+    FrontTest big;
+    big.write("main.src", "INCLUDE <p.lmi>,2000000000\nINCLUDE <p.lmi>,65536\n");
+    big.write("p.lmi", "WRONG\n");
+    EXPECT_EQ(big.run({"main.src"}), 1);
+    EXPECT_EQ(big.ctx->error_count, 2);
+    EXPECT_NE(big.log().find("Repeat count 65536 is too large (at most 65535) !"),
+              std::string::npos)
+        << big.log();
+
+    FrontTest most;
+    most.write("main.src", "INCLUDE <p.lmi>,65535\n");
+    most.write("p.lmi", "; a comment\n");
+    most.run({"main.src"});
+    EXPECT_EQ(most.ctx->error_count, 0) << most.log();
+}
+
 TEST(SourceReader, PathBelongsToItsFile)
 {
     FrontTest t;
