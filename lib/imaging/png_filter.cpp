@@ -259,7 +259,7 @@ __attribute__((target("sse4.1"))) bool paeth_pair_41(const uint8_t* prev, uint8_
         return false;
     const __m128i zero = _mm_setzero_si128();
     __m128i a = zero, c = zero, made_before = zero;
-    // Step 0: the first pixel of the first row; the second row has none yet (its lanes stay
+    // The first pixel of the first row alone; the second row has none yet (its lanes stay
     // zero, the left and upper-left values of its first pixel).
     {
         __m128i r = paeth_pair_step(load_pixel<P, false>(prev), load_pixel<P, false>(row1), zero, a,
