@@ -20,32 +20,11 @@
 
 namespace {
 
-// Opens a file to read without waiting: a pipe would block the compile until something
-// writes to it, so only a regular file is opened (errno EISDIR for a directory, ENXIO for
-// anything else that is no regular file).
-FILE* open_to_read(const std::string& path, const char* mode)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
-        ::close(fd);
-        errno = error;
-        return nullptr;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    FILE* f = ::fdopen(fd, mode);
-    if (!f)
-        ::close(fd);
-    return f;
-}
-
 FILE* open_with_mode(const std::string& path, const char* mode)
 {
     const bool plain_read = mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
-    return plain_read ? open_to_read(path, mode) : std::fopen(path.c_str(), mode);
+    // A plain read never waits on a pipe: only a regular file is opened.
+    return plain_read ? file_open_regular(path, mode) : std::fopen(path.c_str(), mode);
 }
 
 }  // namespace

@@ -176,21 +176,35 @@ FileReadError file_read_stream(std::FILE* file, std::vector<uint8_t>& out, uint6
     return FileReadError::NONE;
 }
 
+std::FILE* file_open_regular(const std::string& path, const char* mode)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, mode);
+    if (!f)
+        ::close(fd);
+    return f;
+}
+
 bool file_read_all(const std::string& path, std::vector<uint8_t>& out, uint64_t limit,
                    FileReadError* why)
 {
     out.clear();
     FileReadError error = FileReadError::OPEN;
-    // Opened without waiting: a pipe or a device that never answers is found by fstat and
-    // refused instead of blocking here. Regular files ignore the flag.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-        if (std::FILE* f = ::fdopen(fd, "rb")) {
-            error = file_read_stream(f, out, limit);
-            std::fclose(f);
-        } else {
-            ::close(fd);
-        }
+    if (std::FILE* f = file_open_regular(path, "rb")) {
+        error = file_read_stream(f, out, limit);
+        std::fclose(f);
+    } else if (errno == EISDIR || errno == ENXIO) {
+        error = FileReadError::NOT_REGULAR;
     }
     if (why)
         *why = error;

@@ -26,6 +26,11 @@ const char* file_read_error_message(FileReadError error);
 // out is empty.
 FileReadError file_read_stream(std::FILE* file, std::vector<uint8_t>& out, uint64_t limit);
 
+// Opens a regular file to read without ever waiting: a pipe or a device would block until
+// something writes to it, so anything else is refused (nullptr, errno EISDIR for a
+// directory, ENXIO for the rest). mode is fdopen's ("r" or "rb").
+std::FILE* file_open_regular(const std::string& path, const char* mode);
+
 // Reads the whole file at path into out. False (out empty) when it cannot be opened or read
 // completely, is not a regular file (it is opened without waiting, so a pipe never blocks the
 // caller), or is larger than limit bytes; why (when given) then holds the reason.
