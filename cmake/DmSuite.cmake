@@ -50,6 +50,13 @@ if(DMS_QT)
   find_package(Qt6 COMPONENTS Core Gui Widgets Test QUIET)
   if(NOT Qt6_FOUND)
     message(STATUS "Qt 6 not found: windowed programs are left out")
+  elseif(TARGET Qt6::Test)
+    # Qt's test library defines the absolute source and build folders of every target that
+    # links it (for QFINDTESTDATA, which the tests do not use); such a path would make each
+    # checkout compile those units anew instead of taking them from the compiler cache.
+    get_target_property(qt_test_defs Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+    list(FILTER qt_test_defs EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
+    set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${qt_test_defs}")
   endif()
 endif()
 

@@ -105,6 +105,11 @@ def main(src_path, out_path):
     fb.setupOS2(sTypoAscender=ascent, sTypoDescender=descent, usWinAscent=ascent,
                 usWinDescent=-descent)
     fb.setupPost(isFixedPitch=0)
+    # The same input makes the same bytes: the dates are the source font's, not today's, so
+    # the compiled-in font data (and every object built from it) is alike in every build.
+    fb.font["head"].created = src["head"].created
+    fb.font["head"].modified = src["head"].modified
+    fb.font.recalcTimestamp = False
     fb.save(out_path)
 
 
