@@ -17,13 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets the update switch (nullopt: unset) for the scope and puts the old value back.
+// Sets the update switch (nullopt: unset) for the scope, then turns it back on or off as it
+// was.
 struct UpdateSwitch {
     std::optional<std::string> old;
     explicit UpdateSwitch(const std::optional<std::string>& value)
     {
-        if (const char* v = getenv("DMS_UPDATE_GOLDEN"))
-            old = v;
+        if (golden_update_wanted())
+            old = "1";
         set(value);
     }
     ~UpdateSwitch() { set(old); }
