@@ -4,9 +4,8 @@
 // (the xvfb-run test "termwin_screenshots_xvfb") they are also compared with the goldens in
 // tests/golden; offscreen they are only checked for content.
 #include "eventually_qt.h"
-#include "screen_compare.h"
+#include "screen_golden.h"
 #include <QApplication>
-#include <QDir>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
@@ -29,30 +28,9 @@
 
 namespace {
 
-bool under_x()
-{
-    return QGuiApplication::platformName() == "xcb";
-}
-
-double difference(const QImage& a, const QImage& b)
-{
-    return screen_difference(a, b);
-}
-
 void keep_and_compare(QWidget& w, const QString& name)
 {
-    QImage shot = w.grab().toImage();
-    QString dir = QString(DMS_BIN_DIR) + "/../artefacts/screenshots";
-    QDir().mkpath(dir);
-    QString suffix = under_x() ? "" : "-offscreen";
-    ASSERT_TRUE(shot.save(dir + "/" + name + suffix + ".png"));
-    if (!under_x())
-        return;
-    QString golden = QString(DMS_TEST_DATA_DIR) + "/tests/golden/" + name + ".png";
-    QImage want(golden);
-    ASSERT_FALSE(want.isNull()) << "no golden " << golden.toStdString() << " (the artefact is in "
-                                << dir.toStdString() << ")";
-    EXPECT_LT(difference(shot, want), 0.01) << name.toStdString();
+    EXPECT_TRUE(screen_keep_and_compare(w.grab().toImage(), name, 0.01));
 }
 
 TEST(TermFont, QvFontIsOursWithItsWidths)

@@ -23,6 +23,7 @@
 #include "applink/pipe_read.h"
 #include "dib_golden.h"
 #include "eventually.h"
+#include "golden_files.h"
 #include "hccore/hc_receive.h"
 #include "imaging/bmp.h"
 #include "imaging/png_read.h"
@@ -141,8 +142,7 @@ public:
     // anew) until two read-outs agree; the last picture read.
     DibImage await(const std::function<DibImage()>& read) const
     {
-        const char* update = std::getenv("DMS_UPDATE_GOLDEN");
-        const bool rewrite = update && *update == '1';
+        const bool rewrite = golden_update_wanted();
         DibImage got, before;
         eventually(
             [&] {
@@ -155,7 +155,7 @@ public:
         return got;
     }
     // The final comparison: keeps the picture beside the golden when they differ (or writes
-    // the golden with DMS_UPDATE_GOLDEN=1).
+    // the golden with the update switch set).
     ::testing::AssertionResult check(const DibImage& got) const
     {
         return dib_matches_golden(got, path_);

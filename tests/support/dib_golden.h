@@ -1,16 +1,16 @@
 // Golden pictures for the tests of drawing code: a picture compared pixel by pixel with a PNG
 // file. On a mismatch the actual picture is kept beside the expected one as <name>_actual.png
-// so that a reviewer can look at both; DMS_UPDATE_GOLDEN=1 rewrites the golden instead.
-// Header-only; the test links the imaging library.
+// so that a reviewer can look at both; with the update switch (golden_files.h) the golden is
+// written instead. Header-only; the test links the imaging library.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "golden_files.h"
 #include "imaging/dib.h"
 #include "imaging/png_read.h"
 #include "imaging/png_write.h"
@@ -23,8 +23,7 @@ inline ::testing::AssertionResult dib_matches_golden(const DibImage& actual,
     actual_png.insert(actual_png.size() - 4, "_actual");
     if (actual.empty())
         return ::testing::AssertionFailure() << "no picture to compare with " << golden_png;
-    const char* update = std::getenv("DMS_UPDATE_GOLDEN");
-    if (update && *update == '1') {
+    if (golden_update_wanted()) {
         std::filesystem::remove(actual_png);
         if (!png_write(actual, nullptr, 0, golden_png))
             return ::testing::AssertionFailure() << "cannot write " << golden_png;

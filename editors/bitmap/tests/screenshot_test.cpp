@@ -3,7 +3,7 @@
 // (build/artefacts/screenshots); under a real X server (the xvfb-run test
 // "pixelforge_screenshots_xvfb") they are also compared with the goldens in tests/golden.
 #include "pf_fixture.h"
-#include "screen_keep.h"
+#include "screen_golden.h"
 
 #include "pf_canvas.h"
 #include "pf_colours.h"
@@ -39,7 +39,7 @@ TEST(PfScreenshot, CanvasOfAGlyphCellZoomedWithItsGrid)
     // Thick lines every 8 cells.
     const int z = w.state().zoom;
     EXPECT_EQ(QColor(shot.pixel(8 * z, 2)), QColor(0x80, 0x80, 0x80));
-    screen_keep(shot, "pixelforge-canvas-grid");
+    EXPECT_TRUE(screen_keep_and_compare(shot, "pixelforge-canvas-grid"));
 }
 
 TEST(PfScreenshot, ColourPicker)
@@ -53,7 +53,7 @@ TEST(PfScreenshot, ColourPicker)
     picker->take(rgb_colorref(40, 120, 200));
     w.state().pictures.transparent = 1;
     w.state().transparent_colour = rgb_colorref(255, 0, 255);
-    screen_keep(picker->grab().toImage(), "pixelforge-colour-picker");
+    EXPECT_TRUE(screen_keep_and_compare(picker->grab().toImage(), "pixelforge-colour-picker"));
 }
 
 TEST(PfScreenshot, MainWindowWithAPicture)
@@ -70,5 +70,5 @@ TEST(PfScreenshot, MainWindowWithAPicture)
     w.resize(640, 400);
     w.command(344);
     ASSERT_TRUE(eventually_qt([&] { return w.size() == QSize(640, 400) && w.state().zoom == 10; }));
-    screen_keep(w.grab().toImage(), "pixelforge-main-window");
+    EXPECT_TRUE(screen_keep_and_compare(w.grab().toImage(), "pixelforge-main-window"));
 }

@@ -23,9 +23,7 @@ bool under_x()
 
 void keep_screenshot(const QImage& shot, const QString& name)
 {
-    EXPECT_TRUE(screen_keep_and_compare(shot, name,
-                                        QString(DMS_BIN_DIR) + "/../artefacts/screenshots",
-                                        QString(DMS_TEST_DATA_DIR) + "/tests/golden"));
+    EXPECT_TRUE(screen_keep_and_compare(shot, name));
 }
 
 // The screen shows the picture wherever the outline lets it through.

@@ -1,14 +1,12 @@
 // What a person sees: the frame with two documents side by side. The picture is kept as an
 // artefact (build/artefacts/screenshots); under a real X server (the xvfb-run test
 // "lomeditor_screenshots_xvfb") it is also compared with the golden in tests/golden.
-#include "screen_compare.h"
+#include "screen_golden.h"
 #include "lom_fixture.h"
 #include "lom_editbox.h"
 #include "common/font_import_dialog.h"
 #include "lom_search_dialogs.h"
 
-#include <QDir>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -18,26 +16,8 @@
 
 namespace {
 
-bool under_x()
-{
-    return QGuiApplication::platformName() == "xcb";
-}
-
-double difference(const QImage& a, const QImage& b)
-{
-    return screen_difference(a, b);
-}
-
-}  // namespace
-
-namespace {
-
 void keep_screenshot(const QImage& shot, const QString& name)
 {
-    QString dir = QString(DMS_BIN_DIR) + "/../artefacts/screenshots";
-    QDir().mkpath(dir);
-    QString suffix = under_x() ? "" : "-offscreen";
-    ASSERT_TRUE(shot.save(dir + "/" + name + suffix + ".png"));
     // Something was drawn: more than one colour.
     QImage small = shot.scaled(64, 64);
     QRgb first = small.pixel(0, 0);
@@ -46,13 +26,7 @@ void keep_screenshot(const QImage& shot, const QString& name)
         for (int x = 0; x < small.width() && !varied; ++x)
             varied = small.pixel(x, y) != first;
     EXPECT_TRUE(varied);
-    if (!under_x())
-        return;
-    QString golden = QString(DMS_TEST_DATA_DIR) + "/tests/golden/" + name + ".png";
-    QImage want(golden);
-    ASSERT_FALSE(want.isNull()) << "no golden " << golden.toStdString() << " (the artefact is in "
-                                << dir.toStdString() << ")";
-    EXPECT_LT(difference(shot, want), 0.02) << name.toStdString();
+    EXPECT_TRUE(screen_keep_and_compare(shot, name));
 }
 
 }  // namespace

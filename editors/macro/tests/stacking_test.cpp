@@ -52,10 +52,8 @@ TEST(LomScreenshot, CharacterOverviewInFrontBesideTheDialog)
                 return screen_shows_near(ov->grab().toImage(), inside, 40);
             });
             const QRect both = dialog.frameGeometry().united(ov->frameGeometry());
-            EXPECT_TRUE(screen_keep_and_compare(screen_region(both),
-                                                "lomeditor-font-overview-in-front",
-                                                QString(DMS_BIN_DIR) + "/../artefacts/screenshots",
-                                                QString(DMS_TEST_DATA_DIR) + "/tests/golden"));
+            EXPECT_TRUE(
+                screen_keep_and_compare(screen_region(both), "lomeditor-font-overview-in-front"));
             EXPECT_TRUE(in_front);
         }
         checked = true;

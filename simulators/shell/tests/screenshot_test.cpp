@@ -3,10 +3,9 @@
 // (build/.../artefacts/screenshots). Under a real X server (the xvfb-run test
 // "simshell_screenshots_xvfb") they are compared with the goldens in tests/golden; offscreen
 // they are checked for the display's colours only.
-#include "screen_compare.h"
+#include "screen_golden.h"
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QImage>
 #include <QMenuBar>
 #include <QPainter>
@@ -29,11 +28,6 @@ bool under_x()
     return shell_under_x();
 }
 
-double difference(const QImage& a, const QImage& b)
-{
-    return screen_difference(a, b);
-}
-
 // The window as drawn; where it is cut to the outline, the cut-away parts are grey.
 QImage shot_of(SimWindow& w)
 {
@@ -48,16 +42,12 @@ QImage shot_of(SimWindow& w)
 
 void keep_and_compare(SimWindow& w, const QString& name)
 {
-    const QString golden = QString(DMS_TEST_DATA_DIR) + "/tests/golden/" + name + ".png";
-    const QImage want(golden);
+    const QImage want(screen_golden_path(name));
     // Under X the window manager's answer to a resize (the outline drops the frame and the
     // menu) can come after the events have gone quiet: the shot waits for the window's size.
     if (under_x() && !want.isNull())
         eventually_qt([&] { return w.grab().size() == want.size(); });
     const QImage shot = shot_of(w);
-    const QString dir = QString(DMS_BIN_DIR) + "/../artefacts/screenshots";
-    QDir().mkpath(dir);
-    ASSERT_TRUE(shot.save(dir + "/" + name + (under_x() ? "" : "-offscreen") + ".png"));
     // The display shows the LCD's clear and set colours (variant 0: white on blue).
     const LcdColours c = w.view().colours();
     const QPoint display_centre =
@@ -65,11 +55,7 @@ void keep_and_compare(SimWindow& w, const QString& name)
     const QRgb centre = shot.pixel(display_centre);
     EXPECT_TRUE((centre & 0xFFFFFF) == c.clear || (centre & 0xFFFFFF) == c.set)
         << name.toStdString();
-    if (!under_x())
-        return;
-    ASSERT_FALSE(want.isNull()) << "no golden " << golden.toStdString() << " (the artefact is in "
-                                << dir.toStdString() << ")";
-    EXPECT_LT(difference(shot, want), 0.01) << name.toStdString();
+    EXPECT_TRUE(screen_keep_and_compare(shot, name, 0.01));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Every model's hardcopy reply (hc_replies.h), scripted on a pseudo-terminal, decodes to its
-// golden BMP in tests/golden/hardcopy/ (kept gzipped) byte for byte; DMS_UPDATE_GOLDEN=1
-// writes the files anew (look at them before committing).
+// golden BMP (kept gzipped) byte for byte: Pixterm's own in tests/golden/hardcopy/, else the
+// one it shares with the hardcopy viewer in the checkout's tests/golden/hardcopy/. The update
+// switch (golden_files.h) writes the files anew (look at them before committing).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "golden_files.h"
 #include "imaging/bmp.h"
 #include "platform/file_io.h"
 #include "seriallink/com_link.h"
@@ -15,7 +17,8 @@ using ::testing::IsEmpty;
 
 namespace {
 
-const std::string GOLDEN = std::string(DMS_TEST_DATA_DIR) + "/tests/golden/hardcopy";
+const std::vector<std::string> GOLDEN = {golden_own_dir() + "/hardcopy",
+                                         golden_shared_dir("hardcopy")};
 
 struct GoldenCase {
     int row;

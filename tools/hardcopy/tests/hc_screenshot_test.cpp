@@ -26,9 +26,6 @@ using ::testing::IsEmpty;
 
 namespace {
 
-const QString ARTEFACTS = QString(DMS_BIN_DIR) + "/../artefacts/screenshots";
-const QString GOLDEN = QString(DMS_TEST_DATA_DIR) + "/tests/golden";
-
 HcDialogOptions options(PtyTempDir& dir, PtyPair& pty)
 {
     HcDialogOptions o;
@@ -49,7 +46,7 @@ TEST(HcScreenshot, MainDialog)
     HcDialog d(options(dir, pty));
     d.show();
     eventually_qt_settle();
-    EXPECT_TRUE(screen_keep_and_compare(d.grab().toImage(), "hardcopy_dialog", ARTEFACTS, GOLDEN));
+    EXPECT_TRUE(screen_keep_and_compare(d.grab().toImage(), "hardcopy_dialog"));
 }
 
 TEST(HcScreenshot, PreviewWithAGrabbedScreenInItsFrame)
@@ -87,8 +84,7 @@ TEST(HcScreenshot, PreviewWithAGrabbedScreenInItsFrame)
     EXPECT_FALSE(shape.contains(QPoint(0, 0)));
     EXPECT_FALSE(shape.contains(QPoint(299, 189)));
     eventually_qt_settle();
-    EXPECT_TRUE(screen_keep_and_compare(d.preview()->grab().toImage(), "hardcopy_preview",
-                                        ARTEFACTS, GOLDEN));
+    EXPECT_TRUE(screen_keep_and_compare(d.preview()->grab().toImage(), "hardcopy_preview"));
 }
 
 }  // namespace

@@ -27,9 +27,6 @@ using ::testing::IsEmpty;
 
 namespace {
 
-const QString ARTEFACTS = QString(DMS_BIN_DIR) + "/../artefacts/screenshots";
-const QString GOLDEN = QString(DMS_TEST_DATA_DIR) + "/tests/golden";
-
 // Pixterm on COM3 with a Zolt436-D module that sends the first half of its screen, then
 // the rest once `rest` is set.
 struct PixtermRig {
@@ -99,8 +96,7 @@ TEST(PixtermWindow, ShowsTheRowsAsTheyArriveThenTheSavedPicture)
     }));
     eventually_qt_settle();
     EXPECT_EQ(w.image().pixel(0, 127), qRgb(255, 255, 255));
-    EXPECT_TRUE(
-        screen_keep_and_compare(w.grab().toImage(), "pixterm_hardcopy_rows", ARTEFACTS, GOLDEN));
+    EXPECT_TRUE(screen_keep_and_compare(w.grab().toImage(), "pixterm_hardcopy_rows"));
     rig.rest = true;
     ASSERT_TRUE(eventually_qt([&] { return result != -1 && w.ready_shown(); }));
     pixterm.join();
@@ -156,10 +152,7 @@ TEST(PixtermWindow, WithoutADisplayNothingOpensAndTheFileIsTheSame)
     EXPECT_THAT(rig.launched, IsEmpty());
     std::vector<uint8_t> got;
     ASSERT_TRUE(file_read_all(rig.dir / "Hardcopy.bmp", got, 1 << 20));
-    EXPECT_EQ(hc_test_golden(std::string(DMS_TEST_DATA_DIR) +
-                                 "/../console-terminal/tests/golden/hardcopy",
-                             "Zolt436-D.bmp", got),
-              "");
+    EXPECT_EQ(hc_test_golden({golden_shared_dir("hardcopy")}, "Zolt436-D.bmp", got), "");
 }
 
 }  // namespace

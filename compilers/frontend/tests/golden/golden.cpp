@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "golden_files.h"
 #include "platform/clock.h"
 #include "frontend/compile_driver.h"
 #include "frontend/host_io.h"
@@ -214,8 +215,7 @@ void golden_check(const std::string& case_dir, const GoldenCompiler& compile)
     }
 
     const fs::path expected_dir = case_path / "expected";
-    const char* update = std::getenv("DMS_GOLDEN_UPDATE");
-    if (update && *update && std::string(update) != "0") {
+    if (golden_update_wanted()) {
         fs::remove_all(expected_dir);
         for (const auto& [name, data] : actual)
             write_file(expected_dir / name, data);

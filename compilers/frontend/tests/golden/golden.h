@@ -11,8 +11,8 @@
 //   expected/files/...     every file the run created or changed, by its path in the folder
 // In every result the run's folder is written $WORK.
 //
-// Set DMS_GOLDEN_UPDATE=1 to write the expected files from the run instead of comparing
-// (then review them with git diff before committing).
+// Set DMS_UPDATE_GOLDEN=1 (the suite's update switch, golden_files.h) to write the expected
+// files from the run instead of comparing (then review them with git diff before committing).
 #pragma once
 
 #include <functional>

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "golden_files.h"
 #include "hc_replies.h"
 #include "hccore/hc_plan.h"
 #include "hccore/hc_receive.h"
@@ -20,7 +21,8 @@ using ::testing::IsEmpty;
 
 namespace {
 
-const std::string GOLDEN = std::string(DMS_TEST_DATA_DIR) + "/tests/golden";
+// The viewer's own goldens, then those it shares with Pixterm's read-out.
+const std::vector<std::string> GOLDEN = {golden_own_dir(), golden_shared_dir("hardcopy")};
 const Bytes ID_REQUEST_BYTES = {0x1B, '?'};
 
 struct PortRig {

@@ -1,8 +1,9 @@
 #include "hc_replies.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <zlib.h>
+
+#include "golden_files.h"
 
 namespace {
 
@@ -21,13 +22,21 @@ bool read_gz(const std::string& path, std::vector<uint8_t>& out)
     return n == 0;
 }
 
+// Replaces the file through a temporary one beside it.
 bool write_gz(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    gzFile f = gzopen(path.c_str(), "wb9");
+    const std::string temporary = path + ".new";
+    gzFile f = gzopen(temporary.c_str(), "wb9");
     if (!f)
         return false;
     bool ok = gzwrite(f, bytes.data(), unsigned(bytes.size())) == int(bytes.size());
-    return gzclose(f) == Z_OK && ok;
+    ok = gzclose(f) == Z_OK && ok;
+    std::error_code ec;
+    if (ok)
+        std::filesystem::rename(temporary, path, ec);
+    if (!ok || ec)
+        std::filesystem::remove(temporary, ec);
+    return ok && !ec;
 }
 
 // The test picture: 0 white .. 3 black.
@@ -171,12 +180,13 @@ Bytes hc_test_reply(const HcConfig& c, int row, char mark)
     return reply;
 }
 
-std::string hc_test_golden(const std::string& dir, const std::string& name,
+std::string hc_test_golden(const std::vector<std::string>& dirs, const std::string& name,
                            const std::vector<uint8_t>& got)
 {
-    const std::string path = dir + "/" + name + ".gz";
-    if (std::getenv("DMS_UPDATE_GOLDEN")) {
-        std::filesystem::create_directories(dir);
+    const std::string path = golden_find(dirs, name + ".gz");
+    if (golden_update_wanted()) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
         if (!write_gz(path, got))
             return "cannot write " + path;
     }

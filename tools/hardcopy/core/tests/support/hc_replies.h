@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "imaging/hc_decode.h"
 #include "seriallink/module_table.h"
@@ -19,7 +20,8 @@ Bytes hc_test_identification(const ModuleInfo& m, int row);
 // mark: Zolt422-D's 'G' (grey planes) or 'L' (one plane made monochrome), else 0.
 Bytes hc_test_reply(const HcConfig& c, int row, char mark);
 
-// Compares bytes with the gzipped golden file dir/name.gz; DMS_UPDATE_GOLDEN=1 writes it
-// anew first. An empty text when equal, else what differs.
-std::string hc_test_golden(const std::string& dir, const std::string& name,
+// Compares bytes with the gzipped golden file <name>.gz of the first of dirs that holds one
+// (of the first dir when none does); with the update switch (golden_files.h) writes it anew
+// first. An empty text when equal, else what differs.
+std::string hc_test_golden(const std::vector<std::string>& dirs, const std::string& name,
                            const std::vector<uint8_t>& got);
