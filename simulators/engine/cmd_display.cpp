@@ -136,12 +136,16 @@ void sim_screen_planes(SimModule& m, const DispRect& r, DispScreen& out, ScreenB
     out.b.resize(pixels);
     const int bx1 = std::max(r.x1, 0) & ~7, bx2 = std::min(r.x2 | 7, g.last_x());
     for (int y = std::max(r.y1, 0); y <= std::min(r.y2, g.last_y()); ++y) {
-        for (int x = bx1; x <= bx2; ++x) {
-            const size_t i = size_t(y * g.row_bytes + (x >> 3));
-            const uint8_t bit = uint8_t(0x80 >> (x & 7));
-            const size_t at = size_t(y) * size_t(g.width) + size_t(x);
-            out.a[at] = on && (a(pict[i], blink[i], term[i]) & bit) ? 1 : 0;
-            out.b[at] = on && (b(pict[i], blink[i], term[i]) & bit) ? 1 : 0;
+        // Each byte of the planes is combined once, then spread over its 8 pixels.
+        for (int x0 = bx1; x0 <= bx2; x0 += 8) {
+            const size_t i = size_t(y * g.row_bytes + (x0 >> 3));
+            const uint8_t va = on ? a(pict[i], blink[i], term[i]) : 0;
+            const uint8_t vb = on ? b(pict[i], blink[i], term[i]) : 0;
+            const size_t at = size_t(y) * size_t(g.width) + size_t(x0);
+            for (int k = 0, n = std::min(8, bx2 - x0 + 1); k < n; ++k) {
+                out.a[at + size_t(k)] = uint8_t((va >> (7 - k)) & 1);
+                out.b[at + size_t(k)] = uint8_t((vb >> (7 - k)) & 1);
+            }
         }
     }
 }

@@ -83,6 +83,31 @@ void LcdView::flush_pending()
     refresh_rect(x1, y1, x2, y2);
 }
 
+template <typename Needs> void LcdView::render_where(const QRect& box, Needs needs)
+{
+    const QImage& src = screen_[size_t(shown_phase_)];
+    const QRect r = box.intersected(QRect(0, 0, width_, height_));
+    QRect done;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const uchar* a = screen_[0].constScanLine(y);
+        const uchar* b = screen_[1].constScanLine(y);
+        const uchar* row = src.constScanLine(y);
+        int first = -1, last = -1;
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (!needs(a[x], b[x]))
+                continue;
+            put_pixel(x, y, lut_[row[x]]);
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+        if (first >= 0)
+            done |= QRect(QPoint(first, y), QPoint(last, y));
+    }
+    if (!done.isEmpty())
+        repaint_display_rect(done);
+}
+
 void LcdView::refresh_rect(int x1, int y1, int x2, int y2)
 {
     const int last_x = width_ - 1, last_y = height_ - 1;
@@ -91,9 +116,11 @@ void LcdView::refresh_rect(int x1, int y1, int x2, int y2)
     last_repaint_ = QRect();
     if (x2 < x1 || y2 < y1 || !module_.device.screen)
         return;
-    QRect changed;  // display pixels that look different now
+    QRect changed;  // display pixels whose value changed
+    std::array<bool, 256> recoloured{};
+    QRect recolour_box;  // where the recoloured values have been
     if (module_.device.screen_colours)
-        update_palette(changed);
+        recolour_box = update_palette(recoloured);
     // Whole bytes of 8 pixels are copied; only pixels whose value changed are repainted.
     const int bx1 = x1 & ~7, bx2 = std::min(x2 | 7, last_x);
     module_.device.screen(module_, DispRect{bx1, y1, bx2, y2}, screen_copy_);
@@ -127,49 +154,51 @@ void LcdView::refresh_rect(int x1, int y1, int x2, int y2)
         if (first >= 0)
             changed |= QRect(QPoint(first, y), QPoint(last, y));
     }
-    // The other blink phase shows: the pixels where the two pictures differ change.
-    if (const int phase = blink_phase(); phase != shown_phase_) {
-        shown_phase_ = phase;
-        for (int y = 0; y <= last_y; ++y) {
-            const uchar* a = screen_[0].constScanLine(y);
-            const uchar* b = screen_[1].constScanLine(y);
-            for (int x = 0; x <= last_x; ++x)
-                if (a[x] != b[x]) {
-                    changed |= QRect(x, y, 1, 1);
-                    break;
-                }
-            for (int x = last_x; x >= 0; --x)
-                if (a[x] != b[x]) {
-                    changed |= QRect(x, y, 1, 1);
-                    break;
-                }
-        }
-    }
+    const int phase = blink_phase();
+    const bool flipped = phase != shown_phase_;
+    shown_phase_ = phase;
     if (!changed.isEmpty())
         render(changed);
+    // Of the rest, only the pixels that look different now are rendered: where the two blink
+    // pictures differ when the other phase shows, and where a value whose colour changed
+    // shows.
+    if (flipped)
+        render_where(QRect(0, 0, width_, height_), [](uchar a, uchar b) { return a != b; });
+    if (!recolour_box.isEmpty())
+        render_where(recolour_box,
+                     [&recoloured, phase](uchar a, uchar b) { return recoloured[phase ? b : a]; });
+}
+
+void LcdView::put_pixel(int x, int y, QRgb c)
+{
+    const int z = zoom_;
+    // Turned: display pixel (x, y) lies at (height - 1 - y, x).
+    const int dx = (turned_ ? height_ - 1 - y : x) * z, dy = (turned_ ? x : y) * z;
+    uchar* base = shown_.bits();
+    const qsizetype line = shown_.bytesPerLine();
+    for (int j = 0; j < z; ++j) {
+        QRgb* out = reinterpret_cast<QRgb*>(base + (dy + j) * line) + dx;
+        for (int i = 0; i < z; ++i)
+            out[i] = c;
+    }
+}
+
+void LcdView::repaint_display_rect(const QRect& r)
+{
+    const QRect w = widget_rect_of(r.left(), r.top(), r.right(), r.bottom());
+    last_repaint_ |= w;
+    update(w);
 }
 
 void LcdView::render(const QRect& r)
 {
     const QImage& src = screen_[size_t(shown_phase_)];
-    const int z = zoom_, last_y = height_ - 1;
-    uchar* base = shown_.bits();
-    const qsizetype line = shown_.bytesPerLine();
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const uchar* row = src.constScanLine(y);
-        for (int x = r.left(); x <= r.right(); ++x) {
-            const QRgb c = lut_[row[x]];
-            // Turned: display pixel (x, y) lies at (height - 1 - y, x).
-            const int dx = (turned_ ? last_y - y : x) * z, dy = (turned_ ? x : y) * z;
-            for (int j = 0; j < z; ++j) {
-                QRgb* out = reinterpret_cast<QRgb*>(base + (dy + j) * line) + dx;
-                for (int i = 0; i < z; ++i)
-                    out[i] = c;
-            }
-        }
+        for (int x = r.left(); x <= r.right(); ++x)
+            put_pixel(x, y, lut_[row[x]]);
     }
-    last_repaint_ = widget_rect_of(r.left(), r.top(), r.right(), r.bottom());
-    update(last_repaint_);
+    repaint_display_rect(r);
 }
 
 void LcdView::render_all()
@@ -178,6 +207,7 @@ void LcdView::render_all()
     if (shown_.size() != size * zoom_)
         shown_ = QImage(size * zoom_, QImage::Format_RGB32);
     shown_phase_ = blink_phase();
+    last_repaint_ = QRect();
     render(QRect(0, 0, width_, height_));
 }
 
@@ -217,26 +247,28 @@ void LcdView::set_turned(bool turned)
     render_all();
 }
 
-void LcdView::update_palette(QRect& changed)
+QRect LcdView::update_palette(std::array<bool, 256>& recoloured)
 {
     std::array<uint32_t, 256> colours{};
     module_.device.screen_colours(module_, colours);
     if (colours == palette_)
-        return;
-    std::array<bool, 256> differs{};
+        return QRect();
     QList<QRgb> table;
+    table.reserve(qsizetype(colours.size()));
     for (size_t i = 0; i < colours.size(); ++i) {
-        differs[i] = colours[i] != palette_[i];
+        recoloured[i] = colours[i] != palette_[i];
         lut_[i] = rgb(colours[i]);
         table.append(lut_[i]);
     }
     palette_ = colours;
     for (QImage* img : {&screen_[0], &screen_[1], &turned_screen_[0], &turned_screen_[1]})
         img->setColorTable(table);
-    // Only where the entries that changed are used does the display look different.
+    // Only where the entries that changed are used can the display look different.
+    QRect box;
     for (size_t i = 0; i < colours.size(); ++i)
-        if (differs[i] && used_[i].x2 >= 0)
-            changed |= QRect(QPoint(used_[i].x1, used_[i].y1), QPoint(used_[i].x2, used_[i].y2));
+        if (recoloured[i] && used_[i].x2 >= 0)
+            box |= QRect(QPoint(used_[i].x1, used_[i].y1), QPoint(used_[i].x2, used_[i].y2));
+    return box;
 }
 
 void LcdView::set_colours(const LcdColours& colours)

@@ -72,12 +72,19 @@ private:
     void flush_pending();
     void rebuild_frame();
     QRect widget_rect_of(int x1, int y1, int x2, int y2) const;
-    // A colour display: takes the device's screen colours into the pictures; the display
-    // area whose colours changed joins `changed`.
-    void update_palette(QRect& changed);
+    // A colour display: takes the device's screen colours into the pictures, marks the values
+    // whose colour changed in `recoloured` and answers the display area where they have been
+    // (empty when none changed).
+    QRect update_palette(std::array<bool, 256>& recoloured);
     // The shown picture of the display rectangle r (display pixels) from the screen picture
     // of the shown phase; repaints it.
     void render(const QRect& r);
+    // The same for the pixels of box for which needs(value in picture A, in picture B) holds;
+    // repaints the rectangle around them.
+    template <typename Needs> void render_where(const QRect& box, Needs needs);
+    void put_pixel(int x, int y, QRgb c);
+    // Adds the display rectangle r to what the next paint draws.
+    void repaint_display_rect(const QRect& r);
     void render_all();
     int blink_phase() const;
 

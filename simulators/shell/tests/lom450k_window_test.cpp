@@ -122,6 +122,28 @@ TEST(Lom450kProgram, ScreenColoursFollowThePaletteAndTheBacklight)
     EXPECT_TRUE(shell_pump_until([&] { return t.shown(0, 0) == 0; }));
 }
 
+// A new colour of a palette entry repaints only the pixels that show it now, not everywhere
+// the entry was ever used.
+TEST(Lom450kProgram, ANewPaletteColourRepaintsOnlyThePixelsThatShowIt)
+{
+    KWindow t;
+    LcdView& view = t.w->view();
+    t.run(esc("TC", {0}) + esc("QZ", {0}) + esc("DF", {2}));
+    // Entry 5 covers a large area, then keeps only a 4 x 2 box of it.
+    t.run(esc("RF") + rect(0, 0, 199, 99) + char(5));
+    t.run(esc("RF") + rect(0, 0, 199, 99) + char(2));
+    t.run(esc("RF") + rect(30, 40, 33, 41) + char(5));
+    const QRgb before = t.shown(30, 40);
+    t.run(esc("FP", {5, 15, 0, 15}));
+    ASSERT_TRUE(shell_pump_until([&] { return t.shown(30, 40) != before; }));
+    const ModulePicture& p = view.picture();
+    const int z = view.zoom(), left = p.left / p.scale, top = p.top / p.scale;
+    const QRect box(QPoint((left + 30) * z, (top + 40) * z),
+                    QPoint((left + 34) * z - 1, (top + 42) * z - 1));
+    EXPECT_TRUE(eventually_qt([&] { return view.last_repaint() == box; }));
+    EXPECT_EQ(t.shown(29, 40), t.shown(0, 0));  // entry 2 around it is unchanged
+}
+
 // The Analog In panel drives the analog group: analog macro 2 (channel 1 rising) reports the
 // value's text and redraws the bar linked to the channel.
 TEST(Lom450kProgram, ASliderDrivesTheAnalogMacroItsValueAndItsBar)

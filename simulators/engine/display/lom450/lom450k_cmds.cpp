@@ -189,15 +189,17 @@ void lom450k_screen(SimModule& m, const DispRect& r, DispScreen& out)
     out.width = g.width;
     out.height = g.height;
     out.a.resize(pixels);
+    out.b.resize(pixels);
     DispGuard hold(d.mem_lock);
+    // No blink plane: both pictures are display memory, copied only inside the rectangle.
     for (int y = std::max(r.y1, 0); y <= std::min(r.y2, g.last_y()); ++y) {
         const int x1 = std::max(r.x1, 0), x2 = std::min(r.x2, g.last_x());
         if (x1 > x2)
             continue;
         const size_t at = size_t(y) * size_t(g.width) + size_t(x1);
         std::memcpy(out.a.data() + at, d.mem.data() + at, size_t(x2 - x1 + 1));
+        std::memcpy(out.b.data() + at, d.mem.data() + at, size_t(x2 - x1 + 1));
     }
-    out.b = out.a;
 }
 
 int lom450k_backlight_level(SimModule& m)
