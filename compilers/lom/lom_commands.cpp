@@ -1,7 +1,7 @@
 // The LOM compiler's display commands: byte signatures, the rows each command exists on, and
 // the commands that read their own forms (#E, #IW, #UL; #S is the shared send-bytes command,
 // whose file pieces are 256 bytes here).
-#include "zolt-lom/lom_commands.h"
+#include "lom/lom_commands.h"
 
 #include <array>
 

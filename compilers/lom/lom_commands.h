@@ -7,7 +7,7 @@
 
 #include "frontend/enc_tables.h"
 #include "seriallink/module_table.h"
-#include "zolt-lom/lom_rows.h"
+#include "zolt-family/lom_rows.h"
 
 // The rows of the LOM compiler's module table its tables name.
 constexpr int LOM_ROW_412B = module_shape_row(LOM_TABLE, MODULE_LOM412_B);

@@ -8,7 +8,7 @@
 #include "frontend/report.h"
 #include "frontend/source_names.h"
 #include "imaging/font_text.h"
-#include "zolt-lom/lom_resources.h"
+#include "lom/lom_resources.h"
 
 namespace {
 

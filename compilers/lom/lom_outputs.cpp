@@ -1,13 +1,13 @@
 // The LOM compiler's image, upload file and overview.
-#include "zolt-lom/lom_outputs.h"
+#include "lom/lom_outputs.h"
 
 #include <array>
 
 #include "frontend/handoff_sim.h"
 #include "frontend/macro_directory.h"
 #include "frontend/report.h"
-#include "zolt-lom/lom_commands.h"
-#include "zolt-lom/lom_prog.h"
+#include "lom/lom_commands.h"
+#include "lom/lom_prog.h"
 
 namespace {
 

@@ -9,8 +9,7 @@
 #include "imaging/bmp.h"
 #include "imaging/byteio.h"
 #include "frontend/picture_file.h"
-#include "zolt-lom/lom_resources.h"
-#include "zolt-lom/zolt_picture.h"
+#include "lom/lom_resources.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
 // The LOM compiler's keyword table and profile.
-#include "zolt-lom/lom_profile.h"
+#include "lom/lom_profile.h"
 
 #include <array>
 
-#include "frontend/code_table_line.h"
 #include "frontend/compile_context.h"
 #include "frontend/enc_command.h"
 #include "frontend/handoff_sim.h"
@@ -12,11 +11,12 @@
 #include "frontend/macro_directory.h"
 #include "frontend/module_line.h"
 #include "frontend/report.h"
-#include "zolt-lom/lom_commands.h"
-#include "zolt-lom/lom_dialects.h"
-#include "zolt-lom/lom_outputs.h"
-#include "zolt-lom/lom_prog.h"
-#include "zolt-lom/lom_resources.h"
+#include "lom/lom_commands.h"
+#include "zolt-family/series_dialects.h"
+#include "lom/lom_outputs.h"
+#include "lom/lom_prog.h"
+#include "lom/lom_resources.h"
+#include "zolt-family/lom_driver.h"
 
 namespace {
 
@@ -90,26 +90,6 @@ CompilerProfile make_profile()
 }
 
 }  // namespace
-
-void lom_driver_settings(CompilerProfile& p)
-{
-    p.option_errors_lead = true;
-    p.line_limit = 254;
-    p.include_repeat = false;
-    p.no_path_msg = "Cannot found a Filename !";
-    p.open_file_mask = REPORT_EDITOR;
-    p.log_name = "ERRORS.TXT";
-    p.log_errors_only = true;
-    p.title_limit = 30;
-    p.title_double_hash = false;
-    p.title_stops_high = true;
-    p.module_compare_len = 8;
-    p.module_reselect = true;
-    p.display_command = [](CompileContext& ctx) { enc_display_command(ctx); };
-    p.code_definition = code_table_line;
-    p.code_syntax_indent = "  ";
-    p.macro_close = [](CompileContext& ctx) { macro_close(ctx); };
-}
 
 void lom_kw_baud(CompileContext& ctx, const KeywordEntry&)
 {

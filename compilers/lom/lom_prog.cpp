@@ -1,6 +1,6 @@
 // The LOM compiler's programmer: its wire details, texts and its own steps (the binary
 // upload header, the EEPROM probes, the power-on rate, the verify's progress text).
-#include "zolt-lom/lom_prog.h"
+#include "lom/lom_prog.h"
 
 #include <array>
 #include <string_view>
@@ -9,8 +9,8 @@
 #include "frontend/prog_upload.h"
 #include "seriallink/baud_rates.h"
 #include "seriallink/tick.h"
-#include "zolt-lom/lom_commands.h"
-#include "zolt-lom/zolt_prog.h"
+#include "lom/lom_commands.h"
+#include "zolt-family/zolt_series_link.h"
 
 namespace {
 

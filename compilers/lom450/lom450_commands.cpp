@@ -1,7 +1,7 @@
 // The LOM450 compiler's display commands: byte and word signatures, the commands of the colour
 // model alone, and the count forms (a count byte in front of a list, or the first byte moved
 // in front of the count of the others).
-#include "zolt-lom/lom450_commands.h"
+#include "lom450/lom450_commands.h"
 
 #include <array>
 

@@ -8,7 +8,7 @@
 
 #include "frontend/enc_tables.h"
 #include "seriallink/module_table.h"
-#include "zolt-lom/lom_rows.h"
+#include "zolt-family/lom_rows.h"
 
 // The rows of the LOM450 compiler's module table its tables name.
 constexpr int LOM450_ROW_MONO = module_shape_row(LOM450_TABLE, MODULE_LOM450_E);

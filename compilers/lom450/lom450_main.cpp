@@ -6,7 +6,7 @@
 #include "frontend/compile_driver.h"
 #include "frontend/host_io.h"
 #include "platform/link_core.h"
-#include "zolt-lom/lom450_profile.h"
+#include "lom450/lom450_profile.h"
 
 int main(int argc, char** argv)
 {

@@ -1,5 +1,5 @@
 // The LOM450 compiler's image, upload file and overview.
-#include "zolt-lom/lom450_outputs.h"
+#include "lom450/lom450_outputs.h"
 
 #include <array>
 
@@ -8,9 +8,9 @@
 #include "frontend/macro_directory.h"
 #include "frontend/module_line.h"
 #include "frontend/report.h"
-#include "zolt-lom/lom450_commands.h"
-#include "zolt-lom/lom450_prog.h"
-#include "zolt-lom/zolt450_outputs.h"
+#include "lom450/lom450_commands.h"
+#include "lom450/lom450_prog.h"
+#include "zolt-family/zolt450_upload.h"
 
 namespace {
 

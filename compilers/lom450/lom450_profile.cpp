@@ -1,5 +1,5 @@
 // The LOM450 compiler's keyword table and profile.
-#include "zolt-lom/lom450_profile.h"
+#include "lom450/lom450_profile.h"
 
 #include <array>
 
@@ -8,12 +8,12 @@
 #include "frontend/keyword_handlers.h"
 #include "frontend/macro_directory.h"
 #include "frontend/report.h"
-#include "zolt-lom/lom450_commands.h"
-#include "zolt-lom/lom450_outputs.h"
-#include "zolt-lom/lom450_prog.h"
-#include "zolt-lom/lom450_resources.h"
-#include "zolt-lom/lom_dialects.h"
-#include "zolt-lom/lom_profile.h"
+#include "lom450/lom450_commands.h"
+#include "lom450/lom450_outputs.h"
+#include "lom450/lom450_prog.h"
+#include "lom450/lom450_resources.h"
+#include "zolt-family/series_dialects.h"
+#include "zolt-family/lom_driver.h"
 
 namespace {
 

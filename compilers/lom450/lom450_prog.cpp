@@ -1,5 +1,5 @@
 // The LOM450 compiler's programmer as data, with its size query and verify report.
-#include "zolt-lom/lom450_prog.h"
+#include "lom450/lom450_prog.h"
 
 #include <array>
 
@@ -8,7 +8,7 @@
 #include "frontend/prog_upload.h"
 #include "seriallink/baud_rates.h"
 #include "seriallink/com_link.h"
-#include "zolt-lom/zolt_prog.h"
+#include "zolt-family/zolt_series_link.h"
 
 namespace {
 

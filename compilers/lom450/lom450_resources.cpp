@@ -1,5 +1,5 @@
 // The LOM450 compiler's pictures, buttons, borders and fonts.
-#include "zolt-lom/lom450_resources.h"
+#include "lom450/lom450_resources.h"
 
 #include <cstdlib>
 
@@ -9,8 +9,8 @@
 #include "frontend/source_names.h"
 #include "imaging/bmp.h"
 #include "imaging/byteio.h"
-#include "zolt-lom/bh7_picture.h"
-#include "zolt-lom/lom450_outputs.h"
+#include "zolt-family/bh7_picture.h"
+#include "lom450/lom450_outputs.h"
 #include "frontend/picture_file.h"
 #include "frontend/font_record.h"
 

@@ -1,6 +1,6 @@
 // The Wexo compiler's display commands: byte coordinates, 16- and 32-bit values, texts up to
 // the module row's limit.
-#include "zolttft-wexo/wexo_commands.h"
+#include "wexo/wexo_commands.h"
 
 #include <array>
 

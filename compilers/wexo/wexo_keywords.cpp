@@ -7,8 +7,8 @@
 #include "frontend/line_dispatch.h"
 #include "frontend/report.h"
 #include "frontend/source_names.h"
-#include "zolttft-wexo/wexo_profile.h"
-#include "zolttft-wexo/wexo_touch.h"
+#include "wexo/wexo_profile.h"
+#include "wexo/wexo_touch.h"
 
 void kw_timeout(CompileContext& ctx, const KeywordEntry&)
 {

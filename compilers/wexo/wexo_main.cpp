@@ -6,7 +6,7 @@
 #include "frontend/compile_driver.h"
 #include "frontend/host_io.h"
 #include "platform/link_core.h"
-#include "zolttft-wexo/wexo_profile.h"
+#include "wexo/wexo_profile.h"
 
 int main(int argc, char** argv)
 {

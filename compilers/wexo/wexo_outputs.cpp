@@ -1,13 +1,13 @@
 // The Wexo compiler's image, files and overview.
-#include "zolttft-wexo/wexo_outputs.h"
+#include "wexo/wexo_outputs.h"
 
 #include <array>
 
 #include "frontend/handoff_sim.h"
 #include "frontend/macro_directory.h"
 #include "frontend/report.h"
-#include "zolttft-wexo/wexo_commands.h"
-#include "zolttft-wexo/wexo_prog.h"
+#include "wexo/wexo_commands.h"
+#include "wexo/wexo_prog.h"
 
 namespace {
 

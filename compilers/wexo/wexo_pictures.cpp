@@ -1,4 +1,4 @@
-#include "zolttft-wexo/wexo_pictures.h"
+#include "wexo/wexo_pictures.h"
 
 #include <algorithm>
 #include <cstdint>

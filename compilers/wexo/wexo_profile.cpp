@@ -1,11 +1,11 @@
 // The Wexo compiler's keyword table and profile.
-#include "zolttft-wexo/wexo_profile.h"
+#include "wexo/wexo_profile.h"
 
 #include <array>
 #include <climits>
 
 #include "frontend/code_table_line.h"
-#include "zolttft-wexo/tft_rows.h"
+#include "wexo/wexo_rows.h"
 #include "frontend/compile_context.h"
 #include "frontend/enc_command.h"
 #include "frontend/font_keywords.h"
@@ -14,12 +14,12 @@
 #include "frontend/macro_directory.h"
 #include "frontend/macro_export.h"
 #include "frontend/module_line.h"
-#include "zolttft-wexo/tft_dialects.h"
-#include "zolttft-wexo/wexo_commands.h"
-#include "zolttft-wexo/wexo_outputs.h"
-#include "zolttft-wexo/wexo_pictures.h"
-#include "zolttft-wexo/wexo_prog.h"
-#include "zolttft-wexo/wexo_resources.h"
+#include "wexo/wexo_dialect.h"
+#include "wexo/wexo_commands.h"
+#include "wexo/wexo_outputs.h"
+#include "wexo/wexo_pictures.h"
+#include "wexo/wexo_prog.h"
+#include "wexo/wexo_resources.h"
 
 namespace {
 

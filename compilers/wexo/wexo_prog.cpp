@@ -1,5 +1,5 @@
 // The Wexo compiler's programmer as data.
-#include "zolttft-wexo/wexo_prog.h"
+#include "wexo/wexo_prog.h"
 
 #include <algorithm>
 #include <array>

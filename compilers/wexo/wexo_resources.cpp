@@ -1,4 +1,4 @@
-#include "zolttft-wexo/wexo_resources.h"
+#include "wexo/wexo_resources.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The touch-controller firmware file and block.
-#include "zolttft-wexo/wexo_touch.h"
+#include "wexo/wexo_touch.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // Reading BH7 and BMP picture files into BH7 records.
-#include "zolt-lom/bh7_picture.h"
+#include "zolt-family/bh7_picture.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "zolt-lom/lom_dialects.h"
+#include "zolt-family/series_dialects.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "frontend/compile_driver.h"
 #include "frontend/host_io.h"
 #include "platform/link_core.h"
-#include "zolt-lom/zolt_profile.h"
+#include "zolt/zolt_profile.h"
 
 int main(int argc, char** argv)
 {

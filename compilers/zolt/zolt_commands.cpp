@@ -1,7 +1,7 @@
 // The Zolt compiler's display commands and macro kinds (data for the shared encoder and
 // macro directory).
-#include "zolt-lom/zolt_commands.h"
-#include "zolt-lom/zolt_rows.h"
+#include "zolt/zolt_commands.h"
+#include "zolt/zolt_rows.h"
 
 #include <array>
 

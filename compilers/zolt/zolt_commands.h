@@ -4,7 +4,7 @@
 #include <span>
 
 #include "frontend/compiler_profile.h"
-#include "zolt-lom/zolt_profile.h"
+#include "zolt/zolt_profile.h"
 
 // Counter groups of the Zolt macro kinds (MacroKind::group), for the memory overview.
 enum ZoltMacroGroup : int32_t {

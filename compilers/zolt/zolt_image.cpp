@@ -1,13 +1,13 @@
 // The Zolt compiler's image: layouts, the I2C EEPROM check, the files and the overview.
-#include "zolt-lom/zolt_outputs.h"
+#include "zolt/zolt_outputs.h"
 
 #include "frontend/handoff_sim.h"
 #include "frontend/macro_directory.h"
 #include "frontend/report.h"
-#include "zolt-lom/zolt_commands.h"
-#include "zolt-lom/zolt_profile.h"
-#include "zolt-lom/zolt_prog.h"
-#include "zolt-lom/zolt_rows.h"
+#include "zolt/zolt_commands.h"
+#include "zolt/zolt_profile.h"
+#include "zolt/zolt_prog.h"
+#include "zolt/zolt_rows.h"
 
 namespace {
 

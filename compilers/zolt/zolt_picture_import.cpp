@@ -5,7 +5,7 @@
 // dithering, 32-bit files 24-bit), grey pictures made by dib_to_4gray (whose ditherer maps
 // onto the grey table, never onto an RGB565 picture) and encoded by blg_encode. The file is
 // read once, through the compile's host, and decoded from memory.
-#include "zolt-lom/zolt_picture.h"
+#include "zolt/zolt_picture.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,7 +18,7 @@
 #include "imaging/depth.h"
 #include "imaging/modbmp_mono.h"
 #include "frontend/picture_file.h"
-#include "zolt-lom/zolt_rows.h"
+#include "zolt/zolt_rows.h"
 
 namespace {
 

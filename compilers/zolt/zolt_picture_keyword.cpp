@@ -7,8 +7,8 @@
 #include "frontend/picture_file.h"
 #include "frontend/report.h"
 #include "frontend/source_names.h"
-#include "zolt-lom/zolt_picture.h"
-#include "zolt-lom/zolt_rows.h"
+#include "zolt/zolt_picture.h"
+#include "zolt/zolt_rows.h"
 
 namespace {
 

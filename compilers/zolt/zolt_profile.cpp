@@ -1,5 +1,5 @@
 // The Zolt compiler's keyword table and profile.
-#include "zolt-lom/zolt_profile.h"
+#include "zolt/zolt_profile.h"
 
 #include <array>
 #include <climits>
@@ -12,14 +12,14 @@
 #include "frontend/macro_directory.h"
 #include "frontend/macro_export.h"
 #include "frontend/module_line.h"
-#include "zolt-lom/zolt_commands.h"
-#include "zolt-lom/lom_dialects.h"
+#include "zolt/zolt_commands.h"
+#include "zolt-family/series_dialects.h"
 #include "frontend/font_keywords.h"
-#include "zolt-lom/zolt_outputs.h"
-#include "zolt-lom/zolt_picture.h"
-#include "zolt-lom/zolt_prog.h"
-#include "zolt-lom/zolt_resources.h"
-#include "zolt-lom/zolt_rows.h"
+#include "zolt/zolt_outputs.h"
+#include "zolt/zolt_picture.h"
+#include "zolt/zolt_prog.h"
+#include "zolt/zolt_resources.h"
+#include "zolt/zolt_rows.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The Zolt compiler's programmer as data.
-#include "zolt-lom/zolt_prog.h"
+#include "zolt/zolt_prog.h"
 
 #include <array>
 
 #include "frontend/prog_upload.h"
 #include "seriallink/baud_rates.h"
-#include "zolt-lom/zolt_rows.h"
+#include "zolt/zolt_rows.h"
 
 namespace {
 

@@ -2,30 +2,9 @@
 // (after a compile, and on an upload file named instead of a source).
 #pragma once
 
-#include <array>
-#include <cstdint>
-
 #include "frontend/compile_context.h"
 #include "frontend/prog_profile.h"
-
-// The link of the Zolt and LOM compilers' programmers: COM ports and the programmer (a failed
-// queue reading on it is not reopened), waits of 50 ticks, 300 for CTS, blocks of 8 bytes
-// (-s), 100 attempts.
-constexpr LinkSetup ZOLT_SERIES_LINK = {
-    .com = {.programmer_reconnect = false},
-    .timing = {},
-    .handshake = 1,
-    .cts_limit = 300,
-    .block_size = 8,
-    .retries = 100,
-    .packet_size = 255,
-};
-
-// The data flash is complete: the module restarts with it (Zolt450 and LOM450 modules).
-inline constexpr std::array<uint8_t, 10> DATA_FLASH_CLOSE = {0x1B, '&', 'D', 0, 0, 0, 0, 0, 0, 'J'};
-// A data frame with a blank: ignored by a module taking raw bytes, acknowledged by one in the
-// small protocol.
-inline constexpr std::array<uint8_t, 4> BLANK_FRAME = {0x11, 0x01, 0x20, 0x32};
+#include "zolt-family/zolt_series_link.h"
 
 const ProgrammerProfile& zolt_programmer();
 

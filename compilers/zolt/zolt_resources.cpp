@@ -1,12 +1,12 @@
 // The Zolt compiler's image as the expression stage reads it back.
-#include "zolt-lom/zolt_resources.h"
+#include "zolt/zolt_resources.h"
 
 #include <algorithm>
 
 #include "frontend/compile_context.h"
 #include "frontend/expr_tables.h"
 #include "platform/ascii.h"
-#include "zolt-lom/zolt_rows.h"
+#include "zolt/zolt_rows.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The Zolt compiler's upload file: header texts and record form.
-#include "zolt-lom/zolt_outputs.h"
+#include "zolt/zolt_outputs.h"
 
 #include <array>
 
 #include "frontend/report.h"
-#include "zolt-lom/zolt_rows.h"
+#include "zolt/zolt_rows.h"
 
 namespace {
 

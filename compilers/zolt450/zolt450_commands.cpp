@@ -1,7 +1,7 @@
 // The Zolt450 compiler's display commands and macro kinds (data for the shared encoder and
 // macro directory). Parameters are bytes (b), 16-bit words (w) and texts up to the module
 // row's text limit.
-#include "zolt-lom/zolt450_commands.h"
+#include "zolt450/zolt450_commands.h"
 
 #include <array>
 

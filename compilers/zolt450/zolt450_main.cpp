@@ -6,7 +6,7 @@
 #include "frontend/compile_driver.h"
 #include "frontend/host_io.h"
 #include "platform/link_core.h"
-#include "zolt-lom/zolt450_profile.h"
+#include "zolt450/zolt450_profile.h"
 
 int main(int argc, char** argv)
 {

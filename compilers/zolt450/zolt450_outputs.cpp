@@ -1,13 +1,14 @@
 // The Zolt450 compiler's image layout, upload file and memory overview.
-#include "zolt-lom/zolt450_outputs.h"
+#include "zolt450/zolt450_outputs.h"
 
 #include <array>
 
 #include "frontend/handoff_sim.h"
 #include "frontend/macro_directory.h"
 #include "frontend/report.h"
-#include "zolt-lom/zolt450_commands.h"
-#include "zolt-lom/zolt450_prog.h"
+#include "zolt450/zolt450_commands.h"
+#include "zolt450/zolt450_prog.h"
+#include "zolt-family/zolt450_upload.h"
 
 namespace {
 
@@ -38,23 +39,6 @@ constexpr ImageLayout Z450_LAYOUT{
     .total_limit = Z450_IMAGE_LIMIT,
 };
 
-// ESC 'B' 'A' 1 n: bar graph 1 to block n; then ESC '&' 'D' address length 'W'.
-constexpr std::array<uint8_t, 4> RECORD_LEAD = {0x1B, 'B', 'A', 0x01};
-// ESC 'X' 2, then a data-flash write of nothing: the module takes the image and restarts.
-constexpr std::array<uint8_t, 13> CLOSING = {0x1B, 'X', 0x02, 0x1B, '&', 'D', 0,
-                                             0,    0,   0,    0,    0,   'J'};
-
-constexpr UploadFormat Z450_FORMAT{
-    .block_unit = 256,
-    .max_blocks = 250,
-    .record_boundary = 256,
-    .record_lead = RECORD_LEAD,
-    .first_number = 1,
-    .area = 'D',
-    .address_bytes = 3,
-    .closing = CLOSING,
-};
-
 constexpr const char* HEADER = "#MS0;#DL#TE#TC0;#TW1,1,40,30,0;\fprogram %s\r\n\033ZT%s#TP%d,$%04X;"
                                "#BR1,%d,%d,%d,%d,%d,%d,1,4;#BR2,%d,%d,%d,%d,%d,%d,1,4;";
 
@@ -65,23 +49,18 @@ const ImageLayout& zolt450_image_layout()
     return Z450_LAYOUT;
 }
 
-const UploadFormat& zolt450_upload_format()
-{
-    return Z450_FORMAT;
-}
-
 UploadFile zolt450_upload_file(CompileContext& ctx, const FinishedImage& done)
 {
     UploadFile file;
-    file.block_size = upload_block_size(done.length, Z450_FORMAT);
+    file.block_size = upload_block_size(done.length, zolt450_upload_format());
     const int32_t blocks = done.length / file.block_size;
     const int right = ctx.modules[size_t(ctx.module_row)].width - 1;
     ctx.model_name = context_model_name(ctx);
     file.header =
         text_format(HEADER, ctx.model_name.c_str(), ctx.title.c_str(), done.length,
                     unsigned(done.check), 0, 20, right, 40, 0, blocks, 0, 20, right, 40, 0, blocks);
-    file.next_number = Z450_FORMAT.first_number;
-    upload_add_records(file, Z450_FORMAT, 0, 0, uint32_t(done.length));
+    file.next_number = zolt450_upload_format().first_number;
+    upload_add_records(file, zolt450_upload_format(), 0, 0, uint32_t(done.length));
     return file;
 }
 
@@ -121,7 +100,7 @@ bool zolt450_write_outputs(CompileContext& ctx)
     ctx.upload = zolt450_upload_file(ctx, done);
     report_output(ctx, text_format("Write DATA-FLASH Upload File %s\r\n", ctx.upload_path.c_str()),
                   REPORT_ALL);
-    return upload_write(ctx, ctx.upload_path, Z450_FORMAT, ctx.upload,
+    return upload_write(ctx, ctx.upload_path, zolt450_upload_format(), ctx.upload,
                         upload_image_part(ctx.upload, ctx.image.bytes)) &&
            ctx.error_count == 0;
 }

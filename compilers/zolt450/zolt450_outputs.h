@@ -13,11 +13,9 @@
 #include "frontend/compile_context.h"
 #include "frontend/image_layout.h"
 #include "frontend/upload_file.h"
+#include "zolt-family/zolt450_upload.h"
 
 const ImageLayout& zolt450_image_layout();
-
-// Record form, block rule and closing record of the Zolt450 compiler's upload files.
-const UploadFormat& zolt450_upload_format();
 
 // The whole upload file of a finished image: header, records over the image from address 0.
 UploadFile zolt450_upload_file(CompileContext& ctx, const FinishedImage& done);

@@ -1,5 +1,5 @@
 // The Zolt450 compiler's pictures: keyword, #UL data and their sizes read back.
-#include "zolt-lom/zolt450_pictures.h"
+#include "zolt450/zolt450_pictures.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "frontend/flash_image.h"
 #include "frontend/report.h"
 #include "frontend/source_names.h"
-#include "zolt-lom/bh7_picture.h"
+#include "zolt-family/bh7_picture.h"
 
 namespace {
 

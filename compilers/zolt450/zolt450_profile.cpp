@@ -1,5 +1,5 @@
 // The Zolt450 compiler's keyword table and profile.
-#include "zolt-lom/zolt450_profile.h"
+#include "zolt450/zolt450_profile.h"
 
 #include <array>
 #include <climits>
@@ -12,11 +12,11 @@
 #include "frontend/macro_directory.h"
 #include "frontend/macro_export.h"
 #include "frontend/module_line.h"
-#include "zolt-lom/lom_dialects.h"
-#include "zolt-lom/zolt450_commands.h"
-#include "zolt-lom/zolt450_outputs.h"
-#include "zolt-lom/zolt450_pictures.h"
-#include "zolt-lom/zolt450_prog.h"
+#include "zolt-family/series_dialects.h"
+#include "zolt450/zolt450_commands.h"
+#include "zolt450/zolt450_outputs.h"
+#include "zolt450/zolt450_pictures.h"
+#include "zolt450/zolt450_prog.h"
 #include "frontend/font_keywords.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // The Zolt450 compiler's programmer as data.
-#include "zolt-lom/zolt450_prog.h"
+#include "zolt450/zolt450_prog.h"
 
 #include <array>
 
 #include "frontend/prog_file.h"
 #include "frontend/prog_upload.h"
 #include "seriallink/baud_rates.h"
-#include "zolt-lom/zolt_prog.h"
+#include "zolt-family/zolt_series_link.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ ProgTiming make_timing()
 ProgrammerProfile make_programmer()
 {
     ProgrammerProfile p{
-        .link = zolt_programmer().link,                           // the Zolt compiler's serial link
+        .link = ZOLT_SERIES_LINK,                                 // the Zolt compiler's serial link
         .rates = std::span<const int32_t>(BAUD_RATES).first(10),  // up to 460800
         .raw_rate_limit = 57600,
         .small_chunk = 128,

@@ -1,5 +1,5 @@
 // The ZoltTFT compiler's display commands and macro kinds.
-#include "zolttft-wexo/tft_commands.h"
+#include "zolttft/tft_commands.h"
 
 #include <array>
 #include <vector>
@@ -8,8 +8,8 @@
 #include "frontend/enc_bytes.h"
 #include "frontend/enc_command.h"
 #include "frontend/report.h"
-#include "zolttft-wexo/tft_pictures.h"
-#include "zolttft-wexo/tft_rows.h"
+#include "zolttft/tft_pictures.h"
+#include "zolttft/tft_rows.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "imaging/g16_block.h"
 #include "imaging/i16_block.h"
 #include "imaging/imglist_ops.h"
-#include "zolttft-wexo/tft_picture_prep.h"
+#include "zolttft/tft_picture_prep.h"
 
 namespace {
 

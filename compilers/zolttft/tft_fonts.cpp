@@ -1,4 +1,4 @@
-#include "zolttft-wexo/tft_fonts.h"
+#include "zolttft/tft_fonts.h"
 
 #include <memory>
 
@@ -8,9 +8,9 @@
 #include "imaging/byteio.h"
 #include "imaging/g16_block.h"
 #include "imaging/imglist_ops.h"
-#include "zolttft-wexo/tft_lookups.h"
-#include "zolttft-wexo/tft_pictures.h"
-#include "zolttft-wexo/tft_resources.h"
+#include "zolttft/tft_lookups.h"
+#include "zolttft/tft_pictures.h"
+#include "zolttft/tft_resources.h"
 
 namespace {
 

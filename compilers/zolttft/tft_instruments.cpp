@@ -1,4 +1,4 @@
-#include "zolttft-wexo/tft_instruments.h"
+#include "zolttft/tft_instruments.h"
 
 #include <cstdio>
 #include <memory>
@@ -14,9 +14,9 @@
 #include "imaging/imglist_ops.h"
 #include "inscore/ins_file.h"
 #include "platform/file_io.h"
-#include "zolttft-wexo/tft_picture_prep.h"
-#include "zolttft-wexo/tft_pictures.h"
-#include "zolttft-wexo/tft_resources.h"
+#include "zolttft/tft_picture_prep.h"
+#include "zolttft/tft_pictures.h"
+#include "zolttft/tft_resources.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "zolttft-wexo/tft_keywords.h"
+#include "zolttft/tft_keywords.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "frontend/line_hooks.h"
 #include "frontend/report.h"
 #include "frontend/source_names.h"
-#include "zolttft-wexo/tft_rows.h"
+#include "zolttft/tft_rows.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "zolttft-wexo/tft_lookups.h"
+#include "zolttft/tft_lookups.h"
 
 #include <algorithm>
 
 #include "imaging/byteio.h"
 #include "imaging/g16_block.h"
-#include "zolttft-wexo/tft_resources.h"
+#include "zolttft/tft_resources.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The ZoltTFT compiler's image, files and overview.
-#include "zolttft-wexo/tft_outputs.h"
+#include "zolttft/tft_outputs.h"
 
 #include <array>
 
 #include "frontend/handoff_sim.h"
 #include "frontend/macro_directory.h"
 #include "frontend/report.h"
-#include "zolttft-wexo/tft_commands.h"
-#include "zolttft-wexo/tft_prog.h"
-#include "zolttft-wexo/tft_resources.h"
-#include "zolttft-wexo/tft_rows.h"
+#include "zolttft/tft_commands.h"
+#include "zolttft/tft_prog.h"
+#include "zolttft/tft_resources.h"
+#include "zolttft/tft_rows.h"
 
 namespace {
 

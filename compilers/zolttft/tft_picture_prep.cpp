@@ -1,4 +1,4 @@
-#include "zolttft-wexo/tft_picture_prep.h"
+#include "zolttft/tft_picture_prep.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include "imaging/imglist_ops.h"
 #include "imaging/palette.h"
 #include "imaging/resize.h"
-#include "zolttft-wexo/tft_label_font.h"
+#include "zolttft/tft_label_font.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "zolttft-wexo/tft_pictures.h"
+#include "zolttft/tft_pictures.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,9 +15,9 @@
 #include "imaging/imglist_ops.h"
 #include "imaging/palette.h"
 #include "platform/file_io.h"
-#include "zolttft-wexo/tft_picture_prep.h"
-#include "zolttft-wexo/tft_lookups.h"
-#include "zolttft-wexo/tft_resources.h"
+#include "zolttft/tft_picture_prep.h"
+#include "zolttft/tft_lookups.h"
+#include "zolttft/tft_resources.h"
 
 namespace {
 

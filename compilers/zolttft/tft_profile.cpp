@@ -1,5 +1,5 @@
 // The ZoltTFT compiler's keyword table and profile.
-#include "zolttft-wexo/tft_profile.h"
+#include "zolttft/tft_profile.h"
 
 #include <array>
 #include <climits>
@@ -12,17 +12,17 @@
 #include "frontend/macro_directory.h"
 #include "frontend/macro_export.h"
 #include "frontend/module_line.h"
-#include "zolttft-wexo/tft_commands.h"
-#include "zolttft-wexo/tft_dialects.h"
-#include "zolttft-wexo/tft_fonts.h"
-#include "zolttft-wexo/tft_instruments.h"
-#include "zolttft-wexo/tft_keywords.h"
-#include "zolttft-wexo/tft_lookups.h"
-#include "zolttft-wexo/tft_outputs.h"
-#include "zolttft-wexo/tft_pictures.h"
-#include "zolttft-wexo/tft_resources.h"
-#include "zolttft-wexo/tft_prog.h"
-#include "zolttft-wexo/tft_rows.h"
+#include "zolttft/tft_commands.h"
+#include "zolttft/tft_dialects.h"
+#include "zolttft/tft_fonts.h"
+#include "zolttft/tft_instruments.h"
+#include "zolttft/tft_keywords.h"
+#include "zolttft/tft_lookups.h"
+#include "zolttft/tft_outputs.h"
+#include "zolttft/tft_pictures.h"
+#include "zolttft/tft_resources.h"
+#include "zolttft/tft_prog.h"
+#include "zolttft/tft_rows.h"
 
 namespace {
 

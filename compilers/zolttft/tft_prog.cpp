@@ -1,5 +1,5 @@
 // The ZoltTFT compiler's programmer as data.
-#include "zolttft-wexo/tft_prog.h"
+#include "zolttft/tft_prog.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include "frontend/prog_file.h"
 #include "frontend/prog_upload.h"
 #include "seriallink/baud_rates.h"
-#include "zolttft-wexo/tft_rows.h"
+#include "zolttft/tft_rows.h"
 
 namespace {
 

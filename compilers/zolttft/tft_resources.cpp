@@ -1,4 +1,4 @@
-#include "zolttft-wexo/tft_resources.h"
+#include "zolttft/tft_resources.h"
 
 #include <algorithm>
 #include <vector>

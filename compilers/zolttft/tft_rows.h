@@ -6,8 +6,6 @@
 
 // Rows 0..17: up to the largest TFT model.
 constexpr ModuleTableShape TFT_TABLE{.first_rows = MODULE_ZOLTTFT72_R + 1};
-// The Wexo compiler's table: rows 0..20, up to the Wexo series.
-constexpr ModuleTableShape WEXO_TABLE{.first_rows = MODULE_WEXO418_C + 1};
 
 constexpr int TFT_ROW_66 = module_shape_row(TFT_TABLE, MODULE_ZOLTTFT66_R);
 constexpr int TFT_ROW_68 = module_shape_row(TFT_TABLE, MODULE_ZOLTTFT68_R);  // large models:

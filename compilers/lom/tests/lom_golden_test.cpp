@@ -3,7 +3,7 @@
 
 #include "frontend/compile_driver.h"
 #include "golden.h"
-#include "zolt-lom/lom_profile.h"
+#include "lom/lom_profile.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "golden.h"
 #include "imaging/bmp.h"
 #include "imaging/dib.h"
-#include "zolt-lom/lom_outputs.h"
-#include "zolt-lom/lom_profile.h"
-#include "zolt-lom/lom_resources.h"
+#include "lom/lom_outputs.h"
+#include "lom/lom_profile.h"
+#include "lom/lom_resources.h"
 
 namespace {
 

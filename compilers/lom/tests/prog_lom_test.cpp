@@ -10,8 +10,8 @@
 #include "golden.h"
 #include "platform/text_format.h"
 #include "support/prog_run.h"
-#include "zolt-lom/lom_prog.h"
-#include "zolt-lom/lom_profile.h"
+#include "lom/lom_prog.h"
+#include "lom/lom_profile.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;

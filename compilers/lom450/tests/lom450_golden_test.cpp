@@ -3,7 +3,7 @@
 
 #include "frontend/compile_driver.h"
 #include "golden.h"
-#include "zolt-lom/lom450_profile.h"
+#include "lom450/lom450_profile.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/lom450_compile.h"
-#include "zolt-lom/lom450_outputs.h"
+#include "lom450/lom450_outputs.h"
 
 namespace {
 

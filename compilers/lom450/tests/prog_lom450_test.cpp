@@ -6,8 +6,8 @@
 
 #include "platform/text_format.h"
 #include "support/prog_run.h"
-#include "zolt-lom/lom450_prog.h"
-#include "zolt-lom/lom450_profile.h"
+#include "lom450/lom450_prog.h"
+#include "lom450/lom450_profile.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "golden.h"
-#include "tft_support.h"
+#include "wexo_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tft_support.h"
+#include "wexo_support.h"
 
 namespace {
 

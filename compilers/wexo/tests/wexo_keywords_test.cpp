@@ -6,8 +6,8 @@
 
 #include "frontend/line_dispatch.h"
 #include "golden.h"
-#include "tft_support.h"
-#include "zolttft-wexo/wexo_profile.h"
+#include "wexo_support.h"
+#include "wexo/wexo_profile.h"
 
 namespace {
 

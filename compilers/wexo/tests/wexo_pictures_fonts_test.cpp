@@ -9,7 +9,7 @@
 
 #include "imaging/bmp.h"
 #include "imaging/byteio.h"
-#include "tft_support.h"
+#include "wexo_support.h"
 
 namespace {
 

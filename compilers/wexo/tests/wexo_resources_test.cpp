@@ -5,9 +5,9 @@
 #include <string>
 
 #include "frontend/expr_build.h"
-#include "zolttft-wexo/tft_dialects.h"
-#include "zolttft-wexo/wexo_profile.h"
-#include "zolttft-wexo/wexo_resources.h"
+#include "wexo/wexo_dialect.h"
+#include "wexo/wexo_profile.h"
+#include "wexo/wexo_resources.h"
 
 namespace {
 

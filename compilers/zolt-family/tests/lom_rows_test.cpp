@@ -1,4 +1,4 @@
-#include "zolt-lom/lom_rows.h"
+#include "zolt-family/lom_rows.h"
 
 #include <gtest/gtest.h>
 

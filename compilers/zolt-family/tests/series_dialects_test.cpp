@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "expr_harness.h"
-#include "zolt-lom/lom_dialects.h"
+#include "zolt-family/series_dialects.h"
 
 namespace {
 

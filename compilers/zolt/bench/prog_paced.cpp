@@ -15,9 +15,9 @@
 #include "seriallink/crc16.h"
 #include "frontend/prog_upload.h"
 #include "frontend/upload_file.h"
-#include "zolt-lom/zolt_outputs.h"
-#include "zolt-lom/zolt_profile.h"
-#include "zolt-lom/zolt_prog.h"
+#include "zolt/zolt_outputs.h"
+#include "zolt/zolt_profile.h"
+#include "zolt/zolt_prog.h"
 
 namespace {
 

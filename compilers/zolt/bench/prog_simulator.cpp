@@ -29,8 +29,8 @@
 #include "platform/link_core.h"
 #include "platform/process.h"
 #include "pty_module.h"
-#include "zolt-lom/zolt_profile.h"
-#include "zolt-lom/zolt_prog.h"
+#include "zolt/zolt_profile.h"
+#include "zolt/zolt_prog.h"
 
 namespace fs = std::filesystem;
 

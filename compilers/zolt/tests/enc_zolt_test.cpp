@@ -6,7 +6,7 @@
 #include "frontend/compile_driver.h"
 #include "frontend/enc_command.h"
 #include "golden.h"
-#include "zolt-lom/zolt_profile.h"
+#include "zolt/zolt_profile.h"
 
 namespace {
 

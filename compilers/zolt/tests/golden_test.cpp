@@ -1,17 +1,14 @@
-// Golden-file runs of the Zolt compiler (every folder under tests/golden is one run) and of
-// the Zolt450 compiler (tests/golden450).
+// Golden-file runs of the Zolt compiler: every folder under tests/golden is one run.
 #include <gtest/gtest.h>
 
 #include "frontend/compile_driver.h"
 #include "golden.h"
 #include "frontend/handoff_sim.h"
-#include "zolt-lom/zolt450_profile.h"
-#include "zolt-lom/zolt_profile.h"
+#include "zolt/zolt_profile.h"
 
 namespace {
 
 const std::string GOLDEN_DIR = std::string(DMS_TEST_DATA_DIR) + "/tests/golden";
-const std::string GOLDEN450_DIR = std::string(DMS_TEST_DATA_DIR) + "/tests/golden450";
 
 int compile_with(const CompilerProfile& profile, HostIO io, const std::vector<std::string>& args)
 {
@@ -23,11 +20,6 @@ int compile_with(const CompilerProfile& profile, HostIO io, const std::vector<st
 int zolt_compile(HostIO io, const std::vector<std::string>& args)
 {
     return compile_with(zolt_profile(), std::move(io), args);
-}
-
-int zolt450_compile(HostIO io, const std::vector<std::string>& args)
-{
-    return compile_with(zolt450_profile(), std::move(io), args);
 }
 
 class ZoltGolden : public testing::TestWithParam<std::string> {};
@@ -42,18 +34,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZoltGolden, testing::ValuesIn(golden_cases(GOLDE
                              return golden_test_name(info.param);
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ZoltGolden);
-
-class Zolt450Golden : public testing::TestWithParam<std::string> {};
-
-TEST_P(Zolt450Golden, Run)
-{
-    golden_check(GOLDEN450_DIR + "/" + GetParam(), zolt450_compile);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, Zolt450Golden, testing::ValuesIn(golden_cases(GOLDEN450_DIR)),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             return golden_test_name(info.param);
-                         });
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Zolt450Golden);
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include "golden.h"
 #include "frontend/macro_directory.h"
 #include "frontend/macro_export.h"
-#include "zolt-lom/zolt_commands.h"
-#include "zolt-lom/zolt_profile.h"
+#include "zolt/zolt_commands.h"
+#include "zolt/zolt_profile.h"
 
 namespace {
 

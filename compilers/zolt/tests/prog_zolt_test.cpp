@@ -14,9 +14,9 @@
 #include "frontend/report.h"
 #include "support/prog_fake_module.h"
 #include "support/prog_run.h"
-#include "zolt-lom/zolt_prog.h"
-#include "zolt-lom/zolt_profile.h"
-#include "zolt-lom/zolt_rows.h"
+#include "zolt/zolt_prog.h"
+#include "zolt/zolt_profile.h"
+#include "zolt/zolt_rows.h"
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -29,6 +29,14 @@ const std::string SMALL_SOURCE = "ZOLT422-D 'Prog'\r\n"
                                  "MACRO 1\r\n#DL\r\n#ZL 10,10,'Hello, module'\r\n"
                                  "MACRO 2\r\n#ZL 1,2,'0123456789012345678901234567890123456789'\r\n"
                                  "#ZL 1,2,'0123456789012345678901234567890123456789'\r\n";
+
+struct ZoltProgRun : ProgRun {
+    ZoltProgRun()
+    {
+        profile = &zolt_profile();
+        programmer = &zolt_programmer();
+    }
+};
 
 }  // namespace
 
@@ -52,7 +60,7 @@ class ProgDemo : public ::testing::TestWithParam<DemoCase> {};
 TEST_P(ProgDemo, ModuleMemoryEqualsTheObjectFileAndTheVerifyPasses)
 {
     const DemoCase& c = GetParam();
-    ProgRun run;
+    ZoltProgRun run;
     run.demo(c.lines);
     FakeEepromConfig cfg;
     cfg.small = c.small;
@@ -97,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProgZolt, CorruptedByteFailsTheVerifyAndTheRun)
 {
-    ProgRun run;
+    ZoltProgRun run;
     run.demo("VERIFY\r\nCOM3\r\n");
     FakeEepromConfig cfg;
     cfg.ident = ident_of(MODULE_ZOLT418_C);
@@ -131,7 +139,7 @@ class ProgFailure : public ::testing::TestWithParam<FailCase> {};
 TEST_P(ProgFailure, EndsWithItsMessageAndExitCode2)
 {
     const FailCase& c = GetParam();
-    ProgRun run;
+    ZoltProgRun run;
     run.source("main.zmc", SMALL_SOURCE + c.lines);
     FakeEepromConfig cfg = c.config;
     if (cfg.ident.empty())
@@ -217,7 +225,7 @@ TEST_P(ProgHangUpAtTheEnd, IsAnErrorWithExitCode2)
 {
     const EndCase& c = GetParam();
     for (int round = 0; round < 3; ++round) {
-        ProgRun run;
+        ZoltProgRun run;
         run.source("main.zmc", SMALL_SOURCE + c.lines);
         FakeEepromConfig cfg;
         cfg.ident = ident_of(MODULE_ZOLT422_D);
@@ -257,7 +265,7 @@ class ProgPacedLine : public ::testing::TestWithParam<PaceCase> {};
 TEST_P(ProgPacedLine, ReadyOnlyOnceTheModuleHasEverything)
 {
     const PaceCase& c = GetParam();
-    ProgRun run;
+    ZoltProgRun run;
     run.source("main.zmc", std::string("ZOLT436-D 'Paced'\r\nMACRO 1\r\n#DL\r\n") + c.lines);
     FakeEepromConfig cfg;
     cfg.ident = ident_of(MODULE_ZOLT436_D);
@@ -285,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProgZolt, StallInTheSmallProtocolShowsTheRetries)
 {
-    ProgRun run;
+    ZoltProgRun run;
     run.source("main.zmc", SMALL_SOURCE + "COM3\r\n");
     FakeEepromConfig cfg;
     cfg.ident = ident_of(MODULE_ZOLT422_D);
@@ -301,7 +309,7 @@ TEST(ProgZolt, StallInTheSmallProtocolShowsTheRetries)
 
 TEST(ProgZolt, DeviceNameNotFoundFallsBackToTheComPort)
 {
-    ProgRun run;
+    ZoltProgRun run;
     run.source("main.zmc", SMALL_SOURCE + "COM3\r\nUSB \"Nowhere Adapter\"\r\n");
     FakeEepromConfig cfg;
     cfg.ident = ident_of(MODULE_ZOLT422_D);
@@ -315,7 +323,7 @@ TEST(ProgZolt, DeviceNameNotFoundFallsBackToTheComPort)
 
 TEST(ProgZolt, CtrlCBeforeSendingRestoresTheTestedByteAndClosesThePort)
 {
-    ProgRun run;
+    ZoltProgRun run;
     run.source("main.zmc", SMALL_SOURCE + "COM3\r\n");
     FakeEepromConfig cfg;
     cfg.ident = ident_of(MODULE_ZOLT422_D);
@@ -335,7 +343,7 @@ TEST(ProgZolt, CtrlCBeforeSendingRestoresTheTestedByteAndClosesThePort)
 
 TEST(ProgZolt, UploadFileNamedOnTheCommandLineIsProgrammedAsItIs)
 {
-    ProgRun run;
+    ZoltProgRun run;
     run.demo("");
     ASSERT_EQ(run.compile({"demo.lmc"}), EXIT_COMPILED) << run.host.console;
     const std::string eeo = read_file(run.work.path + "/demo.EEO");
@@ -367,7 +375,7 @@ class ProgBadFile : public ::testing::TestWithParam<BadFileCase> {};
 TEST_P(ProgBadFile, IsRefusedWithExitCode2)
 {
     const BadFileCase& c = GetParam();
-    ProgRun run;
+    ZoltProgRun run;
     run.source("x.eep", c.bytes);
     FakeEepromConfig cfg;
     cfg.ident = ident_of(MODULE_ZOLT422_D);
@@ -395,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProgZolt, MissingFileIsReported)
 {
-    ProgRun run;
+    ZoltProgRun run;
     EXPECT_EQ(run.compile({"-c3", "gone.EEP"}), EXIT_RUN_FAILED);
     EXPECT_THAT(run.host.console, HasSubstr("Cannot open file gone.EEP !\r\n"));
 }
@@ -465,7 +473,7 @@ class ProgGood : public ::testing::TestWithParam<GoodCase> {};
 TEST_P(ProgGood, IsProgrammedAndVerified)
 {
     const GoodCase& c = GetParam();
-    ProgRun run;
+    ZoltProgRun run;
     run.source("main.zmc", std::string(c.source) +
                                "OBJECTFILE\r\nVERIFY\r\nCOM3\r\nMACRO 1\r\n#ZL 1,2,'Text'\r\n");
     FakeEeprom module(run.pty, c.config);
@@ -514,7 +522,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProgZolt, ProgressOnATerminalIsOneUpdatingLine)
 {
-    ProgRun run;
+    ZoltProgRun run;
     run.source("main.zmc", SMALL_SOURCE + "COM3\r\n");
     FakeEepromConfig cfg;
     cfg.ident = ident_of(MODULE_ZOLT422_D);

@@ -19,7 +19,7 @@
 #include "imaging/winfont.h"
 #include "platform/clock.h"
 #include "frontend/font_keywords.h"
-#include "zolt-lom/zolt_profile.h"
+#include "zolt/zolt_profile.h"
 
 namespace {
 

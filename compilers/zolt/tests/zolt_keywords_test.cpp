@@ -5,7 +5,7 @@
 #include "frontend/compile_driver.h"
 #include "golden.h"
 #include "frontend/line_dispatch.h"
-#include "zolt-lom/zolt_profile.h"
+#include "zolt/zolt_profile.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "golden.h"
 #include "frontend/handoff_sim.h"
 #include "frontend/report.h"
-#include "zolt-lom/zolt_outputs.h"
-#include "zolt-lom/zolt_profile.h"
+#include "zolt/zolt_outputs.h"
+#include "zolt/zolt_profile.h"
 
 namespace {
 

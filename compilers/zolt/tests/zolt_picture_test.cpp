@@ -11,8 +11,8 @@
 #include "imaging/bmp.h"
 #include "imaging/dib.h"
 #include "platform/clock.h"
-#include "zolt-lom/zolt_picture.h"
-#include "zolt-lom/zolt_profile.h"
+#include "zolt/zolt_picture.h"
+#include "zolt/zolt_profile.h"
 
 namespace {
 

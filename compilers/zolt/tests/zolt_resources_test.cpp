@@ -6,8 +6,8 @@
 #include "frontend/compile_context.h"
 #include "frontend/expr_context.h"
 #include "golden.h"
-#include "zolt-lom/zolt_profile.h"
-#include "zolt-lom/zolt_resources.h"
+#include "zolt/zolt_profile.h"
+#include "zolt/zolt_resources.h"
 
 namespace {
 

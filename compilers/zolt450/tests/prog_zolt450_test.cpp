@@ -5,8 +5,8 @@
 
 #include "platform/text_format.h"
 #include "support/prog_run.h"
-#include "zolt-lom/zolt450_prog.h"
-#include "zolt-lom/zolt450_profile.h"
+#include "zolt450/zolt450_prog.h"
+#include "zolt450/zolt450_profile.h"
 
 using ::testing::HasSubstr;
 

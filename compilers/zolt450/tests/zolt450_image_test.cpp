@@ -8,8 +8,8 @@
 #include "golden.h"
 #include "platform/text_format.h"
 #include "seriallink/crc16.h"
-#include "zolt-lom/zolt450_outputs.h"
-#include "zolt-lom/zolt450_profile.h"
+#include "zolt450/zolt450_outputs.h"
+#include "zolt450/zolt450_profile.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "golden.h"
 #include "imaging/bmp.h"
 #include "imaging/dib.h"
-#include "zolt-lom/zolt450_profile.h"
+#include "zolt450/zolt450_profile.h"
 
 namespace {
 

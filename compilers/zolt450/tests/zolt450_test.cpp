@@ -7,8 +7,8 @@
 
 #include "frontend/compile_context.h"
 #include "golden.h"
-#include "zolt-lom/zolt450_commands.h"
-#include "zolt-lom/zolt450_profile.h"
+#include "zolt450/zolt450_commands.h"
+#include "zolt450/zolt450_profile.h"
 
 namespace {
 

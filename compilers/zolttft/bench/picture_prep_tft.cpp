@@ -18,8 +18,8 @@
 #include "imaging/bmp.h"
 #include "imaging/depth.h"
 #include "imaging/palette.h"
-#include "zolttft-wexo/tft_pictures.h"
-#include "zolttft-wexo/tft_profile.h"
+#include "zolttft/tft_pictures.h"
+#include "zolttft/tft_profile.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-// The expression dialects of the ZoltTFT and Wexo series' compilers.
+// The expression dialect of the ZoltTFT compiler.
 #include <gtest/gtest.h>
 
 #include "expr_harness.h"
-#include "zolttft-wexo/tft_dialects.h"
+#include "zolttft/tft_dialects.h"
 
 namespace {
 
@@ -29,17 +29,6 @@ TEST(Dialects, ZoltTftFunctions)
             "missing closing bracket ')'", "BUTTON number 4 is not available!",
             "INSTRUMENT number 4 is not available!"}));
     EXPECT_EQ(h.state.markup, "");
-}
-
-TEST(Dialects, WexoTakesUpperCaseP)
-{
-    ExprHarness h(wexo_expr_dialect());
-    EXPECT_EQ(h.eval("STRING_P(2,3,4,5)"), 344097);
-    EXPECT_EQ(h.eval("STRING_p(2,3,4)"), 0);  // measured, not packed: no string 2
-    EXPECT_TRUE(h.messages.empty());
-    EXPECT_EQ(h.eval("(1"), 1);
-    EXPECT_EQ(h.messages, std::vector<std::string>{"missing closing bracket ')'"});
-    EXPECT_EQ(h.state.markup, "@~&");
 }
 
 }  // namespace

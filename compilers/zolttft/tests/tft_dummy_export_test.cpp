@@ -13,8 +13,8 @@
 #include "imaging/imgfile.h"
 #include "platform/text_format.h"
 #include "tft_support.h"
-#include "zolttft-wexo/tft_lookups.h"
-#include "zolttft-wexo/tft_resources.h"
+#include "zolttft/tft_lookups.h"
+#include "zolttft/tft_resources.h"
 
 namespace {
 

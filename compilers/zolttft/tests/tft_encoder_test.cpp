@@ -9,7 +9,7 @@
 #include "frontend/enc_command.h"
 #include "golden.h"
 #include "tft_support.h"
-#include "zolttft-wexo/tft_profile.h"
+#include "zolttft/tft_profile.h"
 
 namespace {
 

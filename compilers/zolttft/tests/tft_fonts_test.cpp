@@ -10,8 +10,8 @@
 #include "alloc_peak.h"
 #include "imaging/byteio.h"
 #include "tft_support.h"
-#include "zolttft-wexo/tft_lookups.h"
-#include "zolttft-wexo/tft_resources.h"
+#include "zolttft/tft_lookups.h"
+#include "zolttft/tft_resources.h"
 
 namespace {
 

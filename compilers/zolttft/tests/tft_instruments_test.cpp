@@ -11,9 +11,9 @@
 #include "inscore/ins_file.h"
 #include "platform/text_format.h"
 #include "tft_support.h"
-#include "zolttft-wexo/tft_instruments.h"
-#include "zolttft-wexo/tft_lookups.h"
-#include "zolttft-wexo/tft_resources.h"
+#include "zolttft/tft_instruments.h"
+#include "zolttft/tft_lookups.h"
+#include "zolttft/tft_resources.h"
 
 namespace {
 

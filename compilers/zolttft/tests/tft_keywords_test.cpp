@@ -4,8 +4,8 @@
 #include "frontend/line_dispatch.h"
 #include "golden.h"
 #include "tft_support.h"
-#include "zolttft-wexo/tft_profile.h"
-#include "zolttft-wexo/tft_rows.h"
+#include "zolttft/tft_profile.h"
+#include "zolttft/tft_rows.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "golden.h"
 #include "imaging/bmp.h"
-#include "zolttft-wexo/tft_picture_prep.h"
-#include "zolttft-wexo/tft_profile.h"
+#include "zolttft/tft_picture_prep.h"
+#include "zolttft/tft_profile.h"
 
 namespace {
 

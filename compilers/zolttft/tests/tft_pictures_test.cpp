@@ -12,7 +12,7 @@
 #include "imaging/byteio.h"
 #include "platform/text_format.h"
 #include "tft_support.h"
-#include "zolttft-wexo/tft_resources.h"
+#include "zolttft/tft_resources.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "golden.h"
-#include "zolt-lom/lom450_profile.h"
-#include "zolt-lom/lom_profile.h"
-#include "zolt-lom/zolt450_profile.h"
+#include "lom450/lom450_profile.h"
+#include "lom/lom_profile.h"
+#include "zolt450/zolt450_profile.h"
 
 using ::testing::HasSubstr;
 

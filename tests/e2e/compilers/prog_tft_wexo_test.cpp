@@ -17,11 +17,11 @@
 #include "seriallink/com_link.h"
 #include "seriallink/crc16.h"
 #include "seriallink/proto_link.h"
-#include "zolttft-wexo/tft_prog.h"
-#include "zolttft-wexo/tft_profile.h"
-#include "zolttft-wexo/wexo_prog.h"
-#include "zolttft-wexo/wexo_profile.h"
-#include "zolttft-wexo/wexo_touch.h"
+#include "zolttft/tft_prog.h"
+#include "zolttft/tft_profile.h"
+#include "wexo/wexo_prog.h"
+#include "wexo/wexo_profile.h"
+#include "wexo/wexo_touch.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -486,8 +486,9 @@ TEST_P(ProgAfterCompile, ModuleMemoryEqualsTheObjectFile)
     const CompileCase& c = GetParam();
     const ProgrammerProfile prog = c.wexo ? wexo_programmer() : tft_programmer();
     ProgRun run(c.wexo ? wexo_profile() : zolttft_profile(), prog);
-    const std::string input =
-        std::string(DMS_TEST_DATA_DIR) + "/tests/golden/" + c.golden + "/input";
+    const std::string input = std::string(DMS_TEST_DATA_DIR) + "/../../compilers/" +
+                              (c.wexo ? "wexo" : "zolttft") + "/tests/golden/" + c.golden +
+                              "/input";
     std::filesystem::copy(input, run.work.path, std::filesystem::copy_options::recursive);
     const std::string source = run.work.path + "/" + c.source;
     golden_write_file(source, golden_read_file(source) + "\r\nCOM3\r\nVERIFY\r\n");

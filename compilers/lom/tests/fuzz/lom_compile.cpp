@@ -1,7 +1,7 @@
 // Fuzz target: arbitrary bytes compiled as a LOM macro project (compile_fuzz.h).
 #include "compile_fuzz.h"
-#include "zolt-lom/lom_prog.h"
-#include "zolt-lom/lom_profile.h"
+#include "lom/lom_prog.h"
+#include "lom/lom_profile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

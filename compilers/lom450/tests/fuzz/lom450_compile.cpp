@@ -1,7 +1,7 @@
 // Fuzz target: arbitrary bytes compiled as a LOM450 macro project (compile_fuzz.h).
 #include "compile_fuzz.h"
-#include "zolt-lom/lom450_prog.h"
-#include "zolt-lom/lom450_profile.h"
+#include "lom450/lom450_prog.h"
+#include "lom450/lom450_profile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "golden.h"
-#include "zolt-lom/lom450_profile.h"
+#include "lom450/lom450_profile.h"
 
 // The 24-bit little-endian value at of an image.
 inline uint32_t lom450_u24(const std::string& image, size_t at)

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "zolttft-wexo/wexo_touch.h"
+#include "wexo/wexo_touch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

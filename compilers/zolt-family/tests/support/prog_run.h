@@ -1,5 +1,5 @@
-// A compile (or a direct programming) of this folder's compilers with the programmer on a
-// pseudo-terminal (the compiler's COM3).
+// A compile (or a direct programming) of a Zolt or LOM series compiler with the programmer on
+// a pseudo-terminal (the compiler's COM3). A test sets the profile and programmer it runs.
 #pragma once
 
 #include <filesystem>
@@ -11,8 +11,7 @@
 #include "frontend/prog_upload.h"
 #include "golden.h"
 #include "support/prog_fake_module.h"
-#include "zolt-lom/zolt_prog.h"
-#include "zolt-lom/zolt_profile.h"
+#include "frontend/prog_profile.h"
 
 // The long identification answer of a module row.
 inline Bytes ident_of(int row)
@@ -35,8 +34,8 @@ inline Bytes bytes_of(const std::string& s)
 }
 
 struct ProgRun {
-    const CompilerProfile* profile = &zolt_profile();
-    const ProgrammerProfile* programmer = &zolt_programmer();
+    const CompilerProfile* profile = nullptr;
+    const ProgrammerProfile* programmer = nullptr;
     TempDir work;
     PtyPair pty;
     PtyTempDir ports;

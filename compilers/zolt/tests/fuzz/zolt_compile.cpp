@@ -1,7 +1,7 @@
 // Fuzz target: arbitrary bytes compiled as a Zolt macro project (compile_fuzz.h).
 #include "compile_fuzz.h"
-#include "zolt-lom/zolt_prog.h"
-#include "zolt-lom/zolt_profile.h"
+#include "zolt/zolt_prog.h"
+#include "zolt/zolt_profile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -12,7 +12,3 @@ using TftRun = CompileRun;
 // Compiles main.lmc (source) beside the given files with the arguments before the source.
 TftRun tft_compile(const std::string& source, const std::map<std::string, std::string>& files = {},
                    const std::vector<std::string>& args = {});
-
-// The same for the Wexo compiler.
-TftRun wexo_compile(const std::string& source, const std::map<std::string, std::string>& files = {},
-                    const std::vector<std::string>& args = {});

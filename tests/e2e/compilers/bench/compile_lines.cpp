@@ -30,12 +30,12 @@
 #include "frontend/compile_driver.h"
 #include "frontend/host_io.h"
 #include "platform/path.h"
-#include "zolt-lom/lom450_profile.h"
-#include "zolt-lom/lom_profile.h"
-#include "zolt-lom/zolt450_profile.h"
-#include "zolt-lom/zolt_profile.h"
-#include "zolttft-wexo/tft_profile.h"
-#include "zolttft-wexo/wexo_profile.h"
+#include "lom450/lom450_profile.h"
+#include "lom/lom_profile.h"
+#include "zolt450/zolt450_profile.h"
+#include "zolt/zolt_profile.h"
+#include "zolttft/tft_profile.h"
+#include "wexo/wexo_profile.h"
 
 extern char** environ;
 

@@ -15,9 +15,9 @@
 #include "frontend/prog_upload.h"
 #include "prog_files.h"
 #include "seriallink/com_link.h"
-#include "zolttft-wexo/tft_prog.h"
-#include "zolttft-wexo/tft_profile.h"
-#include "zolttft-wexo/wexo_prog.h"
+#include "zolttft/tft_prog.h"
+#include "zolttft/tft_profile.h"
+#include "wexo/wexo_prog.h"
 
 namespace {
 

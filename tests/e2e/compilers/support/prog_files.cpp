@@ -1,13 +1,13 @@
 // Upload files written the plain way and the memory modules of both series.
-#include "zolttft-wexo/tft_rows.h"
 #include "prog_files.h"
 
 #include <algorithm>
 
 #include "platform/text_format.h"
 #include "seriallink/crc16.h"
-#include "zolttft-wexo/tft_profile.h"
-#include "zolttft-wexo/wexo_touch.h"
+#include "zolttft/tft_profile.h"
+#include "wexo/wexo_rows.h"
+#include "wexo/wexo_touch.h"
 
 namespace {
 
