@@ -5,7 +5,7 @@
 
 #include "simdisplay/disp_draw.h"
 #include "simdisplay/font_fh7.h"
-#include "zolt-lom/lom_resources.h"
+#include "lom/lom_resources.h"
 
 namespace {
 

@@ -1,0 +1,18 @@
+// LOMcompiler: compiles a macro source for the LOM modules.
+#include <string>
+#include <vector>
+
+#include "frontend/compile_context.h"
+#include "frontend/compile_driver.h"
+#include "frontend/host_io.h"
+#include "platform/link_core.h"
+#include "lom/lom_profile.h"
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    // The link reaches the editor window (-m) and running simulators.
+    LinkPtr link = link_open();
+    CompileContext ctx(lom_profile(), host_io_system(link.get()));
+    return compiler_run(ctx, args);
+}

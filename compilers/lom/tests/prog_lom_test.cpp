@@ -1,0 +1,125 @@
+// Programming a LOM module over a pseudo-terminal with a fake module at the far end: the
+// EEPROM probes, the image from address 16, the module's power-on rate, the verify, and the
+// direct programming of an upload file.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "frontend/compile_driver.h"
+#include "golden.h"
+#include "platform/text_format.h"
+#include "support/prog_run.h"
+#include "lom/lom_prog.h"
+#include "lom/lom_profile.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+Bytes lom_ident(ModuleRow row)
+{
+    const ModuleInfo& m = module_table_full()[size_t(row)];
+    return fake_ident_long(m.width, m.height, char(m.orientation), 1, char(m.family));
+}
+
+struct LomProgRun : ProgRun {
+    LomProgRun()
+    {
+        profile = &lom_profile();
+        programmer = &lom_programmer();
+    }
+};
+
+const std::string BODY = "MAKRO 1\n#DL\n#ZL 1,2,'Hello, module'\nMAKRO 2\n#S <data.bin>\n";
+
+Bytes tail_of(const std::string& image, size_t from)
+{
+    return Bytes(image.begin() + long(from), image.end());
+}
+
+struct RateCase {
+    const char* module;
+    ModuleRow row;
+    uint8_t address1;  // the byte at EEPROM address 1 afterwards
+    const char* rate_line;
+};
+
+TEST(ProgLom, ImageFromAddress16VerifiedAndThePowerOnRate)
+{
+    const RateCase cases[] = {
+        // The LOM412-B keeps the BAUD rate's index at address 1.
+        {"LOM412-B 'Prog'", MODULE_LOM412_B, 4, "program baudrate 19200: Ok\r\n"},
+        // Other rows do not; the write-protect test puts the byte it changed back.
+        {"LOM436-D 'Prog'", MODULE_LOM436_D, 0xFF, ""},
+    };
+    for (const RateCase& c : cases) {
+        LomProgRun run;
+        golden_write_file(run.work.path + "/main.lmc",
+                          std::string(c.module) + "\nBAUD 19200\nVERIFY\nCOM3\n" + BODY);
+        golden_write_file(run.work.path + "/data.bin", std::string(700, '\x1B'));
+        FakeEepromConfig cfg;
+        cfg.ident = lom_ident(c.row);
+        cfg.memory = 32768;
+        FakeEeprom module(run.pty, cfg);
+
+        EXPECT_EQ(run.compile({"-o", "main.lmc"}), EXIT_COMPILED) << run.host.console;
+        module.stop();
+        EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+        const std::string eeo = read_file(run.work.path + "/main.EEO");
+        ASSERT_GT(eeo.size(), 3632u);
+        EXPECT_EQ(module.memory_range(16, eeo.size() - 16), tail_of(eeo, 16)) << c.module;
+        EXPECT_EQ(module.byte_at(0), 0xFF);  // the settings are never sent
+        EXPECT_EQ(module.byte_at(1), c.address1) << c.module;
+        EXPECT_TRUE(module.closed());
+        const std::string model(c.module, 8);
+        const std::string& out = run.host.console;
+        EXPECT_THAT(out, HasSubstr("\r\nconnecting " + model + " on COM3:\r\n"));
+        EXPECT_THAT(out, HasSubstr("found: " + model));
+        EXPECT_THAT(out, HasSubstr("monochrome, 32kB EEPROM, 115200 baud\r\n"));
+        EXPECT_THAT(out, HasSubstr(c.rate_line));
+        EXPECT_THAT(out, HasSubstr(text_format("Ready: Lom is programed,  %zu bytes used, %zu "
+                                               "bytes free\r\n",
+                                               eeo.size(), 32768 - eeo.size())));
+    }
+}
+
+TEST(ProgLom, CorruptedByteFailsTheVerify)
+{
+    LomProgRun run;
+    golden_write_file(run.work.path + "/main.lmc", "LOM436-D\nVERIFY\nCOM3\n" + BODY);
+    golden_write_file(run.work.path + "/data.bin", std::string(300, 'x'));
+    FakeEepromConfig cfg;
+    cfg.ident = lom_ident(MODULE_LOM436_D);
+    cfg.corrupt_at = 3700;
+    FakeEeprom module(run.pty, cfg);
+
+    EXPECT_EQ(run.compile({"main.lmc"}), EXIT_RUN_FAILED);
+    module.stop();
+    EXPECT_THAT(run.host.console, HasSubstr("\r\nERROR during verify at $0E74\r\n"));
+    EXPECT_THAT(run.host.console, Not(HasSubstr("Ready:")));
+    EXPECT_FALSE(module.closed());
+}
+
+TEST(ProgLom, UploadFileProgrammedAsItIs)
+{
+    LomProgRun run;
+    golden_write_file(run.work.path + "/main.lmc", "LOM422-D\n" + BODY);
+    golden_write_file(run.work.path + "/data.bin", std::string(10, 'y'));
+    ASSERT_EQ(run.compile({"-o", "main.lmc"}), EXIT_COMPILED) << run.host.console;
+    golden_write_file(run.work.path + "/bad.eep", "\fprogram LOM422-D\r\nno header");
+
+    FakeEepromConfig cfg;
+    cfg.ident = lom_ident(MODULE_LOM422_D);
+    FakeEeprom module(run.pty, cfg);
+    EXPECT_EQ(run.compile({"-c3", "bad.eep"}), EXIT_RUN_FAILED);
+    EXPECT_THAT(run.host.console, HasSubstr("bad.eep is not a valid EEPROM File for a LOM !\r\n"));
+    EXPECT_EQ(run.compile({"-c3", "main.EEP"}), EXIT_COMPILED) << run.host.console;
+    module.stop();
+    const std::string eeo = read_file(run.work.path + "/main.EEO");
+    EXPECT_EQ(module.memory_range(16, eeo.size() - 16), tail_of(eeo, 16));
+    EXPECT_THAT(run.host.console, HasSubstr("connecting LOM422-D on COM3:"));
+}
+
+}  // namespace

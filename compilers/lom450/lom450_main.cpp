@@ -1,0 +1,18 @@
+// LOM450compiler: compiles a macro source for the LOM450 modules.
+#include <string>
+#include <vector>
+
+#include "frontend/compile_context.h"
+#include "frontend/compile_driver.h"
+#include "frontend/host_io.h"
+#include "platform/link_core.h"
+#include "lom450/lom450_profile.h"
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    // The link reaches the editor window (-m) and running simulators.
+    LinkPtr link = link_open();
+    CompileContext ctx(lom450_profile(), host_io_system(link.get()));
+    return compiler_run(ctx, args);
+}

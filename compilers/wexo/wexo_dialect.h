@@ -1,0 +1,6 @@
+// The expression dialect of the Wexo compiler (frontend/expr_build.h).
+#pragma once
+
+#include "frontend/expr_build.h"
+
+const ExprBuild& wexo_expr_dialect();

@@ -1,0 +1,18 @@
+// Wexocompiler: compiles a macro source for the graphic modules of the Wexo series.
+#include <string>
+#include <vector>
+
+#include "frontend/compile_context.h"
+#include "frontend/compile_driver.h"
+#include "frontend/host_io.h"
+#include "platform/link_core.h"
+#include "wexo/wexo_profile.h"
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    // The link reaches the editor window (-m) and running simulators.
+    LinkPtr link = link_open();
+    CompileContext ctx(wexo_profile(), host_io_system(link.get()));
+    return compiler_run(ctx, args);
+}

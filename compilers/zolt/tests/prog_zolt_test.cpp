@@ -1,0 +1,549 @@
+// Programming a module over a pseudo-terminal with a fake module at the far end: compile and
+// program the demo project, verify by read-back, the ways programming fails, the direct
+// programming of an upload file, and reading an upload file's header facts.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "seriallink/com_link.h"
+#include "frontend/compile_driver.h"
+#include "golden.h"
+#include "frontend/prog_upload.h"
+#include "frontend/report.h"
+#include "support/prog_fake_module.h"
+#include "support/prog_run.h"
+#include "zolt/zolt_prog.h"
+#include "zolt/zolt_profile.h"
+#include "zolt/zolt_rows.h"
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+// A small Zolt422-D source with a few macros (several records, a partial last block).
+const std::string SMALL_SOURCE = "ZOLT422-D 'Prog'\r\n"
+                                 "MACRO 1\r\n#DL\r\n#ZL 10,10,'Hello, module'\r\n"
+                                 "MACRO 2\r\n#ZL 1,2,'0123456789012345678901234567890123456789'\r\n"
+                                 "#ZL 1,2,'0123456789012345678901234567890123456789'\r\n";
+
+struct ZoltProgRun : ProgRun {
+    ZoltProgRun()
+    {
+        profile = &zolt_profile();
+        programmer = &zolt_programmer();
+    }
+};
+
+}  // namespace
+
+// ---- Compile and program ----
+
+struct DemoCase {
+    const char* name;
+    bool small;
+    int module_rate;
+    const char* lines;         // appended to the demo source
+    const char* rate_message;  // expected in the console ("" = none)
+};
+
+void PrintTo(const DemoCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProgDemo : public ::testing::TestWithParam<DemoCase> {};
+
+TEST_P(ProgDemo, ModuleMemoryEqualsTheObjectFileAndTheVerifyPasses)
+{
+    const DemoCase& c = GetParam();
+    ZoltProgRun run;
+    run.demo(c.lines);
+    FakeEepromConfig cfg;
+    cfg.small = c.small;
+    cfg.rate = c.module_rate;
+    cfg.ident = ident_of(MODULE_ZOLT418_C);
+    FakeEeprom module(run.pty, cfg);
+
+    EXPECT_EQ(run.compile({"demo.lmc"}), EXIT_COMPILED) << run.host.console;
+    module.stop();
+    EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+
+    const std::string eeo = read_file(run.work.path + "/demo.EEO");
+    ASSERT_GT(eeo.size(), 5890u);
+    EXPECT_EQ(module.memory_range(0, eeo.size()), bytes_of(eeo));
+    EXPECT_TRUE(module.closed());
+    EXPECT_THAT(run.host.console, HasSubstr("\r\nconnecting Zolt418 on COM3"));
+    EXPECT_THAT(run.host.console, HasSubstr("found: Zolt418 128x64, monochrome"));
+    EXPECT_THAT(run.host.console, HasSubstr("Verify:"));
+    EXPECT_THAT(run.host.console,
+                HasSubstr(text_format("Ready: Zolt is programed,  %zu bytes used, %zu bytes "
+                                      "free\r\n",
+                                      eeo.size(), 65536 - eeo.size())));
+    EXPECT_THAT(run.host.console, HasSubstr(c.rate_message));
+    // Not a terminal: no line rewritten with carriage returns.
+    for (size_t i = 0; (i = run.host.console.find('\r', i)) != std::string::npos; ++i)
+        ASSERT_EQ(run.host.console[i + 1], '\n') << "at " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, ProgDemo,
+    ::testing::Values(
+        // Found at 115200 by the scan: too fast for raw bytes, so the module is told 19200.
+        DemoCase{"RawScan", false, 115200, "VERIFY\r\nCOM3\r\n",
+                 "115200 baud not possible without Smallprotokoll\r\nprogram file demo.EEP "
+                 "with 19200 baud\r\n"},
+        DemoCase{"RawFixedRate", false, 9600, "VERIFY\r\nCOM3 9600\r\nAUTOSCAN 0\r\n",
+                 "\r\nconnecting Zolt418 on COM3 with 9600 baud\r\n"},
+        DemoCase{"SmallProtocol", true, 115200, "VERIFY\r\nCOM3\r\n",
+                 "monochrome, Smallprotokoll, 64kB EEPROM, 115200 baud\r\nprogram file "
+                 "demo.EEP\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgZolt, CorruptedByteFailsTheVerifyAndTheRun)
+{
+    ZoltProgRun run;
+    run.demo("VERIFY\r\nCOM3\r\n");
+    FakeEepromConfig cfg;
+    cfg.ident = ident_of(MODULE_ZOLT418_C);
+    cfg.corrupt_at = 5000;
+    FakeEeprom module(run.pty, cfg);
+
+    EXPECT_EQ(run.compile({"demo.lmc", "-m77"}), EXIT_RUN_FAILED);
+    module.stop();
+    EXPECT_THAT(run.host.console, HasSubstr("\r\nERROR during verify at $1388\r\n"));  // 5000
+    EXPECT_THAT(run.host.console, Not(HasSubstr("Ready:")));
+    EXPECT_THAT(run.host.editor, ::testing::EndsWith("[E R R O R]\n"));
+    EXPECT_FALSE(module.closed());  // the image is not closed after a failed verify
+}
+
+// ---- Failures ----
+
+struct FailCase {
+    const char* name;
+    FakeEepromConfig config;
+    const char* lines;
+    const char* message;
+};
+
+void PrintTo(const FailCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProgFailure : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(ProgFailure, EndsWithItsMessageAndExitCode2)
+{
+    const FailCase& c = GetParam();
+    ZoltProgRun run;
+    run.source("main.zmc", SMALL_SOURCE + c.lines);
+    FakeEepromConfig cfg = c.config;
+    if (cfg.ident.empty())
+        cfg.ident = ident_of(MODULE_ZOLT422_D);
+    FakeEeprom module(run.pty, cfg);
+
+    EXPECT_EQ(run.compile({"main.zmc"}), EXIT_RUN_FAILED);
+    module.stop();
+    EXPECT_THAT(run.host.console, HasSubstr(c.message));
+    EXPECT_THAT(run.host.console, Not(HasSubstr("Ready:")));
+    EXPECT_FALSE(com_is_open(run.port));
+}
+
+FakeEepromConfig with(void (*set)(FakeEepromConfig&))
+{
+    FakeEepromConfig c;
+    set(c);
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgFailure,
+    ::testing::Values(
+        FailCase{"Silent", with([](FakeEepromConfig& c) {
+                     c.ident = {};
+                     c.rate = 1;
+                 }),
+                 "COM3 19200\r\nAUTOSCAN 0\r\n", "ERROR: not found !\r\n"},
+        FailCase{"WrongModule",
+                 with([](FakeEepromConfig& c) { c.ident = ident_of(MODULE_ZOLT436_D); }),
+                 "COM3\r\n",
+                 "ERROR: wrong Module!\r\n(Macrofile, written for QV Zolt422-D does not match "
+                 "with connected QV Zolt436-D)\r\n"},
+        FailCase{"UnknownModule",
+                 with([](FakeEepromConfig& c) { c.ident = fake_ident_long(99, 33, 'H', 1, 'B'); }),
+                 "COM3\r\n", "ERROR: Unknown Module!\r\n(99x33 with 2 colors)\r\n"},
+        FailCase{"Protected", with([](FakeEepromConfig& c) { c.protect = true; }), "COM3\r\n",
+                 "ERROR: Zolt422-D is write protected !\r\n"},
+        FailCase{"Refused", with([](FakeEepromConfig& c) { c.refuse_at = 0x1000; }), "COM3\r\n",
+                 "ERROR: Cannot program EEPROM at filepos"},
+        FailCase{"RefusedSmall", with([](FakeEepromConfig& c) {
+                     c.small = true;
+                     c.refuse_at = 0x1000;
+                 }),
+                 "COM3\r\n", "ERROR: Cannot program EEPROM at filepos"},
+        FailCase{"StalledRaw", with([](FakeEepromConfig& c) { c.stall_after = 300; }),
+                 "COM3\r\nVERIFY\r\n", "\r\nERROR during verify (no answer)\r\n"},
+        FailCase{"StalledSmall", with([](FakeEepromConfig& c) {
+                     c.small = true;
+                     c.stall_after = 300;
+                 }),
+                 "COM3\r\n", "\r\nERROR: Timeout, the module takes no more data !\r\n"},
+        FailCase{"PulledAdapter", with([](FakeEepromConfig& c) { c.hang_up_after = 300; }),
+                 "COM3\r\nVERIFY\r\n",
+                 "\r\nERROR: COM3: the port has gone (adapter pulled out?) !\r\n"},
+        FailCase{"TooSmall", with([](FakeEepromConfig& c) { c.memory = 0; }), "COM3\r\n",
+                 "ERROR: not enough EEPROM Memory !  (6"},
+        FailCase{"DeviceNameWithoutPort",
+                 {},
+                 "USB \"Nowhere Adapter\"\r\n",
+                 "\r\nERROR: cannot open \"Nowhere Adapter\"\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The line's own pace, and the end of the run ----
+
+// The adapter goes away at the very end: while the last bytes or the close command are
+// under way. The run never reports success over it (run several times: no race).
+struct EndCase {
+    const char* name;
+    long hang_up_after;  // written bytes; -1: none
+    bool at_close;       // the adapter goes when the close command comes
+    const char* lines;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProgHangUpAtTheEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(ProgHangUpAtTheEnd, IsAnErrorWithExitCode2)
+{
+    const EndCase& c = GetParam();
+    for (int round = 0; round < 3; ++round) {
+        ZoltProgRun run;
+        run.source("main.zmc", SMALL_SOURCE + c.lines);
+        FakeEepromConfig cfg;
+        cfg.ident = ident_of(MODULE_ZOLT422_D);
+        cfg.hang_up_after = c.hang_up_after;
+        cfg.hang_up_at_close = c.at_close;
+        FakeEeprom module(run.pty, cfg);
+        EXPECT_EQ(run.compile({"main.zmc"}), EXIT_RUN_FAILED) << run.host.console;
+        module.stop();
+        EXPECT_THAT(run.host.console, HasSubstr("\r\nERROR: COM3: the port has gone")) << round;
+        EXPECT_THAT(run.host.console, Not(HasSubstr("Ready:"))) << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgHangUpAtTheEnd,
+                         ::testing::Values(EndCase{"LastNineBytes", 6004 - 9, false, "COM3\r\n"},
+                                           EndCase{"CloseCommand", -1, true, "COM3\r\n"},
+                                           EndCase{"CloseCommandAfterVerify", -1, true,
+                                                   "COM3\r\nVERIFY\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A module that takes the bytes no faster than its line: the run waits for them before
+// "Ready" and before the verify, and slow rates end no write early.
+struct PaceCase {
+    const char* name;
+    int rate;
+    const char* lines;
+    const char* block;  // -s option; "" for the default
+};
+
+void PrintTo(const PaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProgPacedLine : public ::testing::TestWithParam<PaceCase> {};
+
+TEST_P(ProgPacedLine, ReadyOnlyOnceTheModuleHasEverything)
+{
+    const PaceCase& c = GetParam();
+    ZoltProgRun run;
+    run.source("main.zmc", std::string("ZOLT436-D 'Paced'\r\nMACRO 1\r\n#DL\r\n") + c.lines);
+    FakeEepromConfig cfg;
+    cfg.ident = ident_of(MODULE_ZOLT436_D);
+    cfg.rate = c.rate;
+    cfg.pace_baud = c.rate;
+    FakeEeprom module(run.pty, cfg);
+    std::vector<std::string> args = {"main.zmc"};
+    if (*c.block)
+        args.push_back(c.block);
+    EXPECT_EQ(run.compile(args), EXIT_COMPILED) << run.host.console;
+    EXPECT_TRUE(module.closed()) << "the close command reached the module before \"Ready\"";
+    module.stop();
+    EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+    EXPECT_THAT(run.host.console, HasSubstr("Ready: Zolt is programed"));
+    EXPECT_THAT(run.host.console, Not(HasSubstr("Timeout")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, ProgPacedLine,
+    ::testing::Values(PaceCase{"Verify19200", 19200, "COM3 19200\r\nAUTOSCAN 0\r\nVERIFY\r\n", ""},
+                      PaceCase{"Verify2400", 2400, "COM3 2400\r\nAUTOSCAN 0\r\nVERIFY\r\n", ""},
+                      // 256-byte writes take 2.1 s of line each: longer than a fixed time-out.
+                      PaceCase{"Blocks256At1200", 1200, "COM3 1200\r\nAUTOSCAN 0\r\n", "-s256"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgZolt, StallInTheSmallProtocolShowsTheRetries)
+{
+    ZoltProgRun run;
+    run.source("main.zmc", SMALL_SOURCE + "COM3\r\n");
+    FakeEepromConfig cfg;
+    cfg.ident = ident_of(MODULE_ZOLT422_D);
+    cfg.small = true;
+    cfg.stall_after = 300;
+    FakeEeprom module(run.pty, cfg);
+    EXPECT_EQ(run.compile({"main.zmc"}), EXIT_RUN_FAILED);
+    module.stop();
+    EXPECT_THAT(run.host.console, HasSubstr("(no answer, retry 1)"));
+    EXPECT_THAT(run.host.console,
+                HasSubstr("\r\nERROR: Timeout, the module takes no more data !\r\n"));
+}
+
+TEST(ProgZolt, DeviceNameNotFoundFallsBackToTheComPort)
+{
+    ZoltProgRun run;
+    run.source("main.zmc", SMALL_SOURCE + "COM3\r\nUSB \"Nowhere Adapter\"\r\n");
+    FakeEepromConfig cfg;
+    cfg.ident = ident_of(MODULE_ZOLT422_D);
+    FakeEeprom module(run.pty, cfg);
+    EXPECT_EQ(run.compile({"main.zmc"}), EXIT_COMPILED) << run.host.console;
+    module.stop();
+    EXPECT_THAT(run.host.console, HasSubstr("\r\n\"Nowhere Adapter\" not found!\r\n"));
+    EXPECT_THAT(run.host.console, HasSubstr("connecting Zolt422-D on COM3\r\n"));
+    EXPECT_TRUE(module.closed());
+}
+
+TEST(ProgZolt, CtrlCBeforeSendingRestoresTheTestedByteAndClosesThePort)
+{
+    ZoltProgRun run;
+    run.source("main.zmc", SMALL_SOURCE + "COM3\r\n");
+    FakeEepromConfig cfg;
+    cfg.ident = ident_of(MODULE_ZOLT422_D);
+    cfg.interrupt_after = 1;  // the write-protect test's one byte
+    FakeEeprom module(run.pty, cfg);
+
+    EXPECT_EQ(run.compile({"main.zmc"}), EXIT_RUN_FAILED);
+    module.stop();
+    EXPECT_THAT(run.host.console, HasSubstr("ERROR: programming interrupted (Ctrl-C) !"));
+    EXPECT_EQ(module.written(), 2);  // the test's byte, then the byte put back
+    EXPECT_EQ(module.byte_at(0x022F), 0xFF);
+    EXPECT_FALSE(module.closed());
+    EXPECT_FALSE(com_is_open(run.port));
+}
+
+// ---- Direct programming of an upload file ----
+
+TEST(ProgZolt, UploadFileNamedOnTheCommandLineIsProgrammedAsItIs)
+{
+    ZoltProgRun run;
+    run.demo("");
+    ASSERT_EQ(run.compile({"demo.lmc"}), EXIT_COMPILED) << run.host.console;
+    const std::string eeo = read_file(run.work.path + "/demo.EEO");
+
+    FakeEepromConfig cfg;
+    cfg.ident = ident_of(MODULE_ZOLT418_C);
+    FakeEeprom module(run.pty, cfg);
+    // The header names the model cut short ("program Zolt418"): its row is still found.
+    EXPECT_EQ(run.compile({"-c3", "demo.EEP"}), EXIT_COMPILED) << run.host.console;
+    module.stop();
+    EXPECT_EQ(module.memory_range(0, eeo.size()), bytes_of(eeo));
+    EXPECT_TRUE(module.closed());
+    EXPECT_THAT(run.host.console, HasSubstr("connecting Zolt418-C on COM3"));
+}
+
+struct BadFileCase {
+    const char* name;
+    std::string bytes;
+    const char* message;
+};
+
+void PrintTo(const BadFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProgBadFile : public ::testing::TestWithParam<BadFileCase> {};
+
+TEST_P(ProgBadFile, IsRefusedWithExitCode2)
+{
+    const BadFileCase& c = GetParam();
+    ZoltProgRun run;
+    run.source("x.eep", c.bytes);
+    FakeEepromConfig cfg;
+    cfg.ident = ident_of(MODULE_ZOLT422_D);
+    FakeEeprom module(run.pty, cfg);
+    EXPECT_EQ(run.compile({"-c3", "x.eep"}), EXIT_RUN_FAILED);
+    module.stop();
+    EXPECT_THAT(run.host.console, HasSubstr(c.message));
+    EXPECT_EQ(module.written(), 0);
+}
+
+const std::string CLOSE_CMD("\x1B&E\0\0\0\0J", 8);
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProgBadFile,
+    ::testing::Values(BadFileCase{"NoProgramText", "#MS0;garbage" + CLOSE_CMD,
+                                  "x.eep is not a valid EEPROM File for a Zolt !\r\n"},
+                      BadFileCase{"UnknownModel", "\fprogram Zolt999-Q\r\n#TP10,$0;" + CLOSE_CMD,
+                                  "x.eep is not a valid EEPROM File for a Zolt !\r\n"},
+                      BadFileCase{"AmbiguousCutName", "\fprogram Zolt4\r\n#TP10,$0;" + CLOSE_CMD,
+                                  "x.eep is not a valid EEPROM File for a Zolt !\r\n"},
+                      BadFileCase{
+                          "NoCloseCommand", "\fprogram Zolt422-D\r\n#TP10,$0;#BR1,0,26,159,39,0,1;",
+                          "ERROR: x.eep does not end with the close command, not sent !\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgZolt, MissingFileIsReported)
+{
+    ZoltProgRun run;
+    EXPECT_EQ(run.compile({"-c3", "gone.EEP"}), EXIT_RUN_FAILED);
+    EXPECT_THAT(run.host.console, HasSubstr("Cannot open file gone.EEP !\r\n"));
+}
+
+// ---- Header facts and model rows ----
+
+TEST(ProgFile, ReadsTheHeaderFacts)
+{
+    const std::string head =
+        "#MS0;#DL#TE#TC0;\fprogram Zolt436-D\r\n\033ZTT#TP3634,$1A2B;#BR1,0,20,239,35,0,14,1,4;"
+        "#BR2,0,20,239,35,0,14,1,4;\033&EI2C\xA0"
+        "A#TP1,6;\033ZTto 64k EEP I2C-address: $A0";
+    const std::string file = head + std::string(100, 'x') + CLOSE_CMD;
+    ProgFileFacts f;
+    ASSERT_TRUE(prog_read_facts(bytes_of(file), zolt_programmer().close_command, f));
+    EXPECT_EQ(f.model, "Zolt436-D");
+    EXPECT_TRUE(f.closed);
+    EXPECT_EQ(f.size_needed, 3634);
+    EXPECT_EQ(f.check, 0x1A2Bu);
+    EXPECT_THAT(std::vector<int32_t>(f.bar, f.bar + 6),
+                ::testing::ElementsAre(0, 20, 239, 35, 0, 14));
+    EXPECT_EQ(f.i2c_address, 0xA0);
+    EXPECT_EQ(f.i2c_size_kb, 64);
+
+    // Only the first 200 bytes are the header; the file is cut before its close command.
+    const std::string late = std::string(200, ' ') + "program Zolt436-D";
+    EXPECT_FALSE(prog_read_facts(bytes_of(late), zolt_programmer().close_command, f));
+    ASSERT_TRUE(prog_read_facts(bytes_of("program Zolt422-D"), zolt_programmer().close_command, f));
+    EXPECT_FALSE(f.closed);
+    EXPECT_EQ(f.size_needed, 0);
+}
+
+TEST(ProgFile, ModelRowFromTheHeader)
+{
+    const std::vector<ModuleInfo> rows = module_table(ZOLT_TABLE);
+    const std::pair<const char*, int> cases[] = {
+        {"Zolt418-C", MODULE_ZOLT418_C},
+        {"Zolt418", MODULE_ZOLT418_C},
+        {"zolt436-d", MODULE_ZOLT436_D},
+        {"Gryfon34-R", MODULE_GRYFON34_R},
+        {"Zolt4", -1},
+        {"Zol", -1},
+        {"Wexo406-C", -1},
+        {"", -1},
+    };
+    for (const auto& [model, row] : cases)
+        EXPECT_EQ(prog_model_row(rows, model), row) << model;
+}
+
+// ---- Modules that are programmed ----
+
+struct GoodCase {
+    const char* name;
+    const char* source;
+    FakeEepromConfig config;
+    const char* message;
+    bool protect_test;  // the write-protect test writes one byte before the file
+};
+
+void PrintTo(const GoodCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProgGood : public ::testing::TestWithParam<GoodCase> {};
+
+TEST_P(ProgGood, IsProgrammedAndVerified)
+{
+    const GoodCase& c = GetParam();
+    ZoltProgRun run;
+    run.source("main.zmc", std::string(c.source) +
+                               "OBJECTFILE\r\nVERIFY\r\nCOM3\r\nMACRO 1\r\n#ZL 1,2,'Text'\r\n");
+    FakeEeprom module(run.pty, c.config);
+    EXPECT_EQ(run.compile({"main.zmc"}), EXIT_COMPILED) << run.host.console;
+    module.stop();
+    const std::string eeo = read_file(run.work.path + "/main.EEO");
+    EXPECT_EQ(module.memory_range(0, eeo.size()), bytes_of(eeo));
+    EXPECT_THAT(run.host.console, HasSubstr(c.message));
+    EXPECT_EQ(module.written(), long(eeo.size()) + (c.protect_test ? 1 : 0));
+}
+
+FakeEepromConfig module_of(int row, void (*set)(FakeEepromConfig&) = nullptr)
+{
+    FakeEepromConfig c;
+    c.ident = ident_of(row);
+    if (set)
+        set(c);
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, ProgGood,
+    ::testing::Values(
+        // Mounted turned by 90 degrees: it reports 128 x 240 for a 240 x 128 row.
+        GoodCase{"Turned", "ZOLT436-D 'T'\r\n", with([](FakeEepromConfig& c) {
+                     c.ident = fake_ident_long(128, 240, 'H', 1, 'B');
+                 }),
+                 "found: Zolt436-D 128x240, monochrome, 64kB EEPROM, 115200 baud\r\n", true},
+        // Answers at 0 but not at 0x8000.
+        GoodCase{"HalfMemory", "ZOLT422-D 'T'\r\n",
+                 module_of(MODULE_ZOLT422_D, [](FakeEepromConfig& c) { c.memory = 32768; }),
+                 "found: Zolt422-D 160x104, monochrome, 32kB EEPROM, 115200 baud\r\n", true},
+        // The label module has no write-protect test.
+        GoodCase{"Gryfon", "GRYFON34-R 'T'\r\n", module_of(MODULE_GRYFON34_R),
+                 "found: Gryfon34-R 172x72, 4-gray levels, 64kB EEPROM", false},
+        GoodCase{"Rs485", "ZOLT422-D 'T'\r\nRS485ADR 5\r\n", module_of(MODULE_ZOLT422_D),
+                 "\r\nconnecting Zolt422-D with RS485 address 5 on COM3\r\n", true},
+        GoodCase{"SmallProtocolFixedRate", "ZOLT422-D 'T'\r\nAUTOSCAN 0\r\n",
+                 module_of(MODULE_ZOLT422_D,
+                           [](FakeEepromConfig& c) {
+                               c.small = true;
+                               c.rate = 9600;
+                           }),
+                 "found: Zolt422-D 160x104, monochrome, Smallprotokoll, 64kB EEPROM\r\n", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgZolt, ProgressOnATerminalIsOneUpdatingLine)
+{
+    ZoltProgRun run;
+    run.source("main.zmc", SMALL_SOURCE + "COM3\r\n");
+    FakeEepromConfig cfg;
+    cfg.ident = ident_of(MODULE_ZOLT422_D);
+    FakeEeprom module(run.pty, cfg);
+    run.progress_terminal = 1;
+    run.fresh();
+    EXPECT_EQ(compiler_run(*run.ctx, {"main.zmc"}), EXIT_COMPILED) << run.host.console;
+    module.stop();
+    // The percentages follow the line (19 200 baud here): many steps, rising, on one line.
+    const std::string& out = run.host.console;
+    const size_t from = out.find("\r  0%"), to = out.find("\r100% Ok\r\n");
+    ASSERT_NE(from, std::string::npos) << out;
+    ASSERT_NE(to, std::string::npos) << out;
+    const std::string line = out.substr(from, to - from);
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    int last = -1, steps = 0;
+    for (size_t at = line.find('\r'); at != std::string::npos; at = line.find('\r', at + 1)) {
+        const int pct = std::atoi(line.c_str() + at + 1);
+        EXPECT_GT(pct, last) << line;
+        last = pct;
+        ++steps;
+    }
+    EXPECT_GT(steps, 10) << line;
+}

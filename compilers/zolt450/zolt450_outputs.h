@@ -1,0 +1,28 @@
+// The Zolt450 compiler's outputs: the paged data-flash image, its upload file, the memory
+// overview and what follows them (simulator hand-off, programming).
+//
+// The image: font table (slot 0 the length without the CRC) at 0, system macros at 160, the
+// page records of pictures, macros, touch and menu macros at 256, 336, 416 and 496, the
+// compacted lists from 576, then the data; every address is absolute (24 bits), the CRC is
+// appended low byte first.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frontend/compile_context.h"
+#include "frontend/image_layout.h"
+#include "frontend/upload_file.h"
+#include "zolt-family/zolt450_upload.h"
+
+const ImageLayout& zolt450_image_layout();
+
+// The whole upload file of a finished image: header, records over the image from address 0.
+UploadFile zolt450_upload_file(CompileContext& ctx, const FinishedImage& done);
+
+// The memory overview, line by line.
+std::vector<std::string> zolt450_memory_overview(CompileContext& ctx);
+
+// Profile steps: the files, and what follows them.
+bool zolt450_write_outputs(CompileContext& ctx);
+bool zolt450_after_outputs(CompileContext& ctx);

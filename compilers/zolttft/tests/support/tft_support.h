@@ -1,0 +1,14 @@
+// Compiling ZoltTFT sources in a temporary folder for the tests of this folder.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "golden.h"
+
+using TftRun = CompileRun;
+
+// Compiles main.lmc (source) beside the given files with the arguments before the source.
+TftRun tft_compile(const std::string& source, const std::map<std::string, std::string>& files = {},
+                   const std::vector<std::string>& args = {});

@@ -1,0 +1,320 @@
+// The ZoltTFT compiler's picture resources on pictures made here: numbers and pages, file
+// operands and patterns, the preparation's lines, border and pattern records, the dummies
+// of DISABLEBIGIMAGES, PICTURE_W with the page-0 fallback, #UL and the animation chart.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <string>
+
+#include "frontend/overview_chart.h"
+#include "imaging/bmp.h"
+#include "imaging/byteio.h"
+#include "platform/text_format.h"
+#include "tft_support.h"
+#include "zolttft/tft_resources.h"
+
+namespace {
+
+using Paint = std::function<ColorRef(int x, int y)>;
+
+// A 24-bit BMP file of w x h painted dot by dot.
+std::string bmp_file(int w, int h, const Paint& paint)
+{
+    DibImage d;
+    EXPECT_TRUE(dib_create(d, w, h, 24, nullptr));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            dib_set_pixel(d, x, y, paint(x, y));
+    std::vector<uint8_t> file;
+    EXPECT_TRUE(bmp_encode(d, file));
+    return std::string(file.begin(), file.end());
+}
+
+std::string plain_bmp(int w, int h, ColorRef colour = rgb_colorref(200, 30, 30))
+{
+    return bmp_file(w, h, [colour](int, int) { return colour; });
+}
+
+// Every dot a colour of its own (more colours than a palette holds).
+std::string busy_bmp(int w, int h)
+{
+    return bmp_file(w, h, [](int x, int y) {
+        return rgb_colorref(uint8_t(x * 7), uint8_t(y * 5), uint8_t(x + y));
+    });
+}
+
+constexpr const char* HEAD = "ZoltTFT72-R <Pictures>\n";
+
+// The stored bytes of resource number on page of kind (empty when there is none).
+std::string stored(const TftRun& run, int kind, int number, int page, size_t size)
+{
+    const FlashImage& image = run.ctx->image;
+    const int32_t at = image.resource_table[tft_resource_index(kind, number, page)];
+    if (at < 0)
+        return {};
+    return std::string(image.second.begin() + at, image.second.begin() + at + long(size));
+}
+
+// The text with the run's folder written $WORK.
+std::string worked(const std::string& text)
+{
+    return std::regex_replace(text, std::regex("/[^ <>]*/dms-golden-[A-Za-z0-9]+"), "$$WORK");
+}
+
+size_t count_of(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(TftPictures, NumbersPagesAndFileOperands)
+{
+    const std::map<std::string, std::string> files = {{"a.bmp", plain_bmp(20, 10)},
+                                                      {"b.bmp", plain_bmp(30, 12)}};
+    TftRun run = tft_compile(std::string(HEAD) +
+                                 "PICTURE 3 <a.bmp>\n"
+                                 "PICTURE 3 <b.bmp>\n"
+                                 "PICTURE 3[1] <b.bmp>\n"
+                                 "PICTURE 1 <a.bmp> <b.bmp>\n"
+                                 "PICTURE <a.bmp>\n"
+                                 "PICTURE 4 <missing.bmp>\n"
+                                 "MACRO 1\n"
+                                 "#AS PICTURE_W(3)\n#AS PICTURE_H(3,1)\n#AS PICTURE_W(3,2)\n",
+                             files);
+    EXPECT_EQ(run.ctx->error_count, 4) << run.console;
+    EXPECT_NE(run.log.find("Picturenumber 3 already exists !"), std::string::npos);
+    EXPECT_NE(run.log.find("too much files (max 1)!"), std::string::npos);
+    EXPECT_NE(run.log.find("no Picturenumber !"), std::string::npos);
+    EXPECT_NE(run.log.find("cannot load Picture <"), std::string::npos);
+    EXPECT_NE(worked(run.console).find("Import Picture <$WORK/a.bmp>\r\n"), std::string::npos);
+    EXPECT_NE(run.console.find("               size: 20x10 dots, colordepth: "), std::string::npos);
+    // Pictures 3 on pages 0 and 1; page 2 has none and falls back to page 0.
+    EXPECT_EQ(stored(run, TFT_RES_PICTURES, 3, 0, 3), "\x1BUL");
+    EXPECT_EQ(stored(run, TFT_RES_PICTURES, 3, 1, 3), "\x1BUL");
+    EXPECT_EQ(stored(run, TFT_RES_PICTURES, 1, 0, 3), "");
+    EXPECT_EQ(run.ctx->resources.kind_count[TFT_RES_PICTURES], 2);
+    const std::vector<uint8_t>& image = run.ctx->image.bytes;
+    for (int value : {20, 12, 20}) {
+        const std::string as = std::string("\x1B"
+                                           "AS") +
+                               char(value);
+        EXPECT_NE(std::search(image.begin(), image.end(), as.begin(), as.end()), image.end())
+            << value;
+    }
+}
+
+TEST(TftPictures, RunLengthBitmapsCutShortAreNotStored)
+{
+    // A 32767 x 2048 RLE8 bitmap holding two bytes of codes: the picture is not complete,
+    // so it is reported and nothing is stored.
+    std::string f(14 + 40 + 4, '\0');
+    f += std::string("\xFF\x01", 2);
+    auto put32 = [&f](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            f[at + size_t(i)] = char(v >> (8 * i));
+    };
+    f[0] = 'B';
+    f[1] = 'M';
+    put32(2, uint32_t(f.size()));
+    put32(10, 14 + 40 + 4);
+    put32(14, 40);
+    put32(18, 32767);
+    put32(22, 2048);
+    f[26] = 1;
+    f[28] = 8;
+    put32(30, 1);  // RLE8
+    put32(46, 1);
+    TftRun run = tft_compile(std::string(HEAD) + "PICTURE 1 <cut.bmp>\n", {{"cut.bmp", f}});
+    EXPECT_EQ(run.ctx->error_count, 1) << run.console;
+    EXPECT_NE(run.log.find("cannot load Picture <"), std::string::npos);
+    EXPECT_NE(run.exit, 0);
+}
+
+TEST(TftPictures, AnimationFramesFromAPattern)
+{
+    std::map<std::string, std::string> files;
+    for (int i = 1; i <= 12; ++i)
+        files[text_format("x%02d.bmp", i)] = plain_bmp(16, 8, rgb_colorref(uint8_t(20 * i), 0, 0));
+    files["y1.bmp"] = plain_bmp(16, 8);
+    TftRun run =
+        tft_compile(std::string(HEAD) + "ANIMATION 1 <x??.bmp>\nANIMATION 2 <y?.bmp>\n", files);
+    EXPECT_EQ(run.ctx->error_count, 1) << run.console;
+    EXPECT_NE(run.log.find("an animation is only possible with 2 or more pictures !"),
+              std::string::npos);
+    EXPECT_NE(worked(run.console)
+                  .find("Import Animation <$WORK/x01.bmp>\r\n"
+                        "                 <$WORK/x02.bmp>\r\n"),
+              std::string::npos);
+    EXPECT_NE(run.console.find("                 image number: 1..12, size: 16x8 dots"),
+              std::string::npos)
+        << run.console;
+    const std::string head = stored(run, TFT_RES_ANIMATIONS, 1, 0, 18);
+    ASSERT_EQ(head.size(), 18u);
+    EXPECT_EQ(uint8_t(head[16]), 1);
+    EXPECT_EQ(uint8_t(head[17]), 12);
+    EXPECT_EQ(uint8_t(head[11]), 0);
+
+    // With COMPRESS the frames after the first are differences, which the key byte says.
+    TftRun compressed =
+        tft_compile(std::string(HEAD) + "COMPRESS 1\nANIMATION 1 <x??.bmp>\n", files);
+    EXPECT_EQ(compressed.ctx->error_count, 0) << compressed.console;
+    EXPECT_EQ(uint8_t(stored(compressed, TFT_RES_ANIMATIONS, 1, 0, 12)[11]), 2);
+}
+
+TEST(TftPictures, BorderAndPatternRecords)
+{
+    // Nine tiles of nine colours: tile k's dots all hold the palette index of colour k.
+    const Paint tiles = [](int x, int y) {
+        const int k = (y / 8) * 3 + x / 8;
+        return rgb_colorref(uint8_t(25 * k), uint8_t(255 - 25 * k), 40);
+    };
+    const std::map<std::string, std::string> files = {
+        {"t.bmp", bmp_file(24, 24, tiles)}, {"u.bmp", plain_bmp(24, 24)},
+        {"tall.bmp", plain_bmp(24, 25)},    {"p.bmp", plain_bmp(8, 8)},
+        {"big.bmp", plain_bmp(16, 16)},     {"busy.bmp", busy_bmp(24, 24)},
+    };
+    TftRun run = tft_compile(std::string(HEAD) + "BORDER 2 <t.bmp> <u.bmp>\n"
+                                                 "BORDER 0 <t.bmp>\n"
+                                                 "BORDER 3 <tall.bmp>\n"
+                                                 "PATTERN 5 <big.bmp>\n"
+                                                 "PATTERN 6 <p.bmp>\n"
+                                                 "BORDER 4 <busy.bmp>\n",
+                             files);
+    EXPECT_EQ(run.ctx->error_count, 4) << run.console;
+    // A count byte of 0 would drop the palette: 256 colours are refused.
+    EXPECT_NE(run.log.find("too many colors (max 255) !"), std::string::npos);
+    EXPECT_NE(run.log.find("Bordernumber 0 is wrong, (allowed: 1..255) !"), std::string::npos);
+    EXPECT_NE(run.log.find("only 24x24 Border are supported !"), std::string::npos);
+    EXPECT_NE(run.log.find("only 8x8 pattern are supported !"), std::string::npos);
+
+    const std::string head = stored(run, TFT_RES_BORDER, 2, 0, 4);
+    ASSERT_EQ(head.size(), 4u);
+    EXPECT_EQ(head[0], 2);  // two pictures
+    const size_t colours = uint8_t(head[1]);
+    EXPECT_EQ(colours, 10u);  // nine tile colours and the second picture's
+    const size_t size = 4 + 2 * colours + 1152;
+    EXPECT_EQ(run.ctx->resources.kind_bytes[TFT_RES_BORDER], int32_t(size));
+    const std::string record = stored(run, TFT_RES_BORDER, 2, 0, size);
+    const std::string first = record.substr(4 + 2 * colours, 576);
+    for (int k = 0; k < 9; ++k) {
+        const std::string tile = first.substr(size_t(64 * k), 64);
+        EXPECT_EQ(tile, std::string(64, tile[0])) << k;
+        EXPECT_EQ(count_of(first, std::string(64, tile[0])), 1u) << k;
+    }
+    const std::string second = record.substr(4 + 2 * colours + 576);
+    EXPECT_EQ(second, std::string(576, second[0]));
+
+    const std::string pattern = stored(run, TFT_RES_PATTERN, 6, 0, 3 + 2 + 64);
+    ASSERT_FALSE(pattern.empty());
+    EXPECT_EQ(pattern[0], 1);  // one colour
+    EXPECT_EQ(run.ctx->resources.kind_bytes[TFT_RES_PATTERN], 3 + 2 + 64);
+}
+
+TEST(TftPictures, BorderGoesBeforeTheResize)
+{
+    // A 50-dot white frame around 500 x 200 dots of colour.
+    const Paint framed = [](int x, int y) {
+        return x < 50 || y < 50 || x >= 550 || y >= 250 ? rgb_colorref(255, 255, 255)
+                                                        : rgb_colorref(10, 90, 200);
+    };
+    TftRun run = tft_compile(std::string(HEAD) + "MAXSIZE 480,480\nREMOVEBORDER 2\n"
+                                                 "PICTURE 1 <f.bmp>\n",
+                             {{"f.bmp", bmp_file(600, 300, framed)}});
+    EXPECT_EQ(run.ctx->error_count, 0) << run.console;
+    EXPECT_NE(run.console.find("               remove border 600x300 -> 500x200\r\n"
+                               "               resize 500x200 -> 480x192\r\n"
+                               "               change colordepth 24-bit -> 16-bit with "
+                               "dithering\r\n"
+                               "               size: 480x192 dots"),
+              std::string::npos)
+        << run.console;
+}
+
+TEST(TftPictures, BigImagesBecomeDummiesAboveTheLimitOnly)
+{
+    // 100 x 100 dots of 105 colours that RGB565 holds, no run-length coding: 22 + 2 * 105 + 8
+    // + 10000 bytes.
+    const std::string exact = bmp_file(100, 100, [](int x, int y) {
+        const int c = (y * 100 + x) % 105;
+        return rgb_colorref(uint8_t(8 * (c % 32)), uint8_t(4 * (c / 32)), 0);
+    });
+    struct Case {
+        int kb;
+        bool replaced;
+    };
+    for (const Case c : {Case{10, false}, Case{9, true}}) {
+        TftRun run =
+            tft_compile(std::string(HEAD) + "DORLE 0\nDITHERING 0\n" +
+                            text_format("DISABLEBIGIMAGES %d\n", c.kb) + "PICTURE 3 <p.bmp>\n",
+                        {{"p.bmp", exact}});
+        EXPECT_EQ(run.ctx->error_count, 0) << run.console;
+        EXPECT_NE(run.console.find("size: 100x100 dots, colordepth: 8-bit, 10240 bytes\r\n"),
+                  std::string::npos)
+            << run.console;
+        const size_t line = run.console.find("               Picture > 9kB, replace with a "
+                                             "small dummy image, ");
+        EXPECT_EQ(line != std::string::npos, c.replaced) << run.console;
+        const int32_t stored_bytes = run.ctx->resources.kind_bytes[TFT_RES_PICTURES];
+        if (c.replaced)
+            EXPECT_NE(run.console.find(text_format("image, %d bytes\r\n", stored_bytes)),
+                      std::string::npos);
+        else
+            EXPECT_EQ(stored_bytes, 10240);
+    }
+}
+
+TEST(TftPictures, PictureCommandsCarryTheirBlock)
+{
+    const std::map<std::string, std::string> files = {{"a.bmp", plain_bmp(20, 10)},
+                                                      {"two.bmp", busy_bmp(4, 4)}};
+    TftRun run = tft_compile(std::string(HEAD) + "MACRO 1\n"
+                                                 "#UL 1,2 <a.bmp>\n"
+                                                 "#CL 300,4 <a.bmp>\n"
+                                                 "#UL 1,2\n"
+                                                 "#CL 1,2\n"
+                                                 "#UL 1,2 <none.bmp>\n",
+                             files);
+    EXPECT_EQ(run.ctx->error_count, 4) << run.console;
+    EXPECT_EQ(count_of(run.log, "Cannot found a Filename !"), 2u);
+    EXPECT_EQ(count_of(run.log, "wrong number of parameters"), 1u);  // CL only
+    EXPECT_NE(worked(run.log).find("cannot load picture <$WORK/none.bmp> !"), std::string::npos);
+    const std::vector<uint8_t>& image = run.ctx->image.bytes;
+    const std::string ul = std::string("\x1BUL\x01\x00\x02\x00\x1BUL", 10);
+    const std::string cl = std::string("\x1B"
+                                       "CL\x2C\x01\x04\x00\x1BUL",
+                                       10);
+    EXPECT_NE(std::search(image.begin(), image.end(), ul.begin(), ul.end()), image.end());
+    EXPECT_NE(std::search(image.begin(), image.end(), cl.begin(), cl.end()), image.end());
+}
+
+TEST(TftPictures, AnimationChartHasTenColumnsAndThreeRows)
+{
+    std::map<std::string, std::string> files;
+    for (int i = 1; i <= 25; ++i)
+        files[text_format("f%02d.bmp", i)] = bmp_file(100, 60, [i](int x, int y) {
+            const int band = x < 4 * i ? 0 : y < 30 ? 1 : 2;
+            return rgb_colorref(uint8_t(120 * band), uint8_t(200 - 90 * band), uint8_t(60 * i));
+        });
+    TftRun run =
+        tft_compile(std::string(HEAD) + "EXPORTOVERVIEW 2\nANIMATION 1 <f??.bmp>\n", files);
+    EXPECT_EQ(run.ctx->error_count, 0) << run.console;
+    const std::string name = "Animation1_f25_bmp_1-25.bmp";
+    ASSERT_TRUE(run.files.count(name)) << run.console;
+    EXPECT_NE(run.console.find("Export Overview <" + name + ">\r\n\r\n"), std::string::npos)
+        << run.console;
+    const OverviewGeometry g = overview_geometry(1, 25, 100, 60, 10);
+    EXPECT_EQ(g.scale, 100);
+    EXPECT_EQ(g.rows, 3);
+    EXPECT_EQ(g.columns, 10);
+    const std::string& bmp = run.files[name];
+    const auto* b = reinterpret_cast<const uint8_t*>(bmp.data());
+    ASSERT_GT(bmp.size(), 54u);
+    EXPECT_GT(int32_t(get_le32(b + 18)), 10 * g.cell_width);
+    EXPECT_GT(int32_t(get_le32(b + 22)), 3 * g.cell_height);
+    EXPECT_GT(get_le16(b + 28), 1);  // a colour chart
+}

@@ -1,0 +1,125 @@
+// Error messages of the Zolt450, LOM and LOM450 compilers as their users see them: the text,
+// the line it stands at, and no second message for the same fault; a line longer than the
+// reader takes is refused at its line, not compiled in pieces.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "golden.h"
+#include "lom450/lom450_profile.h"
+#include "lom/lom_profile.h"
+#include "zolt450/zolt450_profile.h"
+
+using ::testing::HasSubstr;
+
+namespace {
+
+// A 24-bit BMP of width x height grey dots (no colour table).
+std::string bmp24(int width, int height)
+{
+    const int stride = (width * 3 + 3) / 4 * 4;
+    const uint32_t size = 54 + uint32_t(stride * height);
+    std::string b(size, '\x80');
+    auto put = [&b](size_t at, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            b[at + size_t(i)] = char(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, size, 4);
+    put(6, 0, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, uint32_t(width), 4);
+    put(22, uint32_t(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(30, 0, 4);
+    put(34, uint32_t(stride * height), 4);
+    put(38, 2835, 4);
+    put(42, 2835, 4);
+    put(46, 0, 4);
+    put(50, 0, 4);
+    return b;
+}
+
+struct MessageCase {
+    const char* name;
+    const CompilerProfile& (*profile)();
+    std::string source;
+    const char* block;  // the error block's line: "--->LINE n: message"
+    int errors;         // errors counted in the whole run
+};
+
+void PrintTo(const MessageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CompilerMessages : public testing::TestWithParam<MessageCase> {};
+
+TEST_P(CompilerMessages, StandAtTheirLineAlone)
+{
+    const MessageCase& c = GetParam();
+    CompileRun run = golden_compile(c.profile(), c.source, {{"rgb.bmp", bmp24(8, 4)}});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_THAT(run.console, HasSubstr(std::string(c.block) + "\r\n"));
+    EXPECT_EQ(run.ctx->error_count, c.errors) << run.console;
+}
+
+const std::string LONG_TEXT(256, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompilerMessages,
+    testing::Values(
+        // A 24-bit picture has no colour table to refuse it: its depth is what is wrong.
+        MessageCase{"Zolt450TrueColourPicture", zolt450_profile, "Zolt450-E\nPICTURE 1 <rgb.bmp>\n",
+                    "--->LINE 2: Picture with 16777216 colors are not supported!", 1},
+        MessageCase{"Lom450TrueColourPicture", lom450_profile, "LOM450-E\nPICTURE 1 <rgb.bmp>\n",
+                    "--->LINE 2: Picture with 16777216 colors are not supported!", 1},
+        MessageCase{"Lom450KTrueColourPicture", lom450_profile, "LOM450K-E\nPICTURE 1 <rgb.bmp>\n",
+                    "--->LINE 2: Picture with 16777216 colors are not supported!", 1},
+        // A USB line without a name lacks only the name.
+        MessageCase{"LomBareUsb", lom_profile, "LOM436-D\nUSB\n",
+                    "--->LINE 2: Cannot found a USB/COM name !", 1},
+        MessageCase{"Lom450BareUsb", lom450_profile, "USB\n",
+                    "--->LINE 1: Cannot found a USB/COM name !", 1},
+        MessageCase{"Zolt450BareUsb", zolt450_profile, "\nUSB\n",
+                    "--->LINE 2: Cannot found a USB/COM name !", 1},
+        MessageCase{"LomUsbWithARate", lom_profile, "USB 9600\n",
+                    "--->LINE 1: Cannot found a USB/COM name !", 1},
+        MessageCase{"LomCodeLine", lom_profile, "'ab'=65\n",
+                    "--->LINE 1:   valid syntax to define new character codes write e.g. "
+                    "'a'=65  or  'abc'=$41,'BC'",
+                    1},
+        MessageCase{"Lom450CodeLine", lom450_profile, "\n'a'=\n",
+                    "--->LINE 2:   valid syntax to define new character codes write e.g. "
+                    "'a'=65  or  'abc'=$41,'BC'",
+                    1},
+        MessageCase{"LomPathWithoutBrackets", lom_profile, "PATH lib\n",
+                    "--->LINE 1: Cannot found a Filename !", 1},
+        // The rest of an over-long line is not read as a line of its own; the lines after
+        // it keep their numbers.
+        MessageCase{"LomLongLine", lom_profile, "LOM436-D\nMAKRO 0\n#ZL 0,0,'" + LONG_TEXT + "'\n",
+                    "--->LINE 3: Line too long (at most 254 characters) !", 1},
+        MessageCase{"LomLineAfterALongLine", lom_profile,
+                    "MAKRO 0\n#ZL 0,0,'" + LONG_TEXT + "'\r\nWRONG\r\n",
+                    "--->LINE 3: Unknown Command !", 2},
+        MessageCase{"Lom450LongLine", lom450_profile, "MAKRO 0\n#ZL 0,0,'" + LONG_TEXT + "'\n",
+                    "--->LINE 2: Line too long (at most 254 characters) !", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A line of exactly as many characters as the reader takes is compiled whole.
+TEST(LongLines, LineOfTheLimitIsCompiled)
+{
+    const std::string text(254 - 3 - 10, 'x');
+    const std::string line = "#ZL 0,0,'" + text + "'";
+    ASSERT_EQ(line.size() + 3, 254u);  // behind three blanks
+    CompileRun run = golden_compile(lom450_profile(), "MAKRO 0\n   " + line + "\r\n", {}, {"-o"});
+    EXPECT_EQ(run.exit, 0) << run.console;
+    EXPECT_NE(run.files["main.DFO"].find(text + '\0'), std::string::npos);
+}
+
+}  // namespace
