@@ -111,13 +111,15 @@ void compile_lines(CompileContext& ctx)
     }
 }
 
+int compiler_program_run(CompileContext& ctx, const std::vector<std::string>& args)
+{
+    const int code = compiler_run(ctx, args);
+    winfont_release();
+    return code;
+}
+
 int compiler_run(CompileContext& ctx, const std::vector<std::string>& args)
 {
-    // WINFONT leaves the font look-up's state behind; the run ends with it released, so that
-    // nothing the compile allocated outlives it.
-    struct FontLookupRelease {
-        ~FontLookupRelease() { winfont_release(); }
-    } release_fonts;
     const CompilerProfile& profile = ctx.profile;
     report_output(ctx, profile.banner, REPORT_CONSOLE);
     options_parse(ctx, args);

@@ -16,7 +16,13 @@ constexpr int EXIT_RUN_FAILED = 2;      // a run step failed (simulator start, p
 
 // Runs the compiler on the arguments (without the program name) and returns the exit code.
 // With an editor window (-m) the editor always gets "R E A D Y" or "E R R O R" last.
+// The font look-up WINFONT and the overview's labels set up (fontconfig's configuration) is
+// kept between runs of one process, as setting it up costs far more than a small compile.
 int compiler_run(CompileContext& ctx, const std::vector<std::string>& args);
+
+// compiler_run for a compiler program: the run, then the font look-up's state released, so
+// that nothing the compile allocated outlives it when the program ends.
+int compiler_program_run(CompileContext& ctx, const std::vector<std::string>& args);
 
 // Reads the source through the include stack and processes every line (the source must be
 // open, level 0 or more); returns when the main source has ended.

@@ -14,5 +14,5 @@ int main(int argc, char** argv)
     // The link reaches the editor window (-m) and running simulators.
     LinkPtr link = link_open();
     CompileContext ctx(zolttft_profile(), host_io_system(link.get()));
-    return compiler_run(ctx, args);
+    return compiler_program_run(ctx, args);
 }

@@ -8,7 +8,8 @@
 // refusal of a file that includes itself work as on disk. An input that starts with 0x02
 // takes its next byte as the command-line options (object file, editor, block size, rate,
 // the source named in another case). Reading stays inside the folder; the log, the outputs
-// and the console are discarded; no program is started, no window reached, no port found.
+// and the console are discarded (exported pictures land in the folder, emptied after every
+// run); no program is started, no window reached, no port found.
 #pragma once
 
 #include <fcntl.h>
@@ -25,6 +26,7 @@
 #include "frontend/compiler_profile.h"
 #include "frontend/host_io.h"
 #include "fuzz_folder.h"
+#include "imaging/winfont.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "seriallink/com_config.h"
@@ -36,10 +38,15 @@ constexpr uint8_t OPTIONS_MARK = 0x02;
 constexpr uint8_t LITERAL_MARK = 0x03;
 constexpr size_t MAX_FILES = 8;
 
-inline const std::string& fuzz_dir()
+inline const FuzzFolder& fuzz_folder()
 {
     static const FuzzFolder folder("dms-fuzz-compile");
-    return folder.path;
+    return folder;
+}
+
+inline const std::string& fuzz_dir()
+{
+    return fuzz_folder().path;
 }
 
 // A file name of the input made safe: letters, digits, '_', '-', '.', at most two folders,
@@ -65,20 +72,14 @@ inline std::string safe_name(const std::string& raw)
     return out;
 }
 
-// The files and folders one input put in the folder, removed again when the run is over
-// (files first, then their folders), so the next input finds it empty. Nothing else writes
-// there: the compile's own outputs are discarded.
+// The files one input put in the folder. When the run is over everything in the folder goes
+// (the input's files and what the compile wrote beside them: exported pictures and fonts), so
+// the next input finds it empty and a run never reads a file an earlier input left.
 struct FuzzFiles {
-    std::vector<std::string> paths;  // in the order made
     FuzzFiles() = default;
     FuzzFiles(const FuzzFiles&) = delete;
     FuzzFiles& operator=(const FuzzFiles&) = delete;
-    ~FuzzFiles()
-    {
-        for (auto it = paths.rbegin(); it != paths.rend(); ++it)
-            if (::unlink(it->c_str()) != 0)
-                ::rmdir(it->c_str());
-    }
+    ~FuzzFiles() { fuzz_folder().clear(); }
 
     // Writes text as the file name (relative to the folder), making its folders; plain
     // system calls, as this runs for every input.
@@ -87,14 +88,12 @@ struct FuzzFiles {
         for (size_t slash = name.find('/'); slash != std::string::npos;
              slash = name.find('/', slash + 1)) {
             const std::string folder = fuzz_dir() + "/" + name.substr(0, slash);
-            if (::mkdir(folder.c_str(), 0700) == 0)
-                paths.push_back(folder);
+            ::mkdir(folder.c_str(), 0700);
         }
         const std::string path = fuzz_dir() + "/" + name;
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0)
             return;
-        paths.push_back(path);
         for (size_t done = 0; done < text.size();) {
             const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
             if (n <= 0)
@@ -126,6 +125,17 @@ inline void write_files(FuzzFiles& files, const std::string& source, const uint8
     }
 }
 
+// The font look-up's state (fontconfig's configuration), set up by the first input that
+// looks up a face and kept for the others: released when the process ends, after the last
+// input and before the leak check.
+inline void release_fonts_at_exit()
+{
+    static const struct Release {
+        ~Release() { winfont_release(); }
+    } release;
+    (void)release;
+}
+
 inline std::vector<std::string> arguments(const std::string& source, uint8_t bits)
 {
     static const char* const BLOCKS[] = {"-s8", "-s1", "-s256", "-s0", "-s-5", "-s999", "-S64", ""};
@@ -155,6 +165,7 @@ inline void compile_fuzz_run(const CompilerProfile& profile, PortConfig port,
                              const std::string& source, const uint8_t* data, size_t size)
 {
     using namespace compile_fuzz_internal;
+    release_fonts_at_exit();
     uint8_t bits = 2;  // the editor channel on, as the macro editor starts it
     if (size >= 2 && data[0] == OPTIONS_MARK) {
         bits = data[1];
