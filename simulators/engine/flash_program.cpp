@@ -1,6 +1,7 @@
 // The memory-programming command ESC '&' and the Zolt436-D's info reply.
 #include <algorithm>
 
+#include "simengine/cmd_table.h"
 #include "simengine/fw_commands.h"
 #include "simengine/sim_device.h"
 #include "simengine/sim_module.h"
@@ -85,7 +86,7 @@ void restart_after_upload(SimModule& m)
 
 }  // namespace
 
-void cmd_program(SimModule& m)
+void cmd_program(SimModule& m, const CmdArgs&)
 {
     // Nothing may start macros from the image while it changes.
     if (m.device.program_prepare)
@@ -155,7 +156,7 @@ void flash_program(SimModule& m)
     }
 }
 
-void cmd_info(SimModule& m)
+void cmd_info(SimModule& m, const CmdArgs&)
 {
     sim_info_reply(m);
 }

@@ -91,11 +91,10 @@ struct SimModule {
     uint8_t introducer = 0;  // ESC or '#': how parameters are read
     bool command_active = false;
     uint8_t idle_counter = 0;
-    bool worked = false;           // bytes were fetched since the thread last waited
-    uint8_t bang_value = 0;        // value stored by '!'
-    uint8_t address = 0;           // RS-485 address of 'KA'
-    bool deselected = false;       // LOM436 family: 'KD' made the module ignore its input
-    const char* skip_params = "";  // signature of the entry cmd_skip runs
+    bool worked = false;      // bytes were fetched since the thread last waited
+    uint8_t bang_value = 0;   // value stored by '!'
+    uint8_t address = 0;      // RS-485 address of 'KA'
+    bool deselected = false;  // LOM436 family: 'KD' made the module ignore its input
     MacroStack stack;
     AutoMacro auto_macro;
     MacroProcess processes[MACRO_PROCESS_MAX];

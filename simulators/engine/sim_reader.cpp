@@ -147,7 +147,11 @@ SimRect sim_read_rect(SimModule& m)
 
 uint8_t sim_colour_param(SimModule& m, uint8_t setting)
 {
-    const uint8_t b = sim_param_byte(m);
+    return sim_colour_merge(setting, sim_param_byte(m));
+}
+
+uint8_t sim_colour_merge(uint8_t setting, uint8_t b)
+{
     if (b < 0x80)
         return b;
     if (b == 0xFF)
@@ -190,24 +194,6 @@ SimDecimal sim_parse_decimal(SimModule& m)
     if (negative)
         d.value = int32_t(0u - uint32_t(d.value));
     return d;
-}
-
-void sim_skip_string(SimModule& m, bool zero_only)
-{
-    for (;;) {
-        const uint8_t b = sim_wait_byte(m);
-        if (b == 0)
-            return;
-        if (zero_only)
-            continue;
-        if (b == '\r' || b == '\n')
-            return;
-        if (b == '\\') {
-            const uint8_t next = sim_wait_byte(m);
-            if (next == 0 || next == '\r' || next == '\n')
-                return;
-        }
-    }
 }
 
 bool sim_reply_byte(SimModule& m, uint8_t b)
