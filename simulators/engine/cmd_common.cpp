@@ -39,7 +39,7 @@ void cmd_version(SimModule& m, const CmdArgs&)
     const char* text = m.model.version_text;
     const size_t n = std::strlen(text);
     const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-    if (sim_is_zolt(m)) {
+    if (m.model.version_packet) {
         sim_reply(m, 'V', {bytes, n});
     } else {
         sim_reply_bytes(m, {bytes, n + 1});  // the text and its 0 byte
@@ -81,7 +81,7 @@ void cmd_eeprom_read(SimModule& m, const CmdArgs& a)
 
 void cmd_address(SimModule& m, const CmdArgs& a)
 {
-    if (!sim_is_zolt(m) || m.address == 0)
+    if (!m.model.settings_address || m.address == 0)
         m.address = a.byte(0);
 }
 

@@ -59,7 +59,7 @@ void write_record(SimModule& m, uint32_t length, bool from_input, uint8_t fill)
         if (!flash_write_byte(m.flash, b)) {
             refused = true;
             sim_reply_byte(m, 'E');
-            if (sim_is_zolt(m))
+            if (m.model.overflow_erases)
                 m.flash.overflow = true;
             if (!from_input)
                 return;
@@ -70,7 +70,7 @@ void write_record(SimModule& m, uint32_t length, bool from_input, uint8_t fill)
 // The end of an upload: the module restarts with its power-on macro.
 void restart_after_upload(SimModule& m)
 {
-    if (sim_is_zolt(m) && m.flash.overflow) {
+    if (m.flash.overflow) {
         m.flash.overflow = false;
         m.flash.changed = false;
         m.observer->on_message(OVERFLOW_TITLE, OVERFLOW_TEXT);
@@ -136,7 +136,7 @@ void flash_program(SimModule& m)
         return;
     case 'J': restart_after_upload(m); return;
     case 'C':
-        if (!sim_is_zolt(m))
+        if (!m.model.image_check_value)
             return;
         // With length 0 only the restart is done: no check value is stored.
         if (length != 0) {

@@ -136,15 +136,7 @@ inline bool macro_running(const SimModule& m)
     return m.stack.depth > 0;
 }
 
-// The module's lineage shorthands.
-inline bool sim_is_zolt(const SimModule& m)
-{
-    return m.model.lineage == SimLineage::ZOLT436;
-}
-inline bool sim_is_lom436(const SimModule& m)
-{
-    return m.model.lineage == SimLineage::LOM436;
-}
+// A model with data flash (3-byte addresses).
 inline bool sim_is_data_flash(const SimModule& m)
 {
     return m.model.addr_bytes == 3;

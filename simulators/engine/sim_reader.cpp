@@ -103,17 +103,14 @@ uint8_t sim_param_byte(SimModule& m)
 
 uint16_t sim_param_word(SimModule& m)
 {
-    const bool k = m.model.lineage == SimLineage::LOM450K;
+    uint32_t v = 0;
     if (m.introducer == SIM_HASH) {
-        const uint32_t v = sim_parse_number(m);
-        return uint16_t(v >= (k ? 32768u : 32767u) ? 32767u : v);
+        v = sim_parse_number(m);
+    } else {
+        const uint32_t lo = sim_wait_byte(m);
+        v = lo | uint32_t(sim_wait_byte(m)) << 8;
     }
-    const uint32_t lo = sim_wait_byte(m);
-    const uint32_t hi = sim_wait_byte(m);
-    const uint32_t v = lo | hi << 8;
-    if (k)
-        return uint16_t((hi & 0x80) ? 32767u : v);
-    return uint16_t(v >= 32767u ? 32767u : v);
+    return uint16_t(v > 32767u ? 32767u : v);
 }
 
 SimPoint sim_read_point(SimModule& m)
