@@ -5,6 +5,7 @@
 
 #include "simdisplay/disp_draw.h"
 #include "simdisplay/disp_timer.h"
+#include "simdisplay/font_text.h"
 #include "simengine/cmd_table.h"
 #include "simengine/sim_device.h"
 #include "simengine/sim_module.h"
@@ -87,6 +88,26 @@ void cmd_display_lines(SimModule& m, const CmdArgs& a)
         d.pen_h = uint8_t(((a.byte(1) - 1) & 15) + 1);
         return;
     default: break;
+    }
+}
+
+bool cmd_display_string(Display& d, const CmdArgs& a, int zoom_mask, int rotation_mask)
+{
+    TextStyle& style = d.styles[FONT_SLOT_STRING];
+    const uint8_t b = a.byte(0);
+    switch (a.sub) {
+    case 'L':
+    case 'R':
+    case 'C': font_string_draw(d, a.point(0).x, a.point(0).y, a.sub, a.data); return true;
+    case 'Z':
+        style.zoom_x = uint8_t(((b - 1) & zoom_mask) + 1);
+        style.zoom_y = uint8_t(((a.byte(1) - 1) & zoom_mask) + 1);
+        return true;
+    case 'F': font_select(d, b, FONT_SLOT_STRING); return true;
+    case 'Y': d.slots[FONT_SLOT_STRING].gap = b & 15; return true;
+    case 'V': style.mode = b & 7; return true;
+    case 'W': style.rotation = uint8_t(b & rotation_mask); return true;
+    default: return false;
     }
 }
 

@@ -32,6 +32,12 @@ void cmd_display_whole(SimModule& m, const CmdArgs& a);
 // link mode b AND 7, 'GZ' pen width and height (1..16 each).
 void cmd_display_lines(SimModule& m, const CmdArgs& a);
 
+// The part of group 'Z' (strings) the Zolt436-D and the LOM450-E share, on the held display:
+// 'ZL', 'ZR', 'ZC' draw the text at the point; 'ZZ' zoom 1 .. zoom_mask + 1 each, 'ZF' font,
+// 'ZY' gap b AND 15, 'ZV' link mode b AND 7, 'ZW' rotation b AND rotation_mask. False for any
+// other sub-letter (the lineage's own).
+bool cmd_display_string(Display& d, const CmdArgs& a, int zoom_mask, int rotation_mask);
+
 // The view's two pictures of a 1-bit display over the rows of r (whole bytes): a and b make
 // the bytes of picture A and B from the bytes of the picture (graphics), blink and terminal
 // (text) planes; with blank_when_off both are blank while the display is off.

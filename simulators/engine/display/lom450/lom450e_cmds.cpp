@@ -21,12 +21,6 @@ int load_pattern(Display& d, Lom450eState& s, int k, int n)
     return disp_pattern_record(k);
 }
 
-// Zoom of strings, labels, menus and pictures: 1..8 each.
-uint8_t zoom(uint8_t v)
-{
-    return uint8_t(((v - 1) & 7) + 1);
-}
-
 // Area operations on the blink plane alone; the plane then may hold set pixels.
 void blink_area(Display& d, Lom450eState& s, const DispRect& r, int mode, int pattern)
 {
@@ -252,28 +246,12 @@ void lom450e_cmd_bar(SimModule& m, const CmdArgs& a)
 
 void lom450e_cmd_string(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = a.sub;
-    const uint8_t b = a.byte(0);
     DispCommand c(m);
-    TextStyle& style = c.d.styles[FONT_SLOT_STRING];
-    switch (sub) {
-    case 'L':
-    case 'R':
-    case 'C': font_string_draw(c.d, a.point(0).x, a.point(0).y, sub, a.data); break;
-    case 'Z':
-        style.zoom_x = zoom(b);
-        style.zoom_y = zoom(a.byte(1));
-        break;
-    case 'F': font_select(c.d, b, FONT_SLOT_STRING); break;
-    case 'Y': c.d.slots[FONT_SLOT_STRING].gap = b & 15; break;
-    case 'V': style.mode = b & 7; break;
-    case 'W': style.rotation = b & 3; break;
-    case 'M':
-        style.pattern =
-            b == 0 ? DISP_SOLID : load_pattern(c.d, lom450e_state(m), LOM450E_PATTERN_TEXT, b);
-        break;
-    default: break;
-    }
+    if (cmd_display_string(c.d, a, 7, 3) || a.sub != 'M')
+        return;
+    const uint8_t b = a.byte(0);
+    c.d.styles[FONT_SLOT_STRING].pattern =
+        b == 0 ? DISP_SOLID : load_pattern(c.d, lom450e_state(m), LOM450E_PATTERN_TEXT, b);
 }
 
 void lom450e_cmd_update(SimModule& m, const CmdArgs& a)

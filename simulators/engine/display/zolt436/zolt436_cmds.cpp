@@ -218,23 +218,9 @@ void disp_cmd_port(SimModule& m, const CmdArgs& a)
 
 void disp_cmd_string(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = a.sub;
     Command c(m);
+    if (cmd_display_string(c.d, a, 3, 1) || a.sub != 'B')
+        return;
     const uint8_t b = a.byte(0);
-    TextStyle& s = c.d.styles[FONT_SLOT_STRING];
-    switch (sub) {
-    case 'L':
-    case 'R':
-    case 'C': font_string_draw(c.d, a.point(0).x, a.point(0).y, sub, a.data); break;
-    case 'Z':
-        s.zoom_x = zoom(b);
-        s.zoom_y = zoom(a.byte(1));
-        break;
-    case 'F': font_select(c.d, b, FONT_SLOT_STRING); break;
-    case 'Y': c.d.slots[FONT_SLOT_STRING].gap = b & 15; break;
-    case 'V': s.mode = b & 7; break;
-    case 'W': s.rotation = b & 1; break;
-    case 'B': s.blink = (b & 3) > 2 ? 0 : b & 3; break;
-    default: break;
-    }
+    c.d.styles[FONT_SLOT_STRING].blink = (b & 3) > 2 ? 0 : b & 3;
 }
