@@ -8,6 +8,7 @@
 #include "frontend/report.h"
 #include "frontend/source_names.h"
 #include "imaging/font_text.h"
+#include "imaging/fonts/lom_builtin_glyphs.h"
 #include "lom/lom_resources.h"
 
 namespace {

@@ -42,10 +42,6 @@ void lom_picture_keyword(CompileContext& ctx, const KeywordEntry& entry);
 // The profile's picture_data: the picture behind #UL x, y <file>.
 bool lom_picture_data(CompileContext& ctx, const std::string& path);
 
-// The glyph rows of built-in font n (1..6: 4x6, 5x6, 6x8, 8x8, 8x16, 7x12): 256 glyphs of
-// height rows, bit 15 the leftmost dot; nullptr for any other n.
-const uint16_t* lom_builtin_glyphs(int n);
-
 // The font image of built-in font n (1..6); empty for any other n.
 std::vector<uint8_t> lom_builtin_font(int n);
 

@@ -3,97 +3,86 @@
 #include <cstring>
 #include <vector>
 
+#include "simengine/cmd_table.h"
 #include "simengine/fw_commands.h"
 #include "simengine/sim_module.h"
 #include "simengine/sim_reader.h"
 #include "seriallink/baud_rates.h"
 
-void cmd_bang(SimModule& m)
+void cmd_bang(SimModule& m, const CmdArgs& a)
 {
-    m.bang_value = sim_param_byte(m);
+    m.bang_value = a.byte(0);
 }
 
-void cmd_nothing(SimModule&) {}
+void cmd_nothing(SimModule&, const CmdArgs&) {}
 
-void cmd_ident(SimModule& m)
+void cmd_ident(SimModule& m, const CmdArgs&)
 {
     sim_reply_bytes(m, {m.model.id_reply, m.model.id_len});
 }
 
-void cmd_baud(SimModule& m)
+void cmd_baud(SimModule& m, const CmdArgs& a)
 {
     // The command's index covers the first eight rates.
-    const int rate = baud_rate_of_index(sim_param_byte(m) & 7);
+    const int rate = baud_rate_of_index(a.byte(0) & 7);
     m.baud = rate;
     m.observer->on_baud(rate);
 }
 
-void cmd_wait(SimModule& m)
+void cmd_wait(SimModule& m, const CmdArgs& a)
 {
-    sim_sleep_ms(m, uint32_t(sim_param_byte(m)) * 100u);
+    sim_sleep_ms(m, uint32_t(a.byte(0)) * 100u);
 }
 
-void cmd_version(SimModule& m)
+void cmd_version(SimModule& m, const CmdArgs&)
 {
     const char* text = m.model.version_text;
     const size_t n = std::strlen(text);
     const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-    if (sim_is_zolt(m)) {
+    if (m.model.version_packet) {
         sim_reply(m, 'V', {bytes, n});
     } else {
         sim_reply_bytes(m, {bytes, n + 1});  // the text and its 0 byte
     }
 }
 
-void cmd_send_back(SimModule& m)
-{
-    const int n = sim_param_byte(m);
-    for (int i = 0; i < n; ++i)
-        sim_reply_byte(m, sim_param_byte(m));  // every byte is read, also when not queued
-}
+namespace {
 
-void cmd_send_back256(SimModule& m)
+// The n bytes that follow, each sent back as it is read (also when it is not queued).
+void send_back(SimModule& m, int n)
 {
-    int n = sim_param_byte(m);
-    if (n == 0)
-        n = 256;
     for (int i = 0; i < n; ++i)
         sim_reply_byte(m, sim_param_byte(m));
 }
 
-void cmd_sd(SimModule& m)
+}  // namespace
+
+void cmd_send_back(SimModule& m, const CmdArgs& a)
+{
+    send_back(m, a.byte(0));
+}
+
+void cmd_send_back256(SimModule& m, const CmdArgs& a)
+{
+    send_back(m, a.byte(0) == 0 ? 256 : a.byte(0));
+}
+
+void cmd_sd(SimModule& m, const CmdArgs&)
 {
     const uint8_t data[2] = {0, 0};
     sim_reply(m, 'D', data);
 }
 
-void cmd_eeprom_read(SimModule& m)
+void cmd_eeprom_read(SimModule& m, const CmdArgs& a)
 {
-    sim_param_byte(m);
-    const int n = sim_param_byte(m);
-    const std::vector<uint8_t> zeros(size_t(n), 0);
+    const std::vector<uint8_t> zeros(size_t(a.byte(1)), 0);
     sim_reply_bytes(m, zeros);
 }
 
-void cmd_bus_write(SimModule& m)
+void cmd_address(SimModule& m, const CmdArgs& a)
 {
-    sim_param_byte(m);
-    const int n = sim_param_byte(m);
-    for (int i = 0; i < n; ++i)
-        sim_param_byte(m);
-}
-
-void cmd_bus_read(SimModule& m)
-{
-    sim_param_byte(m);
-    sim_param_byte(m);
-}
-
-void cmd_address(SimModule& m)
-{
-    const uint8_t a = sim_param_byte(m);
-    if (!sim_is_zolt(m) || m.address == 0)
-        m.address = a;
+    if (!m.model.settings_address || m.address == 0)
+        m.address = a.byte(0);
 }
 
 namespace {
@@ -105,15 +94,10 @@ bool addressed(const SimModule& m, uint8_t a)
 
 }  // namespace
 
-void cmd_deselect(SimModule& m)
+void cmd_deselect(SimModule& m, const CmdArgs& a)
 {
-    if (addressed(m, sim_param_byte(m)))
+    if (addressed(m, a.byte(0)))
         m.deselected = true;
-}
-
-void cmd_select(SimModule& m)
-{
-    sim_param_byte(m);
 }
 
 void sim_deselected_byte(SimModule& m, uint8_t byte)

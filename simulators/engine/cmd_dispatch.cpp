@@ -1,6 +1,7 @@
-// Dispatch of one command through the model's table, and the parameter-skipping handler.
+// Dispatch of one command through the model's table, and the reading of its parameters.
 #include <cstring>
 
+#include "simdisplay/font_text.h"
 #include "simengine/cmd_table.h"
 #include "simengine/fw_commands.h"
 #include "simengine/sim_device.h"
@@ -55,8 +56,9 @@ void cmd_dispatch(SimModule& m)
         return;
     }
     if (group->direct) {
-        m.skip_params = group->params;
-        group->direct(m);
+        CmdArgs a;
+        cmd_read_args(m, group->params, a);
+        group->direct(m, a);
         return;
     }
     const uint8_t sub_letter = sim_fetch_letter(m);
@@ -64,36 +66,55 @@ void cmd_dispatch(SimModule& m)
         sub_absent(m, letter, sub_letter) ? nullptr : cmd_find_sub(*group, sub_letter);
     if (!sub || !sub->run)
         return;  // unknown sub-letter: the command ends, what follows is new input
-    m.skip_params = sub->params ? sub->params : "";
-    sub->run(m);
+    CmdArgs a;
+    a.sub = sub_letter;
+    cmd_read_args(m, sub->params, a);
+    sub->run(m, a);
 }
 
-void cmd_skip_params(SimModule& m, const char* params)
+static_assert(CMD_TEXT_MAX == FONT_STRING_MAX, "both kinds of text keep as many bytes");
+
+namespace {
+
+// A text up to its 0 byte; at most CMD_TEXT_MAX bytes are kept.
+void read_zero_text(SimModule& m, std::vector<uint8_t>& out)
 {
-    for (const char* p = params; p && *p; ++p) {
+    for (;;) {
+        const uint8_t b = sim_wait_byte(m);
+        if (b == 0)
+            return;
+        if (out.size() < CMD_TEXT_MAX)
+            out.push_back(b);
+    }
+}
+
+}  // namespace
+
+void cmd_read_args(SimModule& m, const char* params, CmdArgs& a)
+{
+    for (const char* p = params; p && *p && a.count < CMD_PARAMS_MAX; ++p) {
+        const int i = a.count++;
         switch (*p) {
-        case 'b': sim_param_byte(m); break;
-        case 'w': sim_param_word(m); break;
-        case 'p': sim_read_point(m); break;
-        case 'r': sim_read_rect(m); break;
-        case 'l': sim_fetch_letter(m); break;
-        case 's': sim_skip_string(m, false); break;
-        case 'z': sim_skip_string(m, true); break;
-        case 'n':
-        case 'N': {
-            int n = sim_param_byte(m);
-            if (n == 0 && *p == 'N')
-                n = 256;
-            for (int i = 0; i < n; ++i)
-                sim_param_byte(m);
+        case 'b': a.value[i] = sim_param_byte(m); break;
+        case 'w': a.value[i] = sim_param_word(m); break;
+        case 'l': a.value[i] = sim_fetch_letter(m); break;
+        case 'p': {
+            const SimPoint q = sim_read_point(m);
+            a.area[i] = SimRect{q.x, q.y, q.x, q.y};
+            break;
+        }
+        case 'r': a.area[i] = sim_read_rect(m); break;
+        case 's': a.data = font_read_string([&]() -> int { return sim_wait_byte(m); }); break;
+        case 'z': read_zero_text(m, a.data); break;
+        case 'n': {
+            const int n = sim_param_byte(m);
+            a.value[i] = n;
+            a.data.resize(size_t(n));
+            for (uint8_t& b : a.data)
+                b = sim_param_byte(m);
             break;
         }
         default: break;
         }
     }
-}
-
-void cmd_skip(SimModule& m)
-{
-    cmd_skip_params(m, m.skip_params);
 }

@@ -5,9 +5,10 @@
 
 #include "simdisplay/disp_draw.h"
 #include "simdisplay/disp_timer.h"
+#include "simdisplay/font_text.h"
+#include "simengine/cmd_table.h"
 #include "simengine/sim_device.h"
 #include "simengine/sim_module.h"
-#include "simengine/sim_reader.h"
 
 DispCommand::DispCommand(SimModule& m) : d(m.display), hold(m.display.mem_lock)
 {
@@ -16,18 +17,11 @@ DispCommand::DispCommand(SimModule& m) : d(m.display), hold(m.display.mem_lock)
     d.blink_only = false;
 }
 
-DispRect sim_read_disp_rect(SimModule& m)
+void cmd_display_area(SimModule& m, const CmdArgs& a)
 {
-    const SimRect r = sim_read_rect(m);
-    return DispRect{r.x1, r.y1, r.x2, r.y2};
-}
-
-void cmd_display_area(SimModule& m)
-{
-    const uint8_t sub = m.current;
-    const DispRect r = sim_read_disp_rect(m);
-    const bool has_byte = sub == 'M' || sub == 'O' || sub == 'R' || sub == 'T';
-    const uint8_t b = has_byte ? sim_param_byte(m) : 0;
+    const uint8_t sub = a.sub;
+    const DispRect r = a.rect(0);
+    const uint8_t b = a.byte(1);  // 0 for the sub-letters without it
     DispCommand c(m);
     Display& d = c.d;
     d.win = r;
@@ -43,73 +37,77 @@ void cmd_display_area(SimModule& m)
     }
 }
 
-void cmd_display_whole(SimModule& m)
+void cmd_display_whole(SimModule& m, const CmdArgs& a)
 {
     DispCommand c(m);
     Display& d = c.d;
-    switch (m.current) {
+    switch (a.sub) {
     case 'L': disp_clear_display(d); break;
     case 'S': disp_fill_display(d); break;
     case 'I': disp_invert_display(d); break;
     case 'A':
     case 'E':
-        d.display_on = m.current == 'E';
+        d.display_on = a.sub == 'E';
         m.display_link.disp_view_changed();
         break;
     case 'N':
     case 'C':
-        d.show_clipboard = m.current == 'C';
+        d.show_clipboard = a.sub == 'C';
         m.display_link.disp_view_changed();
         break;
     default: break;
     }
 }
 
-void cmd_display_lines(SimModule& m)
+void cmd_display_lines(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
-    switch (sub) {
-    case 'D': {
-        SimPoint a = sim_read_point(m), b = sim_read_point(m);
-        DispCommand c(m);
-        disp_line(c.d, a.x, a.y, b.x, b.y);
-        c.d.line_x = b.x;
-        c.d.line_y = b.y;
-        return;
-    }
+    DispCommand c(m);
+    Display& d = c.d;
+    switch (a.sub) {
+    case 'D':
     case 'W':
     case 'P': {
-        SimPoint b = sim_read_point(m);
-        DispCommand c(m);
-        if (sub == 'W')
-            disp_line(c.d, c.d.line_x, c.d.line_y, b.x, b.y);
+        const SimPoint to = a.point(a.sub == 'D' ? 1 : 0);
+        if (a.sub == 'D')
+            disp_line(d, a.point(0).x, a.point(0).y, to.x, to.y);
+        else if (a.sub == 'W')
+            disp_line(d, d.line_x, d.line_y, to.x, to.y);
         else
-            disp_point(c.d, b.x, b.y);
-        c.d.line_x = b.x;
-        c.d.line_y = b.y;
+            disp_point(d, to.x, to.y);
+        d.line_x = to.x;
+        d.line_y = to.y;
         return;
     }
-    case 'R': {
-        DispRect r = sim_read_disp_rect(m);
-        DispCommand c(m);
-        c.d.win = r;
-        disp_rectangle_pen(c.d);
+    case 'R':
+        d.win = a.rect(0);
+        disp_rectangle_pen(d);
         return;
-    }
-    case 'V': {
-        uint8_t b = sim_param_byte(m);
-        DispCommand c(m);
-        c.d.line_mode = b & 7;
+    case 'V': d.line_mode = a.byte(0) & 7; return;
+    case 'Z':
+        d.pen_w = uint8_t(((a.byte(0) - 1) & 15) + 1);
+        d.pen_h = uint8_t(((a.byte(1) - 1) & 15) + 1);
         return;
-    }
-    case 'Z': {
-        uint8_t w = sim_param_byte(m), h = sim_param_byte(m);
-        DispCommand c(m);
-        c.d.pen_w = uint8_t(((w - 1) & 15) + 1);
-        c.d.pen_h = uint8_t(((h - 1) & 15) + 1);
-        return;
-    }
     default: break;
+    }
+}
+
+bool cmd_display_string(Display& d, const CmdArgs& a, int zoom_mask, int rotation_mask)
+{
+    TextStyle& style = d.styles[FONT_SLOT_STRING];
+    const uint8_t b = a.byte(0);
+    switch (a.sub) {
+    case 'L':
+    case 'R':
+    case 'C': font_string_draw(d, a.point(0).x, a.point(0).y, a.sub, a.data); return true;
+    case 'Z':
+        style.zoom_x = uint8_t(((b - 1) & zoom_mask) + 1);
+        style.zoom_y = uint8_t(((a.byte(1) - 1) & zoom_mask) + 1);
+        return true;
+    case 'F': font_select(d, b, FONT_SLOT_STRING); return true;
+    case 'Y': d.slots[FONT_SLOT_STRING].gap = b & 15; return true;
+    case 'V': style.mode = b & 7; return true;
+    case 'W': style.rotation = uint8_t(b & rotation_mask); return true;
+    default: return false;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "simdisplay/disp_state.h"
 
 struct SimModule;
+struct CmdArgs;
 struct DispScreen;
 
 // Holds the display for one command: the display memory's lock, drawing on the planes the
@@ -19,20 +20,23 @@ struct DispCommand {
     std::lock_guard<std::mutex> hold;
 };
 
-// A rectangle parameter (two points in order), limited to the display.
-DispRect sim_read_disp_rect(SimModule& m);
-
-// Group 'R' by the sub-letter in m.current: 'RL' clear, 'RS' set, 'RI' invert the area; 'RM'
+// Group 'R' by the sub-letter: 'RL' clear, 'RS' set, 'RI' invert the area; 'RM'
 // b fill with pattern b; 'RO' b frame with pattern b inside; 'RR' b and 'RT' b decorated
 // frame b (set, or replacing).
-void cmd_display_area(SimModule& m);
+void cmd_display_area(SimModule& m, const CmdArgs& a);
 // Group 'D': 'DL' clear, 'DS' set, 'DI' invert the whole display; 'DA' off and 'DE' on;
 // 'DN' and 'DC' show-clipboard off and on.
-void cmd_display_whole(SimModule& m);
-// Group 'G' of the 1-bit lineages by the sub-letter in m.current: 'GD' line (its end is
+void cmd_display_whole(SimModule& m, const CmdArgs& a);
+// Group 'G' of the 1-bit lineages by the sub-letter: 'GD' line (its end is
 // remembered), 'GW' line from the remembered point, 'GP' point, 'GR' pen rectangle, 'GV' line
 // link mode b AND 7, 'GZ' pen width and height (1..16 each).
-void cmd_display_lines(SimModule& m);
+void cmd_display_lines(SimModule& m, const CmdArgs& a);
+
+// The part of group 'Z' (strings) the Zolt436-D and the LOM450-E share, on the held display:
+// 'ZL', 'ZR', 'ZC' draw the text at the point; 'ZZ' zoom 1 .. zoom_mask + 1 each, 'ZF' font,
+// 'ZY' gap b AND 15, 'ZV' link mode b AND 7, 'ZW' rotation b AND rotation_mask. False for any
+// other sub-letter (the lineage's own).
+bool cmd_display_string(Display& d, const CmdArgs& a, int zoom_mask, int rotation_mask);
 
 // The view's two pictures of a 1-bit display over the rows of r (whole bytes): a and b make
 // the bytes of picture A and B from the bytes of the picture (graphics), blink and terminal

@@ -1,107 +1,86 @@
 // The macro commands of group 'M'.
+#include "simengine/cmd_table.h"
 #include "simengine/fw_commands.h"
 #include "simengine/macro_engine.h"
 #include "simengine/sim_module.h"
-#include "simengine/sim_reader.h"
 
-void cmd_macro_normal(SimModule& m)
+void cmd_macro_normal(SimModule& m, const CmdArgs& a)
 {
-    macro_start_kind(m, MACRO_NORMAL, sim_param_byte(m));
+    macro_start_kind(m, MACRO_NORMAL, a.byte(0));
 }
 
-void cmd_macro_touch(SimModule& m)
+void cmd_macro_touch(SimModule& m, const CmdArgs& a)
 {
-    macro_start_kind(m, MACRO_TOUCH, sim_param_byte(m));
+    macro_start_kind(m, MACRO_TOUCH, a.byte(0));
 }
 
-void cmd_macro_port(SimModule& m)
+void cmd_macro_port(SimModule& m, const CmdArgs& a)
 {
-    macro_start_kind(m, MACRO_PORT, sim_param_byte(m));
+    macro_start_kind(m, MACRO_PORT, a.byte(0));
 }
 
-void cmd_macro_menu(SimModule& m)
+void cmd_macro_menu(SimModule& m, const CmdArgs& a)
 {
-    macro_start_kind(m, MACRO_MENU, sim_param_byte(m));
+    macro_start_kind(m, MACRO_MENU, a.byte(0));
 }
 
-void cmd_macro_bit(SimModule& m)
+void cmd_macro_bit(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t n = sim_param_byte(m);
+    const uint8_t n = a.byte(0);
     if (n >= 1 && n <= 16)
         macro_start_kind(m, MACRO_BIT, n);
 }
 
-void cmd_macro_matrix(SimModule& m)
+void cmd_macro_matrix(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t n = sim_param_byte(m);
+    const uint8_t n = a.byte(0);
     if (n < 65)
         macro_start_kind(m, MACRO_MATRIX, n);
 }
 
-void cmd_macro_analog(SimModule& m)
+void cmd_macro_analog(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t n = sim_param_byte(m);
+    const uint8_t n = a.byte(0);
     if (n <= 19)
         macro_start_kind(m, MACRO_ANALOG, n);
 }
 
-void cmd_macro_process(SimModule& m)
+void cmd_macro_process(SimModule& m, const CmdArgs& a)
 {
-    macro_start_kind(m, MACRO_PROCESS, sim_param_byte(m));
+    macro_start_kind(m, MACRO_PROCESS, a.byte(0));
 }
 
-void cmd_macro_auto(SimModule& m)
+void cmd_macro_auto(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t mode = m.current;  // 'A', 'J' or 'E'
-    const uint8_t first = sim_param_byte(m);
-    const uint8_t last = sim_param_byte(m);
-    const uint8_t delay = sim_param_byte(m);
-    macro_auto_set(m, mode, first, last, delay);
+    macro_auto_set(m, a.sub, a.byte(0), a.byte(1), a.byte(2));  // mode 'A', 'J' or 'E'
 }
 
-void cmd_macro_single(SimModule& m)
+void cmd_macro_single(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t n = sim_param_byte(m);
-    const uint8_t delay = sim_param_byte(m);
-    macro_auto_set(m, 'G', n, n, delay);
+    macro_auto_set(m, 'G', a.byte(0), a.byte(0), a.byte(1));
 }
 
-void cmd_macro_define(SimModule& m)
+void cmd_macro_define(SimModule& m, const CmdArgs& a)
 {
-    uint8_t v[5];
-    for (uint8_t& b : v)
-        b = sim_param_byte(m);
-    macro_process_define(m, v[0], v[1], v[2], v[3], v[4]);
+    macro_process_define(m, a.byte(0), a.byte(1), a.byte(2), a.byte(3), a.byte(4));
 }
 
-void cmd_macro_delay(SimModule& m)
+void cmd_macro_delay(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t p = sim_param_byte(m);
-    macro_process_delay(m, p, sim_param_byte(m));
+    macro_process_delay(m, a.byte(0), a.byte(1));
 }
 
-void cmd_macro_switch(SimModule& m)
+void cmd_macro_switch(SimModule& m, const CmdArgs& a)
 {
-    m.processes_enabled = (sim_param_byte(m) & 1) != 0;
+    m.processes_enabled = (a.byte(0) & 1) != 0;
 }
 
-namespace {
-
-void lock_command(SimModule& m, bool unlock)
+void cmd_macro_lock(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t letter = sim_fetch_letter(m);
-    const uint8_t first = sim_param_byte(m);
-    macro_lock(m, letter, first, sim_param_byte(m), unlock);
+    macro_lock(m, a.byte(0), a.byte(1), a.byte(2), false);
 }
 
-}  // namespace
-
-void cmd_macro_lock(SimModule& m)
+void cmd_macro_unlock(SimModule& m, const CmdArgs& a)
 {
-    lock_command(m, false);
-}
-
-void cmd_macro_unlock(SimModule& m)
-{
-    lock_command(m, true);
+    macro_lock(m, a.byte(0), a.byte(1), a.byte(2), true);
 }

@@ -10,37 +10,67 @@
 //
 // Handlers
 // --------
-// Every handler has the signature `void handler(SimModule& m)`. It runs on the firmware
-// thread after the letters have been read, reads its parameters in order with the readers
-// of sim_reader.h (sim_param_byte, sim_param_word, sim_read_point, sim_read_rect,
-// sim_wait_byte for raw bytes, sim_fetch_letter), acts on the module record, and answers
-// with sim_reply / sim_reply_bytes. A handler never blocks except through those readers
-// and sim_sleep_ms, which all return promptly (reading zeros) once a reset or quit is
-// pending, so any handler finishes quickly then.
+// Every handler has the signature `void handler(SimModule& m, const CmdArgs& a)`. The
+// dispatcher reads the parameters that the entry's `params` signature lists, in order, into
+// the record `a`; the handler runs on the firmware thread, acts on the module record and
+// answers with sim_reply / sim_reply_bytes. Only a command whose length follows from its
+// own values (picture data after a size, a number text after a channel) reads that rest
+// itself with the readers of sim_reader.h. A handler never blocks except through those
+// readers and sim_sleep_ms, which all return promptly (reading zeros) once a reset or quit
+// is pending, so any handler finishes quickly then.
 //
-// Entries that the engine does not carry out yet point to cmd_skip: it reads the
-// parameters that the entry's `params` signature lists and does nothing else, so the input
-// stays in step. Signature characters:
+// Entries that the engine does not carry out point to cmd_nothing: the dispatcher still
+// reads their parameters, so the input stays in step. Signature characters (slot i of the
+// record holds the i-th):
 //   b  one parameter byte           w  one 16-bit parameter (word models)
-//   p  a point (x y)                r  a rectangle (two points)
+//   p  a point (x y)                r  a rectangle (two points, in order)
 //   l  a letter (sim_fetch_letter)  s  a text string up to its end (0, CR or LF)
 //   z  a text string up to a 0 byte (LOM436 family)
 //   n  a count byte, then that many parameter bytes
-//   N  a count byte (0 means 256), then that many raw bytes
+// A signature holds at most one of s, z and n: their bytes go to the record's `data`, the
+// count of n to its slot.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
+
+#include "simdisplay/disp_state.h"
+#include "simengine/sim_reader.h"
 
 struct SimModule;
 
-using CmdHandler = void (*)(SimModule& m);
+constexpr int CMD_PARAMS_MAX = 8;
+// Bytes kept of a text parameter (s or z); the rest of a longer text is read and dropped.
+constexpr size_t CMD_TEXT_MAX = 1024;
+
+// The parameters of one command, read from its entry's signature.
+struct CmdArgs {
+    uint8_t sub = 0;                    // the sub-letter (folded); 0 for a group without one
+    int count = 0;                      // signature characters read
+    int value[CMD_PARAMS_MAX] = {};     // b, w, l, and the count of n
+    SimRect area[CMD_PARAMS_MAX] = {};  // p (x1 y1) and r
+    std::vector<uint8_t> data;          // the bytes of n, the text of s and z
+
+    uint8_t byte(int i) const { return uint8_t(value[i]); }
+    int word(int i) const { return value[i]; }
+    SimPoint point(int i) const { return SimPoint{area[i].x1, area[i].y1}; }
+    DispRect rect(int i) const { return DispRect{area[i].x1, area[i].y1, area[i].x2, area[i].y2}; }
+    // The text or bytes, at most max of them.
+    std::span<const uint8_t> text(size_t max = CMD_TEXT_MAX) const
+    {
+        return std::span<const uint8_t>(data).first(data.size() < max ? data.size() : max);
+    }
+};
+
+using CmdHandler = void (*)(SimModule& m, const CmdArgs& a);
 
 // One sub-command of a group.
 struct CmdSub {
     uint8_t letter;  // upper case
     CmdHandler run;
-    const char* params;  // parameter signature for cmd_skip (documentation elsewhere)
+    const char* params;  // parameter signature (above)
 };
 
 // One command group.
@@ -48,7 +78,7 @@ struct CmdGroup {
     uint8_t letter;                  // '!'..'Z'
     CmdHandler direct = nullptr;     // group without a sub-letter
     std::span<const CmdSub> subs{};  // group with sub-letters
-    const char* params = "";         // signature of a direct group run by cmd_skip
+    const char* params = "";         // parameter signature of a direct group
 };
 
 // The group of a letter (already folded), or null.
@@ -61,9 +91,5 @@ const CmdSub* cmd_find_sub(const CmdGroup& group, uint8_t letter);
 // letter): the dispatch rules above.
 void cmd_dispatch(SimModule& m);
 
-// Reads the parameters of a signature and drops them.
-void cmd_skip_params(SimModule& m, const char* params);
-
-// The handler of entries that only keep the input in step (see above). It reads the
-// signature of the entry being run.
-void cmd_skip(SimModule& m);
+// Reads the parameters of a signature into a (after what it holds already).
+void cmd_read_args(SimModule& m, const char* params, CmdArgs& a);

@@ -8,16 +8,11 @@
 #include "simdisplay/menu_touch.h"
 #include "simdisplay/touch_area.h"
 #include "simengine/cmd_display.h"
+#include "simengine/cmd_table.h"
 #include "simengine/fw_thread.h"
 #include "simengine/sim_module.h"
-#include "simengine/sim_reader.h"
 
 namespace {
-
-std::vector<uint8_t> read_text(SimModule& m)
-{
-    return font_read_string([&]() -> int { return sim_wait_byte(m); });
-}
 
 // Zoom of labels and menus: 1 .. mask + 1.
 uint8_t zoom(const Display& d, uint8_t v)
@@ -38,91 +33,48 @@ DispRect touch_grid_rect(int first, int last)
     return DispRect{c1 * 32 + 1, r1 * 30 + 1, c2 * 32 + 30, r2 * 30 + 28};
 }
 
-void disp_cmd_touch(SimModule& m)
+void disp_cmd_touch(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
-    if ((sub == 'C' || sub == 'G') && m.display.lineage->touch.grid_cells) {
-        const uint8_t first = sim_param_byte(m), last = sim_param_byte(m);
-        const uint8_t down = sim_param_byte(m), up = sim_param_byte(m);
-        std::vector<uint8_t> text = read_text(m);
-        DispCommand c(m);
-        c.d.win = touch_grid_rect(first, last);
-        touch_define_rect(c.d, sub == 'C' ? TOUCH_KEY : TOUCH_SWITCH, down, up, text);
+    const uint8_t sub = a.sub;
+    DispCommand c(m);
+    Display& d = c.d;
+    const std::vector<uint8_t>& text = a.data;
+    if ((sub == 'C' || sub == 'G') && d.lineage->touch.grid_cells) {
+        d.win = touch_grid_rect(a.byte(0), a.byte(1));
+        touch_define_rect(d, sub == 'C' ? TOUCH_KEY : TOUCH_SWITCH, a.byte(2), a.byte(3), text);
         return;
     }
+    const uint8_t b = a.byte(0);
     switch (sub) {
     case 'T':
     case 'K':
-    case 'M': {
-        DispRect r = sim_read_disp_rect(m);
-        uint8_t down = sim_param_byte(m), up = sim_param_byte(m);
-        uint8_t first = sub == 'M' ? sim_param_byte(m) : 0;
-        std::vector<uint8_t> text = read_text(m);
-        DispCommand c(m);
-        c.d.win = r;
-        if (sub == 'M')
-            menu_define(c.d, down, up, first, text);
-        else
-            touch_define_rect(c.d, sub == 'T' ? TOUCH_KEY : TOUCH_SWITCH, down, up, text);
-        return;
-    }
+        d.win = a.rect(0);
+        touch_define_rect(d, sub == 'T' ? TOUCH_KEY : TOUCH_SWITCH, a.byte(1), a.byte(2), text);
+        break;
+    case 'M':
+        d.win = a.rect(0);
+        menu_define(d, a.byte(1), a.byte(2), a.byte(3), text);
+        break;
     case 'U':
-    case 'J': {
-        SimPoint p = sim_read_point(m);
-        uint8_t n = sim_param_byte(m), down = sim_param_byte(m), up = sim_param_byte(m);
-        std::vector<uint8_t> text = read_text(m);
-        DispCommand c(m);
-        touch_define_picture(c.d, sub == 'U' ? TOUCH_KEY : TOUCH_SWITCH, p.x, p.y, n, down, up,
-                             text);
-        return;
-    }
-    case 'D': {
-        DispRect r = sim_read_disp_rect(m);
-        uint8_t pen = sim_param_byte(m);
-        DispCommand c(m);
-        c.d.win = r;
-        touch_define_draw(c.d, pen);
-        return;
-    }
-    case 'H': {
-        DispRect r = sim_read_disp_rect(m);
-        DispCommand c(m);
-        c.d.win = r;
-        touch_define_free(c.d);
-        return;
-    }
-    case 'L': {
-        uint8_t code = sim_param_byte(m), b = sim_param_byte(m);
-        DispCommand c(m);
-        touch_delete_code(c.d, code, b & 1);
-        return;
-    }
-    case 'V': {
-        SimPoint p = sim_read_point(m);
-        uint8_t b = sim_param_byte(m);
-        DispCommand c(m);
-        touch_delete_at(c.d, p.x, p.y, b & 1);
-        return;
-    }
-    case 'P': {
-        uint8_t code = sim_param_byte(m), b = sim_param_byte(m);
-        DispCommand c(m);
-        touch_set_switch(c.d, code, b & 1);
-        return;
-    }
-    case 'Z': {
-        uint8_t zx = sim_param_byte(m), zy = sim_param_byte(m);
-        DispCommand c(m);
-        c.d.styles[FONT_SLOT_LABEL].zoom_x = zoom(c.d, zx);
-        c.d.styles[FONT_SLOT_LABEL].zoom_y = zoom(c.d, zy);
-        return;
-    }
-    default: break;
-    }
-    const uint8_t b = sim_param_byte(m);
-    DispCommand c(m);
-    Display& d = c.d;
-    switch (sub) {
+    case 'J':
+        touch_define_picture(d, sub == 'U' ? TOUCH_KEY : TOUCH_SWITCH, a.point(0).x, a.point(0).y,
+                             a.byte(1), a.byte(2), a.byte(3), text);
+        break;
+    case 'D':
+        d.win = a.rect(0);
+        touch_define_draw(d, a.byte(1));
+        break;
+    case 'H':
+        d.win = a.rect(0);
+        touch_define_free(d);
+        break;
+    case 'L': touch_delete_code(d, b, a.byte(1) & 1); break;
+    case 'V': touch_delete_at(d, a.point(0).x, a.point(0).y, a.byte(1) & 1); break;
+    case 'P': touch_set_switch(d, b, a.byte(1) & 1); break;
+    case 'Z':
+        d.styles[FONT_SLOT_LABEL].zoom_x = zoom(d, b);
+        d.styles[FONT_SLOT_LABEL].zoom_y = zoom(d, a.byte(1));
+        break;
     case 'G': {
         uint8_t data[2] = {b, uint8_t(touch_group_active(d, b))};
         disp_reply(d, 'G', data);
@@ -148,55 +100,26 @@ void disp_cmd_touch(SimModule& m)
     }
 }
 
-void disp_cmd_menu(SimModule& m)
+void disp_cmd_menu(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
-    switch (sub) {
-    case 'D': {
-        SimPoint p = sim_read_point(m);
-        uint8_t selected = sim_param_byte(m);
-        std::vector<uint8_t> text = read_text(m);
-        DispCommand c(m);
-        menu_open_at(c.d, p.x, p.y, selected, text);
-        return;
-    }
-    case 'N': {
-        DispCommand c(m);
-        menu_next(c.d);
-        return;
-    }
-    case 'P': {
-        DispCommand c(m);
-        menu_previous(c.d);
-        return;
-    }
-    case 'S': {
-        DispCommand c(m);
-        menu_send(c.d);
-        return;
-    }
-    case 'A': {
-        DispCommand c(m);
-        menu_close(c.d);
-        return;
-    }
-    case 'Z': {
-        uint8_t zx = sim_param_byte(m), zy = sim_param_byte(m);
-        DispCommand c(m);
-        c.d.menu.zoom_x = zoom(c.d, zx);
-        c.d.menu.zoom_y = zoom(c.d, zy);
-        return;
-    }
-    default: break;
-    }
-    const uint8_t b = sim_param_byte(m);
     DispCommand c(m);
-    switch (sub) {
-    case 'M': menu_run(c.d, b); break;
-    case 'F': font_select(c.d, b, FONT_SLOT_MENU); break;
-    case 'T': menu_touch_mode(c.d, b); break;
-    case 'W': c.d.menu.rotation = b & c.d.lineage->touch.rotation_mask; break;
-    case 'Y': c.d.menu.spacing = b & 15; break;
+    Display& d = c.d;
+    const uint8_t b = a.byte(0);
+    switch (a.sub) {
+    case 'D': menu_open_at(d, a.point(0).x, a.point(0).y, a.byte(1), a.data); break;
+    case 'N': menu_next(d); break;
+    case 'P': menu_previous(d); break;
+    case 'S': menu_send(d); break;
+    case 'A': menu_close(d); break;
+    case 'Z':
+        d.menu.zoom_x = zoom(d, b);
+        d.menu.zoom_y = zoom(d, a.byte(1));
+        break;
+    case 'M': menu_run(d, b); break;
+    case 'F': font_select(d, b, FONT_SLOT_MENU); break;
+    case 'T': menu_touch_mode(d, b); break;
+    case 'W': d.menu.rotation = b & d.lineage->touch.rotation_mask; break;
+    case 'Y': d.menu.spacing = b & 15; break;
     default: break;
     }
 }

@@ -7,6 +7,7 @@
 #include "simdisplay/disp_state.h"
 
 struct SimModule;
+struct CmdArgs;
 
 // The touch grid of 'AC' and 'AG': 10 columns of 32 pixels, 8 rows of 30 pixels.
 constexpr int TOUCH_GRID_COLS = 10;
@@ -14,10 +15,9 @@ constexpr int TOUCH_GRID_ROWS = 8;
 // The area over grid cells first..last (1..80; 0 counts as 1, above 80 as 80), in any order.
 DispRect touch_grid_rect(int first, int last);
 
-// Group 'A' (touch areas) and group 'N' (touch menus) by the sub-letter in m.current; each
-// reads its parameters first.
-void disp_cmd_touch(SimModule& m);
-void disp_cmd_menu(SimModule& m);
+// Group 'A' (touch areas) and group 'N' (touch menus) by the sub-letter.
+void disp_cmd_touch(SimModule& m, const CmdArgs& a);
+void disp_cmd_menu(SimModule& m, const CmdArgs& a);
 
 // The pointer on the display (a touch sample) and the window's hand cursor over a live area.
 void sim_touch_pointer(SimModule& m, bool pressed, int x, int y);

@@ -1,6 +1,7 @@
 // The memory-programming command ESC '&' and the Zolt436-D's info reply.
 #include <algorithm>
 
+#include "simengine/cmd_table.h"
 #include "simengine/fw_commands.h"
 #include "simengine/sim_device.h"
 #include "simengine/sim_module.h"
@@ -58,7 +59,7 @@ void write_record(SimModule& m, uint32_t length, bool from_input, uint8_t fill)
         if (!flash_write_byte(m.flash, b)) {
             refused = true;
             sim_reply_byte(m, 'E');
-            if (sim_is_zolt(m))
+            if (m.model.overflow_erases)
                 m.flash.overflow = true;
             if (!from_input)
                 return;
@@ -69,7 +70,7 @@ void write_record(SimModule& m, uint32_t length, bool from_input, uint8_t fill)
 // The end of an upload: the module restarts with its power-on macro.
 void restart_after_upload(SimModule& m)
 {
-    if (sim_is_zolt(m) && m.flash.overflow) {
+    if (m.flash.overflow) {
         m.flash.overflow = false;
         m.flash.changed = false;
         m.observer->on_message(OVERFLOW_TITLE, OVERFLOW_TEXT);
@@ -85,7 +86,7 @@ void restart_after_upload(SimModule& m)
 
 }  // namespace
 
-void cmd_program(SimModule& m)
+void cmd_program(SimModule& m, const CmdArgs&)
 {
     // Nothing may start macros from the image while it changes.
     if (m.device.program_prepare)
@@ -135,7 +136,7 @@ void flash_program(SimModule& m)
         return;
     case 'J': restart_after_upload(m); return;
     case 'C':
-        if (!sim_is_zolt(m))
+        if (!m.model.image_check_value)
             return;
         // With length 0 only the restart is done: no check value is stored.
         if (length != 0) {
@@ -155,7 +156,7 @@ void flash_program(SimModule& m)
     }
 }
 
-void cmd_info(SimModule& m)
+void cmd_info(SimModule& m, const CmdArgs&)
 {
     sim_info_reply(m);
 }

@@ -159,7 +159,7 @@ void sim_power_on(SimModule& m)
     m.stop_auto = false;
     m.idle_counter = 0;
     m.bang_value = m.model.bang_default;
-    m.address = sim_is_zolt(m) ? m.rs485_address : 255;
+    m.address = m.model.settings_address ? m.rs485_address : 255;
     m.deselected = false;
     macro_power_on(m);
 }
@@ -179,10 +179,9 @@ void idle_pass(SimModule& m)
 {
     if (m.stop_auto.exchange(false))
         macro_auto_stop(m);
-    if (m.model.lineage == SimLineage::ZOLT436 || m.model.lineage == SimLineage::LOM450K) {
-        if (m.idle_counter < 255)
-            ++m.idle_counter;
-    }
+    // The idle counter paces the macro processes.
+    if (m.model.process_count > 0 && m.idle_counter < 255)
+        ++m.idle_counter;
     if (m.device.idle_events)
         m.device.idle_events(m);
     if (m.model.process_count > 0 && m.idle_counter > 1 && m.processes_enabled)

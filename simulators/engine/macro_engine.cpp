@@ -94,7 +94,7 @@ bool macro_start(SimModule& m, uint32_t table, uint32_t n, uint8_t kind)
     ++s.depth;
     s.position = start;
     s.remaining = length;
-    if (m.model.lineage == SimLineage::LOM450K)
+    if (m.model.macro_start_idles)
         m.idle_counter = 0;
     return true;
 }
@@ -164,7 +164,7 @@ void macro_auto_set(SimModule& m, uint8_t mode, uint8_t first, uint8_t last, uin
         a.current = a.low = a.high = first;
         a.delay = delay;
         a.countdown = delay;
-        a.state = m.model.lineage == SimLineage::LOM450K ? SEQ_FORWARD_WRAP : SEQ_FORWARD_ONCE;
+        a.state = m.model.single_macro_repeats ? SEQ_FORWARD_WRAP : SEQ_FORWARD_ONCE;
         return;
     }
     a.current = first;
@@ -225,7 +225,8 @@ void macro_process_idle(SimModule& m)
         MacroProcess& proc = m.processes[i];
         if (!proc.due.load())
             continue;
-        if (m.model.lineage == SimLineage::LOM450K)
+        // A model with a table of process macros runs those, the others normal macros.
+        if (m.model.tables.process != SIM_NO_TABLE)
             macro_start_kind(m, MACRO_PROCESS, proc.current);
         else
             macro_start(m, m.model.tables.normal, proc.current, MACRO_ANY);

@@ -31,6 +31,14 @@ enum SimModelId : uint8_t {
     SIM_MODEL_COUNT
 };
 
+// The groups of settings-file keys (a key names the groups that read it); a model reads one.
+enum SimSettingsGroup : uint8_t {
+    SIM_SETTINGS_ZOLT = 1,
+    SIM_SETTINGS_LOM450 = 2,
+    SIM_SETTINGS_LOM450K = 4,
+    SIM_SETTINGS_LOM436 = 8,
+};
+
 // A table offset that the model does not have.
 constexpr uint32_t SIM_NO_TABLE = 0xFFFFFFFFu;
 
@@ -77,6 +85,25 @@ struct ModelRow {
     uint16_t user_char_bytes;   // LOM436 family: size of the user-character table ('E'), 0: none
     bool com_thread;            // the COM link runs on a thread of its own (else polled)
     bool small_protocol;        // the COM link can speak the small protocol
+    // 'SV' answers with a packet (ESC 'V', the length, the text); else the text and its 0 byte.
+    bool version_packet;
+    // The RS-485 address comes from the settings at power-on (else 255), and 'KA' sets it only
+    // while it is 0.
+    bool settings_address;
+    // A programming record that does not fit marks an overflow; the restart after the upload
+    // then reports it and erases the image.
+    bool overflow_erases;
+    // The image holds its length word and check value behind the tables ('&' 'C' writes them).
+    bool image_check_value;
+    // Starting a macro sets the idle counter of the processes back to 0.
+    bool macro_start_idles;
+    // 'MG' repeats its macro (else runs it once).
+    bool single_macro_repeats;
+    // Settings: the key group, the largest zoom, and whether the memory image is 32 or 64 KB
+    // only (else memKB KB, grown to a longer file).
+    SimSettingsGroup settings_group;
+    uint8_t zoom_max;
+    bool image_32_or_64;
     ImageTables tables;
 };
 
@@ -88,9 +115,3 @@ std::span<const ModelRow> model_rows();
 
 // The row whose name matches (letter case ignored), or null.
 const ModelRow* model_find(std::string_view name);
-
-// True for the four LOM436-family lineage members and the two others that share it.
-inline bool model_is_lom436(const ModelRow& row)
-{
-    return row.lineage == SimLineage::LOM436;
-}

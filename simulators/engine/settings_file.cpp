@@ -18,8 +18,14 @@
 
 namespace {
 
-// Which lineages have a key: Z, E, K, D.
-enum : unsigned { Z = 1, E = 2, K = 4, D = 8, ALL = Z | E | K | D };
+// Which models read a key: their settings groups (model_table.h).
+enum : unsigned {
+    Z = SIM_SETTINGS_ZOLT,
+    E = SIM_SETTINGS_LOM450,
+    K = SIM_SETTINGS_LOM450K,
+    D = SIM_SETTINGS_LOM436,
+    ALL = Z | E | K | D
+};
 
 struct KeyRow {
     const char* key;
@@ -61,16 +67,6 @@ constexpr KeyRow KEYS[] = {
     {"custy", &SimSettings::custy, Z | E | D, true},
     {"memKB", &SimSettings::mem_kb, ALL, false},
 };
-
-unsigned lineage_bit(const ModelRow& row)
-{
-    switch (row.lineage) {
-    case SimLineage::ZOLT436: return Z;
-    case SimLineage::LOM450: return E;
-    case SimLineage::LOM450K: return K;
-    default: return D;
-    }
-}
 
 constexpr long MAX_MEM_KB = long(FLASH_MAX_BYTES / 1024u);
 
@@ -115,7 +111,7 @@ SimSettings sim_settings_read(const ModelRow& row, const std::string& path)
     SimSettings s = defaults;
     IniFile ini;
     ini_load(ini, path);  // a missing or unreadable file gives the defaults
-    const unsigned bit = lineage_bit(row);
+    const unsigned bit = row.settings_group;
     for (const KeyRow& k : KEYS) {
         if (!(k.lineages & bit))
             continue;
@@ -128,10 +124,9 @@ SimSettings sim_settings_read(const ModelRow& row, const std::string& path)
     }
     if (s.com < 1 || s.com > 8)
         s.com = 0;
-    const bool wide = row.lineage == SimLineage::LOM450 || row.lineage == SimLineage::LOM450K;
-    if (s.zoom < 1 || s.zoom > (wide ? 2 : 3))
+    if (s.zoom < 1 || s.zoom > row.zoom_max)
         s.zoom = 1;
-    if (row.lineage == SimLineage::ZOLT436)
+    if (row.image_32_or_64)
         s.mem_kb = s.mem_kb == 64 ? 64 : 32;
     else if (s.mem_kb < 1)
         s.mem_kb = row.mem_kb_default;
@@ -150,7 +145,7 @@ bool sim_settings_write(const ModelRow& row, const SimSettings& s, const std::st
         return false;
     }
     ini.path = path;
-    const unsigned bit = lineage_bit(row);
+    const unsigned bit = row.settings_group;
     for (const KeyRow& k : KEYS) {
         if (!(k.lineages & bit) || !k.written)
             continue;
@@ -194,7 +189,7 @@ void sim_settings_apply(SimModule& m, const SimSettings& s)
 
 uint32_t sim_image_base_size(const ModelRow& row, const SimSettings& s)
 {
-    if (row.lineage == SimLineage::ZOLT436)
+    if (row.image_32_or_64)
         return s.mem_kb == 64 ? 65536u : 32768u;
     return uint32_t(std::clamp(s.mem_kb, 1L, MAX_MEM_KB)) * 1024u;
 }
@@ -218,7 +213,7 @@ ImageLoad sim_image_load(const ModelRow& row, const SimSettings& s, const std::s
     const uint64_t length = uint64_t(st.st_size);
     // The data-flash and LOM436 images grow to a longer file (up to the engine's limit).
     uint32_t size = base;
-    if (row.lineage != SimLineage::ZOLT436)
+    if (!row.image_32_or_64)
         size = uint32_t(std::min<uint64_t>(std::max<uint64_t>(size, length), FLASH_MAX_BYTES));
     flash_reset(image, size);
     const uint64_t take = std::min<uint64_t>(length, size);

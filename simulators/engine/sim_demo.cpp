@@ -55,24 +55,18 @@ int scaled(const ModelRow& row, int v, int of)
     return std::max(0, v * (of == 0 ? row.width : row.height) / 1000);
 }
 
-// A frame around the display, as each lineage draws one.
+// A frame of frame type 1 around the display.
 void frame(DemoWriter& w, const ModelRow& row, int inset)
 {
-    if (row.lineage == SimLineage::LOM436) {
-        w.esc("RR");
-        w.point(inset, inset);
-        w.point(row.width - 1 - inset, row.height - 1 - inset);
-    } else {
-        w.esc("RR");
-        w.point(inset, inset);
-        w.point(row.width - 1 - inset, row.height - 1 - inset);
-        w.byte(1);
-    }
+    w.esc("RR");
+    w.point(inset, inset);
+    w.point(row.width - 1 - inset, row.height - 1 - inset);
+    w.byte(1);
 }
 
 void centred_text(DemoWriter& w, const ModelRow& row, int y, const std::string& s)
 {
-    w.esc(row.lineage == SimLineage::LOM436 ? "ZZ" : "ZC");
+    w.esc("ZC");
     w.point(row.width / 2, y);
     w.text(s);
 }
@@ -151,7 +145,7 @@ std::vector<uint8_t> sim_demo_upload(const ModelRow& row, const std::vector<SimD
     DemoImage image{std::vector<uint8_t>(row.tables.end, 0xFF), row.addr_bytes};
     for (const SimDemoMacro& m : macros)
         image.add_macro(m.table, m.n, m.body);
-    if (row.lineage == SimLineage::ZOLT436) {
+    if (row.image_check_value) {
         // The length word and the check value behind the image, as the compiler stores them.
         const uint32_t used = uint32_t(image.bytes.size());
         image.put(0, used, 2);
@@ -162,15 +156,7 @@ std::vector<uint8_t> sim_demo_upload(const ModelRow& row, const std::vector<SimD
     DemoWriter w(row);
     w.byte(0x0C);
     w.text(std::string("program ") + row.name, false);
-    if (row.lineage == SimLineage::LOM436) {
-        w.esc("QC");
-        w.byte(0);
-        w.esc("O");
-        w.byte(1);
-        w.byte(2);
-    } else {
-        w.text("\r\n", false);
-    }
+    w.text("\r\n", false);
     const uint32_t record = 256;
     for (uint32_t at = 0; at < image.bytes.size(); at += record) {
         const uint32_t n = std::min<uint32_t>(record, uint32_t(image.bytes.size()) - at);

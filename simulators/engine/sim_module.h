@@ -91,11 +91,10 @@ struct SimModule {
     uint8_t introducer = 0;  // ESC or '#': how parameters are read
     bool command_active = false;
     uint8_t idle_counter = 0;
-    bool worked = false;           // bytes were fetched since the thread last waited
-    uint8_t bang_value = 0;        // value stored by '!'
-    uint8_t address = 0;           // RS-485 address of 'KA'
-    bool deselected = false;       // LOM436 family: 'KD' made the module ignore its input
-    const char* skip_params = "";  // signature of the entry cmd_skip runs
+    bool worked = false;      // bytes were fetched since the thread last waited
+    uint8_t bang_value = 0;   // value stored by '!'
+    uint8_t address = 0;      // RS-485 address of 'KA'
+    bool deselected = false;  // LOM436 family: 'KD' made the module ignore its input
     MacroStack stack;
     AutoMacro auto_macro;
     MacroProcess processes[MACRO_PROCESS_MAX];
@@ -137,15 +136,7 @@ inline bool macro_running(const SimModule& m)
     return m.stack.depth > 0;
 }
 
-// The module's lineage shorthands.
-inline bool sim_is_zolt(const SimModule& m)
-{
-    return m.model.lineage == SimLineage::ZOLT436;
-}
-inline bool sim_is_lom436(const SimModule& m)
-{
-    return m.model.lineage == SimLineage::LOM436;
-}
+// A model with data flash (3-byte addresses).
 inline bool sim_is_data_flash(const SimModule& m)
 {
     return m.model.addr_bytes == 3;

@@ -103,17 +103,14 @@ uint8_t sim_param_byte(SimModule& m)
 
 uint16_t sim_param_word(SimModule& m)
 {
-    const bool k = m.model.lineage == SimLineage::LOM450K;
+    uint32_t v = 0;
     if (m.introducer == SIM_HASH) {
-        const uint32_t v = sim_parse_number(m);
-        return uint16_t(v >= (k ? 32768u : 32767u) ? 32767u : v);
+        v = sim_parse_number(m);
+    } else {
+        const uint32_t lo = sim_wait_byte(m);
+        v = lo | uint32_t(sim_wait_byte(m)) << 8;
     }
-    const uint32_t lo = sim_wait_byte(m);
-    const uint32_t hi = sim_wait_byte(m);
-    const uint32_t v = lo | hi << 8;
-    if (k)
-        return uint16_t((hi & 0x80) ? 32767u : v);
-    return uint16_t(v >= 32767u ? 32767u : v);
+    return uint16_t(v > 32767u ? 32767u : v);
 }
 
 SimPoint sim_read_point(SimModule& m)
@@ -147,7 +144,11 @@ SimRect sim_read_rect(SimModule& m)
 
 uint8_t sim_colour_param(SimModule& m, uint8_t setting)
 {
-    const uint8_t b = sim_param_byte(m);
+    return sim_colour_merge(setting, sim_param_byte(m));
+}
+
+uint8_t sim_colour_merge(uint8_t setting, uint8_t b)
+{
     if (b < 0x80)
         return b;
     if (b == 0xFF)
@@ -190,24 +191,6 @@ SimDecimal sim_parse_decimal(SimModule& m)
     if (negative)
         d.value = int32_t(0u - uint32_t(d.value));
     return d;
-}
-
-void sim_skip_string(SimModule& m, bool zero_only)
-{
-    for (;;) {
-        const uint8_t b = sim_wait_byte(m);
-        if (b == 0)
-            return;
-        if (zero_only)
-            continue;
-        if (b == '\r' || b == '\n')
-            return;
-        if (b == '\\') {
-            const uint8_t next = sim_wait_byte(m);
-            if (next == 0 || next == '\r' || next == '\n')
-                return;
-        }
-    }
 }
 
 bool sim_reply_byte(SimModule& m, uint8_t b)

@@ -43,7 +43,9 @@ SimPoint sim_read_point(SimModule& m);
 // Two points, put in order so that x1 <= x2 and y1 <= y2.
 SimRect sim_read_rect(SimModule& m);
 
-// LOM450K-E colour setting merge ('F' group and others): reads one parameter byte.
+// LOM450K-E colour setting merge ('F' group and others): the setting after parameter b.
+uint8_t sim_colour_merge(uint8_t setting, uint8_t b);
+// The same with b read as one parameter byte.
 uint8_t sim_colour_param(SimModule& m, uint8_t setting);
 
 // LOM450K-E signed decimal text with an optional decimal point: "-12.5" gives -125, 1.
@@ -53,10 +55,6 @@ struct SimDecimal {
     uint8_t point = 0;  // the point character read ('.' or ','); 0 without one
 };
 SimDecimal sim_parse_decimal(SimModule& m);
-
-// Reads a text string parameter and drops it: up to 0, CR or LF ('\' takes the next byte
-// literally); with zero_only, up to a 0 byte only (LOM436 family).
-void sim_skip_string(SimModule& m, bool zero_only);
 
 // Queues one byte for the host; false when the output ring is full (the byte is dropped
 // and counted): a command sending many bytes then stops.

@@ -4,6 +4,7 @@
 
 #include "simdisplay/bar_graph.h"
 #include "simdisplay/disp_draw.h"
+#include "simengine/cmd_table.h"
 #include "simengine/macro_engine.h"
 #include "simengine/sim_ports.h"
 #include "simengine/sim_reader.h"
@@ -13,12 +14,6 @@ namespace {
 
 // Picture n of the memory image: 16-bit pointer at 48 + 2n, 0xFFFF = none.
 constexpr uint32_t PICTURE_DIRECTORY = 48;
-
-DispRect read_rect(SimModule& m)
-{
-    const SimRect r = sim_read_rect(m);
-    return DispRect{r.x1, r.y1, r.x2, r.y2};
-}
 
 bool valid_mode(int mode)
 {
@@ -41,9 +36,11 @@ void draw_picture(SimModule& m, int x, int y, int w, int h, const std::vector<ui
 
 }  // namespace
 
-void lom436_cmd_bar(SimModule& m)
+// 'B' n: n below 64 sets bar n to the value that follows; 'B' 'L' (or 'O', 'R', 'U') defines
+// a bar with the parameters that follow the direction.
+void lom436_cmd_bar(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t n = sim_param_byte(m);
+    const uint8_t n = a.byte(0);
     Display& d = m.display;
     if (!(n & 0x40)) {
         const uint8_t v = sim_param_byte(m);
@@ -54,48 +51,29 @@ void lom436_cmd_bar(SimModule& m)
     const uint8_t letter = uint8_t(n >= 'a' && n <= 'z' ? n & ~0x20 : n);
     if (letter != 'L' && letter != 'O' && letter != 'R' && letter != 'U')
         return;
-    const uint8_t number = sim_param_byte(m);
-    const DispRect r = read_rect(m);
-    const uint8_t start = sim_param_byte(m), end = sim_param_byte(m);
-    const uint8_t pattern = sim_param_byte(m);
+    CmdArgs bar;
+    cmd_read_args(m, "brbbb", bar);
     std::lock_guard hold(d.mem_lock);
-    d.win = r;
-    bar_define(d, letter, bar_index(d, number), start, end, 0, pattern);
+    d.win = bar.rect(1);
+    bar_define(d, letter, bar_index(d, bar.byte(0)), bar.byte(2), bar.byte(3), 0, bar.byte(4));
 }
 
-void lom436_cmd_clip(SimModule& m)
+void lom436_cmd_clip(SimModule& m, const CmdArgs& a)
 {
     Display& d = m.display;
-    switch (m.current) {
-    case 'B': {
-        std::lock_guard hold(d.mem_lock);
-        lom436_clip_save(d, d.geo.full());
-        break;
-    }
-    case 'S': {
-        const DispRect r = read_rect(m);
-        std::lock_guard hold(d.mem_lock);
-        lom436_clip_save(d, r);
-        break;
-    }
-    case 'R': {
-        std::lock_guard hold(d.mem_lock);
-        lom436_clip_restore_home(d);
-        break;
-    }
-    case 'K': {
-        const SimPoint p = sim_read_point(m);
-        std::lock_guard hold(d.mem_lock);
-        lom436_clip_restore(d, p.x, p.y);
-        break;
-    }
+    std::lock_guard hold(d.mem_lock);
+    switch (a.sub) {
+    case 'B': lom436_clip_save(d, d.geo.full()); break;
+    case 'S': lom436_clip_save(d, a.rect(0)); break;
+    case 'R': lom436_clip_restore_home(d); break;
+    case 'K': lom436_clip_restore(d, a.point(0).x, a.point(0).y); break;
     default: break;
     }
 }
 
-void lom436_cmd_user_char(SimModule& m)
+void lom436_cmd_user_char(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t n = sim_param_byte(m);
+    const uint8_t n = a.byte(0);
     // As many bytes as the text font has per character, so the input stays in step.
     std::vector<uint8_t> bytes(lom436_state(m).fonts[LOM436_FONT_TEXT].bytes);
     for (uint8_t& b : bytes)
@@ -103,9 +81,10 @@ void lom436_cmd_user_char(SimModule& m)
     lom436_user_char(m, n, bytes);
 }
 
-void lom436_cmd_font(SimModule& m)
+// 'F' 'T' t: the terminal font; 'F' n zx zy: the text font and its zoom.
+void lom436_cmd_font(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t n = sim_fetch_letter(m);
+    const uint8_t n = a.byte(0);
     if (n == 'T') {
         const uint8_t t = sim_param_byte(m);
         std::lock_guard hold(m.display.mem_lock);
@@ -134,21 +113,19 @@ void line_and_remember(SimModule& m, int x1, int y1, const SimPoint& to)
 
 }  // namespace
 
-void lom436_cmd_line(SimModule& m)
+void lom436_cmd_line(SimModule& m, const CmdArgs& a)
 {
-    const SimPoint a = sim_read_point(m);
-    line_and_remember(m, a.x, a.y, sim_read_point(m));
+    line_and_remember(m, a.point(0).x, a.point(0).y, a.point(1));
 }
 
-void lom436_cmd_line_to(SimModule& m)
+void lom436_cmd_line_to(SimModule& m, const CmdArgs& a)
 {
-    const SimPoint b = sim_read_point(m);
-    line_and_remember(m, m.display.line_x, m.display.line_y, b);
+    line_and_remember(m, m.display.line_x, m.display.line_y, a.point(0));
 }
 
-void lom436_cmd_point(SimModule& m)
+void lom436_cmd_point(SimModule& m, const CmdArgs& a)
 {
-    const SimPoint p = sim_read_point(m);
+    const SimPoint p = a.point(0);
     Display& d = m.display;
     std::lock_guard hold(d.mem_lock);
     lom436_point(d, p.x, p.y, d.line_mode);
@@ -156,52 +133,48 @@ void lom436_cmd_point(SimModule& m)
     d.line_y = p.y;
 }
 
-void lom436_cmd_line_mode(SimModule& m)
+void lom436_cmd_line_mode(SimModule& m, const CmdArgs& a)
 {
-    const int mode = sim_param_byte(m) & 7;
+    const int mode = a.byte(0) & 7;
     if (valid_mode(mode))
         m.display.line_mode = uint8_t(mode);
 }
 
-void lom436_cmd_hardcopy(SimModule& m)
+void lom436_cmd_hardcopy(SimModule& m, const CmdArgs& a)
 {
-    const DispRect r = read_rect(m);
     std::vector<uint8_t> reply;
     {
         std::lock_guard hold(m.display.mem_lock);
-        reply = lom436_hardcopy(m.display, r, lom436_state(m).member->byte_order);
+        reply = lom436_hardcopy(m.display, a.rect(0), lom436_state(m).member->byte_order);
     }
     sim_reply_bytes(m, reply);
 }
 
-void lom436_cmd_beep(SimModule& m)
+void lom436_cmd_beep(SimModule& m, const CmdArgs& a)
 {
-    sim_beep(m, sim_param_byte(m));
+    sim_beep(m, a.byte(0));
 }
 
-void lom436_cmd_text_mode(SimModule& m)
+void lom436_cmd_text_mode(SimModule& m, const CmdArgs& args)
 {
-    const uint8_t a = sim_param_byte(m), b = sim_param_byte(m);
+    const uint8_t a = args.byte(0), b = args.byte(1);
     Lom436Style& st = lom436_state(m).styles[LOM436_FONT_TEXT];
     if (valid_mode(a))
         st.mode = a;
     st.pattern = uint8_t(b & 7);
 }
 
-void lom436_cmd_menu(SimModule& m)
+void lom436_cmd_menu(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
+    const uint8_t sub = a.sub;
     Lom436Menu& menu = lom436_state(m).menu;
+    std::lock_guard hold(m.display.mem_lock);
     if (sub == 'H' || sub == 'V') {
-        const SimPoint p = sim_read_point(m);
-        const std::vector<uint8_t> items = lom436_read_string(m);
-        const uint8_t b = sim_param_byte(m);
-        std::lock_guard hold(m.display.mem_lock);
-        lom436_menu_open(m, sub == 'V', p.x, p.y, items, b);
+        const SimPoint p = a.point(0);
+        lom436_menu_open(m, sub == 'V', p.x, p.y, a.text(LOM436_STRING_MAX), a.byte(2));
         return;
     }
-    const uint8_t b = sub == 'M' ? sim_param_byte(m) : 0;
-    std::lock_guard hold(m.display.mem_lock);
+    const uint8_t b = a.byte(0);
     const int selected = menu.selected;
     switch (sub) {
     case 'N': lom436_menu_select(m, selected == 0 ? 1 : selected + 1); break;
@@ -225,37 +198,37 @@ void lom436_cmd_menu(SimModule& m)
     }
 }
 
-void lom436_cmd_position(SimModule& m)
+void lom436_cmd_position(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t col = sim_param_byte(m), row = sim_param_byte(m);
+    const uint8_t col = a.byte(0), row = a.byte(1);
     Lom436State& s = lom436_state(m);
     s.term_col = std::clamp(int(col), 1, s.term_cols);
     s.term_row = std::clamp(int(row), 1, s.term_rows);
 }
 
-void lom436_cmd_cursor(SimModule& m)
+void lom436_cmd_cursor(SimModule& m, const CmdArgs& a)
 {
     Lom436Cursor& c = lom436_state(m).cursor;
-    switch (m.current) {
+    switch (a.sub) {
     case 'C':
-        c.enabled = sim_param_byte(m) & 1;
+        c.enabled = a.byte(0) & 1;
         c.terminal = true;
         c.pattern = LOM436_NO_PATTERN;
         c.period = 6;
         break;
     case 'D':
-        c.rect = read_rect(m);
+        c.rect = a.rect(0);
         c.terminal = false;
         c.enabled = true;
         break;
     case 'M': {
-        const uint8_t b = sim_wait_byte(m);
-        c.pattern = b == 'I' || b == 'i' ? LOM436_NO_PATTERN : uint8_t(b & 7);
+        const uint8_t b = a.byte(0);  // a letter, folded
+        c.pattern = b == 'I' ? LOM436_NO_PATTERN : uint8_t(b & 7);
         c.enabled = true;
         break;
     }
     case 'Z':
-        c.period = uint8_t(sim_param_byte(m) & 15);
+        c.period = uint8_t(a.byte(0) & 15);
         if (c.period == 0)
             c.enabled = false;
         break;
@@ -263,12 +236,11 @@ void lom436_cmd_cursor(SimModule& m)
     }
 }
 
-void lom436_cmd_area(SimModule& m)
+void lom436_cmd_area(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
-    const DispRect r = read_rect(m);
-    const bool has_pattern = sub == 'M' || sub == 'O' || sub == 'J';
-    const uint8_t b = has_pattern ? sim_param_byte(m) : 0;
+    const uint8_t sub = a.sub;
+    const DispRect r = a.rect(0);
+    const uint8_t b = a.byte(1);
     Display& d = m.display;
     std::lock_guard hold(d.mem_lock);
     switch (sub) {
@@ -284,16 +256,15 @@ void lom436_cmd_area(SimModule& m)
     }
 }
 
-void lom436_cmd_keys(SimModule& m)
+void lom436_cmd_keys(SimModule& m, const CmdArgs& a)
 {
     Lom436Keys& k = lom436_state(m).keys;
-    const uint8_t sub = m.current;
+    const uint8_t sub = a.sub;
     if (sub == 'H' || sub == 'V') {
-        lom436_key_block(m, sub == 'V');
+        lom436_key_block(m, a);
         return;
     }
-    const bool has_byte = sub == 'A' || sub == 'S' || sub == 'I' || sub == 'M';
-    const uint8_t b = has_byte ? sim_param_byte(m) : 0;
+    const uint8_t b = a.byte(0);
     std::lock_guard hold(m.display.mem_lock);
     switch (sub) {
     case 'A':
@@ -326,11 +297,10 @@ void lom436_cmd_keys(SimModule& m)
     }
 }
 
-void lom436_cmd_picture(SimModule& m)
+void lom436_cmd_picture(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
-    const SimPoint p = sim_read_point(m);
-    if (sub == 'L') {
+    const SimPoint p = a.point(0);
+    if (a.sub == 'L') {
         // The picture's size and dots follow the position; all of them are read.
         const int w = sim_param_byte(m), h = sim_param_byte(m);
         std::vector<uint8_t> rows(lom436_packed_bytes(lom436_state(m).member->byte_order, w, h));
@@ -339,7 +309,7 @@ void lom436_cmd_picture(SimModule& m)
         draw_picture(m, p.x, p.y, w, h, rows);
         return;
     }
-    const int n = sim_param_byte(m);
+    const int n = a.byte(1);
     const DispByteSource* src = m.display.image;
     const uint32_t at = disp_src_u16(src, PICTURE_DIRECTORY + 2 * uint32_t(n));
     if (at == 0xFFFF || !disp_src_holds(src, at, 2))
@@ -351,34 +321,27 @@ void lom436_cmd_picture(SimModule& m)
     draw_picture(m, p.x, p.y, w, h, rows);
 }
 
-void lom436_cmd_port(SimModule& m)
+void lom436_cmd_port(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
-    switch (sub) {
-    case 'W': {
-        const uint8_t n = sim_param_byte(m), b = sim_param_byte(m);
-        lom436_port_write(m, n, b);
-        break;
-    }
-    case 'R': sim_reply_byte(m, lom436_port_read(m, sim_param_byte(m))); break;
-    case 'A': lom436_port_scanning(m, sim_param_byte(m) & 1); break;
+    const uint8_t b = a.byte(0);
+    switch (a.sub) {
+    case 'W': lom436_port_write(m, b, a.byte(1)); break;
+    case 'R': sim_reply_byte(m, lom436_port_read(m, b)); break;
+    case 'A': lom436_port_scanning(m, b & 1); break;
     case 'I': {
         Lom436Ports& p = lom436_state(m).ports;
-        p.invert = sim_param_byte(m) & 1;
+        p.invert = b & 1;
         p.pending = false;
         break;
     }
-    case 'M': lom436_line_directions(m, sim_param_byte(m)); break;
-    case 'L': lom436_backlight(m, sim_param_byte(m)); break;
+    case 'M': lom436_line_directions(m, b); break;
+    case 'L': lom436_backlight(m, b); break;
     default: break;
     }
 }
 
-void lom436_cmd_string(SimModule& m)
+void lom436_cmd_string(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t alignment = m.current;
-    const SimPoint p = sim_read_point(m);
-    const std::vector<uint8_t> text = lom436_read_string(m);
     std::lock_guard hold(m.display.mem_lock);
-    lom436_string(m, p.x, p.y, alignment, text);
+    lom436_string(m, a.point(0).x, a.point(0).y, a.sub, a.text(LOM436_STRING_MAX));
 }

@@ -18,6 +18,8 @@
 #include "simengine/sim_device.h"
 #include "simlom436/lom436_state.h"
 
+struct CmdArgs;
+
 // The device (lom436_table.cpp, beside the command table).
 extern const SimDevice SIM_DEVICE_LOM436;
 extern const DispLineage DISP_LINEAGE_LOM436;
@@ -81,8 +83,6 @@ DispRect lom436_char(SimModule& m, int c, int x, int y, int slot);
 // A string (raw bytes up to 0) at (x, y): alignment 'L', 'Z', 'R' (horizontal) or 'O', 'M',
 // 'U' (vertical).
 void lom436_string(SimModule& m, int x, int y, uint8_t alignment, std::span<const uint8_t> text);
-// Reads a string parameter up to its 0 byte; keeps at most LOM436_STRING_MAX characters.
-std::vector<uint8_t> lom436_read_string(SimModule& m);
 // The terminal cell of the cursor (column, row from 1).
 DispRect lom436_terminal_cell(SimModule& m);
 // The terminal size from the terminal font, the cursor limited to it.
@@ -110,7 +110,8 @@ void lom436_key_press(SimModule& m);
 void lom436_key_release(SimModule& m);
 void lom436_key_invert(SimModule& m, int code);
 void lom436_keys_scan(SimModule& m);
-void lom436_key_block(SimModule& m, bool vertical);
+// 'TH' and 'TV' first last code mode text: a block of keys over the grid cells first..last.
+void lom436_key_block(SimModule& m, const CmdArgs& a);
 // Any thread: the key under the finger (0: none) and the code of key k (panel labels).
 void lom436_key_finger(SimModule& m, int key);
 uint8_t lom436_key_code(SimModule& m, int key);

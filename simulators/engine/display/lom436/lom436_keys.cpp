@@ -2,6 +2,7 @@
 // the pointer (or on the keyboard panel) runs the touch macro of its code or sends the code.
 #include <algorithm>
 
+#include "simengine/cmd_table.h"
 #include "simengine/fw_thread.h"
 #include "simengine/macro_engine.h"
 #include "simengine/sim_ports.h"
@@ -134,15 +135,16 @@ void lom436_keys_scan(SimModule& m)
         sim_reply_byte(m, k.current);
 }
 
-void lom436_key_block(SimModule& m, bool vertical)
+void lom436_key_block(SimModule& m, const CmdArgs& args)
 {
+    const bool vertical = args.sub == 'V';
     const Lom436Grid& g = grid(m);
     Lom436State& s = lom436_state(m);
-    const int a = std::clamp(int(sim_param_byte(m)), 1, g.keys()) - 1;
-    const int b = std::clamp(int(sim_param_byte(m)), 1, g.keys()) - 1;
-    const uint8_t code = sim_param_byte(m);
-    const int mode = sim_param_byte(m) & 3;
-    const std::vector<uint8_t> text = lom436_read_string(m);
+    const int a = std::clamp(int(args.byte(0)), 1, g.keys()) - 1;
+    const int b = std::clamp(int(args.byte(1)), 1, g.keys()) - 1;
+    const uint8_t code = args.byte(2);
+    const int mode = args.byte(3) & 3;
+    const std::span<const uint8_t> text = args.text(LOM436_STRING_MAX);
     const int c1 = std::min(a % g.cols, b % g.cols), c2 = std::max(a % g.cols, b % g.cols);
     const int r1 = std::min(a / g.cols, b / g.cols), r2 = std::max(a / g.cols, b / g.cols);
     for (int r = r1; r <= r2; ++r)

@@ -62,9 +62,9 @@ constexpr CmdSub D_D[] = {
     {'A', cmd_display_whole, ""}, {'E', cmd_display_whole, ""}, {'N', cmd_display_whole, ""},
     {'C', cmd_display_whole, ""},
 };
-constexpr CmdSub D_I[] = {{'R', cmd_bus_read, "bb"}, {'W', cmd_bus_write, "bn"}};
+constexpr CmdSub D_I[] = {{'R', cmd_nothing, "bb"}, {'W', cmd_nothing, "bn"}};
 constexpr CmdSub D_K[] = {
-    {'A', cmd_address, "b"}, {'D', cmd_deselect, "b"}, {'S', cmd_select, "b"}};
+    {'A', cmd_address, "b"}, {'D', cmd_deselect, "b"}, {'S', cmd_nothing, "b"}};
 constexpr CmdSub D_M[] = {
     {'N', cmd_macro_normal, "b"}, {'T', cmd_macro_touch, "b"},  {'P', cmd_macro_port, "b"},
     {'A', cmd_macro_auto, "bbb"}, {'J', cmd_macro_auto, "bbb"},
@@ -105,11 +105,11 @@ constexpr CmdGroup D_GROUPS[] = {
     {.letter = '&', .direct = cmd_program},
     {.letter = '+', .direct = cmd_baud, .params = "b"},
     {.letter = '?', .direct = cmd_ident},
-    {.letter = 'B', .direct = lom436_cmd_bar},
+    {.letter = 'B', .direct = lom436_cmd_bar, .params = "b"},
     {.letter = 'C', .subs = D_C},
     {.letter = 'D', .subs = D_D},
-    {.letter = 'E', .direct = lom436_cmd_user_char},
-    {.letter = 'F', .direct = lom436_cmd_font},
+    {.letter = 'E', .direct = lom436_cmd_user_char, .params = "b"},
+    {.letter = 'F', .direct = lom436_cmd_font, .params = "l"},
     {.letter = 'G', .direct = lom436_cmd_line, .params = "pp"},
     {.letter = 'H', .direct = lom436_cmd_hardcopy, .params = "r"},
     {.letter = 'I', .subs = D_I},
@@ -122,7 +122,7 @@ constexpr CmdGroup D_GROUPS[] = {
     {.letter = 'P', .direct = lom436_cmd_point, .params = "p"},
     {.letter = 'Q', .subs = D_Q},
     {.letter = 'R', .subs = D_R},
-    {.letter = 'S', .direct = cmd_send_back256},
+    {.letter = 'S', .direct = cmd_send_back256, .params = "b"},
     {.letter = 'T', .subs = D_T},
     {.letter = 'U', .subs = D_U},
     {.letter = 'V', .direct = lom436_cmd_line_mode, .params = "b"},

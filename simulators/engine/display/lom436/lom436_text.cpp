@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "simdisplay/disp_draw.h"
-#include "simengine/sim_reader.h"
 #include "simlom436/lom436_device.h"
 
 namespace {
@@ -132,19 +131,6 @@ void lom436_user_char(SimModule& m, int n, std::span<const uint8_t> bytes)
     const size_t start = size_t((n - 1) & 0xFF) * bytes.size();
     for (size_t i = 0; i < bytes.size(); ++i)
         table[(start + i) % table.size()] = bytes[i];
-}
-
-std::vector<uint8_t> lom436_read_string(SimModule& m)
-{
-    std::vector<uint8_t> out;
-    for (;;) {
-        const uint8_t b = sim_wait_byte(m);
-        if (b == 0)
-            break;
-        if (out.size() < LOM436_STRING_MAX)
-            out.push_back(b);
-    }
-    return out;
 }
 
 void lom436_string(SimModule& m, int x, int y, uint8_t alignment, std::span<const uint8_t> text)

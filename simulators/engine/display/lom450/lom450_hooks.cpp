@@ -5,6 +5,7 @@
 #include "simengine/cmd_display.h"
 #include "simengine/disp_link.h"
 #include "simengine/sim_module.h"
+#include "simengine/cmd_table.h"
 #include "simengine/sim_reader.h"
 #include "simlom450/lom450_device.h"
 #include "simlom450/lom450e_cmds.h"
@@ -83,21 +84,18 @@ void lom450k_key_frame(Display& d, int style)
         lom450k_frame_box(d, f, colours);
 }
 
-void lom450_cmd_bar(SimModule& m, const std::array<uint8_t, 3>& colours)
+void lom450_cmd_bar(SimModule& m, const CmdArgs& a, const std::array<uint8_t, 3>& colours)
 {
-    const uint8_t sub = m.current;
+    const uint8_t sub = a.sub;
+    const uint8_t n = a.byte(0);
     if (sub == 'L' || sub == 'O' || sub == 'R' || sub == 'U') {
-        const uint8_t n = sim_param_byte(m);
-        const DispRect r = sim_read_disp_rect(m);
-        const uint8_t sv = sim_param_byte(m), ev = sim_param_byte(m), t = sim_param_byte(m),
-                      p = sim_param_byte(m);
         DispCommand c(m);
-        c.d.win = r;
-        bar_define(c.d, sub, bar_index(c.d, n), sv, ev, t, p, colours);
+        c.d.win = a.rect(1);
+        bar_define(c.d, sub, bar_index(c.d, n), a.byte(2), a.byte(3), a.byte(4), a.byte(5),
+                   colours);
         return;
     }
-    const uint8_t n = sim_param_byte(m);
-    const uint8_t v = sub == 'A' || sub == 'D' ? sim_param_byte(m) : 0;
+    const uint8_t v = a.byte(1);
     DispCommand c(m);
     const int i = bar_index(c.d, n);
     switch (sub) {
@@ -113,13 +111,12 @@ void lom450_cmd_bar(SimModule& m, const std::array<uint8_t, 3>& colours)
     }
 }
 
-void lom450k_cmd_bar(SimModule& m)
+void lom450k_cmd_bar(SimModule& m, const CmdArgs& a)
 {
-    if (m.current == 'A') {
-        const uint8_t n = sim_param_byte(m), v = sim_param_byte(m);
-        lom450k_bar_set(m, n, v);
+    if (a.sub == 'A') {
+        lom450k_bar_set(m, a.byte(0), a.byte(1));
         return;
     }
     const Lom450kColours& c = lom450k_state(m).colours;
-    lom450_cmd_bar(m, {c.bar_frame, c.bar.fg, c.bar.bg});
+    lom450_cmd_bar(m, a, {c.bar_frame, c.bar.fg, c.bar.bg});
 }

@@ -10,6 +10,7 @@
 #include "simdisplay/disp_state.h"
 
 struct SimModule;
+struct CmdArgs;
 
 // The module whose display this is (null for a display outside a module).
 SimModule* lom450_module(Display& d);
@@ -25,7 +26,7 @@ void lom450k_key_frame(Display& d, int style);
 
 // Group 'B': 'BL', 'BO', 'BR', 'BU' define a bar (in `colours` on an 8-bit display: frame,
 // bar, background), 'BA' sets, 'BS' reports, 'BZ' redraws and 'BD' deletes it.
-void lom450_cmd_bar(SimModule& m, const std::array<uint8_t, 3>& colours);
+void lom450_cmd_bar(SimModule& m, const CmdArgs& a, const std::array<uint8_t, 3>& colours);
 // Group 'B' of the LOM450K-E: 'BL', 'BO', 'BR', 'BU' define a bar in the bar colours ('FB'),
 // 'BA' sets, 'BS' reports, 'BZ' redraws and 'BD' deletes it.
-void lom450k_cmd_bar(SimModule& m);
+void lom450k_cmd_bar(SimModule& m, const CmdArgs& a);

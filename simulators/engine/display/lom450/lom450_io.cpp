@@ -5,6 +5,7 @@
 #include "simengine/macro_engine.h"
 #include "simengine/sim_module.h"
 #include "simengine/sim_ports.h"
+#include "simengine/cmd_table.h"
 #include "simengine/sim_reader.h"
 
 namespace {
@@ -173,15 +174,13 @@ void lom450_panel_keyboard_press(SimModule& m, int key)
     lom450_keyboard_press(m, lom450_io(m), key);
 }
 
-bool lom450_cmd_io(SimModule& m)
+bool lom450_cmd_io(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
+    const uint8_t sub = a.sub;
     if (sub != 'W' && sub != 'M' && sub != 'R' && sub != 'A' && sub != 'I')
         return false;
-    const uint8_t n = sim_param_byte(m);
-    const uint8_t b = sub == 'W' || sub == 'M' ? sim_param_byte(m) : 0;
-    if (sub == 'M')
-        sim_param_byte(m);  // read, no effect
+    const uint8_t n = a.byte(0);
+    const uint8_t b = a.byte(1);  // 'YM' has a third parameter without an effect
     Lom450Io& io = lom450_io(m);
     switch (sub) {
     case 'W': lom450_port_write(m, io, n, b); break;

@@ -11,6 +11,7 @@
 #include "simengine/sim_device.h"
 
 struct SimModule;
+struct CmdArgs;
 
 struct Lom450Io {
     // Firmware thread.
@@ -38,10 +39,9 @@ void lom450_port_write(SimModule& m, const Lom450Io& io, int n, int b);
 // 'YR' n (reply ESC 'Y' 2 n value), 'YA' b, 'YI' b, by the sub-letter; 'YM' i o.
 void lom450_port_command(SimModule& m, Lom450Io& io, uint8_t sub, uint8_t b);
 void lom450_matrix_define(SimModule& m, Lom450Io& io, int inputs, int outputs);
-// The port commands of group 'Y' both devices share, by the sub-letter in m.current: reads
-// the parameters of 'YW', 'YM', 'YR', 'YA' or 'YI' and carries it out; false (nothing read)
-// for any other letter.
-bool lom450_cmd_io(SimModule& m);
+// The port commands of group 'Y' both devices share, by the sub-letter: carries
+// out 'YW', 'YM', 'YR', 'YA' or 'YI'; false for any other letter.
+bool lom450_cmd_io(SimModule& m, const CmdArgs& a);
 // The idle pass: a changed input starts the port macro and the bit macros of the changed bits
 // (or sends ESC 'P' 1 byte), then a waiting matrix key starts its macro (or sends ESC 'M' 1).
 void lom450_io_idle(SimModule& m, Lom450Io& io);

@@ -5,6 +5,7 @@
 #include "simdisplay/disp_draw.h"
 #include "simdisplay/pict_image.h"
 #include "simengine/cmd_display.h"
+#include "simengine/cmd_table.h"
 #include "simengine/sim_module.h"
 #include "simengine/sim_reader.h"
 
@@ -132,13 +133,13 @@ bool lom450_pict_mask(Display& d, std::span<const uint8_t> rows, int width, int 
     return true;
 }
 
-bool lom450_cmd_picture_setting(SimModule& m)
+bool lom450_cmd_picture_setting(SimModule& m, const CmdArgs& args)
 {
-    const uint8_t sub = m.current;
+    const uint8_t sub = args.sub;
     if (sub != 'V' && sub != 'W' && sub != 'Z' && sub != 'B' && sub != 'M')
         return false;
-    const uint8_t a = sim_param_byte(m);
-    const uint8_t b = sub == 'Z' ? sim_param_byte(m) : 0;
+    const uint8_t a = args.byte(0);
+    const uint8_t b = args.byte(1);
     DispCommand c(m);
     PictSettings& s = c.d.pict;
     switch (sub) {
@@ -154,12 +155,11 @@ bool lom450_cmd_picture_setting(SimModule& m)
     return true;
 }
 
-bool lom450_cmd_picture_read(SimModule& m, SimPoint& at, Lom450Picture& pic)
+bool lom450_cmd_picture_read(SimModule& m, const CmdArgs& a, SimPoint& at, Lom450Picture& pic)
 {
-    const uint8_t sub = m.current;
-    at = sim_read_point(m);
-    if (sub == 'L')
+    at = a.point(0);
+    if (a.sub == 'L')
         return lom450_pict_read_stream(m, pic, m.display.geo.width);
-    const uint8_t n = sim_param_byte(m);
+    const uint8_t n = a.byte(1);
     return lom450_pict_read_image(m.display, n, pic, m.display.geo.width);
 }

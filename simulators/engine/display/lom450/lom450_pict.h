@@ -24,6 +24,7 @@
 #include "simengine/sim_reader.h"
 
 struct SimModule;
+struct CmdArgs;
 
 // Image address of the picture directory: picture n has a 24-bit pointer at 48 + 3n
 // (all ones: none).
@@ -70,13 +71,13 @@ struct Lom450PictMask {
 bool lom450_pict_mask(Display& d, std::span<const uint8_t> rows, int width, int height, int32_t x,
                       int32_t y, int pattern, Lom450PictMask& out);
 
-// The 'U' groups by the sub-letter in m.current. LOM450-E: 'UL', 'UI', 'UC' (the clipboard
+// The 'U' groups by the sub-letter. LOM450-E: 'UL', 'UI', 'UC' (the clipboard
 // buffer as a picture), 'UB' blink selection b AND 3, 'UM' pattern (0 none) and the shared
 // settings. LOM450K-E: the same with 'UC' restoring the clipboard as 'CK' does, 'UB' also the
 // picture attribute ((b AND 3) x 16, as 'UA' sets it) and the built-in patterns 1..16 only
 // (the image's patterns are not read: a higher number draws without one).
-void lom450e_cmd_picture(SimModule& m);
-void lom450k_cmd_picture_draw(SimModule& m);
+void lom450e_cmd_picture(SimModule& m, const CmdArgs& a);
+void lom450k_cmd_picture_draw(SimModule& m, const CmdArgs& a);
 
 // DispTouchRules::picture: picture n of the image drawn as 'UI' draws it at the window's x1,
 // y1 (the window becomes its extent); false when there is none or nothing of it shows.
@@ -84,12 +85,12 @@ bool lom450e_picture_key(Display& d, int n);
 bool lom450k_picture_key(Display& d, int n);
 
 // The picture settings: 'UV' link mode b AND 7, 'UW' rotation b AND 3, 'UZ' zoom 1..8 each,
-// 'UB' b AND 3 (the blink selection), 'UM' the pattern number; true when m.current was one
-// of them.
-bool lom450_cmd_picture_setting(SimModule& m);
-// 'UL' x y and the picture, or 'UI' x y n and picture n of the image (by m.current): false
-// when the image holds no picture n.
-bool lom450_cmd_picture_read(SimModule& m, SimPoint& at, Lom450Picture& pic);
+// 'UB' b AND 3 (the blink selection), 'UM' the pattern number; true when the sub-letter was
+// one of them.
+bool lom450_cmd_picture_setting(SimModule& m, const CmdArgs& a);
+// 'UL' x y and the picture, or 'UI' x y n and picture n of the image (by the sub-letter):
+// false when the image holds no picture n. The picture of 'UL' is read from the input here.
+bool lom450_cmd_picture_read(SimModule& m, const CmdArgs& a, SimPoint& at, Lom450Picture& pic);
 
 // The devices' picture import hooks (sim_device.h): the file becomes the model's load-picture
 // command placed at x, y (lom450_pict_import.h).

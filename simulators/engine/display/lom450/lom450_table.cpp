@@ -1,7 +1,7 @@
 // The command tables and the devices of the LOM450-E and the LOM450K-E.
 //
-// Entries that run cmd_skip belong to the display and I/O layers; they read their
-// parameters and keep the input in step until those layers bind their handlers here.
+// Entries that run cmd_nothing have no effect here; their parameters are read, so the input
+// stays in step.
 #include "simlom450/lom450_pict.h"
 #include "simengine/cmd_display.h"
 #include "simengine/cmd_table.h"
@@ -42,7 +42,7 @@ constexpr CmdSub E_D[] = {
     {'L', cmd_display_whole, ""}, {'S', cmd_display_whole, ""}, {'I', cmd_display_whole, ""},
     {'A', cmd_display_whole, ""}, {'E', cmd_display_whole, ""}, {'U', lom450e_cmd_update, "b"},
 };
-constexpr CmdSub EK_E[] = {{'R', cmd_eeprom_read, "bb"}, {'W', cmd_bus_write, "bn"}};
+constexpr CmdSub EK_E[] = {{'R', cmd_eeprom_read, "bb"}, {'W', cmd_nothing, "bn"}};
 constexpr CmdSub E_G[] = {
     {'D', lom450e_cmd_graphics, "pp"}, {'W', lom450e_cmd_graphics, "p"},
     {'P', lom450e_cmd_graphics, "p"},  {'R', lom450e_cmd_graphics, "r"},
@@ -56,7 +56,7 @@ constexpr CmdSub K_G[] = {
     {'M', lom450k_cmd_graphics, "b"},  {'V', lom450k_cmd_graphics, "b"},
     {'Z', lom450k_cmd_graphics, "bb"},
 };
-constexpr CmdSub EK_I[] = {{'R', cmd_bus_read, "bb"}, {'W', cmd_bus_write, "bn"}};
+constexpr CmdSub EK_I[] = {{'R', cmd_nothing, "bb"}, {'W', cmd_nothing, "bn"}};
 constexpr CmdSub EK_L[] = {{'B', lom450_cmd_chars, "n"}, {'D', lom450_cmd_chars, "n"}};
 constexpr CmdSub E_M[] = {
     {'N', cmd_macro_normal, "b"}, {'T', cmd_macro_touch, "b"},  {'P', cmd_macro_port, "b"},
@@ -80,7 +80,7 @@ constexpr CmdSub E_R[] = {
     {'M', lom450e_cmd_area, "rb"}, {'O', lom450e_cmd_area, "rb"}, {'R', lom450e_cmd_area, "rb"},
     {'T', lom450e_cmd_area, "rb"},
 };
-constexpr CmdSub E_S[] = {{'B', cmd_send_back, "n"}, {'V', cmd_version, ""}, {'D', cmd_sd, ""}};
+constexpr CmdSub E_S[] = {{'B', cmd_send_back, "b"}, {'V', cmd_version, ""}, {'D', cmd_sd, ""}};
 constexpr CmdSub E_T[] = {
     {'E', lom450_cmd_terminal, ""},   {'A', lom450_cmd_terminal, ""},
     {'C', lom450_cmd_terminal, "b"},  {'P', lom450_cmd_terminal, "bb"},
@@ -122,7 +122,7 @@ constexpr CmdSub K_Z[] = {
 
 constexpr CmdGroup E_GROUPS[] = {
     {.letter = '!', .direct = cmd_bang, .params = "b"},
-    {.letter = '%', .direct = cmd_skip, .params = "b"},
+    {.letter = '%', .direct = cmd_nothing, .params = "b"},
     {.letter = '&', .direct = cmd_program},
     {.letter = '+', .direct = cmd_baud, .params = "b"},
     {.letter = '=', .direct = cmd_nothing},
@@ -202,10 +202,10 @@ constexpr CmdSub K_N[] = {
     {'Y', disp_cmd_menu, "b"},   {'Z', disp_cmd_menu, "bb"},
 };
 constexpr CmdSub K_P[] = {
-    {'I', cmd_skip, ""},
-    {'S', cmd_skip, "b"},
-    {'?', cmd_skip, ""},
-    {'@', cmd_skip, "l"},
+    {'I', cmd_nothing, ""},
+    {'S', cmd_nothing, "b"},
+    {'?', cmd_nothing, ""},
+    {'@', cmd_nothing, "l"},
 };
 // Bank moves of an area, then palette blinking: 'QZ' period, 'QE' c blink colour, 'QF' a b
 // blink map, 'QR' a b page period cycling.
@@ -219,7 +219,7 @@ constexpr CmdSub K_R[] = {
     {'M', lom450k_cmd_area, "rb"}, {'O', lom450k_cmd_area, "rb"}, {'R', lom450k_cmd_area, "rb"},
     {'T', lom450k_cmd_area, "rb"}, {'F', lom450k_cmd_area, "rb"}, {'C', lom450k_cmd_area, "rp"},
 };
-constexpr CmdSub K_S[] = {{'B', cmd_send_back, "n"}, {'V', cmd_version, ""}};
+constexpr CmdSub K_S[] = {{'B', cmd_send_back, "b"}, {'V', cmd_version, ""}};
 constexpr CmdSub K_T[] = {
     {'E', lom450_cmd_terminal, ""},   {'A', lom450_cmd_terminal, ""},
     {'C', lom450_cmd_terminal, "b"},  {'P', lom450_cmd_terminal, "bb"},
@@ -254,7 +254,7 @@ constexpr CmdSub K_V[] = {
 
 constexpr CmdGroup K_GROUPS[] = {
     {.letter = '!', .direct = cmd_bang, .params = "b"},
-    {.letter = '%', .direct = cmd_skip, .params = "b"},
+    {.letter = '%', .direct = cmd_nothing, .params = "b"},
     {.letter = '&', .direct = cmd_program},
     {.letter = '+', .direct = cmd_baud, .params = "b"},
     {.letter = '=', .direct = cmd_nothing},

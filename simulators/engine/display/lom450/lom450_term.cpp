@@ -8,6 +8,7 @@
 #include "simengine/cmd_display.h"
 #include "simengine/model_table.h"
 #include "simengine/sim_module.h"
+#include "simengine/cmd_table.h"
 #include "simengine/sim_reader.h"
 #include "simlom450/lom450e_cmds.h"
 #include "simlom450/lom450k_cmds.h"
@@ -51,28 +52,11 @@ public:
 
 }  // namespace
 
-void lom450_cmd_terminal(SimModule& m)
+void lom450_cmd_terminal(SimModule& m, const CmdArgs& args)
 {
-    const uint8_t sub = m.current;
-    DispRect r;
-    uint8_t a = 0, b = 0;
-    switch (sub) {
-    case 'P':
-    case 'D':
-        a = sim_param_byte(m);
-        b = sim_param_byte(m);
-        break;
-    case 'W':
-        r = sim_read_disp_rect(m);
-        a = sim_param_byte(m);
-        break;
-    case 'C':
-    case 'F':
-    case 'M':
-    case 'Y':
-    case 'Z': a = sim_param_byte(m); break;
-    default: break;
-    }
+    const uint8_t sub = args.sub;
+    // 'TW' has its byte after the rectangle.
+    const uint8_t a = sub == 'W' ? args.byte(1) : args.byte(0), b = args.byte(1);
     TermScope s(m);
     Display& d = s.d;
     termwin_command_begin(d);
@@ -94,7 +78,7 @@ void lom450_cmd_terminal(SimModule& m)
         termwin_grid(d);
         break;
     case 'W':
-        d.win = r;
+        d.win = args.rect(0);
         termwin_window_turned(d, a);
         break;
     case 'I': termwin_output(d, TERM_OUT_LCD); break;
@@ -106,20 +90,15 @@ void lom450_cmd_terminal(SimModule& m)
     termwin_command_end(d);
 }
 
-void lom450_cmd_chars(SimModule& m)
+void lom450_cmd_chars(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
-    const int n = sim_param_byte(m);
-    std::array<uint8_t, 255> bytes{};
-    for (int i = 0; i < n; ++i)
-        bytes[size_t(i)] = sim_param_byte(m);
     DispCommand c(m);
     Hd44780State& h = c.d.chars;
-    for (int i = 0; i < n; ++i) {
-        if (sub == 'B')
-            hd44780_command(h, bytes[size_t(i)]);
+    for (uint8_t b : a.data) {
+        if (a.sub == 'B')
+            hd44780_command(h, b);
         else
-            hd44780_data(h, bytes[size_t(i)]);
+            hd44780_data(h, b);
     }
 }
 

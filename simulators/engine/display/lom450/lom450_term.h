@@ -9,11 +9,12 @@
 #include <cstdint>
 
 struct SimModule;
+struct CmdArgs;
 
-// 'T' group by the sub-letter in m.current.
-void lom450_cmd_terminal(SimModule& m);
+// 'T' group by the sub-letter.
+void lom450_cmd_terminal(SimModule& m, const CmdArgs& a);
 // 'LB' n bytes: instructions, 'LD' n bytes: data for the character display.
-void lom450_cmd_chars(SimModule& m);
+void lom450_cmd_chars(SimModule& m, const CmdArgs& a);
 // A byte that starts no command.
 void lom450_plain_char(SimModule& m, uint8_t byte);
 // The idle passes of the devices with the cursor's blinking.

@@ -5,6 +5,7 @@
 #include "simdisplay/font_text.h"
 #include "simdisplay/touch_area.h"
 #include "simengine/cmd_display.h"
+#include "simengine/cmd_table.h"
 #include "simengine/sim_module.h"
 #include "simengine/sim_ports.h"
 #include "simengine/sim_reader.h"
@@ -18,12 +19,6 @@ int load_pattern(Display& d, Lom450eState& s, int k, int n)
 {
     lom450e_pattern_load(d, s.patterns[size_t(k)], k, n, lom450_builtin_patterns());
     return disp_pattern_record(k);
-}
-
-// Zoom of strings, labels, menus and pictures: 1..8 each.
-uint8_t zoom(uint8_t v)
-{
-    return uint8_t(((v - 1) & 7) + 1);
 }
 
 // Area operations on the blink plane alone; the plane then may hold set pixels.
@@ -117,15 +112,15 @@ int lom450e_blink_phase(SimModule& m)
 
 // ---- groups ----
 
-void lom450e_cmd_area(SimModule& m)
+void lom450e_cmd_area(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
+    const uint8_t sub = a.sub;
     if (sub != 'M' && sub != 'O' && sub != 'R' && sub != 'T') {
-        cmd_display_area(m);
+        cmd_display_area(m, a);
         return;
     }
-    const DispRect r = sim_read_disp_rect(m);
-    const uint8_t n = sim_param_byte(m);
+    const DispRect r = a.rect(0);
+    const uint8_t n = a.byte(1);
     DispCommand c(m);
     Display& d = c.d;
     Lom450eState& s = lom450e_state(m);
@@ -146,30 +141,29 @@ void lom450e_cmd_area(SimModule& m)
     disp_refresh(d, r);
 }
 
-void lom450e_cmd_graphics(SimModule& m)
+void lom450e_cmd_graphics(SimModule& m, const CmdArgs& a)
 {
-    if (m.current != 'M') {
-        cmd_display_lines(m);
+    if (a.sub != 'M') {
+        cmd_display_lines(m, a);
         return;
     }
     // 'GM' n: the brush pattern of points, lines and pen rectangles.
-    const uint8_t n = sim_param_byte(m);
+    const uint8_t n = a.byte(0);
     DispCommand c(m);
     c.d.line_pattern =
         n == 0 ? DISP_SOLID : load_pattern(c.d, lom450e_state(m), LOM450E_PATTERN_LINE, n);
 }
 
-void lom450e_cmd_blink(SimModule& m)
+void lom450e_cmd_blink(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
+    const uint8_t sub = a.sub;
     if (sub == 'Z') {
-        const uint8_t b = sim_param_byte(m);
         DispCommand c(m);
-        timer_blink_period(c.d, b);
+        timer_blink_period(c.d, a.byte(0));
         disp_refresh(c.d, c.d.geo.full());
         return;
     }
-    const DispRect r = sim_read_disp_rect(m);
+    const DispRect r = a.rect(0);
     DispCommand c(m);
     Display& d = c.d;
     Lom450eState& s = lom450e_state(m);
@@ -191,18 +185,12 @@ void lom450e_cmd_blink(SimModule& m)
     }
 }
 
-void lom450e_cmd_clip(SimModule& m)
+void lom450e_cmd_clip(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
-    DispRect r = m.display.geo.full();
-    SimPoint p;
-    uint8_t b = 0;
-    if (sub == 'S')
-        r = sim_read_disp_rect(m);
-    else if (sub == 'K')
-        p = sim_read_point(m);
-    else if (sub == 'N')
-        b = sim_param_byte(m);
+    const uint8_t sub = a.sub;
+    const DispRect r = sub == 'S' ? a.rect(0) : m.display.geo.full();
+    const SimPoint p = a.point(0);
+    const uint8_t b = a.byte(0);
     DispCommand c(m);
     Display& d = c.d;
     Lom450eState& s = lom450e_state(m);
@@ -225,12 +213,12 @@ void lom450e_cmd_clip(SimModule& m)
     }
 }
 
-void lom450e_cmd_port(SimModule& m)
+void lom450e_cmd_port(SimModule& m, const CmdArgs& a)
 {
-    if (lom450_cmd_io(m))
+    if (lom450_cmd_io(m, a))
         return;
-    const uint8_t sub = m.current;
-    const uint8_t n = sim_param_byte(m);
+    const uint8_t sub = a.sub;
+    const uint8_t n = a.byte(0);
     switch (sub) {
     case 'L':
         if ((n & 3) != 3) {
@@ -245,55 +233,30 @@ void lom450e_cmd_port(SimModule& m)
     }
 }
 
-void lom450e_cmd_beep(SimModule& m)
+void lom450e_cmd_beep(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t b = sim_param_byte(m);
     DispCommand c(m);
-    disp_beep(c.d, b);
+    disp_beep(c.d, a.byte(0));
 }
 
-void lom450e_cmd_bar(SimModule& m)
+void lom450e_cmd_bar(SimModule& m, const CmdArgs& a)
 {
-    lom450_cmd_bar(m, {7, 7, 0});
+    lom450_cmd_bar(m, a, {7, 7, 0});
 }
 
-void lom450e_cmd_string(SimModule& m)
+void lom450e_cmd_string(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
-    if (sub == 'L' || sub == 'R' || sub == 'C') {
-        const SimPoint p = sim_read_point(m);
-        const std::vector<uint8_t> text =
-            font_read_string([&]() -> int { return sim_wait_byte(m); });
-        DispCommand c(m);
-        font_string_draw(c.d, p.x, p.y, sub, text);
-        return;
-    }
-    if (sub == 'Z') {
-        const uint8_t zx = sim_param_byte(m), zy = sim_param_byte(m);
-        DispCommand c(m);
-        c.d.styles[FONT_SLOT_STRING].zoom_x = zoom(zx);
-        c.d.styles[FONT_SLOT_STRING].zoom_y = zoom(zy);
-        return;
-    }
-    const uint8_t b = sim_param_byte(m);
     DispCommand c(m);
-    TextStyle& style = c.d.styles[FONT_SLOT_STRING];
-    switch (sub) {
-    case 'F': font_select(c.d, b, FONT_SLOT_STRING); break;
-    case 'Y': c.d.slots[FONT_SLOT_STRING].gap = b & 15; break;
-    case 'V': style.mode = b & 7; break;
-    case 'W': style.rotation = b & 3; break;
-    case 'M':
-        style.pattern =
-            b == 0 ? DISP_SOLID : load_pattern(c.d, lom450e_state(m), LOM450E_PATTERN_TEXT, b);
-        break;
-    default: break;
-    }
+    if (cmd_display_string(c.d, a, 7, 3) || a.sub != 'M')
+        return;
+    const uint8_t b = a.byte(0);
+    c.d.styles[FONT_SLOT_STRING].pattern =
+        b == 0 ? DISP_SOLID : load_pattern(c.d, lom450e_state(m), LOM450E_PATTERN_TEXT, b);
 }
 
-void lom450e_cmd_update(SimModule& m)
+void lom450e_cmd_update(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t b = sim_param_byte(m) & 3;
+    const uint8_t b = a.byte(0) & 3;
     DispCommand c(m);
     Display& d = c.d;
     if (b == 0) {
@@ -350,7 +313,7 @@ std::vector<uint8_t> lom450e_hardcopy(Display& d)
     return out;
 }
 
-void lom450e_cmd_hardcopy(SimModule& m)
+void lom450e_cmd_hardcopy(SimModule& m, const CmdArgs&)
 {
     std::vector<uint8_t> reply;
     {

@@ -18,6 +18,7 @@
 #include "simlom450/lom450e_looks.h"
 
 struct SimModule;
+struct CmdArgs;
 
 struct Lom450eState : Lom450IoState {
     // Numbers of the patterns in the display's pattern records (0: none loaded).
@@ -39,19 +40,19 @@ void lom450e_program_prepare(SimModule& m);
 void lom450e_screen(SimModule& m, const DispRect& r, DispScreen& out);
 int lom450e_blink_phase(SimModule& m);
 
-// Groups by the sub-letter in m.current: 'R' areas and frames, 'G' lines and points, 'Q'
+// Groups by the sub-letter: 'R' areas and frames, 'G' lines and points, 'Q'
 // blinking, 'C' clipboard, 'Y' port and backlight, 'B' bars, 'Z' strings, 'DU' automatic
 // display update; 'J' beeps, 'H' the hardcopy reply.
-void lom450e_cmd_area(SimModule& m);
-void lom450e_cmd_graphics(SimModule& m);
-void lom450e_cmd_blink(SimModule& m);
-void lom450e_cmd_clip(SimModule& m);
-void lom450e_cmd_port(SimModule& m);
-void lom450e_cmd_beep(SimModule& m);
-void lom450e_cmd_bar(SimModule& m);
-void lom450e_cmd_string(SimModule& m);
-void lom450e_cmd_update(SimModule& m);
-void lom450e_cmd_hardcopy(SimModule& m);
+void lom450e_cmd_area(SimModule& m, const CmdArgs& a);
+void lom450e_cmd_graphics(SimModule& m, const CmdArgs& a);
+void lom450e_cmd_blink(SimModule& m, const CmdArgs& a);
+void lom450e_cmd_clip(SimModule& m, const CmdArgs& a);
+void lom450e_cmd_port(SimModule& m, const CmdArgs& a);
+void lom450e_cmd_beep(SimModule& m, const CmdArgs& a);
+void lom450e_cmd_bar(SimModule& m, const CmdArgs& a);
+void lom450e_cmd_string(SimModule& m, const CmdArgs& a);
+void lom450e_cmd_update(SimModule& m, const CmdArgs& a);
+void lom450e_cmd_hardcopy(SimModule& m, const CmdArgs& a);
 
 // The hardcopy reply: a 1-bit BMP file of the whole display (9662 bytes), a set pixel black.
 std::vector<uint8_t> lom450e_hardcopy(Display& d);

@@ -5,7 +5,7 @@
 
 #include "simdisplay/disp_draw.h"
 #include "simdisplay/font_fh7.h"
-#include "lom/lom_resources.h"
+#include "imaging/fonts/lom_builtin_glyphs.h"
 
 namespace {
 

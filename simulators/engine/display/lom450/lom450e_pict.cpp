@@ -3,6 +3,7 @@
 #include "simdisplay/disp_draw.h"
 #include "simengine/cmd_display.h"
 #include "simengine/sim_module.h"
+#include "simengine/cmd_table.h"
 #include "simengine/sim_reader.h"
 #include "simlom450/lom450_device.h"
 #include "simlom450/lom450_pict.h"
@@ -63,15 +64,15 @@ bool draw(Display& d, Lom450eState& s, std::span<const uint8_t> rows, int width,
 
 }  // namespace
 
-void lom450e_cmd_picture(SimModule& m)
+void lom450e_cmd_picture(SimModule& m, const CmdArgs& a)
 {
-    if (lom450_cmd_picture_setting(m))
+    if (lom450_cmd_picture_setting(m, a))
         return;
     Lom450eState& s = lom450e_state(m);
     SimPoint at;
     Lom450Picture pic;
-    if (m.current == 'C') {
-        at = sim_read_point(m);
+    if (a.sub == 'C') {
+        at = a.point(0);
         DispCommand c(m);
         const ClipRecord& clip = c.d.clip[size_t(s.clip_buffer & 1)];
         if (clip.height == 0)
@@ -81,7 +82,7 @@ void lom450e_cmd_picture(SimModule& m)
              clip.height, at);
         return;
     }
-    if (!lom450_cmd_picture_read(m, at, pic) || pic.bpp != 1)
+    if (!lom450_cmd_picture_read(m, a, at, pic) || pic.bpp != 1)
         return;
     DispCommand c(m);
     draw(c.d, s, pic.rows, pic.width, pic.height, at);

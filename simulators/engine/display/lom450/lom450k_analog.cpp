@@ -11,6 +11,7 @@
 #include "simengine/cmd_display.h"
 #include "simengine/macro_engine.h"
 #include "simengine/sim_module.h"
+#include "simengine/cmd_table.h"
 #include "simengine/sim_reader.h"
 #include "simlom450/lom450k_state.h"
 
@@ -104,13 +105,14 @@ void draw_value(SimModule& m, int ch, int32_t x, int32_t y)
     d.colour_bg = bg;
 }
 
-// 'VL', 'VO', 'VR', 'VU': bar n in the bar colours, its range converted to raw / 4, linked.
-void define_bar(SimModule& m, uint8_t direction, int ch)
+// 'VL', 'VO', 'VR', 'VU' ch n r sv ev t p: bar n in the bar colours, its range converted to
+// raw / 4, linked.
+void define_bar(SimModule& m, const CmdArgs& a, int ch)
 {
-    const uint8_t n = sim_param_byte(m);
-    const DispRect r = sim_read_disp_rect(m);
-    const uint8_t sv = sim_param_byte(m), ev = sim_param_byte(m), t = sim_param_byte(m),
-                  p = sim_param_byte(m);
+    const uint8_t direction = a.sub;
+    const uint8_t n = a.byte(1);
+    const DispRect r = a.rect(2);
+    const uint8_t sv = a.byte(3), ev = a.byte(4), t = a.byte(5), p = a.byte(6);
     Lom450kState& s = lom450k_state(m);
     const AnalogChannel& c = s.analog_in.channels[size_t(ch)];
     const Lom450kColours& colours = s.colours;
@@ -251,11 +253,11 @@ void lom450k_bar_set(SimModule& m, uint8_t n, uint8_t v)
     bar_set_value(d, i, value);
 }
 
-void lom450k_cmd_analog(SimModule& m)
+void lom450k_cmd_analog(SimModule& m, const CmdArgs& args)
 {
-    const uint8_t sub = m.current;
+    const uint8_t sub = args.sub;
     Lom450kAnalog& a = lom450k_state(m).analog_in;
-    const uint8_t b = sim_param_byte(m);
+    const uint8_t b = args.byte(0);
     if (sub == 'A') {
         a.on = (b & 1) != 0;
         return;
@@ -273,35 +275,24 @@ void lom450k_cmd_analog(SimModule& m)
             return AnalogNumber{v.value, v.decimals, v.point, m.current};
         });
         break;
-    case 'G': {
-        const SimPoint p = sim_read_point(m);
-        draw_value(m, ch, p.x, p.y);
-        break;
-    }
-    case 'K': {
-        const uint8_t lo = sim_param_byte(m), hi = sim_param_byte(m), t = sim_param_byte(m);
-        set_limits(c, lo, hi, t);
-        break;
-    }
+    case 'G': draw_value(m, ch, args.point(1).x, args.point(1).y); break;
+    case 'K': set_limits(c, args.byte(1), args.byte(2), args.byte(3)); break;
     case 'L':
     case 'O':
     case 'R':
-    case 'U': define_bar(m, sub, ch); break;
+    case 'U': define_bar(m, args, ch); break;
     case 'F': {
-        const uint8_t n = sim_param_byte(m);
         DispCommand cmd(m);
-        font_select(cmd.d, n, FONT_SLOT_ANALOG1 + ch);
+        font_select(cmd.d, args.byte(1), FONT_SLOT_ANALOG1 + ch);
         break;
     }
-    case 'Z': {
-        const uint8_t zx = sim_param_byte(m), zy = sim_param_byte(m);
-        c.zoom_x = zoom(zx);
-        c.zoom_y = zoom(zy);
+    case 'Z':
+        c.zoom_x = zoom(args.byte(1));
+        c.zoom_y = zoom(args.byte(2));
         break;
-    }
-    case 'V': c.mode = sim_param_byte(m) & 7; break;
-    case 'M': c.pattern = sim_param_byte(m); break;
-    case 'W': c.rotation = sim_param_byte(m) & 3; break;
+    case 'V': c.mode = args.byte(1) & 7; break;
+    case 'M': c.pattern = args.byte(1); break;
+    case 'W': c.rotation = args.byte(1) & 3; break;
     case '@': sim_parse_decimal(m); break;  // a number the module reads and keeps no use for
     default: break;
     }

@@ -14,6 +14,7 @@
 #include <string>
 
 struct SimModule;
+struct CmdArgs;
 
 constexpr int LOM450K_ANALOG_FULL_SCALE = 2550;
 
@@ -66,8 +67,8 @@ void analog_calibrate_points(AnalogChannel& c, const AnalogNumber* numbers, int 
 // and "\W" (drawn in the background colour, so an older, longer value is covered).
 std::string analog_format(const AnalogChannel& c, int64_t value, bool escapes);
 
-// Group 'V' by the sub-letter in m.current.
-void lom450k_cmd_analog(SimModule& m);
+// Group 'V' by the sub-letter.
+void lom450k_cmd_analog(SimModule& m, const CmdArgs& a);
 // 'BA' on the LOM450K-E: a bar linked to a channel shows the channel's raw value / 4 instead
 // of v.
 void lom450k_bar_set(SimModule& m, uint8_t n, uint8_t v);

@@ -7,6 +7,7 @@
 #include "simdisplay/disp_timer.h"
 #include "simdisplay/touch_area.h"
 #include "simengine/cmd_display.h"
+#include "simengine/cmd_table.h"
 #include "simengine/sim_module.h"
 #include "simengine/sim_ports.h"
 #include "simengine/sim_reader.h"
@@ -32,12 +33,19 @@ void use_colours(Display& d, const ColourPair& p)
     d.colour_bg = p.bg;
 }
 
-// A pair of colour parameters; the link mode of the pair follows (invert when both are
-// transparent, else replace).
-uint8_t read_pair(SimModule& m, ColourPair& p)
+// The colour parameters from slot `first` on merged into the settings.
+template <size_t N> void merge_colours(const CmdArgs& a, int first, std::array<uint8_t, N>& v)
 {
-    p.fg = sim_colour_param(m, p.fg);
-    p.bg = sim_colour_param(m, p.bg);
+    for (size_t i = 0; i < N; ++i)
+        v[i] = sim_colour_merge(v[i], a.byte(first + int(i)));
+}
+
+// A pair of colour parameters from slot `first`; the link mode of the pair follows (invert
+// when both are transparent, else replace).
+uint8_t merge_pair(const CmdArgs& a, int first, ColourPair& p)
+{
+    p.fg = sim_colour_merge(p.fg, a.byte(first));
+    p.bg = sim_colour_merge(p.bg, a.byte(first + 1));
     return colour_transparent(p.fg) && colour_transparent(p.bg) ? DISP_MODE_INVERT
                                                                 : DISP_MODE_REPLACE;
 }
@@ -252,53 +260,34 @@ std::vector<uint8_t> lom450k_hardcopy(SimModule& m)
 
 // ---- groups ----
 
-void lom450k_cmd_colour(SimModule& m)
+void lom450k_cmd_colour(SimModule& m, const CmdArgs& a)
 {
     Lom450kState& s = lom450k_state(m);
     Lom450kColours& c = s.colours;
     Display& d = m.display;
-    switch (m.current) {
-    case 'D': read_pair(m, c.display); break;
-    case 'G': d.line_mode = read_pair(m, c.graphics); break;
-    case 'T': d.styles[FONT_SLOT_TERMINAL].mode = read_pair(m, c.terminal); break;
-    case 'Z': d.styles[FONT_SLOT_STRING].mode = read_pair(m, c.strings); break;
-    case 'A': d.styles[FONT_SLOT_LABEL].mode = read_pair(m, c.labels); break;
-    case 'U': d.pict.mode = read_pair(m, c.pictures); break;
+    switch (a.sub) {
+    case 'D': merge_pair(a, 0, c.display); break;
+    case 'G': d.line_mode = merge_pair(a, 0, c.graphics); break;
+    case 'T': d.styles[FONT_SLOT_TERMINAL].mode = merge_pair(a, 0, c.terminal); break;
+    case 'Z': d.styles[FONT_SLOT_STRING].mode = merge_pair(a, 0, c.strings); break;
+    case 'A': d.styles[FONT_SLOT_LABEL].mode = merge_pair(a, 0, c.labels); break;
+    case 'U': d.pict.mode = merge_pair(a, 0, c.pictures); break;
     case 'B':
-        c.bar_frame = sim_colour_param(m, c.bar_frame);
-        c.bar.fg = sim_colour_param(m, c.bar.fg);
-        c.bar.bg = sim_colour_param(m, c.bar.bg);
+        c.bar_frame = sim_colour_merge(c.bar_frame, a.byte(0));
+        merge_pair(a, 1, c.bar);
         break;
     case 'O':
-        c.box_frame = sim_colour_param(m, c.box_frame);
-        c.box_fill.fg = sim_colour_param(m, c.box_fill.fg);
-        c.box_fill.bg = sim_colour_param(m, c.box_fill.bg);
+        c.box_frame = sim_colour_merge(c.box_frame, a.byte(0));
+        merge_pair(a, 1, c.box_fill);
         break;
-    case 'N':
-        for (uint8_t& v : c.menu)
-            v = sim_colour_param(m, v);
-        break;
-    case 'E':
-        for (uint8_t& v : c.key_frames)
-            v = sim_colour_param(m, v);
-        break;
-    case 'R':
-        for (uint8_t& v : c.frames)
-            v = sim_colour_param(m, v);
-        break;
-    case 'V': {
-        const int ch = (sim_param_byte(m) - 1) & 1;
-        read_pair(m, c.analog[size_t(ch)]);
-        break;
-    }
+    case 'N': merge_colours(a, 0, c.menu); break;
+    case 'E': merge_colours(a, 0, c.key_frames); break;
+    case 'R': merge_colours(a, 0, c.frames); break;
+    case 'V': merge_pair(a, 1, c.analog[size_t((a.byte(0) - 1) & 1)]); break;
     case 'P': {
-        const uint8_t i = sim_param_byte(m);
-        const uint8_t r = sim_param_byte(m);
-        const uint8_t g = sim_param_byte(m);
-        const uint8_t b = sim_param_byte(m);
         {
             DispGuard hold(d.mem_lock);
-            palette_set(s.palette, i, r, g, b);
+            palette_set(s.palette, a.byte(0), a.byte(1), a.byte(2), a.byte(3));
         }
         if (d.auto_update)
             screen_refresh(m);
@@ -308,11 +297,11 @@ void lom450k_cmd_colour(SimModule& m)
     }
 }
 
-void lom450k_cmd_whole(SimModule& m)
+void lom450k_cmd_whole(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
+    const uint8_t sub = a.sub;
     Lom450kState& s = lom450k_state(m);
-    const uint8_t b = sub == 'F' ? sim_param_byte(m) : 0;
+    const uint8_t b = a.byte(0);
     switch (sub) {
     case 'A':
     case 'E': {
@@ -340,17 +329,13 @@ void lom450k_cmd_whole(SimModule& m)
     }
 }
 
-void lom450k_cmd_area(SimModule& m)
+void lom450k_cmd_area(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
+    const uint8_t sub = a.sub;
     Lom450kState& s = lom450k_state(m);
-    const DispRect r = sim_read_disp_rect(m);
-    uint8_t n = 0;
-    SimPoint to;
-    if (sub == 'C')
-        to = sim_read_point(m);
-    else if (sub != 'L' && sub != 'S' && sub != 'I')
-        n = sim_param_byte(m);
+    const DispRect r = a.rect(0);
+    const uint8_t n = a.byte(1);
+    const SimPoint to = a.point(1);
     DispCommand c(m);
     Display& d = c.d;
     d.win = r;
@@ -389,24 +374,24 @@ void lom450k_cmd_area(SimModule& m)
     }
 }
 
-void lom450k_cmd_graphics(SimModule& m)
+void lom450k_cmd_graphics(SimModule& m, const CmdArgs& a)
 {
-    if (m.current == 'M') {
+    if (a.sub == 'M') {
         // 'GM' n: the brush of points and pen rectangles, one of the built-in patterns (0 none;
         // a higher number keeps the brush, as the image's patterns are not read).
-        const uint8_t n = sim_param_byte(m);
+        const uint8_t n = a.byte(0);
         DispCommand c(m);
         c.d.line_pattern = n == 0 ? DISP_SOLID : pattern_load(c.d.line_pattern, n);
         return;
     }
     const ColourPair& p = lom450k_state(m).colours.graphics;
     use_colours(m.display, p);
-    lom450e_cmd_graphics(m);
+    lom450e_cmd_graphics(m, a);
 }
 
-void lom450k_cmd_bank(SimModule& m)
+void lom450k_cmd_bank(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
+    const uint8_t sub = a.sub;
     Lom450kState& s = lom450k_state(m);
     Display& d = m.display;
     switch (sub) {
@@ -415,37 +400,30 @@ void lom450k_cmd_bank(SimModule& m)
     case 'I':
     case 'B':
     case 'O': {
-        const DispRect r = sim_read_disp_rect(m);
+        const DispRect r = a.rect(0);
         const uint8_t bank = sub == 'L' ? 0x00 : sub == 'S' ? 0x10 : sub == 'I' ? 0x20 : 0x30;
         DispCommand c(m);
         set_attribute(c.d, r, bank);
         return;
     }
     case 'Z': {
-        const uint8_t n = sim_param_byte(m);
         DispGuard hold(d.mem_lock);
-        palette_blink_period(s.palette, n);
+        palette_blink_period(s.palette, a.byte(0));
         break;
     }
     case 'E': {
-        const uint8_t n = sim_param_byte(m);
         DispGuard hold(d.mem_lock);
-        palette_blink_colour(s.palette, n);
+        palette_blink_colour(s.palette, a.byte(0));
         break;
     }
     case 'F': {
-        const uint8_t a = sim_param_byte(m);
-        const uint8_t b = sim_param_byte(m);
         DispGuard hold(d.mem_lock);
-        palette_blink_map(s.palette, a, b);
+        palette_blink_map(s.palette, a.byte(0), a.byte(1));
         break;
     }
     case 'R': {
-        uint8_t v[4];
-        for (uint8_t& x : v)
-            x = sim_param_byte(m);
         DispGuard hold(d.mem_lock);
-        palette_cycle(s.palette, v[0], v[1], v[2], v[3]);
+        palette_cycle(s.palette, a.byte(0), a.byte(1), a.byte(2), a.byte(3));
         break;
     }
     default: return;
@@ -453,19 +431,13 @@ void lom450k_cmd_bank(SimModule& m)
     screen_refresh(m);
 }
 
-void lom450k_cmd_clip(SimModule& m)
+void lom450k_cmd_clip(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
+    const uint8_t sub = a.sub;
     Lom450kState& s = lom450k_state(m);
-    DispRect r = m.display.geo.full();
-    SimPoint p;
-    uint8_t b = 0;
-    if (sub == 'S')
-        r = sim_read_disp_rect(m);
-    else if (sub == 'K')
-        p = sim_read_point(m);
-    else if (sub == 'N' || sub == 'P')
-        b = sim_param_byte(m);
+    const DispRect r = sub == 'S' ? a.rect(0) : m.display.geo.full();
+    const SimPoint p = a.point(0);
+    const uint8_t b = a.byte(0);
     bool whole = false;
     {
         DispCommand c(m);
@@ -517,12 +489,12 @@ void lom450k_cmd_clip(SimModule& m)
         screen_refresh(m);
 }
 
-void lom450k_cmd_port(SimModule& m)
+void lom450k_cmd_port(SimModule& m, const CmdArgs& a)
 {
-    if (lom450_cmd_io(m))
+    if (lom450_cmd_io(m, a))
         return;
-    const uint8_t sub = m.current;
-    const uint8_t n = sim_param_byte(m);
+    const uint8_t sub = a.sub;
+    const uint8_t n = a.byte(0);
     switch (sub) {
     case 'L':
         if ((n & 3) != 3) {
@@ -535,16 +507,16 @@ void lom450k_cmd_port(SimModule& m)
     }
 }
 
-void lom450k_cmd_picture(SimModule& m)
+void lom450k_cmd_picture(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
+    const uint8_t sub = a.sub;
     if (sub == 'H') {
         const std::vector<uint8_t> file = lom450k_hardcopy(m);
         sim_reply_bytes(m, file);
         return;
     }
     PictColours& p = lom450k_state(m).pict;
-    const uint8_t b = sim_param_byte(m);
+    const uint8_t b = a.byte(0);
     switch (sub) {
     case 'A': p.attribute = b & 0x30; break;
     case 'P': p.page = uint8_t(b * 64); break;

@@ -12,6 +12,7 @@
 #include "simdisplay/disp_state.h"
 
 struct SimModule;
+struct CmdArgs;
 struct DispScreen;
 
 // Hooks of the device.
@@ -32,12 +33,12 @@ int lom450k_backlight_level(SimModule& m);
 // palette A (each component c as c x 17) and the rows bottom-up.
 std::vector<uint8_t> lom450k_hardcopy(SimModule& m);
 
-// Groups by the sub-letter in m.current.
-void lom450k_cmd_colour(SimModule& m);    // 'F'
-void lom450k_cmd_whole(SimModule& m);     // 'D'
-void lom450k_cmd_area(SimModule& m);      // 'R'
-void lom450k_cmd_graphics(SimModule& m);  // 'G'
-void lom450k_cmd_bank(SimModule& m);      // 'Q'
-void lom450k_cmd_clip(SimModule& m);      // 'C'
-void lom450k_cmd_port(SimModule& m);      // 'Y'
-void lom450k_cmd_picture(SimModule& m);   // 'U' ('UA', 'UP', 'UT', 'UH')
+// Groups by the sub-letter.
+void lom450k_cmd_colour(SimModule& m, const CmdArgs& a);    // 'F'
+void lom450k_cmd_whole(SimModule& m, const CmdArgs& a);     // 'D'
+void lom450k_cmd_area(SimModule& m, const CmdArgs& a);      // 'R'
+void lom450k_cmd_graphics(SimModule& m, const CmdArgs& a);  // 'G'
+void lom450k_cmd_bank(SimModule& m, const CmdArgs& a);      // 'Q'
+void lom450k_cmd_clip(SimModule& m, const CmdArgs& a);      // 'C'
+void lom450k_cmd_port(SimModule& m, const CmdArgs& a);      // 'Y'
+void lom450k_cmd_picture(SimModule& m, const CmdArgs& a);   // 'U' ('UA', 'UP', 'UT', 'UH')

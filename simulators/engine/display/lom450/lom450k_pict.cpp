@@ -5,6 +5,7 @@
 #include "simdisplay/disp_draw.h"
 #include "simengine/cmd_display.h"
 #include "simengine/sim_module.h"
+#include "simengine/cmd_table.h"
 #include "simengine/sim_reader.h"
 #include "simlom450/lom450_pict.h"
 #include "simlom450/lom450_hooks.h"
@@ -95,23 +96,24 @@ bool draw_nibbles(Display& d, Lom450kState& s, const Lom450Picture& pic, const S
 
 }  // namespace
 
-void lom450k_cmd_picture_draw(SimModule& m)
+void lom450k_cmd_picture_draw(SimModule& m, const CmdArgs& a)
 {
     Lom450kState& s = lom450k_state(m);
-    const uint8_t sub = m.current;
-    if (lom450_cmd_picture_setting(m)) {
+    const uint8_t sub = a.sub;
+    if (lom450_cmd_picture_setting(m, a)) {
         if (sub == 'B')
             s.pict.attribute = uint8_t(m.display.pict.blink << 4);
         return;
     }
     if (sub == 'C') {
-        m.current = 'K';  // the clipboard's restore at a point
-        lom450k_cmd_clip(m);
+        CmdArgs restore = a;  // the clipboard's restore at the point
+        restore.sub = 'K';
+        lom450k_cmd_clip(m, restore);
         return;
     }
     SimPoint at;
     Lom450Picture pic;
-    if (!lom450_cmd_picture_read(m, at, pic))
+    if (!lom450_cmd_picture_read(m, a, at, pic))
         return;
     bool palette_changed = false;
     {

@@ -6,7 +6,7 @@
 #include "simdisplay/disp_draw.h"
 #include "simengine/cmd_display.h"
 #include "simengine/sim_module.h"
-#include "simengine/sim_reader.h"
+#include "simengine/cmd_table.h"
 #include "simlom450/lom450e_cmds.h"
 #include "simlom450/lom450e_looks.h"
 #include "simlom450/lom450k_state.h"
@@ -48,9 +48,9 @@ std::span<const DispBuiltinFont> lom450k_builtin_fonts()
     return font_records().fonts;
 }
 
-void lom450k_cmd_string(SimModule& m)
+void lom450k_cmd_string(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
+    const uint8_t sub = a.sub;
     if (sub != 'M') {
         // Strings in the colours of 'FZ'; the drawing colours of other commands come back.
         Display& d = m.display;
@@ -58,12 +58,12 @@ void lom450k_cmd_string(SimModule& m)
         const ColourPair& colours = lom450k_state(m).colours.strings;
         d.colour_fg = colours.fg;
         d.colour_bg = colours.bg;
-        lom450e_cmd_string(m);
+        lom450e_cmd_string(m, a);
         d.colour_fg = kept.fg;
         d.colour_bg = kept.bg;
         return;
     }
-    const uint8_t n = sim_param_byte(m);
+    const uint8_t n = a.byte(0);
     DispCommand c(m);
     int& pattern = c.d.styles[FONT_SLOT_STRING].pattern;
     if (n == 0)

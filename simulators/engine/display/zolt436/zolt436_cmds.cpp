@@ -11,6 +11,7 @@
 #include "simdisplay/termwin.h"
 #include "simdisplay/touch_area.h"
 #include "simengine/cmd_display.h"
+#include "simengine/cmd_table.h"
 #include "simengine/macro_engine.h"
 #include "simengine/sim_module.h"
 #include "simengine/sim_ports.h"
@@ -21,16 +22,6 @@ namespace {
 
 // Every display command draws on both planes; terminal output switches to its own plane.
 using Command = DispCommand;
-
-DispRect rect(SimModule& m)
-{
-    return sim_read_disp_rect(m);
-}
-
-std::vector<uint8_t> string(SimModule& m)
-{
-    return font_read_string([&]() -> int { return sim_wait_byte(m); });
-}
 
 // Zoom pairs of the Zolt436-D: 1..4 each.
 uint8_t zoom(uint8_t v)
@@ -80,26 +71,22 @@ bool zolt436_picture_import(SimModule& m, const std::vector<uint8_t>& file, int 
 
 // ---- groups ----
 
-void disp_cmd_bar(SimModule& m)
+void disp_cmd_bar(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
-    if (sub == 'L' || sub == 'O' || sub == 'R' || sub == 'U') {
-        uint8_t n = sim_param_byte(m);
-        DispRect r = rect(m);
-        uint8_t sv = sim_param_byte(m), ev = sim_param_byte(m), t = sim_param_byte(m),
-                p = sim_param_byte(m);
-        Command c(m);
-        c.d.win = r;
-        bar_define(c.d, sub, bar_index(c.d, n), sv, ev, t, p);
-        return;
-    }
-    const uint8_t n = sim_param_byte(m);
-    const uint8_t v = (sub == 'A' || sub == 'D') ? sim_param_byte(m) : 0;
+    const uint8_t sub = a.sub;
+    const uint8_t n = a.byte(0);
     Command c(m);
     const int i = bar_index(c.d, n);
     switch (sub) {
-    case 'A': bar_set_value(c.d, i, v); break;
-    case 'D': bar_delete(c.d, i, v & 1); break;
+    case 'L':
+    case 'O':
+    case 'R':
+    case 'U':
+        c.d.win = a.rect(1);
+        bar_define(c.d, sub, i, a.byte(2), a.byte(3), a.byte(4), a.byte(5));
+        break;
+    case 'A': bar_set_value(c.d, i, a.byte(1)); break;
+    case 'D': bar_delete(c.d, i, a.byte(1) & 1); break;
     case 'S': {
         uint8_t data[2] = {n, uint8_t(bar_value(c.d, i))};
         disp_reply(c.d, 'B', data);
@@ -110,21 +97,14 @@ void disp_cmd_bar(SimModule& m)
     }
 }
 
-void disp_cmd_clip(SimModule& m)
+void disp_cmd_clip(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
-    DispRect r = m.display.geo.full();
-    SimPoint p;
-    if (sub == 'S')
-        r = rect(m);
-    else if (sub == 'K')
-        p = sim_read_point(m);
     Command c(m);
     Display& d = c.d;
-    switch (sub) {
+    switch (a.sub) {
     case 'B':
     case 'S':
-        d.win = r;
+        d.win = a.sub == 'S' ? a.rect(0) : d.geo.full();
         disp_clip_save(d, 1);
         break;
     case 'R':
@@ -133,54 +113,46 @@ void disp_cmd_clip(SimModule& m)
         disp_clip_restore(d, 1);
         break;
     case 'K':
-        d.win.x1 = p.x;
-        d.win.y1 = p.y;
+        d.win.x1 = a.point(0).x;
+        d.win.y1 = a.point(0).y;
         disp_clip_restore(d, 1);
         break;
     default: break;
     }
 }
 
-void disp_cmd_blink(SimModule& m)
+void disp_cmd_blink(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
-    if (sub == 'Z') {
-        uint8_t b = sim_param_byte(m);
-        Command c(m);
-        timer_blink_period(c.d, b);
-        return;
-    }
-    DispRect r = rect(m);
-    uint8_t n = sub == 'M' ? sim_param_byte(m) : 0;
     Command c(m);
-    c.d.win = r;
-    if (sub == 'I')
+    switch (a.sub) {
+    case 'Z': timer_blink_period(c.d, a.byte(0)); break;
+    case 'I':
+        c.d.win = a.rect(0);
         disp_blink_copy(c.d, 1);
-    else if (sub == 'L')
+        break;
+    case 'L':
+        c.d.win = a.rect(0);
         disp_blink_copy(c.d, 0);
-    else if (sub == 'M')
-        disp_blink_pattern(c.d, n);
+        break;
+    case 'M':
+        c.d.win = a.rect(0);
+        disp_blink_pattern(c.d, a.byte(1));
+        break;
+    default: break;
+    }
 }
 
-void disp_cmd_terminal(SimModule& m)
+void disp_cmd_terminal(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
-    uint8_t a = 0, b = 0;
-    if (sub == 'C')
-        a = sim_param_byte(m);
-    else if (sub == 'P') {
-        a = sim_param_byte(m);
-        b = sim_param_byte(m);
-    }
     Command c(m);
     Display& d = c.d;
     d.address = m.address;
     termwin_command_begin(d);
-    switch (sub) {
+    switch (a.sub) {
     case 'E': termwin_on(d); break;
     case 'A': termwin_off(d); break;
-    case 'C': termwin_cursor(d, a); break;
-    case 'P': termwin_position(d, a, b); break;
+    case 'C': termwin_cursor(d, a.byte(0)); break;
+    case 'P': termwin_position(d, a.byte(0), a.byte(1)); break;
     case 'S': termwin_save(d); break;
     case 'R': termwin_restore(d); break;
     case 'V': termwin_version(d); break;
@@ -190,13 +162,12 @@ void disp_cmd_terminal(SimModule& m)
     termwin_command_end(d);
 }
 
-void disp_cmd_picture(SimModule& m)
+void disp_cmd_picture(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
-    switch (sub) {
-    case 'L': {
-        SimPoint p = sim_read_point(m);
-        uint8_t w = sim_param_byte(m), h = sim_param_byte(m);
+    const SimPoint p = a.point(0);
+    if (a.sub == 'L') {
+        // The picture's size and rows follow the position.
+        const uint8_t w = sim_param_byte(m), h = sim_param_byte(m);
         std::vector<uint8_t> rows(size_t((w + 7) / 8) * h);
         for (uint8_t& r : rows)
             r = sim_param_byte(m);
@@ -204,41 +175,24 @@ void disp_cmd_picture(SimModule& m)
         pict_draw_bytes(c.d, p.x, p.y, w, h, rows);
         return;
     }
-    case 'I': {
-        SimPoint p = sim_read_point(m);
-        uint8_t n = sim_param_byte(m);
-        Command c(m);
-        pict_draw_image(c.d, p.x, p.y, n);
-        return;
-    }
-    case 'C': {
-        SimPoint p = sim_read_point(m);
-        Command c(m);
-        pict_draw_clipboard(c.d, p.x, p.y, 1);
-        return;
-    }
-    case 'H': {
-        DispRect r = rect(m);
+    if (a.sub == 'H') {
         std::vector<uint8_t> reply;
         {
             Command c(m);
-            reply = pict_hardcopy(c.d, r);
+            reply = pict_hardcopy(c.d, a.rect(0));
         }
         sim_reply_bytes(m, reply);
         return;
     }
-    case 'Z': {
-        uint8_t zx = sim_param_byte(m), zy = sim_param_byte(m);
-        Command c(m);
-        c.d.pict.zoom_x = zoom(zx);
-        c.d.pict.zoom_y = zoom(zy);
-        return;
-    }
-    default: break;
-    }
-    const uint8_t b = sim_param_byte(m);
     Command c(m);
-    switch (sub) {
+    const uint8_t b = a.byte(0);
+    switch (a.sub) {
+    case 'I': pict_draw_image(c.d, p.x, p.y, a.byte(1)); break;
+    case 'C': pict_draw_clipboard(c.d, p.x, p.y, 1); break;
+    case 'Z':
+        c.d.pict.zoom_x = zoom(b);
+        c.d.pict.zoom_y = zoom(a.byte(1));
+        break;
     case 'B': c.d.pict.blink = (b & 3) > 2 ? 0 : b & 3; break;
     case 'V': c.d.pict.mode = b & 7; break;
     case 'W': c.d.pict.rotation = b & 1; break;
@@ -246,16 +200,11 @@ void disp_cmd_picture(SimModule& m)
     }
 }
 
-void disp_cmd_port(SimModule& m)
+void disp_cmd_port(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
-    if (sub == 'W') {
-        const uint8_t n = sim_param_byte(m), b = sim_param_byte(m);
-        sim_port_write_bits(m, n, b);
-        return;
-    }
-    const uint8_t b = sim_param_byte(m);
-    switch (sub) {
+    const uint8_t b = a.byte(0);
+    switch (a.sub) {
+    case 'W': sim_port_write_bits(m, b, a.byte(1)); break;
     case 'S': {
         Command c(m);
         disp_beep(c.d, b);
@@ -267,32 +216,11 @@ void disp_cmd_port(SimModule& m)
     }
 }
 
-void disp_cmd_string(SimModule& m)
+void disp_cmd_string(SimModule& m, const CmdArgs& a)
 {
-    const uint8_t sub = m.current;
-    if (sub == 'L' || sub == 'R' || sub == 'C') {
-        SimPoint p = sim_read_point(m);
-        std::vector<uint8_t> text = string(m);
-        Command c(m);
-        font_string_draw(c.d, p.x, p.y, sub, text);
-        return;
-    }
-    if (sub == 'Z') {
-        uint8_t zx = sim_param_byte(m), zy = sim_param_byte(m);
-        Command c(m);
-        c.d.styles[FONT_SLOT_STRING].zoom_x = zoom(zx);
-        c.d.styles[FONT_SLOT_STRING].zoom_y = zoom(zy);
-        return;
-    }
-    const uint8_t b = sim_param_byte(m);
     Command c(m);
-    TextStyle& s = c.d.styles[FONT_SLOT_STRING];
-    switch (sub) {
-    case 'F': font_select(c.d, b, FONT_SLOT_STRING); break;
-    case 'Y': c.d.slots[FONT_SLOT_STRING].gap = b & 15; break;
-    case 'V': s.mode = b & 7; break;
-    case 'W': s.rotation = b & 1; break;
-    case 'B': s.blink = (b & 3) > 2 ? 0 : b & 3; break;
-    default: break;
-    }
+    if (cmd_display_string(c.d, a, 3, 1) || a.sub != 'B')
+        return;
+    const uint8_t b = a.byte(0);
+    c.d.styles[FONT_SLOT_STRING].blink = (b & 3) > 2 ? 0 : b & 3;
 }

@@ -1,7 +1,7 @@
 // The Zolt436-D's display commands as handlers of its command table, and its device's hooks
 // of the firmware (power-on, terminal output, idle events, tick, picture import). Each
-// handler reads its parameters first and then draws while it holds the display memory's
-// lock, so the view never waits for input.
+// handler gets its parameters read and draws while it holds the display memory's lock, so
+// the view never waits for input.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 struct SimModule;
+struct CmdArgs;
 
 // Hooks of the device.
 void zolt436_power_on(SimModule& m);
@@ -20,12 +21,11 @@ bool zolt436_picture_import(SimModule& m, const std::vector<uint8_t>& file, int 
 
 // Groups 'B' (bars), 'C' (clipboard), 'Q' (blinking),
 // 'T' (terminal), 'U' (pictures), 'Y' (port, backlight, beep),
-// 'Z' (strings): one handler per group that reads the sub-letter's parameters (m.current holds
-// the sub-letter).
-void disp_cmd_bar(SimModule& m);
-void disp_cmd_clip(SimModule& m);
-void disp_cmd_blink(SimModule& m);
-void disp_cmd_terminal(SimModule& m);
-void disp_cmd_picture(SimModule& m);
-void disp_cmd_port(SimModule& m);
-void disp_cmd_string(SimModule& m);
+// 'Z' (strings): one handler per group, by the sub-letter.
+void disp_cmd_bar(SimModule& m, const CmdArgs& a);
+void disp_cmd_clip(SimModule& m, const CmdArgs& a);
+void disp_cmd_blink(SimModule& m, const CmdArgs& a);
+void disp_cmd_terminal(SimModule& m, const CmdArgs& a);
+void disp_cmd_picture(SimModule& m, const CmdArgs& a);
+void disp_cmd_port(SimModule& m, const CmdArgs& a);
+void disp_cmd_string(SimModule& m, const CmdArgs& a);

@@ -1,7 +1,7 @@
 // The command table and the device of the Zolt436-D.
 //
-// The display groups run the display layer's handlers (zolt436_cmds.h), one per group, which
-// read their parameters themselves; the signatures still say what each reads.
+// The display groups run the display layer's handlers (zolt436_cmds.h), one per group; the
+// signatures say what the dispatcher reads for each.
 #include "simengine/cmd_display.h"
 #include "simengine/cmd_table.h"
 #include "simengine/cmd_touch.h"
@@ -91,7 +91,7 @@ constexpr CmdSub GROUP_M[] = {
     {'S', cmd_macro_switch, "b"},
 };
 constexpr CmdSub GROUP_S[] = {
-    {'B', cmd_send_back, "n"},
+    {'B', cmd_send_back, "b"},
     {'V', cmd_version, ""},
     {'I', cmd_info, ""},
 };
