@@ -3,16 +3,9 @@
 
 #include "com_thread_internal.h"
 #include "seriallink/com_link.h"
+#include "seriallink/module_link.h"
 #include "seriallink/proto_link.h"
 #include "termcore/port.h"
-
-namespace {
-
-// The version request ESC 'S' 'V'; the answer is ESC, a letter, a length, then the version
-// text (up to a zero byte).
-constexpr uint8_t VERSION_REQUEST[] = {0x1B, 'S', 'V'};
-
-}  // namespace
 
 bool Port::StartScan(int first, int last)
 {
@@ -31,44 +24,31 @@ void Port::CancelScan()
 
 std::vector<std::string> Port::Scan(int first, int last)
 {
-    std::vector<std::string> entries;
-    com_drain(pc_);
-    // One attempt per address with a short wait for its acknowledge: an address without a
-    // module stays silent.
-    const ProtoTiming timing = pc_.timing;
-    pc_.timing.attempts = 1;
-    pc_.timing.ack_wait = scan_ack_wait_;
-    for (int a = first; a <= last; ++a) {
-        if (cancel_scan_.exchange(false) || Closing())
-            break;
+    ModuleLink ml{.pc = &pc_};
+    ml.stopped_by = [this] { return Closing(); };
+    ModuleScanOptions scan;
+    scan.first = first;
+    scan.last = std::min(last, SCAN_LAST_ADDRESS);
+    scan.ack_wait = scan_ack_wait_;
+    scan.answer = ScanAnswer::VERSION;
+    scan.answer_wait_ms = SCAN_ANSWER_WAIT_MS;
+    scan.cancel = [this] { return cancel_scan_.exchange(false); };
+    scan.probing = [this](int a) {
         WithReports([&](PortReports& r) {
             if (r.scan_progress)
                 r.scan_progress({a, ""});
         });
-        if (!proto_select_address(pc_, a) || !proto_send_data(pc_, VERSION_REQUEST))
-            continue;
-        if (!Pause(SCAN_ANSWER_WAIT_MS))
-            break;
-        // The answer is fetched into a buffer of its own: it is not received data, and the
-        // window may not have taken earlier bytes from the ring yet.
-        pc_.timing = timing;
-        uint8_t answer[SP_SMALL_MAX];
-        long n = proto_fetch_output(pc_, answer);
-        pc_.timing.attempts = 1;
-        pc_.timing.ack_wait = scan_ack_wait_;
-        if (n < 1)
-            continue;
-        std::string text;
-        for (long i = 3; i < n && answer[i] != 0; ++i)
-            text.push_back(char(answer[i]));
+    };
+    std::vector<std::string> entries;
+    scan.found = [&](int a, const std::string& text) {
         std::string entry = std::to_string(a) + ": " + text;
         entries.push_back(entry);
         WithReports([&](PortReports& r) {
             if (r.scan_progress)
                 r.scan_progress({a, entry});
         });
-    }
-    pc_.timing = timing;
+    };
+    module_link_scan(ml, scan);
     return entries;
 }
 

@@ -3,10 +3,9 @@
 #include <sys/stat.h>
 
 #include "imaging/bmp.h"
-#include "platform/clock.h"
 #include "platform/path.h"
 #include "seriallink/com_link.h"
-#include "seriallink/identify.h"
+#include "seriallink/module_link.h"
 #include "term_display.h"
 #include "term_hc_window.h"
 #include "term_loop.h"
@@ -78,58 +77,23 @@ private:
     bool released_ = false;
 };
 
-// Reads and drops what the module sent before (answers to earlier commands).
-void drain(Term& t)
+// The terminal's module link, ended early by Esc, a signal or quitting while a hardcopy runs
+// (the stop watch's verdict, once it has one).
+ModuleLink hardcopy_link(Term& t, StopWatch* stop)
 {
-    uint8_t junk[512];
-    for (int i = 0; i < 1024 && term_read_bytes(t, junk, int(sizeof junk)) > 0; ++i) {
-    }
-}
-
-// Asks ESC '?' and reads the answer as it comes until it is whole, or until the read-out's
-// silence time-out passed without it (a simulator polled by a slow timer answers late).
-int ask_identity(Term& t, uint8_t* reply)
-{
-    const uint8_t ask[] = {0x1B, '?'};
-    drain(t);
-    term_send_bytes(t, ask, 2);
-    int got = 0;
-    const uint64_t end = clock_now_ms() + TERM_HARDCOPY_SILENCE_MS;
-    for (;;) {
-        const size_t want = identify_answer_length({reply, size_t(got)});
-        const int n = term_read_bytes(t, reply + got, want ? int(want) - got : 1);
-        got += std::max(n, 0);
-        const size_t whole = identify_answer_length({reply, size_t(got)});
-        const bool stopped = t.quit || (t.pc.cancel && t.pc.cancel());
-        if ((whole && size_t(got) >= whole) || stopped || clock_now_ms() >= end)
-            return got;
-        if (n <= 0)
-            term_sleep(t, 10);
-    }
+    ModuleLink ml = term_module_link(t);
+    ml.stopped_by = [&t, stop] {
+        return t.quit || (stop ? stop->stopped() : (t.pc.cancel && t.pc.cancel()));
+    };
+    return ml;
 }
 
 }  // namespace
 
 int term_identify_module(Term& t, std::vector<ModuleInfo>& table)
 {
-    uint8_t reply[16];
-    int n = ask_identity(t, reply);
-    if (n <= 0 && t.pc.protocol == PROTOCOL_RAW && !term_to_sim(t)) {
-        t.pc.protocol = PROTOCOL_SMALL;
-        n = ask_identity(t, reply);
-        if (n <= 0)
-            t.pc.protocol = PROTOCOL_RAW;
-    }
-    ModuleIdent id;
-    if (n <= 0 || !identify_decode(std::span<const uint8_t>(reply, size_t(n)), id) ||
-        id.form == ID_NEWEST)
-        return -1;
-    int row = identify_row(table, id);
-    if (row >= 0) {
-        table[size_t(row)].width = id.display.width;
-        table[size_t(row)].height = id.display.height;
-    }
-    return row;
+    ModuleLink ml = hardcopy_link(t, nullptr);
+    return module_link_identify(ml, table, {.answer_ms = TERM_HARDCOPY_SILENCE_MS});
 }
 
 bool term_hardcopy_plan(const std::vector<ModuleInfo>& table, int row, TermHardcopyPlan& plan)
@@ -151,7 +115,8 @@ int term_hardcopy(Term& t)
 {
     std::vector<ModuleInfo> table = module_table(TERM_MODULES);
     StopWatch stop(t);
-    int row = term_identify_module(t, table);
+    ModuleLink ml = hardcopy_link(t, &stop);
+    int row = module_link_identify(ml, table, {.answer_ms = TERM_HARDCOPY_SILENCE_MS});
     if (stop.stopped()) {
         term_out(t, "\nHardcopy stopped\n");
         return 1;
@@ -182,46 +147,35 @@ int term_hardcopy(Term& t)
             term_set_module_baud(t, rate);
             rate_changed = true;
         }
-        if (t.pc.protocol != PROTOCOL_RAW && row > MODULE_ZOLT450_E)
+        if (t.pc.protocol != PROTOCOL_RAW && module_row_leaves_protocol(row))
             proto_switched = term_switch_protocol(t, 0, row) == 1;
     }
 
-    drain(t);
-    term_send_bytes(t, plan.request.data(), int(plan.request.size()));
-    term_sleep(t, 100);
+    module_link_drain(ml, 512);
+    module_link_send(ml, plan.request);
+    module_link_wait(ml, 100);
     HcHeadSync head;
     std::vector<uint8_t> reply;
-    bool bad_reply = false;
-    uint64_t last_data = clock_now_ms();
     const int total_rows = int(plan.cfg.expected / plan.cfg.row_len);
-    bool complete = false;
-    for (;;) {
-        uint8_t buf[512];
-        int room = int(std::min<size_t>(sizeof buf, std::max<size_t>(hc_decode_room(d), 1)));
-        int n = term_read_bytes(t, buf, room);
-        if (n > 0) {
-            last_data = clock_now_ms();
-            reply.clear();
-            if (!hc_head_sync(plan, head, {buf, size_t(n)}, reply)) {
-                bad_reply = true;
-                break;
-            }
-            if (hc_decode_feed(d, reply) > 0) {
-                term_printf(t, "\rrow %zu of %d", d.rows_done,
-                            std::max(total_rows, int(d.cfg.expected / d.cfg.row_len)));
-                term_hc_window_update(window, d.picture, true);
-            }
+    ReadoutSink sink;
+    sink.done = [&] { return hc_decode_done(d); };
+    sink.room = [&] { return hc_decode_room(d); };
+    sink.feed = [&](std::span<const uint8_t> in) {
+        reply.clear();
+        if (!hc_head_sync(plan, head, in, reply))
+            return false;
+        if (hc_decode_feed(d, reply) > 0) {
+            term_printf(t, "\rrow %zu of %d", d.rows_done,
+                        std::max(total_rows, int(d.cfg.expected / d.cfg.row_len)));
+            term_hc_window_update(window, d.picture, true);
         }
-        term_hc_window_update(window, d.picture, false);
-        if (hc_decode_done(d)) {
-            complete = true;
-            break;
-        }
-        if (clock_now_ms() - last_data > uint64_t(TERM_HARDCOPY_SILENCE_MS) || stop.stopped())
-            break;
-        if (n <= 0)
-            term_sleep(t, 10);
-    }
+        return true;
+    };
+    sink.tick = [&](bool) { term_hc_window_update(window, d.picture, false); };
+    const ReadoutEnd end = module_link_readout(
+        ml, {.chunk = 512, .tick_ms = 10, .silent_ms = TERM_HARDCOPY_SILENCE_MS}, sink);
+    const bool complete = end == ReadoutEnd::DONE;
+    const bool bad_reply = end == ReadoutEnd::REFUSED;
 
     stop.release();
     if (port) {

@@ -506,12 +506,12 @@ void term_handover_check(Term& t)
 
 void term_select_address(Term& t, int address)
 {
-    if (!proto_select_address(t.pc, address)) {
+    ModuleLink ml = term_module_link(t);
+    std::string name;
+    if (!module_link_select(ml, address, &name)) {
         term_printf(t, "error, no module found with address %d\n", address);
         return;
     }
-    std::string name;
-    proto_module_name(t.pc, name);
     term_printf(t, "ok, selected address %d:  ", address);
     if (t.con)
         con_set_color(*t.con, CON_BRIGHT);
@@ -528,33 +528,31 @@ int term_scan(Term& t)
         return 0;
     }
     term_out(t, "\nScanning RS485 Addresses (press any key to abort):\n");
-    com_drain(t.pc);
-    term_sleep(t, 100);
-    t.pc.retries = 1;
-    int found = 0, first = -1;
-    for (int a = 0; a < 256; ++a) {
-        term_printf(t, "\raddress %3d:  ", a);
-        if (proto_select_address(t.pc, a)) {
-            std::string name;
-            proto_module_name(t.pc, name);
-            if (t.con)
-                con_set_color(*t.con, CON_BRIGHT);
-            term_printf(t, "%s\n", term_visible(name).c_str());
-            if (t.con)
-                con_set_color(*t.con, CON_NORMAL);
-            if (first < 0)
-                first = a;
-            ++found;
-        }
-        if (t.con && !t.input_ended && con_in_is_terminal(*t.con) && con_key_available(*t.con, 0)) {
-            ConKey k;
-            con_read_key(*t.con, &k, 0);
-            break;
-        }
-    }
-    t.pc.retries = 3;
-    term_printf(t, "\rfound %d modules\n", found);
-    if (first >= 0 && proto_select_address(t.pc, first))
+    ModuleLink ml = term_module_link(t);
+    ModuleScanOptions scan;
+    // A key press ends the scan (the key is taken).
+    scan.cancel = [&t] {
+        if (!t.con || t.input_ended || !con_in_is_terminal(*t.con) || !con_key_available(*t.con, 0))
+            return false;
+        ConKey k;
+        con_read_key(*t.con, &k, 0);
+        return true;
+    };
+    scan.last = 255;  // every address the select frame can carry
+    scan.retries = 1;
+    scan.settle_ms = 100;
+    scan.probing = [&t](int a) { term_printf(t, "\raddress %3d:  ", a); };
+    scan.found = [&t](int, const std::string& name) {
+        if (t.con)
+            con_set_color(*t.con, CON_BRIGHT);
+        term_printf(t, "%s\n", term_visible(name).c_str());
+        if (t.con)
+            con_set_color(*t.con, CON_NORMAL);
+    };
+    const std::vector<ModuleScanHit> hits = module_link_scan(ml, scan);
+    const int first = hits.empty() ? -1 : hits.front().address;
+    term_printf(t, "\rfound %zu modules\n", hits.size());
+    if (first >= 0 && module_link_select(ml, first))
         term_printf(t, "select first module with address %d\n", first);
     return first;
 }

@@ -7,12 +7,11 @@
 #include "applink/pipe_msg.h"
 #include "applink/pipe_pack.h"
 #include "applink/pipe_post.h"
-#include "applink/pipe_read.h"
 #include "platform/file_io.h"
 #include "platform/path.h"
 #include "platform/shell_link.h"
 #include "seriallink/com_link.h"
-#include "seriallink/identify.h"
+#include "seriallink/module_link.h"
 #include "seriallink/module_table.h"
 #include "seriallink/proto_link.h"
 #include "seriallink/tick.h"
@@ -131,52 +130,31 @@ size_t term_filter_macro(std::vector<uint8_t>& text, bool make_ascii_line)
     return text.size();
 }
 
+ModuleLink term_module_link(Term& t)
+{
+    ModuleLink ml;
+    if (term_to_sim(t)) {
+        ml.link = t.link;
+        ml.sim = term_sim_window(t);
+    } else {
+        ml.pc = &t.pc;
+    }
+    ml.asking = t.self;
+    ml.read_timeout_ms = t.claim_timeout_ms;
+    ml.pause = [&t](int ms) { term_sleep(t, ms); };
+    return ml;
+}
+
 int term_send_bytes(Term& t, const uint8_t* data, int n)
 {
-    if (term_to_sim(t)) {
-        uint32_t w = term_sim_window(t);
-        return w && pipe_post_bytes(*t.link, w, std::span<const uint8_t>(data, size_t(n))) ? 1 : 0;
-    }
-    if (!com_is_open(t.pc))
-        return 0;
-    if (t.pc.protocol == PROTOCOL_RAW)
-        return com_send(t.pc, data, size_t(n)) == n ? 1 : 0;
-    return proto_send_data(t.pc, {data, size_t(n)}) ? 1 : 0;
+    ModuleLink ml = term_module_link(t);
+    return module_link_send(ml, {data, size_t(std::max(n, 0))}) ? 1 : 0;
 }
 
 int term_read_bytes(Term& t, uint8_t* buf, int n)
 {
-    if (n <= 0)
-        return 0;
-    if (term_to_sim(t)) {
-        uint32_t w = term_sim_window(t);
-        if (!w)
-            return 0;
-        std::vector<uint8_t> got =
-            pipe_read_output(*t.link, w, t.self, size_t(n), t.claim_timeout_ms);
-        std::copy(got.begin(), got.end(), buf);
-        return int(got.size());
-    }
-    if (!com_is_open(t.pc))
-        return 0;
-    if (t.pc.protocol == PROTOCOL_RAW) {
-        long waiting = com_waiting(t.pc);
-        if (waiting <= 0)
-            return 0;
-        return int(std::max(com_read(t.pc, buf, size_t(std::min<long>(waiting, n)), 0), 0L));
-    }
-    int got = 0;
-    t.pc.retries = 1;
-    while (got < n) {
-        int r = int(proto_fetch_output(t.pc, std::span<uint8_t>(buf + got, size_t(n - got))));
-        if (r <= 0)
-            break;
-        got += r;
-        if (r < 64)
-            break;
-    }
-    t.pc.retries = 3;
-    return got;
+    ModuleLink ml = term_module_link(t);
+    return module_link_read(ml, buf, n);
 }
 
 int term_send_buffer(Term& t, const uint8_t* data, int64_t length)
@@ -340,30 +318,13 @@ void term_set_clock(Term& t)
 
 void term_set_module_baud(Term& t, int baud)
 {
-    std::vector<uint8_t> cmd = baud_command(BaudForm::LONG, baud);
-    term_send_bytes(t, cmd.data(), int(cmd.size()));
-    term_sleep(t, 200);
-    com_set_baud(t.pc, baud);
+    ModuleLink ml = term_module_link(t);
+    module_link_set_baud(ml, baud);
     t.tl.baud = baud;
 }
 
 int term_switch_protocol(Term& t, int on, int row)
 {
-    // The ZoltTFT66-R with firmware 1.0 cannot switch its protocol off: ask its version first.
-    if (row == MODULE_ZOLTTFT66_R && on == 0) {
-        const uint8_t ask[] = {0x1B, 'S', 'V'};
-        term_send_bytes(t, ask, 3);
-        term_sleep(t, 100);
-        uint8_t v[40];
-        int n = term_read_bytes(t, v, 40);
-        if (proto_version_blocks_switch({v, size_t(std::max(n, 0))}))
-            return 0;
-    }
-    std::vector<uint8_t> cmd = proto_switch_command(on);
-    term_send_bytes(t, cmd.data(), int(cmd.size()));
-    term_sleep(t, 100);
-    t.pc.protocol = on ? PROTOCOL_SMALL : PROTOCOL_RAW;
-    if (on)
-        t.pc.packet_size = std::min(t.pc.packet_size, SP_SMALL_MAX);
-    return 1;
+    ModuleLink ml = term_module_link(t);
+    return module_link_switch_protocol(ml, on, row) ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "seriallink/module_link.h"
 #include "term_state.h"
 
 // How a file send ended: it went out (or was handed to the simulator), it stopped early (or
@@ -36,6 +37,10 @@ bool term_is_utf16_text(const std::vector<uint8_t>& text);
 // The two clock packets for a local time.
 std::vector<std::string> term_clock_packets(const std::tm& now);
 void term_set_clock(Term& t);
+
+// The module the terminal talks to: its COM port, or the simulator it sends to (whose
+// window is looked up now). Waits keep answering the program link.
+ModuleLink term_module_link(Term& t);
 
 int term_send_bytes(Term& t, const uint8_t* data, int n);
 int term_read_bytes(Term& t, uint8_t* buf, int n);

@@ -15,6 +15,7 @@
 #include "platform/shell_link.h"
 #include "seriallink/com_link.h"
 #include "seriallink/identify.h"
+#include "seriallink/module_link.h"
 #include "seriallink/proto_link.h"
 #include "ws_options.h"
 
@@ -69,20 +70,16 @@ uint32_t find_terminal(Link& link, const std::string& title_text)
 void change_module_baud(PortConfig& pc, const WsOptions& o, WsEnv& env)
 {
     say(env, "\nchange baudrate to %d\n", o.new_baud);
-    std::vector<uint8_t> cmd;
-    if (o.protocol == PROTOCOL_SHORT) {
-        std::vector<uint8_t> text = baud_command(BaudForm::NEWEST, o.new_baud, true);
-        cmd = small_frame_bytes(SmallFrame{SP_DC1, text});
-    } else if (o.protocol == PROTOCOL_SMALL) {
-        cmd = small_frame_bytes(SmallFrame{SP_DC1, baud_command(BaudForm::SHORT, o.new_baud)});
-    } else {
-        cmd = baud_command(BaudForm::SHORT, o.new_baud);
-    }
-    com_send(pc, cmd.data(), cmd.size());
-    pause_ms(env, 400);
-    com_drain(pc);
-    com_set_baud(pc, o.new_baud);
-    pause_ms(env, 200);
+    ModuleLink ml{.pc = &pc};
+    ml.pause = [&env](int ms) { pause_ms(env, ms); };
+    ModuleBaudOptions b;
+    b.form = o.protocol == PROTOCOL_SHORT ? BaudForm::NEWEST : BaudForm::SHORT;
+    b.newest_crlf = true;
+    b.frame_unacknowledged = true;
+    b.settle_ms = 400;
+    b.drain = true;
+    b.after_ms = 200;
+    module_link_set_baud(ml, o.new_baud, b);
 }
 
 // The file to send: unquoted, and a shell link replaced by its target.
