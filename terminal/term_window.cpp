@@ -39,6 +39,7 @@
 #include "platform/link_core.h"
 #include "platform/qt/link_qt.h"
 #include "term_font.h"
+#include "termcore/form_rules.h"
 
 const QColor Tf_main::COLOR_TX = QColor(0x00, 0x80, 0x00);  // green
 const QColor Tf_main::COLOR_RX = QColor(0xFF, 0x00, 0x00);  // red
@@ -637,10 +638,8 @@ void Tf_main::FillBaudList()
 
 void Tf_main::SelectPortFromList()
 {
-    QString text = cb_port->currentText();
-    int at = text.indexOf("(COM");
-    if (at >= 0)
-        cb_port->setEditText(text.mid(at + 1, text.size() - at - 2));
+    cb_port->setEditText(
+        QString::fromStdU16String(form_port_entry_text(cb_port->currentText().toStdU16String())));
 }
 
 void Tf_main::cb_portSelect()
@@ -702,8 +701,8 @@ void Tf_main::btn_connectClick_open()
 
 void Tf_main::setConnectTitle()
 {
-    setWindowTitle(
-        QString("Zolt Terminal - COM%1: %2 baud").arg(port_number_).arg(cb_baud->currentText()));
+    setWindowTitle(QString::fromStdString(
+        form_title_connected(port_number_, cb_baud->currentText().toStdString())));
 }
 
 void Tf_main::btn_connectClick_close()
@@ -926,9 +925,8 @@ void Tf_main::t_checkTimer()
     if (action == HandOverAction::CLOSE) {
         // A send job in progress pauses; its cut packet goes again after the reopen.
         port_->Close();
-        setWindowTitle(handover_ == HandOverState::FOR_COMPILER
-                           ? "Zolt Terminal - closed for compiler"
-                           : "Zolt Terminal - closed for hardcopy tool");
+        setWindowTitle(QString::fromStdString(
+            form_title_handed_over(handover_ == HandOverState::FOR_COMPILER)));
     } else if (action == HandOverAction::REOPEN) {
         int baud = baud_from_text(cb_baud->currentText().toStdString());
         if (baud > 0 && port_->Open(port_number_, baud)) {
@@ -1068,9 +1066,7 @@ void Tf_main::btn_saveClick()
     }
     if (choice.first.isEmpty())
         return;
-    LogChoice which = choice.second == 2   ? LogChoice::SENT
-                      : choice.second == 3 ? LogChoice::BOTH
-                                           : LogChoice::RECEIVED;
+    const LogChoice which = form_log_choice(choice.second);
     // A file that could not be written whole is reported, and the label keeps its text.
     if (!logs_save(logs_, which, choice.first.toStdString())) {
         showError("File not created!");
@@ -1125,14 +1121,10 @@ void Tf_main::btn_scanClick()
 
 void Tf_main::cb_rs485Select()
 {
-    QString text = cb_rs485->currentText();
+    const QString text = cb_rs485->currentText();
     if (cb_rs485->findText(text) < 0)
         return;
-    // "12: QV Zolt 450 ..." is shown from the series word on: "12:Zolt 450 ...".
-    int at = text.indexOf("Zolt");
-    if (at >= 4)
-        text.remove(at - 4, 4);
-    cb_rs485->setEditText(text);
+    cb_rs485->setEditText(QString::fromStdU16String(form_rs485_shown(text.toStdU16String())));
     show_whole_entries(cb_rs485);
 }
 
@@ -1151,19 +1143,13 @@ void Tf_main::btn_selectClick()
     if (cb_rs485->currentIndex() < 0)
         return;
     QString item = cb_rs485->itemText(cb_rs485->currentIndex());
-    QString head = item.section(':', 0, 0);
-    QString digits;
-    for (QChar c : head)
-        if (c >= '0' && c <= '9')
-            digits += c;
-    bool ok = false;
-    int address = digits.toInt(&ok);
-    if (!ok) {
+    const Rs485Pick pick = form_rs485_pick(item.toStdU16String());
+    if (!pick.ok) {
         showError("Address: " + item + " is no number");
         return;
     }
-    select_digits_ = digits;
-    port_->SelectAddress(uint8_t(address & 0xFF));
+    select_digits_ = QString::fromStdU16String(pick.digits);
+    port_->SelectAddress(pick.address);
 }
 
 bool Tf_main::eventFilter(QObject* watched, QEvent* event)
