@@ -36,7 +36,7 @@
 #include "pick_list.h"
 #include "progress_dialog.h"
 #include "selfont_dialog.h"
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 #include "platform/qt/link_qt.h"
 #include "term_font.h"
 #include "termcore/form_rules.h"

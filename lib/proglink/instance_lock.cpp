@@ -1,4 +1,4 @@
-#include "platform/instance_lock.h"
+#include "proglink/instance_lock.h"
 
 #include <chrono>
 #include <fcntl.h>

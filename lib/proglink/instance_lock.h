@@ -5,7 +5,7 @@
 // very moment), hands its command line over and ends.
 #pragma once
 
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 
-#include "platform/link_dir.h"
+#include "proglink/link_dir.h"
 
 #include <algorithm>
 #include <cerrno>

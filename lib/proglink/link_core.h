@@ -14,8 +14,8 @@
 // dispatch.
 #pragma once
 
-#include "platform/link_registry.h"
-#include "platform/link_wire.h"
+#include "proglink/link_registry.h"
+#include "proglink/link_wire.h"
 
 #include <cstdint>
 #include <functional>

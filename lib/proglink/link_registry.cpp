@@ -1,4 +1,4 @@
-#include "platform/link_registry.h"
+#include "proglink/link_registry.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "platform/link_wire.h"
+#include "proglink/link_wire.h"
 
 static void put16(std::vector<uint8_t>& out, uint16_t v)
 {

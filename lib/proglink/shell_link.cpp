@@ -1,4 +1,4 @@
-#include "platform/shell_link.h"
+#include "proglink/shell_link.h"
 
 #include "platform/file_io.h"
 #include "platform/path.h"

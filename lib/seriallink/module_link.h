@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 #include "seriallink/baud_rates.h"
 #include "seriallink/com_config.h"
 #include "seriallink/identify.h"

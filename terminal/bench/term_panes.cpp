@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "glyph_pane.h"
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 #include "support/pty_module.h"
 #include "support/term_fixture.h"
 #include "term_font.h"

@@ -1,7 +1,7 @@
 #include "termcore/handover.h"
 
 #include "applink/pipe_msg.h"
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 
 Peer handover_find_peer(Link& link)
 {

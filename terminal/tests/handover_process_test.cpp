@@ -18,7 +18,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 #include "support/pty_small_module.h"
 #include "support/qt_app.h"
 #include "support/term_fixture.h"

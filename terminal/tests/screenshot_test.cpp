@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "glyph_pane.h"
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 #include "support/pty_small_module.h"
 #include "support/qt_app.h"
 #include "support/term_fixture.h"

@@ -6,7 +6,7 @@
 
 #include "applink/app_launch.h"
 #include "platform/console.h"
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 #include "platform/signals.h"
 #include "term_loop.h"
 #include "term_main.h"

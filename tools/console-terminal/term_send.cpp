@@ -9,7 +9,7 @@
 #include "applink/pipe_post.h"
 #include "platform/file_io.h"
 #include "platform/path.h"
-#include "platform/shell_link.h"
+#include "proglink/shell_link.h"
 #include "seriallink/com_link.h"
 #include "seriallink/module_link.h"
 #include "seriallink/module_table.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 #include "platform/process.h"
 #include "seriallink/byte_ring.h"
 #include "seriallink/com_config.h"

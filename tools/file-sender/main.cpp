@@ -5,7 +5,7 @@
 
 #include "applink/app_launch.h"
 #include "platform/console.h"
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 #include "ws_run.h"
 
 int main(int argc, char** argv)

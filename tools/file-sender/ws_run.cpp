@@ -12,7 +12,7 @@
 #include "platform/clock.h"
 #include "platform/text_format.h"
 #include "platform/path.h"
-#include "platform/shell_link.h"
+#include "proglink/shell_link.h"
 #include "seriallink/com_link.h"
 #include "seriallink/identify.h"
 #include "seriallink/module_link.h"

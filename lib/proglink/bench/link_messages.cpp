@@ -2,9 +2,9 @@
 // receiver served by its own thread): posts, batches as a text goes out, and send/reply;
 // then the same send/reply while other programs misbehave (the property the availability
 // tests check, here as figures: compare with BM_SendReply).
-#include "platform/link_core.h"
-#include "platform/link_registry.h"
-#include "platform/link_wire.h"
+#include "proglink/link_core.h"
+#include "proglink/link_registry.h"
+#include "proglink/link_wire.h"
 
 #include <benchmark/benchmark.h>
 

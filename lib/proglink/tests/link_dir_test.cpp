@@ -1,4 +1,4 @@
-#include "platform/link_dir.h"
+#include "proglink/link_dir.h"
 #include "link_testkit.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/instance_lock.h"
+#include "proglink/instance_lock.h"
 #include "eventually.h"
 #include "link_testkit.h"
 

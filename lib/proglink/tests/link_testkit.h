@@ -4,7 +4,7 @@
 
 #include "eventually.h"
 #include "helpers/link_peer_msgs.h"
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 
 #include <gtest/gtest.h>
 

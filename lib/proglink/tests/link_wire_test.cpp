@@ -1,4 +1,4 @@
-#include "platform/link_wire.h"
+#include "proglink/link_wire.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "applink/pipe_msg.h"
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 
 int main(int argc, char** argv)
 {

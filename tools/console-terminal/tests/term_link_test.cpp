@@ -11,7 +11,7 @@
 #include "applink/pipe_msg.h"
 #include "eventually.h"
 #include "imaging/bmp.h"
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 #include "seriallink/com_link.h"
 #include "seriallink/proto_frame.h"
 #include "support/pty_module.h"

@@ -12,7 +12,7 @@
 
 #include "applink/term_window.h"
 #include "eventually.h"
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 #include "platform/process.h"
 #include "support/pty_module.h"
 

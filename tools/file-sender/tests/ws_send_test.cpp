@@ -12,7 +12,7 @@
 
 #include "applink/term_window.h"
 #include "platform/console.h"
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 #include "seriallink/com_link.h"
 #include "seriallink/proto_frame.h"
 #include "support/pty_module.h"

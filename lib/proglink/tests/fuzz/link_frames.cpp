@@ -1,8 +1,8 @@
 // Feeds untrusted bytes to the link's frame decoder and record parser the way a receiver
 // does: frame after frame until the bytes run out or are refused. Every frame decoded must
 // encode back to the very bytes it came from.
-#include "platform/link_registry.h"
-#include "platform/link_wire.h"
+#include "proglink/link_registry.h"
+#include "proglink/link_wire.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -6,8 +6,8 @@
 // Input: byte 0 chooses the piece size of the writes (1..64; the answers come in at most four
 // pieces), the rest is split at the first "||" into the bytes for the endpoint and the bytes
 // for the answers.
-#include "platform/link_core.h"
-#include "platform/link_registry.h"
+#include "proglink/link_core.h"
+#include "proglink/link_registry.h"
 
 #include <algorithm>
 #include <cstdint>

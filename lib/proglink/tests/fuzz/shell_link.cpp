@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the shell-link reader: a target, when found, must be a terminated
 // string of bounded length taken from inside the bytes.
-#include "platform/shell_link.h"
+#include "proglink/shell_link.h"
 
 #include <cstdint>
 #include <cstdlib>

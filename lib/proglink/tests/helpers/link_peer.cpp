@@ -16,9 +16,9 @@
 //                                                 (0: until killed); READY to the test after
 //                                                 the first thousand, DONE after the last
 // The test's handle travels as a decimal, as window handles do on the suite's command lines.
-#include "platform/link_core.h"
-#include "platform/link_registry.h"
-#include "platform/link_wire.h"
+#include "proglink/link_core.h"
+#include "proglink/link_registry.h"
+#include "proglink/link_wire.h"
 #include "link_peer_msgs.h"
 
 #include <cstdio>
