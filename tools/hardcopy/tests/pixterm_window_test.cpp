@@ -157,7 +157,7 @@ TEST(PixtermWindow, WithoutADisplayNothingOpensAndTheFileIsTheSame)
     std::vector<uint8_t> got;
     ASSERT_TRUE(file_read_all(rig.dir / "Hardcopy.bmp", got, 1 << 20));
     EXPECT_EQ(hc_test_golden(std::string(DMS_TEST_DATA_DIR) +
-                                 "/../console-terminal/tests/golden/hardcopy",
+                                 "/../../terminal/pixterm/tests/golden/hardcopy",
                              "Zolt436-D.bmp", got),
               "");
 }
