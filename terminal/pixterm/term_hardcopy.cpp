@@ -151,29 +151,17 @@ int term_hardcopy(Term& t)
             proto_switched = term_switch_protocol(t, 0, row) == 1;
     }
 
-    module_link_drain(ml, 512);
-    module_link_send(ml, plan.request);
-    module_link_wait(ml, 100);
-    HcHeadSync head;
-    std::vector<uint8_t> reply;
     const int total_rows = int(plan.cfg.expected / plan.cfg.row_len);
-    ReadoutSink sink;
-    sink.done = [&] { return hc_decode_done(d); };
-    sink.room = [&] { return hc_decode_room(d); };
-    sink.feed = [&](std::span<const uint8_t> in) {
-        reply.clear();
-        if (!hc_head_sync(plan, head, in, reply))
-            return false;
-        if (hc_decode_feed(d, reply) > 0) {
-            term_printf(t, "\rrow %zu of %d", d.rows_done,
-                        std::max(total_rows, int(d.cfg.expected / d.cfg.row_len)));
-            term_hc_window_update(window, d.picture, true);
-        }
-        return true;
+    HcReadoutCalls calls;
+    calls.rows = [&](size_t, int) {
+        term_printf(t, "\rrow %zu of %d", d.rows_done,
+                    std::max(total_rows, int(d.cfg.expected / d.cfg.row_len)));
+        term_hc_window_update(window, d.picture, true);
     };
-    sink.tick = [&](bool) { term_hc_window_update(window, d.picture, false); };
-    const ReadoutEnd end = module_link_readout(
-        ml, {.chunk = 512, .tick_ms = 10, .silent_ms = TERM_HARDCOPY_SILENCE_MS}, sink);
+    calls.tick = [&](bool) { term_hc_window_update(window, d.picture, false); };
+    const ReadoutEnd end = hc_readout(
+        ml, plan, d, {.chunk = 512, .tick_ms = 10, .silent_ms = TERM_HARDCOPY_SILENCE_MS}, calls,
+        512);
     const bool complete = end == ReadoutEnd::DONE;
     const bool bad_reply = end == ReadoutEnd::REFUSED;
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hccore/hc_plan.h"
+#include "hccore/hc_readout.h"
 #include "imaging/hc_decode.h"
 #include "seriallink/module_table.h"
 #include "term_state.h"

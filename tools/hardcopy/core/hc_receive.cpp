@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hccore/hc_plan.h"
+#include "hccore/hc_readout.h"
 #include "imaging/hc_decode.h"
 #include "seriallink/proto_link.h"
 
@@ -64,26 +65,12 @@ HcReceived hc_receive(HcLink& l, const HcReceiveOptions& opt, const HcRowsArrive
     }
 
     const int chunk = r.row != MODULE_MARVEX ? 1024 : l.pc && !l.cdc ? 2000 : 32000;
-    module_link_drain(l);
-    module_link_send(l, plan.request);
-    module_link_wait(l, 100);
-    HcHeadSync head;
-    std::vector<uint8_t> reply;
-    ReadoutSink sink;
-    sink.done = [&] { return hc_decode_done(d); };
-    sink.room = [&] { return hc_decode_room(d); };
-    sink.feed = [&](std::span<const uint8_t> in) {
-        reply.clear();
-        if (!hc_head_sync(plan, head, in, reply))
-            return false;
-        size_t first = 0;
-        const int got = hc_decode_feed(d, reply, &first);
-        if (got > 0 && rows)
-            rows(d.picture, first, got);
-        return true;
-    };
-    switch (module_link_readout(
-        l, {.chunk = chunk, .tick_ms = opt.tick_ms, .silent_ticks = opt.silent_ticks}, sink)) {
+    HcReadoutCalls calls;
+    if (rows)
+        calls.rows = [&](size_t first, int got) { rows(d.picture, first, got); };
+    switch (hc_readout(l, plan, d,
+                       {.chunk = chunk, .tick_ms = opt.tick_ms, .silent_ticks = opt.silent_ticks},
+                       calls)) {
     case ReadoutEnd::DONE: r.outcome = HcOutcome::DONE; break;
     case ReadoutEnd::SILENT: r.outcome = HcOutcome::SILENT; break;
     case ReadoutEnd::STOPPED: r.outcome = HcOutcome::STOPPED; break;
