@@ -5,7 +5,7 @@
 #include "applink/app_window.h"
 #include "frontend/compile_context.h"
 #include "frontend/compile_driver.h"
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 #include "platform/path.h"
 #include "applink/pipe_post.h"
 #include "platform/process.h"

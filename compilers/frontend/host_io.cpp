@@ -14,7 +14,7 @@
 
 #include "platform/console.h"
 #include "platform/file_io.h"
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 #include "platform/path.h"
 #include "applink/pipe_post.h"
 

@@ -5,7 +5,7 @@
 #include "frontend/compile_context.h"
 #include "frontend/compile_driver.h"
 #include "frontend/host_io.h"
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 #include "zolt450/zolt450_profile.h"
 
 int main(int argc, char** argv)

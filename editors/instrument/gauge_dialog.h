@@ -13,7 +13,7 @@
 #include "gauge_prompts.h"
 #include "inscore/ins_designer.h"
 #include "platform/ini.h"
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 
 class GaugePreview;
 class LinkQtWindow;

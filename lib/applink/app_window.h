@@ -2,8 +2,8 @@
 // and handing a second start's command line to the running instance.
 #pragma once
 
-#include "platform/instance_lock.h"
-#include "platform/link_core.h"
+#include "proglink/instance_lock.h"
+#include "proglink/link_core.h"
 
 #include <cstdint>
 #include <string>

@@ -9,7 +9,7 @@
 // not take the messages in time.
 #pragma once
 
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 #include "applink/pipe_msg.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // PIPE_MSG_READ fetches up to four bytes per request.
 #pragma once
 
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 
 #include <cstddef>
 #include <cstdint>

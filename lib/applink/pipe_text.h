@@ -7,7 +7,7 @@
 // so); a cut file name or base name is refused, and a base name must be a bare name.
 #pragma once
 
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 
 #include <cstddef>
 #include <cstdint>

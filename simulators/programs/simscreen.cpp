@@ -23,7 +23,7 @@
 #include "applink/pipe_read.h"
 #include "imaging/dib.h"
 #include "imaging/png_write.h"
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 #include "simengine/model_table.h"
 #include "simshellcore/lcd_colours.h"
 #include "simshellcore/sim_description.h"

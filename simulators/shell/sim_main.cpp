@@ -10,7 +10,7 @@
 
 #include "applink/app_window.h"
 #include "applink/pipe_msg.h"
-#include "platform/instance_lock.h"
+#include "proglink/instance_lock.h"
 #include "platform/signals.h"
 #include "sim_window.h"
 

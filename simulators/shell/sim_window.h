@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 #include "simengine/com_link.h"
 #include "simengine/model_table.h"
 #include "simengine/settings_file.h"

@@ -19,6 +19,7 @@
 #include "applink/pipe_msg.h"
 #include "applink/term_window.h"
 #include "hc_preview.h"
+#include "hccore/hc_port_open.h"
 #include "hccore/hc_save.h"
 #include "hccore/hc_schemes.h"
 #include "imaging/imgfile.h"
@@ -452,18 +453,11 @@ void HcDialog::get_hardcopy()
 void HcDialog::begin_port_read(bool retry)
 {
     claim_ = {HcClaim::PORT, dest_.port};  // claimed for the whole read-out
-    const int row = com_list_find(ports_, dest_.port);
-    if (row < 0) {
-        pc_.handshake = 1;
-        pc_.block_size = 3;
-    } else {
-        pc_.handshake = ports_.rows[size_t(row)].handshake_allowed;
-        pc_.block_size = ports_.rows[size_t(row)].kind == PORT_KIND_CDC ? 64 : 3;
-    }
+    hc_port_settings(ports_, dest_.port, pc_);
     if (!com_open(pc_, dest_.port, s_.baud)) {
-        if (!retry) {
+        if (hc_port_open_failed(retry) == HcOpenFailed::RETRY_LATER) {
             // A terminal may hold the port: it lets go when it asks us next.
-            QTimer::singleShot(500, this, [this] { begin_port_read(true); });
+            QTimer::singleShot(HC_PORT_RETRY_MS, this, [this] { begin_port_read(true); });
             return;
         }
         HcReceived none;
@@ -479,12 +473,10 @@ void HcDialog::begin_port_read(bool retry)
     const int port = dest_.port, baud = s_.baud;
     const bool cdc = dest_.kind == PORT_KIND_CDC;
     run_worker([this, ro, port, baud, cdc](const HcRowsArrived& rows) mutable {
-        // The port at 230400 tells whether the fast rates can be used.
-        com_close(pc_);
-        ro.high_rate = com_open(pc_, port, 230400);
-        com_close(pc_);
+        const HcPortOpened opened = hc_port_open_readout(pc_, port, baud);
+        ro.high_rate = opened.high_rate;
         HcReceived r;
-        if (com_open(pc_, port, baud)) {
+        if (opened.open) {
             HcLink l{.pc = &pc_, .cdc = cdc, .stop = &stop_};
             r = hc_receive(l, ro, rows);
         }

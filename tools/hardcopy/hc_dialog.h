@@ -18,7 +18,7 @@
 #include "hccore/hc_receive.h"
 #include "hccore/hc_settings.h"
 #include "imaging/hc_compose.h"
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 #include "seriallink/com_config.h"
 
 class HcPreview;

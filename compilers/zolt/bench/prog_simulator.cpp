@@ -26,7 +26,7 @@
 #include "frontend/compile_driver.h"
 #include "frontend/host_io.h"
 #include "frontend/prog_upload.h"
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 #include "platform/process.h"
 #include "pty_module.h"
 #include "zolt/zolt_profile.h"

@@ -12,7 +12,7 @@
 #include "eventually.h"
 #include "platform/clock.h"
 #include "golden.h"
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 #include "applink/pipe_msg.h"
 #include "applink/pipe_text.h"
 #include "platform/process.h"

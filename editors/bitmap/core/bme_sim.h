@@ -11,7 +11,7 @@
 
 #include "applink/pipe_msg.h"
 #include "bmecore/bme_state.h"
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 
 #include <string_view>
 #include <vector>

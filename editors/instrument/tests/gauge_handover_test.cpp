@@ -6,7 +6,7 @@
 #include "eventually_qt.h"
 #include "gauge_fixture.h"
 #include "inscore/ins_save.h"
-#include "platform/instance_lock.h"
+#include "proglink/instance_lock.h"
 #include "platform/process.h"
 
 TEST(GaugeHandover, ASecondStartHandsItsFileOverAndEnds)

@@ -1,7 +1,7 @@
 // A second LomEditor started with a file hands it to the running editor and ends with 0.
 #include "lom_fixture.h"
 
-#include "platform/instance_lock.h"
+#include "proglink/instance_lock.h"
 #include "platform/process.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "applink/pipe_post.h"
 #include "applink/pipe_text.h"
 
-#include "../../platform/tests/link_testkit.h"
+#include "../../proglink/tests/link_testkit.h"
 
 #include <gtest/gtest.h>
 

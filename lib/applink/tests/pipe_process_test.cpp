@@ -6,7 +6,7 @@
 #include "applink/pipe_read.h"
 #include "applink/pipe_text.h"
 
-#include "../../platform/tests/link_testkit.h"
+#include "../../proglink/tests/link_testkit.h"
 #include "helpers/pipe_peer_msgs.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // event loop, and a main window is tied to its endpoint.
 #pragma once
 
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 
 #include <QObject>
 

@@ -6,7 +6,7 @@
 #include "eventually_qt.h"
 #include "pf_dialogs.h"
 #include "pf_window.h"
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 
 #include <QApplication>
 

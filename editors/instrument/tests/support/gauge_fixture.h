@@ -11,7 +11,7 @@
 
 #include "gauge_dialog.h"
 #include "gauge_prompts.h"
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 
 QApplication& gauge_test_app();
 

@@ -5,7 +5,7 @@
 #include "eventually_qt.h"
 #include "lom_frame.h"
 #include "lom_prompts.h"
-#include "platform/link_core.h"
+#include "proglink/link_core.h"
 
 #include <QApplication>
 #include <deque>

@@ -1,7 +1,7 @@
 // Untrusted link traffic as a text receiver sees it: the bytes are cut into frames, each
 // frame becomes a message from one of two senders and goes through the text assembler
 // (small limit, so cutting and refusing are reached) and the byte unpacking.
-#include "platform/link_wire.h"
+#include "proglink/link_wire.h"
 #include "applink/pipe_msg.h"
 #include "applink/pipe_pack.h"
 #include "applink/pipe_text.h"

@@ -1,0 +1,62 @@
+#include "proglink/link_dir.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::string link_dir_default()
+{
+    if (const char* over = std::getenv("DMS_LINK_DIR"); over && *over)
+        return over;
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run == '/')
+        return std::string(run) + "/dmsuite";
+    return "/tmp/dmsuite-" + std::to_string(geteuid());
+}
+
+bool link_dir_prepare(const std::string& dir, std::string* error)
+{
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = "link directory " + dir + ": " + why;
+        return false;
+    };
+    if (dir.empty())
+        return fail("no path");
+    struct stat st {};
+    // Once more when the directory vanished between its creation and the check (another
+    // program cleaning up).
+    for (int attempt = 0;; ++attempt) {
+        if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+            return fail(std::strerror(errno));
+        if (lstat(dir.c_str(), &st) == 0)
+            break;
+        if (errno != ENOENT || attempt == 1)
+            return fail(std::strerror(errno));
+    }
+    if (S_ISLNK(st.st_mode))
+        return fail("is a symbolic link");
+    if (!S_ISDIR(st.st_mode))
+        return fail("is not a directory");
+    if (st.st_uid != geteuid())
+        return fail("belongs to another user");
+    if ((st.st_mode & 0777) != 0700)
+        return fail("is open to other users (mode must be 0700)");
+    return true;
+}
+
+bool link_peer_allowed(uid_t peer, uid_t self)
+{
+    return peer == self;
+}
+
+bool link_peer_check_fd(int fd)
+{
+    struct ucred cred {};
+    socklen_t len = sizeof cred;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
+        return false;
+    return link_peer_allowed(cred.uid, geteuid());
+}

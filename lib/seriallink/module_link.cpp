@@ -1,0 +1,386 @@
+#include "seriallink/module_link.h"
+
+#include <algorithm>
+
+#include "applink/pipe_post.h"
+#include "applink/pipe_read.h"
+#include "platform/clock.h"
+#include "seriallink/com_link.h"
+#include "seriallink/identify.h"
+#include "seriallink/proto_frame.h"
+#include "seriallink/proto_link.h"
+
+bool module_link_is_port(const ModuleLink& ml)
+{
+    return ml.pc != nullptr;
+}
+
+bool module_link_stopped(const ModuleLink& ml)
+{
+    return (ml.stop && ml.stop->load()) || (ml.stopped_by && ml.stopped_by());
+}
+
+bool module_link_wait(const ModuleLink& ml, int ms)
+{
+    if (ml.pause) {
+        ml.pause(std::max(ms, 0));
+        return !module_link_stopped(ml);
+    }
+    const uint64_t end = clock_now_ms() + uint64_t(std::max(ms, 0));
+    while (!module_link_stopped(ml)) {
+        const uint64_t now = clock_now_ms();
+        if (now >= end)
+            return true;
+        clock_sleep_ms(uint32_t(std::min<uint64_t>(end - now, 10)));
+    }
+    return false;
+}
+
+bool module_link_send(ModuleLink& ml, std::span<const uint8_t> data)
+{
+    if (data.empty())
+        return true;
+    if (ml.link)
+        return ml.sim && pipe_post_bytes(*ml.link, ml.sim, data);
+    if (!ml.pc || !com_is_open(*ml.pc))
+        return false;
+    if (ml.pc->protocol == PROTOCOL_RAW)
+        return com_send(*ml.pc, data.data(), data.size()) == long(data.size());
+    return proto_send_data(*ml.pc, data);
+}
+
+bool module_link_send_text(ModuleLink& ml, std::string_view text)
+{
+    return module_link_send(ml, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+}
+
+int module_link_read(ModuleLink& ml, uint8_t* buf, int max)
+{
+    if (max <= 0)
+        return 0;
+    if (ml.link) {
+        if (!ml.sim)
+            return 0;
+        std::vector<uint8_t> got =
+            pipe_read_output(*ml.link, ml.sim, ml.asking, size_t(max), ml.read_timeout_ms);
+        std::copy(got.begin(), got.end(), buf);
+        return int(got.size());
+    }
+    if (!ml.pc || !com_is_open(*ml.pc))
+        return 0;
+    PortConfig& pc = *ml.pc;
+    if (pc.protocol == PROTOCOL_RAW) {
+        long waiting = com_waiting(pc);
+        if (waiting <= 0)
+            return 0;
+        return int(std::max(com_read(pc, buf, size_t(std::min<long>(waiting, max)), 0), 0L));
+    }
+    // One attempt per exchange; a full frame (64 bytes or more) means more may wait. Each
+    // fetch fills only the room left, the rest of a frame waits for the next call.
+    const int retries = pc.retries;
+    pc.retries = 1;
+    int got = 0;
+    while (got < max) {
+        long r = proto_fetch_output(pc, std::span<uint8_t>(buf + got, size_t(max - got)));
+        if (r <= 0)
+            break;
+        got += int(r);
+        if (r < 64)
+            break;
+    }
+    pc.retries = retries;
+    return got;
+}
+
+size_t module_link_drain(ModuleLink& ml, size_t chunk)
+{
+    // Bounded: a module that never stops sending is not waited out here.
+    std::vector<uint8_t> junk(std::clamp<size_t>(chunk, 1, 1024));
+    size_t dropped = 0;
+    for (int i = 0; i < 1024 && !module_link_stopped(ml); ++i) {
+        const int n = module_link_read(ml, junk.data(), int(junk.size()));
+        if (n <= 0)
+            break;
+        dropped += size_t(n);
+    }
+    return dropped;
+}
+
+// ---- rate and protocol
+
+ModuleBaudOptions module_baud_for_row(int row)
+{
+    ModuleBaudOptions o;
+    o.form = row == MODULE_MARVEX ? BaudForm::NEWEST : BaudForm::LONG;
+    return o;
+}
+
+void module_link_set_baud(ModuleLink& ml, int rate, const ModuleBaudOptions& opt)
+{
+    std::vector<uint8_t> cmd = baud_command(opt.form, rate, opt.newest_crlf);
+    if (opt.frame_unacknowledged && ml.pc && ml.pc->protocol != PROTOCOL_RAW) {
+        const std::vector<uint8_t> frame = small_frame_bytes(SmallFrame{SP_DC1, cmd});
+        com_send(*ml.pc, frame.data(), frame.size());
+    } else if (opt.frame_unacknowledged && ml.pc) {
+        com_send(*ml.pc, cmd.data(), cmd.size());
+    } else {
+        module_link_send(ml, cmd);
+    }
+    module_link_wait(ml, opt.settle_ms);
+    if (ml.pc) {
+        if (opt.drain)
+            com_drain(*ml.pc);
+        com_set_baud(*ml.pc, rate);
+    }
+    if (opt.after_ms > 0)
+        module_link_wait(ml, opt.after_ms);
+}
+
+bool module_row_leaves_protocol(int row)
+{
+    return (row >= MODULE_ZOLTTFT61_R && row <= MODULE_ZOLTTFT72_R) || row == MODULE_GRYFON34_R;
+}
+
+bool module_link_switch_protocol(ModuleLink& ml, int on, int row)
+{
+    if (row == MODULE_ZOLTTFT66_R && on == 0) {
+        const uint8_t ask[] = {0x1B, 'S', 'V'};
+        module_link_send(ml, ask);
+        module_link_wait(ml, 100);
+        uint8_t v[40];
+        int n = module_link_read(ml, v, int(sizeof v));
+        if (proto_version_blocks_switch({v, size_t(std::max(n, 0))}))
+            return false;
+    }
+    module_link_send(ml, proto_switch_command(on));
+    module_link_wait(ml, 100);
+    if (ml.pc) {
+        ml.pc->protocol = on ? PROTOCOL_SMALL : PROTOCOL_RAW;
+        if (on)
+            ml.pc->packet_size = std::min(ml.pc->packet_size, SP_SMALL_MAX);
+    }
+    return true;
+}
+
+// ---- identification
+
+int module_link_ask_identity(ModuleLink& ml, uint8_t* reply, int answer_ms)
+{
+    module_link_drain(ml, 512);
+    module_link_send(ml, ID_REQUEST);
+    // A module polled by a slow timer (a simulator) answers late: read as it comes.
+    int got = 0;
+    const uint64_t end = clock_now_ms() + uint64_t(std::max(answer_ms, 0));
+    for (;;) {
+        const size_t want = identify_answer_length({reply, size_t(got)});
+        const int n = module_link_read(ml, reply + got, want ? int(want) - got : 1);
+        got += std::max(n, 0);
+        const size_t whole = identify_answer_length({reply, size_t(got)});
+        if ((whole && size_t(got) >= whole) || module_link_stopped(ml) || clock_now_ms() >= end)
+            return got;
+        if (n <= 0)
+            module_link_wait(ml, 10);
+    }
+}
+
+namespace {
+
+// The newest-series test on a port that acknowledged the raw probe: its interface value
+// (the probe reply's fourth byte, else a further 'G' 1) must be 4 on a USB CDC port and 1
+// on others.
+bool newest_series(ModuleLink& ml, const uint8_t probe_reply[5])
+{
+    PortConfig& pc = *ml.pc;
+    pc.protocol = PROTOCOL_SMALL;
+    const std::string_view version = ID_VERSION_NEWEST;
+    if (!proto_send_data(pc, {reinterpret_cast<const uint8_t*>(version.data()), version.size()}))
+        return false;
+    module_link_wait(ml, 50);
+    uint8_t out[64];
+    if (proto_fetch_output(pc, out) <= 0)
+        return false;
+    const int wanted = ml.cdc ? 4 : 1;
+    int value = probe_reply[3];
+    for (int i = 0; i < 5 && value != wanted && value != -1; ++i)
+        value = proto_get_byte(pc, 1);
+    return value == wanted;
+}
+
+// The raw small-protocol probe, then the newest-series test; the answer to the
+// identification request asked again in the small protocol. n: its length.
+int probe_small(ModuleLink& ml, uint8_t* reply, bool& newest)
+{
+    PortConfig& pc = *ml.pc;
+    uint8_t probe[5];
+    com_send(pc, ID_SMALL_PROBE, sizeof ID_SMALL_PROBE);
+    module_link_wait(ml, 50);
+    if (com_read(pc, probe, 5, 0) != 5)
+        return 0;
+    newest = newest_series(ml, probe);
+    pc.protocol = PROTOCOL_SMALL;
+    uint8_t junk[60];
+    for (int i = 0; i < 100 && module_link_read(ml, junk, int(sizeof junk)) > 0; ++i) {
+    }
+    if (newest) {
+        module_link_send_text(ml, ID_REQUEST_NEWEST);
+        module_link_wait(ml, 100);
+        return module_link_read(ml, reply, 14);
+    }
+    module_link_send(ml, ID_REQUEST);
+    module_link_wait(ml, 100);
+    return module_link_read(ml, reply, 9);
+}
+
+}  // namespace
+
+int module_link_identify(ModuleLink& ml, std::vector<ModuleInfo>& table,
+                         const ModuleIdentifyOptions& opt)
+{
+    if (opt.probe && ml.pc)
+        ml.pc->protocol = PROTOCOL_RAW;
+    uint8_t reply[16];
+    int n = module_link_ask_identity(ml, reply, opt.answer_ms);
+    bool newest = false;
+    if (n <= 0 && ml.pc && !module_link_stopped(ml)) {
+        if (opt.probe) {
+            n = probe_small(ml, reply, newest);
+        } else if (ml.pc->protocol == PROTOCOL_RAW) {
+            ml.pc->protocol = PROTOCOL_SMALL;
+            n = module_link_ask_identity(ml, reply, opt.answer_ms);
+            if (n <= 0)
+                ml.pc->protocol = PROTOCOL_RAW;
+        }
+    }
+    ModuleIdent id;
+    if (n <= 0 || !identify_decode({reply, size_t(n)}, id))
+        return -1;
+    if (id.form == ID_NEWEST) {
+        if (!newest || size_t(MODULE_MARVEX) >= table.size())
+            return -1;
+        ModuleInfo& m = table[MODULE_MARVEX];
+        m.width = opt.video ? id.video_width : id.display.width;
+        m.height = opt.video ? id.video_height : id.display.height;
+        m.colours = opt.video ? 65536 : id.display.colours;
+        ml.pc->protocol = PROTOCOL_SHORT;
+        return MODULE_MARVEX;
+    }
+    const int row = identify_row(table, id);
+    if (row >= 0) {
+        table[size_t(row)].width = id.display.width;
+        table[size_t(row)].height = id.display.height;
+    }
+    return row;
+}
+
+// ---- RS-485
+
+namespace {
+
+// The version request ESC 'S' 'V'; the answer is ESC, a letter, a length, then the version
+// text (up to a zero byte).
+constexpr uint8_t VERSION_REQUEST[] = {0x1B, 'S', 'V'};
+
+}  // namespace
+
+std::vector<ModuleScanHit> module_link_scan(ModuleLink& ml, const ModuleScanOptions& opt)
+{
+    std::vector<ModuleScanHit> hits;
+    if (!ml.pc || ml.pc->protocol == PROTOCOL_RAW)
+        return hits;
+    PortConfig& pc = *ml.pc;
+    com_drain(pc);
+    if (opt.settle_ms > 0 && !module_link_wait(ml, opt.settle_ms))
+        return hits;
+    // One attempt per address: an address without a module stays silent.
+    const ProtoTiming timing = pc.timing;
+    const int retries = pc.retries;
+    auto probing = [&] {
+        pc.timing.attempts = 1;
+        if (opt.ack_wait > 0)
+            pc.timing.ack_wait = opt.ack_wait;
+        if (opt.retries > 0)
+            pc.retries = opt.retries;
+    };
+    auto asking = [&] {
+        if (opt.retries <= 0)
+            pc.timing = timing;
+    };
+    probing();
+    for (int a = std::max(opt.first, 0); a <= std::min(opt.last, 255); ++a) {
+        if ((opt.cancel && opt.cancel()) || module_link_stopped(ml))
+            break;
+        if (opt.probing)
+            opt.probing(a);
+        if (!proto_select_address(pc, a))
+            continue;
+        std::string text;
+        if (opt.answer == ScanAnswer::NAME) {
+            asking();
+            proto_module_name(pc, text);
+            probing();
+        } else {
+            if (!proto_send_data(pc, VERSION_REQUEST))
+                continue;
+            if (!module_link_wait(ml, opt.answer_wait_ms))
+                break;
+            // The answer is fetched into a buffer of its own.
+            asking();
+            uint8_t answer[SP_SMALL_MAX];
+            long n = proto_fetch_output(pc, answer);
+            probing();
+            if (n < 1)
+                continue;
+            for (long i = 3; i < n && answer[i] != 0; ++i)
+                text.push_back(char(answer[i]));
+        }
+        if (opt.found)
+            opt.found(a, text);
+        hits.push_back({a, std::move(text)});
+    }
+    pc.timing = timing;
+    pc.retries = retries;
+    return hits;
+}
+
+bool module_link_select(ModuleLink& ml, int address, std::string* name)
+{
+    if (!ml.pc || !proto_select_address(*ml.pc, address))
+        return false;
+    if (name)
+        proto_module_name(*ml.pc, *name);
+    return true;
+}
+
+// ---- read-out
+
+ReadoutEnd module_link_readout(ModuleLink& ml, const ReadoutOptions& opt, const ReadoutSink& sink)
+{
+    std::vector<uint8_t> buf(size_t(std::max(opt.chunk, 1)));
+    uint64_t last_data = clock_now_ms();
+    int empty = 0;
+    for (;;) {
+        if (sink.done && sink.done())
+            return ReadoutEnd::DONE;
+        if (module_link_stopped(ml))
+            return ReadoutEnd::STOPPED;
+        size_t room = buf.size();
+        if (sink.room)
+            room = std::min(room, std::max<size_t>(sink.room(), 1));
+        const int n = module_link_read(ml, buf.data(), int(room));
+        if (n > 0) {
+            empty = 0;
+            last_data = clock_now_ms();
+            if (sink.feed && !sink.feed({buf.data(), size_t(n)}))
+                return ReadoutEnd::REFUSED;
+        }
+        if (sink.tick)
+            sink.tick(n > 0);
+        if (n > 0)
+            continue;
+        if (opt.silent_ticks > 0 && ++empty >= opt.silent_ticks)
+            return ReadoutEnd::SILENT;
+        if (opt.silent_ms > 0 && clock_now_ms() - last_data > uint64_t(opt.silent_ms))
+            return ReadoutEnd::SILENT;
+        module_link_wait(ml, opt.tick_ms);
+    }
+}

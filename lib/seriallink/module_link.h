@@ -1,0 +1,172 @@
+// One way to talk to a module: an open COM port or the USB programmer (raw bytes, or the data
+// of the small or short protocol), or a simulator's window over the program link. The
+// terminals and the hardcopy viewer send, read, switch the module's protocol and rate,
+// identify it, scan an RS-485 line and read its screen out through these calls only.
+//
+// A ModuleLink is a view, made by its program for as long as it talks: it owns neither the
+// port nor the program link.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "proglink/link_core.h"
+#include "seriallink/baud_rates.h"
+#include "seriallink/com_config.h"
+#include "seriallink/identify.h"
+#include "seriallink/module_table.h"
+
+struct ModuleLink {
+    PortConfig* pc = nullptr;  // an open port, or
+    Link* link = nullptr;      // the program link to a simulator's window
+    uint32_t sim = 0;
+    uint32_t asking = 0;  // the window the simulator takes for its terminal
+    bool cdc = false;     // the port is a USB CDC port (its interface value is 4)
+    const std::atomic<bool>* stop = nullptr;     // set by another thread: end what runs
+    int read_timeout_ms = LINK_SEND_TIMEOUT_MS;  // a simulator that does not answer in time
+    // Further reasons to end what runs (a key, the port closing); asked often.
+    std::function<bool()> stopped_by{};
+    // Waits ms milliseconds (a program that serves the program link meanwhile pumps it
+    // here); empty: sleeps in steps of 10 ms, ending early when stopped.
+    std::function<void(int ms)> pause{};
+};
+
+bool module_link_is_port(const ModuleLink& ml);
+bool module_link_stopped(const ModuleLink& ml);
+
+// Waits ms milliseconds; false when the link was stopped meanwhile.
+bool module_link_wait(const ModuleLink& ml, int ms);
+
+// Sends bytes as module input (raw, as protocol data, or posted to the simulator). False
+// when they did not go out.
+bool module_link_send(ModuleLink& ml, std::span<const uint8_t> data);
+bool module_link_send_text(ModuleLink& ml, std::string_view text);
+
+// Reads what the module has sent, at most max bytes, without waiting; 0 when nothing waits.
+// In a protocol the module's output is fetched with one attempt per exchange (the program's
+// retries are kept): a full frame of 64 bytes or more means more may wait.
+int module_link_read(ModuleLink& ml, uint8_t* buf, int max);
+
+// Reads and drops whatever the module has sent so far (answers to earlier commands), in
+// reads of at most chunk bytes and at most 1024 of them; the number of bytes dropped.
+size_t module_link_drain(ModuleLink& ml, size_t chunk = 1024);
+
+// ---- The module's rate and protocol
+
+// How a new rate is told to the module.
+struct ModuleBaudOptions {
+    BaudForm form = BaudForm::LONG;
+    bool newest_crlf = false;  // "\r\n" after the newest series' rate, else "\n"
+    // In a protocol, the command goes as a small SP_DC1 frame written without waiting for
+    // its acknowledge (which may come at either rate); otherwise as module input.
+    bool frame_unacknowledged = false;
+    int settle_ms = 200;  // before the port follows
+    bool drain = false;   // drop what came meanwhile (the acknowledge) before it follows
+    int after_ms = 0;     // after the port followed
+};
+
+// The command form of a module-table row: the newest series' "#XCR" text for MODULE_MARVEX,
+// else ESC 'X' 1 ESC '+' index.
+ModuleBaudOptions module_baud_for_row(int row);
+
+// Tells the module a new rate, waits and sets the port's own rate (a simulator has none).
+void module_link_set_baud(ModuleLink& ml, int rate, const ModuleBaudOptions& opt);
+inline void module_link_set_baud(ModuleLink& ml, int rate, int row = -1)
+{
+    module_link_set_baud(ml, rate, module_baud_for_row(row));
+}
+
+// The rows whose hardcopy goes faster without the packet protocol: the ZoltTFT rows and
+// the Gryfon34-R.
+bool module_row_leaves_protocol(int row);
+
+// Switches the module's packet protocol (0 raw, 1 small) with the 12-byte command and waits
+// 100 ms; the port's protocol follows. The ZoltTFT66-R is asked for its version first:
+// firmware 1.0 cannot switch its protocol off, and then nothing is sent. True when sent.
+bool module_link_switch_protocol(ModuleLink& ml, int on, int row = -1);
+
+// ---- Identification
+
+// Sends ESC '?' (after dropping earlier output) and reads the answer as it comes until it is
+// whole, or answer_ms passed without it. The number of bytes in reply (room for 16).
+int module_link_ask_identity(ModuleLink& ml, uint8_t* reply, int answer_ms);
+
+struct ModuleIdentifyOptions {
+    int answer_ms = 2000;  // the wait for the answer to ESC '?'
+    // Without an answer on a port: true sends the raw small-protocol probe and tests for the
+    // newest series (the hardcopy viewer); false asks once more in the small protocol when
+    // none is on (the console terminal).
+    bool probe = false;
+    bool video = false;  // newest series: its row takes the video frame's size
+};
+
+// Identifies the module: the row of table (whose width and height become the answer's), or
+// -1. With probe, a newest-series module fills the MODULE_MARVEX row of table (when it has
+// one) and leaves the short protocol on; without it the newest series' answer finds no row.
+int module_link_identify(ModuleLink& ml, std::vector<ModuleInfo>& table,
+                         const ModuleIdentifyOptions& opt);
+
+// ---- RS-485
+
+enum class ScanAnswer {
+    NAME,     // the module's name, as proto_module_name asks it
+    VERSION,  // ESC 'S' 'V' as data, the answer fetched after answer_wait_ms from byte 3 on
+};
+
+struct ModuleScanOptions {
+    int first = 0;
+    int last = 255;
+    int ack_wait = 0;  // ticks an address has to acknowledge; 0: the program's own wait
+    // Attempts of every exchange of the scan; 0: one for the selection, the program's own
+    // retries and timing for the answer.
+    int retries = 0;
+    int settle_ms = 0;  // a pause after the input was dropped, before the first address
+    ScanAnswer answer = ScanAnswer::NAME;
+    int answer_wait_ms = 300;        // VERSION
+    std::function<bool()> cancel{};  // asked before each address: true ends the scan there
+    std::function<void(int address)> probing{};                         // before each address
+    std::function<void(int address, const std::string& text)> found{};  // a module answered
+};
+
+struct ModuleScanHit {
+    int address = 0;
+    std::string text;  // its name or version text
+};
+
+// Selects each address from first to last with one attempt and lists those acknowledged
+// with the text they answered (an address whose VERSION answer cannot be fetched is left
+// out). Ends before the next address once cancel says so, and as soon as the link is
+// stopped. Needs a port in the small
+// protocol: nothing is probed otherwise. The port's retries and timing are kept.
+std::vector<ModuleScanHit> module_link_scan(ModuleLink& ml, const ModuleScanOptions& opt);
+
+// Selects an RS-485 address with the program's retries; with name set, a module that
+// acknowledged is asked its name. True when acknowledged.
+bool module_link_select(ModuleLink& ml, int address, std::string* name = nullptr);
+
+// ---- Reading a screen out
+
+enum class ReadoutEnd { DONE, SILENT, STOPPED, REFUSED };
+
+struct ReadoutOptions {
+    int chunk = 1024;      // bytes read at most per tick
+    int tick_ms = 20;      // the wait after a tick that brought nothing
+    int silent_ticks = 0;  // so many empty ticks in a row give up (0: no limit)
+    int silent_ms = 0;     // so long without a byte gives up (0: no limit)
+};
+
+// The consumer of a read-out.
+struct ReadoutSink {
+    std::function<bool()> done{};                          // the whole reply is in
+    std::function<size_t()> room{};                        // bytes it takes at most now
+    std::function<bool(std::span<const uint8_t>)> feed{};  // false: this is no reply of it
+    std::function<void(bool got)> tick{};                  // after each read (got: bytes came)
+};
+
+// Reads the reply tick by tick into the sink until it is done, the module fell silent, the
+// sink refused bytes or the link was stopped.
+ReadoutEnd module_link_readout(ModuleLink& ml, const ReadoutOptions& opt, const ReadoutSink& sink);

@@ -1,0 +1,330 @@
+#include "term_send.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <unistd.h>
+
+#include "applink/pipe_msg.h"
+#include "applink/pipe_pack.h"
+#include "applink/pipe_post.h"
+#include "platform/file_io.h"
+#include "platform/path.h"
+#include "proglink/shell_link.h"
+#include "seriallink/com_link.h"
+#include "seriallink/module_link.h"
+#include "seriallink/module_table.h"
+#include "seriallink/proto_link.h"
+#include "seriallink/tick.h"
+
+namespace {
+
+constexpr uint64_t SEND_FILE_LIMIT = 256u << 20;
+constexpr const char* MACRO_DIR = "/_temp";
+
+bool ends_with_ci(const std::string& s, const char* ext)
+{
+    size_t n = std::char_traits<char>::length(ext);
+    return s.size() >= n && path_iequal(std::string_view(s).substr(s.size() - n), ext);
+}
+
+// A text as data packets of the protocol in use.
+bool send_text(Term& t, std::string_view text)
+{
+    return proto_send_data(t.pc, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+}
+
+bool abort_key(Term& t)
+{
+    if (!t.con || !t.con->raw || !con_key_available(*t.con, 0))
+        return false;
+    ConKey k;
+    return con_read_key(*t.con, &k, 0) && k.vk == CON_VK_ESCAPE;
+}
+
+// Writes one command line (its units, line end included) to out: 8-bit text as bytes;
+// UTF-16 as 16-bit units, or as bytes when the line is pure ASCII and make_ascii is on (one
+// blank before the first CR or LF when the unit count is odd).
+void emit_line(std::vector<uint8_t>& out, const std::vector<unsigned>& line, bool utf16,
+               bool make_ascii)
+{
+    bool ascii = std::all_of(line.begin(), line.end(), [](unsigned u) { return u < 0x100; });
+    if (!utf16 || (ascii && make_ascii)) {
+        bool pad = utf16 && line.size() % 2 == 1;
+        for (unsigned u : line) {
+            if (pad && (u == '\r' || u == '\n')) {
+                out.push_back(' ');
+                pad = false;
+            }
+            out.push_back(uint8_t(u));
+        }
+        return;
+    }
+    for (unsigned u : line) {
+        out.push_back(uint8_t(u));
+        out.push_back(uint8_t(u >> 8));
+    }
+}
+
+}  // namespace
+
+bool term_is_utf16_text(const std::vector<uint8_t>& text)
+{
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+        if (text[i] == '#' && text[i + 1] == 0)
+            return true;
+    return false;
+}
+
+// Keeps the command part of every line: from the line's first '#' through its line end.
+// "/**" starts a comment to the end of the line; when a command has begun, the comment's
+// first two characters become CR LF, which end the command. Lines without '#' and text after
+// the last LF are dropped. UTF-16 text (a leading FF FE mark, or '#' 0 at an even position)
+// is filtered on 16-bit units; with make_ascii_line a pure-ASCII line goes out as 8-bit
+// bytes (one blank added before its line end when its unit count is odd, so that the bytes
+// that follow stay on even positions).
+size_t term_filter_macro(std::vector<uint8_t>& text, bool make_ascii_line)
+{
+    if (text.size() < 2)
+        return text.size();
+    bool utf16 = false;
+    if (text[0] == 0xFF && text[1] == 0xFE) {
+        text.erase(text.begin(), text.begin() + 2);
+        utf16 = true;
+    } else {
+        utf16 = term_is_utf16_text(text);
+    }
+    const std::vector<uint8_t> src = std::move(text);
+    size_t units = utf16 ? src.size() / 2 : src.size();
+    auto unit = [&](size_t i) -> unsigned {
+        return utf16 ? unsigned(src[2 * i] | src[2 * i + 1] << 8) : src[i];
+    };
+    std::vector<uint8_t> out;
+    std::vector<unsigned> line;
+    bool in_cmd = false;
+    for (size_t i = 0; i < units; ++i) {
+        unsigned c = unit(i);
+        if (c == '/' && i + 3 <= units && unit(i + 1) == '*' && unit(i + 2) == '*') {
+            if (in_cmd) {
+                line.push_back('\r');
+                line.push_back('\n');
+                emit_line(out, line, utf16, make_ascii_line);
+            }
+            line.clear();
+            in_cmd = false;
+            while (i < units && unit(i) != '\n')
+                ++i;
+            continue;
+        }
+        if (c == '#' && !in_cmd)
+            in_cmd = true;
+        if (in_cmd)
+            line.push_back(c);
+        if (c == '\n') {
+            if (in_cmd)
+                emit_line(out, line, utf16, make_ascii_line);
+            line.clear();
+            in_cmd = false;
+        }
+    }
+    text = std::move(out);
+    return text.size();
+}
+
+ModuleLink term_module_link(Term& t)
+{
+    ModuleLink ml;
+    if (term_to_sim(t)) {
+        ml.link = t.link;
+        ml.sim = term_sim_window(t);
+    } else {
+        ml.pc = &t.pc;
+    }
+    ml.asking = t.self;
+    ml.read_timeout_ms = t.claim_timeout_ms;
+    ml.pause = [&t](int ms) { term_sleep(t, ms); };
+    return ml;
+}
+
+int term_send_bytes(Term& t, const uint8_t* data, int n)
+{
+    ModuleLink ml = term_module_link(t);
+    return module_link_send(ml, {data, size_t(std::max(n, 0))}) ? 1 : 0;
+}
+
+int term_read_bytes(Term& t, uint8_t* buf, int n)
+{
+    ModuleLink ml = term_module_link(t);
+    return module_link_read(ml, buf, n);
+}
+
+int term_send_buffer(Term& t, const uint8_t* data, int64_t length)
+{
+    const bool proto = t.pc.protocol != PROTOCOL_RAW;
+    int chunk_max = t.pc.block_size;
+    if (proto) {
+        int p = proto_protocol_info(t.pc);
+        chunk_max = p > 0 ? p : t.pc.packet_size;
+        chunk_max =
+            std::min(chunk_max, t.pc.protocol == PROTOCOL_SMALL ? SP_SMALL_MAX : SP_SHORT_MAX);
+    }
+    chunk_max = std::max(chunk_max, 1);
+    t.pc.retries = 3;
+    int room = 0;
+    int64_t sent = 0, shown = -1;
+    bool ok = true;
+    while (sent < length) {
+        int chunk = int(std::min<int64_t>(chunk_max, length - sent));
+        if (!proto) {
+            if (com_send(t.pc, data + sent, size_t(chunk)) != chunk || abort_key(t)) {
+                ok = false;
+                break;
+            }
+        } else {
+            int32_t deadline = tick_deadline(std::max(t.pc.cts_limit, 100));
+            while (room < chunk) {
+                int r = proto_buffer_info(t.pc);
+                if (r < 0)
+                    break;
+                room = r;
+                if (room >= chunk || tick_passed(deadline) || abort_key(t))
+                    break;
+                term_sleep(t, 10);
+            }
+            if (room < chunk || !proto_send_data(t.pc, {data + sent, size_t(chunk)})) {
+                ok = false;
+                break;
+            }
+            room -= chunk;
+        }
+        sent += chunk;
+        int64_t pct = sent * 100 / length;
+        if (pct != shown) {
+            shown = pct;
+            term_printf(t, "\b\b\b\b%3" PRId64 "%c", pct, '%');
+        }
+    }
+    t.pc.retries = 3;
+    if (ok)
+        term_printf(t, "\b\b\b\b%3d%c ok ", 100, '%');
+    else
+        term_out(t, "\nTimeout CTS ?");
+    return ok ? 1 : 0;
+}
+
+TermSent term_send_file(Term& t, const std::string& given)
+{
+    std::string name = given;
+    if (term_to_sim(t)) {
+        // The simulator opens the file itself.
+        if (::access(name.c_str(), R_OK) != 0) {
+            term_printf(t, "cannot open file %s", name.c_str());
+            return TermSent::NO_FILE;
+        }
+        uint32_t w = term_sim_window(t);
+        return w && pipe_post_open(*t.link, w, path_full(name, "")) ? TermSent::SENT
+                                                                    : TermSent::STOPPED;
+    }
+    if (!com_is_open(t.pc))
+        return TermSent::STOPPED;
+    if (shell_link_name(name)) {
+        std::string target;
+        switch (shell_link_read(name, target)) {
+        case ShellLink::NOT_A_LINK: break;
+        case ShellLink::NO_TARGET:
+            term_printf(t, "cannot open file %s", name.c_str());
+            return TermSent::NO_FILE;
+        case ShellLink::TARGET: name = path_from_windows(target).path; break;
+        }
+    }
+    std::vector<uint8_t> bytes;
+    if (!file_read_all(name, bytes, SEND_FILE_LIMIT)) {
+        term_printf(t, "cannot open file %s", name.c_str());
+        return TermSent::NO_FILE;
+    }
+    term_printf(t, "send %s with %zu bytes:     ", name.c_str(), bytes.size());
+    return term_send_buffer(t, bytes.data(), int64_t(bytes.size())) ? TermSent::SENT
+                                                                    : TermSent::STOPPED;
+}
+
+bool term_name_ok(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    for (char c : name)
+        if (c == '<' || c == '>' || uint8_t(c) < 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
+TermSent term_upload_macro(Term& t, const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    if (!file_read_all(path, bytes, SEND_FILE_LIMIT)) {
+        term_printf(t, "cannot open file %s", path.c_str());
+        return TermSent::NO_FILE;
+    }
+    size_t original = bytes.size();
+    if (!ends_with_ci(path, ".QMC"))
+        term_filter_macro(bytes, t.settings.make_ascii_line != 0);
+    std::string name = path_file_part(path_change_extension(path, ".qmc"));
+    if (!term_name_ok(name)) {
+        term_printf(t, "cannot upload %s: the module does not take this file name\n", name.c_str());
+        return TermSent::STOPPED;
+    }
+    term_printf(t, "Create file on SDcard: <%s/%s>\n", MACRO_DIR, name.c_str());
+    if (bytes.size() < original)
+        term_printf(t, "remove spaces+comments (orgsize %zu) -> ", original);
+    term_printf(t, "send %zu bytes:     ", bytes.size());
+    std::string open = "#FDC<" + std::string(MACRO_DIR) + ">\n#FWO<" + MACRO_DIR + "/" + name +
+                       ">0\n#FWD" + std::to_string(bytes.size()) + ",";
+    std::string close = "\n#FWC\n#MRN<" + std::string(MACRO_DIR) + "/" + name + ">\n";
+    send_text(t, open);
+    bool sent = term_send_buffer(t, bytes.data(), int64_t(bytes.size())) != 0;
+    send_text(t, close);
+    term_printf(t, "\nStart macro <%s/%s>", MACRO_DIR, name.c_str());
+    return sent ? TermSent::SENT : TermSent::STOPPED;
+}
+
+TermSent term_send_by_type(Term& t, std::string name)
+{
+    if (!name.empty() && name.front() == '"') {
+        name.erase(0, 1);
+        size_t q = name.find('"');
+        if (q != std::string::npos)
+            name.resize(q);
+    }
+    if (t.tl.module_kind == 2 &&
+        (ends_with_ci(name, ".QMC") || ends_with_ci(name, ".QMM") || ends_with_ci(name, ".QMS")))
+        return term_upload_macro(t, name);
+    return term_send_file(t, name);
+}
+
+std::vector<std::string> term_clock_packets(const std::tm& now)
+{
+    char second[160];
+    std::snprintf(second, sizeof second,
+                  "#WTD%d,%d,%d,%d,%d,%d,1\n\r\nnew: #YPD'%%h:%%m:%%s  %%D.%%M:%%Y'\n", now.tm_hour,
+                  now.tm_min, now.tm_sec, now.tm_mday, now.tm_mon + 1, now.tm_year + 1900);
+    return {"#ODI0\n#YDO1\n#YPA12\nold: #YPD'%h:%m:%s  %D.%M:%Y'\n", second};
+}
+
+void term_set_clock(Term& t)
+{
+    if (t.tl.module_kind != 2)
+        return;
+    for (const std::string& p : term_clock_packets(t.now()))
+        send_text(t, p);
+}
+
+void term_set_module_baud(Term& t, int baud)
+{
+    ModuleLink ml = term_module_link(t);
+    module_link_set_baud(ml, baud);
+    t.tl.baud = baud;
+}
+
+int term_switch_protocol(Term& t, int on, int row)
+{
+    ModuleLink ml = term_module_link(t);
+    return module_link_switch_protocol(ml, on, row) ? 1 : 0;
+}

@@ -1,0 +1,50 @@
+// Sending files and module commands, and the byte I/O that reaches a module on a port or a
+// simulator alike.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "seriallink/module_link.h"
+#include "term_state.h"
+
+// How a file send ended: it went out (or was handed to the simulator), it stopped early (or
+// there was nowhere to send it), or the file could not be opened (said on the console).
+enum class TermSent { SENT, STOPPED, NO_FILE };
+
+// Sends a named file: unquoted; a macro file of the newest series goes to the module's
+// SD card (term_upload_macro), everything else through term_send_file.
+TermSent term_send_by_type(Term& t, std::string name);
+
+TermSent term_send_file(Term& t, const std::string& name);
+
+// 1 when every byte went out. Progress is shown as a percentage; ESC, or a module that
+// makes no room within the time-out, ends the send.
+int term_send_buffer(Term& t, const uint8_t* data, int64_t length);
+
+// Uploads a macro file of the newest series into "/_temp" on the module and starts it.
+TermSent term_upload_macro(Term& t, const std::string& name);
+
+// True when a name may stand inside '<' '>' of a module command.
+bool term_name_ok(const std::string& name);
+
+// Strips a macro source down to its command lines (see the .cpp); returns the new length.
+size_t term_filter_macro(std::vector<uint8_t>& text, bool make_ascii_line);
+bool term_is_utf16_text(const std::vector<uint8_t>& text);
+
+// The two clock packets for a local time.
+std::vector<std::string> term_clock_packets(const std::tm& now);
+void term_set_clock(Term& t);
+
+// The module the terminal talks to: its COM port, or the simulator it sends to (whose
+// window is looked up now). Waits keep answering the program link.
+ModuleLink term_module_link(Term& t);
+
+int term_send_bytes(Term& t, const uint8_t* data, int n);
+int term_read_bytes(Term& t, uint8_t* buf, int n);
+
+void term_set_module_baud(Term& t, int baud);
+// Switches the module's packet protocol (the row decides the firmware check); 1 when sent.
+int term_switch_protocol(Term& t, int on, int row = -1);

@@ -1,0 +1,138 @@
+// Pixterm's state: its settings file, the link it holds and the main loop's counters, all in
+// one record a test makes fresh.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "proglink/link_core.h"
+#include "platform/process.h"
+#include "seriallink/byte_ring.h"
+#include "seriallink/com_config.h"
+#include "seriallink/port_discovery.h"
+
+// pixterm.ini in the working directory, read once and never written.
+struct TermSettings {
+    int make_ascii_line = 0;           // [Macro] MakeAsciiLine
+    int timeout = 500;                 // [transfer] timeout, ticks
+    std::array<uint8_t, 256> codes{};  // [CODETABLE] "000".."255"
+};
+
+constexpr int TERM_SIM_MAX = 20;
+constexpr size_t TERM_SIM_NAME_MAX = 99;
+constexpr int TERM_RING_SIZE = 32000;
+
+// Pixterm's link: both the COM ports and the programmer, the frame waits of its protocols
+// (the acknowledge and the replies' data wait for cts_limit, which the settings file's
+// time-out and -t set).
+constexpr LinkSetup TERM_LINK = {
+    .timing = {.ack_wait = PROTO_WAIT_CTS_LIMIT,
+               .small_header = 50,
+               .small_data = PROTO_WAIT_CTS_LIMIT,
+               .short_header = PROTO_WAIT_CTS_LIMIT,
+               .short_data = PROTO_WAIT_CTS_LIMIT},
+    .handshake = 1,
+    .cts_limit = 500,
+    .block_size = 3,
+    .retries = 3,
+    .packet_size = 255,
+};
+
+enum TermMode : int { TERM_ASCII = 0, TERM_DEZ = 1, TERM_HEX = 2, TERM_MIX = 3 };
+
+// Title codes besides the normal title.
+enum TermTitle : int {
+    TITLE_NORMAL = 0,
+    TITLE_DISCONNECTED = -10,
+    TITLE_CLOSED_COMPILER = -11,
+    TITLE_CLOSED_HARDCOPY = -12,
+    TITLE_CLOSED_HARDCOPY_SIM = -13,
+};
+
+enum TermHelp : int { HELP_PLAIN = 0, HELP_SHIFT, HELP_CTRL, HELP_ALT };
+
+// The link state kept beside the PortConfig.
+struct TermLink {
+    int port = -1;  // COM number, PORT_PROGRAMMER; < 1 none
+    int baud = 0;
+    std::vector<std::string> sims;     // class names of simulators
+    int sim_dest = -1;                 // index into sims
+    int sim_ini_index = -1;            // index among simulator.ini's sections
+    std::vector<std::string> sim_ini;  // simulator.ini's section names
+    PortList ports;
+    int port_row = -1;  // row of the port in ports
+    bool high_rate = false;
+    int mode = TERM_ASCII;
+    bool code_table = false;
+    int module_kind = 0;
+    std::string module_name;
+    std::string hardcopy_base = "Hardcopy";
+    std::FILE* capture = nullptr;
+    std::string capture_name;
+    std::string last_file;
+};
+
+// The rest of a refused paste still to drop: none, up to the end of a bracketed paste, or
+// until the input goes quiet (a paste without brackets).
+enum class TermPasteDrop { NONE, TO_END, TO_QUIET };
+
+struct Term {
+    // Pixterm's link defaults, an identity code table and the local clock.
+    Term();
+    Term(const Term&) = delete;
+    Term& operator=(const Term&) = delete;
+
+    TermSettings settings;
+    TermLink tl;
+    PortConfig pc;
+    Console* con = nullptr;
+    std::string* capture = nullptr;  // tests: console output is also appended here
+    Link* link = nullptr;
+    uint32_t self = 0;        // our endpoint on the link (the console window)
+    std::string program_dir;  // with a trailing '/'
+    std::function<ProcStart(const std::vector<std::string>&)> launch;  // starts a simulator
+                                                                       // or the hardcopy window
+    std::string hardcopy_window;   // the window helper; empty: libexec/hcwindow beside us
+    std::function<std::tm()> now;  // local time (tests fix it)
+    int claim_timeout_ms = 1000;   // a peer that does not answer in time says "no"
+
+    // Display ring (when full, the oldest byte goes) and line accounting.
+    ByteRing ring{TERM_RING_SIZE};
+    int items_left = 0, items_per_line = 79, items_per_screen = 79 * 24;
+    int cols = 80, rows = 25;
+
+    // Main loop.
+    int last_rx = 0;
+    int pass = 0;
+    int pending_key = -1;
+    bool pending_typed = false;
+    bool alt_entry = false;
+    int alt_value = 0;
+    int sim_bytes = 0, sim_keys = 0;
+    int help = HELP_PLAIN;
+    int title_code = TITLE_NORMAL;
+    int disconnects = 0;  // times the port was found gone
+    bool quit = false;
+    bool input_ended = false;  // the console's input reached its end
+    TermPasteDrop paste_drop = TermPasteDrop::NONE;
+    uint64_t input_at = 0;  // clock_now_ms() when console input last arrived
+    std::string title;      // as last shown
+};
+
+// Writes text to the console.
+void term_out(Term& t, std::string_view text);
+[[gnu::format(printf, 2, 3)]] void term_printf(Term& t, const char* fmt, ...);
+
+// Sleeps, still answering the link.
+void term_sleep(Term& t, int ms);
+
+// True when the destination is a simulator (no COM port).
+bool term_to_sim(const Term& t);
+// The simulator window, 0 when it is not running.
+uint32_t term_sim_window(Term& t);

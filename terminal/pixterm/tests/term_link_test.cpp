@@ -1,0 +1,409 @@
+// Pixterm against a module on a pseudo-terminal and against fake peers on the link: key
+// bytes, the macro upload, the RS-485 scan, the hardcopy read-out and the port hand-over.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "applink/term_window.h"
+#include "applink/pipe_msg.h"
+#include "eventually.h"
+#include "imaging/bmp.h"
+#include "proglink/link_core.h"
+#include "seriallink/com_link.h"
+#include "seriallink/proto_frame.h"
+#include "support/pty_module.h"
+#include "term_display.h"
+#include "term_hardcopy.h"
+#include "term_loop.h"
+#include "term_send.h"
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace {
+
+class TermPty : public ::testing::Test {
+protected:
+    PtyPair pty;
+    PtyTempDir dir;
+    Term t;
+    std::string out;
+
+    void SetUp() override
+    {
+        t.pc = link_on_pty(TERM_LINK, pty, dir);
+        t.pc.cts_limit = 10;
+        t.pc.timing = {20, 10, 10, 10, 10, 0, 0};
+        t.capture = &out;
+        t.program_dir = dir.path() + "/";
+        t.tl.hardcopy_base = dir / "Hardcopy";
+    }
+    void open(int baud, int protocol)
+    {
+        t.pc.handshake = 0;
+        t.pc.protocol = protocol;
+        t.tl.port = 3;
+        t.tl.baud = baud;
+        ASSERT_TRUE(com_open(t.pc, 3, baud)) << com_last_error(t.pc);
+    }
+    void TearDown() override { com_close(t.pc); }
+};
+
+TEST_F(TermPty, TypedCarriageReturnSendsCrLfRawAndInFrames)
+{
+    open(9600, PROTOCOL_RAW);
+    {
+        FakeModule module(pty, ModuleScript().expect(hex("0D 0A")).expect(hex("41")));
+        term_send_key(t, '\r', true);
+        t.tl.code_table = true;
+        t.settings.codes['a'] = 'A';
+        term_send_key(t, 'a', true);  // translated: typed
+        EXPECT_THAT(module.finish(), IsEmpty());
+    }
+    t.pc.protocol = PROTOCOL_SMALL;
+    {
+        FakeModule module(pty, ModuleScript()
+                                   .expect(plain_small_frame(SP_DC1, hex("0D")))
+                                   .reply(hex("06"))
+                                   .expect(plain_small_frame(SP_DC1, hex("0A")))
+                                   .reply(hex("06"))
+                                   .expect(plain_small_frame(SP_DC1, hex("61")))
+                                   .reply(hex("06")));
+        term_send_key(t, '\r', true);
+        term_send_key(t, 'a', false);  // an F-key or ALT code is never translated
+        EXPECT_THAT(module.finish(), IsEmpty());
+    }
+}
+
+// A module in the small protocol: acknowledges every frame, answers 'P' and 'I', keeps the
+// data frames, and acknowledges address selections only for `addresses`.
+struct SmallModule {
+    std::vector<int> addresses;
+    std::vector<Bytes> data;
+    std::vector<int> selected;
+    void operator()(ModuleSide& m)
+    {
+        while (!m.stopped()) {
+            auto f = m.read_small(300);
+            if (!f)
+                continue;
+            if (f->type == SP_DC2 && f->data.size() == 3 && f->data[0] == 'A' &&
+                f->data[1] == 'S') {
+                selected.push_back(f->data[2]);
+                if (std::find(addresses.begin(), addresses.end(), f->data[2]) != addresses.end())
+                    m.ack();
+                else
+                    m.nak();
+            } else if (f->type == SP_DC2 && f->data == Bytes{'P'}) {
+                m.ack();
+                m.send_small(SP_DC2, {64, 0, 0});
+            } else if (f->type == SP_DC2 && f->data == Bytes{'I'}) {
+                m.ack();
+                m.send_small(SP_DC2, {0, 200});
+            } else if (f->type == SP_DC1) {
+                m.ack();
+                data.push_back(f->data);
+            } else {
+                m.nak();
+            }
+        }
+    }
+};
+
+TEST_F(TermPty, MacroUploadGoesToTheSdCard)
+{
+    open(115200, PROTOCOL_SMALL);
+    t.tl.module_kind = 2;
+    std::ofstream(dir / "demo.QMM", std::ios::binary) << "text #AB1\r\n/** c\r\n#CD\r\n";
+    SmallModule sm;
+    {
+        FakeModule module(pty, std::ref(sm));
+        term_send_by_type(t, "\"" + dir / "demo.QMM" + "\"");
+        module.stop();
+    }
+    ASSERT_EQ(sm.data.size(), 3u);
+    EXPECT_EQ(std::string(sm.data[0].begin(), sm.data[0].end()),
+              "#FDC</_temp>\n#FWO</_temp/demo.qmc>0\n#FWD11,");
+    EXPECT_EQ(std::string(sm.data[1].begin(), sm.data[1].end()), "#AB1\r\n#CD\r\n");
+    EXPECT_EQ(std::string(sm.data[2].begin(), sm.data[2].end()), "\n#FWC\n#MRN</_temp/demo.qmc>\n");
+    EXPECT_THAT(out, HasSubstr("Create file on SDcard: </_temp/demo.qmc>\nremove spaces+comments "
+                               "(orgsize 23) -> send 11 bytes:     "));
+    EXPECT_THAT(out, HasSubstr("100% ok \nStart macro </_temp/demo.qmc>"));
+}
+
+TEST_F(TermPty, ScanFindsTwoModulesAndSelectsTheFirst)
+{
+    open(115200, PROTOCOL_SMALL);
+    SmallModule sm;
+    sm.addresses = {3, 7};
+    {
+        FakeModule module(pty, std::ref(sm));
+        EXPECT_EQ(term_scan(t), 3);
+        module.stop();
+    }
+    EXPECT_THAT(out, HasSubstr("\rfound 2 modules\nselect first module with address 3\n"));
+    ASSERT_FALSE(sm.selected.empty());
+    EXPECT_EQ(sm.selected.back(), 3);
+    EXPECT_EQ(t.pc.retries, 3);
+}
+
+// The hardcopy of a module: identification, the rate switch up and back, the request and
+// the reply, decoded into Hardcopy.bmp and then Hardcopy(2).bmp.
+TEST_F(TermPty, HardcopyOfAMonochromeModuleAtAHigherRate)
+{
+    open(9600, PROTOCOL_RAW);
+    Bytes rows((240 / 8) * 128, 0);
+    rows[0] = 0x80;                // top-left dot
+    rows[rows.size() - 1] = 0x01;  // bottom-right dot
+    Bytes reply = hex("F0 80");    // width and height
+    reply.insert(reply.end(), rows.begin(), rows.end());
+    auto script = [&] {
+        return ModuleScript()
+            .expect(hex("1B 3F"))
+            .reply(hex("F0 80 48"))  // 240 x 128 'H': LOM436-D
+            .expect(hex("1B 58 01 1B 2B 07"))
+            .await_baud(115200)
+            .expect(hex("1B 48 00 00 EF 7F"))
+            .reply(reply)
+            .expect(hex("1B 58 01 1B 2B 03"))
+            .await_baud(9600);
+    };
+    for (const char* name : {"Hardcopy.bmp", "Hardcopy(2).bmp"}) {
+        FakeModule module(pty, script());
+        EXPECT_EQ(term_hardcopy(t), 1);
+        EXPECT_THAT(module.finish(), IsEmpty()) << name;
+        EXPECT_EQ(t.tl.baud, 9600);
+        DibImage pic;
+        ASSERT_TRUE(bmp_read(pic, dir / name)) << out;
+        EXPECT_EQ(pic.width(), 240);
+        EXPECT_EQ(pic.height(), 128);
+        EXPECT_EQ(pic.bpp(), 1);
+        EXPECT_EQ(pic.row(0)[0], 0x80);
+        EXPECT_EQ(pic.row(127)[29], 0x01);
+        EXPECT_THAT(out, HasSubstr(std::string("saved as file:\n '") + dir / name + "'"));
+    }
+}
+
+TEST_F(TermPty, HardcopyOfAColourModuleWithRuns)
+{
+    open(115200, PROTOCOL_RAW);
+    Bytes reply(30, 0);
+    reply[29] = 1;
+    // 320 x 240 dots: 600 runs of 128 units; the first run red, the rest white.
+    for (int i = 0; i < 600; ++i) {
+        Bytes run = i == 0 ? hex("FF 00 F8") : hex("FF FF FF");
+        reply.insert(reply.end(), run.begin(), run.end());
+    }
+    FakeModule module(pty, ModuleScript()
+                               .expect(hex("1B 3F"))
+                               .reply(hex("FF FF 48 40 01 F0 00 10 41"))
+                               .expect(hex("1B 55 52 1B 55 48 00 00 00 00 3F 01 EF 00"))
+                               .reply(reply));
+    EXPECT_EQ(term_hardcopy(t), 1);
+    EXPECT_THAT(module.finish(), IsEmpty());
+    DibImage pic;
+    ASSERT_TRUE(bmp_read(pic, dir / "Hardcopy.bmp")) << out;
+    EXPECT_EQ(pic.bpp(), 24);
+    const uint8_t* top = pic.row(0);
+    EXPECT_EQ(top[0], 0);
+    EXPECT_EQ(top[2], 255);
+    EXPECT_EQ(top[3 * 127 + 2], 255);
+    EXPECT_EQ(top[3 * 128], 255);  // white from dot 128 on
+    EXPECT_THAT(out, HasSubstr("row 240 of 240"));
+}
+
+TEST_F(TermPty, SilentModuleEndsTheReadOutAfterTheTimeOut)
+{
+    open(115200, PROTOCOL_RAW);
+    FakeModule module(pty, ModuleScript()
+                               .expect(hex("1B 3F"))
+                               .reply(hex("F0 80 48"))
+                               .expect(hex("1B 48 00 00 EF 7F"))
+                               .reply(hex("F0 80 FF")));
+    EXPECT_EQ(term_hardcopy(t), 1);
+    EXPECT_THAT(module.finish(), IsEmpty());
+    EXPECT_THAT(out, HasSubstr("Hardcopy incomplete: the module stopped after 1 of 3840 bytes"));
+    EXPECT_FALSE(std::ifstream(dir / "Hardcopy.bmp").good());
+
+    // No module at all.
+    out.clear();
+    EXPECT_EQ(term_hardcopy(t), 0);
+}
+
+// The hardcopy viewer's preview window on its own link: needs the port for `yes` claims.
+struct FakePreview {
+    PtyTempDir& dir;
+    int yes;
+    std::atomic<int> claims{0};
+    std::atomic<uint32_t> start_port{0}, start_baud{0};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> ready{false};
+    std::thread thread;
+    FakePreview(PtyTempDir& d, int y) : dir(d), yes(y)
+    {
+        thread = std::thread([this] {
+            LinkPtr link = link_open(dir.path() + "/link");
+            link_create(*link, "ZolthardcopyPreviewWndClass", "Preview (QV Hardcopy)",
+                        [this](const LinkMessage& m) {
+                            if (m.kind == LINK_SEND && m.msg == PORT_MSG_CLAIM && m.wparam == 3)
+                                return int32_t(claims++ < yes ? 1 : 0);
+                            if (m.msg == HC_MSG_START) {
+                                start_port = m.wparam;
+                                start_baud = m.lparam;
+                            }
+                            return int32_t(0);
+                        });
+            ready = true;
+            while (!stop)
+                link_pump(*link, 20);
+        });
+        eventually([&] { return ready.load(); });
+    }
+    ~FakePreview()
+    {
+        stop = true;
+        thread.join();
+    }
+};
+
+TEST_F(TermPty, PortIsHandedToTheViewerAndTakenBack)
+{
+    open(9600, PROTOCOL_RAW);
+    LinkPtr link = link_open(dir.path() + "/link");
+    t.link = link.get();
+    t.self =
+        link_create(*link, TERM_WINDOW_CLASS, "REZ Uvorirar", [](const LinkMessage&) { return 0; });
+    FakePreview preview(dir, 3);
+    term_handover_check(t);
+    EXPECT_EQ(preview.claims.load(), 4);  // yes three times, then no
+    EXPECT_TRUE(com_is_open(t.pc));
+    EXPECT_EQ(t.title_code, TITLE_NORMAL);
+    // While it was held, the title said so (seen by the other programs on the link).
+    bool found = false;
+    for (const LinkEndpoint& ep : link_list(*link))
+        found |= ep.title == term_title_text(t, TITLE_NORMAL);
+    EXPECT_TRUE(found);
+}
+
+TEST_F(TermPty, ASilentPeerCountsAsNo)
+{
+    open(9600, PROTOCOL_RAW);
+    LinkPtr link = link_open(dir.path() + "/link");
+    LinkPtr deaf = link_open(dir.path() + "/link");  // never pumped: never answers
+    link_create(*deaf, "LomEditorWndClass", "LomEditor - demo.lmc",
+                [](const LinkMessage&) { return 1; });
+    t.link = link.get();
+    t.claim_timeout_ms = 100;
+    term_handover_check(t);
+    EXPECT_TRUE(com_is_open(t.pc));
+}
+
+TEST_F(TermPty, HardcopyKeyHandsThePortToTheOpenViewer)
+{
+    open(19200, PROTOCOL_RAW);
+    LinkPtr link = link_open(dir.path() + "/link");
+    t.link = link.get();
+    FakePreview preview(dir, 2);
+    term_handle_key(t, ConKey{CON_VK_F1, 0, CON_CTRL});
+    EXPECT_EQ(preview.start_port.load(), 3u);
+    EXPECT_EQ(preview.start_baud.load(), 19200u);
+    EXPECT_EQ(preview.claims.load(), 3);
+    EXPECT_TRUE(com_is_open(t.pc));
+}
+
+// A pulled adapter: the port is reopened once a device is there again (the COM number
+// points at a link that the test moves to a new pseudo-terminal).
+TEST(TermRemoved, PulledAdapterIsReconnected)
+{
+    PtyTempDir dir;
+    auto a = std::make_unique<PtyPair>();
+    PtyPair b;
+    std::string path = dir / "com3";
+    ASSERT_EQ(symlink(a->slave_path().c_str(), path.c_str()), 0);
+    Term t;
+    t.pc.ports.sys_root = dir / "none";
+    t.pc.ports.table_file = dir / "ports.ini";
+    t.pc.ports.use_environment = false;
+    t.pc.ports.overrides[3] = path;
+    t.pc.handshake = 0;
+    t.tl.port = 3;
+    t.tl.baud = 9600;
+    ASSERT_TRUE(com_open(t.pc, 3, 9600));
+    a->close_master();
+    std::thread plug_in([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // out for a while
+        std::string tmp = path + ".new";
+        (void)!symlink(b.slave_path().c_str(), tmp.c_str());
+        (void)!rename(tmp.c_str(), path.c_str());
+    });
+    std::string out;
+    t.capture = &out;
+    // The pass that sees the adapter gone waits in it until it is back.
+    EXPECT_TRUE(
+        eventually([&] { return term_pass(t), t.disconnects != 0; }, EVENTUALLY_DEADLINE, [] {}));
+    plug_in.join();
+    EXPECT_EQ(t.disconnects, 1);
+    EXPECT_EQ(t.title_code, TITLE_NORMAL);  // shown disconnected, then connected again
+    ASSERT_TRUE(com_is_open(t.pc));
+    (void)!write(b.master_fd(), "Z", 1);
+    EXPECT_TRUE(eventually([&] { return term_pass(t), out.find('Z') != std::string::npos; },
+                           EVENTUALLY_DEADLINE, [] {}));
+    com_close(t.pc);
+}
+
+// A colour module in the small protocol on a port that takes 230400 baud: the read-out runs
+// at 230400 without the protocol (after the firmware check of the ZoltTFT66-R), and both
+// are restored afterwards.
+TEST_F(TermPty, ColourReadOutSwitchesRateAndProtocolAndRestoresThem)
+{
+    open(115200, PROTOCOL_SMALL);
+    t.tl.high_rate = true;
+    Bytes version = text_bytes("\x1bV ZoltTFT66-R  V1.2 (2016) ok");
+    Bytes reply(30, 0);
+    reply[29] = 1;
+    for (int i = 0; i < 1020; ++i) {  // 480 x 272 dots in runs of 128
+        Bytes run = hex("FF 1F 00");
+        reply.insert(reply.end(), run.begin(), run.end());
+    }
+    std::vector<uint8_t> off = proto_switch_command(0), on = proto_switch_command(1);
+    FakeModule module(pty, ModuleScript()
+                               // Output of earlier commands is fetched and dropped first.
+                               .expect(plain_small_frame(SP_DC2, hex("53")))
+                               .reply(hex("06"))
+                               .reply(plain_small_frame(SP_DC1, {}))
+                               .expect(plain_small_frame(SP_DC1, hex("1B 3F")))
+                               .reply(hex("06"))
+                               .expect(plain_small_frame(SP_DC2, hex("53")))
+                               .reply(hex("06"))
+                               .reply(plain_small_frame(SP_DC1, hex("FF FF 48 E0 01 10 01 10 41")))
+                               .expect(plain_small_frame(SP_DC1, hex("1B 58 01 1B 2B 08")))
+                               .reply(hex("06"))
+                               .await_baud(230400)
+                               .expect(plain_small_frame(SP_DC1, hex("1B 53 56")))
+                               .reply(hex("06"))
+                               .expect(plain_small_frame(SP_DC2, hex("53")))
+                               .reply(hex("06"))
+                               .reply(plain_small_frame(SP_DC1, version))
+                               .expect(plain_small_frame(SP_DC1, Bytes(off.begin(), off.end())))
+                               .reply(hex("06"))
+                               .expect(hex("1B 55 52 1B 55 48 00 00 00 00 DF 01 0F 01"))
+                               .reply(reply)
+                               .expect(Bytes(on.begin(), on.end()))
+                               .expect(plain_small_frame(SP_DC1, hex("1B 58 01 1B 2B 07")))
+                               .reply(hex("06"))
+                               .await_baud(115200));
+    EXPECT_EQ(term_hardcopy(t), 1) << out;
+    EXPECT_THAT(module.finish(), IsEmpty());
+    EXPECT_EQ(t.pc.protocol, PROTOCOL_SMALL);
+    EXPECT_EQ(t.tl.baud, 115200);
+    DibImage pic;
+    ASSERT_TRUE(bmp_read(pic, dir / "Hardcopy.bmp")) << out;
+    EXPECT_EQ(pic.width(), 480);
+    EXPECT_EQ(pic.row(271)[3 * 479], 255);  // blue everywhere
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// The Pixterm program on a pseudo-terminal console (forkpty), with a module on another.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "applink/term_window.h"
+#include "eventually.h"
+#include "proglink/link_core.h"
+#include "platform/process.h"
+#include "support/pty_module.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const std::string PIXTERM = std::string(DMS_BIN_DIR) + "/Pixterm";
+
+struct Console {
+    pid_t pid = -1;
+    int fd = -1;
+    std::string seen;
+
+    // Starts Pixterm in dir with the environment's port mapping.
+    Console(const std::vector<std::string>& args, const std::string& dir, const std::string& com3)
+    {
+        winsize ws{};
+        ws.ws_col = 100;
+        ws.ws_row = 30;
+        pid = forkpty(&fd, nullptr, nullptr, &ws);
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0)
+                _exit(99);
+            setenv("DMS_COM3", com3.c_str(), 1);
+            setenv("DMS_SYS_ROOT", dir.c_str(), 1);
+            setenv("DMS_PORT_TABLE", (dir + "/ports.ini").c_str(), 1);
+            setenv("DMS_LINK_DIR", (dir + "/link").c_str(), 1);
+            setenv("TERM", "xterm", 1);
+            std::vector<char*> argv = {const_cast<char*>(PIXTERM.c_str())};
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(PIXTERM.c_str(), argv.data());
+            _exit(98);
+        }
+    }
+    ~Console()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+    // Takes what the program wrote within ms; false when its terminal has closed.
+    bool read_some(int ms)
+    {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0)
+            return true;
+        char buf[4096];
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0)
+            return false;
+        seen.append(buf, size_t(n));
+        return true;
+    }
+    // Reads until text has been seen (true), the terminal closed or the deadline passed.
+    bool wait_for(const std::string& text)
+    {
+        bool open = true;
+        eventually([&] { return seen.find(text) != std::string::npos || !open; },
+                   EVENTUALLY_DEADLINE, [&] { open = read_some(50); });
+        return seen.find(text) != std::string::npos;
+    }
+    void type(const std::string& keys) { (void)!write(fd, keys.data(), keys.size()); }
+    // The exit code; -1 when the program did not end. Its output is read meanwhile.
+    int exit_code()
+    {
+        int st = 0;
+        if (!eventually([&] { return waitpid(pid, &st, WNOHANG) == pid; }, EVENTUALLY_DEADLINE,
+                        [&] { read_some(20); }))
+            return -1;
+        pid = -1;
+        return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    }
+};
+
+TEST(PixtermProgram, PortWithoutRateAsksTheBaudThenTypesAndEnds)
+{
+    PtyTempDir dir;
+    PtyPair module;
+    Console con({"-c3"}, dir.path(), module.slave_path());
+    ASSERT_TRUE(con.wait_for("choose a baudrate (ALT+F4 = EXIT)")) << con.seen;
+    con.type("9");
+    ASSERT_TRUE(con.wait_for("REZ Uvorirar - COM3: 9600 baud  [ASCII]  [RTS/CTS]")) << con.seen;
+    ASSERT_TRUE(con.wait_for("F1=$01  F2=$02"));
+    EXPECT_EQ(module.baud(), 9600);
+    con.type("x\r\x03");  // CTRL+C is a typed character too
+    Bytes got;
+    {
+        FakeModule m(module, [&](ModuleSide& side) { got = side.read(4, 3000); });
+        m.finish();
+    }
+    EXPECT_EQ(got, hex("78 0D 0A 03"));
+    con.type("\x1b[1;3S");  // ALT+F4
+    EXPECT_EQ(con.exit_code(), 0) << con.seen;
+}
+
+TEST(PixtermProgram, SignalEndsCleanlyAndUnknownPortFails)
+{
+    PtyTempDir dir;
+    PtyPair module;
+    {
+        Console con({"-c3", "-b19200"}, dir.path(), module.slave_path());
+        ASSERT_TRUE(con.wait_for("F1=$01")) << con.seen;
+        kill(con.pid, SIGTERM);
+        EXPECT_EQ(con.exit_code(), 0) << con.seen;
+    }
+    Console bad({"-c9", "-b19200"}, dir.path(), module.slave_path());
+    ASSERT_TRUE(bad.wait_for("Error: cannot open COM9!")) << bad.seen;
+    bad.type(" ");
+    EXPECT_EQ(bad.exit_code(), 1);
+}
+
+TEST(PixtermProgram, EndingWhileTheAdapterIsPulledIsANormalEnd)
+{
+    PtyTempDir dir;
+    PtyPair module;
+    Console con({"-c3", "-b19200"}, dir.path(), module.slave_path());
+    ASSERT_TRUE(con.wait_for("F1=$01")) << con.seen;
+    module.close_master();
+    ASSERT_TRUE(con.wait_for("COM3: disconnected")) << con.seen;
+    kill(con.pid, SIGTERM);
+    EXPECT_EQ(con.exit_code(), 0) << con.seen;
+}
+
+// Started without a console (input from /dev/null): no key is waited for, the loop idles
+// without spinning, and a close request on the link (as the file sender sends) ends it.
+TEST(PixtermProgram, WithoutAConsoleItIdlesAndClosesOnRequest)
+{
+    PtyTempDir dir;
+    PtyPair module;
+    setenv("DMS_COM3", module.slave_path().c_str(), 1);
+    setenv("DMS_SYS_ROOT", dir.path().c_str(), 1);
+    setenv("DMS_PORT_TABLE", (dir / "ports.ini").c_str(), 1);
+    setenv("DMS_LINK_DIR", (dir / "link").c_str(), 1);
+    int keep = dup(0);
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    ProcStart p = proc_start({PIXTERM, "-c3", "-b9600"}, dir.path(), ProcMode::Waitable);
+    dup2(keep, 0);
+    close(null);
+    close(keep);
+    ASSERT_TRUE(p.ok()) << p.error;
+    LinkPtr link = link_open(dir / "link");
+    uint32_t term = 0;
+    ASSERT_TRUE(eventually(
+        [&] {
+            for (const LinkEndpoint& ep : link_list(*link))
+                if (ep.cls == TERM_WINDOW_CLASS &&
+                    ep.title.find("REZ Uvorirar - COM3: 9600 baud") == 0)
+                    term = ep.handle;
+            return term != 0;
+        },
+        EVENTUALLY_DEADLINE, [&] { link_pump(*link, 10); }));
+    auto cpu_ticks = [&] {
+        std::ifstream stat("/proc/" + std::to_string(p.pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        std::istringstream in(line.substr(line.rfind(')') + 2));
+        std::string field;
+        long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && in >> field; ++i) {
+            if (i == 14)
+                utime = std::stol(field);
+            if (i == 15)
+                stime = std::stol(field);
+        }
+        return utime + stime;
+    };
+    long before = cpu_ticks();
+    link_pump(*link, 1000);
+    EXPECT_LT(cpu_ticks() - before, 20) << "more than 20 % of a second busy while idle";
+    EXPECT_TRUE(link_request_close(*link, term));
+    EXPECT_EQ(proc_wait(p.pid, int(EVENTUALLY_DEADLINE.count())), 0);
+    for (const char* v : {"DMS_COM3", "DMS_SYS_ROOT", "DMS_PORT_TABLE", "DMS_LINK_DIR"})
+        unsetenv(v);
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// Sending a file from the File page, with its progress dialog, Stop and dropped files.
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "glyph_pane.h"
+#include "proglink/link_core.h"
+#include "progress_dialog.h"
+#include "support/pty_small_module.h"
+#include "support/qt_app.h"
+#include "support/term_fixture.h"
+#include "term_window.h"
+
+namespace {
+
+class FileSend : public ::testing::Test {
+protected:
+    PtyPair pty;
+    PtyTempDir dir;
+    LinkPtr link = link_open(dir / "link");
+    std::vector<QString> errors;
+
+    void SetUp() override { test_app(); }
+
+    Tf_main::Options options(std::vector<std::string> args)
+    {
+        Tf_main::Options o;
+        o.args = std::move(args);
+        o.settings_path = dir / "Zoltterminal.INI";
+        o.port = port_options_on_pty(pty, dir, true, 5);
+        o.link = link.get();
+        o.error_box = [this](const QString& text, const QString& caption) {
+            errors.push_back(caption + ": " + text);
+        };
+        return o;
+    }
+    std::string write_file(const std::string& name, const Bytes& bytes)
+    {
+        std::string path = dir / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+        return path;
+    }
+};
+
+TEST_F(FileSend, AFileReachesTheModuleAndTheLogs)
+{
+    SmallModule module(pty);
+    Tf_main w(options({"-c5", "-b115200", "-p64"}));
+    ASSERT_TRUE(w.connected());
+    const Bytes file = pattern_bytes(10 * 1024);
+    w.setFileName(QString::fromStdString(write_file("image.EEP", file)));
+    w.btn_filesendClick();  // returns when the job's report has closed the dialog
+    EXPECT_FALSE(w.progressDialog()->isVisible());
+    EXPECT_EQ(module.data(), file);
+    EXPECT_TRUE(pump_events_until([&] { return w.logs().data_tx.size() == file.size(); }));
+    EXPECT_EQ(w.logs().data_tx, file);
+    EXPECT_EQ(w.progressDialog()->bar()->value(), w.progressDialog()->bar()->maximum());
+    EXPECT_THAT(errors, ::testing::IsEmpty());
+
+    // An empty file: the report of nothing closes the dialog at once.
+    w.setFileName(QString::fromStdString(write_file("empty", {})));
+    w.btn_filesendClick();
+    EXPECT_FALSE(w.progressDialog()->isVisible());
+}
+
+TEST_F(FileSend, StopLogsOnlyWhatWasSent)
+{
+    SmallModule module(pty);
+    module.set_line_rate(115200);  // about 1 s for the file
+    Tf_main w(options({"-c5", "-b115200", "-p64"}));
+    ASSERT_TRUE(w.connected());
+    const Bytes file = pattern_bytes(10 * 1024);
+    w.setFileName(QString::fromStdString(write_file("big.bin", file)));
+    auto* stop = w.progressDialog()->findChild<QPushButton*>("btn_cancel");
+    // Stopped under the dialog once the first kilobyte has gone (the line takes about 1 s
+    // for the whole file, so most of it is still to go).
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (module.data().size() >= 1024) {
+            watch.stop();
+            stop->click();
+        }
+    });
+    watch.start();
+    w.btn_filesendClick();
+    EXPECT_FALSE(w.progressDialog()->isVisible());
+    Bytes sent = w.logs().data_tx;
+    EXPECT_GT(sent.size(), 0u);
+    EXPECT_LT(sent.size(), file.size());
+    EXPECT_TRUE(std::equal(sent.begin(), sent.end(), file.begin()));
+    EXPECT_EQ(module.data(), sent);
+    EXPECT_TRUE(w.logs().data_pending.empty());
+}
+
+TEST_F(FileSend, MissingFilesAndDropsWhileDisconnected)
+{
+    Tf_main w(options({}));
+    w.setFileName(QString::fromStdString(dir / "nothing-here"));
+    w.btn_filesendClick();
+    w.dropFile(QString::fromStdString(write_file("dropped.bin", {1, 2, 3})));
+    EXPECT_THAT(errors, ::testing::ElementsAre("Error: File not found or already opened!",
+                                               "Error: Please connect to send a file!"));
+    EXPECT_TRUE(w.logs().data_pending.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileSend, LogsAreSavedAsRawBytes)
+{
+    std::pair<QString, int> choice;
+    Tf_main::Options o = options({});
+    o.choose_save = [&] { return choice; };
+    Tf_main w(std::move(o));
+    {
+        std::lock_guard lock(w.logs().output_mutex);
+        w.logs().data_tx = {0x41, 0x00};
+        w.logs().data_rx = {0x42, 0x0D, 0x0A};
+        w.logs().data_both = {0x41, 0x142, 0x10D, 0x10A, 0x00};
+    }
+    struct Case {
+        int filter;
+        const char* bytes;
+    };
+    for (Case c :
+         {Case{1, "42 0D 0A"}, Case{2, "41 00"}, Case{3, "41 42 0D 0A 00"}, Case{0, "42 0D 0A"}}) {
+        std::string path = dir / ("log" + std::to_string(c.filter));
+        choice = {QString::fromStdString(path), c.filter};
+        w.btn_saveClick();
+        std::ifstream in(path, std::ios::binary);
+        Bytes got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(hex_of(got), c.bytes) << c.filter;
+        EXPECT_EQ(w.findChild<QLabel*>("lb_filein")->text().toStdString(), path);
+    }
+    // A file that cannot be written is reported and the label stays.
+    choice = {QString::fromStdString(dir / "no-such-dir/log"), 1};
+    w.btn_saveClick();
+    EXPECT_THAT(errors, ::testing::ElementsAre("Error: File not created!"));
+    EXPECT_EQ(w.findChild<QLabel*>("lb_filein")->text().toStdString(), dir / "log0");
+    // An empty log gives an empty file.
+    w.btn_winclrbothClick();
+    choice = {QString::fromStdString(dir / "empty"), 3};
+    w.btn_saveClick();
+    EXPECT_TRUE(std::filesystem::exists(dir / "empty"));
+    EXPECT_EQ(std::filesystem::file_size(dir / "empty"), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,390 @@
+// The terminal window offscreen, with a module on a pty as COM5.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <thread>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "glyph_pane.h"
+#include "pick_list.h"
+#include "proglink/link_core.h"
+#include "support/pty_small_module.h"
+#include "support/qt_app.h"
+#include "support/term_fixture.h"
+#include "selfont_dialog.h"
+#include "term_window.h"
+
+namespace {
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class TermWindow : public ::testing::Test {
+protected:
+    PtyPair pty;
+    PtyTempDir dir;
+    LinkPtr link = link_open(dir / "link");  // a link of the test's own
+    std::vector<QString> errors;
+
+    void SetUp() override { test_app(); }
+
+    Tf_main::Options options(std::vector<std::string> args = {})
+    {
+        Tf_main::Options o;
+        o.args = std::move(args);
+        o.settings_path = dir / "Zoltterminal.INI";
+        o.port = port_options_on_pty(pty, dir, true, 5);
+        o.link = link.get();
+        o.error_box = [this](const QString& text, const QString& caption) {
+            errors.push_back(caption + ": " + text);
+        };
+        return o;
+    }
+    template <class T> static T* child(Tf_main& w, const char* name)
+    {
+        return w.findChild<T*>(name);
+    }
+};
+
+TEST_F(TermWindow, FirstStartWithoutSettings)
+{
+    Tf_main w(options());
+    EXPECT_EQ(w.size(), QSize(700, 650));
+    EXPECT_EQ(w.windowTitle(), "Zolt Terminal - disconnected");
+    EXPECT_EQ(child<QComboBox>(w, "cb_baud")->currentText(), "115200");
+    EXPECT_TRUE(child<QCheckBox>(w, "chkb_smallprot")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>(w, "rbtn_ASCII")->isChecked());
+    EXPECT_EQ(child<QComboBox>(w, "cb_fontsize")->currentText(), "14");
+    EXPECT_FALSE(w.connected());
+    EXPECT_FALSE(child<QPushButton>(w, "btn_send")->isEnabled());
+    EXPECT_EQ(child<QPushButton>(w, "btn_connect")->text(), "&Connect");
+}
+
+TEST_F(TermWindow, SettingsRoundTripByteForByte)
+{
+    std::string custom;
+    for (int b = 0; b < 256; ++b)
+        custom += std::to_string(b) + "=" + std::to_string(b == 65 ? 57600 : 58112) + "\r\n";
+    const std::string stored = "[Postion]\r\nwidth=640\r\nheight=480\r\ntop=10\r\nleft=20\r\nState="
+                               "0\r\npnl_widht_ver=0.4\r\n"
+                               "pnl_height_ver=0.3\r\n[Settings]\r\nport=7\r\nbaud="
+                               "9600\r\nSmallProt=0\r\n[View]\r\nwin=7\r\n"
+                               "FontSize=18\r\ncharacter=2\r\n[Font custom]\r\n" +
+                               custom;
+    {
+        std::ofstream(dir / "Zoltterminal.INI", std::ios::binary) << stored;
+    }
+    {
+        Tf_main w(options());
+        EXPECT_EQ(child<QComboBox>(w, "cb_port")->currentText(), "COM7");
+        EXPECT_EQ(child<QComboBox>(w, "cb_baud")->currentText(), "9600");
+        EXPECT_FALSE(child<QCheckBox>(w, "chkb_smallprot")->isChecked());
+        EXPECT_TRUE(child<QRadioButton>(w, "rbtn_HEX")->isChecked());
+        EXPECT_EQ(child<QComboBox>(w, "cb_fontsize")->currentText(), "18");
+        ASSERT_TRUE(w.saveSettings());
+    }
+    EXPECT_EQ(read_file(dir / "Zoltterminal.INI"), stored);
+}
+
+TEST_F(TermWindow, AMaximizedWindowStoresItsNormalSize)
+{
+    {
+        Tf_main w(options());
+        w.show();
+        w.resize(640, 500);
+        pump_events_until([&] { return w.size() == QSize(640, 500); }, 2000);
+        w.showMaximized();
+        pump_events_until([&] { return w.isMaximized(); }, 2000);
+        ASSERT_TRUE(w.saveSettings());
+    }
+    std::string ini = read_file(dir / "Zoltterminal.INI");
+    EXPECT_THAT(ini, ::testing::HasSubstr("width=640\r\nheight=500\r\n"));
+    EXPECT_THAT(ini, ::testing::HasSubstr("State=2\r\n"));
+    Tf_main again(options());
+    EXPECT_TRUE(again.windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(TermWindow, CommandLineConnectsAtOnce)
+{
+    SmallModule module(pty);
+    Tf_main w(options({"-c5", "-b9600"}));
+    EXPECT_TRUE(w.connected());
+    EXPECT_THAT(errors, ::testing::IsEmpty());
+    EXPECT_EQ(w.windowTitle(), "Zolt Terminal - COM5: 9600 baud");
+    // Other programs find the terminal on the link by its title.
+    EXPECT_NE(link_find_title(*link, LinkMatch::CONTAINS, "Zolt Terminal - COM5:"), 0u);
+    EXPECT_EQ(pty.baud(), 9600);
+    EXPECT_EQ(child<QPushButton>(w, "btn_connect")->text(), "&Close");
+    EXPECT_TRUE(child<QPushButton>(w, "btn_send")->isEnabled());
+    w.btn_connectClick_close();
+    EXPECT_EQ(w.windowTitle(), "Zolt Terminal - disconnected");
+}
+
+TEST_F(TermWindow, ABadRateNeverStopsTheWindowFromClosing)
+{
+    Tf_main w(options({"-c5", "-bfast"}));
+    EXPECT_FALSE(w.connected());
+    EXPECT_THAT(errors, ::testing::ElementsAre("Error: Port is already opened!"));
+    EXPECT_TRUE(w.saveSettings());
+    EXPECT_THAT(read_file(dir / "Zoltterminal.INI"), ::testing::HasSubstr("baud=115200\r\n"));
+}
+
+TEST_F(TermWindow, APortHeldElsewhereIsRefused)
+{
+    Port other(port_options_on_pty(pty, dir, false, 5));
+    ASSERT_TRUE(other.Open(5, 115200));
+    Tf_main w(options({"-c5", "-b115200"}));
+    EXPECT_FALSE(w.connected());
+    EXPECT_THAT(errors, ::testing::ElementsAre("Error: Port is already opened!"));
+    EXPECT_EQ(w.windowTitle(), "Zolt Terminal - disconnected");
+}
+
+TEST_F(TermWindow, TypedLineReachesTheWireAndThePanesFollowTheMode)
+{
+    SmallModule module(pty);
+    Tf_main w(options({"-c5", "-b115200", "-p64"}));
+    ASSERT_TRUE(w.connected());
+    auto* send = child<QComboBox>(w, "cb_send");
+    send->setEditText(R"(AB\x41\66\\n)");
+    w.btn_sendClick();
+    ASSERT_TRUE(module.wait_until([&] { return module.data() == hex("41 42 41 42 5C 6E"); }));
+    EXPECT_EQ(send->currentText(), "");
+    EXPECT_EQ(w.history().lines.front(), R"(AB\x41\66\\n)");
+    module.queue_output(text_bytes("A"));
+    ASSERT_TRUE(pump_events_until(
+        [&] { return w.paneRx()->text().size() == 2 && w.paneTx()->text().size() == 12; }));
+    EXPECT_EQ(w.paneRx()->text(), std::u16string({0xE341, u' '}));
+    EXPECT_EQ(w.paneTx()->text()[0], char16_t(0xE341));
+    EXPECT_EQ(w.paneRx()->colourAt(0), Tf_main::COLOR_RX);
+    EXPECT_EQ(w.paneTx()->colourAt(0), Tf_main::COLOR_TX);
+    ASSERT_TRUE(pump_events_until([&] { return w.paneBoth()->text().size() == 14; }));
+
+    // HEX rebuilds every pane from the whole history.
+    child<QRadioButton>(w, "rbtn_HEX")->click();
+    ASSERT_TRUE(pump_events_until([&] {
+        return w.paneRx()->text() == std::u16string({0xE041, u' '}) &&
+               w.paneBoth()->text().size() == 14 && w.paneBoth()->text()[0] == 0xE041;
+    }));
+    EXPECT_EQ(w.paneTx()->text().substr(0, 4), std::u16string({0xE041, u' ', 0xE042, u' '}));
+    EXPECT_EQ(w.paneBoth()->text()[2], char16_t(0xE042));  // the sent bytes follow, in HEX
+    EXPECT_EQ(w.paneBoth()->colourAt(0), Tf_main::COLOR_TX);
+    EXPECT_EQ(w.paneBoth()->colourAt(12), Tf_main::COLOR_RX);
+
+    // Clearing the receive pane leaves the both pane.
+    w.btn_winclrxClick();
+    EXPECT_TRUE(w.paneRx()->text().empty());
+    EXPECT_EQ(w.paneBoth()->text().size(), 14u);
+}
+
+TEST_F(TermWindow, PickListsSendTheirCommands)
+{
+    SmallModule module(pty);
+    Tf_main w(options({"-c5", "-b115200", "-p64"}));
+    ASSERT_TRUE(w.connected());
+    auto* term = child<QComboBox>(w, "cb_Zoltterm");
+    auto* gen = child<QComboBox>(w, "cb_Zoltgen");
+    auto* para = child<QLineEdit>(w, "edt_para");
+    auto* term_list = dynamic_cast<PickList*>(term);
+    auto* gen_list = dynamic_cast<PickList*>(gen);
+    ASSERT_TRUE(term_list && gen_list);
+    EXPECT_EQ(term_list->shownText(), "#TE (on)");
+    term->setCurrentIndex(1);
+    w.cb_ZolttermSelect();
+    ASSERT_TRUE(module.wait_until([&] { return module.data() == hex("23 54 41"); }));
+    EXPECT_EQ(w.history().lines.front(), "#TA");
+    // After a pick the closed list shows the command part only; the list keeps the items.
+    EXPECT_EQ(term_list->shownText(), "#TA");
+    EXPECT_EQ(term->itemText(1), "#TA (off)");
+    term->setCurrentIndex(3);
+    w.cb_ZolttermSelect();
+    ASSERT_TRUE(module.wait_until([&] { return module.data() == hex("23 54 41 0A 0D"); }));
+    EXPECT_EQ(term_list->shownText(), "\\x0A\\x0D");
+    gen->setCurrentIndex(1);
+    w.cb_ZoltgenSelect();  // "#MN000,"
+    EXPECT_EQ(gen_list->shownText(), "#MN x");
+    para->setText("5");
+    w.edt_paraEnter();  // "#MN5," without picking anew
+    gen->setCurrentIndex(0);
+    w.edt_paraEnter();  // "#DL" has no parameter: nothing
+    EXPECT_EQ(gen_list->shownText(), "#DL");
+    gen->setCurrentIndex(1);
+    w.edt_paraEnter();  // "#MN5," again: whatever "#DL" sent would have gone before it
+    Bytes want = hex("23 54 41 0A 0D");
+    for (uint8_t b : text_bytes("#MN000,#MN5,#MN5,"))
+        want.push_back(b);
+    ASSERT_TRUE(module.wait_until([&] { return module.data().size() >= want.size(); }));
+    EXPECT_EQ(module.data(), want);
+}
+
+TEST_F(TermWindow, HistoryUpAndRateListKeepTheRateInUse)
+{
+    Tf_main w(options({"-c5", "-b9600"}));
+    ASSERT_TRUE(w.connected());
+    auto* baud = child<QComboBox>(w, "cb_baud");
+    w.FillBaudList();
+    EXPECT_EQ(baud->currentText(), "9600");
+    EXPECT_EQ(baud->count(), 11);
+    auto* send = child<QComboBox>(w, "cb_send");
+    for (const char* line : {"one", "two"}) {
+        send->setEditText(line);
+        w.btn_sendClick();
+    }
+    w.historyUp();
+    EXPECT_EQ(send->currentText(), "two");
+    w.historyUp();
+    EXPECT_EQ(send->currentText(), "one");
+    w.historyUp();
+    EXPECT_EQ(send->currentText(), "two");
+}
+
+}  // namespace
+
+namespace {
+
+// Keys typed into the line box arrive at the box: Enter and keypad Enter send the line, Up
+// recalls the history.
+TEST_F(TermWindow, EnterSendsAndUpRecallsInTheLineBox)
+{
+    SmallModule module(pty);
+    Tf_main w(options({"-c5", "-b115200", "-p64"}));
+    ASSERT_TRUE(w.connected());
+    auto* send = child<QComboBox>(w, "cb_send");
+    send->setEditText("AB");
+    QTest::keyClick(send, Qt::Key_Return);
+    ASSERT_TRUE(module.wait_until([&] { return module.data() == text_bytes("AB"); }));
+    send->setEditText("CD");
+    QTest::keyClick(send, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(module.wait_until([&] { return module.data() == text_bytes("ABCD"); }));
+    EXPECT_EQ(send->currentText(), "");
+    QTest::keyClick(send, Qt::Key_Up);
+    EXPECT_EQ(send->currentText(), "CD");
+    QTest::keyClick(send, Qt::Key_Up);
+    EXPECT_EQ(send->currentText(), "AB");
+}
+
+// Every caption on the pages has the room it asks for; after a scan the address box shows
+// the start of the entry and the lists open as wide as their longest entry.
+TEST_F(TermWindow, NoTextIsCutOff)
+{
+    SmallModule module(pty);
+    module.set_addresses({3});
+    Tf_main::Options o = options({"-c5", "-b115200", "-p64"});
+    o.scan_last = 3;
+    Tf_main w(std::move(o));
+    w.show();
+    auto* pager = child<QTabWidget>(w, "Pager");
+    for (int page = 0; page < pager->count(); ++page) {
+        pager->setCurrentIndex(page);
+        ASSERT_TRUE(pump_events_until([&] { return pager->currentWidget()->isVisible(); }));
+        for (QAbstractButton* b : pager->currentWidget()->findChildren<QAbstractButton*>()) {
+            if (b->isVisible()) {
+                EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+            }
+        }
+    }
+    w.btn_scanClick();
+    auto* rs485 = child<QComboBox>(w, "cb_rs485");
+    ASSERT_EQ(rs485->count(), 1);
+    EXPECT_EQ(rs485->lineEdit()->cursorPosition(), 0);  // "3: QV ..." from its start
+    w.FillPortList();
+    for (const char* name : {"cb_rs485", "cb_port"}) {
+        QAbstractItemView* list = child<QComboBox>(w, name)->view();
+        EXPECT_GE(list->minimumWidth(), list->sizeHintForColumn(0)) << name;
+    }
+}
+
+TEST_F(TermWindow, CustomGlyphsChosenInTheDialog)
+{
+    Tf_main w(options());
+    Tf_selfont* d = w.glyphDialog();
+    // Done: codes 0-32 in HEX (the field's default range), every ASCII glyph then wide.
+    QTimer::singleShot(0, d, [d] {
+        d->findChild<QComboBox*>("cb_font")->setCurrentIndex(2);
+        d->btn_acceptClick();
+        d->selectCell(65, 2);  // 'A' as DEC by a cell
+        d->btn_doneClick();
+    });
+    child<QRadioButton>(w, "rbtn_CUSTOM")->click();
+    EXPECT_EQ(w.logs().glyphs.custom[0], GLYPH_HEX);
+    EXPECT_EQ(w.logs().glyphs.custom[32], GLYPH_HEX);
+    EXPECT_EQ(w.logs().glyphs.custom[33], GLYPH_ASCII_WIDE);
+    EXPECT_EQ(w.logs().glyphs.custom[65], GLYPH_DEC);
+    EXPECT_EQ(w.logs().glyphs.current, w.logs().glyphs.custom);
+
+    // Cancel changes nothing; the next opening shows the stored choice again.
+    const GlyphBases stored = w.logs().glyphs.custom;
+    QTimer::singleShot(0, d, [d] {
+        d->selectCell(66, 3);
+        d->reject();
+    });
+    child<QRadioButton>(w, "rbtn_CUSTOM")->click();
+    EXPECT_EQ(w.logs().glyphs.custom, stored);
+    QTimer::singleShot(0, d, [d] { d->reject(); });
+    child<QRadioButton>(w, "rbtn_CUSTOM")->click();
+    EXPECT_EQ(d->glyphs(), stored);
+
+    // The choice is kept in the settings.
+    ASSERT_TRUE(w.saveSettings());
+    EXPECT_THAT(read_file(dir / "Zoltterminal.INI"), ::testing::HasSubstr("\r\n65=57600\r\n"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TermWindow, AutoScanFillsTheAddressListAndSelectReports)
+{
+    SmallModule module(pty);
+    module.set_addresses({2, 7});
+    Tf_main::Options o = options({"-c5", "-b115200", "-p64"});
+    o.scan_last = 7;
+    Tf_main w(std::move(o));
+    ASSERT_TRUE(w.connected());
+    auto* scan = child<QPushButton>(w, "btn_scan");
+    auto* rs485 = child<QComboBox>(w, "cb_rs485");
+    EXPECT_TRUE(scan->isEnabled());
+    w.btn_scanClick();  // returns when the scan's report has closed the dialog
+    ASSERT_EQ(rs485->count(), 2);
+    EXPECT_EQ(rs485->itemText(0), "2: QV Zolt 450 #2");
+    EXPECT_EQ(rs485->itemText(1), "7: QV Zolt 450 #7");
+
+    rs485->setCurrentIndex(1);
+    w.cb_rs485Select();
+    EXPECT_EQ(rs485->currentText(), "7:Zolt 450 #7");
+    w.btn_selectClick();
+    ASSERT_TRUE(pump_events_until([&] { return !errors.empty(); }, 10000));
+    EXPECT_EQ(errors.back(), ": Address: 7 selected");
+
+    // A typed address becomes an item of its own; the digits are reported as typed.
+    rs485->setEditText("007");
+    w.cb_rs485Exit();
+    EXPECT_EQ(rs485->itemText(0), "007");
+    EXPECT_EQ(rs485->currentIndex(), 0);
+    w.btn_selectClick();
+    ASSERT_TRUE(pump_events_until([&] { return errors.size() == 2; }, 10000));
+    EXPECT_EQ(errors.back(), ": Address: 007 selected");
+
+    // Without the small protocol there is nothing to scan.
+    child<QCheckBox>(w, "chkb_smallprot")->setChecked(false);
+    EXPECT_FALSE(scan->isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#include "hccore/hc_port_open.h"
+
+#include "seriallink/com_link.h"
+
+void hc_port_settings(const PortList& ports, int port, PortConfig& pc)
+{
+    const int row = com_list_find(ports, port);
+    if (row < 0) {
+        pc.handshake = 1;
+        pc.block_size = 3;
+        return;
+    }
+    const PortEntry& e = ports.rows[size_t(row)];
+    pc.handshake = e.handshake_allowed;
+    pc.block_size = e.kind == PORT_KIND_CDC ? 64 : 3;
+}
+
+HcOpenFailed hc_port_open_failed(bool was_retry)
+{
+    return was_retry ? HcOpenFailed::GIVE_UP : HcOpenFailed::RETRY_LATER;
+}
+
+HcPortOpened hc_port_open_readout(PortConfig& pc, int port, int baud)
+{
+    HcPortOpened r;
+    com_close(pc);
+    r.high_rate = com_open(pc, port, 230400);
+    com_close(pc);
+    r.open = com_open(pc, port, baud);
+    return r;
+}

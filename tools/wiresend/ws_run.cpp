@@ -1,0 +1,291 @@
+#include "ws_run.h"
+
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <functional>
+#include <sys/stat.h>
+
+#include "applink/app_launch.h"
+#include "applink/app_window.h"
+#include "applink/term_window.h"
+#include "platform/clock.h"
+#include "platform/text_format.h"
+#include "platform/path.h"
+#include "proglink/shell_link.h"
+#include "seriallink/com_link.h"
+#include "seriallink/identify.h"
+#include "seriallink/module_link.h"
+#include "seriallink/proto_link.h"
+#include "ws_options.h"
+
+namespace {
+
+[[gnu::format(printf, 2, 3)]] void say(WsEnv& env, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    std::string text = text_vformat(fmt, ap);
+    va_end(ap);
+    if (!text.empty() && env.write)
+        env.write(text);
+}
+
+void wait_key(WsEnv& env)
+{
+    if (env.keys)
+        con_wait_key(*env.keys);
+}
+
+// ESC pressed while sending.
+bool abort_pressed(WsEnv& env)
+{
+    if (!env.keys || !env.keys->raw || !con_key_available(*env.keys, 0))
+        return false;
+    ConKey k;
+    return con_read_key(*env.keys, &k, 0) && k.vk == CON_VK_ESCAPE;
+}
+
+void pause_ms(WsEnv& env, int ms)
+{
+    if (env.link)
+        link_pump(*env.link, ms);
+    else
+        clock_sleep_ms(uint32_t(ms));
+}
+
+// The console terminal that holds the port: the last endpoint of its class whose title
+// names the port. 0 when none.
+uint32_t find_terminal(Link& link, const std::string& title_text)
+{
+    uint32_t found = 0;
+    for (const LinkEndpoint& ep : link_list(link))
+        if (ep.cls == TERM_WINDOW_CLASS &&
+            link_title_matches(ep.title, LinkMatch::CONTAINS, title_text))
+            found = ep.handle;
+    return found;
+}
+
+// Tells the module the new rate in the form of the protocol in use and follows it.
+void change_module_baud(PortConfig& pc, const WsOptions& o, WsEnv& env)
+{
+    say(env, "\nchange baudrate to %d\n", o.new_baud);
+    ModuleLink ml{.pc = &pc};
+    ml.pause = [&env](int ms) { pause_ms(env, ms); };
+    ModuleBaudOptions b;
+    b.form = o.protocol == PROTOCOL_SHORT ? BaudForm::NEWEST : BaudForm::SHORT;
+    b.newest_crlf = true;
+    b.frame_unacknowledged = true;
+    b.settle_ms = 400;
+    b.drain = true;
+    b.after_ms = 200;
+    module_link_set_baud(ml, o.new_baud, b);
+}
+
+// The file to send: unquoted, and a shell link replaced by its target.
+bool file_to_send(std::string name, std::string& out)
+{
+    if (!name.empty() && (name.front() == '"' || name.front() == '\''))
+        name.erase(0, 1);
+    if (!name.empty() && (name.back() == '"' || name.back() == '\''))
+        name.pop_back();
+    out = name;
+    if (!shell_link_name(name))
+        return true;
+    std::string target;
+    switch (shell_link_read(name, target)) {
+    case ShellLink::NOT_A_LINK: return true;
+    case ShellLink::NO_TARGET: return false;
+    case ShellLink::TARGET: {
+        PathResult p = path_from_windows(target);
+        out = p.path;
+        return p.ok();
+    }
+    }
+    return false;
+}
+
+// Sends the open file; true when every byte went out.
+bool send_file(PortConfig& pc, const WsOptions& o, std::FILE* f, int64_t total, WsEnv& env)
+{
+    const bool proto = o.protocol != PROTOCOL_RAW;
+    const int chunk_max = proto ? o.packet_size : o.block_size;
+    const int pause = com_get_baud(pc) >= 9600 ? 1 : 10;
+    std::vector<uint8_t> buf(size_t(std::max(chunk_max, 1)));
+    // ESC also ends a wait inside the link (CTS, a reply) at once.
+    bool aborted = false;
+    std::function<bool()> cancel_before = std::move(pc.cancel);
+    pc.cancel = [&] { return aborted || (aborted = abort_pressed(env)); };
+    pc.retries = 3;
+    int room = 0;
+    int64_t sent = 0;
+    int64_t shown = 0;
+    bool ok = true;
+    while (sent < total) {
+        int chunk = int(std::min<int64_t>(chunk_max, total - sent));
+        if (std::fread(buf.data(), 1, size_t(chunk), f) != size_t(chunk)) {
+            ok = false;
+            break;
+        }
+        if (proto) {
+            // Wait for room in the module: asked (-a1) for as long as the module answers
+            // (it may be busy with a long command); a module that stops answering within
+            // the time-out, or ESC, ends the send. Without acknowledges the room is assumed
+            // after a pause.
+            while (room < chunk && !pc.cancel()) {
+                if (o.read_acks) {
+                    int r = proto_buffer_info(pc);
+                    if (r < 0)
+                        break;
+                    room = r;
+                } else {
+                    com_drain(pc);
+                    room = o.packet_size;
+                    clock_sleep_ms(uint32_t(pause));
+                }
+                if (room >= chunk)
+                    break;
+                clock_sleep_ms(10);
+            }
+            if (chunk > room || !proto_send_data(pc, std::span(buf).first(size_t(chunk)))) {
+                ok = false;
+                break;
+            }
+            room -= chunk;
+        } else if (com_send(pc, buf.data(), size_t(chunk)) != chunk || pc.cancel()) {
+            ok = false;
+            break;
+        }
+        sent += chunk;
+        int64_t pct = sent * 100 / total;
+        if (pct != shown) {
+            shown = pct;
+            say(env, "\b\b\b\b%3" PRId64 "%c", pct, '%');
+        }
+    }
+    pc.retries = 3;
+    pc.cancel = std::move(cancel_before);
+    if (ok)
+        say(env, "\b\b\b\b%3d%c ok ", 100, '%');
+    else if (aborted)
+        say(env, "\naborted by ESC");
+    else
+        say(env, "\nTimeout CTS ?");
+    return ok;
+}
+
+}  // namespace
+
+PortConfig ws_port_config()
+{
+    return port_config_make(WS_LINK);
+}
+
+std::vector<std::string> ws_restart_argv(const std::string& terminal, int port, int baud,
+                                         int protocol, int packet_size)
+{
+    std::vector<std::string> argv = {terminal, "-c" + std::to_string(port),
+                                     "-b" + std::to_string(baud)};
+    if (protocol != PROTOCOL_RAW)
+        argv.push_back("-p" + std::to_string(packet_size));
+    return argv;
+}
+
+int ws_run(const std::vector<std::string>& args, PortConfig& pc, WsEnv& env)
+{
+    PortList ports;
+    if (env.ports)
+        ports = *env.ports;
+    else
+        com_build_port_list(ports, pc.ports);
+    WsOptions o = ws_parse(args, ports);
+    for (const std::string& m : o.messages)
+        say(env, "%s", m.c_str());
+    if (!ws_usable(o)) {
+        for (const std::string& line : ws_usage_lines())
+            say(env, "%s\n", line.c_str());
+        wait_key(env);
+        return WS_EXIT_USAGE;
+    }
+
+    // Close the console terminal that holds the port (only a console terminal).
+    std::string title_text = std::string(TERM_TITLE_PREFIX) + "COM" + std::to_string(o.port) + ":";
+    bool closed_terminal = false;
+    if (o.restart && env.link) {
+        if (uint32_t term = find_terminal(*env.link, title_text)) {
+            say(env, "Close %s\n", title_text.c_str());
+            app_close_window(*env.link, term);
+            pause_ms(env, env.close_wait_ms);
+            closed_terminal = true;
+        }
+    }
+
+    pc.cts_limit = o.cts_limit;
+    pc.block_size = o.block_size;
+    pc.protocol = o.protocol;
+    pc.packet_size = o.packet_size;
+    pc.read_acks = o.read_acks != 0;
+    pc.retries = 3;
+    if (o.handshake >= 0)
+        pc.handshake = o.handshake;
+    else if (o.protocol != PROTOCOL_RAW)
+        pc.handshake = 0;
+    else if (o.by_name)
+        pc.handshake = o.named.handshake_allowed;
+    else
+        pc.handshake = 1;
+
+    int status = WS_EXIT_SENT;
+    if (!com_open(pc, o.port, o.baud)) {
+        say(env, "\nError: cannot open COM%d: !", o.port);
+        if (!com_last_error(pc).empty())
+            say(env, "\n%s", com_last_error(pc).c_str());
+        say(env, "\n Beliebige Taste druecken...");
+        wait_key(env);
+        status = WS_EXIT_NO_PORT;
+    } else {
+        com_set_handshake(pc, pc.handshake);
+        if (o.new_baud && !(o.by_name && o.named.kind == PORT_KIND_CDC))
+            change_module_baud(pc, o, env);
+
+        std::string name;
+        std::FILE* f = nullptr;
+        struct stat st {};
+        bool named_ok = file_to_send(o.file, name);
+        if (named_ok)
+            f = std::fopen(name.c_str(), "rb");
+        if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+            say(env, "cannot open file %s", name.c_str());
+            status = WS_EXIT_NO_FILE;
+        } else {
+            bool raw_keys = env.keys && con_in_is_terminal(*env.keys) && !env.keys->raw &&
+                            con_raw_begin(*env.keys);
+            say(env, "send %s with %" PRId64 " bytes:     ", name.c_str(), int64_t(st.st_size));
+            if (!send_file(pc, o, f, int64_t(st.st_size), env))
+                status = WS_EXIT_INCOMPLETE;
+            if (raw_keys)
+                con_raw_end(*env.keys);
+        }
+        if (f)
+            std::fclose(f);
+        com_close(pc);
+    }
+
+    // The terminal comes back with the sender's port and rate, also when the port failed:
+    // the user asked to have it closed only for the time of the send.
+    if (closed_terminal) {
+        say(env, "\nRestart %s\n", title_text.c_str());
+        pause_ms(env, env.restart_wait_ms);
+        std::string program = o.terminal;
+        PathResult found = proc_find_program(o.terminal, env.program_dir);
+        if (found.ok())
+            program = found.path;
+        std::vector<std::string> argv =
+            ws_restart_argv(program, o.port, o.baud, o.protocol, o.packet_size);
+        ProcStart started =
+            env.launch ? env.launch(argv) : proc_start_console(argv, path_dir_part(program));
+        if (!started.ok())
+            say(env, "\n%s\n", started.error.c_str());
+    }
+    return status;
+}
