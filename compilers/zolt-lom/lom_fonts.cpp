@@ -7,7 +7,7 @@
 #include "frontend/enc_bytes.h"
 #include "frontend/report.h"
 #include "frontend/source_names.h"
-#include "imaging/font_text.h"
+#include "imaging/fonts/font_text.h"
 #include "zolt-lom/lom_resources.h"
 
 namespace {

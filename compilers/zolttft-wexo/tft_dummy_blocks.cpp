@@ -4,10 +4,10 @@
 #include <array>
 #include <cstring>
 
-#include "imaging/byteio.h"
-#include "imaging/g16_block.h"
-#include "imaging/i16_block.h"
-#include "imaging/imglist_ops.h"
+#include "imaging/picture/byteio.h"
+#include "imaging/formats/g16_block.h"
+#include "imaging/formats/i16_block.h"
+#include "imaging/picture/imglist_ops.h"
 #include "zolttft-wexo/tft_picture_prep.h"
 
 namespace {

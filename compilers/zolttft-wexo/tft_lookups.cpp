@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "imaging/byteio.h"
-#include "imaging/g16_block.h"
+#include "imaging/picture/byteio.h"
+#include "imaging/formats/g16_block.h"
 #include "zolttft-wexo/tft_resources.h"
 
 namespace {

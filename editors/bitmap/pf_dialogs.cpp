@@ -6,7 +6,7 @@
 #include "bmecore/bme_files.h"
 #include "bmecore/bme_settings.h"
 #include "common/font_import_dialog.h"
-#include "imaging/winfont.h"
+#include "imaging/fonts/winfont.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

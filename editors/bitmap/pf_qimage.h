@@ -2,7 +2,7 @@
 #pragma once
 
 #include "bmecore/raster.h"
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 #include <QImage>
 

@@ -7,7 +7,7 @@
 #include "bmecore/bme_shell.h"
 #include "bmecore/bme_state.h"
 #include "bmecore/bme_ui.h"
-#include "imaging/winfont.h"
+#include "imaging/fonts/winfont.h"
 #include "platform/ini.h"
 
 #include <QImage>

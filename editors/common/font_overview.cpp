@@ -1,6 +1,6 @@
-#include "imaging/font_overview.h"
+#include "common/font_overview.h"
 
-#include "imaging/font_ranges.h"
+#include "imaging/fonts/font_ranges.h"
 
 #include <algorithm>
 #include <cstdio>

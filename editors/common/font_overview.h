@@ -3,7 +3,7 @@
 // grid of 16 x 14 cells scrolled over that list, and the code ranges chosen with the mouse.
 #pragma once
 
-#include "imaging/winfont.h"
+#include "imaging/fonts/winfont.h"
 
 #include <cstdint>
 #include <string>

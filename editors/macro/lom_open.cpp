@@ -1,7 +1,7 @@
 // The double click: what the caret stands on is opened, edited or selected.
-#include "imaging/font_ranges.h"
-#include "imaging/font_text.h"
-#include "imaging/g16_block.h"
+#include "imaging/fonts/font_ranges.h"
+#include "imaging/fonts/font_text.h"
+#include "imaging/formats/g16_block.h"
 #include "lom_editbox.h"
 #include "common/font_import_dialog.h"
 #include "lom_frame.h"

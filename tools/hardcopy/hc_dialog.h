@@ -17,7 +17,7 @@
 #include "hccore/hc_ports.h"
 #include "hccore/hc_receive.h"
 #include "hccore/hc_settings.h"
-#include "imaging/hc_compose.h"
+#include "imaging/hardcopy/hc_compose.h"
 #include "platform/link_core.h"
 #include "seriallink/com_config.h"
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "golden.h"
-#include "imaging/bmp.h"
-#include "imaging/dib.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/picture/dib.h"
 #include "zolt-lom/lom_outputs.h"
 #include "zolt-lom/lom_profile.h"
 #include "zolt-lom/lom_resources.h"

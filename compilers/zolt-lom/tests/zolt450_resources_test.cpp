@@ -5,8 +5,8 @@
 #include <string>
 
 #include "golden.h"
-#include "imaging/bmp.h"
-#include "imaging/dib.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/picture/dib.h"
 #include "zolt-lom/zolt450_profile.h"
 
 namespace {

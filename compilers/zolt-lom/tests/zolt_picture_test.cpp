@@ -8,8 +8,8 @@
 
 #include "frontend/compile_driver.h"
 #include "golden.h"
-#include "imaging/bmp.h"
-#include "imaging/dib.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/picture/dib.h"
 #include "platform/clock.h"
 #include "zolt-lom/zolt_picture.h"
 #include "zolt-lom/zolt_profile.h"

@@ -15,9 +15,9 @@
 #include "frontend/compile_context.h"
 #include "frontend/compile_driver.h"
 #include "frontend/host_io.h"
-#include "imaging/bmp.h"
-#include "imaging/depth.h"
-#include "imaging/palette.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/picture/depth.h"
+#include "imaging/picture/palette.h"
 #include "zolttft-wexo/tft_pictures.h"
 #include "zolttft-wexo/tft_profile.h"
 

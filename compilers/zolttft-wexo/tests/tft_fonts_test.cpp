@@ -8,7 +8,7 @@
 #include <string>
 
 #include "alloc_peak.h"
-#include "imaging/byteio.h"
+#include "imaging/picture/byteio.h"
 #include "tft_support.h"
 #include "zolttft-wexo/tft_lookups.h"
 #include "zolttft-wexo/tft_resources.h"

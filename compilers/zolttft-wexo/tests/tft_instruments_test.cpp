@@ -7,7 +7,7 @@
 #include <string>
 
 #include "alloc_peak.h"
-#include "imaging/byteio.h"
+#include "imaging/picture/byteio.h"
 #include "inscore/ins_file.h"
 #include "platform/text_format.h"
 #include "tft_support.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "golden.h"
-#include "imaging/bmp.h"
+#include "imaging/codecs/bmp.h"
 #include "zolttft-wexo/tft_picture_prep.h"
 #include "zolttft-wexo/tft_profile.h"
 

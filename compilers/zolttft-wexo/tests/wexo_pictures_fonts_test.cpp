@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "imaging/bmp.h"
-#include "imaging/byteio.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/picture/byteio.h"
 #include "tft_support.h"
 
 namespace {

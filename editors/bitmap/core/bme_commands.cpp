@@ -3,10 +3,10 @@
 
 #include "bmecore/bme_canvas.h"
 #include "bmecore/bme_tools.h"
-#include "imaging/border.h"
-#include "imaging/depth.h"
-#include "imaging/imglist_ops.h"
-#include "imaging/resize.h"
+#include "imaging/picture/border.h"
+#include "imaging/picture/depth.h"
+#include "imaging/picture/imglist_ops.h"
+#include "imaging/picture/resize.h"
 
 #include <algorithm>
 #include <cstdint>

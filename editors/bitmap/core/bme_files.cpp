@@ -3,9 +3,9 @@
 
 #include "bmecore/bme_colours.h"
 #include "bmecore/bme_picture_options.h"
-#include "imaging/imgfile.h"
-#include "imaging/imglist_ops.h"
-#include "imaging/winfont.h"
+#include "imaging/formats/imgfile.h"
+#include "imaging/picture/imglist_ops.h"
+#include "imaging/fonts/winfont.h"
 
 #include <algorithm>
 #include <cctype>

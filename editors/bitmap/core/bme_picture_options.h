@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bmecore/bme_settings.h"
-#include "imaging/imgfile.h"
+#include "imaging/formats/imgfile.h"
 
 // The message box shown before a picture larger than MaxSize is scaled down.
 constexpr const char* PIXELFORGE_TOO_BIG_CAPTION = "Information";

@@ -2,8 +2,8 @@
 #include "bmecore/bme_sim.h"
 
 #include "applink/pipe_post.h"
-#include "imaging/depth.h"
-#include "imaging/palette.h"
+#include "imaging/picture/depth.h"
+#include "imaging/picture/palette.h"
 
 #include <algorithm>
 

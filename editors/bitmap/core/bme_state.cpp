@@ -2,7 +2,7 @@
 #include "bmecore/bme_state.h"
 
 #include "bmecore/bme_text.h"
-#include "imaging/palette.h"
+#include "imaging/picture/palette.h"
 
 #include <algorithm>
 #include <utility>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "bmecore/bme_state.h"
-#include "imaging/winfont.h"
+#include "imaging/fonts/winfont.h"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 // antialiasing); coordinates outside the raster are left out.
 #pragma once
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 #include <cstdint>
 #include <vector>

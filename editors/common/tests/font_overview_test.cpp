@@ -1,5 +1,5 @@
-#include "imaging/font_overview.h"
-#include "imaging/font_ranges.h"
+#include "common/font_overview.h"
+#include "imaging/fonts/font_ranges.h"
 
 #include <gtest/gtest.h>
 

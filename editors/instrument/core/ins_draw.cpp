@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "imaging/resize.h"
+#include "imaging/picture/resize.h"
 #include "ins_geometry.h"
 
 namespace {

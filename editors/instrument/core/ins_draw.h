@@ -3,7 +3,7 @@
 // they draw nothing and only widen the image box with the points they would touch.
 #pragma once
 
-#include "imaging/winfont.h"
+#include "imaging/fonts/winfont.h"
 #include "ins_model.h"
 #include "ins_raster.h"
 

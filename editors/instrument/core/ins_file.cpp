@@ -1,8 +1,8 @@
 #include "ins_file.h"
 
-#include "imaging/byteio.h"
-#include "imaging/dib.h"
-#include "imaging/i16_block.h"
+#include "imaging/picture/byteio.h"
+#include "imaging/picture/dib.h"
+#include "imaging/formats/i16_block.h"
 #include "ins_settings.h"
 #include "platform/file_io.h"
 

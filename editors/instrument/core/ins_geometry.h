@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "imaging/composite.h"
+#include "imaging/picture/composite.h"
 #include "ins_model.h"
 #include "ins_raster.h"
 

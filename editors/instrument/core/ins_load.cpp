@@ -1,7 +1,7 @@
 #include "ins_load.h"
 
-#include "imaging/depth.h"
-#include "imaging/imgfile.h"
+#include "imaging/picture/depth.h"
+#include "imaging/formats/imgfile.h"
 #include "platform/path.h"
 
 bool ins_picture_import(InstrumentModel& m, int slot, const std::string& path, std::string* why)

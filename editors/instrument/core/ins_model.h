@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 #include "ins_file.h"
 #include "ins_settings.h"
 

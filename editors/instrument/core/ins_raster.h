@@ -7,7 +7,7 @@
 
 #include <span>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 struct InsPoint {
     int x = 0;

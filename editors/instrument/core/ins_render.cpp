@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "imaging/composite.h"
+#include "imaging/picture/composite.h"
 #include "ins_draw.h"
 #include "ins_geometry.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "imaging/byteio.h"
-#include "imaging/i16_block.h"
-#include "imaging/imglist_ops.h"
+#include "imaging/picture/byteio.h"
+#include "imaging/formats/i16_block.h"
+#include "imaging/picture/imglist_ops.h"
 #include "ins_geometry.h"
 #include "ins_render.h"
 #include "platform/path.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "imaging/byteio.h"
+#include "imaging/picture/byteio.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <span>
 #include <string>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 constexpr size_t INS_SETTINGS_SIZE = 1818;
 constexpr size_t INS_OLD_SETTINGS_SIZE = 2204;  // the older layout with picture paths

@@ -16,7 +16,7 @@
 #include "gauge_controls.h"
 #include "gauge_fixture.h"
 #include "gauge_preview.h"
-#include "imaging/png_write.h"
+#include "imaging/codecs/png_write.h"
 #include "inscore/ins_file.h"
 #include "inscore/ins_raster.h"
 #include "inscore/ins_save.h"

@@ -3,7 +3,7 @@
 // part of the line in view, typing, pasting and copying.
 #pragma once
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "winfont_params.h"
 
-#include "imaging/font_text.h"
-#include "imaging/winfont.h"
+#include "imaging/fonts/font_text.h"
+#include "imaging/fonts/winfont.h"
 #include "frontend/winfont_line.h"
 
 bool ide_winfont_params(std::string_view text, WinFontImport& imp, std::string& message)

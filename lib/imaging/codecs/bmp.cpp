@@ -1,7 +1,7 @@
-#include "imaging/bmp.h"
+#include "imaging/codecs/bmp.h"
 
 #include "platform/file_io.h"
-#include "imaging/modbmp_file.h"
+#include "imaging/picture/modbmp_file.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <new>
 
-#include "imaging/depth.h"
-#include "imaging/dib_alloc.h"
-#include "imaging/palette.h"
+#include "imaging/picture/depth.h"
+#include "imaging/picture/dib_alloc.h"
+#include "imaging/picture/palette.h"
 
 namespace {
 

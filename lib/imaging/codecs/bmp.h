@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 constexpr uint32_t BMP_FILE_HEADER_SIZE = 14;
 

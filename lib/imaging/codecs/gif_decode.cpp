@@ -1,12 +1,12 @@
 // The GIF file walk: header, logical screen and global table, then extensions and images
 // until the trailer. Graphic-control values stay in force from one image to the next until
 // another graphic control extension replaces them.
-#include "imaging/gif_decode.h"
+#include "imaging/codecs/gif_decode.h"
 
 #include <cstring>
 
 #include "gif_lzw_internal.h"
-#include "imaging/modbmp_file.h"
+#include "imaging/picture/modbmp_file.h"
 
 namespace {
 

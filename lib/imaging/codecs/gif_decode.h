@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 constexpr int GIF_MAX_FRAMES = 256;
 // Bound on the pixels of all images of one file together, checked before each allocation

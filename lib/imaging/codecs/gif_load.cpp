@@ -1,14 +1,14 @@
 // Turning a decoded GIF into a picture list: the key colour of the first image, stills as
 // they are, animations composed frame by frame on the logical screen with their disposal.
-#include "imaging/gif_load.h"
+#include "imaging/codecs/gif_load.h"
 
 #include <algorithm>
 #include <array>
 #include <unordered_map>
 
-#include "imaging/gif_decode.h"
-#include "imaging/palette.h"
-#include "imaging/modbmp_file.h"
+#include "imaging/codecs/gif_decode.h"
+#include "imaging/picture/palette.h"
+#include "imaging/picture/modbmp_file.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging/dib.h"
-#include "imaging/gif_decode.h"
+#include "imaging/picture/dib.h"
+#include "imaging/codecs/gif_decode.h"
 
 // Reads the GIF file at path into the list (emptied first; count 0 for a file without any
 // image). Fails when the file cannot be read or is not a GIF, an image passes the limits, or

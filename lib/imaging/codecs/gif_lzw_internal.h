@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 // A cursor over the file's bytes.
 struct GifCursor {

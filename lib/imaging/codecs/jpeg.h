@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 constexpr int JPEG_DEFAULT_QUALITY = 80;
 

@@ -9,7 +9,7 @@
 
 #include <jpeglib.h>
 
-#include "imaging/img_error.h"
+#include "imaging/picture/img_error.h"
 
 struct JpegErrorManager {
     jpeg_error_mgr pub;

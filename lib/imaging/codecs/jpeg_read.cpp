@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "imaging/jpeg.h"
+#include "imaging/codecs/jpeg.h"
 #include "jpeg_error_internal.h"
-#include "imaging/modbmp_file.h"
+#include "imaging/picture/modbmp_file.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "imaging/depth.h"
-#include "imaging/jpeg.h"
+#include "imaging/picture/depth.h"
+#include "imaging/codecs/jpeg.h"
 #include "jpeg_error_internal.h"
-#include "imaging/modbmp_file.h"
+#include "imaging/picture/modbmp_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "imaging/png_convert.h"
+#include "imaging/codecs/png_convert.h"
 
 #include <cstring>
 

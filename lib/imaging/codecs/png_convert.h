@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 // count pixels of red, green, blue to blue, green, red.
 void png_rgb8_to_bgr(const uint8_t* samples, uint8_t* out, uint32_t count);

@@ -1,12 +1,12 @@
-#include "imaging/png_decode.h"
+#include "imaging/codecs/png_decode.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "imaging/dib.h"
-#include "imaging/png_filter.h"
-#include "imaging/png_inflate.h"
+#include "imaging/picture/dib.h"
+#include "imaging/codecs/png_filter.h"
+#include "imaging/codecs/png_inflate.h"
 
 namespace {
 

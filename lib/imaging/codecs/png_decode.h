@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
-#include "imaging/dib.h"
-#include "imaging/png_format.h"
-#include "imaging/png_inflate.h"
+#include "imaging/picture/dib.h"
+#include "imaging/codecs/png_format.h"
+#include "imaging/codecs/png_inflate.h"
 
 // Decoder state of one file; a fresh record per file.
 struct PngState {

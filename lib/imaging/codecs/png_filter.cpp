@@ -1,4 +1,4 @@
-#include "imaging/png_filter.h"
+#include "imaging/codecs/png_filter.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "imaging/png_format.h"
+#include "imaging/codecs/png_format.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "imaging/img_error.h"
+#include "imaging/picture/img_error.h"
 
 constexpr uint8_t PNG_SIGNATURE[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 

@@ -1,4 +1,4 @@
-#include "imaging/png_inflate.h"
+#include "imaging/codecs/png_inflate.h"
 
 #include <algorithm>
 #include <cstring>

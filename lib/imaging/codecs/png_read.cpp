@@ -1,4 +1,4 @@
-#include "imaging/png_read.h"
+#include "imaging/codecs/png_read.h"
 
 #include <cstring>
 #include <new>
@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "imaging/modbmp_file.h"
-#include "imaging/png_decode.h"
+#include "imaging/picture/modbmp_file.h"
+#include "imaging/codecs/png_decode.h"
 
 namespace {
 

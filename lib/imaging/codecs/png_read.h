@@ -12,8 +12,8 @@
 #include <span>
 #include <string>
 
-#include "imaging/dib.h"
-#include "imaging/png_to_dib.h"
+#include "imaging/picture/dib.h"
+#include "imaging/codecs/png_to_dib.h"
 
 // Reads the PNG file at path into dib; transparent and key receive the transparency. Fails
 // when the file cannot be read, is not a PNG (NOT_FORMAT), is damaged (a bad CRC or broken

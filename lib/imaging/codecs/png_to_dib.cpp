@@ -1,10 +1,10 @@
-#include "imaging/png_to_dib.h"
+#include "imaging/codecs/png_to_dib.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "imaging/palette.h"
-#include "imaging/png_convert.h"
+#include "imaging/picture/palette.h"
+#include "imaging/codecs/png_convert.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "imaging/dib.h"
-#include "imaging/palette.h"
-#include "imaging/png_decode.h"
+#include "imaging/picture/dib.h"
+#include "imaging/picture/palette.h"
+#include "imaging/codecs/png_decode.h"
 
 // How a PNG file is read.
 struct PngReadOptions {

@@ -1,4 +1,4 @@
-#include "imaging/png_write.h"
+#include "imaging/codecs/png_write.h"
 
 #include <algorithm>
 #include <iterator>
@@ -6,8 +6,8 @@
 
 #include <zlib.h>
 
-#include "imaging/modbmp_file.h"
-#include "imaging/png_format.h"
+#include "imaging/picture/modbmp_file.h"
+#include "imaging/codecs/png_format.h"
 
 namespace {
 

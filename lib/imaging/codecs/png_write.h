@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 // The whole PNG file for dib into out. Fails when the picture is empty or of an unknown depth,
 // or memory runs out.

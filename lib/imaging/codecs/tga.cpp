@@ -1,13 +1,13 @@
 // The Targa reader: header checks against the file's length, colour map, rows (raw or
 // run-length packets, right to left with descriptor bit 0x10, top row first with 0x20) and
 // the alpha step of 32-bit pictures.
-#include "imaging/tga.h"
+#include "imaging/codecs/tga.h"
 
 #include <cstring>
 #include <vector>
 
-#include "imaging/palette.h"
-#include "imaging/modbmp_file.h"
+#include "imaging/picture/palette.h"
+#include "imaging/picture/modbmp_file.h"
 
 namespace {
 

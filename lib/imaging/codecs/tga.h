@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 constexpr int TGA_HEADER_SIZE = 18;
 

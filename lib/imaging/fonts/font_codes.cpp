@@ -1,4 +1,4 @@
-#include "imaging/font_codes.h"
+#include "imaging/fonts/font_codes.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

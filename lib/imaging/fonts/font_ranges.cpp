@@ -1,4 +1,4 @@
-#include "imaging/font_ranges.h"
+#include "imaging/fonts/font_ranges.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // a WINFONT line carries behind its font number.
 #pragma once
 
-#include "imaging/winfont.h"
+#include "imaging/fonts/winfont.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
-#include "imaging/font_text.h"
+#include "imaging/fonts/font_text.h"
 
 #include <cstdio>
 
-#include "imaging/modbmp_file.h"
+#include "imaging/picture/modbmp_file.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 // Receives one error of a font text: the message, the file's path and the line (from 1).
 using FxtReport =

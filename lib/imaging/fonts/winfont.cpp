@@ -1,4 +1,4 @@
-#include "imaging/winfont.h"
+#include "imaging/fonts/winfont.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

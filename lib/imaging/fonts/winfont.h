@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 struct CodeRange {
     uint16_t first_position = 0;  // positions in a character overview (not used for rendering)

@@ -1,8 +1,8 @@
-#include "imaging/bh7_command.h"
+#include "imaging/formats/bh7_command.h"
 
-#include "imaging/bh7_format.h"
-#include "imaging/bmp.h"
-#include "imaging/modbmp_mono.h"
+#include "imaging/formats/bh7_format.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/formats/modbmp_mono.h"
 
 namespace {
 

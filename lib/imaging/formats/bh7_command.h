@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "imaging/modbmp_block.h"
+#include "imaging/formats/modbmp_block.h"
 
 // A 1-bit bitmap -> 1 bit per pixel, no palette, a set bit for each pixel of the darker table
 // entry (entry 0 when both are equally bright, brightness R + G + B).

@@ -1,10 +1,10 @@
-#include "imaging/bh7_format.h"
+#include "imaging/formats/bh7_format.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "imaging/modbmp_file.h"
-#include "imaging/modbmp_mono.h"
+#include "imaging/picture/modbmp_file.h"
+#include "imaging/formats/modbmp_mono.h"
 
 namespace {
 

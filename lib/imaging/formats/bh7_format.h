@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging/dib.h"
-#include "imaging/modbmp_block.h"
+#include "imaging/picture/dib.h"
+#include "imaging/formats/modbmp_block.h"
 
 constexpr size_t BH7_HEADER_SIZE = 16;
 

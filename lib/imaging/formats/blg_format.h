@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
-#include "imaging/dib.h"
-#include "imaging/modbmp_block.h"
+#include "imaging/picture/dib.h"
+#include "imaging/formats/modbmp_block.h"
 
 constexpr size_t BLG_HEADER_SIZE = 8;
 

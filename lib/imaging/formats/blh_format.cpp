@@ -1,8 +1,8 @@
-#include "imaging/blh_format.h"
+#include "imaging/formats/blh_format.h"
 
 #include <vector>
 
-#include "imaging/modbmp_file.h"
+#include "imaging/picture/modbmp_file.h"
 
 ImgStatus blh_parse(std::span<const uint8_t> file, BlhBitmap& out)
 {

@@ -1,8 +1,8 @@
-#include "imaging/blv_format.h"
+#include "imaging/formats/blv_format.h"
 
 #include <vector>
 
-#include "imaging/modbmp_file.h"
+#include "imaging/picture/modbmp_file.h"
 
 ImgStatus blv_parse(std::span<const uint8_t> file, BlvBitmap& out)
 {

@@ -7,9 +7,9 @@
 #include <span>
 #include <string>
 
-#include "imaging/dib.h"
-#include "imaging/modbmp_block.h"
-#include "imaging/modbmp_mono.h"
+#include "imaging/picture/dib.h"
+#include "imaging/formats/modbmp_block.h"
+#include "imaging/formats/modbmp_mono.h"
 
 // A BLV file image as found in memory (points into the caller's bytes).
 struct BlvBitmap {

@@ -1,11 +1,11 @@
-#include "imaging/export_source.h"
+#include "imaging/formats/export_source.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "imaging/blh_format.h"
-#include "imaging/blv_format.h"
-#include "imaging/modbmp_file.h"
+#include "imaging/formats/blh_format.h"
+#include "imaging/formats/blv_format.h"
+#include "imaging/picture/modbmp_file.h"
 #include "platform/text_format.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 // The packed data: width, height, then the rows (horizontal) or bands (vertical) of a BLH or
 // BLV file. None for an empty picture, one not of 1 bit, or one of 256 pixels or more a side.

@@ -1,16 +1,16 @@
-#include "imaging/g16_block.h"
+#include "imaging/formats/g16_block.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "imaging/bmp.h"
-#include "imaging/byteio.h"
-#include "imaging/depth.h"
-#include "imaging/dib_alloc.h"
-#include "imaging/imgfile.h"
-#include "imaging/modbmp_file.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/picture/byteio.h"
+#include "imaging/picture/depth.h"
+#include "imaging/picture/dib_alloc.h"
+#include "imaging/formats/imgfile.h"
+#include "imaging/picture/modbmp_file.h"
 
 namespace {
 

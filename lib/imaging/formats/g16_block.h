@@ -20,9 +20,9 @@
 #include <span>
 #include <string>
 
-#include "imaging/dib.h"
-#include "imaging/imgblock_rle.h"
-#include "imaging/modbmp_block.h"
+#include "imaging/picture/dib.h"
+#include "imaging/formats/imgblock_rle.h"
+#include "imaging/formats/modbmp_block.h"
 
 struct ImageBlock {
     static constexpr size_t HEADER_SIZE = 22;

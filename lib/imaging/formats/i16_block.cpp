@@ -1,11 +1,11 @@
-#include "imaging/i16_block.h"
+#include "imaging/formats/i16_block.h"
 
 #include <algorithm>
 #include <new>
 #include <vector>
 
-#include "imaging/byteio.h"
-#include "imaging/dib_alloc.h"
+#include "imaging/picture/byteio.h"
+#include "imaging/picture/dib_alloc.h"
 
 namespace {
 

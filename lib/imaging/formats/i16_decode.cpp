@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "imaging/byteio.h"
-#include "imaging/i16_block.h"
+#include "imaging/picture/byteio.h"
+#include "imaging/formats/i16_block.h"
 
 namespace {
 

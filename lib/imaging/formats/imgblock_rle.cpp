@@ -1,4 +1,4 @@
-#include "imaging/imgblock_rle.h"
+#include "imaging/formats/imgblock_rle.h"
 
 #include <algorithm>
 #include <cstring>

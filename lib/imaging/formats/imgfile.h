@@ -15,9 +15,9 @@
 #include <span>
 #include <string>
 
-#include "imaging/dib.h"
-#include "imaging/font_text.h"
-#include "imaging/palette.h"
+#include "imaging/picture/dib.h"
+#include "imaging/fonts/font_text.h"
+#include "imaging/picture/palette.h"
 
 // How the readers read: the caller's threshold and gamma switch, its limits, and the rules
 // where the readers of different programs differ (bmp.h, png_to_dib.h, tga.h).

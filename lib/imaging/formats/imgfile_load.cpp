@@ -4,21 +4,21 @@
 #include <algorithm>
 #include <cctype>
 
-#include "imaging/bh7_format.h"
-#include "imaging/blg_format.h"
-#include "imaging/blh_format.h"
-#include "imaging/blv_format.h"
-#include "imaging/bmp.h"
-#include "imaging/border.h"
-#include "imaging/gif_load.h"
-#include "imaging/font_text.h"
-#include "imaging/g16_block.h"
-#include "imaging/imgfile.h"
-#include "imaging/jpeg.h"
-#include "imaging/png_read.h"
-#include "imaging/resize.h"
-#include "imaging/modbmp_file.h"
-#include "imaging/tga.h"
+#include "imaging/formats/bh7_format.h"
+#include "imaging/formats/blg_format.h"
+#include "imaging/formats/blh_format.h"
+#include "imaging/formats/blv_format.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/picture/border.h"
+#include "imaging/codecs/gif_load.h"
+#include "imaging/fonts/font_text.h"
+#include "imaging/formats/g16_block.h"
+#include "imaging/formats/imgfile.h"
+#include "imaging/codecs/jpeg.h"
+#include "imaging/codecs/png_read.h"
+#include "imaging/picture/resize.h"
+#include "imaging/picture/modbmp_file.h"
+#include "imaging/codecs/tga.h"
 
 namespace {
 

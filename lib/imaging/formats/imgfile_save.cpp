@@ -1,14 +1,14 @@
 // The bitmap editor's saver: the extension of the file name picks the writer.
-#include "imaging/bh7_format.h"
-#include "imaging/blg_format.h"
-#include "imaging/blh_format.h"
-#include "imaging/blv_format.h"
-#include "imaging/bmp.h"
-#include "imaging/export_source.h"
-#include "imaging/font_text.h"
-#include "imaging/g16_block.h"
-#include "imaging/imgfile.h"
-#include "imaging/png_write.h"
+#include "imaging/formats/bh7_format.h"
+#include "imaging/formats/blg_format.h"
+#include "imaging/formats/blh_format.h"
+#include "imaging/formats/blv_format.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/formats/export_source.h"
+#include "imaging/fonts/font_text.h"
+#include "imaging/formats/g16_block.h"
+#include "imaging/formats/imgfile.h"
+#include "imaging/codecs/png_write.h"
 
 namespace {
 

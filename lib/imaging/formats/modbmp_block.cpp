@@ -1,8 +1,8 @@
-#include "imaging/modbmp_block.h"
+#include "imaging/formats/modbmp_block.h"
 
 #include <new>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 ImgStatus modbmp_block_allocate(EncodedBlock& block, size_t size, size_t data_offset)
 {

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "imaging/img_error.h"
+#include "imaging/picture/img_error.h"
 
 struct EncodedBlock {
     std::vector<uint8_t> data;  // the whole file image; empty after a failed encoding

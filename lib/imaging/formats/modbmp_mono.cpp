@@ -1,4 +1,4 @@
-#include "imaging/modbmp_mono.h"
+#include "imaging/formats/modbmp_mono.h"
 
 ImgStatus modbmp_mono_header(std::span<const uint8_t> file, MonoHeader& out)
 {

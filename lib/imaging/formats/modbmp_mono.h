@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 constexpr uint8_t MODBMP_ESC = 0x1B;
 constexpr size_t MODBMP_SHORT_HEADER = 2;  // width, height

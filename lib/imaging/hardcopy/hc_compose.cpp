@@ -1,11 +1,11 @@
-#include "imaging/hc_compose.h"
+#include "imaging/hardcopy/hc_compose.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "imaging/depth.h"
-#include "imaging/resize.h"
-#include "imaging/rotate.h"
+#include "imaging/picture/depth.h"
+#include "imaging/picture/resize.h"
+#include "imaging/picture/rotate.h"
 
 namespace {
 

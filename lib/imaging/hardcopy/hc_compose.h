@@ -12,7 +12,7 @@
 
 #include <optional>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 struct ComposeColours {
     BgrTriple pixel;       // set dots (the last colour-table entry)

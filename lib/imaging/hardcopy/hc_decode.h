@@ -33,7 +33,7 @@
 #include <span>
 #include <vector>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 enum HcLayout {
     HC_ROWS_H,

@@ -1,4 +1,4 @@
-#include "imaging/border.h"
+#include "imaging/picture/border.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 // An inclusive rectangle, y counted from the top; empty when right < left or bottom < top.
 struct DibBox {

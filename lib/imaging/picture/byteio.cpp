@@ -1,4 +1,4 @@
-#include "imaging/byteio.h"
+#include "imaging/picture/byteio.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "imaging/composite.h"
+#include "imaging/picture/composite.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "imaging/depth.h"
+#include "imaging/picture/depth.h"
 
 namespace {
 

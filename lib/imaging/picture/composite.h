@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 // Copies every source pixel that is not the key; fails when a conversion fails.
 ImgStatus dib_paste_keyed(DibImage& dst, DibImage& src, ColorRef key, int32_t x, int32_t y);

@@ -1,10 +1,10 @@
-#include "imaging/depth.h"
+#include "imaging/picture/depth.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "imaging/dib_alloc.h"
-#include "imaging/palette_build.h"
+#include "imaging/picture/dib_alloc.h"
+#include "imaging/picture/palette_build.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // (null = no key).
 #pragma once
 
-#include "imaging/dib.h"
-#include "imaging/palette.h"
+#include "imaging/picture/dib.h"
+#include "imaging/picture/palette.h"
 
 // 24 bits from 1, 4, 8, 16 (RGB565 or RGB555) and 32 bits (bytes 1, 2, 3 as blue, green, red).
 ImgStatus dib_to_24(DibImage& dib);

@@ -1,11 +1,11 @@
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
-#include "imaging/dib_alloc.h"
+#include "imaging/picture/dib_alloc.h"
 
 namespace {
 

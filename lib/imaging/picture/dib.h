@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "imaging/byteio.h"
-#include "imaging/img_error.h"
+#include "imaging/picture/byteio.h"
+#include "imaging/picture/img_error.h"
 
 // A colour as blue, green, red (the order of colour-table entries and 24-bit pixels).
 struct BgrTriple {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imaging/img_error.h"
+#include "imaging/picture/img_error.h"
 
 // Replaces block with `size` zero bytes; TOO_LARGE when size exceeds DIB_MAX_BLOCK, NO_MEMORY
 // when memory is short (block unchanged either way).

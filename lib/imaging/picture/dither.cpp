@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "imaging/palette.h"
+#include "imaging/picture/palette.h"
 
 namespace {
 

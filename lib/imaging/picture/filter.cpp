@@ -1,9 +1,9 @@
-#include "imaging/filter.h"
+#include "imaging/picture/filter.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "imaging/palette.h"
+#include "imaging/picture/palette.h"
 
 namespace {
 

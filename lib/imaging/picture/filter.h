@@ -1,7 +1,7 @@
 // 3 x 3 convolution filters on 24-bit pictures.
 #pragma once
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 // Relief: two passes over the interior pixels (the outermost rows and columns stay), each
 // reading a copy of the pixels: pixel = clamp(centre + sum / 10) with the kernels

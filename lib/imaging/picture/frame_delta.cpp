@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "imaging/imglist_ops.h"
+#include "imaging/picture/imglist_ops.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "imaging/dib_alloc.h"
+#include "imaging/picture/dib_alloc.h"
 
 ImgStatus dib_alloc_like(const DibImage& src, int32_t width, int32_t height, DibImage& out)
 {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 // A cleared picture of another size with src's header fields (depth, compression, resolution)
 // and colour table. Fails (out unchanged) on a bad size, a run-length coded src or short

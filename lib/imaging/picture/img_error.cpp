@@ -1,4 +1,4 @@
-#include "imaging/img_error.h"
+#include "imaging/picture/img_error.h"
 
 #include <ostream>
 

@@ -1,10 +1,10 @@
-#include "imaging/imglist_ops.h"
+#include "imaging/picture/imglist_ops.h"
 
 #include <algorithm>
 #include <array>
 
-#include "imaging/depth.h"
-#include "imaging/imglist_stack.h"
+#include "imaging/picture/depth.h"
+#include "imaging/picture/imglist_stack.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // they were (the new images are all made before any is replaced).
 #pragma once
 
-#include "imaging/dib.h"
-#include "imaging/palette.h"
+#include "imaging/picture/dib.h"
+#include "imaging/picture/palette.h"
 
 // How imglist_set_depth converts.
 struct ListDepthOptions {

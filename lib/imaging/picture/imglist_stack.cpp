@@ -1,9 +1,9 @@
-#include "imaging/imglist_stack.h"
+#include "imaging/picture/imglist_stack.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "imaging/dib_alloc.h"
+#include "imaging/picture/dib_alloc.h"
 
 ImgStatus imglist_stack_create(const ImageList& list, DibImage& stack)
 {

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 // A cleared 24-bit picture as wide as the widest image and as high as all images together.
 ImgStatus imglist_stack_create(const ImageList& list, DibImage& stack);

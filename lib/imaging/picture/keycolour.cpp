@@ -1,9 +1,9 @@
 #include <new>
 #include <vector>
 
-#include "imaging/dib_alloc.h"
-#include "imaging/imglist_stack.h"
-#include "imaging/palette.h"
+#include "imaging/picture/dib_alloc.h"
+#include "imaging/picture/imglist_stack.h"
+#include "imaging/picture/palette.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "imaging/depth.h"
+#include "imaging/picture/depth.h"
 
 ImgStatus dib_apply_key(DibImage& dst, const DibImage& mask, ColorRef key, int flags)
 {

@@ -1,9 +1,9 @@
-#include "imaging/modbmp_file.h"
+#include "imaging/picture/modbmp_file.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 #include "platform/file_io.h"
 
 ImgStatus modbmp_read_file(const std::string& path, std::vector<uint8_t>& out, uint64_t limit)

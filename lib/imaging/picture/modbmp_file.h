@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 // Reads the whole file into `out`. READ (with the system's reason when it gave one) when it
 // cannot be opened or read completely, or is larger than any picture block the library

@@ -1,4 +1,4 @@
-#include "imaging/palette.h"
+#include "imaging/picture/palette.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "imaging/dib_alloc.h"
-#include "imaging/palette_build.h"
+#include "imaging/picture/dib_alloc.h"
+#include "imaging/picture/palette_build.h"
 
 namespace {
 

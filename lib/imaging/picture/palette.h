@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 // The rules of the palette builder.
 enum class PaletteBuilder {

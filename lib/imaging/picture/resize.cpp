@@ -1,11 +1,11 @@
-#include "imaging/resize.h"
+#include "imaging/picture/resize.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
 #include "geometry_internal.h"
-#include "imaging/depth.h"
+#include "imaging/picture/depth.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 // Nearest neighbour, in storage order: destination row l takes source row l * h / newh and
 // column t takes column t * w / neww. Same depth and table. Fails (picture unchanged) on bad sizes

@@ -1,4 +1,4 @@
-#include "imaging/rotate.h"
+#include "imaging/picture/rotate.h"
 
 #include <algorithm>
 #include <cmath>

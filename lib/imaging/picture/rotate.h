@@ -1,7 +1,7 @@
 // Rotation: exact quarter turns and turns by any whole number of degrees.
 #pragma once
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 // dst = src turned by 90, 180 or 270 degrees (90 a quarter turn counter-clockwise, 270 a
 // quarter turn clockwise), same depth and table. Fails for another angle or short memory.

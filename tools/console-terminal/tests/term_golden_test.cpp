@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "imaging/bmp.h"
+#include "imaging/codecs/bmp.h"
 #include "platform/file_io.h"
 #include "seriallink/com_link.h"
 #include "hc_replies.h"

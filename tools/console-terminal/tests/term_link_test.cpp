@@ -10,7 +10,7 @@
 #include "applink/term_window.h"
 #include "applink/pipe_msg.h"
 #include "eventually.h"
-#include "imaging/bmp.h"
+#include "imaging/codecs/bmp.h"
 #include "platform/link_core.h"
 #include "seriallink/com_link.h"
 #include "seriallink/proto_frame.h"

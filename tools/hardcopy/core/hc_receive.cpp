@@ -5,7 +5,7 @@
 
 #include "hccore/hc_plan.h"
 #include "platform/clock.h"
-#include "imaging/hc_decode.h"
+#include "imaging/hardcopy/hc_decode.h"
 #include "seriallink/com_link.h"
 #include "seriallink/identify.h"
 #include "seriallink/proto_frame.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "imaging/png_write.h"
+#include "imaging/codecs/png_write.h"
 #include "bmecore/bme_picture_options.h"
 
 TEST(PictureOptions, ALargePictureIsAnnouncedAndScaledToMaxSize)

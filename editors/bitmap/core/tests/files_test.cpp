@@ -2,9 +2,9 @@
 #include "bme_fixture.h"
 #include "bmecore/bme_files.h"
 #include "bmecore/bme_tools.h"
-#include "imaging/imgfile.h"
-#include "imaging/jpeg.h"
-#include "imaging/winfont.h"
+#include "imaging/formats/imgfile.h"
+#include "imaging/codecs/jpeg.h"
+#include "imaging/fonts/winfont.h"
 #include "platform/file_io.h"
 
 #include <gtest/gtest.h>

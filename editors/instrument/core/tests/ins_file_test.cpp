@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "imaging/byteio.h"
+#include "imaging/picture/byteio.h"
 #include "inscore/ins_file.h"
 #include "ins_fixture.h"
 #include "platform/file_io.h"

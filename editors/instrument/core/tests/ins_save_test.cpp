@@ -5,10 +5,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "imaging/bmp.h"
-#include "imaging/png_write.h"
-#include "imaging/byteio.h"
-#include "imaging/i16_block.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/codecs/png_write.h"
+#include "imaging/picture/byteio.h"
+#include "imaging/formats/i16_block.h"
 #include "inscore/ins_load.h"
 #include "inscore/ins_save.h"
 #include "ins_fixture.h"

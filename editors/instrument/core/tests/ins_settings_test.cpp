@@ -5,7 +5,7 @@
 #include <iterator>
 #include <utility>
 
-#include "imaging/byteio.h"
+#include "imaging/picture/byteio.h"
 #include "inscore/ins_settings.h"
 #include "ins_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 #include "lomcore/editbox.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "imaging/font_ranges.h"
-#include "imaging/winfont.h"
+#include "imaging/fonts/font_ranges.h"
+#include "imaging/fonts/winfont.h"
 #include "lomcore/winfont_params.h"
 
 #include <gtest/gtest.h>

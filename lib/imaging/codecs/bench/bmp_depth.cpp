@@ -9,9 +9,9 @@
 #include <random>
 #include <vector>
 
-#include "imaging/bmp.h"
-#include "imaging/depth.h"
-#include "imaging/dib.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/picture/depth.h"
+#include "imaging/picture/dib.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <random>
 #include <string>
 
-#include "imaging/jpeg.h"
+#include "imaging/codecs/jpeg.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/png_read.h"
+#include "imaging/codecs/png_read.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "imaging/bmp.h"
-#include "imaging/depth.h"
-#include "imaging/dib.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/picture/depth.h"
+#include "imaging/picture/dib.h"
 #include "modbmp_test_support.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <random>
 
 #include "gif_test_files.h"
-#include "imaging/gif_decode.h"
-#include "imaging/gif_load.h"
+#include "imaging/codecs/gif_decode.h"
+#include "imaging/codecs/gif_load.h"
 #include "modbmp_test_support.h"
 
 using namespace gif_test;

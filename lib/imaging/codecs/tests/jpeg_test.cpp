@@ -6,7 +6,7 @@
 #include <cstring>
 #include <random>
 
-#include "imaging/jpeg.h"
+#include "imaging/codecs/jpeg.h"
 #include "modbmp_test_support.h"
 
 namespace {

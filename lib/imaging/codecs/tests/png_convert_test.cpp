@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "imaging/png_convert.h"
+#include "imaging/codecs/png_convert.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;

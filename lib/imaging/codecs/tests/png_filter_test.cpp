@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "imaging/png_filter.h"
+#include "imaging/codecs/png_filter.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "imaging/png_inflate.h"
+#include "imaging/codecs/png_inflate.h"
 
 namespace {
 

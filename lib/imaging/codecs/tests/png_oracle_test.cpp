@@ -11,9 +11,9 @@
 #include <random>
 #include <string>
 
-#include "imaging/png_read.h"
+#include "imaging/codecs/png_read.h"
 #include "png_test_files.h"
-#include "imaging/png_write.h"
+#include "imaging/codecs/png_write.h"
 
 using namespace png_test;
 

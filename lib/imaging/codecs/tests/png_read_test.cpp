@@ -7,9 +7,9 @@
 #include <fstream>
 #include <random>
 
-#include "imaging/png_format.h"
-#include "imaging/palette.h"
-#include "imaging/png_read.h"
+#include "imaging/codecs/png_format.h"
+#include "imaging/picture/palette.h"
+#include "imaging/codecs/png_read.h"
 #include "png_test_files.h"
 
 using namespace png_test;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "imaging/tga.h"
+#include "imaging/codecs/tga.h"
 #include "modbmp_test_support.h"
 
 namespace {

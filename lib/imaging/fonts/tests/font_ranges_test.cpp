@@ -1,5 +1,5 @@
-#include "imaging/font_codes.h"
-#include "imaging/font_ranges.h"
+#include "imaging/fonts/font_codes.h"
+#include "imaging/fonts/font_ranges.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/font_text.h"
+#include "imaging/fonts/font_text.h"
 #include "modbmp_test_support.h"
 
 namespace {

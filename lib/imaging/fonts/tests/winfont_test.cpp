@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/winfont.h"
+#include "imaging/fonts/winfont.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "imaging/g16_block.h"
+#include "imaging/formats/g16_block.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "imaging/bh7_command.h"
-#include "imaging/bh7_format.h"
-#include "imaging/bmp.h"
+#include "imaging/formats/bh7_command.h"
+#include "imaging/formats/bh7_format.h"
+#include "imaging/codecs/bmp.h"
 #include "modbmp_test_support.h"
 
 using namespace modbmp_test;

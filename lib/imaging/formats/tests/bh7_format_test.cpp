@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "imaging/bh7_format.h"
+#include "imaging/formats/bh7_format.h"
 #include "modbmp_test_support.h"
 
 using namespace modbmp_test;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "imaging/blh_format.h"
+#include "imaging/formats/blh_format.h"
 #include "modbmp_test_support.h"
 
 using namespace modbmp_test;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "imaging/export_source.h"
+#include "imaging/formats/export_source.h"
 #include "modbmp_test_support.h"
 
 using namespace modbmp_test;

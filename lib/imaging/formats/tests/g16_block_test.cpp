@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "imaging/byteio.h"
-#include "imaging/g16_block.h"
-#include "imaging/modbmp_file.h"
+#include "imaging/picture/byteio.h"
+#include "imaging/formats/g16_block.h"
+#include "imaging/picture/modbmp_file.h"
 #include "modbmp_test_support.h"
 
 namespace {

@@ -9,14 +9,14 @@
 
 #include "counted_memory.h"
 #include "gif_test_files.h"
-#include "imaging/bh7_command.h"
-#include "imaging/bmp.h"
-#include "imaging/gif_load.h"
-#include "imaging/imgfile.h"
-#include "imaging/jpeg.h"
-#include "imaging/png_write.h"
-#include "imaging/resize.h"
-#include "imaging/tga.h"
+#include "imaging/formats/bh7_command.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/codecs/gif_load.h"
+#include "imaging/formats/imgfile.h"
+#include "imaging/codecs/jpeg.h"
+#include "imaging/codecs/png_write.h"
+#include "imaging/picture/resize.h"
+#include "imaging/codecs/tga.h"
 #include "modbmp_test_support.h"
 
 using namespace counted_memory;

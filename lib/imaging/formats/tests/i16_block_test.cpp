@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "imaging/byteio.h"
-#include "imaging/depth.h"
-#include "imaging/dib.h"
-#include "imaging/i16_block.h"
-#include "imaging/imgblock_rle.h"
-#include "imaging/imglist_ops.h"
+#include "imaging/picture/byteio.h"
+#include "imaging/picture/depth.h"
+#include "imaging/picture/dib.h"
+#include "imaging/formats/i16_block.h"
+#include "imaging/formats/imgblock_rle.h"
+#include "imaging/picture/imglist_ops.h"
 
 namespace {
 

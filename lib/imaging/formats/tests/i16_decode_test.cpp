@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "imaging/byteio.h"
-#include "imaging/depth.h"
-#include "imaging/dib_alloc.h"
-#include "imaging/i16_block.h"
-#include "imaging/imglist_ops.h"
+#include "imaging/picture/byteio.h"
+#include "imaging/picture/depth.h"
+#include "imaging/picture/dib_alloc.h"
+#include "imaging/formats/i16_block.h"
+#include "imaging/picture/imglist_ops.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include <filesystem>
 
 #include "gif_test_files.h"
-#include "imaging/blh_format.h"
-#include "imaging/bmp.h"
-#include "imaging/export_source.h"
-#include "imaging/g16_block.h"
-#include "imaging/imgfile.h"
-#include "imaging/jpeg.h"
-#include "imaging/png_read.h"
-#include "imaging/png_write.h"
+#include "imaging/formats/blh_format.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/formats/export_source.h"
+#include "imaging/formats/g16_block.h"
+#include "imaging/formats/imgfile.h"
+#include "imaging/codecs/jpeg.h"
+#include "imaging/codecs/png_read.h"
+#include "imaging/codecs/png_write.h"
 #include "modbmp_test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "imaging/hc_compose.h"
+#include "imaging/hardcopy/hc_compose.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "imaging/hc_decode.h"
+#include "imaging/hardcopy/hc_decode.h"
 
 #include <gtest/gtest.h>
 

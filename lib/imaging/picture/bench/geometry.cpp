@@ -19,10 +19,10 @@
 
 #include <pixman.h>
 
-#include "imaging/composite.h"
-#include "imaging/dib.h"
-#include "imaging/resize.h"
-#include "imaging/rotate.h"
+#include "imaging/picture/composite.h"
+#include "imaging/picture/dib.h"
+#include "imaging/picture/resize.h"
+#include "imaging/picture/rotate.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "imaging/composite.h"
-#include "imaging/depth.h"
-#include "imaging/dib.h"
-#include "imaging/filter.h"
+#include "imaging/picture/composite.h"
+#include "imaging/picture/depth.h"
+#include "imaging/picture/dib.h"
+#include "imaging/picture/filter.h"
 
 namespace {
 

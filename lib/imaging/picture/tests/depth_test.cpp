@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "imaging/depth.h"
-#include "imaging/dib.h"
-#include "imaging/palette.h"
+#include "imaging/picture/depth.h"
+#include "imaging/picture/dib.h"
+#include "imaging/picture/palette.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 namespace {
 

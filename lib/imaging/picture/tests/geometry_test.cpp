@@ -6,11 +6,11 @@
 #include <set>
 #include <tuple>
 
-#include "imaging/border.h"
-#include "imaging/depth.h"
-#include "imaging/dib.h"
-#include "imaging/resize.h"
-#include "imaging/rotate.h"
+#include "imaging/picture/border.h"
+#include "imaging/picture/depth.h"
+#include "imaging/picture/dib.h"
+#include "imaging/picture/resize.h"
+#include "imaging/picture/rotate.h"
 
 namespace {
 

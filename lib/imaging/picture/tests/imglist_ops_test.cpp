@@ -3,11 +3,11 @@
 
 #include <set>
 
-#include "imaging/depth.h"
-#include "imaging/dib.h"
-#include "imaging/imglist_ops.h"
-#include "imaging/imglist_stack.h"
-#include "imaging/palette.h"
+#include "imaging/picture/depth.h"
+#include "imaging/picture/dib.h"
+#include "imaging/picture/imglist_ops.h"
+#include "imaging/picture/imglist_stack.h"
+#include "imaging/picture/palette.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "imaging/dib.h"
-#include "imaging/palette.h"
+#include "imaging/picture/dib.h"
+#include "imaging/picture/palette.h"
 
 namespace {
 

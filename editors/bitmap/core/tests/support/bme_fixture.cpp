@@ -49,7 +49,7 @@ void show_single(PixelForgeState& st, const DibImage& dib, int32_t canvas_w, int
     bme_show_picture(st, st.pictures.images[1]);
 }
 
-#include "imaging/imgfile.h"
+#include "imaging/formats/imgfile.h"
 
 #include <filesystem>
 #include <random>

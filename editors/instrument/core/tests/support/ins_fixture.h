@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 #include "inscore/ins_model.h"
 
 // The font every test text is drawn with (fonts-dejavu-core).

@@ -3,9 +3,9 @@
 #include <span>
 #include <vector>
 
-#include "imaging/bmp.h"
-#include "imaging/depth.h"
-#include "imaging/palette.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/picture/depth.h"
+#include "imaging/picture/palette.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

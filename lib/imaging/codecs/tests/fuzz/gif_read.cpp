@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the GIF reader; what it accepts must be a sound list.
 #include <cstdlib>
 
-#include "imaging/gif_decode.h"
-#include "imaging/gif_load.h"
+#include "imaging/codecs/gif_decode.h"
+#include "imaging/codecs/gif_load.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
-#include "imaging/png_format.h"
-#include "imaging/png_read.h"
-#include "imaging/png_write.h"
+#include "imaging/codecs/png_format.h"
+#include "imaging/codecs/png_read.h"
+#include "imaging/codecs/png_write.h"
 
 namespace {
 

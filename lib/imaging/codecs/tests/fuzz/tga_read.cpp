@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the Targa reader; what it accepts must be a sound picture.
 #include <cstdlib>
 
-#include "imaging/tga.h"
+#include "imaging/codecs/tga.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

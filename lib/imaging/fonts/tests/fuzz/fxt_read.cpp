@@ -1,7 +1,7 @@
 // Feeds arbitrary text to the font-text reader; an accepted font must write back.
 #include <cstdlib>
 
-#include "imaging/font_text.h"
+#include "imaging/fonts/font_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

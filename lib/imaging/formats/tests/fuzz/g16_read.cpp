@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the multi-picture block reader; what it accepts must re-encode.
 #include <cstdlib>
 
-#include "imaging/g16_block.h"
+#include "imaging/formats/g16_block.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -2,7 +2,7 @@
 // list empty, an accepted one holds frames that can be read.
 #include <cstdlib>
 
-#include "imaging/i16_block.h"
+#include "imaging/formats/i16_block.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "imaging/imgfile.h"
+#include "imaging/formats/imgfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -6,11 +6,11 @@
 #include <span>
 #include <vector>
 
-#include "imaging/bh7_command.h"
-#include "imaging/bh7_format.h"
-#include "imaging/blg_format.h"
-#include "imaging/blh_format.h"
-#include "imaging/blv_format.h"
+#include "imaging/formats/bh7_command.h"
+#include "imaging/formats/bh7_format.h"
+#include "imaging/formats/blg_format.h"
+#include "imaging/formats/blh_format.h"
+#include "imaging/formats/blv_format.h"
 
 namespace {
 

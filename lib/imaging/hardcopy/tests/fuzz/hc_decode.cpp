@@ -1,7 +1,7 @@
 // Feeds arbitrary replies to the hardcopy decoder under configurations taken from the first
 // bytes (every layout, both run-length codings): it must never write outside the picture or
 // its buffers, and must stop at the expected length whatever the runs say.
-#include "imaging/hc_decode.h"
+#include "imaging/hardcopy/hc_decode.h"
 
 #include <cstdint>
 #include <cstdlib>
