@@ -12,7 +12,7 @@
 #include "imaging/formats/i16_block.h"
 #include "imaging/formats/imgfile.h"
 #include "imaging/picture/imglist_ops.h"
-#include "inscore/ins_file.h"
+#include "instrument/ins_file.h"
 #include "platform/file_io.h"
 #include "zolttft-wexo/tft_picture_prep.h"
 #include "zolttft-wexo/tft_pictures.h"

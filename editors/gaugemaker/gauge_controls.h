@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "inscore/ins_designer.h"
-#include "inscore/ins_settings.h"
+#include "instrument/ins_settings.h"
 
 enum class GaugeSliderKind {
     PLAIN,

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "inscore/ins_designer.h"
-#include "inscore/ins_error.h"
+#include "instrument/ins_error.h"
 
 class QLabel;
 class QProgressBar;

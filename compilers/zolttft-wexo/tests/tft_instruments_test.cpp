@@ -8,7 +8,7 @@
 
 #include "alloc_peak.h"
 #include "imaging/picture/byteio.h"
-#include "inscore/ins_file.h"
+#include "instrument/ins_file.h"
 #include "platform/text_format.h"
 #include "tft_support.h"
 #include "zolttft-wexo/tft_instruments.h"

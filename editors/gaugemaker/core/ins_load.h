@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "ins_error.h"
+#include "instrument/ins_error.h"
 #include "ins_model.h"
 
 // Imports a picture file into a slot: the slot's name becomes the file-name part of the path

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "imaging/picture/dib.h"
-#include "ins_file.h"
-#include "ins_settings.h"
+#include "instrument/ins_file.h"
+#include "instrument/ins_settings.h"
 
 constexpr int INS_MAX_LABELS = 36;
 constexpr int INS_LABEL_CHARS = 9;

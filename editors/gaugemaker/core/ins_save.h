@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "ins_error.h"
+#include "instrument/ins_error.h"
 #include "ins_model.h"
 
 // Told the progress: a text ("Calculate Image %d/%d", "Save File: %s"), the position and the

@@ -17,7 +17,7 @@
 #include "gauge_fixture.h"
 #include "gauge_preview.h"
 #include "imaging/codecs/png_write.h"
-#include "inscore/ins_file.h"
+#include "instrument/ins_file.h"
 #include "inscore/ins_raster.h"
 #include "inscore/ins_save.h"
 #include "platform/file_io.h"

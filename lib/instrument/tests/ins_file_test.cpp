@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "imaging/picture/byteio.h"
-#include "inscore/ins_file.h"
-#include "ins_fixture.h"
+#include "instrument/ins_file.h"
+#include "ins_file_fixture.h"
 #include "platform/file_io.h"
 
 namespace {

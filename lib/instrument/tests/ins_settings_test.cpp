@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "imaging/picture/byteio.h"
-#include "inscore/ins_settings.h"
-#include "ins_fixture.h"
+#include "instrument/ins_settings.h"
+#include "ins_file_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "inscore/ins_geometry.h"
-#include "inscore/ins_settings.h"
+#include "instrument/ins_settings.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <span>
 
-#include "inscore/ins_file.h"
+#include "instrument/ins_file.h"
 #include "inscore/ins_render.h"
-#include "inscore/ins_settings.h"
+#include "instrument/ins_settings.h"
 
 namespace {
 

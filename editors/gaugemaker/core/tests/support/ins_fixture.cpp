@@ -1,9 +1,5 @@
 #include "ins_fixture.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
-
 #include "inscore/ins_raster.h"
 
 const char* const INS_TEST_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -14,28 +10,6 @@ std::unique_ptr<InstrumentModel> ins_test_model()
     m->settings = ins_settings_defaults();
     m->font_file = INS_TEST_FONT;
     return m;
-}
-
-InsScratch::InsScratch()
-{
-    std::string tmpl = (std::filesystem::temp_directory_path() / "ins_XXXXXX").string();
-    if (::mkdtemp(tmpl.data()))
-        dir_ = tmpl;
-}
-
-InsScratch::~InsScratch()
-{
-    std::error_code ec;
-    if (!dir_.empty())
-        std::filesystem::remove_all(dir_, ec);
-}
-
-DibImage ins_test_picture(int width, int height, ColorRef colour)
-{
-    DibImage dib;
-    if (dib_create(dib, width, height, 24, nullptr))
-        raster_fill(dib, colour);
-    return dib;
 }
 
 long ins_count_colour(const DibImage& dib, ColorRef colour)

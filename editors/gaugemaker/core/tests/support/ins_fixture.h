@@ -1,5 +1,6 @@
 // What the instrument core's tests share: a model of the default instrument drawn with a
-// pinned font, a scratch folder, and small picture helpers.
+// pinned font, small picture helpers, and the instrument file's scratch folder and picture
+// (ins_file_fixture.h).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "imaging/picture/dib.h"
+#include "ins_file_fixture.h"
 #include "inscore/ins_model.h"
 
 // The font every test text is drawn with (fonts-dejavu-core).
@@ -16,23 +18,6 @@ extern const char* const INS_TEST_FONT;
 // A fresh model holding the default instrument, texts in the test font. On the heap: the
 // frame list is large.
 std::unique_ptr<InstrumentModel> ins_test_model();
-
-// A folder of its own under the temporary directory, removed with its files at the end.
-class InsScratch {
-public:
-    InsScratch();
-    ~InsScratch();
-    InsScratch(const InsScratch&) = delete;
-    InsScratch& operator=(const InsScratch&) = delete;
-    std::string file(const std::string& name) const { return dir_ + "/" + name; }
-    const std::string& dir() const { return dir_; }
-
-private:
-    std::string dir_;
-};
-
-// A 24-bit picture of one colour.
-DibImage ins_test_picture(int width, int height, ColorRef colour);
 
 // Number of pixels of the picture with exactly this colour.
 long ins_count_colour(const DibImage& dib, ColorRef colour);
