@@ -4,13 +4,12 @@
 #include "common/recent_files.h"
 #include "common/status_parts.h"
 #include "lom_search_dialogs.h"
+#include "lomcore/replace_run.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
 
 namespace {
-
-const char* NO_MORE = "No more occurences of text found.";
 
 QString latin1(const std::string& s)
 {
@@ -132,7 +131,7 @@ void LomFrame::ide_find_dialog()
     range_start_ = 0;
     range_end_ = -1;
     if (!ide_find_next(this, doc))
-        prompts().message(this, "Information", NO_MORE, IdeIcon::INFORMATION);
+        prompts().message(this, "Information", IDE_NO_MORE_FOUND, IdeIcon::INFORMATION);
 }
 
 void LomFrame::ide_replace_dialog()
@@ -152,50 +151,31 @@ void LomFrame::ide_replace_dialog()
     replace_all(doc, latin1(settings_.find[0]), latin1(settings_.replace[0]));
 }
 
-// Replaces the occurrences of the range, asking first when confirm is on. A replacement
-// without questions over the file runs once from its start to its end (wrap goes off and the
-// direction forwards, and the settings keep that). With wrap on, the search goes round the
-// document once: it stops where it began, so answering No never makes it go round again.
+// Replaces the occurrences of the range, asking first when confirm is on; what the run does
+// at each step is replace_run's.
 void LomFrame::replace_all(LomDocument* doc, const QString& find, const QString& by)
 {
     doc->finish_loading();
     QPlainTextEdit* edit = doc->edit();
-    QTextDocument* d = edit->document();
-    FindOptions o = find_;
     QTextCursor c = edit->textCursor();
-    if (o.scope != FIND_SCOPE_SELECTION && !o.confirm && o.wrap) {
-        o.wrap = 0;
-        o.direction = FIND_FORWARD;
-        set_find_options(o);
-        c.setPosition(0);
+    ReplaceRun run =
+        replace_run_start(find_, c.selectionStart(), c.selectionEnd(),
+                          text_length(edit->document()), int(find.size()), int(by.size()));
+    if (run.options_changed)
+        set_find_options(run.options);
+    if (run.caret >= 0) {
+        c.setPosition(run.caret);
         edit->setTextCursor(c);
     }
-    range_start_ = 0;
-    range_end_ = -1;
-    if (c.hasSelection()) {
-        range_start_ = c.selectionStart();
-        range_end_ = c.selectionEnd();
-        c.setPosition(o.direction == FIND_BACKWARD ? range_end_ : range_start_);
-        edit->setTextCursor(c);
-    }
-    if (o.scope != FIND_SCOPE_SELECTION) {
-        range_start_ = 0;
-        range_end_ = text_length(d);
-    }
-    const int delta = int(by.size()) - int(find.size());
-    const bool backward = o.direction == FIND_BACKWARD;
-    int begin = backward ? c.selectionStart() : c.selectionEnd();
-    bool went_round = false;
-    int count = 0, found = 0;
+    range_start_ = run.range_start;
+    range_end_ = run.range_end;
     IdeAnswer answer = IdeAnswer::YES;
     bool wrapped = false;
     while (answer != IdeAnswer::CANCEL && ide_find_next(this, doc, &wrapped)) {
-        went_round = went_round || wrapped;
         QTextCursor hit = edit->textCursor();
-        if (went_round && (backward ? hit.selectionEnd() <= begin : hit.selectionStart() >= begin))
-            break;  // back where the search began
-        ++found;
-        if (o.confirm)
+        if (!replace_run_meet(run, hit.selectionStart(), hit.selectionEnd(), wrapped))
+            break;
+        if (run.options.confirm)
             answer = prompts().ask(this, "Find and Replace",
                                    "Would you like to change the selected text?", true);
         if (answer != IdeAnswer::YES)
@@ -207,18 +187,11 @@ void LomFrame::replace_all(LomDocument* doc, const QString& find, const QString&
         hit.setPosition(at);
         hit.setPosition(at + int(by.size()), QTextCursor::KeepAnchor);
         edit->setTextCursor(hit);
-        if (range_end_ >= 0)
-            range_end_ += delta;
-        if (!backward && at < begin)
-            begin += delta;  // a replacement before the starting point moves it
-        ++count;
+        replace_run_replaced(run, at);
+        range_end_ = run.range_end;
     }
-    if (found >= 1)
-        prompts().message(this, "Information",
-                          QString("replaced %1 of %2 occurences").arg(count).arg(found),
-                          IdeIcon::INFORMATION);
-    else
-        prompts().message(this, "Information", NO_MORE, IdeIcon::INFORMATION);
+    prompts().message(this, "Information", QString::fromStdString(replace_run_summary(run)),
+                      IdeIcon::INFORMATION);
     range_start_ = 0;
     range_end_ = -1;
 }

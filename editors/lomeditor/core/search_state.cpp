@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+const char* const IDE_NO_MORE_FOUND = "No more occurences of text found.";
+
 FindOptions ide_parse_find_option(const std::string& text)
 {
     FindOptions o;

@@ -28,6 +28,9 @@ struct FindOptions {
 FindOptions ide_parse_find_option(const std::string& text);
 std::string ide_format_find_option(const FindOptions& o);
 
+// What a search that finds nothing (more) tells.
+extern const char* const IDE_NO_MORE_FOUND;
+
 using SearchHistory = std::array<std::string, IDE_HISTORY + 1>;  // slot 0 = current text
 
 // The list a history box shows: slots 1.. up to the first empty one.
