@@ -103,9 +103,9 @@ pass() {
 echo "measure: work folder $work${cpus:+, pinned to CPUs $cpus}"
 pass cold
 step "rebuild after touching a library source" \
-  bash -c 'touch lib/imaging/png_read.cpp && cmake --build --preset asan'
+  bash -c 'touch lib/imaging/codecs/png_read.cpp && cmake --build --preset asan'
 step "rebuild after touching a test source" \
-  bash -c 'touch lib/imaging/tests/png_read_test.cpp && cmake --build --preset asan'
+  bash -c 'touch lib/imaging/codecs/tests/png_read_test.cpp && cmake --build --preset asan'
 if [ -n "$warm" ]; then
   pass warm
 fi

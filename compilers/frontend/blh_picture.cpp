@@ -1,7 +1,7 @@
 #include "frontend/blh_picture.h"
 
-#include "imaging/bmp.h"
-#include "imaging/modbmp_mono.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/formats/modbmp_mono.h"
 
 size_t blh_size(int32_t width, int32_t height)
 {

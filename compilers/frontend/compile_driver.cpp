@@ -1,7 +1,7 @@
 // The run of a compiler.
 #include "frontend/compile_driver.h"
 
-#include "imaging/winfont.h"
+#include "imaging/fonts/winfont.h"
 
 #include "platform/clock.h"
 #include "frontend/command_line.h"

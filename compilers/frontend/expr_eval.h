@@ -6,7 +6,7 @@
 // mod 32, and out-of-range conversions give -2147483648.
 #pragma once
 
-#include "imaging/font_text.h"
+#include "imaging/fonts/font_text.h"
 #include <algorithm>
 #include <cstdint>
 #include <functional>

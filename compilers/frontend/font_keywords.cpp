@@ -10,12 +10,12 @@
 #include "frontend/overview_chart.h"
 #include "frontend/report.h"
 #include "frontend/source_names.h"
-#include "imaging/bmp.h"
+#include "imaging/codecs/bmp.h"
 #include "frontend/winfont_line.h"
-#include "imaging/byteio.h"
-#include "imaging/font_text.h"
-#include "imaging/g16_block.h"
-#include "imaging/winfont.h"
+#include "imaging/picture/byteio.h"
+#include "imaging/fonts/font_text.h"
+#include "imaging/formats/g16_block.h"
+#include "imaging/fonts/winfont.h"
 #include "platform/file_io.h"
 
 namespace {

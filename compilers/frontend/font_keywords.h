@@ -6,7 +6,7 @@
 
 #include "frontend/compiler_profile.h"
 #include "frontend/font_record.h"
-#include "imaging/winfont.h"
+#include "imaging/fonts/winfont.h"
 
 void kw_font(CompileContext& ctx, const KeywordEntry& entry);
 void kw_winfont(CompileContext& ctx, const KeywordEntry& entry);

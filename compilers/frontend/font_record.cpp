@@ -4,9 +4,9 @@
 
 #include "frontend/compiler_profile.h"
 #include "frontend/report.h"
-#include "imaging/byteio.h"
-#include "imaging/font_text.h"
-#include "imaging/g16_block.h"
+#include "imaging/picture/byteio.h"
+#include "imaging/fonts/font_text.h"
+#include "imaging/formats/g16_block.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "frontend/compile_context.h"
-#include "imaging/modbmp_block.h"
+#include "imaging/formats/modbmp_block.h"
 
 struct FontRecordInfo {
     static constexpr size_t HEADER_SIZE = 16;

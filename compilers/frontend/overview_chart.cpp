@@ -6,10 +6,10 @@
 
 #include "frontend/compile_driver.h"
 #include "frontend/report.h"
-#include "imaging/bmp.h"
-#include "imaging/depth.h"
-#include "imaging/palette.h"
-#include "imaging/winfont.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/picture/depth.h"
+#include "imaging/picture/palette.h"
+#include "imaging/fonts/winfont.h"
 
 namespace {
 

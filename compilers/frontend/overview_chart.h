@@ -5,7 +5,7 @@
 #include <string>
 
 #include "frontend/compile_context.h"
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 // The chart's measures for a list of slots first..last, its cell (the largest image) and
 // columns (labels measured with the label font).

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "imaging/font_text.h"
+#include "imaging/fonts/font_text.h"
 #include "platform/text_format.h"
 
 namespace {

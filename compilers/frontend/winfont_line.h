@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "imaging/winfont.h"
+#include "imaging/fonts/winfont.h"
 
 // The numbers behind the face name (text begins behind its closing quote). Missing numbers
 // keep the defaults: charset 0, not bold, codes 32..127, height 24. False with message set

@@ -7,9 +7,9 @@
 #include "frontend/enc_bytes.h"
 #include "frontend/report.h"
 #include "frontend/source_names.h"
-#include "imaging/font_text.h"
 #include "imaging/fonts/lom_builtin_glyphs.h"
 #include "lom/lom_resources.h"
+#include "imaging/fonts/font_text.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "frontend/enc_bytes.h"
 #include "frontend/report.h"
 #include "frontend/source_names.h"
-#include "imaging/bmp.h"
-#include "imaging/byteio.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/picture/byteio.h"
 #include "frontend/picture_file.h"
 #include "lom/lom_resources.h"
 

@@ -7,10 +7,10 @@
 #include "frontend/flash_image.h"
 #include "frontend/report.h"
 #include "frontend/source_names.h"
-#include "imaging/bmp.h"
-#include "imaging/byteio.h"
 #include "zolt-family/bh7_picture.h"
 #include "lom450/lom450_outputs.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/picture/byteio.h"
 #include "frontend/picture_file.h"
 #include "frontend/font_record.h"
 

@@ -9,8 +9,8 @@
 #include "frontend/picture_file.h"
 #include "frontend/report.h"
 #include "frontend/source_names.h"
-#include "imaging/byteio.h"
-#include "imaging/modbmp_mono.h"
+#include "imaging/picture/byteio.h"
+#include "imaging/formats/modbmp_mono.h"
 
 namespace {
 

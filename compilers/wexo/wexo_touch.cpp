@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "imaging/byteio.h"
+#include "imaging/picture/byteio.h"
 #include "seriallink/crc16.h"
 
 bool touch_parse(std::span<const uint8_t> file, TouchFirmware& out)

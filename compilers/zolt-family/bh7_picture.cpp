@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "frontend/report.h"
-#include "imaging/bh7_command.h"
-#include "imaging/bh7_format.h"
-#include "imaging/byteio.h"
+#include "imaging/formats/bh7_command.h"
+#include "imaging/formats/bh7_format.h"
+#include "imaging/picture/byteio.h"
 #include "frontend/picture_file.h"
 
 namespace {

@@ -13,10 +13,10 @@
 
 #include "frontend/blh_picture.h"
 #include "frontend/report.h"
-#include "imaging/blg_format.h"
-#include "imaging/bmp.h"
-#include "imaging/depth.h"
-#include "imaging/modbmp_mono.h"
+#include "imaging/formats/blg_format.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/picture/depth.h"
+#include "imaging/formats/modbmp_mono.h"
 #include "frontend/picture_file.h"
 #include "zolt/zolt_rows.h"
 

@@ -4,11 +4,11 @@
 #include <array>
 #include <cstring>
 
-#include "imaging/byteio.h"
-#include "imaging/g16_block.h"
-#include "imaging/i16_block.h"
-#include "imaging/imglist_ops.h"
 #include "zolttft/tft_picture_prep.h"
+#include "imaging/picture/byteio.h"
+#include "imaging/formats/g16_block.h"
+#include "imaging/formats/i16_block.h"
+#include "imaging/picture/imglist_ops.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include "frontend/font_keywords.h"
 #include "frontend/overview_chart.h"
 #include "frontend/report.h"
-#include "imaging/byteio.h"
-#include "imaging/g16_block.h"
-#include "imaging/imglist_ops.h"
 #include "zolttft/tft_lookups.h"
 #include "zolttft/tft_pictures.h"
 #include "zolttft/tft_resources.h"
+#include "imaging/picture/byteio.h"
+#include "imaging/formats/g16_block.h"
+#include "imaging/picture/imglist_ops.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "imaging/byteio.h"
-#include "imaging/g16_block.h"
 #include "zolttft/tft_resources.h"
+#include "imaging/picture/byteio.h"
+#include "imaging/formats/g16_block.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cstdlib>
 
 #include "frontend/report.h"
-#include "imaging/border.h"
-#include "imaging/depth.h"
-#include "imaging/imglist_ops.h"
-#include "imaging/palette.h"
-#include "imaging/resize.h"
 #include "zolttft/tft_label_font.h"
+#include "imaging/picture/border.h"
+#include "imaging/picture/depth.h"
+#include "imaging/picture/imglist_ops.h"
+#include "imaging/picture/palette.h"
+#include "imaging/picture/resize.h"
 
 namespace {
 

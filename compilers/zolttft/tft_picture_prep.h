@@ -8,8 +8,8 @@
 #include <string>
 
 #include "frontend/compile_context.h"
-#include "imaging/dib.h"
-#include "imaging/modbmp_block.h"
+#include "imaging/picture/dib.h"
+#include "imaging/formats/modbmp_block.h"
 
 // Fits every picture into max_width x max_height (keep: keeping its aspect ratio). A single
 // picture that is too large first loses its border (remove_border_mode 1, 2: the corners'

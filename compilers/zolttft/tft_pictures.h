@@ -12,8 +12,8 @@
 #include "frontend/compiler_profile.h"
 #include "frontend/enc_tables.h"
 #include "frontend/expr_extent.h"
-#include "imaging/dib.h"
-#include "imaging/modbmp_block.h"
+#include "imaging/picture/dib.h"
+#include "imaging/formats/modbmp_block.h"
 
 // The two picture lists of a resource directive: the pictures being compiled and the next
 // file being added (or an animation's copy for the exports).

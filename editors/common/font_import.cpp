@@ -1,7 +1,7 @@
 #include "common/font_import.h"
 
-#include "imaging/font_overview.h"
-#include "imaging/font_ranges.h"
+#include "common/font_overview.h"
+#include "imaging/fonts/font_ranges.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 // What the font import dialog of both editors does with the choice, without windows: the
 // destination slot it shows, the choice it hands back on OK and the glyphs its sample shows.
-// The code list, the ranges and their merging are the character overview's (imaging/
-// font_overview.h, imaging/font_ranges.h).
+// The code list, the ranges and their merging are the character overview's (font_overview.h,
+// imaging/fonts/font_ranges.h).
 #pragma once
 
-#include "imaging/winfont.h"
+#include "imaging/fonts/winfont.h"
 
 #include <array>
 #include <string>

@@ -5,7 +5,7 @@
 
 #include "applink/pipe_msg.h"
 #include "applink/pipe_pack.h"
-#include "imaging/bh7_format.h"
+#include "imaging/formats/bh7_format.h"
 #include "platform/file_io.h"
 #include "simengine/sim_device.h"
 #include "simengine/fw_thread.h"

@@ -2,7 +2,8 @@
 
 #include <sys/stat.h>
 
-#include "imaging/bmp.h"
+#include "imaging/codecs/bmp.h"
+#include "platform/clock.h"
 #include "platform/path.h"
 #include "seriallink/com_link.h"
 #include "seriallink/module_link.h"

@@ -7,7 +7,7 @@
 
 #include "hccore/hc_plan.h"
 #include "hccore/hc_readout.h"
-#include "imaging/hc_decode.h"
+#include "imaging/hardcopy/hc_decode.h"
 #include "seriallink/module_table.h"
 #include "term_state.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "imaging/bmp.h"
+#include "imaging/codecs/bmp.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
 #include "platform/process.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 struct Term;
 

@@ -26,7 +26,7 @@
 #include "frontend/compiler_profile.h"
 #include "frontend/host_io.h"
 #include "fuzz_folder.h"
-#include "imaging/winfont.h"
+#include "imaging/fonts/winfont.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "seriallink/com_config.h"

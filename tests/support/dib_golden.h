@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "golden_files.h"
-#include "imaging/dib.h"
-#include "imaging/png_read.h"
-#include "imaging/png_write.h"
+#include "imaging/picture/dib.h"
+#include "imaging/codecs/png_read.h"
+#include "imaging/codecs/png_write.h"
 #include "platform/file_io.h"
 
 inline ::testing::AssertionResult dib_matches_golden(const DibImage& actual,

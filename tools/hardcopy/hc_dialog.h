@@ -17,8 +17,8 @@
 #include "hccore/hc_ports.h"
 #include "hccore/hc_receive.h"
 #include "hccore/hc_settings.h"
-#include "imaging/hc_compose.h"
 #include "proglink/link_core.h"
+#include "imaging/hardcopy/hc_compose.h"
 #include "seriallink/com_config.h"
 
 class HcPreview;

@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "imaging/bmp.h"
+#include "imaging/codecs/bmp.h"
 
 HcFollowWindow::HcFollowWindow(const QString& folder)
     : HcPreview(HC_FOLLOW_TITLE), folder_(folder), timer_(new QTimer(this))

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 
 constexpr const char* HC_PREVIEW_TITLE = "Preview (QV Hardcopy)";
 constexpr const char* HC_PREVIEW_CLASS = "ZolthardcopyPreviewWndClass";

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "frontend/overview_chart.h"
-#include "imaging/winfont.h"
+#include "imaging/fonts/winfont.h"
 
 namespace {
 

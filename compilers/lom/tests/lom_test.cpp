@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "golden.h"
-#include "imaging/bmp.h"
-#include "imaging/dib.h"
 #include "lom/lom_outputs.h"
 #include "lom/lom_profile.h"
 #include "lom/lom_resources.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/picture/dib.h"
 
 namespace {
 

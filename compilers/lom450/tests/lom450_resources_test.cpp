@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "support/lom450_compile.h"
-#include "imaging/bmp.h"
-#include "imaging/dib.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/picture/dib.h"
 
 namespace {
 

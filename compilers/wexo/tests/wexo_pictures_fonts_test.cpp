@@ -7,9 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "imaging/bmp.h"
-#include "imaging/byteio.h"
 #include "wexo_support.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/picture/byteio.h"
+#include "tft_support.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "frontend/compile_driver.h"
 #include "golden.h"
-#include "imaging/bmp.h"
-#include "imaging/dib.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/picture/dib.h"
 #include "platform/clock.h"
 #include "zolt/zolt_picture.h"
 #include "zolt/zolt_profile.h"
@@ -528,7 +528,7 @@ TEST(ZoltPicture, HostileBmpFilesGiveMessages)
     // The imaging library's malformed and odd BMP files, whole and cut, on a monochrome model
     // and on the grey one: each is stored or refused with a message, never more.
     const fs::path corpus =
-        fs::path(DMS_TEST_DATA_DIR) / "../../lib/imaging/tests/corpus/bmp_decode";
+        fs::path(DMS_TEST_DATA_DIR) / "../../lib/imaging/codecs/tests/corpus/bmp_decode";
     int files = 0;
     for (const auto& entry : fs::directory_iterator(corpus)) {
         const std::string raw = golden_read_file(entry.path().string());

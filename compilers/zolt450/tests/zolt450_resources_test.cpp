@@ -5,9 +5,9 @@
 #include <string>
 
 #include "golden.h"
-#include "imaging/bmp.h"
-#include "imaging/dib.h"
 #include "zolt450/zolt450_profile.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/picture/dib.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include "frontend/compile_context.h"
 #include "frontend/compile_driver.h"
 #include "frontend/host_io.h"
-#include "imaging/bmp.h"
-#include "imaging/depth.h"
-#include "imaging/palette.h"
 #include "zolttft/tft_pictures.h"
 #include "zolttft/tft_profile.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/picture/depth.h"
+#include "imaging/picture/palette.h"
 
 namespace {
 

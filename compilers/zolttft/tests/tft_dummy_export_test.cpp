@@ -7,10 +7,10 @@
 #include <set>
 #include <string>
 
-#include "imaging/byteio.h"
-#include "imaging/g16_block.h"
-#include "imaging/i16_block.h"
-#include "imaging/imgfile.h"
+#include "imaging/picture/byteio.h"
+#include "imaging/formats/g16_block.h"
+#include "imaging/formats/i16_block.h"
+#include "imaging/formats/imgfile.h"
 #include "platform/text_format.h"
 #include "tft_support.h"
 #include "zolttft/tft_lookups.h"

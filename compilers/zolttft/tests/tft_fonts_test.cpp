@@ -8,7 +8,7 @@
 #include <string>
 
 #include "alloc_peak.h"
-#include "imaging/byteio.h"
+#include "imaging/picture/byteio.h"
 #include "tft_support.h"
 #include "zolttft/tft_lookups.h"
 #include "zolttft/tft_resources.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "alloc_peak.h"
-#include "imaging/byteio.h"
-#include "inscore/ins_file.h"
+#include "imaging/picture/byteio.h"
+#include "instrument/ins_file.h"
 #include "platform/text_format.h"
 #include "tft_support.h"
 #include "zolttft/tft_instruments.h"

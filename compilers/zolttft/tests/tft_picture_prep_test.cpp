@@ -5,9 +5,9 @@
 #include <string>
 
 #include "golden.h"
-#include "imaging/bmp.h"
 #include "zolttft/tft_picture_prep.h"
 #include "zolttft/tft_profile.h"
+#include "imaging/codecs/bmp.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "frontend/overview_chart.h"
-#include "imaging/bmp.h"
-#include "imaging/byteio.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/picture/byteio.h"
 #include "platform/text_format.h"
 #include "tft_support.h"
 #include "zolttft/tft_resources.h"

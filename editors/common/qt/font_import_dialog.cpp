@@ -2,8 +2,8 @@
 
 #include "common/font_import.h"
 
-#include "imaging/font_codes.h"
-#include "imaging/font_ranges.h"
+#include "imaging/fonts/font_codes.h"
+#include "imaging/fonts/font_ranges.h"
 
 #include <QCheckBox>
 #include <QComboBox>

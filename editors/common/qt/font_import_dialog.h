@@ -8,9 +8,9 @@
 // that the import renders.
 #pragma once
 
-#include "imaging/dib.h"
-#include "imaging/font_overview.h"
-#include "imaging/winfont.h"
+#include "imaging/picture/dib.h"
+#include "common/font_overview.h"
+#include "imaging/fonts/winfont.h"
 
 #include <QDialog>
 #include <QImage>

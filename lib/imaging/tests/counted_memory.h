@@ -1,5 +1,5 @@
 // The memory this test program holds through operator new, counted by the replacement in
-// png_limits_test.cpp (which also throws std::bad_alloc past the limit a Budget sets, as a
+// counted_memory.cpp (which also throws std::bad_alloc past the limit a Budget sets, as a
 // machine that runs out of memory would).
 #pragma once
 

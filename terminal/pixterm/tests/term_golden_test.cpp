@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "golden_files.h"
-#include "imaging/bmp.h"
+#include "imaging/codecs/bmp.h"
 #include "platform/file_io.h"
 #include "seriallink/com_link.h"
 #include "hc_replies.h"

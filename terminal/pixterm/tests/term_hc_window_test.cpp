@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "imaging/bmp.h"
+#include "imaging/codecs/bmp.h"
 #include "platform/file_io.h"
 #include "support/pty_module.h"
 #include "term_hc_window.h"

@@ -12,7 +12,7 @@
 #include "applink/pipe_msg.h"
 #include "eventually.h"
 #include "applink/pipe_pack.h"
-#include "imaging/bmp.h"
+#include "imaging/codecs/bmp.h"
 #include "support/pty_module.h"
 #include "term_display.h"
 #include "term_hardcopy.h"

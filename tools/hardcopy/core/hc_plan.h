@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/hc_decode.h"
+#include "imaging/hardcopy/hc_decode.h"
 #include "seriallink/module_table.h"
 
 struct HcPlanOptions {

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "hccore/hc_plan.h"
-#include "imaging/hc_decode.h"
+#include "imaging/hardcopy/hc_decode.h"
 #include "seriallink/module_link.h"
 
 struct HcReadoutCalls {

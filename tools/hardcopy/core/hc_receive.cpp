@@ -5,7 +5,11 @@
 
 #include "hccore/hc_plan.h"
 #include "hccore/hc_readout.h"
-#include "imaging/hc_decode.h"
+#include "platform/clock.h"
+#include "imaging/hardcopy/hc_decode.h"
+#include "seriallink/com_link.h"
+#include "seriallink/identify.h"
+#include "seriallink/proto_frame.h"
 #include "seriallink/proto_link.h"
 
 const char* hc_outcome_message(HcOutcome o)

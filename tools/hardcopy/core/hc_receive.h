@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "hccore/hc_link.h"
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 #include "seriallink/module_table.h"
 
 struct HcReceiveOptions {

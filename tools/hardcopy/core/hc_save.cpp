@@ -1,10 +1,10 @@
 #include "hccore/hc_save.h"
 
-#include "imaging/bmp.h"
-#include "imaging/depth.h"
-#include "imaging/jpeg.h"
-#include "imaging/palette.h"
-#include "imaging/png_write.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/picture/depth.h"
+#include "imaging/codecs/jpeg.h"
+#include "imaging/picture/palette.h"
+#include "imaging/codecs/png_write.h"
 #include "platform/path.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "imaging/hc_compose.h"
+#include "imaging/hardcopy/hc_compose.h"
 
 enum class HcSaveResult { SAVED, UNKNOWN_EXTENSION, FAILED };
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "imaging/hc_compose.h"
+#include "imaging/hardcopy/hc_compose.h"
 
 struct HcScheme {
     const char* name;

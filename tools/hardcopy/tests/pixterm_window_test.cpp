@@ -15,7 +15,7 @@
 #include "hc_app.h"
 #include "hc_follow.h"
 #include "hc_replies.h"
-#include "imaging/bmp.h"
+#include "imaging/codecs/bmp.h"
 #include "platform/file_io.h"
 #include "pixterm/term_hardcopy.h"
 #include "screen_golden.h"

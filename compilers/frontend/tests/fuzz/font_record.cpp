@@ -2,7 +2,7 @@
 // whose every glyph lies inside it.
 #include <cstdlib>
 
-#include "imaging/byteio.h"
+#include "imaging/picture/byteio.h"
 #include "frontend/font_keywords.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -17,7 +17,7 @@
 #include "platform/clock.h"
 #include "frontend/compile_driver.h"
 #include "frontend/host_io.h"
-#include "imaging/bmp.h"
+#include "imaging/codecs/bmp.h"
 
 namespace fs = std::filesystem;
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "imaging/bh7_command.h"
-#include "imaging/bh7_format.h"
-#include "imaging/byteio.h"
+#include "imaging/formats/bh7_command.h"
+#include "imaging/formats/bh7_format.h"
+#include "imaging/picture/byteio.h"
 #include "simlom450/lom450_pict.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <fstream>
 
-#include "imaging/bh7_command.h"
-#include "imaging/bh7_format.h"
-#include "imaging/byteio.h"
-#include "imaging/modbmp_block.h"
+#include "imaging/formats/bh7_command.h"
+#include "imaging/formats/bh7_format.h"
+#include "imaging/picture/byteio.h"
+#include "imaging/formats/modbmp_block.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "hc_replies.h"
 #include "hccore/hc_plan.h"
 #include "hccore/hc_receive.h"
-#include "imaging/bmp.h"
+#include "imaging/codecs/bmp.h"
 #include "seriallink/com_link.h"
 #include "seriallink/identify.h"
 #include "seriallink/proto_frame.h"

@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "imaging/bmp.h"
-#include "imaging/jpeg.h"
-#include "imaging/png_read.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/codecs/jpeg.h"
+#include "imaging/codecs/png_read.h"
 #include "support/pty_module.h"
 
 namespace {

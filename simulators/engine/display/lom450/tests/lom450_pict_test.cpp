@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "disp_golden.h"
-#include "imaging/bmp.h"
-#include "imaging/byteio.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/picture/byteio.h"
 #include "lom450k_golden.h"
 #include "sim_harness.h"
 #include "simdisplay/disp_draw.h"

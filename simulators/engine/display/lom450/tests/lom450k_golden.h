@@ -8,7 +8,7 @@
 #include <string>
 
 #include "dib_golden.h"
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 #include "simengine/sim_module.h"
 #include "simlom450/lom450k_cmds.h"
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "imaging/dib.h"
+#include "imaging/picture/dib.h"
 #include "simdisplay/disp_state.h"
 
 // The display's planes as an 8-bit palette picture of the display's size (a plane the

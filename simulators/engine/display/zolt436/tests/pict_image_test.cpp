@@ -4,7 +4,7 @@
 
 #include "disp_golden.h"
 #include "disp_recorder.h"
-#include "imaging/byteio.h"
+#include "imaging/picture/byteio.h"
 #include "simdisplay/disp_draw.h"
 #include "simdisplay/pict_image.h"
 #include "simzolt436/pict_import.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/hc_decode.h"
+#include "imaging/hardcopy/hc_decode.h"
 #include "seriallink/module_table.h"
 #include "support/pty_module.h"
 

@@ -1,0 +1,32 @@
+// GIF files into picture lists: a still picture into slot 1 at its own palette depth, an
+// animation played onto its logical screen, one composed frame per slot from slot 1, with
+// its delay in the list's 100 ms units. The first image's transparent colour becomes the
+// list's key colour.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "imaging/picture/dib.h"
+#include "imaging/codecs/gif_decode.h"
+
+// Reads the GIF file at path into the list (emptied first; count 0 for a file without any
+// image). Fails when the file cannot be read or is not a GIF, an image passes the limits, or
+// memory ran out. An animation keeps at most 255 frames (slots 1 to 255).
+ImgStatus gif_load(ImageList& list, const std::string& path, const GifReadOptions& options = {});
+
+// The same on a file already in memory.
+ImgStatus gif_load_bytes(ImageList& list, std::span<const uint8_t> file,
+                         const GifReadOptions& options = {});
+
+// The delay of a frame in the list's 100 ms units from the file's hundredths of a second:
+// 1 up to 10 hundredths, else (d + 4) / 10, at most 255.
+uint8_t gif_delay_units(uint16_t hundredths);
+
+// The key colour for a transparent entry t of a colour table: the entry with each channel's
+// low 3 bits cleared, moved on by blue + 8, green + 24, red + 56 while another entry shares
+// its top 5 bits in all three channels. False when all 32 candidates collide (key then holds
+// the first candidate).
+bool gif_table_key(const std::vector<BgrTriple>& table, uint32_t t, BgrTriple& key);

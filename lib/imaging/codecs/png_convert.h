@@ -1,0 +1,17 @@
+// Whole rows of 8-bit colour samples turned into blue, green, red pixels: the inner loops of
+// the PNG reader's conversion, with SSSE3 byte shuffles where the processor has them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "imaging/picture/dib.h"
+
+// count pixels of red, green, blue to blue, green, red.
+void png_rgb8_to_bgr(const uint8_t* samples, uint8_t* out, uint32_t count);
+
+// count pixels of red, green, blue, alpha to blue, green, red; the pixels whose alpha is
+// below threshold set their bit in `clear` (bit first + k for pixel k, 64 bits a word).
+// True when a pixel matches `watch` at RGB565 precision.
+bool png_rgba8_to_bgr(const uint8_t* samples, uint8_t* out, uint32_t count, int threshold,
+                      uint64_t* clear, size_t first, BgrTriple watch);

@@ -1,0 +1,62 @@
+// The row conversions of the PNG reader against a pixel-by-pixel rule: every row length up to
+// a few steps of the wide loops, thresholds at and beyond the ends of the byte range, clear
+// bits that start anywhere in a word, and nothing written behind the row.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "imaging/codecs/png_convert.h"
+
+namespace {
+using Bytes = std::vector<uint8_t>;
+constexpr uint8_t GUARD = 0xA5;
+}  // namespace
+
+TEST(PngConvert, ColourRowsMatchThePixelRule)
+{
+    std::mt19937 rng(3);
+    for (uint32_t count = 0; count <= 40; ++count) {
+        Bytes rgb(3 * count), rgba(4 * count);
+        for (auto& v : rgb)
+            v = uint8_t(rng());
+        for (auto& v : rgba)
+            v = uint8_t(rng());
+
+        Bytes out(3 * count + 16, GUARD), want(3 * count + 16, GUARD);
+        png_rgb8_to_bgr(rgb.data(), out.data(), count);
+        for (uint32_t k = 0; k < count; ++k)
+            for (int c = 0; c < 3; ++c)
+                want[3 * k + c] = rgb[3 * k + 2 - c];
+        ASSERT_EQ(out, want) << "rgb " << count;
+
+        // The watched colour is one of the row's pixels (with its low bits changed), or none.
+        BgrTriple watch{1, 2, 3};
+        if (count > 0 && count % 3 != 0) {
+            const uint8_t* p = &rgba[4 * (rng() % count)];
+            watch = BgrTriple{uint8_t(p[2] ^ 7), uint8_t(p[1] ^ 3), uint8_t(p[0] ^ 7)};
+        }
+        bool want_seen = false;
+        for (uint32_t k = 0; k < count; ++k)
+            want_seen =
+                want_seen || ((rgba[4 * k] ^ watch.r) < 8 && (rgba[4 * k + 1] ^ watch.g) < 4 &&
+                              (rgba[4 * k + 2] ^ watch.b) < 8);
+        for (int threshold : {-1, 0, 1, 128, 255, 256})
+            for (size_t first : {size_t(0), size_t(3), size_t(61), size_t(64)}) {
+                Bytes o(3 * count + 16, GUARD), w(3 * count + 16, GUARD);
+                std::vector<uint64_t> clear(4, 0), want_clear(4, 0);
+                bool seen = png_rgba8_to_bgr(rgba.data(), o.data(), count, threshold, clear.data(),
+                                             first, watch);
+                for (uint32_t k = 0; k < count; ++k) {
+                    for (int c = 0; c < 3; ++c)
+                        w[3 * k + c] = rgba[4 * k + 2 - c];
+                    if (rgba[4 * k + 3] < threshold)
+                        want_clear[(first + k) / 64] |= uint64_t(1) << ((first + k) % 64);
+                }
+                ASSERT_EQ(o, w) << "rgba " << count;
+                ASSERT_EQ(clear, want_clear)
+                    << "rgba " << count << " threshold " << threshold << " first " << first;
+                ASSERT_EQ(seen, want_seen) << "rgba " << count;
+            }
+    }
+}

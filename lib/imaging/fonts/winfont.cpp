@@ -1,0 +1,555 @@
+#include "imaging/fonts/winfont.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_SYNTHESIS_H
+#include <fontconfig/fontconfig.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int MAX_RENDERINGS = 64;  // bound on the height search
+constexpr int MAX_HEIGHT_TRIES = 5;
+
+struct CharsetEntry {
+    int32_t charset;
+    const char* name;
+    const char* code_page;  // iconv name; null: the font's own symbol map
+};
+
+constexpr CharsetEntry CHARSETS[] = {
+    {.charset = 0, .name = "ANSI", .code_page = "CP1252"},
+    {.charset = 1, .name = "DEFAULT", .code_page = "CP1252"},
+    {.charset = 2, .name = "SYMBOL", .code_page = nullptr},
+    {.charset = 77, .name = "MAC", .code_page = "MACINTOSH"},
+    {.charset = 128, .name = "SHIFTJIS", .code_page = "CP932"},
+    {.charset = 129, .name = "HANGEUL", .code_page = "CP949"},
+    {.charset = 134, .name = "GB2312", .code_page = "CP936"},
+    {.charset = 136, .name = "CHINESEBIG5", .code_page = "CP950"},
+    {.charset = 161, .name = "GREEK", .code_page = "CP1253"},
+    {.charset = 162, .name = "TURKISH", .code_page = "CP1254"},
+    {.charset = 163, .name = "VIETNAM", .code_page = "CP1258"},
+    {.charset = 177, .name = "HEBREW", .code_page = "CP1255"},
+    {.charset = 178, .name = "ARABIC", .code_page = "CP1256"},
+    {.charset = 186, .name = "BALTIC", .code_page = "CP1257"},
+    {.charset = 204, .name = "RUSSIAN", .code_page = "CP1251"},
+    {.charset = 222, .name = "THAI", .code_page = "CP874"},
+    {.charset = 238, .name = "EASTEUROPE", .code_page = "CP1250"},
+    {.charset = 255, .name = "OEM", .code_page = "CP437"},
+};
+
+const CharsetEntry* charset_entry(int32_t charset)
+{
+    for (const CharsetEntry& e : CHARSETS)
+        if (e.charset == charset)
+            return &e;
+    return nullptr;
+}
+
+struct FtLibrary {
+    FT_Library lib = nullptr;
+    ~FtLibrary()
+    {
+        if (lib)
+            FT_Done_FreeType(lib);
+    }
+};
+struct FtFace {
+    FT_Face face = nullptr;
+    ~FtFace()
+    {
+        if (face)
+            FT_Done_Face(face);
+    }
+};
+
+// The Unicode code point of a single-byte code in the character set; 0 when it has none.
+class CodeMap {
+public:
+    explicit CodeMap(int32_t charset)
+    {
+        const CharsetEntry* e = charset_entry(charset);
+        symbol_ = e && !e->code_page;
+        const char* page = e ? e->code_page : "CP1252";
+        if (!page)
+            return;
+        iconv_t cd = iconv_open("UTF-32LE", page);
+        if (cd == iconv_t(-1))
+            return;
+        for (int c = 0; c < 256; ++c) {
+            char in = char(c);
+            char out[8];
+            char* ip = &in;
+            char* op = out;
+            size_t il = 1, ol = sizeof out;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd, &ip, &il, &op, &ol) != size_t(-1) && ol <= sizeof out - 4) {
+                uint32_t v;
+                std::memcpy(&v, out, 4);
+                table_[size_t(c)] = v;
+            }
+        }
+        iconv_close(cd);
+    }
+    bool symbol() const { return symbol_; }
+    uint32_t operator()(int code) const { return table_[size_t(code & 255)]; }
+
+private:
+    bool symbol_ = false;
+    std::array<uint32_t, 256> table_{};
+};
+
+// Finds the file of the face through fontconfig. The face is added as a family string, so
+// that text such as ":file=..." stays a family name.
+bool find_face(const std::string& face, bool bold, bool italic, std::string& file, int& index,
+               std::string& family)
+{
+    if (!FcInit())
+        return false;
+    FcPattern* pat = FcPatternCreate();
+    if (!pat)
+        return false;
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
+    FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult res = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pat, &res);
+    FcPatternDestroy(pat);
+    if (!match)
+        return false;
+    FcChar8* f = nullptr;
+    FcChar8* fam = nullptr;
+    int idx = 0;
+    bool ok = FcPatternGetString(match, FC_FILE, 0, &f) == FcResultMatch;
+    if (ok) {
+        file = reinterpret_cast<const char*>(f);
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &idx) == FcResultMatch)
+            index = idx;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch)
+            family = reinterpret_cast<const char*>(fam);
+    }
+    FcPatternDestroy(match);
+    return ok;
+}
+
+// The glyph of a single-byte code of a character set (the symbol set through the font's own
+// symbol map).
+FT_UInt code_glyph(FT_Face face, const CodeMap& map, uint32_t code)
+{
+    if (map.symbol()) {
+        FT_UInt g = FT_Get_Char_Index(face, 0xF000 + code);
+        return g ? g : FT_Get_Char_Index(face, code);
+    }
+    const uint32_t cp = map(int(code));
+    return cp ? FT_Get_Char_Index(face, cp) : 0;
+}
+
+// Thickens the loaded glyph of a face without a bold file (the advance grows with it).
+void embolden_loaded(FT_Face face)
+{
+    if (face->style_flags & FT_STYLE_FLAG_BOLD || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return;
+    const FT_Pos strength = FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24;
+    FT_Outline_Embolden(&face->glyph->outline, strength);
+    face->glyph->advance.x += strength;
+}
+
+struct Renderer {
+    FT_Face face;
+    const WinFontImport& imp;
+    CodeMap map;
+    bool unicode;
+    int cell_height = 0;
+    int ascent = 0;
+
+    // The pixel size whose cell (ascent + descent) is the wanted height, up to five tries.
+    bool set_height(int wanted)
+    {
+        int h = std::max(wanted, 1);
+        for (int attempt = 0; attempt < MAX_HEIGHT_TRIES; ++attempt) {
+            if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::clamp(h, 1, 4000))))
+                return false;
+            ascent = int(face->size->metrics.ascender + 63) >> 6;
+            const int descent = int(-face->size->metrics.descender + 63) >> 6;
+            cell_height = std::max(ascent + descent, 1);
+            if (cell_height == wanted)
+                break;
+            const int next = int(int64_t(h) * wanted / cell_height);
+            h = next == h ? (cell_height < wanted ? h + 1 : h - 1) : next;
+            if (h < 1)
+                h = 1;
+        }
+        return true;
+    }
+
+    FT_UInt glyph_index(uint32_t code) const
+    {
+        return unicode ? FT_Get_Char_Index(face, code) : code_glyph(face, map, code);
+    }
+
+    // One glyph: its advance width by the cell height, ink index 1.
+    bool render_glyph(FT_UInt index, DibImage& dib, int& top, int& bottom)
+    {
+        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO))
+            return false;
+        if (imp.bold)
+            embolden_loaded(face);
+        if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO))
+            return false;
+        const FT_GlyphSlot g = face->glyph;
+        const int cx = std::max(int((g->advance.x + 32) >> 6), 1);
+        const int cy = cell_height;
+        if (!dib_create(dib, cx, cy, 1, nullptr))
+            return false;
+        const FT_Bitmap& bm = g->bitmap;
+        for (unsigned r = 0; r < bm.rows; ++r) {
+            const int y = ascent - g->bitmap_top + int(r);
+            if (y < 0 || y >= cy)
+                continue;
+            const uint8_t* src = bm.buffer + int64_t(r) * bm.pitch;
+            uint8_t* dst = dib.row(y);
+            for (unsigned c = 0; c < bm.width; ++c) {
+                const int x = g->bitmap_left + int(c);
+                if (x < 0 || x >= cx)
+                    continue;
+                if (src[c / 8] & (0x80 >> (c % 8)))
+                    dst[x / 8] |= uint8_t(0x80 >> (x % 8));
+            }
+        }
+        const size_t rb = size_t((cx + 7) / 8);
+        auto blank = [&](int y) {
+            const uint8_t* p = dib.row(y);
+            return std::all_of(p, p + rb, [](uint8_t b) { return b == 0; });
+        };
+        top = 0;
+        while (top < cy && blank(top))
+            ++top;
+        bottom = 0;
+        while (bottom < cy && blank(cy - 1 - bottom))
+            ++bottom;
+        return true;
+    }
+
+    // Renders every code of the ranges at the wanted cell height. Returns the cell height,
+    // 0 for no glyph or a failure, -n for a slot n above 255.
+    int render_all(int wanted, ImageList& list, int& top, int& bottom)
+    {
+        if (!set_height(wanted))
+            return 0;
+        imglist_free(list);
+        top = bottom = 255;
+        int first = 255, last = 0, next = 0;
+        if (unicode) {
+            first = next = -imp.charset >= 256 ? 33 : -imp.charset;
+            last = first - 1;
+        }
+        const int ranges = std::clamp(int(imp.range_count), 0, WINFONT_MAX_RANGES);
+        for (int r = 0; r < ranges; ++r) {
+            const CodeRange& range = imp.ranges[size_t(r)];
+            for (uint32_t c = range.first_code; c <= range.last_code; ++c) {  // no 16-bit wrap
+                const FT_UInt index = glyph_index(c);
+                int slot = int(c);
+                if (!unicode) {
+                    first = std::min(first, slot);
+                    last = std::max(last, slot);
+                } else {
+                    slot = next;
+                }
+                if (!index)
+                    continue;
+                if (unicode) {
+                    last = slot;
+                    ++next;
+                }
+                if (slot > 255 || !list.images[size_t(slot)].empty())
+                    continue;
+                int t = 0, b = 0;
+                if (!render_glyph(index, list.images[size_t(slot)], t, b))
+                    return 0;
+                if (unicode) {
+                    list.images[size_t(slot)].set_x_ppm(int32_t(c));
+                    list.images[size_t(slot)].set_y_ppm(0);
+                }
+                top = std::min(top, t);
+                bottom = std::min(bottom, b);
+            }
+        }
+        if (last > 255)
+            return -last;
+        if (last < first)
+            return 0;
+        int count = last - first + 1;
+        while (count > 0 && list.images[size_t(first + count - 1)].empty())
+            --count;
+        while (count > 0 && list.images[size_t(first)].empty()) {
+            ++first;
+            --count;
+        }
+        if (count == 0)
+            return 0;
+        list.first = uint16_t(first);
+        list.count = uint16_t(count);
+        return list.images[size_t(first)].height();
+    }
+};
+
+}  // namespace
+
+std::string charset_name(int32_t charset)
+{
+    if (charset < 0)
+        return "UNICODES";
+    if (const CharsetEntry* e = charset_entry(charset))
+        return e->name;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%3d", int(charset));
+    return buf;
+}
+
+void winfont_trim_rows(ImageList& list, int wanted, int top, int bottom)
+{
+    if (list.count < 1 || list.images[list.first].empty() || wanted < 1)
+        return;
+    const int cell = list.images[list.first].height();
+    int inked = cell - top - bottom;
+    if (inked <= 0) {  // no glyph holds ink: the band is taken around the whole cell
+        inked = cell;
+        bottom = 0;
+    }
+    // The band of `wanted` rows, `low` rows above the cell's lowest row: the ink with the
+    // missing rows shared out (the lower half below it), or, should the ink be higher than
+    // the band, its middle rows. It stays inside the cell where the cell is high enough and
+    // covers the whole cell (blank rows added above and below) where it is not.
+    int low = bottom - (wanted - inked) / 2;
+    low = wanted <= cell ? std::clamp(low, 0, cell - wanted) : std::clamp(low, cell - wanted, 0);
+    const int band_top = cell - low - wanted;  // the band's top row in the cell, from the top
+    for (int s = list.first; s < list.first + list.count; ++s) {
+        DibImage& d = list.images[size_t(s)];
+        if (d.empty() || d.height() != cell || (cell == wanted && band_top == 0))
+            continue;
+        DibImage cut;
+        if (!dib_create(cut, d.width(), wanted, 0, &d))
+            continue;
+        const size_t bytes = size_t((d.width() + 7) / 8);
+        for (int y = 0; y < wanted; ++y)
+            if (const int from = band_top + y; from >= 0 && from < cell)
+                std::memcpy(cut.row(y), d.row(from), bytes);
+        cut.set_x_ppm(d.x_ppm());
+        cut.set_y_ppm(d.y_ppm());
+        d = std::move(cut);
+    }
+}
+
+namespace {
+
+// The failure of a rendering that gave `cell` (0 or -n; see render_all).
+ImgStatus render_failure(WinFontImport& imp, int cell)
+{
+    if (cell < 0) {
+        imp.code_over = -cell;
+        return {ImgError::BAD_CODE, "last code " + std::to_string(-cell)};
+    }
+    return {ImgError::NO_PICTURE, "no code of the ranges has a glyph"};
+}
+
+}  // namespace
+
+void winfont_release()
+{
+    FcFini();
+}
+
+ImgStatus winfont_render(WinFontImport& imp, ImageList& list)
+{
+    imglist_free(list);
+    imp.code_over = 0;
+    std::string file = imp.font_file, family;
+    int index = 0;
+    if (file.empty() && !find_face(imp.face, imp.bold, false, file, index, family))
+        return {ImgError::NO_FONT, "no font found for \"" + imp.face + "\""};
+    FtLibrary lib;
+    FtFace face;
+    if (FT_Init_FreeType(&lib.lib) || FT_New_Face(lib.lib, file.c_str(), index, &face.face))
+        return {ImgError::NO_FONT, "cannot open the font file " + file};
+    if (family.empty() && face.face->family_name)
+        family = face.face->family_name;
+    imp.used_face = family;
+    imp.used_file = file;
+    Renderer r{
+        .face = face.face, .imp = imp, .map = CodeMap(imp.charset), .unicode = imp.charset < 0};
+    if (r.unicode)
+        FT_Select_Charmap(face.face, FT_ENCODING_UNICODE);
+    else if (r.map.symbol() && FT_Select_Charmap(face.face, FT_ENCODING_MS_SYMBOL))
+        FT_Select_Charmap(face.face, FT_ENCODING_UNICODE);
+
+    const int wanted = imp.size;
+    if (wanted < 1)
+        return {ImgError::WRONG_PICTURE, "a glyph height below 1"};
+    int top = 0, bottom = 0;
+    int cell = r.render_all(wanted, list, top, bottom);
+    if (cell <= 0)
+        return render_failure(imp, cell);
+    int inked = cell - top - bottom;
+    if (inked > 0 && inked != wanted) {
+        // Search the cell height whose inked rows are the wanted height: a first estimate,
+        // then upwards while too low, then downwards while too high, in a bounded number of
+        // renderings (some fonts never hit the height exactly).
+        int h = int(int64_t(wanted) * wanted / inked);
+        int renders = 0;
+        auto again = [&]() {
+            cell = r.render_all(h, list, top, bottom);
+            inked = cell > 0 ? cell - top - bottom : 0;
+            return cell > 0;
+        };
+        if (!again())
+            return render_failure(imp, cell);
+        while (inked < wanted && ++renders < MAX_RENDERINGS) {
+            ++h;
+            if (!again())
+                return render_failure(imp, cell);
+        }
+        while (inked > wanted && h > 1 && ++renders < MAX_RENDERINGS) {
+            --h;
+            if (!again())
+                return render_failure(imp, cell);
+        }
+    }
+    // Pixel sizes step the cell and the ink by more than one row at a time, so the search can
+    // end a row or two off: every glyph is brought to exactly the wanted height.
+    winfont_trim_rows(list, wanted, top, bottom);
+    return {};
+}
+
+struct LabelFont::Impl {
+    FtLibrary lib;
+    FtFace face;
+    int ascent = 0;
+    int cell = 0;
+    bool latin1 = true;  // bytes are Unicode code points (open by face and cell height)
+    CodeMap map{0};
+    bool embolden = false;
+    bool italic = false;
+
+    // Loads the glyph of one byte of text, thickened or slanted as the font record asks.
+    bool load(unsigned char c)
+    {
+        const FT_UInt g = latin1 ? FT_Get_Char_Index(face.face, c) : code_glyph(face.face, map, c);
+        if (FT_Load_Glyph(face.face, g, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO))
+            return false;
+        if (embolden)
+            embolden_loaded(face.face);
+        if (italic && !(face.face->style_flags & FT_STYLE_FLAG_ITALIC))
+            FT_GlyphSlot_Oblique(face.face->glyph);
+        return true;
+    }
+
+    bool open_file(const std::string& file, int index)
+    {
+        return !FT_Init_FreeType(&lib.lib) &&
+               !FT_New_Face(lib.lib, file.c_str(), index, &face.face);
+    }
+};
+
+LabelFont::LabelFont() : impl_(new Impl) {}
+LabelFont::~LabelFont()
+{
+    delete impl_;
+}
+
+bool LabelFont::open(const std::string& face, int height, const std::string& font_file, bool bold)
+{
+    std::string file = font_file, family;
+    int index = 0;
+    if (file.empty() && !find_face(face, bold, false, file, index, family))
+        return false;
+    if (!impl_->open_file(file, index))
+        return false;
+    FT_Select_Charmap(impl_->face.face, FT_ENCODING_UNICODE);
+    WinFontImport imp;
+    Renderer r{.face = impl_->face.face, .imp = imp, .map = CodeMap(0), .unicode = true};
+    if (!r.set_height(std::max(height, 1)))
+        return false;
+    impl_->ascent = r.ascent;
+    impl_->cell = r.cell_height;
+    return true;
+}
+
+bool LabelFont::open(const LabelFontSpec& spec)
+{
+    Impl& m = *impl_;
+    const bool bold = spec.weight >= 600;
+    m.italic = spec.italic;
+    std::string file = spec.font_file, family;
+    int index = 0;
+    if (file.empty() && !find_face(spec.face, bold, m.italic, file, index, family))
+        return false;
+    if (!m.open_file(file, index))
+        return false;
+    m.embolden = bold;
+    m.latin1 = false;
+    m.map = CodeMap(spec.charset);
+    if (!m.map.symbol() || FT_Select_Charmap(m.face.face, FT_ENCODING_MS_SYMBOL))
+        FT_Select_Charmap(m.face.face, FT_ENCODING_UNICODE);
+    if (FT_Set_Pixel_Sizes(m.face.face, 0, FT_UInt(std::clamp(spec.em_pixels, 1, 4000))))
+        return false;
+    const FT_Size_Metrics& mt = m.face.face->size->metrics;
+    m.ascent = int(mt.ascender + 63) >> 6;
+    m.cell = std::max(m.ascent + (int(-mt.descender + 63) >> 6), 1);
+    return true;
+}
+
+int LabelFont::text_height() const
+{
+    return impl_->cell;
+}
+
+int LabelFont::ascent() const
+{
+    return impl_->ascent;
+}
+
+int LabelFont::text_width(const std::string& text) const
+{
+    if (!impl_->face.face)
+        return 0;
+    int w = 0;
+    for (unsigned char c : text)
+        if (impl_->load(c))
+            w += int((impl_->face.face->glyph->advance.x + 32) >> 6);
+    return w;
+}
+
+void LabelFont::draw(DibImage& dib, int x, int y, const std::string& text, int align,
+                     bool bottom) const
+{
+    if (!impl_->face.face || dib.empty())
+        return;
+    const int w = text_width(text);
+    int pen = align < 0 ? x : align == 0 ? x - w / 2 : x - w;
+    const int top = bottom ? y - impl_->cell : y;
+    for (unsigned char c : text) {
+        if (!impl_->load(c) || FT_Render_Glyph(impl_->face.face->glyph, FT_RENDER_MODE_MONO))
+            continue;
+        const FT_GlyphSlot s = impl_->face.face->glyph;
+        for (unsigned r = 0; r < s->bitmap.rows; ++r) {
+            const uint8_t* src = s->bitmap.buffer + int64_t(r) * s->bitmap.pitch;
+            const int py = top + impl_->ascent - s->bitmap_top + int(r);
+            for (unsigned col = 0; col < s->bitmap.width; ++col)
+                if (src[col / 8] & (0x80 >> (col % 8))) {
+                    const int px = pen + s->bitmap_left + int(col);
+                    if (px >= 0 && py >= 0 && px < dib.width() && py < dib.height())
+                        dib_put_index(dib, px, py, 1);
+                }
+        }
+        pen += int((s->advance.x + 32) >> 6);
+    }
+}

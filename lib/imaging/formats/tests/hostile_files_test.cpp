@@ -1,0 +1,317 @@
+// Small hostile files that declare huge pictures: each is refused (or read) with memory near
+// the picture's own size at the most, measured by the counting operator new of this test
+// program (counted_memory.h).
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+
+#include <cstdlib>
+
+#include "counted_memory.h"
+#include "gif_test_files.h"
+#include "imaging/formats/bh7_command.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/codecs/gif_load.h"
+#include "imaging/formats/imgfile.h"
+#include "imaging/codecs/jpeg.h"
+#include "imaging/codecs/png_write.h"
+#include "imaging/picture/resize.h"
+#include "imaging/codecs/tga.h"
+#include "modbmp_test_support.h"
+
+using namespace counted_memory;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A Targa header of a w x h picture of `depth` bits (type 2 or 10), followed by `data`.
+Bytes tga_file(int type, int depth, int w, int h, const Bytes& data)
+{
+    Bytes f(18, 0);
+    f[2] = uint8_t(type);
+    put_le16(&f[12], uint32_t(w));
+    put_le16(&f[14], uint32_t(h));
+    f[16] = uint8_t(depth);
+    f.insert(f.end(), data.begin(), data.end());
+    return f;
+}
+
+// A w x h JPEG written by libjpeg itself: colour (3 components), or CMYK (4), progressive or
+// not.
+Bytes jpeg_file(int w, int h, int components, bool progressive)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buf, &size);
+    cinfo.image_width = JDIMENSION(w);
+    cinfo.image_height = JDIMENSION(h);
+    cinfo.input_components = components;
+    cinfo.in_color_space = components == 4 ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    Bytes row(size_t(w) * size_t(components));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (size_t i = 0; i < row.size(); ++i)
+            row[i] = uint8_t((i * 7 + cinfo.next_scanline * 3) & 0xFF);
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes out(buf, buf + size);
+    std::free(buf);
+    return out;
+}
+
+// Sets the frame header's height and width (behind an SOF0 or SOF2 marker).
+void declare_size(Bytes& file, int w, int h)
+{
+    for (size_t i = 0; i + 9 < file.size(); ++i)
+        if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2)) {
+            file[i + 5] = uint8_t(h >> 8);
+            file[i + 6] = uint8_t(h);
+            file[i + 7] = uint8_t(w >> 8);
+            file[i + 8] = uint8_t(w);
+            return;
+        }
+    ADD_FAILURE() << "no frame header";
+}
+
+}  // namespace
+
+TEST(HostileFiles, ShortTargaFilesAreRefusedBeforeThePictureIsMade)
+{
+    const struct {
+        const char* name;
+        int type;
+        int depth;
+    } cases[] = {{"plain 32-bit", 2, 32}, {"run-length 32-bit", 10, 32}, {"plain 24-bit", 2, 24}};
+    for (const auto& c : cases) {
+        const Bytes file = tga_file(c.type, c.depth, 8192, 8192, Bytes(1000, 0x7F));
+        Budget budget(MiB);
+        DibImage dib;
+        int16_t transparent = 0;
+        BgrTriple key;
+        const ImgStatus s = tga_decode_bytes(file, dib, transparent, key);
+        EXPECT_EQ(s.error, ImgError::TRUNCATED) << c.name;
+        EXPECT_LT(budget.used_at_peak(), MiB) << c.name;
+    }
+    // The least run-length data that can hold the picture still reads: one packet per 128
+    // pixels.
+    Bytes packets;
+    for (int i = 0; i < 2; ++i)
+        packets.insert(packets.end(), {0xFF, 1, 2, 3, 4});
+    DibImage dib;
+    int16_t transparent = 0;
+    BgrTriple key;
+    EXPECT_TRUE(tga_decode_bytes(tga_file(10, 32, 16, 16, packets), dib, transparent, key));
+}
+
+TEST(HostileFiles, JpegFilesTooShortOrDamagedAreRefusedBeforeThePicture)
+{
+    struct Case {
+        const char* name;
+        Bytes file;
+    };
+    std::vector<Case> cases;
+    for (const int components : {3, 4})
+        for (const bool progressive : {false, true}) {
+            Bytes f = jpeg_file(64, 64, components, progressive);
+            declare_size(f, 8192, 8192);
+            cases.push_back({progressive ? "progressive, declaring 8192 x 8192"
+                                         : "baseline, declaring 8192 x 8192",
+                             f});
+        }
+    // Long enough for its size, cut short in the middle: the damage ends a progressive read
+    // before the picture is made.
+    const Bytes whole = jpeg_file(256, 256, 3, true);
+    cases.push_back({"progressive, cut short", Bytes(whole.begin(), whole.begin() + 2000)});
+    for (const Case& c : cases) {
+        Budget budget(64 * 1024);  // far below the smallest picture (256 x 256 x 3 bytes)
+        DibImage dib;
+        const ImgStatus s = jpeg_decode(c.file, dib);
+        EXPECT_FALSE(s) << c.name;
+        EXPECT_NE(s.error, ImgError::NO_MEMORY) << c.name << ": " << s;
+        EXPECT_TRUE(dib.empty()) << c.name;
+    }
+    DibImage dib;
+    EXPECT_TRUE(jpeg_decode(whole, dib));
+}
+
+TEST(HostileFiles, GifAnimationHoldsOneIndexedCopyBesideItsCanvases)
+{
+    // Two one-pixel frames on a large screen: the canvases are the pictures' own size.
+    gif_test::File f;
+    f.screen_width = 2048;
+    f.screen_height = 1024;
+    f.global = {{0, 0, 0}, {255, 255, 255}};
+    for (uint8_t i = 0; i < 2; ++i) {
+        gif_test::Frame fr;
+        fr.width = fr.height = 1;
+        fr.indices = {i};
+        f.frames.push_back(fr);
+    }
+    const Bytes file = gif_test::write(f);
+    const size_t pixels = 2048 * 1024;
+    {
+        Budget budget;
+        ImageList list;
+        ASSERT_TRUE(gif_load_bytes(list, file));
+        EXPECT_EQ(list.count, 2);
+        EXPECT_EQ(list.images[2].bpp(), 1);
+        EXPECT_LT(budget.used_at_peak(), 2 * 3 * pixels + pixels + MiB);
+    }
+    // The screen counts against the caller's limits.
+    GifReadOptions small;
+    small.limits.max_width = 1024;
+    ImageList list;
+    EXPECT_EQ(gif_load_bytes(list, file, small).error, ImgError::TOO_LARGE);
+}
+
+namespace {
+
+void put_le16_to(Bytes& out, int v)
+{
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+// A GIF of a w x h screen with a 16-colour global table and `frames` images, each
+// declaring the whole screen and holding four pixels of LZW data.
+Bytes gif_claiming(int w, int h, int frames)
+{
+    Bytes f{'G', 'I', 'F', '8', '9', 'a'};
+    put_le16_to(f, w);
+    put_le16_to(f, h);
+    f.insert(f.end(), {0xF3, 0, 0});
+    for (int i = 0; i < 16; ++i)
+        f.insert(f.end(), {uint8_t(16 * i), uint8_t(255 - 16 * i), uint8_t(i)});
+    for (int k = 0; k < frames; ++k) {
+        f.insert(f.end(), {'!', 0xF9, 4, uint8_t(k == 0 ? 8 : 0), 10, 0, 0, 0});
+        f.push_back(',');
+        put_le16_to(f, 0);
+        put_le16_to(f, 0);
+        put_le16_to(f, w);
+        put_le16_to(f, h);
+        f.push_back(0);
+        // Minimum code size 4: clear (16), pixels 1, 2, 3, 4 (table entries 18..20 made on
+        // the way, codes stay 5 bits), end (17); packed least significant bit first.
+        const int codes[] = {16, 1, 2, 3, 4, 17};
+        uint32_t bits = 0;
+        int count = 0;
+        Bytes data;
+        for (int c : codes) {
+            bits |= uint32_t(c) << count;
+            for (count += 5; count >= 8; count -= 8, bits >>= 8)
+                data.push_back(uint8_t(bits));
+        }
+        if (count > 0)
+            data.push_back(uint8_t(bits));
+        f.push_back(4);
+        f.push_back(uint8_t(data.size()));
+        f.insert(f.end(), data.begin(), data.end());
+        f.push_back(0);
+    }
+    f.push_back(';');
+    return f;
+}
+
+// An RLE8 bitmap of w x h with one table entry and the given codes.
+Bytes rle8_bmp(int w, int h, const Bytes& codes)
+{
+    Bytes f(14 + 40 + 4, 0);
+    f[0] = 'B';
+    f[1] = 'M';
+    f.insert(f.end(), codes.begin(), codes.end());
+    put_le32(&f[2], uint32_t(f.size()));
+    put_le32(&f[10], 14 + 40 + 4);
+    put_le32(&f[14], 40);
+    put_le32(&f[18], uint32_t(w));
+    put_le32(&f[22], uint32_t(h));
+    put_le16(&f[26], 1);
+    put_le16(&f[28], 8);
+    put_le32(&f[30], DIB_BI_RLE8);
+    put_le32(&f[46], 1);
+    return f;
+}
+
+}  // namespace
+
+TEST(HostileFiles, RunLengthBitmapsEndingEarlyAreRefusedBeforeThePicture)
+{
+    // Two bytes of codes for 65 million pixels (and for the widest picture a module
+    // compiler takes): refused, as cut short, before the picture is made or copied.
+    for (auto [w, h] : {std::pair{3843, 16896}, {32767, 2048}}) {
+        const Bytes file = rle8_bmp(w, h, {0xFF, 0x01});
+        Budget budget(MiB);
+        DibImage dib;
+        EXPECT_EQ(bmp_decode(file, dib, {}, nullptr).error, ImgError::TRUNCATED) << w;
+        EncodedBlock block;
+        EXPECT_EQ(bmp8_to_bh7_command(block, file), 0) << w;
+        EXPECT_LT(budget.used_at_peak(), MiB) << w;
+    }
+    // With its end-of-bitmap code the same picture is whole: the codes leave the rest index 0.
+    DibImage dib;
+    ASSERT_TRUE(bmp_decode(rle8_bmp(40, 30, {0xFF, 0x01, 0x00, 0x01}), dib, {}, nullptr));
+    EXPECT_EQ(dib_get_index(dib, 39, 29), 1u);
+    EXPECT_EQ(dib_get_index(dib, 0, 0), 0u);
+}
+
+TEST(HostileFiles, GifAnimationOfAHugeScreenIsComposedInIndices)
+{
+    // Two images declaring an 8192 x 8192 screen in a file of a few hundred bytes: the
+    // canvases are composed in table indices (a byte a pixel) and each becomes its picture
+    // in turn, instead of a 24-bit canvas per frame beside them.
+    const Bytes file = gif_claiming(8192, 8192, 2);
+    ASSERT_LT(file.size(), 200u);
+    Budget budget(300 * MiB);
+    ImageList list;
+    ASSERT_TRUE(gif_load_bytes(list, file));
+    ASSERT_EQ(list.count, 2);
+    EXPECT_LT(budget.used_at_peak(), 300 * MiB);
+    // Frame 1 cleared its screen to the background (entry 0) after showing: frame 2 shows
+    // entry 0 everywhere its own pixels did not reach (the last of the four is dropped with
+    // the line that the data leave unfinished).
+    EXPECT_EQ(list.images[1].bpp(), 4);
+    EXPECT_EQ(bgr_of(dib_pixel(list.images[1], 1, 0)), (BgrTriple{2, 255 - 32, 32}));
+    EXPECT_EQ(bgr_of(dib_pixel(list.images[1], 8191, 8191)), (BgrTriple{0, 255, 0}));
+    EXPECT_EQ(bgr_of(dib_pixel(list.images[2], 2, 0)), (BgrTriple{3, 255 - 48, 48}));
+}
+
+TEST(HostileFiles, TheEditLoaderScalesDownWithoutCopyingThePicture)
+{
+    // A 2048 x 1024 colour picture (6 MiB) scaled to fit 800 x 800, with a key: the scaled
+    // picture and its key mask are made from the picture itself, never from a full copy.
+    DibImage big;
+    ASSERT_TRUE(dib_create(big, 2048, 1024, 24, nullptr));
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 0; x < 2048; ++x)
+            big.row(y)[3 * x] = uint8_t(x ^ y);
+    const size_t picture = big.packed.size();
+    modbmp_test::TempDir dir;
+    const std::string path = dir.file("big.png");
+    ASSERT_TRUE(png_write(big, nullptr, 0, path));
+    const BgrTriple key{0, 0, 0};
+    {
+        Budget budget;
+        ASSERT_TRUE(dib_scale(big, 800, 800, 1, &key));
+        EXPECT_EQ(big.width(), 800);
+        EXPECT_LT(budget.used_at_peak(), picture / 2);
+    }
+    ImgfileEditOptions edit;
+    edit.max_width = edit.max_height = 800;
+    Budget budget;
+    ImageList list;
+    int converted = 0;
+    ASSERT_TRUE(imgfile_load_for_edit(list, path, 0, edit, converted));
+    EXPECT_EQ(list.images[1].width(), 800);
+    EXPECT_EQ(converted, 1);
+    EXPECT_LT(budget.used_at_peak(), 2 * picture);
+}

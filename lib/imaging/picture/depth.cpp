@@ -1,0 +1,356 @@
+#include "imaging/picture/depth.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "imaging/picture/dib_alloc.h"
+#include "imaging/picture/palette_build.h"
+
+namespace {
+
+// The source as a 24-bit picture in out: itself, or a converted copy held in tmp.
+ImgStatus as_24(const DibImage& src, DibImage& tmp, const DibImage*& out)
+{
+    out = nullptr;
+    if (src.bpp() == 24) {
+        out = &src;
+        return {};
+    }
+    if (ImgStatus s = dib_duplicate(src, tmp); !s)
+        return s;
+    if (ImgStatus s = dib_to_24(tmp); !s)
+        return s;
+    out = &tmp;
+    return {};
+}
+
+void copy_resolution(const DibImage& from, DibImage& to)
+{
+    to.set_x_ppm(from.x_ppm());
+    to.set_y_ppm(from.y_ppm());
+}
+
+void set_grey(DibImage& dib, uint32_t i, int v)
+{
+    dib_set_palette_entry(dib, i, BgrTriple{uint8_t(v), uint8_t(v), uint8_t(v)});
+}
+
+bool is_key(const uint8_t* bgr, const BgrTriple* key)
+{
+    return key && bgr[0] == key->b && bgr[1] == key->g && bgr[2] == key->r;
+}
+
+// The common body of dib_to_8 and dib_to_4.
+ImgStatus to_palette(DibImage& dib, int bpp, int mode, const DibImage* model, const BgrTriple* key,
+                     PaletteBuilder builder)
+{
+    if (dib.empty())
+        return ImgError::NO_PICTURE;
+    if (model && model->empty())
+        model = nullptr;
+    const uint32_t most = 1u << bpp;
+    if (dib.bpp() == bpp && !model)
+        return {};
+    const bool plain = builder == PaletteBuilder::Plain;
+    if (plain)
+        key = nullptr;
+
+    uint32_t n;
+    if (model)
+        n = std::min(model->colours, most);
+    else if (dib.bpp() == 1)
+        n = 2;
+    else if (dib.bpp() == 4 && bpp == 8)
+        n = dib.colours;
+    else
+        n = most;
+    if (n < 1)
+        return ImgError::WRONG_PICTURE;
+
+    DibImage fresh;
+    if (ImgStatus s = dib_alloc(fresh, dib.width(), dib.height(), bpp, n); !s)
+        return s;
+    copy_resolution(dib, fresh);
+    if (plain) {
+        fresh.set_header_u32(DIB_BI_CLRUSED, n);
+        fresh.set_header_u32(DIB_BI_CLRIMPORTANT, n);
+    }
+    bool table_done = true;
+    if (model && dib_table_entries(*model) >= n) {
+        for (uint32_t i = 0; i < n; ++i)
+            dib_set_palette_entry(fresh, i, dib_palette_entry(*model, i));
+    } else if (!model && dib.bpp() == 1) {
+        dib_set_palette_entry(fresh, 0, BgrTriple{255, 255, 255});
+        dib_set_palette_entry(fresh, 1, BgrTriple{0, 0, 0});
+    } else if (!model && dib.bpp() == 4 && bpp == 8) {
+        for (uint32_t i = 0; i < n; ++i)
+            dib_set_palette_entry(fresh, i, dib_palette_entry(dib, i));
+    } else {
+        table_done = false;
+    }
+
+    DibImage tmp;
+    const DibImage* src = nullptr;
+    if (ImgStatus s = as_24(dib, tmp, src); !s)
+        return s;
+    if (!table_done) {
+        if (key && n >= 2) {
+            if (palette_build(*src, fresh, int(n) - 1, mode, builder) < 0)
+                return ImgError::NO_MEMORY;
+            dib_set_palette_entry(fresh, n - 1, *key);
+        } else if (palette_build(*src, fresh, int(n), mode, builder) < 0) {
+            return ImgError::NO_MEMORY;
+        }
+    }
+    if (ImgStatus s = dib_reduce(*src, fresh); !s)
+        return s;
+    if (key)
+        (void)dib_apply_key(fresh, *src, colorref_of(*key), 0);
+    dib = std::move(fresh);
+    return {};
+}
+
+}  // namespace
+
+ImgStatus dib_to_24(DibImage& dib)
+{
+    if (dib.empty())
+        return ImgError::NO_PICTURE;
+    if (dib.bpp() == 24)
+        return {};
+    DibImage fresh;
+    if (ImgStatus s = dib_alloc(fresh, dib.width(), dib.height(), 24, 0); !s)
+        return s;
+    copy_resolution(dib, fresh);
+    for (int r = 0; r < dib.height(); ++r)
+        dib_row_to_bgr(dib, r, fresh.storage_row(r), true);
+    dib = std::move(fresh);
+    return {};
+}
+
+ImgStatus dib_to_16(DibImage& dib, int dither, const BgrTriple* key)
+{
+    if (dib.empty())
+        return ImgError::NO_PICTURE;
+    if (dib_is_rgb565(dib))
+        return {};
+    DibImage tmp;
+    const DibImage* src = nullptr;
+    if (ImgStatus s = as_24(dib, tmp, src); !s)
+        return s;
+    DibImage fresh;
+    if (ImgStatus s = dib_alloc(fresh, dib.width(), dib.height(), 16, 0); !s)
+        return s;
+    copy_resolution(dib, fresh);
+    if (dither) {
+        if (ImgStatus s = dib_reduce(*src, fresh); !s)
+            return s;
+        if (key)
+            (void)dib_apply_key(fresh, *src, colorref_of(*key), 0);
+    } else {
+        for (int r = 0; r < src->height(); ++r) {
+            const uint8_t* p = src->storage_row(r);
+            uint8_t* o = fresh.storage_row(r);
+            for (int32_t x = 0; x < src->width(); ++x, p += 3, o += 2)
+                put_le16(o, rgb565_pack(p[2], p[1], p[0]));
+        }
+    }
+    dib = std::move(fresh);
+    return {};
+}
+
+ImgStatus dib_to_8(DibImage& dib, int mode, const DibImage* model, const BgrTriple* key,
+                   PaletteBuilder builder)
+{
+    return to_palette(dib, 8, mode, model, key, builder);
+}
+
+ImgStatus dib_to_4(DibImage& dib, int mode, const DibImage* model, const BgrTriple* key,
+                   PaletteBuilder builder)
+{
+    return to_palette(dib, 4, mode, model, key, builder);
+}
+
+ImgStatus dib_to_1bit(DibImage& dib, const BgrTriple* key)
+{
+    if (dib.empty())
+        return ImgError::NO_PICTURE;
+    if (dib.bpp() == 1)
+        return {};
+    DibImage keyed;
+    const DibImage* base = &dib;
+    if (key) {
+        if (ImgStatus s = dib_duplicate(dib, keyed); !s)
+            return s;
+        dib_replace_colour(keyed, *key, BgrTriple{255, 255, 255});
+        base = &keyed;
+    }
+    DibImage fresh;
+    if (ImgStatus s = dib_alloc(fresh, dib.width(), dib.height(), 1, 2); !s)
+        return s;
+    copy_resolution(dib, fresh);
+    dib_set_palette_entry(fresh, 0, BgrTriple{255, 255, 255});
+    dib_set_palette_entry(fresh, 1, BgrTriple{0, 0, 0});
+    DibImage tmp;
+    const DibImage* src = nullptr;
+    if (ImgStatus s = as_24(*base, tmp, src); !s)
+        return s;
+    if (ImgStatus s = dib_reduce(*src, fresh); !s)
+        return s;
+    dib = std::move(fresh);
+    return {};
+}
+
+ImgStatus dib_to_gray(DibImage& dib, const BgrTriple* key)
+{
+    if (dib.empty())
+        return ImgError::NO_PICTURE;
+    if (dib.bpp() <= 8) {
+        const uint32_t n = dib_table_entries(dib);
+        for (uint32_t i = 0; i < n; ++i) {
+            const BgrTriple c = dib_palette_entry(dib, i);
+            if (key && c == *key)
+                continue;
+            set_grey(dib, i, (c.b + c.g + c.r) / 3);
+        }
+        return {};
+    }
+    DibImage fresh;
+    if (ImgStatus s = dib_alloc(fresh, dib.width(), dib.height(), 8, 256); !s)
+        return s;
+    copy_resolution(dib, fresh);
+    for (uint32_t i = 0; i < 256; ++i)
+        set_grey(fresh, i, (key && i >= 128) ? int(i) + 1 : int(i));
+    if (key)
+        dib_set_palette_entry(fresh, 255, *key);
+    std::vector<uint8_t> row(3 * std::size_t(dib.width()));
+    for (int r = 0; r < dib.height(); ++r) {
+        dib_row_to_bgr(dib, r, row.data(), true);
+        uint8_t* o = fresh.storage_row(r);
+        for (int32_t x = 0; x < dib.width(); ++x) {
+            const uint8_t* p = row.data() + 3 * std::size_t(x);
+            int g = (p[0] + p[1] + p[2]) / 3;
+            if (key) {
+                if (g > 128)
+                    --g;
+                if (is_key(p, key))
+                    g = 255;
+            }
+            o[x] = uint8_t(g);
+        }
+    }
+    dib = std::move(fresh);
+    return {};
+}
+
+namespace {
+
+// The body of the 4-bit grey conversions: a fixed table, then either the ditherer (and the
+// key restored) or a level per pixel.
+template <typename Table, typename Level>
+ImgStatus to_grey_levels(DibImage& dib, int dither, const BgrTriple* key, uint32_t entries,
+                         Table fill_table, Level level)
+{
+    if (dib.empty())
+        return ImgError::NO_PICTURE;
+    DibImage tmp;
+    const DibImage* src = nullptr;
+    if (ImgStatus s = as_24(dib, tmp, src); !s)
+        return s;
+    DibImage fresh;
+    if (ImgStatus s = dib_alloc(fresh, dib.width(), dib.height(), 4, entries); !s)
+        return s;
+    copy_resolution(dib, fresh);
+    fill_table(fresh);
+    if (dither) {
+        if (ImgStatus s = dib_reduce(*src, fresh); !s)
+            return s;
+        if (key)
+            (void)dib_apply_key(fresh, *src, colorref_of(*key), 0);
+    } else {
+        for (int r = 0; r < src->height(); ++r) {
+            const uint8_t* p = src->storage_row(r);
+            const int y = src->height() - 1 - r;
+            for (int32_t x = 0; x < src->width(); ++x, p += 3)
+                dib_put_index(fresh, x, y, level(p));
+        }
+    }
+    dib = std::move(fresh);
+    return {};
+}
+
+}  // namespace
+
+ImgStatus dib_to_16gray(DibImage& dib, int dither, const BgrTriple* key)
+{
+    auto table = [key](DibImage& d) {
+        for (uint32_t i = 0; i < 16; ++i)
+            set_grey(d, i, 17 * int((key && i >= 8) ? i + 1 : i));
+        if (key)
+            dib_set_palette_entry(d, 15, *key);
+    };
+    auto level = [key](const uint8_t* p) {
+        int v = (p[0] + p[1] + p[2]) / 48;
+        if (key) {
+            if (v > 8)
+                --v;
+            if (is_key(p, key))
+                v = 15;
+        }
+        return uint32_t(v);
+    };
+    return to_grey_levels(dib, dither, key, 16, table, level);
+}
+
+ImgStatus dib_to_4gray(DibImage& dib, int dither, const BgrTriple* key)
+{
+    auto table = [key](DibImage& d) {
+        for (uint32_t i = 0; i < 4; ++i)
+            set_grey(d, i, 85 * int(i));
+        if (key)
+            dib_set_palette_entry(d, 4, *key);
+    };
+    auto level = [key](const uint8_t* p) -> uint32_t {
+        if (is_key(p, key))
+            return 4;
+        const int m = (p[0] + p[1] + p[2]) / 3;
+        return m >= 212 ? 3 : (m > 128 ? 2 : (m > 42 ? 1 : 0));
+    };
+    return to_grey_levels(dib, dither, key, key ? 5 : 4, table, level);
+}
+
+namespace {
+
+template <typename Convert> ImgStatus each_image(ImageList& list, Convert convert)
+{
+    const BgrTriple* key = list.transparent ? &list.key : nullptr;
+    const int end = std::min<int>(int(list.first) + int(list.count), IMGLIST_SLOTS);
+    ImgStatus all;
+    for (int slot = list.first; slot < end; ++slot) {
+        if (list.images[slot].empty())
+            continue;
+        if (ImgStatus s = convert(list.images[slot], key); !s && all)
+            all = std::move(s);
+    }
+    return all;
+}
+
+}  // namespace
+
+ImgStatus imglist_to_gray(ImageList& list)
+{
+    return each_image(list, [](DibImage& d, const BgrTriple* key) { return dib_to_gray(d, key); });
+}
+
+ImgStatus imglist_to_16gray(ImageList& list, int dither)
+{
+    return each_image(list, [dither](DibImage& d, const BgrTriple* key) {
+        return dib_to_16gray(d, dither, key);
+    });
+}
+
+ImgStatus imglist_to_4gray(ImageList& list, int dither)
+{
+    return each_image(
+        list, [dither](DibImage& d, const BgrTriple* key) { return dib_to_4gray(d, dither, key); });
+}

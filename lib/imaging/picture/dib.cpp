@@ -1,0 +1,575 @@
+#include "imaging/picture/dib.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "imaging/picture/dib_alloc.h"
+
+namespace {
+
+std::array<std::array<uint8_t, 3>, 256> make_default_palette()
+{
+    std::array<std::array<uint8_t, 3>, 256> p{};
+    static const uint8_t first16[16][3] = {
+        {0, 0, 0},     {0, 0, 255},     {255, 0, 0},   {0, 255, 0},    {255, 0, 255}, {0, 255, 255},
+        {255, 255, 0}, {255, 255, 255}, {85, 85, 85},  {255, 127, 0},  {127, 0, 255}, {255, 0, 127},
+        {0, 255, 128}, {128, 255, 0},   {2, 128, 255}, {170, 170, 170}};
+    for (int k = 0; k < 16; ++k)
+        p[k] = {first16[k][0], first16[k][1], first16[k][2]};
+    for (int k = 16; k <= 214; ++k) {
+        p[k] = {uint8_t(255 - 51 * (k / 36)), uint8_t(255 - 51 * ((k / 6) % 6)),
+                uint8_t(255 - 51 * (k % 6))};
+    }
+    static const uint8_t ramp[10] = {238, 221, 187, 170, 136, 119, 85, 68, 34, 17};
+    for (int i = 0; i < 10; ++i) {
+        p[215 + i] = {ramp[i], 0, 0};
+        p[225 + i] = {0, ramp[i], 0};
+        p[235 + i] = {0, 0, ramp[i]};
+        p[245 + i] = {ramp[i], ramp[i], ramp[i]};
+    }
+    p[255] = {0, 0, 0};
+    return p;
+}
+
+bool depth_known(int bpp)
+{
+    return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
+}
+
+void write_header(std::vector<uint8_t>& block, int32_t width, int32_t height, int bpp,
+                  uint32_t compression, uint32_t size_image, uint32_t clr_used)
+{
+    uint8_t* h = block.data();
+    put_le32(h + DIB_BI_SIZE, DIB_HEADER_SIZE);
+    put_le32(h + DIB_BI_WIDTH, uint32_t(width));
+    put_le32(h + DIB_BI_HEIGHT, uint32_t(height));
+    put_le16(h + DIB_BI_PLANES, 1);
+    put_le16(h + DIB_BI_BITCOUNT, uint32_t(bpp));
+    put_le32(h + DIB_BI_COMPRESSION, compression);
+    put_le32(h + DIB_BI_SIZEIMAGE, size_image);
+    put_le32(h + DIB_BI_XPELS, uint32_t(DIB_DEFAULT_PPM));
+    put_le32(h + DIB_BI_YPELS, uint32_t(DIB_DEFAULT_PPM));
+    put_le32(h + DIB_BI_CLRUSED, clr_used);
+    put_le32(h + DIB_BI_CLRIMPORTANT, clr_used);
+}
+
+void write_masks(uint8_t* p)
+{
+    put_le32(p, 0xF800);
+    put_le32(p + 4, 0x07E0);
+    put_le32(p + 8, 0x001F);
+}
+
+}  // namespace
+
+const std::array<std::array<uint8_t, 3>, 256>& default_palette()
+{
+    static const auto palette = make_default_palette();
+    return palette;
+}
+
+int32_t dib_stride(int32_t width, int bpp)
+{
+    return int32_t(((int64_t(width) * bpp + 31) / 32) * 4);
+}
+
+ImgStatus dib_block_alloc(std::vector<uint8_t>& block, uint64_t size)
+{
+    if (size > DIB_MAX_BLOCK)
+        return ImgError::TOO_LARGE;
+    try {
+        std::vector<uint8_t> fresh(size_t(size), 0);
+        block.swap(fresh);
+    } catch (const std::bad_alloc&) {
+        return ImgError::NO_MEMORY;
+    } catch (const std::length_error&) {
+        return ImgError::NO_MEMORY;
+    }
+    return {};
+}
+
+bool dib_size_ok(int32_t width, int32_t height)
+{
+    return bool(dib_size_status(width, height));
+}
+
+ImgStatus dib_size_status(int64_t width, int64_t height)
+{
+    if (width < 1 || height < 1)
+        return ImgError::WRONG_PICTURE;
+    if (width > DIB_MAX_DIMENSION || height > DIB_MAX_DIMENSION ||
+        uint64_t(width) * uint64_t(height) > DIB_MAX_PIXELS)
+        return ImgError::TOO_LARGE;
+    return {};
+}
+
+ImgStatus img_limits_check(const ImgLimits& limits, int64_t width, int64_t height)
+{
+    if (width < 1 || height < 1)
+        return ImgError::HEADER;
+    if (width > limits.max_width || height > limits.max_height ||
+        uint64_t(width) * uint64_t(height) > limits.max_pixels)
+        return {ImgError::TOO_LARGE, std::to_string(width) + " x " + std::to_string(height)};
+    return dib_size_status(width, height);
+}
+
+ImgStatus dib_alloc(DibImage& out, int32_t width, int32_t height, int bpp, uint32_t entries)
+{
+    if (!depth_known(bpp))
+        return ImgError::WRONG_PICTURE;
+    if (ImgStatus s = dib_size_status(width, height); !s)
+        return s;
+    if (bpp > 8)
+        entries = 0;
+    else if (entries == 0 || entries > (1u << bpp))
+        entries = 1u << bpp;
+    const uint64_t table = bpp <= 8 ? uint64_t(entries) * 4 : (bpp == 16 ? 12 : 0);
+    const uint64_t stride = uint64_t(dib_stride(width, bpp));
+    const uint64_t size = DIB_HEADER_SIZE + table + stride * uint64_t(height);
+    DibImage fresh;
+    if (ImgStatus s = dib_block_alloc(fresh.packed, size); !s)
+        return s;
+    const uint32_t clr_used = (bpp <= 8 && entries < (1u << bpp)) ? entries : 0;
+    write_header(fresh.packed, width, height, bpp, bpp == 16 ? DIB_BI_BITFIELDS : DIB_BI_RGB,
+                 uint32_t(stride * uint64_t(height)), clr_used);
+    if (bpp == 16)
+        write_masks(fresh.packed.data() + DIB_HEADER_SIZE);
+    if (ImgStatus s = dib_set_pointers(fresh); !s)
+        return s;
+    out = std::move(fresh);
+    return {};
+}
+
+ImgStatus dib_create(DibImage& dib, int32_t width, int32_t height, int bpp, const DibImage* model)
+{
+    dib_free(dib);
+    if (model && model->empty())
+        model = nullptr;
+    if (bpp == 0 && model)
+        bpp = model->bpp();
+    if (!depth_known(bpp))
+        return ImgError::WRONG_PICTURE;
+    if (ImgStatus s = dib_size_status(width, height); !s)
+        return s;
+    uint32_t colours = 0;
+    if (bpp <= 8) {
+        colours = 1u << bpp;
+        if (model && model->colours >= 1)
+            colours = std::min(model->colours, colours);
+    }
+    const uint64_t table = bpp <= 8 ? uint64_t(colours) * 4 : (bpp == 16 ? 12 : 0);
+    const uint64_t stride = uint64_t(dib_stride(width, bpp));
+    const uint64_t size = DIB_HEADER_SIZE + table + stride * uint64_t(height);
+    DibImage fresh;
+    if (ImgStatus s = dib_block_alloc(fresh.packed, size); !s)
+        return s;
+    write_header(fresh.packed, width, height, bpp, bpp == 16 ? DIB_BI_BITFIELDS : DIB_BI_RGB,
+                 uint32_t(stride * uint64_t(height)), colours);
+    uint8_t* table_at = fresh.packed.data() + DIB_HEADER_SIZE;
+    if (bpp <= 8) {
+        const uint32_t model_entries = model ? dib_table_entries(*model) : 0;
+        const auto& def = default_palette();
+        for (uint32_t i = 0; i < colours; ++i) {
+            uint8_t* e = table_at + 4 * i;
+            if (i < model_entries) {
+                std::memcpy(e, model->palette() + 4 * i, 4);
+            } else if (bpp == 1) {
+                const uint8_t v = i == 0 ? 255 : 0;
+                e[0] = e[1] = e[2] = v;
+                e[3] = 0;
+            } else {
+                e[0] = def[i][2];
+                e[1] = def[i][1];
+                e[2] = def[i][0];
+                e[3] = 0;
+            }
+        }
+    } else if (bpp == 16) {
+        write_masks(table_at);
+    }
+    if (ImgStatus s = dib_set_pointers(fresh); !s)
+        return s;
+    dib = std::move(fresh);
+    return {};
+}
+
+void dib_free(DibImage& dib)
+{
+    dib = DibImage{};
+}
+
+ImgStatus dib_set_pointers(DibImage& dib)
+{
+    std::vector<uint8_t>& b = dib.packed;
+    if (b.size() < DIB_HEADER_SIZE)
+        return ImgError::HEADER;
+    const uint32_t bi_size = get_le32(b.data() + DIB_BI_SIZE);
+    if (bi_size < DIB_HEADER_SIZE || bi_size > b.size())
+        return ImgError::HEADER;
+    const int32_t width = int32_t(get_le32(b.data() + DIB_BI_WIDTH));
+    const int32_t height = int32_t(get_le32(b.data() + DIB_BI_HEIGHT));
+    const int bpp = get_le16(b.data() + DIB_BI_BITCOUNT);
+    const uint32_t compression = get_le32(b.data() + DIB_BI_COMPRESSION);
+    const uint32_t clr_used = get_le32(b.data() + DIB_BI_CLRUSED);
+    if (!depth_known(bpp))
+        return ImgError::HEADER;
+    if (ImgStatus s = dib_size_status(width, height); !s)
+        return s.error == ImgError::TOO_LARGE ? s : ImgStatus(ImgError::HEADER);
+    switch (compression) {
+    case DIB_BI_RGB: break;
+    case DIB_BI_RLE8:
+        if (bpp != 8)
+            return ImgError::HEADER;
+        break;
+    case DIB_BI_RLE4:
+        if (bpp != 4)
+            return ImgError::HEADER;
+        break;
+    case DIB_BI_BITFIELDS:
+        if (bpp != 16 && bpp != 32)
+            return ImgError::HEADER;
+        break;
+    default: return ImgError::HEADER;
+    }
+    uint64_t offset = bi_size;
+    uint32_t colours;
+    if (bpp <= 8) {
+        if (clr_used > (1u << bpp))
+            return ImgError::HEADER;
+        colours = clr_used ? clr_used : (1u << bpp);
+        offset += uint64_t(colours) * 4;
+    } else {
+        colours = bpp == 16 ? 65536u : 16777216u;
+        if (bi_size == DIB_HEADER_SIZE && compression == DIB_BI_BITFIELDS)
+            offset += 12;
+    }
+    if (offset > b.size())
+        return ImgError::HEADER;
+    const uint64_t stride = uint64_t(dib_stride(width, bpp));
+    const uint64_t size_image = stride * uint64_t(height);
+    const uint64_t size = offset + size_image;
+    if (size > DIB_MAX_BLOCK)
+        return ImgError::TOO_LARGE;
+    const bool rle = compression == DIB_BI_RLE8 || compression == DIB_BI_RLE4;
+    if (!rle && size > b.size())
+        return ImgError::TRUNCATED;
+    put_le32(b.data() + DIB_BI_SIZEIMAGE, uint32_t(size_image));
+    dib.palette_offset = bi_size;
+    dib.bits_offset = uint32_t(offset);
+    dib.colours = colours;
+    dib.stride = int32_t(stride);
+    dib.size = int32_t(size);
+    return {};
+}
+
+ImgStatus dib_duplicate(const DibImage& src, DibImage& dst)
+{
+    if (&src == &dst)
+        return src.empty() ? ImgStatus(ImgError::NO_PICTURE) : ImgStatus();
+    dib_free(dst);
+    if (src.empty())
+        return ImgError::NO_PICTURE;
+    DibImage fresh;
+    const size_t n = src.size > 0 && size_t(src.size) <= src.packed.size() ? size_t(src.size)
+                                                                           : src.packed.size();
+    if (ImgStatus s = dib_block_alloc(fresh.packed, n); !s)
+        return s;
+    std::memcpy(fresh.packed.data(), src.packed.data(), n);
+    if (ImgStatus s = dib_set_pointers(fresh); !s)
+        return s;
+    dst = std::move(fresh);
+    return {};
+}
+
+ImgStatus dib_crop(const DibImage& src, DibImage& dst, int32_t x0, int32_t y0, int32_t x1,
+                   int32_t y1)
+{
+    if (src.empty()) {
+        dib_free(dst);
+        return ImgError::NO_PICTURE;
+    }
+    const int32_t width = src.width(), height = src.height();
+    if (x0 < 0 || y0 < 0 || x1 < x0 || y1 < y0 || x1 >= width || y1 >= height)
+        return dib_duplicate(src, dst);
+    const int bpp = src.bpp();
+    const int32_t w = x1 - x0 + 1, h = y1 - y0 + 1;
+    const int32_t stride = dib_stride(w, bpp);
+    DibImage fresh;
+    const uint64_t size = uint64_t(src.bits_offset) + uint64_t(stride) * uint64_t(h);
+    if (&src != &dst)
+        dib_free(dst);
+    if (ImgStatus s = dib_block_alloc(fresh.packed, size); !s)
+        return s;
+    std::memcpy(fresh.packed.data(), src.packed.data(), src.bits_offset);
+    put_le32(fresh.packed.data() + DIB_BI_WIDTH, uint32_t(w));
+    put_le32(fresh.packed.data() + DIB_BI_HEIGHT, uint32_t(h));
+    if (ImgStatus s = dib_set_pointers(fresh); !s)
+        return s;
+    for (int32_t i = 0; i < h; ++i) {
+        const uint8_t* in = src.row(y0 + i);
+        uint8_t* out = fresh.row(i);
+        if (bpp == 1) {
+            for (int32_t j = 0; j < w; ++j) {
+                const int32_t sx = x0 + j;
+                if (in[sx >> 3] & (0x80 >> (sx & 7)))
+                    out[j >> 3] |= uint8_t(0x80 >> (j & 7));
+            }
+        } else if (bpp == 4) {
+            for (int32_t j = 0; j < w; ++j) {
+                const int32_t sx = x0 + j;
+                const uint8_t v = (sx & 1) ? (in[sx >> 1] & 0x0F) : (in[sx >> 1] >> 4);
+                out[j >> 1] |= (j & 1) ? v : uint8_t(v << 4);
+            }
+        } else {
+            const int bytes = bpp / 8;
+            std::memcpy(out, in + size_t(x0) * bytes, size_t(w) * bytes);
+        }
+    }
+    dst = std::move(fresh);
+    return {};
+}
+
+ImgStatus dib_crop_in_place(DibImage& dib, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    if (dib.empty())
+        return ImgError::NO_PICTURE;
+    const int32_t width = dib.width(), height = dib.height();
+    if (x0 == 0 && y0 == 0 && x1 == width - 1 && y1 == height - 1)
+        return {};
+    x1 = std::min(x1, width - 1);
+    y1 = std::min(y1, height - 1);
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    DibImage cropped;
+    if (ImgStatus s = dib_crop(dib, cropped, x0, y0, x1, y1); !s)
+        return s;
+    dib = std::move(cropped);
+    return {};
+}
+
+void dib_clear(DibImage& dib)
+{
+    if (dib.empty())
+        return;
+    std::memset(dib.bits(), 0, size_t(dib.size) - dib.bits_offset);
+}
+
+uint32_t dib_table_entries(const DibImage& dib)
+{
+    if (dib.empty() || dib.bpp() > 8)
+        return 0;
+    return dib.colours;
+}
+
+BgrTriple dib_palette_entry(const DibImage& dib, uint32_t i)
+{
+    if (i >= dib_table_entries(dib))
+        return BgrTriple{};
+    const uint8_t* e = dib.palette() + 4 * size_t(i);
+    return BgrTriple{e[0], e[1], e[2]};
+}
+
+void dib_set_palette_entry(DibImage& dib, uint32_t i, BgrTriple colour)
+{
+    if (i >= dib_table_entries(dib))
+        return;
+    uint8_t* e = dib.palette() + 4 * size_t(i);
+    e[0] = colour.b;
+    e[1] = colour.g;
+    e[2] = colour.r;
+    e[3] = 0;
+}
+
+uint32_t dib_get_index(const DibImage& dib, int32_t x, int32_t y)
+{
+    const uint8_t* row = dib.row(y);
+    switch (dib.bpp()) {
+    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+    case 8: return row[x];
+    case 16: return get_le16(row + 2 * size_t(x));
+    case 24: {
+        const uint8_t* p = row + 3 * size_t(x);
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    }
+    case 32: return get_le32(row + 4 * size_t(x));
+    default: return 0;
+    }
+}
+
+void dib_put_index(DibImage& dib, int32_t x, int32_t y, uint32_t value)
+{
+    uint8_t* row = dib.row(y);
+    switch (dib.bpp()) {
+    case 1: {
+        const uint8_t mask = uint8_t(0x80 >> (x & 7));
+        row[x >> 3] = uint8_t((row[x >> 3] & ~mask) | (value ? mask : 0));
+        break;
+    }
+    case 4:
+        if (x & 1)
+            row[x >> 1] = uint8_t((row[x >> 1] & 0xF0) | (value & 0x0F));
+        else
+            row[x >> 1] = uint8_t((row[x >> 1] & 0x0F) | (value & 0x0F) << 4);
+        break;
+    case 8: row[x] = uint8_t(value); break;
+    case 16: put_le16(row + 2 * size_t(x), value); break;
+    case 24: {
+        uint8_t* p = row + 3 * size_t(x);
+        p[0] = uint8_t(value);
+        p[1] = uint8_t(value >> 8);
+        p[2] = uint8_t(value >> 16);
+        break;
+    }
+    case 32: put_le32(row + 4 * size_t(x), value); break;
+    default: break;
+    }
+}
+
+ColorRef dib_pixel(const DibImage& dib, int32_t x, int32_t y)
+{
+    if (dib.empty() || x < 0 || y < 0 || x >= dib.width() || y >= dib.height())
+        return 0;
+    const uint32_t v = dib_get_index(dib, x, y);
+    switch (dib.bpp()) {
+    case 1:
+    case 4:
+    case 8: return colorref_of(dib_palette_entry(dib, v));
+    case 16: return colorref_of(rgb565_expand(uint16_t(v)));
+    case 24: return rgb_colorref(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v));
+    case 32: return rgb_colorref(uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8));
+    default: return 0;
+    }
+}
+
+void dib_set_pixel(DibImage& dib, int32_t x, int32_t y, ColorRef colour)
+{
+    if (dib.empty() || x < 0 || y < 0 || x >= dib.width() || y >= dib.height())
+        return;
+    const BgrTriple c = bgr_of(colour);
+    const int bpp = dib.bpp();
+    if (bpp <= 8) {
+        const uint32_t n = dib_table_entries(dib);
+        for (uint32_t i = 0; i < n; ++i) {
+            if (dib_palette_entry(dib, i) == c) {
+                dib_put_index(dib, x, y, i);
+                return;
+            }
+        }
+        return;
+    }
+    if (bpp == 16)
+        dib_put_index(dib, x, y, rgb565_pack(c));
+    else if (bpp == 24)
+        dib_put_index(dib, x, y, uint32_t(c.b) | uint32_t(c.g) << 8 | uint32_t(c.r) << 16);
+}
+
+void imglist_free(ImageList& list)
+{
+    list = ImageList{};
+}
+
+ImgStatus imglist_copy(const ImageList& src, ImageList& dst)
+{
+    if (&src == &dst)
+        return {};
+    imglist_free(dst);
+    const int end = std::min<int>(int(src.first) + int(src.count), IMGLIST_SLOTS);
+    for (int slot = src.first; slot < end; ++slot) {
+        if (src.images[slot].empty())
+            continue;
+        if (ImgStatus s = dib_duplicate(src.images[slot], dst.images[slot]); !s) {
+            imglist_free(dst);
+            return s;
+        }
+        dst.delay[slot] = src.delay[slot];
+    }
+    dst.current = src.current;
+    dst.current_delay = src.current_delay;
+    dst.count = src.count;
+    dst.first = src.first;
+    dst.transparent = src.transparent;
+    dst.key = src.key;
+    dst.source_key = src.source_key;
+    return {};
+}
+
+void imglist_extent(const ImageList& list, int32_t* max_width, int32_t* max_height,
+                    int32_t* total_width, int32_t* total_height)
+{
+    int32_t mw = 0, mh = 0, tw = 0, th = 0;
+    const int end = std::min<int>(int(list.first) + int(list.count), IMGLIST_SLOTS);
+    for (int slot = list.first; slot < end; ++slot) {
+        const DibImage& d = list.images[slot];
+        if (d.empty())
+            continue;
+        mw = std::max(mw, d.width());
+        mh = std::max(mh, d.height());
+        tw += d.width();
+        th += d.height();
+    }
+    if (max_width)
+        *max_width = mw;
+    if (max_height)
+        *max_height = mh;
+    if (total_width)
+        *total_width = tw;
+    if (total_height)
+        *total_height = th;
+}
+
+bool dib_is_rgb565(const DibImage& dib)
+{
+    if (dib.empty() || dib.bpp() != 16 || dib.compression() != DIB_BI_BITFIELDS)
+        return false;
+    const uint32_t bi_size = dib.header_u32(DIB_BI_SIZE);
+    const uint32_t at = bi_size == DIB_HEADER_SIZE ? dib.palette_offset : DIB_HEADER_SIZE;
+    if (bi_size != DIB_HEADER_SIZE && bi_size < DIB_HEADER_SIZE + 4)
+        return false;
+    return dib.header_u32(at) == 0xF800;
+}
+
+void dib_row_to_bgr(const DibImage& dib, int r, uint8_t* out, bool read_555)
+{
+    const uint8_t* row = dib.storage_row(r);
+    const int32_t w = dib.width();
+    const int bpp = dib.bpp();
+    if (bpp <= 8) {
+        const uint32_t n = dib_table_entries(dib);
+        const uint8_t* table = dib.palette();
+        for (int32_t x = 0; x < w; ++x) {
+            uint32_t i;
+            if (bpp == 8)
+                i = row[x];
+            else if (bpp == 4)
+                i = (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+            else
+                i = (row[x >> 3] >> (7 - (x & 7))) & 1;
+            uint8_t* o = out + 3 * std::size_t(x);
+            if (i < n) {
+                o[0] = table[4 * i];
+                o[1] = table[4 * i + 1];
+                o[2] = table[4 * i + 2];
+            } else {
+                o[0] = o[1] = o[2] = 0;
+            }
+        }
+    } else if (bpp == 16) {
+        const bool as_555 = read_555 && !dib_is_rgb565(dib);
+        for (int32_t x = 0; x < w; ++x) {
+            const uint16_t v = get_le16(row + 2 * std::size_t(x));
+            const BgrTriple c = as_555 ? rgb555_expand(v) : rgb565_expand(v);
+            uint8_t* o = out + 3 * std::size_t(x);
+            o[0] = c.b;
+            o[1] = c.g;
+            o[2] = c.r;
+        }
+    } else if (bpp == 24) {
+        std::memcpy(out, row, 3 * std::size_t(w));
+    } else if (bpp == 32) {
+        for (int32_t x = 0; x < w; ++x)
+            std::memcpy(out + 3 * std::size_t(x), row + 4 * std::size_t(x) + 1, 3);
+    }
+}

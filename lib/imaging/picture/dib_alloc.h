@@ -1,0 +1,28 @@
+// Internal helpers of the picture library: bounded allocation of picture blocks.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "imaging/picture/img_error.h"
+
+// Replaces block with `size` zero bytes; TOO_LARGE when size exceeds DIB_MAX_BLOCK, NO_MEMORY
+// when memory is short (block unchanged either way).
+ImgStatus dib_block_alloc(std::vector<uint8_t>& block, uint64_t size);
+
+// Width and height within 1..DIB_MAX_DIMENSION and DIB_MAX_PIXELS.
+bool dib_size_ok(int32_t width, int32_t height);
+
+// The same as a status: WRONG_PICTURE for a side below 1, TOO_LARGE past the bounds.
+ImgStatus dib_size_status(int64_t width, int64_t height);
+
+struct DibImage;
+
+// True when a 16-bit picture is RGB565: BI_BITFIELDS with first mask 0xF800 (the masks
+// follow a 40-byte header, or lie inside a longer one).
+bool dib_is_rgb565(const DibImage& dib);
+
+// Storage row r of a 1/4/8/16/24/32-bit picture as blue, green, red bytes (3 per pixel).
+// 16-bit rows are RGB565, or RGB555 when read_555 is set and the picture is not RGB565;
+// 32-bit pixels give bytes 1, 2, 3; palette indices outside the table give black.
+void dib_row_to_bgr(const DibImage& dib, int r, uint8_t* out, bool read_555);

@@ -1,0 +1,138 @@
+#include <new>
+#include <vector>
+
+#include "imaging/picture/dib_alloc.h"
+#include "imaging/picture/imglist_stack.h"
+#include "imaging/picture/palette.h"
+
+namespace {
+
+// The candidate key colours: a start and a step per channel (modulo 256). Both sequences
+// repeat after 32 steps.
+struct KeySequence {
+    uint8_t r, g, b;
+    int dr, dg, db;
+};
+
+constexpr KeySequence STANDARD_KEYS{168, 248, 88, -56, -24, 8};
+constexpr KeySequence FROM_BLACK_KEYS{0, 0, 0, 56, 24, 8};
+constexpr int KEY_SEQUENCE_LENGTH = 32;
+
+const KeySequence& sequence_of(KeySearch search)
+{
+    return search == KeySearch::FromBlack ? FROM_BLACK_KEYS : STANDARD_KEYS;
+}
+
+}  // namespace
+
+void dib_replace_colour(DibImage& dib, BgrTriple from, BgrTriple to)
+{
+    if (dib.empty())
+        return;
+    const int bpp = dib.bpp();
+    if (bpp <= 8) {
+        const uint32_t n = dib_table_entries(dib);
+        for (uint32_t i = 0; i < n; ++i) {
+            if (dib_palette_entry(dib, i) == from)
+                dib_set_palette_entry(dib, i, to);
+        }
+    } else if (bpp == 16) {
+        const uint16_t f = rgb565_pack(from), t = rgb565_pack(to);
+        for (int r = 0; r < dib.height(); ++r) {
+            uint8_t* p = dib.storage_row(r);
+            for (int32_t x = 0; x < dib.width(); ++x, p += 2) {
+                if (get_le16(p) == f)
+                    put_le16(p, t);
+            }
+        }
+    } else if (bpp == 24) {
+        for (int r = 0; r < dib.height(); ++r) {
+            uint8_t* p = dib.storage_row(r);
+            for (int32_t x = 0; x < dib.width(); ++x, p += 3) {
+                if (p[0] == from.b && p[1] == from.g && p[2] == from.r) {
+                    p[0] = to.b;
+                    p[1] = to.g;
+                    p[2] = to.r;
+                }
+            }
+        }
+    }
+}
+
+void dib_replace_colour_ref(DibImage& dib, ColorRef from, ColorRef to)
+{
+    dib_replace_colour(dib, bgr_of(from), bgr_of(to));
+}
+
+ImgStatus dib_free_key_colour(const DibImage& dib, BgrTriple& out, KeySearch search)
+{
+    if (dib.empty())
+        return ImgError::NO_PICTURE;
+    if (dib.bpp() == 1)
+        return ImgError::WRONG_PICTURE;
+    // One byte per RGB565 value: plain stores, no read-modify-write from pixel to pixel.
+    std::vector<uint8_t> used;
+    try {
+        used.assign(65536, 0);
+    } catch (const std::bad_alloc&) {
+        return ImgError::NO_MEMORY;
+    }
+    uint8_t* u = used.data();
+    auto mark = [u](uint32_t v) { u[v] = 1; };
+    const int bpp = dib.bpp();
+    const int32_t w = dib.width(), h = dib.height();
+    if (bpp <= 8) {
+        const uint32_t n = dib_table_entries(dib);
+        for (uint32_t i = 0; i < n; ++i)
+            mark(rgb565_pack(dib_palette_entry(dib, i)));
+    } else if (bpp == 16) {
+        for (int r = 0; r < h; ++r) {
+            const uint8_t* p = dib.storage_row(r);
+            for (int32_t x = 0; x < w; ++x, p += 2)
+                mark(get_le16(p));
+        }
+    } else if (bpp == 24) {
+        for (int r = 0; r < h; ++r) {
+            const uint8_t* p = dib.storage_row(r);
+            for (int32_t x = 0; x < w; ++x, p += 3)
+                mark(rgb565_pack(p[2], p[1], p[0]));
+        }
+    }
+    auto taken = [u](uint32_t v) { return u[v] != 0; };
+    // 32-bit pictures give no values: the first candidate.
+    const KeySequence& seq = sequence_of(search);
+    uint8_t r = seq.r, g = seq.g, b = seq.b;
+    for (int step = 0; step < KEY_SEQUENCE_LENGTH; ++step) {
+        const uint16_t v = rgb565_pack(r, g, b);
+        if (!taken(v)) {
+            out = rgb565_expand(v);
+            return {};
+        }
+        r = uint8_t(r + seq.dr);
+        g = uint8_t(g + seq.dg);
+        b = uint8_t(b + seq.db);
+    }
+    // Every candidate is taken: the first free RGB565 colour, if any.
+    for (uint32_t v = 0; v < 65536; ++v) {
+        if (!taken(v)) {
+            out = rgb565_expand(uint16_t(v));
+            return {};
+        }
+    }
+    return ImgError::NO_KEY_COLOUR;
+}
+
+BgrTriple dib_first_key_candidate(KeySearch search)
+{
+    const KeySequence& seq = sequence_of(search);
+    return rgb565_expand(rgb565_pack(seq.r, seq.g, seq.b));
+}
+
+ImgStatus imglist_free_key_colour(const ImageList& list, BgrTriple& out, KeySearch search)
+{
+    DibImage stack;
+    if (ImgStatus s = imglist_stack_create(list, stack); !s)
+        return s;
+    (void)imglist_stack(list, stack, 0);
+    return dib_free_key_colour(stack, out, search);
+}

@@ -1,0 +1,286 @@
+// Whole-list operations: one depth and table, common palettes, appending, difference frames.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "imaging/picture/depth.h"
+#include "imaging/picture/dib.h"
+#include "imaging/picture/imglist_ops.h"
+#include "imaging/picture/imglist_stack.h"
+#include "imaging/picture/palette.h"
+
+namespace {
+
+const BgrTriple GREEN{0, 255, 0};
+
+DibImage picture(int w, int h, int seed)
+{  // 24-bit, a few colours
+    DibImage d;
+    EXPECT_TRUE(dib_create(d, w, h, 24, nullptr));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            dib_set_pixel(d, x, y,
+                          rgb_colorref(uint8_t(40 * ((x + seed) % 4)), uint8_t(60 * (y % 3)),
+                                       uint8_t(17 * seed)));
+    return d;
+}
+
+ImageList list_of(std::initializer_list<int> slots, int w = 6, int h = 4)
+{
+    ImageList l;
+    l.first = uint16_t(*slots.begin());
+    for (int s : slots) {
+        l.images[s] = picture(w, h, s);
+        l.count = uint16_t(s - l.first + 1);
+    }
+    return l;
+}
+
+bool same_table_everywhere(const ImageList& l)
+{
+    const DibImage* first = nullptr;
+    for (const DibImage& d : l.images) {
+        if (d.empty())
+            continue;
+        if (!first)
+            first = &d;
+        else if (!dib_same_palette(*first, d))
+            return false;
+    }
+    return true;
+}
+
+TEST(SetDepth, Cases)
+{
+    ImageList l = list_of({1, 2, 3});
+    l.images[2].set_x_ppm(1234);  // a glyph's code or a frame's position survives
+    ASSERT_TRUE(imglist_set_depth(l, 8, 24));
+    for (int s : {1, 2, 3})
+        EXPECT_EQ(l.images[s].bpp(), 8);
+    EXPECT_TRUE(same_table_everywhere(l));
+    EXPECT_EQ(l.images[2].x_ppm(), 1234);
+
+    ImageList copy;
+    ASSERT_TRUE(imglist_copy(l, copy));
+    ASSERT_TRUE(imglist_set_depth(l, 8, 0));  // already 8 bits: nothing
+    for (int s : {1, 2, 3})
+        EXPECT_EQ(l.images[s].packed, copy.images[s].packed);
+    ASSERT_TRUE(imglist_set_depth(l, 8, 16));  // mode 16 rebuilds with RGB565 entries
+    EXPECT_NE(l.images[1].packed, copy.images[1].packed);
+    EXPECT_TRUE(same_table_everywhere(l));
+
+    // The bitmap editor always rebuilds: a default-palette picture gets a table of its colours.
+    ImageList ed;
+    ed.first = 1;
+    ed.count = 1;
+    ASSERT_TRUE(dib_create(ed.images[1], 4, 4, 8, nullptr));
+    dib_put_index(ed.images[1], 1, 1, 200);
+    ImageList ed_copy;
+    ASSERT_TRUE(imglist_copy(ed, ed_copy));
+    ASSERT_TRUE(imglist_set_depth(ed, 8, 0));
+    EXPECT_EQ(ed.images[1].packed, ed_copy.images[1].packed);
+    ASSERT_TRUE(imglist_set_depth(ed, 8, 0, ListDepthOptions{.rebuild = true}));
+    EXPECT_NE(ed.images[1].packed, ed_copy.images[1].packed);
+    EXPECT_EQ(dib_pixel(ed.images[1], 1, 1), dib_pixel(ed_copy.images[1], 1, 1));
+
+    // Deepening a 4-bit list keeps its table as the 8-bit table.
+    ImageList four = list_of({1, 2});
+    ASSERT_TRUE(imglist_set_depth(four, 4, 24));
+    DibImage table4;
+    ASSERT_TRUE(dib_duplicate(four.images[1], table4));
+    ASSERT_TRUE(imglist_set_depth(four, 8, 24));
+    EXPECT_EQ(four.images[1].bpp(), 8);
+    for (uint32_t i = 0; i < dib_table_entries(table4); ++i)
+        EXPECT_EQ(dib_palette_entry(four.images[1], i), dib_palette_entry(table4, i)) << i;
+
+    ImageList t = list_of({0, 1});
+    t.transparent = 1;
+    t.key = GREEN;
+    ASSERT_TRUE(imglist_set_depth(t, 1, 0));
+    EXPECT_EQ(t.transparent, 0);
+    EXPECT_EQ(t.images[1].bpp(), 1);
+
+    ASSERT_TRUE(imglist_set_depth(four, 24, 0));
+    for (int s : {1, 2})
+        EXPECT_EQ(four.images[s].bpp(), 24);
+
+    ImageList h = list_of({1, 2});
+    const ListDepthOptions plain{.builder = PaletteBuilder::Plain};
+    ASSERT_TRUE(imglist_set_depth(h, 16, 1, plain));
+    EXPECT_EQ(h.images[2].bpp(), 16);
+    EXPECT_TRUE(imglist_reduce_depth(h, 24, plain));
+    EXPECT_EQ(h.images[2].bpp(), 16);
+    EXPECT_TRUE(imglist_reduce_depth(h, 8, plain));
+    EXPECT_EQ(h.images[2].bpp(), 8);
+
+    ImageList empty;
+    EXPECT_FALSE(imglist_set_depth(empty, 8, 0));
+    EXPECT_FALSE(imglist_set_depth(h, 12, 0));
+}
+
+TEST(MinPalette, ListAndPair)
+{
+    ImageList l = list_of({1, 2, 3});
+    ASSERT_EQ(imglist_min_palette(l), 1);
+    EXPECT_LE(l.images[1].bpp(), 8);
+    EXPECT_TRUE(same_table_everywhere(l));
+
+    ImageList one = list_of({1});
+    EXPECT_EQ(imglist_min_palette(one), 12);  // 4 reds x 3 greens
+
+    // A transparent list with a green key and an opaque one end with one new shared key.
+    ImageList a = list_of({1, 2}), b = list_of({1}, 5, 5);
+    dib_set_pixel(a.images[1], 0, 0, colorref_of(GREEN));
+    a.transparent = 1;
+    a.key = GREEN;
+    ASSERT_TRUE(imglist_set_depth(a, 8, 24));
+    ASSERT_TRUE(imglist_min_palette_pair(a, b));
+    EXPECT_EQ(a.transparent, 1);
+    EXPECT_EQ(b.transparent, 1);
+    EXPECT_EQ(a.key, b.key);
+    EXPECT_NE(a.key, GREEN);
+    EXPECT_TRUE(dib_same_palette(a.images[1], b.images[1]));
+    EXPECT_EQ(dib_pixel(a.images[1], 0, 0), colorref_of(a.key));  // the old key pixel
+    std::set<ColorRef> used;
+    for (const ImageList* l2 : {&a, &b})
+        for (const DibImage& d : l2->images)
+            if (!d.empty())
+                for (int y = 0; y < d.height(); ++y)
+                    for (int x = 0; x < d.width(); ++x)
+                        used.insert(dib_pixel(d, x, y));
+    EXPECT_EQ(used.count(colorref_of(GREEN)), 0u);
+    EXPECT_TRUE(imglist_min_palette_pair(a, b));  // now the same palette: nothing
+}
+
+TEST(MinPalette, PairFindsTheKeyOfSixteenBitImages)
+{
+    // A key that RGB565 cannot hold exactly is found at the images' own precision.
+    const BgrTriple odd{3, 250, 9};
+    ImageList a = list_of({1}), b = list_of({1}, 3, 3);
+    dib_set_pixel(a.images[1], 2, 2, colorref_of(odd));
+    ASSERT_TRUE(dib_to_16(a.images[1], 0, nullptr));
+    a.transparent = 1;
+    a.key = odd;
+    ASSERT_TRUE(imglist_min_palette_pair(a, b));
+    EXPECT_EQ(dib_pixel(a.images[1], 2, 2), colorref_of(a.key));
+    EXPECT_NE(a.key, odd);
+}
+
+TEST(Append, SlotRules)
+{
+    const struct {
+        std::vector<int> dst, src;
+        int result;
+        std::vector<int> slots;  // where dst holds images afterwards
+    } cases[] = {
+        {{1, 2, 3, 4, 5}, {1, 2}, 8, {1, 2, 3, 4, 5, 6, 7}},
+        {{1, 40}, {65, 66, 90}, 91, {1, 40, 65, 66, 90}},  // a font keeps its codes
+        {{1, 250}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 261, {1, 250, 251, 252, 253, 254, 255}},
+    };
+    for (const auto& c : cases) {
+        ImageList dst, src;
+        dst.first = uint16_t(c.dst.front());
+        for (int s : c.dst) {
+            dst.images[s] = picture(2, 2, s);
+            dst.count = uint16_t(s - dst.first + 1);
+        }
+        dst.delay[size_t(c.dst.back())] = 7;
+        src.first = uint16_t(c.src.front());
+        for (int s : c.src) {
+            src.images[s] = picture(3, 3, s);
+            src.count = uint16_t(s - src.first + 1);
+        }
+        src.delay[size_t(c.src.front())] = 2;
+        EXPECT_EQ(imglist_append(dst, src), c.result);
+        std::vector<int> got;
+        for (int s = 0; s < IMGLIST_SLOTS; ++s)
+            if (!dst.images[s].empty())
+                got.push_back(s);
+        EXPECT_EQ(got, c.slots);
+        EXPECT_EQ(dst.first + dst.count, std::min(c.result, 256));
+        EXPECT_EQ(src.count, 0);
+        for (const DibImage& d : src.images)
+            EXPECT_TRUE(d.empty());
+        EXPECT_EQ(dst.first + dst.current, c.slots[c.dst.size()]);  // the first appended image
+        EXPECT_EQ(dst.current_delay, 2);
+    }
+    // An empty source adds nothing and scans nothing beyond the last slot.
+    ImageList dst = list_of({250, 255}), src;
+    src.first = 200;
+    src.count = 56;
+    EXPECT_EQ(imglist_append(dst, src), 256);
+    EXPECT_EQ(dst.count, 6);
+}
+
+TEST(FrameDelta, Boxes)
+{
+    for (int bpp : {16, 24}) {
+        ImageList l;
+        l.count = 4;
+        for (int i = 0; i < 4; ++i) {
+            l.images[i] = picture(16, 12, 1);
+            if (bpp == 16) {
+                ASSERT_TRUE(dib_to_16(l.images[i], 0, nullptr));
+            }
+        }
+        l.images[0].set_x_ppm(2500);
+        // Frame 3 differs exactly in the box (5, 7)-(9, 8), but not at (6, 7).
+        for (int y = 7; y <= 8; ++y)
+            for (int x = 5; x <= 9; ++x)
+                if (!(x == 6 && y == 7))
+                    dib_set_pixel(l.images[3], x, y, rgb_colorref(255, 255, 255));
+        ASSERT_TRUE(imglist_frame_delta(l)) << bpp;
+        EXPECT_EQ(l.transparent, 0);
+        const ColorRef key =
+            bpp == 16 ? colorref_of(rgb565_expand(rgb565_pack(l.key))) : colorref_of(l.key);
+        for (int i : {1, 2}) {
+            EXPECT_EQ(l.images[i].width(), 1);
+            EXPECT_EQ(l.images[i].height(), 1);
+            EXPECT_EQ(l.images[i].x_ppm(), 0);
+            EXPECT_EQ(l.images[i].y_ppm(), 0);
+            EXPECT_EQ(dib_pixel(l.images[i], 0, 0), key);
+        }
+        const DibImage& f = l.images[3];
+        EXPECT_EQ(f.width(), 5);
+        EXPECT_EQ(f.height(), 2);
+        EXPECT_EQ(f.x_ppm(), 5);
+        EXPECT_EQ(f.y_ppm(), 7);
+        EXPECT_EQ(dib_pixel(f, 1, 0), key);
+        EXPECT_EQ(dib_pixel(f, 0, 0), rgb_colorref(255, 255, 255));
+        EXPECT_EQ(dib_pixel(f, 4, 1), rgb_colorref(255, 255, 255));
+        EXPECT_EQ(l.images[0].x_ppm(), 0);
+        EXPECT_EQ(l.images[0].width(), 16);
+    }
+    // A transparent list keeps its key; frames of another size are refused, nothing changed.
+    ImageList t;
+    t.count = 2;
+    t.transparent = 1;
+    t.key = GREEN;
+    t.images[0] = picture(8, 8, 1);
+    t.images[1] = picture(8, 7, 1);
+    ImageList before;
+    ASSERT_TRUE(imglist_copy(t, before));
+    EXPECT_FALSE(imglist_frame_delta(t));
+    EXPECT_EQ(t.images[1].packed, before.images[1].packed);
+    t.images[1] = picture(8, 8, 2);
+    ASSERT_TRUE(imglist_frame_delta(t, KeySearch::FromBlack));
+    EXPECT_EQ(t.key, GREEN);
+    ImageList pal = list_of({0, 1});
+    ASSERT_TRUE(imglist_set_depth(pal, 8, 24));
+    EXPECT_TRUE(imglist_frame_delta(pal));  // below 16 bits: nothing
+    EXPECT_EQ(pal.images[1].width(), 6);
+}
+
+TEST(Stack, UnstackFailsWhole)
+{
+    ImageList l = list_of({1, 2});
+    DibImage small;
+    ASSERT_TRUE(dib_create(small, 6, 5, 24, nullptr));  // too low for both images
+    ImageList before;
+    ASSERT_TRUE(imglist_copy(l, before));
+    EXPECT_FALSE(imglist_unstack(l, small, 0));
+    EXPECT_EQ(l.images[1].packed, before.images[1].packed);
+    EXPECT_EQ(l.images[2].packed, before.images[2].packed);
+}
+
+}  // namespace
