@@ -10,7 +10,6 @@
 #include "wexo_support.h"
 #include "imaging/codecs/bmp.h"
 #include "imaging/picture/byteio.h"
-#include "tft_support.h"
 
 namespace {
 
