@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -146,6 +147,14 @@ int PtyPair::baud() const
 bool PtyPair::handshake() const
 {
     return (settings().c_cflag & CRTSCTS) != 0;
+}
+
+size_t PtyPair::pending_input() const
+{
+    int n = 0;
+    if (::ioctl(slave_, FIONREAD, &n) != 0 || n < 0)
+        return 0;
+    return size_t(n);
 }
 
 void PtyPair::close_master()

@@ -72,6 +72,11 @@ public:
     int baud() const;        // 0 when the rate is none of the usual ones
     bool handshake() const;  // RTS/CTS flow control on
 
+    // Bytes written to the master that wait in the program's side, not yet read. The terminal
+    // layer passes them on asynchronously: a test that puts bytes in front of the program
+    // waits for them here before it lets the program look.
+    size_t pending_input() const;
+
     // Closes the master: the program sees a hang-up, as when a USB adapter is pulled.
     void close_master();
 

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "eventually.h"
 #include "golden_files.h"
 #include "hc_replies.h"
 #include "hccore/hc_plan.h"
@@ -310,6 +311,7 @@ TEST(ViewerReadout, StaleAndLateBytesAreNotTakenForThePicture)
     // An earlier answer still waiting in the port.
     const Bytes stale = hc_test_identification(module_table_full()[MODULE_LOM416_C], 0);
     ASSERT_EQ(::write(rig.pty.master_fd(), stale.data(), stale.size()), ssize_t(stale.size()));
+    ASSERT_TRUE(eventually([&] { return rig.pty.pending_input() >= stale.size(); }));
     HcReceived got;
     {
         FakeModule module(rig.pty, [&](ModuleSide& s) {
