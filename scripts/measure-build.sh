@@ -41,6 +41,8 @@ if [ -n "$cpus" ]; then
   pin=(taskset -c "$cpus")
 fi
 export CCACHE_DIR=$work/ccache
+# Both passes build the same commit, however the checkout moves on meanwhile.
+commit=$(git -C "$top" rev-parse HEAD)
 report=$work/report.txt
 status=0
 : >"$report"
@@ -80,6 +82,7 @@ pass() {
   clone=$work/$name
   rm -rf "$clone"
   git clone -q "$top" "$clone"
+  git -C "$clone" checkout -q "$commit"
   echo "== $name pass: $(ccache -s 2>/dev/null | grep -m1 -i 'cache size' | sed 's/^ *//')" |
     tee -a "$report"
   local start=$SECONDS
