@@ -9,7 +9,7 @@
 #include "platform/file_io.h"
 #include "simengine/sim_device.h"
 #include "simengine/fw_thread.h"
-#include "simengine/com_link.h"
+#include "simengine/sim_com_link.h"
 #include "simengine/sim_demo.h"
 #include "simengine/sim_module.h"
 

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "proglink/link_core.h"
-#include "simengine/com_link.h"
+#include "simengine/sim_com_link.h"
 #include "simengine/model_table.h"
 #include "simengine/settings_file.h"
 #include "simshellcore/sim_description.h"

@@ -16,7 +16,7 @@
 #include "eventually.h"
 #include "sim_harness.h"
 #include "sim_pty.h"
-#include "simengine/com_link.h"
+#include "simengine/sim_com_link.h"
 #include "simdevices/sim_devices.h"
 #include "simengine/fw_thread.h"
 #include "simengine/sim_link.h"

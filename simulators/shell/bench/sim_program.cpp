@@ -26,7 +26,7 @@
 #include <sstream>
 #include <thread>
 
-#include "simengine/com_link.h"
+#include "simengine/sim_com_link.h"
 #include "lcd_view.h"
 #include "platform/process.h"
 #include "shell_desktop.h"

@@ -14,7 +14,7 @@
 #include "lom450k_golden.h"
 #include "sim_pty.h"
 #include "simdevices/sim_devices.h"
-#include "simengine/com_link.h"
+#include "simengine/sim_com_link.h"
 #include "simengine/sim_module.h"
 
 namespace {

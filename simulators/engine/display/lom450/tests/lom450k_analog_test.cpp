@@ -9,7 +9,7 @@
 
 #include "lom450k_harness.h"
 #include "sim_pty.h"
-#include "simengine/com_link.h"
+#include "simengine/sim_com_link.h"
 #include "simengine/sim_ports.h"
 #include "simlom450/lom450k_analog.h"
 #include "simlom450/lom450k_state.h"

@@ -1,4 +1,4 @@
-#include "simengine/com_link.h"
+#include "simengine/sim_com_link.h"
 
 #include <algorithm>
 #include <atomic>
