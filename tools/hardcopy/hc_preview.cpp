@@ -48,6 +48,12 @@ QPoint hc_window_place_of(const QWidget& w, QPoint kept)
     const QVariant placed = w.property("hc_place");
     if (placed.isValid() && win->geometry().topLeft() == placed.toPoint())
         return placed.toPoint();
+    // Just after the manager has framed the window, Qt may still hold the inside's place
+    // relative to the frame (the screen's corner) before the manager's word on where the
+    // window stands arrives: then nothing has moved it yet, and the kept place stands.
+    const QMargins frame = win->frameMargins();
+    if (placed.isValid() && win->geometry().topLeft() == QPoint(0, 0) && !frame.isNull())
+        return placed.toPoint();
     return win->framePosition();
 }
 
