@@ -44,11 +44,20 @@ TEST(LomScreenshot, CharacterOverviewInFrontBesideTheDialog)
             return area.contains(ov->frameGeometry()) && beside == room;
         }));
         if (on_x) {
-            // In front: the screen shows the overview's own picture where it stands (give or
-            // take the manager's frame, which Qt may not know yet).
-            const QRect inside(ov->mapToGlobal(QPoint(0, 0)), ov->size());
+            // In front: once the manager has framed both windows (the dialog then places the
+            // overview once more), the screen shows the overview's own picture where it
+            // stands now (give or take the frame, which Qt may not know yet).
             const bool in_front = lom_pump_until([&] {
                 eventually_qt_settle();
+                if (ov->frameGeometry() == ov->geometry() ||
+                    dialog.frameGeometry() == dialog.geometry())
+                    return false;
+                const bool beside =
+                    ov->frameGeometry().left() == dialog.frameGeometry().right() + 2 &&
+                    ov->frameGeometry().top() == dialog.frameGeometry().top();
+                if (beside != room)
+                    return false;
+                const QRect inside(ov->mapToGlobal(QPoint(0, 0)), ov->size());
                 return screen_shows_near(ov->grab().toImage(), inside, 40);
             });
             const QRect both = dialog.frameGeometry().united(ov->frameGeometry());
