@@ -25,6 +25,12 @@ void DispModuleLink::disp_view_changed()
     m.observer->on_display_changed(r.x1, r.y1, r.x2, r.y2);
 }
 
+void DispModuleLink::disp_colours_changed()
+{
+    const DispRect r = m.display.geo.full();
+    m.observer->on_colours_changed(r.x1, r.y1, r.x2, r.y2);
+}
+
 void DispModuleLink::disp_beep(int ticks)
 {
     sim_beep(m, ticks);

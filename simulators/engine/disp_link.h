@@ -19,6 +19,7 @@ struct DispModuleLink : DispByteSource, DispObserver {
 
     void disp_refresh(const DispRect& r) override;
     void disp_view_changed() override;
+    void disp_colours_changed() override;
     void disp_beep(int ticks) override;
     bool disp_send(std::span<const uint8_t> bytes) override;
     bool disp_run_macro(DispMacroKind kind, int n) override;

@@ -14,6 +14,12 @@ struct SimObserver {
     virtual void on_plain_char(uint8_t byte) {}
     // Display memory changed inside the rectangle (inclusive pixel coordinates).
     virtual void on_display_changed(int x1, int y1, int x2, int y2) {}
+    // Only the screen colours of the rectangle changed, display memory did not (a palette
+    // step); an observer that keeps no copy of display memory takes it as a change of it.
+    virtual void on_colours_changed(int x1, int y1, int x2, int y2)
+    {
+        on_display_changed(x1, y1, x2, y2);
+    }
     // The module restarts (power-on pass of the firmware), with the reset cause.
     virtual void on_power_on(int cause) {}
     // The host link's baud rate changed (command '+', or the settings' rate at power-on).

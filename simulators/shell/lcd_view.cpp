@@ -87,6 +87,7 @@ template <typename Needs> void LcdView::render_where(const QRect& box, Needs nee
 {
     const QImage& src = screen_[size_t(shown_phase_)];
     const QRect r = box.intersected(QRect(0, 0, width_, height_));
+    const Canvas cv = canvas();
     QRect done;
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const uchar* a = screen_[0].constScanLine(y);
@@ -96,7 +97,7 @@ template <typename Needs> void LcdView::render_where(const QRect& box, Needs nee
         for (int x = r.left(); x <= r.right(); ++x) {
             if (!needs(a[x], b[x]))
                 continue;
-            put_pixel(x, y, lut_[row[x]]);
+            put_pixel(cv, x, y, lut_[row[x]]);
             if (first < 0)
                 first = x;
             last = x;
@@ -154,6 +155,26 @@ void LcdView::refresh_rect(int x1, int y1, int x2, int y2)
         if (first >= 0)
             changed |= QRect(QPoint(first, y), QPoint(last, y));
     }
+    show_changes(changed, recolour_box, recoloured);
+}
+
+void LcdView::post_recolour(int x1, int y1, int x2, int y2)
+{
+    if (QThread::currentThread() != thread() || !module_.device.screen) {
+        post_refresh(x1, y1, x2, y2);
+        return;
+    }
+    last_repaint_ = QRect();
+    std::array<bool, 256> recoloured{};
+    QRect recolour_box;
+    if (module_.device.screen_colours)
+        recolour_box = update_palette(recoloured);
+    show_changes(QRect(), recolour_box, recoloured);
+}
+
+void LcdView::show_changes(const QRect& changed, const QRect& recolour_box,
+                           const std::array<bool, 256>& recoloured)
+{
     const int phase = blink_phase();
     const bool flipped = phase != shown_phase_;
     shown_phase_ = phase;
@@ -169,18 +190,9 @@ void LcdView::refresh_rect(int x1, int y1, int x2, int y2)
                      [&recoloured, phase](uchar a, uchar b) { return recoloured[phase ? b : a]; });
 }
 
-void LcdView::put_pixel(int x, int y, QRgb c)
+LcdView::Canvas LcdView::canvas()
 {
-    const int z = zoom_;
-    // Turned: display pixel (x, y) lies at (height - 1 - y, x).
-    const int dx = (turned_ ? height_ - 1 - y : x) * z, dy = (turned_ ? x : y) * z;
-    uchar* base = shown_.bits();
-    const qsizetype line = shown_.bytesPerLine();
-    for (int j = 0; j < z; ++j) {
-        QRgb* out = reinterpret_cast<QRgb*>(base + (dy + j) * line) + dx;
-        for (int i = 0; i < z; ++i)
-            out[i] = c;
-    }
+    return Canvas{shown_.bits(), shown_.bytesPerLine()};
 }
 
 void LcdView::repaint_display_rect(const QRect& r)
@@ -193,10 +205,11 @@ void LcdView::repaint_display_rect(const QRect& r)
 void LcdView::render(const QRect& r)
 {
     const QImage& src = screen_[size_t(shown_phase_)];
+    const Canvas cv = canvas();
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const uchar* row = src.constScanLine(y);
         for (int x = r.left(); x <= r.right(); ++x)
-            put_pixel(x, y, lut_[row[x]]);
+            put_pixel(cv, x, y, lut_[row[x]]);
     }
     repaint_display_rect(r);
 }

@@ -37,6 +37,10 @@ public:
     // Window thread: copies the rectangle from display memory and repaints it.
     void refresh_rect(int x1, int y1, int x2, int y2);
     void refresh_screen();
+    // Any thread: only the screen colours changed. On the window thread the pixels whose
+    // colour changed are repainted without copying display memory; from another thread it
+    // is taken as a change of the rectangle.
+    void post_recolour(int x1, int y1, int x2, int y2);
 
     void set_zoom(int zoom);
     int zoom() const { return zoom_; }
@@ -82,10 +86,31 @@ private:
     // The same for the pixels of box for which needs(value in picture A, in picture B) holds;
     // repaints the rectangle around them.
     template <typename Needs> void render_where(const QRect& box, Needs needs);
-    void put_pixel(int x, int y, QRgb c);
+    // The painted image's rows, taken once per pass (QImage::bits checks for sharing).
+    struct Canvas {
+        uchar* base;
+        qsizetype line;
+    };
+    Canvas canvas();
+    // Paints display pixel (x, y) in colour c (a square of zoom x zoom screen pixels).
+    void put_pixel(const Canvas& cv, int x, int y, QRgb c) const
+    {
+        const int z = zoom_;
+        // Turned: display pixel (x, y) lies at (height - 1 - y, x).
+        const int dx = (turned_ ? height_ - 1 - y : x) * z, dy = (turned_ ? x : y) * z;
+        for (int j = 0; j < z; ++j) {
+            QRgb* out = reinterpret_cast<QRgb*>(cv.base + (dy + j) * cv.line) + dx;
+            for (int i = 0; i < z; ++i)
+                out[i] = c;
+        }
+    }
     // Adds the display rectangle r to what the next paint draws.
     void repaint_display_rect(const QRect& r);
     void render_all();
+    // Repaints what looks different after a refresh: the changed pixels, the other blink
+    // phase, the recoloured values.
+    void show_changes(const QRect& changed, const QRect& recolour_box,
+                      const std::array<bool, 256>& recoloured);
     int blink_phase() const;
 
     SimModule& module_;

@@ -221,6 +221,8 @@ public:
     virtual void disp_refresh(const DispRect& r) {}
     // What the view shows changed as a whole (terminal shown or hidden, show-clipboard).
     virtual void disp_view_changed() {}
+    // Only the screen colours changed (a palette step), not display memory.
+    virtual void disp_colours_changed() { disp_view_changed(); }
     // A beep of `ticks` 100 ms ticks starts.
     virtual void disp_beep(int ticks) {}
     // Bytes for the host. False when they could not be queued (the sender stops).

@@ -144,6 +144,28 @@ TEST(Lom450kProgram, ANewPaletteColourRepaintsOnlyThePixelsThatShowIt)
     EXPECT_EQ(t.shown(29, 40), t.shown(0, 0));  // entry 2 around it is unchanged
 }
 
+// The palette's blinking on the window's tick: the blinking bank's pixels change colour and
+// only they are repainted.
+TEST(Lom450kProgram, ThePaletteBlinksOnTheTickRepaintingOnlyItsPixels)
+{
+    KWindow t;
+    LcdView& view = t.w->view();
+    t.run(esc("TC", {0}) + esc("QZ", {0}) + esc("DF", {2}));
+    t.run(esc("RF") + rect(30, 40, 33, 41) + char(0x22));  // colour 2, bank 2: blinks inverted
+    const QRgb steady = t.shown(30, 40), around = t.shown(29, 40);
+    EXPECT_EQ(steady, around);
+    t.run(esc("QZ", {1}));
+    const ModulePicture& p = view.picture();
+    const int z = view.zoom(), left = p.left / p.scale, top = p.top / p.scale;
+    const QRect box(QPoint((left + 30) * z, (top + 40) * z),
+                    QPoint((left + 34) * z - 1, (top + 42) * z - 1));
+    EXPECT_TRUE(shell_pump_until([&] { return t.shown(30, 40) != steady; }));
+    EXPECT_TRUE(shell_pump_until([&] { return t.shown(30, 40) == steady; }));
+    EXPECT_TRUE(eventually_qt([&] { return view.last_repaint() == box; }));
+    EXPECT_EQ(around, t.shown(29, 40));
+    EXPECT_EQ(around, t.shown(34, 41));
+}
+
 // The Analog In panel drives the analog group: analog macro 2 (channel 1 rising) reports the
 // value's text and redraws the bar linked to the channel.
 TEST(Lom450kProgram, ASliderDrivesTheAnalogMacroItsValueAndItsBar)

@@ -172,7 +172,7 @@ bool lom450k_tick(SimModule& m)
         changed = palette_tick(lom450k_state(m).palette);
     }
     if (changed)
-        screen_refresh(m);
+        m.display_link.disp_colours_changed();
     return cursor;
 }
 
