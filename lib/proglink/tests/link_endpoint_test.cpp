@@ -253,8 +253,10 @@ TEST_F(LinkEndpoints, LargeBatchSucceedsWhileTheReceiverKeepsTakingIt)
 {
     // The batch is far larger than a connection holds and the receiver needs longer than
     // the post time-out to take it all, but never stalls anywhere near that long: the post
-    // must succeed. The receiver's pace (a pause every 100 messages) makes the whole take
-    // outlast the time-out on any machine, while its longest gap stays a small part of it.
+    // must succeed. The receiver's pace (a pause every 100 messages, 2.4 s in all) makes the
+    // post outlast the time-out on any machine even though the connection's buffers hold the
+    // last few thousand messages when the post returns, while the longest gap stays a small
+    // part of the time-out.
     constexpr uint32_t COUNT = 30000;
     constexpr auto TIMEOUT = std::chrono::milliseconds(1000);
     LinkPtr receiver = open_link(), sender = open_link();
@@ -266,7 +268,7 @@ TEST_F(LinkEndpoints, LargeBatchSucceedsWhileTheReceiverKeepsTakingIt)
         if (m.wparam != got)
             in_order = false;
         if (++got % 100 == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(4));  // the receiver's work
+            std::this_thread::sleep_for(std::chrono::milliseconds(8));  // the receiver's work
         return 0;
     });
     std::atomic<bool> stop{false};
