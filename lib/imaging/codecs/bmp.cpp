@@ -362,7 +362,7 @@ ImgStatus bmp_decode(std::span<const uint8_t> file, DibImage& dib, const BmpRead
         return s;
 
     DibImage fresh;
-    if (ImgStatus s = dib_block_alloc(fresh.packed, file.size() - BMP_FILE_HEADER_SIZE); !s)
+    if (ImgStatus s = dib_block_alloc_uninit(fresh.packed, file.size() - BMP_FILE_HEADER_SIZE); !s)
         return s;
     std::memcpy(fresh.packed.data(), file.data() + BMP_FILE_HEADER_SIZE, fresh.packed.size());
 

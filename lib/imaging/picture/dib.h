@@ -8,10 +8,12 @@
 //                               or the three RGB565 masks for 16 bits with a 40-byte header
 //   [bits_offset, ...)          pixel rows, bottom row first, each padded to a multiple of 4
 //
-// An empty vector means "no picture". Operations that can fail answer an ImgStatus
-// (img_error.h) and show no message. Coordinates count x from the left and y from the top row;
-// "storage rows" count from the bottom row (storage row 0 = bottom). Operations that change a
-// picture in place build the new block first and replace the old one only on success.
+// An empty vector means "no picture". The vector is a DibBlock (dib_block.h): growing it
+// without a value leaves the new bytes unset, so code that grows a block gives the value.
+// Operations that can fail answer an ImgStatus (img_error.h) and show no message. Coordinates count
+// x from the left and y from the top row; "storage rows" count from the bottom row (storage row 0 =
+// bottom). Operations that change a picture in place build the new block first and replace the old
+// one only on success.
 #pragma once
 
 #include <array>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "imaging/picture/byteio.h"
+#include "imaging/picture/dib_block.h"
 #include "imaging/picture/img_error.h"
 
 // A colour as blue, green, red (the order of colour-table entries and 24-bit pixels).
@@ -109,7 +112,7 @@ struct ImgLimits {
 ImgStatus img_limits_check(const ImgLimits& limits, int64_t width, int64_t height);
 
 struct DibImage {
-    std::vector<uint8_t> packed;  // the owned block; empty = no picture
+    DibBlock packed;              // the owned block; empty = no picture
     int32_t size = 0;             // bytes of the picture: bits_offset + biSizeImage
     uint32_t colours = 0;         // table entries (<= 8 bits), 65536 (16), 16777216 (24/32)
     int32_t stride = 0;           // bytes per row (multiple of 4)
