@@ -412,7 +412,7 @@ ImgStatus bmp_decode(std::span<const uint8_t> file, DibImage& dib, const BmpRead
             return s;
     }
     if (fresh.packed.size() > std::size_t(fresh.size))
-        fresh.packed.resize(std::size_t(fresh.size));
+        fresh.packed.resize(std::size_t(fresh.size), 0);
     dib = std::move(fresh);
     return {};
 }
