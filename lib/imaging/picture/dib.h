@@ -8,12 +8,13 @@
 //                               or the three RGB565 masks for 16 bits with a 40-byte header
 //   [bits_offset, ...)          pixel rows, bottom row first, each padded to a multiple of 4
 //
-// An empty vector means "no picture". The vector is a DibBlock (dib_block.h): growing it
-// without a value leaves the new bytes unset, so code that grows a block gives the value.
-// Operations that can fail answer an ImgStatus (img_error.h) and show no message. Coordinates count
-// x from the left and y from the top row; "storage rows" count from the bottom row (storage row 0 =
-// bottom). Operations that change a picture in place build the new block first and replace the old
-// one only on success.
+// An empty vector means "no picture". Operations that can fail answer an ImgStatus
+// (img_error.h) and show no message. Coordinates count x from the left and y from the top row;
+// "storage rows" count from the bottom row (storage row 0 = bottom). Operations that change a
+// picture in place build the new block first and replace the old one only on success.
+//
+// The vector is a DibBlock (dib_block.h): growing it without a value leaves the new bytes
+// unset, so code that grows a block gives the value (resize(n, 0)).
 #pragma once
 
 #include <array>
