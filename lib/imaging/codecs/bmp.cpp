@@ -362,7 +362,7 @@ ImgStatus bmp_decode(std::span<const uint8_t> file, DibImage& dib, const BmpRead
         return s;
 
     DibImage fresh;
-    if (ImgStatus s = dib_block_alloc(fresh.packed, file.size() - BMP_FILE_HEADER_SIZE); !s)
+    if (ImgStatus s = dib_block_alloc_uninit(fresh.packed, file.size() - BMP_FILE_HEADER_SIZE); !s)
         return s;
     std::memcpy(fresh.packed.data(), file.data() + BMP_FILE_HEADER_SIZE, fresh.packed.size());
 
@@ -412,7 +412,7 @@ ImgStatus bmp_decode(std::span<const uint8_t> file, DibImage& dib, const BmpRead
             return s;
     }
     if (fresh.packed.size() > std::size_t(fresh.size))
-        fresh.packed.resize(std::size_t(fresh.size));
+        fresh.packed.resize(std::size_t(fresh.size), 0);
     dib = std::move(fresh);
     return {};
 }

@@ -5,6 +5,7 @@
 
 #include "imaging/codecs/jpeg.h"
 #include "jpeg_error_internal.h"
+#include "imaging/picture/dib_alloc.h"
 #include "imaging/picture/modbmp_file.h"
 
 namespace {
@@ -90,10 +91,11 @@ ImgStatus decode(jpeg_decompress_struct& cinfo, JpegErrorManager& err,
     cinfo.mem->max_memory_to_use = library_memory(cinfo);
 
     // A progressive file is read whole here: damage in it ends the work before the picture is
-    // made.
+    // made. The rows below cover every pixel byte of the picture, so its block is not cleared
+    // first (the row padding is).
     jpeg_start_decompress(&cinfo);
     if (ImgStatus s =
-            dib_alloc(dib, int32_t(cinfo.image_width), int32_t(cinfo.image_height), 24, 0);
+            dib_alloc_uninit(dib, int32_t(cinfo.output_width), int32_t(cinfo.output_height), 24, 0);
         !s)
         return s;
     if (cmyk)

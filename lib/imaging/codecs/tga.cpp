@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/picture/dib_alloc.h"
 #include "imaging/picture/palette.h"
 #include "imaging/picture/modbmp_file.h"
 
@@ -178,9 +179,12 @@ ImgStatus tga_decode_bytes(std::span<const uint8_t> file, DibImage& dib, int16_t
     if (file.size() - pos < least)
         return {ImgError::TRUNCATED, "the file is too short for the picture it declares"};
 
+    // Every row below is written whole (or the picture is dropped), so its block is not cleared
+    // first.
     const int picture_depth = h.depth == 32 ? 24 : h.depth;
     DibImage fresh;
-    if (ImgStatus s = dib_alloc(fresh, h.width, h.height, picture_depth, uint32_t(table.size()));
+    if (ImgStatus s =
+            dib_alloc_uninit(fresh, h.width, h.height, picture_depth, uint32_t(table.size()));
         !s)
         return s;
     if (picture_depth == 8) {

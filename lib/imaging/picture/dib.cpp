@@ -38,8 +38,8 @@ bool depth_known(int bpp)
     return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
 }
 
-void write_header(std::vector<uint8_t>& block, int32_t width, int32_t height, int bpp,
-                  uint32_t compression, uint32_t size_image, uint32_t clr_used)
+void write_header(DibBlock& block, int32_t width, int32_t height, int bpp, uint32_t compression,
+                  uint32_t size_image, uint32_t clr_used)
 {
     uint8_t* h = block.data();
     put_le32(h + DIB_BI_SIZE, DIB_HEADER_SIZE);
@@ -75,12 +75,19 @@ int32_t dib_stride(int32_t width, int bpp)
     return int32_t(((int64_t(width) * bpp + 31) / 32) * 4);
 }
 
-ImgStatus dib_block_alloc(std::vector<uint8_t>& block, uint64_t size)
+namespace {
+
+// A fresh block of `size` bytes, zeroed when `zero` is set.
+ImgStatus dib_block_make(DibBlock& block, uint64_t size, bool zero)
 {
     if (size > DIB_MAX_BLOCK)
         return ImgError::TOO_LARGE;
     try {
-        std::vector<uint8_t> fresh(size_t(size), 0);
+        DibBlock fresh;
+        if (zero)
+            fresh.resize(size_t(size), 0);
+        else
+            fresh.resize(size_t(size));
         block.swap(fresh);
     } catch (const std::bad_alloc&) {
         return ImgError::NO_MEMORY;
@@ -88,6 +95,18 @@ ImgStatus dib_block_alloc(std::vector<uint8_t>& block, uint64_t size)
         return ImgError::NO_MEMORY;
     }
     return {};
+}
+
+}  // namespace
+
+ImgStatus dib_block_alloc(DibBlock& block, uint64_t size)
+{
+    return dib_block_make(block, size, true);
+}
+
+ImgStatus dib_block_alloc_uninit(DibBlock& block, uint64_t size)
+{
+    return dib_block_make(block, size, false);
 }
 
 bool dib_size_ok(int32_t width, int32_t height)
@@ -115,7 +134,10 @@ ImgStatus img_limits_check(const ImgLimits& limits, int64_t width, int64_t heigh
     return dib_size_status(width, height);
 }
 
-ImgStatus dib_alloc(DibImage& out, int32_t width, int32_t height, int bpp, uint32_t entries)
+namespace {
+
+ImgStatus dib_alloc_block(DibImage& out, int32_t width, int32_t height, int bpp, uint32_t entries,
+                          bool zero)
 {
     if (!depth_known(bpp))
         return ImgError::WRONG_PICTURE;
@@ -129,17 +151,42 @@ ImgStatus dib_alloc(DibImage& out, int32_t width, int32_t height, int bpp, uint3
     const uint64_t stride = uint64_t(dib_stride(width, bpp));
     const uint64_t size = DIB_HEADER_SIZE + table + stride * uint64_t(height);
     DibImage fresh;
-    if (ImgStatus s = dib_block_alloc(fresh.packed, size); !s)
+    if (ImgStatus s = dib_block_make(fresh.packed, size, zero); !s)
         return s;
     const uint32_t clr_used = (bpp <= 8 && entries < (1u << bpp)) ? entries : 0;
     write_header(fresh.packed, width, height, bpp, bpp == 16 ? DIB_BI_BITFIELDS : DIB_BI_RGB,
                  uint32_t(stride * uint64_t(height)), clr_used);
+    uint8_t* table_at = fresh.packed.data() + DIB_HEADER_SIZE;
     if (bpp == 16)
-        write_masks(fresh.packed.data() + DIB_HEADER_SIZE);
+        write_masks(table_at);
+    if (!zero) {
+        if (bpp <= 8)
+            std::memset(table_at, 0, size_t(table));
+        // Everything of a row past its whole pixel bytes: the padding, and the partial last
+        // byte of a 1- or 4-bit row that a decoder may fill bit by bit.
+        const size_t used = size_t(uint64_t(width) * uint64_t(bpp) / 8);
+        if (used < stride) {
+            uint8_t* row = table_at + table;
+            for (int32_t r = 0; r < height; ++r, row += stride)
+                std::memset(row + used, 0, size_t(stride) - used);
+        }
+    }
     if (ImgStatus s = dib_set_pointers(fresh); !s)
         return s;
     out = std::move(fresh);
     return {};
+}
+
+}  // namespace
+
+ImgStatus dib_alloc(DibImage& out, int32_t width, int32_t height, int bpp, uint32_t entries)
+{
+    return dib_alloc_block(out, width, height, bpp, entries, true);
+}
+
+ImgStatus dib_alloc_uninit(DibImage& out, int32_t width, int32_t height, int bpp, uint32_t entries)
+{
+    return dib_alloc_block(out, width, height, bpp, entries, false);
 }
 
 ImgStatus dib_create(DibImage& dib, int32_t width, int32_t height, int bpp, const DibImage* model)
@@ -202,7 +249,7 @@ void dib_free(DibImage& dib)
 
 ImgStatus dib_set_pointers(DibImage& dib)
 {
-    std::vector<uint8_t>& b = dib.packed;
+    DibBlock& b = dib.packed;
     if (b.size() < DIB_HEADER_SIZE)
         return ImgError::HEADER;
     const uint32_t bi_size = get_le32(b.data() + DIB_BI_SIZE);
@@ -274,7 +321,7 @@ ImgStatus dib_duplicate(const DibImage& src, DibImage& dst)
     DibImage fresh;
     const size_t n = src.size > 0 && size_t(src.size) <= src.packed.size() ? size_t(src.size)
                                                                            : src.packed.size();
-    if (ImgStatus s = dib_block_alloc(fresh.packed, n); !s)
+    if (ImgStatus s = dib_block_alloc_uninit(fresh.packed, n); !s)
         return s;
     std::memcpy(fresh.packed.data(), src.packed.data(), n);
     if (ImgStatus s = dib_set_pointers(fresh); !s)

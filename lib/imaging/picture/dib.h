@@ -12,6 +12,9 @@
 // (img_error.h) and show no message. Coordinates count x from the left and y from the top row;
 // "storage rows" count from the bottom row (storage row 0 = bottom). Operations that change a
 // picture in place build the new block first and replace the old one only on success.
+//
+// The vector is a DibBlock (dib_block.h): growing it without a value leaves the new bytes
+// unset, so code that grows a block gives the value (resize(n, 0)).
 #pragma once
 
 #include <array>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "imaging/picture/byteio.h"
+#include "imaging/picture/dib_block.h"
 #include "imaging/picture/img_error.h"
 
 // A colour as blue, green, red (the order of colour-table entries and 24-bit pixels).
@@ -109,7 +113,7 @@ struct ImgLimits {
 ImgStatus img_limits_check(const ImgLimits& limits, int64_t width, int64_t height);
 
 struct DibImage {
-    std::vector<uint8_t> packed;  // the owned block; empty = no picture
+    DibBlock packed;              // the owned block; empty = no picture
     int32_t size = 0;             // bytes of the picture: bits_offset + biSizeImage
     uint32_t colours = 0;         // table entries (<= 8 bits), 65536 (16), 16777216 (24/32)
     int32_t stride = 0;           // bytes per row (multiple of 4)

@@ -2,13 +2,16 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "imaging/picture/dib_block.h"
 #include "imaging/picture/img_error.h"
 
 // Replaces block with `size` zero bytes; TOO_LARGE when size exceeds DIB_MAX_BLOCK, NO_MEMORY
 // when memory is short (block unchanged either way).
-ImgStatus dib_block_alloc(std::vector<uint8_t>& block, uint64_t size);
+ImgStatus dib_block_alloc(DibBlock& block, uint64_t size);
+
+// The same with the bytes left unset, for callers that write every byte of the block.
+ImgStatus dib_block_alloc_uninit(DibBlock& block, uint64_t size);
 
 // Width and height within 1..DIB_MAX_DIMENSION and DIB_MAX_PIXELS.
 bool dib_size_ok(int32_t width, int32_t height);
@@ -17,6 +20,11 @@ bool dib_size_ok(int32_t width, int32_t height);
 ImgStatus dib_size_status(int64_t width, int64_t height);
 
 struct DibImage;
+
+// dib_alloc for decoders that write every pixel byte of every row: the header, the zeroed
+// colour table (or the RGB565 masks) and the bytes of each row past its last whole pixel byte
+// are set, the pixel bytes are not (a row of 1 or 4 bits keeps its last, partial byte zero).
+ImgStatus dib_alloc_uninit(DibImage& out, int32_t width, int32_t height, int bpp, uint32_t entries);
 
 // True when a 16-bit picture is RGB565: BI_BITFIELDS with first mask 0xF800 (the masks
 // follow a 40-byte header, or lie inside a longer one).

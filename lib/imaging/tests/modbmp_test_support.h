@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -106,6 +107,29 @@ inline std::vector<uint32_t> indexes_of(const DibImage& dib)
         for (int x = 0; x < dib.width(); ++x)
             out.push_back(dib_get_index(dib, x, y));
     return out;
+}
+
+// Leaves freed heap memory of blocks of `bytes` bytes filled with 0xAA, so that a block of
+// about that size allocated next and not cleared shows it. (AddressSanitizer holds freed
+// memory back; it fills the start of every new block with a non-zero byte of its own.)
+inline void dirty_heap(std::size_t bytes)
+{
+    std::vector<Bytes> junk;
+    for (int i = 0; i < 4; ++i)
+        junk.emplace_back(bytes, 0xAA);
+    asm volatile("" : : "r"(junk.data()) : "memory");
+}
+
+// The bytes of the rows past their whole pixel bytes (padding, and the last partial byte of
+// 1- and 4-bit rows) that are not zero.
+inline std::size_t nonzero_row_tails(const DibImage& dib)
+{
+    const std::size_t used = std::size_t(dib.width()) * std::size_t(dib.bpp()) / 8;
+    std::size_t n = 0;
+    for (int r = 0; r < dib.height(); ++r)
+        for (std::size_t i = used; i < std::size_t(dib.stride); ++i)
+            n += dib.storage_row(r)[i] != 0;
+    return n;
 }
 
 // Pixel rows as '#' for index 1 and '.' for index 0 (1-bit pictures).

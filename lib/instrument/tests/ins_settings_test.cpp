@@ -159,7 +159,7 @@ Bytes block_with(int32_t length0, int32_t length1, const Bytes& extra)
 TEST(InsSettings, PicturesBehindTheRecordAreTakenOnlyWhenTheyFitAndAreSound)
 {
     const DibImage pic = ins_test_picture(3, 2, rgb(9, 8, 7));
-    const Bytes dib = pic.packed;
+    const Bytes dib(pic.packed.begin(), pic.packed.end());
     const int32_t n = int32_t(dib.size());
     Bytes two = dib;
     two.insert(two.end(), dib.begin(), dib.end());

@@ -210,6 +210,39 @@ TEST(Jpeg, GreyAndCmykFilesBecomeColourPictures)
     EXPECT_GE(cyan_free_red[2], 245);
 }
 
+TEST(Jpeg, RowPaddingAndHeaderOfTheNewPictureAreSet)
+{
+    // Widths whose rows need 1, 2 and 3 bytes of padding, from colour, grey and CMYK files;
+    // 333 x 41 makes a block of several pages.
+    struct Case {
+        int components;
+        int w, h;
+    } cases[] = {{3, 1, 1}, {3, 2, 3},    {3, 3, 9}, {3, 17, 5}, {3, 333, 41},
+                 {1, 5, 4}, {1, 333, 41}, {4, 6, 3}, {4, 7, 20}};
+    for (const Case& c : cases) {
+        Bytes file;
+        if (c.components == 3) {
+            file = encode(photo(c.w, c.h));
+        } else {
+            Bytes pixels(size_t(c.w) * size_t(c.h) * size_t(c.components));
+            for (size_t i = 0; i < pixels.size(); ++i)
+                pixels[i] = uint8_t(i * 7);
+            file = reference_encode(c.w, c.h, c.components,
+                                    c.components == 1 ? JCS_GRAYSCALE : JCS_CMYK, pixels);
+        }
+        DibImage clean;
+        ASSERT_TRUE(dib_alloc(clean, c.w, c.h, 24, 0));
+        modbmp_test::dirty_heap(clean.packed.size());
+        const DibImage d = decode_ok(file);
+        ASSERT_EQ(d.packed.size(), clean.packed.size()) << c.w << "x" << c.h;
+        EXPECT_EQ(modbmp_test::nonzero_row_tails(d), 0u) << c.components << ", " << c.w;
+        clean.set_x_ppm(d.x_ppm());
+        clean.set_y_ppm(d.y_ppm());
+        EXPECT_EQ(0, std::memcmp(d.header(), clean.header(), clean.bits_offset))
+            << c.components << ", " << c.w;
+    }
+}
+
 TEST(Jpeg, DamagedFilesFailWithAReason)
 {
     const Bytes good = encode(photo(120, 80), 90);

@@ -203,11 +203,11 @@ TEST(PngRead, AFailedPictureReplacesNothing)
 {
     Decoded d;
     ASSERT_TRUE(dib_alloc(d.dib, 2, 2, 24, 0));
-    Bytes before = d.dib.packed;
+    DibBlock before = d.dib.packed;
     EXPECT_TRUE(png_decode(rgb_file(), d.dib, d.transparent, d.key));
     Bytes cut = rgb_file();
     cut.pop_back();
-    Bytes after = d.dib.packed;
+    DibBlock after = d.dib.packed;
     EXPECT_FALSE(png_decode(cut, d.dib, d.transparent, d.key));
     EXPECT_EQ(d.dib.packed, after);
     EXPECT_NE(before, after);

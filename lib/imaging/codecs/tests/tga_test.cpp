@@ -203,6 +203,36 @@ TEST(Tga, SixteenBitsBecomeRgb565)
     EXPECT_EQ(px(d, 1, 0), (BgrTriple{255, 255, 255}));
 }
 
+TEST(Tga, RowPaddingOfTheNewPictureIsZero)
+{
+    // Three pixels a row leave padding at every depth.
+    struct Case {
+        int type, depth;
+    } cases[] = {{3, 8}, {1, 8}, {2, 16}, {2, 24}, {2, 32}, {10, 24}};
+    for (const Case& c : cases) {
+        Tga t;
+        t.type = c.type;
+        t.depth = c.depth;
+        t.width = 3;
+        t.height = 5;
+        if (c.type == 1) {
+            t.map_length = 2;
+            t.map.assign(6, 0x55);
+        }
+        if (c.type == 10)
+            t.pixels = {0x80 | 14, 0xFF, 0xFF, 0xFF};
+        else
+            t.pixels.assign(std::size_t(t.width * t.height * c.depth / 8), c.type == 1 ? 1 : 0xFF);
+        const std::size_t block = decode(t.bytes()).packed.size();
+        modbmp_test::dirty_heap(block);
+        const DibImage d = decode(t.bytes());
+        ASSERT_EQ(d.packed.size(), block);
+        EXPECT_EQ(modbmp_test::nonzero_row_tails(d), 0u) << c.type << ", " << c.depth;
+        const BgrTriple want = c.type == 1 ? BgrTriple{0x55, 0x55, 0x55} : BgrTriple{255, 255, 255};
+        EXPECT_EQ(px(d, 2, 4), want) << c.type << ", " << c.depth;
+    }
+}
+
 TEST(Tga, BadHeadersAndShortFilesAreRefused)
 {
     Tga ok;

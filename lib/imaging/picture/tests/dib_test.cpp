@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "imaging/picture/dib.h"
+#include "imaging/picture/dib_alloc.h"
+#include "modbmp_test_support.h"
 
 namespace {
 
@@ -109,6 +112,31 @@ TEST(DibCreate, DefaultTablesAndHeaders)
     }
 }
 
+TEST(DibAllocUninit, GivesACleanPictureOnceEveryPixelByteIsWritten)
+{
+    for (int bpp : {1, 4, 8, 16, 24, 32})
+        for (int w : {1, 3, 5, 13, 301})
+            for (uint32_t entries : {0u, 3u}) {
+                DibImage clean;
+                ASSERT_TRUE(dib_alloc(clean, w, 7, bpp, entries));
+                modbmp_test::dirty_heap(clean.packed.size());
+                DibImage d;
+                ASSERT_TRUE(dib_alloc_uninit(d, w, 7, bpp, entries));
+                EXPECT_EQ(modbmp_test::nonzero_row_tails(d), 0u) << bpp << " bits, " << w;
+                // What a decoder does: it writes every whole pixel byte (zero, here).
+                for (int r = 0; r < d.height(); ++r)
+                    std::memset(d.storage_row(r), 0, std::size_t(w) * std::size_t(bpp) / 8);
+                EXPECT_EQ(d.packed, clean.packed) << bpp << " bits, " << w << ", " << entries;
+                EXPECT_EQ(d.bits_offset, clean.bits_offset);
+                EXPECT_EQ(d.colours, clean.colours);
+            }
+    DibImage d;
+    EXPECT_EQ(dib_alloc_uninit(d, 0, 5, 24, 0).error, ImgError::WRONG_PICTURE);
+    EXPECT_EQ(dib_alloc_uninit(d, 5, 5, 7, 0).error, ImgError::WRONG_PICTURE);
+    EXPECT_EQ(dib_alloc_uninit(d, DIB_MAX_DIMENSION + 1, 5, 24, 0).error, ImgError::TOO_LARGE);
+    EXPECT_TRUE(d.empty());
+}
+
 TEST(DibPixel, ReadAndWriteEachDepth)
 {
     for (int bpp : {1, 4, 8, 16, 24}) {
@@ -122,7 +150,7 @@ TEST(DibPixel, ReadAndWriteEachDepth)
         // y counts from the top: (0, 0) lies in the last storage row.
         EXPECT_NE(d.storage_row(4)[0] | d.storage_row(4)[1] | d.storage_row(4)[2], 0) << bpp;
         // Negative or too large coordinates change nothing and read 0.
-        const std::vector<uint8_t> before = d.packed;
+        const DibBlock before = d.packed;
         for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {9, 0}, {0, 5}, {-8, -8}}) {
             dib_set_pixel(d, x, y, c);
             EXPECT_EQ(dib_pixel(d, x, y), 0u);
@@ -196,7 +224,7 @@ TEST(DibCropInPlace, ClampsAndKeepsWholePicture)
 {
     DibImage d = make(12, 8, 24);
     dib_set_pixel(d, 2, 3, rgb_colorref(9, 8, 7));
-    const std::vector<uint8_t> before = d.packed;
+    const DibBlock before = d.packed;
     EXPECT_TRUE(dib_crop_in_place(d, 0, 0, 11, 7));
     EXPECT_EQ(d.packed, before);
     EXPECT_TRUE(dib_crop_in_place(d, 2, 3, 10000, 10000));
