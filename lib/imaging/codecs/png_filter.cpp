@@ -60,6 +60,71 @@ void unfilter(const uint8_t* prev, uint8_t* row, size_t length, int p_run, int f
 
 #if defined(__SSE2__)
 
+// The Up filter, 16 bytes a step.
+void up_sse2(const uint8_t* prev, uint8_t* row, size_t length)
+{
+    size_t i = 0;
+    for (; i + 16 <= length; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_add_epi8(x, b));
+    }
+    for (; i < length; ++i)
+        row[i] = uint8_t(row[i] + prev[i]);
+}
+
+// The Sub filter as running sums over 16 bytes at a time: the left pixel of the block's
+// first pixel (the last one of the block before) is added to it, then each byte takes the
+// sum of the bytes P, 2P, 4P, ... before it within the block. Pixels of 3 bytes go 15 bytes a
+// step, whose 16th byte is put back as it was.
+template <int P> void sub_sse2(uint8_t* row, size_t length)
+{
+    static_assert(P == 1 || P == 2 || P == 3 || P == 4 || P == 8);
+    constexpr size_t STEP = P == 3 ? 15 : 16;
+    const __m128i first15 = _mm_srli_si128(_mm_set1_epi8(-1), 1);
+    const __m128i first3 = _mm_srli_si128(_mm_set1_epi8(-1), 13);
+    __m128i left = _mm_setzero_si128();  // the block's left pixel, in the low bytes
+    size_t i = 0;
+    for (; i + 16 <= length; i += STEP) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        __m128i v = _mm_add_epi8(x, left);
+        v = _mm_add_epi8(v, _mm_slli_si128(v, P));
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 2 * P));
+        if constexpr (4 * P < 16)
+            v = _mm_add_epi8(v, _mm_slli_si128(v, 4 * P));
+        if constexpr (8 * P < 16)
+            v = _mm_add_epi8(v, _mm_slli_si128(v, 8 * P));
+        if constexpr (P == 3) {
+            v = _mm_or_si128(_mm_and_si128(v, first15), _mm_andnot_si128(first15, x));
+            left = _mm_and_si128(_mm_srli_si128(v, 12), first3);
+        } else {
+            left = _mm_srli_si128(v, 16 - P);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), v);
+    }
+    for (i = i < size_t(P) ? size_t(P) : i; i < length; ++i)
+        row[i] = uint8_t(row[i] + row[i - P]);
+}
+
+// The Up and Sub filters by whole blocks; false for other filters and pixel sizes.
+bool unfilter_blocks(const uint8_t* prev, uint8_t* row, size_t length, int p, int filter)
+{
+    if (filter == PNG_FILTER_UP) {
+        up_sse2(prev, row, length);
+        return true;
+    }
+    if (filter != PNG_FILTER_SUB)
+        return false;
+    switch (p) {
+    case 1: sub_sse2<1>(row, length); return true;
+    case 2: sub_sse2<2>(row, length); return true;
+    case 3: sub_sse2<3>(row, length); return true;
+    case 4: sub_sse2<4>(row, length); return true;
+    case 8: sub_sse2<8>(row, length); return true;
+    default: return false;
+    }
+}
+
 // Pixels of 3, 4, 6 or 8 bytes, one pixel per step with every byte in a 16-bit lane: the
 // left pixel stays in a register, which is what the scalar loops cannot do across bytes.
 // Loads a pixel into the low lanes. Pixels of 3 and 6 bytes are read as 4 and 8 bytes (the
@@ -351,6 +416,8 @@ void png_unfilter_row_with(PngFilterCode code, const uint8_t* prev, uint8_t* row
         return;
 #endif
 #if defined(__SSE2__)
+    if (code != PngFilterCode::Plain && unfilter_blocks(prev, row, length, p, filter))
+        return;
     if (code != PngFilterCode::Plain)
         switch (p) {
         case 3:
