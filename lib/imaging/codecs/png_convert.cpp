@@ -61,48 +61,103 @@ bool have_ssse3()
     return yes;
 }
 
+// Stores the 12 bytes of four pixels.
+inline void store12(uint8_t* o, __m128i v)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), v);
+    uint32_t last = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+    std::memcpy(o + 8, &last, 4);
+}
+
+// Four pixels from `at` (at least 2): their 12 bytes read as the end of a 16-byte load, which
+// thus stays inside the row.
+__attribute__((target("ssse3"))) inline void rgb_four(const uint8_t* s, uint8_t* o, uint32_t at,
+                                                      __m128i order)
+{
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * size_t(at) - 4));
+    store12(o + 3 * size_t(at), _mm_shuffle_epi8(_mm_srli_si128(v, 4), order));
+}
+
 // Four pixels a step: a 16-byte load and a 16-byte store whose last four bytes the next step
-// overwrites; the last pixels, where a whole load or store would pass the row, one by one.
+// overwrites. Where a whole store would pass the row's end, four pixels with a store of 12
+// bytes, the last four again over pixels already done (which come out the same); rows of
+// fewer than six pixels one by one.
 __attribute__((target("ssse3"))) void rgb_ssse3(const uint8_t* s, uint8_t* o, uint32_t count)
 {
     const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, -1, -1, -1, -1);
+    if (count < 6) {
+        rgb_scalar(s, o, 0, count);
+        return;
+    }
     uint32_t k = 0;
     for (; k + 6 <= count; k += 4) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * size_t(k)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 3 * size_t(k)), _mm_shuffle_epi8(v, order));
     }
-    rgb_scalar(s, o, k, count);
+    if (count - k > 4)
+        rgb_four(s, o, k, order);
+    rgb_four(s, o, count - 4, order);
 }
 
+// What a step of the RGBA conversion needs besides the pixels.
+struct RgbaStep {
+    __m128i order, alphas, flip, limit, bits565, watched;
+    bool all, none;
+    uint64_t* clear;
+    size_t first;
+};
+
+// Four RGBA pixels from k; Last: with a store of 12 bytes, which does not pass the row.
+template <bool Last>
+__attribute__((target("ssse3"))) inline void rgba_four(const uint8_t* s, uint8_t* o, uint32_t k,
+                                                       const RgbaStep& c, __m128i& seen)
+{
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * size_t(k)));
+    const __m128i bgr = _mm_shuffle_epi8(v, c.order);
+    if constexpr (Last)
+        store12(o + 3 * size_t(k), bgr);
+    else
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 3 * size_t(k)), bgr);
+    __m128i a = _mm_xor_si128(_mm_shuffle_epi8(v, c.alphas), c.flip);
+    unsigned bits = c.all    ? 0xF
+                    : c.none ? 0
+                             : unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(a, c.limit))) & 0xF;
+    if (bits)
+        set_clear(c.clear, c.first + k, bits, 4);
+    seen = _mm_or_si128(seen, _mm_cmpeq_epi32(_mm_and_si128(v, c.bits565), c.watched));
+}
+
+// Four pixels a step as for RGB; the last four of a row that is not a multiple of four again
+// over pixels already done, which come out the same (their clear bits too); rows of fewer
+// than four pixels one by one.
 __attribute__((target("ssse3"))) bool rgba_ssse3(const uint8_t* s, uint8_t* o, uint32_t count,
                                                  int threshold, uint64_t* clear, size_t first,
                                                  uint32_t watch)
 {
-    const __m128i bits565 = _mm_set1_epi32(int(RGB565_BITS));
-    const __m128i watched = _mm_set1_epi32(int(watch));
-    __m128i seen = _mm_setzero_si128();
-    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
-    const __m128i alphas =
-        _mm_setr_epi8(3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i flip = _mm_set1_epi8(char(0x80));
+    if (count < 4)
+        return rgba_scalar(s, o, 0, count, threshold, clear, first, watch);
+    RgbaStep c;
+    c.bits565 = _mm_set1_epi32(int(RGB565_BITS));
+    c.watched = _mm_set1_epi32(int(watch));
+    c.order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    c.alphas = _mm_setr_epi8(3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    c.flip = _mm_set1_epi8(char(0x80));
     // Unsigned a < threshold as a signed compare of both with the top bit flipped; a
     // threshold of 256 or more makes every pixel clear, one of 0 none.
-    const bool all = threshold > 255, none = threshold <= 0;
-    const __m128i limit = _mm_set1_epi8(char((all || none ? 0 : threshold) ^ 0x80));
+    c.all = threshold > 255;
+    c.none = threshold <= 0;
+    c.limit = _mm_set1_epi8(char((c.all || c.none ? 0 : threshold) ^ 0x80));
+    c.clear = clear;
+    c.first = first;
+    __m128i seen = _mm_setzero_si128();
     uint32_t k = 0;
-    for (; k + 6 <= count; k += 4) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * size_t(k)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 3 * size_t(k)), _mm_shuffle_epi8(v, order));
-        __m128i a = _mm_xor_si128(_mm_shuffle_epi8(v, alphas), flip);
-        unsigned bits = all    ? 0xF
-                        : none ? 0
-                               : unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(a, limit))) & 0xF;
-        if (bits)
-            set_clear(clear, first + k, bits, 4);
-        seen = _mm_or_si128(seen, _mm_cmpeq_epi32(_mm_and_si128(v, bits565), watched));
-    }
-    bool tail = rgba_scalar(s, o, k, count, threshold, clear, first, watch);
-    return tail || _mm_movemask_epi8(seen) != 0;
+    for (; k + 6 <= count; k += 4)
+        rgba_four<false>(s, o, k, c, seen);
+    if (count - k > 4)
+        rgba_four<true>(s, o, k, c, seen);
+    if (k < count)
+        rgba_four<true>(s, o, count - 4, c, seen);
+    return _mm_movemask_epi8(seen) != 0;
 }
 
 #endif
