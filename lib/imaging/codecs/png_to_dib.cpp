@@ -157,22 +157,32 @@ void PngToDib::pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count, cons
                 o[2] = s[0];
             }
             break;
-        case PNG_RGBA:
-            candidate_watched_ = false;
+        case PNG_RGBA: {
+            // Every pixel is compared with the key search's first candidate, as the colour
+            // rows above are.
+            const uint16_t watch = rgb565_pack(candidate_);
+            bool seen = false;
             for (uint32_t k = 0; k < count; ++k, s += 4 * b, o += step) {
                 o[0] = s[2 * b];
                 o[1] = s[b];
                 o[2] = s[0];
                 mark_clear(x0 + k * dx, y, s[3 * b] < threshold);
+                seen = seen || rgb565_pack(s[0], s[b], s[2 * b]) == watch;
             }
+            candidate_seen_ = candidate_seen_ || seen;
             break;
-        default:  // grey with alpha
-            candidate_watched_ = false;
+        }
+        default: {  // grey with alpha
+            const uint16_t watch = rgb565_pack(candidate_);
+            bool seen = false;
             for (uint32_t k = 0; k < count; ++k, s += 2 * b, o += step) {
                 o[0] = o[1] = o[2] = s[0];
                 mark_clear(x0 + k * dx, y, s[b] < threshold);
+                seen = seen || rgb565_pack(s[0], s[0], s[0]) == watch;
             }
+            candidate_seen_ = candidate_seen_ || seen;
             break;
+        }
         }
         return;
     }
@@ -373,10 +383,10 @@ ImgStatus PngToDib::finish(DibImage& dib, int16_t& transparent, BgrTriple& key)
         k = BgrTriple{g[st_.trns_rgb[2]], g[st_.trns_rgb[1]], g[st_.trns_rgb[0]]};
         t = 1;
     } else if (st_.colour_type == PNG_GREY_ALPHA || st_.colour_type == PNG_RGBA) {
-        // When every pixel was watched for the first key candidate (and no gamma changed them
-        // since) and none matched, the search would give that candidate: no need to run it.
+        // Every pixel was compared with the first key candidate: when none matched (and no
+        // gamma changed them since), the search would give that candidate: no need to run it.
         BgrTriple free_key = candidate_;
-        bool skip = candidate_watched_ && !candidate_seen_ && st_.gamma_identity;
+        bool skip = !candidate_seen_ && st_.gamma_identity;
         if (skip || dib_free_key_colour(dib_, free_key, options_.key_search)) {
             t = 1;
             k = free_key;
