@@ -184,3 +184,30 @@ bool png_rgba8_to_bgr(const uint8_t* samples, uint8_t* out, uint32_t count, int 
 #endif
     return rgba_scalar(samples, out, 0, count, threshold, clear, first, masked(watch));
 }
+
+unsigned png_largest_index(const uint8_t* row, size_t bytes, int bpp)
+{
+    // The 4-bit indices of a byte are its high and low nibble: the largest of those.
+    size_t i = 0;
+    unsigned top = 0;
+#if defined(__SSE2__)
+    __m128i most = _mm_setzero_si128();
+    const __m128i low4 = _mm_set1_epi8(0x0F);
+    for (; i + 16 <= bytes; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        if (bpp == 4)
+            v = _mm_max_epu8(_mm_and_si128(v, low4), _mm_and_si128(_mm_srli_epi16(v, 4), low4));
+        most = _mm_max_epu8(most, v);
+    }
+    alignas(16) uint8_t lanes[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), most);
+    for (uint8_t v : lanes)
+        top = v > top ? v : top;
+#endif
+    for (; i < bytes; ++i) {
+        unsigned v =
+            bpp == 4 ? (row[i] >> 4 > (row[i] & 15u) ? row[i] >> 4 : row[i] & 15u) : row[i];
+        top = v > top ? v : top;
+    }
+    return top;
+}

@@ -15,3 +15,7 @@ void png_rgb8_to_bgr(const uint8_t* samples, uint8_t* out, uint32_t count);
 // True when a pixel matches `watch` at RGB565 precision.
 bool png_rgba8_to_bgr(const uint8_t* samples, uint8_t* out, uint32_t count, int threshold,
                       uint64_t* clear, size_t first, BgrTriple watch);
+
+// The largest palette index in `bytes` bytes of 8-bit indices, or of 4-bit ones two a byte
+// (bpp 4).
+unsigned png_largest_index(const uint8_t* row, size_t bytes, int bpp);

@@ -125,7 +125,7 @@ bool unfilter_blocks(const uint8_t* prev, uint8_t* row, size_t length, int p, in
     }
 }
 
-// Pixels of 3, 4, 6 or 8 bytes, one pixel per step with every byte in a 16-bit lane: the
+// Pixels of 1 to 8 bytes, one pixel per step with every byte in a 16-bit lane: the
 // left pixel stays in a register, which is what the scalar loops cannot do across bytes.
 // Loads a pixel into the low lanes. Pixels of 3 and 6 bytes are read as 4 and 8 bytes (the
 // extra byte is the next pixel's and is never used), except the last one of a row (Last),
@@ -133,7 +133,13 @@ bool unfilter_blocks(const uint8_t* prev, uint8_t* row, size_t length, int p, in
 template <int P, bool Last> inline __m128i load_pixel(const uint8_t* p)
 {
     __m128i v;
-    if constexpr (P == 4 || (P == 3 && !Last)) {
+    if constexpr (P == 1) {
+        v = _mm_cvtsi32_si128(p[0]);
+    } else if constexpr (P == 2) {
+        uint16_t w;
+        std::memcpy(&w, p, 2);
+        v = _mm_cvtsi32_si128(w);
+    } else if constexpr (P == 4 || (P == 3 && !Last)) {
         uint32_t w;
         std::memcpy(&w, p, 4);
         v = _mm_cvtsi32_si128(int(w));
@@ -160,7 +166,12 @@ template <int P> inline void store_pixel(uint8_t* p, __m128i wide)
     __m128i packed = _mm_packus_epi16(wide, wide);
     if constexpr (P <= 4) {
         uint32_t v = uint32_t(_mm_cvtsi128_si32(packed));
-        if constexpr (P == 4) {
+        if constexpr (P == 1) {
+            p[0] = uint8_t(v);
+        } else if constexpr (P == 2) {
+            uint16_t lo = uint16_t(v);
+            std::memcpy(p, &lo, 2);
+        } else if constexpr (P == 4) {
             std::memcpy(p, &v, 4);
         } else {
             uint16_t lo = uint16_t(v);
@@ -401,6 +412,8 @@ bool paeth_fastest(const uint8_t* prev, uint8_t* row, size_t length, int p)
     if (!have_sse41())
         return false;
     switch (p) {
+    case 1: return paeth_wide_41<1>(prev, row, length);
+    case 2: return paeth_wide_41<2>(prev, row, length);
     case 3: return paeth_wide_41<3>(prev, row, length);
     case 4: return paeth_wide_41<4>(prev, row, length);
     case 6: return paeth_wide_41<6>(prev, row, length);
@@ -420,6 +433,8 @@ bool png_unfilter_paeth_pair(PngFilterCode code, const uint8_t* prev, uint8_t* r
     if (code != PngFilterCode::Fastest || !have_sse41())
         return false;
     switch (p) {
+    case 1: return paeth_pair_41<1>(prev, row1, row2, length);
+    case 2: return paeth_pair_41<2>(prev, row1, row2, length);
     case 3: return paeth_pair_41<3>(prev, row1, row2, length);
     case 4: return paeth_pair_41<4>(prev, row1, row2, length);
     default: return false;

@@ -230,19 +230,15 @@ void PngToDib::whole_row(uint8_t* out, const uint8_t* s, uint32_t count)
     }
     if (st_.colour_type != PNG_PALETTE)
         return;
-    uint8_t top = 0;
-    if (bpp == 8) {
+    unsigned top = 0;
+    if (bpp == 1) {
         for (size_t i = 0; i < bytes; ++i)
-            top = std::max(top, out[i]);
-    } else if (bpp == 4) {
-        for (size_t i = 0; i < bytes; ++i)
-            top = std::max(top, std::max(uint8_t(out[i] >> 4), uint8_t(out[i] & 15)));
-    } else {
-        for (size_t i = 0; i < bytes; ++i)
-            top = uint8_t(top | out[i]);
+            top |= out[i];
         top = top != 0;
+    } else {
+        top = png_largest_index(out, bytes, bpp);
     }
-    largest_ = std::max(largest_, unsigned(top));
+    largest_ = std::max(largest_, top);
 }
 
 bool PngToDib::relayout(Layout want)

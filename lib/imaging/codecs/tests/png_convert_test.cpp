@@ -3,6 +3,7 @@
 // bits that start anywhere in a word, and nothing written behind the row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -59,4 +60,25 @@ TEST(PngConvert, ColourRowsMatchThePixelRule)
                 ASSERT_EQ(seen, want_seen) << "rgba " << count;
             }
     }
+}
+
+TEST(PngConvert, LargestIndexMatchesTheByteRule)
+{
+    // Row lengths around the 16-byte steps; the largest index anywhere in the row, in the
+    // high or the low nibble at 4 bits.
+    std::mt19937 rng(8);
+    for (int bpp : {4, 8})
+        for (size_t bytes = 0; bytes <= 40; ++bytes)
+            for (int round = 0; round < 6; ++round) {
+                Bytes row(bytes);
+                for (auto& v : row)
+                    v = uint8_t(rng() & (round < 3 ? 0x33 : 0xFF));
+                if (bytes > 0 && round % 3 == 1)
+                    row[rng() % bytes] |= bpp == 4 ? 0xE0 : 0xF0;
+                unsigned want = 0;
+                for (uint8_t v : row)
+                    want = std::max(want, bpp == 4 ? std::max(v >> 4, v & 15) : unsigned(v));
+                EXPECT_EQ(png_largest_index(row.data(), bytes, bpp), want)
+                    << "bpp " << bpp << " bytes " << bytes;
+            }
 }
