@@ -53,6 +53,20 @@ bool rgba_scalar(const uint8_t* s, uint8_t* o, uint32_t from, uint32_t count, in
     return seen;
 }
 
+bool ga_scalar(const uint8_t* s, uint8_t* o, uint32_t from, uint32_t count, int threshold,
+               uint64_t* clear, size_t first, uint32_t watch)
+{
+    bool seen = false;
+    for (uint32_t k = from; k < count; ++k) {
+        const uint8_t g = s[2 * size_t(k)];
+        uint8_t* q = o + 3 * size_t(k);
+        q[0] = q[1] = q[2] = g;
+        set_clear(clear, first + k, uint64_t(s[2 * size_t(k) + 1] < threshold), 1);
+        seen = seen || (uint32_t(g) * 0x010101u & RGB565_BITS) == watch;
+    }
+    return seen;
+}
+
 #if PNG_CONVERT_SSSE3
 
 bool have_ssse3()
@@ -160,9 +174,78 @@ __attribute__((target("ssse3"))) bool rgba_ssse3(const uint8_t* s, uint8_t* o, u
     return _mm_movemask_epi8(seen) != 0;
 }
 
+// Eight grey-alpha pixels from k: 16 bytes in, 24 out; whether a grey level matches the
+// watched colour is whether its bits that RGB565 keeps of green are `level` (the watched
+// colour's red and blue agreeing with them, else no grey matches: `never`).
+struct GaStep {
+    __m128i spread1, spread2, alphas, flip, limit, keep, level;
+    bool all, none, never;
+    uint64_t* clear;
+    size_t first;
+};
+
+__attribute__((target("ssse3"))) inline void ga_eight(const uint8_t* s, uint8_t* o, uint32_t k,
+                                                      const GaStep& c, __m128i& seen)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * size_t(k)));
+    uint8_t* q = o + 3 * size_t(k);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm_shuffle_epi8(v, c.spread1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(q + 16), _mm_shuffle_epi8(v, c.spread2));
+    __m128i a = _mm_xor_si128(_mm_shuffle_epi8(v, c.alphas), c.flip);
+    unsigned bits = c.all    ? 0xFF
+                    : c.none ? 0
+                             : unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(a, c.limit))) & 0xFF;
+    if (bits)
+        set_clear(c.clear, c.first + k, bits, 8);
+    // The grey levels sit in the even bytes; the alphas in the odd ones never match (level
+    // has its odd bytes at 1, which keep's zero odd bytes can never give).
+    seen = _mm_or_si128(seen, _mm_cmpeq_epi8(_mm_and_si128(v, c.keep), c.level));
+}
+
+// Eight pixels a step, the last eight of a row that is not a multiple of eight again over
+// pixels already done (which come out the same); rows of fewer than eight pixels one by one.
+__attribute__((target("ssse3"))) bool ga_ssse3(const uint8_t* s, uint8_t* o, uint32_t count,
+                                               int threshold, uint64_t* clear, size_t first,
+                                               uint32_t watch)
+{
+    if (count < 8)
+        return ga_scalar(s, o, 0, count, threshold, clear, first, watch);
+    GaStep c;
+    c.spread1 = _mm_setr_epi8(0, 0, 0, 2, 2, 2, 4, 4, 4, 6, 6, 6, 8, 8, 8, 10);
+    c.spread2 = _mm_setr_epi8(10, 10, 12, 12, 12, 14, 14, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+    c.alphas = _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+    c.flip = _mm_set1_epi8(char(0x80));
+    c.all = threshold > 255;
+    c.none = threshold <= 0;
+    c.limit = _mm_set1_epi8(char((c.all || c.none ? 0 : threshold) ^ 0x80));
+    const unsigned red = watch & 0xF8, green = (watch >> 8) & 0xFC, blue = (watch >> 16) & 0xF8;
+    c.never = red != blue || (green & 0xF8) != red;
+    c.keep = _mm_set1_epi16(0x00FC);
+    c.level = _mm_set1_epi16(short(0x0100 | green));
+    c.clear = clear;
+    c.first = first;
+    __m128i seen = _mm_setzero_si128();
+    uint32_t k = 0;
+    for (; k + 8 <= count; k += 8)
+        ga_eight(s, o, k, c, seen);
+    if (k < count)
+        ga_eight(s, o, count - 8, c, seen);
+    return !c.never && _mm_movemask_epi8(seen) != 0;
+}
+
 #endif
 
 }  // namespace
+
+bool png_ga8_to_bgr(const uint8_t* samples, uint8_t* out, uint32_t count, int threshold,
+                    uint64_t* clear, size_t first, BgrTriple watch)
+{
+#if PNG_CONVERT_SSSE3
+    if (have_ssse3())
+        return ga_ssse3(samples, out, count, threshold, clear, first, masked(watch));
+#endif
+    return ga_scalar(samples, out, 0, count, threshold, clear, first, masked(watch));
+}
 
 void png_rgb8_to_bgr(const uint8_t* samples, uint8_t* out, uint32_t count)
 {

@@ -16,6 +16,10 @@ void png_rgb8_to_bgr(const uint8_t* samples, uint8_t* out, uint32_t count);
 bool png_rgba8_to_bgr(const uint8_t* samples, uint8_t* out, uint32_t count, int threshold,
                       uint64_t* clear, size_t first, BgrTriple watch);
 
+// count pixels of grey, alpha to blue, green, red, as png_rgba8_to_bgr does.
+bool png_ga8_to_bgr(const uint8_t* samples, uint8_t* out, uint32_t count, int threshold,
+                    uint64_t* clear, size_t first, BgrTriple watch);
+
 // The largest palette index in `bytes` bytes of 8-bit indices, or of 4-bit ones two a byte
 // (bpp 4).
 unsigned png_largest_index(const uint8_t* row, size_t bytes, int bpp);

@@ -149,6 +149,12 @@ void PngToDib::pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count, cons
                               candidate_seen_;
             return;
         }
+        if (x0 == 0 && dx == 1 && b == 1 && st_.colour_type == PNG_GREY_ALPHA) {
+            candidate_seen_ = png_ga8_to_bgr(s, out, count, threshold, clear_.data(),
+                                             size_t(y) * st_.width, candidate_) ||
+                              candidate_seen_;
+            return;
+        }
         switch (st_.colour_type) {
         case PNG_RGB:
             for (uint32_t k = 0; k < count; ++k, s += 3 * b, o += step) {

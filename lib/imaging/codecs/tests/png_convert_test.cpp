@@ -82,3 +82,42 @@ TEST(PngConvert, LargestIndexMatchesTheByteRule)
                     << "bpp " << bpp << " bytes " << bytes;
             }
 }
+
+TEST(PngConvert, GreyAlphaRowsMatchThePixelRule)
+{
+    // Grey levels are spread to blue, green and red; a grey level matches the watched colour
+    // only when it does at RGB565 precision in all three, which a colour that is not grey
+    // never allows.
+    std::mt19937 rng(4);
+    for (uint32_t count = 0; count <= 40; ++count) {
+        Bytes ga(2 * count);
+        for (auto& v : ga)
+            v = uint8_t(rng());
+        std::vector<BgrTriple> watches = {{9, 200, 77}};
+        if (count > 0) {
+            const uint8_t g = ga[2 * (rng() % count)];
+            watches.push_back({uint8_t(g ^ 7), uint8_t(g ^ 3), uint8_t(g ^ 7)});  // matches
+            watches.push_back({uint8_t(g ^ 8), g, g});  // red off by one RGB565 step
+        }
+        for (BgrTriple watch : watches)
+            for (int threshold : {-1, 0, 1, 128, 255, 256})
+                for (size_t first : {size_t(0), size_t(5), size_t(64)}) {
+                    Bytes o(3 * count + 16, GUARD), w(3 * count + 16, GUARD);
+                    std::vector<uint64_t> clear(4, 0), want_clear(4, 0);
+                    bool want_seen = false;
+                    for (uint32_t k = 0; k < count; ++k) {
+                        const uint8_t g = ga[2 * k];
+                        w[3 * k] = w[3 * k + 1] = w[3 * k + 2] = g;
+                        if (ga[2 * k + 1] < threshold)
+                            want_clear[(first + k) / 64] |= uint64_t(1) << ((first + k) % 64);
+                        want_seen = want_seen || rgb565_pack(g, g, g) == rgb565_pack(watch);
+                    }
+                    bool seen = png_ga8_to_bgr(ga.data(), o.data(), count, threshold, clear.data(),
+                                               first, watch);
+                    ASSERT_EQ(o, w) << "count " << count;
+                    ASSERT_EQ(clear, want_clear)
+                        << "count " << count << " threshold " << threshold << " first " << first;
+                    ASSERT_EQ(seen, want_seen) << "count " << count;
+                }
+    }
+}
