@@ -83,6 +83,40 @@ inline void store12(uint8_t* o, __m128i v)
     std::memcpy(o + 8, &last, 4);
 }
 
+// The alpha threshold and where the clear bits go, for the steps below.
+struct AlphaCut {
+    __m128i flip, limit;
+    bool all, none;
+    uint64_t* clear;
+    size_t first;
+};
+
+AlphaCut alpha_cut(int threshold, uint64_t* clear, size_t first)
+{
+    AlphaCut c;
+    // Unsigned a < threshold as a signed compare of both with the top bit flipped; a
+    // threshold of 256 or more makes every pixel clear, one of 0 none.
+    c.flip = _mm_set1_epi8(char(0x80));
+    c.all = threshold > 255;
+    c.none = threshold <= 0;
+    c.limit = _mm_set1_epi8(char((c.all || c.none ? 0 : threshold) ^ 0x80));
+    c.clear = clear;
+    c.first = first;
+    return c;
+}
+
+// Sets the clear bits of the N pixels from k whose alphas are the low bytes of `alphas`.
+template <unsigned N> inline void alpha_mark(const AlphaCut& c, __m128i alphas, uint32_t k)
+{
+    constexpr unsigned ALL = (1u << N) - 1;
+    const __m128i a = _mm_xor_si128(alphas, c.flip);
+    unsigned bits = c.all    ? ALL
+                    : c.none ? 0
+                             : unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(a, c.limit))) & ALL;
+    if (bits)
+        set_clear(c.clear, c.first + k, bits, N);
+}
+
 // Four pixels from `at` (at least 2): their 12 bytes read as the end of a 16-byte load, which
 // thus stays inside the row.
 __attribute__((target("ssse3"))) inline void rgb_four(const uint8_t* s, uint8_t* o, uint32_t at,
@@ -115,10 +149,8 @@ __attribute__((target("ssse3"))) void rgb_ssse3(const uint8_t* s, uint8_t* o, ui
 
 // What a step of the RGBA conversion needs besides the pixels.
 struct RgbaStep {
-    __m128i order, alphas, flip, limit, bits565, watched;
-    bool all, none;
-    uint64_t* clear;
-    size_t first;
+    __m128i order, alphas, bits565, watched;
+    AlphaCut cut;
 };
 
 // Four RGBA pixels from k; Last: with a store of 12 bytes, which does not pass the row.
@@ -132,12 +164,7 @@ __attribute__((target("ssse3"))) inline void rgba_four(const uint8_t* s, uint8_t
         store12(o + 3 * size_t(k), bgr);
     else
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 3 * size_t(k)), bgr);
-    __m128i a = _mm_xor_si128(_mm_shuffle_epi8(v, c.alphas), c.flip);
-    unsigned bits = c.all    ? 0xF
-                    : c.none ? 0
-                             : unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(a, c.limit))) & 0xF;
-    if (bits)
-        set_clear(c.clear, c.first + k, bits, 4);
+    alpha_mark<4>(c.cut, _mm_shuffle_epi8(v, c.alphas), k);
     seen = _mm_or_si128(seen, _mm_cmpeq_epi32(_mm_and_si128(v, c.bits565), c.watched));
 }
 
@@ -155,14 +182,7 @@ __attribute__((target("ssse3"))) bool rgba_ssse3(const uint8_t* s, uint8_t* o, u
     c.watched = _mm_set1_epi32(int(watch));
     c.order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
     c.alphas = _mm_setr_epi8(3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    c.flip = _mm_set1_epi8(char(0x80));
-    // Unsigned a < threshold as a signed compare of both with the top bit flipped; a
-    // threshold of 256 or more makes every pixel clear, one of 0 none.
-    c.all = threshold > 255;
-    c.none = threshold <= 0;
-    c.limit = _mm_set1_epi8(char((c.all || c.none ? 0 : threshold) ^ 0x80));
-    c.clear = clear;
-    c.first = first;
+    c.cut = alpha_cut(threshold, clear, first);
     __m128i seen = _mm_setzero_si128();
     uint32_t k = 0;
     for (; k + 6 <= count; k += 4)
@@ -178,10 +198,9 @@ __attribute__((target("ssse3"))) bool rgba_ssse3(const uint8_t* s, uint8_t* o, u
 // watched colour is whether its bits that RGB565 keeps of green are `level` (the watched
 // colour's red and blue agreeing with them, else no grey matches: `never`).
 struct GaStep {
-    __m128i spread1, spread2, alphas, flip, limit, keep, level;
-    bool all, none, never;
-    uint64_t* clear;
-    size_t first;
+    __m128i spread1, spread2, alphas, keep, level;
+    bool never;
+    AlphaCut cut;
 };
 
 __attribute__((target("ssse3"))) inline void ga_eight(const uint8_t* s, uint8_t* o, uint32_t k,
@@ -191,12 +210,7 @@ __attribute__((target("ssse3"))) inline void ga_eight(const uint8_t* s, uint8_t*
     uint8_t* q = o + 3 * size_t(k);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm_shuffle_epi8(v, c.spread1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(q + 16), _mm_shuffle_epi8(v, c.spread2));
-    __m128i a = _mm_xor_si128(_mm_shuffle_epi8(v, c.alphas), c.flip);
-    unsigned bits = c.all    ? 0xFF
-                    : c.none ? 0
-                             : unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(a, c.limit))) & 0xFF;
-    if (bits)
-        set_clear(c.clear, c.first + k, bits, 8);
+    alpha_mark<8>(c.cut, _mm_shuffle_epi8(v, c.alphas), k);
     // The grey levels sit in the even bytes; the alphas in the odd ones never match (level
     // has its odd bytes at 1, which keep's zero odd bytes can never give).
     seen = _mm_or_si128(seen, _mm_cmpeq_epi8(_mm_and_si128(v, c.keep), c.level));
@@ -214,16 +228,11 @@ __attribute__((target("ssse3"))) bool ga_ssse3(const uint8_t* s, uint8_t* o, uin
     c.spread1 = _mm_setr_epi8(0, 0, 0, 2, 2, 2, 4, 4, 4, 6, 6, 6, 8, 8, 8, 10);
     c.spread2 = _mm_setr_epi8(10, 10, 12, 12, 12, 14, 14, 14, -1, -1, -1, -1, -1, -1, -1, -1);
     c.alphas = _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
-    c.flip = _mm_set1_epi8(char(0x80));
-    c.all = threshold > 255;
-    c.none = threshold <= 0;
-    c.limit = _mm_set1_epi8(char((c.all || c.none ? 0 : threshold) ^ 0x80));
+    c.cut = alpha_cut(threshold, clear, first);
     const unsigned red = watch & 0xF8, green = (watch >> 8) & 0xFC, blue = (watch >> 16) & 0xF8;
     c.never = red != blue || (green & 0xF8) != red;
     c.keep = _mm_set1_epi16(0x00FC);
     c.level = _mm_set1_epi16(short(0x0100 | green));
-    c.clear = clear;
-    c.first = first;
     __m128i seen = _mm_setzero_si128();
     uint32_t k = 0;
     for (; k + 8 <= count; k += 8)
