@@ -289,7 +289,7 @@ __attribute__((target("sse4.1"))) inline PaethAhead paeth_ahead(__m128i b, __m12
     const __m128i ones = _mm_set1_epi16(-1);
     const __m128i p = _mm_abs_epi16(_mm_sub_epi16(b, c));
     __m128i b_below = _mm_cmpgt_epi16(c, b);
-    asm("" : "+x"(b_below));
+    asm("" : "+x"(b_below));  // kept as it is, as paeth_mask's are
     const __m128i c_less_1 = _mm_add_epi16(c, ones);
     PaethAhead k;
     k.lo = _mm_sub_epi16(_mm_sub_epi16(c, p), _mm_andnot_si128(b_below, p));
@@ -318,7 +318,7 @@ __attribute__((target("sse4.1"))) inline __m128i paeth_finish(const PaethAhead& 
     const __m128i with_a = _mm_add_epi8(k.x, a);
     __m128i r = _mm_blendv_epi8(k.far_x, k.near_x, paeth_mask(a, k.t));
     r = _mm_blendv_epi8(with_a, r, paeth_mask(a, k.lo));
-    asm("" : "+x"(r));
+    asm("" : "+x"(r));  // else the two blends below become one with a longer mask chain
     return _mm_blendv_epi8(r, with_a, paeth_mask(a, k.hi));
 }
 
