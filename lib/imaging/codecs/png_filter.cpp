@@ -130,7 +130,7 @@ bool unfilter_blocks(const uint8_t* prev, uint8_t* row, size_t length, int p, in
 // Loads a pixel into the low lanes. Pixels of 3 and 6 bytes are read as 4 and 8 bytes (the
 // extra byte is the next pixel's and is never used), except the last one of a row (Last),
 // which has no byte behind it.
-template <int P, bool Last> inline __m128i load_pixel(const uint8_t* p)
+template <int P, bool Last> inline __m128i load_bytes(const uint8_t* p)
 {
     __m128i v;
     if constexpr (P == 1) {
@@ -156,14 +156,18 @@ template <int P, bool Last> inline __m128i load_pixel(const uint8_t* p)
         std::memcpy(&hi, p + 4, 2);
         v = _mm_cvtsi64_si128(int64_t(uint64_t(lo) | uint64_t(hi) << 32));
     }
-    return _mm_unpacklo_epi8(v, _mm_setzero_si128());
+    return v;
+}
+
+template <int P, bool Last> inline __m128i load_pixel(const uint8_t* p)
+{
+    return _mm_unpacklo_epi8(load_bytes<P, Last>(p), _mm_setzero_si128());
 }
 
 // Stores a pixel from registers, in pieces of its own size, so that no store overlaps the
 // next pixel's load.
-template <int P> inline void store_pixel(uint8_t* p, __m128i wide)
+template <int P> inline void store_bytes(uint8_t* p, __m128i packed)
 {
-    __m128i packed = _mm_packus_epi16(wide, wide);
     if constexpr (P <= 4) {
         uint32_t v = uint32_t(_mm_cvtsi128_si32(packed));
         if constexpr (P == 1) {
@@ -191,6 +195,30 @@ template <int P> inline void store_pixel(uint8_t* p, __m128i wide)
     }
 }
 
+template <int P> inline void store_pixel(uint8_t* p, __m128i wide)
+{
+    store_bytes<P>(p, _mm_packus_epi16(wide, wide));
+}
+
+// The Average filter on bytes, with the bits of the left pixel and the one above inverted:
+// floor((a + b) / 2) is ~avg(~a, ~b), where avg rounds up, so the inverted result ~a' is
+// avg(~a, ~b) - x, two instructions from one pixel to the next.
+template <int P> void average_bytes(const uint8_t* prev, uint8_t* row, size_t length)
+{
+    const __m128i ones = _mm_set1_epi8(-1);
+    const size_t n = length / P;
+    const size_t last = (n - 1) * P;
+    __m128i na = ones;  // ~a; a is 0 left of the first pixel
+    for (size_t i = 0; i < last; i += P) {
+        const __m128i nb = _mm_xor_si128(load_bytes<P, false>(prev + i), ones);
+        na = _mm_sub_epi8(_mm_avg_epu8(na, nb), load_bytes<P, false>(row + i));
+        store_bytes<P>(row + i, _mm_xor_si128(na, ones));
+    }
+    const __m128i nb = _mm_xor_si128(load_bytes<P, true>(prev + last), ones);
+    na = _mm_sub_epi8(_mm_avg_epu8(na, nb), load_bytes<P, true>(row + last));
+    store_bytes<P>(row + last, _mm_xor_si128(na, ones));
+}
+
 inline __m128i abs16(__m128i v)
 {
     return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
@@ -206,13 +234,6 @@ inline __m128i add_bytes(__m128i x, __m128i y)
 template <int P, bool Last> inline void sub_pixel(uint8_t* x, __m128i& a)
 {
     a = add_bytes(load_pixel<P, Last>(x), a);
-    store_pixel<P>(x, a);
-}
-
-template <int P, bool Last> inline void average_pixel(const uint8_t* up, uint8_t* x, __m128i& a)
-{
-    __m128i b = load_pixel<P, Last>(up);
-    a = add_bytes(load_pixel<P, Last>(x), _mm_srli_epi16(_mm_add_epi16(a, b), 1));
     store_pixel<P>(x, a);
 }
 
@@ -251,11 +272,7 @@ template <int P> bool unfilter_wide(const uint8_t* prev, uint8_t* row, size_t le
             sub_pixel<P, false>(row + i, a);
         sub_pixel<P, true>(row + last, a);
         return true;
-    case PNG_FILTER_AVERAGE:
-        for (size_t i = 0; i < last; i += P)
-            average_pixel<P, false>(prev + i, row + i, a);
-        average_pixel<P, true>(prev + last, row + last, a);
-        return true;
+    case PNG_FILTER_AVERAGE: average_bytes<P>(prev, row, length); return true;
     case PNG_FILTER_PAETH:
         for (size_t i = 0; i < last; i += P)
             paeth_pixel<P, false>(prev + i, row + i, a, c);
