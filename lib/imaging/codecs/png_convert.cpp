@@ -67,6 +67,15 @@ bool ga_scalar(const uint8_t* s, uint8_t* o, uint32_t from, uint32_t count, int 
     return seen;
 }
 
+void rgb16_scalar(const uint8_t* s, uint8_t* o, uint32_t from, uint32_t count)
+{
+    for (uint32_t k = from; k < count; ++k) {
+        o[3 * size_t(k)] = s[6 * size_t(k) + 4];
+        o[3 * size_t(k) + 1] = s[6 * size_t(k) + 2];
+        o[3 * size_t(k) + 2] = s[6 * size_t(k)];
+    }
+}
+
 #if PNG_CONVERT_SSSE3
 
 bool have_ssse3()
@@ -145,6 +154,24 @@ __attribute__((target("ssse3"))) void rgb_ssse3(const uint8_t* s, uint8_t* o, ui
     if (count - k > 4)
         rgb_four(s, o, k, order);
     rgb_four(s, o, count - 4, order);
+}
+
+// Four pixels a step: two 16-byte loads of two pixels each, the high bytes of both put
+// together into 12 bytes; the last pixels, where the second load would pass the row, one by
+// one.
+__attribute__((target("ssse3"))) void rgb16_ssse3(const uint8_t* s, uint8_t* o, uint32_t count)
+{
+    const __m128i first = _mm_setr_epi8(4, 2, 0, 10, 8, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i second = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 4, 2, 0, 10, 8, 6, -1, -1, -1, -1);
+    uint32_t k = 0;
+    for (; k + 5 <= count; k += 4) {
+        const uint8_t* p = s + 6 * size_t(k);
+        const __m128i one = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
+        store12(o + 3 * size_t(k),
+                _mm_or_si128(_mm_shuffle_epi8(one, first), _mm_shuffle_epi8(two, second)));
+    }
+    rgb16_scalar(s, o, k, count);
 }
 
 // What a step of the RGBA conversion needs besides the pixels.
@@ -254,6 +281,35 @@ bool png_ga8_to_bgr(const uint8_t* samples, uint8_t* out, uint32_t count, int th
         return ga_ssse3(samples, out, count, threshold, clear, first, masked(watch));
 #endif
     return ga_scalar(samples, out, 0, count, threshold, clear, first, masked(watch));
+}
+
+void png_rgb16_to_bgr(const uint8_t* samples, uint8_t* out, uint32_t count)
+{
+#if PNG_CONVERT_SSSE3
+    if (have_ssse3()) {
+        rgb16_ssse3(samples, out, count);
+        return;
+    }
+#endif
+    rgb16_scalar(samples, out, 0, count);
+}
+
+void png_high_bytes(const uint8_t* samples, uint8_t* out, uint32_t count)
+{
+    uint32_t k = 0;
+#if defined(__SSE2__)
+    // Sixteen samples a step: the high bytes come first, in the low half of each 16-bit lane.
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    for (; k + 16 <= count; k += 16) {
+        const uint8_t* p = samples + 2 * size_t(k);
+        const __m128i one = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                         _mm_packus_epi16(_mm_and_si128(one, low), _mm_and_si128(two, low)));
+    }
+#endif
+    for (; k < count; ++k)
+        out[k] = samples[2 * size_t(k)];
 }
 
 void png_rgb8_to_bgr(const uint8_t* samples, uint8_t* out, uint32_t count)

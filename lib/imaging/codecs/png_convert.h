@@ -10,6 +10,13 @@
 // count pixels of red, green, blue to blue, green, red.
 void png_rgb8_to_bgr(const uint8_t* samples, uint8_t* out, uint32_t count);
 
+// count pixels of 16-bit red, green, blue (high byte first) to the high bytes' blue, green,
+// red.
+void png_rgb16_to_bgr(const uint8_t* samples, uint8_t* out, uint32_t count);
+
+// count 16-bit samples (high byte first) to their high bytes.
+void png_high_bytes(const uint8_t* samples, uint8_t* out, uint32_t count);
+
 // count pixels of red, green, blue, alpha to blue, green, red; the pixels whose alpha is
 // below threshold set their bit in `clear` (bit first + k for pixel k, 64 bits a word).
 // True when a pixel matches `watch` at RGB565 precision.

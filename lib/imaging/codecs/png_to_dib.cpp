@@ -139,8 +139,11 @@ void PngToDib::pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count, cons
         const int threshold = st_.alpha_threshold;
         uint8_t* o = out + 3 * size_t(x0);
         const size_t step = 3 * size_t(dx);
-        if (x0 == 0 && dx == 1 && b == 1 && st_.colour_type == PNG_RGB) {
-            png_rgb8_to_bgr(s, out, count);
+        if (x0 == 0 && dx == 1 && st_.colour_type == PNG_RGB) {
+            if (b == 1)
+                png_rgb8_to_bgr(s, out, count);
+            else
+                png_rgb16_to_bgr(s, out, count);
             return;
         }
         if (x0 == 0 && dx == 1 && b == 1 && st_.colour_type == PNG_RGBA) {
@@ -218,8 +221,7 @@ void PngToDib::whole_row(uint8_t* out, const uint8_t* s, uint32_t count)
         unsigned spare = unsigned(bytes * 8 - size_t(count) * unsigned(bpp));
         out[bytes - 1] = uint8_t(out[bytes - 1] & (0xFF << spare));
     } else if (d == 16) {
-        for (uint32_t x = 0; x < count; ++x)
-            out[x] = s[2 * size_t(x)];
+        png_high_bytes(s, out, count);
     } else {
         // 1- and 2-bit samples to 4-bit pixels, a byte of samples at a time; the pixels of
         // a last, partly filled byte one by one.

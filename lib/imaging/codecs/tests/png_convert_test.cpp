@@ -121,3 +121,28 @@ TEST(PngConvert, GreyAlphaRowsMatchThePixelRule)
                 }
     }
 }
+
+TEST(PngConvert, SixteenBitRowsKeepTheHighBytes)
+{
+    // Colour pixels and single samples of 16 bits, high byte first, at every row length
+    // around the vector steps; nothing is written behind the row.
+    std::mt19937 rng(16);
+    for (uint32_t count = 0; count <= 40; ++count) {
+        Bytes rgb(6 * count), grey(2 * count);
+        for (auto& v : rgb)
+            v = uint8_t(rng());
+        for (auto& v : grey)
+            v = uint8_t(rng());
+        Bytes o(3 * count + 16, GUARD), w(3 * count + 16, GUARD);
+        png_rgb16_to_bgr(rgb.data(), o.data(), count);
+        for (uint32_t k = 0; k < count; ++k)
+            for (int c = 0; c < 3; ++c)
+                w[3 * k + c] = rgb[6 * k + 4 - 2 * c];
+        ASSERT_EQ(o, w) << "rgb " << count;
+        Bytes og(count + 16, GUARD), wg(count + 16, GUARD);
+        png_high_bytes(grey.data(), og.data(), count);
+        for (uint32_t k = 0; k < count; ++k)
+            wg[k] = grey[2 * k];
+        ASSERT_EQ(og, wg) << "grey " << count;
+    }
+}
