@@ -170,11 +170,13 @@ PngDecoder::PngDecoder(const PngState& st, PngRowSink& sink)
     : st_(st), sink_(sink), inf_(st.idat, inflate_capacity(st)), unstaged_(png_filtered_bytes(st))
 {
     constexpr uint64_t PIECE = uint64_t(64) << 10;
-    staged_.resize(size_t(std::min(unstaged_, PIECE)));
-    size_t r = size_t(st.row_bytes());
-    a_.assign(r + 1, 0);
-    b_.assign(r + 1, 0);
-    prev_ = a_.data();
+    staged_size_ = size_t(std::min(unstaged_, PIECE));
+    const size_t row = size_t(st.row_bytes()) + 1;
+    block_.reset(new uint8_t[staged_size_ + 2 * row]);
+    staged_ = block_.get();
+    a_ = staged_ + staged_size_;
+    b_ = a_ + row;
+    prev_ = a_;
     cur_ = nullptr;
     rows_done_ = !next_pass();
 }
@@ -195,7 +197,7 @@ bool PngDecoder::next_pass()
             rp_ = size_t(png_row_bytes(st_.colour_type, st_.depth, cols_));
             row_ = 0;
             // The row above the first is zeros.
-            prev_ = a_.data();
+            prev_ = a_;
             prev_staged_ = false;
             std::memset(prev_, 0, rp_ + 1);
             return true;
@@ -214,34 +216,34 @@ PngInflate PngDecoder::fill_row()
     const size_t need = rp_ + 1;
     if (filled_ == 0) {
         if (staged_len_ - staged_pos_ >= need) {
-            cur_ = staged_.data() + staged_pos_;
+            cur_ = staged_ + staged_pos_;
             cur_staged_ = true;
             staged_pos_ += need;
             filled_ = need;
             return PngInflate::Done;
         }
-        cur_ = prev_ == a_.data() ? b_.data() : a_.data();
+        cur_ = prev_ == a_ ? b_ : a_;
         cur_staged_ = false;
     }
     while (filled_ < need) {
         if (staged_pos_ == staged_len_) {
             if (staged_len_ == staged_want_) {
                 if (prev_staged_) {
-                    uint8_t* keep = cur_ == a_.data() ? b_.data() : a_.data();
+                    uint8_t* keep = cur_ == a_ ? b_ : a_;
                     std::memcpy(keep, prev_, need);
                     prev_ = keep;
                     prev_staged_ = false;
                 }
                 staged_pos_ = staged_len_ = 0;
-                staged_want_ = size_t(std::min<uint64_t>(staged_.size(), unstaged_));
+                staged_want_ = size_t(std::min<uint64_t>(staged_size_, unstaged_));
                 unstaged_ -= staged_want_;
             }
-            PngInflate s = inf_.read(staged_.data(), staged_want_, staged_len_);
+            PngInflate s = inf_.read(staged_, staged_want_, staged_len_);
             if (staged_pos_ == staged_len_)
                 return s == PngInflate::Done ? PngInflate::Broken : s;
         }
         size_t take = std::min(need - filled_, staged_len_ - staged_pos_);
-        std::memcpy(cur_ + filled_, staged_.data() + staged_pos_, take);
+        std::memcpy(cur_ + filled_, staged_ + staged_pos_, take);
         filled_ += take;
         staged_pos_ += take;
     }
@@ -262,8 +264,8 @@ PngInflate PngDecoder::run()
         if (cur_[0] == PNG_FILTER_PAETH && row_ + 1 < rows_ && staged_len_ - staged_pos_ >= need &&
             staged_[staged_pos_] == PNG_FILTER_PAETH &&
             png_unfilter_paeth_pair(PngFilterCode::Fastest, prev_ + 1, cur_ + 1,
-                                    staged_.data() + staged_pos_ + 1, rp_, p)) {
-            next = staged_.data() + staged_pos_;
+                                    staged_ + staged_pos_ + 1, rp_, p)) {
+            next = staged_ + staged_pos_;
             staged_pos_ += need;
         } else {
             png_unfilter_row(prev_ + 1, cur_ + 1, rp_, p, cur_[0]);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -97,16 +98,21 @@ private:
     const PngState& st_;
     PngRowSink& sink_;
     PngInflater inf_;
+    // One block for the staged bytes and two rows, left uninitialised: every byte of it is
+    // written before it is read.
+    std::unique_ptr<uint8_t[]> block_;
     // Inflated bytes not yet taken into rows: the stream is inflated in large pieces, which
     // igzip does much faster than a row at a time, and the rows are taken from them.
-    std::vector<uint8_t> staged_;
-    size_t staged_want_ = 0;      // bytes asked for in this piece
-    size_t staged_len_ = 0;       // bytes of it inflated so far
-    size_t staged_pos_ = 0;       // bytes of it taken into rows
-    uint64_t unstaged_ = 0;       // image bytes not yet asked for
-    std::vector<uint8_t> a_, b_;  // rows that span two pieces, the zero row, a kept row
-    uint8_t* prev_ = nullptr;     // the row above, unfiltered: in a_, b_ or among the staged bytes
-    uint8_t* cur_ = nullptr;      // the row being made
+    uint8_t* staged_ = nullptr;
+    size_t staged_size_ = 0;  // room for a piece
+    size_t staged_want_ = 0;  // bytes asked for in this piece
+    size_t staged_len_ = 0;   // bytes of it inflated so far
+    size_t staged_pos_ = 0;   // bytes of it taken into rows
+    uint64_t unstaged_ = 0;   // image bytes not yet asked for
+    uint8_t* a_ = nullptr;    // rows that span two pieces, the zero row, a kept row
+    uint8_t* b_ = nullptr;
+    uint8_t* prev_ = nullptr;  // the row above, unfiltered: in a_, b_ or among the staged bytes
+    uint8_t* cur_ = nullptr;   // the row being made
     bool prev_staged_ = false;
     bool cur_staged_ = false;
     int pass_ = -1;      // Adam7 pass, or 0 for a plain image; 7 when all rows are done

@@ -60,15 +60,86 @@ void unfilter(const uint8_t* prev, uint8_t* row, size_t length, int p_run, int f
 
 #if defined(__SSE2__)
 
-// Pixels of 3, 4, 6 or 8 bytes, one pixel per step with every byte in a 16-bit lane: the
+// The Up filter, 16 bytes a step.
+void up_sse2(const uint8_t* prev, uint8_t* row, size_t length)
+{
+    size_t i = 0;
+    for (; i + 16 <= length; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_add_epi8(x, b));
+    }
+    for (; i < length; ++i)
+        row[i] = uint8_t(row[i] + prev[i]);
+}
+
+// The Sub filter as running sums over 16 bytes at a time: the left pixel of the block's
+// first pixel (the last one of the block before) is added to it, then each byte takes the
+// sum of the bytes P, 2P, 4P, ... before it within the block. Pixels of 3 bytes go 15 bytes a
+// step, whose 16th byte is put back as it was.
+template <int P> void sub_sse2(uint8_t* row, size_t length)
+{
+    static_assert(P == 1 || P == 2 || P == 3 || P == 4 || P == 8);
+    constexpr size_t STEP = P == 3 ? 15 : 16;
+    const __m128i first15 = _mm_srli_si128(_mm_set1_epi8(-1), 1);
+    const __m128i first3 = _mm_srli_si128(_mm_set1_epi8(-1), 13);
+    __m128i left = _mm_setzero_si128();  // the block's left pixel, in the low bytes
+    size_t i = 0;
+    for (; i + 16 <= length; i += STEP) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        __m128i v = _mm_add_epi8(x, left);
+        v = _mm_add_epi8(v, _mm_slli_si128(v, P));
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 2 * P));
+        if constexpr (4 * P < 16)
+            v = _mm_add_epi8(v, _mm_slli_si128(v, 4 * P));
+        if constexpr (8 * P < 16)
+            v = _mm_add_epi8(v, _mm_slli_si128(v, 8 * P));
+        if constexpr (P == 3) {
+            v = _mm_or_si128(_mm_and_si128(v, first15), _mm_andnot_si128(first15, x));
+            left = _mm_and_si128(_mm_srli_si128(v, 12), first3);
+        } else {
+            left = _mm_srli_si128(v, 16 - P);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), v);
+    }
+    for (i = i < size_t(P) ? size_t(P) : i; i < length; ++i)
+        row[i] = uint8_t(row[i] + row[i - P]);
+}
+
+// The Up and Sub filters by whole blocks; false for other filters and pixel sizes.
+bool unfilter_blocks(const uint8_t* prev, uint8_t* row, size_t length, int p, int filter)
+{
+    if (filter == PNG_FILTER_UP) {
+        up_sse2(prev, row, length);
+        return true;
+    }
+    if (filter != PNG_FILTER_SUB)
+        return false;
+    switch (p) {
+    case 1: sub_sse2<1>(row, length); return true;
+    case 2: sub_sse2<2>(row, length); return true;
+    case 3: sub_sse2<3>(row, length); return true;
+    case 4: sub_sse2<4>(row, length); return true;
+    case 8: sub_sse2<8>(row, length); return true;
+    default: return false;
+    }
+}
+
+// Pixels of 1 to 8 bytes, one pixel per step with every byte in a 16-bit lane: the
 // left pixel stays in a register, which is what the scalar loops cannot do across bytes.
 // Loads a pixel into the low lanes. Pixels of 3 and 6 bytes are read as 4 and 8 bytes (the
 // extra byte is the next pixel's and is never used), except the last one of a row (Last),
 // which has no byte behind it.
-template <int P, bool Last> inline __m128i load_pixel(const uint8_t* p)
+template <int P, bool Last> inline __m128i load_bytes(const uint8_t* p)
 {
     __m128i v;
-    if constexpr (P == 4 || (P == 3 && !Last)) {
+    if constexpr (P == 1) {
+        v = _mm_cvtsi32_si128(p[0]);
+    } else if constexpr (P == 2) {
+        uint16_t w;
+        std::memcpy(&w, p, 2);
+        v = _mm_cvtsi32_si128(w);
+    } else if constexpr (P == 4 || (P == 3 && !Last)) {
         uint32_t w;
         std::memcpy(&w, p, 4);
         v = _mm_cvtsi32_si128(int(w));
@@ -85,17 +156,26 @@ template <int P, bool Last> inline __m128i load_pixel(const uint8_t* p)
         std::memcpy(&hi, p + 4, 2);
         v = _mm_cvtsi64_si128(int64_t(uint64_t(lo) | uint64_t(hi) << 32));
     }
-    return _mm_unpacklo_epi8(v, _mm_setzero_si128());
+    return v;
+}
+
+template <int P, bool Last> inline __m128i load_pixel(const uint8_t* p)
+{
+    return _mm_unpacklo_epi8(load_bytes<P, Last>(p), _mm_setzero_si128());
 }
 
 // Stores a pixel from registers, in pieces of its own size, so that no store overlaps the
 // next pixel's load.
-template <int P> inline void store_pixel(uint8_t* p, __m128i wide)
+template <int P> inline void store_bytes(uint8_t* p, __m128i packed)
 {
-    __m128i packed = _mm_packus_epi16(wide, wide);
     if constexpr (P <= 4) {
         uint32_t v = uint32_t(_mm_cvtsi128_si32(packed));
-        if constexpr (P == 4) {
+        if constexpr (P == 1) {
+            p[0] = uint8_t(v);
+        } else if constexpr (P == 2) {
+            uint16_t lo = uint16_t(v);
+            std::memcpy(p, &lo, 2);
+        } else if constexpr (P == 4) {
             std::memcpy(p, &v, 4);
         } else {
             uint16_t lo = uint16_t(v);
@@ -115,6 +195,30 @@ template <int P> inline void store_pixel(uint8_t* p, __m128i wide)
     }
 }
 
+template <int P> inline void store_pixel(uint8_t* p, __m128i wide)
+{
+    store_bytes<P>(p, _mm_packus_epi16(wide, wide));
+}
+
+// The Average filter on bytes, with the bits of the left pixel and the one above inverted:
+// floor((a + b) / 2) is ~avg(~a, ~b), where avg rounds up, so the inverted result ~a' is
+// avg(~a, ~b) - x, two instructions from one pixel to the next.
+template <int P> void average_bytes(const uint8_t* prev, uint8_t* row, size_t length)
+{
+    const __m128i ones = _mm_set1_epi8(-1);
+    const size_t n = length / P;
+    const size_t last = (n - 1) * P;
+    __m128i na = ones;  // ~a; a is 0 left of the first pixel
+    for (size_t i = 0; i < last; i += P) {
+        const __m128i nb = _mm_xor_si128(load_bytes<P, false>(prev + i), ones);
+        na = _mm_sub_epi8(_mm_avg_epu8(na, nb), load_bytes<P, false>(row + i));
+        store_bytes<P>(row + i, _mm_xor_si128(na, ones));
+    }
+    const __m128i nb = _mm_xor_si128(load_bytes<P, true>(prev + last), ones);
+    na = _mm_sub_epi8(_mm_avg_epu8(na, nb), load_bytes<P, true>(row + last));
+    store_bytes<P>(row + last, _mm_xor_si128(na, ones));
+}
+
 inline __m128i abs16(__m128i v)
 {
     return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
@@ -130,13 +234,6 @@ inline __m128i add_bytes(__m128i x, __m128i y)
 template <int P, bool Last> inline void sub_pixel(uint8_t* x, __m128i& a)
 {
     a = add_bytes(load_pixel<P, Last>(x), a);
-    store_pixel<P>(x, a);
-}
-
-template <int P, bool Last> inline void average_pixel(const uint8_t* up, uint8_t* x, __m128i& a)
-{
-    __m128i b = load_pixel<P, Last>(up);
-    a = add_bytes(load_pixel<P, Last>(x), _mm_srli_epi16(_mm_add_epi16(a, b), 1));
     store_pixel<P>(x, a);
 }
 
@@ -175,11 +272,7 @@ template <int P> bool unfilter_wide(const uint8_t* prev, uint8_t* row, size_t le
             sub_pixel<P, false>(row + i, a);
         sub_pixel<P, true>(row + last, a);
         return true;
-    case PNG_FILTER_AVERAGE:
-        for (size_t i = 0; i < last; i += P)
-            average_pixel<P, false>(prev + i, row + i, a);
-        average_pixel<P, true>(prev + last, row + last, a);
-        return true;
+    case PNG_FILTER_AVERAGE: average_bytes<P>(prev, row, length); return true;
     case PNG_FILTER_PAETH:
         for (size_t i = 0; i < last; i += P)
             paeth_pixel<P, false>(prev + i, row + i, a, c);
@@ -193,22 +286,57 @@ template <int P> bool unfilter_wide(const uint8_t* prev, uint8_t* row, size_t le
 
 #if defined(DMS_PNG_SSE41)
 
-// The Paeth pixel with SSE4.1's absolute value and blend, which shorten the chain of
-// dependent steps from one pixel to the next, the part that bounds the speed.
-template <int P, bool Last>
-__attribute__((target("sse4.1"))) inline void paeth_pixel_41(const uint8_t* up, uint8_t* x,
-                                                             __m128i& a, __m128i& c)
+// The Paeth predictor by bounds. With b (above) and c (upper left) known, which predictor
+// wins depends only on where a (left) lies: with P = |b - c|, a wins when it lies at or
+// below lo or above hi, which are c - 2P and c + P - 1 when b >= c, c - P and c + 2P - 1
+// when b < c; otherwise b wins when a lies on b's side of t (at or above c - P/2 when
+// b >= c, at or below c + P/2 when b < c), c when not. Everything but the three compares
+// and blends is worked out before the left pixel is known, so the chain of dependent steps
+// from one pixel to the next, the part that bounds the speed, is three instructions long.
+// Each byte sits in a 16-bit lane.
+struct PaethAhead {
+    __m128i lo, hi, t;
+    __m128i x;       // the filtered bytes
+    __m128i near_x;  // x + the predictor taken when a lies beyond t (b when b >= c, else c)
+    __m128i far_x;   // x + the other one
+};
+
+__attribute__((target("sse4.1"))) inline PaethAhead paeth_ahead(__m128i b, __m128i c, __m128i x)
 {
-    __m128i b = load_pixel<P, Last>(up);
-    __m128i p = _mm_sub_epi16(b, c);
-    __m128i q = _mm_sub_epi16(a, c);
-    __m128i pa = _mm_abs_epi16(p), pb = _mm_abs_epi16(q), pc = _mm_abs_epi16(_mm_add_epi16(p, q));
-    __m128i least = _mm_min_epi16(_mm_min_epi16(pa, pb), pc);
-    __m128i pred = _mm_blendv_epi8(c, b, _mm_cmpeq_epi16(least, pb));
-    pred = _mm_blendv_epi8(pred, a, _mm_cmpeq_epi16(least, pa));
-    a = _mm_add_epi8(load_pixel<P, Last>(x), pred);
-    store_pixel<P>(x, a);
-    c = b;
+    const __m128i ones = _mm_set1_epi16(-1);
+    const __m128i p = _mm_abs_epi16(_mm_sub_epi16(b, c));
+    __m128i b_below = _mm_cmpgt_epi16(c, b);
+    asm("" : "+x"(b_below));  // kept as it is, as paeth_mask's are
+    const __m128i c_less_1 = _mm_add_epi16(c, ones);
+    PaethAhead k;
+    k.lo = _mm_sub_epi16(_mm_sub_epi16(c, p), _mm_andnot_si128(b_below, p));
+    k.hi = _mm_add_epi16(_mm_add_epi16(c_less_1, p), _mm_and_si128(b_below, p));
+    // c - P/2 - 1 when b >= c (a > t: a >= c - P/2), c + P/2 when b < c.
+    k.t = _mm_sub_epi16(c_less_1, _mm_xor_si128(_mm_srli_epi16(p, 1), b_below));
+    k.x = x;
+    // Bytes in 16-bit lanes: a byte sum wraps modulo 256 and leaves the high byte 0.
+    k.near_x = _mm_add_epi8(x, _mm_blendv_epi8(b, c, b_below));
+    k.far_x = _mm_add_epi8(x, _mm_blendv_epi8(c, b, b_below));
+    return k;
+}
+
+// A compare whose result the compiler takes as it is: left to itself, it merges the masks of
+// the blends below into longer chains of instructions.
+__attribute__((target("sse4.1"))) inline __m128i paeth_mask(__m128i a, __m128i bound)
+{
+    __m128i m = _mm_cmpgt_epi16(a, bound);
+    asm("" : "+x"(m));
+    return m;
+}
+
+// The unfiltered pixel, given its left neighbour a.
+__attribute__((target("sse4.1"))) inline __m128i paeth_finish(const PaethAhead& k, __m128i a)
+{
+    const __m128i with_a = _mm_add_epi8(k.x, a);
+    __m128i r = _mm_blendv_epi8(k.far_x, k.near_x, paeth_mask(a, k.t));
+    r = _mm_blendv_epi8(with_a, r, paeth_mask(a, k.lo));
+    asm("" : "+x"(r));  // else the two blends below become one with a longer mask chain
+    return _mm_blendv_epi8(r, with_a, paeth_mask(a, k.hi));
 }
 
 template <int P>
@@ -219,35 +347,51 @@ __attribute__((target("sse4.1"))) bool paeth_wide_41(const uint8_t* prev, uint8_
     if (n == 0 || n * P != length)
         return false;
     const size_t last = (n - 1) * P;
-    __m128i a = _mm_setzero_si128(), c = _mm_setzero_si128();
-    for (size_t i = 0; i < last; i += P)
-        paeth_pixel_41<P, false>(prev + i, row + i, a, c);
-    paeth_pixel_41<P, true>(prev + last, row + last, a, c);
+    __m128i a = _mm_setzero_si128(), c = a;
+    for (size_t i = 0; i < last; i += P) {
+        const __m128i b = load_pixel<P, false>(prev + i);
+        a = paeth_finish(paeth_ahead(b, c, load_pixel<P, false>(row + i)), a);
+        store_pixel<P>(row + i, a);
+        c = b;
+    }
+    const __m128i b = load_pixel<P, true>(prev + last);
+    a = paeth_finish(paeth_ahead(b, c, load_pixel<P, true>(row + last)), a);
+    store_pixel<P>(row + last, a);
     return true;
 }
 
-// Two Paeth rows at once, the second one pixel behind the first: pixel k of the first row
-// (low half of the registers) and pixel k - 1 of the second (high half), whose pixel above
-// is the one the low half made in the step before. The two chains of dependent steps run
-// side by side, which nearly doubles the speed.
-__attribute__((target("sse4.1"))) inline __m128i paeth_pair_step(__m128i low_up, __m128i low_x,
-                                                                 __m128i high_x, __m128i& a,
-                                                                 __m128i& c, __m128i& made_before)
+// Two Paeth rows at once, the second two pixels behind the first: step k makes pixel k of
+// the first row (low half of the registers) and pixel k - 2 of the second (high half). The
+// result of the step before holds both left neighbours, and the second row's pixels above
+// were made two and three steps before, so the bounds of both halves are worked out ahead
+// and both rows share the short chain of dependent steps. Row1 and Row2: the step has a
+// pixel of that row; Last1 and Last2: the row's last one.
+struct PaethPair {
+    __m128i above_left = _mm_setzero_si128();  // the first row's pixel above, one step back
+    __m128i made1 = _mm_setzero_si128();       // the results one, two and three steps back
+    __m128i made2 = _mm_setzero_si128();
+    __m128i made3 = _mm_setzero_si128();
+};
+
+template <int P, bool Row1, bool Last1, bool Row2, bool Last2>
+__attribute__((target("sse4.1"))) inline void paeth_pair_step(const uint8_t* prev, uint8_t* row1,
+                                                              uint8_t* row2, size_t k, PaethPair& s)
 {
-    // a: the pixels made in the step before (both left pixels); b: above; c: above left.
-    const __m128i b = _mm_unpacklo_epi64(low_up, a);
-    const __m128i cc = _mm_unpacklo_epi64(c, made_before);
-    const __m128i x = _mm_unpacklo_epi64(low_x, high_x);
-    __m128i p = _mm_sub_epi16(b, cc);
-    __m128i q = _mm_sub_epi16(a, cc);
-    __m128i pa = _mm_abs_epi16(p), pb = _mm_abs_epi16(q), pc = _mm_abs_epi16(_mm_add_epi16(p, q));
-    __m128i least = _mm_min_epi16(_mm_min_epi16(pa, pb), pc);
-    __m128i pred = _mm_blendv_epi8(cc, b, _mm_cmpeq_epi16(least, pb));
-    pred = _mm_blendv_epi8(pred, a, _mm_cmpeq_epi16(least, pa));
-    made_before = a;
-    c = low_up;
-    a = _mm_add_epi8(x, pred);
-    return a;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i up = Row1 ? load_pixel<P, Last1>(prev + k * P) : zero;
+    const __m128i x1 = Row1 ? load_pixel<P, Last1>(row1 + k * P) : zero;
+    const __m128i x2 = Row2 ? load_pixel<P, Last2>(row2 + (k - 2) * P) : zero;
+    const __m128i b = _mm_unpacklo_epi64(up, s.made2);
+    const __m128i c = _mm_unpacklo_epi64(s.above_left, s.made3);
+    const __m128i r = paeth_finish(paeth_ahead(b, c, _mm_unpacklo_epi64(x1, x2)), s.made1);
+    if constexpr (Row1)
+        store_pixel<P>(row1 + k * P, r);
+    if constexpr (Row2)
+        store_pixel<P>(row2 + (k - 2) * P, _mm_unpackhi_epi64(r, r));
+    s.above_left = up;
+    s.made3 = s.made2;
+    s.made2 = s.made1;
+    s.made1 = r;
 }
 
 template <int P>
@@ -257,38 +401,20 @@ __attribute__((target("sse4.1"))) bool paeth_pair_41(const uint8_t* prev, uint8_
     const size_t n = length / P;
     if (n < 2 || n * P != length)
         return false;
-    const __m128i zero = _mm_setzero_si128();
-    __m128i a = zero, c = zero, made_before = zero;
-    // The first pixel of the first row alone; the second row has none yet (its lanes stay
-    // zero, the left and upper-left values of its first pixel).
-    {
-        __m128i r = paeth_pair_step(load_pixel<P, false>(prev), load_pixel<P, false>(row1), zero, a,
-                                    c, made_before);
-        store_pixel<P>(row1, r);
-        a = _mm_unpacklo_epi64(a, zero);
+    // Before the second row starts, its lanes stay zero: the left and upper-left values of
+    // its first pixel. Behind the first row's end, its lanes are never used again.
+    PaethPair s;
+    paeth_pair_step<P, true, false, false, false>(prev, row1, row2, 0, s);
+    if (n == 2) {
+        paeth_pair_step<P, true, true, false, false>(prev, row1, row2, 1, s);
+    } else {
+        paeth_pair_step<P, true, false, false, false>(prev, row1, row2, 1, s);
+        for (size_t k = 2; k + 1 < n; ++k)
+            paeth_pair_step<P, true, false, true, false>(prev, row1, row2, k, s);
+        paeth_pair_step<P, true, true, true, false>(prev, row1, row2, n - 1, s);
     }
-    for (size_t k = 1; k + 1 < n; ++k) {
-        __m128i r =
-            paeth_pair_step(load_pixel<P, false>(prev + k * P), load_pixel<P, false>(row1 + k * P),
-                            load_pixel<P, false>(row2 + (k - 1) * P), a, c, made_before);
-        store_pixel<P>(row1 + k * P, r);
-        store_pixel<P>(row2 + (k - 1) * P, _mm_unpackhi_epi64(r, r));
-    }
-    {
-        const size_t k = n - 1;
-        __m128i r =
-            paeth_pair_step(load_pixel<P, true>(prev + k * P), load_pixel<P, true>(row1 + k * P),
-                            load_pixel<P, false>(row2 + (k - 1) * P), a, c, made_before);
-        store_pixel<P>(row1 + k * P, r);
-        store_pixel<P>(row2 + (k - 1) * P, _mm_unpackhi_epi64(r, r));
-    }
-    // The last pixel of the second row; nothing is left of the first.
-    {
-        const size_t k = n;
-        __m128i r =
-            paeth_pair_step(zero, zero, load_pixel<P, true>(row2 + (k - 1) * P), a, c, made_before);
-        store_pixel<P>(row2 + (k - 1) * P, _mm_unpackhi_epi64(r, r));
-    }
+    paeth_pair_step<P, false, false, true, false>(prev, row1, row2, n, s);
+    paeth_pair_step<P, false, false, true, true>(prev, row1, row2, n + 1, s);
     return true;
 }
 
@@ -303,6 +429,8 @@ bool paeth_fastest(const uint8_t* prev, uint8_t* row, size_t length, int p)
     if (!have_sse41())
         return false;
     switch (p) {
+    case 1: return paeth_wide_41<1>(prev, row, length);
+    case 2: return paeth_wide_41<2>(prev, row, length);
     case 3: return paeth_wide_41<3>(prev, row, length);
     case 4: return paeth_wide_41<4>(prev, row, length);
     case 6: return paeth_wide_41<6>(prev, row, length);
@@ -322,6 +450,8 @@ bool png_unfilter_paeth_pair(PngFilterCode code, const uint8_t* prev, uint8_t* r
     if (code != PngFilterCode::Fastest || !have_sse41())
         return false;
     switch (p) {
+    case 1: return paeth_pair_41<1>(prev, row1, row2, length);
+    case 2: return paeth_pair_41<2>(prev, row1, row2, length);
     case 3: return paeth_pair_41<3>(prev, row1, row2, length);
     case 4: return paeth_pair_41<4>(prev, row1, row2, length);
     default: return false;
@@ -351,6 +481,8 @@ void png_unfilter_row_with(PngFilterCode code, const uint8_t* prev, uint8_t* row
         return;
 #endif
 #if defined(__SSE2__)
+    if (code != PngFilterCode::Plain && unfilter_blocks(prev, row, length, p, filter))
+        return;
     if (code != PngFilterCode::Plain)
         switch (p) {
         case 3:

@@ -4,6 +4,8 @@
 
 #include <isa-l/crc.h>
 
+#include "imaging/codecs/png_vector.h"
+
 int png_channels(int colour_type)
 {
     switch (colour_type) {
@@ -43,7 +45,9 @@ uint32_t png_chunk_crc(uint32_t type, std::span<const uint8_t> data)
     uint8_t letters[4];
     png_put_u32(letters, type);
     uint32_t crc = crc32_gzip_refl(0, letters, 4);
-    return crc32_gzip_refl(crc, data.data(), data.size());
+    crc = crc32_gzip_refl(crc, data.data(), data.size());
+    png_vector_settle();
+    return crc;
 }
 
 ImgStatus png_read_chunk(std::span<const uint8_t> file, uint64_t& pos, PngChunk& chunk)

@@ -5,7 +5,10 @@
 
 #include <isa-l/igzip_lib.h>
 
+#include "imaging/codecs/png_vector.h"
+
 namespace {
+
 // igzip counts in 32-bit units; feed and drain at most this much per call.
 constexpr size_t STEP = size_t(1) << 30;
 }  // namespace
@@ -67,6 +70,7 @@ PngInflate PngInflater::step(uint8_t* out, size_t n, size_t& at)
     zs_->next_out = out + at;
     zs_->avail_out = uint32_t(n);
     int rc = isal_inflate(zs_.get());
+    png_vector_settle();
     size_t got = n - zs_->avail_out;
     produced_ += got;
     at += got;

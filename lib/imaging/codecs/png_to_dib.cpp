@@ -139,13 +139,22 @@ void PngToDib::pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count, cons
         const int threshold = st_.alpha_threshold;
         uint8_t* o = out + 3 * size_t(x0);
         const size_t step = 3 * size_t(dx);
-        if (x0 == 0 && dx == 1 && b == 1 && st_.colour_type == PNG_RGB) {
-            png_rgb8_to_bgr(s, out, count);
+        if (x0 == 0 && dx == 1 && st_.colour_type == PNG_RGB) {
+            if (b == 1)
+                png_rgb8_to_bgr(s, out, count);
+            else
+                png_rgb16_to_bgr(s, out, count);
             return;
         }
         if (x0 == 0 && dx == 1 && b == 1 && st_.colour_type == PNG_RGBA) {
             candidate_seen_ = png_rgba8_to_bgr(s, out, count, threshold, clear_.data(),
                                                size_t(y) * st_.width, candidate_) ||
+                              candidate_seen_;
+            return;
+        }
+        if (x0 == 0 && dx == 1 && b == 1 && st_.colour_type == PNG_GREY_ALPHA) {
+            candidate_seen_ = png_ga8_to_bgr(s, out, count, threshold, clear_.data(),
+                                             size_t(y) * st_.width, candidate_) ||
                               candidate_seen_;
             return;
         }
@@ -157,22 +166,32 @@ void PngToDib::pixels(uint32_t y, uint32_t x0, uint32_t dx, uint32_t count, cons
                 o[2] = s[0];
             }
             break;
-        case PNG_RGBA:
-            candidate_watched_ = false;
+        case PNG_RGBA: {
+            // Every pixel is compared with the key search's first candidate, as the colour
+            // rows above are.
+            const uint16_t watch = rgb565_pack(candidate_);
+            bool seen = false;
             for (uint32_t k = 0; k < count; ++k, s += 4 * b, o += step) {
                 o[0] = s[2 * b];
                 o[1] = s[b];
                 o[2] = s[0];
                 mark_clear(x0 + k * dx, y, s[3 * b] < threshold);
+                seen = seen || rgb565_pack(s[0], s[b], s[2 * b]) == watch;
             }
+            candidate_seen_ = candidate_seen_ || seen;
             break;
-        default:  // grey with alpha
-            candidate_watched_ = false;
+        }
+        default: {  // grey with alpha
+            const uint16_t watch = rgb565_pack(candidate_);
+            bool seen = false;
             for (uint32_t k = 0; k < count; ++k, s += 2 * b, o += step) {
                 o[0] = o[1] = o[2] = s[0];
                 mark_clear(x0 + k * dx, y, s[b] < threshold);
+                seen = seen || rgb565_pack(s[0], s[0], s[0]) == watch;
             }
+            candidate_seen_ = candidate_seen_ || seen;
             break;
+        }
         }
         return;
     }
@@ -202,8 +221,7 @@ void PngToDib::whole_row(uint8_t* out, const uint8_t* s, uint32_t count)
         unsigned spare = unsigned(bytes * 8 - size_t(count) * unsigned(bpp));
         out[bytes - 1] = uint8_t(out[bytes - 1] & (0xFF << spare));
     } else if (d == 16) {
-        for (uint32_t x = 0; x < count; ++x)
-            out[x] = s[2 * size_t(x)];
+        png_high_bytes(s, out, count);
     } else {
         // 1- and 2-bit samples to 4-bit pixels, a byte of samples at a time; the pixels of
         // a last, partly filled byte one by one.
@@ -220,19 +238,15 @@ void PngToDib::whole_row(uint8_t* out, const uint8_t* s, uint32_t count)
     }
     if (st_.colour_type != PNG_PALETTE)
         return;
-    uint8_t top = 0;
-    if (bpp == 8) {
+    unsigned top = 0;
+    if (bpp == 1) {
         for (size_t i = 0; i < bytes; ++i)
-            top = std::max(top, out[i]);
-    } else if (bpp == 4) {
-        for (size_t i = 0; i < bytes; ++i)
-            top = std::max(top, std::max(uint8_t(out[i] >> 4), uint8_t(out[i] & 15)));
-    } else {
-        for (size_t i = 0; i < bytes; ++i)
-            top = uint8_t(top | out[i]);
+            top |= out[i];
         top = top != 0;
+    } else {
+        top = png_largest_index(out, bytes, bpp);
     }
-    largest_ = std::max(largest_, unsigned(top));
+    largest_ = std::max(largest_, top);
 }
 
 bool PngToDib::relayout(Layout want)
@@ -373,10 +387,10 @@ ImgStatus PngToDib::finish(DibImage& dib, int16_t& transparent, BgrTriple& key)
         k = BgrTriple{g[st_.trns_rgb[2]], g[st_.trns_rgb[1]], g[st_.trns_rgb[0]]};
         t = 1;
     } else if (st_.colour_type == PNG_GREY_ALPHA || st_.colour_type == PNG_RGBA) {
-        // When every pixel was watched for the first key candidate (and no gamma changed them
-        // since) and none matched, the search would give that candidate: no need to run it.
+        // Every pixel was compared with the first key candidate: when none matched (and no
+        // gamma changed them since), the search would give that candidate: no need to run it.
         BgrTriple free_key = candidate_;
-        bool skip = candidate_watched_ && !candidate_seen_ && st_.gamma_identity;
+        bool skip = !candidate_seen_ && st_.gamma_identity;
         if (skip || dib_free_key_colour(dib_, free_key, options_.key_search)) {
             t = 1;
             k = free_key;

@@ -63,10 +63,9 @@ private:
     ImgStatus started_;
     DibImage dib_;
     Layout made_;
-    unsigned largest_ = 0;           // largest palette index a pixel named
-    std::vector<uint64_t> clear_;    // types 4 and 6: a bit per pixel whose alpha is below the
-                                     // threshold
-    BgrTriple candidate_;            // the key search's first candidate
-    bool candidate_watched_ = true;  // every pixel so far was compared with it
-    bool candidate_seen_ = false;    // a pixel matched it
+    unsigned largest_ = 0;         // largest palette index a pixel named
+    std::vector<uint64_t> clear_;  // types 4 and 6: a bit per pixel whose alpha is below the
+                                   // threshold
+    BgrTriple candidate_;          // the key search's first candidate
+    bool candidate_seen_ = false;  // a pixel matched it
 };

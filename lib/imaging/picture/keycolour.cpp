@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -21,6 +22,25 @@ constexpr int KEY_SEQUENCE_LENGTH = 32;
 const KeySequence& sequence_of(KeySearch search)
 {
     return search == KeySearch::FromBlack ? FROM_BLACK_KEYS : STANDARD_KEYS;
+}
+
+// The first candidate of the sequence that `taken` does not claim, into out; false when all
+// of them are taken.
+template <typename Taken>
+bool first_free_candidate(const KeySequence& seq, BgrTriple& out, Taken taken)
+{
+    uint8_t r = seq.r, g = seq.g, b = seq.b;
+    for (int step = 0; step < KEY_SEQUENCE_LENGTH; ++step) {
+        const uint16_t v = rgb565_pack(r, g, b);
+        if (!taken(v)) {
+            out = rgb565_expand(v);
+            return true;
+        }
+        r = uint8_t(r + seq.dr);
+        g = uint8_t(g + seq.dg);
+        b = uint8_t(b + seq.db);
+    }
+    return false;
 }
 
 }  // namespace
@@ -70,6 +90,18 @@ ImgStatus dib_free_key_colour(const DibImage& dib, BgrTriple& out, KeySearch sea
         return ImgError::NO_PICTURE;
     if (dib.bpp() == 1)
         return ImgError::WRONG_PICTURE;
+    const KeySequence& seq = sequence_of(search);
+    if (dib.bpp() <= 8 && dib_table_entries(dib) <= 256) {
+        // A colour table holds at most 256 colours: the candidates are looked up in it, and
+        // only when all of them are taken is the table of every RGB565 value made.
+        const uint32_t n = dib_table_entries(dib);
+        uint16_t table[256];
+        for (uint32_t i = 0; i < n; ++i)
+            table[i] = rgb565_pack(dib_palette_entry(dib, i));
+        if (first_free_candidate(
+                seq, out, [&](uint16_t v) { return std::find(table, table + n, v) != table + n; }))
+            return {};
+    }
     // One byte per RGB565 value: plain stores, no read-modify-write from pixel to pixel.
     std::vector<uint8_t> used;
     try {
@@ -100,18 +132,8 @@ ImgStatus dib_free_key_colour(const DibImage& dib, BgrTriple& out, KeySearch sea
     }
     auto taken = [u](uint32_t v) { return u[v] != 0; };
     // 32-bit pictures give no values: the first candidate.
-    const KeySequence& seq = sequence_of(search);
-    uint8_t r = seq.r, g = seq.g, b = seq.b;
-    for (int step = 0; step < KEY_SEQUENCE_LENGTH; ++step) {
-        const uint16_t v = rgb565_pack(r, g, b);
-        if (!taken(v)) {
-            out = rgb565_expand(v);
-            return {};
-        }
-        r = uint8_t(r + seq.dr);
-        g = uint8_t(g + seq.dg);
-        b = uint8_t(b + seq.db);
-    }
+    if (first_free_candidate(seq, out, taken))
+        return {};
     // Every candidate is taken: the first free RGB565 colour, if any.
     for (uint32_t v = 0; v < 65536; ++v) {
         if (!taken(v)) {

@@ -96,3 +96,34 @@ TEST(PngFilter, PaethRowPairsMatchOneRowAfterTheOther)
                 ASSERT_EQ(two, want2) << "p " << p << " pixels " << pixels;
             }
 }
+
+TEST(PngFilter, VectorCodeMatchesPlainCodeOnEveryWidthAndTail)
+{
+    // The vector code works on blocks of 15 or 16 bytes and on whole pixels, with the bytes
+    // that do not fill a block done one by one: rows of 1 to 33 pixels, each also with 1 to
+    // p - 1 bytes behind its last whole pixel, cover every way a row can end against a block.
+    // Each row is undone in a larger buffer so that a write past its end shows.
+    std::mt19937 rng(21);
+    constexpr size_t GUARD = 32;
+    for (int p : {1, 2, 3, 4, 6, 8})
+        for (size_t pixels = 1; pixels <= 33; ++pixels)
+            for (size_t tail = 0; tail < size_t(p); ++tail)
+                for (int filter = 0; filter <= 4; ++filter) {
+                    const size_t length = pixels * size_t(p) + tail;
+                    Bytes prev(length), row(length + GUARD);
+                    for (auto& v : prev)
+                        v = uint8_t(rng());
+                    for (auto& v : row)
+                        v = uint8_t(rng() & (pixels % 2 ? 0xFF : 0x07));
+                    Bytes plain = row;
+                    png_unfilter_row_with(PngFilterCode::Plain, prev.data(), plain.data(), length,
+                                          p, filter);
+                    for (PngFilterCode code : {PngFilterCode::Fastest, PngFilterCode::Baseline}) {
+                        Bytes got = row;
+                        png_unfilter_row_with(code, prev.data(), got.data(), length, p, filter);
+                        ASSERT_EQ(got, plain)
+                            << "p " << p << " pixels " << pixels << " tail " << tail << " filter "
+                            << filter << " code " << int(code);
+                    }
+                }
+}

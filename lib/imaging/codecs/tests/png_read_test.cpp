@@ -738,3 +738,56 @@ TEST(PngRead, AlphaKeyIsTheSearchsAnswer)
             EXPECT_EQ(colour_at(d.dib, 2, 1), d.key);
         }
 }
+
+TEST(PngRead, AlphaKeyIsTheSearchsAnswerInEveryAlphaLayout)
+{
+    // Grey with alpha, 16-bit samples and interlaced pictures go through their own loops;
+    // their key is still what the search over the finished picture gives, with and without a
+    // pixel of the first candidate (black for the search from black: grey levels below 4).
+    struct Layout {
+        int type, depth;
+        bool interlaced;
+    };
+    for (Layout l : {Layout{4, 8, false}, Layout{4, 16, false}, Layout{6, 16, false},
+                     Layout{6, 8, true}, Layout{4, 8, true}})
+        for (bool with_candidate : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "type " << l.type << " depth " << l.depth << " interlaced "
+                         << l.interlaced << " candidate " << with_candidate);
+            PngReadOptions searching;
+            searching.key_search = KeySearch::FromBlack;
+            const size_t channels = l.type == 4 ? 2 : 4, bytes = size_t(l.depth / 8);
+            std::vector<Bytes> rows;
+            for (int y = 0; y < 3; ++y) {
+                Bytes row;
+                for (int x = 0; x < 5; ++x)
+                    for (size_t c = 0; c < channels; ++c) {
+                        const bool alpha = c + 1 == channels;
+                        uint8_t v = alpha ? (x == 2 && y == 1 ? 0 : 255) : uint8_t(40 + 10 * x + y);
+                        if (!alpha && with_candidate && x == 4 && y == 2)
+                            v = 3;
+                        for (size_t b = 0; b < bytes; ++b)
+                            row.push_back(b == 0 ? v : uint8_t(0x5A));
+                    }
+                rows.push_back(row);
+            }
+            Bytes raw = l.interlaced ? adam7_raw(rows, channels * bytes) : unfiltered(rows);
+            Decoded d = decode(PngFile()
+                                   .ihdr(5, 3, l.depth, l.type, l.interlaced ? 1 : 0)
+                                   .idat(raw)
+                                   .iend()
+                                   .bytes(),
+                               128, 0, searching);
+            ASSERT_EQ(d.ok, 1);
+            ASSERT_EQ(d.transparent, 1);
+            DibImage opaque;
+            ASSERT_TRUE(dib_duplicate(d.dib, opaque));
+            // The clear pixel's own grey back.
+            dib_put_index(opaque, 2, 1, uint32_t(40 + 10 * 2 + 1) * 0x010101u);
+            BgrTriple want;
+            ASSERT_TRUE(dib_free_key_colour(opaque, want, KeySearch::FromBlack));
+            EXPECT_EQ(d.key, want);
+            EXPECT_EQ(d.key == dib_first_key_candidate(KeySearch::FromBlack), !with_candidate);
+            EXPECT_EQ(colour_at(d.dib, 2, 1), d.key);
+        }
+}
