@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imaging/picture/dib_alloc.h"
 #include "imaging/picture/palette.h"
 #include "imaging/codecs/png_convert.h"
 
@@ -113,7 +114,13 @@ PngToDib::Layout PngToDib::layout() const
 bool PngToDib::start()
 {
     made_ = layout();
-    started_ = dib_alloc(dib_, int32_t(st_.width), int32_t(st_.height), made_.bpp, made_.entries);
+    // A picture is handed out only when every row was decoded, and every pixel byte of a row
+    // is written whole, except that interlaced passes set pixels of 1 and 4 bits into bytes
+    // they share: those pictures start cleared.
+    const int32_t w = int32_t(st_.width), h = int32_t(st_.height);
+    started_ = st_.interlace && made_.bpp < 8
+                   ? dib_alloc(dib_, w, h, made_.bpp, made_.entries)
+                   : dib_alloc_uninit(dib_, w, h, made_.bpp, made_.entries);
     if (!started_)
         return false;
     if (st_.colour_type == PNG_GREY_ALPHA || st_.colour_type == PNG_RGBA)

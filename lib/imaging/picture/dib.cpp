@@ -84,10 +84,9 @@ ImgStatus dib_block_make(DibBlock& block, uint64_t size, bool zero)
         return ImgError::TOO_LARGE;
     try {
         DibBlock fresh;
-        if (zero)
-            fresh.resize(size_t(size), 0);
-        else
-            fresh.resize(size_t(size));
+        fresh.resize(size_t(size));
+        if (zero && size > 0)
+            std::memset(fresh.data(), 0, size_t(size));  // one call, not a byte loop
         block.swap(fresh);
     } catch (const std::bad_alloc&) {
         return ImgError::NO_MEMORY;

@@ -10,6 +10,7 @@
 #include "imaging/codecs/png_format.h"
 #include "imaging/picture/palette.h"
 #include "imaging/codecs/png_read.h"
+#include "modbmp_test_support.h"
 #include "png_test_files.h"
 
 using namespace png_test;
@@ -256,6 +257,64 @@ TEST(PngRead, Interlaced3x3MatchesItsPlainTwin)
         ASSERT_EQ(plain.ok, 1) << type;
         EXPECT_EQ(interlaced.dib.packed, plain.dib.packed) << type;
         EXPECT_EQ(interlaced.key, plain.key);
+    }
+}
+
+namespace {
+
+// The set bits of the rows past their last pixel (spare bits of a partial byte, padding).
+size_t row_tail_bits(const DibImage& dib)
+{
+    const size_t bits = size_t(dib.width()) * size_t(dib.bpp());
+    size_t n = 0;
+    for (int r = 0; r < dib.height(); ++r) {
+        const uint8_t* row = dib.storage_row(r);
+        for (size_t i = bits; i < size_t(dib.stride) * 8; ++i)
+            n += (row[i / 8] >> (7 - i % 8)) & 1;
+    }
+    return n;
+}
+
+}  // namespace
+
+// The picture block is not cleared before decoding: whatever the heap held, the bytes of
+// each row past its pixels (padding, the spare bits of a last 1- or 4-bit byte) come out zero,
+// for every colour type and depth, at widths that leave every amount of padding, plain and
+// interlaced.
+TEST(PngRead, RowTailsOfTheNewPictureAreZero)
+{
+    struct Kind {
+        int type, depth, channels;
+    };
+    const Kind kinds[] = {{0, 1, 1},  {0, 2, 1}, {0, 4, 1},  {0, 8, 1}, {0, 16, 1},
+                          {3, 1, 1},  {3, 2, 1}, {3, 4, 1},  {3, 8, 1}, {2, 8, 3},
+                          {2, 16, 3}, {4, 8, 2}, {4, 16, 2}, {6, 8, 4}, {6, 16, 4}};
+    std::vector<std::array<uint8_t, 3>> palette(256);
+    for (size_t i = 0; i < palette.size(); ++i)
+        palette[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)};
+    unsigned seed = 1;
+    for (const Kind& k : kinds) {
+        for (int interlace : {0, 1}) {
+            if (interlace && k.depth < 8)
+                continue;  // such passes share bytes: those pictures start cleared
+            for (uint32_t w : {1u, 2u, 3u, 5u, 7u, 13u}) {
+                const size_t bits = size_t(w) * size_t(k.depth) * size_t(k.channels);
+                std::vector<Bytes> rows;
+                for (int y = 0; y < 3; ++y)
+                    rows.push_back(random_bytes((bits + 7) / 8, ++seed));
+                const size_t pixel = size_t(k.depth * k.channels / 8);
+                PngFile f;
+                f.ihdr(w, 3, k.depth, k.type, interlace);
+                if (k.type == 3)
+                    f.plte({palette.begin(), palette.begin() + (1 << k.depth)});
+                f.idat(interlace ? adam7_raw(rows, pixel) : unfiltered(rows)).iend();
+                modbmp_test::dirty_heap(64 + 3 * ((size_t(w) * 3 + 3) & ~size_t(3)));
+                const Decoded d = decode(f.bytes());
+                ASSERT_EQ(d.ok, 1) << k.type << "/" << k.depth << " w" << w << " i" << interlace;
+                EXPECT_EQ(row_tail_bits(d.dib), 0u)
+                    << k.type << "/" << k.depth << " w" << w << " i" << interlace;
+            }
+        }
     }
 }
 
