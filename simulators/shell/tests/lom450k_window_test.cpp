@@ -159,11 +159,17 @@ TEST(Lom450kProgram, ThePaletteBlinksOnTheTickRepaintingOnlyItsPixels)
     const int z = view.zoom(), left = p.left / p.scale, top = p.top / p.scale;
     const QRect box(QPoint((left + 30) * z, (top + 40) * z),
                     QPoint((left + 34) * z - 1, (top + 42) * z - 1));
-    EXPECT_TRUE(shell_pump_until([&] { return t.shown(30, 40) != steady; }));
-    EXPECT_TRUE(shell_pump_until([&] { return t.shown(30, 40) == steady; }));
+    // What is painted, at the zoom.
+    const auto painted = [&](int x, int y) {
+        return view.shown_image().pixel(x * z, y * z) & 0xFFFFFF;
+    };
+    EXPECT_EQ(steady, painted(30, 40));
+    EXPECT_TRUE(shell_pump_until([&] { return painted(30, 40) != steady; }));
+    EXPECT_EQ(painted(30, 40), t.shown(30, 40));
+    EXPECT_TRUE(shell_pump_until([&] { return painted(33, 41) == steady; }));
     EXPECT_TRUE(eventually_qt([&] { return view.last_repaint() == box; }));
-    EXPECT_EQ(around, t.shown(29, 40));
-    EXPECT_EQ(around, t.shown(34, 41));
+    EXPECT_EQ(around, painted(29, 40));
+    EXPECT_EQ(around, painted(34, 41));
 }
 
 // The Analog In panel drives the analog group: analog macro 2 (channel 1 rising) reports the
