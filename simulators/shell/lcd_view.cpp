@@ -118,10 +118,6 @@ void LcdView::refresh_rect(int x1, int y1, int x2, int y2)
     if (x2 < x1 || y2 < y1 || !module_.device.screen)
         return;
     QRect changed;  // display pixels whose value changed
-    std::array<bool, 256> recoloured{};
-    QRect recolour_box;  // where the recoloured values have been
-    if (module_.device.screen_colours)
-        recolour_box = update_palette(recoloured);
     // Whole bytes of 8 pixels are copied; only pixels whose value changed are repainted.
     const int bx1 = x1 & ~7, bx2 = std::min(x2 | 7, last_x);
     module_.device.screen(module_, DispRect{bx1, y1, bx2, y2}, screen_copy_);
@@ -155,26 +151,26 @@ void LcdView::refresh_rect(int x1, int y1, int x2, int y2)
         if (first >= 0)
             changed |= QRect(QPoint(first, y), QPoint(last, y));
     }
-    show_changes(changed, recolour_box, recoloured);
+    show_changes(changed);
 }
 
 void LcdView::post_recolour(int x1, int y1, int x2, int y2)
 {
-    if (QThread::currentThread() != thread() || !module_.device.screen) {
+    if (QThread::currentThread() != thread()) {
         post_refresh(x1, y1, x2, y2);
         return;
     }
     last_repaint_ = QRect();
-    std::array<bool, 256> recoloured{};
-    QRect recolour_box;
-    if (module_.device.screen_colours)
-        recolour_box = update_palette(recoloured);
-    show_changes(QRect(), recolour_box, recoloured);
+    if (module_.device.screen)
+        show_changes(QRect());
 }
 
-void LcdView::show_changes(const QRect& changed, const QRect& recolour_box,
-                           const std::array<bool, 256>& recoloured)
+void LcdView::show_changes(const QRect& changed)
 {
+    std::array<bool, 256> recoloured{};
+    QRect recolour_box;  // where the recoloured values have been
+    if (module_.device.screen_colours)
+        recolour_box = update_palette(recoloured);
     const int phase = blink_phase();
     const bool flipped = phase != shown_phase_;
     shown_phase_ = phase;

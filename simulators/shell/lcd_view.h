@@ -107,10 +107,9 @@ private:
     // Adds the display rectangle r to what the next paint draws.
     void repaint_display_rect(const QRect& r);
     void render_all();
-    // Repaints what looks different after a refresh: the changed pixels, the other blink
-    // phase, the recoloured values.
-    void show_changes(const QRect& changed, const QRect& recolour_box,
-                      const std::array<bool, 256>& recoloured);
+    // Takes the screen colours and repaints what looks different: the changed pixels (display
+    // pixels whose value changed), the other blink phase, the recoloured values.
+    void show_changes(const QRect& changed);
     int blink_phase() const;
 
     SimModule& module_;
