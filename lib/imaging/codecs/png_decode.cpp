@@ -172,7 +172,7 @@ PngDecoder::PngDecoder(const PngState& st, PngRowSink& sink)
     constexpr uint64_t PIECE = uint64_t(64) << 10;
     staged_size_ = size_t(std::min(unstaged_, PIECE));
     const size_t row = size_t(st.row_bytes()) + 1;
-    block_.reset(new uint8_t[staged_size_ + 2 * row]);
+    block_ = std::make_unique_for_overwrite<uint8_t[]>(staged_size_ + 2 * row);
     staged_ = block_.get();
     a_ = staged_ + staged_size_;
     b_ = a_ + row;
