@@ -231,7 +231,7 @@ protected:
     // The viewer's read-out of the simulator over the program link.
     DibImage viewer_on_link(uint32_t sim)
     {
-        HcLink l{.link = link_.get(), .sim = sim, .asking = self_};
+        ModuleLink l{.link = link_.get(), .sim = sim, .asking = self_};
         HcReceived r = hc_receive(l, HcReceiveOptions{});
         return r.outcome == HcOutcome::DONE ? std::move(r.picture) : DibImage{};
     }
@@ -247,7 +247,7 @@ protected:
         pc.ports.overrides[6] = device;
         DibImage picture;
         if (com_open(pc, 6, 115200)) {
-            HcLink l{.pc = &pc};
+            ModuleLink l{.pc = &pc};
             HcReceived r = hc_receive(l, {.baud = 115200, .fast_receive = false});
             if (r.outcome == HcOutcome::DONE)
                 picture = std::move(r.picture);

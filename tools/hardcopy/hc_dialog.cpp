@@ -477,7 +477,7 @@ void HcDialog::begin_port_read(bool retry)
         ro.high_rate = opened.high_rate;
         HcReceived r;
         if (opened.open) {
-            HcLink l{.pc = &pc_, .cdc = cdc, .stop = &stop_};
+            ModuleLink l{.pc = &pc_, .cdc = cdc, .stop = &stop_};
             r = hc_receive(l, ro, rows);
         }
         com_close(pc_);
@@ -521,7 +521,7 @@ void HcDialog::begin_sim_read()
         LinkPtr own = link_open(dir);
         HcReceived r;
         if (own) {
-            HcLink l{.link = own.get(), .sim = sim, .asking = asking, .stop = &stop_};
+            ModuleLink l{.link = own.get(), .sim = sim, .asking = asking, .stop = &stop_};
             r = hc_receive(l, ro, rows);
         }
         return r;

@@ -9,5 +9,3 @@
 // The viewer's port: a CTS wait of 10 ticks and one attempt per protocol exchange.
 constexpr LinkSetup HC_PORT_SETUP = {
     .handshake = 1, .cts_limit = 10, .block_size = 3, .retries = 1};
-
-using HcLink = ModuleLink;

@@ -25,12 +25,12 @@ const char* hc_outcome_message(HcOutcome o)
     return "";
 }
 
-int hc_identify_module(HcLink& l, std::vector<ModuleInfo>& table, bool video, int answer_ms)
+int hc_identify_module(ModuleLink& l, std::vector<ModuleInfo>& table, bool video, int answer_ms)
 {
     return module_link_identify(l, table, {.answer_ms = answer_ms, .probe = true, .video = video});
 }
 
-HcReceived hc_receive(HcLink& l, const HcReceiveOptions& opt, const HcRowsArrived& rows)
+HcReceived hc_receive(ModuleLink& l, const HcReceiveOptions& opt, const HcRowsArrived& rows)
 {
     HcReceived r;
     std::vector<ModuleInfo> table = module_table();

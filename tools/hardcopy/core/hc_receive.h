@@ -53,9 +53,10 @@ const char* hc_outcome_message(HcOutcome o);
 // leaves the short protocol on. table must be the full table (module_table()). What the
 // module sent before is dropped first; its answer to ESC '?' is awaited until it is whole
 // or answer_ms passed without it.
-int hc_identify_module(HcLink& l, std::vector<ModuleInfo>& table, bool video, int answer_ms = 2000);
+int hc_identify_module(ModuleLink& l, std::vector<ModuleInfo>& table, bool video,
+                       int answer_ms = 2000);
 
 // New rows of the picture: the picture so far, the first reply row and the count.
 using HcRowsArrived = std::function<void(const DibImage& picture, size_t first, int rows)>;
 
-HcReceived hc_receive(HcLink& l, const HcReceiveOptions& opt, const HcRowsArrived& rows = {});
+HcReceived hc_receive(ModuleLink& l, const HcReceiveOptions& opt, const HcRowsArrived& rows = {});

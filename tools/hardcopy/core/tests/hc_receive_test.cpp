@@ -30,7 +30,7 @@ struct PortRig {
     PtyPair pty;
     PtyTempDir dir;
     PortConfig pc = link_on_pty(HC_PORT_SETUP, pty, dir);
-    HcLink link{.pc = &pc};
+    ModuleLink link{.pc = &pc};
     PortRig() { pc.handshake = 0; }
     ~PortRig() { com_close(pc); }
 };
