@@ -16,6 +16,7 @@ bool ByteRing::put(uint8_t b)
     buf_[write_] = b;
     write_ = (write_ + 1) % size_;
     ++count_;
+    ++stored_;
     return true;
 }
 
@@ -32,6 +33,7 @@ void ByteRing::put_over(uint8_t b)
     buf_[write_] = b;
     write_ = (write_ + 1) % size_;
     ++count_;
+    ++stored_;
 }
 
 size_t ByteRing::write(std::span<const uint8_t> bytes)
@@ -47,6 +49,7 @@ size_t ByteRing::write(std::span<const uint8_t> bytes)
         ++stored;
     }
     dropped_ += bytes.size() - stored;
+    stored_ += stored;
     return stored;
 }
 
@@ -60,6 +63,7 @@ bool ByteRing::write_all(std::span<const uint8_t> bytes)
         write_ = (write_ + 1) % size_;
     }
     count_ += bytes.size();
+    stored_ += bytes.size();
     return true;
 }
 
@@ -126,6 +130,18 @@ uint64_t ByteRing::dropped() const
 {
     std::lock_guard lk(mu_);
     return dropped_;
+}
+
+uint64_t ByteRing::stored_total() const
+{
+    std::lock_guard lk(mu_);
+    return stored_;
+}
+
+uint64_t ByteRing::gone_total() const
+{
+    std::lock_guard lk(mu_);
+    return stored_ - count_;
 }
 
 void ByteRing::clear()

@@ -43,6 +43,11 @@ public:
     size_t room() const;
     size_t capacity() const { return size_; }
     uint64_t dropped() const;
+    // Bytes stored since the ring was made, and how many of them have left it since (taken,
+    // skipped, pushed out or cleared): a producer notes stored_total() after a write and
+    // knows its bytes are gone once gone_total() reaches that mark.
+    uint64_t stored_total() const;
+    uint64_t gone_total() const;
     void clear();
 
 private:
@@ -51,4 +56,5 @@ private:
     size_t size_;
     size_t read_ = 0, write_ = 0, count_ = 0;
     uint64_t dropped_ = 0;
+    uint64_t stored_ = 0;
 };

@@ -2,7 +2,9 @@
 // and the thread control that other threads use (start, stop, reset, tick, wait_idle).
 #include "simengine/fw_thread.h"
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 #include <utility>
 
 #include "fw_internal.h"
@@ -150,18 +152,49 @@ uint64_t sim_power_on_count(SimModule& m)
 
 void sim_power_on(SimModule& m)
 {
-    m.reset = false;
-    m.command_active = false;
     // Both large rings start empty; the COM link sees the new pass and starts afresh too.
+    // The reset counts as pending until they are, so that a held port (sim_feed_holds_input)
+    // gives nothing to the rings before they are cleared.
     m.input.clear();
     m.output.clear();
     ++m.power_ons;
+    m.input_settled = m.input.gone_total();
+    m.reset = false;
+    m.command_active = false;
     m.stop_auto = false;
     m.idle_counter = 0;
     m.bang_value = m.model.bang_default;
     m.address = m.model.settings_address ? m.rs485_address : 255;
     m.deselected = false;
     macro_power_on(m);
+}
+
+void sim_input_settle(SimModule& m)
+{
+    const uint64_t want = std::max(m.feed_mark.load(std::memory_order_relaxed),
+                                   m.settle_want.load(std::memory_order_relaxed));
+    if (m.input_settled.load(std::memory_order_relaxed) < want)
+        m.input_settled = m.input.gone_total();
+}
+
+bool sim_wait_input_done(SimModule& m, int timeout_ms)
+{
+    if (m.power_ons == 0)
+        return true;
+    const uint64_t want = m.input.stored_total();
+    if (m.input_settled >= want)
+        return true;
+    uint64_t before = m.settle_want;
+    while (before < want && !m.settle_want.compare_exchange_weak(before, want)) {
+    }
+    sim_wake(m);  // a thread that waits for input settles on waking
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (m.input_settled < want) {
+        if (m.quit || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 void sim_plain_char(SimModule& m, uint8_t byte)
@@ -228,6 +261,7 @@ void sim_firmware_run(SimModule& m)
                     idle_pass(m);
                 if (m.device.fetch_wait)
                     m.device.fetch_wait(m);
+                sim_input_settle(m);
                 if (sim_try_fetch_byte(m))
                     break;
                 fw_block(m);

@@ -54,3 +54,13 @@ void sim_run_sync(SimModule& m, std::vector<uint8_t> input, uint64_t budget);
 
 // Power-on values of the firmware state (called at every pass of the outer loop).
 void sim_power_on(SimModule& m);
+
+// The interpreter stands between two commands: every byte it has taken from the input ring
+// so far has been carried out. Costs a few loads unless someone waits for it.
+void sim_input_settle(SimModule& m);
+
+// Waits until the interpreter has carried out every byte the input ring holds now (their
+// answers are in the output ring), at most timeout_ms: a host that asks for the module's
+// output right after its command gets the answer as from a module that is never behind.
+// True when it has; at once when the firmware has not started.
+bool sim_wait_input_done(SimModule& m, int timeout_ms);

@@ -25,6 +25,9 @@ constexpr LinkSetup SIM_LINK = {.com = {.usb_programmer = false,
                                         .close_pause_ms = 200}};
 
 constexpr int SMALL_READ = 67;
+// The longest an output request waits for the interpreter to carry out what came before it:
+// well inside the half second a host gives the acknowledge.
+constexpr int SMALL_OUTPUT_WAIT_MS = 200;
 constexpr auto IDLE_PAUSE = std::chrono::milliseconds(5);
 constexpr auto FRAME_TICK = std::chrono::milliseconds(100);
 
@@ -77,7 +80,8 @@ struct ComLink {
                 busy = true;
             }
         }
-        const long waiting = com_waiting(pc);
+        // While a feed holds the input back, what the host sends waits in the port.
+        const long waiting = sim_feed_holds_input(m) ? 0 : com_waiting(pc);
         if (waiting <= 0)
             return busy;
         size_t take = std::min(size_t(waiting), COM_SLICE);
@@ -113,7 +117,8 @@ struct ComLink {
         const auto now = std::chrono::steady_clock::now();
         for (; next_tick <= now; next_tick += FRAME_TICK)
             smallproto_tick(sp);
-        const long waiting = com_waiting(pc);
+        // A feed holding the input back leaves the host's frames unanswered in the port.
+        const long waiting = sim_feed_holds_input(m) ? 0 : com_waiting(pc);
         if (waiting <= 0)
             return false;  // the idle wait ends as soon as the rest of a frame comes
         uint8_t buf[SMALL_READ];
@@ -123,6 +128,10 @@ struct ComLink {
         for (long i = 0; i < n; ++i) {
             if (!smallproto_parse(sp, buf[i], m.input.room()))
                 continue;
+            // A module answers its commands at once: the output the host asks for holds the
+            // answers to what it sent before, unless the interpreter is busy for longer.
+            if (sp.selected && smallproto_asks_output(sp))
+                sim_wait_input_done(m, SMALL_OUTPUT_WAIT_MS);
             std::vector<uint8_t> out = smallproto_answer(sp, m, m.rs485_address);
             if (!out.empty())
                 write_all(out);
@@ -148,9 +157,9 @@ struct ComLink {
             const bool busy = pass();
             // Nothing to do: wait for input, at most one pause (the output ring is looked at
             // after it). A hung-up peer wakes the wait at once, and so do bytes that find no
-            // room in the input ring: then pause, not spin.
+            // room in the input ring or are held back by a feed: then pause, not spin.
             if (!busy && serial_wait_input(pc.dev, int(IDLE_PAUSE.count())) &&
-                (com_waiting(pc) <= 0 || m.input.room() == 0))
+                (com_waiting(pc) <= 0 || m.input.room() == 0 || sim_feed_holds_input(m)))
                 std::this_thread::sleep_for(IDLE_PAUSE);
         }
     }

@@ -4,8 +4,10 @@
 // in slices of at most COM_SLICE bytes and the output ring goes out; with the small
 // protocol, frames are parsed and answered (small_proto.h). RTS holds the host back while
 // the input ring is full: it drops once the ring holds more than COM_RTS_OFF bytes and rises
-// when the interpreter has taken it below COM_RTS_ON. Closing stops the thread (quit flag,
-// joined) before the port is closed.
+// when the interpreter has taken it below COM_RTS_ON. While a feed (a handed-over upload
+// file, the demo) is on its way through the input ring, the port's bytes wait in the port
+// (sim_feed_holds_input). Closing stops the thread (quit flag, joined) before the port is
+// closed.
 #pragma once
 
 #include <cstddef>

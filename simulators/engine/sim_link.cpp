@@ -96,6 +96,11 @@ bool sim_feed_active(const SimModule& m)
     return m.feed_active.load();
 }
 
+bool sim_feed_holds_input(const SimModule& m)
+{
+    return m.feed_active || m.reset || m.input_settled < m.feed_mark;
+}
+
 size_t sim_feed_chunk(SimModule& m)
 {
     // The first power-on empties the input ring: a feed waits for a started firmware thread
@@ -110,6 +115,8 @@ size_t sim_feed_chunk(SimModule& m)
         m.feed.offset += slice;
         moved += slice;
     }
+    if (moved > 0)
+        m.feed_mark = m.input.stored_total();
     if (m.feed.remaining() == 0) {
         m.feed.data.clear();
         m.feed.offset = 0;

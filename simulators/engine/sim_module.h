@@ -118,6 +118,12 @@ struct SimModule {
     std::mutex feed_mu;
     FeedSource feed;
     std::atomic<bool> feed_active{false};
+    std::atomic<uint64_t> feed_mark{0};  // the input ring's stored_total() after the last slice
+    // The input ring's gone_total() when the interpreter last stood between two commands:
+    // everything before it has been carried out. The firmware thread updates it only while
+    // someone waits for it: a feed (feed_mark) or a host (settle_want, sim_wait_input_done).
+    std::atomic<uint64_t> input_settled{0};
+    std::atomic<uint64_t> settle_want{0};
     std::string text_buffer;  // PIPE_MSG_TEXT assembly
     bool text_cut = false;
 

@@ -65,6 +65,12 @@ bool smallproto_parse(SmallProtoServer& sp, uint8_t byte, size_t input_room)
     return false;
 }
 
+bool smallproto_asks_output(const SmallProtoServer& sp)
+{
+    return sp.state == SP_STATE_DONE && sp.answer == SP_ACK && sp.type == SP_DC2 &&
+           sp.received > 0 && sp.data[0] == SP_REQ_SEND_BUFFER;
+}
+
 namespace {
 
 // A reply frame of type t with n data bytes already in sp.reply[2..]; returns its length.

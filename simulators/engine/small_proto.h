@@ -44,6 +44,9 @@ void smallproto_tick(SmallProtoServer& sp);
 // back to idle.
 bool smallproto_parse(SmallProtoServer& sp, uint8_t byte, size_t input_room);
 
+// The completed frame is an acknowledged request for the module's output ('S').
+bool smallproto_asks_output(const SmallProtoServer& sp);
+
 // Answers the completed frame: the bytes to send (nothing while the module is not
 // selected), after carrying out the frame (data into the input ring, requests from the
 // output ring). Leaves the parser idle.

@@ -139,6 +139,33 @@ TEST(ComLink, EveryPowerOnLeavesTheSmallProtocolAsItStarts)
     EXPECT_EQ(power_on_params, pty.receive(7));
 }
 
+// An upload handed to the module (a feed) restarts it at its end. A host that talks in the
+// small protocol meanwhile is answered only after the restart, so that neither its frame nor
+// the answer is lost with the rings; and the output it asks for right after its command
+// holds the answer, however late the interpreter comes to it. The test is the timer.
+TEST(ComLink, AFedUploadKeepsTheHostWaitingInsteadOfLosingItsFrames)
+{
+    PtyLink pty;
+    auto m = sim_create(SIM_ZOLT436_D);
+    sim_start(*m);
+    ASSERT_TRUE(sim_wait_idle(*m));
+    ComLinkPtr s = com_link_open(*m, 5, 115200, true);
+    ASSERT_TRUE(s);
+    const uint64_t before = sim_power_on_count(*m);
+    sim_set_feed(*m, Bytes{27, '&', 'E', 0, 0, 0, 0, 'J'});  // an upload's closing record
+    const Bytes identify = {0x11, 0x02, 27, '?', uint8_t(0x11 + 2 + 27 + '?')};
+    const Bytes fetch = {0x12, 0x01, 'S', 0x12 + 0x01 + 'S'};
+    pty.send(identify);
+    EXPECT_TRUE(eventually([&] { return pty.unread() == 5; }));  // left in the port
+    sim_timer_tick(*m, s.get());
+    EXPECT_EQ(Bytes{0x06}, pty.receive(1));
+    EXPECT_GT(sim_power_on_count(*m), before);
+    pty.send(fetch);
+    const Bytes reply = pty.receive(13);
+    ASSERT_EQ(13u, reply.size());
+    EXPECT_EQ((Bytes{0x06, 0x11, 9, 0xFF, 0xFF}), Bytes(reply.begin(), reply.begin() + 5));
+}
+
 // The test is the program's timer (it polls the link) and the interpreter (it takes from the
 // input ring only when it chooses); the host writes a stream longer than the ring.
 TEST(ComLinkPolled, ALongStreamArrivesWholeAndInOrderWhileRtsHoldsTheHostBack)
@@ -192,9 +219,10 @@ TEST(ComLinkPolled, ALongStreamArrivesWholeAndInOrderWhileRtsHoldsTheHostBack)
     EXPECT_TRUE(com_link_rts(*s));
 }
 
-// While a feed runs the timer moves the feed and the port waits; the next tick serves it:
-// the output ring goes out and the waiting bytes follow the feed's.
-TEST(ComLinkPolled, TheTimerServesThePortBetweenFeeds)
+// While a feed runs the timer moves the feed and the port waits, and it goes on waiting until
+// the interpreter has carried the feed out (an upload's restart would clear what came in
+// meanwhile); the output goes out all the time. The test plays the interpreter.
+TEST(ComLinkPolled, ThePortWaitsUntilAFeedIsCarriedOut)
 {
     PtyLink pty;
     auto m = sim_create(SIM_LOM412_B);
@@ -207,9 +235,19 @@ TEST(ComLinkPolled, TheTimerServesThePortBetweenFeeds)
     sim_timer_tick(*m, s.get());
     EXPECT_EQ(3, pty.unread());
     EXPECT_EQ(2u, m->output.count());
+    EXPECT_TRUE(sim_feed_holds_input(*m));
     sim_timer_tick(*m, s.get());
     EXPECT_EQ((Bytes{'o', 'k'}), pty.receive(2));
+    EXPECT_EQ(3, pty.unread());
     Bytes in;
+    m->input.read_into(in, 1);
+    sim_input_settle(*m);  // halfway through the feed
+    sim_timer_tick(*m, s.get());
+    EXPECT_EQ(3, pty.unread());
+    m->input.read_into(in, 1);
+    sim_input_settle(*m);
+    EXPECT_FALSE(sim_feed_holds_input(*m));
+    sim_timer_tick(*m, s.get());
     m->input.read_into(in, m->input.count());
     EXPECT_EQ((Bytes{9, 9, 1, 2, 3}), in);
 }
