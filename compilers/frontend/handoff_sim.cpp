@@ -53,7 +53,9 @@ HandoffHost handoff_system_host(Link* link)
         if (window == 0)
             return false;
         app_bring_to_front(*link, window);
-        return pipe_post_open(*link, window, text);
+        // Done once the simulator has taken the file in: a programming over COM that follows
+        // finds its port waiting for the upload, not racing it.
+        return pipe_post_open(*link, window, text) && pipe_wait_handled(*link, window);
     };
     return host;
 }

@@ -49,6 +49,9 @@ constexpr uint32_t HC_MSG_SIM_DELIVERED = PIPE_WM_USER + 58;
 constexpr uint32_t SIM_MSG_SIZE = PIPE_WM_USER + 60;
 // sent by a simulator to the bitmap editor: send the picture again, clearing the display first
 constexpr uint32_t SIM_MSG_RESEND = PIPE_WM_USER + 61;
+// sent after posts to learn that the receiver has handled them: every window answers it
+// (with 0 where it has no use for it) once the messages before it are handled
+constexpr uint32_t PIPE_MSG_SYNC = PIPE_WM_USER + 62;
 // The bitmap editor's eight-byte form of PIPE_MSG_BYTES reaches WM_USER + 8.
 constexpr uint32_t PIPE_MSG_BYTES8_LAST = PIPE_WM_USER + 8;
 

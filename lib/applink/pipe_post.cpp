@@ -69,3 +69,10 @@ bool pipe_post_name(Link& link, uint32_t window, std::string_view text)
 {
     return link_post_batch(link, window, pipe_text_messages(text, PIPE_TEXT_NAME));
 }
+
+bool pipe_wait_handled(Link& link, uint32_t window, int timeout_ms)
+{
+    bool ok = false;
+    link_send(link, window, PIPE_MSG_SYNC, 0, 0, timeout_ms, &ok);
+    return ok;
+}

@@ -31,3 +31,8 @@ bool pipe_post_line(Link& link, uint32_t window, std::string_view text);
 bool pipe_post_open(Link& link, uint32_t window, std::string_view text);
 bool pipe_post_drop(Link& link, uint32_t window, std::string_view text);
 bool pipe_post_name(Link& link, uint32_t window, std::string_view text);
+
+// Waits until the window has handled everything this program posted to it before (it
+// answers PIPE_MSG_SYNC queued behind them), at most timeout_ms. False when it is gone or
+// did not answer in time.
+bool pipe_wait_handled(Link& link, uint32_t window, int timeout_ms = LINK_SEND_TIMEOUT_MS);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 static std::vector<uint32_t> numbers(const std::vector<LinkPost>& msgs)
 {
     std::vector<uint32_t> out;
@@ -110,4 +113,32 @@ TEST_F(PipePost, TextsAndBytesArriveExactlyAsPosted)
     link_destroy(*receiver, h);
     EXPECT_FALSE(pipe_post_line(*sender, h, "gone"));
     EXPECT_FALSE(pipe_post_bytes(*sender, h, bytes));
+}
+
+// A sender learns that its posts were handled: the answer to PIPE_MSG_SYNC comes after them.
+TEST_F(PipePost, WaitingForTheReceiverToHandleWhatWasPosted)
+{
+    LinkPtr receiver = open_link(), sender = open_link();
+    std::atomic<int> opened{0};
+    PipeTextAssembler assembler(255);
+    const uint32_t h = link_create(*receiver, "Zolt436-D", "sim", [&](const LinkMessage& m) {
+        PipeText t;
+        if (pipe_text_feed(assembler, m, t) == PipeFeed::TEXT && t.code == PIPE_TEXT_OPEN)
+            ++opened;
+        return 0;
+    });
+    std::atomic<bool> stop{false};
+    std::thread serve([&] {
+        while (!stop)
+            link_pump(*receiver, 5);
+    });
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(pipe_post_open(*sender, h, "/tmp/u.EEP"));
+        ASSERT_TRUE(pipe_wait_handled(*sender, h, 10000));
+        EXPECT_EQ(opened, i);
+    }
+    stop = true;
+    serve.join();
+    link_destroy(*receiver, h);
+    EXPECT_FALSE(pipe_wait_handled(*sender, h, 10000));
 }
