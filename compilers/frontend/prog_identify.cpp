@@ -320,6 +320,8 @@ void query_eeprom_size(ProgSession& s)
         ++answered;
     }
     int pages = answered == 2 ? 256 : answered == 1 ? 128 : 0;
+    // Address 0 of the module's own EEPROM is always there (an I2C EEPROM may be missing).
+    s.memory_silent = answered == 0 && i2c <= 0;
     if (i2c > 0) {
         if (answered == 0) {
             select(0);
@@ -333,20 +335,21 @@ void query_eeprom_size(ProgSession& s)
 
 namespace {
 
-// One write-protect test at address with the given waits: true when protected or silent.
-bool protect_once(ProgSession& s, uint32_t address, int read_ticks, int small_wait, int write_wait)
+// One write-protect test at address with the given waits.
+ProgProtect protect_once(ProgSession& s, uint32_t address, int read_ticks, int small_wait,
+                         int write_wait)
 {
     const ProgArea area = prog_protect_area(s.prof);
     com_drain(s.pc);
     int before = prog_read_area_byte(s, area, address, read_ticks, small_wait);
     if (before < 0)
-        return true;
+        return ProgProtect::SILENT;
     const uint8_t flipped = uint8_t(~before);
     if (!prog_write_area_byte(s, area, address, flipped))
-        return true;
+        return ProgProtect::SILENT;
     // Read back until the byte has changed; only a byte still unchanged once the write's
-    // time is over (or no answer) is protected. The first read-back may take the write's
-    // time too, for a module that answers once its write is done.
+    // time is over is protected. The first read-back may take the write's time too, for a
+    // module that answers once its write is done.
     const int32_t written = tick_deadline(write_wait);
     int after =
         prog_read_area_byte(s, area, address, read_ticks + write_wait, small_wait + write_wait);
@@ -354,34 +357,39 @@ bool protect_once(ProgSession& s, uint32_t address, int read_ticks, int small_wa
         clock_sleep_ms(PROG_FETCH_PAUSE_MS);
         after = prog_read_area_byte(s, area, address, read_ticks, small_wait);
     }
+    if (after < 0)
+        return ProgProtect::SILENT;
     if (after != flipped)
-        return true;
+        return ProgProtect::PROTECTED;
     s.protect_changed = true;
     s.protect_at = address;
     s.protect_saved = uint8_t(before);
-    return false;
+    return ProgProtect::FREE;
 }
 
 }  // namespace
 
-bool test_write_protect(ProgSession& s)
+ProgProtect test_write_protect(ProgSession& s)
 {
     const ProgTiming& t = s.t;
     const bool at_end = s.prof.protect_test == ProgProtectTest::AT_END;
     if (at_end && s.memory_size < 0)
-        return true;
+        return ProgProtect::SILENT;
     const uint32_t address = uint32_t(at_end ? s.memory_size : s.prof.protect_address);
-    if (!protect_once(s, address, t.protect_read, t.protect_small_wait, t.protect_write_wait))
-        return false;
+    const ProgProtect first =
+        protect_once(s, address, t.protect_read, t.protect_small_wait, t.protect_write_wait);
     // A slow module gets a second chance with longer waits.
     const int w = t.protect_second_wait;
-    return w <= 0 || protect_once(s, address, w, w, w);
+    if (first == ProgProtect::FREE || w <= 0)
+        return first;
+    return protect_once(s, address, w, w, w);
 }
 
 void prog_measure_kb_answer(ProgSession& s)
 {
     com_drain(s.pc);
     s.memory_size = -1;
+    s.memory_silent = true;  // until the size comes
     const std::vector<uint8_t> cmd = prog_memory_command(prog_memory_area(s.prof), 0, 0, 'R');
     if (!prog_send(s, cmd))
         return;
@@ -402,6 +410,7 @@ void prog_measure_kb_answer(ProgSession& s)
         kb[1] = reply[1];
     }
     s.memory_size = int32_t(kb[0] | kb[1] << 8) * 1024 - 1;
+    s.memory_silent = false;
 }
 
 void prog_measure_probes(ProgSession& s)

@@ -33,10 +33,10 @@ public:
         last_ = pct;
         if (terminal_)
             prog_say(s_, REPORT_CONSOLE, "\r%3ld%c", pct, '%');
-        else if (pct / 10 != last_tens_ && pct < 100) {
-            last_tens_ = pct / 10;
-            prog_say(s_, REPORT_CONSOLE, "%3ld%c ", pct / 10 * 10, '%');
-        }
+        else
+            // Every tenth once and in order, also those a large step went past.
+            for (; last_tens_ < std::min(pct / 10, 9L); ++last_tens_)
+                prog_say(s_, REPORT_CONSOLE, "%3ld%c ", (last_tens_ + 1) * 10, '%');
         report_output(s_.ctx, ".", REPORT_EDITOR);
     }
     // The module did not answer a frame: the attempt on the progress line (on a terminal
@@ -511,6 +511,17 @@ void report_identity(ProgSession& s, const ProgIdentity& who)
     }
 }
 
+// The module answered its identification and then no read of its memory.
+ProgResult silent(ProgSession& s)
+{
+    if (report_interrupt(s))
+        return failed(ProgStatus::INTERRUPTED);
+    if (!report_removed(s))
+        prog_say(s, REPORT_ALL, "ERROR: %s on %s does not answer !\r\n", s.model.c_str(),
+                 prog_port_text(s).c_str());
+    return failed(ProgStatus::NO_ANSWER);
+}
+
 // From the open port to the end of the verify; the caller closes the port.
 ProgResult run(ProgSession& s)
 {
@@ -558,6 +569,9 @@ ProgResult run(ProgSession& s)
         return failed(prog_interrupted()                     ? ProgStatus::INTERRUPTED
                       : who.status == IdentStatus::NO_ANSWER ? ProgStatus::NOT_FOUND
                                                              : ProgStatus::WRONG_MODULE);
+    // A module that answers no read of its memory says nothing about its size.
+    if (s.memory_silent)
+        return silent(s);
     // The image's extent counts, with a gap between its areas.
     const int64_t needed = prog_extent(s);
     if (int64_t(s.memory_size) + (prof.room_exclusive ? 0 : 1) < needed) {
@@ -587,9 +601,14 @@ ProgResult run(ProgSession& s)
         prog_say(s, REPORT_ALL, "program file %s\r\n", s.path.c_str());
 
     if (s.row != prof.quiet_row && prof.protect_test != ProgProtectTest::NONE &&
-        o.check_write_protect && test_write_protect(s)) {
-        prog_say(s, REPORT_ALL, "ERROR: %s is write protected !\r\n", s.model.c_str());
-        return failed(ProgStatus::PROTECTED);
+        o.check_write_protect) {
+        const ProgProtect protect = test_write_protect(s);
+        if (protect == ProgProtect::SILENT)
+            return silent(s);
+        if (protect == ProgProtect::PROTECTED) {
+            prog_say(s, REPORT_ALL, "ERROR: %s is write protected !\r\n", s.model.c_str());
+            return failed(ProgStatus::PROTECTED);
+        }
     }
     if (prof.protect_restore_at_once)
         restore_protect_byte(s);  // the upload never writes that byte

@@ -34,6 +34,7 @@ enum class ProgStatus {
     NOT_CLOSED,     // the file does not end with the close command: not sent
     RATE_FAILED,    // the rate is not possible without the small protocol
     PROTECTED,      // the memory is write-protected
+    NO_ANSWER,      // the module answered the identification, then fell silent
     SEND_FAILED,    // sending ended early: time-out, refusal, hang-up, data that did not leave
     VERIFY_FAILED,  // the read-back differs from the image, or did not come
     INTERRUPTED,    // Ctrl-C
@@ -61,6 +62,8 @@ struct ProgSession {
     std::string model{};           // its name as the messages give it
     bool small = false;            // the module speaks the small protocol
     int32_t memory_size = -1;      // bytes - 1; -1 when nothing answered
+    bool memory_silent = false;    // the size query went unanswered where a module always
+                                   // answers (not a memory of 0 bytes: a module gone quiet)
     bool protect_changed = false;  // the write-protect test left its byte complemented
     int64_t protect_at = -1;       // the address of that byte
     uint8_t protect_saved = 0;
@@ -121,8 +124,10 @@ std::vector<ProgSpan> prog_verify_spans(const ProgSession& s);
 // The bytes of module memory the image reaches (the end of its last stretch).
 int64_t prog_extent(const ProgSession& s);
 
-// True when the memory is write-protected or did not answer.
-bool test_write_protect(ProgSession& s);
+// The write-protect test: the byte read back as its complement (FREE), unchanged
+// (PROTECTED), or no answer to a read (SILENT: nothing is known about the memory).
+enum class ProgProtect { FREE, PROTECTED, SILENT };
+ProgProtect test_write_protect(ProgSession& s);
 
 // Programs the upload file at path (a host path of the run) on ctx.options.port.
 ProgResult prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const std::string& path);

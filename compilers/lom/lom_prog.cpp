@@ -71,6 +71,7 @@ void lom_query_size(ProgSession& s)
         ++answered;
     }
     s.memory_size = int32_t(answered * PROBE_STEP) - 1;
+    s.memory_silent = answered == 0;  // an EEPROM always has address 0
 }
 
 // BAUD in the source: the module keeps the rate index at EEPROM address 1 (the rows that read

@@ -37,10 +37,12 @@ void lom450_query_flash_size(ProgSession& s)
 {
     com_drain(s.pc);
     s.memory_size = -1;
+    s.memory_silent = true;
     const std::vector<uint8_t> cmd = prog_memory_command(prog_memory_area(s.prof), 0, 0, 'R');
     if (!prog_send(s, cmd))
         return;
     const int status = com_read_byte(s.pc, s.t.size_read);
+    s.memory_silent = status < 0;
     if (status >= 0)
         s.memory_size = lom450_flash_size(uint8_t(status));
 }

@@ -84,7 +84,10 @@ TEST_P(ProgDemo, ModuleMemoryEqualsTheObjectFileAndTheVerifyPasses)
                                       "free\r\n",
                                       eeo.size(), 65536 - eeo.size())));
     EXPECT_THAT(run.host.console, HasSubstr(c.rate_message));
-    // Not a terminal: no line rewritten with carriage returns.
+    // Not a terminal: every tenth once and in order, however the sending jumps, and no
+    // line rewritten with carriage returns.
+    EXPECT_THAT(run.host.console,
+                HasSubstr("  0%  10%  20%  30%  40%  50%  60%  70%  80%  90% 100% Ok\r\n"));
     for (size_t i = 0; (i = run.host.console.find('\r', i)) != std::string::npos; ++i)
         ASSERT_EQ(run.host.console[i + 1], '\n') << "at " << i;
 }
@@ -195,8 +198,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"PulledAdapter", with([](FakeEepromConfig& c) { c.hang_up_after = 300; }),
                  "COM3\r\nVERIFY\r\n",
                  "\r\nERROR: COM3: the port has gone (adapter pulled out?) !\r\n"},
-        FailCase{"TooSmall", with([](FakeEepromConfig& c) { c.memory = 0; }), "COM3\r\n",
-                 "ERROR: not enough EEPROM Memory !  (6"},
+        // Found, then silent: no claim about the memory's size or protection.
+        FailCase{"SilentAtTheSizeQuery", with([](FakeEepromConfig& c) { c.memory = 0; }),
+                 "COM3\r\n", "ERROR: Zolt422-D on COM3 does not answer !\r\n"},
+        FailCase{"SilentAtTheProtectTest", with([](FakeEepromConfig& c) { c.memory = 0x100; }),
+                 "COM3\r\n", "ERROR: Zolt422-D on COM3 does not answer !\r\n"},
         FailCase{"DeviceNameWithoutPort",
                  {},
                  "USB \"Nowhere Adapter\"\r\n",
