@@ -41,6 +41,29 @@ std::vector<std::string> app_find_simulators(Link& link)
     return classes;
 }
 
+int app_title_com_port(std::string_view title)
+{
+    // The last " COM<n>:" of the title (the program's own title comes first).
+    for (size_t at = title.rfind(" COM"); at != std::string_view::npos;
+         at = at == 0 ? std::string_view::npos : title.rfind(" COM", at - 1)) {
+        size_t i = at + 4;
+        int port = 0;
+        while (i < title.size() && title[i] >= '0' && title[i] <= '9' && port < 1000)
+            port = port * 10 + (title[i++] - '0');
+        if (i > at + 4 && i < title.size() && title[i] == ':' && port > 0)
+            return port;
+    }
+    return 0;
+}
+
+int app_sim_com_port(Link& link, uint32_t window)
+{
+    for (const LinkEndpoint& ep : link_list(link))
+        if (ep.handle == window)
+            return app_title_com_port(ep.title);
+    return 0;
+}
+
 AppStart app_single_instance(Link& link, std::string_view key, std::string_view cls,
                              std::string_view text, uint32_t code, InstanceLock& lock, int wait_ms)
 {

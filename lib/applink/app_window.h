@@ -27,6 +27,12 @@ constexpr size_t APP_CLASS_MAX = 100;
 // "simulator", front to back, each class cut at APP_CLASS_MAX characters.
 std::vector<std::string> app_find_simulators(Link& link);
 
+// The COM port a simulator's window title says it serves ("... COM3:115200"), 0 when it
+// names none. Such a simulator sends its answers over that port, not to the program link.
+int app_title_com_port(std::string_view title);
+// The same for a window on the link (0 when it is gone).
+int app_sim_com_port(Link& link, uint32_t window);
+
 enum class AppStart {
     FIRST,        // this program is the first instance and holds the lock
     HANDED_OVER,  // another instance runs and has the command line now: end this one

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "applink/app_window.h"
 #include "applink/pipe_post.h"
 #include "applink/pipe_read.h"
 #include "platform/clock.h"
@@ -10,9 +11,23 @@
 #include "seriallink/proto_frame.h"
 #include "seriallink/proto_link.h"
 
+namespace {
+
+// The raw small-protocol probe: its acknowledge within the viewer's acknowledge wait, then
+// the newest series' one-byte answer frame within 50 ms.
+constexpr int PROBE_ACK_TICKS = 50;
+constexpr int PROBE_REPLY_TICKS = 5;
+
+}  // namespace
+
 bool module_link_is_port(const ModuleLink& ml)
 {
     return ml.pc != nullptr;
+}
+
+int module_link_sim_com_port(const ModuleLink& ml)
+{
+    return ml.link && ml.sim ? app_sim_com_port(*ml.link, ml.sim) : 0;
 }
 
 bool module_link_stopped(const ModuleLink& ml)
@@ -92,16 +107,32 @@ int module_link_read(ModuleLink& ml, uint8_t* buf, int max)
     return got;
 }
 
-size_t module_link_drain(ModuleLink& ml, size_t chunk)
+size_t module_link_drain(ModuleLink& ml, size_t chunk, int quiet_ms, int limit_ms)
 {
-    // Bounded: a module that never stops sending is not waited out here.
+    // Until nothing has come for quiet_ms: what was sent before may still be on its way. A
+    // module that never stops sending is not waited out beyond limit_ms. In a packet protocol
+    // the module keeps its output until asked: an empty answer means there is no more.
+    if (quiet_ms < 0)
+        quiet_ms = ml.link                                    ? MODULE_QUIET_LINK_MS
+                   : ml.pc && ml.pc->protocol != PROTOCOL_RAW ? 0
+                                                              : MODULE_QUIET_MS;
     std::vector<uint8_t> junk(std::clamp<size_t>(chunk, 1, 1024));
     size_t dropped = 0;
-    for (int i = 0; i < 1024 && !module_link_stopped(ml); ++i) {
+    const uint64_t start = clock_now_ms();
+    uint64_t last = start;
+    while (!module_link_stopped(ml)) {
         const int n = module_link_read(ml, junk.data(), int(junk.size()));
-        if (n <= 0)
+        const uint64_t now = clock_now_ms();
+        if (n > 0) {
+            dropped += size_t(n);
+            last = now;
+        } else if (now - last >= uint64_t(std::max(quiet_ms, 0))) {
             break;
-        dropped += size_t(n);
+        }
+        if (now - start >= uint64_t(std::max(limit_ms, 0)))
+            break;
+        if (n <= 0)
+            module_link_wait(ml, 10);
     }
     return dropped;
 }
@@ -164,23 +195,41 @@ bool module_link_switch_protocol(ModuleLink& ml, int on, int row)
 
 // ---- identification
 
-int module_link_ask_identity(ModuleLink& ml, uint8_t* reply, int answer_ms)
+namespace {
+
+// Sends a request after dropping what the module sent before, and reads the answer as it
+// comes: until whole (`length` says when) or answer_ms passed without it.
+int ask_until_whole(ModuleLink& ml, std::span<const uint8_t> request, uint8_t* reply, int max,
+                    size_t (*length)(std::span<const uint8_t> got), int answer_ms)
 {
     module_link_drain(ml, 512);
-    module_link_send(ml, ID_REQUEST);
+    module_link_send(ml, request);
     // A module polled by a slow timer (a simulator) answers late: read as it comes.
     int got = 0;
     const uint64_t end = clock_now_ms() + uint64_t(std::max(answer_ms, 0));
     for (;;) {
-        const size_t want = identify_answer_length({reply, size_t(got)});
+        const size_t want = std::min<size_t>(length({reply, size_t(got)}), size_t(max));
         const int n = module_link_read(ml, reply + got, want ? int(want) - got : 1);
         got += std::max(n, 0);
-        const size_t whole = identify_answer_length({reply, size_t(got)});
-        if ((whole && size_t(got) >= whole) || module_link_stopped(ml) || clock_now_ms() >= end)
+        const size_t whole = length({reply, size_t(got)});
+        if ((whole && size_t(got) >= whole) || got >= max || module_link_stopped(ml) ||
+            clock_now_ms() >= end)
             return got;
         if (n <= 0)
             module_link_wait(ml, 10);
     }
+}
+
+size_t newest_answer_length(std::span<const uint8_t>)
+{
+    return ID_NEWEST;
+}
+
+}  // namespace
+
+int module_link_ask_identity(ModuleLink& ml, uint8_t* reply, int answer_ms)
+{
+    return ask_until_whole(ml, ID_REQUEST, reply, ID_LONG, identify_answer_length, answer_ms);
 }
 
 namespace {
@@ -206,29 +255,26 @@ bool newest_series(ModuleLink& ml, const uint8_t probe_reply[5])
     return value == wanted;
 }
 
-// The raw small-protocol probe, then the newest-series test; the answer to the
-// identification request asked again in the small protocol. n: its length.
-int probe_small(ModuleLink& ml, uint8_t* reply, bool& newest)
+// The raw small-protocol probe: a module in the small protocol acknowledges it (the newest
+// series also answers it with one byte, and is then tested for); the answer to the
+// identification request asked again in the small protocol. n: its length, 0 when the probe
+// was not acknowledged.
+int probe_small(ModuleLink& ml, uint8_t* reply, int answer_ms, bool& newest)
 {
     PortConfig& pc = *ml.pc;
     uint8_t probe[5];
     com_send(pc, ID_SMALL_PROBE, sizeof ID_SMALL_PROBE);
-    module_link_wait(ml, 50);
-    if (com_read(pc, probe, 5, 0) != 5)
+    if (com_read(pc, probe, 1, PROBE_ACK_TICKS) != 1 || probe[0] != SP_ACK)
         return 0;
-    newest = newest_series(ml, probe);
+    const long rest = com_read(pc, probe + 1, 4, PROBE_REPLY_TICKS);
+    newest = rest == 4 && newest_series(ml, probe);
     pc.protocol = PROTOCOL_SMALL;
-    uint8_t junk[60];
-    for (int i = 0; i < 100 && module_link_read(ml, junk, int(sizeof junk)) > 0; ++i) {
-    }
     if (newest) {
-        module_link_send_text(ml, ID_REQUEST_NEWEST);
-        module_link_wait(ml, 100);
-        return module_link_read(ml, reply, 14);
+        const std::string_view ask = ID_REQUEST_NEWEST;
+        return ask_until_whole(ml, {reinterpret_cast<const uint8_t*>(ask.data()), ask.size()},
+                               reply, ID_NEWEST, newest_answer_length, answer_ms);
     }
-    module_link_send(ml, ID_REQUEST);
-    module_link_wait(ml, 100);
-    return module_link_read(ml, reply, 9);
+    return module_link_ask_identity(ml, reply, answer_ms);
 }
 
 }  // namespace
@@ -236,14 +282,23 @@ int probe_small(ModuleLink& ml, uint8_t* reply, bool& newest)
 int module_link_identify(ModuleLink& ml, std::vector<ModuleInfo>& table,
                          const ModuleIdentifyOptions& opt)
 {
+    if (module_link_sim_com_port(ml) > 0)
+        return -1;  // its answer would go out on its COM line
     if (opt.probe && ml.pc)
         ml.pc->protocol = PROTOCOL_RAW;
     uint8_t reply[16];
     int n = module_link_ask_identity(ml, reply, opt.answer_ms);
+    ModuleIdent id;
+    if (n > 0 && !module_link_stopped(ml) &&
+        (!identify_decode({reply, size_t(n)}, id) ||
+         (id.form != ID_NEWEST && identify_row(table, id) < 0)))
+        // No answer of a module of the table: output of earlier commands that was still
+        // arriving, most likely. Once the line is quiet again, ask once more.
+        n = module_link_ask_identity(ml, reply, opt.answer_ms);
     bool newest = false;
     if (n <= 0 && ml.pc && !module_link_stopped(ml)) {
         if (opt.probe) {
-            n = probe_small(ml, reply, newest);
+            n = probe_small(ml, reply, opt.answer_ms, newest);
         } else if (ml.pc->protocol == PROTOCOL_RAW) {
             ml.pc->protocol = PROTOCOL_SMALL;
             n = module_link_ask_identity(ml, reply, opt.answer_ms);
@@ -251,7 +306,6 @@ int module_link_identify(ModuleLink& ml, std::vector<ModuleInfo>& table,
                 ml.pc->protocol = PROTOCOL_RAW;
         }
     }
-    ModuleIdent id;
     if (n <= 0 || !identify_decode({reply, size_t(n)}, id))
         return -1;
     if (id.form == ID_NEWEST) {

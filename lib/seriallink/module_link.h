@@ -36,6 +36,10 @@ struct ModuleLink {
 };
 
 bool module_link_is_port(const ModuleLink& ml);
+
+// A simulator's window whose title says it serves a COM port: the port's number (it answers
+// over that port, so nothing it says reaches the program link), else 0.
+int module_link_sim_com_port(const ModuleLink& ml);
 bool module_link_stopped(const ModuleLink& ml);
 
 // Waits ms milliseconds; false when the link was stopped meanwhile.
@@ -51,9 +55,21 @@ bool module_link_send_text(ModuleLink& ml, std::string_view text);
 // retries are kept): a full frame of 64 bytes or more means more may wait.
 int module_link_read(ModuleLink& ml, uint8_t* buf, int max);
 
-// Reads and drops whatever the module has sent so far (answers to earlier commands), in
-// reads of at most chunk bytes and at most 1024 of them; the number of bytes dropped.
-size_t module_link_drain(ModuleLink& ml, size_t chunk = 1024);
+// How long the line must stay quiet before what the module sent earlier counts as drained:
+// a simulator served by its 100 ms timer sends in slices a tick apart, and a loaded machine
+// may run the timer late. A simulator's window hands over what it holds at once.
+constexpr int MODULE_QUIET_MS = 250;
+constexpr int MODULE_QUIET_LINK_MS = 50;
+// The longest a drain goes on while the module keeps sending.
+constexpr int MODULE_DRAIN_LIMIT_MS = 10000;
+
+// Reads and drops what the module sends (answers to earlier commands, output nobody read)
+// in reads of at most chunk bytes, until nothing has come for quiet_ms (-1: the link's own,
+// MODULE_QUIET_MS on a raw port, MODULE_QUIET_LINK_MS for a simulator's window, and in a
+// packet protocol until an answer is empty) or limit_ms have passed; the number of bytes
+// dropped.
+size_t module_link_drain(ModuleLink& ml, size_t chunk = 1024, int quiet_ms = -1,
+                         int limit_ms = MODULE_DRAIN_LIMIT_MS);
 
 // ---- The module's rate and protocol
 
@@ -105,8 +121,10 @@ struct ModuleIdentifyOptions {
 };
 
 // Identifies the module: the row of table (whose width and height become the answer's), or
-// -1. With probe, a newest-series module fills the MODULE_MARVEX row of table (when it has
-// one) and leaves the short protocol on; without it the newest series' answer finds no row.
+// -1 (at once, asking nothing, for a simulator that serves its COM port). With probe, a
+// newest-series module fills the MODULE_MARVEX row of table (when it has one) and leaves the
+// short protocol on; without it the newest series' answer finds no row. An answer that is no
+// module's (earlier output still arriving) is asked for once more.
 int module_link_identify(ModuleLink& ml, std::vector<ModuleInfo>& table,
                          const ModuleIdentifyOptions& opt);
 

@@ -145,6 +145,12 @@ int main(int argc, char** argv)
     for (const LinkEndpoint& e : link_list(*link))
         if (e.handle == sim)
             owner = pid_t(e.pid);
+    if (const int com = app_sim_com_port(*link, sim); com > 0) {
+        std::fprintf(stderr,
+                     "simscreen: the %s simulator answers on its port COM%d: read it there\n",
+                     model.c_str(), com);
+        return 1;
+    }
 
     // The upload is fed and run: wait, then read until two read-outs agree.
     pause_ms(settle_ms);

@@ -117,6 +117,11 @@ int term_hardcopy(Term& t)
     std::vector<ModuleInfo> table = module_table(TERM_MODULES);
     StopWatch stop(t);
     ModuleLink ml = hardcopy_link(t, &stop);
+    if (const int com = module_link_sim_com_port(ml); com > 0) {
+        // What it would answer goes out on its COM line, not to this terminal.
+        term_printf(t, "\nThe simulator answers on its port COM%d: read it there", com);
+        return 0;
+    }
     int row = module_link_identify(ml, table, {.answer_ms = TERM_HARDCOPY_SILENCE_MS});
     if (stop.stopped()) {
         term_out(t, "\nHardcopy stopped\n");

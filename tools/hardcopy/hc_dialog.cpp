@@ -547,7 +547,7 @@ void HcDialog::read_finished(HcReceived r)
         s_.last_height = hardcopy_.height();
         s_.last_bits = hardcopy_.bpp();
     }
-    show_status(hc_outcome_message(r.outcome));
+    show_status(QString::fromStdString(hc_outcome_text(r)));
     compose();
     set_reading(false);
 }

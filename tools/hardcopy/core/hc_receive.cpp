@@ -21,8 +21,17 @@ const char* hc_outcome_message(HcOutcome o)
     case HcOutcome::SILENT: return "The module stopped sending: no hardcopy";
     case HcOutcome::BAD_REPLY: return "The module's answer is not a hardcopy of its screen";
     case HcOutcome::STOPPED: return "Hardcopy stopped";
+    case HcOutcome::SIM_ON_COM: return "The simulator answers on its COM port: read it there";
     }
     return "";
+}
+
+std::string hc_outcome_text(const HcReceived& r)
+{
+    if (r.outcome == HcOutcome::SIM_ON_COM && r.sim_com > 0)
+        return "The simulator answers on its port COM" + std::to_string(r.sim_com) +
+               ": read it there";
+    return hc_outcome_message(r.outcome);
 }
 
 int hc_identify_module(ModuleLink& l, std::vector<ModuleInfo>& table, bool video, int answer_ms)
@@ -33,6 +42,10 @@ int hc_identify_module(ModuleLink& l, std::vector<ModuleInfo>& table, bool video
 HcReceived hc_receive(ModuleLink& l, const HcReceiveOptions& opt, const HcRowsArrived& rows)
 {
     HcReceived r;
+    if ((r.sim_com = module_link_sim_com_port(l)) > 0) {
+        r.outcome = HcOutcome::SIM_ON_COM;
+        return r;
+    }
     std::vector<ModuleInfo> table = module_table();
     if (l.pc) {
         l.pc->cts_limit = 10;

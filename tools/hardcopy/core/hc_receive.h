@@ -35,6 +35,7 @@ enum class HcOutcome {
     SILENT,      // the module stopped answering: blank picture
     BAD_REPLY,   // the answer is no hardcopy of the screen: blank picture
     STOPPED,     // stopped from outside: what came so far
+    SIM_ON_COM,  // the simulator serves its COM port and answers there: nothing was asked
 };
 
 struct HcReceived {
@@ -44,6 +45,7 @@ struct HcReceived {
     DibImage picture;
     bool rate_changed = false;  // (and restored, unless silent)
     bool proto_switched = false;
+    int sim_com = 0;  // SIM_ON_COM: the simulator's port
 };
 
 // A message for each outcome, for the dialog's status line.
@@ -60,3 +62,7 @@ int hc_identify_module(ModuleLink& l, std::vector<ModuleInfo>& table, bool video
 using HcRowsArrived = std::function<void(const DibImage& picture, size_t first, int rows)>;
 
 HcReceived hc_receive(ModuleLink& l, const HcReceiveOptions& opt, const HcRowsArrived& rows = {});
+
+// The status line for a read-out: its outcome's message, with the simulator's port where it
+// answers on one.
+std::string hc_outcome_text(const HcReceived& r);

@@ -354,4 +354,91 @@ TEST(ViewerReadout, AnAnswerThatIsNoHardcopyLeavesABlankPicture)
     EXPECT_EQ(dib_get_index(got.picture, 0, 0), 0u);
 }
 
+// A module of the older series in the small protocol ignores the raw ESC '?' and only
+// acknowledges the probe (it has no 'G' answer): it is asked again in the small protocol and
+// read out there.
+TEST(ViewerReadout, SmallProtocolModuleThatOnlyAcknowledgesTheProbe)
+{
+    const int row = MODULE_ZOLT436_D;
+    const ModuleInfo& m = module_table_full()[row];
+    const HcPlan plan = plan_of(row);
+    const Bytes reply = hc_test_reply(plan.cfg, row, 0);
+    PortRig rig;
+    ASSERT_TRUE(com_open(rig.pc, 3, 115200));
+    HcReceived got;
+    {
+        FakeModule module(rig.pty, [&](ModuleSide& s) {
+            // Serves 'S' with its output in frames of 64 and acknowledges data frames, until
+            // a data frame carries `want`.
+            auto serve_until = [&](const Bytes& want, Bytes out) {
+                while (auto f = s.read_small()) {
+                    s.ack();
+                    if (f->type == SP_DC1) {
+                        if (f->data != want)
+                            s.fail("unexpected data frame");
+                        return;
+                    }
+                    const size_t n = std::min<size_t>(out.size(), 64);
+                    s.send_small(SP_DC1, Bytes(out.begin(), out.begin() + long(n)));
+                    out.erase(out.begin(), out.begin() + long(n));
+                }
+                s.fail("the host went quiet");
+            };
+            s.expect(ID_REQUEST_BYTES);  // raw: not for this module
+            s.expect(Bytes(std::begin(ID_SMALL_PROBE), std::end(ID_SMALL_PROBE)));
+            s.write({SP_ACK});
+            serve_until(ID_REQUEST_BYTES, {});
+            serve_until(plan.request, hc_test_identification(m, row));
+            for (Bytes out = reply; !out.empty();) {
+                auto f = s.read_small();
+                if (!f || f->type != SP_DC2)
+                    return s.fail("expected 'S'");
+                s.ack();
+                const size_t n = std::min<size_t>(out.size(), 64);
+                s.send_small(SP_DC1, Bytes(out.begin(), out.begin() + long(n)));
+                out.erase(out.begin(), out.begin() + long(n));
+            }
+        });
+        got = hc_receive(rig.link, {.baud = 115200, .fast_receive = false, .silent_ticks = 25});
+        EXPECT_THAT(module.finish(), IsEmpty());
+    }
+    ASSERT_EQ(got.outcome, HcOutcome::DONE);
+    EXPECT_EQ(got.row, row);
+    EXPECT_EQ(rig.pc.protocol, PROTOCOL_SMALL);
+    std::vector<uint8_t> bmp;
+    ASSERT_TRUE(bmp_encode(got.picture, bmp));
+    EXPECT_EQ(hc_test_golden(GOLDEN, "Zolt436-D.bmp", bmp), "");
+}
+
+// Output nobody read, more than the port holds, is still coming when the read-out starts:
+// it is all dropped before the module is asked who it is.
+TEST(ViewerReadout, StaleOutputLargerThanThePortsBufferIsDrainedFirst)
+{
+    const int row = MODULE_LOM436_D;
+    const ModuleInfo& m = module_table_full()[row];
+    const HcPlan plan = plan_of(row);
+    Bytes stale;
+    for (int i = 0; i < 2500; ++i) {
+        const Bytes id = hc_test_identification(module_table_full()[MODULE_LOM416_C], 0);
+        stale.insert(stale.end(), id.begin(), id.end());
+        stale.insert(stale.end(), {'x', 'y', 'z', 0xFF, 0xFF, 'H', 1});
+    }
+    ASSERT_GT(stale.size(), 20000u);
+    PortRig rig;
+    ASSERT_TRUE(com_open(rig.pc, 3, 115200));
+    HcReceived got;
+    {
+        FakeModule module(rig.pty, ModuleScript()
+                                       .reply(stale)  // blocks while the port is full
+                                       .expect(ID_REQUEST_BYTES)
+                                       .reply(hc_test_identification(m, row))
+                                       .expect(plan.request)
+                                       .reply(hc_test_reply(plan.cfg, row, 0)));
+        got = hc_receive(rig.link, {.baud = 115200, .fast_receive = false});
+        EXPECT_THAT(module.finish(), IsEmpty());
+    }
+    ASSERT_EQ(got.outcome, HcOutcome::DONE);
+    EXPECT_EQ(got.row, row);
+}
+
 }  // namespace
