@@ -282,16 +282,20 @@ ProgIdentity prog_identify(ProgSession& s)
     const ProgProbe p = prog_probe(s);
     bool read = false;
     ProgIdentity who = identity_of(s, p.first, read);
-    if (p.first >= 0 && who.status != IdentStatus::FOUND && !prog_interrupted()) {
-        // Something answered at this rate, but not this module's identification: a module
-        // also speaks of its own accord (an input report after power-on, say), and such bytes
-        // may have come just before the answer. Once the line is quiet, ask once more.
+    // Something answered at this rate, but not this module's identification: a module also
+    // speaks of its own accord (an input report after each power-on, say), and such bytes
+    // may have come just before the answer. Once the line is quiet, ask again: up to three
+    // times while what came is no identification at all, once when it named another module.
+    const int again = who.status == IdentStatus::NO_ANSWER ? PROG_REPROBES : 1;
+    for (int i = 0;
+         i < again && p.first >= 0 && who.status != IdentStatus::FOUND && !prog_interrupted();
+         ++i) {
         prog_settle(s, s.t.first_frame_wait);
         const int first = probe_once(s, probe_bytes(s));
-        if (first >= 0) {
-            s.small = first == SP_ACK;
-            who = identity_of(s, first, read);
-        }
+        if (first < 0)
+            break;
+        s.small = first == SP_ACK;
+        who = identity_of(s, first, read);
     }
     if (!read)
         return {};

@@ -13,6 +13,8 @@ constexpr uint8_t PROG_ESC = 0x1B;
 constexpr int PROG_QUIET_TICKS = 2;
 // Between two fetches of an answer the module has not finished yet.
 constexpr uint32_t PROG_FETCH_PAUSE_MS = 2;
+// How often the module is asked again when what answered the probe was no identification.
+constexpr int PROG_REPROBES = 3;
 
 // Normal report text, printf-formatted.
 void prog_say(ProgSession& s, ReportMask mask, const char* format, ...)

@@ -1,13 +1,15 @@
 // The suite's programs together, for each of the nine simulators: a small source (text in a
 // font of the image, a built-in font where the family has one, a picture, a frame) compiled by
-// its compiler, handed to the simulator by its SIMULATOR line and, in a second run, programmed
-// into the simulator over a pair of pseudo-terminals joined by socat; the screen read back by
-// the hardcopy viewer's read-out and by Pixterm's, over the program link and over the COM
-// link, must be the golden screen each time.
+// its compiler and handed to the simulator by its SIMULATOR line, the screen read back by the
+// hardcopy viewer's read-out and by Pixterm's over the program link; then, with the simulator
+// in its default settings on a pair of pseudo-terminals joined by socat, compiled and
+// programmed five times in a row, the upload file programmed five times, and the screen read
+// back over COM. Each read-out must give the golden screen.
 //
-// The cases the programs met only together ride along: a stale answer waiting in the
-// simulator's output before a read-out, and the late answers of a simulator whose COM port is
-// served from a 100 ms timer (every read-out over COM waits for them).
+// The cases the programs met only together ride along: the compiler handing its upload to
+// the running simulator while it programs it over COM, stale answers waiting in the
+// simulator's output before a read-out (over COM more than the port holds), and the late
+// answers of a simulator whose COM port is served from a 100 ms timer.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -33,6 +35,7 @@
 #include "platform/process.h"
 #include "seriallink/com_link.h"
 #include "seriallink/identify.h"
+#include "seriallink/proto_frame.h"
 #include "applink/pipe_msg.h"
 
 namespace fs = std::filesystem;
@@ -67,12 +70,13 @@ const char* upload_of(Family f)
 // The source: a frame round the display, "ABC" in the image's font at double size, the
 // model's name in a built-in font (the LOM compiler's, stored in the image; the simulator's
 // own on the others), the picture at the top right.
-std::string source_of(const Model& m)
+std::string source_of(const Model& m, bool simulator_line = true)
 {
     const int w = m.width, h = m.height;
     std::ostringstream s;
-    s << (m.family == Family::ZOLT ? "ZOLT436-D" : m.name) << " <End to end>\r\n"
-      << "SIMULATOR <..\\bin\\" << m.name << ".EXE>\r\n";
+    s << (m.family == Family::ZOLT ? "ZOLT436-D" : m.name) << " <End to end>\r\n";
+    if (simulator_line)
+        s << "SIMULATOR <..\\bin\\" << m.name << ".EXE>\r\n";
     switch (m.family) {
     case Family::LOM:
         s << "FONT 1 <e2e.fxt>\r\nFONT 2,32,127,INTERN6x8\r\nPICTURE 1 <e2e.bmp>\r\n"
@@ -256,6 +260,32 @@ protected:
         return picture;
     }
 
+    // Leaves output nobody reads, more than the port holds, on its way: the answers to many
+    // identification requests (in data frames on the small protocol, where the answers wait
+    // in the module and the acknowledges come back at once).
+    void flood(const std::string& device, bool small)
+    {
+        PortConfig pc = port_config_make(HC_PORT_SETUP);
+        pc.handshake = 0;
+        pc.ports.use_environment = false;
+        pc.ports.sys_root = work_ + "/no-system";
+        pc.ports.table_file = work_ + "/ports.ini";
+        pc.ports.overrides[6] = device;
+        ASSERT_TRUE(com_open(pc, 6, 115200));
+        const std::vector<uint8_t> ask =
+            small ? small_frame_bytes(SmallFrame{SP_DC1, {0x1B, '?'}})
+                  : std::vector<uint8_t>(std::begin(ID_REQUEST), std::end(ID_REQUEST));
+        std::vector<uint8_t> bytes;
+        for (int i = 0; i < 2500; ++i)
+            bytes.insert(bytes.end(), ask.begin(), ask.end());
+        EXPECT_EQ(com_write(pc, bytes.data(), bytes.size()), long(bytes.size()));
+        // The first answers are on their way back before the port is handed on.
+        uint8_t first = 0;
+        EXPECT_EQ(com_read(pc, &first, 1, 500), 1);
+        pc.com.close_pause_ms = 0;
+        com_close(pc);
+    }
+
     // Pixterm's own read-out (CTRL+F1 without a viewer): the saved BMP file.
     DibImage pixterm(const std::string& device)
     {
@@ -325,14 +355,27 @@ TEST_P(ProgramsMeetSerial, TheCompiledScreenReadsBackAlikeOverTheLinkAndOverCom)
         [&] { return pipe_poll_bytes(link_send(*link_, sim, PIPE_MSG_POLL, 0, self_)) > 0; }));
     EXPECT_TRUE(golden.check(pixterm(""))) << "Pixterm after a stale answer";
     close_simulator(sim, nullptr);
+}
 
-    // Again from an empty image, programmed over COM by the compiler from the upload file.
+class ProgrammingInARowSerial : public ProgramsMeetSerial {};
+
+// The simulator in its default settings (the Zolt436-D's small protocol on) answers on a
+// pseudo-terminal joined by socat to the one the programs use. From an empty image (the
+// demonstration plays first), a user compiles and programs five times in a row, the
+// compiler also handing each upload to the running simulator's window, then programs the
+// upload file five times; the screen read over COM by the viewer's read-out and by
+// Pixterm's is the golden one, also while output nobody read, more than the port holds, is
+// still on its way.
+TEST_P(ProgrammingInARowSerial, CompileAndProgramThenProgramTheFileFiveTimesEach)
+{
+    const Model& m = GetParam();
     const std::string socat = proc_find_on_path("socat");
     if (socat.empty())
         GTEST_SKIP() << "socat is not installed (scripts/install-deps.sh installs it)";
-    fs::remove(work_ + "/bin/" + m.name + ".bin");
-    // Raw bytes on the Zolt436-D's port too (its small protocol is on by default).
-    settings("com=5\r\nbaud=115200\r\nprotocol=0\r\n");
+    const Golden golden(m);
+    const std::string proj = work_ + "/proj";
+    std::ofstream(proj + "/e2e.lmc", std::ios::binary) << source_of(m, false) << "COM6\r\n";
+    settings("com=5\r\n");
     const std::string a = work_ + "/pty-a", b = work_ + "/pty-b";
     Running relay(proc_start({socat, "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b}, "",
                              ProcMode::Waitable)
@@ -344,33 +387,42 @@ TEST_P(ProgramsMeetSerial, TheCompiledScreenReadsBackAlikeOverTheLinkAndOverCom)
         proc_start({work_ + "/bin/" + m.name}, work_ + "/bin", ProcMode::Waitable).pid);
     const uint32_t window = await_simulator();
     ASSERT_NE(window, 0u);
-    {
-        Running compiler(
-            proc_start({bin_ + "/" + compiler_of(m.family), "-c6", "-b115200", upload_of(m.family)},
-                       proj, ProcMode::Waitable)
-                .pid);
-        EXPECT_EQ(proc_wait(compiler.pid, 120000), 0);
-        compiler.pid = -1;
+
+    const std::string compiler = bin_ + "/" + compiler_of(m.family);
+    for (int run = 1; run <= 5; ++run) {
+        const PipedRun r = piped_run({compiler, "e2e.lmc"}, proj, 120000);
+        EXPECT_EQ(r.exit, 0) << "compile and program, run " << run << ":\n" << r.output;
+        EXPECT_NE(r.output.find("Ready: "), std::string::npos) << run << ":\n" << r.output;
     }
+    for (int run = 1; run <= 5; ++run) {
+        const PipedRun r = piped_run({compiler, "-c6", upload_of(m.family)}, proj, 120000);
+        EXPECT_EQ(r.exit, 0) << "program the file, run " << run << ":\n" << r.output;
+    }
+
     EXPECT_TRUE(golden.check(golden.await([&] { return viewer_on_com(b); }))) << "viewer, COM";
     EXPECT_TRUE(golden.check(pixterm(b))) << "Pixterm, COM";
+    flood(b, m.family == Family::ZOLT);
+    EXPECT_TRUE(golden.check(viewer_on_com(b))) << "viewer, COM, after stale output";
+    flood(b, m.family == Family::ZOLT);
+    EXPECT_TRUE(golden.check(pixterm(b))) << "Pixterm, COM, after stale output";
     close_simulator(window, &simulator);
 }
 
-INSTANTIATE_TEST_SUITE_P(Simulators, ProgramsMeetSerial,
-                         ::testing::Values(Model{"Zolt436-D", Family::ZOLT, 240, 128},
-                                           Model{"LOM450-E", Family::LOM450, 320, 240},
-                                           Model{"LOM450K-E", Family::LOM450, 320, 240},
-                                           Model{"LOM436-D", Family::LOM, 240, 128},
-                                           Model{"LOM436-C", Family::LOM, 240, 64},
-                                           Model{"LOM422-C", Family::LOM, 160, 80},
-                                           Model{"LOM422-D", Family::LOM, 160, 128},
-                                           Model{"LOM416-C", Family::LOM, 128, 64},
-                                           Model{"LOM412-B", Family::LOM, 120, 32}),
-                         [](const ::testing::TestParamInfo<Model>& i) {
-                             std::string n = i.param.name;
-                             n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
-                             return n;
-                         });
+const auto SIMULATORS = ::testing::Values(
+    Model{"Zolt436-D", Family::ZOLT, 240, 128}, Model{"LOM450-E", Family::LOM450, 320, 240},
+    Model{"LOM450K-E", Family::LOM450, 320, 240}, Model{"LOM436-D", Family::LOM, 240, 128},
+    Model{"LOM436-C", Family::LOM, 240, 64}, Model{"LOM422-C", Family::LOM, 160, 80},
+    Model{"LOM422-D", Family::LOM, 160, 128}, Model{"LOM416-C", Family::LOM, 128, 64},
+    Model{"LOM412-B", Family::LOM, 120, 32});
+
+std::string model_test_name(const ::testing::TestParamInfo<Model>& i)
+{
+    std::string n = i.param.name;
+    n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Simulators, ProgramsMeetSerial, SIMULATORS, model_test_name);
+INSTANTIATE_TEST_SUITE_P(Simulators, ProgrammingInARowSerial, SIMULATORS, model_test_name);
 
 }  // namespace

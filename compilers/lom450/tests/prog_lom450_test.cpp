@@ -73,23 +73,28 @@ TEST(ProgLom450, ImageFromAddressZeroVerified)
                                            dfo.size(), 0x100000 - dfo.size())));
 }
 
-// The module reports its input port of its own accord (ESC 'P' 1 value); a report that comes
-// just ahead of the identification is not taken for it: the module is asked again and found.
-TEST(ProgLom450, AnInputReportAheadOfTheIdentificationIsNotTakenForIt)
+// The module reports its input port of its own accord (ESC 'P' 1 value) at every power-on;
+// reports that come just ahead of the identification, twice in a row (the power-on of a
+// running demonstration, then that of a restart), are not taken for it: the module is asked
+// again and found.
+TEST(ProgLom450, InputReportsAheadOfTheIdentificationAreNotTakenForIt)
 {
-    Lom450ProgRun run;
-    run.source("main.lmc", "LOM450-E 'Prog'\nCOM3\n" + BODY);
-    run.source("data.bin", std::string(70, 'x'));
-    FakeEepromConfig cfg = lom450_module(0xA4);
-    cfg.report = {0x1B, 'P', 1, 0};
-    FakeEeprom module(run.pty, cfg);
+    for (const int reports : {1, 2, 3}) {
+        Lom450ProgRun run;
+        run.source("main.lmc", "LOM450-E 'Prog'\nCOM3\n" + BODY);
+        run.source("data.bin", std::string(70, 'x'));
+        FakeEepromConfig cfg = lom450_module(0xA4);
+        cfg.report = {0x1B, 'P', 1, 0};
+        cfg.reports = reports;
+        FakeEeprom module(run.pty, cfg);
 
-    EXPECT_EQ(run.compile({"-o", "main.lmc"}), EXIT_COMPILED) << run.host.console;
-    module.stop();
-    EXPECT_TRUE(module.closed());
-    EXPECT_THAT(run.host.console,
-                HasSubstr(":\r\n.\r\nfound: LOM450-E 320x240, monochrome, 1024kB FLASH, "
-                          "115200 baud\r\n"));
+        EXPECT_EQ(run.compile({"-o", "main.lmc"}), EXIT_COMPILED) << run.host.console;
+        module.stop();
+        EXPECT_TRUE(module.closed()) << reports;
+        EXPECT_THAT(run.host.console,
+                    HasSubstr(":\r\n.\r\nfound: LOM450-E 320x240, monochrome, 1024kB FLASH, "
+                              "115200 baud\r\n"));
+    }
 }
 
 TEST(ProgLom450, VerifyMismatchAndTooSmallFlash)

@@ -253,9 +253,9 @@ void FakeEeprom::command(int c)
 {
     switch (c) {
     case '?':
-        if (!cfg_.report.empty()) {
+        if (!cfg_.report.empty() && cfg_.reports > 0) {
             write_line(cfg_.report);
-            cfg_.report.clear();
+            --cfg_.reports;
         }
         answer(cfg_.ident);
         return;

@@ -59,6 +59,7 @@ struct FakeEepromConfig {
     int pace_baud = 0;              // takes the host's bytes no faster than this
     Bytes report;                   // sent of its own accord just before its first answer
                                     // to ESC '?' (an input report that was on its way)
+    int reports = 1;                // ... and before so many of its answers
 };
 
 // The long identification answer of a module row's display (255 255 letter w h depth family).
