@@ -240,8 +240,8 @@ protected:
         return r.outcome == HcOutcome::DONE ? std::move(r.picture) : DibImage{};
     }
 
-    // The viewer's read-out over COM6 (the simulator answers on COM5).
-    DibImage viewer_on_com(const std::string& device)
+    // The viewer's port record for COM6, the pseudo-terminal device (no system's ports).
+    PortConfig com6(const std::string& device)
     {
         PortConfig pc = port_config_make(HC_PORT_SETUP);
         pc.handshake = 0;
@@ -249,6 +249,13 @@ protected:
         pc.ports.sys_root = work_ + "/no-system";
         pc.ports.table_file = work_ + "/ports.ini";
         pc.ports.overrides[6] = device;
+        return pc;
+    }
+
+    // The viewer's read-out over COM6 (the simulator answers on COM5).
+    DibImage viewer_on_com(const std::string& device)
+    {
+        PortConfig pc = com6(device);
         DibImage picture;
         if (com_open(pc, 6, 115200)) {
             ModuleLink l{.pc = &pc};
@@ -265,12 +272,7 @@ protected:
     // in the module and the acknowledges come back at once).
     void flood(const std::string& device, bool small)
     {
-        PortConfig pc = port_config_make(HC_PORT_SETUP);
-        pc.handshake = 0;
-        pc.ports.use_environment = false;
-        pc.ports.sys_root = work_ + "/no-system";
-        pc.ports.table_file = work_ + "/ports.ini";
-        pc.ports.overrides[6] = device;
+        PortConfig pc = com6(device);
         ASSERT_TRUE(com_open(pc, 6, 115200));
         const std::vector<uint8_t> ask =
             small ? small_frame_bytes(SmallFrame{SP_DC1, {0x1B, '?'}})
