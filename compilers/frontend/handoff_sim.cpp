@@ -35,6 +35,16 @@ HandoffHost host_for(CompileContext& ctx)
     return host;
 }
 
+// The upload file's full path where it lies: the run may spell a folder in another letter
+// case than the one the file went into (found without regard to case), and "." and ".."
+// steps are gone.
+std::string upload_on_disk(const CompileContext& ctx)
+{
+    const std::string full = path_full(context_host_path(ctx, ctx.upload_path), "");
+    PathResult found = path_find_case(full);
+    return found.ok() ? found.path : full;
+}
+
 }  // namespace
 
 HandoffHost handoff_system_host(Link* link)
@@ -86,7 +96,7 @@ void kw_simulator(CompileContext& ctx, const KeywordEntry&)
 
 bool handoff_run(CompileContext& ctx, const char* start_message)
 {
-    const std::string upload = context_host_path(ctx, ctx.upload_path);
+    const std::string upload = upload_on_disk(ctx);
     HandoffHost host = host_for(ctx);
     const std::string& program = ctx.options.simulator_program;
     if (!program.empty()) {
