@@ -22,8 +22,8 @@ int sim_main(const SimDescription& description, int argc, char** argv)
 {
     const ModelRow& row = model_row(description.model);
     std::error_code ec;
-    const std::string command_line = sim_start_file(
-        std::vector<std::string>(argv + 1, argv + argc), std::filesystem::current_path(ec).string());
+    const std::string command_line = sim_start_file(std::vector<std::string>(argv + 1, argv + argc),
+                                                    std::filesystem::current_path(ec).string());
     // A running simulator of the model takes the file and comes to the front. It takes names
     // of up to SIM_TEXT_MAX characters: a longer one is not handed over (it would be lost).
     const bool fits = command_line.size() <= SIM_TEXT_MAX;

@@ -1,7 +1,8 @@
 // The Zolt436-D program as separate processes: a second start hands its file (named from its
-// own folder) to the running one and ends without a window; the file reaches the module; the running one closes on a
-// link request, writing its settings and image. The screen is read as the suite's programs
-// read it: the hardcopy request as module input, the reply from the output, over the link.
+// own folder) to the running one and ends without a window; the file reaches the module; the
+// running one closes on a link request, writing its settings and image. The screen is read as the
+// suite's programs read it: the hardcopy request as module input, the reply from the output, over
+// the link.
 #include <gtest/gtest.h>
 
 #include <signal.h>
