@@ -72,7 +72,7 @@ void kw_simulator(CompileContext& ctx, const KeywordEntry&)
 {
     if (ctx.line.find('<', ctx.cursor) != std::string::npos) {
         std::string name;
-        if (!source_angle_name(ctx, name))
+        if (!source_angle_name(ctx, name) || source_drive_refused(ctx, name))
             return;
         name = source_name_to_path(name);
         // A bare name is a program beside the compiler; any other name is completed like
