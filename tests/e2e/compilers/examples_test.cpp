@@ -52,8 +52,8 @@ TEST_P(Examples, CompileWithoutErrors)
     EXPECT_TRUE(fs::exists(dir.path + "/" + e.upload)) << host.console;
     const std::string started = golden_read_file(dir.path + "/started.txt");
     if (*e.simulator)
-        EXPECT_EQ(started, std::string(DMS_BIN_DIR) + "/" + e.simulator + ".EXE " + dir.path +
-                               "/" + e.upload + "\n");
+        EXPECT_EQ(started, std::string(DMS_BIN_DIR) + "/" + e.simulator + ".EXE " + dir.path + "/" +
+                               e.upload + "\n");
     else
         EXPECT_EQ(started, "");
 }
