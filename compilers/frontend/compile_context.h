@@ -47,7 +47,8 @@ struct HostIO {
     std::function<void(std::string_view text, bool error)> console_write;
     // One line typed on the console (without its line end); false at the end of input.
     std::function<bool(std::string& line)> console_read_line;
-    // True when the console input is a terminal: only then does a compile ask or wait.
+    // True when console input and output both are a terminal: only then does a compile ask
+    // ("Filename: ") or wait ("<RETURN>").
     bool console_is_terminal = false;
     // Posts one compiler line to the editor window given with -m. Empty: no link.
     std::function<void(int64_t window, std::string_view line)> editor_post;

@@ -28,8 +28,8 @@ int compiler_program_run(CompileContext& ctx, const std::vector<std::string>& ar
 // open, level 0 or more); returns when the main source has ended.
 void compile_lines(CompileContext& ctx);
 
-// Waits for Enter ("<RETURN>" on the console) when a person is at the console and no editor
-// started the run.
+// Waits for Enter ("<RETURN>" on the console) when a person is at the console (its input and
+// output are a terminal) and no editor started the run.
 void wait_for_return(CompileContext& ctx);
 
 // The path of a file of the run as the host opens it: relative names against the work

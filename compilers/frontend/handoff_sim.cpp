@@ -35,6 +35,16 @@ HandoffHost host_for(CompileContext& ctx)
     return host;
 }
 
+// The upload file's full path where it lies: the run may spell a folder in another letter
+// case than the one the file went into (found without regard to case), and "." and ".."
+// steps are gone.
+std::string upload_on_disk(const CompileContext& ctx)
+{
+    const std::string full = path_full(context_host_path(ctx, ctx.upload_path), "");
+    PathResult found = path_find_case(full);
+    return found.ok() ? found.path : full;
+}
+
 }  // namespace
 
 HandoffHost handoff_system_host(Link* link)
@@ -64,7 +74,7 @@ void kw_simulator(CompileContext& ctx, const KeywordEntry&)
 {
     if (ctx.line.find('<', ctx.cursor) != std::string::npos) {
         std::string name;
-        if (!source_angle_name(ctx, name))
+        if (!source_angle_name(ctx, name) || source_drive_refused(ctx, name))
             return;
         name = source_name_to_path(name);
         // A bare name is a program beside the compiler; any other name is completed like
@@ -88,7 +98,7 @@ void kw_simulator(CompileContext& ctx, const KeywordEntry&)
 
 bool handoff_run(CompileContext& ctx, const char* start_message)
 {
-    const std::string upload = context_host_path(ctx, ctx.upload_path);
+    const std::string upload = upload_on_disk(ctx);
     HandoffHost host = host_for(ctx);
     const std::string& program = ctx.options.simulator_program;
     if (!program.empty()) {

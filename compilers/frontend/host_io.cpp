@@ -68,7 +68,9 @@ HostIO host_io_system(Link* link)
             con_set_color(con, CON_NORMAL);
     };
     io.console_read_line = [](std::string& line) { return bool(std::getline(std::cin, line)); };
-    io.console_is_terminal = con_in_is_terminal(con_stdio());
+    // A prompt written into a pipe (compiler | tail) is never seen: the compile would wait
+    // for a key nobody knows to press. It asks and waits only where a person reads and types.
+    io.console_is_terminal = con_in_is_terminal(con_stdio()) && isatty(STDOUT_FILENO) == 1;
     // Compiler lines reach the editor window named by -m over the program link; a handle
     // that cannot be a window is never posted to.
     io.editor_post = [link](int64_t window, std::string_view text) {

@@ -96,6 +96,10 @@ void kw_path(CompileContext& ctx, const KeywordEntry&)
         report_error(ctx, ctx.profile.no_path_msg);
         return;
     }
+    if (source_drive_refused(ctx, dir)) {
+        top.path.clear();
+        return;
+    }
     dir = source_name_to_path(dir);
     if (!dir.empty() && dir.back() != '/')
         dir.push_back('/');

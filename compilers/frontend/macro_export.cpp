@@ -56,7 +56,10 @@ void kw_export_macro(CompileContext& ctx, const KeywordEntry&)
     source_angle_name(ctx, name);
     exports.type = type.substr(0, MACRO_EXPORT_TYPE_MAX);
     exports.name = name.substr(0, MACRO_EXPORT_NAME_MAX);
-    if (leaves_directory(exports.name)) {
+    if (source_drive_refused(ctx, exports.name)) {
+        exports.name.clear();
+        exports.mode = 0;
+    } else if (leaves_directory(exports.name)) {
         report_error(ctx, text_format("Cannot write File %s !", exports.name.c_str()));
         exports.name.clear();
         exports.mode = 0;

@@ -81,6 +81,8 @@ bool source_file_name(CompileContext& ctx, std::string& name)
         report_error(ctx, ctx.profile.no_file_name_msg);
         return false;
     }
+    if (source_drive_refused(ctx, name))
+        return false;
     if (!source_full_path(ctx, name)) {
         report_error(ctx, text_format("File name too long (at most %zu characters) !",
                                       ctx.profile.path_limit));
@@ -134,6 +136,16 @@ void source_expand_pattern(CompileContext& ctx, const std::string& pattern, File
 std::string source_name_to_path(std::string name)
 {
     return path_from_windows(name).path;
+}
+
+bool source_drive_refused(CompileContext& ctx, const std::string& name)
+{
+    if (!path_has_drive(name))
+        return false;
+    report_error(ctx,
+                 "Cannot use <" + name +
+                     ">: drive letters do not exist on Linux, name it relative to the source !");
+    return true;
 }
 
 std::string source_directory_of(const std::string& path)

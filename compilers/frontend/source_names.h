@@ -34,7 +34,8 @@ bool source_angle_name(CompileContext& ctx, std::string& name);
 bool source_quoted_text(CompileContext& ctx, std::string& text);
 
 // A file name in angle brackets, completed to a full path. Reports "Cannot found a Filename !"
-// when there is no '<', and a name longer than the build's path limit. False after an error.
+// when there is no '<', a name with a drive letter (source_drive_refused) and a name longer
+// than the build's path limit. False after an error.
 // A name with '?' also fills ctx.files with the files it stands for (source_expand_pattern);
 // otherwise ctx.files is emptied.
 bool source_file_name(CompileContext& ctx, std::string& name);
@@ -56,6 +57,10 @@ bool source_full_path(CompileContext& ctx, std::string& name);
 
 // '\' turned into '/'.
 std::string source_name_to_path(std::string name);
+
+// A name written with a drive letter ("C:\pics\a.bmp") cannot be found on Linux: true after
+// reporting so (a counted error that names it as written), false for any other name.
+bool source_drive_refused(CompileContext& ctx, const std::string& name);
 
 // The directory part of a path, up to and including its last '/'; empty when it has none.
 std::string source_directory_of(const std::string& path);

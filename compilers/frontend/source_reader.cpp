@@ -78,6 +78,8 @@ bool source_open_include(CompileContext& ctx, const std::string& name, int32_t r
 {
     const CompilerProfile& profile = ctx.profile;
     const std::string cannot_open = "Cannot Open File <" + name + "> !";
+    if (source_drive_refused(ctx, name))
+        return false;
     if (name.size() > profile.frame_name_limit) {
         refuse(ctx, text_format("File name too long (at most %zu characters) !",
                                 profile.frame_name_limit));

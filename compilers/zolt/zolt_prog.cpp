@@ -4,7 +4,10 @@
 #include <array>
 
 #include "frontend/prog_upload.h"
+#include "frontend/report.h"
 #include "seriallink/baud_rates.h"
+#include "seriallink/com_config.h"
+#include "seriallink/port_discovery.h"
 #include "zolt/zolt_rows.h"
 
 namespace {
@@ -36,6 +39,27 @@ const ProgrammerProfile ZOLT_PROGRAMMER{
     .timing = {},
 };
 
+// The USB programmer asked for (-c5512, or a USB name that marks it) and not attached: the
+// USB-serial devices that are, so that the user sees what the machine offers instead.
+void report_missing_programmer(CompileContext& ctx)
+{
+    const CompileOptions& o = ctx.options;
+    const bool by_name = o.device_name.find(PROGRAMMER_MARK) != std::string::npos;
+    if (!by_name && o.port != PORT_PROGRAMMER)
+        return;
+    const PortSystem sys =
+        ctx.io.prog_port ? ctx.io.prog_port->ports : port_config_make(ZOLT_PROGRAMMER.link).ports;
+    const bool attached = by_name ? ftdi_find_device(sys, PROGRAMMER_SERIAL)
+                                  : !port_device_for(sys, PORT_PROGRAMMER).empty();
+    if (attached)
+        return;
+    std::string text = std::string("\r\nThe USB programmer (serial number ") + PROGRAMMER_SERIAL +
+                       ") is not attached.\r\n";
+    for (const std::string& line : usb_serial_listing(usb_serial_nodes(sys)))
+        text += line + "\r\n";
+    report_output(ctx, text, REPORT_ALL);
+}
+
 }  // namespace
 
 const ProgrammerProfile& zolt_programmer()
@@ -45,10 +69,12 @@ const ProgrammerProfile& zolt_programmer()
 
 bool zolt_program_after_compile(CompileContext& ctx)
 {
+    report_missing_programmer(ctx);
     return prog_after_compile(ctx, zolt_programmer());
 }
 
 bool zolt_program_file(CompileContext& ctx)
 {
+    report_missing_programmer(ctx);
     return prog_program_file(ctx, zolt_programmer());
 }

@@ -9,7 +9,8 @@
 const ProgrammerProfile& zolt_programmer();
 
 // After the outputs were written: resolves the port and programs the module (true when
-// nothing was to be programmed).
+// nothing was to be programmed). When the USB programmer is asked for and not attached, the
+// USB-serial devices that are attached are listed first (here and in zolt_program_file).
 bool zolt_program_after_compile(CompileContext& ctx);
 
 // Programs options.source_path as it is.

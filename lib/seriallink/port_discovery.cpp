@@ -4,6 +4,7 @@
 #include "platform/ascii.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@ struct FoundTty {
     int kind = 0;
     std::string product;     // USB product string, "" when none
     std::string usb_serial;  // USB serial number, "" when none
+    std::string usb_dir;     // the USB device's sysfs folder, "" when none
     std::string device;      // path to open
     std::string key;         // by-id path, else /dev path
     int preferred = 0;       // ttyS<k> -> k + 1
@@ -120,6 +122,7 @@ std::vector<FoundTty> scan_ttys(const PortSystem& sys)
         if (fs::path usb = usb_device_of(device); !usb.empty()) {
             t.product = read_line(usb / "product");
             t.usb_serial = read_line(usb / "serial");
+            t.usb_dir = usb.string();
         }
         t.device = sys.sys_root + "/dev/" + name;
         auto link = by_id.find(name);
@@ -377,4 +380,87 @@ std::string port_device_for(const PortSystem& sys, int number, std::string* why)
     if (why)
         *why = reason;
     return {};
+}
+
+namespace {
+
+uint32_t hex_value(const std::string& text)
+{
+    return uint32_t(std::strtoul(text.c_str(), nullptr, 16)) & 0xFFFF;
+}
+
+// The chip type the maker's driver reports, told by the chip's release number (FTDI vendor
+// 0403 only; 3 is "unknown").
+uint32_t chip_type(uint32_t vendor, uint32_t release)
+{
+    static constexpr std::pair<uint32_t, uint32_t> TYPES[] = {
+        {0x0200, 1}, {0x0400, 0}, {0x0500, 4}, {0x0600, 5}, {0x0700, 6},
+        {0x0800, 7}, {0x0900, 8}, {0x1000, 9}, {0x1700, 9}, {0x1800, 9}};
+    if (vendor == 0x0403)
+        for (auto [bcd, type] : TYPES)
+            if ((release & 0xFF00) == bcd)
+                return type;
+    return 3;
+}
+
+// The device's place on the bus from its folder name ("1-1.4"): the bus number, then each
+// port of the path as one hexadecimal digit (0x114). 0 when the name is no such path.
+uint32_t location_of(const std::string& folder)
+{
+    const size_t dash = folder.find('-');
+    if (dash == 0 || dash == std::string::npos)
+        return 0;
+    uint32_t loc = 0;
+    int digits = 0;
+    size_t at = 0;
+    while (at < folder.size() && digits < 8) {
+        const size_t end = folder.find_first_of("-.", at);
+        const std::string part = folder.substr(at, end == std::string::npos ? end : end - at);
+        if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos)
+            return 0;
+        loc = (loc << 4) | (uint32_t(std::atoi(part.c_str())) & 0xF);
+        ++digits;
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return loc;
+}
+
+}  // namespace
+
+std::vector<UsbSerialNode> usb_serial_nodes(const PortSystem& sys)
+{
+    std::vector<UsbSerialNode> nodes;
+    for (const FoundTty& t : scan_ttys(sys)) {
+        if (t.usb_dir.empty())
+            continue;
+        const fs::path usb(t.usb_dir);
+        UsbSerialNode n;
+        const uint32_t vendor = hex_value(read_line(usb / "idVendor"));
+        n.id = vendor << 16 | hex_value(read_line(usb / "idProduct"));
+        n.type = chip_type(vendor, hex_value(read_line(usb / "bcdDevice")));
+        n.flags = std::atoi(read_line(usb / "speed").c_str()) >= 480 ? USB_NODE_HIGH_SPEED : 0;
+        n.loc_id = location_of(usb.filename().string());
+        n.serial = t.usb_serial;
+        n.description = t.product;
+        n.device = "/dev/" + t.name;
+        nodes.push_back(std::move(n));
+    }
+    return nodes;
+}
+
+std::vector<std::string> usb_serial_listing(const std::vector<UsbSerialNode>& nodes)
+{
+    std::vector<std::string> lines = {"USB-serial devices: " + std::to_string(nodes.size())};
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const UsbSerialNode& n = nodes[i];
+        char numbers[96];
+        std::snprintf(numbers, sizeof numbers, "  %zu: Flags=0x%X Type=%u ID=0x%08X LocId=0x%X", i,
+                      n.flags, n.type, n.id, n.loc_id);
+        lines.push_back(std::string(numbers) + " SerialNumber=" + n.serial + " Description=\"" +
+                        n.description + "\" handle=0x" + std::to_string(n.handle) + " (" +
+                        n.device + ")");
+    }
+    return lines;
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -90,6 +91,27 @@ int com_find_port_in_key(const PortSystem& sys, std::string& text);
 
 // True when an attached USB device has exactly this serial number and a tty.
 bool ftdi_find_device(const PortSystem& sys, std::string_view serial);
+
+// One USB-serial device (a tty with a USB device behind it) as the programmer's diagnostic
+// listing shows it: the fields of the maker's driver's device node, filled from sysfs.
+constexpr uint32_t USB_NODE_HIGH_SPEED = 2;  // Flags: 480 Mbit/s or faster
+struct UsbSerialNode {
+    uint32_t flags = 0;       // USB_NODE_HIGH_SPEED; whether another program has it open is
+                              // not told
+    uint32_t type = 3;        // the chip type by its release number (FTDI chips), 3 unknown
+    uint32_t id = 0;          // vendor << 16 | product
+    uint32_t loc_id = 0;      // the bus number, then each port of its path as a hex digit
+    std::string serial;       // SerialNumber
+    std::string description;  // the product string
+    uint32_t handle = 0;      // never opened by the listing: 0
+    std::string device;       // the tty it is reached through, "/dev/ttyUSB0"
+};
+
+// The USB-serial devices attached, in the port list's order of ttys.
+std::vector<UsbSerialNode> usb_serial_nodes(const PortSystem& sys);
+
+// The listing as lines without line ends: the count, then one line a device.
+std::vector<std::string> usb_serial_listing(const std::vector<UsbSerialNode>& nodes);
 
 // Position of part in text ignoring the case of ASCII letters; 0 for an empty part;
 // std::string_view::npos when it does not occur.

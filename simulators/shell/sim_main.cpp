@@ -6,32 +6,42 @@
 #include <csignal>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "applink/app_window.h"
 #include "applink/pipe_msg.h"
 #include "proglink/instance_lock.h"
 #include "platform/signals.h"
+#include "simengine/sim_link.h"
+#include "simshellcore/sim_start_file.h"
 #include "sim_window.h"
 
 int sim_main(const SimDescription& description, int argc, char** argv)
 {
     const ModelRow& row = model_row(description.model);
-    std::string command_line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            command_line += ' ';
-        command_line += argv[i];
-    }
-    // A running simulator of the model takes the file and comes to the front.
+    std::error_code ec;
+    const std::string command_line = sim_start_file(std::vector<std::string>(argv + 1, argv + argc),
+                                                    std::filesystem::current_path(ec).string());
+    // A running simulator of the model takes the file and comes to the front. It takes names
+    // of up to SIM_TEXT_MAX characters: a longer one is not handed over (it would be lost).
+    const bool fits = command_line.size() <= SIM_TEXT_MAX;
     InstanceLock lock;
     std::string error;
     Link* link = link_global(&error);
     if (link) {
-        switch (
-            app_single_instance(*link, row.name, row.name, command_line, PIPE_TEXT_DROP, lock)) {
+        switch (app_single_instance(*link, row.name, row.name, fits ? command_line : "",
+                                    PIPE_TEXT_DROP, lock)) {
         case AppStart::FIRST: break;
-        case AppStart::HANDED_OVER: return 0;
+        case AppStart::HANDED_OVER:
+            if (fits)
+                return 0;
+            std::fprintf(stderr,
+                         "%s: the file name is too long to hand to the running simulator (at "
+                         "most %zu characters): %s\n",
+                         row.name, SIM_TEXT_MAX, command_line.c_str());
+            return 1;
         case AppStart::FAILED:
             std::fprintf(stderr, "%s: another instance runs but does not answer\n", row.name);
             return 1;

@@ -5,5 +5,6 @@
 
 #include "simshellcore/sim_description.h"
 
-// argv[1..] joined with blanks is the file to load (an upload, a picture, any file).
+// argv[1..] joined with blanks is the file to load (an upload, a picture, any file), taken
+// from the caller's folder (sim_start_file).
 int sim_main(const SimDescription& description, int argc, char** argv);

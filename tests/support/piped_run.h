@@ -21,9 +21,10 @@ struct PipedRun {
 };
 
 // Runs argv[0] (a path) in dir (empty: ours) until its output pipe closes or timeout_ms pass,
-// then collects its exit code (ended with SIGKILL when it still runs 10 s later).
+// then collects its exit code (ended with SIGKILL when it still runs 10 s later). Its standard
+// input is input_fd when one is given (a terminal, to run it as typed at one), else ours.
 inline PipedRun piped_run(const std::vector<std::string>& argv, const std::string& dir,
-                          int timeout_ms)
+                          int timeout_ms, int input_fd = -1)
 {
     PipedRun r;
     int fds[2];
@@ -34,6 +35,8 @@ inline PipedRun piped_run(const std::vector<std::string>& argv, const std::strin
     if (!dir.empty())
         posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    if (input_fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, input_fd, 0);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     std::vector<char*> args;
     for (const std::string& a : argv)

@@ -130,6 +130,32 @@ TEST(Handoff, StartsTheProgramWithTheFullUploadPath)
                                   "/sub/demo.EEP\r\n");
 }
 
+TEST(Handoff, ThePathNamesTheUploadWhereItLies)
+{
+    struct Case {
+        std::string upload;  // as the run names it
+        std::string want;    // below the work folder
+    } cases[] = {
+        {"SUB/Demo.eep", "/sub/demo.EEP"},  // written into the folder found without case
+        {"sub/x/../demo.EEP", "/sub/demo.EEP"},
+        {"./new/demo.EEP", "/new/demo.EEP"},  // not written (yet): the name as it is
+    };
+    for (const Case& c : cases) {
+        FrontTest t;
+        t.write("sub/demo.EEP", "upload");
+        CompileContext& ctx = t.fresh();
+        FakeSystem sys;
+        sys.install(ctx);
+        sys.programs = {"/suite/bin/Zolt436-D.EXE"};
+        ctx.module_row = MODULE_ZOLT436_D;
+        ctx.options.simulator_program = "/suite/bin/Zolt436-D.EXE";
+        ctx.upload_path = c.upload;
+        EXPECT_TRUE(handoff_run(ctx, "start\r\n"));
+        ASSERT_EQ(sys.started.size(), 1u);
+        EXPECT_EQ(sys.started[0].back(), t.work + c.want) << c.upload;
+    }
+}
+
 TEST(Handoff, MissingOrFailingProgramFailsTheRun)
 {
     for (bool exists : {false, true}) {

@@ -12,6 +12,7 @@
 #include "golden.h"
 #include "frontend/prog_upload.h"
 #include "frontend/report.h"
+#include "support/fake_sysfs.h"
 #include "support/prog_fake_module.h"
 #include "support/prog_run.h"
 #include "zolt/zolt_prog.h"
@@ -325,6 +326,28 @@ TEST(ProgZolt, DeviceNameNotFoundFallsBackToTheComPort)
     EXPECT_THAT(run.host.console, HasSubstr("\r\n\"Nowhere Adapter\" not found!\r\n"));
     EXPECT_THAT(run.host.console, HasSubstr("connecting Zolt422-D on COM3\r\n"));
     EXPECT_TRUE(module.closed());
+}
+
+TEST(ProgZolt, MissingUsbProgrammerListsTheUsbSerialDevicesSeen)
+{
+    for (const bool by_name : {true, false}) {
+        ZoltProgRun run;
+        run.source("main.zmc", SMALL_SOURCE + (by_name ? "USB \"QV 5512-xUSB\"\r\n" : ""));
+        FakeSysfs sysfs;
+        sysfs.usb("ttyUSB0", "ftdi_sio", "FT232R USB UART", "A1B2C3");
+        run.fresh();
+        run.port.ports.sys_root = sysfs.root();
+        const std::vector<std::string> args = by_name
+                                                  ? std::vector<std::string>{"main.zmc"}
+                                                  : std::vector<std::string>{"-c5512", "main.zmc"};
+        EXPECT_EQ(compiler_run(*run.ctx, args), EXIT_RUN_FAILED) << run.host.console;
+        EXPECT_THAT(run.host.console,
+                    HasSubstr("\r\nThe USB programmer (serial number QV5512-1) is not attached.\r\n"
+                              "USB-serial devices: 1\r\n  0: Flags=0x0 Type=5 ID=0x04036001 "
+                              "LocId=0x11 SerialNumber=A1B2C3 Description=\"FT232R USB UART\" "
+                              "handle=0x0 (/dev/ttyUSB0)\r\n"))
+            << by_name;
+    }
 }
 
 TEST(ProgZolt, CtrlCBeforeSendingRestoresTheTestedByteAndClosesThePort)

@@ -9,108 +9,13 @@
 #include "seriallink/com_link.h"
 #include "platform/clock.h"
 #include "seriallink/port_table.h"
+#include "support/fake_sysfs.h"
 #include "support/pty_module.h"
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
 namespace {
-
-// A fake system tree: the sysfs entries and /dev names the discovery reads.
-class FakeSystem {
-public:
-    FakeSystem() { fs::create_directories(root() + "/sys/class/tty"); }
-
-    const std::string& root() const { return dir_.path(); }
-    PortSystem system() const
-    {
-        PortSystem sys;
-        sys.sys_root = root();
-        sys.table_file = dir_ / "ports.ini";
-        sys.use_environment = false;
-        return sys;
-    }
-
-    // A UART; type 0 is a placeholder the kernel lists for an absent port.
-    void uart(const std::string& name, int type = 4)
-    {
-        std::string dev = root() + "/sys/devices/platform/serial8250";
-        fs::create_directories(dev);
-        std::string cls = root() + "/sys/class/tty/" + name;
-        fs::create_directories(cls);
-        fs::create_directory_symlink(dev, cls + "/device");
-        std::ofstream(cls + "/type") << type << "\n";
-        touch_dev(name);
-    }
-
-    // A USB tty: `driver` ftdi_sio etc. (a USB-serial port) or cdc_acm (an ACM interface).
-    void usb(const std::string& name, const std::string& driver, const std::string& product,
-             const std::string& serial, const std::string& by_id = "")
-    {
-        std::string usbdev = root() + "/sys/devices/usb1/1-" + std::to_string(++usb_count_);
-        std::string iface = usbdev + "/" + fs::path(usbdev).filename().string() + ":1.0";
-        fs::create_directories(iface);
-        std::ofstream(usbdev + "/idVendor") << "0403\n";
-        if (!product.empty())
-            std::ofstream(usbdev + "/product") << product << "\n";
-        if (!serial.empty())
-            std::ofstream(usbdev + "/serial") << serial << "\n";
-        std::string drivers = root() + "/sys/bus/drivers/" + driver;
-        fs::create_directories(drivers);
-        std::string device = iface;
-        if (driver != "cdc_acm") {
-            device = iface + "/" + name;  // the usb-serial port below the interface
-            fs::create_directories(device);
-        }
-        fs::create_directory_symlink(drivers, device + "/driver");
-        std::string cls = root() + "/sys/class/tty/" + name;
-        fs::create_directories(cls);
-        fs::create_directory_symlink(device, cls + "/device");
-        if (!by_id.empty()) {
-            fs::create_directories(root() + "/dev/serial/by-id");
-            fs::create_symlink("../../" + name, root() + "/dev/serial/by-id/" + by_id);
-        }
-        touch_dev(name);
-    }
-
-    // A tty without a device (virtual terminals, the console).
-    void virtual_tty(const std::string& name)
-    {
-        fs::create_directories(root() + "/sys/class/tty/" + name);
-    }
-
-    void unplug(const std::string& name, const std::string& by_id = "")
-    {
-        fs::remove_all(root() + "/sys/class/tty/" + name);
-        fs::remove(root() + "/dev/" + name);
-        if (!by_id.empty())
-            fs::remove(root() + "/dev/serial/by-id/" + by_id);
-    }
-
-    // Makes /dev/<name> the given device (a pty, to open it for real).
-    void link_dev(const std::string& name, const std::string& target)
-    {
-        fs::remove(root() + "/dev/" + name);
-        fs::create_symlink(target, root() + "/dev/" + name);
-    }
-
-    std::string table_text() const
-    {
-        std::ifstream in(dir_ / "ports.ini");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    void write_table(const std::string& text) const { std::ofstream(dir_ / "ports.ini") << text; }
-
-private:
-    void touch_dev(const std::string& name)
-    {
-        fs::create_directories(root() + "/dev");
-        std::ofstream(root() + "/dev/" + name) << "";
-    }
-
-    PtyTempDir dir_;
-    int usb_count_ = 0;
-};
 
 struct Row {
     int kind;
@@ -135,7 +40,7 @@ MATCHER_P4(IsRow, kind, number, handshake, name, "")
 
 TEST(PortDiscovery, ListsTheProgrammerThenSerialThenCdcPorts)
 {
-    FakeSystem sys;
+    FakeSysfs sys;
     sys.uart("ttyS0");
     sys.uart("ttyS1", 0);  // placeholder, no UART behind it
     sys.virtual_tty("tty0");
@@ -170,7 +75,7 @@ TEST(PortDiscovery, ListsTheProgrammerThenSerialThenCdcPorts)
 
 TEST(PortDiscovery, NumbersSurviveReplugging)
 {
-    FakeSystem sys;
+    FakeSysfs sys;
     const std::string ftdi = "usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0";
     sys.usb("ttyUSB0", "ftdi_sio", "FT232R USB UART", "A1B2C3", ftdi);
     sys.usb("ttyACM0", "cdc_acm", "Board", "B7", "usb-Acme_Board_B7-if00");
@@ -198,7 +103,7 @@ TEST(PortDiscovery, NumbersSurviveReplugging)
 
 TEST(PortDiscovery, TheUserCanRenumberInTheTable)
 {
-    FakeSystem sys;
+    FakeSysfs sys;
     sys.write_table("[ports]\nCOM12=/dev/serial/by-id/usb-Acme_USB_Serial_Port_D4-if00\nCOM7=/dev/"
                     "serial/by-id/usb-Zolt_Prog-if00\n");
     sys.usb("ttyACM0", "cdc_acm", "USB Serial Port", "D4", "usb-Acme_USB_Serial_Port_D4-if00");
@@ -212,7 +117,7 @@ TEST(PortDiscovery, TheUserCanRenumberInTheTable)
 
 TEST(PortDiscovery, FindsPortsByPartOfTheirName)
 {
-    FakeSystem sys;
+    FakeSysfs sys;
     sys.write_table("[ports]\nCOM7=/dev/serial/by-id/usb-Zolt_Prog-if00\nCOM9=/dev/serial/by-id/"
                     "usb-Acme_cdc-if00\n");
     sys.usb("ttyUSB0", "ftdi_sio", "Zolt Programmer", "E5", "usb-Zolt_Prog-if00");
@@ -273,7 +178,7 @@ TEST(PortDiscovery, CaseBlindSearch)
 
 TEST(PortDiscovery, FindsTheProgrammerBySerialNumber)
 {
-    FakeSystem sys;
+    FakeSysfs sys;
     sys.usb("ttyUSB0", "ftdi_sio", "FT232R", "A1B2C3", "usb-a");
     EXPECT_FALSE(ftdi_find_device(sys.system(), PROGRAMMER_SERIAL));
     std::string why;
@@ -288,7 +193,7 @@ TEST(PortDiscovery, FindsTheProgrammerBySerialNumber)
 
 TEST(PortDiscovery, DeviceForANumber)
 {
-    FakeSystem sys;
+    FakeSysfs sys;
     sys.usb("ttyUSB0", "ftdi_sio", "FT232R", "A1", "usb-a");
     sys.write_table("[ports]\nCOM3=/dev/serial/by-id/usb-a\nCOM8=/dev/ttyS7\nCOM9=/dev/serial/"
                     "by-id/usb-gone\n");
@@ -322,7 +227,7 @@ TEST(PortDiscovery, DeviceForANumber)
 
 TEST(PortDiscovery, EnvironmentMapsANumber)
 {
-    FakeSystem sys;
+    FakeSysfs sys;
     PortSystem ps = sys.system();
     ps.use_environment = true;
     setenv("DMS_COM42", "/dev/pts/99", 1);
@@ -336,7 +241,7 @@ TEST(PortDiscovery, EnvironmentMapsANumber)
 
 TEST(PortDiscovery, TheListHoldsAHundredRows)
 {
-    FakeSystem sys;
+    FakeSysfs sys;
     for (int i = 0; i < 104; ++i)
         sys.usb("ttyUSB" + std::to_string(i), "ftdi_sio", "", "", "");
     PortList list;
@@ -345,7 +250,7 @@ TEST(PortDiscovery, TheListHoldsAHundredRows)
 
 TEST(PortDiscovery, LongProductNamesAreCutBeforeTheNumber)
 {
-    FakeSystem sys;
+    FakeSysfs sys;
     sys.usb("ttyUSB0", "ftdi_sio", std::string(300, 'P'), "", "");
     PortList list;
     com_build_port_list(list, sys.system());
@@ -356,7 +261,7 @@ TEST(PortDiscovery, LongProductNamesAreCutBeforeTheNumber)
 
 TEST(PortDiscovery, ComOpenReachesADiscoveredPort)
 {
-    FakeSystem sys;
+    FakeSysfs sys;
     PtyPair pty;
     sys.usb("ttyUSB0", "ftdi_sio", "FT232R", "A1", "usb-a");
     sys.link_dev("ttyUSB0", pty.slave_path());
@@ -389,3 +294,33 @@ TEST(PortTable, AssignsPreferredThenFirstFreeNumbers)
 }
 
 }  // namespace
+
+TEST(UsbSerialListing, ShowsEveryUsbTtyWithItsDeviceFields)
+{
+    FakeSysfs sys;
+    sys.uart("ttyS0");  // no USB device behind it: not listed
+    sys.usb("ttyUSB0", "ftdi_sio", "FT232R USB UART", "A1B2C3", "usb-FTDI_A1B2C3-if00-port0");
+    sys.usb("ttyUSB1", "ftdi_sio", "Dual RS232-HS", "", "");
+    sys.usb_attribute("ttyUSB1", "idProduct", "6010");
+    sys.usb_attribute("ttyUSB1", "bcdDevice", "0700");
+    sys.usb_attribute("ttyUSB1", "speed", "480");
+    sys.usb("ttyACM0", "cdc_acm", "Board", "B7");
+    sys.usb_attribute("ttyACM0", "idVendor", "2341");
+    sys.usb_attribute("ttyACM0", "idProduct", "0043");
+
+    const std::vector<UsbSerialNode> nodes = usb_serial_nodes(sys.system());
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(nodes[2].loc_id, 0x12u);  // 1-2: bus 1, port 2
+    EXPECT_EQ(usb_serial_listing(nodes),
+              (std::vector<std::string>{
+                  "USB-serial devices: 3",
+                  "  0: Flags=0x0 Type=3 ID=0x23410043 LocId=0x13 SerialNumber=B7 "
+                  "Description=\"Board\" handle=0x0 (/dev/ttyACM0)",
+                  "  1: Flags=0x0 Type=5 ID=0x04036001 LocId=0x11 SerialNumber=A1B2C3 "
+                  "Description=\"FT232R USB UART\" handle=0x0 (/dev/ttyUSB0)",
+                  "  2: Flags=0x2 Type=6 ID=0x04036010 LocId=0x12 SerialNumber= "
+                  "Description=\"Dual RS232-HS\" handle=0x0 (/dev/ttyUSB1)",
+              }));
+    EXPECT_EQ(usb_serial_listing(usb_serial_nodes(FakeSysfs().system())),
+              std::vector<std::string>{"USB-serial devices: 0"});
+}

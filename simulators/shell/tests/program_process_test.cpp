@@ -1,7 +1,8 @@
-// The Zolt436-D program as separate processes: a second start hands its file to the running
-// one and ends without a window; the file reaches the module; the running one closes on a
-// link request, writing its settings and image. The screen is read as the suite's programs
-// read it: the hardcopy request as module input, the reply from the output, over the link.
+// The Zolt436-D program as separate processes: a second start hands its file (named from its
+// own folder) to the running one and ends without a window; the file reaches the module; the
+// running one closes on a link request, writing its settings and image. The screen is read as the
+// suite's programs read it: the hardcopy request as module input, the reply from the output, over
+// the link.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -85,13 +86,15 @@ TEST_F(ProgramFixture, SecondStartHandsItsFileOverAndTheFirstClosesOnRequest)
     const uint32_t sim = wait_window();
     ASSERT_NE(0u, sim);
 
-    // Clear the display, then set all of it.
-    shell_write_file(dir.path + "/fill.bin", std::string("\x1b"
-                                                         "DL"
-                                                         "\x1b"
-                                                         "RS") +
-                                                 std::string("\0\0", 2) + "\xEF\x7F");
-    ProcStart second = proc_start({bin, dir.path + "/fill.bin"}, dir.path, ProcMode::Waitable);
+    // Clear the display, then set all of it: a file named relative to the second start's
+    // folder, which is not the running one's.
+    std::filesystem::create_directory(dir.path + "/pics");
+    shell_write_file(dir.path + "/pics/fill.bin", std::string("\x1b"
+                                                              "DL"
+                                                              "\x1b"
+                                                              "RS") +
+                                                      std::string("\0\0", 2) + "\xEF\x7F");
+    ProcStart second = proc_start({bin, "fill.bin"}, dir.path + "/pics", ProcMode::Waitable);
     ASSERT_TRUE(second.ok());
     EXPECT_EQ(0, proc_wait(second.pid, 20000));
     EXPECT_EQ(1u, app_find_simulators(*link).size());  // no second window

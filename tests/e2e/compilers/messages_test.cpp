@@ -1,18 +1,24 @@
 // Error messages of the Zolt450, LOM and LOM450 compilers as their users see them: the text,
 // the line it stands at, and no second message for the same fault; a line longer than the
-// reader takes is refused at its line, not compiled in pieces.
+// reader takes is refused at its line, not compiled in pieces. Names with a drive letter are
+// refused with the same clear word by every compiler, wherever a line names a file.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 
 #include "golden.h"
 #include "lom450/lom450_profile.h"
 #include "lom/lom_profile.h"
+#include "wexo/wexo_profile.h"
+#include "zolt/zolt_profile.h"
 #include "zolt450/zolt450_profile.h"
+#include "zolttft/tft_profile.h"
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -121,5 +127,69 @@ TEST(LongLines, LineOfTheLimitIsCompiled)
     EXPECT_EQ(run.exit, 0) << run.console;
     EXPECT_NE(run.files["main.DFO"].find(text + '\0'), std::string::npos);
 }
+
+struct DriveCase {
+    const char* name;
+    const CompilerProfile& (*profile)();
+    std::string source;  // every line that names C:... is refused for it
+};
+
+void PrintTo(const DriveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DriveLetters : public testing::TestWithParam<DriveCase> {};
+
+TEST_P(DriveLetters, AreRefusedWithAClearWord)
+{
+    const DriveCase& c = GetParam();
+    CompileRun run = golden_compile(c.profile(), c.source);
+    // One error a line: a line stops at its first refused name.
+    int named = 0, refused = 0;
+    std::istringstream lines(c.source);
+    for (std::string line; std::getline(lines, line);)
+        named += line.find("<C:") != std::string::npos;
+    const std::string word =
+        ">: drive letters do not exist on Linux, name it relative to the source !";
+    for (size_t at = 0; (at = run.console.find(word, at)) != std::string::npos; ++at)
+        ++refused;
+    EXPECT_EQ(refused, named) << run.console;
+    EXPECT_EQ(run.ctx->error_count, named) << run.console;
+    EXPECT_THAT(run.console, HasSubstr("Cannot use <C:\\pics\\a.bmp>: drive letters"));
+    EXPECT_THAT(run.console, Not(HasSubstr("annot Open"))) << run.console;
+    EXPECT_THAT(run.console, Not(HasSubstr("annot load"))) << run.console;
+}
+
+// The lines every compiler has, after its module line; then its own.
+std::string drive_lines(const std::string& module, const std::string& own)
+{
+    return module + "\nINCLUDE <C:\\a\\x.lmi>\nPATH <C:\\lib>\nDESTINATION <C:\\out\\x.bin>\n" +
+           "PICTURE 1 <C:\\pics\\a.bmp>\n" + own;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Compilers, DriveLetters,
+    testing::Values(
+        DriveCase{"Zolt", zolt_profile,
+                  drive_lines("ZOLT436-D", "FONT 1 <C:\\f.fxt>\nSIMULATOR <C:\\sim\\s.exe>\n"
+                                           "EXPORTMACRO 1 <C:x>\nMAKRO 1\n#UL 0,0 <C:\\u.bmp>\n")},
+        DriveCase{"Zolt450", zolt450_profile,
+                  drive_lines("ZOLT450-E", "FONT 1 <C:\\f.fxt>\nSIMULATOR <C:\\s>\n"
+                                           "MAKRO 1\n#UL 0,0 <C:\\u.bmp>\n")},
+        DriveCase{"Lom", lom_profile,
+                  drive_lines("LOM436-D", "FONT 1 <C:\\f.fxt>\nFONT 2,32,127 <C:\\f.fnt>\n"
+                                          "SIMULATOR <C:\\s>\nMAKRO 0\n#UL 0,0 <C:\\u.bmp>\n")},
+        DriveCase{"Lom450", lom450_profile,
+                  drive_lines("LOM450K-E", "FONT 7 <C:\\f.fxt>\nBUTTON 1 <C:\\a.bmp> <C:\\b.bmp>\n"
+                                           "BORDER 21 <C:\\r.bmp>\nPATTERN <C:\\p.fxt>\n"
+                                           "SIMULATOR <C:\\s>\nMAKRO 0\n#UL 0,0 <C:\\u.bmp>\n")},
+        DriveCase{"ZoltTft", zolttft_profile,
+                  drive_lines("ZoltTFT61-R", "FONT 1 <C:\\f.fxt>\nINSTRUMENT 1 <C:\\i.I16>\n"
+                                             "SIMULATION <C:\\s>\n")},
+        DriveCase{"Wexo", wexo_profile,
+                  drive_lines("WEXO418-C", "FONT 1 <C:\\f.fxt>\nPCAP <C:\\t.bin>\n"
+                                           "SIMULATOR <C:\\s>\nMAKRO 1\n#UL 0,0 <C:\\u.bmp>\n")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The shell's parts without a window: LCD colours and variants, the module picture's marks.
+// The shell's parts without a window: LCD colours and variants, the module picture's marks,
+// the file a program is started with.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -6,6 +7,7 @@
 #include "simshellcore/lcd_colours.h"
 #include "simshellcore/module_picture.h"
 #include "simshellcore/sim_models.h"
+#include "simshellcore/sim_start_file.h"
 
 TEST(LcdColours, RecordsVariantsAndMixing)
 {
@@ -55,4 +57,23 @@ TEST(ModulePicture, MarksPlaceTheDisplayNormalAndTurned)
     ModulePicture flat = p;
     std::fill(flat.pixels.begin(), flat.pixels.end(), uint8_t(3));
     EXPECT_FALSE(module_picture_analyse(flat, 128));
+}
+
+TEST(SimStartFile, ArgumentsMakeOneFullName)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string want;
+    } cases[] = {
+        {{}, ""},
+        {{"good.bmp"}, "/home/u/pics/good.bmp"},
+        {{"../up.EEP"}, "/home/u/up.EEP"},
+        {{"./a/./b.bin"}, "/home/u/pics/a/b.bin"},
+        {{"/abs/x.EEP"}, "/abs/x.EEP"},
+        {{"my", "file.bmp"}, "/home/u/pics/my file.bmp"},  // an unquoted name with a blank
+        {{"\"quoted name.bmp\""}, "/home/u/pics/quoted name.bmp"},
+        {{"\"/abs/q.bmp\""}, "/abs/q.bmp"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sim_start_file(c.args, "/home/u/pics"), c.want) << c.want;
 }
