@@ -115,6 +115,33 @@ TEST(PixtermProgram, PortWithoutRateAsksTheBaudThenTypesAndEnds)
     EXPECT_EQ(con.exit_code(), 0) << con.seen;
 }
 
+// What the module sends stands out in the terminal's own colours (bold), never in a colour of
+// its own that vanishes on a light or a dark background.
+TEST(PixtermProgram, ReceivedTextIsBoldInTheTerminalsOwnColours)
+{
+    PtyTempDir dir;
+    PtyPair module;
+    Console con({"-c3", "-b19200"}, dir.path(), module.slave_path());
+    ASSERT_TRUE(con.wait_for("F1=$01")) << con.seen;
+    {
+        FakeModule m(module, [](ModuleSide& side) { side.write(hex("48 69 21")); });
+        m.finish();
+    }
+    ASSERT_TRUE(con.wait_for("Hi!")) << con.seen;
+    // The help line is written between saving and restoring the cursor (and its colour):
+    // without it, the last colour chosen before the text is the one it shows in.
+    const std::string save = std::string(1, '\x1b') + '7', restore = std::string(1, '\x1b') + '8';
+    std::string shown = con.seen;
+    for (size_t at; (at = shown.find(save)) != std::string::npos;)
+        shown.erase(at, shown.find(restore, at) + restore.size() - at);
+    const size_t text = shown.find("Hi!");
+    ASSERT_NE(text, std::string::npos) << con.seen;
+    EXPECT_EQ(shown.substr(shown.rfind("\x1b[", text), 6), "\x1b[0;1m") << con.seen;
+    EXPECT_EQ(con.seen.find("\x1b[0;97m"), std::string::npos) << con.seen;
+    kill(con.pid, SIGTERM);
+    EXPECT_EQ(con.exit_code(), 0) << con.seen;
+}
+
 TEST(PixtermProgram, SignalEndsCleanlyAndUnknownPortFails)
 {
     PtyTempDir dir;
