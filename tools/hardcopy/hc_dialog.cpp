@@ -479,6 +479,7 @@ void HcDialog::begin_port_read(bool retry)
         if (opened.open) {
             ModuleLink l{.pc = &pc_, .cdc = cdc, .stop = &stop_};
             r = hc_receive(l, ro, rows);
+            found_small_ = hc_found_small_protocol(r, pc_.protocol);
         }
         com_close(pc_);
         return r;
@@ -488,6 +489,7 @@ void HcDialog::begin_port_read(bool retry)
 void HcDialog::run_worker(std::function<HcReceived(const HcRowsArrived&)> job)
 {
     stop_ = false;
+    found_small_.reset();
     receive_window_ = new HcPreview("reading raw data...", this);
     receive_window_->move(pos() + QPoint(20, 20));
     receive_window_->show();
@@ -532,6 +534,13 @@ void HcDialog::read_finished(HcReceived r)
 {
     if (worker_.joinable())
         worker_.join();
+    if (found_small_ && claim_.kind == HcClaim::PORT) {
+        if (*found_small_)
+            small_ports_.insert(claim_.number);
+        else
+            small_ports_.erase(claim_.number);
+    }
+    found_small_.reset();
     if (receive_window_) {
         receive_window_->allow_close(true);
         receive_window_->close();
@@ -620,7 +629,8 @@ void HcDialog::start_terminal(bool console)
     }
     HcTerminalStart plan = dest_.port < 1
                                ? hc_terminal_on_simulator(program, title, dest_.sim_class)
-                               : hc_terminal_start(program, console, title, dest_.port, s_.baud);
+                               : hc_terminal_start(program, console, title, dest_.port, s_.baud,
+                                                   small_ports_.count(dest_.port) > 0);
     if (!console && dest_.port < 1)
         return;  // the windowed terminal runs on ports only
     if (plan.bring_to_front && window) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include <atomic>
+#include <optional>
 #include <filesystem>
 #include <thread>
 
@@ -59,6 +60,28 @@ struct Rig {
             return true;
         };
         return o;
+    }
+};
+
+// No terminal emulator for the scope: neither DMS_TERMINAL nor a display.
+struct NoTerminalEmulator {
+    std::optional<std::string> term, display;
+    NoTerminalEmulator()
+    {
+        for (auto [name, keep] : {std::pair{"DMS_TERMINAL", &term}, {"DISPLAY", &display}}) {
+            if (const char* v = std::getenv(name))
+                *keep = v;
+            unsetenv(name);
+        }
+    }
+    ~NoTerminalEmulator()
+    {
+        for (auto [name, keep] : {std::pair{"DMS_TERMINAL", &term}, {"DISPLAY", &display}}) {
+            if (*keep)
+                setenv(name, (*keep)->c_str(), 1);
+            else
+                unsetenv(name);
+        }
     }
 };
 
@@ -191,33 +214,25 @@ TEST(HcDialog, SimulatorEntriesDisableTheRateAndStartPixtermByClass)
     EXPECT_FALSE(fast->isEnabled());
     // Pixterm shows in a terminal emulator; without one nothing starts and the status line
     // says how to name one.
-    const char* term = std::getenv("DMS_TERMINAL");
-    const char* display = std::getenv("DISPLAY");
-    const std::string keep_term = term ? term : "", keep_display = display ? display : "";
-    unsetenv("DMS_TERMINAL");
-    unsetenv("DISPLAY");
-    d.start_terminal(true);
-    EXPECT_THAT(rig.launched, IsEmpty());
-    EXPECT_NE(d.status().indexOf("DMS_TERMINAL"), -1) << d.status().toStdString();
-    setenv("DMS_TERMINAL", (rig.dir / "emulator -e").c_str(), 1);
-    d.start_terminal(true);
-    if (term)
-        setenv("DMS_TERMINAL", keep_term.c_str(), 1);
-    else
-        unsetenv("DMS_TERMINAL");
-    if (display)
-        setenv("DISPLAY", keep_display.c_str(), 1);
+    {
+        NoTerminalEmulator none;
+        d.start_terminal(true);
+        EXPECT_THAT(rig.launched, IsEmpty());
+        EXPECT_NE(d.status().indexOf("DMS_TERMINAL"), -1) << d.status().toStdString();
+        setenv("DMS_TERMINAL", (rig.dir / "emulator -e").c_str(), 1);
+        d.start_terminal(true);
+    }
     ASSERT_EQ(rig.launched.size(), 1u);
     EXPECT_EQ(rig.launched[0], (std::vector<std::string>{rig.dir / "emulator", "-e",
                                                          rig.dir / "bin/Pixterm", "Zolt436-D"}));
-    // The windowed terminal on "manual" COM1: a first start asks for the packet protocol.
+    // The windowed terminal on "manual" COM1, where no module was identified: raw.
     port->setCurrentIndex(port->findText("manual"));
     emit port->activated(port->currentIndex());
     EXPECT_TRUE(baud->isEnabled());
     d.start_terminal(false);
     ASSERT_EQ(rig.launched.size(), 2u);
     EXPECT_EQ(rig.launched[1],
-              (std::vector<std::string>{rig.dir / "bin/Zoltterminal", "-c1", "-b115200", "-p64"}));
+              (std::vector<std::string>{rig.dir / "bin/Zoltterminal", "-c1", "-b115200"}));
 }
 
 // Every Alt key of the dialog reaches one control.
