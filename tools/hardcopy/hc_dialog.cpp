@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -19,6 +20,7 @@
 #include "applink/pipe_msg.h"
 #include "applink/term_window.h"
 #include "hc_preview.h"
+#include "hccore/hc_place.h"
 #include "hccore/hc_port_open.h"
 #include "hccore/hc_save.h"
 #include "hccore/hc_schemes.h"
@@ -76,7 +78,6 @@ HcDialog::HcDialog(HcDialogOptions options, QWidget* parent)
     hc_window_place(*this, {s_.dialog_x, s_.dialog_y});
 
     preview_ = new HcPreview(HC_PREVIEW_TITLE, this);
-    hc_window_place(*preview_, {s_.preview_x, s_.preview_y});
     preview_->on_drop = [this](const QString& path) { load_frame(path); };
     // A click on the preview (to drag it) leaves the dialog in front once the button is up.
     front_timer_ = new QTimer(this);
@@ -107,7 +108,23 @@ HcDialog::HcDialog(HcDialogOptions options, QWidget* parent)
     if (!s_.frame_name.empty())
         load_frame(QString::fromStdString(path_join(s_.frame_path, s_.frame_name)));
     compose();
+    place_preview();
     preview_->show();
+}
+
+void HcDialog::place_preview()
+{
+    // The dialog takes its size hint when it first shows; the preview has its picture's.
+    const QSize dialog = sizeHint(), preview = preview_->size();
+    const QScreen* screen = QGuiApplication::screenAt(QPoint(s_.dialog_x, s_.dialog_y));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const HcPoint at =
+        hc_preview_place({s_.dialog_x, s_.dialog_y, dialog.width(), dialog.height()},
+                         {s_.preview_x, s_.preview_y, preview.width(), preview.height()},
+                         {area.x(), area.y(), area.width(), area.height()});
+    hc_window_place(*preview_, {at.x, at.y});
 }
 
 HcDialog::~HcDialog()
@@ -208,6 +225,9 @@ void HcDialog::build_widgets()
     bt_exit_->setObjectName("bt_exit");
     lb_status_ = new QLabel;
     lb_status_->setObjectName("lb_status");
+    // A long message wraps within the dialog's width instead of widening it.
+    lb_status_->setWordWrap(true);
+    lb_status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* buttons = new QVBoxLayout;
     for (QPushButton* b : {bt_get_, bt_save_, bt_clip_})
         buttons->addWidget(b);

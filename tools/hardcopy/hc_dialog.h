@@ -74,6 +74,7 @@ protected:
 
 private:
     void build_widgets();
+    void place_preview();
     void fill_ports(bool rebuild);
     void apply_port_name();
     void set_reading(bool on);

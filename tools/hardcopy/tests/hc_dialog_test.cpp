@@ -235,6 +235,34 @@ TEST(HcDialog, SimulatorEntriesDisableTheRateAndStartPixtermByClass)
               (std::vector<std::string>{rig.dir / "bin/Zoltterminal", "-c1", "-b115200"}));
 }
 
+// A long status message (how to name a terminal emulator) wraps within the dialog: the
+// dialog keeps its width and shows every line of it.
+TEST(HcDialog, LongStatusWrapsWithoutWideningTheDialog)
+{
+    Rig rig;
+    const HcDialogOptions o = rig.options();
+    ASSERT_TRUE(file_write_replace(rig.dir / "bin/Pixterm", {}));
+    std::filesystem::permissions(rig.dir / "bin/Pixterm", std::filesystem::perms::owner_all);
+    HcDialog d(o);
+    d.show();
+    eventually_qt_settle();
+    const int width = d.width();
+    {
+        NoTerminalEmulator none;
+        d.start_terminal(true);
+    }
+    ASSERT_NE(d.status().indexOf("DMS_TERMINAL"), -1) << d.status().toStdString();
+    eventually_qt_settle();
+    EXPECT_EQ(d.width(), width);
+    const auto* status = d.findChild<QLabel*>("lb_status");
+    ASSERT_TRUE(status);
+    EXPECT_LE(status->width(), d.width());
+    EXPECT_GE(status->height(), status->heightForWidth(status->width()))
+        << "the message's last lines are cut off";
+    EXPECT_GT(status->heightForWidth(status->width()), status->fontMetrics().height())
+        << "the message fits one line: the test shows nothing";
+}
+
 // Every Alt key of the dialog reaches one control.
 TEST(HcDialog, NoTwoControlsShareAnAltKey)
 {
