@@ -3,7 +3,6 @@
 
 #include <array>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "hc_dialog.h"
 #include "platform/process.h"
 #include "support/pty_module.h"
+#include "x_window.h"
 
 namespace {
 
@@ -84,23 +84,8 @@ std::string settings_line(const std::string& ini, const std::string& key)
 // A window's frame on the screen as the window manager put it: x, y, width, height.
 std::array<int, 4> frame_of(const std::string& display, const std::string& title)
 {
-    const std::string info =
-        piped_run({proc_find_on_path("xwininfo"), "-display", display, "-name", title}, "", 10000)
-            .output;
-    auto field = [&](const std::string& name) {
-        const size_t at = info.find(name);
-        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + name.size());
-    };
-    const std::string extents = piped_run({proc_find_on_path("xprop"), "-display", display, "-name",
-                                           title, "_NET_FRAME_EXTENTS"},
-                                          "", 10000)
-                                    .output;
-    int left = 0, right = 0, top = 0, bottom = 0;
-    const size_t eq = extents.find(" = ");
-    if (eq != std::string::npos)
-        std::sscanf(extents.c_str() + eq + 3, "%d, %d, %d, %d", &left, &right, &top, &bottom);
-    return {field("Absolute upper-left X:") - left, field("Absolute upper-left Y:") - top,
-            field("Width:") + left + right, field("Height:") + top + bottom};
+    const XWindow w = x_window(title, display);
+    return {w.x - w.left, w.y - w.top, w.width + w.left + w.right, w.height + w.top + w.bottom};
 }
 
 // Under a window manager a place given before a window first shows can be taken for its
