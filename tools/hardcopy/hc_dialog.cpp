@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -78,6 +79,7 @@ HcDialog::HcDialog(HcDialogOptions options, QWidget* parent)
     hc_window_place(*this, {s_.dialog_x, s_.dialog_y});
 
     preview_ = new HcPreview(HC_PREVIEW_TITLE, this);
+    place_preview();
     preview_->on_drop = [this](const QString& path) { load_frame(path); };
     // A click on the preview (to drag it) leaves the dialog in front once the button is up.
     front_timer_ = new QTimer(this);
@@ -108,13 +110,14 @@ HcDialog::HcDialog(HcDialogOptions options, QWidget* parent)
     if (!s_.frame_name.empty())
         load_frame(QString::fromStdString(path_join(s_.frame_path, s_.frame_name)));
     compose();
-    place_preview();
     preview_->show();
 }
 
 void HcDialog::place_preview()
 {
-    // The dialog takes its size hint when it first shows; the preview has its picture's.
+    // The dialog takes its size hint when it first shows. The preview is placed before it
+    // has its picture (the window manager then takes the place for its frame's, as it does
+    // the dialog's): its first size stands for the picture's.
     const QSize dialog = sizeHint(), preview = preview_->size();
     const QScreen* screen = QGuiApplication::screenAt(QPoint(s_.dialog_x, s_.dialog_y));
     if (!screen)
@@ -377,6 +380,13 @@ void HcDialog::show_status(const QString& text)
 {
     status_text_ = text;
     lb_status_->setText(text);
+    // A message of more lines makes the dialog taller, never wider.
+    if (layout() && layout()->hasHeightForWidth()) {
+        layout()->activate();
+        const int needed = layout()->totalHeightForWidth(width());
+        if (needed > height())
+            resize(width(), needed);
+    }
 }
 
 void HcDialog::blank_hardcopy()

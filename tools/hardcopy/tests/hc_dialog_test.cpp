@@ -29,6 +29,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QComboBox>
+#include <QGroupBox>
 
 using ::testing::IsEmpty;
 
@@ -247,6 +248,9 @@ TEST(HcDialog, LongStatusWrapsWithoutWideningTheDialog)
     d.show();
     eventually_qt_settle();
     const int width = d.width();
+    std::vector<int> groups;  // the controls keep their room
+    for (const QGroupBox* g : d.findChildren<QGroupBox*>())
+        groups.push_back(g->height());
     {
         NoTerminalEmulator none;
         d.start_terminal(true);
@@ -254,6 +258,10 @@ TEST(HcDialog, LongStatusWrapsWithoutWideningTheDialog)
     ASSERT_NE(d.status().indexOf("DMS_TERMINAL"), -1) << d.status().toStdString();
     eventually_qt_settle();
     EXPECT_EQ(d.width(), width);
+    std::vector<int> after;
+    for (const QGroupBox* g : d.findChildren<QGroupBox*>())
+        after.push_back(g->height());
+    EXPECT_EQ(after, groups) << "the message squeezes the controls";
     const auto* status = d.findChild<QLabel*>("lb_status");
     ASSERT_TRUE(status);
     EXPECT_LE(status->width(), d.width());
