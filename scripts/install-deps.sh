@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   zlib1g-dev libisal-dev libjpeg62-turbo-dev libpng-dev libspng-dev libgif-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libxcb1-dev
   python3-fonttools xvfb xauth openbox x11-utils poppler-utils socat
 )
 

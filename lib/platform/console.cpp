@@ -241,6 +241,8 @@ std::string con_color_sequence(uint16_t attr)
 {
     if ((attr & 0xFF) == CON_NORMAL)
         return "\x1b[0m";
+    if ((attr & 0xFF) == CON_BRIGHT)
+        return "\x1b[0;1m";
     // Windows puts blue in bit 0 and red in bit 2, ANSI the other way round.
     auto ansi = [](unsigned bits) {
         return ((bits & 4) ? 1u : 0u) | (bits & 2) | ((bits & 1) ? 4u : 0u);

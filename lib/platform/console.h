@@ -5,7 +5,8 @@
 //
 // Colours are given as Windows console text attributes, as the programs use them: bit 0 blue,
 // bit 1 green, bit 2 red, bit 3 bright; the same four bits shifted left by 4 for the
-// background. 7 (grey on black) is the terminal's normal colours.
+// background. 7 (grey on black) is the terminal's normal colours and 15 (white on black) the
+// same in bold: text in them reads on a light terminal as well as on a dark one.
 #pragma once
 
 #include <cstdint>

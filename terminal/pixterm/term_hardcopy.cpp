@@ -20,19 +20,6 @@ bool exists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// Puts the saved picture on the clipboard where xclip is present (best effort).
-bool to_clipboard(const std::string& path)
-{
-    if (!std::getenv("DISPLAY"))
-        return false;
-    std::string tool = proc_find_on_path("xclip");
-    if (tool.empty())
-        return false;
-    ProcStart p = proc_start({tool, "-selection", "clipboard", "-t", "image/bmp", "-i", path}, "",
-                             ProcMode::Waitable);
-    return p.ok() && proc_wait(p.pid, 2000) == 0;
-}
-
 // Esc on the console stops a hardcopy; other keys pressed meanwhile are dropped.
 bool esc_pressed(Term& t)
 {
@@ -198,13 +185,21 @@ int term_hardcopy(Term& t)
         term_printf(t, "\nKann die Datei %s nicht schreiben\n", name.c_str());
         return 1;
     }
+    // The window puts the picture on the clipboard when it shows the message.
+    const bool shown = term_hc_window_showing(window);
     char message[4200];
     std::snprintf(message, sizeof message,
-                  to_clipboard(name)
-                      ? "The hardcopy is put into Clipboard and saved as file:\n '%s'"
-                      : "The hardcopy is saved as file:\n '%s'",
+                  shown ? "The hardcopy is put into Clipboard and saved as file:\n '%s'"
+                        : "The hardcopy is saved as file:\n '%s'",
                   name.c_str());
     term_printf(t, "\n%s\n", message);
+    if (!shown)
+        return 1;
+    // As in the console's own window: the terminal goes on once the message has been read.
     term_hc_window_ready(window, pic, message);
+    const std::string hint = "(Esc goes on without waiting for the Hardcopy window)";
+    term_out(t, hint);
+    term_hc_window_wait(window, [&t] { return t.quit || term_signalled() || esc_pressed(t); });
+    term_out(t, "\r" + std::string(hint.size(), ' ') + "\r");
     return 1;
 }

@@ -23,6 +23,20 @@ std::string helper_path(const Term& t)
     return t.program_dir + "../libexec/hcwindow";
 }
 
+// A helper started with no process of its own (tests) counts as running.
+bool helper_running(const TermHcWindow& w)
+{
+    return w.pid <= 0 || ::kill(w.pid, 0) == 0;
+}
+
+void remove_files(const TermHcWindow& w)
+{
+    if (w.folder.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove_all(w.folder, ec);
+}
+
 void write_picture(TermHcWindow& w, const DibImage& picture)
 {
     (void)bmp_write(picture, w.folder + "/" + PICTURE);  // replaced whole, never half
@@ -61,6 +75,11 @@ void term_hc_window_update(TermHcWindow& w, const DibImage& picture, bool change
         write_picture(w, picture);
 }
 
+bool term_hc_window_showing(const TermHcWindow& w)
+{
+    return !w.folder.empty() && std::filesystem::exists(w.folder) && helper_running(w);
+}
+
 void term_hc_window_ready(TermHcWindow& w, const DibImage& picture, const std::string& message)
 {
     if (w.folder.empty())
@@ -68,7 +87,25 @@ void term_hc_window_ready(TermHcWindow& w, const DibImage& picture, const std::s
     write_picture(w, picture);
     (void)file_write_replace(w.folder + "/" + READY,
                              {reinterpret_cast<const uint8_t*>(message.data()), message.size()});
-    // The window reads both and then lets go; its folder stays for it to read.
+}
+
+void term_hc_window_wait(TermHcWindow& w, const std::function<bool()>& stop)
+{
+    if (w.folder.empty())
+        return;
+    const std::string ready = w.folder + "/" + READY;
+    // The window removes the message once it has been read, and then its folder.
+    while (std::filesystem::exists(ready) && helper_running(w)) {
+        if (stop && stop()) {
+            // Without its picture the window closes (the clipboard stays with the helper).
+            remove_files(w);
+            w = TermHcWindow{};
+            return;
+        }
+        clock_sleep_ms(50);
+    }
+    if (!helper_running(w))
+        remove_files(w);  // a helper that ended by itself leaves what it did not remove
     w = TermHcWindow{};
 }
 
@@ -76,9 +113,6 @@ void term_hc_window_close(TermHcWindow& w)
 {
     if (w.pid > 0)
         ::kill(w.pid, SIGTERM);
-    if (!w.folder.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(w.folder, ec);
-    }
+    remove_files(w);
     w = TermHcWindow{};
 }

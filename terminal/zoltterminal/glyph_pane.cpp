@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+#include "termcore/pane_caret.h"
+
 GlyphPane::GlyphPane(QWidget* parent) : QAbstractScrollArea(parent), advances_(65536, -1)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -382,8 +384,8 @@ void GlyphPane::keyPressEvent(QKeyEvent* event)
         return i;
     };
     switch (event->key()) {
-    case Qt::Key_Left: moveCaret(caret_ > 0 ? caret_ - 1 : 0, shift); return;
-    case Qt::Key_Right: moveCaret(caret_ + 1, shift); return;
+    case Qt::Key_Left: moveCaret(pane_caret_step(kinds_, caret_, anchor_, false), shift); return;
+    case Qt::Key_Right: moveCaret(pane_caret_step(kinds_, caret_, anchor_, true), shift); return;
     case Qt::Key_Home: moveCaret(ctrl ? 0 : rows_[row], shift); return;
     case Qt::Key_End: moveCaret(ctrl ? text_.size() : row_end, shift); return;
     case Qt::Key_Up: moveCaret(to_row((long long)row - 1), shift); return;

@@ -9,7 +9,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -19,6 +21,7 @@
 #include "applink/pipe_msg.h"
 #include "applink/term_window.h"
 #include "hc_preview.h"
+#include "hccore/hc_place.h"
 #include "hccore/hc_port_open.h"
 #include "hccore/hc_save.h"
 #include "hccore/hc_schemes.h"
@@ -76,7 +79,7 @@ HcDialog::HcDialog(HcDialogOptions options, QWidget* parent)
     hc_window_place(*this, {s_.dialog_x, s_.dialog_y});
 
     preview_ = new HcPreview(HC_PREVIEW_TITLE, this);
-    hc_window_place(*preview_, {s_.preview_x, s_.preview_y});
+    place_preview();
     preview_->on_drop = [this](const QString& path) { load_frame(path); };
     // A click on the preview (to drag it) leaves the dialog in front once the button is up.
     front_timer_ = new QTimer(this);
@@ -108,6 +111,23 @@ HcDialog::HcDialog(HcDialogOptions options, QWidget* parent)
         load_frame(QString::fromStdString(path_join(s_.frame_path, s_.frame_name)));
     compose();
     preview_->show();
+}
+
+void HcDialog::place_preview()
+{
+    // The dialog takes its size hint when it first shows. The preview is placed before it
+    // has its picture (the window manager then takes the place for its frame's, as it does
+    // the dialog's): its first size stands for the picture's.
+    const QSize dialog = sizeHint(), preview = preview_->size();
+    const QScreen* screen = QGuiApplication::screenAt(QPoint(s_.dialog_x, s_.dialog_y));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const HcPoint at =
+        hc_preview_place({s_.dialog_x, s_.dialog_y, dialog.width(), dialog.height()},
+                         {s_.preview_x, s_.preview_y, preview.width(), preview.height()},
+                         {area.x(), area.y(), area.width(), area.height()});
+    hc_window_place(*preview_, {at.x, at.y});
 }
 
 HcDialog::~HcDialog()
@@ -208,6 +228,9 @@ void HcDialog::build_widgets()
     bt_exit_->setObjectName("bt_exit");
     lb_status_ = new QLabel;
     lb_status_->setObjectName("lb_status");
+    // A long message wraps within the dialog's width instead of widening it.
+    lb_status_->setWordWrap(true);
+    lb_status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* buttons = new QVBoxLayout;
     for (QPushButton* b : {bt_get_, bt_save_, bt_clip_})
         buttons->addWidget(b);
@@ -357,6 +380,13 @@ void HcDialog::show_status(const QString& text)
 {
     status_text_ = text;
     lb_status_->setText(text);
+    // A message of more lines makes the dialog taller, never wider.
+    if (layout() && layout()->hasHeightForWidth()) {
+        layout()->activate();
+        const int needed = layout()->totalHeightForWidth(width());
+        if (needed > height())
+            resize(width(), needed);
+    }
 }
 
 void HcDialog::blank_hardcopy()
@@ -479,6 +509,7 @@ void HcDialog::begin_port_read(bool retry)
         if (opened.open) {
             ModuleLink l{.pc = &pc_, .cdc = cdc, .stop = &stop_};
             r = hc_receive(l, ro, rows);
+            found_small_ = hc_found_small_protocol(r, pc_.protocol);
         }
         com_close(pc_);
         return r;
@@ -488,6 +519,7 @@ void HcDialog::begin_port_read(bool retry)
 void HcDialog::run_worker(std::function<HcReceived(const HcRowsArrived&)> job)
 {
     stop_ = false;
+    found_small_.reset();
     receive_window_ = new HcPreview("reading raw data...", this);
     receive_window_->move(pos() + QPoint(20, 20));
     receive_window_->show();
@@ -532,6 +564,13 @@ void HcDialog::read_finished(HcReceived r)
 {
     if (worker_.joinable())
         worker_.join();
+    if (found_small_ && claim_.kind == HcClaim::PORT) {
+        if (*found_small_)
+            small_ports_.insert(claim_.number);
+        else
+            small_ports_.erase(claim_.number);
+    }
+    found_small_.reset();
     if (receive_window_) {
         receive_window_->allow_close(true);
         receive_window_->close();
@@ -620,7 +659,8 @@ void HcDialog::start_terminal(bool console)
     }
     HcTerminalStart plan = dest_.port < 1
                                ? hc_terminal_on_simulator(program, title, dest_.sim_class)
-                               : hc_terminal_start(program, console, title, dest_.port, s_.baud);
+                               : hc_terminal_start(program, console, title, dest_.port, s_.baud,
+                                                   small_ports_.count(dest_.port) > 0);
     if (!console && dest_.port < 1)
         return;  // the windowed terminal runs on ports only
     if (plan.bring_to_front && window) {

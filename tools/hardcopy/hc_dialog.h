@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +74,7 @@ protected:
 
 private:
     void build_widgets();
+    void place_preview();
     void fill_ports(bool rebuild);
     void apply_port_name();
     void set_reading(bool on);
@@ -100,6 +102,10 @@ private:
     bool frame_loaded_ = false;
 
     PortConfig pc_;
+    // Ports whose module the last identification found speaking the small protocol; what
+    // the read-out running now found (written by its worker, read once it has ended).
+    std::set<int> small_ports_;
+    std::optional<bool> found_small_;
     std::thread worker_;
     std::atomic<bool> stop_{false};
     bool reading_ = false;

@@ -1,6 +1,7 @@
 #include "hc_follow.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -16,30 +17,33 @@ HcFollowWindow::HcFollowWindow(const QString& folder)
     allow_close(true);
     connect(timer_, &QTimer::timeout, this, [this] {
         if (!check())
-            close();
+            end();
     });
     timer_->start(50);
 }
 
-bool HcFollowWindow::open()
+bool HcFollowWindow::open(const std::function<QPoint(QSize)>& place)
 {
-    if (!QFileInfo::exists(folder_ + "/" + HC_FOLLOW_PICTURE))
+    if (!load_picture(true))
         return false;
+    if (place)
+        hc_window_place(*this, place(size()));
     show();
     QTimer::singleShot(0, this, [this] {
         if (!check())
-            close();
+            end();
     });
     return true;
 }
 
-bool HcFollowWindow::check()
+// Shows the picture file when it changed (or always); false when it is gone.
+bool HcFollowWindow::load_picture(bool always)
 {
     const QString picture = folder_ + "/" + HC_FOLLOW_PICTURE;
     const QFileInfo info(picture);
     if (!info.exists())
         return false;
-    if (info.lastModified() != stamp_ || info.size() != size_) {
+    if (always || info.lastModified() != stamp_ || info.size() != size_) {
         DibImage pic;
         if (bmp_read(pic, picture.toStdString())) {  // replaced as a whole: never half
             stamp_ = info.lastModified();
@@ -47,28 +51,66 @@ bool HcFollowWindow::check()
             show_picture(pic);
         }
     }
-    QFile ready(folder_ + "/" + HC_FOLLOW_READY);
-    if (!ready_shown_ && ready.open(QIODevice::ReadOnly)) {
-        ready_shown_ = true;
-        timer_->stop();
-        const QString text = QString::fromUtf8(ready.read(4096));
-        if (show_ready)
-            show_ready(text);
-        else
-            QMessageBox::information(this, "Hardcopy ready", text);
-        ready.close();
-        // Only the two files this window knows, then the folder if nothing else is in it.
-        QFile::remove(folder_ + "/" + HC_FOLLOW_READY);
-        QFile::remove(picture);
-        QDir().rmdir(folder_);
-        close();
-    }
     return true;
+}
+
+bool HcFollowWindow::check()
+{
+    if (ready_shown_)
+        return QFileInfo::exists(folder_ + "/" + HC_FOLLOW_PICTURE);
+    QFile ready(folder_ + "/" + HC_FOLLOW_READY);
+    const bool finished = ready.open(QIODevice::ReadOnly);
+    // The finished picture may have come within the last picture's stamp: read it again.
+    if (!load_picture(finished))
+        return false;
+    if (!finished)
+        return true;
+    ready_shown_ = true;
+    const QString text = QString::fromUtf8(ready.read(4096));
+    ready.close();
+    // On the clipboard for good: the helper keeps serving it after the window has gone.
+    QApplication::clipboard()->setImage(image());
+    if (show_ready) {
+        show_ready(text);
+        end();
+        return true;
+    }
+    box_ = new QMessageBox(QMessageBox::Information, "Hardcopy ready", text, QMessageBox::Ok, this);
+    box_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box_, &QMessageBox::finished, this, [this] {
+        box_ = nullptr;
+        end();
+    });
+    box_->show();
+    return true;
+}
+
+void HcFollowWindow::end()
+{
+    close();
+}
+
+// Only the two files this window knows, then the folder if nothing else is in it.
+void HcFollowWindow::remove_files()
+{
+    QFile::remove(folder_ + "/" + HC_FOLLOW_READY);
+    QFile::remove(folder_ + "/" + HC_FOLLOW_PICTURE);
+    QDir().rmdir(folder_);
 }
 
 void HcFollowWindow::closeEvent(QCloseEvent* e)
 {
     HcPreview::closeEvent(e);
-    if (e->isAccepted() && on_closed)
+    if (!e->isAccepted())
+        return;
+    // However it closes, the terminal waits no longer and nothing is left behind.
+    timer_->stop();
+    if (box_) {
+        QMessageBox* box = box_;
+        box_ = nullptr;
+        box->close();
+    }
+    remove_files();
+    if (on_closed)
         on_closed();
 }

@@ -95,9 +95,11 @@ TEST(Console, WindowsAttributesAsColours)
         uint16_t attr;
         const char* want;
     } cases[] = {
-        {7, "\x1b[0m"},          {12, "\x1b[0;91m"},       {15, "\x1b[0;97m"},
-        {1, "\x1b[0;34m"},       {4, "\x1b[0;31m"},        {10, "\x1b[0;92m"},
-        {0x1F, "\x1b[0;97;44m"}, {0xC0, "\x1b[0;30;101m"}, {0, "\x1b[0;30m"},
+        {7, "\x1b[0m"},           {12, "\x1b[0;91m"},
+        {15, "\x1b[0;1m"},        {1, "\x1b[0;34m"},
+        {4, "\x1b[0;31m"},        {10, "\x1b[0;92m"},
+        {0x1F, "\x1b[0;97;44m"},  {0x0F + 0x70, "\x1b[0;97;47m"},
+        {0xC0, "\x1b[0;30;101m"}, {0, "\x1b[0;30m"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(con_color_sequence(c.attr), c.want) << c.attr;

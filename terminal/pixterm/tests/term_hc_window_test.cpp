@@ -9,6 +9,7 @@
 
 #include "imaging/codecs/bmp.h"
 #include "platform/file_io.h"
+#include "platform/process.h"
 #include "support/pty_module.h"
 #include "term_hc_window.h"
 #include "term_state.h"
@@ -95,12 +96,54 @@ TEST(TermHcWindow, RowsFollowAndTheReadyMessageIsLeftForTheWindow)
     EXPECT_FALSE(w.dirty);
 
     term_hc_window_ready(w, pic, "The hardcopy is saved as file:\n 'Hardcopy.bmp'");
-    EXPECT_TRUE(w.folder.empty());  // the window owns the folder now
+    EXPECT_TRUE(term_hc_window_showing(w));
     std::vector<uint8_t> text;
     ASSERT_TRUE(file_read_all(folder + "/ready.txt", text, 4096));
     EXPECT_EQ(std::string(text.begin(), text.end()),
               "The hardcopy is saved as file:\n 'Hardcopy.bmp'");
+    // The wait ends once the window has removed the message (here: at the first look).
+    int looks = 0;
+    term_hc_window_wait(w, [&] {
+        if (++looks == 2)
+            fs::remove(folder + "/ready.txt");
+        return false;
+    });
+    EXPECT_GE(looks, 2);
+    EXPECT_TRUE(w.folder.empty());
+    EXPECT_TRUE(fs::exists(folder + "/picture.bmp")) << "the window removes its own files";
     fs::remove_all(folder);
+}
+
+// The wait for the window ends early when stopped (the window loses its files and closes)
+// or when its helper has ended (what it left is removed).
+TEST(TermHcWindow, WaitEndsWhenStoppedOrWhenTheHelperIsGone)
+{
+    DisplayAs x(":99");
+    DibImage pic;
+    ASSERT_TRUE(dib_create(pic, 16, 8, 1, nullptr));
+    Term t;
+    t.hardcopy_window = "/bin/true";
+    t.launch = [](const std::vector<std::string>&) { return ProcStart{}; };
+    TermHcWindow w;
+    ASSERT_TRUE(term_hc_window_open(t, w, pic));
+    std::string folder = w.folder;
+    term_hc_window_ready(w, pic, "ready");
+    term_hc_window_wait(w, [] { return true; });
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(w.folder.empty());
+
+    // A helper that has ended (a real process, collected).
+    t.launch = [](const std::vector<std::string>& argv) {
+        ProcStart p = proc_start({"/bin/true"}, "", ProcMode::Waitable);
+        proc_wait(p.pid, 10000);
+        return p;
+    };
+    ASSERT_TRUE(term_hc_window_open(t, w, pic));
+    folder = w.folder;
+    EXPECT_FALSE(term_hc_window_showing(w));
+    term_hc_window_ready(w, pic, "ready");
+    term_hc_window_wait(w, [] { return false; });
+    EXPECT_FALSE(fs::exists(folder));
 }
 
 }  // namespace

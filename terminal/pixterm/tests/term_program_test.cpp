@@ -14,6 +14,7 @@
 #include "eventually.h"
 #include "proglink/link_core.h"
 #include "platform/process.h"
+#include "pty_console.h"
 #include "support/pty_module.h"
 
 #include <fstream>
@@ -23,74 +24,15 @@ namespace {
 
 const std::string PIXTERM = std::string(DMS_BIN_DIR) + "/Pixterm";
 
-struct Console {
-    pid_t pid = -1;
-    int fd = -1;
-    std::string seen;
-
-    // Starts Pixterm in dir with the environment's port mapping.
+// Pixterm in dir with the environment's port mapping.
+struct Console : PtyConsole {
     Console(const std::vector<std::string>& args, const std::string& dir, const std::string& com3)
+        : PtyConsole(PIXTERM, args, dir,
+                     {{"DMS_COM3", com3},
+                      {"DMS_SYS_ROOT", dir},
+                      {"DMS_PORT_TABLE", dir + "/ports.ini"},
+                      {"DMS_LINK_DIR", dir + "/link"}})
     {
-        winsize ws{};
-        ws.ws_col = 100;
-        ws.ws_row = 30;
-        pid = forkpty(&fd, nullptr, nullptr, &ws);
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0)
-                _exit(99);
-            setenv("DMS_COM3", com3.c_str(), 1);
-            setenv("DMS_SYS_ROOT", dir.c_str(), 1);
-            setenv("DMS_PORT_TABLE", (dir + "/ports.ini").c_str(), 1);
-            setenv("DMS_LINK_DIR", (dir + "/link").c_str(), 1);
-            setenv("TERM", "xterm", 1);
-            std::vector<char*> argv = {const_cast<char*>(PIXTERM.c_str())};
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(PIXTERM.c_str(), argv.data());
-            _exit(98);
-        }
-    }
-    ~Console()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (fd >= 0)
-            close(fd);
-    }
-    // Takes what the program wrote within ms; false when its terminal has closed.
-    bool read_some(int ms)
-    {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, ms) <= 0)
-            return true;
-        char buf[4096];
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0)
-            return false;
-        seen.append(buf, size_t(n));
-        return true;
-    }
-    // Reads until text has been seen (true), the terminal closed or the deadline passed.
-    bool wait_for(const std::string& text)
-    {
-        bool open = true;
-        eventually([&] { return seen.find(text) != std::string::npos || !open; },
-                   EVENTUALLY_DEADLINE, [&] { open = read_some(50); });
-        return seen.find(text) != std::string::npos;
-    }
-    void type(const std::string& keys) { (void)!write(fd, keys.data(), keys.size()); }
-    // The exit code; -1 when the program did not end. Its output is read meanwhile.
-    int exit_code()
-    {
-        int st = 0;
-        if (!eventually([&] { return waitpid(pid, &st, WNOHANG) == pid; }, EVENTUALLY_DEADLINE,
-                        [&] { read_some(20); }))
-            return -1;
-        pid = -1;
-        return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     }
 };
 
@@ -112,6 +54,33 @@ TEST(PixtermProgram, PortWithoutRateAsksTheBaudThenTypesAndEnds)
     }
     EXPECT_EQ(got, hex("78 0D 0A 03"));
     con.type("\x1b[1;3S");  // ALT+F4
+    EXPECT_EQ(con.exit_code(), 0) << con.seen;
+}
+
+// What the module sends stands out in the terminal's own colours (bold), never in a colour of
+// its own that vanishes on a light or a dark background.
+TEST(PixtermProgram, ReceivedTextIsBoldInTheTerminalsOwnColours)
+{
+    PtyTempDir dir;
+    PtyPair module;
+    Console con({"-c3", "-b19200"}, dir.path(), module.slave_path());
+    ASSERT_TRUE(con.wait_for("F1=$01")) << con.seen;
+    {
+        FakeModule m(module, [](ModuleSide& side) { side.write(hex("48 69 21")); });
+        m.finish();
+    }
+    ASSERT_TRUE(con.wait_for("Hi!")) << con.seen;
+    // The help line is written between saving and restoring the cursor (and its colour):
+    // without it, the last colour chosen before the text is the one it shows in.
+    const std::string save = std::string(1, '\x1b') + '7', restore = std::string(1, '\x1b') + '8';
+    std::string shown = con.seen;
+    for (size_t at; (at = shown.find(save)) != std::string::npos;)
+        shown.erase(at, shown.find(restore, at) + restore.size() - at);
+    const size_t text = shown.find("Hi!");
+    ASSERT_NE(text, std::string::npos) << con.seen;
+    EXPECT_EQ(shown.substr(shown.rfind("\x1b[", text), 6), "\x1b[0;1m") << con.seen;
+    EXPECT_EQ(con.seen.find("\x1b[0;97m"), std::string::npos) << con.seen;
+    kill(con.pid, SIGTERM);
     EXPECT_EQ(con.exit_code(), 0) << con.seen;
 }
 

@@ -72,11 +72,10 @@ TEST(GlyphPane, MouseSelectionCopiesTextAndBytes)
     EXPECT_EQ(p.pane.selectionEnd(), 3u);
     QTest::keyClick(&p.pane, Qt::Key_Insert, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), "0D");
-    // The keyboard: Ctrl+A, and Shift with the arrows from the end.
+    // The keyboard: Ctrl+A, and Shift with the arrows from the end, one press a glyph.
     QTest::keyClick(&p.pane, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(p.pane.selectionEnd() - p.pane.selectionStart(), 6u);
     QTest::keyClick(&p.pane, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClick(&p.pane, Qt::Key_Left, Qt::ShiftModifier);
     QTest::keyClick(&p.pane, Qt::Key_Left, Qt::ShiftModifier);
     QTest::keyClick(&p.pane, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clipboard_bytes(), QByteArray("\xFF", 1));
@@ -86,6 +85,27 @@ TEST(GlyphPane, MouseSelectionCopiesTextAndBytes)
     p.log({0x42});
     EXPECT_EQ(p.pane.caret(), 8u);
     EXPECT_EQ(p.pane.selectionStart(), p.pane.selectionEnd());
+}
+
+// Home, then Shift+Right once a glyph: each press copies one glyph more, and Shift+Left
+// gives them back one by one.
+TEST(GlyphPane, ShiftArrowsTakeOneGlyphAPress)
+{
+    Pane p(false);
+    p.pane.setFocus();
+    p.log({'H', 'E', 'L'});
+    QTest::keyClick(&p.pane, Qt::Key_Home, Qt::ControlModifier);
+    QStringList copied;
+    auto press = [&](Qt::Key key) {
+        QTest::keyClick(&p.pane, key, Qt::ShiftModifier);
+        QTest::keyClick(&p.pane, Qt::Key_C, Qt::ControlModifier);
+        copied << QApplication::clipboard()->text();
+    };
+    for (int i = 0; i < 3; ++i)
+        press(Qt::Key_Right);
+    press(Qt::Key_Left);
+    EXPECT_EQ(copied, (QStringList{"48", "48 45", "48 45 4C", "48 45"}));
+    EXPECT_EQ(clipboard_bytes(), QByteArray("HE"));
 }
 
 TEST(GlyphPane, TransmitPaneTakesTypingAmongTheGlyphs)

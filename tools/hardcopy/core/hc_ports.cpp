@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/ini.h"
+#include "seriallink/com_config.h"
 
 std::vector<std::string> hc_simulator_list(const std::string& simulator_ini)
 {
@@ -70,10 +71,11 @@ bool hc_claim_matches(const HcClaim& claim, bool simulator, int number)
 }
 
 HcTerminalStart hc_terminal_start(const std::string& program, bool console,
-                                  const std::optional<std::string>& title, int port, int baud)
+                                  const std::optional<std::string>& title, int port, int baud,
+                                  bool small_protocol)
 {
     HcTerminalStart s;
-    bool packets = true;
+    bool packets = small_protocol;
     if (console && title) {
         const size_t colon = title->find(':');
         const int running = colon == std::string::npos ? 0 : std::atoi(title->c_str() + colon + 1);
@@ -101,4 +103,9 @@ HcTerminalStart hc_terminal_on_simulator(const std::string& program,
     else if (!sim_class.empty())
         s.argv = {program, sim_class};
     return s;
+}
+
+bool hc_found_small_protocol(const HcReceived& r, int protocol_after)
+{
+    return r.row >= 0 && (protocol_after == PROTOCOL_SMALL || r.proto_switched);
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hccore/hc_receive.h"
 #include "seriallink/port_discovery.h"
 
 constexpr const char* HC_MANUAL = "manual";
@@ -54,9 +55,16 @@ struct HcTerminalStart {
 // title: the running terminal's whole title, when one was found for the port. A console
 // terminal at the same rate stays; at another rate it is closed and started again with the
 // viewer's rate, in the packet protocol when its title said "smallprotocol". A first start
-// uses the packet protocol (-p64).
+// uses the packet protocol (-p64) only when small_protocol says the module on the port
+// speaks it: a module without it would take the frames for text and commands.
 HcTerminalStart hc_terminal_start(const std::string& program, bool console,
-                                  const std::optional<std::string>& title, int port, int baud);
+                                  const std::optional<std::string>& title, int port, int baud,
+                                  bool small_protocol);
+
+// Whether a read-out found a module that speaks the small protocol: one was identified and
+// the port was in the small protocol afterwards (protocol_after, a PortConfig protocol), or
+// it was switched off only for the read-out.
+bool hc_found_small_protocol(const HcReceived& r, int protocol_after);
 
 // The console terminal on a simulator: program and the simulator's class as one argument.
 HcTerminalStart hc_terminal_on_simulator(const std::string& program,

@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include <atomic>
+#include <optional>
 #include <filesystem>
 #include <thread>
 
@@ -28,6 +29,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QComboBox>
+#include <QGroupBox>
 
 using ::testing::IsEmpty;
 
@@ -59,6 +61,28 @@ struct Rig {
             return true;
         };
         return o;
+    }
+};
+
+// No terminal emulator for the scope: neither DMS_TERMINAL nor a display.
+struct NoTerminalEmulator {
+    std::optional<std::string> term, display;
+    NoTerminalEmulator()
+    {
+        for (auto [name, keep] : {std::pair{"DMS_TERMINAL", &term}, {"DISPLAY", &display}}) {
+            if (const char* v = std::getenv(name))
+                *keep = v;
+            unsetenv(name);
+        }
+    }
+    ~NoTerminalEmulator()
+    {
+        for (auto [name, keep] : {std::pair{"DMS_TERMINAL", &term}, {"DISPLAY", &display}}) {
+            if (*keep)
+                setenv(name, (*keep)->c_str(), 1);
+            else
+                unsetenv(name);
+        }
     }
 };
 
@@ -191,33 +215,60 @@ TEST(HcDialog, SimulatorEntriesDisableTheRateAndStartPixtermByClass)
     EXPECT_FALSE(fast->isEnabled());
     // Pixterm shows in a terminal emulator; without one nothing starts and the status line
     // says how to name one.
-    const char* term = std::getenv("DMS_TERMINAL");
-    const char* display = std::getenv("DISPLAY");
-    const std::string keep_term = term ? term : "", keep_display = display ? display : "";
-    unsetenv("DMS_TERMINAL");
-    unsetenv("DISPLAY");
-    d.start_terminal(true);
-    EXPECT_THAT(rig.launched, IsEmpty());
-    EXPECT_NE(d.status().indexOf("DMS_TERMINAL"), -1) << d.status().toStdString();
-    setenv("DMS_TERMINAL", (rig.dir / "emulator -e").c_str(), 1);
-    d.start_terminal(true);
-    if (term)
-        setenv("DMS_TERMINAL", keep_term.c_str(), 1);
-    else
-        unsetenv("DMS_TERMINAL");
-    if (display)
-        setenv("DISPLAY", keep_display.c_str(), 1);
+    {
+        NoTerminalEmulator none;
+        d.start_terminal(true);
+        EXPECT_THAT(rig.launched, IsEmpty());
+        EXPECT_NE(d.status().indexOf("DMS_TERMINAL"), -1) << d.status().toStdString();
+        setenv("DMS_TERMINAL", (rig.dir / "emulator -e").c_str(), 1);
+        d.start_terminal(true);
+    }
     ASSERT_EQ(rig.launched.size(), 1u);
     EXPECT_EQ(rig.launched[0], (std::vector<std::string>{rig.dir / "emulator", "-e",
                                                          rig.dir / "bin/Pixterm", "Zolt436-D"}));
-    // The windowed terminal on "manual" COM1: a first start asks for the packet protocol.
+    // The windowed terminal on "manual" COM1, where no module was identified: raw.
     port->setCurrentIndex(port->findText("manual"));
     emit port->activated(port->currentIndex());
     EXPECT_TRUE(baud->isEnabled());
     d.start_terminal(false);
     ASSERT_EQ(rig.launched.size(), 2u);
     EXPECT_EQ(rig.launched[1],
-              (std::vector<std::string>{rig.dir / "bin/Zoltterminal", "-c1", "-b115200", "-p64"}));
+              (std::vector<std::string>{rig.dir / "bin/Zoltterminal", "-c1", "-b115200"}));
+}
+
+// A long status message (how to name a terminal emulator) wraps within the dialog: the
+// dialog keeps its width and shows every line of it.
+TEST(HcDialog, LongStatusWrapsWithoutWideningTheDialog)
+{
+    Rig rig;
+    const HcDialogOptions o = rig.options();
+    ASSERT_TRUE(file_write_replace(rig.dir / "bin/Pixterm", {}));
+    std::filesystem::permissions(rig.dir / "bin/Pixterm", std::filesystem::perms::owner_all);
+    HcDialog d(o);
+    d.show();
+    eventually_qt_settle();
+    const int width = d.width();
+    std::vector<int> groups;  // the controls keep their room
+    for (const QGroupBox* g : d.findChildren<QGroupBox*>())
+        groups.push_back(g->height());
+    {
+        NoTerminalEmulator none;
+        d.start_terminal(true);
+    }
+    ASSERT_NE(d.status().indexOf("DMS_TERMINAL"), -1) << d.status().toStdString();
+    eventually_qt_settle();
+    EXPECT_EQ(d.width(), width);
+    std::vector<int> after;
+    for (const QGroupBox* g : d.findChildren<QGroupBox*>())
+        after.push_back(g->height());
+    EXPECT_EQ(after, groups) << "the message squeezes the controls";
+    const auto* status = d.findChild<QLabel*>("lb_status");
+    ASSERT_TRUE(status);
+    EXPECT_LE(status->width(), d.width());
+    EXPECT_GE(status->height(), status->heightForWidth(status->width()))
+        << "the message's last lines are cut off";
+    EXPECT_GT(status->heightForWidth(status->width()), status->fontMetrics().height())
+        << "the message fits one line: the test shows nothing";
 }
 
 // Every Alt key of the dialog reaches one control.

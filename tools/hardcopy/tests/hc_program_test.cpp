@@ -1,6 +1,7 @@
 // The program itself: a second start brings the running viewer to the front and ends.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "hc_dialog.h"
 #include "platform/process.h"
 #include "support/pty_module.h"
+#include "x_window.h"
 
 namespace {
 
@@ -70,29 +72,38 @@ struct Helper {
 std::string settings_line(const std::string& ini, const std::string& key)
 {
     std::ifstream in(ini);
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         if (line.rfind(key + "=", 0) == 0)
             return line.substr(key.size() + 1);
+    }
     return "";
+}
+
+// A window's frame on the screen as the window manager put it: x, y, width, height.
+std::array<int, 4> frame_of(const std::string& display, const std::string& title)
+{
+    const XWindow w = x_window(title, display);
+    return {w.x - w.left, w.y - w.top, w.width + w.left + w.right, w.height + w.top + w.bottom};
 }
 
 // Under a window manager a place given before a window first shows can be taken for its
 // inside: the dialog then crept up by its title bar at every start. Both windows must come
-// back where they were.
+// back where they were; at the first start the preview lies beside the dialog, not under it.
 TEST(HcProgram, DialogAndPreviewKeepTheirPlacesUnderAWindowManager)
 {
     const std::string xvfb = proc_find_on_path("Xvfb"), wm = proc_find_on_path("openbox"),
-                      xprop = proc_find_on_path("xprop");
-    if (xvfb.empty() || wm.empty() || xprop.empty())
-        GTEST_SKIP()
-            << "Xvfb, openbox and xprop are needed (scripts/install-deps.sh installs them)";
+                      xprop = proc_find_on_path("xprop"), xwininfo = proc_find_on_path("xwininfo");
+    if (xvfb.empty() || wm.empty() || xprop.empty() || xwininfo.empty())
+        GTEST_SKIP() << "Xvfb, openbox, xprop and xwininfo are needed (scripts/install-deps.sh "
+                        "installs them)";
     PtyTempDir dir;
     namespace fs = std::filesystem;
     fs::create_directories(dir / "bin");
     const std::string program = dir / "bin/Hardcopy";
     fs::copy_file(std::string(DMS_BIN_DIR) + "/Hardcopy", program);
     const std::string ini = dir / "bin/Hardcopy.ini";
-    std::ofstream(ini) << "[Hardcopy]\nDialogPos=100,60\nPreviewPos=550,60\n";
 
     int number = 300 + int(::getpid() % 600);  // a display nobody holds
     while (fs::exists("/tmp/.X" + std::to_string(number) + "-lock") ||
@@ -113,6 +124,7 @@ TEST(HcProgram, DialogAndPreviewKeepTheirPlacesUnderAWindowManager)
     manager.pid = proc_start({wm}, dir.path(), ProcMode::Waitable).pid;
     LinkPtr link = link_open(dir / "link");
     ASSERT_TRUE(link);
+    std::string dialog_pos, preview_pos;
     for (int round = 0; round < 2; ++round) {
         Helper viewer;
         viewer.pid = proc_start({program}, dir.path(), ProcMode::Waitable).pid;
@@ -129,11 +141,22 @@ TEST(HcProgram, DialogAndPreviewKeepTheirPlacesUnderAWindowManager)
                            .output.find(" = ") != std::string::npos;
             },
             std::chrono::seconds(30)));
+        // The preview's frame starts right of the dialog's.
+        const std::array<int, 4> d = frame_of(display, HC_DIALOG_TITLE),
+                                 p = frame_of(display, HC_PREVIEW_TITLE);
+        EXPECT_GE(p[0], d[0] + d[2]) << "start " << round + 1 << ": the dialog at " << d[0]
+                                     << " is " << d[2] << " wide, the preview at " << p[0];
         ASSERT_TRUE(app_close_window(*link, dialog));
         EXPECT_EQ(proc_wait(viewer.pid, 30000), 0);
         viewer.pid = -1;
-        EXPECT_EQ(settings_line(ini, "DialogPos"), "100,60") << "after start " << round + 1;
-        EXPECT_EQ(settings_line(ini, "PreviewPos"), "550,60") << "after start " << round + 1;
+        if (round == 0) {
+            dialog_pos = settings_line(ini, "DialogPos");
+            preview_pos = settings_line(ini, "PreviewPos");
+            EXPECT_EQ(dialog_pos, "100,60");
+            EXPECT_NE(preview_pos, "550,60");
+        }
+        EXPECT_EQ(settings_line(ini, "DialogPos"), dialog_pos) << "after start " << round + 1;
+        EXPECT_EQ(settings_line(ini, "PreviewPos"), preview_pos) << "after start " << round + 1;
     }
     if (old_display)
         setenv("DISPLAY", keep_display.c_str(), 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_io.h"
+#include "seriallink/com_config.h"
 #include "support/pty_module.h"
 
 namespace {
@@ -68,29 +69,57 @@ TEST(HcPorts, ClaimsMatchOnlyTheirOwnKind)
 TEST(HcPorts, StartingATerminal)
 {
     using Argv = std::vector<std::string>;
-    // First start: packet protocol.
-    HcTerminalStart s = hc_terminal_start("/bin/Pixterm", true, std::nullopt, 3, 115200);
+    // First start: the packet protocol only for a module known to speak it.
+    HcTerminalStart s = hc_terminal_start("/bin/Pixterm", true, std::nullopt, 3, 115200, true);
     EXPECT_EQ(s.argv, (Argv{"/bin/Pixterm", "-c3", "-b115200", "-p64"}));
+    s = hc_terminal_start("/bin/Pixterm", true, std::nullopt, 3, 115200, false);
+    EXPECT_EQ(s.argv, (Argv{"/bin/Pixterm", "-c3", "-b115200"}));
+    s = hc_terminal_start("/bin/Zoltterminal", false, std::nullopt, 3, 9600, false);
+    EXPECT_EQ(s.argv, (Argv{"/bin/Zoltterminal", "-c3", "-b9600"}));
     // The same rate: only to the front.
     s = hc_terminal_start("/bin/Pixterm", true, "REZ Uvorirar - COM3: 115200 baud  [ASCII]", 3,
-                          115200);
+                          115200, true);
     EXPECT_TRUE(s.bring_to_front);
     EXPECT_TRUE(s.argv.empty());
-    // Another rate: closed and started again, raw as it ran.
+    // Another rate: closed and started again in the protocol it ran in.
     s = hc_terminal_start("/bin/Pixterm", true, "REZ Uvorirar - COM3: 9600 baud  [ASCII]", 3,
-                          115200);
+                          115200, true);
     EXPECT_TRUE(s.close_running);
     EXPECT_EQ(s.argv, (Argv{"/bin/Pixterm", "-c3", "-b115200"}));
     s = hc_terminal_start("/bin/Pixterm", true, "REZ Uvorirar - COM3: 9600 baud smallprotocol", 3,
-                          115200);
+                          115200, false);
     EXPECT_EQ(s.argv.back(), "-p64");
     // The windowed terminal is never closed by the viewer.
-    s = hc_terminal_start("/bin/Zoltterminal", false, "Zolt Terminal - COM3: 9600", 3, 115200);
+    s = hc_terminal_start("/bin/Zoltterminal", false, "Zolt Terminal - COM3: 9600", 3, 115200,
+                          true);
     EXPECT_TRUE(s.bring_to_front);
     EXPECT_FALSE(s.close_running);
     // A simulator's class travels as one argument, whatever it holds.
     s = hc_terminal_on_simulator("/bin/Pixterm", std::nullopt, "Zolt436-D; rm -rf x");
     EXPECT_EQ(s.argv, (Argv{"/bin/Pixterm", "Zolt436-D; rm -rf x"}));
+}
+
+// What a read-out tells of the module's protocol.
+TEST(HcPorts, SmallProtocolFoundByTheIdentification)
+{
+    const struct {
+        int row;
+        int protocol_after;
+        bool switched;
+        bool small;
+    } cases[] = {
+        {MODULE_LOM450_E, PROTOCOL_RAW, false, false},    // answered ESC '?' raw
+        {MODULE_ZOLT436_D, PROTOCOL_SMALL, false, true},  // answered in the small protocol
+        {MODULE_ZOLTTFT61_R, PROTOCOL_RAW, true, true},   // switched off and left off (silent)
+        {MODULE_MARVEX, PROTOCOL_SHORT, false, false},    // the newest series: short protocol
+        {-1, PROTOCOL_SMALL, false, false},               // nobody answered
+    };
+    for (const auto& c : cases) {
+        HcReceived r;
+        r.row = c.row;
+        r.proto_switched = c.switched;
+        EXPECT_EQ(hc_found_small_protocol(r, c.protocol_after), c.small) << c.row;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+// Where the viewer's windows go on the screen: the preview beside the dialog rather than
+// under it, and the console terminal's hardcopy window near the terminal it belongs to. A
+// rectangle here is a window's frame corner with the size of its inside (the frame itself is
+// not known before the window manager has put one around the window).
+#pragma once
+
+#include <optional>
+
+struct HcRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct HcPoint {
+    int x = 0, y = 0;
+};
+
+// Room left between two windows for their frames.
+constexpr int HC_WINDOW_GAP = 16;
+
+// The preview's place: where it was kept, unless it would lie under the dialog (which comes
+// to the front whenever the preview is clicked, and would hide it). Then it goes to the
+// dialog's right, or to its left where the screen has no room on the right; with room on
+// neither side it stays where it was.
+HcPoint hc_preview_place(const HcRect& dialog, const HcRect& preview, const HcRect& screen);
+
+// The hardcopy window's place: dx right of and dy below the terminal window's corner (the
+// screen's corner when the desktop does not tell where the terminal is), moved in so that
+// the whole window is on the screen where it fits.
+HcPoint hc_follow_place(const std::optional<HcRect>& terminal, int dx, int dy, int width,
+                        int height, const HcRect& screen);

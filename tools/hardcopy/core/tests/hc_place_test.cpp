@@ -1,0 +1,63 @@
+// Placing the windows: the preview never under the dialog, the console terminal's hardcopy
+// window near the terminal and on the screen.
+#include "hccore/hc_place.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const HcRect SCREEN{0, 0, 1280, 1024};
+
+}  // namespace
+
+TEST(HcPlace, PreviewBesideTheDialogNeverUnderIt)
+{
+    const HcRect dialog{100, 60, 488, 341};
+    const struct {
+        HcRect preview;
+        HcRect screen;
+        int x, y;
+        const char* why;
+    } cases[] = {
+        {{550, 60, 240, 128}, SCREEN, 100 + 488 + HC_WINDOW_GAP, 60, "the first start's places"},
+        {{700, 200, 240, 128}, SCREEN, 700, 200, "clear of the dialog: kept"},
+        {{100 + 488 + 4, 60, 240, 128},
+         SCREEN,
+         100 + 488 + HC_WINDOW_GAP,
+         60,
+         "frames would touch"},
+        {{300, 500, 240, 128}, SCREEN, 300, 500, "below it: kept"},
+        {{550, 60, 240, 128}, {0, 0, 844, 768}, 604, 60, "just room on the right"},
+        {{550, 60, 300, 190}, {0, 0, 900, 768}, 550, 60, "room on neither side: kept"},
+    };
+    for (const auto& c : cases) {
+        const HcPoint p = hc_preview_place(dialog, c.preview, c.screen);
+        EXPECT_EQ(p.x, c.x) << c.why;
+        EXPECT_EQ(p.y, c.y) << c.why;
+    }
+    // No room on the right, room on the left.
+    const HcPoint left = hc_preview_place({700, 60, 488, 341}, {900, 60, 240, 128}, SCREEN);
+    EXPECT_EQ(left.x, 700 - HC_WINDOW_GAP - 240);
+    EXPECT_EQ(left.y, 60);
+}
+
+TEST(HcPlace, HardcopyWindowNearTheTerminal)
+{
+    const struct {
+        std::optional<HcRect> terminal;
+        int width, height;
+        int x, y;
+        const char* why;
+    } cases[] = {
+        {HcRect{400, 300, 640, 400}, 320, 240, 420, 340, "20 right of, 40 below its corner"},
+        {std::nullopt, 320, 240, 20, 40, "unknown terminal: the screen's corner"},
+        {HcRect{1100, 900, 640, 400}, 320, 240, 1280 - 320, 1024 - 240, "moved onto the screen"},
+        {HcRect{-50, -80, 640, 400}, 320, 240, 0, 0, "a terminal partly off the screen"},
+        {HcRect{400, 300, 640, 400}, 2000, 240, 0, 340, "wider than the screen: at its left"},
+    };
+    for (const auto& c : cases) {
+        const HcPoint p = hc_follow_place(c.terminal, 20, 40, c.width, c.height, SCREEN);
+        EXPECT_EQ(p.x, c.x) << c.why;
+        EXPECT_EQ(p.y, c.y) << c.why;
+    }
+}
