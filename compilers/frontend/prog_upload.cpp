@@ -136,12 +136,15 @@ ProgResult send_failure(ProgSession& s, Progress& progress, const std::string& t
 }
 
 // Puts back the byte the write-protect test complemented, when nothing was sent after it.
-void restore_protect_byte(ProgSession& s)
+// Before the port closes the module is given the write's time; when the upload follows, its
+// bytes simply queue behind the write.
+void restore_protect_byte(ProgSession& s, bool closing)
 {
     if (!s.protect_changed || s.sending_started || !com_is_open(s.pc))
         return;
     prog_write_area_byte(s, prog_protect_area(s.prof), uint32_t(s.protect_at), s.protect_saved);
-    tick_wait(s.t.protect_write_wait);
+    if (closing)
+        tick_wait(s.t.protect_write_wait);
     s.protect_changed = false;
 }
 
@@ -611,7 +614,7 @@ ProgResult run(ProgSession& s)
         }
     }
     if (prof.protect_restore_at_once)
-        restore_protect_byte(s);  // the upload never writes that byte
+        restore_protect_byte(s, false);  // the upload never writes that byte
     if (prof.before_send)
         prof.before_send(s);
     Progress progress(s, progress_terminal(ctx.io));
@@ -718,7 +721,7 @@ ProgResult prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const
                             size_t(std::max<int64_t>(prog_extent(s), 0)));
 
     const ProgResult result = run(s);
-    restore_protect_byte(s);
+    restore_protect_byte(s, true);
     com_close(pc);
     return result;
 }

@@ -1,14 +1,16 @@
-// The Zolt compiler programming the Zolt436-D simulator, the way a user tries a project on
-// the simulator before a real module: two pseudo-terminals joined by a relay thread (a
-// null-modem cable), the simulator program (offscreen) answering in the small protocol at
-// 115200 on one as its COM5, the compiler's programmer with its own waits scanning from
-// 115200 on the other as COM3. The file is the upload of a 47 KB project.
+// A compiler programming a simulator, the way a user tries a project on the simulator before a
+// real module: two pseudo-terminals joined by a relay thread (a null-modem cable), the
+// simulator program (offscreen) in its default protocol answering at 115200 on one as its
+// COM5, the compiler's programmer with its own waits on the other as COM3. Three pairs: the
+// Zolt compiler and the Zolt436-D (small protocol, rates scanned), the LOM compiler and the
+// LOM436-D (raw, the rate 115200 given as in "COM3 115200"), the LOM450 compiler and the
+// LOM450-E (raw, rates scanned); each upload file is 40 to 50 KB.
 //
 // Reported: the programming run's wall time as a multiple of the line time of the upload
 // file's bytes at 115200 (8N1: baud / 10 bytes a second), and apart the time until the
 // progress shows the first piece sent: the connect and identify phase.
 //
-// Needs the release build's programs (build/bin/Zolt436-D beside build/bench).
+// Needs the release build's programs (build/bin/<model> beside build/bench).
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,14 +22,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "applink/app_window.h"
 #include "frontend/compile_driver.h"
 #include "frontend/host_io.h"
 #include "frontend/prog_upload.h"
-#include "proglink/link_core.h"
+#include "lom/lom_profile.h"
+#include "lom/lom_prog.h"
+#include "lom450/lom450_profile.h"
+#include "lom450/lom450_prog.h"
 #include "platform/process.h"
+#include "proglink/link_core.h"
 #include "pty_module.h"
 #include "zolt/zolt_profile.h"
 #include "zolt/zolt_prog.h"
@@ -121,16 +128,87 @@ bool write_file(const std::string& path, const std::string& text)
         path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);
 }
 
-// The upload file of a Zolt436-D project of about 47 KB (a macro that sends a file's bytes),
-// compiled in dir.
-std::string project_upload(const std::string& dir)
+// Bytes of no pattern a module would compress or skip.
+std::string data_bytes(size_t n)
 {
-    std::string data(41000, '\0');
+    std::string data(n, '\0');
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = char('A' + (i * 7 + (i >> 9)) % 26);
-    if (!write_file(dir + "/data.bin", data) ||
-        !write_file(dir + "/bench.lmc", "ZOLT436-D <Bench>\r\nMACRO 1\r\n#SB <data.bin>\r\n"))
-        return "";
+    return data;
+}
+
+void put_le(std::string& s, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        s.push_back(char(v >> (8 * i)));
+}
+
+// A 1-bit BMP file of w x h dots in a pattern.
+std::string bmp_1bit(int w, int h)
+{
+    const uint32_t stride = uint32_t((w + 31) / 32 * 4), offset = 14 + 40 + 8;
+    std::string s = "BM";
+    put_le(s, offset + stride * uint32_t(h), 4);
+    put_le(s, 0, 4);
+    put_le(s, offset, 4);
+    for (uint32_t v : {40u, uint32_t(w), uint32_t(h)})
+        put_le(s, v, 4);
+    put_le(s, 1, 2);
+    put_le(s, 1, 2);
+    for (uint32_t v : {0u, stride * uint32_t(h), 2835u, 2835u, 2u, 2u})
+        put_le(s, v, 4);
+    s += std::string("\0\0\0\0\xFF\xFF\xFF\0", 8);
+    for (int y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < stride; ++x)
+            s.push_back(char((x * 37 + uint32_t(y) * 11) & 0xFF));
+    return s;
+}
+
+// One compiler and its simulator.
+struct Pair {
+    const char* model;  // the simulator program and its window class
+    const char* settings;
+    size_t image_bytes;  // its memory: the empty image file
+    const CompilerProfile& (*profile)();
+    const ProgrammerProfile& (*programmer)();
+    int rate;  // the rate the source gives (0: scanned)
+    // Writes the project into dir; the source's name.
+    std::string (*project)(const std::string& dir);
+    const char* upload;
+};
+
+const Pair PAIRS[] = {
+    {"Zolt436-D", "[Zolt436-D]\ncom=5\nbaud=115200\nprotocol=1\nmemKB=64\n", 65536, zolt_profile,
+     zolt_programmer, 0,
+     [](const std::string& dir) {
+         write_file(dir + "/data.bin", data_bytes(41000));
+         write_file(dir + "/bench.lmc", "ZOLT436-D <Bench>\r\nMACRO 1\r\n#SB <data.bin>\r\n");
+         return std::string("bench.lmc");
+     },
+     "bench.EEP"},
+    {"LOM436-D", "[LOM436-D]\ncom=5\nbaud=115200\n", 65536, lom_profile, lom_programmer, RATE,
+     [](const std::string& dir) {
+         write_file(dir + "/pic.bmp", bmp_1bit(240, 128));
+         std::string src = "LOM436-D <Bench>\r\n";
+         for (int i = 1; i <= 11; ++i)
+             src += "PICTURE " + std::to_string(i) + " <pic.bmp>\r\n";
+         write_file(dir + "/bench.lmc", src + "MAKRO 0\r\n#DL\r\n#UE 0,0,1\r\n");
+         return std::string("bench.lmc");
+     },
+     "bench.EEP"},
+    {"LOM450-E", "[LOM450-E]\ncom=5\nbaud=115200\n", 1 << 20, lom450_profile, lom450_programmer, 0,
+     [](const std::string& dir) {
+         write_file(dir + "/data.bin", data_bytes(36000));
+         write_file(dir + "/bench.lmc", "LOM450-E <Bench>\r\nMAKRO 1\r\n#SB <data.bin>\r\n");
+         return std::string("bench.lmc");
+     },
+     "bench.DF"},
+};
+
+// The project compiled in dir: its upload file, empty when it did not compile.
+std::string project_upload(const Pair& p, const std::string& dir)
+{
+    const std::string source = p.project(dir);
     HostIO io;
     io.console_write = [](std::string_view, bool) {};
     io.console_read_line = [](std::string&) { return false; };
@@ -138,10 +216,10 @@ std::string project_upload(const std::string& dir)
     io.write_file = host_write_file;
     io.work_dir = dir;
     io.program_dir = dir;
-    CompileContext ctx(zolt_profile(), std::move(io));
-    if (compiler_run(ctx, {"bench.lmc"}) != 0)
+    CompileContext ctx(p.profile(), std::move(io));
+    if (compiler_run(ctx, {source}) != 0)
         return "";
-    return read_file(dir + "/bench.EEP");
+    return read_file(dir + "/" + p.upload);
 }
 
 bool wait_for(const std::function<bool()>& done, double seconds)
@@ -154,26 +232,24 @@ bool wait_for(const std::function<bool()>& done, double seconds)
     return done();
 }
 
-void BM_ProgramSimulator(benchmark::State& state)
+void BM_ProgramSimulator(benchmark::State& state, const Pair& p)
 {
     const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
-    if (!fs::exists(bin / "Zolt436-D")) {
-        state.SkipWithError("build the programs first (build/bin/Zolt436-D)");
+    if (!fs::exists(bin / p.model)) {
+        state.SkipWithError("build the programs first (build/bin/<model>)");
         return;
     }
     PtyTempDir dir;
-    const std::string upload = project_upload(dir.path());
+    const std::string upload = project_upload(p, dir.path());
     if (upload.empty()) {
         state.SkipWithError("the project does not compile");
         return;
     }
-    const std::string path = dir / "bench.EEP";
-    // The simulator with its settings and image beside it: 64 kB of EEPROM, its COM5 at 115200
-    // in the small protocol.
-    fs::create_directories(dir / "sim");
-    fs::copy_file(bin / "Zolt436-D", dir / "sim/Zolt436-D");
-    write_file(dir / "sim/simulator.ini",
-               "[Zolt436-D]\ncom=5\nbaud=115200\nprotocol=1\nmemKB=64\n");
+    const std::string path = dir / p.upload;
+    const std::string model = p.model, sim = dir / "sim";
+    fs::create_directories(sim);
+    fs::copy_file(bin / model, sim + "/" + model);
+    write_file(dir / "sim/simulator.ini", p.settings);
     setenv("DMS_LINK_DIR", (dir / "link").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
@@ -182,15 +258,14 @@ void BM_ProgramSimulator(benchmark::State& state)
         PtyPair host_side, module_side;
         Relay cable(host_side, module_side);
         setenv("DMS_COM5", module_side.slave_path().c_str(), 1);
-        // An empty image of its own, as after an earlier start: a simulator without one plays
-        // its demonstration first.
-        write_file(dir / "sim/Zolt436-D.bin", std::string(65536, '\xFF'));
+        // An image of its own, as after an earlier start: a simulator without one plays its
+        // demonstration first.
+        write_file(sim + "/" + model + ".bin", std::string(p.image_bytes, '\xFF'));
         LinkPtr link = link_open(dir / "link");
         Child simulator;
-        simulator.pid = proc_start({dir / "sim/Zolt436-D"}, dir / "sim", ProcMode::Waitable).pid;
+        simulator.pid = proc_start({sim + "/" + model}, sim, ProcMode::Waitable).pid;
         uint32_t window = 0;
-        if (!link ||
-            !wait_for([&] { return (window = app_find_class(*link, "Zolt436-D")) != 0; }, 30)) {
+        if (!link || !wait_for([&] { return (window = app_find_class(*link, model)) != 0; }, 30)) {
             state.SkipWithError("the simulator did not start");
             break;
         }
@@ -207,14 +282,15 @@ void BM_ProgramSimulator(benchmark::State& state)
         };
         io.open_file = host_open_file;
         io.work_dir = dir.path();
-        PortConfig port = link_on_pty(zolt_programmer().link, host_side, dir);
+        PortConfig port = link_on_pty(p.programmer().link, host_side, dir);
         io.prog_port = &port;
         io.progress_terminal = 0;
-        CompileContext ctx(zolt_profile(), io);
+        CompileContext ctx(p.profile(), io);
         ctx.options.port = 3;
+        ctx.options.baud_rate = p.rate;
 
         const double t0 = now_s();
-        const bool ok = prog_upload(ctx, zolt_programmer(), path).ok();
+        const bool ok = prog_upload(ctx, p.programmer(), path).ok();
         const double t1 = now_s();
         app_close_window(*link, window);
         proc_wait(simulator.pid, 20000);
@@ -238,4 +314,15 @@ void BM_ProgramSimulator(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_ProgramSimulator)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ProgramSimulator, Zolt436D, PAIRS[0])
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ProgramSimulator, LOM436D, PAIRS[1])
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ProgramSimulator, LOM450E, PAIRS[2])
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
