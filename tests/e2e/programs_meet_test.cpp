@@ -12,6 +12,7 @@
 // answers of a simulator whose COM port is served from a 100 ms timer.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -222,13 +223,22 @@ protected:
     // Closes the simulator (which writes its image) and waits for it to end.
     void close_simulator(uint32_t window, Running* process)
     {
+        pid_t owner = 0;  // a simulator another program started: not our child
+        for (const LinkEndpoint& e : link_list(*link_))
+            if (e.handle == window)
+                owner = pid_t(e.pid);
         ASSERT_TRUE(app_close_window(*link_, window));
         if (process) {
             EXPECT_EQ(proc_wait(process->pid, 30000), 0);
             process->pid = -1;
         } else {
-            EXPECT_TRUE(eventually([&] { return app_find_class(*link_, GetParam().name) == 0; },
-                                   std::chrono::seconds(30)));
+            // Gone from the link, and ended: its files in the work folder are left alone.
+            EXPECT_TRUE(eventually(
+                [&] {
+                    return app_find_class(*link_, GetParam().name) == 0 &&
+                           (owner <= 0 || (::kill(owner, 0) != 0 && errno == ESRCH));
+                },
+                std::chrono::seconds(30)));
         }
     }
 
