@@ -230,9 +230,12 @@ FontImportDialog::FontImportDialog(QWidget* parent, const WinFontImport& start,
     face_->setObjectName("1136");
     face_->setEditable(true);
     face_->setInsertPolicy(QComboBox::NoInsert);
+    std::vector<std::string> families;
     for (const QString& f : QFontDatabase::families())
         if (QFontDatabase::isSmoothlyScalable(f))
-            face_->addItem(f);
+            families.push_back(f.toStdString());
+    for (const std::string& f : font_import_faces(families))
+        face_->addItem(QString::fromStdString(f));
     face_->setCurrentText(QString::fromStdString(import_.face));
     labelled("1088", "&Font:", face_, 0);
     style_ = new QComboBox(this);
@@ -504,7 +507,8 @@ void FontImportDialog::render_sample()
 
 void FontImportDialog::accept()
 {
-    font_import_accept(import_, unicode_->isChecked(), destination_->text().toStdString());
+    font_import_accept(import_, unicode_->isChecked(), destination_->text().toStdString(),
+                       face_->currentText().toStdString());
     QDialog::accept();
 }
 

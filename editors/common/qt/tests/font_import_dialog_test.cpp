@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -135,6 +136,28 @@ TEST_F(FontImportDialogTest, ApplyTakesTheTypedFaceAndSize)
     });
     d.findChild<QPushButton*>("1038")->click();
     EXPECT_TRUE(helped);
+}
+
+TEST_F(FontImportDialogTest, FacesAreListedByTheirOwnNamesAndATypedFaceIsKept)
+{
+    FontImportDialog d(nullptr, digits());
+    auto* face = d.findChild<QComboBox*>("1136");
+    // Families that several foundries make are listed once, without the foundry.
+    for (const QString& f : QFontDatabase::families()) {
+        const qsizetype open = f.lastIndexOf(" [");
+        if (open > 0 && f.endsWith(']') && QFontDatabase::isSmoothlyScalable(f)) {
+            EXPECT_EQ(face->findText(f, Qt::MatchExactly), -1) << f.toStdString();
+            EXPECT_GE(face->findText(f.left(open), Qt::MatchExactly), 0) << f.toStdString();
+        }
+    }
+    for (int i = 0; i < face->count(); ++i)
+        EXPECT_FALSE(face->itemText(i).endsWith(']')) << face->itemText(i).toStdString();
+    // A face that is not installed goes back as typed; the overview keeps the last listed one.
+    face->setCurrentText("DejaVu Serif");
+    face->setEditText("No Such Face");
+    EXPECT_EQ(d.choice().face, "DejaVu Serif");
+    d.findChild<QPushButton*>("1")->click();
+    EXPECT_EQ(d.choice().face, "No Such Face");
 }
 
 TEST_F(FontImportDialogTest, UnicodeDestinationAndTheProgramsOwnParts)
