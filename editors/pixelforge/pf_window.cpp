@@ -15,6 +15,7 @@
 #include "pf_icons.h"
 #include "pf_multi.h"
 #include "platform/qt/keypad.h"
+#include "platform/path.h"
 #include "platform/qt/link_qt.h"
 
 #include <QCloseEvent>
@@ -62,10 +63,12 @@ PfMainWindow::PfMainWindow(PfOptions options)
       dialogs_(options_.dialogs ? options_.dialogs : &pf_real_dialogs())
 {
     st_.view = this;
-    sh_.program_dir = options_.program_dir.empty()
-                          ? QCoreApplication::applicationDirPath().toStdString() + "/"
-                          : options_.program_dir;
-    sh_.settings_path = sh_.program_dir + PF_SETTINGS_FILE;
+    // The settings lie beside the program, or in the user's settings folder where the
+    // program's folder cannot be written.
+    sh_.program_dir =
+        options_.program_dir.empty() ? path_program_dir() + "/" : options_.program_dir;
+    sh_.settings_path = options_.program_dir.empty() ? path_settings_file(PF_SETTINGS_FILE)
+                                                     : sh_.program_dir + PF_SETTINGS_FILE;
     import_.face = "ARIAL";
     import_.charset = 1;
     import_.bold = 0;
