@@ -28,8 +28,9 @@ QApplication& app()
     static int argc = 1;
     static char name[] = "edcommon_qt_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+    return *qApp;
 }
 
 bool have_dejavu()
