@@ -9,6 +9,7 @@
 #include "bmecore/bme_tools.h"
 #include "common/recent_menu.h"
 #include "common/status_parts.h"
+#include "common/tool_window.h"
 #include "pf_canvas.h"
 #include "pf_colours.h"
 #include "pf_dialogs.h"
@@ -393,7 +394,7 @@ void PfMainWindow::colour_window_follow()
     else if (kind == ColourWindow::PICKER)
         colour_ = new PfPickerWindow(this);
     if (colour_)
-        colour_->show();
+        tool_window_show(colour_);
 }
 
 void PfMainWindow::multi_show()

@@ -86,6 +86,7 @@ TEST(PfColourWindows, PaletteGridAndTheTransparentEntry)
     QTest::mouseClick(pal, Qt::RightButton, {}, QPoint(24 * 3 + 5, 5));
     EXPECT_EQ(w.state().transparent_index, -1);
     // The close box does nothing; a monochrome picture closes the window.
+    ASSERT_TRUE(eventually_qt([&] { return pal->isVisible(); }));
     pal->close();
     EXPECT_TRUE(pal->isVisible());
     fx.dialogs.new_answers = {{8, 8, 1}};

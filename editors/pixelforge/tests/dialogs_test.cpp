@@ -34,7 +34,7 @@ TEST(PfDialogs, ImportFontChoosesCharactersInTheSharedDialog)
         auto& font = dynamic_cast<FontImportDialog&>(d);
         shown = true;
         EXPECT_EQ(font.overview()->objectName(), "PixelForgeFontOverview");
-        EXPECT_TRUE(font.overview()->isVisible());
+        EXPECT_TRUE(eventually_qt([&] { return font.overview()->isVisible(); }));
         EXPECT_EQ(d.findChild<QLabel*>("6850")->text(), "32-127");
         EXPECT_EQ(d.findChild<QComboBox*>("1140")->currentText(), "DEFAULT");
         EXPECT_EQ(d.findChild<QCheckBox*>("6870"), nullptr);  // the macro editor's own box

@@ -192,20 +192,24 @@ TEST_F(FontImportDialogTest, OverviewOpensBesideTheDialogOnTheScreen)
     d.move(area.left(), area.top() + 10);
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
-    ASSERT_TRUE(d.overview()->isVisible());
-    const bool room =
-        d.frameGeometry().width() + d.overview()->frameGeometry().width() + 1 <= area.width();
+    const auto room = [&] {
+        return d.frameGeometry().width() + d.overview()->frameGeometry().width() + 1 <=
+               area.width();
+    };
     auto beside = [&] {
         return d.overview()->frameGeometry().left() == d.frameGeometry().right() + 2 &&
                d.overview()->frameGeometry().top() == d.frameGeometry().top();
     };
-    EXPECT_TRUE(area.contains(d.overview()->frameGeometry()));
-    EXPECT_EQ(beside(), room);
+    // Shown once the dialog is, then placed with its frame.
+    EXPECT_TRUE(eventually_qt([&] {
+        return d.overview()->isVisible() && area.contains(d.overview()->frameGeometry()) &&
+               beside() == room();
+    }));
     // At the right edge the dialog makes room (as much as the screen has), so the overview
     // stays on the screen.
     d.move(area.right() - d.frameGeometry().width(), area.top() + 10);
     ASSERT_TRUE(eventually_qt([&] { return area.contains(d.overview()->frameGeometry()); }));
-    EXPECT_EQ(beside(), room);
+    EXPECT_EQ(beside(), room());
     d.reject();
     EXPECT_FALSE(d.overview()->isVisible());
 }
