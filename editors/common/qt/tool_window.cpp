@@ -24,12 +24,13 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == owner_ && (event->type() == QEvent::Show ||
-                                  event->type() == QEvent::WinIdChange))
+        if (watched == owner_ &&
+            (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange))
             watch();
         else if (watched == window_ && event->type() == QEvent::Expose)
             // After the owner's own handling of the expose: the window manager manages it.
-            QMetaObject::invokeMethod(this, [this] { finish(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { finish(); }, Qt::QueuedConnection);
         return QObject::eventFilter(watched, event);
     }
 
