@@ -48,8 +48,24 @@ std::string font_import_destination_text(const WinFontImport& import)
     return std::to_string(-import.charset);
 }
 
-void font_import_accept(WinFontImport& import, bool unicode, const std::string& destination)
+std::vector<std::string> font_import_faces(const std::vector<std::string>& families)
 {
+    std::vector<std::string> faces;
+    for (std::string f : families) {
+        if (const size_t open = f.rfind(" ["); open != std::string::npos && f.back() == ']')
+            f.erase(open);
+        if (!f.empty() && std::find(faces.begin(), faces.end(), f) == faces.end())
+            faces.push_back(std::move(f));
+    }
+    return faces;
+}
+
+void font_import_accept(WinFontImport& import, bool unicode, const std::string& destination,
+                        const std::string& face_text)
+{
+    const size_t begin = face_text.find_first_not_of(" \t");
+    if (begin != std::string::npos)
+        import.face = face_text.substr(begin, face_text.find_last_not_of(" \t") - begin + 1);
     if (unicode)
         import.charset = font_unicode_charset(import, destination);
     font_ranges_merge(import);

@@ -21,13 +21,21 @@ struct FontImportColour {
 };
 extern const std::array<FontImportColour, 16> FONT_IMPORT_COLOURS;
 
+// The faces the face box lists, from the font database's family names in their order: each
+// family once and by its own name, as the compilers look faces up. The database names a family
+// that several foundries make "Family [foundry]", once per foundry.
+std::vector<std::string> font_import_faces(const std::vector<std::string>& families);
+
 // The destination box's text when the dialog opens: in Unicode mode the slot the glyphs go
 // to when it is not the first chosen code's own number, else empty.
 std::string font_import_destination_text(const WinFontImport& import);
 
 // The choice as OK hands it back: in Unicode mode the slot taken from the destination text
 // (font_unicode_charset), the ranges sorted and merged.
-void font_import_accept(WinFontImport& import, bool unicode, const std::string& destination);
+// The face is the face box's text as typed (blanks around it dropped); an empty box keeps the
+// face the dialog had.
+void font_import_accept(WinFontImport& import, bool unicode, const std::string& destination,
+                        const std::string& face_text);
 
 // The glyphs the sample shows: the slots of the rendered choice in order, as many as fit
 // side by side into width pixels (at least the first one). Empty when nothing was rendered.

@@ -1,5 +1,7 @@
 #include "gauge_dialog.h"
 
+#include "common/tool_window.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -458,18 +460,21 @@ void GaugeDialog::open_preview()
         raise();
         activateWindow();
     };
-    if (!preview_placed_) {
-        // Beside the dialog where the screen has room, so the whole picture shows; its frame
-        // is taken to be as thick as the dialog's.
-        const QSize margins = frameGeometry().size() - size();
-        const QImage picture = gauge_image(d_->preview_picture);
-        const QSize client = picture.isNull() ? QSize(320, 240) : picture.size();
-        preview_pos_ =
-            gauge_preview_place(frameGeometry(), client + margins, screen()->availableGeometry());
-        preview_placed_ = true;
-    }
-    preview_->move(preview_pos_);
-    preview_->show();
+    // Shown once the dialog is on the screen and framed, so that it stands in front of the
+    // dialog and beside it.
+    tool_window_show(preview_, [this] {
+        if (!preview_placed_) {
+            // Beside the dialog where the screen has room, so the whole picture shows; its
+            // frame is taken to be as thick as the dialog's.
+            const QSize margins = frameGeometry().size() - size();
+            const QImage picture = gauge_image(d_->preview_picture);
+            const QSize client = picture.isNull() ? QSize(320, 240) : picture.size();
+            preview_pos_ = gauge_preview_place(frameGeometry(), client + margins,
+                                               screen()->availableGeometry());
+            preview_placed_ = true;
+        }
+        preview_->move(preview_pos_);
+    });
     preview_->picture_changed();
     preview_->keep_on_screen();
     raise();

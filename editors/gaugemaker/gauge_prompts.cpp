@@ -1,5 +1,7 @@
 #include "gauge_prompts.h"
 
+#include "common/font_import.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -62,7 +64,14 @@ std::optional<QFont> GaugeDialogs::choose_font(QWidget* owner, const QFont& star
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     QFont f = dialog.selectedFont();
-    if (f.family() == shown)
+    if (f.family() == shown) {
         f.setFamily(start.family());
+    } else {
+        // The family by its own name (the dialog names a family several foundries make
+        // "Family [foundry]"), as the renderer finds it.
+        const std::vector<std::string> plain = font_import_faces({f.family().toStdString()});
+        if (!plain.empty())
+            f.setFamily(QString::fromStdString(plain.front()));
+    }
     return f;
 }

@@ -82,6 +82,8 @@ LomFrame::LomFrame(LomOptions options, EditorSettings settings, IniFile ini,
     setStatusBar(status_);
     status_->app_status_text(0, "Ready");
     status_->app_status_text(1, "Insert");
+    // The caret position of long files and lines is shown whole.
+    status_->fit_text(2, "99999 / 9999999");
 
     port_lookup_ = options_.port_lookup;
     if (!port_lookup_)

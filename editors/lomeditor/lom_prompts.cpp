@@ -1,5 +1,7 @@
 #include "lom_prompts.h"
 
+#include "lomcore/help_launch.h"
+
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
@@ -9,7 +11,9 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -128,11 +132,23 @@ public:
         d.exec();
     }
     int run_dialog(QDialog& dialog) override { return dialog.exec(); }
-    // The desktop's viewer takes the file; a viewer of compiled help files is not told where
-    // to look, so the keyword is not passed on.
-    void open_help(QWidget*, const QString& file, const QString&) override
+    // A help viewer that looks keywords up in the file's index is started with the keyword;
+    // otherwise the desktop's viewer takes the file.
+    bool open_help(QWidget*, const QString& file, const QString& keyword) override
     {
+        const HelpLaunch launch =
+            ide_help_launch(file.toStdString(), keyword.toStdString(), [](const std::string& n) {
+                return QStandardPaths::findExecutable(QString::fromStdString(n)).toStdString();
+            });
+        if (!launch.program.empty()) {
+            QStringList args;
+            for (const std::string& a : launch.args)
+                args << QString::fromStdString(a);
+            if (QProcess::startDetached(QString::fromStdString(launch.program), args))
+                return true;
+        }
         QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        return false;
     }
     bool choose_font(QWidget* owner, QFont& font) override
     {

@@ -43,8 +43,9 @@ public:
     virtual void about(QWidget* owner) = 0;
     // Runs one of the editor's modal dialogs; its result (QDialog::Accepted or Rejected).
     virtual int run_dialog(QDialog& dialog) = 0;
-    // Shows a help file that exists, at keyword when one is given.
-    virtual void open_help(QWidget* owner, const QString& file, const QString& keyword) = 0;
+    // Shows a help file that exists, at keyword when one is given. True when the viewer was
+    // given the keyword to look up.
+    virtual bool open_help(QWidget* owner, const QString& file, const QString& keyword) = 0;
 };
 
 // The real dialogs.

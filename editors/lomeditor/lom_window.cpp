@@ -4,6 +4,7 @@
 #include "common/status_parts.h"
 #include "lomcore/commands.h"
 #include "lomcore/compile_detect.h"
+#include "lomcore/help_launch.h"
 #include "platform/path.h"
 
 #include <QAction>
@@ -272,8 +273,14 @@ void LomFrame::help(int id)
                           IdeIcon::INFORMATION);
         return;
     }
-    prompts().open_help(this, QString::fromStdString(file),
-                        QString::fromLatin1(keyword.data(), qsizetype(keyword.size())));
+    const QString word = QString::fromLatin1(keyword.data(), qsizetype(keyword.size()));
+    // A viewer that was not told the keyword opens at its start: the keyword to look for is
+    // shown instead.
+    if (!prompts().open_help(this, QString::fromStdString(file), word) && !word.isEmpty()) {
+        shown_help_text_ = QString::fromStdString(ide_help_keyword_text(keyword));
+        shown_help_ = 0;  // the next caret move shows the command help again
+        status_->app_status_text(0, shown_help_text_);
+    }
 }
 
 void LomFrame::delete_line(LomDocument* doc)

@@ -6,6 +6,7 @@
 #include "pf_window.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -155,6 +156,10 @@ void PfPickerWindow::mouse(QMouseEvent* event, bool press)
     m.y = at.y();
     if (bme_picker_mouse(main_->state(), clip_, m))
         show_numbers();
+    // The pointer itself stays inside the area the button was pressed in.
+    int32_t x = m.x, y = m.y;
+    if (bme_picker_confine(clip_, x, y))
+        QCursor::setPos(mapToGlobal(QPoint(x, y)));
     update();
 }
 

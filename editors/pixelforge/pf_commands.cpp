@@ -75,6 +75,9 @@ void PfMainWindow::command(int id)
 
 void PfMainWindow::new_command()
 {
+    // The new picture replaces the document.
+    if (!bme_ask_save(sh_, st_, *this))
+        return;
     int32_t w = st_.width, h = st_.height, bpp = st_.bpp;
     if (!dialogs_->new_bitmap(this, sh_.settings, w, h, bpp))
         return;

@@ -116,7 +116,8 @@ public:
             d.selectNameFilter(list[entry - 1]);
         if (d.exec() != QDialog::Accepted)
             return {};
-        entry = int(list.indexOf(d.selectedNameFilter())) + 1;
+        if (const int chosen = pf_filter_entry(filters, d.selectedNameFilter()))
+            entry = chosen;
         return pf_dialog_files(d);
     }
     std::string save_file(QWidget* owner, const std::string& title,
@@ -136,7 +137,8 @@ public:
             d.selectFile(QString::fromStdString(name));
         if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
             return {};
-        entry = int(list.indexOf(d.selectedNameFilter())) + 1;
+        if (const int chosen = pf_filter_entry(filters, d.selectedNameFilter()))
+            entry = chosen;
         return d.selectedFiles().front().toStdString();
     }
     bool new_bitmap(QWidget* owner, const PixelForgeSettings& s, int32_t& width, int32_t& height,
@@ -208,6 +210,17 @@ QString pf_filter_text(const FileFilter& f)
     for (const std::string& p : f.patterns)
         patterns << QString::fromStdString(p);
     return QString::fromStdString(f.text) + " (" + patterns.join(' ') + ")";
+}
+
+int pf_filter_entry(const std::vector<FileFilter>& filters, const QString& chosen)
+{
+    for (size_t i = 0; i < filters.size(); ++i)
+        if (chosen == pf_filter_text(filters[i]))
+            return int(i) + 1;
+    for (size_t i = 0; i < filters.size(); ++i)
+        if (chosen.trimmed() == QString::fromStdString(filters[i].text))
+            return int(i) + 1;
+    return 0;
 }
 
 PfDialogs& pf_real_dialogs()

@@ -55,6 +55,10 @@ std::vector<std::string> pf_dialog_files(const QFileDialog& dialog);
 // A Qt file-dialog filter: "text (patterns)".
 QString pf_filter_text(const FileFilter& f);
 
+// The entry (1-based) of the filter a file dialog reports as chosen: the dialog may give the
+// filter whole or, with its patterns hidden, only the text before them. 0 when none matches.
+int pf_filter_entry(const std::vector<FileFilter>& filters, const QString& chosen);
+
 // Dialog 2000 "New Bitmap": width and height (digits only), the depth, "&Ok" enabled only for
 // sizes within 1..MaxSize.
 class PfNewDialog : public QDialog {

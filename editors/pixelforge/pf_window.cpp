@@ -9,12 +9,14 @@
 #include "bmecore/bme_tools.h"
 #include "common/recent_menu.h"
 #include "common/status_parts.h"
+#include "common/tool_window.h"
 #include "pf_canvas.h"
 #include "pf_colours.h"
 #include "pf_dialogs.h"
 #include "pf_icons.h"
 #include "pf_multi.h"
 #include "platform/qt/keypad.h"
+#include "platform/path.h"
 #include "platform/qt/link_qt.h"
 
 #include <QCloseEvent>
@@ -62,10 +64,12 @@ PfMainWindow::PfMainWindow(PfOptions options)
       dialogs_(options_.dialogs ? options_.dialogs : &pf_real_dialogs())
 {
     st_.view = this;
-    sh_.program_dir = options_.program_dir.empty()
-                          ? QCoreApplication::applicationDirPath().toStdString() + "/"
-                          : options_.program_dir;
-    sh_.settings_path = sh_.program_dir + PF_SETTINGS_FILE;
+    // The settings lie beside the program, or in the user's settings folder where the
+    // program's folder cannot be written.
+    sh_.program_dir =
+        options_.program_dir.empty() ? path_program_dir() + "/" : options_.program_dir;
+    sh_.settings_path = options_.program_dir.empty() ? path_settings_file(PF_SETTINGS_FILE)
+                                                     : sh_.program_dir + PF_SETTINGS_FILE;
     import_.face = "ARIAL";
     import_.charset = 1;
     import_.bold = 0;
@@ -390,7 +394,7 @@ void PfMainWindow::colour_window_follow()
     else if (kind == ColourWindow::PICKER)
         colour_ = new PfPickerWindow(this);
     if (colour_)
-        colour_->show();
+        tool_window_show(colour_);
 }
 
 void PfMainWindow::multi_show()

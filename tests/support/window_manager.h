@@ -76,3 +76,23 @@ inline bool screen_shows_near(const QImage& picture, const QRect& r, int slack)
                 return true;
     return false;
 }
+
+// Brings a window forward from behind another one, as a click into it does: a window of its
+// own is made active first, then the window is raised and activated. True once the window is
+// active; the window manager has then raised it too (it handles the requests in order).
+inline bool window_brought_forward(QWidget& window)
+{
+    QWidget other;
+    other.setWindowTitle("other");
+    other.setGeometry(QGuiApplication::primaryScreen()->availableGeometry().bottomRight().x() - 150,
+                      QGuiApplication::primaryScreen()->availableGeometry().bottomRight().y() - 100,
+                      120, 80);
+    other.show();
+    other.raise();
+    other.activateWindow();
+    if (!eventually_qt([&] { return other.isActiveWindow(); }))
+        return false;
+    window.raise();
+    window.activateWindow();
+    return eventually_qt([&] { return window.isActiveWindow(); });
+}

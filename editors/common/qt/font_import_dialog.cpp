@@ -1,4 +1,5 @@
 #include "common/font_import_dialog.h"
+#include "common/tool_window.h"
 
 #include "common/font_import.h"
 
@@ -22,6 +23,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindow>
 #include <QVBoxLayout>
 
 namespace {
@@ -230,9 +232,12 @@ FontImportDialog::FontImportDialog(QWidget* parent, const WinFontImport& start,
     face_->setObjectName("1136");
     face_->setEditable(true);
     face_->setInsertPolicy(QComboBox::NoInsert);
+    std::vector<std::string> families;
     for (const QString& f : QFontDatabase::families())
         if (QFontDatabase::isSmoothlyScalable(f))
-            face_->addItem(f);
+            families.push_back(f.toStdString());
+    for (const std::string& f : font_import_faces(families))
+        face_->addItem(QString::fromStdString(f));
     face_->setCurrentText(QString::fromStdString(import_.face));
     labelled("1088", "&Font:", face_, 0);
     style_ = new QComboBox(this);
@@ -504,7 +509,8 @@ void FontImportDialog::render_sample()
 
 void FontImportDialog::accept()
 {
-    font_import_accept(import_, unicode_->isChecked(), destination_->text().toStdString());
+    font_import_accept(import_, unicode_->isChecked(), destination_->text().toStdString(),
+                       face_->currentText().toStdString());
     QDialog::accept();
 }
 
@@ -539,18 +545,29 @@ void FontImportDialog::place_overview()
 void FontImportDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    place_overview();
-    overview_->show();
-    overview_->raise();
-    // Once the dialog is mapped, and again once the window manager has framed both windows
-    // (looked for every 100 ms, up to 10 s on a busy machine): beside the dialog, frame to
-    // frame, and in front.
-    QTimer::singleShot(0, this, [this] {
+    // A click into the dialog (whose window manager then raises the dialog) brings the
+    // overview along.
+    if (windowHandle())
+        windowHandle()->installEventFilter(this);
+    // Once the dialog is on the screen, so that it keeps the overview in front of it; again
+    // once the window manager has framed both windows (looked for every 100 ms, up to 10 s on
+    // a busy machine): beside the dialog, frame to frame.
+    tool_window_show(overview_, [this] {
         place_overview();
-        overview_->raise();
+        QTimer::singleShot(0, this, [this] { place_overview(); });  // with its frame
     });
     frame_waits_ = 100;
     frame_timer_->start();
+}
+
+bool FontImportDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window manager raises a modal dialog above the windows that belong to it: a press
+    // anywhere in the dialog puts the overview back in front.
+    if (watched == windowHandle() && event->type() == QEvent::MouseButtonPress &&
+        overview_->isVisible())
+        overview_->raise();
+    return QDialog::eventFilter(watched, event);
 }
 
 void FontImportDialog::hideEvent(QHideEvent* event)

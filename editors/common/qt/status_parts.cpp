@@ -3,8 +3,10 @@
 #include <QLabel>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 StatusParts::StatusParts(std::vector<int> right_gaps, QWidget* parent)
-    : QStatusBar(parent), gaps_(std::move(right_gaps))
+    : QStatusBar(parent), gaps_(std::move(right_gaps)), fit_(gaps_.size() + 1, 0)
 {
     setSizeGripEnabled(true);
     for (size_t i = 0; i <= gaps_.size(); ++i) {
@@ -21,8 +23,24 @@ StatusParts::StatusParts(std::vector<int> right_gaps, QWidget* parent)
 
 void StatusParts::app_status_text(int part, const QString& text)
 {
-    if (part >= 0 && part < int(labels_.size()))
-        labels_[size_t(part)]->setText(text);
+    if (part < 0 || part >= int(labels_.size()))
+        return;
+    fit_text(part, text);
+    labels_[size_t(part)]->setText(text);
+}
+
+void StatusParts::fit_text(int part, const QString& text)
+{
+    if (part < 1 || part >= int(labels_.size()))
+        return;
+    const QLabel* label = labels_[size_t(part)];
+    const QMargins m = label->contentsMargins();
+    const int need = label->fontMetrics().horizontalAdvance(text) + m.left() + m.right() +
+                     2 * label->margin() + 4;
+    if (need > fit_[size_t(part)]) {
+        fit_[size_t(part)] = need;
+        place();
+    }
 }
 
 QString StatusParts::text(int part) const
@@ -43,7 +61,7 @@ void StatusParts::place()
     for (size_t i = 1; i < labels_.size(); ++i) {
         int gap_left = gaps_[i - 1];
         int gap_right = i < gaps_.size() ? gaps_[i] : 0;
-        int w = std::max(gap_left - gap_right, 20);
+        int w = std::max({gap_left - gap_right, 20, fit_[i]});
         labels_[i]->setFixedWidth(w);
         previous += w;
     }

@@ -31,17 +31,37 @@ TEST(FontImport, OkTakesTheDestinationInUnicodeModeAndMergesTheRanges)
     WinFontImport imp = unicode_import(-1, 97, 122);
     imp.range_count = 2;
     imp.ranges[1] = CodeRange{65, 98, 65, 98};
-    font_import_accept(imp, true, "40");
+    font_import_accept(imp, true, "40", "");
     EXPECT_EQ(imp.charset, -40);
     ASSERT_EQ(imp.range_count, 1);
     EXPECT_EQ(imp.ranges[0].first_code, 65);
     EXPECT_EQ(imp.ranges[0].last_code, 122);
     // No destination: the first code's own slot; a character set keeps its number.
-    font_import_accept(imp, true, "");
+    font_import_accept(imp, true, "", "");
     EXPECT_EQ(imp.charset, -65);
     imp.charset = 238;
-    font_import_accept(imp, false, "40");
+    font_import_accept(imp, false, "40", "");
     EXPECT_EQ(imp.charset, 238);
+}
+
+TEST(FontImport, FacesAreListedByTheNamesTheCompilersFind)
+{
+    EXPECT_EQ(font_import_faces({"C059 [urw]", "C059 [UKWN]", "DejaVu Sans", "Nimbus Mono PS [urw]",
+                                 "Font [with] brackets", "[x]", ""}),
+              (std::vector<std::string>{"C059", "DejaVu Sans", "Nimbus Mono PS",
+                                        "Font [with] brackets", "[x]"}));
+}
+
+TEST(FontImport, OkKeepsTheFaceAsTyped)
+{
+    WinFontImport imp = unicode_import(32, 32, 127);
+    imp.face = "DejaVu Sans";
+    font_import_accept(imp, false, "", "  No Such Face ");
+    EXPECT_EQ(imp.face, "No Such Face");
+    font_import_accept(imp, false, "", "C059");
+    EXPECT_EQ(imp.face, "C059");
+    font_import_accept(imp, false, "", " ");  // an empty box keeps the face
+    EXPECT_EQ(imp.face, "C059");
 }
 
 TEST(FontImport, SampleTakesTheChosenGlyphsThatFit)

@@ -349,6 +349,7 @@ TEST(GaugeDialog, TypedLabelsAreTakenAndEnterOrEscapeEndNothing)
     EXPECT_TRUE(fx.dialog->isVisible());
     EXPECT_TRUE(fx.prompts.messages.empty());
     // The close box of the preview is not the designer's end either.
+    ASSERT_TRUE(eventually_qt([&] { return fx.dialog->preview()->isVisible(); }));
     fx.dialog->preview()->close();
     EXPECT_TRUE(fx.dialog->preview()->isVisible());
 }

@@ -34,3 +34,27 @@ TEST(GaugeScreenshot, PreviewWholeAndInFrontWhereTheScreenIsNarrow)
                                  QRect(p->mapToGlobal(QPoint(0, 0)), p->size()), 40);
     }));
 }
+
+TEST(GaugeScreenshot, PreviewBesideTheDialogStaysInFrontWhenTheDialogComesForward)
+{
+    GaugeFixture fx;  // the application first
+    TestWindowManager wm;
+    if (QGuiApplication::platformName() != "xcb" || !wm.running())
+        GTEST_SKIP() << "no window manager (openbox) under an X server to stack the windows";
+    fx.start({fx.file("gauge.I16"), "0", "0"});
+    GaugePreview* p = fx.dialog->preview();
+    auto seen_beside = [&] {
+        eventually_qt_settle();
+        return p->isVisible() && p->frameGeometry() != p->geometry() &&
+               p->frameGeometry().left() > fx.dialog->frameGeometry().right() &&
+               screen_shows_near(p->grab().toImage(),
+                                 QRect(p->mapToGlobal(QPoint(0, 0)), p->size()), 40);
+    };
+    // Beside the dialog's frame, whole.
+    EXPECT_TRUE(eventually_qt(seen_beside));
+    // The dialog brought forward (a click into its fields): the preview stays in front.
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(window_brought_forward(*fx.dialog));
+        EXPECT_TRUE(eventually_qt(seen_beside)) << round;
+    }
+}

@@ -9,6 +9,7 @@
 
 #include <QPainter>
 #include <QScreen>
+#include <QtTest/QTest>
 
 #include <filesystem>
 
@@ -31,6 +32,7 @@ TEST(LomScreenshot, CharacterOverviewInFrontBesideTheDialog)
     bool checked = false;
     fx.prompts.dialog_scripts.push_back([&](QDialog& dialog) {
         auto& font = dynamic_cast<FontImportDialog&>(dialog);
+        dialog.setModal(true);  // as the editor runs it
         dialog.show();
         FontOverviewWindow* ov = font.overview();
         ASSERT_TRUE(lom_pump_until([&] { return ov->isVisible() && dialog.isVisible(); }));
@@ -64,6 +66,18 @@ TEST(LomScreenshot, CharacterOverviewInFrontBesideTheDialog)
             EXPECT_TRUE(
                 screen_keep_and_compare(screen_region(both), "lomeditor-font-overview-in-front"));
             EXPECT_TRUE(in_front);
+            // A click into the dialog while it is open (its size box, Apply): the manager
+            // raises the modal dialog with the editor it belongs to, then the press reaches the
+            // dialog. The overview stays in front of both.
+            for (int round = 0; round < 2; ++round) {
+                dialog.raise();
+                QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+                EXPECT_TRUE(lom_pump_until([&] {
+                    eventually_qt_settle();
+                    const QRect inside(ov->mapToGlobal(QPoint(0, 0)), ov->size());
+                    return screen_shows_near(ov->grab().toImage(), inside, 40);
+                })) << round;
+            }
         }
         checked = true;
     });

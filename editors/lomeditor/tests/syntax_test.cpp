@@ -164,6 +164,14 @@ TEST(LomSyntax, StatusHelpAndF1ForTheCaretsLine)
     ASSERT_EQ(fx.prompts.help_shown.size(), 1u);
     EXPECT_EQ(fx.prompts.help_shown[0].first.toStdString(), fx.bin() + "Zoltcompiler.chm");
     EXPECT_EQ(fx.prompts.help_shown[0].second, "#GD");
+    // A viewer that cannot be told the keyword: the status bar tells it.
+    EXPECT_EQ(f.status()->text(0), "Help: look up \"#GD\" in the index");
+    fx.prompts.help_takes_keyword = true;
+    caret_to(a, 1, 2);
+    f.ide_command(1615);
+    EXPECT_EQ(fx.prompts.help_shown.back().second, "#GD");
+    EXPECT_EQ(f.status()->text(0).toStdString(),
+              f.command_help().texts[size_t(ide_help_index('G', 'D'))]);
 
     caret_to(a, 2);
     EXPECT_EQ(f.status()->text(0), "this is a comment line");

@@ -290,6 +290,15 @@ bool bme_picker_mouse(PixelForgeState& st, PickerClip& clip, const PickerMouse& 
     return fields;
 }
 
+bool bme_picker_confine(const PickerClip& clip, int32_t& x, int32_t& y)
+{
+    if (!clip.active || clip.area.contains(x, y))
+        return false;
+    x = std::clamp(x, clip.area.x0, clip.area.x1);
+    y = std::clamp(y, clip.area.y0, clip.area.y1);
+    return true;
+}
+
 void bme_picker_release(PixelForgeState& st, PickerClip& clip, bool right)
 {
     clip.active = false;

@@ -84,6 +84,9 @@ struct PickerClip {
 };
 // True when the number fields must show st.draw_colour.
 bool bme_picker_mouse(PixelForgeState& st, PickerClip& clip, const PickerMouse& m);
+// Where the mouse pointer is held while a button is: a point outside the held area is moved
+// to its nearest point inside. True when the point was moved.
+bool bme_picker_confine(const PickerClip& clip, int32_t& x, int32_t& y);
 // A button released: the area is free again; after the right button the canvas shows the
 // new transparency.
 void bme_picker_release(PixelForgeState& st, PickerClip& clip, bool right);

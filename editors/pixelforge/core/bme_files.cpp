@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -298,8 +299,14 @@ void bme_open_dialog(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui)
         bme_append_file(sh, st, ui, files[i]);
 }
 
-bool bme_open_file(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui, const std::string& path)
+bool bme_open_file(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui, const std::string& name)
 {
+    // The document's path, the recent list and the start folder hold the full path: a name
+    // given from the command line is relative to the folder the program was started in.
+    std::error_code ec;
+    std::string path = std::filesystem::absolute(name, ec).lexically_normal().string();
+    if (ec || name.empty())
+        path = name;
     ImageList list;
     if (!load(sh, ui, path, list))
         return false;
@@ -348,7 +355,8 @@ bool bme_append_file(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui, const 
 
 void bme_import_font(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui, WinFontImport& import)
 {
-    if (!ui.choose_import_font(import))
+    // The imported font replaces the document.
+    if (!bme_ask_save(sh, st, ui) || !ui.choose_import_font(import))
         return;
     ImageList list;
     if (const ImgStatus status = winfont_render(import, list); !status) {

@@ -6,6 +6,7 @@
 #include "pf_colours.h"
 #include "pf_multi.h"
 
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,6 +87,7 @@ TEST(PfColourWindows, PaletteGridAndTheTransparentEntry)
     QTest::mouseClick(pal, Qt::RightButton, {}, QPoint(24 * 3 + 5, 5));
     EXPECT_EQ(w.state().transparent_index, -1);
     // The close box does nothing; a monochrome picture closes the window.
+    ASSERT_TRUE(eventually_qt([&] { return pal->isVisible(); }));
     pal->close();
     EXPECT_TRUE(pal->isVisible());
     fx.dialogs.new_answers = {{8, 8, 1}};
@@ -110,6 +112,11 @@ TEST(PfColourWindows, PickerNumbersWrapAndModifiersAreIgnored)
     QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(150, 20));
     EXPECT_EQ(w.state().draw_colour, rgb_colorref(255, 0, 0));
     EXPECT_EQ(picker->field(0)->text(), "255");
+    // Pressed in the shade strip and dragged away, the pointer is held at the strip's edge.
+    QTest::mousePress(picker, Qt::LeftButton, {}, QPoint(270, 100));
+    QTest::mouseMove(picker, QPoint(200, 230));
+    EXPECT_EQ(picker->mapFromGlobal(QCursor::pos()), QPoint(261, 191));
+    QTest::mouseRelease(picker, Qt::LeftButton, {}, QPoint(261, 191));
     // A right click on the canvas sends the pixel's colour to the picker.
     QTest::mouseClick(w.canvas(), Qt::RightButton, {}, at(w, 1, 1));
     EXPECT_EQ(w.state().draw_colour, RASTER_WHITE);

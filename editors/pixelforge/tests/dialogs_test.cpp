@@ -3,6 +3,7 @@
 // typed into the Open dialog.
 #include "pf_fixture.h"
 
+#include "bmecore/bme_files.h"
 #include "common/font_import_dialog.h"
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -32,7 +34,7 @@ TEST(PfDialogs, ImportFontChoosesCharactersInTheSharedDialog)
         auto& font = dynamic_cast<FontImportDialog&>(d);
         shown = true;
         EXPECT_EQ(font.overview()->objectName(), "PixelForgeFontOverview");
-        EXPECT_TRUE(font.overview()->isVisible());
+        EXPECT_TRUE(eventually_qt([&] { return font.overview()->isVisible(); }));
         EXPECT_EQ(d.findChild<QLabel*>("6850")->text(), "32-127");
         EXPECT_EQ(d.findChild<QComboBox*>("1140")->currentText(), "DEFAULT");
         EXPECT_EQ(d.findChild<QCheckBox*>("6870"), nullptr);  // the macro editor's own box
@@ -121,4 +123,37 @@ TEST(PfDialogs, OpenTakesEveryTypedNameWhateverTheFilter)
     name->clear();
     QTest::keyClicks(name, "a.bmp");
     EXPECT_EQ(pf_dialog_files(d), std::vector<std::string>{a});
+}
+
+TEST(PfDialogs, SaveAsReportsTheChosenEntryWhenTheDialogHidesThePatterns)
+{
+    PfFixture fx;
+    const std::vector<FileFilter> filters = bme_save_filters(SaveList::E);
+    // The entries by their whole filter and by the text the dialog shows for them.
+    EXPECT_EQ(pf_filter_entry(filters, pf_filter_text(filters[6])), 7);
+    EXPECT_EQ(pf_filter_entry(filters, "LOM422-C mirror BLH Bitmaps (*.BLH)"), 7);
+    EXPECT_EQ(pf_filter_entry(filters, "Zolt418/422/436,LOM436/422-D Bitmaps (*.BLH)"), 6);
+    EXPECT_EQ(pf_filter_entry(filters, "Something else"), 0);
+
+    // The real dialog, as a user picks the mirrored entry and types a name.
+    for (const int want : {7, 6}) {
+        bool driven = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            auto* types = d->findChild<QComboBox*>("fileTypeCombo");
+            ASSERT_NE(types, nullptr);
+            types->setCurrentIndex(want - 1);
+            emit types->activated(want - 1);
+            d->findChild<QLineEdit*>("fileNameEdit")->setText("out.blh");
+            driven = true;
+            static_cast<QDialog*>(d)->accept();  // the dialog's own OK
+        });
+        int entry = 1;
+        const std::string name = pf_real_dialogs().save_file(nullptr, "Bitmap sichern...", filters,
+                                                             entry, fx.dir / "", "", "");
+        EXPECT_TRUE(driven);
+        EXPECT_EQ(name, fx.dir / "out.blh");
+        EXPECT_EQ(entry, want);
+    }
 }

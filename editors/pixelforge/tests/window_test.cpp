@@ -5,6 +5,7 @@
 #include "pf_canvas.h"
 #include "pf_colours.h"
 #include "pf_multi.h"
+#include "platform/path.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,6 +58,33 @@ TEST(PfStart, SettingsAreReadAndWrittenBackAtClose)
     EXPECT_EQ(ini_get_string(ini, "PixelForge", "MaxSize", ""), "100,50");
 }
 
+TEST(PfStart, SettingsGoToTheUserFolderWhereTheProgramFolderCannotBeWritten)
+{
+    PfFixture fx;
+    // A program folder that cannot be written (here: one that is not there, which binds root
+    // too) and the user's settings folder in the scratch folder.
+    path_set_program_dir(fx.dir / "no-such-bin");
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_CONFIG_HOME", (fx.dir / "cfg").c_str(), 1);
+    {
+        PfOptions o;
+        o.link = fx.link.get();
+        o.dialogs = &fx.dialogs;
+        std::unique_ptr<PfMainWindow> w = PfMainWindow::start(std::move(o));
+        w->close();
+    }
+    path_set_program_dir("");
+    if (old)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    EXPECT_TRUE(fx.dialogs.messages.empty());
+    IniFile ini;
+    ASSERT_TRUE(ini_load(ini, fx.dir / "cfg/dmsuite/PixelForge.ini"));
+    EXPECT_EQ(ini_get_string(ini, "PixelForge", "MaxSize", ""), "800,800");
+}
+
 TEST(PfCommands, NewPictureWithinMaxSize)
 {
     PfFixture fx;
@@ -69,6 +97,20 @@ TEST(PfCommands, NewPictureWithinMaxSize)
     ASSERT_NE(w.colour_window(), nullptr);
     EXPECT_EQ(w.colour_window()->windowTitle(), "Colors");
     EXPECT_EQ(w.colour_window()->size(), QSize(225, 225));
+
+    // A changed picture: asked first; Yes with a cancelled Save As keeps it and shows no
+    // New dialog, No goes on.
+    EXPECT_EQ(fx.dialogs.asked, 0);
+    w.state().changes = 1;
+    fx.dialogs.answers = {true};
+    fx.dialogs.new_answers = {{20, 10, 1}};
+    w.command(110);
+    EXPECT_EQ(fx.dialogs.asked, 1);
+    EXPECT_EQ(w.status()->text(1), "40 x 30, 8-bit");
+    fx.dialogs.answers = {false};
+    w.command(110);
+    EXPECT_EQ(fx.dialogs.asked, 2);
+    EXPECT_EQ(w.status()->text(1), "20 x 10, 1-bit");
 
     // The dialog's "&Ok" waits for sizes within 1..MaxSize.
     PfNewDialog d(&w, w.shell().settings, 1);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -27,8 +28,9 @@ QApplication& app()
     static int argc = 1;
     static char name[] = "edcommon_qt_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+    return *qApp;
 }
 
 bool have_dejavu()
@@ -137,6 +139,28 @@ TEST_F(FontImportDialogTest, ApplyTakesTheTypedFaceAndSize)
     EXPECT_TRUE(helped);
 }
 
+TEST_F(FontImportDialogTest, FacesAreListedByTheirOwnNamesAndATypedFaceIsKept)
+{
+    FontImportDialog d(nullptr, digits());
+    auto* face = d.findChild<QComboBox*>("1136");
+    // Families that several foundries make are listed once, without the foundry.
+    for (const QString& f : QFontDatabase::families()) {
+        const qsizetype open = f.lastIndexOf(" [");
+        if (open > 0 && f.endsWith(']') && QFontDatabase::isSmoothlyScalable(f)) {
+            EXPECT_EQ(face->findText(f, Qt::MatchExactly), -1) << f.toStdString();
+            EXPECT_GE(face->findText(f.left(open), Qt::MatchExactly), 0) << f.toStdString();
+        }
+    }
+    for (int i = 0; i < face->count(); ++i)
+        EXPECT_FALSE(face->itemText(i).endsWith(']')) << face->itemText(i).toStdString();
+    // A face that is not installed goes back as typed; the overview keeps the last listed one.
+    face->setCurrentText("DejaVu Serif");
+    face->setEditText("No Such Face");
+    EXPECT_EQ(d.choice().face, "DejaVu Serif");
+    d.findChild<QPushButton*>("1")->click();
+    EXPECT_EQ(d.choice().face, "No Such Face");
+}
+
 TEST_F(FontImportDialogTest, UnicodeDestinationAndTheProgramsOwnParts)
 {
     WinFontImport imp = digits();
@@ -168,20 +192,24 @@ TEST_F(FontImportDialogTest, OverviewOpensBesideTheDialogOnTheScreen)
     d.move(area.left(), area.top() + 10);
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
-    ASSERT_TRUE(d.overview()->isVisible());
-    const bool room =
-        d.frameGeometry().width() + d.overview()->frameGeometry().width() + 1 <= area.width();
+    const auto room = [&] {
+        return d.frameGeometry().width() + d.overview()->frameGeometry().width() + 1 <=
+               area.width();
+    };
     auto beside = [&] {
         return d.overview()->frameGeometry().left() == d.frameGeometry().right() + 2 &&
                d.overview()->frameGeometry().top() == d.frameGeometry().top();
     };
-    EXPECT_TRUE(area.contains(d.overview()->frameGeometry()));
-    EXPECT_EQ(beside(), room);
+    // Shown once the dialog is, then placed with its frame.
+    EXPECT_TRUE(eventually_qt([&] {
+        return d.overview()->isVisible() && area.contains(d.overview()->frameGeometry()) &&
+               beside() == room();
+    }));
     // At the right edge the dialog makes room (as much as the screen has), so the overview
     // stays on the screen.
     d.move(area.right() - d.frameGeometry().width(), area.top() + 10);
     ASSERT_TRUE(eventually_qt([&] { return area.contains(d.overview()->frameGeometry()); }));
-    EXPECT_EQ(beside(), room);
+    EXPECT_EQ(beside(), room());
     d.reject();
     EXPECT_FALSE(d.overview()->isVisible());
 }

@@ -47,9 +47,11 @@ public:
     int run_dialog(QDialog& dialog) override;
     // Help files shown, with the keyword looked up.
     std::vector<std::pair<QString, QString>> help_shown;
-    void open_help(QWidget*, const QString& file, const QString& keyword) override
+    bool help_takes_keyword = false;  // whether the viewer looks the keyword up
+    bool open_help(QWidget*, const QString& file, const QString& keyword) override
     {
         help_shown.emplace_back(file, keyword);
+        return help_takes_keyword;
     }
 };
 

@@ -137,10 +137,22 @@ TEST(BmePicker, DragKeepsTheBaseAndOnlyOneButtonAloneCounts)
     EXPECT_EQ(st.draw_colour, rgb_colorref(0, 255, 0));
     EXPECT_EQ(st.picker_base, RASTER_BLACK);
     EXPECT_EQ(st.picker_blend.at(0, 191), RASTER_BLACK);
-    // Dragged out of the field the point stays at its edge.
+    // Dragged out of the field the point stays at its edge, and so is the pointer held.
     bme_picker_mouse(st, clip, {.left = true, .x = 270, .y = 20});
     EXPECT_EQ(st.draw_colour, st.picker_field.at(255, 20));
+    for (auto [x, y, want_x, want_y, moved] : {std::tuple{270, 20, 255, 20, true},
+                                               {-5, -7, 0, 0, true},
+                                               {100, 300, 100, 191, true},
+                                               {100, 100, 100, 100, false}}) {
+        int32_t px = x, py = y;
+        EXPECT_EQ(bme_picker_confine(clip, px, py), moved) << x << "," << y;
+        EXPECT_EQ(px, want_x);
+        EXPECT_EQ(py, want_y);
+    }
     bme_picker_release(st, clip, false);
+    // Released, the pointer is free.
+    int32_t fx = 270, fy = 20;
+    EXPECT_FALSE(bme_picker_confine(clip, fx, fy));
     // Both buttons, or a modifier: nothing.
     const ColorRef before = st.draw_colour;
     EXPECT_FALSE(bme_picker_mouse(st, clip,

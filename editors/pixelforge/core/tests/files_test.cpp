@@ -99,6 +99,51 @@ TEST(BmeFiles, YesWithACancelledOrFailedSaveStopsTheAction)
     EXPECT_EQ(e.sh.current_path, b);
 }
 
+TEST(BmeFiles, ImportFontAsksBeforeItReplacesAChangedPicture)
+{
+    Editor e;
+    const std::string a = e.dir.file("a.bmp");
+    write_mono(a, {".."});
+    ASSERT_TRUE(bme_open_file(e.sh, e.st, e.ui, a));
+    e.dot(0, 0);
+    struct Chooser : ScriptedUi {
+        int chosen = 0;
+        bool choose_import_font(WinFontImport&) override { return ++chosen, false; }
+    };
+    Chooser ui;
+    e.st.view = &ui;
+    WinFontImport imp;
+    // Yes with a cancelled Save As: no dialog, the picture stays.
+    e.sh.untitled = 1;
+    ui.answers = {true};
+    bme_import_font(e.sh, e.st, ui, imp);
+    EXPECT_EQ(ui.asked, 1);
+    EXPECT_EQ(ui.chosen, 0);
+    EXPECT_EQ(e.st.changes, 1);
+    // No: the font dialog comes.
+    ui.answers = {false};
+    bme_import_font(e.sh, e.st, ui, imp);
+    EXPECT_EQ(ui.asked, 2);
+    EXPECT_EQ(ui.chosen, 1);
+}
+
+TEST(BmeFiles, ANameRelativeToTheStartFolderIsKeptAsAFullPath)
+{
+    Editor e;
+    std::filesystem::create_directories(e.dir.file("img"));
+    write_mono(e.dir.file("img/mono1.bmp"), {"#."});
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(e.dir.file("img"));
+    const bool opened = bme_open_file(e.sh, e.st, e.ui, "./mono1.bmp");
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(opened);
+    const std::string full = e.dir.file("img/mono1.bmp");
+    EXPECT_EQ(e.sh.current_path, full);
+    // From any folder the recent entry opens the same file.
+    EXPECT_EQ(recent_absolute(e.sh.recent, 0, e.sh.program_dir), full);
+    EXPECT_EQ(e.sh.settings.last_data_path, e.dir.file("img/"));
+}
+
 TEST(BmeFiles, APictureOpenedAfterChangesWereDiscardedIsUnchanged)
 {
     Editor e;
@@ -274,6 +319,18 @@ TEST(BmeFiles, MirroredBlhChoosesItsEntryAndThePlainOneWritesHighBitFirst)
     EXPECT_EQ(dib_pixel(back.images[1], 0, 0), 0u);
     EXPECT_EQ(dib_pixel(back.images[1], 7, 0), 0xFFFFFFu);
     imglist_free(back);
+    // The mirrored entry writes the same picture least significant bit first.
+    const std::string mirrored = e.dir.file("mirrored.blh");
+    e.ui.entries = {7};
+    e.ui.save_answers = {mirrored};
+    ASSERT_EQ(bme_save(e.sh, e.st, e.ui, ""), 1);
+    EXPECT_EQ(e.sh.mirror_flag, 1);
+    std::vector<uint8_t> plain, low_first;
+    ASSERT_TRUE(file_read_all(out, plain, 1 << 16));
+    ASSERT_TRUE(file_read_all(mirrored, low_first, 1 << 16));
+    ASSERT_EQ(plain.size(), low_first.size());
+    EXPECT_EQ(plain[2], 0x80);
+    EXPECT_EQ(low_first[2], 0x01);
 }
 
 TEST(BmeFiles, NamesOfImportsAndOfTheRunningEditorASecondStartLooksFor)

@@ -116,8 +116,11 @@ TEST(FxtFile, ErrorsAreReportedWithTheirLines)
     };
     const Case cases[] = {
         {"65\n##\n\n##\n##\n\n66\n#\n", {{"missing ASCII NR. !", 4}}},
-        // The row whose length differs is the line shown.
+        // The row whose length differs is the line shown, each such row at its own line.
         {"65\n#####\n#####\n######\n", {{"wrong character width (ASCII NR. 65)", 4}}},
+        {"65\n#####\n#####\n######\n######\n",
+         {{"wrong character width (ASCII NR. 65)", 4},
+          {"wrong character width (ASCII NR. 65)", 5}}},
         {"$100\n#\n", {{"ASCII-Code 256 not allowed (0..255) !", 1}}},
         // Code lines without a number; their rows stay silent.
         {"$G\n#\n\n'\n#\n",
