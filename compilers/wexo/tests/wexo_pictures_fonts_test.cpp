@@ -170,7 +170,7 @@ TEST(WexoFonts, FontTextErrorsNameTheFontFile)
     } cases[] = {
         {one_code, "one.fxt>\r\n--->LINE 1: no valid Character defined !\r\n"},
         {"; no glyph\r\n;\r\n;\r\n", "one.fxt>\r\n--->LINE 3: no valid Character defined !\r\n"},
-        {"65\r\n#.\r\n#..\r\n", "one.fxt>\r\n--->LINE 3: wrong character width (ASCII NR. 65)"},
+        {"65\r\n#.\r\n#..\r\n", "one.fxt>\r\n--->LINE 2: wrong character width (ASCII NR. 65)"},
     };
     for (const auto& c : cases) {
         TftRun run = wexo_compile("WEXO418-C\nFONT 1 <one.fxt>\n", {{"one.fxt", c.bytes}});

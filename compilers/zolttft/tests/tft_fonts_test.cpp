@@ -78,7 +78,7 @@ TEST(TftFonts, RefusedFonts)
     // An error of the font text is reported at its own line of its own file.
     TftRun run = tft_compile("ZoltTFT66-R\nFONT 1 <f.fxt>\n", {{"f.fxt", bad_row}});
     EXPECT_NE(run.exit, 0);
-    EXPECT_NE(run.log.find("f.fxt>\r\n--->LINE 16: wrong character width (ASCII NR. 66)"),
+    EXPECT_NE(run.log.find("f.fxt>\r\n--->LINE 15: wrong character width (ASCII NR. 66)"),
               std::string::npos)
         << run.log;
 }

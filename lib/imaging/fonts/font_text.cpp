@@ -179,7 +179,8 @@ ImgStatus fxt_parse(std::string_view text, const std::string& path, FxtFont& fon
                 if (glyph.rows.empty())
                     glyph.width = int(run);
                 else if (int(run) != glyph.width)
-                    fail(format_code("wrong character width (ASCII NR. %d)", current), line_no);
+                    // Reported at the line before the row (the compilers' messages name it).
+                    fail(format_code("wrong character width (ASCII NR. %d)", current), line_no - 1);
                 glyph.rows.emplace_back(line.substr(0, run));
                 continue;
             }

@@ -116,11 +116,12 @@ TEST(FxtFile, ErrorsAreReportedWithTheirLines)
     };
     const Case cases[] = {
         {"65\n##\n\n##\n##\n\n66\n#\n", {{"missing ASCII NR. !", 4}}},
-        // The row whose length differs is the line shown, each such row at its own line.
-        {"65\n#####\n#####\n######\n", {{"wrong character width (ASCII NR. 65)", 4}}},
+        // Each row whose length differs is reported at the line before it: rows of 5, 5, 6
+        // and 6 dots on lines 2 to 5 at lines 3 and 4.
+        {"65\n#####\n#####\n######\n", {{"wrong character width (ASCII NR. 65)", 3}}},
         {"65\n#####\n#####\n######\n######\n",
-         {{"wrong character width (ASCII NR. 65)", 4},
-          {"wrong character width (ASCII NR. 65)", 5}}},
+         {{"wrong character width (ASCII NR. 65)", 3},
+          {"wrong character width (ASCII NR. 65)", 4}}},
         {"$100\n#\n", {{"ASCII-Code 256 not allowed (0..255) !", 1}}},
         // Code lines without a number; their rows stay silent.
         {"$G\n#\n\n'\n#\n",
