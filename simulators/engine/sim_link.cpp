@@ -115,8 +115,12 @@ size_t sim_feed_chunk(SimModule& m)
         m.feed.offset += slice;
         moved += slice;
     }
-    if (moved > 0)
+    if (moved > 0) {
         m.feed_mark = m.input.stored_total();
+        // The interpreter may have taken the slices already and gone to wait for input: woken,
+        // it settles once more, now against the new mark (else the port waits for ever).
+        sim_wake(m);
+    }
     if (m.feed.remaining() == 0) {
         m.feed.data.clear();
         m.feed.offset = 0;

@@ -166,6 +166,21 @@ TEST(ComLink, AFedUploadKeepsTheHostWaitingInsteadOfLosingItsFrames)
     EXPECT_EQ((Bytes{0x06, 0x11, 9, 0xFF, 0xFF}), Bytes(reply.begin(), reply.begin() + 5));
 }
 
+// Feeds that the interpreter takes at once, before their mark is set: each still lets the
+// port go once it is carried out (a feed left the port held for ever when the interpreter had
+// settled before the mark and then waited for input that the hold kept away).
+TEST(ComLink, EveryFeedLetsThePortGoOnceCarriedOut)
+{
+    auto m = sim_create(SIM_LOM436_D);
+    sim_start(*m);
+    ASSERT_TRUE(sim_wait_idle(*m));
+    for (int i = 0; i < 200; ++i) {
+        sim_set_feed(*m, Bytes{' '});
+        sim_feed_chunk(*m);
+        ASSERT_TRUE(eventually([&] { return !sim_feed_holds_input(*m); })) << i;
+    }
+}
+
 // The test is the program's timer (it polls the link) and the interpreter (it takes from the
 // input ring only when it chooses); the host writes a stream longer than the ring.
 TEST(ComLinkPolled, ALongStreamArrivesWholeAndInOrderWhileRtsHoldsTheHostBack)
