@@ -90,6 +90,8 @@ int module_link_read(ModuleLink& ml, uint8_t* buf, int max)
             return 0;
         return int(std::max(com_read(pc, buf, size_t(std::min<long>(waiting, max)), 0), 0L));
     }
+    if (ml.one_exchange)
+        return int(std::max(proto_fetch_output(pc, std::span<uint8_t>(buf, size_t(max))), 0L));
     // One attempt per exchange; a full frame (64 bytes or more) means more may wait. Each
     // fetch fills only the room left, the rest of a frame waits for the next call.
     const int retries = pc.retries;

@@ -28,6 +28,9 @@ struct ModuleLink {
     bool cdc = false;     // the port is a USB CDC port (its interface value is 4)
     const std::atomic<bool>* stop = nullptr;     // set by another thread: end what runs
     int read_timeout_ms = LINK_SEND_TIMEOUT_MS;  // a simulator that does not answer in time
+    // In a packet protocol, module_link_read makes one exchange per call with the port's own
+    // attempts and repeats (for a reader that keeps room for one whole answer).
+    bool one_exchange = false;
     // Further reasons to end what runs (a key, the port closing); asked often.
     std::function<bool()> stopped_by{};
     // Waits ms milliseconds (a program that serves the program link meanwhile pumps it
@@ -52,7 +55,9 @@ bool module_link_send_text(ModuleLink& ml, std::string_view text);
 
 // Reads what the module has sent, at most max bytes, without waiting; 0 when nothing waits.
 // In a protocol the module's output is fetched with one attempt per exchange (the program's
-// retries are kept): a full frame of 64 bytes or more means more may wait.
+// retries are kept): a full frame of 64 bytes or more means more may wait. With one_exchange
+// it is asked once, with the port's attempts and repeats; pc->last tells an empty answer
+// from a failed exchange.
 int module_link_read(ModuleLink& ml, uint8_t* buf, int max);
 
 // How long the line must stay quiet before what the module sent earlier counts as drained:

@@ -108,6 +108,35 @@ TEST_F(ModuleLinkTest, ReadFetchesWithOneAttemptAndKeepsTheRetries)
     EXPECT_EQ(module_link_read(ml, buf, 0), 0);
 }
 
+TEST_F(ModuleLinkTest, OneExchangeAsksOnceWithThePortsRepeats)
+{
+    const Bytes ask = hex("12 01 53 66"), repeat = hex("12 01 52 65");
+    uint8_t buf[SP_SMALL_MAX];
+    {
+        // A full frame does not make it ask again, and nothing is kept back for later.
+        SmallModule module(pty);
+        module.set_answer_max(100);
+        module.queue_output(Bytes(300, 'x'));
+        ModuleLink ml{.pc = &pc, .one_exchange = true};
+        EXPECT_EQ(module_link_read(ml, buf, int(sizeof buf)), 100);
+        EXPECT_EQ(module.frames_seen(ask), 1);
+        EXPECT_THAT(pc.carry, IsEmpty());
+    }
+    {
+        // Damaged answers are asked for again as often as the port says; the failure is left
+        // in pc.last.
+        SmallModule module(pty);
+        module.queue_output(text_bytes("XY"));
+        module.corrupt_answers(-1);
+        pc.retries = 3;
+        ModuleLink ml{.pc = &pc, .one_exchange = true};
+        EXPECT_EQ(module_link_read(ml, buf, int(sizeof buf)), 0);
+        EXPECT_EQ(pc.last, LinkError::BAD_CHECK);
+        EXPECT_EQ(module.frames_seen(repeat), 3);
+        EXPECT_EQ(pc.retries, 3);
+    }
+}
+
 TEST(ModuleLinkRows, OnlyTheColourAndLabelRowsLeaveTheProtocolForAHardcopy)
 {
     for (int row = -1; row <= MODULE_ROW_COUNT; ++row) {
