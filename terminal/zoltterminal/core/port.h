@@ -5,7 +5,8 @@
 // The module speaks the suite's small protocol (seriallink/proto_link.h): the port asks it
 // for its output with 'S' (a damaged answer is asked for again with 'R') and, before a send
 // of more than 64 bytes, for its packet size with 'P'. In raw mode the bytes come and go as
-// they are.
+// they are. Packets go out and answers come in through the module link
+// (seriallink/module_link.h), a view on the port kept while it is open.
 //
 // Threads. The window's thread opens, closes, queues sends and takes received bytes; the
 // reader thread (com_thread.h), started with the port, runs one cycle after another while the
@@ -27,6 +28,7 @@
 
 #include "seriallink/byte_ring.h"
 #include "seriallink/com_config.h"
+#include "seriallink/module_link.h"
 #include "seriallink/port_discovery.h"
 
 constexpr int PORT_RING_SIZE = 10239;    // unread bytes the ring keeps
@@ -165,6 +167,8 @@ private:
 
     bool Closing() const { return !open_.load(); }
     bool Pause(int ms);  // false when closing cut it short
+    // The link for one exchange (exchange lock held), in the mode the window chose last.
+    ModuleLink& ExchangeLink();
     void ApplyBaud(int baud);
     void Report(const SendReport& report);
     void ReportReceived(int n);
@@ -175,8 +179,10 @@ private:
         f(reports_);
     }
 
-    // The link (under the exchange lock) and the settings the window reads.
+    // The port and its link (under the exchange lock) and the settings the window reads.
     PortConfig pc_;
+    ModuleLink link_;  // on pc_ while the port is open; stopped by closing
+    std::vector<uint8_t> poll_buf_ = std::vector<uint8_t>(PORT_RING_SIZE);
     std::string error_;
     int port_number_ = 0;
     std::atomic<int> baud_{115200};

@@ -1,9 +1,9 @@
-// The port's ring, its packets and the fetch cycle, on the suite's port API.
+// The port's ring, its packets and the fetch cycle, on the module link.
 #include <algorithm>
 
-#include "platform/clock.h"
 #include "seriallink/com_link.h"
-#include "seriallink/proto_link.h"
+#include "seriallink/module_link.h"
+#include "seriallink/proto_frame.h"
 #include "seriallink/tick.h"
 #include "termcore/port.h"
 
@@ -29,13 +29,7 @@ int Port::TakeReceived(std::vector<uint8_t>& log, int count)
 
 bool Port::Pause(int ms)
 {
-    uint64_t end = clock_now_ms() + uint64_t(ms);
-    for (uint64_t now = clock_now_ms(); now < end; now = clock_now_ms()) {
-        if (Closing())
-            return false;
-        clock_sleep_ms(uint32_t(std::min<uint64_t>(end - now, TICK_MS)));
-    }
-    return !Closing();
+    return module_link_wait(link_, ms);
 }
 
 int Port::InQueue()
@@ -43,38 +37,36 @@ int Port::InQueue()
     return int(com_waiting(pc_));
 }
 
+ModuleLink& Port::ExchangeLink()
+{
+    pc_.protocol = small_protocol_.load() ? PROTOCOL_SMALL : PROTOCOL_RAW;
+    return link_;
+}
+
 bool Port::Send(uint8_t length, const uint8_t* data)
 {
-    std::span<const uint8_t> bytes(data, length);
-    if (small_protocol_.load())
-        return proto_send_data(pc_, bytes);
-    return com_send(pc_, data, length) == long(length);
+    return module_link_send(ExchangeLink(), std::span(data, length));
 }
 
 int Port::Poll()
 {
-    if (!small_protocol_.load()) {
-        // Only as many bytes as the ring can take; the rest stays queued in the driver.
-        long waiting = com_waiting(pc_);
-        long room = RingFree();
-        if (waiting <= 0 || room <= 0)
-            return -1;
-        std::vector<uint8_t> buf(size_t(std::min(waiting, room)));
-        long got = com_read(pc_, buf.data(), buf.size(), 0);
-        if (got <= 0)
-            return -1;
-        ring_.write(std::span(buf).first(size_t(got)));
-        return int(got);
-    }
-
-    // A module keeps its output until asked: ask only when a whole answer fits. Only data
-    // frames carry the module's output; anything else is not for the ring.
-    if (RingFree() < SP_SMALL_MAX)
-        return 0;
-    uint8_t data[SP_SMALL_MAX];
-    long length = proto_fetch_output(pc_, data);
-    if (length < 0)
+    if (!link_.pc)
         return -1;
-    ring_.write(std::span(data, size_t(length)));
-    return int(length);
+    ModuleLink& ml = ExchangeLink();
+    const bool raw = pc_.protocol == PROTOCOL_RAW;
+    // Raw: only as many bytes as the ring can take; the rest stays queued in the driver. A
+    // module in the small protocol keeps its output until asked: ask only when a whole answer
+    // fits (one exchange, with the port's attempts and repeats).
+    const int room = RingFree();
+    if (raw && room <= 0)
+        return -1;
+    if (!raw && room < SP_SMALL_MAX)
+        return 0;
+    const int n = module_link_read(ml, poll_buf_.data(), raw ? room : SP_SMALL_MAX);
+    // A negative count is a port that failed. No bytes raw, or none from an exchange that
+    // failed (only data frames carry the module's output), is nothing for the ring either.
+    if (n < 0 || (n == 0 && (raw || pc_.last != LinkError::NONE)))
+        return -1;
+    ring_.write(std::span(poll_buf_).first(size_t(n)));
+    return n;
 }

@@ -35,9 +35,11 @@ Port::Port(PortOptions options) : pc_(port_config_make(TERMINAL_LINK))
     scan_ack_wait_ = std::max(options.scan_ack_wait, 1);
     pc_.protocol = PROTOCOL_SMALL;
     // Every wait of an exchange ends when the port is being closed; a further attempt
-    // follows a short pause.
+    // follows a short pause. The link asks the module once per fetch, with these attempts.
     pc_.cancel = [this] { return Closing(); };
     pc_.on_retry = [this](int) { return Pause(PORT_RETRY_PAUSE_MS); };
+    link_.one_exchange = true;
+    link_.stopped_by = [this] { return Closing(); };
     if (options.reader)
         thread_ = std::make_unique<ComThread>(*this);
 }
@@ -69,6 +71,7 @@ bool Port::Open(int port, int baud)
         error_ = pc_.error;
         return false;
     }
+    link_.pc = &pc_;
     port_number_ = port;
     baud_ = baud;
     open_ = true;
@@ -85,6 +88,7 @@ void Port::Close()
         thread_->Wake();
     // Every wait of a cycle sees the flag within a tick, so the reader lets go quickly.
     std::lock_guard lock(file_mutex_);
+    link_.pc = nullptr;
     com_close(pc_);
 }
 

@@ -2,9 +2,7 @@
 #include <algorithm>
 
 #include "com_thread_internal.h"
-#include "seriallink/com_link.h"
 #include "seriallink/module_link.h"
-#include "seriallink/proto_link.h"
 #include "termcore/port.h"
 
 bool Port::StartScan(int first, int last)
@@ -24,8 +22,7 @@ void Port::CancelScan()
 
 std::vector<std::string> Port::Scan(int first, int last)
 {
-    ModuleLink ml{.pc = &pc_};
-    ml.stopped_by = [this] { return Closing(); };
+    pc_.protocol = PROTOCOL_SMALL;  // addresses are selected in the small protocol only
     ModuleScanOptions scan;
     scan.first = first;
     scan.last = std::min(last, SCAN_LAST_ADDRESS);
@@ -48,13 +45,13 @@ std::vector<std::string> Port::Scan(int first, int last)
                 r.scan_progress({a, entry});
         });
     };
-    module_link_scan(ml, scan);
+    module_link_scan(link_, scan);
     return entries;
 }
 
 bool Port::SelectNow(uint8_t address)
 {
-    return proto_select_address(pc_, address);
+    return module_link_select(link_, address);
 }
 
 void Port::SelectAddress(uint8_t address)
