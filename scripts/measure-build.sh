@@ -97,6 +97,7 @@ pass() {
   step "sanitizer build (configure + build)" \
     bash -c 'cmake --preset asan >/dev/null && cmake --build --preset asan'
   step "tests (ctest --preset asan)" ctest --preset asan
+  step "benchmarks build" cmake --build --preset release --target benchmarks
   wait_step "fuzz build (the rest, waited for)" $fuzz "$work/fuzz-$name.log"
   local took=$((SECONDS - start))
   printf '  %-38s %4d min %02d s\n' "whole (as .ci/run)" $((took / 60)) $((took % 60)) |

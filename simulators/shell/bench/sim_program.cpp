@@ -52,7 +52,7 @@ void BM_FullRedrawZoom3(benchmark::State& state)
     for (auto _ : state) {
         view.refresh_screen();
         QPainter p(&target);
-        view.render(&p);
+        view.QWidget::render(&p);  // the widget as painted, not the view's own repaint
     }
     const double per_frame = 0.016;
     state.counters["x_frame"] =
