@@ -15,7 +15,7 @@
 #include "pf_icons.h"
 #include "pf_multi.h"
 #include "platform/qt/keypad.h"
-#include "platform/qt/link_qt.h"
+#include "proglink/qt/link_qt.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
