@@ -1,4 +1,4 @@
-#include "frontend/winfont_line.h"
+#include "imaging/fonts/winfont_line.h"
 
 #include <cstdint>
 
