@@ -387,7 +387,8 @@ TEST(Lom450PictImport, ARecordFileIsCommandDataForTheOtherModels)
     // 470 bytes would pass for a raw 27 x 117 picture of the Zolt436-D.
     const Bytes file = command_file(record(1816, 2, 1, {}, Bytes(454, 0)));
     ASSERT_EQ(470u, file.size());
-    EXPECT_EQ(PictImportResult::NotPicture, pict_import_bytes(file, 0, 0).result);
+    const PictImportLimits zolt436{.bytes = 4200, .width = 240, .height = 128};
+    EXPECT_EQ(PictImportResult::NotPicture, pict_import_bytes(file, 0, 0, zolt436).result);
 }
 
 TEST(Lom450PictImport, ADroppedFileIsDrawnAtThePoint)

@@ -1,4 +1,4 @@
-#include "simzolt436/pict_import.h"
+#include "simdisplay/pict_import.h"
 
 #include <cstdio>
 #include <fstream>
@@ -115,13 +115,13 @@ std::string pict_import_too_big(int width, int height)
     return text;
 }
 
-PictImport pict_import(const std::string& path, int x, int y)
+PictImport pict_import(const std::string& path, int x, int y, const PictImportLimits& limits)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return PictImport{};
-    std::vector<uint8_t> bytes(PICT_IMPORT_LIMIT);
+    std::vector<uint8_t> bytes(limits.bytes);
     in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
     bytes.resize(size_t(in.gcount()));
-    return pict_import_bytes(bytes, x, y);
+    return pict_import_bytes(bytes, x, y, limits);
 }
