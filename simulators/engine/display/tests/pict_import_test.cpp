@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bmp_long_header.h"
 #include "imaging/picture/byteio.h"
 #include "imaging/picture/dib.h"
 #include "simdisplay/pict_import.h"
@@ -76,6 +77,10 @@ TEST(PictImport, FilesAndTheirMessages)
     PictImport b = pict_import_bytes(make_bmp(37, 9, BLACK, WHITE, not_diagonal), 0, 0, LIMITS);
     ASSERT_EQ(PictImportResult::Command, a.result);
     EXPECT_EQ(a.command, b.command);
+    // The table and the rows are found behind an info header of any length.
+    PictImport v5 = pict_import_bytes(bmp_long_header(make_bmp(37, 9, WHITE, BLACK, diagonal), 124),
+                                      0, 0, LIMITS);
+    EXPECT_EQ(a.command, v5.command) << v5.message;
 
     auto message = [](std::vector<uint8_t> f) {
         return pict_import_bytes(f, 0, 0, LIMITS).message;
@@ -95,6 +100,9 @@ TEST(PictImport, FilesAndTheirMessages)
     std::vector<uint8_t> offset = f;
     put_le32(offset.data() + 10, 0x7FFFFFF0);  // pixel data far past the end
     EXPECT_EQ("Picturefilelength is false!", message(offset));
+    std::vector<uint8_t> in_table = f;
+    put_le32(in_table.data() + 10, 58);  // rows over the second table entry
+    EXPECT_EQ("Picturefilelength is false!", message(in_table));
     std::vector<uint8_t> cut(f.begin(), f.begin() + 30);
     put_le32(cut.data() + 2, 30);
     EXPECT_EQ("Picturefilelength is false!", message(cut));
