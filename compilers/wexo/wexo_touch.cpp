@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "imaging/picture/byteio.h"
-#include "seriallink/crc16.h"
+#include "platform/crc16.h"
 
 bool touch_parse(std::span<const uint8_t> file, TouchFirmware& out)
 {
