@@ -1,6 +1,7 @@
 #include "pty_module.h"
 
 #include "eventually.h"
+#include "platform/ascii.h"
 #include "platform/crc16.h"
 
 #include <fcntl.h>
@@ -43,10 +44,7 @@ Bytes hex(std::string_view text)
     Bytes out;
     int nibbles = 0, value = 0;
     for (char c : text) {
-        int v = (c >= '0' && c <= '9')   ? c - '0'
-                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                         : -1;
+        const int v = ascii_hex_value(c);
         if (v < 0)
             continue;
         value = value * 16 + v;
