@@ -39,7 +39,7 @@ TEST(LineWalk, PixelsByRuleAndEnd)
         {-2, 0, 1, 0, NEAREST, WITH, "(-2,0)(-1,0)(0,0)(1,0)"},
         {-2, 0, 1, 0, NEAREST, WITHOUT, "(-2,0)(-1,0)(0,0)"},
         {0, 0, 0, -2, MODULE, WITH, "(0,0)(0,-1)(0,-2)"},
-        // The rules part on a shallow line: the nearest pixels step in the middle, the
+        // The rules differ on a shallow line: the nearest pixels step in the middle, the
         // module's count steps once it has used up its columns.
         {0, 0, 4, 1, NEAREST, WITH, "(0,0)(1,0)(2,1)(3,1)(4,1)"},
         {0, 0, 4, 1, MODULE, WITH, "(0,0)(1,0)(2,0)(3,1)(4,1)"},
