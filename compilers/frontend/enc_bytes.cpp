@@ -7,6 +7,7 @@
 #include "frontend/compiler_profile.h"
 #include "frontend/expr_context.h"
 #include "frontend/report.h"
+#include "platform/ascii.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ struct ListReader {
                 ++state.cursor.pos;  // a lone digit makes nothing; the '}' ends the group
                 break;
             }
-            int hi = hex_digit_value(peek()), lo = hex_digit_value(peek(1));
+            int hi = ascii_hex_value(peek()), lo = ascii_hex_value(peek(1));
             state.cursor.pos += 2;
             if (hi < 0 || lo < 0 || full())
                 continue;

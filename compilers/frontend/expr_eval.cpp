@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace {
 
 // Deeper nesting than any real source needs; a guard for the stack.
@@ -127,7 +129,7 @@ int32_t digits(ExprState& s, int base)
     uint32_t v = 0;
     for (;;) {
         char c = s.cursor.peek();
-        int d = base == 16 ? hex_digit_value(c) : (c >= '0' && c <= '9') ? c - '0' : -1;
+        int d = base == 16 ? ascii_hex_value(c) : (c >= '0' && c <= '9') ? c - '0' : -1;
         if (d < 0 || d >= base)
             return wrap(v);
         v = v * static_cast<uint32_t>(base) + static_cast<uint32_t>(d);

@@ -77,8 +77,6 @@ inline bool expr_is_name_char(char c)
     return expr_is_name_start(c) || (c >= '0' && c <= '9');
 }
 
-// hex_digit_value (0..15 or -1) is the imaging library's, shared with the font text.
-
 // Moves the cursor n characters on, then past blanks.
 inline void expr_skip_blanks(ExprState& state, size_t n = 0)
 {

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "frontend/expr_eval.h"
+#include "platform/ascii.h"
 
 int strconst_scan_name(ExprState& state, std::string& name)
 {
@@ -39,7 +40,7 @@ std::string expr_format_number(char kind, int32_t value, int32_t width)
         const unsigned shift = kind == 'H' ? 4 : 1;
         const uint32_t mask = (1u << shift) - 1;
         do {
-            digits.push_back("0123456789ABCDEF"[u & mask]);
+            digits.push_back(ascii_hex_digit(u & mask));
             u >>= shift;
         } while (u != 0);
         std::reverse(digits.begin(), digits.end());

@@ -11,7 +11,7 @@
 #include "frontend/report.h"
 #include "frontend/source_names.h"
 #include "imaging/codecs/bmp.h"
-#include "frontend/winfont_line.h"
+#include "imaging/fonts/winfont_line.h"
 #include "imaging/picture/byteio.h"
 #include "imaging/fonts/font_text.h"
 #include "imaging/formats/g16_block.h"

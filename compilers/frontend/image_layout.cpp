@@ -7,7 +7,7 @@
 #include "frontend/compile_context.h"
 #include "frontend/compile_driver.h"
 #include "frontend/compiler_profile.h"
-#include "seriallink/crc16.h"
+#include "platform/crc16.h"
 #include "frontend/report.h"
 
 namespace {

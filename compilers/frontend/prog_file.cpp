@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "seriallink/port_discovery.h"
 
 namespace {
@@ -35,11 +36,7 @@ bool read_hex(std::string_view text, size_t& pos, uint32_t& out)
     uint32_t v = 0;
     size_t start = pos;
     while (pos < text.size() && pos - start < 8) {
-        char c = text[pos];
-        int d = c >= '0' && c <= '9'   ? c - '0'
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                       : -1;
+        const int d = ascii_hex_value(text[pos]);
         if (d < 0)
             break;
         v = v * 16 + uint32_t(d);

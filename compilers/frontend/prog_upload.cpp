@@ -10,7 +10,7 @@
 #include "platform/signals.h"
 #include "seriallink/com_link.h"
 #include "frontend/compile_driver.h"
-#include "seriallink/crc16.h"
+#include "platform/crc16.h"
 #include "seriallink/identify.h"
 #include "seriallink/port_discovery.h"
 #include "frontend/prog_steps.h"

@@ -7,6 +7,7 @@
 #include "frontend/report.h"
 #include "frontend/source_names.h"
 #include "imaging/codecs/bmp.h"
+#include "imaging/codecs/bmp_probe.h"
 #include "imaging/picture/byteio.h"
 #include "frontend/picture_file.h"
 #include "lom/lom_resources.h"
@@ -15,7 +16,6 @@ namespace {
 
 constexpr const char* NO_ROOM_MSG = "Picturefile to big, not enough EEPROM-memory !";
 constexpr const char* NOT_MONO_MSG = "This is not a monochrome Windows Bitmap file !";
-constexpr size_t BMP_FILE_HEADER = 14;
 // A record holds each side in one byte.
 constexpr int RECORD_SIDE_MAX = 255;
 
@@ -29,22 +29,16 @@ size_t record_size(int orientation, size_t width, size_t height)
     return orientation == 'V' ? (height + 7) / 8 * width + 2 : (width + 7) / 8 * height + 2;
 }
 
-bool is_bmp(std::span<const uint8_t> file)
-{
-    return file.size() >= 2 && file[0] == 'B' && file[1] == 'M';
-}
-
 // The entry of the file's own colour table that set bits stand for: entry 0 when it is black
 // (all its bytes zero), else entry 1. swapped tells that the reader turned the table around
 // (it keeps entry 0 the brighter one), so a set bit of the decoded picture is file index 1 ^ 1.
-bool bmp_ink_bit(std::span<const uint8_t> file, const DibImage& dib, int& ink)
+bool bmp_ink_bit(std::span<const uint8_t> file, const BmpHeader& header, const DibImage& dib,
+                 int& ink)
 {
-    if (file.size() < BMP_FILE_HEADER + 4)
-        return false;
-    const uint32_t header = get_le32(&file[BMP_FILE_HEADER]);
-    const size_t entry = header == 12 ? 3 : 4;
-    const size_t at = BMP_FILE_HEADER + header;
-    if (header > file.size() || file.size() - at < 2 * entry)
+    // The reader takes info headers of 40 bytes and more, whose table entries have 4 bytes.
+    constexpr size_t entry = 4;
+    const uint64_t at = uint64_t(BMP_FILE_HEADER_SIZE) + header.header_size;
+    if (at > file.size() || file.size() - at < 2 * entry)
         return false;
     auto bright = [&](size_t i) {
         return int(file[at + i * entry]) + file[at + i * entry + 1] + file[at + i * entry + 2];
@@ -61,14 +55,17 @@ bool bmp_ink_bit(std::span<const uint8_t> file, const DibImage& dib, int& ink)
 bool convert_bmp(CompileContext& ctx, std::span<const uint8_t> file, size_t room,
                  std::vector<uint8_t>& record)
 {
+    // The header for the ink; the decoder judges the file (a declared size other than the
+    // length too).
+    BmpHeader header;
+    (void)bmp_probe(file, header);
     DibImage dib;
-    if (get_le32(&file[2]) != file.size() || !bmp_decode(file, dib, BmpReadOptions{}, nullptr) ||
-        dib.bpp() != 1) {
+    if (!bmp_decode(file, dib, BmpReadOptions{}, nullptr) || dib.bpp() != 1) {
         report_error(ctx, NOT_MONO_MSG);
         return false;
     }
     int ink = 1;
-    if (!bmp_ink_bit(file, dib, ink)) {
+    if (!bmp_ink_bit(file, header, dib, ink)) {
         report_error(ctx, NOT_MONO_MSG);
         return false;
     }
@@ -130,7 +127,7 @@ bool lom_import_picture(CompileContext& ctx, const std::string& path, size_t roo
         record = std::move(file);
         return true;
     }
-    if (is_bmp(file) && file.size() >= BMP_FILE_HEADER)
+    if (bmp_signature(file) && file.size() >= BMP_FILE_HEADER_SIZE)
         return convert_bmp(ctx, file, room, record);
     report_error(ctx, orientation == 'V' ? "This is not a Picturefile (*.BMP, *.BLV) !"
                                          : "This is not a Picturefile (*.BMP, *.BLH) !");

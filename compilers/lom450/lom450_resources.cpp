@@ -1,8 +1,6 @@
 // The LOM450 compiler's pictures, buttons, borders and fonts.
 #include "lom450/lom450_resources.h"
 
-#include <cstdlib>
-
 #include "frontend/enc_bytes.h"
 #include "frontend/flash_image.h"
 #include "frontend/report.h"
@@ -10,13 +8,12 @@
 #include "zolt-family/bh7_picture.h"
 #include "lom450/lom450_outputs.h"
 #include "imaging/codecs/bmp.h"
-#include "imaging/picture/byteio.h"
+#include "imaging/codecs/bmp_probe.h"
 #include "frontend/picture_file.h"
 #include "frontend/font_record.h"
 
 namespace {
 
-constexpr size_t BMP_HEADERS = 54;
 constexpr const char* LENGTH_MSG = "Picturefilelength is false!";
 constexpr FontLoadTexts FONT_TEXTS{.invalid_text = "No valid Font- Textfile %s !"};
 
@@ -136,11 +133,6 @@ void border_picture(CompileContext& ctx)
     add_kind(ctx.resources, LOM450_KIND_BORDER, int32_t(record.size()));
 }
 
-int64_t le32(const std::vector<uint8_t>& b, size_t at)
-{
-    return int64_t(int32_t(get_le32(&b[at])));
-}
-
 }  // namespace
 
 int lom450_import_picture(CompileContext& ctx, const std::string& path)
@@ -155,20 +147,21 @@ int lom450_import_picture(CompileContext& ctx, const std::string& path)
 bool lom450_border_record(CompileContext& ctx, const std::vector<uint8_t>& file,
                           std::array<uint8_t, LOM450_BORDER_BYTES>& record)
 {
-    if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') {
+    BmpHeader h;
+    const BmpProbeError probed = bmp_probe(file, h);
+    if (probed == BmpProbeError::NOT_BMP) {
         report_error(ctx, "This is not a Picturefile (*.BMP) !");
         return false;
     }
-    if (file.size() < BMP_HEADERS || le32(file, 2) != int64_t(file.size())) {
+    if (probed == BmpProbeError::SHORT || probed == BmpProbeError::FILE_SIZE) {
         report_error(ctx, LENGTH_MSG);
         return false;
     }
-    if (get_le16(&file[28]) != 4 || le32(file, 18) != LOM450_BORDER_SIDE ||
-        std::llabs(le32(file, 22)) != LOM450_BORDER_SIDE) {
+    if (h.bpp != 4 || h.width != LOM450_BORDER_SIDE || h.rows() != LOM450_BORDER_SIDE) {
         report_error(ctx, "only pictures with 16 colors and 24x24 Pixel are allowed for borders!");
         return false;
     }
-    if (le32(file, 30) != 0) {
+    if (h.compression != DIB_BI_RGB) {
         report_error(ctx, "Only uncompressed Pictures are allowed !");
         return false;
     }

@@ -9,13 +9,13 @@
 #include "frontend/picture_file.h"
 #include "frontend/report.h"
 #include "frontend/source_names.h"
+#include "imaging/codecs/bmp_probe.h"
 #include "imaging/picture/byteio.h"
 #include "imaging/formats/modbmp_mono.h"
 
 namespace {
 
 constexpr size_t PICTURE_FILE_LIMIT = 64000;
-constexpr size_t BMP_HEADERS = 54;   // file header and the 40-byte information header
 constexpr int32_t SIDE_LIMIT = 255;  // the record holds each side in a byte
 
 struct Picture {
@@ -65,29 +65,29 @@ bool picture_load(CompileContext& ctx, const std::string& path, size_t room, Pic
         pic.bytes = std::move(data);
         return true;
     }
-    if (data.size() < 2 || data[0] != 'B' || data[1] != 'M') {
+    BmpHeader h;
+    const BmpProbeError probed = bmp_probe(data, h);
+    if (probed == BmpProbeError::NOT_BMP) {
         report_error(ctx, "This is not a Picturefile (*.BMP, *.BLH) !");
         return false;
     }
-    if (data.size() < BMP_HEADERS || get_le32(&data[2]) != data.size()) {
+    if (probed == BmpProbeError::SHORT || probed == BmpProbeError::FILE_SIZE) {
         report_error(ctx, "Picturefilelength is false!");
         return false;
     }
+    // The rest of the file's faults are the converter's to find, after the module's rules.
     const ModuleInfo& row = ctx.modules[size_t(ctx.module_row)];
-    const int bpp = get_le16(&data[28]);
-    // The palette stands between the information header (of the size it gives) and the rows.
-    const int64_t entries = (int64_t(get_le32(&data[10])) - 14 - int64_t(get_le32(&data[14]))) / 4;
-    if (bpp != 1 || row.colours < entries) {
+    const int bpp = h.bpp;
+    if (bpp != 1 || int64_t(row.colours) < int64_t(h.table_entries())) {
         const int64_t colours = bpp >= 1 && bpp <= 32 ? int64_t(1) << bpp : 0;
         report_error(ctx, text_format("This is a Picture with %lld colors ! (max. %dcolors are "
                                       "allowed) !",
                                       (long long)colours, int(row.colours)));
         return false;
     }
-    const int32_t width = int32_t(get_le32(&data[18]));
+    const int32_t width = h.width;
     // A negative height stands for rows stored top-down; the most negative one has no size.
-    const int32_t stored_height = int32_t(get_le32(&data[22]));
-    const int32_t height = stored_height == INT32_MIN ? 0 : std::abs(stored_height);
+    const int32_t height = h.height == INT32_MIN ? 0 : int32_t(h.rows());
     if (width <= 0 || height <= 0) {
         report_error(ctx, "This is not a Picturefile (*.BMP, *.BLH) !");
         return false;

@@ -4,7 +4,8 @@
 #include <cstdio>
 
 #include "imaging/picture/byteio.h"
-#include "seriallink/crc16.h"
+#include "platform/ascii.h"
+#include "platform/crc16.h"
 
 bool touch_parse(std::span<const uint8_t> file, TouchFirmware& out)
 {
@@ -12,7 +13,7 @@ bool touch_parse(std::span<const uint8_t> file, TouchFirmware& out)
         return false;
     for (size_t i = 0; i < TOUCH_FIRMWARE_SIZE; ++i) {
         const uint8_t* v = file.data() + 5 * i;
-        const int high = hex_digit_value(v[2]), low = hex_digit_value(v[3]);
+        const int high = ascii_hex_value(v[2]), low = ascii_hex_value(v[3]);
         if (v[0] != '0' || v[1] != 'x' || high < 0 || low < 0)
             return false;
         if (i + 1 < TOUCH_FIRMWARE_SIZE && v[4] != ',')

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "frontend/report.h"
+#include "imaging/codecs/bmp_probe.h"
 #include "imaging/formats/bh7_command.h"
 #include "imaging/formats/bh7_format.h"
 #include "imaging/picture/byteio.h"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr const char* LENGTH_MSG = "Picturefilelength is false!";
 constexpr const char* ROOM_MSG = "Picturefile to big, not enough DATA-FLASH memory !";
-constexpr size_t BMP_HEADERS = 54;  // file header and info header
 
 // Colours of a depth; depths beyond 30 bits count as more than any module shows.
 int64_t colours_of(int bpp)
@@ -95,34 +95,30 @@ bool import_bh7(CompileContext& ctx, const std::vector<uint8_t>& file, size_t ro
     return true;
 }
 
-int64_t le32(const std::vector<uint8_t>& b, size_t at)
-{
-    return int64_t(int32_t(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-                           uint32_t(b[at + 3]) << 24));
-}
-
 // A Windows bitmap of 1 bit becomes a monochrome record; one of 4 or 8 bits (only on a row
 // with that many colours) a record of its depth with its palette.
 bool import_bmp(CompileContext& ctx, const std::vector<uint8_t>& file, size_t room, Bh7Picture& out)
 {
-    if (file.size() < BMP_HEADERS || le32(file, 2) != int64_t(file.size())) {
+    BmpHeader h;
+    const BmpProbeError probed = bmp_probe(file, h);
+    if (probed == BmpProbeError::SHORT || probed == BmpProbeError::FILE_SIZE) {
         report_error(ctx, LENGTH_MSG);
         return false;
     }
-    const int64_t offset = le32(file, 10);
-    const int64_t width = le32(file, 18);
-    const int64_t height = le32(file, 22);
-    int bpp = get_le16(&file[28]);
-    const int64_t palette = (offset - int64_t(BMP_HEADERS)) / 4;
+    // The rest of the file's faults are the converters' to find, after the module's rules.
+    const int64_t width = h.width;
+    const int64_t height = h.height;
+    int bpp = h.bpp;
+    const int64_t palette = h.table_entries();
     const ModuleInfo& row = ctx.modules[size_t(ctx.module_row)];
     if (palette > row.colours)
         return report_too_many_colours(ctx, colours_of(bpp));
-    if (bpp == 8 && offset - int64_t(BMP_HEADERS) < 68)
+    if (bpp == 8 && palette <= 16)
         bpp = 4;
     // A 4- or 8-bit picture keeps its depth: a row with fewer colours cannot show it.
     if (!fits_row(ctx, colours_of(bpp), width, height, true))
         return false;
-    if (le32(file, 30) != 0) {
+    if (h.compression != DIB_BI_RGB) {
         report_error(ctx, "Only uncompressed Pictures are allowed !");
         return false;
     }
@@ -134,9 +130,9 @@ bool import_bmp(CompileContext& ctx, const std::vector<uint8_t>& file, size_t ro
         return false;
     }
     EncodedBlock block;
-    const int converted = bpp == 1                   ? bmp_to_bh7_command(block, file)
-                          : get_le16(&file[28]) == 4 ? bmp4_to_bh7_command(block, file)
-                                                     : bmp8_to_bh7_command(block, file);
+    const int converted = bpp == 1     ? bmp_to_bh7_command(block, file)
+                          : h.bpp == 4 ? bmp4_to_bh7_command(block, file)
+                                       : bmp8_to_bh7_command(block, file);
     if (converted <= 0 || block.data.size() > room) {
         report_error(ctx, converted <= 0 ? LENGTH_MSG : ROOM_MSG);
         return false;
@@ -160,7 +156,7 @@ bool bh7_import_picture(CompileContext& ctx, const std::string& path, size_t fil
     if (file.size() >= BH7_RECORD_HEADER && file[0] == 0x1B && file[1] == 'u' && file[2] == 'l' &&
         file[7] == 'B' && file[8] == 'H' && file[9] == '7')
         return import_bh7(ctx, file, room, out);
-    if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M')
+    if (bmp_signature(file))
         return import_bmp(ctx, file, room, out);
     report_error(ctx, "This is not a Picturefile (*.BMP, *.BH7) !");
     return false;

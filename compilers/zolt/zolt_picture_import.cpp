@@ -15,6 +15,7 @@
 #include "frontend/report.h"
 #include "imaging/formats/blg_format.h"
 #include "imaging/codecs/bmp.h"
+#include "imaging/codecs/bmp_probe.h"
 #include "imaging/picture/depth.h"
 #include "imaging/formats/modbmp_mono.h"
 #include "frontend/picture_file.h"
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr size_t BLH_HEADER = MODBMP_SHORT_HEADER;
-constexpr size_t BMP_HEADERS = BMP_FILE_HEADER_SIZE + DIB_HEADER_SIZE;  // file + info header
 constexpr const char* LENGTH_MSG = "Picturefilelength is false!";
 constexpr const char* SIZE_LINE = "              size: %dx%d dots, ";
 
@@ -227,17 +227,19 @@ bool zolt_import_picture(CompileContext& ctx, const std::string& path, size_t ro
     if (int ready = ready_made(ctx, t, data, room, out); ready != 0)
         return ready > 0;
 
-    const size_t length = data.size();
-    if (length < 2 || data[0] != 'B' || data[1] != 'M') {
+    BmpHeader h;
+    const BmpProbeError probed = bmp_probe(data, h);
+    if (probed == BmpProbeError::NOT_BMP) {
         not_a_picture(ctx, t);
         return false;
     }
-    if (length < BMP_HEADERS || get_le32(&data[2]) != length) {
+    if (probed == BmpProbeError::SHORT || probed == BmpProbeError::FILE_SIZE) {
         report_error(ctx, LENGTH_MSG);
         return false;
     }
-    const int bpp = get_le16(&data[28]);
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
+    // The rest of the file's faults are the decoder's to find, after the module's rules.
+    const int bpp = h.bpp;
+    if (!bmp_depth_in(BMP_DEPTHS_KNOWN, bpp)) {
         not_a_picture(ctx, t);
         return false;
     }
@@ -248,8 +250,8 @@ bool zolt_import_picture(CompileContext& ctx, const std::string& path, size_t ro
         return false;
     }
     // Rows stored top row first (a negative height) are read like bottom-up ones.
-    const int32_t width = int32_t(get_le32(&data[18]));
-    const int32_t stored_height = int32_t(get_le32(&data[22]));
+    const int32_t width = h.width;
+    const int32_t stored_height = h.height;
     if (width <= 0 || stored_height == 0 || stored_height == INT32_MIN) {
         not_a_picture(ctx, t);
         return false;

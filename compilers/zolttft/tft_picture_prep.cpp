@@ -8,6 +8,7 @@
 #include "imaging/picture/border.h"
 #include "imaging/picture/depth.h"
 #include "imaging/picture/imglist_ops.h"
+#include "imaging/picture/line_walk.h"
 #include "imaging/picture/palette.h"
 #include "imaging/picture/resize.h"
 
@@ -56,22 +57,15 @@ template <typename Step> void for_each_picture(ImageList& list, Step step)
 // A line from (x0, y0) towards (x1, y1), its end dot left out; dots outside are dropped.
 void draw_line(DibImage& d, int x0, int y0, int x1, int y1)
 {
-    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    int err = dx + dy;
-    while (x0 != x1 || y0 != y1) {
-        if (x0 >= 0 && y0 >= 0 && x0 < d.width() && y0 < d.height())
-            dib_put_index(d, x0, y0, 1);
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x0 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y0 += sy;
-        }
-    }
+    if (x0 == x1 && y0 == y1)
+        return;  // the end dot is the only one
+    line_walk(
+        x0, y0, x1, y1,
+        [&](int32_t x, int32_t y) {
+            if (x >= 0 && y >= 0 && x < d.width() && y < d.height())
+                dib_put_index(d, x, y, 1);
+        },
+        LineSteps::NEAREST, LineEnd::WITHOUT_LAST);
 }
 
 void draw_label(DibImage& d, int x, int y, const std::string& text)

@@ -33,7 +33,7 @@
 #include "inscore/ins_geometry.h"
 #include "platform/file_io.h"
 #include "platform/path.h"
-#include "platform/qt/link_qt.h"
+#include "proglink/qt/link_qt.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "lomcore/doc_files.h"
 #include "platform/path.h"
 #include "platform/process.h"
-#include "platform/qt/link_qt.h"
+#include "proglink/qt/link_qt.h"
 
 #include <QAction>
 #include <QApplication>

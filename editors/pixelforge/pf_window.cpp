@@ -17,7 +17,7 @@
 #include "pf_multi.h"
 #include "platform/qt/keypad.h"
 #include "platform/path.h"
-#include "platform/qt/link_qt.h"
+#include "proglink/qt/link_qt.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

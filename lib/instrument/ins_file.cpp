@@ -4,6 +4,7 @@
 #include "imaging/picture/dib.h"
 #include "imaging/formats/i16_block.h"
 #include "ins_settings.h"
+#include "platform/crc16.h"
 #include "platform/file_io.h"
 
 namespace {
@@ -19,21 +20,6 @@ uint64_t ins_file_max_size()
            INS_PICTURES * DIB_MAX_BLOCK;
 }
 
-uint16_t ins_crc16_step(uint16_t reg, uint8_t byte)
-{
-    reg ^= uint16_t(byte << 8);
-    for (int i = 0; i < 8; ++i)
-        reg = reg & 0x8000 ? uint16_t(reg << 1 ^ 0x1021) : uint16_t(reg << 1);
-    return reg;
-}
-
-uint16_t ins_crc16(uint16_t reg, std::span<const uint8_t> bytes)
-{
-    for (uint8_t b : bytes)
-        reg = ins_crc16_step(reg, b);
-    return reg;
-}
-
 InsImageBlockView ins_image_block_view(std::span<const uint8_t> file)
 {
     InsImageBlockView v;
@@ -43,7 +29,7 @@ InsImageBlockView ins_image_block_view(std::span<const uint8_t> file)
     if (file.size() < LENGTH_SIZE + l1 + CRC_SIZE)
         return v;
     v.block = file.subspan(LENGTH_SIZE, size_t(l1));
-    v.computed_crc = ins_crc16(0, v.block);
+    v.computed_crc = crc16_value(v.block);
     v.stored_crc = get_le16(file.data() + LENGTH_SIZE + l1);
     v.error = v.computed_crc == v.stored_crc ? InsError::NONE : InsError::IMAGE_CRC;
     return v;
@@ -66,7 +52,7 @@ InsError ins_file_parse(std::span<const uint8_t> file, InstrumentFile& record)
     if (size - l1 != l2 + 2 * (LENGTH_SIZE + CRC_SIZE))
         return InsError::LENGTHS;
     const std::span<const uint8_t> second = file.subspan(size_t(at + LENGTH_SIZE), size_t(l2));
-    if (ins_crc16(0, second) != get_le16(file.data() + at + LENGTH_SIZE + l2))
+    if (crc16_value(second) != get_le16(file.data() + at + LENGTH_SIZE + l2))
         return InsError::SETTINGS_CRC;
     record.image_block.assign(first.block.begin(), first.block.end());
     record.settings_block.assign(second.begin(), second.end());
@@ -91,7 +77,7 @@ std::vector<uint8_t> ins_file_bytes(const InstrumentFile& record)
         put_le32(field, uint32_t(block->size()));
         out.insert(out.end(), field, field + LENGTH_SIZE);
         out.insert(out.end(), block->begin(), block->end());
-        put_le16(field, ins_crc16(0, *block));
+        put_le16(field, crc16_value(*block));
         out.insert(out.end(), field, field + CRC_SIZE);
     }
     return out;

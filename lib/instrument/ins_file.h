@@ -30,10 +30,6 @@ struct InstrumentFile {
 // settings block with two pictures of the largest size the picture library makes.
 uint64_t ins_file_max_size();
 
-// CRC-16/XMODEM: polynomial 0x1021, start 0, most significant bit first, no final xor.
-uint16_t ins_crc16_step(uint16_t reg, uint8_t byte);
-uint16_t ins_crc16(uint16_t reg, std::span<const uint8_t> bytes);
-
 // The first block of a file as the module's compiler reads it: L1, the block, its CRC; what
 // follows is not looked at. `block` points into `file`. error is SHORT when the file ends
 // before the CRC, IMAGE_CRC when the two CRCs differ (both are given for the message).

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "seriallink/crc16.h"
+#include "platform/crc16.h"
 
 #include "seriallink/com_config.h"
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/crc16.h"
+
 void flash_reset(FlashImage& f, uint32_t size)
 {
     f.bytes.assign(std::min(size, FLASH_MAX_BYTES), 0xFF);
@@ -51,16 +53,6 @@ uint32_t flash_read_u24(FlashImage& f, uint32_t address)
     return v | uint32_t(flash_read_byte(f)) << 16;
 }
 
-uint16_t flash_crc16_xmodem(const uint8_t* data, size_t n, uint16_t crc)
-{
-    for (size_t i = 0; i < n; ++i) {
-        crc = uint16_t(crc ^ uint16_t(data[i]) << 8);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) ? uint16_t(crc << 1 ^ 0x1021) : uint16_t(crc << 1);
-    }
-    return crc;
-}
-
 FlashCrc flash_crc16(FlashImage& f)
 {
     FlashCrc c;
@@ -69,10 +61,9 @@ FlashCrc flash_crc16(FlashImage& f)
         return c;
     // Bytes beyond the image count as 0, as every read of the image does.
     const size_t inside = std::min<size_t>(c.length, f.bytes.size());
-    c.computed = flash_crc16_xmodem(f.bytes.data(), inside);
-    static const uint8_t zero = 0;
+    c.computed = crc16_value(std::span(f.bytes).first(inside));
     for (size_t i = inside; i < c.length; ++i)
-        c.computed = flash_crc16_xmodem(&zero, 1, c.computed);
+        crc16_update(c.computed, 0);
     c.stored = uint16_t(flash_read_u16(f, c.length));
     return c;
 }

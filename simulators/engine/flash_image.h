@@ -49,6 +49,3 @@ struct FlashCrc {
     uint16_t stored = 0;  // the 16-bit value at offset n
 };
 FlashCrc flash_crc16(FlashImage& f);
-
-// CRC-16/XMODEM (polynomial 0x1021, start 0, most significant bit first, no final XOR).
-uint16_t flash_crc16_xmodem(const uint8_t* data, size_t n, uint16_t crc = 0);

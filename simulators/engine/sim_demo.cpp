@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/crc16.h"
 #include "simengine/flash_image.h"
 
 namespace {
@@ -149,7 +150,7 @@ std::vector<uint8_t> sim_demo_upload(const ModelRow& row, const std::vector<SimD
         // The length word and the check value behind the image, as the compiler stores them.
         const uint32_t used = uint32_t(image.bytes.size());
         image.put(0, used, 2);
-        const uint16_t crc = flash_crc16_xmodem(image.bytes.data(), used);
+        const uint16_t crc = crc16_value(std::span(image.bytes).first(used));
         image.put(used, crc, 2);
     }
 

@@ -5,6 +5,7 @@
 
 #include "applink/pipe_msg.h"
 #include "applink/pipe_pack.h"
+#include "imaging/codecs/bmp_probe.h"
 #include "imaging/formats/bh7_format.h"
 #include "platform/file_io.h"
 #include "simengine/sim_device.h"
@@ -147,7 +148,7 @@ bool sim_load_file(SimModule& m, const std::string& quoted, int x, int y, std::s
             *error = "cannot read " + path;
         return false;
     }
-    const bool bmp = bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+    const bool bmp = bmp_signature(bytes);
     if (bmp || (bh7_is_command(bytes) && m.device.picture_import)) {
         // A picture: the display layer turns it into its load-picture command (a picture
         // record file is placed and checked; on a model without them it is command data).

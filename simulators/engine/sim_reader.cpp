@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "fw_internal.h"
+#include "platform/ascii.h"
 #include "simengine/sim_module.h"
 
 namespace {
@@ -11,17 +12,6 @@ namespace {
 bool pending_stop(const SimModule& m)
 {
     return m.reset.load(std::memory_order_relaxed) || m.quit.load(std::memory_order_relaxed);
-}
-
-int hex_digit(uint8_t b)
-{
-    if (b >= '0' && b <= '9')
-        return b - '0';
-    if (b >= 'A' && b <= 'F')
-        return b - 'A' + 10;
-    if (b >= 'a' && b <= 'f')
-        return b - 'a' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -80,7 +70,7 @@ uint32_t sim_parse_number(SimModule& m)
     if (b == '$') {
         for (;;) {
             b = sim_wait_byte(m);
-            const int d = hex_digit(b);
+            const int d = ascii_hex_value(b);
             if (d < 0)
                 break;
             value = value * 16 + uint32_t(d);

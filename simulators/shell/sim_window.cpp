@@ -36,7 +36,7 @@
 #include "out_port_panel.h"
 #include "platform/path.h"
 #include "platform/process.h"
-#include "platform/qt/link_qt.h"
+#include "proglink/qt/link_qt.h"
 #include "shell_desktop.h"
 #include "sim_keys.h"
 #include "simdevices/sim_devices.h"

@@ -37,7 +37,7 @@
 #include "progress_dialog.h"
 #include "selfont_dialog.h"
 #include "proglink/link_core.h"
-#include "platform/qt/link_qt.h"
+#include "proglink/qt/link_qt.h"
 #include "term_font.h"
 #include "termcore/form_rules.h"
 

@@ -29,7 +29,7 @@
 #include "imaging/picture/palette.h"
 #include "platform/path.h"
 #include "platform/process.h"
-#include "platform/qt/link_qt.h"
+#include "proglink/qt/link_qt.h"
 #include "seriallink/baud_rates.h"
 #include "seriallink/com_link.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "seriallink/crc16.h"
+#include "platform/crc16.h"
 #include "frontend/image_layout.h"
 #include "frontend/report.h"
 #include "support/test_profile.h"

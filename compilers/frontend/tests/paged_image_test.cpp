@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "frontend/image_layout.h"
-#include "seriallink/crc16.h"
+#include "platform/crc16.h"
 #include "support/test_profile.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "bmp_long_header.h"
 #include "support/lom450_compile.h"
 #include "imaging/codecs/bmp.h"
 #include "imaging/picture/dib.h"
@@ -81,6 +82,13 @@ TEST(Lom450Pictures, CheckedAndStoredAsBh7Records)
         {"8-bit BMP, 256 entries", "LOM450K-E", bmp(5, 2, 8, 256, [](int, int) { return 0u; }),
          "This is a Picture with 256 colors ! (max. 16colors are allowed) !", ""},
         {"1-bit BMP", "LOM450-E", bmp(9, 3, 1, 2, [](int x, int) { return uint32_t(x & 1); }), "",
+         "09 00 03 00 01 00"},
+        // The colour table is counted behind the info header, whatever its length.
+        {"8-bit BMP, 16 entries, version 4 header", "LOM450K-E",
+         bmp_long_header(bmp(5, 2, 8, 16, [](int x, int y) { return uint32_t(x + 5 * y); }), 108),
+         "", "05 00 02 00 04 10"},
+        {"1-bit BMP, version 5 header", "LOM450-E",
+         bmp_long_header(bmp(9, 3, 1, 2, [](int x, int) { return uint32_t(x & 1); }), 124), "",
          "09 00 03 00 01 00"},
         {"4-bit BMP on the monochrome row", "LOM450-E", bmp4(8, 8),
          "This is a Picture with 16 colors ! (max. 2colors are allowed) !", ""},

@@ -12,7 +12,7 @@
 
 #include "pty_memory_module.h"
 #include "seriallink/com_link.h"
-#include "seriallink/crc16.h"
+#include "platform/crc16.h"
 #include "frontend/prog_upload.h"
 #include "frontend/upload_file.h"
 #include "zolt/zolt_outputs.h"

@@ -8,7 +8,7 @@
 
 #include "platform/clock.h"
 #include "frontend/compile_driver.h"
-#include "seriallink/crc16.h"
+#include "platform/crc16.h"
 #include "golden.h"
 #include "frontend/handoff_sim.h"
 #include "frontend/report.h"

@@ -7,7 +7,7 @@
 
 #include "golden.h"
 #include "platform/text_format.h"
-#include "seriallink/crc16.h"
+#include "platform/crc16.h"
 #include "zolt450/zolt450_outputs.h"
 #include "zolt450/zolt450_profile.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "seriallink/crc16.h"
+#include "platform/crc16.h"
 #include "tft_support.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "alloc_peak.h"
 #include "imaging/picture/byteio.h"
 #include "instrument/ins_file.h"
+#include "platform/crc16.h"
 #include "platform/text_format.h"
 #include "tft_support.h"
 #include "zolttft/tft_instruments.h"
@@ -47,7 +48,7 @@ int16_t field(const std::string& block, size_t at)
 std::string instrument_file(const std::string& block, uint16_t crc_xor = 0)
 {
     const auto* b = reinterpret_cast<const uint8_t*>(block.data());
-    const uint16_t crc = ins_crc16(0, std::span(b, block.size())) ^ crc_xor;
+    const uint16_t crc = crc16_value(std::span(b, block.size())) ^ crc_xor;
     std::string file(4, '\0');
     put_le32(reinterpret_cast<uint8_t*>(file.data()), uint32_t(block.size()));
     return file + block + char(crc & 0xFF) + char(crc >> 8);
@@ -116,7 +117,7 @@ TEST(TftInstruments, InstrumentFiles)
     EXPECT_NE(run.console.find("Import Instrument <"), std::string::npos);
 
     const uint16_t crc =
-        ins_crc16(0, std::span(reinterpret_cast<const uint8_t*>(block.data()), block.size()));
+        crc16_value(std::span(reinterpret_cast<const uint8_t*>(block.data()), block.size()));
     struct Case {
         std::string file, error;
     } cases[] = {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/picture/line_walk.h"
+
 namespace {
 
 bool inside(const DibImage& dib, int x, int y)
@@ -79,27 +81,13 @@ void raster_pixel(DibImage& dib, int x, int y, ColorRef colour)
 void raster_line(DibImage& dib, InsPoint a, InsPoint b, ColorRef colour)
 {
     const BgrTriple c = bgr_of(colour);
-    const int dx = std::abs(b.x - a.x), sx = a.x < b.x ? 1 : -1;
-    const int dy = -std::abs(b.y - a.y), sy = a.y < b.y ? 1 : -1;
-    int err = dx + dy;
-    InsPoint p = a;
-    for (;;) {
-        if (p == b && !(a == b))
-            break;
-        if (inside(dib, p.x, p.y))
-            put(dib, p.x, p.y, c);
-        if (p == b)
-            break;
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            p.x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            p.y += sy;
-        }
-    }
+    line_walk(
+        a.x, a.y, b.x, b.y,
+        [&](int32_t x, int32_t y) {
+            if (inside(dib, x, y))
+                put(dib, x, y, c);
+        },
+        LineSteps::NEAREST, LineEnd::WITHOUT_LAST);
 }
 
 void raster_polygon(DibImage& dib, std::span<const InsPointF> points, ColorRef colour)
@@ -228,26 +216,14 @@ void raster_pie(DibImage& dib, int cx, int cy, int r, InsPoint from, InsPoint to
                 put(dib, int(x), int(y), c);
         }
     // The two edge rays, as far as they lie in the disk.
-    for (InsPoint end : {from, to}) {
-        const int dx = std::abs(end.x - cx), dy = -std::abs(end.y - cy);
-        const int sx = cx < end.x ? 1 : -1, sy = cy < end.y ? 1 : -1;
-        int err = dx + dy, x = cx, y = cy;
-        while (in_disk(x - cx, y - cy, r)) {
+    for (InsPoint end : {from, to})
+        line_walk(cx, cy, end.x, end.y, [&](int32_t x, int32_t y) {
+            if (!in_disk(x - cx, y - cy, r))
+                return false;
             if (inside(dib, x, y))
                 put(dib, x, y, c);
-            if (x == end.x && y == end.y)
-                break;
-            const int e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                x += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                y += sy;
-            }
-        }
-    }
+            return true;
+        });
 }
 
 void raster_blit(DibImage& dst, const DibImage& src, int x, int y)

@@ -2,6 +2,8 @@
 // belong to no class.
 #pragma once
 
+#include "platform/ascii.h"
+
 inline bool ide_is_letter(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -14,7 +16,7 @@ inline bool ide_is_digit(unsigned char c)
 
 inline bool ide_is_hex(unsigned char c)
 {
-    return ide_is_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    return ascii_hex_value(c) >= 0;
 }
 
 // A letter, digit, '_' or '-': the characters of a word.

@@ -5,14 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-int hex_value(char c)
-{
-    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-}
-
-}  // namespace
+#include "platform/ascii.h"
 
 const EditboxGlyph* EditboxFont::glyph(int code) const
 {
@@ -67,7 +60,7 @@ std::vector<uint8_t> editbox_codes(std::string_view text, bool hex)
         const auto a = static_cast<unsigned char>(text[i]),
                    b = static_cast<unsigned char>(text[i + 1]);
         if (ide_is_hex(a) && ide_is_hex(b))
-            codes.push_back(uint8_t(hex_value(char(a)) * 16 + hex_value(char(b))));
+            codes.push_back(uint8_t(ascii_hex_value(a) * 16 + ascii_hex_value(b)));
     }
     return codes;
 }

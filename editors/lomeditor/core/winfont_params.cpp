@@ -2,7 +2,7 @@
 
 #include "imaging/fonts/font_text.h"
 #include "imaging/fonts/winfont.h"
-#include "frontend/winfont_line.h"
+#include "imaging/fonts/winfont_line.h"
 
 bool ide_winfont_params(std::string_view text, WinFontImport& imp, std::string& message)
 {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "imaging/picture/line_walk.h"
+
 Raster raster_make(int32_t width, int32_t height, bool mono, ColorRef fill)
 {
     Raster r;
@@ -62,24 +64,10 @@ void raster_fill_rect(Raster& r, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
 void raster_line(Raster& r, int32_t x0, int32_t y0, int32_t x1, int32_t y1, ColorRef colour)
 {
     const ColorRef c = raster_ink(r, colour);
-    const int32_t dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-    const int32_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    int32_t err = dx + dy;
-    for (;;) {
-        if (r.inside(x0, y0))
-            r.at(x0, y0) = c;
-        if (x0 == x1 && y0 == y1)
-            return;
-        const int32_t e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x0 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y0 += sy;
-        }
-    }
+    line_walk(x0, y0, x1, y1, [&](int32_t x, int32_t y) {
+        if (r.inside(x, y))
+            r.at(x, y) = c;
+    });
 }
 
 void raster_rect(Raster& r, int32_t left, int32_t top, int32_t right, int32_t bottom,

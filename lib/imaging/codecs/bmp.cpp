@@ -343,23 +343,28 @@ ImgStatus bmp_decode(std::span<const uint8_t> file, DibImage& dib, const BmpRead
     dib_free(dib);
     if (key)
         *key = BmpKeyResult{};
-    if (file.size() < 2 || file[0] != 'B' || file[1] != 'M')
-        return ImgError::NOT_FORMAT;
-    if (file.size() < BMP_FILE_HEADER_SIZE + DIB_HEADER_SIZE)
-        return ImgError::TRUNCATED;
-    const uint32_t file_size = get_le32(file.data() + 2);
-    if (file_size != file.size())
-        return file_size > file.size() ? ImgError::TRUNCATED : ImgError::HEADER;
-    const uint32_t off_bits = get_le32(file.data() + 10);
-    if (off_bits >= file.size())
+    // The file header and the declared size against the caller's limits before anything
+    // picture-sized is made. The info header's own faults and where the rows lie are the
+    // block's checks below (dib_set_pointers), as for every picture in memory; they also take
+    // pixels placed behind a gap.
+    BmpHeader h;
+    switch (bmp_probe(file, h, BmpProbeLimits{.sides = options.limits})) {
+    case BmpProbeError::NOT_BMP: return ImgError::NOT_FORMAT;
+    case BmpProbeError::SHORT: return ImgError::TRUNCATED;
+    case BmpProbeError::FILE_SIZE:
+        return h.file_size > file.size() ? ImgError::TRUNCATED : ImgError::HEADER;
+    case BmpProbeError::PIXEL_OFFSET:
         return {ImgError::CORRUPT, "the pixel data start past the file's end"};
-    // The declared size against the caller's limits before anything picture-sized is made.
-    const int64_t declared_height = int32_t(get_le32(file.data() + BMP_FILE_HEADER_SIZE + 8));
-    if (ImgStatus s = img_limits_check(options.limits,
-                                       int32_t(get_le32(file.data() + BMP_FILE_HEADER_SIZE + 4)),
-                                       declared_height < 0 ? -declared_height : declared_height);
-        !s)
-        return s;
+    case BmpProbeError::FILE_TOO_LARGE: return ImgError::TOO_LARGE;
+    case BmpProbeError::EMPTY:
+    case BmpProbeError::TOO_LARGE: return img_limits_check(options.limits, h.width, h.rows());
+    case BmpProbeError::NONE:
+    case BmpProbeError::HEADER_SIZE:
+    case BmpProbeError::BIT_DEPTH:
+    case BmpProbeError::COMPRESSION:
+    case BmpProbeError::PALETTE:
+    case BmpProbeError::PIXEL_DATA: break;
+    }
 
     DibImage fresh;
     if (ImgStatus s = dib_block_alloc_uninit(fresh.packed, file.size() - BMP_FILE_HEADER_SIZE); !s)
@@ -379,8 +384,8 @@ ImgStatus bmp_decode(std::span<const uint8_t> file, DibImage& dib, const BmpRead
         return s;
 
     // Pixels placed further on than the table's end (bfOffBits beyond it) are moved up to it.
-    if (off_bits > BMP_FILE_HEADER_SIZE) {
-        const uint64_t at = uint64_t(off_bits) - BMP_FILE_HEADER_SIZE;
+    if (h.pixel_offset > BMP_FILE_HEADER_SIZE) {
+        const uint64_t at = uint64_t(h.pixel_offset) - BMP_FILE_HEADER_SIZE;
         const bool rle = fresh.compression() == DIB_BI_RLE8 || fresh.compression() == DIB_BI_RLE4;
         if (at > fresh.bits_offset && at <= fresh.packed.size() &&
             (rle || fresh.packed.size() - at >= fresh.size_image())) {

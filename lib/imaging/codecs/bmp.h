@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "imaging/codecs/bmp_probe.h"
 #include "imaging/picture/dib.h"
-
-constexpr uint32_t BMP_FILE_HEADER_SIZE = 14;
 
 // How bmp_decode reads a file.
 struct BmpReadOptions {

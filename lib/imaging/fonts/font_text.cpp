@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "imaging/picture/modbmp_file.h"
+#include "platform/ascii.h"
 
 namespace {
 
@@ -53,9 +54,9 @@ long long read_hex(std::string_view t, size_t& pos, bool& any)
 {
     long long v = 0;
     any = false;
-    while (pos < t.size() && hex_digit_value(t[pos]) >= 0) {
+    while (pos < t.size() && ascii_hex_value(t[pos]) >= 0) {
         if (v < 0x1000000000LL)
-            v = v * 16 + hex_digit_value(t[pos]);
+            v = v * 16 + ascii_hex_value(t[pos]);
         ++pos;
         any = true;
     }
@@ -72,17 +73,6 @@ bool starts_number(char c)
 }
 
 }  // namespace
-
-int hex_digit_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 int parse_char_code(std::string_view text, bool* found)
 {

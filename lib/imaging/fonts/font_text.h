@@ -50,9 +50,6 @@ int parse_char_code(std::string_view text, bool* found = nullptr);
 // number or the end of the text. found is false (result 0) when no number was there.
 int parse_number(std::string_view text, size_t& cursor, bool* found = nullptr);
 
-// 0..15 for a hexadecimal digit (any case), else -1.
-int hex_digit_value(char c);
-
 // Reads the glyphs of a font text. Every error goes to report (when given) with the path and
 // line: "missing ASCII NR. !" (rows without a code line, once per stray block), "ASCII NR. is
 // not a number !" (a code line without digits, such as "$G"), "ASCII-Code %d not allowed

@@ -32,14 +32,3 @@ void write_le(uint8_t*& cursor, uint32_t value, int n)
         cursor[i] = uint8_t(value >> (8 * i));
     cursor += count;
 }
-
-int hex_digit_value(int c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}

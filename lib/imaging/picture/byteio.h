@@ -17,9 +17,6 @@ uint32_t read_le(const uint8_t*& cursor, int n);
 // Stores as many bytes as read_le would read for n, low byte first; the cursor advances.
 void write_le(uint8_t*& cursor, uint32_t value, int n);
 
-// 0..15 for '0'-'9', 'A'-'F', 'a'-'f'; -1 for any other character.
-int hex_digit_value(int c);
-
 // Fixed-position forms for header fields (no cursor).
 inline uint16_t get_le16(const uint8_t* p)
 {

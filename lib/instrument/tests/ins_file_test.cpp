@@ -3,21 +3,12 @@
 #include "imaging/picture/byteio.h"
 #include "instrument/ins_file.h"
 #include "ins_file_fixture.h"
+#include "platform/crc16.h"
 #include "platform/file_io.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-const std::string DIGITS = "123456789";
-
-TEST(InsFile, CrcIsXmodem)
-{
-    const Bytes b(DIGITS.begin(), DIGITS.end());
-    EXPECT_EQ(ins_crc16(0, b), 0x31C3);
-    // Continuing a register over two halves gives the same.
-    EXPECT_EQ(ins_crc16(ins_crc16(0, std::span(b).first(4)), std::span(b).subspan(4)), 0x31C3);
-}
 
 InstrumentFile sample_record()
 {
@@ -35,7 +26,7 @@ TEST(InsFile, BothBlocksReadBack)
     const Bytes file = ins_file_bytes(f);
     ASSERT_EQ(file.size(), 12 + f.image_block.size() + f.settings_block.size());
     EXPECT_EQ(get_le32(file.data()), 300u);
-    EXPECT_EQ(get_le16(file.data() + 304), ins_crc16(0, f.image_block));
+    EXPECT_EQ(get_le16(file.data() + 304), crc16_value(f.image_block));
     InstrumentFile back;
     back.image_block = Bytes(3, 1);
     EXPECT_EQ(ins_file_parse(file, back), InsError::NONE);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "seriallink/com_link.h"
-#include "seriallink/crc16.h"
+#include "platform/crc16.h"
 #include "seriallink/proto_link.h"
 
 namespace {

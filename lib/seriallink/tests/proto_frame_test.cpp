@@ -1,4 +1,4 @@
-#include "seriallink/crc16.h"
+#include "platform/crc16.h"
 #include "seriallink/proto_frame.h"
 
 #include <gtest/gtest.h>

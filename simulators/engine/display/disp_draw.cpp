@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imaging/picture/line_walk.h"
+
 namespace {
 
 // Frame records are built from an edge profile: bit 7 - k of the profile puts a line k
@@ -516,40 +518,18 @@ void disp_line(Display& d, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
         disp_refresh(d, r);
         return;
     }
-    if (x2 < x1) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-    }
-    int32_t dx = x2 - x1 + 1;
-    int32_t dy = std::abs(y2 - y1) + 1;
-    int32_t step = y1 < y2 ? 1 : -1;
-    uint8_t saved_w = d.pen_w, saved_h = d.pen_h;
-    if (dy < dx) {
+    // The pen is one dot wide along a shallow line and one dot high along a steep one.
+    const uint8_t saved_w = d.pen_w, saved_h = d.pen_h;
+    if (std::abs(int64_t(y2) - y1) < std::abs(int64_t(x2) - x1))
         d.pen_w = 1;
-        int32_t err = dx, y = y1;
-        for (int32_t x = x1; x <= x2; ++x) {
-            disp_area(d, point_rect(d, x, y), d.line_mode, d.line_pattern);
-            err -= dy;
-            if (err <= 0) {
-                err += dx;
-                y += step;
-            }
-        }
-    } else {
+    else
         d.pen_h = 1;
-        int32_t err = dy, x = x1, y = y1;
-        for (;;) {
+    line_walk(
+        x1, y1, x2, y2,
+        [&](int32_t x, int32_t y) {
             disp_area(d, point_rect(d, x, y), d.line_mode, d.line_pattern);
-            if (y == y2)
-                break;
-            y += step;
-            err -= dx;
-            if (err <= 0) {
-                err += dy;
-                ++x;
-            }
-        }
-    }
+        },
+        LineSteps::MODULE);
     d.pen_w = saved_w;
     d.pen_h = saved_h;
     disp_refresh(d, box);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "simdisplay/disp_draw.h"
 
 namespace {
@@ -58,12 +59,9 @@ void font_colour_work(Display& d, int mode)
 
 bool font_colour_escape(uint8_t c, uint8_t& code)
 {
-    if (c >= '0' && c <= '9') {
-        code = uint8_t(c - '0');
-        return true;
-    }
-    if (c >= 'A' && c <= 'F') {
-        code = uint8_t(c - 'A' + 10);
+    // Colours 0..15 by an upper-case hexadecimal digit.
+    if (const int colour = ascii_hex_value(c, AsciiHex::UPPER_CASE); colour >= 0) {
+        code = uint8_t(colour);
         return true;
     }
     code = c;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
 #include "simdisplay/disp_draw.h"
 #include "simdisplay/font_fh7.h"
 #include "simdisplay/font_text.h"
@@ -340,9 +341,8 @@ void termwin_puts(Display& d, std::string_view text)
 
 void termwin_put_hex(Display& d, uint8_t b)
 {
-    static const char HEX[] = "0123456789ABCDEF";
-    termwin_putc(d, uint8_t(HEX[b >> 4]));
-    termwin_putc(d, uint8_t(HEX[b & 15]));
+    termwin_putc(d, uint8_t(ascii_hex_digit(b >> 4)));
+    termwin_putc(d, uint8_t(ascii_hex_digit(b)));
 }
 
 // The character display's cursor commands (0x0D, 0x0C, 0x08) are ignored by its controller:

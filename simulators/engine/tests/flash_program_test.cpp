@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "sim_harness.h"
+#include "platform/crc16.h"
 #include "simengine/flash_image.h"
 #include "simengine/sim_demo.h"
 
@@ -33,7 +34,7 @@ TEST(FlashImage, AccessOutsideTheImageReadsZeroAndRefusesWrites)
 TEST(FlashImage, CrcIsXmodemOverTheLengthWordAndTheBytesBehindIt)
 {
     const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-    EXPECT_EQ(flash_crc16_xmodem(check, sizeof check), 0x31C3);
+    EXPECT_EQ(crc16_value(check), 0x31C3);
     FlashImage f;
     flash_reset(f, 64);
     EXPECT_EQ(flash_crc16(f).computed, 0);  // empty image: length word 0xFFFF
@@ -43,7 +44,7 @@ TEST(FlashImage, CrcIsXmodemOverTheLengthWordAndTheBytesBehindIt)
     f.bytes[11] = 0x12;
     const FlashCrc c = flash_crc16(f);
     EXPECT_EQ(c.length, 10u);
-    EXPECT_EQ(c.computed, flash_crc16_xmodem(f.bytes.data(), 10));
+    EXPECT_EQ(c.computed, crc16_value(std::span(f.bytes).first(10)));
     EXPECT_EQ(c.stored, 0x1234);
 }
 
@@ -192,7 +193,7 @@ TEST(Programming, ZoltClearStoresTheChecksumThatTheInfoReplyConfirms)
     image[0] = 100;
     image[1] = 0;
     h.run(cat({program_record(row, 0, 100, 'W', image), program_record(row, 110, 4, 'C')}));
-    const uint16_t crc = flash_crc16_xmodem(h.m().flash.bytes.data(), 100);
+    const uint16_t crc = crc16_value(std::span(h.m().flash.bytes).first(100));
     EXPECT_EQ(h.m().flash.bytes[100], uint8_t(crc));
     EXPECT_EQ(h.m().flash.bytes[101], uint8_t(crc >> 8));
     EXPECT_TRUE(h.m().flash.changed);

@@ -3,18 +3,9 @@
 
 #include <cctype>
 
-namespace {
+#include "platform/ascii.h"
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+namespace {
 
 bool is_digit(char c)
 {
@@ -37,10 +28,10 @@ std::vector<uint8_t> line_resolve_escapes(std::string_view s)
         if (c == 'x' && i + 1 < s.size()) {
             // One digit, or two when the second is a hexadecimal digit; the first is taken
             // whatever it is, and a pair that is not a number gives 0.
-            size_t count = (i + 2 < s.size() && hex_value(s[i + 2]) >= 0) ? 2 : 1;
+            size_t count = (i + 2 < s.size() && ascii_hex_value(s[i + 2]) >= 0) ? 2 : 1;
             int value = 0;
             for (size_t k = 0; k < count; ++k) {
-                int v = hex_value(s[i + 1 + k]);
+                int v = ascii_hex_value(s[i + 1 + k]);
                 if (v < 0) {
                     value = 0;
                     break;

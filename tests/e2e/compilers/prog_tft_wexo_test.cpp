@@ -15,7 +15,7 @@
 #include "platform/text_format.h"
 #include "support/prog_files.h"
 #include "seriallink/com_link.h"
-#include "seriallink/crc16.h"
+#include "platform/crc16.h"
 #include "seriallink/proto_link.h"
 #include "zolttft/tft_prog.h"
 #include "zolttft/tft_profile.h"

@@ -40,9 +40,6 @@ TEST(FxtFile, CodeLinesOfEveryForm)
         EXPECT_EQ(parse_char_code(c.text, &found), c.code) << c.text;
         EXPECT_EQ(found, c.found) << c.text;
     }
-    EXPECT_EQ(hex_digit_value('g'), -1);
-    EXPECT_EQ(hex_digit_value('f'), 15);
-    EXPECT_EQ(hex_digit_value('A'), 10);
 }
 
 TEST(FxtFile, ParseNumberWalksTheText)

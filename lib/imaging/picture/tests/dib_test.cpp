@@ -37,12 +37,6 @@ TEST(ByteHelpers, ReadWriteLittleEndian)
             EXPECT_EQ(out[i], i < c.advance ? bytes[i] : 0xAA) << "n=" << c.n << " i=" << i;
     }
     EXPECT_EQ(u24_of(0x12345678u), 0x345678u);
-    EXPECT_EQ(hex_digit_value('0'), 0);
-    EXPECT_EQ(hex_digit_value('9'), 9);
-    EXPECT_EQ(hex_digit_value('a'), 10);
-    EXPECT_EQ(hex_digit_value('F'), 15);
-    EXPECT_EQ(hex_digit_value('g'), -1);
-    EXPECT_EQ(hex_digit_value('/'), -1);
 }
 
 TEST(DefaultPalette, Landmarks)

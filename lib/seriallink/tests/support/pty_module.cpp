@@ -1,6 +1,8 @@
 #include "pty_module.h"
 
 #include "eventually.h"
+#include "platform/ascii.h"
+#include "platform/crc16.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -42,10 +44,7 @@ Bytes hex(std::string_view text)
     Bytes out;
     int nibbles = 0, value = 0;
     for (char c : text) {
-        int v = (c >= '0' && c <= '9')   ? c - '0'
-                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                         : -1;
+        const int v = ascii_hex_value(c);
         if (v < 0)
             continue;
         value = value * 16 + v;
@@ -86,21 +85,11 @@ Bytes plain_small_frame(uint8_t type, const Bytes& data)
     return f;
 }
 
-uint16_t crc_ccitt_false(const uint8_t* data, size_t n, uint16_t reg)
-{
-    for (size_t i = 0; i < n; ++i) {
-        reg ^= uint16_t(data[i] << 8);
-        for (int bit = 0; bit < 8; ++bit)
-            reg = (reg & 0x8000) ? uint16_t((reg << 1) ^ 0x1021) : uint16_t(reg << 1);
-    }
-    return reg;
-}
-
 Bytes plain_short_frame(uint8_t type, const Bytes& data)
 {
     Bytes f{type, uint8_t(data.size() & 0xFF), uint8_t(data.size() >> 8)};
     f.insert(f.end(), data.begin(), data.end());
-    uint16_t crc = crc_ccitt_false(f.data(), f.size());
+    const uint16_t crc = crc16_value(f, CRC16_CCITT_START);
     f.push_back(uint8_t(crc & 0xFF));
     f.push_back(uint8_t(crc >> 8));
     return f;
@@ -310,7 +299,7 @@ std::optional<ModuleSide::Frame> ModuleSide::read_short(int ms)
     f.data.assign(rest.begin(), rest.begin() + long(n));
     Bytes all = head;
     all.insert(all.end(), f.data.begin(), f.data.end());
-    uint16_t crc = crc_ccitt_false(all.data(), all.size());
+    const uint16_t crc = crc16_value(all, CRC16_CCITT_START);
     f.good = rest[n] == (crc & 0xFF) && rest[n + 1] == (crc >> 8);
     return f;
 }

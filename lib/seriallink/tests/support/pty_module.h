@@ -53,8 +53,6 @@ Bytes text_bytes(std::string_view text);
 // A small or short frame built the plain way (type, length, data, sum or CRC).
 Bytes plain_small_frame(uint8_t type, const Bytes& data);
 Bytes plain_short_frame(uint8_t type, const Bytes& data);
-// CRC-16/CCITT-FALSE, bit by bit.
-uint16_t crc_ccitt_false(const uint8_t* data, size_t n, uint16_t reg = 0xFFFF);
 
 class PtyPair {
 public:

@@ -5,9 +5,9 @@
 
 #include "simdisplay/disp_draw.h"
 #include "simdisplay/disp_timer.h"
+#include "simdisplay/pict_import.h"
 #include "simengine/sim_module.h"
 #include "simengine/sim_ports.h"
-#include "simzolt436/pict_import.h"
 
 namespace {
 

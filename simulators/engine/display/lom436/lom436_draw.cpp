@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "imaging/picture/line_walk.h"
 #include "simdisplay/disp_draw.h"
 #include "simlom436/lom436_device.h"
 
@@ -54,35 +55,9 @@ void lom436_line(Display& d, int x1, int y1, int x2, int y2, int mode)
             mode, LOM436_NO_PATTERN);
         return;
     }
-    if (x2 < x1) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-    }
-    const int dx = x2 - x1 + 1, dy = std::abs(y2 - y1) + 1;
-    const int step = y1 < y2 ? 1 : -1;
-    if (dy < dx) {
-        int err = dx, y = y1;
-        for (int x = x1; x <= x2; ++x) {
-            lom436_point(d, x, y, mode);
-            err -= dy;
-            if (err <= 0) {
-                err += dx;
-                y += step;
-            }
-        }
-        return;
-    }
-    int err = dy, x = x1;
-    for (int y = y1;; y += step) {
-        lom436_point(d, x, y, mode);
-        if (y == y2)
-            break;
-        err -= dx;
-        if (err <= 0) {
-            err += dy;
-            ++x;
-        }
-    }
+    line_walk(
+        x1, y1, x2, y2, [&](int32_t x, int32_t y) { lom436_point(d, x, y, mode); },
+        LineSteps::MODULE);
 }
 
 void lom436_rectangle(Display& d, const DispRect& r, int mode, bool rounded)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "imaging/codecs/bmp_probe.h"
 #include "imaging/formats/bh7_command.h"
 #include "imaging/formats/bh7_format.h"
 #include "imaging/picture/byteio.h"
@@ -99,25 +100,25 @@ PictImport colour_record(std::span<const uint8_t> f)
 
 PictImport bmp(std::span<const uint8_t> f, bool colour)
 {
-    const size_t limit = colour ? K_BMP_LIMIT : E_FILE_LIMIT;
-    // Header fields are read only where the bytes hold them.
-    if (f.size() < 54)
+    BmpProbeLimits limits;
+    limits.max_file_bytes = colour ? K_BMP_LIMIT : E_FILE_LIMIT;
+    BmpHeader h;
+    const BmpProbeError e = bmp_probe(f, h, limits);
+    // A file too short for its headers has the wrong length.
+    if (e == BmpProbeError::SHORT)
         return refused(LENGTH_FALSE);
-    const int bpp = get_le16(f.data() + 28);
+    const int bpp = h.bpp;
     if (!colour && bpp != 1)
         return refused(NOT_MONO);
-    if (f.size() > limit)
+    if (e == BmpProbeError::FILE_TOO_LARGE)
         return refused(FILE_TOO_BIG);
-    if (get_le32(f.data() + 2) != f.size())
+    if (e == BmpProbeError::FILE_SIZE)
         return refused(LENGTH_FALSE);
-    const int32_t w = int32_t(get_le32(f.data() + 18)), h = int32_t(get_le32(f.data() + 22));
-    if (w > LOM450_IMPORT_WIDTH || h > LOM450_IMPORT_HEIGHT || h < -LOM450_IMPORT_HEIGHT)
+    if (h.width > LOM450_IMPORT_WIDTH || h.rows() > LOM450_IMPORT_HEIGHT)
         return too_big();
-    if (get_le32(f.data() + 30) != 0)
+    if (h.compression != DIB_BI_RGB)
         return refused(COMPRESSED);
-    const uint32_t offset = get_le32(f.data() + 10);
-    const uint32_t entries = offset >= 54 ? (offset - 54) / 4 : 0;
-    if (bpp != 1 && bpp != 4 && !(bpp == 8 && entries <= 16))
+    if (bpp != 1 && bpp != 4 && !(bpp == 8 && h.table_entries() <= 16))
         return refused(colours_text(NOT_SUPPORTED, bpp < 63 ? 1LL << bpp : -1));
     EncodedBlock block;
     const int converted = bpp == 1   ? bmp_to_bh7_command(block, f)
@@ -140,7 +141,7 @@ PictImport lom450_import_bytes(std::span<const uint8_t> file, int x, int y, bool
         if (file.size() < HEADER)
             return refused(LENGTH_FALSE);
         r = colour ? colour_record(file) : mono_record(file);
-    } else if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') {
+    } else if (bmp_signature(file)) {
         r = bmp(file, colour);
     } else {
         r.result = PictImportResult::NotPicture;

@@ -8,6 +8,7 @@
 #include "simdisplay/font_text.h"
 #include "simdisplay/menu_touch.h"
 #include "simdisplay/pict_image.h"
+#include "simdisplay/pict_import.h"
 #include "simdisplay/termwin.h"
 #include "simdisplay/touch_area.h"
 #include "simengine/cmd_display.h"
@@ -16,7 +17,7 @@
 #include "simengine/sim_module.h"
 #include "simengine/sim_ports.h"
 #include "simengine/sim_reader.h"
-#include "simzolt436/pict_import.h"
+#include "simzolt436/zolt436_device.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void zolt436_idle(SimModule& m)
 bool zolt436_picture_import(SimModule& m, const std::vector<uint8_t>& file, int x, int y,
                             std::vector<uint8_t>& command, std::string& error)
 {
-    return pict_import_command(file, x, y, PictImportLimits{}, command, error);
+    return pict_import_command(file, x, y, ZOLT436_PICT_IMPORT, command, error);
 }
 
 // ---- groups ----

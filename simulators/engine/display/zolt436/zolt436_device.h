@@ -8,12 +8,15 @@
 #include <span>
 
 #include "simdisplay/disp_state.h"
+#include "simdisplay/pict_import.h"
 #include "simengine/sim_device.h"
 
 // The device (zolt436_table.cpp, beside the command table).
 extern const SimDevice SIM_DEVICE_ZOLT436;
 // What its display has, as data.
 extern const DispLineage DISP_LINEAGE_ZOLT436;
+// The picture files it takes: up to 4200 bytes, pictures up to its display's size.
+constexpr PictImportLimits ZOLT436_PICT_IMPORT{.bytes = 4200, .width = 240, .height = 128};
 
 // Hooks of the device (zolt436_device.cpp; the command handlers are in zolt436_cmds.h).
 void zolt436_init(SimModule& m);

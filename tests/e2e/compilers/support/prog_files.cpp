@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/text_format.h"
-#include "seriallink/crc16.h"
+#include "platform/crc16.h"
 #include "zolttft/tft_profile.h"
 #include "wexo/wexo_rows.h"
 #include "wexo/wexo_touch.h"

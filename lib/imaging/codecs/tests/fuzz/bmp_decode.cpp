@@ -1,9 +1,11 @@
-// Feeds arbitrary bytes to the BMP reader, then round-trips and converts what it accepts.
+// Feeds arbitrary bytes to the BMP header probe and the BMP reader, then round-trips and
+// converts what the reader accepts.
 #include <cstdlib>
 #include <span>
 #include <vector>
 
 #include "imaging/codecs/bmp.h"
+#include "imaging/codecs/bmp_probe.h"
 #include "imaging/picture/depth.h"
 #include "imaging/picture/palette.h"
 
@@ -17,6 +19,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A few bytes of run-length codes may declare a picture of hundreds of megabytes: a
         // small size limit keeps inputs quick, and the reader refuses what passes it.
         options.limits.max_pixels = 1u << 22;
+        // The probe with the reader's limits, and with the narrow ones of a module's import.
+        BmpHeader header;
+        const BmpProbeError probed =
+            bmp_probe(file, header, BmpProbeLimits{.sides = options.limits});
+        const BmpProbeLimits narrow{.max_file_bytes = 80000,
+                                    .sides = {.max_width = 320, .max_height = 240},
+                                    .depths = bmp_depth_bit(1) | bmp_depth_bit(4),
+                                    .uncompressed_only = true,
+                                    .max_palette = 16};
+        BmpHeader narrow_header;
+        if (bmp_probe(file, narrow_header, narrow) == BmpProbeError::NONE &&
+            (narrow_header.pixel_offset + narrow_header.stride() * uint64_t(narrow_header.rows()) >
+                 size ||
+             narrow_header.pixel_offset < narrow_header.table_end()))
+            std::abort();
         DibImage dib;
         BmpKeyResult key;
         if (!bmp_decode(file, dib, options, &key)) {
@@ -24,6 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
             continue;
         }
+        // The reader takes nothing the probe refuses; only where the rows lie is its own rule.
+        if (probed != BmpProbeError::NONE && probed != BmpProbeError::PIXEL_DATA)
+            std::abort();
         // What was read is a sound picture that writes and reads back unchanged.
         std::vector<uint8_t> again;
         if (!bmp_encode(dib, again))

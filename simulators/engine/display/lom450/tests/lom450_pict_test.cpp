@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "bmp_long_header.h"
 #include "disp_golden.h"
 #include "imaging/codecs/bmp.h"
 #include "imaging/picture/byteio.h"
@@ -375,6 +376,12 @@ TEST(Lom450PictImport, CommandsArePlacedOnTheDisplay)
     EXPECT_EQ(4, c.command[14]);
     EXPECT_EQ(237, get_le16(c.command.data() + 5));
     EXPECT_EQ((Bytes{0x01, 0x23, 0x40}), Bytes(c.command.end() - 9, c.command.end() - 6));
+    // The colour table is counted behind the info header, whatever its length.
+    const PictImport v4 = lom450_import_bytes(
+        bmp_long_header(bmp_file(5, 3, 8, 16, [](int x, int y) { return x + y; }), 108), 10, 300,
+        true);
+    ASSERT_EQ(PictImportResult::Command, v4.result) << v4.message;
+    EXPECT_EQ(c.command, v4.command);
     // A monochrome record's palette count is cleared, so that its rows stay rows.
     const PictImport d =
         lom450_import_bytes(command_file(record(8, 1, 1, {}, {0xAA}, 3)), 1, 2, false);
@@ -387,7 +394,8 @@ TEST(Lom450PictImport, ARecordFileIsCommandDataForTheOtherModels)
     // 470 bytes would pass for a raw 27 x 117 picture of the Zolt436-D.
     const Bytes file = command_file(record(1816, 2, 1, {}, Bytes(454, 0)));
     ASSERT_EQ(470u, file.size());
-    EXPECT_EQ(PictImportResult::NotPicture, pict_import_bytes(file, 0, 0).result);
+    const PictImportLimits zolt436{.bytes = 4200, .width = 240, .height = 128};
+    EXPECT_EQ(PictImportResult::NotPicture, pict_import_bytes(file, 0, 0, zolt436).result);
 }
 
 TEST(Lom450PictImport, ADroppedFileIsDrawnAtThePoint)

@@ -9,7 +9,7 @@
 #include "simdisplay/font_text.h"
 #include "simdisplay/menu_touch.h"
 #include "simdisplay/pict_image.h"
-#include "simzolt436/pict_import.h"
+#include "simdisplay/pict_import.h"
 #include "simzolt436/zolt436_device.h"
 #include "simdisplay/touch_area.h"
 
@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     d.win = DispRect{0, 0, 100, 60};
     touch_define_picture(d, TOUCH_SWITCH, 5, 5, size ? data[0] : 0, 1, 2, text);
     menu_define(d, 3, 4, 5, std::span<const uint8_t>(data, size));
-    PictImport r = pict_import_bytes(std::span<const uint8_t>(data, size), size ? data[0] : 0, 3);
+    PictImport r = pict_import_bytes(std::span<const uint8_t>(data, size), size ? data[0] : 0, 3,
+                                     ZOLT436_PICT_IMPORT);
     if (r.result == PictImportResult::Command && r.command.size() >= 7)
         pict_draw_bytes(d, r.command[3], r.command[4], r.command[5], r.command[6],
                         std::span<const uint8_t>(r.command).subspan(7));

@@ -1,9 +1,9 @@
-// The WINFONT line of every compiler.
+// The WINFONT line of every compiler and of the font import.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "frontend/winfont_line.h"
+#include "imaging/fonts/winfont_line.h"
 
 namespace {
 

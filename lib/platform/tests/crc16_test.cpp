@@ -1,17 +1,17 @@
-// CRC-16/XMODEM: known check values, and the check value over data and its stored CRC.
+// CRC-16 with polynomial 0x1021 from either start value: known check values, and the check
+// value over data and its stored CRC.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "seriallink/crc16.h"
+#include "platform/crc16.h"
 
 namespace {
 
-uint16_t crc_of(const std::string& text)
+uint16_t crc_of(const std::string& text, uint16_t start)
 {
-    uint16_t reg = CRC16_XMODEM_START;
-    return crc16_feed(reg, std::vector<uint8_t>(text.begin(), text.end()));
+    return crc16_value(std::vector<uint8_t>(text.begin(), text.end()), start);
 }
 
 }  // namespace
@@ -20,16 +20,21 @@ TEST(Crc16, KnownValues)
 {
     struct Case {
         std::string text;
+        uint16_t start;
         uint16_t crc;
     } cases[] = {
-        {"", 0x0000},
-        {"123456789", 0x31C3},
-        {"A", 0x58E5},
-        {std::string(1, '\0'), 0x0000},
-        {std::string(2, '\xFF'), 0x1D0F},
+        {"", CRC16_XMODEM_START, 0x0000},
+        {"123456789", CRC16_XMODEM_START, 0x31C3},
+        {"A", CRC16_XMODEM_START, 0x58E5},
+        {std::string(1, '\0'), CRC16_XMODEM_START, 0x0000},
+        {std::string(2, '\xFF'), CRC16_XMODEM_START, 0x1D0F},
+        {"", CRC16_CCITT_START, 0xFFFF},
+        {"123456789", CRC16_CCITT_START, 0x29B1},
+        {"A", CRC16_CCITT_START, 0xB915},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(crc_of(c.text), c.crc) << "text of " << c.text.size() << " bytes";
+        EXPECT_EQ(crc_of(c.text, c.start), c.crc)
+            << "text of " << c.text.size() << " bytes from " << c.start;
 }
 
 TEST(Crc16, StoredCrcFedAfterItGivesTheCheckValue)

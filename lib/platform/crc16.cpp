@@ -1,5 +1,5 @@
 // CRC-16, polynomial 0x1021, bit by bit.
-#include "seriallink/crc16.h"
+#include "platform/crc16.h"
 
 void crc16_update(uint16_t& reg, uint8_t byte)
 {
@@ -13,4 +13,9 @@ uint16_t crc16_feed(uint16_t& reg, std::span<const uint8_t> data)
     for (uint8_t byte : data)
         crc16_update(reg, byte);
     return reg;
+}
+
+uint16_t crc16_value(std::span<const uint8_t> data, uint16_t start)
+{
+    return crc16_feed(start, data);
 }

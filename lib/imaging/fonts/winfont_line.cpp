@@ -1,8 +1,9 @@
-#include "frontend/winfont_line.h"
+#include "imaging/fonts/winfont_line.h"
 
 #include <cstdint>
 
 #include "imaging/fonts/font_text.h"
+#include "platform/ascii.h"
 #include "platform/text_format.h"
 
 namespace {
@@ -17,7 +18,7 @@ bool read_code(std::string_view t, size_t& pos, int64_t& value)
     int64_t v = 0;
     size_t digits = 0;
     while (p < t.size()) {
-        const int d = hex ? hex_digit_value(t[p]) : (t[p] >= '0' && t[p] <= '9' ? t[p] - '0' : -1);
+        const int d = hex ? ascii_hex_value(t[p]) : (t[p] >= '0' && t[p] <= '9' ? t[p] - '0' : -1);
         if (d < 0)
             break;
         if (v < 0x100000000LL)

@@ -1,4 +1,4 @@
-#include "platform/qt/link_qt.h"
+#include "proglink/qt/link_qt.h"
 
 #include <QEvent>
 #include <QSocketNotifier>

@@ -1,14 +1,17 @@
-#include "simzolt436/pict_import.h"
+#include "simdisplay/pict_import.h"
 
 #include <cstdio>
 #include <fstream>
 
+#include "imaging/codecs/bmp_probe.h"
 #include "imaging/formats/bh7_command.h"
 #include "imaging/formats/bh7_format.h"
 #include "imaging/picture/byteio.h"
 #include "imaging/formats/modbmp_block.h"
 
 namespace {
+
+const char* const LENGTH_FALSE = "Picturefilelength is false!";
 
 PictImport refused(const std::string& message)
 {
@@ -52,35 +55,29 @@ PictImport pict_import_bytes(std::span<const uint8_t> file, int x, int y,
             return refused(too_big(lim));
         return command(lim, x, y, file[0], file[1], file.subspan(2));
     }
-    if (len < 2 || file[0] != 'B' || file[1] != 'M') {
+    BmpHeader h;
+    const BmpProbeError e = bmp_probe(file, h);
+    if (e == BmpProbeError::NOT_BMP) {
         PictImport r;
         r.result = PictImportResult::NotPicture;
         return r;
     }
-    // Header fields are read only where the bytes hold them; a file too short for its
-    // header has the wrong length.
-    if (len < 54)
-        return refused("Picturefilelength is false!");
-    if (get_le16(file.data() + 28) != 1)
+    // A file too short for its headers has the wrong length.
+    if (e == BmpProbeError::SHORT)
+        return refused(LENGTH_FALSE);
+    if (h.bpp != 1)
         return refused("This is not a monochrome Picture !");
-    if (get_le32(file.data() + 2) != len)
-        return refused("Picturefilelength is false!");
-    int32_t w = int32_t(get_le32(file.data() + 18));
-    int32_t h = int32_t(get_le32(file.data() + 22));
-    if (w > max_w || h > max_h || h < -max_h)
+    if (e == BmpProbeError::FILE_SIZE)
+        return refused(LENGTH_FALSE);
+    if (h.width > max_w || h.rows() > max_h)
         return refused(too_big(lim));
-    if (get_le32(file.data() + 30) != 0)
+    if (h.compression != DIB_BI_RGB)
         return refused("Only uncompressed Pictures are allowed !");
-    // The rows must lie behind the headers and the two palette entries, inside the bytes read.
-    uint64_t stride = ((uint64_t(w > 0 ? w : 0) + 31) / 32) * 4;
-    uint64_t rows_end =
-        uint64_t(get_le32(file.data() + 10)) + stride * uint64_t(h < 0 ? -int64_t(h) : h);
-    if (get_le32(file.data() + 10) < 62 || rows_end > len)
-        return refused("Picturefilelength is false!");
+    // The rows must lie behind the headers and the palette, inside the bytes read; the
+    // converter checks the picture once more.
     EncodedBlock block;
-    // The converter checks the palette, the pixel-data offset and the rows against the bytes.
-    if (w < 1 || h == 0 || !bmp_to_bh7_command(block, file) || block.data.size() < 16)
-        return refused("Picturefilelength is false!");
+    if (e != BmpProbeError::NONE || !bmp_to_bh7_command(block, file) || block.data.size() < 16)
+        return refused(LENGTH_FALSE);
     int bw = get_le16(block.data.data() + 10);
     int bh = get_le16(block.data.data() + 12);
     return command(lim, x, y, bw, bh, std::span<const uint8_t>(block.data).subspan(16));
@@ -115,13 +112,13 @@ std::string pict_import_too_big(int width, int height)
     return text;
 }
 
-PictImport pict_import(const std::string& path, int x, int y)
+PictImport pict_import(const std::string& path, int x, int y, const PictImportLimits& limits)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return PictImport{};
-    std::vector<uint8_t> bytes(PICT_IMPORT_LIMIT);
+    std::vector<uint8_t> bytes(limits.bytes);
     in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
     bytes.resize(size_t(in.gcount()));
-    return pict_import_bytes(bytes, x, y);
+    return pict_import_bytes(bytes, x, y, limits);
 }

@@ -1,6 +1,6 @@
-#include "platform/qt/link_qt.h"
+#include "proglink/qt/link_qt.h"
 
-#include "../../../proglink/tests/link_testkit.h"
+#include "../../tests/link_testkit.h"
 #include "eventually_qt.h"
 
 #include <QApplication>

@@ -1,15 +1,13 @@
-// Picture files from the PC for the Zolt436-D (menu or drag and drop in the simulator): a
-// raw BLH picture or a monochrome BMP becomes the load-picture command ESC 'U' 'L' x y width
-// height rows, which the caller feeds to the command interpreter.
+// Picture files from the PC (menu or drag and drop in a simulator): a raw BLH picture or a
+// monochrome BMP becomes the load-picture command ESC 'U' 'L' x y width height rows, which the
+// caller feeds to the command interpreter. Each lineage gives its own limits and may convert
+// the result further; the result record and its delivery serve every lineage.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
-
-// Bytes of a picture file read at most.
-constexpr size_t PICT_IMPORT_LIMIT = 4200;
 
 enum class PictImportResult {
     Command,     // `command` holds the load-picture command
@@ -26,14 +24,14 @@ struct PictImport {
 
 // What a model takes: the bytes of a file read at most and the largest picture (its display).
 struct PictImportLimits {
-    size_t bytes = PICT_IMPORT_LIMIT;
-    int width = 240;
-    int height = 128;
+    size_t bytes = 0;
+    int width = 0;
+    int height = 0;
 };
 
 // Converts the bytes of a picture file (the first limits.bytes of them) placed at x, y.
 PictImport pict_import_bytes(std::span<const uint8_t> file, int x, int y,
-                             const PictImportLimits& limits = {});
+                             const PictImportLimits& limits);
 // The device's form: true with the command to feed (the load-picture command, or the file
 // itself when it is no picture), false with the message when the picture is refused.
 bool pict_import_command(std::span<const uint8_t> file, int x, int y,
@@ -46,5 +44,5 @@ bool pict_import_deliver(PictImport r, std::span<const uint8_t> file, std::vecto
 // The refusal of a picture larger than the display of width x height.
 std::string pict_import_too_big(int width, int height);
 
-// Reads the file at path and converts it.
-PictImport pict_import(const std::string& path, int x, int y);
+// Reads the file at path (its first limits.bytes) and converts it.
+PictImport pict_import(const std::string& path, int x, int y, const PictImportLimits& limits);
