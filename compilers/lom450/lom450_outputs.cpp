@@ -1,15 +1,13 @@
-// The LOM450 compiler's image, upload file and overview.
+// The LOM450 compiler's image, upload file and overview lines.
 #include "lom450/lom450_outputs.h"
 
 #include <array>
 
 #include "frontend/compiler_profile.h"
-#include "frontend/handoff_sim.h"
 #include "frontend/macro_directory.h"
 #include "frontend/module_line.h"
 #include "frontend/report.h"
 #include "lom450/lom450_commands.h"
-#include "lom450/lom450_prog.h"
 #include "zolt-family/zolt450_upload.h"
 
 namespace {
@@ -120,13 +118,13 @@ UploadFile lom450_upload_file(CompileContext& ctx, const FinishedImage& done)
     return file;
 }
 
-std::vector<std::string> lom450_memory_overview(CompileContext& ctx)
+std::vector<std::string> lom450_overview_lines(CompileContext& ctx)
 {
     const ResourceStats& res = ctx.resources;
     const int32_t system = lom450_system_area(ctx.module_row);
-    std::vector<std::string> out = {"\r\nDATA-FLASH Memory overview:\r\n"};
-    out.push_back(text_format("     System:        %5ld bytes\r\n",
-                              long(system + macro_group_bytes(ctx, LOM450_GROUP_SYSTEM))));
+    std::vector<std::string> out = {
+        text_format("     System:        %5ld bytes\r\n",
+                    long(system + macro_group_bytes(ctx, LOM450_GROUP_SYSTEM)))};
     auto resource = [&](const char* format, int32_t count, int32_t bytes) {
         out.push_back(text_format(format, count, long(bytes)));
     };
@@ -149,8 +147,6 @@ std::vector<std::string> lom450_memory_overview(CompileContext& ctx)
         line(" %3d Analogmacros:  %5ld bytes\r\n", LOM450_GROUP_ANALOG);
         line(" %3d Processmacros: %5ld bytes\r\n", LOM450_GROUP_PROCESS);
     }
-    out.push_back(" ----------------------------\r\n");
-    out.push_back(text_format(" %ld bytes used\r\n", long(ctx.finished.length)));
     return out;
 }
 
@@ -166,33 +162,4 @@ void lom450_kw_module_line(CompileContext& ctx, const KeywordEntry& entry)
         return;
     }
     kw_module_line(ctx, entry);
-}
-
-bool lom450_write_outputs(CompileContext& ctx)
-{
-    FinishedImage& done = ctx.finished;
-    if (!image_finish(ctx.image, lom450_image_layout(ctx.module_row), ctx.title, done)) {
-        report_error(ctx, ctx.profile.overflow_msg);
-        return false;
-    }
-    if (ctx.options.object_file) {
-        report_output(ctx,
-                      text_format("Write DATA-FLASH Object-File %s\r\n", ctx.object_path.c_str()),
-                      REPORT_ALL);
-        image_write_object(ctx, ctx.object_path, ctx.image, done);
-    }
-    report_output(ctx, text_format("Write DATA-FLASH Upload File %s\r\n", ctx.upload_path.c_str()),
-                  REPORT_ALL);
-    ctx.upload = lom450_upload_file(ctx, done);
-    return upload_write(ctx, ctx.upload_path, lom450_upload_format(), ctx.upload,
-                        upload_image_part(ctx.upload, ctx.image.bytes)) &&
-           ctx.error_count == 0;
-}
-
-bool lom450_after_outputs(CompileContext& ctx)
-{
-    for (const std::string& line : lom450_memory_overview(ctx))
-        report_output(ctx, line, REPORT_ALL);
-    const bool handed_off = handoff_run(ctx, "\r\nstart lomsimulation\r\n");
-    return lom450_program_after_compile(ctx) && handed_off;
 }

@@ -1,6 +1,7 @@
 // The LOM450 compiler's outputs: the data-flash image (font table, picture table and macro
 // table in a system area of 8514 bytes, 10050 for the LOM450K-E, then the data), the upload
-// file (a text header, records from address 0), the memory overview and what follows them.
+// file (a text header, records from address 0) and the memory overview's lines (the front
+// end's output_tail.h writes the files).
 // Every address is the data's image offset: the data is appended behind the system area of
 // the module line in force, so nothing is moved at the end.
 #pragma once
@@ -45,14 +46,10 @@ const UploadFormat& lom450_upload_format();
 // The upload file of a finished image: header and records.
 UploadFile lom450_upload_file(CompileContext& ctx, const FinishedImage& done);
 
-// The memory overview, line by line.
-std::vector<std::string> lom450_memory_overview(CompileContext& ctx);
+// The memory overview's lines between its title and its rule.
+std::vector<std::string> lom450_overview_lines(CompileContext& ctx);
 
 // A module line: selects the row and reads the title. A line that would change the system
 // area after data was stored behind it is refused (the stored addresses would point into
 // the tables).
 void lom450_kw_module_line(CompileContext& ctx, const KeywordEntry& entry);
-
-// Profile steps.
-bool lom450_write_outputs(CompileContext& ctx);
-bool lom450_after_outputs(CompileContext& ctx);

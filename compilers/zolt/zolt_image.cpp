@@ -1,12 +1,10 @@
-// The Zolt compiler's image: layouts, the I2C EEPROM check, the files and the overview.
+// The Zolt compiler's image: layouts, the I2C EEPROM check and the overview's lines.
 #include "zolt/zolt_outputs.h"
 
-#include "frontend/handoff_sim.h"
 #include "frontend/macro_directory.h"
 #include "frontend/report.h"
 #include "zolt/zolt_commands.h"
 #include "zolt/zolt_profile.h"
-#include "zolt/zolt_prog.h"
 #include "zolt/zolt_rows.h"
 
 namespace {
@@ -73,27 +71,7 @@ void zolt_end_checks(CompileContext& ctx)
     }
 }
 
-bool zolt_write_outputs(CompileContext& ctx)
-{
-    FinishedImage& done = ctx.finished;
-    if (!image_finish(ctx.image, zolt_image_layout(ctx.module_row), ctx.title, done)) {
-        report_error(ctx, "EEPROM memory overflow !");
-        return false;
-    }
-    if (ctx.options.object_file) {
-        report_output(ctx, text_format("Write EEPROM Object-File %s\r\n", ctx.object_path.c_str()),
-                      REPORT_ALL);
-        image_write_object(ctx, ctx.object_path, ctx.image, done);
-    }
-    ctx.upload = zolt_upload_file(ctx, done);
-    report_output(ctx, text_format("Write EEPROM Upload File %s\r\n", ctx.upload_path.c_str()),
-                  REPORT_ALL);
-    return upload_write(ctx, ctx.upload_path, zolt_upload_format(), ctx.upload,
-                        upload_image_part(ctx.upload, ctx.image.bytes)) &&
-           ctx.error_count == 0;
-}
-
-std::vector<std::string> zolt_memory_overview(CompileContext& ctx)
+std::vector<std::string> zolt_overview_lines(CompileContext& ctx)
 {
     const ResourceStats& res = ctx.resources;
     const bool gryfon = selected(ctx, ZOLT_ROW_GRYFON);
@@ -102,8 +80,7 @@ std::vector<std::string> zolt_memory_overview(CompileContext& ctx)
                            macro_group_bytes(ctx, ZOLT_GROUP_SYSTEM) +
                            macro_group_bytes(ctx, ZOLT_GROUP_WAKE_UP);
 
-    std::vector<std::string> out = {"\r\nEEPROM Memory overview:\r\n"};
-    out.push_back(text_format("     System:      %5d bytes\r\n", system));
+    std::vector<std::string> out = {text_format("     System:      %5d bytes\r\n", system)};
     out.push_back(text_format(" %3d Fonts:       %5d bytes\r\n", res.fonts, res.font_bytes));
     out.push_back(text_format(" %3d Pictures:    %5d bytes\r\n", res.pictures, res.picture_bytes));
     auto line = [&](const char* format, int32_t group) {
@@ -119,15 +96,5 @@ std::vector<std::string> zolt_memory_overview(CompileContext& ctx)
         line(" %3d Portmacros:  %5d bytes\r\n", ZOLT_GROUP_PORT);
         line(" %3d Bitmacros:   %5d bytes\r\n", ZOLT_GROUP_BIT);
     }
-    out.push_back(" ----------------------------\r\n");
-    out.push_back(text_format("          sumary: %5d bytes\r\n", ctx.finished.length));
     return out;
-}
-
-bool zolt_after_outputs(CompileContext& ctx)
-{
-    for (const std::string& line : zolt_memory_overview(ctx))
-        report_output(ctx, line, REPORT_ALL);
-    const bool handed_off = handoff_run(ctx, "\r\nstart Zolt-Simulation\r\n");
-    return zolt_program_after_compile(ctx) && handed_off;
 }

@@ -1,13 +1,11 @@
-// The ZoltTFT compiler's image, files and overview.
+// The ZoltTFT compiler's image, upload file and overview lines.
 #include "zolttft/tft_outputs.h"
 
 #include <array>
 
-#include "frontend/handoff_sim.h"
 #include "frontend/macro_directory.h"
 #include "frontend/report.h"
 #include "zolttft/tft_commands.h"
-#include "zolttft/tft_prog.h"
 #include "zolttft/tft_resources.h"
 #include "zolttft/tft_rows.h"
 
@@ -139,29 +137,7 @@ void tft_end_checks(CompileContext& ctx)
         report_error(ctx, ctx.profile.overflow_msg);
 }
 
-bool tft_write_outputs(CompileContext& ctx)
-{
-    FinishedImage& done = ctx.finished;
-    const ImageLayout layout = tft_image_layout(ctx.settings.x_area_start);
-    if (!image_finish(ctx.image, layout, ctx.title, done)) {
-        report_error(ctx, ctx.profile.overflow_msg);
-        return false;
-    }
-    if (ctx.options.object_file) {
-        report_output(ctx,
-                      text_format("Write DATA-FLASH Object-File %s\r\n", ctx.object_path.c_str()),
-                      REPORT_ALL);
-        image_write_object(ctx, ctx.object_path, ctx.image, done);
-    }
-    report_output(ctx, text_format("Write DATA-FLASH Upload File %s\r\n", ctx.upload_path.c_str()),
-                  REPORT_ALL);
-    ctx.upload = tft_upload_file(ctx, done);
-    return upload_write(ctx, ctx.upload_path, tft_upload_format(), ctx.upload,
-                        upload_image_part(ctx.upload, ctx.image.bytes)) &&
-           ctx.error_count == 0;
-}
-
-std::vector<std::string> tft_memory_overview(CompileContext& ctx)
+std::vector<std::string> tft_overview_lines(CompileContext& ctx)
 {
     const ResourceStats& res = ctx.resources;
     auto res_line = [&](const char* format, int32_t kind) {
@@ -174,7 +150,6 @@ std::vector<std::string> tft_memory_overview(CompileContext& ctx)
     };
     const int32_t system = ctx.finished.system_size + macro_group_bytes(ctx, TFT_GROUP_SYSTEM);
     std::vector<std::string> out = {
-        "\r\nDATA-FLASH Memory overview:\r\n",
         text_format("     System:       %7d bytes\r\n", system),
         res_line(" %3d Strings:      %7d bytes\r\n", TFT_RES_STRINGS),
         res_line(" %3d Fonts:        %7d bytes\r\n", TFT_RES_FONTS),
@@ -194,15 +169,5 @@ std::vector<std::string> tft_memory_overview(CompileContext& ctx)
     out.push_back(macro_line(" %3d Matrixmacros: %7d bytes\r\n", TFT_GROUP_MATRIX));
     out.push_back(macro_line(" %3d Analogmacros: %7d bytes\r\n", TFT_GROUP_ANALOG));
     out.push_back(macro_line(" %3d Processmacros:%7d bytes\r\n", TFT_GROUP_PROCESS));
-    out.push_back(" -------------------------------\r\n");
-    out.push_back(text_format("            sumary:%7d bytes\r\n", ctx.finished.total));
     return out;
-}
-
-bool tft_after_outputs(CompileContext& ctx)
-{
-    for (const std::string& line : tft_memory_overview(ctx))
-        report_output(ctx, line, REPORT_ALL);
-    const bool handed_off = handoff_run(ctx, "\r\nstart Zolt-Simulation\r\n");
-    return tft_program_after_compile(ctx) && handed_off;
 }
