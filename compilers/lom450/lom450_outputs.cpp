@@ -35,11 +35,19 @@ constexpr ImageLayout layout_of(size_t macro_entries)
         .crc_stored = false,
     };
 }
-constexpr ImageLayout LAYOUT_MONO = layout_of(LOM450_MACRO_ENTRIES_MONO);
-constexpr ImageLayout LAYOUT_COLOUR = layout_of(LOM450_MACRO_ENTRIES_COLOUR);
-static_assert(MACRO_TABLE_AT + LOM450_MACRO_ENTRIES_MONO * ENTRY_BYTES == LOM450_SYSTEM_AREA_MONO);
-static_assert(MACRO_TABLE_AT + LOM450_MACRO_ENTRIES_COLOUR * ENTRY_BYTES ==
-              LOM450_SYSTEM_AREA_COLOUR);
+// A row's system area ends with its macro table.
+constexpr bool table_ends_system_area(const Lom450Row& row)
+{
+    return MACRO_TABLE_AT + row.macro_entries * ENTRY_BYTES == size_t(row.system_area);
+}
+constexpr bool tables_fill_system_area()
+{
+    for (const Lom450Row& row : LOM450_ROWS)
+        if (!table_ends_system_area(row))
+            return false;
+    return table_ends_system_area(Lom450Row{});
+}
+static_assert(tables_fill_system_area(), "the macro table ends the system area");
 static_assert(RESOURCES_AT + LOM450_RESOURCE_SLOTS * 3 ==
               MACRO_TABLE_AT + LOM450_SYSTEM_ENTRY * ENTRY_BYTES);
 
@@ -51,13 +59,6 @@ UploadFormat make_format()
     f.first_number = 0;
     return f;
 }
-
-constexpr const char* HEADER_COLOUR =
-    "#MS0;#TI#TE#TW0,0,319,239,0;#TF6;#TC0;#FT6,0;\fprogram %s\r\n\33ZT%s#TP%d,$%04X;#FB3,2,7;"
-    "#BR1,%d,%d,%d,%d,%d,%d,1,0;#BR2,%d,%d,%d,%d,%d,%d,1,0;";
-constexpr const char* HEADER_MONO =
-    "#DL#TI#TE#TW0,0,319,239,0;#TF6;#TC0;\fprogram %s\r\n\33ZT%s#TP%d,$%04X;"
-    "#BR1,%d,%d,%d,%d,%d,%d,1,4;#BR2,%d,%d,%d,%d,%d,%d,1,4;";
 
 int32_t kind_value(const std::vector<int32_t>& values, int32_t kind)
 {
@@ -78,12 +79,12 @@ size_t lom450_button_slot(int button)
 
 int32_t lom450_system_area(int row)
 {
-    return row == LOM450_ROW_COLOUR ? LOM450_SYSTEM_AREA_COLOUR : LOM450_SYSTEM_AREA_MONO;
+    return lom450_row(row).system_area;
 }
 
-const ImageLayout& lom450_image_layout(int row)
+ImageLayout lom450_image_layout(int row)
 {
-    return row == LOM450_ROW_COLOUR ? LAYOUT_COLOUR : LAYOUT_MONO;
+    return layout_of(lom450_row(row).macro_entries);
 }
 
 const UploadFormat& lom450_upload_format()
@@ -99,12 +100,11 @@ UploadFile lom450_upload_file(CompileContext& ctx, const FinishedImage& done)
     const int32_t bars = done.length / file.block_size + 1;
     const int right = ctx.modules[size_t(ctx.module_row)].width - 1;
     const std::string model = context_model_name(ctx);
-    const char* header = ctx.module_row == LOM450_ROW_COLOUR ? HEADER_COLOUR : HEADER_MONO;
-    file.header =
-        text_format(header, model.c_str(), ctx.title.c_str(), done.length, unsigned(done.crc), 0,
-                    35, right, 55, 0, bars, 0, 35, right, 55, 0, bars);
+    file.header = text_format(lom450_row(ctx.module_row).upload_header, model.c_str(),
+                              ctx.title.c_str(), done.length, unsigned(done.crc), 0, 35, right, 55,
+                              0, bars, 0, 35, right, 55, 0, bars);
     file.next_number = lom450_upload_format().first_number;
-    const ImageLayout& layout = lom450_image_layout(ctx.module_row);
+    const ImageLayout layout = lom450_image_layout(ctx.module_row);
     const int32_t system = lom450_system_area(ctx.module_row);
     const std::array<std::pair<size_t, size_t>, 4> sections = {{
         {layout.fonts.at, layout.fonts.count * 3},
@@ -143,7 +143,7 @@ std::vector<std::string> lom450_overview_lines(CompileContext& ctx)
     line(" %3d Portmacros:    %5ld bytes\r\n", LOM450_GROUP_PORT);
     line(" %3d Bitmacros:     %5ld bytes\r\n", LOM450_GROUP_BIT);
     line(" %3d Matrixmacros:  %5ld bytes\r\n", LOM450_GROUP_MATRIX);
-    if (ctx.module_row == LOM450_ROW_COLOUR) {
+    if (lom450_row(ctx.module_row).overview_analog) {
         line(" %3d Analogmacros:  %5ld bytes\r\n", LOM450_GROUP_ANALOG);
         line(" %3d Processmacros: %5ld bytes\r\n", LOM450_GROUP_PROCESS);
     }

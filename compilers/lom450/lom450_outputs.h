@@ -13,9 +13,8 @@
 #include "frontend/compiler_profile.h"
 #include "frontend/image_layout.h"
 #include "frontend/upload_file.h"
+#include "lom450/lom450_rows.h"
 
-constexpr int32_t LOM450_SYSTEM_AREA_MONO = 8514;
-constexpr int32_t LOM450_SYSTEM_AREA_COLOUR = 10050;
 constexpr size_t LOM450_FLASH_SIZE = 0x100000;
 
 // Font slots: 0 the pattern font, 1 the touch-key font, 6..15 fonts 7..16.
@@ -40,7 +39,7 @@ enum Lom450ResourceKind : int32_t { LOM450_KIND_BORDER, LOM450_KIND_BUTTON };
 // The system area in force with module row `row` (the image length a module line sets).
 int32_t lom450_system_area(int row);
 
-const ImageLayout& lom450_image_layout(int row);
+ImageLayout lom450_image_layout(int row);
 const UploadFormat& lom450_upload_format();
 
 // The upload file of a finished image: header and records.

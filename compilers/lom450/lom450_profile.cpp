@@ -26,7 +26,7 @@ constexpr std::array<int32_t, 8> LOM450_RATES = {1200,  2400,  4800,  9600,
 // PROCESS n: the colour model's process macros.
 void kw_process(CompileContext& ctx, const KeywordEntry& entry)
 {
-    if (ctx.module_row != LOM450_ROW_COLOUR) {
+    if (!lom450_row(ctx.module_row).process_macros) {
         ctx.macro = OpenMacro{};
         report_error(ctx, "PROCESS macros only allowed for Color LOM450K-E !");
         return;

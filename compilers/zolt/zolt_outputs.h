@@ -14,8 +14,8 @@
 #include "frontend/image_layout.h"
 #include "frontend/upload_file.h"
 
-// The image layout of a model row (Zolt436-D: smaller directory, no title).
-const ImageLayout& zolt_image_layout(int row);
+// The image layout of a model row (its directory entries, a title or none).
+ImageLayout zolt_image_layout(int row);
 
 // Record form, block rule and closing record of the Zolt compiler's upload files.
 const UploadFormat& zolt_upload_format();

@@ -169,7 +169,7 @@ CompilerProfile make_profile()
 
 int32_t zolt_data_start(int row)
 {
-    return row == ZOLT_ROW_436 ? 0xE30 : 0x1700;
+    return zolt_row(row).data_start;
 }
 
 const CompilerProfile& zolt_profile()

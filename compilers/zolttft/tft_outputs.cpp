@@ -65,11 +65,6 @@ constexpr const char* HEAD_LARGE =
     "#MS0;#AA0;#YA0;#VA0;#EA0;#DL;#TC0;#FT8,0;#TE#TW2,1,1,100,30;program %s\r\n\n%s#TP%d,$%04X;"
     "#TP%d,$%04X;#FB4,3,8;#BM0;#BR1,%d,%d,%d,%d,%d,%d,1;#BR2,%d,%d,%d,%d,%d,%d,1;";
 
-bool large_model(const CompileContext& ctx)
-{
-    return ctx.module_row >= 0 && (row_bit(ctx.module_row) & TFT_LARGE) != 0;
-}
-
 }  // namespace
 
 ImageLayout tft_image_layout(int32_t x_area_start)
@@ -101,10 +96,10 @@ std::string tft_upload_head(const CompileContext& ctx, const FinishedImage& done
     if (ctx.module_row < 0 || size_t(ctx.module_row) >= ctx.modules.size())
         return {};
     const int right = ctx.modules[size_t(ctx.module_row)].width - 1;
-    return text_format(large_model(ctx) ? HEAD_LARGE : HEAD_SMALL, context_model_name(ctx).c_str(),
-                       ctx.title.c_str(), done.first_length, unsigned(done.second_start),
-                       done.total, unsigned(done.check), 0, 64, right, 90, 0, blocks, 0, 64, right,
-                       90, 0, blocks);
+    return text_format(tft_row(ctx.module_row).large ? HEAD_LARGE : HEAD_SMALL,
+                       context_model_name(ctx).c_str(), ctx.title.c_str(), done.first_length,
+                       unsigned(done.second_start), done.total, unsigned(done.check), 0, 64, right,
+                       90, 0, blocks, 0, 64, right, 90, 0, blocks);
 }
 
 UploadFile tft_upload_file(const CompileContext& ctx, const FinishedImage& done)
@@ -162,7 +157,7 @@ std::vector<std::string> tft_overview_lines(CompileContext& ctx)
         macro_line(" %3d Macros:       %7d bytes\r\n", TFT_GROUP_MACRO),
         macro_line(" %3d Touchmacros:  %7d bytes\r\n", TFT_GROUP_TOUCH),
     };
-    if (large_model(ctx))
+    if (tft_row(ctx.module_row).large)
         out.push_back(macro_line(" %3d Menumacros:   %7d bytes\r\n", TFT_GROUP_MENU));
     out.push_back(macro_line(" %3d Portmacros:   %7d bytes\r\n", TFT_GROUP_PORT));
     out.push_back(macro_line(" %3d Bitmacros:    %7d bytes\r\n", TFT_GROUP_BIT));
