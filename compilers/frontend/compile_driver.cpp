@@ -8,6 +8,7 @@
 #include "frontend/compiler_profile.h"
 #include "frontend/line_dispatch.h"
 #include "frontend/module_line.h"
+#include "frontend/output_tail.h"
 #include "platform/path.h"
 #include "frontend/report.h"
 #include "frontend/source_names.h"
@@ -169,11 +170,11 @@ int compiler_run(CompileContext& ctx, const std::vector<std::string>& args)
             ctx.title = module_title_from_path(ctx, ctx.upload_path);
         // A file that could not be written is a counted error; a step that fails without
         // counting one still fails the run.
-        if (profile.write_outputs && !profile.write_outputs(ctx) && ctx.error_count == 0)
+        if (!output_tail_files(ctx) && ctx.error_count == 0)
             ctx.run_failed = true;
     }
     if (ctx.error_count == 0 && !ctx.run_failed) {
-        if (profile.after_outputs && !profile.after_outputs(ctx))
+        if (!output_tail_after(ctx))
             ctx.run_failed = true;
     } else if (ctx.error_count > 0) {
         report_output(ctx, text_format("\r\n---> found %d Errors !\r\n", ctx.error_count),

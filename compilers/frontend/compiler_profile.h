@@ -7,9 +7,10 @@
 //     ends in "Unknown Command !"); table-driven handlers read their data from the row;
 //   - '#' lines and macros: set display_command and macro_close; the open macro is
 //     CompileContext::macro (number -1: none, so '#' lines report "No Macronumber defined !");
-//   - end of the compile: end_checks, write_outputs (only without errors so far; failures
-//     to write are counted errors) and after_outputs (overview, simulator, programming;
-//     false makes the run fail with exit code 2 and "E R R O R");
+//   - end of the compile: end_checks, then the steps of output_tail.h with the profile's
+//     image layout, upload file, memory names, overview lines and programmer (only without
+//     errors so far; failures to write are counted errors; a failed hand-off or programming
+//     makes the run fail with exit code 2 and "E R R O R");
 //   - the expression stage: expr_build (required), expr_resources for the pictures and fonts
 //     PICTURE_W/H and STRING_W/H read back from the image, markup_rows;
 //   - state: the stages' records are named members of CompileContext and start fresh with
@@ -27,7 +28,9 @@
 
 #include "frontend/enc_tables.h"
 #include "frontend/flash_image.h"
+#include "frontend/image_layout.h"
 #include "frontend/module_rows.h"
+#include "frontend/upload_file.h"
 #include "seriallink/module_table.h"
 
 class ExprResources;
@@ -133,7 +136,10 @@ struct CompilerProfile {
     size_t second_size = 0;
     size_t resource_slots = 0;
     const char* overflow_msg = FLASH_OVERFLOW_MSG;  // data that does not fit in the image
-    const char* memory_word = "EEPROM";             // the memory in resource messages
+    // The memory in messages (resources, "Write EEPROM Upload File"), and where the object
+    // file's message and the overview's title name it otherwise (nullptr: memory_word).
+    const char* memory_word = "EEPROM";
+    const char* memory_title = nullptr;
 
     // Display commands and macros (enc_tables.h): the command table, how parameter lists
     // are written, the macro kinds (a macro header row's arg is its kind's index).
@@ -179,8 +185,21 @@ struct CompilerProfile {
     LineStep code_definition = nullptr;     // a line that starts with a quote (character codes)
     const char* code_syntax_indent = "";    // in front of the message of a malformed one
     LineStep end_checks = nullptr;          // checks after the last line (may count errors)
-    RunStep write_outputs = nullptr;        // image, object and upload file (no errors so far)
-    RunStep after_outputs = nullptr;        // overview, simulator, programming (false: failed)
     RunStep program_upload_file = nullptr;  // programs options.source_path as it is
     LineStep finish = nullptr;              // frees what later stages hold (always called)
+
+    // The end of a compile without errors (output_tail.h); no image_layout: no files.
+    ImageLayout (*image_layout)(const CompileContext& ctx) = nullptr;  // of the selected model
+    const UploadFormat& (*upload_format)() = nullptr;  // record form and closing record
+    // The upload file of the finished image: header and records.
+    UploadFile (*upload_file)(CompileContext& ctx, const FinishedImage& done) = nullptr;
+    // The memory overview: the lines between its title and its rule (system, resources,
+    // macro kinds), the rule, the sum (one %ld: the image's bytes), lines after the sum.
+    std::vector<std::string> (*overview_lines)(CompileContext& ctx) = nullptr;
+    const char* overview_rule = " ----------------------------\r\n";
+    const char* overview_sum = "          sumary: %5ld bytes\r\n";
+    std::vector<std::string> (*overview_notes)(CompileContext& ctx) = nullptr;
+    // To every channel before a recorded simulator program is started.
+    const char* simulation_msg = "\r\nstart Zolt-Simulation\r\n";
+    RunStep program_after_compile = nullptr;  // programs the module (false: failed)
 };

@@ -51,7 +51,10 @@ bool host_write_file(const std::string& path, std::span<const uint8_t> bytes, st
         if (found.ok())
             target = found.path;
     }
-    return file_write_replace(target, bytes, &error);
+    PlatformFailure why;
+    const bool written = file_write_replace(target, bytes, &why);
+    error = platform_failure_text(why);
+    return written;
 }
 
 HostIO host_io_system(Link* link)

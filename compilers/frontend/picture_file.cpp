@@ -20,13 +20,13 @@ bool picture_file_read(CompileContext& ctx, const std::string& path, size_t limi
     }
     // The size is looked at before anything is read: a file of limit bytes or more is
     // refused at once.
-    const FileReadError read = file_read_stream(file, data, limit > 0 ? limit - 1 : 0);
+    const PlatformError read = file_read_stream(file, data, limit > 0 ? limit - 1 : 0);
     std::fclose(file);
-    if (read == FileReadError::TOO_LARGE) {
+    if (read == PlatformError::TOO_LARGE) {
         report_error(ctx, "Picturefile is to big !");
         return false;
     }
-    if (read != FileReadError::NONE) {  // a directory, a pipe, or the disk failed
+    if (read != PlatformError::NONE) {  // a directory, a pipe, or the disk failed
         report_error(ctx, text_format("Cannot Open Picturefile <%s> !", path.c_str()));
         return false;
     }

@@ -1,13 +1,11 @@
-// The LOM compiler's image, upload file and overview.
+// The LOM compiler's image, upload file and overview lines.
 #include "lom/lom_outputs.h"
 
 #include <array>
 
-#include "frontend/handoff_sim.h"
 #include "frontend/macro_directory.h"
 #include "frontend/report.h"
 #include "lom/lom_commands.h"
-#include "lom/lom_prog.h"
 
 namespace {
 
@@ -97,23 +95,10 @@ void lom_end_checks(CompileContext& ctx)
                                       module_name(row).data(), row.width, HEADER_WIDTH_MAX));
 }
 
-bool lom_write_outputs(CompileContext& ctx)
+UploadFile lom_upload_file(CompileContext& ctx, const FinishedImage& done)
 {
-    FinishedImage& done = ctx.finished;
-    if (!image_finish(ctx.image, lom_image_layout(), ctx.title, done)) {
-        report_error(ctx, ctx.profile.overflow_msg);
-        return false;
-    }
-    if (ctx.options.object_file) {
-        report_output(ctx, text_format("Write EEPROM Object-File %s\r\n", ctx.object_path.c_str()),
-                      REPORT_ALL);
-        image_write_object(ctx, ctx.object_path, ctx.image, done);
-    }
-    report_output(ctx, text_format("Write EEPROM Upload File %s\r\n", ctx.upload_path.c_str()),
-                  REPORT_ALL);
     const UploadFormat& format = lom_upload_format();
-    UploadFile& up = ctx.upload;
-    up = UploadFile{};
+    UploadFile up;
     up.block_size = upload_block_size(done.length, format);
     up.header = lom_upload_header(ctx, done, up.block_size);
     up.next_number = format.first_number;
@@ -125,15 +110,14 @@ bool lom_write_outputs(CompileContext& ctx)
                        uint32_t(LOM_LAYOUT.macros.count * 4));
     upload_add_records(up, format, uint32_t(LOM_DATA_START), uint32_t(LOM_DATA_START),
                        uint32_t(done.length - LOM_DATA_START));
-    return upload_write(ctx, ctx.upload_path, format, up, upload_image_part(up, ctx.image.bytes)) &&
-           ctx.error_count == 0;
+    return up;
 }
 
-std::vector<std::string> lom_memory_overview(CompileContext& ctx)
+std::vector<std::string> lom_overview_lines(CompileContext& ctx)
 {
     const ResourceStats& res = ctx.resources;
-    std::vector<std::string> out = {"\r\nEEPROM Memory overview:\r\n"};
-    out.push_back(text_format("     System:        %5ld bytes\r\n", long(LOM_DATA_START)));
+    std::vector<std::string> out = {
+        text_format("     System:        %5ld bytes\r\n", long(LOM_DATA_START))};
     out.push_back(
         text_format(" %3d Fonts:         %5ld bytes\r\n", res.fonts, long(res.font_bytes)));
     out.push_back(
@@ -145,15 +129,5 @@ std::vector<std::string> lom_memory_overview(CompileContext& ctx)
     line(" %3d Macros:        %5ld bytes\r\n", LOM_MACRO_NUMBERED);
     line(" %3d Touchmacros:   %5ld bytes\r\n", LOM_MACRO_TOUCH);
     line(" %3d Portmacros:    %5ld bytes\r\n", LOM_MACRO_PORT);
-    out.push_back(" ----------------------------\r\n");
-    out.push_back(text_format(" %ld bytes used\r\n", long(ctx.finished.length)));
     return out;
-}
-
-bool lom_after_outputs(CompileContext& ctx)
-{
-    for (const std::string& line : lom_memory_overview(ctx))
-        report_output(ctx, line, REPORT_ALL);
-    const bool handed_off = handoff_run(ctx, "\r\nstart lomsimulation\r\n");
-    return lom_program_after_compile(ctx) && handed_off;
 }

@@ -1,6 +1,7 @@
 // The LOM compiler's outputs: the EEPROM image (16 bytes of settings, the font, picture and
 // macro tables, the data from 3632), the upload file (a text header, raw header commands,
-// records on 64-byte boundaries), the memory overview and what follows the files.
+// records on 64-byte boundaries) and the memory overview's lines (the front end's
+// output_tail.h writes the files).
 #pragma once
 
 #include <string>
@@ -20,10 +21,12 @@ const UploadFormat& lom_upload_format();
 std::string lom_upload_header(const CompileContext& ctx, const FinishedImage& done,
                               int32_t block_size);
 
-// The memory overview, line by line.
-std::vector<std::string> lom_memory_overview(CompileContext& ctx);
+// The upload file of a finished image: header, the records of the three tables, then the
+// data's.
+UploadFile lom_upload_file(CompileContext& ctx, const FinishedImage& done);
 
-// Profile steps.
+// The memory overview's lines between its title and its rule.
+std::vector<std::string> lom_overview_lines(CompileContext& ctx);
+
+// The check after the last line: the header takes the row's width in one byte.
 void lom_end_checks(CompileContext& ctx);
-bool lom_write_outputs(CompileContext& ctx);
-bool lom_after_outputs(CompileContext& ctx);

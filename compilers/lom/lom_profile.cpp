@@ -83,8 +83,11 @@ CompilerProfile make_profile()
     p.picture_data = lom_picture_data;
     p.expr_build = &lom_expr_dialect();
     p.end_checks = lom_end_checks;
-    p.write_outputs = lom_write_outputs;
-    p.after_outputs = lom_after_outputs;
+    p.image_layout = [](const CompileContext&) { return lom_image_layout(); };
+    p.upload_format = lom_upload_format;
+    p.upload_file = lom_upload_file;
+    p.overview_lines = lom_overview_lines;
+    p.program_after_compile = lom_program_after_compile;
     p.program_upload_file = lom_program_file;
     return p;
 }

@@ -79,9 +79,7 @@ void lom_query_size(ProgSession& s)
 void lom_power_on_rate(ProgSession& s)
 {
     const int32_t index = s.ctx.options.module_rate_index;
-    const bool keeps = s.row == LOM_ROW_412B || s.row == LOM_ROW_414B ||
-                       s.row == module_shape_row(LOM_TABLE, MODULE_LOM422_C);
-    if (index < 0 || !keeps)
+    if (index < 0 || !lom_row(s.row).keeps_baud)
         return;
     prog_say(s, REPORT_CONSOLE | REPORT_EDITOR,
              "program baudrate %ld: ", long(s.prof.rates[size_t(index)]));

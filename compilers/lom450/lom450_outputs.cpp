@@ -1,15 +1,13 @@
-// The LOM450 compiler's image, upload file and overview.
+// The LOM450 compiler's image, upload file and overview lines.
 #include "lom450/lom450_outputs.h"
 
 #include <array>
 
 #include "frontend/compiler_profile.h"
-#include "frontend/handoff_sim.h"
 #include "frontend/macro_directory.h"
 #include "frontend/module_line.h"
 #include "frontend/report.h"
 #include "lom450/lom450_commands.h"
-#include "lom450/lom450_prog.h"
 #include "zolt-family/zolt450_upload.h"
 
 namespace {
@@ -37,11 +35,19 @@ constexpr ImageLayout layout_of(size_t macro_entries)
         .crc_stored = false,
     };
 }
-constexpr ImageLayout LAYOUT_MONO = layout_of(LOM450_MACRO_ENTRIES_MONO);
-constexpr ImageLayout LAYOUT_COLOUR = layout_of(LOM450_MACRO_ENTRIES_COLOUR);
-static_assert(MACRO_TABLE_AT + LOM450_MACRO_ENTRIES_MONO * ENTRY_BYTES == LOM450_SYSTEM_AREA_MONO);
-static_assert(MACRO_TABLE_AT + LOM450_MACRO_ENTRIES_COLOUR * ENTRY_BYTES ==
-              LOM450_SYSTEM_AREA_COLOUR);
+// A row's system area ends with its macro table.
+constexpr bool table_ends_system_area(const Lom450Row& row)
+{
+    return MACRO_TABLE_AT + row.macro_entries * ENTRY_BYTES == size_t(row.system_area);
+}
+constexpr bool tables_fill_system_area()
+{
+    for (const Lom450Row& row : LOM450_ROWS)
+        if (!table_ends_system_area(row))
+            return false;
+    return table_ends_system_area(Lom450Row{});
+}
+static_assert(tables_fill_system_area(), "the macro table ends the system area");
 static_assert(RESOURCES_AT + LOM450_RESOURCE_SLOTS * 3 ==
               MACRO_TABLE_AT + LOM450_SYSTEM_ENTRY * ENTRY_BYTES);
 
@@ -53,13 +59,6 @@ UploadFormat make_format()
     f.first_number = 0;
     return f;
 }
-
-constexpr const char* HEADER_COLOUR =
-    "#MS0;#TI#TE#TW0,0,319,239,0;#TF6;#TC0;#FT6,0;\fprogram %s\r\n\33ZT%s#TP%d,$%04X;#FB3,2,7;"
-    "#BR1,%d,%d,%d,%d,%d,%d,1,0;#BR2,%d,%d,%d,%d,%d,%d,1,0;";
-constexpr const char* HEADER_MONO =
-    "#DL#TI#TE#TW0,0,319,239,0;#TF6;#TC0;\fprogram %s\r\n\33ZT%s#TP%d,$%04X;"
-    "#BR1,%d,%d,%d,%d,%d,%d,1,4;#BR2,%d,%d,%d,%d,%d,%d,1,4;";
 
 int32_t kind_value(const std::vector<int32_t>& values, int32_t kind)
 {
@@ -80,12 +79,12 @@ size_t lom450_button_slot(int button)
 
 int32_t lom450_system_area(int row)
 {
-    return row == LOM450_ROW_COLOUR ? LOM450_SYSTEM_AREA_COLOUR : LOM450_SYSTEM_AREA_MONO;
+    return lom450_row(row).system_area;
 }
 
-const ImageLayout& lom450_image_layout(int row)
+ImageLayout lom450_image_layout(int row)
 {
-    return row == LOM450_ROW_COLOUR ? LAYOUT_COLOUR : LAYOUT_MONO;
+    return layout_of(lom450_row(row).macro_entries);
 }
 
 const UploadFormat& lom450_upload_format()
@@ -101,12 +100,11 @@ UploadFile lom450_upload_file(CompileContext& ctx, const FinishedImage& done)
     const int32_t bars = done.length / file.block_size + 1;
     const int right = ctx.modules[size_t(ctx.module_row)].width - 1;
     const std::string model = context_model_name(ctx);
-    const char* header = ctx.module_row == LOM450_ROW_COLOUR ? HEADER_COLOUR : HEADER_MONO;
-    file.header =
-        text_format(header, model.c_str(), ctx.title.c_str(), done.length, unsigned(done.crc), 0,
-                    35, right, 55, 0, bars, 0, 35, right, 55, 0, bars);
+    file.header = text_format(lom450_row(ctx.module_row).upload_header, model.c_str(),
+                              ctx.title.c_str(), done.length, unsigned(done.crc), 0, 35, right, 55,
+                              0, bars, 0, 35, right, 55, 0, bars);
     file.next_number = lom450_upload_format().first_number;
-    const ImageLayout& layout = lom450_image_layout(ctx.module_row);
+    const ImageLayout layout = lom450_image_layout(ctx.module_row);
     const int32_t system = lom450_system_area(ctx.module_row);
     const std::array<std::pair<size_t, size_t>, 4> sections = {{
         {layout.fonts.at, layout.fonts.count * 3},
@@ -120,13 +118,13 @@ UploadFile lom450_upload_file(CompileContext& ctx, const FinishedImage& done)
     return file;
 }
 
-std::vector<std::string> lom450_memory_overview(CompileContext& ctx)
+std::vector<std::string> lom450_overview_lines(CompileContext& ctx)
 {
     const ResourceStats& res = ctx.resources;
     const int32_t system = lom450_system_area(ctx.module_row);
-    std::vector<std::string> out = {"\r\nDATA-FLASH Memory overview:\r\n"};
-    out.push_back(text_format("     System:        %5ld bytes\r\n",
-                              long(system + macro_group_bytes(ctx, LOM450_GROUP_SYSTEM))));
+    std::vector<std::string> out = {
+        text_format("     System:        %5ld bytes\r\n",
+                    long(system + macro_group_bytes(ctx, LOM450_GROUP_SYSTEM)))};
     auto resource = [&](const char* format, int32_t count, int32_t bytes) {
         out.push_back(text_format(format, count, long(bytes)));
     };
@@ -145,12 +143,10 @@ std::vector<std::string> lom450_memory_overview(CompileContext& ctx)
     line(" %3d Portmacros:    %5ld bytes\r\n", LOM450_GROUP_PORT);
     line(" %3d Bitmacros:     %5ld bytes\r\n", LOM450_GROUP_BIT);
     line(" %3d Matrixmacros:  %5ld bytes\r\n", LOM450_GROUP_MATRIX);
-    if (ctx.module_row == LOM450_ROW_COLOUR) {
+    if (lom450_row(ctx.module_row).overview_analog) {
         line(" %3d Analogmacros:  %5ld bytes\r\n", LOM450_GROUP_ANALOG);
         line(" %3d Processmacros: %5ld bytes\r\n", LOM450_GROUP_PROCESS);
     }
-    out.push_back(" ----------------------------\r\n");
-    out.push_back(text_format(" %ld bytes used\r\n", long(ctx.finished.length)));
     return out;
 }
 
@@ -166,33 +162,4 @@ void lom450_kw_module_line(CompileContext& ctx, const KeywordEntry& entry)
         return;
     }
     kw_module_line(ctx, entry);
-}
-
-bool lom450_write_outputs(CompileContext& ctx)
-{
-    FinishedImage& done = ctx.finished;
-    if (!image_finish(ctx.image, lom450_image_layout(ctx.module_row), ctx.title, done)) {
-        report_error(ctx, ctx.profile.overflow_msg);
-        return false;
-    }
-    if (ctx.options.object_file) {
-        report_output(ctx,
-                      text_format("Write DATA-FLASH Object-File %s\r\n", ctx.object_path.c_str()),
-                      REPORT_ALL);
-        image_write_object(ctx, ctx.object_path, ctx.image, done);
-    }
-    report_output(ctx, text_format("Write DATA-FLASH Upload File %s\r\n", ctx.upload_path.c_str()),
-                  REPORT_ALL);
-    ctx.upload = lom450_upload_file(ctx, done);
-    return upload_write(ctx, ctx.upload_path, lom450_upload_format(), ctx.upload,
-                        upload_image_part(ctx.upload, ctx.image.bytes)) &&
-           ctx.error_count == 0;
-}
-
-bool lom450_after_outputs(CompileContext& ctx)
-{
-    for (const std::string& line : lom450_memory_overview(ctx))
-        report_output(ctx, line, REPORT_ALL);
-    const bool handed_off = handoff_run(ctx, "\r\nstart lomsimulation\r\n");
-    return lom450_program_after_compile(ctx) && handed_off;
 }

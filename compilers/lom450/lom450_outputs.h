@@ -1,6 +1,7 @@
 // The LOM450 compiler's outputs: the data-flash image (font table, picture table and macro
 // table in a system area of 8514 bytes, 10050 for the LOM450K-E, then the data), the upload
-// file (a text header, records from address 0), the memory overview and what follows them.
+// file (a text header, records from address 0) and the memory overview's lines (the front
+// end's output_tail.h writes the files).
 // Every address is the data's image offset: the data is appended behind the system area of
 // the module line in force, so nothing is moved at the end.
 #pragma once
@@ -12,9 +13,8 @@
 #include "frontend/compiler_profile.h"
 #include "frontend/image_layout.h"
 #include "frontend/upload_file.h"
+#include "lom450/lom450_rows.h"
 
-constexpr int32_t LOM450_SYSTEM_AREA_MONO = 8514;
-constexpr int32_t LOM450_SYSTEM_AREA_COLOUR = 10050;
 constexpr size_t LOM450_FLASH_SIZE = 0x100000;
 
 // Font slots: 0 the pattern font, 1 the touch-key font, 6..15 fonts 7..16.
@@ -39,20 +39,16 @@ enum Lom450ResourceKind : int32_t { LOM450_KIND_BORDER, LOM450_KIND_BUTTON };
 // The system area in force with module row `row` (the image length a module line sets).
 int32_t lom450_system_area(int row);
 
-const ImageLayout& lom450_image_layout(int row);
+ImageLayout lom450_image_layout(int row);
 const UploadFormat& lom450_upload_format();
 
 // The upload file of a finished image: header and records.
 UploadFile lom450_upload_file(CompileContext& ctx, const FinishedImage& done);
 
-// The memory overview, line by line.
-std::vector<std::string> lom450_memory_overview(CompileContext& ctx);
+// The memory overview's lines between its title and its rule.
+std::vector<std::string> lom450_overview_lines(CompileContext& ctx);
 
 // A module line: selects the row and reads the title. A line that would change the system
 // area after data was stored behind it is refused (the stored addresses would point into
 // the tables).
 void lom450_kw_module_line(CompileContext& ctx, const KeywordEntry& entry);
-
-// Profile steps.
-bool lom450_write_outputs(CompileContext& ctx);
-bool lom450_after_outputs(CompileContext& ctx);

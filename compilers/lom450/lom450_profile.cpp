@@ -26,7 +26,7 @@ constexpr std::array<int32_t, 8> LOM450_RATES = {1200,  2400,  4800,  9600,
 // PROCESS n: the colour model's process macros.
 void kw_process(CompileContext& ctx, const KeywordEntry& entry)
 {
-    if (ctx.module_row != LOM450_ROW_COLOUR) {
+    if (!lom450_row(ctx.module_row).process_macros) {
         ctx.macro = OpenMacro{};
         report_error(ctx, "PROCESS macros only allowed for Color LOM450K-E !");
         return;
@@ -99,8 +99,11 @@ CompilerProfile make_profile()
     p.macro_kinds = lom450_macro_kinds();
     p.picture_data = lom450_picture_data;
     p.expr_build = &lom450_expr_dialect();
-    p.write_outputs = lom450_write_outputs;
-    p.after_outputs = lom450_after_outputs;
+    p.image_layout = [](const CompileContext& ctx) { return lom450_image_layout(ctx.module_row); };
+    p.upload_format = lom450_upload_format;
+    p.upload_file = lom450_upload_file;
+    p.overview_lines = lom450_overview_lines;
+    p.program_after_compile = lom450_program_after_compile;
     p.program_upload_file = lom450_program_file;
     return p;
 }

@@ -1,13 +1,11 @@
-// The Wexo compiler's image, files and overview.
+// The Wexo compiler's image, upload file and overview lines.
 #include "wexo/wexo_outputs.h"
 
 #include <array>
 
-#include "frontend/handoff_sim.h"
 #include "frontend/macro_directory.h"
 #include "frontend/report.h"
 #include "wexo/wexo_commands.h"
-#include "wexo/wexo_prog.h"
 
 namespace {
 
@@ -100,35 +98,13 @@ void wexo_end_checks(CompileContext& ctx)
         report_error(ctx, ctx.profile.no_module_msg);
 }
 
-bool wexo_write_outputs(CompileContext& ctx)
-{
-    FinishedImage& done = ctx.finished;
-    if (!image_finish(ctx.image, WEXO_LAYOUT, ctx.title, done)) {
-        report_error(ctx, ctx.profile.overflow_msg);
-        return false;
-    }
-    if (ctx.options.object_file) {
-        report_output(ctx, text_format("Write EEPROM Object-File %s\r\n", ctx.object_path.c_str()),
-                      REPORT_ALL);
-        image_write_object(ctx, ctx.object_path, ctx.image, done);
-    }
-    ctx.upload = wexo_upload_file(ctx, done);
-    report_output(ctx, text_format("Write EEPROM Upload File %s\r\n", ctx.upload_path.c_str()),
-                  REPORT_ALL);
-    return upload_write(ctx, ctx.upload_path, wexo_upload_format(), ctx.upload,
-                        upload_image_part(ctx.upload, ctx.image.bytes)) &&
-           ctx.error_count == 0;
-}
-
-std::vector<std::string> wexo_memory_overview(CompileContext& ctx)
+std::vector<std::string> wexo_overview_lines(CompileContext& ctx)
 {
     const ResourceStats& res = ctx.resources;
     auto line = [&](const char* format, int32_t group) {
         return text_format(format, macro_group_count(ctx, group), macro_group_bytes(ctx, group));
     };
-    const CompileOptions& opt = ctx.options;
     return {
-        "\r\nEEPROM Memory overview:\r\n",
         text_format("     System:       %5d bytes\r\n",
                     WEXO_SYSTEM_SIZE + 2 + macro_group_bytes(ctx, WEXO_GROUP_SYSTEM)),
         text_format(" %3d Fonts:        %5d bytes\r\n", res.fonts, res.font_bytes),
@@ -139,18 +115,13 @@ std::vector<std::string> wexo_memory_overview(CompileContext& ctx)
         line(" %3d Portmacros:   %5d bytes\r\n", WEXO_GROUP_PORT),
         line(" %3d Bitmacros:    %5d bytes\r\n", WEXO_GROUP_BIT),
         line(" %3d Analogmacros: %5d bytes\r\n", WEXO_GROUP_ANALOG),
-        " ----------------------------\r\n",
-        text_format("          sumary: %5d bytes\r\n", ctx.finished.length),
-        opt.touch_firmware.empty()
-            ? std::string("Capcitive Touchpanel: no change\r\n")
-            : text_format("Capcitive Touchpanel: %s\r\n", opt.touch_firmware_label.c_str()),
     };
 }
 
-bool wexo_after_outputs(CompileContext& ctx)
+std::vector<std::string> wexo_overview_notes(CompileContext& ctx)
 {
-    for (const std::string& line : wexo_memory_overview(ctx))
-        report_output(ctx, line, REPORT_ALL);
-    const bool handed_off = handoff_run(ctx, "\r\nstart WEXO-Simulation\r\n");
-    return wexo_program_after_compile(ctx, ctx.options.reply_timeout) && handed_off;
+    const CompileOptions& opt = ctx.options;
+    return {opt.touch_firmware.empty()
+                ? std::string("Capcitive Touchpanel: no change\r\n")
+                : text_format("Capcitive Touchpanel: %s\r\n", opt.touch_firmware_label.c_str())};
 }

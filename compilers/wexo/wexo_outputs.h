@@ -1,6 +1,6 @@
 // The Wexo compiler's outputs: the EEPROM image (a 6144-byte system area of tables and
 // title, then the data area with offsets stored in 4-byte units from its start), the upload
-// and object files, the memory overview and the simulator hand-off.
+// file and the memory overview's lines (the front end's output_tail.h writes the files).
 #pragma once
 
 #include <string>
@@ -25,9 +25,10 @@ std::string wexo_upload_lead(const CompileContext& ctx);
 // The whole upload file of a finished image.
 UploadFile wexo_upload_file(const CompileContext& ctx, const FinishedImage& done);
 
-std::vector<std::string> wexo_memory_overview(CompileContext& ctx);
+// The memory overview's lines between its title and its rule, and the line after its sum
+// (what becomes of the touch panel's firmware).
+std::vector<std::string> wexo_overview_lines(CompileContext& ctx);
+std::vector<std::string> wexo_overview_notes(CompileContext& ctx);
 
-// Profile steps.
+// The check after the last line (no model).
 void wexo_end_checks(CompileContext& ctx);
-bool wexo_write_outputs(CompileContext& ctx);
-bool wexo_after_outputs(CompileContext& ctx);

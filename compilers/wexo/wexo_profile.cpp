@@ -140,8 +140,17 @@ CompilerProfile make_profile()
     p.code_definition = code_table_line;
     p.macro_close = [](CompileContext& ctx) { macro_close(ctx); };
     p.end_checks = wexo_end_checks;
-    p.write_outputs = wexo_write_outputs;
-    p.after_outputs = wexo_after_outputs;
+    p.image_layout = [](const CompileContext&) { return wexo_image_layout(); };
+    p.upload_format = wexo_upload_format;
+    p.upload_file = [](CompileContext& ctx, const FinishedImage& done) {
+        return wexo_upload_file(ctx, done);
+    };
+    p.overview_lines = wexo_overview_lines;
+    p.overview_notes = wexo_overview_notes;
+    p.simulation_msg = "\r\nstart WEXO-Simulation\r\n";
+    p.program_after_compile = [](CompileContext& ctx) {
+        return wexo_program_after_compile(ctx, ctx.options.reply_timeout);
+    };
     return p;
 }
 

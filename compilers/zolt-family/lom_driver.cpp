@@ -24,4 +24,6 @@ void lom_driver_settings(CompilerProfile& p)
     p.code_definition = code_table_line;
     p.code_syntax_indent = "  ";
     p.macro_close = [](CompileContext& ctx) { macro_close(ctx); };
+    p.overview_sum = " %ld bytes used\r\n";
+    p.simulation_msg = "\r\nstart lomsimulation\r\n";
 }

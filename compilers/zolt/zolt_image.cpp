@@ -1,18 +1,16 @@
-// The Zolt compiler's image: layouts, the I2C EEPROM check, the files and the overview.
+// The Zolt compiler's image: layouts, the I2C EEPROM check and the overview's lines.
 #include "zolt/zolt_outputs.h"
 
-#include "frontend/handoff_sim.h"
 #include "frontend/macro_directory.h"
 #include "frontend/report.h"
 #include "zolt/zolt_commands.h"
 #include "zolt/zolt_profile.h"
-#include "zolt/zolt_prog.h"
 #include "zolt/zolt_rows.h"
 
 namespace {
 
-// Fonts at 0 (slot 0 holds the length), pictures at 0x20, the directory at 0x220, the
-// title at 0x16E0, data from 0x1700.
+// Fonts at 0 (slot 0 holds the length), pictures at 0x20, the directory at 0x220 (its
+// entries as the model's row gives them), the title at 0x16E0 where the image has one.
 constexpr ImageLayout ZOLT_LAYOUT{
     .value_bytes = 2,
     .fonts = {.at = 0x0000, .count = 16},
@@ -24,29 +22,35 @@ constexpr ImageLayout ZOLT_LAYOUT{
     .crc_from = 0,
     .crc_stored = true,
 };
-// Zolt436-D: only directory entries 0..771 and no title; data from 0xE30.
-constexpr ImageLayout ZOLT436_LAYOUT{
-    .value_bytes = 2,
-    .fonts = {.at = 0x0000, .count = 16},
-    .pictures = {.at = 0x0020, .count = 256},
-    .macros = {.at = 0x0220, .count = 772},
-    .length_in_slot0 = true,
-    .title_at = -1,
-    .title_size = 32,
-    .crc_from = 0,
-    .crc_stored = true,
-};
+constexpr size_t ENTRY_BYTES = 4;
 
-bool selected(const CompileContext& ctx, int row)
+// A row's data starts where its directory ends, or behind the title.
+constexpr bool data_follows_tables(const ZoltRow& row)
 {
-    return ctx.module_row == row;
+    const size_t end = row.title_in_image
+                           ? size_t(ZOLT_LAYOUT.title_at) + ZOLT_LAYOUT.title_size
+                           : ZOLT_LAYOUT.macros.at + row.directory_entries * ENTRY_BYTES;
+    return size_t(row.data_start) == end;
 }
+constexpr bool every_row_data_follows_tables()
+{
+    for (const ZoltRow& row : ZOLT_ROWS)
+        if (!data_follows_tables(row))
+            return false;
+    return data_follows_tables(ZoltRow{});
+}
+static_assert(every_row_data_follows_tables(), "every row's data starts behind its tables");
 
 }  // namespace
 
-const ImageLayout& zolt_image_layout(int row)
+ImageLayout zolt_image_layout(int row)
 {
-    return row == ZOLT_ROW_436 ? ZOLT436_LAYOUT : ZOLT_LAYOUT;
+    const ZoltRow& facts = zolt_row(row);
+    ImageLayout layout = ZOLT_LAYOUT;
+    layout.macros.count = facts.directory_entries;
+    if (!facts.title_in_image)
+        layout.title_at = -1;
+    return layout;
 }
 
 void zolt_end_checks(CompileContext& ctx)
@@ -60,7 +64,7 @@ void zolt_end_checks(CompileContext& ctx)
         return;
     }
     const CompileOptions& opt = ctx.options;
-    if (selected(ctx, ZOLT_ROW_436) && opt.eeprom_address > 0 && opt.eeprom_size_kb > 0) {
+    if (zolt_row(ctx.module_row).i2c_eeprom && opt.eeprom_address > 0 && opt.eeprom_size_kb > 0) {
         int32_t size = opt.eeprom_size_kb * 1024;
         if (ctx.image.length > size - 2) {
             report_output(ctx,
@@ -73,37 +77,14 @@ void zolt_end_checks(CompileContext& ctx)
     }
 }
 
-bool zolt_write_outputs(CompileContext& ctx)
-{
-    FinishedImage& done = ctx.finished;
-    if (!image_finish(ctx.image, zolt_image_layout(ctx.module_row), ctx.title, done)) {
-        report_error(ctx, "EEPROM memory overflow !");
-        return false;
-    }
-    if (ctx.options.object_file) {
-        report_output(ctx, text_format("Write EEPROM Object-File %s\r\n", ctx.object_path.c_str()),
-                      REPORT_ALL);
-        image_write_object(ctx, ctx.object_path, ctx.image, done);
-    }
-    ctx.upload = zolt_upload_file(ctx, done);
-    report_output(ctx, text_format("Write EEPROM Upload File %s\r\n", ctx.upload_path.c_str()),
-                  REPORT_ALL);
-    return upload_write(ctx, ctx.upload_path, zolt_upload_format(), ctx.upload,
-                        upload_image_part(ctx.upload, ctx.image.bytes)) &&
-           ctx.error_count == 0;
-}
-
-std::vector<std::string> zolt_memory_overview(CompileContext& ctx)
+std::vector<std::string> zolt_overview_lines(CompileContext& ctx)
 {
     const ResourceStats& res = ctx.resources;
-    const bool gryfon = selected(ctx, ZOLT_ROW_GRYFON);
-    const bool z436 = selected(ctx, ZOLT_ROW_436);
-    const int32_t system = zolt_data_start(ctx.module_row) + 2 +
-                           macro_group_bytes(ctx, ZOLT_GROUP_SYSTEM) +
+    const ZoltRow& row = zolt_row(ctx.module_row);
+    const int32_t system = row.data_start + 2 + macro_group_bytes(ctx, ZOLT_GROUP_SYSTEM) +
                            macro_group_bytes(ctx, ZOLT_GROUP_WAKE_UP);
 
-    std::vector<std::string> out = {"\r\nEEPROM Memory overview:\r\n"};
-    out.push_back(text_format("     System:      %5d bytes\r\n", system));
+    std::vector<std::string> out = {text_format("     System:      %5d bytes\r\n", system)};
     out.push_back(text_format(" %3d Fonts:       %5d bytes\r\n", res.fonts, res.font_bytes));
     out.push_back(text_format(" %3d Pictures:    %5d bytes\r\n", res.pictures, res.picture_bytes));
     auto line = [&](const char* format, int32_t group) {
@@ -111,23 +92,13 @@ std::vector<std::string> zolt_memory_overview(CompileContext& ctx)
             text_format(format, macro_group_count(ctx, group), macro_group_bytes(ctx, group)));
     };
     line(" %3d Macros:      %5d bytes\r\n", ZOLT_GROUP_MACRO);
-    if (!gryfon) {
+    if (row.touch_menu_macros) {
         line(" %3d Touchmacros: %5d bytes\r\n", ZOLT_GROUP_TOUCH);
         line(" %3d Menumacros:  %5d bytes\r\n", ZOLT_GROUP_MENU);
     }
-    if (!gryfon && !z436) {
+    if (row.port_bit_macros) {
         line(" %3d Portmacros:  %5d bytes\r\n", ZOLT_GROUP_PORT);
         line(" %3d Bitmacros:   %5d bytes\r\n", ZOLT_GROUP_BIT);
     }
-    out.push_back(" ----------------------------\r\n");
-    out.push_back(text_format("          sumary: %5d bytes\r\n", ctx.finished.length));
     return out;
-}
-
-bool zolt_after_outputs(CompileContext& ctx)
-{
-    for (const std::string& line : zolt_memory_overview(ctx))
-        report_output(ctx, line, REPORT_ALL);
-    const bool handed_off = handoff_run(ctx, "\r\nstart Zolt-Simulation\r\n");
-    return zolt_program_after_compile(ctx) && handed_off;
 }

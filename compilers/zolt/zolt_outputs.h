@@ -1,6 +1,6 @@
 // The Zolt compiler's outputs: the image layout of its models, the upload file's form and
-// header, the end-of-compile steps (I2C EEPROM check, image, object and upload files,
-// memory overview, simulator hand-off).
+// header, the I2C EEPROM check and the memory overview's lines (the front end's
+// output_tail.h writes the files and reports the overview with them).
 //
 // After a compile without errors the finished image is in ctx.image (bytes 0 ..
 // ctx.finished.length - 1, the CRC included) and the upload file as written in ctx.upload
@@ -14,8 +14,8 @@
 #include "frontend/image_layout.h"
 #include "frontend/upload_file.h"
 
-// The image layout of a model row (Zolt436-D: smaller directory, no title).
-const ImageLayout& zolt_image_layout(int row);
+// The image layout of a model row (its directory entries, a title or none).
+ImageLayout zolt_image_layout(int row);
 
 // Record form, block rule and closing record of the Zolt compiler's upload files.
 const UploadFormat& zolt_upload_format();
@@ -30,10 +30,9 @@ std::string zolt_upload_header(CompileContext& ctx, const FinishedImage& done, i
 // The whole upload file of a finished image: header, records over the image from address 0.
 UploadFile zolt_upload_file(CompileContext& ctx, const FinishedImage& done);
 
-// The memory overview, line by line.
-std::vector<std::string> zolt_memory_overview(CompileContext& ctx);
+// The memory overview's lines between its title and its rule: system, fonts, pictures and
+// the macro kinds of the model.
+std::vector<std::string> zolt_overview_lines(CompileContext& ctx);
 
-// Profile steps: the checks after the last line, the files, and what follows them.
+// The checks after the last line (no model, the I2C EEPROM's size).
 void zolt_end_checks(CompileContext& ctx);
-bool zolt_write_outputs(CompileContext& ctx);
-bool zolt_after_outputs(CompileContext& ctx);

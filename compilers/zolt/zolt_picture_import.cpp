@@ -38,8 +38,9 @@ struct Target {
 Target target_of(const CompileContext& ctx)
 {
     const ModuleInfo& row = ctx.modules[size_t(ctx.module_row)];
-    return {row.width, row.height, row.colours, ctx.module_row == ZOLT_ROW_GRYFON,
-            ctx.module_row == ZOLT_ROW_436};
+    const ZoltPictureLayout pictures = zolt_row(ctx.module_row).pictures;
+    return {row.width, row.height, row.colours, pictures == ZoltPictureLayout::Gryfon,
+            pictures == ZoltPictureLayout::Zolt436};
 }
 
 void not_a_picture(CompileContext& ctx, const Target& t)

@@ -35,7 +35,8 @@ bool add_button_picture(CompileContext& ctx, ZoltPicture& first)
     std::string path;
     if (!source_file_name(ctx, path))
         return false;
-    if (ctx.module_row == ZOLT_ROW_GRYFON)
+    const ZoltPictureLayout layout = zolt_row(ctx.module_row).pictures;
+    if (layout == ZoltPictureLayout::Gryfon)
         return only_one_picture(ctx);
     report_output(ctx, text_format("Import Picture-File <%s>\r\n", path.c_str()), REPORT_ALL);
     const size_t room = flash_room(ctx.image);
@@ -51,7 +52,7 @@ bool add_button_picture(CompileContext& ctx, ZoltPicture& first)
     if (is_grey_block(first) || is_grey_block(second))
         return only_one_picture(ctx);
     std::vector<uint8_t>& bytes = first.bytes;
-    if (ctx.module_row == ZOLT_ROW_436) {
+    if (layout == ZoltPictureLayout::Zolt436) {
         if (first.height > ZOLT436_BUTTON_HEIGHT) {
             report_error(ctx, "The Button-Picture is to big (max. Buttonheight 63 dots) !");
             return false;

@@ -156,8 +156,11 @@ CompilerProfile make_profile()
     p.code_definition = code_table_line;
     p.macro_close = [](CompileContext& ctx) { macro_close(ctx); };
     p.end_checks = zolt_end_checks;
-    p.write_outputs = zolt_write_outputs;
-    p.after_outputs = zolt_after_outputs;
+    p.image_layout = [](const CompileContext& ctx) { return zolt_image_layout(ctx.module_row); };
+    p.upload_format = zolt_upload_format;
+    p.upload_file = zolt_upload_file;
+    p.overview_lines = zolt_overview_lines;
+    p.program_after_compile = zolt_program_after_compile;
     p.program_upload_file = zolt_program_file;
     return p;
 }
@@ -166,7 +169,7 @@ CompilerProfile make_profile()
 
 int32_t zolt_data_start(int row)
 {
-    return row == ZOLT_ROW_436 ? 0xE30 : 0x1700;
+    return zolt_row(row).data_start;
 }
 
 const CompilerProfile& zolt_profile()

@@ -20,12 +20,8 @@ public:
         if (kind != ExprResourceKind::Picture || number < 0 ||
             static_cast<size_t>(number) >= image.picture_table.size())
             return 0;
-        const ZoltPictureLayout layout =
-            ctx_.module_row == ZOLT_ROW_436      ? ZoltPictureLayout::Zolt436
-            : ctx_.module_row == ZOLT_ROW_GRYFON ? ZoltPictureLayout::Gryfon
-                                                 : ZoltPictureLayout::Plain;
         return zolt_picture_extent(stored(), image.picture_table[static_cast<size_t>(number)],
-                                   layout, selector);
+                                   zolt_row(ctx_.module_row).pictures, selector);
     }
 
     const ExprFont* font(int32_t number, int32_t) override

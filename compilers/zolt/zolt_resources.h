@@ -7,11 +7,9 @@
 #include <span>
 
 #include "frontend/expr_extent.h"
+#include "zolt/zolt_rows.h"
 
 struct CompileContext;
-
-// How a model's image stores picture sizes.
-enum class ZoltPictureLayout { Plain, Zolt436, Gryfon };
 
 // Width (selector 'W') or height ('H', any case) of the picture stored at offset in image
 // (a negative offset or 0xFFFF: no picture), as the picture keyword stored it; 0 when there

@@ -27,14 +27,6 @@ UploadFormat make_format()
     return f;
 }
 
-constexpr const char* HEADER_436 = "#MS0;#DL#TE#TC0;\fprogram %s\r\n\033ZT%s#TP%d,$%04X;"
-                                   "#BR1,%d,%d,%d,%d,0,%d,1,4;#BR2,%d,%d,%d,%d,0,%d,1,4;";
-constexpr const char* HEADER_GRYFON =
-    "#MS0;#DO0;#DL#TE#TC0;\fprogram %s\r\n\r\n\033ZT%s#TP%d,$%04X;"
-    "#BR1,%d,%d,%d,%d,0,%d,1,4;#BR2,%d,%d,%d,%d,0,%d,1,4;";
-constexpr const char* HEADER_OTHER = "#MS0;#DO0;#DL#TE#TC0;\fprogram %s\r\n\033ZT%s#TP%d,$%04X;"
-                                     "#BR1,%d,%d,%d,%d,0,%d,1,4;#BR2,%d,%d,%d,%d,0,%d,1,4;";
-
 // The I2C EEPROM's header: the module is told to write to the EEPROM at that bus address.
 constexpr const char* HEADER_I2C = "\033&EI2C%cA#TP1,6;\033ZTto %dk EEP I2C-address: $%02X";
 
@@ -48,7 +40,8 @@ const UploadFormat& zolt_upload_format()
 
 std::string zolt_header_model_name(int row, const std::string& name)
 {
-    return row == ZOLT_ROW_418 ? name.substr(0, 7) : name;
+    const size_t chars = zolt_row(row).header_name_chars;
+    return chars > 0 ? name.substr(0, chars) : name;
 }
 
 std::string zolt_upload_header(CompileContext& ctx, const FinishedImage& done, int32_t block_size)
@@ -58,16 +51,15 @@ std::string zolt_upload_header(CompileContext& ctx, const FinishedImage& done, i
         return {};
     const ModuleInfo& module = ctx.modules[size_t(row)];
     ctx.model_name = zolt_header_model_name(row, context_model_name(ctx));
-    const bool z436 = row == ZOLT_ROW_436;
-    const char* format = z436 ? HEADER_436 : row == ZOLT_ROW_GRYFON ? HEADER_GRYFON : HEADER_OTHER;
-    const int y1 = z436 ? 20 : 26, y2 = z436 ? 35 : 39;
+    const ZoltRow& facts = zolt_row(row);
+    const int y1 = facts.bar_top, y2 = facts.bar_bottom;
     const int right = module.width - 1;
     const int end = done.length / std::max(block_size, 1);
     std::string header =
-        text_format(format, ctx.model_name.c_str(), ctx.title.c_str(), done.length,
+        text_format(facts.upload_header, ctx.model_name.c_str(), ctx.title.c_str(), done.length,
                     unsigned(done.check), 0, y1, right, y2, end, 0, y1, right, y2, end);
     const CompileOptions& opt = ctx.options;
-    if (z436 && opt.eeprom_address > 0) {
+    if (facts.i2c_eeprom && opt.eeprom_address > 0) {
         // %c of a zero byte would cut the text; the address is never 0 here.
         header += text_format(HEADER_I2C, opt.eeprom_address & 0xFF, opt.eeprom_size_kb,
                               unsigned(opt.eeprom_address & 0xFF));

@@ -3,11 +3,9 @@
 
 #include <array>
 
-#include "frontend/handoff_sim.h"
 #include "frontend/macro_directory.h"
 #include "frontend/report.h"
 #include "zolt450/zolt450_commands.h"
-#include "zolt450/zolt450_prog.h"
 #include "zolt-family/zolt450_upload.h"
 
 namespace {
@@ -64,12 +62,11 @@ UploadFile zolt450_upload_file(CompileContext& ctx, const FinishedImage& done)
     return file;
 }
 
-std::vector<std::string> zolt450_memory_overview(CompileContext& ctx)
+std::vector<std::string> zolt450_overview_lines(CompileContext& ctx)
 {
     const ResourceStats& res = ctx.resources;
     const int32_t system = ctx.finished.system_size + macro_group_bytes(ctx, Z450_GROUP_SYSTEM) + 2;
-    std::vector<std::string> out = {"\r\nData-Flash Memory overview:\r\n"};
-    out.push_back(text_format("     System:     %7d bytes\r\n", system));
+    std::vector<std::string> out = {text_format("     System:     %7d bytes\r\n", system)};
     out.push_back(text_format(" %3d Fonts:      %7d bytes\r\n", res.fonts, res.font_bytes));
     out.push_back(text_format(" %3d Pictures:   %7d bytes\r\n", res.pictures, res.picture_bytes));
     auto line = [&](const char* format, int32_t group) {
@@ -79,36 +76,5 @@ std::vector<std::string> zolt450_memory_overview(CompileContext& ctx)
     line(" %3d Macros:     %7d bytes\r\n", Z450_GROUP_MACRO);
     line(" %3d Touchmacros:%7d bytes\r\n", Z450_GROUP_TOUCH);
     line(" %3d Menumacros: %7d bytes\r\n", Z450_GROUP_MENU);
-    out.push_back(" ----------------------------\r\n");
-    out.push_back(text_format("         sumary: %7d bytes\r\n", ctx.finished.length));
     return out;
-}
-
-bool zolt450_write_outputs(CompileContext& ctx)
-{
-    FinishedImage& done = ctx.finished;
-    if (!image_finish(ctx.image, Z450_LAYOUT, ctx.title, done)) {
-        report_error(ctx, ctx.profile.overflow_msg);
-        return false;
-    }
-    if (ctx.options.object_file) {
-        report_output(ctx,
-                      text_format("Write Data-Flash Object-File %s\r\n", ctx.object_path.c_str()),
-                      REPORT_ALL);
-        image_write_object(ctx, ctx.object_path, ctx.image, done);
-    }
-    ctx.upload = zolt450_upload_file(ctx, done);
-    report_output(ctx, text_format("Write DATA-FLASH Upload File %s\r\n", ctx.upload_path.c_str()),
-                  REPORT_ALL);
-    return upload_write(ctx, ctx.upload_path, zolt450_upload_format(), ctx.upload,
-                        upload_image_part(ctx.upload, ctx.image.bytes)) &&
-           ctx.error_count == 0;
-}
-
-bool zolt450_after_outputs(CompileContext& ctx)
-{
-    for (const std::string& line : zolt450_memory_overview(ctx))
-        report_output(ctx, line, REPORT_ALL);
-    const bool handed_off = handoff_run(ctx, "\r\nstart Zolt-Simulation\r\n");
-    return zolt450_program_after_compile(ctx) && handed_off;
 }

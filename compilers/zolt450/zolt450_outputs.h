@@ -1,5 +1,5 @@
-// The Zolt450 compiler's outputs: the paged data-flash image, its upload file, the memory
-// overview and what follows them (simulator hand-off, programming).
+// The Zolt450 compiler's outputs: the paged data-flash image, its upload file and the memory
+// overview's lines (the front end's output_tail.h writes the files).
 //
 // The image: font table (slot 0 the length without the CRC) at 0, system macros at 160, the
 // page records of pictures, macros, touch and menu macros at 256, 336, 416 and 496, the
@@ -20,9 +20,5 @@ const ImageLayout& zolt450_image_layout();
 // The whole upload file of a finished image: header, records over the image from address 0.
 UploadFile zolt450_upload_file(CompileContext& ctx, const FinishedImage& done);
 
-// The memory overview, line by line.
-std::vector<std::string> zolt450_memory_overview(CompileContext& ctx);
-
-// Profile steps: the files, and what follows them.
-bool zolt450_write_outputs(CompileContext& ctx);
-bool zolt450_after_outputs(CompileContext& ctx);
+// The memory overview's lines between its title and its rule.
+std::vector<std::string> zolt450_overview_lines(CompileContext& ctx);

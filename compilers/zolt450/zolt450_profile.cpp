@@ -109,6 +109,7 @@ CompilerProfile make_profile()
     p.macro_entries = Z450_MACRO_ENTRIES;
     p.overflow_msg = "DATA-FLASH memory overflow !";
     p.memory_word = "DATA-FLASH";
+    p.memory_title = "Data-Flash";
     p.font_indent = "            ";
     p.picture_data = zolt450_picture_data;
     p.expr_resources = zolt450_image_resources;
@@ -119,8 +120,12 @@ CompilerProfile make_profile()
     p.display_command = [](CompileContext& ctx) { enc_display_command(ctx); };
     p.code_definition = code_table_line;
     p.macro_close = [](CompileContext& ctx) { macro_close(ctx); };
-    p.write_outputs = zolt450_write_outputs;
-    p.after_outputs = zolt450_after_outputs;
+    p.image_layout = [](const CompileContext&) { return zolt450_image_layout(); };
+    p.upload_format = zolt450_upload_format;
+    p.upload_file = zolt450_upload_file;
+    p.overview_lines = zolt450_overview_lines;
+    p.overview_sum = "         sumary: %7ld bytes\r\n";
+    p.program_after_compile = zolt450_program_after_compile;
     p.program_upload_file = zolt450_program_file;
     return p;
 }

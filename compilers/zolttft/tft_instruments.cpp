@@ -35,7 +35,7 @@ bool read_instrument_file(CompileContext& ctx, const std::string& path, std::vec
     // The length field may claim anything: the file is read as it really is (its size looked
     // at first, up to the largest instrument file) and the block is found in those bytes.
     std::vector<uint8_t> bytes;
-    const bool failed = file_read_stream(file, bytes, ins_file_max_size()) != FileReadError::NONE;
+    const bool failed = file_read_stream(file, bytes, ins_file_max_size()) != PlatformError::NONE;
     std::fclose(file);
     const InsImageBlockView view = ins_image_block_view(bytes);
     if (view.error == InsError::IMAGE_CRC) {

@@ -93,5 +93,5 @@ void tft_module_selected(CompileContext& ctx)
     const ModuleInfo& row = ctx.modules[size_t(ctx.module_row)];
     ctx.settings.max_width = row.width;
     ctx.settings.max_height = row.height;
-    ctx.settings.x_area_start = (TFT_LARGE & row_bit(ctx.module_row)) ? 0x4000 : 0x8000;
+    ctx.settings.x_area_start = tft_row(ctx.module_row).x_area_start;
 }

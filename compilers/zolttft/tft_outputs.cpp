@@ -1,13 +1,11 @@
-// The ZoltTFT compiler's image, files and overview.
+// The ZoltTFT compiler's image, upload file and overview lines.
 #include "zolttft/tft_outputs.h"
 
 #include <array>
 
-#include "frontend/handoff_sim.h"
 #include "frontend/macro_directory.h"
 #include "frontend/report.h"
 #include "zolttft/tft_commands.h"
-#include "zolttft/tft_prog.h"
 #include "zolttft/tft_resources.h"
 #include "zolttft/tft_rows.h"
 
@@ -67,11 +65,6 @@ constexpr const char* HEAD_LARGE =
     "#MS0;#AA0;#YA0;#VA0;#EA0;#DL;#TC0;#FT8,0;#TE#TW2,1,1,100,30;program %s\r\n\n%s#TP%d,$%04X;"
     "#TP%d,$%04X;#FB4,3,8;#BM0;#BR1,%d,%d,%d,%d,%d,%d,1;#BR2,%d,%d,%d,%d,%d,%d,1;";
 
-bool large_model(const CompileContext& ctx)
-{
-    return ctx.module_row >= 0 && (row_bit(ctx.module_row) & TFT_LARGE) != 0;
-}
-
 }  // namespace
 
 ImageLayout tft_image_layout(int32_t x_area_start)
@@ -103,10 +96,10 @@ std::string tft_upload_head(const CompileContext& ctx, const FinishedImage& done
     if (ctx.module_row < 0 || size_t(ctx.module_row) >= ctx.modules.size())
         return {};
     const int right = ctx.modules[size_t(ctx.module_row)].width - 1;
-    return text_format(large_model(ctx) ? HEAD_LARGE : HEAD_SMALL, context_model_name(ctx).c_str(),
-                       ctx.title.c_str(), done.first_length, unsigned(done.second_start),
-                       done.total, unsigned(done.check), 0, 64, right, 90, 0, blocks, 0, 64, right,
-                       90, 0, blocks);
+    return text_format(tft_row(ctx.module_row).large ? HEAD_LARGE : HEAD_SMALL,
+                       context_model_name(ctx).c_str(), ctx.title.c_str(), done.first_length,
+                       unsigned(done.second_start), done.total, unsigned(done.check), 0, 64, right,
+                       90, 0, blocks, 0, 64, right, 90, 0, blocks);
 }
 
 UploadFile tft_upload_file(const CompileContext& ctx, const FinishedImage& done)
@@ -139,29 +132,7 @@ void tft_end_checks(CompileContext& ctx)
         report_error(ctx, ctx.profile.overflow_msg);
 }
 
-bool tft_write_outputs(CompileContext& ctx)
-{
-    FinishedImage& done = ctx.finished;
-    const ImageLayout layout = tft_image_layout(ctx.settings.x_area_start);
-    if (!image_finish(ctx.image, layout, ctx.title, done)) {
-        report_error(ctx, ctx.profile.overflow_msg);
-        return false;
-    }
-    if (ctx.options.object_file) {
-        report_output(ctx,
-                      text_format("Write DATA-FLASH Object-File %s\r\n", ctx.object_path.c_str()),
-                      REPORT_ALL);
-        image_write_object(ctx, ctx.object_path, ctx.image, done);
-    }
-    report_output(ctx, text_format("Write DATA-FLASH Upload File %s\r\n", ctx.upload_path.c_str()),
-                  REPORT_ALL);
-    ctx.upload = tft_upload_file(ctx, done);
-    return upload_write(ctx, ctx.upload_path, tft_upload_format(), ctx.upload,
-                        upload_image_part(ctx.upload, ctx.image.bytes)) &&
-           ctx.error_count == 0;
-}
-
-std::vector<std::string> tft_memory_overview(CompileContext& ctx)
+std::vector<std::string> tft_overview_lines(CompileContext& ctx)
 {
     const ResourceStats& res = ctx.resources;
     auto res_line = [&](const char* format, int32_t kind) {
@@ -174,7 +145,6 @@ std::vector<std::string> tft_memory_overview(CompileContext& ctx)
     };
     const int32_t system = ctx.finished.system_size + macro_group_bytes(ctx, TFT_GROUP_SYSTEM);
     std::vector<std::string> out = {
-        "\r\nDATA-FLASH Memory overview:\r\n",
         text_format("     System:       %7d bytes\r\n", system),
         res_line(" %3d Strings:      %7d bytes\r\n", TFT_RES_STRINGS),
         res_line(" %3d Fonts:        %7d bytes\r\n", TFT_RES_FONTS),
@@ -187,22 +157,12 @@ std::vector<std::string> tft_memory_overview(CompileContext& ctx)
         macro_line(" %3d Macros:       %7d bytes\r\n", TFT_GROUP_MACRO),
         macro_line(" %3d Touchmacros:  %7d bytes\r\n", TFT_GROUP_TOUCH),
     };
-    if (large_model(ctx))
+    if (tft_row(ctx.module_row).large)
         out.push_back(macro_line(" %3d Menumacros:   %7d bytes\r\n", TFT_GROUP_MENU));
     out.push_back(macro_line(" %3d Portmacros:   %7d bytes\r\n", TFT_GROUP_PORT));
     out.push_back(macro_line(" %3d Bitmacros:    %7d bytes\r\n", TFT_GROUP_BIT));
     out.push_back(macro_line(" %3d Matrixmacros: %7d bytes\r\n", TFT_GROUP_MATRIX));
     out.push_back(macro_line(" %3d Analogmacros: %7d bytes\r\n", TFT_GROUP_ANALOG));
     out.push_back(macro_line(" %3d Processmacros:%7d bytes\r\n", TFT_GROUP_PROCESS));
-    out.push_back(" -------------------------------\r\n");
-    out.push_back(text_format("            sumary:%7d bytes\r\n", ctx.finished.total));
     return out;
-}
-
-bool tft_after_outputs(CompileContext& ctx)
-{
-    for (const std::string& line : tft_memory_overview(ctx))
-        report_output(ctx, line, REPORT_ALL);
-    const bool handed_off = handoff_run(ctx, "\r\nstart Zolt-Simulation\r\n");
-    return tft_program_after_compile(ctx) && handed_off;
 }

@@ -1,6 +1,6 @@
 // The ZoltTFT compiler's outputs: the data-flash image (system area, page directories and
-// compacted lists, macro bodies, resources in the second area), its upload and object
-// files, the memory overview and the simulator hand-off.
+// compacted lists, macro bodies, resources in the second area), its upload file and the
+// memory overview's lines (the front end's output_tail.h writes the files).
 //
 // After a compile without errors the finished image is in ctx.image (ctx.finished tells its
 // areas) and the upload file as written in ctx.upload with tft_upload_format().
@@ -27,10 +27,8 @@ std::string tft_upload_head(const CompileContext& ctx, const FinishedImage& done
 // The upload file of a finished image: head, the first area's records, the second area's.
 UploadFile tft_upload_file(const CompileContext& ctx, const FinishedImage& done);
 
-// The memory overview, line by line.
-std::vector<std::string> tft_memory_overview(CompileContext& ctx);
+// The memory overview's lines between its title and its rule.
+std::vector<std::string> tft_overview_lines(CompileContext& ctx);
 
-// Profile steps.
+// The checks after the last line (no model, the image's total).
 void tft_end_checks(CompileContext& ctx);
-bool tft_write_outputs(CompileContext& ctx);
-bool tft_after_outputs(CompileContext& ctx);

@@ -53,11 +53,11 @@ bool read_file_bytes(CompileContext& ctx, const std::string& path, std::vector<u
     FILE* file = ctx.io.open_file ? ctx.io.open_file(path, "rb") : nullptr;
     if (!file)
         return false;
-    const FileReadError read = file_read_stream(file, data, file_limit(path));
+    const PlatformError read = file_read_stream(file, data, file_limit(path));
     std::fclose(file);
-    if (read == FileReadError::TOO_LARGE)
+    if (read == PlatformError::TOO_LARGE)
         report_error(ctx, "Picturefile is to big !");
-    return read == FileReadError::NONE;
+    return read == PlatformError::NONE;
 }
 
 // Loads a picture file into list as the source's settings read it (alpha, gamma).

@@ -177,6 +177,7 @@ CompilerProfile make_profile()
     p.picture_slots = 0;
     p.macro_entries = TFT_MACRO_ENTRIES;
     p.overflow_msg = "DATA-FLASH memory overflow !";
+    p.memory_word = "DATA-FLASH";
     p.commands = tft_commands();
     p.enc_dialect = EncDialect{.braces = true,
                                .escaped = "|\\",
@@ -194,8 +195,17 @@ CompilerProfile make_profile()
     p.code_definition = code_table_line;
     p.macro_close = [](CompileContext& ctx) { macro_close(ctx); };
     p.end_checks = tft_end_checks;
-    p.write_outputs = tft_write_outputs;
-    p.after_outputs = tft_after_outputs;
+    p.image_layout = [](const CompileContext& ctx) {
+        return tft_image_layout(ctx.settings.x_area_start);
+    };
+    p.upload_format = tft_upload_format;
+    p.upload_file = [](CompileContext& ctx, const FinishedImage& done) {
+        return tft_upload_file(ctx, done);
+    };
+    p.overview_lines = tft_overview_lines;
+    p.overview_rule = " -------------------------------\r\n";
+    p.overview_sum = "            sumary:%7ld bytes\r\n";
+    p.program_after_compile = tft_program_after_compile;
     return p;
 }
 

@@ -686,9 +686,10 @@ void GaugeDialog::save_as_command()
     }
     // Unchanged: the file as it stands is copied.
     std::vector<uint8_t> bytes;
-    std::string why;
+    PlatformFailure failure;
     if (!file_read_all(d_->current_file, bytes, ins_file_max_size()) ||
-        !file_write_replace(path, bytes, &why)) {
+        !file_write_replace(path, bytes, &failure)) {
+        const std::string why = platform_failure_text(failure);
         prompts_->message(this, INS_TITLE,
                           QString::fromStdString("Cannot copy\n" + d_->current_file + "\nto " +
                                                  path + (why.empty() ? "" : "\n" + why)));

@@ -51,7 +51,7 @@ void LomFrame::ide_compile()
     compile_dir_ = path_dir_part(target->path());
 
     PathResult exe = family.compiler.empty()
-                         ? PathResult{"", "no compiler"}
+                         ? PathResult{"", {PlatformError::NO_PROGRAM}}
                          : proc_find_program(family.compiler, settings_.exe_path);
     if (!exe.ok()) {
         claimed_port_ = 0;

@@ -230,10 +230,8 @@ bool LomFrame::ide_doc_save(LomDocument* doc)
     if (doc->path().empty())
         return false;
     std::string bytes = doc->bytes();
-    std::string error;
-    if (!file_write_replace(doc->path(),
-                            std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
-                            &error)) {
+    if (!file_write_replace(
+            doc->path(), std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))) {
         prompts().message(doc, "Error", SAVE_ERROR, IdeIcon::ERROR);
         return false;  // the document stays modified
     }

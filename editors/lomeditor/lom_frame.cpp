@@ -473,7 +473,8 @@ void LomFrame::start_tool(int id)
                                   ? proc_start_console({it->second}, path_dir_part(it->second))
                                   : proc_start({it->second}, path_dir_part(it->second));
     if (!started.ok())  // Pixterm without a terminal emulator, a tool that is missing
-        prompts().message(this, "Error: LomEditor", QString::fromStdString(started.error),
+        prompts().message(this, "Error: LomEditor",
+                          QString::fromStdString(platform_failure_text(started.failure)),
                           IdeIcon::ERROR);
 }
 

@@ -529,7 +529,8 @@ void PfMainWindow::closeEvent(QCloseEvent* event)
             colour_->close_for_good();
         multi_close();
         if (!write_settings())
-            message("Error", "Cannot write " + sh_.settings_path + ":\n" + ini_.error);
+            message("Error", "Cannot write " + sh_.settings_path + ":\n" +
+                                 platform_failure_text(ini_.failure));
     }
     canvas_->timer().stop();
     event->accept();

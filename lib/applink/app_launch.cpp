@@ -18,6 +18,6 @@ bool app_launch(const std::string& program, const std::vector<std::string>& args
     argv.insert(argv.end(), args.begin(), args.end());
     ProcStart started = proc_start(argv, path_dir_part(program), ProcMode::Detached);
     if (error)
-        *error = started.error;
+        *error = platform_failure_text(started.failure);
     return started.ok();
 }

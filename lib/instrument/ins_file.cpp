@@ -85,7 +85,11 @@ std::vector<uint8_t> ins_file_bytes(const InstrumentFile& record)
 
 InsError ins_file_write(const std::string& path, const InstrumentFile& record, std::string* why)
 {
-    return file_write_replace(path, ins_file_bytes(record), why) ? InsError::NONE : InsError::WRITE;
+    PlatformFailure failure;
+    const bool written = file_write_replace(path, ins_file_bytes(record), &failure);
+    if (why)
+        *why = platform_failure_text(failure);
+    return written ? InsError::NONE : InsError::WRITE;
 }
 
 void ins_file_free(InstrumentFile& record)

@@ -110,31 +110,19 @@ int create_temp_beside(const std::string& target, std::string& tmp_path)
     return -1;
 }
 
-bool fail(std::string* error, const std::string& path, int err)
+bool fail(PlatformFailure* why, const std::string& path, const std::string& reason)
 {
-    if (error)
-        *error = "cannot write " + path + ": " + std::strerror(err);
+    if (why)
+        *why = {PlatformError::WRITE, path, reason};
     return false;
 }
 
 }  // namespace
 
-const char* file_read_error_message(FileReadError error)
-{
-    switch (error) {
-    case FileReadError::NONE: return "no error";
-    case FileReadError::OPEN: return "cannot be opened";
-    case FileReadError::NOT_REGULAR: return "not a regular file";
-    case FileReadError::TOO_LARGE: return "too large";
-    case FileReadError::READ: return "cannot be read";
-    }
-    return "unknown error";
-}
-
-FileReadError file_read_stream(std::FILE* file, std::vector<uint8_t>& out, uint64_t limit)
+PlatformError file_read_stream(std::FILE* file, std::vector<uint8_t>& out, uint64_t limit)
 {
     out.clear();
-    const auto fail = [&out](FileReadError e) {
+    const auto fail = [&out](PlatformError e) {
         std::vector<uint8_t>().swap(out);
         return e;
     };
@@ -142,16 +130,16 @@ FileReadError file_read_stream(std::FILE* file, std::vector<uint8_t>& out, uint6
     struct stat st {};
     if (fd >= 0 && ::fstat(fd, &st) == 0) {
         if (!S_ISREG(st.st_mode))
-            return fail(FileReadError::NOT_REGULAR);
+            return fail(PlatformError::NOT_REGULAR);
         const long at = std::ftell(file);
         const uint64_t left = uint64_t(st.st_size) -
                               std::min<uint64_t>(uint64_t(st.st_size), at > 0 ? uint64_t(at) : 0);
         if (left > limit)
-            return fail(FileReadError::TOO_LARGE);
+            return fail(PlatformError::TOO_LARGE);
         try {
             out.reserve(size_t(left));
         } catch (const std::bad_alloc&) {
-            return fail(FileReadError::TOO_LARGE);
+            return fail(PlatformError::TOO_LARGE);
         }
     }
     // Read in pieces up to one byte past the limit: the size looked at may be stale, and a
@@ -162,18 +150,18 @@ FileReadError file_read_stream(std::FILE* file, std::vector<uint8_t>& out, uint6
         const size_t want = room >= sizeof piece ? sizeof piece : size_t(room) + 1;
         const size_t n = std::fread(piece, 1, want, file);
         if (out.size() + n > limit)
-            return fail(FileReadError::TOO_LARGE);
+            return fail(PlatformError::TOO_LARGE);
         try {
             out.insert(out.end(), piece, piece + n);
         } catch (const std::bad_alloc&) {
-            return fail(FileReadError::TOO_LARGE);
+            return fail(PlatformError::TOO_LARGE);
         }
         if (n < want)
             break;
     }
     if (std::ferror(file))
-        return fail(FileReadError::READ);
-    return FileReadError::NONE;
+        return fail(PlatformError::READ);
+    return PlatformError::NONE;
 }
 
 std::FILE* file_open_regular(const std::string& path, const char* mode)
@@ -196,43 +184,38 @@ std::FILE* file_open_regular(const std::string& path, const char* mode)
 }
 
 bool file_read_all(const std::string& path, std::vector<uint8_t>& out, uint64_t limit,
-                   FileReadError* why)
+                   PlatformError* why)
 {
     out.clear();
-    FileReadError error = FileReadError::OPEN;
+    PlatformError error = PlatformError::OPEN;
     if (std::FILE* f = file_open_regular(path, "rb")) {
         error = file_read_stream(f, out, limit);
         std::fclose(f);
     } else if (errno == EISDIR || errno == ENXIO) {
-        error = FileReadError::NOT_REGULAR;
+        error = PlatformError::NOT_REGULAR;
     }
     if (why)
         *why = error;
-    return error == FileReadError::NONE;
+    return error == PlatformError::NONE;
 }
 
-bool file_write_replace(const std::string& path, std::span<const uint8_t> bytes, std::string* error)
+bool file_write_replace(const std::string& path, std::span<const uint8_t> bytes,
+                        PlatformFailure* why)
 {
-    if (path.empty()) {
-        if (error)
-            *error = "cannot write: no file name";
-        return false;
-    }
+    if (path.empty())
+        return fail(why, "", "no file name");
     // Write through a symbolic link to the file it names, so the link stays.
     std::string target = write_target(path);
     remove_stale_temps(target);
     struct stat old {};
     bool had_old = ::stat(target.c_str(), &old) == 0;
-    if (had_old && S_ISDIR(old.st_mode)) {
-        if (error)
-            *error = "cannot write " + path + ": it is a directory";
-        return false;
-    }
+    if (had_old && S_ISDIR(old.st_mode))
+        return fail(why, path, "it is a directory");
 
     std::string tmp;
     int fd = create_temp_beside(target, tmp);
     if (fd < 0)
-        return fail(error, path, errno);
+        return fail(why, path, std::strerror(errno));
     if (had_old)
         (void)::fchmod(fd, old.st_mode & 07777);
     bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
@@ -247,7 +230,7 @@ bool file_write_replace(const std::string& path, std::span<const uint8_t> bytes,
     }
     if (!ok) {
         ::unlink(tmp.c_str());
-        return fail(error, path, err);
+        return fail(why, path, std::strerror(err));
     }
     // Make the rename itself durable.
     std::string dir = path_dir_part(target);
@@ -256,7 +239,7 @@ bool file_write_replace(const std::string& path, std::span<const uint8_t> bytes,
         (void)::fsync(dfd);
         ::close(dfd);
     }
-    if (error)
-        error->clear();
+    if (why)
+        *why = {};
     return true;
 }

@@ -8,23 +8,14 @@
 #include <string>
 #include <vector>
 
-// Why reading a file whole failed.
-enum class FileReadError {
-    NONE,
-    OPEN,         // it cannot be opened
-    NOT_REGULAR,  // a directory, a pipe, a device: nothing a document is read from
-    TOO_LARGE,    // more bytes than the reader takes
-    READ,         // the system failed while reading
-};
-// The reason as a short phrase ("not a regular file").
-const char* file_read_error_message(FileReadError error);
+#include "platform/platform_error.h"
 
 // Reads the rest of an open stream into out, at most limit bytes. The size of a regular file
 // is looked at before anything is read, so that one larger than limit costs nothing; a stream
 // of unknown size (one in memory) is read in pieces and refused once it passes limit. Memory
 // follows what the file really holds. A stream on a pipe or a device is refused. On failure
-// out is empty.
-FileReadError file_read_stream(std::FILE* file, std::vector<uint8_t>& out, uint64_t limit);
+// out is empty. The reading kinds of PlatformError: OPEN, NOT_REGULAR, TOO_LARGE, READ.
+PlatformError file_read_stream(std::FILE* file, std::vector<uint8_t>& out, uint64_t limit);
 
 // Opens a regular file to read without ever waiting: a pipe or a device would block until
 // something writes to it, so anything else is refused (nullptr, errno EISDIR for a
@@ -35,11 +26,12 @@ std::FILE* file_open_regular(const std::string& path, const char* mode);
 // completely, is not a regular file (it is opened without waiting, so a pipe never blocks the
 // caller), or is larger than limit bytes; why (when given) then holds the reason.
 bool file_read_all(const std::string& path, std::vector<uint8_t>& out, uint64_t limit,
-                   FileReadError* why = nullptr);
+                   PlatformError* why = nullptr);
 
 // Replaces the content of path by bytes. The bytes go to a new file beside the target, which
 // takes the target's place (keeping its permissions) only when every write, the flush to disk
 // and the close succeeded; a symbolic link stays a link and its target is replaced. On failure
-// the old file is untouched, no temporary file remains, and error (when given) says why.
+// the old file is untouched, no temporary file remains, and why (when given) says why: WRITE
+// with the path and the system's reason.
 bool file_write_replace(const std::string& path, std::span<const uint8_t> bytes,
-                        std::string* error = nullptr);
+                        PlatformFailure* why = nullptr);

@@ -181,9 +181,12 @@ void append_line(IniFile& ini, std::string text)
     index_line(ini.index, ini.lines, ini.lines.size() - 1);
 }
 
-std::string errno_text(const std::string& what, const std::string& path, int err)
+// A settings file that cannot be read: kind, path, reason.
+bool unreadable(IniFile& ini, PlatformError kind, const std::string& reason)
 {
-    return what + " " + path + ": " + std::strerror(err);
+    ini.unreadable = true;
+    ini.failure = {kind, ini.path, reason};
+    return false;
 }
 
 }  // namespace
@@ -233,9 +236,7 @@ bool ini_load(IniFile& ini, const std::string& path)
     if (fd < 0) {
         if (errno == ENOENT)
             return true;
-        ini.unreadable = true;
-        ini.error = errno_text("cannot read", path, errno);
-        return false;
+        return unreadable(ini, PlatformError::OPEN, std::strerror(errno));
     }
     ini.exists = true;
     struct stat st {};
@@ -243,16 +244,13 @@ bool ini_load(IniFile& ini, const std::string& path)
     if (!stat_ok || !S_ISREG(st.st_mode) || size_t(st.st_size) > INI_MAX_BYTES) {
         int err = stat_ok ? 0 : errno;
         ::close(fd);
-        ini.unreadable = true;
         if (S_ISDIR(st.st_mode))
-            ini.error = "cannot read " + path + ": it is a directory";
-        else if (S_ISREG(st.st_mode))
-            ini.error = "cannot read " + path + ": too large for a settings file";
-        else if (err == 0)
-            ini.error = "cannot read " + path + ": not a regular file";
-        else
-            ini.error = errno_text("cannot read", path, err);
-        return false;
+            return unreadable(ini, PlatformError::NOT_REGULAR, "it is a directory");
+        if (S_ISREG(st.st_mode))
+            return unreadable(ini, PlatformError::TOO_LARGE, "too large for a settings file");
+        if (err == 0)
+            return unreadable(ini, PlatformError::NOT_REGULAR, "not a regular file");
+        return unreadable(ini, PlatformError::READ, std::strerror(err));
     }
     std::string bytes;
     char buf[16384];
@@ -263,25 +261,19 @@ bool ini_load(IniFile& ini, const std::string& path)
         if (n < 0) {
             int err = errno;
             ::close(fd);
-            ini.unreadable = true;
-            ini.error = errno_text("cannot read", path, err);
-            return false;
+            return unreadable(ini, PlatformError::READ, std::strerror(err));
         }
         if (n == 0)
             break;
         bytes.append(buf, size_t(n));
         if (bytes.size() > INI_MAX_BYTES) {
             ::close(fd);
-            ini.unreadable = true;
-            ini.error = "cannot read " + path + ": too large for a settings file";
-            return false;
+            return unreadable(ini, PlatformError::TOO_LARGE, "too large for a settings file");
         }
     }
     ::close(fd);
     if (size_t(std::count(bytes.begin(), bytes.end(), '\n')) > INI_MAX_LINES) {
-        ini.unreadable = true;
-        ini.error = "cannot read " + path + ": too many lines for a settings file";
-        return false;
+        return unreadable(ini, PlatformError::TOO_LARGE, "too many lines for a settings file");
     }
     ini_parse(ini, bytes);
     return true;
@@ -304,19 +296,19 @@ bool ini_save(IniFile& ini)
 {
     if (ini.unreadable) {
         // Writing now would replace settings we never saw.
-        ini.error = "not saved: " + ini.path + " could not be read";
+        ini.failure = {PlatformError::NOT_SAVED, ini.path, "could not be read"};
         return false;
     }
     if (ini.path.empty()) {
-        ini.error = "not saved: no file name";
+        ini.failure = {PlatformError::NOT_SAVED, "", "no file name"};
         return false;
     }
     std::string bytes = ini_serialize(ini);
     std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    if (!file_write_replace(ini.path, data, &ini.error))
+    if (!file_write_replace(ini.path, data, &ini.failure))
         return false;
     ini.exists = true;
-    ini.error.clear();
+    ini.failure = {};
     return true;
 }
 
@@ -501,16 +493,17 @@ std::vector<std::string> ini_read_section_names(const std::string& path)
 }
 
 bool ini_write_string(const std::string& path, std::string_view section, std::string_view key,
-                      std::string_view value, std::string* error)
+                      std::string_view value, PlatformFailure* why)
 {
     IniFile ini;
     bool ok = ini_load(ini, path);
     if (ok && !ini_set_string(ini, section, key, value)) {
         ok = false;
-        ini.error = "cannot store key " + std::string(key) + " of section " + std::string(section);
+        ini.failure = {PlatformError::BAD_KEY, "",
+                       std::string(key) + " of section " + std::string(section)};
     }
     ok = ok && ini_save(ini);
-    if (!ok && error)
-        *error = ini.error;
+    if (!ok && why)
+        *why = ini.failure;
     return ok;
 }

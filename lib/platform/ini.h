@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/platform_error.h"
+
 // Orders names without regard to ASCII case; compares std::string and std::string_view alike.
 struct IniNameLess {
     using is_transparent = void;
@@ -48,24 +50,24 @@ struct IniFile {
     bool bom = false;                // the file began with a UTF-8 byte-order mark
     bool exists = false;             // the file was there when loaded (or has been saved)
     bool unreadable = false;         // the file was there but could not be read: saving refuses
-    std::string error;               // why the last load or save failed
+    PlatformFailure failure;         // why the last load or save failed
     IniIndex index;                  // of `lines`: change them only through these functions
 };
 
 // Loads path into ini (replacing what it held). A missing file gives an empty record and
 // true; a file that exists but cannot be read, is no regular file (a directory, a named
-// pipe, a device) or is too large for a settings file gives false and `error`; nothing
+// pipe, a device) or is too large for a settings file gives false and `failure`; nothing
 // ever waits for a writer.
 bool ini_load(IniFile& ini, const std::string& path);
 
-// Replaces ini's contents by the given bytes (path and error are kept).
+// Replaces ini's contents by the given bytes (path and failure are kept).
 void ini_parse(IniFile& ini, std::string_view bytes);
 
 // The bytes that ini_save writes.
 std::string ini_serialize(const IniFile& ini);
 
-// Writes ini to ini.path through a temporary file and a rename. False, with `error`, when the
-// file could not be written; the old file then stays untouched.
+// Writes ini to ini.path through a temporary file and a rename. False, with `failure`, when
+// the file could not be written; the old file then stays untouched.
 bool ini_save(IniFile& ini);
 
 // GetPrivateProfileString: the value of key in section, or def when there is none.
@@ -117,6 +119,6 @@ std::string ini_read_string(const std::string& path, std::string_view section, s
                             std::string_view def);
 int ini_read_int(const std::string& path, std::string_view section, std::string_view key, int def);
 std::vector<std::string> ini_read_section_names(const std::string& path);
-// Sets one key and saves; false (with the reason in *error when given) when it failed.
+// Sets one key and saves; false (with the reason in *why when given) when it failed.
 bool ini_write_string(const std::string& path, std::string_view section, std::string_view key,
-                      std::string_view value, std::string* error = nullptr);
+                      std::string_view value, PlatformFailure* why = nullptr);

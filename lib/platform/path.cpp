@@ -156,7 +156,7 @@ PathResult find_case(std::string_view path, bool for_output)
 {
     PathResult r;
     if (path.empty()) {
-        r.error = "empty file name";
+        r.failure = {PlatformError::EMPTY_NAME};
         return r;
     }
     std::vector<std::string> parts = split_components(path);
@@ -184,14 +184,14 @@ PathResult find_case(std::string_view path, bool for_output)
                 rest = path_join(rest, parts[j]);
             r.path = rest;
             if (!last)
-                r.error = "no such directory: " + exact;
+                r.failure = {PlatformError::NO_DIRECTORY, exact};
             else if (!for_output)
-                r.error = "no such file: " + exact;
+                r.failure = {PlatformError::NO_FILE, exact};
             return r;
         }
         if (!last && !is_dir(next)) {
             r.path = next;
-            r.error = "not a directory: " + next;
+            r.failure = {PlatformError::NOT_DIRECTORY, next};
             return r;
         }
         cur = std::move(next);
@@ -270,7 +270,7 @@ PathResult path_from_windows(std::string_view name)
         if (c == '\\')
             c = '/';
     if (path_has_drive(name))
-        r.error = "a drive letter cannot be used on Linux: " + std::string(name);
+        r.failure = {PlatformError::DRIVE_LETTER, std::string(name)};
     return r;
 }
 
@@ -370,7 +370,7 @@ PathResult path_resolve(std::string_view name, std::string_view base_dir)
     if (!r.ok())
         return r;
     if (r.path.empty()) {
-        r.error = "empty file name";
+        r.failure = {PlatformError::EMPTY_NAME};
         return r;
     }
     return path_find_case(path_full(r.path, base_dir));

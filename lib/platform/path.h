@@ -9,12 +9,14 @@
 #include <string>
 #include <string_view>
 
-// The outcome of a path operation that can fail: the path, or a message saying why not.
-// On failure `path` still holds the best guess (useful for messages).
+#include "platform/platform_error.h"
+
+// The outcome of a path operation that can fail: the path, or why not (platform_failure_text
+// words it). On failure `path` still holds the best guess (useful for messages).
 struct PathResult {
     std::string path;
-    std::string error;  // empty on success
-    bool ok() const { return error.empty(); }
+    PlatformFailure failure;  // code NONE on success
+    bool ok() const { return failure.code == PlatformError::NONE; }
 };
 
 // ASCII letters compared without regard to case; other bytes compared exactly.
@@ -39,7 +41,7 @@ std::string path_settings_file(const std::string& name);
 bool path_has_drive(std::string_view name);
 
 // A Windows-style name as a Linux one: every '\' becomes '/'. A drive-letter name cannot be
-// mapped and gives an error that says so.
+// mapped: DRIVE_LETTER with the name.
 PathResult path_from_windows(std::string_view name);
 
 bool path_is_absolute(std::string_view name);
@@ -67,8 +69,8 @@ std::string path_change_extension(std::string_view path, std::string_view ext);
 std::string path_full(std::string_view name, std::string_view base_dir);
 
 // Finds an existing file or directory: every component that does not exist in its exact
-// case is looked up without regard to case (the first match in name order wins). Errors
-// name the missing directory or file.
+// case is looked up without regard to case (the first match in name order wins). Failures
+// (EMPTY_NAME, NO_DIRECTORY, NO_FILE, NOT_DIRECTORY) name the missing directory or file.
 PathResult path_find_case(std::string_view path);
 
 // Like path_find_case for a file about to be written: the directory must exist (found

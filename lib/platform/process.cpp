@@ -55,16 +55,16 @@ struct SpawnSetup {
     }
 };
 
-// Why argv[0] cannot be started, or empty; program receives its full path.
-std::string check_program(const std::vector<std::string>& argv, std::string& program)
+// Why argv[0] cannot be started (code NONE: it can); program receives its full path.
+PlatformFailure check_program(const std::vector<std::string>& argv, std::string& program)
 {
     if (argv.empty() || argv[0].empty())
-        return "no program given";
+        return {PlatformError::NO_PROGRAM};
     program = path_full(argv[0], "");
     if (::access(program.c_str(), F_OK) != 0)
-        return "program not found: " + argv[0];
+        return {PlatformError::PROGRAM_NOT_FOUND, argv[0]};
     if (!is_executable_file(program))
-        return "not an executable program: " + argv[0];
+        return {PlatformError::NOT_EXECUTABLE, argv[0]};
     return {};
 }
 
@@ -77,13 +77,13 @@ ProcStart proc_start(const std::vector<std::string>& argv, const std::string& wo
     // The working directory changes before the program is looked up, so its path is made
     // full first.
     std::string program;
-    r.error = check_program(argv, program);
-    if (!r.error.empty())
+    r.failure = check_program(argv, program);
+    if (!r.ok())
         return r;
     if (!workdir.empty()) {
         struct stat st {};
         if (::stat(workdir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            r.error = "no such working directory: " + workdir;
+            r.failure = {PlatformError::NO_WORKDIR, workdir};
             return r;
         }
     }
@@ -120,7 +120,7 @@ ProcStart proc_start(const std::vector<std::string>& argv, const std::string& wo
     pid_t pid = -1;
     int rc = posix_spawn(&pid, program.c_str(), &s.actions, &s.attr, args.data(), environ);
     if (rc != 0) {
-        r.error = "cannot start " + argv[0] + ": " + std::strerror(rc);
+        r.failure = {PlatformError::START, argv[0], std::strerror(rc)};
         return r;
     }
     r.pid = pid;
@@ -166,7 +166,7 @@ PathResult proc_find_program(std::string_view name, const std::string& dir)
     if (!conv.ok())
         return conv;
     if (conv.path.empty()) {
-        conv.error = "no program given";
+        conv.failure = {PlatformError::NO_PROGRAM};
         return conv;
     }
     std::string base = dir.empty() ? path_program_dir() : dir;
@@ -178,7 +178,8 @@ PathResult proc_find_program(std::string_view name, const std::string& dir)
     PathResult d = path_find_case(where);
     if (!d.ok()) {
         r.path = path_join(where, file);
-        r.error = "program not found: " + std::string(name) + " (" + d.error + ")";
+        r.failure = {PlatformError::PROGRAM_NOT_FOUND, std::string(name),
+                     "(" + platform_failure_text(d.failure) + ")"};
         return r;
     }
     // The spelling as given, then any case, then the same without ".exe".
@@ -189,14 +190,14 @@ PathResult proc_find_program(std::string_view name, const std::string& dir)
         PathResult f = path_find_case(path_join(d.path, t));
         if (f.ok() && is_executable_file(f.path))
             return f;
-        if (f.ok() && r.error.empty()) {
+        if (f.ok() && r.ok()) {
             r.path = f.path;
-            r.error = "not an executable program: " + f.path;
+            r.failure = {PlatformError::NOT_EXECUTABLE, f.path};
         }
     }
-    if (r.error.empty()) {
+    if (r.ok()) {
         r.path = path_join(d.path, file);
-        r.error = "program not found: " + std::string(name) + " in " + d.path;
+        r.failure = {PlatformError::PROGRAM_NOT_FOUND, std::string(name), "in " + d.path};
     }
     return r;
 }
@@ -305,21 +306,23 @@ std::vector<std::string> proc_terminal_argv(const std::vector<std::string>& argv
     return out;
 }
 
-bool proc_console_argv(std::vector<std::string>& argv, std::string& error)
+bool proc_console_argv(std::vector<std::string>& argv, PlatformFailure* why)
 {
     std::string program;
-    error = check_program(argv, program);
-    if (!error.empty())
+    PlatformFailure failure = check_program(argv, program);
+    if (failure.code != PlatformError::NONE) {
+        if (why)
+            *why = std::move(failure);
         return false;
+    }
     std::vector<std::string> full = argv;
     full[0] = program;
     std::vector<std::string> shown = proc_terminal_argv(full);
     const char* chosen = std::getenv("DMS_TERMINAL");
     if (shown == full && !(chosen && std::string_view(chosen) == "none")) {
         // Started without a terminal it would run unseen and hold its port.
-        error = "No terminal emulator found to show " + path_file_part(program) +
-                " in: install one (xterm, for example) or name one in DMS_TERMINAL "
-                "(DMS_TERMINAL=\"xterm -e\")";
+        if (why)
+            *why = {PlatformError::NO_TERMINAL, path_file_part(program)};
         return false;
     }
     argv = std::move(shown);
@@ -332,7 +335,7 @@ ProcStart proc_start_console(const std::vector<std::string>& argv, const std::st
     // hand on the program's full path since the emulator runs it in the working directory.
     ProcStart r;
     std::vector<std::string> shown = argv;
-    if (!proc_console_argv(shown, r.error))
+    if (!proc_console_argv(shown, &r.failure))
         return r;
     return proc_start(shown, workdir, ProcMode::Detached);
 }

@@ -9,11 +9,12 @@
 #include <sys/types.h>
 #include <vector>
 
-// The outcome of a start: the child's process id, or a message saying why it did not start.
+// The outcome of a start: the child's process id, or why it did not start
+// (platform_failure_text words it).
 struct ProcStart {
     pid_t pid = -1;
-    std::string error;  // empty on success
-    bool ok() const { return error.empty(); }
+    PlatformFailure failure;  // code NONE on success
+    bool ok() const { return failure.code == PlatformError::NONE; }
 };
 
 enum class ProcMode {
@@ -57,9 +58,10 @@ std::vector<std::string> proc_split_args(std::string_view text);
 std::vector<std::string> proc_terminal_argv(const std::vector<std::string>& argv);
 
 // The argument vector that shows console program argv in a terminal emulator (argv[0] made a
-// full path). False with the reason when the program is missing or no terminal emulator is
-// found (the message names DMS_TERMINAL); DMS_TERMINAL=none gives argv itself.
-bool proc_console_argv(std::vector<std::string>& argv, std::string& error);
+// full path). False with the reason in *why when the program is missing or no terminal
+// emulator is found (NO_TERMINAL: its words name DMS_TERMINAL); DMS_TERMINAL=none gives argv
+// itself.
+bool proc_console_argv(std::vector<std::string>& argv, PlatformFailure* why = nullptr);
 
 // Starts a console program from a windowed one in a terminal emulator (proc_console_argv),
 // detached; nothing starts when no terminal emulator is found.

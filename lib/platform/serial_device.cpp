@@ -58,7 +58,7 @@ bool gone_errno(int e)
     return e == EIO || e == ENXIO || e == ENODEV;
 }
 
-void fail(SerialDevice& dev, SerialError kind, std::string message)
+void fail(SerialDevice& dev, PlatformError kind, std::string message)
 {
     dev.last = kind;
     dev.error = std::move(message);
@@ -105,13 +105,13 @@ bool apply_settings(SerialDevice& dev, int baud, bool handshake)
 {
     speed_t code;
     if (!rate_code(baud, &code)) {
-        fail(dev, SerialError::SETUP, "baud rate " + std::to_string(baud) + " is not supported");
+        fail(dev, PlatformError::SETUP, "baud rate " + std::to_string(baud) + " is not supported");
         return false;
     }
     termios t{};
     if (tcgetattr(dev.fd, &t) != 0) {
         int e = errno;
-        fail(dev, e == ENOTTY ? SerialError::NOT_A_TTY : SerialError::SETUP,
+        fail(dev, e == ENOTTY ? PlatformError::NOT_A_TTY : PlatformError::SETUP,
              dev.path + " is not a serial device: " + errno_text(e));
         return false;
     }
@@ -126,7 +126,7 @@ bool apply_settings(SerialDevice& dev, int baud, bool handshake)
     cfsetispeed(&t, code);
     cfsetospeed(&t, code);
     if (tcsetattr(dev.fd, TCSANOW, &t) != 0) {
-        fail(dev, SerialError::SETUP, "cannot set up " + dev.path + ": " + errno_text(errno));
+        fail(dev, PlatformError::SETUP, "cannot set up " + dev.path + ": " + errno_text(errno));
         return false;
     }
     dev.baud = baud;
@@ -184,33 +184,34 @@ bool serial_open(SerialDevice& dev, const std::string& path, int baud, bool hand
 {
     serial_close(dev);
     dev.path = path;
-    dev.last = SerialError::NONE;
+    dev.last = PlatformError::NONE;
     dev.error.clear();
     dev.counters_known = false;
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         int e = errno;
         if (std::string kind = file_kind(path); !kind.empty())
-            fail(dev, SerialError::NOT_A_TTY, path + " is " + kind + ", not a serial device");
+            fail(dev, PlatformError::NOT_A_TTY, path + " is " + kind + ", not a serial device");
         else if (e == ENOENT || e == ENXIO || e == ENODEV)
-            fail(dev, SerialError::MISSING, path + " does not exist (is the adapter plugged in?)");
+            fail(dev, PlatformError::MISSING,
+                 path + " does not exist (is the adapter plugged in?)");
         else if (e == EACCES || e == EPERM)
-            fail(dev, SerialError::PERMISSION, permission_message(path));
+            fail(dev, PlatformError::PERMISSION, permission_message(path));
         else if (e == EBUSY)
-            fail(dev, SerialError::BUSY, path + " is in use by another program");
+            fail(dev, PlatformError::BUSY, path + " is in use by another program");
         else
-            fail(dev, SerialError::IO, "cannot open " + path + ": " + errno_text(e));
+            fail(dev, PlatformError::IO, "cannot open " + path + ": " + errno_text(e));
         return false;
     }
     if (!isatty(fd)) {
         ::close(fd);
-        fail(dev, SerialError::NOT_A_TTY, path + " is not a serial device");
+        fail(dev, PlatformError::NOT_A_TTY, path + " is not a serial device");
         return false;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int e = errno;
         ::close(fd);
-        fail(dev, e == EWOULDBLOCK ? SerialError::BUSY : SerialError::IO,
+        fail(dev, e == EWOULDBLOCK ? PlatformError::BUSY : PlatformError::IO,
              e == EWOULDBLOCK ? path + " is in use by another program"
                               : "cannot lock " + path + ": " + errno_text(e));
         return false;
@@ -267,7 +268,7 @@ bool serial_set_rts(SerialDevice& dev, bool on)
     int line = TIOCM_RTS;
     if (ioctl(dev.fd, on ? TIOCMBIS : TIOCMBIC, &line) != 0 && errno != ENOTTY && errno != EINVAL) {
         const int e = errno;
-        fail(dev, gone_errno(e) ? SerialError::REMOVED : SerialError::IO,
+        fail(dev, gone_errno(e) ? PlatformError::REMOVED : PlatformError::IO,
              "cannot set RTS on " + dev.path + ": " + errno_text(e));
         return false;
     }
@@ -363,7 +364,7 @@ long serial_read(SerialDevice& dev, uint8_t* buf, size_t n)
             // Raw mode reads 0 both when nothing is waiting and after a hang-up.
             if (!serial_hung_up(dev))
                 return 0;
-            fail(dev, SerialError::REMOVED, dev.path + " has gone");
+            fail(dev, PlatformError::REMOVED, dev.path + " has gone");
             return -1;
         }
         int e = errno;
@@ -371,7 +372,7 @@ long serial_read(SerialDevice& dev, uint8_t* buf, size_t n)
             continue;
         if (e == EAGAIN || e == EWOULDBLOCK)
             return 0;
-        fail(dev, gone_errno(e) ? SerialError::REMOVED : SerialError::IO,
+        fail(dev, gone_errno(e) ? PlatformError::REMOVED : PlatformError::IO,
              "reading " + dev.path + " failed: " + errno_text(e));
         return -1;
     }
@@ -410,7 +411,7 @@ size_t serial_write(SerialDevice& dev, const uint8_t* data, size_t n, int timeou
         if (e == EINTR)
             continue;
         if (e != EAGAIN && e != EWOULDBLOCK) {
-            fail(dev, gone_errno(e) ? SerialError::REMOVED : SerialError::IO,
+            fail(dev, gone_errno(e) ? PlatformError::REMOVED : PlatformError::IO,
                  "writing " + dev.path + " failed: " + errno_text(e));
             break;
         }
@@ -419,14 +420,14 @@ size_t serial_write(SerialDevice& dev, const uint8_t* data, size_t n, int timeou
             auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
             if (left.count() <= 0) {
-                fail(dev, SerialError::IO, "writing " + dev.path + " timed out");
+                fail(dev, PlatformError::IO, "writing " + dev.path + " timed out");
                 break;
             }
             wait = static_cast<int>(std::min<long long>(left.count(), 100));
         }
         pollfd p{dev.fd, POLLOUT, 0};
         if (poll(&p, 1, wait) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-            fail(dev, SerialError::REMOVED, dev.path + " has gone");
+            fail(dev, PlatformError::REMOVED, dev.path + " has gone");
             break;
         }
     }

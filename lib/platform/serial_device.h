@@ -3,14 +3,15 @@
 //
 // Exclusive use: the device is locked with an advisory lock (flock) right after opening, so a
 // second open of the same device, from this process or another, fails with
-// SerialError::BUSY while the first holder keeps it. (TIOCEXCL is not used: root ignores it,
+// PlatformError::BUSY while the first holder keeps it. (TIOCEXCL is not used: root ignores it,
 // and it would outlive our descriptor on a pseudo-terminal that another party holds open.)
 //
 // A pseudo-terminal has no modem lines: its modem status reads as SerialModem::UNSUPPORTED,
 // which callers treat as "present and not busy".
 //
-// Nothing here prints; failures come back as a SerialError and a message in
-// SerialDevice::error.
+// Nothing here prints; failures come back as a PlatformError (one of the serial device's:
+// MISSING, PERMISSION, BUSY, NOT_A_TTY, SETUP, IO, REMOVED) in SerialDevice::last and a
+// message naming the device in SerialDevice::error.
 #pragma once
 
 #include <cstddef>
@@ -18,16 +19,7 @@
 #include <functional>
 #include <string>
 
-enum class SerialError {
-    NONE,
-    MISSING,     // no such device
-    PERMISSION,  // the user may not open it (the message names the group to join)
-    BUSY,        // another program (or another link of this one) holds it
-    NOT_A_TTY,   // the path is not a serial device
-    SETUP,       // the device refused the settings (e.g. an unsupported baud rate)
-    IO,          // a read, write or query failed
-    REMOVED,     // the device has gone (adapter unplugged, hang-up)
-};
+#include "platform/platform_error.h"
 
 // Modem status outcomes.
 enum class SerialModemState {
@@ -64,8 +56,8 @@ struct SerialDevice {
     int baud = 0;
     bool handshake = false;
     bool rts = false;  // the RTS level last asked for (serial_open raises it)
-    SerialError last = SerialError::NONE;
-    std::string error;  // message of the last failure
+    PlatformError last = PlatformError::NONE;
+    std::string error;  // message of the last failure (PERMISSION: it names the group to join)
     // Driver error counters at the last reading (for serial_error_flags).
     int counted_frame = 0, counted_overrun = 0, counted_parity = 0, counted_brk = 0,
         counted_buf_overrun = 0;

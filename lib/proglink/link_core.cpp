@@ -778,10 +778,10 @@ void LinkDeleter::operator()(Link* L) const
     delete L;
 }
 
-LinkPtr link_open(const std::string& dir_in, std::string* error)
+LinkPtr link_open(const std::string& dir_in, ProgLinkFailure* why)
 {
     std::string dir = dir_in.empty() ? link_dir_default() : dir_in;
-    if (!link_dir_prepare(dir, error))
+    if (!link_dir_prepare(dir, why))
         return nullptr;
     LinkPtr L(new Link);
     L->dir = dir;
@@ -797,20 +797,20 @@ LinkPtr link_open(const std::string& dir_in, std::string* error)
     if (L->epfd < 0 || L->evfd < 0 || L->timerfd < 0 ||
         epoll_ctl(L->epfd, EPOLL_CTL_ADD, L->evfd, &ev) != 0 ||
         epoll_ctl(L->epfd, EPOLL_CTL_ADD, L->timerfd, &tev) != 0) {
-        if (error)
-            *error = std::string("link: cannot set up event polling: ") + std::strerror(errno);
+        if (why)
+            *why = {ProgLinkError::POLLING, dir, std::strerror(errno)};
         return nullptr;
     }
     return L;
 }
 
-Link* link_global(std::string* error)
+Link* link_global(ProgLinkFailure* why)
 {
     static std::mutex lock;
     static LinkPtr global;
     std::lock_guard<std::mutex> hold(lock);
     if (!global)
-        global = link_open("", error);  // a failed open is tried again on the next call
+        global = link_open("", why);  // a failed open is tried again on the next call
     return global.get();
 }
 

@@ -16,6 +16,7 @@
 
 #include "proglink/link_registry.h"
 #include "proglink/link_wire.h"
+#include "proglink/proglink_error.h"
 
 #include <cstdint>
 #include <functional>
@@ -67,14 +68,14 @@ struct LinkDeleter {
 };
 using LinkPtr = std::unique_ptr<Link, LinkDeleter>;
 
-// Opens a link on dir (empty: link_dir_default()). Null with *error set when the
-// directory is unsafe or unusable.
-LinkPtr link_open(const std::string& dir = "", std::string* error = nullptr);
+// Opens a link on dir (empty: link_dir_default()). Null with *why set (when given) when the
+// directory is unsafe or unusable or the event polling cannot be set up.
+LinkPtr link_open(const std::string& dir = "", ProgLinkFailure* why = nullptr);
 
 // The program's own link, opened on first use on the default directory (safe to call from
 // any thread; the link itself belongs to the thread that uses it). Null, with the reason in
-// *error, when that directory is unusable; the next call tries again.
-Link* link_global(std::string* error = nullptr);
+// *why, when that directory is unusable; the next call tries again.
+Link* link_global(ProgLinkFailure* why = nullptr);
 
 const std::string& link_dir(const Link& link);
 

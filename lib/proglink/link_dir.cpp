@@ -16,34 +16,34 @@ std::string link_dir_default()
     return "/tmp/dmsuite-" + std::to_string(geteuid());
 }
 
-bool link_dir_prepare(const std::string& dir, std::string* error)
+bool link_dir_prepare(const std::string& dir, ProgLinkFailure* why)
 {
-    auto fail = [&](const std::string& why) {
-        if (error)
-            *error = "link directory " + dir + ": " + why;
+    auto fail = [&](ProgLinkError code, const std::string& detail = "") {
+        if (why)
+            *why = {code, dir, detail};
         return false;
     };
     if (dir.empty())
-        return fail("no path");
+        return fail(ProgLinkError::NO_PATH);
     struct stat st {};
     // Once more when the directory vanished between its creation and the check (another
     // program cleaning up).
     for (int attempt = 0;; ++attempt) {
         if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-            return fail(std::strerror(errno));
+            return fail(ProgLinkError::DIR_FAILED, std::strerror(errno));
         if (lstat(dir.c_str(), &st) == 0)
             break;
         if (errno != ENOENT || attempt == 1)
-            return fail(std::strerror(errno));
+            return fail(ProgLinkError::DIR_FAILED, std::strerror(errno));
     }
     if (S_ISLNK(st.st_mode))
-        return fail("is a symbolic link");
+        return fail(ProgLinkError::SYMLINK);
     if (!S_ISDIR(st.st_mode))
-        return fail("is not a directory");
+        return fail(ProgLinkError::NOT_DIRECTORY);
     if (st.st_uid != geteuid())
-        return fail("belongs to another user");
+        return fail(ProgLinkError::FOREIGN_OWNER);
     if ((st.st_mode & 0777) != 0700)
-        return fail("is open to other users (mode must be 0700)");
+        return fail(ProgLinkError::OPEN_TO_OTHERS);
     return true;
 }
 

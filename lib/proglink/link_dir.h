@@ -9,12 +9,14 @@
 #include <string>
 #include <sys/types.h>
 
+#include "proglink/proglink_error.h"
+
 // The directory the environment selects (not created, not checked).
 std::string link_dir_default();
 
-// Creates dir (mode 0700) when it is missing and checks it. Returns false with a readable
-// reason in *error when the directory is unsafe or cannot be made.
-bool link_dir_prepare(const std::string& dir, std::string* error);
+// Creates dir (mode 0700) when it is missing and checks it. Returns false with the reason in
+// *why (when given) when the directory is unsafe or cannot be made.
+bool link_dir_prepare(const std::string& dir, ProgLinkFailure* why = nullptr);
 
 // Peer policy: only the same user may connect.
 bool link_peer_allowed(uid_t peer, uid_t self);

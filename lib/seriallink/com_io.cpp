@@ -12,7 +12,7 @@ namespace {
 
 LinkError device_error(const PortConfig& pc)
 {
-    return pc.dev.last == SerialError::REMOVED ? LinkError::REMOVED : LinkError::IO;
+    return pc.dev.last == PlatformError::REMOVED ? LinkError::REMOVED : LinkError::IO;
 }
 
 // Waits while CTS holds the output back: NONE once it is free; HELD after more than
@@ -187,7 +187,7 @@ long com_write(PortConfig& pc, const uint8_t* data, size_t n)
     int timeout = pc.com.write_timeout_ms + int(n) + 2 * com_line_ms(pc, long(n));
     size_t wrote = serial_write(pc.dev, data, n, timeout);
     if (wrote < n)
-        com_fail(pc, pc.dev.last == SerialError::REMOVED ? LinkError::REMOVED : LinkError::HELD);
+        com_fail(pc, pc.dev.last == PlatformError::REMOVED ? LinkError::REMOVED : LinkError::HELD);
     return long(wrote);
 }
 

@@ -17,15 +17,15 @@ bool open_failed(PortConfig& pc, int port, LinkError e, const std::string& why)
     return com_fail(pc, e, port_label(port) + ": " + why);
 }
 
-LinkError open_error(SerialError e)
+LinkError open_error(PlatformError e)
 {
     switch (e) {
-    case SerialError::MISSING: return LinkError::MISSING;
-    case SerialError::PERMISSION: return LinkError::PERMISSION;
-    case SerialError::BUSY: return LinkError::BUSY;
-    case SerialError::NOT_A_TTY: return LinkError::NOT_A_TTY;
-    case SerialError::SETUP: return LinkError::SETUP;
-    case SerialError::REMOVED: return LinkError::REMOVED;
+    case PlatformError::MISSING: return LinkError::MISSING;
+    case PlatformError::PERMISSION: return LinkError::PERMISSION;
+    case PlatformError::BUSY: return LinkError::BUSY;
+    case PlatformError::NOT_A_TTY: return LinkError::NOT_A_TTY;
+    case PlatformError::SETUP: return LinkError::SETUP;
+    case PlatformError::REMOVED: return LinkError::REMOVED;
     default: return LinkError::IO;
     }
 }

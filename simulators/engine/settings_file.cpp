@@ -141,7 +141,7 @@ bool sim_settings_write(const ModelRow& row, const SimSettings& s, const std::st
     IniFile ini;
     if (!ini_load(ini, path)) {
         if (error)
-            *error = ini.error;
+            *error = platform_failure_text(ini.failure);
         return false;
     }
     ini.path = path;
@@ -159,7 +159,7 @@ bool sim_settings_write(const ModelRow& row, const SimSettings& s, const std::st
     }
     if (!ini_save(ini)) {
         if (error)
-            *error = ini.error;
+            *error = platform_failure_text(ini.failure);
         return false;
     }
     return true;
@@ -230,5 +230,9 @@ bool sim_image_save(const std::string& path, const FlashImage& image, std::strin
 {
     if (!image.changed)
         return true;
-    return file_write_replace(path, image.bytes, error);
+    PlatformFailure why;
+    const bool written = file_write_replace(path, image.bytes, &why);
+    if (error)
+        *error = platform_failure_text(why);
+    return written;
 }

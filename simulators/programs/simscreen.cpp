@@ -127,10 +127,11 @@ int main(int argc, char** argv)
         else if (!std::strcmp(argv[i], "--settle") && i + 1 < argc)
             settle_ms = std::atoi(argv[++i]);
     }
-    std::string error;
-    Link* link = link_global(&error);
+    ProgLinkFailure why;
+    Link* link = link_global(&why);
     if (!link) {
-        std::fprintf(stderr, "simscreen: no program link: %s\n", error.c_str());
+        std::fprintf(stderr, "simscreen: no program link: %s\n",
+                     proglink_failure_text(why).c_str());
         return 1;
     }
     uint32_t sim = 0;

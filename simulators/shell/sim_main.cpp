@@ -28,8 +28,8 @@ int sim_main(const SimDescription& description, int argc, char** argv)
     // of up to SIM_TEXT_MAX characters: a longer one is not handed over (it would be lost).
     const bool fits = command_line.size() <= SIM_TEXT_MAX;
     InstanceLock lock;
-    std::string error;
-    Link* link = link_global(&error);
+    ProgLinkFailure why;
+    Link* link = link_global(&why);
     if (link) {
         switch (app_single_instance(*link, row.name, row.name, fits ? command_line : "",
                                     PIPE_TEXT_DROP, lock)) {
@@ -48,7 +48,7 @@ int sim_main(const SimDescription& description, int argc, char** argv)
         }
     } else {
         std::fprintf(stderr, "%s: the program link is not available (%s); running alone\n",
-                     row.name, error.c_str());
+                     row.name, proglink_failure_text(why).c_str());
     }
     // SIGTERM, SIGINT and SIGHUP close the window as its user would, so the image and the
     // settings are written back. The handlers are in place before the window can be found over

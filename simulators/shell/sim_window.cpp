@@ -501,7 +501,8 @@ void SimWindow::find_terminal()
     ProcStart s = proc_start_console({program, row_.name}, start_.program_dir);
     if (!s.ok())
         message("Error: " + title_,
-                QString("The terminal cannot be started: %1").arg(QString::fromStdString(s.error)));
+                QString("The terminal cannot be started: %1")
+                    .arg(QString::fromStdString(platform_failure_text(s.failure))));
 }
 
 void SimWindow::show_help()

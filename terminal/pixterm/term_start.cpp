@@ -229,7 +229,7 @@ int choose_simulator(Term& t, int sim)
             std::string path = prog.ok() ? prog.path : t.program_dir + name;
             ProcStart s = t.launch ? t.launch({path}) : proc_start({path}, path_dir_part(path));
             if (!s.ok())
-                term_printf(t, "\n%s\n", s.error.c_str());
+                term_printf(t, "\n%s\n", platform_failure_text(s.failure).c_str());
         } else {
             term_printf(t, "\n%s is not a simulator of simulator.ini: not started\n", name.c_str());
         }

@@ -674,9 +674,9 @@ void HcDialog::start_terminal(bool console)
     // Pixterm is a console program: it shows in a terminal emulator, or not at all (unseen,
     // it would hold its port after the viewer ends).
     std::vector<std::string> argv = plan.argv;
-    std::string why;
-    if (console && !proc_console_argv(argv, why)) {
-        show_status(QString::fromStdString(why));
+    PlatformFailure why;
+    if (console && !proc_console_argv(argv, &why)) {
+        show_status(QString::fromStdString(platform_failure_text(why)));
         return;
     }
     const bool started = opt_.launch

@@ -285,7 +285,7 @@ int ws_run(const std::vector<std::string>& args, PortConfig& pc, WsEnv& env)
         ProcStart started =
             env.launch ? env.launch(argv) : proc_start_console(argv, path_dir_part(program));
         if (!started.ok())
-            say(env, "\n%s\n", started.error.c_str());
+            say(env, "\n%s\n", platform_failure_text(started.failure).c_str());
     }
     return status;
 }

@@ -39,7 +39,7 @@ TEST(EditorLink, LinesAndFinalLineReachTheEditor)
     std::vector<std::string> argv = {std::string(DMS_BIN_DIR) + "/Zoltcompiler",
                                      "-m" + std::to_string(editor), "main.zmc"};
     ProcStart child = proc_start(argv, dir.path, ProcMode::Waitable);
-    ASSERT_TRUE(child.ok()) << child.error;
+    ASSERT_TRUE(child.ok()) << platform_failure_text(child.failure);
     int code = PROC_STILL_RUNNING;
     auto pump = [&] { link_pump(*link, 10); };
     eventually([&] { return (code = proc_wait(child.pid, 0)) != PROC_STILL_RUNNING; },

@@ -31,7 +31,7 @@ int run_compiler(const std::string& dir, const std::vector<std::string>& args, L
     std::vector<std::string> argv = {COMPILER};
     argv.insert(argv.end(), args.begin(), args.end());
     ProcStart child = proc_start(argv, dir, ProcMode::Waitable);
-    EXPECT_TRUE(child.ok()) << child.error;
+    EXPECT_TRUE(child.ok()) << platform_failure_text(child.failure);
     if (!child.ok())
         return PROC_WAIT_FAILED;
     int code = PROC_STILL_RUNNING;

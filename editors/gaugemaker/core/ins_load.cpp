@@ -54,7 +54,7 @@ std::string ins_old_picture_path(const std::string& stored, const std::string& i
     const PathResult p = path_from_windows(stored);
     if (!p.ok()) {
         if (why)
-            *why = p.error;
+            *why = platform_failure_text(p.failure);
         return {};
     }
     return path_is_absolute(p.path) ? p.path : path_join(path_dir_part(instrument_path), p.path);

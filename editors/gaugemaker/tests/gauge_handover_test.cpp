@@ -27,7 +27,7 @@ TEST(GaugeHandover, ASecondStartHandsItsFileOverAndEnds)
     ProcStart p =
         proc_start({std::string(DMS_BIN_DIR) + "/GaugeMaker", "hand over.I16", "300", "200"},
                    fx.file("work"), ProcMode::Waitable);
-    ASSERT_TRUE(p.ok()) << p.error;
+    ASSERT_TRUE(p.ok()) << platform_failure_text(p.failure);
     int code = PROC_STILL_RUNNING;
     ASSERT_TRUE(eventually_qt([&] {
         code = proc_wait(p.pid, 0);

@@ -19,7 +19,7 @@ TEST(LomHandover, ASecondStartHandsItsFileOverAndEnds)
     // The name is relative to the second start's own working directory.
     ProcStart p = proc_start({std::string(DMS_BIN_DIR) + "/LomEditor", "demo file.lmc"},
                              fx.dir / "work", ProcMode::Waitable);
-    ASSERT_TRUE(p.ok()) << p.error;
+    ASSERT_TRUE(p.ok()) << platform_failure_text(p.failure);
     int code = PROC_STILL_RUNNING;
     ASSERT_TRUE(lom_pump_until(
         [&] {

@@ -53,7 +53,7 @@ TEST(PfSimulator, PictureAppearsOnTheZolt436DScreen)
     setenv("DMS_LINK_DIR", (fx.dir / "link").c_str(), 1);
     ProcStart s = proc_start({bin}, fx.dir / "sim", ProcMode::Waitable);
     unsetenv("DMS_LINK_DIR");
-    ASSERT_TRUE(s.ok()) << s.error;
+    ASSERT_TRUE(s.ok()) << platform_failure_text(s.failure);
     uint32_t sim = 0;
     const bool up =
         eventually_qt([&] { return (sim = app_find_class(*fx.link, "Zolt436-D")) != 0; });

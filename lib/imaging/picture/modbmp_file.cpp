@@ -9,19 +9,19 @@
 ImgStatus modbmp_read_file(const std::string& path, std::vector<uint8_t>& out, uint64_t limit)
 {
     errno = 0;
-    FileReadError why = FileReadError::NONE;
+    PlatformError why = PlatformError::NONE;
     if (file_read_all(path, out, limit, &why))
         return {};
     const int e = errno;
-    if (why == FileReadError::OPEN)
+    if (why == PlatformError::OPEN)
         return {ImgError::READ, e ? std::strerror(e) : ""};
-    return {ImgError::READ, file_read_error_message(why)};
+    return {ImgError::READ, platform_error_message(why)};
 }
 
 ImgStatus modbmp_write_file(const std::string& path, std::span<const uint8_t> bytes)
 {
-    std::string why;
+    PlatformFailure why;
     if (file_write_replace(path, bytes, &why))
         return {};
-    return {ImgError::WRITE, why};
+    return {ImgError::WRITE, platform_failure_text(why)};
 }

@@ -258,7 +258,7 @@ TEST(Ini, SavesAndLoadsThroughTheFile)
     ASSERT_TRUE(ini_load(ini, tmp / "link.ini"));
     EXPECT_TRUE(ini.exists);
     ASSERT_TRUE(ini_set_int(ini, "LOM436-D", "baud", 9600));
-    ASSERT_TRUE(ini_save(ini)) << ini.error;
+    ASSERT_TRUE(ini_save(ini)) << platform_failure_text(ini.failure);
     EXPECT_TRUE(fs::is_symlink(tmp / "link.ini"));
     EXPECT_EQ(ini_read_int(path, "LOM436-D", "baud", 0), 9600);
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
@@ -304,7 +304,8 @@ TEST(Ini, FailedWritesLeaveTheOldFile)
         FileSizeLimit limit(16);
         EXPECT_FALSE(ini_save(ini));
     }
-    EXPECT_NE(ini.error.find("cannot write " + path), std::string::npos) << ini.error;
+    EXPECT_NE(platform_failure_text(ini.failure).find("cannot write " + path), std::string::npos)
+        << platform_failure_text(ini.failure);
     EXPECT_EQ(PathTempDir::read(path), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 1);
 
@@ -313,20 +314,24 @@ TEST(Ini, FailedWritesLeaveTheOldFile)
     ASSERT_TRUE(ini_load(lost, tmp / "gone/x.ini"));
     ini_set_string(lost, "a", "b", "c");
     EXPECT_FALSE(ini_save(lost));
-    EXPECT_NE(lost.error.find("No such file or directory"), std::string::npos) << lost.error;
+    EXPECT_NE(platform_failure_text(lost.failure).find("No such file or directory"),
+              std::string::npos)
+        << platform_failure_text(lost.failure);
 
     // The path is a directory: nothing is read and nothing is written over it.
     fs::create_directories(tmp / "dir.ini/inner");
     IniFile dir;
     EXPECT_FALSE(ini_load(dir, tmp / "dir.ini"));
-    EXPECT_NE(dir.error.find("directory"), std::string::npos) << dir.error;
+    EXPECT_NE(platform_failure_text(dir.failure).find("directory"), std::string::npos)
+        << platform_failure_text(dir.failure);
     ini_set_string(dir, "a", "b", "c");
     EXPECT_FALSE(ini_save(dir));
     EXPECT_TRUE(fs::is_directory(tmp / "dir.ini/inner"));
     EXPECT_FALSE(ini_write_string(tmp / "dir.ini", "a", "b", "c"));
-    std::string why;
+    PlatformFailure why;
     EXPECT_FALSE(ini_write_string(tmp / "x.ini", "a", "b=", "c", &why));
-    EXPECT_EQ(why, "cannot store key b= of section a");
+    EXPECT_EQ(why.code, PlatformError::BAD_KEY);
+    EXPECT_EQ(platform_failure_text(why), "cannot store key b= of section a");
 }
 
 TEST(Ini, PermissionFailuresLeaveTheOldFile)
@@ -336,8 +341,9 @@ TEST(Ini, PermissionFailuresLeaveTheOldFile)
         const std::string old = "[S]\r\nk=1\r\n";
         std::string path = tmp.write("ro/a.ini", old);
         ASSERT_EQ(chmod((tmp / "ro").c_str(), 0555), 0);
-        std::string why;
-        EXPECT_FALSE(ini_write_string(path, "S", "k", "2", &why));
+        PlatformFailure failure;
+        EXPECT_FALSE(ini_write_string(path, "S", "k", "2", &failure));
+        const std::string why = platform_failure_text(failure);
         EXPECT_NE(why.find("Permission denied"), std::string::npos) << why;
         EXPECT_EQ(PathTempDir::read(path), old);
 
@@ -372,7 +378,8 @@ TEST(Ini, OddFilesAreRefusedWithoutWaiting)
     for (const Case& c : cases) {
         IniFile ini;
         EXPECT_FALSE(ini_load(ini, c.path)) << c.path;
-        EXPECT_NE(ini.error.find(c.words), std::string::npos) << ini.error;
+        EXPECT_NE(platform_failure_text(ini.failure).find(c.words), std::string::npos)
+            << platform_failure_text(ini.failure);
         ini_set_string(ini, "a", "b", "c");
         EXPECT_FALSE(ini_save(ini)) << "an unread file is never replaced: " << c.path;
     }
@@ -388,7 +395,7 @@ TEST(Ini, ADanglingLinkStaysALinkAndItsTargetIsCreated)
     ASSERT_TRUE(ini_load(ini, tmp / "link.ini"));
     EXPECT_FALSE(ini.exists);
     ASSERT_TRUE(ini_set_string(ini, "S", "k", "v"));
-    ASSERT_TRUE(ini_save(ini)) << ini.error;
+    ASSERT_TRUE(ini_save(ini)) << platform_failure_text(ini.failure);
     EXPECT_TRUE(fs::is_symlink(tmp / "link.ini"));
     EXPECT_EQ(PathTempDir::read(tmp / "real/settings.ini"), "[S]\r\nk=v\r\n");
 }

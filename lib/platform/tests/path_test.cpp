@@ -92,8 +92,10 @@ TEST(Path, WindowsNamesAndDriveLetters)
     for (const char* drive : {"C:\\Tools\\a.bmp", "c:a.bmp", "Z:/x"}) {
         PathResult d = path_from_windows(drive);
         EXPECT_FALSE(d.ok()) << drive;
-        EXPECT_NE(d.error.find("drive letter"), std::string::npos) << d.error;
-        EXPECT_NE(d.error.find(drive), std::string::npos) << d.error;
+        EXPECT_NE(platform_failure_text(d.failure).find("drive letter"), std::string::npos)
+            << platform_failure_text(d.failure);
+        EXPECT_NE(platform_failure_text(d.failure).find(drive), std::string::npos)
+            << platform_failure_text(d.failure);
     }
     EXPECT_FALSE(path_resolve("D:\\x.lmi", "/tmp").ok());
     EXPECT_TRUE(path_from_windows("1:x").ok());  // only letters make a drive
@@ -117,7 +119,7 @@ TEST(Path, FindsNamesWithoutRegardToCase)
     };
     for (const auto& c : cases) {
         PathResult r = path_resolve(c.name, tmp.path());
-        EXPECT_TRUE(r.ok()) << c.name << ": " << r.error;
+        EXPECT_TRUE(r.ok()) << c.name << ": " << platform_failure_text(r.failure);
         EXPECT_EQ(r.path, tmp / c.want) << c.name;
     }
 }
@@ -140,17 +142,17 @@ TEST(Path, MissingDirectoryAndFileAreNamed)
 
     PathResult dir = path_resolve("nodir\\x.bmp", tmp / "src");
     EXPECT_FALSE(dir.ok());
-    EXPECT_EQ(dir.error, "no such directory: " + tmp / "src/nodir");
+    EXPECT_EQ(platform_failure_text(dir.failure), "no such directory: " + tmp / "src/nodir");
     EXPECT_EQ(dir.path, tmp / "src/nodir/x.bmp");
 
     PathResult file = path_resolve("SRC\\none.bmp", tmp.path());
     EXPECT_FALSE(file.ok());
-    EXPECT_EQ(file.error, "no such file: " + tmp / "src/none.bmp");
+    EXPECT_EQ(platform_failure_text(file.failure), "no such file: " + tmp / "src/none.bmp");
 
     // A file where a directory is needed.
     PathResult notdir = path_find_case(tmp / "src/MAIN.LMC/x");
     EXPECT_FALSE(notdir.ok());
-    EXPECT_NE(notdir.error.find("not a directory"), std::string::npos);
+    EXPECT_NE(platform_failure_text(notdir.failure).find("not a directory"), std::string::npos);
 
     EXPECT_FALSE(path_find_case("").ok());
 }
@@ -161,7 +163,7 @@ TEST(Path, OutputNamesNeedTheirDirectoryOnly)
     tmp.write("Out/Existing.DF", "old");
 
     PathResult fresh = path_find_output(tmp / "OUT/new.DF");
-    EXPECT_TRUE(fresh.ok()) << fresh.error;
+    EXPECT_TRUE(fresh.ok()) << platform_failure_text(fresh.failure);
     EXPECT_EQ(fresh.path, tmp / "Out/new.DF");
 
     PathResult again = path_find_output(tmp / "out/EXISTING.df");
@@ -170,7 +172,7 @@ TEST(Path, OutputNamesNeedTheirDirectoryOnly)
 
     PathResult nodir = path_find_output(tmp / "missing/new.DF");
     EXPECT_FALSE(nodir.ok());
-    EXPECT_EQ(nodir.error, "no such directory: " + tmp / "missing");
+    EXPECT_EQ(platform_failure_text(nodir.failure), "no such directory: " + tmp / "missing");
 }
 
 TEST(Path, ProgramDirectoryIsTheExecutables)

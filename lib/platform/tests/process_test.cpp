@@ -72,7 +72,7 @@ TEST(Process, ArgumentsArriveExactlyAsGiven)
     ASSERT_GE(held, 0);
     ProcStart s = proc_start(argv, work.path(), ProcMode::Waitable);
     close(held);
-    ASSERT_TRUE(s.ok()) << s.error;
+    ASSERT_TRUE(s.ok()) << platform_failure_text(s.failure);
     EXPECT_EQ(proc_wait(s.pid, -1), int(args.size()));
 
     std::vector<std::string> rec = echo_record(work);
@@ -90,7 +90,7 @@ TEST(Process, DetachedProgramRunsInItsOwnSessionAndIsReaped)
 {
     PathTempDir work;
     ProcStart s = proc_start({echo_helper(), "x"}, work.path());
-    ASSERT_TRUE(s.ok()) << s.error;
+    ASSERT_TRUE(s.ok()) << platform_failure_text(s.failure);
     std::vector<std::string> rec = echo_record(work);
     ASSERT_EQ(rec.size(), 4u);
     EXPECT_EQ(rec[1], "leader");
@@ -105,7 +105,7 @@ TEST(Process, DetachedProgramKeepsNoneOfTheCallersFiles)
     // program we started: the child reads and writes the null device.
     PathTempDir work;
     ProcStart s = proc_start({echo_helper(), "--stay"}, work.path());
-    ASSERT_TRUE(s.ok()) << s.error;
+    ASSERT_TRUE(s.ok()) << platform_failure_text(s.failure);
     echo_record(work);
     for (int fd : {0, 1, 2})
         EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(s.pid) + "/fd/" + std::to_string(fd)),
@@ -119,7 +119,7 @@ TEST(Process, WaitTimesOutAndReportsSignals)
 {
     PathTempDir work;
     ProcStart s = proc_start({echo_helper(), "--stay"}, work.path(), ProcMode::Waitable);
-    ASSERT_TRUE(s.ok()) << s.error;
+    ASSERT_TRUE(s.ok()) << platform_failure_text(s.failure);
     echo_record(work);
     EXPECT_EQ(proc_wait(s.pid, 0), PROC_STILL_RUNNING);
     EXPECT_EQ(proc_wait(s.pid, 20), PROC_STILL_RUNNING);
@@ -148,7 +148,7 @@ TEST(Process, StartFailuresAreReported)
     for (const auto& c : cases) {
         ProcStart s = proc_start(c.argv, c.workdir, ProcMode::Waitable);
         EXPECT_FALSE(s.ok());
-        EXPECT_EQ(s.error, c.error);
+        EXPECT_EQ(platform_failure_text(s.failure), c.error);
         EXPECT_EQ(s.pid, -1);
     }
 }
@@ -179,19 +179,19 @@ TEST(Process, FindsSuiteProgramsByWindowsNames)
     for (const auto& c : cases) {
         PathResult r = proc_find_program(c.name, bin.path());
         if (c.want[0]) {
-            EXPECT_TRUE(r.ok()) << c.name << ": " << r.error;
+            EXPECT_TRUE(r.ok()) << c.name << ": " << platform_failure_text(r.failure);
             EXPECT_EQ(r.path, bin / c.want) << c.name;
         } else {
             EXPECT_FALSE(r.ok()) << c.name << " gave " << r.path;
-            EXPECT_FALSE(r.error.empty());
+            EXPECT_FALSE(platform_failure_text(r.failure).empty());
         }
     }
-    EXPECT_EQ(proc_find_program("zoltterminal", bin.path()).error,
+    EXPECT_EQ(platform_failure_text(proc_find_program("zoltterminal", bin.path()).failure),
               "program not found: zoltterminal in " + bin.path());
 
     // Without a directory the suite's own directory is searched.
     PathResult self = proc_find_program("PROCESS_ECHO.exe");
-    EXPECT_TRUE(self.ok()) << self.error;
+    EXPECT_TRUE(self.ok()) << platform_failure_text(self.failure);
     EXPECT_EQ(self.path, echo_helper());
 }
 
@@ -261,26 +261,28 @@ TEST(Process, ConsoleProgramsOpenInTheChosenTerminal)
     ScopedEnv env("DMS_TERMINAL", term.c_str());
 
     ProcStart s = proc_start_console({echo_helper(), "Zolt436-D"}, work.path());
-    ASSERT_TRUE(s.ok()) << s.error;
+    ASSERT_TRUE(s.ok()) << platform_failure_text(s.failure);
     std::vector<std::string> rec = echo_record(work);
     EXPECT_EQ(rec, (std::vector<std::string>{fs::canonical(work.path()).string(), "leader", "0",
                                              "--as-terminal", echo_helper(), "Zolt436-D"}));
 
     // A missing program is reported here, not left to the terminal's window.
     ProcStart missing = proc_start_console({work / "Pixterm"}, work.path());
-    EXPECT_EQ(missing.error, "program not found: " + work / "Pixterm");
+    EXPECT_EQ(platform_failure_text(missing.failure), "program not found: " + work / "Pixterm");
 
     // Without a terminal emulator nothing starts, and the message says how to name one.
     ScopedEnv none("DMS_TERMINAL", nullptr);
     ScopedEnv display("DISPLAY", nullptr);
     ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
     std::vector<std::string> argv{echo_helper(), "LOM436-D"};
-    std::string why;
-    EXPECT_FALSE(proc_console_argv(argv, why));
+    PlatformFailure failure;
+    EXPECT_FALSE(proc_console_argv(argv, &failure));
+    EXPECT_EQ(failure.code, PlatformError::NO_TERMINAL);
+    const std::string why = platform_failure_text(failure);
     EXPECT_NE(why.find("DMS_TERMINAL"), std::string::npos) << why;
     EXPECT_NE(why.find("process_echo"), std::string::npos) << why;
     ProcStart unseen = proc_start_console({echo_helper(), "x"}, work.path());
-    EXPECT_EQ(unseen.error, why);
+    EXPECT_EQ(platform_failure_text(unseen.failure), why);
     EXPECT_EQ(unseen.pid, -1);
 }
 

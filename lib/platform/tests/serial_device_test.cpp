@@ -125,7 +125,7 @@ TEST(SerialDevice, RateAndHandshakeChangeOnAnOpenDevice)
     termios t = pty.settings();
     EXPECT_EQ(cfgetospeed(&t), speed_t(B460800));
     EXPECT_FALSE(serial_set_baud(dev, 12345));  // not a termios rate: refused, old rate stays
-    EXPECT_EQ(dev.last, SerialError::SETUP);
+    EXPECT_EQ(dev.last, PlatformError::SETUP);
     EXPECT_EQ(serial_get_baud(dev), 460800);
     EXPECT_TRUE(serial_set_handshake(dev, true));
     t = pty.settings();
@@ -153,15 +153,15 @@ TEST(SerialDevice, OpenFailuresSayWhy)
     struct Case {
         std::string path;
         int baud;
-        SerialError error;
+        PlatformError error;
         const char* words;
     };
     const Case cases[] = {
-        {dir + "/ttyUSB9", 9600, SerialError::MISSING, "does not exist"},
-        {plain, 9600, SerialError::NOT_A_TTY, "not a serial device"},
-        {sock, 9600, SerialError::NOT_A_TTY, "is a socket, not a serial device"},
-        {dir + "/ttyDIR", 9600, SerialError::NOT_A_TTY, "is a directory, not a serial device"},
-        {pty.path, 12345, SerialError::SETUP, "not supported"},
+        {dir + "/ttyUSB9", 9600, PlatformError::MISSING, "does not exist"},
+        {plain, 9600, PlatformError::NOT_A_TTY, "not a serial device"},
+        {sock, 9600, PlatformError::NOT_A_TTY, "is a socket, not a serial device"},
+        {dir + "/ttyDIR", 9600, PlatformError::NOT_A_TTY, "is a directory, not a serial device"},
+        {pty.path, 12345, PlatformError::SETUP, "not supported"},
     };
     for (const Case& c : cases) {
         SerialDevice dev;
@@ -195,7 +195,7 @@ TEST(SerialDevice, PermissionDeniedNamesTheGroup)
         }
         SerialDevice dev;
         bool opened = serial_open(dev, pty.path, 9600, false);
-        bool ok = !opened && dev.last == SerialError::PERMISSION &&
+        bool ok = !opened && dev.last == PlatformError::PERMISSION &&
                   (!dialout || dev.error.find("group 'dialout'") != std::string::npos);
         _exit(ok ? 0 : 1);
     }
@@ -213,7 +213,7 @@ TEST(SerialDevice, ASecondOpenFailsWhileTheFirstHoldsTheDevice)
 
     SerialDevice second;
     EXPECT_FALSE(serial_open(second, pty.path, 9600, false));
-    EXPECT_EQ(second.last, SerialError::BUSY);
+    EXPECT_EQ(second.last, PlatformError::BUSY);
     EXPECT_NE(second.error.find("in use"), std::string::npos);
 
     pid_t child = fork();
@@ -221,7 +221,7 @@ TEST(SerialDevice, ASecondOpenFailsWhileTheFirstHoldsTheDevice)
     if (child == 0) {
         SerialDevice other;
         bool opened = serial_open(other, pty.path, 9600, false);
-        _exit(!opened && other.last == SerialError::BUSY ? 0 : 1);
+        _exit(!opened && other.last == PlatformError::BUSY ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -266,7 +266,7 @@ TEST(SerialDevice, AWriteNobodyTakesEndsAtItsTimeOut)
     std::vector<uint8_t> lots(1 << 20, 'x');  // far more than the pty buffers hold
     size_t put = serial_write(dev, lots.data(), lots.size(), 30);
     EXPECT_LT(put, lots.size());
-    EXPECT_EQ(dev.last, SerialError::IO);
+    EXPECT_EQ(dev.last, PlatformError::IO);
 }
 
 TEST(SerialDevice, APseudoTerminalHasNoModemLinesUntilItHangsUp)
@@ -282,7 +282,7 @@ TEST(SerialDevice, APseudoTerminalHasNoModemLinesUntilItHangsUp)
     EXPECT_EQ(serial_modem(dev).state, SerialModemState::REMOVED);
     uint8_t b;
     EXPECT_EQ(serial_read(dev, &b, 1), -1);
-    EXPECT_EQ(dev.last, SerialError::REMOVED);
+    EXPECT_EQ(dev.last, PlatformError::REMOVED);
     const uint8_t x = 'x';
     EXPECT_EQ(serial_write(dev, &x, 1, 50), 0u);
     EXPECT_TRUE(serial_close(dev));

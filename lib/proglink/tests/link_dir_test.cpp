@@ -33,9 +33,10 @@ TEST(LinkDirDefault, EnvironmentDecidesTheDirectory)
 
 TEST_F(LinkDir, OnlyAPrivateDirectoryOfOurOwnIsAccepted)
 {
-    std::string error;
+    ProgLinkFailure why;
+    auto words = [&why] { return proglink_failure_text(why); };
     std::string fresh = dir_ + "/fresh";
-    ASSERT_TRUE(link_dir_prepare(fresh, &error)) << error;
+    ASSERT_TRUE(link_dir_prepare(fresh, &why)) << words();
     struct stat st {};
     ASSERT_EQ(stat(fresh.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -43,27 +44,32 @@ TEST_F(LinkDir, OnlyAPrivateDirectoryOfOurOwnIsAccepted)
     std::string open_dir = dir_ + "/open";
     ASSERT_EQ(mkdir(open_dir.c_str(), 0755), 0);
     chmod(open_dir.c_str(), 0755);
-    EXPECT_FALSE(link_dir_prepare(open_dir, &error));
-    EXPECT_NE(error.find("mode"), std::string::npos) << error;
+    EXPECT_FALSE(link_dir_prepare(open_dir, &why));
+    EXPECT_EQ(why.code, ProgLinkError::OPEN_TO_OTHERS);
+    EXPECT_EQ(words(),
+              "link directory " + open_dir + ": is open to other users (mode must be 0700)");
 
     std::string link_path = dir_ + "/symlinked";
     ASSERT_EQ(symlink(fresh.c_str(), link_path.c_str()), 0);
-    EXPECT_FALSE(link_dir_prepare(link_path, &error));
-    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+    EXPECT_FALSE(link_dir_prepare(link_path, &why));
+    EXPECT_NE(words().find("symbolic link"), std::string::npos) << words();
 
     std::string file = dir_ + "/file";
     close(open(file.c_str(), O_CREAT | O_WRONLY, 0600));
-    EXPECT_FALSE(link_dir_prepare(file, &error));
+    EXPECT_FALSE(link_dir_prepare(file, &why));
+    EXPECT_EQ(why.code, ProgLinkError::NOT_DIRECTORY);
 
-    EXPECT_FALSE(link_dir_prepare(dir_ + "/missing/parent", &error));
-    EXPECT_FALSE(link_open(open_dir, &error));  // the link refuses to start there
+    EXPECT_FALSE(link_dir_prepare(dir_ + "/missing/parent", &why));
+    EXPECT_EQ(words(), "link directory " + dir_ + "/missing/parent: No such file or directory");
+    EXPECT_FALSE(link_open(open_dir, &why));  // the link refuses to start there
+    EXPECT_EQ(why.code, ProgLinkError::OPEN_TO_OTHERS);
 
     if (geteuid() == 0) {
         std::string foreign = dir_ + "/foreign";
         ASSERT_EQ(mkdir(foreign.c_str(), 0700), 0);
         ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
-        EXPECT_FALSE(link_dir_prepare(foreign, &error));
-        EXPECT_NE(error.find("another user"), std::string::npos) << error;
+        EXPECT_FALSE(link_dir_prepare(foreign, &why));
+        EXPECT_NE(words().find("another user"), std::string::npos) << words();
     }
 }
 

@@ -45,9 +45,9 @@ protected:
 
     LinkPtr open_link()
     {
-        std::string error;
-        LinkPtr link = link_open(dir_, &error);
-        EXPECT_TRUE(link) << error;
+        ProgLinkFailure why;
+        LinkPtr link = link_open(dir_, &why);
+        EXPECT_TRUE(link) << proglink_failure_text(why);
         return link;
     }
 

@@ -31,7 +31,7 @@ TEST(CompiledUpload, TheDemoProjectProgramsTheZolt436DAndRestartsIt)
              fs::copy_options::recursive);
     const ProcStart started = proc_start({std::string(DMS_BIN_DIR) + "/Zoltcompiler", "demo.lmc"},
                                          work.string(), ProcMode::Waitable);
-    ASSERT_TRUE(started.ok()) << started.error;
+    ASSERT_TRUE(started.ok()) << platform_failure_text(started.failure);
     ASSERT_EQ(proc_wait(started.pid, 60000), 0);
     const Bytes upload = read_all(work / "demo.EEP");
     const Bytes object = read_all(work / "demo.EEO");

@@ -81,7 +81,7 @@ struct ProgramFixture : ::testing::Test {
 TEST_F(ProgramFixture, SecondStartHandsItsFileOverAndTheFirstClosesOnRequest)
 {
     ProcStart s = proc_start({bin}, dir.path, ProcMode::Waitable);
-    ASSERT_TRUE(s.ok()) << s.error;
+    ASSERT_TRUE(s.ok()) << platform_failure_text(s.failure);
     first = s.pid;
     const uint32_t sim = wait_window();
     ASSERT_NE(0u, sim);

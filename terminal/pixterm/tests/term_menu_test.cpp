@@ -82,7 +82,7 @@ struct TermMenu : ::testing::Test {
         std::ofstream(dir / "simulator.ini") << "[LOM436-D]\n";
         t.launch = [this](const std::vector<std::string>& argv) {
             launched.push_back(argv);
-            return ProcStart{1, ""};
+            return ProcStart{1, {}};
         };
         con_raw_begin(console.con);
     }
@@ -227,7 +227,7 @@ TEST_F(TermMenu, StartedSimulatorIsRegisteredWith)
             while (!stop)
                 link_pump(*l, 10);
         });
-        return ProcStart{1, ""};
+        return ProcStart{1, {}};
     };
     t.self =
         link_create(*link, TERM_WINDOW_CLASS, "REZ Uvorirar", [](const LinkMessage&) { return 0; });

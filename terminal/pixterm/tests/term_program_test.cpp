@@ -129,7 +129,7 @@ TEST(PixtermProgram, WithoutAConsoleItIdlesAndClosesOnRequest)
     dup2(keep, 0);
     close(null);
     close(keep);
-    ASSERT_TRUE(p.ok()) << p.error;
+    ASSERT_TRUE(p.ok()) << platform_failure_text(p.failure);
     LinkPtr link = link_open(dir / "link");
     uint32_t term = 0;
     ASSERT_TRUE(eventually(

@@ -76,5 +76,9 @@ std::vector<uint8_t> logs_bytes(const TermLogs& logs, LogChoice choice)
 
 bool logs_save(const TermLogs& logs, LogChoice choice, const std::string& path, std::string* error)
 {
-    return file_write_replace(path, logs_bytes(logs, choice), error);
+    PlatformFailure why;
+    const bool written = file_write_replace(path, logs_bytes(logs, choice), &why);
+    if (error)
+        *error = platform_failure_text(why);
+    return written;
 }

@@ -55,9 +55,9 @@ protected:
         test_app();
         setenv("DMS_LINK_DIR", (dir / "link").c_str(), 1);
         setenv("DMS_TEST_PEER_DIR", dir.path().c_str(), 1);
-        std::string error;
-        link = link_open(dir / "link", &error);
-        ASSERT_TRUE(link) << error;
+        ProgLinkFailure why;
+        link = link_open(dir / "link", &why);
+        ASSERT_TRUE(link) << proglink_failure_text(why);
     }
     void TearDown() override
     {

@@ -306,7 +306,7 @@ TEST(HcDialog, ReadsTheRealZolt436DSimulator)
     setenv("DMS_LINK_DIR", (rig.dir / "link").c_str(), 1);
     ProcStart s = proc_start({bin}, rig.dir / "sim", ProcMode::Waitable);
     unsetenv("DMS_LINK_DIR");
-    ASSERT_TRUE(s.ok()) << s.error;
+    ASSERT_TRUE(s.ok()) << platform_failure_text(s.failure);
     struct Ender {
         pid_t pid;
         ~Ender()

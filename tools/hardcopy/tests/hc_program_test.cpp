@@ -34,7 +34,7 @@ TEST(HcProgram, SecondStartBringsTheFirstToTheFrontAndEnds)
     const std::string program = std::string(DMS_BIN_DIR) + "/Hardcopy";
     setenv("DMS_LINK_DIR", (dir / "link").c_str(), 1);
     ProcStart first = proc_start({program}, dir.path(), ProcMode::Waitable);
-    ASSERT_TRUE(first.ok()) << first.error;
+    ASSERT_TRUE(first.ok()) << platform_failure_text(first.failure);
     const bool up = eventually([&] { return viewers(*link) == 1; }, std::chrono::seconds(30));
     uint64_t stamp = 0;
     for (const LinkEndpoint& e : link_list(*link))
@@ -42,7 +42,7 @@ TEST(HcProgram, SecondStartBringsTheFirstToTheFrontAndEnds)
             stamp = e.stamp;
     ProcStart second = proc_start({program}, dir.path(), ProcMode::Waitable);
     unsetenv("DMS_LINK_DIR");
-    ASSERT_TRUE(second.ok()) << second.error;
+    ASSERT_TRUE(second.ok()) << platform_failure_text(second.failure);
     EXPECT_TRUE(up);
     EXPECT_EQ(proc_wait(second.pid, 30000), 0);
     EXPECT_EQ(viewers(*link), 1);

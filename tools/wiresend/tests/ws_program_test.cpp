@@ -24,7 +24,7 @@ int run_program(const std::vector<std::string>& args, const std::string& dir)
     dup2(keep, 0);
     close(null);
     close(keep);
-    EXPECT_TRUE(p.ok()) << p.error;
+    EXPECT_TRUE(p.ok()) << platform_failure_text(p.failure);
     return proc_wait(p.pid, 20000);
 }
 

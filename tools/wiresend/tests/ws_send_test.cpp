@@ -297,7 +297,7 @@ TEST_F(WiresendTest, RestartClosesOnlyTheConsoleTerminalAndStartsItAgain)
     env.link = mine.get();
     env.launch = [&](const std::vector<std::string>& argv) {
         launched.push_back(argv);
-        return ProcStart{1, ""};
+        return ProcStart{1, {}};
     };
     std::string path = file("empty.DF", {});
     EXPECT_EQ(run({path, "-c3", "-b19200", "-p128", "-r/opt/suite/Pixterm"}), WS_EXIT_SENT);

@@ -86,7 +86,7 @@ TEST(CaretTarget, NamesResolveFromTheDocumentsFolder)
     };
     for (const Case& c : cases) {
         PathResult r = ide_resolve_path(doc, c.name);
-        EXPECT_EQ(r.ok(), !c.want.empty()) << c.name << ": " << r.error;
+        EXPECT_EQ(r.ok(), !c.want.empty()) << c.name << ": " << platform_failure_text(r.failure);
         if (r.ok())
             EXPECT_EQ(fs::path(r.path), root / c.want) << c.name;
         else

@@ -97,10 +97,10 @@ int main(int argc, char** argv)
         return 2;
     std::string mode = argv[1];
     uint32_t test = uint32_t(std::strtoul(argv[2], nullptr, 10));
-    std::string error;
-    LinkPtr link = link_open("", &error);
+    ProgLinkFailure why;
+    LinkPtr link = link_open("", &why);
     if (!link) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "%s\n", proglink_failure_text(why).c_str());
         return 3;
     }
     if (mode == "sim")

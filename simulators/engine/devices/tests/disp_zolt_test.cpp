@@ -32,7 +32,7 @@ Bytes compile(const std::string& source, const std::string& upload)
     fs::copy(EXAMPLES, dir, fs::copy_options::recursive);
     ProcStart p = proc_start({std::string(DMS_BIN_DIR) + "/Zoltcompiler", source}, dir.string(),
                              ProcMode::Waitable);
-    EXPECT_TRUE(p.ok()) << p.error;
+    EXPECT_TRUE(p.ok()) << platform_failure_text(p.failure);
     if (!p.ok())
         return {};
     EXPECT_EQ(0, proc_wait(p.pid, 60000));

@@ -28,10 +28,10 @@ int main(int argc, char** argv)
     } else {
         return 2;
     }
-    std::string error;
-    LinkPtr link = link_open("", &error);
+    ProgLinkFailure why;
+    LinkPtr link = link_open("", &why);
     if (!link) {
-        std::fprintf(stderr, "claim_peer: %s\n", error.c_str());
+        std::fprintf(stderr, "claim_peer: %s\n", proglink_failure_text(why).c_str());
         return 1;
     }
     uint32_t self = link_create(*link, "ClaimPeer", title, [&](const LinkMessage& m) -> int32_t {
