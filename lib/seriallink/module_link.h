@@ -5,6 +5,10 @@
 //
 // A ModuleLink is a view, made by its program for as long as it talks: it owns neither the
 // port nor the program link.
+//
+// Calls that give a count give it as a number >= 0 and a failure as its LinkError negated
+// (link_error.h); every call leaves its outcome in ModuleLink::last, and
+// module_link_error_message words it.
 #pragma once
 
 #include <atomic>
@@ -33,7 +37,13 @@ struct ModuleLink {
     // Waits ms milliseconds (a program that serves the program link meanwhile pumps it
     // here); empty: sleeps in steps of 10 ms, ending early when stopped.
     std::function<void(int ms)> pause{};
+    // The outcome of the last call: NONE after a success, else why it failed.
+    LinkError last = LinkError::NONE;
 };
+
+// The words for ModuleLink::last ("the port has gone (adapter unplugged?)", "the simulator
+// has gone").
+const char* module_link_error_message(const ModuleLink& ml);
 
 bool module_link_is_port(const ModuleLink& ml);
 
@@ -46,11 +56,16 @@ bool module_link_stopped(const ModuleLink& ml);
 bool module_link_wait(const ModuleLink& ml, int ms);
 
 // Sends bytes as module input (raw, as protocol data, or posted to the simulator). False
-// when they did not go out.
+// when they did not go out (ml.last says why: NOT_OPEN without a port or simulator window,
+// HELD, NO_ACK, REMOVED, ...).
 bool module_link_send(ModuleLink& ml, std::span<const uint8_t> data);
 bool module_link_send_text(ModuleLink& ml, std::string_view text);
 
-// Reads what the module has sent, at most max bytes, without waiting; 0 when nothing waits.
+// Reads what the module has sent, at most max bytes, without waiting: the count, 0 when
+// nothing waits; or a failure negated: NOT_OPEN (no open port, no simulator window),
+// REMOVED (the port, which is then closed, or the simulator's window has gone), IO, or in a
+// protocol the exchange's own (NO_ACK, TIMEOUT, ...: the module did not answer, which a
+// caller may take for silence).
 // In a protocol the module's output is fetched with one attempt per exchange (the program's
 // retries are kept): a full frame of 64 bytes or more means more may wait.
 int module_link_read(ModuleLink& ml, uint8_t* buf, int max);
@@ -66,8 +81,8 @@ constexpr int MODULE_DRAIN_LIMIT_MS = 10000;
 // Reads and drops what the module sends (answers to earlier commands, output nobody read)
 // in reads of at most chunk bytes, until nothing has come for quiet_ms (-1: the link's own,
 // MODULE_QUIET_MS on a raw port, MODULE_QUIET_LINK_MS for a simulator's window, and in a
-// packet protocol until an answer is empty) or limit_ms have passed; the number of bytes
-// dropped.
+// packet protocol until an answer is empty), limit_ms have passed or the link is lost; the
+// number of bytes dropped.
 size_t module_link_drain(ModuleLink& ml, size_t chunk = 1024, int quiet_ms = -1,
                          int limit_ms = MODULE_DRAIN_LIMIT_MS);
 
@@ -90,10 +105,12 @@ struct ModuleBaudOptions {
 ModuleBaudOptions module_baud_for_row(int row);
 
 // Tells the module a new rate, waits and sets the port's own rate (a simulator has none).
-void module_link_set_baud(ModuleLink& ml, int rate, const ModuleBaudOptions& opt);
-inline void module_link_set_baud(ModuleLink& ml, int rate, int row = -1)
+// The number of command bytes sent; or a failure negated: the command did not go out (the
+// port keeps its rate), or the port refused the rate (SETUP: the module may have changed).
+int module_link_set_baud(ModuleLink& ml, int rate, const ModuleBaudOptions& opt);
+inline int module_link_set_baud(ModuleLink& ml, int rate, int row = -1)
 {
-    module_link_set_baud(ml, rate, module_baud_for_row(row));
+    return module_link_set_baud(ml, rate, module_baud_for_row(row));
 }
 
 // The rows whose hardcopy goes faster without the packet protocol: the ZoltTFT rows and
@@ -102,7 +119,8 @@ bool module_row_leaves_protocol(int row);
 
 // Switches the module's packet protocol (0 raw, 1 small) with the 12-byte command and waits
 // 100 ms; the port's protocol follows. The ZoltTFT66-R is asked for its version first:
-// firmware 1.0 cannot switch its protocol off, and then nothing is sent. True when sent.
+// firmware 1.0 cannot switch its protocol off, and then nothing is sent. True when sent; a
+// command that did not go out leaves the port's protocol as it was.
 bool module_link_switch_protocol(ModuleLink& ml, int on, int row = -1);
 
 // ---- Identification
@@ -168,7 +186,13 @@ bool module_link_select(ModuleLink& ml, int address, std::string* name = nullptr
 
 // ---- Reading a screen out
 
-enum class ReadoutEnd { DONE, SILENT, STOPPED, REFUSED };
+enum class ReadoutEnd {
+    DONE,
+    SILENT,
+    STOPPED,
+    REFUSED,
+    GONE,  // the port or the simulator's window has gone (ModuleLink::last says which)
+};
 
 struct ReadoutOptions {
     int chunk = 1024;      // bytes read at most per tick
@@ -186,5 +210,6 @@ struct ReadoutSink {
 };
 
 // Reads the reply tick by tick into the sink until it is done, the module fell silent, the
-// sink refused bytes or the link was stopped.
+// sink refused bytes, the link was stopped or lost. A read the module did not answer (in a
+// protocol) counts as a tick without bytes.
 ReadoutEnd module_link_readout(ModuleLink& ml, const ReadoutOptions& opt, const ReadoutSink& sink);

@@ -136,10 +136,8 @@ int term_hardcopy(Term& t)
         rate = 230400;
     bool rate_changed = false, proto_switched = false;
     if (port) {
-        if (rate != old_baud) {
-            term_set_module_baud(t, rate);
-            rate_changed = true;
-        }
+        if (rate != old_baud)
+            rate_changed = term_set_module_baud(t, rate) >= 0;
         if (t.pc.protocol != PROTOCOL_RAW && module_row_leaves_protocol(row))
             proto_switched = term_switch_protocol(t, 0, row) == 1;
     }
@@ -157,9 +155,12 @@ int term_hardcopy(Term& t)
         512);
     const bool complete = end == ReadoutEnd::DONE;
     const bool bad_reply = end == ReadoutEnd::REFUSED;
+    const bool gone = end == ReadoutEnd::GONE;
 
     stop.release();
-    if (port) {
+    if (port && gone)
+        t.port_lost = true;  // the main loop waits for it to come back
+    if (port && !gone) {
         if (proto_switched)
             term_switch_protocol(t, 1, row);
         if (rate_changed)
@@ -169,6 +170,9 @@ int term_hardcopy(Term& t)
         term_hc_window_close(window);
         if (bad_reply)
             term_out(t, "\nThe module's answer is not a hardcopy of its screen\n");
+        else if (gone)
+            term_printf(t, "\nHardcopy incomplete: %s after %zu of %zu bytes\n",
+                        module_link_error_message(ml), d.decoded.size(), d.cfg.expected);
         else if (stop.stopped())
             term_printf(t, "\nHardcopy stopped after %zu of %zu bytes\n", d.decoded.size(),
                         d.cfg.expected);

@@ -640,7 +640,8 @@ void term_pass(Term& t)
                 term_read_size(t);
             if (t.sim_bytes == 0)
                 term_sleep(t, 10);
-            if (com_is_open(t.pc) && com_removed(t.pc)) {
+            if (t.port_lost || (com_is_open(t.pc) && com_removed(t.pc))) {
+                t.port_lost = false;
                 term_show_title(t, TITLE_DISCONNECTED);
                 ++t.disconnects;
                 while (!com_open(t.pc, t.tl.port, t.tl.baud)) {

@@ -316,11 +316,13 @@ void term_set_clock(Term& t)
         send_text(t, p);
 }
 
-void term_set_module_baud(Term& t, int baud)
+int term_set_module_baud(Term& t, int baud)
 {
     ModuleLink ml = term_module_link(t);
-    module_link_set_baud(ml, baud);
-    t.tl.baud = baud;
+    const int sent = module_link_set_baud(ml, baud);
+    if (sent >= 0)
+        t.tl.baud = baud;
+    return sent;
 }
 
 int term_switch_protocol(Term& t, int on, int row)

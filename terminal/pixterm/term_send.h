@@ -45,6 +45,8 @@ ModuleLink term_module_link(Term& t);
 int term_send_bytes(Term& t, const uint8_t* data, int n);
 int term_read_bytes(Term& t, uint8_t* buf, int n);
 
-void term_set_module_baud(Term& t, int baud);
+// Tells the module a new rate and follows it: as module_link_set_baud (the terminal's rate
+// changes only when the command went out).
+int term_set_module_baud(Term& t, int baud);
 // Switches the module's packet protocol (the row decides the firmware check); 1 when sent.
 int term_switch_protocol(Term& t, int on, int row = -1);

@@ -117,7 +117,8 @@ struct Term {
     int sim_bytes = 0, sim_keys = 0;
     int help = HELP_PLAIN;
     int title_code = TITLE_NORMAL;
-    int disconnects = 0;  // times the port was found gone
+    int disconnects = 0;     // times the port was found gone
+    bool port_lost = false;  // a read found it gone (and closed it): reopened when idle
     bool quit = false;
     bool input_ended = false;  // the console's input reached its end
     TermPasteDrop paste_drop = TermPasteDrop::NONE;

@@ -79,7 +79,11 @@ void change_module_baud(PortConfig& pc, const WsOptions& o, WsEnv& env)
     b.settle_ms = 400;
     b.drain = true;
     b.after_ms = 200;
-    module_link_set_baud(ml, o.new_baud, b);
+    // A command that did not go out leaves module and port at the old rate: the file goes
+    // at that rate.
+    if (module_link_set_baud(ml, o.new_baud, b) < 0)
+        say(env, "cannot change the baudrate: %s\n",
+            pc.error.empty() ? module_link_error_message(ml) : pc.error.c_str());
 }
 
 // The file to send: unquoted, and a shell link replaced by its target.
