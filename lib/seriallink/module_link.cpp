@@ -122,6 +122,7 @@ int module_link_read(ModuleLink& ml, uint8_t* buf, int max)
         PipePoll poll;
         std::vector<uint8_t> got =
             pipe_read_output(*ml.link, ml.sim, ml.asking, size_t(max), ml.read_timeout_ms, &poll);
+        ml.sim_keys = poll.keys;
         if (!poll.answered)
             return fail(ml, sim_error(ml));
         std::copy(got.begin(), got.end(), buf);
@@ -143,7 +144,8 @@ int module_link_read(ModuleLink& ml, uint8_t* buf, int max)
     // fetch fills only the room left, the rest of a frame waits for the next call. A failure
     // after bytes came is left for the next call to find.
     const int retries = pc.retries;
-    pc.retries = 1;
+    if (ml.read_attempts > 0)
+        pc.retries = ml.read_attempts;
     int got = 0;
     LinkError why = LinkError::NONE;
     while (got < max) {

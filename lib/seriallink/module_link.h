@@ -32,6 +32,9 @@ struct ModuleLink {
     bool cdc = false;     // the port is a USB CDC port (its interface value is 4)
     const std::atomic<bool>* stop = nullptr;     // set by another thread: end what runs
     int read_timeout_ms = LINK_SEND_TIMEOUT_MS;  // a simulator that does not answer in time
+    // Attempts of each exchange of a read in a packet protocol (and as many repeats of a
+    // damaged reply); 0: the port's own retries.
+    int read_attempts = 1;
     // Further reasons to end what runs (a key, the port closing); asked often.
     std::function<bool()> stopped_by{};
     // Waits ms milliseconds (a program that serves the program link meanwhile pumps it
@@ -39,6 +42,8 @@ struct ModuleLink {
     std::function<void(int ms)> pause{};
     // The outcome of the last call: NONE after a success, else why it failed.
     LinkError last = LinkError::NONE;
+    // A simulator: the keys its key buffer held at the last read (a terminal fetches them).
+    uint32_t sim_keys = 0;
 };
 
 // The words for ModuleLink::last ("the port has gone (adapter unplugged?)", "the simulator
@@ -66,8 +71,8 @@ bool module_link_send_text(ModuleLink& ml, std::string_view text);
 // REMOVED (the port, which is then closed, or the simulator's window has gone), IO, or in a
 // protocol the exchange's own (NO_ACK, TIMEOUT, ...: the module did not answer, which a
 // caller may take for silence).
-// In a protocol the module's output is fetched with one attempt per exchange (the program's
-// retries are kept): a full frame of 64 bytes or more means more may wait.
+// In a protocol the module's output is fetched with read_attempts per exchange (the
+// program's retries are kept): a full frame of 64 bytes or more means more may wait.
 int module_link_read(ModuleLink& ml, uint8_t* buf, int max);
 
 // How long the line must stay quiet before what the module sent earlier counts as drained:

@@ -66,10 +66,11 @@ private:
 };
 
 // The terminal's module link, ended early by Esc, a signal or quitting while a hardcopy runs
-// (the stop watch's verdict, once it has one).
+// (the stop watch's verdict, once it has one), and reading with one attempt per exchange.
 ModuleLink hardcopy_link(Term& t, StopWatch* stop)
 {
     ModuleLink ml = term_module_link(t);
+    ml.read_attempts = 1;
     ml.stopped_by = [&t, stop] {
         return t.quit || (stop ? stop->stopped() : (t.pc.cancel && t.pc.cancel()));
     };
@@ -139,7 +140,7 @@ int term_hardcopy(Term& t)
         if (rate != old_baud)
             rate_changed = term_set_module_baud(t, rate) >= 0;
         if (t.pc.protocol != PROTOCOL_RAW && module_row_leaves_protocol(row))
-            proto_switched = term_switch_protocol(t, 0, row) == 1;
+            proto_switched = module_link_switch_protocol(ml, 0, row);
     }
 
     const int total_rows = int(plan.cfg.expected / plan.cfg.row_len);
@@ -162,7 +163,7 @@ int term_hardcopy(Term& t)
         t.port_lost = true;  // the main loop waits for it to come back
     if (port && !gone) {
         if (proto_switched)
-            term_switch_protocol(t, 1, row);
+            module_link_switch_protocol(ml, 1, row);
         if (rate_changed)
             term_set_module_baud(t, old_baud);
     }

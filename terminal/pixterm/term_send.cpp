@@ -130,33 +130,6 @@ size_t term_filter_macro(std::vector<uint8_t>& text, bool make_ascii_line)
     return text.size();
 }
 
-ModuleLink term_module_link(Term& t)
-{
-    ModuleLink ml;
-    if (term_to_sim(t)) {
-        ml.link = t.link;
-        ml.sim = term_sim_window(t);
-    } else {
-        ml.pc = &t.pc;
-    }
-    ml.asking = t.self;
-    ml.read_timeout_ms = t.claim_timeout_ms;
-    ml.pause = [&t](int ms) { term_sleep(t, ms); };
-    return ml;
-}
-
-int term_send_bytes(Term& t, const uint8_t* data, int n)
-{
-    ModuleLink ml = term_module_link(t);
-    return module_link_send(ml, {data, size_t(std::max(n, 0))}) ? 1 : 0;
-}
-
-int term_read_bytes(Term& t, uint8_t* buf, int n)
-{
-    ModuleLink ml = term_module_link(t);
-    return module_link_read(ml, buf, n);
-}
-
 int term_send_buffer(Term& t, const uint8_t* data, int64_t length)
 {
     const bool proto = t.pc.protocol != PROTOCOL_RAW;
@@ -220,9 +193,9 @@ TermSent term_send_file(Term& t, const std::string& given)
             term_printf(t, "cannot open file %s", name.c_str());
             return TermSent::NO_FILE;
         }
-        uint32_t w = term_sim_window(t);
-        return w && pipe_post_open(*t.link, w, path_full(name, "")) ? TermSent::SENT
-                                                                    : TermSent::STOPPED;
+        const ModuleLink& ml = term_module_link(t);
+        return ml.sim && pipe_post_open(*ml.link, ml.sim, path_full(name, "")) ? TermSent::SENT
+                                                                               : TermSent::STOPPED;
     }
     if (!com_is_open(t.pc))
         return TermSent::STOPPED;
@@ -318,8 +291,7 @@ void term_set_clock(Term& t)
 
 int term_set_module_baud(Term& t, int baud)
 {
-    ModuleLink ml = term_module_link(t);
-    const int sent = module_link_set_baud(ml, baud);
+    const int sent = module_link_set_baud(term_module_link(t), baud);
     if (sent >= 0)
         t.tl.baud = baud;
     return sent;
@@ -327,6 +299,5 @@ int term_set_module_baud(Term& t, int baud)
 
 int term_switch_protocol(Term& t, int on, int row)
 {
-    ModuleLink ml = term_module_link(t);
-    return module_link_switch_protocol(ml, on, row) ? 1 : 0;
+    return module_link_switch_protocol(term_module_link(t), on, row) ? 1 : 0;
 }

@@ -1,5 +1,4 @@
-// Sending files and module commands, and the byte I/O that reaches a module on a port or a
-// simulator alike.
+// Sending files and module commands to the module on a port or the simulator alike.
 #pragma once
 
 #include <cstdint>
@@ -37,13 +36,6 @@ bool term_is_utf16_text(const std::vector<uint8_t>& text);
 // The two clock packets for a local time.
 std::vector<std::string> term_clock_packets(const std::tm& now);
 void term_set_clock(Term& t);
-
-// The module the terminal talks to: its COM port, or the simulator it sends to (whose
-// window is looked up now). Waits keep answering the program link.
-ModuleLink term_module_link(Term& t);
-
-int term_send_bytes(Term& t, const uint8_t* data, int n);
-int term_read_bytes(Term& t, uint8_t* buf, int n);
 
 // Tells the module a new rate and follows it: as module_link_set_baud (the terminal's rate
 // changes only when the command went out).
