@@ -1,5 +1,7 @@
 #include "seriallink/module_link.h"
 
+#include "module_link_internal.h"
+
 #include <algorithm>
 
 #include "applink/app_window.h"
@@ -18,23 +20,11 @@ namespace {
 constexpr int PROBE_ACK_TICKS = 50;
 constexpr int PROBE_REPLY_TICKS = 5;
 
-// Records a failure; the result of a call that gives a count, or of one that says whether
-// it succeeded.
-int fail(ModuleLink& ml, LinkError e)
-{
-    ml.last = e;
-    return link_error_result(e);
-}
+// Records a failure; the result of a call that says whether it succeeded.
 bool failed(ModuleLink& ml, LinkError e)
 {
     ml.last = e;
     return false;
-}
-
-// Why a port call failed (its record says; a call that came short without a word is held).
-LinkError port_error(const PortConfig& pc)
-{
-    return pc.last == LinkError::NONE ? LinkError::HELD : pc.last;
 }
 
 // Why the simulator did not take or answer a message: its window has gone, or it is busy.
@@ -44,6 +34,17 @@ LinkError sim_error(ModuleLink& ml)
 }
 
 }  // namespace
+
+int module_link_fail(ModuleLink& ml, LinkError e)
+{
+    ml.last = e;
+    return link_error_result(e);
+}
+
+LinkError module_link_port_error(const PortConfig& pc)
+{
+    return pc.last == LinkError::NONE ? LinkError::HELD : pc.last;
+}
 
 const char* module_link_error_message(const ModuleLink& ml)
 {
@@ -103,7 +104,7 @@ bool module_link_send(ModuleLink& ml, std::span<const uint8_t> data)
     const bool sent = pc.protocol == PROTOCOL_RAW
                           ? com_send(pc, data.data(), data.size()) == long(data.size())
                           : proto_send_data(pc, data);
-    return sent || failed(ml, port_error(pc));
+    return sent || failed(ml, module_link_port_error(pc));
 }
 
 bool module_link_send_text(ModuleLink& ml, std::string_view text)
@@ -118,27 +119,27 @@ int module_link_read(ModuleLink& ml, uint8_t* buf, int max)
         return 0;
     if (ml.link) {
         if (!ml.sim)
-            return fail(ml, LinkError::NOT_OPEN);
+            return module_link_fail(ml, LinkError::NOT_OPEN);
         PipePoll poll;
         std::vector<uint8_t> got =
             pipe_read_output(*ml.link, ml.sim, ml.asking, size_t(max), ml.read_timeout_ms, &poll);
         ml.sim_keys = poll.keys;
         if (!poll.answered)
-            return fail(ml, sim_error(ml));
+            return module_link_fail(ml, sim_error(ml));
         std::copy(got.begin(), got.end(), buf);
         return int(got.size());
     }
     if (!ml.pc || !com_is_open(*ml.pc))
-        return fail(ml, LinkError::NOT_OPEN);
+        return module_link_fail(ml, LinkError::NOT_OPEN);
     PortConfig& pc = *ml.pc;
     if (pc.protocol == PROTOCOL_RAW) {
         const long waiting = com_waiting(pc);
         if (waiting <= 0 && com_removed(pc))  // closed then
-            return fail(ml, LinkError::REMOVED);
+            return module_link_fail(ml, LinkError::REMOVED);
         if (waiting <= 0)
-            return waiting < 0 ? fail(ml, port_error(pc)) : 0;
+            return waiting < 0 ? module_link_fail(ml, module_link_port_error(pc)) : 0;
         const long got = com_read(pc, buf, size_t(std::min<long>(waiting, max)), 0);
-        return got < 0 ? fail(ml, port_error(pc)) : int(got);
+        return got < 0 ? module_link_fail(ml, module_link_port_error(pc)) : int(got);
     }
     // One attempt per exchange; a full frame (64 bytes or more) means more may wait. Each
     // fetch fills only the room left, the rest of a frame waits for the next call. A failure
@@ -151,7 +152,7 @@ int module_link_read(ModuleLink& ml, uint8_t* buf, int max)
     while (got < max) {
         long r = proto_fetch_output(pc, std::span<uint8_t>(buf + got, size_t(max - got)));
         if (r < 0)
-            why = port_error(pc);
+            why = module_link_port_error(pc);
         if (r <= 0)
             break;
         got += int(r);
@@ -161,7 +162,7 @@ int module_link_read(ModuleLink& ml, uint8_t* buf, int max)
     pc.retries = retries;
     if (got > 0 || why == LinkError::NONE)
         return got;
-    return fail(ml, link_error_lost(why) && com_removed(pc) ? LinkError::REMOVED : why);
+    return module_link_fail(ml, link_error_lost(why) && com_removed(pc) ? LinkError::REMOVED : why);
 }
 
 size_t module_link_drain(ModuleLink& ml, size_t chunk, int quiet_ms, int limit_ms)
@@ -214,7 +215,7 @@ int module_link_set_baud(ModuleLink& ml, int rate, const ModuleBaudOptions& opt)
         if (ml.pc->protocol != PROTOCOL_RAW)
             cmd = small_frame_bytes(SmallFrame{SP_DC1, cmd});
         if (com_send(*ml.pc, cmd.data(), cmd.size()) != long(cmd.size()))
-            return fail(ml, port_error(*ml.pc));
+            return module_link_fail(ml, module_link_port_error(*ml.pc));
     } else if (!module_link_send(ml, cmd)) {
         return link_error_result(ml.last);
     }
@@ -223,7 +224,7 @@ int module_link_set_baud(ModuleLink& ml, int rate, const ModuleBaudOptions& opt)
         if (opt.drain)
             com_drain(*ml.pc);
         if (!com_set_baud(*ml.pc, rate))
-            return fail(ml, port_error(*ml.pc));
+            return module_link_fail(ml, module_link_port_error(*ml.pc));
     }
     if (opt.after_ms > 0)
         module_link_wait(ml, opt.after_ms);

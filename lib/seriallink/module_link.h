@@ -1,7 +1,8 @@
 // One way to talk to a module: an open COM port or the USB programmer (raw bytes, or the data
 // of the small or short protocol), or a simulator's window over the program link. The
 // terminals and the hardcopy viewer send, read, switch the module's protocol and rate,
-// identify it, scan an RS-485 line and read its screen out through these calls only.
+// identify it, scan an RS-485 line and read its screen out through these calls only; the
+// terminals, the file sender and the programmers send files paced by the module's room.
 //
 // A ModuleLink is a view, made by its program for as long as it talks: it owns neither the
 // port nor the program link.
@@ -90,6 +91,49 @@ constexpr int MODULE_DRAIN_LIMIT_MS = 10000;
 // number of bytes dropped.
 size_t module_link_drain(ModuleLink& ml, size_t chunk = 1024, int quiet_ms = -1,
                          int limit_ms = MODULE_DRAIN_LIMIT_MS);
+
+// ---- Sending paced by the module's room
+
+// How the chunks of a paced send wait for room in the module (raw bytes go one after the
+// other, the port's handshake pacing them).
+enum class PacedRoom {
+    NONE,    // in a protocol too: frame after frame
+    ASK,     // the module's free input room ('I') is asked whenever the room known is less
+             // than the next chunk
+    ASSUME,  // without acknowledges: the input is dropped and, after assume_pause_ms, a
+             // packet's room is taken for granted
+};
+
+// What differs between the programs' paced sends.
+struct PacedSendOptions {
+    int chunk = 0;            // bytes per chunk; 0: the port's block size raw, its packet size
+                              // in a protocol (never more than a frame of the protocol holds)
+    bool ask_packet = false;  // in a protocol, the module's largest packet ('P') when it answers
+    PacedRoom room = PacedRoom::ASK;
+    int room_asks = 0;        // asks for one chunk's room before the send gives up (0: no limit)
+    int room_limit_ms = 0;    // time one chunk may wait for room (0: no limit)
+    int room_pause_ms = 10;   // after an answer with too little room
+    int assume_pause_ms = 1;  // ASSUME: before each chunk
+    int ack_wait = -1;        // ticks for each frame's acknowledge: -1 the port's own, 0 none (a
+                              // frame that was written counts as taken)
+    int retries = 0;          // attempts of each frame for the time of the send (PortConfig::
+                              // retries); 0: the port's own
+    // Asked before each chunk and while waiting for room: true ends the send (CANCELLED).
+    std::function<bool()> stop{};
+    // After each chunk: the bytes sent so far and in all; false ends the send (CANCELLED).
+    std::function<bool(size_t sent, size_t total)> progress{};
+    // ASK: output the module reports while its room is asked is fetched and handed here with
+    // the bytes sent so far; false ends the send (CANCELLED). Empty: it stays in the module.
+    std::function<bool(std::span<const uint8_t> output, size_t sent)> output{};
+};
+
+// Sends data as module input in chunks, each when the module has room for it (module_link_
+// send: raw, as frames, or posted to a simulator). The number of bytes sent: all of them, or
+// fewer with ml.last saying why (CANCELLED, TIMEOUT: no room in time, NO_ACK, HELD, REMOVED,
+// or the failure of a room request); NOT_OPEN negated when there is no port or simulator.
+// The port's settings are as before afterwards.
+long module_link_send_paced(ModuleLink& ml, std::span<const uint8_t> data,
+                            const PacedSendOptions& opt);
 
 // ---- The module's rate and protocol
 

@@ -132,51 +132,24 @@ size_t term_filter_macro(std::vector<uint8_t>& text, bool make_ascii_line)
 
 int term_send_buffer(Term& t, const uint8_t* data, int64_t length)
 {
-    const bool proto = t.pc.protocol != PROTOCOL_RAW;
-    int chunk_max = t.pc.block_size;
-    if (proto) {
-        int p = proto_protocol_info(t.pc);
-        chunk_max = p > 0 ? p : t.pc.packet_size;
-        chunk_max =
-            std::min(chunk_max, t.pc.protocol == PROTOCOL_SMALL ? SP_SMALL_MAX : SP_SHORT_MAX);
-    }
-    chunk_max = std::max(chunk_max, 1);
-    t.pc.retries = 3;
-    int room = 0;
-    int64_t sent = 0, shown = -1;
-    bool ok = true;
-    while (sent < length) {
-        int chunk = int(std::min<int64_t>(chunk_max, length - sent));
-        if (!proto) {
-            if (com_send(t.pc, data + sent, size_t(chunk)) != chunk || abort_key(t)) {
-                ok = false;
-                break;
-            }
-        } else {
-            int32_t deadline = tick_deadline(std::max(t.pc.cts_limit, 100));
-            while (room < chunk) {
-                int r = proto_buffer_info(t.pc);
-                if (r < 0)
-                    break;
-                room = r;
-                if (room >= chunk || tick_passed(deadline) || abort_key(t))
-                    break;
-                term_sleep(t, 10);
-            }
-            if (room < chunk || !proto_send_data(t.pc, {data + sent, size_t(chunk)})) {
-                ok = false;
-                break;
-            }
-            room -= chunk;
-        }
-        sent += chunk;
-        int64_t pct = sent * 100 / length;
+    // Packets of the size the module reports; each waits for room, a wait that the CTS
+    // time-out (at least a second) ends.
+    PacedSendOptions paced;
+    paced.ask_packet = true;
+    paced.retries = 3;
+    paced.room_limit_ms = std::max(t.pc.cts_limit, 100) * TICK_MS;
+    paced.stop = [&t] { return abort_key(t); };
+    int64_t shown = -1;
+    paced.progress = [&](size_t sent, size_t total) {
+        const int64_t pct = int64_t(sent) * 100 / int64_t(total);
         if (pct != shown) {
             shown = pct;
             term_printf(t, "\b\b\b\b%3" PRId64 "%c", pct, '%');
         }
-    }
-    t.pc.retries = 3;
+        return true;
+    };
+    const long sent = module_link_send_paced(term_module_link(t), {data, size_t(length)}, paced);
+    const bool ok = sent == long(length);
     if (ok)
         term_printf(t, "\b\b\b\b%3d%c ok ", 100, '%');
     else

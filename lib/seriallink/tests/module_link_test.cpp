@@ -256,6 +256,109 @@ TEST_F(ModuleLinkTest, SetBaudMovesThePortOnlyWhenTheCommandWentOut)
     EXPECT_EQ(pc.baud, 9600);
 }
 
+// The paced send: each way of waiting for room, its limits and why it stopped.
+TEST_F(ModuleLinkTest, PacedSendWaitsForRoomAsAskedAndSaysWhyItStopped)
+{
+    const Bytes data(250, 'x');
+    const Bytes room_request = plain_small_frame(SP_DC2, {'I'});
+    struct Case {
+        const char* what;
+        PacedRoom room;
+        Bytes rooms;     // the module's answers to 'I'
+        Bytes output;    // what the module has to say
+        int room_asks;   // limit of asks
+        int stop_after;  // chunks before the stop check says stop (-1: never)
+        long sent;       // bytes sent
+        LinkError last;  // why it stopped
+        int asks;        // 'I' frames seen
+    };
+    const Case cases[] = {
+        // Room for 10, none, then 255: the first chunk waits; the others fit what is left.
+        {"asked", PacedRoom::ASK, {10, 0, 255}, {}, 0, -1, 250, LinkError::NONE, 3},
+        {"asks run out", PacedRoom::ASK, {0, 0, 0}, {}, 2, -1, 0, LinkError::TIMEOUT, 2},
+        {"refused by 'E'", PacedRoom::ASK, {}, {'E'}, 0, -1, 0, LinkError::CANCELLED, 1},
+        {"assumed", PacedRoom::ASSUME, {}, {}, 0, -1, 250, LinkError::NONE, 0},
+        {"frame after frame", PacedRoom::NONE, {}, {}, 0, -1, 250, LinkError::NONE, 0},
+        {"stopped", PacedRoom::NONE, {}, {}, 0, 1, 100, LinkError::CANCELLED, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallModule module(pty);
+        module.set_rooms(c.rooms);
+        module.queue_output(c.output);
+        pc.retries = 2;
+        pc.timing.ack_wait = 100;
+        ModuleLink ml{.pc = &pc};
+        PacedSendOptions paced{.chunk = 100,
+                               .room = c.room,
+                               .room_asks = c.room_asks,
+                               .room_pause_ms = 1,
+                               .ack_wait = c.room == PacedRoom::ASSUME ? 0 : 50,
+                               .retries = 3};
+        int chunks = 0;
+        std::vector<size_t> progress;
+        paced.stop = [&] { return c.stop_after >= 0 && chunks >= c.stop_after; };
+        paced.progress = [&](size_t sent, size_t total) {
+            EXPECT_EQ(total, data.size());
+            EXPECT_EQ(pc.retries, 3);
+            progress.push_back(sent);
+            return ++chunks > 0;
+        };
+        Bytes said;
+        paced.output = [&](std::span<const uint8_t> out, size_t) {
+            said.assign(out.begin(), out.end());
+            return out[0] != 'E';
+        };
+        EXPECT_EQ(module_link_send_paced(ml, data, paced), c.sent);
+        EXPECT_EQ(ml.last, c.last);
+        // Frames that were not acknowledged may still be on their way.
+        module.wait_until([&] { return module.data().size() >= size_t(c.sent); });
+        EXPECT_EQ(module.data(), Bytes(data.begin(), data.begin() + c.sent));
+        EXPECT_EQ(module.frames_seen(room_request), c.asks);
+        if (c.sent == 250) {
+            EXPECT_EQ(progress, (std::vector<size_t>{100, 200, 250}));
+            EXPECT_EQ(module.frames_seen(plain_small_frame(SP_DC1, Bytes(50, 'x'))), 1);
+        }
+        EXPECT_EQ(said, c.output);
+        // The port's settings are its own again.
+        EXPECT_EQ(pc.retries, 2);
+        EXPECT_EQ(pc.timing.ack_wait, 100);
+        EXPECT_TRUE(pc.read_acks);
+        EXPECT_THAT(module.failures(), IsEmpty());
+    }
+}
+
+// Chunks as the module's largest packet, the port's block size raw, nothing without a port.
+TEST_F(ModuleLinkTest, PacedSendChunksAsTheModuleOrThePortSays)
+{
+    const Bytes data(100, 'y');
+    std::vector<size_t> steps;
+    PacedSendOptions paced{.ask_packet = true, .room = PacedRoom::NONE};
+    paced.progress = [&](size_t sent, size_t) {
+        steps.push_back(sent);
+        return true;
+    };
+    {
+        SmallModule module(pty);
+        module.set_packet_size(40);
+        ModuleLink ml{.pc = &pc};
+        EXPECT_EQ(module_link_send_paced(ml, data, paced), 100);
+        EXPECT_EQ(steps, (std::vector<size_t>{40, 80, 100}));
+    }
+    pc.protocol = PROTOCOL_RAW;
+    pc.block_size = 64;
+    steps.clear();
+    {
+        SmallModule module(pty, true);
+        ModuleLink ml{.pc = &pc};
+        EXPECT_EQ(module_link_send_paced(ml, data, paced), 100);
+        EXPECT_EQ(steps, (std::vector<size_t>{64, 100}));
+        EXPECT_TRUE(module.wait_until([&] { return module.host_bytes() == data; }));
+    }
+    ModuleLink none;
+    EXPECT_EQ(module_link_send_paced(none, data, paced), link_error_result(LinkError::NOT_OPEN));
+}
+
 // A simulator's window: not there, busy, gone.
 TEST(ModuleLinkSimulator, ReadAndSendTellAMissingOrGoneWindow)
 {
