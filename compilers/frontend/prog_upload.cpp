@@ -15,6 +15,7 @@
 #include "seriallink/module_link.h"
 #include "seriallink/port_discovery.h"
 #include "frontend/prog_steps.h"
+#include "seriallink/proto_frame.h"
 #include "seriallink/proto_link.h"
 #include "frontend/report.h"
 #include "seriallink/tick.h"
@@ -217,15 +218,12 @@ bool choose_rate(ProgSession& s, int found_index, bool& changed)
     tick_wait(s.t.baud_wait);
     com_set_baud(pc, found);
     tick_wait(s.t.baud_wait);
-    if (s.small) {
-        const uint8_t i = uint8_t(index);
-        const uint8_t frame[] = {SP_DC1, 3, PROG_ESC,
-                                 '+',    i, uint8_t(SP_DC1 + 3 + PROG_ESC + '+' + i)};
-        com_send(pc, frame, sizeof frame);
-    } else {
-        const uint8_t cmd[] = {PROG_ESC, '+', uint8_t(index)};
-        com_send(pc, cmd, sizeof cmd);
-    }
+    // ESC '+' index, in the small protocol as a data frame written without waiting for its
+    // acknowledge (which may come at either rate).
+    std::vector<uint8_t> cmd = {PROG_ESC, '+', uint8_t(index)};
+    if (s.small)
+        cmd = small_frame_bytes({SP_DC1, cmd});
+    com_send(pc, cmd.data(), cmd.size());
     tick_wait(s.t.baud_module_wait);
     com_set_baud(pc, rate);
     tick_wait(s.t.baud_wait);
