@@ -240,6 +240,7 @@ TEST_F(ModuleLinkTest, SetBaudMovesThePortOnlyWhenTheCommandWentOut)
         EXPECT_EQ(pc.baud, 115200);
         EXPECT_EQ(pty.baud(), 115200);
     }
+    pc.timing.ack_wait = 100;  // a module that answers is given its time
     {
         SmallModule module(pty);
         EXPECT_EQ(module_link_set_baud(ml, 9600, quick), 6);  // ESC 'X' 1 ESC '+' 3
