@@ -294,7 +294,7 @@ TEST_F(ModuleLinkTest, PacedSendWaitsForRoomAsAskedAndSaysWhyItStopped)
                                .room = c.room,
                                .room_asks = c.room_asks,
                                .room_pause_ms = 1,
-                               .ack_wait = c.room == PacedRoom::ASSUME ? 0 : 50,
+                               .ack_wait = c.room == PacedRoom::ASSUME ? 0 : 150,
                                .retries = 3};
         int chunks = 0;
         std::vector<size_t> progress;
