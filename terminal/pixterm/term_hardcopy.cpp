@@ -89,7 +89,7 @@ bool term_hardcopy_plan(const std::vector<ModuleInfo>& table, int row, TermHardc
 {
     if (row < 0 || row >= int(table.size()))
         return false;
-    return hc_plan(table[size_t(row)], row, HC_PLAN_CONSOLE, plan);
+    return hc_plan(table[size_t(row)], HC_PLAN_CONSOLE, plan);
 }
 
 std::string term_hardcopy_name(const std::string& base)

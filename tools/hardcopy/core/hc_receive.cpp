@@ -4,8 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "hccore/hc_plan.h"
-#include "hccore/hc_readout.h"
+#include "seriallink/hc_readout.h"
 #include "platform/clock.h"
 #include "imaging/hardcopy/hc_decode.h"
 #include "seriallink/com_link.h"
@@ -66,7 +65,7 @@ HcReceived hc_receive(ModuleLink& l, const HcReceiveOptions& opt, const HcRowsAr
     HcDecoder d;
     HcPlanOptions po = HC_PLAN_VIEWER;
     po.video = opt.video;
-    if (!hc_plan(r.module, r.row, po, plan) || !hc_decode_begin(d, plan.cfg)) {
+    if (!hc_plan(r.module, po, plan) || !hc_decode_begin(d, plan.cfg)) {
         r.outcome = HcOutcome::NO_PICTURE;
         return r;
     }

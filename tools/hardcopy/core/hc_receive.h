@@ -15,8 +15,12 @@
 #include <vector>
 
 #include "hccore/hc_link.h"
+#include "seriallink/hc_plan.h"
 #include "imaging/picture/dib.h"
 #include "seriallink/module_table.h"
+
+// The viewer's pictures: its greys of the 4-bit rows.
+constexpr HcPlanOptions HC_PLAN_VIEWER = {.grey_light = 165, .grey_dark = 76};
 
 struct HcReceiveOptions {
     int baud = 115200;         // the rate the port was opened with

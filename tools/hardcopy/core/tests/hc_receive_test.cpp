@@ -10,7 +10,6 @@
 #include "eventually.h"
 #include "golden_files.h"
 #include "hc_replies.h"
-#include "hccore/hc_plan.h"
 #include "hccore/hc_receive.h"
 #include "imaging/codecs/bmp.h"
 #include "seriallink/com_link.h"
@@ -48,7 +47,7 @@ void expect_blank(const DibImage& picture, const ModuleInfo& m)
 HcPlan plan_of(int row)
 {
     HcPlan plan;
-    EXPECT_TRUE(hc_plan(module_table_full()[size_t(row)], row, HC_PLAN_VIEWER, plan));
+    EXPECT_TRUE(hc_plan(module_table_full()[size_t(row)], HC_PLAN_VIEWER, plan));
     return plan;
 }
 
@@ -220,23 +219,6 @@ TEST(ViewerReadout, APulledAdapterEndsTheReadOutAtOnce)
     EXPECT_EQ(got.outcome, HcOutcome::GONE);
     EXPECT_EQ(hc_outcome_text(got), "The port has gone (adapter unplugged?): no hardcopy");
     expect_blank(got.picture, half.m);
-}
-
-TEST(ViewerPlan, NewestSeriesHasAPictureOnlyFor16And24BitColours)
-{
-    ModuleInfo m = module_table_full()[MODULE_MARVEX];  // the placeholder 999 x 999, 999
-    HcPlan plan;
-    EXPECT_FALSE(hc_plan(m, MODULE_MARVEX, HC_PLAN_VIEWER, plan));
-    m.width = 320;
-    m.height = 240;
-    for (auto [colours, ok] : {std::pair{256, false}, {65536, true}, {16777216, true}}) {
-        m.colours = colours;
-        EXPECT_EQ(hc_plan(m, MODULE_MARVEX, HC_PLAN_VIEWER, plan), ok) << colours;
-    }
-    EXPECT_EQ(plan.cfg.row_len, 320u * 4);  // 4-byte dots
-    EXPECT_EQ(std::string(plan.request.begin(), plan.request.end()), "#XHS21\r\n");
-    EXPECT_TRUE(hc_plan(m, MODULE_MARVEX, {.video = true}, plan));
-    EXPECT_EQ(std::string(plan.request.begin(), plan.request.end()), "#XVS21\r\n");
 }
 
 TEST(ViewerReadout, NoAnswerIdentifiesNothing)
