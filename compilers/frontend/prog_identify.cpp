@@ -7,6 +7,7 @@
 #include "seriallink/com_link.h"
 #include "seriallink/identify.h"
 #include "frontend/prog_steps.h"
+#include "seriallink/proto_frame.h"
 #include "seriallink/proto_link.h"
 #include "frontend/report.h"
 #include "seriallink/tick.h"
@@ -181,12 +182,10 @@ std::vector<uint8_t> probe_bytes(const ProgSession& s)
 {
     std::vector<uint8_t> bytes = {PROG_ESC, '?'};
     const int32_t address = s.ctx.options.rs485_address;
-    if (address >= 0) {
-        const uint8_t a = uint8_t(address);
-        bytes.insert(bytes.end(), {SP_DC2, 3, 'A', 'S', a, uint8_t(SP_DC2 + 3 + 'A' + 'S' + a)});
-    } else {
-        bytes.insert(bytes.end(), s.prof.first_frame.begin(), s.prof.first_frame.end());
-    }
+    const std::vector<uint8_t> frame =
+        address >= 0 ? small_frame_bytes({SP_DC2, {SP_REQ_SELECT, 'S', uint8_t(address)}})
+                     : std::vector<uint8_t>(s.prof.first_frame.begin(), s.prof.first_frame.end());
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
     return bytes;
 }
 

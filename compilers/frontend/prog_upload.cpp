@@ -12,8 +12,10 @@
 #include "frontend/compile_driver.h"
 #include "platform/crc16.h"
 #include "seriallink/identify.h"
+#include "seriallink/module_link.h"
 #include "seriallink/port_discovery.h"
 #include "frontend/prog_steps.h"
+#include "seriallink/proto_frame.h"
 #include "seriallink/proto_link.h"
 #include "frontend/report.h"
 #include "seriallink/tick.h"
@@ -216,15 +218,12 @@ bool choose_rate(ProgSession& s, int found_index, bool& changed)
     tick_wait(s.t.baud_wait);
     com_set_baud(pc, found);
     tick_wait(s.t.baud_wait);
-    if (s.small) {
-        const uint8_t i = uint8_t(index);
-        const uint8_t frame[] = {SP_DC1, 3, PROG_ESC,
-                                 '+',    i, uint8_t(SP_DC1 + 3 + PROG_ESC + '+' + i)};
-        com_send(pc, frame, sizeof frame);
-    } else {
-        const uint8_t cmd[] = {PROG_ESC, '+', uint8_t(index)};
-        com_send(pc, cmd, sizeof cmd);
-    }
+    // ESC '+' index, in the small protocol as a data frame written without waiting for its
+    // acknowledge (which may come at either rate).
+    std::vector<uint8_t> cmd = {PROG_ESC, '+', uint8_t(index)};
+    if (s.small)
+        cmd = small_frame_bytes({SP_DC1, cmd});
+    com_send(pc, cmd.data(), cmd.size());
     tick_wait(s.t.baud_module_wait);
     com_set_baud(pc, rate);
     tick_wait(s.t.baud_wait);
@@ -312,32 +311,31 @@ ProgResult send_small(ProgSession& s, size_t total, Progress& progress)
     pc.retries = s.t.program_retries;
     const size_t chunk = small_start(s);
     RetryWatch watch(s, progress);
-    int room = 0;
-    for (size_t at = 0; at < total; at += chunk) {
-        if (report_interrupt(s))
-            return failed(ProgStatus::INTERRUPTED);
-        const int n = int(std::min(chunk, total - at));
-        for (int ask = 0; s.prof.room_asks && room < n && ask < s.t.room_asks; ++ask) {
-            int r = proto_buffer_info(pc);
-            if (r < 0)
-                break;
-            room = r;
-            if (room < n)
-                clock_sleep_ms(uint32_t(s.t.room_sleep_ms));
-            if (pc.module_send_count > 0) {
-                uint8_t out[256];
-                long got = proto_fetch_output(pc, out);
-                if (got > 0 && out[0] == 'E')
-                    return refused(s, progress, long(at));
-            }
-        }
-        if ((s.prof.room_asks && room < n) || !proto_send_data(pc, {s.file.data() + at, size_t(n)}))
-            return send_failure(s, progress,
-                                "\r\nERROR: Timeout, the module takes no more data !\r\n");
+    ModuleLink ml{.pc = &pc};
+    PacedSendOptions paced;
+    paced.chunk = int(chunk);
+    paced.room = s.prof.room_asks ? PacedRoom::ASK : PacedRoom::NONE;
+    paced.room_asks = std::max(s.t.room_asks, 1);
+    paced.room_pause_ms = s.t.room_sleep_ms;
+    paced.stop = prog_interrupted;
+    // The module answers data it cannot program with 'E' in its output.
+    long refused_at = -1;
+    paced.output = [&](std::span<const uint8_t> out, size_t sent) {
+        if (out[0] != 'E')
+            return true;
+        refused_at = long(sent);
+        return false;
+    };
+    paced.progress = [&](size_t sent, size_t) {
         s.sending_started = true;
-        room -= n;
-        progress.show(carried(s, int64_t(at + size_t(n))), int64_t(total));
-    }
+        progress.show(carried(s, int64_t(sent)), int64_t(total));
+        return true;
+    };
+    const long sent = module_link_send_paced(ml, {s.file.data(), total}, paced);
+    if (refused_at >= 0)
+        return refused(s, progress, refused_at);
+    if (sent != long(total))
+        return send_failure(s, progress, "\r\nERROR: Timeout, the module takes no more data !\r\n");
     if (!wait_line(s, progress, int64_t(total), int64_t(total)))
         return failed(prog_interrupted() ? ProgStatus::INTERRUPTED : ProgStatus::SEND_FAILED);
     return {};

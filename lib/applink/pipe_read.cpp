@@ -16,11 +16,13 @@ uint32_t pipe_poll_keys(int32_t answer)
 }
 
 std::vector<uint8_t> pipe_read_output(Link& link, uint32_t sim, uint32_t asking, size_t wanted,
-                                      int timeout_ms)
+                                      int timeout_ms, PipePoll* poll)
 {
     std::vector<uint8_t> out;
     bool ok = false;
     int32_t answer = link_send(link, sim, PIPE_MSG_POLL, 0, asking, timeout_ms, &ok);
+    if (poll)
+        *poll = {.answered = ok, .keys = ok ? pipe_poll_keys(answer) : 0};
     if (!ok)
         return out;
     // The key count rides in the top byte; only the low 24 bits count bytes.

@@ -25,3 +25,8 @@ const char* link_error_message(LinkError e)
     }
     return "unknown error";
 }
+
+bool link_error_lost(LinkError e)
+{
+    return e == LinkError::NOT_OPEN || e == LinkError::REMOVED || e == LinkError::IO;
+}

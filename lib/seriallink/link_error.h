@@ -2,6 +2,11 @@
 //
 // Every com_* and proto_* call leaves its outcome in PortConfig::last (NONE after a success)
 // and the words in PortConfig::error; link_error_message gives the plain words of a kind.
+//
+// The module link's calls that give a count give it as a number >= 0, and a failure as its
+// kind negated, which the caller tells from a count of 0 (nothing came):
+//     int n = module_link_read(ml, buf, sizeof buf);
+//     if (n < 0 && link_error_lost(link_error_of(n))) ... the port has gone: say so
 #pragma once
 
 enum class LinkError {
@@ -28,3 +33,17 @@ enum class LinkError {
 
 // "no port is open", "the module did not answer in time", ...
 const char* link_error_message(LinkError e);
+
+// A failure as the result of a call that otherwise gives a count; and back.
+constexpr int link_error_result(LinkError e)
+{
+    return -int(e);
+}
+constexpr LinkError link_error_of(long result)
+{
+    return result < 0 ? LinkError(-result) : LinkError::NONE;
+}
+
+// True for the failures after which the link is of no more use until it is opened again:
+// nothing is open, the port (or the simulator's window) has gone, the device fails.
+bool link_error_lost(LinkError e);

@@ -1,5 +1,7 @@
 #include "seriallink/module_link.h"
 
+#include "module_link_internal.h"
+
 #include <algorithm>
 
 #include "applink/app_window.h"
@@ -18,7 +20,42 @@ namespace {
 constexpr int PROBE_ACK_TICKS = 50;
 constexpr int PROBE_REPLY_TICKS = 5;
 
+// Records a failure; the result of a call that says whether it succeeded.
+bool failed(ModuleLink& ml, LinkError e)
+{
+    ml.last = e;
+    return false;
+}
+
+// Why the simulator did not take or answer a message: its window has gone, or it is busy.
+LinkError sim_error(ModuleLink& ml)
+{
+    return link_alive(*ml.link, ml.sim) ? LinkError::TIMEOUT : LinkError::REMOVED;
+}
+
 }  // namespace
+
+int module_link_fail(ModuleLink& ml, LinkError e)
+{
+    ml.last = e;
+    return link_error_result(e);
+}
+
+LinkError module_link_port_error(const PortConfig& pc)
+{
+    return pc.last == LinkError::NONE ? LinkError::HELD : pc.last;
+}
+
+const char* module_link_error_message(const ModuleLink& ml)
+{
+    if (ml.link && ml.last == LinkError::REMOVED)
+        return "the simulator has gone";
+    if (ml.link && ml.last == LinkError::NOT_OPEN)
+        return "the simulator is not running";
+    if (ml.link && ml.last == LinkError::TIMEOUT)
+        return "the simulator did not answer in time";
+    return link_error_message(ml.last);
+}
 
 bool module_link_is_port(const ModuleLink& ml)
 {
@@ -53,15 +90,21 @@ bool module_link_wait(const ModuleLink& ml, int ms)
 
 bool module_link_send(ModuleLink& ml, std::span<const uint8_t> data)
 {
+    ml.last = LinkError::NONE;
     if (data.empty())
         return true;
-    if (ml.link)
-        return ml.sim && pipe_post_bytes(*ml.link, ml.sim, data);
+    if (ml.link) {
+        if (!ml.sim)
+            return failed(ml, LinkError::NOT_OPEN);
+        return pipe_post_bytes(*ml.link, ml.sim, data) || failed(ml, sim_error(ml));
+    }
     if (!ml.pc || !com_is_open(*ml.pc))
-        return false;
-    if (ml.pc->protocol == PROTOCOL_RAW)
-        return com_send(*ml.pc, data.data(), data.size()) == long(data.size());
-    return proto_send_data(*ml.pc, data);
+        return failed(ml, LinkError::NOT_OPEN);
+    PortConfig& pc = *ml.pc;
+    const bool sent = pc.protocol == PROTOCOL_RAW
+                          ? com_send(pc, data.data(), data.size()) == long(data.size())
+                          : proto_send_data(pc, data);
+    return sent || failed(ml, module_link_port_error(pc));
 }
 
 bool module_link_send_text(ModuleLink& ml, std::string_view text)
@@ -71,34 +114,53 @@ bool module_link_send_text(ModuleLink& ml, std::string_view text)
 
 int module_link_read(ModuleLink& ml, uint8_t* buf, int max)
 {
+    ml.last = LinkError::NONE;
     if (max <= 0)
         return 0;
     if (ml.link) {
         if (!ml.sim)
-            return 0;
+            return module_link_fail(ml, LinkError::NOT_OPEN);
+        PipePoll poll;
         std::vector<uint8_t> got =
-            pipe_read_output(*ml.link, ml.sim, ml.asking, size_t(max), ml.read_timeout_ms);
+            pipe_read_output(*ml.link, ml.sim, ml.asking, size_t(max), ml.read_timeout_ms, &poll);
+        ml.sim_keys = poll.keys;
+        if (!poll.answered)
+            return module_link_fail(ml, sim_error(ml));
         std::copy(got.begin(), got.end(), buf);
         return int(got.size());
     }
     if (!ml.pc || !com_is_open(*ml.pc))
-        return 0;
+        return module_link_fail(ml, LinkError::NOT_OPEN);
     PortConfig& pc = *ml.pc;
     if (pc.protocol == PROTOCOL_RAW) {
-        long waiting = com_waiting(pc);
+        const long waiting = com_waiting(pc);
+        if (waiting <= 0 && com_removed(pc))  // closed then
+            return module_link_fail(ml, LinkError::REMOVED);
         if (waiting <= 0)
-            return 0;
-        return int(std::max(com_read(pc, buf, size_t(std::min<long>(waiting, max)), 0), 0L));
+            return waiting < 0 ? module_link_fail(ml, module_link_port_error(pc)) : 0;
+        const long got = com_read(pc, buf, size_t(std::min<long>(waiting, max)), 0);
+        return got < 0 ? module_link_fail(ml, module_link_port_error(pc)) : int(got);
     }
-    if (ml.one_exchange)
-        return int(std::max(proto_fetch_output(pc, std::span<uint8_t>(buf, size_t(max))), 0L));
+    if (ml.one_exchange) {
+        const long r = proto_fetch_output(pc, std::span<uint8_t>(buf, size_t(max)));
+        if (r >= 0)
+            return int(r);
+        const LinkError why = module_link_port_error(pc);
+        return module_link_fail(ml, link_error_lost(why) && com_removed(pc) ? LinkError::REMOVED
+                                                                           : why);
+    }
     // One attempt per exchange; a full frame (64 bytes or more) means more may wait. Each
-    // fetch fills only the room left, the rest of a frame waits for the next call.
+    // fetch fills only the room left, the rest of a frame waits for the next call. A failure
+    // after bytes came is left for the next call to find.
     const int retries = pc.retries;
-    pc.retries = 1;
+    if (ml.read_attempts > 0)
+        pc.retries = ml.read_attempts;
     int got = 0;
+    LinkError why = LinkError::NONE;
     while (got < max) {
         long r = proto_fetch_output(pc, std::span<uint8_t>(buf + got, size_t(max - got)));
+        if (r < 0)
+            why = module_link_port_error(pc);
         if (r <= 0)
             break;
         got += int(r);
@@ -106,7 +168,9 @@ int module_link_read(ModuleLink& ml, uint8_t* buf, int max)
             break;
     }
     pc.retries = retries;
-    return got;
+    if (got > 0 || why == LinkError::NONE)
+        return got;
+    return module_link_fail(ml, link_error_lost(why) && com_removed(pc) ? LinkError::REMOVED : why);
 }
 
 size_t module_link_drain(ModuleLink& ml, size_t chunk, int quiet_ms, int limit_ms)
@@ -124,6 +188,8 @@ size_t module_link_drain(ModuleLink& ml, size_t chunk, int quiet_ms, int limit_m
     uint64_t last = start;
     while (!module_link_stopped(ml)) {
         const int n = module_link_read(ml, junk.data(), int(junk.size()));
+        if (n < 0 && link_error_lost(ml.last))
+            break;
         const uint64_t now = clock_now_ms();
         if (n > 0) {
             dropped += size_t(n);
@@ -148,25 +214,29 @@ ModuleBaudOptions module_baud_for_row(int row)
     return o;
 }
 
-void module_link_set_baud(ModuleLink& ml, int rate, const ModuleBaudOptions& opt)
+int module_link_set_baud(ModuleLink& ml, int rate, const ModuleBaudOptions& opt)
 {
+    ml.last = LinkError::NONE;
     std::vector<uint8_t> cmd = baud_command(opt.form, rate, opt.newest_crlf);
-    if (opt.frame_unacknowledged && ml.pc && ml.pc->protocol != PROTOCOL_RAW) {
-        const std::vector<uint8_t> frame = small_frame_bytes(SmallFrame{SP_DC1, cmd});
-        com_send(*ml.pc, frame.data(), frame.size());
-    } else if (opt.frame_unacknowledged && ml.pc) {
-        com_send(*ml.pc, cmd.data(), cmd.size());
-    } else {
-        module_link_send(ml, cmd);
+    if (opt.frame_unacknowledged && ml.pc) {
+        // Written as it is, the acknowledge (which may come at either rate) not awaited.
+        if (ml.pc->protocol != PROTOCOL_RAW)
+            cmd = small_frame_bytes(SmallFrame{SP_DC1, cmd});
+        if (com_send(*ml.pc, cmd.data(), cmd.size()) != long(cmd.size()))
+            return module_link_fail(ml, module_link_port_error(*ml.pc));
+    } else if (!module_link_send(ml, cmd)) {
+        return link_error_result(ml.last);
     }
     module_link_wait(ml, opt.settle_ms);
     if (ml.pc) {
         if (opt.drain)
             com_drain(*ml.pc);
-        com_set_baud(*ml.pc, rate);
+        if (!com_set_baud(*ml.pc, rate))
+            return module_link_fail(ml, module_link_port_error(*ml.pc));
     }
     if (opt.after_ms > 0)
         module_link_wait(ml, opt.after_ms);
+    return int(cmd.size());
 }
 
 bool module_row_leaves_protocol(int row)
@@ -185,7 +255,8 @@ bool module_link_switch_protocol(ModuleLink& ml, int on, int row)
         if (proto_version_blocks_switch({v, size_t(std::max(n, 0))}))
             return false;
     }
-    module_link_send(ml, proto_switch_command(on));
+    if (!module_link_send(ml, proto_switch_command(on)))
+        return false;
     module_link_wait(ml, 100);
     if (ml.pc) {
         ml.pc->protocol = on ? PROTOCOL_SMALL : PROTOCOL_RAW;
@@ -215,7 +286,7 @@ int ask_until_whole(ModuleLink& ml, std::span<const uint8_t> request, uint8_t* r
         got += std::max(n, 0);
         const size_t whole = length({reply, size_t(got)});
         if ((whole && size_t(got) >= whole) || got >= max || module_link_stopped(ml) ||
-            clock_now_ms() >= end)
+            clock_now_ms() >= end || (n < 0 && link_error_lost(ml.last)))
             return got;
         if (n <= 0)
             module_link_wait(ml, 10);
@@ -423,6 +494,8 @@ ReadoutEnd module_link_readout(ModuleLink& ml, const ReadoutOptions& opt, const 
         if (sink.room)
             room = std::min(room, std::max<size_t>(sink.room(), 1));
         const int n = module_link_read(ml, buf.data(), int(room));
+        if (n < 0 && link_error_lost(ml.last))
+            return ReadoutEnd::GONE;
         if (n > 0) {
             empty = 0;
             last_data = clock_now_ms();

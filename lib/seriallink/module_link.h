@@ -1,10 +1,15 @@
 // One way to talk to a module: an open COM port or the USB programmer (raw bytes, or the data
 // of the small or short protocol), or a simulator's window over the program link. The
 // terminals and the hardcopy viewer send, read, switch the module's protocol and rate,
-// identify it, scan an RS-485 line and read its screen out through these calls only.
+// identify it, scan an RS-485 line and read its screen out through these calls only; the
+// terminals, the file sender and the programmers send files paced by the module's room.
 //
 // A ModuleLink is a view, made by its program for as long as it talks: it owns neither the
 // port nor the program link.
+//
+// Calls that give a count give it as a number >= 0 and a failure as its LinkError negated
+// (link_error.h); every call leaves its outcome in ModuleLink::last, and
+// module_link_error_message words it.
 #pragma once
 
 #include <atomic>
@@ -28,6 +33,9 @@ struct ModuleLink {
     bool cdc = false;     // the port is a USB CDC port (its interface value is 4)
     const std::atomic<bool>* stop = nullptr;     // set by another thread: end what runs
     int read_timeout_ms = LINK_SEND_TIMEOUT_MS;  // a simulator that does not answer in time
+    // Attempts of each exchange of a read in a packet protocol (and as many repeats of a
+    // damaged reply); 0: the port's own retries.
+    int read_attempts = 1;
     // In a packet protocol, module_link_read makes one exchange per call with the port's own
     // attempts and repeats (for a reader that keeps room for one whole answer).
     bool one_exchange = false;
@@ -36,7 +44,15 @@ struct ModuleLink {
     // Waits ms milliseconds (a program that serves the program link meanwhile pumps it
     // here); empty: sleeps in steps of 10 ms, ending early when stopped.
     std::function<void(int ms)> pause{};
+    // The outcome of the last call: NONE after a success, else why it failed.
+    LinkError last = LinkError::NONE;
+    // A simulator: the keys its key buffer held at the last read (a terminal fetches them).
+    uint32_t sim_keys = 0;
 };
+
+// The words for ModuleLink::last ("the port has gone (adapter unplugged?)", "the simulator
+// has gone").
+const char* module_link_error_message(const ModuleLink& ml);
 
 bool module_link_is_port(const ModuleLink& ml);
 
@@ -49,15 +65,19 @@ bool module_link_stopped(const ModuleLink& ml);
 bool module_link_wait(const ModuleLink& ml, int ms);
 
 // Sends bytes as module input (raw, as protocol data, or posted to the simulator). False
-// when they did not go out.
+// when they did not go out (ml.last says why: NOT_OPEN without a port or simulator window,
+// HELD, NO_ACK, REMOVED, ...).
 bool module_link_send(ModuleLink& ml, std::span<const uint8_t> data);
 bool module_link_send_text(ModuleLink& ml, std::string_view text);
 
-// Reads what the module has sent, at most max bytes, without waiting; 0 when nothing waits.
-// In a protocol the module's output is fetched with one attempt per exchange (the program's
-// retries are kept): a full frame of 64 bytes or more means more may wait. With one_exchange
-// it is asked once, with the port's attempts and repeats; pc->last tells an empty answer
-// from a failed exchange.
+// Reads what the module has sent, at most max bytes, without waiting: the count, 0 when
+// nothing waits; or a failure negated: NOT_OPEN (no open port, no simulator window),
+// REMOVED (the port, which is then closed, or the simulator's window has gone), IO, or in a
+// protocol the exchange's own (NO_ACK, TIMEOUT, ...: the module did not answer, which a
+// caller may take for silence).
+// In a protocol the module's output is fetched with read_attempts per exchange (the
+// program's retries are kept): a full frame of 64 bytes or more means more may wait. With
+// one_exchange it is asked once, with the port's attempts and repeats.
 int module_link_read(ModuleLink& ml, uint8_t* buf, int max);
 
 // How long the line must stay quiet before what the module sent earlier counts as drained:
@@ -71,10 +91,53 @@ constexpr int MODULE_DRAIN_LIMIT_MS = 10000;
 // Reads and drops what the module sends (answers to earlier commands, output nobody read)
 // in reads of at most chunk bytes, until nothing has come for quiet_ms (-1: the link's own,
 // MODULE_QUIET_MS on a raw port, MODULE_QUIET_LINK_MS for a simulator's window, and in a
-// packet protocol until an answer is empty) or limit_ms have passed; the number of bytes
-// dropped.
+// packet protocol until an answer is empty), limit_ms have passed or the link is lost; the
+// number of bytes dropped.
 size_t module_link_drain(ModuleLink& ml, size_t chunk = 1024, int quiet_ms = -1,
                          int limit_ms = MODULE_DRAIN_LIMIT_MS);
+
+// ---- Sending paced by the module's room
+
+// How the chunks of a paced send wait for room in the module (raw bytes go one after the
+// other, the port's handshake pacing them).
+enum class PacedRoom {
+    NONE,    // in a protocol too: frame after frame
+    ASK,     // the module's free input room ('I') is asked whenever the room known is less
+             // than the next chunk
+    ASSUME,  // without acknowledges: the input is dropped and, after assume_pause_ms, a
+             // packet's room is taken for granted
+};
+
+// What differs between the programs' paced sends.
+struct PacedSendOptions {
+    int chunk = 0;            // bytes per chunk; 0: the port's block size raw, its packet size
+                              // in a protocol (never more than a frame of the protocol holds)
+    bool ask_packet = false;  // in a protocol, the module's largest packet ('P') when it answers
+    PacedRoom room = PacedRoom::ASK;
+    int room_asks = 0;        // asks for one chunk's room before the send gives up (0: no limit)
+    int room_limit_ms = 0;    // time one chunk may wait for room (0: no limit)
+    int room_pause_ms = 10;   // after an answer with too little room
+    int assume_pause_ms = 1;  // ASSUME: before each chunk
+    int ack_wait = -1;        // ticks for each frame's acknowledge: -1 the port's own, 0 none (a
+                              // frame that was written counts as taken)
+    int retries = 0;          // attempts of each frame for the time of the send (PortConfig::
+                              // retries); 0: the port's own
+    // Asked before each chunk and while waiting for room: true ends the send (CANCELLED).
+    std::function<bool()> stop{};
+    // After each chunk: the bytes sent so far and in all; false ends the send (CANCELLED).
+    std::function<bool(size_t sent, size_t total)> progress{};
+    // ASK: output the module reports while its room is asked is fetched and handed here with
+    // the bytes sent so far; false ends the send (CANCELLED). Empty: it stays in the module.
+    std::function<bool(std::span<const uint8_t> output, size_t sent)> output{};
+};
+
+// Sends data as module input in chunks, each when the module has room for it (module_link_
+// send: raw, as frames, or posted to a simulator). The number of bytes sent: all of them, or
+// fewer with ml.last saying why (CANCELLED, TIMEOUT: no room in time, NO_ACK, HELD, REMOVED,
+// or the failure of a room request); NOT_OPEN negated when there is no port or simulator.
+// The port's settings are as before afterwards.
+long module_link_send_paced(ModuleLink& ml, std::span<const uint8_t> data,
+                            const PacedSendOptions& opt);
 
 // ---- The module's rate and protocol
 
@@ -95,10 +158,12 @@ struct ModuleBaudOptions {
 ModuleBaudOptions module_baud_for_row(int row);
 
 // Tells the module a new rate, waits and sets the port's own rate (a simulator has none).
-void module_link_set_baud(ModuleLink& ml, int rate, const ModuleBaudOptions& opt);
-inline void module_link_set_baud(ModuleLink& ml, int rate, int row = -1)
+// The number of command bytes sent; or a failure negated: the command did not go out (the
+// port keeps its rate), or the port refused the rate (SETUP: the module may have changed).
+int module_link_set_baud(ModuleLink& ml, int rate, const ModuleBaudOptions& opt);
+inline int module_link_set_baud(ModuleLink& ml, int rate, int row = -1)
 {
-    module_link_set_baud(ml, rate, module_baud_for_row(row));
+    return module_link_set_baud(ml, rate, module_baud_for_row(row));
 }
 
 // The rows whose hardcopy goes faster without the packet protocol: the ZoltTFT rows and
@@ -107,7 +172,8 @@ bool module_row_leaves_protocol(int row);
 
 // Switches the module's packet protocol (0 raw, 1 small) with the 12-byte command and waits
 // 100 ms; the port's protocol follows. The ZoltTFT66-R is asked for its version first:
-// firmware 1.0 cannot switch its protocol off, and then nothing is sent. True when sent.
+// firmware 1.0 cannot switch its protocol off, and then nothing is sent. True when sent; a
+// command that did not go out leaves the port's protocol as it was.
 bool module_link_switch_protocol(ModuleLink& ml, int on, int row = -1);
 
 // ---- Identification
@@ -173,7 +239,13 @@ bool module_link_select(ModuleLink& ml, int address, std::string* name = nullptr
 
 // ---- Reading a screen out
 
-enum class ReadoutEnd { DONE, SILENT, STOPPED, REFUSED };
+enum class ReadoutEnd {
+    DONE,
+    SILENT,
+    STOPPED,
+    REFUSED,
+    GONE,  // the port or the simulator's window has gone (ModuleLink::last says which)
+};
 
 struct ReadoutOptions {
     int chunk = 1024;      // bytes read at most per tick
@@ -191,5 +263,6 @@ struct ReadoutSink {
 };
 
 // Reads the reply tick by tick into the sink until it is done, the module fell silent, the
-// sink refused bytes or the link was stopped.
+// sink refused bytes, the link was stopped or lost. A read the module did not answer (in a
+// protocol) counts as a tick without bytes.
 ReadoutEnd module_link_readout(ModuleLink& ml, const ReadoutOptions& opt, const ReadoutSink& sink);

@@ -6,6 +6,9 @@
 // for its table once with module_table() and keeps the returned copy: some programs change
 // their copy at run time (store a module's reported size into the matched row, shorten a name).
 //
+// The full table's rows also say how each model gives its screen (ModuleHardcopy: the request
+// and the layout of the reply), from which hc_plan.h makes a read-out's request and decoding.
+//
 // Typical use:
 //   constexpr ModuleTableShape SHAPE{.first_rows = MODULE_GRYFON34_R + 1};   // rows 0..18
 //   std::vector<ModuleInfo> table = module_table(SHAPE);
@@ -29,6 +32,59 @@ constexpr int MODULE_NAME_MAX = 15;
 // Colour count of the newest-series row: "any".
 constexpr int32_t MODULE_COLOURS_ANY = 999;
 
+// ---- How a model gives its screen (its hardcopy): columns of its row
+
+// The request.
+enum class HardcopyAsk : uint8_t {
+    NONE,        // the model gives none
+    WHOLE,       // the command alone
+    AREA,        // the command, then 0 0 w-1 h-1, a byte each
+    AREA_WORDS,  // the command, then 0 0 w-1 h-1, 16 bits each, low byte first
+    NEWEST,      // the newest series' text: "#XHS22\r\n" (65536 colours), else "#XHS21\r\n"
+};
+
+// The rows of the reply, after its header.
+enum class HardcopyRows : uint8_t {
+    BITS,         // 1 bit, 8 dots a byte (orientation 'h': the least significant bit leftmost)
+    BANDS,        // 1 bit, bands of 8 dot rows: a byte a column, bit 0 on top
+    BMP_ROWS,     // a BMP file's rows, bottom row first; its colour table from reply byte 54 on
+    GREY_PLANES,  // 1-bit planes: two of 4 greys when reply byte 2 is 'G', else one
+    PLANES,       // two 1-bit planes of 4 greys
+    RGB565,       // 16-bit dots, in runs of dots when the header's last byte is nonzero
+    RUNS,         // the newest series: 16-bit or 4-byte dots, bottom row first, in runs
+};
+
+// What every reply of the model starts with (bytes before it are earlier output).
+enum class HardcopyStart : uint8_t {
+    ANY,   // nothing certain
+    SIZE,  // its width and height, a byte each
+    BMP,   // 'B' 'M'
+    MARK,  // a third byte 'L' (one plane) or 'G' (grey planes)
+};
+
+constexpr int HARDCOPY_COMMAND_MAX = 7;
+
+struct ModuleHardcopy {
+    HardcopyAsk ask = HardcopyAsk::NONE;
+    char command[HARDCOPY_COMMAND_MAX + 1] = {};  // the request's first bytes, NUL-terminated
+    uint16_t header = 0;                          // reply bytes before the rows
+    HardcopyRows rows = HardcopyRows::BITS;
+    HardcopyStart start = HardcopyStart::ANY;
+
+    friend constexpr bool operator==(const ModuleHardcopy&, const ModuleHardcopy&) = default;
+};
+
+// The columns from their values (command cut to HARDCOPY_COMMAND_MAX).
+constexpr ModuleHardcopy module_hardcopy(HardcopyAsk ask, const char* command, uint16_t header,
+                                         HardcopyRows rows,
+                                         HardcopyStart start = HardcopyStart::ANY)
+{
+    ModuleHardcopy h{ask, {}, header, rows, start};
+    for (int i = 0; i < HARDCOPY_COMMAND_MAX && command[i] != '\0'; ++i)
+        h.command[i] = command[i];
+    return h;
+}
+
 // One row of the module table.
 struct ModuleInfo {
     int32_t width;        // display width in dots
@@ -39,15 +95,17 @@ struct ModuleInfo {
     int32_t family;       // 'A', 'B' (the Zolt touch series), 'C' (the Wexo series)
     char name[MODULE_NAME_MAX + 1];  // model name, NUL-padded
     int32_t text_limit;              // longest text one string command of the model may carry
+    ModuleHardcopy hardcopy{};       // how it gives its screen
 
     friend constexpr bool operator==(const ModuleInfo&, const ModuleInfo&) = default;
 };
 
 // A row from its fields (name cut to MODULE_NAME_MAX), for tables of rows.
 constexpr ModuleInfo module_row(int32_t width, int32_t height, char orientation, int32_t colours,
-                                char family, const char* name, int32_t text_limit)
+                                char family, const char* name, int32_t text_limit,
+                                const ModuleHardcopy& hardcopy = {})
 {
-    ModuleInfo r{width, height, orientation, colours, family, {}, text_limit};
+    ModuleInfo r{width, height, orientation, colours, family, {}, text_limit, hardcopy};
     for (int i = 0; i < MODULE_NAME_MAX && name[i] != '\0'; ++i)
         r.name[i] = name[i];
     return r;
@@ -87,31 +145,54 @@ enum ModuleRow : int {
     MODULE_ROW_COUNT
 };
 
+namespace module_rows_detail {
+using enum HardcopyAsk;
+using enum HardcopyRows;
+using enum HardcopyStart;
+// The requests' commands: ESC 'H', ESC 'U' 'H', ESC 'U' 'R' ESC 'U' 'H'.
+inline constexpr char LOM_H[] = "\x1bH";
+inline constexpr char ZOLT_H[] = "\x1bUH";
+inline constexpr char TFT_H[] = "\x1bUR\x1bUH";
+inline constexpr ModuleHardcopy LOM_BANDS = module_hardcopy(AREA, LOM_H, 2, BANDS, SIZE);
+inline constexpr ModuleHardcopy LOM_ROWS = module_hardcopy(AREA, LOM_H, 2, BITS, SIZE);
+inline constexpr ModuleHardcopy ZOLT_ROWS = module_hardcopy(AREA, ZOLT_H, 7, BITS, MARK);
+inline constexpr ModuleHardcopy TFT_ROWS = module_hardcopy(AREA_WORDS, TFT_H, 30, RGB565);
+}  // namespace module_rows_detail
+
 // Every module the suite knows, by ModuleRow index.
-inline constexpr std::array<ModuleInfo, MODULE_ROW_COUNT> MODULE_ROWS{{
-    module_row(120, 32, 'V', 2, 'A', "LOM412-B", 95),
-    module_row(122, 32, 'V', 2, 'A', "LOM414-B", 87),
-    module_row(128, 64, 'V', 2, 'A', "RY418-CQ", 31),
-    module_row(128, 64, 'V', 2, 'A', "LOM416-C", 31),
-    module_row(160, 80, 'h', 2, 'A', "LOM422-C", 129),
-    module_row(160, 128, 'H', 2, 'A', "LOM422-D", 189),
-    module_row(240, 64, 'H', 2, 'A', "LOM436-C", 187),
-    module_row(240, 128, 'H', 2, 'A', "LOM436-D", 191),
-    module_row(320, 240, 'H', 2, 'A', "LOM450-E", 255),
-    module_row(320, 240, 'H', 16, 'A', "LOM450K-E", 255),
-    module_row(128, 64, 'H', 2, 'B', "Zolt418-C", 255),
-    module_row(160, 104, 'H', 2, 'B', "Zolt422-D", 255),
-    module_row(240, 128, 'H', 2, 'B', "Zolt436-D", 255),
-    module_row(320, 240, 'H', 2, 'B', "Zolt450-E", 255),
-    module_row(320, 240, 'H', 65536, 'A', "ZoltTFT61-R", 255),
-    module_row(480, 272, 'H', 65536, 'A', "ZoltTFT66-R", 255),
-    module_row(640, 480, 'H', 65536, 'A', "ZoltTFT68-R", 255),
-    module_row(800, 480, 'H', 65536, 'A', "ZoltTFT72-R", 255),
-    module_row(172, 72, 'H', 4, 'A', "Gryfon34-R", 255),
-    module_row(102, 64, 'H', 2, 'C', "Wexo406-C", 255),
-    module_row(128, 64, 'H', 2, 'C', "Wexo418-C", 255),
-    module_row(999, 999, 'H', MODULE_COLOURS_ANY, 'A', "Marvex", 255),
-}};
+inline constexpr std::array<ModuleInfo, MODULE_ROW_COUNT> MODULE_ROWS = [] {
+    using namespace module_rows_detail;
+    return std::array<ModuleInfo, MODULE_ROW_COUNT>{{
+        module_row(120, 32, 'V', 2, 'A', "LOM412-B", 95, LOM_BANDS),
+        module_row(122, 32, 'V', 2, 'A', "LOM414-B", 87, LOM_BANDS),
+        module_row(128, 64, 'V', 2, 'A', "RY418-CQ", 31, LOM_BANDS),
+        module_row(128, 64, 'V', 2, 'A', "LOM416-C", 31, LOM_BANDS),
+        module_row(160, 80, 'h', 2, 'A', "LOM422-C", 129, LOM_ROWS),
+        module_row(160, 128, 'H', 2, 'A', "LOM422-D", 189, LOM_ROWS),
+        module_row(240, 64, 'H', 2, 'A', "LOM436-C", 187, LOM_ROWS),
+        module_row(240, 128, 'H', 2, 'A', "LOM436-D", 191, LOM_ROWS),
+        module_row(320, 240, 'H', 2, 'A', "LOM450-E", 255,
+                   module_hardcopy(WHOLE, LOM_H, 62, BMP_ROWS, BMP)),
+        module_row(320, 240, 'H', 16, 'A', "LOM450K-E", 255,
+                   module_hardcopy(WHOLE, ZOLT_H, 1078, BMP_ROWS, BMP)),
+        module_row(128, 64, 'H', 2, 'B', "Zolt418-C", 255, ZOLT_ROWS),
+        module_row(160, 104, 'H', 2, 'B', "Zolt422-D", 255,
+                   module_hardcopy(AREA, ZOLT_H, 7, GREY_PLANES, MARK)),
+        module_row(240, 128, 'H', 2, 'B', "Zolt436-D", 255, ZOLT_ROWS),
+        module_row(320, 240, 'H', 2, 'B', "Zolt450-E", 255,
+                   module_hardcopy(AREA_WORDS, ZOLT_H, 16, BITS)),
+        module_row(320, 240, 'H', 65536, 'A', "ZoltTFT61-R", 255, TFT_ROWS),
+        module_row(480, 272, 'H', 65536, 'A', "ZoltTFT66-R", 255, TFT_ROWS),
+        module_row(640, 480, 'H', 65536, 'A', "ZoltTFT68-R", 255, TFT_ROWS),
+        module_row(800, 480, 'H', 65536, 'A', "ZoltTFT72-R", 255, TFT_ROWS),
+        module_row(172, 72, 'H', 4, 'A', "Gryfon34-R", 255,
+                   module_hardcopy(AREA, ZOLT_H, 13, PLANES)),
+        module_row(102, 64, 'H', 2, 'C', "Wexo406-C", 255, ZOLT_ROWS),
+        module_row(128, 64, 'H', 2, 'C', "Wexo418-C", 255, ZOLT_ROWS),
+        module_row(999, 999, 'H', MODULE_COLOURS_ANY, 'A', "Marvex", 255,
+                   module_hardcopy(NEWEST, "", 32, RUNS)),
+    }};
+}();
 
 // The rows one program carries, in its index order: the full table's rows 0..first_rows-1,
 // then own_rows. The default shape is the full table.
@@ -126,10 +207,21 @@ std::span<const ModuleInfo> module_table_full();
 // A fresh copy of the rows of a shape (first_rows is kept within 0..MODULE_ROW_COUNT).
 std::vector<ModuleInfo> module_table(const ModuleTableShape& shape = {});
 
+// True when two rows describe the same model: every field but the hardcopy columns (which a
+// program that reads no screen leaves out of its own rows).
+constexpr bool module_same_model(const ModuleInfo& a, const ModuleInfo& b)
+{
+    for (int i = 0; i <= MODULE_NAME_MAX; ++i)
+        if (a.name[i] != b.name[i])
+            return false;
+    return a.width == b.width && a.height == b.height && a.orientation == b.orientation &&
+           a.colours == b.colours && a.family == b.family && a.text_limit == b.text_limit;
+}
+
 // Where a row of the full table stands in a program's table: its index there, or -1 when the
 // program does not carry it. A row of the program's own stands for a full-table row only when
-// it holds the same data. Code that means a model by its row looks it up in its own program's
-// table this way, never by the full table's index.
+// it describes the same model. Code that means a model by its row looks it up in its own
+// program's table this way, never by the full table's index.
 constexpr int module_shape_row(const ModuleTableShape& shape, ModuleRow row)
 {
     if (row < 0 || row >= MODULE_ROW_COUNT)
@@ -137,7 +229,7 @@ constexpr int module_shape_row(const ModuleTableShape& shape, ModuleRow row)
     if (row < shape.first_rows)
         return row;
     for (size_t i = 0; i < shape.own_rows.size(); ++i)
-        if (shape.own_rows[i] == MODULE_ROWS[size_t(row)])
+        if (module_same_model(shape.own_rows[i], MODULE_ROWS[size_t(row)]))
             return std::clamp(shape.first_rows, 0, int(MODULE_ROW_COUNT)) + int(i);
     return -1;
 }

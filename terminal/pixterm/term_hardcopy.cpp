@@ -66,10 +66,11 @@ private:
 };
 
 // The terminal's module link, ended early by Esc, a signal or quitting while a hardcopy runs
-// (the stop watch's verdict, once it has one).
+// (the stop watch's verdict, once it has one), and reading with one attempt per exchange.
 ModuleLink hardcopy_link(Term& t, StopWatch* stop)
 {
     ModuleLink ml = term_module_link(t);
+    ml.read_attempts = 1;
     ml.stopped_by = [&t, stop] {
         return t.quit || (stop ? stop->stopped() : (t.pc.cancel && t.pc.cancel()));
     };
@@ -88,7 +89,7 @@ bool term_hardcopy_plan(const std::vector<ModuleInfo>& table, int row, TermHardc
 {
     if (row < 0 || row >= int(table.size()))
         return false;
-    return hc_plan(table[size_t(row)], row, HC_PLAN_CONSOLE, plan);
+    return hc_plan(table[size_t(row)], HC_PLAN_CONSOLE, plan);
 }
 
 std::string term_hardcopy_name(const std::string& base)
@@ -136,12 +137,10 @@ int term_hardcopy(Term& t)
         rate = 230400;
     bool rate_changed = false, proto_switched = false;
     if (port) {
-        if (rate != old_baud) {
-            term_set_module_baud(t, rate);
-            rate_changed = true;
-        }
+        if (rate != old_baud)
+            rate_changed = term_set_module_baud(t, rate) >= 0;
         if (t.pc.protocol != PROTOCOL_RAW && module_row_leaves_protocol(row))
-            proto_switched = term_switch_protocol(t, 0, row) == 1;
+            proto_switched = module_link_switch_protocol(ml, 0, row);
     }
 
     const int total_rows = int(plan.cfg.expected / plan.cfg.row_len);
@@ -157,11 +156,14 @@ int term_hardcopy(Term& t)
         512);
     const bool complete = end == ReadoutEnd::DONE;
     const bool bad_reply = end == ReadoutEnd::REFUSED;
+    const bool gone = end == ReadoutEnd::GONE;
 
     stop.release();
-    if (port) {
+    if (port && gone)
+        t.port_lost = true;  // the main loop waits for it to come back
+    if (port && !gone) {
         if (proto_switched)
-            term_switch_protocol(t, 1, row);
+            module_link_switch_protocol(ml, 1, row);
         if (rate_changed)
             term_set_module_baud(t, old_baud);
     }
@@ -169,6 +171,9 @@ int term_hardcopy(Term& t)
         term_hc_window_close(window);
         if (bad_reply)
             term_out(t, "\nThe module's answer is not a hardcopy of its screen\n");
+        else if (gone)
+            term_printf(t, "\nHardcopy incomplete: %s after %zu of %zu bytes\n",
+                        module_link_error_message(ml), d.decoded.size(), d.cfg.expected);
         else if (stop.stopped())
             term_printf(t, "\nHardcopy stopped after %zu of %zu bytes\n", d.decoded.size(),
                         d.cfg.expected);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "hccore/hc_plan.h"
-#include "hccore/hc_readout.h"
+#include "seriallink/hc_plan.h"
+#include "seriallink/hc_readout.h"
 #include "imaging/hardcopy/hc_decode.h"
 #include "seriallink/module_table.h"
 #include "term_state.h"
@@ -17,6 +17,9 @@
 constexpr ModuleTableShape TERM_MODULES{.first_rows = MODULE_GRYFON34_R + 1};
 
 int term_identify_module(Term& t, std::vector<ModuleInfo>& table);
+
+// The terminal's pictures: its greys of the 4-bit rows.
+constexpr HcPlanOptions HC_PLAN_CONSOLE = {};
 
 // The request bytes and the decoder configuration for a row of the table.
 using TermHardcopyPlan = HcPlan;

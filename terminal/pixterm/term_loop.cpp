@@ -168,20 +168,18 @@ void term_send_key(Term& t, int key, bool typed)
         b = t.settings.codes[b];
     uint8_t bytes[2] = {b, 10};
     int n = b == 13 ? 2 : 1;
-    if (term_to_sim(t)) {
-        uint32_t w = term_sim_window(t);
-        for (int i = 0; w && i < n; ++i)
-            link_post(*t.link, w, PIPE_MSG_BYTES, bytes[i], t.self);
-    } else if (com_is_open(t.pc)) {
-        bool ok = true;
-        for (int i = 0; ok && i < n; ++i)
-            ok = t.pc.protocol == PROTOCOL_RAW ? com_write(t.pc, bytes + i, 1) == 1
-                                               : proto_send_data(t.pc, {bytes + i, 1});
-        if (!ok) {
-            term_out(t, t.pc.protocol == PROTOCOL_RAW ? "\nTimeout/CTS?" : "\nTimeout?");
-            discard_input(t);
-            term_new_line(t);
-        }
+    // A simulator whose window is missing takes nothing, silently.
+    const bool sim = term_to_sim(t);
+    if (!sim && !com_is_open(t.pc))
+        return;
+    ModuleLink& ml = term_module_link(t);
+    bool ok = true;
+    for (int i = 0; ok && i < n; ++i)  // one byte a message or packet
+        ok = module_link_send(ml, {bytes + i, 1});
+    if (!ok && !sim) {
+        term_out(t, t.pc.protocol == PROTOCOL_RAW ? "\nTimeout/CTS?" : "\nTimeout?");
+        discard_input(t);
+        term_new_line(t);
     }
 }
 
@@ -472,8 +470,14 @@ void term_handover_check(Term& t)
 {
     if (!t.link)
         return;
-    uint32_t editor = app_find_window(*t.link, LinkMatch::PREFIX, EDITOR_TITLE);
-    uint32_t preview = app_find_window(*t.link, LinkMatch::EQUALS, PREVIEW_TITLE);
+    // Both peers from one look at the link's windows (the first of each title).
+    uint32_t editor = 0, preview = 0;
+    for (const LinkEndpoint& ep : link_list(*t.link)) {
+        if (!editor && link_title_matches(ep.title, LinkMatch::PREFIX, EDITOR_TITLE))
+            editor = ep.handle;
+        if (!preview && link_title_matches(ep.title, LinkMatch::EQUALS, PREVIEW_TITLE))
+            preview = ep.handle;
+    }
     auto hold_off = [&](uint32_t peer, int title) {
         com_close(t.pc);
         term_show_title(t, title);
@@ -506,7 +510,7 @@ void term_handover_check(Term& t)
 
 void term_select_address(Term& t, int address)
 {
-    ModuleLink ml = term_module_link(t);
+    ModuleLink& ml = term_module_link(t);
     std::string name;
     if (!module_link_select(ml, address, &name)) {
         term_printf(t, "error, no module found with address %d\n", address);
@@ -528,7 +532,7 @@ int term_scan(Term& t)
         return 0;
     }
     term_out(t, "\nScanning RS485 Addresses (press any key to abort):\n");
-    ModuleLink ml = term_module_link(t);
+    ModuleLink& ml = term_module_link(t);
     ModuleScanOptions scan;
     // A key press ends the scan (the key is taken).
     scan.cancel = [&t] {
@@ -557,6 +561,38 @@ int term_scan(Term& t)
     return first;
 }
 
+namespace {
+
+// The most of a simulator's output read in one pass (four bytes a message).
+constexpr int TERM_SIM_READ_MAX = 256;
+
+// The simulator's output, and one key of its key buffer a pass: sent on in the next pass
+// like a key typed here.
+void term_sim_receive(Term& t)
+{
+    ModuleLink& ml = term_module_link(t);
+    t.last_rx = 0;
+    if (!ml.sim)
+        return;
+    uint8_t buf[TERM_SIM_READ_MAX];
+    const int n = module_link_read(ml, buf, int(sizeof buf));
+    for (int i = 0; i < n; ++i)
+        term_ring_put(t, buf[i]);
+    t.last_rx = std::max(n, 0);
+    if (n < 0 || ml.sim_keys == 0)
+        return;
+    bool ok = false;
+    const int32_t key =
+        link_send(*ml.link, ml.sim, PIPE_MSG_READ_KEY, 0, t.self, t.claim_timeout_ms, &ok);
+    --ml.sim_keys;
+    if (ok && key >= 0) {
+        t.pending_key = key & 0xFF;
+        t.pending_typed = false;
+    }
+}
+
+}  // namespace
+
 void term_pass(Term& t)
 {
     if (!t.quit && !t.alt_entry)
@@ -574,73 +610,31 @@ void term_pass(Term& t)
 
     int waiting = 0;
     if (!term_to_sim(t) && com_is_open(t.pc)) {
-        if (t.pc.protocol == PROTOCOL_RAW) {
-            waiting = int(com_waiting(t.pc));
-            int left = waiting;
-            std::vector<uint8_t> buf;
-            while (left > 0) {
-                buf.resize(size_t(std::min(left, TERM_RING_SIZE)));
-                long got = com_read(t.pc, buf.data(), buf.size(), 0);
-                for (long i = 0; i < got; ++i)
-                    term_ring_put(t, buf[size_t(i)]);
-                if (got != long(buf.size()))
-                    break;
-                left -= int(got);
-            }
-            t.last_rx = std::max(waiting, 0);
-            waiting = 0;
-        } else if (t.pass == 0 || t.last_rx > 63) {
-            uint8_t buf[SP_SHORT_MAX];
-            int n = int(proto_fetch_output(t.pc, std::span<uint8_t>(buf, sizeof buf)));
-            t.last_rx = std::max(n, 0);
+        // Raw: everything waiting, every pass. In a protocol the module is asked on the
+        // first of six passes, or at once again while it keeps sending full packets.
+        if (t.pc.protocol == PROTOCOL_RAW || t.pass == 0 || t.last_rx > 63) {
+            std::vector<uint8_t> buf(t.pc.protocol == PROTOCOL_RAW ? TERM_RING_SIZE : SP_SHORT_MAX);
+            ModuleLink& ml = term_module_link(t);
+            const int n = module_link_read(ml, buf.data(), int(buf.size()));
             for (int i = 0; i < n; ++i)
-                term_ring_put(t, buf[i]);
+                term_ring_put(t, buf[size_t(i)]);
+            t.last_rx = std::max(n, 0);
+            if (n < 0 && link_error_lost(ml.last))
+                t.port_lost = true;  // opened again once the display is idle
         }
-        waiting = int(com_waiting(t.pc));
-    } else if (term_to_sim(t) && t.link) {
-        uint32_t w = term_sim_window(t);
-        if (w) {
-            if (t.sim_bytes > 0) {
-                int n = std::min(t.sim_bytes, 4);
-                bool ok = false;
-                int32_t v = link_send(*t.link, w, PIPE_MSG_READ + uint32_t(n - 1), 0, t.self,
-                                      t.claim_timeout_ms, &ok);
-                if (ok) {
-                    std::array<uint8_t, 5> b{};
-                    pipe_int_to_bytes(b, uint32_t(n), v);
-                    for (int i = 0; i < n; ++i)
-                        term_ring_put(t, b[size_t(i)]);
-                }
-                t.sim_bytes = ok ? t.sim_bytes - n : 0;
-            } else if (t.sim_keys > 0) {
-                bool ok = false;
-                int32_t v =
-                    link_send(*t.link, w, PIPE_MSG_READ_KEY, 0, t.self, t.claim_timeout_ms, &ok);
-                --t.sim_keys;
-                if (ok && v >= 0) {
-                    t.pending_key = v & 0xFF;
-                    t.pending_typed = false;
-                }
-            } else {
-                bool ok = false;
-                int32_t v =
-                    link_send(*t.link, w, PIPE_MSG_POLL, 0, t.self, t.claim_timeout_ms, &ok);
-                t.sim_bytes = ok ? int(pipe_poll_bytes(v)) : 0;
-                t.sim_keys = ok ? int(pipe_poll_keys(v)) : 0;
-            }
-            t.last_rx = t.sim_bytes;
-        }
+        waiting = com_is_open(t.pc) ? int(com_waiting(t.pc)) : 0;
+    } else if (term_to_sim(t)) {
+        term_sim_receive(t);
     }
-
     bool console_pending =
         t.con && (!t.con->pending.empty() || (!t.input_ended && con_key_available(*t.con, 0)));
     if (t.ring.count() == 0) {
         if (!console_pending && waiting <= 0) {
             if (t.items_left == 0)
                 term_read_size(t);
-            if (t.sim_bytes == 0)
-                term_sleep(t, 10);
-            if (com_is_open(t.pc) && com_removed(t.pc)) {
+            term_sleep(t, 10);
+            if (t.port_lost || (com_is_open(t.pc) && com_removed(t.pc))) {
+                t.port_lost = false;
                 term_show_title(t, TITLE_DISCONNECTED);
                 ++t.disconnects;
                 while (!com_open(t.pc, t.tl.port, t.tl.baud)) {

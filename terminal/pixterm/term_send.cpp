@@ -130,80 +130,26 @@ size_t term_filter_macro(std::vector<uint8_t>& text, bool make_ascii_line)
     return text.size();
 }
 
-ModuleLink term_module_link(Term& t)
-{
-    ModuleLink ml;
-    if (term_to_sim(t)) {
-        ml.link = t.link;
-        ml.sim = term_sim_window(t);
-    } else {
-        ml.pc = &t.pc;
-    }
-    ml.asking = t.self;
-    ml.read_timeout_ms = t.claim_timeout_ms;
-    ml.pause = [&t](int ms) { term_sleep(t, ms); };
-    return ml;
-}
-
-int term_send_bytes(Term& t, const uint8_t* data, int n)
-{
-    ModuleLink ml = term_module_link(t);
-    return module_link_send(ml, {data, size_t(std::max(n, 0))}) ? 1 : 0;
-}
-
-int term_read_bytes(Term& t, uint8_t* buf, int n)
-{
-    ModuleLink ml = term_module_link(t);
-    return module_link_read(ml, buf, n);
-}
-
 int term_send_buffer(Term& t, const uint8_t* data, int64_t length)
 {
-    const bool proto = t.pc.protocol != PROTOCOL_RAW;
-    int chunk_max = t.pc.block_size;
-    if (proto) {
-        int p = proto_protocol_info(t.pc);
-        chunk_max = p > 0 ? p : t.pc.packet_size;
-        chunk_max =
-            std::min(chunk_max, t.pc.protocol == PROTOCOL_SMALL ? SP_SMALL_MAX : SP_SHORT_MAX);
-    }
-    chunk_max = std::max(chunk_max, 1);
-    t.pc.retries = 3;
-    int room = 0;
-    int64_t sent = 0, shown = -1;
-    bool ok = true;
-    while (sent < length) {
-        int chunk = int(std::min<int64_t>(chunk_max, length - sent));
-        if (!proto) {
-            if (com_send(t.pc, data + sent, size_t(chunk)) != chunk || abort_key(t)) {
-                ok = false;
-                break;
-            }
-        } else {
-            int32_t deadline = tick_deadline(std::max(t.pc.cts_limit, 100));
-            while (room < chunk) {
-                int r = proto_buffer_info(t.pc);
-                if (r < 0)
-                    break;
-                room = r;
-                if (room >= chunk || tick_passed(deadline) || abort_key(t))
-                    break;
-                term_sleep(t, 10);
-            }
-            if (room < chunk || !proto_send_data(t.pc, {data + sent, size_t(chunk)})) {
-                ok = false;
-                break;
-            }
-            room -= chunk;
-        }
-        sent += chunk;
-        int64_t pct = sent * 100 / length;
+    // Packets of the size the module reports; each waits for room, a wait that the CTS
+    // time-out (at least a second) ends.
+    PacedSendOptions paced;
+    paced.ask_packet = true;
+    paced.retries = 3;
+    paced.room_limit_ms = std::max(t.pc.cts_limit, 100) * TICK_MS;
+    paced.stop = [&t] { return abort_key(t); };
+    int64_t shown = -1;
+    paced.progress = [&](size_t sent, size_t total) {
+        const int64_t pct = int64_t(sent) * 100 / int64_t(total);
         if (pct != shown) {
             shown = pct;
             term_printf(t, "\b\b\b\b%3" PRId64 "%c", pct, '%');
         }
-    }
-    t.pc.retries = 3;
+        return true;
+    };
+    const long sent = module_link_send_paced(term_module_link(t), {data, size_t(length)}, paced);
+    const bool ok = sent == long(length);
     if (ok)
         term_printf(t, "\b\b\b\b%3d%c ok ", 100, '%');
     else
@@ -220,9 +166,9 @@ TermSent term_send_file(Term& t, const std::string& given)
             term_printf(t, "cannot open file %s", name.c_str());
             return TermSent::NO_FILE;
         }
-        uint32_t w = term_sim_window(t);
-        return w && pipe_post_open(*t.link, w, path_full(name, "")) ? TermSent::SENT
-                                                                    : TermSent::STOPPED;
+        const ModuleLink& ml = term_module_link(t);
+        return ml.sim && pipe_post_open(*ml.link, ml.sim, path_full(name, "")) ? TermSent::SENT
+                                                                               : TermSent::STOPPED;
     }
     if (!com_is_open(t.pc))
         return TermSent::STOPPED;
@@ -316,15 +262,15 @@ void term_set_clock(Term& t)
         send_text(t, p);
 }
 
-void term_set_module_baud(Term& t, int baud)
+int term_set_module_baud(Term& t, int baud)
 {
-    ModuleLink ml = term_module_link(t);
-    module_link_set_baud(ml, baud);
-    t.tl.baud = baud;
+    const int sent = module_link_set_baud(term_module_link(t), baud);
+    if (sent >= 0)
+        t.tl.baud = baud;
+    return sent;
 }
 
 int term_switch_protocol(Term& t, int on, int row)
 {
-    ModuleLink ml = term_module_link(t);
-    return module_link_switch_protocol(ml, on, row) ? 1 : 0;
+    return module_link_switch_protocol(term_module_link(t), on, row) ? 1 : 0;
 }

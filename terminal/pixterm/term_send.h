@@ -1,5 +1,4 @@
-// Sending files and module commands, and the byte I/O that reaches a module on a port or a
-// simulator alike.
+// Sending files and module commands to the module on a port or the simulator alike.
 #pragma once
 
 #include <cstdint>
@@ -38,13 +37,8 @@ bool term_is_utf16_text(const std::vector<uint8_t>& text);
 std::vector<std::string> term_clock_packets(const std::tm& now);
 void term_set_clock(Term& t);
 
-// The module the terminal talks to: its COM port, or the simulator it sends to (whose
-// window is looked up now). Waits keep answering the program link.
-ModuleLink term_module_link(Term& t);
-
-int term_send_bytes(Term& t, const uint8_t* data, int n);
-int term_read_bytes(Term& t, uint8_t* buf, int n);
-
-void term_set_module_baud(Term& t, int baud);
+// Tells the module a new rate and follows it: as module_link_set_baud (the terminal's rate
+// changes only when the command went out).
+int term_set_module_baud(Term& t, int baud);
 // Switches the module's packet protocol (the row decides the firmware check); 1 when sent.
 int term_switch_protocol(Term& t, int on, int row = -1);

@@ -55,3 +55,35 @@ uint32_t term_sim_window(Term& t)
         return 0;
     return link_find_class(*t.link, t.tl.sims[size_t(t.tl.sim_dest)]);
 }
+
+ModuleLink& term_module_link(Term& t)
+{
+    TermDest& d = t.dest;
+    const bool sim = term_to_sim(t);
+    if (!d.made || d.to_sim != sim || d.sim_dest != t.tl.sim_dest || d.link != t.link) {
+        d.ml = ModuleLink{};
+        d.ml.pause = [&t](int ms) { term_sleep(t, ms); };
+        if (sim)
+            d.ml.link = t.link;
+        else
+            d.ml.pc = &t.pc;
+        d.made = true;
+        d.to_sim = sim;
+        d.sim_dest = t.tl.sim_dest;
+        d.link = t.link;
+        d.looked_up_ms = 0;
+    }
+    ModuleLink& ml = d.ml;
+    ml.asking = t.self;
+    ml.read_timeout_ms = t.claim_timeout_ms;
+    ml.read_attempts = 0;
+    if (ml.link && (ml.sim == 0 || link_error_lost(ml.last))) {
+        const uint64_t now = clock_now_ms();
+        if (d.looked_up_ms == 0 || now - d.looked_up_ms >= TERM_SIM_LOOKUP_MS) {
+            d.looked_up_ms = now;
+            ml.sim = term_sim_window(t);
+            ml.last = LinkError::NONE;
+        }
+    }
+    return ml;
+}

@@ -15,6 +15,7 @@
 #include "platform/process.h"
 #include "seriallink/byte_ring.h"
 #include "seriallink/com_config.h"
+#include "seriallink/module_link.h"
 #include "seriallink/port_discovery.h"
 
 // pixterm.ini in the working directory, read once and never written.
@@ -78,6 +79,22 @@ struct TermLink {
     std::string last_file;
 };
 
+// How often a simulator's window that is missing (not started yet, or closed) is looked for
+// again while Pixterm talks to it.
+constexpr uint64_t TERM_SIM_LOOKUP_MS = 200;
+
+// The module link Pixterm holds for as long as its destination stays (term_module_link):
+// made when the destination is chosen or changes; a simulator's window is looked up once and
+// again only when it has gone.
+struct TermDest {
+    ModuleLink ml;
+    bool made = false;
+    bool to_sim = false;
+    int sim_dest = -1;
+    Link* link = nullptr;
+    uint64_t looked_up_ms = 0;  // the last lookup of the window (0: none yet)
+};
+
 // The rest of a refused paste still to drop: none, up to the end of a bracketed paste, or
 // until the input goes quiet (a paste without brackets).
 enum class TermPasteDrop { NONE, TO_END, TO_QUIET };
@@ -91,6 +108,7 @@ struct Term {
     TermSettings settings;
     TermLink tl;
     PortConfig pc;
+    TermDest dest;
     Console* con = nullptr;
     std::string* capture = nullptr;  // tests: console output is also appended here
     Link* link = nullptr;
@@ -114,10 +132,10 @@ struct Term {
     bool pending_typed = false;
     bool alt_entry = false;
     int alt_value = 0;
-    int sim_bytes = 0, sim_keys = 0;
     int help = HELP_PLAIN;
     int title_code = TITLE_NORMAL;
-    int disconnects = 0;  // times the port was found gone
+    int disconnects = 0;     // times the port was found gone
+    bool port_lost = false;  // a read found it gone (and closed it): reopened when idle
     bool quit = false;
     bool input_ended = false;  // the console's input reached its end
     TermPasteDrop paste_drop = TermPasteDrop::NONE;
@@ -134,5 +152,13 @@ void term_sleep(Term& t, int ms);
 
 // True when the destination is a simulator (no COM port).
 bool term_to_sim(const Term& t);
-// The simulator window, 0 when it is not running.
+// The simulator window, 0 when it is not running (looked up now).
 uint32_t term_sim_window(Term& t);
+
+// The module the terminal talks to: its COM port, or the simulator it sends to. The link is
+// kept while the destination stays; the simulator's window is looked up when the
+// destination changed and, while it is missing or has gone, at most every
+// TERM_SIM_LOOKUP_MS. Waits keep answering the program link. A program-link read of the
+// simulator's output asks as Pixterm's window; a read in a packet protocol makes as many
+// attempts as the port's retries.
+ModuleLink& term_module_link(Term& t);

@@ -4,12 +4,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
-#include <sys/stat.h>
 
 #include "applink/app_launch.h"
 #include "applink/app_window.h"
 #include "applink/term_window.h"
 #include "platform/clock.h"
+#include "platform/file_io.h"
 #include "platform/text_format.h"
 #include "platform/path.h"
 #include "proglink/shell_link.h"
@@ -20,6 +20,9 @@
 #include "ws_options.h"
 
 namespace {
+
+// The largest file sent (read whole before sending): far beyond any module's memory.
+constexpr uint64_t WS_FILE_LIMIT = 256u << 20;
 
 [[gnu::format(printf, 2, 3)]] void say(WsEnv& env, const char* fmt, ...)
 {
@@ -79,7 +82,11 @@ void change_module_baud(PortConfig& pc, const WsOptions& o, WsEnv& env)
     b.settle_ms = 400;
     b.drain = true;
     b.after_ms = 200;
-    module_link_set_baud(ml, o.new_baud, b);
+    // A command that did not go out leaves module and port at the old rate: the file goes
+    // at that rate.
+    if (module_link_set_baud(ml, o.new_baud, b) < 0)
+        say(env, "cannot change the baudrate: %s\n",
+            pc.error.empty() ? module_link_error_message(ml) : pc.error.c_str());
 }
 
 // The file to send: unquoted, and a shell link replaced by its target.
@@ -105,65 +112,35 @@ bool file_to_send(std::string name, std::string& out)
     return false;
 }
 
-// Sends the open file; true when every byte went out.
-bool send_file(PortConfig& pc, const WsOptions& o, std::FILE* f, int64_t total, WsEnv& env)
+// Sends the file's bytes; true when every byte went out.
+bool send_file(PortConfig& pc, const WsOptions& o, std::span<const uint8_t> data, WsEnv& env)
 {
     const bool proto = o.protocol != PROTOCOL_RAW;
-    const int chunk_max = proto ? o.packet_size : o.block_size;
-    const int pause = com_get_baud(pc) >= 9600 ? 1 : 10;
-    std::vector<uint8_t> buf(size_t(std::max(chunk_max, 1)));
+    ModuleLink ml{.pc = &pc};
+    ml.pause = [&env](int ms) { pause_ms(env, ms); };
+    PacedSendOptions paced;
+    paced.chunk = proto ? o.packet_size : o.block_size;
+    // Room is asked (-a1) for as long as the module answers (it may be busy with a long
+    // command); without acknowledges it is assumed after a pause.
+    paced.room = !proto ? PacedRoom::NONE : o.read_acks ? PacedRoom::ASK : PacedRoom::ASSUME;
+    paced.assume_pause_ms = com_get_baud(pc) >= 9600 ? 1 : 10;
+    paced.ack_wait = o.read_acks ? -1 : 0;
+    paced.retries = 3;
     // ESC also ends a wait inside the link (CTS, a reply) at once.
     bool aborted = false;
     std::function<bool()> cancel_before = std::move(pc.cancel);
     pc.cancel = [&] { return aborted || (aborted = abort_pressed(env)); };
-    pc.retries = 3;
-    int room = 0;
-    int64_t sent = 0;
+    paced.stop = pc.cancel;
     int64_t shown = 0;
-    bool ok = true;
-    while (sent < total) {
-        int chunk = int(std::min<int64_t>(chunk_max, total - sent));
-        if (std::fread(buf.data(), 1, size_t(chunk), f) != size_t(chunk)) {
-            ok = false;
-            break;
-        }
-        if (proto) {
-            // Wait for room in the module: asked (-a1) for as long as the module answers
-            // (it may be busy with a long command); a module that stops answering within
-            // the time-out, or ESC, ends the send. Without acknowledges the room is assumed
-            // after a pause.
-            while (room < chunk && !pc.cancel()) {
-                if (o.read_acks) {
-                    int r = proto_buffer_info(pc);
-                    if (r < 0)
-                        break;
-                    room = r;
-                } else {
-                    com_drain(pc);
-                    room = o.packet_size;
-                    clock_sleep_ms(uint32_t(pause));
-                }
-                if (room >= chunk)
-                    break;
-                clock_sleep_ms(10);
-            }
-            if (chunk > room || !proto_send_data(pc, std::span(buf).first(size_t(chunk)))) {
-                ok = false;
-                break;
-            }
-            room -= chunk;
-        } else if (com_send(pc, buf.data(), size_t(chunk)) != chunk || pc.cancel()) {
-            ok = false;
-            break;
-        }
-        sent += chunk;
-        int64_t pct = sent * 100 / total;
+    paced.progress = [&](size_t sent, size_t total) {
+        const int64_t pct = int64_t(sent) * 100 / int64_t(total);
         if (pct != shown) {
             shown = pct;
             say(env, "\b\b\b\b%3" PRId64 "%c", pct, '%');
         }
-    }
-    pc.retries = 3;
+        return true;
+    };
+    const bool ok = module_link_send_paced(ml, data, paced) == long(data.size());
     pc.cancel = std::move(cancel_before);
     if (ok)
         say(env, "\b\b\b\b%3d%c ok ", 100, '%');
@@ -224,7 +201,6 @@ int ws_run(const std::vector<std::string>& args, PortConfig& pc, WsEnv& env)
     pc.block_size = o.block_size;
     pc.protocol = o.protocol;
     pc.packet_size = o.packet_size;
-    pc.read_acks = o.read_acks != 0;
     pc.retries = 3;
     if (o.handshake >= 0)
         pc.handshake = o.handshake;
@@ -249,25 +225,19 @@ int ws_run(const std::vector<std::string>& args, PortConfig& pc, WsEnv& env)
             change_module_baud(pc, o, env);
 
         std::string name;
-        std::FILE* f = nullptr;
-        struct stat st {};
-        bool named_ok = file_to_send(o.file, name);
-        if (named_ok)
-            f = std::fopen(name.c_str(), "rb");
-        if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::vector<uint8_t> bytes;
+        if (!file_to_send(o.file, name) || !file_read_all(name, bytes, WS_FILE_LIMIT)) {
             say(env, "cannot open file %s", name.c_str());
             status = WS_EXIT_NO_FILE;
         } else {
             bool raw_keys = env.keys && con_in_is_terminal(*env.keys) && !env.keys->raw &&
                             con_raw_begin(*env.keys);
-            say(env, "send %s with %" PRId64 " bytes:     ", name.c_str(), int64_t(st.st_size));
-            if (!send_file(pc, o, f, int64_t(st.st_size), env))
+            say(env, "send %s with %zu bytes:     ", name.c_str(), bytes.size());
+            if (!send_file(pc, o, bytes, env))
                 status = WS_EXIT_INCOMPLETE;
             if (raw_keys)
                 con_raw_end(*env.keys);
         }
-        if (f)
-            std::fclose(f);
         com_close(pc);
     }
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "applink/pipe_msg.h"
 #include "seriallink/com_link.h"
 #include "support/pty_link_test.h"
 #include "support/pty_small_module.h"
@@ -123,15 +124,15 @@ TEST_F(ModuleLinkTest, OneExchangeAsksOnceWithThePortsRepeats)
         EXPECT_THAT(pc.carry, IsEmpty());
     }
     {
-        // Damaged answers are asked for again as often as the port says; the failure is left
-        // in pc.last.
+        // Damaged answers are asked for again as often as the port says; then the failure is
+        // the result.
         SmallModule module(pty);
         module.queue_output(text_bytes("XY"));
         module.corrupt_answers(-1);
         pc.retries = 3;
         ModuleLink ml{.pc = &pc, .one_exchange = true};
-        EXPECT_EQ(module_link_read(ml, buf, int(sizeof buf)), 0);
-        EXPECT_EQ(pc.last, LinkError::BAD_CHECK);
+        EXPECT_EQ(module_link_read(ml, buf, int(sizeof buf)), link_error_result(LinkError::BAD_CHECK));
+        EXPECT_EQ(ml.last, LinkError::BAD_CHECK);
         EXPECT_EQ(module.frames_seen(repeat), 3);
         EXPECT_EQ(pc.retries, 3);
     }
@@ -148,18 +149,28 @@ TEST(ModuleLinkRows, OnlyTheColourAndLabelRowsLeaveTheProtocolForAHardcopy)
     EXPECT_FALSE(module_row_leaves_protocol(MODULE_MARVEX));
 }
 
-TEST(ModuleLinkReadout, EndsBySilenceStopOrRefusal)
+TEST_F(ModuleLinkTest, ReadoutEndsBySilenceStopLossOrRefusal)
 {
-    // Without port or simulator nothing ever comes.
-    ModuleLink silent;
+    // A port where nothing ever comes, also in a protocol where the module does not answer.
     int ticks = 0;
     ReadoutSink sink;
     sink.tick = [&](bool got) { ticks += got ? 100 : 1; };
-    EXPECT_EQ(module_link_readout(silent, {.tick_ms = 1, .silent_ticks = 3}, sink),
-              ReadoutEnd::SILENT);
-    EXPECT_EQ(ticks, 3);
-    EXPECT_EQ(module_link_readout(silent, {.tick_ms = 1, .silent_ms = 30}, sink),
-              ReadoutEnd::SILENT);
+    for (const int protocol : {PROTOCOL_RAW, PROTOCOL_SMALL}) {
+        pc.protocol = protocol;
+        pc.timing.ack_wait = 1;
+        ModuleLink silent{.pc = &pc};
+        ticks = 0;
+        EXPECT_EQ(module_link_readout(silent, {.tick_ms = 1, .silent_ticks = 3}, sink),
+                  ReadoutEnd::SILENT);
+        EXPECT_EQ(ticks, 3);
+        EXPECT_EQ(module_link_readout(silent, {.tick_ms = 1, .silent_ms = 30}, sink),
+                  ReadoutEnd::SILENT);
+    }
+    // Without port or simulator there is nothing to wait for.
+    ModuleLink none;
+    EXPECT_EQ(module_link_readout(none, {.tick_ms = 1, .silent_ticks = 1000}, sink),
+              ReadoutEnd::GONE);
+    EXPECT_EQ(none.last, LinkError::NOT_OPEN);
 
     std::atomic<bool> stop{true};
     ModuleLink stopped{.stop = &stop};
@@ -191,6 +202,223 @@ TEST_F(ModuleLinkTest, ReadoutFeedsTheReplyUntilDoneOrRefused)
             EXPECT_EQ(got, (Bytes{1, 2, 3, 4, 5, 6}));
         }
     }
+}
+
+// The adapter pulled during a read-out ends it at once, not after the silence.
+TEST_F(ModuleLinkTest, ReadoutEndsWhenThePortGoes)
+{
+    pc.protocol = PROTOCOL_RAW;
+    ModuleLink ml{.pc = &pc};
+    ReadoutSink sink;
+    bool pulled = false;
+    sink.tick = [&](bool) {
+        if (!pulled)
+            pty.close_master();
+        pulled = true;
+    };
+    EXPECT_EQ(module_link_readout(ml, {.tick_ms = 1, .silent_ms = 600000}, sink), ReadoutEnd::GONE);
+    EXPECT_EQ(ml.last, LinkError::REMOVED);
+    EXPECT_STREQ(module_link_error_message(ml), link_error_message(LinkError::REMOVED));
+    EXPECT_FALSE(com_is_open(pc));
+}
+
+// A read gives bytes, 0 for silence, or why it failed: a module that did not answer the
+// exchange is no lost link; a port that has gone is.
+TEST_F(ModuleLinkTest, ReadTellsSilenceFromALostPort)
+{
+    uint8_t buf[16];
+    ModuleLink ml{.pc = &pc};
+    pc.protocol = PROTOCOL_RAW;
+    EXPECT_EQ(module_link_read(ml, buf, int(sizeof buf)), 0);
+    EXPECT_EQ(ml.last, LinkError::NONE);
+
+    pc.protocol = PROTOCOL_SMALL;
+    pc.timing.ack_wait = 1;
+    const int unanswered = module_link_read(ml, buf, int(sizeof buf));
+    EXPECT_LT(unanswered, 0);
+    EXPECT_EQ(link_error_of(unanswered), ml.last);
+    EXPECT_EQ(ml.last, LinkError::NO_ACK);
+    EXPECT_FALSE(link_error_lost(ml.last));
+
+    pty.close_master();
+    for (const int protocol : {PROTOCOL_SMALL, PROTOCOL_RAW}) {
+        pc.protocol = protocol;
+        const int lost = module_link_read(ml, buf, int(sizeof buf));
+        EXPECT_LT(lost, 0) << protocol;
+        EXPECT_TRUE(link_error_lost(link_error_of(lost))) << link_error_message(ml.last);
+    }
+    EXPECT_FALSE(com_is_open(pc));
+
+    ModuleLink none;
+    EXPECT_EQ(module_link_read(none, buf, int(sizeof buf)), link_error_result(LinkError::NOT_OPEN));
+    EXPECT_FALSE(module_link_send(none, Bytes{1}));
+    EXPECT_EQ(none.last, LinkError::NOT_OPEN);
+}
+
+// The port follows the module's new rate only when the command went out.
+TEST_F(ModuleLinkTest, SetBaudMovesThePortOnlyWhenTheCommandWentOut)
+{
+    ModuleLink ml{.pc = &pc};
+    pc.timing.ack_wait = 1;
+    const ModuleBaudOptions quick{.settle_ms = 0};
+    {
+        SmallModule module(pty);
+        module.ignore_frames(-1);  // acknowledges nothing: the command is not taken
+        EXPECT_EQ(module_link_set_baud(ml, 9600, quick), link_error_result(LinkError::NO_ACK));
+        EXPECT_EQ(ml.last, LinkError::NO_ACK);
+        EXPECT_EQ(pc.baud, 115200);
+        EXPECT_EQ(pty.baud(), 115200);
+    }
+    pc.timing.ack_wait = 100;  // a module that answers is given its time
+    {
+        SmallModule module(pty);
+        EXPECT_EQ(module_link_set_baud(ml, 9600, quick), 6);  // ESC 'X' 1 ESC '+' 3
+        EXPECT_EQ(pc.baud, 9600);
+        EXPECT_EQ(pty.baud(), 9600);
+        EXPECT_EQ(module.data(), (Bytes{0x1B, 'X', 1, 0x1B, '+', 3}));
+    }
+    pty.close_master();
+    pc.protocol = PROTOCOL_RAW;
+    ModuleBaudOptions raw = quick;
+    raw.frame_unacknowledged = true;
+    EXPECT_LT(module_link_set_baud(ml, 19200, raw), 0);
+    EXPECT_TRUE(link_error_lost(ml.last)) << link_error_message(ml.last);
+    EXPECT_EQ(pc.baud, 9600);
+}
+
+// The paced send: each way of waiting for room, its limits and why it stopped.
+TEST_F(ModuleLinkTest, PacedSendWaitsForRoomAsAskedAndSaysWhyItStopped)
+{
+    const Bytes data(250, 'x');
+    const Bytes room_request = plain_small_frame(SP_DC2, {'I'});
+    struct Case {
+        const char* what;
+        PacedRoom room;
+        Bytes rooms;     // the module's answers to 'I'
+        Bytes output;    // what the module has to say
+        int room_asks;   // limit of asks
+        int stop_after;  // chunks before the stop check says stop (-1: never)
+        long sent;       // bytes sent
+        LinkError last;  // why it stopped
+        int asks;        // 'I' frames seen
+    };
+    const Case cases[] = {
+        // Room for 10, none, then 255: the first chunk waits; the others fit what is left.
+        {"asked", PacedRoom::ASK, {10, 0, 255}, {}, 0, -1, 250, LinkError::NONE, 3},
+        {"asks run out", PacedRoom::ASK, {0, 0, 0}, {}, 2, -1, 0, LinkError::TIMEOUT, 2},
+        {"refused by 'E'", PacedRoom::ASK, {}, {'E'}, 0, -1, 0, LinkError::CANCELLED, 1},
+        {"assumed", PacedRoom::ASSUME, {}, {}, 0, -1, 250, LinkError::NONE, 0},
+        {"frame after frame", PacedRoom::NONE, {}, {}, 0, -1, 250, LinkError::NONE, 0},
+        {"stopped", PacedRoom::NONE, {}, {}, 0, 1, 100, LinkError::CANCELLED, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallModule module(pty);
+        module.set_rooms(c.rooms);
+        module.queue_output(c.output);
+        pc.retries = 2;
+        pc.timing.ack_wait = 100;
+        ModuleLink ml{.pc = &pc};
+        PacedSendOptions paced{.chunk = 100,
+                               .room = c.room,
+                               .room_asks = c.room_asks,
+                               .room_pause_ms = 1,
+                               .ack_wait = c.room == PacedRoom::ASSUME ? 0 : 150,
+                               .retries = 3};
+        int chunks = 0;
+        std::vector<size_t> progress;
+        paced.stop = [&] { return c.stop_after >= 0 && chunks >= c.stop_after; };
+        paced.progress = [&](size_t sent, size_t total) {
+            EXPECT_EQ(total, data.size());
+            EXPECT_EQ(pc.retries, 3);
+            progress.push_back(sent);
+            return ++chunks > 0;
+        };
+        Bytes said;
+        paced.output = [&](std::span<const uint8_t> out, size_t) {
+            said.assign(out.begin(), out.end());
+            return out[0] != 'E';
+        };
+        EXPECT_EQ(module_link_send_paced(ml, data, paced), c.sent);
+        EXPECT_EQ(ml.last, c.last);
+        // Frames that were not acknowledged may still be on their way.
+        module.wait_until([&] { return module.data().size() >= size_t(c.sent); });
+        EXPECT_EQ(module.data(), Bytes(data.begin(), data.begin() + c.sent));
+        EXPECT_EQ(module.frames_seen(room_request), c.asks);
+        if (c.sent == 250) {
+            EXPECT_EQ(progress, (std::vector<size_t>{100, 200, 250}));
+            EXPECT_EQ(module.frames_seen(plain_small_frame(SP_DC1, Bytes(50, 'x'))), 1);
+        }
+        EXPECT_EQ(said, c.output);
+        // The port's settings are its own again.
+        EXPECT_EQ(pc.retries, 2);
+        EXPECT_EQ(pc.timing.ack_wait, 100);
+        EXPECT_TRUE(pc.read_acks);
+        EXPECT_THAT(module.failures(), IsEmpty());
+    }
+}
+
+// Chunks as the module's largest packet, the port's block size raw, nothing without a port.
+TEST_F(ModuleLinkTest, PacedSendChunksAsTheModuleOrThePortSays)
+{
+    const Bytes data(100, 'y');
+    std::vector<size_t> steps;
+    PacedSendOptions paced{.ask_packet = true, .room = PacedRoom::NONE};
+    paced.progress = [&](size_t sent, size_t) {
+        steps.push_back(sent);
+        return true;
+    };
+    {
+        SmallModule module(pty);
+        module.set_packet_size(40);
+        ModuleLink ml{.pc = &pc};
+        EXPECT_EQ(module_link_send_paced(ml, data, paced), 100);
+        EXPECT_EQ(steps, (std::vector<size_t>{40, 80, 100}));
+    }
+    pc.protocol = PROTOCOL_RAW;
+    pc.block_size = 64;
+    steps.clear();
+    {
+        SmallModule module(pty, true);
+        ModuleLink ml{.pc = &pc};
+        EXPECT_EQ(module_link_send_paced(ml, data, paced), 100);
+        EXPECT_EQ(steps, (std::vector<size_t>{64, 100}));
+        EXPECT_TRUE(module.wait_until([&] { return module.host_bytes() == data; }));
+    }
+    ModuleLink none;
+    EXPECT_EQ(module_link_send_paced(none, data, paced), link_error_result(LinkError::NOT_OPEN));
+}
+
+// A simulator's window: not there, busy, gone.
+TEST(ModuleLinkSimulator, ReadAndSendTellAMissingOrGoneWindow)
+{
+    PtyTempDir dir;
+    LinkPtr link = link_open(dir.path());
+    ASSERT_TRUE(link);
+    uint8_t buf[8];
+    ModuleLink none{.link = link.get()};
+    EXPECT_EQ(module_link_read(none, buf, 8), link_error_result(LinkError::NOT_OPEN));
+    EXPECT_STREQ(module_link_error_message(none), "the simulator is not running");
+
+    int32_t waiting = 3;
+    const uint32_t sim = link_create(*link, "LOM436-D", "QV LOM436-D simulator",
+                                     [&](const LinkMessage& m) -> int32_t {
+                                         if (m.msg == PIPE_MSG_POLL)
+                                             return waiting;
+                                         return m.msg > PIPE_MSG_POLL ? 0x414141 : 0;
+                                     });
+    ModuleLink ml{.link = link.get(), .sim = sim};
+    EXPECT_EQ(module_link_read(ml, buf, 8), 3);
+    EXPECT_EQ(ml.last, LinkError::NONE);
+    waiting = 0;
+    EXPECT_EQ(module_link_read(ml, buf, 8), 0);
+    EXPECT_TRUE(module_link_send(ml, Bytes{0x1B, '?'}));
+
+    link_destroy(*link, sim);
+    EXPECT_EQ(module_link_read(ml, buf, 8), link_error_result(LinkError::REMOVED));
+    EXPECT_STREQ(module_link_error_message(ml), "the simulator has gone");
+    EXPECT_FALSE(module_link_send(ml, Bytes{0x1B, '?'}));
+    EXPECT_EQ(ml.last, LinkError::REMOVED);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(ModuleTable, FullRowsInEachShape)
         for (int row = 0; row < MODULE_ROW_COUNT; ++row) {
             int same = -1;
             for (size_t i = 0; i < own.size(); ++i)
-                if (own[i] == MODULE_ROWS[size_t(row)])
+                if (module_same_model(own[i], MODULE_ROWS[size_t(row)]))
                     same = int(i);
             EXPECT_EQ(module_shape_row(shape, ModuleRow(row)), same)
                 << shape.first_rows << " " << module_name(MODULE_ROWS[size_t(row)]);

@@ -12,6 +12,7 @@
 #include "eventually.h"
 #include "proglink/link_core.h"
 #include "imaging/codecs/bmp.h"
+#include "platform/clock.h"
 #include "seriallink/com_link.h"
 #include "seriallink/proto_frame.h"
 #include "support/pty_module.h"
@@ -113,6 +114,24 @@ struct SmallModule {
         }
     }
 };
+
+// Switching the module's protocol back on leaves Pixterm in the small protocol, also after
+// the short one; off, in raw bytes.
+TEST_F(TermPty, ProtocolSwitchLeavesTheSmallProtocolOnOrNone)
+{
+    open(115200, PROTOCOL_SHORT);
+    const Bytes on = proto_switch_command(1), off = proto_switch_command(0);
+    FakeModule module(pty, ModuleScript()
+                               .expect(plain_short_frame(SP_DC3, on))
+                               .reply(hex("06"))
+                               .expect(plain_small_frame(SP_DC1, off))
+                               .reply(hex("06")));
+    EXPECT_EQ(term_switch_protocol(t, 1), 1);
+    EXPECT_EQ(t.pc.protocol, PROTOCOL_SMALL);
+    EXPECT_EQ(term_switch_protocol(t, 0), 1);
+    EXPECT_EQ(t.pc.protocol, PROTOCOL_RAW);
+    EXPECT_THAT(module.finish(), IsEmpty());
+}
 
 TEST_F(TermPty, MacroUploadGoesToTheSdCard)
 {
@@ -216,14 +235,20 @@ TEST_F(TermPty, HardcopyOfAColourModuleWithRuns)
     EXPECT_THAT(out, HasSubstr("row 240 of 240"));
 }
 
+// A LOM436-D that sends the first byte of its screen and no more.
+ModuleScript cut_short_hardcopy()
+{
+    return std::move(ModuleScript()
+                         .expect(hex("1B 3F"))
+                         .reply(hex("F0 80 48"))
+                         .expect(hex("1B 48 00 00 EF 7F"))
+                         .reply(hex("F0 80 FF")));
+}
+
 TEST_F(TermPty, SilentModuleEndsTheReadOutAfterTheTimeOut)
 {
     open(115200, PROTOCOL_RAW);
-    FakeModule module(pty, ModuleScript()
-                               .expect(hex("1B 3F"))
-                               .reply(hex("F0 80 48"))
-                               .expect(hex("1B 48 00 00 EF 7F"))
-                               .reply(hex("F0 80 FF")));
+    FakeModule module(pty, cut_short_hardcopy());
     EXPECT_EQ(term_hardcopy(t), 1);
     EXPECT_THAT(module.finish(), IsEmpty());
     EXPECT_THAT(out, HasSubstr("Hardcopy incomplete: the module stopped after 1 of 3840 bytes"));
@@ -232,6 +257,20 @@ TEST_F(TermPty, SilentModuleEndsTheReadOutAfterTheTimeOut)
     // No module at all.
     out.clear();
     EXPECT_EQ(term_hardcopy(t), 0);
+}
+
+// A pulled adapter ends the read-out at once and says so.
+TEST_F(TermPty, PulledAdapterEndsTheReadOutAtOnce)
+{
+    open(115200, PROTOCOL_RAW);
+    FakeModule module(pty, std::move(cut_short_hardcopy().hang_up()));
+    const uint64_t start = clock_now_ms();
+    EXPECT_EQ(term_hardcopy(t), 1);
+    EXPECT_LT(clock_now_ms() - start, uint64_t(TERM_HARDCOPY_SILENCE_MS));
+    EXPECT_THAT(module.finish(), IsEmpty());
+    EXPECT_THAT(out, HasSubstr("Hardcopy incomplete: the port has gone (adapter unplugged?) "
+                               "after "));
+    EXPECT_FALSE(std::ifstream(dir / "Hardcopy.bmp").good());
 }
 
 // The hardcopy viewer's preview window on its own link: needs the port for `yes` claims.

@@ -127,6 +127,34 @@ TEST_F(TermSim, OutputAndKeysGoBothWays)
     EXPECT_EQ(sim.input, (std::vector<uint8_t>{'\r', '\n', 'k'}));
 }
 
+// One link while the destination stays: the window found once is kept; when it has gone,
+// the simulator's next window is found; another destination gets its own.
+TEST_F(TermSim, TheLinkIsKeptUntilItsWindowGoesOrTheDestinationChanges)
+{
+    uint32_t first = 0;
+    {
+        FakeSimulator sim(dir.path() + "/link", "LOM436-D");
+        first = term_module_link(t).sim;
+        EXPECT_NE(first, 0u);
+        EXPECT_EQ(&term_module_link(t), &t.dest.ml);
+    }
+    FakeSimulator again(dir.path() + "/link", "LOM436-D");
+    {
+        std::lock_guard<std::mutex> lock(again.mutex);
+        again.output = {'H', 'i'};
+    }
+    EXPECT_TRUE(eventually([&] {
+        term_pass(t);
+        return out.find("Hi") != std::string::npos;
+    }));
+    EXPECT_NE(term_module_link(t).sim, first);
+
+    FakeSimulator other(dir.path() + "/link", "Zolt436-D");
+    t.tl.sims.push_back("Zolt436-D");
+    t.tl.sim_dest = 1;
+    EXPECT_EQ(term_module_link(t).sim, link_find_class(*link, "Zolt436-D"));
+}
+
 TEST_F(TermSim, HardcopyFromTheSimulator)
 {
     FakeSimulator sim(dir.path() + "/link", "LOM436-D");

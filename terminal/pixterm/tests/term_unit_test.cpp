@@ -282,13 +282,10 @@ TEST(TermKeys, ProtocolKeysAndTheProtocolSwitch)
     term_handle_key(t, ConKey{CON_VK_F1 + 5, 0, CON_SHIFT});  // SHIFT+F6: RTS/CTS toggled
     EXPECT_EQ(t.pc.handshake, 0);
 
-    // Switching the module's protocol back on leaves Pixterm in the small protocol, also
-    // after the short one.
+    // Without an open port the module's protocol switch goes nowhere: Pixterm's stays.
     t.pc.protocol = PROTOCOL_SHORT;
-    EXPECT_EQ(term_switch_protocol(t, 1), 1);
-    EXPECT_EQ(t.pc.protocol, PROTOCOL_SMALL);
-    EXPECT_EQ(term_switch_protocol(t, 0), 1);
-    EXPECT_EQ(t.pc.protocol, PROTOCOL_RAW);
+    EXPECT_EQ(term_switch_protocol(t, 1), 0);
+    EXPECT_EQ(t.pc.protocol, PROTOCOL_SHORT);
 }
 
 }  // namespace

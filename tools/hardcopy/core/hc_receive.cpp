@@ -1,10 +1,10 @@
 #include "hccore/hc_receive.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
-#include "hccore/hc_plan.h"
-#include "hccore/hc_readout.h"
+#include "seriallink/hc_readout.h"
 #include "platform/clock.h"
 #include "imaging/hardcopy/hc_decode.h"
 #include "seriallink/com_link.h"
@@ -22,6 +22,7 @@ const char* hc_outcome_message(HcOutcome o)
     case HcOutcome::BAD_REPLY: return "The module's answer is not a hardcopy of its screen";
     case HcOutcome::STOPPED: return "Hardcopy stopped";
     case HcOutcome::SIM_ON_COM: return "The simulator answers on its COM port: read it there";
+    case HcOutcome::GONE: return "The link to the module has gone: no hardcopy";
     }
     return "";
 }
@@ -31,6 +32,11 @@ std::string hc_outcome_text(const HcReceived& r)
     if (r.outcome == HcOutcome::SIM_ON_COM && r.sim_com > 0)
         return "The simulator answers on its port COM" + std::to_string(r.sim_com) +
                ": read it there";
+    if (r.outcome == HcOutcome::GONE && !r.lost.empty()) {
+        std::string text = r.lost + ": no hardcopy";
+        text[0] = char(std::toupper(uint8_t(text[0])));
+        return text;
+    }
     return hc_outcome_message(r.outcome);
 }
 
@@ -59,7 +65,7 @@ HcReceived hc_receive(ModuleLink& l, const HcReceiveOptions& opt, const HcRowsAr
     HcDecoder d;
     HcPlanOptions po = HC_PLAN_VIEWER;
     po.video = opt.video;
-    if (!hc_plan(r.module, r.row, po, plan) || !hc_decode_begin(d, plan.cfg)) {
+    if (!hc_plan(r.module, po, plan) || !hc_decode_begin(d, plan.cfg)) {
         r.outcome = HcOutcome::NO_PICTURE;
         return r;
     }
@@ -73,10 +79,8 @@ HcReceived hc_receive(ModuleLink& l, const HcReceiveOptions& opt, const HcRowsAr
         else if (opt.high_rate && r.row >= MODULE_ZOLTTFT61_R && r.row <= MODULE_ZOLTTFT72_R &&
                  opt.baud < 230400)
             rate = 230400;
-        if (rate != opt.baud) {
-            module_link_set_baud(l, rate, r.row);
-            r.rate_changed = true;
-        }
+        if (rate != opt.baud)
+            r.rate_changed = module_link_set_baud(l, rate, r.row) >= 0;
         if (l.pc->protocol != PROTOCOL_RAW && module_row_leaves_protocol(r.row))
             r.proto_switched = module_link_switch_protocol(l, 0, r.row);
     }
@@ -92,8 +96,13 @@ HcReceived hc_receive(ModuleLink& l, const HcReceiveOptions& opt, const HcRowsAr
     case ReadoutEnd::SILENT: r.outcome = HcOutcome::SILENT; break;
     case ReadoutEnd::STOPPED: r.outcome = HcOutcome::STOPPED; break;
     case ReadoutEnd::REFUSED: r.outcome = HcOutcome::BAD_REPLY; break;
+    case ReadoutEnd::GONE:
+        r.outcome = HcOutcome::GONE;
+        r.lost = module_link_error_message(l);
+        break;
     }
-    if (r.outcome == HcOutcome::SILENT || r.outcome == HcOutcome::BAD_REPLY) {
+    if (r.outcome == HcOutcome::SILENT || r.outcome == HcOutcome::BAD_REPLY ||
+        r.outcome == HcOutcome::GONE) {
         // Blank, at the size and depth of the module's screen.
         r.picture = d.picture;
         std::memset(r.picture.bits(), r.picture.bpp() > 8 ? 0xFF : 0,

@@ -15,8 +15,12 @@
 #include <vector>
 
 #include "hccore/hc_link.h"
+#include "seriallink/hc_plan.h"
 #include "imaging/picture/dib.h"
 #include "seriallink/module_table.h"
+
+// The viewer's pictures: its greys of the 4-bit rows.
+constexpr HcPlanOptions HC_PLAN_VIEWER = {.grey_light = 165, .grey_dark = 76};
 
 struct HcReceiveOptions {
     int baud = 115200;         // the rate the port was opened with
@@ -36,6 +40,7 @@ enum class HcOutcome {
     BAD_REPLY,   // the answer is no hardcopy of the screen: blank picture
     STOPPED,     // stopped from outside: what came so far
     SIM_ON_COM,  // the simulator serves its COM port and answers there: nothing was asked
+    GONE,        // the port or the simulator's window went away meanwhile: blank picture
 };
 
 struct HcReceived {
@@ -45,7 +50,8 @@ struct HcReceived {
     DibImage picture;
     bool rate_changed = false;  // (and restored, unless silent)
     bool proto_switched = false;
-    int sim_com = 0;  // SIM_ON_COM: the simulator's port
+    int sim_com = 0;   // SIM_ON_COM: the simulator's port
+    std::string lost;  // GONE: what went ("the port has gone (adapter unplugged?)")
 };
 
 // A message for each outcome, for the dialog's status line.
@@ -64,5 +70,5 @@ using HcRowsArrived = std::function<void(const DibImage& picture, size_t first, 
 HcReceived hc_receive(ModuleLink& l, const HcReceiveOptions& opt, const HcRowsArrived& rows = {});
 
 // The status line for a read-out: its outcome's message, with the simulator's port where it
-// answers on one.
+// answers on one, and what went when the link was lost.
 std::string hc_outcome_text(const HcReceived& r);

@@ -20,7 +20,7 @@
 #include "hc_dialog.h"
 #include "hc_preview.h"
 #include "hc_replies.h"
-#include "hccore/hc_plan.h"
+#include "seriallink/hc_plan.h"
 #include "platform/file_io.h"
 #include "platform/process.h"
 #include "support/pty_module.h"
@@ -93,7 +93,7 @@ void zolt436_module(ModuleSide& s, const std::atomic<bool>* release = nullptr)
     const int row = MODULE_ZOLT436_D;
     const ModuleInfo& m = module_table_full()[row];
     HcPlan plan;
-    hc_plan(m, row, HC_PLAN_VIEWER, plan);
+    hc_plan(m, HC_PLAN_VIEWER, plan);
     s.expect(ASK);
     s.write(hc_test_identification(m, row));
     s.expect(plan.request);

@@ -15,7 +15,7 @@
 #include "hc_dialog.h"
 #include "hc_preview.h"
 #include "hc_replies.h"
-#include "hccore/hc_plan.h"
+#include "seriallink/hc_plan.h"
 #include "platform/file_io.h"
 
 #include <filesystem>
@@ -64,7 +64,7 @@ TEST(HcScreenshot, PreviewWithAGrabbedScreenInItsFrame)
     const int row = MODULE_ZOLT436_D;
     const ModuleInfo& m = module_table_full()[row];
     HcPlan plan;
-    ASSERT_TRUE(hc_plan(m, row, HC_PLAN_VIEWER, plan));
+    ASSERT_TRUE(hc_plan(m, HC_PLAN_VIEWER, plan));
     {
         FakeModule module(pty, ModuleScript()
                                    .expect({0x1B, '?'})

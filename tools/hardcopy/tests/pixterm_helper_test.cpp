@@ -18,8 +18,8 @@
 #include "hc_follow.h"
 #include "hc_preview.h"
 #include "hc_replies.h"
-#include "hccore/hc_plan.h"
 #include "imaging/codecs/bmp.h"
+#include "pixterm/term_hardcopy.h"
 #include "pty_console.h"
 #include "screen_golden.h"
 #include "support/pty_module.h"
@@ -65,7 +65,7 @@ TEST(PixtermWindow, RealWindowSitsByTheTerminalAndEndsWithPixtermLeavingTheClipb
     const int row = MODULE_ZOLT436_D;
     const ModuleInfo& m = module_table_full()[row];
     HcPlan plan;
-    ASSERT_TRUE(hc_plan(m, row, HC_PLAN_CONSOLE, plan));
+    ASSERT_TRUE(hc_plan(m, HC_PLAN_CONSOLE, plan));
     FakeModule module(pty, [&](ModuleSide& s) {
         for (int i = 0; i < 2 && !s.stopped(); ++i) {
             s.expect({0x1B, '?'});

@@ -52,7 +52,7 @@ struct PixtermRig {
             return ProcStart{};  // pid -1: nothing to end
         };
         EXPECT_TRUE(com_open(t.pc, 3, 115200));
-        hc_plan(module_table_full()[MODULE_ZOLT436_D], MODULE_ZOLT436_D, HC_PLAN_CONSOLE, plan);
+        hc_plan(module_table_full()[MODULE_ZOLT436_D], HC_PLAN_CONSOLE, plan);
     }
     ~PixtermRig() { com_close(t.pc); }
 

@@ -62,6 +62,12 @@ void SmallModule::set_answer_max(int n)
     answer_max_ = std::clamp(n, 0, 255);
 }
 
+void SmallModule::set_rooms(const Bytes& rooms)
+{
+    std::lock_guard lock(mutex_);
+    rooms_ = rooms;
+}
+
 void SmallModule::set_raw(bool raw)
 {
     std::lock_guard lock(mutex_);
@@ -229,7 +235,15 @@ void SmallModule::handle_frame(uint8_t type, const Bytes& data, bool good, Bytes
         break;
     }
     case 'P': answer(DC2, {packet_size_, 1, 0}, out); break;
-    case 'I': answer(DC2, {uint8_t(std::min<size_t>(output_.size(), 255)), 255}, out); break;
+    case 'I': {
+        uint8_t room = 255;
+        if (!rooms_.empty()) {
+            room = rooms_.front();
+            rooms_.erase(rooms_.begin());
+        }
+        answer(DC2, {uint8_t(std::min<size_t>(output_.size(), 255)), room}, out);
+        break;
+    }
     default:  // selections and other commands: the acknowledge alone
         break;
     }

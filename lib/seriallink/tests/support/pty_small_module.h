@@ -12,8 +12,8 @@
 // It acknowledges every good frame (SP_ACK), answers the requests 'S' (a DC1 frame with up to
 // answer_max bytes of its output, length 0 when it has none), 'R' (its last answer again,
 // intact), 'P' (a DC2 frame of 3 bytes: the packet size, 1, 0) and 'I' (a DC2 frame of 2
-// bytes: output waiting, room 255), and takes the data of DC1 frames. A frame with a wrong sum
-// gets SP_NAK. Faults are injected for a number of frames (or for every frame, with -1):
+// bytes: output waiting, room 255 or as set), and takes the data of DC1 frames. A frame with a
+// wrong sum gets SP_NAK. Faults are injected for a number of frames (or for every frame, with -1):
 // NAK instead of ACK, silence (no acknowledge and no answer), answers with a wrong sum, or
 // one answer to 'S' of another frame type.
 //
@@ -53,6 +53,8 @@ public:
     void queue_output(const Bytes& bytes);
     void set_packet_size(uint8_t size);  // first byte of the 'P' answer (64 at start)
     void set_answer_max(int n);          // most bytes per answer to 'S' (255 at start)
+    // The room the next answers to 'I' report, in turn; 255 once they are used up.
+    void set_rooms(const Bytes& rooms);
     void set_raw(bool raw);
     // Emulates the line's speed: each answer waits until the bytes of the frame it answers
     // and of the answer itself would have crossed a line of this rate (0: no wait).
@@ -103,6 +105,7 @@ private:
     Bytes output_;
     uint8_t packet_size_ = 64;
     int answer_max_ = 255;
+    Bytes rooms_;
     int line_rate_ = 0;
     std::set<int> addresses_;
     int selected_ = -1;

@@ -10,7 +10,6 @@
 #include "eventually.h"
 #include "golden_files.h"
 #include "hc_replies.h"
-#include "hccore/hc_plan.h"
 #include "hccore/hc_receive.h"
 #include "imaging/codecs/bmp.h"
 #include "seriallink/com_link.h"
@@ -35,10 +34,20 @@ struct PortRig {
     ~PortRig() { com_close(pc); }
 };
 
+// A picture of the module's size with every dot white (index 0).
+void expect_blank(const DibImage& picture, const ModuleInfo& m)
+{
+    ASSERT_EQ(picture.width(), m.width);
+    ASSERT_EQ(picture.height(), m.height);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            ASSERT_EQ(dib_get_index(picture, x, y), 0u) << x << "," << y;
+}
+
 HcPlan plan_of(int row)
 {
     HcPlan plan;
-    EXPECT_TRUE(hc_plan(module_table_full()[size_t(row)], row, HC_PLAN_VIEWER, plan));
+    EXPECT_TRUE(hc_plan(module_table_full()[size_t(row)], HC_PLAN_VIEWER, plan));
     return plan;
 }
 
@@ -142,14 +151,27 @@ TEST(ViewerReadout, FastReceiveRaisesTheRateAndSetsItBack)
     }
 }
 
+// A Zolt436-D that sends the first half of its screen and no more.
+struct HalfReply {
+    int row = MODULE_ZOLT436_D;
+    const ModuleInfo& m = module_table_full()[MODULE_ZOLT436_D];
+    HcPlan plan = plan_of(MODULE_ZOLT436_D);
+    Bytes reply = first_half(hc_test_reply(plan.cfg, row, 0));
+    static Bytes first_half(Bytes b)
+    {
+        b.resize(b.size() / 2);
+        return b;
+    }
+};
+
 TEST(ViewerReadout, SilenceLeavesABlankPictureAndTheRaisedRate)
 {
     PortRig rig;
-    const int row = MODULE_ZOLT436_D;
-    const ModuleInfo& m = module_table_full()[row];
-    HcPlan plan = plan_of(row);
-    Bytes reply = hc_test_reply(plan.cfg, row, 0);
-    reply.resize(reply.size() / 2);
+    const HalfReply half;
+    const int row = half.row;
+    const ModuleInfo& m = half.m;
+    const HcPlan& plan = half.plan;
+    const Bytes& reply = half.reply;
     ASSERT_TRUE(com_open(rig.pc, 3, 9600));
     HcReceived got;
     Bytes after;  // what the host sends once the reply has stopped
@@ -173,27 +195,30 @@ TEST(ViewerReadout, SilenceLeavesABlankPictureAndTheRaisedRate)
     EXPECT_THAT(after, IsEmpty()) << "the rate was set back: " << hex_of(after);
     EXPECT_EQ(got.outcome, HcOutcome::SILENT);
     EXPECT_EQ(rig.pty.baud(), 115200);
-    ASSERT_EQ(got.picture.width(), m.width);
-    for (int y = 0; y < got.picture.height(); ++y)
-        for (int x = 0; x < got.picture.width(); ++x)
-            ASSERT_EQ(dib_get_index(got.picture, x, y), 0u) << x << "," << y;
+    expect_blank(got.picture, m);
 }
 
-TEST(ViewerPlan, NewestSeriesHasAPictureOnlyFor16And24BitColours)
+// An adapter pulled halfway through the reply ends the read-out at once, not after the
+// silence, with a blank picture and a status that says so.
+TEST(ViewerReadout, APulledAdapterEndsTheReadOutAtOnce)
 {
-    ModuleInfo m = module_table_full()[MODULE_MARVEX];  // the placeholder 999 x 999, 999
-    HcPlan plan;
-    EXPECT_FALSE(hc_plan(m, MODULE_MARVEX, HC_PLAN_VIEWER, plan));
-    m.width = 320;
-    m.height = 240;
-    for (auto [colours, ok] : {std::pair{256, false}, {65536, true}, {16777216, true}}) {
-        m.colours = colours;
-        EXPECT_EQ(hc_plan(m, MODULE_MARVEX, HC_PLAN_VIEWER, plan), ok) << colours;
+    PortRig rig;
+    const HalfReply half;
+    ASSERT_TRUE(com_open(rig.pc, 3, 115200));
+    HcReceived got;
+    {
+        FakeModule module(rig.pty, ModuleScript()
+                                       .expect(ID_REQUEST_BYTES)
+                                       .reply(hc_test_identification(half.m, half.row))
+                                       .expect(half.plan.request)
+                                       .reply(half.reply)
+                                       .hang_up());
+        got = hc_receive(rig.link, {.baud = 115200, .silent_ticks = 1000000});
+        EXPECT_THAT(module.finish(), IsEmpty());
     }
-    EXPECT_EQ(plan.cfg.row_len, 320u * 4);  // 4-byte dots
-    EXPECT_EQ(std::string(plan.request.begin(), plan.request.end()), "#XHS21\r\n");
-    EXPECT_TRUE(hc_plan(m, MODULE_MARVEX, {.video = true}, plan));
-    EXPECT_EQ(std::string(plan.request.begin(), plan.request.end()), "#XVS21\r\n");
+    EXPECT_EQ(got.outcome, HcOutcome::GONE);
+    EXPECT_EQ(hc_outcome_text(got), "The port has gone (adapter unplugged?): no hardcopy");
+    expect_blank(got.picture, half.m);
 }
 
 TEST(ViewerReadout, NoAnswerIdentifiesNothing)

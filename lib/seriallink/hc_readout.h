@@ -1,11 +1,10 @@
 // Reading a module's screen out over the module link: the request of the plan, then the
-// reply, cut to where its head starts, into the decoder until it is whole. Shared by the
-// viewer and the console terminal.
+// reply, cut to where its head starts, into the decoder until it is whole.
 #pragma once
 
 #include <functional>
 
-#include "hccore/hc_plan.h"
+#include "seriallink/hc_plan.h"
 #include "imaging/hardcopy/hc_decode.h"
 #include "seriallink/module_link.h"
 

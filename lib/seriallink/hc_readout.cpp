@@ -1,4 +1,4 @@
-#include "hccore/hc_readout.h"
+#include "seriallink/hc_readout.h"
 
 #include <vector>
 
