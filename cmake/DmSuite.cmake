@@ -334,8 +334,10 @@ function(dms_benchmark name)
   add_dependencies(benchmarks bench_${name})
 endfunction()
 
-# dms_folder(name [LIBS ...] [TEST_LIBS ...] [EXCLUDE file ...] [PREFIX p] [BENCH_SUPPORT]):
-# the usual shape of a folder. BENCH_SUPPORT builds the test support for the benchmarks too.
+# dms_folder(name [LIBS ...] [TEST_LIBS ...] [EXCLUDE file ...] [BENCH_SUPPORT]): the usual
+# shape of a folder. name is the folder's path below its group with '/' and '-' made '_'
+# (editors/pixelforge/core: pixelforge_core), and others include its headers by that path
+# ("pixelforge/core/bme_canvas.h"). BENCH_SUPPORT builds the test support for the benchmarks too.
 #   *.cpp               -> static library dms_<name> (minus EXCLUDE, e.g. program mains)
 #   tests/*_test.cpp    -> one GoogleTest program for the folder, <name>_tests
 #   tests/helpers/*.cpp -> helper programs the tests start, named after the file
@@ -343,9 +345,16 @@ endfunction()
 #   bench/*.cpp         -> benchmark bench_<stem>
 # A file added to one of these places joins the build without touching this file.
 function(dms_folder name)
-  cmake_parse_arguments(A "BENCH_SUPPORT" "PREFIX" "LIBS;TEST_LIBS;EXCLUDE" ${ARGN})
-  if(NOT A_PREFIX)
-    get_filename_component(A_PREFIX ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  cmake_parse_arguments(A "BENCH_SUPPORT" "" "LIBS;TEST_LIBS;EXCLUDE" ${ARGN})
+  # One name per place: headers are included by the folder's path below its group (lib,
+  # compilers, editors, terminal, tools, simulators), and the target is that path's name.
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(FIND "${rel}" "/" slash)
+  math(EXPR slash "${slash} + 1")
+  string(SUBSTRING "${rel}" ${slash} -1 A_PREFIX)
+  string(REGEX REPLACE "[/-]" "_" expected "${A_PREFIX}")
+  if(NOT name STREQUAL expected)
+    message(FATAL_ERROR "dms_folder(${name}) in ${rel}: the folder's target is named ${expected}")
   endif()
   file(GLOB lib_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(ex IN LISTS A_EXCLUDE)

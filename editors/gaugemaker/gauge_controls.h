@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "inscore/ins_designer.h"
+#include "gaugemaker/core/ins_designer.h"
 #include "instrument/ins_settings.h"
 
 enum class GaugeSliderKind {

@@ -1,6 +1,6 @@
 #include "gauge_dialog.h"
 
-#include "common/tool_window.h"
+#include "common/qt/tool_window.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -30,7 +30,7 @@
 #include "gauge_controls.h"
 #include "gauge_preview.h"
 #include "gauge_save.h"
-#include "inscore/ins_geometry.h"
+#include "gaugemaker/core/ins_geometry.h"
 #include "platform/file_io.h"
 #include "platform/path.h"
 #include "proglink/qt/link_qt.h"

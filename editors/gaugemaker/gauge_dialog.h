@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gauge_prompts.h"
-#include "inscore/ins_designer.h"
+#include "gaugemaker/core/ins_designer.h"
 #include "platform/ini.h"
 #include "proglink/link_core.h"
 

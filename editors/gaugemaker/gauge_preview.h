@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "inscore/ins_designer.h"
+#include "gaugemaker/core/ins_designer.h"
 
 class GaugePreview : public QWidget {
 public:

@@ -6,7 +6,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "inscore/ins_save.h"
+#include "gaugemaker/core/ins_save.h"
 
 GaugeSaveDialog::GaugeSaveDialog(InsDesigner& designer, std::string path, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint), d_(designer),

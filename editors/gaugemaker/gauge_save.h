@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "inscore/ins_designer.h"
+#include "gaugemaker/core/ins_designer.h"
 #include "instrument/ins_error.h"
 
 class QLabel;

@@ -6,7 +6,7 @@
 #include "applink/app_window.h"
 #include "applink/pipe_msg.h"
 #include "gauge_dialog.h"
-#include "inscore/ins_designer.h"
+#include "gaugemaker/core/ins_designer.h"
 
 int main(int argc, char** argv)
 {

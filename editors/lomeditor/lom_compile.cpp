@@ -4,9 +4,9 @@
 // compiler ends without one.
 #include "lom_frame.h"
 
-#include "common/status_parts.h"
+#include "common/qt/status_parts.h"
 #include "lom_text.h"
-#include "lomcore/compile_detect.h"
+#include "lomeditor/core/compile_detect.h"
 #include "platform/ini.h"
 #include "platform/path.h"
 #include "platform/process.h"

@@ -1,7 +1,7 @@
 // One document window of the macro editor: an MDI child holding the text of one macro file.
 #pragma once
 
-#include "lomcore/editor_settings.h"
+#include "lomeditor/core/editor_settings.h"
 
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>

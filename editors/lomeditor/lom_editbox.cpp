@@ -2,7 +2,7 @@
 
 #include "lom_prompts.h"
 
-#include "common/font_import_dialog.h"
+#include "common/qt/font_import_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

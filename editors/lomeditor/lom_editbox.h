@@ -3,7 +3,7 @@
 // Controls carry their ids as object names.
 #pragma once
 
-#include "lomcore/editbox.h"
+#include "lomeditor/core/editbox.h"
 
 #include <QDialog>
 #include <QImage>

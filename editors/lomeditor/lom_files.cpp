@@ -1,8 +1,8 @@
 // Document files and workspaces of the macro editor.
 #include "lom_frame.h"
 
-#include "lomcore/doc_files.h"
-#include "lomcore/workspace.h"
+#include "lomeditor/core/doc_files.h"
+#include "lomeditor/core/workspace.h"
 #include "platform/file_io.h"
 #include "platform/path.h"
 

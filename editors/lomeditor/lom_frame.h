@@ -8,12 +8,12 @@
 #include "lom_highlight.h"
 #include "lom_prompts.h"
 #include "lom_messages.h"
-#include "lomcore/compile_detect.h"
-#include "lomcore/editbox.h"
-#include "lomcore/editor_settings.h"
-#include "lomcore/families.h"
-#include "lomcore/caret_line.h"
-#include "lomcore/search_state.h"
+#include "lomeditor/core/compile_detect.h"
+#include "lomeditor/core/editbox.h"
+#include "lomeditor/core/editor_settings.h"
+#include "lomeditor/core/families.h"
+#include "lomeditor/core/caret_line.h"
+#include "lomeditor/core/search_state.h"
 
 #include <QMainWindow>
 #include <QMdiArea>

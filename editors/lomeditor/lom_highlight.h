@@ -7,9 +7,9 @@
 // line takes the table the editor has loaded (the compile target's).
 #pragma once
 
-#include "lomcore/command_help.h"
-#include "lomcore/editor_settings.h"
-#include "lomcore/syntax_spans.h"
+#include "lomeditor/core/command_help.h"
+#include "lomeditor/core/editor_settings.h"
+#include "lomeditor/core/syntax_spans.h"
 
 #include <QObject>
 #include <QTextBlock>

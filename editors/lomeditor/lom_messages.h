@@ -2,8 +2,8 @@
 // stepping from error to error, each step opening the source at the error's line.
 #pragma once
 
-#include "lomcore/editor_settings.h"
-#include "lomcore/messages_model.h"
+#include "lomeditor/core/editor_settings.h"
+#include "lomeditor/core/messages_model.h"
 
 #include <QDialog>
 #include <functional>

@@ -3,10 +3,10 @@
 #include "imaging/fonts/font_text.h"
 #include "imaging/formats/g16_block.h"
 #include "lom_editbox.h"
-#include "common/font_import_dialog.h"
+#include "common/qt/font_import_dialog.h"
 #include "lom_frame.h"
-#include "lomcore/caret_target.h"
-#include "lomcore/winfont_params.h"
+#include "lomeditor/core/caret_target.h"
+#include "lomeditor/core/winfont_params.h"
 #include "platform/process.h"
 
 #include <QCursor>

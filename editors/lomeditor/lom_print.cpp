@@ -1,7 +1,7 @@
 // Printing a document and the editor font.
 #include "lom_frame.h"
 
-#include "lomcore/print_layout.h"
+#include "lomeditor/core/print_layout.h"
 
 #include <QFontDatabase>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "lom_prompts.h"
 
-#include "lomcore/help_launch.h"
+#include "lomeditor/core/help_launch.h"
 
 #include <QDesktopServices>
 #include <QDialog>

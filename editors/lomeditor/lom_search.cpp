@@ -2,9 +2,9 @@
 #include "lom_frame.h"
 
 #include "common/recent_files.h"
-#include "common/status_parts.h"
+#include "common/qt/status_parts.h"
 #include "lom_search_dialogs.h"
-#include "lomcore/replace_run.h"
+#include "lomeditor/core/replace_run.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

@@ -3,7 +3,7 @@
 // The dialogs only collect the user's choice; the frame searches.
 #pragma once
 
-#include "lomcore/search_state.h"
+#include "lomeditor/core/search_state.h"
 
 #include <QDialog>
 #include <functional>

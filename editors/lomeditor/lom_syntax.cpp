@@ -1,7 +1,7 @@
 // The frame's command help, colouring, insert/overwrite mode and right-click rule.
 #include "lom_frame.h"
 
-#include "common/status_parts.h"
+#include "common/qt/status_parts.h"
 
 #include <QTextBlock>
 

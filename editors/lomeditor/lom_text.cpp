@@ -1,6 +1,6 @@
 #include "lom_text.h"
 
-#include "lomcore/doc_files.h"
+#include "lomeditor/core/doc_files.h"
 
 QString lom_text_from_bytes(std::string_view bytes)
 {

@@ -1,10 +1,10 @@
 // The frame's toolbar, Window menu, menu help, help commands and the small edit commands.
 #include "lom_frame.h"
 
-#include "common/status_parts.h"
-#include "lomcore/commands.h"
-#include "lomcore/compile_detect.h"
-#include "lomcore/help_launch.h"
+#include "common/qt/status_parts.h"
+#include "lomeditor/core/commands.h"
+#include "lomeditor/core/compile_detect.h"
+#include "lomeditor/core/help_launch.h"
 #include "platform/path.h"
 
 #include <QAction>

@@ -3,7 +3,7 @@
 
 #include "applink/app_window.h"
 #include "lom_frame.h"
-#include "lomcore/doc_files.h"
+#include "lomeditor/core/doc_files.h"
 #include "platform/path.h"
 
 #include <filesystem>

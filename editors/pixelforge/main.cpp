@@ -1,6 +1,6 @@
 // PixelForge: the bitmap editor.
 #include "applink/app_window.h"
-#include "bmecore/bme_files.h"
+#include "pixelforge/core/bme_files.h"
 #include "pf_window.h"
 
 #include <QApplication>

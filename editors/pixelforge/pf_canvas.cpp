@@ -1,7 +1,7 @@
 // The canvas widget.
 #include "pf_canvas.h"
 
-#include "bmecore/bme_canvas.h"
+#include "pixelforge/core/bme_canvas.h"
 #include "pf_window.h"
 
 #include <QCursor>

@@ -2,7 +2,7 @@
 // "Color Picker". Tool windows owned by the main window; only the program closes them.
 #pragma once
 
-#include "bmecore/bme_colours.h"
+#include "pixelforge/core/bme_colours.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 // bme_command: every command of the menus, the accelerators and the toolbar.
-#include "bmecore/bme_canvas.h"
-#include "bmecore/bme_colours.h"
-#include "bmecore/bme_files.h"
-#include "bmecore/bme_tools.h"
+#include "pixelforge/core/bme_canvas.h"
+#include "pixelforge/core/bme_colours.h"
+#include "pixelforge/core/bme_files.h"
+#include "pixelforge/core/bme_tools.h"
 #include "pf_dialogs.h"
 #include "pf_icons.h"
 #include "pf_qimage.h"

@@ -3,9 +3,9 @@
 
 #include "pf_icons.h"
 
-#include "bmecore/bme_files.h"
-#include "bmecore/bme_settings.h"
-#include "common/font_import_dialog.h"
+#include "pixelforge/core/bme_files.h"
+#include "pixelforge/core/bme_settings.h"
+#include "common/qt/font_import_dialog.h"
 #include "imaging/fonts/winfont.h"
 
 #include <QButtonGroup>

@@ -2,9 +2,9 @@
 // answer from scripts instead of running modal dialogs).
 #pragma once
 
-#include "bmecore/bme_commands.h"
-#include "bmecore/bme_state.h"
-#include "bmecore/bme_ui.h"
+#include "pixelforge/core/bme_commands.h"
+#include "pixelforge/core/bme_state.h"
+#include "pixelforge/core/bme_ui.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 // The Multi Bitmap dialog.
 #include "pf_multi.h"
 
-#include "bmecore/bme_multi.h"
+#include "pixelforge/core/bme_multi.h"
 #include "pf_focus.h"
 #include "pf_window.h"
 

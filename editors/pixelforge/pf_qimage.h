@@ -1,7 +1,7 @@
 // Pictures between the imaging library and Qt: the clipboard carries QImages.
 #pragma once
 
-#include "bmecore/raster.h"
+#include "pixelforge/core/raster.h"
 #include "imaging/picture/dib.h"
 
 #include <QImage>

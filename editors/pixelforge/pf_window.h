@@ -3,10 +3,10 @@
 // windows beside it (colour window, Multi Bitmap dialog).
 #pragma once
 
-#include "bmecore/bme_commands.h"
-#include "bmecore/bme_shell.h"
-#include "bmecore/bme_state.h"
-#include "bmecore/bme_ui.h"
+#include "pixelforge/core/bme_commands.h"
+#include "pixelforge/core/bme_shell.h"
+#include "pixelforge/core/bme_state.h"
+#include "pixelforge/core/bme_ui.h"
 #include "imaging/fonts/winfont.h"
 #include "platform/ini.h"
 

@@ -146,8 +146,8 @@ int module_link_read(ModuleLink& ml, uint8_t* buf, int max)
         if (r >= 0)
             return int(r);
         const LinkError why = module_link_port_error(pc);
-        return module_link_fail(ml, link_error_lost(why) && com_removed(pc) ? LinkError::REMOVED
-                                                                           : why);
+        return module_link_fail(ml,
+                                link_error_lost(why) && com_removed(pc) ? LinkError::REMOVED : why);
     }
     // One attempt per exchange; a full frame (64 bytes or more) means more may wait. Each
     // fetch fills only the room left, the rest of a frame waits for the next call. A failure

@@ -158,7 +158,8 @@ int main(int argc, char** argv)
     FT_Init_FreeType(&lib);
     printf("// The LOM450K-E's proportional built-in fonts 17..23 as \"FH7\" records. Generated\n"
            "// by scripts/fontgen/gen_lom450k_fonts.cpp from DejaVu Sans and DejaVu Sans Bold.\n"
-           "#include \"simlom450/lom450k_text.h\"\n\nnamespace {\n\n// clang-format off\n");
+           "#include \"engine/display/lom450/lom450k_text.h\"\n\nnamespace {\n\n// clang-format "
+           "off\n");
     for (const Shape& s : SHAPES) {
         FT_Face face;
         if (FT_New_Face(lib, (std::string(argv[1]) + "/" + s.file).c_str(), 0, &face))

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "simengine/cmd_table.h"
-#include "simengine/fw_commands.h"
-#include "simengine/sim_module.h"
-#include "simengine/sim_reader.h"
+#include "engine/cmd_table.h"
+#include "engine/fw_commands.h"
+#include "engine/sim_module.h"
+#include "engine/sim_reader.h"
 #include "seriallink/baud_rates.h"
 
 void cmd_bang(SimModule& m, const CmdArgs& a)

@@ -1,12 +1,12 @@
 // Dispatch of one command through the model's table, and the reading of its parameters.
 #include <cstring>
 
-#include "simdisplay/font_text.h"
-#include "simengine/cmd_table.h"
-#include "simengine/fw_commands.h"
-#include "simengine/sim_device.h"
-#include "simengine/sim_module.h"
-#include "simengine/sim_reader.h"
+#include "engine/display/font_text.h"
+#include "engine/cmd_table.h"
+#include "engine/fw_commands.h"
+#include "engine/sim_device.h"
+#include "engine/sim_module.h"
+#include "engine/sim_reader.h"
 
 const CmdGroup* cmd_find_group(std::span<const CmdGroup> groups, uint8_t letter)
 {

@@ -1,14 +1,14 @@
-#include "simengine/cmd_display.h"
+#include "engine/cmd_display.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "simdisplay/disp_draw.h"
-#include "simdisplay/disp_timer.h"
-#include "simdisplay/font_text.h"
-#include "simengine/cmd_table.h"
-#include "simengine/sim_device.h"
-#include "simengine/sim_module.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/disp_timer.h"
+#include "engine/display/font_text.h"
+#include "engine/cmd_table.h"
+#include "engine/sim_device.h"
+#include "engine/sim_module.h"
 
 DispCommand::DispCommand(SimModule& m) : d(m.display), hold(m.display.mem_lock)
 {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "simdisplay/disp_state.h"
+#include "engine/display/disp_state.h"
 
 struct SimModule;
 struct CmdArgs;

@@ -1,8 +1,8 @@
 // The macro commands of group 'M'.
-#include "simengine/cmd_table.h"
-#include "simengine/fw_commands.h"
-#include "simengine/macro_engine.h"
-#include "simengine/sim_module.h"
+#include "engine/cmd_table.h"
+#include "engine/fw_commands.h"
+#include "engine/macro_engine.h"
+#include "engine/sim_module.h"
 
 void cmd_macro_normal(SimModule& m, const CmdArgs& a)
 {

@@ -36,8 +36,8 @@
 #include <span>
 #include <vector>
 
-#include "simdisplay/disp_state.h"
-#include "simengine/sim_reader.h"
+#include "engine/display/disp_state.h"
+#include "engine/sim_reader.h"
 
 struct SimModule;
 

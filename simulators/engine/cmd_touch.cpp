@@ -1,16 +1,16 @@
-#include "simengine/cmd_touch.h"
+#include "engine/cmd_touch.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "simdisplay/bar_graph.h"
-#include "simdisplay/font_text.h"
-#include "simdisplay/menu_touch.h"
-#include "simdisplay/touch_area.h"
-#include "simengine/cmd_display.h"
-#include "simengine/cmd_table.h"
-#include "simengine/fw_thread.h"
-#include "simengine/sim_module.h"
+#include "engine/display/bar_graph.h"
+#include "engine/display/font_text.h"
+#include "engine/display/menu_touch.h"
+#include "engine/display/touch_area.h"
+#include "engine/cmd_display.h"
+#include "engine/cmd_table.h"
+#include "engine/fw_thread.h"
+#include "engine/sim_module.h"
 
 namespace {
 

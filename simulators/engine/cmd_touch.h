@@ -4,7 +4,7 @@
 // window's pointer on the touch panel.
 #pragma once
 
-#include "simdisplay/disp_state.h"
+#include "engine/display/disp_state.h"
 
 struct SimModule;
 struct CmdArgs;

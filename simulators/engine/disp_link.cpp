@@ -1,8 +1,8 @@
-#include "simengine/disp_link.h"
+#include "engine/disp_link.h"
 
-#include "simengine/macro_engine.h"
-#include "simengine/sim_module.h"
-#include "simengine/sim_reader.h"
+#include "engine/macro_engine.h"
+#include "engine/sim_module.h"
+#include "engine/sim_reader.h"
 
 uint32_t DispModuleLink::source_size() const
 {

@@ -1,5 +1,5 @@
 // Bounded access to the emulated memory image and its check value.
-#include "simengine/flash_image.h"
+#include "engine/flash_image.h"
 
 #include <algorithm>
 

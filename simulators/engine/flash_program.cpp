@@ -1,11 +1,11 @@
 // The memory-programming command ESC '&' and the Zolt436-D's info reply.
 #include <algorithm>
 
-#include "simengine/cmd_table.h"
-#include "simengine/fw_commands.h"
-#include "simengine/sim_device.h"
-#include "simengine/sim_module.h"
-#include "simengine/sim_reader.h"
+#include "engine/cmd_table.h"
+#include "engine/fw_commands.h"
+#include "engine/sim_device.h"
+#include "engine/sim_module.h"
+#include "engine/sim_reader.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The firmware thread: power-on passes, the idle pass, fetching and dispatching commands,
 // and the thread control that other threads use (start, stop, reset, tick, wait_idle).
-#include "simengine/fw_thread.h"
+#include "engine/fw_thread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "fw_internal.h"
-#include "simengine/cmd_table.h"
-#include "simengine/fw_commands.h"
-#include "simengine/sim_device.h"
-#include "simengine/sim_link.h"
-#include "simengine/sim_reader.h"
+#include "engine/cmd_table.h"
+#include "engine/fw_commands.h"
+#include "engine/sim_device.h"
+#include "engine/sim_link.h"
+#include "engine/sim_reader.h"
 
 SimModule::SimModule(const ModelRow& row, const SimDevice& dev, uint32_t image_bytes)
     : model(row), device(dev)

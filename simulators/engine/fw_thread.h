@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "simengine/sim_module.h"
+#include "engine/sim_module.h"
 
 // A fresh module of a row's model run by a device, with an empty (all 0xFF) image of size
 // bytes (0: the model's default size). sim_create (simdevices/sim_devices.h) picks the

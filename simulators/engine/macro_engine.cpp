@@ -1,9 +1,9 @@
 // Macro stack, automatic macro, processes and lock mask.
-#include "simengine/macro_engine.h"
+#include "engine/macro_engine.h"
 
 #include <algorithm>
 
-#include "simengine/sim_module.h"
+#include "engine/sim_module.h"
 
 namespace {
 

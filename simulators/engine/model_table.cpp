@@ -1,5 +1,5 @@
 // The rows of the nine emulated models.
-#include "simengine/model_table.h"
+#include "engine/model_table.h"
 
 #include <array>
 #include <cctype>

@@ -1,5 +1,5 @@
 // Settings section and image file of a simulator.
-#include "simengine/settings_file.h"
+#include "engine/settings_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,7 +14,7 @@
 #include "platform/file_io.h"
 #include "platform/ini.h"
 #include "platform/path.h"
-#include "simengine/sim_module.h"
+#include "engine/sim_module.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "simengine/flash_image.h"
-#include "simengine/model_table.h"
+#include "engine/flash_image.h"
+#include "engine/model_table.h"
 
 constexpr const char* SIM_SETTINGS_FILE = "simulator.ini";
 

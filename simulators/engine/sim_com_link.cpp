@@ -1,4 +1,4 @@
-#include "simengine/sim_com_link.h"
+#include "engine/sim_com_link.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,10 +9,10 @@
 #include "seriallink/com_config.h"
 #include "platform/serial_device.h"
 #include "seriallink/com_link.h"
-#include "simengine/fw_thread.h"
-#include "simengine/sim_link.h"
-#include "simengine/sim_module.h"
-#include "simengine/small_proto.h"
+#include "engine/fw_thread.h"
+#include "engine/sim_link.h"
+#include "engine/sim_module.h"
+#include "engine/small_proto.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "simengine/sim_link.h"
+#include "engine/sim_link.h"
 
 struct SimModule;
 struct ComLink;

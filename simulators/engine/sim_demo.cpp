@@ -2,13 +2,13 @@
 //
 // The power-on macro clears the display, draws a frame and a title and starts the
 // automatic macro over macros 1..3, which invert boxes and write texts in turn.
-#include "simengine/sim_demo.h"
+#include "engine/sim_demo.h"
 
 #include <algorithm>
 #include <string>
 
 #include "platform/crc16.h"
-#include "simengine/flash_image.h"
+#include "engine/flash_image.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "simengine/model_table.h"
+#include "engine/model_table.h"
 
 std::vector<uint8_t> sim_demo_stream(SimModelId id);
 

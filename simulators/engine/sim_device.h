@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "simdisplay/disp_state.h"
+#include "engine/display/disp_state.h"
 
 struct SimModule;
 struct CmdGroup;

@@ -1,5 +1,5 @@
 // The host side: input and output rings, keys, feeds and the link message handlers.
-#include "simengine/sim_link.h"
+#include "engine/sim_link.h"
 
 #include <algorithm>
 
@@ -8,11 +8,11 @@
 #include "imaging/codecs/bmp_probe.h"
 #include "imaging/formats/bh7_format.h"
 #include "platform/file_io.h"
-#include "simengine/sim_device.h"
-#include "simengine/fw_thread.h"
-#include "simengine/sim_com_link.h"
-#include "simengine/sim_demo.h"
-#include "simengine/sim_module.h"
+#include "engine/sim_device.h"
+#include "engine/fw_thread.h"
+#include "engine/sim_com_link.h"
+#include "engine/sim_demo.h"
+#include "engine/sim_module.h"
 
 size_t sim_input_write(SimModule& m, std::span<const uint8_t> bytes)
 {

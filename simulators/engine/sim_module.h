@@ -16,16 +16,16 @@
 #include <string>
 #include <thread>
 
-#include "simdisplay/disp_state.h"
-#include "simengine/disp_link.h"
-#include "simengine/flash_image.h"
-#include "simengine/macro_engine.h"
-#include "simengine/model_table.h"
-#include "simengine/sim_device.h"
-#include "simengine/ring_buffer.h"
-#include "simengine/sim_observer.h"
-#include "simengine/sim_ports.h"
-#include "simengine/sim_tick.h"
+#include "engine/display/disp_state.h"
+#include "engine/disp_link.h"
+#include "engine/flash_image.h"
+#include "engine/macro_engine.h"
+#include "engine/model_table.h"
+#include "engine/sim_device.h"
+#include "engine/ring_buffer.h"
+#include "engine/sim_observer.h"
+#include "engine/sim_ports.h"
+#include "engine/sim_tick.h"
 
 struct SimDevice;
 

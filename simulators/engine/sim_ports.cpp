@@ -1,9 +1,9 @@
-#include "simengine/sim_ports.h"
+#include "engine/sim_ports.h"
 
 #include <algorithm>
 
-#include "simengine/fw_thread.h"
-#include "simengine/sim_module.h"
+#include "engine/fw_thread.h"
+#include "engine/sim_module.h"
 
 void sim_ports_power_on(SimModule& m, uint8_t output)
 {

@@ -1,11 +1,11 @@
 // Fetching bytes, reading parameters and queueing replies on the firmware thread.
-#include "simengine/sim_reader.h"
+#include "engine/sim_reader.h"
 
 #include <utility>
 
 #include "fw_internal.h"
 #include "platform/ascii.h"
-#include "simengine/sim_module.h"
+#include "engine/sim_module.h"
 
 namespace {
 

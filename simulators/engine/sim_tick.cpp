@@ -1,14 +1,14 @@
 // The tick and its plan.
-#include "simengine/sim_tick.h"
+#include "engine/sim_tick.h"
 
 #include <chrono>
 
-#include "simdisplay/disp_timer.h"
-#include "simengine/fw_thread.h"
-#include "simengine/macro_engine.h"
-#include "simengine/sim_device.h"
-#include "simengine/sim_module.h"
-#include "simengine/sim_ports.h"
+#include "engine/display/disp_timer.h"
+#include "engine/fw_thread.h"
+#include "engine/macro_engine.h"
+#include "engine/sim_device.h"
+#include "engine/sim_module.h"
+#include "engine/sim_ports.h"
 
 bool sim_ticks(SimModule& m, int n)
 {

@@ -1,9 +1,9 @@
-#include "simengine/small_proto.h"
+#include "engine/small_proto.h"
 
 #include <algorithm>
 
-#include "simengine/fw_thread.h"
-#include "simengine/sim_module.h"
+#include "engine/fw_thread.h"
+#include "engine/sim_module.h"
 
 SmallProtoServer smallproto_new(uint8_t own_address)
 {

@@ -1,6 +1,6 @@
 // LOM412-B: the simulator of the LOM412-B display module (120 x 32, key grid).
-#include "simshell/sim_main.h"
-#include "simshellcore/sim_models.h"
+#include "shell/sim_main.h"
+#include "shell/core/sim_models.h"
 
 int main(int argc, char** argv)
 {

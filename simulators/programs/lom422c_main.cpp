@@ -1,6 +1,6 @@
 // LOM422-C: the simulator of the LOM422-C display module (160 x 80, key grid).
-#include "simshell/sim_main.h"
-#include "simshellcore/sim_models.h"
+#include "shell/sim_main.h"
+#include "shell/core/sim_models.h"
 
 int main(int argc, char** argv)
 {

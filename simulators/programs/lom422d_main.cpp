@@ -1,6 +1,6 @@
 // LOM422-D: the simulator of the LOM422-D display module (160 x 128, key grid).
-#include "simshell/sim_main.h"
-#include "simshellcore/sim_models.h"
+#include "shell/sim_main.h"
+#include "shell/core/sim_models.h"
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,6 @@
 // LOM436-C: the simulator of the LOM436-C display module (240 x 64, key grid).
-#include "simshell/sim_main.h"
-#include "simshellcore/sim_models.h"
+#include "shell/sim_main.h"
+#include "shell/core/sim_models.h"
 
 int main(int argc, char** argv)
 {

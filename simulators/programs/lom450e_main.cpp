@@ -1,6 +1,6 @@
 // LOM450-E: the simulator of the LOM450-E display module (320 x 240, blink plane, matrix keys).
-#include "simshell/sim_main.h"
-#include "simshellcore/sim_models.h"
+#include "shell/sim_main.h"
+#include "shell/core/sim_models.h"
 
 int main(int argc, char** argv)
 {

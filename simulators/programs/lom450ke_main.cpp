@@ -1,7 +1,7 @@
 // LOM450K-E: the simulator of the LOM450K-E display module (320 x 240 in colour, touch,
 // analog inputs).
-#include "simshell/sim_main.h"
-#include "simshellcore/sim_models.h"
+#include "shell/sim_main.h"
+#include "shell/core/sim_models.h"
 
 int main(int argc, char** argv)
 {

@@ -24,10 +24,10 @@
 #include "proglink/link_core.h"
 #include "imaging/picture/dib.h"
 #include "imaging/codecs/png_write.h"
-#include "simengine/model_table.h"
-#include "simshellcore/lcd_colours.h"
-#include "simshellcore/sim_description.h"
-#include "simshellcore/sim_models.h"
+#include "engine/model_table.h"
+#include "shell/core/lcd_colours.h"
+#include "shell/core/sim_description.h"
+#include "shell/core/sim_models.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Zolt436-D: the simulator of the Zolt436-D display module (240 x 128, touch).
-#include "simshell/sim_main.h"
-#include "simshellcore/sim_models.h"
+#include "shell/sim_main.h"
+#include "shell/core/sim_models.h"
 
 int main(int argc, char** argv)
 {

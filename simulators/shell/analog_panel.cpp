@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QSlider>
 
-#include "simengine/sim_module.h"
-#include "simengine/sim_ports.h"
+#include "engine/sim_module.h"
+#include "engine/sim_ports.h"
 
 namespace {
 

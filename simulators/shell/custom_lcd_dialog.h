@@ -8,8 +8,8 @@
 
 #include <functional>
 
-#include "simshellcore/lcd_colours.h"
-#include "simshellcore/sim_description.h"
+#include "shell/core/lcd_colours.h"
+#include "shell/core/sim_description.h"
 
 class QButtonGroup;
 class QSlider;

@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-#include "simengine/sim_module.h"
+#include "engine/sim_module.h"
 
 DotmatrixPanel::DotmatrixPanel(SimModule& module, const char* caption, QWidget* parent)
     : SimPanel(parent), module_(module)

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "sim_panel.h"
-#include "simdisplay/hd44780.h"
+#include "engine/display/hd44780.h"
 
 struct SimModule;
 class QLabel;

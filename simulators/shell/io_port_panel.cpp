@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 
 #include "out_port_panel.h"
-#include "simengine/sim_device.h"
-#include "simengine/sim_module.h"
-#include "simengine/sim_ports.h"
+#include "engine/sim_device.h"
+#include "engine/sim_module.h"
+#include "engine/sim_ports.h"
 
 IoPortPanel::IoPortPanel(SimModule& module, const ShellPanel& panel, QWidget* parent)
     : SimPanel(parent), module_(module)

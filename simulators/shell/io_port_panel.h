@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sim_panel.h"
-#include "simshellcore/sim_description.h"
+#include "shell/core/sim_description.h"
 
 struct SimModule;
 class QCheckBox;

@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "simengine/sim_device.h"
-#include "simengine/sim_module.h"
-#include "simshellcore/sim_description.h"
+#include "engine/sim_device.h"
+#include "engine/sim_module.h"
+#include "shell/core/sim_description.h"
 
 KeyboardPanel::KeyboardPanel(SimModule& module, const ShellPanel& panel, QWidget* parent)
     : SimPanel(parent), module_(module)

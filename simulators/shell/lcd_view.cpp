@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "simengine/sim_module.h"
+#include "engine/sim_module.h"
 
 namespace {
 

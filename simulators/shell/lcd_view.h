@@ -19,9 +19,9 @@
 #include <cstdint>
 #include <mutex>
 
-#include "simengine/sim_device.h"
-#include "simshellcore/lcd_colours.h"
-#include "simshellcore/module_picture.h"
+#include "engine/sim_device.h"
+#include "shell/core/lcd_colours.h"
+#include "shell/core/module_picture.h"
 
 struct SimModule;
 

@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "simengine/sim_module.h"
-#include "simengine/sim_ports.h"
+#include "engine/sim_module.h"
+#include "engine/sim_ports.h"
 
 QPixmap shell_led_picture(bool lit, bool used)
 {

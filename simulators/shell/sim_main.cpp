@@ -14,8 +14,8 @@
 #include "applink/pipe_msg.h"
 #include "proglink/instance_lock.h"
 #include "platform/signals.h"
-#include "simengine/sim_link.h"
-#include "simshellcore/sim_start_file.h"
+#include "engine/sim_link.h"
+#include "shell/core/sim_start_file.h"
 #include "sim_window.h"
 
 int sim_main(const SimDescription& description, int argc, char** argv)

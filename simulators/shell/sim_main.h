@@ -3,7 +3,7 @@
 // until it is closed.
 #pragma once
 
-#include "simshellcore/sim_description.h"
+#include "shell/core/sim_description.h"
 
 // argv[1..] joined with blanks is the file to load (an upload, a picture, any file), taken
 // from the caller's folder (sim_start_file).

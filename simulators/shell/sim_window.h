@@ -20,10 +20,10 @@
 #include <string>
 
 #include "proglink/link_core.h"
-#include "simengine/sim_com_link.h"
-#include "simengine/model_table.h"
-#include "simengine/settings_file.h"
-#include "simshellcore/sim_description.h"
+#include "engine/sim_com_link.h"
+#include "engine/model_table.h"
+#include "engine/settings_file.h"
+#include "shell/core/sim_description.h"
 
 class LcdView;
 class QAction;

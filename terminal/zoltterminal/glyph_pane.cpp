@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-#include "termcore/pane_caret.h"
+#include "zoltterminal/core/pane_caret.h"
 
 GlyphPane::GlyphPane(QWidget* parent) : QAbstractScrollArea(parent), advances_(65536, -1)
 {

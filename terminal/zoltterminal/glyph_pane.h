@@ -12,7 +12,7 @@
 // the caret to the end.
 #pragma once
 
-#include "termcore/pane_copy.h"
+#include "zoltterminal/core/pane_copy.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>

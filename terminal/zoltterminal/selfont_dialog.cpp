@@ -11,7 +11,7 @@
 #include <QTableWidget>
 
 #include "term_font.h"
-#include "termcore/glyph_table.h"
+#include "zoltterminal/core/glyph_table.h"
 
 Tf_selfont::Tf_selfont(QWidget* parent) : QDialog(parent)
 {

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "termcore/glyph_select.h"
+#include "zoltterminal/core/glyph_select.h"
 
 class QCheckBox;
 class QComboBox;

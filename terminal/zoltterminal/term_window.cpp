@@ -39,7 +39,7 @@
 #include "proglink/link_core.h"
 #include "proglink/qt/link_qt.h"
 #include "term_font.h"
-#include "termcore/form_rules.h"
+#include "zoltterminal/core/form_rules.h"
 
 const QColor Tf_main::COLOR_TX = QColor(0x00, 0x80, 0x00);  // green
 const QColor Tf_main::COLOR_RX = QColor(0xFF, 0x00, 0x00);  // red

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "termcore/display.h"
-#include "termcore/handover.h"
-#include "termcore/line_send.h"
-#include "termcore/port.h"
-#include "termcore/term_logs.h"
-#include "termcore/term_settings.h"
+#include "zoltterminal/core/display.h"
+#include "zoltterminal/core/handover.h"
+#include "zoltterminal/core/line_send.h"
+#include "zoltterminal/core/port.h"
+#include "zoltterminal/core/term_logs.h"
+#include "zoltterminal/core/term_settings.h"
 
 class QCheckBox;
 class QComboBox;

@@ -27,7 +27,7 @@
 #include "dib_golden.h"
 #include "eventually.h"
 #include "golden_files.h"
-#include "hccore/hc_receive.h"
+#include "hardcopy/core/hc_receive.h"
 #include "imaging/codecs/bmp.h"
 #include "imaging/codecs/png_read.h"
 #include "piped_run.h"

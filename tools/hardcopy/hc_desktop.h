@@ -6,6 +6,6 @@
 
 #include <optional>
 
-#include "hccore/hc_place.h"
+#include "hardcopy/core/hc_place.h"
 
 std::optional<HcRect> hc_terminal_window();

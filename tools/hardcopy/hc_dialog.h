@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "hccore/hc_ports.h"
-#include "hccore/hc_receive.h"
-#include "hccore/hc_settings.h"
+#include "hardcopy/core/hc_ports.h"
+#include "hardcopy/core/hc_receive.h"
+#include "hardcopy/core/hc_settings.h"
 #include "proglink/link_core.h"
 #include "imaging/hardcopy/hc_compose.h"
 #include "seriallink/com_config.h"

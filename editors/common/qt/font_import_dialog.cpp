@@ -1,5 +1,5 @@
-#include "common/font_import_dialog.h"
-#include "common/tool_window.h"
+#include "common/qt/font_import_dialog.h"
+#include "common/qt/tool_window.h"
 
 #include "common/font_import.h"
 

@@ -18,8 +18,8 @@
 #include "gauge_preview.h"
 #include "imaging/codecs/png_write.h"
 #include "instrument/ins_file.h"
-#include "inscore/ins_raster.h"
-#include "inscore/ins_save.h"
+#include "gaugemaker/core/ins_raster.h"
+#include "gaugemaker/core/ins_save.h"
 #include "platform/file_io.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "eventually_qt.h"
 #include "gauge_fixture.h"
-#include "inscore/ins_save.h"
+#include "gaugemaker/core/ins_save.h"
 #include "proglink/instance_lock.h"
 #include "platform/process.h"
 

@@ -8,7 +8,7 @@
 // upper-case second character, 0 for a one-letter command).
 #pragma once
 
-#include "lomcore/families.h"
+#include "lomeditor/core/families.h"
 
 #include <string>
 #include <string_view>

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "lomcore/search_state.h"
+#include "lomeditor/core/search_state.h"
 
 struct ReplaceRun {
     FindOptions options;           // what the run searches with

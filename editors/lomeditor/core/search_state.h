@@ -2,7 +2,7 @@
 // the search and replace histories; and the counting of the file statistics.
 #pragma once
 
-#include "lomcore/editor_settings.h"
+#include "lomeditor/core/editor_settings.h"
 
 #include <array>
 #include <string>

@@ -12,7 +12,7 @@
 // command ("#" and its letters) is coloured unless the loaded family does not know it.
 #pragma once
 
-#include "lomcore/command_help.h"
+#include "lomeditor/core/command_help.h"
 
 #include <cstdint>
 #include <string_view>

@@ -4,7 +4,7 @@
 #include "lom_fixture.h"
 
 #include "applink/pipe_post.h"
-#include "common/status_parts.h"
+#include "common/qt/status_parts.h"
 
 #include <QAction>
 #include <QCheckBox>

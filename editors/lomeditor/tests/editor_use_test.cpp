@@ -3,8 +3,8 @@
 // without complaints).
 #include "lom_fixture.h"
 
-#include "common/font_import_dialog.h"
-#include "common/status_parts.h"
+#include "common/qt/font_import_dialog.h"
+#include "common/qt/status_parts.h"
 
 #include <QLabel>
 #include <QMdiArea>

@@ -3,7 +3,7 @@
 #include "lom_fixture.h"
 
 #include "applink/pipe_post.h"
-#include "common/status_parts.h"
+#include "common/qt/status_parts.h"
 #include "platform/ini.h"
 
 #include <QAction>

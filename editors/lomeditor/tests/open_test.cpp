@@ -4,7 +4,7 @@
 #include "lom_fixture.h"
 
 #include "lom_editbox.h"
-#include "common/font_import_dialog.h"
+#include "common/qt/font_import_dialog.h"
 
 #include <QClipboard>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "screen_golden.h"
 #include "lom_fixture.h"
 #include "lom_editbox.h"
-#include "common/font_import_dialog.h"
+#include "common/qt/font_import_dialog.h"
 #include "lom_search_dialogs.h"
 
 #include <QImage>

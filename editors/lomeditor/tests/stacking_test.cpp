@@ -5,7 +5,7 @@
 #include "screen_golden.h"
 #include "window_manager.h"
 
-#include "common/font_import_dialog.h"
+#include "common/qt/font_import_dialog.h"
 
 #include <QPainter>
 #include <QScreen>

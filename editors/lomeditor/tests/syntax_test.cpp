@@ -2,7 +2,7 @@
 // suite's commands.ini.
 #include "lom_fixture.h"
 
-#include "common/status_parts.h"
+#include "common/qt/status_parts.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

@@ -3,8 +3,8 @@
 // off-screen image, which is then drawn), and a flood fill of the picture's background. A
 // repaint must fit in one frame of a 60 Hz screen (16 ms).
 #include "bme_fixture.h"
-#include "bmecore/bme_canvas.h"
-#include "bmecore/bme_tools.h"
+#include "pixelforge/core/bme_canvas.h"
+#include "pixelforge/core/bme_tools.h"
 #include "pf_canvas.h"
 #include "pf_window.h"
 

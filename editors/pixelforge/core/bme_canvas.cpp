@@ -1,8 +1,8 @@
 // Painting and mouse handling of the canvas.
-#include "bmecore/bme_canvas.h"
+#include "pixelforge/core/bme_canvas.h"
 
-#include "bmecore/bme_multi.h"
-#include "bmecore/bme_tools.h"
+#include "pixelforge/core/bme_multi.h"
+#include "pixelforge/core/bme_tools.h"
 
 #include <algorithm>
 #include <cstring>

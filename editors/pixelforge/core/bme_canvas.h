@@ -2,7 +2,7 @@
 // mouse, colour picks and the 100 ms timer. The window forwards its events here.
 #pragma once
 
-#include "bmecore/bme_state.h"
+#include "pixelforge/core/bme_state.h"
 
 #include <cstdint>
 

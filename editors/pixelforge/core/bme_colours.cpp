@@ -1,5 +1,5 @@
 // Palette window and colour picker.
-#include "bmecore/bme_colours.h"
+#include "pixelforge/core/bme_colours.h"
 
 #include <algorithm>
 

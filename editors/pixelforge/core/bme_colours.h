@@ -4,7 +4,7 @@
 // chooses the drawing colour and the right button the transparent colour.
 #pragma once
 
-#include "bmecore/bme_state.h"
+#include "pixelforge/core/bme_state.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // Tool choice, size steps and the list-wide picture commands.
-#include "bmecore/bme_commands.h"
+#include "pixelforge/core/bme_commands.h"
 
-#include "bmecore/bme_canvas.h"
-#include "bmecore/bme_tools.h"
+#include "pixelforge/core/bme_canvas.h"
+#include "pixelforge/core/bme_tools.h"
 #include "imaging/picture/border.h"
 #include "imaging/picture/depth.h"
 #include "imaging/picture/imglist_ops.h"

@@ -3,8 +3,8 @@
 // steps, the colour-depth conversions of the whole list, Resize and Remove Border.
 #pragma once
 
-#include "bmecore/bme_shell.h"
-#include "bmecore/bme_state.h"
+#include "pixelforge/core/bme_shell.h"
+#include "pixelforge/core/bme_state.h"
 
 // What choosing a tool asks of the windows.
 struct ToolChoice {

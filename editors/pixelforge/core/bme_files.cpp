@@ -1,8 +1,8 @@
 // File commands of the bitmap editor.
-#include "bmecore/bme_files.h"
+#include "pixelforge/core/bme_files.h"
 
-#include "bmecore/bme_colours.h"
-#include "bmecore/bme_picture_options.h"
+#include "pixelforge/core/bme_colours.h"
+#include "pixelforge/core/bme_picture_options.h"
 #include "imaging/formats/imgfile.h"
 #include "imaging/picture/imglist_ops.h"
 #include "imaging/fonts/winfont.h"

@@ -3,9 +3,9 @@
 // as source code, New, dropped files and the files named at start.
 #pragma once
 
-#include "bmecore/bme_shell.h"
-#include "bmecore/bme_state.h"
-#include "bmecore/bme_ui.h"
+#include "pixelforge/core/bme_shell.h"
+#include "pixelforge/core/bme_state.h"
+#include "pixelforge/core/bme_ui.h"
 
 #include <string>
 #include <vector>

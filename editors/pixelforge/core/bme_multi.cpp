@@ -1,5 +1,5 @@
 // Picture-list navigation.
-#include "bmecore/bme_multi.h"
+#include "pixelforge/core/bme_multi.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // play countdown and the keys of the main window that select pictures.
 #pragma once
 
-#include "bmecore/bme_state.h"
+#include "pixelforge/core/bme_state.h"
 
 #include <optional>
 #include <string>

@@ -1,5 +1,5 @@
 // Whole-picture operations and the size change.
-#include "bmecore/bme_tools.h"
+#include "pixelforge/core/bme_tools.h"
 
 #include <algorithm>
 

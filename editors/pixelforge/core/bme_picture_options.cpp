@@ -1,4 +1,4 @@
-#include "bmecore/bme_picture_options.h"
+#include "pixelforge/core/bme_picture_options.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "bmecore/bme_settings.h"
+#include "pixelforge/core/bme_settings.h"
 #include "imaging/formats/imgfile.h"
 
 // The message box shown before a picture larger than MaxSize is scaled down.

@@ -1,5 +1,5 @@
 // Reading and writing PixelForge.ini.
-#include "bmecore/bme_settings.h"
+#include "pixelforge/core/bme_settings.h"
 
 #include "applink/app_path.h"
 #include "platform/ini.h"

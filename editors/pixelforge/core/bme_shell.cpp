@@ -1,5 +1,5 @@
 // Title, status texts, commands and their enabled states.
-#include "bmecore/bme_shell.h"
+#include "pixelforge/core/bme_shell.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,9 +3,9 @@
 // enabled state of every command.
 #pragma once
 
-#include "bmecore/bme_multi.h"
-#include "bmecore/bme_settings.h"
-#include "bmecore/bme_state.h"
+#include "pixelforge/core/bme_multi.h"
+#include "pixelforge/core/bme_settings.h"
+#include "pixelforge/core/bme_state.h"
 #include "common/recent_files.h"
 
 #include <string>

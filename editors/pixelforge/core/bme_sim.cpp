@@ -1,5 +1,5 @@
 // The simulator mirror.
-#include "bmecore/bme_sim.h"
+#include "pixelforge/core/bme_sim.h"
 
 #include "applink/pipe_post.h"
 #include "imaging/picture/depth.h"

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "applink/pipe_msg.h"
-#include "bmecore/bme_state.h"
+#include "pixelforge/core/bme_state.h"
 #include "proglink/link_core.h"
 
 #include <string_view>

@@ -1,7 +1,7 @@
 // The editor state: pictures in and out of the working bitmap, the view bitmap and undo.
-#include "bmecore/bme_state.h"
+#include "pixelforge/core/bme_state.h"
 
-#include "bmecore/bme_text.h"
+#include "pixelforge/core/bme_text.h"
 #include "imaging/picture/palette.h"
 
 #include <algorithm>

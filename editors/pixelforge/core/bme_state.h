@@ -7,7 +7,7 @@
 // the size text, the mirror into a simulator window): the core never draws on a screen.
 #pragma once
 
-#include "bmecore/raster.h"
+#include "pixelforge/core/raster.h"
 #include "imaging/picture/dib.h"
 
 #include <array>

@@ -1,5 +1,5 @@
 // Text of the text tool.
-#include "bmecore/bme_text.h"
+#include "pixelforge/core/bme_text.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // pixel height, drawn without antialiasing with a point as the middle of its base line.
 #pragma once
 
-#include "bmecore/bme_state.h"
+#include "pixelforge/core/bme_state.h"
 #include "imaging/fonts/winfont.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 // Drawing steps of the tools.
-#include "bmecore/bme_tools.h"
+#include "pixelforge/core/bme_tools.h"
 
-#include "bmecore/bme_text.h"
+#include "pixelforge/core/bme_text.h"
 
 #include <algorithm>
 #include <cstdlib>

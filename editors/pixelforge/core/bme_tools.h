@@ -2,7 +2,7 @@
 // all painting into the working bitmap.
 #pragma once
 
-#include "bmecore/bme_state.h"
+#include "pixelforge/core/bme_state.h"
 
 // Operation command ids.
 enum BmeOperation : int {

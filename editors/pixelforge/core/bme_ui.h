@@ -3,7 +3,7 @@
 // windowed program implements it with real dialogs; tests answer from scripts.
 #pragma once
 
-#include "bmecore/bme_state.h"
+#include "pixelforge/core/bme_state.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 // Pixel surfaces and their drawing routines.
-#include "bmecore/raster.h"
+#include "pixelforge/core/raster.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 // typed into the Open dialog.
 #include "pf_fixture.h"
 
-#include "bmecore/bme_files.h"
-#include "common/font_import_dialog.h"
+#include "pixelforge/core/bme_files.h"
+#include "common/qt/font_import_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // The main window offscreen: start, commands, files, drops and settings.
 #include "pf_fixture.h"
 
-#include "common/status_parts.h"
+#include "common/qt/status_parts.h"
 #include "pf_canvas.h"
 #include "pf_colours.h"
 #include "pf_multi.h"

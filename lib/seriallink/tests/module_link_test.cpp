@@ -131,7 +131,8 @@ TEST_F(ModuleLinkTest, OneExchangeAsksOnceWithThePortsRepeats)
         module.corrupt_answers(-1);
         pc.retries = 3;
         ModuleLink ml{.pc = &pc, .one_exchange = true};
-        EXPECT_EQ(module_link_read(ml, buf, int(sizeof buf)), link_error_result(LinkError::BAD_CHECK));
+        EXPECT_EQ(module_link_read(ml, buf, int(sizeof buf)),
+                  link_error_result(LinkError::BAD_CHECK));
         EXPECT_EQ(ml.last, LinkError::BAD_CHECK);
         EXPECT_EQ(module.frames_seen(repeat), 3);
         EXPECT_EQ(pc.retries, 3);

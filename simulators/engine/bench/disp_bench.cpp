@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "simdisplay/disp_draw.h"
-#include "simdisplay/font_text.h"
-#include "simdisplay/pict_image.h"
-#include "simzolt436/zolt436_device.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/font_text.h"
+#include "engine/display/pict_image.h"
+#include "engine/display/zolt436/zolt436_device.h"
 
 namespace {
 

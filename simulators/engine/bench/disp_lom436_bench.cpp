@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "simdevices/sim_devices.h"
-#include "simengine/fw_thread.h"
-#include "simengine/sim_link.h"
-#include "simlom436/lom436_device.h"
+#include "engine/devices/sim_devices.h"
+#include "engine/fw_thread.h"
+#include "engine/sim_link.h"
+#include "engine/display/lom436/lom436_device.h"
 
 namespace {
 

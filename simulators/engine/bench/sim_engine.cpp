@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "simdevices/sim_devices.h"
-#include "simengine/fw_thread.h"
-#include "simengine/sim_link.h"
+#include "engine/devices/sim_devices.h"
+#include "engine/fw_thread.h"
+#include "engine/sim_link.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "simdevices/sim_devices.h"
+#include "engine/devices/sim_devices.h"
 
-#include "simengine/fw_thread.h"
-#include "simlom436/lom436_device.h"
-#include "simlom450/lom450_device.h"
-#include "simzolt436/zolt436_device.h"
+#include "engine/fw_thread.h"
+#include "engine/display/lom436/lom436_device.h"
+#include "engine/display/lom450/lom450_device.h"
+#include "engine/display/zolt436/zolt436_device.h"
 
 const SimDevice& sim_device(SimLineage lineage)
 {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "simengine/model_table.h"
-#include "simengine/sim_device.h"
-#include "simengine/sim_module.h"
+#include "engine/model_table.h"
+#include "engine/sim_device.h"
+#include "engine/sim_module.h"
 
 // The device of a lineage.
 const SimDevice& sim_device(SimLineage lineage);

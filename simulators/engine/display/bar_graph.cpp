@@ -1,9 +1,9 @@
-#include "simdisplay/bar_graph.h"
+#include "engine/display/bar_graph.h"
 
 #include <algorithm>
 
-#include "simdisplay/disp_draw.h"
-#include "simdisplay/touch_area.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/touch_area.h"
 
 namespace {
 

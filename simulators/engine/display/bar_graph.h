@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "simdisplay/disp_state.h"
+#include "engine/display/disp_state.h"
 
 // Bar number of a command (1..count, taken modulo the lineage's bar count, a power of 2)
 // to its index.

@@ -1,4 +1,4 @@
-#include "simdisplay/disp_draw.h"
+#include "engine/display/disp_draw.h"
 
 #include <algorithm>
 #include <cstring>

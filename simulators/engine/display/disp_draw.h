@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "simdisplay/disp_state.h"
+#include "engine/display/disp_state.h"
 
 constexpr int DISP_FRAMES = 18;
 constexpr int DISP_FRAME_BYTES = 51;

@@ -1,16 +1,16 @@
-#include "simdisplay/disp_state.h"
+#include "engine/display/disp_state.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "simdisplay/bar_graph.h"
-#include "simdisplay/disp_draw.h"
-#include "simdisplay/disp_timer.h"
-#include "simdisplay/font_text.h"
-#include "simdisplay/menu_touch.h"
-#include "simdisplay/pict_image.h"
-#include "simdisplay/termwin.h"
-#include "simdisplay/touch_area.h"
+#include "engine/display/bar_graph.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/disp_timer.h"
+#include "engine/display/font_text.h"
+#include "engine/display/menu_touch.h"
+#include "engine/display/pict_image.h"
+#include "engine/display/termwin.h"
+#include "engine/display/touch_area.h"
 
 uint8_t disp_src_u8(const DispByteSource* src, uint32_t address)
 {

@@ -1,6 +1,6 @@
-#include "simdisplay/disp_timer.h"
+#include "engine/display/disp_timer.h"
 
-#include "simdisplay/termwin.h"
+#include "engine/display/termwin.h"
 
 void timer_power_on(Display& d)
 {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "simdisplay/disp_state.h"
+#include "engine/display/disp_state.h"
 
 void timer_power_on(Display& d);
 // 'QZ' b: blink period b AND 15 ticks (0 stops blinking and shows the picture plane).

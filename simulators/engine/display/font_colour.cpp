@@ -1,10 +1,10 @@
-#include "simdisplay/font_colour.h"
+#include "engine/display/font_colour.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "platform/ascii.h"
-#include "simdisplay/disp_draw.h"
+#include "engine/display/disp_draw.h"
 
 namespace {
 

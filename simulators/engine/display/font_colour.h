@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "simdisplay/disp_state.h"
+#include "engine/display/disp_state.h"
 
 // Replaces the work picture (a glyph, its top-left corner at the window's x1, y1) by its
 // zoomed form cut at the display, keeping a set pixel only where pattern n has a 1 at that

@@ -1,4 +1,4 @@
-#include "simdisplay/font_fh7.h"
+#include "engine/display/font_fh7.h"
 
 bool font_fh7_load(const DispByteSource* src, uint32_t base, FontSlot& slot)
 {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "simdisplay/disp_state.h"
+#include "engine/display/disp_state.h"
 
 constexpr uint32_t FONT_HEADER_BYTES = 16;
 

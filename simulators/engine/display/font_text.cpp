@@ -1,11 +1,11 @@
-#include "simdisplay/font_text.h"
+#include "engine/display/font_text.h"
 
 #include <algorithm>
 
-#include "simdisplay/disp_draw.h"
-#include "simdisplay/font_colour.h"
-#include "simdisplay/font_fh7.h"
-#include "simdisplay/pict_image.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/font_colour.h"
+#include "engine/display/font_fh7.h"
+#include "engine/display/pict_image.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "simdisplay/disp_state.h"
+#include "engine/display/disp_state.h"
 
 constexpr int FONT_BUILTIN = 0;
 // Longest string kept from the command stream; the rest of a longer one is read and dropped.

@@ -1,4 +1,4 @@
-#include "simdisplay/hd44780.h"
+#include "engine/display/hd44780.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "simdisplay/disp_state.h"
+#include "engine/display/disp_state.h"
 
 constexpr int HD44780_LINES = 4;
 constexpr int HD44780_LINE_CHARS = 20;

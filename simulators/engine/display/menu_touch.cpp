@@ -1,11 +1,11 @@
-#include "simdisplay/menu_touch.h"
+#include "engine/display/menu_touch.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "simdisplay/disp_draw.h"
-#include "simdisplay/font_text.h"
-#include "simdisplay/touch_area.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/font_text.h"
+#include "engine/display/touch_area.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "simdisplay/disp_state.h"
+#include "engine/display/disp_state.h"
 
 void menu_power_on(Display& d);
 

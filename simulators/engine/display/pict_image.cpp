@@ -1,8 +1,8 @@
-#include "simdisplay/pict_image.h"
+#include "engine/display/pict_image.h"
 
 #include <algorithm>
 
-#include "simdisplay/disp_draw.h"
+#include "engine/display/disp_draw.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "simdisplay/disp_state.h"
+#include "engine/display/disp_state.h"
 
 // Picture directory of the memory image: 16-bit pointer of picture n at 32 + 2n.
 constexpr uint32_t PICT_DIRECTORY = 32;

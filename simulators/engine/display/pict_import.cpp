@@ -1,4 +1,4 @@
-#include "simdisplay/pict_import.h"
+#include "engine/display/pict_import.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,13 +1,13 @@
-#include "simdisplay/termwin.h"
+#include "engine/display/termwin.h"
 
 #include <algorithm>
 
 #include "platform/ascii.h"
-#include "simdisplay/disp_draw.h"
-#include "simdisplay/font_fh7.h"
-#include "simdisplay/font_text.h"
-#include "simdisplay/hd44780.h"
-#include "simdisplay/pict_image.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/font_fh7.h"
+#include "engine/display/font_text.h"
+#include "engine/display/hd44780.h"
+#include "engine/display/pict_image.h"
 
 namespace {
 

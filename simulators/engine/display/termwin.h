@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "simdisplay/disp_state.h"
+#include "engine/display/disp_state.h"
 
 // Firmware ticks between two cursor blinks.
 constexpr uint8_t TERMWIN_BLINK_TICKS = 6;

@@ -1,12 +1,12 @@
-#include "simdisplay/touch_area.h"
+#include "engine/display/touch_area.h"
 
 #include <algorithm>
 
-#include "simdisplay/bar_graph.h"
-#include "simdisplay/disp_draw.h"
-#include "simdisplay/font_text.h"
-#include "simdisplay/menu_touch.h"
-#include "simdisplay/pict_image.h"
+#include "engine/display/bar_graph.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/font_text.h"
+#include "engine/display/menu_touch.h"
+#include "engine/display/pict_image.h"
 
 namespace {
 

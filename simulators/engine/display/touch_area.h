@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "simdisplay/disp_state.h"
+#include "engine/display/disp_state.h"
 
 void touch_power_on(Display& d);
 

@@ -16,11 +16,11 @@
 #include "eventually.h"
 #include "sim_harness.h"
 #include "sim_pty.h"
-#include "simengine/sim_com_link.h"
-#include "simdevices/sim_devices.h"
-#include "simengine/fw_thread.h"
-#include "simengine/sim_link.h"
-#include "simengine/sim_module.h"
+#include "engine/sim_com_link.h"
+#include "engine/devices/sim_devices.h"
+#include "engine/fw_thread.h"
+#include "engine/sim_link.h"
+#include "engine/sim_module.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "sim_harness.h"
 #include "platform/crc16.h"
-#include "simengine/flash_image.h"
-#include "simengine/sim_demo.h"
+#include "engine/flash_image.h"
+#include "engine/sim_demo.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "platform/ini.h"
 #include "sim_harness.h"
-#include "simengine/settings_file.h"
+#include "engine/settings_file.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 
 #include "eventually.h"
 #include "sim_harness.h"
-#include "simengine/sim_reader.h"
+#include "engine/sim_reader.h"
 
 namespace {
 

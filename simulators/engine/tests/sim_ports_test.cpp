@@ -4,9 +4,9 @@
 
 #include "eventually.h"
 #include "sim_harness.h"
-#include "simdisplay/touch_area.h"
-#include "simengine/fw_thread.h"
-#include "simengine/sim_ports.h"
+#include "engine/display/touch_area.h"
+#include "engine/fw_thread.h"
+#include "engine/sim_ports.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "sim_harness.h"
-#include "simdisplay/termwin.h"
-#include "simengine/sim_tick.h"
+#include "engine/display/termwin.h"
+#include "engine/sim_tick.h"
 
 namespace {
 

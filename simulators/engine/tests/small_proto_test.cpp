@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "simdevices/sim_devices.h"
-#include "simengine/fw_thread.h"
-#include "simengine/sim_module.h"
-#include "simengine/small_proto.h"
+#include "engine/devices/sim_devices.h"
+#include "engine/fw_thread.h"
+#include "engine/sim_module.h"
+#include "engine/small_proto.h"
 
 using Bytes = std::vector<uint8_t>;
 

@@ -26,15 +26,15 @@
 #include <sstream>
 #include <thread>
 
-#include "simengine/sim_com_link.h"
+#include "engine/sim_com_link.h"
 #include "lcd_view.h"
 #include "platform/process.h"
 #include "shell_desktop.h"
-#include "simdevices/sim_devices.h"
-#include "simengine/fw_thread.h"
-#include "simengine/sim_link.h"
-#include "simengine/sim_module.h"
-#include "simshellcore/sim_models.h"
+#include "engine/devices/sim_devices.h"
+#include "engine/fw_thread.h"
+#include "engine/sim_link.h"
+#include "engine/sim_module.h"
+#include "shell/core/sim_models.h"
 
 namespace {
 

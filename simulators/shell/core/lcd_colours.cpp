@@ -1,4 +1,4 @@
-#include "simshellcore/lcd_colours.h"
+#include "shell/core/lcd_colours.h"
 
 #include <algorithm>
 

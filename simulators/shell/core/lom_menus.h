@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <span>
 
-#include "simshellcore/sim_description.h"
+#include "shell/core/sim_description.h"
 
 // The keyboard panels: the LOM436 family's key grid has its columns on the output lines and its
 // rows on the input lines, the LOM450 models' matrix the other way round.

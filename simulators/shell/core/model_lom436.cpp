@@ -1,7 +1,7 @@
 // The six programs of the LOM436 family: one menu (with each member's LCD variants), the
 // member's front, the I/O port and keyboard panels, the custom dialog's backlight buttons.
-#include "simshellcore/lom_menus.h"
-#include "simshellcore/sim_models.h"
+#include "shell/core/lom_menus.h"
+#include "shell/core/sim_models.h"
 
 #include <array>
 #include <iterator>

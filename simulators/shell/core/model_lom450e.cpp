@@ -1,7 +1,7 @@
 // The LOM450-E program: its menu (the Reset submenu, zoom 1 and 2, the LCD variants), its front,
 // the I/O port and keyboard panels and the custom dialog's OFF/ON/Half buttons.
-#include "simshellcore/lom_menus.h"
-#include "simshellcore/sim_models.h"
+#include "shell/core/lom_menus.h"
+#include "shell/core/sim_models.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The LOM450K-E program: its menu (reset causes, no LCD variants, the analog-input panel, the
 // touch beep), its front and its panels. Its colours come from the module's palette.
-#include "simshellcore/lom_menus.h"
-#include "simshellcore/sim_models.h"
+#include "shell/core/lom_menus.h"
+#include "shell/core/sim_models.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The Zolt436-D program: its menus, LCD variants, module picture and output-port panel.
-#include "simshellcore/sim_models.h"
+#include "shell/core/sim_models.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "simshellcore/module_picture.h"
+#include "shell/core/module_picture.h"
 
 struct ModulePainter {
     ModulePicture& p;

@@ -1,6 +1,6 @@
-#include "simshellcore/module_picture.h"
+#include "shell/core/module_picture.h"
 
-#include "simshellcore/module_painter.h"
+#include "shell/core/module_painter.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "simengine/model_table.h"
+#include "engine/model_table.h"
 
 struct ModulePicture {
     int width = 0, height = 0;

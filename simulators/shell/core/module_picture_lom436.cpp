@@ -5,8 +5,8 @@
 // the LOM450-E: 425 x 334 with the display at 43, 46).
 #include <array>
 
-#include "simshellcore/module_painter.h"
-#include "simshellcore/module_picture.h"
+#include "shell/core/module_painter.h"
+#include "shell/core/module_picture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "simshellcore/sim_description.h"
+#include "shell/core/sim_description.h"
 
 const ShellMenuItem* shell_menu_item(const SimDescription& d, int id)
 {

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <span>
 
-#include "simengine/model_table.h"
-#include "simshellcore/lcd_colours.h"
-#include "simshellcore/module_picture.h"
+#include "engine/model_table.h"
+#include "shell/core/lcd_colours.h"
+#include "shell/core/module_picture.h"
 
 // What a menu item does; the item's parameter says which zoom, variant, port or rate.
 enum class ShellAction : uint8_t {

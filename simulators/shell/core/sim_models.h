@@ -1,7 +1,7 @@
 // The description of each simulator program (sim_description.h), by model.
 #pragma once
 
-#include "simshellcore/sim_description.h"
+#include "shell/core/sim_description.h"
 
 // The Zolt436-D: 240 x 128 with touch, module picture with outline and 90-degree view.
 const SimDescription& sim_desc_zolt436d();

@@ -1,5 +1,5 @@
 // The file a simulator program is started with.
-#include "simshellcore/sim_start_file.h"
+#include "shell/core/sim_start_file.h"
 
 #include <filesystem>
 

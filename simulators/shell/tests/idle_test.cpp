@@ -14,10 +14,10 @@
 #include "lcd_view.h"
 #include "shell_fixture.h"
 #include "sim_window.h"
-#include "simengine/fw_thread.h"
-#include "simengine/sim_link.h"
-#include "simengine/sim_module.h"
-#include "simshellcore/sim_models.h"
+#include "engine/fw_thread.h"
+#include "engine/sim_link.h"
+#include "engine/sim_module.h"
+#include "shell/core/sim_models.h"
 
 namespace {
 

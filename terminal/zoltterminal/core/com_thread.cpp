@@ -5,7 +5,7 @@
 
 #include "com_thread_internal.h"
 #include "seriallink/proto_frame.h"
-#include "termcore/port.h"
+#include "zoltterminal/core/port.h"
 
 namespace {
 

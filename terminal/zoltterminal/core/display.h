@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "termcore/term_logs.h"
+#include "zoltterminal/core/term_logs.h"
 
 struct PaneUpdate {
     bool clear = false;         // empty all three panes before inserting (a redraw)

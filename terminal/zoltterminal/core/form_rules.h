@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "termcore/term_logs.h"
+#include "zoltterminal/core/term_logs.h"
 
 // A port list entry "<name> (COMn)" gives "COMn"; other texts stay as they are.
 std::u16string form_port_entry_text(const std::u16string& entry);

@@ -1,10 +1,10 @@
-#include "termcore/glyph_select.h"
+#include "zoltterminal/core/glyph_select.h"
 
 #include <algorithm>
 #include <charconv>
 #include <optional>
 
-#include "termcore/glyph_table.h"
+#include "zoltterminal/core/glyph_table.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "termcore/glyph_table.h"
+#include "zoltterminal/core/glyph_table.h"
 
 uint16_t glyph_mode_base(GlyphMode mode)
 {

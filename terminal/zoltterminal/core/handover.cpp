@@ -1,4 +1,4 @@
-#include "termcore/handover.h"
+#include "zoltterminal/core/handover.h"
 
 #include "applink/pipe_msg.h"
 #include "proglink/link_core.h"

@@ -1,5 +1,5 @@
 // Escapes and history of the line send.
-#include "termcore/line_send.h"
+#include "zoltterminal/core/line_send.h"
 
 #include <cctype>
 

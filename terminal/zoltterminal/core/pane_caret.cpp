@@ -1,4 +1,4 @@
-#include "termcore/pane_caret.h"
+#include "zoltterminal/core/pane_caret.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "termcore/pane_copy.h"
+#include "zoltterminal/core/pane_copy.h"
 
 // The caret's new place after one press of Right (forward) or Left; anchor is the
 // selection's other end (the caret itself when nothing is selected).

@@ -1,6 +1,6 @@
-#include "termcore/pane_copy.h"
+#include "zoltterminal/core/pane_copy.h"
 
-#include "termcore/glyph_table.h"
+#include "zoltterminal/core/glyph_table.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include "seriallink/module_link.h"
 #include "seriallink/proto_frame.h"
 #include "seriallink/tick.h"
-#include "termcore/port.h"
+#include "zoltterminal/core/port.h"
 
 int Port::Ticks()
 {

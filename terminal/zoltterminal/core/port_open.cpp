@@ -5,7 +5,7 @@
 #include "com_thread_internal.h"
 #include "seriallink/baud_rates.h"
 #include "seriallink/com_link.h"
-#include "termcore/port.h"
+#include "zoltterminal/core/port.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "com_thread_internal.h"
 #include "seriallink/proto_link.h"
-#include "termcore/port.h"
+#include "zoltterminal/core/port.h"
 
 uint64_t Port::QueueSend(const uint8_t* data, size_t count)
 {

@@ -3,7 +3,7 @@
 
 #include "com_thread_internal.h"
 #include "seriallink/module_link.h"
-#include "termcore/port.h"
+#include "zoltterminal/core/port.h"
 
 bool Port::StartScan(int first, int last)
 {

@@ -1,5 +1,5 @@
 // Filling the logs from the port's reports.
-#include "termcore/term_logs.h"
+#include "zoltterminal/core/term_logs.h"
 
 #include "platform/file_io.h"
 

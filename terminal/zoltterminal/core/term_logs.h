@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "termcore/glyph_table.h"
-#include "termcore/port.h"
+#include "zoltterminal/core/glyph_table.h"
+#include "zoltterminal/core/port.h"
 
 constexpr uint16_t LOG_RECEIVED = 0x100;
 

@@ -1,4 +1,4 @@
-#include "termcore/term_settings.h"
+#include "zoltterminal/core/term_settings.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "hccore/hc_place.h"
+#include "hardcopy/core/hc_place.h"
 
 #include <algorithm>
 

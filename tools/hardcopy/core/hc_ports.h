@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hccore/hc_receive.h"
+#include "hardcopy/core/hc_receive.h"
 #include "seriallink/port_discovery.h"
 
 constexpr const char* HC_MANUAL = "manual";

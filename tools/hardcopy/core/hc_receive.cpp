@@ -1,4 +1,4 @@
-#include "hccore/hc_receive.h"
+#include "hardcopy/core/hc_receive.h"
 
 #include <algorithm>
 #include <cctype>

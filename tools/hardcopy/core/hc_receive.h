@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "hccore/hc_link.h"
+#include "hardcopy/core/hc_link.h"
 #include "seriallink/hc_plan.h"
 #include "imaging/picture/dib.h"
 #include "seriallink/module_table.h"

@@ -1,4 +1,4 @@
-#include "hccore/hc_save.h"
+#include "hardcopy/core/hc_save.h"
 
 #include "imaging/codecs/bmp.h"
 #include "imaging/picture/depth.h"

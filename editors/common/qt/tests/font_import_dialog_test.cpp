@@ -1,7 +1,7 @@
 // The font import dialog both editors show, offscreen: the sample follows the chosen range
 // and every change, the sample's own effects and colour, the overview beside the dialog, and
 // what OK hands back. The editors' own tests run it through their commands.
-#include "common/font_import_dialog.h"
+#include "common/qt/font_import_dialog.h"
 #include "eventually_qt.h"
 
 #include <QApplication>

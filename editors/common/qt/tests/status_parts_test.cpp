@@ -1,5 +1,5 @@
 // The status bar's parts: fixed right edges, and parts that grow to show their texts whole.
-#include "common/status_parts.h"
+#include "common/qt/status_parts.h"
 
 #include <QApplication>
 #include <QLabel>

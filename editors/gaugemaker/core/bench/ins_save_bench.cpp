@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "inscore/ins_render.h"
-#include "inscore/ins_save.h"
+#include "gaugemaker/core/ins_render.h"
+#include "gaugemaker/core/ins_save.h"
 
 namespace {
 

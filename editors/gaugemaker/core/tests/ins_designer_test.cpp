@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "inscore/ins_designer.h"
-#include "inscore/ins_save.h"
+#include "gaugemaker/core/ins_designer.h"
+#include "gaugemaker/core/ins_save.h"
 #include "ins_fixture.h"
 #include "platform/file_io.h"
 #include "platform/ini.h"

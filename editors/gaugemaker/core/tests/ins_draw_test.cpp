@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "inscore/ins_draw.h"
-#include "inscore/ins_geometry.h"
-#include "inscore/ins_render.h"
+#include "gaugemaker/core/ins_draw.h"
+#include "gaugemaker/core/ins_geometry.h"
+#include "gaugemaker/core/ins_render.h"
 #include "ins_fixture.h"
 
 namespace {

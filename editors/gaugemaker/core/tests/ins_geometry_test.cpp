@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "inscore/ins_geometry.h"
+#include "gaugemaker/core/ins_geometry.h"
 #include "instrument/ins_settings.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "inscore/ins_raster.h"
+#include "gaugemaker/core/ins_raster.h"
 #include "ins_fixture.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "dib_golden.h"
-#include "inscore/ins_geometry.h"
-#include "inscore/ins_raster.h"
-#include "inscore/ins_render.h"
+#include "gaugemaker/core/ins_geometry.h"
+#include "gaugemaker/core/ins_raster.h"
+#include "gaugemaker/core/ins_render.h"
 #include "ins_fixture.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "imaging/codecs/png_write.h"
 #include "imaging/picture/byteio.h"
 #include "imaging/formats/i16_block.h"
-#include "inscore/ins_load.h"
-#include "inscore/ins_save.h"
+#include "gaugemaker/core/ins_load.h"
+#include "gaugemaker/core/ins_save.h"
 #include "ins_fixture.h"
 #include "platform/file_io.h"
 

@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <filesystem>
 
-#include "inscore/ins_raster.h"
+#include "gaugemaker/core/ins_raster.h"
 #include "platform/path.h"
 
 const char* const GAUGE_TEST_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

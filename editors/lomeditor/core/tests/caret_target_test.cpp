@@ -1,5 +1,5 @@
-#include "lomcore/caret_target.h"
-#include "lomcore/commands.h"
+#include "lomeditor/core/caret_target.h"
+#include "lomeditor/core/commands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "lomcore/command_help.h"
-#include "lomcore/syntax_spans.h"
+#include "lomeditor/core/command_help.h"
+#include "lomeditor/core/syntax_spans.h"
 #include "platform/ini.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "lomcore/compile_detect.h"
+#include "lomeditor/core/compile_detect.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "lomcore/doc_files.h"
-#include "lomcore/families.h"
-#include "lomcore/print_layout.h"
+#include "lomeditor/core/doc_files.h"
+#include "lomeditor/core/families.h"
+#include "lomeditor/core/print_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "imaging/picture/dib.h"
-#include "lomcore/editbox.h"
+#include "lomeditor/core/editbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lomcore/editor_settings.h"
+#include "lomeditor/core/editor_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // F1's look-up in the compiler help: which viewer takes the keyword, and how.
-#include "lomcore/help_launch.h"
+#include "lomeditor/core/help_launch.h"
 
 #include <gtest/gtest.h>
 

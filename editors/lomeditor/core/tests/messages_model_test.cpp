@@ -1,4 +1,4 @@
-#include "lomcore/messages_model.h"
+#include "lomeditor/core/messages_model.h"
 
 #include <gtest/gtest.h>
 

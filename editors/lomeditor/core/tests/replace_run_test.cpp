@@ -1,4 +1,4 @@
-#include "lomcore/replace_run.h"
+#include "lomeditor/core/replace_run.h"
 
 #include <gtest/gtest.h>
 

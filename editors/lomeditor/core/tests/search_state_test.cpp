@@ -1,5 +1,5 @@
-#include "lomcore/caret_line.h"
-#include "lomcore/search_state.h"
+#include "lomeditor/core/caret_line.h"
+#include "lomeditor/core/search_state.h"
 
 #include <gtest/gtest.h>
 

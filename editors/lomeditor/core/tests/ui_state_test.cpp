@@ -1,5 +1,5 @@
-#include "lomcore/commands.h"
-#include "lomcore/ui_state.h"
+#include "lomeditor/core/commands.h"
+#include "lomeditor/core/ui_state.h"
 
 #include <gtest/gtest.h>
 

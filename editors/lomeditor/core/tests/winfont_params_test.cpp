@@ -1,6 +1,6 @@
 #include "imaging/fonts/font_ranges.h"
 #include "imaging/fonts/winfont.h"
-#include "lomcore/winfont_params.h"
+#include "lomeditor/core/winfont_params.h"
 
 #include <gtest/gtest.h>
 

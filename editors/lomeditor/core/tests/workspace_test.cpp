@@ -1,4 +1,4 @@
-#include "lomcore/workspace.h"
+#include "lomeditor/core/workspace.h"
 
 #include <gtest/gtest.h>
 

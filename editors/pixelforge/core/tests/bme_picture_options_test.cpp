@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "imaging/codecs/png_write.h"
-#include "bmecore/bme_picture_options.h"
+#include "pixelforge/core/bme_picture_options.h"
 
 TEST(PictureOptions, ALargePictureIsAnnouncedAndScaledToMaxSize)
 {

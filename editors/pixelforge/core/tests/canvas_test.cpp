@@ -1,7 +1,7 @@
 // The canvas: painting (zoom, grid, actual-size copy), strokes, colour picks and the timer.
 #include "bme_fixture.h"
-#include "bmecore/bme_canvas.h"
-#include "bmecore/bme_multi.h"
+#include "pixelforge/core/bme_canvas.h"
+#include "pixelforge/core/bme_multi.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The palette window's grid and marks, and the colour picker's field, strips and inputs.
 #include "bme_fixture.h"
-#include "bmecore/bme_colours.h"
+#include "pixelforge/core/bme_colours.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // File commands without windows: open, save, append, drops, export and the Save As lists.
 #include "bme_fixture.h"
-#include "bmecore/bme_files.h"
-#include "bmecore/bme_tools.h"
+#include "pixelforge/core/bme_files.h"
+#include "pixelforge/core/bme_tools.h"
 #include "imaging/formats/imgfile.h"
 #include "imaging/codecs/jpeg.h"
 #include "imaging/fonts/winfont.h"

@@ -1,7 +1,7 @@
 // Stepping through picture lists, selecting by character and Alt + keypad number, playing.
 #include "bme_fixture.h"
-#include "bmecore/bme_canvas.h"
-#include "bmecore/bme_multi.h"
+#include "pixelforge/core/bme_canvas.h"
+#include "pixelforge/core/bme_multi.h"
 
 #include <gtest/gtest.h>
 

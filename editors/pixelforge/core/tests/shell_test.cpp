@@ -1,7 +1,7 @@
 // The shell without windows: settings, title, status texts and the commands' enabled states.
 #include "bme_fixture.h"
-#include "bmecore/bme_commands.h"
-#include "bmecore/bme_shell.h"
+#include "pixelforge/core/bme_commands.h"
+#include "pixelforge/core/bme_shell.h"
 #include "platform/ini.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // sends to a fake simulator on a private link, answering or not.
 #include "bme_fixture.h"
 #include "applink/pipe_pack.h"
-#include "bmecore/bme_sim.h"
+#include "pixelforge/core/bme_sim.h"
 
 #include <gtest/gtest.h>
 

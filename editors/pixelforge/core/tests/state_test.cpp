@@ -1,6 +1,6 @@
 // The editor state: pictures written back at every depth, transparency, and the undo table.
 #include "bme_fixture.h"
-#include "bmecore/bme_tools.h"
+#include "pixelforge/core/bme_tools.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The drawing tools' pixel rules and the whole-picture operations, on small pictures.
 #include "bme_fixture.h"
-#include "bmecore/bme_tools.h"
+#include "pixelforge/core/bme_tools.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "disp_golden.h"
 #include "lom450e_stream.h"
 #include "sim_harness.h"
-#include "simdisplay/disp_draw.h"
-#include "simlom450/lom450e_cmds.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/lom450/lom450e_cmds.h"
 
 namespace {
 

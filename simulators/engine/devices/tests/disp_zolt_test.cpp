@@ -11,9 +11,9 @@
 #include "platform/file_io.h"
 #include "platform/process.h"
 #include "sim_harness.h"
-#include "simdisplay/disp_draw.h"
-#include "simdisplay/pict_image.h"
-#include "simdisplay/touch_area.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/pict_image.h"
+#include "engine/display/touch_area.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "disp_golden.h"
 #include "lom450e_stream.h"
 #include "sim_harness.h"
-#include "simdisplay/disp_draw.h"
-#include "simengine/cmd_touch.h"
-#include "simengine/sim_ports.h"
-#include "simlom450/lom450e_cmds.h"
+#include "engine/display/disp_draw.h"
+#include "engine/cmd_touch.h"
+#include "engine/sim_ports.h"
+#include "engine/display/lom450/lom450e_cmds.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "disp_golden.h"
 #include "sim_harness.h"
-#include "simengine/fw_thread.h"
-#include "simengine/sim_demo.h"
+#include "engine/fw_thread.h"
+#include "engine/sim_demo.h"
 
 namespace {
 

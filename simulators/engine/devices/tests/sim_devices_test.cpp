@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "sim_harness.h"
-#include "simdisplay/disp_draw.h"
+#include "engine/display/disp_draw.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "simlom436/lom436_cmds.h"
+#include "engine/display/lom436/lom436_cmds.h"
 
 #include <algorithm>
 
-#include "simdisplay/bar_graph.h"
-#include "simdisplay/disp_draw.h"
-#include "simengine/cmd_table.h"
-#include "simengine/macro_engine.h"
-#include "simengine/sim_ports.h"
-#include "simengine/sim_reader.h"
-#include "simlom436/lom436_device.h"
+#include "engine/display/bar_graph.h"
+#include "engine/display/disp_draw.h"
+#include "engine/cmd_table.h"
+#include "engine/macro_engine.h"
+#include "engine/sim_ports.h"
+#include "engine/sim_reader.h"
+#include "engine/display/lom436/lom436_device.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "simlom436/lom436_device.h"
+#include "engine/display/lom436/lom436_device.h"
 
 namespace {
 

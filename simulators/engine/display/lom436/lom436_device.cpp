@@ -1,13 +1,13 @@
-#include "simlom436/lom436_device.h"
+#include "engine/display/lom436/lom436_device.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "simdisplay/disp_draw.h"
-#include "simdisplay/disp_timer.h"
-#include "simdisplay/pict_import.h"
-#include "simengine/sim_module.h"
-#include "simengine/sim_ports.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/disp_timer.h"
+#include "engine/display/pict_import.h"
+#include "engine/sim_module.h"
+#include "engine/sim_ports.h"
 
 namespace {
 

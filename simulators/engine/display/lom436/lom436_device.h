@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "simdisplay/disp_state.h"
-#include "simengine/sim_device.h"
-#include "simlom436/lom436_state.h"
+#include "engine/display/disp_state.h"
+#include "engine/sim_device.h"
+#include "engine/display/lom436/lom436_state.h"
 
 struct CmdArgs;
 

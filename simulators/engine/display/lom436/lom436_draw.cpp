@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "imaging/picture/line_walk.h"
-#include "simdisplay/disp_draw.h"
-#include "simlom436/lom436_device.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/lom436/lom436_device.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // the pointer (or on the keyboard panel) runs the touch macro of its code or sends the code.
 #include <algorithm>
 
-#include "simengine/cmd_table.h"
-#include "simengine/fw_thread.h"
-#include "simengine/macro_engine.h"
-#include "simengine/sim_ports.h"
-#include "simengine/sim_reader.h"
-#include "simlom436/lom436_device.h"
+#include "engine/cmd_table.h"
+#include "engine/fw_thread.h"
+#include "engine/macro_engine.h"
+#include "engine/sim_ports.h"
+#include "engine/sim_reader.h"
+#include "engine/display/lom436/lom436_device.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // entry shown inverted.
 #include <algorithm>
 
-#include "simdisplay/disp_draw.h"
-#include "simlom436/lom436_device.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/lom436/lom436_device.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // one byte a column and bit 0 on top ('V'). Drawing works on 'H' rows.
 #include <algorithm>
 
-#include "simlom436/lom436_device.h"
+#include "engine/display/lom436/lom436_device.h"
 
 size_t lom436_packed_bytes(char order, int width, int height)
 {

@@ -1,9 +1,9 @@
 // The family's ports: the output byte, the input byte as the port scan sees it (masked to the
 // member's width, the LOM416-C's input lines only, inverted on request), port macros on a
 // change, and the backlight (a flag, or output bit 8 on the LOM422-C).
-#include "simengine/macro_engine.h"
-#include "simengine/sim_ports.h"
-#include "simlom436/lom436_device.h"
+#include "engine/macro_engine.h"
+#include "engine/sim_ports.h"
+#include "engine/display/lom436/lom436_device.h"
 
 namespace {
 

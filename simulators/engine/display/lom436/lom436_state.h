@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "simdisplay/disp_state.h"
-#include "simengine/model_table.h"
-#include "simengine/sim_module.h"
+#include "engine/display/disp_state.h"
+#include "engine/model_table.h"
+#include "engine/sim_module.h"
 
 // The key grid over a member's display: cols x rows cells of cell_w x cell_h pixels whose
 // first cell starts at (off_x, off_y); a pointer coordinate above the offset is moved back by

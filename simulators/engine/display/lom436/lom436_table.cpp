@@ -3,12 +3,12 @@
 // the dispatcher treats it as unknown for them.
 #include <array>
 
-#include "simengine/cmd_display.h"
-#include "simengine/cmd_table.h"
-#include "simengine/fw_commands.h"
-#include "simengine/sim_module.h"
-#include "simlom436/lom436_cmds.h"
-#include "simlom436/lom436_device.h"
+#include "engine/cmd_display.h"
+#include "engine/cmd_table.h"
+#include "engine/fw_commands.h"
+#include "engine/sim_module.h"
+#include "engine/display/lom436/lom436_cmds.h"
+#include "engine/display/lom436/lom436_device.h"
 
 namespace {
 

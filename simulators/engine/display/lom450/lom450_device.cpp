@@ -1,13 +1,13 @@
-#include "simlom450/lom450_device.h"
+#include "engine/display/lom450/lom450_device.h"
 
-#include "simengine/sim_module.h"
-#include "simlom450/lom450_hooks.h"
-#include "simlom450/lom450_pict.h"
-#include "simlom450/lom450e_cmds.h"
-#include "simlom450/lom450e_looks.h"
-#include "simlom450/lom450k_cmds.h"
-#include "simlom450/lom450k_frames.h"
-#include "simlom450/lom450k_text.h"
+#include "engine/sim_module.h"
+#include "engine/display/lom450/lom450_hooks.h"
+#include "engine/display/lom450/lom450_pict.h"
+#include "engine/display/lom450/lom450e_cmds.h"
+#include "engine/display/lom450/lom450e_looks.h"
+#include "engine/display/lom450/lom450k_cmds.h"
+#include "engine/display/lom450/lom450k_frames.h"
+#include "engine/display/lom450/lom450k_text.h"
 
 namespace {
 

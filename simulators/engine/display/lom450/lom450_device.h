@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "simdisplay/disp_state.h"
-#include "simengine/sim_device.h"
+#include "engine/display/disp_state.h"
+#include "engine/sim_device.h"
 
 struct ModelRow;
 

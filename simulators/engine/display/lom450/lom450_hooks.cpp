@@ -1,15 +1,15 @@
-#include "simlom450/lom450_hooks.h"
+#include "engine/display/lom450/lom450_hooks.h"
 
-#include "simdisplay/bar_graph.h"
-#include "simdisplay/disp_draw.h"
-#include "simengine/cmd_display.h"
-#include "simengine/disp_link.h"
-#include "simengine/sim_module.h"
-#include "simengine/cmd_table.h"
-#include "simengine/sim_reader.h"
-#include "simlom450/lom450_device.h"
-#include "simlom450/lom450e_cmds.h"
-#include "simlom450/lom450k_state.h"
+#include "engine/display/bar_graph.h"
+#include "engine/display/disp_draw.h"
+#include "engine/cmd_display.h"
+#include "engine/disp_link.h"
+#include "engine/sim_module.h"
+#include "engine/cmd_table.h"
+#include "engine/sim_reader.h"
+#include "engine/display/lom450/lom450_device.h"
+#include "engine/display/lom450/lom450e_cmds.h"
+#include "engine/display/lom450/lom450k_state.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "simdisplay/disp_state.h"
+#include "engine/display/disp_state.h"
 
 struct SimModule;
 struct CmdArgs;

@@ -1,12 +1,12 @@
-#include "simlom450/lom450_io.h"
+#include "engine/display/lom450/lom450_io.h"
 
 #include <algorithm>
 
-#include "simengine/macro_engine.h"
-#include "simengine/sim_module.h"
-#include "simengine/sim_ports.h"
-#include "simengine/cmd_table.h"
-#include "simengine/sim_reader.h"
+#include "engine/macro_engine.h"
+#include "engine/sim_module.h"
+#include "engine/sim_ports.h"
+#include "engine/cmd_table.h"
+#include "engine/sim_reader.h"
 
 namespace {
 

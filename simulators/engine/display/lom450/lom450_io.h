@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "simengine/sim_device.h"
+#include "engine/sim_device.h"
 
 struct SimModule;
 struct CmdArgs;

@@ -1,13 +1,13 @@
-#include "simlom450/lom450_pict.h"
+#include "engine/display/lom450/lom450_pict.h"
 
 #include <algorithm>
 
-#include "simdisplay/disp_draw.h"
-#include "simdisplay/pict_image.h"
-#include "simengine/cmd_display.h"
-#include "simengine/cmd_table.h"
-#include "simengine/sim_module.h"
-#include "simengine/sim_reader.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/pict_image.h"
+#include "engine/cmd_display.h"
+#include "engine/cmd_table.h"
+#include "engine/sim_module.h"
+#include "engine/sim_reader.h"
 
 namespace {
 

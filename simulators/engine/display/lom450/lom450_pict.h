@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "simdisplay/disp_state.h"
-#include "simengine/sim_reader.h"
+#include "engine/display/disp_state.h"
+#include "engine/sim_reader.h"
 
 struct SimModule;
 struct CmdArgs;

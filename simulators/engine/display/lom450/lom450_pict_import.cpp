@@ -1,4 +1,4 @@
-#include "simlom450/lom450_pict_import.h"
+#include "engine/display/lom450/lom450_pict_import.h"
 
 #include <cstdio>
 #include <string>
@@ -7,7 +7,7 @@
 #include "imaging/formats/bh7_command.h"
 #include "imaging/formats/bh7_format.h"
 #include "imaging/picture/byteio.h"
-#include "simlom450/lom450_pict.h"
+#include "engine/display/lom450/lom450_pict.h"
 
 namespace {
 

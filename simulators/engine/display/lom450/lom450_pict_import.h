@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "simdisplay/pict_import.h"
+#include "engine/display/pict_import.h"
 
 constexpr int LOM450_IMPORT_WIDTH = 320;
 constexpr int LOM450_IMPORT_HEIGHT = 240;

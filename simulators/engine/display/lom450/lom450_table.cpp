@@ -2,18 +2,18 @@
 //
 // Entries that run cmd_nothing have no effect here; their parameters are read, so the input
 // stays in step.
-#include "simlom450/lom450_pict.h"
-#include "simengine/cmd_display.h"
-#include "simengine/cmd_table.h"
-#include "simengine/cmd_touch.h"
-#include "simengine/fw_commands.h"
-#include "simlom450/lom450_device.h"
-#include "simlom450/lom450_hooks.h"
-#include "simlom450/lom450_term.h"
-#include "simlom450/lom450e_cmds.h"
-#include "simlom450/lom450k_analog.h"
-#include "simlom450/lom450k_cmds.h"
-#include "simlom450/lom450k_text.h"
+#include "engine/display/lom450/lom450_pict.h"
+#include "engine/cmd_display.h"
+#include "engine/cmd_table.h"
+#include "engine/cmd_touch.h"
+#include "engine/fw_commands.h"
+#include "engine/display/lom450/lom450_device.h"
+#include "engine/display/lom450/lom450_hooks.h"
+#include "engine/display/lom450/lom450_term.h"
+#include "engine/display/lom450/lom450e_cmds.h"
+#include "engine/display/lom450/lom450k_analog.h"
+#include "engine/display/lom450/lom450k_cmds.h"
+#include "engine/display/lom450/lom450k_text.h"
 
 namespace {
 

@@ -1,18 +1,18 @@
-#include "simlom450/lom450_term.h"
+#include "engine/display/lom450/lom450_term.h"
 
 #include <array>
 
-#include "simdisplay/font_text.h"
-#include "simdisplay/hd44780.h"
-#include "simdisplay/termwin.h"
-#include "simengine/cmd_display.h"
-#include "simengine/model_table.h"
-#include "simengine/sim_module.h"
-#include "simengine/cmd_table.h"
-#include "simengine/sim_reader.h"
-#include "simlom450/lom450e_cmds.h"
-#include "simlom450/lom450k_cmds.h"
-#include "simlom450/lom450k_state.h"
+#include "engine/display/font_text.h"
+#include "engine/display/hd44780.h"
+#include "engine/display/termwin.h"
+#include "engine/cmd_display.h"
+#include "engine/model_table.h"
+#include "engine/sim_module.h"
+#include "engine/cmd_table.h"
+#include "engine/sim_reader.h"
+#include "engine/display/lom450/lom450e_cmds.h"
+#include "engine/display/lom450/lom450k_cmds.h"
+#include "engine/display/lom450/lom450k_state.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "simdisplay/disp_state.h"
-#include "simengine/sim_device.h"
-#include "simlom450/lom450_io.h"
-#include "simlom450/lom450e_looks.h"
+#include "engine/display/disp_state.h"
+#include "engine/sim_device.h"
+#include "engine/display/lom450/lom450_io.h"
+#include "engine/display/lom450/lom450e_looks.h"
 
 struct SimModule;
 struct CmdArgs;

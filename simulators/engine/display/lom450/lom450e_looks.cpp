@@ -1,10 +1,10 @@
-#include "simlom450/lom450e_looks.h"
+#include "engine/display/lom450/lom450e_looks.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "simdisplay/disp_draw.h"
-#include "simdisplay/font_fh7.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/font_fh7.h"
 #include "imaging/fonts/lom_builtin_glyphs.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "simdisplay/disp_state.h"
+#include "engine/display/disp_state.h"
 
 constexpr int LOM450E_FRAMES = 16;
 constexpr int LOM450E_FRAME_BYTES = 72;  // 24 rows of 3 bytes

@@ -1,14 +1,14 @@
 // The LOM450-E's pictures: 1-bit pictures from the stream, the memory image and the clipboard
 // on the planes of the blink selection.
-#include "simdisplay/disp_draw.h"
-#include "simengine/cmd_display.h"
-#include "simengine/sim_module.h"
-#include "simengine/cmd_table.h"
-#include "simengine/sim_reader.h"
-#include "simlom450/lom450_device.h"
-#include "simlom450/lom450_pict.h"
-#include "simlom450/lom450e_cmds.h"
-#include "simlom450/lom450_hooks.h"
+#include "engine/display/disp_draw.h"
+#include "engine/cmd_display.h"
+#include "engine/sim_module.h"
+#include "engine/cmd_table.h"
+#include "engine/sim_reader.h"
+#include "engine/display/lom450/lom450_device.h"
+#include "engine/display/lom450/lom450_pict.h"
+#include "engine/display/lom450/lom450e_cmds.h"
+#include "engine/display/lom450/lom450_hooks.h"
 
 namespace {
 

@@ -1,19 +1,19 @@
-#include "simlom450/lom450k_analog.h"
+#include "engine/display/lom450/lom450k_analog.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <vector>
 
-#include "simdisplay/bar_graph.h"
-#include "simdisplay/disp_draw.h"
-#include "simdisplay/font_text.h"
-#include "simengine/cmd_display.h"
-#include "simengine/macro_engine.h"
-#include "simengine/sim_module.h"
-#include "simengine/cmd_table.h"
-#include "simengine/sim_reader.h"
-#include "simlom450/lom450k_state.h"
+#include "engine/display/bar_graph.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/font_text.h"
+#include "engine/cmd_display.h"
+#include "engine/macro_engine.h"
+#include "engine/sim_module.h"
+#include "engine/cmd_table.h"
+#include "engine/sim_reader.h"
+#include "engine/display/lom450/lom450k_state.h"
 
 namespace {
 

@@ -1,18 +1,18 @@
-#include "simlom450/lom450k_cmds.h"
+#include "engine/display/lom450/lom450k_cmds.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "simdisplay/disp_draw.h"
-#include "simdisplay/disp_timer.h"
-#include "simdisplay/touch_area.h"
-#include "simengine/cmd_display.h"
-#include "simengine/cmd_table.h"
-#include "simengine/sim_module.h"
-#include "simengine/sim_ports.h"
-#include "simengine/sim_reader.h"
-#include "simlom450/lom450e_cmds.h"
-#include "simlom450/lom450k_state.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/disp_timer.h"
+#include "engine/display/touch_area.h"
+#include "engine/cmd_display.h"
+#include "engine/cmd_table.h"
+#include "engine/sim_module.h"
+#include "engine/sim_ports.h"
+#include "engine/sim_reader.h"
+#include "engine/display/lom450/lom450e_cmds.h"
+#include "engine/display/lom450/lom450k_state.h"
 
 namespace {
 

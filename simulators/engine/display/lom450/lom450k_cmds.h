@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "simdisplay/disp_state.h"
+#include "engine/display/disp_state.h"
 
 struct SimModule;
 struct CmdArgs;

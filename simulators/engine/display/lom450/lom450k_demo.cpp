@@ -2,8 +2,8 @@
 // chart (the sixteen colours in bank 0, a band cycling through bank 1, bands blinking inverse
 // and to black in banks 2 and 3), a framed box and lines, and starts the automatic macro
 // over macros 1..3, which recolour a palette entry and invert a box in turn.
-#include "simengine/sim_demo.h"
-#include "simlom450/lom450_device.h"
+#include "engine/sim_demo.h"
+#include "engine/display/lom450/lom450_device.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The LOM450K-E's proportional built-in fonts 17..23 as "FH7" records. Generated
 // by scripts/fontgen/gen_lom450k_fonts.cpp from DejaVu Sans and DejaVu Sans Bold.
-#include "simlom450/lom450k_text.h"
+#include "engine/display/lom450/lom450k_text.h"
 
 namespace {
 

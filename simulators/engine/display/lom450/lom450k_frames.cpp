@@ -1,9 +1,9 @@
-#include "simlom450/lom450k_frames.h"
+#include "engine/display/lom450/lom450k_frames.h"
 
 #include <algorithm>
 
-#include "simdisplay/disp_draw.h"
-#include "simlom450/lom450e_looks.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/lom450/lom450e_looks.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "simdisplay/disp_state.h"
+#include "engine/display/disp_state.h"
 
 constexpr int LOM450K_FRAMES = 20;
 constexpr int LOM450K_IMAGE_FRAMES = 40;              // 21..40 come from the memory image

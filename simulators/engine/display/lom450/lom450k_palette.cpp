@@ -1,4 +1,4 @@
-#include "simlom450/lom450k_palette.h"
+#include "engine/display/lom450/lom450k_palette.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 // palette in a palette page.
 #include <algorithm>
 
-#include "simdisplay/disp_draw.h"
-#include "simengine/cmd_display.h"
-#include "simengine/sim_module.h"
-#include "simengine/cmd_table.h"
-#include "simengine/sim_reader.h"
-#include "simlom450/lom450_pict.h"
-#include "simlom450/lom450_hooks.h"
-#include "simlom450/lom450k_cmds.h"
-#include "simlom450/lom450k_state.h"
+#include "engine/display/disp_draw.h"
+#include "engine/cmd_display.h"
+#include "engine/sim_module.h"
+#include "engine/cmd_table.h"
+#include "engine/sim_reader.h"
+#include "engine/display/lom450/lom450_pict.h"
+#include "engine/display/lom450/lom450_hooks.h"
+#include "engine/display/lom450/lom450k_cmds.h"
+#include "engine/display/lom450/lom450k_state.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <atomic>
 #include <cstdint>
 
-#include "simengine/sim_device.h"
-#include "simlom450/lom450_io.h"
-#include "simlom450/lom450k_analog.h"
-#include "simlom450/lom450k_frames.h"
-#include "simlom450/lom450k_palette.h"
+#include "engine/sim_device.h"
+#include "engine/display/lom450/lom450_io.h"
+#include "engine/display/lom450/lom450k_analog.h"
+#include "engine/display/lom450/lom450k_frames.h"
+#include "engine/display/lom450/lom450k_palette.h"
 
 struct SimModule;
 

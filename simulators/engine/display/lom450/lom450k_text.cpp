@@ -1,15 +1,15 @@
-#include "simlom450/lom450k_text.h"
+#include "engine/display/lom450/lom450k_text.h"
 
 #include <array>
 #include <vector>
 
-#include "simdisplay/disp_draw.h"
-#include "simengine/cmd_display.h"
-#include "simengine/sim_module.h"
-#include "simengine/cmd_table.h"
-#include "simlom450/lom450e_cmds.h"
-#include "simlom450/lom450e_looks.h"
-#include "simlom450/lom450k_state.h"
+#include "engine/display/disp_draw.h"
+#include "engine/cmd_display.h"
+#include "engine/sim_module.h"
+#include "engine/cmd_table.h"
+#include "engine/display/lom450/lom450e_cmds.h"
+#include "engine/display/lom450/lom450e_looks.h"
+#include "engine/display/lom450/lom450k_state.h"
 
 namespace {
 

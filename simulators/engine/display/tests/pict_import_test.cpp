@@ -8,7 +8,7 @@
 #include "bmp_long_header.h"
 #include "imaging/picture/byteio.h"
 #include "imaging/picture/dib.h"
-#include "simdisplay/pict_import.h"
+#include "engine/display/pict_import.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "simzolt436/zolt436_device.h"
+#include "engine/display/zolt436/zolt436_device.h"
 
 #include <array>
 
-#include "simdisplay/touch_area.h"
-#include "simengine/cmd_display.h"
-#include "simengine/fw_thread.h"
-#include "simengine/sim_module.h"
+#include "engine/display/touch_area.h"
+#include "engine/cmd_display.h"
+#include "engine/fw_thread.h"
+#include "engine/sim_module.h"
 
 namespace {
 

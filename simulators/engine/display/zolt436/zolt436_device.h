@@ -7,9 +7,9 @@
 
 #include <span>
 
-#include "simdisplay/disp_state.h"
-#include "simdisplay/pict_import.h"
-#include "simengine/sim_device.h"
+#include "engine/display/disp_state.h"
+#include "engine/display/pict_import.h"
+#include "engine/sim_device.h"
 
 // The device (zolt436_table.cpp, beside the command table).
 extern const SimDevice SIM_DEVICE_ZOLT436;

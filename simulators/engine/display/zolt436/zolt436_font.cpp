@@ -1,7 +1,7 @@
 // The Zolt436-D's built-in font 0: 8 x 8, codes 32..255, fixed pitch. Glyphs generated from the
 // public-domain 5 x 8 X misc font by scripts/fontgen/gen_builtin_font.cpp (codes 128..255
 // follow code page 437).
-#include "simzolt436/zolt436_device.h"
+#include "engine/display/zolt436/zolt436_device.h"
 
 #include <array>
 

@@ -2,12 +2,12 @@
 //
 // The display groups run the display layer's handlers (zolt436_cmds.h), one per group; the
 // signatures say what the dispatcher reads for each.
-#include "simengine/cmd_display.h"
-#include "simengine/cmd_table.h"
-#include "simengine/cmd_touch.h"
-#include "simengine/fw_commands.h"
-#include "simzolt436/zolt436_cmds.h"
-#include "simzolt436/zolt436_device.h"
+#include "engine/cmd_display.h"
+#include "engine/cmd_table.h"
+#include "engine/cmd_touch.h"
+#include "engine/fw_commands.h"
+#include "engine/display/zolt436/zolt436_cmds.h"
+#include "engine/display/zolt436/zolt436_device.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "simengine/fw_thread.h"
-#include "simengine/sim_device.h"
-#include "simengine/sim_module.h"
-#include "simengine/small_proto.h"
+#include "engine/fw_thread.h"
+#include "engine/sim_device.h"
+#include "engine/sim_module.h"
+#include "engine/small_proto.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

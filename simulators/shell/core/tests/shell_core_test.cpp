@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "simshellcore/lcd_colours.h"
-#include "simshellcore/module_picture.h"
-#include "simshellcore/sim_models.h"
-#include "simshellcore/sim_start_file.h"
+#include "shell/core/lcd_colours.h"
+#include "shell/core/module_picture.h"
+#include "shell/core/sim_models.h"
+#include "shell/core/sim_start_file.h"
 
 TEST(LcdColours, RecordsVariantsAndMixing)
 {

@@ -1,4 +1,4 @@
-#include "termcore/display.h"
+#include "zoltterminal/core/display.h"
 #include "eventually.h"
 
 #include <chrono>

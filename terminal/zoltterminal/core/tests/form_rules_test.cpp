@@ -1,4 +1,4 @@
-#include "termcore/form_rules.h"
+#include "zoltterminal/core/form_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "termcore/glyph_select.h"
+#include "zoltterminal/core/glyph_select.h"
 
 #include <gtest/gtest.h>
 
-#include "termcore/glyph_table.h"
+#include "zoltterminal/core/glyph_table.h"
 
 namespace {
 

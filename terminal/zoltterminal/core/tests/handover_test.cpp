@@ -1,4 +1,4 @@
-#include "termcore/handover.h"
+#include "zoltterminal/core/handover.h"
 
 #include <gtest/gtest.h>
 

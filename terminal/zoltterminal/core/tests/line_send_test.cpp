@@ -1,4 +1,4 @@
-#include "termcore/line_send.h"
+#include "zoltterminal/core/line_send.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

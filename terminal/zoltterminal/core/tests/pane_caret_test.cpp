@@ -1,6 +1,6 @@
 // The arrow keys in a pane: one press passes one glyph with its blank, growing and
 // shrinking a selection alike; typed characters go one by one.
-#include "termcore/pane_caret.h"
+#include "zoltterminal/core/pane_caret.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Copies from the panes: the text as the glyphs read and the bytes behind them.
-#include "termcore/glyph_table.h"
-#include "termcore/pane_copy.h"
+#include "zoltterminal/core/glyph_table.h"
+#include "zoltterminal/core/pane_copy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "termcore/term_settings.h"
+#include "zoltterminal/core/term_settings.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

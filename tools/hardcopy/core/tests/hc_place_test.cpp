@@ -1,6 +1,6 @@
 // Placing the windows: the preview never under the dialog, the console terminal's hardcopy
 // window near the terminal and on the screen.
-#include "hccore/hc_place.h"
+#include "hardcopy/core/hc_place.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "hccore/hc_port_open.h"
+#include "hardcopy/core/hc_port_open.h"
 
 #include <gtest/gtest.h>
 

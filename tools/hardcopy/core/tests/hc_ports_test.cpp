@@ -1,4 +1,4 @@
-#include "hccore/hc_ports.h"
+#include "hardcopy/core/hc_ports.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "eventually.h"
 #include "golden_files.h"
 #include "hc_replies.h"
-#include "hccore/hc_receive.h"
+#include "hardcopy/core/hc_receive.h"
 #include "imaging/codecs/bmp.h"
 #include "seriallink/com_link.h"
 #include "seriallink/identify.h"

@@ -1,4 +1,4 @@
-#include "hccore/hc_settings.h"
+#include "hardcopy/core/hc_settings.h"
 
 #include <gtest/gtest.h>
 

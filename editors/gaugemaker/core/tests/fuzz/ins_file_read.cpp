@@ -8,7 +8,7 @@
 #include <span>
 
 #include "instrument/ins_file.h"
-#include "inscore/ins_render.h"
+#include "gaugemaker/core/ins_render.h"
 #include "instrument/ins_settings.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "ins_fixture.h"
 
-#include "inscore/ins_raster.h"
+#include "gaugemaker/core/ins_raster.h"
 
 const char* const INS_TEST_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 

@@ -10,7 +10,7 @@
 
 #include "imaging/picture/dib.h"
 #include "ins_file_fixture.h"
-#include "inscore/ins_model.h"
+#include "gaugemaker/core/ins_model.h"
 
 // The font every test text is drawn with (fonts-dejavu-core).
 extern const char* const INS_TEST_FONT;

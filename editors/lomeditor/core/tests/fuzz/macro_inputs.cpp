@@ -3,10 +3,10 @@
 // messages window, and the settings a LomEditor.ini holds. What must hold: workspace entries
 // carry a path and come back through the writer, detection stays in range, the error list
 // stays bounded and every step lands on a recorded error.
-#include "lomcore/compile_detect.h"
-#include "lomcore/editor_settings.h"
-#include "lomcore/messages_model.h"
-#include "lomcore/workspace.h"
+#include "lomeditor/core/compile_detect.h"
+#include "lomeditor/core/editor_settings.h"
+#include "lomeditor/core/messages_model.h"
+#include "lomeditor/core/workspace.h"
 
 #include <filesystem>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // values read come back unchanged through the writer and a second read, the recent list keeps
 // its 8 entries, the main window's rectangle stays within window coordinates, and the file
 // name a second start looks for is built from any argument.
-#include "bmecore/bme_files.h"
-#include "bmecore/bme_settings.h"
+#include "pixelforge/core/bme_files.h"
+#include "pixelforge/core/bme_settings.h"
 #include "platform/ini.h"
 
 #include <cstdint>

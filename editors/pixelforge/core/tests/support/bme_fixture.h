@@ -2,7 +2,7 @@
 // and a view that counts what the state asked of the windows.
 #pragma once
 
-#include "bmecore/bme_state.h"
+#include "pixelforge/core/bme_state.h"
 
 #include <string>
 #include <vector>
@@ -35,7 +35,7 @@ void show_single(PixelForgeState& st, const DibImage& dib, int32_t canvas_w = 40
                  int32_t canvas_h = 400);
 
 // ---- Shell-level helpers ----
-#include "bmecore/bme_ui.h"
+#include "pixelforge/core/bme_ui.h"
 
 #include <deque>
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <span>
 
-#include "simdevices/sim_devices.h"
-#include "simengine/fw_thread.h"
-#include "simengine/sim_link.h"
-#include "simdisplay/touch_area.h"
+#include "engine/devices/sim_devices.h"
+#include "engine/fw_thread.h"
+#include "engine/sim_link.h"
+#include "engine/display/touch_area.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <span>
 #include <vector>
 
-#include "simdevices/sim_devices.h"
-#include "simengine/fw_thread.h"
-#include "simlom450/lom450_pict.h"
-#include "simlom450/lom450_pict_import.h"
+#include "engine/devices/sim_devices.h"
+#include "engine/fw_thread.h"
+#include "engine/display/lom450/lom450_pict.h"
+#include "engine/display/lom450/lom450_pict_import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "simdevices/sim_devices.h"
-#include "simengine/fw_thread.h"
+#include "engine/devices/sim_devices.h"
+#include "engine/fw_thread.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "lom436_harness.h"
-#include "simengine/sim_ports.h"
+#include "engine/sim_ports.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lom436_harness.h"
-#include "simengine/settings_file.h"
+#include "engine/settings_file.h"
 
 namespace {
 

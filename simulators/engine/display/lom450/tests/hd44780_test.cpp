@@ -2,7 +2,7 @@
 // and data bytes, the definition's limits and the dialog's four lines.
 #include <gtest/gtest.h>
 
-#include "simdisplay/hd44780.h"
+#include "engine/display/hd44780.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "imaging/picture/byteio.h"
 #include "lom450k_golden.h"
 #include "sim_harness.h"
-#include "simdisplay/disp_draw.h"
-#include "simlom450/lom450_pict.h"
-#include "simlom450/lom450_pict_import.h"
-#include "simlom450/lom450k_state.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/lom450/lom450_pict.h"
+#include "engine/display/lom450/lom450_pict_import.h"
+#include "engine/display/lom450/lom450k_state.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "disp_golden.h"
 #include "eventually.h"
 #include "sim_harness.h"
-#include "simdisplay/disp_draw.h"
-#include "simdisplay/hd44780.h"
-#include "simdisplay/termwin.h"
-#include "simlom450/lom450_device.h"
-#include "simlom450/lom450e_looks.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/hd44780.h"
+#include "engine/display/termwin.h"
+#include "engine/display/lom450/lom450_device.h"
+#include "engine/display/lom450/lom450e_looks.h"
 
 namespace {
 

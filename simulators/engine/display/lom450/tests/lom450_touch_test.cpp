@@ -13,9 +13,9 @@
 #include "lom450_image.h"
 #include "lom450k_golden.h"
 #include "sim_pty.h"
-#include "simdevices/sim_devices.h"
-#include "simengine/sim_com_link.h"
-#include "simengine/sim_module.h"
+#include "engine/devices/sim_devices.h"
+#include "engine/sim_com_link.h"
+#include "engine/sim_module.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "disp_golden.h"
 #include "lom450_image.h"
-#include "simdisplay/disp_draw.h"
-#include "simlom450/lom450e_looks.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/lom450/lom450e_looks.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "lom450k_harness.h"
 #include "sim_pty.h"
-#include "simengine/sim_com_link.h"
-#include "simengine/sim_ports.h"
-#include "simlom450/lom450k_analog.h"
-#include "simlom450/lom450k_state.h"
+#include "engine/sim_com_link.h"
+#include "engine/sim_ports.h"
+#include "engine/display/lom450/lom450k_analog.h"
+#include "engine/display/lom450/lom450k_state.h"
 
 namespace {
 

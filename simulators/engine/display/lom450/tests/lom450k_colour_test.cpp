@@ -7,7 +7,7 @@
 
 #include "lom450_image.h"
 #include "lom450k_golden.h"
-#include "simlom450/lom450k_frames.h"
+#include "engine/display/lom450/lom450k_frames.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "dib_golden.h"
 #include "imaging/picture/dib.h"
-#include "simengine/sim_module.h"
-#include "simlom450/lom450k_cmds.h"
+#include "engine/sim_module.h"
+#include "engine/display/lom450/lom450k_cmds.h"
 
 inline DibImage lom450k_screen_picture(SimModule& m)
 {

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "lom450k_harness.h"
-#include "simlom450/lom450k_cmds.h"
-#include "simlom450/lom450k_state.h"
+#include "engine/display/lom450/lom450k_cmds.h"
+#include "engine/display/lom450/lom450k_state.h"
 
 namespace {
 

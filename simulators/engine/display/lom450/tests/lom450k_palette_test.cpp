@@ -2,7 +2,7 @@
 // over ticks and the screen colours at a backlight level.
 #include <gtest/gtest.h>
 
-#include "simlom450/lom450k_palette.h"
+#include "engine/display/lom450/lom450k_palette.h"
 
 namespace {
 

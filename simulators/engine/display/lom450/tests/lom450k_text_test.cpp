@@ -7,8 +7,8 @@
 #include <string>
 
 #include "lom450k_harness.h"
-#include "simdisplay/font_text.h"
-#include "simlom450/lom450k_text.h"
+#include "engine/display/font_text.h"
+#include "engine/display/lom450/lom450k_text.h"
 
 namespace {
 

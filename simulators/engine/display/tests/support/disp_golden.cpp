@@ -1,7 +1,7 @@
 #include "disp_golden.h"
 
 #include "dib_golden.h"
-#include "simdisplay/disp_draw.h"
+#include "engine/display/disp_draw.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "imaging/picture/dib.h"
-#include "simdisplay/disp_state.h"
+#include "engine/display/disp_state.h"
 
 // The display's planes as an 8-bit palette picture of the display's size (a plane the
 // lineage lacks counts as clear).

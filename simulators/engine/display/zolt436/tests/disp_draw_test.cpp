@@ -5,7 +5,7 @@
 
 #include "disp_golden.h"
 #include "disp_recorder.h"
-#include "simdisplay/disp_draw.h"
+#include "engine/display/disp_draw.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "disp_recorder.h"
-#include "simdisplay/disp_timer.h"
+#include "engine/display/disp_timer.h"
 
 namespace {
 

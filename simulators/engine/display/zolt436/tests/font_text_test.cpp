@@ -7,10 +7,10 @@
 
 #include "disp_golden.h"
 #include "disp_recorder.h"
-#include "simdisplay/disp_draw.h"
-#include "simdisplay/font_fh7.h"
-#include "simdisplay/font_text.h"
-#include "simzolt436/zolt436_device.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/font_fh7.h"
+#include "engine/display/font_text.h"
+#include "engine/display/zolt436/zolt436_device.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "disp_golden.h"
 #include "disp_recorder.h"
-#include "simdisplay/disp_draw.h"
-#include "simdisplay/menu_touch.h"
-#include "simdisplay/touch_area.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/menu_touch.h"
+#include "engine/display/touch_area.h"
 
 namespace {
 

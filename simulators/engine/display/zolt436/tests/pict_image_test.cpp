@@ -5,8 +5,8 @@
 #include "disp_golden.h"
 #include "disp_recorder.h"
 #include "imaging/picture/byteio.h"
-#include "simdisplay/disp_draw.h"
-#include "simdisplay/pict_image.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/pict_image.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "disp_golden.h"
 #include "disp_recorder.h"
-#include "simdisplay/disp_draw.h"
-#include "simdisplay/termwin.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/termwin.h"
 
 namespace {
 

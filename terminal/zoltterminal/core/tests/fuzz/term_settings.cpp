@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "termcore/line_send.h"
-#include "termcore/term_settings.h"
+#include "zoltterminal/core/line_send.h"
+#include "zoltterminal/core/term_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

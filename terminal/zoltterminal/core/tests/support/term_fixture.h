@@ -16,8 +16,8 @@
 #include "eventually.h"
 #include "platform/clock.h"
 #include "support/pty_module.h"
-#include "termcore/port.h"
-#include "termcore/term_logs.h"
+#include "zoltterminal/core/port.h"
+#include "zoltterminal/core/term_logs.h"
 
 // Port options whose COM number `number` is the pty (and no other port exists). A scanned
 // address has 300 ms to acknowledge: the scripted modules answer from a thread of the test,

@@ -1,6 +1,6 @@
 #include "lom436_harness.h"
 
-#include "simdisplay/disp_draw.h"
+#include "engine/display/disp_draw.h"
 
 Lom436Harness::Lom436Harness(SimModelId id, bool font, bool start_now) : SimHarness(id, 0, false)
 {

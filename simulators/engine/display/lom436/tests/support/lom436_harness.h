@@ -5,7 +5,7 @@
 #include <string>
 
 #include "sim_harness.h"
-#include "simlom436/lom436_device.h"
+#include "engine/display/lom436/lom436_device.h"
 
 struct Lom436Harness : SimHarness {
     // A member with font 3 in its image (or none), started unless asked not to.

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "simdisplay/touch_area.h"
-#include "simlom450/lom450_device.h"
-#include "simlom450/lom450k_frames.h"
+#include "engine/display/touch_area.h"
+#include "engine/display/lom450/lom450_device.h"
+#include "engine/display/lom450/lom450k_frames.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

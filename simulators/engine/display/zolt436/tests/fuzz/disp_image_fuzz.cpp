@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "simdisplay/disp_draw.h"
-#include "simdisplay/font_text.h"
-#include "simdisplay/menu_touch.h"
-#include "simdisplay/pict_image.h"
-#include "simdisplay/pict_import.h"
-#include "simzolt436/zolt436_device.h"
-#include "simdisplay/touch_area.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/font_text.h"
+#include "engine/display/menu_touch.h"
+#include "engine/display/pict_image.h"
+#include "engine/display/pict_import.h"
+#include "engine/display/zolt436/zolt436_device.h"
+#include "engine/display/touch_area.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,6 +1,6 @@
 #include "disp_recorder.h"
 
-#include "simzolt436/zolt436_device.h"
+#include "engine/display/zolt436/zolt436_device.h"
 
 DispFixture::DispFixture()
 {

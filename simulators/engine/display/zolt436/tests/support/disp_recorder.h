@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "simdisplay/disp_draw.h"
-#include "simdisplay/disp_state.h"
-#include "simdisplay/touch_area.h"
+#include "engine/display/disp_draw.h"
+#include "engine/display/disp_state.h"
+#include "engine/display/touch_area.h"
 
 struct DispRecorder : DispObserver {
     std::vector<DispRect> refreshed;
