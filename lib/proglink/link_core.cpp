@@ -948,6 +948,11 @@ std::vector<LinkEndpoint> link_list(Link& L)
     return link_registry_list(L.dir);
 }
 
+uint64_t link_list_stamp(Link& L)
+{
+    return link_registry_stamp(L.dir);
+}
+
 bool link_alive(Link& L, uint32_t h)
 {
     return L.eps.count(h) || link_registry_get(L.dir, h, nullptr);

@@ -97,6 +97,9 @@ void link_set_max_connections(Link& link, size_t count);
 
 // Finding endpoints (live ones only; most recently activated first).
 std::vector<LinkEndpoint> link_list(Link& link);
+// Changes whenever the list may have (link_registry_stamp): a caller that looks often keeps
+// what it found while this stays the same.
+uint64_t link_list_stamp(Link& link);
 bool link_alive(Link& link, uint32_t handle);
 uint32_t link_find_class(Link& link, std::string_view cls);
 enum class LinkMatch { EQUALS, PREFIX, CONTAINS };

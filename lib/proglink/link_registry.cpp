@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -155,6 +156,14 @@ bool link_registry_get(const std::string& dir, uint32_t handle, LinkEndpoint* ep
     if (ep)
         *ep = std::move(found);
     return true;
+}
+
+uint64_t link_registry_stamp(const std::string& dir)
+{
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0)
+        return 0;
+    return uint64_t(st.st_mtim.tv_sec) * 1000000000u + uint64_t(st.st_mtim.tv_nsec) + 1;
 }
 
 std::vector<LinkEndpoint> link_registry_list(const std::string& dir)

@@ -39,5 +39,10 @@ bool link_info_parse(std::string_view text, LinkEndpoint& ep);
 // Live endpoints, most recently activated first. Stale endpoints are removed on the way.
 std::vector<LinkEndpoint> link_registry_list(const std::string& dir);
 
+// A value that changes whenever an endpoint registers, renames itself or is removed (the
+// directory's change time); 0 when the directory cannot be read. An endpoint whose program
+// ended without removing itself does not change it.
+uint64_t link_registry_stamp(const std::string& dir);
+
 // True when handle names a live endpoint; fills *ep when given.
 bool link_registry_get(const std::string& dir, uint32_t handle, LinkEndpoint* ep);

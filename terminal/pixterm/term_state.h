@@ -82,6 +82,8 @@ struct TermLink {
 // How often a simulator's window that is missing (not started yet, or closed) is looked for
 // again while Pixterm talks to it.
 constexpr uint64_t TERM_SIM_LOOKUP_MS = 200;
+// The longest the terminal keeps its peers for the port (TermPeers) without a fresh look.
+constexpr uint64_t TERM_PEERS_LOOK_MS = 1000;
 
 // The module link Pixterm holds for as long as its destination stays (term_module_link):
 // made when the destination is chosen or changes; a simulator's window is looked up once and
@@ -93,6 +95,15 @@ struct TermDest {
     int sim_dest = -1;
     Link* link = nullptr;
     uint64_t looked_up_ms = 0;  // the last lookup of the window (0: none yet)
+};
+
+// The peers the terminal gives the port to, from the last look at the link's windows: looked
+// at again when the link's list has changed, and once a second besides.
+struct TermPeers {
+    uint64_t stamp = 0;      // link_list_stamp of the last look (0: none yet)
+    uint64_t looked_ms = 0;  // when
+    uint32_t editor = 0;
+    uint32_t preview = 0;
 };
 
 // The rest of a refused paste still to drop: none, up to the end of a bracketed paste, or
@@ -109,6 +120,7 @@ struct Term {
     TermLink tl;
     PortConfig pc;
     TermDest dest;
+    TermPeers peers;
     Console* con = nullptr;
     std::string* capture = nullptr;  // tests: console output is also appended here
     Link* link = nullptr;

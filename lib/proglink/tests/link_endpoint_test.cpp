@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 namespace fs = std::filesystem;
@@ -116,6 +118,32 @@ TEST_F(LinkEndpoints, FindByClassAndTitle)
     EXPECT_EQ(link_find_title(*b, LinkMatch::CONTAINS, "Zolt Terminal - COM3:"), editor);
     EXPECT_EQ(link_find_class(*b, "evil"), 0u);
     EXPECT_EQ(link_find_class(*b, "LomEditorWndClass"), editor);
+}
+
+TEST_F(LinkEndpoints, ListStampChangesWithEveryChangeOfTheList)
+{
+    LinkPtr a = open_link(), b = open_link();
+    // The registry's clock is coarse: set the folder's time far back before each change, so
+    // that the change is always seen as one.
+    auto back_date = [&] {
+        const timespec old[2] = {{1, 0}, {1, 0}};
+        EXPECT_EQ(utimensat(AT_FDCWD, dir_.c_str(), old, 0), 0);
+        return link_list_stamp(*b);
+    };
+    uint64_t before = back_date();
+    EXPECT_NE(before, 0u);
+    EXPECT_EQ(link_list_stamp(*b), before);  // nothing changed
+    const uint32_t editor = link_create(*a, "LomEditorWndClass", "LomEditor - a.lmc", nullptr);
+    EXPECT_NE(link_list_stamp(*b), before);
+
+    before = back_date();
+    ASSERT_TRUE(link_set_title(*a, editor, "LomEditor - b.lmc"));
+    EXPECT_NE(link_list_stamp(*b), before);
+
+    before = back_date();
+    link_destroy(*a, editor);
+    EXPECT_NE(link_list_stamp(*b), before);
+    EXPECT_EQ(link_find_class(*b, "LomEditorWndClass"), 0u);
 }
 
 TEST_F(LinkEndpoints, PostsArriveInOrderAndPostsToGoneWindowsFail)
