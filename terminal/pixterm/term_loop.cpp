@@ -610,16 +610,20 @@ void term_pass(Term& t)
     if (t.pass % 2 == 1)
         term_handover_check(t);
 
+    const uint64_t now = clock_now_ms();
+    const bool idle = now - t.active_at >= TERM_IDLE_AFTER_MS;
     if (t.pending_key >= 0) {
         term_send_key(t, t.pending_key, t.pending_typed);
         t.pending_key = -1;
+        t.active_at = now;
     }
 
     int waiting = 0;
     if (!term_to_sim(t) && com_is_open(t.pc)) {
         // Raw: everything waiting, every pass. In a protocol the module is asked on the
-        // first of six passes, or at once again while it keeps sending full packets.
-        if (t.pc.protocol == PROTOCOL_RAW || t.pass == 0 || t.last_rx > 63) {
+        // first of six passes (each pass of an idle terminal), or at once again while it
+        // keeps sending full packets.
+        if (t.pc.protocol == PROTOCOL_RAW || t.pass == 0 || idle || t.last_rx > 63) {
             std::vector<uint8_t> buf(t.pc.protocol == PROTOCOL_RAW ? TERM_RING_SIZE : SP_SHORT_MAX);
             ModuleLink& ml = term_module_link(t);
             const int n = module_link_read(ml, buf.data(), int(buf.size()));
@@ -635,11 +639,16 @@ void term_pass(Term& t)
     }
     bool console_pending =
         t.con && (!t.con->pending.empty() || (!t.input_ended && con_key_available(*t.con, 0)));
+    if (t.last_rx > 0 || console_pending || waiting > 0)
+        t.active_at = now;
     if (t.ring.count() == 0) {
         if (!console_pending && waiting <= 0) {
             if (t.items_left == 0)
                 term_read_size(t);
-            term_sleep(t, 10);
+            if (idle)
+                term_idle_wait(t, TERM_IDLE_PASS_MS);
+            else
+                term_sleep(t, 10);
             if (t.port_lost || (com_is_open(t.pc) && com_removed(t.pc))) {
                 t.port_lost = false;
                 term_show_title(t, TITLE_DISCONNECTED);

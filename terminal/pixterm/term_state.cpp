@@ -1,8 +1,11 @@
 #include "term_state.h"
 
+#include <array>
 #include <cstdarg>
+#include <poll.h>
 
 #include "platform/clock.h"
+#include "seriallink/com_link.h"
 #include "platform/text_format.h"
 
 Term::Term() : pc(port_config_make(TERM_LINK))
@@ -42,6 +45,24 @@ void term_sleep(Term& t, int ms)
         link_pump(*t.link, ms);
     else
         clock_sleep_ms(uint32_t(ms));
+}
+
+void term_idle_wait(Term& t, int ms)
+{
+    std::array<pollfd, 3> fds{};
+    nfds_t n = 0;
+    if (t.link)
+        fds[n++] = {link_poll_fd(*t.link), POLLIN, 0};
+    if (t.con && !t.input_ended)
+        fds[n++] = {t.con->in_fd, POLLIN, 0};
+    if (!term_to_sim(t) && com_is_open(t.pc) && t.pc.protocol == PROTOCOL_RAW && t.pc.dev.fd >= 0)
+        fds[n++] = {t.pc.dev.fd, POLLIN, 0};
+    if (n > 0)
+        poll(fds.data(), n, ms);
+    else
+        clock_sleep_ms(uint32_t(ms));
+    if (t.link)
+        link_dispatch(*t.link);
 }
 
 bool term_to_sim(const Term& t)

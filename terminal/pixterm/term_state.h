@@ -82,6 +82,12 @@ struct TermLink {
 // How often a simulator's window that is missing (not started yet, or closed) is looked for
 // again while Pixterm talks to it.
 constexpr uint64_t TERM_SIM_LOOKUP_MS = 200;
+// A terminal left alone (nothing typed, nothing received for TERM_IDLE_AFTER_MS) makes
+// longer passes, TERM_IDLE_PASS_MS, that end at once when a key is typed, a message of the
+// program link or a raw port's byte arrives; a simulator or a packet port is asked each pass.
+constexpr uint64_t TERM_IDLE_AFTER_MS = 1000;
+constexpr int TERM_IDLE_PASS_MS = 100;
+
 // The longest the terminal keeps its peers for the port (TermPeers) without a fresh look.
 constexpr uint64_t TERM_PEERS_LOOK_MS = 1000;
 
@@ -139,6 +145,7 @@ struct Term {
 
     // Main loop.
     int last_rx = 0;
+    uint64_t active_at = 0;  // clock_now_ms() when something was last typed or received
     int pass = 0;
     int pending_key = -1;
     bool pending_typed = false;
@@ -158,6 +165,10 @@ struct Term {
 // Writes text to the console.
 void term_out(Term& t, std::string_view text);
 [[gnu::format(printf, 2, 3)]] void term_printf(Term& t, const char* fmt, ...);
+
+// Waits up to ms for a key, a message of the program link or a byte of a raw port, answering
+// the link meanwhile.
+void term_idle_wait(Term& t, int ms);
 
 // Sleeps, still answering the link.
 void term_sleep(Term& t, int ms);

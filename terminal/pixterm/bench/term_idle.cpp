@@ -1,5 +1,6 @@
 // Pixterm's main loop connected to a silent port: the CPU time of its passes as a share of
-// the wall time (the loop sleeps 10 ms per idle pass; the goal is below 1 %).
+// the wall time (left alone, a pass waits up to TERM_IDLE_PASS_MS for a byte or a key; the
+// goal is at most 0.2 %). scripts/pixterm-idle-cpu.sh measures the program on a simulator.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -40,7 +41,7 @@ void BM_PixtermIdle(benchmark::State& state)
     long passes = 0;
     for (auto _ : state) {
         double c0 = thread_cpu_s(), t0 = now_s();
-        while (now_s() - t0 < 3.0) {
+        while (now_s() - t0 < 10.0) {
             term_pass(t);
             ++passes;
         }

@@ -115,6 +115,25 @@ struct SmallModule {
     }
 };
 
+// A terminal left alone makes longer passes, and asks a module in the small protocol for its
+// output in each of them (a busy one only every sixth): what the module sends still shows.
+TEST_F(TermPty, ALeftAloneTerminalAsksAPacketModuleEveryPass)
+{
+    open(115200, PROTOCOL_SMALL);
+    const Bytes ask = plain_small_frame(SP_DC2, Bytes{'S'});
+    Bytes hi = hex("06"), none = hex("06");
+    for (uint8_t b : plain_small_frame(SP_DC1, text_bytes("hi")))
+        hi.push_back(b);
+    for (uint8_t b : plain_small_frame(SP_DC1, Bytes{}))
+        none.push_back(b);
+    FakeModule module(pty, ModuleScript().expect(ask).reply(none).expect(ask).reply(hi));
+    ASSERT_EQ(t.active_at, 0u);  // nothing typed or received yet
+    term_pass(t);
+    term_pass(t);
+    EXPECT_THAT(module.finish(), IsEmpty());
+    EXPECT_THAT(out, HasSubstr("hi"));
+}
+
 // Switching the module's protocol back on leaves Pixterm in the small protocol, also after
 // the short one; off, in raw bytes.
 TEST_F(TermPty, ProtocolSwitchLeavesTheSmallProtocolOnOrNone)
