@@ -120,6 +120,8 @@ struct SmallModule {
 TEST_F(TermPty, ALeftAloneTerminalAsksAPacketModuleEveryPass)
 {
     open(115200, PROTOCOL_SMALL);
+    // The module always answers: waits that a loaded machine cannot run out, one attempt.
+    t.pc.timing = {2000, 2000, 2000, 2000, 2000, 1, 1, 0};
     const Bytes ask = plain_small_frame(SP_DC2, Bytes{'S'});
     Bytes hi = hex("06"), none = hex("06");
     for (uint8_t b : plain_small_frame(SP_DC1, text_bytes("hi")))
