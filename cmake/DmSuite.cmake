@@ -32,7 +32,8 @@ if(DMS_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "DMS_FUZZ needs clang")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
   # The fuzz preset builds this target: every fuzz target and what it links, nothing else.
   add_custom_target(fuzzers)

@@ -56,11 +56,12 @@ bool convert_bmp(CompileContext& ctx, std::span<const uint8_t> file, size_t room
                  std::vector<uint8_t>& record)
 {
     // The header for the ink; the decoder judges the file (a declared size other than the
-    // length too).
+    // length too). A file of another depth is refused by its header: a few bytes of
+    // run-length codes may stand for a picture of millions of pixels.
     BmpHeader header;
     (void)bmp_probe(file, header);
     DibImage dib;
-    if (!bmp_decode(file, dib, BmpReadOptions{}, nullptr) || dib.bpp() != 1) {
+    if (header.bpp != 1 || !bmp_decode(file, dib, BmpReadOptions{}, nullptr) || dib.bpp() != 1) {
         report_error(ctx, NOT_MONO_MSG);
         return false;
     }

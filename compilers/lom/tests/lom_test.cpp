@@ -154,6 +154,17 @@ TEST(LomPictures, RefusedFiles)
     damaged[2] ^= 1;  // the size field no longer agrees with the file
     EXPECT_EQ(picture_of("LOM436-D", damaged),
               "error: This is not a monochrome Windows Bitmap file !");
+    // 60 bytes of an 8-bit picture of 32767 x 2048 dots in run-length codes (only the end code).
+    std::string huge(60, '\0');
+    const uint32_t fields[][2] = {{2, 60},           {10, 58}, {14, 40}, {18, 32767}, {22, 2048},
+                                  {26, 1 | 8 << 16}, {30, 1},  {46, 1},  {58, 0x0100}};
+    for (const auto& [at, value] : fields)
+        for (size_t i = 0; i < 4 && at + i < huge.size(); ++i)
+            huge[at + i] = char(value >> (8 * i));
+    huge[0] = 'B';
+    huge[1] = 'M';
+    EXPECT_EQ(picture_of("LOM436-D", huge),
+              "error: This is not a monochrome Windows Bitmap file !");
     EXPECT_EQ(picture_of("LOM412-B", "xyz"), "error: This is not a Picturefile (*.BMP, *.BLV) !");
     EXPECT_EQ(picture_of("LOM436-D", ""), "error: This is not a Picturefile (*.BMP, *.BLH) !");
     EXPECT_EQ(picture_of("LOM436-D", std::string(4201, 'B')), "error: Picturefile is to big !");

@@ -2,13 +2,19 @@
 
 #include "imaging/formats/bh7_format.h"
 #include "imaging/codecs/bmp.h"
+#include "imaging/codecs/bmp_probe.h"
 #include "imaging/formats/modbmp_mono.h"
 
 namespace {
 
-// The bitmap as a picture of the given depth, or an empty one.
+// The bitmap as a picture of the given depth, or an empty one. The reader keeps these depths,
+// so a file of another depth is refused by its header before its picture is made.
 bool decode_depth(std::span<const uint8_t> bmp, int bpp, DibImage& dib)
 {
+    BmpHeader header;
+    (void)bmp_probe(bmp, header);
+    if (header.bpp != bpp)
+        return false;
     if (!bmp_decode(bmp, dib, BmpReadOptions{}, nullptr))
         return false;
     return dib.bpp() == bpp;

@@ -264,6 +264,21 @@ TEST(HostileFiles, RunLengthBitmapsEndingEarlyAreRefusedBeforeThePicture)
     EXPECT_EQ(dib_get_index(dib, 0, 0), 0u);
 }
 
+TEST(HostileFiles, CommandBuildersRefuseAnotherDepthBeforeThePicture)
+{
+    // A whole 8-bit picture of 67 million pixels in 60 bytes (only the end-of-bitmap code):
+    // the 1- and 4-bit builders refuse it by its header without making it (no limit here, so
+    // that making it would show in the peak).
+    const Bytes file = rle8_bmp(32767, 2048, {0x00, 0x01});
+    for (auto build : {bmp_to_bh7_command, bmp4_to_bh7_command}) {
+        Budget budget;
+        EncodedBlock block;
+        EXPECT_EQ(build(block, file), 0);
+        EXPECT_TRUE(block.data.empty());
+        EXPECT_LT(budget.used_at_peak(), MiB);
+    }
+}
+
 TEST(HostileFiles, GifAnimationOfAHugeScreenIsComposedInIndices)
 {
     // Two images declaring an 8192 x 8192 screen in a file of a few hundred bytes: the

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "imaging/codecs/bmp_probe.h"
 #include "imaging/formats/bh7_command.h"
 #include "imaging/formats/bh7_format.h"
 #include "imaging/formats/blg_format.h"
@@ -83,6 +84,14 @@ void try_bh7(std::span<const uint8_t> file)
 
 void try_commands(std::span<const uint8_t> file)
 {
+    // A few bytes of run-length codes may declare a whole picture of tens of millions of
+    // pixels, which the builders make as asked: the programs refuse such files by their header
+    // before building, and the search keeps to pictures of the size the other picture targets
+    // take.
+    BmpHeader header;
+    if (bmp_probe(file, header, BmpProbeLimits{.sides = {.max_pixels = 1u << 22}}) ==
+        BmpProbeError::TOO_LARGE)
+        return;
     for (auto build : {bmp_to_bh7_command, bmp4_to_bh7_command, bmp8_to_bh7_command}) {
         EncodedBlock block;
         const int height = build(block, file);
