@@ -7,8 +7,11 @@
 // quotient can stray far from the true ratio (1.67 on one such run, where the paired figure
 // was 1.0). Ratios come from JpegRead/<class>, which decodes every file of a class with ours
 // and libjpeg-turbo in turn in one run, or from whole processes (bench_jpeg_files). Both use
-// the same sample files and the same peer (jpeg_peer.h). Run with
-// --benchmark_enable_random_interleaving=true --benchmark_repetitions=15 on a busy machine.
+// the same sample files and the same peer (jpeg_peer.h). A block of more than 32 MiB (the
+// 4000 x 3000 pictures) is fresh memory from the system on every decode, whose first touch
+// can cost more than the decoding on a virtual machine; ours and the peer pay it alike. Run
+// with --benchmark_enable_random_interleaving=true --benchmark_repetitions=15 on a busy
+// machine.
 #include <benchmark/benchmark.h>
 
 #include <jpeglib.h>
@@ -171,8 +174,7 @@ template <typename F> double timed(F&& f)
 }
 
 // Every file of a class decoded by ours and by the peer, which go first by turns; the time is
-// ours, the
-// counter vs_libjpeg the ratio ours / libjpeg-turbo (below 1: ours is faster).
+// ours, the counter vs_libjpeg the ratio ours / libjpeg-turbo (below 1: ours is faster).
 void BM_JpegRead(benchmark::State& state, const std::string& name)
 {
     const FileClass& c = file_classes().at(name);
