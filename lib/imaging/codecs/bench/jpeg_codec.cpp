@@ -180,11 +180,15 @@ void BM_JpegRead(benchmark::State& state, const std::string& name)
     const FileClass& c = file_classes().at(name);
     double ours = 0, peer = 0;
     bool ok = true;
-    size_t turn = 0;
+    size_t round = 0;
     for (auto _ : state) {
+        ++round;
         double t = 0;
-        for (const auto& f : c.files) {
-            // The first to read a file meets it cold in the caches: take turns.
+        for (size_t i = 0; i < c.files.size(); ++i) {
+            const std::vector<uint8_t>& f = c.files[i];
+            // The first to read a file meets it cold in the caches, and the second gets the
+            // memory the first has just given back: each file takes turns from round to
+            // round (a class of an even number of files otherwise kept one order per file).
             auto run_ours = [&] {
                 t += timed([&] {
                     DibImage d;
@@ -198,7 +202,7 @@ void BM_JpegRead(benchmark::State& state, const std::string& name)
                     benchmark::DoNotOptimize(block.get());
                 });
             };
-            if (++turn % 2) {
+            if ((round + i) % 2) {
                 run_ours();
                 run_peer();
             } else {
