@@ -91,29 +91,38 @@ ImgStatus decode(jpeg_decompress_struct& cinfo, JpegErrorManager& err,
     cinfo.mem->max_memory_to_use = library_memory(cinfo);
 
     // A progressive file is read whole here: damage in it ends the work before the picture is
-    // made. The rows below cover every pixel byte of the picture, so its block is not cleared
-    // first (the row padding is).
+    // made. The library writes each row of the new picture first; the few bytes of padding
+    // behind a row are cleared once it is written, so that no pass ahead of the decoder takes
+    // the first touch of every page (and the caches) from it.
     jpeg_start_decompress(&cinfo);
-    if (ImgStatus s =
-            dib_alloc_uninit(dib, int32_t(cinfo.output_width), int32_t(cinfo.output_height), 24, 0);
+    if (ImgStatus s = dib_alloc_rows_unset(dib, int32_t(cinfo.output_width),
+                                           int32_t(cinfo.output_height), 24, 0);
         !s)
         return s;
     if (cmyk)
         cmyk_row.resize(std::size_t(cinfo.image_width) * 4);
     const int height = dib.height();
+    const std::ptrdiff_t stride = dib.stride;
+    const bool padded = std::size_t(stride) > std::size_t(dib.width()) * 3;
     while (cinfo.output_scanline < cinfo.output_height) {
         const int y = int(cinfo.output_scanline);
+        uint8_t* top = dib.row(y);
+        int n = 1;
         if (cmyk) {
             JSAMPROW row = cmyk_row.data();
             jpeg_read_scanlines(&cinfo, &row, 1);
-            cmyk_to_bgr(cmyk_row.data(), dib.row(y), dib.width(), cinfo.saw_Adobe_marker);
-            continue;
+            cmyk_to_bgr(cmyk_row.data(), top, dib.width(), cinfo.saw_Adobe_marker);
+        } else {
+            // Rows below the top one lie lower in the block.
+            JSAMPROW rows[ROWS_AT_ONCE];
+            n = std::min(ROWS_AT_ONCE, height - y);
+            for (int i = 0; i < n; ++i)
+                rows[i] = top - i * stride;
+            n = int(jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n)));
         }
-        JSAMPROW rows[ROWS_AT_ONCE];
-        const int n = std::min(ROWS_AT_ONCE, height - y);
-        for (int i = 0; i < n; ++i)
-            rows[i] = dib.row(y + i);
-        jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n));
+        // Picture rows y .. y + n - 1 are storage rows height - y - n .. height - y - 1.
+        if (padded)
+            dib_clear_row_tails(dib, height - y - n, n);
     }
     jpeg_finish_decompress(&cinfo);
     if (err.damaged)

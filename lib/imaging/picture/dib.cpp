@@ -135,8 +135,15 @@ ImgStatus img_limits_check(const ImgLimits& limits, int64_t width, int64_t heigh
 
 namespace {
 
+// What a new picture block holds besides its header and colour table.
+enum class DibFill {
+    ZERO,   // every byte zero
+    TAILS,  // the bytes of each row past its whole pixel bytes zero, the pixel bytes unset
+    NONE,   // the rows unset: the caller clears the tails of the rows it writes
+};
+
 ImgStatus dib_alloc_block(DibImage& out, int32_t width, int32_t height, int bpp, uint32_t entries,
-                          bool zero)
+                          DibFill fill)
 {
     if (!depth_known(bpp))
         return ImgError::WRONG_PICTURE;
@@ -150,7 +157,7 @@ ImgStatus dib_alloc_block(DibImage& out, int32_t width, int32_t height, int bpp,
     const uint64_t stride = uint64_t(dib_stride(width, bpp));
     const uint64_t size = DIB_HEADER_SIZE + table + stride * uint64_t(height);
     DibImage fresh;
-    if (ImgStatus s = dib_block_make(fresh.packed, size, zero); !s)
+    if (ImgStatus s = dib_block_make(fresh.packed, size, fill == DibFill::ZERO); !s)
         return s;
     const uint32_t clr_used = (bpp <= 8 && entries < (1u << bpp)) ? entries : 0;
     write_header(fresh.packed, width, height, bpp, bpp == 16 ? DIB_BI_BITFIELDS : DIB_BI_RGB,
@@ -158,20 +165,12 @@ ImgStatus dib_alloc_block(DibImage& out, int32_t width, int32_t height, int bpp,
     uint8_t* table_at = fresh.packed.data() + DIB_HEADER_SIZE;
     if (bpp == 16)
         write_masks(table_at);
-    if (!zero) {
-        if (bpp <= 8)
-            std::memset(table_at, 0, size_t(table));
-        // Everything of a row past its whole pixel bytes: the padding, and the partial last
-        // byte of a 1- or 4-bit row that a decoder may fill bit by bit.
-        const size_t used = size_t(uint64_t(width) * uint64_t(bpp) / 8);
-        if (used < stride) {
-            uint8_t* row = table_at + table;
-            for (int32_t r = 0; r < height; ++r, row += stride)
-                std::memset(row + used, 0, size_t(stride) - used);
-        }
-    }
+    if (fill != DibFill::ZERO && bpp <= 8)
+        std::memset(table_at, 0, size_t(table));
     if (ImgStatus s = dib_set_pointers(fresh); !s)
         return s;
+    if (fill == DibFill::TAILS)
+        dib_clear_row_tails(fresh, 0, height);
     out = std::move(fresh);
     return {};
 }
@@ -180,12 +179,31 @@ ImgStatus dib_alloc_block(DibImage& out, int32_t width, int32_t height, int bpp,
 
 ImgStatus dib_alloc(DibImage& out, int32_t width, int32_t height, int bpp, uint32_t entries)
 {
-    return dib_alloc_block(out, width, height, bpp, entries, true);
+    return dib_alloc_block(out, width, height, bpp, entries, DibFill::ZERO);
 }
 
 ImgStatus dib_alloc_uninit(DibImage& out, int32_t width, int32_t height, int bpp, uint32_t entries)
 {
-    return dib_alloc_block(out, width, height, bpp, entries, false);
+    return dib_alloc_block(out, width, height, bpp, entries, DibFill::TAILS);
+}
+
+ImgStatus dib_alloc_rows_unset(DibImage& out, int32_t width, int32_t height, int bpp,
+                               uint32_t entries)
+{
+    return dib_alloc_block(out, width, height, bpp, entries, DibFill::NONE);
+}
+
+void dib_clear_row_tails(DibImage& dib, int first, int count)
+{
+    // Everything of a row past its whole pixel bytes: the padding, and the partial last byte
+    // of a 1- or 4-bit row that a decoder may fill bit by bit.
+    const size_t used = size_t(uint64_t(dib.width()) * uint64_t(dib.bpp()) / 8);
+    const size_t stride = size_t(dib.stride);
+    if (used >= stride || count <= 0)
+        return;
+    uint8_t* row = dib.storage_row(first) + used;
+    for (int r = 0; r < count; ++r, row += stride)
+        std::memset(row, 0, stride - used);
 }
 
 ImgStatus dib_create(DibImage& dib, int32_t width, int32_t height, int bpp, const DibImage* model)

@@ -26,6 +26,18 @@ struct DibImage;
 // are set, the pixel bytes are not (a row of 1 or 4 bits keeps its last, partial byte zero).
 ImgStatus dib_alloc_uninit(DibImage& out, int32_t width, int32_t height, int bpp, uint32_t entries);
 
+// dib_alloc_uninit with the rows left wholly unset: for a decoder that writes the rows one by
+// one and calls dib_clear_row_tails for each as it goes, so that its own write is the first
+// touch of every page of a large block (a clear ahead of it would take the page faults and
+// bring each page into the caches a second time).
+ImgStatus dib_alloc_rows_unset(DibImage& out, int32_t width, int32_t height, int bpp,
+                               uint32_t entries);
+
+// Zeroes the bytes past the last whole pixel byte of storage rows first .. first + count - 1
+// (0 = bottom row): the padding, and the partial last byte of a 1- or 4-bit row. Nothing for
+// rows that have none.
+void dib_clear_row_tails(DibImage& dib, int first, int count);
+
 // True when a 16-bit picture is RGB565: BI_BITFIELDS with first mask 0xF800 (the masks
 // follow a 40-byte header, or lie inside a longer one).
 bool dib_is_rgb565(const DibImage& dib);

@@ -52,7 +52,8 @@ Bytes reference_decode(const Bytes& file, int& w, int& h)
 }
 
 // A file written by libjpeg itself from rows of the given colour space.
-Bytes reference_encode(int w, int h, int components, J_COLOR_SPACE space, const Bytes& pixels)
+Bytes reference_encode(int w, int h, int components, J_COLOR_SPACE space, const Bytes& pixels,
+                       bool progressive = false)
 {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr err{};
@@ -67,6 +68,8 @@ Bytes reference_encode(int w, int h, int components, J_COLOR_SPACE space, const 
     cinfo.in_color_space = space;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 95, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<uint8_t*>(pixels.data()) +
@@ -212,23 +215,29 @@ TEST(Jpeg, GreyAndCmykFilesBecomeColourPictures)
 
 TEST(Jpeg, RowPaddingAndHeaderOfTheNewPictureAreSet)
 {
-    // Widths whose rows need 1, 2 and 3 bytes of padding, from colour, grey and CMYK files;
-    // 333 x 41 makes a block of several pages.
+    // Widths whose rows need 1, 2 and 3 bytes of padding, from colour, grey and CMYK files,
+    // baseline and progressive; the rows come from the library in batches of its own, and
+    // heights that are not a multiple of them leave a short last batch. 333 x 41 makes a block
+    // of several pages. Every pixel is libjpeg-turbo's own, bottom row stored first.
     struct Case {
         int components;
         int w, h;
-    } cases[] = {{3, 1, 1}, {3, 2, 3},    {3, 3, 9}, {3, 17, 5}, {3, 333, 41},
-                 {1, 5, 4}, {1, 333, 41}, {4, 6, 3}, {4, 7, 20}};
+        bool progressive;
+    } cases[] = {{3, 1, 1, false},    {3, 2, 3, false},   {3, 3, 9, false}, {3, 17, 5, false},
+                 {3, 333, 41, false}, {3, 331, 37, true}, {3, 6, 19, true}, {1, 5, 4, false},
+                 {1, 333, 41, false}, {1, 179, 23, true}, {4, 6, 3, false}, {4, 7, 20, false},
+                 {4, 45, 18, true}};
     for (const Case& c : cases) {
         Bytes file;
-        if (c.components == 3) {
+        if (c.components == 3 && !c.progressive) {
             file = encode(photo(c.w, c.h));
         } else {
             Bytes pixels(size_t(c.w) * size_t(c.h) * size_t(c.components));
             for (size_t i = 0; i < pixels.size(); ++i)
-                pixels[i] = uint8_t(i * 7);
-            file = reference_encode(c.w, c.h, c.components,
-                                    c.components == 1 ? JCS_GRAYSCALE : JCS_CMYK, pixels);
+                pixels[i] = uint8_t(i * 7 + i / 5);
+            const J_COLOR_SPACE space =
+                c.components == 1 ? JCS_GRAYSCALE : (c.components == 3 ? JCS_RGB : JCS_CMYK);
+            file = reference_encode(c.w, c.h, c.components, space, pixels, c.progressive);
         }
         DibImage clean;
         ASSERT_TRUE(dib_alloc(clean, c.w, c.h, 24, 0));
@@ -240,6 +249,14 @@ TEST(Jpeg, RowPaddingAndHeaderOfTheNewPictureAreSet)
         clean.set_y_ppm(d.y_ppm());
         EXPECT_EQ(0, std::memcmp(d.header(), clean.header(), clean.bits_offset))
             << c.components << ", " << c.w;
+        if (c.components == 4)
+            continue;  // converted here, checked by colour above
+        int rw = 0, rh = 0;
+        const Bytes ref = reference_decode(file, rw, rh);
+        for (int y = 0; y < c.h; ++y)
+            ASSERT_EQ(0, std::memcmp(d.storage_row(c.h - 1 - y),
+                                     ref.data() + size_t(y) * size_t(c.w) * 3, size_t(c.w) * 3))
+                << c.components << ", " << c.w << "x" << c.h << ", row " << y;
     }
 }
 

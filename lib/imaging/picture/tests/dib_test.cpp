@@ -131,6 +131,41 @@ TEST(DibAllocUninit, GivesACleanPictureOnceEveryPixelByteIsWritten)
     EXPECT_TRUE(d.empty());
 }
 
+TEST(DibAllocRowsUnset, RowsClearedAsTheyAreWrittenGiveACleanPicture)
+{
+    for (int bpp : {1, 4, 8, 16, 24, 32})
+        for (int w : {1, 3, 5, 13, 301})
+            for (uint32_t entries : {0u, 3u}) {
+                DibImage clean;
+                ASSERT_TRUE(dib_alloc(clean, w, 7, bpp, entries));
+                DibImage d;
+                ASSERT_TRUE(dib_alloc_rows_unset(d, w, 7, bpp, entries));
+                ASSERT_EQ(d.packed.size(), clean.packed.size());
+                EXPECT_EQ(0, std::memcmp(d.header(), clean.header(), clean.bits_offset));
+                // A decoder's order: the top row (the last stored) first, in uneven batches;
+                // a clear reaches the tails of its own rows and nothing else.
+                const std::size_t used = std::size_t(w) * std::size_t(bpp) / 8;
+                std::memset(d.bits(), 0xAA, std::size_t(d.stride) * 7);
+                int done = 0;
+                for (int n : {2, 1, 3, 1}) {
+                    for (int r = 7 - done - n; r < 7 - done; ++r)
+                        std::memset(d.storage_row(r), 0, used);
+                    dib_clear_row_tails(d, 7 - done - n, n);
+                    done += n;
+                    for (int r = 0; r < 7; ++r)
+                        for (std::size_t i = used; i < std::size_t(d.stride); ++i)
+                            ASSERT_EQ(d.storage_row(r)[i], r >= 7 - done ? 0 : 0xAA)
+                                << bpp << " bits, " << w << ", row " << r << ", byte " << i;
+                }
+                EXPECT_EQ(d.packed, clean.packed) << bpp << " bits, " << w << ", " << entries;
+                EXPECT_EQ(d.bits_offset, clean.bits_offset);
+            }
+    DibImage d;
+    EXPECT_EQ(dib_alloc_rows_unset(d, 5, 0, 24, 0).error, ImgError::WRONG_PICTURE);
+    EXPECT_EQ(dib_alloc_rows_unset(d, 5, DIB_MAX_DIMENSION + 1, 8, 0).error, ImgError::TOO_LARGE);
+    EXPECT_TRUE(d.empty());
+}
+
 TEST(DibPixel, ReadAndWriteEachDepth)
 {
     for (int bpp : {1, 4, 8, 16, 24}) {
