@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -19,7 +20,7 @@ namespace {
 
 constexpr double LIMIT_S = 2.0;
 
-// Two lines per occurrence of "#TA", about 53 bytes each pair.
+// Two lines per occurrence of "#TA", 54 bytes the pair on average: 96 699 occurrences.
 std::string bench_source()
 {
     std::string s = "; a large macro file\r\nZOLT436-D <Bench>\r\n";
@@ -75,9 +76,15 @@ void BM_ReplaceAll5MB(benchmark::State& state)
         ours += t;
 
         state.PauseTiming();
-        auto p0 = std::chrono::steady_clock::now();
-        const std::string want = peer_replace(source, "#TA", "#TEXT");
-        peer += seconds_since(p0);
+        // The peer's best of a few: it is short enough for the machine's noise to matter.
+        std::string want;
+        double best = 1e9;
+        for (int k = 0; k < 5; ++k) {
+            auto p0 = std::chrono::steady_clock::now();
+            want = peer_replace(source, "#TA", "#TEXT");
+            best = std::min(best, seconds_since(p0));
+        }
+        peer += best;
         same = same && d->bytes() == want;
         const QString said = fx.prompts.messages.back().text;
         replaced = said.section(' ', 1, 1).toLong();
@@ -92,6 +99,6 @@ void BM_ReplaceAll5MB(benchmark::State& state)
     state.counters["x_peer"] = ours / peer;
     state.counters["x_limit"] = ours / n / LIMIT_S;
 }
-BENCHMARK(BM_ReplaceAll5MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReplaceAll5MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
