@@ -87,24 +87,23 @@ void LomFrame::replace_quietly(LomDocument* doc, const QString& find, const QStr
     }
 
     // The last first; the undo history gets one step for the whole run.
-    std::vector<size_t> order = hits;
-    std::sort(order.begin(), order.end(), std::greater<>());
+    std::sort(hits.begin(), hits.end(), std::greater<>());
     const int n = int(find.size());
     QTextCursor c(d);
-    for (size_t done = 0; done < order.size() && alive;) {
+    for (size_t done = 0; done < hits.size() && alive;) {
         if (done == 0)
             c.beginEditBlock();
         else
             c.joinPreviousEditBlock();
-        const size_t end = std::min(order.size(), done + REPLACE_SLICE);
+        const size_t end = std::min(hits.size(), done + REPLACE_SLICE);
         for (; done < end; ++done) {
-            c.setPosition(int(order[done]));
-            c.setPosition(int(order[done]) + n, QTextCursor::KeepAnchor);
+            c.setPosition(int(hits[done]));
+            c.setPosition(int(hits[done]) + n, QTextCursor::KeepAnchor);
             c.insertText(by);
         }
         c.endEditBlock();
-        if (done < order.size() && progress.due())
-            progress.show(QString("Replacing: %1 of %2").arg(done).arg(order.size()));
+        if (done < hits.size() && progress.due())
+            progress.show(QString("Replacing: %1 of %2").arg(done).arg(hits.size()));
     }
     replacing_ = false;
     if (!alive || hits.empty())
@@ -115,8 +114,8 @@ void LomFrame::replace_quietly(LomDocument* doc, const QString& find, const QStr
         replace_run_replaced(run, int(hit));
     }
     // The replacement made last is selected, where it is now.
-    const size_t last = backward ? order.back() : order.front();
-    const int before = backward ? 0 : int(order.size()) - 1;  // replacements in front of it
+    const size_t last = backward ? hits.back() : hits.front();
+    const int before = backward ? 0 : int(hits.size()) - 1;  // replacements in front of it
     const int pos = int(last) + before * run.delta;
     QTextCursor sel(d);
     sel.setPosition(pos);
