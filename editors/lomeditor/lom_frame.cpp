@@ -559,6 +559,10 @@ void LomFrame::on_link_text(const PipeText& text)
 
 void LomFrame::closeEvent(QCloseEvent* event)
 {
+    if (replacing_) {
+        event->ignore();  // the documents are in use
+        return;
+    }
     // The frame's place, kept for WindowPos.
     settings_.window_show = isMaximized() ? 3 : isMinimized() ? 2 : 1;
     QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();

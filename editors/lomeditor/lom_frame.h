@@ -29,6 +29,7 @@ class QPrinter;
 class QToolBar;
 class SearchDialogBase;
 class StatusParts;
+struct ReplaceRun;
 class LinkQtWindow;
 struct Link;
 
@@ -192,6 +193,9 @@ protected:
     bool run_search_dialog(SearchDialogBase& dialog);
     QString search_selection(LomDocument* doc) const;
     void replace_all(LomDocument* doc, const QString& find, const QString& by);
+    // Replace All without questions, in one undoable step.
+    void replace_quietly(LomDocument* doc, const QString& find, const QString& by, ReplaceRun& run);
+    void finish_replace(const ReplaceRun& run);
     void compile_ended(int run);
     void end_of_compile(bool ready);
     void insert_lines(uint32_t first, uint32_t last);
@@ -246,6 +250,7 @@ protected:
     // selections the caret display saw last and before.
     FindOptions find_;
     int range_start_ = 0, range_end_ = -1;
+    bool replacing_ = false;  // a Replace All is under way: the frame stays open
     std::pair<int, int> last_selection_{0, 0}, previous_selection_{0, 0};
 
     int untitled_counter_ = 1;

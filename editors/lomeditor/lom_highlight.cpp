@@ -85,10 +85,10 @@ void LomColourer::text_changed(int position, int removed, int added)
     QTextBlock block = doc->findBlock(position);
     // A change that runs to the end counts the document's closing separator too.
     const QTextBlock last = doc->findBlock(std::min(position + added, doc->characterCount() - 1));
-    // A line that was split or joined keeps its old state; new lines have none.
+    // A large change (a file loaded, a Replace All, its undo) may have changed any line that was
+    // coloured before: every line waits for its colours again.
     if (last.blockNumber() - block.blockNumber() >= COLOUR_AT_ONCE) {
-        block.setUserState(-1);
-        QTextBlock(last).setUserState(-1);
+        ++generation_;
         return;
     }
     for (; block.isValid(); block = block.next()) {

@@ -152,7 +152,7 @@ void LomFrame::ide_replace_dialog()
 }
 
 // Replaces the occurrences of the range, asking first when confirm is on; what the run does
-// at each step is replace_run's.
+// at each step is replace_run's. Without questions the run is replace_quietly's.
 void LomFrame::replace_all(LomDocument* doc, const QString& find, const QString& by)
 {
     doc->finish_loading();
@@ -169,6 +169,11 @@ void LomFrame::replace_all(LomDocument* doc, const QString& find, const QString&
     }
     range_start_ = run.range_start;
     range_end_ = run.range_end;
+    if (!run.options.confirm) {
+        replace_quietly(doc, find, by, run);
+        finish_replace(run);
+        return;
+    }
     IdeAnswer answer = IdeAnswer::YES;
     bool wrapped = false;
     while (answer != IdeAnswer::CANCEL && ide_find_next(this, doc, &wrapped)) {
@@ -190,6 +195,12 @@ void LomFrame::replace_all(LomDocument* doc, const QString& find, const QString&
         replace_run_replaced(run, at);
         range_end_ = run.range_end;
     }
+    finish_replace(run);
+}
+
+// The closing message; the search range is back at rest.
+void LomFrame::finish_replace(const ReplaceRun& run)
+{
     prompts().message(this, "Information", QString::fromStdString(replace_run_summary(run)),
                       IdeIcon::INFORMATION);
     range_start_ = 0;

@@ -1,6 +1,7 @@
 // Search, replace, go to line, statistics and the caret position, offscreen; the dialogs are
 // filled in by scripts.
 #include "lom_fixture.h"
+#include "lom_progress.h"
 
 #include "common/recent_files.h"
 #include "common/qt/status_parts.h"
@@ -45,6 +46,7 @@ std::function<void(QDialog&)> search_for(QString text, Choice c = {})
 
 struct ReplaceChoice {
     bool confirm = false, wrap = false, selection = false;
+    bool match_case = false, whole_word = false, backwards = false;
 };
 
 std::function<void(QDialog&)> replace(QString find, QString by, ReplaceChoice c)
@@ -54,6 +56,9 @@ std::function<void(QDialog&)> replace(QString find, QString by, ReplaceChoice c)
         control<QComboBox>(d, "4020")->setEditText(by);
         control<QCheckBox>(d, "4030")->setChecked(c.confirm);
         control<QCheckBox>(d, "4062")->setChecked(c.wrap);
+        control<QCheckBox>(d, "4060")->setChecked(c.match_case);
+        control<QCheckBox>(d, "4061")->setChecked(c.whole_word);
+        control<QRadioButton>(d, c.backwards ? "4071" : "4070")->setChecked(true);
         control<QRadioButton>(d, c.selection ? "4080" : "4081")->setChecked(true);
         control<QPushButton>(d, "4040")->click();
     };
@@ -156,9 +161,12 @@ TEST(LomSearch, ReplaceAllWithoutQuestionsRunsOnceAndChangesTheSettings)
     EXPECT_EQ(fx.last_message(), "replaced 4 of 4 occurences");
     EXPECT_EQ(f.settings().find_option, "0,0,0,0,1,11");  // wrap off, forwards, the file
     EXPECT_EQ(f.settings().replace[1], "aa");
-    // Each replacement is one step of the undo history.
+    // The run is one step of the undo history.
     fx.doc->edit()->undo();
-    EXPECT_EQ(fx.doc->bytes(), "aa x aa\r\nxaa a\r\n");
+    EXPECT_EQ(fx.doc->bytes(), "a x a\r\nxa a\r\n");
+    EXPECT_FALSE(fx.doc->modified());
+    fx.doc->edit()->redo();
+    EXPECT_EQ(fx.doc->bytes(), "aa x aa\r\nxaa aa\r\n");
     f.close();
     IniFile ini;
     ASSERT_TRUE(ini_load(ini, fx.bin() + "LomEditor.ini"));
@@ -191,6 +199,87 @@ TEST(LomSearch, ReplaceWithQuestionsGoesRoundOnce)
     f.ide_command(1340);
     EXPECT_EQ(fx.last_message(), "replaced 0 of 1 occurences");
     EXPECT_EQ(fx.doc->bytes(), "b b c\r\n");
+}
+
+TEST(LomSearch, ReplaceAllWithoutQuestionsMeetsWhatSayingYesToEachWould)
+{
+    struct Case {
+        std::string text;
+        QString find, by;
+        const char* flags;  // c match case, w whole words, b backwards, s in the selection
+        int from, anchor;   // the caret or selection the run starts from
+        std::string result;
+    };
+    const std::string alphas = "Alpha alpha ALPHA\r\nalphabet\r\n";
+    const Case cases[] = {
+        // Case, whole words, and the case of Latin-1 letters.
+        {alphas, "alpha", "beta", "", 0, -1, "beta beta beta\r\nbetabet\r\n"},
+        {alphas, "alpha", "beta", "c", 0, -1, "Alpha beta ALPHA\r\nbetabet\r\n"},
+        {alphas, "ALPHA", "beta", "w", 0, -1, "beta beta beta\r\nalphabet\r\n"},
+        {"\xC4rger \xE4rger\r\n", QString::fromLatin1("\xE4rger"), "x", "", 0, -1, "x x\r\n"},
+        // Overlapping occurrences; a replacement that holds the search text.
+        {"aaaa aaa\r\n", "aa", "a", "", 0, -1, "aa aa\r\n"},
+        {"a\r\nba\r\n", "a", "aa", "", 0, -1, "aa\r\nbaa\r\n"},
+        // A replacement next to an occurrence makes it part of a word, on either side.
+        {"-- --\r\n", "-", "a", "w", 0, -1, "a- a-\r\n"},
+        {"-- --\r\n", "-", "a", "wb", 5, -1, "-a -a\r\n"},
+        // Backwards from the caret; inside a selection.
+        {"ab ab ab ab\r\n", "ab", "x", "b", 7, -1, "x x ab ab\r\n"},
+        {"ab\r\nab ab\r\nab\r\n", "ab", "xyz", "s", 9, 2, "ab\r\nxyz xyz\r\nab\r\n"},
+        // A no-break space is found as a blank; a whole-word search runs on past a part of a
+        // word; nothing found.
+        {"a\240b a b\r\n", " ", "_", "", 0, -1, "a_b_a_b\r\n"},
+        {"xa.a.\r\n", "a.", "y", "w", 0, -1, "xa.a.\r\n"},
+        {"abc\r\n", "d", "x", "", 0, -1, "abc\r\n"},
+    };
+    SearchFixture fx("");
+    LomFrame& f = *fx.frame;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string flags = c.flags;
+        auto has = [&](char flag) { return flags.find(flag) != std::string::npos; };
+        std::string result[2];
+        QString said[2];
+        std::pair<int, int> selected[2];
+        for (bool confirm : {true, false}) {
+            fx.doc->load_bytes(c.text);
+            fx.caret(c.from, c.anchor);
+            fx.prompts.answers.assign(20, IdeAnswer::YES);
+            const ReplaceChoice choice = {.confirm = confirm,
+                                          .selection = has('s'),
+                                          .match_case = has('c'),
+                                          .whole_word = has('w'),
+                                          .backwards = has('b')};
+            fx.prompts.dialog_scripts.push_back(replace(c.find, c.by, choice));
+            f.ide_command(1340);
+            result[confirm] = fx.doc->bytes();
+            said[confirm] = fx.last_message();
+            const QTextCursor now = fx.doc->edit()->textCursor();
+            selected[confirm] = {now.selectionStart(), now.selectionEnd()};
+        }
+        EXPECT_EQ(result[false], c.result);
+        EXPECT_EQ(result[false], result[true]);
+        EXPECT_EQ(said[false], said[true]);
+        // The last replacement is selected, as after the questions.
+        EXPECT_EQ(selected[false], selected[true]);
+    }
+}
+
+TEST(LomSearch, ProgressTakesTheStatusBarAndGivesItBack)
+{
+    SearchFixture fx("a\r\n");
+    StatusParts* status = fx.frame->status();
+    status->app_status_text(0, "Ready");
+    {
+        LomProgress progress(status);
+        EXPECT_FALSE(progress.shown());
+        progress.show("Replacing: 2048 of 97000");
+        EXPECT_EQ(status->text(0), "Replacing: 2048 of 97000");
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(status->text(0), "Ready");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(LomSearch, ReplaceInsideASelectionOfThreeLines)

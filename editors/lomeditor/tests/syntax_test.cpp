@@ -5,8 +5,11 @@
 #include "common/qt/status_parts.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -46,6 +49,16 @@ QTextCursor cursor_at(LomDocument* d, int line, int column)
 void caret_to(LomDocument* d, int line, int column = 0)
 {
     d->edit()->setTextCursor(cursor_at(d, line, column));
+}
+
+// A Zolt document of the given number of lines, all but the first "#GD 1,2,3,4".
+LomDocument* open_drawing(LomFixture& fx, int lines)
+{
+    std::string text = "ZOLT436-D <Demo>\r\n";
+    for (int i = 1; i < lines; ++i)
+        text += "#GD 1,2,3,4\r\n";
+    fx.frame->ide_doc_open(fx.dir.write("s/long.lmc", text));
+    return fx.frame->active_document();
 }
 
 }  // namespace
@@ -118,12 +131,7 @@ TEST(LomSyntax, LinesAreColouredWhenTheyComeIntoView)
 {
     LomFixture fx;
     ASSERT_TRUE(fx.start());
-    LomFrame& f = *fx.frame;
-    std::string text = "ZOLT436-D <Demo>\r\n";
-    for (int i = 1; i < 3000; ++i)
-        text += "#GD 1,2,3,4\r\n";
-    f.ide_doc_open(fx.dir.write("s/long.lmc", text));
-    LomDocument* d = f.active_document();
+    LomDocument* d = open_drawing(fx, 3000);
     QPlainTextEdit* edit = d->edit();
     // The lines in view are coloured at once, the others only when they show.
     EXPECT_EQ(colours(d, 1), "XXX.N.N.N.N");
@@ -140,6 +148,31 @@ TEST(LomSyntax, LinesAreColouredWhenTheyComeIntoView)
     edit->undo();
     EXPECT_EQ(colours(d, 1500), "XXX.N.N.N.N");
     EXPECT_FALSE(d->modified());
+}
+
+TEST(LomSyntax, LinesChangedAllAtOnceAreColouredAnew)
+{
+    LomFixture fx;
+    ASSERT_TRUE(fx.start());
+    LomFrame& f = *fx.frame;
+    LomDocument* d = open_drawing(fx, 300);
+    ASSERT_EQ(colours(d, 2), "XXX.N.N.N.N");
+    // Every line in one step, the lines in view included: a Replace All and its undo. The lines
+    // at the top show again once the view is back there.
+    QScrollBar* bar = d->edit()->verticalScrollBar();
+    fx.prompts.dialog_scripts.push_back([](QDialog& dialog) {
+        dialog.findChild<QComboBox*>("4010")->setEditText("#GD");
+        dialog.findChild<QComboBox*>("4020")->setEditText(";GD");
+        dialog.findChild<QCheckBox*>("4030")->setChecked(false);
+        dialog.findChild<QPushButton*>("4040")->click();
+    });
+    f.ide_command(1340);
+    ASSERT_EQ(fx.prompts.messages.back().text, "replaced 299 of 299 occurences");
+    bar->setValue(0);
+    EXPECT_TRUE(lom_pump_until([&] { return colours(d, 2) == "CCCCCCCCCCC"; })) << colours(d, 2);
+    d->edit()->undo();
+    bar->setValue(0);
+    EXPECT_TRUE(lom_pump_until([&] { return colours(d, 2) == "XXX.N.N.N.N"; })) << colours(d, 2);
 }
 
 TEST(LomSyntax, StatusHelpAndF1ForTheCaretsLine)
