@@ -136,22 +136,26 @@ struct TickedView {
 TEST(IdleSimulator, NothingIsPaintedWhileNothingChanges)
 {
     // Each model's power-on screen on an erased image; the terminal cursor of those that
-    // have one switched off ('TC' 0): a minute of ticks paints nothing.
+    // have one switched off ('TC' 0): a minute of ticks paints nothing, and no countdown runs
+    // that would wake the window, except the LOM450K-E's palette, which blinks its banks 2
+    // and 3 from power-on (no pixel shows them, so nothing is painted).
     const struct {
         SimModelId id;
         const SimDescription& desc;
         std::string setup;
+        bool counts;
     } cases[] = {
-        {SIM_LOM436_D, sim_desc_lom436(SIM_LOM436_D), ""},
-        {SIM_LOM412_B, sim_desc_lom436(SIM_LOM412_B), ""},
-        {SIM_ZOLT436_D, sim_desc_zolt436d(), esc("TC", {0})},
-        {SIM_LOM450_E, sim_desc_lom450e(), esc("TC", {0})},
-        {SIM_LOM450K_E, sim_desc_lom450ke(), esc("TC", {0})},
+        {SIM_LOM436_D, sim_desc_lom436(SIM_LOM436_D), "", false},
+        {SIM_LOM412_B, sim_desc_lom436(SIM_LOM412_B), "", false},
+        {SIM_ZOLT436_D, sim_desc_zolt436d(), esc("TC", {0}), false},
+        {SIM_LOM450_E, sim_desc_lom450e(), esc("TC", {0}), false},
+        {SIM_LOM450K_E, sim_desc_lom450ke(), esc("TC", {0}), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(model_row(c.id).name);
         TickedView t(c.id, c.desc);
         t.run(c.setup);
+        EXPECT_EQ(c.counts, sim_tick_due(*t.m) != 0);
         const int painted = t.view->paint_count();
         int ticks_that_painted = 0;
         for (int i = 0; i < 600; ++i)
