@@ -1,27 +1,35 @@
 #!/usr/bin/env bash
-# Idle CPU of the simulator programs: each one is started offscreen in a folder of its own,
-# left alone, and the CPU time of all its threads over a fixed span is printed as a share of
-# one core, with its ratio to the limit (0.2 %: "x_limit" below 1 meets it).
+# Idle CPU of the simulator programs: each one is started in a folder of its own, left alone,
+# and the CPU time of its threads over a fixed span is printed as a share of one core, with
+# its ratio to the limit (0.2 %: "x_limit" below 1 meets it), and below it each thread that
+# ran (its name and share).
 #
-#   scripts/sim-idle-cpu.sh [-t span-seconds] [-w settle-seconds] [-b bin-dir] [model ...]
+#   scripts/sim-idle-cpu.sh [-o] [-t span-seconds] [-w settle-seconds] [-b bin-dir] [model ...]
 #
-# Defaults: a span of 30 s after 10 s of settling, build/bin, all nine models. Three rounds:
-# "first start" (no memory image: the demonstration stream programs the image and runs),
-# "started again" (the image the first round wrote back at its exit) and "empty image" (an
-# image of erased bytes: no demonstration, only the power-on screen). All programs of a round
-# run at the same time; the figures are CPU time, so a busy machine stretches nothing.
+# Defaults: the programs show their windows on a virtual X server of their own (Xvfb) with a
+# window manager (openbox), as a user runs them; -o runs them offscreen instead (no X server,
+# no window manager: painting costs less). A span of 30 s after 10 s of settling, build/bin,
+# all nine models. Three rounds: "first start" (no memory image: the demonstration stream
+# programs the image and runs), "started again" (the image the first round wrote back at its
+# exit) and "empty image" (512 KB of erased bytes: no demonstration, only the power-on
+# screen). All programs of a round run at the same time; the figures are CPU time, so a busy
+# machine stretches nothing.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 span=30
 settle=10
 bin=build/bin
-while getopts "t:w:b:h" opt; do
+offscreen=
+inside=
+while getopts "ot:w:b:Xh" opt; do
   case $opt in
+    o) offscreen=1 ;;
     t) span=$OPTARG ;;
     w) settle=$OPTARG ;;
     b) bin=$OPTARG ;;
-    *) sed -n '2,12p' "$0"; exit 2 ;;
+    X) inside=1 ;;  # already on the X server this script started
+    *) sed -n '2,16p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -34,34 +42,70 @@ for m in "${models[@]}"; do
   [ -x "$bin/$m" ] || { echo "$bin/$m is not built (cmake --build build --target $m)"; exit 2; }
 done
 
+# Under X: the whole script again on a server of its own, with the window manager.
+if [ -z "$offscreen" ] && [ -z "$inside" ]; then
+  command -v openbox >/dev/null || { echo "openbox is not installed (or use -o)"; exit 2; }
+  exec scripts/xvfb-test.sh "$0" -X -t "$span" -w "$settle" -b "$bin" "${models[@]}"
+fi
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/dms-idle-XXXXXX")
 pids=()
+wm=
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Nanoseconds each thread of a process has run (the scheduler's own accounting), as lines
-# "thread nanoseconds".
+if [ -n "$inside" ]; then
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm=$!
+  # The manager has taken over the screen once it names its check window on the root.
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+    { echo "openbox did not start:"; cat "$work/openbox.log"; exit 2; }
+  where="an X server ($DISPLAY) with openbox"
+else
+  export QT_QPA_PLATFORM=offscreen
+  where="offscreen"
+fi
+
+# Each thread of a process as lines "thread nanoseconds name": the nanoseconds it has run
+# (the scheduler's own accounting).
 cpu_threads() {
-  local t run
+  local t run name
   for t in /proc/"$1"/task/*; do
-    read -r run _ <"$t/schedstat" 2>/dev/null && echo "${t##*/} $run"
+    read -r run _ <"$t/schedstat" 2>/dev/null || continue
+    read -r name <"$t/comm" 2>/dev/null || name=?
+    echo "${t##*/} $run ${name// /_}"
   done
 }
 
 # What the threads alive at the end ran since the first look (a helper thread that ended
-# meanwhile, idle by then, takes its earlier time with it and is left out).
-cpu_used() {
-  awk 'NR == FNR { start[$1] = $2; next } { used += $2 - ($1 in start ? start[$1] : 0) }
-       END { print used + 0 }' "$1" - < <(cpu_threads "$2")
+# meanwhile, idle by then, takes its earlier time with it and is left out): the process's
+# share of a core over w nanoseconds, with the limit, then each thread that ran.
+cpu_report() {
+  awk -v m="$3" -v w="$4" -v l="$LIMIT" '
+    NR == FNR { start[$1] = $2; next }
+    { used = $2 - ($1 in start ? start[$1] : 0); all += used; t[$1] = used; n[$1] = $3 }
+    END {
+      p = 100 * all / w
+      printf "  %-10s %10.3f %8.2f\n", m, p, p / l
+      fflush()
+      for (i in t)
+        if (t[i] > 0) printf "      %-16s %8.3f\n", n[i] " " i, 100 * t[i] / w | "sort -k3 -rn"
+      close("sort -k3 -rn")
+    }' "$1" <(cpu_threads "$2")
 }
 
 mkdir -p "$work/link"
 chmod 700 "$work/link"
-export DMS_LINK_DIR="$work/link" QT_QPA_PLATFORM=offscreen
+export DMS_LINK_DIR="$work/link"
 
 round() {
   local title=$1 empty=${2:-} i
@@ -80,13 +124,10 @@ round() {
   start=$(date +%s%N)
   sleep "$span"
   end=$(date +%s%N)
-  echo "$title: CPU over ${span} s after ${settle} s, limit ${LIMIT} % of a core"
+  echo "$title: CPU over ${span} s after ${settle} s on $where, limit ${LIMIT} % of a core"
   printf '  %-10s %10s %8s\n' model cpu_pct x_limit
   for i in "${!models[@]}"; do
-    local used
-    used=$(cpu_used "$work/${models[i]}/before" "${pids[i]}")
-    awk -v m="${models[i]}" -v u="$used" -v w="$((end - start))" -v l="$LIMIT" \
-      'BEGIN { p = 100 * u / w; printf "  %-10s %10.3f %8.2f\n", m, p, p / l }'
+    cpu_report "$work/${models[i]}/before" "${pids[i]}" "${models[i]}" "$((end - start))"
   done
   for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
   wait "${pids[@]}" 2>/dev/null

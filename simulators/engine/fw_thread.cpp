@@ -2,6 +2,8 @@
 // and the thread control that other threads use (start, stop, reset, tick, wait_idle).
 #include "engine/fw_thread.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -43,6 +45,8 @@ void sim_start(SimModule& m)
         return;
     m.quit = false;
     m.thread = std::thread([&m] { sim_firmware_run(m); });
+    // Named, so that a look at the program's threads (top -H, the idle script) tells it apart.
+    pthread_setname_np(m.thread.native_handle(), "firmware");
 }
 
 void sim_stop(SimModule& m)

@@ -1,5 +1,7 @@
 #include "engine/sim_com_link.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -187,8 +189,10 @@ ComLinkPtr com_link_open(SimModule& m, int port, int baud, bool small_protocol, 
     s->small = small_protocol;
     s->polled = !m.model.com_thread;
     m.com_open = true;
-    if (!s->polled)
+    if (!s->polled) {
         s->thread = std::thread([p = s.get()] { p->run(); });
+        pthread_setname_np(s->thread.native_handle(), "com link");
+    }
     return s;
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/sim_module.h"
 
@@ -59,7 +60,8 @@ void LcdView::post_refresh(int x1, int y1, int x2, int y2)
         std::lock_guard lock(pending_mu_);
         if (!pending_) {
             px1_ = x1, py1_ = y1, px2_ = x2, py2_ = y2;
-            pending_ = post = true;
+            pending_ = true;
+            post = !held_;
         } else {
             px1_ = std::min(px1_, x1), py1_ = std::min(py1_, y1);
             px2_ = std::max(px2_, x2), py2_ = std::max(py2_, y2);
@@ -81,6 +83,27 @@ void LcdView::flush_pending()
         x1 = px1_, y1 = py1_, x2 = px2_, y2 = py2_;
     }
     refresh_rect(x1, y1, x2, y2);
+}
+
+void LcdView::hold()
+{
+    std::lock_guard lock(pending_mu_);
+    held_ = true;
+}
+
+void LcdView::release()
+{
+    {
+        std::lock_guard lock(pending_mu_);
+        held_ = false;
+    }
+    // What a post queued before the hold would have shown is taken too (the post then finds
+    // nothing pending).
+    paint_now_ = true;
+    flush_pending();
+    paint_now_ = false;
+    if (!now_.isEmpty())
+        repaint(std::exchange(now_, QRegion()));
 }
 
 template <typename Needs> void LcdView::render_where(const QRect& box, Needs needs)
@@ -195,7 +218,10 @@ void LcdView::repaint_display_rect(const QRect& r)
 {
     const QRect w = widget_rect_of(r.left(), r.top(), r.right(), r.bottom());
     last_repaint_ |= w;
-    update(w);
+    if (paint_now_)
+        now_ |= w;
+    else
+        update(w);
 }
 
 void LcdView::render(const QRect& r)
@@ -391,6 +417,7 @@ QImage LcdView::screen_image() const
 
 void LcdView::paintEvent(QPaintEvent* e)
 {
+    ++paints_;
     QPainter painter(this);
     const ModulePicture& p = picture();
     const int L = p.left / p.scale, T = p.top / p.scale;

@@ -37,6 +37,12 @@ public:
     // Window thread: copies the rectangle from display memory and repaints it.
     void refresh_rect(int x1, int y1, int x2, int y2);
     void refresh_screen();
+    // Window thread: while held, the changes other threads report are only gathered (no queued
+    // call); release shows them at once and paints them in the same pass (no later paint
+    // event). The window holds the view while it waits for the firmware's answer to its ticks:
+    // a cursor's blink then costs one wake-up of the window, not three.
+    void hold();
+    void release();
     // Any thread: only the screen colours changed. On the window thread the pixels whose
     // colour changed are repainted without copying display memory; from another thread it
     // is taken as a change of the rectangle.
@@ -66,6 +72,8 @@ public:
     const QImage& shown_image() const { return shown_; }
     // The widget area the last refresh repainted (empty when nothing looked different).
     QRect last_repaint() const { return last_repaint_; }
+    // The paint events the view has had (nothing is painted while nothing looks different).
+    int paint_count() const { return paints_; }
 
     const ModulePicture& picture() const { return turned_ ? turned_pic_ : pic_; }
 
@@ -139,9 +147,13 @@ private:
     QImage shown_;  // the display as painted (see shown_image)
     int shown_phase_ = 0;
     QRect last_repaint_;
+    bool paint_now_ = false;  // release: what is to be painted gathers in now_
+    QRegion now_;
+    int paints_ = 0;
     QPixmap frame_;  // module picture scaled to the zoom, in the current colours
 
     std::mutex pending_mu_;
     bool pending_ = false;
+    bool held_ = false;  // the window takes the pending change itself (release)
     int px1_ = 0, py1_ = 0, px2_ = -1, py2_ = -1;
 };

@@ -54,11 +54,13 @@ struct ShellObserver : SimObserver {
     SimWindow* window = nullptr;
     LcdView* view = nullptr;
     std::atomic<bool> com_polled{false};  // the window serves a polled COM port
+    // The window waits for the firmware's answer to its ticks and settles itself afterwards.
+    std::atomic<bool> waiting{false};
     // One call on its way at a time: the window reads the state when it comes.
     std::atomic<bool> settle_posted{false}, output_posted{false};
     void on_settled() override
     {
-        if (!settle_posted.exchange(true))
+        if (!waiting && !settle_posted.exchange(true))
             QMetaObject::invokeMethod(
                 window,
                 [this] {
@@ -677,9 +679,15 @@ void SimWindow::run_ticks()
         return;
     plan.last = plan.last + n * TICK_NS;
     // What the woken firmware draws and tells comes in this wake-up when it is quick (a
-    // cursor's blink, a macro step); a long macro is not waited for.
+    // cursor's blink, a macro step): the view and the window take it after the wait, without
+    // queued calls. A long macro is not waited for; what it does later is posted as usual
+    // (the window reads the module's state only after it stopped waiting).
+    view_->hold();
+    observer_->waiting = true;
     if (sim_timer_tick(*module_, com_.get(), int(std::min<int64_t>(n, INT_MAX))))
         sim_wait_settled(*module_, SETTLE_WAIT_MS);
+    observer_->waiting = false;
+    view_->release();
 }
 
 void SimWindow::after_ticks()

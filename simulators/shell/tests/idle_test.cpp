@@ -14,9 +14,12 @@
 #include "lcd_view.h"
 #include "shell_fixture.h"
 #include "sim_window.h"
+#include "engine/devices/sim_devices.h"
 #include "engine/fw_thread.h"
 #include "engine/sim_link.h"
 #include "engine/sim_module.h"
+#include "engine/sim_observer.h"
+#include "engine/sim_tick.h"
 #include "shell/core/sim_models.h"
 
 namespace {
@@ -76,7 +79,120 @@ template <typename Read> bool changes(Read read, int times)
     });
 }
 
+// A view on a module of its own (an erased image) without the window and its timer: the test
+// runs each tick as the window does (the view held while the firmware answers, then
+// released) and the event loop after it, so the paints are counted tick by tick.
+struct TickedView {
+    struct Forward : SimObserver {
+        LcdView* view = nullptr;
+        void on_display_changed(int x1, int y1, int x2, int y2) override
+        {
+            view->post_refresh(x1, y1, x2, y2);
+        }
+        void on_colours_changed(int x1, int y1, int x2, int y2) override
+        {
+            view->post_recolour(x1, y1, x2, y2);
+        }
+    };
+    std::unique_ptr<SimModule> m;
+    Forward forward;
+    std::unique_ptr<LcdView> view;
+
+    TickedView(SimModelId id, const SimDescription& desc)
+    {
+        shell_test_app();
+        m = sim_create(id);
+        view = std::make_unique<LcdView>(*m, desc.picture(), desc.zoom_max);
+        forward.view = view.get();
+        m->observer = &forward;
+        view->show();
+        sim_start(*m);
+        EXPECT_TRUE(sim_wait_idle(*m, 10000));
+        eventually_qt_settle();
+    }
+    ~TickedView() { sim_stop(*m); }
+    void run(const std::string& bytes)
+    {
+        sim_input_write(*m, bytes);
+        ASSERT_TRUE(sim_wait_idle(*m, 10000));
+        eventually_qt_settle();
+    }
+    // One tick; true when the view painted for it.
+    bool tick()
+    {
+        const int before = view->paint_count();
+        view->hold();
+        if (sim_ticks(*m, 1)) {
+            EXPECT_TRUE(sim_wait_settled(*m, 10000));
+        }
+        view->release();
+        eventually_qt_settle();
+        return view->paint_count() != before;
+    }
+};
+
 }  // namespace
+
+TEST(IdleSimulator, NothingIsPaintedWhileNothingChanges)
+{
+    // Each model's power-on screen on an erased image; the terminal cursor of those that
+    // have one switched off ('TC' 0): a minute of ticks paints nothing, and no countdown runs
+    // that would wake the window, except the LOM450K-E's palette, which blinks its banks 2
+    // and 3 from power-on (no pixel shows them, so nothing is painted).
+    const struct {
+        SimModelId id;
+        const SimDescription& desc;
+        std::string setup;
+        bool counts;
+    } cases[] = {
+        {SIM_LOM436_D, sim_desc_lom436(SIM_LOM436_D), "", false},
+        {SIM_LOM412_B, sim_desc_lom436(SIM_LOM412_B), "", false},
+        {SIM_ZOLT436_D, sim_desc_zolt436d(), esc("TC", {0}), false},
+        {SIM_LOM450_E, sim_desc_lom450e(), esc("TC", {0}), false},
+        {SIM_LOM450K_E, sim_desc_lom450ke(), esc("TC", {0}), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(model_row(c.id).name);
+        TickedView t(c.id, c.desc);
+        t.run(c.setup);
+        EXPECT_EQ(c.counts, sim_tick_due(*t.m) != 0);
+        const int painted = t.view->paint_count();
+        int ticks_that_painted = 0;
+        for (int i = 0; i < 600; ++i)
+            ticks_that_painted += t.tick() ? 1 : 0;
+        EXPECT_EQ(0, ticks_that_painted);
+        EXPECT_EQ(painted, t.view->paint_count());
+    }
+}
+
+TEST(IdleSimulator, ABlinkingCursorPaintsItsCellOnlyWhenItFlips)
+{
+    // The power-on terminal's cursor in the top left cell inverts every 6 ticks: a tick paints
+    // exactly when the cell looks different, and only the cell.
+    for (SimModelId id : {SIM_ZOLT436_D, SIM_LOM450_E, SIM_LOM450K_E}) {
+        SCOPED_TRACE(model_row(id).name);
+        TickedView t(id, id == SIM_ZOLT436_D  ? sim_desc_zolt436d()
+                         : id == SIM_LOM450_E ? sim_desc_lom450e()
+                                              : sim_desc_lom450ke());
+        const ModulePicture& p = t.view->picture();
+        const QPoint corner(p.left / p.scale, p.top / p.scale);
+        QImage last = t.view->shown_image().copy();
+        int flips = 0;
+        for (int i = 0; i < 60; ++i) {
+            const bool painted = t.tick();
+            const QImage now = t.view->shown_image().copy();
+            EXPECT_EQ(now != last, painted) << "tick " << i;
+            if (painted) {
+                ++flips;
+                const QRect cell = t.view->last_repaint();
+                EXPECT_EQ(corner, cell.topLeft()) << "tick " << i;
+                EXPECT_LE(cell.width() * cell.height(), 16 * 16) << "tick " << i;
+            }
+            last = now;
+        }
+        EXPECT_EQ(10, flips);
+    }
+}
 
 TEST(IdleSimulator, TheTickTimerSleepsUntilACountdownRuns)
 {
