@@ -44,9 +44,14 @@ void sim_start(SimModule& m)
     if (m.thread.joinable())
         return;
     m.quit = false;
+    const uint32_t before = m.power_ons;
     m.thread = std::thread([&m] { sim_firmware_run(m); });
     // Named, so that a look at the program's threads (top -H, the idle script) tells it apart.
     pthread_setname_np(m.thread.native_handle(), "firmware");
+    // The power-on pass empties the input ring: bytes the host writes before the new thread
+    // got that far would be lost. Returning after it, the module keeps whatever comes next.
+    std::unique_lock lk(m.mu);
+    m.idle_cv.wait(lk, [&] { return m.power_ons != before || m.quit; });
 }
 
 void sim_stop(SimModule& m)
@@ -254,6 +259,10 @@ void sim_firmware_run(SimModule& m)
             m.observer->on_baud(m.baud);
         }
         sim_power_on(m);
+        {
+            std::lock_guard lk(m.mu);  // sim_start may wait for the rings to be emptied
+        }
+        m.idle_cv.notify_all();
         if (m.device.power_on)
             m.device.power_on(m);
         m.observer->on_power_on(m.reset_cause);

@@ -173,6 +173,21 @@ TEST(Interpreter, AResetWhileParametersAreReadEndsTheCommandWithZerosAndRunsTheS
     EXPECT_EQ(h.replies(), (Bytes{'S', 'x'}));
 }
 
+// The start's power-on empties the rings; the host may write the moment sim_start returns
+// (a window's first link message, a test's drawing) and nothing of that may go with them.
+TEST(Interpreter, BytesWrittenTheMomentTheStartReturnsAreCarriedOut)
+{
+    for (int round = 0; round < 20; ++round) {
+        SimHarness h(SIM_ZOLT436_D, 0, false);
+        sim_start(h.m());
+        ASSERT_GE(h.m().power_ons.load(), 1u) << round;
+        sim_input_write(h.m(), esc("?"));
+        h.idle();
+        ASSERT_EQ(h.replies(), (Bytes{0xFF, 0xFF, 0x48, 0xF0, 0x00, 0x80, 0x00, 0x01, 0x42}))
+            << round;
+    }
+}
+
 TEST(Interpreter, AResetCauseSelectsItsStartUpMacro)
 {
     SimHarness h(SIM_LOM450_E, 0, false);
