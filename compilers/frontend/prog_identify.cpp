@@ -25,11 +25,14 @@ void prog_settle(ProgSession& s, int ticks)
 {
     PortConfig& pc = s.pc;
     const int32_t end = tick_deadline(ticks);
-    com_drain(pc);
+    // A quiet line says nothing yet: an answer may still be on its way, so the whole wait
+    // is kept until something came. Once it has, the line has settled when it is quiet again.
+    bool heard = com_drain(pc) > 0;
     for (;;) {
         const int left = end - tick_now();
-        if (left <= 0 || com_read_byte(pc, std::min(PROG_QUIET_TICKS, left)) < 0)
+        if (left <= 0 || com_read_byte(pc, heard ? std::min(PROG_QUIET_TICKS, left) : left) < 0)
             return;
+        heard = true;
         com_drain(pc);
     }
 }
@@ -201,8 +204,9 @@ ProgProbe prog_probe(ProgSession& s)
     s.small = false;
     pc.protocol = PROTOCOL_RAW;
 
-    // A module that takes frames acknowledges the first one; one that does not, or is at
-    // another rate, says nothing: the line has settled once it has been quiet a moment.
+    // A module that takes frames acknowledges the first one, maybe late; one that does not,
+    // or is at another rate, says nothing. Either way its answer must not be left for the
+    // probe to find.
     com_send(pc, s.prof.first_frame.data(), s.prof.first_frame.size());
     com_flush(pc, pc.com.write_timeout_ms + int(s.prof.first_frame.size()));
     prog_settle(s, s.t.first_frame_wait);

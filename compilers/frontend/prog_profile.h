@@ -15,8 +15,8 @@ struct ProgFileFacts;
 
 // Waits of the programmer, in ticks of 10 ms unless the name says ms. Tests use shorter ones.
 // Where a wait is for an answer, the programmer goes on as soon as the answer is whole; where
-// it lets the line settle, as soon as the line has been quiet a moment (prog_settle); the
-// figures are the longest each may take.
+// it lets the line settle, as soon as something came and the line has been quiet again a
+// moment (prog_settle), else after the whole wait; the figures are the longest each may take.
 struct ProgTiming {
     int first_frame_wait = 20;    // the line settling after the first frame of the identification
     int switch_wait = 10;         // ... after switching the PC's rate before a probe

@@ -9,7 +9,8 @@
 #include "frontend/prog_upload.h"
 
 constexpr uint8_t PROG_ESC = 0x1B;
-// The line counts as settled once nothing has come for this many tick changes.
+// Once something came, the line counts as settled when nothing more has come for this many
+// tick changes.
 constexpr int PROG_QUIET_TICKS = 2;
 // Between two fetches of an answer the module has not finished yet.
 constexpr uint32_t PROG_FETCH_PAUSE_MS = 2;
@@ -20,9 +21,10 @@ constexpr int PROG_REPROBES = 3;
 void prog_say(ProgSession& s, ReportMask mask, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
-// Drops what arrives until the line has been quiet for PROG_QUIET_TICKS, waiting at most
-// ticks tick changes in all: what a wait before the next request was for, without waiting
-// longer than the line needs.
+// Waits ticks tick changes and drops what arrives meanwhile: what a wait before the next
+// request is for. Once something came and the line has then been quiet for PROG_QUIET_TICKS,
+// the wait ends early; a line that stays quiet gets the whole wait, since a slow module's
+// answer may still come and must not be taken for the answer to the next request.
 void prog_settle(ProgSession& s, int ticks);
 
 // Small protocol: fetches the module's output until whole() says the bytes so far are its

@@ -245,6 +245,7 @@ struct FailCase {
     Bytes (*file)();
     const char* message;
     ProgStatus status;
+    void (*timing)(ProgTiming&) = nullptr;  // changes to the quick waits
 };
 
 void PrintTo(const FailCase& c, std::ostream* os)
@@ -260,6 +261,8 @@ TEST_P(ProgFails, WithItsMessageAndNoSuccess)
     const ProgrammerProfile prog = c.wexo ? wexo_programmer() : tft_programmer();
     ProgRun run(c.wexo ? wexo_rows_profile() : zolttft_profile(), prog);
     run.ctx->options.verify = 1;
+    if (c.timing)
+        c.timing(run.timing);
     FakeEepromConfig cfg = c.wexo ? wexo_module() : tft_module(320, 240);
     c.module(cfg);
     FakeEeprom module(run.pty, cfg);
@@ -330,7 +333,20 @@ INSTANTIATE_TEST_SUITE_P(
                  ProgStatus::PROTECTED},
         FailCase{"WexoEepromTooSmall", true, [](FakeEepromConfig& c) { c.memory = 6144; },
                  wexo_small_file, "ERROR: not enough EEPROM Memory !  (8188 bytes are needed)",
-                 ProgStatus::NO_ROOM}),
+                 ProgStatus::NO_ROOM},
+        // A module at 9600 still starting up answers the wake frame late, well within the
+        // wait after it: the answer is dropped there, not taken for the probe's at 115200,
+        // and the module is found at its rate.
+        FailCase{"WexoEepromTooSmallAnswersTheWakeFrameLate", true,
+                 [](FakeEepromConfig& c) {
+                     c.memory = 6144;
+                     c.rate = 9600;
+                     c.wake_ms = 200;
+                 },
+                 wexo_small_file,
+                 "Smallprotokoll, 0kB EEPROM, 9600 baud\r\nERROR: not enough EEPROM Memory !  "
+                 "(8188 bytes are needed)",
+                 ProgStatus::NO_ROOM, [](ProgTiming& t) { t.first_frame_wait = 100; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A fixed rate (AUTOSCAN off) is looked for among the rates up to 230400: a module at 460800

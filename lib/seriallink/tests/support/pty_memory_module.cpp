@@ -95,19 +95,31 @@ std::vector<std::string> FakeEeprom::failures() const
     return failures_;
 }
 
-bool FakeEeprom::rate_ok() const
+int FakeEeprom::raw_byte()
 {
-    return in_rate_ == rate_.load();
+    for (;;) {
+        if (in_pos_ >= in_.size() && !fill_input())
+            return -1;
+        const size_t at = in_pos_++;
+        // Bytes sent at another rate are noise to it: they never reach its interpreter.
+        if (in_rates_[at] == rate_.load())
+            return in_[at];
+    }
 }
 
-int FakeEeprom::raw_byte()
+bool FakeEeprom::fill_input()
 {
     while (in_pos_ >= in_.size()) {
         if (stop_ || dead_ || !pty_.master_open())
-            return -1;
+            return false;
         pollfd p{pty_.master_fd(), POLLIN, 0};
         if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN))
             continue;
+        if (!woken_) {
+            // Still starting up: what came waits in its input for now.
+            woken_ = true;
+            sleep_ms(cfg_.wake_ms);
+        }
         uint8_t buf[4096];
         size_t want = sizeof buf;
         if (cfg_.pace_baud > 0)
@@ -115,9 +127,9 @@ int FakeEeprom::raw_byte()
         ssize_t got = ::read(pty_.master_fd(), buf, want);
         if (got <= 0)
             continue;
-        in_rate_ = pty_.baud();
         line_bytes_ += long(got);
         in_.assign(buf, buf + got);
+        in_rates_ = pty_.take_sent_rates(size_t(got));
         in_pos_ = 0;
         if (cfg_.pace_baud > 0) {
             // The bytes arrive no faster than the line carries them.
@@ -131,7 +143,7 @@ int FakeEeprom::raw_byte()
         }
         last_ms_ = now_ms();
     }
-    return in_[in_pos_++];
+    return true;
 }
 
 void FakeEeprom::write_line(const Bytes& bytes)
@@ -182,8 +194,6 @@ bool FakeEeprom::frame_step()
     uint8_t want = uint8_t(type + n);
     for (uint8_t b : data)
         want = uint8_t(want + b);
-    if (!rate_ok())
-        return true;
     sleep_ms(cfg_.turnaround_ms);
     if (want != sum) {
         write_line({0x15});
@@ -233,13 +243,8 @@ bool FakeEeprom::frame_step()
 
 int FakeEeprom::next()
 {
-    if (!cfg_.small) {
-        for (;;) {
-            int b = raw_byte();
-            if (b < 0 || rate_ok())
-                return b;  // bytes at a wrong rate are noise
-        }
-    }
+    if (!cfg_.small)
+        return raw_byte();
     while (data_pos_ >= data_.size()) {
         data_.clear();
         data_pos_ = 0;

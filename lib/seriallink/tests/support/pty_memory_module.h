@@ -56,6 +56,9 @@ struct FakeEepromConfig {
     long interrupt_after = -1;      // after this many written bytes Ctrl-C is pressed (SIGINT)
     int room = 255;                 // free input room it reports (small protocol)
     int turnaround_ms = 0;          // before each acknowledge and answer
+    int wake_ms = 0;                // still starting up when the first bytes come: it takes
+                                    // them (and all after) this much later; they keep the
+                                    // rate they were sent at
     int pace_baud = 0;              // takes the host's bytes no faster than this
     Bytes report;                   // sent of its own accord just before its first answer
                                     // to ESC '?' (an input report that was on its way)
@@ -94,13 +97,14 @@ public:
 
 private:
     void run();
-    int next();      // the next byte of the command stream, -1 when stopping
-    int raw_byte();  // the next byte from the line (paced), -1 when stopping
+    int next();  // the next byte of the command stream, -1 when stopping
+    // The next byte from the line sent at the rate it listens at (paced), -1 when stopping.
+    int raw_byte();
+    bool fill_input();  // reads the line into in_ once it is used up; false when stopping
     void command(int first);
     void answer(const Bytes& bytes);
     bool frame_step();  // small protocol: one frame from the host
     void write_line(const Bytes& bytes);
-    bool rate_ok() const;
 
     PtyPair& pty_;
     FakeEepromConfig cfg_;
@@ -114,10 +118,11 @@ private:
     std::atomic<int64_t> first_write_ms_{-1};
     std::atomic<long> line_bytes_{0};
     std::atomic<long> line_bytes_at_write_{0};
-    bool dead_ = false;  // stalled or hung up
-    Bytes in_;           // bytes read from the line, not yet taken
+    bool dead_ = false;   // stalled or hung up
+    bool woken_ = false;  // the first bytes came
+    Bytes in_;            // bytes read from the line, not yet taken
     size_t in_pos_ = 0;
-    int in_rate_ = 0;  // the host's rate when they were read
+    std::vector<int> in_rates_;  // the rate each of them was sent at
     int64_t pace_start_ms_ = -1;
     int64_t paced_bytes_ = 0;
     Bytes data_;  // small protocol: data frame bytes for the interpreter

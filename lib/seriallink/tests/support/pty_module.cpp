@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -151,6 +152,36 @@ void PtyPair::close_master()
     if (master_ >= 0)
         ::close(master_);
     master_ = -1;
+}
+
+void PtyPair::note_sent(size_t n)
+{
+    const int rate = baud();
+    std::lock_guard<std::mutex> lock(sent_mu_);
+    if (!sent_.empty() && sent_.back().rate == rate)
+        sent_.back().bytes += n;
+    else
+        sent_.push_back({.bytes = n, .rate = rate});
+}
+
+std::vector<int> PtyPair::take_sent_rates(size_t n)
+{
+    std::vector<int> rates;
+    rates.reserve(n);
+    {
+        std::lock_guard<std::mutex> lock(sent_mu_);
+        while (rates.size() < n && !sent_.empty()) {
+            SentRun& run = sent_.front();
+            const size_t k = std::min(run.bytes, n - rates.size());
+            rates.insert(rates.end(), k, run.rate);
+            run.bytes -= k;
+            if (run.bytes == 0)
+                sent_.pop_front();
+        }
+    }
+    if (rates.size() < n)
+        rates.insert(rates.end(), n - rates.size(), baud());
+    return rates;
 }
 
 // ---- PtyTempDir
@@ -434,10 +465,11 @@ void FakeModule::stop()
 
 // ---- link_on_pty
 
-PortConfig link_on_pty(const LinkSetup& setup, const PtyPair& pty, const PtyTempDir& dir,
-                       int number)
+PortConfig link_on_pty(const LinkSetup& setup, PtyPair& pty, const PtyTempDir& dir, int number)
 {
     PortConfig pc = port_config_make(setup);
+    // The observer is told of each write before its bytes go out, at the rate they go at.
+    pc.dev.write_observer = [&pty](size_t n) { pty.note_sent(n); };
     pc.ports.sys_root = dir / "no-system";
     pc.ports.table_file = dir / "ports.ini";
     pc.ports.use_environment = false;

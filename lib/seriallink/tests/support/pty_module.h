@@ -31,8 +31,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,10 +80,26 @@ public:
     // Closes the master: the program sees a hang-up, as when a USB adapter is pulled.
     void close_master();
 
+    // The rate each byte crossed the line at. A real line carries a byte at the rate it was
+    // sent with, however late the far end takes it; a pty carries no rate at all, so the
+    // program's writes are noted here as they are made (link_on_pty() has its port do that,
+    // before the bytes go out) and a module asks for the rates of the bytes it takes, in the
+    // order it takes them. Bytes nobody noted (written past such a port) count at the rate
+    // the line has when they are taken.
+    void note_sent(size_t n);
+    std::vector<int> take_sent_rates(size_t n);
+
 private:
+    struct SentRun {
+        size_t bytes = 0;
+        int rate = 0;
+    };
+
     int master_ = -1;
     int slave_ = -1;  // held open so the master never sees EIO while the program reopens
     std::string slave_path_;
+    std::mutex sent_mu_;
+    std::deque<SentRun> sent_;  // noted bytes not yet taken, in runs of one rate
 };
 
 // A temporary directory removed with its contents at the end of the test.
@@ -186,6 +204,6 @@ private:
 };
 
 // A link record made from a program's setup whose COM number `number` is the pty; it finds no
-// other ports (an empty system root) and keeps its port table in `dir`.
-PortConfig link_on_pty(const LinkSetup& setup, const PtyPair& pty, const PtyTempDir& dir,
-                       int number = 3);
+// other ports (an empty system root) and keeps its port table in `dir`. Its writes are noted
+// with their rate on the pty (PtyPair::note_sent), which must outlive the record's use.
+PortConfig link_on_pty(const LinkSetup& setup, PtyPair& pty, const PtyTempDir& dir, int number = 3);
