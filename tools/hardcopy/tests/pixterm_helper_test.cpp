@@ -11,11 +11,13 @@
 
 #include <csignal>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "eventually_qt.h"
 #include "hc_app.h"
 #include "hc_follow.h"
+#include "hc_module.h"
 #include "hc_preview.h"
 #include "hc_replies.h"
 #include "imaging/codecs/bmp.h"
@@ -61,19 +63,18 @@ TEST(PixtermWindow, RealWindowSitsByTheTerminalAndEndsWithPixtermLeavingTheClipb
     ASSERT_TRUE(eventually_qt([&] { return x_window("terminal").viewable; }));
     const XWindow term = x_window("terminal");
 
-    // A Zolt436-D that sends its screen twice.
+    // A Zolt436-D that answers one read-out. Pixterm asks only when CTRL+F1 is pressed, which
+    // the test does at its own pace, so each read-out gets a module of its own, started just
+    // before the key: it waits for Pixterm from then on and answers nothing it was not asked.
     const int row = MODULE_ZOLT436_D;
     const ModuleInfo& m = module_table_full()[row];
     HcPlan plan;
     ASSERT_TRUE(hc_plan(m, HC_PLAN_CONSOLE, plan));
-    FakeModule module(pty, [&](ModuleSide& s) {
-        for (int i = 0; i < 2 && !s.stopped(); ++i) {
-            s.expect({0x1B, '?'});
-            s.write(hc_test_identification(m, row));
-            s.expect(plan.request);
+    const auto one_readout = [&](ModuleSide& s) {
+        if (hc_module_take_request(s, row, plan))
             s.write(hc_test_reply(plan.cfg, row, 0));
-        }
-    });
+    };
+    std::optional<FakeModule> module;
     const std::string pixterm = std::string(DMS_BIN_DIR) + "/Pixterm";
     PtyConsole con(pixterm, {"-c3", "-b115200"}, dir.path(),
                    {{"DMS_COM3", pty.slave_path()},
@@ -86,8 +87,10 @@ TEST(PixtermWindow, RealWindowSitsByTheTerminalAndEndsWithPixtermLeavingTheClipb
     const std::string erased = "\r" + std::string(hint.size(), ' ') + "\r";
 
     // CTRL+F1: the window 20 right of and 40 below the terminal window's corner.
+    module.emplace(pty, one_readout);
     con.type("\x1b[1;5P");
     ASSERT_TRUE(con.wait_for(hint)) << con.seen;
+    EXPECT_THAT(module->finish(), IsEmpty());
     XWindow shown;
     ASSERT_TRUE(eventually_qt([&] { return (shown = x_window(HC_FOLLOW_TITLE)).viewable; }));
     EXPECT_EQ(shown.x - shown.left, term.x + 20);
@@ -111,8 +114,10 @@ TEST(PixtermWindow, RealWindowSitsByTheTerminalAndEndsWithPixtermLeavingTheClipb
     // Again, and Pixterm is killed while the message shows: the window goes with it, the
     // picture stays on the clipboard (now served by the second window's helper).
     con.seen.clear();
+    module.emplace(pty, one_readout);
     con.type("\x1b[1;5P");
     ASSERT_TRUE(con.wait_for(hint)) << con.seen;
+    EXPECT_THAT(module->finish(), IsEmpty());
     ASSERT_TRUE(eventually_qt([&] { return (shown = x_window(HC_FOLLOW_TITLE)).viewable; }));
     EXPECT_TRUE(eventually_qt([&] { return ended(first_keeper); }))
         << "the first helper keeps running after the second took the clipboard";
@@ -121,7 +126,6 @@ TEST(PixtermWindow, RealWindowSitsByTheTerminalAndEndsWithPixtermLeavingTheClipb
     EXPECT_TRUE(eventually_qt([&] { return !x_window(HC_FOLLOW_TITLE).viewable; }))
         << "the window outlives Pixterm";
     EXPECT_TRUE(clipboard_image() == picture) << "the picture left the clipboard with Pixterm";
-    EXPECT_THAT(module.finish(), IsEmpty());
 
     // Once another program takes the clipboard, the helper ends.
     QApplication::clipboard()->setText("taken");
