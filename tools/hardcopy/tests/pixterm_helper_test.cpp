@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QWidget>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <optional>
@@ -41,6 +42,11 @@ bool ended(int pid)
     const size_t close = line.rfind(')');
     return close == std::string::npos || line.substr(close + 2, 1) == "Z";
 }
+
+// How long a wait may take that takes in a program's start: the window helper is a Qt
+// program built with the sanitizers, and on a loaded machine its first window (fonts,
+// cursors, the desktop's services) comes far more slowly than a step of a running program.
+constexpr std::chrono::milliseconds START_DEADLINE = 4 * EVENTUALLY_DEADLINE;
 
 // The clipboard's picture, as another program reads it.
 QImage clipboard_image()
@@ -92,14 +98,15 @@ TEST(PixtermWindow, RealWindowSitsByTheTerminalAndEndsWithPixtermLeavingTheClipb
     ASSERT_TRUE(con.wait_for(hint)) << con.seen;
     EXPECT_THAT(module->finish(), IsEmpty());
     XWindow shown;
-    ASSERT_TRUE(eventually_qt([&] { return (shown = x_window(HC_FOLLOW_TITLE)).viewable; }));
+    ASSERT_TRUE(eventually_qt([&] { return (shown = x_window(HC_FOLLOW_TITLE)).viewable; },
+                              START_DEADLINE));
     EXPECT_EQ(shown.x - shown.left, term.x + 20);
     EXPECT_EQ(shown.y - shown.top, term.y + 40);
     EXPECT_EQ(shown.width, 240);
     DibImage saved;
     ASSERT_TRUE(bmp_read(saved, dir / "Hardcopy.bmp"));
     const QImage picture = hc_qimage(saved);
-    EXPECT_TRUE(eventually_qt([&] { return clipboard_image() == picture; }))
+    EXPECT_TRUE(eventually_qt([&] { return clipboard_image() == picture; }, START_DEADLINE))
         << "the saved picture is not on the clipboard";
     // Pixterm waits for the window; Esc goes on without it, and the window goes.
     con.read_some(200);
@@ -118,8 +125,9 @@ TEST(PixtermWindow, RealWindowSitsByTheTerminalAndEndsWithPixtermLeavingTheClipb
     con.type("\x1b[1;5P");
     ASSERT_TRUE(con.wait_for(hint)) << con.seen;
     EXPECT_THAT(module->finish(), IsEmpty());
-    ASSERT_TRUE(eventually_qt([&] { return (shown = x_window(HC_FOLLOW_TITLE)).viewable; }));
-    EXPECT_TRUE(eventually_qt([&] { return ended(first_keeper); }))
+    ASSERT_TRUE(eventually_qt([&] { return (shown = x_window(HC_FOLLOW_TITLE)).viewable; },
+                              START_DEADLINE));
+    EXPECT_TRUE(eventually_qt([&] { return ended(first_keeper); }, START_DEADLINE))
         << "the first helper keeps running after the second took the clipboard";
     ::kill(con.pid, SIGKILL);
     EXPECT_NE(con.exit_code(), -1);
