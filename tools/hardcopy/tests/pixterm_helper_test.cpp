@@ -9,13 +9,16 @@
 #include <QClipboard>
 #include <QWidget>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "eventually_qt.h"
 #include "hc_app.h"
 #include "hc_follow.h"
+#include "hc_module.h"
 #include "hc_preview.h"
 #include "hc_replies.h"
 #include "imaging/codecs/bmp.h"
@@ -40,6 +43,11 @@ bool ended(int pid)
     return close == std::string::npos || line.substr(close + 2, 1) == "Z";
 }
 
+// How long a wait may take that takes in a program's start: the window helper is a Qt
+// program built with the sanitizers, and on a loaded machine its first window (fonts,
+// cursors, the desktop's services) comes far more slowly than a step of a running program.
+constexpr std::chrono::milliseconds START_DEADLINE = 4 * EVENTUALLY_DEADLINE;
+
 // The clipboard's picture, as another program reads it.
 QImage clipboard_image()
 {
@@ -61,19 +69,18 @@ TEST(PixtermWindow, RealWindowSitsByTheTerminalAndEndsWithPixtermLeavingTheClipb
     ASSERT_TRUE(eventually_qt([&] { return x_window("terminal").viewable; }));
     const XWindow term = x_window("terminal");
 
-    // A Zolt436-D that sends its screen twice.
+    // A Zolt436-D that answers one read-out. Pixterm asks only when CTRL+F1 is pressed, which
+    // the test does at its own pace, so each read-out gets a module of its own, started just
+    // before the key: it waits for Pixterm from then on and answers nothing it was not asked.
     const int row = MODULE_ZOLT436_D;
     const ModuleInfo& m = module_table_full()[row];
     HcPlan plan;
     ASSERT_TRUE(hc_plan(m, HC_PLAN_CONSOLE, plan));
-    FakeModule module(pty, [&](ModuleSide& s) {
-        for (int i = 0; i < 2 && !s.stopped(); ++i) {
-            s.expect({0x1B, '?'});
-            s.write(hc_test_identification(m, row));
-            s.expect(plan.request);
+    const auto one_readout = [&](ModuleSide& s) {
+        if (hc_module_take_request(s, row, plan))
             s.write(hc_test_reply(plan.cfg, row, 0));
-        }
-    });
+    };
+    std::optional<FakeModule> module;
     const std::string pixterm = std::string(DMS_BIN_DIR) + "/Pixterm";
     PtyConsole con(pixterm, {"-c3", "-b115200"}, dir.path(),
                    {{"DMS_COM3", pty.slave_path()},
@@ -86,17 +93,20 @@ TEST(PixtermWindow, RealWindowSitsByTheTerminalAndEndsWithPixtermLeavingTheClipb
     const std::string erased = "\r" + std::string(hint.size(), ' ') + "\r";
 
     // CTRL+F1: the window 20 right of and 40 below the terminal window's corner.
+    module.emplace(pty, one_readout);
     con.type("\x1b[1;5P");
     ASSERT_TRUE(con.wait_for(hint)) << con.seen;
+    EXPECT_THAT(module->finish(), IsEmpty());
     XWindow shown;
-    ASSERT_TRUE(eventually_qt([&] { return (shown = x_window(HC_FOLLOW_TITLE)).viewable; }));
+    ASSERT_TRUE(eventually_qt([&] { return (shown = x_window(HC_FOLLOW_TITLE)).viewable; },
+                              START_DEADLINE));
     EXPECT_EQ(shown.x - shown.left, term.x + 20);
     EXPECT_EQ(shown.y - shown.top, term.y + 40);
     EXPECT_EQ(shown.width, 240);
     DibImage saved;
     ASSERT_TRUE(bmp_read(saved, dir / "Hardcopy.bmp"));
     const QImage picture = hc_qimage(saved);
-    EXPECT_TRUE(eventually_qt([&] { return clipboard_image() == picture; }))
+    EXPECT_TRUE(eventually_qt([&] { return clipboard_image() == picture; }, START_DEADLINE))
         << "the saved picture is not on the clipboard";
     // Pixterm waits for the window; Esc goes on without it, and the window goes.
     con.read_some(200);
@@ -111,17 +121,19 @@ TEST(PixtermWindow, RealWindowSitsByTheTerminalAndEndsWithPixtermLeavingTheClipb
     // Again, and Pixterm is killed while the message shows: the window goes with it, the
     // picture stays on the clipboard (now served by the second window's helper).
     con.seen.clear();
+    module.emplace(pty, one_readout);
     con.type("\x1b[1;5P");
     ASSERT_TRUE(con.wait_for(hint)) << con.seen;
-    ASSERT_TRUE(eventually_qt([&] { return (shown = x_window(HC_FOLLOW_TITLE)).viewable; }));
-    EXPECT_TRUE(eventually_qt([&] { return ended(first_keeper); }))
+    EXPECT_THAT(module->finish(), IsEmpty());
+    ASSERT_TRUE(eventually_qt([&] { return (shown = x_window(HC_FOLLOW_TITLE)).viewable; },
+                              START_DEADLINE));
+    EXPECT_TRUE(eventually_qt([&] { return ended(first_keeper); }, START_DEADLINE))
         << "the first helper keeps running after the second took the clipboard";
     ::kill(con.pid, SIGKILL);
     EXPECT_NE(con.exit_code(), -1);
     EXPECT_TRUE(eventually_qt([&] { return !x_window(HC_FOLLOW_TITLE).viewable; }))
         << "the window outlives Pixterm";
     EXPECT_TRUE(clipboard_image() == picture) << "the picture left the clipboard with Pixterm";
-    EXPECT_THAT(module.finish(), IsEmpty());
 
     // Once another program takes the clipboard, the helper ends.
     QApplication::clipboard()->setText("taken");

@@ -14,6 +14,7 @@
 #include "eventually_qt.h"
 #include "hc_app.h"
 #include "hc_follow.h"
+#include "hc_module.h"
 #include "hc_replies.h"
 #include "imaging/codecs/bmp.h"
 #include "platform/file_io.h"
@@ -58,12 +59,10 @@ struct PixtermRig {
 
     void module(ModuleSide& s)
     {
-        const ModuleInfo& m = module_table_full()[MODULE_ZOLT436_D];
         const Bytes reply = hc_test_reply(plan.cfg, MODULE_ZOLT436_D, 0);
         const size_t half = plan.cfg.header_len + plan.cfg.expected / 2;
-        s.expect({0x1B, '?'});
-        s.write(hc_test_identification(m, MODULE_ZOLT436_D));
-        s.expect(plan.request);
+        if (!hc_module_take_request(s, MODULE_ZOLT436_D, plan))
+            return;
         s.write(Bytes(reply.begin(), reply.begin() + long(half)));
         eventually([&] { return rest.load() || s.stopped(); });
         s.write(Bytes(reply.begin() + long(half), reply.end()));
