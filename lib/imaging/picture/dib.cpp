@@ -167,8 +167,12 @@ ImgStatus dib_alloc_block(DibImage& out, int32_t width, int32_t height, int bpp,
         write_masks(table_at);
     if (fill != DibFill::ZERO && bpp <= 8)
         std::memset(table_at, 0, size_t(table));
-    if (ImgStatus s = dib_set_pointers(fresh); !s)
-        return s;
+    // What dib_set_pointers would read back from the header just written.
+    fresh.palette_offset = DIB_HEADER_SIZE;
+    fresh.bits_offset = uint32_t(DIB_HEADER_SIZE + table);
+    fresh.colours = bpp <= 8 ? entries : (bpp == 16 ? 65536u : 16777216u);
+    fresh.stride = int32_t(stride);
+    fresh.size = int32_t(size);
     if (fill == DibFill::TAILS)
         dib_clear_row_tails(fresh, 0, height);
     out = std::move(fresh);
