@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr int ROWS_AT_ONCE = 16;
+// The rows written between two clears of their padding.
+constexpr int BAND_ROWS = 16;
 
 // Inverted CMYK (as Adobe writes it) or plain CMYK to blue, green, red.
 void cmyk_to_bgr(const uint8_t* in, uint8_t* out, int width, bool inverted)
@@ -58,6 +59,14 @@ long library_memory(const jpeg_decompress_struct& cinfo)
     return long(coefficients + CONSTANT);
 }
 
+// The library gave no rows although some are due. It does so only while it waits for more data,
+// which a file held in memory never makes it do; the loops over the rows end here instead of
+// going round for ever should it happen all the same.
+ImgStatus stalled()
+{
+    return {ImgError::CORRUPT, "the decoder gave no more rows"};
+}
+
 // The protected part of a decode: every C++ object it uses lives in the caller, so that a
 // jump back from the library skips no destructor.
 ImgStatus decode(jpeg_decompress_struct& cinfo, JpegErrorManager& err,
@@ -92,8 +101,8 @@ ImgStatus decode(jpeg_decompress_struct& cinfo, JpegErrorManager& err,
 
     // A progressive file is read whole here: damage in it ends the work before the picture is
     // made. The library writes each row of the new picture first; the few bytes of padding
-    // behind a row are cleared once it is written, so that no pass ahead of the decoder takes
-    // the first touch of every page (and the caches) from it.
+    // behind the rows are cleared once a band of them is written, so that no pass ahead of the
+    // decoder takes the first touch of every page (and the caches) from it.
     jpeg_start_decompress(&cinfo);
     if (ImgStatus s = dib_alloc_rows_unset(dib, int32_t(cinfo.output_width),
                                            int32_t(cinfo.output_height), 24, 0);
@@ -107,22 +116,31 @@ ImgStatus decode(jpeg_decompress_struct& cinfo, JpegErrorManager& err,
     while (cinfo.output_scanline < cinfo.output_height) {
         const int y = int(cinfo.output_scanline);
         uint8_t* top = dib.row(y);
-        int n = 1;
+        int band = 1;
         if (cmyk) {
             JSAMPROW row = cmyk_row.data();
-            jpeg_read_scanlines(&cinfo, &row, 1);
+            if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
+                return stalled();
             cmyk_to_bgr(cmyk_row.data(), top, dib.width(), cinfo.saw_Adobe_marker);
         } else {
-            // Rows below the top one lie lower in the block.
-            JSAMPROW rows[ROWS_AT_ONCE];
-            n = std::min(ROWS_AT_ONCE, height - y);
-            for (int i = 0; i < n; ++i)
+            // The library hands back one to four rows a call however many it is offered: the
+            // addresses of a band of rows are worked out once and offered until the band is
+            // in. Rows below the top one lie lower in the block.
+            JSAMPROW rows[BAND_ROWS];
+            band = std::min(BAND_ROWS, height - y);
+            for (int i = 0; i < band; ++i)
                 rows[i] = top - i * stride;
-            n = int(jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n)));
+            for (int done = 0; done < band;) {
+                const JDIMENSION n =
+                    jpeg_read_scanlines(&cinfo, rows + done, JDIMENSION(band - done));
+                if (n == 0)
+                    return stalled();
+                done += int(n);
+            }
         }
-        // Picture rows y .. y + n - 1 are storage rows height - y - n .. height - y - 1.
+        // Picture rows y .. y + band - 1 are storage rows height - y - band .. height - y - 1.
         if (padded)
-            dib_clear_row_tails(dib, height - y - n, n);
+            dib_clear_row_tails(dib, height - y - band, band);
     }
     jpeg_finish_decompress(&cinfo);
     if (err.damaged)

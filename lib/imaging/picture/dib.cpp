@@ -167,8 +167,12 @@ ImgStatus dib_alloc_block(DibImage& out, int32_t width, int32_t height, int bpp,
         write_masks(table_at);
     if (fill != DibFill::ZERO && bpp <= 8)
         std::memset(table_at, 0, size_t(table));
-    if (ImgStatus s = dib_set_pointers(fresh); !s)
-        return s;
+    // What dib_set_pointers would read back from the header just written.
+    fresh.palette_offset = DIB_HEADER_SIZE;
+    fresh.bits_offset = uint32_t(DIB_HEADER_SIZE + table);
+    fresh.colours = bpp <= 8 ? entries : (bpp == 16 ? 65536u : 16777216u);
+    fresh.stride = int32_t(stride);
+    fresh.size = int32_t(size);
     if (fill == DibFill::TAILS)
         dib_clear_row_tails(fresh, 0, height);
     out = std::move(fresh);
@@ -201,9 +205,18 @@ void dib_clear_row_tails(DibImage& dib, int first, int count)
     const size_t stride = size_t(dib.stride);
     if (used >= stride || count <= 0)
         return;
+    // Rows are padded to whole 32-bit words: a tail is 1 to 4 bytes, and the four stores at
+    // 0, (tail - 1) / 2, tail / 2 and tail - 1 reach each of them, which costs less than a
+    // call to memset for every row.
+    const size_t tail = stride - used;
+    const size_t second = (tail - 1) / 2, third = tail / 2, last = tail - 1;
     uint8_t* row = dib.storage_row(first) + used;
-    for (int r = 0; r < count; ++r, row += stride)
-        std::memset(row, 0, stride - used);
+    for (int r = 0; r < count; ++r, row += stride) {
+        row[0] = 0;
+        row[second] = 0;
+        row[third] = 0;
+        row[last] = 0;
+    }
 }
 
 ImgStatus dib_create(DibImage& dib, int32_t width, int32_t height, int bpp, const DibImage* model)

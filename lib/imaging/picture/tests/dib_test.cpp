@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "imaging/picture/dib.h"
 #include "imaging/picture/dib_alloc.h"
@@ -104,6 +105,28 @@ TEST(DibCreate, DefaultTablesAndHeaders)
         EXPECT_FALSE(dib_create(bad, w, h, bpp, nullptr));
         EXPECT_TRUE(bad.empty());
     }
+}
+
+TEST(DibAlloc, RecordAgreesWithItsHeader)
+{
+    // The record's offsets are set as the block is made; reading them back from the header
+    // gives the same, for every depth, table size and way of making the block.
+    using Alloc = ImgStatus (*)(DibImage&, int32_t, int32_t, int, uint32_t);
+    for (Alloc alloc : {Alloc(dib_alloc), Alloc(dib_alloc_uninit), Alloc(dib_alloc_rows_unset)})
+        for (int bpp : {1, 4, 8, 16, 24, 32})
+            for (int w : {1, 3, 301})
+                for (uint32_t entries : {0u, 1u, 3u, 16u, 300u}) {
+                    DibImage d;
+                    ASSERT_TRUE(alloc(d, w, 5, bpp, entries));
+                    DibImage read = d;
+                    ASSERT_TRUE(dib_set_pointers(read));
+                    const auto fields = [](const DibImage& x) {
+                        return std::tuple{x.palette_offset, x.bits_offset, x.colours, x.stride,
+                                          x.size};
+                    };
+                    EXPECT_EQ(fields(d), fields(read)) << bpp << " bits, " << w << ", " << entries;
+                    EXPECT_EQ(std::size_t(d.size), d.packed.size());
+                }
 }
 
 TEST(DibAllocUninit, GivesACleanPictureOnceEveryPixelByteIsWritten)
