@@ -89,10 +89,7 @@ struct TickedView {
         {
             view->post_refresh(x1, y1, x2, y2);
         }
-        void on_colours_changed(int x1, int y1, int x2, int y2) override
-        {
-            view->post_recolour(x1, y1, x2, y2);
-        }
+        void on_colours_changed(int x1, int y1, int x2, int y2) override { view->post_recolour(); }
     };
     std::unique_ptr<SimModule> m;
     Forward forward;
