@@ -205,6 +205,28 @@ TEST(IdleSimulator, ThePaletteBlinksOnlyWhereAPixelShowsIt)
     EXPECT_EQ(std::vector<QRect>(10, pixel), t.repaints(60));
 }
 
+TEST(IdleSimulator, ACyclingBandRepaintsOnlyTheBand)
+{
+    // Colours 1..14 of bank 1 side by side in a band, steady colours and a steady blink
+    // colour elsewhere: cycling them every second tick repaints the band, nothing more.
+    TickedView t(SIM_LOM450K_E, sim_desc_lom450ke());
+    const auto rect = [](int x1, int y1, int x2, int y2) {
+        std::string s;
+        for (int v : {x1, y1, x2, y2})
+            s += std::string{char(v & 0xFF), char(v >> 8)};
+        return s;
+    };
+    std::string scene = esc("TC", {0}) + esc("RF") + rect(0, 100, 319, 239) + char(0x05) +
+                        esc("RF") + rect(0, 0, 9, 9) + char(0x30);
+    for (int c = 1; c <= 14; ++c)
+        scene += esc("RF") + rect(8 + c * 19, 42, 25 + c * 19, 73) + char(0x10 | c);
+    t.run(scene + esc("QR", {1, 14, 0, 2}));
+    EXPECT_EQ(2, sim_tick_due(*t.m));
+    const ModulePicture& p = t.view->picture();
+    const QRect band(p.left / p.scale + 27, p.top / p.scale + 42, 14 * 19 - 1, 32);
+    EXPECT_EQ(std::vector<QRect>(10, band), t.repaints(20));
+}
+
 TEST(IdleSimulator, ABlinkingCursorPaintsItsCellOnlyWhenItFlips)
 {
     // The power-on terminal's cursor in the top left cell inverts every 6 ticks: a tick paints
