@@ -1,5 +1,7 @@
 #include "engine/disp_link.h"
 
+#include <algorithm>
+
 #include "engine/macro_engine.h"
 #include "engine/sim_module.h"
 #include "engine/sim_reader.h"
@@ -14,14 +16,39 @@ uint8_t DispModuleLink::source_byte(uint32_t address) const
     return flash_peek(m.flash, address);
 }
 
+void DispModuleLink::mark_rows(int y1, int y2)
+{
+    std::lock_guard lock(rows_mu_);
+    rows_.resize(size_t(m.display.geo.height));
+    for (int y = std::max(y1, 0); y <= y2 && y < int(rows_.size()); ++y)
+        rows_[size_t(y)] = 1;
+    rows_marked_ = true;
+}
+
+bool DispModuleLink::take_changed_rows(std::vector<uint8_t>& rows)
+{
+    std::lock_guard lock(rows_mu_);
+    rows.resize(size_t(m.display.geo.height));
+    if (!rows_marked_)
+        return false;
+    rows_marked_ = false;
+    for (size_t y = 0; y < rows_.size() && y < rows.size(); ++y) {
+        rows[y] |= rows_[y];
+        rows_[y] = 0;
+    }
+    return true;
+}
+
 void DispModuleLink::disp_refresh(const DispRect& r)
 {
+    mark_rows(r.y1, r.y2);
     m.observer->on_display_changed(r.x1, r.y1, r.x2, r.y2);
 }
 
 void DispModuleLink::disp_view_changed()
 {
     const DispRect r = m.display.geo.full();
+    mark_rows(r.y1, r.y2);
     m.observer->on_display_changed(r.x1, r.y1, r.x2, r.y2);
 }
 

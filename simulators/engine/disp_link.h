@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <span>
+#include <vector>
 
 #include "engine/display/disp_state.h"
 
@@ -23,6 +25,17 @@ struct DispModuleLink : DispByteSource, DispObserver {
     void disp_beep(int ticks) override;
     bool disp_send(std::span<const uint8_t> bytes) override;
     bool disp_run_macro(DispMacroKind kind, int n) override;
+
+    // For a device that keeps something derived from what the display shows: sets rows[y] for
+    // each row of display memory reported changed (what the view copies) since the last take;
+    // false when there is none. rows is sized to the display's height. Any thread.
+    bool take_changed_rows(std::vector<uint8_t>& rows);
+
+private:
+    void mark_rows(int y1, int y2);
+    std::mutex rows_mu_;
+    std::vector<uint8_t> rows_;  // a flag a row
+    bool rows_marked_ = false;
 };
 
 // Builds the module's display for a lineage from the model row: its size and pixel format,

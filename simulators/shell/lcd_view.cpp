@@ -38,7 +38,7 @@ LcdView::LcdView(SimModule& module, ModulePicture picture, int zoom_max, QWidget
         screen_[size_t(i)] = screen_picture(width_, height_, colours);
         turned_screen_[size_t(i)] = screen_picture(height_, width_, colours);
     }
-    used_[0] = Box{0, 0, width_ - 1, height_ - 1};  // the pictures start cleared
+    row_values_.assign(size_t(height_), Values{1, 0, 0, 0});  // the pictures start cleared
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     set_colours(lcd_mix(lcd_record_index(LcdType{}), 1));
@@ -58,31 +58,39 @@ void LcdView::post_refresh(int x1, int y1, int x2, int y2)
     bool post = false;
     {
         std::lock_guard lock(pending_mu_);
+        post = !pending_ && !recolour_pending_ && !held_;
         if (!pending_) {
             px1_ = x1, py1_ = y1, px2_ = x2, py2_ = y2;
             pending_ = true;
-            post = !held_;
         } else {
             px1_ = std::min(px1_, x1), py1_ = std::min(py1_, y1);
             px2_ = std::max(px2_, x2), py2_ = std::max(py2_, y2);
         }
     }
     if (post)
-        QMetaObject::invokeMethod(
-            this, [this] { flush_pending(); }, Qt::QueuedConnection);
+        post_flush();
+}
+
+void LcdView::post_flush()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { flush_pending(); }, Qt::QueuedConnection);
 }
 
 void LcdView::flush_pending()
 {
     int x1, y1, x2, y2;
+    bool rect, recolour;
     {
         std::lock_guard lock(pending_mu_);
-        if (!pending_)
-            return;
-        pending_ = false;
+        rect = std::exchange(pending_, false);
+        recolour = std::exchange(recolour_pending_, false);
         x1 = px1_, y1 = py1_, x2 = px2_, y2 = py2_;
     }
-    refresh_rect(x1, y1, x2, y2);
+    if (rect)
+        refresh_rect(x1, y1, x2, y2);  // takes the colours too
+    else if (recolour)
+        recolour_now();
 }
 
 void LcdView::hold()
@@ -106,30 +114,58 @@ void LcdView::release()
         repaint(std::exchange(now_, QRegion()));
 }
 
-template <typename Needs> void LcdView::render_where(const QRect& box, Needs needs)
+template <typename Needs>
+void LcdView::paint_row(const Canvas& cv, int y, int x1, int x2, Needs needs, Blocks& blocks)
 {
-    const QImage& src = screen_[size_t(shown_phase_)];
-    const QRect r = box.intersected(QRect(0, 0, width_, height_));
-    const Canvas cv = canvas();
-    QRect done;
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        const uchar* a = screen_[0].constScanLine(y);
-        const uchar* b = screen_[1].constScanLine(y);
-        const uchar* row = src.constScanLine(y);
-        int first = -1, last = -1;
-        for (int x = r.left(); x <= r.right(); ++x) {
-            if (!needs(a[x], b[x]))
-                continue;
+    const uchar* a = screen_[0].constScanLine(y);
+    const uchar* b = screen_[1].constScanLine(y);
+    while (x1 <= x2 && !needs(a[x1], b[x1]))
+        ++x1;
+    while (x2 >= x1 && !needs(a[x2], b[x2]))
+        --x2;
+    if (x1 > x2)
+        return;
+    // Between the first and the last pixel that needs it every pixel is painted: one that
+    // does not takes the colour it shows already.
+    const uchar* row = shown_phase_ ? b : a;
+    if (zoom_ == 1 && !turned_) {
+        QRgb* out = reinterpret_cast<QRgb*>(cv.base + y * cv.line);
+        for (int x = x1; x <= x2; ++x)
+            out[x] = lut_[row[x]];
+    } else {
+        for (int x = x1; x <= x2; ++x)
             put_pixel(cv, x, y, lut_[row[x]]);
-            if (first < 0)
-                first = x;
-            last = x;
-        }
-        if (first >= 0)
-            done |= QRect(QPoint(first, y), QPoint(last, y));
     }
-    if (!done.isEmpty())
-        repaint_display_rect(done);
+    blocks.add(*this, y, x1, x2);
+}
+
+void LcdView::Blocks::add(LcdView& view, int y, int first, int last)
+{
+    const QRect span(QPoint(first, y), QPoint(last, y));
+    if (y == last_y + 1) {
+        block |= span;
+    } else {
+        finish(view);
+        block = span;
+    }
+    last_y = y;
+}
+
+void LcdView::Blocks::finish(LcdView& view)
+{
+    if (!block.isEmpty())
+        view.repaint_display_rect(block);
+    block = QRect();
+}
+
+template <typename Row, typename Needs> void LcdView::render_where(Row row_needed, Needs needs)
+{
+    const Canvas cv = canvas();
+    Blocks blocks;
+    for (int y = 0; y < height_; ++y)
+        if (row_needed(y))
+            paint_row(cv, y, 0, width_ - 1, needs, blocks);
+    blocks.finish(*this);
 }
 
 void LcdView::refresh_rect(int x1, int y1, int x2, int y2)
@@ -140,7 +176,7 @@ void LcdView::refresh_rect(int x1, int y1, int x2, int y2)
     last_repaint_ = QRect();
     if (x2 < x1 || y2 < y1 || !module_.device.screen)
         return;
-    QRect changed;  // display pixels whose value changed
+    spans_.clear();  // the display pixels whose value changed, a span a row
     // Whole bytes of 8 pixels are copied; only pixels whose value changed are repainted.
     const int bx1 = x1 & ~7, bx2 = std::min(x2 | 7, last_x);
     module_.device.screen(module_, DispRect{bx1, y1, bx2, y2}, screen_copy_);
@@ -165,48 +201,79 @@ void LcdView::refresh_rect(int x1, int y1, int x2, int y2)
             // Turned: display pixel (x, y) lies at (height - 1 - y, x).
             turned[0][x * turned_line + (last_y - y)] = na[x];
             turned[1][x * turned_line + (last_y - y)] = nb[x];
-            used_[na[x]].grow(x, y);
-            used_[nb[x]].grow(x, y);
             if (first < 0)
                 first = x;
             last = x;
         }
-        if (first >= 0)
-            changed |= QRect(QPoint(first, y), QPoint(last, y));
+        if (first < 0)
+            continue;
+        spans_.push_back(Span{y, first, last});
+        if (!module_.device.screen_colours)
+            continue;
+        Values& v = row_values_[size_t(y)];
+        v = Values{};
+        for (const uchar* p : {a, b}) {
+            for (int x = 0; x < width_; ++x)
+                v[p[x] >> 6] |= uint64_t(1) << (p[x] & 63);
+            if (std::memcmp(a, b, size_t(width_)) == 0)
+                break;  // one picture for both phases (a colour display)
+        }
     }
-    show_changes(changed);
+    show_changes(spans_);
 }
 
-void LcdView::post_recolour(int x1, int y1, int x2, int y2)
+void LcdView::post_recolour()
 {
-    if (QThread::currentThread() != thread()) {
-        post_refresh(x1, y1, x2, y2);
+    if (QThread::currentThread() == thread()) {
+        recolour_now();
         return;
     }
-    last_repaint_ = QRect();
-    if (module_.device.screen)
-        show_changes(QRect());
+    bool post = false;
+    {
+        std::lock_guard lock(pending_mu_);
+        post = !pending_ && !recolour_pending_ && !held_;
+        recolour_pending_ = true;
+    }
+    if (post)
+        post_flush();
 }
 
-void LcdView::show_changes(const QRect& changed)
+void LcdView::recolour_now()
+{
+    last_repaint_ = QRect();
+    if (module_.device.screen)
+        show_changes({});
+}
+
+void LcdView::show_changes(std::span<const Span> changed)
 {
     std::array<bool, 256> recoloured{};
-    QRect recolour_box;  // where the recoloured values have been
-    if (module_.device.screen_colours)
-        recolour_box = update_palette(recoloured);
+    Values mask{};  // the same, a bit a value
+    const bool recolour = module_.device.screen_colours && update_palette(recoloured, mask);
     const int phase = blink_phase();
     const bool flipped = phase != shown_phase_;
     shown_phase_ = phase;
-    if (!changed.isEmpty())
-        render(changed);
+    if (!changed.empty()) {
+        const Canvas cv = canvas();
+        Blocks blocks;
+        for (const Span& s : changed)
+            paint_row(
+                cv, s.y, s.first, s.last, [](uchar, uchar) { return true; }, blocks);
+        blocks.finish(*this);
+    }
     // Of the rest, only the pixels that look different now are rendered: where the two blink
     // pictures differ when the other phase shows, and where a value whose colour changed
-    // shows.
+    // shows (in the rows that hold such a value).
     if (flipped)
-        render_where(QRect(0, 0, width_, height_), [](uchar a, uchar b) { return a != b; });
-    if (!recolour_box.isEmpty())
-        render_where(recolour_box,
-                     [&recoloured, phase](uchar a, uchar b) { return recoloured[phase ? b : a]; });
+        render_where([](int) { return true; }, [](uchar a, uchar b) { return a != b; });
+    if (recolour)
+        render_where(
+            [this, &mask](int y) {
+                const Values& v = row_values_[size_t(y)];
+                return ((v[0] & mask[0]) | (v[1] & mask[1]) | (v[2] & mask[2]) |
+                        (v[3] & mask[3])) != 0;
+            },
+            [&recoloured, phase](uchar a, uchar b) { return recoloured[phase ? b : a]; });
 }
 
 LcdView::Canvas LcdView::canvas()
@@ -218,22 +285,10 @@ void LcdView::repaint_display_rect(const QRect& r)
 {
     const QRect w = widget_rect_of(r.left(), r.top(), r.right(), r.bottom());
     last_repaint_ |= w;
-    if (paint_now_)
+    if (paint_now_ || held_)  // painted by release
         now_ |= w;
     else
         update(w);
-}
-
-void LcdView::render(const QRect& r)
-{
-    const QImage& src = screen_[size_t(shown_phase_)];
-    const Canvas cv = canvas();
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        const uchar* row = src.constScanLine(y);
-        for (int x = r.left(); x <= r.right(); ++x)
-            put_pixel(cv, x, y, lut_[row[x]]);
-    }
-    repaint_display_rect(r);
 }
 
 void LcdView::render_all()
@@ -243,7 +298,7 @@ void LcdView::render_all()
         shown_ = QImage(size * zoom_, QImage::Format_RGB32);
     shown_phase_ = blink_phase();
     last_repaint_ = QRect();
-    render(QRect(0, 0, width_, height_));
+    render_where([](int) { return true; }, [](uchar, uchar) { return true; });
 }
 
 int LcdView::blink_phase() const
@@ -282,44 +337,30 @@ void LcdView::set_turned(bool turned)
     render_all();
 }
 
-QRect LcdView::update_palette(std::array<bool, 256>& recoloured)
+bool LcdView::update_palette(std::array<bool, 256>& recoloured, Values& mask)
 {
-    std::array<uint32_t, 256> colours{};
+    std::array<uint32_t, 256> colours;
     module_.device.screen_colours(module_, colours);
     if (colours == palette_)
-        return QRect();
-    QList<QRgb> table;
-    table.reserve(qsizetype(colours.size()));
+        return false;
     for (size_t i = 0; i < colours.size(); ++i) {
         recoloured[i] = colours[i] != palette_[i];
+        if (!recoloured[i])
+            continue;
         lut_[i] = rgb(colours[i]);
-        table.append(lut_[i]);
+        mask[i >> 6] |= uint64_t(1) << (i & 63);
     }
     palette_ = colours;
-    for (QImage* img : {&screen_[0], &screen_[1], &turned_screen_[0], &turned_screen_[1]})
-        img->setColorTable(table);
-    // Only where the entries that changed are used can the display look different.
-    QRect box;
-    for (size_t i = 0; i < colours.size(); ++i)
-        if (recoloured[i] && used_[i].x2 >= 0)
-            box |= QRect(QPoint(used_[i].x1, used_[i].y1), QPoint(used_[i].x2, used_[i].y2));
-    return box;
+    return true;
 }
 
 void LcdView::set_colours(const LcdColours& colours)
 {
     colours_ = colours;
-    // A colour display keeps its own colours; the glass border still takes the LCD's.
+    // A colour display keeps its own colours and its glass the colour of its picture.
     if (!module_.device.screen_colours) {
         lut_[0] = rgb(colours_.clear);
         lut_[1] = rgb(colours_.set);
-        for (QImage* img : {&screen_[0], &screen_[1], &turned_screen_[0], &turned_screen_[1]}) {
-            img->setColor(0, lut_[0]);
-            img->setColor(1, lut_[1]);
-        }
-    }
-    // A colour display's glass keeps the colour of its picture.
-    if (!module_.device.screen_colours) {
         pic_.palette[size_t(pic_.border_slot)] = colours_.border;
         turned_pic_.palette[size_t(turned_pic_.border_slot)] = colours_.border;
     }
@@ -412,7 +453,11 @@ bool LcdView::to_display(QPoint pt, int& x, int& y) const
 
 QImage LcdView::screen_image() const
 {
-    return (turned_ ? turned_screen_ : screen_)[0].copy();
+    QImage img = (turned_ ? turned_screen_ : screen_)[0].copy();
+    QList<QRgb> table(img.colorCount());
+    std::copy_n(lut_.begin(), table.size(), table.begin());
+    img.setColorTable(table);
+    return img;
 }
 
 void LcdView::paintEvent(QPaintEvent* e)
@@ -426,9 +471,11 @@ void LcdView::paintEvent(QPaintEvent* e)
     // cost more than the copy of a simulator's display.
     constexpr int BAND = 48;
     for (const QRect& r : e->region()) {
+        const bool frame = !target.contains(r);  // the display covers what it shows
         for (int top = r.top(); top <= r.bottom(); top += BAND) {
             const QRect band(r.left(), top, r.width(), std::min(BAND, r.bottom() + 1 - top));
-            painter.drawPixmap(band, frame_, band);
+            if (frame)
+                painter.drawPixmap(band, frame_, band);
             const QRect part = target.intersected(band);
             if (!part.isEmpty())
                 painter.drawImage(part.topLeft(), shown_, part.translated(-target.topLeft()));

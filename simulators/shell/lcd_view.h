@@ -13,11 +13,11 @@
 #include <QRegion>
 #include <QWidget>
 
-#include <algorithm>
 #include <array>
-#include <climits>
 #include <cstdint>
 #include <mutex>
+#include <span>
+#include <vector>
 
 #include "engine/sim_device.h"
 #include "shell/core/lcd_colours.h"
@@ -43,10 +43,10 @@ public:
     // a cursor's blink then costs one wake-up of the window, not three.
     void hold();
     void release();
-    // Any thread: only the screen colours changed. On the window thread the pixels whose
-    // colour changed are repainted without copying display memory; from another thread it
-    // is taken as a change of the rectangle.
-    void post_recolour(int x1, int y1, int x2, int y2);
+    // Any thread: only the screen colours changed, display memory did not. The pixels whose
+    // colour changed are repainted (gathered like a change while the view is held); nothing
+    // is copied from display memory.
+    void post_recolour();
 
     void set_zoom(int zoom);
     int zoom() const { return zoom_; }
@@ -81,19 +81,16 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    void post_flush();
     void flush_pending();
+    void recolour_now();
     void rebuild_frame();
     QRect widget_rect_of(int x1, int y1, int x2, int y2) const;
-    // A colour display: takes the device's screen colours into the pictures, marks the values
-    // whose colour changed in `recoloured` and answers the display area where they have been
-    // (empty when none changed).
-    QRect update_palette(std::array<bool, 256>& recoloured);
-    // The shown picture of the display rectangle r (display pixels) from the screen picture
-    // of the shown phase; repaints it.
-    void render(const QRect& r);
-    // The same for the pixels of box for which needs(value in picture A, in picture B) holds;
-    // repaints the rectangle around them.
-    template <typename Needs> void render_where(const QRect& box, Needs needs);
+    // A bit for each of the 256 pixel values.
+    using Values = std::array<uint64_t, 4>;
+    // A colour display: takes the device's screen colours into the colour of each value,
+    // marks the values whose colour changed in `recoloured` and in `mask`; false when none did.
+    bool update_palette(std::array<bool, 256>& recoloured, Values& mask);
     // The painted image's rows, taken once per pass (QImage::bits checks for sharing).
     struct Canvas {
         uchar* base;
@@ -112,12 +109,31 @@ private:
                 out[i] = c;
         }
     }
+    // The rows painted in a pass, gathered into rectangles of consecutive rows, each
+    // repainted (repaint_display_rect) when the next row is not its neighbour and at the end.
+    struct Blocks {
+        QRect block;
+        int last_y = -2;
+        void add(LcdView& view, int y, int first, int last);
+        void finish(LcdView& view);
+    };
+    // Paints display row y from the first to the last of its pixels x1..x2 for which
+    // needs(value in picture A, in picture B) holds, from the screen picture of the shown
+    // phase, into the shown image.
+    template <typename Needs>
+    void paint_row(const Canvas& cv, int y, int x1, int x2, Needs needs, Blocks& blocks);
+    // The same for the whole rows for which row_needed(y) holds.
+    template <typename Row, typename Needs> void render_where(Row row_needed, Needs needs);
     // Adds the display rectangle r to what the next paint draws.
     void repaint_display_rect(const QRect& r);
     void render_all();
     // Takes the screen colours and repaints what looks different: the changed pixels (display
-    // pixels whose value changed), the other blink phase, the recoloured values.
-    void show_changes(const QRect& changed);
+    // pixels whose value changed, a span a row), the other blink phase, the recoloured values.
+    struct Span {
+        int y, first, last;
+    };
+    void show_changes(std::span<const Span> changed);
+    std::vector<Span> spans_;  // what refresh_rect found changed (kept for its capacity)
     int blink_phase() const;
 
     SimModule& module_;
@@ -129,21 +145,19 @@ private:
     bool turned_ = false;
     bool outlined_ = false;
     LcdColours colours_;
-    std::array<uint32_t, 256> palette_{};  // the screen colours of a colour display
+    // The screen colours (0xRRGGBB) of a colour display; none yet at the start.
+    std::array<uint32_t, 256> palette_ = [] {
+        std::array<uint32_t, 256> none;
+        none.fill(~0u);
+        return none;
+    }();
     // Screen pictures: normal A and B (the display's size), turned A and B, 8-bit with index 0
     // clear and 1 set, or (a colour display) the pixel values with the device's colours.
     std::array<QImage, 2> screen_, turned_screen_;
     std::array<QRgb, 256> lut_{};  // the screen colour of each pixel value
-    // Where each pixel value has been on the display (either blink phase) since the pictures
-    // were made: the part a change of its colour repaints. Grown as pixels change.
-    struct Box {
-        int x1 = INT_MAX, y1 = INT_MAX, x2 = -1, y2 = -1;
-        void grow(int x, int y)
-        {
-            x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
-        }
-    };
-    std::array<Box, 256> used_{};
+    // The values each display row holds (in either picture) on a colour display: a change of
+    // colours repaints only the rows that hold a value whose colour changed.
+    std::vector<Values> row_values_;
     QImage shown_;  // the display as painted (see shown_image)
     int shown_phase_ = 0;
     QRect last_repaint_;
@@ -153,7 +167,10 @@ private:
     QPixmap frame_;  // module picture scaled to the zoom, in the current colours
 
     std::mutex pending_mu_;
-    bool pending_ = false;
-    bool held_ = false;  // the window takes the pending change itself (release)
+    bool pending_ = false;           // the rectangle px1_ .. py2_
+    bool recolour_pending_ = false;  // new screen colours
+    // The window takes the pending change itself (release), and what its own ticks change
+    // is painted then too. Written only on the window thread.
+    bool held_ = false;
     int px1_ = 0, py1_ = 0, px2_ = -1, py2_ = -1;
 };

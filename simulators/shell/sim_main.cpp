@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QtGlobal>
 
 #include <csignal>
 
@@ -55,6 +56,13 @@ int sim_main(const SimDescription& description, int argc, char** argv)
     // the link, so a signal sent as soon as it shows is never taken with the default action;
     // one arriving before the event loop runs stays noted until the notifier sees it.
     SignalWatch ending({SIGTERM, SIGINT, SIGHUP});
+    // The window repaints small parts of itself a few times a second (a cursor, a palette
+    // step). Through shared memory, a repaint that overlaps the one before first waits for the
+    // X server to have read that one (a round trip, and Qt's event thread woken for the
+    // answer); through the connection it is a write and no wait. A setting of the user's own
+    // is kept.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     SimStartup start;
     start.command_line = command_line;

@@ -84,10 +84,7 @@ struct ShellObserver : SimObserver {
     {
         view->post_refresh(x1, y1, x2, y2);
     }
-    void on_colours_changed(int x1, int y1, int x2, int y2) override
-    {
-        view->post_recolour(x1, y1, x2, y2);
-    }
+    void on_colours_changed(int x1, int y1, int x2, int y2) override { view->post_recolour(); }
     void on_message(const std::string& title, const std::string& text) override
     {
         QString t = QString::fromStdString(title), x = QString::fromStdString(text);

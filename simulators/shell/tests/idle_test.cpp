@@ -10,6 +10,9 @@
 
 #include <QImage>
 
+#include <atomic>
+#include <vector>
+
 #include "eventually_qt.h"
 #include "lcd_view.h"
 #include "shell_fixture.h"
@@ -83,15 +86,19 @@ template <typename Read> bool changes(Read read, int times)
 // runs each tick as the window does (the view held while the firmware answers, then
 // released) and the event loop after it, so the paints are counted tick by tick.
 struct TickedView {
+    // Passes the module's reports on to the view, and counts them.
     struct Forward : SimObserver {
         LcdView* view = nullptr;
+        std::atomic<int> told{0};
         void on_display_changed(int x1, int y1, int x2, int y2) override
         {
+            ++told;
             view->post_refresh(x1, y1, x2, y2);
         }
         void on_colours_changed(int x1, int y1, int x2, int y2) override
         {
-            view->post_recolour(x1, y1, x2, y2);
+            ++told;
+            view->post_recolour();
         }
     };
     std::unique_ptr<SimModule> m;
@@ -129,6 +136,22 @@ struct TickedView {
         eventually_qt_settle();
         return view->paint_count() != before;
     }
+    // n ticks, each of which paints exactly when the view looks different after it: the area
+    // each painting tick repainted.
+    std::vector<QRect> repaints(int n)
+    {
+        std::vector<QRect> painted;
+        QImage last = view->shown_image().copy();
+        for (int i = 0; i < n; ++i) {
+            const bool p = tick();
+            const QImage now = view->shown_image().copy();
+            EXPECT_EQ(now != last, p) << "tick " << i;
+            if (p)
+                painted.push_back(view->last_repaint());
+            last = now;
+        }
+        return painted;
+    }
 };
 
 }  // namespace
@@ -136,33 +159,72 @@ struct TickedView {
 TEST(IdleSimulator, NothingIsPaintedWhileNothingChanges)
 {
     // Each model's power-on screen on an erased image; the terminal cursor of those that
-    // have one switched off ('TC' 0): a minute of ticks paints nothing, and no countdown runs
-    // that would wake the window, except the LOM450K-E's palette, which blinks its banks 2
-    // and 3 from power-on (no pixel shows them, so nothing is painted).
+    // have one switched off ('TC' 0): no countdown runs that would wake the window (the
+    // LOM450K-E's palette blinks its banks 2 and 3 from power-on, but no pixel shows them),
+    // and a minute of ticks tells the view nothing and paints nothing.
     const struct {
         SimModelId id;
         const SimDescription& desc;
         std::string setup;
-        bool counts;
     } cases[] = {
-        {SIM_LOM436_D, sim_desc_lom436(SIM_LOM436_D), "", false},
-        {SIM_LOM412_B, sim_desc_lom436(SIM_LOM412_B), "", false},
-        {SIM_ZOLT436_D, sim_desc_zolt436d(), esc("TC", {0}), false},
-        {SIM_LOM450_E, sim_desc_lom450e(), esc("TC", {0}), false},
-        {SIM_LOM450K_E, sim_desc_lom450ke(), esc("TC", {0}), true},
+        {SIM_LOM436_D, sim_desc_lom436(SIM_LOM436_D), ""},
+        {SIM_LOM412_B, sim_desc_lom436(SIM_LOM412_B), ""},
+        {SIM_ZOLT436_D, sim_desc_zolt436d(), esc("TC", {0})},
+        {SIM_LOM450_E, sim_desc_lom450e(), esc("TC", {0})},
+        {SIM_LOM450K_E, sim_desc_lom450ke(), esc("TC", {0})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(model_row(c.id).name);
         TickedView t(c.id, c.desc);
         t.run(c.setup);
-        EXPECT_EQ(c.counts, sim_tick_due(*t.m) != 0);
+        EXPECT_EQ(0, sim_tick_due(*t.m));
         const int painted = t.view->paint_count();
+        t.forward.told = 0;
         int ticks_that_painted = 0;
         for (int i = 0; i < 600; ++i)
             ticks_that_painted += t.tick() ? 1 : 0;
         EXPECT_EQ(0, ticks_that_painted);
         EXPECT_EQ(painted, t.view->paint_count());
+        EXPECT_EQ(0, t.forward.told);
     }
+}
+
+TEST(IdleSimulator, ThePaletteBlinksOnlyWhereAPixelShowsIt)
+{
+    // A LOM450K-E pixel of colour 2 in bank 2 blinks to its inverse every 6 ticks: the ticks
+    // run for it, and a tick paints exactly when the pixel flips, only the pixel. Colour 0 in
+    // bank 3 blinks from black to black: nothing to run ticks for.
+    TickedView t(SIM_LOM450K_E, sim_desc_lom450ke());
+    const std::string at = std::string("\x64\0\x32\0", 4);  // x 100, y 50
+    t.run(esc("TC", {0}) + esc("RF") + at + at + char(0x30));
+    EXPECT_EQ(0, sim_tick_due(*t.m));
+    t.run(esc("RF") + at + at + char(0x22));
+    EXPECT_NE(0, sim_tick_due(*t.m));
+    const ModulePicture& p = t.view->picture();
+    const QRect pixel(p.left / p.scale + 100, p.top / p.scale + 50, 1, 1);
+    EXPECT_EQ(std::vector<QRect>(10, pixel), t.repaints(60));
+}
+
+TEST(IdleSimulator, ACyclingBandRepaintsOnlyTheBand)
+{
+    // Colours 1..14 of bank 1 side by side in a band, steady colours and a steady blink
+    // colour elsewhere: cycling them every second tick repaints the band, nothing more.
+    TickedView t(SIM_LOM450K_E, sim_desc_lom450ke());
+    const auto rect = [](int x1, int y1, int x2, int y2) {
+        std::string s;
+        for (int v : {x1, y1, x2, y2})
+            s += std::string{char(v & 0xFF), char(v >> 8)};
+        return s;
+    };
+    std::string scene = esc("TC", {0}) + esc("RF") + rect(0, 100, 319, 239) + char(0x05) +
+                        esc("RF") + rect(0, 0, 9, 9) + char(0x30);
+    for (int c = 1; c <= 14; ++c)
+        scene += esc("RF") + rect(8 + c * 19, 42, 25 + c * 19, 73) + char(0x10 | c);
+    t.run(scene + esc("QR", {1, 14, 0, 2}));
+    EXPECT_EQ(2, sim_tick_due(*t.m));
+    const ModulePicture& p = t.view->picture();
+    const QRect band(p.left / p.scale + 27, p.top / p.scale + 42, 14 * 19 - 1, 32);
+    EXPECT_EQ(std::vector<QRect>(10, band), t.repaints(20));
 }
 
 TEST(IdleSimulator, ABlinkingCursorPaintsItsCellOnlyWhenItFlips)
@@ -176,21 +238,12 @@ TEST(IdleSimulator, ABlinkingCursorPaintsItsCellOnlyWhenItFlips)
                                               : sim_desc_lom450ke());
         const ModulePicture& p = t.view->picture();
         const QPoint corner(p.left / p.scale, p.top / p.scale);
-        QImage last = t.view->shown_image().copy();
-        int flips = 0;
-        for (int i = 0; i < 60; ++i) {
-            const bool painted = t.tick();
-            const QImage now = t.view->shown_image().copy();
-            EXPECT_EQ(now != last, painted) << "tick " << i;
-            if (painted) {
-                ++flips;
-                const QRect cell = t.view->last_repaint();
-                EXPECT_EQ(corner, cell.topLeft()) << "tick " << i;
-                EXPECT_LE(cell.width() * cell.height(), 16 * 16) << "tick " << i;
-            }
-            last = now;
+        const std::vector<QRect> cells = t.repaints(60);
+        EXPECT_EQ(10u, cells.size());
+        for (const QRect& cell : cells) {
+            EXPECT_EQ(corner, cell.topLeft());
+            EXPECT_LE(cell.width() * cell.height(), 16 * 16);
         }
-        EXPECT_EQ(10, flips);
     }
 }
 

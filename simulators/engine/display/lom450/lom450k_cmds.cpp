@@ -12,6 +12,7 @@
 #include "engine/sim_ports.h"
 #include "engine/sim_reader.h"
 #include "engine/display/lom450/lom450e_cmds.h"
+#include "engine/display/lom450/lom450k_shown.h"
 #include "engine/display/lom450/lom450k_state.h"
 
 namespace {
@@ -117,6 +118,23 @@ void screen_refresh(SimModule& m)
     m.display_link.disp_view_changed();
 }
 
+// Runs a palette operation; the view hears of it (while `tell`) only when the display shows
+// its change.
+template <typename Change> void palette_change(SimModule& m, bool tell, Change change)
+{
+    Display& d = m.display;
+    bool shows;
+    {
+        DispGuard hold(d.mem_lock);
+        Palette& p = lom450k_state(m).palette;
+        const PaletteTable before = p.shown;
+        change(p);
+        shows = tell && lom450k_colours_show(m, before);
+    }
+    if (shows)
+        m.display_link.disp_colours_changed();
+}
+
 void put_le(std::vector<uint8_t>& out, size_t at, uint32_t v, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
@@ -165,13 +183,16 @@ void lom450k_power_on(SimModule& m)
 bool lom450k_tick(SimModule& m)
 {
     Display& d = m.display;
-    bool changed, cursor;
+    bool shows = false, cursor;
     {
         DispGuard hold(d.mem_lock);
         cursor = timer_tick(d);
-        changed = palette_tick(lom450k_state(m).palette);
+        Palette& p = lom450k_state(m).palette;
+        const PaletteTable before = p.shown;
+        if (palette_tick(p))
+            shows = lom450k_colours_show(m, before);
     }
-    if (changed)
+    if (shows)
         m.display_link.disp_colours_changed();
     return cursor;
 }
@@ -182,9 +203,14 @@ int lom450k_tick_due(SimModule& m)
     DispGuard hold(d.mem_lock);
     const Palette& p = lom450k_state(m).palette;
     int due = timer_tick_due(d);
-    if (p.blink_period)
+    // Blinking and cycling count only while they show somewhere; the ticks that run for
+    // anything else still count them down.
+    if (!d.display_on)
+        return due;
+    const PaletteEntries& shown = lom450k_shown_entries(m);
+    if (palette_blink_shows(p, shown))
         due = timer_sooner(due, p.blink_countdown);
-    if (p.cycle_period)
+    if (palette_cycle_shows(p, shown))
         due = timer_sooner(due, p.cycle_countdown);
     return due;
 }
@@ -285,12 +311,10 @@ void lom450k_cmd_colour(SimModule& m, const CmdArgs& a)
     case 'R': merge_colours(a, 0, c.frames); break;
     case 'V': merge_pair(a, 1, c.analog[size_t((a.byte(0) - 1) & 1)]); break;
     case 'P': {
-        {
-            DispGuard hold(d.mem_lock);
-            palette_set(s.palette, a.byte(0), a.byte(1), a.byte(2), a.byte(3));
-        }
-        if (d.auto_update)
-            screen_refresh(m);
+        // Only the colours change: the view recolours the pixels of the entry, if any.
+        palette_change(m, d.auto_update, [&](Palette& p) {
+            palette_set(p, a.byte(0), a.byte(1), a.byte(2), a.byte(3));
+        });
         break;
     }
     default: break;
@@ -392,8 +416,6 @@ void lom450k_cmd_graphics(SimModule& m, const CmdArgs& a)
 void lom450k_cmd_bank(SimModule& m, const CmdArgs& a)
 {
     const uint8_t sub = a.sub;
-    Lom450kState& s = lom450k_state(m);
-    Display& d = m.display;
     switch (sub) {
     case 'L':
     case 'S':
@@ -406,29 +428,22 @@ void lom450k_cmd_bank(SimModule& m, const CmdArgs& a)
         set_attribute(c.d, r, bank);
         return;
     }
-    case 'Z': {
-        DispGuard hold(d.mem_lock);
-        palette_blink_period(s.palette, a.byte(0));
+    case 'Z':
+        palette_change(m, true, [&](Palette& p) { palette_blink_period(p, a.byte(0)); });
         break;
-    }
-    case 'E': {
-        DispGuard hold(d.mem_lock);
-        palette_blink_colour(s.palette, a.byte(0));
+    case 'E':
+        palette_change(m, true, [&](Palette& p) { palette_blink_colour(p, a.byte(0)); });
         break;
-    }
-    case 'F': {
-        DispGuard hold(d.mem_lock);
-        palette_blink_map(s.palette, a.byte(0), a.byte(1));
+    case 'F':
+        palette_change(m, true, [&](Palette& p) { palette_blink_map(p, a.byte(0), a.byte(1)); });
         break;
-    }
-    case 'R': {
-        DispGuard hold(d.mem_lock);
-        palette_cycle(s.palette, a.byte(0), a.byte(1), a.byte(2), a.byte(3));
+    case 'R':
+        palette_change(m, true, [&](Palette& p) {
+            palette_cycle(p, a.byte(0), a.byte(1), a.byte(2), a.byte(3));
+        });
         break;
+    default: break;
     }
-    default: return;
-    }
-    screen_refresh(m);
 }
 
 void lom450k_cmd_clip(SimModule& m, const CmdArgs& a)

@@ -167,6 +167,42 @@ void palette_load_page(Palette& p, int page, const uint8_t* rgb, int count)
     palette_copy(p.a, page * PAGE, p.shown, page * PAGE, PAGE);
 }
 
+bool palette_blink_shows(const Palette& p, const PaletteEntries& entries)
+{
+    if (p.blink_period == 0)
+        return false;
+    for (int page = 0; page < 4; ++page)
+        for (int i = page * PAGE + 2 * BANK; i < (page + 1) * PAGE; ++i)
+            if (entries[size_t(i)] && p.a[size_t(i)] != p.b[size_t(i)])
+                return true;
+    return false;
+}
+
+bool palette_cycle_shows(const Palette& p, const PaletteEntries& entries)
+{
+    if (p.cycle_period == 0)
+        return false;
+    // A step moves every colour of the range one entry on: an entry changes when its
+    // neighbour on the start side (the start entry: the end entry) has another colour.
+    const int s = p.cycle_start, e = p.cycle_end, dir = s < e ? 1 : -1;
+    for (int i = s;; i += dir) {
+        const int from = i == s ? e : i - dir;
+        if (entries[size_t(i & 0xFF)] && p.b[size_t(i & 0xFF)] != p.b[size_t(from & 0xFF)])
+            return true;
+        if (i == e)
+            return false;
+    }
+}
+
+bool palette_shown_changed(const PaletteTable& before, const PaletteTable& shown,
+                           const PaletteEntries& entries)
+{
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (entries[i] && before[i] != shown[i])
+            return true;
+    return false;
+}
+
 uint32_t palette_screen_rgb(const PaletteRgb& c, int level, bool display_on)
 {
     if (!display_on)

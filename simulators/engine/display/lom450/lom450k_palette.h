@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 
@@ -33,6 +34,9 @@ struct Palette {
     uint8_t cycle_countdown = 0;
     bool cycle_due = false;
 };
+
+// Palette entries, one bit each (the entries the display shows).
+using PaletteEntries = std::bitset<PALETTE_ENTRIES>;
 
 // The colour value drawing commands take: bits 0-3 colour, 4-5 attribute, bit 6 transparent.
 constexpr uint8_t COLOUR_TRANSPARENT = 0x40;
@@ -70,6 +74,14 @@ bool palette_tick(Palette& p);
 // Loads count colours (each component shifted right by 4) into entries page x 64 + i and
 // spreads page's bank 0 to its banks 1..3 as the power-on palette does; shown follows A.
 void palette_load_page(Palette& p, int page, const uint8_t* rgb, int count);
+
+// Whether the tick's blink, or its cycling step, can change the shown colour of one of the
+// entries: what ticks need to run for. (The step itself tells, palette_shown_changed.)
+bool palette_blink_shows(const Palette& p, const PaletteEntries& entries);
+bool palette_cycle_shows(const Palette& p, const PaletteEntries& entries);
+// True when one of the entries is shown in another colour than in `before`.
+bool palette_shown_changed(const PaletteTable& before, const PaletteTable& shown,
+                           const PaletteEntries& entries);
 
 // The screen colour (0xRRGGBB) of a module colour at backlight level 0..15: each component c
 // becomes (((c x level) / 15) mod 16) x 16 + c, black while the display is off.

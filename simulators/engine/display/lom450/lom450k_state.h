@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "engine/sim_device.h"
 #include "engine/display/lom450/lom450_io.h"
@@ -48,11 +49,20 @@ struct PictColours {
     uint8_t transparency = 0;  // bit 0: the first pixel's colour is transparent
 };
 
+// The palette entries display memory holds (lom450k_shown.h): those of each row, a bit an
+// entry, counted again for the rows the display reported changed, and all of them.
+struct Lom450kShown {
+    std::vector<std::array<uint64_t, PALETTE_ENTRIES / 64>> rows;
+    std::vector<uint8_t> dirty;  // a flag a row: to be counted again
+    PaletteEntries entries;
+};
+
 // The backlight states of 'YL' and the brightness level (0..15) each shows.
 constexpr int LOM450K_LEVELS[3] = {0, 15, 7};
 
 struct Lom450kState : Lom450IoState {
-    Palette palette;  // under display.mem_lock
+    Palette palette;     // under display.mem_lock
+    Lom450kShown shown;  // under display.mem_lock
     Lom450kColours colours;
     PictColours pict;
     int area_pattern = 1;

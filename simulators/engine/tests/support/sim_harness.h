@@ -25,6 +25,8 @@ struct RecordingObserver : SimObserver {
     std::vector<int> bauds;
     std::vector<int> beeps;       // the ticks of each beep heard
     std::atomic<int> settled{0};  // on_settled calls
+    // Reports of changed display memory, and of new screen colours alone.
+    std::atomic<int> display_changes{0}, colour_changes{0};
 
     void on_plain_char(uint8_t b) override
     {
@@ -47,6 +49,8 @@ struct RecordingObserver : SimObserver {
         bauds.push_back(rate);
     }
     void on_settled() override { ++settled; }
+    void on_display_changed(int, int, int, int) override { ++display_changes; }
+    void on_colours_changed(int, int, int, int) override { ++colour_changes; }
     void on_beep(int ticks) override
     {
         std::lock_guard lk(mu);

@@ -9,6 +9,7 @@
 #include "lom450k_harness.h"
 #include "engine/display/lom450/lom450k_cmds.h"
 #include "engine/display/lom450/lom450k_state.h"
+#include "engine/sim_tick.h"
 
 namespace {
 
@@ -75,6 +76,55 @@ TEST(Lom450kScreen, PaletteCommandAndCyclingOverTicks)
     EXPECT_TRUE(matches(h.m(), "lom450k_cycle_1"));
     h.ticks(3);  // four steps bring the range round
     EXPECT_TRUE(matches(h.m(), "lom450k_cycle_0"));
+}
+
+// A palette change reaches the view only when a pixel shows an entry it changes, and the
+// blinking and the cycling ask for ticks only then: an erased display neither wakes the
+// program nor hears of the power-on's blinking banks.
+TEST(Lom450kScreen, PaletteChangesThatNoPixelShowsTellNothing)
+{
+    KHarness h;
+    RecordingObserver& o = h.observer;
+    const auto told = [&] { return o.colour_changes.exchange(0); };
+    const auto blink_fill = [&](uint8_t colour) {
+        h.run(esc("RF", cat({rect(100, 100, 103, 101), {colour}})));
+    };
+    EXPECT_EQ(0, sim_tick_due(h.m()));
+    h.ticks(60);
+    EXPECT_EQ(0, told());
+    blink_fill(0x30);  // colour 0 blinks to the blink colour, black: nothing changes
+    EXPECT_EQ(0, sim_tick_due(h.m()));
+    h.ticks(12);
+    EXPECT_EQ(0, told());
+    blink_fill(0x22);  // colour 2 blinks to its inverse every 6 ticks
+    EXPECT_NE(0, sim_tick_due(h.m()));
+    h.ticks(60);
+    EXPECT_EQ(10, told());
+    // A switched-off display is black: no ticks, nothing told.
+    h.run(esc("DA"));
+    EXPECT_EQ(0, sim_tick_due(h.m()));
+    h.ticks(12);
+    EXPECT_EQ(0, told());
+    h.run(esc("DE"));
+    // A new colour for an entry no pixel has changes nothing shown; one for colour 2 only
+    // the colours (display memory is not copied again).
+    h.run(esc("QZ", {0}));
+    told();
+    o.display_changes = 0;
+    h.run(esc("FP", {5, 1, 2, 3}));
+    EXPECT_EQ(0, told());
+    h.run(esc("FP", {2, 1, 2, 3}));
+    EXPECT_EQ(1, told());
+    EXPECT_EQ(0, o.display_changes);
+    // Cycling colours 4 to 7 of bank 1: ticks and steps told once a pixel shows one of them.
+    h.run(esc("QR", {4, 7, 0, 1}));
+    EXPECT_EQ(0, sim_tick_due(h.m()));
+    h.ticks(4);
+    EXPECT_EQ(0, told());
+    blink_fill(0x16);
+    EXPECT_EQ(1, sim_tick_due(h.m()));
+    h.ticks(4);
+    EXPECT_EQ(4, told());
 }
 
 TEST(Lom450kReplies, HardcopyIsAnEightBitBmpOfPaletteAAndTheRowsBottomUp)

@@ -120,6 +120,52 @@ TEST(Palette, CyclingMovesColoursFromStartToEndAndStopsWhereItIs)
     EXPECT_EQ(c82, p.shown[80]);
 }
 
+// The blinking and the cycling need ticks only while an entry the display shows changes with
+// them; a step tells whether it changed one.
+TEST(Palette, BlinkAndCyclingShowOnlyThroughTheEntriesThatChange)
+{
+    Palette p = fresh();
+    palette_cycle(p, 1, 3, 0, 2);  // entries 17 to 19
+    const struct {
+        std::initializer_list<int> entries;
+        bool blink, cycle;
+    } cases[] = {
+        {{}, false, false},
+        {{0, 7, 16, 20, 31}, false, false},  // banks 0 and 1 outside the range
+        {{48}, false, false},                // colour 0 blinks to the blink colour 0
+        {{98, 114, 240}, false, false},      // pages 1..3: black in both palettes
+        {{34}, true, false},                 // colour 2 to its inverse
+        {{50}, true, false},                 // colour 2 to black
+        {{19}, false, true},                 // in the cycled range
+        {{17, 63}, true, true},
+    };
+    for (const auto& c : cases) {
+        PaletteEntries shown;
+        for (int e : c.entries)
+            shown.set(size_t(e));
+        SCOPED_TRACE(shown.to_string());
+        EXPECT_EQ(c.blink, palette_blink_shows(p, shown));
+        EXPECT_EQ(c.cycle, palette_cycle_shows(p, shown));
+    }
+    PaletteEntries all;
+    all.set();
+    // Stopped blinking, a cycle over one colour, a range of page 1's black: nothing to show.
+    palette_blink_period(p, 0);
+    EXPECT_FALSE(palette_blink_shows(p, all));
+    palette_cycle(p, 4, 4, 0, 2);
+    EXPECT_FALSE(palette_cycle_shows(p, all));
+    palette_cycle(p, 0, 9, 1, 2);
+    EXPECT_FALSE(palette_cycle_shows(p, all));
+    // A change of the shown colours, seen only through the entries given.
+    const PaletteTable before = p.shown;
+    palette_set(p, 5, 1, 2, 3);
+    PaletteEntries e;
+    e.set(4).set(6).set(68);
+    EXPECT_FALSE(palette_shown_changed(before, p.shown, e));
+    e.set(21);  // colour 5 of bank 1
+    EXPECT_TRUE(palette_shown_changed(before, p.shown, e));
+}
+
 TEST(Palette, ScreenColoursFollowTheBacklightLevel)
 {
     struct Case {
