@@ -93,39 +93,48 @@ endfunction()
 
 # Library sources compile in batches too: most of a small source's compile time goes to the
 # headers it includes (the standard library, Qt), which the sources of one folder share. A
-# batch is a unit that includes its sources one after the other, so what one source defines in
-# its anonymous namespace or as static must not be defined by another of its folder (the
-# macros a source defines are undefined after it). A source that must be compiled alone has
-# the source property SKIP_UNITY_BUILD_INCLUSION, set before its library is made. 1 compiles
-# every file alone.
+# batch is a unit that includes its sources one after the other (cmake/DmsSourceBatch.cmake),
+# so what one source defines in its anonymous namespace or as static must not be defined by
+# another of its folder (the macros a source defines are undefined after it). A source that must
+# be compiled alone has the source property SKIP_UNITY_BUILD_INCLUSION, set before its library
+# is made. 1 compiles every file alone.
 set(DMS_UNITY_BATCH 8 CACHE STRING "Library sources compiled together in one unit")
 
-# dms_batches(out size item ...): the items in batches of `size`, each batch one element of
-# `out` with its items joined by '|'.
-function(dms_batches out size)
-  set(batches "")
+# dms_batch_units(out name script size source ...): the sources in compile units of `size`
+# sources each, which `script` writes (cmake -P, -DOUT=<unit> -DSOURCES=<a|b|...>) whenever one
+# of their sources changes. The sources stay in the target, for editors and for the build to
+# know them, compiled only through their unit.
+function(dms_batch_units out name script size)
+  set(units "")
   set(batch "")
-  set(n 0)
-  foreach(item IN LISTS ARGN)
-    string(APPEND batch "|${item}")
-    math(EXPR n "${n} + 1")
-    if(n EQUAL size)
-      string(SUBSTRING "${batch}" 1 -1 batch)
-      list(APPEND batches "${batch}")
+  list(APPEND ARGN "")  # flushes the last batch
+  foreach(src IN LISTS ARGN)
+    if(src)
+      list(APPEND batch ${src})
+    endif()
+    list(LENGTH batch n)
+    if(n EQUAL size OR (NOT src AND n GREATER 0))
+      list(LENGTH units k)
+      set(unit ${CMAKE_CURRENT_BINARY_DIR}/${name}_units/unit_${k}.cpp)
+      string(REPLACE ";" "|" joined "${batch}")
+      add_custom_command(OUTPUT ${unit}
+          COMMAND ${CMAKE_COMMAND} -DOUT=${unit} -DSOURCES=${joined} -P ${script}
+          DEPENDS ${batch} ${script}
+          COMMENT "Batching sources into ${name}_units/unit_${k}.cpp" VERBATIM)
+      # The sources are included files there: GCC's warning about classes of a header that
+      # derive from a type of an anonymous namespace does not concern them.
+      set_source_files_properties(${unit} PROPERTIES
+          COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+      list(APPEND units ${unit})
       set(batch "")
-      set(n 0)
     endif()
   endforeach()
-  if(n GREATER 0)
-    string(SUBSTRING "${batch}" 1 -1 batch)
-    list(APPEND batches "${batch}")
-  endif()
-  set(${out} ${batches} PARENT_SCOPE)
+  list(REMOVE_ITEM ARGN "")
+  set_source_files_properties(${ARGN} PROPERTIES HEADER_FILE_ONLY ON)
+  set(${out} ${units} ${ARGN} PARENT_SCOPE)
 endfunction()
 
-# dms_source_units(out name source ...): the compile units of library `name`, written when the
-# build is configured. Paths are written relative to the unit, so the unit reads the same in
-# every checkout and the compiler cache serves them all.
+# dms_source_units(out name source ...): the compile units of library `name`.
 function(dms_source_units out name)
   set(batched "")
   set(alone "")
@@ -134,6 +143,7 @@ function(dms_source_units out name)
     if(skip)
       list(APPEND alone ${src})
     else()
+      get_filename_component(src ${src} ABSOLUTE)
       list(APPEND batched ${src})
     endif()
   endforeach()
@@ -142,35 +152,9 @@ function(dms_source_units out name)
     set(${out} ${ARGN} PARENT_SCOPE)
     return()
   endif()
-  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_units)
-  set(units "")
-  dms_batches(batches ${DMS_UNITY_BATCH} ${batched})
-  foreach(batch IN LISTS batches)
-    set(text "// Generated: the sources it includes, compiled as one unit.\n")
-    string(REPLACE "|" ";" batch "${batch}")
-    foreach(src IN LISTS batch)
-      get_filename_component(abs ${src} ABSOLUTE)
-      file(RELATIVE_PATH rel ${dir} ${abs})
-      string(APPEND text "#include \"${rel}\"\n")
-      file(STRINGS ${abs} defines REGEX "^[ \t]*#[ \t]*define[ \t]+[A-Za-z_]")
-      foreach(line IN LISTS defines)
-        string(REGEX REPLACE "^[ \t]*#[ \t]*define[ \t]+([A-Za-z_][A-Za-z0-9_]*).*" "\\1" macro "${line}")
-        string(APPEND text "#undef ${macro}\n")
-      endforeach()
-    endforeach()
-    list(LENGTH units k)
-    set(unit ${dir}/unit_${k}.cpp)
-    file(CONFIGURE OUTPUT ${unit} CONTENT "${text}" @ONLY)
-    list(APPEND units ${unit})
-  endforeach()
-  # The sources are included files there: GCC's warning about classes of a header that derive
-  # from a type of an anonymous namespace does not concern them.
-  set_source_files_properties(${units} PROPERTIES
-      COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-  # The sources stay in the target, for editors and for the build to know them, compiled
-  # only through their unit.
-  set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
-  set(${out} ${units} ${alone} ${batched} PARENT_SCOPE)
+  dms_batch_units(units ${name} ${PROJECT_SOURCE_DIR}/cmake/DmsSourceBatch.cmake ${DMS_UNITY_BATCH}
+      ${batched})
+  set(${out} ${units} ${alone} PARENT_SCOPE)
 endfunction()
 
 # dms_library(name SOURCES ... [LIBS ...] [PREFIX folder]): a static library whose public
@@ -242,7 +226,6 @@ function(dms_test_units out name)
     set(${out} ${ARGN} PARENT_SCOPE)
     return()
   endif()
-  set(script ${PROJECT_SOURCE_DIR}/cmake/DmsTestBatch.cmake)
   set(alone "")
   set(batched "")
   foreach(src IN LISTS ARGN)
@@ -254,26 +237,9 @@ function(dms_test_units out name)
       list(APPEND batched ${src})
     endif()
   endforeach()
-  set(units "")
-  dms_batches(batches ${DMS_TEST_BATCH} ${batched})
-  foreach(joined IN LISTS batches)
-    list(LENGTH units k)
-    set(unit ${CMAKE_CURRENT_BINARY_DIR}/${name}_units/unit_${k}.cpp)
-    string(REPLACE "|" ";" batch "${joined}")
-    add_custom_command(OUTPUT ${unit}
-        COMMAND ${CMAKE_COMMAND} -DOUT=${unit} -DSOURCES=${joined} -P ${script}
-        DEPENDS ${batch} ${script}
-        COMMENT "Batching test sources into ${name}_units/unit_${k}.cpp" VERBATIM)
-    # The sources are included files there: GCC's warning about classes of a header that
-    # derive from a type of an anonymous namespace does not concern them.
-    set_source_files_properties(${unit} PROPERTIES
-        COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-    list(APPEND units ${unit})
-  endforeach()
-  # The sources stay in the target, for editors and for the build to know them, compiled
-  # only through their unit.
-  set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
-  set(${out} ${units} ${alone} ${batched} PARENT_SCOPE)
+  dms_batch_units(units ${name} ${PROJECT_SOURCE_DIR}/cmake/DmsTestBatch.cmake ${DMS_TEST_BATCH}
+      ${batched})
+  set(${out} ${units} ${alone} PARENT_SCOPE)
 endfunction()
 
 # dms_test(name SOURCES ... [LIBS ...] [ENV ...] [RUN_SERIAL] [TIMEOUT s]): a GoogleTest
