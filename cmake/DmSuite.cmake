@@ -91,6 +91,72 @@ function(dms_public_headers target prefix scope)
   target_include_directories(${target} ${scope} ${dir})
 endfunction()
 
+# Library sources compile in batches too: most of a small source's compile time goes to the
+# headers it includes (the standard library, Qt), which the sources of one folder share. A
+# batch is a unit that includes its sources one after the other (cmake/DmsSourceBatch.cmake),
+# so what one source defines in its anonymous namespace or as static must not be defined by
+# another of its folder (the macros a source defines are undefined after it). A source that must
+# be compiled alone has the source property SKIP_UNITY_BUILD_INCLUSION, set before its library
+# is made. 1 compiles every file alone.
+set(DMS_UNITY_BATCH 8 CACHE STRING "Library sources compiled together in one unit")
+
+# dms_batch_units(out name script size source ...): the sources in compile units of `size`
+# sources each, which `script` writes (cmake -P, -DOUT=<unit> -DSOURCES=<a|b|...>) whenever one
+# of their sources changes. The sources stay in the target, for editors and for the build to
+# know them, compiled only through their unit.
+function(dms_batch_units out name script size)
+  set(units "")
+  set(batch "")
+  list(APPEND ARGN "")  # flushes the last batch
+  foreach(src IN LISTS ARGN)
+    if(src)
+      list(APPEND batch ${src})
+    endif()
+    list(LENGTH batch n)
+    if(n EQUAL size OR (NOT src AND n GREATER 0))
+      list(LENGTH units k)
+      set(unit ${CMAKE_CURRENT_BINARY_DIR}/${name}_units/unit_${k}.cpp)
+      string(REPLACE ";" "|" joined "${batch}")
+      add_custom_command(OUTPUT ${unit}
+          COMMAND ${CMAKE_COMMAND} -DOUT=${unit} -DSOURCES=${joined} -P ${script}
+          DEPENDS ${batch} ${script}
+          COMMENT "Batching sources into ${name}_units/unit_${k}.cpp" VERBATIM)
+      # The sources are included files there: GCC's warning about classes of a header that
+      # derive from a type of an anonymous namespace does not concern them.
+      set_source_files_properties(${unit} PROPERTIES
+          COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+      list(APPEND units ${unit})
+      set(batch "")
+    endif()
+  endforeach()
+  list(REMOVE_ITEM ARGN "")
+  set_source_files_properties(${ARGN} PROPERTIES HEADER_FILE_ONLY ON)
+  set(${out} ${units} ${ARGN} PARENT_SCOPE)
+endfunction()
+
+# dms_source_units(out name source ...): the compile units of library `name`.
+function(dms_source_units out name)
+  set(batched "")
+  set(alone "")
+  foreach(src IN LISTS ARGN)
+    get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
+    if(skip)
+      list(APPEND alone ${src})
+    else()
+      get_filename_component(src ${src} ABSOLUTE)
+      list(APPEND batched ${src})
+    endif()
+  endforeach()
+  list(LENGTH batched count)
+  if(DMS_UNITY_BATCH LESS_EQUAL 1 OR count LESS_EQUAL 1)
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  dms_batch_units(units ${name} ${PROJECT_SOURCE_DIR}/cmake/DmsSourceBatch.cmake ${DMS_UNITY_BATCH}
+      ${batched})
+  set(${out} ${units} ${alone} PARENT_SCOPE)
+endfunction()
+
 # dms_library(name SOURCES ... [LIBS ...] [PREFIX folder]): a static library whose public
 # headers are included as "<PREFIX>/<header>" (PREFIX defaults to the folder's name).
 function(dms_library name)
@@ -98,7 +164,8 @@ function(dms_library name)
   if(NOT A_PREFIX)
     get_filename_component(A_PREFIX ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   endif()
-  add_library(${name} STATIC ${A_SOURCES})
+  dms_source_units(units ${name} ${A_SOURCES})
+  add_library(${name} STATIC ${units})
   dms_public_headers(${name} ${A_PREFIX} PUBLIC)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
   dms_warnings(${name})
@@ -159,44 +226,20 @@ function(dms_test_units out name)
     set(${out} ${ARGN} PARENT_SCOPE)
     return()
   endif()
-  set(script ${PROJECT_SOURCE_DIR}/cmake/DmsTestBatch.cmake)
-  set(units "")
   set(alone "")
-  set(batch "")
-  set(k 0)
-  list(APPEND ARGN "")  # flushes the last batch
+  set(batched "")
   foreach(src IN LISTS ARGN)
-    if(src)
-      # A source that replaces the global allocation functions cannot sit in a namespace.
-      file(STRINGS ${src} replaces REGEX "^[A-Za-z].*[ *]operator (new|delete)")
-      if(replaces)
-        list(APPEND alone ${src})
-      else()
-        list(APPEND batch ${src})
-      endif()
-    endif()
-    list(LENGTH batch n)
-    if(n EQUAL DMS_TEST_BATCH OR (NOT src AND n GREATER 0))
-      set(unit ${CMAKE_CURRENT_BINARY_DIR}/${name}_units/unit_${k}.cpp)
-      string(REPLACE ";" "|" joined "${batch}")
-      add_custom_command(OUTPUT ${unit}
-          COMMAND ${CMAKE_COMMAND} -DOUT=${unit} -DSOURCES=${joined} -P ${script}
-          DEPENDS ${batch} ${script}
-          COMMENT "Batching test sources into ${name}_units/unit_${k}.cpp" VERBATIM)
-      # The sources are included files there: GCC's warning about classes of a header that
-      # derive from a type of an anonymous namespace does not concern them.
-      set_source_files_properties(${unit} PROPERTIES
-          COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-      list(APPEND units ${unit})
-      set(batch "")
-      math(EXPR k "${k} + 1")
+    # A source that replaces the global allocation functions cannot sit in a namespace.
+    file(STRINGS ${src} replaces REGEX "^[A-Za-z].*[ *]operator (new|delete)")
+    if(replaces)
+      list(APPEND alone ${src})
+    else()
+      list(APPEND batched ${src})
     endif()
   endforeach()
-  # The sources stay in the target, for editors and for the build to know them, compiled
-  # only through their unit.
-  list(REMOVE_ITEM ARGN "" ${alone})
-  set_source_files_properties(${ARGN} PROPERTIES HEADER_FILE_ONLY ON)
-  set(${out} ${units} ${alone} ${ARGN} PARENT_SCOPE)
+  dms_batch_units(units ${name} ${PROJECT_SOURCE_DIR}/cmake/DmsTestBatch.cmake ${DMS_TEST_BATCH}
+      ${batched})
+  set(${out} ${units} ${alone} PARENT_SCOPE)
 endfunction()
 
 # dms_test(name SOURCES ... [LIBS ...] [ENV ...] [RUN_SERIAL] [TIMEOUT s]): a GoogleTest

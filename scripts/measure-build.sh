@@ -94,10 +94,14 @@ pass() {
   step "release build of the main job" \
     bash -c 'cmake --preset release >/dev/null && cmake --build --preset release --target main-job'
   step "main job" ./scripts/main-job.sh build/bin
+  # As .ci/run: the benchmarks' build from here on, beside the tests at the lowest priority.
+  (cd "$clone" && "${pin[@]}" nice -n 19 cmake --build --preset release --target benchmarks) \
+    >"$work/bench-$name.log" 2>&1 &
+  local bench=$!
   step "sanitizer build (configure + build)" \
     bash -c 'cmake --preset asan >/dev/null && cmake --build --preset asan'
   step "tests (ctest --preset asan)" ctest --preset asan
-  step "benchmarks build" cmake --build --preset release --target benchmarks
+  wait_step "benchmark build (the rest, waited for)" $bench "$work/bench-$name.log"
   wait_step "fuzz build (the rest, waited for)" $fuzz "$work/fuzz-$name.log"
   local took=$((SECONDS - start))
   printf '  %-38s %4d min %02d s\n' "whole (as .ci/run)" $((took / 60)) $((took % 60)) |

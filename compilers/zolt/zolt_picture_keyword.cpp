@@ -7,13 +7,13 @@
 #include "frontend/picture_file.h"
 #include "frontend/report.h"
 #include "frontend/source_names.h"
+#include "imaging/formats/modbmp_mono.h"
 #include "zolt/zolt_picture.h"
 #include "zolt/zolt_rows.h"
 
 namespace {
 
 constexpr int32_t ZOLT436_BUTTON_HEIGHT = 63;  // the height byte holds 0x80 + 2 * h
-constexpr size_t BLH_HEADER = 2;
 
 // The grey block of the Gryfon34-R starts with two zero bytes; no button can be made of it.
 bool is_grey_block(const ZoltPicture& pic)
@@ -61,7 +61,7 @@ bool add_button_picture(CompileContext& ctx, ZoltPicture& first)
     } else {
         bytes.insert(bytes.begin(), 0);
     }
-    bytes.insert(bytes.end(), second.bytes.begin() + BLH_HEADER, second.bytes.end());
+    bytes.insert(bytes.end(), second.bytes.begin() + MODBMP_SHORT_HEADER, second.bytes.end());
     return true;
 }
 

@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr uint64_t GRYFON = row_bit(ZOLT_ROW_GRYFON);
-constexpr uint64_t Z436 = row_bit(ZOLT_ROW_436);
+constexpr uint64_t GRYFON_BIT = row_bit(ZOLT_ROW_GRYFON);
+constexpr uint64_t Z436_BIT = row_bit(ZOLT_ROW_436);
 
 int32_t* object_file(CompileContext& c)
 {
@@ -87,7 +87,7 @@ KeywordEntry eeprom(const char* word, int32_t size_kb)
 {
     KeywordEntry e = kw_row(word, 9, kw_eeprom_i2c);
     e.arg = size_kb;
-    e.only_rows = Z436;
+    e.only_rows = Z436_BIT;
     return e;
 }
 
@@ -104,9 +104,9 @@ const std::array<KeywordEntry, 38> ZOLT_KEYWORDS = {
     kw_row("WINFONT", 7, kw_winfont, true),
     kw_row("FONT", 4, kw_font, true),
     kw_row("PICTURE", 4, zolt_picture_keyword, true),
-    value("MAKETRANSPARENT", 9, transparency, 0, 9, "wrong parameter (allowed 0..9) !", GRYFON),
-    value("DITHERING", 9, dithering, 0, 1, "wrong parameter (allowed: 0..1) !", GRYFON),
-    value("EXPORTBLG", 9, export_blg, 0, 1, "wrong parameter (allowed: 0..1) !", GRYFON),
+    value("MAKETRANSPARENT", 9, transparency, 0, 9, "wrong parameter (allowed 0..9) !", GRYFON_BIT),
+    value("DITHERING", 9, dithering, 0, 1, "wrong parameter (allowed: 0..1) !", GRYFON_BIT),
+    value("EXPORTBLG", 9, export_blg, 0, 1, "wrong parameter (allowed: 0..1) !", GRYFON_BIT),
     kw_row("INCLUDE", 4, kw_include),
     value("CODETABLE", 9, code_table, 0, 255, "wrong parameter (allowed 0..255) !"),
     kw_row("EXPORTMACRO", 8, kw_export_macro, true),
@@ -116,13 +116,13 @@ const std::array<KeywordEntry, 38> ZOLT_KEYWORDS = {
     header("BROWNOUTMAKRO", 4, ZOLT_MACRO_BROWN_OUT),
     header("MAKRO", 4, ZOLT_MACRO_NUMBERED),
     header("MACRO", 4, ZOLT_MACRO_NUMBERED),
-    header("TOUCHMAKRO", 4, ZOLT_MACRO_TOUCH, GRYFON),
-    header("MENUMAKRO", 4, ZOLT_MACRO_MENU, GRYFON),
-    header("PORTMAKRO", 4, ZOLT_MACRO_PORT, GRYFON | Z436),
-    header("BITMAKRO", 3, ZOLT_MACRO_BIT, GRYFON | Z436),
-    header("WAKEUPPINMAKRO", 9, ZOLT_MACRO_WAKE_PIN, GRYFON | Z436),
-    header("WAKEUPTOUCHMAKRO", 11, ZOLT_MACRO_WAKE_TOUCH, GRYFON | Z436),
-    header("WAKEUPI2CMAKRO", 9, ZOLT_MACRO_WAKE_I2C, Z436),
+    header("TOUCHMAKRO", 4, ZOLT_MACRO_TOUCH, GRYFON_BIT),
+    header("MENUMAKRO", 4, ZOLT_MACRO_MENU, GRYFON_BIT),
+    header("PORTMAKRO", 4, ZOLT_MACRO_PORT, GRYFON_BIT | Z436_BIT),
+    header("BITMAKRO", 3, ZOLT_MACRO_BIT, GRYFON_BIT | Z436_BIT),
+    header("WAKEUPPINMAKRO", 9, ZOLT_MACRO_WAKE_PIN, GRYFON_BIT | Z436_BIT),
+    header("WAKEUPTOUCHMAKRO", 11, ZOLT_MACRO_WAKE_TOUCH, GRYFON_BIT | Z436_BIT),
+    header("WAKEUPI2CMAKRO", 9, ZOLT_MACRO_WAKE_I2C, Z436_BIT),
     kw_line_row("SIMULATOR", 4, kw_simulator),
     kw_row("RS485ADR", 8, kw_rs485_address),
     eeprom("EEP32KADR", 32),
@@ -149,7 +149,7 @@ CompilerProfile make_profile()
     p.picture_data = zolt_picture_data;
     p.expr_build = &zolt_expr_dialect();
     p.expr_resources = zolt_image_resources;
-    p.markup_rows = Z436;  // '&' is a character there
+    p.markup_rows = Z436_BIT;  // '&' is a character there
     p.row_markup = "@~";
     p.no_module_msg = "No Zolt defined !";
     p.display_command = [](CompileContext& ctx) { enc_display_command(ctx); };

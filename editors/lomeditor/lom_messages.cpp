@@ -10,7 +10,7 @@
 #include <QTimer>
 
 namespace {
-constexpr int MARGIN = 8;
+constexpr int EDGE = 8;  // the controls' distance from the window's edges
 constexpr int ROW = 30;  // height of the bottom row of controls
 constexpr int MIN_WIDTH = 400;
 constexpr int LABEL_GAP = 12;  // between the count and Close
@@ -166,19 +166,19 @@ void LomMessages::close_window()
 // distance right of Close. The window is never narrower than the row.
 void LomMessages::layout_controls()
 {
-    int y = height() - MARGIN - ROW + 4;
-    up_->move(MARGIN, y);
+    int y = height() - EDGE - ROW + 4;
+    up_->move(EDGE, y);
     down_->move(up_->x() + up_->width() + 4, y);
     int lx = down_->x() + down_->width() + 8;
     int label_w = label_->text().isEmpty() ? 0 : label_->sizeHint().width();
     int free_x = lx + label_w + (label_w ? LABEL_GAP : 0);
-    int row_w = free_x + close_->width() + AUTO_GAP + auto_->width() + MARGIN;
+    int row_w = free_x + close_->width() + AUTO_GAP + auto_->width() + EDGE;
     if (int want = std::max(row_w, MIN_WIDTH); want != minimumWidth())
         setMinimumWidth(want);  // may widen the window
     int w = width(), h = height();
-    y = h - MARGIN - ROW + 4;
-    text_->setGeometry(MARGIN, MARGIN, w - 2 * MARGIN, h - 2 * MARGIN - ROW);
-    up_->move(MARGIN, y);
+    y = h - EDGE - ROW + 4;
+    text_->setGeometry(EDGE, EDGE, w - 2 * EDGE, h - 2 * EDGE - ROW);
+    up_->move(EDGE, y);
     down_->move(up_->x() + up_->width() + 4, y);
     int cx = std::max(text_->x() + text_->width() / 2 - close_->width() / 2, free_x);
     close_->move(cx, y);

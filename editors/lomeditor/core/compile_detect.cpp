@@ -21,7 +21,7 @@ std::string_view content(const std::string& line, size_t limit)
     return v.substr(i);
 }
 
-bool starts_with_nocase(std::string_view text, std::string_view prefix)
+bool starts_with_iequal(std::string_view text, std::string_view prefix)
 {
     return text.size() >= prefix.size() && path_iequal(text.substr(0, prefix.size()), prefix);
 }
@@ -36,7 +36,7 @@ int ide_detect_family(const std::vector<std::string>& lines,
         if (t.empty() || !is_letter(t[0]))
             continue;
         for (size_t f = 1; f < families.size(); ++f)
-            if (!families[f].name.empty() && starts_with_nocase(t, families[f].name)) {
+            if (!families[f].name.empty() && starts_with_iequal(t, families[f].name)) {
                 if (line)
                     *line = n;
                 return int(f);
@@ -52,7 +52,7 @@ int ide_detect_download_port(const std::vector<std::string>& lines, const IdePor
         std::string_view t = content(lines[n], IDE_PORT_CHARS);
         if (t.empty() || !is_letter(t[0]))
             continue;
-        if (starts_with_nocase(t, "COM")) {
+        if (starts_with_iequal(t, "COM")) {
             std::string_view rest = t.substr(3);
             size_t i = 0;
             while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t'))
@@ -69,7 +69,7 @@ int ide_detect_download_port(const std::vector<std::string>& lines, const IdePor
                     com = int(neg ? -v : v);
                 }
             }
-        } else if (starts_with_nocase(t, "USB")) {
+        } else if (starts_with_iequal(t, "USB")) {
             size_t q1 = t.find('"');
             size_t q2 = q1 == std::string_view::npos ? q1 : t.find('"', q1 + 1);
             if (q2 == std::string_view::npos)

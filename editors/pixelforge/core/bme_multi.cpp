@@ -15,7 +15,7 @@ int current_slot(const PixelForgeState& st)
     return int(st.pictures.first) + int(st.pictures.current);
 }
 
-void show_current(PixelForgeState& st)
+void show_current_slot(PixelForgeState& st)
 {
     const int slot = current_slot(st);
     if (st.view)
@@ -56,7 +56,7 @@ void bme_multi_prev(PixelForgeState& st)
             l.current = l.count;
         --l.current;
     } while (!present(st, current_slot(st)));
-    show_current(st);
+    show_current_slot(st);
 }
 
 void bme_multi_next(PixelForgeState& st)
@@ -69,7 +69,7 @@ void bme_multi_next(PixelForgeState& st)
         if (l.current >= l.count)
             l.current = 0;
     } while (!present(st, current_slot(st)));
-    show_current(st);
+    show_current_slot(st);
     l.current_delay = uint16_t(bme_current_delay(st));
 }
 
@@ -105,7 +105,7 @@ bool bme_key_char(PixelForgeState& st, MultiDialogState& dlg, int c)
         return false;
     store_current(st);
     l.current = uint16_t(c - l.first);
-    show_current(st);
+    show_current_slot(st);
     l.current_delay = 0;
     dlg.play_text = "Play";
     return true;

@@ -14,7 +14,7 @@ constexpr BgrTriple LIGHT_GREY{170, 170, 170};
 constexpr BgrTriple WHITE{255, 255, 255};
 constexpr BgrTriple GREEN{0, 255, 0};
 
-constexpr int MAX_SIDE = 0xFFFF;
+constexpr int BLG_MAX_SIDE = 0xFFFF;
 
 bool bit_at(std::span<const uint8_t> plane, size_t row_bytes, int x, int y)
 {
@@ -149,7 +149,7 @@ ImgStatus blg_encode(const DibImage& dib, EncodedBlock& block, const BgrTriple* 
         return ImgError::WRONG_PICTURE;
     const int width = dib.width();
     const int height = dib.height();
-    if (width < 1 || height < 1 || width > MAX_SIDE || height > MAX_SIDE)
+    if (width < 1 || height < 1 || width > BLG_MAX_SIDE || height > BLG_MAX_SIDE)
         return ImgError::WRONG_PICTURE;
 
     const int mask = key ? 1 : 0;

@@ -55,7 +55,7 @@ struct ColourScope {
     uint8_t fg, bg, sel;
 };
 
-constexpr uint8_t TRANSPARENT = 0x40;
+constexpr uint8_t BAR_TRANSPARENT = 0x40;
 enum BarColour { FRAME = 0, BAR = 1, BACK = 2 };
 
 int bar_pattern(Display& d, const BarRecord& b)
@@ -72,7 +72,7 @@ void paint_strip(Display& d, const BarRecord& b, const DispRect& r, int pattern,
         return;
     ColourScope keep(d);
     const uint8_t bar = b.colours[BAR], back = b.colours[BACK];
-    if (d.geo.bits != 8 || (bar & TRANSPARENT)) {
+    if (d.geo.bits != 8 || (bar & BAR_TRANSPARENT)) {
         disp_area(d, r, DISP_MODE_INVERT, pattern);
     } else {
         d.colour_fg = on ? bar : back;

@@ -27,6 +27,7 @@ extern const DispLineage DISP_LINEAGE_LOM450E;
 extern const DispLineage DISP_LINEAGE_LOM450KE;
 
 // The built-in patterns 0..16 (0 empty), 32 bytes each: 16 rows of two bytes.
+constexpr int LOM450_BUILTIN_PATTERNS = 16;
 const uint8_t* lom450_builtin_patterns();
 
 void lom450e_init(SimModule& m);

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int BUILTIN_PATTERNS = 16;
-
 void set_colours(Display& d, uint8_t fg, uint8_t bg)
 {
     d.colour_fg = fg;
@@ -52,7 +50,7 @@ int lom450k_bar_pattern(Display& d, int n)
     // The LOM450K-E reads no user patterns: a number above the built-in ones keeps the loaded
     // pattern.
     Lom450kState& s = lom450k_state(*m);
-    if (n <= BUILTIN_PATTERNS)
+    if (n <= LOM450_BUILTIN_PATTERNS)
         s.area_pattern = n;
     return s.area_pattern;
 }

@@ -13,12 +13,12 @@
 #include "engine/sim_module.h"
 #include "engine/cmd_table.h"
 #include "engine/sim_reader.h"
+#include "engine/display/lom450/lom450_device.h"
 #include "engine/display/lom450/lom450k_state.h"
 
 namespace {
 
 constexpr int RAW_MAX = 1023;
-constexpr int BUILTIN_PATTERNS = 16;
 
 int32_t saturate(int64_t v)
 {
@@ -93,7 +93,7 @@ void draw_value(SimModule& m, int ch, int32_t x, int32_t y)
     style.zoom_y = c.zoom_y;
     style.mode = c.mode;
     style.rotation = c.rotation;
-    style.pattern = c.pattern >= 1 && c.pattern <= BUILTIN_PATTERNS ? c.pattern : DISP_SOLID;
+    style.pattern = c.pattern >= 1 && c.pattern <= LOM450_BUILTIN_PATTERNS ? c.pattern : DISP_SOLID;
     const uint8_t fg = d.colour_fg, bg = d.colour_bg;
     d.colour_fg = s.colours.analog[size_t(ch)].fg;
     d.colour_bg = s.colours.analog[size_t(ch)].bg;

@@ -11,19 +11,18 @@
 #include "engine/sim_module.h"
 #include "engine/sim_ports.h"
 #include "engine/sim_reader.h"
+#include "engine/display/lom450/lom450_device.h"
 #include "engine/display/lom450/lom450e_cmds.h"
 #include "engine/display/lom450/lom450k_shown.h"
 #include "engine/display/lom450/lom450k_state.h"
 
 namespace {
 
-constexpr int BUILTIN_PATTERNS = 16;
-
 // The loaded pattern after asking for n: 0 keeps it, 1..16 are built in, a user pattern of
 // the image is not read (the loaded one stays).
 int pattern_load(int loaded, int n)
 {
-    if (n == 0 || n > BUILTIN_PATTERNS)
+    if (n == 0 || n > LOM450_BUILTIN_PATTERNS)
         return loaded;
     return n;
 }

@@ -32,7 +32,7 @@ constexpr uint16_t rings(std::array<int, 8> v)
     return r;
 }
 
-constexpr ColourFrameLook FRAME_LOOKS[LOM450K_FRAMES] = {
+constexpr ColourFrameLook COLOUR_FRAME_LOOKS[LOM450K_FRAMES] = {
     {.rings = rings({1, 0, 0, 0, 0, 0, 0, 0}), .round = 0, .centre = 0},
     {.rings = rings({1, 1, 0, 0, 0, 0, 0, 0}), .round = 0, .centre = 0},
     {.rings = rings({1, 2, 2, 0, 0, 0, 0, 0}), .round = 0, .centre = 0},
@@ -65,18 +65,18 @@ int frame_value(const ColourFrameLook& f, int x, int y)
     return (f.rings >> (2 * dist)) & 3;
 }
 
-struct FrameBytes {
+struct ColourFrameBytes {
     uint8_t bytes[LOM450K_FRAMES][LOM450K_FRAME_BYTES];
 };
 
-FrameBytes build_frames()
+ColourFrameBytes build_colour_frames()
 {
-    FrameBytes t{};
+    ColourFrameBytes t{};
     for (int n = 0; n < LOM450K_FRAMES; ++n)
         for (int y = 0; y < 24; ++y)
             for (int x = 0; x < 24; ++x)
                 t.bytes[n][y * 6 + x / 4] |=
-                    uint8_t(frame_value(FRAME_LOOKS[n], x, y) << (6 - 2 * (x & 3)));
+                    uint8_t(frame_value(COLOUR_FRAME_LOOKS[n], x, y) << (6 - 2 * (x & 3)));
     return t;
 }
 
@@ -157,7 +157,7 @@ bool key_picture_find(const DispByteSource* src, int n, KeyPicture& out)
 
 const uint8_t* lom450k_frame_picture(int n)
 {
-    static const FrameBytes frames = build_frames();
+    static const ColourFrameBytes frames = build_colour_frames();
     if (n < 1 || n > LOM450K_FRAMES)
         return nullptr;
     return frames.bytes[n - 1];

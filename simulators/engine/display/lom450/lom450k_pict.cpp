@@ -7,14 +7,13 @@
 #include "engine/sim_module.h"
 #include "engine/cmd_table.h"
 #include "engine/sim_reader.h"
+#include "engine/display/lom450/lom450_device.h"
 #include "engine/display/lom450/lom450_pict.h"
 #include "engine/display/lom450/lom450_hooks.h"
 #include "engine/display/lom450/lom450k_cmds.h"
 #include "engine/display/lom450/lom450k_state.h"
 
 namespace {
-
-constexpr int BUILTIN_PATTERNS = 16;
 
 void put(uint8_t& px, uint8_t c)
 {
@@ -28,7 +27,7 @@ void put(uint8_t& px, uint8_t c)
 bool draw_mono(Display& d, const Lom450kState& s, const Lom450Picture& pic, const SimPoint& at)
 {
     const int n = d.pict.pattern;
-    const int pattern = n >= 1 && n <= BUILTIN_PATTERNS ? n : DISP_SOLID;
+    const int pattern = n >= 1 && n <= LOM450_BUILTIN_PATTERNS ? n : DISP_SOLID;
     Lom450PictMask k;
     if (!lom450_pict_mask(d, pic.rows, pic.width, pic.height, at.x, at.y, pattern, k))
         return false;

@@ -7,6 +7,7 @@
 #include "engine/cmd_display.h"
 #include "engine/sim_module.h"
 #include "engine/cmd_table.h"
+#include "engine/display/lom450/lom450_device.h"
 #include "engine/display/lom450/lom450e_cmds.h"
 #include "engine/display/lom450/lom450e_looks.h"
 #include "engine/display/lom450/lom450k_state.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr int FIXED_FONTS = LOM450E_BUILTIN_FONTS;
 constexpr int FIRST_PROPORTIONAL = 17;
 constexpr int PROPORTIONAL_FONTS = 7;
-constexpr int BUILTIN_PATTERNS = 16;
 
 struct FontRecords {
     std::array<std::vector<uint8_t>, FIXED_FONTS> fixed;
@@ -68,6 +68,6 @@ void lom450k_cmd_string(SimModule& m, const CmdArgs& a)
     int& pattern = c.d.styles[FONT_SLOT_STRING].pattern;
     if (n == 0)
         pattern = DISP_SOLID;
-    else if (n <= BUILTIN_PATTERNS)
+    else if (n <= LOM450_BUILTIN_PATTERNS)
         pattern = n;
 }
