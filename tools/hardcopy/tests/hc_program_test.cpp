@@ -81,6 +81,16 @@ std::string settings_line(const std::string& ini, const std::string& key)
     return "";
 }
 
+// True once the X server with the given pid serves display number n: its lock file names it
+// and its socket is there.
+bool x_server_holds(int n, pid_t pid)
+{
+    std::ifstream lock("/tmp/.X" + std::to_string(n) + "-lock");
+    long holder = 0;
+    return (lock >> holder) && holder == pid &&
+           std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n));
+}
+
 // A window's frame on the screen as the window manager put it: x, y, width, height.
 std::array<int, 4> frame_of(const std::string& display, const std::string& title)
 {
@@ -105,23 +115,52 @@ TEST(HcProgram, DialogAndPreviewKeepTheirPlacesUnderAWindowManager)
     fs::copy_file(std::string(DMS_BIN_DIR) + "/Hardcopy", program);
     const std::string ini = dir / "bin/Hardcopy.ini";
 
-    int number = 300 + int(::getpid() % 600);  // a display nobody holds
-    while (fs::exists("/tmp/.X" + std::to_string(number) + "-lock") ||
-           fs::exists("/tmp/.X11-unix/X" + std::to_string(number)))
-        ++number;
-    const std::string display = ":" + std::to_string(number);
+    // A server started on a number that looked free can lose it to another server started at
+    // the same moment (the other tests' servers pick their own numbers); it then ends at once,
+    // and the socket found is the other one's. The display is ours once its lock names us.
     Helper server, manager;
-    server.pid = proc_start({xvfb, display, "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
-                            dir.path(), ProcMode::Waitable)
-                     .pid;
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-    ASSERT_TRUE(eventually([&] { return fs::exists(socket); }, std::chrono::seconds(30)));
+    int number = -1;
+    for (int tries = 0, n = 300 + int(::getpid() % 600); server.pid < 0 && tries < 20;
+         ++tries, ++n) {
+        if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+            fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+            continue;
+        const pid_t pid = proc_start({xvfb, ":" + std::to_string(n), "-nolisten", "tcp", "-screen",
+                                      "0", "1024x768x24"},
+                                     dir.path(), ProcMode::Waitable)
+                              .pid;
+        bool ours = false;
+        eventually(
+            [&] {
+                ours = x_server_holds(n, pid);
+                return ours || proc_wait(pid, 0) != PROC_STILL_RUNNING;
+            },
+            std::chrono::seconds(30));
+        if (ours) {
+            server.pid = pid;
+            number = n;
+        } else if (proc_wait(pid, 0) == PROC_STILL_RUNNING) {
+            ::kill(pid, SIGTERM);
+            proc_wait(pid, 10000);
+        }
+    }
+    ASSERT_GT(server.pid, 0) << "no virtual X server started";
+    const std::string display = ":" + std::to_string(number);
     const char* old_display = std::getenv("DISPLAY");
     const std::string keep_display = old_display ? old_display : "";
     setenv("DISPLAY", display.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DMS_LINK_DIR", (dir / "link").c_str(), 1);
     manager.pid = proc_start({wm}, dir.path(), ProcMode::Waitable).pid;
+    // The manager has taken the screen once it names its check window on the root; a viewer
+    // shown before that is placed by nobody.
+    ASSERT_TRUE(eventually(
+        [&] {
+            return piped_run({xprop, "-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"}, "",
+                             10000)
+                       .output.find("window id") != std::string::npos;
+        },
+        std::chrono::seconds(30)));
     LinkPtr link = link_open(dir / "link");
     ASSERT_TRUE(link);
     std::string dialog_pos, preview_pos;
