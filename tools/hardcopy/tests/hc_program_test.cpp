@@ -82,13 +82,17 @@ std::string settings_line(const std::string& ini, const std::string& key)
 }
 
 // True once the X server with the given pid serves display number n: its lock file names it
-// and its socket is there.
-bool x_server_holds(int n, pid_t pid)
+// and a client is answered (the lock and the socket come before the server takes clients).
+// The server is started with -noreset: one that resets when its last client leaves refuses
+// the next one for that moment.
+bool x_server_holds(int n, pid_t pid, const std::string& xprop)
 {
     std::ifstream lock("/tmp/.X" + std::to_string(n) + "-lock");
     long holder = 0;
     return (lock >> holder) && holder == pid &&
-           std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n));
+           piped_run({xprop, "-display", ":" + std::to_string(n), "-root", "_NET_WM_NAME"}, "",
+                     10000)
+                   .exit == 0;
 }
 
 // A window's frame on the screen as the window manager put it: x, y, width, height.
@@ -125,14 +129,14 @@ TEST(HcProgram, DialogAndPreviewKeepTheirPlacesUnderAWindowManager)
         if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
             fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
             continue;
-        const pid_t pid = proc_start({xvfb, ":" + std::to_string(n), "-nolisten", "tcp", "-screen",
-                                      "0", "1024x768x24"},
+        const pid_t pid = proc_start({xvfb, ":" + std::to_string(n), "-nolisten", "tcp", "-noreset",
+                                      "-screen", "0", "1024x768x24"},
                                      dir.path(), ProcMode::Waitable)
                               .pid;
         bool ours = false;
         eventually(
             [&] {
-                ours = x_server_holds(n, pid);
+                ours = x_server_holds(n, pid, xprop);
                 return ours || proc_wait(pid, 0) != PROC_STILL_RUNNING;
             },
             std::chrono::seconds(30));
