@@ -7,6 +7,7 @@
 
 #include "applink/app_path.h"
 #include "ins_geometry.h"
+#include "ins_module.h"
 #include "ins_render.h"
 #include "platform/ini.h"
 #include "platform/path.h"
@@ -104,7 +105,12 @@ bool ins_preview_render(InsDesigner& d, int a, bool quick, bool empty_caches)
         return false;  // the save thread owns the renderer
     if (empty_caches)
         ins_frames_clear(d.model);
-    return ins_render_frame(d.model, &d.preview_picture, a, quick) > 0;
+    // Shown as the file stores it: in the module's colours.
+    DibImage frame;
+    if (ins_render_frame(d.model, &frame, a, quick) == 0 || !ins_module_view(frame))
+        return false;
+    d.preview_picture = std::move(frame);
+    return true;
 }
 
 bool ins_apply_changes(InsDesigner& d, int a, bool quick)
@@ -273,7 +279,7 @@ std::optional<ColorRef> ins_preview_key(const InsDesigner& d)
 {
     if (!d.model.frame_list.transparent)
         return std::nullopt;
-    return colorref_of(d.model.frame_list.key);
+    return ins_module_colour(colorref_of(d.model.frame_list.key));
 }
 
 InsSaveAction ins_save_as_action(const InsDesigner& d)
