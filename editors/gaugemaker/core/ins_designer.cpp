@@ -251,21 +251,22 @@ bool ins_anim_start(InsDesigner& d)
     return true;
 }
 
-void ins_anim_tick(InsDesigner& d)
+bool ins_anim_tick(InsDesigner& d)
 {
     if (d.anim_mode != InsAnimMode::ANIMATING || d.saving.load())
-        return;
+        return false;
     const int frames = d.model.geo.frames;
     if (frames <= 1) {
         d.shown_frame = 1;
-        return;
+        return false;
     }
     d.shown_frame = std::clamp(d.shown_frame + d.anim_step, 1, frames);
-    ins_preview_render(d, d.shown_frame, false, false);
+    const bool changed = ins_preview_render(d, d.shown_frame, false, false);
     if (d.shown_frame >= frames)
         d.anim_step = -1;
     else if (d.shown_frame <= 1)
         d.anim_step = 1;
+    return changed;
 }
 
 void ins_anim_stop(InsDesigner& d)

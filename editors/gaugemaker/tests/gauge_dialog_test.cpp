@@ -415,4 +415,49 @@ TEST(GaugeDialog, PreviewShowsTheFramesTheFileHolds)
     EXPECT_GT(compared0, shown.width() * shown.height() / 2);
 }
 
+TEST(GaugeDialog, AGaugeOfOneFrameIsNotRedrawnWhileItAnimates)
+{
+    GaugeFixture fx;
+    fx.start();
+    InsDesigner& d = fx.dialog->designer();
+    GaugePreview* p = fx.dialog->preview();
+    ASSERT_TRUE(eventually_qt([&] { return p->isVisible(); }));
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    p->installEventFilter(&counter);
+    // Ticks of the animation, then whatever they asked to be drawn.
+    auto paints_over_ticks = [&](int ticks) {
+        QCoreApplication::processEvents();
+        counter.paints = 0;
+        for (int i = 0; i < ticks; ++i) {
+            p->step();
+            QCoreApplication::processEvents();
+        }
+        return counter.paints;
+    };
+    // Seven frames: every tick shows another one.
+    d.model.settings.resolution = INS_RES_MAIN_SCALE;
+    ASSERT_TRUE(ins_apply_changes(d, 1, false));
+    p->picture_changed();
+    ASSERT_TRUE(p->start_animation());
+    EXPECT_GE(paints_over_ticks(10), 10);
+    p->stop_animation();
+    // A single frame (no scale, the shortest indicator): the animation runs and draws nothing.
+    d.model.settings.main_segments = 0;
+    d.model.settings.length_begin = 1;
+    ASSERT_TRUE(ins_apply_changes(d, 1, false));
+    p->picture_changed();
+    ASSERT_EQ(d.model.geo.frames, 1);
+    ASSERT_TRUE(p->start_animation());
+    EXPECT_EQ(paints_over_ticks(10), 0);
+    EXPECT_TRUE(p->animating());
+    EXPECT_EQ(d.shown_frame, 1);
+}
+
 }  // namespace
