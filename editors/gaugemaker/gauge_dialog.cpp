@@ -214,10 +214,38 @@ void GaugeDialog::add_swatch(const GaugeSwatch& row)
 
 void GaugeDialog::build()
 {
+    add_controls();
+    // Placing them in group boxes, in this order (the Tab key's): two columns of boxes, then
+    // the transparent colour and the buttons under the right one.
+    QGroupBox* foreground = build_foreground();
+    QGroupBox* indicator = build_indicator();
+    QGroupBox* scale = build_scale();
+    QGroupBox* text = build_text();
+    QGroupBox* background = build_background();
+    place_columns({indicator, scale, text}, {foreground, background});
+    // Enter in a text box clicks no button.
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
+}
+
+// ---- The controls, each named by its id ------------------------------------------------
+
+void GaugeDialog::add_controls()
+{
     for (int i = 0; i < GAUGE_SLIDER_COUNT; ++i)
         add_slider(GAUGE_SLIDERS[i]);
     for (int i = 0; i < GAUGE_SWATCH_COUNT; ++i)
         add_swatch(GAUGE_SWATCHES[i]);
+    add_check_boxes();
+    add_lists();
+    add_text_boxes();
+    add_font_buttons();
+    add_command_buttons();
+    add_name_labels();
+}
+
+void GaugeDialog::add_check_boxes()
+{
     for (int i = 0; i < GAUGE_CHECK_COUNT; ++i) {
         const GaugeCheck* r = &GAUGE_CHECKS[i];
         auto* box = new QCheckBox(r->label, this);
@@ -227,6 +255,11 @@ void GaugeDialog::build()
             command_done();
         });
     }
+}
+
+// The antialiasing levels and the resolution.
+void GaugeDialog::add_lists()
+{
     for (int i = 0; i < GAUGE_LIST_COUNT; ++i) {
         const GaugeList* r = &GAUGE_LISTS[i];
         auto* list = new QComboBox(this);
@@ -238,6 +271,11 @@ void GaugeDialog::build()
             command_done();
         });
     }
+}
+
+// The scale's labels and the fixed text, taken at every change.
+void GaugeDialog::add_text_boxes()
+{
     for (int id : {GID_SCALE_TEXT, GID_STATIC_TEXT}) {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(id_name(id));
@@ -249,17 +287,25 @@ void GaugeDialog::build()
             command_done();
         });
     }
+}
+
+void GaugeDialog::add_font_buttons()
+{
     for (int id : {GID_SCALE_FONT, GID_STATIC_FONT}) {
         auto* b = new QPushButton(this);
         b->setObjectName(id_name(id));
         connect(b, &QPushButton::clicked, this, [this, id] { font_clicked(id); });
     }
+}
+
+// The pictures' Import and Clear, Load, Save As, Save+Exit and Cancel.
+void GaugeDialog::add_command_buttons()
+{
     auto button = [this](int id, const char* text, std::function<void()> what) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(id_name(id));
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, std::move(what));
-        return b;
     };
     button(GID_FRAME_IMPORT, "Import", [this] { import_command(INS_PICTURE_FRAME); });
     button(GID_FRAME_CLEAR, "Clear", [this] { clear_command(INS_PICTURE_FRAME); });
@@ -269,55 +315,81 @@ void GaugeDialog::build()
     button(GID_SAVE_AS, "Save &As", [this] { save_as_command(); });
     button(GID_SAVE_EXIT, "&Save+Exit", [this] { save_exit_command(); });
     button(GID_CANCEL, "&Cancel", [this] { close(); });
+}
+
+// The pictures' file names and the frame count.
+void GaugeDialog::add_name_labels()
+{
     for (int id : {GID_FRAME_NAME, GID_PICTURE_NAME, GID_IMAGES}) {
         auto* l = new QLabel(this);
         l->setObjectName(id_name(id));
         l->setMinimumWidth(90);
     }
+}
 
-    // Placing them: two columns of group boxes, the transparent colour and the buttons.
-    auto group = [this](const char* title, int id) {
-        auto* g = new QGroupBox(title, this);
-        if (id)
-            g->setObjectName(id_name(id));
-        auto* grid = new QGridLayout(g);
-        grid->setVerticalSpacing(2);
-        return grid;
-    };
-    auto label = [this](const char* text) { return new QLabel(text, this); };
-    // A row: caption, the control and what stands beside it.
-    auto row = [&](QGridLayout* grid, const char* caption, std::initializer_list<int> ids) {
-        const int r = grid->rowCount();
-        grid->addWidget(label(caption), r, 0);
-        int col = 1;
-        for (int id : ids)
-            grid->addWidget(control(id), r, col++);
-    };
-    auto slider_row = [&](QGridLayout* grid, const char* caption, int id) {
-        row(grid, caption, {id, id + 1});
-    };
+// ---- The group boxes ---------------------------------------------------------------------
 
-    QGridLayout* fg = group("Foreground", GID_FOREGROUND);
-    row(fg, "Frame", {GID_FRAME_NAME, GID_FRAME_IMPORT, GID_FRAME_CLEAR});
-    slider_row(fg, "Rotation Point (RP)", 7140);
-    row(fg, "Color", {7150});
-    row(fg, "Antialiasing", {7160});
+QGridLayout* GaugeDialog::new_group(const char* title, int id)
+{
+    auto* g = new QGroupBox(title, this);
+    if (id)
+        g->setObjectName(id_name(id));
+    auto* grid = new QGridLayout(g);
+    grid->setVerticalSpacing(2);
+    return grid;
+}
 
-    QGridLayout* ind = group("Indicator", 0);
-    slider_row(ind, "Angle Begin", 7230);
-    slider_row(ind, "Angle End", 7232);
-    slider_row(ind, "Length Begin", 7242);
-    slider_row(ind, "Length End", 7240);
-    slider_row(ind, "Width Begin", 7252);
-    slider_row(ind, "Width End", 7250);
-    row(ind, "", {7265});
-    row(ind, "Color", {7260});
-    row(ind, "Resolution", {7270, GID_IMAGES});
-    row(ind, "Antialiasing", {7280});
+QLabel* GaugeDialog::new_label(const char* text)
+{
+    return new QLabel(text, this);
+}
 
-    QGridLayout* sc = group("Scale", 0);
-    sc->addWidget(label("Main"), 0, 1);
-    sc->addWidget(label("Sub"), 0, 4);
+void GaugeDialog::add_row(QGridLayout* grid, const char* caption, std::initializer_list<int> ids)
+{
+    const int r = grid->rowCount();
+    grid->addWidget(new_label(caption), r, 0);
+    int col = 1;
+    for (int id : ids)
+        grid->addWidget(control(id), r, col++);
+}
+
+void GaugeDialog::add_slider_row(QGridLayout* grid, const char* caption, int id)
+{
+    add_row(grid, caption, {id, id + 1});
+}
+
+QGroupBox* GaugeDialog::build_foreground()
+{
+    QGridLayout* fg = new_group("Foreground", GID_FOREGROUND);
+    add_row(fg, "Frame", {GID_FRAME_NAME, GID_FRAME_IMPORT, GID_FRAME_CLEAR});
+    add_slider_row(fg, "Rotation Point (RP)", 7140);
+    add_row(fg, "Color", {7150});
+    add_row(fg, "Antialiasing", {7160});
+    return static_cast<QGroupBox*>(fg->parentWidget());
+}
+
+QGroupBox* GaugeDialog::build_indicator()
+{
+    QGridLayout* ind = new_group("Indicator", 0);
+    add_slider_row(ind, "Angle Begin", 7230);
+    add_slider_row(ind, "Angle End", 7232);
+    add_slider_row(ind, "Length Begin", 7242);
+    add_slider_row(ind, "Length End", 7240);
+    add_slider_row(ind, "Width Begin", 7252);
+    add_slider_row(ind, "Width End", 7250);
+    add_row(ind, "", {7265});
+    add_row(ind, "Color", {7260});
+    add_row(ind, "Resolution", {7270, GID_IMAGES});
+    add_row(ind, "Antialiasing", {7280});
+    return static_cast<QGroupBox*>(ind->parentWidget());
+}
+
+// The main and the sub ticks side by side.
+QGroupBox* GaugeDialog::build_scale()
+{
+    QGridLayout* sc = new_group("Scale", 0);
+    sc->addWidget(new_label("Main"), 0, 1);
+    sc->addWidget(new_label("Sub"), 0, 4);
     const struct {
         const char* caption;
         int main, sub;
@@ -325,35 +397,44 @@ void GaugeDialog::build()
                       {"Length", 7336, 7356},     {"Witdh", 7338, 7358},    {"Color", 7340, 7360}};
     for (const auto& r : scale_rows) {
         const int at = sc->rowCount();
-        sc->addWidget(label(r.caption), at, 0);
+        sc->addWidget(new_label(r.caption), at, 0);
         for (int id : {r.main, r.main + 1, r.sub, r.sub + 1})
             if (QWidget* w = control(id))
                 sc->addWidget(w, at, id < r.sub ? 1 + id - r.main : 4 + id - r.sub);
     }
-    row(sc, "Antialiasing", {7361});
+    add_row(sc, "Antialiasing", {7361});
+    return static_cast<QGroupBox*>(sc->parentWidget());
+}
 
-    QGridLayout* tx = group("Text", 0);
-    row(tx, "Scale", {GID_SCALE_TEXT});
-    slider_row(tx, "Offset", 7431);
-    row(tx, "Font", {GID_SCALE_FONT, 7434});
-    row(tx, "Static", {GID_STATIC_TEXT});
-    slider_row(tx, "X", 7441);
-    slider_row(tx, "Y", 7443);
-    row(tx, "Font", {GID_STATIC_FONT, 7446});
-    row(tx, "Antialiasing", {7450});
+QGroupBox* GaugeDialog::build_text()
+{
+    QGridLayout* tx = new_group("Text", 0);
+    add_row(tx, "Scale", {GID_SCALE_TEXT});
+    add_slider_row(tx, "Offset", 7431);
+    add_row(tx, "Font", {GID_SCALE_FONT, 7434});
+    add_row(tx, "Static", {GID_STATIC_TEXT});
+    add_slider_row(tx, "X", 7441);
+    add_slider_row(tx, "Y", 7443);
+    add_row(tx, "Font", {GID_STATIC_FONT, 7446});
+    add_row(tx, "Antialiasing", {7450});
+    return static_cast<QGroupBox*>(tx->parentWidget());
+}
 
-    QGridLayout* bg = group("Background", GID_BACKGROUND);
-    bg->addWidget(label("Additional border"), 0, 0, 1, 3);
-    slider_row(bg, "Left", 7530);
-    slider_row(bg, "Top", 7532);
-    slider_row(bg, "Right", 7534);
-    slider_row(bg, "Bottom", 7536);
-    row(bg, "Picture", {GID_PICTURE_NAME, GID_PICTURE_IMPORT, GID_PICTURE_CLEAR});
-    row(bg, "Fit", {7543, 7544});
-    row(bg, "", {7550});
+// The borders, the picture, and the three circles with their size and colour.
+QGroupBox* GaugeDialog::build_background()
+{
+    QGridLayout* bg = new_group("Background", GID_BACKGROUND);
+    bg->addWidget(new_label("Additional border"), 0, 0, 1, 3);
+    add_slider_row(bg, "Left", 7530);
+    add_slider_row(bg, "Top", 7532);
+    add_slider_row(bg, "Right", 7534);
+    add_slider_row(bg, "Bottom", 7536);
+    add_row(bg, "Picture", {GID_PICTURE_NAME, GID_PICTURE_IMPORT, GID_PICTURE_CLEAR});
+    add_row(bg, "Fit", {7543, 7544});
+    add_row(bg, "", {7550});
     const int circles = bg->rowCount();
-    bg->addWidget(label("Size"), circles, 1);
-    bg->addWidget(label("Color"), circles, 3);
+    bg->addWidget(new_label("Size"), circles, 1);
+    bg->addWidget(new_label("Color"), circles, 3);
     for (int c : {7580, 7570, 7560}) {
         const int at = bg->rowCount();
         bg->addWidget(control(c), at, 0);
@@ -361,18 +442,25 @@ void GaugeDialog::build()
         bg->addWidget(control(c + 2), at, 2);
         bg->addWidget(control(c + 3), at, 3);
     }
-    row(bg, "Background", {7590});
-    row(bg, "Antialiasing", {7595});
+    add_row(bg, "Background", {7590});
+    add_row(bg, "Antialiasing", {7595});
+    return static_cast<QGroupBox*>(bg->parentWidget());
+}
 
+// The left column's boxes; the right column's, then the transparent colour, the buttons and
+// the version.
+void GaugeDialog::place_columns(std::initializer_list<QGroupBox*> left_boxes,
+                                std::initializer_list<QGroupBox*> right_boxes)
+{
     auto* columns = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     auto* right = new QVBoxLayout;
-    for (QGridLayout* g : {ind, sc, tx})
-        left->addWidget(g->parentWidget());
-    for (QGridLayout* g : {fg, bg})
-        right->addWidget(g->parentWidget());
+    for (QGroupBox* g : left_boxes)
+        left->addWidget(g);
+    for (QGroupBox* g : right_boxes)
+        right->addWidget(g);
     auto* transparent = new QHBoxLayout;
-    transparent->addWidget(label("Transparent"));
+    transparent->addWidget(new_label("Transparent"));
     transparent->addWidget(control(GID_TRANSPARENT));
     transparent->addWidget(control(GID_USE));
     transparent->addStretch();
@@ -391,9 +479,6 @@ void GaugeDialog::build()
     columns->addLayout(right);
     setLayout(columns);
     columns->setSizeConstraint(QLayout::SetFixedSize);  // the dialog keeps its size
-    // Enter in a text box clicks no button.
-    for (QPushButton* b : findChildren<QPushButton*>())
-        b->setAutoDefault(false);
 }
 
 // ---- Showing the record -----------------------------------------------------------------

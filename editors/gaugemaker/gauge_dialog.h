@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +19,9 @@
 class GaugePreview;
 class LinkQtWindow;
 class QAbstractButton;
+class QGridLayout;
 class QGroupBox;
+class QLabel;
 class QSlider;
 struct GaugeSlider;
 struct GaugeSwatch;
@@ -66,7 +69,27 @@ protected:
 
 private:
     void build();
-    QWidget* build_group(const char* title, int id);
+    // The controls, each named by its id ("c7140").
+    void add_controls();
+    void add_check_boxes();
+    void add_lists();
+    void add_text_boxes();
+    void add_font_buttons();
+    void add_command_buttons();
+    void add_name_labels();
+    // The group boxes and where they stand; a row is a caption, a control and what stands
+    // beside it.
+    QGridLayout* new_group(const char* title, int id);
+    QLabel* new_label(const char* text);
+    void add_row(QGridLayout* grid, const char* caption, std::initializer_list<int> ids);
+    void add_slider_row(QGridLayout* grid, const char* caption, int id);
+    QGroupBox* build_foreground();
+    QGroupBox* build_indicator();
+    QGroupBox* build_scale();
+    QGroupBox* build_text();
+    QGroupBox* build_background();
+    void place_columns(std::initializer_list<QGroupBox*> left_boxes,
+                       std::initializer_list<QGroupBox*> right_boxes);
     void add_slider(const GaugeSlider& row);
     void add_swatch(const GaugeSwatch& row);
     void slider_moved(const GaugeSlider& row, int position, bool dragging);

@@ -118,8 +118,9 @@ bool GaugePreview::start_animation()
 
 void GaugePreview::step()
 {
-    ins_anim_tick(d_);
-    picture_changed();
+    // A gauge of a single frame stands still: nothing to draw.
+    if (ins_anim_tick(d_))
+        picture_changed();
 }
 
 void GaugePreview::stop_animation()

@@ -64,6 +64,14 @@ std::string with_slash(std::string dir)
     return dir;
 }
 
+// A label whose mnemonic moves the focus to its control.
+QLabel* buddy_label(const char* text, QWidget* buddy)
+{
+    auto* l = new QLabel(text);
+    l->setBuddy(buddy);
+    return l;
+}
+
 }  // namespace
 
 HcDialog::HcDialog(HcDialogOptions options, QWidget* parent)
@@ -147,6 +155,19 @@ HcDialog::~HcDialog()
 void HcDialog::build_widgets()
 {
     auto* grid = new QGridLayout(this);
+    QGroupBox* port_group = build_port_group();
+    QGroupBox* set_group = build_settings_group();
+    build_buttons();
+    place_widgets(grid, port_group, set_group);
+    hide_missing_terminals();
+    show_settings();
+    connect_commands();
+    connect_settings();
+}
+
+// "USB / COM": the port, the rate, the COM number and fast receive.
+QGroupBox* HcDialog::build_port_group()
+{
     auto* port_group = new QGroupBox("USB / COM");
     auto* pg = new QGridLayout(port_group);
     auto* port_box = new PortBox;
@@ -163,19 +184,19 @@ void HcDialog::build_widgets()
     ed_com_->setRange(1, PORT_NUMBER_MAX);
     ck_fast_ = new QCheckBox("Fast receive (change baud to ma&ximum)");
     ck_fast_->setObjectName("ck_fast");
-    auto label = [](const char* text, QWidget* buddy) {
-        auto* l = new QLabel(text);
-        l->setBuddy(buddy);
-        return l;
-    };
-    pg->addWidget(label("&Port", cb_port_), 0, 0);
+    pg->addWidget(buddy_label("&Port", cb_port_), 0, 0);
     pg->addWidget(cb_port_, 0, 1, 1, 3);
-    pg->addWidget(label("&Baud", cb_baud_), 1, 0);
+    pg->addWidget(buddy_label("&Baud", cb_baud_), 1, 0);
     pg->addWidget(cb_baud_, 1, 1);
-    pg->addWidget(label("COM &Nr", ed_com_), 1, 2);
+    pg->addWidget(buddy_label("COM &Nr", ed_com_), 1, 2);
     pg->addWidget(ed_com_, 1, 3);
     pg->addWidget(ck_fast_, 2, 0, 1, 4);
+    return port_group;
+}
 
+// "Settings": the frame picture, the two turns, halftone, the colour scheme, the video frame.
+QGroupBox* HcDialog::build_settings_group()
+{
     auto* set_group = new QGroupBox("Settings");
     auto* sg = new QGridLayout(set_group);
     bt_frame_ = new QPushButton("Frame &Image");
@@ -205,15 +226,20 @@ void HcDialog::build_widgets()
     sg->addWidget(lb_frame_, 0, 1, 1, 2);
     sg->addWidget(ck_use_, 0, 3);
     sg->addWidget(new QLabel("Orientation"), 1, 0);
-    sg->addWidget(label("&Frame", cb_frame_angle_), 1, 1);
+    sg->addWidget(buddy_label("&Frame", cb_frame_angle_), 1, 1);
     sg->addWidget(cb_frame_angle_, 1, 2);
-    sg->addWidget(label("&Hardcopy", cb_hc_angle_), 2, 1);
+    sg->addWidget(buddy_label("&Hardcopy", cb_hc_angle_), 2, 1);
     sg->addWidget(cb_hc_angle_, 2, 2);
     sg->addWidget(ck_halftone_, 2, 3);
-    sg->addWidget(label("&monochrome Color", cb_colour_), 3, 0, 1, 2);
+    sg->addWidget(buddy_label("&monochrome Color", cb_colour_), 3, 0, 1, 2);
     sg->addWidget(cb_colour_, 3, 2);
     sg->addWidget(ck_video_, 3, 3);
+    return set_group;
+}
 
+// The commands and the status line.
+void HcDialog::build_buttons()
+{
     bt_get_ = new QPushButton("&Get Hardcopy");
     bt_get_->setObjectName("bt_get");
     bt_save_ = new QPushButton("&Save");
@@ -231,6 +257,12 @@ void HcDialog::build_widgets()
     // A long message wraps within the dialog's width instead of widening it.
     lb_status_->setWordWrap(true);
     lb_status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+// The port box with the read-out's buttons beside it, the settings under them, the status
+// line and the bottom row (the terminals, the version, Exit).
+void HcDialog::place_widgets(QGridLayout* grid, QGroupBox* port_group, QGroupBox* set_group)
+{
     auto* buttons = new QVBoxLayout;
     for (QPushButton* b : {bt_get_, bt_save_, bt_clip_})
         buttons->addWidget(b);
@@ -246,14 +278,21 @@ void HcDialog::build_widgets()
     grid->addWidget(set_group, 1, 0, 1, 2);
     grid->addWidget(lb_status_, 2, 0, 1, 2);
     grid->addLayout(bottom, 3, 0, 1, 2);
+}
 
-    // A missing terminal program hides its button.
+// A missing terminal program hides its button.
+void HcDialog::hide_missing_terminals()
+{
     auto exists = [this](const char* name) {
         return std::filesystem::exists(opt_.program_dir + name);
     };
     bt_pixterm_->setVisible(exists("Pixterm"));
     bt_zolt_->setVisible(exists("Zoltterminal"));
+}
 
+// The controls show the settings as read.
+void HcDialog::show_settings()
+{
     ck_fast_->setChecked(s_.fast_receive);
     ck_use_->setChecked(s_.use_frame);
     ck_halftone_->setChecked(s_.halftone);
@@ -264,7 +303,10 @@ void HcDialog::build_widgets()
     const int bi = cb_baud_->findData(s_.baud);
     cb_baud_->setCurrentIndex(bi >= 0 ? bi : cb_baud_->findData(115200));
     ed_com_->setValue(s_.manual_com);
+}
 
+void HcDialog::connect_commands()
+{
     connect(bt_get_, &QPushButton::clicked, this, [this] { get_hardcopy(); });
     connect(bt_save_, &QPushButton::clicked, this, [this] { save(); });
     connect(bt_clip_, &QPushButton::clicked, this, [this] { to_clipboard(); });
@@ -281,6 +323,11 @@ void HcDialog::build_widgets()
         if (!path.isEmpty())
             load_frame(path);
     });
+}
+
+// Each settings control keeps its setting; those that change the picture compose it again.
+void HcDialog::connect_settings()
+{
     connect(cb_port_, &QComboBox::activated, this, [this](int) {
         s_.port_name = cb_port_->currentText().toStdString();
         apply_port_name();

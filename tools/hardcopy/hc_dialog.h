@@ -25,6 +25,8 @@
 class HcPreview;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -74,6 +76,14 @@ protected:
 
 private:
     void build_widgets();
+    QGroupBox* build_port_group();
+    QGroupBox* build_settings_group();
+    void build_buttons();
+    void place_widgets(QGridLayout* grid, QGroupBox* port_group, QGroupBox* set_group);
+    void hide_missing_terminals();
+    void show_settings();
+    void connect_commands();
+    void connect_settings();
     void place_preview();
     void fill_ports(bool rebuild);
     void apply_port_name();

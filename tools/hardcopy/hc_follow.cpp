@@ -6,20 +6,28 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QMessageBox>
 #include <QTimer>
 
 #include "imaging/codecs/bmp.h"
 
 HcFollowWindow::HcFollowWindow(const QString& folder)
-    : HcPreview(HC_FOLLOW_TITLE), folder_(folder), timer_(new QTimer(this))
+    : HcPreview(HC_FOLLOW_TITLE), folder_(folder), watcher_(new QFileSystemWatcher(this))
 {
     allow_close(true);
-    connect(timer_, &QTimer::timeout, this, [this] {
-        if (!check())
-            end();
-    });
-    timer_->start(50);
+    // Woken by the terminal's writes, never by a clock: it replaces the picture whole and
+    // writes the message beside it (both change the folder); the picture itself is watched
+    // too, for a writer that rewrites it in place.
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { look(); });
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] { look(); });
+    watcher_->addPath(folder_);
+}
+
+void HcFollowWindow::look()
+{
+    if (!closed_ && !check())
+        end();
 }
 
 bool HcFollowWindow::open(const std::function<QPoint(QSize)>& place)
@@ -29,10 +37,7 @@ bool HcFollowWindow::open(const std::function<QPoint(QSize)>& place)
     if (place)
         hc_window_place(*this, place(size()));
     show();
-    QTimer::singleShot(0, this, [this] {
-        if (!check())
-            end();
-    });
+    QTimer::singleShot(0, this, [this] { look(); });
     return true;
 }
 
@@ -43,6 +48,8 @@ bool HcFollowWindow::load_picture(bool always)
     const QFileInfo info(picture);
     if (!info.exists())
         return false;
+    if (!watcher_->files().contains(picture))
+        watcher_->addPath(picture);  // a replaced file is watched afresh
     if (always || info.lastModified() != stamp_ || info.size() != size_) {
         DibImage pic;
         if (bmp_read(pic, picture.toStdString())) {  // replaced as a whole: never half
@@ -103,8 +110,10 @@ void HcFollowWindow::closeEvent(QCloseEvent* e)
     HcPreview::closeEvent(e);
     if (!e->isAccepted())
         return;
-    // However it closes, the terminal waits no longer and nothing is left behind.
-    timer_->stop();
+    // However it closes, the terminal waits no longer and nothing is left behind (the
+    // window's own removals are no news to it).
+    closed_ = true;
+    watcher_->blockSignals(true);
     if (box_) {
         QMessageBox* box = box_;
         box_ = nullptr;

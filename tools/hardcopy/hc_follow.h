@@ -23,8 +23,8 @@ constexpr const char* HC_FOLLOW_PICTURE = "picture.bmp";
 constexpr const char* HC_FOLLOW_READY = "ready.txt";
 constexpr const char* HC_FOLLOW_TITLE = "Hardcopy";
 
+class QFileSystemWatcher;
 class QMessageBox;
-class QTimer;
 
 class HcFollowWindow : public HcPreview {
 public:
@@ -36,8 +36,9 @@ public:
     // screen. False (and nothing shown) when there is no picture.
     bool open(const std::function<QPoint(QSize)>& place = {});
 
-    // Looks at the files once (the window's timer does so every 50 ms): a changed picture
-    // is shown, the ready message is shown once. False when the picture is gone.
+    // Looks at the files once (the window does so whenever its folder or the picture
+    // changes): a changed picture is shown, the ready message is shown once. False when the
+    // picture is gone.
     bool check();
 
     // Closes the window at once (its terminal has ended, say). However the window closes,
@@ -54,12 +55,14 @@ protected:
 
 private:
     bool load_picture(bool always);
+    void look();
     void remove_files();
 
     QString folder_;
     QDateTime stamp_;
     qint64 size_ = -1;
     bool ready_shown_ = false;
-    QTimer* timer_ = nullptr;
+    bool closed_ = false;
+    QFileSystemWatcher* watcher_ = nullptr;
     QMessageBox* box_ = nullptr;
 };

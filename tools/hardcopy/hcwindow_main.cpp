@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QScreen>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 
 #include "hc_desktop.h"
 #include "hc_follow.h"
+#include "hc_owner_watch.h"
 
 int main(int argc, char** argv)
 {
@@ -48,16 +48,11 @@ int main(int argc, char** argv)
         }
         QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
     };
-    // The terminal that started the window has ended once this program has another parent.
-    QTimer owner_watch;
-    QObject::connect(&owner_watch, &QTimer::timeout, &app, [&] {
-        if (::getppid() != owner) {
-            owner_watch.stop();
-            if (w.isVisible())
-                w.end();
-        }
+    // The terminal that started the window has ended: the window goes with it.
+    HcOwnerWatch owner_watch(owner, [&] {
+        if (w.isVisible())
+            w.end();
     });
-    owner_watch.start(100);
     if (!w.open(place))
         return 2;
     return app.exec();

@@ -7,6 +7,7 @@
 
 #include "applink/app_path.h"
 #include "ins_geometry.h"
+#include "ins_module.h"
 #include "ins_render.h"
 #include "platform/ini.h"
 #include "platform/path.h"
@@ -104,7 +105,12 @@ bool ins_preview_render(InsDesigner& d, int a, bool quick, bool empty_caches)
         return false;  // the save thread owns the renderer
     if (empty_caches)
         ins_frames_clear(d.model);
-    return ins_render_frame(d.model, &d.preview_picture, a, quick) > 0;
+    // Shown as the file stores it: in the module's colours.
+    DibImage frame;
+    if (ins_render_frame(d.model, &frame, a, quick) == 0 || !ins_module_view(frame))
+        return false;
+    d.preview_picture = std::move(frame);
+    return true;
 }
 
 bool ins_apply_changes(InsDesigner& d, int a, bool quick)
@@ -245,21 +251,22 @@ bool ins_anim_start(InsDesigner& d)
     return true;
 }
 
-void ins_anim_tick(InsDesigner& d)
+bool ins_anim_tick(InsDesigner& d)
 {
     if (d.anim_mode != InsAnimMode::ANIMATING || d.saving.load())
-        return;
+        return false;
     const int frames = d.model.geo.frames;
     if (frames <= 1) {
         d.shown_frame = 1;
-        return;
+        return false;
     }
     d.shown_frame = std::clamp(d.shown_frame + d.anim_step, 1, frames);
-    ins_preview_render(d, d.shown_frame, false, false);
+    const bool changed = ins_preview_render(d, d.shown_frame, false, false);
     if (d.shown_frame >= frames)
         d.anim_step = -1;
     else if (d.shown_frame <= 1)
         d.anim_step = 1;
+    return changed;
 }
 
 void ins_anim_stop(InsDesigner& d)
@@ -273,7 +280,7 @@ std::optional<ColorRef> ins_preview_key(const InsDesigner& d)
 {
     if (!d.model.frame_list.transparent)
         return std::nullopt;
-    return colorref_of(d.model.frame_list.key);
+    return ins_module_colour(colorref_of(d.model.frame_list.key));
 }
 
 InsSaveAction ins_save_as_action(const InsDesigner& d)

@@ -129,8 +129,9 @@ uint32_t ins_swatch_result(InsSwatch kind, uint32_t field, std::optional<ColorRe
 int ins_anim_period_ms(int32_t resolution);  // 320, 160, 80, 40 ms by resolution
 // A click into the preview: starts when a full frame is shown and no save runs.
 bool ins_anim_start(InsDesigner& d);
-// One timer step: the next frame, turning at N and at 1.
-void ins_anim_tick(InsDesigner& d);
+// One timer step: the next frame, turning at N and at 1. True when the preview picture
+// changed (with a single frame it never does).
+bool ins_anim_tick(InsDesigner& d);
 // The main dialog became active again: the animation ends with frame 1 rendered afresh.
 void ins_anim_stop(InsDesigner& d);
 // The key colour that cuts the preview's outline, when the frames are transparent.

@@ -6,6 +6,7 @@
 #include "imaging/formats/i16_block.h"
 #include "imaging/picture/imglist_ops.h"
 #include "ins_geometry.h"
+#include "ins_module.h"
 #include "ins_render.h"
 #include "platform/path.h"
 
@@ -38,9 +39,10 @@ InsError ins_render_all(InstrumentModel& m, const InsSaveProgress& progress)
 InsError ins_build_image_block(InstrumentModel& m)
 {
     EncodedBlock block;
-    if (!imglist_set_depth(m.frame_list, 16, 0,
-                           ListDepthOptions{.builder = PaletteBuilder::Plain}) ||
-        !imglist_frame_delta(m.frame_list, KeySearch::FromBlack) ||
+    for (DibImage& frame : m.frame_list.images)
+        if (!frame.empty() && !ins_module_colours(frame))
+            return InsError::ENCODE;
+    if (!imglist_frame_delta(m.frame_list, KeySearch::FromBlack) ||
         !i16_encode(m.frame_list, block, RLE_ALWAYS))
         return InsError::ENCODE;
     const InstrumentSettings& s = m.settings;

@@ -17,6 +17,8 @@
 #include "gauge_fixture.h"
 #include "gauge_preview.h"
 #include "imaging/codecs/png_write.h"
+#include "imaging/formats/i16_block.h"
+#include "imaging/picture/depth.h"
 #include "instrument/ins_file.h"
 #include "gaugemaker/core/ins_raster.h"
 #include "gaugemaker/core/ins_save.h"
@@ -352,6 +354,110 @@ TEST(GaugeDialog, TypedLabelsAreTakenAndEnterOrEscapeEndNothing)
     ASSERT_TRUE(eventually_qt([&] { return fx.dialog->preview()->isVisible(); }));
     fx.dialog->preview()->close();
     EXPECT_TRUE(fx.dialog->preview()->isVisible());
+}
+
+// Every pixel of a frame the file holds (RGB565, widened as the compiler's charts widen it).
+DibImage widened(const DibImage& frame)
+{
+    DibImage out;
+    EXPECT_TRUE(dib_duplicate(frame, out));
+    EXPECT_TRUE(dib_to_24(out));
+    return out;
+}
+
+TEST(GaugeDialog, PreviewShowsTheFramesTheFileHolds)
+{
+    GaugeFixture fx;
+    const std::string path = fx.file("scale.I16");
+    fx.start({path});
+    auto* edit = static_cast<QLineEdit*>(fx.dialog->control(GID_SCALE_TEXT));
+    edit->selectAll();
+    QTest::keyClicks(edit, "0;10;20;30;40;50;60");
+    InsDesigner& d = fx.dialog->designer();
+    ASSERT_EQ(d.model.geo.label_count, 7);
+    DibImage shown;
+    ASSERT_TRUE(dib_duplicate(d.preview_picture, shown));
+    // The window paints that picture 1:1.
+    GaugePreview* p = fx.dialog->preview();
+    ASSERT_TRUE(eventually_qt([&] { return p->isVisible(); }));
+    EXPECT_EQ(p->grab().toImage().convertToFormat(QImage::Format_RGB32),
+              gauge_image(shown).convertToFormat(QImage::Format_RGB32));
+
+    fx.dialog->save_exit_command();
+    ASSERT_TRUE(fx.dialog->saved_and_closed());
+    InstrumentFile f;
+    ASSERT_EQ(ins_file_read(path, f), InsError::NONE);
+    ImageList stored, module;
+    ASSERT_TRUE(i16_decode(stored, f.image_block, false));
+    ASSERT_TRUE(i16_decode(module, f.image_block, true));
+    // Frame 1 as the module shows it is the preview, pixel for pixel.
+    const DibImage frame1 = widened(module.images[1]);
+    ASSERT_EQ(frame1.width(), shown.width());
+    ASSERT_EQ(frame1.height(), shown.height());
+    // Frame 0 (the labels, the scale, the texts) is the preview wherever frame 1 does not
+    // change it: the box that the file stores for frame 1.
+    const DibImage frame0 = widened(stored.images[0]);
+    const DibImage& box = stored.images[1];
+    const QRect indicator(box.x_ppm(), box.y_ppm(), box.width(), box.height());
+    long differ1 = 0, differ0 = 0, compared0 = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            differ1 += dib_pixel(frame1, x, y) != dib_pixel(shown, x, y);
+            if (indicator.contains(x, y))
+                continue;
+            ++compared0;
+            differ0 += dib_pixel(frame0, x, y) != dib_pixel(shown, x, y);
+        }
+    EXPECT_EQ(differ1, 0);
+    EXPECT_EQ(differ0, 0);
+    // The label "0" stands left of the indicator's box: it is among the pixels compared.
+    EXPECT_GT(indicator.left(), 10);
+    EXPECT_GT(compared0, shown.width() * shown.height() / 2);
+}
+
+TEST(GaugeDialog, AGaugeOfOneFrameIsNotRedrawnWhileItAnimates)
+{
+    GaugeFixture fx;
+    fx.start();
+    InsDesigner& d = fx.dialog->designer();
+    GaugePreview* p = fx.dialog->preview();
+    ASSERT_TRUE(eventually_qt([&] { return p->isVisible(); }));
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    p->installEventFilter(&counter);
+    // Ticks of the animation, then whatever they asked to be drawn.
+    auto paints_over_ticks = [&](int ticks) {
+        QCoreApplication::processEvents();
+        counter.paints = 0;
+        for (int i = 0; i < ticks; ++i) {
+            p->step();
+            QCoreApplication::processEvents();
+        }
+        return counter.paints;
+    };
+    // Seven frames: every tick shows another one.
+    d.model.settings.resolution = INS_RES_MAIN_SCALE;
+    ASSERT_TRUE(ins_apply_changes(d, 1, false));
+    p->picture_changed();
+    ASSERT_TRUE(p->start_animation());
+    EXPECT_GE(paints_over_ticks(10), 10);
+    p->stop_animation();
+    // A single frame (no scale, the shortest indicator): the animation runs and draws nothing.
+    d.model.settings.main_segments = 0;
+    d.model.settings.length_begin = 1;
+    ASSERT_TRUE(ins_apply_changes(d, 1, false));
+    p->picture_changed();
+    ASSERT_EQ(d.model.geo.frames, 1);
+    ASSERT_TRUE(p->start_animation());
+    EXPECT_EQ(paints_over_ticks(10), 0);
+    EXPECT_TRUE(p->animating());
+    EXPECT_EQ(d.shown_frame, 1);
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+// The console terminal's hardcopy window and its helper's watch on the terminal: both are
+// woken by what they wait for (a write into the window's folder, the terminal's end), never
+// by a clock, so a window left alone sleeps.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "eventually_qt.h"
+#include "hc_app.h"
+#include "hc_follow.h"
+#include "hc_owner_watch.h"
+#include "imaging/codecs/bmp.h"
+#include "platform/file_io.h"
+#include "support/pty_module.h"
+
+namespace {
+
+DibImage grey_picture(uint8_t level)
+{
+    DibImage pic;
+    EXPECT_TRUE(dib_alloc(pic, 24, 16, 24, 0));
+    for (int y = 0; y < pic.height(); ++y)
+        for (int x = 0; x < pic.width(); ++x)
+            dib_set_pixel(pic, x, y, rgb_colorref(level, level, level));
+    return pic;
+}
+
+bool clock_running(const QObject& o)
+{
+    for (const QTimer* t : o.findChildren<QTimer*>())
+        if (t->isActive())
+            return true;
+    return false;
+}
+
+TEST(HcFollow, TheWindowSleepsUntilTheTerminalWritesIntoItsFolder)
+{
+    hc_test_app();
+    PtyTempDir dir;
+    ASSERT_TRUE(bmp_write(grey_picture(40), dir / HC_FOLLOW_PICTURE));
+    HcFollowWindow w(QString::fromStdString(dir.path()));
+    QString message;
+    w.show_ready = [&](const QString& text) { message = text; };
+    bool closed = false;
+    w.on_closed = [&] { closed = true; };
+    ASSERT_TRUE(w.open());
+    eventually_qt_settle();
+    EXPECT_EQ(w.image().pixel(0, 0), qRgb(40, 40, 40));
+    EXPECT_FALSE(clock_running(w)) << "the window looks at its files by a clock";
+
+    // More rows: the picture is replaced whole.
+    ASSERT_TRUE(bmp_write(grey_picture(200), dir / HC_FOLLOW_PICTURE));
+    ASSERT_TRUE(eventually_qt([&] { return w.image().pixel(0, 0) == qRgb(200, 200, 200); }));
+    // The end: the message beside it, shown once; the window then closes and takes its files.
+    const std::string text = "The hardcopy is saved";
+    ASSERT_TRUE(file_write_replace(dir / HC_FOLLOW_READY,
+                                   {reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
+    ASSERT_TRUE(eventually_qt([&] { return closed; }));
+    EXPECT_EQ(message.toStdString(), text);
+    EXPECT_FALSE(std::filesystem::exists(dir / HC_FOLLOW_PICTURE));
+}
+
+TEST(HcFollow, TheTerminalsEndWakesItsWatch)
+{
+    hc_test_app();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    int ended = 0;
+    HcOwnerWatch watch(child, [&] { ++ended; });
+    EXPECT_TRUE(watch.woken_by_kernel());
+    EXPECT_FALSE(clock_running(watch));
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(ended, 0);
+    ::kill(child, SIGTERM);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_TRUE(eventually_qt([&] { return ended > 0; }));
+    eventually_qt_settle();
+    EXPECT_EQ(ended, 1);
+
+    // A process that has ended already.
+    int gone = 0;
+    HcOwnerWatch late(child, [&] { ++gone; });
+    ASSERT_TRUE(eventually_qt([&] { return gone > 0; }));
+}
+
+}  // namespace
