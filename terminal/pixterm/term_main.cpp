@@ -53,13 +53,8 @@ int term_main(Term& t, const std::vector<std::string>& args, const std::string& 
     com_build_port_list(t.tl.ports, t.pc.ports);
     // Control keys are typed characters here (CTRL+C sends 03 to the module), as on a
     // console without processed input; the program ends by ALT+F4 or a signal.
-    if (t.con && con_raw_begin(*t.con)) {
-        termios tio{};
-        if (tcgetattr(t.con->in_fd, &tio) == 0) {
-            tio.c_lflag &= ~tcflag_t(ISIG);
-            tcsetattr(t.con->in_fd, TCSANOW, &tio);
-        }
-    }
+    if (t.con)
+        con_raw_begin(*t.con, {.signal_keys = false});
     term_read_size(t);
     term_parse_args(t, args);
     if (t.link && !t.self)
