@@ -420,6 +420,15 @@ int module_link_identify(ModuleLink& ml, std::vector<ModuleInfo>& table,
     return row;
 }
 
+int module_link_name(ModuleLink& ml, std::string& name)
+{
+    if (ml.link || !ml.pc || ml.pc->protocol == PROTOCOL_RAW || !com_is_open(*ml.pc)) {
+        name = "unknown Module";
+        return SERIES_UNKNOWN;
+    }
+    return proto_module_name(*ml.pc, name);
+}
+
 // ---- RS-485
 
 namespace {
@@ -464,7 +473,7 @@ std::vector<ModuleScanHit> module_link_scan(ModuleLink& ml, const ModuleScanOpti
         std::string text;
         if (opt.answer == ScanAnswer::NAME) {
             asking();
-            proto_module_name(pc, text);
+            module_link_name(ml, text);
             probing();
         } else {
             if (!proto_send_data(pc, VERSION_REQUEST))
@@ -495,7 +504,7 @@ bool module_link_select(ModuleLink& ml, int address, std::string* name)
     if (!ml.pc || !proto_select_address(*ml.pc, address))
         return false;
     if (name)
-        proto_module_name(*ml.pc, *name);
+        module_link_name(ml, *name);
     return true;
 }
 

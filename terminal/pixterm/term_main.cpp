@@ -1,10 +1,7 @@
 #include "term_main.h"
 
-#include <termios.h>
-
 #include "applink/term_window.h"
 #include "seriallink/com_link.h"
-#include "seriallink/proto_link.h"
 #include "term_display.h"
 #include "term_loop.h"
 #include "term_start.h"
@@ -81,7 +78,7 @@ int term_main(Term& t, const std::vector<std::string>& args, const std::string& 
     }
     t.tl.hardcopy_base = (menu ? t.program_dir : std::string()) + "Hardcopy";
     if (t.pc.protocol != PROTOCOL_RAW && com_is_open(t.pc))
-        t.tl.module_kind = proto_module_name(t.pc, t.tl.module_name);
+        t.tl.module_kind = module_link_name(term_module_link(t), t.tl.module_name);
     term_show_title(t);
     screen_setup(t);
     int result = term_loop(t);

@@ -13,7 +13,6 @@
 #include "seriallink/com_link.h"
 #include "seriallink/module_link.h"
 #include "seriallink/module_table.h"
-#include "seriallink/proto_link.h"
 #include "seriallink/tick.h"
 
 namespace {
@@ -27,10 +26,10 @@ bool ends_with_ci(const std::string& s, const char* ext)
     return s.size() >= n && path_iequal(std::string_view(s).substr(s.size() - n), ext);
 }
 
-// A text as data packets of the protocol in use.
+// A text as module input: one data packet of the protocol in use.
 bool send_text(Term& t, std::string_view text)
 {
-    return proto_send_data(t.pc, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    return module_link_send_text(term_module_link(t), text);
 }
 
 bool abort_key(Term& t)
