@@ -12,7 +12,6 @@
 #include "proglink/shell_link.h"
 #include "seriallink/com_link.h"
 #include "seriallink/module_link.h"
-#include "seriallink/module_table.h"
 #include "seriallink/tick.h"
 
 namespace {
@@ -259,17 +258,4 @@ void term_set_clock(Term& t)
         return;
     for (const std::string& p : term_clock_packets(t.now()))
         send_text(t, p);
-}
-
-int term_set_module_baud(Term& t, int baud)
-{
-    const int sent = module_link_set_baud(term_module_link(t), baud);
-    if (sent >= 0)
-        t.tl.baud = baud;
-    return sent;
-}
-
-int term_switch_protocol(Term& t, int on, int row)
-{
-    return module_link_switch_protocol(term_module_link(t), on, row) ? 1 : 0;
 }

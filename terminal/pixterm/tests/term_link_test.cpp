@@ -152,9 +152,9 @@ TEST_F(TermPty, ProtocolSwitchLeavesTheSmallProtocolOnOrNone)
                                .reply(hex("06"))
                                .expect(plain_small_frame(SP_DC1, off))
                                .reply(hex("06")));
-    EXPECT_EQ(term_switch_protocol(t, 1), 1);
+    EXPECT_TRUE(module_link_switch_protocol(term_module_link(t), 1));
     EXPECT_EQ(t.pc.protocol, PROTOCOL_SMALL);
-    EXPECT_EQ(term_switch_protocol(t, 0), 1);
+    EXPECT_TRUE(module_link_switch_protocol(term_module_link(t), 0));
     EXPECT_EQ(t.pc.protocol, PROTOCOL_RAW);
     EXPECT_THAT(module.finish(), IsEmpty());
 }
