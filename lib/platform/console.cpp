@@ -312,7 +312,7 @@ void con_size(const Console& con, int* cols, int* rows)
     }
 }
 
-bool con_raw_begin(Console& con)
+bool con_raw_begin(Console& con, const ConRawMode& mode)
 {
     if (con.raw)
         return true;
@@ -320,6 +320,8 @@ bool con_raw_begin(Console& con)
         return false;
     termios raw = con.saved;
     raw.c_lflag &= ~tcflag_t(ICANON | ECHO | ECHONL | IEXTEN);
+    if (!mode.signal_keys)
+        raw.c_lflag &= ~tcflag_t(ISIG);
     raw.c_iflag &= ~tcflag_t(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT | PARMRK);
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;

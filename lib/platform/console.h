@@ -81,9 +81,17 @@ void con_set_title(Console& con, std::string_view title);
 // The terminal's size in columns and rows; 80 x 25 when it cannot be told.
 void con_size(const Console& con, int* cols, int* rows);
 
-// Raw input: keys arrive at once, without echo. Restored by con_raw_end, at exit and when
-// SIGINT, SIGTERM or SIGHUP ends the program. False when the input is not a terminal.
-bool con_raw_begin(Console& con);
+// How raw input treats the keys that raise signals.
+struct ConRawMode {
+    // True: CTRL+C, CTRL+\ and CTRL+Z raise their signals, as in a shell. False: they are
+    // typed characters (03, 1C, 1A), as on a console without processed input.
+    bool signal_keys = true;
+};
+
+// Raw input: keys arrive at once, without echo. The input's settings from before are
+// restored by con_raw_end, at exit and when SIGINT, SIGTERM or SIGHUP ends the program.
+// False when the input is not a terminal.
+bool con_raw_begin(Console& con, const ConRawMode& mode = {});
 void con_raw_end(Console& con);
 
 // True when a key can be read within timeout_ms (0: do not wait).

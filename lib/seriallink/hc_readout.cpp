@@ -1,12 +1,20 @@
 #include "seriallink/hc_readout.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
+
+#include "seriallink/com_link.h"
+#include "seriallink/proto_link.h"
 
 ReadoutEnd hc_readout(ModuleLink& ml, const HcPlan& plan, HcDecoder& d, const ReadoutOptions& opt,
                       const HcReadoutCalls& calls, size_t drain_chunk)
 {
     module_link_drain(ml, drain_chunk);
-    module_link_send(ml, plan.request);
+    if (!module_link_send(ml, plan.request))
+        return module_link_stopped(ml)    ? ReadoutEnd::STOPPED
+               : link_error_lost(ml.last) ? ReadoutEnd::GONE
+                                          : ReadoutEnd::SILENT;
     module_link_wait(ml, 100);
     HcHeadSync head;
     std::vector<uint8_t> reply;
@@ -25,4 +33,138 @@ ReadoutEnd hc_readout(ModuleLink& ml, const HcPlan& plan, HcDecoder& d, const Re
     };
     sink.tick = calls.tick;
     return module_link_readout(ml, opt, sink);
+}
+
+namespace {
+
+// The link of a read-out: one attempt per exchange and read, a CTS wait of 10 ticks and
+// frame waits of 50 ticks; the program's own settings are back at the end.
+class ReadoutLink {
+public:
+    explicit ReadoutLink(ModuleLink& ml)
+        : ml_(ml), read_attempts_(ml.read_attempts), one_exchange_(ml.one_exchange)
+    {
+        ml.read_attempts = 1;
+        ml.one_exchange = false;
+        if (!ml.pc)
+            return;
+        cts_limit_ = std::exchange(ml.pc->cts_limit, 10);
+        retries_ = std::exchange(ml.pc->retries, 1);
+        timing_ = std::exchange(ml.pc->timing, ProtoTiming{});
+    }
+    ~ReadoutLink()
+    {
+        ml_.read_attempts = read_attempts_;
+        ml_.one_exchange = one_exchange_;
+        if (!ml_.pc)
+            return;
+        ml_.pc->cts_limit = cts_limit_;
+        ml_.pc->retries = retries_;
+        ml_.pc->timing = timing_;
+    }
+    ReadoutLink(const ReadoutLink&) = delete;
+    ReadoutLink& operator=(const ReadoutLink&) = delete;
+
+private:
+    ModuleLink& ml_;
+    int read_attempts_;
+    bool one_exchange_;
+    int cts_limit_ = 0, retries_ = 0;
+    ProtoTiming timing_{};
+};
+
+HcOutcome outcome_of(ReadoutEnd end)
+{
+    switch (end) {
+    case ReadoutEnd::DONE: return HcOutcome::DONE;
+    case ReadoutEnd::SILENT: return HcOutcome::SILENT;
+    case ReadoutEnd::STOPPED: return HcOutcome::STOPPED;
+    case ReadoutEnd::REFUSED: return HcOutcome::BAD_REPLY;
+    case ReadoutEnd::GONE: return HcOutcome::GONE;
+    }
+    return HcOutcome::SILENT;
+}
+
+// The faster rate of a row: at least 115200; with a port that takes 230400, that for the
+// ZoltTFT rows and the newest series' own.
+int faster_rate(const HcScreenOptions& opt, int row)
+{
+    if (opt.high_rate && row == MODULE_MARVEX && opt.baud < opt.newest_rate)
+        return opt.newest_rate;
+    if (opt.high_rate && row >= MODULE_ZOLTTFT61_R && row <= MODULE_ZOLTTFT72_R &&
+        opt.baud < 230400)
+        return 230400;
+    return std::max(opt.baud, 115200);
+}
+
+// Puts protocol and rate back, in full: a stop of the link does not cut these waits short.
+void set_back(ModuleLink& ml, HcScreen& r, int baud)
+{
+    ModuleLink whole = ml;
+    whole.stop = nullptr;
+    whole.stopped_by = {};
+    std::function<bool()> cancel = std::exchange(ml.pc->cancel, {});
+    if (r.proto_switched)
+        module_link_switch_protocol(whole, 1, r.row);
+    if (r.rate_changed && module_link_set_baud(whole, baud, r.row) >= 0)
+        r.baud = baud;
+    ml.pc->cancel = std::move(cancel);
+}
+
+}  // namespace
+
+HcScreen hc_read_screen(ModuleLink& ml, std::vector<ModuleInfo>& table, const HcScreenOptions& opt,
+                        const HcScreenCalls& calls)
+{
+    HcScreen r;
+    r.baud = opt.baud;
+    if ((r.sim_com = module_link_sim_com_port(ml)) > 0) {
+        r.outcome = HcOutcome::SIM_ON_COM;
+        return r;
+    }
+    ReadoutLink settings(ml);
+    const int protocol = ml.pc ? ml.pc->protocol : PROTOCOL_RAW;
+    r.row = module_link_identify(
+        ml, table, {.answer_ms = opt.answer_ms, .probe = true, .video = opt.plan.video});
+    if (r.row < 0) {
+        if (ml.pc)
+            ml.pc->protocol = protocol;
+        r.outcome = module_link_stopped(ml) ? HcOutcome::STOPPED : HcOutcome::NO_MODULE;
+        return r;
+    }
+    r.module = table[size_t(r.row)];
+    HcPlan plan;
+    if (!hc_plan(r.module, opt.plan, plan) || !hc_decode_begin(r.decoder, plan.cfg)) {
+        r.outcome = HcOutcome::NO_PICTURE;
+        return r;
+    }
+    if (calls.began)
+        calls.began(r);
+
+    const bool port = module_link_is_port(ml) && ml.pc->port > 0;
+    if (port && opt.faster) {
+        const int rate = faster_rate(opt, r.row);
+        if (rate != opt.baud && module_link_set_baud(ml, rate, r.row) >= 0) {
+            r.rate_changed = true;
+            r.baud = rate;
+        }
+        if (ml.pc->protocol != PROTOCOL_RAW && module_row_leaves_protocol(r.row))
+            r.proto_switched = module_link_switch_protocol(ml, 0, r.row);
+    }
+
+    ReadoutOptions ro = opt.readout;
+    if (r.row == MODULE_MARVEX)
+        ro.chunk = ml.pc && !ml.cdc ? 2000 : 32000;
+    HcReadoutCalls rc;
+    if (calls.rows)
+        rc.rows = [&](size_t first, int n) { calls.rows(r.decoder, first, n); };
+    if (calls.tick)
+        rc.tick = [&](bool got) { calls.tick(r.decoder, got); };
+    r.outcome = outcome_of(hc_readout(ml, plan, r.decoder, ro, rc, size_t(opt.readout.chunk)));
+
+    if (r.outcome == HcOutcome::DONE && r.row == MODULE_MARVEX && port)
+        proto_get_byte(*ml.pc, 0);
+    if (port && r.outcome != HcOutcome::SILENT && r.outcome != HcOutcome::GONE)
+        set_back(ml, r, opt.baud);
+    return r;
 }

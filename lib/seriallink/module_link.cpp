@@ -3,6 +3,7 @@
 #include "module_link_internal.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "applink/app_window.h"
 #include "applink/pipe_post.h"
@@ -173,18 +174,14 @@ int module_link_read(ModuleLink& ml, uint8_t* buf, int max)
     return module_link_fail(ml, link_error_lost(why) && com_removed(pc) ? LinkError::REMOVED : why);
 }
 
-size_t module_link_drain(ModuleLink& ml, size_t chunk, int quiet_ms, int limit_ms)
+namespace {
+
+// Reads and drops until nothing has come for quiet_ms, limit_ms have passed since start, or
+// the link is lost.
+size_t drop_until_quiet(ModuleLink& ml, std::vector<uint8_t>& junk, int quiet_ms, uint64_t start,
+                        int limit_ms)
 {
-    // Until nothing has come for quiet_ms: what was sent before may still be on its way. A
-    // module that never stops sending is not waited out beyond limit_ms. In a packet protocol
-    // the module keeps its output until asked: an empty answer means there is no more.
-    if (quiet_ms < 0)
-        quiet_ms = ml.link                                    ? MODULE_QUIET_LINK_MS
-                   : ml.pc && ml.pc->protocol != PROTOCOL_RAW ? 0
-                                                              : MODULE_QUIET_MS;
-    std::vector<uint8_t> junk(std::clamp<size_t>(chunk, 1, 1024));
     size_t dropped = 0;
-    const uint64_t start = clock_now_ms();
     uint64_t last = start;
     while (!module_link_stopped(ml)) {
         const int n = module_link_read(ml, junk.data(), int(junk.size()));
@@ -203,6 +200,30 @@ size_t module_link_drain(ModuleLink& ml, size_t chunk, int quiet_ms, int limit_m
             module_link_wait(ml, 10);
     }
     return dropped;
+}
+
+}  // namespace
+
+size_t module_link_drain(ModuleLink& ml, size_t chunk, int quiet_ms, int limit_ms)
+{
+    // Until nothing has come for quiet_ms: what was sent before may still be on its way. A
+    // module that never stops sending is not waited out beyond limit_ms. In a packet protocol
+    // the module keeps its output until asked: an empty answer means there is no more.
+    const bool packets = !ml.link && ml.pc && ml.pc->protocol != PROTOCOL_RAW;
+    if (quiet_ms < 0)
+        quiet_ms = ml.link ? MODULE_QUIET_LINK_MS : packets ? 0 : MODULE_QUIET_MS;
+    std::vector<uint8_t> junk(std::clamp<size_t>(chunk, 1, 1024));
+    const uint64_t start = clock_now_ms();
+    size_t dropped = 0;
+    if (packets && com_waiting(*ml.pc) > 0) {
+        // Nothing comes unasked in a packet protocol: these bytes are stray (late
+        // acknowledges, noise, output of another mode). They go first, until the line is
+        // quiet, so that none is taken for the acknowledge of the next frame.
+        const int protocol = std::exchange(ml.pc->protocol, PROTOCOL_RAW);
+        dropped = drop_until_quiet(ml, junk, MODULE_QUIET_MS, start, limit_ms);
+        ml.pc->protocol = protocol;
+    }
+    return dropped + drop_until_quiet(ml, junk, quiet_ms, start, limit_ms);
 }
 
 // ---- rate and protocol
@@ -399,6 +420,15 @@ int module_link_identify(ModuleLink& ml, std::vector<ModuleInfo>& table,
     return row;
 }
 
+int module_link_name(ModuleLink& ml, std::string& name)
+{
+    if (ml.link || !ml.pc || ml.pc->protocol == PROTOCOL_RAW || !com_is_open(*ml.pc)) {
+        name = "unknown Module";
+        return SERIES_UNKNOWN;
+    }
+    return proto_module_name(*ml.pc, name);
+}
+
 // ---- RS-485
 
 namespace {
@@ -443,7 +473,7 @@ std::vector<ModuleScanHit> module_link_scan(ModuleLink& ml, const ModuleScanOpti
         std::string text;
         if (opt.answer == ScanAnswer::NAME) {
             asking();
-            proto_module_name(pc, text);
+            module_link_name(ml, text);
             probing();
         } else {
             if (!proto_send_data(pc, VERSION_REQUEST))
@@ -474,7 +504,7 @@ bool module_link_select(ModuleLink& ml, int address, std::string* name)
     if (!ml.pc || !proto_select_address(*ml.pc, address))
         return false;
     if (name)
-        proto_module_name(*ml.pc, *name);
+        module_link_name(ml, *name);
     return true;
 }
 

@@ -199,6 +199,11 @@ struct ModuleIdentifyOptions {
 int module_link_identify(ModuleLink& ml, std::vector<ModuleInfo>& table,
                          const ModuleIdentifyOptions& opt);
 
+// The module's name: on a port in a packet protocol asked as proto_module_name does
+// (SERIES_NEWEST, SERIES_OLDER, or SERIES_UNKNOWN with "unknown Module"); elsewhere nothing
+// is asked and the name is "unknown Module".
+int module_link_name(ModuleLink& ml, std::string& name);
+
 // ---- RS-485
 
 enum class ScanAnswer {

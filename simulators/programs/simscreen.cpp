@@ -1,16 +1,16 @@
 // simscreen: the demo script's helper that saves a running simulator's screen as a PNG file
 // and closes the simulator. It reads the screen as the suite's programs do: it finds the
-// simulator's window by its class (the model name) on the program link, sends the hardcopy
-// request ESC 'U' 'H' 0 0 w-1 h-1 (the display's size from the model's row) as module input
-// and reads the reply, a load-picture command ESC 'U' 'L' x y width height and the rows, from
-// the simulator's output (the Zolt436-D's hardcopy).
+// simulator's window by its class (the model name) on the program link and reads the screen
+// out over the module link (hc_read_screen: identification, the hardcopy request of the
+// model's row, the reply decoded), for each of the simulated models.
 //
 //   simscreen <model> <out.png> [--settle <ms>] [--close]
 //
 // It waits for the window (up to 30 s), then for the screen to settle (two equal read-outs,
-// at least --settle ms after the window appeared), writes the picture in the simulator's
-// default LCD colours and, with --close, asks the simulator to close (and ends it after
-// 10 s when it does not). Exit 0 when the picture was written.
+// at least --settle ms after the window appeared), writes the picture (a monochrome screen
+// in the simulator's default LCD colours, a colour one as it is) and, with --close, asks the
+// simulator to close (and ends it after 10 s when it does not). A read-out that fails says
+// why at once. Exit 0 when the picture was written.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -19,12 +19,11 @@
 #include <vector>
 
 #include "applink/app_window.h"
-#include "applink/pipe_post.h"
-#include "applink/pipe_read.h"
-#include "proglink/link_core.h"
-#include "imaging/picture/dib.h"
-#include "imaging/codecs/png_write.h"
 #include "engine/model_table.h"
+#include "imaging/codecs/png_write.h"
+#include "imaging/picture/dib.h"
+#include "proglink/link_core.h"
+#include "seriallink/hc_readout.h"
 #include "shell/core/lcd_colours.h"
 #include "shell/core/sim_description.h"
 #include "shell/core/sim_models.h"
@@ -33,42 +32,39 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The screen's size and the reply's length.
-struct Screen {
-    int width = 0, height = 0;
-    size_t row_bytes() const { return size_t(width + 7) / 8; }
-    size_t reply_bytes() const { return 7 + row_bytes() * size_t(height); }
-};
+// The longest a busy simulator (one that is still programming itself) takes to answer.
+constexpr int ANSWER_MS = 10000;
 
 void pause_ms(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// Asks for the hardcopy and collects the reply; empty when none came within 5 s.
-std::vector<uint8_t> read_screen(Link& link, uint32_t sim, const Screen& s)
+const char* failure_text(const HcScreen& s)
 {
-    const size_t REPLY_BYTES = s.reply_bytes();
-    const uint8_t request[] = {27, 'U', 'H', 0, 0, uint8_t(s.width - 1), uint8_t(s.height - 1)};
-    // Whatever the module sent before belongs to someone else: drop it.
-    while (pipe_poll_bytes(link_send(link, sim, 1044, 0, 0)) > 0)
-        if (pipe_read_output(link, sim, 0, 4096).empty())
-            break;
-    if (!pipe_post_bytes(link, sim, request))
-        return {};
-    std::vector<uint8_t> got;
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < end) {
-        std::vector<uint8_t> part = pipe_read_output(link, sim, 0, REPLY_BYTES);
-        got.insert(got.end(), part.begin(), part.end());
-        for (size_t i = 0; i + REPLY_BYTES <= got.size(); ++i)
-            if (got[i] == 27 && got[i + 1] == 'U' && got[i + 2] == 'L' &&
-                got[i + 5] == uint8_t(s.width) && got[i + 6] == uint8_t(s.height))
-                return {got.begin() + ptrdiff_t(i) + 7, got.begin() + ptrdiff_t(i + REPLY_BYTES)};
-        if (part.empty())
-            pause_ms(20);
+    switch (s.outcome) {
+    case HcOutcome::DONE: return "";
+    case HcOutcome::NO_MODULE: return "did not say which module it is";
+    case HcOutcome::NO_PICTURE: return "reported a screen that cannot be read";
+    case HcOutcome::SILENT: return "stopped sending its screen";
+    case HcOutcome::BAD_REPLY: return "answered with something that is not its screen";
+    case HcOutcome::STOPPED: return "was not read to the end";
+    case HcOutcome::SIM_ON_COM: return "answers on its COM port";
+    case HcOutcome::GONE: return "has gone";
     }
-    return {};
+    return "";
+}
+
+// One read-out of the screen over the program link.
+HcScreen read_screen(Link& link, uint32_t sim)
+{
+    ModuleLink ml{.link = &link, .sim = sim, .read_timeout_ms = ANSWER_MS};
+    std::vector<ModuleInfo> table = module_table();
+    HcScreenOptions opt;
+    opt.answer_ms = ANSWER_MS;
+    opt.faster = false;
+    opt.readout = {.chunk = 4096, .tick_ms = 20, .silent_ms = ANSWER_MS};
+    return hc_read_screen(ml, table, opt);
 }
 
 BgrTriple bgr(uint32_t rgb)
@@ -76,32 +72,43 @@ BgrTriple bgr(uint32_t rgb)
     return BgrTriple{uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16)};
 }
 
-// The rows in the default LCD colours of the model (its first variant at full backlight).
-bool write_png(const std::vector<uint8_t>& rows, const Screen& s, const SimDescription* desc,
-               const std::string& path)
+int lightness(BgrTriple c)
 {
-    const LcdType type = desc ? shell_variant_type(*desc, 0, LcdType{}) : LcdType{};
-    const LcdColours c = desc ? lcd_mix(lcd_record_index(type), 1, desc->colour_overrides)
-                              : lcd_mix(lcd_record_index(type), 1);
+    return c.r * 3 + c.g * 6 + c.b;
+}
+
+// The description of a model's program.
+const SimDescription& description_of(SimModelId id)
+{
+    switch (id) {
+    case SIM_ZOLT436_D: return sim_desc_zolt436d();
+    case SIM_LOM450_E: return sim_desc_lom450e();
+    case SIM_LOM450K_E: return sim_desc_lom450ke();
+    default: return sim_desc_lom436(id);
+    }
+}
+
+// A monochrome screen in the model's default LCD colours (its first variant at full
+// backlight): the lighter colour of the picture is the LCD's clear one. Colour screens as
+// they are.
+bool write_png(const DibImage& screen, SimModelId id, const std::string& path)
+{
+    if (screen.bpp() != 1)
+        return bool(png_write(screen, nullptr, 0, path));
+    const SimDescription& desc = description_of(id);
+    const LcdType type = shell_variant_type(desc, 0, LcdType{});
+    const LcdColours c = lcd_mix(lcd_record_index(type), 1, desc.colour_overrides);
+    const BgrTriple c0 = dib_palette_entry(screen, 0), c1 = dib_palette_entry(screen, 1);
+    const uint8_t set = lightness(c0) < lightness(c1) ? 0 : 1;
     DibImage img;
-    if (!dib_alloc(img, s.width, s.height, 8, 2))
+    if (!dib_alloc(img, screen.width(), screen.height(), 8, 2))
         return false;
     dib_set_palette_entry(img, 0, bgr(c.clear));
     dib_set_palette_entry(img, 1, bgr(c.set));
-    for (int y = 0; y < s.height; ++y)
-        for (int x = 0; x < s.width; ++x)
-            dib_put_index(img, x, y,
-                          (rows[size_t(y) * s.row_bytes() + size_t(x / 8)] >> (7 - x % 8)) & 1);
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            dib_put_index(img, x, y, dib_get_index(screen, x, y) == set ? 1 : 0);
     return bool(png_write(img, nullptr, 0, path));
-}
-
-// The description of a model's program, when the suite has one.
-const SimDescription* description_of(SimModelId id)
-{
-    for (const SimDescription* d : {&sim_desc_zolt436d()})
-        if (d->model == id)
-            return d;
-    return nullptr;
 }
 
 }  // namespace
@@ -118,7 +125,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "simscreen: no model %s\n", model.c_str());
         return 2;
     }
-    const Screen shape{row->width, row->height};
     int settle_ms = 1500;
     bool close = false;
     for (int i = 3; i < argc; ++i) {
@@ -155,19 +161,25 @@ int main(int argc, char** argv)
 
     // The upload is fed and run: wait, then read until two read-outs agree.
     pause_ms(settle_ms);
-    std::vector<uint8_t> screen, previous;
+    DibImage screen;
+    std::vector<uint8_t> previous;
+    int status = 0;
     for (int i = 0; i < 20; ++i) {
-        screen = read_screen(*link, sim, shape);
-        if (!screen.empty() && screen == previous)
+        HcScreen s = read_screen(*link, sim);
+        if (s.outcome != HcOutcome::DONE) {
+            std::fprintf(stderr, "simscreen: the %s simulator %s\n", model.c_str(),
+                         failure_text(s));
+            status = 1;
             break;
-        previous = screen;
+        }
+        const bool settled = s.decoder.decoded == previous;
+        previous = s.decoder.decoded;
+        (void)hc_decode_finish(s.decoder, screen);
+        if (settled)
+            break;
         pause_ms(300);
     }
-    int status = 0;
-    if (screen.empty()) {
-        std::fprintf(stderr, "simscreen: the simulator gave no screen\n");
-        status = 1;
-    } else if (!write_png(screen, shape, description_of(row->id), out)) {
+    if (status == 0 && !write_png(screen, row->id, out)) {
         std::fprintf(stderr, "simscreen: cannot write %s\n", out.c_str());
         status = 1;
     }

@@ -39,21 +39,13 @@ public:
     {
         t_.pc.cancel = [this] { return stopped(); };
     }
-    ~StopWatch() { release(); }
-    // The waits run to their end again (putting the module's rate back must not be cut
-    // short); stopped() keeps its answer.
-    void release()
-    {
-        if (!released_)
-            t_.pc.cancel = std::move(before_);
-        released_ = true;
-    }
+    ~StopWatch() { t_.pc.cancel = std::move(before_); }
     StopWatch(const StopWatch&) = delete;
     StopWatch& operator=(const StopWatch&) = delete;
 
     bool stopped()
     {
-        if (!stopped_ && !released_)
+        if (!stopped_)
             stopped_ = t_.quit || term_signalled() || esc_pressed(t_);
         return stopped_;
     }
@@ -62,28 +54,102 @@ private:
     Term& t_;
     std::function<bool()> before_;
     bool stopped_ = false;
-    bool released_ = false;
 };
 
 // The terminal's module link, ended early by Esc, a signal or quitting while a hardcopy runs
-// (the stop watch's verdict, once it has one), and reading with one attempt per exchange.
-ModuleLink hardcopy_link(Term& t, StopWatch* stop)
+// (the stop watch's verdict, once it has one).
+ModuleLink hardcopy_link(Term& t, StopWatch& stop)
 {
     ModuleLink ml = term_module_link(t);
-    ml.read_attempts = 1;
-    ml.stopped_by = [&t, stop] {
-        return t.quit || (stop ? stop->stopped() : (t.pc.cancel && t.pc.cancel()));
-    };
+    ml.stopped_by = [&t, &stop] { return t.quit || stop.stopped(); };
     return ml;
 }
 
-}  // namespace
-
-int term_identify_module(Term& t, std::vector<ModuleInfo>& table)
+// Over a COM port the picture comes at 115200 baud at least (230400 for the colour modules
+// where the port can), and without the packet protocol for the newer rows.
+HcScreenOptions readout_options(const Term& t)
 {
-    ModuleLink ml = hardcopy_link(t, nullptr);
-    return module_link_identify(ml, table, {.answer_ms = TERM_HARDCOPY_SILENCE_MS});
+    HcScreenOptions o;
+    o.plan = HC_PLAN_CONSOLE;
+    o.answer_ms = t.hardcopy_silence_ms;
+    o.baud = t.tl.baud;
+    o.high_rate = t.tl.high_rate;
+    o.readout = {.chunk = 512, .tick_ms = 10, .silent_ms = t.hardcopy_silence_ms};
+    return o;
 }
+
+// The rows as they come: counted on the console, drawn in the window on a desktop.
+HcScreenCalls readout_calls(Term& t, TermHcWindow& window)
+{
+    HcScreenCalls calls;
+    calls.began = [&t, &window](const HcScreen& r) {
+        term_printf(t, "\nHardcopy of %s (%d x %d):\n", module_name(r.module).data(),
+                    r.decoder.cfg.width, r.decoder.cfg.height);
+        term_hc_window_open(t, window, r.decoder.picture);
+    };
+    calls.rows = [&t, &window](const HcDecoder& d, size_t, int) {
+        term_printf(t, "\rrow %zu of %zu", d.rows_done, d.cfg.expected / d.cfg.row_len);
+        term_hc_window_update(window, d.picture, true);
+    };
+    calls.tick = [&window](const HcDecoder& d, bool) {
+        term_hc_window_update(window, d.picture, false);
+    };
+    return calls;
+}
+
+// Says why a read-out that began did not give the whole picture.
+void report_incomplete(Term& t, const HcScreen& r, const ModuleLink& ml)
+{
+    const HcDecoder& d = r.decoder;
+    switch (r.outcome) {
+    case HcOutcome::BAD_REPLY:
+        term_out(t, "\nThe module's answer is not a hardcopy of its screen\n");
+        break;
+    case HcOutcome::GONE:
+        term_printf(t, "\nHardcopy incomplete: %s after %zu of %zu bytes\n",
+                    module_link_error_message(ml), d.decoded.size(), d.cfg.expected);
+        break;
+    case HcOutcome::STOPPED:
+        term_printf(t, "\nHardcopy stopped after %zu of %zu bytes\n", d.decoded.size(),
+                    d.cfg.expected);
+        break;
+    default:
+        term_printf(t, "\nHardcopy incomplete: the module stopped after %zu of %zu bytes\n",
+                    d.decoded.size(), d.cfg.expected);
+        break;
+    }
+}
+
+// Saves the finished picture and shows the message, in the window where there is one (it
+// puts the picture on the clipboard), waiting until it has been read or Esc is pressed.
+void save_and_show(Term& t, HcScreen& r, TermHcWindow& window)
+{
+    DibImage pic;
+    (void)hc_decode_finish(r.decoder, pic);  // the decoder began, so it holds a picture
+    const std::string name = term_hardcopy_name(t.tl.hardcopy_base);
+    if (!bmp_write(pic, name)) {
+        term_hc_window_close(window);
+        term_printf(t, "\nKann die Datei %s nicht schreiben\n", name.c_str());
+        return;
+    }
+    const bool shown = term_hc_window_showing(window);
+    char message[4200];
+    std::snprintf(message, sizeof message,
+                  shown ? "The hardcopy is put into Clipboard and saved as file:\n '%s'"
+                        : "The hardcopy is saved as file:\n '%s'",
+                  name.c_str());
+    term_printf(t, "\n%s\n", message);
+    if (!shown)
+        return;
+    // As in the console's own window: the terminal goes on once the message has been read.
+    term_hc_window_ready(window, pic, message);
+    const std::string hint = "(Esc goes on without waiting for the Hardcopy window)";
+    term_out(t, hint);
+    term_hc_window_wait(window, [&t] { return t.quit || term_signalled() || esc_pressed(t); });
+    term_out(t, "\r" + std::string(hint.size(), ' ') + "\r");
+}
+
+}  // namespace
 
 bool term_hardcopy_plan(const std::vector<ModuleInfo>& table, int row, TermHardcopyPlan& plan)
 {
@@ -103,108 +169,37 @@ std::string term_hardcopy_name(const std::string& base)
 int term_hardcopy(Term& t)
 {
     std::vector<ModuleInfo> table = module_table(TERM_MODULES);
-    StopWatch stop(t);
-    ModuleLink ml = hardcopy_link(t, &stop);
-    if (const int com = module_link_sim_com_port(ml); com > 0) {
-        // What it would answer goes out on its COM line, not to this terminal.
-        term_printf(t, "\nThe simulator answers on its port COM%d: read it there", com);
-        return 0;
-    }
-    int row = module_link_identify(ml, table, {.answer_ms = TERM_HARDCOPY_SILENCE_MS});
-    if (stop.stopped()) {
-        term_out(t, "\nHardcopy stopped\n");
-        return 1;
-    }
-    TermHardcopyPlan plan;
-    if (row < 0 || !term_hardcopy_plan(table, row, plan))
-        return 0;
-    HcDecoder d;
-    if (!hc_decode_begin(d, plan.cfg))
-        return 0;
-    term_printf(t, "\nHardcopy of %s (%d x %d):\n", module_name(table[size_t(row)]).data(),
-                plan.cfg.width, plan.cfg.height);
-    // On a desktop the picture is shown in a window while it arrives.
     TermHcWindow window;
-    term_hc_window_open(t, window, d.picture);
-
-    // Over a COM port the picture comes at 115200 baud at least (230400 for the colour
-    // modules where the port can), and without the packet protocol for the newer rows.
-    const bool port = !term_to_sim(t) && com_is_open(t.pc);
-    const int old_baud = t.tl.baud;
-    int rate = std::max(old_baud, 115200);
-    if (t.tl.high_rate && old_baud < 230400 && row >= MODULE_ZOLTTFT61_R &&
-        row <= MODULE_ZOLTTFT72_R)
-        rate = 230400;
-    bool rate_changed = false, proto_switched = false;
-    if (port) {
-        if (rate != old_baud)
-            rate_changed = term_set_module_baud(t, rate) >= 0;
-        if (t.pc.protocol != PROTOCOL_RAW && module_row_leaves_protocol(row))
-            proto_switched = module_link_switch_protocol(ml, 0, row);
+    HcScreen r;
+    ModuleLink ml;
+    {
+        StopWatch stop(t);
+        ml = hardcopy_link(t, stop);
+        r = hc_read_screen(ml, table, readout_options(t), readout_calls(t, window));
+        ml.stopped_by = {};  // the stop watch ends here
     }
-
-    const int total_rows = int(plan.cfg.expected / plan.cfg.row_len);
-    HcReadoutCalls calls;
-    calls.rows = [&](size_t, int) {
-        term_printf(t, "\rrow %zu of %d", d.rows_done,
-                    std::max(total_rows, int(d.cfg.expected / d.cfg.row_len)));
-        term_hc_window_update(window, d.picture, true);
-    };
-    calls.tick = [&](bool) { term_hc_window_update(window, d.picture, false); };
-    const ReadoutEnd end = hc_readout(
-        ml, plan, d, {.chunk = 512, .tick_ms = 10, .silent_ms = TERM_HARDCOPY_SILENCE_MS}, calls,
-        512);
-    const bool complete = end == ReadoutEnd::DONE;
-    const bool bad_reply = end == ReadoutEnd::REFUSED;
-    const bool gone = end == ReadoutEnd::GONE;
-
-    stop.release();
-    if (port && gone)
+    const bool port = !term_to_sim(t);
+    if (port && r.outcome == HcOutcome::GONE)
         t.port_lost = true;  // the main loop waits for it to come back
-    if (port && !gone) {
-        if (proto_switched)
-            module_link_switch_protocol(ml, 1, row);
-        if (rate_changed)
-            term_set_module_baud(t, old_baud);
+    else if (port && com_is_open(t.pc))
+        t.tl.baud = r.baud;  // a module that fell silent keeps the faster rate
+    switch (r.outcome) {
+    case HcOutcome::DONE: save_and_show(t, r, window); return 1;
+    case HcOutcome::SIM_ON_COM:
+        // What it would answer goes out on its COM line, not to this terminal.
+        term_printf(t, "\nThe simulator answers on its port COM%d: read it there", r.sim_com);
+        return 0;
+    case HcOutcome::NO_MODULE:
+    case HcOutcome::NO_PICTURE: return 0;
+    case HcOutcome::STOPPED:
+        if (r.row < 0) {
+            term_out(t, "\nHardcopy stopped\n");
+            return 1;
+        }
+        break;
+    default: break;
     }
-    if (!complete) {
-        term_hc_window_close(window);
-        if (bad_reply)
-            term_out(t, "\nThe module's answer is not a hardcopy of its screen\n");
-        else if (gone)
-            term_printf(t, "\nHardcopy incomplete: %s after %zu of %zu bytes\n",
-                        module_link_error_message(ml), d.decoded.size(), d.cfg.expected);
-        else if (stop.stopped())
-            term_printf(t, "\nHardcopy stopped after %zu of %zu bytes\n", d.decoded.size(),
-                        d.cfg.expected);
-        else
-            term_printf(t, "\nHardcopy incomplete: the module stopped after %zu of %zu bytes\n",
-                        d.decoded.size(), d.cfg.expected);
-        return 1;
-    }
-    DibImage pic;
-    (void)hc_decode_finish(d, pic);  // the decoder began, so it holds a picture
-    std::string name = term_hardcopy_name(t.tl.hardcopy_base);
-    if (!bmp_write(pic, name)) {
-        term_hc_window_close(window);
-        term_printf(t, "\nKann die Datei %s nicht schreiben\n", name.c_str());
-        return 1;
-    }
-    // The window puts the picture on the clipboard when it shows the message.
-    const bool shown = term_hc_window_showing(window);
-    char message[4200];
-    std::snprintf(message, sizeof message,
-                  shown ? "The hardcopy is put into Clipboard and saved as file:\n '%s'"
-                        : "The hardcopy is saved as file:\n '%s'",
-                  name.c_str());
-    term_printf(t, "\n%s\n", message);
-    if (!shown)
-        return 1;
-    // As in the console's own window: the terminal goes on once the message has been read.
-    term_hc_window_ready(window, pic, message);
-    const std::string hint = "(Esc goes on without waiting for the Hardcopy window)";
-    term_out(t, hint);
-    term_hc_window_wait(window, [&t] { return t.quit || term_signalled() || esc_pressed(t); });
-    term_out(t, "\r" + std::string(hint.size(), ' ') + "\r");
+    term_hc_window_close(window);
+    report_incomplete(t, r, ml);
     return 1;
 }

@@ -1,12 +1,11 @@
-// Pixterm's main loop: keys, receiving, display, the port hand-over and the RS-485 commands.
+// Pixterm's main loop: reading the console, receiving, display and the port hand-over (the
+// keys are term_keys.h).
 #pragma once
 
 #include <string>
 
+#include "term_keys.h"
 #include "term_state.h"
-
-// What a key does; false for keys without a meaning.
-bool term_handle_key(Term& t, const ConKey& k);
 
 // Reads at most one console key (or a pasted file name) and dispatches it.
 void term_poll_console(Term& t);
@@ -29,12 +28,15 @@ bool term_claimed(Term& t, uint32_t peer, uint32_t msg, int number);
 // the program.
 bool term_reopen(Term& t);
 
-// RS-485: select an address, scan all addresses.
-void term_select_address(Term& t, int address);
-int term_scan(Term& t);
+// The hardcopy viewer's preview window on the link; 0 when it is not open.
+uint32_t term_viewer_window(Term& t);
 
-// Sends one key byte to the destination (CR followed by LF).
-void term_send_key(Term& t, int key, bool typed);
+// Hands the port to the viewer for its read-out (HC_MSG_START) and takes it back once the
+// viewer lets go of it.
+void term_hand_to_viewer(Term& t, uint32_t preview);
+
+// Drops what was typed meanwhile.
+void term_discard_input(Term& t);
 
 // True once SIGTERM, SIGHUP or SIGINT came while the program watches them (main makes the
 // watch): the loop ends as by ALT+F4.

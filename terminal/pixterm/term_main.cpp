@@ -1,10 +1,7 @@
 #include "term_main.h"
 
-#include <termios.h>
-
 #include "applink/term_window.h"
 #include "seriallink/com_link.h"
-#include "seriallink/proto_link.h"
 #include "term_display.h"
 #include "term_loop.h"
 #include "term_start.h"
@@ -53,13 +50,8 @@ int term_main(Term& t, const std::vector<std::string>& args, const std::string& 
     com_build_port_list(t.tl.ports, t.pc.ports);
     // Control keys are typed characters here (CTRL+C sends 03 to the module), as on a
     // console without processed input; the program ends by ALT+F4 or a signal.
-    if (t.con && con_raw_begin(*t.con)) {
-        termios tio{};
-        if (tcgetattr(t.con->in_fd, &tio) == 0) {
-            tio.c_lflag &= ~tcflag_t(ISIG);
-            tcsetattr(t.con->in_fd, TCSANOW, &tio);
-        }
-    }
+    if (t.con)
+        con_raw_begin(*t.con, {.signal_keys = false});
     term_read_size(t);
     term_parse_args(t, args);
     if (t.link && !t.self)
@@ -86,7 +78,7 @@ int term_main(Term& t, const std::vector<std::string>& args, const std::string& 
     }
     t.tl.hardcopy_base = (menu ? t.program_dir : std::string()) + "Hardcopy";
     if (t.pc.protocol != PROTOCOL_RAW && com_is_open(t.pc))
-        t.tl.module_kind = proto_module_name(t.pc, t.tl.module_name);
+        t.tl.module_kind = module_link_name(term_module_link(t), t.tl.module_name);
     term_show_title(t);
     screen_setup(t);
     int result = term_loop(t);

@@ -12,8 +12,6 @@
 #include "proglink/shell_link.h"
 #include "seriallink/com_link.h"
 #include "seriallink/module_link.h"
-#include "seriallink/module_table.h"
-#include "seriallink/proto_link.h"
 #include "seriallink/tick.h"
 
 namespace {
@@ -27,10 +25,10 @@ bool ends_with_ci(const std::string& s, const char* ext)
     return s.size() >= n && path_iequal(std::string_view(s).substr(s.size() - n), ext);
 }
 
-// A text as data packets of the protocol in use.
+// A text as module input: one data packet of the protocol in use.
 bool send_text(Term& t, std::string_view text)
 {
-    return proto_send_data(t.pc, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    return module_link_send_text(term_module_link(t), text);
 }
 
 bool abort_key(Term& t)
@@ -260,17 +258,4 @@ void term_set_clock(Term& t)
         return;
     for (const std::string& p : term_clock_packets(t.now()))
         send_text(t, p);
-}
-
-int term_set_module_baud(Term& t, int baud)
-{
-    const int sent = module_link_set_baud(term_module_link(t), baud);
-    if (sent >= 0)
-        t.tl.baud = baud;
-    return sent;
-}
-
-int term_switch_protocol(Term& t, int on, int row)
-{
-    return module_link_switch_protocol(term_module_link(t), on, row) ? 1 : 0;
 }

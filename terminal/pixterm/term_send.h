@@ -36,9 +36,3 @@ bool term_is_utf16_text(const std::vector<uint8_t>& text);
 // The two clock packets for a local time.
 std::vector<std::string> term_clock_packets(const std::tm& now);
 void term_set_clock(Term& t);
-
-// Tells the module a new rate and follows it: as module_link_set_baud (the terminal's rate
-// changes only when the command went out).
-int term_set_module_baud(Term& t, int baud);
-// Switches the module's packet protocol (the row decides the firmware check); 1 when sent.
-int term_switch_protocol(Term& t, int on, int row = -1);

@@ -88,6 +88,10 @@ constexpr uint64_t TERM_SIM_LOOKUP_MS = 200;
 constexpr uint64_t TERM_IDLE_AFTER_MS = 1000;
 constexpr int TERM_IDLE_PASS_MS = 100;
 
+// Milliseconds of silence after which a hardcopy read-out is given up; also the wait for the
+// answer to the identification.
+constexpr int TERM_HARDCOPY_SILENCE_MS = 2000;
+
 // The longest the terminal keeps its peers for the port (TermPeers) without a fresh look.
 constexpr uint64_t TERM_PEERS_LOOK_MS = 1000;
 
@@ -137,6 +141,7 @@ struct Term {
     std::string hardcopy_window;   // the window helper; empty: libexec/hcwindow beside us
     std::function<std::tm()> now;  // local time (tests fix it)
     int claim_timeout_ms = 1000;   // a peer that does not answer in time says "no"
+    int hardcopy_silence_ms = TERM_HARDCOPY_SILENCE_MS;
 
     // Display ring (when full, the oldest byte goes) and line accounting.
     ByteRing ring{TERM_RING_SIZE};

@@ -1,10 +1,10 @@
 // The suite's programs together, for each of the nine simulators: a small source (text in a
 // font of the image, a built-in font where the family has one, a picture, a frame) compiled by
 // its compiler and handed to the simulator by its SIMULATOR line, the screen read back by the
-// hardcopy viewer's read-out and by Pixterm's over the program link; then, with the simulator
-// in its default settings on a pair of pseudo-terminals joined by socat, compiled and
-// programmed five times in a row, the upload file programmed five times, and the screen read
-// back over COM. Each read-out must give the golden screen.
+// hardcopy viewer's read-out, by Pixterm's and by the demo's simscreen over the program link; then,
+// with the simulator in its default settings on a pair of pseudo-terminals joined by socat,
+// compiled and programmed five times in a row, the upload file programmed five times, and the
+// screen read back over COM. Each read-out must give the golden screen.
 //
 // The cases the programs met only together ride along: the compiler handing its upload to
 // the running simulator while it programs it over COM, stale answers waiting in the
@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "applink/app_window.h"
@@ -143,6 +144,21 @@ public:
         return true;
     }
     bool equals(const DibImage& got) const { return same(got, want_); }
+    // The same picture in colours of its own (a monochrome screen in the LCD's): each colour
+    // of the golden stands for one colour of the picture, and no two for the same one.
+    ::testing::AssertionResult alike(const DibImage& got) const
+    {
+        if (got.empty() || got.width() != want_.width() || got.height() != want_.height())
+            return ::testing::AssertionFailure() << "no picture of the screen's size";
+        std::map<ColorRef, ColorRef> to, from;
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x) {
+                const ColorRef w = dib_pixel(want_, x, y), g = dib_pixel(got, x, y);
+                if (to.emplace(w, g).first->second != g || from.emplace(g, w).first->second != w)
+                    return ::testing::AssertionFailure() << "differs at " << x << "," << y;
+            }
+        return ::testing::AssertionSuccess();
+    }
     // Reads the screen until it is the golden one, or (when the golden is being written
     // anew) until two read-outs agree; the last picture read.
     DibImage await(const std::function<DibImage()>& read) const
@@ -332,6 +348,22 @@ protected:
         return picture;
     }
 
+    // The demo's helper (build/libexec/simscreen): the screen in its PNG file.
+    DibImage simscreen()
+    {
+        const std::string png = work_ + "/simscreen.png";
+        const PipedRun r = piped_run(
+            {bin_ + "/../libexec/simscreen", GetParam().name, png, "--settle", "0"}, work_, 120000);
+        EXPECT_EQ(r.exit, 0) << "simscreen";
+        std::vector<uint8_t> file;
+        DibImage picture;
+        int16_t transparent = 0;
+        BgrTriple key;
+        if (file_read_all(png, file, 1 << 24))
+            (void)png_decode(file, picture, transparent, key);
+        return picture;
+    }
+
     std::string bin_, work_, link_dir_;
     LinkPtr link_;
     uint32_t self_ = 0;
@@ -356,6 +388,7 @@ TEST_P(ProgramsMeetSerial, TheCompiledScreenReadsBackAlikeOverTheLinkAndOverCom)
     EXPECT_TRUE(golden.check(golden.await([&] { return viewer_on_link(sim); })))
         << "viewer, program link";
     EXPECT_TRUE(golden.check(pixterm(""))) << "Pixterm, program link";
+    EXPECT_TRUE(golden.alike(simscreen()));
 
     // A stale answer waiting in the simulator's output is not taken for the screen.
     ASSERT_TRUE(pipe_post_bytes(*link_, sim, ID_REQUEST));

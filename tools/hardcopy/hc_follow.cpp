@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 
+#include "hardcopy/core/hc_place.h"
 #include "imaging/codecs/bmp.h"
 
 HcFollowWindow::HcFollowWindow(const QString& folder)
@@ -88,6 +90,17 @@ bool HcFollowWindow::check()
         box_ = nullptr;
         end();
     });
+    // Beside the window, not over it: the picture is seen whole before OK closes both.
+    box_->adjustSize();
+    QRect frame = frameGeometry();
+    if (frame.size() == size())  // the window manager has not framed the window yet
+        frame.adjust(0, 0, HC_FRAME_ROOM, HC_FRAME_ROOM);
+    const QScreen* shown_on = screen();
+    const QRect area = shown_on ? shown_on->availableGeometry() : QRect(0, 0, 1024, 768);
+    const HcPoint at =
+        hc_box_place({frame.x(), frame.y(), frame.width(), frame.height()}, box_->width(),
+                     box_->height(), {area.x(), area.y(), area.width(), area.height()});
+    hc_window_place(*box_, QPoint(at.x, at.y));
     box_->show();
     return true;
 }

@@ -267,6 +267,29 @@ TEST_F(Pty, RawKeysArriveOneByOne)
     EXPECT_TRUE(canonical());
 }
 
+// Without signal keys CTRL+C is a typed character while raw; the signals come back with the
+// terminal's settings.
+TEST_F(Pty, SignalKeysAreTypedCharactersWhenAskedSo)
+{
+    auto signals_on = [&] {
+        termios t{};
+        tcgetattr(slave_, &t);
+        return (t.c_lflag & ISIG) != 0;
+    };
+    ASSERT_TRUE(signals_on());
+    ASSERT_TRUE(con_raw_begin(con_, {.signal_keys = false}));
+    EXPECT_FALSE(signals_on());
+    type("\x03\x1a");
+    ConKey k;
+    ASSERT_TRUE(con_read_key(con_, &k, 200));
+    EXPECT_EQ(k.ch, 0x03);
+    ASSERT_TRUE(con_read_key(con_, &k, 200));
+    EXPECT_EQ(k.ch, 0x1A);
+    con_raw_end(con_);
+    EXPECT_TRUE(signals_on());
+    EXPECT_TRUE(canonical());
+}
+
 TEST_F(Pty, TerminalIsRestoredWhenTheProgramEnds)
 {
     for (int how : {0, SIGTERM, SIGINT}) {

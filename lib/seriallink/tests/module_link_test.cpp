@@ -205,6 +205,35 @@ TEST_F(ModuleLinkTest, ReadoutFeedsTheReplyUntilDoneOrRefused)
     }
 }
 
+// In a packet protocol a module sends nothing unasked: stray bytes on the line (more than
+// the port holds) are dropped until the line is quiet, before the module is asked for its
+// output, so that none is taken for an acknowledge; the frame after the drain goes through.
+TEST_F(ModuleLinkTest, DrainInAPacketProtocolDropsStrayBytesFirst)
+{
+    Bytes stray(20000);
+    for (size_t i = 0; i < stray.size(); ++i)
+        stray[i] = uint8_t(i * 7 + i / 5);  // acknowledges and frame types among them
+    FakeModule module(pty, [&](ModuleSide& s) {
+        s.write(stray);  // blocks while the port is full
+        for (const Bytes& answer : {text_bytes("ABC"), Bytes{}}) {
+            auto ask = s.read_small();
+            if (!ask || ask->data != Bytes{'S'})
+                return s.fail("expected 'S'");
+            s.ack();
+            s.send_small(SP_DC1, answer);
+        }
+        auto data = s.read_small();
+        if (!data || data->data != text_bytes("go"))
+            return s.fail("expected the data frame");
+        s.ack();
+    });
+    ASSERT_TRUE(eventually([&] { return pty.pending_input() > 0; }));
+    ModuleLink ml{.pc = &pc};
+    EXPECT_EQ(module_link_drain(ml), stray.size() + 3);
+    EXPECT_TRUE(module_link_send_text(ml, "go"));
+    EXPECT_THAT(module.finish(), IsEmpty());
+}
+
 // The adapter pulled during a read-out ends it at once, not after the silence.
 TEST_F(ModuleLinkTest, ReadoutEndsWhenThePortGoes)
 {

@@ -5,15 +5,20 @@
 
 #include <atomic>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #include "applink/term_window.h"
 #include "applink/pipe_msg.h"
 #include "eventually.h"
+#include "golden_files.h"
+#include "hc_replies.h"
 #include "proglink/link_core.h"
 #include "imaging/codecs/bmp.h"
 #include "platform/clock.h"
+#include "platform/file_io.h"
 #include "seriallink/com_link.h"
+#include "seriallink/identify.h"
 #include "seriallink/proto_frame.h"
 #include "support/pty_module.h"
 #include "term_display.h"
@@ -147,9 +152,9 @@ TEST_F(TermPty, ProtocolSwitchLeavesTheSmallProtocolOnOrNone)
                                .reply(hex("06"))
                                .expect(plain_small_frame(SP_DC1, off))
                                .reply(hex("06")));
-    EXPECT_EQ(term_switch_protocol(t, 1), 1);
+    EXPECT_TRUE(module_link_switch_protocol(term_module_link(t), 1));
     EXPECT_EQ(t.pc.protocol, PROTOCOL_SMALL);
-    EXPECT_EQ(term_switch_protocol(t, 0), 1);
+    EXPECT_TRUE(module_link_switch_protocol(term_module_link(t), 0));
     EXPECT_EQ(t.pc.protocol, PROTOCOL_RAW);
     EXPECT_THAT(module.finish(), IsEmpty());
 }
@@ -415,13 +420,14 @@ TEST(TermRemoved, PulledAdapterIsReconnected)
     com_close(t.pc);
 }
 
-// A colour module in the small protocol on a port that takes 230400 baud: the read-out runs
-// at 230400 without the protocol (after the firmware check of the ZoltTFT66-R), and both
-// are restored afterwards.
+// A colour module in the small protocol on a port that takes 230400 baud: found by the raw
+// probe, it is read at 230400 without the protocol (after the firmware check of the
+// ZoltTFT66-R), and both are restored afterwards.
 TEST_F(TermPty, ColourReadOutSwitchesRateAndProtocolAndRestoresThem)
 {
     open(115200, PROTOCOL_SMALL);
     t.tl.high_rate = true;
+    t.hardcopy_silence_ms = 500;  // the wait for an answer to the raw ESC '?'
     Bytes version = text_bytes("\x1bV ZoltTFT66-R  V1.2 (2016) ok");
     Bytes reply(30, 0);
     reply[29] = 1;
@@ -431,6 +437,11 @@ TEST_F(TermPty, ColourReadOutSwitchesRateAndProtocolAndRestoresThem)
     }
     std::vector<uint8_t> off = proto_switch_command(0), on = proto_switch_command(1);
     FakeModule module(pty, ModuleScript()
+                               // Asked raw first, the module in the small protocol ignores
+                               // ESC '?' and acknowledges the raw probe.
+                               .expect(hex("1B 3F"))
+                               .expect(hex("12 02 47 01 5C"))
+                               .reply(hex("06"))
                                // Output of earlier commands is fetched and dropped first.
                                .expect(plain_small_frame(SP_DC2, hex("53")))
                                .reply(hex("06"))
@@ -464,6 +475,79 @@ TEST_F(TermPty, ColourReadOutSwitchesRateAndProtocolAndRestoresThem)
     ASSERT_TRUE(bmp_read(pic, dir / "Hardcopy.bmp")) << out;
     EXPECT_EQ(pic.width(), 480);
     EXPECT_EQ(pic.row(271)[3 * 479], 255);  // blue everywhere
+}
+
+// A Zolt436-D in the small protocol, for one read-out: it ignores the raw ESC '?',
+// acknowledges the raw probe (it has no 'G' answer), then serves its output in frames of 64
+// to 'S' and takes data frames: ESC '?' puts its identification into the output, the
+// hardcopy request its screen. Done once the screen has been fetched.
+void serve_small_readout(ModuleSide& s, const HcPlan& plan, const Bytes& reply)
+{
+    const int row = MODULE_ZOLT436_D;
+    const int answer_ms = int(EVENTUALLY_DEADLINE.count());
+    if (!s.expect({0x1B, '?'}, answer_ms) ||
+        !s.expect(Bytes(std::begin(ID_SMALL_PROBE), std::end(ID_SMALL_PROBE))))
+        return;
+    s.write({SP_ACK});
+    Bytes out;
+    bool asked = false;
+    while (!(asked && out.empty())) {
+        auto f = s.read_small();
+        if (!f || !f->good)
+            return s.fail("expected a frame");
+        s.ack();
+        if (f->type == SP_DC1) {
+            const Bytes answer = f->data == Bytes{0x1B, '?'}
+                                     ? hc_test_identification(module_table_full()[row], row)
+                                 : f->data == plan.request ? reply
+                                                           : Bytes{};
+            if (answer.empty())
+                return s.fail("unexpected data " + hex_of(f->data));
+            asked = f->data == plan.request;
+            out.insert(out.end(), answer.begin(), answer.end());
+            continue;
+        }
+        const size_t n = std::min<size_t>(out.size(), 64);
+        s.send_small(SP_DC1, Bytes(out.begin(), out.begin() + long(n)));
+        out.erase(out.begin(), out.begin() + long(n));
+    }
+}
+
+// 20 000 stray bytes reach the port right before each of several hardcopies in a row (the
+// small protocol on): each read-out drops them and gives the whole screen.
+TEST_F(TermPty, StrayBytesOnTheLineBeforeEachHardcopyAreDropped)
+{
+    open(115200, PROTOCOL_SMALL);
+    t.hardcopy_silence_ms = 500;  // the wait for an answer to the raw ESC '?'
+    const std::vector<ModuleInfo> table = module_table(TERM_MODULES);
+    HcPlan plan;
+    ASSERT_TRUE(term_hardcopy_plan(table, MODULE_ZOLT436_D, plan));
+    const Bytes reply = hc_test_reply(plan.cfg, MODULE_ZOLT436_D, 0);
+    Bytes stray(20000);
+    std::mt19937 noise(436);  // with acknowledges, frame types and lengths among them
+    for (uint8_t& b : stray)
+        b = uint8_t(noise());
+    constexpr int ROUNDS = 4;
+    FakeModule module(pty, [&](ModuleSide& s) {
+        for (int i = 0; i < ROUNDS && !s.stopped(); ++i) {
+            s.write(stray);  // blocks while the port is full
+            serve_small_readout(s, plan, reply);
+        }
+    });
+    for (int i = 1; i <= ROUNDS; ++i) {
+        SCOPED_TRACE(i);
+        // The stray bytes are on the line when the read-out starts.
+        ASSERT_TRUE(eventually([&] { return pty.pending_input() > 0; }));
+        out.clear();
+        EXPECT_EQ(term_hardcopy(t), 1) << out;
+        EXPECT_EQ(t.pc.protocol, PROTOCOL_SMALL);
+        const std::string saved =
+            i == 1 ? dir / "Hardcopy.bmp" : dir / ("Hardcopy(" + std::to_string(i) + ").bmp");
+        std::vector<uint8_t> got;
+        ASSERT_TRUE(file_read_all(saved, got, 1 << 20)) << out;
+        EXPECT_EQ(hc_test_golden({golden_shared_dir("hardcopy")}, "Zolt436-D.bmp", got), "");
+    }
+    EXPECT_THAT(module.finish(), IsEmpty());
 }
 
 }  // namespace

@@ -284,7 +284,7 @@ TEST(TermKeys, ProtocolKeysAndTheProtocolSwitch)
 
     // Without an open port the module's protocol switch goes nowhere: Pixterm's stays.
     t.pc.protocol = PROTOCOL_SHORT;
-    EXPECT_EQ(term_switch_protocol(t, 1), 0);
+    EXPECT_FALSE(module_link_switch_protocol(term_module_link(t), 1));
     EXPECT_EQ(t.pc.protocol, PROTOCOL_SHORT);
 }
 

@@ -1,5 +1,6 @@
 // Where the viewer's windows go on the screen: the preview beside the dialog rather than
-// under it, and the console terminal's hardcopy window near the terminal it belongs to. A
+// under it, the console terminal's hardcopy window near the terminal it belongs to, and a
+// message of a window beside that window, never over it. A
 // rectangle here is a window's frame corner with the size of its inside (the frame itself is
 // not known before the window manager has put one around the window).
 #pragma once
@@ -28,3 +29,13 @@ HcPoint hc_preview_place(const HcRect& dialog, const HcRect& preview, const HcRe
 // the whole window is on the screen where it fits.
 HcPoint hc_follow_place(const std::optional<HcRect>& terminal, int dx, int dy, int width,
                         int height, const HcRect& screen);
+
+// Room taken for the frame of a window that has none yet (its title bar and borders).
+constexpr int HC_FRAME_ROOM = 32;
+
+// The place of a message (its inside width x height, HC_FRAME_ROOM more with its frame) that
+// belongs to a window (where its frame is): below the window, else above it, else to its
+// right, else to its left, moved along that side to lie on the screen; the first of these
+// the screen has room for, so that the window stays in sight. With room for none: below
+// the window, moved onto the screen.
+HcPoint hc_box_place(const HcRect& window, int width, int height, const HcRect& screen);

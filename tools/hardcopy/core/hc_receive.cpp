@@ -4,13 +4,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "seriallink/hc_readout.h"
-#include "platform/clock.h"
 #include "imaging/hardcopy/hc_decode.h"
-#include "seriallink/com_link.h"
-#include "seriallink/identify.h"
-#include "seriallink/proto_frame.h"
-#include "seriallink/proto_link.h"
+#include "seriallink/hc_readout.h"
 
 const char* hc_outcome_message(HcOutcome o)
 {
@@ -40,83 +35,46 @@ std::string hc_outcome_text(const HcReceived& r)
     return hc_outcome_message(r.outcome);
 }
 
-int hc_identify_module(ModuleLink& l, std::vector<ModuleInfo>& table, bool video, int answer_ms)
-{
-    return module_link_identify(l, table, {.answer_ms = answer_ms, .probe = true, .video = video});
-}
-
 HcReceived hc_receive(ModuleLink& l, const HcReceiveOptions& opt, const HcRowsArrived& rows)
 {
-    HcReceived r;
-    if ((r.sim_com = module_link_sim_com_port(l)) > 0) {
-        r.outcome = HcOutcome::SIM_ON_COM;
-        return r;
-    }
-    std::vector<ModuleInfo> table = module_table();
-    if (l.pc) {
-        l.pc->cts_limit = 10;
-        l.pc->retries = 1;
-    }
-    r.row = hc_identify_module(l, table, opt.video, opt.silent_ticks * opt.tick_ms);
-    if (r.row < 0)
-        return r;
-    r.module = table[size_t(r.row)];
-    HcPlan plan;
-    HcDecoder d;
-    HcPlanOptions po = HC_PLAN_VIEWER;
-    po.video = opt.video;
-    if (!hc_plan(r.module, po, plan) || !hc_decode_begin(d, plan.cfg)) {
-        r.outcome = HcOutcome::NO_PICTURE;
-        return r;
-    }
-
-    // Faster rate and no packet protocol for the read-out, where asked.
-    const bool port = module_link_is_port(l) && l.pc->port > 0;
-    if (port && opt.fast_receive) {
-        int rate = std::max(opt.baud, 115200);
-        if (opt.high_rate && r.row == MODULE_MARVEX && opt.baud < opt.fast_rate)
-            rate = opt.fast_rate;
-        else if (opt.high_rate && r.row >= MODULE_ZOLTTFT61_R && r.row <= MODULE_ZOLTTFT72_R &&
-                 opt.baud < 230400)
-            rate = 230400;
-        if (rate != opt.baud)
-            r.rate_changed = module_link_set_baud(l, rate, r.row) >= 0;
-        if (l.pc->protocol != PROTOCOL_RAW && module_row_leaves_protocol(r.row))
-            r.proto_switched = module_link_switch_protocol(l, 0, r.row);
-    }
-
-    const int chunk = r.row != MODULE_MARVEX ? 1024 : l.pc && !l.cdc ? 2000 : 32000;
-    HcReadoutCalls calls;
+    HcScreenOptions so;
+    so.plan = HC_PLAN_VIEWER;
+    so.plan.video = opt.video;
+    so.answer_ms = opt.silent_ticks * opt.tick_ms;
+    so.faster = opt.fast_receive;
+    so.baud = opt.baud;
+    so.high_rate = opt.high_rate;
+    so.newest_rate = opt.fast_rate;
+    so.readout = {.chunk = 1024, .tick_ms = opt.tick_ms, .silent_ticks = opt.silent_ticks};
+    HcScreenCalls calls;
     if (rows)
-        calls.rows = [&](size_t first, int got) { rows(d.picture, first, got); };
-    switch (hc_readout(l, plan, d,
-                       {.chunk = chunk, .tick_ms = opt.tick_ms, .silent_ticks = opt.silent_ticks},
-                       calls)) {
-    case ReadoutEnd::DONE: r.outcome = HcOutcome::DONE; break;
-    case ReadoutEnd::SILENT: r.outcome = HcOutcome::SILENT; break;
-    case ReadoutEnd::STOPPED: r.outcome = HcOutcome::STOPPED; break;
-    case ReadoutEnd::REFUSED: r.outcome = HcOutcome::BAD_REPLY; break;
-    case ReadoutEnd::GONE:
-        r.outcome = HcOutcome::GONE;
-        r.lost = module_link_error_message(l);
-        break;
-    }
-    if (r.outcome == HcOutcome::SILENT || r.outcome == HcOutcome::BAD_REPLY ||
-        r.outcome == HcOutcome::GONE) {
+        calls.rows = [&](const HcDecoder& d, size_t first, int n) { rows(d.picture, first, n); };
+    std::vector<ModuleInfo> table = module_table();
+    HcScreen s = hc_read_screen(l, table, so, calls);
+
+    HcReceived r;
+    r.outcome = s.outcome;
+    r.row = s.row;
+    r.module = s.module;
+    r.rate_changed = s.rate_changed;
+    r.proto_switched = s.proto_switched;
+    r.sim_com = s.sim_com;
+    switch (s.outcome) {
+    case HcOutcome::DONE:
+    case HcOutcome::STOPPED: (void)hc_decode_finish(s.decoder, r.picture); break;
+    case HcOutcome::SILENT:
+    case HcOutcome::BAD_REPLY:
+    case HcOutcome::GONE:
         // Blank, at the size and depth of the module's screen.
-        r.picture = d.picture;
+        r.picture = std::move(s.decoder.picture);
         std::memset(r.picture.bits(), r.picture.bpp() > 8 ? 0xFF : 0,
                     size_t(r.picture.stride) * size_t(r.picture.height()));
-        return r;
-    }
-    if (r.row == MODULE_MARVEX && port && r.outcome == HcOutcome::DONE)
-        proto_get_byte(*l.pc, 0);
-    (void)hc_decode_finish(d, r.picture);
-    if (port) {
-        if (r.proto_switched)
-            module_link_switch_protocol(l, 1, r.row);
-        if (r.rate_changed)
-            module_link_set_baud(l, opt.baud, r.row);
+        if (s.outcome == HcOutcome::GONE)
+            r.lost = module_link_error_message(l);
+        break;
+    case HcOutcome::NO_MODULE:
+    case HcOutcome::NO_PICTURE:
+    case HcOutcome::SIM_ON_COM: break;
     }
     return r;
 }

@@ -1,6 +1,6 @@
-// The viewer's read-out: identify the module, raise the rate and switch the packet protocol
-// off where that speeds things up, ask for the screen and decode the reply as it arrives,
-// then set rate and protocol back.
+// The viewer's read-out (the module link's, hc_readout.h, with the viewer's options): identify
+// the module, raise the rate and switch the packet protocol off where that speeds things up,
+// ask for the screen and decode the reply as it arrives, then set rate and protocol back.
 //
 // It runs on a worker thread of its own (the program link keeps being served meanwhile, so
 // the terminals' claims are answered), reading every tick_ms and handing each batch of new
@@ -16,6 +16,7 @@
 
 #include "hardcopy/core/hc_link.h"
 #include "seriallink/hc_plan.h"
+#include "seriallink/hc_readout.h"
 #include "imaging/picture/dib.h"
 #include "seriallink/module_table.h"
 
@@ -32,17 +33,6 @@ struct HcReceiveOptions {
     int silent_ticks = 100;  // also bounds the wait for the answer to ESC '?'
 };
 
-enum class HcOutcome {
-    DONE,        // the whole screen arrived
-    NO_MODULE,   // nothing identified
-    NO_PICTURE,  // identified, but with no depth the viewer can show
-    SILENT,      // the module stopped answering: blank picture
-    BAD_REPLY,   // the answer is no hardcopy of the screen: blank picture
-    STOPPED,     // stopped from outside: what came so far
-    SIM_ON_COM,  // the simulator serves its COM port and answers there: nothing was asked
-    GONE,        // the port or the simulator's window went away meanwhile: blank picture
-};
-
 struct HcReceived {
     HcOutcome outcome = HcOutcome::NO_MODULE;
     int row = -1;         // the identified row of the full table
@@ -56,13 +46,6 @@ struct HcReceived {
 
 // A message for each outcome, for the dialog's status line.
 const char* hc_outcome_message(HcOutcome o);
-
-// Identifies the module: the row of table or -1; a newest-series module fills its row and
-// leaves the short protocol on. table must be the full table (module_table()). What the
-// module sent before is dropped first; its answer to ESC '?' is awaited until it is whole
-// or answer_ms passed without it.
-int hc_identify_module(ModuleLink& l, std::vector<ModuleInfo>& table, bool video,
-                       int answer_ms = 2000);
 
 // New rows of the picture: the picture so far, the first reply row and the count.
 using HcRowsArrived = std::function<void(const DibImage& picture, size_t first, int rows)>;

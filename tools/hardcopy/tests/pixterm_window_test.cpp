@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
 
 #include <atomic>
 #include <filesystem>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "eventually_qt.h"
@@ -22,6 +25,7 @@
 #include "screen_golden.h"
 #include "seriallink/com_link.h"
 #include "support/pty_module.h"
+#include "window_manager.h"
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -134,6 +138,55 @@ TEST(PixtermWindow, ReadyBeforeTheFirstLookComesFromAShownWindowThatThenCloses)
     HcFollowWindow none(QString::fromStdString(dir / "missing"));
     EXPECT_FALSE(none.open());
     EXPECT_FALSE(none.isVisible());
+}
+
+// The ready message stands beside the window, not over it, so that the picture is seen whole
+// before OK closes both: below the window, or above it where the screen has no room below.
+// Under a window manager the frames it puts round both are kept apart too.
+TEST(PixtermWindow, ReadyMessageLeavesThePictureInSight)
+{
+    hc_test_app();
+    TestWindowManager manager;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        QPoint at;  // the window's frame corner
+        bool below;
+    };
+    for (const Case& c : {Case{area.topLeft() + QPoint(20, 40), true},
+                          Case{QPoint(area.x() + 20, area.bottom() - 200), false}}) {
+        PtyTempDir dir;
+        DibImage pic;
+        ASSERT_TRUE(dib_alloc(pic, 240, 128, 1, 2));
+        dib_set_palette_entry(pic, 0, BgrTriple{255, 255, 255});
+        dib_set_palette_entry(pic, 1, BgrTriple{0, 0, 0});
+        std::memset(pic.bits(), 0x55, size_t(pic.stride) * 128);  // stripes
+        ASSERT_TRUE(bmp_write(pic, dir / HC_FOLLOW_PICTURE));
+        const std::string text = "The hardcopy is put into Clipboard and saved as file:\n 'x.bmp'";
+        ASSERT_TRUE(file_write_replace(
+            dir / HC_FOLLOW_READY, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
+        HcFollowWindow w(QString::fromStdString(dir.path()));
+        ASSERT_TRUE(w.open([&](QSize) { return c.at; }));
+        QMessageBox* box = nullptr;
+        // Shown, and framed where a manager frames windows.
+        ASSERT_TRUE(eventually_qt([&] {
+            box = w.findChild<QMessageBox*>();
+            return box && box->isVisible() &&
+                   (!manager.running() ||
+                    (box->frameGeometry() != box->geometry() && w.frameGeometry() != w.geometry()));
+        }));
+        eventually_qt_settle();
+        const QRect window = w.frameGeometry(), message = box->frameGeometry();
+        EXPECT_FALSE(message.intersects(window))
+            << "message " << message.x() << "," << message.y() << " " << message.width() << "x"
+            << message.height() << " over the window at " << window.y();
+        EXPECT_EQ(message.top() > window.bottom(), c.below) << message.y();
+        EXPECT_TRUE(area.contains(message)) << message.y();
+        if (manager.running()) {
+            const QPoint inside = w.mapToGlobal(QPoint(0, 0));
+            EXPECT_TRUE(screen_shows_near(w.image(), QRect(inside, w.size()), 2));
+        }
+        w.end();
+    }
 }
 
 TEST(PixtermWindow, WithoutADisplayNothingOpensAndTheFileIsTheSame)

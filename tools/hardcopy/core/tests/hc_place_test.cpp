@@ -61,3 +61,37 @@ TEST(HcPlace, HardcopyWindowNearTheTerminal)
         EXPECT_EQ(p.y, c.y) << c.why;
     }
 }
+
+TEST(HcPlace, MessageBesideItsWindowNeverOverIt)
+{
+    const int W = 390, H = 86;  // the ready message
+    const int w = W + HC_FRAME_ROOM, h = H + HC_FRAME_ROOM;
+    const struct {
+        HcRect window;
+        HcRect screen;
+        int x, y;
+        bool room;  // the screen has room beside the window
+        const char* why;
+    } cases[] = {
+        {{20, 40, 242, 149}, SCREEN, 20, 40 + 149 + HC_WINDOW_GAP, true, "below"},
+        {{1100, 40, 242, 149}, SCREEN, 1280 - w, 40 + 149 + HC_WINDOW_GAP, true, "below, moved in"},
+        {{20, 900, 242, 110}, SCREEN, 20, 900 - HC_WINDOW_GAP - h, true, "above: no room below"},
+        {{20, 60, 242, 149}, {0, 0, 800, 300}, 20 + 242 + HC_WINDOW_GAP, 60, true, "to its right"},
+        {{500, 60, 242, 149}, {0, 0, 1000, 300}, 500 - HC_WINDOW_GAP - w, 60, true, "to its left"},
+        {{100, 10, 600, 280},
+         {0, 0, 800, 300},
+         100,
+         300 - h,
+         false,
+         "no room: below, on the screen"},
+    };
+    for (const auto& c : cases) {
+        const HcPoint p = hc_box_place(c.window, W, H, c.screen);
+        EXPECT_EQ(p.x, c.x) << c.why;
+        EXPECT_EQ(p.y, c.y) << c.why;
+        const HcRect& r = c.window;
+        const bool apart =
+            p.x + w <= r.x || r.x + r.width <= p.x || p.y + h <= r.y || r.y + r.height <= p.y;
+        EXPECT_EQ(apart, c.room) << c.why;
+    }
+}
