@@ -303,6 +303,9 @@ TEST(HcDialog, ReadsTheRealZolt436DSimulator)
     std::filesystem::create_directories(rig.dir / "sim");
     const std::string bin = rig.dir / "sim/Zolt436-D";
     std::filesystem::copy_file(program, bin);
+    // An erased memory image: no demonstration cycles its screens under the read-outs, the
+    // screen holds what the test draws.
+    ASSERT_TRUE(file_write_replace(rig.dir / "sim/Zolt436-D.bin", Bytes(512 * 1024, 0xFF)));
     setenv("DMS_LINK_DIR", (rig.dir / "link").c_str(), 1);
     ProcStart s = proc_start({bin}, rig.dir / "sim", ProcMode::Waitable);
     unsetenv("DMS_LINK_DIR");
@@ -318,6 +321,10 @@ TEST(HcDialog, ReadsTheRealZolt436DSimulator)
     uint32_t sim = 0;
     ASSERT_TRUE(eventually_qt([&] { return (sim = app_find_class(*rig.link, "Zolt436-D")) != 0; },
                               std::chrono::seconds(30)));
+
+    // Two filled boxes, one across a byte's edge.
+    ASSERT_TRUE(pipe_post_bytes(*rig.link, sim, Bytes{27, 'R', 'S', 10, 20, 100, 60}));
+    ASSERT_TRUE(pipe_post_bytes(*rig.link, sim, Bytes{27, 'R', 'S', 147, 5, 230, 120}));
 
     // The screen as the simulator answers the request directly, once it stands still.
     auto screen = [&] {
@@ -336,7 +343,9 @@ TEST(HcDialog, ReadsTheRealZolt436DSimulator)
     ASSERT_TRUE(eventually_qt(
         [&] {
             now = screen();
-            const bool settled = now.size() == 7 + 30 * 128 && now == before;
+            // The first box is drawn (its pixel 50,40) and nothing moved since the last look.
+            const bool settled = now.size() == 7 + 30 * 128 && now == before &&
+                                 (now[7 + 40 * 30 + 50 / 8] & (0x80 >> (50 % 8)));
             before = now;
             return settled;
         },
