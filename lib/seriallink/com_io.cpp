@@ -149,7 +149,7 @@ long com_read(PortConfig& pc, uint8_t* buf, size_t n, int ticks)
             com_fail(pc, LinkError::CANCELLED);
             return long(have);
         }
-        tick_wait_input(pc.dev, deadline);
+        tick_wait_input_or(pc.dev, deadline, pc.cancel_fd);
     }
 }
 
