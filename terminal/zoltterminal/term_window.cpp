@@ -212,8 +212,7 @@ Tf_main::Tf_main(Options options) : options_(std::move(options))
     }
     t_check = new QTimer(this);
     t_check->setInterval(HANDOVER_TICK_MS);
-    connect(t_check, &QTimer::timeout, this, &Tf_main::t_checkTimer);
-    t_check->start();
+    connect(t_check, &QTimer::timeout, this, &Tf_main::t_checkTimer);  // runs while connected
     readSettings();
     applyCommandLine();
 }
@@ -676,6 +675,11 @@ void Tf_main::setConnectedControls(bool on)
     btn_scan->setEnabled(on && chkb_smallprot->isChecked());
     btn_select->setEnabled(on && chkb_smallprot->isChecked());
     Pager->setTabEnabled(3, on);
+    // The hand-over tick has nothing to do without a connection.
+    if (on)
+        t_check->start();
+    else
+        t_check->stop();
 }
 
 void Tf_main::btn_connectClick_open()
@@ -920,7 +924,7 @@ void Tf_main::t_checkTimer()
     if (!link_ || !connected_)
         return;
     HandOverAction action = handover_tick(
-        handover_, port_->IsOpen(), [this] { return handover_find_peer(*link_); },
+        handover_, port_->IsOpen(), [this] { return handover_find_peer(*link_, peers_); },
         [this](const Peer& p) { return handover_claim(*link_, p, port_number_); });
     if (action == HandOverAction::CLOSE) {
         // A send job in progress pauses; its cut packet goes again after the reopen.

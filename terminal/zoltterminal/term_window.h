@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zoltterminal/core/display.h"
+#include "proglink/link_core.h"
 #include "zoltterminal/core/handover.h"
 #include "zoltterminal/core/line_send.h"
 #include "zoltterminal/core/port.h"
@@ -134,6 +135,7 @@ private:
     LinkQtWindow* link_window_ = nullptr;
     QTimer* t_check = nullptr;
     HandOverState handover_ = HandOverState::NONE;
+    LinkListCache peers_;  // the link's windows as the hand-over tick last read them
     Tf_progress* f_progress = nullptr;
     Tf_selfont* f_selfont = nullptr;
     QString file_name_;
