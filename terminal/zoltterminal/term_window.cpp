@@ -194,8 +194,8 @@ Tf_main::Tf_main(Options options) : options_(std::move(options))
     };
     setAcceptDrops(true);
     setWindowTitle("Zolt Terminal - disconnected");
-    setMinimumSize(400, 400);
     buildForm();
+    keepMinimumSize();
     // On the program link, so the editor and the viewer find this window by its title.
     link_ = options_.link ? options_.link : link_global();
     if (link_) {
@@ -468,9 +468,11 @@ void Tf_main::buildForm()
     t2->addWidget(cb_send, 1);
     t2->addWidget(btn_send);
 
+    // The splitters leave each pane at least 150 wide and 100 high.
     pnl_tx = captioned("pnl_tx", "Transmit data", mem_trans_, pnl_trans2);
     pnl_tx->setMinimumWidth(150);
     pnl_rx = captioned("pnl_rx", "Receive data", mem_rec_);
+    pnl_rx->setMinimumWidth(150);
     pnl_both = captioned("pnl_both", "Receive and transmit data", mem_both_);
     pnl_both->setMinimumHeight(100);
     AdvSplitter1 = new QSplitter(Qt::Horizontal);
@@ -478,6 +480,7 @@ void Tf_main::buildForm()
     AdvSplitter1->addWidget(pnl_tx);
     AdvSplitter1->addWidget(pnl_rx);
     AdvSplitter1->setChildrenCollapsible(false);
+    AdvSplitter1->setMinimumHeight(100);
     AdvSplitter2 = new QSplitter(Qt::Vertical);
     AdvSplitter2->setObjectName("AdvSplitter2");
     AdvSplitter2->addWidget(AdvSplitter1);
@@ -522,7 +525,7 @@ void Tf_main::readSettings()
 {
     ini_load(ini_, options_.settings_path);
     settings_read(settings_, ini_);
-    resize(std::max(400, settings_.width), std::max(400, settings_.height));
+    resize(std::max(minimumWidth(), settings_.width), std::max(minimumHeight(), settings_.height));
     QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
     int left = settings_.left.value_or(area.x() + (area.width() - width()) / 2);
     int top = settings_.top.value_or(area.y() + (area.height() - height()) / 2);
@@ -811,6 +814,16 @@ void Tf_main::chkb_windows()
     pnl_tx->setVisible(chkb_wintx->isChecked());
     pnl_rx->setVisible(chkb_winrx->isChecked());
     AdvSplitter1->setVisible(chkb_wintx->isChecked() || chkb_winrx->isChecked());
+    keepMinimumSize();
+}
+
+void Tf_main::keepMinimumSize()
+{
+    // An explicit minimum takes the place of the layout's, so it is the larger of the two:
+    // the pages beside the panes at their least, and never below 400 x 400. The splitters
+    // hand on a pane's showing or hiding only by a later event: ask them now.
+    pnl_main->updateGeometry();
+    setMinimumSize(centralWidget()->minimumSizeHint().expandedTo(QSize(MIN_WIDTH, MIN_HEIGHT)));
 }
 
 void Tf_main::cb_fontsizeSelect()

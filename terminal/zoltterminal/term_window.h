@@ -106,6 +106,8 @@ public:
 
     static const QColor COLOR_TX;
     static const QColor COLOR_RX;
+    static constexpr int MIN_WIDTH = 400;  // the window is never smaller, whatever fits
+    static constexpr int MIN_HEIGHT = 400;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -116,6 +118,7 @@ protected:
 
 private:
     void buildForm();
+    void keepMinimumSize();  // the least size at which the pages and the shown panes fit
     void readSettings();
     void applyCommandLine();
     void setConnectedControls(bool on);

@@ -73,32 +73,25 @@ TEST(ComPace, WhatTheUserDoesEndsThePauseAtOnce)
         std::function<bool(Terminal&, SmallModule&)> done;
     };
     const Case cases[] = {
-        {"a send, and the answer the module has for it",
-         false,
+        {"a send, and the answer the module has for it", false,
          [](Terminal& t, SmallModule& m) {
              logs_queue_send(t.logs, t.port, text_bytes("#SV").data(), 3);
              ASSERT_TRUE(m.wait_until([&] { return m.data() == text_bytes("#SV"); }));
              m.queue_output(text_bytes("V1.0"));
          },
          [](Terminal& t, SmallModule&) { return t.received(4); }},
-        {"a scan",
-         false,
-         [](Terminal& t, SmallModule&) { ASSERT_TRUE(t.port.StartScan(7, 7)); },
+        {"a scan", false, [](Terminal& t, SmallModule&) { ASSERT_TRUE(t.port.StartScan(7, 7)); },
          [](Terminal&, SmallModule& m) {
              return m.wait_until([&] { return m.frames_seen(hex("12 03 41 53 07 B0")) == 1; });
          }},
-        {"an address selection",
-         false,
-         [](Terminal& t, SmallModule&) { t.port.SelectAddress(12); },
+        {"an address selection", false, [](Terminal& t, SmallModule&) { t.port.SelectAddress(12); },
          [](Terminal&, SmallModule& m) {
              return m.wait_until([&] { return m.frames_seen(hex("12 03 41 53 0C B5")) >= 1; });
          }},
-        {"a byte on a raw port",
-         true,
+        {"a byte on a raw port", true,
          [](Terminal&, SmallModule& m) { m.queue_output(text_bytes("r")); },
          [](Terminal& t, SmallModule&) { return t.received(1); }},
-        {"switching a raw port to the small protocol",
-         true,
+        {"switching a raw port to the small protocol", true,
          [](Terminal& t, SmallModule& m) {
              // A raw byte first: then the reader waits for more input, which a module in
              // the small protocol never sends unasked.
@@ -119,8 +112,7 @@ TEST(ComPace, WhatTheUserDoesEndsThePauseAtOnce)
         ASSERT_TRUE(t.port.Open(3, 115200)) << t.port.LastError();
         if (!c.raw) {
             // The first ask is answered; the reader is in its pause (or about to be).
-            ASSERT_TRUE(
-                module.wait_until([&] { return module.frames_seen(BUFFER_REQUEST) >= 1; }));
+            ASSERT_TRUE(module.wait_until([&] { return module.frames_seen(BUFFER_REQUEST) >= 1; }));
         }
         c.act(t, module);
         EXPECT_TRUE(c.done(t, module));
