@@ -21,6 +21,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -117,7 +118,24 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The form, a builder for each page, group box and pane (named by the controls they make).
     void buildForm();
+    QWidget* buildSettingsPage();         // p_settings: gb_port, btn_connect, gb_rs485
+    QGroupBox* buildPortGroup();          // gb_port: cb_port, cb_baud, chkb_smallprot
+    QGroupBox* buildRs485Group();         // gb_rs485: cb_rs485, btn_scan, btn_select
+    QWidget* buildViewPage();             // p_view: gb_fontsel, gb_window, gb_font
+    QGroupBox* buildGlyphModeGroup();     // gb_fontsel: rbtn_ASCII, rbtn_DEC, rbtn_HEX, rbtn_CUSTOM
+    QGroupBox* buildPaneGroup();          // gb_window: chkb_win*, the Clear buttons
+    QGroupBox* buildFontSizeGroup();      // gb_font: cb_fontsize
+    QWidget* buildFilePage();             // p_file: gb_fileout, gb_filein
+    QGroupBox* buildFileSendGroup();      // gb_fileout: lb_fileout, btn_file, btn_filesend
+    QGroupBox* buildLogSaveGroup();       // gb_filein: lb_filein, btn_save
+    QWidget* buildZoltPage();             // p_Zolt: gb_Zoltterm, gb_Zoltgen, gp_hardcopy
+    QGroupBox* buildTerminalPickGroup();  // gb_Zoltterm: cb_Zoltterm
+    QGroupBox* buildGeneralPickGroup();   // gb_Zoltgen: cb_Zoltgen, edt_para
+    QGroupBox* buildHardcopyGroup();      // gp_hardcopy: btn_hardcopy
+    QWidget* buildPanes();                // pnl_main: pnl_tx, pnl_rx, pnl_both and the splitters
+    QWidget* buildSendRow();              // pnl_trans2: cb_send, btn_send
     void keepMinimumSize();  // the least size at which the pages and the shown panes fit
     void readSettings();
     void applyCommandLine();
@@ -129,6 +147,11 @@ private:
     void onReceived(int n);
     void onSent(const SendReport& report);
     void onProgress(const SendProgress& progress);
+    void onScanProgress(const ScanProgress& progress);
+    void onScanned(const std::vector<std::string>& entries);
+    void onSelected(bool ok);  // the answer to Select
+    void connectPortReports();
+    void joinProgramLink();
 
     void setConnectTitle();
 
