@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QMimeData>
 #include <QComboBox>
 #include <QGroupBox>
@@ -166,10 +167,10 @@ Tf_main::Tf_main(Options options) : options_(std::move(options))
     setWindowTitle("Zolt Terminal - disconnected");
     buildForm();
     keepMinimumSize();
-    joinProgramLink();
-    t_check = new QTimer(this);
+    t_check = named(new QTimer(this), "t_check");
     t_check->setInterval(HANDOVER_TICK_MS);
     connect(t_check, &QTimer::timeout, this, &Tf_main::t_checkTimer);  // runs while connected
+    joinProgramLink();
     readSettings();
     applyCommandLine();
 }
@@ -209,6 +210,21 @@ void Tf_main::joinProgramLink()
         link_window_ = new LinkQtWindow(*link_, endpoint_, this);
         new LinkQtPump(*link_, this);
     }
+    // While no peer is on the link the hand-over tick sleeps; a change of the link's windows
+    // (a peer coming, a title changing) wakes it.
+    auto* watch = new QFileSystemWatcher(this);
+    if (!watch->addPath(QString::fromStdString(link_dir(*link_)))) {
+        delete watch;
+        return;
+    }
+    registry_watch_ = watch;
+    connect(watch, &QFileSystemWatcher::directoryChanged, this, [this] {
+        peers_ = LinkListCache{};  // read the windows afresh
+        if (connected_ && !t_check->isActive()) {
+            t_check->start();
+            t_checkTimer();
+        }
+    });
 }
 
 Tf_main::~Tf_main()
@@ -948,8 +964,10 @@ void Tf_main::t_checkTimer()
 {
     if (!link_ || !connected_)
         return;
+    Peer seen;
     HandOverAction action = handover_tick(
-        handover_, port_->IsOpen(), [this] { return handover_find_peer(*link_, peers_); },
+        handover_, port_->IsOpen(),
+        [this, &seen] { return seen = handover_find_peer(*link_, peers_); },
         [this](const Peer& p) { return handover_claim(*link_, p, port_number_); });
     if (action == HandOverAction::CLOSE) {
         // A send job in progress pauses; its cut packet goes again after the reopen.
@@ -963,6 +981,9 @@ void Tf_main::t_checkTimer()
             setConnectTitle();
         }
     }
+    // Nobody to ask and nothing handed over: sleep until the link's windows change.
+    if (registry_watch_ && seen.kind == PeerKind::NONE && handover_ == HandOverState::NONE)
+        t_check->stop();
 }
 
 void Tf_main::btn_hardcopyClick()

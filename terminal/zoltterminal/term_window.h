@@ -21,6 +21,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFileSystemWatcher;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -162,6 +163,7 @@ private:
     QTimer* t_check = nullptr;
     HandOverState handover_ = HandOverState::NONE;
     LinkListCache peers_;  // the link's windows as the hand-over tick last read them
+    QFileSystemWatcher* registry_watch_ = nullptr;  // wakes the tick when they change
     Tf_progress* f_progress = nullptr;
     Tf_selfont* f_selfont = nullptr;
     QString file_name_;

@@ -112,8 +112,7 @@ void ComThread::IdleWait(int got)
             return;
     }
     pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {dev.fd, POLLIN, 0}};
-    poll(fds, watch_device ? 2 : 1, timeout);
-    TakeWake();
+    poll(fds, watch_device ? 2 : 1, timeout);  // the next cycle takes what woke it
 }
 
 void ComThread::Run()

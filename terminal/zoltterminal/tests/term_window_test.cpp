@@ -18,6 +18,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "applink/pipe_msg.h"
 #include "glyph_pane.h"
 #include "pick_list.h"
 #include "proglink/link_core.h"
@@ -359,6 +360,31 @@ TEST_F(TermWindow, AtItsLeastSizeThePagesAndPanesFit)
     EXPECT_LT(w.minimumWidth(), with_all);
     EXPECT_GE(w.minimumWidth(), Tf_main::MIN_WIDTH);
     EXPECT_GE(w.minimumHeight(), Tf_main::MIN_HEIGHT);
+    w.btn_connectClick_close();
+}
+
+// The hand-over tick asks a peer every 100 ms while one is on the link; with nobody there it
+// sleeps, and a peer's coming wakes it.
+TEST_F(TermWindow, TheHandOverTickSleepsWhileNoPeerIsOnTheLink)
+{
+    SmallModule module(pty);
+    Tf_main w(options({"-c5", "-b115200"}));
+    ASSERT_TRUE(w.connected());
+    auto* tick = child<QTimer>(w, "t_check");
+    ASSERT_NE(tick, nullptr);
+    EXPECT_TRUE(pump_events_until([&] { return !tick->isActive(); }));
+
+    int asked = 0;
+    const uint32_t editor =
+        link_create(*link, "LomEditorWndClass", "LomEditor - a.lmc", [&](const LinkMessage& m) {
+            asked += m.msg == PORT_MSG_CLAIM;
+            return int32_t(0);
+        });
+    ASSERT_NE(editor, 0u);
+    EXPECT_TRUE(pump_events_until([&] { return tick->isActive() && asked >= 2; }));
+    EXPECT_TRUE(w.port().IsOpen());  // it answered 0
+    link_destroy(*link, editor);
+    EXPECT_TRUE(pump_events_until([&] { return !tick->isActive(); }));
     w.btn_connectClick_close();
 }
 
