@@ -33,7 +33,7 @@ while getopts "t:w:b:Xh" opt; do
     w) settle=$OPTARG ;;
     b) bin=$OPTARG ;;
     X) inside=1 ;;  # already on the X server this script started
-    *) sed -n '2,19p' "$0"; exit 2 ;;
+    *) sed -n '2,21p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
