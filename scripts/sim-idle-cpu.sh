@@ -16,6 +16,7 @@
 # machine stretches nothing.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+. scripts/idle-lib.sh
 
 span=30
 settle=10
@@ -60,48 +61,13 @@ cleanup() {
 trap cleanup EXIT
 
 if [ -n "$inside" ]; then
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  wm=$!
-  # The manager has taken over the screen once it names its check window on the root.
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-  done
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-    { echo "openbox did not start:"; cat "$work/openbox.log"; exit 2; }
+  idle_start_wm "$work/openbox.log" || exit 2
+  wm=$idle_wm
   where="an X server ($DISPLAY) with openbox"
 else
   export QT_QPA_PLATFORM=offscreen
   where="offscreen"
 fi
-
-# Each thread of a process as lines "thread nanoseconds name": the nanoseconds it has run
-# (the scheduler's own accounting).
-cpu_threads() {
-  local t run name
-  for t in /proc/"$1"/task/*; do
-    read -r run _ <"$t/schedstat" 2>/dev/null || continue
-    read -r name <"$t/comm" 2>/dev/null || name=?
-    echo "${t##*/} $run ${name// /_}"
-  done
-}
-
-# What the threads alive at the end ran since the first look (a helper thread that ended
-# meanwhile, idle by then, takes its earlier time with it and is left out): the process's
-# share of a core over w nanoseconds, with the limit, then each thread that ran.
-cpu_report() {
-  awk -v m="$3" -v w="$4" -v l="$LIMIT" '
-    NR == FNR { start[$1] = $2; next }
-    { used = $2 - ($1 in start ? start[$1] : 0); all += used; t[$1] = used; n[$1] = $3 }
-    END {
-      p = 100 * all / w
-      printf "  %-10s %10.3f %8.2f\n", m, p, p / l
-      fflush()
-      for (i in t)
-        if (t[i] > 0) printf "      %-16s %8.3f\n", n[i] " " i, 100 * t[i] / w | "sort -k3 -rn"
-      close("sort -k3 -rn")
-    }' "$1" <(cpu_threads "$2")
-}
 
 mkdir -p "$work/link"
 chmod 700 "$work/link"
@@ -120,14 +86,14 @@ round() {
   done
   sleep "$settle"
   local start end
-  for i in "${!models[@]}"; do cpu_threads "${pids[i]}" >"$work/${models[i]}/before"; done
+  for i in "${!models[@]}"; do idle_cpu_threads "${pids[i]}" >"$work/${models[i]}/before"; done
   start=$(date +%s%N)
   sleep "$span"
   end=$(date +%s%N)
   echo "$title: CPU over ${span} s after ${settle} s on $where, limit ${LIMIT} % of a core"
-  printf '  %-10s %10s %8s\n' model cpu_pct x_limit
+  printf '  %-22s %10s %8s\n' model cpu_pct x_limit
   for i in "${!models[@]}"; do
-    cpu_report "$work/${models[i]}/before" "${pids[i]}" "${models[i]}" "$((end - start))"
+    idle_cpu_report "$work/${models[i]}/before" "${pids[i]}" "${models[i]}" "$((end - start))" "$LIMIT"
   done
   for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
   wait "${pids[@]}" 2>/dev/null

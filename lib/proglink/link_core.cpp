@@ -953,6 +953,20 @@ uint64_t link_list_stamp(Link& L)
     return link_registry_stamp(L.dir);
 }
 
+const std::vector<LinkEndpoint>& link_list_cached(Link& L, LinkListCache& cache, int max_age_ms)
+{
+    const uint64_t stamp = link_list_stamp(L);
+    const uint64_t now = now_ms();
+    if (!cache.read || stamp == 0 || stamp != cache.stamp ||
+        now - cache.read_ms >= uint64_t(std::max(max_age_ms, 0))) {
+        cache.list = link_list(L);
+        cache.stamp = stamp;
+        cache.read_ms = now;
+        cache.read = true;
+    }
+    return cache.list;
+}
+
 bool link_alive(Link& L, uint32_t h)
 {
     return L.eps.count(h) || link_registry_get(L.dir, h, nullptr);

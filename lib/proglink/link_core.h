@@ -100,6 +100,18 @@ std::vector<LinkEndpoint> link_list(Link& link);
 // Changes whenever the list may have (link_registry_stamp): a caller that looks often keeps
 // what it found while this stays the same.
 uint64_t link_list_stamp(Link& link);
+// The list as a caller that looks often (a timer) keeps it: link_list_cached reads the
+// registry again only when its stamp has changed or max_age_ms have passed since the last
+// reading (the stamp's clock is coarse: two changes close together may leave it the same).
+struct LinkListCache {
+    uint64_t stamp = 0;
+    uint64_t read_ms = 0;
+    bool read = false;
+    std::vector<LinkEndpoint> list;
+};
+constexpr int LINK_LIST_MAX_AGE_MS = 1000;
+const std::vector<LinkEndpoint>& link_list_cached(Link& link, LinkListCache& cache,
+                                                  int max_age_ms = LINK_LIST_MAX_AGE_MS);
 bool link_alive(Link& link, uint32_t handle);
 uint32_t link_find_class(Link& link, std::string_view cls);
 enum class LinkMatch { EQUALS, PREFIX, CONTAINS };

@@ -86,6 +86,11 @@ struct PortConfig {
     // Asked about once a tick while a read or the CTS wait waits; true ends the wait early
     // (LinkError::CANCELLED), e.g. when the user pressed Esc or the port is being closed.
     std::function<bool()> cancel;
+    // A descriptor that becomes readable whenever cancel may have turned true (-1: none).
+    // With one, a read sleeps until input comes, this descriptor is readable or its time is
+    // up, rather than waking each tick to ask cancel; while the descriptor stays readable
+    // (its owner has not emptied it yet) the read asks once a tick again.
+    int cancel_fd = -1;
 
     ComOptions com{};
     ProtoTiming timing{};

@@ -106,8 +106,9 @@ long com_drain(PortConfig& pc)
         return -1;
     }
     // What is waiting now (and a byte more); a line that keeps sending cannot hold it here.
+    // Nothing waiting is nothing to read.
     int waiting = serial_input_count(pc.dev);
-    long left = waiting >= 0 ? waiting + 1L : 65536L;
+    long left = waiting > 0 ? waiting + 1L : waiting == 0 ? 0L : 65536L;
     long dropped = 0;
     uint8_t sink[256];
     while (left > 0) {
@@ -149,7 +150,7 @@ long com_read(PortConfig& pc, uint8_t* buf, size_t n, int ticks)
             com_fail(pc, LinkError::CANCELLED);
             return long(have);
         }
-        tick_wait_input(pc.dev, deadline);
+        tick_wait_input_or(pc.dev, deadline, pc.cancel_fd);
     }
 }
 

@@ -174,6 +174,19 @@ int module_link_read(ModuleLink& ml, uint8_t* buf, int max)
     return module_link_fail(ml, link_error_lost(why) && com_removed(pc) ? LinkError::REMOVED : why);
 }
 
+int module_link_largest_packet(ModuleLink& ml)
+{
+    ml.last = LinkError::NONE;
+    if (ml.link)
+        return ml.sim ? 0 : module_link_fail(ml, LinkError::NOT_OPEN);
+    if (!ml.pc || !com_is_open(*ml.pc))
+        return module_link_fail(ml, LinkError::NOT_OPEN);
+    if (ml.pc->protocol == PROTOCOL_RAW)
+        return 0;
+    const int largest = proto_protocol_info(*ml.pc);
+    return largest >= 0 ? largest : module_link_fail(ml, module_link_port_error(*ml.pc));
+}
+
 namespace {
 
 // Reads and drops until nothing has come for quiet_ms, limit_ms have passed since start, or

@@ -80,6 +80,12 @@ bool module_link_send_text(ModuleLink& ml, std::string_view text);
 // one_exchange it is asked once, with the port's attempts and repeats.
 int module_link_read(ModuleLink& ml, uint8_t* buf, int max);
 
+// The largest packet the module takes in the port's packet protocol, as it answers 'P' (with
+// the port's attempts and repeats; the answer is not module output). 0 without a packet
+// protocol (raw bytes, a simulator's window), where nothing is asked; a failure negated:
+// NOT_OPEN, or the exchange's own (NO_ACK, TIMEOUT, BAD_REPLY, ...).
+int module_link_largest_packet(ModuleLink& ml);
+
 // How long the line must stay quiet before what the module sent earlier counts as drained:
 // a simulator served by its 100 ms timer sends in slices a tick apart, and a loaded machine
 // may run the timer late. A simulator's window hands over what it holds at once.

@@ -52,7 +52,8 @@ size_t chunk_size(ModuleLink& ml, const PacedSendOptions& opt, bool framed)
     constexpr int SIM_CHUNK = 60;
     int chunk = opt.chunk;
     if (chunk <= 0 && framed && opt.ask_packet) {
-        const int largest = proto_protocol_info(*ml.pc);
+        const int largest = module_link_largest_packet(ml);
+        ml.last = LinkError::NONE;  // a module that names none takes the port's packets
         chunk = largest > 0 ? largest : ml.pc->packet_size;
     }
     if (chunk <= 0)

@@ -1,6 +1,10 @@
 // The tick clock on top of the suite's millisecond clock.
 #include "seriallink/tick.h"
 
+#include <poll.h>
+
+#include <cerrno>
+
 #include "platform/clock.h"
 #include "platform/serial_device.h"
 
@@ -73,4 +77,28 @@ void tick_wait_input(SerialDevice& dev, int32_t deadline)
     }
     if (uint32_t ms = ms_until(next))
         serial_wait_input(dev, int(ms));
+}
+
+void tick_wait_input_or(SerialDevice& dev, int32_t deadline, int fd)
+{
+    if (fd < 0 || dev.fd < 0 || ms_until(deadline) == 0) {
+        tick_wait_input(dev, deadline);
+        return;
+    }
+    pollfd p[2] = {{dev.fd, POLLIN, 0}, {fd, POLLIN, 0}};
+    // A first look of 1 ms: input ends the wait; a readable fd, or a fake clock (it has not
+    // moved), leaves it to the tick-wise wait.
+    uint64_t before = clock_now_ms();
+    int r = poll(p, 2, 1);
+    if (r > 0 && p[0].revents != 0)
+        return;
+    if ((r > 0 && p[1].revents != 0) || clock_now_ms() == before) {
+        tick_wait_input(dev, deadline);
+        return;
+    }
+    while (uint32_t ms = ms_until(deadline)) {
+        r = poll(p, 2, int(ms));
+        if (r >= 0 || errno != EINTR)
+            return;
+    }
 }

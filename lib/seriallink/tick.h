@@ -31,3 +31,8 @@ void tick_sleep_to_next();
 // deadline. Under a fake clock, where real time does not move the ticks, the device is
 // looked at once and the clock is advanced to the next tick instead.
 void tick_wait_input(SerialDevice& dev, int32_t deadline);
+
+// Waits for input on dev, for fd to become readable, or for the deadline, whichever comes
+// first. While fd is readable already (and without one) it waits as tick_wait_input, so a
+// caller that looks at what fd tells once a tick never spins.
+void tick_wait_input_or(SerialDevice& dev, int32_t deadline, int fd);

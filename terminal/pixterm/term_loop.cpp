@@ -325,7 +325,7 @@ void rest(Term& t, bool idle, bool console_pending, int waiting)
     if (t.items_left == 0)
         term_read_size(t);
     if (idle)
-        term_idle_wait(t, TERM_IDLE_PASS_MS);
+        term_idle_wait(t, t.pace.idle_ms);
     else
         term_sleep(t, 10);
     reconnect_lost_port(t);
@@ -366,11 +366,11 @@ void term_pass(Term& t)
         term_handover_check(t);
 
     const uint64_t now = clock_now_ms();
-    const bool idle = now - t.active_at >= TERM_IDLE_AFTER_MS;
+    const bool idle = ask_pace_idle(t.pace, now);
     if (t.pending_key >= 0) {
         term_send_key(t, t.pending_key, t.pending_typed);
         t.pending_key = -1;
-        t.active_at = now;
+        ask_pace_active(t.pace, now);
     }
     int waiting = 0;
     if (!term_to_sim(t) && com_is_open(t.pc))
@@ -380,7 +380,7 @@ void term_pass(Term& t)
     const bool console_pending =
         t.con && (!t.con->pending.empty() || (!t.input_ended && con_key_available(*t.con, 0)));
     if (t.last_rx > 0 || console_pending || waiting > 0)
-        t.active_at = now;
+        ask_pace_active(t.pace, now);
     if (t.ring.count() == 0)
         rest(t, idle, console_pending, waiting);
     else

@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "proglink/link_core.h"
 #include "platform/process.h"
+#include "seriallink/ask_pace.h"
 #include "seriallink/byte_ring.h"
 #include "seriallink/com_config.h"
 #include "seriallink/module_link.h"
@@ -82,10 +83,10 @@ struct TermLink {
 // How often a simulator's window that is missing (not started yet, or closed) is looked for
 // again while Pixterm talks to it.
 constexpr uint64_t TERM_SIM_LOOKUP_MS = 200;
-// A terminal left alone (nothing typed, nothing received for TERM_IDLE_AFTER_MS) makes
-// longer passes, TERM_IDLE_PASS_MS, that end at once when a key is typed, a message of the
-// program link or a raw port's byte arrives; a simulator or a packet port is asked each pass.
-constexpr uint64_t TERM_IDLE_AFTER_MS = 1000;
+// A terminal left alone (nothing typed, nothing received for the pace's idle_after_ms: the
+// suite's rule, seriallink/ask_pace.h) makes longer passes, TERM_IDLE_PASS_MS, that end at
+// once when a key is typed, a message of the program link or a raw port's byte arrives; a
+// simulator or a packet port is asked each pass.
 constexpr int TERM_IDLE_PASS_MS = 100;
 
 // Milliseconds of silence after which a hardcopy read-out is given up; also the wait for the
@@ -150,7 +151,7 @@ struct Term {
 
     // Main loop.
     int last_rx = 0;
-    uint64_t active_at = 0;  // clock_now_ms() when something was last typed or received
+    AskPace pace{.idle_ms = TERM_IDLE_PASS_MS};  // when something was last typed or received
     int pass = 0;
     int pending_key = -1;
     bool pending_typed = false;

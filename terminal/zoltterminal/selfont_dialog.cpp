@@ -42,28 +42,7 @@ Tf_selfont::Tf_selfont(QWidget* parent) : QDialog(parent)
     chkb_narrow->setObjectName("chkb_narrow");
     g->addWidget(chkb_narrow, 3, 0, 1, 2);
 
-    sg_font = new QTableWidget(256, 4);
-    sg_font->setObjectName("sg_font");
-    sg_font->setHorizontalHeaderLabels({"Code", "ASCII", "DEC", "HEX"});
-    sg_font->verticalHeader()->hide();
-    sg_font->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sg_font->setSelectionMode(QAbstractItemView::SingleSelection);
-    sg_font->setFont(QFont(term_font_family(), 12));
-    const int widths[] = {60, 61, 60, 60};
-    for (int c = 0; c < 4; ++c)
-        sg_font->setColumnWidth(c, widths[c]);
-    for (int code = 0; code < 256; ++code) {
-        sg_font->setRowHeight(code, 18);
-        auto* number = new QTableWidgetItem(QString::number(code));
-        number->setFlags(Qt::ItemIsEnabled);  // the code column is not selectable
-        sg_font->setItem(code, 0, number);
-        const char16_t bases[] = {GLYPH_ASCII_NARROW, GLYPH_DEC, GLYPH_HEX};
-        for (int c = 0; c < 3; ++c) {
-            auto* item = new QTableWidgetItem(QString(QChar(char16_t(bases[c] + code))));
-            item->setTextAlignment(Qt::AlignCenter);
-            sg_font->setItem(code, c + 1, item);
-        }
-    }
+    sg_font = buildGlyphGrid();
     g->addWidget(sg_font, 4, 0, 1, 2);
     auto* btn_cancel = new QPushButton("&Cancel");
     btn_cancel->setObjectName("btn_cancel");
@@ -78,6 +57,34 @@ Tf_selfont::Tf_selfont(QWidget* parent) : QDialog(parent)
     connect(btn_done, &QPushButton::clicked, this, &Tf_selfont::btn_doneClick);
     connect(sg_font, &QTableWidget::currentCellChanged, this,
             [this](int row, int column) { selectCell(row, column); });
+}
+
+// sg_font: a row per byte value, its code and its ASCII, DEC and HEX glyphs.
+QTableWidget* Tf_selfont::buildGlyphGrid()
+{
+    auto* grid = new QTableWidget(256, 4);
+    grid->setObjectName("sg_font");
+    grid->setHorizontalHeaderLabels({"Code", "ASCII", "DEC", "HEX"});
+    grid->verticalHeader()->hide();
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setFont(QFont(term_font_family(), 12));
+    const int widths[] = {60, 61, 60, 60};
+    for (int c = 0; c < 4; ++c)
+        grid->setColumnWidth(c, widths[c]);
+    for (int code = 0; code < 256; ++code) {
+        grid->setRowHeight(code, 18);
+        auto* number = new QTableWidgetItem(QString::number(code));
+        number->setFlags(Qt::ItemIsEnabled);  // the code column is not selectable
+        grid->setItem(code, 0, number);
+        const char16_t bases[] = {GLYPH_ASCII_NARROW, GLYPH_DEC, GLYPH_HEX};
+        for (int c = 0; c < 3; ++c) {
+            auto* item = new QTableWidgetItem(QString(QChar(char16_t(bases[c] + code))));
+            item->setTextAlignment(Qt::AlignCenter);
+            grid->setItem(code, c + 1, item);
+        }
+    }
+    return grid;
 }
 
 void Tf_selfont::load(const GlyphBases& glyphs)

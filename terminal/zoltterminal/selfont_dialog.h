@@ -27,6 +27,7 @@ public:
     void selectCell(int row, int column);
 
 private:
+    QTableWidget* buildGlyphGrid();
     void refreshMarks();
 
     GlyphBases glyphs_{};

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QMimeData>
 #include <QComboBox>
 #include <QGroupBox>
@@ -117,6 +118,30 @@ QWidget* captioned(const QString& name, const QString& caption, QWidget* body,
     return panel;
 }
 
+// Runs f on the thread of the window `to` (a report of the reader thread).
+template <class F> void queued(QObject* to, F f)
+{
+    QMetaObject::invokeMethod(to, std::move(f), Qt::QueuedConnection);
+}
+
+// A widget of the form, named as the form names it.
+template <class W> W* named(W* widget, const char* name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+// A page of the pager: its parts from the top down, the rest of its height empty.
+QWidget* pager_page(const char* name, std::initializer_list<QWidget*> parts)
+{
+    auto* page = named(new QWidget, name);
+    auto* v = new QVBoxLayout(page);
+    for (QWidget* part : parts)
+        v->addWidget(part);
+    v->addStretch(1);
+    return page;
+}
+
 // Bytes of the line box's text: one byte per character (Latin-1; others become '?').
 std::string line_bytes(const QString& text)
 {
@@ -129,61 +154,7 @@ std::string line_bytes(const QString& text)
 Tf_main::Tf_main(Options options) : options_(std::move(options))
 {
     port_ = std::make_unique<Port>(options_.port);
-    PortReports reports;
-    reports.received = [this](int n) {
-        QMetaObject::invokeMethod(
-            this, [this, n] { onReceived(n); }, Qt::QueuedConnection);
-    };
-    reports.sent = [this](const SendReport& r) {
-        QMetaObject::invokeMethod(
-            this, [this, r] { onSent(r); }, Qt::QueuedConnection);
-    };
-    reports.progress = [this](const SendProgress& p) {
-        QMetaObject::invokeMethod(
-            this, [this, p] { onProgress(p); }, Qt::QueuedConnection);
-    };
-    reports.scan_progress = [this](const ScanProgress& p) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, p] {
-                f_progress->setPosition(p.address);
-                if (!p.entry.empty())
-                    f_progress->addLine(
-                        QString::fromLatin1(p.entry.data(), qsizetype(p.entry.size())));
-            },
-            Qt::QueuedConnection);
-    };
-    reports.scanned = [this](const std::vector<std::string>& entries) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, entries] {
-                scanning_ = false;
-                cb_rs485->clear();
-                for (const std::string& e : entries)
-                    cb_rs485->addItem(QString::fromLatin1(e.data(), qsizetype(e.size())));
-                if (cb_rs485->count() > 0)
-                    cb_rs485->setCurrentIndex(0);
-                show_whole_entries(cb_rs485);
-                if (f_progress->isVisible())
-                    f_progress->accept();
-            },
-            Qt::QueuedConnection);
-    };
-    reports.selected = [this](int, bool ok) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, ok] {
-                QString text = "Address: " + select_digits_ + (ok ? " selected" : " not selected");
-                if (options_.error_box)
-                    options_.error_box(text, ok ? "" : "ERROR");
-                else if (ok)
-                    QMessageBox::information(this, "", text);
-                else
-                    QMessageBox::critical(this, "ERROR", text);
-            },
-            Qt::QueuedConnection);
-    };
-    port_->SetReports(reports);
+    connectPortReports();
     f_progress = new Tf_progress(this);
     f_progress->on_stop = [this] { StopOperation(); };
     f_selfont = new Tf_selfont(this);
@@ -194,28 +165,66 @@ Tf_main::Tf_main(Options options) : options_(std::move(options))
     };
     setAcceptDrops(true);
     setWindowTitle("Zolt Terminal - disconnected");
-    setMinimumSize(400, 400);
     buildForm();
-    // On the program link, so the editor and the viewer find this window by its title.
-    link_ = options_.link ? options_.link : link_global();
-    if (link_) {
-        endpoint_ = link_create(*link_, "Tf_main", windowTitle().toStdString(),
-                                [this](const LinkMessage& m) {
-                                    if (link_window_)
-                                        link_window_->control(m);
-                                    return int32_t(0);
-                                });
-        if (endpoint_) {
-            link_window_ = new LinkQtWindow(*link_, endpoint_, this);
-            new LinkQtPump(*link_, this);
-        }
-    }
-    t_check = new QTimer(this);
+    keepMinimumSize();
+    t_check = named(new QTimer(this), "t_check");
     t_check->setInterval(HANDOVER_TICK_MS);
-    connect(t_check, &QTimer::timeout, this, &Tf_main::t_checkTimer);
-    t_check->start();
+    connect(t_check, &QTimer::timeout, this, &Tf_main::t_checkTimer);  // runs while connected
+    joinProgramLink();
     readSettings();
     applyCommandLine();
+}
+
+// The reader thread's reports, each handled on the window's thread.
+void Tf_main::connectPortReports()
+{
+    PortReports reports;
+    reports.received = [this](int n) { queued(this, [this, n] { onReceived(n); }); };
+    reports.sent = [this](const SendReport& r) { queued(this, [this, r] { onSent(r); }); };
+    reports.progress = [this](const SendProgress& p) {
+        queued(this, [this, p] { onProgress(p); });
+    };
+    reports.scan_progress = [this](const ScanProgress& p) {
+        queued(this, [this, p] { onScanProgress(p); });
+    };
+    reports.scanned = [this](const std::vector<std::string>& entries) {
+        queued(this, [this, entries] { onScanned(entries); });
+    };
+    reports.selected = [this](int, bool ok) { queued(this, [this, ok] { onSelected(ok); }); };
+    port_->SetReports(reports);
+}
+
+// On the program link, so the editor and the viewer find this window by its title.
+void Tf_main::joinProgramLink()
+{
+    link_ = options_.link ? options_.link : link_global();
+    if (!link_)
+        return;
+    endpoint_ =
+        link_create(*link_, "Tf_main", windowTitle().toStdString(), [this](const LinkMessage& m) {
+            if (link_window_)
+                link_window_->control(m);
+            return int32_t(0);
+        });
+    if (endpoint_) {
+        link_window_ = new LinkQtWindow(*link_, endpoint_, this);
+        new LinkQtPump(*link_, this);
+    }
+    // While no peer is on the link the hand-over tick sleeps; a change of the link's windows
+    // (a peer coming, a title changing) wakes it.
+    auto* watch = new QFileSystemWatcher(this);
+    if (!watch->addPath(QString::fromStdString(link_dir(*link_)))) {
+        delete watch;
+        return;
+    }
+    registry_watch_ = watch;
+    connect(watch, &QFileSystemWatcher::directoryChanged, this, [this] {
+        peers_ = LinkListCache{};  // read the windows afresh
+        if (connected_ && !t_check->isActive()) {
+            t_check->start();
+            t_checkTimer();
+        }
+    });
 }
 
 Tf_main::~Tf_main()
@@ -236,53 +245,74 @@ void Tf_main::buildForm()
     h->setContentsMargins(2, 2, 2, 2);
     setCentralWidget(central);
 
-    Pager = new QTabWidget;
-    Pager->setObjectName("Pager");
+    Pager = named(new QTabWidget, "Pager");
     Pager->setTabPosition(QTabWidget::West);
     Pager->setFixedWidth(230);
     h->addWidget(Pager);
+    Pager->addTab(buildSettingsPage(), "Settings");
+    Pager->addTab(buildViewPage(), "View");
+    Pager->addTab(buildFilePage(), "File");
+    Pager->addTab(buildZoltPage(), "Zolt");
+    Pager->setTabEnabled(3, false);
+    Pager->setCurrentIndex(0);
+    // Wide enough for the widest page, so no caption is cut.
+    Pager->setFixedWidth(std::max(230, Pager->sizeHint().width()));
 
-    // Settings page.
-    auto* p_settings = new QWidget;
-    p_settings->setObjectName("p_settings");
-    auto* sv = new QVBoxLayout(p_settings);
-    auto* gb_port = new QGroupBox;
-    gb_port->setObjectName("gb_port");
+    h->addWidget(buildPanes(), 1);
+}
+
+// ---- Settings page
+
+QWidget* Tf_main::buildSettingsPage()
+{
+    QGroupBox* gb_port = buildPortGroup();
+    btn_connect = named(new QPushButton("&Connect"), "btn_connect");
+    connect(btn_connect, &QPushButton::clicked, this, [this] {
+        if (connected_)
+            btn_connectClick_close();
+        else
+            btn_connectClick_open();
+    });
+    return pager_page("p_settings", {gb_port, btn_connect, buildRs485Group()});
+}
+
+QGroupBox* Tf_main::buildPortGroup()
+{
+    auto* gb_port = named(new QGroupBox, "gb_port");
     auto* gp = new QVBoxLayout(gb_port);
     gp->addWidget(new QLabel("Select port:"));
-    cb_port = new DropCombo;
-    cb_port->setObjectName("cb_port");
+    cb_port = named(new DropCombo, "cb_port");
     cb_port->setEditable(true);
     cb_port->setInsertPolicy(QComboBox::NoInsert);
     cb_port->addItem("---");
     gp->addWidget(cb_port);
     gp->addWidget(new QLabel("Select baud:"));
-    cb_baud = new DropCombo;
-    cb_baud->setObjectName("cb_baud");
+    cb_baud = named(new DropCombo, "cb_baud");
     cb_baud->addItem("---");
     gp->addWidget(cb_baud);
-    chkb_smallprot = new QCheckBox("SmallProtocol");
-    chkb_smallprot->setObjectName("chkb_smallprot");
+    chkb_smallprot = named(new QCheckBox("SmallProtocol"), "chkb_smallprot");
     chkb_smallprot->setChecked(true);
     gp->addWidget(chkb_smallprot);
-    sv->addWidget(gb_port);
-    btn_connect = new QPushButton("&Connect");
-    btn_connect->setObjectName("btn_connect");
-    sv->addWidget(btn_connect);
-    auto* gb_rs485 = new QGroupBox;
-    gb_rs485->setObjectName("gb_rs485");
+    cb_port->before_popup = [this] { FillPortList(); };
+    cb_baud->before_popup = [this] { FillBaudList(); };
+    connect(cb_port, &QComboBox::activated, this, &Tf_main::cb_portSelect);
+    connect(cb_baud, &QComboBox::activated, this, &Tf_main::cb_baudSelect);
+    connect(chkb_smallprot, &QCheckBox::toggled, this, &Tf_main::chkb_smallprotClick);
+    return gb_port;
+}
+
+QGroupBox* Tf_main::buildRs485Group()
+{
+    auto* gb_rs485 = named(new QGroupBox, "gb_rs485");
     auto* gr = new QGridLayout(gb_rs485);
     gr->addWidget(new QLabel("Set RS485"), 0, 0);
     gr->addWidget(new QLabel("address:"), 1, 0);
-    cb_rs485 = new QComboBox;
-    cb_rs485->setObjectName("cb_rs485");
+    cb_rs485 = named(new QComboBox, "cb_rs485");
     cb_rs485->setEditable(true);
     cb_rs485->addItem("007");
     gr->addWidget(cb_rs485, 1, 1);
-    btn_scan = new QPushButton("&Auto Scan");
-    btn_scan->setObjectName("btn_scan");
-    btn_select = new QPushButton("Se&lect");
-    btn_select->setObjectName("btn_select");
+    btn_scan = named(new QPushButton("&Auto Scan"), "btn_scan");
+    btn_select = named(new QPushButton("Se&lect"), "btn_select");
     gr->addWidget(btn_scan, 2, 0);
     gr->addWidget(btn_select, 2, 1);
     btn_scan->setEnabled(false);
@@ -292,16 +322,19 @@ void Tf_main::buildForm()
     connect(btn_select, &QPushButton::clicked, this, &Tf_main::btn_selectClick);
     connect(cb_rs485, &QComboBox::activated, this, &Tf_main::cb_rs485Select);
     cb_rs485->lineEdit()->installEventFilter(this);
-    sv->addWidget(gb_rs485);
-    sv->addStretch(1);
-    Pager->addTab(p_settings, "Settings");
+    return gb_rs485;
+}
 
-    // View page.
-    auto* p_view = new QWidget;
-    p_view->setObjectName("p_view");
-    auto* vv = new QVBoxLayout(p_view);
-    auto* gb_fontsel = new QGroupBox;
-    gb_fontsel->setObjectName("gb_fontsel");
+// ---- View page
+
+QWidget* Tf_main::buildViewPage()
+{
+    return pager_page("p_view", {buildGlyphModeGroup(), buildPaneGroup(), buildFontSizeGroup()});
+}
+
+QGroupBox* Tf_main::buildGlyphModeGroup()
+{
+    auto* gb_fontsel = named(new QGroupBox, "gb_fontsel");
     auto* gf = new QVBoxLayout(gb_fontsel);
     rbtn_ASCII = new QRadioButton("ASCII");
     rbtn_DEC = new QRadioButton("DEC");
@@ -315,9 +348,12 @@ void Tf_main::buildForm()
         gf->addWidget(b);
     }
     rbtn_ASCII->setChecked(true);
-    vv->addWidget(gb_fontsel);
-    auto* gb_window = new QGroupBox;
-    gb_window->setObjectName("gb_window");
+    return gb_fontsel;  // the handlers come with the settings (readSettings)
+}
+
+QGroupBox* Tf_main::buildPaneGroup()
+{
+    auto* gb_window = named(new QGroupBox, "gb_window");
     auto* gw = new QGridLayout(gb_window);
     chkb_winrx = new QCheckBox("Show Rx data");
     chkb_wintx = new QCheckBox("Show Tx data");
@@ -330,164 +366,152 @@ void Tf_main::buildForm()
     for (int i = 0; i < 3; ++i) {
         boxes[i]->setObjectName(box_names[i]);
         boxes[i]->setChecked(true);
-        auto* clear = new QPushButton("Clear");
-        clear->setObjectName(clear_names[i]);
+        auto* clear = named(new QPushButton("Clear"), clear_names[i]);
         gw->addWidget(boxes[i], i, 0);
         gw->addWidget(clear, i, 1);
         connect(clear, &QPushButton::clicked, this, clears[i]);
         connect(boxes[i], &QCheckBox::toggled, this, &Tf_main::chkb_windows);
     }
-    vv->addWidget(gb_window);
-    auto* gb_font = new QGroupBox;
-    gb_font->setObjectName("gb_font");
+    return gb_window;
+}
+
+QGroupBox* Tf_main::buildFontSizeGroup()
+{
+    auto* gb_font = named(new QGroupBox, "gb_font");
     auto* gfs = new QVBoxLayout(gb_font);
     gfs->addWidget(new QLabel("Select font size:"));
-    cb_fontsize = new QComboBox;
-    cb_fontsize->setObjectName("cb_fontsize");
+    cb_fontsize = named(new QComboBox, "cb_fontsize");
     for (const char* s : {"8", "10", "12", "14", "16", "18", "20", "22", "24"})
         cb_fontsize->addItem(s);
     cb_fontsize->setCurrentIndex(3);
     gfs->addWidget(cb_fontsize);
-    vv->addWidget(gb_font);
-    vv->addStretch(1);
-    Pager->addTab(p_view, "View");
+    connect(cb_fontsize, &QComboBox::activated, this, &Tf_main::cb_fontsizeSelect);
+    return gb_font;
+}
 
-    // File page.
-    auto* p_file = new QWidget;
-    p_file->setObjectName("p_file");
-    auto* fv = new QVBoxLayout(p_file);
-    auto* gb_fileout = new QGroupBox;
-    gb_fileout->setObjectName("gb_fileout");
+// ---- File page
+
+QWidget* Tf_main::buildFilePage()
+{
+    return pager_page("p_file", {buildFileSendGroup(), buildLogSaveGroup()});
+}
+
+QGroupBox* Tf_main::buildFileSendGroup()
+{
+    auto* gb_fileout = named(new QGroupBox, "gb_fileout");
     auto* go = new QVBoxLayout(gb_fileout);
-    lb_fileout = new QLabel("file.txt");
-    lb_fileout->setObjectName("lb_fileout");
+    lb_fileout = named(new QLabel("file.txt"), "lb_fileout");
     lb_fileout->setAlignment(Qt::AlignRight);
     go->addWidget(lb_fileout);
-    auto* btn_file = new QPushButton("&Open File");
-    btn_file->setObjectName("btn_file");
+    auto* btn_file = named(new QPushButton("&Open File"), "btn_file");
     go->addWidget(btn_file);
     connect(btn_file, &QPushButton::clicked, this, &Tf_main::btn_fileClick);
-    btn_filesend = new QPushButton("&File send");
-    btn_filesend->setObjectName("btn_filesend");
+    btn_filesend = named(new QPushButton("&File send"), "btn_filesend");
     btn_filesend->setEnabled(false);
     go->addWidget(btn_filesend);
     connect(btn_filesend, &QPushButton::clicked, this, &Tf_main::btn_filesendClick);
-    fv->addWidget(gb_fileout);
-    auto* gb_filein = new QGroupBox;
-    gb_filein->setObjectName("gb_filein");
+    return gb_fileout;
+}
+
+QGroupBox* Tf_main::buildLogSaveGroup()
+{
+    auto* gb_filein = named(new QGroupBox, "gb_filein");
     auto* gi = new QVBoxLayout(gb_filein);
-    lb_filein = new QLabel("file.txt");
-    lb_filein->setObjectName("lb_filein");
+    lb_filein = named(new QLabel("file.txt"), "lb_filein");
     lb_filein->setAlignment(Qt::AlignRight);
     gi->addWidget(lb_filein);
-    auto* btn_save = new QPushButton("&Save as");
-    btn_save->setObjectName("btn_save");
+    auto* btn_save = named(new QPushButton("&Save as"), "btn_save");
     gi->addWidget(btn_save);
     connect(btn_save, &QPushButton::clicked, this, &Tf_main::btn_saveClick);
-    fv->addWidget(gb_filein);
-    fv->addStretch(1);
-    Pager->addTab(p_file, "File");
+    return gb_filein;
+}
 
-    // Zolt page.
-    auto* p_Zolt = new QWidget;
-    p_Zolt->setObjectName("p_Zolt");
-    auto* zv = new QVBoxLayout(p_Zolt);
-    auto* gb_Zoltterm = new QGroupBox;
-    gb_Zoltterm->setObjectName("gb_Zoltterm");
+// ---- Zolt page
+
+QWidget* Tf_main::buildZoltPage()
+{
+    return pager_page("p_Zolt",
+                      {buildTerminalPickGroup(), buildGeneralPickGroup(), buildHardcopyGroup()});
+}
+
+QGroupBox* Tf_main::buildTerminalPickGroup()
+{
+    auto* gb_Zoltterm = named(new QGroupBox, "gb_Zoltterm");
     auto* gt = new QVBoxLayout(gb_Zoltterm);
     gt->addWidget(new QLabel("Terminal:"));
-    cb_Zoltterm = new PickList;
-    cb_Zoltterm->setObjectName("cb_Zoltterm");
+    cb_Zoltterm = named(new PickList, "cb_Zoltterm");
     cb_Zoltterm->setMaxVisibleItems(10);
     for (const char* item : PICK_TERMINAL_ITEMS)
         cb_Zoltterm->addItem(item);
     gt->addWidget(cb_Zoltterm);
-    zv->addWidget(gb_Zoltterm);
-    auto* gb_Zoltgen = new QGroupBox;
-    gb_Zoltgen->setObjectName("gb_Zoltgen");
+    connect(cb_Zoltterm, &QComboBox::activated, this, &Tf_main::cb_ZolttermSelect);
+    return gb_Zoltterm;
+}
+
+QGroupBox* Tf_main::buildGeneralPickGroup()
+{
+    auto* gb_Zoltgen = named(new QGroupBox, "gb_Zoltgen");
     auto* gg = new QGridLayout(gb_Zoltgen);
     gg->addWidget(new QLabel("General:"), 0, 0, 1, 2);
-    cb_Zoltgen = new PickList;
-    cb_Zoltgen->setObjectName("cb_Zoltgen");
+    cb_Zoltgen = named(new PickList, "cb_Zoltgen");
     cb_Zoltgen->setMaxVisibleItems(10);
     for (const char* item : PICK_GENERAL_ITEMS)
         cb_Zoltgen->addItem(item);
     gg->addWidget(cb_Zoltgen, 1, 0, 1, 2);
     gg->addWidget(new QLabel("x ="), 2, 0);
-    edt_para = new QLineEdit("000");
-    edt_para->setObjectName("edt_para");
+    edt_para = named(new QLineEdit("000"), "edt_para");
     edt_para->setMaxLength(3);
     edt_para->setAlignment(Qt::AlignRight);
     edt_para->setValidator(
         new QRegularExpressionValidator(QRegularExpression("[0-9]{0,3}"), edt_para));
     gg->addWidget(edt_para, 2, 1);
-    zv->addWidget(gb_Zoltgen);
-    connect(cb_Zoltterm, &QComboBox::activated, this, &Tf_main::cb_ZolttermSelect);
     connect(cb_Zoltgen, &QComboBox::activated, this, &Tf_main::cb_ZoltgenSelect);
     connect(edt_para, &QLineEdit::returnPressed, this, &Tf_main::edt_paraEnter);
-    auto* gp_hardcopy = new QGroupBox;
-    gp_hardcopy->setObjectName("gp_hardcopy");
+    return gb_Zoltgen;
+}
+
+QGroupBox* Tf_main::buildHardcopyGroup()
+{
+    auto* gp_hardcopy = named(new QGroupBox, "gp_hardcopy");
     auto* gh = new QVBoxLayout(gp_hardcopy);
-    auto* btn_hardcopy = new QPushButton("&Hardcopy");
-    btn_hardcopy->setObjectName("btn_hardcopy");
+    auto* btn_hardcopy = named(new QPushButton("&Hardcopy"), "btn_hardcopy");
     gh->addWidget(btn_hardcopy);
     connect(btn_hardcopy, &QPushButton::clicked, this, &Tf_main::btn_hardcopyClick);
-    zv->addWidget(gp_hardcopy);
-    zv->addStretch(1);
-    Pager->addTab(p_Zolt, "Zolt");
-    Pager->setTabEnabled(3, false);
-    Pager->setCurrentIndex(0);
-    // Wide enough for the widest page, so no caption is cut.
-    Pager->setFixedWidth(std::max(230, Pager->sizeHint().width()));
+    return gp_hardcopy;
+}
 
-    // Panes.
+// ---- Panes
+
+QWidget* Tf_main::buildPanes()
+{
     QFont pane_font(term_font_family(), 14);
-    mem_trans_ = new GlyphPane;
-    mem_trans_->setObjectName("mem_trans");
-    mem_rec_ = new GlyphPane;
-    mem_rec_->setObjectName("mem_rec");
-    mem_both_ = new GlyphPane;
-    mem_both_->setObjectName("mem_both");
+    mem_trans_ = named(new GlyphPane, "mem_trans");
+    mem_rec_ = named(new GlyphPane, "mem_rec");
+    mem_both_ = named(new GlyphPane, "mem_both");
     for (GlyphPane* p : {mem_trans_, mem_rec_, mem_both_})
         p->setPaneFont(pane_font);
     mem_trans_->setEditable(true, COLOR_TX);  // the transmit pane is not read-only
 
-    auto* pnl_trans2 = new QWidget;
-    pnl_trans2->setObjectName("pnl_trans2");
-    auto* t2 = new QHBoxLayout(pnl_trans2);
-    t2->setContentsMargins(0, 0, 0, 0);
-    cb_send = new QComboBox;
-    cb_send->setObjectName("cb_send");
-    cb_send->setEditable(true);
-    cb_send->setInsertPolicy(QComboBox::NoInsert);
-    cb_send->setToolTip("Send Hex: \\x1B \n Send Dec: \\27");
-    cb_send->setEnabled(false);
-    btn_send = new QPushButton("&Send");
-    btn_send->setObjectName("btn_send");
-    btn_send->setToolTip(cb_send->toolTip());
-    btn_send->setEnabled(false);
-    t2->addWidget(cb_send, 1);
-    t2->addWidget(btn_send);
-
-    pnl_tx = captioned("pnl_tx", "Transmit data", mem_trans_, pnl_trans2);
+    // The splitters leave each pane at least 150 wide and 100 high.
+    pnl_tx = captioned("pnl_tx", "Transmit data", mem_trans_, buildSendRow());
     pnl_tx->setMinimumWidth(150);
     pnl_rx = captioned("pnl_rx", "Receive data", mem_rec_);
+    pnl_rx->setMinimumWidth(150);
     pnl_both = captioned("pnl_both", "Receive and transmit data", mem_both_);
     pnl_both->setMinimumHeight(100);
-    AdvSplitter1 = new QSplitter(Qt::Horizontal);
-    AdvSplitter1->setObjectName("AdvSplitter1");
+    AdvSplitter1 = named(new QSplitter(Qt::Horizontal), "AdvSplitter1");
     AdvSplitter1->addWidget(pnl_tx);
     AdvSplitter1->addWidget(pnl_rx);
     AdvSplitter1->setChildrenCollapsible(false);
-    AdvSplitter2 = new QSplitter(Qt::Vertical);
-    AdvSplitter2->setObjectName("AdvSplitter2");
+    AdvSplitter1->setMinimumHeight(100);
+    AdvSplitter2 = named(new QSplitter(Qt::Vertical), "AdvSplitter2");
     AdvSplitter2->addWidget(AdvSplitter1);
     AdvSplitter2->addWidget(pnl_both);
     AdvSplitter2->setChildrenCollapsible(false);
     pnl_main = AdvSplitter2;
     pnl_main->setObjectName("pnl_main");
-    h->addWidget(pnl_main, 1);
 
+    // A splitter moved by the user keeps its share when the window is resized.
     connect(AdvSplitter1, &QSplitter::splitterMoved, this, [this] {
         if (pnl_main->width() > 0)
             ratio_width_ = float(pnl_tx->width()) / float(pnl_main->width());
@@ -496,18 +520,24 @@ void Tf_main::buildForm()
         if (pnl_main->height() > 0)
             ratio_height_ = float(pnl_both->height()) / float(pnl_main->height());
     });
+    return pnl_main;
+}
 
-    cb_port->before_popup = [this] { FillPortList(); };
-    cb_baud->before_popup = [this] { FillBaudList(); };
-    connect(cb_port, &QComboBox::activated, this, &Tf_main::cb_portSelect);
-    connect(cb_baud, &QComboBox::activated, this, &Tf_main::cb_baudSelect);
-    connect(chkb_smallprot, &QCheckBox::toggled, this, &Tf_main::chkb_smallprotClick);
-    connect(btn_connect, &QPushButton::clicked, this, [this] {
-        if (connected_)
-            btn_connectClick_close();
-        else
-            btn_connectClick_open();
-    });
+QWidget* Tf_main::buildSendRow()
+{
+    auto* pnl_trans2 = named(new QWidget, "pnl_trans2");
+    auto* t2 = new QHBoxLayout(pnl_trans2);
+    t2->setContentsMargins(0, 0, 0, 0);
+    cb_send = named(new QComboBox, "cb_send");
+    cb_send->setEditable(true);
+    cb_send->setInsertPolicy(QComboBox::NoInsert);
+    cb_send->setToolTip("Send Hex: \\x1B \n Send Dec: \\27");
+    cb_send->setEnabled(false);
+    btn_send = named(new QPushButton("&Send"), "btn_send");
+    btn_send->setToolTip(cb_send->toolTip());
+    btn_send->setEnabled(false);
+    t2->addWidget(cb_send, 1);
+    t2->addWidget(btn_send);
     connect(btn_send, &QPushButton::clicked, this, &Tf_main::btn_sendClick);
     connect(cb_send->lineEdit(), &QLineEdit::textEdited, this, [this] { history_.selected = -1; });
     // Typed keys reach the box itself (its line edit hands the focus to it and gets the keys
@@ -516,14 +546,14 @@ void Tf_main::buildForm()
         this, [this] { btn_sendClick(); }, [this] { historyUp(); });
     cb_send->installEventFilter(send_keys);
     cb_send->lineEdit()->installEventFilter(send_keys);
-    connect(cb_fontsize, &QComboBox::activated, this, &Tf_main::cb_fontsizeSelect);
+    return pnl_trans2;
 }
 
 void Tf_main::readSettings()
 {
     ini_load(ini_, options_.settings_path);
     settings_read(settings_, ini_);
-    resize(std::max(400, settings_.width), std::max(400, settings_.height));
+    resize(std::max(minimumWidth(), settings_.width), std::max(minimumHeight(), settings_.height));
     QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
     int left = settings_.left.value_or(area.x() + (area.width() - width()) / 2);
     int top = settings_.top.value_or(area.y() + (area.height() - height()) / 2);
@@ -676,6 +706,11 @@ void Tf_main::setConnectedControls(bool on)
     btn_scan->setEnabled(on && chkb_smallprot->isChecked());
     btn_select->setEnabled(on && chkb_smallprot->isChecked());
     Pager->setTabEnabled(3, on);
+    // The hand-over tick has nothing to do without a connection.
+    if (on)
+        t_check->start();
+    else
+        t_check->stop();
 }
 
 void Tf_main::btn_connectClick_open()
@@ -807,6 +842,16 @@ void Tf_main::chkb_windows()
     pnl_tx->setVisible(chkb_wintx->isChecked());
     pnl_rx->setVisible(chkb_winrx->isChecked());
     AdvSplitter1->setVisible(chkb_wintx->isChecked() || chkb_winrx->isChecked());
+    keepMinimumSize();
+}
+
+void Tf_main::keepMinimumSize()
+{
+    // An explicit minimum takes the place of the layout's, so it is the larger of the two:
+    // the pages beside the panes at their least, and never below 400 x 400. The splitters
+    // hand on a pane's showing or hiding only by a later event: ask them now.
+    pnl_main->updateGeometry();
+    setMinimumSize(centralWidget()->minimumSizeHint().expandedTo(QSize(MIN_WIDTH, MIN_HEIGHT)));
 }
 
 void Tf_main::cb_fontsizeSelect()
@@ -919,8 +964,10 @@ void Tf_main::t_checkTimer()
 {
     if (!link_ || !connected_)
         return;
+    Peer seen;
     HandOverAction action = handover_tick(
-        handover_, port_->IsOpen(), [this] { return handover_find_peer(*link_); },
+        handover_, port_->IsOpen(),
+        [this, &seen] { return seen = handover_find_peer(*link_, peers_); },
         [this](const Peer& p) { return handover_claim(*link_, p, port_number_); });
     if (action == HandOverAction::CLOSE) {
         // A send job in progress pauses; its cut packet goes again after the reopen.
@@ -934,6 +981,9 @@ void Tf_main::t_checkTimer()
             setConnectTitle();
         }
     }
+    // Nobody to ask and nothing handed over: sleep until the link's windows change.
+    if (registry_watch_ && seen.kind == PeerKind::NONE && handover_ == HandOverState::NONE)
+        t_check->stop();
 }
 
 void Tf_main::btn_hardcopyClick()
@@ -973,6 +1023,37 @@ void Tf_main::onProgress(const SendProgress& p)
 {
     if (file_ticket_ && p.covers(file_ticket_))
         f_progress->setPosition(qint64(p.done));
+}
+
+void Tf_main::onScanProgress(const ScanProgress& p)
+{
+    f_progress->setPosition(p.address);
+    if (!p.entry.empty())
+        f_progress->addLine(QString::fromLatin1(p.entry.data(), qsizetype(p.entry.size())));
+}
+
+void Tf_main::onScanned(const std::vector<std::string>& entries)
+{
+    scanning_ = false;
+    cb_rs485->clear();
+    for (const std::string& e : entries)
+        cb_rs485->addItem(QString::fromLatin1(e.data(), qsizetype(e.size())));
+    if (cb_rs485->count() > 0)
+        cb_rs485->setCurrentIndex(0);
+    show_whole_entries(cb_rs485);
+    if (f_progress->isVisible())
+        f_progress->accept();
+}
+
+void Tf_main::onSelected(bool ok)
+{
+    QString text = "Address: " + select_digits_ + (ok ? " selected" : " not selected");
+    if (options_.error_box)
+        options_.error_box(text, ok ? "" : "ERROR");
+    else if (ok)
+        QMessageBox::information(this, "", text);
+    else
+        QMessageBox::critical(this, "ERROR", text);
 }
 
 void Tf_main::setFileName(const QString& path)

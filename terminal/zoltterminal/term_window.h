@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zoltterminal/core/display.h"
+#include "proglink/link_core.h"
 #include "zoltterminal/core/handover.h"
 #include "zoltterminal/core/line_send.h"
 #include "zoltterminal/core/port.h"
@@ -20,6 +21,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QFileSystemWatcher;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -105,6 +108,8 @@ public:
 
     static const QColor COLOR_TX;
     static const QColor COLOR_RX;
+    static constexpr int MIN_WIDTH = 400;  // the window is never smaller, whatever fits
+    static constexpr int MIN_HEIGHT = 400;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -114,7 +119,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The form, a builder for each page, group box and pane (named by the controls they make).
     void buildForm();
+    QWidget* buildSettingsPage();         // p_settings: gb_port, btn_connect, gb_rs485
+    QGroupBox* buildPortGroup();          // gb_port: cb_port, cb_baud, chkb_smallprot
+    QGroupBox* buildRs485Group();         // gb_rs485: cb_rs485, btn_scan, btn_select
+    QWidget* buildViewPage();             // p_view: gb_fontsel, gb_window, gb_font
+    QGroupBox* buildGlyphModeGroup();     // gb_fontsel: rbtn_ASCII, rbtn_DEC, rbtn_HEX, rbtn_CUSTOM
+    QGroupBox* buildPaneGroup();          // gb_window: chkb_win*, the Clear buttons
+    QGroupBox* buildFontSizeGroup();      // gb_font: cb_fontsize
+    QWidget* buildFilePage();             // p_file: gb_fileout, gb_filein
+    QGroupBox* buildFileSendGroup();      // gb_fileout: lb_fileout, btn_file, btn_filesend
+    QGroupBox* buildLogSaveGroup();       // gb_filein: lb_filein, btn_save
+    QWidget* buildZoltPage();             // p_Zolt: gb_Zoltterm, gb_Zoltgen, gp_hardcopy
+    QGroupBox* buildTerminalPickGroup();  // gb_Zoltterm: cb_Zoltterm
+    QGroupBox* buildGeneralPickGroup();   // gb_Zoltgen: cb_Zoltgen, edt_para
+    QGroupBox* buildHardcopyGroup();      // gp_hardcopy: btn_hardcopy
+    QWidget* buildPanes();                // pnl_main: pnl_tx, pnl_rx, pnl_both and the splitters
+    QWidget* buildSendRow();              // pnl_trans2: cb_send, btn_send
+    void keepMinimumSize();  // the least size at which the pages and the shown panes fit
     void readSettings();
     void applyCommandLine();
     void setConnectedControls(bool on);
@@ -125,6 +148,11 @@ private:
     void onReceived(int n);
     void onSent(const SendReport& report);
     void onProgress(const SendProgress& progress);
+    void onScanProgress(const ScanProgress& progress);
+    void onScanned(const std::vector<std::string>& entries);
+    void onSelected(bool ok);  // the answer to Select
+    void connectPortReports();
+    void joinProgramLink();
 
     void setConnectTitle();
 
@@ -134,6 +162,8 @@ private:
     LinkQtWindow* link_window_ = nullptr;
     QTimer* t_check = nullptr;
     HandOverState handover_ = HandOverState::NONE;
+    LinkListCache peers_;  // the link's windows as the hand-over tick last read them
+    QFileSystemWatcher* registry_watch_ = nullptr;  // wakes the tick when they change
     Tf_progress* f_progress = nullptr;
     Tf_selfont* f_selfont = nullptr;
     QString file_name_;

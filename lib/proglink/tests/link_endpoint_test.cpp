@@ -146,6 +146,33 @@ TEST_F(LinkEndpoints, ListStampChangesWithEveryChangeOfTheList)
     EXPECT_EQ(link_find_class(*b, "LomEditorWndClass"), 0u);
 }
 
+TEST_F(LinkEndpoints, ACachedListIsReadAgainWhenTheStampChangesOrItIsOld)
+{
+    LinkPtr a = open_link(), b = open_link();
+    // The folder's time set back to one moment: the stamp stays the same across a change.
+    auto back_date = [&] {
+        const timespec old[2] = {{1, 0}, {1, 0}};
+        EXPECT_EQ(utimensat(AT_FDCWD, dir_.c_str(), old, 0), 0);
+    };
+    LinkListCache cache;
+    auto cached = [&](int max_age_ms) {
+        std::vector<uint32_t> hs;
+        for (const LinkEndpoint& ep : link_list_cached(*b, cache, max_age_ms))
+            hs.push_back(ep.handle);
+        return hs;
+    };
+    constexpr int YOUNG = 3600 * 1000;
+    const uint32_t sim = link_create(*a, "LOM436-D", "QV LOM436-D simulator", nullptr);
+    back_date();
+    EXPECT_EQ(cached(YOUNG), std::vector<uint32_t>{sim});
+    const uint32_t editor = link_create(*a, "LomEditorWndClass", "LomEditor - a.lmc", nullptr);
+    back_date();
+    EXPECT_EQ(cached(YOUNG), std::vector<uint32_t>{sim});        // same stamp, young: not read
+    EXPECT_EQ(cached(0), (std::vector<uint32_t>{editor, sim}));  // too old: read again
+    link_destroy(*a, editor);
+    EXPECT_EQ(cached(YOUNG), std::vector<uint32_t>{sim});  // the stamp has changed
+}
+
 TEST_F(LinkEndpoints, PostsArriveInOrderAndPostsToGoneWindowsFail)
 {
     LinkPtr receiver = open_link(), sender = open_link();

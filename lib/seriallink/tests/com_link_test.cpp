@@ -3,10 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
 #include <unistd.h>
 
 #include "eventually.h"
@@ -317,6 +320,56 @@ TEST_F(ComLink, ACancelledReadEndsWithItsCount)
     EXPECT_EQ(com_read(pc, buf, 4, 1000), 1);
     EXPECT_EQ(pc.last, LinkError::CANCELLED);
     EXPECT_LT(clock.now() - 1000, 100u);
+}
+
+TEST_F(ComLink, AReadWatchingACancelDescriptorSleepsUntilItOrTheEnd)
+{
+    ASSERT_TRUE(com_open(pc, 3, 9600));
+    const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::atomic<int> asked{0};
+    std::atomic<bool> cancel{false};
+    pc.cancel_fd = fd;
+    pc.cancel = [&] {
+        ++asked;
+        return cancel.load();
+    };
+    auto signal = [&] { ASSERT_EQ(eventfd_write(fd, 1), 0); };
+    uint8_t b = 0;
+    // A quiet line: the read sleeps to its end rather than asking each of its 30 ticks.
+    EXPECT_EQ(com_read(pc, &b, 1, 30), 0);
+    EXPECT_EQ(pc.last, LinkError::TIMEOUT);
+    EXPECT_LE(asked.load(), 3);
+    // Woken for something else (the owner has not emptied the descriptor): it asks once a
+    // tick to its end, and never spins.
+    signal();
+    asked = 0;
+    EXPECT_EQ(com_read(pc, &b, 1, 10), 0);
+    EXPECT_EQ(pc.last, LinkError::TIMEOUT);
+    EXPECT_LE(asked.load(), 12);
+    // Cancelled from another thread while it sleeps: it ends then, not at its time-out.
+    eventfd_t left = 0;
+    eventfd_read(fd, &left);
+    asked = 0;
+    std::thread other([&] {
+        eventually([&] { return asked.load() >= 1; });
+        cancel = true;
+        signal();
+    });
+    EXPECT_EQ(com_read(pc, &b, 1, int(EVENTUALLY_DEADLINE.count() / TICK_MS)), 0);
+    EXPECT_EQ(pc.last, LinkError::CANCELLED);
+    other.join();
+    // Input ends the sleep too.
+    cancel = false;
+    eventfd_read(fd, &left);
+    std::thread writer([&] {
+        eventually([&] { return asked.load() >= 1; });
+        put(pty, {0x42});
+    });
+    asked = 0;
+    EXPECT_EQ(com_read_byte(pc, int(EVENTUALLY_DEADLINE.count() / TICK_MS)), 0x42);
+    writer.join();
+    ::close(fd);
 }
 
 TEST_F(ComLink, SendWritesBlocksOfTheBlockSize)

@@ -419,6 +419,42 @@ TEST_F(ModuleLinkTest, PacedSendChunksAsTheModuleOrThePortSays)
     EXPECT_EQ(module_link_send_paced(none, data, paced), link_error_result(LinkError::NOT_OPEN));
 }
 
+TEST_F(ModuleLinkTest, LargestPacketIsAskedOnlyInAPacketProtocol)
+{
+    const Bytes ask = hex("12 01 50 63");
+    {
+        SmallModule module(pty);
+        module.set_packet_size(40);
+        ModuleLink ml{.pc = &pc};
+        EXPECT_EQ(module_link_largest_packet(ml), 40);
+        EXPECT_EQ(ml.last, LinkError::NONE);
+        EXPECT_EQ(module.frames_seen(ask), 1);
+    }
+    {
+        // A module that does not answer: the exchange's failure, after the port's attempts.
+        FakeClock quick;
+        SmallModule module(pty);
+        module.ignore_frames(-1);
+        pc.retries = 2;
+        ModuleLink ml{.pc = &pc};
+        EXPECT_EQ(module_link_largest_packet(ml), link_error_result(LinkError::NO_ACK));
+        EXPECT_EQ(ml.last, LinkError::NO_ACK);
+        module.wait_until([&] { return module.frames_seen(ask) >= 2; });
+        EXPECT_EQ(module.frames_seen(ask), 2);
+    }
+    {
+        // Raw bytes: nothing is asked (the request would be display commands).
+        pc.protocol = PROTOCOL_RAW;
+        SmallModule module(pty, true);
+        ModuleLink ml{.pc = &pc};
+        EXPECT_EQ(module_link_largest_packet(ml), 0);
+        EXPECT_TRUE(holds_throughout([&] { return module.host_bytes().empty(); },
+                                     std::chrono::milliseconds(50)));
+    }
+    ModuleLink none;
+    EXPECT_EQ(module_link_largest_packet(none), link_error_result(LinkError::NOT_OPEN));
+}
+
 // A simulator's window: not there, busy, gone.
 TEST(ModuleLinkSimulator, ReadAndSendTellAMissingOrGoneWindow)
 {

@@ -134,7 +134,7 @@ TEST_F(TermPty, ALeftAloneTerminalAsksAPacketModuleEveryPass)
     for (uint8_t b : plain_small_frame(SP_DC1, Bytes{}))
         none.push_back(b);
     FakeModule module(pty, ModuleScript().expect(ask).reply(none).expect(ask).reply(hi));
-    ASSERT_EQ(t.active_at, 0u);  // nothing typed or received yet
+    ASSERT_TRUE(ask_pace_idle(t.pace, clock_now_ms()));  // nothing typed or received yet
     term_pass(t);
     term_pass(t);
     EXPECT_THAT(module.finish(), IsEmpty());

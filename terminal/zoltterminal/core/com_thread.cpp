@@ -1,9 +1,12 @@
 // The reader thread.
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include "com_thread_internal.h"
+#include "platform/clock.h"
+#include "seriallink/ask_pace.h"
 #include "seriallink/proto_frame.h"
 #include "zoltterminal/core/port.h"
 
@@ -18,6 +21,7 @@ ComThread::ComThread(Port& port) : port_(port)
 {
     wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     thread_ = std::thread([this] { Run(); });
+    pthread_setname_np(thread_.native_handle(), "com reader");
 }
 
 ComThread::~ComThread()
@@ -71,6 +75,13 @@ bool ComThread::TakeJob(ComJob& job)
     return true;
 }
 
+void ComThread::TakeWake()
+{
+    uint64_t count = 0;
+    ssize_t got = read(wake_fd_, &count, sizeof count);
+    (void)got;  // empty already: nothing to take
+}
+
 // Called holding the exchange lock, after a cycle without a job.
 void ComThread::IdleWait(int got)
 {
@@ -89,16 +100,19 @@ void ComThread::IdleWait(int got)
         timeout = LINE_GONE_WAIT_MS;
     } else if (port_.RingFree() < (raw ? 1 : SP_SMALL_MAX)) {
         timeout = RING_FULL_WAIT_MS;
-    } else if (raw && got <= 0) {
+    } else if (raw) {
+        if (got > 0)
+            return;           // read again at once: more may have come meanwhile
         watch_device = true;  // sleep until input comes or someone wakes us
     } else {
-        return;  // the small protocol asks again at once: the line sets the pace
+        // The module keeps its output until asked: ask again at once while it sends, after
+        // a pause when it had nothing.
+        timeout = ask_pace_pause(port_.pace_, clock_now_ms(), got);
+        if (timeout == 0)
+            return;
     }
     pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {dev.fd, POLLIN, 0}};
-    poll(fds, watch_device ? 2 : 1, timeout);
-    uint64_t count = 0;
-    ssize_t got_wake = read(wake_fd_, &count, sizeof count);
-    (void)got_wake;
+    poll(fds, watch_device ? 2 : 1, timeout);  // the next cycle takes what woke it
 }
 
 void ComThread::Run()
@@ -110,8 +124,13 @@ void ComThread::Run()
             if (exit_)
                 return;
         }
+        // What woke the thread is looked at below (jobs, the port's state), so the waits of
+        // this cycle start from an empty wake-up descriptor.
+        TakeWake();
         ComJob job;
         bool have_job = TakeJob(job);
+        if (have_job && job.kind != ComJob::SET_BAUD)
+            ask_pace_active(port_.pace_, clock_now_ms());  // the module is likely to answer
         SendReport report;
         bool reported = false;
         int got = -1;

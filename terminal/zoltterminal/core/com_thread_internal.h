@@ -3,9 +3,12 @@
 // While the port is open the thread runs cycles: it takes at most one job, then, holding the
 // port's exchange lock, runs the job and one Poll; after letting go of the lock it reports
 // what arrived. While the port is closed it waits (holding nothing) and keeps its jobs for
-// the first cycle after the next Open. In raw mode a cycle that found nothing blocks in
-// poll() on the device and a wake-up descriptor, so an idle port costs no processor time;
-// posting a job, closing and ending all wake it.
+// the first cycle after the next Open. A cycle that found nothing waits in poll() on a
+// wake-up descriptor before the next: in raw mode until the device has input, in the small
+// protocol for the port's pace (seriallink/ask_pace.h) before the module is asked again, so
+// a terminal left alone costs next to no processor time. Posting a job, switching the
+// protocol, closing and ending all wake it at once; the waits inside an exchange watch the
+// same descriptor, so closing also ends them at once.
 #pragma once
 
 #include <condition_variable>
@@ -31,10 +34,12 @@ public:
     void Post(ComJob job);
     void Resume();  // the port has opened
     void Wake();    // ends an idle wait
+    int WakeFd() const { return wake_fd_; }
 
 private:
     void Run();
     bool TakeJob(ComJob& job);
+    void TakeWake();  // empties the wake-up descriptor
     void IdleWait(int got);
 
     Port& port_;

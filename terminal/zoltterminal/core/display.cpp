@@ -1,5 +1,7 @@
 #include "zoltterminal/core/display.h"
 
+#include <pthread.h>
+
 #include <chrono>
 
 bool display_pass(TermLogs& logs, bool redraw, PaneUpdate& out)
@@ -42,6 +44,7 @@ DisplayThread::DisplayThread(TermLogs& logs, Deliver deliver)
     : logs_(logs), deliver_(std::move(deliver))
 {
     thread_ = std::thread([this] { Run(); });
+    pthread_setname_np(thread_.native_handle(), "display");
 }
 
 DisplayThread::~DisplayThread()
@@ -91,8 +94,8 @@ void DisplayThread::Run()
     for (;;) {
         {
             std::unique_lock lock(mutex_);
-            // Without news a pass still runs now and then, as a safety net.
-            cv_.wait_for(lock, 50ms, [&] { return stop_ || (news_ && !waiting_); });
+            // Left alone it sleeps: only news (or an applied update) brings a pass.
+            cv_.wait(lock, [&] { return stop_ || (news_ && !waiting_); });
             if (stop_)
                 return;
             if (waiting_)

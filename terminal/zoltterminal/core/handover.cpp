@@ -3,15 +3,29 @@
 #include "applink/pipe_msg.h"
 #include "proglink/link_core.h"
 
-Peer handover_find_peer(Link& link)
+namespace {
+
+Peer first_peer(const std::vector<LinkEndpoint>& list)
 {
-    for (const LinkEndpoint& e : link_list(link)) {
+    for (const LinkEndpoint& e : list) {
         if (link_title_matches(e.title, LinkMatch::CONTAINS, PEER_TITLE_HARDCOPY))
             return {PeerKind::HARDCOPY, e.handle};
         if (link_title_matches(e.title, LinkMatch::CONTAINS, PEER_TITLE_EDITOR))
             return {PeerKind::EDITOR, e.handle};
     }
     return {};
+}
+
+}  // namespace
+
+Peer handover_find_peer(Link& link)
+{
+    return first_peer(link_list(link));
+}
+
+Peer handover_find_peer(Link& link, LinkListCache& cache)
+{
+    return first_peer(link_list_cached(link, cache));
 }
 
 std::optional<int> handover_claim(Link& link, const Peer& peer, int port)

@@ -11,6 +11,7 @@
 #include <optional>
 
 struct Link;
+struct LinkListCache;
 
 constexpr const char* PEER_TITLE_HARDCOPY = "Preview (QV Hardcopy)";
 constexpr const char* PEER_TITLE_EDITOR = "LomEditor";
@@ -27,8 +28,10 @@ struct Peer {
 enum class HandOverState { NONE, FOR_COMPILER, FOR_HARDCOPY };
 enum class HandOverAction { NONE, CLOSE, REOPEN };
 
-// The first window on the link, front to back, whose title names a peer.
+// The first window on the link, front to back, whose title names a peer; with a cache, from
+// the list as the cache keeps it (a tick every 100 ms need not read the registry each time).
 Peer handover_find_peer(Link& link);
+Peer handover_find_peer(Link& link, LinkListCache& cache);
 
 // Asks a peer for the port: its answer, or nothing when it did not answer in time.
 std::optional<int> handover_claim(Link& link, const Peer& peer, int port);

@@ -10,7 +10,9 @@
 //
 // Threads. The window's thread opens, closes, queues sends and takes received bytes; the
 // reader thread (com_thread.h), started with the port, runs one cycle after another while the
-// port is open: at most one job (a queued send), then one Poll, all under the exchange lock.
+// port is open: at most one job (a queued send), then one Poll, all under the exchange lock;
+// after a Poll that brought nothing it sleeps until input (raw) or for its pace (small
+// protocol), and a job wakes it at once.
 // It reports through PortReports, whose callbacks must only post to the window (never block).
 // Every wait of an exchange checks, once per tick, whether the port is being closed, so Close
 // returns within about a tick and never leaves a lock held.
@@ -26,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "seriallink/ask_pace.h"
 #include "seriallink/byte_ring.h"
 #include "seriallink/com_config.h"
 #include "seriallink/module_link.h"
@@ -88,6 +91,7 @@ struct PortOptions {
     int scan_ack_wait = SCAN_ACK_WAIT_TICKS;   // ticks an address has to acknowledge in a scan
     PortSystem ports = port_system_default();  // where COM numbers are looked up
     bool reader = true;  // run the reader thread (false: the caller drives Poll and jobs)
+    AskPace pace{};      // how often the reader asks a module that had nothing (small protocol)
 };
 
 class ComThread;
@@ -121,8 +125,8 @@ public:
     void SetReports(PortReports reports);
     bool Open(int port, int baud);  // exclusive; false leaves nothing open (LastError says why)
     void Close();
-    void SetBaud(int baud);  // applied between cycles; kept for the next Open
-    void SetSmallProtocol(bool on);
+    void SetBaud(int baud);          // applied between cycles; kept for the next Open
+    void SetSmallProtocol(bool on);  // taken up by the reader at once
     bool IsOpen() const { return open_.load(); }
     bool SmallProtocol() const { return small_protocol_.load(); }
     int Baud() const { return baud_.load(); }
@@ -201,6 +205,7 @@ private:
     std::atomic<uint64_t> cancel_ticket_{0};  // Stop covers the tickets up to this one
     std::atomic<bool> cancel_scan_{false};
     int scan_ack_wait_ = SCAN_ACK_WAIT_TICKS;
+    AskPace pace_;  // the reader thread's
 
     std::mutex reports_mutex_;
     PortReports reports_;

@@ -33,6 +33,7 @@ Port::Port(PortOptions options) : pc_(port_config_make(TERMINAL_LINK))
     pc_.ports = std::move(options.ports);
     pc_.retries = std::max(options.retries, 1);
     scan_ack_wait_ = std::max(options.scan_ack_wait, 1);
+    pace_ = options.pace;
     pc_.protocol = PROTOCOL_SMALL;
     // Every wait of an exchange ends when the port is being closed; a further attempt
     // follows a short pause. The link asks the module once per fetch, with these attempts.
@@ -40,8 +41,10 @@ Port::Port(PortOptions options) : pc_(port_config_make(TERMINAL_LINK))
     pc_.on_retry = [this](int) { return Pause(PORT_RETRY_PAUSE_MS); };
     link_.one_exchange = true;
     link_.stopped_by = [this] { return Closing(); };
-    if (options.reader)
+    if (options.reader) {
         thread_ = std::make_unique<ComThread>(*this);
+        pc_.cancel_fd = thread_->WakeFd();  // closing wakes the waits of an exchange
+    }
 }
 
 Port::~Port()
@@ -114,6 +117,8 @@ void Port::SetBaud(int baud)
 void Port::SetSmallProtocol(bool on)
 {
     small_protocol_ = on;
+    if (thread_)
+        thread_->Wake();  // a raw reader waits for input that a module in a protocol never sends
 }
 
 void Port::ListPorts(std::vector<std::string>& list) const

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "com_thread_internal.h"
-#include "seriallink/proto_link.h"
+#include "seriallink/module_link.h"
 #include "zoltterminal/core/port.h"
 
 uint64_t Port::QueueSend(const uint8_t* data, size_t count)
@@ -53,7 +53,7 @@ SendReport Port::SendQueued()
     if (small_protocol_.load() && total > size_t(PORT_PACKET)) {
         // The module names its packet size. The answer never reaches the ring: it is not the
         // module's output.
-        int named = proto_protocol_info(pc_);
+        int named = module_link_largest_packet(ExchangeLink());
         if (named > 0)
             packet = named;
     }

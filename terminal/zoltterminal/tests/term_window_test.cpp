@@ -18,6 +18,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "applink/pipe_msg.h"
 #include "glyph_pane.h"
 #include "pick_list.h"
 #include "proglink/link_core.h"
@@ -309,6 +310,82 @@ TEST_F(TermWindow, NoTextIsCutOff)
         QAbstractItemView* list = child<QComboBox>(w, name)->view();
         EXPECT_GE(list->minimumWidth(), list->sizeHintForColumn(0)) << name;
     }
+}
+
+// Made as small as it lets itself be, the window still shows every page of the pager whole
+// beside the panes at their least sizes; hiding panes lets it become narrower, never below
+// 400 x 400.
+TEST_F(TermWindow, AtItsLeastSizeThePagesAndPanesFit)
+{
+    SmallModule module(pty);
+    Tf_main w(options({"-c5", "-b115200", "-p64"}));  // connected: the Zolt page is open
+    w.show();
+    auto* pager = child<QTabWidget>(w, "Pager");
+    auto* panes = child<QWidget>(w, "pnl_main");
+    auto shrink = [&] {
+        w.resize(1, 1);
+        return pump_events_until([&] { return w.size() == w.minimumSize(); });
+    };
+    ASSERT_TRUE(shrink());
+    EXPECT_GE(w.width(), Tf_main::MIN_WIDTH);
+    EXPECT_GE(w.height(), Tf_main::MIN_HEIGHT);
+    EXPECT_LT(w.width(), 700);  // no larger than it has to be
+    EXPECT_LE(pager->geometry().right(), panes->geometry().left());
+    EXPECT_LE(panes->geometry().right(), w.centralWidget()->width());
+    for (const char* name : {"pnl_tx", "pnl_rx"})
+        EXPECT_GE(child<QWidget>(w, name)->width(), 150) << name;
+    EXPECT_GE(child<QWidget>(w, "pnl_both")->height(), 100);
+    for (int page = 0; page < pager->count(); ++page) {
+        pager->setCurrentIndex(page);
+        QWidget* shown = pager->currentWidget();
+        ASSERT_TRUE(pump_events_until([&] { return shown->isVisible(); }));
+        const QRect inside = shown->rect();
+        for (QWidget* c : shown->findChildren<QWidget*>()) {
+            if (!c->isVisible())
+                continue;
+            const QRect at(c->mapTo(shown, QPoint(0, 0)), c->size());
+            EXPECT_TRUE(inside.contains(at))
+                << c->objectName().toStdString() << " on page " << page;
+            EXPECT_GE(c->width(), c->minimumSizeHint().width()) << c->objectName().toStdString();
+            if (auto* b = qobject_cast<QAbstractButton*>(c)) {
+                EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+            }
+        }
+    }
+
+    // Without the transmit and receive panes only the both pane stands beside the pages.
+    const int with_all = w.minimumWidth();
+    child<QCheckBox>(w, "chkb_wintx")->setChecked(false);
+    child<QCheckBox>(w, "chkb_winrx")->setChecked(false);
+    EXPECT_LT(w.minimumWidth(), with_all);
+    EXPECT_GE(w.minimumWidth(), Tf_main::MIN_WIDTH);
+    EXPECT_GE(w.minimumHeight(), Tf_main::MIN_HEIGHT);
+    w.btn_connectClick_close();
+}
+
+// The hand-over tick asks a peer every 100 ms while one is on the link; with nobody there it
+// sleeps, and a peer's coming wakes it.
+TEST_F(TermWindow, TheHandOverTickSleepsWhileNoPeerIsOnTheLink)
+{
+    SmallModule module(pty);
+    Tf_main w(options({"-c5", "-b115200"}));
+    ASSERT_TRUE(w.connected());
+    auto* tick = child<QTimer>(w, "t_check");
+    ASSERT_NE(tick, nullptr);
+    EXPECT_TRUE(pump_events_until([&] { return !tick->isActive(); }));
+
+    int asked = 0;
+    const uint32_t editor =
+        link_create(*link, "LomEditorWndClass", "LomEditor - a.lmc", [&](const LinkMessage& m) {
+            asked += m.msg == PORT_MSG_CLAIM;
+            return int32_t(0);
+        });
+    ASSERT_NE(editor, 0u);
+    EXPECT_TRUE(pump_events_until([&] { return tick->isActive() && asked >= 2; }));
+    EXPECT_TRUE(w.port().IsOpen());  // it answered 0
+    link_destroy(*link, editor);
+    EXPECT_TRUE(pump_events_until([&] { return !tick->isActive(); }));
+    w.btn_connectClick_close();
 }
 
 TEST_F(TermWindow, CustomGlyphsChosenInTheDialog)

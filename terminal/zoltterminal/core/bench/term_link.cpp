@@ -8,6 +8,12 @@
 //                     process including the module thread). DMS_BENCH_STREAM_MB sets the
 //                     size (10 MB: about 114 s).
 //   RawIdle           an open raw port without traffic for 2 s: cpu_percent (goal about 0).
+//   SmallIdle         a small-protocol port whose module has nothing, left alone for 3 s:
+//                     asks_per_s (the reader's buffer requests a second) and cpu_percent
+//                     (whole process, the module thread included); then bytes the module
+//                     has at 10 moments, each after the reader has been left alone again:
+//                     latency_mean_ms and latency_max_ms from the module having them to the
+//                     logs (goal: max below 100 ms).
 //   SmallFileSend     a file in the small protocol with 64-byte packets: against a module
 //                     paced like a 115 200-baud line (ratio_to_wire: throughput / the wire
 //                     limit of 64 data bytes per 68 line bytes), and against an instant
@@ -19,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <random>
 #include <thread>
 
 #include "support/pty_small_module.h"
@@ -122,6 +129,54 @@ void BM_RawIdle(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RawIdle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_SmallIdle(benchmark::State& state)
+{
+    const Bytes ask = hex("12 01 53 66");
+    for (auto _ : state) {
+        PtyPair pty;
+        PtyTempDir dir;
+        SmallModule module(pty);
+        ReportInbox inbox;
+        TermLogs logs;
+        Port port(port_options_on_pty(pty, dir, true));
+        port.SetReports(inbox.reports());
+        if (!port.Open(3, 115200)) {
+            state.SkipWithError(port.LastError().c_str());
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // left alone
+        const int asked0 = module.frames_seen(ask);
+        double cpu0 = cpu_seconds();
+        auto start = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const double idle = seconds_since(start);
+        state.counters["cpu_percent"] = 100.0 * (cpu_seconds() - cpu0) / idle;
+        state.counters["asks_per_s"] = (module.frames_seen(ask) - asked0) / idle;
+
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> apart(ASK_IDLE_AFTER_MS + 100, ASK_IDLE_AFTER_MS + 500);
+        double sum = 0, most = 0;
+        constexpr int ROUNDS = 10;
+        for (int i = 0; i < ROUNDS; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(apart(random)));
+            const size_t want = logs.data_rx.size() + 1;
+            auto at = Clock::now();
+            module.queue_output({uint8_t('a' + i)});
+            if (!inbox.pump_until(logs, port, [&] { return logs.data_rx.size() >= want; })) {
+                state.SkipWithError("the module's byte did not arrive");
+                return;
+            }
+            const double ms = seconds_since(at) * 1000;
+            sum += ms;
+            most = std::max(most, ms);
+        }
+        state.counters["latency_mean_ms"] = sum / ROUNDS;
+        state.counters["latency_max_ms"] = most;
+        port.Close();
+    }
+}
+BENCHMARK(BM_SmallIdle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // range(0): the module's line rate (0: instant); range(1): the file's size.
 void BM_SmallFileSend(benchmark::State& state)

@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# Idle CPU of the suite's programs as a user runs them: each scenario starts its programs,
+# with their windows on a virtual X server of its own with a window manager (openbox), lets
+# them settle, leaves them alone, and prints for each process the CPU time of its threads
+# over the span as a share of one core with its ratio to the limit ("x_limit" below 1 meets
+# it), then each thread that ran. Limits: 0.2 % for a program, 1 % for a simulator that a
+# program keeps asking.
+#
+#   scripts/idle-cpu.sh [-t span-seconds] [-w settle-seconds] [-b bin-dir] [scenario ...]
+#
+# Defaults: a span of 30 s after 10 s of settling, build/bin, every scenario in turn.
+# Scenarios:
+#   zoltterminal-small  Zoltterminal connected over a pseudo-terminal pair (socat) to the
+#                       Zolt436-D simulator answering on its COM port in the small protocol
+#   zoltterminal-raw    the same with both in raw mode (the terminal's SmallProtocol off)
+#   zoltterminal-none   Zoltterminal in the small protocol on a pair with nothing at the other
+#                       end (a module switched off): every request goes unanswered
+#
+# A scenario is a function scenario_<name, '-' as '_'> that starts its programs in its own
+# folder ($dir, below a private link directory) with `start <label> <limit> <dir> command...`
+# and waits until they are ready; the rest (settling, measuring, ending them) is common.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+. scripts/idle-lib.sh
+
+span=30
+settle=10
+bin=build/bin
+inside=
+while getopts "t:w:b:Xh" opt; do
+  case $opt in
+    t) span=$OPTARG ;;
+    w) settle=$OPTARG ;;
+    b) bin=$OPTARG ;;
+    X) inside=1 ;;  # already on the X server this script started
+    *) sed -n '2,21p' "$0"; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+SCENARIOS=(zoltterminal-small zoltterminal-raw zoltterminal-none)
+scenarios=("$@")
+[ ${#scenarios[@]} -eq 0 ] && scenarios=("${SCENARIOS[@]}")
+for s in "${scenarios[@]}"; do
+  [[ " ${SCENARIOS[*]} " == *" $s "* ]] || { echo "no scenario $s (${SCENARIOS[*]})"; exit 2; }
+done
+LIMIT_PROGRAM=0.2
+LIMIT_SIMULATOR=1
+
+# Under X: the whole script again on a server of its own.
+if [ -z "$inside" ]; then
+  command -v openbox >/dev/null || { echo "openbox is not installed"; exit 2; }
+  bin=$(cd "$bin" && pwd) || exit 2
+  exec scripts/xvfb-test.sh "$0" -X -t "$span" -w "$settle" -b "$bin" "${scenarios[@]}"
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/dms-idle-XXXXXX")
+pids=()    # every process started, ended by cleanup
+labels=()  # the measured ones: label, pid, limit
+idle_wm=
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  [ -n "$idle_wm" ] && kill "$idle_wm" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+idle_start_wm "$work/openbox.log" || exit 2
+
+need() {
+  local p
+  for p in "$@"; do
+    [ -x "$bin/$p" ] || { echo "$bin/$p is not built"; return 1; }
+  done
+}
+
+# start label limit dir command...: runs the command in dir (its output in dir/out.log) and
+# measures it under label (limit "-": started, not measured).
+start() {
+  local label=$1 limit=$2 dir=$3
+  shift 3
+  (cd "$dir" && exec "$@" >"$dir/out.log" 2>&1) &
+  pids+=($!)
+  [ "$limit" = - ] || labels+=("$label $! $limit $dir")
+}
+
+# Waits until the file exists (a pty link of socat); false after 10 s.
+wait_for() {
+  for _ in $(seq 100); do
+    [ -e "$1" ] && return 0
+    sleep 0.1
+  done
+  echo "$1 did not appear"
+  return 1
+}
+
+# Waits until a window whose title contains the text is on the screen; false after 20 s.
+wait_window() {
+  for _ in $(seq 200); do
+    xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-f]*' | while read -r w; do
+      xprop -id "$w" _NET_WM_NAME WM_NAME 2>/dev/null
+    done | grep -q -- "$1" && return 0
+    sleep 0.1
+  done
+  echo "no window \"$1\" came up"
+  return 1
+}
+
+# A pty pair (a: the terminal's end, b: the module's) and, unless the protocol is "none", the
+# Zolt436-D answering on b as COM3, in the small protocol (1) or raw (0); then Zoltterminal
+# on a as COM7 at 115200 baud, its SmallProtocol set the same way (on for "none").
+zoltterminal_on_simulator() {
+  local protocol=$1
+  need Zolt436-D Zoltterminal || return 1
+  mkdir -p "$dir/sim" "$dir/term"
+  start socat - "$dir" socat "pty,raw,echo=0,link=$dir/a" "pty,raw,echo=0,link=$dir/b"
+  wait_for "$dir/a" && wait_for "$dir/b" || return 1
+  if [ "$protocol" = none ]; then
+    protocol=1
+  else
+    cp "$bin/Zolt436-D" "$dir/sim/"
+    printf '[Zolt436-D]\ncom=3\nprotocol=%s\n' "$protocol" >"$dir/sim/simulator.ini"
+    DMS_COM3="$dir/b" start Zolt436-D "$LIMIT_SIMULATOR" "$dir/sim" ./Zolt436-D
+    wait_window "COM3" || return 1
+  fi
+  cp "$bin/Zoltterminal" "$dir/term/"
+  printf '[Settings]\nSmallProt=%s\n' "$protocol" >"$dir/term/Zoltterminal.INI"
+  DMS_COM7="$dir/a" start Zoltterminal "$LIMIT_PROGRAM" "$dir/term" ./Zoltterminal -c7 -b115200
+  wait_window "COM7: 115200 baud"
+}
+
+scenario_zoltterminal_small() { zoltterminal_on_simulator 1; }
+scenario_zoltterminal_raw() { zoltterminal_on_simulator 0; }
+scenario_zoltterminal_none() { zoltterminal_on_simulator none; }
+
+status=0
+for s in "${scenarios[@]}"; do
+  dir="$work/$s"
+  mkdir -p "$dir/link"
+  chmod 700 "$dir/link"
+  export DMS_LINK_DIR="$dir/link"
+  pids=()
+  labels=()
+  if "scenario_${s//-/_}"; then
+    sleep "$settle"
+    for i in "${!labels[@]}"; do
+      read -r label pid _ <<<"${labels[i]}"
+      idle_cpu_threads "$pid" >"$dir/before.$i"
+    done
+    begin=$(date +%s%N)
+    sleep "$span"
+    end=$(date +%s%N)
+    echo "$s: CPU over ${span} s after ${settle} s on an X server ($DISPLAY) with openbox"
+    printf '  %-22s %10s %8s   (limits: %s %% a program, %s %% a simulator)\n' process cpu_pct \
+      x_limit "$LIMIT_PROGRAM" "$LIMIT_SIMULATOR"
+    for i in "${!labels[@]}"; do
+      read -r label pid limit where <<<"${labels[i]}"
+      if [ -d "/proc/$pid" ]; then
+        idle_cpu_report "$dir/before.$i" "$pid" "$label" "$((end - begin))" "$limit"
+      else
+        echo "  $label ended early:"
+        sed 's/^/    /' "$where/out.log"
+        status=1
+      fi
+    done
+  else
+    echo "$s: could not be set up"
+    status=1
+  fi
+  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
+  wait "${pids[@]}" 2>/dev/null
+  pids=()
+done
+exit $status
