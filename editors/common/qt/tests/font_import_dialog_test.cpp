@@ -2,6 +2,7 @@
 // and every change, the sample's own effects and colour, the overview beside the dialog, and
 // what OK hands back. The editors' own tests run it through their commands.
 #include "common/qt/font_import_dialog.h"
+#include "common_qt_test_app.h"
 #include "eventually_qt.h"
 
 #include <QApplication>
@@ -22,16 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "edcommon_qt_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
-    return *qApp;
-}
 
 bool have_dejavu()
 {
@@ -63,7 +54,7 @@ class FontImportDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app();
+        common_qt_test_app();
         if (!have_dejavu())
             GTEST_SKIP() << "fonts-dejavu-core missing";
     }
