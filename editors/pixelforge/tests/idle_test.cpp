@@ -1,18 +1,33 @@
 // PixelForge left alone: the canvas's 100 ms timer keeps the position text right from the
 // pointer's own events and draws nothing while nothing changes; under a real X server its ticks
-// ask the server nothing.
+// ask the server nothing. The Multi Bitmap dialog's delay field keeps the keyboard once it has
+// it, whichever comes first, the dialog's activation or the field's focus.
 #include "pf_fixture.h"
 #include "paint_count.h"
 
 #include "common/qt/status_parts.h"
 #include "pf_canvas.h"
+#include "pf_focus.h"
+#include "pf_multi.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// A font text of the codes 65, 66, 67 and 124.
+std::string font_text(const PfFixture& fx)
+{
+    return fx.dir.write("f.fxt", "65\n#.\n.#\n66\n##\n..\n67\n.#\n#.\n124\n.#\n.#\n");
+}
+
+}  // namespace
 
 TEST(PfIdle, CanvasTicksFollowThePointerAndDrawNothingWhileNothingChanges)
 {
@@ -51,6 +66,54 @@ TEST(PfIdle, CanvasTicksFollowThePointerAndDrawNothingWhileNothingChanges)
     EXPECT_TRUE(ticks_draw_nothing());
     QTest::mouseMove(c, QPoint(z + 1, 1));
     EXPECT_TRUE(ticks_draw_nothing());
+}
+
+TEST(PfIdle, TheDelayFieldKeepsTheKeyboardWhicheverComesFirst)
+{
+    PfFixture fx;
+    PfMainWindow& w = fx.start({font_text(fx)});
+    PfMultiDialog* d = w.multi();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(eventually_qt([&] { return d->isVisible(); }));
+    // A font text holds no delays, also after stepping away and back.
+    EXPECT_EQ(w.state().pictures.delay[65], 0);
+    w.key_step(true);
+    w.key_step(false);
+    EXPECT_EQ(d->delay_edit()->text(), "0");
+    // The dialog activated by a click on its caption gives the keyboard back.
+    d->activateWindow();
+    ASSERT_TRUE(eventually_qt([&] { return d->isActiveWindow(); }));
+    EXPECT_TRUE(d->focus().timer().isActive());
+    d->focus().tick();
+    EXPECT_FALSE(d->focus().timer().isActive());
+    ASSERT_TRUE(eventually_qt([&] { return w.isActiveWindow(); }));
+
+    // A click into the delay field: the field's focus first, the dialog's activation after
+    // it (as the X server can report them), then the focus return's tick.
+    d->activateWindow();
+    ASSERT_TRUE(eventually_qt([&] { return d->isActiveWindow(); }));
+    QTest::mouseClick(d->delay_edit(), Qt::LeftButton);
+    ASSERT_TRUE(d->delay_edit()->hasFocus());
+    EXPECT_FALSE(d->focus().timer().isActive());
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(d, &activate);
+    d->focus().tick();
+    eventually_qt_settle();
+    EXPECT_TRUE(d->isActiveWindow());
+    EXPECT_TRUE(d->delay_edit()->hasFocus());
+    d->delay_edit()->selectAll();
+    QTest::keyClicks(d->delay_edit(), "12");
+    EXPECT_EQ(w.state().pictures.delay[65], 12);
+    EXPECT_EQ(d->play_button()->text(), "Play");
+
+    // Another control of the dialog takes the focus: the keyboard goes back.
+    d->play_button()->setFocus();
+    EXPECT_TRUE(d->focus().timer().isActive());
+    d->focus().tick();
+    ASSERT_TRUE(eventually_qt([&] { return w.isActiveWindow(); }));
+    w.key_step(true);
+    w.key_step(false);
+    EXPECT_EQ(d->delay_edit()->text(), "12");
 }
 
 // Under the X server: ticks of the canvas's timer send the server no request at all (no
