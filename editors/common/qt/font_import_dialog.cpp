@@ -81,14 +81,15 @@ void FontOverviewWindow::rebuild()
     imglist_free(glyphs_);
     WinFontImport font = import_;
     font.size = OVERVIEW_FONT_HEIGHT;
+    // The face the import renders: its family draws the grid, its file gives the code points.
+    WinFontFace found;
+    const bool known = winfont_face(import_.face, import_.bold != 0, found);
+    family_ = QString::fromStdString(known ? found.family : import_.face);
+    if (!import_.font_file.empty())
+        found.file = import_.font_file;
     if (import_.charset < 0) {
-        // The font's own code points: find its file by rendering one character.
-        font.range_count = 1;
-        font.ranges[0] = CodeRange{.first_code = 'A', .last_code = 'A'};
-        ImageList probe;
-        (void)winfont_render(font, probe);
-        if (!font.used_file.empty())
-            codes = font_unicode_codes(font.used_file);
+        if (!found.file.empty())
+            codes = font_unicode_codes(found.file);
     } else {
         font.range_count = 1;
         font.ranges[0] = CodeRange{.first_code = 0, .last_code = 255};
@@ -115,7 +116,7 @@ int FontOverviewWindow::grid_index(const QPoint& p)
 void FontOverviewWindow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    QFont font(QString::fromStdString(import_.face));
+    QFont font(family_);
     font.setPixelSize(OVERVIEW_FONT_HEIGHT);
     p.setFont(font);
     const QFontMetrics fm(font);
@@ -271,7 +272,7 @@ FontImportDialog::FontImportDialog(QWidget* parent, const WinFontImport& start,
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(apply, &QPushButton::clicked, this, [this] {
-        take_face();
+        take_face(true);
         take_size();
     });
     connect(help, &QPushButton::clicked, this, [this] { show_help(); });
@@ -384,6 +385,12 @@ FontImportDialog::FontImportDialog(QWidget* parent, const WinFontImport& start,
         render_sample();
     };
     connect(face_, &QComboBox::currentTextChanged, this, [this] { take_face(); });
+    face_typed_ = new QTimer(this);
+    face_typed_->setSingleShot(true);
+    face_typed_->setInterval(300);
+    connect(face_typed_, &QTimer::timeout, this, [this] { take_face(true); });
+    connect(face_->lineEdit(), &QLineEdit::textEdited, face_typed_, qOverload<>(&QTimer::start));
+    connect(face_->lineEdit(), &QLineEdit::editingFinished, this, [this] { take_face(true); });
     connect(style_, &QComboBox::currentIndexChanged, this, [this](int k) {
         import_.bold = k == 1;
         rebuild_overview();
@@ -407,19 +414,26 @@ FontImportDialog::FontImportDialog(QWidget* parent, const WinFontImport& start,
     rebuild_overview();
 }
 
-FontImportDialog::~FontImportDialog() = default;
+FontImportDialog::~FontImportDialog()
+{
+    // The face box loses the focus while the dialog goes: nothing may reach this part of it.
+    disconnect(face_->lineEdit(), nullptr, this, nullptr);
+}
 
 bool FontImportDialog::use_for_editbox() const
 {
     return editbox_ && editbox_->isChecked();
 }
 
-void FontImportDialog::take_face()
+void FontImportDialog::take_face(bool typed)
 {
-    // Only a face of the list: typing part of a name changes nothing.
-    const QString text = face_->currentText();
-    if (face_->findText(text, Qt::MatchExactly) < 0 || text.toStdString() == import_.face)
+    // While a name is typed, it is taken when the typing pauses: a face that is not
+    // installed shows the substitute the import will render, as OK takes the name as typed.
+    const QString text = face_->currentText().trimmed();
+    if (text.isEmpty() || text.toStdString() == import_.face ||
+        (!typed && face_->findText(text, Qt::MatchExactly) < 0))
         return;
+    face_typed_->stop();
     import_.face = text.toStdString();
     rebuild_overview();
 }
