@@ -221,7 +221,19 @@ FontImportDialog::FontImportDialog(QWidget* parent, const WinFontImport& start,
     setObjectName("6800");
     setWindowTitle("Import WinFont");
     auto* grid = new QGridLayout(this);
+    build_font_boxes(grid);
+    build_buttons(grid, options);
+    build_effects(grid);
+    build_mode(grid);
+    build_sample(grid);
+    build_overview(options);
+    connect_choices();
+    rebuild_overview();
+}
 
+// Top row: the face, style and size boxes under their labels.
+void FontImportDialog::build_font_boxes(QGridLayout* grid)
+{
     auto labelled = [&](const char* id, const char* text, QComboBox* box, int column) {
         auto* l = new QLabel(text, this);
         l->setObjectName(id);
@@ -254,7 +266,11 @@ FontImportDialog::FontImportDialog(QWidget* parent, const WinFontImport& start,
         size_->addItem(QString::number(s));
     size_->setCurrentText(QString::number(import_.size));
     labelled("1090", "&Size:", size_, 2);
+}
 
+// Right column: OK, Cancel, Apply, Help and (the macro editor's) "use Font for Editbox".
+void FontImportDialog::build_buttons(QGridLayout* grid, const FontImportOptions& options)
+{
     auto* buttons = new QVBoxLayout;
     auto button = [&](const char* id, const char* text) {
         auto* b = new QPushButton(text, this);
@@ -288,8 +304,11 @@ FontImportDialog::FontImportDialog(QWidget* parent, const WinFontImport& start,
     }
     buttons->addStretch();
     grid->addLayout(buttons, 0, 3, 4, 1);
+}
 
-    // Effects and colour: the sample's only (an imported font has neither).
+// The "Effects" group and the colour box: the sample's only (an imported font has neither).
+void FontImportDialog::build_effects(QGridLayout* grid)
+{
     auto* effects_column = new QVBoxLayout;
     auto* effects = new QGroupBox("Effects", this);
     effects->setObjectName("1072");
@@ -317,7 +336,11 @@ FontImportDialog::FontImportDialog(QWidget* parent, const WinFontImport& start,
     effects_column->addWidget(colour_);
     effects_column->addStretch();
     grid->addLayout(effects_column, 2, 0);
+}
 
+// Unicode with its destination slot or ASCII with its character set, and the chosen ranges.
+void FontImportDialog::build_mode(QGridLayout* grid)
+{
     auto* mode = new QGridLayout;
     unicode_ = new QRadioButton("&Unicode", this);
     unicode_->setObjectName("6820");
@@ -352,7 +375,14 @@ FontImportDialog::FontImportDialog(QWidget* parent, const WinFontImport& start,
     mode->addWidget(selected_label_, 3, 0, 1, 2);
     mode->addWidget(ranges_, 4, 0, 1, 2);
     grid->addLayout(mode, 3, 0);
+    unicode_->setChecked(import_.charset < 0);
+    ascii_->setChecked(import_.charset >= 0);
+    destination_->setText(QString::fromStdString(font_import_destination_text(import_)));
+}
 
+// The "Sample" group: the chosen glyphs as the import renders them.
+void FontImportDialog::build_sample(QGridLayout* grid)
+{
     auto* sample_box = new QGroupBox("Sample", this);
     sample_box->setObjectName("1073");
     auto* sample_layout = new QVBoxLayout(sample_box);
@@ -362,11 +392,12 @@ FontImportDialog::FontImportDialog(QWidget* parent, const WinFontImport& start,
     sample_view_->setMinimumSize(296, 112);
     sample_layout->addWidget(sample_view_);
     grid->addWidget(sample_box, 2, 1, 2, 2);
+}
 
-    unicode_->setChecked(import_.charset < 0);
-    ascii_->setChecked(import_.charset >= 0);
-    destination_->setText(QString::fromStdString(font_import_destination_text(import_)));
-
+// The character overview beside the dialog, placed again once the window manager has framed
+// both windows.
+void FontImportDialog::build_overview(const FontImportOptions& options)
+{
     frame_timer_ = new QTimer(this);
     frame_timer_->setInterval(100);
     connect(frame_timer_, &QTimer::timeout, this, [this] {
@@ -384,6 +415,11 @@ FontImportDialog::FontImportDialog(QWidget* parent, const WinFontImport& start,
         ranges_shown();
         render_sample();
     };
+}
+
+// Every box changes the choice, the overview and the sample.
+void FontImportDialog::connect_choices()
+{
     connect(face_, &QComboBox::currentTextChanged, this, [this] { take_face(); });
     face_typed_ = new QTimer(this);
     face_typed_->setSingleShot(true);
@@ -411,7 +447,6 @@ FontImportDialog::FontImportDialog(QWidget* parent, const WinFontImport& start,
         import_.charset = -1;
         rebuild_overview();
     });
-    rebuild_overview();
 }
 
 FontImportDialog::~FontImportDialog()

@@ -20,6 +20,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -92,6 +93,15 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The dialog's parts, in the order they are made (which is the keyboard's order).
+    void build_font_boxes(QGridLayout* grid);
+    void build_buttons(QGridLayout* grid, const FontImportOptions& options);
+    void build_effects(QGridLayout* grid);
+    void build_mode(QGridLayout* grid);
+    void build_sample(QGridLayout* grid);
+    void build_overview(const FontImportOptions& options);
+    void connect_choices();
+
     // A face of the list is taken at once; a typed one (typed=true) too, even when it is not
     // installed, as the import takes it.
     void take_face(bool typed = false);
