@@ -26,6 +26,21 @@ EditboxDialog::EditboxDialog(QWidget* parent, EditorPrompts& prompts, const Imag
     setObjectName("7000");
     setWindowTitle(title_);
     setMouseTracking(true);
+    take_glyphs(list);
+    first_row_ = font_.first / 16;
+    rows_ = (font_.first + font_.count - 1) / 16 - first_row_ + 1;
+    table_ = QRect(MARGIN, MARGIN, 16 * font_.cell_w, rows_ * font_.cell_h);
+    line_ = QRect(MARGIN, table_.bottom() + 1 + MARGIN, table_.width(), font_.cell_h);
+    editbox_start(state_, font_, std::move(codes), line_.width());
+    build_buttons();
+    place_below(parent, click);
+    setFocusPolicy(Qt::StrongFocus);
+    startTimer(500);
+}
+
+// The font's glyphs as pictures, scaled down to the display height where they are taller.
+void EditboxDialog::take_glyphs(const ImageList& list)
+{
     for (int i = 0; i < font_.count; ++i) {
         const DibImage& d = list.images[size_t(font_.first + i)];
         QImage img = d.empty() ? QImage() : font_glyph_image(d);
@@ -34,12 +49,12 @@ EditboxDialog::EditboxDialog(QWidget* parent, EditorPrompts& prompts, const Imag
                              img.height() * EDITBOX_DISPLAY_HEIGHT / font_.tallest);
         glyphs_.push_back(img);
     }
-    first_row_ = font_.first / 16;
-    rows_ = (font_.first + font_.count - 1) / 16 - first_row_ + 1;
-    table_ = QRect(MARGIN, MARGIN, 16 * font_.cell_w, rows_ * font_.cell_h);
-    line_ = QRect(MARGIN, table_.bottom() + 1 + MARGIN, table_.width(), font_.cell_h);
-    editbox_start(state_, font_, std::move(codes), line_.width());
+}
 
+// OK and Cancel under the line, "mirror", Paste and Copy below them; none takes the keyboard
+// from the string. The dialog's size follows from the table.
+void EditboxDialog::build_buttons()
+{
     auto* ok = new QPushButton("OK", this);
     ok->setObjectName("7010");
     ok->setDefault(true);
@@ -69,15 +84,17 @@ EditboxDialog::EditboxDialog(QWidget* parent, EditorPrompts& prompts, const Imag
     paste_->setGeometry(MARGIN, buttons + 54, 70, 26);
     copy_->setGeometry(width - 70 - MARGIN, buttons + 54, 70, 26);
     setFixedSize(std::max(width, 2 * 70 + 3 * MARGIN), buttons + 54 + 26 + MARGIN);
-    // Below the double click, so that the string stays in view.
-    if (parent) {
-        QPoint at = parent->mapToGlobal(QPoint(40, 40));
-        if (at.y() + height() < click.y())
-            at.setY(click.y() - height());
-        move(at);
-    }
-    setFocusPolicy(Qt::StrongFocus);
-    startTimer(500);
+}
+
+// Below the double click, so that the string stays in view.
+void EditboxDialog::place_below(QWidget* parent, const QPoint& click)
+{
+    if (!parent)
+        return;
+    QPoint at = parent->mapToGlobal(QPoint(40, 40));
+    if (at.y() + height() < click.y())
+        at.setY(click.y() - height());
+    move(at);
 }
 
 void EditboxDialog::draw_glyph(QPainter& p, int code, int x, int y) const

@@ -38,6 +38,9 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    void take_glyphs(const ImageList& list);
+    void build_buttons();
+    void place_below(QWidget* parent, const QPoint& click);
     void insert(uint8_t code);
     int cell_at(const QPoint& p) const;  // the code of the table cell, -1 outside
     void set_hover(int code);

@@ -54,6 +54,24 @@ LomFrame::LomFrame(LomOptions options, EditorSettings settings, IniFile ini,
 {
     setObjectName("LomEditorWndClass");
     setWindowTitle(IDE_TITLE);
+    take_settings();
+    build_mdi();
+    build_status_bar();
+    build_menus();
+    build_toolbar();
+    build_popup();
+    watch_clipboard();
+    setAcceptDrops(true);
+    place_frame();
+    join_link();
+    open_start_files();
+    ide_update_ui();
+}
+
+// What the frame keeps of its settings and options: the help file, the colours, the search
+// options, the tools that lie in the tool folder, the port look-up.
+void LomFrame::take_settings()
+{
     help_exists_ = std::filesystem::is_regular_file(settings_.help_path + "LomEditor.chm");
     lom_syntax_from_settings(syntax_, settings_);
     syntax_.families = &families_;
@@ -63,7 +81,17 @@ LomFrame::LomFrame(LomOptions options, EditorSettings settings, IniFile ini,
         if (!p.empty())
             tools_[t.command] = p;
     }
+    port_lookup_ = options_.port_lookup;
+    if (!port_lookup_)
+        port_lookup_ = [](const std::string& name) {
+            std::string text = name;
+            return com_find_port_by_name(port_system_default(), text, PortNameCase::EXACT);
+        };
+}
 
+// The documents' area; the active document's caret and help show in the status bar.
+void LomFrame::build_mdi()
+{
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName("mdiclient");
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -76,7 +104,11 @@ LomFrame::LomFrame(LomOptions options, EditorSettings settings, IniFile ini,
             ide_show_command_help(d);
         }
     });
+}
 
+// Status bar: the command help, insert or overwrite, the caret's column and line.
+void LomFrame::build_status_bar()
+{
     status_ = new StatusParts({130, 70}, this);
     status_->setObjectName("status");
     setStatusBar(status_);
@@ -84,31 +116,28 @@ LomFrame::LomFrame(LomOptions options, EditorSettings settings, IniFile ini,
     status_->app_status_text(1, "Insert");
     // The caret position of long files and lines is shown whole.
     status_->fit_text(2, "99999 / 9999999");
+}
 
-    port_lookup_ = options_.port_lookup;
-    if (!port_lookup_)
-        port_lookup_ = [](const std::string& name) {
-            std::string text = name;
-            return com_find_port_by_name(port_system_default(), text, PortNameCase::EXACT);
-        };
-    build_menus();
-    build_toolbar();
-    build_popup();
-    // Whether the clipboard holds text is noted when it changes, not asked on every caret move.
-    if (QClipboard* clip = QGuiApplication::clipboard()) {
-        auto note = [this] {
-            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-            clipboard_text_ = data && data->hasText() && !data->text().isEmpty();
-        };
+// Whether the clipboard holds text is noted when it changes, not asked on every caret move.
+void LomFrame::watch_clipboard()
+{
+    QClipboard* clip = QGuiApplication::clipboard();
+    if (!clip)
+        return;
+    auto note = [this] {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        clipboard_text_ = data && data->hasText() && !data->text().isEmpty();
+    };
+    note();
+    connect(clip, &QClipboard::dataChanged, this, [this, note] {
         note();
-        connect(clip, &QClipboard::dataChanged, this, [this, note] {
-            note();
-            ide_update_ui();
-        });
-    }
-    setAcceptDrops(true);
+        ide_update_ui();
+    });
+}
 
-    // Frame position and show state as stored.
+// Frame position and show state as stored.
+void LomFrame::place_frame()
+{
     if (const IdeGeometry g = ide_window_geometry(settings_.window_rect); g.valid)
         setGeometry(g.x, g.y, g.width, g.height);
     else
@@ -117,18 +146,25 @@ LomFrame::LomFrame(LomOptions options, EditorSettings settings, IniFile ini,
         setWindowState(Qt::WindowMaximized);
     else if (settings_.window_show == 2)
         setWindowState(Qt::WindowMinimized);
+}
 
-    // The program link: other programs find the editor by its class and title.
+// The program link: other programs find the editor by its class and title.
+void LomFrame::join_link()
+{
     link_ = options_.link ? options_.link : link_global();
-    if (link_) {
-        endpoint_ = link_create(*link_, IDE_WINDOW_CLASS, IDE_TITLE,
-                                [this](const LinkMessage& m) { return on_link(m); });
-        if (endpoint_) {
-            link_window_ = new LinkQtWindow(*link_, endpoint_, this);
-            new LinkQtPump(*link_, this);
-        }
+    if (!link_)
+        return;
+    endpoint_ = link_create(*link_, IDE_WINDOW_CLASS, IDE_TITLE,
+                            [this](const LinkMessage& m) { return on_link(m); });
+    if (endpoint_) {
+        link_window_ = new LinkQtWindow(*link_, endpoint_, this);
+        new LinkQtPump(*link_, this);
     }
+}
 
+// The documents and workspaces named on the command line.
+void LomFrame::open_start_files()
+{
     for (const std::string& a : options_.args) {
         std::string full = ide_canonical_path(a, std::filesystem::current_path().string());
         if (ide_is_workspace(full))
@@ -136,7 +172,6 @@ LomFrame::LomFrame(LomOptions options, EditorSettings settings, IniFile ini,
         else
             ide_doc_open(full, nullptr, settings_.child_show, 0);
     }
-    ide_update_ui();
 }
 
 LomFrame::~LomFrame()
@@ -324,6 +359,15 @@ void LomFrame::ide_command(int id)
     for (LomDocument* d : documents())
         d->finish_loading();
     LomDocument* doc = active_document();
+    if (!file_command(id, doc) && !edit_command(id, doc) && !search_command(id, doc) &&
+        !window_command(id))
+        listed_command(id);
+    ide_update_ui();
+}
+
+// The File menu with its Workspace menu. False for another command.
+bool LomFrame::file_command(int id, LomDocument* doc)
+{
     switch (id) {
     case CMD_NEW: ide_doc_new(); break;
     case CMD_OPEN: ide_doc_open_dialog(); break;
@@ -366,6 +410,15 @@ void LomFrame::ide_command(int id)
             ide_close_all();
         break;
     case CMD_EXIT: close(); break;
+    default: return false;
+    }
+    return true;
+}
+
+// The Edit menu and the documents' context menu. False for another command.
+bool LomFrame::edit_command(int id, LomDocument* doc)
+{
+    switch (id) {
     case CMD_UNDO:
         if (doc)
             doc->edit()->undo();
@@ -403,6 +456,15 @@ void LomFrame::ide_command(int id)
         if (doc)
             doc->edit()->selectAll();
         break;
+    default: return false;
+    }
+    return true;
+}
+
+// The Search menu. False for another command.
+bool LomFrame::search_command(int id, LomDocument* doc)
+{
+    switch (id) {
     case CMD_FIND:
         if (doc)
             ide_find_dialog();
@@ -426,6 +488,15 @@ void LomFrame::ide_command(int id)
         if (doc)
             ide_goto_dialog();
         break;
+    default: return false;
+    }
+    return true;
+}
+
+// The Compile, Window and Help menus. False for another command.
+bool LomFrame::window_command(int id)
+{
+    switch (id) {
     case CMD_COMPILE: ide_compile(); break;
     case CMD_FONT: ide_editor_font(); break;
     case CMD_TILE_H: tile(true); break;
@@ -435,23 +506,27 @@ void LomFrame::ide_command(int id)
     case CMD_HELP_EDITOR:
     case CMD_HELP_COMPILER: help(id); break;
     case CMD_ABOUT: prompts().about(this); break;
-    default:
-        if (id >= CMD_RECENT_WS && id < CMD_RECENT_WS + IDE_RECENT_COUNT) {
-            std::string p =
-                recent_absolute(settings_.workspaces, size_t(id - CMD_RECENT_WS), program_dir_);
-            if (!p.empty())
-                ide_workspace_read(p);
-        } else if (id >= CMD_RECENT_FILE && id < CMD_RECENT_FILE + IDE_RECENT_COUNT) {
-            std::string p =
-                recent_absolute(settings_.files, size_t(id - CMD_RECENT_FILE), program_dir_);
-            if (!p.empty())
-                ide_doc_open(p, nullptr, settings_.child_show, 0);
-        } else if (tools_.count(id)) {
-            start_tool(id);
-        }
-        break;
+    default: return false;
     }
-    ide_update_ui();
+    return true;
+}
+
+// The items of the lists: recent workspaces, recent files and the tools.
+void LomFrame::listed_command(int id)
+{
+    if (id >= CMD_RECENT_WS && id < CMD_RECENT_WS + IDE_RECENT_COUNT) {
+        std::string p =
+            recent_absolute(settings_.workspaces, size_t(id - CMD_RECENT_WS), program_dir_);
+        if (!p.empty())
+            ide_workspace_read(p);
+    } else if (id >= CMD_RECENT_FILE && id < CMD_RECENT_FILE + IDE_RECENT_COUNT) {
+        std::string p =
+            recent_absolute(settings_.files, size_t(id - CMD_RECENT_FILE), program_dir_);
+        if (!p.empty())
+            ide_doc_open(p, nullptr, settings_.child_show, 0);
+    } else if (tools_.count(id)) {
+        start_tool(id);
+    }
 }
 
 // The tools start without arguments in their own folder; the two terminals are brought to

@@ -164,6 +164,20 @@ protected:
     virtual void on_link_text(const PipeText& text);
 
     EditorPrompts& prompts() { return *prompts_; }
+    // The frame's parts, made in this order at the start.
+    void take_settings();
+    void build_mdi();
+    void build_status_bar();
+    void watch_clipboard();
+    void place_frame();
+    void join_link();
+    void open_start_files();
+    // ide_command by menu: each says whether the command was its own.
+    bool file_command(int id, LomDocument* doc);
+    bool edit_command(int id, LomDocument* doc);
+    bool search_command(int id, LomDocument* doc);
+    bool window_command(int id);
+    void listed_command(int id);
     LomDocument* new_child(const QString& title, const IdeRect* rect, int show);
     QFont editor_font() const;
     void build_menus();

@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "applink/app_window.h"
+#include "common/qt/caret_rest.h"
 #include "lom_frame.h"
 #include "lomeditor/core/doc_files.h"
 #include "platform/path.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
         }
     }
     QApplication app(argc, argv);
+    CaretRest caret_rest;  // left alone, the editor draws nothing
     LomOptions options;
     options.args = std::move(args);
     std::unique_ptr<LomFrame> frame = LomFrame::start(std::move(options));

@@ -1,5 +1,6 @@
 // PixelForge: the bitmap editor.
 #include "applink/app_window.h"
+#include "common/qt/caret_rest.h"
 #include "pixelforge/core/bme_files.h"
 #include "pf_window.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
                 return 0;
             }
     QApplication app(argc, argv);
+    CaretRest caret_rest;  // a number field left with the keyboard stops blinking
     PfOptions options;
     options.args = std::move(args);
     std::unique_ptr<PfMainWindow> window = PfMainWindow::start(std::move(options));

@@ -4,7 +4,7 @@
 #include "pixelforge/core/bme_canvas.h"
 #include "pf_window.h"
 
-#include <QCursor>
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -68,7 +68,18 @@ void PfCanvas::mouseDoubleClickEvent(QMouseEvent* event)
 void PfCanvas::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
+    pointer_ = at;
     bme_canvas_move(main_->state(), at.x(), at.y());
+}
+
+void PfCanvas::enterEvent(QEnterEvent* event)
+{
+    pointer_ = event->position().toPoint();
+}
+
+void PfCanvas::leaveEvent(QEvent*)
+{
+    pointer_ = QPoint(-1, -1);
 }
 
 void PfCanvas::mouseReleaseEvent(QMouseEvent* event)
@@ -88,7 +99,7 @@ void PfCanvas::wheelEvent(QWheelEvent* event)
 
 void PfCanvas::tick()
 {
-    const QPoint at = mapFromGlobal(QCursor::pos());
-    if (bme_canvas_timer(main_->state(), at.x(), at.y(), main_->shell().menu_help_shown))
+    if (bme_canvas_timer(main_->state(), pointer_.x(), pointer_.y(),
+                         main_->shell().menu_help_shown))
         main_->status_text(0, "");
 }

@@ -81,6 +81,7 @@ PfPickerWindow::PfPickerWindow(PfMainWindow* main)
         f->setValidator(new QIntValidator(0, 999, f));
         f->setGeometry(24, ys[i], 30, 20);
         f->installEventFilter(this);
+        focus().keep_for(f);
         connect(f, &QLineEdit::textEdited, this, [this] {
             bme_picker_typed(main_->state(), fields_[0]->text().toStdString(),
                              fields_[1]->text().toStdString(), fields_[2]->text().toStdString());

@@ -4,19 +4,35 @@
 #include <QGuiApplication>
 #include <QWidget>
 
-PfFocusReturn::PfFocusReturn(QWidget* window, QWidget* main) : QObject(window), main_(main)
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+PfFocusReturn::PfFocusReturn(QWidget* window, QWidget* main)
+    : QObject(window), window_(window), main_(main)
 {
     timer_.setInterval(100);
     connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
     window->installEventFilter(this);
 }
 
+void PfFocusReturn::keep_for(QWidget* field)
+{
+    fields_.push_back(field);
+}
+
 void PfFocusReturn::tick()
 {
-    if (QGuiApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton))
+    if (pf_buttons_held())
+        return;
+    timer_.stop();
+    // A window that lost the keyboard meanwhile (to another program, too) has nothing to give.
+    if (!window_->isActiveWindow())
+        return;
+    if (std::find(fields_.begin(), fields_.end(), window_->focusWidget()) != fields_.end())
         return;
     main_->activateWindow();
-    timer_.stop();
 }
 
 bool PfFocusReturn::eventFilter(QObject* watched, QEvent* event)
@@ -24,4 +40,25 @@ bool PfFocusReturn::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::WindowActivate)
         timer_.start();
     return QObject::eventFilter(watched, event);
+}
+
+bool pf_buttons_held()
+{
+    if (QGuiApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton))
+        return true;
+    // The X server knows the buttons wherever they were pressed.
+    if (QGuiApplication::platformName() != "xcb")
+        return false;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return false;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen)
+        return false;
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, screen->root), nullptr);
+    const bool held = reply && (reply->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_3));
+    free(reply);
+    return held;
 }

@@ -44,9 +44,9 @@ void triangle(QPainter& p, QPointF a, QPointF b, QPointF c, bool filled)
     p.drawPath(path);
 }
 
-void draw(QPainter& p, int i)
+// The colour buttons: black, white and the inverse colour (image 3 is not used).
+void colour_icon(QPainter& p, int i)
 {
-    p.setPen(INK);
     switch (i) {
     case 0: frame(p, INK); break;
     case 1: frame(p, PAPER); break;
@@ -54,7 +54,14 @@ void draw(QPainter& p, int i)
         frame(p, PAPER);
         triangle(p, {3, 13}, {13, 3}, {13, 13}, true);
         break;
-    case 3: break;
+    default: break;
+    }
+}
+
+// The drawing tools, with the solid and flipped variants.
+void tool_icon(QPainter& p, int i)
+{
+    switch (i) {
     case 4:  // dots
         for (auto [x, y] : {std::pair{2, 12}, {4, 10}, {5, 8}, {7, 7}, {9, 5}, {11, 4}, {13, 2}})
             p.fillRect(x, y, 2, 2, INK);
@@ -83,6 +90,15 @@ void draw(QPainter& p, int i)
         p.drawLine(8, 2, 12, 13);
         p.drawLine(5, 9, 10, 9);
         break;
+    default: break;
+    }
+}
+
+// The operations on the whole picture: clear, invert, bold, outline, fill, unfill, rotate,
+// the mirrors.
+void operation_icon(QPainter& p, int i)
+{
+    switch (i) {
     case 14:  // clear
         frame(p, PAPER);
         p.setPen(QPen(FACE.darker(150), 1, Qt::DotLine));
@@ -129,6 +145,17 @@ void draw(QPainter& p, int i)
         break;
     default: break;
     }
+}
+
+void draw(QPainter& p, int i)
+{
+    p.setPen(INK);
+    if (i < 4)
+        colour_icon(p, i);
+    else if (i < 14)
+        tool_icon(p, i);
+    else
+        operation_icon(p, i);
 }
 
 }  // namespace

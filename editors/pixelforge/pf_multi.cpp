@@ -50,6 +50,7 @@ PfMultiDialog::PfMultiDialog(PfMainWindow* main) : QDialog(main), main_(main)
         bme_multi_set_delay(main_->state(), text.toStdString());
     });
     focus_ = new PfFocusReturn(this, main);
+    focus_->keep_for(delay_);
     play_->setFocus();
 }
 

@@ -402,7 +402,8 @@ void PfMainWindow::multi_show()
     multi_close();
     sh_.multi.open = true;
     multi_ = new PfMultiDialog(this);
-    multi_->show();
+    // In front of the main window, also when a list is opened at start.
+    tool_window_show(multi_);
 }
 
 void PfMainWindow::multi_close()

@@ -81,14 +81,15 @@ void FontOverviewWindow::rebuild()
     imglist_free(glyphs_);
     WinFontImport font = import_;
     font.size = OVERVIEW_FONT_HEIGHT;
+    // The face the import renders: its family draws the grid, its file gives the code points.
+    WinFontFace found;
+    const bool known = winfont_face(import_.face, import_.bold != 0, found);
+    family_ = QString::fromStdString(known ? found.family : import_.face);
+    if (!import_.font_file.empty())
+        found.file = import_.font_file;
     if (import_.charset < 0) {
-        // The font's own code points: find its file by rendering one character.
-        font.range_count = 1;
-        font.ranges[0] = CodeRange{.first_code = 'A', .last_code = 'A'};
-        ImageList probe;
-        (void)winfont_render(font, probe);
-        if (!font.used_file.empty())
-            codes = font_unicode_codes(font.used_file);
+        if (!found.file.empty())
+            codes = font_unicode_codes(found.file);
     } else {
         font.range_count = 1;
         font.ranges[0] = CodeRange{.first_code = 0, .last_code = 255};
@@ -115,7 +116,7 @@ int FontOverviewWindow::grid_index(const QPoint& p)
 void FontOverviewWindow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    QFont font(QString::fromStdString(import_.face));
+    QFont font(family_);
     font.setPixelSize(OVERVIEW_FONT_HEIGHT);
     p.setFont(font);
     const QFontMetrics fm(font);
@@ -220,7 +221,19 @@ FontImportDialog::FontImportDialog(QWidget* parent, const WinFontImport& start,
     setObjectName("6800");
     setWindowTitle("Import WinFont");
     auto* grid = new QGridLayout(this);
+    build_font_boxes(grid);
+    build_buttons(grid, options);
+    build_effects(grid);
+    build_mode(grid);
+    build_sample(grid);
+    build_overview(options);
+    connect_choices();
+    rebuild_overview();
+}
 
+// Top row: the face, style and size boxes under their labels.
+void FontImportDialog::build_font_boxes(QGridLayout* grid)
+{
     auto labelled = [&](const char* id, const char* text, QComboBox* box, int column) {
         auto* l = new QLabel(text, this);
         l->setObjectName(id);
@@ -253,7 +266,11 @@ FontImportDialog::FontImportDialog(QWidget* parent, const WinFontImport& start,
         size_->addItem(QString::number(s));
     size_->setCurrentText(QString::number(import_.size));
     labelled("1090", "&Size:", size_, 2);
+}
 
+// Right column: OK, Cancel, Apply, Help and (the macro editor's) "use Font for Editbox".
+void FontImportDialog::build_buttons(QGridLayout* grid, const FontImportOptions& options)
+{
     auto* buttons = new QVBoxLayout;
     auto button = [&](const char* id, const char* text) {
         auto* b = new QPushButton(text, this);
@@ -271,7 +288,7 @@ FontImportDialog::FontImportDialog(QWidget* parent, const WinFontImport& start,
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(apply, &QPushButton::clicked, this, [this] {
-        take_face();
+        take_face(true);
         take_size();
     });
     connect(help, &QPushButton::clicked, this, [this] { show_help(); });
@@ -287,8 +304,11 @@ FontImportDialog::FontImportDialog(QWidget* parent, const WinFontImport& start,
     }
     buttons->addStretch();
     grid->addLayout(buttons, 0, 3, 4, 1);
+}
 
-    // Effects and colour: the sample's only (an imported font has neither).
+// The "Effects" group and the colour box: the sample's only (an imported font has neither).
+void FontImportDialog::build_effects(QGridLayout* grid)
+{
     auto* effects_column = new QVBoxLayout;
     auto* effects = new QGroupBox("Effects", this);
     effects->setObjectName("1072");
@@ -316,7 +336,11 @@ FontImportDialog::FontImportDialog(QWidget* parent, const WinFontImport& start,
     effects_column->addWidget(colour_);
     effects_column->addStretch();
     grid->addLayout(effects_column, 2, 0);
+}
 
+// Unicode with its destination slot or ASCII with its character set, and the chosen ranges.
+void FontImportDialog::build_mode(QGridLayout* grid)
+{
     auto* mode = new QGridLayout;
     unicode_ = new QRadioButton("&Unicode", this);
     unicode_->setObjectName("6820");
@@ -351,7 +375,14 @@ FontImportDialog::FontImportDialog(QWidget* parent, const WinFontImport& start,
     mode->addWidget(selected_label_, 3, 0, 1, 2);
     mode->addWidget(ranges_, 4, 0, 1, 2);
     grid->addLayout(mode, 3, 0);
+    unicode_->setChecked(import_.charset < 0);
+    ascii_->setChecked(import_.charset >= 0);
+    destination_->setText(QString::fromStdString(font_import_destination_text(import_)));
+}
 
+// The "Sample" group: the chosen glyphs as the import renders them.
+void FontImportDialog::build_sample(QGridLayout* grid)
+{
     auto* sample_box = new QGroupBox("Sample", this);
     sample_box->setObjectName("1073");
     auto* sample_layout = new QVBoxLayout(sample_box);
@@ -361,11 +392,12 @@ FontImportDialog::FontImportDialog(QWidget* parent, const WinFontImport& start,
     sample_view_->setMinimumSize(296, 112);
     sample_layout->addWidget(sample_view_);
     grid->addWidget(sample_box, 2, 1, 2, 2);
+}
 
-    unicode_->setChecked(import_.charset < 0);
-    ascii_->setChecked(import_.charset >= 0);
-    destination_->setText(QString::fromStdString(font_import_destination_text(import_)));
-
+// The character overview beside the dialog, placed again once the window manager has framed
+// both windows.
+void FontImportDialog::build_overview(const FontImportOptions& options)
+{
     frame_timer_ = new QTimer(this);
     frame_timer_->setInterval(100);
     connect(frame_timer_, &QTimer::timeout, this, [this] {
@@ -383,7 +415,18 @@ FontImportDialog::FontImportDialog(QWidget* parent, const WinFontImport& start,
         ranges_shown();
         render_sample();
     };
+}
+
+// Every box changes the choice, the overview and the sample.
+void FontImportDialog::connect_choices()
+{
     connect(face_, &QComboBox::currentTextChanged, this, [this] { take_face(); });
+    face_typed_ = new QTimer(this);
+    face_typed_->setSingleShot(true);
+    face_typed_->setInterval(300);
+    connect(face_typed_, &QTimer::timeout, this, [this] { take_face(true); });
+    connect(face_->lineEdit(), &QLineEdit::textEdited, face_typed_, qOverload<>(&QTimer::start));
+    connect(face_->lineEdit(), &QLineEdit::editingFinished, this, [this] { take_face(true); });
     connect(style_, &QComboBox::currentIndexChanged, this, [this](int k) {
         import_.bold = k == 1;
         rebuild_overview();
@@ -404,22 +447,28 @@ FontImportDialog::FontImportDialog(QWidget* parent, const WinFontImport& start,
         import_.charset = -1;
         rebuild_overview();
     });
-    rebuild_overview();
 }
 
-FontImportDialog::~FontImportDialog() = default;
+FontImportDialog::~FontImportDialog()
+{
+    // The face box loses the focus while the dialog goes: nothing may reach this part of it.
+    disconnect(face_->lineEdit(), nullptr, this, nullptr);
+}
 
 bool FontImportDialog::use_for_editbox() const
 {
     return editbox_ && editbox_->isChecked();
 }
 
-void FontImportDialog::take_face()
+void FontImportDialog::take_face(bool typed)
 {
-    // Only a face of the list: typing part of a name changes nothing.
-    const QString text = face_->currentText();
-    if (face_->findText(text, Qt::MatchExactly) < 0 || text.toStdString() == import_.face)
+    // While a name is typed, it is taken when the typing pauses: a face that is not
+    // installed shows the substitute the import will render, as OK takes the name as typed.
+    const QString text = face_->currentText().trimmed();
+    if (text.isEmpty() || text.toStdString() == import_.face ||
+        (!typed && face_->findText(text, Qt::MatchExactly) < 0))
         return;
+    face_typed_->stop();
     import_.face = text.toStdString();
     rebuild_overview();
 }

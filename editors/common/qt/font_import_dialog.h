@@ -20,6 +20,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -39,6 +40,9 @@ public:
     // The grid index of a point of the grid, -1 outside it.
     static int grid_index(const QPoint& p);
     QScrollBar* scroll_bar() const { return scroll_; }
+    // The installed family the grid draws with: the face as the import finds it
+    // (winfont_face), a substitute where the face is not installed.
+    const QString& family() const { return family_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -53,6 +57,7 @@ private:
     WinFontImport& import_;
     FontOverview& overview_;
     QScrollBar* scroll_;
+    QString family_;
     ImageList glyphs_;  // character-set mode: the glyphs of codes 0..255 at 20 pixels
 };
 
@@ -88,7 +93,18 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void take_face();
+    // The dialog's parts, in the order they are made (which is the keyboard's order).
+    void build_font_boxes(QGridLayout* grid);
+    void build_buttons(QGridLayout* grid, const FontImportOptions& options);
+    void build_effects(QGridLayout* grid);
+    void build_mode(QGridLayout* grid);
+    void build_sample(QGridLayout* grid);
+    void build_overview(const FontImportOptions& options);
+    void connect_choices();
+
+    // A face of the list is taken at once; a typed one (typed=true) too, even when it is not
+    // installed, as the import takes it.
+    void take_face(bool typed = false);
     void take_size();
     void rebuild_overview();
     void ranges_shown();
@@ -109,5 +125,6 @@ private:
     int sample_height_ = 0;
     bool placing_ = false;
     QTimer* frame_timer_;  // after showing: waits for the window manager's frames
+    QTimer* face_typed_;   // a pause in typing a face takes it
     int frame_waits_ = 0;
 };

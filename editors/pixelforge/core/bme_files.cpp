@@ -90,9 +90,13 @@ void show_document(PixelForgeState& st, BmeUi& ui)
     ui.colour_window_follow();
 }
 
+// The delay of the current picture, shown in the Multi Bitmap dialog's field as it is stored.
 void set_current_delay(PixelForgeState& st, uint8_t delay)
 {
-    st.pictures.delay[size_t(std::min(st.pictures.first + st.pictures.current, 255))] = delay;
+    const int slot = std::min(st.pictures.first + st.pictures.current, 255);
+    st.pictures.delay[size_t(slot)] = delay;
+    if (st.view)
+        st.view->multi_fields(slot, delay);
 }
 
 }  // namespace
@@ -503,7 +507,9 @@ void bme_open_args(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui,
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string path = args[i].substr(0, 511);
         if (i == 0) {
-            if (bme_open_file(sh, st, ui, path))
+            // Files opened together play from the first one; a file opened alone keeps the
+            // delays it holds.
+            if (bme_open_file(sh, st, ui, path) && args.size() > 1)
                 set_current_delay(st, 1);
         } else {
             bme_append_file(sh, st, ui, path);

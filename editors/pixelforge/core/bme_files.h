@@ -60,7 +60,8 @@ void bme_new_picture(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui);
 // Files dropped on the window; with append every one is appended to the document.
 void bme_drop_files(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui,
                     const std::vector<std::string>& paths, bool append);
-// The files named at start: the first is the document, the others are appended.
+// The files named at start: the first is the document, the others are appended (the first
+// picture then gets a delay of 100 ms, as for files dropped or opened together).
 void bme_open_args(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui,
                    const std::vector<std::string>& args);
 

@@ -49,11 +49,14 @@ std::string bme_status_tool(const PixelForgeState& st)
            (st.drag_tool ? "  (right-click to abort)" : "  (right-click to pickup color)");
 }
 
-const std::vector<BmeCommand>& bme_commands()
+// The commands menu by menu, in the menus' order. The status texts say the keys that work
+// (Alt+S draws arcs, Alt+A fills, Ctrl+H mirrors, Ctrl+M removes the border).
+namespace {
+
+// The File menu.
+std::vector<BmeCommand> file_menu_commands()
 {
-    // The status texts say the keys that work (Alt+S draws arcs, Alt+A fills, Ctrl+H mirrors,
-    // Ctrl+M removes the border).
-    static const std::vector<BmeCommand> table = {
+    return {
         {.id = 110, .label = "&New", .shortcut = "Ctrl+N", .status = "Creates a new bitmap"},
         {.id = 120,
          .label = "&Open...",
@@ -73,6 +76,13 @@ const std::vector<BmeCommand>& bme_commands()
          .shortcut = "Ctrl+E",
          .status = "Export monochrome bitmap as C-Headerfile"},
         {.id = 180, .label = "E&xit", .shortcut = "Alt+F4", .status = "Quits this application"},
+    };
+}
+
+// The Edit menu.
+std::vector<BmeCommand> edit_menu_commands()
+{
+    return {
         {.id = 210, .label = "&Undo", .shortcut = "Ctrl+Z", .status = "Undo last action"},
         {.id = 215, .label = "&Redo", .shortcut = "Ctrl+R", .status = "Undo last UNDO action"},
         {.id = 220, .label = "&Copy", .shortcut = "Ctrl+C", .status = "Copy bitmap to clipboard"},
@@ -104,6 +114,13 @@ const std::vector<BmeCommand>& bme_commands()
          .label = "Decrease Hei&ght",
          .shortcut = "Ctrl+Up",
          .status = "Decrease the height of the bitmap"},
+    };
+}
+
+// The Tool menu and the toolbar: colours and drawing tools.
+std::vector<BmeCommand> tool_menu_commands()
+{
+    return {
         {.id = 311,
          .label = "&Black Color",
          .shortcut = "Alt+B",
@@ -132,6 +149,13 @@ const std::vector<BmeCommand>& bme_commands()
          .status = "draw circles  'ALT+C' (toggle solid)"},
         {.id = 346, .label = "Fill &Area", .shortcut = "Alt+A", .status = "fills an area  'ALT+A'"},
         {.id = 347, .label = "Place &Text", .shortcut = "Alt+T", .status = "place a text  'ALT+T'"},
+    };
+}
+
+// The Bitmap menu: operations on the whole picture.
+std::vector<BmeCommand> bitmap_menu_commands()
+{
+    return {
         {.id = 420,
          .label = "&Clear ",
          .shortcut = "Ctrl+Del",
@@ -165,6 +189,13 @@ const std::vector<BmeCommand>& bme_commands()
          .label = "&Rotate",
          .shortcut = "Ctrl+D",
          .status = "rotates the bitmap  Ctrl+'D'"},
+    };
+}
+
+// The Bitmap menu's "Change Colordepth" popup (no status texts).
+std::vector<BmeCommand> depth_menu_commands()
+{
+    return {
         {.id = 431, .label = "&black and white (1-bit)", .shortcut = "", .status = nullptr},
         {.id = 437,
          .label = "16-Colors (4-bit, palette-1&6bit)",
@@ -191,6 +222,13 @@ const std::vector<BmeCommand>& bme_commands()
         {.id = 434, .label = "&16-Grayscale (4-bit, dithern)", .shortcut = "", .status = nullptr},
         {.id = 436, .label = "&Grayscale", .shortcut = "", .status = nullptr},
         {.id = 444, .label = "&minimize palette", .shortcut = "", .status = nullptr},
+    };
+}
+
+// The Bitmap menu's scrolls.
+std::vector<BmeCommand> scroll_commands()
+{
+    return {
         {.id = 450,
          .label = "Scroll Left",
          .shortcut = "Shift+Left",
@@ -207,9 +245,32 @@ const std::vector<BmeCommand>& bme_commands()
          .label = "Scroll Down",
          .shortcut = "Shift+Down",
          .status = "Scrolls the bitmap downwards"},
+    };
+}
+
+// The Help menu.
+std::vector<BmeCommand> help_menu_commands()
+{
+    return {
         {.id = 510, .label = "&Help...", .shortcut = "F1", .status = "Open PixelForger Help"},
         {.id = 520, .label = "&About...", .shortcut = "", .status = "About this application"},
     };
+}
+
+}  // namespace
+
+const std::vector<BmeCommand>& bme_commands()
+{
+    static const std::vector<BmeCommand> table = [] {
+        std::vector<BmeCommand> all;
+        for (auto part :
+             {file_menu_commands, edit_menu_commands, tool_menu_commands, bitmap_menu_commands,
+              depth_menu_commands, scroll_commands, help_menu_commands}) {
+            const std::vector<BmeCommand> commands = part();
+            all.insert(all.end(), commands.begin(), commands.end());
+        }
+        return all;
+    }();
     return table;
 }
 

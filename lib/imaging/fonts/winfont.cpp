@@ -363,6 +363,12 @@ ImgStatus render_failure(WinFontImport& imp, int cell)
 
 }  // namespace
 
+bool winfont_face(const std::string& face, bool bold, WinFontFace& found)
+{
+    found = WinFontFace{};
+    return find_face(face, bold, false, found.file, found.index, found.family);
+}
+
 void winfont_release()
 {
     FcFini();

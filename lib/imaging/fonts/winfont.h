@@ -39,6 +39,18 @@ struct WinFontImport {
     int32_t code_over = 0;
 };
 
+// The installed face a family name stands for, as fontconfig matches it: the family itself
+// when it is installed (in any letter case), else fontconfig's nearest substitute. Every
+// look-up of a face by name goes through here (winfont_render, LabelFont), so what a dialog
+// shows of a face is what a compiler renders of it.
+struct WinFontFace {
+    std::string family;  // the installed family's name
+    std::string file;
+    int index = 0;  // the face's index in its file
+};
+// False when fontconfig knows no scalable font at all.
+bool winfont_face(const std::string& face, bool bold, WinFontFace& found);
+
 // "ANSI", "DEFAULT", "SYMBOL", ... for the known character sets, "UNICODES" for any negative
 // value, else the number as "%3d".
 std::string charset_name(int32_t charset);

@@ -2,6 +2,7 @@
 // and every change, the sample's own effects and colour, the overview beside the dialog, and
 // what OK hands back. The editors' own tests run it through their commands.
 #include "common/qt/font_import_dialog.h"
+#include "common_qt_test_app.h"
 #include "eventually_qt.h"
 
 #include <QApplication>
@@ -22,16 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "edcommon_qt_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
-    return *qApp;
-}
 
 bool have_dejavu()
 {
@@ -63,7 +54,7 @@ class FontImportDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app();
+        common_qt_test_app();
         if (!have_dejavu())
             GTEST_SKIP() << "fonts-dejavu-core missing";
     }
@@ -153,12 +144,56 @@ TEST_F(FontImportDialogTest, FacesAreListedByTheirOwnNamesAndATypedFaceIsKept)
     }
     for (int i = 0; i < face->count(); ++i)
         EXPECT_FALSE(face->itemText(i).endsWith(']')) << face->itemText(i).toStdString();
-    // A face that is not installed goes back as typed; the overview keeps the last listed one.
+    // A face that is not installed goes back as typed (put into the box here, not typed: OK
+    // takes it).
     face->setCurrentText("DejaVu Serif");
     face->setEditText("No Such Face");
     EXPECT_EQ(d.choice().face, "DejaVu Serif");
     d.findChild<QPushButton*>("1")->click();
     EXPECT_EQ(d.choice().face, "No Such Face");
+}
+
+TEST_F(FontImportDialogTest, ATypedFaceThatIsNotInstalledShowsTheFaceTheImportRenders)
+{
+    // The import (and the compilers' WINFONT) render a face that is not installed with
+    // fontconfig's substitute; the sample and the overview show that face once the name is
+    // typed, not the face the dialog had before (here a typewriter face).
+    const std::string missing = "Nosuchface Xyz";
+    WinFontFace substitute;
+    ASSERT_TRUE(winfont_face(missing, false, substitute));
+    if (substitute.family == "DejaVu Sans Mono")
+        GTEST_SKIP() << "fontconfig substitutes the typewriter face itself";
+    for (int32_t charset : {0, -32}) {
+        WinFontImport rendered = digits();
+        rendered.face = missing;
+        rendered.charset = charset;
+        ImageList list;
+        ASSERT_TRUE(winfont_render(rendered, list));
+        imglist_free(list);
+        EXPECT_EQ(rendered.used_face, substitute.family);
+
+        WinFontImport start = digits();
+        start.charset = charset;
+        start.ranges[0] = CodeRange{65, 90, 65, 90};
+        start.face = substitute.family;
+        FontImportDialog want(nullptr, start);
+        start.face = "DejaVu Sans Mono";
+        FontImportDialog d(nullptr, start);
+        ASSERT_NE(d.sample(), want.sample()) << charset;
+        // Typed into the box as a person does.
+        d.show();
+        d.activateWindow();
+        auto* face = d.findChild<QComboBox*>("1136");
+        face->setFocus();
+        ASSERT_TRUE(eventually_qt([&] { return face->lineEdit()->hasFocus(); }));
+        face->lineEdit()->selectAll();
+        QTest::keyClicks(face->lineEdit(), QString::fromStdString(missing));
+        EXPECT_TRUE(eventually_qt([&] { return d.sample() == want.sample(); })) << charset;
+        EXPECT_EQ(d.overview()->family(), QString::fromStdString(substitute.family));
+        EXPECT_EQ(d.overview()->grab().toImage(), want.overview()->grab().toImage()) << charset;
+        d.accept();
+        EXPECT_EQ(d.choice().face, missing);
+    }
 }
 
 TEST_F(FontImportDialogTest, UnicodeDestinationAndTheProgramsOwnParts)

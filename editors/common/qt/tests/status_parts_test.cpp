@@ -1,5 +1,6 @@
 // The status bar's parts: fixed right edges, and parts that grow to show their texts whole.
 #include "common/qt/status_parts.h"
+#include "common_qt_test_app.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -8,15 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void app()
-{
-    static int argc = 1;
-    static char name[] = "edcommon_qt_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
-}
 
 int text_width(const StatusParts& bar, int part)
 {
@@ -33,7 +25,7 @@ QLabel* part(const StatusParts& bar, int k)
 
 TEST(StatusParts, PartsKeepTheirWidthsAndGrowForWiderTexts)
 {
-    app();
+    common_qt_test_app();
     QMainWindow w;
     auto* bar = new StatusParts({130, 70}, &w);
     w.setStatusBar(bar);

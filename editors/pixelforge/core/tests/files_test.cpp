@@ -197,6 +197,33 @@ TEST(BmeFiles, UnreadableAndInvalidFilesKeepTheDocument)
     EXPECT_EQ(e.st.work_bitmap.at(0, 0), RASTER_BLACK);
 }
 
+TEST(BmeFiles, FilesNamedAtStartKeepTheirDelaysAloneAndPlayTogether)
+{
+    // A font text (no delays) with codes 65, 66 and 124, then a picture.
+    Editor e;
+    const std::string font = e.dir.file("f.fxt");
+    const std::string text = "65\n#.\n.#\n66\n##\n..\n124\n.#\n.#\n";
+    ASSERT_TRUE(file_write_replace(font, std::vector<uint8_t>(text.begin(), text.end())));
+    const std::string dot = e.dir.file("dot.bmp");
+    write_mono(dot, {"#."});
+    struct Case {
+        std::vector<std::string> args;
+        int delay;  // of the first picture, slot 65
+    };
+    for (const Case& c : {Case{{font}, 0}, Case{{font, dot}, 1}}) {
+        e.ui.fields.clear();
+        bme_open_args(e.sh, e.st, e.ui, c.args);
+        ASSERT_EQ(e.st.pictures.first, 65) << c.args.size();
+        EXPECT_EQ(e.st.pictures.delay[65], c.delay) << c.args.size();
+        EXPECT_EQ(e.st.pictures.delay[66], 0);
+        // The dialog's field shows the delay given.
+        if (c.delay != 0) {
+            EXPECT_NE(std::find(e.ui.fields.begin(), e.ui.fields.end(), std::pair(65, c.delay)),
+                      e.ui.fields.end());
+        }
+    }
+}
+
 TEST(BmeFiles, DropsOpenTheFirstAndAppendTheRestOrAppendAllWithCtrl)
 {
     Editor e;

@@ -55,6 +55,7 @@ struct ScriptedUi : BmeUi {
     std::vector<std::vector<FileFilter>> filter_lists;
     std::vector<std::string> proposed;  // names the save dialogs proposed
     int asked = 0, multi_shows = 0, multi_closes = 0, follows = 0, shells = 0;
+    std::vector<std::pair<int, int>> fields;  // the Multi Bitmap dialog's slot and delay
 
     void repaint_canvas() override { ++repaints; }
     void title_changed() override { ++titles; }
@@ -73,6 +74,7 @@ struct ScriptedUi : BmeUi {
     void colour_window_follow() override { ++follows; }
     void multi_show() override { ++multi_shows; }
     void multi_close() override { ++multi_closes; }
+    void multi_fields(int slot, int delay) override { fields.emplace_back(slot, delay); }
 };
 
 // A scratch folder removed at the end.
