@@ -23,24 +23,16 @@ void prog_say(ProgSession& s, ReportMask mask, const char* format, ...)
 
 void prog_settle(ProgSession& s, int ticks)
 {
-    PortConfig& pc = s.pc;
-    const int32_t end = tick_deadline(ticks);
-    // A quiet line says nothing yet: an answer may still be on its way, so the whole wait
-    // is kept until something came. Once it has, the line has settled when it is quiet again.
-    bool heard = com_drain(pc) > 0;
-    for (;;) {
-        const int left = end - tick_now();
-        if (left <= 0 || com_read_byte(pc, heard ? std::min(PROG_QUIET_TICKS, left) : left) < 0)
-            return;
-        heard = true;
-        com_drain(pc);
-    }
+    tick_wait(ticks);
+    com_drain(s.pc);
 }
 
-std::vector<uint8_t> prog_fetch_answer(ProgSession& s, int ticks,
+std::vector<uint8_t> prog_fetch_answer(ProgSession& s, int wait,
                                        bool (*whole)(std::span<const uint8_t> answer))
 {
-    const int32_t end = tick_deadline(ticks);
+    tick_wait(wait);
+    // A module late with its answer (a loaded machine's simulator) is asked again meanwhile.
+    const int32_t end = tick_deadline(wait);
     std::vector<uint8_t> answer;
     uint8_t buf[256];
     for (;;) {
@@ -140,9 +132,10 @@ int probe_once(ProgSession& s, std::span<const uint8_t> bytes)
     prog_settle(s, s.t.switch_wait);
     if (com_send(s.pc, bytes.data(), bytes.size()) != long(bytes.size()))
         return -2;
-    // The answer's first byte, as soon as it comes.
     com_flush(s.pc, s.pc.com.write_timeout_ms + int(bytes.size()));
-    return com_read_byte(s.pc, s.t.probe_flush + s.t.probe_read);
+    if (s.t.probe_flush > 0)
+        clock_sleep_ms(uint32_t(s.t.probe_flush * TICK_MS));
+    return com_read_byte(s.pc, s.t.probe_read);
 }
 
 // Fetches the module's output until nothing more comes (bounded).
@@ -168,8 +161,7 @@ bool identify_small(ProgSession& s, ModuleIdent& id)
     prog_settle(s, s.t.small_wait);
     const uint8_t hello[] = {'C', 255};
     proto_small_send(pc, SP_DC2, hello);
-    // The module takes its frames in turn: what 'C' made it say is in its output by now.
-    com_drain(pc);
+    prog_settle(s, s.t.small_wait);
     fetch_all(s);
     const uint8_t ask[] = {PROG_ESC, 'M', 'S', 0, PROG_ESC, '?'};
     if (!proto_send_data(pc, ask))
@@ -354,16 +346,9 @@ ProgProtect protect_once(ProgSession& s, uint32_t address, int read_ticks, int s
     const uint8_t flipped = uint8_t(~before);
     if (!prog_write_area_byte(s, area, address, flipped))
         return ProgProtect::SILENT;
-    // Read back until the byte has changed; only a byte still unchanged once the write's
-    // time is over is protected. The first read-back may take the write's time too, for a
-    // module that answers once its write is done.
-    const int32_t written = tick_deadline(write_wait);
-    int after =
-        prog_read_area_byte(s, area, address, read_ticks + write_wait, small_wait + write_wait);
-    while (after >= 0 && after != flipped && !tick_passed(written) && !prog_interrupted()) {
-        clock_sleep_ms(PROG_FETCH_PAUSE_MS);
-        after = prog_read_area_byte(s, area, address, read_ticks, small_wait);
-    }
+    // The module writes its memory meanwhile and may take no command before it is done.
+    tick_wait(write_wait);
+    const int after = prog_read_area_byte(s, area, address, read_ticks, small_wait);
     if (after < 0)
         return ProgProtect::SILENT;
     if (after != flipped)

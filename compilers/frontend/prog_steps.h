@@ -9,9 +9,6 @@
 #include "frontend/prog_upload.h"
 
 constexpr uint8_t PROG_ESC = 0x1B;
-// Once something came, the line counts as settled when nothing more has come for this many
-// tick changes.
-constexpr int PROG_QUIET_TICKS = 2;
 // Between two fetches of an answer the module has not finished yet.
 constexpr uint32_t PROG_FETCH_PAUSE_MS = 2;
 // How often the module is asked again when what answered the probe was no identification.
@@ -21,16 +18,15 @@ constexpr int PROG_REPROBES = 3;
 void prog_say(ProgSession& s, ReportMask mask, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
-// Waits ticks tick changes and drops what arrives meanwhile: what a wait before the next
-// request is for. Once something came and the line has then been quiet for PROG_QUIET_TICKS,
-// the wait ends early; a line that stays quiet gets the whole wait, since a slow module's
-// answer may still come and must not be taken for the answer to the next request.
+// Waits ticks tick changes, whole, then drops what came meanwhile: what a wait before the next
+// request is for. A module may still answer the last command, or not take the next one yet,
+// whether or not the line has been quiet.
 void prog_settle(ProgSession& s, int ticks);
 
-// Small protocol: fetches the module's output until whole() says the bytes so far are its
-// complete answer, or ticks tick changes have passed (a fetch is made at least once). The
-// bytes fetched.
-std::vector<uint8_t> prog_fetch_answer(ProgSession& s, int ticks,
+// Small protocol: waits `wait` tick changes, whole, for the module to carry out the request,
+// then fetches its output until whole() says the bytes so far are its complete answer, for at
+// most as long again (a fetch is made at least once). The bytes fetched.
+std::vector<uint8_t> prog_fetch_answer(ProgSession& s, int wait,
                                        bool (*whole)(std::span<const uint8_t> answer));
 
 // ESC '&' letter, address and length (the area's width, little-endian), command letter.
