@@ -7,7 +7,7 @@
 #include "frontend/prog_steps.h"
 #include "frontend/prog_upload.h"
 #include "seriallink/baud_rates.h"
-#include "seriallink/com_link.h"
+#include "seriallink/module_link.h"
 #include "zolt-family/zolt_series_link.h"
 
 namespace {
@@ -36,16 +36,16 @@ constexpr ProgTiming LOM450_TIMING = [] {
 // The read command of length 0 at 0: the module answers one status byte.
 void lom450_query_flash_size(ProgSession& s)
 {
-    com_drain(s.pc);
+    prog_drop(s);
     s.memory_size = -1;
     s.memory_silent = true;
     const std::vector<uint8_t> cmd = prog_memory_command(prog_memory_area(s.prof), 0, 0, 'R');
-    if (!prog_send(s, cmd))
+    uint8_t status = 0;
+    if (!module_link_send(s.ml, cmd) ||
+        prog_answer(s, &status, 1, s.t.size_read, s.t.size_small_wait) != 1)
         return;
-    const int status = com_read_byte(s.pc, s.t.size_read);
-    s.memory_silent = status < 0;
-    if (status >= 0)
-        s.memory_size = lom450_flash_size(uint8_t(status));
+    s.memory_silent = false;
+    s.memory_size = lom450_flash_size(status);
 }
 
 void lom450_verify_mismatch(ProgSession& s, const ProgVerifySums& sums)
