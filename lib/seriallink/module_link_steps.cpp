@@ -97,8 +97,7 @@ int module_link_answer(ModuleLink& ml, uint8_t* reply, int max, const ModuleAnsw
             got += n;
             continue;
         }
-        if ((n < 0 && link_error_lost(ml.last)) || module_link_stopped(ml) ||
-            clock_now_ms() >= end)
+        if ((n < 0 && link_error_lost(ml.last)) || module_link_stopped(ml) || clock_now_ms() >= end)
             return got;
         if (!raw)
             module_link_wait(ml, ml.pc ? 2 : 10);
