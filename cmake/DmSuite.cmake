@@ -242,14 +242,16 @@ function(dms_test_units out name)
   set(${out} ${units} ${alone} PARENT_SCOPE)
 endfunction()
 
-# dms_test(name SOURCES ... [LIBS ...] [ENV ...] [RUN_SERIAL] [TIMEOUT s]): a GoogleTest
-# program; each test suite becomes one CTest test, whose cases run in one process. TIMEOUT is
-# the deadline of one case (tests/support/test_main.cpp).
+# dms_test(name SOURCES ... [LIBS ...] [ENV ...] [RUN_SERIAL] [TIMEOUT s] [COST s]): a
+# GoogleTest program; each test suite becomes one CTest test, whose cases run in one process.
+# TIMEOUT is the deadline of one case (tests/support/test_main.cpp). COST, the seconds a suite
+# of the program takes, makes CTest start its suites before the short ones when it has no
+# timings of its own yet (a fresh build), so that they do not run on alone at the end.
 function(dms_test name)
   if(NOT DMS_TESTS OR DMS_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(A "RUN_SERIAL" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(A "RUN_SERIAL" "TIMEOUT;COST" "SOURCES;LIBS;ENV" ${ARGN})
   # The deadline only bounds a hang: the heaviest cases take many times their usual time on a
   # machine loaded far beyond its cores.
   if(NOT A_TIMEOUT)
@@ -293,6 +295,10 @@ function(dms_test name)
   if(A_RUN_SERIAL)
     set(serial RUN_SERIAL)
   endif()
+  set(cost "")
+  if(A_COST)
+    set(cost "COST ${A_COST}")
+  endif()
   set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
   file(GENERATE OUTPUT ${include} CONTENT
       "include([==[${PROJECT_SOURCE_DIR}/cmake/DmsTestSuites.cmake]==])
@@ -300,7 +306,7 @@ dms_add_test_suites(PROGRAM ${name} CMAKE [==[${CMAKE_COMMAND}]==]
     EXE [==[$<TARGET_FILE:${name}>]==]
     WORKDIR [==[${CMAKE_CURRENT_SOURCE_DIR}]==]
     LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.txt]==]
-    TIMEOUT 1800 ${serial}
+    TIMEOUT 1800 ${serial} ${cost}
     ENV${args})
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})

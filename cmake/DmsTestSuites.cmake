@@ -3,9 +3,9 @@
 # process. The list is kept in a file and made anew only when the program is newer.
 #
 # dms_add_test_suites(PROGRAM name CMAKE cmake EXE path WORKDIR dir LIST file TIMEOUT s
-#                     [RUN_SERIAL] [ENV var=value ...])
+#                     [RUN_SERIAL] [COST s] [ENV var=value ...])
 function(dms_add_test_suites)
-  cmake_parse_arguments(A "RUN_SERIAL" "PROGRAM;CMAKE;EXE;WORKDIR;LIST;TIMEOUT" "ENV" ${ARGN})
+  cmake_parse_arguments(A "RUN_SERIAL" "PROGRAM;CMAKE;EXE;WORKDIR;LIST;TIMEOUT;COST" "ENV" ${ARGN})
   if(NOT EXISTS "${A_EXE}")
     add_test("${A_PROGRAM}_NOT_BUILT" "${A_EXE}")
     return()
@@ -54,6 +54,10 @@ function(dms_add_test_suites)
     # A suite whose name ends in "Serial" (many processes, a property under load) runs alone.
     if(A_RUN_SERIAL OR suite MATCHES "Serial$")
       set_tests_properties("${test}" PROPERTIES RUN_SERIAL TRUE)
+    endif()
+    # Without timings of its own CTest starts the costly tests first.
+    if(A_COST)
+      set_tests_properties("${test}" PROPERTIES COST ${A_COST})
     endif()
   endforeach()
 endfunction()

@@ -4,12 +4,12 @@
 
 #include "platform/clock.h"
 #include "platform/text_format.h"
+#include "frontend/prog_steps.h"
+#include "frontend/report.h"
 #include "seriallink/com_link.h"
 #include "seriallink/identify.h"
-#include "frontend/prog_steps.h"
+#include "seriallink/module_link.h"
 #include "seriallink/proto_frame.h"
-#include "seriallink/proto_link.h"
-#include "frontend/report.h"
 #include "seriallink/tick.h"
 
 void prog_say(ProgSession& s, ReportMask mask, const char* format, ...)
@@ -21,46 +21,31 @@ void prog_say(ProgSession& s, ReportMask mask, const char* format, ...)
     report_output(s.ctx, text, mask);
 }
 
+void prog_set_small(ProgSession& s, bool on)
+{
+    s.small = on;
+    s.pc.protocol = on ? PROTOCOL_SMALL : PROTOCOL_RAW;
+}
+
+void prog_drop(ProgSession& s)
+{
+    module_link_drain(s.ml, 256, 0);
+}
+
 void prog_settle(ProgSession& s, int ticks)
 {
-    PortConfig& pc = s.pc;
-    const int32_t end = tick_deadline(ticks);
-    // A quiet line says nothing yet: an answer may still be on its way, so the whole wait
-    // is kept until something came. Once it has, the line has settled when it is quiet again.
-    bool heard = com_drain(pc) > 0;
-    for (;;) {
-        const int left = end - tick_now();
-        if (left <= 0 || com_read_byte(pc, heard ? std::min(PROG_QUIET_TICKS, left) : left) < 0)
-            return;
-        heard = true;
-        com_drain(pc);
-    }
+    tick_wait(ticks);
+    prog_drop(s);
 }
 
-std::vector<uint8_t> prog_fetch_answer(ProgSession& s, int ticks,
-                                       bool (*whole)(std::span<const uint8_t> answer))
+int prog_answer(ProgSession& s, uint8_t* out, int n, int raw_ticks, int small_wait)
 {
-    const int32_t end = tick_deadline(ticks);
-    std::vector<uint8_t> answer;
-    uint8_t buf[256];
-    for (;;) {
-        const long n = proto_fetch_output(s.pc, buf);
-        if (n > 0)
-            answer.insert(answer.end(), buf, buf + n);
-        if (whole(answer) || tick_passed(end) || prog_interrupted())
-            return answer;
-        clock_sleep_ms(PROG_FETCH_PAUSE_MS);
-    }
+    const ModuleAnswerOptions wait = s.small
+                                         ? ModuleAnswerOptions{.pause_ms = small_wait * TICK_MS,
+                                                               .answer_ms = small_wait * TICK_MS}
+                                         : ModuleAnswerOptions{.answer_ms = raw_ticks * TICK_MS};
+    return std::max(module_link_answer(s.ml, out, n, wait), 0);
 }
-
-namespace {
-
-bool one_byte(std::span<const uint8_t> answer)
-{
-    return !answer.empty();
-}
-
-}  // namespace
 
 std::vector<uint8_t> prog_memory_command(const ProgArea& area, uint32_t address, uint32_t length,
                                          uint8_t command)
@@ -79,19 +64,6 @@ ProgArea prog_memory_area(const ProgrammerProfile& prof)
     return {.letter = prof.area, .address_bytes = prof.address_bytes};
 }
 
-int prog_send(ProgSession& s, std::span<const uint8_t> bytes)
-{
-    if (!s.small)
-        return com_send(s.pc, bytes.data(), bytes.size()) == long(bytes.size()) ? 1 : 0;
-    // Data frames carry at most 255 bytes.
-    for (size_t at = 0; at < bytes.size(); at += 255) {
-        size_t n = std::min<size_t>(255, bytes.size() - at);
-        if (!proto_send_data(s.pc, bytes.subspan(at, n)))
-            return 0;
-    }
-    return 1;
-}
-
 ProgArea prog_protect_area(const ProgrammerProfile& prof)
 {
     return prof.protect_area ? *prof.protect_area : prog_memory_area(prof);
@@ -105,13 +77,11 @@ int prog_read_memory_byte(ProgSession& s, uint32_t address, int raw_ticks, int s
 int prog_read_area_byte(ProgSession& s, const ProgArea& area, uint32_t address, int raw_ticks,
                         int small_wait)
 {
-    std::vector<uint8_t> cmd = prog_memory_command(area, address, 1, 'R');
-    if (!prog_send(s, cmd))
+    const std::vector<uint8_t> cmd = prog_memory_command(area, address, 1, 'R');
+    uint8_t byte = 0;
+    if (!module_link_send(s.ml, cmd) || prog_answer(s, &byte, 1, raw_ticks, small_wait) != 1)
         return -1;
-    if (!s.small)
-        return com_read_byte(s.pc, raw_ticks);
-    const std::vector<uint8_t> answer = prog_fetch_answer(s, small_wait, one_byte);
-    return answer.empty() ? -1 : answer[0];
+    return byte;
 }
 
 int prog_write_memory_byte(ProgSession& s, uint32_t address, uint8_t value)
@@ -123,7 +93,7 @@ int prog_write_area_byte(ProgSession& s, const ProgArea& area, uint32_t address,
 {
     std::vector<uint8_t> cmd = prog_memory_command(area, address, 1, 'W');
     cmd.push_back(value);
-    return prog_send(s, cmd);
+    return module_link_send(s.ml, cmd) ? 1 : 0;
 }
 
 std::string prog_port_text(const ProgSession& s)
@@ -137,47 +107,35 @@ namespace {
 // the byte, -1 when none came, -2 when the probe could not be written.
 int probe_once(ProgSession& s, std::span<const uint8_t> bytes)
 {
+    prog_set_small(s, false);
     prog_settle(s, s.t.switch_wait);
-    if (com_send(s.pc, bytes.data(), bytes.size()) != long(bytes.size()))
+    if (!module_link_write(s.ml, bytes))
         return -2;
-    // The answer's first byte, as soon as it comes.
     com_flush(s.pc, s.pc.com.write_timeout_ms + int(bytes.size()));
-    return com_read_byte(s.pc, s.t.probe_flush + s.t.probe_read);
+    uint8_t first = 0;
+    const int n = module_link_answer(
+        s.ml, &first, 1,
+        {.pause_ms = s.t.probe_flush * TICK_MS, .answer_ms = s.t.probe_read * TICK_MS});
+    return n == 1 ? first : -1;
 }
 
-// Fetches the module's output until nothing more comes (bounded).
-void fetch_all(ProgSession& s)
-{
-    uint8_t buf[256];
-    for (int i = 0; i < 16 && proto_fetch_output(s.pc, buf) > 0; ++i) {
-    }
-}
-
-// The identification's answer is whole: the long form (FF FF and seven more bytes) or the
-// short one.
-bool identity_whole(std::span<const uint8_t> answer)
-{
-    const bool long_form = answer.size() >= 2 && answer[0] == 0xFF && answer[1] == 0xFF;
-    return answer.size() >= (long_form ? ID_LONG : ID_SHORT);
-}
-
+// The identification in the small protocol: 'C' 255, then, once what that made the module
+// say is dropped, ESC 'M' 'S' 0 and ESC '?' in one data frame.
 bool identify_small(ProgSession& s, ModuleIdent& id)
 {
-    PortConfig& pc = s.pc;
-    pc.protocol = PROTOCOL_SMALL;
-    prog_settle(s, s.t.small_wait);
+    prog_set_small(s, true);
+    tick_wait(s.t.small_wait);
     const uint8_t hello[] = {'C', 255};
-    proto_small_send(pc, SP_DC2, hello);
-    // The module takes its frames in turn: what 'C' made it say is in its output by now.
-    com_drain(pc);
-    fetch_all(s);
-    const uint8_t ask[] = {PROG_ESC, 'M', 'S', 0, PROG_ESC, '?'};
-    if (!proto_send_data(pc, ask))
-        return false;
-    const std::vector<uint8_t> reply = prog_fetch_answer(s, s.t.small_wait, identity_whole);
-    if (reply.size() != ID_SHORT && reply.size() != ID_LONG)
-        return false;
-    return identify_decode(reply, id);
+    module_link_command(s.ml, hello);
+    tick_wait(s.t.small_wait);
+    static constexpr uint8_t BEFORE[] = {PROG_ESC, 'M', 'S', 0};
+    uint8_t reply[ID_LONG];
+    const int n = module_link_ask_identity(
+        s.ml, reply,
+        {.before = BEFORE,
+         .drain = true,
+         .answer = {.pause_ms = s.t.small_wait * TICK_MS, .answer_ms = s.t.small_wait * TICK_MS}});
+    return (n == ID_SHORT || n == ID_LONG) && identify_decode({reply, size_t(n)}, id);
 }
 
 // The probe: ESC '?' and the first frame, or the RS-485 select frame for an address.
@@ -201,13 +159,12 @@ ProgProbe prog_probe(ProgSession& s)
     const auto& rates = s.prof.rates;
     const int last = int(rates.size()) - 1;
     const int top = s.prof.scan_top >= 0 ? std::min(s.prof.scan_top, last) : last;
-    s.small = false;
-    pc.protocol = PROTOCOL_RAW;
+    prog_set_small(s, false);
 
     // A module that takes frames acknowledges the first one, maybe late; one that does not,
     // or is at another rate, says nothing. Either way its answer must not be left for the
     // probe to find.
-    com_send(pc, s.prof.first_frame.data(), s.prof.first_frame.size());
+    module_link_write(s.ml, s.prof.first_frame);
     com_flush(pc, pc.com.write_timeout_ms + int(s.prof.first_frame.size()));
     prog_settle(s, s.t.first_frame_wait);
 
@@ -241,7 +198,7 @@ ProgProbe prog_probe(ProgSession& s)
     p.write_failed = p.first == -2;
     if (p.first < 0)
         p.first = -1;
-    s.small = p.first == SP_ACK;
+    prog_set_small(s, p.first == SP_ACK);
     return p;
 }
 
@@ -293,11 +250,12 @@ ProgIdentity prog_identify(ProgSession& s)
     for (int i = 0;
          i < again && p.first >= 0 && who.status != IdentStatus::FOUND && !prog_interrupted();
          ++i) {
+        prog_set_small(s, false);
         prog_settle(s, s.t.first_frame_wait);
         const int first = probe_once(s, probe_bytes(s));
         if (first < 0)
             break;
-        s.small = first == SP_ACK;
+        prog_set_small(s, first == SP_ACK);
         who = identity_of(s, first, read);
     }
     if (!read)
@@ -310,11 +268,11 @@ ProgIdentity prog_identify(ProgSession& s)
 void query_eeprom_size(ProgSession& s)
 {
     const ProgTiming& t = s.t;
-    com_drain(s.pc);
+    prog_drop(s);
     const int i2c = s.facts.i2c_address;
     auto select = [&](int address) {
         const uint8_t cmd[] = {PROG_ESC, '&', s.prof.area, 'I', '2', 'C', uint8_t(address), 'A'};
-        prog_send(s, cmd);
+        module_link_send(s.ml, cmd);
     };
     if (i2c > 0) {
         select(i2c);
@@ -347,23 +305,16 @@ ProgProtect protect_once(ProgSession& s, uint32_t address, int read_ticks, int s
                          int write_wait)
 {
     const ProgArea area = prog_protect_area(s.prof);
-    com_drain(s.pc);
+    prog_drop(s);
     int before = prog_read_area_byte(s, area, address, read_ticks, small_wait);
     if (before < 0)
         return ProgProtect::SILENT;
     const uint8_t flipped = uint8_t(~before);
     if (!prog_write_area_byte(s, area, address, flipped))
         return ProgProtect::SILENT;
-    // Read back until the byte has changed; only a byte still unchanged once the write's
-    // time is over is protected. The first read-back may take the write's time too, for a
-    // module that answers once its write is done.
-    const int32_t written = tick_deadline(write_wait);
-    int after =
-        prog_read_area_byte(s, area, address, read_ticks + write_wait, small_wait + write_wait);
-    while (after >= 0 && after != flipped && !tick_passed(written) && !prog_interrupted()) {
-        clock_sleep_ms(PROG_FETCH_PAUSE_MS);
-        after = prog_read_area_byte(s, area, address, read_ticks, small_wait);
-    }
+    // The module writes its memory meanwhile and may take no command before it is done.
+    tick_wait(write_wait);
+    const int after = prog_read_area_byte(s, area, address, read_ticks, small_wait);
     if (after < 0)
         return ProgProtect::SILENT;
     if (after != flipped)
@@ -394,35 +345,27 @@ ProgProtect test_write_protect(ProgSession& s)
 
 void prog_measure_kb_answer(ProgSession& s)
 {
-    com_drain(s.pc);
+    prog_drop(s);
     s.memory_size = -1;
     s.memory_silent = true;  // until the size comes
     const std::vector<uint8_t> cmd = prog_memory_command(prog_memory_area(s.prof), 0, 0, 'R');
-    if (!prog_send(s, cmd))
+    if (!module_link_send(s.ml, cmd))
         return;
+    // Low, then high: raw each within its own time-out.
     uint8_t kb[2];
-    if (!s.small) {
-        const int low = com_read_byte(s.pc, s.t.size_read);
-        const int high = low < 0 ? -1 : com_read_byte(s.pc, s.t.size_read);
-        if (high < 0)
-            return;
-        kb[0] = uint8_t(low);
-        kb[1] = uint8_t(high);
-    } else {
-        const std::vector<uint8_t> reply = prog_fetch_answer(
-            s, s.t.size_small_wait, [](std::span<const uint8_t> a) { return a.size() >= 2; });
-        if (reply.size() != 2)
-            return;
-        kb[0] = reply[0];
-        kb[1] = reply[1];
-    }
+    const int got = s.small ? prog_answer(s, kb, 2, 0, s.t.size_small_wait)
+                    : prog_answer(s, kb, 1, s.t.size_read, 0) == 1
+                        ? 1 + prog_answer(s, kb + 1, 1, s.t.size_read, 0)
+                        : 0;
+    if (got != 2)
+        return;
     s.memory_size = int32_t(kb[0] | kb[1] << 8) * 1024 - 1;
     s.memory_silent = false;
 }
 
 void prog_measure_probes(ProgSession& s)
 {
-    com_drain(s.pc);
+    prog_drop(s);
     int kb = 0;
     for (; kb < 256; kb += 32)
         if (prog_read_memory_byte(s, uint32_t(kb) << 8, s.t.size_read, s.t.size_small_wait) < 0)

@@ -14,37 +14,42 @@ struct ProgSession;
 struct ProgFileFacts;
 
 // Waits of the programmer, in ticks of 10 ms unless the name says ms. Tests use shorter ones.
-// Where a wait is for an answer, the programmer goes on as soon as the answer is whole; where
-// it lets the line settle, as soon as something came and the line has been quiet again a
-// moment (prog_settle), else after the whole wait; the figures are the longest each may take.
+// Two kinds: a wait ("..._wait", a pause, a sleep) is kept whole whatever comes meanwhile,
+// since a module may not take the next command before it is done with the last one (it may be
+// writing its memory); a time-out ("..._read", an answer) ends as soon as the answer is whole.
 struct ProgTiming {
-    int first_frame_wait = 20;    // the line settling after the first frame of the identification
-    int switch_wait = 10;         // ... after switching the PC's rate before a probe
-    int probe_flush = 10;         // the first byte of the module's answer: these ticks
-    int probe_read = 100;         // ... and these more
-    int answer_rest = 5;          // for each further byte of a raw answer
-    int small_wait = 10;          // the line settling before, and the answer of, the
-                                  // small-protocol identification
-    int size_read = 90;           // for the answer to a one-byte memory read (raw)
-    int size_small_wait = 20;     // ... in the small protocol (fetched until it came)
-    int i2c_wait = 10;            // after the I2C select
-    int i2c_off_wait = 20;        // after deselecting an I2C EEPROM that did not answer
-    int protect_read = 90;        // write-protect test: reading the byte (raw)
-    int protect_small_wait = 10;  // ... in the small protocol
-    int protect_write_wait = 20;  // for the byte to read back as its complement
-    int baud_wait = 10;           // around switching the PC's rate for the module's baud command
-    int baud_module_wait = 20;    // after the module's baud command
-    int last_answer = 10;         // raw: for a refusal after the last block went out
+    int first_frame_wait = 20;    // wait after the first frame of the identification, then
+                                  // the input is dropped
+    int switch_wait = 10;         // wait after switching the PC's rate before a probe, then
+                                  // the input is dropped
+    int probe_flush = 10;         // wait after the probe has left the port (0: none)
+    int probe_read = 100;         // time-out: the first byte of the module's answer
+    int answer_rest = 5;          // time-out: each further byte of a raw answer
+    int small_wait = 10;          // the small-protocol identification's waits: before and
+                                  // after 'C' 255, and before its answer is fetched
+    int size_read = 90;           // time-out: the answer to a one-byte memory read (raw)
+    int size_small_wait = 20;     // wait before that answer is fetched (small protocol)
+    int i2c_wait = 10;            // wait after the I2C select
+    int i2c_off_wait = 20;        // wait after deselecting an I2C EEPROM that did not answer
+    int protect_read = 90;        // time-out: write-protect test, reading the byte (raw)
+    int protect_small_wait = 10;  // wait before that byte is fetched (small protocol)
+    int protect_write_wait = 20;  // wait after the byte's complement was written, before it
+                                  // is read back
+    int baud_wait = 10;           // waits around switching the PC's rate for the baud command
+    int baud_module_wait = 20;    // wait after the module's baud command
+    int last_answer = 10;         // time-out: raw, a refusal after the last block went out
     int room_sleep_ms = 5;        // small protocol: pause while the module has no room
     int room_asks = 90;           // ... how often its room is asked before giving up
-    int verify_pause_ms = 500;    // before the verify
-    int verify_read = 100;        // for each piece of the read-back (raw)
+    int verify_pause_ms = 500;    // wait before the verify
+    int verify_read = 100;        // time-out: each piece of the read-back (raw)
     int verify_fetch_asks = 50;   // small protocol: empty fetches before the read-back fails
     int identify_retries = 4;     // PortConfig::retries while identifying
     int program_retries = 100;    // ... while sending in the small protocol
-    int protect_second_wait = 0;  // a second write-protect test with this wait for each of
-                                  // its steps when the first found the memory protected
-    int prelude_wait = 20;        // after the raw bytes that start a small-protocol upload
+    int protect_second_wait = 0;  // a second write-protect test with this for each of its
+                                  // waits and time-outs when the first found the memory
+                                  // protected
+    int prelude_wait = 20;        // wait after the raw bytes that start a small-protocol
+                                  // upload, then the input is dropped
 };
 
 // How a module addresses a part of its memory: ESC '&' letter, then address and length of

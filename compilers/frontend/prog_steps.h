@@ -9,11 +9,6 @@
 #include "frontend/prog_upload.h"
 
 constexpr uint8_t PROG_ESC = 0x1B;
-// Once something came, the line counts as settled when nothing more has come for this many
-// tick changes.
-constexpr int PROG_QUIET_TICKS = 2;
-// Between two fetches of an answer the module has not finished yet.
-constexpr uint32_t PROG_FETCH_PAUSE_MS = 2;
 // How often the module is asked again when what answered the probe was no identification.
 constexpr int PROG_REPROBES = 3;
 
@@ -21,17 +16,23 @@ constexpr int PROG_REPROBES = 3;
 void prog_say(ProgSession& s, ReportMask mask, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
-// Waits ticks tick changes and drops what arrives meanwhile: what a wait before the next
-// request is for. Once something came and the line has then been quiet for PROG_QUIET_TICKS,
-// the wait ends early; a line that stays quiet gets the whole wait, since a slow module's
-// answer may still come and must not be taken for the answer to the next request.
+// Whether the module takes the small protocol: the session's flag and the port's protocol,
+// which the link's calls follow.
+void prog_set_small(ProgSession& s, bool on);
+
+// Drops what the module sent before: what waits on the line, in the small protocol also its
+// output.
+void prog_drop(ProgSession& s);
+
+// Waits ticks tick changes, whole, then drops what came meanwhile: what a wait before the next
+// request is for. A module may still answer the last command, or not take the next one yet,
+// whether or not the line has been quiet.
 void prog_settle(ProgSession& s, int ticks);
 
-// Small protocol: fetches the module's output until whole() says the bytes so far are its
-// complete answer, or ticks tick changes have passed (a fetch is made at least once). The
-// bytes fetched.
-std::vector<uint8_t> prog_fetch_answer(ProgSession& s, int ticks,
-                                       bool (*whole)(std::span<const uint8_t> answer));
+// The module's answer to the request just sent, at most n bytes into out: raw read as it comes
+// within raw_ticks; in the small protocol fetched after a wait of small_wait ticks, kept whole,
+// for at most as long again. The number of bytes read.
+int prog_answer(ProgSession& s, uint8_t* out, int n, int raw_ticks, int small_wait);
 
 // ESC '&' letter, address and length (the area's width, little-endian), command letter.
 std::vector<uint8_t> prog_memory_command(const ProgArea& area, uint32_t address, uint32_t length,
@@ -39,10 +40,6 @@ std::vector<uint8_t> prog_memory_command(const ProgArea& area, uint32_t address,
 
 // The area of the profile's memory commands.
 ProgArea prog_memory_area(const ProgrammerProfile& prof);
-
-// Bytes for the module's command interpreter: raw, or as one data frame in the small
-// protocol. 1 when they went out.
-int prog_send(ProgSession& s, std::span<const uint8_t> bytes);
 
 // Reads one byte of the module's memory: raw with raw_ticks, in the small protocol by a fetch
 // after small_wait ticks. The byte, or -1 when nothing came.

@@ -15,8 +15,6 @@
 #include "seriallink/module_link.h"
 #include "seriallink/port_discovery.h"
 #include "frontend/prog_steps.h"
-#include "seriallink/proto_frame.h"
-#include "seriallink/proto_link.h"
 #include "frontend/report.h"
 #include "seriallink/tick.h"
 
@@ -111,7 +109,8 @@ ProgResult failed(ProgStatus status)
 // Reports that the adapter has gone, when it has. True when it did.
 bool report_removed(ProgSession& s)
 {
-    if (!com_removed(s.pc))
+    // The port is open for the whole run, unless the link has found it gone and closed it.
+    if (com_is_open(s.pc) && !com_removed(s.pc))
         return false;
     prog_say(s, REPORT_ALL, "\r\nERROR: %s: the port has gone (adapter pulled out?) !\r\n",
              prog_port_text(s).c_str());
@@ -219,14 +218,14 @@ bool choose_rate(ProgSession& s, int found_index, bool& changed)
     com_set_baud(pc, found);
     tick_wait(s.t.baud_wait);
     // ESC '+' index, in the small protocol as a data frame written without waiting for its
-    // acknowledge (which may come at either rate).
-    std::vector<uint8_t> cmd = {PROG_ESC, '+', uint8_t(index)};
-    if (s.small)
-        cmd = small_frame_bytes({SP_DC1, cmd});
-    com_send(pc, cmd.data(), cmd.size());
-    tick_wait(s.t.baud_module_wait);
-    com_set_baud(pc, rate);
-    tick_wait(s.t.baud_wait);
+    // acknowledge (which may come at either rate); the module's time to change its rate, then
+    // the port's.
+    module_link_set_baud(s.ml, rate,
+                         {.form = BaudForm::SHORT,
+                          .frame_unacknowledged = true,
+                          .settle_ms = s.t.baud_module_wait * TICK_MS,
+                          .drain = false,
+                          .after_ms = s.t.baud_wait * TICK_MS});
     changed = true;
     return true;
 }
@@ -251,16 +250,17 @@ std::string write_timeout_text(const ProgSession& s)
 
 ProgResult send_raw(ProgSession& s, size_t total, Progress& progress)
 {
-    PortConfig& pc = s.pc;
-    const size_t chunk = size_t(std::max(1, pc.block_size));
+    const size_t chunk = size_t(std::max(1, s.pc.block_size));
     for (size_t at = 0; at < total; at += chunk) {
         if (report_interrupt(s))
             return failed(ProgStatus::INTERRUPTED);
         const size_t n = std::min(chunk, total - at);
-        if (com_send(pc, s.file.data() + at, n) != long(n))
+        if (!module_link_send(s.ml, {s.file.data() + at, n}))
             return send_failure(s, progress, write_timeout_text(s));
         s.sending_started = true;
-        if (com_read_byte(pc, 0) == 'E')
+        // A refusal the module has sent by now, without waiting for one.
+        uint8_t answer = 0;
+        if (module_link_read(s.ml, &answer, 1) == 1 && answer == 'E')
             return refused(s, progress, long(at + n));
         progress.show(carried(s, int64_t(at + n)), int64_t(total));
     }
@@ -268,10 +268,11 @@ ProgResult send_raw(ProgSession& s, size_t total, Progress& progress)
     // while the next bytes are already under way, so look for its answer once more.
     if (!wait_line(s, progress, int64_t(total), int64_t(total)))
         return failed(prog_interrupted() ? ProgStatus::INTERRUPTED : ProgStatus::SEND_FAILED);
-    const int answer = com_read_byte(pc, s.t.last_answer);
-    if (answer == 'E')
+    uint8_t answer = 0;
+    const int got = prog_answer(s, &answer, 1, s.t.last_answer, 0);
+    if (got == 1 && answer == 'E')
         return refused(s, progress, long(total));
-    if (answer < 0 && !com_flush(pc, 0))
+    if (got < 1 && !com_flush(s.pc, 0))
         return send_failure(
             s, progress,
             text_format("\r\nERROR: %s: no answer after sending !\r\n", prog_port_text(s).c_str()));
@@ -284,9 +285,8 @@ size_t small_start(ProgSession& s)
     PortConfig& pc = s.pc;
     const ProgrammerProfile& prof = s.prof;
     if (!prof.small_prelude.empty()) {
-        com_send(pc, prof.small_prelude.data(), prof.small_prelude.size());
-        tick_wait(s.t.prelude_wait);
-        com_drain(pc);
+        module_link_write(s.ml, prof.small_prelude);
+        prog_settle(s, s.t.prelude_wait);
     }
     const int half = std::max(1, prof.reply_timeout / 2);
     if (prof.reply_timeout > 0) {
@@ -295,10 +295,10 @@ size_t small_start(ProgSession& s)
     }
     size_t chunk = size_t(std::clamp(prof.small_chunk, 1, 255));
     if (prof.ask_packet) {
-        const int largest = proto_protocol_info(pc);
+        const int largest = module_link_largest_packet(s.ml);
         if (largest > 1) {
             const uint8_t packet[] = {'D', 64, uint8_t(prof.reply_timeout > 0 ? half : 0)};
-            proto_small_send(pc, SP_DC2, packet);
+            module_link_command(s.ml, packet);
             chunk = size_t(std::min(largest - 1, 255));
         }
     }
@@ -311,7 +311,6 @@ ProgResult send_small(ProgSession& s, size_t total, Progress& progress)
     pc.retries = s.t.program_retries;
     const size_t chunk = small_start(s);
     RetryWatch watch(s, progress);
-    ModuleLink ml{.pc = &pc};
     PacedSendOptions paced;
     paced.chunk = int(chunk);
     paced.room = s.prof.room_asks ? PacedRoom::ASK : PacedRoom::NONE;
@@ -331,7 +330,7 @@ ProgResult send_small(ProgSession& s, size_t total, Progress& progress)
         progress.show(carried(s, int64_t(sent)), int64_t(total));
         return true;
     };
-    const long sent = module_link_send_paced(ml, {s.file.data(), total}, paced);
+    const long sent = module_link_send_paced(s.ml, {s.file.data(), total}, paced);
     if (refused_at >= 0)
         return refused(s, progress, refused_at);
     if (sent != long(total))
@@ -342,16 +341,15 @@ ProgResult send_small(ProgSession& s, size_t total, Progress& progress)
 }
 
 // Reads n bytes of the module's answer into out: raw pieces get their own line time on top
-// of the usual wait.
+// of the usual wait; in the small protocol, fetches that bring nothing (or a damaged answer,
+// or one of another kind: asked again) fail the read once there were too many in a row.
 bool read_answer(ProgSession& s, uint8_t* out, size_t n)
 {
     if (!s.small) {
         for (size_t at = 0; at < n;) {
             const size_t piece = std::min(n - at, size_t(s.prof.verify_piece));
-            const int ticks =
-                s.t.verify_read + (com_line_ms(s.pc, long(piece) + 16) + TICK_MS - 1) / TICK_MS;
-            if (s.pc.link == LinkType::NONE ||
-                com_read(s.pc, out + at, piece, ticks) != long(piece))
+            const int ms = s.t.verify_read * TICK_MS + com_line_ms(s.pc, long(piece) + 16);
+            if (module_link_answer(s.ml, out + at, int(piece), {.answer_ms = ms}) != int(piece))
                 return false;
             at += piece;
         }
@@ -359,9 +357,8 @@ bool read_answer(ProgSession& s, uint8_t* out, size_t n)
     }
     int empty = 0;
     for (size_t at = 0; at < n;) {
-        long got = proto_fetch_output(s.pc, std::span<uint8_t>(out + at, n - at));
-        // A damaged answer, or one of another kind, counts as none: asked again.
-        if (got < 0 && s.pc.last != LinkError::BAD_CHECK && s.pc.last != LinkError::BAD_REPLY)
+        const int got = module_link_read(s.ml, out + at, int(n - at));
+        if (got < 0 && s.ml.last != LinkError::BAD_CHECK && s.ml.last != LinkError::BAD_REPLY)
             return false;
         if (got <= 0) {
             if (++empty > s.t.verify_fetch_asks)
@@ -388,7 +385,7 @@ ProgResult verify(ProgSession& s, Progress& progress)
                                ? s.prof.verify_text(f)
                                : text_format(s.prof.verify_banner_format, f.bar[0] + 1,
                                              f.bar[1] + 1, f.bar[2] - 1, f.bar[3] - 1);
-        prog_send(s, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        module_link_send_text(s.ml, text);
     }
     // Read requests of a step's size (the image over the bar's steps); a stretch's last
     // request also takes what is left of it when that is less than a step.
@@ -421,7 +418,7 @@ ProgResult verify(ProgSession& s, Progress& progress)
                 span.area, uint32_t((address - span.area.base) / unit), uint32_t(length), 'R');
             cmd.insert(cmd.end(), req.begin(), req.end());
             buf.assign(size_t(length), 0);
-            if (!prog_send(s, cmd) || !read_answer(s, buf.data(), buf.size())) {
+            if (!module_link_send(s.ml, cmd) || !read_answer(s, buf.data(), buf.size())) {
                 progress.end_line();
                 if (report_interrupt(s))
                     return failed(ProgStatus::INTERRUPTED);
@@ -457,7 +454,7 @@ ProgResult verify(ProgSession& s, Progress& progress)
     // The module takes the image once the close command has reached it; the progress line
     // is done already.
     s.line_start_ms = int64_t(clock_now_ms());
-    if (!prog_send(s, s.prof.close_command))
+    if (!module_link_send(s.ml, s.prof.close_command))
         return send_failure(s, progress, write_timeout_text(s));
     const int64_t close = int64_t(s.prof.close_command.size());
     if (!wait_line(s, progress, close, close, false))
@@ -523,15 +520,12 @@ ProgResult silent(ProgSession& s)
     return failed(ProgStatus::NO_ANSWER);
 }
 
-// From the open port to the end of the verify; the caller closes the port.
-ProgResult run(ProgSession& s)
+// Opens the port at 9600 baud, and at the fixed rate when one is set without a scan.
+ProgResult open_port(ProgSession& s)
 {
-    CompileContext& ctx = s.ctx;
-    const CompileOptions& o = ctx.options;
-    const ProgrammerProfile& prof = s.prof;
+    const CompileOptions& o = s.ctx.options;
     PortConfig& pc = s.pc;
     const std::string port_text = prog_port_text(s);
-
     pc.handshake = 0;
     pc.block_size = o.block_size;
     if (!com_open(pc, o.port, 9600)) {
@@ -545,27 +539,39 @@ ProgResult run(ProgSession& s)
                  int(o.baud_rate));
         return failed(ProgStatus::PORT_FAILED);
     }
+    return {};
+}
 
+// "connecting <model>" with the address, the port and the fixed rate.
+void report_connecting(ProgSession& s)
+{
+    const CompileOptions& o = s.ctx.options;
     std::string line = "\r\nconnecting " + s.model;
     if (o.rs485_address >= 0)
         line += text_format(" with RS485 address %d", int(o.rs485_address));
     if (!o.device_name.empty())
         line += " on \"" + o.device_name + "\"";
     else
-        line += " on " + port_text + prof.port_suffix;
+        line += " on " + prog_port_text(s) + s.prof.port_suffix;
     if (!o.autoscan)
         line += text_format(" with %d baud", int(o.baud_rate > 0 ? o.baud_rate : 9600));
-    report_output(ctx, line + "\r\n", REPORT_ALL);
+    report_output(s.ctx, line + "\r\n", REPORT_ALL);
+}
 
-    pc.retries = s.t.identify_retries;
+// Identifies the module and, when it is the file's, measures its memory; reports what was
+// found. The rate index the module answered at.
+ProgResult identify_step(ProgSession& s, int& rate_index)
+{
+    s.pc.retries = s.t.identify_retries;
     const ProgIdentity who = prog_identify(s);
     if (who.status == IdentStatus::FOUND) {
-        if (prof.measure)
-            prof.measure(s);
+        if (s.prof.measure)
+            s.prof.measure(s);
         else
             query_eeprom_size(s);
     }
     report_identity(s, who);
+    rate_index = who.rate_index;
     if (who.status != IdentStatus::FOUND)
         return failed(prog_interrupted()                     ? ProgStatus::INTERRUPTED
                       : who.status == IdentStatus::NO_ANSWER ? ProgStatus::NOT_FOUND
@@ -573,6 +579,14 @@ ProgResult run(ProgSession& s)
     // A module that answers no read of its memory says nothing about its size.
     if (s.memory_silent)
         return silent(s);
+    return {};
+}
+
+// What must hold before anything is sent: room for the image, the file's close command, the
+// small protocol where the module needs it.
+ProgResult check_before_sending(ProgSession& s)
+{
+    const ProgrammerProfile& prof = s.prof;
     // The image's extent counts, with a gap between its areas.
     const int64_t needed = prog_extent(s);
     if (int64_t(s.memory_size) + (prof.room_exclusive ? 0 : 1) < needed) {
@@ -589,20 +603,32 @@ ProgResult run(ProgSession& s)
         return failed(ProgStatus::NOT_CLOSED);
     }
     if (!s.small && prof.small_required) {
-        report_output(ctx, prof.small_required, REPORT_ALL);
+        report_output(s.ctx, prof.small_required, REPORT_ALL);
         return failed(ProgStatus::RATE_FAILED);
     }
+    return {};
+}
+
+// The rate the file goes at (the module told when it changes), and "program file".
+ProgResult rate_step(ProgSession& s, int rate_index)
+{
     bool changed = false;
-    if (!choose_rate(s, who.rate_index, changed))
+    if (!choose_rate(s, rate_index, changed))
         return failed(ProgStatus::RATE_FAILED);
     if (changed)
         prog_say(s, REPORT_ALL, "program file %s with %ld baud\r\n", s.path.c_str(),
-                 long(com_get_baud(pc) ? com_get_baud(pc) : pc.baud));
+                 long(com_get_baud(s.pc) ? com_get_baud(s.pc) : s.pc.baud));
     else
         prog_say(s, REPORT_ALL, "program file %s\r\n", s.path.c_str());
+    return {};
+}
 
+// The write-protect test where the module has one, then the module's own settings.
+ProgResult protect_step(ProgSession& s)
+{
+    const ProgrammerProfile& prof = s.prof;
     if (s.row != prof.quiet_row && prof.protect_test != ProgProtectTest::NONE &&
-        o.check_write_protect) {
+        s.ctx.options.check_write_protect) {
         const ProgProtect protect = test_write_protect(s);
         if (protect == ProgProtect::SILENT)
             return silent(s);
@@ -615,21 +641,40 @@ ProgResult run(ProgSession& s)
         restore_protect_byte(s, false);  // the upload never writes that byte
     if (prof.before_send)
         prof.before_send(s);
-    Progress progress(s, progress_terminal(ctx.io));
+    return {};
+}
+
+// Sends the file (without its close command when a verify follows) raw or in the small
+// protocol.
+ProgResult send_step(ProgSession& s, Progress& progress)
+{
     const size_t total =
-        s.file.size() - (o.verify ? std::min(s.file.size(), prof.close_command.size()) : 0);
+        s.file.size() -
+        (s.ctx.options.verify ? std::min(s.file.size(), s.prof.close_command.size()) : 0);
     s.line_start_ms = int64_t(clock_now_ms());
     const ProgResult sent = s.small ? send_small(s, total, progress) : send_raw(s, total, progress);
-    if (!sent.ok())
-        return sent;
-    progress.ok();
-    if (o.verify) {
-        const ProgResult checked = verify(s, progress);
-        if (!checked.ok())
-            return checked;
-    }
+    if (sent.ok())
+        progress.ok();
+    return sent;
+}
+
+// From the open port to the end of the verify; the caller closes the port.
+ProgResult run(ProgSession& s)
+{
+    ProgResult r = open_port(s);
+    if (!r.ok())
+        return r;
+    report_connecting(s);
+    int rate_index = -1;
+    if (!(r = identify_step(s, rate_index)).ok() || !(r = check_before_sending(s)).ok() ||
+        !(r = rate_step(s, rate_index)).ok() || !(r = protect_step(s)).ok())
+        return r;
+    Progress progress(s, progress_terminal(s.ctx.io));
+    if (!(r = send_step(s, progress)).ok() ||
+        (s.ctx.options.verify && !(r = verify(s, progress)).ok()))
+        return r;
     prog_say(s, REPORT_ALL, "Ready: %s is programed,  %ld bytes used, %ld bytes free\r\n",
-             prof.product, long(s.facts.size_needed),
+             s.prof.product, long(s.facts.size_needed),
              long(int64_t(s.memory_size) + 1 - s.facts.size_needed));
     return {};
 }
@@ -685,6 +730,7 @@ ProgResult prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const
                   .prof = prof,
                   .t = ctx.io.prog_timing ? *ctx.io.prog_timing : prof.timing,
                   .pc = pc,
+                  .ml = {.pc = &pc, .read_attempts = 0, .stopped_by = prog_interrupted},
                   .path = path};
 
     auto fail_file = [&] {

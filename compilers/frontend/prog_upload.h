@@ -19,6 +19,7 @@
 
 #include "seriallink/com_config.h"
 #include "seriallink/identify.h"
+#include "seriallink/module_link.h"
 #include "frontend/compile_context.h"
 #include "frontend/prog_file.h"
 #include "frontend/prog_profile.h"
@@ -54,13 +55,14 @@ struct ProgSession {
     const ProgrammerProfile& prof;
     const ProgTiming& t;
     PortConfig& pc;
+    ModuleLink ml{};     // the module link on pc: what the programmer sends and reads
     std::string path{};  // the upload file as named (for messages)
     std::vector<uint8_t> file{};
     ProgFileFacts facts{};
     std::vector<uint8_t> image{};  // the image the file's records write (for the verify)
     int row = -1;                  // the module row the file is written for
     std::string model{};           // its name as the messages give it
-    bool small = false;            // the module speaks the small protocol
+    bool small = false;            // the module speaks the small protocol (prog_set_small)
     int32_t memory_size = -1;      // bytes - 1; -1 when nothing answered
     bool memory_silent = false;    // the size query went unanswered where a module always
                                    // answers (not a memory of 0 bytes: a module gone quiet)
@@ -95,7 +97,7 @@ struct ProgProbe {
 };
 
 // Sends the probe at the fixed rate, or at each rate from the fastest down, until a module
-// answers; sets s.small when the answer says the small protocol is on.
+// answers; the small protocol is on when the answer says so (prog_set_small).
 ProgProbe prog_probe(ProgSession& s);
 
 // Reads the rest of the identification answer after its first byte (raw), or asks for it

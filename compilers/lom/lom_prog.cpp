@@ -29,10 +29,11 @@ constexpr ProgTiming LOM_TIMING = [] {
     ProgTiming t;
     t.first_frame_wait = 100;
     t.switch_wait = 20;
+    t.probe_flush = 0;  // the answer is read at once after the probe
     t.probe_read = 50;
     t.size_read = 50;
     t.protect_read = 90;
-    t.protect_write_wait = 50;
+    t.protect_write_wait = 50 + 20;  // the write's 50 ticks, the read-back 20 after them
     t.baud_wait = 30;
     t.baud_module_wait = 50;
     return t;
@@ -100,7 +101,7 @@ std::string lom_verify_text(const ProgFileFacts& f)
 }
 
 const ProgrammerProfile LOM_PROGRAMMER{
-    .link = ZOLT_SERIES_LINK,
+    .link = LOM_SERIES_LINK,
     .rates = std::span<const int32_t>(BAUD_RATES).first(8),  // up to 115200
     .raw_rate_limit = 115200,
     .small_chunk = 64,

@@ -7,7 +7,7 @@
 #include "frontend/prog_steps.h"
 #include "frontend/prog_upload.h"
 #include "seriallink/baud_rates.h"
-#include "seriallink/com_link.h"
+#include "seriallink/module_link.h"
 #include "zolt-family/zolt_series_link.h"
 
 namespace {
@@ -23,10 +23,11 @@ constexpr ProgTiming LOM450_TIMING = [] {
     ProgTiming t;
     t.first_frame_wait = 90;
     t.switch_wait = 20;
+    t.probe_flush = 0;  // the answer is read at once after the probe
     t.probe_read = 50;
     t.size_read = 50;
     t.protect_read = 90;
-    t.protect_write_wait = 50;
+    t.protect_write_wait = 50 + 20;  // the write's 50 ticks, the read-back 20 after them
     t.baud_wait = 20;
     t.baud_module_wait = 20;
     return t;
@@ -35,16 +36,16 @@ constexpr ProgTiming LOM450_TIMING = [] {
 // The read command of length 0 at 0: the module answers one status byte.
 void lom450_query_flash_size(ProgSession& s)
 {
-    com_drain(s.pc);
+    prog_drop(s);
     s.memory_size = -1;
     s.memory_silent = true;
     const std::vector<uint8_t> cmd = prog_memory_command(prog_memory_area(s.prof), 0, 0, 'R');
-    if (!prog_send(s, cmd))
+    uint8_t status = 0;
+    if (!module_link_send(s.ml, cmd) ||
+        prog_answer(s, &status, 1, s.t.size_read, s.t.size_small_wait) != 1)
         return;
-    const int status = com_read_byte(s.pc, s.t.size_read);
-    s.memory_silent = status < 0;
-    if (status >= 0)
-        s.memory_size = lom450_flash_size(uint8_t(status));
+    s.memory_silent = false;
+    s.memory_size = lom450_flash_size(status);
 }
 
 void lom450_verify_mismatch(ProgSession& s, const ProgVerifySums& sums)
@@ -54,7 +55,7 @@ void lom450_verify_mismatch(ProgSession& s, const ProgVerifySums& sums)
 }
 
 const ProgrammerProfile LOM450_PROGRAMMER{
-    .link = ZOLT_SERIES_LINK,
+    .link = LOM_SERIES_LINK,
     .rates = std::span<const int32_t>(BAUD_RATES).first(8),  // up to 115200
     .raw_rate_limit = 115200,
     .small_chunk = 64,

@@ -20,6 +20,14 @@ constexpr LinkSetup ZOLT_SERIES_LINK = {
     .packet_size = 255,
 };
 
+// The LOM and LOM450 compilers' programmers: the same link, which waits 20 ticks before it
+// closes (for the module's last answer).
+constexpr LinkSetup LOM_SERIES_LINK = [] {
+    LinkSetup link = ZOLT_SERIES_LINK;
+    link.com.close_pause_ms = 200;
+    return link;
+}();
+
 // The data flash is complete: the module restarts with it (Zolt450 and LOM450 modules).
 inline constexpr std::array<uint8_t, 10> DATA_FLASH_CLOSE = {0x1B, '&', 'D', 0, 0, 0, 0, 0, 0, 'J'};
 // A data frame with a blank: ignored by a module taking raw bytes, acknowledged by one in the

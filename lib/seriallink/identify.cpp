@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "platform/clock.h"
 #include "seriallink/com_link.h"
 #include "seriallink/proto_link.h"
 
@@ -86,32 +85,6 @@ bool identify_read_raw(PortConfig& pc, int first, int ticks, bool letter_test, M
     }
     decode_short(r[0], r[1], r[2], out);
     return true;
-}
-
-int identify_module(PortConfig& pc, ModuleIdent& out, int wait_ms)
-{
-    out = {};
-    std::vector<uint8_t> reply(64);
-    long got = 0;
-    if (pc.protocol == PROTOCOL_SMALL) {
-        if (!proto_send_data(pc, ID_REQUEST))
-            return ID_NONE;
-        clock_sleep_ms(uint32_t(wait_ms));
-        got = proto_fetch_output(pc, reply);
-    } else {
-        com_drain(pc);
-        if (com_send(pc, ID_REQUEST, sizeof ID_REQUEST) != long(sizeof ID_REQUEST))
-            return ID_NONE;
-        clock_sleep_ms(uint32_t(wait_ms));
-        long waiting = com_waiting(pc);
-        if (waiting > 0 && waiting <= ID_NEWEST)
-            got = com_read(pc, reply.data(), size_t(waiting), 0);
-        else
-            com_drain(pc);
-    }
-    if (got <= 0)
-        return ID_NONE;
-    return identify_decode(std::span(reply).first(size_t(got)), out) ? out.form : ID_NONE;
 }
 
 int identify_row(std::span<const ModuleInfo> table, const ModuleIdent& ident)

@@ -52,11 +52,6 @@ bool identify_letter_ok(int letter);
 // answered.
 bool identify_read_raw(PortConfig& pc, int first, int ticks, bool letter_test, ModuleIdent& out);
 
-// Asks the connected module who it is: ESC '?' raw (or in a SP_DC1 frame with the small
-// protocol), waits wait_ms, takes what came (at most 14 bytes) and decodes it by its length.
-// The form found (ID_SHORT, ID_LONG, ID_NEWEST) or ID_NONE.
-int identify_module(PortConfig& pc, ModuleIdent& out, int wait_ms = 300);
-
 // The row of table the identified display matches (either way round), -1 when none.
 int identify_row(std::span<const ModuleInfo> table, const ModuleIdent& ident);
 

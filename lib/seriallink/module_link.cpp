@@ -336,7 +336,8 @@ size_t newest_answer_length(std::span<const uint8_t>)
 
 int module_link_ask_identity(ModuleLink& ml, uint8_t* reply, int answer_ms)
 {
-    return ask_until_whole(ml, ID_REQUEST, reply, ID_LONG, identify_answer_length, answer_ms);
+    return module_link_ask_identity(ml, reply,
+                                    IdentityAskOptions{.answer = {.answer_ms = answer_ms}});
 }
 
 namespace {

@@ -277,3 +277,43 @@ struct ReadoutSink {
 // sink refused bytes, the link was stopped or lost. A read the module did not answer (in a
 // protocol) counts as a tick without bytes.
 ReadoutEnd module_link_readout(ModuleLink& ml, const ReadoutOptions& opt, const ReadoutSink& sink);
+
+// ---- Step by step: a caller's own sequence of requests, fixed waits and awaited answers
+
+// Writes bytes on the line as they are, whatever the protocol (a probe, a frame built ahead
+// whose acknowledge is not awaited); a simulator takes them as module input. False when they
+// did not all go out (ml.last says why).
+bool module_link_write(ModuleLink& ml, std::span<const uint8_t> bytes);
+
+// In a packet protocol: a request in a command frame, acknowledged by the module (the
+// request's answer, if any, is the caller's to read). False when it was not (ml.last says
+// why; NOT_OPEN also for a port without a packet protocol).
+bool module_link_command(ModuleLink& ml, std::span<const uint8_t> request);
+
+// How an answer is waited for.
+struct ModuleAnswerOptions {
+    int pause_ms = 0;      // first a pause, kept whole: the module's time for the request
+    int answer_ms = 1000;  // then the answer is read as it comes, for at most this long
+    // The whole answer's length by its first bytes (0 while they say nothing); nullptr: max.
+    size_t (*length)(std::span<const uint8_t> got) = nullptr;
+};
+
+// Waits for the module's answer and reads it into reply, at most max bytes, as it comes (on a
+// raw port from the line, in a packet protocol fetched from the module's output, from a
+// simulator's window) until it is whole or answer_ms have passed, the link is lost or stopped.
+// The number of bytes read (fewer than whole: ml.last says why, if a failure did); a failure
+// negated when nothing could be asked (NOT_OPEN, CANCELLED during the pause).
+int module_link_answer(ModuleLink& ml, uint8_t* reply, int max, const ModuleAnswerOptions& opt);
+
+// How the identification is asked.
+struct IdentityAskOptions {
+    std::span<const uint8_t> before{};  // sent ahead of ESC '?', in the same data
+    bool drain = true;                  // what the module sent before is dropped first
+    // The answer (its length by identify_answer_length unless another is given).
+    ModuleAnswerOptions answer{.pause_ms = 0, .answer_ms = 2000, .length = nullptr};
+};
+
+// Sends ESC '?' (behind opt.before) as module input and reads the answer as it comes until it
+// is whole (3 or 9 bytes; reply has room for ID_LONG). The number of bytes in reply, or a
+// failure negated when the request did not go out.
+int module_link_ask_identity(ModuleLink& ml, uint8_t* reply, const IdentityAskOptions& opt);

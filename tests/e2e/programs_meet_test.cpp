@@ -1,10 +1,11 @@
 // The suite's programs together, for each of the nine simulators: a small source (text in a
 // font of the image, a built-in font where the family has one, a picture, a frame) compiled by
 // its compiler and handed to the simulator by its SIMULATOR line, the screen read back by the
-// hardcopy viewer's read-out, by Pixterm's and by the demo's simscreen over the program link; then,
-// with the simulator in its default settings on a pair of pseudo-terminals joined by socat,
-// compiled and programmed five times in a row, the upload file programmed five times, and the
-// screen read back over COM. Each read-out must give the golden screen.
+// hardcopy viewer's read-out, by Pixterm's and by the demo's simscreen over the program link;
+// then, with the simulator in its default settings on a pair of pseudo-terminals joined by
+// socat, compiled and programmed five times in a row, the upload file programmed five times,
+// and the screen read back over COM (a suite for each lineage: Zolt, LOM450, LOM). Each
+// read-out must give the golden screen.
 //
 // The cases the programs met only together ride along: the compiler handing its upload to
 // the running simulator while it programs it over COM, stale answers waiting in the
@@ -16,9 +17,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -188,8 +191,11 @@ private:
 };
 
 // One model's run: a program folder with the simulator (a link to the built one, else a
-// copy: the simulator keeps its image and settings beside itself) and a project folder.
-class ProgramsMeetSerial : public ::testing::TestWithParam<Model> {
+// copy: the simulator keeps its image and settings beside itself), a project folder, and
+// what else the programs would share with other tests: a link directory (the simulators'
+// single-instance locks and windows), a port table and an empty tree of system ports (the
+// programs find their COM ports in the environment only).
+class ProgramsMeet : public ::testing::TestWithParam<Model> {
 protected:
     void SetUp() override
     {
@@ -209,6 +215,8 @@ protected:
         std::ofstream(work_ + "/proj/e2e.lmc", std::ios::binary) << source_of(m);
         link_dir_ = work_ + "/link";
         setenv("DMS_LINK_DIR", link_dir_.c_str(), 1);
+        setenv("DMS_PORT_TABLE", (work_ + "/ports.ini").c_str(), 1);
+        setenv("DMS_SYS_ROOT", (work_ + "/no-system").c_str(), 1);
         link_ = link_open(link_dir_);
         ASSERT_TRUE(link_);
         self_ = link_create(*link_, "e2e", "End to end", [](const LinkMessage&) { return 0; });
@@ -216,6 +224,8 @@ protected:
     void TearDown() override
     {
         unsetenv("DMS_LINK_DIR");
+        unsetenv("DMS_PORT_TABLE");
+        unsetenv("DMS_SYS_ROOT");
         unsetenv("DMS_COM5");
         unsetenv("DMS_COM6");
         link_.reset();
@@ -369,6 +379,10 @@ protected:
     uint32_t self_ = 0;
 };
 
+// The compile hands its upload to the simulator it starts; the screen is read back over the
+// program link. Each simulator in turn: many processes, so the suite runs alone.
+class ProgramsMeetSerial : public ProgramsMeet {};
+
 TEST_P(ProgramsMeetSerial, TheCompiledScreenReadsBackAlikeOverTheLinkAndOverCom)
 {
     const Model& m = GetParam();
@@ -402,63 +416,92 @@ TEST_P(ProgramsMeetSerial, TheCompiledScreenReadsBackAlikeOverTheLinkAndOverCom)
     close_simulator(sim, nullptr);
 }
 
-class ProgrammingInARowSerial : public ProgramsMeetSerial {};
-
 // The simulator in its default settings (the Zolt436-D's small protocol on) answers on a
 // pseudo-terminal joined by socat to the one the programs use. From an empty image (the
 // demonstration plays first), a user compiles and programs five times in a row, the
 // compiler also handing each upload to the running simulator's window, then programs the
 // upload file five times; the screen read over COM by the viewer's read-out and by
 // Pixterm's is the golden one, also while output nobody read, more than the port holds, is
-// still on its way.
-TEST_P(ProgrammingInARowSerial, CompileAndProgramThenProgramTheFileFiveTimesEach)
+// still on its way. A suite for each lineage: the suites share nothing (ProgramsMeet), so
+// they run beside the other tests.
+class ProgrammingInARow : public ProgramsMeet {
+protected:
+    void compile_and_program_in_a_row()
+    {
+        const Model& m = GetParam();
+        const std::string socat = proc_find_on_path("socat");
+        if (socat.empty())
+            GTEST_SKIP() << "socat is not installed (scripts/install-deps.sh installs it)";
+        const Golden golden(m);
+        const std::string proj = work_ + "/proj";
+        std::ofstream(proj + "/e2e.lmc", std::ios::binary) << source_of(m, false) << "COM6\r\n";
+        settings("com=5\r\n");
+        const std::string a = work_ + "/pty-a", b = work_ + "/pty-b";
+        Running relay(proc_start({socat, "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b},
+                                 "", ProcMode::Waitable)
+                          .pid);
+        ASSERT_TRUE(eventually([&] { return fs::exists(a) && fs::exists(b); }));
+        setenv("DMS_COM5", a.c_str(), 1);
+        setenv("DMS_COM6", b.c_str(), 1);
+        Running simulator(
+            proc_start({work_ + "/bin/" + m.name}, work_ + "/bin", ProcMode::Waitable).pid);
+        const uint32_t window = await_simulator();
+        ASSERT_NE(window, 0u);
+
+        const std::string compiler = bin_ + "/" + compiler_of(m.family);
+        for (int run = 1; run <= 5; ++run) {
+            const PipedRun r = piped_run({compiler, "e2e.lmc"}, proj, 120000);
+            EXPECT_EQ(r.exit, 0) << "compile and program, run " << run << ":\n" << r.output;
+            EXPECT_NE(r.output.find("Ready: "), std::string::npos) << run << ":\n" << r.output;
+        }
+        for (int run = 1; run <= 5; ++run) {
+            const PipedRun r = piped_run({compiler, "-c6", upload_of(m.family)}, proj, 120000);
+            EXPECT_EQ(r.exit, 0) << "program the file, run " << run << ":\n" << r.output;
+        }
+
+        EXPECT_TRUE(golden.check(golden.await([&] { return viewer_on_com(b); }))) << "viewer, COM";
+        EXPECT_TRUE(golden.check(pixterm(b))) << "Pixterm, COM";
+        flood(b, m.family == Family::ZOLT);
+        EXPECT_TRUE(golden.check(viewer_on_com(b))) << "viewer, COM, after stale output";
+        flood(b, m.family == Family::ZOLT);
+        EXPECT_TRUE(golden.check(pixterm(b))) << "Pixterm, COM, after stale output";
+        close_simulator(window, &simulator);
+    }
+};
+
+class ProgrammingInARowZolt : public ProgrammingInARow {};
+class ProgrammingInARowLom450 : public ProgrammingInARow {};
+class ProgrammingInARowLom : public ProgrammingInARow {};
+
+TEST_P(ProgrammingInARowZolt, CompileAndProgramThenProgramTheFileFiveTimesEach)
 {
-    const Model& m = GetParam();
-    const std::string socat = proc_find_on_path("socat");
-    if (socat.empty())
-        GTEST_SKIP() << "socat is not installed (scripts/install-deps.sh installs it)";
-    const Golden golden(m);
-    const std::string proj = work_ + "/proj";
-    std::ofstream(proj + "/e2e.lmc", std::ios::binary) << source_of(m, false) << "COM6\r\n";
-    settings("com=5\r\n");
-    const std::string a = work_ + "/pty-a", b = work_ + "/pty-b";
-    Running relay(proc_start({socat, "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b}, "",
-                             ProcMode::Waitable)
-                      .pid);
-    ASSERT_TRUE(eventually([&] { return fs::exists(a) && fs::exists(b); }));
-    setenv("DMS_COM5", a.c_str(), 1);
-    setenv("DMS_COM6", b.c_str(), 1);
-    Running simulator(
-        proc_start({work_ + "/bin/" + m.name}, work_ + "/bin", ProcMode::Waitable).pid);
-    const uint32_t window = await_simulator();
-    ASSERT_NE(window, 0u);
-
-    const std::string compiler = bin_ + "/" + compiler_of(m.family);
-    for (int run = 1; run <= 5; ++run) {
-        const PipedRun r = piped_run({compiler, "e2e.lmc"}, proj, 120000);
-        EXPECT_EQ(r.exit, 0) << "compile and program, run " << run << ":\n" << r.output;
-        EXPECT_NE(r.output.find("Ready: "), std::string::npos) << run << ":\n" << r.output;
-    }
-    for (int run = 1; run <= 5; ++run) {
-        const PipedRun r = piped_run({compiler, "-c6", upload_of(m.family)}, proj, 120000);
-        EXPECT_EQ(r.exit, 0) << "program the file, run " << run << ":\n" << r.output;
-    }
-
-    EXPECT_TRUE(golden.check(golden.await([&] { return viewer_on_com(b); }))) << "viewer, COM";
-    EXPECT_TRUE(golden.check(pixterm(b))) << "Pixterm, COM";
-    flood(b, m.family == Family::ZOLT);
-    EXPECT_TRUE(golden.check(viewer_on_com(b))) << "viewer, COM, after stale output";
-    flood(b, m.family == Family::ZOLT);
-    EXPECT_TRUE(golden.check(pixterm(b))) << "Pixterm, COM, after stale output";
-    close_simulator(window, &simulator);
+    compile_and_program_in_a_row();
 }
 
-const auto SIMULATORS = ::testing::Values(
-    Model{"Zolt436-D", Family::ZOLT, 240, 128}, Model{"LOM450-E", Family::LOM450, 320, 240},
-    Model{"LOM450K-E", Family::LOM450, 320, 240}, Model{"LOM436-D", Family::LOM, 240, 128},
-    Model{"LOM436-C", Family::LOM, 240, 64}, Model{"LOM422-C", Family::LOM, 160, 80},
-    Model{"LOM422-D", Family::LOM, 160, 128}, Model{"LOM416-C", Family::LOM, 128, 64},
-    Model{"LOM412-B", Family::LOM, 120, 32});
+TEST_P(ProgrammingInARowLom450, CompileAndProgramThenProgramTheFileFiveTimesEach)
+{
+    compile_and_program_in_a_row();
+}
+
+TEST_P(ProgrammingInARowLom, CompileAndProgramThenProgramTheFileFiveTimesEach)
+{
+    compile_and_program_in_a_row();
+}
+
+const Model SIMULATORS[] = {
+    {"Zolt436-D", Family::ZOLT, 240, 128},   {"LOM450-E", Family::LOM450, 320, 240},
+    {"LOM450K-E", Family::LOM450, 320, 240}, {"LOM436-D", Family::LOM, 240, 128},
+    {"LOM436-C", Family::LOM, 240, 64},      {"LOM422-C", Family::LOM, 160, 80},
+    {"LOM422-D", Family::LOM, 160, 128},     {"LOM416-C", Family::LOM, 128, 64},
+    {"LOM412-B", Family::LOM, 120, 32}};
+
+std::vector<Model> lineage(Family f)
+{
+    std::vector<Model> out;
+    std::copy_if(std::begin(SIMULATORS), std::end(SIMULATORS), std::back_inserter(out),
+                 [f](const Model& m) { return m.family == f; });
+    return out;
+}
 
 std::string model_test_name(const ::testing::TestParamInfo<Model>& i)
 {
@@ -467,7 +510,13 @@ std::string model_test_name(const ::testing::TestParamInfo<Model>& i)
     return n;
 }
 
-INSTANTIATE_TEST_SUITE_P(Simulators, ProgramsMeetSerial, SIMULATORS, model_test_name);
-INSTANTIATE_TEST_SUITE_P(Simulators, ProgrammingInARowSerial, SIMULATORS, model_test_name);
+INSTANTIATE_TEST_SUITE_P(Simulators, ProgramsMeetSerial, ::testing::ValuesIn(SIMULATORS),
+                         model_test_name);
+INSTANTIATE_TEST_SUITE_P(Simulators, ProgrammingInARowZolt,
+                         ::testing::ValuesIn(lineage(Family::ZOLT)), model_test_name);
+INSTANTIATE_TEST_SUITE_P(Simulators, ProgrammingInARowLom450,
+                         ::testing::ValuesIn(lineage(Family::LOM450)), model_test_name);
+INSTANTIATE_TEST_SUITE_P(Simulators, ProgrammingInARowLom,
+                         ::testing::ValuesIn(lineage(Family::LOM)), model_test_name);
 
 }  // namespace

@@ -210,6 +210,35 @@ INSTANTIATE_TEST_SUITE_P(
                  "\r\nERROR: cannot open \"Nowhere Adapter\"\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The write-protect test writes the byte's complement and gives the module the whole wait
+// before it reads the byte back (a module may take no command while it writes its memory),
+// raw and in the small protocol. The times are those at which the module's bytes crossed the
+// line: a lower bound of the wait, which no load shortens.
+TEST(ProgZolt, WriteProtectTestReadsBackOnlyAfterTheWholeWait)
+{
+    for (const bool small : {false, true}) {
+        ZoltProgRun run;
+        run.timing.protect_write_wait = 25;
+        run.source("main.zmc", SMALL_SOURCE + "COM3\r\n");
+        FakeEepromConfig cfg;
+        cfg.ident = ident_of(MODULE_ZOLT422_D);
+        cfg.small = small;
+        cfg.rate = small ? 115200 : 19200;
+        FakeEeprom module(run.pty, cfg);
+
+        EXPECT_EQ(run.compile({"main.zmc"}), EXIT_COMPILED) << run.host.console;
+        module.stop();
+        const std::vector<std::string> c = module.commands();
+        const std::vector<int64_t> at = module.command_times();
+        // The size (reads at 0 and 0x8000), then the test: read, write, read back.
+        ASSERT_GE(c.size(), 5u) << small;
+        EXPECT_EQ(std::vector<std::string>(c.begin(), c.begin() + 5),
+                  std::vector<std::string>({"ER", "ER", "ER", "EW", "ER"}))
+            << small;
+        EXPECT_GE(at[4] - at[3], 25 * 10) << small;
+    }
+}
+
 // ---- The line's own pace, and the end of the run ----
 
 // The adapter goes away at the very end: while the last bytes or the close command are

@@ -3,10 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
 #include "seriallink/com_link.h"
+#include "seriallink/module_link.h"
 #include "seriallink/proto_link.h"
-#include "eventually.h"
 #include "support/pty_link_test.h"
 
 using ::testing::IsEmpty;
@@ -79,41 +78,12 @@ protected:
     void SetUp() override { open_link(9600, PROTOCOL_RAW); }
 };
 
-// Stands in for the identification's fixed pause: it ends once `want` bytes wait on the line
-// (or the deadline passes), so a module thread held off a loaded machine does not look silent.
-class PauseUntilReplied {
-public:
-    PauseUntilReplied(PortConfig& pc, long want) : pc_(pc), want_(want)
-    {
-        source_ = {
-            .now_ms = &PauseUntilReplied::now, .sleep_ms = &PauseUntilReplied::pause, .ctx = this};
-        clock_set_source(&source_);
-    }
-    ~PauseUntilReplied() { clock_set_source(nullptr); }
-    PauseUntilReplied(const PauseUntilReplied&) = delete;
-    PauseUntilReplied& operator=(const PauseUntilReplied&) = delete;
-
-private:
-    static uint64_t now(void*)
-    {
-        using namespace std::chrono;
-        return uint64_t(
-            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-    }
-    static void pause(void* ctx, uint32_t)
-    {
-        auto* self = static_cast<PauseUntilReplied*>(ctx);
-        eventually([&] { return com_waiting(self->pc_) >= self->want_; });
-    }
-
-    PortConfig& pc_;
-    long want_;
-    ClockSource source_{};
-};
-
+// The identification asked raw or in a data frame of the small protocol: the answer is read
+// as it comes until whole, and decodes to the rows of the table.
 TEST_F(IdentifyLink, ModulesOfSeveralRowsAreRecognised)
 {
     std::vector<ModuleInfo> table = module_table({.first_rows = MODULE_GRYFON34_R + 1});
+    ModuleLink ml{.pc = &pc};
     for (const DecodeCase& c : DECODE_CASES) {
         if (c.form == ID_NEWEST)
             continue;
@@ -132,30 +102,52 @@ TEST_F(IdentifyLink, ModulesOfSeveralRowsAreRecognised)
                     .reply(reply);
             }
             FakeModule module(pty, script);
+            uint8_t reply[ID_LONG];
+            const int n = module_link_ask_identity(ml, reply, IdentityAskOptions{.drain = false});
             ModuleIdent id;
-            if (protocol == PROTOCOL_RAW) {
-                PauseUntilReplied pause(pc, long(hex(c.reply).size()));
-                EXPECT_EQ(identify_module(pc, id, 30), c.form) << c.reply;
-            } else {
-                // The answer is fetched with its own request and waited for.
-                EXPECT_EQ(identify_module(pc, id, 30), c.form) << c.reply;
-            }
-            int row = identify_row(table, id);
-            EXPECT_EQ(row, c.row < int(table.size()) ? c.row : -1) << c.reply;
+            ASSERT_TRUE(identify_decode({reply, size_t(std::max(n, 0))}, id)) << c.reply;
+            EXPECT_EQ(id.form, c.form) << c.reply;
+            EXPECT_EQ(identify_row(table, id), c.row < int(table.size()) ? c.row : -1) << c.reply;
             EXPECT_THAT(module.finish(), IsEmpty()) << c.reply;
         }
     }
 }
 
-TEST_F(IdentifyLink, NoAnswerOrAStrayAnswerIsNoModule)
+// An answer that does not come, or comes cut short, is no identification; the request may
+// follow other bytes in the same data frame, and the answer may come in pieces.
+TEST_F(IdentifyLink, NoAnswerOrACutAnswerIsNoModule)
 {
-    for (const char* reply : {"", "41 F0", "41 F0 48 00 00"}) {
+    ModuleLink ml{.pc = &pc};
+    const IdentityAskOptions ask{.drain = false, .answer = {.answer_ms = 300}};
+    for (const char* reply : {"", "41 F0"}) {
         FakeModule module(pty, ModuleScript().expect(hex("1B 3F")).reply(hex(reply)));
+        uint8_t got[ID_LONG];
+        const int n = module_link_ask_identity(ml, got, ask);
         ModuleIdent id;
-        EXPECT_EQ(identify_module(pc, id, 30), ID_NONE) << reply;
+        EXPECT_FALSE(identify_decode({got, size_t(std::max(n, 0))}, id)) << reply;
         EXPECT_THAT(module.finish(), IsEmpty());
-        com_drain(pc);
     }
+    pc.protocol = PROTOCOL_SMALL;
+    const Bytes before = hex("1B 4D 53 00");
+    const Bytes head = plain_small_frame(SP_DC1, hex("FF FF 48"));
+    const Bytes tail = plain_small_frame(SP_DC1, hex("80 00 F0 00 01 42"));
+    Bytes first{SP_ACK}, rest{SP_ACK};
+    first.insert(first.end(), head.begin(), head.end());
+    rest.insert(rest.end(), tail.begin(), tail.end());
+    FakeModule module(pty, ModuleScript()
+                               .expect(plain_small_frame(SP_DC1, hex("1B 4D 53 00 1B 3F")))
+                               .reply({SP_ACK})
+                               .expect(hex("12 01 53 66"))
+                               .reply(first)
+                               .expect(hex("12 01 53 66"))
+                               .reply(rest));
+    uint8_t got[ID_LONG];
+    const int n = module_link_ask_identity(
+        ml, got, IdentityAskOptions{.before = before, .drain = false, .answer = {}});
+    ModuleIdent id;
+    ASSERT_TRUE(identify_decode({got, size_t(std::max(n, 0))}, id));
+    EXPECT_EQ(id.display.width, 128);
+    EXPECT_THAT(module.finish(), IsEmpty());
 }
 
 TEST_F(IdentifyLink, RawRepliesAfterTheirFirstByte)

@@ -236,6 +236,27 @@ TEST(ProgTft, WriteProtectTestLeavesTheLastFlashByteComplemented)
     EXPECT_THAT(commands_of(module), ::testing::StartsWith("DR DR DW DR"));  // size, then test
 }
 
+// A flash that keeps its byte is tested a second time with the second wait; each read-back
+// comes only after its whole wait from the write (the times at which the bytes crossed the
+// line, a lower bound that no load shortens).
+TEST(ProgTft, ProtectedFlashIsTestedTwiceEachReadBackAfterItsWholeWait)
+{
+    ProgRun run(zolttft_profile(), tft_programmer());
+    run.timing.protect_write_wait = 20;
+    run.timing.protect_second_wait = 40;
+    FakeEepromConfig cfg = tft_module(320, 240);
+    cfg.protect = true;
+    FakeEeprom module(run.pty, cfg);
+    TftFile t{.d = image_bytes(0x600, 7)};
+    EXPECT_EQ(run.program(tft_programmer(), t.bytes()).status, ProgStatus::PROTECTED);
+    module.stop();
+    EXPECT_EQ(commands_of(module), "DR DR DW DR DR DW DR");  // size, then two tests
+    const std::vector<int64_t> at = module.command_times();
+    ASSERT_EQ(at.size(), 7u);
+    EXPECT_GE(at[3] - at[2], 20 * 10);
+    EXPECT_GE(at[6] - at[5], 40 * 10);
+}
+
 // ---- Failures ----
 
 struct FailCase {

@@ -77,6 +77,12 @@ std::vector<std::string> FakeEeprom::commands() const
     return commands_;
 }
 
+std::vector<int64_t> FakeEeprom::command_times() const
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    return command_times_;
+}
+
 std::vector<size_t> FakeEeprom::frame_sizes() const
 {
     std::lock_guard<std::mutex> lock(mu_);
@@ -102,8 +108,10 @@ int FakeEeprom::raw_byte()
             return -1;
         const size_t at = in_pos_++;
         // Bytes sent at another rate are noise to it: they never reach its interpreter.
-        if (in_rates_[at] == rate_.load())
+        if (in_sent_[at].rate == rate_.load()) {
+            heard_ms_ = in_sent_[at].at_ms;
             return in_[at];
+        }
     }
 }
 
@@ -129,7 +137,7 @@ bool FakeEeprom::fill_input()
             continue;
         line_bytes_ += long(got);
         in_.assign(buf, buf + got);
-        in_rates_ = pty_.take_sent_rates(size_t(got));
+        in_sent_ = pty_.take_sent(size_t(got));
         in_pos_ = 0;
         if (cfg_.pace_baud > 0) {
             // The bytes arrive no faster than the line carries them.
@@ -323,6 +331,7 @@ void FakeEeprom::command(int c)
     {
         std::lock_guard<std::mutex> lock(mu_);
         commands_.push_back(std::string(1, char(letter)) + char(op));
+        command_times_.push_back(heard_ms_);
     }
     if (op == 'J') {
         if (cfg_.hang_up_at_close) {
@@ -365,6 +374,10 @@ void FakeEeprom::command(int c)
                 mem_[address + i] = uint8_t(b);
         }
         written_ += long(length);
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            command_times_.back() = heard_ms_;  // a write is heard with its last data byte
+        }
         if (refuse)
             answer({'E'});
         if (cfg_.interrupt_after >= 0 && written_ >= cfg_.interrupt_after) {

@@ -85,6 +85,9 @@ public:
     // The memory commands in the order they came: 'R', 'W', 'J' (with the letter of the
     // area: "DR", "DW", "DJ").
     std::vector<std::string> commands() const;
+    // When each of those crossed the line (its last byte, as the host sent it; ms of the
+    // monotonic clock), however late the module took it.
+    std::vector<int64_t> command_times() const;
     std::vector<size_t> frame_sizes() const;           // small protocol: the data frames' lengths
     Bytes packet_setting() const;                      // the bytes of the last 'D' frame
     int rate() const { return rate_; }                 // the rate it listens at now
@@ -122,7 +125,8 @@ private:
     bool woken_ = false;  // the first bytes came
     Bytes in_;            // bytes read from the line, not yet taken
     size_t in_pos_ = 0;
-    std::vector<int> in_rates_;  // the rate each of them was sent at
+    std::vector<PtyPair::SentByte> in_sent_;  // the rate and time each of them was sent at
+    int64_t heard_ms_ = 0;                    // when the last byte taken was sent
     int64_t pace_start_ms_ = -1;
     int64_t paced_bytes_ = 0;
     Bytes data_;  // small protocol: data frame bytes for the interpreter
@@ -130,6 +134,7 @@ private:
     Bytes out_;  // small protocol: the module's send buffer
     Bytes last_reply_;
     std::vector<std::string> commands_;
+    std::vector<int64_t> command_times_;
     std::vector<size_t> frame_sizes_;
     Bytes packet_setting_;
     std::vector<std::string> failures_;

@@ -19,6 +19,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+int64_t monotonic_ms()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
 int ms_left(Clock::time_point end)
 {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
@@ -156,32 +162,30 @@ void PtyPair::close_master()
 
 void PtyPair::note_sent(size_t n)
 {
-    const int rate = baud();
+    const SentRun run{.bytes = n, .rate = baud(), .at_ms = monotonic_ms()};
     std::lock_guard<std::mutex> lock(sent_mu_);
-    if (!sent_.empty() && sent_.back().rate == rate)
-        sent_.back().bytes += n;
-    else
-        sent_.push_back({.bytes = n, .rate = rate});
+    sent_.push_back(run);
 }
 
-std::vector<int> PtyPair::take_sent_rates(size_t n)
+std::vector<PtyPair::SentByte> PtyPair::take_sent(size_t n)
 {
-    std::vector<int> rates;
-    rates.reserve(n);
+    std::vector<SentByte> bytes;
+    bytes.reserve(n);
     {
         std::lock_guard<std::mutex> lock(sent_mu_);
-        while (rates.size() < n && !sent_.empty()) {
+        while (bytes.size() < n && !sent_.empty()) {
             SentRun& run = sent_.front();
-            const size_t k = std::min(run.bytes, n - rates.size());
-            rates.insert(rates.end(), k, run.rate);
+            const size_t k = std::min(run.bytes, n - bytes.size());
+            bytes.insert(bytes.end(), k, SentByte{.rate = run.rate, .at_ms = run.at_ms});
             run.bytes -= k;
             if (run.bytes == 0)
                 sent_.pop_front();
         }
     }
-    if (rates.size() < n)
-        rates.insert(rates.end(), n - rates.size(), baud());
-    return rates;
+    if (bytes.size() < n)
+        bytes.insert(bytes.end(), n - bytes.size(),
+                     SentByte{.rate = baud(), .at_ms = monotonic_ms()});
+    return bytes;
 }
 
 // ---- PtyTempDir

@@ -80,26 +80,32 @@ public:
     // Closes the master: the program sees a hang-up, as when a USB adapter is pulled.
     void close_master();
 
-    // The rate each byte crossed the line at. A real line carries a byte at the rate it was
-    // sent with, however late the far end takes it; a pty carries no rate at all, so the
-    // program's writes are noted here as they are made (link_on_pty() has its port do that,
-    // before the bytes go out) and a module asks for the rates of the bytes it takes, in the
-    // order it takes them. Bytes nobody noted (written past such a port) count at the rate
-    // the line has when they are taken.
+    // The rate and the time each byte crossed the line at. A real line carries a byte at the
+    // rate it was sent with, and when it was sent, however late the far end takes it; a pty
+    // carries no rate and its reader may be held off, so the program's writes are noted here
+    // as they are made (link_on_pty() has its port do that, just before the bytes go out)
+    // and a module asks for the rates and times of the bytes it takes, in the order it takes
+    // them. Bytes nobody noted (written past such a port) count at the rate the line has,
+    // and the time, when they are taken. Times are ms of the monotonic clock.
+    struct SentByte {
+        int rate = 0;
+        int64_t at_ms = 0;
+    };
     void note_sent(size_t n);
-    std::vector<int> take_sent_rates(size_t n);
+    std::vector<SentByte> take_sent(size_t n);
 
 private:
     struct SentRun {
         size_t bytes = 0;
         int rate = 0;
+        int64_t at_ms = 0;
     };
 
     int master_ = -1;
     int slave_ = -1;  // held open so the master never sees EIO while the program reopens
     std::string slave_path_;
     std::mutex sent_mu_;
-    std::deque<SentRun> sent_;  // noted bytes not yet taken, in runs of one rate
+    std::deque<SentRun> sent_;  // noted bytes not yet taken, in runs of one write
 };
 
 // A temporary directory removed with its contents at the end of the test.

@@ -6,9 +6,12 @@
 // LOM436-D (raw, the rate 115200 given as in "COM3 115200"), the LOM450 compiler and the
 // LOM450-E (raw, rates scanned); each upload file is 40 to 50 KB.
 //
-// Reported: the programming run's wall time as a multiple of the line time of the upload
-// file's bytes at 115200 (8N1: baud / 10 bytes a second), and apart the time until the
-// progress shows the first piece sent: the connect and identify phase.
+// Reported: the programming run's wall time as a multiple of what no run can go below, the
+// line time of the upload file's bytes at 115200 (8N1: baud / 10 bytes a second) and the
+// fixed waits of the model's sequence toward the module (after the first frame, the rate
+// switch and the probe, the small protocol's requests, the write-protect test's write, the
+// pause before the port closes), which a programmer keeps whole; goal: at most 1.2. Apart, the
+// time until the progress shows the first piece sent: the connect and identify phase.
 //
 // Needs the release build's programs (build/bin/<model> beside build/bench).
 #include <benchmark/benchmark.h>
@@ -175,7 +178,31 @@ struct Pair {
     // Writes the project into dir; the source's name.
     std::string (*project)(const std::string& dir);
     const char* upload;
+    // The fixed waits of this pair's sequence in ms: the module found at the first rate
+    // tried, no rate change, no verify.
+    int (*waits_ms)(const ProgrammerProfile& prog);
 };
+
+// The waits of a run in the small protocol: after the first frame, after switching the rate
+// and after the probe; before and after 'C' 255 and before the identification's answer; the
+// two size reads; the write-protect test's read, write and read-back; the close.
+int small_waits_ms(const ProgrammerProfile& prog)
+{
+    const ProgTiming& t = prog.timing;
+    return (t.first_frame_wait + t.switch_wait + t.probe_flush + 3 * t.small_wait +
+            2 * t.size_small_wait + 2 * t.protect_small_wait + t.protect_write_wait) *
+               10 +
+           prog.link.com.close_pause_ms;
+}
+
+// The waits of a raw run: after the first frame, after switching the rate and after the
+// probe; the write-protect test's write; the close.
+int raw_waits_ms(const ProgrammerProfile& prog)
+{
+    const ProgTiming& t = prog.timing;
+    return (t.first_frame_wait + t.switch_wait + t.probe_flush + t.protect_write_wait) * 10 +
+           prog.link.com.close_pause_ms;
+}
 
 const Pair PAIRS[] = {
     {"Zolt436-D", "[Zolt436-D]\ncom=5\nbaud=115200\nprotocol=1\nmemKB=64\n", 65536, zolt_profile,
@@ -185,7 +212,7 @@ const Pair PAIRS[] = {
          write_file(dir + "/bench.lmc", "ZOLT436-D <Bench>\r\nMACRO 1\r\n#SB <data.bin>\r\n");
          return std::string("bench.lmc");
      },
-     "bench.EEP"},
+     "bench.EEP", small_waits_ms},
     {"LOM436-D", "[LOM436-D]\ncom=5\nbaud=115200\n", 65536, lom_profile, lom_programmer, RATE,
      [](const std::string& dir) {
          write_file(dir + "/pic.bmp", bmp_1bit(240, 128));
@@ -195,14 +222,14 @@ const Pair PAIRS[] = {
          write_file(dir + "/bench.lmc", src + "MAKRO 0\r\n#DL\r\n#UE 0,0,1\r\n");
          return std::string("bench.lmc");
      },
-     "bench.EEP"},
+     "bench.EEP", raw_waits_ms},
     {"LOM450-E", "[LOM450-E]\ncom=5\nbaud=115200\n", 1 << 20, lom450_profile, lom450_programmer, 0,
      [](const std::string& dir) {
          write_file(dir + "/data.bin", data_bytes(36000));
          write_file(dir + "/bench.lmc", "LOM450-E <Bench>\r\nMAKRO 1\r\n#SB <data.bin>\r\n");
          return std::string("bench.lmc");
      },
-     "bench.DF"},
+     "bench.DF", raw_waits_ms},
 };
 
 // The project compiled in dir: its upload file, empty when it did not compile.
@@ -304,12 +331,14 @@ void BM_ProgramSimulator(benchmark::State& state, const Pair& p)
     unsetenv("DMS_COM5");
     unsetenv("DMS_LINK_DIR");
     const double line_s = double(upload.size()) * 10.0 / RATE;
+    const double waits_s = p.waits_ms(p.programmer()) / 1000.0;
     const double runs = double(std::max<int64_t>(1, state.iterations()));
     state.counters["upload_bytes"] = double(upload.size());
     state.counters["line_s"] = line_s;
+    state.counters["waits_s"] = waits_s;
     state.counters["wall_s"] = wall / runs;
     state.counters["connect_s"] = connect / runs;
-    state.counters["wall_per_line"] = wall / runs / line_s;
+    state.counters["ratio"] = wall / runs / (line_s + waits_s);
 }
 
 }  // namespace
