@@ -15,6 +15,14 @@
 #   zoltterminal-raw    the same with both in raw mode (the terminal's SmallProtocol off)
 #   zoltterminal-none   Zoltterminal in the small protocol on a pair with nothing at the other
 #                       end (a module switched off): every request goes unanswered
+#   pixterm-sim         Pixterm in a terminal (tmux) talking to the Zolt436-D simulator over
+#                       the program link
+#   pixterm-com         Pixterm on a pseudo-terminal pair to the Zolt436-D simulator answering
+#                       on its COM port in the small protocol
+#   pixelforge          PixelForge with a font text open (its Multi Bitmap dialog shows)
+#   lomeditor           LomEditor with the Zolt demo project open
+#   gaugemaker          GaugeMaker with a new instrument (the default one), its preview showing
+#   hardcopy            Hardcopy, its dialog and preview, nothing read yet
 #
 # A scenario is a function scenario_<name, '-' as '_'> that starts its programs in its own
 # folder ($dir, below a private link directory) with `start <label> <limit> <dir> command...`
@@ -37,7 +45,8 @@ while getopts "t:w:b:Xh" opt; do
   esac
 done
 shift $((OPTIND - 1))
-SCENARIOS=(zoltterminal-small zoltterminal-raw zoltterminal-none)
+SCENARIOS=(zoltterminal-small zoltterminal-raw zoltterminal-none pixterm-sim pixterm-com pixelforge
+  lomeditor gaugemaker hardcopy)
 scenarios=("$@")
 [ ${#scenarios[@]} -eq 0 ] && scenarios=("${SCENARIOS[@]}")
 for s in "${scenarios[@]}"; do
@@ -93,12 +102,13 @@ wait_for() {
   return 1
 }
 
-# Waits until a window whose title contains the text is on the screen; false after 20 s.
+# Waits until a window whose title contains the text is on the screen; false after 20 s. (grep
+# reads every title: one that stopped at the first match would fail the pipe.)
 wait_window() {
   for _ in $(seq 200); do
     xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-f]*' | while read -r w; do
       xprop -id "$w" _NET_WM_NAME WM_NAME 2>/dev/null
-    done | grep -q -- "$1" && return 0
+    done | grep -- "$1" >/dev/null && return 0
     sleep 0.1
   done
   echo "no window \"$1\" came up"
@@ -131,6 +141,65 @@ zoltterminal_on_simulator() {
 scenario_zoltterminal_small() { zoltterminal_on_simulator 1; }
 scenario_zoltterminal_raw() { zoltterminal_on_simulator 0; }
 scenario_zoltterminal_none() { zoltterminal_on_simulator none; }
+
+# Pixterm in a detached tmux session of its own (a real terminal), with its arguments.
+pixterm_in_tmux() {
+  need Pixterm || return 1
+  command -v tmux >/dev/null || { echo "tmux is not installed"; return 1; }
+  mkdir -p "$dir/pixterm"
+  cp "$bin/Pixterm" "$dir/pixterm/"
+  local socket="dms-idle-$$-$s" pane
+  tmux -L "$socket" new-session -d -x 100 -y 30 -c "$dir/pixterm" \
+    "exec env DMS_LINK_DIR=$DMS_LINK_DIR ${2:+DMS_COM7=$2} ./Pixterm $1" || return 1
+  pane=$(tmux -L "$socket" list-panes -F '#{pane_pid}' | head -n 1)
+  # The tmux server ends with the scenario; the pane's process is what is measured.
+  pids+=("$(tmux -L "$socket" display -p '#{pid}')")
+  labels+=("Pixterm $pane $LIMIT_PROGRAM $dir/pixterm")
+}
+
+# The Zolt436-D simulator in $dir/sim, its COM port (when given) in the small protocol.
+simulator() {
+  need Zolt436-D || return 1
+  mkdir -p "$dir/sim"
+  cp "$bin/Zolt436-D" "$dir/sim/"
+  [ -n "${1:-}" ] && printf '[Zolt436-D]\ncom=3\nprotocol=1\n' >"$dir/sim/simulator.ini"
+  DMS_COM3="${1:-}" start Zolt436-D "$LIMIT_SIMULATOR" "$dir/sim" ./Zolt436-D
+  wait_window "Zolt436-D"
+}
+
+scenario_pixterm_sim() {
+  simulator || return 1
+  pixterm_in_tmux Zolt436-D
+}
+
+scenario_pixterm_com() {
+  start socat - "$dir" socat "pty,raw,echo=0,link=$dir/a" "pty,raw,echo=0,link=$dir/b"
+  wait_for "$dir/a" && wait_for "$dir/b" || return 1
+  simulator "$dir/b" || return 1
+  pixterm_in_tmux "-c7 -b115200 -p64" "$dir/a"
+}
+
+# A windowed program started in $dir/<program> with a copy of the files named (from the
+# checkout), the first of them on its command line; waits for a window naming the text.
+editor() {
+  local program=$1 title=$2 f
+  shift 2
+  need "$program" || return 1
+  mkdir -p "$dir/$program"
+  cp "$bin/$program" "$dir/$program/"
+  for f in "$@"; do cp -r "$f" "$dir/$program/"; done
+  start "$program" "$LIMIT_PROGRAM" "$dir/$program" "./$program" ${1:+"$(basename "$1")"}
+  wait_window "$title" || { cat "$dir/$program/out.log"; ls "$dir/$program"; return 1; }
+}
+
+scenario_pixelforge() { editor PixelForge "digits.fxt" examples/zolt450/parts/digits.fxt; }
+scenario_lomeditor() {
+  mkdir -p "$dir/LomEditor"
+  cp "$bin/commands.ini" "$dir/LomEditor/"  # the command help it cannot start without
+  editor LomEditor "LomEditor" examples/zolt/demo.lmc examples/zolt/parts
+}
+scenario_gaugemaker() { editor GaugeMaker "Instrument Editor"; }
+scenario_hardcopy() { editor Hardcopy "QV Hardcopy"; }
 
 status=0
 for s in "${scenarios[@]}"; do
