@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr uint64_t GRYFON_BIT = row_bit(ZOLT_ROW_GRYFON);
-constexpr uint64_t Z436_BIT = row_bit(ZOLT_ROW_436);
-
 int32_t* object_file(CompileContext& c)
 {
     return &c.options.object_file;
@@ -87,7 +84,7 @@ KeywordEntry eeprom(const char* word, int32_t size_kb)
 {
     KeywordEntry e = kw_row(word, 9, kw_eeprom_i2c);
     e.arg = size_kb;
-    e.only_rows = Z436_BIT;
+    e.only_rows = ZOLT_436_BIT;
     return e;
 }
 
@@ -104,9 +101,10 @@ const std::array<KeywordEntry, 38> ZOLT_KEYWORDS = {
     kw_row("WINFONT", 7, kw_winfont, true),
     kw_row("FONT", 4, kw_font, true),
     kw_row("PICTURE", 4, zolt_picture_keyword, true),
-    value("MAKETRANSPARENT", 9, transparency, 0, 9, "wrong parameter (allowed 0..9) !", GRYFON_BIT),
-    value("DITHERING", 9, dithering, 0, 1, "wrong parameter (allowed: 0..1) !", GRYFON_BIT),
-    value("EXPORTBLG", 9, export_blg, 0, 1, "wrong parameter (allowed: 0..1) !", GRYFON_BIT),
+    value("MAKETRANSPARENT", 9, transparency, 0, 9, "wrong parameter (allowed 0..9) !",
+          ZOLT_GRYFON_BIT),
+    value("DITHERING", 9, dithering, 0, 1, "wrong parameter (allowed: 0..1) !", ZOLT_GRYFON_BIT),
+    value("EXPORTBLG", 9, export_blg, 0, 1, "wrong parameter (allowed: 0..1) !", ZOLT_GRYFON_BIT),
     kw_row("INCLUDE", 4, kw_include),
     value("CODETABLE", 9, code_table, 0, 255, "wrong parameter (allowed 0..255) !"),
     kw_row("EXPORTMACRO", 8, kw_export_macro, true),
@@ -116,13 +114,13 @@ const std::array<KeywordEntry, 38> ZOLT_KEYWORDS = {
     header("BROWNOUTMAKRO", 4, ZOLT_MACRO_BROWN_OUT),
     header("MAKRO", 4, ZOLT_MACRO_NUMBERED),
     header("MACRO", 4, ZOLT_MACRO_NUMBERED),
-    header("TOUCHMAKRO", 4, ZOLT_MACRO_TOUCH, GRYFON_BIT),
-    header("MENUMAKRO", 4, ZOLT_MACRO_MENU, GRYFON_BIT),
-    header("PORTMAKRO", 4, ZOLT_MACRO_PORT, GRYFON_BIT | Z436_BIT),
-    header("BITMAKRO", 3, ZOLT_MACRO_BIT, GRYFON_BIT | Z436_BIT),
-    header("WAKEUPPINMAKRO", 9, ZOLT_MACRO_WAKE_PIN, GRYFON_BIT | Z436_BIT),
-    header("WAKEUPTOUCHMAKRO", 11, ZOLT_MACRO_WAKE_TOUCH, GRYFON_BIT | Z436_BIT),
-    header("WAKEUPI2CMAKRO", 9, ZOLT_MACRO_WAKE_I2C, Z436_BIT),
+    header("TOUCHMAKRO", 4, ZOLT_MACRO_TOUCH, ZOLT_GRYFON_BIT),
+    header("MENUMAKRO", 4, ZOLT_MACRO_MENU, ZOLT_GRYFON_BIT),
+    header("PORTMAKRO", 4, ZOLT_MACRO_PORT, ZOLT_GRYFON_BIT | ZOLT_436_BIT),
+    header("BITMAKRO", 3, ZOLT_MACRO_BIT, ZOLT_GRYFON_BIT | ZOLT_436_BIT),
+    header("WAKEUPPINMAKRO", 9, ZOLT_MACRO_WAKE_PIN, ZOLT_GRYFON_BIT | ZOLT_436_BIT),
+    header("WAKEUPTOUCHMAKRO", 11, ZOLT_MACRO_WAKE_TOUCH, ZOLT_GRYFON_BIT | ZOLT_436_BIT),
+    header("WAKEUPI2CMAKRO", 9, ZOLT_MACRO_WAKE_I2C, ZOLT_436_BIT),
     kw_line_row("SIMULATOR", 4, kw_simulator),
     kw_row("RS485ADR", 8, kw_rs485_address),
     eeprom("EEP32KADR", 32),
@@ -149,7 +147,7 @@ CompilerProfile make_profile()
     p.picture_data = zolt_picture_data;
     p.expr_build = &zolt_expr_dialect();
     p.expr_resources = zolt_image_resources;
-    p.markup_rows = Z436_BIT;  // '&' is a character there
+    p.markup_rows = ZOLT_436_BIT;  // '&' is a character there
     p.row_markup = "@~";
     p.no_module_msg = "No Zolt defined !";
     p.display_command = [](CompileContext& ctx) { enc_display_command(ctx); };
