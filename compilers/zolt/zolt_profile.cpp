@@ -2,7 +2,6 @@
 #include "zolt/zolt_profile.h"
 
 #include <array>
-#include <climits>
 
 #include "frontend/code_table_line.h"
 #include "frontend/compile_context.h"
@@ -64,11 +63,11 @@ int32_t* autoscan(CompileContext& c)
     return &c.options.autoscan;
 }
 
-KeywordEntry value(const char* word, int len, KeywordTarget target, int32_t lo, int32_t hi,
-                   const char* range_msg, uint64_t only_rows = 0)
+// A picture option of the Gryfon34-R, 0..hi; on the other models the word is no keyword.
+KeywordEntry gryfon_value(const char* word, KeywordTarget target, int32_t hi, const char* range_msg)
 {
-    KeywordEntry e = kw_value_row(word, len, target, lo, hi, range_msg);
-    e.only_rows = only_rows;
+    KeywordEntry e = kw_value_row(word, 9, target, 0, hi, range_msg);
+    e.only_rows = ZOLT_GRYFON_BIT;
     return e;
 }
 
@@ -95,18 +94,17 @@ const std::array<KeywordEntry, 38> ZOLT_KEYWORDS = {
     kw_flag_row("OBJECTFILE", 6, object_file),
     kw_flag_row("VERIFY", 6, verify),
     kw_row("PATH", 4, kw_path),
-    value("EXPORTOVERVIEW", 14, export_overview, INT32_MIN, INT32_MAX, nullptr),
-    value("EXPORTWINFONT", 13, export_winfont, 0, 1, "wrong parameter (allowed 0 or 1) !"),
-    value("LOGFONTWIDTH", 7, logfont_width, INT32_MIN, INT32_MAX, nullptr),
+    kw_any_value_row("EXPORTOVERVIEW", 14, export_overview),
+    kw_value_row("EXPORTWINFONT", 13, export_winfont, 0, 1, "wrong parameter (allowed 0 or 1) !"),
+    kw_any_value_row("LOGFONTWIDTH", 7, logfont_width),
     kw_row("WINFONT", 7, kw_winfont, true),
     kw_row("FONT", 4, kw_font, true),
     kw_row("PICTURE", 4, zolt_picture_keyword, true),
-    value("MAKETRANSPARENT", 9, transparency, 0, 9, "wrong parameter (allowed 0..9) !",
-          ZOLT_GRYFON_BIT),
-    value("DITHERING", 9, dithering, 0, 1, "wrong parameter (allowed: 0..1) !", ZOLT_GRYFON_BIT),
-    value("EXPORTBLG", 9, export_blg, 0, 1, "wrong parameter (allowed: 0..1) !", ZOLT_GRYFON_BIT),
+    gryfon_value("MAKETRANSPARENT", transparency, 9, "wrong parameter (allowed 0..9) !"),
+    gryfon_value("DITHERING", dithering, 1, "wrong parameter (allowed: 0..1) !"),
+    gryfon_value("EXPORTBLG", export_blg, 1, "wrong parameter (allowed: 0..1) !"),
     kw_row("INCLUDE", 4, kw_include),
-    value("CODETABLE", 9, code_table, 0, 255, "wrong parameter (allowed 0..255) !"),
+    kw_value_row("CODETABLE", 9, code_table, 0, 255, "wrong parameter (allowed 0..255) !"),
     kw_row("EXPORTMACRO", 8, kw_export_macro, true),
     header("POWERONMAKRO", 4, ZOLT_MACRO_POWER_ON),
     header("RESETMAKRO", 4, ZOLT_MACRO_RESET),
@@ -125,7 +123,7 @@ const std::array<KeywordEntry, 38> ZOLT_KEYWORDS = {
     kw_row("RS485ADR", 8, kw_rs485_address),
     eeprom("EEP32KADR", 32),
     eeprom("EEP64KADR", 64),
-    value("AUTOSCAN", 8, autoscan, 0, 1, "wrong parameter (allowed: 0=off; 1=on) !"),
+    kw_value_row("AUTOSCAN", 8, autoscan, 0, 1, "wrong parameter (allowed: 0=off; 1=on) !"),
     kw_row("USB", 3, kw_usb),
     kw_row("COM", 3, kw_com),
 };
