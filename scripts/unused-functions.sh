@@ -7,16 +7,16 @@
 #
 #   scripts/unused-functions.sh [build-dir]     (default build/unused)
 #
-# The build is made for this look only: without optimisation, so that no call is inlined away,
-# and with every library source compiled alone, so that each call between sources stays a
-# reference of its own. Calls within one source count as uses.
+# The build is made for this look only: without optimisation, so that no call is inlined away
+# and each call between sources stays a reference of its own. Calls within one source count as
+# uses.
 set -euo pipefail
 export LC_ALL=C
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$top/build/unused}
 
 cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
-  -DCMAKE_C_FLAGS_DEBUG=-O0 -DDMS_UNITY_BATCH=1 -DDMS_TESTS=OFF -DDMS_BENCHMARKS=OFF \
+  -DCMAKE_C_FLAGS_DEBUG=-O0 -DDMS_TESTS=OFF -DDMS_BENCHMARKS=OFF \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=OFF >/dev/null
 cmake --build "$dir" -j"${JOBS:-4}" >/dev/null
 

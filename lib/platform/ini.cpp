@@ -1,5 +1,6 @@
 #include "platform/ini.h"
 
+#include "platform/ascii.h"
 #include "platform/file_io.h"
 #include "platform/path.h"
 
@@ -69,11 +70,6 @@ LineInfo classify(std::string_view line)
         }
     }
     return info;
-}
-
-char ascii_lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
 // Enters line i into the index, the lines before it being entered already.
