@@ -91,15 +91,6 @@ function(dms_public_headers target prefix scope)
   target_include_directories(${target} ${scope} ${dir})
 endfunction()
 
-# Library sources compile in batches too: most of a small source's compile time goes to the
-# headers it includes (the standard library, Qt), which the sources of one folder share. A
-# batch is a unit that includes its sources one after the other (cmake/DmsSourceBatch.cmake),
-# so what one source defines in its anonymous namespace or as static must not be defined by
-# another of its folder (the macros a source defines are undefined after it). A source that must
-# be compiled alone has the source property SKIP_UNITY_BUILD_INCLUSION, set before its library
-# is made. 1 compiles every file alone.
-set(DMS_UNITY_BATCH 8 CACHE STRING "Library sources compiled together in one unit")
-
 # dms_batch_units(out name script size source ...): the sources in compile units of `size`
 # sources each, which `script` writes (cmake -P, -DOUT=<unit> -DSOURCES=<a|b|...>) whenever one
 # of their sources changes. The sources stay in the target, for editors and for the build to
@@ -134,38 +125,16 @@ function(dms_batch_units out name script size)
   set(${out} ${units} ${ARGN} PARENT_SCOPE)
 endfunction()
 
-# dms_source_units(out name source ...): the compile units of library `name`.
-function(dms_source_units out name)
-  set(batched "")
-  set(alone "")
-  foreach(src IN LISTS ARGN)
-    get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
-    if(skip)
-      list(APPEND alone ${src})
-    else()
-      get_filename_component(src ${src} ABSOLUTE)
-      list(APPEND batched ${src})
-    endif()
-  endforeach()
-  list(LENGTH batched count)
-  if(DMS_UNITY_BATCH LESS_EQUAL 1 OR count LESS_EQUAL 1)
-    set(${out} ${ARGN} PARENT_SCOPE)
-    return()
-  endif()
-  dms_batch_units(units ${name} ${PROJECT_SOURCE_DIR}/cmake/DmsSourceBatch.cmake ${DMS_UNITY_BATCH}
-      ${batched})
-  set(${out} ${units} ${alone} PARENT_SCOPE)
-endfunction()
-
 # dms_library(name SOURCES ... [LIBS ...] [PREFIX folder]): a static library whose public
-# headers are included as "<PREFIX>/<header>" (PREFIX defaults to the folder's name).
+# headers are included as "<PREFIX>/<header>" (PREFIX defaults to the folder's name). Each of
+# its sources is a compile unit of its own: its file-local names stay its own, and
+# compile_commands.json holds the command that compiles it.
 function(dms_library name)
   cmake_parse_arguments(A "" "PREFIX" "SOURCES;LIBS" ${ARGN})
   if(NOT A_PREFIX)
     get_filename_component(A_PREFIX ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   endif()
-  dms_source_units(units ${name} ${A_SOURCES})
-  add_library(${name} STATIC ${units})
+  add_library(${name} STATIC ${A_SOURCES})
   dms_public_headers(${name} ${A_PREFIX} PUBLIC)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
   dms_warnings(${name})

@@ -186,6 +186,11 @@ struct CompileContext {
     int level = -1;
     std::string line;
     size_t cursor = 0;
+    // Lines a run reads at the most (the end of a file's pass counts as one): reading ends
+    // there as at the end of the source. The programs read everything; a fuzz target bounds
+    // the work of one input with it (a few lines can repeat a file or include files that
+    // include others many times over).
+    int64_t line_budget = INT64_MAX;
     FileList files;  // what the last file-name pattern stood for
 
     // Reports: the log, the error-block flag of each channel, the counters.

@@ -103,7 +103,14 @@ bool context_write_file(CompileContext& ctx, const std::string& path,
 
 void compile_lines(CompileContext& ctx)
 {
-    while (ctx.level >= 0) {
+    for (int64_t lines = 0; ctx.level >= 0; ++lines) {
+        if (lines == ctx.line_budget) {
+            // The files end here, passes still to come included.
+            do
+                ctx.frame().repeat = 1;
+            while (source_include_end(ctx));
+            return;
+        }
         if (!source_read_line(ctx)) {
             source_include_end(ctx);
             continue;

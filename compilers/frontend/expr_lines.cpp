@@ -42,24 +42,6 @@ ExprLineResult expr_constant_line(ExprState& state)
     return ExprLineResult::Done;
 }
 
-void strconst_define_line(ExprState& state, const ExprTextReader& read_text)
-{
-    ExprCursor& c = state.cursor;
-    expr_skip_blanks(state);
-    std::string name;
-    if (strconst_scan_name(state, name) != 1) {
-        expr_report(state, "Wrong string-constant name (!NAME!)");
-        return;
-    }
-    size_t eq = c.line.find('=', c.pos);
-    if (eq == std::string_view::npos) {
-        expr_report(state, "Wrong string-constant definition !");
-        return;
-    }
-    c.pos = eq + 1;
-    strconst_define_text(state, name, read_text);
-}
-
 void strconst_define_text(ExprState& state, std::string_view name, const ExprTextReader& read_text)
 {
     state.codes.translate = false;

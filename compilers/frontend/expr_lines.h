@@ -26,11 +26,6 @@ using ExprTextReader = std::function<std::string(ExprState&)>;
 // off while it reads and on again afterwards.
 void strconst_define_text(ExprState& state, std::string_view name, const ExprTextReader& read_text);
 
-// A line that begins with '!' (cursor on it): !NAME!=text. Reports
-// "Wrong string-constant name (!NAME!)" or "Wrong string-constant definition !" and
-// ignores the line when it is malformed. Translation is on again afterwards.
-void strconst_define_line(ExprState& state, const ExprTextReader& read_text);
-
 // Output of one INFO item (the caller sends it to its report channels).
 using ExprInfoOutput = std::function<void(std::string_view)>;
 

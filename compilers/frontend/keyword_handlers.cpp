@@ -39,14 +39,20 @@ KeywordEntry kw_line_row(const char* word, int len, KeywordHandler handler)
 }
 
 KeywordEntry kw_value_row(const char* word, int len, KeywordTarget target, int32_t lo, int32_t hi,
-                          const char* range_msg)
+                          const char* range_msg, const char* missing_msg)
 {
     KeywordEntry e = kw_row(word, len, kw_value);
     e.target = target;
     e.lo = lo;
     e.hi = hi;
     e.range_msg = range_msg;
+    e.missing_msg = missing_msg;
     return e;
+}
+
+KeywordEntry kw_any_value_row(const char* word, int len, KeywordTarget target)
+{
+    return kw_value_row(word, len, target, INT32_MIN, INT32_MAX, nullptr);
 }
 
 KeywordEntry kw_flag_row(const char* word, int len, KeywordTarget target)

@@ -45,9 +45,12 @@ using KeywordTarget = int32_t* (*)(CompileContext&);
 KeywordEntry kw_row(const char* word, int len, KeywordHandler handler, bool closes = false);
 // A keyword compared with the line's start.
 KeywordEntry kw_line_row(const char* word, int len, KeywordHandler handler);
-// A value lo..hi for target (kw_value); range_msg for a value outside.
+// A value lo..hi for target (kw_value); range_msg for a value outside, missing_msg (null:
+// "missing parameter") for a line without one.
 KeywordEntry kw_value_row(const char* word, int len, KeywordTarget target, int32_t lo, int32_t hi,
-                          const char* range_msg);
+                          const char* range_msg, const char* missing_msg = nullptr);
+// Any value for target (kw_value without a range).
+KeywordEntry kw_any_value_row(const char* word, int len, KeywordTarget target);
 // Sets target to 1 (kw_set_flag).
 KeywordEntry kw_flag_row(const char* word, int len, KeywordTarget target);
 // A macro header of the profile's macro kind `kind` (closes the open macro, kw_macro_header).

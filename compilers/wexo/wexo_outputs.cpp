@@ -6,6 +6,7 @@
 #include "frontend/macro_directory.h"
 #include "frontend/report.h"
 #include "wexo/wexo_commands.h"
+#include "wexo/wexo_touch.h"
 
 namespace {
 
@@ -60,9 +61,8 @@ std::string wexo_upload_lead(const CompileContext& ctx)
     std::string lead = CLEAR;
     const std::vector<uint8_t>& firmware = ctx.options.touch_firmware;
     if (!firmware.empty()) {
-        lead += "UPDATE Touch Firmware\r\n#&CF";
-        lead.append(firmware.begin(), firmware.end());
-        lead += "Ready";
+        const std::vector<uint8_t> block = touch_block(firmware);
+        lead.append(block.begin(), block.end());
     }
     return lead;
 }

@@ -1,11 +1,7 @@
 // The touch-controller firmware file and block.
 #include "wexo/wexo_touch.h"
 
-#include <cstdio>
-
-#include "imaging/picture/byteio.h"
 #include "platform/ascii.h"
-#include "platform/crc16.h"
 
 bool touch_parse(std::span<const uint8_t> file, TouchFirmware& out)
 {
@@ -23,7 +19,7 @@ bool touch_parse(std::span<const uint8_t> file, TouchFirmware& out)
     return true;
 }
 
-std::vector<uint8_t> touch_block(const TouchFirmware& firmware)
+std::vector<uint8_t> touch_block(std::span<const uint8_t> firmware)
 {
     const std::string_view intro(TOUCH_BLOCK_INTRO);
     std::vector<uint8_t> block(intro.begin(), intro.end());
@@ -31,13 +27,4 @@ std::vector<uint8_t> touch_block(const TouchFirmware& firmware)
     for (char c : std::string_view("Ready"))
         block.push_back(uint8_t(c));
     return block;
-}
-
-std::string touch_check_text(const TouchFirmware& firmware)
-{
-    uint16_t crc = CRC16_XMODEM_START;
-    crc16_feed(crc, firmware);
-    char text[8];
-    std::snprintf(text, sizeof text, "$%04X", unsigned(crc));
-    return text;
 }

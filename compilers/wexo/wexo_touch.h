@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "frontend/prog_file.h"
@@ -23,7 +22,4 @@ using TouchFirmware = std::array<uint8_t, TOUCH_FIRMWARE_SIZE>;
 bool touch_parse(std::span<const uint8_t> file, TouchFirmware& out);
 
 // The block for the upload file: "UPDATE Touch Firmware\r\n#&CF", the firmware, "Ready".
-std::vector<uint8_t> touch_block(const TouchFirmware& firmware);
-
-// The firmware's CRC-16 (polynomial 0x1021, start 0), for the log: "$1A2B".
-std::string touch_check_text(const TouchFirmware& firmware);
+std::vector<uint8_t> touch_block(std::span<const uint8_t> firmware);

@@ -106,8 +106,9 @@ bool import_bmp(CompileContext& ctx, const std::vector<uint8_t>& file, size_t ro
         return false;
     }
     // The rest of the file's faults are the converters' to find, after the module's rules.
+    // Rows stored top row first (a negative height) are taken like bottom-up ones.
     const int64_t width = h.width;
-    const int64_t height = h.height;
+    const int64_t height = h.rows();
     int bpp = h.bpp;
     const int64_t palette = h.table_entries();
     const ModuleInfo& row = ctx.modules[size_t(ctx.module_row)];

@@ -9,23 +9,18 @@
 
 namespace {
 
-constexpr uint64_t GRYFON = row_bit(ZOLT_ROW_GRYFON);
-constexpr uint64_t Z436 = row_bit(ZOLT_ROW_436);
-constexpr uint64_t Z418 = row_bit(ZOLT_ROW_418);
-constexpr uint64_t Z422 = row_bit(ZOLT_ROW_422);
-
 // Model classes: {only_rows, not_rows}.
 struct Models {
     uint64_t only, not_;
 };
 constexpr Models ALL{0, 0};
-constexpr Models ZOLT{0, GRYFON};  // every model but the Gryfon
-constexpr Models ZOLT_BUT_436{0, GRYFON | Z436};
-constexpr Models NOT_436{0, Z436};
-constexpr Models ONLY_436{Z436, 0};
-constexpr Models ONLY_418_422{Z418 | Z422, 0};
-constexpr Models ONLY_422{Z422, 0};
-constexpr Models ONLY_GRYFON{GRYFON, 0};
+constexpr Models ZOLT{0, ZOLT_GRYFON_BIT};  // every model but the Gryfon
+constexpr Models ZOLT_BUT_436{0, ZOLT_GRYFON_BIT | ZOLT_436_BIT};
+constexpr Models NOT_436{0, ZOLT_436_BIT};
+constexpr Models ONLY_436{ZOLT_436_BIT, 0};
+constexpr Models ONLY_418_422{ZOLT_418_BIT | ZOLT_422_BIT, 0};
+constexpr Models ONLY_422{ZOLT_422_BIT, 0};
+constexpr Models ONLY_GRYFON{ZOLT_GRYFON_BIT, 0};
 
 // Every parameter of the Zolt commands is a byte: exactly n, n or more, or n and a text.
 constexpr CommandRule rule(char group, const char* seconds, EncSignature sig, Models m,

@@ -2,7 +2,6 @@
 #include "zolt/zolt_profile.h"
 
 #include <array>
-#include <climits>
 
 #include "frontend/code_table_line.h"
 #include "frontend/compile_context.h"
@@ -22,9 +21,6 @@
 #include "zolt/zolt_rows.h"
 
 namespace {
-
-constexpr uint64_t GRYFON_BIT = row_bit(ZOLT_ROW_GRYFON);
-constexpr uint64_t Z436_BIT = row_bit(ZOLT_ROW_436);
 
 int32_t* object_file(CompileContext& c)
 {
@@ -67,11 +63,11 @@ int32_t* autoscan(CompileContext& c)
     return &c.options.autoscan;
 }
 
-KeywordEntry value(const char* word, int len, KeywordTarget target, int32_t lo, int32_t hi,
-                   const char* range_msg, uint64_t only_rows = 0)
+// A picture option of the Gryfon34-R, 0..hi; on the other models the word is no keyword.
+KeywordEntry gryfon_value(const char* word, KeywordTarget target, int32_t hi, const char* range_msg)
 {
-    KeywordEntry e = kw_value_row(word, len, target, lo, hi, range_msg);
-    e.only_rows = only_rows;
+    KeywordEntry e = kw_value_row(word, 9, target, 0, hi, range_msg);
+    e.only_rows = ZOLT_GRYFON_BIT;
     return e;
 }
 
@@ -87,7 +83,7 @@ KeywordEntry eeprom(const char* word, int32_t size_kb)
 {
     KeywordEntry e = kw_row(word, 9, kw_eeprom_i2c);
     e.arg = size_kb;
-    e.only_rows = Z436_BIT;
+    e.only_rows = ZOLT_436_BIT;
     return e;
 }
 
@@ -98,17 +94,17 @@ const std::array<KeywordEntry, 38> ZOLT_KEYWORDS = {
     kw_flag_row("OBJECTFILE", 6, object_file),
     kw_flag_row("VERIFY", 6, verify),
     kw_row("PATH", 4, kw_path),
-    value("EXPORTOVERVIEW", 14, export_overview, INT32_MIN, INT32_MAX, nullptr),
-    value("EXPORTWINFONT", 13, export_winfont, 0, 1, "wrong parameter (allowed 0 or 1) !"),
-    value("LOGFONTWIDTH", 7, logfont_width, INT32_MIN, INT32_MAX, nullptr),
+    kw_any_value_row("EXPORTOVERVIEW", 14, export_overview),
+    kw_value_row("EXPORTWINFONT", 13, export_winfont, 0, 1, "wrong parameter (allowed 0 or 1) !"),
+    kw_any_value_row("LOGFONTWIDTH", 7, logfont_width),
     kw_row("WINFONT", 7, kw_winfont, true),
     kw_row("FONT", 4, kw_font, true),
     kw_row("PICTURE", 4, zolt_picture_keyword, true),
-    value("MAKETRANSPARENT", 9, transparency, 0, 9, "wrong parameter (allowed 0..9) !", GRYFON_BIT),
-    value("DITHERING", 9, dithering, 0, 1, "wrong parameter (allowed: 0..1) !", GRYFON_BIT),
-    value("EXPORTBLG", 9, export_blg, 0, 1, "wrong parameter (allowed: 0..1) !", GRYFON_BIT),
+    gryfon_value("MAKETRANSPARENT", transparency, 9, "wrong parameter (allowed 0..9) !"),
+    gryfon_value("DITHERING", dithering, 1, "wrong parameter (allowed: 0..1) !"),
+    gryfon_value("EXPORTBLG", export_blg, 1, "wrong parameter (allowed: 0..1) !"),
     kw_row("INCLUDE", 4, kw_include),
-    value("CODETABLE", 9, code_table, 0, 255, "wrong parameter (allowed 0..255) !"),
+    kw_value_row("CODETABLE", 9, code_table, 0, 255, "wrong parameter (allowed 0..255) !"),
     kw_row("EXPORTMACRO", 8, kw_export_macro, true),
     header("POWERONMAKRO", 4, ZOLT_MACRO_POWER_ON),
     header("RESETMAKRO", 4, ZOLT_MACRO_RESET),
@@ -116,18 +112,18 @@ const std::array<KeywordEntry, 38> ZOLT_KEYWORDS = {
     header("BROWNOUTMAKRO", 4, ZOLT_MACRO_BROWN_OUT),
     header("MAKRO", 4, ZOLT_MACRO_NUMBERED),
     header("MACRO", 4, ZOLT_MACRO_NUMBERED),
-    header("TOUCHMAKRO", 4, ZOLT_MACRO_TOUCH, GRYFON_BIT),
-    header("MENUMAKRO", 4, ZOLT_MACRO_MENU, GRYFON_BIT),
-    header("PORTMAKRO", 4, ZOLT_MACRO_PORT, GRYFON_BIT | Z436_BIT),
-    header("BITMAKRO", 3, ZOLT_MACRO_BIT, GRYFON_BIT | Z436_BIT),
-    header("WAKEUPPINMAKRO", 9, ZOLT_MACRO_WAKE_PIN, GRYFON_BIT | Z436_BIT),
-    header("WAKEUPTOUCHMAKRO", 11, ZOLT_MACRO_WAKE_TOUCH, GRYFON_BIT | Z436_BIT),
-    header("WAKEUPI2CMAKRO", 9, ZOLT_MACRO_WAKE_I2C, Z436_BIT),
+    header("TOUCHMAKRO", 4, ZOLT_MACRO_TOUCH, ZOLT_GRYFON_BIT),
+    header("MENUMAKRO", 4, ZOLT_MACRO_MENU, ZOLT_GRYFON_BIT),
+    header("PORTMAKRO", 4, ZOLT_MACRO_PORT, ZOLT_GRYFON_BIT | ZOLT_436_BIT),
+    header("BITMAKRO", 3, ZOLT_MACRO_BIT, ZOLT_GRYFON_BIT | ZOLT_436_BIT),
+    header("WAKEUPPINMAKRO", 9, ZOLT_MACRO_WAKE_PIN, ZOLT_GRYFON_BIT | ZOLT_436_BIT),
+    header("WAKEUPTOUCHMAKRO", 11, ZOLT_MACRO_WAKE_TOUCH, ZOLT_GRYFON_BIT | ZOLT_436_BIT),
+    header("WAKEUPI2CMAKRO", 9, ZOLT_MACRO_WAKE_I2C, ZOLT_436_BIT),
     kw_line_row("SIMULATOR", 4, kw_simulator),
     kw_row("RS485ADR", 8, kw_rs485_address),
     eeprom("EEP32KADR", 32),
     eeprom("EEP64KADR", 64),
-    value("AUTOSCAN", 8, autoscan, 0, 1, "wrong parameter (allowed: 0=off; 1=on) !"),
+    kw_value_row("AUTOSCAN", 8, autoscan, 0, 1, "wrong parameter (allowed: 0=off; 1=on) !"),
     kw_row("USB", 3, kw_usb),
     kw_row("COM", 3, kw_com),
 };
@@ -149,7 +145,7 @@ CompilerProfile make_profile()
     p.picture_data = zolt_picture_data;
     p.expr_build = &zolt_expr_dialect();
     p.expr_resources = zolt_image_resources;
-    p.markup_rows = Z436_BIT;  // '&' is a character there
+    p.markup_rows = ZOLT_436_BIT;  // '&' is a character there
     p.row_markup = "@~";
     p.no_module_msg = "No Zolt defined !";
     p.display_command = [](CompileContext& ctx) { enc_display_command(ctx); };

@@ -21,6 +21,11 @@ constexpr int ZOLT_ROW_436 = module_shape_row(ZOLT_TABLE, MODULE_ZOLT436_D);
 constexpr int ZOLT_ROW_GRYFON = module_shape_row(ZOLT_TABLE, MODULE_GRYFON34_R);
 static_assert(ZOLT_ROW_418 >= 0 && ZOLT_ROW_422 >= 0 && ZOLT_ROW_436 >= 0 && ZOLT_ROW_GRYFON >= 0,
               "the Zolt compiler's table carries every row it treats apart");
+// Those rows as bits of the row sets the keyword and command tables give.
+constexpr uint64_t ZOLT_418_BIT = row_bit(ZOLT_ROW_418);
+constexpr uint64_t ZOLT_422_BIT = row_bit(ZOLT_ROW_422);
+constexpr uint64_t ZOLT_436_BIT = row_bit(ZOLT_ROW_436);
+constexpr uint64_t ZOLT_GRYFON_BIT = row_bit(ZOLT_ROW_GRYFON);
 
 // How a model stores pictures and which picture files it takes: monochrome BLH pictures
 // (buttons with a leading 0 byte); the Zolt436-D's (buttons with the height byte 0x80 + 2 * h,

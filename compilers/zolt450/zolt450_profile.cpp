@@ -2,7 +2,6 @@
 #include "zolt450/zolt450_profile.h"
 
 #include <array>
-#include <climits>
 
 #include "frontend/code_table_line.h"
 #include "frontend/compile_context.h"
@@ -28,35 +27,24 @@ static_assert(Z450_ROW_DEFAULT == 13, "Zolt450-E is row 13 of the Zolt450 compil
 
 constexpr const char* ON_OFF = "wrong parameter (allowed: 0=off; 1=on) !";
 
-KeywordEntry value(const char* word, int len, KeywordTarget target, int32_t lo, int32_t hi,
-                   const char* range_msg, const char* missing_msg = nullptr)
-{
-    KeywordEntry e = kw_value_row(word, len, target, lo, hi, range_msg);
-    e.missing_msg = missing_msg;
-    return e;
-}
-
-KeywordEntry any_value(const char* word, int len, KeywordTarget target)
-{
-    return value(word, len, target, INT32_MIN, INT32_MAX, nullptr);
-}
-
 const std::array<KeywordEntry, 30> Z450_KEYWORDS = {
     kw_line_row("ZOLT", 4, kw_module_line),
     kw_row("DESTINATION", 4, kw_destination, true),
     kw_flag_row("OBJECTFILE", 6, [](CompileContext& c) { return &c.options.object_file; }),
     kw_flag_row("VERIFY", 6, [](CompileContext& c) { return &c.options.verify; }),
     kw_row("PATH", 4, kw_path),
-    any_value("EXPORTOVERVIEW", 14, [](CompileContext& c) { return &c.settings.export_overview; }),
-    value(
+    kw_any_value_row("EXPORTOVERVIEW", 14,
+                     [](CompileContext& c) { return &c.settings.export_overview; }),
+    kw_value_row(
         "EXPORTWINFONT", 13, [](CompileContext& c) { return &c.settings.export_winfont; }, 0, 1,
         "wrong parameter (allowed 0 or 1) !"),
-    any_value("LOGFONTWIDTH", 7, [](CompileContext& c) { return &c.settings.logfont_width; }),
+    kw_any_value_row("LOGFONTWIDTH", 7,
+                     [](CompileContext& c) { return &c.settings.logfont_width; }),
     kw_row("WINFONT", 7, kw_winfont, true),
     kw_row("FONT", 4, kw_font, true),
     kw_row("PICTURE", 4, zolt450_picture_keyword, true),
     kw_row("INCLUDE", 4, kw_include),
-    value(
+    kw_value_row(
         "CODETABLE", 9, [](CompileContext& c) { return &c.settings.code_table; }, 0, 255,
         "wrong parameter (allowed 0..255) !"),
     kw_row("EXPORTMACRO", 8, kw_export_macro, true),
@@ -72,10 +60,10 @@ const std::array<KeywordEntry, 30> Z450_KEYWORDS = {
     kw_header_row("TOUCHMAKRO", 5, Z450_MACRO_TOUCH),
     kw_header_row("MENUMAKRO", 4, Z450_MACRO_MENU),
     kw_line_row("SIMULATOR", 4, kw_simulator),
-    value(
+    kw_value_row(
         "RS485ADR", 8, [](CompileContext& c) { return &c.options.rs485_address; }, 0, 255,
         "worng RS485 address (allowed 0..255) !", "there is no RS485 address !"),
-    value(
+    kw_value_row(
         "AUTOSCAN", 8, [](CompileContext& c) { return &c.options.autoscan; }, 0, 1, ON_OFF),
     kw_row("USB", 3, kw_usb),
     kw_row("COM", 3, kw_com),

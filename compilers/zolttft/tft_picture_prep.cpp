@@ -120,11 +120,6 @@ constexpr DummyKind DUMMY_KINDS[] = {
 
 }  // namespace
 
-void pic_remove_key_border(CompileContext& ctx, DibImage& picture, BgrTriple key)
-{
-    crop_border(ctx, picture, key);
-}
-
 int pic_fit_size(CompileContext& ctx, ImageList& list, int max_width, int max_height, int keep,
                  int remove_border_mode)
 {

@@ -30,9 +30,6 @@ struct PicReference {
 int pic_remove_border(CompileContext& ctx, ImageList& list, int mode,
                       PicReference* reference = nullptr);
 
-// Crops the picture to its content inside a border of the key colour, reporting the sizes.
-void pic_remove_key_border(CompileContext& ctx, DibImage& picture, BgrTriple key);
-
 // Converts the list to max_depth when it is deeper (error diffusion as dithering says), or
 // rebuilds a 4- or 8-bit palette at RGB565 precision with dithering bit 1. The conversion's
 // result; 1 when nothing was done.

@@ -2,7 +2,6 @@
 #include "zolttft/tft_profile.h"
 
 #include <array>
-#include <climits>
 
 #include "frontend/code_table_line.h"
 #include "frontend/compile_context.h"
@@ -33,19 +32,6 @@ KeywordEntry whole(const char* word, KeywordHandler handler, bool closes = false
     KeywordEntry e = kw_row(word, 0, handler, closes);
     e.whole_word = true;
     return e;
-}
-
-KeywordEntry value(const char* word, int len, KeywordTarget target, int32_t lo, int32_t hi,
-                   const char* range_msg, const char* missing_msg = nullptr)
-{
-    KeywordEntry e = kw_value_row(word, len, target, lo, hi, range_msg);
-    e.missing_msg = missing_msg;
-    return e;
-}
-
-KeywordEntry any_value(const char* word, int len, KeywordTarget target)
-{
-    return value(word, len, target, INT32_MIN, INT32_MAX, nullptr);
 }
 
 // A macro header: closes the open macro, opens one of kind (on the rows given).
@@ -81,32 +67,34 @@ const std::array<KeywordEntry, 51> TFT_KEYWORDS = {
     kw_row("INCLUDE", 7, kw_include),
     kw_row("MAXSIZE", 7, kw_max_size),
     kw_row("MAXCOLORDEPTH", 8, kw_max_color_depth),
-    value(
+    kw_value_row(
         "MAKETRANSPARENT", 9, [](CompileContext& c) { return &c.settings.transparency; }, 0, 9,
         "wrong parameter (allowed 0..9) !"),
-    any_value("COMPRESS", 8, [](CompileContext& c) { return &c.settings.compress; }),
-    value(
+    kw_any_value_row("COMPRESS", 8, [](CompileContext& c) { return &c.settings.compress; }),
+    kw_value_row(
         "CODETABLE", 9, [](CompileContext& c) { return &c.settings.code_table; }, 0, 255,
         "wrong parameter (allowed 0..255) !"),
-    value(
+    kw_value_row(
         "DITHERING", 9, [](CompileContext& c) { return &c.settings.dithering; }, 0, 3,
         "wrong parameter (allowed: 0..3) !"),
-    value(
+    kw_value_row(
         "DORLE", 5, [](CompileContext& c) { return &c.settings.rle_mode; }, 0, 2,
         "wrong parameter (allowed: 0=RLE off; 1=RLE always on; 2=RLE automatic if smaller) !"),
-    value(
+    kw_value_row(
         "DOGAMMA", 7, [](CompileContext& c) { return &c.settings.gamma; }, 0, 1, ON_OFF),
-    value(
+    kw_value_row(
         "ALPHATHRESHOLD", 14, [](CompileContext& c) { return &c.settings.alpha_threshold; }, 0, 255,
         "wrong parameter (allowed: 0..255) !"),
-    value(
+    kw_value_row(
         "REMOVEBORDER", 12, [](CompileContext& c) { return &c.settings.remove_border; }, 0, 4,
         "wrong parameter (allowed: 0..4) !"),
-    any_value("EXPORTOVERVIEW", 14, [](CompileContext& c) { return &c.settings.export_overview; }),
-    value(
+    kw_any_value_row("EXPORTOVERVIEW", 14,
+                     [](CompileContext& c) { return &c.settings.export_overview; }),
+    kw_value_row(
         "EXPORTWINFONT", 13, [](CompileContext& c) { return &c.settings.export_winfont; }, 0, 1,
         "wrong parameter (allowed 0 or 1) !"),
-    any_value("LOGFONTWIDTH", 7, [](CompileContext& c) { return &c.settings.logfont_width; }),
+    kw_any_value_row("LOGFONTWIDTH", 7,
+                     [](CompileContext& c) { return &c.settings.logfont_width; }),
     kw_row("WINFONT", 7, kw_tft_winfont, true),
     kw_row("FONT", 4, kw_tft_font, true),
     kw_row("PATTERN", 7, kw_pattern, true),
@@ -132,12 +120,12 @@ const std::array<KeywordEntry, 51> TFT_KEYWORDS = {
     header("PROZESSMAKRO", 6, TFT_MACRO_PROCESS),
     header("PROCESSMACRO", 6, TFT_MACRO_PROCESS),
     kw_line_row("SIMULATION", 7, kw_simulator),
-    value(
+    kw_value_row(
         "RS485ADR", 8, [](CompileContext& c) { return &c.options.rs485_address; }, 0, 255,
         "wrong RS485 address (allowed 0..255) !", "there is no RS485 address !"),
-    value(
+    kw_value_row(
         "AUTOSCAN", 8, [](CompileContext& c) { return &c.options.autoscan; }, 0, 1, ON_OFF),
-    value(
+    kw_value_row(
         "CHECKWRITEPROTECT", 17, [](CompileContext& c) { return &c.options.check_write_protect; },
         0, 1, ON_OFF),
     kw_row("USB", 3, kw_usb),

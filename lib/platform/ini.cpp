@@ -1,5 +1,6 @@
 #include "platform/ini.h"
 
+#include "platform/ascii.h"
 #include "platform/file_io.h"
 #include "platform/path.h"
 
@@ -69,11 +70,6 @@ LineInfo classify(std::string_view line)
         }
     }
     return info;
-}
-
-char ascii_lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
 // Enters line i into the index, the lines before it being entered already.
@@ -416,26 +412,6 @@ bool ini_set_int(IniFile& ini, std::string_view section, std::string_view key, l
     return ini_set_string(ini, section, key, std::to_string(value));
 }
 
-bool ini_delete_key(IniFile& ini, std::string_view section, std::string_view key)
-{
-    size_t k = find_key(ini, find_section(ini, section), key);
-    if (k == SIZE_MAX)
-        return false;
-    ini.lines.erase(ini.lines.begin() + long(k));
-    index_rebuild(ini);
-    return true;
-}
-
-bool ini_delete_section(IniFile& ini, std::string_view section)
-{
-    SectionRange sec = find_section(ini, section);
-    if (!sec.found())
-        return false;
-    ini.lines.erase(ini.lines.begin() + long(sec.header), ini.lines.begin() + long(sec.end));
-    index_rebuild(ini);
-    return true;
-}
-
 std::vector<std::string> ini_section_names(const IniFile& ini)
 {
     std::vector<std::string> names;
@@ -470,40 +446,9 @@ std::vector<std::pair<std::string, std::string>> ini_section_entries(const IniFi
     return out;
 }
 
-std::string ini_read_string(const std::string& path, std::string_view section, std::string_view key,
-                            std::string_view def)
-{
-    IniFile ini;
-    ini_load(ini, path);
-    return ini_get_string(ini, section, key, def);
-}
-
-int ini_read_int(const std::string& path, std::string_view section, std::string_view key, int def)
-{
-    IniFile ini;
-    ini_load(ini, path);
-    return ini_get_int(ini, section, key, def);
-}
-
 std::vector<std::string> ini_read_section_names(const std::string& path)
 {
     IniFile ini;
     ini_load(ini, path);
     return ini_section_names(ini);
-}
-
-bool ini_write_string(const std::string& path, std::string_view section, std::string_view key,
-                      std::string_view value, PlatformFailure* why)
-{
-    IniFile ini;
-    bool ok = ini_load(ini, path);
-    if (ok && !ini_set_string(ini, section, key, value)) {
-        ok = false;
-        ini.failure = {PlatformError::BAD_KEY, "",
-                       std::string(key) + " of section " + std::string(section)};
-    }
-    ok = ok && ini_save(ini);
-    if (!ok && why)
-        *why = ini.failure;
-    return ok;
 }

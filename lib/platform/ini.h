@@ -89,12 +89,6 @@ bool ini_set_string(IniFile& ini, std::string_view section, std::string_view key
                     std::string_view value);
 bool ini_set_int(IniFile& ini, std::string_view section, std::string_view key, long value);
 
-// Removes the first matching key (true when one was there).
-bool ini_delete_key(IniFile& ini, std::string_view section, std::string_view key);
-
-// Removes the first matching section with all its lines (true when one was there).
-bool ini_delete_section(IniFile& ini, std::string_view section);
-
 // Names of all sections in file order, as written.
 std::vector<std::string> ini_section_names(const IniFile& ini);
 
@@ -114,11 +108,5 @@ std::vector<std::pair<std::string, std::string>> ini_section_entries(const IniFi
 // range. False, leaving *out alone, when no digit follows.
 bool ini_parse_int(std::string_view text, int* out);
 
-// One-shot forms: load, read or change, save.
-std::string ini_read_string(const std::string& path, std::string_view section, std::string_view key,
-                            std::string_view def);
-int ini_read_int(const std::string& path, std::string_view section, std::string_view key, int def);
+// Names of the sections of the file at path, as ini_section_names (none when it cannot be read).
 std::vector<std::string> ini_read_section_names(const std::string& path);
-// Sets one key and saves; false (with the reason in *why when given) when it failed.
-bool ini_write_string(const std::string& path, std::string_view section, std::string_view key,
-                      std::string_view value, PlatformFailure* why = nullptr);

@@ -169,12 +169,6 @@ SerialDevice::~SerialDevice()
     serial_close(*this);
 }
 
-bool serial_rate_supported(int baud)
-{
-    speed_t code;
-    return rate_code(baud, &code);
-}
-
 bool serial_is_open(const SerialDevice& dev)
 {
     return dev.fd >= 0;
@@ -432,12 +426,6 @@ size_t serial_write(SerialDevice& dev, const uint8_t* data, size_t n, int timeou
         }
     }
     return done;
-}
-
-void serial_discard_input(SerialDevice& dev)
-{
-    if (dev.fd >= 0)
-        tcflush(dev.fd, TCIFLUSH);
 }
 
 bool serial_drain_output(SerialDevice& dev, int timeout_ms)

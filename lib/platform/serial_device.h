@@ -69,9 +69,6 @@ struct SerialDevice {
     std::function<void(size_t)> write_observer;
 };
 
-// True when the rate is one the device layer can set (50 .. 4000000 standard termios rates).
-bool serial_rate_supported(int baud);
-
 // Opens path for reading and writing (O_NOCTTY, non-blocking), takes the exclusive lock, sets
 // raw 8N1 at baud with RTS/CTS flow control only when handshake is set, and raises DTR and
 // RTS. False on failure: dev stays closed and dev.error says why.
@@ -125,9 +122,6 @@ bool serial_wait_input(SerialDevice& dev, int ms);
 // Writes n bytes, waiting for room in the output queue for at most timeout_ms milliseconds
 // in all (timeout_ms < 0: no limit). Returns the number of bytes written.
 size_t serial_write(SerialDevice& dev, const uint8_t* data, size_t n, int timeout_ms);
-
-// Drops everything in the input queue.
-void serial_discard_input(SerialDevice& dev);
 
 // Waits until the output queue is empty, at most timeout_ms milliseconds. True when it is.
 bool serial_drain_output(SerialDevice& dev, int timeout_ms);

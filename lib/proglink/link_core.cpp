@@ -938,11 +938,6 @@ void link_set_max_connections(Link& L, size_t count)
     L.max_connections = std::max<size_t>(count, 1);
 }
 
-uint32_t link_default_sender(const Link& L)
-{
-    return L.default_sender;
-}
-
 std::vector<LinkEndpoint> link_list(Link& L)
 {
     return link_registry_list(L.dir);

@@ -85,8 +85,6 @@ void link_destroy(Link& link, uint32_t handle);
 bool link_set_title(Link& link, uint32_t handle, std::string_view title);
 // Marks the endpoint as the most recently activated (the user brought it to the front).
 bool link_set_active(Link& link, uint32_t handle);
-// The handle this link puts into frames as their sender (0 when it has no endpoint).
-uint32_t link_default_sender(const Link& link);
 
 // How long a post waits for a full connection to take anything (LINK_POST_TIMEOUT_MS).
 void link_set_post_timeout(Link& link, int ms);

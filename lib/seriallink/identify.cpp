@@ -115,13 +115,3 @@ std::vector<uint8_t> baud_command(BaudForm form, int rate, bool newest_crlf)
     }
     return {};
 }
-
-bool baud_command_send(PortConfig& pc, BaudForm form, int rate, bool raw, bool newest_crlf)
-{
-    std::vector<uint8_t> cmd = baud_command(form, rate, newest_crlf);
-    if (cmd.empty())
-        return false;
-    if (pc.protocol == PROTOCOL_SMALL && !raw)
-        return proto_small_send(pc, SP_DC1, cmd);
-    return com_send(pc, cmd.data(), cmd.size()) == long(cmd.size());
-}

@@ -67,9 +67,3 @@ enum class BaudForm {
 // The bytes of the command. For SHORT an unknown rate gives no bytes. newest_crlf chooses
 // "\r\n" (file sender) or "\n" (hardcopy viewer) after the newest series' rate.
 std::vector<uint8_t> baud_command(BaudForm form, int rate, bool newest_crlf = true);
-
-// Sends the command: as the data of a small SP_DC1 frame when the small protocol is on
-// (unless raw is set), else raw with com_send. True when it went out (and was
-// acknowledged). The caller switches its own rate afterwards (com_set_baud).
-bool baud_command_send(PortConfig& pc, BaudForm form, int rate, bool raw = false,
-                       bool newest_crlf = true);

@@ -11,12 +11,6 @@ std::string_view module_name(const ModuleInfo& r)
     return {r.name, strnlen(r.name, sizeof r.name)};
 }
 
-void module_set_name(ModuleInfo& r, std::string_view name)
-{
-    std::memset(r.name, 0, sizeof r.name);
-    std::memcpy(r.name, name.data(), std::min<size_t>(name.size(), MODULE_NAME_MAX));
-}
-
 std::span<const ModuleInfo> module_table_full()
 {
     return MODULE_ROWS;

@@ -114,10 +114,6 @@ constexpr ModuleInfo module_row(int32_t width, int32_t height, char orientation,
 // The model name of a row as a view (up to the first NUL).
 std::string_view module_name(const ModuleInfo& row);
 
-// Sets a row's name, cut to MODULE_NAME_MAX characters (e.g. an upload header that cuts
-// "Zolt418-C" to 7 characters for the rest of the run).
-void module_set_name(ModuleInfo& row, std::string_view name);
-
 // Indexes of rows in the full table, for readable code and tests.
 enum ModuleRow : int {
     MODULE_LOM412_B = 0,

@@ -340,11 +340,6 @@ int find_com_port_by_name(const PortSystem& sys, std::string& text)
     return find_by_name(sys, text, PortNameCase::IGNORE, true);
 }
 
-int com_find_port_in_key(const PortSystem& sys, std::string& text)
-{
-    return find_com_port_by_name(sys, text);
-}
-
 bool ftdi_find_device(const PortSystem& sys, std::string_view serial)
 {
     for (const FoundTty& t : scan_ttys(sys))

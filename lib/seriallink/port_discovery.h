@@ -85,9 +85,8 @@ int com_find_port_by_name(const PortSystem& sys, std::string& text,
                           PortNameCase match = PortNameCase::IGNORE);
 
 // The compilers' form: serial ports (kind 1) only, ignoring case; -1 when the system has no
-// tty class at all, 0 when none matches. (Also known as com_find_port_in_key.)
+// tty class at all, 0 when none matches.
 int find_com_port_by_name(const PortSystem& sys, std::string& text);
-int com_find_port_in_key(const PortSystem& sys, std::string& text);
 
 // True when an attached USB device has exactly this serial number and a tty.
 bool ftdi_find_device(const PortSystem& sys, std::string_view serial);

@@ -24,12 +24,6 @@
 bool proto_small_send(PortConfig& pc, uint8_t type, std::span<const uint8_t> data);
 bool proto_short_send(PortConfig& pc, uint8_t type, std::span<const uint8_t> data);
 
-// Receives one reply frame: the number of data bytes its header announces, or -1 (pc.last
-// TIMEOUT, CUT_OFF, BAD_REPLY for a type byte of another protocol, BAD_CHECK, TOO_LONG).
-// type receives the frame's type; at most data.size() data bytes are copied.
-long proto_small_receive(PortConfig& pc, uint8_t& type, std::span<uint8_t> data);
-long proto_short_receive(PortConfig& pc, uint8_t& type, std::span<uint8_t> data);
-
 // 'I': the free room in the module's input buffer (also in module_input_room; the bytes in
 // its send buffer go to module_send_count); -1 on failure.
 int proto_buffer_info(PortConfig& pc);

@@ -30,11 +30,6 @@ size_t sim_input_write(SimModule& m, const std::string& text)
     return sim_input_write(m, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
-size_t sim_output_read(SimModule& m, std::span<uint8_t> out)
-{
-    return m.output.read(out);
-}
-
 std::vector<uint8_t> sim_output_take_all(SimModule& m)
 {
     std::vector<uint8_t> out(m.output.count());

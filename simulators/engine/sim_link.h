@@ -23,8 +23,6 @@ constexpr size_t FEED_MARK = 64000;
 size_t sim_input_write(SimModule& m, std::span<const uint8_t> bytes);
 size_t sim_input_write(SimModule& m, const std::string& text);
 
-// Takes answer bytes from the output ring (oldest first); returns how many.
-size_t sim_output_read(SimModule& m, std::span<uint8_t> out);
 // Everything in the output ring.
 std::vector<uint8_t> sim_output_take_all(SimModule& m);
 

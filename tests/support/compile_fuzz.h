@@ -9,13 +9,17 @@
 // takes its next byte as the command-line options (object file, editor, block size, rate,
 // the source named in another case). Reading stays inside the folder; the log, the outputs
 // and the console are discarded (exported pictures land in the folder, emptied after every
-// run); no program is started, no window reached, no port found.
+// run); no program is started, no window reached, no port found. A run reads the lines of
+// the input's files and at most COMPILE_FUZZ_EXTRA_LINES more: repeat counts and includes of
+// includes could make a few bytes stand for millions of lines (and a picture line for as many
+// pictures), and every input must end well within the fuzzer's time-out.
 #pragma once
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -37,6 +41,7 @@ constexpr uint8_t FILE_MARK = 0x01;
 constexpr uint8_t OPTIONS_MARK = 0x02;
 constexpr uint8_t LITERAL_MARK = 0x03;
 constexpr size_t MAX_FILES = 8;
+constexpr int64_t COMPILE_FUZZ_EXTRA_LINES = 64;
 
 inline const FuzzFolder& fuzz_folder()
 {
@@ -103,6 +108,13 @@ struct FuzzFiles {
         ::close(fd);
     }
 };
+
+// Lines the compiler reads of the input's files when it reads each of them once: their lines
+// and the end of each file.
+inline int64_t input_lines(const uint8_t* data, size_t size)
+{
+    return std::count(data, data + size, uint8_t('\n')) + int64_t(MAX_FILES) + 1;
+}
 
 inline void write_files(FuzzFiles& files, const std::string& source, const uint8_t* data,
                         size_t size)
@@ -202,5 +214,6 @@ inline void compile_fuzz_run(const CompilerProfile& profile, PortConfig port,
 
     FakeClock clock;
     CompileContext ctx(profile, std::move(io));
+    ctx.line_budget = input_lines(data, size) + COMPILE_FUZZ_EXTRA_LINES;
     compiler_run(ctx, arguments(source, bits));
 }

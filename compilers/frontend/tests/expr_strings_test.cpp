@@ -132,7 +132,7 @@ TEST(StringConstants, ExpansionIsCutAtItsLimit)
     EXPECT_EQ(out.size(), EXPR_EXPANSION_LIMIT);
 }
 
-TEST(StringConstants, DefinitionLines)
+TEST(StringConstants, DefinitionTextIsTakenAsItStands)
 {
     ExprHarness h(test_dialects::PLAIN);
     auto reader = [](ExprState& s) {
@@ -141,17 +141,12 @@ TEST(StringConstants, DefinitionLines)
         s.cursor.pos = s.cursor.line.size();
         return text;
     };
-    h.set_line("!NAME!=abc");
-    strconst_define_line(h.state, reader);
+    h.set_line("abc");  // behind the '=' of !NAME!=abc
+    strconst_define_text(h.state, "NAME", reader);
     EXPECT_TRUE(h.state.codes.translate);
     EXPECT_EQ(*strconst_find(h.state.strings, "name"), "abc");
-    h.set_line("!BAD NAME!=x");
-    strconst_define_line(h.state, reader);
-    h.set_line("!NOEQ! x");
-    strconst_define_line(h.state, reader);
-    EXPECT_EQ(h.messages, (std::vector<std::string>{"Wrong string-constant name (!NAME!)",
-                                                    "Wrong string-constant definition !"}));
     EXPECT_EQ(h.state.strings.entries.size(), 1u);
+    EXPECT_TRUE(h.messages.empty());
 }
 
 TEST(StringConstants, IndexAsFunctionArgument)

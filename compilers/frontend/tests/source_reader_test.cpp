@@ -6,8 +6,10 @@
 
 #include <cerrno>
 
+#include "frontend/compile_driver.h"
 #include "frontend/host_io.h"
 #include "frontend/source_reader.h"
+#include "platform/clock.h"
 #include "support/test_profile.h"
 
 namespace {
@@ -134,6 +136,29 @@ TEST(SourceReader, RepeatCountsBeyondTheLimitAreRefused)
     most.write("p.lmi", "; a comment\n");
     most.run({"main.src"});
     EXPECT_EQ(most.ctx->error_count, 0) << most.log();
+}
+
+// A run with a line budget reads that many lines (the end of a pass counts as one) and ends
+// as at the end of its source, every file closed, however many passes were still to come.
+TEST(SourceReader, LineBudgetEndsTheRun)
+{
+    FrontTest t;
+    t.write("main.src", "INCLUDE <a.lmi>,1000\nWRONG\n");
+    t.write("a.lmi", "INCLUDE <b.lmi>,1000\nWRONG\n");
+    t.write("b.lmi", "WRONG\nWRONG\n");
+    for (int64_t budget : {1, 2, 7, 50}) {
+        CompileContext& ctx = t.fresh();
+        ctx.line_budget = budget;
+        FakeClock clock;
+        // A line of main and one of a, then b's passes: two errors and the end in each.
+        const int64_t in_b = std::max<int64_t>(budget - 2, 0);
+        const int64_t errors = in_b / 3 * 2 + std::min<int64_t>(in_b % 3, 2);
+        EXPECT_EQ(compiler_run(ctx, {"main.src"}), errors > 0 ? 1 : 0);
+        EXPECT_EQ(ctx.error_count, errors) << budget;
+        EXPECT_EQ(ctx.level, -1);
+        for (const IncludeFrame& frame : ctx.frames)
+            EXPECT_EQ(frame.handle, nullptr);
+    }
 }
 
 TEST(SourceReader, PathBelongsToItsFile)

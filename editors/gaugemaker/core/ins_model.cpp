@@ -1,10 +1,5 @@
 #include "ins_model.h"
 
-void ins_model_reset(InstrumentModel& m)
-{
-    m = InstrumentModel{};
-}
-
 void ins_model_free(InstrumentModel& m)
 {
     for (size_t i = 0; i < INS_PICTURES; ++i) {

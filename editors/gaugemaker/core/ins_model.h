@@ -65,9 +65,6 @@ struct InstrumentModel {
     std::string font_file;
 };
 
-// Zeroes the whole model.
-void ins_model_reset(InstrumentModel& m);
-
 // Releases the pictures (their slots' lengths, flags and keys become 0), the frames, the
 // layers and the file record.
 void ins_model_free(InstrumentModel& m);

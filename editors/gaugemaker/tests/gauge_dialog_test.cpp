@@ -143,7 +143,7 @@ TEST(GaugeDialog, FramePictureWithAKeyTicksUse)
     fx.start();
     DibImage pic = gauge_test_picture();
     const BgrTriple key{0, 255, 0};
-    ASSERT_TRUE(png_save(pic, fx.file("frame.png"), &key, 1));
+    ASSERT_TRUE(png_write(pic, &key, 1, fx.file("frame.png")));
     fx.prompts.files.push_back(QString::fromStdString(fx.file("frame.png")));
     fx.dialog->import_command(INS_PICTURE_FRAME);
     const InstrumentSettings& s = fx.dialog->designer().model.settings;
@@ -300,7 +300,7 @@ TEST(GaugeDialog, DroppedFilesGoByTheirKindAndPlace)
     const std::string gauge = saved_instrument(fx, "DROP.i16", 30);
     fx.start();
     DibImage pic = gauge_test_picture();
-    ASSERT_TRUE(png_save(pic, fx.file("back.png"), nullptr, 0));
+    ASSERT_TRUE(png_write(pic, nullptr, 0, fx.file("back.png")));
     QWidget* bg = fx.dialog->control(GID_BACKGROUND);
     fx.dialog->drop_file(fx.file("back.png"), fx.dialog->control(GID_LOAD)->pos());
     EXPECT_TRUE(fx.dialog->designer().model.pictures[0].empty());  // the button row: nothing

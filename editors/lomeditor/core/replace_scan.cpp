@@ -103,27 +103,3 @@ size_t replace_scan_next(const ReplaceScanText& t, ReplaceScan& s)
     }
     return at;
 }
-
-std::vector<size_t> replace_scan_all(const ReplaceScanText& t, size_t from)
-{
-    std::vector<size_t> hits;
-    ReplaceScan s = replace_scan_start(t, from);
-    for (size_t at; (at = replace_scan_next(t, s)) != NPOS;)
-        hits.push_back(at);
-    return hits;
-}
-
-std::u16string replace_apply(std::u16string_view text, std::vector<size_t> hits, size_t find_length,
-                             std::u16string_view by)
-{
-    std::sort(hits.begin(), hits.end());
-    std::u16string out;
-    out.reserve(text.size() + hits.size() * by.size());
-    size_t at = 0;
-    for (size_t hit : hits) {
-        out.append(text.substr(at, hit - at)).append(by);
-        at = hit + find_length;
-    }
-    out.append(text.substr(std::min(at, text.size())));
-    return out;
-}

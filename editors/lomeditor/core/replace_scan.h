@@ -1,5 +1,5 @@
 // The occurrences a Replace All without questions meets, found in one pass over the text as
-// it was before the run, and the text the run leaves. The run replaces each occurrence in
+// it was before the run. The run replaces each occurrence in
 // turn and searches on from the end of the replacement (forwards) or from its start
 // (backwards), so the result is the same as replacing one occurrence after the other, the
 // whole-word test next to an earlier replacement included; positions are those of the
@@ -43,10 +43,3 @@ ReplaceScan replace_scan_start(const ReplaceScanText& t, size_t from);
 // The next occurrence (its start); the search goes on past it as if it had been replaced.
 // std::u16string_view::npos, and done, when there is none left in the range.
 size_t replace_scan_next(const ReplaceScanText& t, ReplaceScan& s);
-
-// Every occurrence from `from`, in the order met.
-std::vector<size_t> replace_scan_all(const ReplaceScanText& t, size_t from);
-
-// The text with the occurrences at `hits` (any order, not overlapping) replaced.
-std::u16string replace_apply(std::u16string_view text, std::vector<size_t> hits, size_t find_length,
-                             std::u16string_view by);

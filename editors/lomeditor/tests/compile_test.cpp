@@ -219,8 +219,9 @@ TEST(LomLink, InsertLinesInKeyOrderAboveTheCaret)
     LinkPtr other = link_open(fx.dir / "link");
     link_create(*other, "Tool", "tool", nullptr);
     uint32_t editor = fx.frame->link_handle();
-    ASSERT_TRUE(pipe_post_name(*other, editor, "../tools"));  // refused: not a bare name
-    ASSERT_TRUE(pipe_post_name(*other, editor, "tools"));
+    // refused: not a bare name
+    ASSERT_TRUE(link_post_batch(*other, editor, pipe_text_messages("../tools", PIPE_TEXT_NAME)));
+    ASSERT_TRUE(link_post_batch(*other, editor, pipe_text_messages("tools", PIPE_TEXT_NAME)));
     ASSERT_TRUE(link_post(*other, editor, PIPE_MSG_INSERT_LINES, 1, 3));
     ASSERT_TRUE(lom_pump_until([&] { return d->bytes() != "one\r\ntwo\r\n"; }));
     EXPECT_EQ(fx.frame->base_name(), "tools");

@@ -72,8 +72,10 @@ TEST_F(PipeProcesses, SimulatorFoundByClassGetsTextsAndBytesInOrder)
     ASSERT_TRUE(pipe_post_open(*w.link, h, SAMPLE_DIR + "demo.EEP"));
     const uint8_t bytes[] = {0x1B, 0x3F, 0x41, 0x1B, 'D', 'L', 0x00};
     ASSERT_TRUE(pipe_post_bytes(*w.link, h, bytes));
-    ASSERT_TRUE(pipe_post_drop(*w.link, h, SAMPLE_DIR + "pic.bmp"));
-    ASSERT_TRUE(pipe_post_name(*w.link, h, "../escape"));
+    // A second start's hand-over (app_single_instance) and a name from another program.
+    ASSERT_TRUE(
+        link_post_batch(*w.link, h, pipe_text_messages(SAMPLE_DIR + "pic.bmp", PIPE_TEXT_DROP)));
+    ASSERT_TRUE(link_post_batch(*w.link, h, pipe_text_messages("../escape", PIPE_TEXT_NAME)));
 
     ASSERT_TRUE(pump_until(*w.link, [&] { return w.texts.size() == 3; }));
     EXPECT_TRUE(w.find(PIPE_PEER_ACTIVATED));

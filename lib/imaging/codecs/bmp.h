@@ -37,11 +37,6 @@ struct BmpKeyResult {
 ImgStatus bmp_decode(std::span<const uint8_t> file, DibImage& dib, const BmpReadOptions& options,
                      BmpKeyResult* key);
 
-// Reads a file into slot 1 of the list (the caller sets count and first) with the alpha step:
-// 32-bit pictures with alpha set the list's transparent flag and key. Slot 1 stays empty on
-// failure.
-ImgStatus bmp_load(ImageList& list, const std::string& path, const BmpReadOptions& options = {});
-
 // Reads a file into dib (emptied first); no alpha step.
 ImgStatus bmp_read(DibImage& dib, const std::string& path);
 

@@ -42,28 +42,6 @@ bool run_length(const BmpHeader& h)
 
 }  // namespace
 
-const char* bmp_probe_message(BmpProbeError error)
-{
-    switch (error) {
-    case BmpProbeError::NONE: return "no error";
-    case BmpProbeError::NOT_BMP: return "not a BMP file";
-    case BmpProbeError::SHORT: return "the file ends inside its headers";
-    case BmpProbeError::FILE_TOO_LARGE: return "the file is larger than allowed";
-    case BmpProbeError::FILE_SIZE: return "the file's declared size is not its length";
-    case BmpProbeError::PIXEL_OFFSET: return "the pixel data would begin past the file's end";
-    case BmpProbeError::EMPTY: return "the picture has no width or no height";
-    case BmpProbeError::TOO_LARGE: return "the picture is larger than allowed";
-    case BmpProbeError::HEADER_SIZE: return "the info header's size is not allowed";
-    case BmpProbeError::BIT_DEPTH: return "the colour depth is not allowed";
-    case BmpProbeError::COMPRESSION: return "the compression is not allowed";
-    case BmpProbeError::PALETTE: return "the colour table is larger than allowed";
-    case BmpProbeError::PIXEL_DATA:
-        return "the pixel data do not lie behind the colour table "
-               "inside the file";
-    }
-    return "unknown error";
-}
-
 uint64_t BmpHeader::stride() const
 {
     return width < 1 ? 0 : (uint64_t(width) * bpp + 31) / 32 * 4;

@@ -38,9 +38,6 @@ enum class BmpProbeError {
                      // rows of an uncompressed picture reach past the file's end
 };
 
-// A short text for the error ("the pixel rows reach past the end of the file").
-const char* bmp_probe_message(BmpProbeError error);
-
 // Depths as a set: bit n stands for n bits a pixel.
 constexpr uint64_t bmp_depth_bit(int bpp)
 {

@@ -39,13 +39,9 @@ struct GifReadOptions {
     ImgLimits limits;  // the largest image taken (TOO_LARGE beyond it)
 };
 
-// Reads the GIF file at path into the record (also with no image at all). Fails when the file
-// cannot be read, is not a GIF, holds an image beyond the limits, or memory ran out. Images
-// whose data are broken keep what decoded (the rest of the picture is index 0); an image
-// without any colour table ends reading with an empty record.
-ImgStatus gif_decode(const std::string& path, GifFrames& frames,
-                     const GifReadOptions& options = {});
-
-// The same on a file already in memory.
+// Reads the GIF file held in memory into the record (also with no image at all). Fails when
+// the file is not a GIF, holds an image beyond the limits, or memory ran out. Images whose
+// data are broken keep what decoded (the rest of the picture is index 0); an image without
+// any colour table ends reading with an empty record.
 ImgStatus gif_decode_bytes(std::span<const uint8_t> file, GifFrames& frames,
                            const GifReadOptions& options = {});

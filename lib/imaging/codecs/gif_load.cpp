@@ -8,7 +8,6 @@
 
 #include "imaging/codecs/gif_decode.h"
 #include "imaging/picture/palette.h"
-#include "imaging/picture/modbmp_file.h"
 
 namespace {
 
@@ -298,13 +297,4 @@ ImgStatus gif_load_bytes(ImageList& list, std::span<const uint8_t> file,
     }
     imglist_free(list);
     return made;
-}
-
-ImgStatus gif_load(ImageList& list, const std::string& path, const GifReadOptions& options)
-{
-    imglist_free(list);
-    std::vector<uint8_t> file;
-    if (ImgStatus s = modbmp_read_file(path, file); !s)
-        return s;
-    return gif_load_bytes(list, file, options);
 }

@@ -12,12 +12,9 @@
 #include "imaging/picture/dib.h"
 #include "imaging/codecs/gif_decode.h"
 
-// Reads the GIF file at path into the list (emptied first; count 0 for a file without any
-// image). Fails when the file cannot be read or is not a GIF, an image passes the limits, or
-// memory ran out. An animation keeps at most 255 frames (slots 1 to 255).
-ImgStatus gif_load(ImageList& list, const std::string& path, const GifReadOptions& options = {});
-
-// The same on a file already in memory.
+// Reads the GIF file held in memory into the list (emptied first; count 0 for a file without
+// any image). Fails when the file is not a GIF, an image passes the limits, or memory ran out.
+// An animation keeps at most 255 frames (slots 1 to 255).
 ImgStatus gif_load_bytes(ImageList& list, std::span<const uint8_t> file,
                          const GifReadOptions& options = {});
 

@@ -6,7 +6,6 @@
 #include "imaging/codecs/jpeg.h"
 #include "jpeg_error_internal.h"
 #include "imaging/picture/dib_alloc.h"
-#include "imaging/picture/modbmp_file.h"
 
 namespace {
 
@@ -191,25 +190,4 @@ ImgStatus jpeg_decode(std::span<const uint8_t> file, DibImage& dib, const JpegRe
         return made;
     dib = std::move(fresh);
     return {};
-}
-
-std::optional<DibImage> jpeg_read(const std::string& path, const JpegReadOptions& options,
-                                  ImgStatus* status)
-{
-    DibImage dib;
-    ImgStatus result = jpeg_load(dib, path, options);
-    if (status)
-        *status = result;
-    if (!result)
-        return std::nullopt;
-    return dib;
-}
-
-ImgStatus jpeg_load(DibImage& dib, const std::string& path, const JpegReadOptions& options)
-{
-    dib_free(dib);
-    std::vector<uint8_t> file;
-    if (ImgStatus s = modbmp_read_file(path, file); !s)
-        return s;
-    return jpeg_decode(file, dib, options);
 }

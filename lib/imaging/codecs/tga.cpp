@@ -8,7 +8,6 @@
 
 #include "imaging/picture/dib_alloc.h"
 #include "imaging/picture/palette.h"
-#include "imaging/picture/modbmp_file.h"
 
 namespace {
 
@@ -239,31 +238,5 @@ ImgStatus tga_decode_bytes(std::span<const uint8_t> file, DibImage& dib, int16_t
         }
     }
     dib = std::move(fresh);
-    return {};
-}
-
-ImgStatus tga_decode(DibImage& dib, int16_t& transparent, BgrTriple& key,
-                     const TgaReadOptions& options, const std::string& path)
-{
-    dib_free(dib);
-    transparent = 0;
-    std::vector<uint8_t> file;
-    if (ImgStatus s = modbmp_read_file(path, file); !s)
-        return s;
-    return tga_decode_bytes(file, dib, transparent, key, options);
-}
-
-ImgStatus tga_load(ImageList& list, const std::string& path, const TgaReadOptions& options)
-{
-    dib_free(list.images[1]);
-    int16_t transparent = 0;
-    BgrTriple key;
-    if (ImgStatus s = tga_decode(list.images[1], transparent, key, options, path); !s)
-        return s;
-    list.transparent = transparent;
-    if (transparent)
-        list.key = key;
-    if (list.images[1].bpp() == 8 && options.min_palette)
-        dib_min_palette(list.images[1]);
     return {};
 }

@@ -18,7 +18,6 @@ constexpr int TGA_HEADER_SIZE = 18;
 // How a Targa file is read.
 struct TgaReadOptions {
     int alpha_threshold = 128;  // 32-bit pictures: alpha below it makes a pixel transparent
-    bool min_palette = true;    // tga_load: 8-bit pictures reduced to the colours they use
     ImgLimits limits;           // the largest picture taken (TOO_LARGE beyond it)
 };
 
@@ -29,12 +28,3 @@ struct TgaReadOptions {
 // limits (TOO_LARGE), a file shorter than its header announces (TRUNCATED), or short memory.
 ImgStatus tga_decode_bytes(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent,
                            BgrTriple& key, const TgaReadOptions& options = {});
-
-// The same on the file at path.
-ImgStatus tga_decode(DibImage& dib, int16_t& transparent, BgrTriple& key,
-                     const TgaReadOptions& options, const std::string& path);
-
-// Reads the file into slot 1 of the list (the caller sets count and first) and sets the list's
-// transparent flag and key; 8-bit pictures are reduced to the colours they use when the
-// options ask for it. Slot 1 stays empty on failure.
-ImgStatus tga_load(ImageList& list, const std::string& path, const TgaReadOptions& options = {});

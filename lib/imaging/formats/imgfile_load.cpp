@@ -93,11 +93,10 @@ ImgStatus run_reader(Format format, std::span<const uint8_t> file, const std::st
     case Format::Jpg: return jpeg_decode(file, slot, JpegReadOptions{.limits = options.limits});
     case Format::Tga: {
         const TgaReadOptions tga{.alpha_threshold = options.alpha_threshold,
-                                 .min_palette = options.tga_min_palette,
                                  .limits = options.limits};
         if (ImgStatus s = tga_decode_bytes(file, slot, list.transparent, list.key, tga); !s)
             return s;
-        if (slot.bpp() == 8 && tga.min_palette)
+        if (slot.bpp() == 8 && options.tga_min_palette)
             dib_min_palette(slot);
         return {};
     }

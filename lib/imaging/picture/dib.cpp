@@ -108,11 +108,6 @@ ImgStatus dib_block_alloc_uninit(DibBlock& block, uint64_t size)
     return dib_block_make(block, size, false);
 }
 
-bool dib_size_ok(int32_t width, int32_t height)
-{
-    return bool(dib_size_status(width, height));
-}
-
 ImgStatus dib_size_status(int64_t width, int64_t height)
 {
     if (width < 1 || height < 1)

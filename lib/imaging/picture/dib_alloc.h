@@ -13,9 +13,6 @@ ImgStatus dib_block_alloc(DibBlock& block, uint64_t size);
 // The same with the bytes left unset, for callers that write every byte of the block.
 ImgStatus dib_block_alloc_uninit(DibBlock& block, uint64_t size);
 
-// Width and height within 1..DIB_MAX_DIMENSION and DIB_MAX_PIXELS.
-bool dib_size_ok(int32_t width, int32_t height);
-
 // The same as a status: WRONG_PICTURE for a side below 1, TOO_LARGE past the bounds.
 ImgStatus dib_size_status(int64_t width, int64_t height);
 

@@ -9,11 +9,11 @@
 
 namespace {
 
-// The nearest table entry, found exactly as nearest_palette_index finds it but faster: the
-// colour cube is cut into cells, and each cell (on first use) keeps, in table order, only the
-// entries that can be nearest somewhere inside it. An entry is left out when even its nearest
-// point of the cell is farther than some other entry's farthest point, so it can neither win
-// nor tie there.
+// The nearest table entry by squared distance, the first of equal ones, found faster than by a
+// search of the whole table: the colour cube is cut into cells, and each cell (on first use)
+// keeps, in table order, only the entries that can be nearest somewhere inside it. An entry is left
+// out when even its nearest point of the cell is farther than some other entry's farthest point, so
+// it can neither win nor tie there.
 class PaletteIndexer {
 public:
     PaletteIndexer(const uint8_t* table, int n) : table_(table), n_(n) {}

@@ -79,11 +79,6 @@ void dib_replace_colour(DibImage& dib, BgrTriple from, BgrTriple to)
     }
 }
 
-void dib_replace_colour_ref(DibImage& dib, ColorRef from, ColorRef to)
-{
-    dib_replace_colour(dib, bgr_of(from), bgr_of(to));
-}
-
 ImgStatus dib_free_key_colour(const DibImage& dib, BgrTriple& out, KeySearch search)
 {
     if (dib.empty())

@@ -22,6 +22,25 @@ IniFile parsed(std::string_view bytes)
     return ini;
 }
 
+// One key changed in a settings file as the programs change one: load, set, save.
+bool set_in_file(const std::string& path, std::string_view section, std::string_view key,
+                 std::string_view value, PlatformFailure* why = nullptr)
+{
+    IniFile ini;
+    const bool ok =
+        ini_load(ini, path) && ini_set_string(ini, section, key, value) && ini_save(ini);
+    if (!ok && why)
+        *why = ini.failure;
+    return ok;
+}
+
+int int_in_file(const std::string& path, std::string_view section, std::string_view key, int def)
+{
+    IniFile ini;
+    ini_load(ini, path);
+    return ini_get_int(ini, section, key, def);
+}
+
 const char* const SAMPLE = "; settings of the editor\r\n"
                            "[LomEditor]\r\n"
                            "HelpPath=.\\Help\\\r\n"
@@ -89,7 +108,6 @@ TEST(Ini, MissingEntriesGiveTheDefault)
     EXPECT_TRUE(ini_load(none, "/nonexistent-dir/x.ini"));
     EXPECT_FALSE(none.exists);
     EXPECT_EQ(ini_get_string(none, "a", "b", "dflt"), "dflt");
-    EXPECT_EQ(ini_read_int("/nonexistent-dir/x.ini", "a", "b", 9600), 9600);
 }
 
 TEST(Ini, IntegersTakeTheLeadingNumber)
@@ -228,27 +246,15 @@ TEST(Ini, RefusesNamesAndValuesThatWouldBreakTheFile)
     }
 }
 
-TEST(Ini, DeletesKeysAndSections)
-{
-    IniFile ini = parsed("[A]\r\nx=1\r\ny=2\r\n\r\n[B]\r\nz=3\r\n[C]\r\nw=4\r\n");
-    EXPECT_TRUE(ini_delete_key(ini, "a", "X"));
-    EXPECT_FALSE(ini_delete_key(ini, "A", "x"));
-    EXPECT_FALSE(ini_delete_key(ini, "Q", "x"));
-    EXPECT_TRUE(ini_delete_section(ini, "b"));
-    EXPECT_FALSE(ini_delete_section(ini, "B"));
-    EXPECT_EQ(ini_serialize(ini), "[A]\r\ny=2\r\n\r\n[C]\r\nw=4\r\n");
-}
-
 TEST(Ini, SavesAndLoadsThroughTheFile)
 {
     PathTempDir tmp;
     std::string path = tmp / "simulator.ini";
-    EXPECT_TRUE(ini_write_string(path, "LOM436-D", "zoom", "2"));
-    EXPECT_TRUE(ini_write_string(path, "Zolt436-D", "com", "none"));
-    EXPECT_TRUE(ini_write_string(path, "lom436-d", "ZOOM", "3"));
+    EXPECT_TRUE(set_in_file(path, "LOM436-D", "zoom", "2"));
+    EXPECT_TRUE(set_in_file(path, "Zolt436-D", "com", "none"));
+    EXPECT_TRUE(set_in_file(path, "lom436-d", "ZOOM", "3"));
     EXPECT_EQ(PathTempDir::read(path), "[LOM436-D]\r\nzoom=3\r\n\r\n[Zolt436-D]\r\ncom=none\r\n");
-    EXPECT_EQ(ini_read_int(path, "LOM436-D", "zoom", 1), 3);
-    EXPECT_EQ(ini_read_string(path, "Zolt436-D", "com", "0"), "none");
+    EXPECT_EQ(int_in_file(path, "LOM436-D", "zoom", 1), 3);
     EXPECT_EQ(ini_read_section_names(path), (std::vector<std::string>{"LOM436-D", "Zolt436-D"}));
 
     // The file's mode survives, a link stays a link, and no temporary file is left.
@@ -260,7 +266,7 @@ TEST(Ini, SavesAndLoadsThroughTheFile)
     ASSERT_TRUE(ini_set_int(ini, "LOM436-D", "baud", 9600));
     ASSERT_TRUE(ini_save(ini)) << platform_failure_text(ini.failure);
     EXPECT_TRUE(fs::is_symlink(tmp / "link.ini"));
-    EXPECT_EQ(ini_read_int(path, "LOM436-D", "baud", 0), 9600);
+    EXPECT_EQ(int_in_file(path, "LOM436-D", "baud", 0), 9600);
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     int entries = 0;
@@ -327,11 +333,9 @@ TEST(Ini, FailedWritesLeaveTheOldFile)
     ini_set_string(dir, "a", "b", "c");
     EXPECT_FALSE(ini_save(dir));
     EXPECT_TRUE(fs::is_directory(tmp / "dir.ini/inner"));
-    EXPECT_FALSE(ini_write_string(tmp / "dir.ini", "a", "b", "c"));
-    PlatformFailure why;
-    EXPECT_FALSE(ini_write_string(tmp / "x.ini", "a", "b=", "c", &why));
-    EXPECT_EQ(why.code, PlatformError::BAD_KEY);
-    EXPECT_EQ(platform_failure_text(why), "cannot store key b= of section a");
+    EXPECT_FALSE(set_in_file(tmp / "dir.ini", "a", "b", "c"));
+    EXPECT_FALSE(set_in_file(tmp / "x.ini", "a", "b=", "c"));
+    EXPECT_FALSE(fs::exists(tmp / "x.ini"));
 }
 
 TEST(Ini, PermissionFailuresLeaveTheOldFile)
@@ -342,7 +346,7 @@ TEST(Ini, PermissionFailuresLeaveTheOldFile)
         std::string path = tmp.write("ro/a.ini", old);
         ASSERT_EQ(chmod((tmp / "ro").c_str(), 0555), 0);
         PlatformFailure failure;
-        EXPECT_FALSE(ini_write_string(path, "S", "k", "2", &failure));
+        EXPECT_FALSE(set_in_file(path, "S", "k", "2", &failure));
         const std::string why = platform_failure_text(failure);
         EXPECT_NE(why.find("Permission denied"), std::string::npos) << why;
         EXPECT_EQ(PathTempDir::read(path), old);
@@ -414,7 +418,7 @@ TEST(Ini, ATemporaryFileOfAKilledWriteIsCleanedUpByTheNextSave)
     std::string stale = tmp.write(".a.ini." + std::to_string(gone) + "-7.tmp", "half");
     std::string live = tmp.write(".a.ini." + std::to_string(getpid()) + "-7.tmp", "busy");
     std::string other = tmp.write(".b.ini." + std::to_string(gone) + "-7.tmp", "other file");
-    EXPECT_TRUE(ini_write_string(path, "S", "k", "2"));
+    EXPECT_TRUE(set_in_file(path, "S", "k", "2"));
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(live));
     EXPECT_TRUE(fs::exists(other));
@@ -444,10 +448,8 @@ TEST(Ini, LookUpsAfterEveryChangeMatchAFreshRead)
         {"new key in the last section", [&] { ini_set_string(ini, "c", "k", "6"); }},
         {"new section", [&] { ini_set_string(ini, "D", "x", "7"); }},
         {"changed value", [&] { ini_set_string(ini, "A", "K", "8"); }},
-        {"deleted key", [&] { ini_delete_key(ini, "a", "k"); }},
         {"key of the first section again", [&] { ini_set_string(ini, "A", "k", "9"); }},
-        {"deleted section", [&] { ini_delete_section(ini, "b"); }},
-        {"key after the deletion", [&] { ini_set_string(ini, "a", "x", "10"); }},
+        {"key of a later section", [&] { ini_set_string(ini, "a", "x", "10"); }},
     };
     for (const auto& s : steps) {
         s.change();

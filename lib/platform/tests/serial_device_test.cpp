@@ -247,7 +247,7 @@ TEST(SerialDevice, QueuesReadAndWrite)
     EXPECT_TRUE(serial_wait_input(dev, 5));
     EXPECT_EQ(serial_read(dev, buf, 2), 2);
     EXPECT_EQ(serial_input_count(dev), 3);
-    serial_discard_input(dev);
+    EXPECT_EQ(serial_read(dev, buf, sizeof buf), 3);
     EXPECT_EQ(serial_input_count(dev), 0);
 
     const uint8_t out[] = {0x12, 0x01, 0x49, 0x5C};

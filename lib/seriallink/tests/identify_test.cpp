@@ -208,41 +208,4 @@ TEST(BaudCommand, IndexesAndBytes)
         EXPECT_EQ(hex_of(baud_command(c.form, c.rate, c.crlf)), c.bytes) << c.rate;
 }
 
-TEST_F(IdentifyLink, BaudCommandThenTalkAtTheNewRate)
-{
-    struct Case {
-        int protocol;
-        BaudForm form;
-        int rate;
-        Bytes command;  // as the module sees it
-    };
-    const Case cases[] = {
-        {PROTOCOL_RAW, BaudForm::LONG, 115200, hex("1B 58 01 1B 2B 07")},
-        {PROTOCOL_SMALL, BaudForm::SHORT, 57600, plain_small_frame(SP_DC1, hex("1B 2B 06"))},
-    };
-    for (const Case& c : cases) {
-        ASSERT_TRUE(com_set_baud(pc, 9600));
-        pc.protocol = c.protocol;
-        ModuleScript script;
-        script.expect(c.command);
-        if (c.protocol == PROTOCOL_SMALL)
-            script.reply({SP_ACK});
-        script.await_baud(c.rate);
-        if (c.protocol == PROTOCOL_SMALL)
-            script.expect(plain_small_frame(SP_DC1, text_bytes("ok"))).reply({SP_ACK});
-        else
-            script.expect(text_bytes("ok"));
-        FakeModule module(pty, script);
-        ASSERT_TRUE(baud_command_send(pc, c.form, c.rate));
-        ASSERT_TRUE(com_set_baud(pc, c.rate));
-        EXPECT_EQ(pty.baud(), c.rate);
-        const Bytes ok = text_bytes("ok");
-        EXPECT_TRUE(c.protocol == PROTOCOL_SMALL ? proto_send_data(pc, ok)
-                                                 : com_send(pc, ok.data(), 2) == 2);
-        EXPECT_THAT(module.finish(), IsEmpty());
-    }
-    pc.protocol = PROTOCOL_RAW;
-    EXPECT_FALSE(baud_command_send(pc, BaudForm::SHORT, 14400));  // no index: nothing sent
-}
-
 }  // namespace

@@ -124,15 +124,6 @@ TEST(ModuleTable, NameLookUp)
         EXPECT_EQ(module_find_by_name(*c.table, c.text, c.len), c.row) << c.text;
 }
 
-TEST(ModuleTable, NamesAreBounded)
-{
-    ModuleInfo r = module_table_full()[0];
-    module_set_name(r, "A-name-much-longer-than-fifteen");
-    EXPECT_EQ(module_name(r).size(), size_t(MODULE_NAME_MAX));
-    module_set_name(r, "Zolt418");
-    EXPECT_EQ(module_name(r), "Zolt418");
-}
-
 TEST(ModuleTable, PowerOfTwo)
 {
     const std::pair<int, int> cases[] = {{0, 1},      {-5, 1},       {1, 2},  {2, 4},      {4, 16},

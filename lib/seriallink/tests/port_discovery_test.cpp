@@ -146,7 +146,7 @@ TEST(PortDiscovery, FindsPortsByPartOfTheirName)
     std::string text = "acme";
     EXPECT_EQ(find_com_port_by_name(ps, text), 0);
     text = "ZOLT";
-    EXPECT_EQ(com_find_port_in_key(ps, text), 7);
+    EXPECT_EQ(find_com_port_by_name(ps, text), 7);
     EXPECT_EQ(text, "Zolt Programmer (COM7)");
     PortSystem none = ps;
     none.sys_root = sys.root() + "/absent";

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "seriallink/com_link.h"
 #include "eventually.h"
+#include "proto_internal.h"
 #include "support/pty_link_test.h"
 
 using ::testing::IsEmpty;
@@ -315,20 +316,13 @@ TEST_F(Proto, FetchNeverWritesPastTheCallersBuffer)
     EXPECT_THAT(module.finish(), IsEmpty());
 }
 
-TEST_F(Proto, ReceiveCopiesNoMoreThanTheBufferHolds)
+TEST_F(Proto, ShortFrameLongerThanAnyFrameIsRefused)
 {
-    Bytes text(200, 'q');
-    FakeModule module(
-        pty, ModuleScript().reply(plain_small_frame(SP_DC1, text)).reply(hex("13 B8 0B 01 02")));
-    uint8_t buf[16];
-    uint8_t type = 0;
-    EXPECT_EQ(proto_small_receive(pc, type, std::span(buf, 10)), 200);
-    EXPECT_EQ(type, SP_DC1);
-    EXPECT_EQ(std::string(buf, buf + 10), std::string(10, 'q'));
-    // A short frame that claims 3000 bytes is longer than any frame: refused, nothing read
-    // beyond the header.
-    EXPECT_EQ(proto_short_receive(pc, type, std::span(buf, 16)), -1);
-    EXPECT_EQ(pc.last, LinkError::TOO_LONG);
+    // A short frame that claims 3000 bytes: refused, nothing read beyond the header.
+    FakeModule module(pty, ModuleScript().reply(hex("13 B8 0B 01 02")));
+    size_t length = 0;
+    EXPECT_EQ(proto_read_reply(pc, true, &length), LinkError::TOO_LONG);
+    EXPECT_EQ(length, size_t(SP_SHORT_HEADER));
     EXPECT_THAT(module.finish(), IsEmpty());
 }
 
@@ -336,26 +330,25 @@ TEST_F(Proto, ReceiveResults)
 {
     struct Case {
         Bytes bytes;
-        long result;
+        size_t length;  // of the frame read so far
         LinkError error;
     };
     const Case cases[] = {
-        {plain_small_frame(SP_DC2, {1}), 1, LinkError::NONE},
-        {hex("12 01 01 00"), -1, LinkError::BAD_CHECK},
-        {{}, -1, LinkError::TIMEOUT},
-        {hex("12 03 01"), -1, LinkError::CUT_OFF},
-        {hex("13 01 00"), -1, LinkError::BAD_REPLY},  // a short frame's type
-        {hex("55 01 00"), -1, LinkError::BAD_REPLY},
+        {plain_small_frame(SP_DC2, {1}), 4, LinkError::NONE},
+        {hex("12 01 01 00"), 4, LinkError::BAD_CHECK},
+        {{}, 0, LinkError::TIMEOUT},
+        {hex("12 03 01"), 2, LinkError::CUT_OFF},
+        {hex("13 01 00"), 2, LinkError::BAD_REPLY},  // a short frame's type
+        {hex("55 01 00"), 2, LinkError::BAD_REPLY},
     };
     for (const Case& c : cases) {
         pc.timing.small_header = pc.timing.small_data = 3;
         FakeModule module(pty, ModuleScript().reply(c.bytes));
         // The reply is on the line before the short waits start.
         ASSERT_TRUE(eventually([&] { return com_waiting(pc) >= long(c.bytes.size()); }));
-        uint8_t buf[4];
-        uint8_t type;
-        EXPECT_EQ(proto_small_receive(pc, type, buf), c.result) << hex_of(c.bytes);
-        EXPECT_EQ(pc.last, c.error) << hex_of(c.bytes);
+        size_t length = 0;
+        EXPECT_EQ(proto_read_reply(pc, false, &length), c.error) << hex_of(c.bytes);
+        EXPECT_EQ(length, c.length) << hex_of(c.bytes);
         EXPECT_THAT(module.finish(), IsEmpty());
         com_drain(pc);
     }

@@ -1,7 +1,6 @@
 #include "engine/display/pict_import.h"
 
 #include <cstdio>
-#include <fstream>
 
 #include "imaging/codecs/bmp_probe.h"
 #include "imaging/formats/bh7_command.h"
@@ -110,15 +109,4 @@ std::string pict_import_too_big(int width, int height)
     char text[80];
     std::snprintf(text, sizeof text, "The Picture is to big (max. %dx%d dots) !", width, height);
     return text;
-}
-
-PictImport pict_import(const std::string& path, int x, int y, const PictImportLimits& limits)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return PictImport{};
-    std::vector<uint8_t> bytes(limits.bytes);
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-    bytes.resize(size_t(in.gcount()));
-    return pict_import_bytes(bytes, x, y, limits);
 }

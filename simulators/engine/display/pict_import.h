@@ -43,6 +43,3 @@ bool pict_import_deliver(PictImport r, std::span<const uint8_t> file, std::vecto
                          std::string& error);
 // The refusal of a picture larger than the display of width x height.
 std::string pict_import_too_big(int width, int height);
-
-// Reads the file at path (its first limits.bytes) and converts it.
-PictImport pict_import(const std::string& path, int x, int y, const PictImportLimits& limits);

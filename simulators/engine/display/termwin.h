@@ -19,11 +19,9 @@
 constexpr uint8_t TERMWIN_BLINK_TICKS = 6;
 
 void termwin_power_on(Display& d);
-// The current window becomes the terminal window (cursor home, scrolling, wrap, cursor and
-// terminal on); the terminal plane is cleared (or, without one, the window is filled with the
-// background colour).
-void termwin_window(Display& d);
-// 'TW': the window turned by rotation (AND 3).
+// 'TW': the current window becomes the terminal window, turned by rotation (AND 3): cursor
+// home, scrolling, wrap, cursor and terminal on; the terminal plane is cleared (or, without
+// one, the window is filled with the background colour).
 void termwin_window_turned(Display& d, int rotation);
 // Recomputes the grid from the window, the terminal font and the spacing; the cursor is kept
 // inside it.

@@ -263,13 +263,11 @@ TEST(Readers, WordsPointsAndDecimalsAreLimitedAsEachModelDoes)
     EXPECT_EQ(sim_param_word(*k), 32767);
     EXPECT_EQ(sim_param_word(*k), 7);
     // Colour merges of the LOM450K-E.
-    k->introducer = SIM_ESC;
-    sim_input_write(*k, Bytes{0x12, 0xFF, 0x85, 0xC8, 0x90});
-    EXPECT_EQ(sim_colour_param(*k, 0x3F), 0x12);
-    EXPECT_EQ(sim_colour_param(*k, 0x3F), 0x3F);
-    EXPECT_EQ(sim_colour_param(*k, 0x3F), 0x35);
-    EXPECT_EQ(sim_colour_param(*k, 0x3F), 0x0F);
-    EXPECT_EQ(sim_colour_param(*k, 0x3F), 0x3F);
+    EXPECT_EQ(sim_colour_merge(0x3F, 0x12), 0x12);
+    EXPECT_EQ(sim_colour_merge(0x3F, 0xFF), 0x3F);
+    EXPECT_EQ(sim_colour_merge(0x3F, 0x85), 0x35);
+    EXPECT_EQ(sim_colour_merge(0x3F, 0xC8), 0x0F);
+    EXPECT_EQ(sim_colour_merge(0x3F, 0x90), 0x3F);
 }
 
 }  // namespace

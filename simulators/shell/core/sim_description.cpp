@@ -8,14 +8,6 @@ const ShellMenuItem* shell_menu_item(const SimDescription& d, int id)
     return nullptr;
 }
 
-const ShellMenuItem* shell_menu_find(const SimDescription& d, ShellAction action, int param)
-{
-    for (const ShellMenuItem& item : d.menu)
-        if (item.action == action && item.param == param)
-            return &item;
-    return nullptr;
-}
-
 const ShellPanel* shell_panel(const SimDescription& d, ShellPanelKind kind)
 {
     for (const ShellPanel& p : d.panels)

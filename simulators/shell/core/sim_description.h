@@ -98,8 +98,6 @@ struct SimDescription {
 
 // The item of a command id, or null.
 const ShellMenuItem* shell_menu_item(const SimDescription& d, int id);
-// The first item with this action (and parameter), or null.
-const ShellMenuItem* shell_menu_find(const SimDescription& d, ShellAction action, int param = 0);
 // The panel of a kind, or null.
 const ShellPanel* shell_panel(const SimDescription& d, ShellPanelKind kind);
 // The LCD type variant v sets: a standard variant its own, the custom variant `current`; a

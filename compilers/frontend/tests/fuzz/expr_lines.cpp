@@ -88,7 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             state.cursor.pos += 4;
             info_statement(state, [&output](std::string_view t) { output += t; });
         } else if (c == '!' && state.build->string_capacity > 0) {
-            strconst_define_line(state, read_rest);
+            // A definition: the compiler's line reader has found the name and the '='.
+            std::string name;
+            if (strconst_scan_name(state, name) == 1)
+                strconst_define_text(state, name, read_rest);
         } else if (expr_is_name_start(c) || ((c == '-' || c == '+') && state.cursor.peek(1) == c)) {
             if (expr_constant_line(state) == ExprLineResult::Keyword) {
                 expr_read_name(state);

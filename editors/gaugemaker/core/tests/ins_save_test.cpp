@@ -208,7 +208,7 @@ TEST(InsLoad, FramePictureWithATransparentColourSetsTheInstruments)
     list.transparent = 1;
     list.key = bgr_of(0x00FF00);
     // A PNG keeps the key as its transparent colour.
-    ASSERT_TRUE(png_save(pic, dir.file("frame.png"), &list.key, 1));
+    ASSERT_TRUE(png_write(pic, &list.key, 1, dir.file("frame.png")));
     auto m = ins_test_model();
     ASSERT_TRUE(ins_picture_import(*m, INS_PICTURE_FRAME, dir.file("frame.png")));
     EXPECT_EQ(m->settings.picture[1].transparent, 1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,30 @@ ReplaceScanText scan_text(const Case& c)
     t.lo = c.lo;
     t.hi = c.hi == 0 ? c.text.size() : c.hi;
     return t;
+}
+
+// Every occurrence a run meets from `from`, in the order met.
+std::vector<size_t> scan_all(const ReplaceScanText& t, size_t from)
+{
+    std::vector<size_t> hits;
+    ReplaceScan s = replace_scan_start(t, from);
+    for (size_t at; (at = replace_scan_next(t, s)) != std::u16string_view::npos;)
+        hits.push_back(at);
+    return hits;
+}
+
+// The text with the occurrences at `hits` (not overlapping) replaced.
+std::u16string replaced(std::u16string_view text, std::vector<size_t> hits, size_t find_length,
+                        std::u16string_view by)
+{
+    std::sort(hits.begin(), hits.end());
+    std::u16string out;
+    size_t at = 0;
+    for (size_t hit : hits) {
+        out.append(text.substr(at, hit - at)).append(by);
+        at = hit + find_length;
+    }
+    return out.append(text.substr(std::min(at, text.size())));
 }
 
 }  // namespace
@@ -62,9 +87,9 @@ TEST(ReplaceScan, MeetsWhatReplacingOneAfterTheOtherWould)
     };
     for (const Case& c : cases) {
         const ReplaceScanText t = scan_text(c);
-        const std::vector<size_t> hits = replace_scan_all(t, c.from);
+        const std::vector<size_t> hits = scan_all(t, c.from);
         EXPECT_EQ(hits, c.hits) << &c - cases;
-        EXPECT_EQ(replace_apply(c.text, hits, c.find.size(), c.by), c.result) << &c - cases;
+        EXPECT_EQ(replaced(c.text, hits, c.find.size(), c.by), c.result) << &c - cases;
     }
 }
 

@@ -143,18 +143,7 @@ TEST(BmpProbe, EachFaultHasItsError)
         c.edit(f, limits);
         BmpHeader h;
         const BmpProbeError e = bmp_probe(f, h, limits);
-        EXPECT_EQ(e, c.expected) << c.what << ": " << bmp_probe_message(e);
-    }
-}
-
-TEST(BmpProbe, EveryErrorHasItsOwnMessage)
-{
-    std::vector<std::string> seen;
-    for (int e = int(BmpProbeError::NONE); e <= int(BmpProbeError::PIXEL_DATA); ++e) {
-        const std::string text = bmp_probe_message(BmpProbeError(e));
-        EXPECT_NE(text, "unknown error");
-        EXPECT_EQ(std::count(seen.begin(), seen.end(), text), 0) << text;
-        seen.push_back(text);
+        EXPECT_EQ(e, c.expected) << c.what;
     }
 }
 

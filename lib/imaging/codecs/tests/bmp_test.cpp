@@ -21,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using modbmp_test::put_file;
 using modbmp_test::TempDir;  // a fresh directory for the files of one test
 
 std::vector<uint8_t> table_of(std::initializer_list<BgrTriple> colours)
@@ -31,6 +30,13 @@ std::vector<uint8_t> table_of(std::initializer_list<BgrTriple> colours)
         t.insert(t.end(), {c.b, c.g, c.r, 0});
     return t;
 }
+
+// The picture-file loader's reading: transparent 32-bit pixels get a key colour.
+const BmpReadOptions ALPHA_STEP = [] {
+    BmpReadOptions o;
+    o.alpha_step = true;
+    return o;
+}();
 
 DibImage decode(const std::vector<uint8_t>& file, BmpReadOptions options = {},
                 BmpKeyResult* key = nullptr)
@@ -359,15 +365,15 @@ TEST(BmpWrite, ThirtyTwoBitPicturesRoundTrip)
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(dib_pixel(back, x, y), dib_pixel(d, x, y)) << x << "," << y;
-    // Through bmp_load, alpha below the threshold becomes the key.
-    ImageList list;
-    ASSERT_TRUE(bmp_load(list, path));
-    ASSERT_EQ(list.transparent, 1);
+    // With the alpha step (the picture-file loader's), alpha below the threshold becomes the
+    // key.
+    BmpKeyResult key;
+    const DibImage keyed = decode(file, ALPHA_STEP, &key);
+    ASSERT_EQ(key.transparent, 1);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) {
             const bool clear = px[y][x][0] < 128;
-            EXPECT_EQ(dib_pixel(list.images[1], x, y),
-                      clear ? colorref_of(list.key) : dib_pixel(d, x, y));
+            EXPECT_EQ(dib_pixel(keyed, x, y), clear ? colorref_of(key.key) : dib_pixel(d, x, y));
         }
 
     // No alpha at all: plain blue, green, red, spare behind a 40-byte header; never keyed.
@@ -378,11 +384,10 @@ TEST(BmpWrite, ThirtyTwoBitPicturesRoundTrip)
     EXPECT_EQ(std::vector<uint8_t>(file.begin() + 14, file.begin() + 18),
               (std::vector<uint8_t>{40, 0, 0, 0}));
     EXPECT_EQ(std::vector<uint8_t>(file.end() - 4, file.end()), (std::vector<uint8_t>{4, 5, 6, 0}));
-    put_file(path, file);
-    ImageList plain;
-    ASSERT_TRUE(bmp_load(plain, path));
-    EXPECT_EQ(plain.transparent, 0);
-    EXPECT_EQ(dib_pixel(plain.images[1], 0, 0), rgb_colorref(6, 5, 4));
+    BmpKeyResult none;
+    const DibImage plain = decode(file, ALPHA_STEP, &none);
+    EXPECT_EQ(none.transparent, 0);
+    EXPECT_EQ(dib_pixel(plain, 0, 0), rgb_colorref(6, 5, 4));
 }
 
 TEST(BmpWrite, EveryDepthReadsBackByteForByte)
@@ -401,10 +406,9 @@ TEST(BmpWrite, EveryDepthReadsBackByteForByte)
         DibImage back;
         ASSERT_TRUE(bmp_read(back, path)) << bpp;
         EXPECT_EQ(back.packed, d.packed) << bpp;
-        ImageList list;
-        ASSERT_TRUE(bmp_load(list, path));
-        EXPECT_EQ(list.images[1].packed, d.packed) << bpp;
-        EXPECT_EQ(list.transparent, 0);
+        BmpKeyResult key;
+        EXPECT_EQ(decode(modbmp_test::file_bytes(path), ALPHA_STEP, &key).packed, d.packed) << bpp;
+        EXPECT_EQ(key.transparent, 0);
     }
     // The file header: bfOffBits behind the table.
     DibImage d;
@@ -452,11 +456,9 @@ TEST(BmpFiles, FailuresLeaveNothing)
     EXPECT_FALSE(bmp_write(DibImage{}, dir.file("empty.bmp")));
     EXPECT_FALSE(bmp_read(d, dir.file("missing.bmp")));
     EXPECT_TRUE(d.empty());
-    ImageList list;
-    ASSERT_TRUE(dib_create(list.images[1], 1, 1, 8, nullptr));
-    put_file(dir.file("junk.bmp"), {'B', 'M', 1, 2, 3});
-    EXPECT_FALSE(bmp_load(list, dir.file("junk.bmp")));
-    EXPECT_TRUE(list.images[1].empty());
+    ASSERT_TRUE(dib_create(d, 1, 1, 8, nullptr));
+    EXPECT_FALSE(bmp_decode(std::vector<uint8_t>{'B', 'M', 1, 2, 3}, d, ALPHA_STEP, nullptr));
+    EXPECT_TRUE(d.empty());
 }
 
 }  // namespace

@@ -448,19 +448,3 @@ TEST(GifLoad, AnimationKeepsAtMost255Frames)
     EXPECT_FALSE(list.images[255].empty());
     EXPECT_TRUE(list.images[0].empty());
 }
-
-TEST(GifLoad, ReadsFromAFile)
-{
-    modbmp_test::TempDir dir;
-    File f;
-    f.screen_width = 2;
-    f.screen_height = 2;
-    f.global = grey_table(2);
-    f.frames.push_back(frame(2, 2, {0, 1, 1, 0}));
-    modbmp_test::put_file(dir.file("a.gif"), write(f));
-    ImageList list;
-    EXPECT_TRUE(gif_load(list, dir.file("a.gif")));
-    EXPECT_EQ(list.count, 1);
-    EXPECT_FALSE(gif_load(list, dir.file("missing.gif")));
-    EXPECT_EQ(list.count, 0);
-}

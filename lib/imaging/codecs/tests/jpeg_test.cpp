@@ -288,7 +288,7 @@ TEST(Jpeg, FilesAreWrittenWholeOrNotAtAll)
     DibImage d = photo(30, 20);
     ASSERT_TRUE(jpeg_write(d, path, 85));
     DibImage back;
-    ASSERT_TRUE(jpeg_load(back, path));
+    ASSERT_TRUE(jpeg_decode(modbmp_test::file_bytes(path), back));
     EXPECT_EQ(back.width(), 30);
     EXPECT_EQ(back.x_ppm(), 2520);  // 2500 ppm is written as 64 dpi
 
@@ -300,12 +300,8 @@ TEST(Jpeg, FilesAreWrittenWholeOrNotAtAll)
     EXPECT_EQ(modbmp_test::file_bytes(path), before);
     EXPECT_TRUE(jpeg_save(mono, path, 80));
     EXPECT_EQ(mono.bpp(), 1);
-    ASSERT_TRUE(jpeg_load(back, path));
+    ASSERT_TRUE(jpeg_decode(modbmp_test::file_bytes(path), back));
     EXPECT_EQ(back.width(), 8);
-    EXPECT_FALSE(jpeg_read(dir.file("missing.jpg")).has_value());
-    ASSERT_TRUE(jpeg_read(path).has_value());
-    EXPECT_EQ(jpeg_read(path)->bpp(), 24);
-    EXPECT_EQ(jpeg_load(back, dir.file("missing.jpg")).error, ImgError::READ);
-    EXPECT_TRUE(back.empty());
+    EXPECT_EQ(back.bpp(), 24);
     EXPECT_FALSE(jpeg_write(d, dir.file("no/such/dir.jpg"), 80));
 }

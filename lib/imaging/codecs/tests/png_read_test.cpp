@@ -3,8 +3,6 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <random>
 
 #include "imaging/codecs/png_format.h"
@@ -694,33 +692,6 @@ TEST(PngRead, FilterValuesAboveFourLeaveTheRowAsStored)
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(dib_get_index(d.dib, x, y), expected[y][x]);
-}
-
-TEST(PngRead, LoadFillsSlotOneOfTheList)
-{
-    std::string dir = (std::filesystem::temp_directory_path() / "png_read_XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    std::string path = dir + "/pic.png";
-    Bytes file = PngFile()
-                     .ihdr(2, 1, 8, 2)
-                     .chunk("tRNS", {0, 1, 0, 2, 0, 3})
-                     .idat(unfiltered({{1, 2, 3, 4, 5, 6}}))
-                     .iend()
-                     .bytes();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), long(file.size()));
-
-    ImageList list;
-    ASSERT_TRUE(png_load(list, path));
-    EXPECT_FALSE(list.images[1].empty());
-    EXPECT_TRUE(list.images[0].empty());
-    EXPECT_EQ(list.transparent, 1);
-    EXPECT_EQ(list.key, (BgrTriple{3, 2, 1}));
-    EXPECT_EQ(colour_at(list.images[1], 0, 0), list.key);
-
-    EXPECT_EQ(png_load(list, dir + "/missing.png").error, ImgError::READ);
-    EXPECT_TRUE(list.images[1].empty());
-    std::filesystem::remove_all(dir);
 }
 
 TEST(PngRead, ChunksBehindAnEarlyIendCountAsIfTheyCameFirst)

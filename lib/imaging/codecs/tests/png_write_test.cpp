@@ -6,6 +6,7 @@
 #include "imaging/codecs/png_read.h"
 #include "png_test_files.h"
 #include "imaging/codecs/png_write.h"
+#include "modbmp_test_support.h"
 
 using namespace png_test;
 
@@ -179,12 +180,12 @@ TEST(PngWrite, AFailedWriteLeavesTheOldFile)
     std::string path = dir + "/pic.png";
     DibImage dib = palette_picture(4, {WHITE, BLACK});
     ASSERT_TRUE(png_write(dib, nullptr, 0, path));
-    ASSERT_TRUE(png_save(dib, path, &WHITE, 0));
+    ASSERT_TRUE(png_write(dib, &WHITE, 0, path));
     auto size_before = std::filesystem::file_size(path);
     DibImage back;
     int16_t transparent = 0;
     BgrTriple key{};
-    ASSERT_TRUE(png_read(back, transparent, key, {}, path));
+    ASSERT_TRUE(png_decode(modbmp_test::file_bytes(path), back, transparent, key));
     EXPECT_EQ(transparent, 1);
 
     // A picture that cannot be written, and a target that is a directory.

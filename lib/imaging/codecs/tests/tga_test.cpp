@@ -108,21 +108,6 @@ TEST(Tga, RunLengthGreyIsReducedToTheLevelsUsed)
     EXPECT_EQ(px(d, 2, 0), (BgrTriple{7, 7, 7}));
     EXPECT_EQ(px(d, 4, 0), (BgrTriple{9, 9, 9}));
     EXPECT_EQ(px(d, 0, 1), (BgrTriple{200, 200, 200}));
-
-    modbmp_test::TempDir dir;
-    modbmp_test::put_file(dir.file("g.tga"), t.bytes());
-    ImageList list;
-    ASSERT_TRUE(tga_load(list, dir.file("g.tga")));
-    EXPECT_EQ(list.images[1].bpp(), 4);  // three grey levels
-    EXPECT_EQ(dib_table_entries(list.images[1]), 3u);
-    EXPECT_EQ(px(list.images[1], 3, 0), (BgrTriple{200, 200, 200}));
-    TgaReadOptions full_table;
-    full_table.min_palette = false;
-    ASSERT_TRUE(tga_load(list, dir.file("g.tga"), full_table));
-    EXPECT_EQ(list.images[1].bpp(), 8);
-    EXPECT_EQ(dib_table_entries(list.images[1]), 256u);
-    EXPECT_EQ(tga_load(list, dir.file("none.tga")).error, ImgError::READ);
-    EXPECT_TRUE(list.images[1].empty());
 }
 
 TEST(Tga, PacketsMayRunOnIntoTheNextRow)

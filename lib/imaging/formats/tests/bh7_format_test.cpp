@@ -257,14 +257,12 @@ TEST(Bh7Format, RoundTripsThroughFiles)
         EXPECT_EQ(file.size(), 16 + 3 * (c.bpp == 4 || c.bpp == 8 ? c.entries : 0) +
                                    size_t(c.h) * ((size_t(c.w) * size_t(c.bpp) + 7) / 8));
         DibImage back;
-        ASSERT_TRUE(bh7_read(back, path)) << c.w << "x" << c.h << " bpp " << c.bpp;
+        ASSERT_TRUE(bh7_decode(file, back)) << c.w << "x" << c.h << " bpp " << c.bpp;
         EXPECT_EQ(back.bpp(), c.bpp);
         EXPECT_EQ(back.colours, dib.colours);
         EXPECT_EQ(indexes_of(back), indexes_of(dib));
         EXPECT_EQ(colours_of(back), colours_of(dib));
     }
-    DibImage back;
-    EXPECT_FALSE(bh7_read(back, dir.file("none.bh7")));
     EXPECT_FALSE(bh7_write(mono({"#"}), dir.file("no/dir.bh7")));
 }
 

@@ -208,16 +208,12 @@ TEST(BlgFormat, FilesReadAndWrittenAgainKeepTheirBytes)
                  {0xFF, 0x80, 0x7F, 0x00, 0xA5, 0x00, 0x21, 0x00, 0x5A, 0x80, 0x11, 0x00}),
     };
     for (const Bytes& file : files) {
-        const std::string in = dir.file("in.blg");
         const std::string out = dir.file("out.blg");
-        put_file(in, file);
         ImageList list;
-        ASSERT_TRUE(blg_read(list, in));
+        ASSERT_TRUE(blg_decode(file, list));
         ASSERT_TRUE(blg_write(list.images[1], out, list.transparent ? &list.key : nullptr));
         EXPECT_EQ(file_bytes(out), file);
     }
-    ImageList list;
-    EXPECT_FALSE(blg_read(list, dir.file("none.blg")));
     EXPECT_FALSE(blg_write(mono({"#"}), dir.file("no/dir.blg"), nullptr));
 }
 

@@ -158,13 +158,13 @@ TEST(BlhFormat, RoundTripsThroughFiles)
         ASSERT_TRUE(blh_write(dib, path, c.mirror));
         EXPECT_EQ(file_bytes(path), encode(dib, c.mirror));
         DibImage back;
-        ASSERT_TRUE(blh_read(back, path, c.mirror)) << c.w << "x" << c.h;
+        ASSERT_TRUE(blh_decode(file_bytes(path), c.mirror, back)) << c.w << "x" << c.h;
         EXPECT_EQ(rows_of(back), rows_of(dib));
     }
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"pic.blh"}));
 }
 
-TEST(BlhFormat, FailedWritesAndReadsReportFailure)
+TEST(BlhFormat, FailedWritesReportFailure)
 {
     TempDir dir;
     const DibImage dib = scatter(5, 5);
@@ -179,12 +179,6 @@ TEST(BlhFormat, FailedWritesAndReadsReportFailure)
     ASSERT_TRUE(dib_create(deep, 4, 4, 8, nullptr));
     EXPECT_FALSE(blh_write(deep, dir.file("old.blh"), 0));
     EXPECT_EQ(file_bytes(dir.file("old.blh")), (Bytes{1, 1, 0x80}));
-
-    DibImage back = scatter(2, 2);
-    EXPECT_FALSE(blh_read(back, dir.file("none.blh"), 0));
-    EXPECT_TRUE(back.empty());
-    EXPECT_FALSE(blh_read(back, dir.file("taken.blh"), 0));  // a directory
-    EXPECT_TRUE(back.empty());
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST(BlvFormat, RoundTripsThroughFiles)
         ASSERT_TRUE(blv_write(dib, path));
         EXPECT_EQ(file_bytes(path), encode(dib));
         DibImage back;
-        ASSERT_TRUE(blv_read(back, path)) << c.w << "x" << c.h;
+        ASSERT_TRUE(blv_decode(file_bytes(path), back)) << c.w << "x" << c.h;
         EXPECT_EQ(rows_of(back), rows_of(dib));
     }
     EXPECT_FALSE(blv_write(scatter(4, 4), dir.file("no/such/dir.blv")));

@@ -256,6 +256,30 @@ TEST(Imgfile, PictureConvertedMarksForeignFormats)
     EXPECT_EQ(converted, 1);  // a failed load leaves it
 }
 
+// An 8-bit Targa picture is reduced to the colours it uses unless the program keeps the full
+// table.
+TEST(Imgfile, GreyTargaIsReducedToTheLevelsUsed)
+{
+    // Run-length grey, 5 x 2, top row first: a run of 3 x 7, literal 200 9; a run of 5 x 200.
+    Bytes tga(18, 0);
+    tga[2] = 11;
+    tga[12] = 5;
+    tga[14] = 2;
+    tga[16] = 8;
+    tga[17] = 0x20;
+    tga.insert(tga.end(), {0x82, 7, 0x01, 200, 9, 0x84, 200});
+    ImageList list;
+    ASSERT_TRUE(imgfile_load_bytes(list, tga, "g.tga", 0));
+    EXPECT_EQ(list.images[1].bpp(), 4);  // three grey levels
+    EXPECT_EQ(dib_table_entries(list.images[1]), 3u);
+    EXPECT_EQ(dib_pixel(list.images[1], 3, 0), rgb_colorref(200, 200, 200));
+    ImgfileReadOptions full_table;
+    full_table.tga_min_palette = false;
+    ASSERT_TRUE(imgfile_load_bytes(list, tga, "g.tga", 0, full_table));
+    EXPECT_EQ(list.images[1].bpp(), 8);
+    EXPECT_EQ(dib_table_entries(list.images[1]), 256u);
+}
+
 TEST(Imgfile, SaverPicksTheWriterAndTheExportLayout)
 {
     TempDir dir;
@@ -292,7 +316,7 @@ TEST(Imgfile, SaverPicksTheWriterAndTheExportLayout)
     DibImage back;
     int16_t transparent = 0;
     BgrTriple key;
-    ASSERT_TRUE(png_read(back, transparent, key, {}, dir.file("k.PNG")));
+    ASSERT_TRUE(png_decode(modbmp_test::file_bytes(dir.file("k.PNG")), back, transparent, key));
     EXPECT_EQ(transparent, 1);
     ASSERT_TRUE(imgfile_save(list, dir.file("r.rle"), 0));
     DibImage bmp;

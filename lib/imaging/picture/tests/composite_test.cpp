@@ -6,7 +6,6 @@
 #include "imaging/picture/composite.h"
 #include "imaging/picture/depth.h"
 #include "imaging/picture/dib.h"
-#include "imaging/picture/filter.h"
 
 namespace {
 
@@ -240,35 +239,6 @@ TEST(ApplyKey, FlagsThreeMarksNeighboursAndTheFrame)
         }
     DibImage small = filled(6, 7, 24, BLACK);
     EXPECT_FALSE(dib_apply_key(small, mask, KEY, 3));
-}
-
-TEST(Filter, DepthUniformAndEdges)
-{
-    DibImage pal = filled(5, 5, 8, WHITE), copy;
-    ASSERT_TRUE(dib_duplicate(pal, copy));
-    EXPECT_FALSE(dib_filter_relief(pal));
-    EXPECT_FALSE(dib_filter_edges(pal));
-    EXPECT_EQ(pal.packed, copy.packed);
-
-    DibImage u = filled(6, 5, 24, rgb_colorref(100, 200, 37)), before;
-    ASSERT_TRUE(dib_duplicate(u, before));
-    ASSERT_TRUE(dib_filter_relief(u));
-    EXPECT_EQ(u.packed, before.packed);
-    ASSERT_TRUE(dib_filter_edges(u));
-    EXPECT_EQ(count_colour(u, rgb_colorref(150, 255, 55)), 30);  // p + 4p / 8 everywhere
-
-    // Relief: one bright pixel in the middle; the outermost rows and columns stay.
-    DibImage r = filled(5, 5, 24, 0);
-    dib_set_pixel(r, 2, 2, rgb_colorref(100, 100, 100));
-    ASSERT_TRUE(dib_filter_relief(r));
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(dib_pixel(r, i, 0), BLACK);
-        EXPECT_EQ(dib_pixel(r, 0, i), BLACK);
-    }
-    // Pass 1 leaves 10, 100 / 20, 10 at storage (1..2, 2..3); pass 2 gives storage (3, 3),
-    // picture (3, 1): 0 + (2 * 100 + 1 * 10) / 10 = 21, and storage (1, 1) goes below 0.
-    EXPECT_EQ(dib_pixel(r, 3, 1), rgb_colorref(21, 21, 21));
-    EXPECT_EQ(dib_pixel(r, 1, 3), BLACK);
 }
 
 }  // namespace

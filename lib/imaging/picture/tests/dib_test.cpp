@@ -17,26 +17,8 @@ DibImage make(int w, int h, int bpp)
     return d;
 }
 
-TEST(ByteHelpers, ReadWriteLittleEndian)
+TEST(ByteHelpers, LowThreeBytes)
 {
-    const uint8_t bytes[] = {1, 2, 3, 4, 5};
-    struct Case {
-        int n;
-        uint32_t value;
-        int advance;
-    };
-    for (Case c : {Case{1, 1, 1}, Case{2, 0x0201, 2}, Case{3, 0x030201, 3}, Case{4, 0x04030201, 4},
-                   Case{5, 0x030201, 3}, Case{0, 1, 1}}) {
-        const uint8_t* cur = bytes;
-        EXPECT_EQ(read_le(cur, c.n), c.value) << "n=" << c.n;
-        EXPECT_EQ(cur - bytes, c.advance) << "n=" << c.n;
-        uint8_t out[5] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
-        uint8_t* w = out;
-        write_le(w, 0x04030201, c.n);
-        EXPECT_EQ(w - out, c.advance);
-        for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(out[i], i < c.advance ? bytes[i] : 0xAA) << "n=" << c.n << " i=" << i;
-    }
     EXPECT_EQ(u24_of(0x12345678u), 0x345678u);
 }
 

@@ -296,22 +296,6 @@ TEST(Resize, ScaleKeepsKeyPixelsSharp)
     EXPECT_EQ(pal.width(), 4);
 }
 
-TEST(Resize, ShrinkListOnlyTouchesLargerImages)
-{
-    ImageList list;
-    list.first = 1;
-    list.count = 3;
-    list.images[1] = make(100, 50, 24);
-    list.images[2] = make(20, 10, 8);
-    list.images[3] = make(30, 90, 4);
-    ASSERT_TRUE(imglist_shrink_to(list, 40, 40, 1));
-    EXPECT_EQ(list.images[1].width(), 40);
-    EXPECT_EQ(list.images[1].height(), 20);
-    EXPECT_EQ(list.images[2].width(), 20);
-    EXPECT_EQ(list.images[3].width(), 13);
-    EXPECT_EQ(list.images[3].height(), 40);
-}
-
 TEST(Rotate, RightAngles)
 {
     DibImage src = numbered(3, 2), dst;

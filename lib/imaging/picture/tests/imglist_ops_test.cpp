@@ -108,10 +108,6 @@ TEST(SetDepth, Cases)
     const ListDepthOptions plain{.builder = PaletteBuilder::Plain};
     ASSERT_TRUE(imglist_set_depth(h, 16, 1, plain));
     EXPECT_EQ(h.images[2].bpp(), 16);
-    EXPECT_TRUE(imglist_reduce_depth(h, 24, plain));
-    EXPECT_EQ(h.images[2].bpp(), 16);
-    EXPECT_TRUE(imglist_reduce_depth(h, 8, plain));
-    EXPECT_EQ(h.images[2].bpp(), 8);
 
     ImageList empty;
     EXPECT_FALSE(imglist_set_depth(empty, 8, 0));

@@ -6,6 +6,7 @@
 
 #include "imaging/picture/dib.h"
 #include "imaging/picture/palette.h"
+#include "imaging/picture/palette_build.h"
 
 namespace {
 
@@ -36,16 +37,29 @@ BgrTriple grey(int v)
     return BgrTriple{uint8_t(v), uint8_t(v), uint8_t(v)};
 }
 
+// The entry a reduction gives a single pixel (no error diffused into it yet): the nearest of
+// the target's table.
+uint32_t reduced_index(const std::vector<BgrTriple>& table, BgrTriple colour)
+{
+    const DibImage source = picture24(1, 1, [&](int) { return colour; });
+    DibImage target;
+    EXPECT_TRUE(dib_alloc(target, 1, 1, 8, uint32_t(table.size())));
+    for (size_t i = 0; i < table.size(); ++i)
+        dib_set_palette_entry(target, uint32_t(i), table[i]);
+    EXPECT_TRUE(dib_reduce(source, target));
+    return dib_get_index(target, 0, 0);
+}
+
 TEST(NearestPaletteIndex, FirstOfEqualEntriesAndExactMatch)
 {
-    const uint8_t table[] = {10, 10, 10, 0, 50, 50, 50, 0, 50, 50, 50, 0, 200, 200, 200, 0};
-    EXPECT_EQ(nearest_palette_index(table, 60, 60, 60, 4), 1);  // entries 1 and 2 tie
-    EXPECT_EQ(nearest_palette_index(table, 200, 200, 200, 4), 3);
-    EXPECT_EQ(nearest_palette_index(table, 0, 0, 0, 4), 0);
-    EXPECT_EQ(nearest_palette_index(table, 255, 255, 255, 3), 1);  // n limits the search
-    const uint8_t channels[] = {0, 0, 255, 0, 255, 0, 0, 0};       // red, blue (b, g, r order)
-    EXPECT_EQ(nearest_palette_index(channels, 250, 0, 10, 2), 0);
-    EXPECT_EQ(nearest_palette_index(channels, 10, 0, 250, 2), 1);
+    const std::vector<BgrTriple> table = {grey(10), grey(50), grey(50), grey(200)};
+    EXPECT_EQ(reduced_index(table, grey(60)), 1u);  // entries 1 and 2 tie
+    EXPECT_EQ(reduced_index(table, grey(200)), 3u);
+    EXPECT_EQ(reduced_index(table, grey(0)), 0u);
+    EXPECT_EQ(reduced_index({grey(10), grey(50), grey(50)}, grey(255)), 1u);  // the table's end
+    const std::vector<BgrTriple> channels = {{0, 0, 255}, {255, 0, 0}};       // red, blue
+    EXPECT_EQ(reduced_index(channels, BgrTriple{10, 0, 250}), 0u);
+    EXPECT_EQ(reduced_index(channels, BgrTriple{250, 0, 10}), 1u);
 }
 
 TEST(SortKeys, SortsWithParallelArrayAndLeavesEmptyRangeAlone)
@@ -166,14 +180,14 @@ TEST(BuildPalette, BlackAndWhiteCountAsNoneAndFillFromDefault)
 {
     const DibImage d = picture24(4, 4, [](int i) { return grey(i % 2 ? 255 : 0); });
     DibImage target = make(4, 4, 4);
-    EXPECT_EQ(dib_build_palette(d, target, 16, 24), 0);
+    EXPECT_EQ(palette_build(d, target, 16, 24, PaletteBuilder::Standard), 0);
     for (uint32_t i = 0; i < 16; ++i) {
         const auto& e = default_palette()[i];
         EXPECT_EQ(dib_palette_entry(target, i), (BgrTriple{e[2], e[1], e[0]})) << i;
     }
     // The older builder keeps the two colours and leaves the rest black.
     DibImage old = make(4, 4, 4);
-    EXPECT_EQ(dib_build_palette(d, old, 99, 16, PaletteBuilder::Plain), 2);
+    EXPECT_EQ(palette_build(d, old, 99, 16, PaletteBuilder::Plain), 2);
     EXPECT_EQ(dib_palette_entry(old, 0), grey(0));
     EXPECT_EQ(dib_palette_entry(old, 1), grey(255));
     EXPECT_EQ(dib_palette_entry(old, 2), grey(0));
@@ -185,7 +199,7 @@ TEST(BuildPalette, StepSamplingThenBrightnessOrder)
     auto colour = [](int i) { return BgrTriple{uint8_t(250 - 20 * i), 0, uint8_t(i)}; };
     const DibImage d = picture24(10, 3, [&](int i) { return colour(9 - i % 10); });
     DibImage target = make(10, 3, 8);
-    EXPECT_EQ(dib_build_palette(d, target, 4, 24), 4);
+    EXPECT_EQ(palette_build(d, target, 4, 24, PaletteBuilder::Standard), 4);
     // s[0], s[2], s[4], s[9] (step 9 div 4 = 2), darkest first.
     EXPECT_EQ(dib_palette_entry(target, 0), colour(9));
     EXPECT_EQ(dib_palette_entry(target, 1), colour(4));
@@ -196,10 +210,10 @@ TEST(BuildPalette, StepSamplingThenBrightnessOrder)
     // Mode 16 takes the colours at RGB565 precision: 0x11 and 0x12 fall together.
     const DibImage near = picture24(2, 1, [](int i) { return grey(i ? 0x12 : 0x11); });
     DibImage t16 = make(2, 1, 4);
-    EXPECT_EQ(dib_build_palette(near, t16, 16, 16), 1);
+    EXPECT_EQ(palette_build(near, t16, 16, 16, PaletteBuilder::Standard), 1);
     EXPECT_EQ(dib_palette_entry(t16, 0), (BgrTriple{0x10, 0x10, 0x10}));
     EXPECT_EQ(dib_palette_entry(t16, 1), (BgrTriple{255, 0, 0}));  // default from entry 1 on
-    EXPECT_EQ(dib_build_palette(near, t16, 17, 24), 0);  // more entries than the table has
+    EXPECT_EQ(palette_build(near, t16, 17, 24, PaletteBuilder::Standard), -1);  // beyond the table
 }
 
 TEST(Reduce, ErrorSharesByHand)
@@ -338,7 +352,7 @@ TEST(ReplaceColour, TableOrPixelsByDepth)
 
     DibImage d24 = make(2, 1, 24);
     dib_set_pixel(d24, 1, 0, colorref_of(from));
-    dib_replace_colour_ref(d24, colorref_of(from), colorref_of(to));
+    dib_replace_colour(d24, from, to);
     EXPECT_EQ(dib_pixel(d24, 1, 0), colorref_of(to));
     EXPECT_EQ(dib_pixel(d24, 0, 0), 0u);
 

@@ -40,8 +40,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (ini_section_names(again).size() < sections.size())
             std::abort();
     }
-    ini_delete_key(ini, section, key);
-    ini_delete_section(ini, section);
-    (void)ini_serialize(ini);
     return 0;
 }

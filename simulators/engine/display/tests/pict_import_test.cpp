@@ -108,8 +108,6 @@ TEST(PictImport, FilesAndTheirMessages)
     EXPECT_EQ("Picturefilelength is false!", message(cut));
     EXPECT_EQ(PictImportResult::NotPicture,
               pict_import_bytes(std::vector<uint8_t>{27, 'D', 'L'}, 0, 0, LIMITS).result);
-    EXPECT_EQ(PictImportResult::Unreadable,
-              pict_import("/nonexistent/picture.bmp", 0, 0, LIMITS).result);
 }
 
 }  // namespace

@@ -7,9 +7,17 @@
 #include "imaging/codecs/bmp.h"
 #include "imaging/codecs/jpeg.h"
 #include "imaging/codecs/png_read.h"
+#include "platform/file_io.h"
 #include "support/pty_module.h"
 
 namespace {
+
+std::vector<uint8_t> bytes_of(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(file_read_all(path, bytes, 1 << 20)) << path;
+    return bytes;
+}
 
 // A 24-bit picture with a colour ramp.
 DibImage ramp(int w, int h)
@@ -51,10 +59,10 @@ TEST(HcSave, EachFormatReadsBackAsThePicture)
         } else if (std::string(r.name).ends_with("png")) {
             int16_t transparent = -1;
             BgrTriple key;
-            ASSERT_TRUE(png_read(back, transparent, key, {}, path));
+            ASSERT_TRUE(png_decode(bytes_of(path), back, transparent, key));
             EXPECT_EQ(transparent, 0);  // no transparency
         } else {
-            ASSERT_TRUE(jpeg_load(back, path));
+            ASSERT_TRUE(jpeg_decode(bytes_of(path), back));
         }
         ASSERT_EQ(back.width(), 16);
         ASSERT_EQ(back.height(), 12);
@@ -82,7 +90,7 @@ TEST(HcSave, AMonochromeHardcopySavesInEveryFormat)
             << name << ": " << why;
     }
     DibImage back;
-    ASSERT_TRUE(jpeg_load(back, dir / "m.jpg"));
+    ASSERT_TRUE(jpeg_decode(bytes_of(dir / "m.jpg"), back));
     EXPECT_LT(bgr_of(dib_pixel(back, 0, 3)).g, 64);   // a dot: dark
     EXPECT_GT(bgr_of(dib_pixel(back, 1, 0)).g, 192);  // background: light
 }
@@ -101,7 +109,7 @@ TEST(HcSave, KeyedFrameSavesAsTransparentOutside)
     DibImage back;
     int16_t transparent = -1;
     BgrTriple got_key;
-    ASSERT_TRUE(png_read(back, transparent, got_key, {}, dir / "f.PNG"));
+    ASSERT_TRUE(png_decode(bytes_of(dir / "f.PNG"), back, transparent, got_key));
     ASSERT_NE(transparent, 0);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {

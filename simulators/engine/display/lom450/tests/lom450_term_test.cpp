@@ -195,7 +195,7 @@ struct ColourDisplay {
         d.colour_fg = 5;
         d.colour_bg = 2;
         d.win = DispRect{10, 10, 79, 33};  // 10 x 2 cells of 7 x 12
-        termwin_window(d);
+        termwin_window_turned(d, 0);
     }
     uint8_t px(int x, int y) const { return d.mem[size_t(y * 320 + x)]; }
 };

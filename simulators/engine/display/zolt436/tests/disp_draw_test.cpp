@@ -114,8 +114,6 @@ const GoldenCase DRAW_CASES[] = {
          d.win = DispRect{130, 40, 200, 80};
          disp_fill_window(d);
          disp_blink_pattern(d, 4);
-         d.win = DispRect{0, 0, 40, 30};
-         disp_copy_area(d, 60, 90);
      }},
 };
 
@@ -245,21 +243,6 @@ TEST(DispDraw, ClipRestoreOfAnEmptyBufferDoesNothing)
         EXPECT_EQ((DispRect{5, 6, 20, 20}), f.d.win) << k;
         EXPECT_TRUE(f.rec.refreshed.empty()) << k;
     }
-}
-
-TEST(DispDraw, CopyToAnOverlappingPlaceKeepsTheContent)
-{
-    DispFixture f;
-    f.d.win = DispRect{10, 10, 40, 30};
-    disp_box(f.d, 4);
-    auto before = f.d.mem;
-    disp_copy_area(f.d, 15, 14);
-    for (int y = 14; y <= 34; ++y)
-        for (int x = 15; x <= 45; ++x)
-            ASSERT_EQ(disp_pixel_test(f.d, before.data(), x - 5, y - 4),
-                      disp_pixel_test(f.d, f.d.mem.data(), x, y))
-                << x << "," << y;
-    EXPECT_EQ((DispRect{15, 14, 45, 34}), f.d.win);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 void small_window(Display& d)
 {
     d.win = DispRect{16, 16, 16 + 79, 16 + 31};
-    termwin_window(d);
+    termwin_window_turned(d, 0);
     termwin_cursor(d, 0);
 }
 
@@ -100,7 +100,7 @@ TEST(Termwin, TerminalScreen)
     termwin_puts(f.d, "\r\nScrolling window:");
     f.d.win = DispRect{8, 40, 8 + 8 * 12 - 1, 40 + 8 * 6 - 1};
 
-    termwin_window(f.d);
+    termwin_window_turned(f.d, 0);
     termwin_cursor(f.d, 0);
     for (int i = 1; i <= 5; ++i) {
         termwin_puts(f.d, "line ");
