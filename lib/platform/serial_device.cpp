@@ -159,6 +159,8 @@ SerialDevice& SerialDevice::operator=(SerialDevice&& other) noexcept
     counted_brk = other.counted_brk;
     counted_buf_overrun = other.counted_buf_overrun;
     counters_known = other.counters_known;
+    no_counters = other.no_counters;
+    no_modem_lines = other.no_modem_lines;
     modem_override = std::move(other.modem_override);
     write_observer = std::move(other.write_observer);
     return *this;
@@ -181,6 +183,8 @@ bool serial_open(SerialDevice& dev, const std::string& path, int baud, bool hand
     dev.last = PlatformError::NONE;
     dev.error.clear();
     dev.counters_known = false;
+    dev.no_counters = false;
+    dev.no_modem_lines = false;
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         int e = errno;
@@ -289,8 +293,12 @@ int serial_output_count(SerialDevice& dev)
 int serial_error_flags(SerialDevice& dev)
 {
     serial_icounter_struct c{};
-    if (dev.fd < 0 || ioctl(dev.fd, TIOCGICOUNT, &c) != 0)
+    if (dev.fd < 0 || dev.no_counters)
         return 0;
+    if (ioctl(dev.fd, TIOCGICOUNT, &c) != 0) {
+        dev.no_counters = errno == ENOTTY || errno == EINVAL;
+        return 0;
+    }
     int flags = 0;
     if (dev.counters_known) {
         if (c.frame != dev.counted_frame)
@@ -320,12 +328,13 @@ SerialModem serial_modem(SerialDevice& dev)
     SerialModem m;
     if (dev.fd < 0)
         return m;
-    if (ioctl(dev.fd, TIOCMGET, &m.lines) == 0) {
+    if (!dev.no_modem_lines && ioctl(dev.fd, TIOCMGET, &m.lines) == 0) {
         m.state = SerialModemState::OK;
         return m;
     }
-    int e = errno;
-    if (e == ENOTTY || e == EINVAL)
+    int e = dev.no_modem_lines ? ENOTTY : errno;
+    dev.no_modem_lines = e == ENOTTY || e == EINVAL;
+    if (dev.no_modem_lines)
         m.state = serial_hung_up(dev) ? SerialModemState::REMOVED : SerialModemState::UNSUPPORTED;
     else if (gone_errno(e))
         m.state = SerialModemState::REMOVED;

@@ -62,6 +62,10 @@ struct SerialDevice {
     int counted_frame = 0, counted_overrun = 0, counted_parity = 0, counted_brk = 0,
         counted_buf_overrun = 0;
     bool counters_known = false;
+    // The driver has no error counters or no modem lines (a pseudo-terminal): it said so once
+    // and is not asked again until the device is opened anew.
+    bool no_counters = false;
+    bool no_modem_lines = false;
     // Replaces the modem-status query (for tests of the CTS wait on devices without modem
     // lines); empty = ask the driver.
     std::function<SerialModem()> modem_override;

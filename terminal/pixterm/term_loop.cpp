@@ -199,19 +199,13 @@ void term_handover_check(Term& t)
         return;
     // Both peers from one look at the link's windows (the first of each title), kept while
     // the link's list stays the same: an idle terminal does not read the registry each pass.
-    TermPeers& p = t.peers;
-    const uint64_t stamp = link_list_stamp(*t.link);
-    const uint64_t now = clock_now_ms();
-    if (stamp == 0 || stamp != p.stamp || now - p.looked_ms >= TERM_PEERS_LOOK_MS) {
-        p = TermPeers{.stamp = stamp, .looked_ms = now};
-        for (const LinkEndpoint& ep : link_list(*t.link)) {
-            if (!p.editor && link_title_matches(ep.title, LinkMatch::PREFIX, EDITOR_TITLE))
-                p.editor = ep.handle;
-            if (!p.preview && link_title_matches(ep.title, LinkMatch::EQUALS, PREVIEW_TITLE))
-                p.preview = ep.handle;
-        }
+    uint32_t editor = 0, preview = 0;
+    for (const LinkEndpoint& ep : link_list_cached(*t.link, t.peers.windows)) {
+        if (!editor && link_title_matches(ep.title, LinkMatch::PREFIX, EDITOR_TITLE))
+            editor = ep.handle;
+        if (!preview && link_title_matches(ep.title, LinkMatch::EQUALS, PREVIEW_TITLE))
+            preview = ep.handle;
     }
-    const uint32_t editor = p.editor, preview = p.preview;
     auto hold_off = [&](uint32_t peer, int title) {
         com_close(t.pc);
         term_show_title(t, title);

@@ -93,9 +93,6 @@ constexpr int TERM_IDLE_PASS_MS = 100;
 // answer to the identification.
 constexpr int TERM_HARDCOPY_SILENCE_MS = 2000;
 
-// The longest the terminal keeps its peers for the port (TermPeers) without a fresh look.
-constexpr uint64_t TERM_PEERS_LOOK_MS = 1000;
-
 // The module link Pixterm holds for as long as its destination stays (term_module_link):
 // made when the destination is chosen or changes; a simulator's window is looked up once and
 // again only when it has gone.
@@ -108,13 +105,10 @@ struct TermDest {
     uint64_t looked_up_ms = 0;  // the last lookup of the window (0: none yet)
 };
 
-// The peers the terminal gives the port to, from the last look at the link's windows: looked
-// at again when the link's list has changed, and once a second besides.
+// The link's windows as the terminal last looked at them, for the peers it gives the port to:
+// looked at again when the link's list has changed, and once a second besides.
 struct TermPeers {
-    uint64_t stamp = 0;      // link_list_stamp of the last look (0: none yet)
-    uint64_t looked_ms = 0;  // when
-    uint32_t editor = 0;
-    uint32_t preview = 0;
+    LinkListCache windows;
 };
 
 // The rest of a refused paste still to drop: none, up to the end of a bracketed paste, or
