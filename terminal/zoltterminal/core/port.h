@@ -104,8 +104,7 @@ public:
     Port(const Port&) = delete;
     Port& operator=(const Port&) = delete;
 
-    // ---- clock and ring
-    static int Ticks();    // the current tick
+    // ---- the ring
     int RingFree() const;  // room in the ring
     int RingUnread() const;
 

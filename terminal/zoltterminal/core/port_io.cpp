@@ -4,13 +4,7 @@
 #include "seriallink/com_link.h"
 #include "seriallink/module_link.h"
 #include "seriallink/proto_frame.h"
-#include "seriallink/tick.h"
 #include "zoltterminal/core/port.h"
-
-int Port::Ticks()
-{
-    return int(tick_now());
-}
 
 int Port::RingFree() const
 {
