@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -65,6 +66,7 @@ void BM_ProgramPaced(benchmark::State& state)
     const bool small = state.range(0) != 0;
     const int baud = int(state.range(1));
     const int turnaround_ms = int(state.range(2));
+    const int rate = small ? 115200 : 19200;  // the programmer's line rate
     const std::vector<uint8_t> upload = upload_64k();
     PtyTempDir dir;
     const std::string path = dir.path() + "/bench.EEP";
@@ -79,7 +81,7 @@ void BM_ProgramPaced(benchmark::State& state)
         PtyPair pty;
         FakeEepromConfig cfg;
         cfg.small = small;
-        cfg.rate = small ? 115200 : 19200;
+        cfg.rate = rate;
         cfg.ident = fake_ident_long(128, 64, 'H', 1, 'B');
         cfg.pace_baud = baud;
         cfg.turnaround_ms = turnaround_ms;
@@ -117,7 +119,9 @@ void BM_ProgramPaced(benchmark::State& state)
         cpu += c1 - c0;
         written = module.written();
     }
-    const double line_s = double(upload.size()) * 10.0 / baud;
+    // The line runs at the slower of the programmer's rate and the module's pace.
+    const int line_baud = std::min(baud, rate);
+    const double line_s = double(upload.size()) * 10.0 / line_baud;
     state.counters["line_limit_s"] = line_s;
     state.counters["module_bytes"] = double(written);
     state.counters["wall_s"] = wall / double(state.iterations());
