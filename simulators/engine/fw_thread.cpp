@@ -175,6 +175,10 @@ void sim_power_on(SimModule& m)
     m.bang_value = m.model.bang_default;
     m.address = m.model.settings_address ? m.rs485_address : 255;
     m.deselected = false;
+    // Room in the input ring, and the restart a fed upload asked for: a COM link waiting for
+    // either goes on.
+    sim_bell_input_taken(m);
+    sim_bell_release(m);
     macro_power_on(m);
 }
 
@@ -182,8 +186,10 @@ void sim_input_settle(SimModule& m)
 {
     const uint64_t want = std::max(m.feed_mark.load(std::memory_order_relaxed),
                                    m.settle_want.load(std::memory_order_relaxed));
-    if (m.input_settled.load(std::memory_order_relaxed) < want)
+    if (m.input_settled.load(std::memory_order_relaxed) < want) {
         m.input_settled = m.input.gone_total();
+        sim_bell_release(m);  // the fed bytes may all be carried out now
+    }
 }
 
 bool sim_wait_input_done(SimModule& m, int timeout_ms)

@@ -1,5 +1,6 @@
 #include "engine/sim_com_link.h"
 
+#include <poll.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -30,8 +31,12 @@ constexpr int SMALL_READ = 67;
 // The longest an output request waits for the interpreter to carry out what came before it:
 // well inside the half second a host gives the acknowledge.
 constexpr int SMALL_OUTPUT_WAIT_MS = 200;
-constexpr auto IDLE_PAUSE = std::chrono::milliseconds(5);
 constexpr auto FRAME_TICK = std::chrono::milliseconds(100);
+// Where no event tells when the port can go on (CTS low, the driver's queue full, a port that
+// woke the thread without work): the pause before the next look.
+constexpr int PORT_PAUSE_MS = 5;
+// A port whose peer hung up is readable all the time; it is looked at again after this pause.
+constexpr int HUNG_UP_PAUSE_MS = 1000;
 
 }  // namespace
 
@@ -48,6 +53,12 @@ struct ComLink {
     std::vector<uint8_t> unsent;  // taken from the output ring, not yet written
     std::chrono::steady_clock::time_point next_tick = std::chrono::steady_clock::now();
     std::thread thread;
+    // The thread's sleeps: what woke the last one, whether the port hung up, and for tests
+    // the passes made and whether the thread sleeps without a time limit.
+    short woke = 0;
+    bool hung_up = false;
+    std::atomic<uint64_t> passes{0};
+    std::atomic<bool> sleeping{false};
 
     explicit ComLink(SimModule& mod)
         : m(mod), sp(smallproto_new(mod.rs485_address)), power_ons(mod.power_ons)
@@ -115,8 +126,11 @@ struct ComLink {
             power_ons = p;
             sp = smallproto_new(m.rs485_address);
         }
-        // The frame time-out counts down in 100 ms ticks.
+        // The frame time-out counts down in 100 ms ticks; without a frame on its way the
+        // ticks change nothing and are skipped.
         const auto now = std::chrono::steady_clock::now();
+        if (sp.countdown == 0 && next_tick <= now)
+            next_tick += (now - next_tick) / FRAME_TICK * FRAME_TICK;
         for (; next_tick <= now; next_tick += FRAME_TICK)
             smallproto_tick(sp);
         // A feed holding the input back leaves the host's frames unanswered in the port.
@@ -153,16 +167,123 @@ struct ComLink {
         return small ? pass_small() : pass_raw();
     }
 
+    // What a sleep waits for at the port (poll events) and for how long at most (-1: no
+    // limit).
+    struct Sleep {
+        short events = 0;
+        int timeout_ms = -1;
+        void pause(int ms) { timeout_ms = timeout_ms < 0 ? ms : std::min(timeout_ms, ms); }
+    };
+
+    // Host bytes the next pass takes: bytes on the port, unless a feed holds them back (then
+    // its end rings) or the input ring is full with bytes waiting (then room rings). False
+    // when what the bell was armed for is there already.
+    bool plan_input(Sleep& s, size_t& room_mark)
+    {
+        if (sim_feed_holds_input(m)) {
+            m.bell.want_release = true;
+            return sim_feed_holds_input(m);
+        }
+        if (!small && m.input.room() == 0 && com_waiting(pc) > 0) {
+            room_mark = m.input.capacity();
+            return true;
+        }
+        s.events |= POLLIN;
+        return true;
+    }
+
+    // Raw: the output ring (output rings), RTS held back (room below the low mark rings),
+    // output the port did not take (the port becomes writable).
+    bool plan_raw(Sleep& s, size_t& room_mark)
+    {
+        if (!rts)
+            room_mark = std::max(room_mark, COM_RTS_ON);
+        if (!unsent.empty()) {
+            if (com_held(pc))
+                s.pause(PORT_PAUSE_MS);  // no event tells when CTS comes back
+            else
+                s.events |= POLLOUT;
+            return true;
+        }
+        m.bell.want_output = true;
+        if (m.output.count() == 0)
+            return true;
+        // The driver's queue holds more than a slice: it drains at the line's pace.
+        s.pause(PORT_PAUSE_MS);
+        return com_pending(pc) > long(COM_SLICE);
+    }
+
+    // Small protocol: a frame on its way times out in ticks.
+    void plan_small(Sleep& s)
+    {
+        if (sp.countdown == 0)
+            return;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            next_tick - std::chrono::steady_clock::now());
+        s.pause(int(std::max<int64_t>(0, left.count())));
+    }
+
+    // Arms the bell for what the next pass needs from other threads and says what to wait
+    // for at the port. False when it has come already: the pass runs again at once.
+    bool plan(Sleep& s)
+    {
+        if (hung_up) {
+            s.pause(HUNG_UP_PAUSE_MS);  // the port says nothing more; the bell still rings
+            return true;
+        }
+        size_t room_mark = 0;
+        if (!plan_input(s, room_mark))
+            return false;
+        if (small)
+            plan_small(s);
+        else if (!plan_raw(s, room_mark))
+            return false;
+        if (room_mark != 0) {
+            m.bell.want_room_below = room_mark;
+            if (m.input.count() < room_mark)
+                return false;
+        }
+        // A port that woke the last sleep and left the pass without work (an error it keeps
+        // reporting) is looked at again after a pause, not at once.
+        if (const short futile = woke & s.events; futile != 0) {
+            s.events = short(s.events & ~futile);
+            s.pause(PORT_PAUSE_MS);
+        }
+        return true;
+    }
+
+    // Sleeps until the port, the bell or the plan's time limit wakes the thread.
+    void sleep()
+    {
+        Sleep s;
+        const bool due = plan(s);
+        woke = 0;
+        if (due) {
+            // The port stays in the set without events too: a hang-up is reported anyway.
+            pollfd p[2] = {{m.bell.fd, POLLIN, 0}, {pc.dev.fd, s.events, 0}};
+            sleeping = s.timeout_ms < 0;
+            if (poll(p, hung_up ? 1 : 2, s.timeout_ms) > 0) {
+                if (p[0].revents != 0)
+                    sim_bell_take(m.bell);
+                woke = short(p[1].revents & (POLLIN | POLLOUT));
+                if (p[1].revents & (POLLHUP | POLLERR | POLLNVAL))
+                    hung_up = true;
+            }
+            sleeping = false;
+        }
+        sim_bell_disarm(m.bell);
+        if (hung_up && !serial_hung_up(pc.dev))
+            hung_up = false;
+    }
+
     void run()
     {
         while (!quit) {
-            const bool busy = pass();
-            // Nothing to do: wait for input, at most one pause (the output ring is looked at
-            // after it). A hung-up peer wakes the wait at once, and so do bytes that find no
-            // room in the input ring or are held back by a feed: then pause, not spin.
-            if (!busy && serial_wait_input(pc.dev, int(IDLE_PAUSE.count())) &&
-                (com_waiting(pc) <= 0 || m.input.room() == 0 || sim_feed_holds_input(m)))
-                std::this_thread::sleep_for(IDLE_PAUSE);
+            ++passes;
+            if (pass())
+                woke = 0;  // what woke the thread had work for it
+            else
+                sleep();
         }
     }
 };
@@ -170,6 +291,7 @@ struct ComLink {
 void ComLinkDeleter::operator()(ComLink* s) const
 {
     s->quit = true;
+    sim_bell_ring(s->m.bell);
     if (s->thread.joinable())
         s->thread.join();
     com_close(s->pc);
@@ -190,6 +312,12 @@ ComLinkPtr com_link_open(SimModule& m, int port, int baud, bool small_protocol, 
     s->polled = !m.model.com_thread;
     m.com_open = true;
     if (!s->polled) {
+        if (sim_bell_open(m.bell) < 0) {
+            if (error)
+                *error = "cannot make the COM link's wake-up descriptor";
+            m.com_open = false;
+            return nullptr;
+        }
         s->thread = std::thread([p = s.get()] { p->run(); });
         pthread_setname_np(s->thread.native_handle(), "com link");
     }
@@ -199,11 +327,18 @@ ComLinkPtr com_link_open(SimModule& m, int port, int baud, bool small_protocol, 
 void com_link_set_protocol(ComLink& s, bool small_protocol)
 {
     s.small = small_protocol;
+    sim_bell_ring(s.m.bell);
 }
 
 void com_link_set_baud(ComLink& s, int baud)
 {
     s.new_baud = baud;
+    sim_bell_ring(s.m.bell);
+}
+
+ComLinkSleep com_link_sleep(const ComLink& s)
+{
+    return {s.passes.load(), s.sleeping.load()};
 }
 
 void com_link_poll(ComLink& s)

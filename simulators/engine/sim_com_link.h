@@ -1,16 +1,19 @@
 // The simulator's COM link: the module's side of a serial port. Models whose row asks for it
-// (com_thread) are served on a thread of the link's own; the others are polled from the
-// program's 100 ms timer (com_link_poll). Raw, what the host sends goes into the input ring
-// in slices of at most COM_SLICE bytes and the output ring goes out; with the small
-// protocol, frames are parsed and answered (small_proto.h). RTS holds the host back while
-// the input ring is full: it drops once the ring holds more than COM_RTS_OFF bytes and rises
-// when the interpreter has taken it below COM_RTS_ON. While a feed (a handed-over upload
-// file, the demo) is on its way through the input ring, the port's bytes wait in the port
-// (sim_feed_holds_input). Closing stops the thread (quit flag, joined) before the port is
-// closed.
+// (com_thread) are served on a thread of the link's own, which sleeps until there is work:
+// bytes from the host, output from the firmware (the module's bell, sim_bell.h), a new rate
+// or protocol, closing, room for a host held back, the end of a feed's hold, or a small-
+// protocol frame timing out. The others are polled from the program's 100 ms timer
+// (com_link_poll). Raw, what the host sends goes into the input ring in slices of at most
+// COM_SLICE bytes and the output ring goes out; with the small protocol, frames are parsed
+// and answered (small_proto.h). RTS holds the host back while the input ring is full: it
+// drops once the ring holds more than COM_RTS_OFF bytes and rises when the interpreter has
+// taken it below COM_RTS_ON. While a feed (a handed-over upload file, the demo) is on its way
+// through the input ring, the port's bytes wait in the port (sim_feed_holds_input). Closing
+// stops the thread (quit flag and bell, joined) before the port is closed.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -52,3 +55,11 @@ bool com_link_rts(const ComLink& s);
 // or a port whose peer hung up (then readable all the time, so it is polled instead).
 int com_link_poll_fd(const ComLink& s);
 bool com_link_busy(ComLink& s);
+
+// A link with a thread: the passes the thread has made so far, and whether it sleeps now
+// without a time limit (only the port or the bell can wake it).
+struct ComLinkSleep {
+    uint64_t passes = 0;
+    bool sleeping = false;
+};
+ComLinkSleep com_link_sleep(const ComLink& s);

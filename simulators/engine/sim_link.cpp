@@ -50,6 +50,7 @@ void sim_set_feed(SimModule& m, std::vector<uint8_t> bytes)
     m.feed.data = std::move(bytes);
     m.feed.offset = 0;
     m.feed_active = !m.feed.data.empty();
+    sim_bell_release(m);
 }
 
 namespace {
@@ -121,6 +122,7 @@ size_t sim_feed_chunk(SimModule& m)
         m.feed.data.clear();
         m.feed.offset = 0;
         m.feed_active = false;
+        sim_bell_release(m);
     }
     return moved;
 }

@@ -21,6 +21,7 @@
 #include "engine/flash_image.h"
 #include "engine/macro_engine.h"
 #include "engine/model_table.h"
+#include "engine/sim_bell.h"
 #include "engine/sim_device.h"
 #include "engine/ring_buffer.h"
 #include "engine/sim_observer.h"
@@ -82,6 +83,7 @@ struct SimModule {
     std::atomic<uint32_t> power_ons{0};     // counts power-on passes (the COM link follows them)
     int settings_baud = 0;                  // rate from the settings, restored at power-on
     uint8_t rs485_address = 7;              // Zolt436-D: address from the settings ("adr")
+    SimBell bell;                           // wakes the COM link's thread (sim_bell.h)
     SimPorts ports;
     SimBacklight backlight;
     SimTickPlan tick_plan;  // the program's tick timer (sim_tick.h)

@@ -37,6 +37,7 @@ bool sim_try_fetch_byte(SimModule& m)
     const int b = m.input.get();
     if (b < 0)
         return false;
+    sim_bell_input_taken(m);  // a COM link holding the host back may let it send again
     m.current = uint8_t(b);
     m.worked = true;
     return true;
@@ -181,6 +182,7 @@ SimDecimal sim_parse_decimal(SimModule& m)
 bool sim_reply_byte(SimModule& m, uint8_t b)
 {
     const bool queued = m.output.put(b);  // a full ring drops and counts the byte
+    sim_bell_output(m);
     m.observer->on_output();
     return queued;
 }
@@ -188,6 +190,7 @@ bool sim_reply_byte(SimModule& m, uint8_t b)
 bool sim_reply_bytes(SimModule& m, std::span<const uint8_t> bytes)
 {
     const bool queued = m.output.write(bytes) == bytes.size();
+    sim_bell_output(m);
     m.observer->on_output();
     return queued;
 }

@@ -21,6 +21,7 @@
 #include "engine/fw_thread.h"
 #include "engine/sim_link.h"
 #include "engine/sim_module.h"
+#include "engine/sim_reader.h"
 
 namespace {
 
@@ -60,11 +61,15 @@ TEST(ComLink, BytesWithoutRoomWaitInThePort)
     pty.send(data);
     EXPECT_TRUE(eventually([&] { return m->input.count() == RING_BYTES; }));
     EXPECT_EQ(0u, m->input.dropped());
-    m->input.clear();
-    EXPECT_TRUE(eventually([&] { return m->input.count() >= 40; }));
-    Bytes rest(m->input.count());
-    m->input.read(rest);
-    EXPECT_EQ(Bytes(data.begin() + 10, data.end()), rest);
+    // The test is the interpreter: as it takes the ring's bytes, the rest comes in.
+    Bytes got;
+    ASSERT_TRUE(eventually([&] {
+        while (sim_try_fetch_byte(*m))
+            if (m->current != ' ' || !got.empty())
+                got.push_back(m->current);
+        return got.size() >= data.size();
+    }));
+    EXPECT_EQ(data, got);
 }
 
 TEST(ComLink, SmallProtocolAndSwitchingModes)
@@ -76,7 +81,7 @@ TEST(ComLink, SmallProtocolAndSwitchingModes)
     pty.send({0x12, 0x01, 'S', 0x12 + 0x01 + 'S'});
     EXPECT_EQ((Bytes{0x06, 0x11, 0x00, 0x11}), pty.receive(4));
     com_link_set_protocol(*s, false);
-    m->output.write(Bytes{'o', 'k'});
+    sim_reply_bytes(*m, Bytes{'o', 'k'});
     EXPECT_EQ((Bytes{'o', 'k'}), pty.receive(2));
 }
 
