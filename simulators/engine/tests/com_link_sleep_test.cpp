@@ -85,7 +85,8 @@ TEST(ComLinkSleeps, NothingWakesTheThreadWhileNothingHappens)
         // The firmware goes on with its ticks meanwhile. A sleeping thread makes no pass
         // however long the span is; one that looks every few milliseconds makes dozens.
         EXPECT_TRUE(holds_throughout([&] { return s.state().passes == before; },
-                                     std::chrono::milliseconds(300), [&] {
+                                     std::chrono::milliseconds(300),
+                                     [&] {
                                          sim_tick(*s.m);
                                          eventually_pause();
                                      }));
@@ -109,16 +110,26 @@ TEST(ComLinkSleeps, EachCauseWakesTheSleepingThreadAtOnce)
         return got.size() >= n;
     };
     const Case cases[] = {
-        {"host bytes", false, {},
+        {"host bytes",
+         false,
+         {},
          [](Sleeper& s) { s.pty.send(IDENTIFY); },
          [&](Sleeper& s) { return received(s, IDENTIFY_REPLY); }},
-        {"host frame", true, {},
-         [](Sleeper& s) { s.pty.send(frame({0x12, 0x01, 'I'})); },
+        {"host frame",
+         true,
+         {},
+         [](Sleeper& s) {
+             s.pty.send(frame({0x12, 0x01, 'I'}));
+         },
          [&](Sleeper& s) { return received(s, 6); }},  // ACK and the reply frame
-        {"firmware output", false, {},
+        {"firmware output",
+         false,
+         {},
          [](Sleeper& s) { sim_input_write(*s.m, IDENTIFY); },  // by the program link
          [&](Sleeper& s) { return received(s, IDENTIFY_REPLY); }},
-        {"rate", false, {},
+        {"rate",
+         false,
+         {},
          [](Sleeper& s) { com_link_set_baud(*s.link, 19200); },
          [](Sleeper& s) { return s.line_speed() == B19200; }},
         {"protocol", true,
@@ -129,7 +140,9 @@ TEST(ComLinkSleeps, EachCauseWakesTheSleepingThreadAtOnce)
          },
          [](Sleeper& s) { com_link_set_protocol(*s.link, false); },
          [&](Sleeper& s) { return received(s, IDENTIFY_REPLY); }},
-        {"closing", false, {},
+        {"closing",
+         false,
+         {},
          [&](Sleeper& s) { closing = std::async(std::launch::async, [&] { s.link.reset(); }); },
          [&](Sleeper&) {
              return closing.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready;
@@ -184,9 +197,8 @@ TEST(ComLinkSleeps, AHostHeldBackGoesOnAsTheInterpreterTakes)
     // host); every byte the interpreter takes lets another in.
     {
         std::jthread host = host_sends(first, stream.size());
-        ASSERT_TRUE(eventually([&] {
-            return s.m->input.count() == RING_BYTES && s.pty.unread() > 0 && s.asleep();
-        }));
+        ASSERT_TRUE(eventually(
+            [&] { return s.m->input.count() == RING_BYTES && s.pty.unread() > 0 && s.asleep(); }));
         EXPECT_TRUE(eventually([&] {
             take(s.m->input.count());
             return got.size() == stream.size();
@@ -206,8 +218,8 @@ TEST(ComLinkSleeps, HostBytesHeldByAFeedComeInOnceItIsCarriedOut)
     s.pty.send(IDENTIFY);
     // Woken by the bytes (they reach the port a little after the write), the thread leaves
     // them there and sleeps again.
-    ASSERT_TRUE(eventually(
-        [&] { return s.state().passes > before && s.pty.unread() == 2 && s.asleep(); }));
+    ASSERT_TRUE(
+        eventually([&] { return s.state().passes > before && s.pty.unread() == 2 && s.asleep(); }));
     sim_feed_chunk(*s.m);  // the program's timer
     EXPECT_EQ(2 * IDENTIFY_REPLY, s.pty.receive(2 * IDENTIFY_REPLY).size());
 }
@@ -223,8 +235,8 @@ TEST(ComLinkSleeps, AnUnfinishedFrameTimesOutWhileTheThreadWaits)
     // it has made passes since.
     const uint64_t before = s.state().passes;
     s.pty.send({0x12, 0x07, 'x'});
-    ASSERT_TRUE(eventually(
-        [&] { return s.state().passes > before && s.pty.unread() == 0 && s.asleep(); }));
+    ASSERT_TRUE(
+        eventually([&] { return s.state().passes > before && s.pty.unread() == 0 && s.asleep(); }));
     s.pty.send(frame({0x12, 0x01, 'P'}));
     Bytes want = {0x06};
     const Bytes info = frame({0x12, 0x03, 0x40, 0x40, 1});
