@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include "hardcopy/core/hc_place.h"
 #include "imaging/codecs/bmp.h"
 
@@ -47,16 +49,18 @@ bool HcFollowWindow::open(const std::function<QPoint(QSize)>& place)
 bool HcFollowWindow::load_picture(bool always)
 {
     const QString picture = folder_ + "/" + HC_FOLLOW_PICTURE;
-    const QFileInfo info(picture);
-    if (!info.exists())
+    const std::string path = picture.toStdString();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
         return false;
     if (!watcher_->files().contains(picture))
         watcher_->addPath(picture);  // a replaced file is watched afresh
-    if (always || info.lastModified() != stamp_ || info.size() != size_) {
+    const Shown now{st.st_ino, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                    int64_t(st.st_size)};
+    if (always || now != shown_) {
         DibImage pic;
-        if (bmp_read(pic, picture.toStdString())) {  // replaced as a whole: never half
-            stamp_ = info.lastModified();
-            size_ = info.size();
+        if (bmp_read(pic, path)) {  // replaced as a whole: never half
+            shown_ = now;
             show_picture(pic);
         }
     }

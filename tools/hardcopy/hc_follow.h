@@ -12,9 +12,11 @@
 // ended; a picture that vanishes (the terminal took its files back) closes the window.
 #pragma once
 
-#include <QDateTime>
 #include <QString>
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <functional>
 
 #include "hc_preview.h"
@@ -58,9 +60,18 @@ private:
     void look();
     void remove_files();
 
+    // Which picture file is shown: the terminal replaces it through a new file each time,
+    // so its inode tells two writes apart even within one tick of the file system's clock
+    // (same size, same stamp).
+    struct Shown {
+        ino_t inode = 0;
+        int64_t stamp_ns = -1;
+        int64_t size = -1;
+        bool operator==(const Shown&) const = default;
+    };
+
     QString folder_;
-    QDateTime stamp_;
-    qint64 size_ = -1;
+    Shown shown_;
     bool ready_shown_ = false;
     bool closed_ = false;
     QFileSystemWatcher* watcher_ = nullptr;

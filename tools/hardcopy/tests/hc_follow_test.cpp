@@ -6,7 +6,9 @@
 #include <QTimer>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,8 +55,13 @@ TEST(HcFollow, TheWindowSleepsUntilTheTerminalWritesIntoItsFolder)
     EXPECT_EQ(w.image().pixel(0, 0), qRgb(40, 40, 40));
     EXPECT_FALSE(clock_running(w)) << "the window looks at its files by a clock";
 
-    // More rows: the picture is replaced whole.
+    // More rows: the picture is replaced whole, here within the same tick of the file
+    // system's clock as the first (same size, same stamp): still shown.
+    struct stat first {};
+    ASSERT_EQ(::stat((dir / HC_FOLLOW_PICTURE).c_str(), &first), 0);
     ASSERT_TRUE(bmp_write(grey_picture(200), dir / HC_FOLLOW_PICTURE));
+    const timespec same[2] = {first.st_atim, first.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / HC_FOLLOW_PICTURE).c_str(), same, 0), 0);
     ASSERT_TRUE(eventually_qt([&] { return w.image().pixel(0, 0) == qRgb(200, 200, 200); }));
     // The end: the message beside it, shown once; the window then closes and takes its files.
     const std::string text = "The hardcopy is saved";
