@@ -121,6 +121,10 @@ struct ComLink {
 
     bool pass_small()
     {
+        // Frames hold the host back in the small protocol, not RTS: a stop raw mode set
+        // before the switch would keep every frame from coming.
+        if (!rts)
+            set_rts(true);
         // Every power-on or reset of the module leaves the server as it starts.
         if (const uint32_t p = m.power_ons; p != power_ons) {
             power_ons = p;

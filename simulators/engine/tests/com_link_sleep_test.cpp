@@ -208,6 +208,23 @@ TEST(ComLinkSleeps, AHostHeldBackGoesOnAsTheInterpreterTakes)
     EXPECT_EQ(0u, s.m->input.dropped());
 }
 
+// Switched to the small protocol while RTS holds a raw host back (the raw bytes still fill
+// the ring): RTS rises, so the host's frames can come.
+TEST(ComLinkSleeps, TheSmallProtocolLiftsARawStop)
+{
+    Sleeper s(false, false);
+    const Bytes stream(COM_RTS_OFF + 100, 'x');
+    for (size_t at = 0; at < stream.size();) {
+        const ssize_t n = write(s.pty.master, stream.data() + at, stream.size() - at);
+        if (n > 0)
+            at += size_t(n);
+    }
+    ASSERT_TRUE(eventually([&] { return s.m->input.count() == stream.size() && s.asleep(); }));
+    ASSERT_FALSE(com_link_rts(*s.link));
+    com_link_set_protocol(*s.link, true);
+    EXPECT_TRUE(eventually([&] { return com_link_rts(*s.link); }));
+}
+
 // A feed (an upload handed over) holds the port's bytes back; once the interpreter has
 // carried the feed out they come in at once, after it.
 TEST(ComLinkSleeps, HostBytesHeldByAFeedComeInOnceItIsCarriedOut)
