@@ -75,9 +75,9 @@ int module_link_answer(ModuleLink& ml, uint8_t* reply, int max, const ModuleAnsw
         const uint64_t now = clock_now_ms();
         int n;
         if (raw) {
-            // On the line: waits for the bytes as they come, at most the time left.
-            const int ticks = int(((end > now ? end - now : 0) + TICK_MS - 1) / TICK_MS);
-            const long r = com_read(*raw, reply + got, size_t(want - got), ticks);
+            // On the line: waits for the bytes as they come, a tick at a time, so that a stop
+            // or a lost port ends the wait and the caller's pause is served meanwhile.
+            const long r = com_read(*raw, reply + got, size_t(want - got), end > now ? 1 : 0);
             n = r < 0 ? module_link_fail(ml, module_link_port_error(*raw)) : int(r);
             if (r >= 0 && r < want - got)
                 ml.last = raw->last;
@@ -88,10 +88,10 @@ int module_link_answer(ModuleLink& ml, uint8_t* reply, int max, const ModuleAnsw
             got += n;
             continue;
         }
-        if ((n < 0 && link_error_lost(ml.last)) || module_link_stopped(ml) || clock_now_ms() >= end)
+        if ((n <= 0 && link_error_lost(ml.last)) || module_link_stopped(ml) ||
+            clock_now_ms() >= end)
             return got;
-        if (!raw)
-            module_link_wait(ml, ml.pc ? 2 : 10);
+        module_link_wait(ml, raw ? 0 : ml.pc ? 2 : 10);
     }
 }
 

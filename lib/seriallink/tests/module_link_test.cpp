@@ -285,6 +285,25 @@ TEST_F(ModuleLinkTest, ReadTellsSilenceFromALostPort)
     EXPECT_EQ(none.last, LinkError::NOT_OPEN);
 }
 
+// An answer awaited on a raw port ends at once when the link is stopped or the port goes,
+// however long it may take otherwise; the caller's pause is served while it waits.
+TEST_F(ModuleLinkTest, ARawAnswerEndsWhenStoppedOrThePortGoes)
+{
+    pc.protocol = PROTOCOL_RAW;
+    uint8_t reply[16];
+    const ModuleAnswerOptions forever{.answer_ms = 600000};
+
+    int pauses = 0;
+    ModuleLink stopped{.pc = &pc, .pause = [&](int) { ++pauses; }};
+    stopped.stopped_by = [&] { return pauses >= 3; };
+    EXPECT_EQ(module_link_answer(stopped, reply, 9, forever), 0);
+    EXPECT_EQ(pauses, 3);
+
+    ModuleLink pulled{.pc = &pc, .pause = [&](int) { pty.close_master(); }};
+    EXPECT_EQ(module_link_answer(pulled, reply, 9, forever), 0);
+    EXPECT_TRUE(link_error_lost(pulled.last)) << link_error_message(pulled.last);
+}
+
 // The port follows the module's new rate only when the command went out.
 TEST_F(ModuleLinkTest, SetBaudMovesThePortOnlyWhenTheCommandWentOut)
 {
