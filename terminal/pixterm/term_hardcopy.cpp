@@ -71,7 +71,7 @@ HcScreenOptions readout_options(const Term& t)
 {
     HcScreenOptions o;
     o.plan = HC_PLAN_CONSOLE;
-    o.answer_ms = t.hardcopy_silence_ms;
+    o.answer_ms = t.hardcopy_answer_ms;
     o.baud = t.tl.baud;
     o.high_rate = t.tl.high_rate;
     o.readout = {.chunk = 512, .tick_ms = 10, .silent_ms = t.hardcopy_silence_ms};
@@ -150,13 +150,6 @@ void save_and_show(Term& t, HcScreen& r, TermHcWindow& window)
 }
 
 }  // namespace
-
-bool term_hardcopy_plan(const std::vector<ModuleInfo>& table, int row, TermHardcopyPlan& plan)
-{
-    if (row < 0 || row >= int(table.size()))
-        return false;
-    return hc_plan(table[size_t(row)], HC_PLAN_CONSOLE, plan);
-}
 
 std::string term_hardcopy_name(const std::string& base)
 {

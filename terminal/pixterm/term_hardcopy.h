@@ -17,10 +17,6 @@ constexpr ModuleTableShape TERM_MODULES{.first_rows = MODULE_GRYFON34_R + 1};
 // The terminal's pictures: its greys of the 4-bit rows.
 constexpr HcPlanOptions HC_PLAN_CONSOLE = {};
 
-// The request bytes and the decoder configuration for a row of the table.
-using TermHardcopyPlan = HcPlan;
-bool term_hardcopy_plan(const std::vector<ModuleInfo>& table, int row, TermHardcopyPlan& plan);
-
 // The name the next hardcopy is saved under: base + ".bmp", else base + "(n).bmp".
 std::string term_hardcopy_name(const std::string& base);
 

@@ -178,6 +178,22 @@ uint32_t term_viewer_window(Term& t)
     return t.link ? app_find_window(*t.link, LinkMatch::EQUALS, PREVIEW_TITLE) : 0;
 }
 
+namespace {
+
+// The port is closed: waits while the peer is there and still claims it, then opens it
+// again and drops what was typed and what waits on the line meanwhile.
+void term_wait_port_back(Term& t, uint32_t peer)
+{
+    while (link_alive(*t.link, peer) && term_claimed(t, peer, PORT_MSG_CLAIM, t.tl.port) &&
+           !t.quit && !term_signalled())
+        term_sleep(t, 100);
+    term_reopen(t);
+    term_discard_input(t);
+    com_drain(t.pc);
+}
+
+}  // namespace
+
 void term_hand_to_viewer(Term& t, uint32_t preview)
 {
     com_close(t.pc);
@@ -185,12 +201,7 @@ void term_hand_to_viewer(Term& t, uint32_t preview)
     link_send(*t.link, preview, HC_MSG_START, uint32_t(t.tl.port), uint32_t(t.tl.baud),
               t.claim_timeout_ms);
     term_sleep(t, 500);
-    while (link_alive(*t.link, preview) && term_claimed(t, preview, PORT_MSG_CLAIM, t.tl.port) &&
-           !t.quit)
-        term_sleep(t, 100);
-    term_reopen(t);
-    term_discard_input(t);
-    com_drain(t.pc);
+    term_wait_port_back(t, preview);
 }
 
 void term_handover_check(Term& t)
@@ -209,12 +220,7 @@ void term_handover_check(Term& t)
     auto hold_off = [&](uint32_t peer, int title) {
         com_close(t.pc);
         term_show_title(t, title);
-        while (link_alive(*t.link, peer) && term_claimed(t, peer, PORT_MSG_CLAIM, t.tl.port) &&
-               !t.quit && !term_signalled())
-            term_sleep(t, 100);
-        term_reopen(t);
-        term_discard_input(t);
-        com_drain(t.pc);
+        term_wait_port_back(t, peer);
     };
     if (preview) {
         if (term_to_sim(t)) {

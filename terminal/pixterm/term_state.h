@@ -89,8 +89,8 @@ constexpr uint64_t TERM_SIM_LOOKUP_MS = 200;
 // simulator or a packet port is asked each pass.
 constexpr int TERM_IDLE_PASS_MS = 100;
 
-// Milliseconds of silence after which a hardcopy read-out is given up; also the wait for the
-// answer to the identification.
+// Milliseconds of silence after which a hardcopy read-out is given up; by default also the
+// wait for the answer to the identification.
 constexpr int TERM_HARDCOPY_SILENCE_MS = 2000;
 
 // The module link Pixterm holds for as long as its destination stays (term_module_link):
@@ -137,6 +137,7 @@ struct Term {
     std::function<std::tm()> now;  // local time (tests fix it)
     int claim_timeout_ms = 1000;   // a peer that does not answer in time says "no"
     int hardcopy_silence_ms = TERM_HARDCOPY_SILENCE_MS;
+    int hardcopy_answer_ms = TERM_HARDCOPY_SILENCE_MS;  // the wait for the identification
 
     // Display ring (when full, the oldest byte goes) and line accounting.
     ByteRing ring{TERM_RING_SIZE};

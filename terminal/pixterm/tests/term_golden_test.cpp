@@ -45,8 +45,8 @@ TEST_P(HardcopyGolden, ReplyDecodesToTheGoldenPicture)
     ASSERT_TRUE(com_open(t.pc, 3, 115200));
 
     std::vector<ModuleInfo> table = module_table(TERM_MODULES);
-    TermHardcopyPlan plan;
-    ASSERT_TRUE(term_hardcopy_plan(table, gc.row, plan));
+    HcPlan plan;
+    ASSERT_TRUE(hc_plan(table[size_t(gc.row)], HC_PLAN_CONSOLE, plan));
     Bytes reply = hc_test_reply(plan.cfg, gc.row, gc.mark);
     {
         FakeModule module(pty, ModuleScript()

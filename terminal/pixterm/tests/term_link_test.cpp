@@ -427,7 +427,7 @@ TEST_F(TermPty, ColourReadOutSwitchesRateAndProtocolAndRestoresThem)
 {
     open(115200, PROTOCOL_SMALL);
     t.tl.high_rate = true;
-    t.hardcopy_silence_ms = 500;  // the wait for an answer to the raw ESC '?'
+    t.hardcopy_answer_ms = 500;  // the wait for an answer to the raw ESC '?'
     Bytes version = text_bytes("\x1bV ZoltTFT66-R  V1.2 (2016) ok");
     Bytes reply(30, 0);
     reply[29] = 1;
@@ -518,10 +518,10 @@ void serve_small_readout(ModuleSide& s, const HcPlan& plan, const Bytes& reply)
 TEST_F(TermPty, StrayBytesOnTheLineBeforeEachHardcopyAreDropped)
 {
     open(115200, PROTOCOL_SMALL);
-    t.hardcopy_silence_ms = 500;  // the wait for an answer to the raw ESC '?'
+    t.hardcopy_answer_ms = 500;  // the wait for an answer to the raw ESC '?'
     const std::vector<ModuleInfo> table = module_table(TERM_MODULES);
     HcPlan plan;
-    ASSERT_TRUE(term_hardcopy_plan(table, MODULE_ZOLT436_D, plan));
+    ASSERT_TRUE(hc_plan(table[MODULE_ZOLT436_D], HC_PLAN_CONSOLE, plan));
     const Bytes reply = hc_test_reply(plan.cfg, MODULE_ZOLT436_D, 0);
     Bytes stray(20000);
     std::mt19937 noise(436);  // with acknowledges, frame types and lengths among them
