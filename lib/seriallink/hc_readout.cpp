@@ -124,8 +124,7 @@ HcScreen hc_read_screen(ModuleLink& ml, std::vector<ModuleInfo>& table, const Hc
     }
     ReadoutLink settings(ml);
     const int protocol = ml.pc ? ml.pc->protocol : PROTOCOL_RAW;
-    r.row = module_link_identify(
-        ml, table, {.answer_ms = opt.answer_ms, .probe = true, .video = opt.plan.video});
+    r.row = module_link_identify(ml, table, {.answer_ms = opt.answer_ms, .video = opt.plan.video});
     if (r.row < 0) {
         if (ml.pc)
             ml.pc->protocol = protocol;

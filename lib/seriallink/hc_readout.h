@@ -72,7 +72,7 @@ struct HcScreenCalls {
     std::function<void(const HcDecoder&, bool got)> tick{};                // after each read
 };
 
-// Reads the screen of the module on the link. Identification as the hardcopy viewer does it:
+// Reads the screen of the module on the link. Identification (module_link_identify):
 // ESC '?' raw (after what waits on the line was dropped), then the raw small-protocol probe
 // and, for a module in the small protocol, the question in frames (a newest-series module
 // fills its row of table when the table has one). The port's protocol follows what the

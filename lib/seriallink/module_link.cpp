@@ -256,8 +256,8 @@ int module_link_set_baud(ModuleLink& ml, int rate, const ModuleBaudOptions& opt)
         // Written as it is, the acknowledge (which may come at either rate) not awaited.
         if (ml.pc->protocol != PROTOCOL_RAW)
             cmd = small_frame_bytes(SmallFrame{SP_DC1, cmd});
-        if (com_send(*ml.pc, cmd.data(), cmd.size()) != long(cmd.size()))
-            return module_link_fail(ml, module_link_port_error(*ml.pc));
+        if (!module_link_write(ml, cmd))
+            return link_error_result(ml.last);
     } else if (!module_link_send(ml, cmd)) {
         return link_error_result(ml.last);
     }
@@ -301,38 +301,6 @@ bool module_link_switch_protocol(ModuleLink& ml, int on, int row)
 }
 
 // ---- identification
-
-namespace {
-
-// Sends a request after dropping what the module sent before, and reads the answer as it
-// comes: until whole (`length` says when) or answer_ms passed without it.
-int ask_until_whole(ModuleLink& ml, std::span<const uint8_t> request, uint8_t* reply, int max,
-                    size_t (*length)(std::span<const uint8_t> got), int answer_ms)
-{
-    module_link_drain(ml, 512);
-    module_link_send(ml, request);
-    // A module polled by a slow timer (a simulator) answers late: read as it comes.
-    int got = 0;
-    const uint64_t end = clock_now_ms() + uint64_t(std::max(answer_ms, 0));
-    for (;;) {
-        const size_t want = std::min<size_t>(length({reply, size_t(got)}), size_t(max));
-        const int n = module_link_read(ml, reply + got, want ? int(want) - got : 1);
-        got += std::max(n, 0);
-        const size_t whole = length({reply, size_t(got)});
-        if ((whole && size_t(got) >= whole) || got >= max || module_link_stopped(ml) ||
-            clock_now_ms() >= end || (n < 0 && link_error_lost(ml.last)))
-            return got;
-        if (n <= 0)
-            module_link_wait(ml, 10);
-    }
-}
-
-size_t newest_answer_length(std::span<const uint8_t>)
-{
-    return ID_NEWEST;
-}
-
-}  // namespace
 
 int module_link_ask_identity(ModuleLink& ml, uint8_t* reply, int answer_ms)
 {
@@ -379,8 +347,10 @@ int probe_small(ModuleLink& ml, uint8_t* reply, int answer_ms, bool& newest)
     pc.protocol = PROTOCOL_SMALL;
     if (newest) {
         const std::string_view ask = ID_REQUEST_NEWEST;
-        return ask_until_whole(ml, {reinterpret_cast<const uint8_t*>(ask.data()), ask.size()},
-                               reply, ID_NEWEST, newest_answer_length, answer_ms);
+        module_link_drain(ml, 512);
+        if (!module_link_send(ml, {reinterpret_cast<const uint8_t*>(ask.data()), ask.size()}))
+            return 0;
+        return module_link_answer(ml, reply, ID_NEWEST, {.answer_ms = answer_ms});
     }
     return module_link_ask_identity(ml, reply, answer_ms);
 }
@@ -392,7 +362,7 @@ int module_link_identify(ModuleLink& ml, std::vector<ModuleInfo>& table,
 {
     if (module_link_sim_com_port(ml) > 0)
         return -1;  // its answer would go out on its COM line
-    if (opt.probe && ml.pc)
+    if (ml.pc)
         ml.pc->protocol = PROTOCOL_RAW;
     uint8_t reply[16];
     int n = module_link_ask_identity(ml, reply, opt.answer_ms);
@@ -405,14 +375,7 @@ int module_link_identify(ModuleLink& ml, std::vector<ModuleInfo>& table,
         n = module_link_ask_identity(ml, reply, opt.answer_ms);
     bool newest = false;
     if (n <= 0 && ml.pc && !module_link_stopped(ml)) {
-        if (opt.probe) {
-            n = probe_small(ml, reply, opt.answer_ms, newest);
-        } else if (ml.pc->protocol == PROTOCOL_RAW) {
-            ml.pc->protocol = PROTOCOL_SMALL;
-            n = module_link_ask_identity(ml, reply, opt.answer_ms);
-            if (n <= 0)
-                ml.pc->protocol = PROTOCOL_RAW;
-        }
+        n = probe_small(ml, reply, opt.answer_ms, newest);
     }
     if (n <= 0 || !identify_decode({reply, size_t(n)}, id))
         return -1;

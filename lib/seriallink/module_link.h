@@ -190,18 +190,15 @@ int module_link_ask_identity(ModuleLink& ml, uint8_t* reply, int answer_ms);
 
 struct ModuleIdentifyOptions {
     int answer_ms = 2000;  // the wait for the answer to ESC '?'
-    // Without an answer on a port: true sends the raw small-protocol probe and tests for the
-    // newest series (the hardcopy viewer); false asks once more in the small protocol when
-    // none is on (the console terminal).
-    bool probe = false;
-    bool video = false;  // newest series: its row takes the video frame's size
+    bool video = false;    // newest series: its row takes the video frame's size
 };
 
-// Identifies the module: the row of table (whose width and height become the answer's), or
-// -1 (at once, asking nothing, for a simulator that serves its COM port). With probe, a
-// newest-series module fills the MODULE_MARVEX row of table (when it has one) and leaves the
-// short protocol on; without it the newest series' answer finds no row. An answer that is no
-// module's (earlier output still arriving) is asked for once more.
+// Identifies the module: ESC '?' raw (an answer that is no module's, earlier output still
+// arriving, is asked for once more), then on a port without an answer the raw small-protocol
+// probe, which leaves the port in the protocol the module speaks. The row of table (whose
+// width and height become the answer's), or -1 (at once, asking nothing, for a simulator that
+// serves its COM port). A newest-series module fills the MODULE_MARVEX row of table (when it
+// has one) and leaves the short protocol on.
 int module_link_identify(ModuleLink& ml, std::vector<ModuleInfo>& table,
                          const ModuleIdentifyOptions& opt);
 
