@@ -25,7 +25,13 @@ HcFollowWindow::HcFollowWindow(const QString& folder)
     // too, for a writer that rewrites it in place.
     connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { look(); });
     connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] { look(); });
-    watcher_->addPath(folder_);
+    if (!watcher_->addPath(folder_)) {
+        // No watch to be had (the system's watches used up): the files are looked at by a
+        // clock instead, so rows and the message still come.
+        auto* clock = new QTimer(this);
+        connect(clock, &QTimer::timeout, this, [this] { look(); });
+        clock->start(HC_FOLLOW_LOOK_MS);
+    }
 }
 
 void HcFollowWindow::look()

@@ -24,6 +24,8 @@
 constexpr const char* HC_FOLLOW_PICTURE = "picture.bmp";
 constexpr const char* HC_FOLLOW_READY = "ready.txt";
 constexpr const char* HC_FOLLOW_TITLE = "Hardcopy";
+// How often the files are looked at where the folder cannot be watched.
+constexpr int HC_FOLLOW_LOOK_MS = 50;
 
 class QFileSystemWatcher;
 class QMessageBox;

@@ -72,6 +72,26 @@ TEST(HcFollow, TheWindowSleepsUntilTheTerminalWritesIntoItsFolder)
     EXPECT_FALSE(std::filesystem::exists(dir / HC_FOLLOW_PICTURE));
 }
 
+// A folder that cannot be watched (here: not there yet when the window is made) is looked
+// at by a clock: the ready message, a new file in it, still comes.
+TEST(HcFollow, WithoutAWatchTheWindowLooksByAClock)
+{
+    hc_test_app();
+    PtyTempDir dir;
+    const std::filesystem::path folder = dir / "later";
+    HcFollowWindow w(QString::fromStdString(folder.string()));
+    QString message;
+    w.show_ready = [&](const QString& text) { message = text; };
+    std::filesystem::create_directory(folder);
+    ASSERT_TRUE(bmp_write(grey_picture(40), folder / HC_FOLLOW_PICTURE));
+    ASSERT_TRUE(w.open());
+    eventually_qt_settle();  // the first look is over: only a new look finds the message
+    const std::string text = "Saved";
+    ASSERT_TRUE(file_write_replace(folder / HC_FOLLOW_READY,
+                                   {reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
+    EXPECT_TRUE(eventually_qt([&] { return message.toStdString() == text; }));
+}
+
 TEST(HcFollow, TheTerminalsEndWakesItsWatch)
 {
     hc_test_app();
