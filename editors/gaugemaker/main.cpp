@@ -5,6 +5,7 @@
 
 #include "applink/app_window.h"
 #include "applink/pipe_msg.h"
+#include "common/qt/caret_rest.h"
 #include "gauge_dialog.h"
 #include "gaugemaker/core/ins_designer.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
             return 0;
     }
     QApplication app(argc, argv);
+    CaretRest caret_rest;  // a text box left with the keyboard stops blinking
     GaugeOptions options;
     options.args = std::move(args);
     GaugeDialog dialog(std::move(options));

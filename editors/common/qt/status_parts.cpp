@@ -23,7 +23,7 @@ StatusParts::StatusParts(std::vector<int> right_gaps, QWidget* parent)
 
 void StatusParts::app_status_text(int part, const QString& text)
 {
-    // The same text again draws nothing (the canvas's timer clears an empty part every tick).
+    // The same text again draws nothing (a caller may set a part's text on every tick).
     if (part < 0 || part >= int(labels_.size()) || labels_[size_t(part)]->text() == text)
         return;
     fit_text(part, text);

@@ -23,6 +23,7 @@
 #include "gaugemaker/core/ins_raster.h"
 #include "gaugemaker/core/ins_save.h"
 #include "platform/file_io.h"
+#include "paint_count.h"
 
 namespace {
 
@@ -422,15 +423,7 @@ TEST(GaugeDialog, AGaugeOfOneFrameIsNotRedrawnWhileItAnimates)
     InsDesigner& d = fx.dialog->designer();
     GaugePreview* p = fx.dialog->preview();
     ASSERT_TRUE(eventually_qt([&] { return p->isVisible(); }));
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            paints += e->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
-    p->installEventFilter(&counter);
+    PaintCount counter(p);
     // Ticks of the animation, then whatever they asked to be drawn.
     auto paints_over_ticks = [&](int ticks) {
         QCoreApplication::processEvents();
