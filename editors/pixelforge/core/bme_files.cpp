@@ -99,6 +99,20 @@ void set_current_delay(PixelForgeState& st, uint8_t delay)
         st.view->multi_fields(slot, delay);
 }
 
+// Opens the first file and appends the rest, each name cut to max_len characters. Files
+// opened together play from the first one; a file opened alone keeps the delays it holds.
+void open_together(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui,
+                   const std::vector<std::string>& paths, size_t max_len)
+{
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::string path = paths[i].substr(0, max_len);
+        if (i > 0)
+            bme_append_file(sh, st, ui, path);
+        else if (bme_open_file(sh, st, ui, path) && paths.size() > 1)
+            set_current_delay(st, 1);
+    }
+}
+
 }  // namespace
 
 ImgfileEditOptions bme_load_options(const PixelForgeShell& sh, BmeUi* ui)
@@ -293,14 +307,7 @@ void bme_open_dialog(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui)
     else if (entry == 10)
         sh.mirror_flag = 1;
     sh.settings.last_data_path = dir_part(files[0]);
-    if (files.size() == 1) {
-        bme_open_file(sh, st, ui, files[0]);
-        return;
-    }
-    if (bme_open_file(sh, st, ui, files[0]))
-        set_current_delay(st, 1);
-    for (size_t i = 1; i < files.size(); ++i)
-        bme_append_file(sh, st, ui, files[i]);
+    open_together(sh, st, ui, files, std::string::npos);
 }
 
 bool bme_open_file(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui, const std::string& name)
@@ -490,29 +497,16 @@ void bme_drop_files(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui,
 {
     if (!bme_ask_save(sh, st, ui))
         return;
-    for (size_t i = 0; i < paths.size(); ++i) {
-        std::string path = paths[i].substr(0, 254);
-        if (i == 0 && !append) {
-            if (bme_open_file(sh, st, ui, path) && paths.size() > 1)
-                set_current_delay(st, 1);
-        } else {
-            bme_append_file(sh, st, ui, path);
-        }
+    if (!append) {
+        open_together(sh, st, ui, paths, 254);
+        return;
     }
+    for (const std::string& path : paths)
+        bme_append_file(sh, st, ui, path.substr(0, 254));
 }
 
 void bme_open_args(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui,
                    const std::vector<std::string>& args)
 {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string path = args[i].substr(0, 511);
-        if (i == 0) {
-            // Files opened together play from the first one; a file opened alone keeps the
-            // delays it holds.
-            if (bme_open_file(sh, st, ui, path) && args.size() > 1)
-                set_current_delay(st, 1);
-        } else {
-            bme_append_file(sh, st, ui, path);
-        }
-    }
+    open_together(sh, st, ui, args, 511);
 }
