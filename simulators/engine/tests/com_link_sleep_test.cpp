@@ -5,6 +5,7 @@
 // woken it. The host is the master side of a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -171,9 +172,14 @@ TEST(ComLinkSleeps, AHostHeldBackGoesOnAsTheInterpreterTakes)
     for (size_t i = 0; i < stream.size(); ++i)
         stream[i] = uint8_t(i * 7 + i / 251);
     const size_t first = COM_RTS_OFF + 6000;
+    // The host writes as the line takes it; a test that fails meanwhile stops it.
+    fcntl(s.pty.master, F_SETFL, fcntl(s.pty.master, F_GETFL) | O_NONBLOCK);
     const auto host_sends = [&](size_t from, size_t to) {
-        return std::jthread([&s, &stream, from, to] {
-            for (size_t at = from; at < to;) {
+        return std::jthread([&s, &stream, from, to](std::stop_token stop) {
+            for (size_t at = from; at < to && !stop.stop_requested();) {
+                pollfd p{s.pty.master, POLLOUT, 0};
+                if (poll(&p, 1, 50) <= 0)
+                    continue;
                 const ssize_t n = write(s.pty.master, stream.data() + at, to - at);
                 if (n > 0)
                     at += size_t(n);
