@@ -41,7 +41,7 @@ while getopts "t:w:b:Xh" opt; do
     w) settle=$OPTARG ;;
     b) bin=$OPTARG ;;
     X) inside=1 ;;  # already on the X server this script started
-    *) sed -n '2,21p' "$0"; exit 2 ;;
+    *) idle_usage "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))

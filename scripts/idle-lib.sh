@@ -1,6 +1,11 @@
 # Pieces the idle-CPU scripts share (sourced, not run): the window manager on the script's
 # own X server, and the CPU time of a process's threads from the scheduler's accounting.
 
+# Prints the comment block at the head of script $1 (its usage), after the #! line.
+idle_usage() {
+  awk 'NR > 1 && !/^#/ { exit } NR > 1' "$1"
+}
+
 # Starts openbox on $DISPLAY, its log in $1, and waits until it has taken over the screen
 # (it names its check window on the root). Sets idle_wm to its pid; fails with its log.
 idle_start_wm() {

@@ -33,7 +33,7 @@ done | c++filt | sort -u >"$work/defined"
 
 # Every symbol an object refers to: calls, addresses taken, vtables.
 find "$dir" -name '*.o' -print0 | xargs -0 -n 64 objdump -r 2>/dev/null |
-  awk '$2 ~ /^R_X86_64_/ { sub(/[-+]0x[0-9a-f]+$/, "", $3); print $3 }' | c++filt |
+  awk '$2 ~ /^R_/ { sub(/[-+]0x[0-9a-f]+$/, "", $3); print $3 }' | c++filt |
   sort -u >"$work/referenced"
 
 join -t $'\t' -v 1 "$work/defined" "$work/referenced" |

@@ -10,7 +10,6 @@ const char* platform_error_message(PlatformError e)
     case PlatformError::READ: return "cannot be read";
     case PlatformError::WRITE: return "cannot be written";
     case PlatformError::NOT_SAVED: return "not saved";
-    case PlatformError::BAD_KEY: return "the key cannot be stored";
     case PlatformError::EMPTY_NAME: return "empty file name";
     case PlatformError::DRIVE_LETTER: return "a drive letter cannot be used on Linux";
     case PlatformError::NO_DIRECTORY: return "no such directory";
@@ -47,7 +46,6 @@ std::string platform_failure_text(const PlatformFailure& f)
     case PlatformError::WRITE: return "cannot write" + at + ": " + reason;
     case PlatformError::NOT_SAVED:
         return "not saved: " + (f.path.empty() ? "" : f.path + " ") + f.detail;
-    case PlatformError::BAD_KEY: return "cannot store key " + f.detail;
     case PlatformError::PROGRAM_NOT_FOUND:
         return words + ": " + f.path + (f.detail.empty() ? "" : " " + f.detail);
     case PlatformError::START: return words + at + ": " + f.detail;

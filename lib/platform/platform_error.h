@@ -24,7 +24,6 @@ enum class PlatformError {
     READ,         // the system failed while reading
     WRITE,        // a file cannot be written (replaced)
     NOT_SAVED,    // settings not saved: no file name, or the file could not be read
-    BAD_KEY,      // a settings key or section name that cannot be stored
     // Names of files and directories.
     EMPTY_NAME,     // no name given
     DRIVE_LETTER,   // a Windows drive letter, which has no meaning on Linux

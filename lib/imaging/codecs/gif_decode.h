@@ -1,6 +1,6 @@
-// Reading GIF files (87a and 89a) into their images: gif_decode collects every image of the
-// file with its own colour table, position and the graphic-control values in force; gif_load
-// (gif_load.h) turns that into a picture list.
+// Reading GIF files (87a and 89a) into their images: gif_decode_bytes collects every image of
+// the file with its own colour table, position and the graphic-control values in force;
+// gif_load_bytes (gif_load.h) turns that into a picture list.
 #pragma once
 
 #include <cstdint>

@@ -22,7 +22,6 @@ TEST(PlatformError, FailuresReadAsTheSuiteShowsThem)
          "cannot write x.EEP: No space left on device"},
         {{E::NOT_SAVED, "a.ini", "could not be read"}, "not saved: a.ini could not be read"},
         {{E::NOT_SAVED, "", "no file name"}, "not saved: no file name"},
-        {{E::BAD_KEY, "", "b= of section a"}, "cannot store key b= of section a"},
         {{E::EMPTY_NAME}, "empty file name"},
         {{E::NO_FILE, "src/a.bmp"}, "no such file: src/a.bmp"},
         {{E::DRIVE_LETTER, "C:\\x"}, "a drive letter cannot be used on Linux: C:\\x"},

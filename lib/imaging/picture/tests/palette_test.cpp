@@ -50,7 +50,7 @@ uint32_t reduced_index(const std::vector<BgrTriple>& table, BgrTriple colour)
     return dib_get_index(target, 0, 0);
 }
 
-TEST(NearestPaletteIndex, FirstOfEqualEntriesAndExactMatch)
+TEST(DibReduce, FirstOfEqualEntriesAndExactMatch)
 {
     const std::vector<BgrTriple> table = {grey(10), grey(50), grey(50), grey(200)};
     EXPECT_EQ(reduced_index(table, grey(60)), 1u);  // entries 1 and 2 tie
