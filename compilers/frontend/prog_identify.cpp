@@ -23,7 +23,6 @@ void prog_say(ProgSession& s, ReportMask mask, const char* format, ...)
 
 void prog_set_small(ProgSession& s, bool on)
 {
-    s.small = on;
     s.pc.protocol = on ? PROTOCOL_SMALL : PROTOCOL_RAW;
 }
 
@@ -40,7 +39,7 @@ void prog_settle(ProgSession& s, int ticks)
 
 int prog_answer(ProgSession& s, uint8_t* out, int n, int raw_ticks, int small_wait)
 {
-    const ModuleAnswerOptions wait = s.small
+    const ModuleAnswerOptions wait = prog_small(s)
                                          ? ModuleAnswerOptions{.pause_ms = small_wait * TICK_MS,
                                                                .answer_ms = small_wait * TICK_MS}
                                          : ModuleAnswerOptions{.answer_ms = raw_ticks * TICK_MS};
@@ -103,15 +102,23 @@ std::string prog_port_text(const ProgSession& s)
 
 namespace {
 
+// Writes bytes on the line as they are and waits until the port has sent them.
+bool write_out(ProgSession& s, std::span<const uint8_t> bytes)
+{
+    if (!module_link_write(s.ml, bytes))
+        return false;
+    com_flush(s.pc, s.pc.com.write_timeout_ms + int(bytes.size()));
+    return true;
+}
+
 // Sends the probe at the rate the port has now and waits for the first byte of an answer:
 // the byte, -1 when none came, -2 when the probe could not be written.
 int probe_once(ProgSession& s, std::span<const uint8_t> bytes)
 {
     prog_set_small(s, false);
     prog_settle(s, s.t.switch_wait);
-    if (!module_link_write(s.ml, bytes))
+    if (!write_out(s, bytes))
         return -2;
-    com_flush(s.pc, s.pc.com.write_timeout_ms + int(bytes.size()));
     uint8_t first = 0;
     const int n = module_link_answer(
         s.ml, &first, 1,
@@ -164,8 +171,7 @@ ProgProbe prog_probe(ProgSession& s)
     // A module that takes frames acknowledges the first one, maybe late; one that does not,
     // or is at another rate, says nothing. Either way its answer must not be left for the
     // probe to find.
-    module_link_write(s.ml, s.prof.first_frame);
-    com_flush(pc, pc.com.write_timeout_ms + int(s.prof.first_frame.size()));
+    write_out(s, s.prof.first_frame);
     prog_settle(s, s.t.first_frame_wait);
 
     const std::vector<uint8_t> bytes = probe_bytes(s);
@@ -353,7 +359,7 @@ void prog_measure_kb_answer(ProgSession& s)
         return;
     // Low, then high: raw each within its own time-out.
     uint8_t kb[2];
-    const int got = s.small ? prog_answer(s, kb, 2, 0, s.t.size_small_wait)
+    const int got = prog_small(s) ? prog_answer(s, kb, 2, 0, s.t.size_small_wait)
                     : prog_answer(s, kb, 1, s.t.size_read, 0) == 1
                         ? 1 + prog_answer(s, kb + 1, 1, s.t.size_read, 0)
                         : 0;

@@ -16,9 +16,13 @@ constexpr int PROG_REPROBES = 3;
 void prog_say(ProgSession& s, ReportMask mask, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
-// Whether the module takes the small protocol: the session's flag and the port's protocol,
-// which the link's calls follow.
+// Whether the module takes the small protocol: the port's protocol, which the link's calls
+// follow.
 void prog_set_small(ProgSession& s, bool on);
+inline bool prog_small(const ProgSession& s)
+{
+    return s.pc.protocol == PROTOCOL_SMALL;
+}
 
 // Drops what the module sent before: what waits on the line, in the small protocol also its
 // output.

@@ -196,7 +196,7 @@ bool choose_rate(ProgSession& s, int found_index, bool& changed)
     const int limit = std::find(slow.begin(), slow.end(), s.row) != slow.end()
                           ? s.prof.slow_rate_limit
                           : s.prof.raw_rate_limit;
-    if (!s.small && rate > limit) {
+    if (!prog_small(s) && rate > limit) {
         prog_say(s, REPORT_ALL, s.prof.raw_rate_message, rate);
         if (!(o.autoscan || s.prof.always_scan))
             return false;
@@ -345,7 +345,7 @@ ProgResult send_small(ProgSession& s, size_t total, Progress& progress)
 // or one of another kind: asked again) fail the read once there were too many in a row.
 bool read_answer(ProgSession& s, uint8_t* out, size_t n)
 {
-    if (!s.small) {
+    if (!prog_small(s)) {
         for (size_t at = 0; at < n;) {
             const size_t piece = std::min(n - at, size_t(s.prof.verify_piece));
             const int ms = s.t.verify_read * TICK_MS + com_line_ms(s.pc, long(piece) + 16);
@@ -478,7 +478,7 @@ void report_identity(ProgSession& s, const ProgIdentity& who)
     switch (who.status) {
     case IdentStatus::FOUND: {
         std::string words = colour_words(s.prof, shown.colours);
-        if (s.small)
+        if (prog_small(s))
             words += ", Smallprotokoll";
         const long kb = long(s.memory_size + 1) / 1024;
         if (s.ctx.options.autoscan)
@@ -602,7 +602,7 @@ ProgResult check_before_sending(ProgSession& s)
                  s.path.c_str());
         return failed(ProgStatus::NOT_CLOSED);
     }
-    if (!s.small && prof.small_required) {
+    if (!prog_small(s) && prof.small_required) {
         report_output(s.ctx, prof.small_required, REPORT_ALL);
         return failed(ProgStatus::RATE_FAILED);
     }
@@ -652,7 +652,8 @@ ProgResult send_step(ProgSession& s, Progress& progress)
         s.file.size() -
         (s.ctx.options.verify ? std::min(s.file.size(), s.prof.close_command.size()) : 0);
     s.line_start_ms = int64_t(clock_now_ms());
-    const ProgResult sent = s.small ? send_small(s, total, progress) : send_raw(s, total, progress);
+    const ProgResult sent =
+        prog_small(s) ? send_small(s, total, progress) : send_raw(s, total, progress);
     if (sent.ok())
         progress.ok();
     return sent;

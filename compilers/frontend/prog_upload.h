@@ -62,7 +62,6 @@ struct ProgSession {
     std::vector<uint8_t> image{};  // the image the file's records write (for the verify)
     int row = -1;                  // the module row the file is written for
     std::string model{};           // its name as the messages give it
-    bool small = false;            // the module speaks the small protocol (prog_set_small)
     int32_t memory_size = -1;      // bytes - 1; -1 when nothing answered
     bool memory_silent = false;    // the size query went unanswered where a module always
                                    // answers (not a memory of 0 bytes: a module gone quiet)
