@@ -70,6 +70,13 @@ KeywordEntry kw_header_row(const char* word, int len, int32_t kind)
     return e;
 }
 
+KeywordEntry kw_whole_row(const char* word, KeywordHandler handler, bool closes)
+{
+    KeywordEntry e = kw_row(word, 0, handler, closes);
+    e.whole_word = true;
+    return e;
+}
+
 bool baud_rate_supported(const CompileContext& ctx, int64_t rate)
 {
     const auto& rates = ctx.profile.baud_rates;

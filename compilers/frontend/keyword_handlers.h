@@ -55,6 +55,8 @@ KeywordEntry kw_any_value_row(const char* word, int len, KeywordTarget target);
 KeywordEntry kw_flag_row(const char* word, int len, KeywordTarget target);
 // A macro header of the profile's macro kind `kind` (closes the open macro, kw_macro_header).
 KeywordEntry kw_header_row(const char* word, int len, int32_t kind);
+// A keyword matched as a whole word only.
+KeywordEntry kw_whole_row(const char* word, KeywordHandler handler, bool closes = false);
 
 // True when rate is one of the build's baud rates.
 bool baud_rate_supported(const CompileContext& ctx, int64_t rate);

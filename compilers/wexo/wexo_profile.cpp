@@ -22,13 +22,6 @@
 
 namespace {
 
-KeywordEntry whole(const char* word, KeywordHandler handler)
-{
-    KeywordEntry e = kw_row(word, 0, handler);
-    e.whole_word = true;
-    return e;
-}
-
 const std::array<KeywordEntry, 32> WEXO_KEYWORDS = {
     kw_line_row("WEXO", 4, kw_module_line),
     kw_row("DESTINATION", 4, kw_destination, true),
@@ -65,7 +58,7 @@ const std::array<KeywordEntry, 32> WEXO_KEYWORDS = {
     kw_value_row(
         "RS485ADR", 8, [](CompileContext& c) { return &c.options.rs485_address; }, 0, 255,
         "wrong RS485 address (allowed 0..255) !", "there is no RS485 address !"),
-    whole("TIMEOUT", kw_timeout),
+    kw_whole_row("TIMEOUT", kw_timeout),
     kw_row("PCAP", 4, kw_pcap),
     kw_value_row(
         "AUTOSCAN", 8, [](CompileContext& c) { return &c.options.autoscan; }, 0, 1,

@@ -27,13 +27,6 @@ namespace {
 
 constexpr const char* ON_OFF = "wrong parameter (allowed: 0=off; 1=on) !";
 
-KeywordEntry whole(const char* word, KeywordHandler handler, bool closes = false)
-{
-    KeywordEntry e = kw_row(word, 0, handler, closes);
-    e.whole_word = true;
-    return e;
-}
-
 // A macro header: closes the open macro, opens one of kind (on the rows given).
 KeywordEntry header(const char* word, int len, TftMacroKind kind, uint64_t only_rows = 0)
 {
@@ -44,7 +37,7 @@ KeywordEntry header(const char* word, int len, TftMacroKind kind, uint64_t only_
 
 KeywordEntry literal(const char* word, KeywordHandler handler)
 {
-    KeywordEntry e = whole(word, handler, true);
+    KeywordEntry e = kw_whole_row(word, handler, true);
     e.literal_line = true;
     return e;
 }
@@ -58,7 +51,7 @@ KeywordEntry digit_word(const char* word, int len, KeywordHandler handler)
 
 const std::array<KeywordEntry, 51> TFT_KEYWORDS = {
     kw_line_row("ZOLT", 4, kw_module_line),
-    whole("DISABLEBIGIMAGES", kw_disable_big_images),
+    kw_whole_row("DISABLEBIGIMAGES", kw_disable_big_images),
     literal("STRING", kw_string),
     kw_row("DESTINATION", 4, kw_destination, true),
     kw_flag_row("OBJECTFILE", 6, [](CompileContext& c) { return &c.options.object_file; }),
@@ -102,8 +95,8 @@ const std::array<KeywordEntry, 51> TFT_KEYWORDS = {
     kw_row("BUTTON", 6, kw_button, true),
     kw_row("ANIMATION", 6, kw_animation, true),
     kw_row("PICTURE", 7, kw_picture, true),
-    whole("INSTRUMENT", kw_instrument, true),
-    whole("INSTRUMENTPARAM", kw_instrument_params),
+    kw_whole_row("INSTRUMENT", kw_instrument, true),
+    kw_whole_row("INSTRUMENTPARAM", kw_instrument_params),
     kw_row("EXPORTMACRO", 8, kw_export_macro, true),
     header("POWERONMAKRO", 7, TFT_MACRO_POWER_ON),
     header("RESETMAKRO", 5, TFT_MACRO_RESET),
