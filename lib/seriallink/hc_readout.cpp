@@ -161,8 +161,10 @@ HcScreen hc_read_screen(ModuleLink& ml, std::vector<ModuleInfo>& table, const Hc
         rc.tick = [&](bool got) { calls.tick(r.decoder, got); };
     r.outcome = outcome_of(hc_readout(ml, plan, r.decoder, ro, rc, size_t(opt.readout.chunk)));
 
+    // A newest-series read-out over a port ends with one 'G' 0 to the module; its answer is
+    // not needed.
     if (r.outcome == HcOutcome::DONE && r.row == MODULE_MARVEX && port)
-        proto_get_byte(*ml.pc, 0);
+        (void)proto_get_byte(*ml.pc, 0);
     if (port && r.outcome != HcOutcome::SILENT && r.outcome != HcOutcome::GONE)
         set_back(ml, r, opt.baud);
     return r;
