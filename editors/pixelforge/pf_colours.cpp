@@ -80,7 +80,6 @@ PfPickerWindow::PfPickerWindow(PfMainWindow* main)
         f->setMaxLength(3);
         f->setValidator(new QIntValidator(0, 999, f));
         f->setGeometry(24, ys[i], 30, 20);
-        f->installEventFilter(this);
         focus().keep_for(f);
         connect(f, &QLineEdit::textEdited, this, [this] {
             bme_picker_typed(main_->state(), fields_[0]->text().toStdString(),
@@ -103,16 +102,6 @@ void PfPickerWindow::take(ColorRef colour)
     if (bme_picker_take(main_->state(), colour, true, true, false))
         show_numbers();
     update();
-}
-
-bool PfPickerWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    // Typing in a number field must not be interrupted by the focus return.
-    if (event->type() == QEvent::FocusIn)
-        focus().timer().stop();
-    else if (event->type() == QEvent::FocusOut)
-        focus().timer().start();
-    return QWidget::eventFilter(watched, event);
 }
 
 void PfPickerWindow::paintEvent(QPaintEvent*)

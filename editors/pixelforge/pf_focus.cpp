@@ -20,6 +20,7 @@ PfFocusReturn::PfFocusReturn(QWidget* window, QWidget* main)
 void PfFocusReturn::keep_for(QWidget* field)
 {
     fields_.push_back(field);
+    field->installEventFilter(this);
 }
 
 void PfFocusReturn::tick()
@@ -37,8 +38,14 @@ void PfFocusReturn::tick()
 
 bool PfFocusReturn::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate)
+    if (watched == window_) {
+        if (event->type() == QEvent::WindowActivate)
+            timer_.start();
+    } else if (event->type() == QEvent::FocusIn) {
+        timer_.stop();  // a field takes the keyboard: typing is not interrupted
+    } else if (event->type() == QEvent::FocusOut) {
         timer_.start();
+    }
     return QObject::eventFilter(watched, event);
 }
 

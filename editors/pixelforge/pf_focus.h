@@ -1,6 +1,6 @@
 // The keyboard stays with the main window: a window beside it that was activated hands the
 // keyboard back 100 ms later, once no mouse button is held (a drag of its caption keeps it),
-// unless one of its number fields has the keyboard for typing.
+// unless one of its fields (keep_for) has the keyboard for typing.
 #pragma once
 
 #include <QObject>

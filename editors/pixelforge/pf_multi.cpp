@@ -80,13 +80,10 @@ void PfMultiDialog::closeEvent(QCloseEvent* event)
 bool PfMultiDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == delay_ && event->type() == QEvent::FocusIn) {
-        // Typing a delay stops the play and keeps the focus here.
+        // Typing a delay stops the play (the focus return leaves the field the keyboard).
         main_->state().pictures.current_delay = 0;
-        focus_->timer().stop();
         main_->shell().multi.play_text = "Play";
         sync_play();
-    } else if (watched == delay_ && event->type() == QEvent::FocusOut) {
-        focus_->timer().start();
     }
     return QDialog::eventFilter(watched, event);
 }
