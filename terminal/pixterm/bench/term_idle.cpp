@@ -1,6 +1,7 @@
 // Pixterm's main loop connected to a silent port: the CPU time of its passes as a share of
 // the wall time (left alone, a pass waits up to TERM_IDLE_PASS_MS for a byte or a key; the
-// goal is at most 0.2 %). scripts/pixterm-idle-cpu.sh measures the program on a simulator.
+// goal is at most 0.2 %). scripts/idle-cpu.sh (pixterm-sim, pixterm-com) measures the program
+// on a simulator, under an X server as a user runs it.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
