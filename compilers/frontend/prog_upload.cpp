@@ -186,7 +186,6 @@ bool wait_line(ProgSession& s, Progress& progress, int64_t done, int64_t total, 
 // False when the rate is not possible.
 bool choose_rate(ProgSession& s, int found_index, bool& changed)
 {
-    PortConfig& pc = s.pc;
     const CompileOptions& o = s.ctx.options;
     const auto& rates = s.prof.rates;
     const int found = found_index >= 0 ? rates[size_t(found_index)] : 9600;
@@ -204,28 +203,23 @@ bool choose_rate(ProgSession& s, int found_index, bool& changed)
     }
     if (!(o.autoscan || s.prof.always_scan) || rate == found)
         return true;
-    int index = -1;
-    for (size_t i = 0; i < rates.size(); ++i)
-        if (rates[i] == rate)
-            index = int(i);
-    if (index < 0 || !com_set_baud(pc, rate)) {
-        prog_say(s, REPORT_ALL, "%s: it is not possible to change baudrate to %ld baud\r\n",
-                 prog_port_text(s).c_str(), long(rate));
-        com_set_baud(pc, found);
-        return true;
-    }
-    tick_wait(s.t.baud_wait);
-    com_set_baud(pc, found);
-    tick_wait(s.t.baud_wait);
+    const bool listed = std::find(rates.begin(), rates.end(), rate) != rates.end();
+    // The port is tried at the rate first (resting at it and again at the found one); then
     // ESC '+' index, in the small protocol as a data frame written without waiting for its
     // acknowledge (which may come at either rate); the module's time to change its rate, then
     // the port's.
-    module_link_set_baud(s.ml, rate,
-                         {.form = BaudForm::SHORT,
-                          .frame_unacknowledged = true,
-                          .settle_ms = s.t.baud_module_wait * TICK_MS,
-                          .drain = false,
-                          .after_ms = s.t.baud_wait * TICK_MS});
+    if (!listed || (module_link_set_baud(s.ml, rate,
+                                         {.form = BaudForm::SHORT,
+                                          .frame_unacknowledged = true,
+                                          .probe_ms = s.t.baud_wait * TICK_MS,
+                                          .settle_ms = s.t.baud_module_wait * TICK_MS,
+                                          .drain = false,
+                                          .after_ms = s.t.baud_wait * TICK_MS}) < 0 &&
+                    s.ml.last == LinkError::SETUP)) {
+        prog_say(s, REPORT_ALL, "%s: it is not possible to change baudrate to %ld baud\r\n",
+                 prog_port_text(s).c_str(), long(rate));
+        return true;
+    }
     changed = true;
     return true;
 }

@@ -100,12 +100,18 @@ std::string file_kind(const std::string& path)
     return {};
 }
 
-// Raw 8N1 with the given rate and flow control.
+// Raw 8N1 with the given rate and flow control. A driver that took the settings but keeps
+// another rate has the settings before put back, and the rate counts as refused.
 bool apply_settings(SerialDevice& dev, int baud, bool handshake)
 {
     speed_t code;
     if (!rate_code(baud, &code)) {
         fail(dev, PlatformError::SETUP, "baud rate " + std::to_string(baud) + " is not supported");
+        return false;
+    }
+    if (dev.refuses_rate && dev.refuses_rate(baud)) {
+        fail(dev, PlatformError::SETUP,
+             dev.path + " does not take " + std::to_string(baud) + " baud");
         return false;
     }
     termios t{};
@@ -115,6 +121,7 @@ bool apply_settings(SerialDevice& dev, int baud, bool handshake)
              dev.path + " is not a serial device: " + errno_text(e));
         return false;
     }
+    const termios before = t;
     cfmakeraw(&t);
     t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
     t.c_cflag |= CS8 | CREAD | CLOCAL;
@@ -127,6 +134,15 @@ bool apply_settings(SerialDevice& dev, int baud, bool handshake)
     cfsetospeed(&t, code);
     if (tcsetattr(dev.fd, TCSANOW, &t) != 0) {
         fail(dev, PlatformError::SETUP, "cannot set up " + dev.path + ": " + errno_text(errno));
+        return false;
+    }
+    termios kept{};
+    if (tcgetattr(dev.fd, &kept) == 0 && cfgetospeed(&kept) != code) {
+        const int other = rate_of(cfgetospeed(&kept));
+        tcsetattr(dev.fd, TCSANOW, &before);
+        fail(dev, PlatformError::SETUP,
+             dev.path + " does not take " + std::to_string(baud) + " baud" +
+                 (other ? " (its driver sets " + std::to_string(other) + ")" : ""));
         return false;
     }
     dev.baud = baud;
@@ -163,6 +179,7 @@ SerialDevice& SerialDevice::operator=(SerialDevice&& other) noexcept
     no_modem_lines = other.no_modem_lines;
     modem_override = std::move(other.modem_override);
     write_observer = std::move(other.write_observer);
+    refuses_rate = std::move(other.refuses_rate);
     return *this;
 }
 

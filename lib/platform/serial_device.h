@@ -71,11 +71,17 @@ struct SerialDevice {
     std::function<SerialModem()> modem_override;
     // Told the size of every write request (tests watch how output is cut into blocks).
     std::function<void(size_t)> write_observer;
+    // Refuses rates as a driver or an adapter may (tests of a rate a port cannot take): true
+    // for a rate it does not take. Empty = every rate the platform has that the driver keeps.
+    std::function<bool(int baud)> refuses_rate;
 };
 
 // Opens path for reading and writing (O_NOCTTY, non-blocking), takes the exclusive lock, sets
 // raw 8N1 at baud with RTS/CTS flow control only when handshake is set, and raises DTR and
 // RTS. False on failure: dev stays closed and dev.error says why.
+//
+// A rate counts as taken only when the driver keeps it: some adapters' drivers accept the
+// setting but put another rate (their nearest, or a fallback) in its place, which reads back.
 bool serial_open(SerialDevice& dev, const std::string& path, int baud, bool handshake);
 
 // Releases the lock and closes. Returns false when close() reported an error. Harmless when
@@ -84,7 +90,8 @@ bool serial_close(SerialDevice& dev);
 
 bool serial_is_open(const SerialDevice& dev);
 
-// Applies a new rate (false when the rate is unsupported or refused; the old one stays).
+// Applies a new rate (false when the rate is unsupported or refused, also by a driver that
+// would put another rate in its place; the old one stays).
 bool serial_set_baud(SerialDevice& dev, int baud);
 
 // The rate the device reports now (0 on failure).

@@ -143,9 +143,13 @@ HcScreen hc_read_screen(ModuleLink& ml, std::vector<ModuleInfo>& table, const Hc
     const bool port = module_link_is_port(ml) && ml.pc->port > 0;
     if (port && opt.faster) {
         const int rate = faster_rate(opt, r.row);
-        if (rate != opt.baud && module_link_set_baud(ml, rate, r.row) >= 0) {
-            r.rate_changed = true;
-            r.baud = rate;
+        if (rate != opt.baud) {
+            if (module_link_set_baud(ml, rate, r.row) >= 0) {
+                r.rate_changed = true;
+                r.baud = rate;
+            } else if (ml.last == LinkError::SETUP) {
+                r.refused_rate = rate;
+            }
         }
         if (ml.pc->protocol != PROTOCOL_RAW && module_row_leaves_protocol(r.row))
             r.proto_switched = module_link_switch_protocol(ml, 0, r.row);

@@ -33,7 +33,8 @@ struct HcScreenOptions {
     // high_rate, the port having opened at 230400: 230400 for the ZoltTFT rows and
     // newest_rate for the newest series) and leaves the packet protocol for the rows that
     // read faster without it. Both are set back afterwards, unless the module fell silent
-    // (it took the new rate and then stopped answering) or the port went.
+    // (it took the new rate and then stopped answering) or the port went. A rate the port
+    // cannot take is not told to the module: the read-out goes on at baud.
     bool faster = true;
     int baud = 115200;  // the rate the port runs at
     bool high_rate = false;
@@ -60,6 +61,7 @@ struct HcScreen {
     ModuleInfo module{};  // its row, with the reported size
     HcDecoder decoder;    // the picture so far and how much of the reply it holds
     bool rate_changed = false;
+    int refused_rate = 0;  // the faster rate the port could not take (read at baud instead)
     bool proto_switched = false;
     int baud = 0;     // a port's rate afterwards: options' baud, or the raised rate it kept
     int sim_com = 0;  // SIM_ON_COM: the simulator's port

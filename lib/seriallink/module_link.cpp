@@ -239,39 +239,7 @@ size_t module_link_drain(ModuleLink& ml, size_t chunk, int quiet_ms, int limit_m
     return dropped + drop_until_quiet(ml, junk, quiet_ms, start, limit_ms);
 }
 
-// ---- rate and protocol
-
-ModuleBaudOptions module_baud_for_row(int row)
-{
-    ModuleBaudOptions o;
-    o.form = row == MODULE_MARVEX ? BaudForm::NEWEST : BaudForm::LONG;
-    return o;
-}
-
-int module_link_set_baud(ModuleLink& ml, int rate, const ModuleBaudOptions& opt)
-{
-    ml.last = LinkError::NONE;
-    std::vector<uint8_t> cmd = baud_command(opt.form, rate, opt.newest_crlf);
-    if (opt.frame_unacknowledged && ml.pc) {
-        // Written as it is, the acknowledge (which may come at either rate) not awaited.
-        if (ml.pc->protocol != PROTOCOL_RAW)
-            cmd = small_frame_bytes(SmallFrame{SP_DC1, cmd});
-        if (!module_link_write(ml, cmd))
-            return link_error_result(ml.last);
-    } else if (!module_link_send(ml, cmd)) {
-        return link_error_result(ml.last);
-    }
-    module_link_wait(ml, opt.settle_ms);
-    if (ml.pc) {
-        if (opt.drain)
-            com_drain(*ml.pc);
-        if (!com_set_baud(*ml.pc, rate))
-            return module_link_fail(ml, module_link_port_error(*ml.pc));
-    }
-    if (opt.after_ms > 0)
-        module_link_wait(ml, opt.after_ms);
-    return int(cmd.size());
-}
+// ---- protocol (the rate: module_link_rate.cpp)
 
 bool module_row_leaves_protocol(int row)
 {

@@ -154,6 +154,8 @@ struct ModuleBaudOptions {
     // In a protocol, the command goes as a small SP_DC1 frame written without waiting for
     // its acknowledge (which may come at either rate); otherwise as module input.
     bool frame_unacknowledged = false;
+    int probe_ms = 0;     // the port rests this long at the new rate and again at the old
+                          // one while it is tried
     int settle_ms = 200;  // before the port follows
     bool drain = false;   // drop what came meanwhile (the acknowledge) before it follows
     int after_ms = 0;     // after the port followed
@@ -164,8 +166,11 @@ struct ModuleBaudOptions {
 ModuleBaudOptions module_baud_for_row(int row);
 
 // Tells the module a new rate, waits and sets the port's own rate (a simulator has none).
-// The number of command bytes sent; or a failure negated: the command did not go out (the
-// port keeps its rate), or the port refused the rate (SETUP: the module may have changed).
+// The module is told only a rate the port has shown it takes: the port is set to it and back
+// first. Should the port then not follow after all, the module is told the old rate again.
+// The number of command bytes sent; or a failure negated: the port cannot take the rate
+// (SETUP: the module was not told, or told the old rate again; the port keeps the old one,
+// pc->error says why), or the command did not go out (the port keeps its rate).
 int module_link_set_baud(ModuleLink& ml, int rate, const ModuleBaudOptions& opt);
 inline int module_link_set_baud(ModuleLink& ml, int rate, int row = -1)
 {

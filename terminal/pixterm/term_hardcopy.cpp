@@ -172,6 +172,8 @@ int term_hardcopy(Term& t)
         ml.stopped_by = {};  // the stop watch ends here
     }
     const bool port = !term_to_sim(t);
+    if (r.refused_rate > 0)
+        term_printf(t, "\nThe port does not take %d baud: read at %d baud", r.refused_rate, r.baud);
     if (port && r.outcome == HcOutcome::GONE)
         t.port_lost = true;  // the main loop waits for it to come back
     else if (port && com_is_open(t.pc))

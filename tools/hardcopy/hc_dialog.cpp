@@ -119,6 +119,11 @@ HcDialog::HcDialog(HcDialogOptions options, QWidget* parent)
         load_frame(QString::fromStdString(path_join(s_.frame_path, s_.frame_name)));
     compose();
     preview_->show();
+    std::string unusable;
+    for (const std::string& u : s_.unusable)
+        unusable += (unusable.empty() ? "" : "; ") + u;
+    if (!unusable.empty())
+        show_status(QString::fromStdString(std::string(HC_SETTINGS_FILE) + ": " + unusable));
 }
 
 void HcDialog::place_preview()

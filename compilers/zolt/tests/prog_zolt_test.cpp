@@ -210,6 +210,28 @@ INSTANTIATE_TEST_SUITE_P(
                  "\r\nERROR: cannot open \"Nowhere Adapter\"\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A rate the port does not take is never told to the module, which is programmed at the rate
+// it answered at.
+TEST(ProgZolt, ARateThePortDoesNotTakeIsNotToldToTheModule)
+{
+    ZoltProgRun run;
+    run.source("main.zmc", SMALL_SOURCE + "COM3\r\n");
+    FakeEepromConfig cfg;
+    cfg.ident = ident_of(MODULE_ZOLT422_D);  // raw at 115200: 19200 is asked for
+    FakeEeprom module(run.pty, cfg);
+    run.fresh();
+    run.port.dev.refuses_rate = [](int baud) { return baud == 19200; };
+    EXPECT_EQ(compiler_run(*run.ctx, {"main.zmc"}), EXIT_COMPILED) << run.host.console;
+    module.stop();
+    EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+    EXPECT_THAT(run.host.console,
+                HasSubstr("115200 baud not possible without Smallprotokoll\r\n"
+                          "COM3: it is not possible to change baudrate to 19200 baud\r\n"
+                          "program file main.EEP\r\n"));
+    EXPECT_EQ(module.rate(), 115200);
+    EXPECT_TRUE(module.closed());
+}
+
 // The write-protect test writes the byte's complement and gives the module the whole wait
 // before it reads the byte back (a module may take no command while it writes its memory),
 // raw and in the small protocol. The times are those at which the module's bytes crossed the

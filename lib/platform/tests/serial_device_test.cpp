@@ -136,6 +136,24 @@ TEST(SerialDevice, RateAndHandshakeChangeOnAnOpenDevice)
     EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
 }
 
+// A rate the driver does not take is refused at opening and when set; the old one stays.
+TEST(SerialDevice, ARateTheDriverRefusesLeavesTheOldOne)
+{
+    Pty pty;
+    SerialDevice dev;
+    dev.refuses_rate = [](int baud) { return baud == 230400; };
+    EXPECT_FALSE(serial_open(dev, pty.path, 230400, false));
+    EXPECT_EQ(dev.last, PlatformError::SETUP);
+    EXPECT_NE(dev.error.find("does not take 230400 baud"), std::string::npos) << dev.error;
+    ASSERT_TRUE(serial_open(dev, pty.path, 9600, false));
+    EXPECT_FALSE(serial_set_baud(dev, 230400));
+    EXPECT_EQ(dev.last, PlatformError::SETUP);
+    EXPECT_EQ(serial_get_baud(dev), 9600);
+    EXPECT_EQ(dev.baud, 9600);
+    EXPECT_TRUE(serial_set_baud(dev, 115200));
+    EXPECT_EQ(serial_get_baud(dev), 115200);
+}
+
 TEST(SerialDevice, OpenFailuresSayWhy)
 {
     std::string dir = std::filesystem::temp_directory_path() / "dms-serial-XXXXXX";

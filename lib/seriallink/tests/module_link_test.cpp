@@ -335,6 +335,42 @@ TEST_F(ModuleLinkTest, SetBaudMovesThePortOnlyWhenTheCommandWentOut)
     EXPECT_EQ(pc.baud, 9600);
 }
 
+// The module hears only of a rate the port has taken when tried: a rate outside the
+// platform's table or one the driver refuses is never told; a port that took the rate when
+// tried and then does not follow has the module told its old rate again.
+TEST_F(ModuleLinkTest, SetBaudTellsTheModuleOnlyARateThePortTakes)
+{
+    ModuleLink ml{.pc = &pc};
+    const ModuleBaudOptions quick{.settle_ms = 0};
+    const Bytes to_230400 = {0x1B, 'X', 1, 0x1B, '+', 8}, to_115200 = {0x1B, 'X', 1, 0x1B, '+', 7};
+    {
+        SmallModule module(pty);
+        pc.dev.refuses_rate = [](int baud) { return baud == 230400; };
+        for (int rate : {230400, 250000}) {
+            EXPECT_EQ(module_link_set_baud(ml, rate, quick), link_error_result(LinkError::SETUP))
+                << rate;
+            EXPECT_EQ(ml.last, LinkError::SETUP);
+            EXPECT_EQ(pc.baud, 115200);
+            EXPECT_EQ(pty.baud(), 115200);
+        }
+        EXPECT_THAT(pc.error, ::testing::HasSubstr("not supported"));  // 250000: no such rate
+        EXPECT_THAT(module.host_bytes(), IsEmpty());
+    }
+    {
+        SmallModule module(pty);
+        int tries = 0;
+        pc.dev.refuses_rate = [&](int baud) { return baud == 230400 && ++tries > 1; };
+        EXPECT_EQ(module_link_set_baud(ml, 230400, quick), link_error_result(LinkError::SETUP));
+        EXPECT_THAT(pc.error, ::testing::HasSubstr("does not take 230400 baud"));
+        EXPECT_EQ(pc.baud, 115200);
+        EXPECT_EQ(pty.baud(), 115200);
+        Bytes told = to_230400;
+        told.insert(told.end(), to_115200.begin(), to_115200.end());
+        EXPECT_EQ(module.data(), told);
+    }
+    pc.dev.refuses_rate = {};
+}
+
 // The paced send: each way of waiting for room, its limits and why it stopped.
 TEST_F(ModuleLinkTest, PacedSendWaitsForRoomAsAskedAndSaysWhyItStopped)
 {

@@ -233,6 +233,27 @@ TEST_F(TermPty, HardcopyOfAMonochromeModuleAtAHigherRate)
     }
 }
 
+// A faster rate the port does not take is not told to the module: the hardcopy comes at the
+// rate the terminal has, and the console says why.
+TEST_F(TermPty, HardcopyAtARateThePortDoesNotTakeStaysAtTheTerminalsRate)
+{
+    open(9600, PROTOCOL_RAW);
+    t.pc.dev.refuses_rate = [](int baud) { return baud == 115200; };
+    Bytes reply = hex("F0 80");  // 240 x 128, every dot clear
+    reply.resize(2 + (240 / 8) * 128, 0);
+    FakeModule module(pty, ModuleScript()
+                               .expect(hex("1B 3F"))
+                               .reply(hex("F0 80 48"))
+                               .expect(hex("1B 48 00 00 EF 7F"))
+                               .reply(reply));
+    EXPECT_EQ(term_hardcopy(t), 1) << out;
+    EXPECT_THAT(module.finish(), IsEmpty());
+    EXPECT_EQ(t.tl.baud, 9600);
+    EXPECT_EQ(pty.baud(), 9600);
+    EXPECT_THAT(out, HasSubstr("\nThe port does not take 115200 baud: read at 9600 baud"));
+    EXPECT_THAT(out, HasSubstr("saved as file"));
+}
+
 TEST_F(TermPty, HardcopyOfAColourModuleWithRuns)
 {
     open(115200, PROTOCOL_RAW);

@@ -27,12 +27,14 @@ std::string hc_outcome_text(const HcReceived& r)
     if (r.outcome == HcOutcome::SIM_ON_COM && r.sim_com > 0)
         return "The simulator answers on its port COM" + std::to_string(r.sim_com) +
                ": read it there";
+    std::string text = hc_outcome_message(r.outcome);
     if (r.outcome == HcOutcome::GONE && !r.lost.empty()) {
-        std::string text = r.lost + ": no hardcopy";
+        text = r.lost + ": no hardcopy";
         text[0] = char(std::toupper(uint8_t(text[0])));
-        return text;
     }
-    return hc_outcome_message(r.outcome);
+    if (r.refused_rate > 0)
+        text += " (the port does not take " + std::to_string(r.refused_rate) + " baud)";
+    return text;
 }
 
 HcReceived hc_receive(ModuleLink& l, const HcReceiveOptions& opt, const HcRowsArrived& rows)
@@ -57,6 +59,7 @@ HcReceived hc_receive(ModuleLink& l, const HcReceiveOptions& opt, const HcRowsAr
     r.row = s.row;
     r.module = s.module;
     r.rate_changed = s.rate_changed;
+    r.refused_rate = s.refused_rate;
     r.proto_switched = s.proto_switched;
     r.sim_com = s.sim_com;
     switch (s.outcome) {

@@ -39,6 +39,7 @@ struct HcReceived {
     ModuleInfo module{};  // with the reported size
     DibImage picture;
     bool rate_changed = false;  // (and restored, unless silent)
+    int refused_rate = 0;       // the faster rate the port could not take: read at the old one
     bool proto_switched = false;
     int sim_com = 0;   // SIM_ON_COM: the simulator's port
     std::string lost;  // GONE: what went ("the port has gone (adapter unplugged?)")
@@ -53,5 +54,5 @@ using HcRowsArrived = std::function<void(const DibImage& picture, size_t first, 
 HcReceived hc_receive(ModuleLink& l, const HcReceiveOptions& opt, const HcRowsArrived& rows = {});
 
 // The status line for a read-out: its outcome's message, with the simulator's port where it
-// answers on one, and what went when the link was lost.
+// answers on one, what went when the link was lost, and a faster rate the port refused.
 std::string hc_outcome_text(const HcReceived& r);

@@ -5,6 +5,7 @@
 
 #include "applink/app_path.h"
 #include "platform/ini.h"
+#include "seriallink/baud_rates.h"
 
 namespace {
 
@@ -46,6 +47,16 @@ std::string numbers(std::initializer_list<int> v)
     return s;
 }
 
+// A rate of the list the suite offers; another takes its default and is told.
+void check_rate(int& rate, int def, const char* key, std::vector<std::string>& unusable)
+{
+    if (baud_rate_listed(rate))
+        return;
+    unusable.push_back(std::string(key) + ": " + std::to_string(rate) +
+                       " is no baud rate of the list, " + std::to_string(def) + " is used");
+    rate = def;
+}
+
 // The base of relative folders, with its trailing separator.
 std::string base_of(const std::string& dir)
 {
@@ -77,6 +88,9 @@ HardcopySettings hc_settings_read(const std::string& path, const std::string& di
     s.baud_enabled = baud_flag != 0;
     read_numbers(ini, "FastReceive", {&fast, &s.fast_rate});
     s.fast_receive = fast != 0;
+    const HardcopySettings defaults;
+    check_rate(s.baud, defaults.baud, "Baudrate", s.unusable);
+    check_rate(s.fast_rate, defaults.fast_rate, "FastReceive", s.unusable);
     s.use_frame = read_flag(ini, "UseFrame", true);
     s.frame_angle = normal_angle(ini_get_int(ini, sec, "FrameAngle", 0));
     s.hardcopy_angle = normal_angle(ini_get_int(ini, sec, "HardcopyAngle", 0));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct HardcopySettings {
     int dialog_x = 100, dialog_y = 60;
@@ -29,13 +30,17 @@ struct HardcopySettings {
     bool do_gamma = false;
     int alpha_threshold = 128;
     bool video = false;  // newest series: the video frame
+    // Values of the file that cannot be used and took their defaults instead, in words for
+    // the user ("FastReceive: 250000 is no baud rate of the list, 921600 is used").
+    std::vector<std::string> unusable;
 };
 
 constexpr const char* HC_SETTINGS_FILE = "Hardcopy.ini";
 constexpr const char* HC_SETTINGS_SECTION = "Hardcopy";
 
-// Reads the file; missing keys and unusable values take their defaults. program_dir is the
-// base of the folders.
+// Reads the file; missing keys and unusable values take their defaults. The rates must be
+// rates of the list the suite offers; one that is not is told in `unusable`. program_dir is
+// the base of the folders.
 HardcopySettings hc_settings_read(const std::string& path, const std::string& program_dir);
 
 // Writes every key but DoGamma and AlphaThreshold; false when the file could not be written

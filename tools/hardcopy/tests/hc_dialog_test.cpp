@@ -62,6 +62,14 @@ struct Rig {
         };
         return o;
     }
+    // The settings file the dialog will read, with these lines.
+    void settings(const std::string& lines)
+    {
+        std::filesystem::create_directories(dir / "bin");
+        const std::string ini = "[Hardcopy]\r\n" + lines;
+        ASSERT_TRUE(file_write_replace(dir / "bin/Hardcopy.ini",
+                                       {reinterpret_cast<const uint8_t*>(ini.data()), ini.size()}));
+    }
 };
 
 // No terminal emulator for the scope: neither DMS_TERMINAL nor a display.
@@ -142,10 +150,7 @@ TEST(HcDialog, ClaimDuringAReadOutIsAnsweredAndTheScreenArrives)
 TEST(HcDialog, StartRequestFromATerminalReadsThePort)
 {
     Rig rig;
-    std::filesystem::create_directories(rig.dir / "bin");
-    const std::string ini = "[Hardcopy]\r\nFastReceive=0,921600\r\n";
-    ASSERT_TRUE(file_write_replace(rig.dir / "bin/Hardcopy.ini",
-                                   {reinterpret_cast<const uint8_t*>(ini.data()), ini.size()}));
+    rig.settings("FastReceive=0,921600\r\n");
     HcDialog d(rig.options());
     FakeModule module(rig.pty, [&](ModuleSide& s) { zolt436_module(s); });
     // The windowed terminal's HC_MSG_START for COM3 at 57600.
@@ -169,6 +174,18 @@ TEST(HcDialog, StartRequestFromATerminalReadsThePort)
     EXPECT_EQ(d.settings().port_name, "manual");
     EXPECT_EQ(d.settings().manual_com, 9);
     EXPECT_EQ(d.status().toStdString(), "COM9 cannot be opened");
+}
+
+// A rate in the settings that is none of the list is told on the status line at start, and
+// the list's default is used in its place.
+TEST(HcDialog, AnUnknownRateInTheSettingsIsTold)
+{
+    Rig rig;
+    rig.settings("FastReceive=1,250000\r\n");
+    HcDialog d(rig.options());
+    EXPECT_EQ(d.status().toStdString(),
+              "Hardcopy.ini: FastReceive: 250000 is no baud rate of the list, 921600 is used");
+    EXPECT_EQ(d.settings().fast_rate, 921600);
 }
 
 TEST(HcDialog, SilentModuleEndsWithItsMessageAndABlankPicture)

@@ -192,6 +192,22 @@ TEST_F(WiresendTest, ModuleBaudCommandPerProtocol)
     }
 }
 
+// A new rate the port does not take is not told to the module: the file goes at the old rate.
+TEST_F(WiresendTest, ANewRateThePortDoesNotTakeIsNotTold)
+{
+    pc.dev.refuses_rate = [](int baud) { return baud == 115200; };
+    const Bytes data = pattern(10);
+    std::string path = file("up.DF", data);
+    {
+        FakeModule module(pty, ModuleScript().expect(data));
+        EXPECT_EQ(run({path, "-c3", "-b9600", "-n115200"}), WS_EXIT_SENT) << out;
+        EXPECT_THAT(module.finish(), IsEmpty());
+    }
+    EXPECT_THAT(out, StartsWith("\nchange baudrate to 115200\ncannot change the baudrate: "));
+    EXPECT_THAT(out, HasSubstr("does not take 115200 baud\n"));
+    EXPECT_EQ(pty.baud(), 9600);
+}
+
 TEST_F(WiresendTest, EmptyFileIsDoneAtOnce)
 {
     std::string path = file("empty.DF", {});

@@ -151,6 +151,42 @@ TEST(ViewerReadout, FastReceiveRaisesTheRateAndSetsItBack)
     }
 }
 
+// A faster rate the port does not take is never told to the module, and the read-out goes
+// on at the rate the port has; a port that takes the rate when tried but then does not
+// follow has the module told its old rate again before the request.
+TEST(ViewerReadout, ARateThePortDoesNotTakeLeavesTheReadoutAtTheOldRate)
+{
+    const int row = MODULE_ZOLTTFT61_R;
+    const ModuleInfo& m = module_table_full()[size_t(row)];
+    const HcPlan plan = plan_of(row);
+    for (int refused_from : {1, 2}) {  // the try of 230400 the port refuses first
+        SCOPED_TRACE(refused_from);
+        PortRig rig;
+        ASSERT_TRUE(com_open(rig.pc, 3, 115200));
+        int tries = 0;
+        rig.pc.dev.refuses_rate = [&](int baud) {
+            return baud == 230400 && ++tries >= refused_from;
+        };
+        ModuleScript script;
+        script.expect(ID_REQUEST_BYTES).reply(hc_test_identification(m, row));
+        if (refused_from > 1)
+            script.expect(baud_command(BaudForm::LONG, 230400, false))
+                .expect(baud_command(BaudForm::LONG, 115200, false));
+        script.expect(plan.request).reply(hc_test_reply(plan.cfg, row, 0));
+        HcReceived got;
+        {
+            FakeModule module(rig.pty, std::move(script));
+            got = hc_receive(rig.link, {.baud = 115200, .fast_receive = true, .high_rate = true});
+            EXPECT_THAT(module.finish(), IsEmpty());
+        }
+        EXPECT_EQ(got.outcome, HcOutcome::DONE);
+        EXPECT_FALSE(got.rate_changed);
+        EXPECT_EQ(got.refused_rate, 230400);
+        EXPECT_EQ(hc_outcome_text(got), "Hardcopy ready (the port does not take 230400 baud)");
+        EXPECT_EQ(rig.pty.baud(), 115200);
+    }
+}
+
 // A Zolt436-D that sends the first half of its screen and no more.
 struct HalfReply {
     int row = MODULE_ZOLT436_D;

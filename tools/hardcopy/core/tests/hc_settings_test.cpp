@@ -66,6 +66,41 @@ TEST(HcSettings, UnusableValuesTakeTheirDefaults)
     EXPECT_EQ(s.last_bits, 1);
     EXPECT_EQ(s.jpg_quality, 100);
     EXPECT_EQ(s.manual_com, 1);
+    EXPECT_TRUE(s.unusable.empty());
+}
+
+// The rates must be rates of the list: another takes its default and is told; a listed one
+// stands, whatever the flag beside it says.
+TEST(HcSettings, RatesOutsideTheListAreToldAndTakeTheirDefaults)
+{
+    struct Case {
+        const char* lines;
+        int baud, fast_rate;
+        std::vector<std::string> unusable;
+    };
+    const Case cases[] = {
+        {"Baudrate=57600,0\r\nFastReceive=0,230400\r\n", 57600, 230400, {}},
+        {"FastReceive=1,250000\r\n",
+         115200,
+         921600,
+         {"FastReceive: 250000 is no baud rate of the list, 921600 is used"}},
+        {"Baudrate=0,1\r\nFastReceive=1,-5\r\n",
+         115200,
+         921600,
+         {"Baudrate: 0 is no baud rate of the list, 115200 is used",
+          "FastReceive: -5 is no baud rate of the list, 921600 is used"}},
+    };
+    for (const Case& c : cases) {
+        PtyTempDir dir;
+        const std::string ini = dir / "Hardcopy.ini";
+        const std::string text = std::string("[Hardcopy]\r\n") + c.lines;
+        ASSERT_TRUE(
+            file_write_replace(ini, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
+        const HardcopySettings s = hc_settings_read(ini, dir.path());
+        EXPECT_EQ(s.baud, c.baud) << c.lines;
+        EXPECT_EQ(s.fast_rate, c.fast_rate) << c.lines;
+        EXPECT_EQ(s.unusable, c.unusable) << c.lines;
+    }
 }
 
 }  // namespace
