@@ -218,6 +218,10 @@ bool choose_rate(ProgSession& s, int found_index, bool& changed)
                     s.ml.last == LinkError::SETUP)) {
         prog_say(s, REPORT_ALL, "%s: it is not possible to change baudrate to %ld baud\r\n",
                  prog_port_text(s).c_str(), long(rate));
+        // The module keeps the rate it answered at; it is given the same pause as after a
+        // change before anything more is sent.
+        tick_wait(s.t.baud_module_wait);
+        tick_wait(s.t.baud_wait);
         return true;
     }
     changed = true;

@@ -230,6 +230,14 @@ TEST(ProgZolt, ARateThePortDoesNotTakeIsNotToldToTheModule)
                           "program file main.EEP\r\n"));
     EXPECT_EQ(module.rate(), 115200);
     EXPECT_TRUE(module.closed());
+    // The module is given the pause that follows a rate change all the same (20 + 10 ticks)
+    // between the size query and the write-protect test.
+    const std::vector<std::string> c = module.commands();
+    const std::vector<int64_t> at = module.command_times();
+    ASSERT_GE(c.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(c.begin(), c.begin() + 3),
+              std::vector<std::string>({"ER", "ER", "ER"}));
+    EXPECT_GE(at[2] - at[1], 30 * 10);
 }
 
 // The write-protect test writes the byte's complement and gives the module the whole wait
