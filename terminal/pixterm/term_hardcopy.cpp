@@ -26,7 +26,7 @@ bool esc_pressed(Term& t)
     if (!t.con || !t.con->raw || t.input_ended)
         return false;
     ConKey k;
-    while (con_key_available(*t.con, 0) && con_read_key(*t.con, &k, 0))
+    while (con_key_available(*t.con, 0) && con_read_key(*t.con, &k, 0) == ConRead::KEY)
         if (k.vk == CON_VK_ESCAPE)
             return true;
     return false;

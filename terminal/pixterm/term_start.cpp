@@ -39,21 +39,23 @@ int index_in(const std::vector<std::string>& list, const std::string& name)
     return -1;
 }
 
+// A key of a menu; false when the menu is left without one: the input is a file or has
+// ended (no one to choose), a signal came or the link asked us to close.
 bool read_menu_key(Term& t, ConKey& k)
 {
     if (!t.con)
         return false;
     for (;;) {
-        if (!con_read_key(*t.con, &k, 200)) {
-            if (!con_in_is_terminal(*t.con))
-                return false;  // no one to choose: the input is a file or has ended
-            if (t.quit)
-                return false;
-            if (t.link)
-                link_dispatch(*t.link);
-            continue;
+        switch (con_read_key(*t.con, &k, 200)) {
+        case ConRead::KEY: return true;
+        case ConRead::ENDED:
+        case ConRead::SIGNAL: return false;
+        case ConRead::NONE: break;
         }
-        return true;
+        if (!con_in_is_terminal(*t.con) || t.quit)
+            return false;
+        if (t.link)
+            link_dispatch(*t.link);
     }
 }
 
