@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "imaging/codecs/bmp.h"
 #include "platform/clock.h"
 #include "platform/path.h"
@@ -32,14 +34,21 @@ bool esc_pressed(Term& t)
     return false;
 }
 
-// While a hardcopy runs, every wait on the port ends at once when the user stops it.
+// While a hardcopy runs, every wait on the port ends at once when the user stops it: the
+// waits ask each tick, since Esc is typed on the console, not on the port's wake-up
+// descriptor.
 class StopWatch {
 public:
-    explicit StopWatch(Term& t) : t_(t), before_(std::move(t.pc.cancel))
+    explicit StopWatch(Term& t)
+        : t_(t), before_(std::move(t.pc.cancel)), before_fd_(std::exchange(t.pc.cancel_fd, -1))
     {
         t_.pc.cancel = [this] { return stopped(); };
     }
-    ~StopWatch() { t_.pc.cancel = std::move(before_); }
+    ~StopWatch()
+    {
+        t_.pc.cancel = std::move(before_);
+        t_.pc.cancel_fd = before_fd_;
+    }
     StopWatch(const StopWatch&) = delete;
     StopWatch& operator=(const StopWatch&) = delete;
 
@@ -53,6 +62,7 @@ public:
 private:
     Term& t_;
     std::function<bool()> before_;
+    int before_fd_;
     bool stopped_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include "seriallink/baud_rates.h"
 #include "seriallink/com_link.h"
 #include "term_display.h"
+#include "term_loop.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ int choose_simulator(Term& t, int sim)
         } else {
             term_printf(t, "\n%s is not a simulator of simulator.ini: not started\n", name.c_str());
         }
-        for (int i = 0; i < 20 && !w; ++i) {
+        for (int i = 0; i < 20 && !w && !t.quit && !term_signalled(); ++i) {
             term_sleep(t, 50);
             w = link_find_class(*t.link, name);
         }
