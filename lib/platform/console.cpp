@@ -50,14 +50,32 @@ uint64_t now_ms()
     return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
 }
 
-bool wait_readable(int fd, int timeout_ms)
+enum class Wait { READY, TIMEOUT, SIGNAL };
+
+// Waits up to timeout_ms (negative: for good) until fd has input, the time is up or an ending
+// signal is noted. The signals' descriptor is watched beside the input, so a signal that
+// comes between the look at signal_noted() and poll still ends the wait at once.
+Wait wait_input(int fd, int timeout_ms)
 {
-    pollfd p{fd, POLLIN, 0};
+    if (signal_noted())
+        return Wait::SIGNAL;
+    pollfd p[2] = {{fd, POLLIN, 0}, {timeout_ms != 0 ? signal_fd() : -1, POLLIN, 0}};
+    const uint64_t deadline = timeout_ms < 0 ? 0 : now_ms() + uint64_t(timeout_ms);
     for (;;) {
-        int r = ::poll(&p, 1, timeout_ms);
-        if (r < 0 && errno == EINTR)
-            continue;
-        return r > 0;
+        int wait = -1;
+        if (timeout_ms >= 0) {
+            const uint64_t now = now_ms();
+            wait = now >= deadline ? 0 : int(deadline - now);
+        }
+        const int r = ::poll(p, 2, wait);
+        if (signal_noted())
+            return Wait::SIGNAL;
+        if (r > 0 && p[0].revents != 0)
+            return Wait::READY;
+        if (r > 0)
+            p[1].fd = -1;  // readable with nothing noted (being emptied): the input alone
+        else if (r == 0 || errno != EINTR)
+            return Wait::TIMEOUT;
     }
 }
 
@@ -384,10 +402,10 @@ bool con_key_available(Console& con, int timeout_ms)
     ConKey k;
     if (!con.pending.empty() && con_decode_key(con.pending, true, &k) > 0)
         return true;
-    return wait_readable(con.in_fd, timeout_ms) || !con.pending.empty();
+    return wait_input(con.in_fd, timeout_ms) == Wait::READY || !con.pending.empty();
 }
 
-bool con_read_key(Console& con, ConKey* key, int timeout_ms)
+ConRead con_read_key(Console& con, ConKey* key, int timeout_ms)
 {
     uint64_t deadline = timeout_ms < 0 ? 0 : now_ms() + uint64_t(timeout_ms);
     for (;;) {
@@ -395,7 +413,7 @@ bool con_read_key(Console& con, ConKey* key, int timeout_ms)
             size_t n = con_decode_key(con.pending, true, key);
             if (n == 0) {
                 // Inside a sequence: wait briefly for the rest, else take it as it is.
-                bool more = wait_readable(con.in_fd, ESC_WAIT_MS) && fill(con);
+                bool more = wait_input(con.in_fd, ESC_WAIT_MS) == Wait::READY && fill(con);
                 if (!more)
                     n = con_decode_key(con.pending, false, key);
             }
@@ -403,7 +421,7 @@ bool con_read_key(Console& con, ConKey* key, int timeout_ms)
                 con.pending.erase(0, n);
                 if (key->vk == 0 && key->ch == 0 && key->mods == 0)
                     continue;  // an unknown sequence
-                return true;
+                return ConRead::KEY;
             }
             continue;
         }
@@ -412,21 +430,28 @@ bool con_read_key(Console& con, ConKey* key, int timeout_ms)
             uint64_t now = now_ms();
             wait = now >= deadline ? 0 : int(deadline - now);
         }
-        if (!wait_readable(con.in_fd, wait) || !fill(con))
-            return false;
+        switch (wait_input(con.in_fd, wait)) {
+        case Wait::SIGNAL: return ConRead::SIGNAL;
+        case Wait::TIMEOUT: return ConRead::NONE;
+        case Wait::READY:
+            if (!fill(con))
+                return ConRead::ENDED;
+            break;
+        }
     }
 }
 
-void con_wait_key(Console& con)
+ConRead con_wait_key(Console& con)
 {
     if (!con_in_is_terminal(con))
-        return;
+        return ConRead::ENDED;
     bool was_raw = con.raw;
     con_raw_begin(con);
     ConKey k;
-    con_read_key(con, &k, -1);
+    const ConRead r = con_read_key(con, &k, -1);
     if (!was_raw)
         con_raw_end(con);
+    return r;
 }
 
 std::optional<std::string> con_read_line(Console& con, std::string_view def)
@@ -447,7 +472,12 @@ std::optional<std::string> con_read_line(Console& con, std::string_view def)
     bool typed = false;
     for (;;) {
         ConKey k;
-        if (!con_read_key(con, &k, -1)) {
+        const ConRead r = con_read_key(con, &k, -1);
+        if (r == ConRead::SIGNAL) {
+            line.reset();
+            break;
+        }
+        if (r != ConRead::KEY) {
             if (!typed)
                 line = std::string(def);  // the input ended
             break;

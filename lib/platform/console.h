@@ -3,6 +3,11 @@
 // SIGINT, SIGTERM and SIGHUP), a non-blocking key check, and line input that never blocks
 // when the input is not a terminal.
 //
+// Every wait for a key also ends when one of those signals is noted (a SignalWatch of
+// platform/signals.h is active for it), also one noted just before the wait began: a program
+// that watches them ends from any wait for a key. A signal that is not watched ends the
+// program as usual, after its terminal's settings were put back.
+//
 // Colours are given as Windows console text attributes, as the programs use them: bit 0 blue,
 // bit 1 green, bit 2 red, bit 3 bright; the same four bits shifted left by 4 for the
 // background. 7 (grey on black) is the terminal's normal colours and 15 (white on black) the
@@ -94,12 +99,21 @@ struct ConRawMode {
 bool con_raw_begin(Console& con, const ConRawMode& mode = {});
 void con_raw_end(Console& con);
 
-// True when a key can be read within timeout_ms (0: do not wait).
+// What ended a wait for a key.
+enum class ConRead {
+    KEY,     // a key was read
+    NONE,    // none came within the time given
+    ENDED,   // the input ended (or is not a terminal): no key will come
+    SIGNAL,  // an ending signal was noted (signal_noted()): the program is to end
+};
+
+// True when a key can be read within timeout_ms (0: do not wait); false at once when an
+// ending signal is noted.
 bool con_key_available(Console& con, int timeout_ms);
 
-// Reads one key, waiting up to timeout_ms (negative: for good). False when none came (or the
-// input ended).
-bool con_read_key(Console& con, ConKey* key, int timeout_ms);
+// Reads one key, waiting up to timeout_ms (negative: for good). Keys already taken in come
+// first; a wait ends as soon as an ending signal is noted.
+ConRead con_read_key(Console& con, ConKey* key, int timeout_ms);
 
 // Decodes the key at the start of bytes; the number of bytes it takes, or 0 when the bytes
 // may be the start of a longer sequence and more_may_follow is set. Unknown sequences are
@@ -107,13 +121,15 @@ bool con_read_key(Console& con, ConKey* key, int timeout_ms);
 size_t con_decode_key(std::string_view bytes, bool more_may_follow, ConKey* key);
 
 // Waits for one key when the input is a terminal, someone can press it; returns at once
-// otherwise. Raw mode is switched on for the wait and back as it was.
-void con_wait_key(Console& con);
+// otherwise (ENDED). Raw mode is switched on for the wait and back as it was. KEY, ENDED, or
+// SIGNAL when an ending signal ended the wait.
+ConRead con_wait_key(Console& con);
 
 // Reads one line with echo, on raw keys: typed characters go into the line, Backspace takes
-// the last one back, Enter ends the line; Esc or Ctrl+C cancel it (nullopt). Other keys are
-// ignored. When the input is not a terminal it returns def at once; when the input ends
-// before anything was typed, def too. Raw mode is as it was afterwards.
+// the last one back, Enter ends the line; Esc or Ctrl+C cancel it (nullopt), and so does an
+// ending signal (signal_noted() tells the two apart). Other keys are ignored. When the input
+// is not a terminal it returns def at once; when the input ends before anything was typed,
+// def too. Raw mode is as it was afterwards.
 std::optional<std::string> con_read_line(Console& con, std::string_view def);
 
 // Writes the prompt, then con_read_line; without a terminal the default taken is shown.

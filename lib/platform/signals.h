@@ -7,6 +7,8 @@
 // A watch made with SignalOnce::YES notes the first signal only; a second one then ends the
 // program as usual (Ctrl-C twice).
 //
+// The console's waits for a key (platform/console.h) end when a signal is noted.
+//
 // Signals the program was started with ignored (a background job, nohup) stay ignored.
 // The handler is the only process-wide state of the suite's programs: a signal handler can
 // reach nothing else.

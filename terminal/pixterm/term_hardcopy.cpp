@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "imaging/codecs/bmp.h"
 #include "platform/clock.h"
 #include "platform/path.h"
@@ -26,20 +28,27 @@ bool esc_pressed(Term& t)
     if (!t.con || !t.con->raw || t.input_ended)
         return false;
     ConKey k;
-    while (con_key_available(*t.con, 0) && con_read_key(*t.con, &k, 0))
+    while (con_key_available(*t.con, 0) && con_read_key(*t.con, &k, 0) == ConRead::KEY)
         if (k.vk == CON_VK_ESCAPE)
             return true;
     return false;
 }
 
-// While a hardcopy runs, every wait on the port ends at once when the user stops it.
+// While a hardcopy runs, every wait on the port ends at once when the user stops it: the
+// waits ask each tick, since Esc is typed on the console, not on the port's wake-up
+// descriptor.
 class StopWatch {
 public:
-    explicit StopWatch(Term& t) : t_(t), before_(std::move(t.pc.cancel))
+    explicit StopWatch(Term& t)
+        : t_(t), before_(std::move(t.pc.cancel)), before_fd_(std::exchange(t.pc.cancel_fd, -1))
     {
         t_.pc.cancel = [this] { return stopped(); };
     }
-    ~StopWatch() { t_.pc.cancel = std::move(before_); }
+    ~StopWatch()
+    {
+        t_.pc.cancel = std::move(before_);
+        t_.pc.cancel_fd = before_fd_;
+    }
     StopWatch(const StopWatch&) = delete;
     StopWatch& operator=(const StopWatch&) = delete;
 
@@ -53,6 +62,7 @@ public:
 private:
     Term& t_;
     std::function<bool()> before_;
+    int before_fd_;
     bool stopped_ = false;
 };
 

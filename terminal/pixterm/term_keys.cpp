@@ -344,8 +344,10 @@ int term_scan(Term& t)
     term_out(t, "\nScanning RS485 Addresses (press any key to abort):\n");
     ModuleLink& ml = term_module_link(t);
     ModuleScanOptions scan;
-    // A key press ends the scan (the key is taken).
+    // A key press ends the scan (the key is taken), and so does a signal.
     scan.cancel = [&t] {
+        if (term_signalled())
+            return true;
         if (!t.con || t.input_ended || !con_in_is_terminal(*t.con) || !con_key_available(*t.con, 0))
             return false;
         ConKey k;

@@ -25,7 +25,7 @@ void term_discard_input(Term& t)
     if (!t.con)
         return;
     ConKey k;
-    while (con_key_available(*t.con, 0) && con_read_key(*t.con, &k, 0)) {
+    while (con_key_available(*t.con, 0) && con_read_key(*t.con, &k, 0) == ConRead::KEY) {
     }
     t.con->pending.clear();
 }
@@ -145,7 +145,7 @@ void term_poll_console(Term& t)
     case Paste::NONE: break;
     }
     ConKey k;
-    if (con_read_key(*t.con, &k, 0))
+    if (con_read_key(*t.con, &k, 0) == ConRead::KEY)
         term_handle_key(t, k);
 }
 

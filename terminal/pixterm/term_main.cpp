@@ -1,6 +1,7 @@
 #include "term_main.h"
 
 #include "applink/term_window.h"
+#include "platform/signals.h"
 #include "seriallink/com_link.h"
 #include "term_display.h"
 #include "term_loop.h"
@@ -42,12 +43,24 @@ void end_link(Term& t)
         con_raw_end(*t.con);
 }
 
+// The end before the main loop: a signal or a close request that ended a menu or a wait for
+// a key is a normal end, as it is later.
+int end_at_start(Term& t)
+{
+    end_link(t);
+    return t.quit || term_signalled() ? 1 : 0;
+}
+
 }  // namespace
 
 int term_main(Term& t, const std::vector<std::string>& args, const std::string& settings_path)
 {
     term_read_settings(t, settings_path);
     com_build_port_list(t.tl.ports, t.pc.ports);
+    // A signal ends every wait on the port at once (the wait's descriptor wakes it); the
+    // program then ends at its next look at term_signalled().
+    t.pc.cancel = term_signalled;
+    t.pc.cancel_fd = signal_fd();
     // Control keys are typed characters here (CTRL+C sends 03 to the module), as on a
     // console without processed input; the program ends by ALT+F4 or a signal.
     if (t.con)
@@ -65,16 +78,12 @@ int term_main(Term& t, const std::vector<std::string>& args, const std::string& 
     bool menu = false;
     if (t.tl.port > 0 && t.tl.baud > 0) {
         t.tl.port_row = com_list_find(t.tl.ports, t.tl.port);
-        if (!term_open_given_port(t)) {
-            end_link(t);
-            return 0;
-        }
+        if (!term_open_given_port(t))
+            return end_at_start(t);
     } else if (t.tl.sim_dest < 0) {
         menu = true;
-        if (!term_choose_destination(t)) {
-            end_link(t);
-            return 0;
-        }
+        if (!term_choose_destination(t))
+            return end_at_start(t);
     }
     t.tl.hardcopy_base = (menu ? t.program_dir : std::string()) + "Hardcopy";
     if (t.pc.protocol != PROTOCOL_RAW && com_is_open(t.pc))

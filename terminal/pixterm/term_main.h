@@ -7,6 +7,8 @@
 #include "term_state.h"
 
 // Runs Pixterm with the arguments (without the program name) on t (its console, link and
-// program directory set by the caller). 1 after a normal end, 0 when it ends at start-up.
+// program directory set by the caller). 1 after a normal end: ALT+F4 in the main loop, a close
+// request over the link, or a signal (term_signalled) in whatever state it came; 0 when the
+// destination could not be opened or was not chosen.
 int term_main(Term& t, const std::vector<std::string>& args,
               const std::string& settings_path = "./pixterm.ini");

@@ -36,7 +36,7 @@ bool abort_key(Term& t)
     if (!t.con || !t.con->raw || !con_key_available(*t.con, 0))
         return false;
     ConKey k;
-    return con_read_key(*t.con, &k, 0) && k.vk == CON_VK_ESCAPE;
+    return con_read_key(*t.con, &k, 0) == ConRead::KEY && k.vk == CON_VK_ESCAPE;
 }
 
 // Writes one command line (its units, line end included) to out: 8-bit text as bytes;

@@ -10,6 +10,7 @@
 #include "seriallink/baud_rates.h"
 #include "seriallink/com_link.h"
 #include "term_display.h"
+#include "term_loop.h"
 
 namespace {
 
@@ -39,21 +40,23 @@ int index_in(const std::vector<std::string>& list, const std::string& name)
     return -1;
 }
 
+// A key of a menu; false when the menu is left without one: the input is a file or has
+// ended (no one to choose), a signal came or the link asked us to close.
 bool read_menu_key(Term& t, ConKey& k)
 {
     if (!t.con)
         return false;
     for (;;) {
-        if (!con_read_key(*t.con, &k, 200)) {
-            if (!con_in_is_terminal(*t.con))
-                return false;  // no one to choose: the input is a file or has ended
-            if (t.quit)
-                return false;
-            if (t.link)
-                link_dispatch(*t.link);
-            continue;
+        switch (con_read_key(*t.con, &k, 200)) {
+        case ConRead::KEY: return true;
+        case ConRead::ENDED:
+        case ConRead::SIGNAL: return false;
+        case ConRead::NONE: break;
         }
-        return true;
+        if (!con_in_is_terminal(*t.con) || t.quit)
+            return false;
+        if (t.link)
+            link_dispatch(*t.link);
     }
 }
 
@@ -233,7 +236,7 @@ int choose_simulator(Term& t, int sim)
         } else {
             term_printf(t, "\n%s is not a simulator of simulator.ini: not started\n", name.c_str());
         }
-        for (int i = 0; i < 20 && !w; ++i) {
+        for (int i = 0; i < 20 && !w && !t.quit && !term_signalled(); ++i) {
             term_sleep(t, 50);
             w = link_find_class(*t.link, name);
         }

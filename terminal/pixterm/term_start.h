@@ -28,11 +28,11 @@ struct TermMenuEntry {
 std::vector<TermMenuEntry> term_menu_entries(Term& t);
 
 // The destination and baud menu: 1 with a destination (port open or simulator chosen),
-// 0 when left with ALT+F4 or when the port cannot be opened.
+// 0 when left with ALT+F4, a signal or a close request, or when the port cannot be opened.
 int term_choose_destination(Term& t);
 
 // Opens the port given on the command line: 1, or 0 after the error message.
 int term_open_given_port(Term& t);
 
-// Waits for a key (when there is a console to press one on).
+// Waits for a key (when there is a console to press one on); a signal ends the wait too.
 void term_wait_key(Term& t);

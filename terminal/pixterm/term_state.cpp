@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include "platform/clock.h"
+#include "platform/signals.h"
 #include "seriallink/com_link.h"
 #include "platform/text_format.h"
 
@@ -49,8 +50,14 @@ void term_sleep(Term& t, int ms)
 
 void term_idle_wait(Term& t, int ms)
 {
-    std::array<pollfd, 3> fds{};
+    // The signals' descriptor too: a signal that comes after the loop's last look still ends
+    // the wait at once.
+    std::array<pollfd, 4> fds{};
     nfds_t n = 0;
+    if (signal_noted())
+        return;
+    if (const int fd = signal_fd(); fd >= 0)
+        fds[n++] = {fd, POLLIN, 0};
     if (t.link)
         fds[n++] = {link_poll_fd(*t.link), POLLIN, 0};
     if (t.con && !t.input_ended)

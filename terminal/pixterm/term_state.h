@@ -167,8 +167,8 @@ struct Term {
 void term_out(Term& t, std::string_view text);
 [[gnu::format(printf, 2, 3)]] void term_printf(Term& t, const char* fmt, ...);
 
-// Waits up to ms for a key, a message of the program link or a byte of a raw port, answering
-// the link meanwhile.
+// Waits up to ms for a key, a message of the program link, a byte of a raw port or a signal,
+// answering the link meanwhile.
 void term_idle_wait(Term& t, int ms);
 
 // Sleeps, still answering the link.

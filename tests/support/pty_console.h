@@ -7,13 +7,23 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "eventually.h"
+
+// True when two terminal settings are the same.
+inline bool pty_same_settings(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
 
 struct PtyConsole {
     pid_t pid = -1;
@@ -77,14 +87,57 @@ struct PtyConsole {
         return seen.find(text) != std::string::npos;
     }
     void type(const std::string& keys) { (void)!write(fd, keys.data(), keys.size()); }
-    // The exit code; -1 when the program did not end. Its output is read meanwhile.
-    int exit_code()
+    // The wait status once the program has ended (waitpid's), -1 when it still runs after
+    // `within`. Its output is read meanwhile.
+    int wait_status(std::chrono::milliseconds within)
     {
         int st = 0;
-        if (!eventually([&] { return waitpid(pid, &st, WNOHANG) == pid; }, EVENTUALLY_DEADLINE,
+        if (!eventually([&] { return waitpid(pid, &st, WNOHANG) == pid; }, within,
                         [&] { read_some(20); }))
             return -1;
         pid = -1;
+        read_some(0);
+        return st;
+    }
+    // The exit code (128 + the signal that ended it); -1 when the program did not end.
+    int exit_code()
+    {
+        const int st = wait_status(EVENTUALLY_DEADLINE);
+        if (st < 0)
+            return -1;
         return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     }
+    // Sends sig to a program that does not watch it: empty when the program ends by it,
+    // with the terminal's settings `before` again (its cleanup ran); else what went wrong.
+    std::string ends_by_signal(int sig, const termios& before)
+    {
+        kill(pid, sig);
+        const int st = wait_status(EVENTUALLY_DEADLINE);
+        if (st < 0)
+            return "still running after the signal";
+        if (!WIFSIGNALED(st) || WTERMSIG(st) != sig)
+            return "wait status " + std::to_string(st) + " instead of signal " +
+                   std::to_string(sig);
+        return pty_same_settings(settings(), before) ? "" : "the terminal's settings stay changed";
+    }
+    // The settings of the program's terminal as they are now (also after it ended).
+    termios settings() const
+    {
+        termios t{};
+        tcgetattr(fd, &t);  // this side reads the settings of the program's side
+        return t;
+    }
 };
+
+// The settings a new pseudo-terminal has: those the program's terminal had when it started.
+inline termios pty_fresh_settings()
+{
+    int master = -1, slave = -1;
+    termios t{};
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+        tcgetattr(slave, &t);
+        close(master);
+        close(slave);
+    }
+    return t;
+}

@@ -46,7 +46,7 @@ bool abort_pressed(WsEnv& env)
     if (!env.keys || !env.keys->raw || !con_key_available(*env.keys, 0))
         return false;
     ConKey k;
-    return con_read_key(*env.keys, &k, 0) && k.vk == CON_VK_ESCAPE;
+    return con_read_key(*env.keys, &k, 0) == ConRead::KEY && k.vk == CON_VK_ESCAPE;
 }
 
 void pause_ms(WsEnv& env, int ms)

@@ -1,4 +1,5 @@
 #include "platform/console.h"
+#include "platform/signals.h"
 #include "eventually.h"
 #include "path_tempdir.h"
 
@@ -221,15 +222,15 @@ TEST_F(Pty, RawKeysArriveOneByOne)
                            key(CON_VK_F1 + 9, 0, CON_CTRL), key('S', 0x13, CON_CTRL)};
     for (const ConKey& w : want) {
         ConKey k;
-        ASSERT_TRUE(con_read_key(con_, &k, 200));
+        ASSERT_EQ(con_read_key(con_, &k, 200), ConRead::KEY);
         EXPECT_EQ(k, w) << "vk " << k.vk << " ch " << int(k.ch);
     }
     ConKey k;
-    EXPECT_FALSE(con_read_key(con_, &k, 10));
+    EXPECT_EQ(con_read_key(con_, &k, 10), ConRead::NONE);
 
     // A lone ESC is the Escape key once nothing follows it.
     type("\x1b");
-    ASSERT_TRUE(con_read_key(con_, &k, 200));
+    ASSERT_EQ(con_read_key(con_, &k, 200), ConRead::KEY);
     EXPECT_EQ(k, key(CON_VK_ESCAPE, 0x1B));
 
     // Line input keeps raw mode: Backspace takes a character back, Enter ends the line;
@@ -281,9 +282,9 @@ TEST_F(Pty, SignalKeysAreTypedCharactersWhenAskedSo)
     EXPECT_FALSE(signals_on());
     type("\x03\x1a");
     ConKey k;
-    ASSERT_TRUE(con_read_key(con_, &k, 200));
+    ASSERT_EQ(con_read_key(con_, &k, 200), ConRead::KEY);
     EXPECT_EQ(k.ch, 0x03);
-    ASSERT_TRUE(con_read_key(con_, &k, 200));
+    ASSERT_EQ(con_read_key(con_, &k, 200), ConRead::KEY);
     EXPECT_EQ(k.ch, 0x1A);
     con_raw_end(con_);
     EXPECT_TRUE(signals_on());
@@ -314,6 +315,61 @@ TEST_F(Pty, TerminalIsRestoredWhenTheProgramEnds)
         }
         EXPECT_TRUE(canonical()) << "after " << how;
     }
+}
+
+// A watched ending signal ends every wait for a key, the one that comes while the wait
+// blocks as well as one noted just before it (never lost between the look and the wait); the
+// wait says so and leaves the terminal's settings as they were.
+TEST_F(Pty, AWatchedSignalEndsEveryWaitForAKey)
+{
+    enum Wait { WAIT_KEY, READ_KEY, READ_LINE };
+    const char* const names[] = {"con_wait_key", "con_read_key", "con_read_line"};
+    for (Wait wait : {WAIT_KEY, READ_KEY, READ_LINE})
+        for (int sig : {SIGTERM, SIGINT, SIGHUP})
+            for (bool before : {false, true}) {
+                SCOPED_TRACE(std::string(names[wait]) + " signal " + std::to_string(sig) +
+                             (before ? " before" : " during"));
+                int ready[2];
+                ASSERT_EQ(pipe(ready), 0);
+                pid_t child = fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    for (int s : {SIGINT, SIGTERM, SIGHUP})
+                        signal(s, SIG_DFL);  // a background job may have inherited them ignored
+                    SignalWatch watch({SIGTERM, SIGINT, SIGHUP});
+                    if (wait == READ_KEY)
+                        con_raw_begin(con_);
+                    if (before)
+                        raise(sig);
+                    (void)!write(ready[1], "w", 1);
+                    bool ended = false;
+                    ConKey k;
+                    switch (wait) {
+                    case WAIT_KEY: ended = con_wait_key(con_) == ConRead::SIGNAL; break;
+                    case READ_KEY: ended = con_read_key(con_, &k, -1) == ConRead::SIGNAL; break;
+                    case READ_LINE: ended = !con_read_line(con_, "7").has_value(); break;
+                    }
+                    con_raw_end(con_);
+                    _exit(ended && signal_noted() == sig ? 0 : 1);
+                }
+                close(ready[1]);
+                char c = 0;
+                ASSERT_EQ(read(ready[0], &c, 1), 1);
+                close(ready[0]);
+                if (!before)
+                    kill(child, sig);
+                int status = 0;
+                const bool ended =
+                    eventually([&] { return waitpid(child, &status, WNOHANG) == child; });
+                if (!ended) {
+                    kill(child, SIGKILL);
+                    waitpid(child, &status, 0);
+                }
+                ASSERT_TRUE(ended) << "the wait went on";
+                ASSERT_TRUE(WIFEXITED(status));
+                EXPECT_EQ(WEXITSTATUS(status), 0);
+                EXPECT_TRUE(canonical());
+            }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "applink/term_window.h"
 #include "applink/pipe_msg.h"
 #include "eventually.h"
+#include "fake_preview.h"
 #include "golden_files.h"
 #include "hc_replies.h"
 #include "proglink/link_core.h"
@@ -319,42 +320,6 @@ TEST_F(TermPty, PulledAdapterEndsTheReadOutAtOnce)
                                "after "));
     EXPECT_FALSE(std::ifstream(dir / "Hardcopy.bmp").good());
 }
-
-// The hardcopy viewer's preview window on its own link: needs the port for `yes` claims.
-struct FakePreview {
-    PtyTempDir& dir;
-    int yes;
-    std::atomic<int> claims{0};
-    std::atomic<uint32_t> start_port{0}, start_baud{0};
-    std::atomic<bool> stop{false};
-    std::atomic<bool> ready{false};
-    std::thread thread;
-    FakePreview(PtyTempDir& d, int y) : dir(d), yes(y)
-    {
-        thread = std::thread([this] {
-            LinkPtr link = link_open(dir.path() + "/link");
-            link_create(*link, "ZolthardcopyPreviewWndClass", "Preview (QV Hardcopy)",
-                        [this](const LinkMessage& m) {
-                            if (m.kind == LINK_SEND && m.msg == PORT_MSG_CLAIM && m.wparam == 3)
-                                return int32_t(claims++ < yes ? 1 : 0);
-                            if (m.msg == HC_MSG_START) {
-                                start_port = m.wparam;
-                                start_baud = m.lparam;
-                            }
-                            return int32_t(0);
-                        });
-            ready = true;
-            while (!stop)
-                link_pump(*link, 20);
-        });
-        eventually([&] { return ready.load(); });
-    }
-    ~FakePreview()
-    {
-        stop = true;
-        thread.join();
-    }
-};
 
 TEST_F(TermPty, PortIsHandedToTheViewerAndTakenBack)
 {

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "eventually.h"
 #include "platform/process.h"
+#include "pty_console.h"
 #include "support/pty_module.h"
 
 namespace {
@@ -49,6 +51,27 @@ TEST(WiresendProgram, NoArgumentsGives255AndAFileGoesOut)
     unsetenv("DMS_COM3");
     unsetenv("DMS_SYS_ROOT");
     unsetenv("DMS_PORT_TABLE");
+}
+
+// Each wait for a key (after the usage text, after a port that did not open) ends on
+// SIGTERM, SIGINT and SIGHUP as any program does: by that signal, with the terminal's
+// settings as they were before.
+TEST(WiresendProgram, ASignalEndsEveryWaitForAKey)
+{
+    PtyTempDir dir;
+    const termios before = pty_fresh_settings();
+    const std::vector<std::string> waits[] = {{}, {"up.DF", "-c98"}};
+    for (const std::vector<std::string>& args : waits)
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE((args.empty() ? "usage" : "no port") + std::string(" signal ") +
+                         std::to_string(sig));
+            PtyConsole con(WIRESEND, args, dir.path(),
+                           {{"DMS_SYS_ROOT", dir.path()}, {"DMS_PORT_TABLE", dir / "ports.ini"}});
+            ASSERT_TRUE(con.wait_for("Beliebige Taste druecken...")) << con.seen;
+            ASSERT_TRUE(eventually([&] { return !pty_same_settings(con.settings(), before); }))
+                << "does not wait for a key";
+            EXPECT_EQ(con.ends_by_signal(sig, before), "") << con.seen;
+        }
 }
 
 }  // namespace

@@ -1,0 +1,275 @@
+// SIGTERM, SIGINT and SIGHUP end the Pixterm program in every state it waits in (menus, a
+// key after an error, a prompt, the port held by a peer or gone, a silent module, a scan, a
+// send, a read-out): at once, with the exit code of a normal end and the terminal's settings
+// as they were before it started. Each case runs the real program on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "eventually.h"
+#include "fake_preview.h"
+#include "pty_console.h"
+#include "seriallink/proto_frame.h"
+#include "support/pty_module.h"
+
+namespace {
+
+const std::string PIXTERM = std::string(DMS_BIN_DIR) + "/Pixterm";
+
+// How long the program may take to end after the signal: far more than the second it is
+// meant to take, even on a loaded machine, and far less than the waits that end by themselves
+// (a silent module is asked for many seconds, a scan waits seconds for each address).
+constexpr std::chrono::seconds ENDS_WITHIN{10};
+
+// A module in the small protocol that turns every frame down at once until it is told to
+// fall silent; from then on it takes frames without a word, like a bus without that module.
+struct FadingModule {
+    std::atomic<bool> silent{false};
+    std::atomic<int> unanswered{0};
+    void operator()(ModuleSide& m)
+    {
+        while (!m.stopped()) {
+            if (!m.read_small(50))
+                continue;
+            if (silent)
+                ++unanswered;
+            else
+                m.nak();
+        }
+    }
+};
+
+// One run of Pixterm on a terminal of its own, with COM3 on a pseudo-terminal whose far end
+// the test plays, and the peers a state needs.
+struct PixtermRun {
+    PtyTempDir dir;
+    PtyPair line;
+    std::unique_ptr<FakePreview> preview;
+    FadingModule fading;
+    std::unique_ptr<FakeModule> module;
+    int lock_fd = -1;
+    std::unique_ptr<PtyConsole> con;
+
+    explicit PixtermRun(const std::vector<std::string>& args)
+    {
+        std::ofstream(dir / "upload.bin") << std::string(600, 'U');
+        con = std::make_unique<PtyConsole>(PIXTERM, args, dir.path(),
+                                           std::vector<std::pair<std::string, std::string>>{
+                                               {"DMS_COM3", line.slave_path()},
+                                               {"DMS_SYS_ROOT", dir.path()},
+                                               {"DMS_PORT_TABLE", dir / "ports.ini"},
+                                               {"DMS_LINK_DIR", dir / "link"},
+                                               {"DISPLAY", ""},  // no hardcopy window
+                                           });
+    }
+    ~PixtermRun()
+    {
+        con.reset();
+        if (lock_fd >= 0)
+            close(lock_fd);
+    }
+    PixtermRun(const PixtermRun&) = delete;
+    PixtermRun& operator=(const PixtermRun&) = delete;
+
+    // Reads what the program shows until cond holds (true) or its terminal closes.
+    bool until(const std::function<bool()>& cond)
+    {
+        bool open = true;
+        return eventually([&] { return cond() || !open; }, EVENTUALLY_DEADLINE,
+                          [&] { open = con->read_some(20); }) &&
+               cond();
+    }
+    bool shows(const std::string& text)
+    {
+        return until([&] { return con->seen.find(text) != std::string::npos; });
+    }
+    // Types keys, then reads until text shows.
+    bool press(const std::string& keys, const std::string& text)
+    {
+        con->type(keys);
+        return shows(text);
+    }
+    // The module sends text; true once it shows.
+    bool module_sends(const std::string& text)
+    {
+        (void)!write(line.master_fd(), text.data(), text.size());
+        return shows(text);
+    }
+    void start_fading_module() { module = std::make_unique<FakeModule>(line, std::ref(fading)); }
+    // The fading module falls silent; true once it has left a frame unanswered.
+    bool goes_unanswered()
+    {
+        fading.silent = true;
+        return until([&] { return fading.unanswered > 0; });
+    }
+    // Holds the port as another program does (Pixterm cannot open it then).
+    bool hold_port()
+    {
+        lock_fd = open(line.slave_path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        return lock_fd >= 0 && flock(lock_fd, LOCK_EX | LOCK_NB) == 0;
+    }
+};
+
+constexpr const char* HELP_LINE = "F1=$01";
+const std::string CTRL_F1 = "\x1b[1;5P", CTRL_F7 = "\x1b[18;5~", CTRL_F9 = "\x1b[20;5~",
+                  CTRL_F10 = "\x1b[21;5~";
+
+struct WaitingState {
+    const char* name;
+    std::vector<std::string> args;
+    std::function<bool(PixtermRun&)> reach;       // brings the program there; true once it shows it
+    std::function<void(PixtermRun&)> ended = {};  // checks what it left behind
+};
+
+const std::vector<WaitingState>& waiting_states()
+{
+    static const std::vector<WaitingState> states = {
+        {"DestinationMenu",
+         {},
+         [](PixtermRun& r) {
+             return r.shows("choose destination for LCD terminal (ALT+F4 = EXIT)");
+         }},
+        {"BaudMenu",
+         {"-c3"},
+         [](PixtermRun& r) { return r.shows("choose a baudrate (ALT+F4 = EXIT)"); }},
+        {"KeyAfterUnknownPort",
+         {"-c98"},
+         [](PixtermRun& r) {
+             return r.shows("Error: cannot open COM98!") && r.shows("press any key...");
+         }},
+        {"KeyAfterFailedOpen",
+         {"-c9", "-b19200"},
+         [](PixtermRun& r) {
+             return r.shows("Error: cannot open COM9!") && r.shows("press any key...");
+         }},
+        {"Connected", {"-c3", "-b19200"}, [](PixtermRun& r) { return r.shows(HELP_LINE); }},
+        {"PromptWhileCapturing",
+         {"-c3", "-b19200"},
+         [](PixtermRun& r) {
+             return r.shows(HELP_LINE) && r.press(CTRL_F10, "Capture to File...: ") &&
+                    r.press("capture.bin\r", "Capture all incoming Bytes to File 'capture.bin'") &&
+                    r.module_sends("from the module") && r.press(CTRL_F9, "Choose File to send: ");
+         },
+         [](PixtermRun& r) {
+             std::ifstream f(r.dir / "capture.bin", std::ios::binary);
+             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "from the module")
+                 << "the capture file was not closed";
+         }},
+        {"PortClaimedByPeer",
+         {"-c3", "-b19200"},
+         [](PixtermRun& r) {
+             if (!r.shows(HELP_LINE))
+                 return false;
+             r.preview = std::make_unique<FakePreview>(r.dir, INT_MAX);
+             return r.shows("COM3: closed for Hardcopy");
+         }},
+        {"PortHeldAfterHandOver",
+         {"-c3", "-b19200"},
+         [](PixtermRun& r) {
+             if (!r.shows(HELP_LINE))
+                 return false;
+             r.preview = std::make_unique<FakePreview>(r.dir, INT_MAX);
+             if (!r.shows("COM3: closed for Hardcopy") || !r.hold_port())
+                 return false;
+             r.preview->yes = 0;  // lets go, but the port is not free
+             return r.shows("waiting for COM3 ...");
+         }},
+        {"AdapterPulled",
+         {"-c3", "-b19200"},
+         [](PixtermRun& r) {
+             if (!r.shows(HELP_LINE))
+                 return false;
+             r.line.close_master();
+             return r.shows("COM3: disconnected");
+         }},
+        {"SilentModuleAtStart",
+         {"-c3", "-b19200", "-p64"},
+         [](PixtermRun& r) {
+             r.start_fading_module();
+             return r.goes_unanswered();  // the question for the module's name
+         }},
+        {"Rs485Scan",
+         {"-c3", "-b19200", "-p64"},
+         [](PixtermRun& r) {
+             r.start_fading_module();
+             return r.shows(HELP_LINE) && r.press(CTRL_F7, "Scanning RS485 Addresses") &&
+                    r.goes_unanswered();  // an address that does not answer
+         }},
+        {"FileSend",
+         {"-c3", "-b19200", "-p64"},
+         [](PixtermRun& r) {
+             r.start_fading_module();
+             if (!r.shows(HELP_LINE) || !r.press(CTRL_F9, "Choose File to send: "))
+                 return false;
+             r.fading.silent = true;
+             return r.press("upload.bin\r", "send upload.bin with 600 bytes:");
+         }},
+        {"HardcopyReadOut",
+         {"-c3", "-b115200"},
+         [](PixtermRun& r) {
+             if (!r.shows(HELP_LINE))
+                 return false;
+             Bytes part = hex("F0 80");  // 240 x 128: ten of its rows, then nothing more
+             part.resize(part.size() + 10 * 240 / 8, 0xAA);
+             r.module = std::make_unique<FakeModule>(r.line, ModuleScript()
+                                                                 .expect(hex("1B 3F"))
+                                                                 .reply(hex("F0 80 48"))
+                                                                 .expect(hex("1B 48 00 00 EF 7F"))
+                                                                 .reply(part));
+             return r.press(CTRL_F1, "row 10 of 128");
+         }},
+    };
+    return states;
+}
+
+const char* signal_name(int sig)
+{
+    return sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP";
+}
+
+class PixtermSignalSerial : public ::testing::TestWithParam<std::tuple<size_t, int>> {};
+
+TEST_P(PixtermSignalSerial, EndsAtOnceWithItsTerminalRestored)
+{
+    const WaitingState& state = waiting_states()[std::get<0>(GetParam())];
+    const int sig = std::get<1>(GetParam());
+    const termios before = pty_fresh_settings();
+    PixtermRun r(state.args);
+    ASSERT_TRUE(state.reach(r)) << r.con->seen;
+    EXPECT_FALSE(pty_same_settings(r.con->settings(), before)) << "not raw while it waits";
+
+    kill(r.con->pid, sig);
+    const int status = r.con->wait_status(ENDS_WITHIN);
+    ASSERT_NE(status, -1) << "still running " << ENDS_WITHIN.count() << " s after the signal\n"
+                          << r.con->seen;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << r.con->seen;
+    EXPECT_TRUE(pty_same_settings(r.con->settings(), before));
+    // Pasting and the scrolling region are put back where the main loop had set them.
+    const std::string& seen = r.con->seen;
+    const size_t pasting = seen.rfind("\x1b[?2004h");
+    if (pasting != std::string::npos) {
+        EXPECT_NE(seen.find("\x1b[?2004l\x1b[r", pasting), std::string::npos) << seen;
+    }
+    if (state.ended)
+        state.ended(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, PixtermSignalSerial,
+                         ::testing::Combine(::testing::Range(size_t(0), waiting_states().size()),
+                                            ::testing::Values(SIGTERM, SIGINT, SIGHUP)),
+                         [](const ::testing::TestParamInfo<std::tuple<size_t, int>>& info) {
+                             return std::string(waiting_states()[std::get<0>(info.param)].name) +
+                                    "_" + signal_name(std::get<1>(info.param));
+                         });
+
+}  // namespace
