@@ -486,6 +486,7 @@ struct LabelFont::Impl {
     FtLibrary lib;
     FtFace face;
     FontCell cell;
+    int em = 0;
     bool latin1 = true;  // bytes are Unicode code points (open by face and cell height)
     CodeMap map{0};
     bool embolden = false;
@@ -552,6 +553,7 @@ bool LabelFont::open(const std::string& face, int height, const std::string& fon
     if (!r.set_height(std::max(height, 1)))
         return false;
     impl_->cell = r.cell;
+    impl_->em = r.pixels;
     impl_->hold_every_glyph();
     return true;
 }
@@ -575,6 +577,7 @@ bool LabelFont::open(const LabelFontSpec& spec)
     if (FT_Set_Pixel_Sizes(m.face.face, 0, FT_UInt(std::clamp(spec.em_pixels, 1, 4000))))
         return false;
     m.cell = font_cell(m.face.face);
+    m.em = std::clamp(spec.em_pixels, 1, 4000);
     m.hold_every_glyph();
     return true;
 }
@@ -587,6 +590,11 @@ int LabelFont::text_height() const
 int LabelFont::ascent() const
 {
     return impl_->cell.ascent;
+}
+
+int LabelFont::em_pixels() const
+{
+    return impl_->em;
 }
 
 int LabelFont::text_width(const std::string& text) const

@@ -107,6 +107,8 @@ public:
     int text_height() const;
     // Rows from the cell's top to the base line.
     int ascent() const;
+    // The pixel size (em) the face is drawn at.
+    int em_pixels() const;
     // Draws text with its cell's left (align -1), centre (0) or right (1) edge at x and its
     // top (bottom false) or bottom edge at y; pixels outside the picture are left out.
     void draw(DibImage& dib, int x, int y, const std::string& text, int align, bool bottom) const;
