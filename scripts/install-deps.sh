@@ -8,7 +8,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   zlib1g-dev libisal-dev libjpeg62-turbo-dev libpng-dev libspng-dev libgif-dev
-  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2 fonts-urw-base35
   qt6-base-dev libgl-dev libxcb1-dev
   python3-fonttools xvfb xauth openbox x11-utils poppler-utils socat
 )

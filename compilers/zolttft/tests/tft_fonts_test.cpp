@@ -1,11 +1,13 @@
 // Fonts and strings of the ZoltTFT compiler: FONT from font texts and picture files, the font
 // text's errors at their own file and line, the height rule, pages, WINFONT from an installed
-// face, and STRING_W/H over a stored font and STRING texts.
+// face (the accents of its capitals kept), and STRING_W/H over a stored font and STRING texts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "alloc_peak.h"
 #include "imaging/picture/byteio.h"
@@ -157,4 +159,45 @@ TEST(TftFonts, WinFontFromAnInstalledFace)
     EXPECT_EQ(b[17], 57);
     EXPECT_EQ(get_le16(b.data() + 20), 20u);
     EXPECT_EQ(run.files.count("Font2_DejaVu Sans_20_ANSI_B_48-57.fxt"), 1u);
+}
+
+TEST(TftFonts, WinFontCapitalsKeepTheirAccents)
+{
+    // The face fontconfig gives for Times has its typographic ascent below the accents of
+    // capitals; the exported A with diaeresis is the A with its two dots above.
+    if (!std::filesystem::exists("/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf"))
+        GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    TftRun run = tft_compile("ZoltTFT61-R\nEXPORTWINFONT 1\nWINFONT 3 \"Times\",0,0,65-65,20\n"
+                             "WINFONT 4 \"Times\",0,0,196-196,20\n");
+    ASSERT_EQ(run.exit, 0) << run.log;
+    // The glyph's pixel rows in the font text.
+    auto glyph_rows = [&](const std::string& name) {
+        std::vector<std::string> rows;
+        std::istringstream in(run.files[name]);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (!line.empty() && line.find_first_not_of(".#") == std::string::npos)
+                rows.push_back(line);
+        }
+        return rows;
+    };
+    const std::vector<std::string> a = glyph_rows("Font3_Times_20_ANSI_N_65-65.fxt");
+    const std::vector<std::string> umlaut = glyph_rows("Font4_Times_20_ANSI_N_196-196.fxt");
+    ASSERT_EQ(a.size(), 20u);
+    ASSERT_EQ(umlaut.size(), 20u);
+    // Ink runs in the first inked row: the apex of the A, the two dots of the umlaut.
+    auto top_runs = [](const std::vector<std::string>& rows) {
+        for (const std::string& row : rows)
+            if (row.find('#') != std::string::npos) {
+                int runs = 0;
+                for (size_t x = 0; x < row.size(); ++x)
+                    runs += row[x] == '#' && (x == 0 || row[x - 1] == '.');
+                return runs;
+            }
+        return 0;
+    };
+    EXPECT_EQ(top_runs(a), 1);
+    EXPECT_EQ(top_runs(umlaut), 2);
+    EXPECT_NE(a, umlaut);
 }

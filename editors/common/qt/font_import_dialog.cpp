@@ -87,9 +87,16 @@ void FontOverviewWindow::rebuild()
     family_ = QString::fromStdString(known ? found.family : import_.face);
     if (!import_.font_file.empty())
         found.file = import_.font_file;
+    text_em_ = OVERVIEW_FONT_HEIGHT;
+    text_ascent_ = -1;
     if (import_.charset < 0) {
         if (!found.file.empty())
             codes = font_unicode_codes(found.file);
+        LabelFont cell;
+        if (cell.open(import_.face, OVERVIEW_FONT_HEIGHT, import_.font_file)) {
+            text_em_ = cell.em_pixels();
+            text_ascent_ = cell.ascent();
+        }
     } else {
         font.range_count = 1;
         font.ranges[0] = CodeRange{.first_code = 0, .last_code = 255};
@@ -117,9 +124,10 @@ void FontOverviewWindow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     QFont font(family_);
-    font.setPixelSize(OVERVIEW_FONT_HEIGHT);
+    font.setPixelSize(text_em_);
     p.setFont(font);
     const QFontMetrics fm(font);
+    const int ascent = text_ascent_ >= 0 ? text_ascent_ : fm.ascent();
     for (int i = 0; i < FONT_OVERVIEW_COLUMNS * FONT_OVERVIEW_ROWS; ++i) {
         const QRect cell(i % FONT_OVERVIEW_COLUMNS * FONT_OVERVIEW_CELL_W,
                          i / FONT_OVERVIEW_COLUMNS * FONT_OVERVIEW_CELL_H, FONT_OVERVIEW_CELL_W,
@@ -138,8 +146,8 @@ void FontOverviewWindow::paintEvent(QPaintEvent*)
             const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
             if (code >= 32 && fm.inFontUcs4(code)) {
                 p.setPen(Qt::black);
-                p.drawText(cell.left() + 11 - fm.horizontalAdvance(ch) / 2,
-                           cell.top() + 1 + fm.ascent(), ch);
+                p.drawText(cell.left() + 11 - fm.horizontalAdvance(ch) / 2, cell.top() + 1 + ascent,
+                           ch);
             }
         } else if (const DibImage* g = glyph_of(glyphs_, false, code)) {
             // White paper darkened by the black ink: the cell's own colour shows through.

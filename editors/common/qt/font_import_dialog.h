@@ -59,6 +59,10 @@ private:
     QScrollBar* scroll_;
     QString family_;
     ImageList glyphs_;  // character-set mode: the glyphs of codes 0..255 at 20 pixels
+    // Unicode mode: the pixel size whose cell is 20 pixels, and the rows from the cell's top to
+    // its base line (the face's cell as the import measures it, holding every accent).
+    int text_em_ = 20;
+    int text_ascent_ = -1;  // -1: as the system's font metrics say
 };
 
 // What a program asks of the dialog.

@@ -129,6 +129,35 @@ TEST(LomScreenshot, FontImportWithTheCharacterOverview)
     keep_screenshot(shot, "lomeditor-font-import");
 }
 
+// The character overview of the face fontconfig gives for Times, whose typographic ascent
+// lies below the accents of its capitals, in ASCII mode (the glyphs as the import renders
+// them) and in Unicode mode (drawn as text): every capital keeps its accent inside its cell.
+TEST(LomScreenshot, CharacterOverviewKeepsTheAccentsOfCapitals)
+{
+    if (!std::filesystem::exists("/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf"))
+        GTEST_SKIP() << "fonts-urw-base35 missing";
+    LomFixture fx;
+    ASSERT_TRUE(fx.start());
+    const struct {
+        int32_t charset;
+        const char* name;
+    } modes[] = {{0, "lomeditor-font-overview-ascii"}, {-32, "lomeditor-font-overview-unicode"}};
+    for (const auto& mode : modes) {
+        WinFontImport imp;
+        imp.face = "Times";
+        imp.charset = mode.charset;
+        imp.size = 20;
+        imp.range_count = 1;
+        imp.ranges[0] = CodeRange{.first_code = 192, .last_code = 221};
+        FontImportDialog dialog(fx.frame.get(), imp,
+                                {.overview_name = "LomEditorFontOverview", .editbox_box = true});
+        dialog.show();
+        lom_pump_until([&] { return dialog.overview()->isVisible(); });
+        keep_screenshot(dialog.overview()->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                        mode.name);
+    }
+}
+
 // The string editor on a font of the printable ASCII codes at 16 pixels, its string holding a
 // line break.
 TEST(LomScreenshot, StringEditor)

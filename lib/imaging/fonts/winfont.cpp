@@ -1,5 +1,7 @@
 #include "imaging/fonts/winfont.h"
 
+#include "imaging/fonts/font_cell.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -163,28 +166,39 @@ void embolden_loaded(FT_Face face)
     face->glyph->advance.x += strength;
 }
 
+// A glyph as FreeType renders it, before it is laid into a cell.
+struct GlyphInk {
+    bool rendered = false;
+    uint32_t code = 0;
+    int left = 0;     // columns from the pen position to the bitmap's first column
+    int top = 0;      // rows from the base line up to the bitmap's top row
+    int advance = 1;  // the glyph picture's width
+    int width = 0;
+    int rows = 0;
+    std::vector<uint8_t> bits;  // the bitmap's rows, (width + 7) / 8 bytes each
+};
+
 struct Renderer {
     FT_Face face;
     const WinFontImport& imp;
     CodeMap map;
     bool unicode;
-    int cell_height = 0;
-    int ascent = 0;
+    FontCell cell{};  // the face's cell at the pixel size set last
+    int pixels = 0;   // that pixel size
 
-    // The pixel size whose cell (ascent + descent) is the wanted height, up to five tries.
+    // The pixel size whose cell is the wanted height, up to five tries.
     bool set_height(int wanted)
     {
         int h = std::max(wanted, 1);
         for (int attempt = 0; attempt < MAX_HEIGHT_TRIES; ++attempt) {
-            if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::clamp(h, 1, 4000))))
+            pixels = std::clamp(h, 1, 4000);
+            if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels)))
                 return false;
-            ascent = int(face->size->metrics.ascender + 63) >> 6;
-            const int descent = int(-face->size->metrics.descender + 63) >> 6;
-            cell_height = std::max(ascent + descent, 1);
-            if (cell_height == wanted)
+            cell = font_cell(face);
+            if (cell.height() == wanted)
                 break;
-            const int next = int(int64_t(h) * wanted / cell_height);
-            h = next == h ? (cell_height < wanted ? h + 1 : h - 1) : next;
+            const int next = int(int64_t(h) * wanted / cell.height());
+            h = next == h ? (cell.height() < wanted ? h + 1 : h - 1) : next;
             if (h < 1)
                 h = 1;
         }
@@ -196,8 +210,8 @@ struct Renderer {
         return unicode ? FT_Get_Char_Index(face, code) : code_glyph(face, map, code);
     }
 
-    // One glyph: its advance width by the cell height, ink index 1.
-    bool render_glyph(FT_UInt index, DibImage& dib, int& top, int& bottom)
+    // Renders one glyph (thickened for bold) and widens `glyphs` to hold its ink.
+    bool render_ink(FT_UInt index, GlyphInk& ink, FontCell& glyphs)
     {
         if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO))
             return false;
@@ -206,19 +220,40 @@ struct Renderer {
         if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO))
             return false;
         const FT_GlyphSlot g = face->glyph;
-        const int cx = std::max(int((g->advance.x + 32) >> 6), 1);
-        const int cy = cell_height;
+        const FT_Bitmap& bm = g->bitmap;
+        ink.rendered = true;
+        ink.left = g->bitmap_left;
+        ink.top = g->bitmap_top;
+        ink.advance = std::max(int((g->advance.x + 32) >> 6), 1);
+        ink.width = int(bm.width);
+        ink.rows = bm.buffer ? int(bm.rows) : 0;
+        const size_t row_bytes = (size_t(ink.width) + 7) / 8;
+        ink.bits.assign(row_bytes * size_t(ink.rows), 0);
+        for (int r = 0; r < ink.rows; ++r)
+            std::memcpy(ink.bits.data() + size_t(r) * row_bytes, bm.buffer + int64_t(r) * bm.pitch,
+                        row_bytes);
+        font_cell_widen(glyphs, bm, g->bitmap_top);
+        return true;
+    }
+
+    // One glyph in its cell: its advance width by the cell height, ink index 1, and the blank
+    // rows above and below its ink.
+    static bool place_ink(const GlyphInk& ink, const FontCell& glyphs, DibImage& dib, int& top,
+                          int& bottom)
+    {
+        const int cx = ink.advance;
+        const int cy = glyphs.height();
         if (!dib_create(dib, cx, cy, 1, nullptr))
             return false;
-        const FT_Bitmap& bm = g->bitmap;
-        for (unsigned r = 0; r < bm.rows; ++r) {
-            const int y = ascent - g->bitmap_top + int(r);
+        const size_t row_bytes = (size_t(ink.width) + 7) / 8;
+        for (int r = 0; r < ink.rows; ++r) {
+            const int y = glyphs.ascent - ink.top + r;
             if (y < 0 || y >= cy)
                 continue;
-            const uint8_t* src = bm.buffer + int64_t(r) * bm.pitch;
+            const uint8_t* src = ink.bits.data() + size_t(r) * row_bytes;
             uint8_t* dst = dib.row(y);
-            for (unsigned c = 0; c < bm.width; ++c) {
-                const int x = g->bitmap_left + int(c);
+            for (int c = 0; c < ink.width; ++c) {
+                const int x = ink.left + c;
                 if (x < 0 || x >= cx)
                     continue;
                 if (src[c / 8] & (0x80 >> (c % 8)))
@@ -239,14 +274,16 @@ struct Renderer {
         return true;
     }
 
-    // Renders every code of the ranges at the wanted cell height. Returns the cell height,
-    // 0 for no glyph or a failure, -n for a slot n above 255.
+    // Renders every code of the ranges at the wanted cell height, in a common cell that holds
+    // the ink of every glyph. Returns the cell height, 0 for no glyph or a failure, -n for a
+    // slot n above 255.
     int render_all(int wanted, ImageList& list, int& top, int& bottom)
     {
         if (!set_height(wanted))
             return 0;
         imglist_free(list);
-        top = bottom = 255;
+        std::vector<GlyphInk> inks(IMGLIST_SLOTS);
+        FontCell glyphs = cell;
         int first = 255, last = 0, next = 0;
         if (unicode) {
             first = next = -imp.charset >= 256 ? 33 : -imp.charset;
@@ -270,21 +307,29 @@ struct Renderer {
                     last = slot;
                     ++next;
                 }
-                if (slot > 255 || !list.images[size_t(slot)].empty())
+                if (slot > 255 || inks[size_t(slot)].rendered)
                     continue;
-                int t = 0, b = 0;
-                if (!render_glyph(index, list.images[size_t(slot)], t, b))
+                if (!render_ink(index, inks[size_t(slot)], glyphs))
                     return 0;
-                if (unicode) {
-                    list.images[size_t(slot)].set_x_ppm(int32_t(c));
-                    list.images[size_t(slot)].set_y_ppm(0);
-                }
-                top = std::min(top, t);
-                bottom = std::min(bottom, b);
+                inks[size_t(slot)].code = c;
             }
         }
         if (last > 255)
             return -last;
+        top = bottom = 255;
+        for (size_t s = 0; s < inks.size(); ++s) {
+            if (!inks[s].rendered)
+                continue;
+            int t = 0, b = 0;
+            if (!place_ink(inks[s], glyphs, list.images[s], t, b))
+                return 0;
+            if (unicode) {
+                list.images[s].set_x_ppm(int32_t(inks[s].code));
+                list.images[s].set_y_ppm(0);
+            }
+            top = std::min(top, t);
+            bottom = std::min(bottom, b);
+        }
         if (last < first)
             return 0;
         int count = last - first + 1;
@@ -378,6 +423,7 @@ ImgStatus winfont_render(WinFontImport& imp, ImageList& list)
 {
     imglist_free(list);
     imp.code_over = 0;
+    imp.used_pixels = 0;
     std::string file = imp.font_file, family;
     int index = 0;
     if (file.empty() && !find_face(imp.face, imp.bold, false, file, index, family))
@@ -429,6 +475,7 @@ ImgStatus winfont_render(WinFontImport& imp, ImageList& list)
                 return render_failure(imp, cell);
         }
     }
+    imp.used_pixels = r.pixels;
     // Pixel sizes step the cell and the ink by more than one row at a time, so the search can
     // end a row or two off: every glyph is brought to exactly the wanted height.
     winfont_trim_rows(list, wanted, top, bottom);
@@ -438,17 +485,21 @@ ImgStatus winfont_render(WinFontImport& imp, ImageList& list)
 struct LabelFont::Impl {
     FtLibrary lib;
     FtFace face;
-    int ascent = 0;
-    int cell = 0;
+    FontCell cell;
+    int em = 0;
     bool latin1 = true;  // bytes are Unicode code points (open by face and cell height)
     CodeMap map{0};
     bool embolden = false;
     bool italic = false;
 
-    // Loads the glyph of one byte of text, thickened or slanted as the font record asks.
-    bool load(unsigned char c)
+    FT_UInt glyph(unsigned char c) const
     {
-        const FT_UInt g = latin1 ? FT_Get_Char_Index(face.face, c) : code_glyph(face.face, map, c);
+        return latin1 ? FT_Get_Char_Index(face.face, c) : code_glyph(face.face, map, c);
+    }
+
+    // Loads a glyph, thickened or slanted as the font record asks.
+    bool load_glyph(FT_UInt g)
+    {
         if (FT_Load_Glyph(face.face, g, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO))
             return false;
         if (embolden)
@@ -458,10 +509,27 @@ struct LabelFont::Impl {
         return true;
     }
 
+    // Loads the glyph of one byte of text.
+    bool load(unsigned char c) { return load_glyph(glyph(c)); }
+
     bool open_file(const std::string& file, int index)
     {
         return !FT_Init_FreeType(&lib.lib) &&
                !FT_New_Face(lib.lib, file.c_str(), index, &face.face);
+    }
+
+    // Widens the cell to hold the ink of every glyph a byte of text can draw.
+    void hold_every_glyph()
+    {
+        std::vector<bool> held(size_t(std::max<FT_Long>(face.face->num_glyphs, 0)) + 1);
+        for (int c = 0; c < 256; ++c) {
+            const FT_UInt g = glyph(uint8_t(c));
+            if (g >= held.size() || held[g])
+                continue;
+            held[g] = true;
+            if (load_glyph(g))
+                font_cell_hold(cell, face.face->glyph);
+        }
     }
 };
 
@@ -484,8 +552,9 @@ bool LabelFont::open(const std::string& face, int height, const std::string& fon
     Renderer r{.face = impl_->face.face, .imp = imp, .map = CodeMap(0), .unicode = true};
     if (!r.set_height(std::max(height, 1)))
         return false;
-    impl_->ascent = r.ascent;
-    impl_->cell = r.cell_height;
+    impl_->cell = r.cell;
+    impl_->em = r.pixels;
+    impl_->hold_every_glyph();
     return true;
 }
 
@@ -507,20 +576,25 @@ bool LabelFont::open(const LabelFontSpec& spec)
         FT_Select_Charmap(m.face.face, FT_ENCODING_UNICODE);
     if (FT_Set_Pixel_Sizes(m.face.face, 0, FT_UInt(std::clamp(spec.em_pixels, 1, 4000))))
         return false;
-    const FT_Size_Metrics& mt = m.face.face->size->metrics;
-    m.ascent = int(mt.ascender + 63) >> 6;
-    m.cell = std::max(m.ascent + (int(-mt.descender + 63) >> 6), 1);
+    m.cell = font_cell(m.face.face);
+    m.em = std::clamp(spec.em_pixels, 1, 4000);
+    m.hold_every_glyph();
     return true;
 }
 
 int LabelFont::text_height() const
 {
-    return impl_->cell;
+    return impl_->cell.height();
 }
 
 int LabelFont::ascent() const
 {
-    return impl_->ascent;
+    return impl_->cell.ascent;
+}
+
+int LabelFont::em_pixels() const
+{
+    return impl_->em;
 }
 
 int LabelFont::text_width(const std::string& text) const
@@ -541,14 +615,14 @@ void LabelFont::draw(DibImage& dib, int x, int y, const std::string& text, int a
         return;
     const int w = text_width(text);
     int pen = align < 0 ? x : align == 0 ? x - w / 2 : x - w;
-    const int top = bottom ? y - impl_->cell : y;
+    const int top = bottom ? y - impl_->cell.height() : y;
     for (unsigned char c : text) {
         if (!impl_->load(c) || FT_Render_Glyph(impl_->face.face->glyph, FT_RENDER_MODE_MONO))
             continue;
         const FT_GlyphSlot s = impl_->face.face->glyph;
         for (unsigned r = 0; r < s->bitmap.rows; ++r) {
             const uint8_t* src = s->bitmap.buffer + int64_t(r) * s->bitmap.pitch;
-            const int py = top + impl_->ascent - s->bitmap_top + int(r);
+            const int py = top + impl_->cell.ascent - s->bitmap_top + int(r);
             for (unsigned col = 0; col < s->bitmap.width; ++col)
                 if (src[col / 8] & (0x80 >> (col % 8))) {
                     const int px = pen + s->bitmap_left + int(col);

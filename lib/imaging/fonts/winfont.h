@@ -6,6 +6,10 @@
 // that set's code page and code c goes to slot c; a negative set is Unicode mode: the codes
 // are Unicode code points laid into consecutive slots from -charset (33 when that is 256 or
 // more), and each glyph keeps its code point in the horizontal-resolution field (vertical 0).
+//
+// Glyphs are drawn into the face's cell, its Windows ascent and descent (font_cell.h), widened
+// where a glyph's ink reaches beyond it: no glyph loses a row of its ink, and the accents of
+// capitals stay on them whatever the face's metrics say.
 #pragma once
 
 #include <array>
@@ -35,6 +39,8 @@ struct WinFontImport {
     // substitute when the face is not installed).
     std::string used_face;
     std::string used_file;
+    // Set by winfont_render: the pixel size (em) the glyphs were rendered at.
+    int32_t used_pixels = 0;
     // Set by winfont_render when it fails with BAD_CODE: the code or slot above 255 asked for.
     int32_t code_over = 0;
 };
@@ -82,9 +88,10 @@ struct LabelFontSpec {
 };
 
 // Text labels drawn with a system face into 1-bit pictures (ink index 1): the face is found
-// as by winfont_render (or taken from font_file), at the pixel size whose cell is `height`,
-// or as a LabelFontSpec describes it. A text's height is its cell (ascent + descent) and its
-// width the sum of its characters' advances.
+// as by winfont_render (or taken from font_file), at the pixel size whose face cell is
+// `height`, or as a LabelFontSpec describes it. A text's height is its cell (ascent +
+// descent), widened to hold the ink of every character a byte can name, and its width the sum
+// of its characters' advances.
 class LabelFont {
 public:
     LabelFont();
@@ -100,6 +107,8 @@ public:
     int text_height() const;
     // Rows from the cell's top to the base line.
     int ascent() const;
+    // The pixel size (em) the face is drawn at.
+    int em_pixels() const;
     // Draws text with its cell's left (align -1), centre (0) or right (1) edge at x and its
     // top (bottom false) or bottom edge at y; pixels outside the picture are left out.
     void draw(DibImage& dib, int x, int y, const std::string& text, int align, bool bottom) const;
