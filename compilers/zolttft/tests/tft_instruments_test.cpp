@@ -7,6 +7,7 @@
 #include <string>
 
 #include "alloc_peak.h"
+#include "imaging/formats/i16_block.h"
 #include "imaging/picture/byteio.h"
 #include "instrument/ins_file.h"
 #include "platform/crc16.h"
@@ -135,6 +136,48 @@ TEST(TftInstruments, InstrumentFiles)
         EXPECT_EQ(golden_first_error(bad.log).rfind(c.error, 0), 0u) << golden_first_error(bad.log);
         EXPECT_TRUE(instrument(bad, 4).empty());
     }
+}
+
+TEST(TftInstruments, TwoHundredFiftyFiveFramesHigherThanOnePictureTogether)
+{
+    // g001.bmp .. g255.bmp: 8 x 130 dots with a dot at (n % 8, n % 130), 33 150 rows
+    // together. Frame 0 is a copy of g001.
+    std::map<std::string, std::string> files;
+    for (int n = 1; n <= 255; ++n) {
+        std::vector<std::string> rows(130, "........");
+        rows[size_t(n % 130)][size_t(n % 8)] = '#';
+        files[text_format("g%03d.bmp", n)] = golden_bmp1(rows);
+    }
+    TftRun built = tft_compile("ZoltTFT66-R\nINSTRUMENT 1 <g???.bmp>\n", files);
+    ASSERT_EQ(built.exit, 0) << built.log;
+    EXPECT_NE(built.console.find("              255 images, size: 8x130 dots, "),
+              std::string::npos);
+    const std::string block = instrument(built, 1);
+    const auto bytes = [](const std::string& b) {
+        return std::span(reinterpret_cast<const uint8_t*>(b.data()), b.size());
+    };
+    ImageList shown;
+    ASSERT_TRUE(i16_decode(shown, bytes(block), true));
+    ASSERT_EQ(shown.count, 255);
+    for (int n = 1; n <= 255; ++n) {
+        const DibImage& frame = shown.images[size_t(n)];
+        EXPECT_EQ(dib_pixel(frame, n % 8, n % 130), rgb_colorref(0, 0, 0)) << n;
+        EXPECT_EQ(dib_pixel(frame, (n + 1) % 8, (n + 1) % 130), rgb_colorref(255, 255, 255)) << n;
+    }
+
+    // The file of that block: stored as it is with its chart, and as 255 dummy frames.
+    TftRun run = tft_compile("ZoltTFT66-R\nEXPORTOVERVIEW 4\nINSTRUMENT 1 <gauge.I16>\n"
+                             "DISABLEBIGIMAGES 1,\"I\"\nINSTRUMENT 2 <gauge.I16>\n",
+                             {{"gauge.I16", instrument_file(block)}});
+    ASSERT_EQ(run.exit, 0) << run.log;
+    EXPECT_EQ(instrument(run, 1).substr(0, block.size()), block);  // instrument 2 follows
+    EXPECT_EQ(run.files.count("Instrument1_255x.bmp"), 1u);
+    EXPECT_NE(run.console.find("Instrument > 1kB, replace with small dummy images"),
+              std::string::npos)
+        << run.console;
+    ImageList dummies;
+    ASSERT_TRUE(i16_decode(dummies, bytes(instrument(run, 2)), false));
+    EXPECT_EQ(dummies.count, 256);
 }
 
 TEST(TftInstruments, ALengthBeyondTheFileIsRefusedWithoutSizingAnything)

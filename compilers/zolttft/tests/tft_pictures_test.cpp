@@ -9,9 +9,11 @@
 
 #include "frontend/overview_chart.h"
 #include "imaging/codecs/bmp.h"
+#include "imaging/formats/g16_block.h"
 #include "imaging/picture/byteio.h"
 #include "platform/text_format.h"
 #include "tft_support.h"
+#include "zolttft/tft_lookups.h"
 #include "zolttft/tft_resources.h"
 
 namespace {
@@ -164,6 +166,42 @@ TEST(TftPictures, AnimationFramesFromAPattern)
         tft_compile(std::string(HEAD) + "COMPRESS 1\nANIMATION 1 <x??.bmp>\n", files);
     EXPECT_EQ(compressed.ctx->error_count, 0) << compressed.console;
     EXPECT_EQ(uint8_t(stored(compressed, TFT_RES_ANIMATIONS, 1, 0, 12)[11]), 2);
+}
+
+TEST(TftPictures, CompressedAnimationOfFramesHigherThanOnePictureTogether)
+{
+    // f001.bmp .. f130.bmp: 8 x 255 dots of grey (RGB565 colours, as the block stores them),
+    // frame n with a red dot at (n % 8, n): 33 150 rows together.
+    std::map<std::string, std::string> files;
+    for (int n = 1; n <= 130; ++n)
+        files[text_format("f%03d.bmp", n)] = bmp_file(8, 255, [n](int x, int y) {
+            return x == n % 8 && y == n ? rgb_colorref(255, 0, 0) : rgb_colorref(132, 130, 132);
+        });
+    TftRun run = tft_compile(std::string(HEAD) + "COMPRESS 1\nEXPORTOVERVIEW 2\n"
+                                                 "ANIMATION 1 <f???.bmp>\n",
+                             files);
+    ASSERT_EQ(run.exit, 0) << run.log;
+    EXPECT_NE(run.console.find("                 image number: 1..130, size: 8x255 dots"),
+              std::string::npos)
+        << run.console;
+    EXPECT_EQ(run.files.count("Animation1_f130_bmp_1-130.bmp"), 1u);
+    ImageList frames;
+    ASSERT_TRUE(g16_read_bytes(frames, tft_resource_lookup(*run.ctx, TFT_RES_ANIMATIONS, 1, 0)));
+    ASSERT_EQ(frames.count, 130);
+    ASSERT_TRUE(frames.transparent);
+    // Every frame after the first keeps only what changes on the screen: its own dot, and
+    // the last frame's dot turning grey again.
+    const ColorRef key = colorref_of(frames.key);
+    for (int n = 2; n <= 130; ++n) {
+        const DibImage& f = frames.images[size_t(n)];
+        int changed = 0;
+        for (int y = 0; y < f.height(); ++y)
+            for (int x = 0; x < f.width(); ++x)
+                changed += dib_pixel(f, x, y) != key;
+        EXPECT_EQ(changed, 2) << n;
+        EXPECT_EQ(dib_pixel(f, n % 8, n), rgb_colorref(255, 0, 0)) << n;
+        EXPECT_EQ(dib_pixel(f, (n - 1) % 8, n - 1), rgb_colorref(132, 130, 132)) << n;
+    }
 }
 
 TEST(TftPictures, BorderAndPatternRecords)

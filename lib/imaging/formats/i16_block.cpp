@@ -40,9 +40,9 @@ ImgStatus build(const ImageList& list, int rle_mode, std::vector<uint8_t>& out)
     }
     if (lead.bpp() != 16)
         return {ImgError::WRONG_PICTURE, "frames must be RGB565 pictures"};
-    if (estimate > InstrumentImageBlock::MAX_OFFSET + 1)
-        return {ImgError::TOO_LARGE, "the block passes its 24-bit offsets"};
-    out.reserve(size_t(estimate));
+    // The frames after the first are mostly coded: what the 24-bit offsets bound is the coded
+    // block, checked frame by frame below.
+    out.reserve(size_t(std::min<uint64_t>(estimate, InstrumentImageBlock::MAX_OFFSET + 1)));
     out.assign(InstrumentImageBlock::HEADER_SIZE + InstrumentImageBlock::ENTRY_SIZE * size_t(count),
                0);
     uint8_t* h = out.data();

@@ -36,8 +36,8 @@ struct InstrumentImageBlock {
 // (RLE_OFF, RLE_ALWAYS, RLE_AUTO). The first entry is never coded; another is coded only when
 // it tries (always, or under RLE_AUTO when wider than 2 pixels) and the coded frame is smaller
 // than nine tenths of the raw one. The block is replaced on success; fails with the block unchanged
-// when slot 0 or slot first holds no picture, a frame is not RGB565, the block would pass 16 MiB
-// (its offsets are 24-bit), or memory is short.
+// when slot 0 or slot first holds no picture, a frame is not RGB565, a frame's (coded) data
+// would start beyond 16 MiB (the offsets are 24-bit), or memory is short.
 ImgStatus i16_encode(const ImageList& list, EncodedBlock& block, int rle_mode);
 
 // Reads the block's frames back into the list as RGB565 pictures, each at the position its

@@ -1,10 +1,13 @@
 #include "imaging/picture/depth.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "imaging/picture/dib_alloc.h"
-#include "imaging/picture/palette_build.h"
+#include "imaging/picture/depth_rows.h"
+#include "imaging/picture/palette_rows.h"
 
 namespace {
 
@@ -40,6 +43,85 @@ bool is_key(const uint8_t* bgr, const BgrTriple* key)
     return key && bgr[0] == key->b && bgr[1] == key->g && bgr[2] == key->r;
 }
 
+// The form of a 4- or 8-bit result: its table as dib_to_8 and dib_to_4 describe it.
+ImgStatus palette_form(const DepthJob& job, int32_t width, int32_t height, DibImage& form)
+{
+    const int bpp = job.bpp;
+    const DibImage* model = job.model && !job.model->empty() ? job.model : nullptr;
+    const DibImage* own = job.own;
+    const bool plain = job.builder == PaletteBuilder::Plain;
+    const BgrTriple* key = plain ? nullptr : job.key;
+    const uint32_t most = 1u << bpp;
+    uint32_t n;
+    if (model)
+        n = std::min(model->colours, most);
+    else if (own && own->bpp() == 1)
+        n = 2;
+    else if (own && own->bpp() == 4 && bpp == 8)
+        n = own->colours;
+    else
+        n = most;
+    if (n < 1)
+        return ImgError::WRONG_PICTURE;
+
+    DibImage fresh;
+    if (ImgStatus s = dib_alloc(fresh, width, height, bpp, n); !s)
+        return s;
+    if (plain) {
+        fresh.set_header_u32(DIB_BI_CLRUSED, n);
+        fresh.set_header_u32(DIB_BI_CLRIMPORTANT, n);
+    }
+    if (model && dib_table_entries(*model) >= n) {
+        for (uint32_t i = 0; i < n; ++i)
+            dib_set_palette_entry(fresh, i, dib_palette_entry(*model, i));
+    } else if (!model && own && own->bpp() == 1) {
+        dib_set_palette_entry(fresh, 0, BgrTriple{255, 255, 255});
+        dib_set_palette_entry(fresh, 1, BgrTriple{0, 0, 0});
+    } else if (!model && own && own->bpp() == 4 && bpp == 8) {
+        for (uint32_t i = 0; i < n; ++i)
+            dib_set_palette_entry(fresh, i, dib_palette_entry(*own, i));
+    } else if (key && n >= 2) {
+        if (palette_build(job.rows, fresh, int(n) - 1, job.mode, job.builder) < 0)
+            return ImgError::NO_MEMORY;
+        dib_set_palette_entry(fresh, n - 1, *key);
+    } else if (palette_build(job.rows, fresh, int(n), job.mode, job.builder) < 0) {
+        return ImgError::NO_MEMORY;
+    }
+    form = std::move(fresh);
+    return {};
+}
+
+// The rows as they are (24 bits), or packed to RGB565 without diffusion.
+void plain_rows(const BgrRows& rows, int bpp, RowsOut& out)
+{
+    std::vector<uint8_t> scratch(3 * std::size_t(rows.width()));
+    for (int r = 0; r < rows.height(); ++r) {
+        const uint8_t* p = rows.row(r, scratch.data());
+        uint8_t* o = out.row(r);
+        if (bpp == 24) {
+            std::memcpy(o, p, 3 * std::size_t(rows.width()));
+        } else {
+            for (int32_t x = 0; x < rows.width(); ++x, p += 3, o += 2)
+                put_le16(o, rgb565_pack(p[2], p[1], p[0]));
+        }
+        out.done(r);
+    }
+}
+
+// A picture converted as the job says (its rows read from the picture or a copy of it).
+ImgStatus convert(DibImage& dib, const DepthJob& job)
+{
+    DibImage fresh;
+    if (ImgStatus s = depth_form(job, dib.width(), dib.height(), fresh); !s)
+        return s;
+    copy_resolution(dib, fresh);
+    DibRowsOut out(fresh);
+    if (ImgStatus s = depth_map(job, fresh, out); !s)
+        return s;
+    dib = std::move(fresh);
+    return {};
+}
+
 // The common body of dib_to_8 and dib_to_4.
 ImgStatus to_palette(DibImage& dib, int bpp, int mode, const DibImage* model, const BgrTriple* key,
                      PaletteBuilder builder)
@@ -48,69 +130,48 @@ ImgStatus to_palette(DibImage& dib, int bpp, int mode, const DibImage* model, co
         return ImgError::NO_PICTURE;
     if (model && model->empty())
         model = nullptr;
-    const uint32_t most = 1u << bpp;
     if (dib.bpp() == bpp && !model)
         return {};
-    const bool plain = builder == PaletteBuilder::Plain;
-    if (plain)
-        key = nullptr;
-
-    uint32_t n;
-    if (model)
-        n = std::min(model->colours, most);
-    else if (dib.bpp() == 1)
-        n = 2;
-    else if (dib.bpp() == 4 && bpp == 8)
-        n = dib.colours;
-    else
-        n = most;
-    if (n < 1)
-        return ImgError::WRONG_PICTURE;
-
-    DibImage fresh;
-    if (ImgStatus s = dib_alloc(fresh, dib.width(), dib.height(), bpp, n); !s)
-        return s;
-    copy_resolution(dib, fresh);
-    if (plain) {
-        fresh.set_header_u32(DIB_BI_CLRUSED, n);
-        fresh.set_header_u32(DIB_BI_CLRIMPORTANT, n);
-    }
-    bool table_done = true;
-    if (model && dib_table_entries(*model) >= n) {
-        for (uint32_t i = 0; i < n; ++i)
-            dib_set_palette_entry(fresh, i, dib_palette_entry(*model, i));
-    } else if (!model && dib.bpp() == 1) {
-        dib_set_palette_entry(fresh, 0, BgrTriple{255, 255, 255});
-        dib_set_palette_entry(fresh, 1, BgrTriple{0, 0, 0});
-    } else if (!model && dib.bpp() == 4 && bpp == 8) {
-        for (uint32_t i = 0; i < n; ++i)
-            dib_set_palette_entry(fresh, i, dib_palette_entry(dib, i));
-    } else {
-        table_done = false;
-    }
-
-    DibImage tmp;
-    const DibImage* src = nullptr;
-    if (ImgStatus s = as_24(dib, tmp, src); !s)
-        return s;
-    if (!table_done) {
-        if (key && n >= 2) {
-            if (palette_build(*src, fresh, int(n) - 1, mode, builder) < 0)
-                return ImgError::NO_MEMORY;
-            dib_set_palette_entry(fresh, n - 1, *key);
-        } else if (palette_build(*src, fresh, int(n), mode, builder) < 0) {
-            return ImgError::NO_MEMORY;
-        }
-    }
-    if (ImgStatus s = dib_reduce(*src, fresh); !s)
-        return s;
-    if (key)
-        (void)dib_apply_key(fresh, *src, colorref_of(*key), 0);
-    dib = std::move(fresh);
-    return {};
+    const DibRows rows(dib, true);
+    return convert(dib, DepthJob{rows, &dib, bpp, mode, model, key, builder});
 }
 
 }  // namespace
+
+ImgStatus depth_form(const DepthJob& job, int32_t width, int32_t height, DibImage& form)
+{
+    switch (job.bpp) {
+    case 4:
+    case 8: return palette_form(job, width, height, form);
+    case 1: {
+        DibImage fresh;
+        if (ImgStatus s = dib_alloc(fresh, width, height, 1, 2); !s)
+            return s;
+        dib_set_palette_entry(fresh, 0, BgrTriple{255, 255, 255});
+        dib_set_palette_entry(fresh, 1, BgrTriple{0, 0, 0});
+        form = std::move(fresh);
+        return {};
+    }
+    case 16:
+    case 24: return dib_alloc(form, width, height, job.bpp, 0);
+    default: return ImgError::WRONG_PICTURE;
+    }
+}
+
+ImgStatus depth_map(const DepthJob& job, const DibImage& form, RowsOut& out)
+{
+    const int bpp = form.bpp();
+    try {
+        if (bpp == 24 || (bpp == 16 && !job.mode)) {
+            plain_rows(job.rows, bpp, out);
+            return {};
+        }
+    } catch (const std::bad_alloc&) {
+        return ImgError::NO_MEMORY;
+    }
+    const bool keyed = bpp != 1 && job.builder != PaletteBuilder::Plain;
+    return rows_reduce(job.rows, form, out, keyed ? job.key : nullptr);
+}
 
 ImgStatus dib_to_24(DibImage& dib)
 {
@@ -118,14 +179,8 @@ ImgStatus dib_to_24(DibImage& dib)
         return ImgError::NO_PICTURE;
     if (dib.bpp() == 24)
         return {};
-    DibImage fresh;
-    if (ImgStatus s = dib_alloc(fresh, dib.width(), dib.height(), 24, 0); !s)
-        return s;
-    copy_resolution(dib, fresh);
-    for (int r = 0; r < dib.height(); ++r)
-        dib_row_to_bgr(dib, r, fresh.storage_row(r), true);
-    dib = std::move(fresh);
-    return {};
+    const DibRows rows(dib, true);
+    return convert(dib, DepthJob{.rows = rows, .own = &dib, .bpp = 24});
 }
 
 ImgStatus dib_to_16(DibImage& dib, int dither, const BgrTriple* key)
@@ -134,29 +189,8 @@ ImgStatus dib_to_16(DibImage& dib, int dither, const BgrTriple* key)
         return ImgError::NO_PICTURE;
     if (dib_is_rgb565(dib))
         return {};
-    DibImage tmp;
-    const DibImage* src = nullptr;
-    if (ImgStatus s = as_24(dib, tmp, src); !s)
-        return s;
-    DibImage fresh;
-    if (ImgStatus s = dib_alloc(fresh, dib.width(), dib.height(), 16, 0); !s)
-        return s;
-    copy_resolution(dib, fresh);
-    if (dither) {
-        if (ImgStatus s = dib_reduce(*src, fresh); !s)
-            return s;
-        if (key)
-            (void)dib_apply_key(fresh, *src, colorref_of(*key), 0);
-    } else {
-        for (int r = 0; r < src->height(); ++r) {
-            const uint8_t* p = src->storage_row(r);
-            uint8_t* o = fresh.storage_row(r);
-            for (int32_t x = 0; x < src->width(); ++x, p += 3, o += 2)
-                put_le16(o, rgb565_pack(p[2], p[1], p[0]));
-        }
-    }
-    dib = std::move(fresh);
-    return {};
+    const DibRows rows(dib, true);
+    return convert(dib, DepthJob{.rows = rows, .own = &dib, .bpp = 16, .mode = dither, .key = key});
 }
 
 ImgStatus dib_to_8(DibImage& dib, int mode, const DibImage* model, const BgrTriple* key,
@@ -185,20 +219,8 @@ ImgStatus dib_to_1bit(DibImage& dib, const BgrTriple* key)
         dib_replace_colour(keyed, *key, BgrTriple{255, 255, 255});
         base = &keyed;
     }
-    DibImage fresh;
-    if (ImgStatus s = dib_alloc(fresh, dib.width(), dib.height(), 1, 2); !s)
-        return s;
-    copy_resolution(dib, fresh);
-    dib_set_palette_entry(fresh, 0, BgrTriple{255, 255, 255});
-    dib_set_palette_entry(fresh, 1, BgrTriple{0, 0, 0});
-    DibImage tmp;
-    const DibImage* src = nullptr;
-    if (ImgStatus s = as_24(*base, tmp, src); !s)
-        return s;
-    if (ImgStatus s = dib_reduce(*src, fresh); !s)
-        return s;
-    dib = std::move(fresh);
-    return {};
+    const DibRows rows(*base, true);
+    return convert(dib, DepthJob{.rows = rows, .own = base, .bpp = 1});
 }
 
 ImgStatus dib_to_gray(DibImage& dib, const BgrTriple* key)

@@ -471,10 +471,9 @@ uint32_t dib_get_index(const DibImage& dib, int32_t x, int32_t y)
     }
 }
 
-void dib_put_index(DibImage& dib, int32_t x, int32_t y, uint32_t value)
+void dib_row_put_index(uint8_t* row, int bpp, int32_t x, uint32_t value)
 {
-    uint8_t* row = dib.row(y);
-    switch (dib.bpp()) {
+    switch (bpp) {
     case 1: {
         const uint8_t mask = uint8_t(0x80 >> (x & 7));
         row[x >> 3] = uint8_t((row[x >> 3] & ~mask) | (value ? mask : 0));
@@ -498,6 +497,11 @@ void dib_put_index(DibImage& dib, int32_t x, int32_t y, uint32_t value)
     case 32: put_le32(row + 4 * size_t(x), value); break;
     default: break;
     }
+}
+
+void dib_put_index(DibImage& dib, int32_t x, int32_t y, uint32_t value)
+{
+    dib_row_put_index(dib.row(y), dib.bpp(), x, value);
 }
 
 ColorRef dib_pixel(const DibImage& dib, int32_t x, int32_t y)

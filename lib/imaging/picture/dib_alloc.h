@@ -39,6 +39,10 @@ void dib_clear_row_tails(DibImage& dib, int first, int count);
 // follow a 40-byte header, or lie inside a longer one).
 bool dib_is_rgb565(const DibImage& dib);
 
+// Writes palette index or raw value `value` (as dib_put_index takes it) into pixel x of a row
+// of depth bpp.
+void dib_row_put_index(uint8_t* row, int bpp, int32_t x, uint32_t value);
+
 // Storage row r of a 1/4/8/16/24/32-bit picture as blue, green, red bytes (3 per pixel).
 // 16-bit rows are RGB565, or RGB555 when read_555 is set and the picture is not RGB565;
 // 32-bit pixels give bytes 1, 2, 3; palette indices outside the table give black.

@@ -1,10 +1,11 @@
 #include "imaging/picture/imglist_ops.h"
 
 #include <algorithm>
-#include <array>
+#include <vector>
 
-#include "imaging/picture/depth.h"
-#include "imaging/picture/imglist_stack.h"
+#include "imaging/picture/depth_rows.h"
+#include "imaging/picture/list_rows.h"
+#include "imaging/picture/palette_rows.h"
 
 namespace {
 
@@ -25,19 +26,34 @@ int present_images(const ImageList& list, int* only)
     return n;
 }
 
-// The stack of one list, from storage row 0.
-ImgStatus stack_of(const ImageList& list, DibImage& stack)
+// The images of `rows` rebuilt in their lists with one minimal palette: the colours of all of
+// them in the order met, bottom row first (more than 256: 24 bits for all). On failure the
+// lists are unchanged.
+ImgStatus min_palette_of(const ListRows& rows, ImageList& a, ImageList* b)
 {
-    if (ImgStatus s = imglist_stack_create(list, stack); !s)
+    std::vector<BgrTriple> table;
+    const uint32_t count = min_palette_table(rows, nullptr, table);
+    if (count == 0)
+        return ImgError::NO_MEMORY;
+    const int depth = count > 256 ? 24 : (count <= 2 ? 1 : (count <= 16 ? 4 : 8));
+    DibImage form;
+    if (ImgStatus s = dib_alloc(form, 1, 1, depth, count > 256 ? 0 : count); !s)
         return s;
-    return imglist_stack(list, stack, 0);
-}
-
-void take_images(ImageList& list, std::array<DibImage, IMGLIST_SLOTS>& fresh)
-{
-    for (int s = 0; s < IMGLIST_SLOTS; ++s)
-        if (!fresh[s].empty())
-            list.images[s] = std::move(fresh[s]);
+    for (uint32_t i = 0; i < table.size(); ++i)
+        dib_set_palette_entry(form, i, table[i]);
+    ListRowsOut out(rows, form);
+    if (ImgStatus s = out.make(); !s)
+        return s;
+    if (depth == 24) {
+        if (ImgStatus s = depth_map(DepthJob{.rows = rows, .bpp = 24}, form, out); !s)
+            return s;
+    } else {
+        rows_index_colours(rows, form, out);
+    }
+    out.take(0, a);
+    if (b)
+        out.take(1, *b);
+    return {};
 }
 
 }  // namespace
@@ -53,22 +69,28 @@ ImgStatus imglist_set_depth(ImageList& list, int bpp, int mode, const ListDepthO
     if (!options.rebuild && mode == 0 && !lead.empty() && lead.bpp() == bpp)
         return {};
     const BgrTriple* key = list.transparent ? &list.key : nullptr;
-    DibImage stack;
-    if (ImgStatus s = stack_of(list, stack); !s)
+    ListRows rows(list);
+    if (ImgStatus s = rows.status(); !s)
         return s;
+    // 1 bit: key-coloured pixels become white.
+    if (bpp == 1 && key)
+        rows.replace_colour(*key, BgrTriple{255, 255, 255});
     const DibImage* model = !options.rebuild && !lead.empty() && lead.bpp() < bpp ? &lead : nullptr;
-    ImgStatus converted;
-    switch (bpp) {
-    case 1: converted = dib_to_1bit(stack, key); break;
-    case 4: converted = dib_to_4(stack, mode, model, key, options.builder); break;
-    case 8: converted = dib_to_8(stack, mode, model, key, options.builder); break;
-    case 16: converted = dib_to_16(stack, mode, key); break;
-    default: break;  // 24: the stack itself
-    }
-    if (!converted)
-        return converted;
-    if (ImgStatus s = imglist_unstack(list, stack, 0); !s)
+    const DepthJob job{.rows = rows,
+                       .bpp = bpp,
+                       .mode = mode,
+                       .model = model,
+                       .key = key,
+                       .builder = options.builder};
+    DibImage form;
+    if (ImgStatus s = depth_form(job, 1, 1, form); !s)
         return s;
+    ListRowsOut out(rows, form);
+    if (ImgStatus s = out.make(); !s)
+        return s;
+    if (ImgStatus s = depth_map(job, form, out); !s)
+        return s;
+    out.take(0, list);
     if (bpp == 1)
         list.transparent = 0;
     return {};
@@ -85,43 +107,28 @@ int imglist_min_palette(ImageList& list)
         return 0;
     if (n == 1)
         return int(dib_min_palette(list.images[only]));
-    DibImage stack;
-    if (!stack_of(list, stack) || dib_min_palette(stack) == 0)
+    const ListRows rows(list);
+    if (!rows.status())
         return 0;
-    return imglist_unstack(list, stack, 0) ? 1 : 0;
+    return min_palette_of(rows, list, nullptr) ? 1 : 0;
 }
 
 ImgStatus imglist_min_palette_pair(ImageList& a, ImageList& b)
 {
     if (imglist_same_palette(a, b))
         return {};
-    int32_t wa = 0, ha = 0, wb = 0, hb = 0;
-    imglist_extent(a, &wa, nullptr, nullptr, &ha);
-    imglist_extent(b, &wb, nullptr, nullptr, &hb);
-    DibImage stack;
-    if (ImgStatus s = dib_create(stack, std::max(wa, wb), ha + hb, 24, nullptr); !s)
-        return s;
-    if (ImgStatus s = imglist_stack(a, stack, 0); !s)
-        return s;
-    if (ImgStatus s = imglist_stack(b, stack, ha); !s)
+    ListRows rows(a, b);
+    if (ImgStatus s = rows.status(); !s)
         return s;
     const bool keyed = a.transparent || b.transparent;
     BgrTriple fresh_key;
     if (keyed) {
-        if (ImgStatus s = dib_free_key_colour(stack, fresh_key); !s)
+        if (ImgStatus s = rows_free_key_colour(rows, fresh_key, KeySearch::Standard); !s)
             return s;
-        imglist_stack_key(a, stack, 0, fresh_key);
-        imglist_stack_key(b, stack, ha, fresh_key);
+        rows.replace_keys(fresh_key);
     }
-    if (dib_min_palette(stack) == 0)
-        return ImgError::NO_MEMORY;
-    std::array<DibImage, IMGLIST_SLOTS> fresh_a, fresh_b;
-    if (ImgStatus s = imglist_unstack_build(a, stack, 0, fresh_a); !s)
+    if (ImgStatus s = min_palette_of(rows, a, &b); !s)
         return s;
-    if (ImgStatus s = imglist_unstack_build(b, stack, ha, fresh_b); !s)
-        return s;
-    take_images(a, fresh_a);
-    take_images(b, fresh_b);
     if (keyed) {
         a.key = b.key = fresh_key;
         a.transparent = b.transparent = 1;

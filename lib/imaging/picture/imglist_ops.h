@@ -1,7 +1,10 @@
 // Operations on a whole ImageList that treat all its images alike: one depth and one table for
 // every image, the smallest common palette, appending one list to another, and difference
-// frames of an animation or instrument. A failed operation leaves its lists as
-// they were (the new images are all made before any is replaced).
+// frames of an animation or instrument. Where one table or one key colour must serve every
+// image, the images are treated as one picture of all of them laid one above the other
+// (list_rows.h), read row by row: the list may hold more rows than one picture can, up to
+// LIST_ROWS_MAX_PIXELS (TOO_LARGE beyond). A failed operation leaves its lists as they were
+// (the new images are all made before any is replaced).
 #pragma once
 
 #include "imaging/picture/dib.h"
@@ -17,17 +20,17 @@ struct ListDepthOptions {
     PaletteBuilder builder = PaletteBuilder::Standard;
 };
 
-// Converts every image to bpp (1, 4, 8, 16 or 24) with one shared table, through one stacked
-// 24-bit picture. mode is the palette mode of the 4- and 8-bit conversions (16: RGB565
-// entries, 24: 24-bit entries) and the dither flag of the 16-bit one. With mode 0 a list whose
-// first image already has the depth is left alone. A list deepened from a palette keeps the
-// first image's table. The list's key (when transparent) is kept through the conversion; 1 bit
-// clears `transparent`. Fails (list unchanged) when bpp is not one of the five (WRONG_PICTURE),
-// the list has no image (NO_PICTURE), or memory is short or a conversion fails.
+// Converts every image to bpp (1, 4, 8, 16 or 24) with one shared table, as the picture
+// conversion of depth.h converts the picture of all images. mode is the palette mode of the 4- and
+// 8-bit conversions (16: RGB565 entries, 24: 24-bit entries) and the dither flag of the 16-bit one.
+// With mode 0 a list whose first image already has the depth is left alone. A list deepened from a
+// palette keeps the first image's table. The list's key (when transparent) is kept through the
+// conversion; 1 bit clears `transparent`. Fails (list unchanged) when bpp is not one of the five
+// (WRONG_PICTURE), the list has no image (NO_PICTURE), or memory is short or a conversion fails.
 ImgStatus imglist_set_depth(ImageList& list, int bpp, int mode,
                             const ListDepthOptions& options = {});
 
-// Gives the images the smallest common palette (dib_min_palette on the stacked images). A
+// Gives the images the smallest common palette (dib_min_palette on the picture of all). A
 // list whose first image has 1 bit: nothing (1). A list of one image: dib_min_palette's colour
 // count. Otherwise 1, or 0 on failure. With more than 256 colours the images come back as
 // 24-bit pictures (one depth serving all).

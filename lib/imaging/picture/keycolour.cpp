@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "imaging/picture/dib_alloc.h"
-#include "imaging/picture/imglist_stack.h"
-#include "imaging/picture/palette.h"
+#include "imaging/picture/list_rows.h"
+#include "imaging/picture/palette_rows.h"
 
 namespace {
 
@@ -79,24 +79,12 @@ void dib_replace_colour(DibImage& dib, BgrTriple from, BgrTriple to)
     }
 }
 
-ImgStatus dib_free_key_colour(const DibImage& dib, BgrTriple& out, KeySearch search)
+namespace {
+
+// The first candidate of the search that no RGB565 value marked by `mark` claims, else the
+// first free RGB565 colour.
+template <typename Mark> ImgStatus key_among_unmarked(KeySearch search, BgrTriple& out, Mark mark)
 {
-    if (dib.empty())
-        return ImgError::NO_PICTURE;
-    if (dib.bpp() == 1)
-        return ImgError::WRONG_PICTURE;
-    const KeySequence& seq = sequence_of(search);
-    if (dib.bpp() <= 8 && dib_table_entries(dib) <= 256) {
-        // A colour table holds at most 256 colours: the candidates are looked up in it, and
-        // only when all of them are taken is the table of every RGB565 value made.
-        const uint32_t n = dib_table_entries(dib);
-        uint16_t table[256];
-        for (uint32_t i = 0; i < n; ++i)
-            table[i] = rgb565_pack(dib_palette_entry(dib, i));
-        if (first_free_candidate(
-                seq, out, [&](uint16_t v) { return std::find(table, table + n, v) != table + n; }))
-            return {};
-    }
     // One byte per RGB565 value: plain stores, no read-modify-write from pixel to pixel.
     std::vector<uint8_t> used;
     try {
@@ -104,30 +92,11 @@ ImgStatus dib_free_key_colour(const DibImage& dib, BgrTriple& out, KeySearch sea
     } catch (const std::bad_alloc&) {
         return ImgError::NO_MEMORY;
     }
-    uint8_t* u = used.data();
-    auto mark = [u](uint32_t v) { u[v] = 1; };
-    const int bpp = dib.bpp();
-    const int32_t w = dib.width(), h = dib.height();
-    if (bpp <= 8) {
-        const uint32_t n = dib_table_entries(dib);
-        for (uint32_t i = 0; i < n; ++i)
-            mark(rgb565_pack(dib_palette_entry(dib, i)));
-    } else if (bpp == 16) {
-        for (int r = 0; r < h; ++r) {
-            const uint8_t* p = dib.storage_row(r);
-            for (int32_t x = 0; x < w; ++x, p += 2)
-                mark(get_le16(p));
-        }
-    } else if (bpp == 24) {
-        for (int r = 0; r < h; ++r) {
-            const uint8_t* p = dib.storage_row(r);
-            for (int32_t x = 0; x < w; ++x, p += 3)
-                mark(rgb565_pack(p[2], p[1], p[0]));
-        }
-    }
+    if (ImgStatus s = mark(used.data()); !s)
+        return s;
+    const uint8_t* u = used.data();
     auto taken = [u](uint32_t v) { return u[v] != 0; };
-    // 32-bit pictures give no values: the first candidate.
-    if (first_free_candidate(seq, out, taken))
+    if (first_free_candidate(sequence_of(search), out, taken))
         return {};
     // Every candidate is taken: the first free RGB565 colour, if any.
     for (uint32_t v = 0; v < 65536; ++v) {
@@ -139,6 +108,53 @@ ImgStatus dib_free_key_colour(const DibImage& dib, BgrTriple& out, KeySearch sea
     return ImgError::NO_KEY_COLOUR;
 }
 
+}  // namespace
+
+ImgStatus rows_free_key_colour(const BgrRows& rows, BgrTriple& out, KeySearch search)
+{
+    return key_among_unmarked(search, out, [&rows](uint8_t* used) -> ImgStatus {
+        std::vector<uint8_t> scratch;
+        try {
+            scratch.resize(3 * size_t(rows.width()));
+        } catch (const std::bad_alloc&) {
+            return ImgError::NO_MEMORY;
+        }
+        for (int r = 0; r < rows.height(); ++r) {
+            const uint8_t* p = rows.row(r, scratch.data());
+            for (int32_t x = 0; x < rows.width(); ++x, p += 3)
+                used[rgb565_pack(p[2], p[1], p[0])] = 1;
+        }
+        return {};
+    });
+}
+
+ImgStatus dib_free_key_colour(const DibImage& dib, BgrTriple& out, KeySearch search)
+{
+    if (dib.empty())
+        return ImgError::NO_PICTURE;
+    const int bpp = dib.bpp();
+    if (bpp == 1)
+        return ImgError::WRONG_PICTURE;
+    if (bpp == 16 || bpp == 24)
+        return rows_free_key_colour(DibRows(dib, false), out, search);
+    // A colour table holds at most 256 colours: the candidates are looked up in it, and only
+    // when all of them are taken is the table of every RGB565 value made. A 32-bit picture
+    // gives no values, so its result is the first candidate.
+    const uint32_t n = bpp <= 8 ? dib_table_entries(dib) : 0;
+    uint16_t table[256];
+    for (uint32_t i = 0; i < n; ++i)
+        table[i] = rgb565_pack(dib_palette_entry(dib, i));
+    if (first_free_candidate(sequence_of(search), out, [&](uint16_t v) {
+            return std::find(table, table + n, v) != table + n;
+        }))
+        return {};
+    return key_among_unmarked(search, out, [&](uint8_t* used) -> ImgStatus {
+        for (uint32_t i = 0; i < n; ++i)
+            used[table[i]] = 1;
+        return {};
+    });
+}
+
 BgrTriple dib_first_key_candidate(KeySearch search)
 {
     const KeySequence& seq = sequence_of(search);
@@ -147,9 +163,8 @@ BgrTriple dib_first_key_candidate(KeySearch search)
 
 ImgStatus imglist_free_key_colour(const ImageList& list, BgrTriple& out, KeySearch search)
 {
-    DibImage stack;
-    if (ImgStatus s = imglist_stack_create(list, stack); !s)
+    const ListRows rows(list);
+    if (ImgStatus s = rows.status(); !s)
         return s;
-    (void)imglist_stack(list, stack, 0);
-    return dib_free_key_colour(stack, out, search);
+    return rows_free_key_colour(rows, out, search);
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "imaging/picture/dib_alloc.h"
-#include "imaging/picture/palette_build.h"
+#include "imaging/picture/palette_rows.h"
 
 namespace {
 
@@ -120,26 +120,22 @@ void sort_keys(int32_t* keys, int lo, int hi, uint32_t* parallel)
     }
 }
 
-uint32_t dib_count_colours(const DibImage& dib, uint8_t* table, int stop)
+uint32_t rows_count_colours(const BgrRows& rows, uint8_t* table, int stop)
 {
-    if (dib.empty())
-        return 0;
-    if (dib.bpp() == 1)
-        return dib.colours;
     ColourSet seen;
-    std::vector<uint8_t> row;
+    std::vector<uint8_t> scratch;
     try {
-        row.resize(3 * std::size_t(dib.width()));
+        scratch.resize(3 * std::size_t(rows.width()));
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    if (!seen.init(uint64_t(dib.width()) * uint64_t(dib.height())))
+    if (!seen.init(uint64_t(rows.width()) * uint64_t(rows.height())))
         return 0;
     uint32_t count = 0;
-    for (int r = 0; r < dib.height(); ++r) {
-        dib_row_to_bgr(dib, r, row.data(), false);
-        for (int32_t x = 0; x < dib.width(); ++x) {
-            const uint8_t* p = row.data() + 3 * std::size_t(x);
+    for (int r = 0; r < rows.height(); ++r) {
+        const uint8_t* row = rows.row(r, scratch.data());
+        for (int32_t x = 0; x < rows.width(); ++x) {
+            const uint8_t* p = row + 3 * std::size_t(x);
             if (!seen.add(colour_key(p)))
                 continue;
             if (count < 256 && table) {
@@ -157,68 +153,96 @@ uint32_t dib_count_colours(const DibImage& dib, uint8_t* table, int stop)
     return count;
 }
 
+uint32_t dib_count_colours(const DibImage& dib, uint8_t* table, int stop)
+{
+    if (dib.empty())
+        return 0;
+    if (dib.bpp() == 1)
+        return dib.colours;
+    return rows_count_colours(DibRows(dib, false), table, stop);
+}
+
+uint32_t min_palette_table(const BgrRows& rows, const DibImage* own, std::vector<BgrTriple>& table)
+{
+    uint8_t counted[256 * 4] = {};
+    const uint32_t a = rows_count_colours(rows, counted, 1);
+    table.clear();
+    if (a == 0 || a > 256)
+        return a;
+    // The counted colours in the order met, or the old table's order for palette pictures
+    // (used entries only, duplicates dropped).
+    if (!own || own->bpp() > 8) {
+        for (uint32_t i = 0; i < a; ++i)
+            table.push_back(BgrTriple{counted[4 * i], counted[4 * i + 1], counted[4 * i + 2]});
+        return a;
+    }
+    std::vector<uint32_t> used;
+    for (uint32_t i = 0; i < a; ++i)
+        used.push_back(colour_key(counted + 4 * i));
+    std::sort(used.begin(), used.end());
+    const uint32_t n = dib_table_entries(*own);
+    for (uint32_t i = 0; i < n; ++i) {
+        const BgrTriple c = dib_palette_entry(*own, i);
+        const uint8_t bgr[3] = {c.b, c.g, c.r};
+        if (!std::binary_search(used.begin(), used.end(), colour_key(bgr)))
+            continue;
+        if (std::find(table.begin(), table.end(), c) != table.end())
+            continue;
+        table.push_back(c);
+    }
+    return a;
+}
+
+void rows_index_colours(const BgrRows& rows, const DibImage& form, RowsOut& out)
+{
+    std::unordered_map<uint32_t, uint32_t> index_of;
+    const uint32_t n = dib_table_entries(form);
+    for (uint32_t i = 0; i < n; ++i) {
+        const BgrTriple c = dib_palette_entry(form, i);
+        const uint8_t bgr[3] = {c.b, c.g, c.r};
+        index_of.emplace(colour_key(bgr), i);
+    }
+    const int bpp = form.bpp();
+    std::vector<uint8_t> scratch(3 * std::size_t(rows.width()));
+    for (int r = 0; r < rows.height(); ++r) {
+        const uint8_t* row = rows.row(r, scratch.data());
+        uint8_t* o = out.row(r);
+        uint32_t last_key = 0xFFFFFFFF, last_index = 0;
+        for (int32_t x = 0; x < rows.width(); ++x) {
+            const uint32_t key = colour_key(row + 3 * std::size_t(x));
+            if (key != last_key) {
+                last_key = key;
+                last_index = index_of[key];
+            }
+            dib_row_put_index(o, bpp, x, last_index);
+        }
+        out.done(r);
+    }
+}
+
 uint32_t dib_min_palette(DibImage& dib)
 {
     if (dib.empty())
         return 0;
     if (dib.bpp() == 1)
         return dib.colours;
-    uint8_t counted[256 * 4] = {};
-    const uint32_t a = dib_count_colours(dib, counted, 1);
+    const DibRows rows(dib, false);
+    std::vector<BgrTriple> table;
+    const uint32_t a = min_palette_table(rows, &dib, table);
     if (a == 0 || a > 256 || a == dib.colours)
         return a;
-    const int depth = a <= 2 ? 1 : (a <= 16 ? 4 : 8);
-
-    // The new table: counted colours in the order met, or the old table's order for palette
-    // pictures (used entries only, duplicates dropped).
-    std::vector<BgrTriple> table;
-    if (dib.bpp() > 8) {
-        for (uint32_t i = 0; i < a; ++i)
-            table.push_back(BgrTriple{counted[4 * i], counted[4 * i + 1], counted[4 * i + 2]});
-    } else {
-        std::vector<uint32_t> used;
-        for (uint32_t i = 0; i < a; ++i)
-            used.push_back(colour_key(counted + 4 * i));
-        std::sort(used.begin(), used.end());
-        const uint32_t n = dib_table_entries(dib);
-        for (uint32_t i = 0; i < n; ++i) {
-            const BgrTriple c = dib_palette_entry(dib, i);
-            const uint8_t bgr[3] = {c.b, c.g, c.r};
-            if (!std::binary_search(used.begin(), used.end(), colour_key(bgr)))
-                continue;
-            if (std::find(table.begin(), table.end(), c) != table.end())
-                continue;
-            table.push_back(c);
-        }
-    }
     if (table.size() != a)
         return a;  // cannot happen: every counted colour is in the table
-
+    const int depth = a <= 2 ? 1 : (a <= 16 ? 4 : 8);
     DibImage fresh;
     if (!dib_alloc(fresh, dib.width(), dib.height(), depth, a))
         return dib.colours;
     fresh.set_x_ppm(dib.x_ppm());
     fresh.set_y_ppm(dib.y_ppm());
-    std::unordered_map<uint32_t, uint32_t> index_of;
-    for (uint32_t i = 0; i < a; ++i) {
+    for (uint32_t i = 0; i < a; ++i)
         dib_set_palette_entry(fresh, i, table[i]);
-        const uint8_t bgr[3] = {table[i].b, table[i].g, table[i].r};
-        index_of.emplace(colour_key(bgr), i);
-    }
-    std::vector<uint8_t> row(3 * std::size_t(dib.width()));
-    for (int r = 0; r < dib.height(); ++r) {
-        dib_row_to_bgr(dib, r, row.data(), false);
-        const int y = dib.height() - 1 - r;
-        uint32_t last_key = 0xFFFFFFFF, last_index = 0;
-        for (int32_t x = 0; x < dib.width(); ++x) {
-            const uint32_t key = colour_key(row.data() + 3 * std::size_t(x));
-            if (key != last_key) {
-                last_key = key;
-                last_index = index_of[key];
-            }
-            dib_put_index(fresh, x, y, last_index);
-        }
-    }
+    DibRowsOut out(fresh);
+    rows_index_colours(rows, fresh, out);
     dib = std::move(fresh);
     return a;
 }
@@ -236,9 +260,9 @@ int dib_palette_format(const DibImage& dib)
     return 16;
 }
 
-int palette_build(const DibImage& dib, DibImage& target, int n, int mode, PaletteBuilder builder)
+int palette_build(const BgrRows& rows, DibImage& target, int n, int mode, PaletteBuilder builder)
 {
-    if (dib.empty() || target.empty() || dib.bpp() != 24)
+    if (target.empty())
         return -1;
     if (builder == PaletteBuilder::Plain) {
         n = int(dib_table_entries(target));
@@ -247,13 +271,19 @@ int palette_build(const DibImage& dib, DibImage& target, int n, int mode, Palett
     if (n < 1 || uint32_t(n) > dib_table_entries(target))
         return -1;
     ColourSet seen;
-    if (!seen.init(uint64_t(dib.width()) * uint64_t(dib.height())))
+    std::vector<uint8_t> scratch;
+    try {
+        scratch.resize(3 * std::size_t(rows.width()));
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    if (!seen.init(uint64_t(rows.width()) * uint64_t(rows.height())))
         return -1;
     uint8_t* table = target.palette();
     std::memset(table, 0, 4 * std::size_t(n));
-    for (int r = 0; r < dib.height(); ++r) {
-        const uint8_t* p = dib.storage_row(r);
-        for (int32_t x = 0; x < dib.width(); ++x, p += 3) {
+    for (int r = 0; r < rows.height(); ++r) {
+        const uint8_t* p = rows.row(r, scratch.data());
+        for (int32_t x = 0; x < rows.width(); ++x, p += 3) {
             uint8_t b = p[0], g = p[1], rr = p[2];
             if (mode == 16) {
                 b = expand5(b);

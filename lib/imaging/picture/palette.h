@@ -67,7 +67,8 @@ ImgStatus dib_free_key_colour(const DibImage& dib, BgrTriple& out,
 // RGB565 precision: a reader that watched its pixels for it can skip the search.
 BgrTriple dib_first_key_candidate(KeySearch search = KeySearch::Standard);
 
-// A colour that no image of the list uses (the images stacked into one 24-bit picture).
+// A colour that no image of the list uses, as dib_free_key_colour finds it in the 24-bit
+// picture of all images (list_rows.h; black lies beside the narrower ones).
 ImgStatus imglist_free_key_colour(const ImageList& list, BgrTriple& out,
                                   KeySearch search = KeySearch::Standard);
 

@@ -4,12 +4,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "imaging/codecs/bmp.h"
 #include "imaging/codecs/png_write.h"
 #include "imaging/picture/byteio.h"
 #include "imaging/formats/i16_block.h"
 #include "gaugemaker/core/ins_load.h"
+#include "gaugemaker/core/ins_module.h"
 #include "gaugemaker/core/ins_save.h"
 #include "ins_fixture.h"
 #include "platform/file_io.h"
@@ -61,6 +63,44 @@ TEST(InsSave, DefaultInstrumentFileHoldsFramesZeroTo105AndReadsBack)
     ASSERT_EQ(r.error, InsError::NONE);
     EXPECT_EQ(r.kind, InsBlockKind::CURRENT);
     EXPECT_EQ(back->settings, ins_settings_defaults());
+}
+
+TEST(InsSave, HighestResolutionSaves255FramesAndTheModuleShowsEachOne)
+{
+    // The default instrument's frames are 143 rows high: 255 of them are together higher
+    // than any single picture may be.
+    InsScratch dir;
+    auto m = ins_test_model();
+    m->settings.angle_begin = -110;
+    m->settings.angle_end = 110;
+    m->settings.resolution = 3;
+    const std::string path = dir.file("many.I16");
+    ASSERT_EQ(ins_save(*m, path, {}), InsError::NONE);
+
+    auto back = ins_test_model();
+    ASSERT_EQ(ins_model_load(*back, path).error, InsError::NONE);
+    EXPECT_EQ(back->settings, m->settings);
+    Bytes file;
+    ASSERT_TRUE(file_read_all(path, file, 64 << 20));
+    const InsImageBlockView v = ins_image_block_view(file);
+    ASSERT_EQ(v.error, InsError::NONE);
+    ASSERT_EQ(v.block[17], 255);
+
+    // Every frame the module paints from the block is the frame rendered, in its colours.
+    auto shown = std::make_unique<ImageList>();
+    ASSERT_TRUE(i16_decode(*shown, v.block, true));
+    ASSERT_EQ(ins_render_all(*m, {}), InsError::NONE);
+    ASSERT_EQ(m->frame_list.count, 256);
+    for (int i = 1; i <= 255; ++i) {
+        DibImage frame = m->frame_list.images[size_t(i)];
+        ASSERT_TRUE(ins_module_colours(frame));
+        const DibImage& got = shown->images[size_t(i)];
+        ASSERT_EQ(got.width(), frame.width()) << i;
+        ASSERT_EQ(got.height(), frame.height()) << i;
+        for (int y = 0; y < frame.height(); ++y)
+            ASSERT_EQ(std::memcmp(got.row(y), frame.row(y), size_t(frame.width()) * 2), 0)
+                << "frame " << i << " row " << y;
+    }
 }
 
 TEST(InsSave, HeaderAnglesAndLengthsFollowTheSettings)

@@ -1,6 +1,7 @@
 // The run-length row code and the instrument picture block, read back by a small decoder.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,27 @@ TEST(I16, CodingRules)
     EXPECT_EQ(block.data[34 + 12 + 7] & 0x80, 0);
     ASSERT_TRUE(i16_encode(narrow, block, RLE_ALWAYS));
     EXPECT_NE(block.data[34 + 12 + 7] & 0x80, 0);
+}
+
+TEST(I16, TheOffsetsBoundTheCodedBlock)
+{
+    // Ten frames of 1024 x 1024 dots, 20 MiB raw: frames 1..9 of one colour code to a few
+    // bytes a row, and the block fits its 24-bit offsets.
+    auto l = std::make_unique<ImageList>();
+    l->count = 10;
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(dib_create(l->images[size_t(i)], 1024, 1024, 16, nullptr));
+    EncodedBlock block;
+    ASSERT_TRUE(i16_encode(*l, block, RLE_ALWAYS));
+    EXPECT_LT(block.data.size(), size_t(3) << 20);
+    // Frames that do not code put a frame's data behind 16 MiB: refused.
+    for (int i = 1; i < 10; ++i)
+        for (int y = 0; y < 1024; ++y) {
+            uint8_t* row = l->images[size_t(i)].storage_row(y);
+            for (int x = 0; x < 2048; ++x)
+                row[x] = uint8_t(x * 7 + y * 3 + i);
+        }
+    EXPECT_EQ(i16_encode(*l, block, RLE_ALWAYS).error, ImgError::TOO_LARGE);
 }
 
 TEST(I16, Refusals)

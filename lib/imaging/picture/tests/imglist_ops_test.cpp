@@ -1,6 +1,8 @@
 // Whole-list operations: one depth and table, common palettes, appending, difference frames.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <set>
 
 #include "imaging/picture/depth.h"
@@ -265,6 +267,180 @@ TEST(FrameDelta, Boxes)
     ASSERT_TRUE(imglist_set_depth(pal, 8, 24));
     EXPECT_TRUE(imglist_frame_delta(pal));  // below 16 bits: nothing
     EXPECT_EQ(pal.images[1].width(), 6);
+}
+
+// 255 frames of 6 x 130 dots, together 33 150 rows: higher than one picture may be. On a grey
+// ground frame i has a dot at (i % 6, i % 130) in one of three colours; only the last frame
+// holds the first key candidate. Every colour is an exact RGB565 colour.
+std::unique_ptr<ImageList> tall_frames()
+{
+    const ColorRef ground = rgb_colorref(132, 130, 132);
+    const ColorRef dots[3] = {rgb_colorref(255, 0, 0), rgb_colorref(0, 0, 255),
+                              rgb_colorref(0, 255, 0)};
+    auto l = std::make_unique<ImageList>();
+    l->count = 255;
+    for (int i = 0; i < 255; ++i) {
+        DibImage& d = l->images[size_t(i)];
+        EXPECT_TRUE(dib_create(d, 6, 130, 24, nullptr));
+        for (int y = 0; y < 130; ++y)
+            for (int x = 0; x < 6; ++x)
+                dib_set_pixel(d, x, y, ground);
+        const ColorRef dot = i == 254 ? colorref_of(dib_first_key_candidate()) : dots[i % 3];
+        dib_set_pixel(d, i % 6, i % 130, dot);
+    }
+    return l;
+}
+
+TEST(TallLists, EveryOperationTakesFramesHigherThanOnePicture)
+{
+    const auto frames = tall_frames();
+    BgrTriple key;
+    ASSERT_TRUE(imglist_free_key_colour(*frames, key));
+    EXPECT_NE(key, dib_first_key_candidate());  // the last frame was looked at
+
+    const struct {
+        int bpp, mode;
+        bool exact;  // every dot keeps its colour
+    } depths[] = {{24, 0, true}, {16, 0, true}, {16, 1, true},
+                  {8, 24, true}, {4, 16, true}, {1, 0, false}};
+    auto l = std::make_unique<ImageList>();
+    for (const auto& c : depths) {
+        ASSERT_TRUE(imglist_copy(*frames, *l));
+        ASSERT_TRUE(imglist_set_depth(*l, c.bpp, c.mode)) << c.bpp;
+        EXPECT_TRUE(same_table_everywhere(*l)) << c.bpp;
+        for (int i = 0; i < 255; ++i) {
+            const DibImage& d = l->images[size_t(i)];
+            ASSERT_EQ(d.bpp(), c.bpp);
+            for (int y = 0; c.exact && y < d.height(); ++y)
+                for (int x = 0; x < d.width(); ++x)
+                    ASSERT_EQ(dib_pixel(d, x, y), dib_pixel(frames->images[size_t(i)], x, y))
+                        << c.bpp << " frame " << i;
+        }
+    }
+
+    ASSERT_TRUE(imglist_copy(*frames, *l));
+    ASSERT_EQ(imglist_min_palette(*l), 1);
+    EXPECT_EQ(l->images[254].bpp(), 4);  // five colours
+    EXPECT_TRUE(same_table_everywhere(*l));
+    EXPECT_EQ(dib_pixel(l->images[254], 254 % 6, 254 % 130),
+              colorref_of(dib_first_key_candidate()));
+
+    ASSERT_TRUE(imglist_copy(*frames, *l));
+    ImageList keyed = list_of({1}, 3, 3);
+    keyed.transparent = 1;
+    keyed.key = bgr_of(dib_pixel(keyed.images[1], 0, 0));
+    ASSERT_TRUE(imglist_min_palette_pair(*l, keyed));
+    EXPECT_EQ(l->key, keyed.key);
+    EXPECT_TRUE(dib_same_palette(l->images[0], keyed.images[1]));
+
+    // Frame 254 differs from frame 0 in its dot and frame 0's.
+    ASSERT_TRUE(imglist_copy(*frames, *l));
+    ASSERT_TRUE(imglist_set_depth(*l, 16, 0));
+    ASSERT_TRUE(imglist_frame_delta(*l));
+    const DibImage& last = l->images[254];
+    EXPECT_EQ(last.width(), 3);
+    EXPECT_EQ(last.height(), 125);
+    EXPECT_EQ(dib_pixel(last, 2, 124), colorref_of(dib_first_key_candidate()));
+    EXPECT_EQ(dib_pixel(last, 1, 1), colorref_of(rgb565_expand(rgb565_pack(l->key))));
+}
+
+TEST(TallLists, ALayoutBeyondTheBoundIsRefusedAtOnce)
+{
+    // 32767 dots wide below two images 32767 rows high: two thousand million dots to visit.
+    ImageList l;
+    l.first = 1;
+    l.count = 3;
+    ASSERT_TRUE(dib_create(l.images[1], 32767, 1, 24, nullptr));
+    ASSERT_TRUE(dib_create(l.images[2], 1, 32767, 24, nullptr));
+    ASSERT_TRUE(dib_create(l.images[3], 1, 32767, 24, nullptr));
+    ImageList before;
+    ASSERT_TRUE(imglist_copy(l, before));
+    EXPECT_EQ(imglist_set_depth(l, 8, 24).error, ImgError::TOO_LARGE);
+    EXPECT_EQ(imglist_min_palette(l), 0);
+    BgrTriple key;
+    EXPECT_EQ(imglist_free_key_colour(l, key).error, ImgError::TOO_LARGE);
+    for (int s : {1, 2, 3})
+        EXPECT_EQ(l.images[size_t(s)].packed, before.images[size_t(s)].packed);
+}
+
+// The whole-list operations treat the images as one picture of all of them: the same result
+// as the picture operation on their real stack (which small lists can have), cut back.
+TEST(ListOps, AsTheirPictureOperationOnTheStackOfAllImages)
+{
+    // Images of different widths and depths: black lies beside the narrower ones.
+    ImageList mixed = list_of({1, 2, 3});
+    mixed.images[2] = picture(4, 3, 9);
+    ASSERT_TRUE(dib_to_16(mixed.images[2], 0, nullptr));
+    mixed.images[3] = picture(9, 2, 5);
+    dib_set_pixel(mixed.images[3], 2, 1, colorref_of(GREEN));
+    ASSERT_TRUE(dib_to_8(mixed.images[3], 24, nullptr, nullptr));
+    mixed.transparent = 1;
+    mixed.key = GREEN;
+    // A black key: the black beside the narrower image is the key colour too.
+    ImageList dark;
+    dark.first = 1;
+    dark.count = 2;
+    uint32_t seed = 7;
+    for (int s : {1, 2}) {
+        DibImage& d = dark.images[size_t(s)];
+        ASSERT_TRUE(dib_create(d, s == 1 ? 6 : 14, 9, 24, nullptr));
+        for (int y = 0; y < d.height(); ++y)
+            for (int x = 0; x < d.width(); ++x) {
+                seed = seed * 1103515245 + 12345;
+                dib_set_pixel(d, x, y, (seed >> 8) & 0xFFFFFF);
+            }
+    }
+    ASSERT_TRUE(dib_to_16(dark.images[1], 0, nullptr));
+    ASSERT_TRUE(dib_to_4(dark.images[2], 24, nullptr, nullptr));
+    dark.transparent = 1;
+    dark.key = BgrTriple{0, 0, 0};
+    ImageList four = list_of({0, 1, 2}, 7, 3);
+    ASSERT_TRUE(imglist_set_depth(four, 4, 24));
+    four.images[1] = picture(5, 6, 3);
+
+    using ListOp = std::function<bool(ImageList&)>;
+    using PictureOp = std::function<bool(DibImage&, const ImageList&)>;
+    auto key_of = [](const ImageList& l) { return l.transparent ? &l.key : nullptr; };
+    // A list deepened from a palette keeps its first image's table.
+    auto model_of = [](const ImageList& l, int bpp) {
+        const DibImage& lead = l.images[l.first];
+        return lead.bpp() < bpp ? &lead : nullptr;
+    };
+    const struct {
+        const char* name;
+        ListOp list_op;
+        PictureOp picture_op;
+    } ops[] = {
+        {"8 bits, RGB565 palette", [](ImageList& l) { return bool(imglist_set_depth(l, 8, 16)); },
+         [&](DibImage& d, const ImageList& l) {
+             return bool(dib_to_8(d, 16, model_of(l, 8), key_of(l)));
+         }},
+        {"4 bits", [](ImageList& l) { return bool(imglist_set_depth(l, 4, 24)); },
+         [&](DibImage& d, const ImageList& l) {
+             return bool(dib_to_4(d, 24, model_of(l, 4), key_of(l)));
+         }},
+        {"16 bits dithered", [](ImageList& l) { return bool(imglist_set_depth(l, 16, 1)); },
+         [&](DibImage& d, const ImageList& l) { return bool(dib_to_16(d, 1, key_of(l))); }},
+        {"1 bit", [](ImageList& l) { return bool(imglist_set_depth(l, 1, 0)); },
+         [&](DibImage& d, const ImageList& l) { return bool(dib_to_1bit(d, key_of(l))); }},
+        {"minimal palette", [](ImageList& l) { return imglist_min_palette(l) == 1; },
+         [](DibImage& d, const ImageList&) { return dib_min_palette(d) != 0; }},
+    };
+    for (const ImageList* source : {&mixed, &dark, &four})
+        for (const auto& op : ops) {
+            SCOPED_TRACE(op.name);
+            ImageList got, want;
+            ASSERT_TRUE(imglist_copy(*source, got));
+            ASSERT_TRUE(imglist_copy(*source, want));
+            ASSERT_TRUE(op.list_op(got));
+            DibImage stack;
+            ASSERT_TRUE(imglist_stack_create(want, stack));
+            ASSERT_TRUE(imglist_stack(want, stack, 0));
+            ASSERT_TRUE(op.picture_op(stack, want));
+            ASSERT_TRUE(imglist_unstack(want, stack, 0));
+            for (int s = 0; s < IMGLIST_SLOTS; ++s)
+                EXPECT_EQ(got.images[size_t(s)].packed, want.images[size_t(s)].packed) << s;
+        }
 }
 
 TEST(Stack, UnstackFailsWhole)

@@ -6,7 +6,7 @@
 
 #include "imaging/picture/dib.h"
 #include "imaging/picture/palette.h"
-#include "imaging/picture/palette_build.h"
+#include "imaging/picture/palette_rows.h"
 
 namespace {
 
@@ -180,14 +180,14 @@ TEST(BuildPalette, BlackAndWhiteCountAsNoneAndFillFromDefault)
 {
     const DibImage d = picture24(4, 4, [](int i) { return grey(i % 2 ? 255 : 0); });
     DibImage target = make(4, 4, 4);
-    EXPECT_EQ(palette_build(d, target, 16, 24, PaletteBuilder::Standard), 0);
+    EXPECT_EQ(palette_build(DibRows(d, false), target, 16, 24, PaletteBuilder::Standard), 0);
     for (uint32_t i = 0; i < 16; ++i) {
         const auto& e = default_palette()[i];
         EXPECT_EQ(dib_palette_entry(target, i), (BgrTriple{e[2], e[1], e[0]})) << i;
     }
     // The older builder keeps the two colours and leaves the rest black.
     DibImage old = make(4, 4, 4);
-    EXPECT_EQ(palette_build(d, old, 99, 16, PaletteBuilder::Plain), 2);
+    EXPECT_EQ(palette_build(DibRows(d, false), old, 99, 16, PaletteBuilder::Plain), 2);
     EXPECT_EQ(dib_palette_entry(old, 0), grey(0));
     EXPECT_EQ(dib_palette_entry(old, 1), grey(255));
     EXPECT_EQ(dib_palette_entry(old, 2), grey(0));
@@ -199,7 +199,7 @@ TEST(BuildPalette, StepSamplingThenBrightnessOrder)
     auto colour = [](int i) { return BgrTriple{uint8_t(250 - 20 * i), 0, uint8_t(i)}; };
     const DibImage d = picture24(10, 3, [&](int i) { return colour(9 - i % 10); });
     DibImage target = make(10, 3, 8);
-    EXPECT_EQ(palette_build(d, target, 4, 24, PaletteBuilder::Standard), 4);
+    EXPECT_EQ(palette_build(DibRows(d, false), target, 4, 24, PaletteBuilder::Standard), 4);
     // s[0], s[2], s[4], s[9] (step 9 div 4 = 2), darkest first.
     EXPECT_EQ(dib_palette_entry(target, 0), colour(9));
     EXPECT_EQ(dib_palette_entry(target, 1), colour(4));
@@ -210,10 +210,11 @@ TEST(BuildPalette, StepSamplingThenBrightnessOrder)
     // Mode 16 takes the colours at RGB565 precision: 0x11 and 0x12 fall together.
     const DibImage near = picture24(2, 1, [](int i) { return grey(i ? 0x12 : 0x11); });
     DibImage t16 = make(2, 1, 4);
-    EXPECT_EQ(palette_build(near, t16, 16, 16, PaletteBuilder::Standard), 1);
+    EXPECT_EQ(palette_build(DibRows(near, false), t16, 16, 16, PaletteBuilder::Standard), 1);
     EXPECT_EQ(dib_palette_entry(t16, 0), (BgrTriple{0x10, 0x10, 0x10}));
     EXPECT_EQ(dib_palette_entry(t16, 1), (BgrTriple{255, 0, 0}));  // default from entry 1 on
-    EXPECT_EQ(palette_build(near, t16, 17, 24, PaletteBuilder::Standard), -1);  // beyond the table
+    EXPECT_EQ(palette_build(DibRows(near, false), t16, 17, 24, PaletteBuilder::Standard),
+              -1);  // beyond the table
 }
 
 TEST(Reduce, ErrorSharesByHand)
