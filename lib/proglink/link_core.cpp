@@ -110,6 +110,7 @@ struct Link {
     uint32_t next_seq = 1;
     uint32_t default_sender = 0;
     int post_timeout_ms = LINK_POST_TIMEOUT_MS;
+    int cancel_fd = -1;  // readable: every wait of the link ends (link_set_cancel_fd)
     int send_buffer = LINK_SEND_BUFFER;
     std::mt19937 rng{std::random_device{}()};
     std::vector<uint8_t> scratch = std::vector<uint8_t>(READ_CHUNK);  // see read_in
@@ -656,6 +657,13 @@ struct WaitReading {
     }
 };
 
+// Whether the link's cancel descriptor is readable: its waits are to end.
+static bool cancelled(const Link& L)
+{
+    pollfd p{L.cancel_fd, POLLIN, 0};
+    return L.cancel_fd >= 0 && poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
 template <class Done>
 static bool out_wait(Link& L, uint32_t target, const std::shared_ptr<OutConn>& o, uint64_t deadline,
                      Done done)
@@ -676,10 +684,13 @@ static bool out_wait(Link& L, uint32_t target, const std::shared_ptr<OutConn>& o
         int wait = remaining_ms(deadline);
         if (wait <= 0)
             return false;
-        pollfd p[2] = {{o->fd, short(POLLIN | (o->pending.empty() ? 0 : POLLOUT)), 0},
-                       {L.epfd, POLLIN, 0}};
-        if (poll(p, 2, wait) < 0 && errno != EINTR)
+        pollfd p[3] = {{o->fd, short(POLLIN | (o->pending.empty() ? 0 : POLLOUT)), 0},
+                       {L.epfd, POLLIN, 0},
+                       {L.cancel_fd, POLLIN, 0}};
+        if (poll(p, L.cancel_fd >= 0 ? 3 : 2, wait) < 0 && errno != EINTR)
             return false;
+        if (p[2].revents & POLLIN)
+            return done();
         if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             if (!read_replies(*o)) {
                 bool ok = done();
@@ -1085,7 +1096,7 @@ int32_t link_send(Link& L, uint32_t target, uint32_t msg, uint32_t wparam, uint3
         // The receiver may have dropped a connection that stayed quiet: when the request
         // never got out, it goes once more over a new connection.
         if (answered || !(reused && o->closed && o->written <= begin) ||
-            remaining_ms(deadline) == 0)
+            remaining_ms(deadline) == 0 || cancelled(L))
             return result;
     }
     return 0;
@@ -1117,14 +1128,21 @@ int link_pump(Link& L, int ms)
         int wait = remaining_ms(deadline);
         if (wait <= 0)
             return count;
-        pollfd p{L.epfd, POLLIN, 0};
-        poll(&p, 1, wait);
+        pollfd p[2] = {{L.epfd, POLLIN, 0}, {L.cancel_fd, POLLIN, 0}};
+        poll(p, L.cancel_fd >= 0 ? 2 : 1, wait);
+        if (p[1].revents & POLLIN)
+            return count;
     }
 }
 
 int link_poll_fd(const Link& L)
 {
     return L.epfd;
+}
+
+void link_set_cancel_fd(Link& L, int fd)
+{
+    L.cancel_fd = fd;
 }
 
 bool link_adopt_connection(Link& L, uint32_t target, int fd)

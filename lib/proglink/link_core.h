@@ -137,6 +137,10 @@ int link_dispatch(Link& link);
 int link_pump(Link& link, int ms);
 // A descriptor that becomes readable when link_dispatch has work (for event loops).
 int link_poll_fd(const Link& link);
+// A descriptor that, while it is readable, ends every wait of the link at once: link_send
+// answers 0 with *ok false and link_pump returns. A program that notes its ending signals
+// gives their descriptor, so that no peer that is slow to answer holds up its end. -1: none.
+void link_set_cancel_fd(Link& link, int fd);
 
 // Takes over an already connected socket as if it had been accepted for endpoint target
 // (used to hand descriptors over; the peer is checked like any other). False when refused.

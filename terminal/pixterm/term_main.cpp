@@ -61,6 +61,10 @@ int term_main(Term& t, const std::vector<std::string>& args, const std::string& 
     // program then ends at its next look at term_signalled().
     t.pc.cancel = term_signalled;
     t.pc.cancel_fd = signal_fd();
+    // And every wait for a peer on the program link (a peer slow to answer the port question,
+    // a simulator asked for its output).
+    if (t.link)
+        link_set_cancel_fd(*t.link, signal_fd());
     // Control keys are typed characters here (CTRL+C sends 03 to the module), as on a
     // console without processed input; the program ends by ALT+F4 or a signal.
     if (t.con)

@@ -138,6 +138,43 @@ TEST_F(LinkProcesses, PeerThatDiesWhileWeWaitEndsTheWait)
     third.join();
 }
 
+// A cancel descriptor that becomes readable while the link waits (a program's ending signal)
+// ends the wait for a hung peer's answer, and every later wait, at once.
+TEST_F(LinkProcesses, TheCancelDescriptorEndsEveryWait)
+{
+    Prog t(open_link());
+    pid_t hung = spawn("link_peer", {"hang", t.handle(), "Hung"});
+    ASSERT_TRUE(pump_until(*t.link, [&] { return t.find(PEER_READY); }));
+    uint32_t peer = t.find(PEER_READY)->wparam;
+    int cancel[2];
+    ASSERT_EQ(pipe(cancel), 0);
+    link_set_cancel_fd(*t.link, cancel[0]);
+    // A third program's send reaches us only while we wait for our own answer: the cancel
+    // comes from there, so it surely comes during the wait.
+    t.on_send = [&](const LinkMessage&) {
+        EXPECT_EQ(write(cancel[1], "x", 1), 1);
+        return 0;
+    };
+    std::thread third([&] {
+        LinkPtr link = link_open(dir_);
+        if (link)
+            link_send(*link, t.self, 1044, 0, 0, 60000);
+    });
+    auto start = std::chrono::steady_clock::now();
+    bool ok = true;
+    EXPECT_EQ(link_send(*t.link, peer, 1044, 1, 1, 600000, &ok), 0);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(link_send(*t.link, peer, 1044, 1, 1, 600000, &ok), 0);
+    EXPECT_FALSE(ok);
+    link_pump(*t.link, 600000);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    third.join();
+    link_set_cancel_fd(*t.link, -1);
+    close(cancel[0]);
+    close(cancel[1]);
+    kill_child(hung);
+}
+
 TEST_F(LinkProcesses, TwoProgramsSendingToEachOtherBothGetAnswers)
 {
     Prog t(open_link());
