@@ -203,16 +203,24 @@ void ins_sub_ticks(InsDraw& d, ColorRef key)
     ins_disk(d, s.length_begin + s.sub_offset + 1, key);
 }
 
-bool ins_open_font(LabelFont& font, const InstrumentFont& spec, const std::string& font_file)
+const LabelFont* ins_font(InstrumentModel& m, InsFontRole role, const InstrumentFont& spec)
 {
     LabelFontSpec f;
     f.face = spec.face;
-    f.font_file = font_file;
+    f.font_file = m.font_file;
     f.em_pixels = std::clamp(ins_nint(double(spec.size) * 96.0 / 72.0), 1, 1000);
     f.weight = spec.weight;
     f.italic = spec.italic != 0;
     f.charset = spec.charset;
-    return font.open(f);
+    InsFontSlot& slot = m.fonts[size_t(role)];
+    if (!slot.tried || !(slot.spec == f)) {
+        slot.spec = f;
+        slot.tried = true;
+        slot.font = std::make_unique<LabelFont>();
+        if (!slot.font->open(f))
+            slot.font.reset();
+    }
+    return slot.font.get();
 }
 
 void ins_scale_texts(InsDraw& d, const LabelFont* font)

@@ -47,8 +47,9 @@ void ins_quick_scale(InsDraw& d);
 void ins_main_ticks(InsDraw& d, ColorRef key);
 void ins_sub_ticks(InsDraw& d, ColorRef key);
 
-// Font of an instrument text (character height nint(size x 96 / 72) pixels).
-bool ins_open_font(LabelFont& font, const InstrumentFont& spec, const std::string& font_file);
+// Font of an instrument text (character height nint(size x 96 / 72) pixels), opened again only
+// when its description changed since the role's last one; null when it cannot be opened.
+const LabelFont* ins_font(InstrumentModel& m, InsFontRole role, const InstrumentFont& spec);
 
 // The labels around the text circle into the mask (font unused while measuring).
 void ins_scale_texts(InsDraw& d, const LabelFont* font);

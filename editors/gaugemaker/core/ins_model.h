@@ -4,8 +4,10 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 
+#include "imaging/fonts/winfont.h"
 #include "imaging/picture/dib.h"
 #include "instrument/ins_file.h"
 #include "instrument/ins_settings.h"
@@ -48,6 +50,15 @@ struct InsGeometry {
     bool measuring = false;
 };
 
+// A text font kept open while its description stays the same: opening one measures the glyph
+// of every byte, which a render of a dragged value should not repeat.
+struct InsFontSlot {
+    LabelFontSpec spec;
+    std::unique_ptr<LabelFont> font;  // null: not opened yet, or the face cannot be opened
+    bool tried = false;
+};
+enum class InsFontRole { STATIC, SCALE };
+
 struct InstrumentModel {
     InstrumentSettings settings;
     // The imported pictures by slot (background, frame), 24 bits per pixel; empty = none.
@@ -63,6 +74,7 @@ struct InstrumentModel {
     // When set, every text is drawn with this font file instead of its face (tests pin a
     // font so that their pictures do not depend on the installed fonts).
     std::string font_file;
+    std::array<InsFontSlot, 2> fonts;  // by InsFontRole
 };
 
 // Releases the pictures (their slots' lengths, flags and keys become 0), the frames, the

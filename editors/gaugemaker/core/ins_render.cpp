@@ -91,17 +91,16 @@ void measure_labels(InstrumentModel& m)
     const std::string& text = m.settings.scale_text;
     if (text.empty())
         return;
-    LabelFont font;
-    const bool have_font = ins_open_font(font, m.settings.scale_font, m.font_file);
+    const LabelFont* font = ins_font(m, InsFontRole::SCALE, m.settings.scale_font);
     size_t at = 0;
     for (;;) {
         const size_t end = std::min(text.find(';', at), text.size());
         if (g.label_count < INS_MAX_LABELS) {
             InsLabel& label = g.labels[size_t(g.label_count++)];
             label.text = text.substr(at, std::min<size_t>(end - at, INS_LABEL_CHARS));
-            if (!label.text.empty() && have_font) {
-                label.width = font.text_width(label.text);
-                label.height = font.text_height();
+            if (!label.text.empty() && font) {
+                label.width = font->text_width(label.text);
+                label.height = font->text_height();
                 g.label_max_w = std::max(g.label_max_w, label.width);
                 g.label_max_h = std::max(g.label_max_h, label.height);
             }
@@ -192,12 +191,12 @@ bool build_layers(InstrumentModel& m, Surfaces& sf)
         ok = ok && !cut.empty() && ins_mono_picture(mono, cut, key, colour & INS_COLOUR_BITS) &&
              dib_paste_smooth(&m.base_layer, mono, key, 0, 0, weights(s.aa_text));
     };
-    LabelFont font;
-    if (!s.static_text.empty() && ins_open_font(font, s.static_font, m.font_file))
-        text_layer(s.static_text_colour, [&] { ins_static_text(d, font); });
-    LabelFont scale_font;
-    if (g.label_count > 0 && ins_open_font(scale_font, s.scale_font, m.font_file))
-        text_layer(s.scale_text_colour, [&] { ins_scale_texts(d, &scale_font); });
+    if (const LabelFont* font =
+            s.static_text.empty() ? nullptr : ins_font(m, InsFontRole::STATIC, s.static_font))
+        text_layer(s.static_text_colour, [&] { ins_static_text(d, *font); });
+    if (const LabelFont* font =
+            g.label_count > 0 ? ins_font(m, InsFontRole::SCALE, s.scale_font) : nullptr)
+        text_layer(s.scale_text_colour, [&] { ins_scale_texts(d, font); });
 
     // The rotation-point disk on its key.
     if (s.rp_size > 0) {
@@ -269,16 +268,16 @@ bool quick_render(InstrumentModel& m, Surfaces& sf, DibImage* target)
     for (int c = INS_CIRCLE_REAR; c < INS_CIRCLES; ++c)
         ins_disk(d, s.circle_size[size_t(c)], s.circle_colour[size_t(c)]);
     ins_quick_scale(d);
-    LabelFont font;
-    if (!s.static_text.empty() && ins_open_font(font, s.static_font, m.font_file)) {
+    if (const LabelFont* font =
+            s.static_text.empty() ? nullptr : ins_font(m, InsFontRole::STATIC, s.static_font)) {
         dib_clear(sf.mask);
-        ins_static_text(d, font);
+        ins_static_text(d, *font);
         paint_mask(sf.canvas, sf.mask, s.static_text_colour & INS_COLOUR_BITS);
     }
-    LabelFont scale_font;
-    if (g.label_count > 0 && ins_open_font(scale_font, s.scale_font, m.font_file)) {
+    if (const LabelFont* font =
+            g.label_count > 0 ? ins_font(m, InsFontRole::SCALE, s.scale_font) : nullptr) {
         dib_clear(sf.mask);
-        ins_scale_texts(d, &scale_font);
+        ins_scale_texts(d, font);
         paint_mask(sf.canvas, sf.mask, s.scale_text_colour & INS_COLOUR_BITS);
     }
     ins_indicator(d, s.counter_clockwise ? g.end_deg : g.begin_deg);

@@ -85,6 +85,8 @@ struct LabelFontSpec {
     int weight = 400;       // 600 or more: bold (thickened when the face has no bold file)
     bool italic = false;    // slanted when the face has no italic file
     int32_t charset = 0;    // the character set whose code page maps the text's bytes
+
+    bool operator==(const LabelFontSpec&) const = default;
 };
 
 // Text labels drawn with a system face into 1-bit pictures (ink index 1): the face is found

@@ -150,10 +150,10 @@ TEST(InsDraw, FixedTextIsCentredOnItsPlace)
         g.w = 100;
         g.h = 80;
         m->settings.static_y = y_setting;
-        LabelFont font;
-        ASSERT_TRUE(ins_open_font(font, m->settings.static_font, m->font_file));
+        const LabelFont* font = ins_font(*m, InsFontRole::STATIC, m->settings.static_font);
+        ASSERT_NE(font, nullptr);
         InsDraw d{.m = *m, .mask = &mask};
-        ins_static_text(d, font);
+        ins_static_text(d, *font);
         // The two lines' block (two cell heights) is centred on the row asked for.
         const int centre = 50 + 80 - 80 * y_setting / 200;
         int top = -1, bottom = -1;
@@ -166,7 +166,7 @@ TEST(InsDraw, FixedTextIsCentredOnItsPlace)
         ASSERT_GE(top, 0);
         EXPECT_LT(top, centre);
         EXPECT_GT(bottom, centre);
-        EXPECT_LE(std::abs((top + bottom) / 2 - centre), font.text_height() / 4) << y_setting;
+        EXPECT_LE(std::abs((top + bottom) / 2 - centre), font->text_height() / 4) << y_setting;
     }
 }
 
@@ -180,16 +180,36 @@ TEST(InsDraw, SingleLabelOnAPartialSweepStandsAtTheStart)
     ASSERT_EQ(g.label_count, 1);
     DibImage mask;
     ASSERT_TRUE(dib_create(mask, g.canvas_w, g.canvas_h, 1, nullptr));
-    LabelFont font;
-    ASSERT_TRUE(ins_open_font(font, m->settings.scale_font, m->font_file));
+    const LabelFont* font = ins_font(*m, InsFontRole::SCALE, m->settings.scale_font);
+    ASSERT_NE(font, nullptr);
     InsDraw d{.m = *m, .mask = &mask};
-    ins_scale_texts(d, &font);
+    ins_scale_texts(d, font);
     const InsPoint p = ins_point(g, g.text_radius, g.begin_deg);
     long ink_near = 0;
     for (int y = p.y - g.label_max_h; y <= p.y + g.label_max_h; ++y)
         for (int x = p.x - g.label_max_w; x <= p.x + g.label_max_w; ++x)
             ink_near += dib_get_index(mask, x, y);
     EXPECT_GT(ink_near, 0);
+}
+
+// A text's font stays open while its description stays the same, and follows every change
+// of it (a stale font would measure the labels at the old size).
+TEST(InsDraw, ATextFontIsOpenedAgainOnlyWhenItsDescriptionChanges)
+{
+    auto m = ins_test_model();
+    InstrumentFont spec = m->settings.scale_font;
+    const LabelFont* first = ins_font(*m, InsFontRole::SCALE, spec);
+    ASSERT_NE(first, nullptr);
+    const int height = first->text_height();
+    EXPECT_EQ(ins_font(*m, InsFontRole::SCALE, spec), first);
+    spec.size *= 2;
+    const LabelFont* bigger = ins_font(*m, InsFontRole::SCALE, spec);
+    ASSERT_NE(bigger, nullptr);
+    EXPECT_GT(bigger->text_height(), height);
+    m->settings.scale_font = spec;
+    m->settings.scale_text = "42";
+    ASSERT_TRUE(ins_measure(*m));
+    EXPECT_EQ(m->geo.label_max_h, bigger->text_height());
 }
 
 }  // namespace
