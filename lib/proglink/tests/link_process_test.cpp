@@ -36,6 +36,20 @@ struct Prog {
                 return &m;
         return nullptr;
     }
+    // A third program sends to us; its send reaches us only while we wait for an answer of our
+    // own, so what `during` does surely happens during that wait.
+    std::thread while_waiting(const std::string& dir, std::function<void()> during)
+    {
+        on_send = [during = std::move(during)](const LinkMessage&) {
+            during();
+            return 0;
+        };
+        return std::thread([this, dir] {
+            LinkPtr link = link_open(dir);
+            if (link)
+                link_send(*link, self, 1044, 0, 0, 60000);
+        });
+    }
 };
 
 }  // namespace
@@ -119,17 +133,8 @@ TEST_F(LinkProcesses, PeerThatDiesWhileWeWaitEndsTheWait)
     pid_t hung = spawn("link_peer", {"hang", t.handle(), "Hung"});
     ASSERT_TRUE(pump_until(*t.link, [&] { return t.find(PEER_READY); }));
     uint32_t peer = t.find(PEER_READY)->wparam;
-    // A third program's send reaches us only while we wait for our own answer: we kill the
-    // peer from there, so it surely dies during the wait.
-    t.on_send = [&](const LinkMessage&) {
-        kill(hung, SIGKILL);
-        return 0;
-    };
-    std::thread third([&] {
-        LinkPtr link = link_open(dir_);
-        if (link)
-            link_send(*link, t.self, 1044, 0, 0, 60000);
-    });
+    // The peer is killed while we wait for its answer.
+    std::thread third = t.while_waiting(dir_, [&] { kill(hung, SIGKILL); });
     auto start = std::chrono::steady_clock::now();
     bool ok = true;
     EXPECT_EQ(link_send(*t.link, peer, 1044, 1, 1, 60000, &ok), 0);
@@ -149,17 +154,8 @@ TEST_F(LinkProcesses, TheCancelDescriptorEndsEveryWait)
     int cancel[2];
     ASSERT_EQ(pipe(cancel), 0);
     link_set_cancel_fd(*t.link, cancel[0]);
-    // A third program's send reaches us only while we wait for our own answer: the cancel
-    // comes from there, so it surely comes during the wait.
-    t.on_send = [&](const LinkMessage&) {
-        EXPECT_EQ(write(cancel[1], "x", 1), 1);
-        return 0;
-    };
-    std::thread third([&] {
-        LinkPtr link = link_open(dir_);
-        if (link)
-            link_send(*link, t.self, 1044, 0, 0, 60000);
-    });
+    // The cancel comes while we wait for the hung peer's answer.
+    std::thread third = t.while_waiting(dir_, [&] { EXPECT_EQ(write(cancel[1], "x", 1), 1); });
     auto start = std::chrono::steady_clock::now();
     bool ok = true;
     EXPECT_EQ(link_send(*t.link, peer, 1044, 1, 1, 600000, &ok), 0);
