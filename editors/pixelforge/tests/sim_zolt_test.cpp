@@ -58,12 +58,15 @@ TEST(PfSimulator, PictureAppearsOnTheZolt436DScreen)
     const bool up =
         eventually_qt([&] { return (sim = app_find_class(*fx.link, "Zolt436-D")) != 0; });
     if (up) {
-        // The module shows its start screen first: wait until the screen stands still.
+        // The module programs its demonstration into the empty image, restarts and shows its
+        // start screen (framed: the top row is dark) first: wait until that screen stands
+        // still. A blank screen before the restart stands still too, and the restart would
+        // then clear the picture.
         Bytes before = screen(*fx.link, sim), now;
         eventually_qt(
             [&] {
                 now = screen(*fx.link, sim);
-                const bool settled = !now.empty() && now == before;
+                const bool settled = now.size() == SCREEN_BYTES && now[0] == 0xFF && now == before;
                 before = now;
                 return settled;
             },
