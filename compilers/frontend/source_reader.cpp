@@ -86,7 +86,9 @@ bool source_open_include(CompileContext& ctx, const std::string& name, int32_t r
         return false;
     }
     if (ctx.level + 1 >= profile.include_depth) {
-        refuse(ctx, cannot_open);
+        // The file may well exist: say why it is not opened.
+        refuse(ctx, text_format("Includes nest too deep (at most %d levels): <%s> not opened !",
+                                profile.include_depth, name.c_str()));
         return false;
     }
     IncludeFrame frame;

@@ -14,9 +14,9 @@
 bool source_read_line(CompileContext& ctx);
 
 // Opens a source file as the next include level with a repeat count. Refuses (reporting
-// "Cannot Open File <%s> !" at the including line) a file that cannot be opened, a level
-// beyond the build's include depth and a file that is already open on the stack; refuses a
-// name or directory longer than the frame's fields with an error of its own. On success
+// "Cannot Open File <%s> !" at the including line) a file that cannot be opened and a file
+// that is already open on the stack; refuses a level beyond the build's include depth and a
+// name or directory longer than the frame's fields with errors of their own. On success
 // reports "Open File <%s>\r\n" (the build's channels).
 bool source_open_include(CompileContext& ctx, const std::string& name, int32_t repeat);
 

@@ -261,8 +261,10 @@ TEST(SourceReader, EleventhLevelIsRefused)
     std::string log = t.log();
     EXPECT_NE(log.find("\nOpen File <" + t.work + "/l9.lmi>"), std::string::npos);
     EXPECT_EQ(log.find("\nOpen File <" + t.work + "/l10.lmi>"), std::string::npos);
+    // l10.lmi exists: the message says the nesting is too deep, not that it cannot be opened.
     EXPECT_NE(log.find("--->ERROR in file <" + t.work +
-                       "/l9.lmi>\r\n--->LINE 1: Cannot Open File <" + t.work + "/l10.lmi> !"),
+                       "/l9.lmi>\r\n--->LINE 1: Includes nest too deep (at most 10 levels): <" +
+                       t.work + "/l10.lmi> not opened !"),
               std::string::npos)
         << log;
 }
