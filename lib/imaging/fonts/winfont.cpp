@@ -492,9 +492,11 @@ struct LabelFont::Impl {
     bool embolden = false;
     bool italic = false;
 
-    FT_UInt glyph(unsigned char c) const
+    FT_UInt glyph(char32_t c) const
     {
-        return latin1 ? FT_Get_Char_Index(face.face, c) : code_glyph(face.face, map, c);
+        if (latin1)
+            return FT_Get_Char_Index(face.face, c);
+        return c < 256 ? code_glyph(face.face, map, c) : 0;
     }
 
     // Loads a glyph, thickened or slanted as the font record asks.
@@ -511,6 +513,12 @@ struct LabelFont::Impl {
 
     // Loads the glyph of one byte of text.
     bool load(unsigned char c) { return load_glyph(glyph(c)); }
+
+    // Loads and renders the glyph of a character (1-bit, into the face's slot).
+    bool render(char32_t c)
+    {
+        return load_glyph(glyph(c)) && !FT_Render_Glyph(face.face->glyph, FT_RENDER_MODE_MONO);
+    }
 
     bool open_file(const std::string& file, int index)
     {
@@ -617,7 +625,7 @@ void LabelFont::draw(DibImage& dib, int x, int y, const std::string& text, int a
     int pen = align < 0 ? x : align == 0 ? x - w / 2 : x - w;
     const int top = bottom ? y - impl_->cell.height() : y;
     for (unsigned char c : text) {
-        if (!impl_->load(c) || FT_Render_Glyph(impl_->face.face->glyph, FT_RENDER_MODE_MONO))
+        if (!impl_->render(c))
             continue;
         const FT_GlyphSlot s = impl_->face.face->glyph;
         for (unsigned r = 0; r < s->bitmap.rows; ++r) {
@@ -632,4 +640,38 @@ void LabelFont::draw(DibImage& dib, int x, int y, const std::string& text, int a
         }
         pen += int((s->advance.x + 32) >> 6);
     }
+}
+
+bool LabelFont::has_char(char32_t code) const
+{
+    return impl_->face.face && impl_->glyph(code) != 0;
+}
+
+bool LabelFont::char_ink(char32_t code, LabelInk& ink, int width, int height) const
+{
+    ink = LabelInk{};
+    if (!has_char(code))
+        return false;
+    Impl& m = *impl_;
+    const FT_Bitmap& bm = m.face.face->glyph->bitmap;
+    bool drawn = m.render(code);
+    int pixels = m.em;
+    while (drawn && pixels > 1 && bm.buffer &&
+           (int64_t(bm.width) > width || int64_t(bm.rows) > height)) {
+        --pixels;
+        drawn = !FT_Set_Pixel_Sizes(m.face.face, 0, FT_UInt(pixels)) && m.render(code);
+    }
+    const FT_GlyphSlot s = m.face.face->glyph;
+    ink.left = s->bitmap_left;
+    ink.top = s->bitmap_top;
+    ink.advance = int((s->advance.x + 32) >> 6);
+    if (drawn && bm.buffer && bm.rows > 0 && bm.width > 0) {
+        drawn = bool(dib_create(ink.bits, int32_t(bm.width), int32_t(bm.rows), 1, nullptr));
+        const size_t bytes = (size_t(bm.width) + 7) / 8;
+        for (unsigned r = 0; drawn && r < bm.rows; ++r)
+            std::memcpy(ink.bits.row(int(r)), bm.buffer + int64_t(r) * bm.pitch, bytes);
+    }
+    if (pixels != m.em)
+        FT_Set_Pixel_Sizes(m.face.face, 0, FT_UInt(m.em));
+    return drawn;
 }
