@@ -26,6 +26,17 @@ struct FontOverview {
 void font_overview_build(FontOverview& overview, WinFontImport& import,
                          const std::vector<uint16_t>& font_codes);
 
+// Where a character's ink box of `width` x `height` goes in a grid cell, as the ink's top left
+// corner from the cell's: its advance centred on the cell's middle column and its base line
+// `ascent` rows below the first row inside the frame, moved as far as it must go to stay inside
+// the frame (centred where it is wider or higher than the space inside).
+struct FontOverviewSpot {
+    int x = 0;
+    int y = 0;
+};
+FontOverviewSpot font_overview_spot(int left, int top, int width, int height, int advance,
+                                    int ascent);
+
 // The list position of a grid index, or -1 when it lies beyond the list.
 int font_overview_position(const FontOverview& overview, int grid_index);
 

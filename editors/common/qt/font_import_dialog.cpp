@@ -87,16 +87,14 @@ void FontOverviewWindow::rebuild()
     family_ = QString::fromStdString(known ? found.family : import_.face);
     if (!import_.font_file.empty())
         found.file = import_.font_file;
-    text_em_ = OVERVIEW_FONT_HEIGHT;
-    text_ascent_ = -1;
+    text_.reset();
+    shown_.clear();
     if (import_.charset < 0) {
         if (!found.file.empty())
             codes = font_unicode_codes(found.file);
-        LabelFont cell;
-        if (cell.open(import_.face, OVERVIEW_FONT_HEIGHT, import_.font_file)) {
-            text_em_ = cell.em_pixels();
-            text_ascent_ = cell.ascent();
-        }
+        text_ = std::make_unique<LabelFont>();
+        if (!text_->open(import_.face, OVERVIEW_FONT_HEIGHT, import_.font_file))
+            text_.reset();
     } else {
         font.range_count = 1;
         font.ranges[0] = CodeRange{.first_code = 0, .last_code = 255};
@@ -123,11 +121,12 @@ int FontOverviewWindow::grid_index(const QPoint& p)
 void FontOverviewWindow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    QFont font(family_);
-    font.setPixelSize(text_em_);
-    p.setFont(font);
-    const QFontMetrics fm(font);
-    const int ascent = text_ascent_ >= 0 ? text_ascent_ : fm.ascent();
+    // White paper darkened by the black ink: the cell's own colour shows through.
+    auto ink = [&](const QImage& img, int x, int y) {
+        p.setCompositionMode(QPainter::CompositionMode_Darken);
+        p.drawImage(x, y, img);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    };
     for (int i = 0; i < FONT_OVERVIEW_COLUMNS * FONT_OVERVIEW_ROWS; ++i) {
         const QRect cell(i % FONT_OVERVIEW_COLUMNS * FONT_OVERVIEW_CELL_W,
                          i / FONT_OVERVIEW_COLUMNS * FONT_OVERVIEW_CELL_H, FONT_OVERVIEW_CELL_W,
@@ -143,18 +142,15 @@ void FontOverviewWindow::paintEvent(QPaintEvent*)
         if (pos < 0)
             continue;
         if (import_.charset < 0) {
-            const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
-            if (code >= 32 && fm.inFontUcs4(code)) {
-                p.setPen(Qt::black);
-                p.drawText(cell.left() + 11 - fm.horizontalAdvance(ch) / 2, cell.top() + 1 + ascent,
-                           ch);
+            FontOverviewSpot spot;
+            if (const QImage* img = code >= 32 ? unicode_glyph(code, spot) : nullptr) {
+                p.setClipRect(cell.adjusted(1, 1, -1, -1));
+                ink(*img, cell.left() + spot.x, cell.top() + spot.y);
+                p.setClipping(false);
             }
         } else if (const DibImage* g = glyph_of(glyphs_, false, code)) {
-            // White paper darkened by the black ink: the cell's own colour shows through.
             const QImage img = font_glyph_image(*g);
-            p.setCompositionMode(QPainter::CompositionMode_Darken);
-            p.drawImage(cell.left() + 11 - img.width() / 2, cell.top() + 3, img);
-            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            ink(img, cell.left() + 11 - img.width() / 2, cell.top() + 3);
         }
     }
     if (overview_.hover >= 0) {
@@ -164,6 +160,25 @@ void FontOverviewWindow::paintEvent(QPaintEvent*)
                    i / FONT_OVERVIEW_COLUMNS * FONT_OVERVIEW_CELL_H + 1, FONT_OVERVIEW_CELL_W - 3,
                    FONT_OVERVIEW_CELL_H - 3);
     }
+}
+
+const QImage* FontOverviewWindow::unicode_glyph(char32_t code, FontOverviewSpot& spot)
+{
+    auto it = shown_.find(code);
+    if (it == shown_.end()) {
+        ShownGlyph shown;
+        LabelInk ink;
+        if (text_ &&
+            text_->char_ink(code, ink, FONT_OVERVIEW_CELL_W - 2, FONT_OVERVIEW_CELL_H - 2) &&
+            !ink.bits.empty()) {
+            shown.image = font_glyph_image(ink.bits);
+            shown.spot = font_overview_spot(ink.left, ink.top, ink.bits.width(), ink.bits.height(),
+                                            ink.advance, text_->ascent());
+        }
+        it = shown_.emplace(code, std::move(shown)).first;
+    }
+    spot = it->second.spot;
+    return it->second.image.isNull() ? nullptr : &it->second.image;
 }
 
 void FontOverviewWindow::set_hover(int index)

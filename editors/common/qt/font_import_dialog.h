@@ -17,6 +17,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <unordered_map>
 
 class QCheckBox;
 class QComboBox;
@@ -58,11 +60,17 @@ private:
     FontOverview& overview_;
     QScrollBar* scroll_;
     QString family_;
+    // The picture of a character's ink in Unicode mode and its place in a cell (null: none).
+    const QImage* unicode_glyph(char32_t code, FontOverviewSpot& spot);
     ImageList glyphs_;  // character-set mode: the glyphs of codes 0..255 at 20 pixels
-    // Unicode mode: the pixel size whose cell is 20 pixels, and the rows from the cell's top to
-    // its base line (the face's cell as the import measures it, holding every accent).
-    int text_em_ = 20;
-    int text_ascent_ = -1;  // -1: as the system's font metrics say
+    // Unicode mode: the face at the size whose cell is 20 pixels, drawn as the import draws it,
+    // and the characters drawn so far.
+    std::unique_ptr<LabelFont> text_;
+    struct ShownGlyph {
+        QImage image;
+        FontOverviewSpot spot;
+    };
+    std::unordered_map<char32_t, ShownGlyph> shown_;
 };
 
 // What a program asks of the dialog.

@@ -99,3 +99,27 @@ TEST(FontOverview, UnicodeSlot)
 }
 
 }  // namespace
+
+// A character's ink in its cell: its advance centred, its base line the ascent below the frame,
+// moved only as far as it must to stay inside the frame (19 x 23 pixels), centred when larger.
+TEST(FontOverview, InkStaysInsideTheCellsFrame)
+{
+    const struct {
+        int left, top, width, height, advance, ascent;
+        FontOverviewSpot spot;
+    } cases[] = {
+        {2, 14, 8, 14, 12, 16, {7, 3}},   // fits where it is
+        {2, 18, 8, 14, 12, 16, {7, 1}},   // an accent above the frame: moved down
+        {0, 2, 6, 10, 6, 16, {8, 14}},    // a descender below it: moved up
+        {-12, 10, 8, 10, 4, 16, {1, 7}},  // ink left of the pen, beyond the frame
+        {0, 10, 19, 23, 19, 10, {1, 1}},  // exactly the inside
+        {0, 10, 21, 25, 21, 10, {0, 0}},  // larger than the inside: centred on it
+        {14, 10, 4, 10, 2, 16, {16, 7}},  // ink right of the pen, beyond the frame
+    };
+    for (const auto& c : cases) {
+        const FontOverviewSpot s =
+            font_overview_spot(c.left, c.top, c.width, c.height, c.advance, c.ascent);
+        EXPECT_EQ(s.x, c.spot.x) << c.left << "," << c.top;
+        EXPECT_EQ(s.y, c.spot.y) << c.left << "," << c.top;
+    }
+}

@@ -10,6 +10,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -19,6 +20,10 @@ namespace {
 
 constexpr int MAX_RENDERINGS = 64;  // bound on the height search
 constexpr int MAX_HEIGHT_TRIES = 5;
+// Glyphs of those that reach furthest up (and down) that measure a size before it is rendered
+// whole: enough that a glyph which reaches furthest at one size is mostly among them at the
+// next, few beside the whole set.
+constexpr int REACHING_GLYPHS = 8;
 
 struct CharsetEntry {
     int32_t charset;
@@ -170,9 +175,10 @@ void embolden_loaded(FT_Face face)
 struct GlyphInk {
     bool rendered = false;
     uint32_t code = 0;
-    int left = 0;     // columns from the pen position to the bitmap's first column
-    int top = 0;      // rows from the base line up to the bitmap's top row
-    int advance = 1;  // the glyph picture's width
+    FT_UInt index = 0;  // the glyph's index in the face
+    int left = 0;       // columns from the pen position to the bitmap's first column
+    int top = 0;        // rows from the base line up to the bitmap's top row
+    int advance = 1;    // the glyph picture's width
     int width = 0;
     int rows = 0;
     std::vector<uint8_t> bits;  // the bitmap's rows, (width + 7) / 8 bytes each
@@ -236,10 +242,32 @@ struct Renderer {
         return true;
     }
 
-    // One glyph in its cell: its advance width by the cell height, ink index 1, and the blank
-    // rows above and below its ink.
-    static bool place_ink(const GlyphInk& ink, const FontCell& glyphs, DibImage& dib, int& top,
-                          int& bottom)
+    // The rows of a glyph's ink that lie within its advance width (the columns its picture
+    // keeps): false when there are none.
+    static bool kept_rows(const GlyphInk& ink, int& first, int& last)
+    {
+        const size_t row_bytes = (size_t(ink.width) + 7) / 8;
+        const int from = std::max(0, -ink.left), to = std::min(ink.width, ink.advance - ink.left);
+        auto inked = [&](int r) {
+            const uint8_t* src = ink.bits.data() + size_t(r) * row_bytes;
+            for (int c = from; c < to; ++c)
+                if (src[c / 8] & (0x80 >> (c % 8)))
+                    return true;
+            return false;
+        };
+        first = 0;
+        while (first < ink.rows && !inked(first))
+            ++first;
+        if (first == ink.rows)
+            return false;
+        last = ink.rows - 1;
+        while (!inked(last))
+            --last;
+        return true;
+    }
+
+    // One glyph in its cell: its advance width by the cell height, ink index 1.
+    static bool place_ink(const GlyphInk& ink, const FontCell& glyphs, DibImage& dib)
     {
         const int cx = ink.advance;
         const int cy = glyphs.height();
@@ -260,30 +288,35 @@ struct Renderer {
                     dst[x / 8] |= uint8_t(0x80 >> (x % 8));
             }
         }
-        const size_t rb = size_t((cx + 7) / 8);
-        auto blank = [&](int y) {
-            const uint8_t* p = dib.row(y);
-            return std::all_of(p, p + rb, [](uint8_t b) { return b == 0; });
-        };
-        top = 0;
-        while (top < cy && blank(top))
-            ++top;
-        bottom = 0;
-        while (bottom < cy && blank(cy - 1 - bottom))
-            ++bottom;
         return true;
     }
 
-    // Renders every code of the ranges at the wanted cell height, in a common cell that holds
-    // the ink of every glyph. Returns the cell height, 0 for no glyph or a failure, -n for a
-    // slot n above 255.
-    int render_all(int wanted, ImageList& list, int& top, int& bottom)
+    // The glyphs of the ranges at one pixel size, before they are laid into a cell: what the
+    // height search measures, and the list is made of once the search has ended.
+    struct Pass {
+        int pixels = 0;
+        int result = 0;  // the cell height, 0 for no glyph or a failure, -n for a slot n
+        int first = 0;   // the list's first slot and its number of slots
+        int count = 0;
+        int top = 0;  // blank rows common to every glyph above and below the ink
+        int bottom = 0;
+        FontCell glyphs{};           // the face's cell widened by the ink of every glyph
+        std::vector<GlyphInk> inks;  // by slot, once a size was rendered into the pass
+    };
+    // The passes made last: the search steps back to a size it tried before, and a pass's
+    // buffers are used again for the next size.
+    std::array<Pass, 2> passes{};
+    Pass* pass = nullptr;  // the pass of the size set last
+
+    // Renders every code of the ranges at the face's current size into a pass.
+    void render_pass(Pass& p)
     {
-        if (!set_height(wanted))
-            return 0;
-        imglist_free(list);
-        std::vector<GlyphInk> inks(IMGLIST_SLOTS);
-        FontCell glyphs = cell;
+        p.pixels = pixels;
+        p.result = 0;
+        p.inks.resize(IMGLIST_SLOTS);
+        for (GlyphInk& ink : p.inks)
+            ink.rendered = false;
+        p.glyphs = cell;
         int first = 255, last = 0, next = 0;
         if (unicode) {
             first = next = -imp.charset >= 256 ? 33 : -imp.charset;
@@ -307,43 +340,142 @@ struct Renderer {
                     last = slot;
                     ++next;
                 }
-                if (slot > 255 || inks[size_t(slot)].rendered)
+                if (slot > 255 || p.inks[size_t(slot)].rendered)
                     continue;
-                if (!render_ink(index, inks[size_t(slot)], glyphs))
-                    return 0;
-                inks[size_t(slot)].code = c;
+                if (!render_ink(index, p.inks[size_t(slot)], p.glyphs))
+                    return;
+                p.inks[size_t(slot)].code = c;
+                p.inks[size_t(slot)].index = index;
             }
         }
-        if (last > 255)
-            return -last;
-        top = bottom = 255;
-        for (size_t s = 0; s < inks.size(); ++s) {
-            if (!inks[s].rendered)
+        if (last > 255) {
+            p.result = -last;
+            return;
+        }
+        const int cy = p.glyphs.height();
+        p.top = p.bottom = 255;
+        std::vector<std::pair<int, int>> reach(IMGLIST_SLOTS, {INT_MIN, INT_MIN});
+        for (size_t s = 0; s < p.inks.size(); ++s) {
+            const GlyphInk& ink = p.inks[s];
+            if (!ink.rendered)
                 continue;
-            int t = 0, b = 0;
-            if (!place_ink(inks[s], glyphs, list.images[s], t, b))
-                return 0;
-            if (unicode) {
-                list.images[s].set_x_ppm(int32_t(inks[s].code));
-                list.images[s].set_y_ppm(0);
+            int from = 0, to = 0;
+            if (!kept_rows(ink, from, to)) {  // a blank glyph is blank all the way down
+                p.top = std::min(p.top, cy);
+                p.bottom = std::min(p.bottom, cy);
+                continue;
             }
-            top = std::min(top, t);
-            bottom = std::min(bottom, b);
+            reach[s] = {ink.top - from, to - ink.top};
+            p.top = std::min(p.top, std::max(0, p.glyphs.ascent - ink.top + from));
+            p.bottom = std::min(p.bottom, std::max(0, cy - 1 - (p.glyphs.ascent - ink.top + to)));
+        }
+        // A few of the glyphs whose ink reaches furthest up and furthest down.
+        reaching.clear();
+        int ups = 0, downs = 0;
+        for (size_t s = 0; s < reach.size(); ++s) {
+            if (reach[s].first == INT_MIN)
+                continue;
+            const bool up = reach[s].first == p.glyphs.ascent - p.top && ups < REACHING_GLYPHS;
+            const bool down =
+                reach[s].second == cy - 1 - p.glyphs.ascent - p.bottom && downs < REACHING_GLYPHS;
+            ups += up;
+            downs += down;
+            if (up || down)
+                reaching.push_back(p.inks[s].index);
         }
         if (last < first)
-            return 0;
+            return;
         int count = last - first + 1;
-        while (count > 0 && list.images[size_t(first + count - 1)].empty())
+        while (count > 0 && !p.inks[size_t(first + count - 1)].rendered)
             --count;
-        while (count > 0 && list.images[size_t(first)].empty()) {
+        while (count > 0 && !p.inks[size_t(first)].rendered) {
             ++first;
             --count;
         }
-        if (count == 0)
+        p.first = first;
+        p.count = count;
+        p.result = count > 0 ? cy : 0;
+    }
+
+    // Renders every code of the ranges at the wanted cell height, in a common cell that holds
+    // the ink of every glyph (a size rendered last is not rendered again). Returns the cell
+    // height, 0 for no glyph or a failure, -n for a slot n above 255.
+    int render_all(int wanted, int& top, int& bottom)
+    {
+        pass = nullptr;
+        if (!set_height(wanted))
             return 0;
-        list.first = uint16_t(first);
-        list.count = uint16_t(count);
-        return list.images[size_t(first)].height();
+        for (Pass& p : passes)
+            if (p.pixels == pixels)
+                pass = &p;
+        if (!pass) {
+            std::swap(passes[0], passes[1]);  // the older pass's buffers take the new size
+            pass = &passes[1];
+            render_pass(*pass);
+        }
+        top = pass->top;
+        bottom = pass->bottom;
+        return pass->result;
+    }
+
+    // The glyphs whose ink reached furthest up or down when a size was last rendered whole.
+    std::vector<FT_UInt> reaching{};
+    GlyphInk reach_ink{};
+
+    // Measures the size of cell height h as render_all does, or, when the glyphs that reached
+    // furthest at the size rendered whole last already hold `enough` inked rows at it, by
+    // them alone: their inked rows are then a lower bound on the whole set's (`whole` false,
+    // the blank rows unknown). `inked` is the cell less the blank rows (0 on a failure).
+    int measure(int h, int enough, int& top, int& bottom, int& inked, bool& whole)
+    {
+        whole = true;
+        if (enough != INT_MAX && !reaching.empty() && set_height(h) &&
+            std::none_of(passes.begin(), passes.end(),
+                         [&](const Pass& p) { return p.pixels == pixels; })) {
+            int up = INT_MIN, down = INT_MIN;
+            FontCell unused;
+            for (const FT_UInt index : reaching) {
+                int from = 0, to = 0;
+                if (!render_ink(index, reach_ink, unused)) {
+                    up = INT_MIN;
+                    break;
+                }
+                if (kept_rows(reach_ink, from, to)) {
+                    up = std::max(up, reach_ink.top - from);
+                    down = std::max(down, to - reach_ink.top);
+                }
+            }
+            if (up != INT_MIN && int64_t(up) + down + 1 >= enough) {
+                whole = false;
+                inked = up + down + 1;
+                return inked;
+            }
+        }
+        const int cell = render_all(h, top, bottom);
+        inked = cell > 0 ? cell - top - bottom : 0;
+        return cell;
+    }
+
+    // The list of the pass rendered last: every glyph laid into the common cell.
+    bool place_all(ImageList& list) const
+    {
+        imglist_free(list);
+        if (!pass || pass->result <= 0)
+            return false;
+        for (int s = pass->first; s < pass->first + pass->count; ++s) {
+            const GlyphInk& ink = pass->inks[size_t(s)];
+            if (!ink.rendered)
+                continue;
+            if (!place_ink(ink, pass->glyphs, list.images[size_t(s)]))
+                return false;
+            if (unicode) {
+                list.images[size_t(s)].set_x_ppm(int32_t(ink.code));
+                list.images[size_t(s)].set_y_ppm(0);
+            }
+        }
+        list.first = uint16_t(pass->first);
+        list.count = uint16_t(pass->count);
+        return true;
     }
 };
 
@@ -447,7 +579,7 @@ ImgStatus winfont_render(WinFontImport& imp, ImageList& list)
     if (wanted < 1)
         return {ImgError::WRONG_PICTURE, "a glyph height below 1"};
     int top = 0, bottom = 0;
-    int cell = r.render_all(wanted, list, top, bottom);
+    int cell = r.render_all(wanted, top, bottom);
     if (cell <= 0)
         return render_failure(imp, cell);
     int inked = cell - top - bottom;
@@ -455,26 +587,35 @@ ImgStatus winfont_render(WinFontImport& imp, ImageList& list)
         // Search the cell height whose inked rows are the wanted height: a first estimate,
         // then upwards while too low, then downwards while too high, in a bounded number of
         // renderings (some fonts never hit the height exactly).
+        // A size is rendered whole only where the glyphs that reached furthest before do not
+        // already show the answer: upwards whether the ink is still too low, downwards whether
+        // it is still too high.
         int h = int(int64_t(wanted) * wanted / inked);
         int renders = 0;
-        auto again = [&]() {
-            cell = r.render_all(h, list, top, bottom);
-            inked = cell > 0 ? cell - top - bottom : 0;
+        bool whole = true;
+        auto again = [&](int enough) {
+            cell = r.measure(h, enough, top, bottom, inked, whole);
             return cell > 0;
         };
-        if (!again())
+        if (!again(wanted))
             return render_failure(imp, cell);
         while (inked < wanted && ++renders < MAX_RENDERINGS) {
             ++h;
-            if (!again())
+            if (!again(wanted))
                 return render_failure(imp, cell);
         }
+        if (!whole && inked == wanted && !again(INT_MAX))
+            return render_failure(imp, cell);
         while (inked > wanted && h > 1 && ++renders < MAX_RENDERINGS) {
             --h;
-            if (!again())
+            if (!again(wanted + 1))
                 return render_failure(imp, cell);
         }
+        if (!whole && (cell = r.render_all(h, top, bottom)) <= 0)
+            return render_failure(imp, cell);
     }
+    if (!r.place_all(list))
+        return render_failure(imp, 0);
     imp.used_pixels = r.pixels;
     // Pixel sizes step the cell and the ink by more than one row at a time, so the search can
     // end a row or two off: every glyph is brought to exactly the wanted height.
@@ -492,9 +633,11 @@ struct LabelFont::Impl {
     bool embolden = false;
     bool italic = false;
 
-    FT_UInt glyph(unsigned char c) const
+    FT_UInt glyph(char32_t c) const
     {
-        return latin1 ? FT_Get_Char_Index(face.face, c) : code_glyph(face.face, map, c);
+        if (latin1)
+            return FT_Get_Char_Index(face.face, c);
+        return c < 256 ? code_glyph(face.face, map, c) : 0;
     }
 
     // Loads a glyph, thickened or slanted as the font record asks.
@@ -511,6 +654,12 @@ struct LabelFont::Impl {
 
     // Loads the glyph of one byte of text.
     bool load(unsigned char c) { return load_glyph(glyph(c)); }
+
+    // Loads and renders the glyph of a character (1-bit, into the face's slot).
+    bool render(char32_t c)
+    {
+        return load_glyph(glyph(c)) && !FT_Render_Glyph(face.face->glyph, FT_RENDER_MODE_MONO);
+    }
 
     bool open_file(const std::string& file, int index)
     {
@@ -617,7 +766,7 @@ void LabelFont::draw(DibImage& dib, int x, int y, const std::string& text, int a
     int pen = align < 0 ? x : align == 0 ? x - w / 2 : x - w;
     const int top = bottom ? y - impl_->cell.height() : y;
     for (unsigned char c : text) {
-        if (!impl_->load(c) || FT_Render_Glyph(impl_->face.face->glyph, FT_RENDER_MODE_MONO))
+        if (!impl_->render(c))
             continue;
         const FT_GlyphSlot s = impl_->face.face->glyph;
         for (unsigned r = 0; r < s->bitmap.rows; ++r) {
@@ -632,4 +781,38 @@ void LabelFont::draw(DibImage& dib, int x, int y, const std::string& text, int a
         }
         pen += int((s->advance.x + 32) >> 6);
     }
+}
+
+bool LabelFont::has_char(char32_t code) const
+{
+    return impl_->face.face && impl_->glyph(code) != 0;
+}
+
+bool LabelFont::char_ink(char32_t code, LabelInk& ink, int width, int height) const
+{
+    ink = LabelInk{};
+    if (!has_char(code))
+        return false;
+    Impl& m = *impl_;
+    const FT_Bitmap& bm = m.face.face->glyph->bitmap;
+    bool drawn = m.render(code);
+    int pixels = m.em;
+    while (drawn && pixels > 1 && bm.buffer &&
+           (int64_t(bm.width) > width || int64_t(bm.rows) > height)) {
+        --pixels;
+        drawn = !FT_Set_Pixel_Sizes(m.face.face, 0, FT_UInt(pixels)) && m.render(code);
+    }
+    const FT_GlyphSlot s = m.face.face->glyph;
+    ink.left = s->bitmap_left;
+    ink.top = s->bitmap_top;
+    ink.advance = int((s->advance.x + 32) >> 6);
+    if (drawn && bm.buffer && bm.rows > 0 && bm.width > 0) {
+        drawn = bool(dib_create(ink.bits, int32_t(bm.width), int32_t(bm.rows), 1, nullptr));
+        const size_t bytes = (size_t(bm.width) + 7) / 8;
+        for (unsigned r = 0; drawn && r < bm.rows; ++r)
+            std::memcpy(ink.bits.row(int(r)), bm.buffer + int64_t(r) * bm.pitch, bytes);
+    }
+    if (pixels != m.em)
+        FT_Set_Pixel_Sizes(m.face.face, 0, FT_UInt(m.em));
+    return drawn;
 }

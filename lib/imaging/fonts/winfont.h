@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -89,6 +90,15 @@ struct LabelFontSpec {
     bool operator==(const LabelFontSpec&) const = default;
 };
 
+// A character's ink as a LabelFont draws it: the 1-bit picture of its inked box (ink index 1;
+// empty for a character without ink) and that box's place against the pen on the base line.
+struct LabelInk {
+    DibImage bits;
+    int left = 0;     // columns from the pen to the box's first column
+    int top = 0;      // rows from the base line up to the box's top row
+    int advance = 0;  // the pen's step to the next character
+};
+
 // Text labels drawn with a system face into 1-bit pictures (ink index 1): the face is found
 // as by winfont_render (or taken from font_file), at the pixel size whose face cell is
 // `height`, or as a LabelFontSpec describes it. A text's height is its cell (ascent +
@@ -114,6 +124,12 @@ public:
     // Draws text with its cell's left (align -1), centre (0) or right (1) edge at x and its
     // top (bottom false) or bottom edge at y; pixels outside the picture are left out.
     void draw(DibImage& dib, int x, int y, const std::string& text, int align, bool bottom) const;
+    // Whether the face has a glyph for a character, and that glyph's ink: a Unicode code point
+    // for a font opened by face and height, else a byte of the record's character set. The ink
+    // is drawn at the font's size, or where its box would be wider than `width` or higher than
+    // `height` at the largest smaller size at which it is not.
+    bool has_char(char32_t code) const;
+    bool char_ink(char32_t code, LabelInk& ink, int width = INT_MAX, int height = INT_MAX) const;
 
 private:
     struct Impl;

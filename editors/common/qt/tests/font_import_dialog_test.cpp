@@ -4,6 +4,10 @@
 #include "common/qt/font_import_dialog.h"
 #include "common_qt_test_app.h"
 #include "eventually_qt.h"
+#include "imaging/fonts/font_codes.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,10 +19,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QtTest/QTest>
 
 #include <filesystem>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -247,4 +253,107 @@ TEST_F(FontImportDialogTest, OverviewOpensBesideTheDialogOnTheScreen)
     EXPECT_EQ(beside(), room());
     d.reject();
     EXPECT_FALSE(d.overview()->isVisible());
+}
+
+// FreeType's own 1-bit rendering of every character of a face at a pixel size, or at the
+// largest smaller one where its box at that size is larger than a cell's inside: its ink pixels.
+std::map<char32_t, int> freetype_ink_pixels(const std::string& file,
+                                            const std::vector<uint16_t>& codes, int em)
+{
+    std::map<char32_t, int> ink;
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&lib))
+        return ink;
+    if (!FT_New_Face(lib, file.c_str(), 0, &face)) {
+        FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+        auto draw = [&](FT_UInt g, int pixels) {
+            return !FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels)) &&
+                   !FT_Load_Glyph(face, g, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) &&
+                   !FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO);
+        };
+        const FT_Bitmap& bm = face->glyph->bitmap;
+        for (const uint16_t code : codes) {
+            const FT_UInt g = FT_Get_Char_Index(face, code);
+            if (code < 32 || !g || !draw(g, em))
+                continue;
+            for (int pixels = em - 1; pixels > 0 && (int(bm.width) > FONT_OVERVIEW_CELL_W - 2 ||
+                                                     int(bm.rows) > FONT_OVERVIEW_CELL_H - 2);
+                 --pixels)
+                draw(g, pixels);
+            int n = 0;
+            for (unsigned r = 0; r < bm.rows; ++r)
+                for (unsigned c = 0; c < bm.width; ++c)
+                    n += (bm.buffer[int64_t(r) * bm.pitch + c / 8] >> (7 - c % 8)) & 1;
+            ink[code] = n;
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(lib);
+    return ink;
+}
+
+// Every character the Unicode overview shows keeps all its ink inside its cell, whatever its
+// face's metrics say: the black pixels inside each cell's frame are the ink FreeType draws for
+// the cell's character at the size whose cell is 20 pixels. Page by page through every face's
+// characters, the accented capitals of DejaVu among them.
+TEST_F(FontImportDialogTest, UnicodeOverviewKeepsAllTheInkOfEveryCharacterInItsCell)
+{
+    const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
+    const struct {
+        const char* face;
+        std::string file;
+    } faces[] = {
+        {"DejaVu Sans", dejavu + "DejaVuSans.ttf"},
+        {"DejaVu Sans Mono", dejavu + "DejaVuSansMono.ttf"},
+        {"DejaVu Serif", dejavu + "DejaVuSerif.ttf"},
+        {"Times", "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf"},
+        {"Liberation Sans", "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"},
+    };
+    for (const auto& f : faces) {
+        SCOPED_TRACE(f.face);
+        if (!std::filesystem::exists(f.file))
+            continue;
+        WinFontFace found;
+        if (!winfont_face(f.face, false, found) || found.file != f.file)
+            continue;  // fontconfig gives another face for the name here
+        WinFontImport imp = digits();
+        imp.face = f.face;
+        imp.charset = -32;
+        imp.ranges[0] = CodeRange{0, 0, 0xC0, 0xDD};
+        FontImportDialog d(nullptr, imp);
+        FontOverviewWindow* view = d.overview();
+        LabelFont cell;
+        ASSERT_TRUE(cell.open(f.face, 20));
+        // The overview's list: the control codes, then every character of the face.
+        std::vector<uint16_t> list(32);
+        for (uint16_t c = 0; c < 32; ++c)
+            list[c] = c;
+        const std::vector<uint16_t> codes = font_unicode_codes(f.file);
+        list.insert(list.end(), codes.begin(), codes.end());
+        const std::map<char32_t, int> ink = freetype_ink_pixels(f.file, codes, cell.em_pixels());
+        QScrollBar* scroll = view->scroll_bar();
+        int checked = 0;
+        for (int page = scroll->minimum(); page <= scroll->maximum();
+             page = std::min(page + FONT_OVERVIEW_ROWS, scroll->maximum() + 1)) {
+            scroll->setValue(page);
+            const QImage shot = view->grab().toImage();
+            for (int i = 0; i < FONT_OVERVIEW_COLUMNS * FONT_OVERVIEW_ROWS; ++i) {
+                const size_t pos = size_t(FONT_OVERVIEW_COLUMNS * (page + 1) + i);
+                if (pos >= list.size())
+                    break;
+                const auto want = ink.find(list[pos]);
+                if (want == ink.end())
+                    continue;
+                const QRect inside = QRect(i % FONT_OVERVIEW_COLUMNS * FONT_OVERVIEW_CELL_W,
+                                           i / FONT_OVERVIEW_COLUMNS * FONT_OVERVIEW_CELL_H,
+                                           FONT_OVERVIEW_CELL_W, FONT_OVERVIEW_CELL_H)
+                                         .adjusted(1, 1, -1, -1);
+                EXPECT_EQ(ink_pixels(shot.copy(inside), qRgb(0, 0, 0)), want->second)
+                    << "U+" << std::hex << list[pos];
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 200);
+    }
 }
