@@ -124,6 +124,16 @@ std::string term_hardcopy_name(const std::string& base)
     return name;
 }
 
+bool term_hardcopy_sim_on_com(Term& t)
+{
+    if (!term_to_sim(t))
+        return false;
+    const int com = module_link_sim_com_port(term_module_link(t));
+    if (com > 0)
+        term_printf(t, "\n%s", hc_sim_on_com_text(com).c_str());
+    return com > 0;
+}
+
 int term_hardcopy(Term& t)
 {
     std::vector<ModuleInfo> table = module_table(TERM_MODULES);
@@ -147,8 +157,8 @@ int term_hardcopy(Term& t)
     case HcOutcome::DONE: save_and_show(t, r, window); return 1;
     case HcOutcome::SIM_ON_COM:
         // What it would answer goes out on its COM line, not to this terminal.
-        term_printf(t, "\nThe simulator answers on its port COM%d: read it there", r.sim_com);
-        return 0;
+        term_printf(t, "\n%s", hc_sim_on_com_text(r.sim_com).c_str());
+        return 1;
     case HcOutcome::NO_MODULE:
     case HcOutcome::NO_PICTURE: return 0;
     case HcOutcome::STOPPED:
