@@ -383,10 +383,9 @@ TEST_F(ComLink, AWriteTheLineHoldsBackEndsWhenCancelled)
         PtyPair line;
         PortConfig p = link_on_pty(LinkSetup{}, line, dir);
         ASSERT_TRUE(com_open(p, 3, 115200));
-        const uint8_t junk[1024] = {};
-        while (::write(p.dev.fd, junk, sizeof junk) > 0) {
-        }
-        // Longer than any test may wait: only the cancel can end the write in time.
+        // Far more than the line holds while nobody reads: the write waits for room, longer
+        // than any test may wait, until the cancel ends it.
+        const Bytes lots(1 << 20, 'x');
         p.com.write_timeout_ms = int(2 * EVENTUALLY_DEADLINE.count());
         const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         ASSERT_GE(fd, 0);
@@ -400,7 +399,7 @@ TEST_F(ComLink, AWriteTheLineHoldsBackEndsWhenCancelled)
             eventfd_write(fd, 1);
         });
         const auto before = std::chrono::steady_clock::now();
-        EXPECT_EQ(com_write(p, junk, 3), 0);
+        EXPECT_LT(com_write(p, lots.data(), lots.size()), long(lots.size()));
         EXPECT_EQ(p.last, LinkError::CANCELLED);
         EXPECT_LT(std::chrono::steady_clock::now() - before, EVENTUALLY_DEADLINE);
         other.join();
