@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -412,7 +413,42 @@ bool serial_wait_input(SerialDevice& dev, int ms)
     }
 }
 
-size_t serial_write(SerialDevice& dev, const uint8_t* data, size_t n, int timeout_ms)
+namespace {
+
+bool stop_asked(const SerialStop& stop)
+{
+    return stop.asked && *stop.asked && (*stop.asked)();
+}
+
+// Waits up to ms for dev to become ready for events, for the stop's descriptor or, without
+// one, at most a tick before the stop is asked again. The device's poll flags (0: time up, or
+// the stop's descriptor woke the wait); -1 when the stop asked to end it.
+int wait_or_stop(SerialDevice& dev, short events, int ms, const SerialStop& stop)
+{
+    constexpr int TICK = 10;
+    const bool watched = stop.asked && *stop.asked;
+    pollfd p[2] = {{dev.fd, events, 0}, {stop.fd, POLLIN, 0}};
+    const int n = watched && stop.fd >= 0 ? 2 : 1;
+    if (watched && n == 1) {
+        if (stop_asked(stop))
+            return -1;
+        ms = std::min(ms, TICK);
+    }
+    int r = poll(p, nfds_t(n), ms);
+    if (r > 0 && n == 2 && (p[1].revents & POLLIN)) {
+        if (stop_asked(stop))
+            return -1;
+        // The descriptor stays readable for a reason that ends nothing here: a tick on the
+        // device alone, so the wait does not spin.
+        r = poll(p, 1, std::min(ms, TICK));
+    }
+    return r > 0 ? p[0].revents : 0;
+}
+
+}  // namespace
+
+size_t serial_write(SerialDevice& dev, const uint8_t* data, size_t n, int timeout_ms,
+                    SerialStop stop)
 {
     if (dev.fd < 0)
         return 0;
@@ -445,8 +481,10 @@ size_t serial_write(SerialDevice& dev, const uint8_t* data, size_t n, int timeou
             }
             wait = static_cast<int>(std::min<long long>(left.count(), 100));
         }
-        pollfd p{dev.fd, POLLOUT, 0};
-        if (poll(&p, 1, wait) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        const int ready = wait_or_stop(dev, POLLOUT, wait, stop);
+        if (ready < 0)
+            break;
+        if (ready & (POLLHUP | POLLERR | POLLNVAL)) {
             fail(dev, PlatformError::REMOVED, dev.path + " has gone");
             break;
         }
@@ -454,7 +492,7 @@ size_t serial_write(SerialDevice& dev, const uint8_t* data, size_t n, int timeou
     return done;
 }
 
-bool serial_drain_output(SerialDevice& dev, int timeout_ms)
+bool serial_drain_output(SerialDevice& dev, int timeout_ms, SerialStop stop)
 {
     if (dev.fd < 0)
         return true;
@@ -466,6 +504,13 @@ bool serial_drain_output(SerialDevice& dev, int timeout_ms)
             return left == 0;
         if (clock::now() >= deadline)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The queue gives no sign when it empties: looked at every millisecond.
+        if (wait_or_stop(dev, 0, 1, stop) < 0)
+            return false;
     }
+}
+
+bool serial_discard_output(SerialDevice& dev)
+{
+    return dev.fd >= 0 && tcflush(dev.fd, TCOFLUSH) == 0;
 }

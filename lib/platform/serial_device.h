@@ -130,9 +130,25 @@ long serial_read(SerialDevice& dev, uint8_t* buf, size_t n);
 // hang-up is there.
 bool serial_wait_input(SerialDevice& dev, int ms);
 
-// Writes n bytes, waiting for room in the output queue for at most timeout_ms milliseconds
-// in all (timeout_ms < 0: no limit). Returns the number of bytes written.
-size_t serial_write(SerialDevice& dev, const uint8_t* data, size_t n, int timeout_ms);
+// What ends a wait for the output early: asked is asked whenever fd (-1: none) becomes
+// readable, and without a descriptor about every 10 ms; true ends the wait. An empty stop
+// (the default) never ends one.
+struct SerialStop {
+    const std::function<bool()>* asked = nullptr;
+    int fd = -1;
+};
 
-// Waits until the output queue is empty, at most timeout_ms milliseconds. True when it is.
-bool serial_drain_output(SerialDevice& dev, int timeout_ms);
+// Writes n bytes, waiting for room in the output queue for at most timeout_ms milliseconds
+// in all (timeout_ms < 0: no limit), or until stop says so. Returns the number of bytes
+// written; a write that stop ended records no failure (its caller knows why).
+size_t serial_write(SerialDevice& dev, const uint8_t* data, size_t n, int timeout_ms,
+                    SerialStop stop = {});
+
+// Waits until the output queue is empty, at most timeout_ms milliseconds, or until stop says
+// so. True when it is empty.
+bool serial_drain_output(SerialDevice& dev, int timeout_ms, SerialStop stop = {});
+
+// Drops what waits in the output queue, so that closing the device does not wait for a line
+// that does not carry it (a peer holding CTS low keeps a close waiting for many seconds).
+// False when nothing is open or the driver refuses.
+bool serial_discard_output(SerialDevice& dev);

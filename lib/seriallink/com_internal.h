@@ -18,3 +18,5 @@ void com_reopen_programmer(PortConfig& pc);
 
 // True when the caller asked to end the wait (pc.cancel).
 bool com_cancelled(const PortConfig& pc);
+// The caller's cancel as a stop of the device's waits for its output.
+SerialStop com_stop(const PortConfig& pc);

@@ -40,6 +40,11 @@ bool com_cancelled(const PortConfig& pc)
     return pc.cancel && pc.cancel();
 }
 
+SerialStop com_stop(const PortConfig& pc)
+{
+    return {.asked = &pc.cancel, .fd = pc.cancel_fd};
+}
+
 int com_line_ms(const PortConfig& pc, long n)
 {
     const int baud = pc.baud;
@@ -53,8 +58,10 @@ bool com_flush(PortConfig& pc, int timeout_ms)
     com_ok(pc);
     if (!com_is_open(pc))
         return com_fail(pc, LinkError::NOT_OPEN);
-    if (!serial_drain_output(pc.dev, timeout_ms))
-        return com_fail(pc, serial_hung_up(pc.dev) ? LinkError::REMOVED : LinkError::HELD);
+    if (!serial_drain_output(pc.dev, timeout_ms, com_stop(pc)))
+        return com_fail(pc, serial_hung_up(pc.dev) ? LinkError::REMOVED
+                            : com_cancelled(pc)    ? LinkError::CANCELLED
+                                                   : LinkError::HELD);
     if (serial_hung_up(pc.dev))
         return com_fail(pc, LinkError::REMOVED);
     return true;
@@ -186,9 +193,12 @@ long com_write(PortConfig& pc, const uint8_t* data, size_t n)
         return 0;
     }
     int timeout = pc.com.write_timeout_ms + int(n) + 2 * com_line_ms(pc, long(n));
-    size_t wrote = serial_write(pc.dev, data, n, timeout);
+    pc.dev.last = PlatformError::NONE;
+    size_t wrote = serial_write(pc.dev, data, n, timeout, com_stop(pc));
     if (wrote < n)
-        com_fail(pc, pc.dev.last == PlatformError::REMOVED ? LinkError::REMOVED : LinkError::HELD);
+        com_fail(pc, pc.dev.last == PlatformError::REMOVED ? LinkError::REMOVED
+                     : com_cancelled(pc)                   ? LinkError::CANCELLED
+                                                           : LinkError::HELD);
     return long(wrote);
 }
 

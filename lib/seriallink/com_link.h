@@ -25,8 +25,10 @@
 // the reason ("COM3: /dev/ttyUSB0 is in use by another program").
 bool com_open(PortConfig& pc, int port, int baud);
 
-// Pauses (ComOptions::close_pause_ms), drops the input and closes. True when a link was
-// closed cleanly; false when nothing was open or the close failed.
+// Pauses (ComOptions::close_pause_ms), drops the input and closes. When pc.cancel says the
+// caller is ending, the output not yet sent is dropped instead of the pause, so the close
+// does not wait for a line that does not carry it. True when a link was closed cleanly;
+// false when nothing was open or the close failed.
 bool com_close(PortConfig& pc);
 
 // True while a link is open.
@@ -83,9 +85,9 @@ int com_read_byte(PortConfig& pc, int ticks);
 
 // Writes n bytes after the CTS wait (at most cts_limit tick changes while the handshake
 // holds the line). The count written: n, or fewer with pc.last HELD (CTS or a write that
-// did not go out in time), REMOVED or CANCELLED; -1 when nothing is open. A write may take
-// the write time-out plus twice the line time of its bytes, so slow rates never end it
-// early.
+// did not go out in time), REMOVED or CANCELLED (pc.cancel, also while the line holds the
+// bytes back: pc.cancel_fd wakes that wait); -1 when nothing is open. A write may take the
+// write time-out plus twice the line time of its bytes, so slow rates never end it early.
 long com_write(PortConfig& pc, const uint8_t* data, size_t n);
 
 // Writes in blocks of block_size (byte by byte when it is below 2) and stops at the first
@@ -95,9 +97,10 @@ long com_send(PortConfig& pc, const uint8_t* data, size_t n);
 // Reads and drops everything waiting: the count dropped, -1 when nothing is open.
 long com_drain(PortConfig& pc);
 
-// Waits until the output queue has gone out, at most timeout_ms. True when it has and the
-// link is still there. A USB adapter or a pseudo-terminal reports its queue empty before the
-// line has carried the bytes: a caller that needs them at the far end adds their line time.
+// Waits until the output queue has gone out, at most timeout_ms, ending early as pc.cancel
+// says (CANCELLED). True when it has and the link is still there. A USB adapter or a
+// pseudo-terminal reports its queue empty before the line has carried the bytes: a caller that
+// needs them at the far end adds their line time.
 bool com_flush(PortConfig& pc, int timeout_ms);
 
 // The time the line takes for n bytes at the link's rate (10 bits a byte), in ms rounded up;

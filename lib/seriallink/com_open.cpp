@@ -110,7 +110,12 @@ bool com_close(PortConfig& pc)
         pc.link = LinkType::NONE;
         return com_fail(pc, LinkError::NOT_OPEN);
     }
-    if (pc.com.close_pause_ms > 0)
+    // A link closed because the caller asked to end (a signal, its window closing) does not
+    // wait for its output: what the line has not carried yet is dropped, so that the close
+    // itself does not wait for it either.
+    if (com_cancelled(pc))
+        serial_discard_output(pc.dev);
+    else if (pc.com.close_pause_ms > 0)
         clock_sleep_ms(uint32_t(pc.com.close_pause_ms));
     com_drain(pc);
     bool ok = serial_close(pc.dev);

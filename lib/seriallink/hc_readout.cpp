@@ -113,6 +113,11 @@ void set_back(ModuleLink& ml, HcScreen& r, int baud)
 
 }  // namespace
 
+std::string hc_sim_on_com_text(int port)
+{
+    return "The simulator answers on its port COM" + std::to_string(port) + ": read it there";
+}
+
 HcScreen hc_read_screen(ModuleLink& ml, std::vector<ModuleInfo>& table, const HcScreenOptions& opt,
                         const HcScreenCalls& calls)
 {

@@ -74,6 +74,10 @@ struct HcScreenCalls {
     std::function<void(const HcDecoder&, bool got)> tick{};                // after each read
 };
 
+// What a reader says when the simulator serves its COM port (port > 0): "The simulator
+// answers on its port COM3: read it there".
+std::string hc_sim_on_com_text(int port);
+
 // Reads the screen of the module on the link. Identification (module_link_identify):
 // ESC '?' raw (after what waits on the line was dropped), then the raw small-protocol probe
 // and, for a module in the small protocol, the question in frames (a newest-series module

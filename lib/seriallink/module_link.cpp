@@ -1,6 +1,7 @@
 #include "seriallink/module_link.h"
 
 #include "module_link_internal.h"
+#include "com_internal.h"
 
 #include <algorithm>
 #include <utility>
@@ -70,7 +71,8 @@ int module_link_sim_com_port(const ModuleLink& ml)
 
 bool module_link_stopped(const ModuleLink& ml)
 {
-    return (ml.stop && ml.stop->load()) || (ml.stopped_by && ml.stopped_by());
+    return (ml.stop && ml.stop->load()) || (ml.stopped_by && ml.stopped_by()) ||
+           (ml.pc && com_cancelled(*ml.pc));
 }
 
 bool module_link_wait(const ModuleLink& ml, int ms)

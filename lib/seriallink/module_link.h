@@ -59,6 +59,8 @@ bool module_link_is_port(const ModuleLink& ml);
 // A simulator's window whose title says it serves a COM port: the port's number (it answers
 // over that port, so nothing it says reaches the program link), else 0.
 int module_link_sim_com_port(const ModuleLink& ml);
+// True once what runs is to end: stop, stopped_by, or the port's own cancel (PortConfig::
+// cancel, a program ending on a signal), which every wait of a send then heeds.
 bool module_link_stopped(const ModuleLink& ml);
 
 // Waits ms milliseconds; false when the link was stopped meanwhile.

@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <utility>
-
 #include "imaging/codecs/bmp.h"
 #include "platform/clock.h"
 #include "platform/path.h"
@@ -13,6 +11,7 @@
 #include "term_hc_window.h"
 #include "term_loop.h"
 #include "term_send.h"
+#include "term_stop.h"
 
 namespace {
 
@@ -22,53 +21,9 @@ bool exists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// Esc on the console stops a hardcopy; other keys pressed meanwhile are dropped.
-bool esc_pressed(Term& t)
-{
-    if (!t.con || !t.con->raw || t.input_ended)
-        return false;
-    ConKey k;
-    while (con_key_available(*t.con, 0) && con_read_key(*t.con, &k, 0) == ConRead::KEY)
-        if (k.vk == CON_VK_ESCAPE)
-            return true;
-    return false;
-}
-
-// While a hardcopy runs, every wait on the port ends at once when the user stops it: the
-// waits ask each tick, since Esc is typed on the console, not on the port's wake-up
-// descriptor.
-class StopWatch {
-public:
-    explicit StopWatch(Term& t)
-        : t_(t), before_(std::move(t.pc.cancel)), before_fd_(std::exchange(t.pc.cancel_fd, -1))
-    {
-        t_.pc.cancel = [this] { return stopped(); };
-    }
-    ~StopWatch()
-    {
-        t_.pc.cancel = std::move(before_);
-        t_.pc.cancel_fd = before_fd_;
-    }
-    StopWatch(const StopWatch&) = delete;
-    StopWatch& operator=(const StopWatch&) = delete;
-
-    bool stopped()
-    {
-        if (!stopped_)
-            stopped_ = t_.quit || term_signalled() || esc_pressed(t_);
-        return stopped_;
-    }
-
-private:
-    Term& t_;
-    std::function<bool()> before_;
-    int before_fd_;
-    bool stopped_ = false;
-};
-
 // The terminal's module link, ended early by Esc, a signal or quitting while a hardcopy runs
 // (the stop watch's verdict, once it has one).
-ModuleLink hardcopy_link(Term& t, StopWatch& stop)
+ModuleLink hardcopy_link(Term& t, TermStopWatch& stop)
 {
     ModuleLink ml = term_module_link(t);
     ml.stopped_by = [&t, &stop] { return t.quit || stop.stopped(); };
@@ -155,7 +110,7 @@ void save_and_show(Term& t, HcScreen& r, TermHcWindow& window)
     term_hc_window_ready(window, pic, message);
     const std::string hint = "(Esc goes on without waiting for the Hardcopy window)";
     term_out(t, hint);
-    term_hc_window_wait(window, [&t] { return t.quit || term_signalled() || esc_pressed(t); });
+    term_hc_window_wait(window, [&t] { return t.quit || term_signalled() || term_stop_key(t); });
     term_out(t, "\r" + std::string(hint.size(), ' ') + "\r");
 }
 
@@ -169,6 +124,16 @@ std::string term_hardcopy_name(const std::string& base)
     return name;
 }
 
+bool term_hardcopy_sim_on_com(Term& t)
+{
+    if (!term_to_sim(t))
+        return false;
+    const int com = module_link_sim_com_port(term_module_link(t));
+    if (com > 0)
+        term_printf(t, "\n%s", hc_sim_on_com_text(com).c_str());
+    return com > 0;
+}
+
 int term_hardcopy(Term& t)
 {
     std::vector<ModuleInfo> table = module_table(TERM_MODULES);
@@ -176,7 +141,7 @@ int term_hardcopy(Term& t)
     HcScreen r;
     ModuleLink ml;
     {
-        StopWatch stop(t);
+        TermStopWatch stop(t);
         ml = hardcopy_link(t, stop);
         r = hc_read_screen(ml, table, readout_options(t), readout_calls(t, window));
         ml.stopped_by = {};  // the stop watch ends here
@@ -192,8 +157,8 @@ int term_hardcopy(Term& t)
     case HcOutcome::DONE: save_and_show(t, r, window); return 1;
     case HcOutcome::SIM_ON_COM:
         // What it would answer goes out on its COM line, not to this terminal.
-        term_printf(t, "\nThe simulator answers on its port COM%d: read it there", r.sim_com);
-        return 0;
+        term_printf(t, "\n%s", hc_sim_on_com_text(r.sim_com).c_str());
+        return 1;
     case HcOutcome::NO_MODULE:
     case HcOutcome::NO_PICTURE: return 0;
     case HcOutcome::STOPPED:

@@ -20,6 +20,12 @@ constexpr HcPlanOptions HC_PLAN_CONSOLE = {};
 // The name the next hardcopy is saved under: base + ".bmp", else base + "(n).bmp".
 std::string term_hardcopy_name(const std::string& base);
 
-// 1 when the read-out ran (the picture saved, or given up after the silence), 0 when no
-// module was identified.
+// 1 when the read-out ran (the picture saved, or given up after the silence) or was refused
+// with a message (a simulator that answers on its COM port), 0 when no module was
+// identified.
 int term_hardcopy(Term& t);
+
+// A simulator destination whose window says it serves a COM port answers there, not to this
+// terminal, nor to the viewer: says so ("The simulator answers on its port COM4: read it
+// there") and gives true.
+bool term_hardcopy_sim_on_com(Term& t);

@@ -114,6 +114,8 @@ void hardcopy_key(Term& t)
     }
     if (!term_to_sim(t))
         term_hand_to_viewer(t, preview);
+    else
+        term_hardcopy_sim_on_com(t);  // the viewer reads any other simulator itself
 }
 
 // ALT+# starts a code: digits, then Enter sends its low byte; any other key cancels (and is

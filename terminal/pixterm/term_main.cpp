@@ -90,8 +90,8 @@ int term_main(Term& t, const std::vector<std::string>& args, const std::string& 
             return end_at_start(t);
     }
     t.tl.hardcopy_base = (menu ? t.program_dir : std::string()) + "Hardcopy";
-    if (t.pc.protocol != PROTOCOL_RAW && com_is_open(t.pc))
-        t.tl.module_kind = module_link_name(term_module_link(t), t.tl.module_name);
+    if (t.pc.protocol != PROTOCOL_RAW && com_is_open(t.pc) && !term_ask_module_name(t))
+        return end_at_start(t);
     term_show_title(t);
     screen_setup(t);
     int result = term_loop(t);

@@ -13,6 +13,7 @@
 #include "seriallink/com_link.h"
 #include "seriallink/module_link.h"
 #include "seriallink/tick.h"
+#include "term_stop.h"
 
 namespace {
 
@@ -29,14 +30,6 @@ bool ends_with_ci(const std::string& s, const char* ext)
 bool send_text(Term& t, std::string_view text)
 {
     return module_link_send_text(term_module_link(t), text);
-}
-
-bool abort_key(Term& t)
-{
-    if (!t.con || !t.con->raw || !con_key_available(*t.con, 0))
-        return false;
-    ConKey k;
-    return con_read_key(*t.con, &k, 0) == ConRead::KEY && k.vk == CON_VK_ESCAPE;
 }
 
 // Writes one command line (its units, line end included) to out: 8-bit text as bytes;
@@ -131,12 +124,14 @@ size_t term_filter_macro(std::vector<uint8_t>& text, bool make_ascii_line)
 int term_send_buffer(Term& t, const uint8_t* data, int64_t length)
 {
     // Packets of the size the module reports; each waits for room, a wait that the CTS
-    // time-out (at least a second) ends.
+    // time-out (at least a second) ends. Esc, ALT+F4 or a signal end every wait of the send
+    // at once, also a write the line holds back.
+    TermStopWatch stop(t);
     PacedSendOptions paced;
     paced.ask_packet = true;
     paced.retries = 3;
     paced.room_limit_ms = std::max(t.pc.cts_limit, 100) * TICK_MS;
-    paced.stop = [&t] { return abort_key(t); };
+    paced.stop = [&stop] { return stop.stopped(); };
     int64_t shown = -1;
     paced.progress = [&](size_t sent, size_t total) {
         const int64_t pct = int64_t(sent) * 100 / int64_t(total);
@@ -150,6 +145,8 @@ int term_send_buffer(Term& t, const uint8_t* data, int64_t length)
     const bool ok = sent == long(length);
     if (ok)
         term_printf(t, "\b\b\b\b%3d%c ok ", 100, '%');
+    else if (stop.stopped())
+        term_printf(t, "\nsend stopped after %ld of %" PRId64 " bytes", sent, length);
     else
         term_out(t, "\nTimeout CTS ?");
     return ok ? 1 : 0;

@@ -19,8 +19,8 @@ TermSent term_send_by_type(Term& t, std::string name);
 
 TermSent term_send_file(Term& t, const std::string& name);
 
-// 1 when every byte went out. Progress is shown as a percentage; ESC, or a module that
-// makes no room within the time-out, ends the send.
+// 1 when every byte went out. Progress is shown as a percentage; Esc (ALT+F4 also ends the
+// program), a signal, or a module that makes no room within the time-out, ends the send.
 int term_send_buffer(Term& t, const uint8_t* data, int64_t length);
 
 // Uploads a macro file of the newest series into "/_temp" on the module and starts it.

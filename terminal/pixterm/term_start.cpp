@@ -11,6 +11,7 @@
 #include "seriallink/com_link.h"
 #include "term_display.h"
 #include "term_loop.h"
+#include "term_stop.h"
 
 namespace {
 
@@ -58,11 +59,6 @@ bool read_menu_key(Term& t, ConKey& k)
         if (t.link)
             link_dispatch(*t.link);
     }
-}
-
-bool is_alt_f4(const ConKey& k)
-{
-    return k.vk == CON_VK_F1 + 3 && (k.mods & CON_ALT);
 }
 
 }  // namespace
@@ -200,6 +196,18 @@ std::vector<TermMenuEntry> term_menu_entries(Term& t)
     return out;
 }
 
+bool term_ask_module_name(Term& t)
+{
+    const std::string port =
+        t.tl.port == PORT_PROGRAMMER ? "the USB programmer" : "COM" + std::to_string(t.tl.port);
+    term_printf(
+        t, "\nasking the module on %s for its name (Esc = go on without it, ALT+F4 = EXIT) ...",
+        port.c_str());
+    TermStopWatch stop(t);
+    t.tl.module_kind = module_link_name(term_module_link(t), t.tl.module_name);
+    return !t.quit && !term_signalled();
+}
+
 int term_open_given_port(Term& t)
 {
     if (com_open(t.pc, t.tl.port, t.tl.baud))
@@ -312,7 +320,7 @@ int choose_port(Term& t, int row)
         term_out(t, "\n");
         while (l.baud == 0) {
             ConKey k;
-            if (!read_menu_key(t, k) || is_alt_f4(k))
+            if (!read_menu_key(t, k) || term_is_alt_f4(k))
                 return 0;
             char c = char(std::toupper(k.ch));
             for (const BaudKey& b : BAUD_KEYS)
@@ -405,7 +413,7 @@ int term_choose_destination(Term& t)
     }
     for (;;) {
         ConKey k;
-        if (!read_menu_key(t, k) || is_alt_f4(k))
+        if (!read_menu_key(t, k) || term_is_alt_f4(k))
             return 0;
         if (k.mods & (CON_ALT | CON_CTRL))
             continue;

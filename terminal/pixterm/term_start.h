@@ -34,5 +34,10 @@ int term_choose_destination(Term& t);
 // Opens the port given on the command line: 1, or 0 after the error message.
 int term_open_given_port(Term& t);
 
+// In a packet protocol the module is asked its name before the main loop; a module that does
+// not answer is asked for many seconds. Says what it waits for meanwhile: Esc goes on without
+// the name, ALT+F4, a signal or a close request end the wait. False when the program is to end.
+bool term_ask_module_name(Term& t);
+
 // Waits for a key (when there is a console to press one on); a signal ends the wait too.
 void term_wait_key(Term& t);

@@ -7,9 +7,11 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -317,6 +319,20 @@ TEST_F(Pty, TerminalIsRestoredWhenTheProgramEnds)
     }
 }
 
+// True while the process sleeps in poll(), where every wait for a key blocks.
+bool sleeps_in_poll(pid_t pid)
+{
+    std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
+    long call = -1;
+    if (!(f >> call))  // "running", or gone
+        return false;
+#ifdef SYS_poll
+    if (call == SYS_poll)
+        return true;
+#endif
+    return call == SYS_ppoll;
+}
+
 // A watched ending signal ends every wait for a key, the one that comes while the wait
 // blocks as well as one noted just before it (never lost between the look and the wait); the
 // wait says so and leaves the terminal's settings as they were.
@@ -356,8 +372,15 @@ TEST_F(Pty, AWatchedSignalEndsEveryWaitForAKey)
                 char c = 0;
                 ASSERT_EQ(read(ready[0], &c, 1), 1);
                 close(ready[0]);
-                if (!before)
+                if (!before) {
+                    // The signal comes while the wait blocks, not before it began.
+                    if (!eventually([&] { return sleeps_in_poll(child); })) {
+                        kill(child, SIGKILL);
+                        waitpid(child, nullptr, 0);
+                        FAIL() << "the child never waited for a key";
+                    }
                     kill(child, sig);
+                }
                 int status = 0;
                 const bool ended =
                     eventually([&] { return waitpid(child, &status, WNOHANG) == child; });

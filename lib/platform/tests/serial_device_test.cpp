@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,49 @@ TEST(SerialDevice, AWriteNobodyTakesEndsAtItsTimeOut)
     size_t put = serial_write(dev, lots.data(), lots.size(), 30);
     EXPECT_LT(put, lots.size());
     EXPECT_EQ(dev.last, PlatformError::IO);
+}
+
+// A stop ends a write nobody takes: at once when its descriptor is readable and it says so;
+// a descriptor readable for another reason is asked about once a tick, never in a spin,
+// and the write goes on to its time-out.
+TEST(SerialDevice, AWriteNobodyTakesEndsWhenItsStopSaysSo)
+{
+    struct Case {
+        bool stop;
+        bool use_fd;
+        int timeout_ms;
+        PlatformError last;
+    };
+    const Case cases[] = {
+        {true, true, 60000, PlatformError::NONE},
+        {true, false, 60000, PlatformError::NONE},
+        {false, true, 200, PlatformError::IO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stop) + " " + std::to_string(c.use_fd));
+        Pty pty;
+        SerialDevice dev;
+        ASSERT_TRUE(serial_open(dev, pty.path, 115200, false));
+        int wake[2];
+        ASSERT_EQ(pipe(wake), 0);
+        ASSERT_EQ(write(wake[1], "w", 1), 1);  // readable all along
+        int asked = 0;
+        const std::function<bool()> ask = [&] {
+            ++asked;
+            return c.stop;
+        };
+        std::vector<uint8_t> lots(1 << 20, 'x');
+        const size_t put = serial_write(dev, lots.data(), lots.size(), c.timeout_ms,
+                                        {.asked = &ask, .fd = c.use_fd ? wake[0] : -1});
+        EXPECT_LT(put, lots.size());
+        EXPECT_EQ(dev.last, c.last);
+        if (c.stop)
+            EXPECT_EQ(asked, 1);
+        else
+            EXPECT_LE(asked, 2 * c.timeout_ms / 10);
+        close(wake[0]);
+        close(wake[1]);
+    }
 }
 
 TEST(SerialDevice, APseudoTerminalHasNoModemLinesUntilItHangsUp)

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 #include <unistd.h>
@@ -370,6 +371,44 @@ TEST_F(ComLink, AReadWatchingACancelDescriptorSleepsUntilItOrTheEnd)
     EXPECT_EQ(com_read_byte(pc, int(EVENTUALLY_DEADLINE.count() / TICK_MS)), 0x42);
     writer.join();
     ::close(fd);
+}
+
+// A write the line holds back (its far end takes nothing) ends when the caller cancels: at
+// once when the cancel descriptor wakes it, else at the next tick it asks; long before its
+// write time-out.
+TEST_F(ComLink, AWriteTheLineHoldsBackEndsWhenCancelled)
+{
+    for (bool with_fd : {true, false}) {
+        SCOPED_TRACE(with_fd ? "woken by the descriptor" : "asking each tick");
+        PtyPair line;
+        PortConfig p = link_on_pty(LinkSetup{}, line, dir);
+        ASSERT_TRUE(com_open(p, 3, 115200));
+        // Far more than the line holds while nobody reads: the write waits for room, longer
+        // than any test may wait, until the cancel ends it.
+        const Bytes lots(1 << 20, 'x');
+        p.com.write_timeout_ms = int(2 * EVENTUALLY_DEADLINE.count());
+        const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::atomic<bool> cancel{false}, writing{false};
+        p.cancel_fd = with_fd ? fd : -1;
+        p.cancel = [&] { return cancel.load(); };
+        p.dev.write_observer = [&](size_t) { writing = true; };
+        std::thread other([&] {
+            eventually([&] { return writing.load(); });
+            cancel = true;
+            eventfd_write(fd, 1);
+        });
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_LT(com_write(p, lots.data(), lots.size()), long(lots.size()));
+        EXPECT_EQ(p.last, LinkError::CANCELLED);
+        EXPECT_LT(std::chrono::steady_clock::now() - before, EVENTUALLY_DEADLINE);
+        other.join();
+        ::close(fd);
+        // Ending on the cancel, the close neither pauses nor waits for the output.
+        FakeClock clock(5000);
+        EXPECT_TRUE(com_close(p));
+        EXPECT_EQ(clock.now(), 5000u);
+    }
 }
 
 TEST_F(ComLink, SendWritesBlocksOfTheBlockSize)

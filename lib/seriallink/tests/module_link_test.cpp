@@ -474,6 +474,27 @@ TEST_F(ModuleLinkTest, PacedSendChunksAsTheModuleOrThePortSays)
     EXPECT_EQ(module_link_send_paced(none, data, paced), link_error_result(LinkError::NOT_OPEN));
 }
 
+// The port's cancel (a program ending on a signal) ends a send between its chunks, also where
+// nothing on the line waits (raw bytes that the line takes at once).
+TEST_F(ModuleLinkTest, PacedSendEndsWhenThePortIsCancelled)
+{
+    pc.protocol = PROTOCOL_RAW;
+    pc.block_size = 64;
+    SmallModule module(pty, true);
+    const Bytes data(200, 'z');
+    bool cancelled = false;
+    pc.cancel = [&] { return cancelled; };
+    PacedSendOptions paced{.room = PacedRoom::NONE};
+    paced.progress = [&](size_t, size_t) {
+        cancelled = true;
+        return true;
+    };
+    ModuleLink ml{.pc = &pc};
+    EXPECT_EQ(module_link_send_paced(ml, data, paced), 64);
+    EXPECT_EQ(ml.last, LinkError::CANCELLED);
+    pc.cancel = {};
+}
+
 TEST_F(ModuleLinkTest, LargestPacketIsAskedOnlyInAPacketProtocol)
 {
     const Bytes ask = hex("12 01 50 63");

@@ -1,10 +1,13 @@
 // SIGTERM, SIGINT and SIGHUP end the Pixterm program in every state it waits in (menus, a
 // key after an error, a prompt, the port held by a peer or gone, a silent module, a scan, a
-// send, a read-out): at once, with the exit code of a normal end and the terminal's settings
-// as they were before it started. Each case runs the real program on a pseudo-terminal.
+// send the line holds back, a port whose output does not drain, a read-out): at once, with
+// the exit code of a normal end and the terminal's settings as they were before it started.
+// The keys that end such a wait (Esc, ALT+F4) are tried here too. Each case runs the real
+// program on a pseudo-terminal.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <termios.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -20,6 +23,7 @@
 #include "pty_console.h"
 #include "seriallink/proto_frame.h"
 #include "support/pty_module.h"
+#include "support/pty_small_module.h"
 
 namespace {
 
@@ -56,6 +60,7 @@ struct PixtermRun {
     std::unique_ptr<FakePreview> preview;
     FadingModule fading;
     std::unique_ptr<FakeModule> module;
+    std::unique_ptr<SmallModule> small;
     int lock_fd = -1;
     std::unique_ptr<PtyConsole> con;
 
@@ -105,6 +110,37 @@ struct PixtermRun {
         return shows(text);
     }
     void start_fading_module() { module = std::make_unique<FakeModule>(line, std::ref(fading)); }
+    // A far end that takes the line's bytes slowly, so that a long send is held back by the
+    // line most of the time and lasts minutes.
+    void start_slow_reader()
+    {
+        module = std::make_unique<FakeModule>(line, [](ModuleSide& m) {
+            while (!m.stopped()) {
+                m.sleep_ms(20);
+                (void)m.read(256, 1);
+            }
+        });
+    }
+    // Fills the line's buffer towards the far end, which reads nothing: the port's output
+    // does not drain.
+    void fill_line()
+    {
+        const int fd = open(line.slave_path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        termios raw{};
+        tcgetattr(fd, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(fd, TCSANOW, &raw);
+        const std::string junk(1024, 'J');
+        while (write(fd, junk.data(), junk.size()) > 0) {
+        }
+        close(fd);
+    }
+    // Writes a file of n bytes into the program's directory.
+    void file(const std::string& name, size_t n)
+    {
+        std::ofstream(dir / name, std::ios::binary) << std::string(n, 'B');
+    }
     // The fading module falls silent; true once it has left a frame unanswered.
     bool goes_unanswered()
     {
@@ -120,6 +156,9 @@ struct PixtermRun {
 };
 
 constexpr const char* HELP_LINE = "F1=$01";
+constexpr const char* ASKING_NAME = "for its name (Esc = go on without it, ALT+F4 = EXIT)";
+const std::string ESC = "\x1b", ALT_F4 = "\x1b[1;3S";
+constexpr size_t BIG_FILE = 2u << 20;  // at the slow reader's pace, minutes of sending
 const std::string CTRL_F1 = "\x1b[1;5P", CTRL_F7 = "\x1b[18;5~", CTRL_F9 = "\x1b[20;5~",
                   CTRL_F10 = "\x1b[21;5~";
 
@@ -213,6 +252,45 @@ const std::vector<WaitingState>& waiting_states()
              r.fading.silent = true;
              return r.press("upload.bin\r", "send upload.bin with 600 bytes:");
          }},
+        {"HeldBackRawSend",
+         {"-c3", "-b115200", "-p"},
+         [](PixtermRun& r) {
+             r.file("big.bin", BIG_FILE);
+             r.start_slow_reader();
+             return r.shows(HELP_LINE) && r.press(CTRL_F9, "Choose File to send: ") &&
+                    r.press("big.bin\r", "send big.bin with 2097152 bytes:") && r.shows("  1%");
+         }},
+        {"HeldBackSmallProtocolSend",
+         {"-c3", "-b115200", "-p64"},
+         [](PixtermRun& r) {
+             r.file("big.bin", BIG_FILE);
+             r.small = std::make_unique<SmallModule>(r.line);
+             r.small->set_line_rate(1200);  // every frame waits for its acknowledge
+             return r.shows(HELP_LINE) && r.press(CTRL_F9, "Choose File to send: ") &&
+                    r.press("big.bin\r", "send big.bin with 2097152 bytes:");
+         }},
+        {"UndrainedPort",
+         {"-c3", "-b115200", "-p64"},
+         [](PixtermRun& r) {
+             r.fill_line();
+             return r.shows(ASKING_NAME) && r.press(ESC, HELP_LINE);
+         }},
+        {"UndrainedPortSend",
+         {"-c3", "-b115200", "-p64"},
+         [](PixtermRun& r) {
+             r.fill_line();
+             return r.shows(ASKING_NAME) && r.press(ESC, HELP_LINE) &&
+                    r.press(CTRL_F9, "Choose File to send: ") &&
+                    r.press("upload.bin\r", "send upload.bin with 600 bytes:");
+         },
+         [](PixtermRun& r) {
+             EXPECT_EQ(r.con->seen.find("Timeout"), std::string::npos)
+                 << "the send ended by its own time-out, not on the signal\n"
+                 << r.con->seen;
+         }},
+        {"StartUpWaitForTheModule",
+         {"-c3", "-b115200", "-p64"},
+         [](PixtermRun& r) { return r.shows(ASKING_NAME); }},
         {"HardcopyReadOut",
          {"-c3", "-b115200"},
          [](PixtermRun& r) {
@@ -270,6 +348,63 @@ INSTANTIATE_TEST_SUITE_P(States, PixtermSignalSerial,
                          [](const ::testing::TestParamInfo<std::tuple<size_t, int>>& info) {
                              return std::string(waiting_states()[std::get<0>(info.param)].name) +
                                     "_" + signal_name(std::get<1>(info.param));
+                         });
+
+// Esc ends a send the line holds back, or the wait for the module's name at start, and the
+// program goes on; ALT+F4 ends the program there as it does in the main loop.
+struct StopKeyCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::function<bool(PixtermRun&)> reach;
+    std::string key;
+    const char* then;  // what the program shows next as it goes on; nullptr: it ends
+};
+
+const std::vector<StopKeyCase>& stop_key_cases()
+{
+    static const auto held_back_send = [](PixtermRun& r) {
+        r.file("big.bin", BIG_FILE);
+        r.start_slow_reader();
+        return r.shows(HELP_LINE) && r.press(CTRL_F9, "Choose File to send: ") &&
+               r.press("big.bin\r", "send big.bin with 2097152 bytes:") && r.shows("  1%");
+    };
+    static const auto start_up_wait = [](PixtermRun& r) { return r.shows(ASKING_NAME); };
+    static const std::vector<StopKeyCase> cases = {
+        {"EscDuringASend", {"-c3", "-b115200", "-p"}, held_back_send, ESC, "send stopped after "},
+        {"AltF4DuringASend", {"-c3", "-b115200", "-p"}, held_back_send, ALT_F4, nullptr},
+        {"EscAtStartUp", {"-c3", "-b115200", "-p64"}, start_up_wait, ESC, HELP_LINE},
+        {"AltF4AtStartUp", {"-c3", "-b115200", "-p64"}, start_up_wait, ALT_F4, nullptr},
+    };
+    return cases;
+}
+
+class PixtermStopKeySerial : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(PixtermStopKeySerial, EndsTheWaitAndSaysSo)
+{
+    const StopKeyCase& c = stop_key_cases()[GetParam()];
+    const termios before = pty_fresh_settings();
+    PixtermRun r(c.args);
+    ASSERT_TRUE(c.reach(r)) << r.con->seen;
+    const size_t reached = r.con->seen.size();
+    if (c.then) {
+        ASSERT_TRUE(r.press(c.key, c.then)) << r.con->seen;
+        EXPECT_EQ(r.con->seen.find("Timeout", reached), std::string::npos) << r.con->seen;
+        kill(r.con->pid, SIGTERM);  // the main loop may be asking a silent module
+    } else {
+        r.con->type(c.key);
+    }
+    const int status = r.con->wait_status(ENDS_WITHIN);
+    ASSERT_NE(status, -1) << "still running\n" << r.con->seen;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << r.con->seen;
+    EXPECT_TRUE(pty_same_settings(r.con->settings(), before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PixtermStopKeySerial,
+                         ::testing::Range(size_t(0), stop_key_cases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return std::string(stop_key_cases()[info.param].name);
                          });
 
 }  // namespace

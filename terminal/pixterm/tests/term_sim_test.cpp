@@ -5,21 +5,25 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "applink/term_window.h"
 #include "applink/pipe_msg.h"
 #include "eventually.h"
+#include "fake_preview.h"
 #include "applink/pipe_pack.h"
 #include "imaging/codecs/bmp.h"
 #include "support/pty_module.h"
 #include "term_display.h"
 #include "term_hardcopy.h"
+#include "term_keys.h"
 #include "term_loop.h"
 #include "term_send.h"
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -35,49 +39,49 @@ struct FakeSimulator {
     std::atomic<bool> stop{false}, ready{false};
     std::thread thread;
 
-    FakeSimulator(std::string d, std::string model) : dir(std::move(d))
+    // title: the window's, "QV <model> simulator" when empty.
+    FakeSimulator(std::string d, std::string model, std::string title = {}) : dir(std::move(d))
     {
-        thread = std::thread([this, model] {
+        if (title.empty())
+            title = "QV " + model + " simulator";
+        thread = std::thread([this, model, title] {
             LinkPtr link = link_open(dir);
-            link_create(*link, model, "QV " + model + " simulator",
-                        [this](const LinkMessage& m) -> int32_t {
-                            std::lock_guard<std::mutex> lock(mutex);
-                            if (m.msg >= PIPE_MSG_BYTES && m.msg <= PIPE_MSG_BYTES_LAST) {
-                                PipeUnpacked b;
-                                size_t n = pipe_unpack_bytes(b, m.msg, m.wparam, m.lparam);
-                                input.insert(input.end(), b.begin(), b.begin() + long(n));
-                                if (input.size() >= 2 && input[input.size() - 2] == 0x1B &&
-                                    input.back() == '?')
-                                    output.insert(output.end(), ident.begin(), ident.end());
-                                if (input.size() >= 6 && input[input.size() - 6] == 0x1B &&
-                                    input[input.size() - 5] == 'H')
-                                    output.insert(output.end(), screen.begin(), screen.end());
-                                return 0;
-                            }
-                            if (m.msg == PIPE_MSG_POLL)
-                                return int32_t(std::min<size_t>(output.size(), 0xFFFFFF) |
-                                               keys.size() << 24);
-                            if (m.msg >= PIPE_MSG_READ && m.msg <= PIPE_MSG_READ_LAST) {
-                                uint32_t v = 0;
-                                for (uint32_t i = 0; i <= m.msg - PIPE_MSG_READ; ++i) {
-                                    uint8_t b = 0xFF;
-                                    if (!output.empty()) {
-                                        b = output.front();
-                                        output.pop_front();
-                                    }
-                                    v |= uint32_t(b) << (8 * i);
-                                }
-                                return int32_t(v);
-                            }
-                            if (m.msg == PIPE_MSG_READ_KEY) {
-                                if (keys.empty())
-                                    return -1;
-                                int k = keys.front();
-                                keys.pop_front();
-                                return k;
-                            }
-                            return 0;
-                        });
+            link_create(*link, model, title, [this](const LinkMessage& m) -> int32_t {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (m.msg >= PIPE_MSG_BYTES && m.msg <= PIPE_MSG_BYTES_LAST) {
+                    PipeUnpacked b;
+                    size_t n = pipe_unpack_bytes(b, m.msg, m.wparam, m.lparam);
+                    input.insert(input.end(), b.begin(), b.begin() + long(n));
+                    if (input.size() >= 2 && input[input.size() - 2] == 0x1B && input.back() == '?')
+                        output.insert(output.end(), ident.begin(), ident.end());
+                    if (input.size() >= 6 && input[input.size() - 6] == 0x1B &&
+                        input[input.size() - 5] == 'H')
+                        output.insert(output.end(), screen.begin(), screen.end());
+                    return 0;
+                }
+                if (m.msg == PIPE_MSG_POLL)
+                    return int32_t(std::min<size_t>(output.size(), 0xFFFFFF) | keys.size() << 24);
+                if (m.msg >= PIPE_MSG_READ && m.msg <= PIPE_MSG_READ_LAST) {
+                    uint32_t v = 0;
+                    for (uint32_t i = 0; i <= m.msg - PIPE_MSG_READ; ++i) {
+                        uint8_t b = 0xFF;
+                        if (!output.empty()) {
+                            b = output.front();
+                            output.pop_front();
+                        }
+                        v |= uint32_t(b) << (8 * i);
+                    }
+                    return int32_t(v);
+                }
+                if (m.msg == PIPE_MSG_READ_KEY) {
+                    if (keys.empty())
+                        return -1;
+                    int k = keys.front();
+                    keys.pop_front();
+                    return k;
+                }
+                return 0;
+            });
             ready = true;
             while (!stop)
                 link_pump(*link, 10);
@@ -169,6 +173,27 @@ TEST_F(TermSim, HardcopyFromTheSimulator)
     EXPECT_EQ(pic.row(0)[0], 0xC0);
     std::lock_guard<std::mutex> lock(sim.mutex);
     EXPECT_EQ(sim.input, (std::vector<uint8_t>{0x1B, '?', 0x1B, 'H', 0, 0, 0xEF, 0x7F}));
+}
+
+// A simulator that serves its COM port answers there: the hardcopy key says so at once and
+// asks it nothing, also while the viewer's preview is open (which reads a simulator itself).
+TEST_F(TermSim, ASimulatorOnItsComPortIsNamedAtOnce)
+{
+    FakeSimulator sim(dir.path() + "/link", "Zolt436-D",
+                      "QV Zolt436-D simulator COM4:115200 [Smallprotocol]");
+    t.tl.sims = {"Zolt436-D"};
+    for (bool viewer : {false, true}) {
+        SCOPED_TRACE(viewer ? "with the viewer's preview" : "alone");
+        std::unique_ptr<FakePreview> preview;
+        if (viewer)
+            preview = std::make_unique<FakePreview>(dir, 0);
+        out.clear();
+        EXPECT_TRUE(term_handle_key(t, ConKey{.vk = CON_VK_F1, .mods = CON_CTRL}));
+        EXPECT_THAT(out, HasSubstr("The simulator answers on its port COM4: read it there"));
+        EXPECT_THAT(out, Not(HasSubstr("ERROR")));
+        std::lock_guard<std::mutex> lock(sim.mutex);
+        EXPECT_TRUE(sim.input.empty());
+    }
 }
 
 }  // namespace

@@ -25,8 +25,7 @@ const char* hc_outcome_message(HcOutcome o)
 std::string hc_outcome_text(const HcReceived& r)
 {
     if (r.outcome == HcOutcome::SIM_ON_COM && r.sim_com > 0)
-        return "The simulator answers on its port COM" + std::to_string(r.sim_com) +
-               ": read it there";
+        return hc_sim_on_com_text(r.sim_com);
     std::string text = hc_outcome_message(r.outcome);
     if (r.outcome == HcOutcome::GONE && !r.lost.empty()) {
         text = r.lost + ": no hardcopy";
