@@ -178,8 +178,8 @@ ProgProbe prog_probe(ProgSession& s)
     ProgProbe p;
     if (!o.autoscan && !s.prof.always_scan) {
         const int rate = o.baud_rate > 0 ? o.baud_rate : 9600;
-        com_set_baud(pc, rate);
-        p.first = probe_once(s, bytes);
+        // Asked at a rate the port does not run at, whatever answered would be misread.
+        p.first = com_set_baud(pc, rate) ? probe_once(s, bytes) : -1;
         const int fixed_top = s.prof.fixed_top >= 0 ? std::min(s.prof.fixed_top, last) : last;
         for (int i = fixed_top; i >= 0 && p.first >= 0; --i)
             if (rates[size_t(i)] == rate) {

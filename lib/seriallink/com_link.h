@@ -54,6 +54,9 @@ bool com_set_rts(PortConfig& pc, bool on);
 // SETUP) or nothing is open (NOT_OPEN).
 bool com_set_baud(PortConfig& pc, int baud);
 
+// How a rate the port refused is named to the user: "the port does not take 921600 baud".
+std::string com_rate_refused_text(int baud);
+
 // The open COM port's current rate, 0 when none is open.
 int com_get_baud(const PortConfig& pc);
 

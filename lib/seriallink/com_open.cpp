@@ -167,6 +167,11 @@ bool com_set_baud(PortConfig& pc, int baud)
     return true;
 }
 
+std::string com_rate_refused_text(int baud)
+{
+    return "the port does not take " + std::to_string(baud) + " baud";
+}
+
 int com_get_baud(const PortConfig& pc)
 {
     if (pc.link != LinkType::COM)

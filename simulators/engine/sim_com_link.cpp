@@ -164,10 +164,20 @@ struct ComLink {
         serial_write(pc.dev, out.data(), out.size(), 3000);
     }
 
+    // The host asked the module for a rate its port does not take: the port stays at the one
+    // it has, and the simulator's window says so.
+    void refused_rate(int rate)
+    {
+        m.observer->on_message("Error: QV " + std::string(m.model.name) + " simulator",
+                               "COM" + std::to_string(pc.port) + ": " +
+                                   com_rate_refused_text(rate) + ", it stays at " +
+                                   std::to_string(pc.baud) + " baud");
+    }
+
     bool pass()
     {
-        if (const int rate = new_baud.exchange(0); rate > 0)
-            com_set_baud(pc, rate);
+        if (const int rate = new_baud.exchange(0); rate > 0 && !com_set_baud(pc, rate))
+            refused_rate(rate);
         return small ? pass_small() : pass_raw();
     }
 
@@ -303,10 +313,12 @@ void ComLinkDeleter::operator()(ComLink* s) const
     delete s;
 }
 
-ComLinkPtr com_link_open(SimModule& m, int port, int baud, bool small_protocol, std::string* error)
+ComLinkPtr com_link_open(SimModule& m, int port, int baud, bool small_protocol, std::string* error,
+                         std::function<bool(int baud)> refuses_rate)
 {
     ComLinkPtr s(new ComLink(m));
     s->pc.handshake = 0;
+    s->pc.dev.refuses_rate = std::move(refuses_rate);
     if (!com_open(s->pc, port, baud)) {
         if (error)
             *error = com_last_error(s->pc);

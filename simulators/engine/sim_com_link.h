@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,13 +34,15 @@ using ComLinkPtr = std::unique_ptr<ComLink, ComLinkDeleter>;
 
 // Opens COM port (1..8, as the suite's port table names them) at baud and, on a model
 // served by a thread, starts it. Null, with the reason in *error, when the port cannot be
-// opened.
+// opened. refuses_rate makes the port refuse rates as some adapters do (tests).
 ComLinkPtr com_link_open(SimModule& m, int port, int baud, bool small_protocol,
-                         std::string* error = nullptr);
+                         std::string* error = nullptr,
+                         std::function<bool(int baud)> refuses_rate = {});
 // Switches between raw and the small protocol; the thread uses the new mode at once.
 void com_link_set_protocol(ComLink& s, bool small_protocol);
 // The module changed its host rate (command '+', or the stored rate at power-on): the thread
-// sets the port to it (any thread may call this).
+// sets the port to it (any thread may call this). A rate the port refuses leaves it at the
+// one it has, and the module's observer is told (on_message).
 void com_link_set_baud(ComLink& s, int baud);
 
 // One pass of a polled link (the program's timer; a link with a thread ignores it): the

@@ -152,7 +152,7 @@ int term_hardcopy(Term& t)
     if (port && r.outcome == HcOutcome::GONE)
         t.port_lost = true;  // the main loop waits for it to come back
     else if (port && com_is_open(t.pc))
-        t.tl.baud = r.baud;  // a module that fell silent keeps the faster rate
+        t.tl.baud = t.pc.baud;  // a module that fell silent keeps the faster rate
     switch (r.outcome) {
     case HcOutcome::DONE: save_and_show(t, r, window); return 1;
     case HcOutcome::SIM_ON_COM:

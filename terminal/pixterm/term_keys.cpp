@@ -39,13 +39,21 @@ std::optional<std::string> prompt(Term& t, const char* text, const std::string& 
     return s;
 }
 
+// The terminal keeps the rate the port took: a rate it refuses is named, and the port stays
+// at the one it has. Without an open port (a simulator) the rate is only kept.
 void set_baud_key(Term& t, int rate)
 {
     if (rate == t.tl.baud)
         return;
-    if (com_is_open(t.pc))
-        com_set_baud(t.pc, rate);
-    t.tl.baud = rate;
+    if (com_is_open(t.pc)) {
+        if (!com_set_baud(t.pc, rate)) {
+            term_printf(t, "\nThe port does not take %d baud: stays at %d baud", rate, t.pc.baud);
+            term_new_line(t);
+        }
+        t.tl.baud = t.pc.baud;
+    } else {
+        t.tl.baud = rate;
+    }
     term_show_title(t);
 }
 

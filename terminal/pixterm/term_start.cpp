@@ -334,6 +334,8 @@ int choose_port(Term& t, int row)
             term_printf(t, "\nError: cannot open COM%d!", l.port);
         else
             term_printf(t, "\nError: cannot open COM%d with %d Baud!", l.port, l.baud);
+        if (!com_last_error(t.pc).empty())
+            term_printf(t, "\n%s", com_last_error(t.pc).c_str());
         term_out(t, "\n press any key...");
         term_wait_key(t);
         return 0;

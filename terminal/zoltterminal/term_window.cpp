@@ -39,6 +39,7 @@
 #include "selfont_dialog.h"
 #include "proglink/link_core.h"
 #include "proglink/qt/link_qt.h"
+#include "seriallink/com_link.h"
 #include "term_font.h"
 #include "zoltterminal/core/form_rules.h"
 
@@ -191,6 +192,7 @@ void Tf_main::connectPortReports()
         queued(this, [this, entries] { onScanned(entries); });
     };
     reports.selected = [this](int, bool ok) { queued(this, [this, ok] { onSelected(ok); }); };
+    reports.rate = [this](const RateReport& r) { queued(this, [this, r] { onRate(r); }); };
     port_->SetReports(reports);
 }
 
@@ -684,10 +686,34 @@ void Tf_main::cb_portSelect()
 void Tf_main::cb_baudSelect()
 {
     int baud = baud_from_text(cb_baud->currentText().toStdString());
-    if (baud > 0)
+    if (baud <= 0)
+        return;
+    if (connected_ && port_->IsOpen())
+        port_->SetBaud(baud);  // kept once the port has taken it (onRate)
+    else
         last_good_baud_ = baud;
-    if (connected_ && baud > 0)
-        port_->SetBaud(baud);
+}
+
+void Tf_main::showBaud(int baud)
+{
+    const QString text = QString::number(baud);
+    int at = cb_baud->findText(text);
+    if (at < 0) {
+        cb_baud->addItem(text);
+        at = cb_baud->count() - 1;
+    }
+    cb_baud->setCurrentIndex(at);
+}
+
+void Tf_main::onRate(const RateReport& r)
+{
+    last_good_baud_ = r.rate;
+    if (baud_from_text(cb_baud->currentText().toStdString()) != r.rate)
+        showBaud(r.rate);
+    if (connected_ && port_->IsOpen())
+        setConnectTitle();
+    if (!r.taken)
+        showError(QString::fromStdString(r.message));
 }
 
 void Tf_main::chkb_smallprotClick()
@@ -720,7 +746,8 @@ void Tf_main::btn_connectClick_open()
         return;
     int baud = baud_from_text(cb_baud->currentText().toStdString());
     if (baud <= 0 || !port_->Open(port_number_, baud)) {
-        showError("Port is already opened!");
+        showError(port_->RateRefused() ? QString::fromStdString(com_rate_refused_text(baud))
+                                       : QString("Port is already opened!"));
         return;
     }
     last_good_baud_ = baud;
@@ -1002,7 +1029,8 @@ void Tf_main::btn_hardcopyClick()
         return;
     // Give the viewer a moment to put up its preview window, then tell it port and rate.
     const int port = port_number_;
-    const int baud = baud_from_text(cb_baud->currentText().toStdString());
+    const int baud =
+        port_->IsOpen() ? port_->Baud() : baud_from_text(cb_baud->currentText().toStdString());
     auto tries = std::make_shared<int>(0);
     auto* timer = new QTimer(this);
     timer->setInterval(100);

@@ -150,7 +150,9 @@ private:
     void onProgress(const SendProgress& progress);
     void onScanProgress(const ScanProgress& progress);
     void onScanned(const std::vector<std::string>& entries);
-    void onSelected(bool ok);  // the answer to Select
+    void onSelected(bool ok);          // the answer to Select
+    void onRate(const RateReport& r);  // a rate change ended: the box shows the port's rate
+    void showBaud(int baud);
     void connectPortReports();
     void joinProgramLink();
 

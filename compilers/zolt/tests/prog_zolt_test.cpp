@@ -131,6 +131,7 @@ struct FailCase {
     FakeEepromConfig config;
     const char* lines;
     const char* message;
+    int refused_rate = 0;  // a rate the port does not take
 };
 
 void PrintTo(const FailCase& c, std::ostream* os)
@@ -150,7 +151,9 @@ TEST_P(ProgFailure, EndsWithItsMessageAndExitCode2)
         cfg.ident = ident_of(MODULE_ZOLT422_D);
     FakeEeprom module(run.pty, cfg);
 
-    EXPECT_EQ(run.compile({"main.zmc"}), EXIT_RUN_FAILED);
+    run.fresh();
+    run.port.dev.refuses_rate = [&c](int baud) { return baud == c.refused_rate; };
+    EXPECT_EQ(compiler_run(*run.ctx, {"main.zmc"}), EXIT_RUN_FAILED);
     module.stop();
     EXPECT_THAT(run.host.console, HasSubstr(c.message));
     EXPECT_THAT(run.host.console, Not(HasSubstr("Ready:")));
@@ -172,6 +175,13 @@ INSTANTIATE_TEST_SUITE_P(
                      c.rate = 1;
                  }),
                  "COM3 19200\r\nAUTOSCAN 0\r\n", "ERROR: not found !\r\n"},
+        // A fixed rate the port refuses is named; the module is not asked at another rate.
+        FailCase{"FixedRateRefused",
+                 {},
+                 "COM3 57600\r\nAUTOSCAN 0\r\n",
+                 "\r\nERROR: cannot open COM3 with 57600 baud !\r\n"
+                 "(the port does not take 57600 baud)\r\n",
+                 57600},
         FailCase{"WrongModule",
                  with([](FakeEepromConfig& c) { c.ident = ident_of(MODULE_ZOLT436_D); }),
                  "COM3\r\n",

@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "eventually.h"
@@ -270,4 +273,56 @@ TEST(ComLinkPolled, ThePortWaitsUntilAFeedIsCarriedOut)
     sim_timer_tick(*m, s.get());
     m->input.read_into(in, m->input.count());
     EXPECT_EQ((Bytes{9, 9, 1, 2, 3}), in);
+}
+
+namespace {
+
+// Keeps the messages the link gives the simulator's window.
+struct MessageLog : SimObserver {
+    std::mutex mutex;
+    std::vector<std::string> texts;
+    void on_message(const std::string& title, const std::string& text) override
+    {
+        std::lock_guard lock(mutex);
+        texts.push_back(title + ": " + text);
+    }
+    std::vector<std::string> seen()
+    {
+        std::lock_guard lock(mutex);
+        return texts;
+    }
+};
+
+}  // namespace
+
+// A rate a host asks the module for that the port refuses: the port stays at its rate and the
+// window is told, on a link with a thread and on a polled one; a rate it takes is taken.
+TEST(ComLinkRate, ARefusedRateStaysAtThePortsRateAndIsNamed)
+{
+    for (const SimModelId model : {SIM_ZOLT436_D, SIM_LOM412_B}) {
+        PtyLink pty;
+        auto m = sim_create(model);
+        MessageLog log;
+        SimObserver* const silent = std::exchange(m->observer, &log);
+        std::string error;
+        ComLinkPtr s =
+            com_link_open(*m, 5, 115200, false, &error, [](int baud) { return baud == 921600; });
+        ASSERT_TRUE(s) << error;
+        const std::string name(m->model.name);
+        auto serve = [&] {
+            if (model == SIM_LOM412_B)
+                com_link_poll(*s);  // the program's timer
+        };
+        com_link_set_baud(*s, 921600);
+        ASSERT_TRUE(eventually([&] { return serve(), !log.seen().empty(); })) << name;
+        EXPECT_EQ(log.seen()[0], "Error: QV " + name +
+                                     " simulator: COM5: the port does not take 921600 baud, it "
+                                     "stays at 115200 baud");
+        EXPECT_EQ(pty.speed(), speed_t(B115200));
+        com_link_set_baud(*s, 9600);
+        EXPECT_TRUE(eventually([&] { return serve(), pty.speed() == speed_t(B9600); })) << name;
+        EXPECT_EQ(log.seen().size(), 1u);
+        s.reset();
+        m->observer = silent;
+    }
 }

@@ -30,6 +30,7 @@
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 namespace {
 
@@ -364,6 +365,33 @@ TEST_F(TermPty, HardcopyKeyHandsThePortToTheOpenViewer)
     EXPECT_EQ(preview.start_baud.load(), 19200u);
     EXPECT_EQ(preview.claims.load(), 3);
     EXPECT_TRUE(com_is_open(t.pc));
+}
+
+// A rate key the port refuses leaves the terminal at the port's rate and says so; the rate
+// it keeps is the one the viewer is told and the one the port opens at again at once.
+TEST_F(TermPty, ARefusedRateKeyKeepsThePortsRateThroughAHandOver)
+{
+    open(115200, PROTOCOL_RAW);
+    t.tl.high_rate = true;
+    t.pc.dev.refuses_rate = [](int baud) { return baud == 921600; };
+    term_handle_key(t, ConKey{'A', 'A', CON_ALT | CON_SHIFT});
+    EXPECT_EQ(t.tl.baud, 115200);
+    EXPECT_EQ(pty.baud(), 115200);
+    EXPECT_THAT(out, HasSubstr("\nThe port does not take 921600 baud: stays at 115200 baud"));
+    EXPECT_THAT(term_title_text(t, TITLE_NORMAL), HasSubstr("COM3: 115200 "));
+    term_handle_key(t, ConKey{'3', '3', CON_ALT});  // taken
+    EXPECT_EQ(t.tl.baud, 230400);
+    EXPECT_EQ(pty.baud(), 230400);
+
+    LinkPtr link = link_open(dir.path() + "/link");
+    t.link = link.get();
+    FakePreview preview(dir, 1);
+    term_handle_key(t, ConKey{'A', 'A', CON_ALT | CON_SHIFT});  // refused again
+    term_handle_key(t, ConKey{CON_VK_F1, 0, CON_CTRL});
+    EXPECT_EQ(preview.start_baud.load(), 230400u);
+    EXPECT_TRUE(com_is_open(t.pc));
+    EXPECT_EQ(pty.baud(), 230400);
+    EXPECT_THAT(out, Not(HasSubstr("waiting for COM3")));
 }
 
 // A pulled adapter: the port is reopened once a device is there again (the COM number

@@ -72,6 +72,15 @@ struct ScanProgress {
     std::string entry;
 };
 
+// The end of a rate change on the open port: the rate it runs at now is what it took, never
+// what was asked.
+struct RateReport {
+    int asked = 0;
+    int rate = 0;           // the port's rate afterwards
+    bool taken = false;     // the port runs at the asked rate
+    std::string message{};  // why not ("the port does not take 921600 baud"); empty when taken
+};
+
 // Reports of the reader thread. Called on the reader thread; they must only post.
 struct PortReports {
     std::function<void(int)> received;                  // bytes newly in the ring
@@ -80,6 +89,7 @@ struct PortReports {
     std::function<void(const ScanProgress&)> scan_progress;
     std::function<void(const std::vector<std::string>&)> scanned;  // a scan ended: its entries
     std::function<void(int address, bool ok)> selected;            // an address selection ended
+    std::function<void(const RateReport&)> rate;                   // a rate change ended
 };
 
 constexpr int SCAN_LAST_ADDRESS = 254;  // 255 is never probed
@@ -92,6 +102,8 @@ struct PortOptions {
     PortSystem ports = port_system_default();  // where COM numbers are looked up
     bool reader = true;  // run the reader thread (false: the caller drives Poll and jobs)
     AskPace pace{};      // how often the reader asks a module that had nothing (small protocol)
+    // Rates the device refuses as some adapters do (tests); empty: the driver decides.
+    std::function<bool(int baud)> refuses_rate{};
 };
 
 class ComThread;
@@ -124,13 +136,16 @@ public:
     void SetReports(PortReports reports);
     bool Open(int port, int baud);  // exclusive; false leaves nothing open (LastError says why)
     void Close();
-    void SetBaud(int baud);          // applied between cycles; kept for the next Open
+    // Applied between cycles and reported (PortReports::rate); a rate the port refuses leaves
+    // it at the one it has. Without an open port the rate is the next Open's.
+    void SetBaud(int baud);
     void SetSmallProtocol(bool on);  // taken up by the reader at once
     bool IsOpen() const { return open_.load(); }
     bool SmallProtocol() const { return small_protocol_.load(); }
-    int Baud() const { return baud_.load(); }
+    int Baud() const { return baud_.load(); }  // the rate the port took (or opens at next)
     int PortNumber() const { return port_number_; }
     const std::string& LastError() const { return error_; }
+    bool RateRefused() const { return rate_refused_; }  // the last Open failed on the rate
 
     // "<name> (COMn)" of every port of the COM table; the suite's rates as text.
     void ListPorts(std::vector<std::string>& list) const;
@@ -174,6 +189,7 @@ private:
     ModuleLink& ExchangeLink();
     void ApplyBaud(int baud);
     void Report(const SendReport& report);
+    void ReportRate(const RateReport& report);
     void ReportReceived(int n);
     void ReportProgress(const SendProgress& progress);
     template <class F> void WithReports(F f)
@@ -187,6 +203,7 @@ private:
     ModuleLink link_;  // on pc_ while the port is open; stopped by closing
     std::vector<uint8_t> poll_buf_ = std::vector<uint8_t>(PORT_RING_SIZE);
     std::string error_;
+    bool rate_refused_ = false;
     int port_number_ = 0;
     std::atomic<int> baud_{115200};
     std::atomic<bool> small_protocol_{true};

@@ -35,6 +35,7 @@ Port::Port(PortOptions options) : pc_(port_config_make(TERMINAL_LINK))
     scan_ack_wait_ = std::max(options.scan_ack_wait, 1);
     pace_ = options.pace;
     pc_.protocol = PROTOCOL_SMALL;
+    pc_.dev.refuses_rate = std::move(options.refuses_rate);
     // Every wait of an exchange ends when the port is being closed; a further attempt
     // follows a short pause. The link asks the module once per fetch, with these attempts.
     pc_.cancel = [this] { return Closing(); };
@@ -70,8 +71,10 @@ bool Port::Open(int port, int baud)
     Close();
     std::lock_guard lock(file_mutex_);
     error_.clear();
+    rate_refused_ = false;
     if (!com_open(pc_, port, baud)) {
         error_ = pc_.error;
+        rate_refused_ = pc_.last == LinkError::SETUP;
         return false;
     }
     link_.pc = &pc_;
@@ -97,15 +100,22 @@ void Port::Close()
 
 void Port::ApplyBaud(int baud)
 {
+    RateReport r{.asked = baud};
+    r.taken = com_set_baud(pc_, baud);
+    if (!r.taken)
+        r.message = pc_.last == LinkError::SETUP ? com_rate_refused_text(baud) : pc_.error;
     if (com_is_open(pc_))
-        com_set_baud(pc_, baud);
+        baud_ = pc_.baud;
+    r.rate = baud_;
+    ReportRate(r);
 }
 
 void Port::SetBaud(int baud)
 {
-    baud_ = baud;
-    if (!open_)
+    if (!open_) {
+        baud_ = baud;
         return;
+    }
     if (thread_) {
         thread_->Post({ComJob::SET_BAUD, baud});
     } else {
@@ -140,6 +150,13 @@ void Port::Report(const SendReport& report)
     std::lock_guard lock(reports_mutex_);
     if (reports_.sent)
         reports_.sent(report);
+}
+
+void Port::ReportRate(const RateReport& report)
+{
+    std::lock_guard lock(reports_mutex_);
+    if (reports_.rate)
+        reports_.rate(report);
 }
 
 void Port::ReportReceived(int n)

@@ -148,6 +148,34 @@ TEST_F(TermWindow, ABadRateNeverStopsTheWindowFromClosing)
     EXPECT_THAT(read_file(dir / "Zoltterminal.INI"), ::testing::HasSubstr("baud=115200\r\n"));
 }
 
+// A rate the port refuses: picked in the rate box, the box returns to the port's rate and
+// says why; given by the settings or the command line, the connection names it.
+TEST_F(TermWindow, ARateThePortRefusesIsNamedAndTheBoxKeepsThePortsRate)
+{
+    Tf_main::Options o = options({"-c5", "-b115200"});
+    o.port.refuses_rate = [](int baud) { return baud == 921600; };
+    {
+        Tf_main w(o);
+        ASSERT_TRUE(w.connected());
+        auto* baud = child<QComboBox>(w, "cb_baud");
+        w.FillBaudList();
+        baud->setCurrentIndex(baud->findText("921600"));
+        w.cb_baudSelect();
+        ASSERT_TRUE(pump_events_until([&] { return !errors.empty(); }));
+        EXPECT_THAT(errors, ::testing::ElementsAre("Error: the port does not take 921600 baud"));
+        EXPECT_EQ(baud->currentText(), "115200");
+        EXPECT_EQ(pty.baud(), 115200);
+        EXPECT_THAT(w.windowTitle().toStdString(), ::testing::HasSubstr("115200"));
+        ASSERT_TRUE(w.saveSettings());
+        EXPECT_THAT(read_file(dir / "Zoltterminal.INI"), ::testing::HasSubstr("baud=115200\r\n"));
+    }
+    errors.clear();
+    o.args = {"-c5", "-b921600"};
+    Tf_main w(o);
+    EXPECT_FALSE(w.connected());
+    EXPECT_THAT(errors, ::testing::ElementsAre("Error: the port does not take 921600 baud"));
+}
+
 TEST_F(TermWindow, APortHeldElsewhereIsRefused)
 {
     Port other(port_options_on_pty(pty, dir, false, 5));

@@ -41,6 +41,12 @@ struct SimPty {
     }
     SimPty(const SimPty&) = delete;
     SimPty& operator=(const SimPty&) = delete;
+    // The rate the link's side runs at (a termios speed code, B115200 ...).
+    speed_t speed() const
+    {
+        termios t{};
+        return tcgetattr(slave, &t) == 0 ? cfgetospeed(&t) : B0;
+    }
     // Bytes on the line the link has not read yet.
     int unread() const
     {

@@ -194,6 +194,47 @@ TEST_F(ComReader, RateChangeReachesTheOpenLine)
     EXPECT_TRUE(module.wait_until([&] { return pty.baud() == 9600; }));
 }
 
+// A rate the port refuses (as an adapter may) leaves the port at the rate it has; the report
+// gives that rate back with the reason, and a rate it takes is reported as taken.
+TEST(ComReaderRate, ARefusedRateKeepsThePortsRateAndSaysWhy)
+{
+    PtyPair pty;
+    PtyTempDir dir;
+    PortOptions o = port_options_on_pty(pty, dir, true);
+    o.refuses_rate = [](int baud) { return baud == 921600; };
+    Port port(o);
+    ReportInbox inbox;
+    TermLogs logs;
+    port.SetReports(inbox.reports());
+    port.SetSmallProtocol(false);
+    ASSERT_TRUE(port.Open(3, 115200)) << port.LastError();
+    const struct {
+        int asked;
+        int rate;
+        const char* message;
+    } CASES[] = {{921600, 115200, "the port does not take 921600 baud"},
+                 {230400, 230400, ""},
+                 {921600, 230400, "the port does not take 921600 baud"}};
+    for (const auto& c : CASES) {
+        const size_t before = inbox.rates.size();
+        port.SetBaud(c.asked);
+        ASSERT_TRUE(inbox.pump_until(logs, port, [&] { return inbox.rates.size() > before; }));
+        const RateReport& r = inbox.rates.back();
+        EXPECT_EQ(r.asked, c.asked);
+        EXPECT_EQ(r.rate, c.rate) << c.asked;
+        EXPECT_EQ(r.taken, c.asked == c.rate);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(port.Baud(), c.rate);
+        EXPECT_EQ(pty.baud(), c.rate);
+    }
+    // Reopened after a hand-over, the port opens at once at the rate it kept.
+    port.Close();
+    EXPECT_TRUE(port.Open(3, port.Baud())) << port.LastError();
+    EXPECT_FALSE(port.Open(3, 921600));
+    EXPECT_TRUE(port.RateRefused());
+    port.Close();
+}
+
 }  // namespace
 
 namespace {

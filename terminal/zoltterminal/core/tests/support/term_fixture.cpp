@@ -45,6 +45,7 @@ PortReports ReportInbox::reports()
     r.scan_progress = [post](const ScanProgress& p) { post(p); };
     r.scanned = [post](const std::vector<std::string>& e) { post(e); };
     r.selected = [post](int address, bool ok) { post(std::make_pair(address, ok)); };
+    r.rate = [post](const RateReport& rate) { post(rate); };
     return r;
 }
 
@@ -72,6 +73,8 @@ bool ReportInbox::pump_until(TermLogs& logs, Port& port, const std::function<boo
             scan_progress.push_back(*sp);
         } else if (auto* e = std::get_if<std::vector<std::string>>(&item)) {
             scans.push_back(*e);
+        } else if (auto* rate = std::get_if<RateReport>(&item)) {
+            rates.push_back(*rate);
         } else {
             selections.push_back(std::get<std::pair<int, bool>>(item));
         }

@@ -56,10 +56,11 @@ public:
     std::vector<ScanProgress> scan_progress;
     std::vector<std::vector<std::string>> scans;   // entries of each finished scan
     std::vector<std::pair<int, bool>> selections;  // address, acknowledged
+    std::vector<RateReport> rates;                 // every rate change that ended
 
 private:
     using Item = std::variant<int, SendReport, SendProgress, ScanProgress, std::vector<std::string>,
-                              std::pair<int, bool>>;
+                              std::pair<int, bool>, RateReport>;
     std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<Item> items_;
