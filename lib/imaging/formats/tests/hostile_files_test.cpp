@@ -6,10 +6,14 @@
 #include <jpeglib.h>
 
 #include <cstdlib>
+#include <string>
+#include <tuple>
 
 #include "counted_memory.h"
 #include "gif_test_files.h"
+#include "hostile_lists.h"
 #include "imaging/formats/bh7_command.h"
+#include "imaging/formats/g16_block.h"
 #include "imaging/codecs/bmp.h"
 #include "imaging/codecs/gif_load.h"
 #include "imaging/formats/imgfile.h"
@@ -298,6 +302,31 @@ TEST(HostileFiles, GifAnimationOfAHugeScreenIsComposedInIndices)
     EXPECT_EQ(bgr_of(dib_pixel(list.images[1], 1, 0)), (BgrTriple{2, 255 - 32, 32}));
     EXPECT_EQ(bgr_of(dib_pixel(list.images[1], 8191, 8191)), (BgrTriple{0, 255, 0}));
     EXPECT_EQ(bgr_of(dib_pixel(list.images[2], 2, 0)), (BgrTriple{3, 255 - 48, 48}));
+}
+
+TEST(HostileFiles, MultiPictureBlocksNamingMoreThanAListTakesAreRefusedFromTheirEntries)
+{
+    // 1 MiB whose 255 entries of 8192 x 8192 dots share their data: 16 GiB of pictures named,
+    // refused from the entries before any picture is made. Such entries are read while they
+    // lie within a list's bound together (2^30 dots: sixteen of these).
+    const Bytes file = hostile_lists::shared_data_g16(255, 8192);
+    ASSERT_LT(file.size(), 2 * MiB);
+    {
+        Budget budget(MiB);
+        ImageList list;
+        const ImgStatus s = g16_read_bytes(list, file);
+        EXPECT_EQ(s.error, ImgError::TOO_LARGE);
+        EXPECT_NE(s.message().find("8192 x 2088960"), std::string::npos) << s.message();
+        EXPECT_EQ(list.count, 0);
+        EXPECT_LT(budget.used_at_peak(), MiB);
+    }
+    for (auto [entries, side, fits] :
+         {std::tuple{17, 8192, false}, {5, 16384, false}, {255, 128, true}, {3, 1024, true}}) {
+        ImageList list;
+        const ImgStatus s = g16_read_bytes(list, hostile_lists::shared_data_g16(entries, side));
+        EXPECT_EQ(bool(s), fits) << entries << " x " << side << ": " << s.message();
+        EXPECT_EQ(list.count, fits ? entries : 0);
+    }
 }
 
 TEST(HostileFiles, TheEditLoaderScalesDownWithoutCopyingThePicture)
