@@ -18,3 +18,9 @@ ImgStatus imglist_stack(const ImageList& list, DibImage& stack, int row);
 // the stack's depth and table; each image keeps its own resolution fields. The images are
 // replaced only when all of them could be made, else the list is unchanged.
 ImgStatus imglist_unstack(ImageList& list, const DibImage& stack, int row);
+
+// In the list's part of a 24-bit stack (from storage row `row`), every pixel of an image that
+// has the list's key colour (at the image's own precision: RGB565 in 16-bit images) becomes
+// `fresh_key`; the black beside narrower images stays. Nothing when the list is not
+// transparent or the stack does not hold it.
+void imglist_stack_key(const ImageList& list, DibImage& stack, int row, BgrTriple fresh_key);
