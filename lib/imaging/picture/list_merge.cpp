@@ -42,7 +42,7 @@ private:
     std::unordered_set<uint32_t> seen_;
 };
 
-bool is(const uint8_t* p, BgrTriple c)
+bool same_colour(const uint8_t* p, BgrTriple c)
 {
     return p[0] == c.b && p[1] == c.g && p[2] == c.r;
 }
@@ -69,7 +69,7 @@ ListMerge::Colours colours_of(const DibImage& d, const BgrTriple* key, std::vect
             if (v == last)
                 continue;
             last = v;
-            if (key && is(p, k)) {
+            if (key && same_colour(p, k)) {
                 v = ListMerge::Colours::KEY;
                 c.keyed = true;
             } else {
@@ -177,8 +177,8 @@ int ListMerge::append(ImageList& more)
         if (list_.images[s].empty())
             continue;
         if (!known_[s]) {
-            colours_[s] = colours_of(list_.images[s], list_.transparent ? &list_.key : nullptr,
-                                     used_);
+            colours_[s] =
+                colours_of(list_.images[s], list_.transparent ? &list_.key : nullptr, used_);
             known_[s] = true;
         }
         keyed_before = keyed_before || colours_[s].keyed;
@@ -189,8 +189,8 @@ int ListMerge::append(ImageList& more)
     bool keyed_more = false;
     for (int j = more.first; j < list_end(more); ++j)
         if (!more.images[j].empty()) {
-            fresh.push_back(colours_of(more.images[j], more.transparent ? &more.key : nullptr,
-                                       used));
+            fresh.push_back(
+                colours_of(more.images[j], more.transparent ? &more.key : nullptr, used));
             keyed_more = keyed_more || fresh.back().keyed;
         }
     for (const Colours& c : fresh)

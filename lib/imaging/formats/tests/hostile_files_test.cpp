@@ -6,6 +6,7 @@
 #include <jpeglib.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -17,6 +18,8 @@
 #include "imaging/codecs/bmp.h"
 #include "imaging/codecs/gif_load.h"
 #include "imaging/formats/imgfile.h"
+#include "imaging/picture/imglist_ops.h"
+#include "imaging/picture/list_merge.h"
 #include "imaging/codecs/jpeg.h"
 #include "imaging/codecs/png_write.h"
 #include "imaging/picture/resize.h"
@@ -327,6 +330,43 @@ TEST(HostileFiles, MultiPictureBlocksNamingMoreThanAListTakesAreRefusedFromTheir
         EXPECT_EQ(bool(s), fits) << entries << " x " << side << ": " << s.message();
         EXPECT_EQ(list.count, fits ? entries : 0);
     }
+}
+
+TEST(HostileFiles, FilesEachWithAPaletteOfItsOwnAreJoinedMakingEachPictureOnce)
+{
+    // 255 bitmaps of 62 bytes, 256 x 256 dots each of one colour from a table of its own,
+    // joined file by file with one palette as the compilers join them: the pictures are made
+    // once, one at a time, at the end, where giving every file and the list so far one palette
+    // before appending it makes the whole list anew at every step (and holds it twice).
+    auto load = [](int n, ImageList& into) {
+        ASSERT_TRUE(imgfile_load_bytes(into, hostile_lists::empty_rle8_bmp(256, n), "f.bmp", 0));
+    };
+    auto list = std::make_unique<ImageList>(), more = std::make_unique<ImageList>();
+    load(1, *list);
+    const size_t picture = list->images[1].packed.size();
+    Budget budget;
+    ListMerge merge(*list);
+    for (int n = 2; n <= 255; ++n) {
+        load(n, *more);
+        ASSERT_EQ(merge.append(*more), n + 1);
+    }
+    ASSERT_TRUE(merge.finish());
+    EXPECT_LT(budget.used_at_peak(), 256 * picture + MiB);
+    EXPECT_EQ(list->count, 255);
+    EXPECT_TRUE(dib_same_palette(list->images[1], list->images[255]));
+    EXPECT_EQ(list->images[200].colours, 255u);
+    EXPECT_EQ(dib_pixel(list->images[200], 9, 9), rgb_colorref(7, 55, 200));
+
+    // Done literally, the steps hold the list twice while they make it anew (here for 32).
+    auto literal = std::make_unique<ImageList>();
+    load(1, *literal);
+    Budget twice;
+    for (int n = 2; n <= 32; ++n) {
+        load(n, *more);
+        (void)imglist_min_palette_pair(*literal, *more);
+        imglist_append(*literal, *more);
+    }
+    EXPECT_GT(twice.used_at_peak(), 48 * picture);  // 32 pictures, then 32 more
 }
 
 TEST(HostileFiles, TheEditLoaderScalesDownWithoutCopyingThePicture)
