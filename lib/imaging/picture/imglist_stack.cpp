@@ -20,14 +20,6 @@ ImgStatus fits(const ListRows& rows, const DibImage& stack, int row)
 
 }  // namespace
 
-ImgStatus imglist_stack_create(const ImageList& list, DibImage& stack)
-{
-    const ListRows rows(list);
-    if (ImgStatus s = rows.status(); !s)
-        return s;
-    return dib_create(stack, rows.width(), rows.height(), 24, nullptr);
-}
-
 ImgStatus imglist_stack(const ImageList& list, DibImage& stack, int row)
 {
     const ListRows rows(list);

@@ -6,9 +6,6 @@
 
 #include "imaging/picture/dib.h"
 
-// A cleared 24-bit picture as wide as the widest image and as high as all images together.
-ImgStatus imglist_stack_create(const ImageList& list, DibImage& stack);
-
 // Paints every present image, in list order, into the stack from storage row `row` upward,
 // each at the left edge, as 24-bit colours (black beside narrower images). WRONG_PICTURE when
 // the stack is too small or not 24-bit.

@@ -434,7 +434,9 @@ TEST(ListOps, AsTheirPictureOperationOnTheStackOfAllImages)
             ASSERT_TRUE(imglist_copy(*source, want));
             ASSERT_TRUE(op.list_op(got));
             DibImage stack;
-            ASSERT_TRUE(imglist_stack_create(want, stack));
+            int32_t width = 0, height = 0;
+            imglist_extent(want, &width, nullptr, nullptr, &height);
+            ASSERT_TRUE(dib_create(stack, width, height, 24, nullptr));
             ASSERT_TRUE(imglist_stack(want, stack, 0));
             ASSERT_TRUE(op.picture_op(stack, want));
             ASSERT_TRUE(imglist_unstack(want, stack, 0));
