@@ -13,6 +13,8 @@
 #include "imaging/formats/g16_block.h"
 #include "imaging/formats/imgfile.h"
 #include "imaging/picture/imglist_ops.h"
+#include "imaging/picture/list_merge.h"
+#include "imaging/picture/list_rows.h"
 #include "imaging/picture/palette.h"
 #include "platform/file_io.h"
 #include "zolttft/tft_picture_prep.h"
@@ -60,8 +62,21 @@ bool read_file_bytes(CompileContext& ctx, const std::string& path, std::vector<u
     return read == PlatformError::NONE;
 }
 
-// Loads a picture file into list as the source's settings read it (alpha, gamma).
-bool load_pictures(CompileContext& ctx, const std::string& path, ImageList& list)
+// The dots the pictures of a list take laid one above the other, as the list operations lay
+// them (as wide as the widest).
+uint64_t list_dots(const ImageList& list)
+{
+    int32_t width = 0, height = 0;
+    imglist_extent(list, &width, nullptr, nullptr, &height);
+    return uint64_t(width) * uint64_t(height);
+}
+
+// Loads a picture file into `list` as the source's settings read it (alpha, gamma), with no
+// picture larger than the dots the pictures already in `before` leave of a list's bound
+// (checked from the file's header, before the picture is made); "cannot load %s <%s> !"
+// after a failure, with the reason when the pictures are too large.
+bool load_pictures(CompileContext& ctx, const char* kind, const std::string& path, ImageList& list,
+                   const ImageList* before = nullptr)
 {
     std::vector<uint8_t> data;
     ImgfileReadOptions options;
@@ -70,8 +85,28 @@ bool load_pictures(CompileContext& ctx, const std::string& path, ImageList& list
     options.fxt_report = [&ctx](const std::string& message, const std::string& file, int line) {
         report_error_location(ctx, message, file, line);
     };
-    return read_file_bytes(ctx, path, data) && imgfile_load_bytes(list, data, path, 0, options) &&
-           list.count > 0;
+    const uint64_t taken = before ? list_dots(*before) : 0;
+    const uint64_t left = taken < LIST_ROWS_MAX_PIXELS ? LIST_ROWS_MAX_PIXELS - taken : 0;
+    options.limits.max_pixels = std::min(options.limits.max_pixels, left);
+    ImgStatus s = ImgError::READ;
+    if (read_file_bytes(ctx, path, data)) {
+        s = imgfile_load_bytes(list, data, path, 0, options);
+        // Both lists laid out as one: what giving them one palette takes.
+        if (s && before)
+            s = ListRows(*before, list).status();
+    }
+    if (s && list.count > 0)
+        return true;
+    std::string reason;
+    if (s.error == ImgError::TOO_LARGE)
+        reason = " (" + s.message() +
+                 (before ? text_format("; the pictures of one directive take at most %llu dots "
+                                       "together",
+                                       static_cast<unsigned long long>(LIST_ROWS_MAX_PIXELS))
+                         : std::string()) +
+                 ")";
+    report_error(ctx, text_format("cannot load %s <%s>%s !", kind, path.c_str(), reason.c_str()));
+    return false;
 }
 
 // The number and page of a resource directive; false after a reported error.
@@ -282,15 +317,14 @@ bool res_import_pictures(CompileContext& ctx, PictureLists& lists, const char* k
         path = matches.dir + matches.names[next++];
     report_output(ctx, text_format("Import %s <%s>\r\n", kind, path.c_str()), REPORT_ALL);
     ImageList& list = lists.list;
-    if (!load_pictures(ctx, path, list)) {
-        report_error(ctx, text_format("cannot load %s <%s> !", kind, path.c_str()));
+    if (!load_pictures(ctx, kind, path, list))
         return false;
-    }
     if (list.count > max) {
         report_error(ctx, text_format("too much images in file (max %d)!", max));
         return false;
     }
     last_file = path;
+    ListMerge merge(list);
     for (;;) {
         // The pattern's matches first; then any further operand of the line.
         if (next < matches.names.size()) {
@@ -303,19 +337,21 @@ bool res_import_pictures(CompileContext& ctx, PictureLists& lists, const char* k
             if (!matches.names.empty())
                 path = matches.dir + matches.names[next++];
         } else {
+            if (!merge.finish()) {
+                report_error(ctx, "cannot convert picture !");
+                return false;
+            }
             pic_make_transparent(list, ctx.settings.transparency);
             return true;
         }
         report_output(ctx, std::string(std::strlen(kind), ' ') + "        <" + path + ">\r\n",
                       REPORT_ALL);
-        if (!load_pictures(ctx, path, lists.extra)) {
-            report_error(ctx, text_format("cannot load %s <%s> !", kind, path.c_str()));
+        if (!load_pictures(ctx, kind, path, lists.extra, &list))
             return false;
-        }
         last_file = path;
-        // Lists without one palette fail at the encoder.
-        (void)imglist_min_palette_pair(list, lists.extra);
-        const int end = imglist_append(list, lists.extra);
+        // One palette with the pictures before (lists without one fail at the encoder), worked
+        // out file by file and made once at the end.
+        const int end = merge.append(lists.extra);
         if (list.count > max || end > IMGLIST_SLOTS) {
             report_error(ctx, text_format("too much files (max %d)!", max));
             return false;
@@ -499,10 +535,8 @@ bool tft_picture_command(CompileContext& ctx, std::vector<uint8_t>& command,
     }
     auto lists = std::make_unique<PictureLists>();
     ImageList& list = lists->list;
-    if (!load_pictures(ctx, path, list)) {
-        report_error(ctx, text_format("cannot load picture <%s> !", path.c_str()));
+    if (!load_pictures(ctx, "picture", path, list))
         return false;
-    }
     if (list.count > 1) {
         report_error(ctx, "it is only possible to load single Bitmaps !");
         return false;

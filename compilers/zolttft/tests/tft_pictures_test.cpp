@@ -8,6 +8,7 @@
 #include <string>
 
 #include "frontend/overview_chart.h"
+#include "hostile_lists.h"
 #include "imaging/codecs/bmp.h"
 #include "imaging/formats/g16_block.h"
 #include "imaging/picture/byteio.h"
@@ -202,6 +203,65 @@ TEST(TftPictures, CompressedAnimationOfFramesHigherThanOnePictureTogether)
         EXPECT_EQ(dib_pixel(f, n % 8, n), rgb_colorref(255, 0, 0)) << n;
         EXPECT_EQ(dib_pixel(f, (n - 1) % 8, n - 1), rgb_colorref(132, 130, 132)) << n;
     }
+}
+
+TEST(TftPictures, AnimationOfManyFilesEachWithItsOwnPalette)
+{
+    // 255 run-length bitmaps of 62 bytes, each of one colour from a table of its own: their
+    // colours are gathered file by file and each frame is made once, so the work grows with
+    // the frames, not with their square.
+    std::map<std::string, std::string> files;
+    for (int n = 1; n <= 255; ++n) {
+        const std::vector<uint8_t> f = hostile_lists::empty_rle8_bmp(256, n);
+        files[text_format("f%03d.bmp", n)] = std::string(f.begin(), f.end());
+    }
+    TftRun run = tft_compile(std::string(HEAD) + "ANIMATION 1 <f???.bmp>\n", files);
+    ASSERT_EQ(run.exit, 0) << run.log;
+    EXPECT_NE(run.console.find("image number: 1..255, size: 256x256 dots, colordepth: 8-bit"),
+              std::string::npos)
+        << run.console;
+    ImageList frames;
+    ASSERT_TRUE(g16_read_bytes(frames, tft_resource_lookup(*run.ctx, TFT_RES_ANIMATIONS, 1, 0)));
+    ASSERT_EQ(frames.count, 255);
+    for (int n : {1, 128, 255})
+        EXPECT_EQ(
+            dib_pixel(frames.images[size_t(n)], 100, 100),
+            colorref_of(rgb565_expand(rgb565_pack(BgrTriple{uint8_t(n), uint8_t(255 - n), 7}))))
+            << n;
+}
+
+TEST(TftPictures, PictureListsBeyondTheBoundAreRefusedFromTheirHeaders)
+{
+    // A 1 MiB block whose 255 entries of 8192 x 8192 dots share their data: refused from its
+    // entries. A block of 255 frames of 2048 x 2048 dots leaves room for one more such frame
+    // together, not for a larger one (refused from the bitmap's header), and not for a wider
+    // one before it (the frames laid out as wide as the widest).
+    const std::vector<uint8_t> shared = hostile_lists::shared_data_g16(255, 8192);
+    const std::vector<uint8_t> full = hostile_lists::shared_data_g16(255, 2048, 1);
+    const std::vector<uint8_t> over = hostile_lists::empty_rle8_bmp(2050, 1);
+    const std::vector<uint8_t> wide = hostile_lists::empty_rle8_bmp(2056, 1);
+    const std::map<std::string, std::string> files = {
+        {"shared.g16", std::string(shared.begin(), shared.end())},
+        {"full.g16", std::string(full.begin(), full.end())},
+        {"over.bmp", std::string(over.begin(), over.end())},
+        {"wide.bmp", std::string(wide.begin(), wide.end())}};
+    TftRun run = tft_compile(std::string(HEAD) + "ANIMATION 1 <shared.g16>\n"
+                                                 "ANIMATION 2 <full.g16> <over.bmp>\n"
+                                                 "ANIMATION 3 <wide.bmp> <full.g16>\n",
+                             files);
+    EXPECT_EQ(run.ctx->error_count, 3) << run.log;
+    const std::string log = worked(run.log);
+    const std::string too_large = " (the picture is larger than allowed";
+    const std::string together =
+        "; the pictures of one directive take at most 1073741824 dots together) !";
+    for (const std::string& line :
+         {"cannot load Animation <$WORK/shared.g16>" + too_large +
+              ": 8192 x 2088960 dots one above the other, more than a picture list takes) !",
+          "cannot load Animation <$WORK/over.bmp>" + too_large,
+          "cannot load Animation <$WORK/full.g16>" + too_large +
+              ": 256 images, 2056 x 524296 dots one above the other" + together})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(count_of(log, together), 2u) << log;
 }
 
 TEST(TftPictures, BorderAndPatternRecords)

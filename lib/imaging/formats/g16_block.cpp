@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "imaging/codecs/bmp.h"
 #include "imaging/picture/byteio.h"
 #include "imaging/picture/depth.h"
 #include "imaging/picture/dib_alloc.h"
+#include "imaging/picture/list_rows.h"
 #include "imaging/formats/imgfile.h"
 #include "imaging/picture/modbmp_file.h"
 
@@ -203,6 +205,27 @@ ImgStatus encode(ImageList& list, int colour_width, int rle_mode, int key_positi
     return {};
 }
 
+// The pictures of a block together, laid one above the other as the list operations lay them,
+// within the list's bound: entries may share their data, so a small block can name pictures
+// far larger together than it holds. Checked before any picture is made.
+ImgStatus list_within_bound(std::span<const uint8_t> entries, size_t count)
+{
+    uint64_t width = 0, height = 0;
+    for (size_t e = 0; e < count; ++e) {
+        const uint8_t* en = entries.data() + ImageBlock::ENTRY_SIZE * e;
+        const uint32_t w = get_le16(en);
+        if (w == 0)
+            continue;
+        width = std::max<uint64_t>(width, w);
+        height += get_le16(en + 2);
+    }
+    if (width * height > LIST_ROWS_MAX_PIXELS)
+        return ImgStatus(ImgError::TOO_LARGE,
+                         std::to_string(width) + " x " + std::to_string(height) +
+                             " dots one above the other, more than a picture list takes");
+    return {};
+}
+
 ImgStatus read_block(ImageList& list, std::span<const uint8_t> b, const G16ReadOptions& options)
 {
     if (b.size() < ImageBlock::HEADER_SIZE || b[0] != 0x1B || b[1] != 'U' || b[2] != 'L' ||
@@ -224,6 +247,8 @@ ImgStatus read_block(ImageList& list, std::span<const uint8_t> b, const G16ReadO
     const size_t count = size_t(last - first + 1);
     if (b.size() < table + ImageBlock::ENTRY_SIZE * count)
         return ImgError::TRUNCATED;
+    if (ImgStatus s = list_within_bound(b.subspan(table), count); !s)
+        return s;
 
     ImageList out;
     out.first = uint16_t(first);

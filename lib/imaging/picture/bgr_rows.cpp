@@ -15,3 +15,13 @@ const uint8_t* DibRows::row(int r, uint8_t* scratch) const
     dib_row_to_bgr(dib_, r, scratch, read_555_);
     return scratch;
 }
+
+void bgr_row_replace(uint8_t* p, int32_t n, BgrTriple from, BgrTriple to)
+{
+    for (int32_t x = 0; x < n; ++x, p += 3)
+        if (p[0] == from.b && p[1] == from.g && p[2] == from.r) {
+            p[0] = to.b;
+            p[1] = to.g;
+            p[2] = to.r;
+        }
+}

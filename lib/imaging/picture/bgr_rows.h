@@ -35,6 +35,15 @@ private:
     bool read_555_;
 };
 
+// A key colour as a picture of d's depth holds it: at RGB565 precision in a 16-bit picture.
+inline BgrTriple key_in_picture(const DibImage& d, BgrTriple key)
+{
+    return d.bpp() == 16 ? rgb565_expand(rgb565_pack(key)) : key;
+}
+
+// Every one of the n blue, green, red triples at p that is `from` becomes `to`.
+void bgr_row_replace(uint8_t* p, int32_t n, BgrTriple from, BgrTriple to);
+
 // Where a result's rows go, storage rows 0 to height - 1 in that order.
 class RowsOut {
 public:

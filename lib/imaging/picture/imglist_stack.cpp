@@ -20,14 +20,6 @@ ImgStatus fits(const ListRows& rows, const DibImage& stack, int row)
 
 }  // namespace
 
-ImgStatus imglist_stack_create(const ImageList& list, DibImage& stack)
-{
-    const ListRows rows(list);
-    if (ImgStatus s = rows.status(); !s)
-        return s;
-    return dib_create(stack, rows.width(), rows.height(), 24, nullptr);
-}
-
 ImgStatus imglist_stack(const ImageList& list, DibImage& stack, int row)
 {
     const ListRows rows(list);
@@ -58,4 +50,17 @@ ImgStatus imglist_unstack(ImageList& list, const DibImage& stack, int row)
     }
     out.take(0, list);
     return {};
+}
+
+void imglist_stack_key(const ImageList& list, DibImage& stack, int row, BgrTriple fresh_key)
+{
+    const ListRows rows(list);
+    if (!list.transparent || !fits(rows, stack, row) || stack.bpp() != 24)
+        return;
+    for (const ListRows::Place& p : rows.places()) {
+        const DibImage& d = rows.image(p);
+        const BgrTriple k = key_in_picture(d, list.key);
+        for (int r = 0; r < d.height(); ++r)
+            bgr_row_replace(stack.storage_row(row + p.first_row + r), d.width(), k, fresh_key);
+    }
 }

@@ -128,6 +128,14 @@ ImgStatus rows_free_key_colour(const BgrRows& rows, BgrTriple& out, KeySearch se
     });
 }
 
+ImgStatus used_free_key_colour(const std::vector<uint8_t>& used, BgrTriple& out, KeySearch search)
+{
+    return key_among_unmarked(search, out, [&used](uint8_t* mark) -> ImgStatus {
+        std::copy_n(used.begin(), std::min<size_t>(used.size(), 65536), mark);
+        return {};
+    });
+}
+
 ImgStatus dib_free_key_colour(const DibImage& dib, BgrTriple& out, KeySearch search)
 {
     if (dib.empty())

@@ -63,20 +63,6 @@ const ListRows::Place& ListRows::place_of(int r) const
     return *(after - 1);
 }
 
-namespace {
-
-void replace(uint8_t* p, int32_t n, BgrTriple from, BgrTriple to)
-{
-    for (int32_t x = 0; x < n; ++x, p += 3)
-        if (p[0] == from.b && p[1] == from.g && p[2] == from.r) {
-            p[0] = to.b;
-            p[1] = to.g;
-            p[2] = to.r;
-        }
-}
-
-}  // namespace
-
 const uint8_t* ListRows::row(int r, uint8_t* scratch) const
 {
     const Place& p = place_of(r);
@@ -86,12 +72,10 @@ const uint8_t* ListRows::row(int r, uint8_t* scratch) const
     dib_row_to_bgr(d, r - p.first_row, scratch, false);
     std::memset(scratch + 3 * size_t(w), 0, 3 * size_t(width_ - w));
     if (replace_keys_ && list.transparent) {
-        // A 16-bit image holds the key at RGB565 precision, and so do its rows.
-        const BgrTriple k = d.bpp() == 16 ? rgb565_expand(rgb565_pack(list.key)) : list.key;
-        replace(scratch, w, k, fresh_key_);
+        bgr_row_replace(scratch, w, key_in_picture(d, list.key), fresh_key_);
     }
     if (replace_colour_)
-        replace(scratch, width_, from_, to_);
+        bgr_row_replace(scratch, width_, from_, to_);
     return scratch;
 }
 

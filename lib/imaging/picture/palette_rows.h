@@ -34,3 +34,7 @@ void rows_index_colours(const BgrRows& rows, const DibImage& form, RowsOut& out)
 // A colour that no pixel of the rows uses, compared at RGB565 precision, as
 // dib_free_key_colour finds it.
 ImgStatus rows_free_key_colour(const BgrRows& rows, BgrTriple& out, KeySearch search);
+
+// The colour dib_free_key_colour would choose for pixels whose RGB565 values are those marked
+// nonzero in `used` (65536 entries).
+ImgStatus used_free_key_colour(const std::vector<uint8_t>& used, BgrTriple& out, KeySearch search);

@@ -13,6 +13,7 @@
 #include "gaugemaker/core/ins_load.h"
 #include "gaugemaker/core/ins_module.h"
 #include "gaugemaker/core/ins_save.h"
+#include "hostile_lists.h"
 #include "ins_fixture.h"
 #include "platform/file_io.h"
 
@@ -223,6 +224,26 @@ TEST(InsLoad, OlderLayoutPicturePathNamingAPipeOrAFolderIsRefusedAtOnce)
     }
     // The instrument file itself likewise.
     EXPECT_EQ(ins_model_load(*m, dir.file("pipe.bmp")).error, InsError::OPEN);
+}
+
+TEST(InsLoad, FramePathNamingAMultiPictureBlockBeyondAListIsRefusedFromItsEntries)
+{
+    // 1 MiB whose 255 entries of 8192 x 8192 dots share their data: refused before any of its
+    // pictures is made, with the reason; the background still imports.
+    InsScratch dir;
+    ASSERT_TRUE(
+        file_write_replace(dir.file("shared.g16"), hostile_lists::shared_data_g16(255, 8192)));
+    ASSERT_TRUE(bmp_write(ins_test_picture(8, 6, 0x102030), dir.file("back.bmp")));
+    const std::string path = dir.file("old.I16");
+    ASSERT_TRUE(file_write_replace(path, old_layout_file("back.bmp", "shared.g16")));
+    auto m = ins_test_model();
+    const InsLoadResult r = ins_model_load(*m, path);
+    ASSERT_EQ(r.error, InsError::NONE);
+    EXPECT_NE(r.import_errors[INS_PICTURE_FRAME].find("more than a picture list takes"),
+              std::string::npos)
+        << r.import_errors[INS_PICTURE_FRAME];
+    EXPECT_TRUE(m->pictures[INS_PICTURE_FRAME].empty());
+    EXPECT_FALSE(m->pictures[INS_PICTURE_BACKGROUND].empty());
 }
 
 TEST(InsLoad, UnreadableFileLeavesTheSettings)

@@ -6,13 +6,20 @@
 #include <jpeglib.h>
 
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <tuple>
 
 #include "counted_memory.h"
 #include "gif_test_files.h"
+#include "hostile_lists.h"
 #include "imaging/formats/bh7_command.h"
+#include "imaging/formats/g16_block.h"
 #include "imaging/codecs/bmp.h"
 #include "imaging/codecs/gif_load.h"
 #include "imaging/formats/imgfile.h"
+#include "imaging/picture/imglist_ops.h"
+#include "imaging/picture/list_merge.h"
 #include "imaging/codecs/jpeg.h"
 #include "imaging/codecs/png_write.h"
 #include "imaging/picture/resize.h"
@@ -298,6 +305,68 @@ TEST(HostileFiles, GifAnimationOfAHugeScreenIsComposedInIndices)
     EXPECT_EQ(bgr_of(dib_pixel(list.images[1], 1, 0)), (BgrTriple{2, 255 - 32, 32}));
     EXPECT_EQ(bgr_of(dib_pixel(list.images[1], 8191, 8191)), (BgrTriple{0, 255, 0}));
     EXPECT_EQ(bgr_of(dib_pixel(list.images[2], 2, 0)), (BgrTriple{3, 255 - 48, 48}));
+}
+
+TEST(HostileFiles, MultiPictureBlocksNamingMoreThanAListTakesAreRefusedFromTheirEntries)
+{
+    // 1 MiB whose 255 entries of 8192 x 8192 dots share their data: 16 GiB of pictures named,
+    // refused from the entries before any picture is made. Such entries are read while they
+    // lie within a list's bound together (2^30 dots: sixteen of these).
+    const Bytes file = hostile_lists::shared_data_g16(255, 8192);
+    ASSERT_LT(file.size(), 2 * MiB);
+    {
+        Budget budget(MiB);
+        ImageList list;
+        const ImgStatus s = g16_read_bytes(list, file);
+        EXPECT_EQ(s.error, ImgError::TOO_LARGE);
+        EXPECT_NE(s.message().find("8192 x 2088960"), std::string::npos) << s.message();
+        EXPECT_EQ(list.count, 0);
+        EXPECT_LT(budget.used_at_peak(), MiB);
+    }
+    for (auto [entries, side, fits] :
+         {std::tuple{17, 8192, false}, {5, 16384, false}, {255, 128, true}, {3, 1024, true}}) {
+        ImageList list;
+        const ImgStatus s = g16_read_bytes(list, hostile_lists::shared_data_g16(entries, side));
+        EXPECT_EQ(bool(s), fits) << entries << " x " << side << ": " << s.message();
+        EXPECT_EQ(list.count, fits ? entries : 0);
+    }
+}
+
+TEST(HostileFiles, FilesEachWithAPaletteOfItsOwnAreJoinedMakingEachPictureOnce)
+{
+    // 255 bitmaps of 62 bytes, 256 x 256 dots each of one colour from a table of its own,
+    // joined file by file with one palette as the compilers join them: the pictures are made
+    // once, one at a time, at the end, where giving every file and the list so far one palette
+    // before appending it makes the whole list anew at every step (and holds it twice).
+    auto load = [](int n, ImageList& into) {
+        ASSERT_TRUE(imgfile_load_bytes(into, hostile_lists::empty_rle8_bmp(256, n), "f.bmp", 0));
+    };
+    auto list = std::make_unique<ImageList>(), more = std::make_unique<ImageList>();
+    load(1, *list);
+    const size_t picture = list->images[1].packed.size();
+    Budget budget;
+    ListMerge merge(*list);
+    for (int n = 2; n <= 255; ++n) {
+        load(n, *more);
+        ASSERT_EQ(merge.append(*more), n + 1);
+    }
+    ASSERT_TRUE(merge.finish());
+    EXPECT_LT(budget.used_at_peak(), 256 * picture + MiB);
+    EXPECT_EQ(list->count, 255);
+    EXPECT_TRUE(dib_same_palette(list->images[1], list->images[255]));
+    EXPECT_EQ(list->images[200].colours, 255u);
+    EXPECT_EQ(dib_pixel(list->images[200], 9, 9), rgb_colorref(7, 55, 200));
+
+    // Done literally, the steps hold the list twice while they make it anew (here for 32).
+    auto literal = std::make_unique<ImageList>();
+    load(1, *literal);
+    Budget twice;
+    for (int n = 2; n <= 32; ++n) {
+        load(n, *more);
+        (void)imglist_min_palette_pair(*literal, *more);
+        imglist_append(*literal, *more);
+    }
+    EXPECT_GT(twice.used_at_peak(), 48 * picture);  // 32 pictures, then 32 more
 }
 
 TEST(HostileFiles, TheEditLoaderScalesDownWithoutCopyingThePicture)

@@ -434,7 +434,9 @@ TEST(ListOps, AsTheirPictureOperationOnTheStackOfAllImages)
             ASSERT_TRUE(imglist_copy(*source, want));
             ASSERT_TRUE(op.list_op(got));
             DibImage stack;
-            ASSERT_TRUE(imglist_stack_create(want, stack));
+            int32_t width = 0, height = 0;
+            imglist_extent(want, &width, nullptr, nullptr, &height);
+            ASSERT_TRUE(dib_create(stack, width, height, 24, nullptr));
             ASSERT_TRUE(imglist_stack(want, stack, 0));
             ASSERT_TRUE(op.picture_op(stack, want));
             ASSERT_TRUE(imglist_unstack(want, stack, 0));
@@ -453,6 +455,38 @@ TEST(Stack, UnstackFailsWhole)
     EXPECT_FALSE(imglist_unstack(l, small, 0));
     EXPECT_EQ(l.images[1].packed, before.images[1].packed);
     EXPECT_EQ(l.images[2].packed, before.images[2].packed);
+}
+
+TEST(Stack, KeyTakesTheNewColourInTheListsPartOnly)
+{
+    // Key black: a 24-bit image of 4 x 2 and a 16-bit one of 2 x 2 stacked from row 1 of a
+    // 4 x 5 stack. Their black pixels take the new key; the black beside the narrower image
+    // and the rows outside the list's part stay; an opaque list changes nothing.
+    ImageList l;
+    l.first = 1;
+    l.count = 2;
+    ASSERT_TRUE(dib_create(l.images[1], 4, 2, 24, nullptr));
+    ASSERT_TRUE(dib_create(l.images[2], 2, 2, 24, nullptr));
+    dib_set_pixel(l.images[1], 1, 0, rgb_colorref(9, 9, 9));
+    dib_set_pixel(l.images[2], 0, 1, rgb_colorref(3, 3, 3));  // black at RGB565 precision
+    ASSERT_TRUE(dib_to_16(l.images[2], 0, nullptr));
+    DibImage stack;
+    ASSERT_TRUE(dib_create(stack, 4, 5, 24, nullptr));
+    ASSERT_TRUE(imglist_stack(l, stack, 1));
+    const BgrTriple fresh{0, 0, 250};
+    imglist_stack_key(l, stack, 1, fresh);  // opaque: nothing
+    EXPECT_EQ(dib_pixel(stack, 0, 0), rgb_colorref(0, 0, 0));
+    l.transparent = 1;
+    l.key = BgrTriple{};
+    imglist_stack_key(l, stack, 1, fresh);
+    const ColorRef F = rgb_colorref(250, 0, 0), B = rgb_colorref(0, 0, 0),
+                   G = rgb_colorref(9, 9, 9);
+    // Rows from the top: image 2 (two rows), image 1 (two rows), outside.
+    const ColorRef want[5][4] = {
+        {F, F, B, B}, {F, F, B, B}, {F, G, F, F}, {F, F, F, F}, {B, B, B, B}};
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(dib_pixel(stack, x, y), want[y][x]) << x << "," << y;
 }
 
 }  // namespace

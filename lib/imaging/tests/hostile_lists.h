@@ -1,0 +1,63 @@
+// Small files that name picture lists far larger than they hold, for the tests of the readers
+// of lists and of the programs that import them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "bmp_test_file.h"
+#include "imaging/picture/byteio.h"
+
+namespace hostile_lists {
+
+// A multi-picture block of `entries` pictures of side x side dots and 1 or 8 bits whose
+// entries all name the same data: rows of one colour coded in runs of 128 bytes, so that the
+// block holds about side x side x bpp / 512 bytes (1 MiB for 8192 at 8 bits) and names entries
+// x side x side dots. side x bpp must be a multiple of 1024.
+inline std::vector<uint8_t> shared_data_g16(int entries, int side, int bpp = 8)
+{
+    std::vector<uint8_t> b(22, 0);
+    b[0] = 0x1B;
+    b[1] = 'U';
+    b[2] = 'L';
+    b[7] = 'G';
+    b[8] = '1';
+    b[9] = '6';
+    b[10] = uint8_t(bpp);
+    b[13] = bpp == 8 ? 1 : 0;  // palette entries
+    b[16] = 0;
+    b[17] = uint8_t(entries - 1);
+    put_le16(&b[18], uint32_t(side));
+    put_le16(&b[20], uint32_t(side));
+    if (bpp == 8) {
+        b.push_back(0x1F);  // the one colour, RGB565
+        b.push_back(0xF8);
+    }
+    const size_t data = b.size() + 8 * size_t(entries);
+    for (int e = 0; e < entries; ++e) {
+        uint8_t en[8] = {};
+        put_le16(en, uint32_t(side));
+        put_le16(en + 2, uint32_t(side));
+        en[4] = uint8_t(data);
+        en[5] = uint8_t(data >> 8);
+        en[6] = uint8_t(data >> 16);
+        en[7] = 0x80;  // coded rows
+        b.insert(b.end(), en, en + 8);
+    }
+    for (int row = 0; row < side; ++row)
+        for (int run = 0; run < side * bpp / 1024; ++run) {
+            b.push_back(0xFF);  // 128 times the next byte
+            b.push_back(0);
+        }
+    return b;
+}
+
+// An 8-bit run-length coded bitmap of side x side dots that ends at once (every dot index 0),
+// with a table of one entry of its own: (n, 255 - n, 7) as blue, green, red. 62 bytes.
+inline std::vector<uint8_t> empty_rle8_bmp(int side, int n)
+{
+    return bmp_file(side, side, 8, 1, {uint8_t(n), uint8_t(255 - n), 7, 0}, {0, 1}, 1);
+}
+
+}  // namespace hostile_lists
