@@ -135,6 +135,15 @@ struct Directive {
     std::string file;
     std::unique_ptr<PictureLists> lists = std::make_unique<PictureLists>();
     ImageList& list() { return lists->list; }
+    // The lists' pictures released in slot order, the order in which a list's pictures are
+    // made: released the other way round (as a list's own end releases them), each release
+    // of a picture at the end of the heap gives that memory back to the system on its own,
+    // and a list of many frames costs a system call for every frame.
+    ~Directive()
+    {
+        imglist_free(lists->list);
+        imglist_free(lists->extra);
+    }
 };
 
 // Reads the number, page and at most max pictures of a directive of kind; false after a

@@ -5,6 +5,11 @@
 // encoder alone. The ratio of the two times per picture is what loading,
 // fitting, trimming, the depth step and the palette search add to the encoding. Times are
 // per CPU second: on a shared machine the wall time also counts the waits for a core.
+//
+// Beside it an ANIMATION of many 24-bit frames of thousands of colours without COMPRESS, 100 x
+// 150 dots: the frames loaded file after file, joined into one list, taken to 16 bits
+// together and encoded; 255 frames and 218 (the most whose rows fit one picture together).
+// Its time is wall time, as the memory the compile asks for and gives back is much of it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -20,6 +25,7 @@
 #include "imaging/codecs/bmp.h"
 #include "imaging/picture/depth.h"
 #include "imaging/picture/palette.h"
+#include "platform/text_format.h"
 
 namespace {
 
@@ -61,25 +67,76 @@ struct Project {
     }
 };
 
-void BM_CompilePictures(benchmark::State& state)
+// Compiles the project in dir once per iteration; `counter` is the time per one of its `items`.
+void compile_each_iteration(benchmark::State& state, const std::string& dir, int items,
+                            const char* counter)
 {
-    Project project;
     int errors = 0;
     for (auto _ : state) {
         HostIO io = host_io_system(nullptr);
         io.console_write = [](std::string_view, bool) {};
-        io.work_dir = project.dir;
+        io.work_dir = dir;
         CompileContext ctx(zolttft_profile(), std::move(io));
         compiler_run(ctx, {"main.lmc"});
         errors += ctx.error_count;
     }
     if (errors)
         state.SkipWithError("the project did not compile cleanly");
-    state.counters["per_picture"] =
-        benchmark::Counter(double(state.iterations()) * PICTURES,
+    state.counters[counter] =
+        benchmark::Counter(double(state.iterations()) * items,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void BM_CompilePictures(benchmark::State& state)
+{
+    Project project;
+    compile_each_iteration(state, project.dir, PICTURES, "per_picture");
+}
 BENCHMARK(BM_CompilePictures)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+constexpr int FRAME_WIDTH = 100, FRAME_HEIGHT = 150;
+
+// A gradient that moves from frame to frame: thousands of colours in every frame, and other
+// ones in the next.
+void paint_frame(DibImage& d, int frame)
+{
+    for (int y = 0; y < FRAME_HEIGHT; ++y)
+        for (int x = 0; x < FRAME_WIDTH; ++x)
+            dib_set_pixel(d, x, y,
+                          rgb_colorref(uint8_t(x + y + 7 * frame), uint8_t(y + 3 * frame),
+                                       uint8_t(2 * x + frame)));
+}
+
+struct AnimationProject {
+    std::string dir;
+    explicit AnimationProject(int frames)
+    {
+        char name[] = "/tmp/dms-bench-animation-XXXXXX";
+        dir = mkdtemp(name) ? name : "";
+        DibImage d;
+        if (dir.empty() || !dib_create(d, FRAME_WIDTH, FRAME_HEIGHT, 24, nullptr))
+            return;
+        for (int f = 1; f <= frames; ++f) {
+            paint_frame(d, f);
+            (void)bmp_write(d, dir + text_format("/f%03d.bmp", f));
+        }
+        std::ofstream src(dir + "/main.lmc");
+        src << "ZoltTFT72-R <Bench>\nANIMATION 1 <f???.bmp>\n";
+    }
+    ~AnimationProject()
+    {
+        if (!dir.empty())
+            std::filesystem::remove_all(dir);
+    }
+};
+
+void BM_CompileManyColourAnimation(benchmark::State& state)
+{
+    const int frames = int(state.range(0));
+    AnimationProject project(frames);
+    compile_each_iteration(state, project.dir, frames, "per_frame");
+}
+BENCHMARK(BM_CompileManyColourAnimation)->Arg(255)->Arg(218)->Unit(benchmark::kMillisecond);
 
 void BM_EncodeAlone(benchmark::State& state)
 {

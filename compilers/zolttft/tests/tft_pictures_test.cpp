@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "alloc_peak.h"
 #include "frontend/overview_chart.h"
 #include "hostile_lists.h"
 #include "imaging/codecs/bmp.h"
@@ -167,6 +168,28 @@ TEST(TftPictures, AnimationFramesFromAPattern)
         tft_compile(std::string(HEAD) + "COMPRESS 1\nANIMATION 1 <x??.bmp>\n", files);
     EXPECT_EQ(compressed.ctx->error_count, 0) << compressed.console;
     EXPECT_EQ(uint8_t(stored(compressed, TFT_RES_ANIMATIONS, 1, 0, 12)[11]), 2);
+}
+
+TEST(TftPictures, AnAnimationReleasesItsFramesInTheOrderItMadeThem)
+{
+    // 60 frames of thousands of colours, taken to 16 bits together: released the other way
+    // round from their making, every frame at the end of the heap went back to the system on
+    // its own, a system call and a flush of the address cache for each.
+    constexpr int FRAMES = 60;
+    std::map<std::string, std::string> files;
+    for (int n = 1; n <= FRAMES; ++n)
+        files[text_format("f%03d.bmp", n)] = bmp_file(100, 150, [n](int x, int y) {
+            return rgb_colorref(uint8_t(x + y + 7 * n), uint8_t(y + 3 * n), uint8_t(2 * x + n));
+        });
+    TftRun run;
+    const size_t backwards = alloc_releases_backwards(100 * 150 * 2, [&] {
+        run = tft_compile(std::string(HEAD) + "ANIMATION 1 <f???.bmp>\n", files);
+    });
+    ASSERT_EQ(run.exit, 0) << run.log;
+    EXPECT_NE(run.console.find("image number: 1..60, size: 100x150 dots, colordepth: 16-bit"),
+              std::string::npos)
+        << run.console;
+    EXPECT_LT(backwards, size_t(FRAMES / 6)) << backwards;
 }
 
 TEST(TftPictures, CompressedAnimationOfFramesHigherThanOnePictureTogether)

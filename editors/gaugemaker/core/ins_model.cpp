@@ -10,11 +10,15 @@ void ins_model_free(InstrumentModel& m)
     }
     ins_frames_clear(m);
     ins_file_free(m.file);
+    m.surfaces = InsSurfaces{};
     m.geo.frames = 0;
 }
 
 void ins_frames_clear(InstrumentModel& m)
 {
+    for (DibImage& frame : m.frame_list.images)
+        if (!frame.empty())
+            m.surfaces.spare.push_back(std::move(frame));
     imglist_free(m.frame_list);
     dib_free(m.base_layer);
     dib_free(m.rp_layer);

@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "imaging/fonts/winfont.h"
 #include "imaging/picture/dib.h"
@@ -59,6 +60,18 @@ struct InsFontSlot {
 };
 enum class InsFontRole { STATIC, SCALE };
 
+// The drawing surfaces of a render, kept from frame to frame and from save to save while the
+// instrument keeps its size: a save draws every frame through them.
+struct InsSurfaces {
+    DibImage canvas;  // canvas_w x canvas_h, 24 bits
+    DibImage mask;    // the same size, one bit, for texts
+    DibImage image;   // w x h, 24 bits
+    DibImage piece;   // w x h, 24 bits: the image box cut from the canvas
+    // The pictures of the frames last released, whose blocks the next render's frames take
+    // again (a save converts and cuts every frame within its block).
+    std::vector<DibImage> spare;
+};
+
 struct InstrumentModel {
     InstrumentSettings settings;
     // The imported pictures by slot (background, frame), 24 bits per pixel; empty = none.
@@ -75,6 +88,7 @@ struct InstrumentModel {
     // font so that their pictures do not depend on the installed fonts).
     std::string font_file;
     std::array<InsFontSlot, 2> fonts;  // by InsFontRole
+    InsSurfaces surfaces;
 };
 
 // Releases the pictures (their slots' lengths, flags and keys become 0), the frames, the

@@ -13,18 +13,20 @@ namespace {
 // not drawn (they would cost minutes of ticks).
 constexpr int32_t MAX_SEGMENTS = 36;
 
-// The drawing surfaces of one call.
-struct Surfaces {
-    DibImage canvas;  // canvas_w x canvas_h
-    DibImage mask;    // the same size, one bit, for texts
-    DibImage image;   // w x h
-};
-
-bool make_surfaces(const InsGeometry& g, Surfaces& s)
+// A surface of the size and depth asked: the one kept from the last render when it has them.
+// Its pixels are whatever was drawn last: every use paints what it reads first.
+bool surface(DibImage& d, int32_t width, int32_t height, int bpp)
 {
-    return dib_create(s.canvas, g.canvas_w, g.canvas_h, 24, nullptr) &&
-           dib_create(s.mask, g.canvas_w, g.canvas_h, 1, nullptr) &&
-           dib_create(s.image, g.w, g.h, 24, nullptr);
+    if (!d.empty() && d.width() == width && d.height() == height && d.bpp() == bpp)
+        return true;
+    return bool(dib_create(d, width, height, bpp, nullptr));
+}
+
+bool make_surfaces(const InsGeometry& g, InsSurfaces& s)
+{
+    return surface(s.canvas, g.canvas_w, g.canvas_h, 24) &&
+           surface(s.mask, g.canvas_w, g.canvas_h, 1) && surface(s.image, g.w, g.h, 24) &&
+           surface(s.piece, g.w, g.h, 24);
 }
 
 ColorRef complement(uint32_t colour)
@@ -39,14 +41,20 @@ PasteWeights weights(int32_t level)
     return w;
 }
 
-// The image box of the canvas as a picture; what lies outside the canvas is `outside`.
+// The image box of the canvas into `out` (w x h, 24 bits); what lies outside the canvas is
+// `outside`.
+void cut_box_into(DibImage& out, const DibImage& canvas, const InsGeometry& g, ColorRef outside)
+{
+    raster_fill(out, outside);
+    raster_blit(out, canvas, -g.min_x, -g.min_y);
+}
+
+// The image box of the canvas as a new picture.
 DibImage cut_box(const DibImage& canvas, const InsGeometry& g, ColorRef outside)
 {
     DibImage out;
-    if (!dib_create(out, g.w, g.h, 24, nullptr))
-        return out;
-    raster_fill(out, outside);
-    raster_blit(out, canvas, -g.min_x, -g.min_y);
+    if (dib_create(out, g.w, g.h, 24, nullptr))
+        cut_box_into(out, canvas, g, outside);
     return out;
 }
 
@@ -67,11 +75,10 @@ DibImage cut_mask(const DibImage& mask, const InsGeometry& g)
 
 // Cuts the canvas and pastes it onto dst through the key with the level's smoothing; false
 // when memory ran short.
-bool paste_canvas(DibImage& dst, const Surfaces& s, const InsGeometry& g, ColorRef key,
-                  int32_t level)
+bool paste_canvas(DibImage& dst, InsSurfaces& s, const InsGeometry& g, ColorRef key, int32_t level)
 {
-    DibImage piece = cut_box(s.canvas, g, key);
-    return !piece.empty() && dib_paste_smooth(&dst, piece, key, 0, 0, weights(level));
+    cut_box_into(s.piece, s.canvas, g, key);
+    return bool(dib_paste_smooth(&dst, s.piece, key, 0, 0, weights(level)));
 }
 
 // Ink of the mask in a colour onto the canvas (the quick render's texts).
@@ -120,7 +127,7 @@ bool drawable(const InstrumentSettings& s)
 
 // Everything that does not move: base layer, rotation-point layer, frame layer. False when
 // memory ran short (the layers are then incomplete and must not be used).
-bool build_layers(InstrumentModel& m, Surfaces& sf)
+bool build_layers(InstrumentModel& m, InsSurfaces& sf)
 {
     bool ok = true;
     const InstrumentSettings& s = m.settings;
@@ -223,11 +230,16 @@ bool build_layers(InstrumentModel& m, Surfaces& sf)
 
 // Frame a from the layers into its slot of the frame list; false (the slot left empty) when
 // memory ran short.
-bool render_into_slot(InstrumentModel& m, Surfaces& sf, int a)
+bool render_into_slot(InstrumentModel& m, InsSurfaces& sf, int a)
 {
     const InstrumentSettings& s = m.settings;
     const InsGeometry& g = m.geo;
     DibImage& slot = m.frame_list.images[size_t(a)];
+    std::vector<DibImage>& spare = m.surfaces.spare;
+    if (slot.empty() && !spare.empty()) {  // its block serves the copy
+        slot = std::move(spare.back());
+        spare.pop_back();
+    }
     if (!dib_duplicate(m.base_layer, slot))
         return false;
     bool ok = true;
@@ -257,7 +269,7 @@ bool render_into_slot(InstrumentModel& m, Surfaces& sf, int a)
 }
 
 // False when memory ran short (the target is then left as it was).
-bool quick_render(InstrumentModel& m, Surfaces& sf, DibImage* target)
+bool quick_render(InstrumentModel& m, InsSurfaces& sf, DibImage* target)
 {
     const InstrumentSettings& s = m.settings;
     const InsGeometry& g = m.geo;
@@ -411,7 +423,7 @@ int ins_render_frame(InstrumentModel& m, DibImage* target, int a, bool quick)
     ImageList& list = m.frame_list;
     const bool cached = !quick && !list.images[size_t(a)].empty();
     if (!cached) {
-        Surfaces sf;
+        InsSurfaces& sf = m.surfaces;
         if (!make_surfaces(m.geo, sf))
             return 0;
         if (quick)

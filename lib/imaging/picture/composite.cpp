@@ -90,61 +90,95 @@ void blend_pixel(uint8_t* out, const uint8_t* centre, const uint8_t* neighbour, 
     }
 }
 
-ImgStatus dib_paste_smooth(DibImage* dst_arg, DibImage& src, ColorRef key, int32_t x, int32_t y,
+namespace {
+
+// The kind of every pixel of source row r (1 key, 0 not) at m[0 .. sw - 1], with m[-1] and
+// m[sw] and the rows beyond the source marked 2, so that neighbours outside it match neither
+// kind.
+void kind_row(const DibImage& src, const KeyBytes& k, int32_t r, uint8_t* m)
+{
+    const int32_t sw = src.width();
+    if (r < 0 || r >= src.height()) {
+        std::memset(m - 1, 2, size_t(sw) + 2);
+        return;
+    }
+    m[-1] = m[sw] = 2;
+    const uint8_t* p = src.row(r);
+    for (int32_t j = 0; j < sw; ++j, p += 3)
+        m[j] = k.matches(p) ? 1 : 0;
+}
+
+}  // namespace
+
+ImgStatus dib_paste_smooth(DibImage* dst_arg, DibImage& src_arg, ColorRef key, int32_t x, int32_t y,
                            const PasteWeights& w)
 {
-    DibImage& dst = dst_arg ? *dst_arg : src;
+    DibImage& dst = dst_arg ? *dst_arg : src_arg;
     if (w[0] == 0 && w[1] == 0 && w[2] == 0 && w[3] == 0)
-        return dib_paste_keyed(dst, src, key, x, y);
-    if (ImgStatus s = both_24(src, dst); !s)
+        return dib_paste_keyed(dst, src_arg, key, x, y);
+    if (ImgStatus s = both_24(src_arg, dst); !s)
         return s;
-    DibImage out;  // starts as dst: key pixels already show the destination
-    if (ImgStatus s = dib_duplicate(dst, out); !s)
-        return s;
-    const KeyBytes k = key_bytes(key);
-    const int32_t sw = src.width(), sh = src.height(), dw = dst.width(), dh = dst.height();
-    const Overlap o = overlap(dst, src, x, y);
-    if (o.empty()) {
-        dst = std::move(out);
+    const Overlap o = overlap(dst, src_arg, x, y);
+    if (o.empty())
         return {};
+    // The paste writes into dst row by row, top to bottom. What it reads of dst as it was
+    // lies in the row it writes and the rows next to it: the row above is kept as it was
+    // before its turn, the row below is not written yet. Pasting a picture onto itself reads
+    // the source from a copy.
+    DibImage own;
+    if (&dst == &src_arg) {
+        if (ImgStatus s = dib_duplicate(src_arg, own); !s)
+            return s;
     }
-    // The kind of every source pixel (1 key, 0 not), with a frame of 2 around the source so
-    // that neighbours outside it match neither kind.
-    const size_t kw = size_t(sw) + 2;
-    std::vector<uint8_t> kind;
+    const DibImage& src = &dst == &src_arg ? own : src_arg;
+    const KeyBytes k = key_bytes(key);
+    const int32_t sw = src.width(), dw = dst.width(), dh = dst.height();
+    const size_t kw = size_t(sw) + 2, row_bytes = 3 * size_t(dw);
+    // Three rows of kinds (source rows i - 1, i, i + 1 by i mod 3), the edge flags of a row,
+    // and the destination rows y + i - 1 and y + i as they were.
+    std::vector<uint8_t> work;
     try {
-        kind.assign(kw * (size_t(sh) + 2), 2);
+        work.resize(3 * kw + size_t(sw) + 2 * row_bytes);
     } catch (const std::bad_alloc&) {
         return ImgError::NO_MEMORY;
     }
-    for (int32_t i = 0; i < sh; ++i) {
-        const uint8_t* p = src.row(i);
-        uint8_t* m = kind.data() + (size_t(i) + 1) * kw + 1;
-        for (int32_t j = 0; j < sw; ++j, p += 3)
-            m[j] = k.matches(p) ? 1 : 0;
-    }
+    uint8_t* kinds = work.data();
+    uint8_t* edge = kinds + 3 * kw;
+    uint8_t* kept[2] = {edge + sw, edge + sw + row_bytes};
+    auto kind_at = [&](int32_t r) { return kinds + size_t((r + 3) % 3) * kw + 1; };
+    kind_row(src, k, o.i0 - 1, kind_at(o.i0 - 1));
+    kind_row(src, k, o.i0, kind_at(o.i0));
     static constexpr int ORTH[4][2] = {
         {-1, 0}, {1, 0}, {0, -1}, {0, 1}};  // left, right, above, below
     static constexpr int DIAG[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-    const ptrdiff_t step = ptrdiff_t(kw);
-    std::vector<uint8_t> edge(static_cast<size_t>(sw));
+    // dst row y + o.i0 - 1 is never written: it is read where it lies.
+    const uint8_t* above = y + o.i0 - 1 >= 0 ? dst.row(y + o.i0 - 1) : nullptr;
     for (int32_t i = o.i0; i < o.i1; ++i) {
+        kind_row(src, k, i + 1, kind_at(i + 1));
         const uint8_t* srow = src.row(i);
-        const uint8_t* drow = dst.row(y + i);
-        uint8_t* orow = out.row(y + i);
-        const uint8_t* m = kind.data() + (size_t(i) + 1) * kw + 1;
+        uint8_t* orow = dst.row(y + i);
+        const uint8_t* m = kind_at(i);
+        const uint8_t *up = kind_at(i - 1), *dn = kind_at(i + 1);
         // Pixels whose eight neighbours are all of their own kind need no blending.
-        const uint8_t *up = m - step, *dn = m + step;
+        bool any_edge = false;
         for (int32_t j = o.j0; j < o.j1; ++j) {
             const uint8_t v = m[j];
-            edge[size_t(j)] =
-                uint8_t((up[j - 1] != v) | (up[j] != v) | (up[j + 1] != v) | (m[j - 1] != v) |
-                        (m[j + 1] != v) | (dn[j - 1] != v) | (dn[j] != v) | (dn[j + 1] != v));
+            edge[j] = uint8_t((up[j - 1] != v) | (up[j] != v) | (up[j + 1] != v) | (m[j - 1] != v) |
+                              (m[j + 1] != v) | (dn[j - 1] != v) | (dn[j] != v) | (dn[j + 1] != v));
+            any_edge |= edge[j] != 0;
         }
+        // Only an edge pixel reads dst: its own row, and the row above, which the next row
+        // reads only when this one has edge pixels (a key pixel next to a non-key one below
+        // is an edge pixel itself).
+        uint8_t* was = kept[i & 1];
+        if (any_edge)
+            std::memcpy(was, orow, row_bytes);
+        const uint8_t* below = y + i + 1 < dh ? dst.row(y + i + 1) : nullptr;
+        const uint8_t* dst_rows[3] = {above, was, below};
         for (int32_t j = o.j0; j < o.j1;) {
-            if (!edge[size_t(j)]) {  // a span of such pixels: copied, or left showing dst
+            if (!edge[j]) {  // a span of such pixels: copied, or left showing dst
                 int32_t e = j + 1;
-                while (e < o.j1 && !edge[size_t(e)] && m[e] == m[j])
+                while (e < o.j1 && !edge[e] && m[e] == m[j])
                     ++e;
                 if (m[j] == 0)
                     std::memcpy(orow + 3 * (size_t(x) + size_t(j)), srow + 3 * size_t(j),
@@ -153,27 +187,24 @@ ImgStatus dib_paste_smooth(DibImage* dst_arg, DibImage& src, ColorRef key, int32
                 continue;
             }
             const uint8_t self = m[j], other = self ^ 1;
-            const uint8_t* c = m + j;
             const bool is_key = self == 1;
             const size_t px = size_t(x) + size_t(j);
             uint8_t* q = orow + 3 * px;
-            const uint8_t* centre = is_key ? drow + 3 * px : srow + 3 * size_t(j);
+            const uint8_t* centre = is_key ? was + 3 * px : srow + 3 * size_t(j);
             if (!is_key) {
                 q[0] = centre[0];
                 q[1] = centre[1];
                 q[2] = centre[2];
             }
             const int orth_w = is_key ? w[0] : w[2], diag_w = is_key ? w[1] : w[3];
-            const bool orth = orth_w && (c[-1] == other || c[1] == other || c[-step] == other ||
-                                         c[step] == other);
-            const bool diag = diag_w && (c[-step - 1] == other || c[-step + 1] == other ||
-                                         c[step - 1] == other || c[step + 1] == other);
+            const uint8_t* rows_of[3] = {up + j, m + j, dn + j};
+            auto kind_of = [&](const int* d) { return rows_of[d[1] + 1][d[0]]; };
             for (int pass = 0; pass < 2; ++pass) {
-                if (pass == 0 ? !orth : !diag)
-                    continue;
                 const int wt = pass == 0 ? orth_w : diag_w;
+                if (!wt)
+                    continue;
                 for (const auto& d : pass == 0 ? ORTH : DIAG) {
-                    if (c[d[1] * step + d[0]] != other)
+                    if (kind_of(d) != other)
                         continue;
                     const int32_t nj = j + d[0], ni = i + d[1];
                     if (is_key) {
@@ -182,13 +213,13 @@ ImgStatus dib_paste_smooth(DibImage* dst_arg, DibImage& src, ColorRef key, int32
                         const int32_t nx = x + nj, ny = y + ni;
                         if (nx < 0 || nx >= dw || ny < 0 || ny >= dh)
                             continue;
-                        blend_pixel(q, centre, dst.row(ny) + 3 * size_t(nx), wt);
+                        blend_pixel(q, centre, dst_rows[d[1] + 1] + 3 * size_t(nx), wt);
                     }
                 }
             }
             ++j;
         }
+        above = any_edge ? was : nullptr;
     }
-    dst = std::move(out);
     return {};
 }

@@ -183,11 +183,73 @@ ImgStatus dib_to_24(DibImage& dib)
     return convert(dib, DepthJob{.rows = rows, .own = &dib, .bpp = 24});
 }
 
+namespace {
+
+// A plain 24-bit picture taken to RGB565 within its own block: false when it does not fit
+// (or the row buffer cannot be had), the picture then unchanged.
+bool to_16_within(DibImage& dib)
+{
+    if (!dib_rgb565_fits_within(dib))
+        return false;
+    std::vector<uint8_t> row;
+    try {
+        row.resize(3 * size_t(dib.width()));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    dib_rgb565_within(dib, row.data());
+    return true;
+}
+
+}  // namespace
+
+bool dib_rgb565_fits_within(const DibImage& dib)
+{
+    const size_t wide = size_t(dib.stride), narrow = size_t(dib_stride(dib.width(), 16));
+    return !dib.empty() && dib.bpp() == 24 && dib.compression() == DIB_BI_RGB &&
+           dib.bits_offset == DIB_HEADER_SIZE && dib.header_u32(DIB_BI_SIZE) == DIB_HEADER_SIZE &&
+           DIB_HEADER_SIZE + 12 + narrow <= DIB_HEADER_SIZE + wide;
+}
+
+// Each 16-bit row lies below the 24-bit row of the same number, and every row is read into
+// the buffer before its place is written (the first one before the three masks go behind
+// the header).
+void dib_rgb565_within(DibImage& dib, uint8_t* row)
+{
+    const int32_t w = dib.width(), h = dib.height();
+    const size_t wide = size_t(dib.stride), narrow = size_t(dib_stride(w, 16));
+    const size_t masks_end = DIB_HEADER_SIZE + 12;
+    uint8_t* block = dib.packed.data();
+    for (int32_t r = 0; r < h; ++r) {
+        std::memcpy(row, block + DIB_HEADER_SIZE + size_t(r) * wide, 3 * size_t(w));
+        if (r == 0) {
+            put_le16(block + DIB_BI_PLANES, 1);
+            put_le16(block + DIB_BI_BITCOUNT, 16);
+            put_le32(block + DIB_BI_COMPRESSION, DIB_BI_BITFIELDS);
+            put_le32(block + DIB_BI_CLRUSED, 0);
+            put_le32(block + DIB_BI_CLRIMPORTANT, 0);
+            put_le32(block + DIB_HEADER_SIZE, 0xF800);
+            put_le32(block + DIB_HEADER_SIZE + 4, 0x07E0);
+            put_le32(block + DIB_HEADER_SIZE + 8, 0x001F);
+        }
+        uint8_t* o = block + masks_end + size_t(r) * narrow;
+        const uint8_t* p = row;
+        for (int32_t x = 0; x < w; ++x, p += 3, o += 2)
+            put_le16(o, rgb565_pack(p[2], p[1], p[0]));
+        std::memset(o, 0, narrow - 2 * size_t(w));
+    }
+    dib.packed.resize(masks_end + narrow * size_t(h));
+    put_le32(dib.packed.data() + DIB_BI_SIZEIMAGE, uint32_t(narrow * size_t(h)));
+    (void)dib_set_pointers(dib);
+}
+
 ImgStatus dib_to_16(DibImage& dib, int dither, const BgrTriple* key)
 {
     if (dib.empty())
         return ImgError::NO_PICTURE;
     if (dib_is_rgb565(dib))
+        return {};
+    if (!dither && to_16_within(dib))
         return {};
     const DibRows rows(dib, true);
     return convert(dib, DepthJob{.rows = rows, .own = &dib, .bpp = 16, .mode = dither, .key = key});

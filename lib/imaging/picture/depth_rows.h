@@ -30,3 +30,12 @@ ImgStatus depth_form(const DepthJob& job, int32_t width, int32_t height, DibImag
 
 // The rows mapped onto form's depth and table, into out.
 ImgStatus depth_map(const DepthJob& job, const DibImage& form, RowsOut& out);
+
+// Whether a plain 24-bit picture (40-byte header, no table) can be taken to RGB565 without
+// diffusion within its own block: its 16-bit rows must not overtake the 24-bit rows not yet
+// read (pictures from about a dozen dots across).
+bool dib_rgb565_fits_within(const DibImage& dib);
+
+// That conversion, for a picture dib_rgb565_fits_within accepts; `row` holds one 24-bit row.
+// The block keeps its capacity; nothing is allocated and nothing can fail.
+void dib_rgb565_within(DibImage& dib, uint8_t* row);

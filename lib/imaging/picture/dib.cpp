@@ -214,7 +214,11 @@ void dib_clear_row_tails(DibImage& dib, int first, int count)
     }
 }
 
-ImgStatus dib_create(DibImage& dib, int32_t width, int32_t height, int bpp, const DibImage* model)
+namespace {
+
+// The body of dib_create; the pixel rows are left unset unless `zero` is set.
+ImgStatus create(DibImage& dib, int32_t width, int32_t height, int bpp, const DibImage* model,
+                 bool zero)
 {
     dib_free(dib);
     if (model && model->empty())
@@ -235,7 +239,7 @@ ImgStatus dib_create(DibImage& dib, int32_t width, int32_t height, int bpp, cons
     const uint64_t stride = uint64_t(dib_stride(width, bpp));
     const uint64_t size = DIB_HEADER_SIZE + table + stride * uint64_t(height);
     DibImage fresh;
-    if (ImgStatus s = dib_block_alloc(fresh.packed, size); !s)
+    if (ImgStatus s = dib_block_make(fresh.packed, size, zero); !s)
         return s;
     write_header(fresh.packed, width, height, bpp, bpp == 16 ? DIB_BI_BITFIELDS : DIB_BI_RGB,
                  uint32_t(stride * uint64_t(height)), colours);
@@ -265,6 +269,18 @@ ImgStatus dib_create(DibImage& dib, int32_t width, int32_t height, int bpp, cons
         return s;
     dib = std::move(fresh);
     return {};
+}
+
+}  // namespace
+
+ImgStatus dib_create(DibImage& dib, int32_t width, int32_t height, int bpp, const DibImage* model)
+{
+    return create(dib, width, height, bpp, model, true);
+}
+
+ImgStatus dib_create_rows_unset(DibImage& dib, int32_t width, int32_t height, const DibImage& model)
+{
+    return create(dib, width, height, 0, &model, false);
 }
 
 void dib_free(DibImage& dib)
@@ -340,13 +356,18 @@ ImgStatus dib_duplicate(const DibImage& src, DibImage& dst)
 {
     if (&src == &dst)
         return src.empty() ? ImgStatus(ImgError::NO_PICTURE) : ImgStatus();
+    DibImage fresh;
+    fresh.packed.swap(dst.packed);
     dib_free(dst);
     if (src.empty())
         return ImgError::NO_PICTURE;
-    DibImage fresh;
     const size_t n = src.size > 0 && size_t(src.size) <= src.packed.size() ? size_t(src.size)
                                                                            : src.packed.size();
-    if (ImgStatus s = dib_block_alloc_uninit(fresh.packed, n); !s)
+    // The block dst held serves again when it is large enough and not much larger: a picture
+    // copied anew into the same record, frame after frame, then asks for no new memory.
+    if (fresh.packed.capacity() >= n && fresh.packed.capacity() / 2 <= n)
+        fresh.packed.resize(n);
+    else if (ImgStatus s = dib_block_alloc_uninit(fresh.packed, n); !s)
         return s;
     std::memcpy(fresh.packed.data(), src.packed.data(), n);
     if (ImgStatus s = dib_set_pointers(fresh); !s)
@@ -354,6 +375,30 @@ ImgStatus dib_duplicate(const DibImage& src, DibImage& dst)
     dst = std::move(fresh);
     return {};
 }
+
+namespace {
+
+// Crops a picture of whole bytes per pixel within its own block: the w x h box whose top-left
+// pixel is (x0, y1 - h + 1). Each kept row moves to a lower address, bottom row first, so
+// that no row is overwritten before it moved; the block keeps its capacity.
+ImgStatus crop_within(DibImage& dib, int32_t x0, int32_t y1, int32_t w, int32_t h)
+{
+    const size_t n = size_t(dib.bpp() / 8), row_bytes = size_t(w) * n;
+    const size_t old_stride = size_t(dib.stride), stride = size_t(dib_stride(w, dib.bpp()));
+    const int32_t first = dib.height() - 1 - y1;  // storage row of the box's bottom row
+    uint8_t* bits = dib.bits();
+    for (int32_t i = 0; i < h; ++i) {
+        uint8_t* out = bits + size_t(i) * stride;
+        std::memmove(out, bits + size_t(first + i) * old_stride + size_t(x0) * n, row_bytes);
+        std::memset(out + row_bytes, 0, stride - row_bytes);
+    }
+    dib.packed.resize(size_t(dib.bits_offset) + stride * size_t(h));
+    put_le32(dib.packed.data() + DIB_BI_WIDTH, uint32_t(w));
+    put_le32(dib.packed.data() + DIB_BI_HEIGHT, uint32_t(h));
+    return dib_set_pointers(dib);
+}
+
+}  // namespace
 
 ImgStatus dib_crop(const DibImage& src, DibImage& dst, int32_t x0, int32_t y0, int32_t x1,
                    int32_t y1)
@@ -367,6 +412,8 @@ ImgStatus dib_crop(const DibImage& src, DibImage& dst, int32_t x0, int32_t y0, i
         return dib_duplicate(src, dst);
     const int bpp = src.bpp();
     const int32_t w = x1 - x0 + 1, h = y1 - y0 + 1;
+    if (&src == &dst && bpp >= 8)
+        return crop_within(dst, x0, y1, w, h);
     const int32_t stride = dib_stride(w, bpp);
     DibImage fresh;
     const uint64_t size = uint64_t(src.bits_offset) + uint64_t(stride) * uint64_t(h);
@@ -414,11 +461,7 @@ ImgStatus dib_crop_in_place(DibImage& dib, int32_t x0, int32_t y0, int32_t x1, i
     y1 = std::min(y1, height - 1);
     x0 = std::max(x0, 0);
     y0 = std::max(y0, 0);
-    DibImage cropped;
-    if (ImgStatus s = dib_crop(dib, cropped, x0, y0, x1, y1); !s)
-        return s;
-    dib = std::move(cropped);
-    return {};
+    return dib_crop(dib, dib, x0, y0, x1, y1);
 }
 
 void dib_clear(DibImage& dib)

@@ -216,12 +216,14 @@ void dib_free(DibImage& dib);
 // is unusable (record unchanged).
 ImgStatus dib_set_pointers(DibImage& dib);
 
-// dst becomes an independent copy of src (offsets recomputed from the header). Fails when src is
+// dst becomes an independent copy of src (offsets recomputed from the header), in the block
+// dst held when that is large enough (and not twice as large). Fails when src is
 // empty/unusable or memory is short; dst then holds no picture.
 ImgStatus dib_duplicate(const DibImage& src, DibImage& dst);
 
 // dst = the inclusive rectangle (x0, y0)-(x1, y1) of src, same depth and table. An invalid
-// rectangle gives a plain duplicate.
+// rectangle gives a plain duplicate. dst may be src: a picture of 8 bits or more is then cut
+// within its own block.
 ImgStatus dib_crop(const DibImage& src, DibImage& dst, int32_t x0, int32_t y0, int32_t x1,
                    int32_t y1);
 

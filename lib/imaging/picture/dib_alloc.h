@@ -30,6 +30,11 @@ ImgStatus dib_alloc_uninit(DibImage& out, int32_t width, int32_t height, int bpp
 ImgStatus dib_alloc_rows_unset(DibImage& out, int32_t width, int32_t height, int bpp,
                                uint32_t entries);
 
+// dib_create with a model and the pixel rows left unset, for a caller that writes every byte
+// of every row (the padding included).
+ImgStatus dib_create_rows_unset(DibImage& dib, int32_t width, int32_t height,
+                                const DibImage& model);
+
 // Zeroes the bytes past the last whole pixel byte of storage rows first .. first + count - 1
 // (0 = bottom row): the padding, and the partial last byte of a 1- or 4-bit row. Nothing for
 // rows that have none.

@@ -1,7 +1,6 @@
 // Difference frames: every frame after the first keeps only the box in which it differs from
 // the first frame, with its unchanged pixels in the key colour.
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "imaging/picture/imglist_ops.h"
@@ -75,12 +74,13 @@ ImgStatus imglist_frame_delta(ImageList& list, KeySearch search)
     if (bpp == 16)
         put_le16(key_value, rgb565_pack(key));
 
-    std::array<DibImage, IMGLIST_SLOTS> cut;
+    // Every frame is cut within its own block (16 or 24 bits: nothing to allocate, nothing
+    // that can fail once the frames were checked), and keeps that block's room for the next
+    // use of the list.
     for (int i = 1; i < frames; ++i) {
-        const DibImage& f = list.images[i];
-        const DeltaBox b = delta_box(ref, f, n);
-        DibImage& c = cut[size_t(i)];
-        if (ImgStatus s = dib_crop(f, c, b.left, b.top, b.right, b.bottom); !s)
+        DibImage& c = list.images[i];
+        const DeltaBox b = delta_box(ref, c, n);
+        if (ImgStatus s = dib_crop(c, c, b.left, b.top, b.right, b.bottom); !s)
             return s;
         c.set_x_ppm(b.left);
         c.set_y_ppm(b.top);
@@ -92,8 +92,6 @@ ImgStatus imglist_frame_delta(ImageList& list, KeySearch search)
                     std::memcpy(p, key_value, n);
         }
     }
-    for (int i = 1; i < frames; ++i)
-        list.images[i] = std::move(cut[size_t(i)]);
     ref.set_x_ppm(0);
     ref.set_y_ppm(0);
     list.key = key;

@@ -56,6 +56,37 @@ ImgStatus min_palette_of(const ListRows& rows, ImageList& a, ImageList* b)
     return {};
 }
 
+// Plain 24-bit images taken to RGB565 without diffusion, pixel by pixel as the rows of all of
+// them would be: each within its own block, so that the list never needs the room of two
+// (a list of large frames would otherwise hold the old images and the new ones at once).
+// False, the list unchanged, unless every image fits within its block.
+bool rgb565_within(ImageList& list)
+{
+    int32_t widest = 0;
+    int n = 0;
+    for (int s = list.first; s < list_end(list); ++s) {
+        const DibImage& d = list.images[s];
+        if (d.empty())
+            continue;
+        if (!dib_rgb565_fits_within(d))
+            return false;
+        widest = std::max(widest, d.width());
+        ++n;
+    }
+    if (n == 0)
+        return false;
+    std::vector<uint8_t> row;
+    try {
+        row.resize(3 * size_t(widest));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int s = list.first; s < list_end(list); ++s)
+        if (!list.images[s].empty())
+            dib_rgb565_within(list.images[s], row.data());
+    return true;
+}
+
 }  // namespace
 
 ImgStatus imglist_set_depth(ImageList& list, int bpp, int mode, const ListDepthOptions& options)
@@ -67,6 +98,8 @@ ImgStatus imglist_set_depth(ImageList& list, int bpp, int mode, const ListDepthO
         mode = 0;
     const DibImage& lead = list.images[list.first];
     if (!options.rebuild && mode == 0 && !lead.empty() && lead.bpp() == bpp)
+        return {};
+    if (bpp == 16 && mode == 0 && rgb565_within(list))
         return {};
     const BgrTriple* key = list.transparent ? &list.key : nullptr;
     ListRows rows(list);

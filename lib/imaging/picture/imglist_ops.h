@@ -25,7 +25,9 @@ struct ListDepthOptions {
 // 8-bit conversions (16: RGB565 entries, 24: 24-bit entries) and the dither flag of the 16-bit one.
 // With mode 0 a list whose first image already has the depth is left alone. A list deepened from a
 // palette keeps the first image's table. The list's key (when transparent) is kept through the
-// conversion; 1 bit clears `transparent`. Fails (list unchanged) when bpp is not one of the five
+// conversion; 1 bit clears `transparent`. Plain 24-bit images going to 16 bits without
+// diffusion are packed each within its own block (the list never holds two sets of images).
+// Fails (list unchanged) when bpp is not one of the five
 // (WRONG_PICTURE), the list has no image (NO_PICTURE), or memory is short or a conversion fails.
 ImgStatus imglist_set_depth(ImageList& list, int bpp, int mode,
                             const ListDepthOptions& options = {});

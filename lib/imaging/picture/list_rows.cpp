@@ -94,7 +94,7 @@ ImgStatus ListRowsOut::make()
     }
     for (size_t i = 0; i < made_.size(); ++i) {
         const DibImage& d = layout_.image(layout_.places()[i]);
-        if (ImgStatus s = dib_create(made_[i], d.width(), d.height(), 0, &form_); !s)
+        if (ImgStatus s = dib_create_rows_unset(made_[i], d.width(), d.height(), form_); !s)
             return s;
         made_[i].set_x_ppm(d.x_ppm());
         made_[i].set_y_ppm(d.y_ppm());
@@ -118,6 +118,7 @@ void ListRowsOut::done(int r)
     uint8_t* o = img.storage_row(r - p.first_row);
     std::copy_n(scratch_.data(), bytes, o);
     o[bytes - 1] &= tail;
+    std::fill(o + bytes, o + img.stride, uint8_t(0));  // the images are made with rows unset
 }
 
 void ListRowsOut::take(int list, ImageList& into)

@@ -66,7 +66,8 @@ private:
 class ListRowsOut final : public RowsOut {
 public:
     ListRowsOut(const ListRows& layout, const DibImage& form);
-    // Makes every image (cleared); fails when one cannot be made.
+    // Makes every image, its rows unset until the operation writes them (every row, as
+    // RowsOut asks); fails when one cannot be made.
     ImgStatus make();
     uint8_t* row(int r) override;
     void done(int r) override;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "alloc_peak.h"
 #include "imaging/codecs/bmp.h"
 #include "imaging/codecs/png_write.h"
 #include "imaging/picture/byteio.h"
@@ -102,6 +103,41 @@ TEST(InsSave, HighestResolutionSaves255FramesAndTheModuleShowsEachOne)
             ASSERT_EQ(std::memcmp(got.row(y), frame.row(y), size_t(frame.width()) * 2), 0)
                 << "frame " << i << " row " << y;
     }
+}
+
+TEST(InsSave, SavingAgainDrawsOnTheSurfacesKeptAndWritesTheSameFile)
+{
+    // A save after the first asks for no picture-sized block per frame: the frames take the
+    // blocks of the last save's frames again (converted and cut within them), and the
+    // surfaces they are drawn on and the pieces pasted onto them are kept from frame to frame
+    // and from save to save, not made anew (and handed back) for every frame and paste.
+    InsScratch dir;
+    auto m = ins_test_model();
+    const std::string first = dir.file("first.I16"), again = dir.file("again.I16");
+    ASSERT_EQ(ins_save(*m, first, {}), InsError::NONE);
+    const size_t frame_bytes = size_t(dib_stride(m->geo.w, 24)) * size_t(m->geo.h);
+    InsError saved = InsError::RENDER;
+    const size_t blocks =
+        alloc_blocks_of_at_least(frame_bytes, [&] { saved = ins_save(*m, again, {}); });
+    ASSERT_EQ(saved, InsError::NONE);
+    EXPECT_LE(blocks, 12u);  // the layers, the block, the file
+    Bytes a, b;
+    ASSERT_TRUE(file_read_all(first, a, 64 << 20));
+    ASSERT_TRUE(file_read_all(again, b, 64 << 20));
+    EXPECT_EQ(a, b);
+
+    // An instrument of another size draws on new surfaces: as a model never saved before.
+    m->settings.border_left = 10;
+    m->settings.border_bottom = 7;
+    auto fresh = ins_test_model();
+    fresh->settings = m->settings;
+    const std::string wider = dir.file("wider.I16"), wider_fresh = dir.file("fresh.I16");
+    ASSERT_EQ(ins_save(*m, wider, {}), InsError::NONE);
+    ASSERT_EQ(ins_save(*fresh, wider_fresh, {}), InsError::NONE);
+    ASSERT_TRUE(file_read_all(wider, a, 64 << 20));
+    ASSERT_TRUE(file_read_all(wider_fresh, b, 64 << 20));
+    EXPECT_NE(a.size(), 0u);
+    EXPECT_EQ(a, b);
 }
 
 TEST(InsSave, HeaderAnglesAndLengthsFollowTheSettings)

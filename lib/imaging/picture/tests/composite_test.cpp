@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "alloc_peak.h"
 #include "imaging/picture/composite.h"
 #include "imaging/picture/depth.h"
 #include "imaging/picture/dib.h"
@@ -223,7 +224,30 @@ TEST(Paste, SmoothMatchesTheStepByStepRule)
         const DibImage want = smooth_reference(dst, src, x, y, w);
         ASSERT_TRUE(dib_paste_smooth(&dst, src, KEY, x, y, w));
         EXPECT_EQ(dst.packed, want.packed) << round;
+        // Onto itself: every read sees the picture as it was before the paste.
+        const DibImage self_want = smooth_reference(src, src, x, y, w);
+        ASSERT_TRUE(dib_paste_smooth(nullptr, src, KEY, x, y, w));
+        EXPECT_EQ(src.packed, self_want.packed) << round;
     }
+}
+
+TEST(Paste, SmoothWritesIntoTheDestinationWithoutACopyOfIt)
+{
+    // A save pastes onto every frame several times: a copy of the destination each time (or
+    // a map of the source's kinds as large) was most of its cost. Only rows are kept aside.
+    DibImage dst = numbered(240, 160), src = filled(240, 160, 24, BLACK);
+    for (int y = 0; y < src.height(); ++y)
+        for (int x = 0; x < src.width(); ++x)
+            if ((x / 7 + y / 5) % 3 == 0)
+                dib_set_pixel(src, x, y, KEY);
+    const PasteWeights w{30, 20, 30, 20};
+    const DibImage want = smooth_reference(dst, src, 0, 0, w);
+    ImgStatus pasted;
+    const size_t largest =
+        alloc_largest_block([&] { pasted = dib_paste_smooth(&dst, src, KEY, 0, 0, w); });
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(dst.packed, want.packed);
+    EXPECT_LT(largest, dst.packed.size() / 8) << largest;
 }
 
 TEST(ApplyKey, FlagsThreeMarksNeighboursAndTheFrame)

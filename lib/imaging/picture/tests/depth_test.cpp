@@ -118,6 +118,33 @@ TEST(DibTo16, PacksDithersAndKeepsRgb565)
         EXPECT_EQ(dib_get_index(k, i, i), rgb565_pack(key));
 }
 
+TEST(DibTo16, WithinItsBlockGivesWhatAFreshPictureHolds)
+{
+    // A plain 24-bit picture is packed within its own block when its rows allow it (from about
+    // a dozen dots across), else into a new one: the same bytes either way, padding clear.
+    for (int w : {1, 2, 3, 4, 5, 11, 12, 13, 40, 101})
+        for (int h : {1, 3}) {
+            auto colour = [](int x, int y) {
+                return BgrTriple{uint8_t(37 * x + y), uint8_t(255 - 11 * x), uint8_t(90 * y + x)};
+            };
+            DibImage d = picture24(w, h, colour);
+            d.set_x_ppm(3780);
+            DibImage want = make(w, h, 16);
+            want.set_x_ppm(3780);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    dib_put_index(want, x, y, rgb565_pack(colour(x, y)));
+            const size_t room = d.packed.capacity();
+            ASSERT_TRUE(dib_to_16(d, 0, nullptr)) << w << " x " << h;
+            EXPECT_EQ(d.packed, want.packed) << w << " x " << h;
+            EXPECT_EQ(d.stride, want.stride);
+            EXPECT_EQ(d.bits_offset, want.bits_offset);
+            if (w >= 13) {
+                EXPECT_EQ(d.packed.capacity(), room) << w;  // the block it had
+            }
+        }
+}
+
 TEST(DibTo4Gray, ThresholdsAndKey)
 {
     struct Case {

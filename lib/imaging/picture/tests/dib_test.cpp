@@ -239,6 +239,28 @@ TEST(DibCrop, EachDepthKeepsPixelsAndTable)
     }
 }
 
+TEST(DibCrop, OntoItselfGivesWhatACopyGivesWithinItsBlock)
+{
+    struct Box {
+        int x0, y0, x1, y1;
+    };
+    for (int bpp : {8, 16, 24, 32})
+        for (Box b : {Box{1, 2, 5, 4}, Box{0, 0, 12, 0}, Box{12, 8, 12, 8}, Box{3, 0, 9, 8},
+                      Box{0, 0, 12, 8}}) {
+            DibImage d = make(13, 9, bpp);
+            for (int y = 0; y < 9; ++y)
+                for (int x = 0; x < 13; ++x)
+                    dib_put_index(d, x, y, uint32_t(x * 29 + y * 7 + 1) & 0xFF);
+            DibImage copy;
+            ASSERT_TRUE(dib_crop(d, copy, b.x0, b.y0, b.x1, b.y1));
+            const uint8_t* block = d.packed.data();
+            ASSERT_TRUE(dib_crop(d, d, b.x0, b.y0, b.x1, b.y1));
+            EXPECT_EQ(d.packed, copy.packed) << bpp << " " << b.x0 << "," << b.y0;
+            EXPECT_EQ(d.stride, copy.stride);
+            EXPECT_EQ(d.packed.data(), block);
+        }
+}
+
 TEST(DibCrop, InvalidRectangleGivesDuplicate)
 {
     DibImage d = make(6, 4, 8);
@@ -283,6 +305,21 @@ TEST(DibDuplicate, RecomputesEverythingFromTheBlock)
     EXPECT_EQ(dib_get_index(out, 5, 3), 7u);
     ASSERT_FALSE(dib_duplicate(DibImage{}, out));
     EXPECT_TRUE(out.empty());
+}
+
+TEST(DibDuplicate, IntoAPictureWithRoomTakesItsBlock)
+{
+    DibImage src = make(9, 5, 24), dst = make(9, 5, 24), big = make(40, 40, 24);
+    dib_set_pixel(src, 8, 4, rgb_colorref(1, 2, 3));
+    const uint8_t* block = dst.packed.data();
+    ASSERT_TRUE(dib_duplicate(src, dst));
+    EXPECT_EQ(dst.packed, src.packed);
+    EXPECT_EQ(dst.packed.data(), block);
+    // A block more than twice the copy's size is not held on to.
+    ASSERT_TRUE(dib_duplicate(src, big));
+    EXPECT_EQ(big.packed, src.packed);
+    EXPECT_LT(big.packed.capacity(), 2 * src.packed.size());
+    EXPECT_EQ(big.stride, src.stride);
 }
 
 TEST(DibClear, ZeroesPixelsOnly)

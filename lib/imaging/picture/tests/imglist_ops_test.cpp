@@ -1,10 +1,12 @@
 // Whole-list operations: one depth and table, common palettes, appending, difference frames.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <set>
 
+#include "alloc_peak.h"
 #include "imaging/picture/depth.h"
 #include "imaging/picture/dib.h"
 #include "imaging/picture/imglist_ops.h"
@@ -114,6 +116,42 @@ TEST(SetDepth, Cases)
     ImageList empty;
     EXPECT_FALSE(imglist_set_depth(empty, 8, 0));
     EXPECT_FALSE(imglist_set_depth(h, 12, 0));
+}
+
+TEST(SetDepth, PlainPicturesToRgb565StayWithinTheirBlocks)
+{
+    // A list of large 24-bit frames taken to 16 bits never holds the old images and the new
+    // ones at once: each is packed within its own block when all can be, as the rows of all of
+    // them would map it. Narrow ones go through new images, to the same bytes.
+    auto rgb565_of = [](const DibImage& src) {
+        DibImage out;
+        EXPECT_TRUE(dib_create(out, src.width(), src.height(), 16, nullptr));
+        out.set_x_ppm(src.x_ppm());
+        out.set_y_ppm(src.y_ppm());
+        for (int y = 0; y < src.height(); ++y)
+            for (int x = 0; x < src.width(); ++x)
+                dib_put_index(out, x, y, rgb565_pack(bgr_of(dib_pixel(src, x, y))));
+        return out;
+    };
+    struct Case {
+        int width;
+        bool within;
+    };
+    for (Case c : {Case{40, true}, Case{5, false}}) {
+        ImageList l = list_of({1, 2, 3}, c.width, 30);
+        l.images[2].set_x_ppm(77);
+        std::array<DibImage, 4> want;
+        for (int s : {1, 2, 3})
+            want[size_t(s)] = rgb565_of(l.images[s]);
+        ImgStatus done;
+        const size_t largest = alloc_largest_block([&] { done = imglist_set_depth(l, 16, 0); });
+        ASSERT_TRUE(done) << c.width;
+        for (int s : {1, 2, 3})
+            EXPECT_EQ(l.images[s].packed, want[size_t(s)].packed) << c.width << " slot " << s;
+        if (c.within) {
+            EXPECT_LT(largest, want[1].packed.size());
+        }
+    }
 }
 
 TEST(MinPalette, ListAndPair)
