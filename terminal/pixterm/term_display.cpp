@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/path.h"
+#include "seriallink/com_link.h"
 #include "term_glyphs.h"
 
 namespace {
@@ -181,4 +182,11 @@ void term_read_size(Term& t)
         con_size(*t.con, &t.cols, &t.rows);
     t.items_per_line = term_items_per_line(t.tl.mode, t.cols);
     t.items_per_screen = t.items_per_line * std::max(t.rows - 1, 1);
+}
+
+std::string term_rate_refused(int baud)
+{
+    std::string text = com_rate_refused_text(baud);
+    text[0] = 'T';
+    return text;
 }

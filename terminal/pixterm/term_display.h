@@ -29,5 +29,9 @@ std::string term_title_text(const Term& t, int code);
 // Shows it on the console and on the link endpoint.
 void term_show_title(Term& t, int code = TITLE_NORMAL);
 
+// A rate the port refused, as a line of the console starts it ("The port does not take
+// 921600 baud").
+std::string term_rate_refused(int baud);
+
 // Reads the console size and sets the line accounting; keeps the top row for the help line.
 void term_read_size(Term& t);

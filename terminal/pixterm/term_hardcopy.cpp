@@ -148,7 +148,7 @@ int term_hardcopy(Term& t)
     }
     const bool port = !term_to_sim(t);
     if (r.refused_rate > 0)
-        term_printf(t, "\nThe port does not take %d baud: read at %d baud", r.refused_rate, r.baud);
+        term_printf(t, "\n%s: read at %d baud", term_rate_refused(r.refused_rate).c_str(), r.baud);
     if (port && r.outcome == HcOutcome::GONE)
         t.port_lost = true;  // the main loop waits for it to come back
     else if (port && com_is_open(t.pc))

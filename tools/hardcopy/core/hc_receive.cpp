@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "imaging/hardcopy/hc_decode.h"
+#include "seriallink/com_link.h"
 #include "seriallink/hc_readout.h"
 
 const char* hc_outcome_message(HcOutcome o)
@@ -32,7 +33,7 @@ std::string hc_outcome_text(const HcReceived& r)
         text[0] = char(std::toupper(uint8_t(text[0])));
     }
     if (r.refused_rate > 0)
-        text += " (the port does not take " + std::to_string(r.refused_rate) + " baud)";
+        text += " (" + com_rate_refused_text(r.refused_rate) + ")";
     return text;
 }
 
