@@ -117,9 +117,13 @@ bool apply_settings(SerialDevice& dev, int baud, bool handshake)
     }
     termios t{};
     if (tcgetattr(dev.fd, &t) != 0) {
-        int e = errno;
-        fail(dev, e == ENOTTY ? PlatformError::NOT_A_TTY : PlatformError::SETUP,
-             dev.path + " is not a serial device: " + errno_text(e));
+        // Not a refusal of the rate: the device is no serial port, has gone, or fails.
+        const int e = errno;
+        if (e == ENOTTY)
+            fail(dev, PlatformError::NOT_A_TTY, dev.path + " is not a serial device");
+        else
+            fail(dev, gone_errno(e) ? PlatformError::REMOVED : PlatformError::IO,
+                 "cannot read the settings of " + dev.path + ": " + errno_text(e));
         return false;
     }
     const termios before = t;
@@ -134,7 +138,13 @@ bool apply_settings(SerialDevice& dev, int baud, bool handshake)
     cfsetispeed(&t, code);
     cfsetospeed(&t, code);
     if (tcsetattr(dev.fd, TCSANOW, &t) != 0) {
-        fail(dev, PlatformError::SETUP, "cannot set up " + dev.path + ": " + errno_text(errno));
+        // EINVAL is the driver turning the settings down; anything else is no refusal.
+        const int e = errno;
+        fail(dev,
+             e == EINVAL     ? PlatformError::SETUP
+             : gone_errno(e) ? PlatformError::REMOVED
+                             : PlatformError::IO,
+             "cannot set up " + dev.path + ": " + errno_text(e));
         return false;
     }
     termios kept{};
@@ -504,8 +514,11 @@ bool serial_drain_output(SerialDevice& dev, int timeout_ms, SerialStop stop)
             return left == 0;
         if (clock::now() >= deadline)
             return false;
-        // The queue gives no sign when it empties: looked at every millisecond.
-        if (wait_or_stop(dev, 0, 1, stop) < 0)
+        // The queue gives no sign when it empties: looked at again after about the time the
+        // line takes for what is left (1 to 20 ms), so that a slow line is not asked every
+        // millisecond and a fast one is not waited for long.
+        const int line_ms = dev.baud > 0 ? int(int64_t(left) * 10000 / dev.baud) : 1;
+        if (wait_or_stop(dev, 0, std::clamp(line_ms, 1, 20), stop) < 0)
             return false;
     }
 }

@@ -128,6 +128,16 @@ int signal_fd()
     return g_pipe[0];
 }
 
+void signal_end(int sig)
+{
+    const int i = index_of(sig);
+    if (i < 0)
+        return;
+    install();
+    g_watched.fetch_and(~(1u << i));
+    raise(sig);
+}
+
 bool signal_on_end(void (*cleanup)())
 {
     install();

@@ -40,6 +40,11 @@ void signal_clear();
 // notifiers); -1 when it could not be made.
 int signal_fd();
 
+// Ends the program by sig the usual way (the cleanups, then the signal's own action), for a
+// program that noted it under a watch, stopped what it did and has cleaned up: its exit
+// status is the signal's. Returns only when the signal is ignored or is no ending one.
+void signal_end(int sig);
+
 // Runs cleanup before an ending signal ends the program. The cleanup may only call
 // async-signal-safe functions. At most a few cleanups; false when there is no room.
 bool signal_on_end(void (*cleanup)());

@@ -25,11 +25,19 @@
 // the reason ("COM3: /dev/ttyUSB0 is in use by another program").
 bool com_open(PortConfig& pc, int port, int baud);
 
-// Pauses (ComOptions::close_pause_ms), drops the input and closes. When pc.cancel says the
-// caller is ending, the output not yet sent is dropped instead of the pause, so the close
-// does not wait for a line that does not carry it. True when a link was closed cleanly;
-// false when nothing was open or the close failed.
+// Pauses (ComOptions::close_pause_ms), drops the input and closes, keeping every byte handed
+// to the line: what is still queued goes out (the driver's close waits for it; a signal ends
+// that wait). A caller that stopped a send and wants its rest gone drops it first with
+// com_discard_output. True when a link was closed cleanly; false when nothing was open or
+// the close failed.
 bool com_close(PortConfig& pc);
+
+// Drops the output the line has not carried yet: the act of whoever stopped a send (a key, a
+// Stop button, a signal), so that the next program on the port starts clean and a close does
+// not wait for bytes nobody wants any more. The number of bytes the driver still held (0 when
+// it cannot tell, as a pseudo-terminal, whose far end loses what it has not read); -1 when
+// nothing is open or the driver refused.
+long com_discard_output(PortConfig& pc);
 
 // True while a link is open.
 bool com_is_open(const PortConfig& pc);
@@ -50,12 +58,17 @@ bool com_set_handshake(PortConfig& pc, bool on);
 // the driver refuses.
 bool com_set_rts(PortConfig& pc, bool on);
 
-// Applies a rate to the open link and stores it. False when refused (the old rate stays,
-// SETUP) or nothing is open (NOT_OPEN).
+// Applies a rate to the open link and stores it. False when the port refuses the rate (the
+// old rate stays, SETUP), the port has gone (REMOVED), its settings cannot be read or written
+// (IO, NOT_A_TTY) or nothing is open (NOT_OPEN).
 bool com_set_baud(PortConfig& pc, int baud);
 
 // How a rate the port refused is named to the user: "the port does not take 921600 baud".
 std::string com_rate_refused_text(int baud);
+// Why the last com_set_baud (or com_open) did not set baud, in words for the user: the
+// refusal's words when the port turned the rate down (SETUP), else what happened ("cannot
+// set 115200 baud: /dev/ttyUSB0 has gone").
+std::string com_rate_failure_text(const PortConfig& pc, int baud);
 
 // The open COM port's current rate, 0 when none is open.
 int com_get_baud(const PortConfig& pc);

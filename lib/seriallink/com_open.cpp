@@ -110,12 +110,10 @@ bool com_close(PortConfig& pc)
         pc.link = LinkType::NONE;
         return com_fail(pc, LinkError::NOT_OPEN);
     }
-    // A link closed because the caller asked to end (a signal, its window closing) does not
-    // wait for its output: what the line has not carried yet is dropped, so that the close
-    // itself does not wait for it either.
-    if (com_cancelled(pc))
-        serial_discard_output(pc.dev);
-    else if (pc.com.close_pause_ms > 0)
+    // Every byte handed to the line goes out: the pause lets the last of it leave, and the
+    // driver's close waits for what is still queued. Output is dropped only by whoever
+    // stopped a send (com_discard_output), never here.
+    if (pc.com.close_pause_ms > 0)
         clock_sleep_ms(uint32_t(pc.com.close_pause_ms));
     com_drain(pc);
     bool ok = serial_close(pc.dev);
@@ -161,10 +159,25 @@ bool com_set_baud(PortConfig& pc, int baud)
     com_ok(pc);
     if (!com_is_open(pc))
         return com_fail(pc, LinkError::NOT_OPEN);
-    if (!serial_set_baud(pc.dev, baud))
-        return com_fail(pc, LinkError::SETUP, pc.dev.error);
+    if (!serial_set_baud(pc.dev, baud)) {
+        // Only a rate the port turns down is a refusal; a port that has gone, or whose
+        // settings cannot be read or written at all, is named as what happened.
+        const LinkError e = pc.dev.last == PlatformError::SETUP       ? LinkError::SETUP
+                            : pc.dev.last == PlatformError::REMOVED   ? LinkError::REMOVED
+                            : pc.dev.last == PlatformError::NOT_A_TTY ? LinkError::NOT_A_TTY
+                                                                      : LinkError::IO;
+        return com_fail(pc, e, pc.dev.error);
+    }
     pc.baud = baud;
     return true;
+}
+
+std::string com_rate_failure_text(const PortConfig& pc, int baud)
+{
+    if (pc.last == LinkError::SETUP)
+        return com_rate_refused_text(baud);
+    const std::string& why = pc.error.empty() ? link_error_message(pc.last) : pc.error;
+    return "cannot set " + std::to_string(baud) + " baud: " + why;
 }
 
 std::string com_rate_refused_text(int baud)
@@ -177,6 +190,21 @@ int com_get_baud(const PortConfig& pc)
     if (pc.link != LinkType::COM)
         return 0;
     return serial_get_baud(pc.dev);
+}
+
+long com_discard_output(PortConfig& pc)
+{
+    com_ok(pc);
+    if (!com_is_open(pc)) {
+        com_fail(pc, LinkError::NOT_OPEN);
+        return -1;
+    }
+    const int queued = serial_output_count(pc.dev);
+    if (!serial_discard_output(pc.dev)) {
+        com_fail(pc, serial_hung_up(pc.dev) ? LinkError::REMOVED : LinkError::IO);
+        return -1;
+    }
+    return queued > 0 ? queued : 0;
 }
 
 void com_drop_device(PortConfig& pc)

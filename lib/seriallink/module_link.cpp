@@ -3,6 +3,8 @@
 #include "module_link_internal.h"
 #include "com_internal.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -75,18 +77,41 @@ bool module_link_stopped(const ModuleLink& ml)
            (ml.pc && com_cancelled(*ml.pc));
 }
 
+namespace {
+
+// Sleeps until fd is readable or ms have passed. False, having waited nothing worth saying,
+// when fd is readable already or the clock is a fake one (a first look of 1 ms does not move
+// it): the caller then waits a step of its own.
+bool sleep_on(int fd, uint64_t ms)
+{
+    pollfd p{fd, POLLIN, 0};
+    const uint64_t before = clock_now_ms();
+    if (poll(&p, 1, 1) != 0 || clock_now_ms() == before)
+        return false;
+    if (ms > 1)
+        poll(&p, 1, int(std::min<uint64_t>(ms - 1, 60000)));
+    return true;
+}
+
+}  // namespace
+
 bool module_link_wait(const ModuleLink& ml, int ms)
 {
     if (ml.pause) {
         ml.pause(std::max(ms, 0));
         return !module_link_stopped(ml);
     }
+    // With the port's cancel descriptor the wait sleeps until it is readable or the time is
+    // up; while it stays readable for a reason that stops nothing (and without one) it asks
+    // every 10 ms.
+    const int fd = ml.pc ? ml.pc->cancel_fd : -1;
     const uint64_t end = clock_now_ms() + uint64_t(std::max(ms, 0));
     while (!module_link_stopped(ml)) {
         const uint64_t now = clock_now_ms();
         if (now >= end)
             return true;
-        clock_sleep_ms(uint32_t(std::min<uint64_t>(end - now, 10)));
+        if (fd < 0 || !sleep_on(fd, end - now))
+            clock_sleep_ms(uint32_t(std::min<uint64_t>(end - now, 10)));
     }
     return false;
 }

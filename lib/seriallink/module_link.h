@@ -63,7 +63,9 @@ int module_link_sim_com_port(const ModuleLink& ml);
 // cancel, a program ending on a signal), which every wait of a send then heeds.
 bool module_link_stopped(const ModuleLink& ml);
 
-// Waits ms milliseconds; false when the link was stopped meanwhile.
+// Waits ms milliseconds; false when the link was stopped meanwhile. On a port with a cancel
+// descriptor (PortConfig::cancel_fd) it sleeps until that descriptor wakes it, so whatever
+// stops the link should make it readable; otherwise it asks every 10 ms.
 bool module_link_wait(const ModuleLink& ml, int ms);
 
 // Sends bytes as module input (raw, as protocol data, or posted to the simulator). False

@@ -404,10 +404,54 @@ TEST_F(ComLink, AWriteTheLineHoldsBackEndsWhenCancelled)
         EXPECT_LT(std::chrono::steady_clock::now() - before, EVENTUALLY_DEADLINE);
         other.join();
         ::close(fd);
-        // Ending on the cancel, the close neither pauses nor waits for the output.
+        // Whoever stopped the send drops what the line has not carried; the close then has
+        // nothing to wait for beyond its pause.
+        EXPECT_GE(com_discard_output(p), 0);
         FakeClock clock(5000);
         EXPECT_TRUE(com_close(p));
-        EXPECT_EQ(clock.now(), 5000u);
+        EXPECT_EQ(clock.now(), 5050u);
+    }
+}
+
+// Bytes read from the far end until nothing more comes (the port is closed by then).
+Bytes read_rest(PtyPair& line)
+{
+    Bytes got;
+    ModuleSide side(line);
+    for (;;) {
+        Bytes more = side.read_burst(2000, 100);
+        if (more.empty())
+            return got;
+        got.insert(got.end(), more.begin(), more.end());
+    }
+}
+
+// A close keeps every byte handed to the line, whatever the cancel says at that moment (a
+// program closing its port for another one has its waits' cancel set); only an explicit drop
+// by whoever stopped a send loses the rest.
+TEST_F(ComLink, ACloseKeepsEveryByteSentAndOnlyADiscardDropsThem)
+{
+    Bytes data(12000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i * 7 + i / 251);
+    for (bool discard : {false, true}) {
+        SCOPED_TRACE(discard ? "discarded" : "closed");
+        PtyPair line;
+        PortConfig p = link_on_pty(LinkSetup{}, line, dir);
+        p.block_size = 64;
+        ASSERT_TRUE(com_open(p, 3, 115200));
+        ASSERT_EQ(com_send(p, data.data(), data.size()), long(data.size()));
+        p.cancel = [] { return true; };  // as while the port is being closed
+        if (discard) {
+            EXPECT_GE(com_discard_output(p), 0);
+        }
+        FakeClock quick;
+        EXPECT_TRUE(com_close(p));
+        const Bytes got = read_rest(line);
+        if (discard)
+            EXPECT_LT(got.size(), data.size());
+        else
+            EXPECT_EQ(got, data);
     }
 }
 
@@ -544,6 +588,26 @@ TEST_F(ComLink, IoOnAPulledAdapterFailsAtOnce)
     EXPECT_EQ(pc.last, LinkError::REMOVED);
     com_drain(pc);
     EXPECT_EQ(clock.now(), 1000u);
+}
+
+// A rate the port turns down is a refusal and is worded so; a port that has gone is no
+// refusal and says what happened.
+TEST_F(ComLink, ARateFailureSaysWhetherThePortRefusedItOrWentAway)
+{
+    pc.dev.refuses_rate = [](int baud) { return baud == 921600; };
+    ASSERT_TRUE(com_open(pc, 3, 115200));
+    EXPECT_FALSE(com_set_baud(pc, 921600));
+    EXPECT_EQ(pc.last, LinkError::SETUP);
+    EXPECT_EQ(com_rate_failure_text(pc, 921600), "the port does not take 921600 baud");
+    EXPECT_EQ(pc.baud, 115200);
+
+    // The slave's settings can no longer be written once the line has hung up.
+    pty.close_master();
+    EXPECT_FALSE(com_set_baud(pc, 57600));
+    EXPECT_NE(pc.last, LinkError::SETUP);
+    EXPECT_NE(pc.last, LinkError::NONE);
+    EXPECT_THAT(com_rate_failure_text(pc, 57600), HasSubstr("cannot set 57600 baud: "));
+    EXPECT_EQ(com_rate_failure_text(pc, 57600).find("does not take"), std::string::npos);
 }
 
 TEST_F(ComLink, APulledProgrammerIsReopenedOrDropped)
