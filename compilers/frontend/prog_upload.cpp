@@ -121,7 +121,10 @@ bool report_interrupt(ProgSession& s)
 {
     if (!prog_interrupted())
         return false;
-    report_output(s.ctx, "\r\nERROR: programming interrupted (Ctrl-C) !\r\n", REPORT_ALL);
+    report_output(s.ctx,
+                  signal_noted() == SIGINT ? "\r\nERROR: programming interrupted (Ctrl-C) !\r\n"
+                                           : "\r\nERROR: programming interrupted (signal) !\r\n",
+                  REPORT_ALL);
     return true;
 }
 
@@ -716,16 +719,20 @@ int64_t prog_extent(const ProgSession& s)
 
 bool prog_interrupted()
 {
-    return signal_noted() == SIGINT;
+    return signal_noted() != 0;
 }
 
 ProgResult prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const std::string& path)
 {
-    // Ctrl-C while programming: noted, so the run stops at the next block and cleans up. A
-    // second Ctrl-C ends the program the usual way.
-    SignalWatch interrupt({SIGINT}, SignalOnce::YES);
+    // Ctrl-C (or SIGTERM, SIGHUP) while programming: noted, so the run stops at once, drops
+    // what the line has not carried and closes the port. A second Ctrl-C ends the program
+    // the usual way; SIGTERM and SIGHUP end it after the port is closed.
+    SignalWatch interrupt({SIGINT, SIGTERM, SIGHUP}, SignalOnce::YES);
     PortConfig own;
     PortConfig& pc = link_of(ctx, prof, own);
+    // Every wait on the port (a write the line holds back, an answer) ends at the signal.
+    pc.cancel = prog_interrupted;
+    pc.cancel_fd = signal_fd();
     ProgSession s{.ctx = ctx,
                   .prof = prof,
                   .t = ctx.io.prog_timing ? *ctx.io.prog_timing : prof.timing,
@@ -765,8 +772,17 @@ ProgResult prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const
                             size_t(std::max<int64_t>(prog_extent(s), 0)));
 
     const ProgResult result = run(s);
+    // A stopped run drops what the line has not carried, so the next program on the port
+    // starts clean; a byte the write-protect test changed is put back all the same.
+    const int ended_by = signal_noted();
+    if (ended_by)
+        com_discard_output(pc);
     restore_protect_byte(s, true);
     com_close(pc);
+    pc.cancel = {};
+    pc.cancel_fd = -1;
+    if (ended_by == SIGTERM || ended_by == SIGHUP)
+        signal_end(ended_by);
     return result;
 }
 

@@ -38,7 +38,7 @@ enum class ProgStatus {
     NO_ANSWER,      // the module answered the identification, then fell silent
     SEND_FAILED,    // sending ended early: time-out, refusal, hang-up, data that did not leave
     VERIFY_FAILED,  // the read-back differs from the image, or did not come
-    INTERRUPTED,    // Ctrl-C
+    INTERRUPTED,    // Ctrl-C, SIGTERM or SIGHUP
 };
 
 // The end of a run; every status but PROGRAMMED was reported with its message.
@@ -141,5 +141,5 @@ bool prog_after_compile(CompileContext& ctx, const ProgrammerProfile& prof);
 // Programs the upload file named as the source (no compile).
 bool prog_program_file(CompileContext& ctx, const ProgrammerProfile& prof);
 
-// True once Ctrl-C was pressed while programming (until the next run starts).
+// True once Ctrl-C, SIGTERM or SIGHUP came while programming (until the next run starts).
 bool prog_interrupted();

@@ -562,6 +562,9 @@ void HcDialog::begin_port_read(bool retry)
             ModuleLink l{.pc = &pc_, .cdc = cdc, .stop = &stop_};
             r = hc_receive(l, ro, rows);
             found_small_ = hc_found_small_protocol(r, pc_.protocol);
+            // A read-out the user stopped drops the request it may still have queued.
+            if (stop_)
+                com_discard_output(pc_);
         }
         com_close(pc_);
         return r;

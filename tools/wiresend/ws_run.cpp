@@ -1,5 +1,6 @@
 #include "ws_run.h"
 
+#include <csignal>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include "platform/file_io.h"
 #include "platform/text_format.h"
 #include "platform/path.h"
+#include "platform/signals.h"
+#include "platform/wake_set.h"
 #include "proglink/shell_link.h"
 #include "seriallink/com_link.h"
 #include "seriallink/identify.h"
@@ -40,13 +43,57 @@ void wait_key(WsEnv& env)
         con_wait_key(*env.keys);
 }
 
-// ESC pressed while sending.
-bool abort_pressed(WsEnv& env)
-{
-    if (!env.keys || !env.keys->raw || !con_key_available(*env.keys, 0))
+// What stops the work on the port: ESC typed on the console, or an ending signal (SIGINT,
+// SIGTERM, SIGHUP), noted while the port is open. Every wait on the port asks it, and wakes
+// for either through one descriptor.
+class WsStop {
+public:
+    explicit WsStop(WsEnv& env)
+        : env_(env), watch_({SIGINT, SIGTERM, SIGHUP}),
+          wake_({signal_fd(), env.keys && env.keys->raw ? env.keys->in_fd : -1})
+    {
+    }
+    int fd() const { return wake_.fd(); }
+    // True once stopped; it stays so.
+    bool stopped()
+    {
+        if (!esc_ && !signal_noted())
+            esc_ = esc_pressed();
+        return esc_ || signal_noted();
+    }
+    bool by_esc() const { return esc_; }
+
+private:
+    // Reads the keys typed meanwhile: true at ESC; the other keys are dropped.
+    bool esc_pressed()
+    {
+        if (!env_.keys || !env_.keys->raw)
+            return false;
+        ConKey k;
+        while (con_key_available(*env_.keys, 0) && con_read_key(*env_.keys, &k, 0) == ConRead::KEY)
+            if (k.vk == CON_VK_ESCAPE)
+                return true;
         return false;
-    ConKey k;
-    return con_read_key(*env.keys, &k, 0) == ConRead::KEY && k.vk == CON_VK_ESCAPE;
+    }
+
+    WsEnv& env_;
+    SignalWatch watch_;
+    WakeSet wake_;
+    bool esc_ = false;
+};
+
+// The module link on the port; with the program link open (-r) its waits serve it meanwhile,
+// ending early when the run is stopped.
+ModuleLink port_link(PortConfig& pc, WsEnv& env, WsStop& stop)
+{
+    ModuleLink ml{.pc = &pc};
+    if (env.link)
+        ml.pause = [&env, &stop](int ms) {
+            const uint64_t end = clock_now_ms() + uint64_t(std::max(ms, 0));
+            for (uint64_t now = clock_now_ms(); now < end && !stop.stopped(); now = clock_now_ms())
+                link_pump(*env.link, int(end - now));
+        };
+    return ml;
 }
 
 void pause_ms(WsEnv& env, int ms)
@@ -70,11 +117,10 @@ uint32_t find_terminal(Link& link, const std::string& title_text)
 }
 
 // Tells the module the new rate in the form of the protocol in use and follows it.
-void change_module_baud(PortConfig& pc, const WsOptions& o, WsEnv& env)
+void change_module_baud(PortConfig& pc, const WsOptions& o, WsEnv& env, WsStop& stop)
 {
     say(env, "\nchange baudrate to %d\n", o.new_baud);
-    ModuleLink ml{.pc = &pc};
-    ml.pause = [&env](int ms) { pause_ms(env, ms); };
+    ModuleLink ml = port_link(pc, env, stop);
     ModuleBaudOptions b;
     b.form = o.protocol == PROTOCOL_SHORT ? BaudForm::NEWEST : BaudForm::SHORT;
     b.newest_crlf = true;
@@ -113,11 +159,11 @@ bool file_to_send(std::string name, std::string& out)
 }
 
 // Sends the file's bytes; true when every byte went out.
-bool send_file(PortConfig& pc, const WsOptions& o, std::span<const uint8_t> data, WsEnv& env)
+bool send_file(PortConfig& pc, const WsOptions& o, std::span<const uint8_t> data, WsEnv& env,
+               WsStop& stop)
 {
     const bool proto = o.protocol != PROTOCOL_RAW;
-    ModuleLink ml{.pc = &pc};
-    ml.pause = [&env](int ms) { pause_ms(env, ms); };
+    ModuleLink ml = port_link(pc, env, stop);
     PacedSendOptions paced;
     paced.chunk = proto ? o.packet_size : o.block_size;
     // Room is asked (-a1) for as long as the module answers (it may be busy with a long
@@ -126,11 +172,7 @@ bool send_file(PortConfig& pc, const WsOptions& o, std::span<const uint8_t> data
     paced.assume_pause_ms = com_get_baud(pc) >= 9600 ? 1 : 10;
     paced.ack_wait = o.read_acks ? -1 : 0;
     paced.retries = 3;
-    // ESC also ends a wait inside the link (CTS, a reply) at once.
-    bool aborted = false;
-    std::function<bool()> cancel_before = std::move(pc.cancel);
-    pc.cancel = [&] { return aborted || (aborted = abort_pressed(env)); };
-    paced.stop = pc.cancel;
+    paced.stop = [&stop] { return stop.stopped(); };
     int64_t shown = 0;
     paced.progress = [&](size_t sent, size_t total) {
         const int64_t pct = int64_t(sent) * 100 / int64_t(total);
@@ -141,12 +183,11 @@ bool send_file(PortConfig& pc, const WsOptions& o, std::span<const uint8_t> data
         return true;
     };
     const bool ok = module_link_send_paced(ml, data, paced) == long(data.size());
-    pc.cancel = std::move(cancel_before);
     if (ok)
         say(env, "\b\b\b\b%3d%c ok ", 100, '%');
-    else if (aborted)
+    else if (stop.by_esc())
         say(env, "\naborted by ESC");
-    else
+    else if (!signal_noted())
         say(env, "\nTimeout CTS ?");
     return ok;
 }
@@ -212,6 +253,7 @@ int ws_run(const std::vector<std::string>& args, PortConfig& pc, WsEnv& env)
         pc.handshake = 1;
 
     int status = WS_EXIT_SENT;
+    int ended_by = 0;  // the signal that stopped the work on the port
     if (!com_open(pc, o.port, o.baud)) {
         say(env, "\nError: cannot open COM%d: !", o.port);
         if (!com_last_error(pc).empty())
@@ -220,25 +262,49 @@ int ws_run(const std::vector<std::string>& args, PortConfig& pc, WsEnv& env)
         wait_key(env);
         status = WS_EXIT_NO_PORT;
     } else {
+        // From here on ESC and the ending signals stop every wait on the port; what a stop
+        // leaves unsent is dropped before the port closes, so the far end gets no more of the
+        // file and the next program on the port starts clean.
+        bool raw_keys =
+            env.keys && con_in_is_terminal(*env.keys) && !env.keys->raw && con_raw_begin(*env.keys);
+        WsStop stop(env);
+        pc.cancel = [&stop] { return stop.stopped(); };
+        pc.cancel_fd = stop.fd();
+        if (env.link)
+            link_set_cancel_fd(*env.link, stop.fd());
         com_set_handshake(pc, pc.handshake);
         if (o.new_baud && !(o.by_name && o.named.kind == PORT_KIND_CDC))
-            change_module_baud(pc, o, env);
+            change_module_baud(pc, o, env, stop);
 
         std::string name;
         std::vector<uint8_t> bytes;
-        if (!file_to_send(o.file, name) || !file_read_all(name, bytes, WS_FILE_LIMIT)) {
+        if (stop.stopped()) {
+            status = WS_EXIT_INCOMPLETE;
+        } else if (!file_to_send(o.file, name) || !file_read_all(name, bytes, WS_FILE_LIMIT)) {
             say(env, "cannot open file %s", name.c_str());
             status = WS_EXIT_NO_FILE;
         } else {
-            bool raw_keys = env.keys && con_in_is_terminal(*env.keys) && !env.keys->raw &&
-                            con_raw_begin(*env.keys);
             say(env, "send %s with %zu bytes:     ", name.c_str(), bytes.size());
-            if (!send_file(pc, o, bytes, env))
+            if (!send_file(pc, o, bytes, env, stop))
                 status = WS_EXIT_INCOMPLETE;
-            if (raw_keys)
-                con_raw_end(*env.keys);
         }
+        if (stop.stopped())
+            com_discard_output(pc);
+        ended_by = signal_noted();
         com_close(pc);
+        pc.cancel = {};
+        pc.cancel_fd = -1;
+        if (env.link)
+            link_set_cancel_fd(*env.link, -1);
+        if (raw_keys)
+            con_raw_end(*env.keys);
+    }
+    if (ended_by) {
+        // The same end as any other program's: by the signal, the terminal as it was; a
+        // terminal closed for the send is not started by a program that was told to end.
+        say(env, "\n");
+        signal_end(ended_by);
+        return status;
     }
 
     // The terminal comes back with the sender's port and rate, also when the port failed:
