@@ -321,14 +321,17 @@ ProgProtect protect_once(ProgSession& s, uint32_t address, int read_ticks, int s
     // The module writes its memory meanwhile and may take no command before it is done.
     tick_wait(write_wait);
     const int after = prog_read_area_byte(s, area, address, read_ticks, small_wait);
+    const bool changed = after == flipped || (after < 0 && prog_interrupted());
+    if (changed) {
+        // Put back at the end; also when a stop cut the read-back short, since the module
+        // may have written the byte (writing its old value again changes nothing).
+        s.protect_changed = true;
+        s.protect_at = address;
+        s.protect_saved = uint8_t(before);
+    }
     if (after < 0)
         return ProgProtect::SILENT;
-    if (after != flipped)
-        return ProgProtect::PROTECTED;
-    s.protect_changed = true;
-    s.protect_at = address;
-    s.protect_saved = uint8_t(before);
-    return ProgProtect::FREE;
+    return changed ? ProgProtect::FREE : ProgProtect::PROTECTED;
 }
 
 }  // namespace

@@ -777,10 +777,13 @@ ProgResult prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const
     const int ended_by = signal_noted();
     if (ended_by)
         com_discard_output(pc);
-    restore_protect_byte(s, true);
-    com_close(pc);
+    // The stop has been acted on: the byte goes back whatever stopped the run (a second
+    // Ctrl-C, or another signal, ends the program the usual way).
     pc.cancel = {};
     pc.cancel_fd = -1;
+    s.ml.stopped_by = {};
+    restore_protect_byte(s, true);
+    com_close(pc);
     if (ended_by == SIGTERM || ended_by == SIGHUP)
         signal_end(ended_by);
     return result;

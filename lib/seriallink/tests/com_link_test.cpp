@@ -419,7 +419,7 @@ Bytes read_rest(PtyPair& line)
     Bytes got;
     ModuleSide side(line);
     for (;;) {
-        Bytes more = side.read_burst(2000, 100);
+        Bytes more = side.read_burst(1000, 100);
         if (more.empty())
             return got;
         got.insert(got.end(), more.begin(), more.end());

@@ -1,8 +1,12 @@
 // The wiresend program itself: exit statuses as a script sees them.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <fstream>
+#include <atomic>
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "eventually.h"
@@ -72,6 +76,114 @@ TEST(WiresendProgram, ASignalEndsEveryWaitForAKey)
                 << "does not wait for a key";
             EXPECT_EQ(con.ends_by_signal(sig, before), "") << con.seen;
         }
+}
+
+// The far end of a slow line: takes `per_step` bytes every `step_ms` until told to stop, then
+// everything the line still holds. Counts what came before and after the stop.
+struct SlowReader {
+    size_t per_step = 96;
+    int step_ms = 100;
+    std::atomic<size_t> got{0};
+    std::atomic<bool> drain{false};
+    size_t after = 0;  // bytes taken once the sender had ended
+
+    void operator()(ModuleSide& m)
+    {
+        while (!m.stopped() && !drain) {
+            got += m.read(per_step, step_ms).size();
+            m.sleep_ms(step_ms);
+        }
+        for (Bytes more; !(more = m.read_burst(1000, 200)).empty();)
+            after += more.size();
+    }
+};
+
+class WiresendPorts : public ::testing::Test {
+protected:
+    PtyTempDir dir;
+    PtyPair pty;
+    void SetUp() override
+    {
+        setenv("DMS_COM3", pty.slave_path().c_str(), 1);
+        setenv("DMS_SYS_ROOT", dir.path().c_str(), 1);
+        setenv("DMS_PORT_TABLE", (dir / "ports.ini").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("DMS_COM3");
+        unsetenv("DMS_SYS_ROOT");
+        unsetenv("DMS_PORT_TABLE");
+    }
+    std::vector<std::pair<std::string, std::string>> env() const
+    {
+        return {{"DMS_COM3", pty.slave_path()},
+                {"DMS_SYS_ROOT", dir.path()},
+                {"DMS_PORT_TABLE", dir / "ports.ini"}};
+    }
+};
+
+Bytes numbered(size_t n)
+{
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = uint8_t(i + i / 256);
+    return b;
+}
+
+// A file that went out whole reaches the far end whole, also when the far end takes it only
+// after wiresend has closed the port and ended.
+TEST_F(WiresendPorts, AFinishedSendReachesAFarEndThatReadsAfterTheClose)
+{
+    const Bytes content = numbered(12000);  // what the line holds while nobody reads
+    {
+        std::ofstream f(dir / "up.DF", std::ios::binary);
+        f.write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
+    }
+    EXPECT_EQ(run_program({"up.DF", "-c3", "-b115200"}, dir.path()), 0);
+    ModuleSide far(pty);
+    Bytes got;
+    for (Bytes more; !(more = far.read_burst(1000, 200)).empty();)
+        got.insert(got.end(), more.begin(), more.end());
+    EXPECT_EQ(got, content);
+}
+
+// ESC, SIGINT, SIGTERM and SIGHUP during a send to a slow line: wiresend ends at once and
+// the far end gets no more of the file than the line had already taken on its side (a
+// pseudo-terminal keeps at most 4 KB for its reader), so the next program on the port starts
+// clean. A signal ends it by that signal, ESC with the status of an incomplete send.
+TEST_F(WiresendPorts, AStoppedSendDropsWhatTheLineHasNotCarried)
+{
+    const Bytes content = numbered(200000);
+    {
+        std::ofstream f(dir / "big.DF", std::ios::binary);
+        f.write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
+    }
+    const termios before = pty_fresh_settings();
+    for (int stop : {0, SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(stop ? "signal " + std::to_string(stop) : std::string("ESC"));
+        SlowReader reader;
+        FakeModule module(pty, std::ref(reader));
+        PtyConsole con(WIRESEND, {"big.DF", "-c3", "-b9600"}, dir.path(), env());
+        ASSERT_TRUE(con.wait_for("send ")) << con.seen;
+        ASSERT_TRUE(eventually([&] { return reader.got.load() >= 2000; }));
+        if (stop)
+            kill(con.pid, stop);
+        else
+            con.type("\x1b");
+        const int st = con.wait_status(EVENTUALLY_DEADLINE);
+        ASSERT_GE(st, 0) << "still running" << con.seen;
+        if (stop) {
+            EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == stop) << st;
+        } else {
+            EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 3) << st;
+            EXPECT_THAT(con.seen, ::testing::HasSubstr("aborted by ESC"));
+        }
+        EXPECT_TRUE(pty_same_settings(con.settings(), before));
+        reader.drain = true;
+        module.finish();
+        EXPECT_LT(reader.after, 4096u) << "bytes the far end got after the stop";
+        EXPECT_LT(reader.got + reader.after, content.size());
+    }
 }
 
 }  // namespace
