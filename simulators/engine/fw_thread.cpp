@@ -161,11 +161,13 @@ uint64_t sim_power_on_count(SimModule& m)
 
 void sim_power_on(SimModule& m)
 {
-    // Both large rings start empty; the COM link sees the new pass and starts afresh too.
-    // The reset counts as pending until they are, so that a held port (sim_feed_holds_input)
-    // gives nothing to the rings before they are cleared.
+    // The input ring starts empty: commands sent before the restart are not carried out. The
+    // output ring keeps what the module answered before it (the 'E' of an upload that did not
+    // fit, say), so the host still gets it, whether it reads before the restart or after.
+    // The COM link sees the new pass and starts afresh too. The reset counts as pending until
+    // the input ring is empty, so that a held port (sim_feed_holds_input) gives nothing to it
+    // before it is cleared.
     m.input.clear();
-    m.output.clear();
     ++m.power_ons;
     m.input_settled = m.input.gone_total();
     m.reset = false;
@@ -266,7 +268,7 @@ void sim_firmware_run(SimModule& m)
         }
         sim_power_on(m);
         {
-            std::lock_guard lk(m.mu);  // sim_start may wait for the rings to be emptied
+            std::lock_guard lk(m.mu);  // sim_start may wait for the input ring to be emptied
         }
         m.idle_cv.notify_all();
         if (m.device.power_on)

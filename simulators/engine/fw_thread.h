@@ -22,7 +22,7 @@ std::unique_ptr<SimModule> sim_create_with(const ModelRow& row, const SimDevice&
                                            uint32_t image_bytes = 0);
 
 // Starts the firmware thread (once) and returns once its first power-on pass has emptied the
-// rings: host bytes written from then on are carried out.
+// input ring: host bytes written from then on are carried out.
 void sim_start(SimModule& m);
 // Sets the quit flag, wakes the thread and joins it. Safe to call twice.
 void sim_stop(SimModule& m);

@@ -43,7 +43,7 @@ bool sim_feed_active(const SimModule& m);
 // True while a feed holds the COM port's input back: the feed still runs, the interpreter has
 // not taken all of its bytes yet, or the restart they asked for (an upload's closing record)
 // has not happened. The port's bytes wait in the port meanwhile, so that they neither land
-// in the middle of the feed nor go with the rings when the fed upload restarts the module.
+// in the middle of the feed nor go with the input ring when the fed upload restarts the module.
 bool sim_feed_holds_input(const SimModule& m);
 
 // The program's timer when `ticks` 100 ms ticks passed: one feed slice round while a feed

@@ -2,6 +2,7 @@
 #include "engine/sim_reader.h"
 
 #include <utility>
+#include <vector>
 
 #include "fw_internal.h"
 #include "platform/ascii.h"
@@ -181,15 +182,17 @@ SimDecimal sim_parse_decimal(SimModule& m)
 
 bool sim_reply_byte(SimModule& m, uint8_t b)
 {
-    const bool queued = m.output.put(b);  // a full ring drops and counts the byte
-    sim_bell_output(m);
-    m.observer->on_output();
-    return queued;
+    return sim_reply_bytes(m, {&b, 1});
 }
 
 bool sim_reply_bytes(SimModule& m, std::span<const uint8_t> bytes)
 {
-    const bool queued = m.output.write(bytes) == bytes.size();
+    // Once a reset is pending the command only runs out on zeros: what it still sends is no
+    // answer of the module, and the restart would have cut it off. Answers queued before the
+    // reset stay for the host.
+    if (m.reset.load(std::memory_order_relaxed))
+        return false;
+    const bool queued = m.output.write(bytes) == bytes.size();  // a full ring drops the rest
     sim_bell_output(m);
     m.observer->on_output();
     return queued;
@@ -197,8 +200,8 @@ bool sim_reply_bytes(SimModule& m, std::span<const uint8_t> bytes)
 
 bool sim_reply(SimModule& m, uint8_t letter, std::span<const uint8_t> data)
 {
-    const uint8_t head[3] = {SIM_ESC, letter, uint8_t(data.size())};
-    if (!sim_reply_bytes(m, head))
-        return false;
-    return data.empty() || sim_reply_bytes(m, data);
+    // One write, so that a reset never leaves the host a head without its data.
+    std::vector<uint8_t> packet{SIM_ESC, letter, uint8_t(data.size())};
+    packet.insert(packet.end(), data.begin(), data.end());
+    return sim_reply_bytes(m, packet);
 }

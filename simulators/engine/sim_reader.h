@@ -55,12 +55,14 @@ struct SimDecimal {
 SimDecimal sim_parse_decimal(SimModule& m);
 
 // Queues one byte for the host; false when the output ring is full (the byte is dropped
-// and counted): a command sending many bytes then stops.
+// and counted): a command sending many bytes then stops. Nothing is queued (false) while a
+// reset is pending: a command cut short by it sends nothing more, while what was queued
+// before the reset stays for the host (a power-on empties only the input ring).
 bool sim_reply_byte(SimModule& m, uint8_t b);
-// Queues bytes; true when all were queued.
+// Queues bytes as one write; true when all were queued.
 bool sim_reply_bytes(SimModule& m, std::span<const uint8_t> bytes);
-// A reply packet: ESC, the letter, the count n, then n data bytes; false when it did not
-// fit whole.
+// A reply packet in one write: ESC, the letter, the count n, then n data bytes; false when
+// it did not fit whole.
 bool sim_reply(SimModule& m, uint8_t letter, std::span<const uint8_t> data);
 
 // Waits ms milliseconds through the module's clock; ends early on reset or quit.

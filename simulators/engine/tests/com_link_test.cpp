@@ -39,7 +39,7 @@ TEST(ComLink, RawBytesInAnswersOut)
     PtyLink pty;
     auto m = sim_create(SIM_ZOLT436_D);
     sim_start(*m);
-    ASSERT_TRUE(sim_wait_idle(*m));  // powered on: the start clears the rings
+    ASSERT_TRUE(sim_wait_idle(*m));  // powered on: the start clears the input ring
     std::string error;
     ComLinkPtr s = com_link_open(*m, 5, 115200, false, &error);
     ASSERT_TRUE(s) << error;
@@ -49,6 +49,26 @@ TEST(ComLink, RawBytesInAnswersOut)
     s.reset();
     EXPECT_FALSE(m->com_open);
     sim_stop(*m);
+}
+
+// An upload record that does not fit, sent with the closing record in one go: the link may
+// take the overflow's 'E' from the output ring before the restart or after it; either way
+// the host gets it once, and nothing for the closing record (the identification that
+// follows comes next).
+TEST(ComLink, AnOverflowAnsweredJustBeforeTheRestartReachesTheHost)
+{
+    PtyLink pty;
+    auto m = sim_create(SIM_ZOLT436_D);
+    sim_start(*m);
+    ASSERT_TRUE(sim_wait_idle(*m));
+    ComLinkPtr s = com_link_open(*m, 5, 115200, false);
+    ASSERT_TRUE(s);
+    const uint64_t before = sim_power_on_count(*m);
+    pty.send({0x1B, 0x26, 0x45, 0xFE, 0x7F, 0x04, 0x00, 0x57, 0x01, 0x02,
+              0x03, 0x04, 0x1B, 0x26, 0x45, 0x00, 0x00, 0x00, 0x00, 0x4A});
+    ASSERT_TRUE(eventually([&] { return sim_power_on_count(*m) > before; }));
+    pty.send({27, '?'});
+    EXPECT_EQ((Bytes{0x45, 0xFF, 0xFF, 0x48, 0xF0, 0x00, 0x80, 0x00, 0x01, 0x42}), pty.receive(10));
 }
 
 TEST(ComLink, BytesWithoutRoomWaitInThePort)
@@ -149,7 +169,7 @@ TEST(ComLink, EveryPowerOnLeavesTheSmallProtocolAsItStarts)
 
 // An upload handed to the module (a feed) restarts it at its end. A host that talks in the
 // small protocol meanwhile is answered only after the restart, so that neither its frame nor
-// the answer is lost with the rings; and the output it asks for right after its command
+// the answer is lost with the input ring; and the output it asks for right after its command
 // holds the answer, however late the interpreter comes to it. The test is the timer.
 TEST(ComLink, AFedUploadKeepsTheHostWaitingInsteadOfLosingItsFrames)
 {

@@ -168,13 +168,13 @@ TEST(Interpreter, AResetWhileParametersAreReadEndsTheCommandWithZerosAndRunsTheS
     sim_request_reset(h.m(), RESET_POWER_ON);
     ASSERT_TRUE(eventually([&] { return sim_power_on_count(h.m()) != passes; }));
     h.run(esc("SB", {1, 'x'}));
-    // The rest of the command reads zeros (what it still sends goes with the output ring,
-    // which every power-on empties), then the start-up macro runs before the x.
+    // The rest of the command reads zeros and sends nothing (no answer of the module: the
+    // reset cut it short), then the start-up macro runs before the x.
     EXPECT_EQ(h.replies(), (Bytes{'S', 'x'}));
 }
 
-// The start's power-on empties the rings; the host may write the moment sim_start returns
-// (a window's first link message, a test's drawing) and nothing of that may go with them.
+// The start's power-on empties the input ring; the host may write the moment sim_start returns
+// (a window's first link message, a test's drawing) and nothing of that may go with it.
 TEST(Interpreter, BytesWrittenTheMomentTheStartReturnsAreCarriedOut)
 {
     for (int round = 0; round < 20; ++round) {
