@@ -152,9 +152,9 @@ std::vector<ResetCase> reset_cases()
         std::vector<std::pair<Restart, int>> kinds = {{Restart::Closing, 0},
                                                       {Restart::OverflowClose, 0}};
         // The reset items each program's File menu offers.
-        const int causes = row.id == SIM_ZOLT436_D                                 ? 4
+        const int causes = row.id == SIM_ZOLT436_D                               ? 4
                            : (row.id == SIM_LOM450_E || row.id == SIM_LOM450K_E) ? 3
-                                                                                   : 1;
+                                                                                 : 1;
         for (int cause = 0; cause < causes; ++cause)
             kinds.emplace_back(Restart::Menu, cause);
         if (row.image_check_value)

@@ -5,11 +5,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 
 #include "frontend/compile_driver.h"
 #include "frontend/prog_upload.h"
+#include "eventually.h"
 #include "golden.h"
 #include "platform/clock.h"
 #include "platform/text_format.h"
@@ -546,3 +553,73 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CompileCase{"ZoltTFT", "image_pages", "pages.lmc", "pages.DFO", false},
                       CompileCase{"Wexo", "wexo_demo", "demo.wmc", "demo.EEO", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A programmer stopped by a signal ----
+
+// Ctrl-C, SIGTERM or SIGHUP while the programmer sends to a module that has stopped taking
+// bytes: it ends at once (SIGTERM and SIGHUP by that signal, Ctrl-C with exit code 2) and the
+// module gets no more of the upload than the line had already taken on its side (a
+// pseudo-terminal keeps up to 4 KB for its reader), so the next program on the port starts
+// clean. The real compiler, in its default settings.
+TEST(ProgStopSerial, ASignalDropsWhatTheLineHasNotCarried)
+{
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE("signal " + std::to_string(sig));
+        TempDir work;
+        PtyPair pty;
+        PtyTempDir ports;
+        TftFile file;
+        file.d = image_bytes(60000, 7);
+        const Bytes upload = file.bytes();
+        golden_write_file(work.path + "/up.DF", std::string(upload.begin(), upload.end()));
+        FakeEepromConfig cfg = tft_module(320, 240);
+        cfg.stall_after = 1000;  // then it never reads again: the line fills up
+        FakeEeprom module(pty, cfg);
+
+        const std::string log = work.path + "/console.txt";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("DMS_COM3", pty.slave_path().c_str(), 1);
+            setenv("DMS_SYS_ROOT", ports.path().c_str(), 1);
+            setenv("DMS_PORT_TABLE", (ports / "ports.ini").c_str(), 1);
+            const int null = open("/dev/null", O_RDONLY);
+            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (chdir(work.path.c_str()) != 0 || null < 0 || out < 0)
+                _exit(97);
+            dup2(null, 0);
+            dup2(out, 1);
+            dup2(out, 2);
+            const std::string compiler = std::string(DMS_BIN_DIR) + "/ZoltTFTcompiler";
+            execl(compiler.c_str(), compiler.c_str(), "-c3", "up.DF", nullptr);
+            _exit(98);
+        }
+        ASSERT_GT(pid, 0);
+        // The module's side of the line holds all it takes: the upload waits for room.
+        auto unread = [&] {
+            int n = 0;
+            return ioctl(pty.master_fd(), FIONREAD, &n) == 0 ? n : 0;
+        };
+        const bool full = eventually([&] { return unread() >= 4000; });
+        kill(pid, sig);
+        int status = 0;
+        const bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        ASSERT_TRUE(full) << golden_read_file(log);
+        ASSERT_TRUE(ended) << golden_read_file(log);
+        if (sig == SIGINT) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+            EXPECT_THAT(golden_read_file(log), HasSubstr("programming interrupted (Ctrl-C)"));
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        }
+        module.stop();
+        ModuleSide far(pty);
+        size_t left = 0;
+        for (Bytes more; !(more = far.read_burst(300, 100)).empty();)
+            left += more.size();
+        EXPECT_LT(left, 4096u) << "bytes the line still held for the module";
+    }
+}
