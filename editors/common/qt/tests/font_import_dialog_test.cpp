@@ -141,6 +141,26 @@ TEST_F(FontImportDialogTest, ApplyTakesTheTypedFaceAndSize)
     EXPECT_TRUE(helped);
 }
 
+// Enter is the dialog's OK, also in the face box: the face typed there is imported and the
+// dialog ends (Apply takes a typed face and stays).
+TEST_F(FontImportDialogTest, EnterInTheFaceBoxEndsTheDialogWithTheTypedFace)
+{
+    for (const char* typed : {"DejaVu Serif", "Nosuchface Xyz"}) {
+        FontImportDialog d(nullptr, digits());
+        d.show();
+        d.activateWindow();
+        auto* face = d.findChild<QComboBox*>("1136");
+        face->setFocus();
+        ASSERT_TRUE(eventually_qt([&] { return face->lineEdit()->hasFocus(); }));
+        face->lineEdit()->selectAll();
+        QTest::keyClicks(face->lineEdit(), typed);
+        QTest::keyClick(face->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(d.result(), QDialog::Accepted) << typed;
+        EXPECT_FALSE(d.isVisible()) << typed;
+        EXPECT_EQ(d.choice().face, typed);
+    }
+}
+
 TEST_F(FontImportDialogTest, FacesAreListedByTheirOwnNamesAndATypedFaceIsKept)
 {
     FontImportDialog d(nullptr, digits());
