@@ -62,14 +62,14 @@ void font_overview_build(FontOverview& ov, WinFontImport& imp,
 
 namespace {
 
-// A box's start along one side of a cell: `at`, moved inside the frame (the first and the last
-// row or column are the frame's), or centred in that space when the box is longer.
-int inside_frame(int at, int length, int cell)
+// A box's start along one side of a cell: `at`, moved into the room (inside the frame and the
+// blank line beside it), or centred on the room when the box is longer.
+int inside_room(int at, int length, int cell)
 {
-    const int space = cell - 2;
-    if (length > space)
-        return 1 + (space - length) / 2;
-    return std::clamp(at, 1, 1 + space - length);
+    const int room = cell - 2 * FONT_OVERVIEW_MARGIN;
+    if (length > room)
+        return FONT_OVERVIEW_MARGIN + (room - length) / 2;
+    return std::clamp(at, FONT_OVERVIEW_MARGIN, FONT_OVERVIEW_MARGIN + room - length);
 }
 
 }  // namespace
@@ -77,9 +77,9 @@ int inside_frame(int at, int length, int cell)
 FontOverviewSpot font_overview_spot(int left, int top, int width, int height, int advance,
                                     int ascent)
 {
-    return {.x = inside_frame(FONT_OVERVIEW_CELL_W / 2 + 1 - advance / 2 + left, width,
-                              FONT_OVERVIEW_CELL_W),
-            .y = inside_frame(1 + ascent - top, height, FONT_OVERVIEW_CELL_H)};
+    return {.x = inside_room(FONT_OVERVIEW_CELL_W / 2 + 1 - advance / 2 + left, width,
+                             FONT_OVERVIEW_CELL_W),
+            .y = inside_room(FONT_OVERVIEW_MARGIN + ascent - top, height, FONT_OVERVIEW_CELL_H)};
 }
 
 int font_overview_position(const FontOverview& ov, int grid_index)

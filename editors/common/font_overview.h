@@ -26,10 +26,16 @@ struct FontOverview {
 void font_overview_build(FontOverview& overview, WinFontImport& import,
                          const std::vector<uint16_t>& font_codes);
 
+// A character's ink has the room inside its cell's frame less a blank column or row on each
+// side: nothing of it touches the frame, where it would look like a part of the frame.
+constexpr int FONT_OVERVIEW_MARGIN = 2;  // the frame's line and the blank one inside it
+constexpr int FONT_OVERVIEW_ROOM_W = FONT_OVERVIEW_CELL_W - 2 * FONT_OVERVIEW_MARGIN;
+constexpr int FONT_OVERVIEW_ROOM_H = FONT_OVERVIEW_CELL_H - 2 * FONT_OVERVIEW_MARGIN;
+
 // Where a character's ink box of `width` x `height` goes in a grid cell, as the ink's top left
 // corner from the cell's: its advance centred on the cell's middle column and its base line
-// `ascent` rows below the first row inside the frame, moved as far as it must go to stay inside
-// the frame (centred where it is wider or higher than the space inside).
+// `ascent` rows below the room's first row, moved as far as it must go to stay inside the room
+// (centred on the room where it is wider or higher than the room).
 struct FontOverviewSpot {
     int x = 0;
     int y = 0;

@@ -31,18 +31,6 @@ namespace {
 constexpr int GRID_W = FONT_OVERVIEW_COLUMNS * FONT_OVERVIEW_CELL_W;  // 336: 335 and the frame
 constexpr int GRID_H = FONT_OVERVIEW_ROWS * FONT_OVERVIEW_CELL_H;
 constexpr int OVERVIEW_FONT_HEIGHT = 20;
-// The slot of a code in a rendered list: the code itself in character-set mode, else the
-// slot whose glyph carries the code point.
-const DibImage* glyph_of(const ImageList& list, bool unicode, unsigned code)
-{
-    for (int s = list.first; s < list.first + list.count && s < IMGLIST_SLOTS; ++s) {
-        const DibImage& d = list.images[size_t(s)];
-        if (!d.empty() && (unicode ? unsigned(d.x_ppm()) == code : unsigned(s) == code))
-            return &d;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 QImage font_glyph_image(const DibImage& d)
@@ -78,28 +66,33 @@ FontOverviewWindow::FontOverviewWindow(QWidget* owner, WinFontImport& import,
 void FontOverviewWindow::rebuild()
 {
     std::vector<uint16_t> codes;
-    imglist_free(glyphs_);
-    WinFontImport font = import_;
-    font.size = OVERVIEW_FONT_HEIGHT;
     // The face the import renders: its family draws the grid, its file gives the code points.
     WinFontFace found;
     const bool known = winfont_face(import_.face, import_.bold != 0, found);
     family_ = QString::fromStdString(known ? found.family : import_.face);
     if (!import_.font_file.empty())
         found.file = import_.font_file;
-    text_.reset();
     shown_.clear();
+    text_ = std::make_unique<LabelFont>();
+    bool opened = false;
     if (import_.charset < 0) {
         if (!found.file.empty())
             codes = font_unicode_codes(found.file);
-        text_ = std::make_unique<LabelFont>();
-        if (!text_->open(import_.face, OVERVIEW_FONT_HEIGHT, import_.font_file))
-            text_.reset();
+        opened = text_->open(import_.face, OVERVIEW_FONT_HEIGHT, import_.font_file);
     } else {
-        font.range_count = 1;
-        font.ranges[0] = CodeRange{.first_code = 0, .last_code = 255};
-        (void)winfont_render(font, glyphs_);
+        // The bytes of the character set, in the chosen style, at the size whose cell is the
+        // overview's height in that style.
+        LabelFont sized;
+        opened =
+            sized.open(import_.face, OVERVIEW_FONT_HEIGHT, import_.font_file, import_.bold != 0) &&
+            text_->open(LabelFontSpec{.face = import_.face,
+                                      .font_file = import_.font_file,
+                                      .em_pixels = sized.em_pixels(),
+                                      .weight = import_.bold ? 700 : 400,
+                                      .charset = import_.charset});
     }
+    if (!opened)
+        text_.reset();
     font_overview_build(overview_, import_, codes);
     const bool scrolls = overview_.page < overview_.scroll_max;
     QSignalBlocker block(scroll_);
@@ -139,18 +132,13 @@ void FontOverviewWindow::paintEvent(QPaintEvent*)
                       code <= import_.ranges[size_t(r)].last_code;
         p.fillRect(cell, Qt::black);
         p.fillRect(cell.adjusted(1, 1, -1, -1), chosen ? QColor(200, 200, 255) : Qt::white);
-        if (pos < 0)
+        if (pos < 0 || code < 32)
             continue;
-        if (import_.charset < 0) {
-            FontOverviewSpot spot;
-            if (const QImage* img = code >= 32 ? unicode_glyph(code, spot) : nullptr) {
-                p.setClipRect(cell.adjusted(1, 1, -1, -1));
-                ink(*img, cell.left() + spot.x, cell.top() + spot.y);
-                p.setClipping(false);
-            }
-        } else if (const DibImage* g = glyph_of(glyphs_, false, code)) {
-            const QImage img = font_glyph_image(*g);
-            ink(img, cell.left() + 11 - img.width() / 2, cell.top() + 3);
+        FontOverviewSpot spot;
+        if (const QImage* img = glyph(code, spot)) {
+            p.setClipRect(cell.adjusted(1, 1, -1, -1));
+            ink(*img, cell.left() + spot.x, cell.top() + spot.y);
+            p.setClipping(false);
         }
     }
     if (overview_.hover >= 0) {
@@ -162,14 +150,13 @@ void FontOverviewWindow::paintEvent(QPaintEvent*)
     }
 }
 
-const QImage* FontOverviewWindow::unicode_glyph(char32_t code, FontOverviewSpot& spot)
+const QImage* FontOverviewWindow::glyph(char32_t code, FontOverviewSpot& spot)
 {
     auto it = shown_.find(code);
     if (it == shown_.end()) {
         ShownGlyph shown;
         LabelInk ink;
-        if (text_ &&
-            text_->char_ink(code, ink, FONT_OVERVIEW_CELL_W - 2, FONT_OVERVIEW_CELL_H - 2) &&
+        if (text_ && text_->char_ink(code, ink, FONT_OVERVIEW_ROOM_W, FONT_OVERVIEW_ROOM_H) &&
             !ink.bits.empty()) {
             shown.image = font_glyph_image(ink.bits);
             shown.spot = font_overview_spot(ink.left, ink.top, ink.bits.width(), ink.bits.height(),

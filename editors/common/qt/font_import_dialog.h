@@ -32,7 +32,8 @@ class QTimer;
 // A 1-bit glyph as black ink on white.
 QImage font_glyph_image(const DibImage& glyph);
 
-// The grid of the overview: 16 x 14 cells of 21 x 25 pixels, the chosen codes light blue.
+// The grid of the overview: 16 x 14 cells of 21 x 25 pixels, the chosen codes light blue. Each
+// character is drawn whole, clear of its cell's frame (smaller where it would not fit).
 class FontOverviewWindow : public QWidget {
 public:
     FontOverviewWindow(QWidget* owner, WinFontImport& import, FontOverview& overview);
@@ -60,11 +61,11 @@ private:
     FontOverview& overview_;
     QScrollBar* scroll_;
     QString family_;
-    // The picture of a character's ink in Unicode mode and its place in a cell (null: none).
-    const QImage* unicode_glyph(char32_t code, FontOverviewSpot& spot);
-    ImageList glyphs_;  // character-set mode: the glyphs of codes 0..255 at 20 pixels
-    // Unicode mode: the face at the size whose cell is 20 pixels, drawn as the import draws it,
-    // and the characters drawn so far.
+    // The picture of a character's ink and its place in a cell (null: none): a code point in
+    // Unicode mode, else a byte of the character set.
+    const QImage* glyph(char32_t code, FontOverviewSpot& spot);
+    // The face at the size whose cell is 20 pixels, drawn as FreeType draws it, and the
+    // characters drawn so far.
     std::unique_ptr<LabelFont> text_;
     struct ShownGlyph {
         QImage image;

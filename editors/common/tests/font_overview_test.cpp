@@ -100,21 +100,24 @@ TEST(FontOverview, UnicodeSlot)
 
 }  // namespace
 
-// A character's ink in its cell: its advance centred, its base line the ascent below the frame,
-// moved only as far as it must to stay inside the frame (19 x 23 pixels), centred when larger.
-TEST(FontOverview, InkStaysInsideTheCellsFrame)
+// A character's ink in its cell: its advance centred, its base line the ascent below the room's
+// top, moved only as far as it must to stay inside the room (the 17 x 21 pixels inside the
+// frame and a blank line along it), centred when larger.
+TEST(FontOverview, InkStaysInsideTheCellClearOfItsFrame)
 {
     const struct {
         int left, top, width, height, advance, ascent;
         FontOverviewSpot spot;
     } cases[] = {
-        {2, 14, 8, 14, 12, 16, {7, 3}},   // fits where it is
-        {2, 18, 8, 14, 12, 16, {7, 1}},   // an accent above the frame: moved down
-        {0, 2, 6, 10, 6, 16, {8, 14}},    // a descender below it: moved up
-        {-12, 10, 8, 10, 4, 16, {1, 7}},  // ink left of the pen, beyond the frame
-        {0, 10, 19, 23, 19, 10, {1, 1}},  // exactly the inside
-        {0, 10, 21, 25, 21, 10, {0, 0}},  // larger than the inside: centred on it
-        {14, 10, 4, 10, 2, 16, {16, 7}},  // ink right of the pen, beyond the frame
+        {2, 14, 8, 14, 12, 16, {7, 4}},   // fits where it is
+        {2, 18, 8, 14, 12, 16, {7, 2}},   // an accent reaching the frame: moved down
+        {2, 17, 8, 14, 12, 16, {7, 2}},   // an accent touching the frame: moved down
+        {0, 2, 6, 10, 6, 16, {8, 13}},    // a descender reaching the frame: moved up
+        {-12, 10, 8, 10, 4, 16, {2, 8}},  // ink left of the pen, beyond the frame
+        {0, 10, 17, 21, 17, 10, {2, 2}},  // exactly the room
+        {0, 10, 19, 23, 19, 10, {1, 1}},  // larger than the room: centred on it
+        {14, 10, 4, 10, 2, 16, {15, 8}},  // ink right of the pen, beyond the frame
+        {13, 10, 4, 10, 2, 16, {15, 8}},  // ink right of the pen, touching the frame
     };
     for (const auto& c : cases) {
         const FontOverviewSpot s =

@@ -286,6 +286,24 @@ TEST(LomCommands, TargetToolbarAndEnableStateFollowTheDocuments)
     EXPECT_EQ(fx.prompts.about_shown, 1);
 }
 
+// The editor's Help item is greyed while its help file is missing (looked for at the start,
+// as PixelForge's Help), and opens the file once it is there. F1 with a missing compiler help
+// says so (LomSyntax).
+TEST(LomCommands, EditorHelpIsGreyedWithoutItsFile)
+{
+    LomFixture fx;
+    ASSERT_TRUE(fx.start());
+    EXPECT_FALSE(fx.frame->action(1610)->isEnabled());
+    fx.frame->action(1610)->trigger();
+    EXPECT_TRUE(fx.prompts.help_shown.empty());
+    fx.dir.write("bin/LomEditor.chm", "help");
+    ASSERT_TRUE(fx.start());
+    EXPECT_TRUE(fx.frame->action(1610)->isEnabled());
+    fx.frame->action(1610)->trigger();
+    ASSERT_EQ(fx.prompts.help_shown.size(), 1u);
+    EXPECT_EQ(fx.prompts.help_shown[0].first.toStdString(), fx.bin() + "LomEditor.chm");
+}
+
 TEST(LomCommands, ATerminalThatRunsIsRaisedElseStarted)
 {
     LomFixture fx;

@@ -130,8 +130,9 @@ TEST(LomScreenshot, FontImportWithTheCharacterOverview)
 }
 
 // The character overview of the face fontconfig gives for Times, whose typographic ascent
-// lies below the accents of its capitals, in ASCII mode (the glyphs as the import renders
-// them) and in Unicode mode (drawn as text): every capital keeps its accent inside its cell.
+// lies below the accents of its capitals, in ASCII mode and in Unicode mode (both drawn as
+// FreeType renders the characters): every capital keeps its accent inside its cell, clear of
+// the frame.
 TEST(LomScreenshot, CharacterOverviewKeepsTheAccentsOfCapitals)
 {
     if (!std::filesystem::exists("/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf"))

@@ -23,8 +23,13 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <cstring>
 #include <filesystem>
-#include <map>
+#include <functional>
+#include <optional>
+#include <sstream>
+
+#include <iconv.h>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +139,26 @@ TEST_F(FontImportDialogTest, ApplyTakesTheTypedFaceAndSize)
     });
     d.findChild<QPushButton*>("1038")->click();
     EXPECT_TRUE(helped);
+}
+
+// Enter is the dialog's OK, also in the face box: the face typed there is imported and the
+// dialog ends (Apply takes a typed face and stays).
+TEST_F(FontImportDialogTest, EnterInTheFaceBoxEndsTheDialogWithTheTypedFace)
+{
+    for (const char* typed : {"DejaVu Serif", "Nosuchface Xyz"}) {
+        FontImportDialog d(nullptr, digits());
+        d.show();
+        d.activateWindow();
+        auto* face = d.findChild<QComboBox*>("1136");
+        face->setFocus();
+        ASSERT_TRUE(eventually_qt([&] { return face->lineEdit()->hasFocus(); }));
+        face->lineEdit()->selectAll();
+        QTest::keyClicks(face->lineEdit(), typed);
+        QTest::keyClick(face->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(d.result(), QDialog::Accepted) << typed;
+        EXPECT_FALSE(d.isVisible()) << typed;
+        EXPECT_EQ(d.choice().face, typed);
+    }
 }
 
 TEST_F(FontImportDialogTest, FacesAreListedByTheirOwnNamesAndATypedFaceIsKept)
@@ -255,105 +280,260 @@ TEST_F(FontImportDialogTest, OverviewOpensBesideTheDialogOnTheScreen)
     EXPECT_FALSE(d.overview()->isVisible());
 }
 
-// FreeType's own 1-bit rendering of every character of a face at a pixel size, or at the
-// largest smaller one where its box at that size is larger than a cell's inside: its ink pixels.
-std::map<char32_t, int> freetype_ink_pixels(const std::string& file,
-                                            const std::vector<uint16_t>& codes, int em)
-{
-    std::map<char32_t, int> ink;
-    FT_Library lib = nullptr;
-    FT_Face face = nullptr;
-    if (FT_Init_FreeType(&lib))
-        return ink;
-    if (!FT_New_Face(lib, file.c_str(), 0, &face)) {
-        FT_Select_Charmap(face, FT_ENCODING_UNICODE);
-        auto draw = [&](FT_UInt g, int pixels) {
-            return !FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels)) &&
-                   !FT_Load_Glyph(face, g, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) &&
-                   !FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO);
-        };
-        const FT_Bitmap& bm = face->glyph->bitmap;
-        for (const uint16_t code : codes) {
-            const FT_UInt g = FT_Get_Char_Index(face, code);
-            if (code < 32 || !g || !draw(g, em))
-                continue;
-            for (int pixels = em - 1; pixels > 0 && (int(bm.width) > FONT_OVERVIEW_CELL_W - 2 ||
-                                                     int(bm.rows) > FONT_OVERVIEW_CELL_H - 2);
-                 --pixels)
-                draw(g, pixels);
-            int n = 0;
-            for (unsigned r = 0; r < bm.rows; ++r)
-                for (unsigned c = 0; c < bm.width; ++c)
-                    n += (bm.buffer[int64_t(r) * bm.pitch + c / 8] >> (7 - c % 8)) & 1;
-            ink[code] = n;
-        }
-        FT_Done_Face(face);
+namespace {
+
+// The room a character's ink has in a grid cell: the inside of its frame less a blank column
+// or row on each side, so that no ink touches the frame (where it would look like the frame).
+constexpr int ROOM_W = FONT_OVERVIEW_CELL_W - 4;
+constexpr int ROOM_H = FONT_OVERVIEW_CELL_H - 4;
+
+// A 1-bit picture cut down to its ink: the columns and rows from the first inked one to the
+// last, and where they stood in the picture.
+struct InkBox {
+    int left = 0, top = 0, width = 0, height = 0;
+    std::vector<bool> on;  // width x height, row by row
+
+    bool blank() const { return width == 0; }
+    // The same shape, wherever it stands.
+    bool same_shape(const InkBox& o) const
+    {
+        return width == o.width && height == o.height && on == o.on;
     }
-    FT_Done_FreeType(lib);
-    return ink;
+    std::string text() const
+    {
+        std::string s;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                s += on[size_t(y * width + x)] ? '#' : '.';
+            s += '\n';
+        }
+        return s;
+    }
+};
+
+template <class Inked> InkBox ink_box(int width, int height, Inked inked)
+{
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (inked(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    InkBox box;
+    if (right < 0)
+        return box;
+    box.left = left;
+    box.top = top;
+    box.width = right - left + 1;
+    box.height = bottom - top + 1;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            box.on.push_back(inked(x, y));
+    return box;
 }
 
-// Every character the Unicode overview shows keeps all its ink inside its cell, whatever its
-// face's metrics say: the black pixels inside each cell's frame are the ink FreeType draws for
-// the cell's character at the size whose cell is 20 pixels. Page by page through every face's
-// characters, the accented capitals of DejaVu among them.
-TEST_F(FontImportDialogTest, UnicodeOverviewKeepsAllTheInkOfEveryCharacterInItsCell)
+// FreeType's own 1-bit rendering (hinted for monochrome) of a face's characters, each on its
+// own: the glyph's whole bitmap at a pixel size, or where that bitmap is wider or higher than
+// a cell's room, at the largest smaller size at which it is not.
+class FreeTypeGlyphs {
+public:
+    explicit FreeTypeGlyphs(const std::string& file)
+    {
+        if (!FT_Init_FreeType(&lib_) && !FT_New_Face(lib_, file.c_str(), 0, &face_))
+            FT_Select_Charmap(face_, FT_ENCODING_UNICODE);
+    }
+    ~FreeTypeGlyphs()
+    {
+        if (face_)
+            FT_Done_Face(face_);
+        if (lib_)
+            FT_Done_FreeType(lib_);
+    }
+    FreeTypeGlyphs(const FreeTypeGlyphs&) = delete;
+    FreeTypeGlyphs& operator=(const FreeTypeGlyphs&) = delete;
+
+    // The ink of a code point's glyph (blank for a glyph without ink, such as a space);
+    // nullopt where the face has no glyph for it.
+    std::optional<InkBox> ink(char32_t code, int em)
+    {
+        const FT_UInt g = face_ ? FT_Get_Char_Index(face_, code) : 0;
+        if (!g)
+            return std::nullopt;
+        const FT_Bitmap& bm = face_->glyph->bitmap;
+        bool drawn = draw(g, em);
+        for (int pixels = em - 1;
+             drawn && pixels > 0 && (int(bm.width) > ROOM_W || int(bm.rows) > ROOM_H); --pixels)
+            drawn = draw(g, pixels);
+        if (!drawn)
+            return std::nullopt;
+        return ink_box(int(bm.width), int(bm.rows), [&](int x, int y) {
+            return (bm.buffer[int64_t(y) * bm.pitch + x / 8] >> (7 - x % 8)) & 1;
+        });
+    }
+
+private:
+    bool draw(FT_UInt g, int pixels)
+    {
+        return !FT_Set_Pixel_Sizes(face_, 0, FT_UInt(pixels)) &&
+               !FT_Load_Glyph(face_, g, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) &&
+               !FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_MONO);
+    }
+    FT_Library lib_ = nullptr;
+    FT_Face face_ = nullptr;
+};
+
+// The Unicode code point of a byte of Windows code page 1252 (ANSI), 0 where it has none.
+char32_t ansi_code_point(uint8_t byte)
+{
+    iconv_t cd = iconv_open("UTF-32LE", "CP1252");
+    if (cd == iconv_t(-1))
+        return 0;
+    char in = char(byte);
+    char out[8];
+    char* ip = &in;
+    char* op = out;
+    size_t il = 1, ol = sizeof out;
+    char32_t cp = 0;
+    if (iconv(cd, &ip, &il, &op, &ol) != size_t(-1) && ol == sizeof out - 4)
+        std::memcpy(&cp, out, 4);
+    iconv_close(cd);
+    return cp;
+}
+
+// The faces the overview is looked at in, where fontconfig finds them under their names.
+struct OverviewFace {
+    const char* face;
+    std::string file;
+};
+std::vector<OverviewFace> overview_faces()
 {
     const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
-    const struct {
-        const char* face;
-        std::string file;
-    } faces[] = {
+    const OverviewFace faces[] = {
         {"DejaVu Sans", dejavu + "DejaVuSans.ttf"},
         {"DejaVu Sans Mono", dejavu + "DejaVuSansMono.ttf"},
         {"DejaVu Serif", dejavu + "DejaVuSerif.ttf"},
         {"Times", "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf"},
         {"Liberation Sans", "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"},
     };
-    for (const auto& f : faces) {
+    std::vector<OverviewFace> found;
+    for (const OverviewFace& f : faces) {
+        WinFontFace face;
+        if (std::filesystem::exists(f.file) && winfont_face(f.face, false, face) &&
+            face.file == f.file)
+            found.push_back(f);
+    }
+    return found;
+}
+
+// Checks the cells of one screenful of the overview: each cell shows FreeType's whole glyph of
+// its character (code_at: the code point of a grid index, 0 for none) at the pixel size em,
+// all of its ink inside the frame with a blank column or row between them. Faults are
+// collected into `faults`.
+void check_cells(const QImage& shot, const std::function<char32_t(int)>& code_at,
+                 FreeTypeGlyphs& freetype, int em, std::vector<std::string>& faults, int& checked)
+{
+    for (int i = 0; i < FONT_OVERVIEW_COLUMNS * FONT_OVERVIEW_ROWS; ++i) {
+        const QPoint at(i % FONT_OVERVIEW_COLUMNS * FONT_OVERVIEW_CELL_W,
+                        i / FONT_OVERVIEW_COLUMNS * FONT_OVERVIEW_CELL_H);
+        // Black inside the frame: the cell's ink.
+        const InkBox got = ink_box(FONT_OVERVIEW_CELL_W, FONT_OVERVIEW_CELL_H, [&](int x, int y) {
+            return x > 0 && y > 0 && x < FONT_OVERVIEW_CELL_W - 1 && y < FONT_OVERVIEW_CELL_H - 1 &&
+                   shot.pixel(at + QPoint(x, y)) == qRgb(0, 0, 0);
+        });
+        const char32_t code = code_at(i);
+        const std::optional<InkBox> want = code ? freetype.ink(code, em) : std::optional<InkBox>();
+        ++checked;
+        std::ostringstream fault;
+        if (!want || want->blank()) {
+            if (!got.blank())
+                fault << "ink where FreeType draws none:\n" << got.text();
+        } else if (!got.same_shape(*want)) {
+            fault << "not FreeType's glyph; shown:\n"
+                  << got.text() << "FreeType:\n"
+                  << want->text();
+        } else if (got.left < 2 || got.top < 2 || got.left + got.width > FONT_OVERVIEW_CELL_W - 2 ||
+                   got.top + got.height > FONT_OVERVIEW_CELL_H - 2) {
+            fault << "ink against the frame (columns " << got.left << ".."
+                  << got.left + got.width - 1 << ", rows " << got.top << ".."
+                  << got.top + got.height - 1 << " of 0.." << FONT_OVERVIEW_CELL_W - 1 << ", 0.."
+                  << FONT_OVERVIEW_CELL_H - 1 << ")";
+        }
+        if (!fault.str().empty()) {
+            char name[16];
+            std::snprintf(name, sizeof name, "U+%04X", unsigned(code));
+            faults.push_back(std::string(name) + ": " + fault.str());
+        }
+    }
+}
+
+void report_faults(const std::vector<std::string>& faults, const std::string& view)
+{
+    EXPECT_TRUE(faults.empty()) << view << ": " << faults.size() << " cells wrong, the first:\n"
+                                << (faults.empty() ? "" : faults.front())
+                                << (faults.size() > 1 ? "\n" + faults[1] : "")
+                                << (faults.size() > 2 ? "\n" + faults[2] : "");
+}
+
+}  // namespace
+
+// What each view of the overview paints, grabbed from the window: every character is FreeType's
+// whole glyph at the size whose cell is 20 pixels (smaller where it would not fit), all its ink
+// inside its cell with a blank row or column to the frame: DejaVu's accented capitals and
+// Sans Mono's dots and rings, the per mille sign and the OE ligature of the ANSI set among them.
+// The ANSI set's one screen, and the Unicode view page by page through every character.
+TEST_F(FontImportDialogTest, EveryCharacterEitherViewShowsIsTheWholeGlyphClearOfTheFrame)
+{
+    const std::vector<OverviewFace> faces = overview_faces();
+    ASSERT_GE(faces.size(), 3U) << "the DejaVu faces are not found under their names";
+    for (const OverviewFace& f : faces) {
         SCOPED_TRACE(f.face);
-        if (!std::filesystem::exists(f.file))
-            continue;
-        WinFontFace found;
-        if (!winfont_face(f.face, false, found) || found.file != f.file)
-            continue;  // fontconfig gives another face for the name here
+        LabelFont cell;
+        ASSERT_TRUE(cell.open(f.face, 20));
+        const int em = cell.em_pixels();
+        FreeTypeGlyphs freetype(f.file);
+
         WinFontImport imp = digits();
         imp.face = f.face;
+        imp.ranges[0] = CodeRange{0, 0, 32, 127};
+        {
+            FontImportDialog d(nullptr, imp);  // ANSI: the codes 32..255 on one screen
+            std::vector<std::string> faults;
+            int checked = 0;
+            check_cells(
+                d.overview()->grab().toImage(),
+                [](int i) { return ansi_code_point(uint8_t(32 + i)); }, freetype, em, faults,
+                checked);
+            EXPECT_EQ(checked, 224);
+            report_faults(faults, "ANSI");
+        }
+
         imp.charset = -32;
         imp.ranges[0] = CodeRange{0, 0, 0xC0, 0xDD};
         FontImportDialog d(nullptr, imp);
-        FontOverviewWindow* view = d.overview();
-        LabelFont cell;
-        ASSERT_TRUE(cell.open(f.face, 20));
         // The overview's list: the control codes, then every character of the face.
         std::vector<uint16_t> list(32);
         for (uint16_t c = 0; c < 32; ++c)
             list[c] = c;
         const std::vector<uint16_t> codes = font_unicode_codes(f.file);
         list.insert(list.end(), codes.begin(), codes.end());
-        const std::map<char32_t, int> ink = freetype_ink_pixels(f.file, codes, cell.em_pixels());
-        QScrollBar* scroll = view->scroll_bar();
+        QScrollBar* scroll = d.overview()->scroll_bar();
+        std::vector<std::string> faults;
         int checked = 0;
         for (int page = scroll->minimum(); page <= scroll->maximum();
              page = std::min(page + FONT_OVERVIEW_ROWS, scroll->maximum() + 1)) {
             scroll->setValue(page);
-            const QImage shot = view->grab().toImage();
-            for (int i = 0; i < FONT_OVERVIEW_COLUMNS * FONT_OVERVIEW_ROWS; ++i) {
-                const size_t pos = size_t(FONT_OVERVIEW_COLUMNS * (page + 1) + i);
-                if (pos >= list.size())
-                    break;
-                const auto want = ink.find(list[pos]);
-                if (want == ink.end())
-                    continue;
-                const QRect inside = QRect(i % FONT_OVERVIEW_COLUMNS * FONT_OVERVIEW_CELL_W,
-                                           i / FONT_OVERVIEW_COLUMNS * FONT_OVERVIEW_CELL_H,
-                                           FONT_OVERVIEW_CELL_W, FONT_OVERVIEW_CELL_H)
-                                         .adjusted(1, 1, -1, -1);
-                EXPECT_EQ(ink_pixels(shot.copy(inside), qRgb(0, 0, 0)), want->second)
-                    << "U+" << std::hex << list[pos];
-                ++checked;
-            }
+            check_cells(
+                d.overview()->grab().toImage(),
+                [&](int i) -> char32_t {
+                    const size_t pos = size_t(FONT_OVERVIEW_COLUMNS * (page + 1) + i);
+                    return pos < list.size() && list[pos] >= 32 ? list[pos] : 0;
+                },
+                freetype, em, faults, checked);
         }
-        EXPECT_GT(checked, 200);
+        EXPECT_GT(checked, 500);
+        report_faults(faults, "Unicode");
     }
 }
