@@ -538,7 +538,7 @@ ProgResult open_port(ProgSession& s)
     if (!o.autoscan && o.baud_rate > 0 && !com_set_baud(pc, o.baud_rate)) {
         prog_say(s, REPORT_ALL, "\r\nERROR: cannot open %s with %d baud !\r\n", port_text.c_str(),
                  int(o.baud_rate));
-        prog_say(s, REPORT_ALL, "(%s)\r\n", com_rate_refused_text(int(o.baud_rate)).c_str());
+        prog_say(s, REPORT_ALL, "(%s)\r\n", com_rate_failure_text(pc, int(o.baud_rate)).c_str());
         return failed(ProgStatus::PORT_FAILED);
     }
     return {};

@@ -164,13 +164,13 @@ struct ComLink {
         serial_write(pc.dev, out.data(), out.size(), 3000);
     }
 
-    // The host asked the module for a rate its port does not take: the port stays at the one
-    // it has, and the simulator's window says so.
+    // The host asked the module for a rate its port does not take (or the port failed while
+    // it was set): the port stays at the one it has, and the simulator's window says why.
     void refused_rate(int rate)
     {
         m.observer->on_message("Error: QV " + std::string(m.model.name) + " simulator",
                                "COM" + std::to_string(pc.port) + ": " +
-                                   com_rate_refused_text(rate) + ", it stays at " +
+                                   com_rate_failure_text(pc, rate) + ", it stays at " +
                                    std::to_string(pc.baud) + " baud");
     }
 
