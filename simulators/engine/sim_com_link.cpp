@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -44,6 +45,7 @@ struct ComLink {
     SimModule& m;
     PortConfig pc = port_config_make(SIM_LINK);
     std::atomic<bool> quit{false};
+    const std::function<bool()> quitting = [this] { return quit.load(); };
     std::atomic<bool> small{false};
     std::atomic<int> new_baud{0};  // a rate the module switched to, applied by the thread
     std::atomic<bool> rts{true};   // the level RTS was set to last
@@ -159,9 +161,16 @@ struct ComLink {
         return true;
     }
 
+    // Writes an answer, waiting for a host that reads late. Closing the link ends the wait
+    // (the deleter rings the bell) and drops what the host has not taken of it.
     void write_all(const std::vector<uint8_t>& out)
     {
-        serial_write(pc.dev, out.data(), out.size(), 3000);
+        if (quit)
+            return;  // a link being closed answers nothing more
+        const size_t n = serial_write(pc.dev, out.data(), out.size(), 3000,
+                                      SerialStop{.asked = &quitting, .fd = m.bell.fd});
+        if (n < out.size() && quit)
+            com_discard_output(pc);
     }
 
     // The host asked the module for a rate its port does not take (or the port failed while

@@ -108,6 +108,37 @@ TEST(ComLink, SmallProtocolAndSwitchingModes)
     EXPECT_EQ((Bytes{'o', 'k'}), pty.receive(2));
 }
 
+// A host that asks in the small protocol and never reads: the module's answers fill the line
+// and its write waits for room. Closing the link (the window closes) ends that wait and drops
+// what the host has not taken, so the host finds no more than the line held on its side.
+TEST(ComLink, ClosingEndsAnAnswerTheHostDoesNotTakeAndDropsIt)
+{
+    PtyLink pty;
+    auto m = sim_create(SIM_ZOLT436_D);
+    ComLinkPtr s = com_link_open(*m, 5, 115200, true);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(fcntl(pty.master, F_SETFL, O_NONBLOCK), 0);
+    const Bytes ask = {0x12, 0x01, 'S', 0x12 + 0x01 + 'S'};
+    // Asks until the line towards the host is full and requests wait: the module waits in a
+    // write.
+    auto line_full = [&] {
+        pollfd p{pty.slave, POLLOUT, 0};
+        return poll(&p, 1, 0) == 0;
+    };
+    ASSERT_TRUE(eventually([&] {
+        for (int i = 0; i < 64; ++i)
+            (void)!write(pty.master, ask.data(), ask.size());
+        return line_full() && pty.unread() > 1000;
+    }));
+    s.reset();
+    EXPECT_FALSE(m->com_open);
+    size_t left = 0;
+    uint8_t buf[4096];
+    for (ssize_t k; (k = read(pty.master, buf, sizeof buf)) > 0;)
+        left += size_t(k);
+    EXPECT_LT(left, 4096u + 8) << "bytes of answers the host could still read";
+}
+
 TEST(ComLink, AMissingPortIsReported)
 {
     // A system without serial ports and an empty port table: COM7 is nowhere.
