@@ -82,6 +82,9 @@ HcDialog::HcDialog(HcDialogOptions options, QWidget* parent)
     sims_ = hc_simulator_list(opt_.program_dir + "simulator.ini");
     pc_ = port_config_make(HC_PORT_SETUP);
     pc_.ports = opt_.ports;
+    // A stop (Esc, Stop, closing) also ends a wait inside the link: a request the line holds
+    // back, an answer that does not come.
+    pc_.cancel = [this] { return stop_.load(); };
     setWindowTitle(HC_DIALOG_TITLE);
     build_widgets();
     hc_window_place(*this, {s_.dialog_x, s_.dialog_y});
