@@ -128,7 +128,7 @@ struct ImgLimits {
     int32_t max_width = DIB_MAX_DIMENSION;
     int32_t max_height = DIB_MAX_DIMENSION;
     uint64_t max_pixels = DIB_MAX_PIXELS;
-    ImgListRoom list;
+    ImgListRoom list{};
 };
 
 // Fails with TOO_LARGE when a picture of width x height passes the limits (or the library's
