@@ -199,14 +199,19 @@ ImgStatus gif_outline_bytes(std::span<const uint8_t> file, GifOutline& outline,
                             const GifReadOptions& options)
 {
     outline = GifOutline{};
-    BgrTriple background;
-    std::vector<BgrTriple> global;
-    std::size_t pos = 0;
-    if (ImgStatus s = read_head(file, outline, background, global, pos); !s)
-        return s;
-    GifFrames unused;
-    Walker w{GifCursor{file, pos}, global, options, Walk::OUTLINE, outline, unused, Control{}};
-    ImgStatus s = walk(w);
+    ImgStatus s;
+    try {
+        BgrTriple background;
+        std::vector<BgrTriple> global;
+        std::size_t pos = 0;
+        s = read_head(file, outline, background, global, pos);
+        GifFrames unused;
+        Walker w{GifCursor{file, pos}, global, options, Walk::OUTLINE, outline, unused, Control{}};
+        if (s)
+            s = walk(w);
+    } catch (const std::bad_alloc&) {
+        s = ImgError::NO_MEMORY;
+    }
     if (s && outline.images > uint32_t(GIF_MAX_FRAMES))
         s = {ImgError::TOO_LARGE, std::to_string(outline.images) +
                                       " images, a picture list has slots for " +
@@ -227,14 +232,14 @@ ImgStatus gif_decode_bytes(std::span<const uint8_t> file, GifFrames& frames,
     GifOutline outline;
     if (ImgStatus s = gif_outline_bytes(file, outline, options); !s)
         return s;
-    std::vector<BgrTriple> global;
-    std::size_t pos = 0;
-    outline = GifOutline{};
-    if (ImgStatus s = read_head(file, outline, frames.background, global, pos); !s)
-        return s;
-    frames.screen_width = outline.screen_width;
-    frames.screen_height = outline.screen_height;
     try {
+        std::vector<BgrTriple> global;
+        std::size_t pos = 0;
+        outline = GifOutline{};
+        if (ImgStatus s = read_head(file, outline, frames.background, global, pos); !s)
+            return s;
+        frames.screen_width = outline.screen_width;
+        frames.screen_height = outline.screen_height;
         Walker w{GifCursor{file, pos}, global, options, Walk::DECODE, outline, frames, Control{}};
         if (ImgStatus s = walk(w); !s) {
             frames = GifFrames{};
