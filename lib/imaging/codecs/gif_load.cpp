@@ -174,7 +174,7 @@ ImgStatus canvases_to_list(std::vector<Canvas<Index>>& canvases, const Colours& 
                 break;
             }
         }
-        c.pixels = {};
+        std::vector<Index>().swap(c.pixels);  // released, not only emptied
     }
     return {};
 }

@@ -205,6 +205,47 @@ Bytes rle8_bmp(int w, int h, const Bytes& codes)
 
 }  // namespace
 
+TEST(HostileFiles, GifAnimationHoldsItsCanvasesOnlyWhileTheyAreNeeded)
+{
+    // 16 frames, each with a table of 256 colours of its own: the canvases hold two bytes a
+    // dot, the pictures three. Each canvas goes as its picture is made, so the pictures are
+    // not held beside all the canvases.
+    gif_test::File f;
+    f.screen_width = 256;
+    f.screen_height = 128;
+    for (int k = 0; k < 16; ++k) {
+        gif_test::Frame fr;
+        fr.width = 256;
+        fr.height = 128;
+        for (int i = 0; i < 256; ++i)
+            fr.local.push_back({uint8_t(i), uint8_t(16 * k), uint8_t(255 - i)});
+        for (int i = 0; i < 256 * 128; ++i)
+            fr.indices.push_back(uint8_t(i + i / 256));
+        f.frames.push_back(fr);
+    }
+    {
+        const Bytes file = gif_test::write(f);
+        const size_t pictures = 16 * (size_t(dib_stride(256, 24)) * 128 + 64);
+        Budget budget;
+        ImageList list;
+        ASSERT_TRUE(gif_load_bytes(list, file));
+        ASSERT_EQ(list.count, 16);
+        EXPECT_EQ(list.images[16].bpp(), 24);
+        EXPECT_LT(budget.used_at_peak(), pictures + pictures / 3);
+    }
+    // 16 frames of 16 colours: canvases of a byte a dot, frames and pictures of half a byte.
+    // Each canvas is made when its frame is drawn, as the frames drawn before go, so the
+    // decoded frames are not held beside all the canvases either.
+    const Bytes file = hostile_lists::gif_frames(512, 256, 16);
+    const size_t canvases = 16 * 512 * 256;
+    Budget budget;
+    ImageList list;
+    ASSERT_TRUE(gif_load_bytes(list, file));
+    ASSERT_EQ(list.count, 16);
+    EXPECT_EQ(list.images[16].bpp(), 4);
+    EXPECT_LT(budget.used_at_peak(), canvases + canvases / 4);
+}
+
 TEST(HostileFiles, RunLengthBitmapsEndingEarlyAreRefusedBeforeThePicture)
 {
     // Two bytes of codes for 65 million pixels (and for the widest picture a module
