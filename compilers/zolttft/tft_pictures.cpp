@@ -62,19 +62,10 @@ bool read_file_bytes(CompileContext& ctx, const std::string& path, std::vector<u
     return read == PlatformError::NONE;
 }
 
-// The dots the pictures of a list take laid one above the other, as the list operations lay
-// them (as wide as the widest).
-uint64_t list_dots(const ImageList& list)
-{
-    int32_t width = 0, height = 0;
-    imglist_extent(list, &width, nullptr, nullptr, &height);
-    return uint64_t(width) * uint64_t(height);
-}
-
-// Loads a picture file into `list` as the source's settings read it (alpha, gamma), with no
-// picture larger than the dots the pictures already in `before` leave of a list's bound
-// (checked from the file's header, before the picture is made); "cannot load %s <%s> !"
-// after a failure, with the reason when the pictures are too large.
+// Loads a picture file into `list` as the source's settings read it (alpha, gamma), within
+// the room the pictures already in `before` leave in a list (the file's pictures checked from
+// its header or table, before they are made, where the format has one); "cannot load %s <%s>
+// !" after a failure, with the reason when the pictures are too large or memory ran out.
 bool load_pictures(CompileContext& ctx, const char* kind, const std::string& path, ImageList& list,
                    const ImageList* before = nullptr)
 {
@@ -85,13 +76,12 @@ bool load_pictures(CompileContext& ctx, const char* kind, const std::string& pat
     options.fxt_report = [&ctx](const std::string& message, const std::string& file, int line) {
         report_error_location(ctx, message, file, line);
     };
-    const uint64_t taken = before ? list_dots(*before) : 0;
-    const uint64_t left = taken < LIST_ROWS_MAX_PIXELS ? LIST_ROWS_MAX_PIXELS - taken : 0;
-    options.limits.max_pixels = std::min(options.limits.max_pixels, left);
+    if (before)
+        options.limits.list = imglist_room(*before);
     ImgStatus s = ImgError::READ;
     if (read_file_bytes(ctx, path, data)) {
         s = imgfile_load_bytes(list, data, path, 0, options);
-        // Both lists laid out as one: what giving them one palette takes.
+        // Both lists laid out as one (for the formats without a header to check first).
         if (s && before)
             s = ListRows(*before, list).status();
     }
@@ -102,9 +92,11 @@ bool load_pictures(CompileContext& ctx, const char* kind, const std::string& pat
         reason = " (" + s.message() +
                  (before ? text_format("; the pictures of one directive take at most %llu dots "
                                        "together",
-                                       static_cast<unsigned long long>(LIST_ROWS_MAX_PIXELS))
+                                       static_cast<unsigned long long>(IMGLIST_MAX_DOTS))
                          : std::string()) +
                  ")";
+    else if (s.error == ImgError::NO_MEMORY)
+        reason = " (" + s.message() + ")";
     report_error(ctx, text_format("cannot load %s <%s>%s !", kind, path.c_str(), reason.c_str()));
     return false;
 }

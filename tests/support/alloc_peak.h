@@ -60,12 +60,19 @@ inline void on_free(const volatile void* p)
         }
 }
 
-template <class F> void watch(size_t count_from, F&& f)
+// Installs the hooks once for the whole program (each installation adds another call of them
+// to every allocation).
+inline void install()
 {
 #if defined(__SANITIZE_ADDRESS__)
     [[maybe_unused]] static const int installed =
         __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free);
 #endif
+}
+
+template <class F> void watch(size_t count_from, F&& f)
+{
+    install();
     largest = 0;
     counted = 0;
     counted_from = count_from;

@@ -279,12 +279,64 @@ TEST(TftPictures, PictureListsBeyondTheBoundAreRefusedFromTheirHeaders)
         "; the pictures of one directive take at most 1073741824 dots together) !";
     for (const std::string& line :
          {"cannot load Animation <$WORK/shared.g16>" + too_large +
-              ": 8192 x 2088960 dots one above the other, more than a picture list takes) !",
+              ": 255 images, 8192 x 2088960 dots one above the other, more than a picture list "
+              "takes) !",
           "cannot load Animation <$WORK/over.bmp>" + too_large,
           "cannot load Animation <$WORK/full.g16>" + too_large +
-              ": 256 images, 2056 x 524296 dots one above the other" + together})
+              ": 256 images, 2056 x 524296 dots one above the other, more than a picture list "
+              "takes" +
+              together})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(count_of(log, together), 2u) << log;
+}
+
+TEST(TftPictures, FilesAreCheckedAgainstTheRoomTheDirectiveLeavesBeforeTheirPicturesAreMade)
+{
+    // One picture of 8192 x 8192 dots, then a block or a GIF of sixteen more (each a list's
+    // bound on its own, 2^30 dots): refused from the block's entries and the GIF's image
+    // descriptors before any of their pictures is made. Seventeen such frames in one GIF are
+    // more than a list takes whatever comes before. No picture but the first file's is made:
+    // no block of a picture's size (8 MiB at 1 bit) is asked for beyond those of one.g16.
+    const std::vector<uint8_t> one = hostile_lists::shared_data_g16(1, 8192, 1);
+    const std::vector<uint8_t> sixteen = hostile_lists::shared_data_g16(16, 8192, 1);
+    const std::vector<uint8_t> gif16 = hostile_lists::gif_frames(8192, 8192, 16);
+    const std::vector<uint8_t> gif17 = hostile_lists::gif_frames(8192, 8192, 17);
+    const std::map<std::string, std::string> files = {
+        {"one.g16", std::string(one.begin(), one.end())},
+        {"sixteen.g16", std::string(sixteen.begin(), sixteen.end())},
+        {"sixteen.gif", std::string(gif16.begin(), gif16.end())},
+        {"seventeen.gif", std::string(gif17.begin(), gif17.end())}};
+    TftRun run;
+    const size_t pictures = alloc_blocks_of_at_least(8192 * 8192 / 8, [&] {
+        run = tft_compile(std::string(HEAD) + "ANIMATION 1 <one.g16> <sixteen.g16>\n"
+                                              "ANIMATION 2 <one.g16> <sixteen.gif>\n"
+                                              "ANIMATION 3 <seventeen.gif>\n",
+                          files);
+    });
+    EXPECT_EQ(run.ctx->error_count, 3) << run.log;
+    const std::string log = worked(run.log);
+    const std::string beside = " (the picture is larger than allowed: 17 images, 8192 x 139264 "
+                               "dots one above the other, more than a picture list takes";
+    const std::string together =
+        "; the pictures of one directive take at most 1073741824 dots together) !";
+    for (const std::string& line : {"cannot load Animation <$WORK/sixteen.g16>" + beside + together,
+                                    "cannot load Animation <$WORK/sixteen.gif>" + beside + together,
+                                    "cannot load Animation <$WORK/seventeen.gif>" + beside + ") !"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_LE(pictures, 2u);
+}
+
+TEST(TftPictures, AnimationFromAGifOfManyLargeFramesIsCompiledWhole)
+{
+    // 200 frames of 1024 x 768 dots in 5.5 KB, 157 million dots together: within the bound
+    // of a directive's pictures, every frame is taken (fitted to the module's 800 x 480).
+    const std::vector<uint8_t> gif = hostile_lists::gif_frames(1024, 768, 200);
+    TftRun run = tft_compile(std::string(HEAD) + "ANIMATION 1 <anim.gif>\n",
+                             {{"anim.gif", std::string(gif.begin(), gif.end())}});
+    ASSERT_EQ(run.exit, 0) << run.log;
+    EXPECT_NE(run.console.find("                 image number: 1..200, size: 640x480 dots"),
+              std::string::npos)
+        << run.console;
 }
 
 TEST(TftPictures, BorderAndPatternRecords)

@@ -73,9 +73,14 @@ bool load(PixelForgeShell& sh, BmeUi& ui, const std::string& path, ImageList& li
         return false;
     }
     int converted = sh.untitled;
-    if (!imgfile_load_for_edit(list, path, sh.mirror_flag, bme_load_options(sh, &ui), converted)) {
+    if (const ImgStatus s =
+            imgfile_load_for_edit(list, path, sh.mirror_flag, bme_load_options(sh, &ui), converted);
+        !s) {
         imglist_free(list);
-        error(ui, "'" + path + "'\n is not a valid Bitmap !");
+        // A picture too large to take whole says so: it is refused rather than cut short.
+        const bool why = s.error == ImgError::TOO_LARGE || s.error == ImgError::NO_MEMORY;
+        error(ui, "'" + path + "'\n is not a valid Bitmap !" +
+                      (why ? "\n(" + s.message() + ")" : std::string()));
         return false;
     }
     sh.untitled = converted;

@@ -3,7 +3,10 @@
 // another graphic control extension replaces them.
 #include "imaging/codecs/gif_decode.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "gif_lzw_internal.h"
 
@@ -52,13 +55,30 @@ void read_extension(GifCursor& in, Control& control)
     }
 }
 
-enum class ImageStep { Next, Stop, NoTable, TooLarge };
+// What a walk does with an image's data: decode them into the frame's picture, or step over
+// them (the minimum code size byte and the data sub-blocks, where the decoder's walk ends too)
+// noting only the image's size.
+enum class Walk { OUTLINE, DECODE };
 
-ImageStep read_image(GifCursor& in, const std::vector<BgrTriple>& global, const Control& control,
-                     const GifReadOptions& options, uint64_t& pixels_so_far, GifFrames& frames)
+struct Walker {
+    GifCursor in;
+    const std::vector<BgrTriple>& global;
+    const GifReadOptions& options;
+    Walk mode;
+    GifOutline& outline;
+    GifFrames& frames;  // filled by a DECODE walk only
+    Control control;
+};
+
+enum class ImageStep { NEXT, STOP, NO_TABLE };
+
+// One image behind its ',' introducer; a refusal (an image without dots or past the limits,
+// memory short) comes back in `refused`.
+ImageStep read_image(Walker& w, ImgStatus& refused)
 {
+    GifCursor& in = w.in;
     if (in.left() < 9)
-        return ImageStep::Stop;
+        return ImageStep::STOP;
     const uint8_t* d = in.data.data() + in.pos;
     in.pos += 9;
     GifFrame frame;
@@ -67,86 +87,163 @@ ImageStep read_image(GifCursor& in, const std::vector<BgrTriple>& global, const 
     const int width = get_le16(d + 4);
     const int height = get_le16(d + 6);
     const uint8_t flags = d[8];
-    frame.delay = control.delay;
-    frame.disposal = control.disposal;
-    frame.transparent = control.transparent;
+    frame.delay = w.control.delay;
+    frame.disposal = w.control.disposal;
+    frame.transparent = w.control.transparent;
 
     std::vector<BgrTriple> local;
     if (flags & 0x80) {
         if (!read_table(in, flags, local))
-            return ImageStep::Stop;
+            return ImageStep::STOP;
     }
-    const std::vector<BgrTriple>& table = (flags & 0x80) ? local : global;
+    const std::vector<BgrTriple>& table = (flags & 0x80) ? local : w.global;
     if (table.empty())
-        return ImageStep::NoTable;
+        return ImageStep::NO_TABLE;
+
+    GifOutline& o = w.outline;
+    if (width == 0 || height == 0) {
+        refused = {ImgError::HEADER, "image " + std::to_string(o.images + 1) + " is " +
+                                         std::to_string(width) + " x " + std::to_string(height) +
+                                         " dots"};
+        return ImageStep::STOP;
+    }
+    if (ImgStatus s = img_limits_check(w.options.limits, width, height); !s) {
+        refused = {s.error, "image " + std::to_string(o.images + 1) + ", " + s.detail};
+        return ImageStep::STOP;
+    }
+    ++o.images;
+    o.widest = std::max(o.widest, width);
+    o.heights += uint64_t(height);
+    if (w.mode == Walk::OUTLINE) {
+        if (!in.at_end()) {
+            ++in.pos;
+            gif_skip_blocks(in);
+        }
+        return ImageStep::NEXT;
+    }
 
     const uint32_t entries = uint32_t(table.size());
     const int depth = entries <= 2 ? 1 : (entries <= 16 ? 4 : 8);
-    if (img_limits_check(options.limits, width, height).error == ImgError::TOO_LARGE)
-        return ImageStep::TooLarge;
-    pixels_so_far += uint64_t(width) * uint64_t(height);
-    if (pixels_so_far > GIF_MAX_TOTAL_PIXELS)
-        return ImageStep::Stop;
-    if (!dib_alloc(frame.picture, width, height, depth, entries))
-        return ImageStep::Stop;  // an image without pixels, or memory short
+    if (ImgStatus s = dib_alloc(frame.picture, width, height, depth, entries); !s) {
+        refused = s;
+        return ImageStep::STOP;
+    }
     frame.picture.set_header_u32(DIB_BI_CLRIMPORTANT, frame.picture.clr_used());
     for (uint32_t i = 0; i < entries; ++i)
         dib_set_palette_entry(frame.picture, i, table[i]);
 
     // Broken data end this image's decoding; what was decoded stays.
-    (void)gif_lzw_decode(in, frame.picture, (flags & 0x40) != 0, frames.codes);
-    frames.frames.push_back(std::move(frame));
-    return ImageStep::Next;
+    (void)gif_lzw_decode(in, frame.picture, (flags & 0x40) != 0, w.frames.codes);
+    w.frames.frames.push_back(std::move(frame));
+    return ImageStep::NEXT;
 }
 
-}  // namespace
-
-ImgStatus gif_decode_bytes(std::span<const uint8_t> file, GifFrames& frames,
-                           const GifReadOptions& options)
+// Extensions and images up to the trailer (or anything unknown, or the file's end).
+ImgStatus walk(Walker& w)
 {
-    frames = GifFrames{};
+    while (!w.in.at_end()) {
+        const uint8_t b = w.in.data[w.in.pos++];
+        if (b == 0)
+            continue;
+        if (b == GIF_EXTENSION) {
+            read_extension(w.in, w.control);
+            continue;
+        }
+        if (b != GIF_IMAGE)
+            break;
+        ImgStatus refused;
+        const ImageStep step = read_image(w, refused);
+        if (!refused)
+            return refused;
+        if (step == ImageStep::NO_TABLE) {
+            w.outline = GifOutline{w.outline.screen_width, w.outline.screen_height};
+            w.frames.frames.clear();
+            break;
+        }
+        if (step == ImageStep::STOP)
+            break;
+        // The outline refused files of more images.
+        if (w.mode == Walk::DECODE && w.frames.frames.size() >= GIF_MAX_FRAMES)
+            break;
+    }
+    return {};
+}
+
+// The signature, the logical screen and the global table; the cursor behind them.
+ImgStatus read_head(std::span<const uint8_t> file, GifOutline& outline, BgrTriple& background,
+                    std::vector<BgrTriple>& global, std::size_t& pos)
+{
     if (file.size() < 6 ||
         (std::memcmp(file.data(), "GIF89a", 6) != 0 && std::memcmp(file.data(), "GIF87a", 6) != 0))
         return ImgError::NOT_FORMAT;
     if (file.size() < 13)
         return ImgError::TRUNCATED;
     GifCursor in{file, 13};
-    frames.screen_width = get_le16(file.data() + 6);
-    frames.screen_height = get_le16(file.data() + 8);
+    outline.screen_width = get_le16(file.data() + 6);
+    outline.screen_height = get_le16(file.data() + 8);
     const uint8_t flags = file[10];
-    const uint8_t background = file[11];
-    std::vector<BgrTriple> global;
+    const uint8_t index = file[11];
     if (flags & 0x80) {
         if (!read_table(in, flags, global))
             return ImgError::TRUNCATED;
-        if (background < global.size())
-            frames.background = global[background];
+        if (index < global.size())
+            background = global[index];
     }
+    pos = in.pos;
+    return {};
+}
 
-    Control control;
-    uint64_t pixels = 0;
+}  // namespace
+
+ImgStatus gif_outline_bytes(std::span<const uint8_t> file, GifOutline& outline,
+                            const GifReadOptions& options)
+{
+    outline = GifOutline{};
+    ImgStatus s;
     try {
-        while (!in.at_end()) {
-            const uint8_t b = in.data[in.pos++];
-            if (b == 0)
-                continue;
-            if (b == GIF_EXTENSION) {
-                read_extension(in, control);
-                continue;
-            }
-            if (b != GIF_IMAGE)
-                break;  // the trailer or anything unknown
-            const ImageStep step = read_image(in, global, control, options, pixels, frames);
-            if (step == ImageStep::TooLarge) {
-                frames = GifFrames{};
-                return ImgError::TOO_LARGE;
-            }
-            if (step == ImageStep::NoTable) {
-                frames.frames.clear();
-                break;
-            }
-            if (step == ImageStep::Stop || frames.frames.size() >= GIF_MAX_FRAMES)
-                break;
+        BgrTriple background;
+        std::vector<BgrTriple> global;
+        std::size_t pos = 0;
+        s = read_head(file, outline, background, global, pos);
+        GifFrames unused;
+        Walker w{GifCursor{file, pos}, global, options, Walk::OUTLINE, outline, unused, Control{}};
+        if (s)
+            s = walk(w);
+    } catch (const std::bad_alloc&) {
+        s = ImgError::NO_MEMORY;
+    }
+    if (s && outline.images > uint32_t(GIF_MAX_FRAMES))
+        s = {ImgError::TOO_LARGE, std::to_string(outline.images) +
+                                      " images, a picture list has slots for " +
+                                      std::to_string(GIF_MAX_FRAMES)};
+    if (s && outline.images > 0)
+        s = img_list_room_check(options.limits.list, uint64_t(outline.widest), outline.heights,
+                                outline.images);
+    if (!s)
+        outline = GifOutline{};
+    return s;
+}
+
+ImgStatus gif_decode_bytes(std::span<const uint8_t> file, GifFrames& frames,
+                           const GifReadOptions& options)
+{
+    frames = GifFrames{};
+    // Every image is checked, and the images counted, before any is decoded.
+    GifOutline outline;
+    if (ImgStatus s = gif_outline_bytes(file, outline, options); !s)
+        return s;
+    try {
+        std::vector<BgrTriple> global;
+        std::size_t pos = 0;
+        outline = GifOutline{};
+        if (ImgStatus s = read_head(file, outline, frames.background, global, pos); !s)
+            return s;
+        frames.screen_width = outline.screen_width;
+        frames.screen_height = outline.screen_height;
+        Walker w{GifCursor{file, pos}, global, options, Walk::DECODE, outline, frames, Control{}};
+        if (ImgStatus s = walk(w); !s) {
+            frames = GifFrames{};
+            return s;
         }
     } catch (const std::bad_alloc&) {
         frames = GifFrames{};

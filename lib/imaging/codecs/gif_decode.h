@@ -10,10 +10,9 @@
 
 #include "imaging/picture/dib.h"
 
-constexpr int GIF_MAX_FRAMES = 256;
-// Bound on the pixels of all images of one file together, checked before each allocation
-// (a few bytes of LZW codes may announce far larger pictures).
-constexpr uint64_t GIF_MAX_TOTAL_PIXELS = uint64_t(1) << 27;
+// The images a file may hold: a picture list has slots 1..255 for them. A file with more is
+// refused (its images are counted before any is decoded), never cut short.
+constexpr int GIF_MAX_FRAMES = IMGLIST_SLOTS - 1;
 
 // One image of the file as decoded.
 struct GifFrame {
@@ -36,12 +35,32 @@ struct GifFrames {
 
 // How a GIF file is read.
 struct GifReadOptions {
-    ImgLimits limits;  // the largest image taken (TOO_LARGE beyond it)
+    // The largest image taken and the room of the list the images go into (TOO_LARGE beyond):
+    // a few bytes of LZW codes may announce far larger pictures, so the images are checked,
+    // from their descriptors, before any is decoded.
+    ImgLimits limits;
 };
 
-// Reads the GIF file held in memory into the record (also with no image at all). Fails when
-// the file is not a GIF, holds an image beyond the limits, or memory ran out. Images whose
-// data are broken keep what decoded (the rest of the picture is index 0); an image without
-// any colour table ends reading with an empty record.
+// What the file's blocks say of its images, read without decoding any: the logical screen,
+// how many images, the widest and their heights together.
+struct GifOutline {
+    uint16_t screen_width = 0;
+    uint16_t screen_height = 0;
+    uint32_t images = 0;
+    int32_t widest = 0;
+    uint64_t heights = 0;
+};
+
+// Walks the file's blocks as gif_decode_bytes does, stepping over the image data. Fails when
+// the file is not a GIF, an image has no dots or passes the limits, the file holds more than
+// GIF_MAX_FRAMES images, or its images laid one above the other pass the list's room (each
+// failure says which image, or how many, and why).
+ImgStatus gif_outline_bytes(std::span<const uint8_t> file, GifOutline& outline,
+                            const GifReadOptions& options = {});
+
+// Reads the GIF file held in memory into the record (also with no image at all): every image
+// of the file, or none (the failures of gif_outline_bytes, checked first, and memory running
+// out). Images whose data are broken keep what decoded (the rest of the picture is index 0);
+// an image without any colour table ends reading with an empty record.
 ImgStatus gif_decode_bytes(std::span<const uint8_t> file, GifFrames& frames,
                            const GifReadOptions& options = {});

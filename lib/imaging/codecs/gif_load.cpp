@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <unordered_map>
 
 #include "imaging/codecs/gif_decode.h"
@@ -173,7 +174,7 @@ ImgStatus canvases_to_list(std::vector<Canvas<Index>>& canvases, const Colours& 
                 break;
             }
         }
-        c.pixels = {};
+        std::vector<Index>().swap(c.pixels);  // released, not only emptied
     }
     return {};
 }
@@ -184,12 +185,14 @@ ImgStatus compose(GifFrames& frames, int n, const Colours& colours,
                   ImageList& list)
 {
     const int sw = frames.screen_width, sh = frames.screen_height;
+    // Each canvas after the first is made as a copy of the one before when its frame comes,
+    // while the images drawn so far are released: the two are not all held at once.
     std::vector<Canvas<Index>> canvas(static_cast<std::size_t>(n));
     for (auto& c : canvas) {
         c.width = sw;
         c.height = sh;
-        c.pixels.resize(std::size_t(sw) * std::size_t(sh));
     }
+    canvas[0].pixels.resize(std::size_t(sw) * std::size_t(sh));
     fill_rect(canvas[0], 0, 0, sw, sh, background);
     for (int k = 0; k < n; ++k) {
         GifFrame& f = frames.frames[std::size_t(k)];
@@ -209,15 +212,9 @@ ImgStatus compose(GifFrames& frames, int n, const Colours& colours,
     return canvases_to_list(canvas, colours, list);
 }
 
-ImgStatus load_animation(GifFrames& frames, ImageList& list, const ImgLimits& limits)
+ImgStatus load_animation(GifFrames& frames, ImageList& list)
 {
     const int n = std::min<int>(frames.count, GIF_MAX_SLOTS);
-    const int sw = frames.screen_width, sh = frames.screen_height;
-    if (ImgStatus s = img_limits_check(limits, sw, sh); !s)
-        return s;
-    if (uint64_t(n) * uint64_t(sw) * uint64_t(sh) > GIF_MAX_TOTAL_PIXELS)
-        return ImgError::TOO_LARGE;
-
     Colours colours;
     const uint16_t background = colours.add(frames.background);
     const uint16_t black = colours.add(BgrTriple{});  // indices past a frame's table
@@ -273,6 +270,22 @@ ImgStatus gif_load_bytes(ImageList& list, std::span<const uint8_t> file,
                          const GifReadOptions& options)
 {
     imglist_free(list);
+    // An animation becomes one picture of the logical screen per image: those pictures, laid
+    // out as a list, are checked against the list's room before any image is decoded.
+    GifOutline outline;
+    if (ImgStatus s = gif_outline_bytes(file, outline, options); !s)
+        return s;
+    if (outline.images > 1) {
+        const int sw = outline.screen_width, sh = outline.screen_height;
+        if (ImgStatus s = img_limits_check(options.limits, sw, sh); !s)
+            return {s.error,
+                    "the screen of " + std::to_string(sw) + " x " + std::to_string(sh) + " dots"};
+        if (ImgStatus s =
+                img_list_room_check(options.limits.list, uint64_t(sw),
+                                    uint64_t(outline.images) * uint64_t(sh), outline.images);
+            !s)
+            return s;
+    }
     GifFrames frames;
     if (ImgStatus s = gif_decode_bytes(file, frames, options); !s)
         return s;
@@ -289,7 +302,7 @@ ImgStatus gif_load_bytes(ImageList& list, std::span<const uint8_t> file,
             list.count = 1;
             return {};
         }
-        made = load_animation(frames, list, options.limits);
+        made = load_animation(frames, list);
         if (made)
             return {};
     } catch (const std::bad_alloc&) {

@@ -13,8 +13,10 @@
 #include "imaging/codecs/gif_decode.h"
 
 // Reads the GIF file held in memory into the list (emptied first; count 0 for a file without
-// any image). Fails when the file is not a GIF, an image passes the limits, or memory ran out.
-// An animation keeps at most 255 frames (slots 1 to 255).
+// any image), every image of the file or none: fails when the file is not a GIF, an image or
+// the screen passes the limits, the file holds more images than the list's 255 slots, the
+// images or the animation's frames (one picture of the screen per image) laid one above the
+// other pass the list's room (all checked before any image is decoded), or memory ran out.
 ImgStatus gif_load_bytes(ImageList& list, std::span<const uint8_t> file,
                          const GifReadOptions& options = {});
 

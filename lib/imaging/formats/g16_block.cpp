@@ -10,7 +10,6 @@
 #include "imaging/picture/byteio.h"
 #include "imaging/picture/depth.h"
 #include "imaging/picture/dib_alloc.h"
-#include "imaging/picture/list_rows.h"
 #include "imaging/formats/imgfile.h"
 #include "imaging/picture/modbmp_file.h"
 
@@ -206,11 +205,11 @@ ImgStatus encode(ImageList& list, int colour_width, int rle_mode, int key_positi
 }
 
 // The pictures of a block together, laid one above the other as the list operations lay them,
-// within the list's bound: entries may share their data, so a small block can name pictures
-// far larger together than it holds. Checked before any picture is made.
-ImgStatus list_within_bound(std::span<const uint8_t> entries, size_t count)
+// within the room of the list they go into: entries may share their data, so a small block can
+// name pictures far larger together than it holds. Checked before any picture is made.
+ImgStatus list_within_room(std::span<const uint8_t> entries, size_t count, const ImgListRoom& room)
 {
-    uint64_t width = 0, height = 0;
+    uint64_t width = 0, height = 0, pictures = 0;
     for (size_t e = 0; e < count; ++e) {
         const uint8_t* en = entries.data() + ImageBlock::ENTRY_SIZE * e;
         const uint32_t w = get_le16(en);
@@ -218,12 +217,9 @@ ImgStatus list_within_bound(std::span<const uint8_t> entries, size_t count)
             continue;
         width = std::max<uint64_t>(width, w);
         height += get_le16(en + 2);
+        ++pictures;
     }
-    if (width * height > LIST_ROWS_MAX_PIXELS)
-        return ImgStatus(ImgError::TOO_LARGE,
-                         std::to_string(width) + " x " + std::to_string(height) +
-                             " dots one above the other, more than a picture list takes");
-    return {};
+    return img_list_room_check(room, width, height, pictures);
 }
 
 ImgStatus read_block(ImageList& list, std::span<const uint8_t> b, const G16ReadOptions& options)
@@ -247,7 +243,7 @@ ImgStatus read_block(ImageList& list, std::span<const uint8_t> b, const G16ReadO
     const size_t count = size_t(last - first + 1);
     if (b.size() < table + ImageBlock::ENTRY_SIZE * count)
         return ImgError::TRUNCATED;
-    if (ImgStatus s = list_within_bound(b.subspan(table), count); !s)
+    if (ImgStatus s = list_within_room(b.subspan(table), count, options.limits.list); !s)
         return s;
 
     ImageList out;

@@ -48,12 +48,14 @@ ImgStatus g16_save(ImageList& list, const std::string& path, int rle_mode);
 
 // How a block is read.
 struct G16ReadOptions {
-    ImgLimits limits;  // the largest picture taken (TOO_LARGE beyond it)
+    ImgLimits limits;  // the largest picture taken and the list's room (TOO_LARGE beyond)
 };
 
 // Reads a block into the list (first, count, pictures, delays, key). A file that cannot be
-// read or is no block (NOT_FORMAT: no lead-in) leaves the list untouched. Every offset, size,
-// coded row and the depth are checked; anything that does not fit fails with the list empty.
+// read or is no block (NOT_FORMAT: no lead-in) leaves the list untouched. The pictures its
+// entries name are checked together against the list's room before any is made; every
+// offset, size, coded row and the depth are checked; anything that does not fit fails with the
+// list empty.
 ImgStatus g16_read_bytes(ImageList& list, std::span<const uint8_t> block,
                          const G16ReadOptions& options = {});
 ImgStatus g16_read(ImageList& list, const std::string& path, const G16ReadOptions& options = {});

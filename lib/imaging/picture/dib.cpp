@@ -125,7 +125,23 @@ ImgStatus img_limits_check(const ImgLimits& limits, int64_t width, int64_t heigh
     if (width > limits.max_width || height > limits.max_height ||
         uint64_t(width) * uint64_t(height) > limits.max_pixels)
         return {ImgError::TOO_LARGE, std::to_string(width) + " x " + std::to_string(height)};
-    return dib_size_status(width, height);
+    if (ImgStatus s = dib_size_status(width, height); !s)
+        return s;
+    return img_list_room_check(limits.list, uint64_t(width), uint64_t(height), 1);
+}
+
+ImgStatus img_list_room_check(const ImgListRoom& room, uint64_t width, uint64_t height,
+                              uint64_t images)
+{
+    const uint64_t w = std::max(uint64_t(std::max(room.width, 0)), width);
+    const uint64_t h = room.height + height;
+    if (w != 0 && h > room.max_dots / w)
+        return {ImgError::TOO_LARGE, std::to_string(room.images + images) +
+                                         (room.images + images == 1 ? " image, " : " images, ") +
+                                         std::to_string(w) + " x " + std::to_string(h) +
+                                         " dots one above the other, more than a picture list "
+                                         "takes"};
+    return {};
 }
 
 namespace {
@@ -637,6 +653,22 @@ void imglist_extent(const ImageList& list, int32_t* max_width, int32_t* max_heig
         *total_width = tw;
     if (total_height)
         *total_height = th;
+}
+
+ImgListRoom imglist_room(const ImageList& list, uint64_t max_dots)
+{
+    ImgListRoom room;
+    room.max_dots = max_dots;
+    const int end = std::min<int>(int(list.first) + int(list.count), IMGLIST_SLOTS);
+    for (int slot = list.first; slot < end; ++slot) {
+        const DibImage& d = list.images[size_t(slot)];
+        if (d.empty())
+            continue;
+        room.width = std::max(room.width, d.width());
+        room.height += uint64_t(d.height());
+        ++room.images;
+    }
+    return room;
 }
 
 bool dib_is_rgb565(const DibImage& dib)

@@ -99,17 +99,40 @@ constexpr int32_t DIB_MAX_DIMENSION = 32767;
 constexpr uint64_t DIB_MAX_PIXELS = uint64_t(1) << 26;   // 64 Mi pixels
 constexpr uint64_t DIB_MAX_BLOCK = uint64_t(256) << 20;  // 256 MiB
 
+// The most dots the pictures of one list take together, laid one above the other as wide as
+// the widest (as the list operations lay them out): ample for 255 full-HD frames, and a bound
+// on the memory and the time a list costs.
+constexpr uint64_t IMGLIST_MAX_DOTS = uint64_t(1) << 30;
+
+// The room a picture list leaves for the pictures a reader adds to it: the pictures already
+// in it (as wide as the widest, their heights together) and the new ones, laid out together,
+// take at most max_dots. An empty list (the default) leaves the whole bound.
+struct ImgListRoom {
+    uint64_t max_dots = IMGLIST_MAX_DOTS;
+    int32_t width = 0;    // the widest picture already in the list
+    uint64_t height = 0;  // their heights together
+    uint32_t images = 0;  // how many there are
+};
+
+// Fails with TOO_LARGE when `images` pictures, as wide as `width` at the most and `height`
+// high together, pass the room; the detail names the images and the dots of the whole list.
+ImgStatus img_list_room_check(const ImgListRoom& room, uint64_t width, uint64_t height,
+                              uint64_t images);
+
 // The largest picture a reader takes, checked against the sizes a file declares before any
-// picture-sized memory is spent. Callers that read untrusted files with little memory to
-// spare (and the fuzz targets) set smaller ones; the library's bounds above always hold.
+// picture-sized memory is spent, and the room of the list its pictures go into: a reader of
+// several pictures checks them all together against it, from the file's header or table,
+// before it makes any. Callers that read untrusted files with little memory to spare (and the
+// fuzz targets) set smaller ones; the library's bounds above always hold.
 struct ImgLimits {
     int32_t max_width = DIB_MAX_DIMENSION;
     int32_t max_height = DIB_MAX_DIMENSION;
     uint64_t max_pixels = DIB_MAX_PIXELS;
+    ImgListRoom list{};
 };
 
 // Fails with TOO_LARGE when a picture of width x height passes the limits (or the library's
-// bounds), with HEADER when a side is below 1.
+// bounds) or, alone, the list's room, with HEADER when a side is below 1.
 ImgStatus img_limits_check(const ImgLimits& limits, int64_t width, int64_t height);
 
 struct DibImage {
@@ -268,3 +291,7 @@ ImgStatus imglist_copy(const ImageList& src, ImageList& dst);
 // output is written only when given.
 void imglist_extent(const ImageList& list, int32_t* max_width, int32_t* max_height,
                     int32_t* total_width, int32_t* total_height);
+
+// The room the list leaves (its present pictures as img_list_room_check counts them) within
+// max_dots.
+ImgListRoom imglist_room(const ImageList& list, uint64_t max_dots = IMGLIST_MAX_DOTS);

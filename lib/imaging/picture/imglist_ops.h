@@ -3,7 +3,7 @@
 // frames of an animation or instrument. Where one table or one key colour must serve every
 // image, the images are treated as one picture of all of them laid one above the other
 // (list_rows.h), read row by row: the list may hold more rows than one picture can, up to
-// LIST_ROWS_MAX_PIXELS (TOO_LARGE beyond). A failed operation leaves its lists as they were
+// IMGLIST_MAX_DOTS (TOO_LARGE beyond). A failed operation leaves its lists as they were
 // (the new images are all made before any is replaced).
 #pragma once
 

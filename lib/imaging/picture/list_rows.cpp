@@ -36,11 +36,7 @@ ImgStatus ListRows::status() const
 {
     if (places_.empty())
         return ImgError::NO_PICTURE;
-    if (uint64_t(width_) * uint64_t(height_) > LIST_ROWS_MAX_PIXELS)
-        return {ImgError::TOO_LARGE, std::to_string(places_.size()) + " images, " +
-                                         std::to_string(width_) + " x " + std::to_string(height_) +
-                                         " dots one above the other"};
-    return {};
+    return img_list_room_check(ImgListRoom{}, uint64_t(width_), uint64_t(height_), places_.size());
 }
 
 void ListRows::replace_keys(BgrTriple fresh_key)

@@ -14,17 +14,14 @@
 
 #include "imaging/picture/bgr_rows.h"
 
-// The most pixels the layout may cover, the black beside narrower images included: ample for
-// 255 full-HD frames, and a bound on the time an operation over them takes.
-constexpr uint64_t LIST_ROWS_MAX_PIXELS = uint64_t(1) << 30;
-
 class ListRows final : public BgrRows {
 public:
     explicit ListRows(const ImageList& list);
     // The images of a, then those of b above them.
     ListRows(const ImageList& a, const ImageList& b);
 
-    // NO_PICTURE when the lists hold no image, TOO_LARGE past LIST_ROWS_MAX_PIXELS.
+    // NO_PICTURE when the lists hold no image, TOO_LARGE when the layout, the black beside
+    // narrower images included, covers more than IMGLIST_MAX_DOTS.
     ImgStatus status() const;
 
     // The pixels of a transparent list's images that have its key colour (at the image's own

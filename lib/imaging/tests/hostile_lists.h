@@ -60,4 +60,49 @@ inline std::vector<uint8_t> empty_rle8_bmp(int side, int n)
     return bmp_file(side, side, 8, 1, {uint8_t(n), uint8_t(255 - n), 7, 0}, {0, 1}, 1);
 }
 
+// A GIF of a w x h screen with a 16-colour global table and `frames` images, each declaring the
+// whole screen and holding four dots of LZW data (the rest of it index 0): about 27 bytes a
+// frame (5.5 KB for 200 frames of 1024 x 768 dots).
+inline std::vector<uint8_t> gif_frames(int w, int h, int frames)
+{
+    std::vector<uint8_t> f{'G', 'I', 'F', '8', '9', 'a'};
+    auto le16 = [&f](int v) {
+        f.push_back(uint8_t(v));
+        f.push_back(uint8_t(v >> 8));
+    };
+    le16(w);
+    le16(h);
+    f.insert(f.end(), {0xF3, 0, 0});
+    for (int i = 0; i < 16; ++i)
+        f.insert(f.end(), {uint8_t(16 * i), uint8_t(255 - 16 * i), uint8_t(i)});
+    for (int k = 0; k < frames; ++k) {
+        f.insert(f.end(), {'!', 0xF9, 4, uint8_t(k == 0 ? 8 : 0), 10, 0, 0, 0});
+        f.push_back(',');
+        le16(0);
+        le16(0);
+        le16(w);
+        le16(h);
+        f.push_back(0);
+        // Minimum code size 4: clear (16), dots 1, 2, 3, 4 (table entries 18..20 made on the
+        // way, codes stay 5 bits), end (17); packed least significant bit first.
+        const int codes[] = {16, 1, 2, 3, 4, 17};
+        uint32_t bits = 0;
+        int count = 0;
+        std::vector<uint8_t> data;
+        for (int c : codes) {
+            bits |= uint32_t(c) << count;
+            for (count += 5; count >= 8; count -= 8, bits >>= 8)
+                data.push_back(uint8_t(bits));
+        }
+        if (count > 0)
+            data.push_back(uint8_t(bits));
+        f.push_back(4);
+        f.push_back(uint8_t(data.size()));
+        f.insert(f.end(), data.begin(), data.end());
+        f.push_back(0);
+    }
+    f.push_back(';');
+    return f;
+}
+
 }  // namespace hostile_lists

@@ -1,5 +1,6 @@
 // File commands without windows: open, save, append, drops, export and the Save As lists.
 #include "bme_fixture.h"
+#include "hostile_lists.h"
 #include "pixelforge/core/bme_files.h"
 #include "pixelforge/core/bme_tools.h"
 #include "imaging/formats/imgfile.h"
@@ -195,6 +196,24 @@ TEST(BmeFiles, UnreadableAndInvalidFilesKeepTheDocument)
     EXPECT_EQ(e.ui.messages[1].text, "'" + junk + "'\n is not a valid Bitmap !");
     EXPECT_EQ(e.sh.current_path, good);
     EXPECT_EQ(e.st.work_bitmap.at(0, 0), RASTER_BLACK);
+}
+
+TEST(BmeFiles, AGifTooLargeToOpenWholeSaysWhy)
+{
+    // 256 images, one more than a list has slots for: refused, with the reason, rather than
+    // opened as 255 frames; the document stays.
+    Editor e;
+    const std::string good = e.dir.file("good.bmp"), gif = e.dir.file("long.gif");
+    write_mono(good, {"#."});
+    ASSERT_TRUE(file_write_replace(gif, hostile_lists::gif_frames(4, 4, 256)));
+    ASSERT_TRUE(bme_open_file(e.sh, e.st, e.ui, good));
+    EXPECT_FALSE(bme_open_file(e.sh, e.st, e.ui, gif));
+    ASSERT_EQ(e.ui.messages.size(), 1u);
+    EXPECT_EQ(e.ui.messages[0].text, "'" + gif +
+                                         "'\n is not a valid Bitmap !\n(the picture is larger "
+                                         "than allowed: 256 images, a picture list has slots for "
+                                         "255)");
+    EXPECT_EQ(e.sh.current_path, good);
 }
 
 TEST(BmeFiles, FilesNamedAtStartKeepTheirDelaysAloneAndPlayTogether)

@@ -431,20 +431,58 @@ TEST(GifDecode, DataBehindACompletePictureAreSkippedUnexpanded)
     EXPECT_LE(frames.codes, 2u);
 }
 
-TEST(GifLoad, AnimationKeepsAtMost255Frames)
+TEST(GifLoad, FilesTheListCannotHoldWholeAreRefusedNotCutShort)
 {
-    File f;
-    f.screen_width = 2;
-    f.screen_height = 2;
-    f.global = grey_table(4);
-    for (int i = 0; i < 260; ++i)
-        f.frames.push_back(solid(2, 2, uint8_t(i % 4)));
-    const Bytes file = write(f);
-    GifFrames frames;
-    ASSERT_TRUE(gif_decode_bytes(file, frames));
-    EXPECT_EQ(frames.count, 256);
-    ImageList list = load(file);
-    EXPECT_EQ(list.count, 255);
-    EXPECT_FALSE(list.images[255].empty());
-    EXPECT_TRUE(list.images[0].empty());
+    // A list has slots 1..255 for an animation's frames: a file of 255 images is taken whole;
+    // one of more, or one with an image of no dots among them, is refused, naming why, rather
+    // than read as a shorter animation.
+    auto frames_of = [](int n) {
+        File f;
+        f.screen_width = 2;
+        f.screen_height = 2;
+        f.global = grey_table(4);
+        for (int i = 0; i < n; ++i)
+            f.frames.push_back(solid(2, 2, uint8_t(i % 4)));
+        return write(f);
+    };
+    // Written by hand: giflib writes no image without dots.
+    auto with_empty = [](int n, int empty_at) {
+        Bytes f = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0x81, 0, 0};
+        f.insert(f.end(), {0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 255, 0});
+        const Bytes data = lzw_data(2, {{4, 3}, {1, 3}, {1, 3}, {1, 3}, {1, 3}, {5, 4}});
+        for (int i = 0; i < n; ++i) {
+            const uint8_t w = i == empty_at ? 0 : 2;
+            f.insert(f.end(), {',', 0, 0, 0, 0, w, 0, 2, 0, 0});
+            f.insert(f.end(), data.begin(), data.end());
+        }
+        f.push_back(';');
+        return f;
+    };
+    EXPECT_EQ(load(with_empty(5, -1)).count, 5);
+    {
+        ImageList list = load(frames_of(255));
+        EXPECT_EQ(list.count, 255);
+        EXPECT_FALSE(list.images[255].empty());
+        EXPECT_TRUE(list.images[0].empty());
+    }
+    const struct {
+        Bytes file;
+        ImgError error;
+        const char* detail;
+    } refused[] = {
+        {frames_of(256), ImgError::TOO_LARGE, "256 images, a picture list has slots for 255"},
+        {frames_of(260), ImgError::TOO_LARGE, "260 images, a picture list has slots for 255"},
+        {with_empty(5, 2), ImgError::HEADER, "image 3 is 0 x 2 dots"},
+    };
+    for (const auto& c : refused) {
+        ImageList list;
+        const ImgStatus s = gif_load_bytes(list, c.file);
+        EXPECT_EQ(s.error, c.error) << c.detail;
+        EXPECT_EQ(s.detail, c.detail);
+        EXPECT_EQ(list.count, 0);
+        GifFrames frames;
+        EXPECT_EQ(gif_decode_bytes(c.file, frames).detail, c.detail);
+        EXPECT_EQ(frames.count, 0);
+        EXPECT_TRUE(frames.frames.empty());
+    }
 }

@@ -184,52 +184,6 @@ TEST(HostileFiles, GifAnimationHoldsOneIndexedCopyBesideItsCanvases)
 
 namespace {
 
-void put_le16_to(Bytes& out, int v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-// A GIF of a w x h screen with a 16-colour global table and `frames` images, each
-// declaring the whole screen and holding four pixels of LZW data.
-Bytes gif_claiming(int w, int h, int frames)
-{
-    Bytes f{'G', 'I', 'F', '8', '9', 'a'};
-    put_le16_to(f, w);
-    put_le16_to(f, h);
-    f.insert(f.end(), {0xF3, 0, 0});
-    for (int i = 0; i < 16; ++i)
-        f.insert(f.end(), {uint8_t(16 * i), uint8_t(255 - 16 * i), uint8_t(i)});
-    for (int k = 0; k < frames; ++k) {
-        f.insert(f.end(), {'!', 0xF9, 4, uint8_t(k == 0 ? 8 : 0), 10, 0, 0, 0});
-        f.push_back(',');
-        put_le16_to(f, 0);
-        put_le16_to(f, 0);
-        put_le16_to(f, w);
-        put_le16_to(f, h);
-        f.push_back(0);
-        // Minimum code size 4: clear (16), pixels 1, 2, 3, 4 (table entries 18..20 made on
-        // the way, codes stay 5 bits), end (17); packed least significant bit first.
-        const int codes[] = {16, 1, 2, 3, 4, 17};
-        uint32_t bits = 0;
-        int count = 0;
-        Bytes data;
-        for (int c : codes) {
-            bits |= uint32_t(c) << count;
-            for (count += 5; count >= 8; count -= 8, bits >>= 8)
-                data.push_back(uint8_t(bits));
-        }
-        if (count > 0)
-            data.push_back(uint8_t(bits));
-        f.push_back(4);
-        f.push_back(uint8_t(data.size()));
-        f.insert(f.end(), data.begin(), data.end());
-        f.push_back(0);
-    }
-    f.push_back(';');
-    return f;
-}
-
 // An RLE8 bitmap of w x h with one table entry and the given codes.
 Bytes rle8_bmp(int w, int h, const Bytes& codes)
 {
@@ -250,6 +204,47 @@ Bytes rle8_bmp(int w, int h, const Bytes& codes)
 }
 
 }  // namespace
+
+TEST(HostileFiles, GifAnimationHoldsItsCanvasesOnlyWhileTheyAreNeeded)
+{
+    // 16 frames, each with a table of 256 colours of its own: the canvases hold two bytes a
+    // dot, the pictures three. Each canvas goes as its picture is made, so the pictures are
+    // not held beside all the canvases.
+    gif_test::File f;
+    f.screen_width = 256;
+    f.screen_height = 128;
+    for (int k = 0; k < 16; ++k) {
+        gif_test::Frame fr;
+        fr.width = 256;
+        fr.height = 128;
+        for (int i = 0; i < 256; ++i)
+            fr.local.push_back({uint8_t(i), uint8_t(16 * k), uint8_t(255 - i)});
+        for (int i = 0; i < 256 * 128; ++i)
+            fr.indices.push_back(uint8_t(i + i / 256));
+        f.frames.push_back(fr);
+    }
+    {
+        const Bytes file = gif_test::write(f);
+        const size_t pictures = 16 * (size_t(dib_stride(256, 24)) * 128 + 64);
+        Budget budget;
+        ImageList list;
+        ASSERT_TRUE(gif_load_bytes(list, file));
+        ASSERT_EQ(list.count, 16);
+        EXPECT_EQ(list.images[16].bpp(), 24);
+        EXPECT_LT(budget.used_at_peak(), pictures + pictures / 3);
+    }
+    // 16 frames of 16 colours: canvases of a byte a dot, frames and pictures of half a byte.
+    // Each canvas is made when its frame is drawn, as the frames drawn before go, so the
+    // decoded frames are not held beside all the canvases either.
+    const Bytes file = hostile_lists::gif_frames(512, 256, 16);
+    const size_t canvases = 16 * 512 * 256;
+    Budget budget;
+    ImageList list;
+    ASSERT_TRUE(gif_load_bytes(list, file));
+    ASSERT_EQ(list.count, 16);
+    EXPECT_EQ(list.images[16].bpp(), 4);
+    EXPECT_LT(budget.used_at_peak(), canvases + canvases / 4);
+}
 
 TEST(HostileFiles, RunLengthBitmapsEndingEarlyAreRefusedBeforeThePicture)
 {
@@ -291,7 +286,7 @@ TEST(HostileFiles, GifAnimationOfAHugeScreenIsComposedInIndices)
     // Two images declaring an 8192 x 8192 screen in a file of a few hundred bytes: the
     // canvases are composed in table indices (a byte a pixel) and each becomes its picture
     // in turn, instead of a 24-bit canvas per frame beside them.
-    const Bytes file = gif_claiming(8192, 8192, 2);
+    const Bytes file = hostile_lists::gif_frames(8192, 8192, 2);
     ASSERT_LT(file.size(), 200u);
     Budget budget(300 * MiB);
     ImageList list;
@@ -330,6 +325,87 @@ TEST(HostileFiles, MultiPictureBlocksNamingMoreThanAListTakesAreRefusedFromTheir
         EXPECT_EQ(bool(s), fits) << entries << " x " << side << ": " << s.message();
         EXPECT_EQ(list.count, fits ? entries : 0);
     }
+}
+
+TEST(HostileFiles, ListFilesAreCheckedAgainstTheRoomTheListHasLeftBeforeAnyPictureIsMade)
+{
+    // The room of a list that holds one picture of 8192 x 8192 dots already: sixteen more
+    // such pictures would fit a list on their own (2^30 dots), not beside it. A block naming
+    // them, and a GIF of as many frames (5 KB, every frame the whole screen), are refused
+    // from their entries and image descriptors, before a picture is made.
+    ImgListRoom room;
+    room.width = room.height = 8192;
+    room.images = 1;
+    const std::string detail =
+        "17 images, 8192 x 139264 dots one above the other, more than a picture list takes";
+    {
+        const Bytes block = hostile_lists::shared_data_g16(16, 8192);
+        ImageList list;
+        G16ReadOptions options;
+        options.limits.list = room;
+        Budget budget(MiB);
+        const ImgStatus s = g16_read_bytes(list, block, options);
+        EXPECT_EQ(s.error, ImgError::TOO_LARGE);
+        EXPECT_EQ(s.detail, detail);
+        EXPECT_EQ(list.count, 0);
+        EXPECT_LT(budget.used_at_peak(), MiB);
+    }
+    {
+        const Bytes gif = hostile_lists::gif_frames(8192, 8192, 16);
+        ASSERT_LT(gif.size(), 6000u);
+        GifOutline outline;
+        ASSERT_TRUE(gif_outline_bytes(gif, outline));
+        EXPECT_EQ(outline.images, 16u);
+        GifReadOptions options;
+        options.limits.list = room;
+        ImgfileReadOptions loader;
+        loader.limits = options.limits;
+        Budget budget(MiB);
+        ImageList list;
+        ImgStatus s = gif_load_bytes(list, gif, options);
+        EXPECT_EQ(s.detail, detail);
+        EXPECT_EQ(list.count, 0);
+        s = imgfile_load_bytes(list, gif, "f.gif", 0, loader);
+        EXPECT_EQ(s.error, ImgError::TOO_LARGE);
+        EXPECT_EQ(s.detail, detail);
+        EXPECT_EQ(list.count, 0);
+        GifFrames frames;
+        EXPECT_EQ(gif_decode_bytes(gif, frames, options).detail, detail);
+        EXPECT_EQ(frames.codes, 0u);
+        EXPECT_LT(budget.used_at_peak(), MiB);
+    }
+}
+
+TEST(HostileFiles, GifImagesAreTakenUpToTheListsBound)
+{
+    // 200 frames of 1024 x 768 dots in 5.5 KB: 157 million dots, within a list's bound, are
+    // all decoded (each a 4-bit picture of the file's table).
+    const Bytes gif = hostile_lists::gif_frames(1024, 768, 200);
+    ASSERT_LT(gif.size(), 5600u);
+    const size_t picture = 1024 * 768 / 2;
+    {
+        Budget budget;
+        GifFrames frames;
+        ASSERT_TRUE(gif_decode_bytes(gif, frames));
+        EXPECT_EQ(frames.count, 200);
+        EXPECT_EQ(frames.frames[199].picture.width(), 1024);
+        EXPECT_LT(budget.used_at_peak(), 200 * (picture + 4096) + MiB);
+    }
+    // The bound is the caller's: a list of exactly those dots takes them, one dot fewer
+    // refuses them, before any is decoded.
+    GifReadOptions options;
+    options.limits.list.max_dots = 200 * 1024 * 768;
+    GifOutline outline;
+    EXPECT_TRUE(gif_outline_bytes(gif, outline, options));
+    options.limits.list.max_dots -= 1;
+    EXPECT_EQ(gif_outline_bytes(gif, outline, options).detail,
+              "200 images, 1024 x 153600 dots one above the other, more than a picture list "
+              "takes");
+    EXPECT_EQ(outline.images, 0u);
+    ImageList list;
+    Budget budget(MiB);
+    EXPECT_EQ(gif_load_bytes(list, gif, options).error, ImgError::TOO_LARGE);
+    EXPECT_LT(budget.used_at_peak(), MiB);
 }
 
 TEST(HostileFiles, FilesEachWithAPaletteOfItsOwnAreJoinedMakingEachPictureOnce)

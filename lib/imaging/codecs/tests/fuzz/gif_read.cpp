@@ -6,11 +6,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // A small size limit keeps each input quick (a few bytes can announce pictures of many
-    // megabytes, and an animation holds a canvas per frame); the files beyond it are refused
-    // by the reader, which is searched too.
+    // A small size limit and a small list keep each input quick (a few bytes can announce
+    // pictures of many megabytes, and an animation holds a canvas per frame); the files beyond
+    // them are refused by the reader, which is searched too.
     GifReadOptions options;
     options.limits.max_pixels = 1u << 12;
+    options.limits.list.max_dots = 1u << 18;
     static ImageList list;
     if (!gif_load_bytes(list, std::span<const uint8_t>(data, size), options)) {
         if (list.count != 0)

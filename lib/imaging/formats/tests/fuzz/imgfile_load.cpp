@@ -17,8 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static ImageList list;
     ImgfileReadOptions options;
     options.gamma = pick & 0x10;
-    // A small size limit keeps each input quick; the readers refuse what passes it.
+    // A small size limit and a small list keep each input quick; the readers refuse what
+    // passes them.
     options.limits.max_pixels = 1u << 18;
+    options.limits.list.max_dots = 1u << 22;
     const ImgStatus s = imgfile_load_bytes(list, file, name, (pick >> 3) & 1, options);
     if (!s) {
         if (list.count != 0 || s.message().empty())
