@@ -139,8 +139,10 @@ GaugeDialog::GaugeDialog(GaugeOptions options)
 
     InsDesigner& d = *d_;
     d.model.font_file = options_.font_file;
-    d.program_dir = path_program_dir() + "/";
-    ini_load(ini_, path_settings_file(INS_SETTINGS_FILE));
+    // The settings lie in the program's folder, or in the user's settings folder where the
+    // program's folder cannot be written.
+    d.program_dir = options_.program_dir.empty() ? path_program_dir() + "/" : options_.program_dir;
+    ini_load(ini_, path_settings_file(INS_SETTINGS_FILE, d.program_dir));
     d.folders = ins_folders_read(ini_, d.program_dir);
     const InsCommandLine cl = ins_parse_command_line(options_.args);
     std::string file = cl.file;

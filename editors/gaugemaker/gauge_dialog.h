@@ -32,6 +32,7 @@ constexpr const char* GAUGE_WINDOW_CLASS = "GaugeMaker";
 
 struct GaugeOptions {
     std::vector<std::string> args;
+    std::string program_dir;          // with a trailing '/' (empty: the executable's folder)
     Link* link = nullptr;             // null: the program's own link
     GaugePrompts* prompts = nullptr;  // null: the real dialogs
     std::string font_file;            // when set, every instrument text uses this font file

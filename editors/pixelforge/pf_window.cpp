@@ -68,8 +68,7 @@ PfMainWindow::PfMainWindow(PfOptions options)
     // program's folder cannot be written.
     sh_.program_dir =
         options_.program_dir.empty() ? path_program_dir() + "/" : options_.program_dir;
-    sh_.settings_path = options_.program_dir.empty() ? path_settings_file(PF_SETTINGS_FILE)
-                                                     : sh_.program_dir + PF_SETTINGS_FILE;
+    sh_.settings_path = path_settings_file(PF_SETTINGS_FILE, sh_.program_dir);
     import_.face = "ARIAL";
     import_.charset = 1;
     import_.bold = 0;

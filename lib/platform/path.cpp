@@ -15,8 +15,6 @@
 
 namespace {
 
-std::string g_program_dir_override;
-
 bool is_sep(char c)
 {
     return c == '/' || c == '\\';
@@ -209,8 +207,6 @@ bool path_iequal(std::string_view a, std::string_view b)
 
 std::string path_program_dir()
 {
-    if (!g_program_dir_override.empty())
-        return g_program_dir_override;
     static const std::string dir = [] {
         std::string buf(PATH_MAX, '\0');
         ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
@@ -225,11 +221,6 @@ std::string path_program_dir()
     return dir;
 }
 
-void path_set_program_dir(const std::string& dir)
-{
-    g_program_dir_override = dir;
-}
-
 std::string path_config_dir()
 {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -241,9 +232,9 @@ std::string path_config_dir()
     return path_join(path_program_dir(), ".config/dmsuite");
 }
 
-std::string path_settings_file(const std::string& name)
+std::string path_settings_file(const std::string& name, const std::string& program_dir)
 {
-    std::string dir = path_program_dir();
+    std::string dir = program_dir.empty() ? path_program_dir() : program_dir;
     std::string beside = path_join(dir, name);
     if (dir_writable(dir) && (!exists(beside) || file_writable(beside)))
         return beside;

@@ -25,17 +25,15 @@ bool path_iequal(std::string_view a, std::string_view b);
 // Directory of the running executable (from /proc/self/exe), without a trailing '/'.
 std::string path_program_dir();
 
-// Replaces the program directory for tests; an empty text restores the real one.
-void path_set_program_dir(const std::string& dir);
-
 // Per-user settings directory: $XDG_CONFIG_HOME/dmsuite, else $HOME/.config/dmsuite.
 std::string path_config_dir();
 
-// Where the settings file `name` is read and written: beside the executable when that
-// directory (and the file, if it exists) can be written; otherwise in path_config_dir(),
-// which is created when missing and, on first use, receives a copy of the file that lies
-// beside the executable so that its values are not lost.
-std::string path_settings_file(const std::string& name);
+// Where the settings file `name` is read and written: in the program directory program_dir
+// (empty: path_program_dir()) when that directory (and the file, if it exists) can be
+// written; otherwise in path_config_dir(), which is created when missing and, on first use,
+// receives a copy of the file that lies in the program directory so that its values are not
+// lost.
+std::string path_settings_file(const std::string& name, const std::string& program_dir = "");
 
 // True when the text starts with a drive letter and a colon ("C:\...", "c:x").
 bool path_has_drive(std::string_view name);

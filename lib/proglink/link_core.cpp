@@ -720,7 +720,7 @@ static bool write_frames(Link& L, uint32_t target, const std::vector<uint8_t>& b
         uint64_t end = o->appended;
         uint64_t begin = end - bytes.size();
         // A large batch may take long to go out; only a receiver that takes nothing for
-        // LINK_POST_TIMEOUT_MS makes the post fail.
+        // the link's post time-out makes the post fail.
         for (;;) {
             uint64_t before = o->written;
             bool moved = out_wait(L, target, o, now_ms() + uint64_t(L.post_timeout_ms),
@@ -789,13 +789,16 @@ void LinkDeleter::operator()(Link* L) const
     delete L;
 }
 
-LinkPtr link_open(const std::string& dir_in, ProgLinkFailure* why)
+LinkPtr link_open(const std::string& dir_in, ProgLinkFailure* why, const LinkOptions& options)
 {
     std::string dir = dir_in.empty() ? link_dir_default() : dir_in;
     if (!link_dir_prepare(dir, why))
         return nullptr;
     LinkPtr L(new Link);
     L->dir = dir;
+    L->post_timeout_ms = std::max(options.post_timeout_ms, 1);
+    L->send_buffer = std::max(options.send_buffer, 4096);
+    L->max_connections = std::max<size_t>(options.max_connections, 1);
     L->epfd = epoll_create1(EPOLL_CLOEXEC);
     L->evfd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     L->timerfd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
@@ -932,21 +935,6 @@ bool link_set_active(Link& L, uint32_t h)
         return false;
     it->second->info.stamp = link_stamp_now();
     return link_info_write(L.dir, it->second->info);
-}
-
-void link_set_post_timeout(Link& L, int ms)
-{
-    L.post_timeout_ms = std::max(ms, 1);
-}
-
-void link_set_send_buffer(Link& L, int bytes)
-{
-    L.send_buffer = std::max(bytes, 4096);
-}
-
-void link_set_max_connections(Link& L, size_t count)
-{
-    L.max_connections = std::max<size_t>(count, 1);
 }
 
 std::vector<LinkEndpoint> link_list(Link& L)
@@ -1143,16 +1131,4 @@ int link_poll_fd(const Link& L)
 void link_set_cancel_fd(Link& L, int fd)
 {
     L.cancel_fd = fd;
-}
-
-bool link_adopt_connection(Link& L, uint32_t target, int fd)
-{
-    if (!L.eps.count(target)) {
-        close(fd);
-        return false;
-    }
-    int flags = fcntl(fd, F_GETFL);
-    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
-    return add_in(L, target, fd);
 }

@@ -68,9 +68,17 @@ struct LinkDeleter {
 };
 using LinkPtr = std::unique_ptr<Link, LinkDeleter>;
 
-// Opens a link on dir (empty: link_dir_default()). Null with *why set (when given) when the
-// directory is unsafe or unusable or the event polling cannot be set up.
-LinkPtr link_open(const std::string& dir = "", ProgLinkFailure* why = nullptr);
+// The limits a link works within; the defaults suit every program.
+struct LinkOptions {
+    int post_timeout_ms = LINK_POST_TIMEOUT_MS;     // longest wait for room to post (at least 1)
+    int send_buffer = LINK_SEND_BUFFER;             // room asked for per connection (at least 4096)
+    size_t max_connections = LINK_MAX_CONNECTIONS;  // per endpoint (at least 1)
+};
+
+// Opens a link on dir (empty: link_dir_default()) with the given limits. Null with *why set
+// (when given) when the directory is unsafe or unusable or the event polling cannot be set up.
+LinkPtr link_open(const std::string& dir = "", ProgLinkFailure* why = nullptr,
+                  const LinkOptions& options = {});
 
 // The program's own link, opened on first use on the default directory (safe to call from
 // any thread; the link itself belongs to the thread that uses it). Null, with the reason in
@@ -85,13 +93,6 @@ void link_destroy(Link& link, uint32_t handle);
 bool link_set_title(Link& link, uint32_t handle, std::string_view title);
 // Marks the endpoint as the most recently activated (the user brought it to the front).
 bool link_set_active(Link& link, uint32_t handle);
-
-// How long a post waits for a full connection to take anything (LINK_POST_TIMEOUT_MS).
-void link_set_post_timeout(Link& link, int ms);
-// Room to ask for on connections opened from now on (LINK_SEND_BUFFER).
-void link_set_send_buffer(Link& link, int bytes);
-// Connections each endpoint serves at once (LINK_MAX_CONNECTIONS).
-void link_set_max_connections(Link& link, size_t count);
 
 // Finding endpoints (live ones only; most recently activated first).
 std::vector<LinkEndpoint> link_list(Link& link);
@@ -117,7 +118,7 @@ bool link_title_matches(std::string_view title, LinkMatch how, std::string_view 
 uint32_t link_find_title(Link& link, LinkMatch how, std::string_view text);
 
 // Posts one message; false when the target is gone or took nothing from its connection
-// for LINK_POST_TIMEOUT_MS while it was full.
+// for the link's post time-out (LINK_POST_TIMEOUT_MS) while it was full.
 bool link_post(Link& link, uint32_t target, uint32_t msg, uint32_t wparam, uint32_t lparam);
 // Posts messages in one write, so they arrive together and in order.
 bool link_post_batch(Link& link, uint32_t target, std::span<const LinkPost> msgs);
@@ -141,7 +142,3 @@ int link_poll_fd(const Link& link);
 // answers 0 with *ok false and link_pump returns. A program that notes its ending signals
 // gives their descriptor, so that no peer that is slow to answer holds up its end. -1: none.
 void link_set_cancel_fd(Link& link, int fd);
-
-// Takes over an already connected socket as if it had been accepted for endpoint target
-// (used to hand descriptors over; the peer is checked like any other). False when refused.
-bool link_adopt_connection(Link& link, uint32_t target, int fd);

@@ -47,13 +47,6 @@ std::vector<uint8_t> small_frame_bytes(const SmallFrame& frame)
     return out;
 }
 
-std::vector<uint8_t> short_frame_bytes(const ShortFrame& frame)
-{
-    std::vector<uint8_t> out(frame.data.size() + 5);
-    out.resize(short_frame_build(frame.type, frame.data, out));
-    return out;
-}
-
 bool small_frame_check(std::span<const uint8_t> frame)
 {
     if (frame.size() < 3 || frame.size() != size_t(frame[1]) + 3)

@@ -51,21 +51,15 @@ struct SmallFrame {
     std::vector<uint8_t> data;  // at most SP_SMALL_MAX bytes
 };
 
-struct ShortFrame {
-    uint8_t type = SP_DC3;
-    std::vector<uint8_t> data;  // at most SP_SHORT_MAX bytes (com_config.h)
-};
-
 // Short frames carry CRC-16/CCITT-FALSE (seriallink/crc16.h, start CRC16_CCITT_START).
 
 // Builds a frame into out: the frame's length, or 0 when the data is too long for the frame
-// or out is too small.
+// or out is too small (a short frame of SP_SHORT_MAX bytes takes SP_FRAME_MAX, com_config.h).
 size_t small_frame_build(uint8_t type, std::span<const uint8_t> data, std::span<uint8_t> out);
 size_t short_frame_build(uint8_t type, std::span<const uint8_t> data, std::span<uint8_t> out);
 
-// The same as new byte vectors (empty when the data is too long).
+// A small frame as a new byte vector (empty when the data is too long).
 std::vector<uint8_t> small_frame_bytes(const SmallFrame& frame);
-std::vector<uint8_t> short_frame_bytes(const ShortFrame& frame);
 
 // Whether the frame in bytes (header, data and check, exactly) checks out.
 bool small_frame_check(std::span<const uint8_t> frame);

@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 
 namespace {
@@ -56,9 +57,15 @@ BENCHMARK(BM_CanvasCorePaint)->Unit(benchmark::kMillisecond);
 void BM_CanvasWindowRepaint(benchmark::State& state)
 {
     app();
+    // An empty program folder of its own: no settings are read, none of the user's touched.
+    std::string folder = (std::filesystem::temp_directory_path() / "pf-bench-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
     PfOptions o;
     o.no_link = true;
-    o.program_dir = "/nonexistent/";
+    o.program_dir = folder + "/";
     std::unique_ptr<PfMainWindow> w = PfMainWindow::start(o);
     PixelForgeState& st = w->state();
     w->canvas()->resize(W * ZOOM + 1, H * ZOOM + 1);
@@ -70,6 +77,9 @@ void BM_CanvasWindowRepaint(benchmark::State& state)
         w->canvas()->render(&target);
         benchmark::DoNotOptimize(target.bits());
     }
+    w.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }
 BENCHMARK(BM_CanvasWindowRepaint)->Unit(benchmark::kMillisecond);
 

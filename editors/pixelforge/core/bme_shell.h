@@ -17,7 +17,7 @@ constexpr const char* PF_WINDOW_CLASS = "PixelForgeMainWndClass";
 struct PixelForgeShell {
     PixelForgeShell();
     std::string program_dir;    // with a trailing '/'
-    std::string settings_path;  // program_dir + PixelForge.ini
+    std::string settings_path;  // PixelForge.ini in program_dir (else in the user's folder)
     std::string help_file;
     int help_present = -1;     // -1: the help file is missing
     std::string current_path;  // the document's file, empty when it has none

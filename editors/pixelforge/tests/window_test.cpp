@@ -5,7 +5,6 @@
 #include "pf_canvas.h"
 #include "pf_colours.h"
 #include "pf_multi.h"
-#include "platform/path.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,18 +62,17 @@ TEST(PfStart, SettingsGoToTheUserFolderWhereTheProgramFolderCannotBeWritten)
     PfFixture fx;
     // A program folder that cannot be written (here: one that is not there, which binds root
     // too) and the user's settings folder in the scratch folder.
-    path_set_program_dir(fx.dir / "no-such-bin");
     const char* old = std::getenv("XDG_CONFIG_HOME");
     const std::string saved = old ? old : "";
     setenv("XDG_CONFIG_HOME", (fx.dir / "cfg").c_str(), 1);
     {
         PfOptions o;
+        o.program_dir = fx.dir / "no-such-bin/";
         o.link = fx.link.get();
         o.dialogs = &fx.dialogs;
         std::unique_ptr<PfMainWindow> w = PfMainWindow::start(std::move(o));
         w->close();
     }
-    path_set_program_dir("");
     if (old)
         setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else

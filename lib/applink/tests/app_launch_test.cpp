@@ -1,5 +1,4 @@
 #include "applink/app_launch.h"
-#include "platform/path.h"
 #include "eventually.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +23,6 @@ static std::string tests_dir()
 TEST(AppProgramDir, IsTheExecutablesDirectoryWithATrailingSeparator)
 {
     EXPECT_EQ(app_program_dir(), tests_dir() + "/");
-    path_set_program_dir(tests_dir() + "/elsewhere");
-    EXPECT_EQ(app_program_dir(), tests_dir() + "/elsewhere/");
-    path_set_program_dir("");
 }
 
 TEST(AppLaunch, StartsTheProgramInItsOwnDirectoryWithArgumentsAsGiven)

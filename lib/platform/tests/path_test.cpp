@@ -180,26 +180,17 @@ TEST(Path, ProgramDirectoryIsTheExecutables)
     std::string dir = path_program_dir();
     std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
     EXPECT_EQ(dir + "/" + path_file_part(exe), exe);
-
-    path_set_program_dir("/somewhere/else");
-    EXPECT_EQ(path_program_dir(), "/somewhere/else");
-    path_set_program_dir("");
-    EXPECT_EQ(path_program_dir(), dir);
 }
-
-class ProgramDirOverride {
-public:
-    explicit ProgramDirOverride(const std::string& dir) { path_set_program_dir(dir); }
-    ~ProgramDirOverride() { path_set_program_dir(""); }
-};
 
 TEST(Path, SettingsLieBesideAWritableProgram)
 {
     PathTempDir tmp;
     std::filesystem::create_directories(tmp / "bin");
-    ProgramDirOverride prog(tmp / "bin");
     ScopedEnv xdg("XDG_CONFIG_HOME", (tmp / "cfg").c_str());
-    EXPECT_EQ(path_settings_file("Hardcopy.ini"), tmp / "bin/Hardcopy.ini");
+    EXPECT_EQ(path_settings_file("Hardcopy.ini", tmp / "bin"), tmp / "bin/Hardcopy.ini");
+    EXPECT_EQ(path_settings_file("Hardcopy.ini", tmp / "bin/"), tmp / "bin/Hardcopy.ini");
+    // Without a program directory: the executable's (the test's build folder is writable).
+    EXPECT_EQ(path_settings_file("PathTest.ini"), path_program_dir() + "/PathTest.ini");
     EXPECT_FALSE(std::filesystem::exists(tmp / "cfg"));
     // No probe file is left behind.
     EXPECT_TRUE(std::filesystem::is_empty(tmp / "bin"));
@@ -209,11 +200,9 @@ TEST(Path, SettingsFallBackToTheUserConfigDirectory)
 {
     PathTempDir tmp;
     ScopedEnv xdg("XDG_CONFIG_HOME", (tmp / "cfg").c_str());
-    {
-        ProgramDirOverride prog(tmp / "no-such-bin");
-        EXPECT_EQ(path_settings_file("simulator.ini"), tmp / "cfg/dmsuite/simulator.ini");
-        EXPECT_TRUE(std::filesystem::is_directory(tmp / "cfg/dmsuite"));
-    }
+    EXPECT_EQ(path_settings_file("simulator.ini", tmp / "no-such-bin"),
+              tmp / "cfg/dmsuite/simulator.ini");
+    EXPECT_TRUE(std::filesystem::is_directory(tmp / "cfg/dmsuite"));
     {
         ScopedEnv noxdg("XDG_CONFIG_HOME", nullptr);
         ScopedEnv home("HOME", (tmp / "home").c_str());
@@ -228,12 +217,11 @@ TEST(Path, ReadOnlyProgramDirectorySeedsTheUserCopy)
         ScopedEnv xdg("XDG_CONFIG_HOME", (tmp / "cfg").c_str());
         tmp.write("ro/LomEditor.ini", "[LomEditor]\r\nExePath=.\\bin\\\r\n");
         ASSERT_EQ(chmod((tmp / "ro").c_str(), 0555), 0);
-        ProgramDirOverride prog(tmp / "ro");
-        std::string p = path_settings_file("LomEditor.ini");
+        std::string p = path_settings_file("LomEditor.ini", tmp / "ro");
         EXPECT_EQ(p, tmp / "cfg/dmsuite/LomEditor.ini");
         EXPECT_EQ(PathTempDir::read(p), "[LomEditor]\r\nExePath=.\\bin\\\r\n");
         tmp.write("cfg/dmsuite/LomEditor.ini", "changed");
-        EXPECT_EQ(PathTempDir::read(path_settings_file("LomEditor.ini")), "changed");
+        EXPECT_EQ(PathTempDir::read(path_settings_file("LomEditor.ini", tmp / "ro")), "changed");
     });
 }
 

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -85,43 +87,28 @@ TEST(LinkPeer, OnlyTheSameUserIsAllowed)
         EXPECT_EQ(link_peer_allowed(c.peer, c.self), c.allowed) << c.peer << " vs " << c.self;
 }
 
-// Receives one descriptor over a local socket.
-static int receive_fd(int channel)
+// A connection to an endpoint's socket, opened as a peer opens one; -1 when refused.
+static int connect_endpoint(const std::string& dir, uint32_t handle)
 {
-    char byte;
-    iovec iov{&byte, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr msg{};
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    if (recvmsg(channel, &msg, 0) != 1)
+    std::string path = link_endpoint_file(dir, handle, "sock");
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    path.copy(addr.sun_path, sizeof addr.sun_path - 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
         return -1;
-    cmsghdr* c = CMSG_FIRSTHDR(&msg);
-    if (!c || c->cmsg_type != SCM_RIGHTS)
-        return -1;
-    int fd;
-    std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+    }
     return fd;
 }
 
-static void send_fd(int channel, int fd)
+static std::vector<uint8_t> post_frame(uint32_t msg)
 {
-    char byte = 'x';
-    iovec iov{&byte, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr msg{};
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    cmsghdr* c = CMSG_FIRSTHDR(&msg);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
-    (void)!sendmsg(channel, &msg, 0);
+    LinkFrame f;
+    f.msg = msg;
+    std::vector<uint8_t> bytes;
+    link_frame_encode(f, bytes);
+    return bytes;
 }
 
 TEST_F(LinkDir, ConnectionFromAnotherUserIsRefused)
@@ -135,54 +122,52 @@ TEST_F(LinkDir, ConnectionFromAnotherUserIsRefused)
         return 0;
     });
     ASSERT_NE(h, 0u);
+    // Let another user reach the socket (as a careless set-up might): the link itself must
+    // still turn the connection away.
+    ASSERT_EQ(chmod(dir_.c_str(), 0711), 0);
+    ASSERT_EQ(chmod(link_endpoint_file(dir_, h, "sock").c_str(), 0666), 0);
 
     int channel[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, channel), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // As user nobody: make a connected pair (its credentials are nobody's), hand one end
-        // over and write a frame into the other.
+        // As user nobody: connect, write a frame and wait for the link to close the
+        // connection; then tell the test.
         close(channel[0]);
         if (setgid(65534) != 0 || setuid(65534) != 0)
             _exit(1);
-        int pair[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)
+        int fd = connect_endpoint(dir_, h);
+        if (fd < 0)
             _exit(2);
-        send_fd(channel[1], pair[0]);
-        LinkFrame f;
-        f.msg = 1234;
-        std::vector<uint8_t> bytes;
-        link_frame_encode(f, bytes);
-        (void)!write(pair[1], bytes.data(), bytes.size());
-        char wait;
-        (void)!read(channel[1], &wait, 1);
+        std::vector<uint8_t> bytes = post_frame(1234);
+        (void)!write(fd, bytes.data(), bytes.size());
+        char byte;
+        while (read(fd, &byte, 1) > 0) {
+        }
+        (void)!write(channel[1], "x", 1);
         _exit(0);
     }
     close(channel[1]);
-    int foreign = receive_fd(channel[0]);
-    ASSERT_GE(foreign, 0);
-    EXPECT_FALSE(link_peer_check_fd(foreign));
-    EXPECT_FALSE(link_adopt_connection(*link, h, foreign));
-    link_pump(*link, 30);
+    pollfd told{channel[0], POLLIN, 0};
+    if (!pump_until(*link, [&] { return poll(&told, 1, 0) > 0; })) {
+        ADD_FAILURE() << "the connection of another user stayed open";
+        kill(child, SIGKILL);
+    }
+    link_dispatch(*link);
     EXPECT_TRUE(got.empty());
     close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    // The same path with a pair of our own is accepted and delivers.
-    int own[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, own), 0);
-    EXPECT_TRUE(link_adopt_connection(*link, h, own[0]));
-    LinkFrame f;
-    f.msg = 1234;
-    std::vector<uint8_t> bytes;
-    link_frame_encode(f, bytes);
-    ASSERT_EQ(write(own[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
-    EXPECT_TRUE(pump_until(
-        *link, [&] { return !got.empty(); }, 2000));
+    // The same way in from our own user is accepted and delivers.
+    int own = connect_endpoint(dir_, h);
+    ASSERT_GE(own, 0);
+    std::vector<uint8_t> bytes = post_frame(1234);
+    ASSERT_EQ(write(own, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    EXPECT_TRUE(pump_until(*link, [&] { return !got.empty(); }));
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].msg, 1234u);
-    close(own[1]);
+    close(own);
 }

@@ -314,9 +314,8 @@ TEST_F(LinkEndpoints, LargeBatchSucceedsWhileTheReceiverKeepsTakingIt)
     // part of the time-out.
     constexpr uint32_t COUNT = 30000;
     constexpr auto TIMEOUT = std::chrono::milliseconds(1000);
-    LinkPtr receiver = open_link(), sender = open_link();
-    link_set_post_timeout(*sender, int(TIMEOUT.count()));
-    link_set_send_buffer(*sender, 64 << 10);
+    LinkPtr receiver = open_link(),
+            sender = open_link({.post_timeout_ms = int(TIMEOUT.count()), .send_buffer = 64 << 10});
     std::atomic<uint32_t> got{0};
     std::atomic<bool> in_order{true};
     uint32_t h = link_create(*receiver, "Slow", "slow", [&](const LinkMessage& m) {

@@ -43,10 +43,10 @@ protected:
         std::filesystem::remove_all(dir_, ec);
     }
 
-    LinkPtr open_link()
+    LinkPtr open_link(const LinkOptions& options = {})
     {
         ProgLinkFailure why;
-        LinkPtr link = link_open(dir_, &why);
+        LinkPtr link = link_open(dir_, &why, options);
         EXPECT_TRUE(link) << proglink_failure_text(why);
         return link;
     }

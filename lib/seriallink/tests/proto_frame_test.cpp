@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "seriallink/com_config.h"
@@ -35,18 +36,25 @@ TEST(ProtoFrame, SmallFramesAreByteExact)
     }
 }
 
+// A short frame built into a buffer as large as the largest frame, as the sender builds it.
+Bytes short_frame_of(uint8_t type, const Bytes& data)
+{
+    std::array<uint8_t, SP_FRAME_MAX> out{};
+    return Bytes(out.begin(), out.begin() + long(short_frame_build(type, data, out)));
+}
+
 TEST(ProtoFrame, ShortFramesAreByteExact)
 {
-    EXPECT_EQ(hex_of(short_frame_bytes({SP_DC4, {'I'}})), "14 01 00 49 4B BB");
+    EXPECT_EQ(hex_of(short_frame_of(SP_DC4, {'I'})), "14 01 00 49 4B BB");
     EXPECT_TRUE(short_frame_check(hex("14 01 00 49 4B BB")));
     Bytes big(300, 0x5A);
-    Bytes frame = short_frame_bytes({SP_DC3, big});
+    Bytes frame = short_frame_of(SP_DC3, big);
     ASSERT_EQ(frame.size(), 305u);
     EXPECT_EQ(frame[1], 0x2C);
     EXPECT_EQ(frame[2], 0x01);
     EXPECT_EQ(frame, plain_short_frame(SP_DC3, big));
     EXPECT_TRUE(short_frame_check(frame));
-    EXPECT_EQ(hex_of(short_frame_bytes({SP_DC3, {}})), hex_of(plain_short_frame(SP_DC3, {})));
+    EXPECT_EQ(hex_of(short_frame_of(SP_DC3, {})), hex_of(plain_short_frame(SP_DC3, {})));
 }
 
 TEST(ProtoFrame, Crc16CcittFalse)
@@ -92,11 +100,13 @@ TEST(ProtoFrame, DataTooLongIsNeverFramed)
     EXPECT_TRUE(small_frame_bytes({SP_DC1, d256}).empty());
     EXPECT_EQ(small_frame_bytes({SP_DC1, d255}).size(), 258u);
     Bytes over(SP_SHORT_MAX + 1, 1), most(SP_SHORT_MAX, 1);
-    EXPECT_TRUE(short_frame_bytes({SP_DC3, over}).empty());
-    EXPECT_EQ(short_frame_bytes({SP_DC3, most}).size(), size_t(SP_FRAME_MAX));
-    uint8_t tiny[4];
-    EXPECT_EQ(small_frame_build(SP_DC1, Bytes{1, 2}, tiny), 0u);  // out too small
-    EXPECT_EQ(small_frame_build(SP_DC1, Bytes{1}, tiny), 4u);
+    EXPECT_TRUE(short_frame_of(SP_DC3, over).empty());
+    EXPECT_EQ(short_frame_of(SP_DC3, most).size(), size_t(SP_FRAME_MAX));
+    uint8_t tiny[6];
+    EXPECT_EQ(small_frame_build(SP_DC1, Bytes{1, 2}, std::span(tiny, 4)), 0u);  // out too small
+    EXPECT_EQ(small_frame_build(SP_DC1, Bytes{1}, std::span(tiny, 4)), 4u);
+    EXPECT_EQ(short_frame_build(SP_DC3, Bytes{1, 2}, std::span(tiny, 6)), 0u);
+    EXPECT_EQ(short_frame_build(SP_DC3, Bytes{1}, std::span(tiny, 6)), 6u);
 }
 
 TEST(ProtoFrame, SwitchCommandIsTwelveBytes)

@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "gaugemaker/core/ins_raster.h"
-#include "platform/path.h"
 
 const char* const GAUGE_TEST_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -66,7 +65,6 @@ GaugeFixture::GaugeFixture()
     if (::mkdtemp(tmpl.data()))
         dir = tmpl;
     std::filesystem::create_directories(dir + "/bin");
-    path_set_program_dir(dir + "/bin");
     link = link_open(dir + "/link");
 }
 
@@ -75,7 +73,6 @@ GaugeFixture::~GaugeFixture()
     dialog.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     link.reset();
-    path_set_program_dir("");
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
@@ -83,6 +80,7 @@ GaugeFixture::~GaugeFixture()
 void GaugeFixture::start(std::vector<std::string> args)
 {
     dialog = std::make_unique<GaugeDialog>(GaugeOptions{.args = std::move(args),
+                                                        .program_dir = dir + "/bin/",
                                                         .link = link.get(),
                                                         .prompts = &prompts,
                                                         .font_file = GAUGE_TEST_FONT});

@@ -55,8 +55,12 @@ int main(int argc, char** argv)
         return 2;
     std::string mode = argv[1];
     uint32_t parent = uint32_t(std::strtoul(argv[2], nullptr, 10));
+    // Test knob for the receiver: fewer connections per endpoint.
+    LinkOptions options;
+    if (const char* maxconn = std::getenv("DMS_PEER_MAXCONN"))
+        options.max_connections = size_t(std::atoi(maxconn));
     ProgLinkFailure why;
-    LinkPtr link = link_open("", &why);
+    LinkPtr link = link_open("", &why, options);
     if (!link) {
         std::fprintf(stderr, "%s\n", proglink_failure_text(why).c_str());
         return 3;
@@ -132,16 +136,14 @@ int main(int argc, char** argv)
         return link_post(*link, parent, PEER_DONE, id, 0) ? 0 : 4;
     }
 
-    // Test knobs for the receiver: a low descriptor limit, fewer connections per endpoint,
-    // and no echo of posts and controls (so a flood does not flow back to the test).
+    // More test knobs for the receiver: a low descriptor limit, and no echo of posts and
+    // controls (so a flood does not flow back to the test).
     if (const char* nofile = std::getenv("DMS_PEER_NOFILE")) {
         rlimit rl{};
         getrlimit(RLIMIT_NOFILE, &rl);
         rl.rlim_cur = rlim_t(std::atoi(nofile));
         setrlimit(RLIMIT_NOFILE, &rl);
     }
-    if (const char* maxconn = std::getenv("DMS_PEER_MAXCONN"))
-        link_set_max_connections(*link, size_t(std::atoi(maxconn)));
     bool quiet = std::getenv("DMS_PEER_QUIET") != nullptr;
 
     uint32_t self = 0;
