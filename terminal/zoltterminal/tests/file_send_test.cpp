@@ -101,6 +101,51 @@ TEST_F(FileSend, StopLogsOnlyWhatWasSent)
     EXPECT_TRUE(w.logs().data_pending.empty());
 }
 
+// Stop during a send to a module that never answers closes the dialog at once, whether the
+// send still waits behind a fetch of the module's output or has begun with its packet-size
+// request: neither makes its ten attempts of 500 ms first. Nothing counts as sent.
+TEST_F(FileSend, StopAgainstASilentModuleClosesTheDialogAtOnce)
+{
+    const Bytes ask_s = hex("12 01 53 66");
+    const Bytes ask_p = hex("12 01 50 63");
+    const struct {
+        const char* when;
+        const Bytes* stop_after;  // the request the module has seen once when Stop is pressed
+    } CASES[] = {{"waiting behind a fetch", &ask_s}, {"asking the packet size", &ask_p}};
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.when);
+        PtyPair line;
+        SmallModule module(line);
+        module.ignore_frames(-1);
+        Tf_main::Options o = options({"-c5", "-b115200", "-p64"});
+        o.port = port_options_on_pty(line, dir, true, 5);
+        Tf_main w(std::move(o));
+        ASSERT_TRUE(w.connected());
+        w.setFileName(QString::fromStdString(write_file("big.bin", pattern_bytes(10 * 1024))));
+        auto* stop = w.progressDialog()->findChild<QPushButton*>("btn_cancel");
+        bool stopped = false;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!stopped && module.frames_seen(*c.stop_after) >= 1) {
+                stopped = true;
+                stop->click();
+            }
+        });
+        watch.start();
+        // Only a bound on a hang, should the dialog never close.
+        QTimer::singleShot(int(EVENTUALLY_DEADLINE.count()), w.progressDialog(),
+                           [&] { w.progressDialog()->accept(); });
+        w.btn_filesendClick();
+        watch.stop();
+        EXPECT_TRUE(stopped);
+        EXPECT_LT(module.frames_seen(*c.stop_after), PORT_RETRIES);
+        EXPECT_THAT(module.data(), ::testing::IsEmpty());
+        EXPECT_TRUE(w.logs().data_tx.empty());
+        EXPECT_TRUE(w.logs().data_pending.empty());
+    }
+}
+
 TEST_F(FileSend, MissingFilesAndDropsWhileDisconnected)
 {
     Tf_main w(options({}));
