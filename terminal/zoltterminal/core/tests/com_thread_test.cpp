@@ -281,25 +281,48 @@ TEST_F(ComReader, RawModeEchoAndSixteenByteWrites)
     EXPECT_EQ(module.host_bytes(), pattern_bytes(100));
 }
 
-TEST_F(ComReader, RawIdlePortSleeps)
+// The processor time this process takes in the quietest of three watches of 300 ms: a
+// spinning reader would use all of it, a blocked one next to nothing (one watch of three is
+// enough for that on a loaded machine).
+long least_cpu_us()
 {
-    port.SetSmallProtocol(false);
-    open();
     auto cpu_us = [] {
         rusage r{};
         getrusage(RUSAGE_SELF, &r);
         return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000L + r.ru_utime.tv_usec +
                r.ru_stime.tv_usec;
     };
-    // A spinning reader would use every 300 ms it is watched; a blocked one next to nothing
-    // once it has opened the line (one of three watches is enough for that).
     long least = LONG_MAX;
     for (int watch = 0; watch < 3 && least >= 60000; ++watch) {
         long before = cpu_us();
         std::this_thread::sleep_for(300ms);  // the time watched, not a wait for anything
         least = std::min(least, cpu_us() - before);
     }
-    EXPECT_LT(least, 60000);
+    return least;
+}
+
+TEST_F(ComReader, RawIdlePortSleeps)
+{
+    port.SetSmallProtocol(false);
+    open();
+    EXPECT_LT(least_cpu_us(), 60000);
+}
+
+// A line that has gone (an adapter pulled out) is closed by the first exchange that meets it;
+// the reader then sleeps until the window acts, in either mode.
+TEST_F(ComReader, APortWhoseLineHasGoneSleeps)
+{
+    for (bool raw : {true, false}) {
+        SCOPED_TRACE(raw ? "raw" : "small protocol");
+        PtyPair line;
+        PtyTempDir here;
+        Port p(port_options_on_pty(line, here, true));
+        p.SetSmallProtocol(!raw);
+        ASSERT_TRUE(p.Open(3, 115200)) << p.LastError();
+        line.close_master();
+        EXPECT_LT(least_cpu_us(), 60000);
+        EXPECT_TRUE(p.IsOpen());  // nothing tells the window; a send then fails
+    }
 }
 
 TEST_F(ComReader, RateChangeReachesTheOpenLine)
