@@ -170,7 +170,7 @@ TEST_F(HandOverProcesses, ASendClaimedInItsMiddleReachesTheFarEndOnce)
         std::unique_ptr<SmallModule> module;
         std::unique_ptr<SlowReader> reader;
         if (c.raw) {
-            reader = std::make_unique<SlowReader>(line, 1024, 5);
+            reader = std::make_unique<SlowReader>(line, 1000, 5);
         } else {
             module = std::make_unique<SmallModule>(line);
             module->set_line_rate(115200);
