@@ -97,7 +97,13 @@ TEST_F(FileSend, StopLogsOnlyWhatWasSent)
     EXPECT_GT(sent.size(), 0u);
     EXPECT_LT(sent.size(), file.size());
     EXPECT_TRUE(std::equal(sent.begin(), sent.end(), file.begin()));
-    EXPECT_EQ(module.data(), sent);
+    // The module has what the log holds. On a loaded machine it may also have the packet in
+    // flight at the Stop, whose acknowledge it did not send within the Stop's grace: that one
+    // does not count as sent.
+    const Bytes got = module.data();
+    EXPECT_TRUE(got == sent || (got.size() == sent.size() + PORT_PACKET &&
+                                std::equal(sent.begin(), sent.end(), got.begin())))
+        << got.size() << " bytes at the module, " << sent.size() << " logged";
     EXPECT_TRUE(w.logs().data_pending.empty());
 }
 

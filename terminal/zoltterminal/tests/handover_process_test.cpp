@@ -167,10 +167,15 @@ TEST_F(HandOverProcesses, ASendClaimedInItsMiddleReachesTheFarEndOnce)
         PtyTempDir here;
         // Small: each packet waits for the line's time before its acknowledge. Raw: the far
         // end reads slower than the terminal writes, so the writes wait for room on the line.
+        // Either far end holds the send up once part of the file has gone (the module leaves
+        // the packet unacknowledged for the moment, the raw reader stops reading), until the
+        // terminal has heard the peer's claim: the claim comes in the middle of the send
+        // however slow the machine.
+        const size_t hold_at = c.raw ? 48 * 1024 : 2 * 1024;
         std::unique_ptr<SmallModule> module;
         std::unique_ptr<SlowReader> reader;
         if (c.raw) {
-            reader = std::make_unique<SlowReader>(line, 1000, 5);
+            reader = std::make_unique<SlowReader>(line, 1000, 5, hold_at);
         } else {
             module = std::make_unique<SmallModule>(line);
             module->set_line_rate(115200);
@@ -187,28 +192,37 @@ TEST_F(HandOverProcesses, ASendClaimedInItsMiddleReachesTheFarEndOnce)
         const size_t asked_before = times_asked();
         pid_t peer = spawn_peer(c.peer, dir / "answer");
         ASSERT_TRUE(pump_events_until([&] { return times_asked() > asked_before; }));
-        const Bytes file = pattern_bytes(c.raw ? 200 * 1024 : 16 * 1024);
+        const Bytes file = pattern_bytes(c.raw ? 200 * 1024 : 24 * 1024);
         std::ofstream(here / "file.bin", std::ios::binary)
             .write(reinterpret_cast<const char*>(file.data()), long(file.size()));
         w.setFileName(QString::fromStdString(here / "file.bin"));
         std::vector<QString> titles;
-        size_t asked_at_close = 0;
-        bool claimed = false, released = false;
+        size_t asked_at_claim = 0, asked_at_close = 0;
+        bool claimed = false, resumed = false, released = false;
         QObject::connect(&w, &QWidget::windowTitleChanged, [&](const QString& t) {
             titles.push_back(t);
             if (t == c.closed_title)
                 asked_at_close = times_asked();
         });
-        // Under the dialog: the peer claims the port once part of the file has gone (raw:
-        // more than the line holds, so the terminal's writes wait for the far end), and gives
-        // it back after the window has asked three more times while it was lent.
-        const size_t claim_at = c.raw ? 40 * 1024 : 2 * 1024;
+        // Under the dialog: the peer claims the port once the far end holds the send up; the
+        // far end goes on once the terminal has asked again (and heard yes); the peer gives
+        // the port back after the window has asked three more times while it was lent.
         QTimer watch;
         watch.setInterval(5);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (!claimed && size_t(w.progressDialog()->bar()->value()) >= claim_at) {
+            if (!claimed &&
+                (c.raw ? reader->count() >= hold_at : module->data().size() >= hold_at)) {
+                if (module)
+                    module->ignore_frames(-1);
                 claimed = true;
                 answer("1");
+                asked_at_claim = times_asked();
+            } else if (claimed && !resumed && times_asked() > asked_at_claim) {
+                resumed = true;
+                if (module)
+                    module->ignore_frames(0);
+                else
+                    reader->resume();
             } else if (asked_at_close > 0 && !released && times_asked() >= asked_at_close + 3) {
                 released = true;
                 answer("0");

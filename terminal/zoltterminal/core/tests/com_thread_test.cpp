@@ -144,27 +144,39 @@ TEST_F(ComReader, ASendLentInItsMiddleReachesTheFarEndOnce)
         Port p(port_options_on_pty(line, here, true));
         ReportInbox box;
         TermLogs log;
-        p.SetReports(box.reports());
         p.SetSmallProtocol(!raw);
         // Small: each packet waits for the line's time before its acknowledge. Raw: the far
-        // end reads slower than the port writes, so the writes wait for room.
+        // end reads slower than the port writes, so the writes wait for room. Either far end
+        // holds the send up at some point (the module leaves the packets unacknowledged for
+        // the moment, from the report of the packet before; the raw reader stops reading)
+        // until the port has been asked to close.
+        const size_t hold_at = raw ? 40 * 1024 : 10 * PORT_PACKET;
         std::unique_ptr<SmallModule> module;
         std::unique_ptr<SlowReader> reader;
+        std::atomic<bool> held{false};
         if (raw) {
-            reader = std::make_unique<SlowReader>(line, 1000, 5);
+            reader = std::make_unique<SlowReader>(line, 1000, 5, hold_at);
         } else {
             module = std::make_unique<SmallModule>(line);
             module->set_line_rate(115200);
         }
+        PortReports reports = box.reports();
+        reports.progress = [&, inbox = reports.progress](const SendProgress& pr) {
+            if (module && pr.done >= hold_at && !held.exchange(true))
+                module->ignore_frames(-1);
+            inbox(pr);
+        };
+        p.SetReports(reports);
         auto far_end = [&] { return raw ? reader->bytes() : module->data(); };
         ASSERT_TRUE(p.Open(3, 115200)) << p.LastError();
-        const Bytes file = pattern_bytes(raw ? 60 * 1024 : 12 * 1024);
+        const Bytes file = pattern_bytes(raw ? 100 * 1024 : 12 * 1024);
         const uint64_t t = logs_queue_send(log, p, file.data(), file.size());
-        // Raw: past what the line holds, so the writes wait for the far end.
-        const size_t lend_at = raw ? 30 * 1024 : 10 * PORT_PACKET;
-        ASSERT_TRUE(box.pump_until(
-            log, p, [&] { return !box.progress.empty() && box.progress.back().done >= lend_at; }));
+        ASSERT_TRUE(eventually([&] { return raw ? reader->count() >= hold_at : held.load(); }));
         p.Lend();
+        if (module)
+            module->ignore_frames(0);
+        else
+            reader->resume();
         ASSERT_TRUE(box.pump_until(log, p, [&] { return box.lent == 1; }));
         EXPECT_FALSE(p.IsOpen());
         EXPECT_TRUE(line_free(line, here));
@@ -218,9 +230,9 @@ TEST_F(ComReader, StopAgainstASilentModuleDoesNotWaitOutItsAttempts)
 {
     SmallModule module(pty);
     module.ignore_frames(-1);
-    open();
     const Bytes file = pattern_bytes(1000);
-    const uint64_t t = send(file);
+    const uint64_t t = send(file);  // queued first: the job starts with the opening
+    open();
     const Bytes ask_p = hex("12 01 50 63");
     ASSERT_TRUE(module.wait_until([&] { return module.frames_seen(ask_p) >= 1; }));
     port.CancelSend();

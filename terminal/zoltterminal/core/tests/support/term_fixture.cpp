@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 PortOptions port_options_on_pty(const PtyPair& pty, const PtyTempDir& dir, bool reader, int number)
@@ -99,15 +100,20 @@ Bytes pattern_bytes(size_t n, uint8_t seed)
     return out;
 }
 
-SlowReader::SlowReader(PtyPair& pty, size_t chunk, int pause_ms) : pty_(pty)
+SlowReader::SlowReader(PtyPair& pty, size_t chunk, int pause_ms, size_t limit)
+    : pty_(pty), limit_(limit)
 {
     thread_ = std::thread([this, chunk, pause_ms] {
         std::vector<uint8_t> buf(chunk);
         while (!stop_) {
+            const size_t room = limit_.load() - std::min(limit_.load(), count());
             pollfd p{pty_.master_fd(), POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0)
+            if (room == 0 || poll(&p, 1, 20) <= 0) {
+                if (room == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // held
                 continue;
-            const ssize_t n = read(pty_.master_fd(), buf.data(), buf.size());
+            }
+            const ssize_t n = read(pty_.master_fd(), buf.data(), std::min(buf.size(), room));
             if (n > 0) {
                 std::lock_guard lock(mutex_);
                 got_.insert(got_.end(), buf.begin(), buf.begin() + n);

@@ -71,20 +71,23 @@ private:
 
 // A far end that takes in what the line brings at its own pace: chunk bytes, then a pause of
 // pause_ms (a module whose input the host outruns, so that the host's writes wait for room
-// on the line). It keeps every byte it read.
+// on the line). It keeps every byte it read. With a limit it stops reading once it has that
+// many, until resumed (so a test can be sure a send is still under way).
 class SlowReader {
 public:
-    SlowReader(PtyPair& pty, size_t chunk, int pause_ms);
+    SlowReader(PtyPair& pty, size_t chunk, int pause_ms, size_t limit = SIZE_MAX);
     ~SlowReader();
     SlowReader(const SlowReader&) = delete;
     SlowReader& operator=(const SlowReader&) = delete;
     Bytes bytes() const;
     size_t count() const;
+    void resume() { limit_ = SIZE_MAX; }
 
 private:
     PtyPair& pty_;
     mutable std::mutex mutex_;
     Bytes got_;
+    std::atomic<size_t> limit_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
