@@ -168,9 +168,9 @@ TEST_F(HandOverProcesses, ASendClaimedInItsMiddleReachesTheFarEndOnce)
         // Small: each packet waits for the line's time before its acknowledge. Raw: the far
         // end reads slower than the terminal writes, so the writes wait for room on the line.
         // Either far end holds the send up once part of the file has gone (the module leaves
-        // the packet unacknowledged for the moment, the raw reader stops reading), until the
-        // terminal has heard the peer's claim: the claim comes in the middle of the send
-        // however slow the machine.
+        // the packet unacknowledged for some of its attempts, the raw reader slows down to a
+        // crawl), until the terminal has heard the peer's claim: the claim comes in the
+        // middle of the send however slow the machine.
         const size_t hold_at = c.raw ? 48 * 1024 : 2 * 1024;
         std::unique_ptr<SmallModule> module;
         std::unique_ptr<SlowReader> reader;
@@ -213,7 +213,7 @@ TEST_F(HandOverProcesses, ASendClaimedInItsMiddleReachesTheFarEndOnce)
             if (!claimed &&
                 (c.raw ? reader->count() >= hold_at : module->data().size() >= hold_at)) {
                 if (module)
-                    module->ignore_frames(-1);
+                    module->ignore_frames(PORT_RETRIES - 2);
                 claimed = true;
                 answer("1");
                 asked_at_claim = times_asked();

@@ -147,8 +147,8 @@ TEST_F(ComReader, ASendLentInItsMiddleReachesTheFarEndOnce)
         p.SetSmallProtocol(!raw);
         // Small: each packet waits for the line's time before its acknowledge. Raw: the far
         // end reads slower than the port writes, so the writes wait for room. Either far end
-        // holds the send up at some point (the module leaves the packets unacknowledged for
-        // the moment, from the report of the packet before; the raw reader stops reading)
+        // holds the send up at some point (the module leaves the packet after the reported one
+        // unacknowledged for some of its attempts; the raw reader slows down to a crawl)
         // until the port has been asked to close.
         const size_t hold_at = raw ? 40 * 1024 : 10 * PORT_PACKET;
         std::unique_ptr<SmallModule> module;
@@ -163,7 +163,7 @@ TEST_F(ComReader, ASendLentInItsMiddleReachesTheFarEndOnce)
         PortReports reports = box.reports();
         reports.progress = [&, inbox = reports.progress](const SendProgress& pr) {
             if (module && pr.done >= hold_at && !held.exchange(true))
-                module->ignore_frames(-1);
+                module->ignore_frames(PORT_RETRIES - 2);
             inbox(pr);
         };
         p.SetReports(reports);

@@ -106,20 +106,18 @@ SlowReader::SlowReader(PtyPair& pty, size_t chunk, int pause_ms, size_t limit)
     thread_ = std::thread([this, chunk, pause_ms] {
         std::vector<uint8_t> buf(chunk);
         while (!stop_) {
-            const size_t room = limit_.load() - std::min(limit_.load(), count());
+            const bool crawl = count() >= limit_.load();
             pollfd p{pty_.master_fd(), POLLIN, 0};
-            if (room == 0 || poll(&p, 1, 20) <= 0) {
-                if (room == 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // held
+            if (poll(&p, 1, 20) <= 0)
                 continue;
-            }
-            const ssize_t n = read(pty_.master_fd(), buf.data(), std::min(buf.size(), room));
+            const ssize_t n = read(pty_.master_fd(), buf.data(),
+                                   crawl ? std::min<size_t>(buf.size(), 16) : buf.size());
             if (n > 0) {
                 std::lock_guard lock(mutex_);
                 got_.insert(got_.end(), buf.begin(), buf.begin() + n);
             }
             // The module's own pace, not a wait for anything.
-            std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+            std::this_thread::sleep_for(std::chrono::milliseconds(crawl ? 20 : pause_ms));
         }
     });
 }

@@ -71,8 +71,9 @@ private:
 
 // A far end that takes in what the line brings at its own pace: chunk bytes, then a pause of
 // pause_ms (a module whose input the host outruns, so that the host's writes wait for room
-// on the line). It keeps every byte it read. With a limit it stops reading once it has that
-// many, until resumed (so a test can be sure a send is still under way).
+// on the line). It keeps every byte it read. With a limit it slows down to a crawl once it
+// has that many (a few bytes at a time, so that the host's writes still go out well within
+// their time), until resumed: a test can be sure a send is still under way.
 class SlowReader {
 public:
     SlowReader(PtyPair& pty, size_t chunk, int pause_ms, size_t limit = SIZE_MAX);
