@@ -15,8 +15,8 @@
 // protocol), and a job wakes it at once.
 // It reports through PortReports, whose callbacks must only post to the window (never block).
 //
-// Ending and lending. What the user ends (Stop, closing the port or the window, a rate he
-// chooses while the module is silent) ends the wait of the exchange at once: every wait of an
+// Ending and lending. What the user ends (Stop, closing the port or the window, a rate
+// chosen while the module is silent) ends the wait of the exchange at once: every wait of an
 // exchange sleeps on the reader's wake-up descriptor, which these make readable. An exchange
 // about to end (an acknowledge on its way) gets PORT_STOP_GRACE_MS first; a packet a Stop cut
 // is dropped from the line (com_discard_output) and does not count as sent. Lending the port
