@@ -127,6 +127,10 @@ TEST_F(FileSend, StopAgainstASilentModuleClosesTheDialogAtOnce)
         o.port = port_options_on_pty(line, dir, true, 5);
         Tf_main w(std::move(o));
         ASSERT_TRUE(w.connected());
+        // The first fetch is under way before the send is queued (it would wait behind it).
+        if (c.stop_after == &ask_s) {
+            ASSERT_TRUE(module.wait_until([&] { return module.frames_seen(ask_s) >= 1; }));
+        }
         w.setFileName(QString::fromStdString(write_file("big.bin", pattern_bytes(10 * 1024))));
         auto* stop = w.progressDialog()->findChild<QPushButton*>("btn_cancel");
         bool stopped = false;

@@ -87,8 +87,8 @@ Bytes file_frames(const std::string& record)
                     sum += uint8_t(frame[k]);
                 if (uint8_t(sum) == uint8_t(frame[n + 2])) {
                     const std::string data = frame.substr(2, n);
-                    const bool request = b == SP_DC2 && n > 0 &&
-                                         (data[0] == SP_REQ_SEND_BUFFER || data[0] == 'P');
+                    const bool request =
+                        b == SP_DC2 && n > 0 && (data[0] == SP_REQ_SEND_BUFFER || data[0] == 'P');
                     if (b == SP_DC1 && n > 0 && data.find('\x1B') == std::string::npos) {
                         if (frame != last)
                             got.insert(got.end(), data.begin(), data.end());
@@ -128,10 +128,10 @@ TEST(RealViewerSerial, AFileSendTheViewerReadsTheScreenDuringReachesTheSimulator
     setenv("DMS_PORT_TABLE", (dir / "ports.ini").c_str(), 1);
     setenv("DMS_SYS_ROOT", (dir / "no-system").c_str(), 1);
     const std::string a = dir / "pty-a", b = dir / "pty-b", record = dir / "to-module.bin";
-    Started relay(proc_start({socat, "-r", record, "pty,raw,echo=0,link=" + a,
-                              "pty,raw,echo=0,link=" + b},
-                             "", ProcMode::Waitable)
-                      .pid);
+    Started relay(
+        proc_start({socat, "-r", record, "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b},
+                   "", ProcMode::Waitable)
+            .pid);
     ASSERT_TRUE(eventually([&] { return fs::exists(a) && fs::exists(b); }));
     // Held open here too, so socat keeps its end while the port changes hands.
     const int hold = ::open(a.c_str(), O_RDWR | O_NOCTTY);
@@ -211,12 +211,12 @@ TEST(RealViewerSerial, AFileSendTheViewerReadsTheScreenDuringReachesTheSimulator
         w.btn_filesendClick();  // returns once the file has gone
         ask.stop();
         EXPECT_THAT(titles, ::testing::ElementsAre(lent, connected));
-        EXPECT_TRUE(pump_events_until([&] { return w.logs().data_tx.size() == logged + text.size(); }));
+        EXPECT_TRUE(
+            pump_events_until([&] { return w.logs().data_tx.size() == logged + text.size(); }));
         const Bytes sent(w.logs().data_tx.begin() + long(logged), w.logs().data_tx.end());
         EXPECT_EQ(sent, Bytes(text.begin(), text.end()));
-        ASSERT_TRUE(eventually([&] {
-            return file_frames(file_text(record).substr(from)).size() >= text.size();
-        }));
+        ASSERT_TRUE(eventually(
+            [&] { return file_frames(file_text(record).substr(from)).size() >= text.size(); }));
         EXPECT_EQ(file_frames(file_text(record).substr(from)), Bytes(text.begin(), text.end()));
     }
     EXPECT_THAT(errors, ::testing::IsEmpty());
