@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "proglink/link_core.h"
+#include "seriallink/proto_frame.h"
 #include "support/pty_small_module.h"
 #include "support/qt_app.h"
 #include "support/term_fixture.h"
@@ -323,6 +324,30 @@ TEST_F(HandOverSerial, AHungPeerDoesNotFreezeTheWindow)
     EXPECT_LT(gap, 1000.0);
     EXPECT_TRUE(w.port().IsOpen());
     EXPECT_EQ(w.windowTitle(), "Zolt Terminal - COM5: 115200 baud");
+}
+
+// A claim while a packet waits for a module that does not acknowledge it: the packet makes
+// all its attempts (about 5 s) before the port goes, and the window answers all the while.
+TEST_F(HandOverSerial, AClaimDuringAnUnansweredPacketDoesNotFreezeTheWindow)
+{
+    SmallModule module(pty);
+    answer("0");
+    Tf_main w(options({"-c5", "-b115200", "-p64"}));
+    ASSERT_TRUE(w.connected());
+    spawn_peer("LomEditor", dir / "answer");
+    ASSERT_TRUE(pump_events_until([&] { return times_asked() > 0; }));
+    module.ignore_frames(-1);
+    const Bytes line = text_bytes("#TA");
+    logs_queue_send(w.logs(), w.port(), line.data(), line.size());
+    const Bytes frame = plain_small_frame(SP_DC1, line);
+    ASSERT_TRUE(module.wait_until([&] { return module.frames_seen(frame) >= 1; }));
+    answer("1");
+    double gap = 0;
+    ASSERT_TRUE(pump_events_until(
+        [&] { return w.windowTitle() == "Zolt Terminal - closed for compiler"; }, 30000, &gap));
+    EXPECT_LT(gap, 1000.0);
+    EXPECT_EQ(module.frames_seen(frame), PORT_RETRIES);
+    EXPECT_TRUE(w.logs().data_tx.empty());  // never acknowledged: not sent
 }
 
 TEST_F(HandOverProcesses, HardcopyStartsBesideTheProgramAndGetsPortAndRate)
