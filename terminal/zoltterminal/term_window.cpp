@@ -39,7 +39,6 @@
 #include "selfont_dialog.h"
 #include "proglink/link_core.h"
 #include "proglink/qt/link_qt.h"
-#include "seriallink/com_link.h"
 #include "term_font.h"
 #include "zoltterminal/core/form_rules.h"
 
@@ -193,6 +192,7 @@ void Tf_main::connectPortReports()
     };
     reports.selected = [this](int, bool ok) { queued(this, [this, ok] { onSelected(ok); }); };
     reports.rate = [this](const RateReport& r) { queued(this, [this, r] { onRate(r); }); };
+    reports.lent = [this] { queued(this, [this] { onLent(); }); };
     port_->SetReports(reports);
 }
 
@@ -746,8 +746,9 @@ void Tf_main::btn_connectClick_open()
         return;
     int baud = baud_from_text(cb_baud->currentText().toStdString());
     if (baud <= 0 || !port_->Open(port_number_, baud)) {
-        showError(port_->RateRefused() ? QString::fromStdString(com_rate_refused_text(baud))
-                                       : QString("Port is already opened!"));
+        showError(baud > 0 && !port_->RateFailure().empty()
+                      ? QString::fromStdString(port_->RateFailure())
+                      : QString("Port is already opened!"));
         return;
     }
     last_good_baud_ = baud;
@@ -769,6 +770,8 @@ void Tf_main::setConnectTitle()
 
 void Tf_main::btn_connectClick_close()
 {
+    // A send still running stops (the window does not wait for it); bytes already handed to
+    // the line go out.
     port_->Close();
     connected_ = false;
     handover_ = HandOverState::NONE;
@@ -997,10 +1000,9 @@ void Tf_main::t_checkTimer()
         [this, &seen] { return seen = handover_find_peer(*link_, peers_); },
         [this](const Peer& p) { return handover_claim(*link_, p, port_number_); });
     if (action == HandOverAction::CLOSE) {
-        // A send job in progress pauses; its cut packet goes again after the reopen.
-        port_->Close();
-        setWindowTitle(QString::fromStdString(
-            form_title_handed_over(handover_ == HandOverState::FOR_COMPILER)));
+        // The port closes between two exchanges (a send pauses after its packet in flight)
+        // and says so (onLent); the window goes on meanwhile.
+        port_->Lend();
     } else if (action == HandOverAction::REOPEN) {
         int baud = baud_from_text(cb_baud->currentText().toStdString());
         if (baud > 0 && port_->Open(port_number_, baud)) {
@@ -1011,6 +1013,15 @@ void Tf_main::t_checkTimer()
     // Nobody to ask and nothing handed over: sleep until the link's windows change.
     if (registry_watch_ && seen.kind == PeerKind::NONE && handover_ == HandOverState::NONE)
         t_check->stop();
+}
+
+void Tf_main::onLent()
+{
+    // A report that a disconnect or a reconnect has overtaken changes nothing.
+    if (port_->IsOpen() || !handover_port_closed(handover_))
+        return;
+    setWindowTitle(
+        QString::fromStdString(form_title_handed_over(handover_ == HandOverState::FOR_COMPILER)));
 }
 
 void Tf_main::btn_hardcopyClick()

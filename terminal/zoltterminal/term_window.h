@@ -152,6 +152,7 @@ private:
     void onScanned(const std::vector<std::string>& entries);
     void onSelected(bool ok);          // the answer to Select
     void onRate(const RateReport& r);  // a rate change ended: the box shows the port's rate
+    void onLent();                     // the port has closed for a peer
     void showBaud(int baud);
     void connectPortReports();
     void joinProgramLink();

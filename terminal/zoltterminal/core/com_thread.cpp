@@ -94,8 +94,10 @@ void ComThread::IdleWait(int got)
     bool raw = !port_.small_protocol_.load();
     int timeout = -1;
     bool watch_device = false;
-    if (!serial_is_open(dev) || port_.Closing()) {
+    if (!port_.IsOpen() || port_.CloseAsked()) {
         return;
+    } else if (!serial_is_open(dev)) {
+        // The device has gone (an adapter pulled out): nothing comes until the window acts.
     } else if (serial_hung_up(dev)) {
         timeout = LINE_GONE_WAIT_MS;
     } else if (port_.RingFree() < (raw ? 1 : SP_SMALL_MAX)) {
@@ -120,24 +122,27 @@ void ComThread::Run()
     for (;;) {
         {
             std::unique_lock lock(mutex_);
-            cv_.wait(lock, [&] { return exit_ || port_.IsOpen(); });
-            if (exit_)
+            cv_.wait(lock, [&] { return exit_ || port_.IsOpen() || port_.CloseAsked(); });
+            if (exit_ && !port_.CloseAsked())
                 return;
         }
         // What woke the thread is looked at below (jobs, the port's state), so the waits of
         // this cycle start from an empty wake-up descriptor.
         TakeWake();
+        // Between two cycles nothing is in flight: the port closes here when asked to.
+        if (port_.CloseAsked()) {
+            port_.CloseAsAsked();
+            continue;
+        }
         ComJob job;
         bool have_job = TakeJob(job);
         if (have_job && job.kind != ComJob::SET_BAUD)
             ask_pace_active(port_.pace_, clock_now_ms());  // the module is likely to answer
-        SendReport report;
-        bool reported = false;
         int got = -1;
         {
             std::lock_guard exchange(port_.file_mutex_);
-            if (!port_.IsOpen()) {
-                // Closed between the check and the lock: keep the job for the next opening.
+            if (!port_.IsOpen() || port_.CloseAsked()) {
+                // Closing or closed: keep the job for the next opening.
                 if (have_job) {
                     std::lock_guard lock(mutex_);
                     jobs_.push_front(job);
@@ -145,14 +150,14 @@ void ComThread::Run()
                 continue;
             }
             if (have_job && job.kind == ComJob::SEND) {
-                report = port_.SendQueued();
-                reported = true;
-                if (!report.finished) {
+                // The job reports itself; one lent between packets goes on after reopening.
+                if (!port_.SendQueued().finished) {
                     std::lock_guard lock(mutex_);
                     jobs_.push_front({ComJob::SEND, 0});
                 }
             } else if (have_job && job.kind == ComJob::SET_BAUD) {
                 port_.ApplyBaud(job.value);
+                --port_.rates_waiting_;
             } else if (have_job && job.kind == ComJob::SCAN) {
                 std::vector<std::string> entries = port_.Scan(job.value, job.last);
                 port_.WithReports([&](PortReports& r) {
@@ -166,11 +171,9 @@ void ComThread::Run()
                         r.selected(job.value, ok);
                 });
             }
-            if (port_.IsOpen())
+            if (port_.IsOpen() && !port_.CloseAsked())
                 got = port_.Poll();
         }
-        if (reported)
-            port_.Report(report);
         if (got > 0)
             port_.ReportReceived(got);
         if (!have_job) {

@@ -2,13 +2,14 @@
 //
 // While the port is open the thread runs cycles: it takes at most one job, then, holding the
 // port's exchange lock, runs the job and one Poll; after letting go of the lock it reports
-// what arrived. While the port is closed it waits (holding nothing) and keeps its jobs for
-// the first cycle after the next Open. A cycle that found nothing waits in poll() on a
-// wake-up descriptor before the next: in raw mode until the device has input, in the small
-// protocol for the port's pace (seriallink/ask_pace.h) before the module is asked again, so
-// a terminal left alone costs next to no processor time. Posting a job, switching the
-// protocol, closing and ending all wake it at once; the waits inside an exchange watch the
-// same descriptor, so closing also ends them at once.
+// what arrived. Between two cycles it closes the port when the window asked it to (Close,
+// Lend). While the port is closed it waits (holding nothing) and keeps its jobs for the
+// first cycle after the next Open. A cycle that found nothing waits in poll() on a wake-up
+// descriptor before the next: in raw mode until the device has input, in the small protocol
+// for the port's pace (seriallink/ask_pace.h) before the module is asked again, so a
+// terminal left alone costs next to no processor time. Posting a job, switching the
+// protocol, Stop, closing, lending and ending all wake it at once; the waits inside an
+// exchange watch the same descriptor, so what the user ends ends them at once.
 #pragma once
 
 #include <condition_variable>
@@ -32,8 +33,8 @@ public:
     ComThread& operator=(const ComThread&) = delete;
 
     void Post(ComJob job);
-    void Resume();  // the port has opened
-    void Wake();    // ends an idle wait
+    void Resume();  // the port has opened, or is to be closed
+    void Wake();    // ends an idle wait and wakes the waits of an exchange
     int WakeFd() const { return wake_fd_; }
 
 private:

@@ -46,6 +46,9 @@ std::optional<int> handover_claim(Link& link, const Peer& peer, int port)
 HandOverAction handover_tick(HandOverState& state, bool port_open, const PeerFinder& find,
                              const PeerClaim& claim)
 {
+    if (state == HandOverState::CLOSING_FOR_COMPILER ||
+        state == HandOverState::CLOSING_FOR_HARDCOPY)
+        return HandOverAction::NONE;
     if (port_open) {
         Peer p = find();
         if (p.kind == PeerKind::NONE)
@@ -53,8 +56,8 @@ HandOverAction handover_tick(HandOverState& state, bool port_open, const PeerFin
         std::optional<int> answer = claim(p);
         if (!answer || *answer <= 0)
             return HandOverAction::NONE;
-        state =
-            p.kind == PeerKind::EDITOR ? HandOverState::FOR_COMPILER : HandOverState::FOR_HARDCOPY;
+        state = p.kind == PeerKind::EDITOR ? HandOverState::CLOSING_FOR_COMPILER
+                                           : HandOverState::CLOSING_FOR_HARDCOPY;
         return HandOverAction::CLOSE;
     }
     if (state == HandOverState::NONE)
@@ -67,4 +70,15 @@ HandOverAction handover_tick(HandOverState& state, bool port_open, const PeerFin
             return HandOverAction::NONE;
     }
     return HandOverAction::REOPEN;
+}
+
+bool handover_port_closed(HandOverState& state)
+{
+    if (state == HandOverState::CLOSING_FOR_COMPILER)
+        state = HandOverState::FOR_COMPILER;
+    else if (state == HandOverState::CLOSING_FOR_HARDCOPY)
+        state = HandOverState::FOR_HARDCOPY;
+    else
+        return false;
+    return true;
 }

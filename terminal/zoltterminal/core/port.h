@@ -14,8 +14,17 @@
 // after a Poll that brought nothing it sleeps until input (raw) or for its pace (small
 // protocol), and a job wakes it at once.
 // It reports through PortReports, whose callbacks must only post to the window (never block).
-// Every wait of an exchange checks, once per tick, whether the port is being closed, so Close
-// returns within about a tick and never leaves a lock held.
+//
+// Ending and lending. What the user ends (Stop, closing the port or the window, a rate
+// chosen while the module is silent) ends the wait of the exchange at once: every wait of an
+// exchange sleeps on the reader's wake-up descriptor, which these make readable. An exchange
+// about to end (an acknowledge on its way) gets PORT_STOP_GRACE_MS first; a packet a Stop cut
+// is dropped from the line (com_discard_output) and does not count as sent. Lending the port
+// to another program (Lend) ends nothing: the reader closes it between exchanges, once the
+// packet in flight is acknowledged and an answer the module has begun has come in, and
+// reports it; a send goes on after the next Open at the first byte not sent. Only a request
+// the module has not acknowledged is given up between its attempts. Closing keeps every
+// byte handed to the line: the driver carries it out.
 //
 // Ticks are 10 ms of the suite's clock (platform/clock.h), which tests may replace.
 #pragma once
@@ -40,6 +49,7 @@ constexpr int PORT_RETRIES = 10;         // attempts of one exchange
 constexpr int PORT_PACKET = 64;          // packet size unless the module names another
 constexpr int PORT_WAIT_TICKS = 50;      // waits for an acknowledge or an answer (500 ms)
 constexpr int PORT_RETRY_PAUSE_MS = 50;  // before another attempt of an exchange
+constexpr int PORT_STOP_GRACE_MS = 100;  // what the user ends may still end by itself meanwhile
 
 // The end of a send job: what it did with the bytes it took off the queue.
 struct SendReport {
@@ -48,7 +58,8 @@ struct SendReport {
     size_t sent = 0;            // bytes the module (or the line) took, from the front
     size_t consumed = 0;        // bytes removed from the queue: sent, then those dropped by a
                                 //   Stop or after a failed packet
-    bool finished = true;       // false: closing interrupted it; the rest goes after reopening
+    bool finished = true;       // false: the port was lent between two packets; the rest goes
+                                //   after the next Open
     bool failed = false;        // a packet was not taken after every attempt
     bool cancelled = false;     // Stop ended it
 
@@ -90,6 +101,7 @@ struct PortReports {
     std::function<void(const std::vector<std::string>&)> scanned;  // a scan ended: its entries
     std::function<void(int address, bool ok)> selected;            // an address selection ended
     std::function<void(const RateReport&)> rate;                   // a rate change ended
+    std::function<void()> lent;  // the port has closed for another program (Lend)
 };
 
 constexpr int SCAN_LAST_ADDRESS = 254;  // 255 is never probed
@@ -134,8 +146,16 @@ public:
 
     // ---- opening (window thread)
     void SetReports(PortReports reports);
-    bool Open(int port, int baud);  // exclusive; false leaves nothing open (LastError says why)
+    // Exclusive; false leaves nothing open (LastError says why). An open port is closed
+    // first, as Close does.
+    bool Open(int port, int baud);
+    // Ends what runs (as Stop does, for every send queued so far) and closes the port; returns
+    // at once, the reader closing it once the exchange in flight has ended (within about
+    // PORT_STOP_GRACE_MS). Bytes already handed to the line go out.
     void Close();
+    // Closes the port for another program between two exchanges and reports it
+    // (PortReports::lent); returns at once. What is queued goes after the next Open.
+    void Lend();
     // Applied between cycles and reported (PortReports::rate); a rate the port refuses leaves
     // it at the one it has. Without an open port the rate is the next Open's.
     void SetBaud(int baud);
@@ -145,7 +165,9 @@ public:
     int Baud() const { return baud_.load(); }  // the rate the port took (or opens at next)
     int PortNumber() const { return port_number_; }
     const std::string& LastError() const { return error_; }
-    bool RateRefused() const { return rate_refused_; }  // the last Open failed on the rate
+    // Why the last Open could not set its rate ("the port does not take 921600 baud",
+    // "cannot set 115200 baud: ..."); empty when it failed for another reason or opened.
+    const std::string& RateFailure() const { return rate_failure_; }
 
     // "<name> (COMn)" of every port of the COM table; the suite's rates as text.
     void ListPorts(std::vector<std::string>& list) const;
@@ -154,9 +176,12 @@ public:
     // ---- queued sending
     // Appends the bytes and starts a job; the ticket names this call in the reports.
     uint64_t QueueSend(const uint8_t* data, size_t count);
-    // The job (reader thread, under the exchange lock): sends what was pending at its start.
+    // The job (reader thread, under the exchange lock): sends what was pending at its start
+    // and reports how it ended (PortReports::sent) as well as returning it.
     SendReport SendQueued();
-    // Stop: the jobs covering bytes queued before now end at their next packet boundary.
+    // Stop: every byte queued before now is dropped. The job sending them ends at once (the
+    // packet in flight dropped from the line, see above); without one running they are
+    // dropped and reported here.
     void CancelSend();
     size_t QueuedBytes() const;
 
@@ -183,10 +208,33 @@ public:
 private:
     friend class ComThread;
 
-    bool Closing() const { return !open_.load(); }
-    bool Pause(int ms);  // false when closing cut it short
+    // Where an exchange of the reader stands, for what may end it.
+    enum class Phase {
+        NONE,
+        ASKING,       // a fetch whose request the module has not acknowledged yet
+        ANSWERING,    // a fetch the module answers
+        PACKET_SIZE,  // a send job asking the module's packet size
+    };
+    enum CloseAsk { CLOSE_NONE, CLOSE_LEND, CLOSE_NOW };
+
+    // True once what the user ended should end the wait of the exchange (pc_.cancel).
+    bool ExchangeStopped() const;
+    bool SendStopped(uint64_t first_ticket) const { return cancel_ticket_.load() >= first_ticket; }
+    void MarkStop();  // the user has just ended something: its grace starts
+    bool CloseAsked() const { return close_ask_.load() != CLOSE_NONE; }
+    // The reader thread, between cycles: closes the port as asked.
+    void CloseAsAsked();
+    void CloseDevice();  // exchange lock held
+    bool Pause(int ms);  // false when a stop cut it short
     // The link for one exchange (exchange lock held), in the mode the window chose last.
     ModuleLink& ExchangeLink();
+    // One packet: the bytes that went (raw: handed to the line; a frame: all when acknowledged).
+    size_t SendPacket(uint8_t length, const uint8_t* data);
+    // One 'S' exchange with its attempts and repeats: the module's output in out, or -1.
+    int FetchSmall(uint8_t* out);
+    LinkError ReadAnswer();
+    // Drops the bytes a Stop covered while no job runs, and reports them (queue lock held).
+    void DropCancelled();
     void ApplyBaud(int baud);
     void Report(const SendReport& report);
     void ReportRate(const RateReport& report);
@@ -203,12 +251,18 @@ private:
     ModuleLink link_;  // on pc_ while the port is open; stopped by closing
     std::vector<uint8_t> poll_buf_ = std::vector<uint8_t>(PORT_RING_SIZE);
     std::string error_;
-    bool rate_refused_ = false;
+    std::string rate_failure_;
     int port_number_ = 0;
     std::atomic<int> baud_{115200};
     std::atomic<bool> small_protocol_{true};
-    std::atomic<bool> open_{false};
-    std::mutex file_mutex_;  // whole exchanges and the device
+    std::atomic<bool> open_{false};  // open, and not being closed by Close
+    std::atomic<int> close_ask_{CLOSE_NONE};
+    std::atomic<uint64_t> stop_at_ms_{0};  // when the user last ended something
+    std::atomic<int> rates_waiting_{0};    // rate changes posted and not yet applied
+    Phase phase_ = Phase::NONE;            // the reader's
+    uint64_t job_first_ = 0;               // first ticket of the running send job (reader's)
+    bool scanning_ = false;                // the reader's
+    std::mutex file_mutex_;                // whole exchanges and the device
 
     // Receive ring: the reader thread fills it, the window takes from it.
     ByteRing ring_{PORT_RING_SIZE};
@@ -219,6 +273,8 @@ private:
     uint64_t queued_ticket_ = 0;              // last ticket handed out
     uint64_t done_ticket_ = 0;                // last ticket a finished job covered
     std::atomic<uint64_t> cancel_ticket_{0};  // Stop covers the tickets up to this one
+    size_t cancel_bytes_ = 0;                 // bytes at the queue's front that Stop covers
+    bool job_running_ = false;                // a send job has its snapshot
     std::atomic<bool> cancel_scan_{false};
     int scan_ack_wait_ = SCAN_ACK_WAIT_TICKS;
     AskPace pace_;  // the reader thread's

@@ -10,7 +10,8 @@
 namespace {
 
 // The terminal's link: COM ports without RTS/CTS, its own waits and attempts, raw sends in
-// writes of PORT_CHUNK bytes. Closing does not pause: the window waits for it.
+// writes of PORT_CHUNK bytes. Closing does not pause: the line's driver carries out what it
+// holds.
 constexpr LinkSetup TERMINAL_LINK = {
     .com = {.close_pause_ms = 0},
     .timing = {.ack_wait = PORT_WAIT_TICKS,
@@ -36,22 +37,30 @@ Port::Port(PortOptions options) : pc_(port_config_make(TERMINAL_LINK))
     pace_ = options.pace;
     pc_.protocol = PROTOCOL_SMALL;
     pc_.dev.refuses_rate = std::move(options.refuses_rate);
-    // Every wait of an exchange ends when the port is being closed; a further attempt
-    // follows a short pause. The link asks the module once per fetch, with these attempts.
-    pc_.cancel = [this] { return Closing(); };
-    pc_.on_retry = [this](int) { return Pause(PORT_RETRY_PAUSE_MS); };
+    // Every wait of an exchange ends when the user ends what it serves; a further attempt
+    // follows a short pause. Lending the port gives up only a request the module has not
+    // acknowledged, between its attempts: nothing of its output is on its way then (the next
+    // attempt would drop a late acknowledge all the same).
+    pc_.cancel = [this] { return ExchangeStopped(); };
+    pc_.on_retry = [this](int) {
+        if (close_ask_.load() == CLOSE_LEND &&
+            (phase_ == Phase::ASKING || phase_ == Phase::PACKET_SIZE))
+            return false;
+        return Pause(PORT_RETRY_PAUSE_MS);
+    };
     link_.one_exchange = true;
-    link_.stopped_by = [this] { return Closing(); };
     if (options.reader) {
         thread_ = std::make_unique<ComThread>(*this);
-        pc_.cancel_fd = thread_->WakeFd();  // closing wakes the waits of an exchange
+        pc_.cancel_fd = thread_->WakeFd();  // what ends an exchange wakes its waits
     }
 }
 
 Port::~Port()
 {
     Close();
-    thread_.reset();  // ends and joins the reader
+    thread_.reset();  // closes the port as asked, then ends
+    std::lock_guard lock(file_mutex_);
+    CloseDevice();
 }
 
 void Port::SetReports(PortReports reports)
@@ -68,13 +77,20 @@ void Port::SetWriteObserver(std::function<void(size_t)> observer)
 
 bool Port::Open(int port, int baud)
 {
-    Close();
+    if (open_.load())
+        Close();
+    // A reader still in a stopped exchange lets go within its grace; a close it has not come
+    // to yet is done here.
     std::lock_guard lock(file_mutex_);
+    CloseDevice();
+    close_ask_ = CLOSE_NONE;
     error_.clear();
-    rate_refused_ = false;
+    rate_failure_.clear();
     if (!com_open(pc_, port, baud)) {
         error_ = pc_.error;
-        rate_refused_ = pc_.last == LinkError::SETUP;
+        // The device opened but did not take its settings: refused, or gone while setting.
+        if (pc_.last == LinkError::SETUP || pc_.last == LinkError::REMOVED)
+            rate_failure_ = com_rate_failure_text(pc_, baud);
         return false;
     }
     link_.pc = &pc_;
@@ -86,24 +102,12 @@ bool Port::Open(int port, int baud)
     return true;
 }
 
-void Port::Close()
-{
-    if (!open_.exchange(false))
-        return;
-    if (thread_)
-        thread_->Wake();
-    // Every wait of a cycle sees the flag within a tick, so the reader lets go quickly.
-    std::lock_guard lock(file_mutex_);
-    link_.pc = nullptr;
-    com_close(pc_);
-}
-
 void Port::ApplyBaud(int baud)
 {
     RateReport r{.asked = baud};
     r.taken = com_set_baud(pc_, baud);
     if (!r.taken)
-        r.message = pc_.last == LinkError::SETUP ? com_rate_refused_text(baud) : pc_.error;
+        r.message = com_rate_failure_text(pc_, baud);
     if (com_is_open(pc_))
         baud_ = pc_.baud;
     r.rate = baud_;
@@ -117,6 +121,9 @@ void Port::SetBaud(int baud)
         return;
     }
     if (thread_) {
+        // Decided at once: a fetch the module leaves unanswered gives way to it.
+        ++rates_waiting_;
+        MarkStop();
         thread_->Post({ComJob::SET_BAUD, baud});
     } else {
         std::lock_guard lock(file_mutex_);

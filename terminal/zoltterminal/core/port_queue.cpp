@@ -3,11 +3,14 @@
 // Each QueueSend appends its bytes and hands out the next ticket. A job takes a snapshot of
 // everything queued at its start (the tickets after the last finished job up to the newest)
 // and, at its end, removes exactly the bytes it sent or dropped from the front: bytes queued
-// while it runs stay for the job their own call started. Stop remembers the newest ticket, so
-// it ends the jobs covering bytes queued before it and never a later send.
+// while it runs stay for the job their own call started. Stop remembers the newest ticket and
+// how many bytes it covers, so it ends the jobs covering bytes queued before it and never a
+// later send. A job reports under the queue's lock, so that its report and one a Stop makes
+// for bytes no job had taken reach the window in the order the bytes were queued.
 #include <algorithm>
 
 #include "com_thread_internal.h"
+#include "seriallink/com_link.h"
 #include "seriallink/module_link.h"
 #include "zoltterminal/core/port.h"
 
@@ -27,8 +30,32 @@ uint64_t Port::QueueSend(const uint8_t* data, size_t count)
 
 void Port::CancelSend()
 {
-    std::lock_guard lock(queue_mutex_);
-    cancel_ticket_ = queued_ticket_;
+    {
+        std::lock_guard lock(queue_mutex_);
+        cancel_ticket_ = queued_ticket_;
+        cancel_bytes_ = tx_queue_.size();
+        MarkStop();
+        if (!job_running_)
+            DropCancelled();
+    }
+    if (thread_)
+        thread_->Wake();  // a wait of the running job ends
+}
+
+void Port::DropCancelled()
+{
+    const uint64_t upto = cancel_ticket_.load();
+    if (upto <= done_ticket_)
+        return;
+    SendReport r;
+    r.first_ticket = done_ticket_ + 1;
+    r.last_ticket = upto;
+    r.consumed = std::min(cancel_bytes_, tx_queue_.size());
+    r.cancelled = true;
+    tx_queue_.erase(tx_queue_.begin(), tx_queue_.begin() + long(r.consumed));
+    cancel_bytes_ = 0;
+    done_ticket_ = upto;
+    Report(r);
 }
 
 size_t Port::QueuedBytes() const
@@ -46,48 +73,75 @@ SendReport Port::SendQueued()
         copy = tx_queue_;
         report.first_ticket = done_ticket_ + 1;
         report.last_ticket = queued_ticket_;
+        job_running_ = true;
     }
+    job_first_ = report.first_ticket;
     const size_t total = copy.size();
+    const bool raw = !small_protocol_.load();
+    bool cut = false;  // a stop ended an exchange in its middle: its rest leaves the line
 
     int packet = PORT_PACKET;
-    if (small_protocol_.load() && total > size_t(PORT_PACKET)) {
+    if (!raw && total > size_t(PORT_PACKET) && !SendStopped(report.first_ticket)) {
         // The module names its packet size. The answer never reaches the ring: it is not the
         // module's output.
+        phase_ = Phase::PACKET_SIZE;
         int named = module_link_largest_packet(ExchangeLink());
+        phase_ = Phase::NONE;
         if (named > 0)
             packet = named;
+        else
+            cut = pc_.last == LinkError::CANCELLED && SendStopped(report.first_ticket);
     }
 
-    size_t pos = 0;
-    while (pos < total) {
-        if (cancel_ticket_.load() >= report.first_ticket) {
+    size_t pos = 0;      // bytes of the packets that went whole
+    size_t partial = 0;  // raw: bytes of a stopped packet handed to the line
+    while (pos < total && !cut) {
+        if (SendStopped(report.first_ticket)) {
             report.cancelled = true;
             break;
         }
-        if (Closing()) {
+        if (CloseAsked()) {
+            // Lent between two packets: the rest goes after the next Open.
             report.finished = false;
             break;
         }
-        int length = int(std::min(size_t(packet), total - pos));
-        if (!Send(uint8_t(length), copy.data() + pos)) {
-            // A packet cut by closing goes again after reopening; otherwise it failed.
-            if (Closing())
-                report.finished = false;
-            else
-                report.failed = true;
-            break;
+        const int length = int(std::min(size_t(packet), total - pos));
+        const size_t went = SendPacket(uint8_t(length), copy.data() + pos);
+        if (went == size_t(length)) {
+            pos += went;
+            ReportProgress({report.first_ticket, report.last_ticket, pos, total});
+            continue;
         }
-        pos += size_t(length);
-        ReportProgress({report.first_ticket, report.last_ticket, pos, total});
+        // Raw bytes handed to the line go out; a frame counts only once acknowledged.
+        partial = raw ? went : 0;
+        if (pc_.last == LinkError::CANCELLED)
+            cut = true;
+        else
+            report.failed = true;
+        break;
     }
+    job_first_ = 0;
 
-    report.sent = pos;
-    report.consumed = report.finished ? total : pos;
+    size_t sent = pos + partial;
+    if (cut) {
+        // Stopped: what the line has not carried of it goes (on a real port the driver says
+        // how much; raw, that may be the end of earlier packets too).
+        report.cancelled = true;
+        const long held = com_discard_output(pc_);
+        if (raw && held > 0)
+            sent -= std::min(sent, size_t(held));
+    }
+    report.sent = sent;
+    report.consumed = report.finished ? total : sent;
     {
         std::lock_guard lock(queue_mutex_);
         tx_queue_.erase(tx_queue_.begin(), tx_queue_.begin() + long(report.consumed));
+        cancel_bytes_ -= std::min(cancel_bytes_, report.consumed);
         if (report.finished)
             done_ticket_ = report.last_ticket;
+        job_running_ = false;
+        Report(report);
+        DropCancelled();  // what a Stop covered beyond this job
     }
     return report;
 }

@@ -17,7 +17,10 @@ bool Port::StartScan(int first, int last)
 
 void Port::CancelScan()
 {
+    MarkStop();
     cancel_scan_ = true;
+    if (thread_)
+        thread_->Wake();  // the probe in flight ends
 }
 
 std::vector<std::string> Port::Scan(int first, int last)
@@ -29,7 +32,9 @@ std::vector<std::string> Port::Scan(int first, int last)
     scan.ack_wait = scan_ack_wait_;
     scan.answer = ScanAnswer::VERSION;
     scan.answer_wait_ms = SCAN_ANSWER_WAIT_MS;
-    scan.cancel = [this] { return cancel_scan_.exchange(false); };
+    // Stop ends the probe in flight (ExchangeStopped); lending the port ends the scan at
+    // the next address, with what it found so far.
+    scan.cancel = [this] { return cancel_scan_.load() || CloseAsked(); };
     scan.probing = [this](int a) {
         WithReports([&](PortReports& r) {
             if (r.scan_progress)
@@ -45,7 +50,9 @@ std::vector<std::string> Port::Scan(int first, int last)
                 r.scan_progress({a, entry});
         });
     };
+    scanning_ = true;
     module_link_scan(link_, scan);
+    scanning_ = false;
     return entries;
 }
 

@@ -97,8 +97,63 @@ TEST_F(FileSend, StopLogsOnlyWhatWasSent)
     EXPECT_GT(sent.size(), 0u);
     EXPECT_LT(sent.size(), file.size());
     EXPECT_TRUE(std::equal(sent.begin(), sent.end(), file.begin()));
-    EXPECT_EQ(module.data(), sent);
+    // The module has what the log holds. On a loaded machine it may also have the packet in
+    // flight at the Stop, whose acknowledge it did not send within the Stop's grace: that one
+    // does not count as sent.
+    const Bytes got = module.data();
+    EXPECT_TRUE(got == sent || (got.size() == sent.size() + PORT_PACKET &&
+                                std::equal(sent.begin(), sent.end(), got.begin())))
+        << got.size() << " bytes at the module, " << sent.size() << " logged";
     EXPECT_TRUE(w.logs().data_pending.empty());
+}
+
+// Stop during a send to a module that never answers closes the dialog at once, whether the
+// send still waits behind a fetch of the module's output or has begun with its packet-size
+// request: neither makes its ten attempts of 500 ms first. Nothing counts as sent.
+TEST_F(FileSend, StopAgainstASilentModuleClosesTheDialogAtOnce)
+{
+    const Bytes ask_s = hex("12 01 53 66");
+    const Bytes ask_p = hex("12 01 50 63");
+    const struct {
+        const char* when;
+        const Bytes* stop_after;  // the request the module has seen once when Stop is pressed
+    } CASES[] = {{"waiting behind a fetch", &ask_s}, {"asking the packet size", &ask_p}};
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.when);
+        PtyPair line;
+        SmallModule module(line);
+        module.ignore_frames(-1);
+        Tf_main::Options o = options({"-c5", "-b115200", "-p64"});
+        o.port = port_options_on_pty(line, dir, true, 5);
+        Tf_main w(std::move(o));
+        ASSERT_TRUE(w.connected());
+        // The first fetch is under way before the send is queued (it would wait behind it).
+        if (c.stop_after == &ask_s) {
+            ASSERT_TRUE(module.wait_until([&] { return module.frames_seen(ask_s) >= 1; }));
+        }
+        w.setFileName(QString::fromStdString(write_file("big.bin", pattern_bytes(10 * 1024))));
+        auto* stop = w.progressDialog()->findChild<QPushButton*>("btn_cancel");
+        bool stopped = false;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!stopped && module.frames_seen(*c.stop_after) >= 1) {
+                stopped = true;
+                stop->click();
+            }
+        });
+        watch.start();
+        // Only a bound on a hang, should the dialog never close.
+        QTimer::singleShot(int(EVENTUALLY_DEADLINE.count()), w.progressDialog(),
+                           [&] { w.progressDialog()->accept(); });
+        w.btn_filesendClick();
+        watch.stop();
+        EXPECT_TRUE(stopped);
+        EXPECT_LT(module.frames_seen(*c.stop_after), PORT_RETRIES);
+        EXPECT_THAT(module.data(), ::testing::IsEmpty());
+        EXPECT_TRUE(w.logs().data_tx.empty());
+        EXPECT_TRUE(w.logs().data_pending.empty());
+    }
 }
 
 TEST_F(FileSend, MissingFilesAndDropsWhileDisconnected)

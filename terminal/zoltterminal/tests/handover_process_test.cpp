@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QProgressBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "proglink/link_core.h"
+#include "seriallink/proto_frame.h"
 #include "support/pty_small_module.h"
 #include "support/qt_app.h"
 #include "support/term_fixture.h"
@@ -83,6 +85,12 @@ protected:
         if (kill(pid, SIGKILL) == 0)
             waitpid(pid, nullptr, 0);
     }
+    // Ends a peer before the test does (its number is not killed again afterwards).
+    void end_peer(pid_t pid)
+    {
+        stop(pid);
+        children.erase(std::remove(children.begin(), children.end(), pid), children.end());
+    }
     void answer(const std::string& text) { std::ofstream(dir / "answer") << text; }
     // How often the peer has been asked for the port so far.
     size_t times_asked()
@@ -133,59 +141,170 @@ TEST_F(HandOverProcesses, TheEditorTakesThePortAndGivesItBack)
     // Claimed again, then the editor goes away: the port comes back.
     answer("1");
     ASSERT_TRUE(pump_events_until([&] { return !w.port().IsOpen(); }));
-    stop(editor);
+    end_peer(editor);
     ASSERT_TRUE(pump_events_until([&] { return w.port().IsOpen(); }));
     EXPECT_EQ(w.windowTitle(), "Zolt Terminal - COM5: 115200 baud");
 }
 
-TEST_F(HandOverProcesses, AClaimDuringAFileSendPausesItUntilTheReopen)
+// A send that a peer claims the port in the middle of, raw and in the small protocol, for
+// the viewer and for the editor: the packet in flight is finished before the port goes, and
+// after the reopen the send goes on at the first byte not sent. The far end gets the file
+// whole, in order, once, and the transmit log holds exactly that.
+TEST_F(HandOverProcesses, ASendClaimedInItsMiddleReachesTheFarEndOnce)
+{
+    const struct {
+        bool raw;
+        const char* peer;
+        const char* closed_title;
+    } CASES[] = {
+        {false, "Preview (QV Hardcopy)", "Zolt Terminal - closed for hardcopy tool"},
+        {false, "LomEditor - demo.lmc", "Zolt Terminal - closed for compiler"},
+        {true, "Preview (QV Hardcopy)", "Zolt Terminal - closed for hardcopy tool"},
+        {true, "LomEditor - demo.lmc", "Zolt Terminal - closed for compiler"},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(std::string(c.raw ? "raw, " : "small protocol, ") + c.peer);
+        PtyPair line;
+        PtyTempDir here;
+        // Small: each packet waits for the line's time before its acknowledge. Raw: the far
+        // end reads slower than the terminal writes, so the writes wait for room on the line.
+        // Either far end holds the send up once part of the file has gone (the module leaves
+        // the packet unacknowledged for some of its attempts, the raw reader slows down to a
+        // crawl), until the terminal has heard the peer's claim: the claim comes in the
+        // middle of the send however slow the machine.
+        const size_t hold_at = c.raw ? 48 * 1024 : 2 * 1024;
+        std::unique_ptr<SmallModule> module;
+        std::unique_ptr<SlowReader> reader;
+        if (c.raw) {
+            reader = std::make_unique<SlowReader>(line, 1000, 5, hold_at);
+        } else {
+            module = std::make_unique<SmallModule>(line);
+            module->set_line_rate(115200);
+        }
+        auto far_end = [&] { return c.raw ? reader->bytes() : module->data(); };
+        std::ofstream(here / "Zoltterminal.INI")
+            << "[Settings]\r\nSmallProt=" << (c.raw ? 0 : 1) << "\r\n";
+        Tf_main::Options o = options({"-c5", "-b115200"});
+        o.settings_path = here / "Zoltterminal.INI";
+        o.port = port_options_on_pty(line, here, true, 5);
+        answer("0");
+        Tf_main w(std::move(o));
+        ASSERT_TRUE(w.connected());
+        const size_t asked_before = times_asked();
+        pid_t peer = spawn_peer(c.peer, dir / "answer");
+        ASSERT_TRUE(pump_events_until([&] { return times_asked() > asked_before; }));
+        const Bytes file = pattern_bytes(c.raw ? 200 * 1024 : 24 * 1024);
+        std::ofstream(here / "file.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), long(file.size()));
+        w.setFileName(QString::fromStdString(here / "file.bin"));
+        std::vector<QString> titles;
+        size_t asked_at_claim = 0, asked_at_close = 0;
+        bool claimed = false, resumed = false, released = false;
+        QObject::connect(&w, &QWidget::windowTitleChanged, [&](const QString& t) {
+            titles.push_back(t);
+            if (t == c.closed_title)
+                asked_at_close = times_asked();
+        });
+        // Under the dialog: the peer claims the port once the far end holds the send up; the
+        // far end goes on once the terminal has asked again (and heard yes); the peer gives
+        // the port back after the window has asked three more times while it was lent.
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!claimed &&
+                (c.raw ? reader->count() >= hold_at : module->data().size() >= hold_at)) {
+                if (module)
+                    module->ignore_frames(PORT_RETRIES - 2);
+                claimed = true;
+                answer("1");
+                asked_at_claim = times_asked();
+            } else if (claimed && !resumed && times_asked() > asked_at_claim) {
+                resumed = true;
+                if (module)
+                    module->ignore_frames(0);
+                else
+                    reader->resume();
+            } else if (asked_at_close > 0 && !released && times_asked() >= asked_at_close + 3) {
+                released = true;
+                answer("0");
+            }
+        });
+        watch.start();
+        w.btn_filesendClick();  // the timer keeps running under the dialog
+        watch.stop();
+        EXPECT_THAT(titles,
+                    ::testing::ElementsAre(c.closed_title, "Zolt Terminal - COM5: 115200 baud"));
+        EXPECT_TRUE(released);
+        EXPECT_EQ(w.logs().data_tx, file);
+        EXPECT_TRUE(w.logs().data_pending.empty());
+        EXPECT_TRUE(eventually([&] { return far_end().size() >= file.size(); }));
+        EXPECT_EQ(far_end(), file);
+        end_peer(peer);
+    }
+}
+
+// The module's output that arrives while a peer claims the port comes in whole: an answer the
+// module has begun is read to its end before the port goes.
+TEST_F(HandOverProcesses, OutputArrivingWhenThePortIsClaimedIsNotLost)
 {
     SmallModule module(pty);
-    module.set_line_rate(115200);  // about 2 s for the file: the claim comes early in it
+    module.set_line_rate(115200);
+    const Bytes out = pattern_bytes(8000, 5);
     answer("0");
     Tf_main w(options({"-c5", "-b115200", "-p64"}));
     ASSERT_TRUE(w.connected());
-    spawn_peer("LomEditor", dir / "answer");
-    ASSERT_TRUE(pump_events_until([&] { return times_asked() > 0; }));  // the editor is up
-    const Bytes file = pattern_bytes(20 * 1024);
-    std::ofstream(dir / "file.bin", std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), long(file.size()));
-    w.setFileName(QString::fromStdString(dir / "file.bin"));
-    std::vector<QString> titles;
-    size_t at_claim = 0, at_closed = 0, at_release = 0, asked_at_close = 0;
-    QObject::connect(&w, &QWidget::windowTitleChanged, [&](const QString& t) {
-        titles.push_back(t);
-        if (t.contains("closed for compiler")) {
-            at_closed = module.data().size();
-            asked_at_close = times_asked();
-        }
-    });
-    // Under the dialog: the editor claims the port once the first kilobyte has gone, and
-    // gives it back after the window has asked three more times while it was lent.
-    QTimer watch;
-    watch.setInterval(5);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (at_claim == 0 && module.data().size() >= 1024) {
-            at_claim = module.data().size();
+    spawn_peer("Preview (QV Hardcopy)", dir / "answer");
+    ASSERT_TRUE(pump_events_until([&] { return times_asked() > 0; }));
+    module.queue_output(out);
+    ASSERT_TRUE(pump_events_until([&] { return w.logs().data_rx.size() >= 1000; }));
+    answer("1");
+    ASSERT_TRUE(pump_events_until(
+        [&] { return w.windowTitle() == "Zolt Terminal - closed for hardcopy tool"; }));
+    const size_t asked = times_asked();
+    ASSERT_TRUE(pump_events_until([&] { return times_asked() >= asked + 2; }));
+    answer("0");
+    ASSERT_TRUE(pump_events_until([&] { return w.logs().data_rx.size() >= out.size(); }));
+    EXPECT_EQ(w.logs().data_rx, out);
+}
+
+// A raw send that has finished is on the line: a disconnect, or a claim, keeps every byte of
+// it, so a far end that reads only after the port has closed still gets all of them.
+TEST_F(HandOverProcesses, AFinishedRawSendGoesOutWholeAfterDisconnectOrClaim)
+{
+    for (bool claim : {false, true}) {
+        SCOPED_TRACE(claim ? "claimed" : "disconnected");
+        PtyPair line;
+        PtyTempDir here;
+        std::ofstream(here / "Zoltterminal.INI") << "[Settings]\r\nSmallProt=0\r\n";
+        Tf_main::Options o = options({"-c5", "-b115200"});
+        o.settings_path = here / "Zoltterminal.INI";
+        o.port = port_options_on_pty(line, here, true, 5);
+        answer("0");
+        Tf_main w(std::move(o));
+        ASSERT_TRUE(w.connected());
+        pid_t peer = claim ? spawn_peer("LomEditor", dir / "answer") : -1;
+        const Bytes bytes = pattern_bytes(12000);
+        std::ofstream(here / "file.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+        w.setFileName(QString::fromStdString(here / "file.bin"));
+        w.btn_filesendClick();  // returns once the send has finished
+        ASSERT_TRUE(pump_events_until([&] { return w.logs().data_tx.size() == bytes.size(); }));
+        if (claim) {
             answer("1");
-        } else if (at_closed > 0 && at_release == 0 && times_asked() >= asked_at_close + 3) {
-            at_release = module.data().size();
-            answer("0");
+            ASSERT_TRUE(pump_events_until(
+                [&] { return w.windowTitle() == "Zolt Terminal - closed for compiler"; }));
+        } else {
+            w.btn_connectClick_close();
         }
-    });
-    watch.start();
-    w.btn_filesendClick();  // the timer keeps running under the dialog
-    EXPECT_THAT(titles, ::testing::ElementsAre("Zolt Terminal - closed for compiler",
-                                               "Zolt Terminal - COM5: 115200 baud"));
-    EXPECT_GT(at_claim, 0u);
-    EXPECT_LE(at_release, at_closed + PORT_PACKET);  // nothing went while the port was lent
-    EXPECT_LT(at_release, file.size());
-    ASSERT_TRUE(pump_events_until([&] { return w.logs().data_tx.size() == file.size(); }));
-    EXPECT_EQ(w.logs().data_tx, file);
-    Bytes got = module.data();
-    EXPECT_GE(got.size(), file.size());
-    EXPECT_LE(got.size(), file.size() + PORT_PACKET);  // at most the cut packet twice
-    EXPECT_TRUE(std::equal(file.end() - 2000, file.end(), got.end() - 2000));
+        Port other(port_options_on_pty(line, here, false, 5));
+        ASSERT_TRUE(eventually([&] { return other.Open(5, 115200); }));
+        other.Close();
+        SlowReader reader(line, 4096, 0);
+        EXPECT_TRUE(eventually([&] { return reader.count() >= bytes.size(); }));
+        EXPECT_EQ(reader.bytes(), bytes);
+        if (peer > 0)
+            end_peer(peer);
+    }
 }
 
 // Responsiveness is a matter of time: this one runs alone (a suite named *Serial). Its bound
@@ -205,6 +324,30 @@ TEST_F(HandOverSerial, AHungPeerDoesNotFreezeTheWindow)
     EXPECT_LT(gap, 1000.0);
     EXPECT_TRUE(w.port().IsOpen());
     EXPECT_EQ(w.windowTitle(), "Zolt Terminal - COM5: 115200 baud");
+}
+
+// A claim while a packet waits for a module that does not acknowledge it: the packet makes
+// all its attempts (about 5 s) before the port goes, and the window answers all the while.
+TEST_F(HandOverSerial, AClaimDuringAnUnansweredPacketDoesNotFreezeTheWindow)
+{
+    SmallModule module(pty);
+    answer("0");
+    Tf_main w(options({"-c5", "-b115200", "-p64"}));
+    ASSERT_TRUE(w.connected());
+    spawn_peer("LomEditor", dir / "answer");
+    ASSERT_TRUE(pump_events_until([&] { return times_asked() > 0; }));
+    module.ignore_frames(-1);
+    const Bytes line = text_bytes("#TA");
+    logs_queue_send(w.logs(), w.port(), line.data(), line.size());
+    const Bytes frame = plain_small_frame(SP_DC1, line);
+    ASSERT_TRUE(module.wait_until([&] { return module.frames_seen(frame) >= 1; }));
+    answer("1");
+    double gap = 0;
+    ASSERT_TRUE(pump_events_until(
+        [&] { return w.windowTitle() == "Zolt Terminal - closed for compiler"; }, 30000, &gap));
+    EXPECT_LT(gap, 1000.0);
+    EXPECT_EQ(module.frames_seen(frame), PORT_RETRIES);
+    EXPECT_TRUE(w.logs().data_tx.empty());  // never acknowledged: not sent
 }
 
 TEST_F(HandOverProcesses, HardcopyStartsBesideTheProgramAndGetsPortAndRate)

@@ -149,19 +149,26 @@ TEST_F(TermWindow, ABadRateNeverStopsTheWindowFromClosing)
 }
 
 // A rate the port refuses: picked in the rate box, the box returns to the port's rate and
-// says why; given by the settings or the command line, the connection names it.
+// says why, at once, also while the module leaves the terminal's requests unanswered (its
+// fetch gives way rather than making its ten attempts of 500 ms); given by the settings or
+// the command line, the connection names it.
 TEST_F(TermWindow, ARateThePortRefusesIsNamedAndTheBoxKeepsThePortsRate)
 {
+    SmallModule module(pty);
+    module.ignore_frames(-1);
+    const Bytes ask_s = hex("12 01 53 66");
     Tf_main::Options o = options({"-c5", "-b115200"});
     o.port.refuses_rate = [](int baud) { return baud == 921600; };
     {
         Tf_main w(o);
         ASSERT_TRUE(w.connected());
+        ASSERT_TRUE(module.wait_until([&] { return module.frames_seen(ask_s) >= 1; }));
         auto* baud = child<QComboBox>(w, "cb_baud");
         w.FillBaudList();
         baud->setCurrentIndex(baud->findText("921600"));
         w.cb_baudSelect();
         ASSERT_TRUE(pump_events_until([&] { return !errors.empty(); }));
+        EXPECT_LT(module.frames_seen(ask_s), PORT_RETRIES);
         EXPECT_THAT(errors, ::testing::ElementsAre("Error: the port does not take 921600 baud"));
         EXPECT_EQ(baud->currentText(), "115200");
         EXPECT_EQ(pty.baud(), 115200);

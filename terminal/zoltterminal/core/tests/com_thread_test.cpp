@@ -99,22 +99,26 @@ TEST_F(ComReader, ALineQueuedDuringAFileSendIsSentAndLogged)
     EXPECT_EQ(inbox.progress.back().done, inbox.progress.back().total);
 }
 
-TEST_F(ComReader, CloseDoesNotWaitOutARetryCycle)
+// Whether another program could open the line now.
+bool line_free(PtyPair& pty, PtyTempDir& dir)
+{
+    Port other(port_options_on_pty(pty, dir, false));
+    return other.Open(3, 115200);
+}
+
+TEST_F(ComReader, CloseEndsTheWaitForASilentModuleAtOnce)
 {
     SmallModule module(pty);
-    module.ignore_frames(-1);  // no module answers: a cycle would last about 5.5 s
+    module.ignore_frames(-1);  // no module answers: a fetch makes 10 attempts of 500 ms
     open();
     ASSERT_TRUE(module.wait_until([&] { return module.frames_total() >= 1; }));
-    auto start = std::chrono::steady_clock::now();
     port.Close();
-    auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, 3s);  // the cycle has more than 5 s to go
     EXPECT_FALSE(port.IsOpen());
-    // Nothing stays locked: the exchange lock is free and another program may open the line.
+    ASSERT_TRUE(eventually([&] { return line_free(pty, dir); }));
+    // The fetch was given up within its first attempts, and nothing stays locked.
+    EXPECT_LT(module.frames_total(), PORT_RETRIES);
     EXPECT_TRUE(port.ExchangeLock().try_lock());
     port.ExchangeLock().unlock();
-    Port other(port_options_on_pty(pty, dir, false));
-    EXPECT_TRUE(other.Open(3, 115200)) << other.LastError();
 }
 
 TEST_F(ComReader, JobsQueuedWhileClosedRunAfterTheNextOpen)
@@ -128,25 +132,150 @@ TEST_F(ComReader, JobsQueuedWhileClosedRunAfterTheNextOpen)
     EXPECT_EQ(logs.data_tx, text_bytes("queued"));
 }
 
-TEST_F(ComReader, AFileSendCutByClosingGoesOnAfterReopening)
+// A send the port is lent away in the middle of: the packet in flight is finished first, the
+// port closes between two packets, and after the reopen the send goes on at the first byte
+// not sent. The far end gets the file whole, in order, once; the log holds exactly that.
+TEST_F(ComReader, ASendLentInItsMiddleReachesTheFarEndOnce)
+{
+    for (bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw" : "small protocol");
+        PtyPair line;
+        PtyTempDir here;
+        Port p(port_options_on_pty(line, here, true));
+        ReportInbox box;
+        TermLogs log;
+        p.SetSmallProtocol(!raw);
+        // Small: each packet waits for the line's time before its acknowledge. Raw: the far
+        // end reads slower than the port writes, so the writes wait for room. Either far end
+        // holds the send up at some point (the module leaves the packet after the reported one
+        // unacknowledged for some of its attempts; the raw reader slows down to a crawl)
+        // until the port has been asked to close.
+        const size_t hold_at = raw ? 40 * 1024 : 10 * PORT_PACKET;
+        std::unique_ptr<SmallModule> module;
+        std::unique_ptr<SlowReader> reader;
+        std::atomic<bool> held{false};
+        if (raw) {
+            reader = std::make_unique<SlowReader>(line, 1000, 5, hold_at);
+        } else {
+            module = std::make_unique<SmallModule>(line);
+            module->set_line_rate(115200);
+        }
+        PortReports reports = box.reports();
+        reports.progress = [&, inbox = reports.progress](const SendProgress& pr) {
+            if (module && pr.done >= hold_at && !held.exchange(true))
+                module->ignore_frames(PORT_RETRIES - 2);
+            inbox(pr);
+        };
+        p.SetReports(reports);
+        auto far_end = [&] { return raw ? reader->bytes() : module->data(); };
+        ASSERT_TRUE(p.Open(3, 115200)) << p.LastError();
+        const Bytes file = pattern_bytes(raw ? 100 * 1024 : 12 * 1024);
+        const uint64_t t = logs_queue_send(log, p, file.data(), file.size());
+        ASSERT_TRUE(eventually([&] { return raw ? reader->count() >= hold_at : held.load(); }));
+        p.Lend();
+        if (module)
+            module->ignore_frames(0);
+        else
+            reader->resume();
+        ASSERT_TRUE(box.pump_until(log, p, [&] { return box.lent == 1; }));
+        EXPECT_FALSE(p.IsOpen());
+        EXPECT_TRUE(line_free(line, here));
+        // Lent after whole packets: what went so far is the file's start, reported as sent.
+        const size_t before = box.sent.back().sent;
+        EXPECT_FALSE(box.sent.back().finished);
+        EXPECT_EQ(before % PORT_PACKET, 0u);
+        EXPECT_LT(before, file.size());
+        EXPECT_EQ(log.data_tx, Bytes(file.begin(), file.begin() + long(before)));
+        if (!raw) {
+            EXPECT_EQ(far_end(), log.data_tx);
+        }
+
+        ASSERT_TRUE(p.Open(3, 115200)) << p.LastError();
+        ASSERT_TRUE(box.pump_until(log, p, [&] {
+            for (const SendReport& r : box.sent)
+                if (r.finished && r.covers(t))
+                    return true;
+            return false;
+        }));
+        EXPECT_EQ(log.data_tx, file);
+        EXPECT_THAT(log.data_pending, IsEmpty());
+        EXPECT_TRUE(eventually([&] { return far_end().size() >= file.size(); }));
+        EXPECT_EQ(far_end(), file);
+        if (module) {
+            EXPECT_THAT(module->failures(), IsEmpty());
+        }
+    }
+}
+
+// Lent while the module answers: the answer comes in whole, nothing of the output is lost.
+TEST_F(ComReader, OutputTheModuleIsSendingWhenThePortIsLentArrivesWhole)
 {
     SmallModule module(pty);
+    module.set_line_rate(115200);
+    const Bytes out = pattern_bytes(6000, 3);
+    module.queue_output(out);
     open();
-    const Bytes file = pattern_bytes(20 * 1024);
-    uint64_t t = send(file);
-    ASSERT_TRUE(pump([&] { return inbox.progress.size() >= 5; }));
-    port.Close();
-    size_t before = module.data().size();
-    EXPECT_LT(before, file.size());
+    ASSERT_TRUE(pump([&] { return logs.data_rx.size() >= 600; }));
+    port.Lend();
+    ASSERT_TRUE(pump([&] { return inbox.lent == 1; }));
     open();
-    ASSERT_TRUE(pump([&] { return report_for(t); }, 20000));
-    // Every byte is logged once; the module may have seen the cut packet twice.
-    EXPECT_EQ(logs.data_tx, file);
+    ASSERT_TRUE(pump([&] { return logs.data_rx.size() >= out.size(); }));
+    EXPECT_EQ(logs.data_rx, out);
+}
+
+// A Stop during a send to a module that never answers ends the job at once: the packet-size
+// request, which would make 10 attempts of 500 ms, is given up in its first attempts. Nothing
+// counts as sent and the Stop's report covers everything queued before it.
+TEST_F(ComReader, StopAgainstASilentModuleDoesNotWaitOutItsAttempts)
+{
+    SmallModule module(pty);
+    module.ignore_frames(-1);
+    const Bytes file = pattern_bytes(1000);
+    const uint64_t t = send(file);  // queued first: the job starts with the opening
+    open();
+    const Bytes ask_p = hex("12 01 50 63");
+    ASSERT_TRUE(module.wait_until([&] { return module.frames_seen(ask_p) >= 1; }));
+    port.CancelSend();
+    ASSERT_TRUE(pump([&] { return report_for(t); }));
+    EXPECT_LT(module.frames_seen(ask_p), PORT_RETRIES);
+    EXPECT_TRUE(inbox.sent.back().cancelled);
+    EXPECT_EQ(inbox.sent.back().sent, 0u);
+    EXPECT_THAT(logs.data_tx, IsEmpty());
     EXPECT_THAT(logs.data_pending, IsEmpty());
-    Bytes got = module.data();
-    EXPECT_GE(got.size(), file.size());
-    EXPECT_LE(got.size(), file.size() + PORT_PACKET);
-    EXPECT_TRUE(std::equal(file.end() - 1000, file.end(), got.end() - 1000));
+    EXPECT_EQ(port.QueuedBytes(), 0u);
+    EXPECT_TRUE(port.IsOpen());
+}
+
+// A raw send that has finished is on the line: closing or lending the port keeps every byte
+// of it, so a far end that reads only after the close still gets all of them.
+TEST_F(ComReader, AFinishedRawSendIsCarriedWholeAfterTheClose)
+{
+    for (bool lend : {false, true}) {
+        SCOPED_TRACE(lend ? "lent" : "closed");
+        PtyPair line;
+        PtyTempDir here;
+        Port p(port_options_on_pty(line, here, true));
+        ReportInbox box;
+        TermLogs log;
+        p.SetReports(box.reports());
+        p.SetSmallProtocol(false);
+        ASSERT_TRUE(p.Open(3, 115200)) << p.LastError();
+        const Bytes bytes = pattern_bytes(12000);
+        const uint64_t t = logs_queue_send(log, p, bytes.data(), bytes.size());
+        ASSERT_TRUE(box.pump_until(log, p, [&] { return !box.sent.empty(); }));
+        ASSERT_TRUE(box.sent[0].covers(t));
+        ASSERT_EQ(box.sent[0].sent, bytes.size());
+        if (lend) {
+            p.Lend();
+            ASSERT_TRUE(box.pump_until(log, p, [&] { return box.lent == 1; }));
+        } else {
+            p.Close();
+        }
+        ASSERT_TRUE(eventually([&] { return line_free(line, here); }));
+        SlowReader reader(line, 4096, 0);
+        EXPECT_TRUE(eventually([&] { return reader.count() >= bytes.size(); }));
+        EXPECT_EQ(reader.bytes(), bytes);
+    }
 }
 
 TEST_F(ComReader, RawModeEchoAndSixteenByteWrites)
@@ -164,25 +293,48 @@ TEST_F(ComReader, RawModeEchoAndSixteenByteWrites)
     EXPECT_EQ(module.host_bytes(), pattern_bytes(100));
 }
 
-TEST_F(ComReader, RawIdlePortSleeps)
+// The processor time this process takes in the quietest of three watches of 300 ms: a
+// spinning reader would use all of it, a blocked one next to nothing (one watch of three is
+// enough for that on a loaded machine).
+long least_cpu_us()
 {
-    port.SetSmallProtocol(false);
-    open();
     auto cpu_us = [] {
         rusage r{};
         getrusage(RUSAGE_SELF, &r);
         return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000L + r.ru_utime.tv_usec +
                r.ru_stime.tv_usec;
     };
-    // A spinning reader would use every 300 ms it is watched; a blocked one next to nothing
-    // once it has opened the line (one of three watches is enough for that).
     long least = LONG_MAX;
     for (int watch = 0; watch < 3 && least >= 60000; ++watch) {
         long before = cpu_us();
         std::this_thread::sleep_for(300ms);  // the time watched, not a wait for anything
         least = std::min(least, cpu_us() - before);
     }
-    EXPECT_LT(least, 60000);
+    return least;
+}
+
+TEST_F(ComReader, RawIdlePortSleeps)
+{
+    port.SetSmallProtocol(false);
+    open();
+    EXPECT_LT(least_cpu_us(), 60000);
+}
+
+// A line that has gone (an adapter pulled out) is closed by the first exchange that meets it;
+// the reader then sleeps until the window acts, in either mode.
+TEST_F(ComReader, APortWhoseLineHasGoneSleeps)
+{
+    for (bool raw : {true, false}) {
+        SCOPED_TRACE(raw ? "raw" : "small protocol");
+        PtyPair line;
+        PtyTempDir here;
+        Port p(port_options_on_pty(line, here, true));
+        p.SetSmallProtocol(!raw);
+        ASSERT_TRUE(p.Open(3, 115200)) << p.LastError();
+        line.close_master();
+        EXPECT_LT(least_cpu_us(), 60000);
+        EXPECT_TRUE(p.IsOpen());  // nothing tells the window; a send then fails
+    }
 }
 
 TEST_F(ComReader, RateChangeReachesTheOpenLine)
@@ -231,8 +383,51 @@ TEST(ComReaderRate, ARefusedRateKeepsThePortsRateAndSaysWhy)
     port.Close();
     EXPECT_TRUE(port.Open(3, port.Baud())) << port.LastError();
     EXPECT_FALSE(port.Open(3, 921600));
-    EXPECT_TRUE(port.RateRefused());
+    EXPECT_EQ(port.RateFailure(), "the port does not take 921600 baud");
     port.Close();
+}
+
+// A rate chosen while the module leaves a fetch unanswered is applied at once: the fetch
+// gives way after its first attempts instead of making all ten (about 5 s).
+TEST(ComReaderRate, ARateChosenWhileTheModuleIsSilentIsAppliedAtOnce)
+{
+    PtyPair pty;
+    PtyTempDir dir;
+    Port port(port_options_on_pty(pty, dir, true));
+    ReportInbox inbox;
+    TermLogs logs;
+    port.SetReports(inbox.reports());
+    SmallModule module(pty);
+    module.ignore_frames(-1);
+    ASSERT_TRUE(port.Open(3, 115200)) << port.LastError();
+    const Bytes ask_s = hex("12 01 53 66");
+    ASSERT_TRUE(module.wait_until([&] { return module.frames_seen(ask_s) >= 1; }));
+    port.SetBaud(57600);
+    ASSERT_TRUE(inbox.pump_until(logs, port, [&] { return !inbox.rates.empty(); }));
+    EXPECT_LT(module.frames_seen(ask_s), PORT_RETRIES);
+    EXPECT_TRUE(inbox.rates[0].taken);
+    EXPECT_EQ(pty.baud(), 57600);
+}
+
+// A rate that fails for another reason than a refusal (here the line has gone) says what
+// happened rather than that the port does not take it.
+TEST(ComReaderRate, ARateFailureThatIsNoRefusalSaysWhatHappened)
+{
+    PtyPair pty;
+    PtyTempDir dir;
+    Port port(port_options_on_pty(pty, dir, false));
+    ReportInbox inbox;
+    TermLogs logs;
+    port.SetReports(inbox.reports());
+    ASSERT_TRUE(port.Open(3, 115200)) << port.LastError();
+    pty.close_master();
+    port.SetBaud(57600);
+    ASSERT_TRUE(inbox.pump_until(logs, port, [&] { return !inbox.rates.empty(); }));
+    const RateReport& r = inbox.rates[0];
+    EXPECT_FALSE(r.taken);
+    EXPECT_EQ(r.rate, 115200);
+    EXPECT_THAT(r.message, ::testing::StartsWith("cannot set 57600 baud: "));
+    EXPECT_THAT(r.message, ::testing::Not(::testing::HasSubstr("does not take")));
 }
 
 }  // namespace

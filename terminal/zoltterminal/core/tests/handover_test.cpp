@@ -20,9 +20,13 @@ TEST(HandOver, TickTable)
     };
     const Case cases[] = {
         {"editor claims", HandOverState::NONE, true, EDITOR, 1, HandOverAction::CLOSE,
-         HandOverState::FOR_COMPILER},
+         HandOverState::CLOSING_FOR_COMPILER},
         {"preview claims", HandOverState::NONE, true, PREVIEW, 2, HandOverAction::CLOSE,
-         HandOverState::FOR_HARDCOPY},
+         HandOverState::CLOSING_FOR_HARDCOPY},
+        {"closing: nobody asked", HandOverState::CLOSING_FOR_COMPILER, true, EDITOR, 0,
+         HandOverAction::NONE, HandOverState::CLOSING_FOR_COMPILER},
+        {"closed, still closing", HandOverState::CLOSING_FOR_HARDCOPY, false, PREVIEW, 0,
+         HandOverAction::NONE, HandOverState::CLOSING_FOR_HARDCOPY},
         {"no claim", HandOverState::NONE, true, EDITOR, 0, HandOverAction::NONE,
          HandOverState::NONE},
         {"negative is no", HandOverState::NONE, true, EDITOR, -1, HandOverAction::NONE,
@@ -59,6 +63,27 @@ TEST(HandOver, TickTable)
         EXPECT_EQ(a, c.action) << c.what;
         EXPECT_EQ(state, c.after) << c.what;
         EXPECT_LE(asked, 1) << c.what;  // one question per tick, to the first peer only
+    }
+}
+
+// The port's report that it has closed: a closing hand-over becomes a lent port; in any
+// other state (a disconnect came first) it changes nothing.
+TEST(HandOver, ThePortClosingForAPeer)
+{
+    const struct {
+        HandOverState before;
+        bool taken;
+        HandOverState after;
+    } CASES[] = {
+        {HandOverState::CLOSING_FOR_COMPILER, true, HandOverState::FOR_COMPILER},
+        {HandOverState::CLOSING_FOR_HARDCOPY, true, HandOverState::FOR_HARDCOPY},
+        {HandOverState::NONE, false, HandOverState::NONE},
+        {HandOverState::FOR_COMPILER, false, HandOverState::FOR_COMPILER},
+    };
+    for (const auto& c : CASES) {
+        HandOverState state = c.before;
+        EXPECT_EQ(handover_port_closed(state), c.taken);
+        EXPECT_EQ(state, c.after);
     }
 }
 

@@ -108,16 +108,26 @@ TEST_F(PortQueue, AFailedPacketDropsOnlyItsOwnJob)
 
 TEST_F(PortQueue, StopEndsTheJobsQueuedBeforeItOnly)
 {
+    ReportInbox inbox;
+    TermLogs logs;
+    port.SetReports(inbox.reports());
     SmallModule module(pty);
     module.set_packet_size(32);
     const Bytes file = pattern_bytes(100);
     uint64_t t1 = queue(file);
-    port.CancelSend();  // Stop before the job reached its first packet
-    SendReport r = port.SendQueued();
+    // Stop before a job took the bytes: they are dropped and reported at once, and the job
+    // finds nothing of them.
+    port.CancelSend();
+    ASSERT_TRUE(inbox.pump_until(logs, port, [&] { return !inbox.sent.empty(); }));
+    const SendReport r = inbox.sent[0];
     EXPECT_TRUE(r.covers(t1));
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(r.sent, 0u);
     EXPECT_EQ(r.consumed, 100u);
+    EXPECT_EQ(port.QueuedBytes(), 0u);
+    SendReport none = port.SendQueued();
+    EXPECT_FALSE(none.covers(t1));
+    EXPECT_EQ(none.consumed, 0u);
     EXPECT_THAT(module.data(), IsEmpty());
 
     // A Stop after the last packet of a job does not touch the next send.

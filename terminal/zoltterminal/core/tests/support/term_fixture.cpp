@@ -1,5 +1,9 @@
 #include "term_fixture.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 
 PortOptions port_options_on_pty(const PtyPair& pty, const PtyTempDir& dir, bool reader, int number)
@@ -46,6 +50,7 @@ PortReports ReportInbox::reports()
     r.scanned = [post](const std::vector<std::string>& e) { post(e); };
     r.selected = [post](int address, bool ok) { post(std::make_pair(address, ok)); };
     r.rate = [post](const RateReport& rate) { post(rate); };
+    r.lent = [post] { post(Lent{}); };
     return r;
 }
 
@@ -75,6 +80,8 @@ bool ReportInbox::pump_until(TermLogs& logs, Port& port, const std::function<boo
             scans.push_back(*e);
         } else if (auto* rate = std::get_if<RateReport>(&item)) {
             rates.push_back(*rate);
+        } else if (std::holds_alternative<Lent>(item)) {
+            ++lent;
         } else {
             selections.push_back(std::get<std::pair<int, bool>>(item));
         }
@@ -91,4 +98,44 @@ Bytes pattern_bytes(size_t n, uint8_t seed)
         out[i] = uint8_t(x >> 16);
     }
     return out;
+}
+
+SlowReader::SlowReader(PtyPair& pty, size_t chunk, int pause_ms, size_t limit)
+    : pty_(pty), limit_(limit)
+{
+    thread_ = std::thread([this, chunk, pause_ms] {
+        std::vector<uint8_t> buf(chunk);
+        while (!stop_) {
+            const bool crawl = count() >= limit_.load();
+            pollfd p{pty_.master_fd(), POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0)
+                continue;
+            const ssize_t n = read(pty_.master_fd(), buf.data(),
+                                   crawl ? std::min<size_t>(buf.size(), 16) : buf.size());
+            if (n > 0) {
+                std::lock_guard lock(mutex_);
+                got_.insert(got_.end(), buf.begin(), buf.begin() + n);
+            }
+            // The module's own pace, not a wait for anything.
+            std::this_thread::sleep_for(std::chrono::milliseconds(crawl ? 20 : pause_ms));
+        }
+    });
+}
+
+SlowReader::~SlowReader()
+{
+    stop_ = true;
+    thread_.join();
+}
+
+Bytes SlowReader::bytes() const
+{
+    std::lock_guard lock(mutex_);
+    return got_;
+}
+
+size_t SlowReader::count() const
+{
+    std::lock_guard lock(mutex_);
+    return got_.size();
 }

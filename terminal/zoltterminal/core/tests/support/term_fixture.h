@@ -10,6 +10,7 @@
 #include <utility>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -57,13 +58,39 @@ public:
     std::vector<std::vector<std::string>> scans;   // entries of each finished scan
     std::vector<std::pair<int, bool>> selections;  // address, acknowledged
     std::vector<RateReport> rates;                 // every rate change that ended
+    size_t lent = 0;                               // times the port closed for a peer
 
 private:
+    struct Lent {};
     using Item = std::variant<int, SendReport, SendProgress, ScanProgress, std::vector<std::string>,
-                              std::pair<int, bool>, RateReport>;
+                              std::pair<int, bool>, RateReport, Lent>;
     std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<Item> items_;
+};
+
+// A far end that takes in what the line brings at its own pace: chunk bytes, then a pause of
+// pause_ms (a module whose input the host outruns, so that the host's writes wait for room
+// on the line). It keeps every byte it read. With a limit it slows down to a crawl once it
+// has that many (a few bytes at a time, so that the host's writes still go out well within
+// their time), until resumed: a test can be sure a send is still under way.
+class SlowReader {
+public:
+    SlowReader(PtyPair& pty, size_t chunk, int pause_ms, size_t limit = SIZE_MAX);
+    ~SlowReader();
+    SlowReader(const SlowReader&) = delete;
+    SlowReader& operator=(const SlowReader&) = delete;
+    Bytes bytes() const;
+    size_t count() const;
+    void resume() { limit_ = SIZE_MAX; }
+
+private:
+    PtyPair& pty_;
+    mutable std::mutex mutex_;
+    Bytes got_;
+    std::atomic<size_t> limit_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 // A byte pattern of n bytes that shows order and position (not all zero, not periodic in 64).
