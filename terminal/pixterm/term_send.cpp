@@ -121,16 +121,28 @@ size_t term_filter_macro(std::vector<uint8_t>& text, bool make_ascii_line)
     return text.size();
 }
 
+int term_raw_chunk(const PortConfig& pc)
+{
+    const int block = std::max(pc.block_size, 1);
+    const int tenth_second = pc.baud / 100;  // 10 bits a byte
+    return std::max(block, tenth_second / block * block);
+}
+
 int term_send_buffer(Term& t, const uint8_t* data, int64_t length)
 {
     // Packets of the size the module reports; each waits for room, a wait that the CTS
     // time-out (at least a second) ends. Esc, ALT+F4 or a signal end every wait of the send
-    // at once, also a write the line holds back.
-    TermStopWatch stop(t);
+    // at once, also a write the line holds back, and what the line has not carried of it is
+    // dropped.
+    TermStopScope stop(t, TermStopBy::STOP_KEYS);
     PacedSendOptions paced;
     paced.ask_packet = true;
     paced.retries = 3;
     paced.room_limit_ms = std::max(t.pc.cts_limit, 100) * TICK_MS;
+    // Raw bytes still go out in blocks of the block size; the progress and the keys are
+    // looked at about ten times a second.
+    if (!term_to_sim(t) && t.pc.protocol == PROTOCOL_RAW)
+        paced.chunk = term_raw_chunk(t.pc);
     paced.stop = [&stop] { return stop.stopped(); };
     int64_t shown = -1;
     paced.progress = [&](size_t sent, size_t total) {
@@ -253,6 +265,8 @@ void term_set_clock(Term& t)
 {
     if (t.tl.module_kind != 2)
         return;
+    TermStopScope stop(t, TermStopBy::STOP_KEYS);  // a module that does not answer is asked long
     for (const std::string& p : term_clock_packets(t.now()))
-        send_text(t, p);
+        if (!send_text(t, p))
+            return;
 }
