@@ -228,14 +228,33 @@ TermSent term_upload_macro(Term& t, const std::string& path)
     if (bytes.size() < original)
         term_printf(t, "remove spaces+comments (orgsize %zu) -> ", original);
     term_printf(t, "send %zu bytes:     ", bytes.size());
-    std::string open = "#FDC<" + std::string(MACRO_DIR) + ">\n#FWO<" + MACRO_DIR + "/" + name +
-                       ">0\n#FWD" + std::to_string(bytes.size()) + ",";
-    std::string close = "\n#FWC\n#MRN<" + std::string(MACRO_DIR) + "/" + name + ">\n";
-    send_text(t, open);
-    bool sent = term_send_buffer(t, bytes.data(), int64_t(bytes.size())) != 0;
-    send_text(t, close);
-    term_printf(t, "\nStart macro <%s/%s>", MACRO_DIR, name.c_str());
-    return sent ? TermSent::SENT : TermSent::STOPPED;
+    const std::string where = std::string(MACRO_DIR) + "/" + name;
+    const std::string open = "#FDC<" + std::string(MACRO_DIR) + ">\n#FWO<" + where + ">0\n#FWD" +
+                             std::to_string(bytes.size()) + ",";
+    const std::string close = "\n#FWC\n#MRN<" + where + ">\n";
+    // The file is closed and started only when the module took all of it: the rest of a file
+    // that did not go out whole would become commands, and its start would run a part.
+    TermStopScope stop(t, TermStopBy::STOP_KEYS);
+    if (!send_text(t, open)) {
+        if (stop.stopped())
+            term_printf(t, "\nupload stopped: <%s> was not created", where.c_str());
+        else
+            term_printf(t, "\nupload failed: the module did not take the command to create <%s>",
+                        where.c_str());
+        return TermSent::STOPPED;
+    }
+    if (!term_send_buffer(t, bytes.data(), int64_t(bytes.size()))) {
+        term_printf(t, "\nupload %s: the module's file <%s> is incomplete and was not started",
+                    stop.stopped() ? "stopped" : "failed", where.c_str());
+        return TermSent::STOPPED;
+    }
+    if (!send_text(t, close)) {
+        term_printf(t, "\nupload %s: the module's file <%s> was not closed and not started",
+                    stop.stopped() ? "stopped" : "failed", where.c_str());
+        return TermSent::STOPPED;
+    }
+    term_printf(t, "\nStart macro <%s>", where.c_str());
+    return TermSent::SENT;
 }
 
 TermSent term_send_by_type(Term& t, std::string name)

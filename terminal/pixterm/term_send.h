@@ -27,7 +27,9 @@ int term_raw_chunk(const PortConfig& pc);
 // program), a signal, or a module that makes no room within the time-out, ends the send.
 int term_send_buffer(Term& t, const uint8_t* data, int64_t length);
 
-// Uploads a macro file of the newest series into "/_temp" on the module and starts it.
+// Uploads a macro file of the newest series into "/_temp" on the module and starts it, when
+// the module took all of it; otherwise says that the upload stopped or failed (SENT only for
+// a started macro).
 TermSent term_upload_macro(Term& t, const std::string& name);
 
 // True when a name may stand inside '<' '>' of a module command.

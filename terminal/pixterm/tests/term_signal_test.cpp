@@ -549,4 +549,76 @@ TEST(PixtermSerial, AltF4AfterAFinishedRawSendDeliversEveryByte)
     EXPECT_TRUE(got == sent) << "the bytes differ";
 }
 
+// A module of the newest series that takes a file's data slowly (a packet every 20 ms once
+// the file is opened), as on a slow line: an upload lasts many seconds. It notes all data.
+struct SlowMarvex {
+    mutable std::mutex mu;
+    std::string data;  // of every data frame taken, in order
+    void operator()(ModuleSide& m)
+    {
+        Bytes out;
+        while (!m.stopped()) {
+            auto f = m.read_small(50);
+            if (!f)
+                continue;
+            if (!f->good || f->data.empty()) {
+                m.nak();
+                continue;
+            }
+            if (f->type == SP_DC1) {
+                if (received().find("#FWD") != std::string::npos)
+                    m.sleep_ms(20);
+                m.ack();
+                std::lock_guard lock(mu);
+                data.append(f->data.begin(), f->data.end());
+                if (f->data == text_bytes("#XIV0\n"))
+                    out = text_bytes(std::string("XIV0Marvex-T\0", 13));
+                continue;
+            }
+            m.ack();
+            switch (f->data[0]) {
+            case 'G': m.send_small(SP_DC2, {1}); break;
+            case 'S':
+                m.send_small(SP_DC1, out);
+                out.clear();
+                break;
+            case 'P': m.send_small(SP_DC2, {64, 1, 0}); break;
+            case 'I': m.send_small(SP_DC2, {0, 255}); break;
+            default: break;
+            }
+        }
+    }
+    std::string received() const
+    {
+        std::lock_guard lock(mu);
+        return data;
+    }
+};
+
+// Esc during a macro upload stops it: the console says so, and the module is sent neither the
+// closing of the file nor the start of the macro (which would run the part it got).
+TEST(PixtermSerial, AStoppedMacroUploadIsNeitherClosedNorStarted)
+{
+    PixtermRun r({"-c3", "-b115200", "-p64"});
+    r.file("big.QMC", 65536);
+    SlowMarvex marvex;
+    r.module = std::make_unique<FakeModule>(r.line, std::ref(marvex));
+    ASSERT_TRUE(r.shows(HELP_LINE) && r.shows("Marvex-T") &&
+                r.press(CTRL_F9, "Choose File to send: ") &&
+                r.press("big.QMC\r", "Create file on SDcard: </_temp/big.qmc>"))
+        << r.con->seen;
+    ASSERT_TRUE(r.until([&] { return marvex.received().find("BBBBBBBB") != std::string::npos; }))
+        << r.con->seen;
+    r.con->type(ESC);
+    ASSERT_TRUE(r.shows("upload stopped")) << r.con->seen;
+    EXPECT_NE(r.con->seen.find("send stopped after "), std::string::npos) << r.con->seen;
+    r.con->type(ALT_F4);
+    ASSERT_NE(r.con->wait_status(ENDS_WITHIN), -1) << r.con->seen;
+    EXPECT_EQ(r.con->seen.find("Start macro"), std::string::npos) << r.con->seen;
+    const std::string got = marvex.received();
+    EXPECT_EQ(got.find("#FWC"), std::string::npos) << "the file was closed";
+    EXPECT_EQ(got.find("#MRN"), std::string::npos) << "the macro was started";
+    EXPECT_LT(got.size(), 65536u) << "the whole file went";
+}
+
 }  // namespace
