@@ -48,7 +48,8 @@ void set_baud_key(Term& t, int rate)
         return;
     if (com_is_open(t.pc)) {
         if (!com_set_baud(t.pc, rate)) {
-            term_printf(t, "\n%s: stays at %d baud", term_rate_refused(rate).c_str(), t.pc.baud);
+            term_printf(t, "\n%s: stays at %d baud", term_rate_failure(t.pc, rate).c_str(),
+                        t.pc.baud);
             term_new_line(t);
         }
         t.tl.baud = t.pc.baud;

@@ -458,6 +458,22 @@ TEST_F(TermPty, ARefusedRateKeyKeepsThePortsRateThroughAHandOver)
     EXPECT_THAT(out, Not(HasSubstr("waiting for COM3")));
 }
 
+// A rate the port fails to take for another reason than a refusal (its settings cannot be
+// written) is named as what happened, not as a rate the port does not take.
+TEST_F(TermPty, ARateKeyThatFailsOtherwiseSaysWhatHappened)
+{
+    open(9600, PROTOCOL_RAW);
+    const int null = ::open("/dev/null", O_RDWR);
+    ASSERT_GE(null, 0);
+    ASSERT_GE(dup2(null, t.pc.dev.fd), 0);  // the port's settings can no longer be read
+    close(null);
+    term_handle_key(t, ConKey{'5', '5', CON_ALT});
+    EXPECT_THAT(out, HasSubstr("\nCannot set 115200 baud: "));
+    EXPECT_THAT(out, HasSubstr("is not a serial device: stays at 9600 baud"));
+    EXPECT_THAT(out, Not(HasSubstr("does not take")));
+    EXPECT_EQ(t.tl.baud, 9600);
+}
+
 // A pulled adapter: the port is reopened once a device is there again (the COM number
 // points at a link that the test moves to a new pseudo-terminal).
 TEST(TermRemoved, PulledAdapterIsReconnected)
