@@ -126,6 +126,9 @@ void term_take_input(Term& t)
             t.input_at = clock_now_ms();
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
             t.input_ended = true;  // from now on only the link and the port are watched
+            if (t.wake && t.wake_keys)
+                t.wake->remove(t.con->in_fd);  // it would stay readable for good
+            t.wake_keys = false;
         }
     }
 }

@@ -181,6 +181,7 @@ struct Term {
     bool quit = false;
     TermStop stop;
     std::optional<WakeSet> wake;  // signals and the console: the port's cancel descriptor
+    bool wake_keys = false;       // the console's input is in it
     bool input_ended = false;     // the console's input reached its end
     TermPasteDrop paste_drop = TermPasteDrop::NONE;
     uint64_t input_at = 0;  // clock_now_ms() when console input last arrived

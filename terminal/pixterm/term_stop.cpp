@@ -111,8 +111,7 @@ void term_watch_stops(Term& t)
 {
     t.wake.emplace();
     t.wake->add(signal_fd());
-    if (keys_readable(t))
-        t.wake->add(t.con->in_fd);
+    t.wake_keys = keys_readable(t) && t.wake->add(t.con->in_fd);
     t.pc.cancel = [&t] { return term_stop_asked(t); };
     t.pc.cancel_fd = t.wake->fd();
     // Each further attempt of an exchange asks the module anew: its answer may take a moment.
