@@ -30,3 +30,8 @@ bool WakeSet::add(int fd)
     ev.data.fd = fd;
     return epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &ev) == 0;
 }
+
+bool WakeSet::remove(int fd)
+{
+    return fd >= 0 && epoll_fd_ >= 0 && epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr) == 0;
+}

@@ -22,6 +22,9 @@ public:
     // Watches fd for input too; false when it cannot be watched (closed, a regular file, or
     // no set could be made). A negative fd is nothing to watch: false.
     bool add(int fd);
+    // Stops watching fd (one that has reached its end and stays readable for good, say); the
+    // set's own descriptor stays the same. False when fd was not watched.
+    bool remove(int fd);
     // The descriptor to wait on; -1 when no set could be made.
     int fd() const { return epoll_fd_; }
 

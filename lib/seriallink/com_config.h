@@ -101,6 +101,9 @@ struct PortConfig {
     SerialDevice dev;
     int open_baud = 0;    // the rate com_open was given (for reopening the programmer)
     int line_errors = 0;  // SERIAL_ERR_* bits counted by the last queue reading
+    // Bytes taken from the line since the record was made (read or drained): tells a caller
+    // whose wait a key may end whether the module is answering meanwhile.
+    uint64_t received = 0;
 
     // The outcome of the last call: NONE after a success; otherwise why it failed or came
     // short, and `error` says it in words fit for the user (an open names the port and the

@@ -124,6 +124,7 @@ long com_drain(PortConfig& pc)
             break;
         dropped += got;
         left -= got;
+        pc.received += uint64_t(got);
     }
     pc.line_errors = serial_error_flags(pc.dev);
     return dropped;
@@ -146,6 +147,7 @@ long com_read(PortConfig& pc, uint8_t* buf, size_t n, int ticks)
                 return long(have);
             }
             have += size_t(got);
+            pc.received += uint64_t(got);
         }
         if (have == n)
             return long(n);

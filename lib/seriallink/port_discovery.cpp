@@ -365,8 +365,9 @@ std::string port_device_for(const PortSystem& sys, int number, std::string* why)
     if (!mapped.empty() && fs::exists(sys.sys_root + mapped, ec))
         return sys.sys_root + mapped;
     if (number == PORT_PROGRAMMER)
-        reason = std::string("the USB programmer (serial number ") + PROGRAMMER_SERIAL +
-                 ") is not attached";
+        // The caller names the port ("the USB programmer: ..."); the reason does not again.
+        reason = std::string("not attached (no adapter has the serial number ") +
+                 PROGRAMMER_SERIAL + ")";
     else if (!mapped.empty())
         reason = mapped + " is not there (is the adapter plugged in?)";
     else

@@ -57,7 +57,8 @@ enum ModuleSeries : int { SERIES_UNKNOWN = 0, SERIES_OLDER = 1, SERIES_NEWEST = 
 
 // With the small protocol on: the module's name. SERIES_NEWEST ('G' 0 answered, the name
 // from the answer to "#XIV0\n"), SERIES_OLDER (answer to ESC 'S' 'V'), SERIES_UNKNOWN: name
-// then holds "unknown Module". Drops output fetched earlier and not yet taken.
+// then holds "unknown Module". Drops output fetched earlier and not yet taken. A question
+// the caller ended (pc.cancel) is not followed by the older series' one.
 int proto_module_name(PortConfig& pc, std::string& name);
 
 // ---- The receivers' core, on any byte source (the fuzzers feed it from memory).

@@ -222,6 +222,8 @@ int proto_module_name(PortConfig& pc, std::string& name)
             ask_name(pc, "#XIV0\n", 4, name))
             return SERIES_NEWEST;
     }
+    if (com_cancelled(pc))
+        return SERIES_UNKNOWN;  // the caller ended the question: nothing more is asked
     if (ask_name(pc, "\x1bSV", 3, name))
         return SERIES_OLDER;
     name = "unknown Module";

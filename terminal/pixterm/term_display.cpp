@@ -184,9 +184,24 @@ void term_read_size(Term& t)
     t.items_per_screen = t.items_per_line * std::max(t.rows - 1, 1);
 }
 
+namespace {
+
+// A text that starts a line of the console begins with a capital.
+std::string sentence(std::string text)
+{
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = char(text[0] - 'a' + 'A');
+    return text;
+}
+
+}  // namespace
+
 std::string term_rate_refused(int baud)
 {
-    std::string text = com_rate_refused_text(baud);
-    text[0] = 'T';
-    return text;
+    return sentence(com_rate_refused_text(baud));
+}
+
+std::string term_rate_failure(const PortConfig& pc, int baud)
+{
+    return sentence(com_rate_failure_text(pc, baud));
 }

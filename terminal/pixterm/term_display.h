@@ -32,6 +32,9 @@ void term_show_title(Term& t, int code = TITLE_NORMAL);
 // A rate the port refused, as a line of the console starts it ("The port does not take
 // 921600 baud").
 std::string term_rate_refused(int baud);
+// Why the port's last rate change to baud failed, as a line of the console starts it: the
+// refusal's words, or what happened ("Cannot set 921600 baud: /dev/ttyUSB0 has gone").
+std::string term_rate_failure(const PortConfig& pc, int baud);
 
 // Reads the console size and sets the line accounting; keeps the top row for the help line.
 void term_read_size(Term& t);

@@ -22,11 +22,11 @@ bool exists(const std::string& path)
 }
 
 // The terminal's module link, ended early by Esc, a signal or quitting while a hardcopy runs
-// (the stop watch's verdict, once it has one).
-ModuleLink hardcopy_link(Term& t, TermStopWatch& stop)
+// (also between the waits on a simulator's window, which the port's cancel does not see).
+ModuleLink hardcopy_link(Term& t, TermStopScope& stop)
 {
     ModuleLink ml = term_module_link(t);
-    ml.stopped_by = [&t, &stop] { return t.quit || stop.stopped(); };
+    ml.stopped_by = [&stop] { return stop.stopped(); };
     return ml;
 }
 
@@ -141,10 +141,11 @@ int term_hardcopy(Term& t)
     HcScreen r;
     ModuleLink ml;
     {
-        TermStopWatch stop(t);
+        // A read-out that is stopped leaves nothing of its requests on the line.
+        TermStopScope stop(t, TermStopBy::STOP_KEYS);
         ml = hardcopy_link(t, stop);
         r = hc_read_screen(ml, table, readout_options(t), readout_calls(t, window));
-        ml.stopped_by = {};  // the stop watch ends here
+        ml.stopped_by = {};  // the scope ends here
     }
     const bool port = !term_to_sim(t);
     if (r.refused_rate > 0)

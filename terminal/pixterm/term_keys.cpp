@@ -12,6 +12,7 @@
 #include "term_hardcopy.h"
 #include "term_loop.h"
 #include "term_send.h"
+#include "term_stop.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ void set_baud_key(Term& t, int rate)
         return;
     if (com_is_open(t.pc)) {
         if (!com_set_baud(t.pc, rate)) {
-            term_printf(t, "\n%s: stays at %d baud", term_rate_refused(rate).c_str(), t.pc.baud);
+            term_printf(t, "\n%s: stays at %d baud", term_rate_failure(t.pc, rate).c_str(),
+                        t.pc.baud);
             term_new_line(t);
         }
         t.tl.baud = t.pc.baud;
@@ -73,8 +75,10 @@ void toggle_protocol(Term& t, int protocol)
         t.pc.handshake = 0;
         if (com_is_open(t.pc))
             com_set_handshake(t.pc, 0);
-        if (com_is_open(t.pc))
+        if (com_is_open(t.pc)) {
+            TermStopScope stop(t, TermStopBy::STOP_KEYS);  // a silent module is asked long
             l.module_kind = module_link_name(term_module_link(t), l.module_name);
+        }
         if (protocol == PROTOCOL_SHORT)
             l.code_table = true;
     }
@@ -318,10 +322,13 @@ void term_send_key(Term& t, int key, bool typed)
     if (!sim && !com_is_open(t.pc))
         return;
     ModuleLink& ml = term_module_link(t);
+    // A module that does not take the key keeps it for a while: ALT+F4 ends that wait, the
+    // keys typed meanwhile wait their turn.
+    TermStopScope quit(t, TermStopBy::ALT_F4);
     bool ok = true;
     for (int i = 0; ok && i < n; ++i)  // one byte a message or packet
         ok = module_link_send(ml, {bytes + i, 1});
-    if (!ok && !sim) {
+    if (!ok && !sim && !quit.stopped()) {
         term_out(t, t.pc.protocol == PROTOCOL_RAW ? "\nTimeout/CTS?" : "\nTimeout?");
         term_discard_input(t);
         term_new_line(t);
@@ -332,6 +339,7 @@ void term_select_address(Term& t, int address)
 {
     ModuleLink& ml = term_module_link(t);
     std::string name;
+    TermStopScope stop(t, TermStopBy::STOP_KEYS);
     if (!module_link_select(ml, address, &name)) {
         term_printf(t, "error, no module found with address %d\n", address);
         return;
@@ -354,16 +362,10 @@ int term_scan(Term& t)
     term_out(t, "\nScanning RS485 Addresses (press any key to abort):\n");
     ModuleLink& ml = term_module_link(t);
     ModuleScanOptions scan;
-    // A key press ends the scan (the key is taken), and so does a signal.
-    scan.cancel = [&t] {
-        if (term_signalled())
-            return true;
-        if (!t.con || t.input_ended || !con_in_is_terminal(*t.con) || !con_key_available(*t.con, 0))
-            return false;
-        ConKey k;
-        con_read_key(*t.con, &k, 0);
-        return true;
-    };
+    // A key press ends the scan, also while an address is waited for (the key is taken), and
+    // so does a signal.
+    std::optional<TermStopScope> keys(std::in_place, t, TermStopBy::KEY_TAKEN);
+    scan.cancel = [&keys] { return keys->stopped(); };
     scan.last = 255;  // every address the select frame can carry
     scan.retries = 1;
     scan.settle_ms = 100;
@@ -376,8 +378,10 @@ int term_scan(Term& t)
             con_set_color(*t.con, CON_NORMAL);
     };
     const std::vector<ModuleScanHit> hits = module_link_scan(ml, scan);
+    keys.reset();  // the first module found is selected again, also after a key
     const int first = hits.empty() ? -1 : hits.front().address;
     term_printf(t, "\rfound %zu modules\n", hits.size());
+    TermStopScope stop(t, TermStopBy::STOP_KEYS);
     if (first >= 0 && module_link_select(ml, first))
         term_printf(t, "select first module with address %d\n", first);
     return first;

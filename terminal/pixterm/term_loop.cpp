@@ -12,6 +12,7 @@
 #include "seriallink/com_link.h"
 #include "term_display.h"
 #include "term_send.h"
+#include "term_stop.h"
 
 namespace {
 
@@ -112,11 +113,10 @@ Paste take_paste(Term& t, std::string& name)
 
 }  // namespace
 
-void term_poll_console(Term& t)
+void term_take_input(Term& t)
 {
-    if (!t.con || t.pending_key >= 0 || (t.input_ended && t.con->pending.empty()))
+    if (!t.con || t.input_ended)
         return;
-    // Take in what has arrived, without waiting.
     pollfd p{t.con->in_fd, POLLIN, 0};
     if (t.con->pending.size() < 4096 && ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
         char buf[512];
@@ -126,8 +126,18 @@ void term_poll_console(Term& t)
             t.input_at = clock_now_ms();
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
             t.input_ended = true;  // from now on only the link and the port are watched
+            if (t.wake && t.wake_keys)
+                t.wake->remove(t.con->in_fd);  // it would stay readable for good
+            t.wake_keys = false;
         }
     }
+}
+
+void term_poll_console(Term& t)
+{
+    if (!t.con || t.pending_key >= 0 || (t.input_ended && t.con->pending.empty()))
+        return;
+    term_take_input(t);
     if (drop_paste_rest(t) || t.con->pending.empty())
         return;
     std::string name;
@@ -278,13 +288,21 @@ namespace {
 
 // What the module on the port sent: raw, everything waiting, every pass; in a protocol the
 // module is asked on the first of six passes (each pass of an idle terminal), or at once
-// again while it keeps sending full packets. The bytes still waiting at the port.
+// again while it keeps sending full packets. A key typed meanwhile ends the asking once the
+// module has been quiet for a moment (the key is the next pass's); keys typed before are
+// handled first. The bytes still waiting at the port.
 int port_receive(Term& t, bool idle)
 {
-    if (t.pc.protocol == PROTOCOL_RAW || t.pass == 0 || idle || t.last_rx > 63) {
-        std::vector<uint8_t> buf(t.pc.protocol == PROTOCOL_RAW ? TERM_RING_SIZE : SP_SHORT_MAX);
+    const bool raw = t.pc.protocol == PROTOCOL_RAW;
+    if ((raw || t.pass == 0 || idle || t.last_rx > 63) &&
+        (raw || (t.con == nullptr || t.con->pending.empty()))) {
+        std::vector<uint8_t> buf(raw ? TERM_RING_SIZE : SP_SHORT_MAX);
         ModuleLink& ml = term_module_link(t);
-        const int n = module_link_read(ml, buf.data(), int(buf.size()));
+        int n = 0;
+        {
+            TermStopScope keys(t, TermStopBy::KEY_KEPT);
+            n = module_link_read(ml, buf.data(), int(buf.size()));
+        }
         for (int i = 0; i < n; ++i)
             term_ring_put(t, buf[size_t(i)]);
         t.last_rx = std::max(n, 0);
@@ -361,6 +379,8 @@ void term_pass(Term& t)
 {
     if (!t.quit || t.alt_entry)
         term_poll_console(t);
+    if (t.quit)
+        return;  // ALT+F4, a close request: nothing more is asked or sent
     t.pass = (t.pass + 1) % 6;
     if (t.pass % 2 == 1)
         term_handover_check(t);

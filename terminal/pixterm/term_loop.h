@@ -7,6 +7,9 @@
 #include "term_keys.h"
 #include "term_state.h"
 
+// Takes in what has been typed, without waiting (into the console's pending input).
+void term_take_input(Term& t);
+
 // Reads at most one console key (or a pasted file name) and dispatches it.
 void term_poll_console(Term& t);
 

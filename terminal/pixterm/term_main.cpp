@@ -6,6 +6,7 @@
 #include "term_display.h"
 #include "term_loop.h"
 #include "term_start.h"
+#include "term_stop.h"
 
 namespace {
 
@@ -32,8 +33,12 @@ void screen_restore(Term& t)
     }
 }
 
+// The port's close keeps every byte handed to the line; a signal is a stop, which drops
+// what the line has not carried.
 void end_link(Term& t)
 {
+    if (term_signalled() && com_is_open(t.pc))
+        com_discard_output(t.pc);
     com_close(t.pc);
     if (t.tl.capture) {
         std::fclose(t.tl.capture);
@@ -57,11 +62,7 @@ int term_main(Term& t, const std::vector<std::string>& args, const std::string& 
 {
     term_read_settings(t, settings_path);
     com_build_port_list(t.tl.ports, t.pc.ports);
-    // A signal ends every wait on the port at once (the wait's descriptor wakes it); the
-    // program then ends at its next look at term_signalled().
-    t.pc.cancel = term_signalled;
-    t.pc.cancel_fd = signal_fd();
-    // And every wait for a peer on the program link (a peer slow to answer the port question,
+    // Every wait for a peer on the program link (a peer slow to answer the port question,
     // a simulator asked for its output).
     if (t.link)
         link_set_cancel_fd(*t.link, signal_fd());
@@ -69,6 +70,9 @@ int term_main(Term& t, const std::vector<std::string>& args, const std::string& 
     // console without processed input; the program ends by ALT+F4 or a signal.
     if (t.con)
         con_raw_begin(*t.con, {.signal_keys = false});
+    // A signal, and the keys the current wait takes, end every wait on the port at once (its
+    // descriptor wakes the wait); the program then ends at its next look at term_signalled().
+    term_watch_stops(t);
     term_read_size(t);
     term_parse_args(t, args);
     if (t.link && !t.self)

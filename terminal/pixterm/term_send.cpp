@@ -121,16 +121,28 @@ size_t term_filter_macro(std::vector<uint8_t>& text, bool make_ascii_line)
     return text.size();
 }
 
+int term_raw_chunk(const PortConfig& pc)
+{
+    const int block = std::max(pc.block_size, 1);
+    const int tenth_second = pc.baud / 100;  // 10 bits a byte
+    return std::max(block, tenth_second / block * block);
+}
+
 int term_send_buffer(Term& t, const uint8_t* data, int64_t length)
 {
     // Packets of the size the module reports; each waits for room, a wait that the CTS
     // time-out (at least a second) ends. Esc, ALT+F4 or a signal end every wait of the send
-    // at once, also a write the line holds back.
-    TermStopWatch stop(t);
+    // at once, also a write the line holds back, and what the line has not carried of it is
+    // dropped.
+    TermStopScope stop(t, TermStopBy::STOP_KEYS);
     PacedSendOptions paced;
     paced.ask_packet = true;
     paced.retries = 3;
     paced.room_limit_ms = std::max(t.pc.cts_limit, 100) * TICK_MS;
+    // Raw bytes still go out in blocks of the block size; the progress and the keys are
+    // looked at about ten times a second.
+    if (!term_to_sim(t) && t.pc.protocol == PROTOCOL_RAW)
+        paced.chunk = term_raw_chunk(t.pc);
     paced.stop = [&stop] { return stop.stopped(); };
     int64_t shown = -1;
     paced.progress = [&](size_t sent, size_t total) {
@@ -216,14 +228,33 @@ TermSent term_upload_macro(Term& t, const std::string& path)
     if (bytes.size() < original)
         term_printf(t, "remove spaces+comments (orgsize %zu) -> ", original);
     term_printf(t, "send %zu bytes:     ", bytes.size());
-    std::string open = "#FDC<" + std::string(MACRO_DIR) + ">\n#FWO<" + MACRO_DIR + "/" + name +
-                       ">0\n#FWD" + std::to_string(bytes.size()) + ",";
-    std::string close = "\n#FWC\n#MRN<" + std::string(MACRO_DIR) + "/" + name + ">\n";
-    send_text(t, open);
-    bool sent = term_send_buffer(t, bytes.data(), int64_t(bytes.size())) != 0;
-    send_text(t, close);
-    term_printf(t, "\nStart macro <%s/%s>", MACRO_DIR, name.c_str());
-    return sent ? TermSent::SENT : TermSent::STOPPED;
+    const std::string where = std::string(MACRO_DIR) + "/" + name;
+    const std::string open = "#FDC<" + std::string(MACRO_DIR) + ">\n#FWO<" + where + ">0\n#FWD" +
+                             std::to_string(bytes.size()) + ",";
+    const std::string close = "\n#FWC\n#MRN<" + where + ">\n";
+    // The file is closed and started only when the module took all of it: the rest of a file
+    // that did not go out whole would become commands, and its start would run a part.
+    TermStopScope stop(t, TermStopBy::STOP_KEYS);
+    if (!send_text(t, open)) {
+        if (stop.stopped())
+            term_printf(t, "\nupload stopped: <%s> was not created", where.c_str());
+        else
+            term_printf(t, "\nupload failed: the module did not take the command to create <%s>",
+                        where.c_str());
+        return TermSent::STOPPED;
+    }
+    if (!term_send_buffer(t, bytes.data(), int64_t(bytes.size()))) {
+        term_printf(t, "\nupload %s: the module's file <%s> is incomplete and was not started",
+                    stop.stopped() ? "stopped" : "failed", where.c_str());
+        return TermSent::STOPPED;
+    }
+    if (!send_text(t, close)) {
+        term_printf(t, "\nupload %s: the module's file <%s> was not closed and not started",
+                    stop.stopped() ? "stopped" : "failed", where.c_str());
+        return TermSent::STOPPED;
+    }
+    term_printf(t, "\nStart macro <%s>", where.c_str());
+    return TermSent::SENT;
 }
 
 TermSent term_send_by_type(Term& t, std::string name)
@@ -253,6 +284,8 @@ void term_set_clock(Term& t)
 {
     if (t.tl.module_kind != 2)
         return;
+    TermStopScope stop(t, TermStopBy::STOP_KEYS);  // a module that does not answer is asked long
     for (const std::string& p : term_clock_packets(t.now()))
-        send_text(t, p);
+        if (!send_text(t, p))
+            return;
 }

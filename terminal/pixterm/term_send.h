@@ -19,11 +19,17 @@ TermSent term_send_by_type(Term& t, std::string name);
 
 TermSent term_send_file(Term& t, const std::string& name);
 
+// Bytes a raw send hands to the port at a time (which writes them in blocks of its block
+// size): about a tenth of a second of the line, a whole number of blocks.
+int term_raw_chunk(const PortConfig& pc);
+
 // 1 when every byte went out. Progress is shown as a percentage; Esc (ALT+F4 also ends the
 // program), a signal, or a module that makes no room within the time-out, ends the send.
 int term_send_buffer(Term& t, const uint8_t* data, int64_t length);
 
-// Uploads a macro file of the newest series into "/_temp" on the module and starts it.
+// Uploads a macro file of the newest series into "/_temp" on the module and starts it, when
+// the module took all of it; otherwise says that the upload stopped or failed (SENT only for
+// a started macro).
 TermSent term_upload_macro(Term& t, const std::string& name);
 
 // True when a name may stand inside '<' '>' of a module command.

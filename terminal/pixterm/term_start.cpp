@@ -203,7 +203,7 @@ bool term_ask_module_name(Term& t)
     term_printf(
         t, "\nasking the module on %s for its name (Esc = go on without it, ALT+F4 = EXIT) ...",
         port.c_str());
-    TermStopWatch stop(t);
+    TermStopScope stop(t, TermStopBy::STOP_KEYS);
     t.tl.module_kind = module_link_name(term_module_link(t), t.tl.module_name);
     return !t.quit && !term_signalled();
 }

@@ -56,11 +56,15 @@ void term_idle_wait(Term& t, int ms)
     nfds_t n = 0;
     if (signal_noted())
         return;
-    if (const int fd = signal_fd(); fd >= 0)
+    // The port's wake-up descriptor holds the signals' one, and the console's when keys are
+    // read from it.
+    if (t.wake && t.wake->fd() >= 0)
+        fds[n++] = {t.wake->fd(), POLLIN, 0};
+    else if (const int fd = signal_fd(); fd >= 0)
         fds[n++] = {fd, POLLIN, 0};
     if (t.link)
         fds[n++] = {link_poll_fd(*t.link), POLLIN, 0};
-    if (t.con && !t.input_ended)
+    if (t.con && !t.input_ended && !t.wake_keys)
         fds[n++] = {t.con->in_fd, POLLIN, 0};
     if (!term_to_sim(t) && com_is_open(t.pc) && t.pc.protocol == PROTOCOL_RAW && t.pc.dev.fd >= 0)
         fds[n++] = {t.pc.dev.fd, POLLIN, 0};

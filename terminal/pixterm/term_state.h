@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/wake_set.h"
 #include "proglink/link_core.h"
 #include "platform/process.h"
 #include "seriallink/ask_pace.h"
@@ -111,6 +113,26 @@ struct TermPeers {
     LinkListCache windows;
 };
 
+// What ends the waits on the port at the moment (term_stop.h): besides a signal, a close
+// request and ALT+F4 seen earlier, which end every one of them.
+enum class TermStopBy {
+    END,        // nothing typed: the program's end only (the main loop between its waits)
+    ALT_F4,     // ALT+F4 typed meanwhile; other keys wait their turn (a typed key's send)
+    KEY_KEPT,   // any key, once the module has been quiet for a moment; the key stays for the
+                // main loop (its fetch of the module's output)
+    KEY_TAKEN,  // any key, which is taken (an RS-485 scan)
+    STOP_KEYS,  // Esc, or ALT+F4 (which also ends the program); other keys are dropped (a file
+                // send, a read-out, asking the module its name)
+};
+
+// The stop state the port's cancel asks (set once, term_watch_stops).
+struct TermStop {
+    TermStopBy by = TermStopBy::END;
+    bool stopped = false;    // the current wait was stopped: what follows in it ends at once
+    uint64_t active_at = 0;  // KEY_KEPT: when the module was last asked or last answered
+    uint64_t received = 0;   // KEY_KEPT: the port's count of bytes received at the last look
+};
+
 // The rest of a refused paste still to drop: none, up to the end of a bracketed paste, or
 // until the input goes quiet (a paste without brackets).
 enum class TermPasteDrop { NONE, TO_END, TO_QUIET };
@@ -157,7 +179,10 @@ struct Term {
     int disconnects = 0;     // times the port was found gone
     bool port_lost = false;  // a read found it gone (and closed it): reopened when idle
     bool quit = false;
-    bool input_ended = false;  // the console's input reached its end
+    TermStop stop;
+    std::optional<WakeSet> wake;  // signals and the console: the port's cancel descriptor
+    bool wake_keys = false;       // the console's input is in it
+    bool input_ended = false;     // the console's input reached its end
     TermPasteDrop paste_drop = TermPasteDrop::NONE;
     uint64_t input_at = 0;  // clock_now_ms() when console input last arrived
     std::string title;      // as last shown

@@ -1,12 +1,16 @@
-// The waits on the port that the user may stop from the console: a hardcopy, a file send,
-// the module's name at start. While one runs, Esc stops it, ALT+F4 stops it and ends the
-// program; a signal or a close request stops it too.
+// What ends Pixterm's waits on the port: a signal, a close request, and the keys the current
+// wait takes (TermStopBy). The port's cancel asks the terminal's stop state, and its cancel
+// descriptor is readable when a key or a signal comes, both set once: every wait of the link
+// sleeps until the module answers, its time is up or something that may end it arrives.
+// A caller sets what ends its waits for as long as they run with a TermStopScope.
 #pragma once
-
-#include <functional>
 
 #include "platform/console.h"
 #include "term_state.h"
+
+// How long the module must have been quiet (not answered, not been asked) before a key ends
+// the main loop's fetch: a module that is answering is not cut off in the middle of its reply.
+constexpr int TERM_KEY_QUIET_MS = 100;
 
 bool term_is_alt_f4(const ConKey& k);
 
@@ -14,22 +18,29 @@ bool term_is_alt_f4(const ConKey& k);
 // the other keys are dropped.
 bool term_stop_key(Term& t);
 
-// For its lifetime every wait on the port ends at once when the user stops it: the waits ask
-// each tick, since the keys are typed on the console, not on the port's wake-up descriptor.
-// The port's own cancel (a signal) and descriptor come back at the end.
-class TermStopWatch {
-public:
-    explicit TermStopWatch(Term& t);
-    ~TermStopWatch();
-    TermStopWatch(const TermStopWatch&) = delete;
-    TermStopWatch& operator=(const TermStopWatch&) = delete;
+// Makes the port's cancel ask t.stop and its cancel descriptor wake for the signals and, on a
+// console in raw mode, for a key. Called once, with the console set up.
+void term_watch_stops(Term& t);
 
-    // True once stopped; it stays so.
+// The port's cancel: true when the current wait is to end (its stop state, ALT+F4 seen, a
+// close request or a signal). When a scope's work is stopped, what it left on the line that
+// the line has not carried is dropped there and then (com_discard_output): the rest of what
+// a stop stopped never goes out later.
+bool term_stop_asked(Term& t);
+
+// For its lifetime the waits on the port end as `by` says; once stopped, every further wait
+// in it ends at once. Scopes nest: a stop inside one stops the outer one too.
+class TermStopScope {
+public:
+    TermStopScope(Term& t, TermStopBy by);
+    ~TermStopScope();
+    TermStopScope(const TermStopScope&) = delete;
+    TermStopScope& operator=(const TermStopScope&) = delete;
+
+    // True once stopped (asked now); it stays so.
     bool stopped();
 
 private:
     Term& t_;
-    std::function<bool()> before_;
-    int before_fd_;
-    bool stopped_ = false;
+    TermStop outer_;
 };

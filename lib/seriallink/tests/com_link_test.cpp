@@ -171,6 +171,11 @@ TEST_F(ComLink, FailedOpensLeaveNothingOpenAndSayWhy)
         EXPECT_FALSE(com_is_open(p));
         EXPECT_EQ(p.last, c.error) << c.port;
         EXPECT_THAT(com_last_error(p), HasSubstr(c.words)) << c.port;
+        if (c.port == PORT_PROGRAMMER) {
+            const size_t named = com_last_error(p).find("USB programmer");
+            EXPECT_EQ(com_last_error(p).find("USB programmer", named + 1), std::string::npos)
+                << "named more than once: " << com_last_error(p);
+        }
         uint64_t before = clock.now();
         EXPECT_EQ(com_drain(p), -1);
         EXPECT_EQ(clock.now(), before);  // returns at once
@@ -297,6 +302,7 @@ TEST_F(ComLink, ReadKeepsWhatCameAndTakesTheRestLater)
     EXPECT_EQ(com_read(pc, buf + 4, 1, 50), 1);
     EXPECT_EQ(Bytes(buf, buf + 5), (Bytes{1, 2, 3, 4, 5}));
     EXPECT_EQ(com_read_byte(pc, 10), 6);
+    EXPECT_EQ(pc.received, 6u);  // every byte taken from the line, also by a short read
 }
 
 TEST_F(ComLink, ReadTakesBytesThatArriveWhileWaiting)
@@ -532,6 +538,7 @@ TEST_F(ComLink, DrainDropsWhatIsWaiting)
     ASSERT_TRUE(await_waiting(pc, 300));
     EXPECT_EQ(com_drain(pc), 300);
     EXPECT_EQ(com_waiting(pc), 0);
+    EXPECT_EQ(pc.received, 300u);
 }
 
 TEST_F(ComLink, ClosePausesOnlyWhenALinkIsOpen)

@@ -422,6 +422,19 @@ TEST_F(Proto, ModuleName)
     }
 }
 
+// A question for the name that its caller ended (a key, a signal) is the last: the older
+// series' question does not follow it onto the line.
+TEST_F(Proto, AModuleNameQuestionTheCallerEndedAsksNothingMore)
+{
+    pc.cancel = [] { return true; };
+    FakeModule module(pty, ModuleScript().expect(hex("12 02 47 00 5B")).expect_silence(300));
+    std::string name;
+    EXPECT_EQ(proto_module_name(pc, name), 0);
+    EXPECT_EQ(name, "unknown Module");
+    EXPECT_EQ(pc.last, LinkError::CANCELLED);
+    EXPECT_THAT(module.finish(), IsEmpty());
+}
+
 TEST_F(Proto, ModuleNamesAreBounded)
 {
     pc.retries = 1;

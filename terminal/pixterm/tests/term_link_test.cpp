@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <fstream>
 #include <random>
@@ -180,6 +183,67 @@ TEST_F(TermPty, MacroUploadGoesToTheSdCard)
     EXPECT_THAT(out, HasSubstr("Create file on SDcard: </_temp/demo.qmc>\nremove spaces+comments "
                                "(orgsize 23) -> send 11 bytes:     "));
     EXPECT_THAT(out, HasSubstr("100% ok \nStart macro </_temp/demo.qmc>"));
+}
+
+// A module of the newest series that takes the first `taken` data frames and then falls
+// silent, like one switched off in the middle of an upload. It notes every frame it is sent.
+struct FallingSilent {
+    size_t taken = 0;
+    std::vector<Bytes> seen;  // the data of every DC1 frame sent, taken or not
+    void operator()(ModuleSide& m)
+    {
+        size_t acked = 0;
+        while (!m.stopped()) {
+            auto f = m.read_small(300);
+            if (!f || f->type != SP_DC1)
+                continue;
+            seen.push_back(f->data);
+            if (acked < taken) {
+                ++acked;
+                m.ack();
+            }
+        }
+    }
+};
+
+// An upload the module does not take whole is neither closed nor started: without the
+// opening command no file data goes, and a file cut short gets no closing; the console says
+// that the upload failed, never that the macro starts.
+TEST_F(TermPty, AMacroUploadTheModuleDoesNotTakeIsNotStarted)
+{
+    struct Case {
+        size_t taken;
+        const char* says;
+    };
+    const Case cases[] = {
+        {0, "\nupload failed: the module did not take the command to create </_temp/big.qmc>"},
+        {2, "\nTimeout CTS ?\nupload failed: the module's file </_temp/big.qmc> is incomplete "
+            "and was not started"},
+    };
+    open(115200, PROTOCOL_SMALL);
+    t.tl.module_kind = 2;
+    std::ofstream(dir / "big.QMC", std::ios::binary) << std::string(1000, 'B');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.taken);
+        out.clear();
+        FallingSilent module_side;
+        module_side.taken = c.taken;
+        {
+            FakeModule module(pty, std::ref(module_side));
+            EXPECT_EQ(term_send_by_type(t, dir / "big.QMC"), TermSent::STOPPED);
+            module.stop();
+        }
+        EXPECT_THAT(out, HasSubstr(c.says));
+        EXPECT_THAT(out, Not(HasSubstr("Start macro")));
+        ASSERT_FALSE(module_side.seen.empty());
+        for (const Bytes& frame : module_side.seen) {
+            const std::string text(frame.begin(), frame.end());
+            EXPECT_THAT(text, Not(HasSubstr("#FWC")));
+            if (c.taken == 0) {  // only the opening command, in its attempts
+                EXPECT_THAT(text, ::testing::StartsWith("#FDC<"));
+            }
+        }
+    }
 }
 
 TEST_F(TermPty, ScanFindsTwoModulesAndSelectsTheFirst)
@@ -392,6 +456,22 @@ TEST_F(TermPty, ARefusedRateKeyKeepsThePortsRateThroughAHandOver)
     EXPECT_TRUE(com_is_open(t.pc));
     EXPECT_EQ(pty.baud(), 230400);
     EXPECT_THAT(out, Not(HasSubstr("waiting for COM3")));
+}
+
+// A rate the port fails to take for another reason than a refusal (its settings cannot be
+// written) is named as what happened, not as a rate the port does not take.
+TEST_F(TermPty, ARateKeyThatFailsOtherwiseSaysWhatHappened)
+{
+    open(9600, PROTOCOL_RAW);
+    const int null = ::open("/dev/null", O_RDWR);
+    ASSERT_GE(null, 0);
+    ASSERT_GE(dup2(null, t.pc.dev.fd), 0);  // the port's settings can no longer be read
+    close(null);
+    term_handle_key(t, ConKey{'5', '5', CON_ALT});
+    EXPECT_THAT(out, HasSubstr("\nCannot set 115200 baud: "));
+    EXPECT_THAT(out, HasSubstr("is not a serial device: stays at 9600 baud"));
+    EXPECT_THAT(out, Not(HasSubstr("does not take")));
+    EXPECT_EQ(t.tl.baud, 9600);
 }
 
 // A pulled adapter: the port is reopened once a device is there again (the COM number

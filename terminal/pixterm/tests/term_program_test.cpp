@@ -100,6 +100,20 @@ TEST(PixtermProgram, SignalEndsCleanlyAndUnknownPortFails)
     EXPECT_EQ(bad.exit_code(), 1);
 }
 
+// The USB programmer that is not attached is named once, with the reason.
+TEST(PixtermProgram, AMissingProgrammerIsNamedOnce)
+{
+    PtyTempDir dir;
+    PtyPair module;
+    Console con({"-c5512", "-b9600"}, dir.path(), module.slave_path());
+    ASSERT_TRUE(con.wait_for("press any key...")) << con.seen;
+    EXPECT_NE(con.seen.find("\nthe USB programmer: not attached"), std::string::npos) << con.seen;
+    const size_t first = con.seen.find("USB programmer");
+    EXPECT_EQ(con.seen.find("USB programmer", first + 1), std::string::npos) << con.seen;
+    con.type(" ");
+    EXPECT_EQ(con.exit_code(), 1);
+}
+
 TEST(PixtermProgram, EndingWhileTheAdapterIsPulledIsANormalEnd)
 {
     PtyTempDir dir;

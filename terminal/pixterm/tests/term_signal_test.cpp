@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "eventually.h"
 #include "fake_preview.h"
@@ -135,6 +137,22 @@ struct PixtermRun {
         while (write(fd, junk.data(), junk.size()) > 0) {
         }
         close(fd);
+    }
+    // What the far end still finds on the line, read until it has been quiet for a moment:
+    // after a stop the line holds none of the stopped send but what a pseudo-terminal keeps
+    // in its reader's buffer (at most 4095 bytes), which no flush reaches.
+    size_t line_left()
+    {
+        size_t n = 0;
+        uint8_t buf[4096];
+        pollfd p{line.master_fd(), POLLIN, 0};
+        while (poll(&p, 1, 300) > 0) {
+            const ssize_t got = read(line.master_fd(), buf, sizeof buf);
+            if (got <= 0)
+                break;
+            n += size_t(got);
+        }
+        return n;
     }
     // Writes a file of n bytes into the program's directory.
     void file(const std::string& name, size_t n)
@@ -257,8 +275,14 @@ const std::vector<WaitingState>& waiting_states()
          [](PixtermRun& r) {
              r.file("big.bin", BIG_FILE);
              r.start_slow_reader();
-             return r.shows(HELP_LINE) && r.press(CTRL_F9, "Choose File to send: ") &&
-                    r.press("big.bin\r", "send big.bin with 2097152 bytes:") && r.shows("  1%");
+             if (!r.shows(HELP_LINE) || !r.press(CTRL_F9, "Choose File to send: ") ||
+                 !r.press("big.bin\r", "send big.bin with 2097152 bytes:") || !r.shows("  1%"))
+                 return false;
+             r.module.reset();  // the far end stops reading: the line fills up
+             return true;
+         },
+         [](PixtermRun& r) {
+             EXPECT_LT(r.line_left(), 4096u) << "the stopped send's bytes still went out";
          }},
         {"HeldBackSmallProtocolSend",
          {"-c3", "-b115200", "-p64"},
@@ -357,7 +381,8 @@ struct StopKeyCase {
     std::vector<std::string> args;
     std::function<bool(PixtermRun&)> reach;
     std::string key;
-    const char* then;  // what the program shows next as it goes on; nullptr: it ends
+    const char* then;         // what the program shows next as it goes on; nullptr: it ends
+    bool drops_rest = false;  // a send whose rest the line does not carry after the stop
 };
 
 const std::vector<StopKeyCase>& stop_key_cases()
@@ -370,8 +395,13 @@ const std::vector<StopKeyCase>& stop_key_cases()
     };
     static const auto start_up_wait = [](PixtermRun& r) { return r.shows(ASKING_NAME); };
     static const std::vector<StopKeyCase> cases = {
-        {"EscDuringASend", {"-c3", "-b115200", "-p"}, held_back_send, ESC, "send stopped after "},
-        {"AltF4DuringASend", {"-c3", "-b115200", "-p"}, held_back_send, ALT_F4, nullptr},
+        {"EscDuringASend",
+         {"-c3", "-b115200", "-p"},
+         held_back_send,
+         ESC,
+         "send stopped after ",
+         true},
+        {"AltF4DuringASend", {"-c3", "-b115200", "-p"}, held_back_send, ALT_F4, nullptr, true},
         {"EscAtStartUp", {"-c3", "-b115200", "-p64"}, start_up_wait, ESC, HELP_LINE},
         {"AltF4AtStartUp", {"-c3", "-b115200", "-p64"}, start_up_wait, ALT_F4, nullptr},
     };
@@ -386,6 +416,8 @@ TEST_P(PixtermStopKeySerial, EndsTheWaitAndSaysSo)
     const termios before = pty_fresh_settings();
     PixtermRun r(c.args);
     ASSERT_TRUE(c.reach(r)) << r.con->seen;
+    if (c.drops_rest)
+        r.module.reset();  // the far end stops reading: the line fills up
     const size_t reached = r.con->seen.size();
     if (c.then) {
         ASSERT_TRUE(r.press(c.key, c.then)) << r.con->seen;
@@ -399,6 +431,9 @@ TEST_P(PixtermStopKeySerial, EndsTheWaitAndSaysSo)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << r.con->seen;
     EXPECT_TRUE(pty_same_settings(r.con->settings(), before));
+    if (c.drops_rest) {
+        EXPECT_LT(r.line_left(), 4096u) << "the stopped send's bytes still went out";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PixtermStopKeySerial,
@@ -406,5 +441,184 @@ INSTANTIATE_TEST_SUITE_P(Keys, PixtermStopKeySerial,
                          [](const ::testing::TestParamInfo<size_t>& info) {
                              return std::string(stop_key_cases()[info.param].name);
                          });
+
+// A module that never answers; it notes the frames it is sent.
+struct ListeningModule {
+    mutable std::mutex mu;
+    std::vector<ModuleSide::Frame> frames;
+    void operator()(ModuleSide& m)
+    {
+        while (!m.stopped())
+            if (auto f = m.read_small(50)) {
+                std::lock_guard lock(mu);
+                frames.push_back(*f);
+            }
+    }
+    int count(uint8_t type, const Bytes& data) const
+    {
+        std::lock_guard lock(mu);
+        int n = 0;
+        for (const ModuleSide::Frame& f : frames)
+            n += f.type == type && f.data == data;
+        return n;
+    }
+};
+
+// A key typed while the main loop asks a silent module for its output ends the asking and is
+// handled as a key: the prompt comes, the byte goes to the module, the program ends, each
+// before the module has been asked a third time (one fetch asks three times, the time-out of
+// five seconds apart).
+struct FetchKeyCase {
+    const char* name;
+    std::string key;
+    std::function<bool(PixtermRun&, ListeningModule&)> acted;
+};
+
+const std::vector<FetchKeyCase>& fetch_key_cases()
+{
+    static const std::vector<FetchKeyCase> cases = {
+        {"CtrlF9ShowsThePrompt", CTRL_F9,
+         [](PixtermRun& r, ListeningModule&) { return r.shows("Choose File to send: "); }},
+        {"EscGoesToTheModule", ESC,
+         [](PixtermRun& r, ListeningModule& m) {
+             return r.until([&] { return m.count(SP_DC1, {0x1B}) > 0; });
+         }},
+        {"AltF4EndsTheProgram", ALT_F4,
+         [](PixtermRun& r, ListeningModule&) {
+             const int status = r.con->wait_status(ENDS_WITHIN);
+             return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+         }},
+    };
+    return cases;
+}
+
+class PixtermFetchKeySerial : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(PixtermFetchKeySerial, ActsBeforeTheSilentModuleIsAskedAgain)
+{
+    const FetchKeyCase& c = fetch_key_cases()[GetParam()];
+    const Bytes fetch{'S'};
+    ListeningModule listening;
+    PixtermRun r({"-c3", "-b115200", "-p64"});
+    r.module = std::make_unique<FakeModule>(r.line, std::ref(listening));
+    ASSERT_TRUE(r.shows(ASKING_NAME) && r.press(ESC, HELP_LINE)) << r.con->seen;
+    ASSERT_TRUE(r.until([&] { return listening.count(SP_DC2, fetch) > 0; })) << r.con->seen;
+    r.con->type(c.key);
+    ASSERT_TRUE(c.acted(r, listening)) << r.con->seen;
+    EXPECT_LT(listening.count(SP_DC2, fetch), 3) << "the key waited for the whole fetch";
+    if (r.con->pid > 0) {
+        kill(r.con->pid, SIGTERM);
+        EXPECT_NE(r.con->wait_status(ENDS_WITHIN), -1) << r.con->seen;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PixtermFetchKeySerial,
+                         ::testing::Range(size_t(0), fetch_key_cases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return std::string(fetch_key_cases()[info.param].name);
+                         });
+
+// ALT+F4 after a raw send that finished is a normal end: the far end gets every byte of the
+// send, also when it reads them only after the program ended.
+TEST(PixtermSerial, AltF4AfterAFinishedRawSendDeliversEveryByte)
+{
+    PixtermRun r({"-c3", "-b115200", "-p"});
+    std::string sent(12000, ' ');
+    for (size_t i = 0; i < sent.size(); ++i)
+        sent[i] = char('A' + i % 23);
+    std::ofstream(r.dir / "out.bin", std::ios::binary) << sent;
+    ASSERT_TRUE(r.shows(HELP_LINE) && r.press(CTRL_F9, "Choose File to send: ") &&
+                r.press("out.bin\r", "100% ok"))
+        << r.con->seen;
+    r.con->type(ALT_F4);
+    const int status = r.con->wait_status(ENDS_WITHIN);
+    ASSERT_NE(status, -1) << r.con->seen;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << r.con->seen;
+    std::string got;
+    eventually([&] { return got.size() >= sent.size(); }, EVENTUALLY_DEADLINE,
+               [&] {
+                   char buf[4096];
+                   pollfd p{r.line.master_fd(), POLLIN, 0};
+                   if (poll(&p, 1, 20) > 0) {
+                       const ssize_t n = read(r.line.master_fd(), buf, sizeof buf);
+                       if (n > 0)
+                           got.append(buf, size_t(n));
+                   }
+               });
+    EXPECT_EQ(got.size(), sent.size());
+    EXPECT_TRUE(got == sent) << "the bytes differ";
+}
+
+// A module of the newest series that takes a file's data slowly (a packet every 20 ms once
+// the file is opened), as on a slow line: an upload lasts many seconds. It notes all data.
+struct SlowMarvex {
+    mutable std::mutex mu;
+    std::string data;  // of every data frame taken, in order
+    void operator()(ModuleSide& m)
+    {
+        Bytes out;
+        while (!m.stopped()) {
+            auto f = m.read_small(50);
+            if (!f)
+                continue;
+            if (!f->good || f->data.empty()) {
+                m.nak();
+                continue;
+            }
+            if (f->type == SP_DC1) {
+                if (received().find("#FWD") != std::string::npos)
+                    m.sleep_ms(20);
+                m.ack();
+                std::lock_guard lock(mu);
+                data.append(f->data.begin(), f->data.end());
+                if (f->data == text_bytes("#XIV0\n"))
+                    out = text_bytes(std::string("XIV0Marvex-T\0", 13));
+                continue;
+            }
+            m.ack();
+            switch (f->data[0]) {
+            case 'G': m.send_small(SP_DC2, {1}); break;
+            case 'S':
+                m.send_small(SP_DC1, out);
+                out.clear();
+                break;
+            case 'P': m.send_small(SP_DC2, {64, 1, 0}); break;
+            case 'I': m.send_small(SP_DC2, {0, 255}); break;
+            default: break;
+            }
+        }
+    }
+    std::string received() const
+    {
+        std::lock_guard lock(mu);
+        return data;
+    }
+};
+
+// Esc during a macro upload stops it: the console says so, and the module is sent neither the
+// closing of the file nor the start of the macro (which would run the part it got).
+TEST(PixtermSerial, AStoppedMacroUploadIsNeitherClosedNorStarted)
+{
+    PixtermRun r({"-c3", "-b115200", "-p64"});
+    r.file("big.QMC", 65536);
+    SlowMarvex marvex;
+    r.module = std::make_unique<FakeModule>(r.line, std::ref(marvex));
+    ASSERT_TRUE(r.shows(HELP_LINE) && r.shows("Marvex-T") &&
+                r.press(CTRL_F9, "Choose File to send: ") &&
+                r.press("big.QMC\r", "Create file on SDcard: </_temp/big.qmc>"))
+        << r.con->seen;
+    ASSERT_TRUE(r.until([&] { return marvex.received().find("BBBBBBBB") != std::string::npos; }))
+        << r.con->seen;
+    r.con->type(ESC);
+    ASSERT_TRUE(r.shows("upload stopped")) << r.con->seen;
+    EXPECT_NE(r.con->seen.find("send stopped after "), std::string::npos) << r.con->seen;
+    r.con->type(ALT_F4);
+    ASSERT_NE(r.con->wait_status(ENDS_WITHIN), -1) << r.con->seen;
+    EXPECT_EQ(r.con->seen.find("Start macro"), std::string::npos) << r.con->seen;
+    const std::string got = marvex.received();
+    EXPECT_EQ(got.find("#FWC"), std::string::npos) << "the file was closed";
+    EXPECT_EQ(got.find("#MRN"), std::string::npos) << "the macro was started";
+    EXPECT_LT(got.size(), 65536u) << "the whole file went";
+}
 
 }  // namespace
