@@ -76,6 +76,11 @@ struct PixtermRun {
                                                {"DMS_PORT_TABLE", dir / "ports.ini"},
                                                {"DMS_LINK_DIR", dir / "link"},
                                                {"DISPLAY", ""},  // no hardcopy window
+                                               // The time to the end is what these tests
+                                               // look at: no leak scan at exit, which takes
+                                               // seconds on a loaded machine (the other
+                                               // tests of the program check for leaks).
+                                               {"ASAN_OPTIONS", "detect_leaks=0"},
                                            });
     }
     ~PixtermRun()
