@@ -61,6 +61,7 @@ struct ComLink {
     bool hung_up = false;
     std::atomic<uint64_t> passes{0};
     std::atomic<bool> sleeping{false};
+    std::atomic<bool> writing{false};
 
     explicit ComLink(SimModule& mod)
         : m(mod), sp(smallproto_new(mod.rs485_address)), power_ons(mod.power_ons)
@@ -161,14 +162,17 @@ struct ComLink {
         return true;
     }
 
-    // Writes an answer, waiting for a host that reads late. Closing the link ends the wait
-    // (the deleter rings the bell) and drops what the host has not taken of it.
+    // Writes an answer, waiting as long as the link's write time-out for a host that reads
+    // late. Closing the link ends the wait (the deleter rings the bell) and drops what the
+    // host has not taken of the answer.
     void write_all(const std::vector<uint8_t>& out)
     {
         if (quit)
             return;  // a link being closed answers nothing more
-        const size_t n = serial_write(pc.dev, out.data(), out.size(), 3000,
+        writing = true;
+        const size_t n = serial_write(pc.dev, out.data(), out.size(), pc.com.write_timeout_ms,
                                       SerialStop{.asked = &quitting, .fd = m.bell.fd});
+        writing = false;
         if (n < out.size() && quit)
             com_discard_output(pc);
     }
@@ -363,7 +367,7 @@ void com_link_set_baud(ComLink& s, int baud)
 
 ComLinkSleep com_link_sleep(const ComLink& s)
 {
-    return {s.passes.load(), s.sleeping.load()};
+    return {s.passes.load(), s.sleeping.load(), s.writing.load()};
 }
 
 void com_link_poll(ComLink& s)

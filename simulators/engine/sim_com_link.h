@@ -64,5 +64,6 @@ bool com_link_busy(ComLink& s);
 struct ComLinkSleep {
     uint64_t passes = 0;
     bool sleeping = false;
+    bool writing = false;  // writing an answer, which waits while the host takes nothing
 };
 ComLinkSleep com_link_sleep(const ComLink& s);

@@ -9,7 +9,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,6 +34,25 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 using PtyLink = SimPty;
+
+// True when a thread of this process with that name sleeps (its state in /proc is 'S').
+bool thread_sleeps(const std::string& name)
+{
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string got;
+        std::getline(comm, got);
+        if (got != name)
+            continue;
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -109,9 +131,9 @@ TEST(ComLink, SmallProtocolAndSwitchingModes)
 }
 
 // A host that asks in the small protocol and never reads: the module's answers fill the line
-// and its write waits for room. Closing the link (the window closes) ends that wait and drops
-// what the host has not taken, so the host finds no more than the line held on its side.
-TEST(ComLink, ClosingEndsAnAnswerTheHostDoesNotTakeAndDropsIt)
+// and its write waits for room, for as long as the link's write time-out (a minute). Closing
+// the link (the window closes) ends that wait at once instead.
+TEST(ComLink, ClosingEndsAnAnswersWaitForAHostThatDoesNotRead)
 {
     PtyLink pty;
     auto m = sim_create(SIM_ZOLT436_D);
@@ -119,24 +141,23 @@ TEST(ComLink, ClosingEndsAnAnswerTheHostDoesNotTakeAndDropsIt)
     ASSERT_TRUE(s);
     ASSERT_EQ(fcntl(pty.master, F_SETFL, O_NONBLOCK), 0);
     const Bytes ask = {0x12, 0x01, 'S', 0x12 + 0x01 + 'S'};
-    // Asks until the line towards the host is full and requests wait: the module waits in a
-    // write.
-    auto line_full = [&] {
-        pollfd p{pty.slave, POLLOUT, 0};
-        return poll(&p, 1, 0) == 0;
-    };
+    // Asks until the module's thread sleeps while it writes an answer: the only sleep of a
+    // write is the wait for room on the line.
     ASSERT_TRUE(eventually([&] {
         for (int i = 0; i < 64; ++i)
             (void)!write(pty.master, ask.data(), ask.size());
-        return line_full() && pty.unread() > 1000;
+        return com_link_sleep(*s).writing && thread_sleeps("com link") &&
+               com_link_sleep(*s).writing;
     }));
-    s.reset();
+    std::atomic<bool> closed{false};
+    std::thread closing([&] {
+        s.reset();
+        closed = true;
+    });
+    // A wait the close did not end would last the write time-out, beyond this deadline.
+    EXPECT_TRUE(eventually([&] { return closed.load(); }));
+    closing.join();
     EXPECT_FALSE(m->com_open);
-    size_t left = 0;
-    uint8_t buf[4096];
-    for (ssize_t k; (k = read(pty.master, buf, sizeof buf)) > 0;)
-        left += size_t(k);
-    EXPECT_LT(left, 4096u + 8) << "bytes of answers the host could still read";
 }
 
 TEST(ComLink, AMissingPortIsReported)

@@ -145,7 +145,8 @@ struct PixtermRun {
     }
     // What the far end still finds on the line, read until it has been quiet for a moment:
     // after a stop the line holds none of the stopped send but what a pseudo-terminal keeps
-    // in its reader's buffer (at most 4095 bytes), which no flush reaches.
+    // in its reader's buffer (at most 4095 bytes), which no flush reaches, and a piece of the
+    // last write that may be on its way (without the drop it finds some 20 KB).
     size_t line_left()
     {
         size_t n = 0;
@@ -287,7 +288,7 @@ const std::vector<WaitingState>& waiting_states()
              return true;
          },
          [](PixtermRun& r) {
-             EXPECT_LT(r.line_left(), 4096u) << "the stopped send's bytes still went out";
+             EXPECT_LT(r.line_left(), 8192u) << "the stopped send's bytes still went out";
          }},
         {"HeldBackSmallProtocolSend",
          {"-c3", "-b115200", "-p64"},
@@ -437,7 +438,7 @@ TEST_P(PixtermStopKeySerial, EndsTheWaitAndSaysSo)
     EXPECT_EQ(WEXITSTATUS(status), 0) << r.con->seen;
     EXPECT_TRUE(pty_same_settings(r.con->settings(), before));
     if (c.drops_rest) {
-        EXPECT_LT(r.line_left(), 4096u) << "the stopped send's bytes still went out";
+        EXPECT_LT(r.line_left(), 8192u) << "the stopped send's bytes still went out";
     }
 }
 

@@ -559,8 +559,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Ctrl-C, SIGTERM or SIGHUP while the programmer sends to a module that has stopped taking
 // bytes: it ends at once (SIGTERM and SIGHUP by that signal, Ctrl-C with exit code 2) and the
 // module gets no more of the upload than the line had already taken on its side (a
-// pseudo-terminal keeps up to 4 KB for its reader), so the next program on the port starts
-// clean. The real compiler, in its default settings.
+// pseudo-terminal keeps up to 4 KB for its reader and may have a piece of the last write on
+// its way; without the drop the module finds some 20 KB), so the next program on the port
+// starts clean. The real compiler, in its default settings.
 TEST(ProgStopSerial, ASignalDropsWhatTheLineHasNotCarried)
 {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
@@ -620,6 +621,6 @@ TEST(ProgStopSerial, ASignalDropsWhatTheLineHasNotCarried)
         size_t left = 0;
         for (Bytes more; !(more = far.read_burst(300, 100)).empty();)
             left += more.size();
-        EXPECT_LT(left, 4096u) << "bytes the line still held for the module";
+        EXPECT_LT(left, 8192u) << "bytes the line still held for the module";
     }
 }

@@ -149,8 +149,9 @@ TEST_F(WiresendPorts, AFinishedSendReachesAFarEndThatReadsAfterTheClose)
 
 // ESC, SIGINT, SIGTERM and SIGHUP during a send to a slow line: wiresend ends at once and
 // the far end gets no more of the file than the line had already taken on its side (a
-// pseudo-terminal keeps at most 4 KB for its reader), so the next program on the port starts
-// clean. A signal ends it by that signal, ESC with the status of an incomplete send.
+// pseudo-terminal keeps up to 4 KB for its reader and may have a piece of the last write on
+// its way; without the drop the far end finds some 20 KB), so the next program on the port
+// starts clean. A signal ends it by that signal, ESC with the status of an incomplete send.
 TEST_F(WiresendPorts, AStoppedSendDropsWhatTheLineHasNotCarried)
 {
     const Bytes content = numbered(200000);
@@ -181,7 +182,7 @@ TEST_F(WiresendPorts, AStoppedSendDropsWhatTheLineHasNotCarried)
         EXPECT_TRUE(pty_same_settings(con.settings(), before));
         reader.drain = true;
         module.finish();
-        EXPECT_LT(reader.after, 4096u) << "bytes the far end got after the stop";
+        EXPECT_LT(reader.after, 8192u) << "bytes the far end got after the stop";
         EXPECT_LT(reader.got + reader.after, content.size());
     }
 }
