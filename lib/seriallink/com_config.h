@@ -62,6 +62,13 @@ enum class LinkType { NONE, COM, PROGRAMMER };
 
 enum PortProtocol : int { PROTOCOL_RAW = 0, PROTOCOL_SMALL = 1, PROTOCOL_SHORT = 2 };
 
+// Where a fetch of the module's output stands (proto_fetch_output).
+enum class FetchStage {
+    NONE,
+    ASKING,     // the module has not acknowledged the request: giving up loses none of its output
+    ANSWERING,  // the module took the request and its answer is on its way
+};
+
 struct PortConfig {
     // Which port: 1..256 a COM port, PORT_PROGRAMMER the USB programmer, <= 0 none (the
     // terminals then talk to a simulator).
@@ -104,6 +111,9 @@ struct PortConfig {
     // Bytes taken from the line since the record was made (read or drained): tells a caller
     // whose wait a key may end whether the module is answering meanwhile.
     uint64_t received = 0;
+    // The output fetch in progress, for a caller's cancel and on_retry to tell a request the
+    // module has not taken from an answer on its way.
+    FetchStage fetch = FetchStage::NONE;
 
     // The outcome of the last call: NONE after a success; otherwise why it failed or came
     // short, and `error` says it in words fit for the user (an open names the port and the

@@ -89,6 +89,51 @@ int le16(std::span<const uint8_t> d, size_t at)
     return d[at] | d[at + 1] << 8;
 }
 
+// One fetch: its request, the reply and the repeats a damaged or missing reply asks for.
+long fetch_exchange(PortConfig& pc, std::span<uint8_t> out)
+{
+    bool s = use_short(pc);
+    uint8_t data_type = s ? SP_DC3 : SP_DC1;
+    pc.fetch = FetchStage::ASKING;
+    if (!send_request(pc, s, {SP_REQ_SEND_BUFFER}))
+        return -1;
+    pc.fetch = FetchStage::ANSWERING;
+    Reply r = read_reply(pc, s);
+    if (r.result == LinkError::NONE) {
+        com_ok(pc);
+        if (r.type == data_type)
+            return long(proto_take_output(pc, r.data, out));
+        com_fail(pc, LinkError::BAD_REPLY);  // not output: no bytes
+        return -1;
+    }
+    // A damaged reply (bad check, or cut off after its header: the module has sent it) is
+    // asked for again with 'R'; one that never came, or came with a foreign type, with 'S'.
+    bool repeat = r.result == LinkError::BAD_CHECK || r.result == LinkError::CUT_OFF ||
+                  r.result == LinkError::TOO_LONG;
+    uint8_t again = repeat ? SP_REQ_REPEAT : SP_REQ_SEND_BUFFER;
+    LinkError why = r.result;
+    for (int i = 0; i < proto_repeats(pc) && !port_failed(why); ++i) {
+        if (pc.on_retry && !pc.on_retry(i + 1)) {
+            why = LinkError::CANCELLED;
+            break;
+        }
+        if (!send_request(pc, s, {again})) {
+            why = pc.last;
+            continue;
+        }
+        r = read_reply(pc, s);
+        if (r.result == LinkError::NONE && r.type == data_type) {
+            com_ok(pc);
+            return long(proto_take_output(pc, r.data, out));
+        }
+        why = r.result == LinkError::NONE ? LinkError::BAD_REPLY : r.result;
+    }
+    if (why == LinkError::CUT_OFF || why == LinkError::TOO_LONG)
+        why = LinkError::BAD_CHECK;
+    com_fail(pc, why);
+    return -1;
+}
+
 }  // namespace
 
 int proto_buffer_info(PortConfig& pc)
@@ -152,44 +197,9 @@ long proto_fetch_output(PortConfig& pc, std::span<uint8_t> out)
         rest.swap(pc.carry);
         return long(proto_take_output(pc, rest, out));
     }
-    bool s = use_short(pc);
-    uint8_t data_type = s ? SP_DC3 : SP_DC1;
-    if (!send_request(pc, s, {SP_REQ_SEND_BUFFER}))
-        return -1;
-    Reply r = read_reply(pc, s);
-    if (r.result == LinkError::NONE) {
-        com_ok(pc);
-        if (r.type == data_type)
-            return long(proto_take_output(pc, r.data, out));
-        com_fail(pc, LinkError::BAD_REPLY);  // not output: no bytes
-        return -1;
-    }
-    // A damaged reply (bad check, or cut off after its header: the module has sent it) is
-    // asked for again with 'R'; one that never came, or came with a foreign type, with 'S'.
-    bool repeat = r.result == LinkError::BAD_CHECK || r.result == LinkError::CUT_OFF ||
-                  r.result == LinkError::TOO_LONG;
-    uint8_t again = repeat ? SP_REQ_REPEAT : SP_REQ_SEND_BUFFER;
-    LinkError why = r.result;
-    for (int i = 0; i < proto_repeats(pc) && !port_failed(why); ++i) {
-        if (pc.on_retry && !pc.on_retry(i + 1)) {
-            why = LinkError::CANCELLED;
-            break;
-        }
-        if (!send_request(pc, s, {again})) {
-            why = pc.last;
-            continue;
-        }
-        r = read_reply(pc, s);
-        if (r.result == LinkError::NONE && r.type == data_type) {
-            com_ok(pc);
-            return long(proto_take_output(pc, r.data, out));
-        }
-        why = r.result == LinkError::NONE ? LinkError::BAD_REPLY : r.result;
-    }
-    if (why == LinkError::CUT_OFF || why == LinkError::TOO_LONG)
-        why = LinkError::BAD_CHECK;
-    com_fail(pc, why);
-    return -1;
+    const long r = fetch_exchange(pc, out);
+    pc.fetch = FetchStage::NONE;
+    return r;
 }
 
 namespace {

@@ -287,6 +287,30 @@ TEST_F(Proto, FetchOutput)
     }
 }
 
+// A caller's on_retry (and cancel) can tell a request the module has not taken, whose giving up
+// loses nothing, from an answer on its way.
+TEST_F(Proto, AFetchSaysWhetherTheModuleTookItsRequest)
+{
+    Bytes hello = plain_small_frame(SP_DC1, text_bytes("hello"));
+    std::vector<FetchStage> seen;
+    pc.on_retry = [&](int) {
+        seen.push_back(pc.fetch);
+        return true;
+    };
+    FakeModule module(pty, ModuleScript()
+                               .expect(REQ_S)
+                               .reply({SP_NAK})
+                               .expect(REQ_S)
+                               .reply({SP_ACK})
+                               .expect(REQ_S)
+                               .reply(ack_then(hello)));
+    uint8_t out[16] = {};
+    EXPECT_EQ(proto_fetch_output(pc, out), 5);
+    EXPECT_THAT(seen, ::testing::ElementsAre(FetchStage::ASKING, FetchStage::ANSWERING));
+    EXPECT_EQ(pc.fetch, FetchStage::NONE);
+    EXPECT_THAT(module.finish(), IsEmpty());
+}
+
 TEST_F(Proto, FetchNeverWritesPastTheCallersBuffer)
 {
     Bytes text = text_bytes("0123456789abcdefghij");

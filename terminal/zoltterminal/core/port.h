@@ -208,13 +208,6 @@ public:
 private:
     friend class ComThread;
 
-    // Where an exchange of the reader stands, for what may end it.
-    enum class Phase {
-        NONE,
-        ASKING,       // a fetch whose request the module has not acknowledged yet
-        ANSWERING,    // a fetch the module answers
-        PACKET_SIZE,  // a send job asking the module's packet size
-    };
     enum CloseAsk { CLOSE_NONE, CLOSE_LEND, CLOSE_NOW };
 
     // True once what the user ended should end the wait of the exchange (pc_.cancel).
@@ -230,9 +223,6 @@ private:
     ModuleLink& ExchangeLink();
     // One packet: the bytes that went (raw: handed to the line; a frame: all when acknowledged).
     size_t SendPacket(uint8_t length, const uint8_t* data);
-    // One 'S' exchange with its attempts and repeats: the module's output in out, or -1.
-    int FetchSmall(uint8_t* out);
-    LinkError ReadAnswer();
     // Drops the bytes a Stop covered while no job runs, and reports them (queue lock held).
     void DropCancelled();
     void ApplyBaud(int baud);
@@ -259,7 +249,7 @@ private:
     std::atomic<int> close_ask_{CLOSE_NONE};
     std::atomic<uint64_t> stop_at_ms_{0};  // when the user last ended something
     std::atomic<int> rates_waiting_{0};    // rate changes posted and not yet applied
-    Phase phase_ = Phase::NONE;            // the reader's
+    bool asking_size_ = false;             // the reader's: a send job asks the packet size
     uint64_t job_first_ = 0;               // first ticket of the running send job (reader's)
     bool scanning_ = false;                // the reader's
     std::mutex file_mutex_;                // whole exchanges and the device

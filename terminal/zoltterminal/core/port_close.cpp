@@ -13,7 +13,7 @@ bool Port::ExchangeStopped() const
 {
     const bool asked = close_ask_.load() == CLOSE_NOW ||
                        (job_first_ != 0 && SendStopped(job_first_)) ||
-                       (phase_ == Phase::ASKING && rates_waiting_.load() > 0) ||
+                       (pc_.fetch == FetchStage::ASKING && rates_waiting_.load() > 0) ||
                        (scanning_ && cancel_scan_.load());
     if (!asked)
         return false;

@@ -43,8 +43,7 @@ Port::Port(PortOptions options) : pc_(port_config_make(TERMINAL_LINK))
     // attempt would drop a late acknowledge all the same).
     pc_.cancel = [this] { return ExchangeStopped(); };
     pc_.on_retry = [this](int) {
-        if (close_ask_.load() == CLOSE_LEND &&
-            (phase_ == Phase::ASKING || phase_ == Phase::PACKET_SIZE))
+        if (close_ask_.load() == CLOSE_LEND && (asking_size_ || pc_.fetch == FetchStage::ASKING))
             return false;
         return Pause(PORT_RETRY_PAUSE_MS);
     };

@@ -84,9 +84,9 @@ SendReport Port::SendQueued()
     if (!raw && total > size_t(PORT_PACKET) && !SendStopped(report.first_ticket)) {
         // The module names its packet size. The answer never reaches the ring: it is not the
         // module's output.
-        phase_ = Phase::PACKET_SIZE;
+        asking_size_ = true;
         int named = module_link_largest_packet(ExchangeLink());
-        phase_ = Phase::NONE;
+        asking_size_ = false;
         if (named > 0)
             packet = named;
         else
