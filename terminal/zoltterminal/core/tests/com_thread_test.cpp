@@ -18,15 +18,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ComReader : public ::testing::Test {
-protected:
+// A port with its reader on a pseudo-terminal of its own, its reports and its logs.
+struct TermOnPty {
     PtyPair pty;
     PtyTempDir dir;
     Port port{port_options_on_pty(pty, dir, true)};
     ReportInbox inbox;
     TermLogs logs;
 
-    void SetUp() override { port.SetReports(inbox.reports()); }
+    TermOnPty() { port.SetReports(inbox.reports()); }
+};
+
+class ComReader : public ::testing::Test, protected TermOnPty {
+protected:
     void open() { ASSERT_TRUE(port.Open(3, 115200)) << port.LastError(); }
 
     uint64_t send(const Bytes& b) { return logs_queue_send(logs, port, b.data(), b.size()); }
@@ -139,11 +143,8 @@ TEST_F(ComReader, ASendLentInItsMiddleReachesTheFarEndOnce)
 {
     for (bool raw : {false, true}) {
         SCOPED_TRACE(raw ? "raw" : "small protocol");
-        PtyPair line;
-        PtyTempDir here;
-        Port p(port_options_on_pty(line, here, true));
-        ReportInbox box;
-        TermLogs log;
+        TermOnPty own;
+        auto& [line, here, p, box, log] = own;
         p.SetSmallProtocol(!raw);
         // Small: each packet waits for the line's time before its acknowledge. Raw: the far
         // end reads slower than the port writes, so the writes wait for room. Either far end
@@ -252,12 +253,8 @@ TEST_F(ComReader, AFinishedRawSendIsCarriedWholeAfterTheClose)
 {
     for (bool lend : {false, true}) {
         SCOPED_TRACE(lend ? "lent" : "closed");
-        PtyPair line;
-        PtyTempDir here;
-        Port p(port_options_on_pty(line, here, true));
-        ReportInbox box;
-        TermLogs log;
-        p.SetReports(box.reports());
+        TermOnPty own;
+        auto& [line, here, p, box, log] = own;
         p.SetSmallProtocol(false);
         ASSERT_TRUE(p.Open(3, 115200)) << p.LastError();
         const Bytes bytes = pattern_bytes(12000);
@@ -326,14 +323,12 @@ TEST_F(ComReader, APortWhoseLineHasGoneSleeps)
 {
     for (bool raw : {true, false}) {
         SCOPED_TRACE(raw ? "raw" : "small protocol");
-        PtyPair line;
-        PtyTempDir here;
-        Port p(port_options_on_pty(line, here, true));
-        p.SetSmallProtocol(!raw);
-        ASSERT_TRUE(p.Open(3, 115200)) << p.LastError();
-        line.close_master();
+        TermOnPty own;
+        own.port.SetSmallProtocol(!raw);
+        ASSERT_TRUE(own.port.Open(3, 115200)) << own.port.LastError();
+        own.pty.close_master();
         EXPECT_LT(least_cpu_us(), 60000);
-        EXPECT_TRUE(p.IsOpen());  // nothing tells the window; a send then fails
+        EXPECT_TRUE(own.port.IsOpen());  // nothing tells the window; a send then fails
     }
 }
 
