@@ -1,5 +1,6 @@
 #include "proglink/link_dir.h"
 #include "link_testkit.h"
+#include "raw_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,21 +87,6 @@ TEST(LinkPeer, OnlyTheSameUserIsAllowed)
         EXPECT_EQ(link_peer_allowed(c.peer, c.self), c.allowed) << c.peer << " vs " << c.self;
 }
 
-// A connection to an endpoint's socket, opened as a peer opens one; -1 when refused.
-static int connect_endpoint(const std::string& dir, uint32_t handle)
-{
-    std::string path = link_endpoint_file(dir, handle, "sock");
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    path.copy(addr.sun_path, sizeof addr.sun_path - 1);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 static std::vector<uint8_t> post_frame(uint32_t msg)
 {
     LinkFrame f;
@@ -137,7 +122,7 @@ TEST_F(LinkDir, ConnectionFromAnotherUserIsRefused)
         close(channel[0]);
         if (setgid(65534) != 0 || setuid(65534) != 0)
             _exit(1);
-        int fd = connect_endpoint(dir_, h);
+        int fd = raw_peer_connect(link_endpoint_file(dir_, h, "sock"));
         if (fd < 0)
             _exit(2);
         std::vector<uint8_t> bytes = post_frame(1234);
@@ -162,7 +147,7 @@ TEST_F(LinkDir, ConnectionFromAnotherUserIsRefused)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
     // The same way in from our own user is accepted and delivers.
-    int own = connect_endpoint(dir_, h);
+    int own = raw_peer_connect(link_endpoint_file(dir_, h, "sock"));
     ASSERT_GE(own, 0);
     std::vector<uint8_t> bytes = post_frame(1234);
     ASSERT_EQ(write(own, bytes.data(), bytes.size()), ssize_t(bytes.size()));

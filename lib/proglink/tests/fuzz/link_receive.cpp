@@ -8,6 +8,7 @@
 // for the answers.
 #include "proglink/link_core.h"
 #include "proglink/link_registry.h"
+#include "raw_peer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -66,20 +67,6 @@ State& state()
     return s;
 }
 
-// A connection to the socket at path, opened as another program of the suite opens one.
-int connect_to(const std::string& path)
-{
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    path.copy(addr.sun_path, sizeof addr.sun_path - 1);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 void write_in_pieces(int fd, std::string_view bytes, size_t piece, Link& link)
 {
     for (size_t at = 0; at < bytes.size(); at += piece) {
@@ -105,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         split == std::string_view::npos ? std::string_view() : rest.substr(split + 2);
 
     // A peer writing to our endpoint over a connection of its own.
-    int conn = connect_to(link_endpoint_file(s.dir, s.endpoint, "sock"));
+    int conn = raw_peer_connect(link_endpoint_file(s.dir, s.endpoint, "sock"));
     if (conn < 0)
         return 0;
     write_in_pieces(conn, to_endpoint, piece, *s.link);
