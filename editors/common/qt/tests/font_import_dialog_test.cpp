@@ -61,6 +61,20 @@ int ink_pixels(const QImage& img, QRgb ink)
     return n;
 }
 
+// Types a face into the dialog's face box as a person does (the dialog shown and active, the
+// box's text selected first); the box.
+QComboBox* type_face(FontImportDialog& d, const QString& typed)
+{
+    d.show();
+    d.activateWindow();
+    auto* face = d.findChild<QComboBox*>("1136");
+    face->setFocus();
+    EXPECT_TRUE(eventually_qt([&] { return face->lineEdit()->hasFocus(); }));
+    face->lineEdit()->selectAll();
+    QTest::keyClicks(face->lineEdit(), typed);
+    return face;
+}
+
 class FontImportDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -147,13 +161,7 @@ TEST_F(FontImportDialogTest, EnterInTheFaceBoxEndsTheDialogWithTheTypedFace)
 {
     for (const char* typed : {"DejaVu Serif", "Nosuchface Xyz"}) {
         FontImportDialog d(nullptr, digits());
-        d.show();
-        d.activateWindow();
-        auto* face = d.findChild<QComboBox*>("1136");
-        face->setFocus();
-        ASSERT_TRUE(eventually_qt([&] { return face->lineEdit()->hasFocus(); }));
-        face->lineEdit()->selectAll();
-        QTest::keyClicks(face->lineEdit(), typed);
+        QComboBox* face = type_face(d, typed);
         QTest::keyClick(face->lineEdit(), Qt::Key_Return);
         EXPECT_EQ(d.result(), QDialog::Accepted) << typed;
         EXPECT_FALSE(d.isVisible()) << typed;
@@ -211,14 +219,7 @@ TEST_F(FontImportDialogTest, ATypedFaceThatIsNotInstalledShowsTheFaceTheImportRe
         start.face = "DejaVu Sans Mono";
         FontImportDialog d(nullptr, start);
         ASSERT_NE(d.sample(), want.sample()) << charset;
-        // Typed into the box as a person does.
-        d.show();
-        d.activateWindow();
-        auto* face = d.findChild<QComboBox*>("1136");
-        face->setFocus();
-        ASSERT_TRUE(eventually_qt([&] { return face->lineEdit()->hasFocus(); }));
-        face->lineEdit()->selectAll();
-        QTest::keyClicks(face->lineEdit(), QString::fromStdString(missing));
+        type_face(d, QString::fromStdString(missing));
         EXPECT_TRUE(eventually_qt([&] { return d.sample() == want.sample(); })) << charset;
         EXPECT_EQ(d.overview()->family(), QString::fromStdString(substitute.family));
         EXPECT_EQ(d.overview()->grab().toImage(), want.overview()->grab().toImage()) << charset;
