@@ -111,6 +111,24 @@ protected:
         o.program_dir = dir / "bin";
         return o;
     }
+    // The options of a window on a line of its own (its files in `here`), raw or in the small
+    // protocol as its settings file says.
+    Tf_main::Options own_line_options(PtyPair& line, const PtyTempDir& here, bool raw)
+    {
+        std::ofstream(here / "Zoltterminal.INI")
+            << "[Settings]\r\nSmallProt=" << (raw ? 0 : 1) << "\r\n";
+        Tf_main::Options o = options({"-c5", "-b115200"});
+        o.settings_path = here / "Zoltterminal.INI";
+        o.port = port_options_on_pty(line, here, true, 5);
+        return o;
+    }
+    // Writes the bytes to file.bin in `here` and chooses that file for the window's File send.
+    static void choose_file(Tf_main& w, const PtyTempDir& here, const Bytes& bytes)
+    {
+        std::ofstream(here / "file.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+        w.setFileName(QString::fromStdString(here / "file.bin"));
+    }
     // Whether another party can take the line now.
     bool line_free()
     {
@@ -182,21 +200,14 @@ TEST_F(HandOverProcesses, ASendClaimedInItsMiddleReachesTheFarEndOnce)
             module->set_line_rate(115200);
         }
         auto far_end = [&] { return c.raw ? reader->bytes() : module->data(); };
-        std::ofstream(here / "Zoltterminal.INI")
-            << "[Settings]\r\nSmallProt=" << (c.raw ? 0 : 1) << "\r\n";
-        Tf_main::Options o = options({"-c5", "-b115200"});
-        o.settings_path = here / "Zoltterminal.INI";
-        o.port = port_options_on_pty(line, here, true, 5);
         answer("0");
-        Tf_main w(std::move(o));
+        Tf_main w(own_line_options(line, here, c.raw));
         ASSERT_TRUE(w.connected());
         const size_t asked_before = times_asked();
         pid_t peer = spawn_peer(c.peer, dir / "answer");
         ASSERT_TRUE(pump_events_until([&] { return times_asked() > asked_before; }));
         const Bytes file = pattern_bytes(c.raw ? 200 * 1024 : 24 * 1024);
-        std::ofstream(here / "file.bin", std::ios::binary)
-            .write(reinterpret_cast<const char*>(file.data()), long(file.size()));
-        w.setFileName(QString::fromStdString(here / "file.bin"));
+        choose_file(w, here, file);
         std::vector<QString> titles;
         size_t asked_at_claim = 0, asked_at_close = 0;
         bool claimed = false, resumed = false, released = false;
@@ -275,18 +286,12 @@ TEST_F(HandOverProcesses, AFinishedRawSendGoesOutWholeAfterDisconnectOrClaim)
         SCOPED_TRACE(claim ? "claimed" : "disconnected");
         PtyPair line;
         PtyTempDir here;
-        std::ofstream(here / "Zoltterminal.INI") << "[Settings]\r\nSmallProt=0\r\n";
-        Tf_main::Options o = options({"-c5", "-b115200"});
-        o.settings_path = here / "Zoltterminal.INI";
-        o.port = port_options_on_pty(line, here, true, 5);
         answer("0");
-        Tf_main w(std::move(o));
+        Tf_main w(own_line_options(line, here, true));
         ASSERT_TRUE(w.connected());
         pid_t peer = claim ? spawn_peer("LomEditor", dir / "answer") : -1;
         const Bytes bytes = pattern_bytes(12000);
-        std::ofstream(here / "file.bin", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-        w.setFileName(QString::fromStdString(here / "file.bin"));
+        choose_file(w, here, bytes);
         w.btn_filesendClick();  // returns once the send has finished
         ASSERT_TRUE(pump_events_until([&] { return w.logs().data_tx.size() == bytes.size(); }));
         if (claim) {
