@@ -1,8 +1,5 @@
 #include "term_fixture.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 
@@ -101,31 +98,18 @@ Bytes pattern_bytes(size_t n, uint8_t seed)
 }
 
 SlowReader::SlowReader(PtyPair& pty, size_t chunk, int pause_ms, size_t limit)
-    : pty_(pty), limit_(limit)
+    : limit_(limit), module_(pty, [this, chunk, pause_ms](ModuleSide& m) {
+          while (!m.stopped()) {
+              const bool crawl = count() >= limit_.load();
+              const Bytes got = m.read(crawl ? std::min<size_t>(chunk, 16) : chunk, 20);
+              {
+                  std::lock_guard lock(mutex_);
+                  got_.insert(got_.end(), got.begin(), got.end());
+              }
+              m.sleep_ms(crawl ? 20 : pause_ms);  // the module's own pace
+          }
+      })
 {
-    thread_ = std::thread([this, chunk, pause_ms] {
-        std::vector<uint8_t> buf(chunk);
-        while (!stop_) {
-            const bool crawl = count() >= limit_.load();
-            pollfd p{pty_.master_fd(), POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0)
-                continue;
-            const ssize_t n = read(pty_.master_fd(), buf.data(),
-                                   crawl ? std::min<size_t>(buf.size(), 16) : buf.size());
-            if (n > 0) {
-                std::lock_guard lock(mutex_);
-                got_.insert(got_.end(), buf.begin(), buf.begin() + n);
-            }
-            // The module's own pace, not a wait for anything.
-            std::this_thread::sleep_for(std::chrono::milliseconds(crawl ? 20 : pause_ms));
-        }
-    });
-}
-
-SlowReader::~SlowReader()
-{
-    stop_ = true;
-    thread_.join();
 }
 
 Bytes SlowReader::bytes() const

@@ -77,20 +77,15 @@ private:
 class SlowReader {
 public:
     SlowReader(PtyPair& pty, size_t chunk, int pause_ms, size_t limit = SIZE_MAX);
-    ~SlowReader();
-    SlowReader(const SlowReader&) = delete;
-    SlowReader& operator=(const SlowReader&) = delete;
     Bytes bytes() const;
     size_t count() const;
     void resume() { limit_ = SIZE_MAX; }
 
 private:
-    PtyPair& pty_;
     mutable std::mutex mutex_;
     Bytes got_;
     std::atomic<size_t> limit_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    FakeModule module_;  // last: it stops before what it fills goes
 };
 
 // A byte pattern of n bytes that shows order and position (not all zero, not periodic in 64).
