@@ -24,8 +24,8 @@ ImgStatus make_copy_room(const DibImage& dib, std::vector<uint8_t>& copy)
 
 // One pass of kernel k over storage rows r0..r1 and columns c0..c1 (inclusive), reading a copy
 // of the pixels made in `copy`; neighbours beyond the picture repeat the nearest row or column.
-void convolve(DibImage& dib, std::vector<uint8_t>& copy, const Kernel& k, int divisor,
-              int32_t r0, int32_t r1, int32_t c0, int32_t c1)
+void convolve(DibImage& dib, std::vector<uint8_t>& copy, const Kernel& k, int divisor, int32_t r0,
+              int32_t r1, int32_t c0, int32_t c1)
 {
     const int32_t w = dib.width(), h = dib.height();
     const size_t row_bytes = size_t(w) * 3;
