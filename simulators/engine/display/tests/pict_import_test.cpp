@@ -2,12 +2,17 @@
 // files refused.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bmp_long_header.h"
@@ -142,6 +147,24 @@ TEST(PictImport, FromAFileReadsAtMostTheModelsBytes)
               pict_import(put("cmd.txt", {27, 'D', 'L'}), 0, 0, LIMITS).result);
     EXPECT_EQ(PictImportResult::Unreadable, pict_import(dir + "/missing.bmp", 0, 0, LIMITS).result);
     EXPECT_EQ(PictImportResult::Unreadable, pict_import(dir, 0, 0, LIMITS).result);
+
+    // A pipe nobody writes to is refused at once, never waited on. Should the import wait
+    // after all, opening the pipe's other end ends that wait and the test fails instead of
+    // hanging.
+    const std::string fifo = dir + "/pipe.bmp";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    std::promise<PictImportResult> done;
+    std::future<PictImportResult> result = done.get_future();
+    std::thread import([&] { done.set_value(pict_import(fifo, 0, 0, LIMITS).result); });
+    const bool answered = result.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!answered) {
+        const int writer = ::open(fifo.c_str(), O_WRONLY);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    import.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(PictImportResult::Unreadable, result.get());
     std::filesystem::remove_all(dir);
 }
 
