@@ -3,7 +3,9 @@
 # external linkage in a library's objects that no object of a library or program refers to
 # (tests, fuzz targets and benchmarks are not built, so what only they call is listed too).
 # Each line names the function and, after a tab, the library; a last column says "tests" when
-# a test, fuzz target or benchmark source names it.
+# a test, fuzz target or benchmark source names it. The operations of the libraries' published
+# interfaces named in scripts/published-functions.txt are left out: they stay while no program
+# calls them.
 #
 #   scripts/unused-functions.sh [build-dir]     (default build/unused)
 #
@@ -36,11 +38,18 @@ find "$dir" -name '*.o' -print0 | xargs -0 -n 64 objdump -r 2>/dev/null |
   awk '$2 ~ /^R_/ { sub(/[-+]0x[0-9a-f]+$/, "", $3); print $3 }' | c++filt |
   sort -u >"$work/referenced"
 
+# The published operations, one name a line ('#' starts a comment).
+sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' "$top/scripts/published-functions.txt" |
+  sort -u >"$work/published"
+
 join -t $'\t' -v 1 "$work/defined" "$work/referenced" |
   while IFS=$'\t' read -r plain lib; do
     short=${plain%%(*}
     short=${short%%\[*}
     short=${short##*::}
+    if grep -qxF -e "$short" "$work/published"; then
+      continue
+    fi
     # A test, fuzz target or benchmark that names it.
     users=""
     if git -C "$top" grep -qw -e "$short" -- '*/tests/*' '*/bench/*' 'tests/*'; then

@@ -40,6 +40,16 @@ bool pipe_post_bytes(Link& link, uint32_t window, std::span<const uint8_t> data)
     return data.empty() || link_post_batch(link, window, pipe_bytes_messages(data));
 }
 
+bool pipe_post_bytes8(Link& link, uint32_t window, std::span<const uint8_t> data)
+{
+    return data.empty() || link_post_batch(link, window, pipe_bytes_messages(data, PIPE_CHUNK8));
+}
+
+bool pipe_post_text(Link& link, uint32_t window, std::string_view text)
+{
+    return link_post_batch(link, window, pipe_text_messages(text));
+}
+
 bool pipe_post_line(Link& link, uint32_t window, std::string_view text)
 {
     return link_post_batch(link, window, pipe_text_messages(text, PIPE_TEXT_LINE));
@@ -48,6 +58,16 @@ bool pipe_post_line(Link& link, uint32_t window, std::string_view text)
 bool pipe_post_open(Link& link, uint32_t window, std::string_view text)
 {
     return link_post_batch(link, window, pipe_text_messages(text, PIPE_TEXT_OPEN));
+}
+
+bool pipe_post_drop(Link& link, uint32_t window, std::string_view text)
+{
+    return link_post_batch(link, window, pipe_text_messages(text, PIPE_TEXT_DROP));
+}
+
+bool pipe_post_name(Link& link, uint32_t window, std::string_view text)
+{
+    return link_post_batch(link, window, pipe_text_messages(text, PIPE_TEXT_NAME));
 }
 
 bool pipe_wait_handled(Link& link, uint32_t window, int timeout_ms)

@@ -24,9 +24,16 @@ std::vector<LinkPost> pipe_text_messages(std::string_view text, int close_code =
 
 // Posting nothing (0 bytes) posts no message and succeeds.
 bool pipe_post_bytes(Link& link, uint32_t window, std::span<const uint8_t> data);
+// The bitmap editor's form: messages of up to eight bytes (WM_USER + 1 .. + 8).
+bool pipe_post_bytes8(Link& link, uint32_t window, std::span<const uint8_t> data);
 
+// A text without a closing message (PIPE_TEXT_BEGIN and the characters).
+bool pipe_post_text(Link& link, uint32_t window, std::string_view text);
+// A text closed by PIPE_TEXT_LINE, PIPE_TEXT_OPEN, PIPE_TEXT_DROP or PIPE_TEXT_NAME.
 bool pipe_post_line(Link& link, uint32_t window, std::string_view text);
 bool pipe_post_open(Link& link, uint32_t window, std::string_view text);
+bool pipe_post_drop(Link& link, uint32_t window, std::string_view text);
+bool pipe_post_name(Link& link, uint32_t window, std::string_view text);
 
 // Waits until the window has handled everything this program posted to it before (it
 // answers PIPE_MSG_SYNC queued behind them), at most timeout_ms. False when it is gone or

@@ -24,6 +24,16 @@
 bool proto_small_send(PortConfig& pc, uint8_t type, std::span<const uint8_t> data);
 bool proto_short_send(PortConfig& pc, uint8_t type, std::span<const uint8_t> data);
 
+// Receives one frame of the module (no acknowledge is sent): type gets its type byte, n the
+// number of data bytes its header announces and data the data (at most data.size() bytes), as
+// far as they came. 1 for a good frame; 0 for a whole frame whose check is wrong (BAD_CHECK);
+// -1 when no whole frame came within the program's header and data waits (TIMEOUT, CUT_OFF or
+// the port's error), its type is not one of this protocol's (SP_DC1/SP_DC2 for small frames,
+// SP_DC3/SP_DC4 for short ones: BAD_REPLY) or a short frame is longer than any frame
+// (TOO_LONG: nothing behind its header is read).
+int proto_small_receive(PortConfig& pc, uint8_t& type, uint16_t& n, std::span<uint8_t> data);
+int proto_short_receive(PortConfig& pc, uint8_t& type, uint16_t& n, std::span<uint8_t> data);
+
 // 'I': the free room in the module's input buffer (also in module_input_room; the bytes in
 // its send buffer go to module_send_count); -1 on failure.
 int proto_buffer_info(PortConfig& pc);

@@ -138,3 +138,36 @@ LinkError proto_read_reply(PortConfig& pc, bool short_frame, size_t* length)
         e = pc.last;
     return e;
 }
+
+namespace {
+
+int receive(PortConfig& pc, bool short_frame, uint8_t& type, uint16_t& n, std::span<uint8_t> data)
+{
+    const size_t header = short_frame ? SP_SHORT_HEADER : SP_SMALL_HEADER;
+    size_t length = 0;
+    const LinkError e = proto_read_reply(pc, short_frame, &length);
+    if (length >= header) {
+        type = pc.frame[0];
+        n = short_frame ? uint16_t(pc.frame[1] | pc.frame[2] << 8) : pc.frame[1];
+        const size_t have = std::min<size_t>(n, length - header);
+        std::copy_n(pc.frame.begin() + long(header), std::min(have, data.size()), data.begin());
+    }
+    if (e == LinkError::NONE) {
+        com_ok(pc);
+        return 1;
+    }
+    com_fail(pc, e);
+    return e == LinkError::BAD_CHECK ? 0 : -1;
+}
+
+}  // namespace
+
+int proto_small_receive(PortConfig& pc, uint8_t& type, uint16_t& n, std::span<uint8_t> data)
+{
+    return receive(pc, false, type, n, data);
+}
+
+int proto_short_receive(PortConfig& pc, uint8_t& type, uint16_t& n, std::span<uint8_t> data)
+{
+    return receive(pc, true, type, n, data);
+}

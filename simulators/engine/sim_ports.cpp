@@ -100,6 +100,11 @@ uint8_t sim_port_output(const SimModule& m)
     return m.ports.output;
 }
 
+uint8_t sim_port_input(const SimModule& m)
+{
+    return m.ports.input;
+}
+
 void sim_port_set_input(SimModule& m, uint8_t raw)
 {
     m.ports.input = raw;

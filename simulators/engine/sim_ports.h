@@ -63,6 +63,8 @@ void sim_backlight_brightness(SimModule& m, int b);
 
 // ---- any thread ----
 uint8_t sim_port_output(const SimModule& m);
+// The raw input byte, as the panel's switches set it (before any inversion or mask).
+uint8_t sim_port_input(const SimModule& m);
 // The panel's input switches.
 void sim_port_set_input(SimModule& m, uint8_t raw);
 // A key of the keyboard panel (the oldest is overwritten when 16 wait).

@@ -134,6 +134,11 @@ SimRect sim_read_rect(SimModule& m)
     return r;
 }
 
+uint8_t sim_colour_param(SimModule& m, uint8_t setting)
+{
+    return sim_colour_merge(setting, sim_param_byte(m));
+}
+
 uint8_t sim_colour_merge(uint8_t setting, uint8_t b)
 {
     if (b < 0x80)

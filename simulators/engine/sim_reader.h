@@ -45,6 +45,8 @@ SimRect sim_read_rect(SimModule& m);
 
 // LOM450K-E colour setting merge ('F' group and others): the setting after parameter b.
 uint8_t sim_colour_merge(uint8_t setting, uint8_t b);
+// The same with b read as one parameter byte (sim_param_byte).
+uint8_t sim_colour_param(SimModule& m, uint8_t setting);
 
 // LOM450K-E signed decimal text with an optional decimal point: "-12.5" gives -125, 1.
 struct SimDecimal {

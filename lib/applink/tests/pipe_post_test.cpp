@@ -73,17 +73,29 @@ TEST_F(PipePost, TextsAndBytesArriveExactlyAsPosted)
     ASSERT_TRUE(pipe_post_bytes(*sender, h, bytes));
     ASSERT_TRUE(pipe_post_line(*sender, h, "C:\\abcd\\de.DF"));
     ASSERT_TRUE(pipe_post_open(*sender, h, "/tmp/u.DF"));
+    ASSERT_TRUE(pipe_post_drop(*sender, h, "a b"));
+    ASSERT_TRUE(pipe_post_name(*sender, h, "demo"));
+    ASSERT_TRUE(pipe_post_text(*sender, h, "xy"));
+    ASSERT_TRUE(pipe_post_bytes8(*sender, h, bytes));
+    EXPECT_TRUE(pipe_post_bytes8(*sender, h, std::span(none, 0)));  // posts nothing
     ASSERT_TRUE(pump_until(
-        *receiver, [&] { return got.size() >= 11; }, 3000));
+        *receiver, [&] { return got.size() >= 20; }, 3000));
     link_pump(*receiver, 10);
     std::vector<uint32_t> seen;
     for (const LinkMessage& m : got)
         seen.push_back(m.msg - PIPE_WM_USER);
-    EXPECT_EQ(seen, (std::vector<uint32_t>{6, 2,                // bytes
+    EXPECT_EQ(seen, (std::vector<uint32_t>{6,  2,               // bytes
                                            10, 16, 16, 11, 10,  // line
-                                           10, 16, 13, 10}));   // open
+                                           10, 16, 13, 10,      // open
+                                           10, 13, 10,          // drop
+                                           10, 14, 10,          // name
+                                           10, 12,              // text, not closed
+                                           8}));                // eight-byte form
     EXPECT_EQ(got[0].wparam, 0x411Bu);
     EXPECT_EQ(got[0].lparam, 0x0302013Fu);
+    // Bytes 6 and 7 of the eight-byte form in the high half of wParam.
+    EXPECT_EQ(got.back().wparam, 0x0504411Bu);
+    EXPECT_EQ(got.back().lparam, 0x0302013Fu);
 
     PipeTextAssembler assembler(255);
     std::vector<PipeText> texts;
@@ -92,15 +104,23 @@ TEST_F(PipePost, TextsAndBytesArriveExactlyAsPosted)
         if (pipe_text_feed(assembler, m, t) == PipeFeed::TEXT)
             texts.push_back(t);
     }
-    ASSERT_EQ(texts.size(), 2u);
+    ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts[0].text, "C:\\abcd\\de.DF");
     EXPECT_EQ(texts[0].code, uint32_t(PIPE_TEXT_LINE));
     EXPECT_EQ(texts[1].text, "/tmp/u.DF");
     EXPECT_EQ(texts[1].code, uint32_t(PIPE_TEXT_OPEN));
+    EXPECT_EQ(texts[2].text, "a b");
+    EXPECT_EQ(texts[2].code, uint32_t(PIPE_TEXT_DROP));
+    EXPECT_EQ(texts[3].text, "demo");
+    EXPECT_EQ(texts[3].code, uint32_t(PIPE_TEXT_NAME));
 
     link_destroy(*receiver, h);
     EXPECT_FALSE(pipe_post_line(*sender, h, "gone"));
     EXPECT_FALSE(pipe_post_bytes(*sender, h, bytes));
+    EXPECT_FALSE(pipe_post_text(*sender, h, "gone"));
+    EXPECT_FALSE(pipe_post_drop(*sender, h, "gone"));
+    EXPECT_FALSE(pipe_post_name(*sender, h, "gone"));
+    EXPECT_FALSE(pipe_post_bytes8(*sender, h, bytes));
 }
 
 // A sender learns that its posts were handled: the answer to PIPE_MSG_SYNC comes after them.

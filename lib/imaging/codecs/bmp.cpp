@@ -422,6 +422,30 @@ ImgStatus bmp_decode(std::span<const uint8_t> file, DibImage& dib, const BmpRead
     return {};
 }
 
+ImgStatus bmp_load_bytes(ImageList& list, std::span<const uint8_t> file,
+                         const BmpReadOptions& options)
+{
+    BmpReadOptions with_alpha = options;
+    with_alpha.alpha_step = true;
+    BmpKeyResult key;
+    if (ImgStatus s = bmp_decode(file, list.images[1], with_alpha, &key); !s)
+        return s;
+    if (key.transparent) {
+        list.transparent = 1;
+        list.key = key.key;
+    }
+    return {};
+}
+
+ImgStatus bmp_load(ImageList& list, const std::string& path, const BmpReadOptions& options)
+{
+    dib_free(list.images[1]);
+    std::vector<uint8_t> file;
+    if (ImgStatus s = modbmp_read_file(path, file, DIB_MAX_BLOCK + BMP_FILE_HEADER_SIZE); !s)
+        return s;
+    return bmp_load_bytes(list, file, options);
+}
+
 ImgStatus bmp_read(DibImage& dib, const std::string& path)
 {
     dib_free(dib);

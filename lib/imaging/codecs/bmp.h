@@ -37,6 +37,16 @@ struct BmpKeyResult {
 ImgStatus bmp_decode(std::span<const uint8_t> file, DibImage& dib, const BmpReadOptions& options,
                      BmpKeyResult* key);
 
+// Decodes a BMP file held in memory into slot 1 of the list (emptied first; the caller sets
+// count and first) with the alpha step, whatever options.alpha_step says: a 32-bit picture
+// with transparent pixels sets the list's transparent flag and key. Slot 1 stays empty on
+// failure.
+ImgStatus bmp_load_bytes(ImageList& list, std::span<const uint8_t> file,
+                         const BmpReadOptions& options = {});
+
+// bmp_load_bytes of the file at path (READ when it cannot be read).
+ImgStatus bmp_load(ImageList& list, const std::string& path, const BmpReadOptions& options = {});
+
 // Reads a file into dib (emptied first); no alpha step.
 ImgStatus bmp_read(DibImage& dib, const std::string& path);
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gif_lzw_internal.h"
+#include "imaging/picture/modbmp_file.h"
 
 namespace {
 
@@ -251,4 +252,13 @@ ImgStatus gif_decode_bytes(std::span<const uint8_t> file, GifFrames& frames,
     }
     frames.count = uint16_t(frames.frames.size());
     return {};
+}
+
+ImgStatus gif_decode(const std::string& path, GifFrames& frames, const GifReadOptions& options)
+{
+    frames = GifFrames{};
+    std::vector<uint8_t> file;
+    if (ImgStatus s = modbmp_read_file(path, file); !s)
+        return s;
+    return gif_decode_bytes(file, frames, options);
 }

@@ -64,3 +64,7 @@ ImgStatus gif_outline_bytes(std::span<const uint8_t> file, GifOutline& outline,
 // an image without any colour table ends reading with an empty record.
 ImgStatus gif_decode_bytes(std::span<const uint8_t> file, GifFrames& frames,
                            const GifReadOptions& options = {});
+
+// gif_decode_bytes of the file at path (READ when it cannot be read; the record then empty).
+ImgStatus gif_decode(const std::string& path, GifFrames& frames,
+                     const GifReadOptions& options = {});

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "imaging/codecs/gif_decode.h"
+#include "imaging/picture/modbmp_file.h"
 #include "imaging/picture/palette.h"
 
 namespace {
@@ -310,4 +311,13 @@ ImgStatus gif_load_bytes(ImageList& list, std::span<const uint8_t> file,
     }
     imglist_free(list);
     return made;
+}
+
+ImgStatus gif_load(ImageList& list, const std::string& path, const GifReadOptions& options)
+{
+    imglist_free(list);
+    std::vector<uint8_t> file;
+    if (ImgStatus s = modbmp_read_file(path, file); !s)
+        return s;
+    return gif_load_bytes(list, file, options);
 }

@@ -29,3 +29,6 @@ uint8_t gif_delay_units(uint16_t hundredths);
 // its top 5 bits in all three channels. False when all 32 candidates collide (key then holds
 // the first candidate).
 bool gif_table_key(const std::vector<BgrTriple>& table, uint32_t t, BgrTriple& key);
+
+// gif_load_bytes of the file at path (READ when it cannot be read; the list then empty).
+ImgStatus gif_load(ImageList& list, const std::string& path, const GifReadOptions& options = {});

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,6 +36,14 @@ struct JpegReadOptions {
 // (UNSUPPORTED), is larger than the limits (TOO_LARGE), or when memory runs out.
 ImgStatus jpeg_decode(std::span<const uint8_t> file, DibImage& dib,
                       const JpegReadOptions& options = {});
+
+// Reads the JPEG file at path into a new 24-bit picture; none on failure (status, when given,
+// says why: READ when the file cannot be read, else as jpeg_decode).
+std::optional<DibImage> jpeg_read(const std::string& path, const JpegReadOptions& options = {},
+                                  ImgStatus* status = nullptr);
+
+// Empties dib and reads the JPEG file at path into it; dib holds a 24-bit picture on success.
+ImgStatus jpeg_load(DibImage& dib, const std::string& path, const JpegReadOptions& options = {});
 
 // The whole JPEG file of a 24-bit picture. quality 0..100 (anything else: 80).
 ImgStatus jpeg_encode(const DibImage& dib, int quality, std::vector<uint8_t>& out);

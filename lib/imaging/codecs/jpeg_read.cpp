@@ -6,6 +6,7 @@
 #include "imaging/codecs/jpeg.h"
 #include "jpeg_error_internal.h"
 #include "imaging/picture/dib_alloc.h"
+#include "imaging/picture/modbmp_file.h"
 
 namespace {
 
@@ -190,4 +191,29 @@ ImgStatus jpeg_decode(std::span<const uint8_t> file, DibImage& dib, const JpegRe
         return made;
     dib = std::move(fresh);
     return {};
+}
+
+std::optional<DibImage> jpeg_read(const std::string& path, const JpegReadOptions& options,
+                                  ImgStatus* status)
+{
+    DibImage dib;
+    std::vector<uint8_t> file;
+    ImgStatus result = modbmp_read_file(path, file);
+    if (result)
+        result = jpeg_decode(file, dib, options);
+    if (status)
+        *status = result;
+    if (!result)
+        return std::nullopt;
+    return dib;
+}
+
+ImgStatus jpeg_load(DibImage& dib, const std::string& path, const JpegReadOptions& options)
+{
+    dib_free(dib);
+    ImgStatus status;
+    std::optional<DibImage> read = jpeg_read(path, options, &status);
+    if (read)
+        dib = std::move(*read);
+    return status;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/codecs/png_decode.h"
+#include "imaging/picture/modbmp_file.h"
 
 namespace {
 
@@ -86,4 +87,19 @@ ImgStatus png_decode(std::span<const uint8_t> file, DibImage& dib, int16_t& tran
     } catch (const std::length_error&) {
         return ImgError::NO_MEMORY;
     }
+}
+
+ImgStatus png_read(DibImage& dib, int16_t& transparent, BgrTriple& key,
+                   const PngReadOptions& options, const std::string& path)
+{
+    std::vector<uint8_t> file;
+    if (ImgStatus s = modbmp_read_file(path, file); !s)
+        return s;
+    return png_decode(file, dib, transparent, key, options);
+}
+
+ImgStatus png_load(ImageList& list, const std::string& path, const PngReadOptions& options)
+{
+    dib_free(list.images[1]);
+    return png_read(list.images[1], list.transparent, list.key, options, path);
 }

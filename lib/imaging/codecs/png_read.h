@@ -28,3 +28,11 @@ struct PngWork {
 // receives what the decode cost.
 ImgStatus png_decode(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent,
                      BgrTriple& key, const PngReadOptions& options = {}, PngWork* work = nullptr);
+
+// png_decode of the file at path (READ when it cannot be read).
+ImgStatus png_read(DibImage& dib, int16_t& transparent, BgrTriple& key,
+                   const PngReadOptions& options, const std::string& path);
+
+// Clears slot 1 of the list and reads the file into it (the caller sets count and first),
+// setting the list's transparent flag and key.
+ImgStatus png_load(ImageList& list, const std::string& path, const PngReadOptions& options = {});

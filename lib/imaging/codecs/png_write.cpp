@@ -182,3 +182,8 @@ ImgStatus png_write(const DibImage& dib, const BgrTriple* key, int trns, const s
         return s;
     return modbmp_write_file(path, file);
 }
+
+ImgStatus png_save(const DibImage& dib, const std::string& path, const BgrTriple* key, int trns)
+{
+    return png_write(dib, key, trns, path);
+}

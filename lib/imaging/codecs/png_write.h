@@ -21,3 +21,6 @@ ImgStatus png_encode(const DibImage& dib, const BgrTriple* key, int trns,
 // encoded or the file cannot be written. The file replaces an older one only once it is
 // complete, so a failed write leaves the older file as it was.
 ImgStatus png_write(const DibImage& dib, const BgrTriple* key, int trns, const std::string& path);
+
+// png_write with the arguments in the order the hardcopy viewer gives them.
+ImgStatus png_save(const DibImage& dib, const std::string& path, const BgrTriple* key, int trns);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/picture/dib_alloc.h"
+#include "imaging/picture/modbmp_file.h"
 #include "imaging/picture/palette.h"
 
 namespace {
@@ -239,4 +240,36 @@ ImgStatus tga_decode_bytes(std::span<const uint8_t> file, DibImage& dib, int16_t
     }
     dib = std::move(fresh);
     return {};
+}
+
+ImgStatus tga_decode(DibImage& dib, int16_t& transparent, BgrTriple& key,
+                     const TgaReadOptions& options, const std::string& path)
+{
+    dib_free(dib);
+    transparent = 0;
+    std::vector<uint8_t> file;
+    if (ImgStatus s = modbmp_read_file(path, file); !s)
+        return s;
+    return tga_decode_bytes(file, dib, transparent, key, options);
+}
+
+ImgStatus tga_load_bytes(ImageList& list, std::span<const uint8_t> file,
+                         const TgaReadOptions& options)
+{
+    DibImage& slot = list.images[1];
+    if (ImgStatus s = tga_decode_bytes(file, slot, list.transparent, list.key, options); !s)
+        return s;
+    if (slot.bpp() == 8 && options.min_palette)
+        dib_min_palette(slot);
+    return {};
+}
+
+ImgStatus tga_load(ImageList& list, const std::string& path, const TgaReadOptions& options)
+{
+    dib_free(list.images[1]);
+    list.transparent = 0;
+    std::vector<uint8_t> file;
+    if (ImgStatus s = modbmp_read_file(path, file); !s)
+        return s;
+    return tga_load_bytes(list, file, options);
 }

@@ -18,6 +18,7 @@ constexpr int TGA_HEADER_SIZE = 18;
 // How a Targa file is read.
 struct TgaReadOptions {
     int alpha_threshold = 128;  // 32-bit pictures: alpha below it makes a pixel transparent
+    bool min_palette = true;    // tga_load: 8-bit pictures reduced to the colours they use
     ImgLimits limits;           // the largest picture taken (TOO_LARGE beyond it)
 };
 
@@ -28,3 +29,17 @@ struct TgaReadOptions {
 // limits (TOO_LARGE), a file shorter than its header announces (TRUNCATED), or short memory.
 ImgStatus tga_decode_bytes(std::span<const uint8_t> file, DibImage& dib, int16_t& transparent,
                            BgrTriple& key, const TgaReadOptions& options = {});
+
+// The same on the file at path (READ when it cannot be read; dib empty and transparent 0).
+ImgStatus tga_decode(DibImage& dib, int16_t& transparent, BgrTriple& key,
+                     const TgaReadOptions& options, const std::string& path);
+
+// Decodes a Targa file held in memory into slot 1 of the list (the caller sets count and
+// first), setting the list's transparent flag and key; an 8-bit picture is then reduced to the
+// colours it uses (dib_min_palette) unless options.min_palette is off. Slot 1 stays empty on
+// failure.
+ImgStatus tga_load_bytes(ImageList& list, std::span<const uint8_t> file,
+                         const TgaReadOptions& options = {});
+
+// tga_load_bytes of the file at path.
+ImgStatus tga_load(ImageList& list, const std::string& path, const TgaReadOptions& options = {});

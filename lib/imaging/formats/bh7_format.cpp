@@ -124,6 +124,15 @@ ImgStatus bh7_decode(std::span<const uint8_t> file, DibImage& dib)
     return {};
 }
 
+ImgStatus bh7_read(DibImage& dib, const std::string& path)
+{
+    dib_free(dib);
+    std::vector<uint8_t> file;
+    if (ImgStatus s = modbmp_read_file(path, file); !s)
+        return s;
+    return bh7_decode(file, dib);
+}
+
 ImgStatus bh7_encode(const DibImage& dib, EncodedBlock& block)
 {
     modbmp_block_clear(block);

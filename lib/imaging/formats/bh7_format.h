@@ -62,6 +62,9 @@ std::vector<uint8_t> bh7_palette_rgb(const DibImage& dib, uint32_t entries);
 // RGB565. `dib` is released first and stays empty on failure.
 ImgStatus bh7_decode(std::span<const uint8_t> file, DibImage& dib);
 
+// Reads a .BH7 file; as bh7_decode (READ when the file cannot be read).
+ImgStatus bh7_read(DibImage& dib, const std::string& path);
+
 // Encodes a 1-, 4-, 8- or 16-bit picture: the palette count is the picture's colour count
 // (256 becomes 0), the rows are copied as they stand; 1-bit rows get a set bit for each pixel
 // of the darker table entry. 0 for other depths (block empty).

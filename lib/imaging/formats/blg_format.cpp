@@ -130,6 +130,15 @@ ImgStatus blg_decode(std::span<const uint8_t> file, ImageList& list)
     return {};
 }
 
+ImgStatus blg_read(ImageList& list, const std::string& path)
+{
+    dib_free(list.images[1]);
+    std::vector<uint8_t> file;
+    if (ImgStatus s = modbmp_read_file(path, file); !s)
+        return s;
+    return blg_decode(file, list);
+}
+
 ImgStatus blg_encode(const DibImage& dib, EncodedBlock& block, const BgrTriple* key)
 {
     modbmp_block_clear(block);

@@ -43,6 +43,9 @@ ImgStatus blg_parse(std::span<const uint8_t> file, BlgBitmap& out);
 // green entry and the list becomes transparent with the key green. Slot 1 is empty on failure.
 ImgStatus blg_decode(std::span<const uint8_t> file, ImageList& list);
 
+// Reads a .BLG file into slot 1 of the list; as blg_decode (READ when the file cannot be read).
+ImgStatus blg_read(ImageList& list, const std::string& path);
+
 // Encodes a 1- or 4-bit picture. 1 bit: the ink pixels (the darker table entry) set data plane
 // 1. 4 bits: each pixel's grey (R + G + B) / 3 below 42 is black, below 128 dark grey, below 212
 // light grey, else white. With a key colour (or null) a mask plane comes first: a pixel of the

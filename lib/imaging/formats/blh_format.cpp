@@ -30,6 +30,15 @@ ImgStatus blh_decode(std::span<const uint8_t> file, int mirror, DibImage& dib)
                               dib);
 }
 
+ImgStatus blh_read(DibImage& dib, const std::string& path, int mirror)
+{
+    dib_free(dib);
+    std::vector<uint8_t> file;
+    if (ImgStatus s = modbmp_read_file(path, file); !s)
+        return s;
+    return blh_decode(file, mirror, dib);
+}
+
 ImgStatus blh_encode(const DibImage& dib, EncodedBlock& block)
 {
     modbmp_block_clear(block);

@@ -26,6 +26,9 @@ ImgStatus blh_parse(std::span<const uint8_t> file, BlhBitmap& out);
 // released first and stays empty on failure.
 ImgStatus blh_decode(std::span<const uint8_t> file, int mirror, DibImage& dib);
 
+// Reads a .BLH file; as blh_decode (READ when the file cannot be read).
+ImgStatus blh_read(DibImage& dib, const std::string& path, int mirror);
+
 // Encodes a 1-bit picture of sides below 256 with the short header; the block's `option` is
 // the mirror flag. row_bytes = (width + 7) / 8. 0 for any other picture (block empty).
 ImgStatus blh_encode(const DibImage& dib, EncodedBlock& block);

@@ -33,6 +33,15 @@ ImgStatus blv_decode(std::span<const uint8_t> file, DibImage& dib)
     return modbmp_unpack_rows(rows.data(), width, height, false, dib);
 }
 
+ImgStatus blv_read(DibImage& dib, const std::string& path)
+{
+    dib_free(dib);
+    std::vector<uint8_t> file;
+    if (ImgStatus s = modbmp_read_file(path, file); !s)
+        return s;
+    return blv_decode(file, dib);
+}
+
 ImgStatus blv_encode(const DibImage& dib, EncodedBlock& block)
 {
     modbmp_block_clear(block);

@@ -26,6 +26,9 @@ ImgStatus blv_parse(std::span<const uint8_t> file, BlvBitmap& out);
 // released first and stays empty on failure.
 ImgStatus blv_decode(std::span<const uint8_t> file, DibImage& dib);
 
+// Reads a .BLV file; as blv_decode (READ when the file cannot be read).
+ImgStatus blv_read(DibImage& dib, const std::string& path);
+
 // Encodes a 1-bit picture of sides below 256 with the short header; row_bytes = the band
 // count. 0 for any other picture (block empty).
 ImgStatus blv_encode(const DibImage& dib, EncodedBlock& block);

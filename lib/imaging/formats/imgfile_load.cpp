@@ -73,33 +73,21 @@ ImgStatus run_reader(Format format, std::span<const uint8_t> file, const std::st
     switch (format) {
     case Format::Bmp: {
         BmpReadOptions bmp;
-        bmp.alpha_step = true;
         bmp.alpha_threshold = options.alpha_threshold;
         bmp.fixed_bgra = options.bmp_fixed_bgra;
         bmp.limits = options.limits;
-        BmpKeyResult key;
-        if (ImgStatus s = bmp_decode(file, slot, bmp, &key); !s)
-            return s;
-        if (key.transparent) {
-            list.transparent = 1;
-            list.key = key.key;
-        }
-        return {};
+        return bmp_load_bytes(list, file, bmp);
     }
     case Format::Bh7: return bh7_decode(file, slot);
     case Format::Blh: return blh_decode(file, mirror, slot);
     case Format::Blv: return blv_decode(file, slot);
     case Format::Blg: return blg_decode(file, list);
     case Format::Jpg: return jpeg_decode(file, slot, JpegReadOptions{.limits = options.limits});
-    case Format::Tga: {
-        const TgaReadOptions tga{.alpha_threshold = options.alpha_threshold,
-                                 .limits = options.limits};
-        if (ImgStatus s = tga_decode_bytes(file, slot, list.transparent, list.key, tga); !s)
-            return s;
-        if (slot.bpp() == 8 && options.tga_min_palette)
-            dib_min_palette(slot);
-        return {};
-    }
+    case Format::Tga:
+        return tga_load_bytes(list, file,
+                              TgaReadOptions{.alpha_threshold = options.alpha_threshold,
+                                             .min_palette = options.tga_min_palette,
+                                             .limits = options.limits});
     case Format::Png: {
         const PngReadOptions png{.alpha_threshold = options.alpha_threshold,
                                  .gamma = options.gamma,

@@ -9,6 +9,15 @@ inline uint32_t u24_of(uint32_t value)
     return value & 0xFFFFFFu;
 }
 
+// The little-endian value of the next bytes at the cursor, which advances by the bytes read.
+// Reads 1 byte, a second when n > 1, a third when n > 2 and a fourth when n == 4 (so n of 5
+// or more reads 3, and n of 1 or less reads 1). The caller makes sure the bytes are there.
+uint32_t read_le(const uint8_t*& cursor, int n);
+
+// Stores as many bytes of value as read_le would read for n, low byte first; the cursor
+// advances by them.
+void write_le(uint8_t*& cursor, uint32_t value, int n);
+
 // Fixed-position forms for header fields (no cursor).
 inline uint16_t get_le16(const uint8_t* p)
 {

@@ -129,6 +129,14 @@ ImgStatus imglist_set_depth(ImageList& list, int bpp, int mode, const ListDepthO
     return {};
 }
 
+ImgStatus imglist_reduce_depth(ImageList& list, int bpp, const ListDepthOptions& options)
+{
+    const DibImage& lead = list.images[list.first];
+    if (lead.empty() || bpp >= lead.bpp())
+        return {};
+    return imglist_set_depth(list, bpp, 0, options);
+}
+
 int imglist_min_palette(ImageList& list)
 {
     const DibImage& lead = list.images[list.first];

@@ -32,6 +32,10 @@ struct ListDepthOptions {
 ImgStatus imglist_set_depth(ImageList& list, int bpp, int mode,
                             const ListDepthOptions& options = {});
 
+// imglist_set_depth (list, bpp, no mode) only when bpp is below the first image's depth;
+// otherwise (also for a list without a first image) nothing happens and the result is success.
+ImgStatus imglist_reduce_depth(ImageList& list, int bpp, const ListDepthOptions& options = {});
+
 // Gives the images the smallest common palette (dib_min_palette on the picture of all). A
 // list whose first image has 1 bit: nothing (1). A list of one image: dib_min_palette's colour
 // count. Otherwise 1, or 0 on failure. With more than 256 colours the images come back as

@@ -79,6 +79,11 @@ void dib_replace_colour(DibImage& dib, BgrTriple from, BgrTriple to)
     }
 }
 
+void dib_replace_colour_ref(DibImage& dib, ColorRef from, ColorRef to)
+{
+    dib_replace_colour(dib, bgr_of(from), bgr_of(to));
+}
+
 namespace {
 
 // The first candidate of the search that no RGB565 value marked by `mark` claims, else the

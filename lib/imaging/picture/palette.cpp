@@ -88,6 +88,24 @@ bool black_or_white(const uint8_t* e)
 
 }  // namespace
 
+int nearest_palette_index(const uint8_t* table, int r, int g, int b, int n)
+{
+    int best = 0;
+    int best_distance = 200000;  // above 3 * 255 * 255
+    for (int i = 0; i < n; ++i) {
+        const uint8_t* e = table + 4 * i;
+        const int db = e[0] - b, dg = e[1] - g, dr = e[2] - r;
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < best_distance) {
+            best_distance = d;
+            best = i;
+            if (d == 0)
+                break;
+        }
+    }
+    return best;
+}
+
 void sort_keys(int32_t* keys, int lo, int hi, uint32_t* parallel)
 {
     // The smaller part is sorted by recursion and the larger one by the loop, so the depth
@@ -258,6 +276,14 @@ int dib_palette_format(const DibImage& dib)
             return 24;
     }
     return 16;
+}
+
+int dib_build_palette(const DibImage& dib, DibImage& target, int n, int mode,
+                      PaletteBuilder builder)
+{
+    if (dib.empty() || dib.bpp() != 24)
+        return 0;
+    return std::max(palette_build(DibRows(dib, false), target, n, mode, builder), 0);
 }
 
 int palette_build(const BgrRows& rows, DibImage& target, int n, int mode, PaletteBuilder builder)

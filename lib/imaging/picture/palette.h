@@ -28,6 +28,10 @@ inline int clamp_byte(int v)
     return v < 0 ? 0 : (v > 255 ? 255 : v);
 }
 
+// Index 0..n-1 of the nearest table entry (blue, green, red, reserved per entry) by squared
+// distance; the first of equal entries wins; the search stops at an exact match. n >= 1.
+int nearest_palette_index(const uint8_t* table, int r, int g, int b, int n);
+
 // Sorts keys[lo..hi] ascending with a middle-pivot quicksort, permuting parallel (or null)
 // alike. Equal keys keep the order this particular quicksort gives them.
 void sort_keys(int32_t* keys, int lo, int hi, uint32_t* parallel);
@@ -48,6 +52,15 @@ uint32_t dib_min_palette(DibImage& dib);
 // not, 0 for other depths.
 int dib_palette_format(const DibImage& dib);
 
+// Fills target's table entries 0..n-1 from the colours of a 24-bit picture: the distinct
+// colours (mode 16: taken at RGB565 precision) sampled evenly when there are more than n, the
+// largest always among them, ordered by brightness; with the Standard builder, black and white
+// alone count as no colour and the entries not taken come from the default palette. Returns how
+// many entries came from the picture; 0 when the picture is not 24-bit, n does not fit the
+// target's table (the Plain builder takes n from the target) or memory is short.
+int dib_build_palette(const DibImage& dib, DibImage& target, int n, int mode,
+                      PaletteBuilder builder = PaletteBuilder::Standard);
+
 // Maps a 24-bit picture onto target (1, 4, 8 bits by its table, 16 bits RGB565) with error
 // diffusion, bottom row first; each pixel takes the nearest table entry by squared distance
 // (the first of equal entries). Target has the source's size, its table and cleared bits.
@@ -56,6 +69,8 @@ ImgStatus dib_reduce(const DibImage& source, DibImage& target);
 
 // Replaces a colour: table entries for up to 8 bits, RGB565 pixels for 16, pixels for 24.
 void dib_replace_colour(DibImage& dib, BgrTriple from, BgrTriple to);
+// The same with the colours given as COLORREFs.
+void dib_replace_colour_ref(DibImage& dib, ColorRef from, ColorRef to);
 
 // A colour that no pixel or table entry uses, compared at RGB565 precision: the first free
 // candidate of the search, else the first free RGB565 colour. WRONG_PICTURE for 1-bit pictures

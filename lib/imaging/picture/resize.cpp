@@ -223,3 +223,23 @@ ImgStatus dib_scale(DibImage& dib, int32_t a, int32_t b, int fit, const BgrTripl
     dib = std::move(work);
     return {};
 }
+
+ImgStatus imglist_shrink_to(ImageList& list, int32_t a, int32_t b, int fit)
+{
+    const int end = std::min<int>(int(list.first) + int(list.count), IMGLIST_SLOTS);
+    // Every resized image is made before any is replaced, so a failure changes nothing.
+    std::array<DibImage, IMGLIST_SLOTS> resized;
+    for (int s = list.first; s < end; ++s) {
+        const DibImage& d = list.images[s];
+        if (d.empty() || (d.width() <= a && d.height() <= b))
+            continue;
+        if (ImgStatus r = dib_duplicate(d, resized[s]); !r)
+            return r;
+        if (ImgStatus r = dib_resize(resized[s], a, b, fit); !r)
+            return r;
+    }
+    for (int s = list.first; s < end; ++s)
+        if (!resized[s].empty())
+            list.images[s] = std::move(resized[s]);
+    return {};
+}

@@ -25,3 +25,9 @@ ImgStatus dib_gdi_scale(DibImage& dib, int32_t a, int32_t b, int fit);
 // on the outermost rows and columns; a 16-bit picture is converted back to 16 bits (dithered,
 // keeping the key). On failure the picture is unchanged.
 ImgStatus dib_scale(DibImage& dib, int32_t a, int32_t b, int fit, const BgrTriple* key);
+
+// dib_resize (a, b, fit) of every image of the list (slots first .. first + count - 1) that is
+// wider than a or higher than b; the others stay as they are. Every image is resized before
+// any is replaced: a failure (that of the first image that could not be resized) leaves the
+// list unchanged.
+ImgStatus imglist_shrink_to(ImageList& list, int32_t a, int32_t b, int fit);

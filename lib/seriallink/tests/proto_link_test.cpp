@@ -378,6 +378,61 @@ TEST_F(Proto, ReceiveResults)
     }
 }
 
+TEST_F(Proto, ReceiveFramesOfEitherProtocol)
+{
+    Bytes bad_crc = plain_short_frame(SP_DC4, text_bytes("hello"));
+    bad_crc.back() ^= 1;
+    struct Case {
+        bool short_frame;
+        Bytes bytes;
+        size_t room;  // of the caller's buffer
+        int result;
+        uint8_t type;  // 0xEE: left as it was
+        uint16_t n;
+        std::string data;  // what lands in the buffer
+        LinkError error;
+    };
+    const Case cases[] = {
+        {false, plain_small_frame(SP_DC1, text_bytes("abc")), 8, 1, SP_DC1, 3, "abc",
+         LinkError::NONE},
+        {false, plain_small_frame(SP_DC2, text_bytes("abc")), 2, 1, SP_DC2, 3, "ab",
+         LinkError::NONE},
+        {false, hex("12 01 01 00"), 8, 0, SP_DC2, 1, "\x01", LinkError::BAD_CHECK},
+        {false, {}, 8, -1, 0xEE, 0xEEEE, "", LinkError::TIMEOUT},
+        {false, hex("12 03 01"), 8, -1, SP_DC2, 3, "", LinkError::CUT_OFF},
+        {false, hex("13 01 00"), 8, -1, SP_DC3, 1, "", LinkError::BAD_REPLY},
+        {true, plain_short_frame(SP_DC3, text_bytes("hello")), 8, 1, SP_DC3, 5, "hello",
+         LinkError::NONE},
+        {true, bad_crc, 8, 0, SP_DC4, 5, "hello", LinkError::BAD_CHECK},
+        {true, hex("11 01 00"), 8, -1, SP_DC1, 1, "", LinkError::BAD_REPLY},
+        {true, hex("13 B8 0B 01 02"), 8, -1, SP_DC3, 3000, "", LinkError::TOO_LONG},
+        {true, hex("14 04 00 01"), 8, -1, SP_DC4, 4, "", LinkError::CUT_OFF},
+    };
+    for (const Case& c : cases) {
+        pc.timing.small_header = pc.timing.small_data = 3;
+        pc.timing.short_header = pc.timing.short_data = 3;
+        FakeModule module(pty, ModuleScript().reply(c.bytes));
+        // The reply is on the line before the short waits start.
+        ASSERT_TRUE(eventually([&] { return com_waiting(pc) >= long(c.bytes.size()); }));
+        uint8_t type = 0xEE;
+        uint16_t n = 0xEEEE;
+        std::vector<uint8_t> buf(c.room, 0xEE);
+        const int result = c.short_frame ? proto_short_receive(pc, type, n, buf)
+                                         : proto_small_receive(pc, type, n, buf);
+        EXPECT_EQ(result, c.result) << hex_of(c.bytes);
+        EXPECT_EQ(pc.last, c.error) << hex_of(c.bytes);
+        EXPECT_EQ(type, c.type) << hex_of(c.bytes);
+        EXPECT_EQ(n, c.n) << hex_of(c.bytes);
+        EXPECT_EQ(std::string(buf.begin(), buf.begin() + long(c.data.size())), c.data)
+            << hex_of(c.bytes);
+        EXPECT_TRUE(std::all_of(buf.begin() + long(c.data.size()), buf.end(), [](uint8_t b) {
+            return b == 0xEE;
+        })) << hex_of(c.bytes);
+        EXPECT_THAT(module.finish(), IsEmpty());
+        com_drain(pc);
+    }
+}
+
 TEST_F(Proto, SelectAndGet)
 {
     FakeModule module(pty, ModuleScript()

@@ -628,6 +628,32 @@ void disp_clip_restore(Display& d, int k)
     disp_refresh(d, r);
 }
 
+void disp_copy_area(Display& d, int32_t tx, int32_t ty)
+{
+    DispRect w = disp_clip(d, d.win);
+    if (w.empty())
+        return;
+    int32_t width = w.x2 - w.x1 + 1, height = w.y2 - w.y1 + 1;
+    int32_t rb = ((width - 1) >> 3) + 1;
+    std::vector<uint8_t> rows(size_t(rb) * size_t(height));
+    DispRect target = disp_clip(d, DispRect{tx, ty, tx + width - 1, ty + height - 1});
+    uint8_t* planes[2];
+    int n = selected_planes(d, planes);
+    for (int i = 0; i < n; ++i) {
+        // The rows are saved whole before any is drawn, so an overlapping target keeps them.
+        std::fill(rows.begin(), rows.end(), uint8_t(0));
+        for (int32_t y = w.y1; y <= w.y2; ++y)
+            for (int32_t x = w.x1; x <= w.x2; ++x)
+                if (disp_pixel_test(d, planes[i], x, y))
+                    rows[size_t((y - w.y1) * rb + ((x - w.x1) >> 3))] |=
+                        uint8_t(0x80 >> ((x - w.x1) & 7));
+        disp_plane_bits(d, planes[i], target, tx, ty, rows.data(), rb, height, 1, 1,
+                        DISP_MODE_REPLACE);
+    }
+    d.win = target;
+    disp_refresh(d, target);
+}
+
 void disp_blink_copy(Display& d, int invert)
 {
     DispRect w = disp_clip(d, d.win);

@@ -107,6 +107,10 @@ void disp_frame_box(Display& d, int n, int mode);
 // x1, y1.
 void disp_clip_save(Display& d, int k);
 void disp_clip_restore(Display& d, int k);
+// Copies the window's contents on the planes being drawn so that its top-left corner comes to
+// (tx, ty); the window moves there, cut at the display's edge (what falls beyond is dropped).
+// A target that overlaps the window gets the contents as they were before the copy.
+void disp_copy_area(Display& d, int32_t tx, int32_t ty);
 // Blink plane := picture plane XOR invert inside the window.
 void disp_blink_copy(Display& d, int invert);
 // Blink plane := pattern n inside the window.

@@ -1,6 +1,9 @@
 #include "engine/display/pict_import.h"
 
 #include <cstdio>
+#include <memory>
+
+#include "platform/file_io.h"
 
 #include "imaging/codecs/bmp_probe.h"
 #include "imaging/formats/bh7_command.h"
@@ -109,4 +112,18 @@ std::string pict_import_too_big(int width, int height)
     char text[80];
     std::snprintf(text, sizeof text, "The Picture is to big (max. %dx%d dots) !", width, height);
     return text;
+}
+
+PictImport pict_import(const std::string& path, int x, int y, const PictImportLimits& limits)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(file_open_regular(path, "rb"),
+                                                               &std::fclose);
+    if (!file)
+        return PictImport{};
+    std::vector<uint8_t> bytes(limits.bytes);
+    const size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    if (got < bytes.size() && std::ferror(file.get()))
+        return PictImport{};
+    bytes.resize(got);
+    return pict_import_bytes(bytes, x, y, limits);
 }

@@ -43,3 +43,8 @@ bool pict_import_deliver(PictImport r, std::span<const uint8_t> file, std::vecto
                          std::string& error);
 // The refusal of a picture larger than the display of width x height.
 std::string pict_import_too_big(int width, int height);
+
+// Reads the file at path, at most its first limits.bytes, and converts it as
+// pict_import_bytes does. Unreadable when it cannot be opened or read, or is not a regular
+// file (a pipe or a device is never waited for).
+PictImport pict_import(const std::string& path, int x, int y, const PictImportLimits& limits);

@@ -262,6 +262,11 @@ void termwin_power_on(Display& d)
     take_window(d, 0);
 }
 
+void termwin_window(Display& d)
+{
+    termwin_window_turned(d, d.terminal.rotation);
+}
+
 void termwin_window_turned(Display& d, int rotation)
 {
     take_window(d, rotation);

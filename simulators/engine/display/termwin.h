@@ -23,6 +23,8 @@ void termwin_power_on(Display& d);
 // home, scrolling, wrap, cursor and terminal on; the terminal plane is cleared (or, without
 // one, the window is filled with the background colour).
 void termwin_window_turned(Display& d, int rotation);
+// The same keeping the terminal's rotation: the current window becomes the terminal window.
+void termwin_window(Display& d);
 // Recomputes the grid from the window, the terminal font and the spacing; the cursor is kept
 // inside it.
 void termwin_grid(Display& d);

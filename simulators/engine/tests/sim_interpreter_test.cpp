@@ -268,6 +268,15 @@ TEST(Readers, WordsPointsAndDecimalsAreLimitedAsEachModelDoes)
     EXPECT_EQ(sim_colour_merge(0x3F, 0x85), 0x35);
     EXPECT_EQ(sim_colour_merge(0x3F, 0xC8), 0x0F);
     EXPECT_EQ(sim_colour_merge(0x3F, 0x90), 0x3F);
+    // The same values read as parameters: raw bytes after ESC, numbers after '#'.
+    k->introducer = SIM_ESC;
+    sim_input_write(*k, Bytes{0x12, 0xFF, 0x85, 0xC8, 0x90});
+    for (uint8_t want : {0x12, 0x3F, 0x35, 0x0F, 0x3F})
+        EXPECT_EQ(sim_colour_param(*k, 0x3F), want);
+    k->introducer = SIM_HASH;
+    sim_input_write(*k, text_bytes("200,18,"));
+    EXPECT_EQ(sim_colour_param(*k, 0x3F), 0x0F);  // 200 = 0xC8
+    EXPECT_EQ(sim_colour_param(*k, 0x3F), 0x12);
 }
 
 }  // namespace

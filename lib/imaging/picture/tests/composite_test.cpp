@@ -7,6 +7,7 @@
 #include "imaging/picture/composite.h"
 #include "imaging/picture/depth.h"
 #include "imaging/picture/dib.h"
+#include "imaging/picture/filter.h"
 
 namespace {
 
@@ -263,6 +264,86 @@ TEST(ApplyKey, FlagsThreeMarksNeighboursAndTheFrame)
         }
     DibImage small = filled(6, 7, 24, BLACK);
     EXPECT_FALSE(dib_apply_key(small, mask, KEY, 3));
+}
+
+TEST(Filter, OtherDepthsAndNoPictureAreRefusedUnchanged)
+{
+    for (int bpp : {1, 4, 8, 16}) {
+        DibImage d = filled(5, 5, bpp, WHITE), before;
+        dib_set_pixel(d, 2, 2, BLACK);
+        ASSERT_TRUE(dib_duplicate(d, before));
+        EXPECT_EQ(dib_filter_relief(d).error, ImgError::WRONG_PICTURE) << bpp;
+        EXPECT_EQ(dib_filter_edges(d).error, ImgError::WRONG_PICTURE) << bpp;
+        EXPECT_EQ(d.packed, before.packed) << bpp;
+    }
+    DibImage none;
+    EXPECT_EQ(dib_filter_relief(none).error, ImgError::NO_PICTURE);
+    EXPECT_EQ(dib_filter_edges(none).error, ImgError::NO_PICTURE);
+}
+
+TEST(Filter, UniformPictures)
+{
+    // Relief leaves a uniform picture alone; edges turns each channel p into p + 4p / 8 on
+    // every pixel, the outermost rows and columns included (their outside neighbours repeat
+    // them), so also on pictures too small to have an inside.
+    struct Case {
+        int w, h;
+        uint8_t r, g, b;     // the picture's colour
+        uint8_t er, eg, eb;  // after the edge filter
+    };
+    const Case cases[] = {
+        {6, 5, 100, 200, 37, 150, 255, 55},
+        {3, 3, 0, 255, 1, 0, 255, 1},
+        {1, 1, 170, 171, 16, 255, 255, 24},
+        {2, 7, 168, 169, 8, 252, 253, 12},
+    };
+    for (const Case& c : cases) {
+        const ColorRef colour = rgb_colorref(c.r, c.g, c.b);
+        DibImage d = filled(c.w, c.h, 24, colour), before;
+        ASSERT_TRUE(dib_duplicate(d, before));
+        ASSERT_TRUE(dib_filter_relief(d));
+        EXPECT_EQ(d.packed, before.packed) << c.w << "x" << c.h;
+        ASSERT_TRUE(dib_filter_edges(d));
+        EXPECT_EQ(count_colour(d, rgb_colorref(c.er, c.eg, c.eb)), c.w * c.h) << c.w << "x" << c.h;
+    }
+}
+
+TEST(Filter, ReliefOfOneBrightPixel)
+{
+    // Pass 1 leaves 10, 100 / 20, 10 at storage columns 1..2, rows 2..3 (rows count up from
+    // the bottom). Pass 2 reads those: storage (3, 3), picture (3, 1), becomes
+    // 0 + (2 * 100 + 1 * 10) / 10 = 21, storage (2, 3) 10 + (2 * 10 + 100 + 20) / 10 = 24 and
+    // storage (1, 2) 10 - (100 + 20 + 2 * 10) / 10, below 0; picture (1, 3), the mirror image
+    // of (3, 1), stays 0. The outermost rows and columns stay as they were.
+    DibImage r = filled(5, 5, 24, BLACK);
+    dib_set_pixel(r, 2, 2, rgb_colorref(100, 100, 100));
+    ASSERT_TRUE(dib_filter_relief(r));
+    const int want[5][5] = {
+        {0, 0, 0, 0, 0}, {0, 20, 24, 21, 0}, {0, 0, 100, 10, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0},
+    };
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const auto v = uint8_t(want[y][x]);
+            EXPECT_EQ(dib_pixel(r, x, y), rgb_colorref(v, v, v)) << x << "," << y;
+        }
+}
+
+TEST(Filter, EdgesAtTheBorderRepeatTheOutermostPixels)
+{
+    // A bright top-left corner on black. The corner itself meets its own value at four of the
+    // nine places (itself, the two outside neighbours beside it and the outside one on the
+    // diagonal): 80 + (1 + 2 + 2 - 8) * 80 / 8 = 50. Its neighbours on the edge see it once
+    // beside them and once more in the repeated row or column beyond: (2 + 1) * 80 / 8 = 30.
+    // With nothing outside the picture these would be 0 and 20.
+    DibImage e = filled(3, 3, 24, BLACK);
+    dib_set_pixel(e, 0, 0, rgb_colorref(80, 80, 80));
+    ASSERT_TRUE(dib_filter_edges(e));
+    const int want[3][3] = {{50, 30, 0}, {30, 10, 0}, {0, 0, 0}};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const auto v = uint8_t(want[y][x]);
+            EXPECT_EQ(dib_pixel(e, x, y), rgb_colorref(v, v, v)) << x << "," << y;
+        }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "imaging/picture/byteio.h"
 #include "imaging/picture/dib.h"
 #include "imaging/picture/dib_alloc.h"
 #include "modbmp_test_support.h"
@@ -17,8 +18,45 @@ DibImage make(int w, int h, int bpp)
     return d;
 }
 
-TEST(ByteHelpers, LowThreeBytes)
+TEST(ByteHelpers, ReadWriteLittleEndianByCount)
 {
+    // n -> bytes taken: 1 for n <= 1, 2, 3, 4, and 3 again for 5 or more.
+    const uint8_t bytes[] = {1, 2, 3, 4, 5};
+    struct Case {
+        int n;
+        uint32_t value;
+        int advance;
+    };
+    for (Case c :
+         {Case{-1, 1, 1}, Case{0, 1, 1}, Case{1, 1, 1}, Case{2, 0x0201, 2}, Case{3, 0x030201, 3},
+          Case{4, 0x04030201, 4}, Case{5, 0x030201, 3}, Case{9, 0x030201, 3}}) {
+        const uint8_t* cur = bytes;
+        EXPECT_EQ(read_le(cur, c.n), c.value) << "n=" << c.n;
+        EXPECT_EQ(cur - bytes, c.advance) << "n=" << c.n;
+
+        // Writing stores exactly those bytes, low byte first, and nothing behind them.
+        uint8_t out[5] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+        uint8_t* w = out;
+        write_le(w, 0x04030201, c.n);
+        EXPECT_EQ(w - out, c.advance) << "n=" << c.n;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(out[i], i < c.advance ? bytes[i] : 0xAA) << "n=" << c.n << " i=" << i;
+    }
+
+    // Values in a row: each call goes on where the last one stopped.
+    uint8_t row[9] = {};
+    uint8_t* w = row;
+    write_le(w, 0xAB, 1);
+    write_le(w, 0x123456, 5);
+    write_le(w, 0x89ABCDEF, 4);
+    write_le(w, 0xFFFF, 0);
+    const uint8_t* r = row;
+    EXPECT_EQ(read_le(r, 1), 0xABu);
+    EXPECT_EQ(read_le(r, 3), 0x123456u);
+    EXPECT_EQ(read_le(r, 4), 0x89ABCDEFu);
+    EXPECT_EQ(read_le(r, 1), 0xFFu);
+    EXPECT_EQ(r, row + 9);
+
     EXPECT_EQ(u24_of(0x12345678u), 0x345678u);
 }
 

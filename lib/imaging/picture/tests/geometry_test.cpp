@@ -178,6 +178,84 @@ TEST(Resize, NearestNeighbourTakesTheSpecifiedPixels)
     EXPECT_EQ(dib_pixel(m, 15, 1), WHITE);
 }
 
+TEST(Resize, ShrinkListTouchesOnlyLargerImagesOfTheList)
+{
+    // Each image: its size and depth, and its size after imglist_shrink_to (40, 40, fit).
+    struct Img {
+        int w, h, bpp;
+        int fit_w, fit_h;      // fit 1: inside 40 x 40 with its proportions
+        int exact_w, exact_h;  // fit 0: exactly 40 x 40
+    };
+    const Img images[] = {
+        {100, 50, 24, 40, 20, 40, 40},  // wider
+        {20, 10, 8, 20, 10, 20, 10},    // smaller: stays
+        {30, 90, 4, 13, 40, 40, 40},    // higher
+        {40, 40, 1, 40, 40, 40, 40},    // exactly the size: stays
+        {41, 2, 16, 40, 1, 40, 40},     // one column too many
+    };
+    for (int fit : {1, 0}) {
+        ImageList list;
+        list.first = 2;
+        list.count = 6;  // slots 2..7, slot 4 empty
+        int slot = 2;
+        for (const Img& i : images) {
+            if (slot == 4)
+                ++slot;
+            list.images[slot++] = make(i.w, i.h, i.bpp);
+        }
+        list.images[1] = make(100, 100, 24);  // not in the list's range
+        list.images[8] = make(100, 100, 24);
+        ASSERT_TRUE(imglist_shrink_to(list, 40, 40, fit));
+        slot = 2;
+        for (const Img& i : images) {
+            if (slot == 4)
+                ++slot;
+            const DibImage& d = list.images[slot++];
+            EXPECT_EQ(d.width(), fit ? i.fit_w : i.exact_w) << i.w << "x" << i.h << " fit " << fit;
+            EXPECT_EQ(d.height(), fit ? i.fit_h : i.exact_h) << i.w << "x" << i.h << " fit " << fit;
+            EXPECT_EQ(d.bpp(), i.bpp);
+        }
+        EXPECT_TRUE(list.images[4].empty());
+        EXPECT_EQ(list.images[1].width(), 100);
+        EXPECT_EQ(list.images[8].width(), 100);
+    }
+
+    // The pixels are dib_resize's.
+    ImageList one;
+    one.first = 1;
+    one.count = 1;
+    one.images[1] = numbered(70, 30);
+    DibImage want;
+    ASSERT_TRUE(dib_duplicate(one.images[1], want));
+    ASSERT_TRUE(dib_resize(want, 35, 35, 1));
+    ASSERT_TRUE(imglist_shrink_to(one, 35, 35, 1));
+    EXPECT_TRUE(same_pixels(one.images[1], want));
+}
+
+TEST(Resize, ShrinkListFailureLeavesEveryImage)
+{
+    // Width 40 alone (height 0): every image is brought to width 40, and the narrow, high
+    // second one would become 40 x 80000, larger than any picture. The first, which could be
+    // resized, stays as it was too.
+    ImageList list;
+    list.first = 1;
+    list.count = 2;
+    list.images[1] = numbered(100, 50);
+    list.images[2] = make(10, 20000, 1);
+    DibImage before;
+    ASSERT_TRUE(dib_duplicate(list.images[1], before));
+    EXPECT_FALSE(imglist_shrink_to(list, 40, 0, 0));
+    EXPECT_TRUE(same_pixels(list.images[1], before));
+    EXPECT_EQ(list.images[2].width(), 10);
+    EXPECT_EQ(list.images[2].height(), 20000);
+
+    // No size at all is refused; a list without images has nothing to do.
+    EXPECT_FALSE(imglist_shrink_to(list, 0, 0, 1));
+    EXPECT_EQ(list.images[1].width(), 100);
+    ImageList empty;
+    EXPECT_TRUE(imglist_shrink_to(empty, 10, 10, 1));
+}
+
 // Properties of the area-average scaler: size, a uniform colour stays uniform, a scale by a
 // whole factor averages exact blocks, and a resize to the same size copies.
 TEST(Resize, AreaAverageProperties)

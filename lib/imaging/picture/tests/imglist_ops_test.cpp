@@ -118,6 +118,34 @@ TEST(SetDepth, Cases)
     EXPECT_FALSE(imglist_set_depth(h, 12, 0));
 }
 
+TEST(SetDepth, ReduceOnlyGoesDown)
+{
+    // Steps on one list: the depth asked for, and the depth the images have afterwards. Each
+    // change is what imglist_set_depth (bpp, no mode) gives a copy of the list.
+    const std::pair<int, int> steps[] = {{24, 24}, {16, 16}, {24, 16}, {16, 16},
+                                         {8, 8},   {8, 8},   {16, 8},  {1, 1}};
+    const ListDepthOptions plain{.builder = PaletteBuilder::Plain};
+    ImageList l = list_of({1, 2, 3});
+    for (const auto& [bpp, after] : steps) {
+        ImageList want;
+        ASSERT_TRUE(imglist_copy(l, want));
+        if (bpp < want.images[1].bpp()) {
+            ASSERT_TRUE(imglist_set_depth(want, bpp, 0, plain));
+        }
+        ASSERT_TRUE(imglist_reduce_depth(l, bpp, plain)) << bpp;
+        for (int s : {1, 2, 3}) {
+            EXPECT_EQ(l.images[s].bpp(), after) << bpp;
+            EXPECT_EQ(l.images[s].packed, want.images[s].packed) << bpp << " slot " << s;
+        }
+    }
+    // Nothing to reduce without a first image; a depth that is none is still refused.
+    ImageList empty;
+    EXPECT_TRUE(imglist_reduce_depth(empty, 8));
+    ImageList deep = list_of({1, 2});
+    EXPECT_FALSE(imglist_reduce_depth(deep, 12));
+    EXPECT_EQ(deep.images[1].bpp(), 24);
+}
+
 TEST(SetDepth, PlainPicturesToRgb565StayWithinTheirBlocks)
 {
     // A list of large 24-bit frames taken to 16 bits never holds the old images and the new

@@ -62,6 +62,43 @@ TEST(DibReduce, FirstOfEqualEntriesAndExactMatch)
     EXPECT_EQ(reduced_index(channels, BgrTriple{250, 0, 10}), 1u);
 }
 
+TEST(NearestPaletteIndex, FirstOfEqualEntriesAndExactMatch)
+{
+    // Entries are blue, green, red, 0; the arguments red, green, blue.
+    const uint8_t table[] = {10, 10, 10, 0, 50, 50, 50, 0, 50, 50, 50, 0, 200, 200, 200, 0};
+    EXPECT_EQ(nearest_palette_index(table, 60, 60, 60, 4), 1);  // entries 1 and 2 tie
+    EXPECT_EQ(nearest_palette_index(table, 200, 200, 200, 4), 3);
+    EXPECT_EQ(nearest_palette_index(table, 0, 0, 0, 4), 0);
+    EXPECT_EQ(nearest_palette_index(table, 255, 255, 255, 3), 1);  // n limits the search
+    EXPECT_EQ(nearest_palette_index(table, 255, 255, 255, 1), 0);
+    const uint8_t channels[] = {0, 0, 255, 0, 255, 0, 0, 0};  // red, blue
+    EXPECT_EQ(nearest_palette_index(channels, 250, 0, 10, 2), 0);
+    EXPECT_EQ(nearest_palette_index(channels, 10, 0, 250, 2), 1);
+}
+
+TEST(NearestPaletteIndex, TheReductionPicksTheSameEntry)
+{
+    // The reduction finds its entries by a faster search that must give exactly this one's
+    // answer, ties and repeated entries included: a single pixel (no error diffused into it)
+    // takes the entry nearest_palette_index names, for tables of every size.
+    std::mt19937 rng(11);
+    for (int n : {1, 2, 5, 16, 200, 256}) {
+        std::vector<BgrTriple> table(static_cast<size_t>(n));
+        for (BgrTriple& e : table)
+            e = BgrTriple{uint8_t(rng() % 8 * 32), uint8_t(rng() % 8 * 32),
+                          uint8_t(rng() % 8 * 32)};
+        std::vector<uint8_t> raw;
+        for (const BgrTriple& e : table)
+            raw.insert(raw.end(), {e.b, e.g, e.r, 0});
+        for (int k = 0; k < 60; ++k) {
+            const BgrTriple c{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+            EXPECT_EQ(reduced_index(table, c),
+                      uint32_t(nearest_palette_index(raw.data(), c.r, c.g, c.b, n)))
+                << "n=" << n << " colour " << int(c.r) << "," << int(c.g) << "," << int(c.b);
+        }
+    }
+}
+
 TEST(SortKeys, SortsWithParallelArrayAndLeavesEmptyRangeAlone)
 {
     std::mt19937 rng(7);
@@ -180,14 +217,14 @@ TEST(BuildPalette, BlackAndWhiteCountAsNoneAndFillFromDefault)
 {
     const DibImage d = picture24(4, 4, [](int i) { return grey(i % 2 ? 255 : 0); });
     DibImage target = make(4, 4, 4);
-    EXPECT_EQ(palette_build(DibRows(d, false), target, 16, 24, PaletteBuilder::Standard), 0);
+    EXPECT_EQ(dib_build_palette(d, target, 16, 24), 0);
     for (uint32_t i = 0; i < 16; ++i) {
         const auto& e = default_palette()[i];
         EXPECT_EQ(dib_palette_entry(target, i), (BgrTriple{e[2], e[1], e[0]})) << i;
     }
     // The older builder keeps the two colours and leaves the rest black.
     DibImage old = make(4, 4, 4);
-    EXPECT_EQ(palette_build(DibRows(d, false), old, 99, 16, PaletteBuilder::Plain), 2);
+    EXPECT_EQ(dib_build_palette(d, old, 99, 16, PaletteBuilder::Plain), 2);
     EXPECT_EQ(dib_palette_entry(old, 0), grey(0));
     EXPECT_EQ(dib_palette_entry(old, 1), grey(255));
     EXPECT_EQ(dib_palette_entry(old, 2), grey(0));
@@ -199,7 +236,7 @@ TEST(BuildPalette, StepSamplingThenBrightnessOrder)
     auto colour = [](int i) { return BgrTriple{uint8_t(250 - 20 * i), 0, uint8_t(i)}; };
     const DibImage d = picture24(10, 3, [&](int i) { return colour(9 - i % 10); });
     DibImage target = make(10, 3, 8);
-    EXPECT_EQ(palette_build(DibRows(d, false), target, 4, 24, PaletteBuilder::Standard), 4);
+    EXPECT_EQ(dib_build_palette(d, target, 4, 24), 4);
     // s[0], s[2], s[4], s[9] (step 9 div 4 = 2), darkest first.
     EXPECT_EQ(dib_palette_entry(target, 0), colour(9));
     EXPECT_EQ(dib_palette_entry(target, 1), colour(4));
@@ -210,11 +247,22 @@ TEST(BuildPalette, StepSamplingThenBrightnessOrder)
     // Mode 16 takes the colours at RGB565 precision: 0x11 and 0x12 fall together.
     const DibImage near = picture24(2, 1, [](int i) { return grey(i ? 0x12 : 0x11); });
     DibImage t16 = make(2, 1, 4);
-    EXPECT_EQ(palette_build(DibRows(near, false), t16, 16, 16, PaletteBuilder::Standard), 1);
+    EXPECT_EQ(dib_build_palette(near, t16, 16, 16), 1);
     EXPECT_EQ(dib_palette_entry(t16, 0), (BgrTriple{0x10, 0x10, 0x10}));
     EXPECT_EQ(dib_palette_entry(t16, 1), (BgrTriple{255, 0, 0}));  // default from entry 1 on
-    EXPECT_EQ(palette_build(DibRows(near, false), t16, 17, 24, PaletteBuilder::Standard),
-              -1);  // beyond the table
+    // More entries than the table has: the builder says so apart from "none taken" (-1), the
+    // published form gives 0 and writes nothing.
+    EXPECT_EQ(palette_build(DibRows(near, false), t16, 17, 24, PaletteBuilder::Standard), -1);
+    DibImage untouched = make(2, 1, 4), before;
+    ASSERT_TRUE(dib_duplicate(untouched, before));
+    EXPECT_EQ(dib_build_palette(near, untouched, 17, 24), 0);
+    EXPECT_EQ(dib_build_palette(near, untouched, 0, 24), 0);
+    // Only 24-bit pictures give colours; no target, nothing to fill.
+    EXPECT_EQ(dib_build_palette(make(2, 1, 8), untouched, 4, 24), 0);
+    EXPECT_EQ(dib_build_palette(make(2, 1, 16), untouched, 4, 24), 0);
+    EXPECT_EQ(untouched.packed, before.packed);
+    DibImage no_target;
+    EXPECT_EQ(dib_build_palette(near, no_target, 1, 24), 0);
 }
 
 TEST(Reduce, ErrorSharesByHand)
@@ -362,6 +410,16 @@ TEST(ReplaceColour, TableOrPixelsByDepth)
     dib_replace_colour(d16, BgrTriple{7, 3, 255}, to);  // same RGB565 value as pure red 248
     EXPECT_EQ(dib_get_index(d16, 0, 0), rgb565_pack(to));
     EXPECT_EQ(dib_get_index(d16, 1, 0), 0u);
+
+    // The COLORREF form: red, green, blue from the low byte up.
+    DibImage ref8 = make(2, 1, 8), ref24 = make(2, 1, 24);
+    dib_set_palette_entry(ref8, 7, from);
+    dib_set_pixel(ref24, 0, 0, colorref_of(from));
+    dib_replace_colour_ref(ref8, rgb_colorref(from.r, from.g, from.b), rgb_colorref(9, 8, 7));
+    dib_replace_colour_ref(ref24, colorref_of(from), colorref_of(to));
+    EXPECT_EQ(dib_palette_entry(ref8, 7), (BgrTriple{7, 8, 9}));
+    EXPECT_EQ(dib_pixel(ref24, 0, 0), colorref_of(to));
+    EXPECT_EQ(dib_pixel(ref24, 1, 0), 0u);
 }
 
 TEST(FreeKeyColour, CandidateSequence)

@@ -52,7 +52,7 @@ void lom436_port_write(SimModule& m, int n, int b)
 uint8_t lom436_port_read(SimModule& m, int n)
 {
     const Lom436State& s = lom436_state(m);
-    uint8_t v = uint8_t(m.ports.input & s.member->port_mask);
+    uint8_t v = uint8_t(sim_port_input(m) & s.member->port_mask);
     if (s.member->line_directions)
         v &= s.ports.input_mask;
     if (s.ports.invert)

@@ -41,7 +41,7 @@ void lom450_io_power_on(SimModule& m, Lom450Io& io)
 
 uint8_t lom450_port_read(SimModule& m, const Lom450Io& io, int n)
 {
-    uint8_t v = m.ports.input;
+    uint8_t v = sim_port_input(m);
     if (io.invert)
         v = uint8_t(~v);
     v &= m.ports.input_mask;

@@ -2,7 +2,17 @@
 // files refused.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "bmp_long_header.h"
@@ -108,6 +118,54 @@ TEST(PictImport, FilesAndTheirMessages)
     EXPECT_EQ("Picturefilelength is false!", message(cut));
     EXPECT_EQ(PictImportResult::NotPicture,
               pict_import_bytes(std::vector<uint8_t>{27, 'D', 'L'}, 0, 0, LIMITS).result);
+}
+
+TEST(PictImport, FromAFileReadsAtMostTheModelsBytes)
+{
+    const std::string dir = testing::TempDir() + "pict_import_" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    auto put = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return dir + "/" + name;
+    };
+    const std::vector<uint8_t> pic = make_bmp(37, 9, WHITE, BLACK, diagonal);
+    PictImport r = pict_import(put("a.bmp", pic), 3, 4, LIMITS);
+    ASSERT_EQ(PictImportResult::Command, r.result) << r.message;
+    EXPECT_EQ(pict_import_bytes(pic, 3, 4, LIMITS).command, r.command);
+
+    // A file longer than the model takes is read up to its limit only: the BMP's stored size
+    // then no longer matches what was read.
+    std::vector<uint8_t> long_file = pic;
+    long_file.resize(LIMITS.bytes + 100, 0);
+    put_le32(long_file.data() + 2, uint32_t(long_file.size()));
+    r = pict_import(put("long.bmp", long_file), 0, 0, LIMITS);
+    EXPECT_EQ(PictImportResult::Refused, r.result);
+    EXPECT_EQ("Picturefilelength is false!", r.message);
+
+    EXPECT_EQ(PictImportResult::NotPicture,
+              pict_import(put("cmd.txt", {27, 'D', 'L'}), 0, 0, LIMITS).result);
+    EXPECT_EQ(PictImportResult::Unreadable, pict_import(dir + "/missing.bmp", 0, 0, LIMITS).result);
+    EXPECT_EQ(PictImportResult::Unreadable, pict_import(dir, 0, 0, LIMITS).result);
+
+    // A pipe nobody writes to is refused at once, never waited on. Should the import wait
+    // after all, opening the pipe's other end ends that wait and the test fails instead of
+    // hanging.
+    const std::string fifo = dir + "/pipe.bmp";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    std::promise<PictImportResult> done;
+    std::future<PictImportResult> result = done.get_future();
+    std::thread import([&] { done.set_value(pict_import(fifo, 0, 0, LIMITS).result); });
+    const bool answered = result.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!answered) {
+        const int writer = ::open(fifo.c_str(), O_WRONLY);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    import.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(PictImportResult::Unreadable, result.get());
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

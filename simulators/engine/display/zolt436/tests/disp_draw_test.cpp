@@ -245,4 +245,46 @@ TEST(DispDraw, ClipRestoreOfAnEmptyBufferDoesNothing)
     }
 }
 
+TEST(DispDraw, CopyAreaKeepsTheContentAndCutsAtTheEdge)
+{
+    // Window, target corner, the window afterwards (the copy cut at the 240 x 128 display).
+    struct Case {
+        DispRect win;
+        int tx, ty;
+        DispRect after;
+    };
+    const Case cases[] = {
+        {{10, 10, 40, 30}, 15, 14, {15, 14, 45, 34}},        // overlapping, down and right
+        {{20, 20, 60, 50}, 12, 17, {12, 17, 52, 47}},        // overlapping, up and left
+        {{0, 0, 40, 30}, 60, 90, {60, 90, 100, 120}},        // apart
+        {{10, 10, 60, 40}, 220, 110, {220, 110, 239, 127}},  // beyond the right and bottom edge
+    };
+    for (const Case& c : cases) {
+        DispFixture f;
+        // A scatter no shift maps onto itself.
+        uint32_t seed = 5;
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 240; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                disp_pixel_set(f.d, f.d.mem.data(), x, y, int(seed >> 16 & 1));
+            }
+        f.d.win = c.win;
+        const auto before = f.d.mem;
+        f.rec.clear();
+        disp_copy_area(f.d, c.tx, c.ty);
+        EXPECT_EQ(c.after, f.d.win);
+        EXPECT_TRUE(has_refresh(f.rec, c.after));
+        const int dx = c.tx - c.win.x1, dy = c.ty - c.win.y1;
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 240; ++x) {
+                const bool inside =
+                    x >= c.after.x1 && x <= c.after.x2 && y >= c.after.y1 && y <= c.after.y2;
+                const int sx = inside ? x - dx : x, sy = inside ? y - dy : y;
+                ASSERT_EQ(disp_pixel_test(f.d, before.data(), sx, sy),
+                          disp_pixel_test(f.d, f.d.mem.data(), x, y))
+                    << x << "," << y << " copying to " << c.tx << "," << c.ty;
+            }
+    }
+}
+
 }  // namespace

@@ -111,4 +111,31 @@ TEST(Termwin, TerminalScreen)
     EXPECT_TRUE(disp_matches_golden(f.d, "terminal"));
 }
 
+TEST(Termwin, TheCurrentWindowBecomesTheTerminalWindowKeepingItsTurn)
+{
+    for (int rotation : {0, 1, 2, 3}) {
+        DispFixture f;
+        small_window(f.d);
+        f.d.win = DispRect{0, 0, 63, 63};
+        termwin_window_turned(f.d, rotation);
+        f.d.terminal.wrap = false;
+        termwin_puts(f.d, "AB\r\nCD");
+        ASSERT_GT(disp_count_set(f.d, f.d.term.data(), DispRect{0, 0, 239, 127}), 0);
+
+        f.d.win = DispRect{100, 20, 100 + 63, 20 + 47};
+        termwin_window(f.d);
+        const TerminalState& t = f.d.terminal;
+        EXPECT_EQ((DispRect{100, 20, 163, 67}), t.window) << rotation;
+        EXPECT_EQ(rotation, t.rotation);
+        EXPECT_EQ(1, t.column) << rotation;
+        EXPECT_EQ(1, t.row) << rotation;
+        EXPECT_TRUE(t.wrap) << rotation;
+        EXPECT_FALSE(t.pending) << rotation;
+        EXPECT_EQ(0, disp_count_set(f.d, f.d.term.data(), DispRect{0, 0, 239, 127})) << rotation;
+        // The grid follows the turn: 8 x 8 cells, 8 columns by 6 rows upright, 6 by 8 turned.
+        EXPECT_EQ(rotation % 2 ? 6 : 8, t.columns) << rotation;
+        EXPECT_EQ(rotation % 2 ? 8 : 6, t.rows) << rotation;
+    }
+}
+
 }  // namespace
