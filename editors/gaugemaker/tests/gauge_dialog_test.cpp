@@ -15,6 +15,7 @@
 #include "eventually_qt.h"
 #include "gauge_controls.h"
 #include "gauge_fixture.h"
+#include "gauge_place.h"
 #include "gauge_preview.h"
 #include "imaging/codecs/png_write.h"
 #include "imaging/formats/i16_block.h"
@@ -213,8 +214,8 @@ TEST(GaugeDialog, PreviewShowsTheWholePictureOnTheScreen)
     EXPECT_EQ(gauge_preview_place(QRect(400, 50, 800, 700), size, area), QPoint(149, 50));
     EXPECT_EQ(gauge_preview_place(QRect(100, 50, 1100, 700), size, area), QPoint(1030, 50));
     EXPECT_EQ(gauge_preview_place(QRect(100, 900, 800, 700), size, area), QPoint(901, 854));
-    EXPECT_EQ(gauge_preview_keep(QRect(-20, -5, 250, 170), area), QPoint(0, 0));
-    EXPECT_EQ(gauge_preview_keep(QRect(1200, 10, 250, 170), area), QPoint(1030, 10));
+    EXPECT_EQ(gauge_window_keep(QRect(-20, -5, 250, 170), area), QPoint(0, 0));
+    EXPECT_EQ(gauge_window_keep(QRect(1200, 10, 250, 170), area), QPoint(1030, 10));
 
     // The designer's own preview: the picture whole inside the screen, the window as large as
     // the picture (the outermost labels stand on its first and last columns).
@@ -257,6 +258,49 @@ TEST(GaugeDialog, FailedSaveKeepsTheDesignerOpenAndMarked)
     EXPECT_TRUE(fx.dialog->designer().modified);
     ASSERT_EQ(fx.prompts.messages.size(), 1u);
     EXPECT_TRUE(fx.prompts.messages[0].startsWith("Cannot save"));
+}
+
+TEST(GaugeDialog, StartedNearTheScreensEdgesTheDialogStaysOnTheScreen)
+{
+    // The macro editor passes its client origin: low on the screen the dialog would run past
+    // the bottom edge, and its buttons could not be reached. Each way the dialog fits it stays
+    // inside the screen; where it does not (Qt's offscreen screen is 800 x 600) its left or top
+    // edge stays on the screen. (Also run under a real X server, 1280 x 1024.)
+    GaugeFixture probe;
+    probe.start();
+    const QRect area = probe.dialog->screen()->availableGeometry();
+    const QSize size = probe.dialog->frameGeometry().size();
+    const bool fits_x = size.width() <= area.width(), fits_y = size.height() <= area.height();
+    const struct {
+        int x, y;
+    } starts[] = {{area.right() - size.width() / 2, area.bottom() - size.height() / 2},
+                  {area.left() + 10, area.bottom() - 40},
+                  {area.left() - 300, area.top() - 300}};
+    // Once the window manager's frame is known.
+    const auto placed = [&](const QRect& frame) {
+        return (fits_x ? frame.left() >= area.left() && frame.right() <= area.right()
+                       : frame.left() == area.left()) &&
+               (fits_y ? frame.top() >= area.top() && frame.bottom() <= area.bottom()
+                       : frame.top() == area.top());
+    };
+    for (const auto& c : starts) {
+        GaugeFixture fx;
+        fx.start({fx.file("g.I16"), std::to_string(c.x), std::to_string(c.y)});
+        EXPECT_TRUE(eventually_qt([&] { return placed(fx.dialog->frameGeometry()); }))
+            << c.x << "," << c.y << ": " << fx.dialog->frameGeometry().x() << ","
+            << fx.dialog->frameGeometry().y() << " on " << area.width() << "x" << area.height();
+        QWidget* button = fx.dialog->control(GID_SAVE_EXIT);
+        if (fits_y) {
+            EXPECT_TRUE(area.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())));
+        }
+    }
+    // Where it fits, the dialog opens where it was asked to.
+    if (fits_x && fits_y) {
+        GaugeFixture fx;
+        fx.start(
+            {fx.file("g.I16"), std::to_string(area.left() + 20), std::to_string(area.top() + 10)});
+        EXPECT_EQ(fx.dialog->pos(), QPoint(area.left() + 25, area.top() + 20));
+    }
 }
 
 TEST(GaugeDialog, UnreadableFileKeepsTheSettingsAndTheName)
