@@ -178,8 +178,8 @@ GaugeDialog::GaugeDialog(GaugeOptions options)
     // The filled dialog counts as a change: an instrument without a readable file is
     // modified from the start.
     command_done();
-    if (!start.message.empty())
-        prompts_->message(this, INS_TITLE, QString::fromStdString(start.message));
+    if (const std::string notice = ins_open_notice(start); !notice.empty())
+        prompts_->message(this, INS_TITLE, QString::fromStdString(notice));
 }
 
 GaugeDialog::~GaugeDialog()
@@ -709,26 +709,18 @@ void GaugeDialog::load_file(const std::string& path)
         pending_open_ = path;
         return;
     }
-    const InsOpenResult r = ins_designer_load(*d_, path);
-    if (!r.loaded) {
-        prompts_->message(this, INS_TITLE, QString::fromStdString(r.message));
+    const InsOpenResult r = ins_designer_open(*d_, path);
+    const QString notice = QString::fromStdString(ins_open_notice(r));
+    if (!r.loaded && !r.created) {
+        prompts_->message(this, INS_TITLE, notice);
         return;
     }
     close_preview();
     refresh();
     open_preview();
     command_done();
-    if (r.load.kind == InsBlockKind::OLD) {
-        QString text = "The pictures of this instrument were imported from:";
-        for (int slot : {INS_PICTURE_BACKGROUND, INS_PICTURE_FRAME}) {
-            const std::string& from = r.load.imported[size_t(slot)];
-            const std::string& why = r.load.import_errors[size_t(slot)];
-            if (!from.empty() || !why.empty())
-                text += "\n" + QString::fromStdString(from.empty() ? "-" : from) +
-                        (why.empty() ? "" : " (" + QString::fromStdString(why) + ")");
-        }
-        prompts_->message(this, INS_TITLE, text);
-    }
+    if (!notice.isEmpty())
+        prompts_->message(this, INS_TITLE, notice);
 }
 
 void GaugeDialog::load_command()
