@@ -4,7 +4,7 @@
 # them settle, leaves them alone, and prints for each process the CPU time of its threads
 # over the span as a share of one core with its ratio to the limit ("x_limit" below 1 meets
 # it), then each thread that ran. Limits: 0.2 % for a program, 1 % for a simulator that a
-# program keeps asking.
+# program keeps asking, half a core for a program playing an animation.
 #
 #   scripts/idle-cpu.sh [-t span-seconds] [-w settle-seconds] [-b bin-dir] [scenario ...]
 #
@@ -290,8 +290,8 @@ for s in "${scenarios[@]}"; do
     sleep "$span"
     end=$(date +%s%N)
     echo "$s: CPU over ${span} s after ${settle} s on an X server ($DISPLAY) with openbox"
-    printf '  %-22s %10s %8s   (limits: %s %% a program, %s %% a simulator)\n' process cpu_pct \
-      x_limit "$LIMIT_PROGRAM" "$LIMIT_SIMULATOR"
+    printf '  %-22s %10s %8s   (limits: %s %% a program, %s %% a simulator, %s %% playing)\n' \
+      process cpu_pct x_limit "$LIMIT_PROGRAM" "$LIMIT_SIMULATOR" "$LIMIT_PLAYING"
     for i in "${!labels[@]}"; do
       read -r label pid limit where <<<"${labels[i]}"
       if [ -d "/proc/$pid" ]; then
