@@ -4,7 +4,7 @@
 # them settle, leaves them alone, and prints for each process the CPU time of its threads
 # over the span as a share of one core with its ratio to the limit ("x_limit" below 1 meets
 # it), then each thread that ran. Limits: 0.2 % for a program, 1 % for a simulator that a
-# program keeps asking.
+# program keeps asking, half a core for a program playing an animation.
 #
 #   scripts/idle-cpu.sh [-t span-seconds] [-w settle-seconds] [-b bin-dir] [scenario ...]
 #
@@ -20,6 +20,10 @@
 #   pixterm-com         Pixterm on a pseudo-terminal pair to the Zolt436-D simulator answering
 #                       on its COM port in the small protocol
 #   pixelforge          PixelForge with a font text open (its Multi Bitmap dialog shows)
+#   pixelforge-play     PixelForge playing an animation (a GIF made here) of three frames of
+#                       8192 x 8192 dots, each shown for 100 ms: not idle, so its limit is half
+#                       a core (each frame change copies the frame into the editor's working
+#                       picture, 256 MiB)
 #   lomeditor           LomEditor with the Zolt demo project open
 #   gaugemaker          GaugeMaker with a new instrument (the default one), its preview showing
 #   hardcopy            Hardcopy, its dialog and preview, nothing read yet
@@ -46,7 +50,7 @@ while getopts "t:w:b:Xh" opt; do
 done
 shift $((OPTIND - 1))
 SCENARIOS=(zoltterminal-small zoltterminal-raw zoltterminal-none pixterm-sim pixterm-com pixelforge
-  lomeditor gaugemaker hardcopy)
+  pixelforge-play lomeditor gaugemaker hardcopy)
 scenarios=("$@")
 [ ${#scenarios[@]} -eq 0 ] && scenarios=("${SCENARIOS[@]}")
 for s in "${scenarios[@]}"; do
@@ -54,6 +58,7 @@ for s in "${scenarios[@]}"; do
 done
 LIMIT_PROGRAM=0.2
 LIMIT_SIMULATOR=1
+LIMIT_PLAYING=50
 
 # Under X: the whole script again on a server of its own.
 if [ -z "$inside" ]; then
@@ -193,6 +198,72 @@ editor() {
 }
 
 scenario_pixelforge() { editor PixelForge "digits.fxt" examples/zolt450/parts/digits.fxt; }
+
+# A GIF of three frames of side x side dots (red, green, blue), each with a delay of 100 ms,
+# written to $1: each frame one colour, its LZW codes runs of growing length (a few KB a frame).
+animation_gif() {
+  python3 - "$1" "$2" <<'PY'
+import struct, sys
+
+def lzw_one_colour(colour, pixels, bits=8):
+    clear, end = 1 << bits, (1 << bits) + 1
+    out, acc, n = bytearray(), 0, 0
+    def put(code, width):
+        nonlocal acc, n
+        acc |= code << n
+        n += width
+        while n >= 8:
+            out.append(acc & 0xFF)
+            acc >>= 8
+            n -= 8
+    def width(k):  # the reader's code width for the k-th code after a clear
+        return min(12, max(bits + 1, (end + max(k, 1)).bit_length()))
+    put(clear, bits + 1)
+    left, k = pixels, 0
+    while left > 0:
+        longest, k = 1, 0
+        while left > 0:
+            run = min(longest, left)
+            put(colour if run == 1 else end + run - 1, width(k))
+            left -= run
+            k += 1
+            if left == 0:
+                break
+            longest = run + 1  # the entry the reader makes: this run and one more dot
+            if end + k >= 4095:  # the table is full: start it again
+                put(clear, width(k))
+                break
+    put(end, width(k))
+    if n:
+        out.append(acc & 0xFF)
+    return bytes(out)
+
+path, side = sys.argv[1], int(sys.argv[2])
+colours = [(255, 0, 0), (0, 160, 0), (0, 0, 255)]
+table = bytearray(768)
+for i, c in enumerate(colours):
+    table[3 * i:3 * i + 3] = bytes(c)
+with open(path, "wb") as f:
+    f.write(b"GIF89a" + struct.pack("<HHBBB", side, side, 0xF7, 0, 0) + table)
+    for i in range(len(colours)):
+        f.write(b"\x21\xF9\x04" + struct.pack("<BHBB", 0, 10, 0, 0))
+        f.write(b"\x2C" + struct.pack("<HHHHB", 0, 0, side, side, 0) + b"\x08")
+        data = lzw_one_colour(i, side * side)
+        for at in range(0, len(data), 255):
+            f.write(bytes((len(data[at:at + 255]),)) + data[at:at + 255])
+        f.write(b"\x00")
+    f.write(b";")
+PY
+}
+
+scenario_pixelforge_play() {
+  need PixelForge || return 1
+  mkdir -p "$dir/PixelForge"
+  cp "$bin/PixelForge" "$dir/PixelForge/"
+  animation_gif "$dir/PixelForge/frames.gif" 8192 || return 1
+  start PixelForge "$LIMIT_PLAYING" "$dir/PixelForge" ./PixelForge frames.gif
+  wait_window "frames.gif" || { cat "$dir/PixelForge/out.log"; return 1; }
+}
 scenario_lomeditor() {
   mkdir -p "$dir/LomEditor"
   cp "$bin/commands.ini" "$dir/LomEditor/"  # the command help it cannot start without
@@ -219,8 +290,8 @@ for s in "${scenarios[@]}"; do
     sleep "$span"
     end=$(date +%s%N)
     echo "$s: CPU over ${span} s after ${settle} s on an X server ($DISPLAY) with openbox"
-    printf '  %-22s %10s %8s   (limits: %s %% a program, %s %% a simulator)\n' process cpu_pct \
-      x_limit "$LIMIT_PROGRAM" "$LIMIT_SIMULATOR"
+    printf '  %-22s %10s %8s   (limits: %s %% a program, %s %% a simulator, %s %% playing)\n' \
+      process cpu_pct x_limit "$LIMIT_PROGRAM" "$LIMIT_SIMULATOR" "$LIMIT_PLAYING"
     for i in "${!labels[@]}"; do
       read -r label pid limit where <<<"${labels[i]}"
       if [ -d "/proc/$pid" ]; then

@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -28,6 +29,7 @@
 #include "applink/pipe_msg.h"
 #include "applink/pipe_text.h"
 #include "gauge_controls.h"
+#include "gauge_place.h"
 #include "gauge_preview.h"
 #include "gauge_save.h"
 #include "gaugemaker/core/ins_geometry.h"
@@ -153,7 +155,14 @@ GaugeDialog::GaugeDialog(GaugeOptions options)
     build();
     setAcceptDrops(true);
     adjustSize();
-    move(cl.x, cl.y);
+    // Where the caller asked, but whole on the screen that holds that point, so that the
+    // buttons at the bottom can be reached; the frame follows once it is known.
+    const QScreen* at = QGuiApplication::screenAt(QPoint(cl.x, cl.y));
+    if (!at)
+        at = QGuiApplication::primaryScreen();
+    move(at ? gauge_window_keep(QRect(QPoint(cl.x, cl.y), size()), at->availableGeometry())
+            : QPoint(cl.x, cl.y));
+    on_screen_ = new GaugeKeepOnScreen(this);
     refresh();
     open_preview();
 
@@ -169,8 +178,8 @@ GaugeDialog::GaugeDialog(GaugeOptions options)
     // The filled dialog counts as a change: an instrument without a readable file is
     // modified from the start.
     command_done();
-    if (!start.message.empty())
-        prompts_->message(this, INS_TITLE, QString::fromStdString(start.message));
+    if (const std::string notice = ins_open_notice(start); !notice.empty())
+        prompts_->message(this, INS_TITLE, QString::fromStdString(notice));
 }
 
 GaugeDialog::~GaugeDialog()
@@ -551,6 +560,7 @@ void GaugeDialog::open_preview()
     // dialog and beside it.
     tool_window_show(preview_, [this] {
         if (!preview_placed_) {
+            on_screen_->now();  // the dialog's frame is known now: the dialog whole first
             // Beside the dialog where the screen has room, so the whole picture shows; its
             // frame is taken to be as thick as the dialog's.
             const QSize margins = frameGeometry().size() - size();
@@ -699,26 +709,18 @@ void GaugeDialog::load_file(const std::string& path)
         pending_open_ = path;
         return;
     }
-    const InsOpenResult r = ins_designer_load(*d_, path);
-    if (!r.loaded) {
-        prompts_->message(this, INS_TITLE, QString::fromStdString(r.message));
+    const InsOpenResult r = ins_designer_open(*d_, path);
+    const QString notice = QString::fromStdString(ins_open_notice(r));
+    if (!r.loaded && !r.created) {
+        prompts_->message(this, INS_TITLE, notice);
         return;
     }
     close_preview();
     refresh();
     open_preview();
     command_done();
-    if (r.load.kind == InsBlockKind::OLD) {
-        QString text = "The pictures of this instrument were imported from:";
-        for (int slot : {INS_PICTURE_BACKGROUND, INS_PICTURE_FRAME}) {
-            const std::string& from = r.load.imported[size_t(slot)];
-            const std::string& why = r.load.import_errors[size_t(slot)];
-            if (!from.empty() || !why.empty())
-                text += "\n" + QString::fromStdString(from.empty() ? "-" : from) +
-                        (why.empty() ? "" : " (" + QString::fromStdString(why) + ")");
-        }
-        prompts_->message(this, INS_TITLE, text);
-    }
+    if (!notice.isEmpty())
+        prompts_->message(this, INS_TITLE, notice);
 }
 
 void GaugeDialog::load_command()
@@ -856,6 +858,12 @@ void GaugeDialog::changeEvent(QEvent* event)
         preview_->raise();
     if (event->type() == QEvent::WindowTitleChange && link_ && endpoint_)
         link_set_title(*link_, endpoint_, windowTitle().toStdString());
+}
+
+void GaugeDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    on_screen_->shown();
 }
 
 void GaugeDialog::dragEnterEvent(QDragEnterEvent* event)

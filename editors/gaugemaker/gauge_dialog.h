@@ -16,6 +16,7 @@
 #include "platform/ini.h"
 #include "proglink/link_core.h"
 
+class GaugeKeepOnScreen;
 class GaugePreview;
 class LinkQtWindow;
 class QAbstractButton;
@@ -66,6 +67,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void reject() override;  // Escape: nothing
 
 private:
@@ -110,6 +112,7 @@ private:
     std::unique_ptr<GaugePrompts> own_prompts_;
     GaugePrompts* prompts_ = nullptr;
     GaugePreview* preview_ = nullptr;
+    GaugeKeepOnScreen* on_screen_ = nullptr;  // a child of the dialog
     QPoint preview_pos_;
     bool preview_placed_ = false;
     bool refreshing_ = false;

@@ -1,11 +1,12 @@
 #include "gauge_preview.h"
 
+#include "gauge_place.h"
+
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 
 #include <algorithm>
 #include <cstring>
@@ -21,42 +22,16 @@ QImage gauge_image(const DibImage& dib)
     return img;
 }
 
-QPoint gauge_preview_place(const QRect& owner, const QSize& size, const QRect& area)
-{
-    QPoint at(owner.right() + 2, owner.top());
-    if (at.x() + size.width() - 1 > area.right()) {
-        at.setX(owner.left() - 1 - size.width());
-        if (at.x() < area.left())
-            at.setX(area.right() + 1 - size.width());
-    }
-    return gauge_preview_keep(QRect(at, size), area);
-}
-
-QPoint gauge_preview_keep(const QRect& frame, const QRect& area)
-{
-    QPoint at = frame.topLeft();
-    at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())));
-    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height())));
-    return at;
-}
-
 GaugePreview::GaugePreview(InsDesigner& designer, QWidget* owner)
     : QWidget(owner,
               Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint),
-      d_(designer)
+      d_(designer), on_screen_(new GaugeKeepOnScreen(this))
 {
     setObjectName("InstrumentPreviewWndClass");
     setWindowTitle("Preview");
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&timer_, &QTimer::timeout, this, [this] { step(); });
     drag_timer_.setInterval(100);
-    frame_timer_.setInterval(100);
-    connect(&frame_timer_, &QTimer::timeout, this, [this] {
-        if (frameGeometry() != geometry() || --frame_waits_ <= 0) {
-            frame_timer_.stop();
-            keep_on_screen();
-        }
-    });
     connect(&drag_timer_, &QTimer::timeout, this, [this] {
         if (QGuiApplication::mouseButtons() != Qt::NoButton)
             return;
@@ -136,12 +111,7 @@ void GaugePreview::stop_animation()
 
 void GaugePreview::keep_on_screen()
 {
-    if (!isVisible() || !screen())
-        return;
-    const QRect frame = frameGeometry();
-    const QPoint at = gauge_preview_keep(frame, screen()->availableGeometry());
-    if (at != frame.topLeft())
-        move(pos() + at - frame.topLeft());
+    on_screen_->now();
 }
 
 void GaugePreview::close_for_good()
@@ -201,13 +171,10 @@ void GaugePreview::changeEvent(QEvent* event)
     }
 }
 
-// Placed before the window manager framed it, the window may stick out by its frame: once the
-// frame is known (looked for a few times after showing) it comes back onto the screen.
 void GaugePreview::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    frame_waits_ = 20;
-    frame_timer_.start();
+    on_screen_->shown();
 }
 
 void GaugePreview::closeEvent(QCloseEvent* event)

@@ -12,6 +12,8 @@
 
 #include "gaugemaker/core/ins_designer.h"
 
+class GaugeKeepOnScreen;
+
 class GaugePreview : public QWidget {
 public:
     GaugePreview(InsDesigner& designer, QWidget* owner);
@@ -50,18 +52,10 @@ private:
     QTimer timer_;       // the animation
     QTimer drag_timer_;  // a caption drag: waits for the mouse buttons to be released
     bool closing_ = false;
-    QTimer frame_timer_;  // after showing: waits for the window manager's frame
-    int frame_waits_ = 0;
-    bool dragging_ = false;  // moved by a press into the picture
-    QPoint grip_;            // where the mouse holds the window
+    GaugeKeepOnScreen* on_screen_;  // a child of the window
+    bool dragging_ = false;         // moved by a press into the picture
+    QPoint grip_;                   // where the mouse holds the window
 };
 
 // The 24-bit picture as an image (a null image for an empty picture).
 QImage gauge_image(const DibImage& dib);
-
-// Where a window whose frame is `size` goes beside its owner's frame `owner` on the screen's
-// area: right of the owner, else left of it, else against the area's right edge (over the
-// owner); level with the owner's top, and never beyond the area where the window fits.
-QPoint gauge_preview_place(const QRect& owner, const QSize& size, const QRect& area);
-// A window's frame moved into the area as far as it fits (its top-left corner stays inside).
-QPoint gauge_preview_keep(const QRect& frame, const QRect& area);

@@ -145,38 +145,84 @@ InsOpenResult ins_designer_load(InsDesigner& d, const std::string& path)
     return r;
 }
 
+namespace {
+
+// A file of that name does not exist (yet): not a file that is there but cannot be read.
+bool absent(const std::string& path)
+{
+    std::error_code ec;
+    return !std::filesystem::exists(path, ec) && !ec;
+}
+
+// The default instrument, counted as modified until a load succeeds: the snapshot stays zero.
+void take_defaults(InsDesigner& d, const std::string& name)
+{
+    ins_model_free(d.model);
+    d.model.settings = ins_settings_defaults();
+    d.model.circle_linked = {};
+    d.snapshot = {};
+    d.current_file = name;
+    dib_free(d.preview_picture);
+    d.shown_frame = 0;
+    d.anim_step = 1;
+}
+
+}  // namespace
+
+InsOpenResult ins_designer_open(InsDesigner& d, const std::string& path)
+{
+    if (!path.empty() && absent(path)) {
+        take_defaults(d, path);
+        InsOpenResult r;
+        r.created = true;
+        return r;
+    }
+    return ins_designer_load(d, path);
+}
+
 InsOpenResult ins_designer_start(InsDesigner& d, const std::string& file)
 {
     InsOpenResult r;
     if (!file.empty()) {
-        r = ins_designer_load(d, file);
-        if (r.loaded)
+        r = ins_designer_open(d, file);
+        if (r.loaded || r.created)
             return r;
     }
-    d.model.settings = ins_settings_defaults();
-    d.snapshot = {};
-    std::error_code ec;
-    if (!file.empty() && !std::filesystem::exists(file, ec)) {
-        d.current_file = file;  // a new file of that name
-        r.message.clear();
-    } else {
-        d.current_file.clear();
-    }
-    d.shown_frame = 0;
-    d.anim_step = 1;
+    // No file, or one that is there but cannot be read (untitled, so that it is not
+    // overwritten unasked).
+    take_defaults(d, {});
     return r;
+}
+
+std::string ins_open_notice(const InsOpenResult& r)
+{
+    if (!r.loaded)
+        return r.message;
+    if (r.load.kind != InsBlockKind::OLD)
+        return {};
+    std::string text = "The pictures of this instrument were imported from:";
+    for (int slot : {INS_PICTURE_BACKGROUND, INS_PICTURE_FRAME}) {
+        const std::string& from = r.load.imported[size_t(slot)];
+        const std::string& why = r.load.import_errors[size_t(slot)];
+        if (!from.empty() || !why.empty())
+            text += "\n" + (from.empty() ? std::string("-") : from) +
+                    (why.empty() ? std::string() : " (" + why + ")");
+    }
+    return text;
 }
 
 bool ins_designer_import(InsDesigner& d, int slot, const std::string& path, std::string* why)
 {
     std::string& folder = slot == INS_PICTURE_BACKGROUND ? d.folders.background : d.folders.border;
     folder = folder_of(path);
-    const bool ok = ins_picture_import(d.model, slot, path, why);
+    // A picture that is refused changes nothing: no new frame, no mark.
+    if (!ins_picture_import(d.model, slot, path, why))
+        return false;
     d.shown_frame = 1;
     ins_preview_render(d, 1, false, true);
     d.snapshot = ins_settings_encode(d.model.settings);
     d.modified = true;
-    return ok;
+    return true;
 }
 
 void ins_designer_clear_picture(InsDesigner& d, int slot)

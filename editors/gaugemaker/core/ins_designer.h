@@ -77,11 +77,12 @@ bool ins_preview_render(InsDesigner& d, int a, bool quick, bool empty_caches);
 // marks the instrument modified. True when it changed.
 bool ins_apply_changes(InsDesigner& d, int a, bool quick);
 
-// What loading a file came to.
+// What opening a file came to.
 struct InsOpenResult {
-    bool loaded = false;  // the file was read as an instrument file
-    std::string message;  // for the user when it was not (empty for a file that is absent)
-    InsLoadResult load;   // what the load found (older layout: pictures imported from where)
+    bool loaded = false;   // the file was read as an instrument file
+    bool created = false;  // no file of that name: the default instrument under its name
+    std::string message;   // for the user when it was not loaded (empty when created)
+    InsLoadResult load;    // what the load found (older layout: pictures imported from where)
 };
 
 // Loads an instrument file: the record, its pictures, the linked flags, LastDataPath, the
@@ -89,14 +90,23 @@ struct InsOpenResult {
 // A file that cannot be read changes nothing (its message says why).
 InsOpenResult ins_designer_load(InsDesigner& d, const std::string& path);
 
-// The start: the file of the command line is loaded; without one, or when it cannot be read,
-// the default instrument under the name of a file that does not exist yet (Untitled for an
-// existing file that is not an instrument file, which is then not overwritten unasked).
-// Counts as modified until a load succeeded: the snapshot stays zero.
+// Opens a file named at the start or handed over by a second start: a file that does not
+// exist yet gives the default instrument under its name, counted as modified until it is
+// saved (the snapshot stays zero); any other is loaded.
+InsOpenResult ins_designer_open(InsDesigner& d, const std::string& path);
+
+// The start: the file of the command line is opened; without one, or when it cannot be read,
+// the default instrument, untitled (an existing file that is not an instrument file is then not
+// overwritten unasked). Counts as modified until a load succeeded: the snapshot stays zero.
 InsOpenResult ins_designer_start(InsDesigner& d, const std::string& file);
 
+// What the user is told after an open: why a file was not loaded, or for the older layout
+// where its pictures were imported from and why one could not be. Empty: nothing to tell.
+std::string ins_open_notice(const InsOpenResult& r);
+
 // A picture chosen in the import dialog or dropped: the slot's folder remembers where it came
-// from, then it is imported, frame 1 rendered afresh and the instrument marked.
+// from, then it is imported, frame 1 rendered afresh and the instrument marked. A picture that
+// is refused changes nothing else (false, why names the reason).
 bool ins_designer_import(InsDesigner& d, int slot, const std::string& path, std::string* why);
 void ins_designer_clear_picture(InsDesigner& d, int slot);
 

@@ -7,12 +7,14 @@
 bool ins_picture_import(InstrumentModel& m, int slot, const std::string& path, std::string* why)
 {
     PictureSlot& s = m.settings.picture[size_t(slot)];
-    s.name = path_file_part(path).substr(0, INS_PICTURE_NAME_MAX);
-    dib_free(m.pictures[size_t(slot)]);
-    s.length = s.transparent = 0;
-    s.key = 0;
-    if (path.empty())
+    if (path.empty()) {
+        s.name.clear();
+        dib_free(m.pictures[size_t(slot)]);
+        s.length = s.transparent = 0;
+        s.key = 0;
         return true;
+    }
+    // Read into a list of its own: a file that is refused leaves the slot as it was.
     ImageList list;
     // Bitmaps with fixed BGRA masks; PNG palettes of 1 bit read as 4 bits, complete tables
     // and the key colour searched from black.
@@ -29,13 +31,15 @@ bool ins_picture_import(InstrumentModel& m, int slot, const std::string& path, s
         return false;
     }
     DibImage& first = list.images[list.first];
-    DibImage& picture = m.pictures[size_t(slot)];
+    DibImage picture;
     if (first.empty() || !dib_to_24(first) || !dib_duplicate(first, picture)) {
         if (why)
             *why = "the picture cannot be converted";
         return false;
     }
-    s.length = ins_picture_length(picture);
+    s.name = path_file_part(path).substr(0, INS_PICTURE_NAME_MAX);
+    m.pictures[size_t(slot)] = std::move(picture);
+    s.length = ins_picture_length(m.pictures[size_t(slot)]);
     s.transparent = list.transparent ? 1 : 0;
     s.key = colorref_of(list.key);
     if (slot == INS_PICTURE_FRAME && s.transparent)
@@ -82,12 +86,13 @@ InsLoadResult ins_model_load(InstrumentModel& m, const std::string& path)
                 continue;
             std::string& why = r.import_errors[size_t(slot)];
             r.imported[size_t(slot)] = ins_old_picture_path(stored, path, &why);
+            // A picture that cannot be followed or read leaves the slot empty under its name.
             const std::string& file = r.imported[size_t(slot)];
-            if (file.empty()) {
-                m.settings.picture[size_t(slot)].name = path_file_part(stored);
+            if (!file.empty() && ins_picture_import(m, slot, file, &why))
                 continue;
-            }
-            if (!ins_picture_import(m, slot, file, &why) && why.empty())
+            m.settings.picture[size_t(slot)].name =
+                path_file_part(file.empty() ? stored : file).substr(0, INS_PICTURE_NAME_MAX);
+            if (why.empty())
                 why = "the picture cannot be read";
         }
     }

@@ -7,13 +7,13 @@
 #include "instrument/ins_error.h"
 #include "ins_model.h"
 
-// Imports a picture file into a slot: the slot's name becomes the file-name part of the path
-// and its old picture is dropped; then the file is read (any picture format the library
-// reads), its first picture becomes the slot's 24-bit picture with its length, and the file's
-// transparent colour (if it declared one) the slot's key. A frame picture with a transparent
-// colour makes that colour the instrument's transparent colour, in use. An empty path only
-// clears. False (the slot without a picture, its name kept) when the file cannot be read; why
-// names the reason.
+// Imports a picture file into a slot: the file is read (any picture format the library
+// reads), its first picture becomes the slot's 24-bit picture with its length, the slot's name
+// the file-name part of the path, and the file's transparent colour (if it declared one) the
+// slot's key. A frame picture with a transparent colour makes that colour the instrument's
+// transparent colour, in use. An empty path only clears. False when the file cannot be read or
+// its picture cannot be taken: the slot keeps its picture, name, length and key, and why names
+// the reason.
 bool ins_picture_import(InstrumentModel& m, int slot, const std::string& path,
                         std::string* why = nullptr);
 

@@ -15,6 +15,7 @@
 #include "eventually_qt.h"
 #include "gauge_controls.h"
 #include "gauge_fixture.h"
+#include "gauge_place.h"
 #include "gauge_preview.h"
 #include "imaging/codecs/png_write.h"
 #include "imaging/formats/i16_block.h"
@@ -22,6 +23,8 @@
 #include "instrument/ins_file.h"
 #include "gaugemaker/core/ins_raster.h"
 #include "gaugemaker/core/ins_save.h"
+#include "hostile_lists.h"
+#include "ins_fixture.h"
 #include "platform/file_io.h"
 #include "paint_count.h"
 
@@ -213,8 +216,8 @@ TEST(GaugeDialog, PreviewShowsTheWholePictureOnTheScreen)
     EXPECT_EQ(gauge_preview_place(QRect(400, 50, 800, 700), size, area), QPoint(149, 50));
     EXPECT_EQ(gauge_preview_place(QRect(100, 50, 1100, 700), size, area), QPoint(1030, 50));
     EXPECT_EQ(gauge_preview_place(QRect(100, 900, 800, 700), size, area), QPoint(901, 854));
-    EXPECT_EQ(gauge_preview_keep(QRect(-20, -5, 250, 170), area), QPoint(0, 0));
-    EXPECT_EQ(gauge_preview_keep(QRect(1200, 10, 250, 170), area), QPoint(1030, 10));
+    EXPECT_EQ(gauge_window_keep(QRect(-20, -5, 250, 170), area), QPoint(0, 0));
+    EXPECT_EQ(gauge_window_keep(QRect(1200, 10, 250, 170), area), QPoint(1030, 10));
 
     // The designer's own preview: the picture whole inside the screen, the window as large as
     // the picture (the outermost labels stand on its first and last columns).
@@ -257,6 +260,126 @@ TEST(GaugeDialog, FailedSaveKeepsTheDesignerOpenAndMarked)
     EXPECT_TRUE(fx.dialog->designer().modified);
     ASSERT_EQ(fx.prompts.messages.size(), 1u);
     EXPECT_TRUE(fx.prompts.messages[0].startsWith("Cannot save"));
+}
+
+TEST(GaugeDialog, ARefusedPictureKeepsTheOneInPlaceAndSaysWhy)
+{
+    GaugeFixture fx;
+    const std::string path = saved_instrument(fx, "gauge.I16", 0);
+    fx.start({path});
+    ASSERT_TRUE(png_write(gauge_test_picture(), nullptr, 0, fx.file("back.png")));
+    ASSERT_TRUE(file_write_replace(fx.file("long.gif"), hostile_lists::gif_frames(4, 4, 300)));
+    fx.prompts.files.push_back(QString::fromStdString(fx.file("back.png")));
+    fx.dialog->import_command(INS_PICTURE_BACKGROUND);
+    // Saved with its picture: unchanged from here on.
+    fx.prompts.files.push_back(QString::fromStdString(path));
+    fx.dialog->save_as_command();
+    InsDesigner& d = fx.dialog->designer();
+    ASSERT_FALSE(d.modified);
+    const DibBlock picture = d.model.pictures[INS_PICTURE_BACKGROUND].packed;
+    ASSERT_FALSE(picture.empty());
+    const QString title = fx.dialog->windowTitle();
+
+    // Chosen in the dialog, and dropped on the background: refused, told why, nothing changed.
+    fx.prompts.files.push_back(QString::fromStdString(fx.file("long.gif")));
+    fx.dialog->import_command(INS_PICTURE_BACKGROUND);
+    QWidget* bg = fx.dialog->control(GID_BACKGROUND);
+    fx.dialog->drop_file(fx.file("long.gif"), bg->mapTo(fx.dialog.get(), QPoint(5, 5)));
+    ASSERT_EQ(fx.prompts.messages.size(), 2u);
+    for (const QString& m : fx.prompts.messages) {
+        EXPECT_TRUE(m.startsWith("Cannot import the picture\n" +
+                                 QString::fromStdString(fx.file("long.gif"))))
+            << m.toStdString();
+        EXPECT_TRUE(m.contains("300 images")) << m.toStdString();
+    }
+    EXPECT_EQ(d.model.pictures[INS_PICTURE_BACKGROUND].packed, picture);
+    EXPECT_EQ(label_text(fx, GID_PICTURE_NAME), "back.png");
+    EXPECT_EQ(fx.dialog->windowTitle(), title);
+    // Save+Exit writes the picture that is in place under its own name.
+    fx.dialog->save_exit_command();
+    ASSERT_TRUE(fx.dialog->saved_and_closed());
+    auto m = ins_test_model();
+    ASSERT_EQ(ins_model_load(*m, path).error, InsError::NONE);
+    EXPECT_EQ(m->settings.picture[INS_PICTURE_BACKGROUND].name, "back.png");
+    EXPECT_EQ(m->pictures[INS_PICTURE_BACKGROUND].packed, picture);
+}
+
+TEST(GaugeDialog, AFileHandedOverThatDoesNotExistYetIsANewInstrumentAsAtTheStart)
+{
+    GaugeFixture fx;
+    const std::string path = saved_instrument(fx, "gauge.I16", -90);
+    fx.start({path});
+    fx.dialog->load_file(fx.file("new gauge.I16"));  // what a second start hands over
+    InsDesigner& d = fx.dialog->designer();
+    EXPECT_TRUE(fx.prompts.messages.empty());
+    EXPECT_EQ(d.model.settings, ins_settings_defaults());
+    EXPECT_EQ(fx.dialog->windowTitle(), "Instrument Editor - new gauge.I16 *");
+    EXPECT_EQ(label_text(fx, GID_IMAGES), "105 images");
+    EXPECT_EQ(slider(fx, 7230)->value(), -60 / 5);
+    fx.dialog->save_exit_command();
+    ASSERT_TRUE(fx.dialog->saved_and_closed());
+    EXPECT_TRUE(std::filesystem::exists(fx.file("new gauge.I16")));
+}
+
+TEST(GaugeDialog, AnOlderLayoutWithARefusedPictureIsToldAtTheStartAsWhenHandedOver)
+{
+    GaugeFixture fx;
+    ASSERT_TRUE(file_write_replace(fx.file("empty.gif"), hostile_lists::gif_frames(4, 4, 3, 1)));
+    const std::string path = fx.file("old.I16");
+    ASSERT_TRUE(file_write_replace(path, ins_old_layout_file("empty.gif", "")));
+    fx.start({path});
+    ASSERT_EQ(fx.prompts.messages.size(), 1u);
+    EXPECT_TRUE(fx.prompts.messages[0].contains("image 2 is 0 x 0 dots"))
+        << fx.prompts.messages[0].toStdString();
+    EXPECT_EQ(label_text(fx, GID_PICTURE_NAME), "empty.gif");
+    GaugeFixture running;
+    running.start();
+    running.dialog->load_file(path);
+    ASSERT_EQ(running.prompts.messages.size(), 1u);
+    EXPECT_EQ(running.prompts.messages[0], fx.prompts.messages[0]);
+}
+
+TEST(GaugeDialog, StartedNearTheScreensEdgesTheDialogStaysOnTheScreen)
+{
+    // The macro editor passes its client origin: low on the screen the dialog would run past
+    // the bottom edge, and its buttons could not be reached. Each way the dialog fits it stays
+    // inside the screen; where it does not (Qt's offscreen screen is 800 x 600) its left or top
+    // edge stays on the screen. (Also run under a real X server, 1280 x 1024.)
+    GaugeFixture probe;
+    probe.start();
+    const QRect area = probe.dialog->screen()->availableGeometry();
+    const QSize size = probe.dialog->frameGeometry().size();
+    const bool fits_x = size.width() <= area.width(), fits_y = size.height() <= area.height();
+    const struct {
+        int x, y;
+    } starts[] = {{area.right() - size.width() / 2, area.bottom() - size.height() / 2},
+                  {area.left() + 10, area.bottom() - 40},
+                  {area.left() - 300, area.top() - 300}};
+    // Once the window manager's frame is known.
+    const auto placed = [&](const QRect& frame) {
+        return (fits_x ? frame.left() >= area.left() && frame.right() <= area.right()
+                       : frame.left() == area.left()) &&
+               (fits_y ? frame.top() >= area.top() && frame.bottom() <= area.bottom()
+                       : frame.top() == area.top());
+    };
+    for (const auto& c : starts) {
+        GaugeFixture fx;
+        fx.start({fx.file("g.I16"), std::to_string(c.x), std::to_string(c.y)});
+        EXPECT_TRUE(eventually_qt([&] { return placed(fx.dialog->frameGeometry()); }))
+            << c.x << "," << c.y << ": " << fx.dialog->frameGeometry().x() << ","
+            << fx.dialog->frameGeometry().y() << " on " << area.width() << "x" << area.height();
+        QWidget* button = fx.dialog->control(GID_SAVE_EXIT);
+        if (fits_y) {
+            EXPECT_TRUE(area.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())));
+        }
+    }
+    // Where it fits, the dialog opens where it was asked to.
+    if (fits_x && fits_y) {
+        GaugeFixture fx;
+        fx.start(
+            {fx.file("g.I16"), std::to_string(area.left() + 20), std::to_string(area.top() + 10)});
+        EXPECT_EQ(fx.dialog->pos(), QPoint(area.left() + 25, area.top() + 20));
+    }
 }
 
 TEST(GaugeDialog, UnreadableFileKeepsTheSettingsAndTheName)

@@ -50,7 +50,12 @@ void bme_canvas_paint(const PixelForgeState& st, uint32_t* out, int32_t stride, 
         fill_block(out, stride, width, height, 0, 0, width, height, grey);
         return;
     }
-    const Raster& src = bme_transparent(st) && st.drag_tool == 0 ? st.view_bitmap : st.work_bitmap;
+    // The view bitmap while the document is transparent and it has been made (a colour taken as
+    // transparent by a held button makes it on release).
+    const bool view = bme_transparent(st) && st.drag_tool == 0 && !st.view_bitmap.empty() &&
+                      st.view_bitmap.width == st.work_bitmap.width &&
+                      st.view_bitmap.height == st.work_bitmap.height;
+    const Raster& src = view ? st.view_bitmap : st.work_bitmap;
     const int32_t z = st.zoom;
     // The enlarged picture at (1, 1), the background around it; the picture's area is written
     // once. Each row is widened once and copied z times.

@@ -3,13 +3,17 @@
 
 #include "pixelforge/core/bme_colours.h"
 #include "pixelforge/core/bme_picture_options.h"
+#include "pixelforge/core/bme_play.h"
 #include "imaging/formats/imgfile.h"
 #include "imaging/picture/imglist_ops.h"
 #include "imaging/fonts/winfont.h"
+#include "platform/file_io.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -51,11 +55,15 @@ void error(BmeUi& ui, const std::string& text)
     ui.message("Error", text);
 }
 
-bool readable(const std::string& path)
+// Whether the file can be opened for reading, without waiting on a pipe or a device; why
+// says what stands in the way.
+bool readable(const std::string& path, std::string& why)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    std::FILE* f = file_open_regular(path, "rb");
+    if (!f) {
+        why = errno == ENXIO || errno == EISDIR ? "not a regular file" : std::strerror(errno);
         return false;
+    }
     std::fclose(f);
     return true;
 }
@@ -68,8 +76,8 @@ DibImage& slot(PixelForgeState& st, int s)
 // Opens or reads a file into the load list as Open and Append do; false after the message.
 bool load(PixelForgeShell& sh, BmeUi& ui, const std::string& path, ImageList& list)
 {
-    if (!readable(path)) {
-        error(ui, "Cannot Open Bitmapfile <" + path + "> !");
+    if (std::string why; !readable(path, why)) {
+        error(ui, "Cannot Open Bitmapfile <" + path + "> !\n(" + why + ")");
         return false;
     }
     int converted = sh.untitled;
@@ -77,10 +85,9 @@ bool load(PixelForgeShell& sh, BmeUi& ui, const std::string& path, ImageList& li
             imgfile_load_for_edit(list, path, sh.mirror_flag, bme_load_options(sh, &ui), converted);
         !s) {
         imglist_free(list);
-        // A picture too large to take whole says so: it is refused rather than cut short.
-        const bool why = s.error == ImgError::TOO_LARGE || s.error == ImgError::NO_MEMORY;
-        error(ui, "'" + path + "'\n is not a valid Bitmap !" +
-                      (why ? "\n(" + s.message() + ")" : std::string()));
+        // The reader's reason: a picture too large to take whole, for one, is refused rather
+        // than cut short, and says so.
+        error(ui, "'" + path + "'\n is not a valid Bitmap !\n(" + s.message() + ")");
         return false;
     }
     sh.untitled = converted;
@@ -472,6 +479,7 @@ int bme_export(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui)
 
 void bme_new_picture(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui)
 {
+    bme_play_forget(st);
     bme_bitmaps_free(st);
     st.undo_index = st.undo_newest = 0;
     const bool mono = st.colours <= 2;

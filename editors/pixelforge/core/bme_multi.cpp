@@ -1,6 +1,8 @@
 // Picture-list navigation.
 #include "pixelforge/core/bme_multi.h"
 
+#include "pixelforge/core/bme_play.h"
+
 #include <algorithm>
 
 namespace {
@@ -15,12 +17,16 @@ int current_slot(const PixelForgeState& st)
     return int(st.pictures.first) + int(st.pictures.current);
 }
 
-void show_current_slot(PixelForgeState& st)
+void show_current_slot(PixelForgeState& st, bool playing = false)
 {
     const int slot = current_slot(st);
     if (st.view)
         st.view->multi_fields(slot, st.pictures.delay[size_t(slot)]);
-    bme_show_picture(st, st.pictures.images[size_t(slot)]);
+    const DibImage& dib = st.pictures.images[size_t(slot)];
+    if (playing)
+        bme_show_bitmap(st, dib, bme_play_frame(st, slot));
+    else
+        bme_show_picture(st, dib);
 }
 
 // Writes the edited picture back into its slot before another one is shown.
@@ -59,18 +65,31 @@ void bme_multi_prev(PixelForgeState& st)
     show_current_slot(st);
 }
 
-void bme_multi_next(PixelForgeState& st)
+namespace {
+
+// The next picture; while playing a frame already in the editor (the only picture of a list
+// with gaps) is not shown again.
+void multi_next(PixelForgeState& st, bool playing)
 {
     ImageList& l = st.pictures;
     if (l.count == 0 || !any_present(st))
         return;
+    const uint16_t before = l.current;
     do {
         ++l.current;
         if (l.current >= l.count)
             l.current = 0;
     } while (!present(st, current_slot(st)));
-    show_current_slot(st);
+    if (!playing || l.current != before || st.work_bitmap.empty())
+        show_current_slot(st, playing);
     l.current_delay = uint16_t(bme_current_delay(st));
+}
+
+}  // namespace
+
+void bme_multi_next(PixelForgeState& st)
+{
+    multi_next(st, false);
 }
 
 void bme_key_step(PixelForgeState& st, MultiDialogState& dlg, bool right)
@@ -90,6 +109,7 @@ void bme_key_play(PixelForgeState& st, MultiDialogState& dlg)
 {
     if (dlg.open && dlg.play_text == "Play") {
         store_current(st);
+        bme_play_forget(st);  // a play of its own: frames held before may have changed
         st.pictures.current_delay = uint16_t(bme_current_delay(st));
         dlg.play_text = "Stop";
     } else {
@@ -145,8 +165,10 @@ void bme_multi_set_delay(PixelForgeState& st, const std::string& text)
 void bme_play_tick(PixelForgeState& st)
 {
     ImageList& l = st.pictures;
-    if (l.count < 2 || l.current_delay == 0)
+    if (l.count < 2 || l.current_delay == 0) {
+        bme_play_forget(st);  // stopped: the frames it held are let go
         return;
+    }
     if (--l.current_delay == 0)
-        bme_multi_next(st);
+        multi_next(st, true);
 }

@@ -1,6 +1,7 @@
 // The editor state: pictures in and out of the working bitmap, the view bitmap and undo.
 #include "pixelforge/core/bme_state.h"
 
+#include "pixelforge/core/bme_play.h"
 #include "pixelforge/core/bme_text.h"
 #include "imaging/picture/palette.h"
 
@@ -28,28 +29,82 @@ bool bme_transparent(const PixelForgeState& st)
     return st.pictures.transparent != 0;
 }
 
-Raster bme_dib_to_bitmap(PixelForgeState& st, const DibImage& dib)
+namespace {
+
+void take_palette(PixelForgeState& st, const DibImage& dib)
 {
-    if (dib.empty() || dib.width() < 1 || dib.height() < 1)
-        return {};
     if (dib.bpp() <= 8)
         for (uint32_t i = 0; i < std::min<uint32_t>(dib.colours, 256); ++i)
             st.palette[i] = colorref_of(dib_palette_entry(dib, i));
     st.colour_mask = 0xFFFFFF;
-    Raster r = raster_make(dib.width(), dib.height(), dib.bpp() == 1);
-    for (int32_t y = 0; y < r.height; ++y)
-        for (int32_t x = 0; x < r.width; ++x)
-            r.at(x, y) = raster_ink(r, dib_pixel(dib, x, y));
+}
+
+// The colour of a pixel of a row of 16, 24 or 32 bits, as dib_pixel gives it.
+ColorRef deep_colour(const uint8_t* row, int bpp, int32_t x)
+{
+    switch (bpp) {
+    case 16: return colorref_of(rgb565_expand(uint16_t(row[2 * x] | row[2 * x + 1] << 8)));
+    case 24: return rgb_colorref(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    case 32: return rgb_colorref(row[4 * x + 3], row[4 * x + 2], row[4 * x + 1]);
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+Raster bme_dib_to_bitmap(PixelForgeState& st, const DibImage& dib)
+{
+    if (dib.empty() || dib.width() < 1 || dib.height() < 1)
+        return {};
+    take_palette(st, dib);
+    const int bpp = dib.bpp();
+    Raster r = raster_make(dib.width(), dib.height(), bpp == 1);
+    // Row by row; palette pictures through their table (values beyond it are black).
+    std::array<ColorRef, 256> table{};
+    if (bpp <= 8)
+        for (uint32_t i = 0; i < (1u << bpp); ++i)
+            table[i] = raster_ink(r, colorref_of(dib_palette_entry(dib, i)));
+    for (int32_t y = 0; y < r.height; ++y) {
+        const uint8_t* row = dib.row(y);
+        ColorRef* out = &r.px[size_t(y) * size_t(r.width)];
+        switch (bpp) {
+        case 1:
+            for (int32_t x = 0; x < r.width; ++x)
+                out[x] = table[(row[x >> 3] >> (7 - (x & 7))) & 1];
+            break;
+        case 4:
+            for (int32_t x = 0; x < r.width; ++x)
+                out[x] = table[(x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4)];
+            break;
+        case 8:
+            for (int32_t x = 0; x < r.width; ++x)
+                out[x] = table[row[x]];
+            break;
+        default:
+            for (int32_t x = 0; x < r.width; ++x)
+                out[x] = raster_ink(r, deep_colour(row, bpp, x));
+            break;
+        }
+    }
     return r;
 }
 
 void bme_show_picture(PixelForgeState& st, const DibImage& dib)
+{
+    bme_play_forget(st);
+    bme_bitmaps_free(st);
+    Raster bitmap = bme_dib_to_bitmap(st, dib);
+    bme_show_bitmap(st, dib, std::move(bitmap));
+}
+
+void bme_show_bitmap(PixelForgeState& st, const DibImage& dib, Raster bitmap)
 {
     st.width = dib.width();
     st.height = dib.height();
     st.colours = int32_t(dib.colours);
     st.bpp = dib.bpp();
     st.palette_format = dib_palette_format(dib);
+    take_palette(st, dib);
     st.transparent_index = -1;
     if (bme_transparent(st)) {
         st.transparent_colour = colorref_of(st.pictures.key);
@@ -60,11 +115,15 @@ void bme_show_picture(PixelForgeState& st, const DibImage& dib)
                     break;
                 }
     }
-    bme_bitmaps_free(st);
+    for (UndoEntry& e : st.undo)
+        e = UndoEntry{};
     st.undo_newest = st.undo_index = 0;
-    st.undo[0] = {bme_dib_to_bitmap(st, dib), st.width, st.height};
-    if (st.undo[0].bitmap.empty())
+    st.undo[0] = {std::move(bitmap), st.width, st.height};
+    if (st.undo[0].bitmap.empty()) {
+        st.work_bitmap = {};
+        st.view_bitmap = {};
         return;
+    }
     st.work_bitmap = st.undo[0].bitmap;
     bme_view_update(st);
     bme_zoom_fit(st);
@@ -205,10 +264,12 @@ void bme_bitmaps_free(PixelForgeState& st)
 
 void bme_view_update(PixelForgeState& st)
 {
+    if (!bme_transparent(st)) {
+        st.view_bitmap = {};
+        return;
+    }
     st.view_bitmap = st.work_bitmap;
     st.view_bitmap.mono = false;
-    if (!bme_transparent(st))
-        return;
     for (ColorRef& c : st.view_bitmap.px)
         if (c == st.transparent_colour)
             c = BME_GREY;

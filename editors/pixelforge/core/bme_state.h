@@ -61,6 +61,24 @@ struct PlaceTextFont {
 class BmeView;
 struct BmeTextCache;
 
+// The frames a playing animation has shown, each converted once while it plays: when the next
+// frame comes, the one leaving gives its raster back from the undo table, and the play takes it
+// again when it returns to that slot. They serve one play only: forgotten when it starts, when
+// a picture is shown any other way and once it has stopped. At most `limit` bytes are held;
+// frames beyond it are converted each time they come.
+constexpr size_t BME_PLAY_HOLD_LIMIT = size_t(1) << 30;
+struct BmePlayFrames {
+    struct Held {
+        Raster bitmap;                   // empty: none held
+        const uint8_t* block = nullptr;  // the picture it was made from: its block and size
+        size_t size = 0;
+    };
+    std::array<Held, IMGLIST_SLOTS> held;
+    int shown = -1;    // the slot the play showed last: undo state 0 is its conversion
+    size_t bytes = 0;  // the pixels held
+    size_t limit = BME_PLAY_HOLD_LIMIT;
+};
+
 struct PixelForgeState {
     PixelForgeState();
     ~PixelForgeState();
@@ -81,7 +99,7 @@ struct PixelForgeState {
     std::array<ColorRef, 256> new_palette{};
 
     Raster work_bitmap;  // empty: no picture can be edited
-    Raster view_bitmap;  // the working bitmap with transparent pixels grey
+    Raster view_bitmap;  // the working bitmap with transparent pixels grey (while transparent)
     std::array<UndoEntry, UNDO_STATES> undo;
     int32_t undo_index = 0;
     int32_t undo_newest = 0;
@@ -112,6 +130,8 @@ struct PixelForgeState {
     ColorRef picker_colour = 0, picker_base = 0xFFFFFF;
     Raster picker_field, picker_shade, picker_blend;
 
+    BmePlayFrames play;
+
     BmeView* view = nullptr;
     std::unique_ptr<BmeTextCache> text_cache;  // the text tool's last font
 };
@@ -138,6 +158,9 @@ DibImage* bme_current_dib(PixelForgeState& st);
 // restarted with it as its only state. Without a working bitmap (a picture that cannot be
 // made into one) the table stays empty.
 void bme_show_picture(PixelForgeState& st, const DibImage& dib);
+// The same with the picture's raster already made (bme_dib_to_bitmap of dib). The working
+// bitmap keeps its block where the raster fits in it.
+void bme_show_bitmap(PixelForgeState& st, const DibImage& dib, Raster bitmap);
 
 // The picture as a raster: monochrome for 1 bit, else 24-bit colours; fills `palette` for
 // palette pictures. Empty for an empty or unusable picture.
@@ -155,7 +178,7 @@ int bme_bitmap_to_dib(const PixelForgeState& st, DibImage& dib);
 void bme_bitmaps_free(PixelForgeState& st);
 void bme_bitmaps_clear(PixelForgeState& st);
 // The view bitmap: the working bitmap with every pixel of the transparent colour grey while
-// the document is transparent.
+// the document is transparent; empty while it is not (the canvas shows the working bitmap).
 void bme_view_update(PixelForgeState& st);
 // The working bitmap's pixel.
 ColorRef bme_pixel(const PixelForgeState& st, int32_t x, int32_t y);

@@ -62,8 +62,9 @@ inline std::vector<uint8_t> empty_rle8_bmp(int side, int n)
 
 // A GIF of a w x h screen with a 16-colour global table and `frames` images, each declaring the
 // whole screen and holding four dots of LZW data (the rest of it index 0): about 27 bytes a
-// frame (5.5 KB for 200 frames of 1024 x 768 dots).
-inline std::vector<uint8_t> gif_frames(int w, int h, int frames)
+// frame (5.5 KB for 200 frames of 1024 x 768 dots). The image at index `empty` (from 0), if
+// any, declares 0 x 0 dots.
+inline std::vector<uint8_t> gif_frames(int w, int h, int frames, int empty = -1)
 {
     std::vector<uint8_t> f{'G', 'I', 'F', '8', '9', 'a'};
     auto le16 = [&f](int v) {
@@ -80,8 +81,8 @@ inline std::vector<uint8_t> gif_frames(int w, int h, int frames)
         f.push_back(',');
         le16(0);
         le16(0);
-        le16(w);
-        le16(h);
+        le16(k == empty ? 0 : w);
+        le16(k == empty ? 0 : h);
         f.push_back(0);
         // Minimum code size 4: clear (16), dots 1, 2, 3, 4 (table entries 18..20 made on the
         // way, codes stay 5 bits), end (17); packed least significant bit first.

@@ -2,6 +2,9 @@
 
 #include "gaugemaker/core/ins_designer.h"
 #include "gaugemaker/core/ins_save.h"
+#include "hostile_lists.h"
+#include "imaging/codecs/bmp.h"
+#include "imaging/codecs/png_write.h"
 #include "ins_fixture.h"
 #include "platform/file_io.h"
 #include "platform/ini.h"
@@ -179,6 +182,130 @@ TEST(InsDesigner, AnimationRendersEachFrameOnce)
     ins_anim_tick(*d);
     ins_anim_tick(*d);
     EXPECT_EQ(d->shown_frame, 1);
+}
+
+TEST(InsDesigner, ARefusedPictureLeavesTheOneInPlace)
+{
+    // Both slots hold a picture (the frame picture's key in use), the instrument is saved.
+    InsScratch dir;
+    ASSERT_TRUE(bmp_write(ins_test_picture(8, 6, 0x102030), dir.file("back.bmp")));
+    const DibImage frame = ins_test_picture(9, 9, 0x00FF00);
+    const BgrTriple key = bgr_of(0x00FF00);
+    ASSERT_TRUE(png_write(frame, &key, 1, dir.file("frame.png")));
+    auto d = designer();
+    ins_designer_start(*d, {});
+    std::string why;
+    ASSERT_TRUE(ins_designer_import(*d, INS_PICTURE_BACKGROUND, dir.file("back.bmp"), &why));
+    ASSERT_TRUE(ins_designer_import(*d, INS_PICTURE_FRAME, dir.file("frame.png"), &why));
+    d->modified = false;
+    const auto settings = ins_settings_encode(d->model.settings);
+    const std::array<DibBlock, INS_PICTURES> pictures = {d->model.pictures[0].packed,
+                                                         d->model.pictures[1].packed};
+    const DibBlock preview = d->preview_picture.packed;
+
+    // Files that cannot be taken, each with the reason it is refused.
+    ASSERT_TRUE(file_write_replace(dir.file("long.gif"), hostile_lists::gif_frames(4, 4, 300)));
+    ASSERT_TRUE(file_write_replace(dir.file("empty.gif"), hostile_lists::gif_frames(4, 4, 3, 1)));
+    ASSERT_TRUE(file_write_replace(dir.file("junk.bmp"), std::vector<uint8_t>{'B', 'M', 1, 2}));
+    const struct {
+        const char* file;
+        const char* reason;
+    } refused[] = {
+        {"long.gif", "300 images"},
+        {"empty.gif", "image 2 is 0 x 0 dots"},
+        {"junk.bmp", ""},
+        {"missing.png", ""},
+    };
+    for (int slot : {INS_PICTURE_BACKGROUND, INS_PICTURE_FRAME}) {
+        for (const auto& c : refused) {
+            why.clear();
+            EXPECT_FALSE(ins_designer_import(*d, slot, dir.file(c.file), &why)) << c.file;
+            EXPECT_FALSE(why.empty()) << c.file;
+            EXPECT_NE(why.find(c.reason), std::string::npos) << c.file << ": " << why;
+            EXPECT_EQ(ins_settings_encode(d->model.settings), settings) << c.file;
+            EXPECT_EQ(d->model.pictures[0].packed, pictures[0]) << c.file;
+            EXPECT_EQ(d->model.pictures[1].packed, pictures[1]) << c.file;
+            EXPECT_EQ(d->preview_picture.packed, preview) << c.file;
+            EXPECT_FALSE(d->modified) << c.file;
+            EXPECT_FALSE(ins_apply_changes(*d, 1, false)) << c.file;
+        }
+    }
+    EXPECT_EQ(d->model.settings.picture[0].name, "back.bmp");
+    EXPECT_EQ(d->model.settings.picture[1].name, "frame.png");
+    // Clearing still empties a slot.
+    ins_designer_clear_picture(*d, INS_PICTURE_FRAME);
+    EXPECT_EQ(d->model.settings.picture[1], PictureSlot{});
+    EXPECT_TRUE(d->model.pictures[1].empty());
+}
+
+TEST(InsDesigner, AFileThatDoesNotExistYetIsANewInstrumentAtStartAndWhenHandedOver)
+{
+    InsScratch dir;
+    auto m = ins_test_model();
+    m->settings.rp_size = 11;
+    m->settings.resolution = INS_RES_MAIN_SCALE;
+    const std::string path = dir.file("g.I16");
+    ASSERT_EQ(ins_save(*m, path, {}), InsError::NONE);
+    ASSERT_TRUE(bmp_write(ins_test_picture(8, 6, 0x102030), dir.file("back.bmp")));
+
+    // At the start: the default instrument under the name, marked once the dialog is filled.
+    auto first = designer();
+    const InsOpenResult started = ins_designer_start(*first, dir.file("new.I16"));
+    EXPECT_TRUE(started.created);
+    EXPECT_TRUE(ins_open_notice(started).empty());
+    EXPECT_EQ(first->model.settings, ins_settings_defaults());
+    EXPECT_TRUE(ins_apply_changes(*first, 1, false));
+    EXPECT_EQ(ins_title(*first), "Instrument Editor - new.I16 *");
+
+    // Handed to a designer that holds an instrument with a picture: the same.
+    auto running = designer();
+    ASSERT_TRUE(ins_designer_start(*running, path).loaded);
+    ASSERT_TRUE(
+        ins_designer_import(*running, INS_PICTURE_BACKGROUND, dir.file("back.bmp"), nullptr));
+    const InsOpenResult handed = ins_designer_open(*running, dir.file("other.I16"));
+    EXPECT_TRUE(handed.created);
+    EXPECT_FALSE(handed.loaded);
+    EXPECT_TRUE(ins_open_notice(handed).empty());
+    EXPECT_EQ(running->model.settings, ins_settings_defaults());
+    EXPECT_TRUE(running->model.pictures[0].empty());
+    EXPECT_EQ(running->current_file, dir.file("other.I16"));
+    EXPECT_TRUE(ins_apply_changes(*running, 1, false));
+    EXPECT_EQ(ins_title(*running), "Instrument Editor - other.I16 *");
+    EXPECT_EQ(running->model.geo.frames, first->model.geo.frames);
+    EXPECT_EQ(ins_save_as_action(*running), InsSaveAction::SAVE);
+
+    // A file that is there but cannot be read is told and changes nothing.
+    ASSERT_TRUE(ins_designer_open(*running, path).loaded);
+    ASSERT_TRUE(file_write_replace(dir.file("bad.I16"), std::vector<uint8_t>(40, 7)));
+    const InsOpenResult bad = ins_designer_open(*running, dir.file("bad.I16"));
+    EXPECT_FALSE(bad.loaded || bad.created);
+    EXPECT_NE(ins_open_notice(bad).find("bad.I16"), std::string::npos);
+    EXPECT_EQ(running->current_file, path);
+    EXPECT_EQ(running->model.settings.rp_size, 11);
+}
+
+TEST(InsDesigner, AnOlderLayoutTellsWhereItsPicturesCameFromAtStartAsWhenHandedOver)
+{
+    InsScratch dir;
+    ASSERT_TRUE(file_write_replace(dir.file("empty.gif"), hostile_lists::gif_frames(4, 4, 3, 1)));
+    ASSERT_TRUE(bmp_write(ins_test_picture(8, 6, 0x102030), dir.file("frame.bmp")));
+    const std::string path = dir.file("old.I16");
+    ASSERT_TRUE(file_write_replace(path, ins_old_layout_file("empty.gif", "frame.bmp")));
+    auto started = designer();
+    const std::string at_start = ins_open_notice(ins_designer_start(*started, path));
+    auto running = designer();
+    ins_designer_start(*running, {});
+    const std::string handed = ins_open_notice(ins_designer_open(*running, path));
+    EXPECT_EQ(at_start, handed);
+    EXPECT_EQ(at_start, "The pictures of this instrument were imported from:\n" +
+                            dir.file("empty.gif") + " (" + "the header holds values the format " +
+                            "does not allow: image 2 is 0 x 0 dots)\n" + dir.file("frame.bmp"));
+    // The refused picture's name stays in its slot, without a picture.
+    for (const auto& d : {started.get(), running.get()}) {
+        EXPECT_EQ(d->model.settings.picture[INS_PICTURE_BACKGROUND].name, "empty.gif");
+        EXPECT_TRUE(d->model.pictures[INS_PICTURE_BACKGROUND].empty());
+        EXPECT_FALSE(d->model.pictures[INS_PICTURE_FRAME].empty());
+    }
 }
 
 }  // namespace

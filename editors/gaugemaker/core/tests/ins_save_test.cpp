@@ -204,18 +204,6 @@ TEST(InsSave, UnwritableFileIsReportedAndTheFramesAreEmptied)
     EXPECT_EQ(m->frame_list.count, 0);
 }
 
-// A file of the older layout whose pictures are named by the given paths.
-Bytes old_layout_file(const std::string& background, const std::string& frame)
-{
-    InstrumentFile f;
-    f.image_block = {1, 2, 3};
-    f.settings_block.assign(INS_OLD_SETTINGS_SIZE, 0);
-    std::memcpy(f.settings_block.data(), frame.data(), frame.size());
-    std::memcpy(f.settings_block.data() + 1640, background.data(), background.size());
-    put_le32(f.settings_block.data() + 524 + 12, 100);  // length_begin
-    return ins_file_bytes(f);
-}
-
 TEST(InsLoad, OlderLayoutImportsItsPicturesFromTheirPaths)
 {
     InsScratch dir;
@@ -223,7 +211,8 @@ TEST(InsLoad, OlderLayoutImportsItsPicturesFromTheirPaths)
     const DibImage pic = ins_test_picture(8, 6, 0x102030);
     ASSERT_TRUE(bmp_write(pic, dir.file("pics/back.bmp")));
     const std::string path = dir.file("old.I16");
-    ASSERT_TRUE(file_write_replace(path, old_layout_file("pics\\back.bmp", "C:\\gone\\frame.bmp")));
+    ASSERT_TRUE(
+        file_write_replace(path, ins_old_layout_file("pics\\back.bmp", "C:\\gone\\frame.bmp")));
     auto m = ins_test_model();
     const InsLoadResult r = ins_model_load(*m, path);
     ASSERT_EQ(r.error, InsError::NONE);
@@ -248,7 +237,7 @@ TEST(InsLoad, OlderLayoutPicturePathNamingAPipeOrAFolderIsRefusedAtOnce)
     ASSERT_EQ(::mkfifo(dir.file("pipe.bmp").c_str(), 0600), 0);
     std::filesystem::create_directory(dir.file("folder.bmp"));
     const std::string path = dir.file("old.I16");
-    ASSERT_TRUE(file_write_replace(path, old_layout_file("folder.bmp", "pipe.bmp")));
+    ASSERT_TRUE(file_write_replace(path, ins_old_layout_file("folder.bmp", "pipe.bmp")));
     auto m = ins_test_model();
     const InsLoadResult r = ins_model_load(*m, path);
     ASSERT_EQ(r.error, InsError::NONE);
@@ -271,7 +260,7 @@ TEST(InsLoad, FramePathNamingAMultiPictureBlockBeyondAListIsRefusedFromItsEntrie
         file_write_replace(dir.file("shared.g16"), hostile_lists::shared_data_g16(255, 8192)));
     ASSERT_TRUE(bmp_write(ins_test_picture(8, 6, 0x102030), dir.file("back.bmp")));
     const std::string path = dir.file("old.I16");
-    ASSERT_TRUE(file_write_replace(path, old_layout_file("back.bmp", "shared.g16")));
+    ASSERT_TRUE(file_write_replace(path, ins_old_layout_file("back.bmp", "shared.g16")));
     auto m = ins_test_model();
     const InsLoadResult r = ins_model_load(*m, path);
     ASSERT_EQ(r.error, InsError::NONE);

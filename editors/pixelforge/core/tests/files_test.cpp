@@ -12,6 +12,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Editor {
@@ -191,9 +193,11 @@ TEST(BmeFiles, UnreadableAndInvalidFilesKeepTheDocument)
     EXPECT_FALSE(bme_open_file(e.sh, e.st, e.ui, e.dir.file("missing.bmp")));
     EXPECT_FALSE(bme_open_file(e.sh, e.st, e.ui, junk));
     ASSERT_EQ(e.ui.messages.size(), 2u);
-    EXPECT_EQ(e.ui.messages[0].text,
-              "Cannot Open Bitmapfile <" + e.dir.file("missing.bmp") + "> !");
-    EXPECT_EQ(e.ui.messages[1].text, "'" + junk + "'\n is not a valid Bitmap !");
+    EXPECT_EQ(e.ui.messages[0].text, "Cannot Open Bitmapfile <" + e.dir.file("missing.bmp") +
+                                         "> !\n(No such file or directory)");
+    EXPECT_EQ(e.ui.messages[1].text,
+              "'" + junk +
+                  "'\n is not a valid Bitmap !\n(the file ends before the picture is complete)");
     EXPECT_EQ(e.sh.current_path, good);
     EXPECT_EQ(e.st.work_bitmap.at(0, 0), RASTER_BLACK);
 }
@@ -214,6 +218,43 @@ TEST(BmeFiles, AGifTooLargeToOpenWholeSaysWhy)
                                          "than allowed: 256 images, a picture list has slots for "
                                          "255)");
     EXPECT_EQ(e.sh.current_path, good);
+}
+
+TEST(BmeFiles, EveryRefusalNamesItsReasonAndKeepsTheDocument)
+{
+    Editor e;
+    const std::string good = e.dir.file("good.bmp");
+    write_mono(good, {"#."});
+    ASSERT_TRUE(file_write_replace(e.dir.file("empty.gif"), hostile_lists::gif_frames(4, 4, 3, 1)));
+    ASSERT_TRUE(file_write_replace(e.dir.file("short.png"), std::vector<uint8_t>{0x89, 'P', 'N'}));
+    std::filesystem::create_directory(e.dir.file("folder.bmp"));
+    // Opening a pipe for reading would wait for a writer: refused at once.
+    ASSERT_EQ(::mkfifo(e.dir.file("pipe.bmp").c_str(), 0600), 0);
+    ASSERT_TRUE(bme_open_file(e.sh, e.st, e.ui, good));
+    const struct {
+        const char* file;
+        const char* text;  // the message after the path
+    } refused[] = {
+        {"empty.gif", "'\n is not a valid Bitmap !\n(the header holds values the format does not "
+                      "allow: image 2 is 0 x 0 dots)"},
+        {"short.png", "'\n is not a valid Bitmap !\n(not a file of this picture type)"},
+        {"folder.bmp", "> !\n(not a regular file)"},
+        {"pipe.bmp", "> !\n(not a regular file)"},
+    };
+    for (const auto& c : refused) {
+        e.ui.messages.clear();
+        const std::string path = e.dir.file(c.file);
+        EXPECT_FALSE(bme_open_file(e.sh, e.st, e.ui, path)) << c.file;
+        EXPECT_FALSE(bme_append_file(e.sh, e.st, e.ui, path)) << c.file;
+        ASSERT_EQ(e.ui.messages.size(), 2u) << c.file;
+        for (const auto& m : e.ui.messages) {
+            EXPECT_EQ(m.caption, "Error");
+            EXPECT_TRUE(m.text.ends_with(path + c.text)) << m.text;
+        }
+        EXPECT_EQ(e.sh.current_path, good);
+        EXPECT_EQ(e.st.pictures.count, 1);
+        EXPECT_EQ(e.st.work_bitmap.at(0, 0), RASTER_BLACK);
+    }
 }
 
 TEST(BmeFiles, FilesNamedAtStartKeepTheirDelaysAloneAndPlayTogether)

@@ -25,6 +25,41 @@ int slot(const PixelForgeState& st)
     return st.pictures.first + st.pictures.current;
 }
 
+// An animation of n frames of 3 x 2 dots in slots 1..n, 8 bits, frame k all of palette entry
+// k, each with the delay; frame 1 shown.
+void animation(PixelForgeState& st, int n, int delay)
+{
+    imglist_free(st.pictures);
+    st.pictures.first = 1;
+    st.pictures.count = uint16_t(n);
+    for (int k = 1; k <= n; ++k) {
+        DibImage d = blank_dib(3, 2, 8);
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < 3; ++x)
+                dib_put_index(d, x, y, uint32_t(k));
+        st.pictures.images[size_t(k)] = std::move(d);
+        st.pictures.delay[size_t(k)] = uint8_t(delay);
+    }
+    st.pictures.current = 0;
+    st.canvas_width = st.canvas_height = 50;
+    bme_show_picture(st, st.pictures.images[1]);
+}
+
+// The frame as the editor makes it from its picture.
+Raster converted(const PixelForgeState& st, int slot)
+{
+    PixelForgeState scratch;
+    return bme_dib_to_bitmap(scratch, st.pictures.images[size_t(slot)]);
+}
+
+int held(const PixelForgeState& st)
+{
+    int n = 0;
+    for (const auto& h : st.play.held)
+        n += !h.bitmap.empty();
+    return n;
+}
+
 }  // namespace
 
 TEST(BmeMulti, SteppingWrapsAndSkipsEmptySlots)
@@ -129,4 +164,97 @@ TEST(BmeMulti, DelayFieldIsLimitedTo127AndOnePictureOnlyResetsTheButton)
     bme_key_step(one, dlg, true);
     EXPECT_EQ(slot(one), 1);
     EXPECT_EQ(dlg.play_text, "Play");
+}
+
+TEST(BmePlay, EachFrameIsConvertedOnceAndDrawnOnceWhenItComes)
+{
+    PixelForgeState st;
+    CountingView v;
+    st.view = &v;
+    MultiDialogState dlg{.open = true, .play_text = "Play"};
+    animation(st, 3, 2);
+    v.repaints = 0;
+    bme_key_play(st, dlg);
+    // Two ticks a frame, drawn once when it comes; the frame leaving is held.
+    const int order[] = {2, 3, 1, 2, 3, 1, 2};
+    for (size_t i = 0; i < std::size(order); ++i) {
+        bme_play_tick(st);
+        EXPECT_EQ(v.repaints, int(i)) << "between frames nothing is drawn";
+        bme_play_tick(st);
+        ASSERT_EQ(slot(st), order[i]);
+        EXPECT_EQ(v.repaints, int(i) + 1);
+        // Shown as the editor shows any picture: its undo state 0 and the working bitmap.
+        EXPECT_EQ(st.work_bitmap.px, converted(st, order[i]).px) << i;
+        EXPECT_EQ(st.undo[0].bitmap.px, st.work_bitmap.px) << i;
+        EXPECT_EQ(st.undo_newest, 0);
+        EXPECT_EQ(held(st), std::min(int(i), 2)) << i;  // frame 1 was shown before the play
+    }
+    EXPECT_EQ(st.play.bytes, 2 * 6 * sizeof(ColorRef));
+    // The second round takes what the first one converted: a change made to the pictures'
+    // bytes behind the editor's back does not show.
+    for (int k : {1, 3})
+        dib_put_index(st.pictures.images[size_t(k)], 0, 0, 9);
+    bme_play_tick(st);
+    bme_play_tick(st);
+    ASSERT_EQ(slot(st), 3);
+    EXPECT_NE(st.work_bitmap.px, converted(st, 3).px);
+    EXPECT_EQ(st.work_bitmap.px, std::vector<ColorRef>(6, st.work_bitmap.at(2, 1)));
+
+    // Stopped (by a stroke), the next tick lets every held frame go.
+    st.work_bitmap.at(0, 0) = RASTER_BLACK;
+    bme_undo_push(st, UNDO_STORE);
+    EXPECT_EQ(st.pictures.current_delay, 0);
+    bme_play_tick(st);
+    EXPECT_EQ(held(st), 0);
+    EXPECT_EQ(st.play.bytes, 0u);
+}
+
+TEST(BmePlay, HeldFramesStayWithinTheLimitAndGoWhenTheDocumentChanges)
+{
+    PixelForgeState st;
+    MultiDialogState dlg{.open = true, .play_text = "Play"};
+    animation(st, 4, 1);
+    st.play.limit = 2 * 6 * sizeof(ColorRef);  // two frames
+    bme_key_play(st, dlg);
+    for (int i = 0; i < 9; ++i) {
+        bme_play_tick(st);
+        EXPECT_LE(st.play.bytes, st.play.limit);
+        EXPECT_EQ(st.work_bitmap.px, converted(st, slot(st)).px) << i;
+    }
+    EXPECT_GT(held(st), 0);
+    // Any other picture shown (a step, an opened file) starts from nothing held.
+    bme_key_step(st, dlg, true);
+    EXPECT_EQ(held(st), 0);
+    EXPECT_EQ(st.play.shown, -1);
+    // So does a new play: the frames may have been edited meanwhile.
+    bme_key_play(st, dlg);
+    bme_play_tick(st);
+    bme_play_tick(st);
+    EXPECT_EQ(held(st), 1);
+    dlg.play_text = "Play";
+    bme_key_play(st, dlg);
+    EXPECT_EQ(held(st), 0);
+}
+
+TEST(BmePlay, TheOnlyPictureOfAListWithGapsIsNotShownAgain)
+{
+    // Slots 1..3 with a picture in slot 2 only: each round comes back to it.
+    PixelForgeState st;
+    CountingView v;
+    st.view = &v;
+    MultiDialogState dlg{.open = true, .play_text = "Play"};
+    font_list(st, 1, 3, {2});
+    st.pictures.delay[2] = 1;
+    st.work_bitmap.at(0, 0) = RASTER_BLACK;
+    bme_undo_push(st, UNDO_STORE);
+    v.repaints = 0;
+    v.sims.clear();
+    bme_key_play(st, dlg);
+    for (int i = 0; i < 10; ++i)
+        bme_play_tick(st);
+    EXPECT_EQ(slot(st), 2);
+    EXPECT_EQ(st.pictures.current_delay, 1) << "still playing";
+    EXPECT_EQ(v.repaints, 0);
+    EXPECT_TRUE(v.sims.empty());
+    EXPECT_EQ(st.undo_newest, 1) << "the edit can still be undone";
 }

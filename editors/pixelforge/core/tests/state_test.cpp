@@ -1,5 +1,6 @@
 // The editor state: pictures written back at every depth, transparency, and the undo table.
 #include "bme_fixture.h"
+#include "pixelforge/core/bme_canvas.h"
 #include "pixelforge/core/bme_tools.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,60 @@ TEST(BmeShow, TransparentKeyFindsItsExactPaletteEntryAndShowsGrey)
     st.pictures.key = {3, 251, 7};
     show_single(st, d);
     EXPECT_EQ(st.transparent_index, -1);
+}
+
+TEST(BmeShow, PicturesOfEveryDepthBecomeTheColoursTheirPixelsHave)
+{
+    // Odd widths put pixels at every bit and nibble of a row; palette pictures have fewer
+    // entries than their depth holds (a value beyond the table is black).
+    const struct {
+        int bpp;
+        uint32_t entries;
+    } depths[] = {{1, 2}, {4, 5}, {8, 7}, {16, 0}, {24, 0}, {32, 0}};
+    for (const auto& c : depths) {
+        DibImage d;
+        ASSERT_TRUE(dib_alloc(d, 13, 3, c.bpp, c.entries)) << c.bpp;
+        for (uint32_t i = 0; i < c.entries; ++i)
+            dib_set_palette_entry(d, i, {uint8_t(40 * i), uint8_t(255 - 30 * i), uint8_t(7 * i)});
+        uint32_t v = 0x1234567;
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 13; ++x) {
+                v = v * 1103515245u + 12345u;
+                dib_put_index(d, x, y, c.bpp <= 8 ? (v >> 8) % (1u << c.bpp) : v >> 3);
+            }
+        PixelForgeState st;
+        const Raster r = bme_dib_to_bitmap(st, d);
+        ASSERT_EQ(r.width, 13) << c.bpp;
+        ASSERT_EQ(r.height, 3) << c.bpp;
+        EXPECT_EQ(r.mono, c.bpp == 1);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 13; ++x)
+                ASSERT_EQ(r.at(x, y), raster_ink(r, dib_pixel(d, x, y)))
+                    << c.bpp << " bits at " << x << "," << y;
+    }
+}
+
+TEST(BmeShow, TheViewBitmapIsMadeOnlyWhileTheDocumentIsTransparent)
+{
+    DibImage d = blank_dib(4, 1, 8);
+    dib_put_index(d, 1, 0, 12);
+    PixelForgeState st;
+    show_single(st, d);
+    EXPECT_TRUE(st.view_bitmap.empty());
+    // Painted from the working bitmap.
+    std::vector<uint32_t> out(size_t(st.canvas_width + 1) * size_t(st.canvas_height + 1));
+    bme_canvas_paint(st, out.data(), st.canvas_width + 1, st.canvas_width + 1,
+                     st.canvas_height + 1);
+    const ColorRef c = st.work_bitmap.at(1, 0);
+    const uint32_t entry12 = 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+    EXPECT_EQ(out[size_t(st.canvas_width + 1) + 1 + size_t(st.zoom)], entry12);
+    st.pictures.transparent = 1;
+    st.pictures.key = dib_palette_entry(d, 12);
+    show_single(st, d);
+    EXPECT_EQ(st.view_bitmap.at(1, 0), BME_GREY);
+    bme_canvas_paint(st, out.data(), st.canvas_width + 1, st.canvas_width + 1,
+                     st.canvas_height + 1);
+    EXPECT_EQ(out[size_t(st.canvas_width + 1) + 1 + size_t(st.zoom)], 0xFF808080u);
 }
 
 TEST(BmeShow, TellsTheWindowsAndMirrorsWithPreparation)

@@ -22,5 +22,9 @@ std::unique_ptr<InstrumentModel> ins_test_model();
 // Number of pixels of the picture with exactly this colour.
 long ins_count_colour(const DibImage& dib, ColorRef colour);
 
+// The bytes of an instrument file of the older layout whose pictures are named by the given
+// paths (as the older designer stored them).
+std::vector<uint8_t> ins_old_layout_file(const std::string& background, const std::string& frame);
+
 // The golden PNG of this folder's tests.
 std::string ins_golden(const std::string& name);
