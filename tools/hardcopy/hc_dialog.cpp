@@ -810,6 +810,22 @@ void HcDialog::changeEvent(QEvent* e)
 
 void HcDialog::closeEvent(QCloseEvent* e)
 {
+    // Closing a shown dialog rejects it, which ends it (done); a hidden one ends here.
+    end_dialog();
+    QDialog::closeEvent(e);
+}
+
+void HcDialog::done(int r)
+{
+    end_dialog();
+    QDialog::done(r);
+}
+
+void HcDialog::end_dialog()
+{
+    if (ended_)
+        return;
+    ended_ = true;
     stop_ = true;
     if (worker_.joinable())
         worker_.join();
@@ -822,5 +838,4 @@ void HcDialog::closeEvent(QCloseEvent* e)
     hc_settings_write(s_, opt_.settings_path, opt_.program_dir);
     preview_->allow_close(true);
     preview_->close();
-    e->accept();
 }

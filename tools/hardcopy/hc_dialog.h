@@ -70,6 +70,10 @@ public:
     // HC_MSG_START: read out the given port at the given rate.
     void start_from_terminal(int port, int baud);
 
+    // The dialog's end (Exit, closing it, Esc): ends a read-out, keeps the places and the
+    // settings and closes the preview; finished() follows, which ends the program.
+    void done(int r) override;
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
@@ -96,6 +100,7 @@ private:
     void run_worker(std::function<HcReceived(const HcRowsArrived&)> job);
     void read_finished(HcReceived r);
     void show_status(const QString& text);
+    void end_dialog();
     int32_t on_preview_message(const LinkMessage& m);
     int32_t on_dialog_message(const LinkMessage& m);
     std::vector<std::string> running_simulators();
@@ -119,6 +124,7 @@ private:
     std::thread worker_;
     std::atomic<bool> stop_{false};
     bool reading_ = false;
+    bool ended_ = false;
     HcPreview* receive_window_ = nullptr;
     QTimer* front_timer_ = nullptr;  // brings the dialog back once the preview was clicked
 

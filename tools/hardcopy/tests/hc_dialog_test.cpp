@@ -9,6 +9,7 @@
 #include <atomic>
 #include <optional>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "applink/app_window.h"
@@ -30,6 +31,8 @@
 #include <QLabel>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QPushButton>
+#include <QtTest/QTest>
 
 using ::testing::IsEmpty;
 
@@ -94,12 +97,11 @@ struct NoTerminalEmulator {
     }
 };
 
-// The Zolt436-D module: identification, then the screen on request, held back until
+// A raw module of the row: identification, then the screen on request, held back until
 // release is set (or the deadline passes).
-void zolt436_module(ModuleSide& s, const std::atomic<bool>* release = nullptr)
+void raw_module(ModuleSide& s, int row, const std::atomic<bool>* release = nullptr)
 {
-    const int row = MODULE_ZOLT436_D;
-    const ModuleInfo& m = module_table_full()[row];
+    const ModuleInfo& m = module_table_full()[size_t(row)];
     HcPlan plan;
     hc_plan(m, HC_PLAN_VIEWER, plan);
     s.expect(ASK);
@@ -108,6 +110,11 @@ void zolt436_module(ModuleSide& s, const std::atomic<bool>* release = nullptr)
     if (release)
         eventually([&] { return release->load() || s.stopped(); });
     s.write(hc_test_reply(plan.cfg, row, 0));
+}
+
+void zolt436_module(ModuleSide& s, const std::atomic<bool>* release = nullptr)
+{
+    raw_module(s, MODULE_ZOLT436_D, release);
 }
 
 TEST(HcDialog, ClaimDuringAReadOutIsAnsweredAndTheScreenArrives)
@@ -243,7 +250,8 @@ TEST(HcDialog, SimulatorEntriesDisableTheRateAndStartPixtermByClass)
     ASSERT_EQ(rig.launched.size(), 1u);
     EXPECT_EQ(rig.launched[0], (std::vector<std::string>{rig.dir / "emulator", "-e",
                                                          rig.dir / "bin/Pixterm", "Zolt436-D"}));
-    // The windowed terminal on "manual" COM1, where no module was identified: raw.
+    // The windowed terminal on "manual" COM1, where no module was identified: as its own
+    // settings say.
     port->setCurrentIndex(port->findText("manual"));
     emit port->activated(port->currentIndex());
     EXPECT_TRUE(baud->isEnabled());
@@ -251,6 +259,33 @@ TEST(HcDialog, SimulatorEntriesDisableTheRateAndStartPixtermByClass)
     ASSERT_EQ(rig.launched.size(), 2u);
     EXPECT_EQ(rig.launched[1],
               (std::vector<std::string>{rig.dir / "bin/Zoltterminal", "-c1", "-b115200"}));
+}
+
+// However the dialog ends (Esc, its close box, Exit), the preview goes with it, the settings
+// are written and the dialog says it has finished (which ends the program).
+TEST(HcDialog, TheDialogsEndClosesThePreviewAndKeepsTheSettings)
+{
+    const struct {
+        const char* how;
+        std::function<void(HcDialog&)> end;
+    } ways[] = {
+        {"Esc", [](HcDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+        {"close box", [](HcDialog& d) { d.close(); }},
+        {"Exit", [](HcDialog& d) { d.findChild<QPushButton*>("bt_exit")->click(); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.how);
+        Rig rig;
+        HcDialog d(rig.options());
+        d.show();
+        ASSERT_TRUE(eventually_qt([&] { return d.isVisible() && d.preview()->isVisible(); }));
+        int finished = 0;
+        QObject::connect(&d, &QDialog::finished, [&] { ++finished; });
+        w.end(d);
+        EXPECT_TRUE(eventually_qt([&] { return !d.isVisible() && !d.preview()->isVisible(); }));
+        EXPECT_EQ(finished, 1);
+        EXPECT_TRUE(std::filesystem::exists(rig.dir / "bin/Hardcopy.ini"));
+    }
 }
 
 // A long status message (how to name a terminal emulator) wraps within the dialog: the
