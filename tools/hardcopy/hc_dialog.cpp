@@ -489,19 +489,22 @@ void HcDialog::compose()
 void HcDialog::load_frame(const QString& path)
 {
     const std::string p = path.toStdString();
-    s_.frame_path = with_slash(path_dir_part(p));
-    s_.frame_name = path_file_part(p);
-    lb_frame_->setText(QString::fromStdString(s_.frame_name));
     ImgfileReadOptions ro;
     ro.alpha_threshold = s_.alpha_threshold;
     ro.gamma = s_.do_gamma ? 1 : 0;
     auto list = std::make_unique<ImageList>();
-    frame_loaded_ = bool(imgfile_load_frame(*list, p, ro));
-    if (!frame_loaded_) {
-        show_status("Cannot load the frame picture " + path);
+    const ImgStatus loaded = imgfile_load_frame(*list, p, ro);
+    if (!loaded) {
+        // The frame in use, its name and its folder stay as they were.
+        show_status(
+            QString::fromStdString("Cannot load the frame picture " + p + ": " + loaded.message()));
         return;
     }
+    s_.frame_path = with_slash(path_dir_part(p));
+    s_.frame_name = path_file_part(p);
+    lb_frame_->setText(QString::fromStdString(s_.frame_name));
     frame_list_ = std::move(list);
+    frame_loaded_ = true;
     if (s_.use_frame)
         compose();
 }

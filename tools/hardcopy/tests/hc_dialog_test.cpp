@@ -261,6 +261,69 @@ TEST(HcDialog, SimulatorEntriesDisableTheRateAndStartPixtermByClass)
               (std::vector<std::string>{rig.dir / "bin/Zoltterminal", "-c1", "-b115200"}));
 }
 
+// A GIF file of n one-dot images.
+Bytes gif_of(int images)
+{
+    Bytes b = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 4, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+    for (int i = 0; i < images; ++i) {
+        const Bytes image = {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0};
+        b.insert(b.end(), image.begin(), image.end());
+    }
+    b.push_back(';');
+    return b;
+}
+
+// A frame picture that cannot be taken leaves the frame in use: the next read-out is set
+// into it, and its name stays on the dialog and in the settings. The status says why.
+TEST(HcDialog, AFramePictureThatCannotBeTakenLeavesTheOneInPlace)
+{
+    Rig rig;
+    std::filesystem::create_directories(rig.dir / "frames");
+    std::filesystem::copy_file(std::string(DMS_TEST_DATA_DIR) + "/Hardcopy_pic/Zolt436-D.png",
+                               rig.dir / "frames/Zolt436-D.png");
+    rig.settings("UseFrame=1\r\nFrameName=Zolt436-D.png\r\nFramePath=" + rig.dir / "frames/" +
+                 "\r\nFastReceive=0,921600\r\n");
+    ASSERT_TRUE(file_write_replace(rig.dir / "frames/a256.gif", gif_of(256)));
+    ASSERT_TRUE(file_write_replace(rig.dir / "frames/a2.gif", gif_of(2)));
+    ASSERT_TRUE(file_write_replace(rig.dir / "frames/cut.png", Bytes{0x89, 'P', 'N', 'G'}));
+    HcDialog d(rig.options());
+    ASSERT_TRUE(d.composed().framed);
+    const int framed_width = d.composed().picture.width();
+    const auto* label = d.findChild<QLabel*>("lb_frame");
+    const struct {
+        const char* file;
+        const char* why;  // part of the reason given
+    } cases[] = {
+        {"a256.gif", "256 images"},
+        {"missing.png", ""},
+        {"cut.png", ""},
+        {"frame.txt", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = rig.dir / (std::string("frames/") + c.file);
+        d.load_frame(QString::fromStdString(path));
+        const std::string status = d.status().toStdString();
+        EXPECT_THAT(status, ::testing::StartsWith("Cannot load the frame picture " + path + ": "));
+        EXPECT_GT(status.size(), ("Cannot load the frame picture " + path + ": ").size());
+        EXPECT_THAT(status, ::testing::HasSubstr(c.why));
+        EXPECT_EQ(label->text().toStdString(), "Zolt436-D.png");
+        EXPECT_EQ(d.settings().frame_name, "Zolt436-D.png");
+        EXPECT_EQ(d.settings().frame_path, rig.dir / "frames/");
+    }
+    FakeModule module(rig.pty, [&](ModuleSide& s) { zolt436_module(s); });
+    d.start_from_terminal(3, 115200);
+    ASSERT_TRUE(eventually_qt([&] { return !d.reading(); }, std::chrono::seconds(20)));
+    EXPECT_THAT(module.finish(), IsEmpty());
+    EXPECT_TRUE(d.composed().framed) << "the read-out came without its frame";
+    EXPECT_EQ(d.composed().picture.width(), framed_width);
+
+    // A picture that can be taken replaces it, name and all.
+    d.load_frame(QString::fromStdString(rig.dir / "frames/a2.gif"));
+    EXPECT_EQ(label->text().toStdString(), "a2.gif");
+    EXPECT_EQ(d.settings().frame_name, "a2.gif");
+}
+
 // However the dialog ends (Esc, its close box, Exit), the preview goes with it, the settings
 // are written and the dialog says it has finished (which ends the program).
 TEST(HcDialog, TheDialogsEndClosesThePreviewAndKeepsTheSettings)
