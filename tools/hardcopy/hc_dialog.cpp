@@ -567,7 +567,7 @@ void HcDialog::begin_port_read(bool retry)
         if (opened.open) {
             ModuleLink l{.pc = &pc_, .cdc = cdc, .stop = &stop_};
             r = hc_receive(l, ro, rows);
-            found_small_ = hc_found_small_protocol(r, pc_.protocol);
+            found_ = hc_protocol_seen(r, pc_.protocol);
             // A read-out the user stopped drops the request it may still have queued.
             if (stop_)
                 com_discard_output(pc_);
@@ -580,7 +580,7 @@ void HcDialog::begin_port_read(bool retry)
 void HcDialog::run_worker(std::function<HcReceived(const HcRowsArrived&)> job)
 {
     stop_ = false;
-    found_small_.reset();
+    found_.reset();
     receive_window_ = new HcPreview("reading raw data...", this);
     receive_window_->move(pos() + QPoint(20, 20));
     receive_window_->show();
@@ -625,13 +625,13 @@ void HcDialog::read_finished(HcReceived r)
 {
     if (worker_.joinable())
         worker_.join();
-    if (found_small_ && claim_.kind == HcClaim::PORT) {
-        if (*found_small_)
-            small_ports_.insert(claim_.number);
+    if (found_ && claim_.kind == HcClaim::PORT) {
+        if (*found_ == HcProtocolSeen::UNKNOWN)
+            seen_.erase(claim_.number);
         else
-            small_ports_.erase(claim_.number);
+            seen_[claim_.number] = *found_;
     }
-    found_small_.reset();
+    found_.reset();
     if (receive_window_) {
         receive_window_->allow_close(true);
         receive_window_->close();
@@ -701,6 +701,10 @@ void HcDialog::to_clipboard()
 void HcDialog::start_terminal(bool console)
 {
     apply_port_name();
+    if (!console && dest_.port < 1) {
+        show_status("The Zolt-Terminal runs on a COM port only: choose a port for it");
+        return;
+    }
     const std::string program = opt_.program_dir + (console ? "Pixterm" : "Zoltterminal");
     std::optional<std::string> title;
     uint32_t window = 0;
@@ -718,12 +722,12 @@ void HcDialog::start_terminal(bool console)
             }
         }
     }
-    HcTerminalStart plan = dest_.port < 1
-                               ? hc_terminal_on_simulator(program, title, dest_.sim_class)
-                               : hc_terminal_start(program, console, title, dest_.port, s_.baud,
-                                                   small_ports_.count(dest_.port) > 0);
-    if (!console && dest_.port < 1)
-        return;  // the windowed terminal runs on ports only
+    const auto seen = seen_.find(dest_.port);
+    HcTerminalStart plan =
+        dest_.port < 1
+            ? hc_terminal_on_simulator(program, title, dest_.sim_class)
+            : hc_terminal_start(program, console, title, dest_.port, s_.baud,
+                                seen == seen_.end() ? HcProtocolSeen::UNKNOWN : seen->second);
     if (plan.bring_to_front && window) {
         app_bring_to_front(*opt_.link, window);
         return;

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,10 +117,11 @@ private:
     bool frame_loaded_ = false;
 
     PortConfig pc_;
-    // Ports whose module the last identification found speaking the small protocol; what
-    // the read-out running now found (written by its worker, read once it has ended).
-    std::set<int> small_ports_;
-    std::optional<bool> found_small_;
+    // What the last identification on each port found of the module's packet protocol; what
+    // the read-out running now found (written by its worker, read once it has ended; unset
+    // while no module was asked).
+    std::map<int, HcProtocolSeen> seen_;
+    std::optional<HcProtocolSeen> found_;
     std::thread worker_;
     std::atomic<bool> stop_{false};
     bool reading_ = false;

@@ -250,6 +250,11 @@ TEST(HcDialog, SimulatorEntriesDisableTheRateAndStartPixtermByClass)
     ASSERT_EQ(rig.launched.size(), 1u);
     EXPECT_EQ(rig.launched[0], (std::vector<std::string>{rig.dir / "emulator", "-e",
                                                          rig.dir / "bin/Pixterm", "Zolt436-D"}));
+    // The windowed terminal runs on ports only, and says so.
+    d.start_terminal(false);
+    EXPECT_EQ(rig.launched.size(), 1u);
+    EXPECT_EQ(d.status().toStdString(),
+              "The Zolt-Terminal runs on a COM port only: choose a port for it");
     // The windowed terminal on "manual" COM1, where no module was identified: as its own
     // settings say.
     port->setCurrentIndex(port->findText("manual"));
@@ -259,6 +264,26 @@ TEST(HcDialog, SimulatorEntriesDisableTheRateAndStartPixtermByClass)
     ASSERT_EQ(rig.launched.size(), 2u);
     EXPECT_EQ(rig.launched[1],
               (std::vector<std::string>{rig.dir / "bin/Zoltterminal", "-c1", "-b115200"}));
+}
+
+// The windowed terminal started after a read-out runs in what the read-out found: a raw
+// module (here the LOM450K-E) keeps it raw over its own stored small protocol.
+TEST(HcDialog, TheWindowedTerminalRunsRawForARawModule)
+{
+    Rig rig;
+    rig.settings("FastReceive=0,921600\r\n");
+    ASSERT_TRUE(file_write_replace(rig.dir / "bin/Zoltterminal", {}));
+    std::filesystem::permissions(rig.dir / "bin/Zoltterminal", std::filesystem::perms::owner_all);
+    HcDialog d(rig.options());
+    FakeModule module(rig.pty, [&](ModuleSide& s) { raw_module(s, MODULE_LOM450K_E); });
+    d.start_from_terminal(3, 115200);
+    ASSERT_TRUE(eventually_qt([&] { return !d.reading(); }, std::chrono::seconds(20)));
+    EXPECT_THAT(module.finish(), IsEmpty());
+    ASSERT_EQ(d.status().toStdString(), "Hardcopy ready");
+    d.start_terminal(false);
+    ASSERT_EQ(rig.launched.size(), 1u);
+    EXPECT_EQ(rig.launched[0],
+              (std::vector<std::string>{rig.dir / "bin/Zoltterminal", "-c3", "-b115200", "-p0"}));
 }
 
 // A GIF file of n one-dot images.
