@@ -6,7 +6,11 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <filesystem>
 #include <functional>
@@ -21,6 +25,7 @@
 #include "hc_dialog.h"
 #include "hc_preview.h"
 #include "hc_replies.h"
+#include "proc_ended.h"
 #include "seriallink/hc_plan.h"
 #include "platform/file_io.h"
 #include "platform/process.h"
@@ -284,6 +289,74 @@ TEST(HcDialog, TheWindowedTerminalRunsRawForARawModule)
     ASSERT_EQ(rig.launched.size(), 1u);
     EXPECT_EQ(rig.launched[0],
               (std::vector<std::string>{rig.dir / "bin/Zoltterminal", "-c3", "-b115200", "-p0"}));
+}
+
+// The real windowed terminal, started by the viewer for the raw LOM450K-E it has just read
+// while its own settings say small protocol: it runs raw, and keeps that at close.
+TEST(HcDialog, TheRealWindowedTerminalStartedForARawModuleRunsRaw)
+{
+    const std::string built = std::string(DMS_BIN_DIR) + "/Zoltterminal";
+    if (!std::filesystem::exists(built))
+        GTEST_SKIP() << "Zoltterminal is not built";
+    Rig rig;
+    rig.settings("FastReceive=0,921600\r\n");
+    std::filesystem::copy_file(built, rig.dir / "bin/Zoltterminal");
+    const std::string ini = rig.dir / "bin/Zoltterminal.INI";
+    const std::string stored = "[Settings]\r\nSmallProt=1\r\n";
+    ASSERT_TRUE(
+        file_write_replace(ini, {reinterpret_cast<const uint8_t*>(stored.data()), stored.size()}));
+    // The terminal finds COM3 (the module's line) in the port table as the viewer does.
+    const std::string table = "[ports]\nCOM3=" + rig.pty.slave_path() + "\n";
+    ASSERT_TRUE(file_write_replace(rig.dir / "ports.ini",
+                                   {reinterpret_cast<const uint8_t*>(table.data()), table.size()}));
+    setenv("DMS_PORT_TABLE", (rig.dir / "ports.ini").c_str(), 1);
+    setenv("DMS_LINK_DIR", (rig.dir / "link").c_str(), 1);
+    HcDialogOptions o = rig.options();
+    o.launch = nullptr;  // started for real
+    HcDialog d(o);
+    FakeModule module(rig.pty, [&](ModuleSide& s) { raw_module(s, MODULE_LOM450K_E); });
+    d.start_from_terminal(3, 115200);
+    ASSERT_TRUE(eventually_qt([&] { return !d.reading(); }, std::chrono::seconds(20)));
+    EXPECT_THAT(module.finish(), IsEmpty());
+    d.start_terminal(false);
+    for (const char* name : {"DMS_PORT_TABLE", "DMS_LINK_DIR"})
+        unsetenv(name);
+
+    // It comes up connected on COM3.
+    LinkEndpoint terminal;
+    ASSERT_TRUE(eventually_qt(
+        [&] {
+            for (const LinkEndpoint& e : link_list(*rig.link))
+                if (e.title.find("Zolt Terminal - COM3:") != std::string::npos)
+                    terminal = e;
+            return terminal.pid > 0;
+        },
+        std::chrono::seconds(60)))
+        << d.status().toStdString() << "; on the link: " << [&] {
+               std::string all;
+               for (const LinkEndpoint& e : link_list(*rig.link))
+                   all += "<" + e.title + "> ";
+               return all;
+           }();
+    struct Ender {
+        pid_t pid;
+        ~Ender()
+        {
+            if (!proc_ended(pid))
+                ::kill(pid, SIGKILL);
+        }
+    } ender{terminal.pid};
+    std::ifstream cmdline("/proc/" + std::to_string(terminal.pid) + "/cmdline");
+    std::string argv((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    std::replace(argv.begin(), argv.end(), '\0', ' ');
+    EXPECT_EQ(argv, rig.dir / "bin/Zoltterminal -c3 -b115200 -p0 ");
+    // Closed, it keeps the protocol it ran in.
+    ASSERT_TRUE(app_close_window(*rig.link, terminal.handle));
+    ASSERT_TRUE(eventually_qt([&] { return proc_ended(terminal.pid); }, std::chrono::seconds(30)));
+    std::ifstream kept(ini);
+    const std::string text((std::istreambuf_iterator<char>(kept)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_THAT(text, ::testing::HasSubstr("SmallProt=0\r\n"));
 }
 
 // A GIF file of n one-dot images.
