@@ -5,6 +5,9 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -86,6 +89,7 @@ HcDialog::HcDialog(HcDialogOptions options, QWidget* parent)
     // back, an answer that does not come.
     pc_.cancel = [this] { return stop_.load(); };
     setWindowTitle(HC_DIALOG_TITLE);
+    setAcceptDrops(true);
     build_widgets();
     hc_window_place(*this, {s_.dialog_x, s_.dialog_y});
 
@@ -806,6 +810,19 @@ int32_t HcDialog::on_dialog_message(const LinkMessage& m)
         }
     }
     return 0;
+}
+
+void HcDialog::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void HcDialog::dropEvent(QDropEvent* e)
+{
+    const QList<QUrl> urls = e->mimeData()->urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile())
+        load_frame(urls.first().toLocalFile());
 }
 
 void HcDialog::changeEvent(QEvent* e)

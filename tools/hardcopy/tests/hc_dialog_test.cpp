@@ -35,7 +35,11 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGroupBox>
+#include <QMimeData>
+#include <QUrl>
 #include <QPushButton>
 #include <QtTest/QTest>
 
@@ -420,6 +424,32 @@ TEST(HcDialog, AFramePictureThatCannotBeTakenLeavesTheOneInPlace)
     d.load_frame(QString::fromStdString(rig.dir / "frames/a2.gif"));
     EXPECT_EQ(label->text().toStdString(), "a2.gif");
     EXPECT_EQ(d.settings().frame_name, "a2.gif");
+}
+
+// A file dropped on the dialog or on the preview becomes the frame picture (the first of
+// several).
+TEST(HcDialog, AFileDroppedOnTheDialogOrThePreviewBecomesTheFrame)
+{
+    Rig rig;
+    std::filesystem::create_directories(rig.dir / "frames");
+    for (const char* name : {"first.gif", "second.gif"})
+        ASSERT_TRUE(file_write_replace(rig.dir / (std::string("frames/") + name), gif_of(2)));
+    HcDialog d(rig.options());
+    d.show();
+    for (QWidget* target : {static_cast<QWidget*>(&d), static_cast<QWidget*>(d.preview())}) {
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(QString::fromStdString(rig.dir / "frames/first.gif")),
+                       QUrl::fromLocalFile(QString::fromStdString(rig.dir / "frames/second.gif"))});
+        d.load_frame(QString::fromStdString(rig.dir / "frames/second.gif"));
+        ASSERT_EQ(d.settings().frame_name, "second.gif");
+        // As a drag ends over the window: it enters (and is taken), then drops.
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        EXPECT_EQ(d.settings().frame_name, "first.gif") << target->windowTitle().toStdString();
+    }
 }
 
 // However the dialog ends (Esc, its close box, Exit), the preview goes with it, the settings
