@@ -313,8 +313,29 @@ TEST(HcDialog, TheRealWindowedTerminalStartedForARawModuleRunsRaw)
     const std::string table = "[ports]\nCOM3=" + rig.pty.slave_path() + "\n";
     ASSERT_TRUE(file_write_replace(rig.dir / "ports.ini",
                                    {reinterpret_cast<const uint8_t*>(table.data()), table.size()}));
-    setenv("DMS_PORT_TABLE", (rig.dir / "ports.ini").c_str(), 1);
-    setenv("DMS_LINK_DIR", (rig.dir / "link").c_str(), 1);
+    // The terminal's environment, for this test only.
+    struct Environment {
+        Environment(const std::string& table, const std::string& link)
+        {
+            setenv("DMS_PORT_TABLE", table.c_str(), 1);
+            setenv("DMS_LINK_DIR", link.c_str(), 1);
+        }
+        ~Environment()
+        {
+            unsetenv("DMS_PORT_TABLE");
+            unsetenv("DMS_LINK_DIR");
+        }
+    } environment(rig.dir / "ports.ini", rig.dir / "link");
+    // Every terminal on the test's own link ends with the test, however it ends.
+    struct Ender {
+        Link& link;
+        ~Ender()
+        {
+            for (const LinkEndpoint& e : link_list(link))
+                if (e.title.rfind("Zolt Terminal", 0) == 0 && e.pid > 0 && !proc_ended(e.pid))
+                    ::kill(e.pid, SIGKILL);
+        }
+    } ender{*rig.link};
     HcDialogOptions o = rig.options();
     o.launch = nullptr;  // started for real
     HcDialog d(o);
@@ -323,8 +344,6 @@ TEST(HcDialog, TheRealWindowedTerminalStartedForARawModuleRunsRaw)
     ASSERT_TRUE(eventually_qt([&] { return !d.reading(); }, std::chrono::seconds(20)));
     EXPECT_THAT(module.finish(), IsEmpty());
     d.start_terminal(false);
-    for (const char* name : {"DMS_PORT_TABLE", "DMS_LINK_DIR"})
-        unsetenv(name);
 
     // It comes up connected on COM3.
     LinkEndpoint terminal;
@@ -342,14 +361,6 @@ TEST(HcDialog, TheRealWindowedTerminalStartedForARawModuleRunsRaw)
                    all += "<" + e.title + "> ";
                return all;
            }();
-    struct Ender {
-        pid_t pid;
-        ~Ender()
-        {
-            if (!proc_ended(pid))
-                ::kill(pid, SIGKILL);
-        }
-    } ender{terminal.pid};
     std::ifstream cmdline("/proc/" + std::to_string(terminal.pid) + "/cmdline");
     std::string argv((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
     std::replace(argv.begin(), argv.end(), '\0', ' ');
