@@ -604,7 +604,7 @@ void Tf_main::applyCommandLine()
         cb_baud->addItem(QString::fromStdString(*cl.baud_text));
     }
     if (cl.small_protocol)
-        chkb_smallprot->setChecked(true);
+        chkb_smallprot->setChecked(*cl.small_protocol);
     if (cl.connect) {
         btn_connectClick_open();
     } else if (port_number_ == 0) {

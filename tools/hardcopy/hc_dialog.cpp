@@ -5,6 +5,9 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -86,6 +89,7 @@ HcDialog::HcDialog(HcDialogOptions options, QWidget* parent)
     // back, an answer that does not come.
     pc_.cancel = [this] { return stop_.load(); };
     setWindowTitle(HC_DIALOG_TITLE);
+    setAcceptDrops(true);
     build_widgets();
     hc_window_place(*this, {s_.dialog_x, s_.dialog_y});
 
@@ -489,19 +493,22 @@ void HcDialog::compose()
 void HcDialog::load_frame(const QString& path)
 {
     const std::string p = path.toStdString();
-    s_.frame_path = with_slash(path_dir_part(p));
-    s_.frame_name = path_file_part(p);
-    lb_frame_->setText(QString::fromStdString(s_.frame_name));
     ImgfileReadOptions ro;
     ro.alpha_threshold = s_.alpha_threshold;
     ro.gamma = s_.do_gamma ? 1 : 0;
     auto list = std::make_unique<ImageList>();
-    frame_loaded_ = bool(imgfile_load_frame(*list, p, ro));
-    if (!frame_loaded_) {
-        show_status("Cannot load the frame picture " + path);
+    const ImgStatus loaded = imgfile_load_frame(*list, p, ro);
+    if (!loaded) {
+        // The frame in use, its name and its folder stay as they were.
+        show_status(
+            QString::fromStdString("Cannot load the frame picture " + p + ": " + loaded.message()));
         return;
     }
+    s_.frame_path = with_slash(path_dir_part(p));
+    s_.frame_name = path_file_part(p);
+    lb_frame_->setText(QString::fromStdString(s_.frame_name));
     frame_list_ = std::move(list);
+    frame_loaded_ = true;
     if (s_.use_frame)
         compose();
 }
@@ -564,7 +571,7 @@ void HcDialog::begin_port_read(bool retry)
         if (opened.open) {
             ModuleLink l{.pc = &pc_, .cdc = cdc, .stop = &stop_};
             r = hc_receive(l, ro, rows);
-            found_small_ = hc_found_small_protocol(r, pc_.protocol);
+            found_ = hc_protocol_seen(r, pc_.protocol);
             // A read-out the user stopped drops the request it may still have queued.
             if (stop_)
                 com_discard_output(pc_);
@@ -577,7 +584,7 @@ void HcDialog::begin_port_read(bool retry)
 void HcDialog::run_worker(std::function<HcReceived(const HcRowsArrived&)> job)
 {
     stop_ = false;
-    found_small_.reset();
+    found_.reset();
     receive_window_ = new HcPreview("reading raw data...", this);
     receive_window_->move(pos() + QPoint(20, 20));
     receive_window_->show();
@@ -622,13 +629,13 @@ void HcDialog::read_finished(HcReceived r)
 {
     if (worker_.joinable())
         worker_.join();
-    if (found_small_ && claim_.kind == HcClaim::PORT) {
-        if (*found_small_)
-            small_ports_.insert(claim_.number);
+    if (found_ && claim_.kind == HcClaim::PORT) {
+        if (*found_ == HcProtocolSeen::UNKNOWN)
+            seen_.erase(claim_.number);
         else
-            small_ports_.erase(claim_.number);
+            seen_[claim_.number] = *found_;
     }
-    found_small_.reset();
+    found_.reset();
     if (receive_window_) {
         receive_window_->allow_close(true);
         receive_window_->close();
@@ -698,6 +705,10 @@ void HcDialog::to_clipboard()
 void HcDialog::start_terminal(bool console)
 {
     apply_port_name();
+    if (!console && dest_.port < 1) {
+        show_status("The Zolt-Terminal runs on a COM port only: choose a port for it");
+        return;
+    }
     const std::string program = opt_.program_dir + (console ? "Pixterm" : "Zoltterminal");
     std::optional<std::string> title;
     uint32_t window = 0;
@@ -715,12 +726,12 @@ void HcDialog::start_terminal(bool console)
             }
         }
     }
-    HcTerminalStart plan = dest_.port < 1
-                               ? hc_terminal_on_simulator(program, title, dest_.sim_class)
-                               : hc_terminal_start(program, console, title, dest_.port, s_.baud,
-                                                   small_ports_.count(dest_.port) > 0);
-    if (!console && dest_.port < 1)
-        return;  // the windowed terminal runs on ports only
+    const auto seen = seen_.find(dest_.port);
+    HcTerminalStart plan =
+        dest_.port < 1
+            ? hc_terminal_on_simulator(program, title, dest_.sim_class)
+            : hc_terminal_start(program, console, title, dest_.port, s_.baud,
+                                seen == seen_.end() ? HcProtocolSeen::UNKNOWN : seen->second);
     if (plan.bring_to_front && window) {
         app_bring_to_front(*opt_.link, window);
         return;
@@ -801,6 +812,19 @@ int32_t HcDialog::on_dialog_message(const LinkMessage& m)
     return 0;
 }
 
+void HcDialog::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void HcDialog::dropEvent(QDropEvent* e)
+{
+    const QList<QUrl> urls = e->mimeData()->urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile())
+        load_frame(urls.first().toLocalFile());
+}
+
 void HcDialog::changeEvent(QEvent* e)
 {
     if (front_timer_ && e->type() == QEvent::ActivationChange && isActiveWindow())
@@ -810,6 +834,22 @@ void HcDialog::changeEvent(QEvent* e)
 
 void HcDialog::closeEvent(QCloseEvent* e)
 {
+    // Closing a shown dialog rejects it, which ends it (done); a hidden one ends here.
+    end_dialog();
+    QDialog::closeEvent(e);
+}
+
+void HcDialog::done(int r)
+{
+    end_dialog();
+    QDialog::done(r);
+}
+
+void HcDialog::end_dialog()
+{
+    if (ended_)
+        return;
+    ended_ = true;
     stop_ = true;
     if (worker_.joinable())
         worker_.join();
@@ -822,5 +862,4 @@ void HcDialog::closeEvent(QCloseEvent* e)
     hc_settings_write(s_, opt_.settings_path, opt_.program_dir);
     preview_->allow_close(true);
     preview_->close();
-    e->accept();
 }

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,9 +70,16 @@ public:
     // HC_MSG_START: read out the given port at the given rate.
     void start_from_terminal(int port, int baud);
 
+    // The dialog's end (Exit, closing it, Esc): ends a read-out, keeps the places and the
+    // settings and closes the preview; finished() follows, which ends the program.
+    void done(int r) override;
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    // A file dropped on the dialog is taken for the frame picture, as on the preview.
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     void build_widgets();
@@ -96,6 +103,7 @@ private:
     void run_worker(std::function<HcReceived(const HcRowsArrived&)> job);
     void read_finished(HcReceived r);
     void show_status(const QString& text);
+    void end_dialog();
     int32_t on_preview_message(const LinkMessage& m);
     int32_t on_dialog_message(const LinkMessage& m);
     std::vector<std::string> running_simulators();
@@ -112,13 +120,15 @@ private:
     bool frame_loaded_ = false;
 
     PortConfig pc_;
-    // Ports whose module the last identification found speaking the small protocol; what
-    // the read-out running now found (written by its worker, read once it has ended).
-    std::set<int> small_ports_;
-    std::optional<bool> found_small_;
+    // What the last identification on each port found of the module's packet protocol; what
+    // the read-out running now found (written by its worker, read once it has ended; unset
+    // while no module was asked).
+    std::map<int, HcProtocolSeen> seen_;
+    std::optional<HcProtocolSeen> found_;
     std::thread worker_;
     std::atomic<bool> stop_{false};
     bool reading_ = false;
+    bool ended_ = false;
     HcPreview* receive_window_ = nullptr;
     QTimer* front_timer_ = nullptr;  // brings the dialog back once the preview was clicked
 

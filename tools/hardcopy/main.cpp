@@ -23,6 +23,8 @@ int main(int argc, char** argv)
     options.settings_path = path_settings_file(HC_SETTINGS_FILE);
     options.link = link;
     HcDialog dialog(std::move(options));
+    // The dialog's end, however it comes (Exit, its close box, Esc), ends the program.
+    QObject::connect(&dialog, &QDialog::finished, &app, &QCoreApplication::quit);
     dialog.show();
     return app.exec();
 }

@@ -23,6 +23,14 @@ float read_ratio(const IniFile& ini, const char* key, float def)
     return v;
 }
 
+// "0", "00" ...: the text after "-p" asks for no packets.
+bool packet_size_zero(const std::string& text)
+{
+    unsigned long n = 1;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), n);
+    return !text.empty() && r.ec == std::errc() && r.ptr == text.data() + text.size() && n == 0;
+}
+
 }  // namespace
 
 std::string settings_ratio_text(float ratio)
@@ -81,8 +89,8 @@ TermCommandLine cmdline_parse(const std::vector<std::string>& args)
             cl.port_text = "COM " + a.substr(p + 2);
         if (size_t p = a.find("-b"); p != std::string::npos)
             cl.baud_text = a.substr(p + 2);
-        if (a.find("-p") != std::string::npos)
-            cl.small_protocol = true;
+        if (size_t p = a.find("-p"); p != std::string::npos)
+            cl.small_protocol = !packet_size_zero(a.substr(p + 2));
     }
     cl.connect = !args.empty();
     return cl;

@@ -13,8 +13,9 @@
 // above all).
 //
 // Command line: an argument with "-c" sets the port text to "COM " and what follows; "-b"
-// the baud text; "-p" switches the small protocol on (what follows it is not used). Any
-// argument at all makes the terminal connect at once.
+// the baud text; "-p" switches the small protocol on (a packet size after it is not used),
+// except "-p0", which switches it off: raw, for a module that does not speak it. Like the
+// box, the choice is kept at close. Any argument at all makes the terminal connect at once.
 #pragma once
 
 #include <array>
@@ -56,7 +57,7 @@ std::string settings_ratio_text(float ratio);
 struct TermCommandLine {
     std::optional<std::string> port_text;  // "COM 5"
     std::optional<std::string> baud_text;  // "9600"
-    bool small_protocol = false;
+    std::optional<bool> small_protocol;    // none: the stored choice stands
     bool connect = false;
 };
 

@@ -139,6 +139,42 @@ TEST_F(TermWindow, CommandLineConnectsAtOnce)
     EXPECT_EQ(w.windowTitle(), "Zolt Terminal - disconnected");
 }
 
+// Started for a raw module ("-p0", as the hardcopy viewer does after reading one), the
+// terminal runs raw although the stored choice is the small protocol; "-p64" the other way.
+// The run's choice is the one kept.
+TEST_F(TermWindow, CommandLineProtocolOverridesTheStoredOne)
+{
+    const struct {
+        const char* stored;
+        const char* arg;
+        bool raw;
+    } cases[] = {
+        {"1", "-p0", true},
+        {"0", "-p64", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arg);
+        std::ofstream(dir / "Zoltterminal.INI", std::ios::binary)
+            << "[Settings]\r\nSmallProt=" << c.stored << "\r\n";
+        SmallModule module(pty, c.raw);
+        Tf_main w(options({"-c5", "-b115200", c.arg}));
+        ASSERT_TRUE(w.connected());
+        EXPECT_EQ(child<QCheckBox>(w, "chkb_smallprot")->isChecked(), !c.raw);
+        child<QComboBox>(w, "cb_send")->setEditText("AB");
+        w.btn_sendClick();
+        const Bytes ab = {'A', 'B'};
+        // Raw: the line carries the two bytes and nothing else; small: one data frame.
+        EXPECT_TRUE(module.wait_until([&] {
+            return c.raw ? module.host_bytes() == ab : module.data() == ab;
+        })) << "the line carried "
+            << module.host_bytes().size() << " bytes";
+        w.btn_connectClick_close();
+        ASSERT_TRUE(w.saveSettings());
+        EXPECT_THAT(read_file(dir / "Zoltterminal.INI"),
+                    ::testing::HasSubstr(std::string("SmallProt=") + (c.raw ? "0" : "1")));
+    }
+}
+
 TEST_F(TermWindow, ABadRateNeverStopsTheWindowFromClosing)
 {
     Tf_main w(options({"-c5", "-bfast"}));

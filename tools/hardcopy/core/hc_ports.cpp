@@ -72,10 +72,10 @@ bool hc_claim_matches(const HcClaim& claim, bool simulator, int number)
 
 HcTerminalStart hc_terminal_start(const std::string& program, bool console,
                                   const std::optional<std::string>& title, int port, int baud,
-                                  bool small_protocol)
+                                  HcProtocolSeen seen)
 {
     HcTerminalStart s;
-    bool packets = small_protocol;
+    bool packets = seen == HcProtocolSeen::PACKETS;
     if (console && title) {
         const size_t colon = title->find(':');
         const int running = colon == std::string::npos ? 0 : std::atoi(title->c_str() + colon + 1);
@@ -90,6 +90,8 @@ HcTerminalStart hc_terminal_start(const std::string& program, bool console,
     s.argv = {program, "-c" + std::to_string(port), "-b" + std::to_string(baud)};
     if (packets)
         s.argv.emplace_back("-p64");
+    else if (!console && seen == HcProtocolSeen::RAW)
+        s.argv.emplace_back("-p0");
     return s;
 }
 
@@ -105,7 +107,10 @@ HcTerminalStart hc_terminal_on_simulator(const std::string& program,
     return s;
 }
 
-bool hc_found_small_protocol(const HcReceived& r, int protocol_after)
+HcProtocolSeen hc_protocol_seen(const HcReceived& r, int protocol_after)
 {
-    return r.row >= 0 && (protocol_after == PROTOCOL_SMALL || r.proto_switched);
+    if (r.row < 0)
+        return HcProtocolSeen::UNKNOWN;
+    return protocol_after != PROTOCOL_RAW || r.proto_switched ? HcProtocolSeen::PACKETS
+                                                              : HcProtocolSeen::RAW;
 }

@@ -45,6 +45,14 @@ struct HcClaim {
 };
 bool hc_claim_matches(const HcClaim& claim, bool simulator, int number);
 
+// What the viewer knows of the packet protocol of the module on a port, from its last
+// read-out there.
+enum class HcProtocolSeen {
+    UNKNOWN,  // not read yet, or nothing answered
+    RAW,      // it answered raw
+    PACKETS,  // it answered in the small protocol (also the newest series, read in the short)
+};
+
 // Starting a terminal on the chosen port (the console terminal, or the windowed one).
 struct HcTerminalStart {
     bool close_running = false;     // a console terminal at another rate: close it first
@@ -55,16 +63,18 @@ struct HcTerminalStart {
 // title: the running terminal's whole title, when one was found for the port. A console
 // terminal at the same rate stays; at another rate it is closed and started again with the
 // viewer's rate, in the packet protocol when its title said "smallprotocol". A first start
-// uses the packet protocol (-p64) only when small_protocol says the module on the port
-// speaks it: a module without it would take the frames for text and commands.
+// follows what the last read-out found: -p64 for a module on the packet protocol; for a raw
+// one the console terminal gets no -p (it runs raw) and the windowed one -p0 (raw, whatever
+// its own settings say: a raw module takes packet frames for text and commands); when
+// nothing is known each runs as it would on its own.
 HcTerminalStart hc_terminal_start(const std::string& program, bool console,
                                   const std::optional<std::string>& title, int port, int baud,
-                                  bool small_protocol);
+                                  HcProtocolSeen seen);
 
-// Whether a read-out found a module that speaks the small protocol: one was identified and
-// the port was in the small protocol afterwards (protocol_after, a PortConfig protocol), or
-// it was switched off only for the read-out.
-bool hc_found_small_protocol(const HcReceived& r, int protocol_after);
+// What a read-out found: RAW or PACKETS once a module was identified (PACKETS when the port
+// was in a packet protocol afterwards, protocol_after a PortConfig protocol, or it was
+// switched off only for the read-out), UNKNOWN when none was.
+HcProtocolSeen hc_protocol_seen(const HcReceived& r, int protocol_after);
 
 // The console terminal on a simulator: program and the simulator's class as one argument.
 HcTerminalStart hc_terminal_on_simulator(const std::string& program,

@@ -6,9 +6,14 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "applink/app_window.h"
@@ -20,6 +25,7 @@
 #include "hc_dialog.h"
 #include "hc_preview.h"
 #include "hc_replies.h"
+#include "proc_ended.h"
 #include "seriallink/hc_plan.h"
 #include "platform/file_io.h"
 #include "platform/process.h"
@@ -29,7 +35,13 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGroupBox>
+#include <QMimeData>
+#include <QUrl>
+#include <QPushButton>
+#include <QtTest/QTest>
 
 using ::testing::IsEmpty;
 
@@ -94,12 +106,11 @@ struct NoTerminalEmulator {
     }
 };
 
-// The Zolt436-D module: identification, then the screen on request, held back until
+// A raw module of the row: identification, then the screen on request, held back until
 // release is set (or the deadline passes).
-void zolt436_module(ModuleSide& s, const std::atomic<bool>* release = nullptr)
+void raw_module(ModuleSide& s, int row, const std::atomic<bool>* release = nullptr)
 {
-    const int row = MODULE_ZOLT436_D;
-    const ModuleInfo& m = module_table_full()[row];
+    const ModuleInfo& m = module_table_full()[size_t(row)];
     HcPlan plan;
     hc_plan(m, HC_PLAN_VIEWER, plan);
     s.expect(ASK);
@@ -108,6 +119,11 @@ void zolt436_module(ModuleSide& s, const std::atomic<bool>* release = nullptr)
     if (release)
         eventually([&] { return release->load() || s.stopped(); });
     s.write(hc_test_reply(plan.cfg, row, 0));
+}
+
+void zolt436_module(ModuleSide& s, const std::atomic<bool>* release = nullptr)
+{
+    raw_module(s, MODULE_ZOLT436_D, release);
 }
 
 TEST(HcDialog, ClaimDuringAReadOutIsAnsweredAndTheScreenArrives)
@@ -243,7 +259,13 @@ TEST(HcDialog, SimulatorEntriesDisableTheRateAndStartPixtermByClass)
     ASSERT_EQ(rig.launched.size(), 1u);
     EXPECT_EQ(rig.launched[0], (std::vector<std::string>{rig.dir / "emulator", "-e",
                                                          rig.dir / "bin/Pixterm", "Zolt436-D"}));
-    // The windowed terminal on "manual" COM1, where no module was identified: raw.
+    // The windowed terminal runs on ports only, and says so.
+    d.start_terminal(false);
+    EXPECT_EQ(rig.launched.size(), 1u);
+    EXPECT_EQ(d.status().toStdString(),
+              "The Zolt-Terminal runs on a COM port only: choose a port for it");
+    // The windowed terminal on "manual" COM1, where no module was identified: as its own
+    // settings say.
     port->setCurrentIndex(port->findText("manual"));
     emit port->activated(port->currentIndex());
     EXPECT_TRUE(baud->isEnabled());
@@ -251,6 +273,221 @@ TEST(HcDialog, SimulatorEntriesDisableTheRateAndStartPixtermByClass)
     ASSERT_EQ(rig.launched.size(), 2u);
     EXPECT_EQ(rig.launched[1],
               (std::vector<std::string>{rig.dir / "bin/Zoltterminal", "-c1", "-b115200"}));
+}
+
+// The windowed terminal started after a read-out runs in what the read-out found: a raw
+// module (here the LOM450K-E) keeps it raw over its own stored small protocol.
+TEST(HcDialog, TheWindowedTerminalRunsRawForARawModule)
+{
+    Rig rig;
+    rig.settings("FastReceive=0,921600\r\n");
+    ASSERT_TRUE(file_write_replace(rig.dir / "bin/Zoltterminal", {}));
+    std::filesystem::permissions(rig.dir / "bin/Zoltterminal", std::filesystem::perms::owner_all);
+    HcDialog d(rig.options());
+    FakeModule module(rig.pty, [&](ModuleSide& s) { raw_module(s, MODULE_LOM450K_E); });
+    d.start_from_terminal(3, 115200);
+    ASSERT_TRUE(eventually_qt([&] { return !d.reading(); }, std::chrono::seconds(20)));
+    EXPECT_THAT(module.finish(), IsEmpty());
+    ASSERT_EQ(d.status().toStdString(), "Hardcopy ready");
+    d.start_terminal(false);
+    ASSERT_EQ(rig.launched.size(), 1u);
+    EXPECT_EQ(rig.launched[0],
+              (std::vector<std::string>{rig.dir / "bin/Zoltterminal", "-c3", "-b115200", "-p0"}));
+}
+
+// The real windowed terminal, started by the viewer for the raw LOM450K-E it has just read
+// while its own settings say small protocol: it runs raw, and keeps that at close.
+TEST(HcDialog, TheRealWindowedTerminalStartedForARawModuleRunsRaw)
+{
+    const std::string built = std::string(DMS_BIN_DIR) + "/Zoltterminal";
+    if (!std::filesystem::exists(built))
+        GTEST_SKIP() << "Zoltterminal is not built";
+    Rig rig;
+    rig.settings("FastReceive=0,921600\r\n");
+    std::filesystem::copy_file(built, rig.dir / "bin/Zoltterminal");
+    const std::string ini = rig.dir / "bin/Zoltterminal.INI";
+    const std::string stored = "[Settings]\r\nSmallProt=1\r\n";
+    ASSERT_TRUE(
+        file_write_replace(ini, {reinterpret_cast<const uint8_t*>(stored.data()), stored.size()}));
+    // The terminal finds COM3 (the module's line) in the port table as the viewer does.
+    const std::string table = "[ports]\nCOM3=" + rig.pty.slave_path() + "\n";
+    ASSERT_TRUE(file_write_replace(rig.dir / "ports.ini",
+                                   {reinterpret_cast<const uint8_t*>(table.data()), table.size()}));
+    // The terminal's environment, for this test only.
+    struct Environment {
+        Environment(const std::string& table, const std::string& link)
+        {
+            setenv("DMS_PORT_TABLE", table.c_str(), 1);
+            setenv("DMS_LINK_DIR", link.c_str(), 1);
+        }
+        ~Environment()
+        {
+            unsetenv("DMS_PORT_TABLE");
+            unsetenv("DMS_LINK_DIR");
+        }
+    } environment(rig.dir / "ports.ini", rig.dir / "link");
+    // Every terminal on the test's own link ends with the test, however it ends.
+    struct Ender {
+        Link& link;
+        ~Ender()
+        {
+            for (const LinkEndpoint& e : link_list(link))
+                if (e.title.rfind("Zolt Terminal", 0) == 0 && e.pid > 0 && !proc_ended(e.pid))
+                    ::kill(e.pid, SIGKILL);
+        }
+    } ender{*rig.link};
+    HcDialogOptions o = rig.options();
+    o.launch = nullptr;  // started for real
+    HcDialog d(o);
+    FakeModule module(rig.pty, [&](ModuleSide& s) { raw_module(s, MODULE_LOM450K_E); });
+    d.start_from_terminal(3, 115200);
+    ASSERT_TRUE(eventually_qt([&] { return !d.reading(); }, std::chrono::seconds(20)));
+    EXPECT_THAT(module.finish(), IsEmpty());
+    d.start_terminal(false);
+
+    // It comes up connected on COM3.
+    LinkEndpoint terminal;
+    ASSERT_TRUE(eventually_qt(
+        [&] {
+            for (const LinkEndpoint& e : link_list(*rig.link))
+                if (e.title.find("Zolt Terminal - COM3:") != std::string::npos)
+                    terminal = e;
+            return terminal.pid > 0;
+        },
+        std::chrono::seconds(60)))
+        << d.status().toStdString() << "; on the link: " << [&] {
+               std::string all;
+               for (const LinkEndpoint& e : link_list(*rig.link))
+                   all += "<" + e.title + "> ";
+               return all;
+           }();
+    std::ifstream cmdline("/proc/" + std::to_string(terminal.pid) + "/cmdline");
+    std::string argv((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    std::replace(argv.begin(), argv.end(), '\0', ' ');
+    EXPECT_EQ(argv, rig.dir / "bin/Zoltterminal -c3 -b115200 -p0 ");
+    // Closed, it keeps the protocol it ran in.
+    ASSERT_TRUE(app_close_window(*rig.link, terminal.handle));
+    ASSERT_TRUE(eventually_qt([&] { return proc_ended(terminal.pid); }, std::chrono::seconds(30)));
+    std::ifstream kept(ini);
+    const std::string text((std::istreambuf_iterator<char>(kept)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_THAT(text, ::testing::HasSubstr("SmallProt=0\r\n"));
+}
+
+// A GIF file of n one-dot images.
+Bytes gif_of(int images)
+{
+    Bytes b = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 4, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+    for (int i = 0; i < images; ++i) {
+        const Bytes image = {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0};
+        b.insert(b.end(), image.begin(), image.end());
+    }
+    b.push_back(';');
+    return b;
+}
+
+// A frame picture that cannot be taken leaves the frame in use: the next read-out is set
+// into it, and its name stays on the dialog and in the settings. The status says why.
+TEST(HcDialog, AFramePictureThatCannotBeTakenLeavesTheOneInPlace)
+{
+    Rig rig;
+    std::filesystem::create_directories(rig.dir / "frames");
+    std::filesystem::copy_file(std::string(DMS_TEST_DATA_DIR) + "/Hardcopy_pic/Zolt436-D.png",
+                               rig.dir / "frames/Zolt436-D.png");
+    rig.settings("UseFrame=1\r\nFrameName=Zolt436-D.png\r\nFramePath=" + rig.dir / "frames/" +
+                 "\r\nFastReceive=0,921600\r\n");
+    ASSERT_TRUE(file_write_replace(rig.dir / "frames/a256.gif", gif_of(256)));
+    ASSERT_TRUE(file_write_replace(rig.dir / "frames/a2.gif", gif_of(2)));
+    ASSERT_TRUE(file_write_replace(rig.dir / "frames/cut.png", Bytes{0x89, 'P', 'N', 'G'}));
+    HcDialog d(rig.options());
+    ASSERT_TRUE(d.composed().framed);
+    const int framed_width = d.composed().picture.width();
+    const auto* label = d.findChild<QLabel*>("lb_frame");
+    const struct {
+        const char* file;
+        const char* why;  // part of the reason given
+    } cases[] = {
+        {"a256.gif", "256 images"},
+        {"missing.png", ""},
+        {"cut.png", ""},
+        {"frame.txt", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = rig.dir / (std::string("frames/") + c.file);
+        d.load_frame(QString::fromStdString(path));
+        const std::string status = d.status().toStdString();
+        EXPECT_THAT(status, ::testing::StartsWith("Cannot load the frame picture " + path + ": "));
+        EXPECT_GT(status.size(), ("Cannot load the frame picture " + path + ": ").size());
+        EXPECT_THAT(status, ::testing::HasSubstr(c.why));
+        EXPECT_EQ(label->text().toStdString(), "Zolt436-D.png");
+        EXPECT_EQ(d.settings().frame_name, "Zolt436-D.png");
+        EXPECT_EQ(d.settings().frame_path, rig.dir / "frames/");
+    }
+    FakeModule module(rig.pty, [&](ModuleSide& s) { zolt436_module(s); });
+    d.start_from_terminal(3, 115200);
+    ASSERT_TRUE(eventually_qt([&] { return !d.reading(); }, std::chrono::seconds(20)));
+    EXPECT_THAT(module.finish(), IsEmpty());
+    EXPECT_TRUE(d.composed().framed) << "the read-out came without its frame";
+    EXPECT_EQ(d.composed().picture.width(), framed_width);
+
+    // A picture that can be taken replaces it, name and all.
+    d.load_frame(QString::fromStdString(rig.dir / "frames/a2.gif"));
+    EXPECT_EQ(label->text().toStdString(), "a2.gif");
+    EXPECT_EQ(d.settings().frame_name, "a2.gif");
+}
+
+// A file dropped on the dialog or on the preview becomes the frame picture (the first of
+// several).
+TEST(HcDialog, AFileDroppedOnTheDialogOrThePreviewBecomesTheFrame)
+{
+    Rig rig;
+    std::filesystem::create_directories(rig.dir / "frames");
+    for (const char* name : {"first.gif", "second.gif"})
+        ASSERT_TRUE(file_write_replace(rig.dir / (std::string("frames/") + name), gif_of(2)));
+    HcDialog d(rig.options());
+    d.show();
+    for (QWidget* target : {static_cast<QWidget*>(&d), static_cast<QWidget*>(d.preview())}) {
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(QString::fromStdString(rig.dir / "frames/first.gif")),
+                       QUrl::fromLocalFile(QString::fromStdString(rig.dir / "frames/second.gif"))});
+        d.load_frame(QString::fromStdString(rig.dir / "frames/second.gif"));
+        ASSERT_EQ(d.settings().frame_name, "second.gif");
+        // As a drag ends over the window: it enters (and is taken), then drops.
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        EXPECT_EQ(d.settings().frame_name, "first.gif") << target->windowTitle().toStdString();
+    }
+}
+
+// However the dialog ends (Esc, its close box, Exit), the preview goes with it, the settings
+// are written and the dialog says it has finished (which ends the program).
+TEST(HcDialog, TheDialogsEndClosesThePreviewAndKeepsTheSettings)
+{
+    const struct {
+        const char* how;
+        std::function<void(HcDialog&)> end;
+    } ways[] = {
+        {"Esc", [](HcDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+        {"close box", [](HcDialog& d) { d.close(); }},
+        {"Exit", [](HcDialog& d) { d.findChild<QPushButton*>("bt_exit")->click(); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.how);
+        Rig rig;
+        HcDialog d(rig.options());
+        d.show();
+        ASSERT_TRUE(eventually_qt([&] { return d.isVisible() && d.preview()->isVisible(); }));
+        int finished = 0;
+        QObject::connect(&d, &QDialog::finished, [&] { ++finished; });
+        w.end(d);
+        EXPECT_TRUE(eventually_qt([&] { return !d.isVisible() && !d.preview()->isVisible(); }));
+        EXPECT_EQ(finished, 1);
+        EXPECT_TRUE(std::filesystem::exists(rig.dir / "bin/Hardcopy.ini"));
+    }
 }
 
 // A long status message (how to name a terminal emulator) wraps within the dialog: the

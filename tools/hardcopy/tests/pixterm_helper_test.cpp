@@ -23,6 +23,7 @@
 #include "hc_replies.h"
 #include "imaging/codecs/bmp.h"
 #include "pixterm/term_hardcopy.h"
+#include "proc_ended.h"
 #include "pty_console.h"
 #include "screen_golden.h"
 #include "support/pty_module.h"
@@ -31,17 +32,6 @@
 using ::testing::IsEmpty;
 
 namespace {
-
-// Whether a process has ended (gone, or a zombie nobody has collected yet).
-bool ended(int pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return true;
-    const size_t close = line.rfind(')');
-    return close == std::string::npos || line.substr(close + 2, 1) == "Z";
-}
 
 // How long a wait may take that takes in a program's start: the window helper is a Qt
 // program built with the sanitizers, and on a loaded machine its first window (fonts,
@@ -127,7 +117,7 @@ TEST(PixtermWindow, RealWindowSitsByTheTerminalAndEndsWithPixtermLeavingTheClipb
     EXPECT_THAT(module->finish(), IsEmpty());
     ASSERT_TRUE(eventually_qt([&] { return (shown = x_window(HC_FOLLOW_TITLE)).viewable; },
                               START_DEADLINE));
-    EXPECT_TRUE(eventually_qt([&] { return ended(first_keeper); }, START_DEADLINE))
+    EXPECT_TRUE(eventually_qt([&] { return proc_ended(first_keeper); }, START_DEADLINE))
         << "the first helper keeps running after the second took the clipboard";
     ::kill(con.pid, SIGKILL);
     EXPECT_NE(con.exit_code(), -1);
@@ -137,7 +127,7 @@ TEST(PixtermWindow, RealWindowSitsByTheTerminalAndEndsWithPixtermLeavingTheClipb
 
     // Once another program takes the clipboard, the helper ends.
     QApplication::clipboard()->setText("taken");
-    EXPECT_TRUE(eventually_qt([&] { return ended(shown.pid); }));
+    EXPECT_TRUE(eventually_qt([&] { return proc_ended(shown.pid); }));
 }
 
 }  // namespace

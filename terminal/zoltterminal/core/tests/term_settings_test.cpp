@@ -67,7 +67,8 @@ TEST(TermSettings, CommandLine)
     TermCommandLine cl = cmdline_parse({"-c5", "-b9600", "-p64"});
     EXPECT_EQ(cl.port_text, "COM 5");
     EXPECT_EQ(cl.baud_text, "9600");
-    EXPECT_TRUE(cl.small_protocol && cl.connect);
+    EXPECT_EQ(cl.small_protocol, true);
+    EXPECT_TRUE(cl.connect);
     TermCommandLine other = cmdline_parse({"whatever"});
     EXPECT_TRUE(other.connect);
     EXPECT_FALSE(other.port_text || other.baud_text || other.small_protocol);
@@ -81,6 +82,35 @@ TEST(TermSettings, CommandLine)
     EXPECT_EQ(baud_from_text("115200.9"), 115200);
     EXPECT_EQ(baud_from_text("fast"), 0);
     EXPECT_EQ(baud_from_text(""), 0);
+}
+
+// "-p" with a packet size (or none) asks for the small protocol, "-p0" for none: a terminal
+// started for a raw module must not fall back to a stored small protocol.
+TEST(TermSettings, CommandLineProtocol)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::optional<bool> small;
+    } cases[] = {
+        {{"-c5", "-b9600"}, std::nullopt},  // the stored choice stands
+        {{"-p"}, true},
+        {{"-p64"}, true},
+        {{"-p255"}, true},
+        {{"-p0"}, false},
+        {{"-p00"}, false},
+        {{"-c5", "-b9600", "-p0"}, false},
+        {{"-p0x"}, true},  // not a size: as any other "-p"
+        {{"-p-0"}, true},
+        {{"-p64", "-p0"}, false},  // in turn: the last one holds
+        {{"-p0", "-p64"}, true},
+        {{"-c5-p0"}, false},  // one argument may carry several options
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args)
+            line += a + " ";
+        EXPECT_EQ(cmdline_parse(c.args).small_protocol, c.small) << line;
+    }
 }
 
 }  // namespace

@@ -69,29 +69,41 @@ TEST(HcPorts, ClaimsMatchOnlyTheirOwnKind)
 TEST(HcPorts, StartingATerminal)
 {
     using Argv = std::vector<std::string>;
-    // First start: the packet protocol only for a module known to speak it.
-    HcTerminalStart s = hc_terminal_start("/bin/Pixterm", true, std::nullopt, 3, 115200, true);
-    EXPECT_EQ(s.argv, (Argv{"/bin/Pixterm", "-c3", "-b115200", "-p64"}));
-    s = hc_terminal_start("/bin/Pixterm", true, std::nullopt, 3, 115200, false);
-    EXPECT_EQ(s.argv, (Argv{"/bin/Pixterm", "-c3", "-b115200"}));
-    s = hc_terminal_start("/bin/Zoltterminal", false, std::nullopt, 3, 9600, false);
-    EXPECT_EQ(s.argv, (Argv{"/bin/Zoltterminal", "-c3", "-b9600"}));
+    using enum HcProtocolSeen;
+    // First start: what the last read-out on the port found. A raw module keeps the windowed
+    // terminal raw over its own stored choice (-p0); unknown leaves each to itself.
+    const struct {
+        bool console;
+        HcProtocolSeen seen;
+        Argv tail;
+    } first[] = {
+        {true, PACKETS, {"-p64"}},  {true, RAW, {}},       {true, UNKNOWN, {}},
+        {false, PACKETS, {"-p64"}}, {false, RAW, {"-p0"}}, {false, UNKNOWN, {}},
+    };
+    for (const auto& c : first) {
+        const std::string program = c.console ? "/bin/Pixterm" : "/bin/Zoltterminal";
+        const HcTerminalStart s =
+            hc_terminal_start(program, c.console, std::nullopt, 3, 9600, c.seen);
+        Argv want = {program, "-c3", "-b9600"};
+        want.insert(want.end(), c.tail.begin(), c.tail.end());
+        EXPECT_EQ(s.argv, want) << program << " " << int(c.seen);
+        EXPECT_FALSE(s.bring_to_front || s.close_running);
+    }
     // The same rate: only to the front.
-    s = hc_terminal_start("/bin/Pixterm", true, "REZ Uvorirar - COM3: 115200 baud  [ASCII]", 3,
-                          115200, true);
+    HcTerminalStart s = hc_terminal_start(
+        "/bin/Pixterm", true, "REZ Uvorirar - COM3: 115200 baud  [ASCII]", 3, 115200, PACKETS);
     EXPECT_TRUE(s.bring_to_front);
     EXPECT_TRUE(s.argv.empty());
     // Another rate: closed and started again in the protocol it ran in.
     s = hc_terminal_start("/bin/Pixterm", true, "REZ Uvorirar - COM3: 9600 baud  [ASCII]", 3,
-                          115200, true);
+                          115200, PACKETS);
     EXPECT_TRUE(s.close_running);
     EXPECT_EQ(s.argv, (Argv{"/bin/Pixterm", "-c3", "-b115200"}));
     s = hc_terminal_start("/bin/Pixterm", true, "REZ Uvorirar - COM3: 9600 baud smallprotocol", 3,
-                          115200, false);
+                          115200, RAW);
     EXPECT_EQ(s.argv.back(), "-p64");
     // The windowed terminal is never closed by the viewer.
-    s = hc_terminal_start("/bin/Zoltterminal", false, "Zolt Terminal - COM3: 9600", 3, 115200,
-                          true);
+    s = hc_terminal_start("/bin/Zoltterminal", false, "Zolt Terminal - COM3: 9600", 3, 115200, RAW);
     EXPECT_TRUE(s.bring_to_front);
     EXPECT_FALSE(s.close_running);
     // A simulator's class travels as one argument, whatever it holds.
@@ -100,25 +112,28 @@ TEST(HcPorts, StartingATerminal)
 }
 
 // What a read-out tells of the module's protocol.
-TEST(HcPorts, SmallProtocolFoundByTheIdentification)
+TEST(HcPorts, ProtocolFoundByTheIdentification)
 {
+    using enum HcProtocolSeen;
     const struct {
         int row;
         int protocol_after;
         bool switched;
-        bool small;
+        HcProtocolSeen seen;
     } cases[] = {
-        {MODULE_LOM450_E, PROTOCOL_RAW, false, false},    // answered ESC '?' raw
-        {MODULE_ZOLT436_D, PROTOCOL_SMALL, false, true},  // answered in the small protocol
-        {MODULE_ZOLTTFT61_R, PROTOCOL_RAW, true, true},   // switched off and left off (silent)
-        {MODULE_MARVEX, PROTOCOL_SHORT, false, false},    // the newest series: short protocol
-        {-1, PROTOCOL_SMALL, false, false},               // nobody answered
+        {MODULE_LOM450_E, PROTOCOL_RAW, false, RAW},         // answered ESC '?' raw
+        {MODULE_LOM450K_E, PROTOCOL_RAW, false, RAW},        // likewise
+        {MODULE_ZOLT436_D, PROTOCOL_SMALL, false, PACKETS},  // answered in the small protocol
+        {MODULE_ZOLTTFT61_R, PROTOCOL_RAW, true, PACKETS},   // switched off and left off (silent)
+        {MODULE_MARVEX, PROTOCOL_SHORT, false, PACKETS},     // the newest series: no raw bytes
+        {-1, PROTOCOL_SMALL, false, UNKNOWN},                // nobody answered
+        {-1, PROTOCOL_RAW, false, UNKNOWN},
     };
     for (const auto& c : cases) {
         HcReceived r;
         r.row = c.row;
         r.proto_switched = c.switched;
-        EXPECT_EQ(hc_found_small_protocol(r, c.protocol_after), c.small) << c.row;
+        EXPECT_EQ(hc_protocol_seen(r, c.protocol_after), c.seen) << c.row;
     }
 }
 
