@@ -105,4 +105,56 @@ inline std::vector<uint8_t> gif_frames(int w, int h, int frames)
     return f;
 }
 
+// A GIF of a w x h screen without a global table and `frames` images of fw x fh dots at
+// (0, 0), each with a local table of `entries` colours of its own (2, 4, ..., 256; none of them
+// black or shared with another image) and three dots of LZW data: a few hundred colours in
+// a few kilobytes. The first image's entry 0 is transparent when `keyed`.
+inline std::vector<uint8_t> gif_local_tables(int w, int h, int frames, int entries, int fw, int fh,
+                                             bool keyed = false)
+{
+    std::vector<uint8_t> f{'G', 'I', 'F', '8', '9', 'a'};
+    auto le16 = [&f](int v) {
+        f.push_back(uint8_t(v));
+        f.push_back(uint8_t(v >> 8));
+    };
+    le16(w);
+    le16(h);
+    f.insert(f.end(), {0, 0, 0});
+    int bits = 1;
+    while ((1 << bits) < entries)
+        ++bits;
+    for (int k = 0; k < frames; ++k) {
+        f.insert(f.end(), {'!', 0xF9, 4, uint8_t(k == 0 && keyed ? 1 : 0), 10, 0, 0, 0});
+        f.push_back(',');
+        le16(0);
+        le16(0);
+        le16(fw);
+        le16(fh);
+        f.push_back(uint8_t(0x80 | (bits - 1)));
+        for (int i = 0; i < entries; ++i) {
+            const int n = k * entries + i;
+            f.insert(f.end(), {uint8_t(n), uint8_t(n >> 8), 200});
+        }
+        // Clear, dots 1, 0, 1, end at minimum code size m (codes of m + 1 bits).
+        const int m = bits < 2 ? 2 : bits;
+        const int codes[] = {1 << m, 1, 0, 1, (1 << m) + 1};
+        uint32_t acc = 0;
+        int count = 0;
+        std::vector<uint8_t> data;
+        for (int c : codes) {
+            acc |= uint32_t(c) << count;
+            for (count += m + 1; count >= 8; count -= 8, acc >>= 8)
+                data.push_back(uint8_t(acc));
+        }
+        if (count > 0)
+            data.push_back(uint8_t(acc));
+        f.push_back(uint8_t(m));
+        f.push_back(uint8_t(data.size()));
+        f.insert(f.end(), data.begin(), data.end());
+        f.push_back(0);
+    }
+    f.push_back(';');
+    return f;
+}
+
 }  // namespace hostile_lists
