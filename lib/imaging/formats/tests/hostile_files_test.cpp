@@ -275,7 +275,7 @@ TEST(HostileFiles, CommandBuildersRefuseAnotherDepthBeforeThePicture)
     for (auto build : {bmp_to_bh7_command, bmp4_to_bh7_command}) {
         Budget budget;
         EncodedBlock block;
-        EXPECT_EQ(build(block, file), 0);
+        EXPECT_EQ(build(block, file, nullptr), 0);
         EXPECT_TRUE(block.data.empty());
         EXPECT_LT(budget.used_at_peak(), MiB);
     }
