@@ -274,7 +274,8 @@ TEST(TftPictures, PictureListsBeyondTheBoundAreRefusedFromTheirHeaders)
     const std::string too_large = " (the picture is larger than allowed: ";
     for (const std::string& line :
          {"cannot load Animation <$WORK/shared.g16>" + too_large +
-              "255 images hold 16321 MiB, more than the 1024 MiB a picture list holds) !",
+              "255 images hold 16321 MiB, more than a picture list takes; a list holds 1024 MiB at "
+              "most) !",
           "cannot load Animation <$WORK/full.g16>" + too_large +
               "256 images, 2056 x 524296 dots one above the other, more than a picture list "
               "takes) !"})
@@ -305,7 +306,7 @@ TEST(TftPictures, FilesAreCheckedAgainstTheRoomTheDirectiveLeavesBeforeTheirPict
     });
     EXPECT_EQ(run.ctx->error_count, 2) << run.log;
     const std::string log = worked(run.log);
-    const std::string over = ", more than the 1024 MiB a picture list holds) !";
+    const std::string over = ", more than a picture list takes; a list holds 1024 MiB at most) !";
     for (const std::string& line :
          {"cannot load Animation <$WORK/fifteen.gif> (the picture is larger than allowed: 15 "
           "frames on a screen of 8192 x 8192 dots hold 961 MiB beside the 65 MiB before them" +

@@ -187,7 +187,8 @@ ImgStatus img_list_room_check(const ImgListRoom& room, const ImgListAdd& add)
         return {ImgError::TOO_LARGE,
                 what + (add.images == 1 ? " holds " : " hold ") + mib_up(add.bytes) +
                     (room.bytes > 0 ? " beside the " + mib_up(room.bytes) + " before them" : "") +
-                    ", more than the " + mib_down(room.max_bytes) + " a picture list holds"};
+                    ", more than a picture list takes; a list holds " + mib_down(room.max_bytes) +
+                    " at most"};
     const uint64_t w = std::max(uint64_t(std::max(room.width, 0)), add.width);
     const uint64_t h = room.height + add.height;
     if (w != 0 && h > room.max_dots / w)

@@ -314,8 +314,8 @@ TEST(HostileFiles, MultiPictureBlocksNamingMoreThanAListTakesAreRefusedFromTheir
         ImageList list;
         const ImgStatus s = g16_read_bytes(list, file);
         EXPECT_EQ(s.error, ImgError::TOO_LARGE);
-        EXPECT_EQ(s.detail, "255 images hold 16321 MiB, more than the 1024 MiB a picture list "
-                            "holds");
+        EXPECT_EQ(s.detail, "255 images hold 16321 MiB, more than a picture list "
+                            "takes; a list holds 1024 MiB at most");
         EXPECT_EQ(list.count, 0);
         EXPECT_LT(budget.used_at_peak(), MiB);
     }
@@ -339,7 +339,7 @@ TEST(HostileFiles, MultiPictureBlocksNamingMoreThanAListTakesAreRefusedFromTheir
     EXPECT_TRUE(g16_read_bytes(list, hostile_lists::shared_data_g16(3, 1024), options));
     options.limits.list.max_bytes -= 1;
     EXPECT_EQ(g16_read_bytes(list, hostile_lists::shared_data_g16(3, 1024), options).detail,
-              "3 images hold 4 MiB, more than the 3 MiB a picture list holds");
+              "3 images hold 4 MiB, more than a picture list takes; a list holds 3 MiB at most");
 }
 
 TEST(HostileFiles, ListFilesAreCheckedAgainstTheRoomTheListHasLeftBeforeAnyPictureIsMade)
@@ -357,8 +357,8 @@ TEST(HostileFiles, ListFilesAreCheckedAgainstTheRoomTheListHasLeftBeforeAnyPictu
     const Bytes block = hostile_lists::shared_data_g16(1, 8192);
     const Bytes bmp = hostile_lists::empty_rle8_bmp(8192, 1);
     const Bytes gif = hostile_lists::gif_frames(8192, 8192, 2);
-    const std::string beside = " beside the 1000 MiB before them, more than the 1024 MiB a "
-                               "picture list holds";
+    const std::string beside = " beside the 1000 MiB before them, more than a "
+                               "picture list takes; a list holds 1024 MiB at most";
     for (auto [file, name, detail] :
          {std::tuple{&block, "f.g16", "1 image holds 65 MiB" + beside},
           {&bmp, "f.bmp", "1 image holds 65 MiB" + beside},
@@ -403,16 +403,17 @@ TEST(HostileFiles, GifImagesAreTakenUpToTheListsBound)
     EXPECT_TRUE(gif_decode_bytes(gif, frames, options));
     frames = GifFrames{};
     options.limits.list.max_bytes -= 1;
-    EXPECT_EQ(gif_decode_bytes(gif, frames, options).detail,
-              "200 images hold 76 MiB, more than the 75 MiB a picture list holds");
+    EXPECT_EQ(
+        gif_decode_bytes(gif, frames, options).detail,
+        "200 images hold 76 MiB, more than a picture list takes; a list holds 75 MiB at most");
     EXPECT_EQ(frames.count, 0);
     options.limits.list.max_bytes = 200 * dib_block_bytes(1024, 768, 8, 17) - 1;
     ImageList list;
     Budget budget(MiB);
     const ImgStatus s = gif_load_bytes(list, gif, options);
     EXPECT_EQ(s.error, ImgError::TOO_LARGE);
-    EXPECT_EQ(s.detail, "200 frames on a screen of 1024 x 768 dots hold 151 MiB, more than the "
-                        "150 MiB a picture list holds");
+    EXPECT_EQ(s.detail, "200 frames on a screen of 1024 x 768 dots hold 151 MiB, more than a "
+                        "picture list takes; a list holds 150 MiB at most");
     EXPECT_LT(budget.used_at_peak(), MiB);
 }
 
@@ -427,7 +428,7 @@ TEST(HostileFiles, GifAnimationsThatWouldPassAListsMemoryAreRefusedFromTheirOutl
     const Bytes tiny = hostile_lists::gif_local_tables(2048, 2048, 255, 2, 1, 1);
     ASSERT_LT(many.size(), 14000u);
     ASSERT_LT(tiny.size(), 7500u);
-    const std::string over = ", more than the 1024 MiB a picture list holds";
+    const std::string over = ", more than a picture list takes; a list holds 1024 MiB at most";
     for (auto [file, detail] :
          {std::pair{&many, "16 frames on a screen of 8192 x 8192 dots hold 3073 MiB" + over},
           {&tiny, "255 frames on a screen of 2048 x 2048 dots hold 3061 MiB" + over}}) {
