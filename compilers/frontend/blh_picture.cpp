@@ -14,13 +14,16 @@ bool blh_is_ready(std::span<const uint8_t> file)
            file.size() == blh_size(file[0], file[1]);
 }
 
-bool blh_from_bmp1(std::span<const uint8_t> file, std::vector<uint8_t>& target)
+ImgStatus blh_from_bmp1(std::span<const uint8_t> file, std::vector<uint8_t>& target)
 {
     target.clear();
     DibImage dib;
-    if (!bmp_decode(file, dib, BmpReadOptions{}, nullptr) || dib.bpp() != 1 ||
-        !modbmp_mono_fits(dib))
-        return false;
+    if (ImgStatus s = bmp_decode(file, dib, BmpReadOptions{}, nullptr); !s)
+        return s;
+    if (dib.bpp() != 1)
+        return {ImgError::WRONG_PICTURE, "not a picture of 1 bit"};
+    if (!modbmp_mono_fits(dib))
+        return {ImgError::TOO_LARGE, "a side above 255 dots"};
     // The reader keeps entry 0 at least as bright as entry 1; of two equally bright entries
     // entry 0 is ink.
     auto brightness = [&dib](uint32_t i) {
@@ -33,5 +36,5 @@ bool blh_from_bmp1(std::span<const uint8_t> file, std::vector<uint8_t>& target)
     target[0] = uint8_t(width);
     target[1] = uint8_t(height);
     modbmp_pack_rows_ink(dib, ink, false, target.data() + MODBMP_SHORT_HEADER);
-    return true;
+    return {};
 }

@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "imaging/picture/img_error.h"
+
 // The stored size of a width x height picture.
 size_t blh_size(int32_t width, int32_t height);
 
@@ -16,6 +18,6 @@ size_t blh_size(int32_t width, int32_t height);
 bool blh_is_ready(std::span<const uint8_t> file);
 
 // A 1-bit BMP file (whole, as read) as a monochrome picture: the darker palette entry is ink
-// (entry 0 when both are equally bright). Sides must be 1..255. False when the file is no
-// readable 1-bit BMP of that size (target then empty).
-bool blh_from_bmp1(std::span<const uint8_t> file, std::vector<uint8_t>& target);
+// (entry 0 when both are equally bright). Sides must be 1..255. Fails, saying why, when the
+// file is no readable 1-bit BMP of that size (target then empty).
+ImgStatus blh_from_bmp1(std::span<const uint8_t> file, std::vector<uint8_t>& target);

@@ -33,6 +33,17 @@ bool picture_file_read(CompileContext& ctx, const std::string& path, size_t limi
     return true;
 }
 
+std::string picture_refusal(const std::string& message, const ImgStatus& why)
+{
+    size_t end = message.rfind('!');
+    if (end == std::string::npos)
+        end = message.size();
+    size_t cut = end;
+    while (cut > 0 && message[cut - 1] == ' ')
+        --cut;
+    return message.substr(0, cut) + " (" + why.message() + ")" + message.substr(cut);
+}
+
 bool picture_line_start(CompileContext& ctx, int& number, std::string& path)
 {
     if (ctx.module_row < 0 || size_t(ctx.module_row) >= ctx.modules.size()) {

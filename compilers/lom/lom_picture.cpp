@@ -61,7 +61,15 @@ bool convert_bmp(CompileContext& ctx, std::span<const uint8_t> file, size_t room
     BmpHeader header;
     (void)bmp_probe(file, header);
     DibImage dib;
-    if (header.bpp != 1 || !bmp_decode(file, dib, BmpReadOptions{}, nullptr) || dib.bpp() != 1) {
+    if (header.bpp != 1) {
+        report_error(ctx, NOT_MONO_MSG);
+        return false;
+    }
+    if (ImgStatus s = bmp_decode(file, dib, BmpReadOptions{}, nullptr); !s) {
+        report_error(ctx, picture_refusal(NOT_MONO_MSG, s));
+        return false;
+    }
+    if (dib.bpp() != 1) {
         report_error(ctx, NOT_MONO_MSG);
         return false;
     }

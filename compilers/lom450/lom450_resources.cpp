@@ -171,7 +171,11 @@ bool lom450_border_record(CompileContext& ctx, const std::vector<uint8_t>& file,
     }
     // The decoder checks the offsets and the pixel rows against the file.
     DibImage dib;
-    if (!bmp_decode(file, dib, BmpReadOptions{}, nullptr) || dib.bpp() != 4) {
+    if (ImgStatus s = bmp_decode(file, dib, BmpReadOptions{}, nullptr); !s) {
+        report_error(ctx, picture_refusal(LENGTH_MSG, s));
+        return false;
+    }
+    if (dib.bpp() != 4) {
         report_error(ctx, LENGTH_MSG);
         return false;
     }

@@ -100,8 +100,8 @@ bool picture_load(CompileContext& ctx, const std::string& path, size_t room, Pic
         report_error(ctx, "Picturefile to big, not enough EEPROM memory !");
         return false;
     }
-    if (!blh_from_bmp1(data, pic.bytes)) {
-        report_error(ctx, "Picturefilelength is false!");
+    if (ImgStatus s = blh_from_bmp1(data, pic.bytes); !s) {
+        report_error(ctx, picture_refusal("Picturefilelength is false!", s));
         return false;
     }
     report_size(ctx, pic, pic.bytes.size());

@@ -131,11 +131,16 @@ bool import_bmp(CompileContext& ctx, const std::vector<uint8_t>& file, size_t ro
         return false;
     }
     EncodedBlock block;
-    const int converted = bpp == 1     ? bmp_to_bh7_command(block, file)
-                          : h.bpp == 4 ? bmp4_to_bh7_command(block, file)
-                                       : bmp8_to_bh7_command(block, file);
-    if (converted <= 0 || block.data.size() > room) {
-        report_error(ctx, converted <= 0 ? LENGTH_MSG : ROOM_MSG);
+    ImgStatus why;
+    const int converted = bpp == 1     ? bmp_to_bh7_command(block, file, &why)
+                          : h.bpp == 4 ? bmp4_to_bh7_command(block, file, &why)
+                                       : bmp8_to_bh7_command(block, file, &why);
+    if (converted <= 0) {
+        report_error(ctx, picture_refusal(LENGTH_MSG, why));
+        return false;
+    }
+    if (block.data.size() > room) {
+        report_error(ctx, ROOM_MSG);
         return false;
     }
     out.bytes = std::move(block.data);

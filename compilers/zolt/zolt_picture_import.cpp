@@ -155,8 +155,8 @@ bool monochrome_bmp(CompileContext& ctx, const Target& t, std::span<const uint8_
     const size_t stored = modbmp_row_bytes(width) * size_t(height) + BLH_HEADER;
     if (!room_for(ctx, stored, room))
         return false;
-    if (!blh_from_bmp1(data, out.bytes)) {
-        report_error(ctx, LENGTH_MSG);
+    if (ImgStatus s = blh_from_bmp1(data, out.bytes); !s) {
+        report_error(ctx, picture_refusal(LENGTH_MSG, s));
         return false;
     }
     report_size(ctx, width, height, t.gryfon ? "monochrome, " : "", stored);
@@ -172,8 +172,8 @@ bool monochrome_bmp(CompileContext& ctx, const Target& t, std::span<const uint8_
 bool grey_bmp(CompileContext& ctx, std::span<const uint8_t> data, size_t room, ZoltPicture& out)
 {
     DibImage dib;
-    if (!bmp_decode(data, dib, BmpReadOptions{}, nullptr)) {
-        report_error(ctx, LENGTH_MSG);
+    if (ImgStatus s = bmp_decode(data, dib, BmpReadOptions{}, nullptr); !s) {
+        report_error(ctx, picture_refusal(LENGTH_MSG, s));
         return false;
     }
     BgrTriple key;
@@ -185,9 +185,12 @@ bool grey_bmp(CompileContext& ctx, std::span<const uint8_t> data, size_t room, Z
         keyed = &key;
     }
     EncodedBlock block;
-    if (!dib_to_4gray(dib, ctx.settings.dithering, keyed) || !blg_encode(dib, block, keyed)) {
+    ImgStatus made = dib_to_4gray(dib, ctx.settings.dithering, keyed);
+    if (made)
+        made = blg_encode(dib, block, keyed);
+    if (!made) {
         dib_free(dib);
-        report_error(ctx, "Not enough memory for the picture !");
+        report_error(ctx, picture_refusal("Not enough memory for the picture !", made));
         return false;
     }
     dib_free(dib);

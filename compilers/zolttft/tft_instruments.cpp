@@ -74,7 +74,8 @@ void reference_point(const CompileContext& ctx, int32_t width, int32_t height, i
 }
 
 // Frame 0 is the first file: a copy of it when the files are numbered from 1, the file
-// itself when they are numbered from 0.
+// itself when they are numbered from 0 (first_number: the number in the first file's name,
+// whatever operands follow the pattern).
 bool place_frame_zero(ImageList& list, int32_t first_number)
 {
     if (list.first != 1)
@@ -125,7 +126,7 @@ bool build_instrument(CompileContext& ctx, std::vector<uint8_t>& out)
                       set.remove_border))
         return false;
     EncodedBlock block;
-    if (!imglist_set_depth(list, 16, 0) || !place_frame_zero(list, ctx.files.first_number) ||
+    if (!imglist_set_depth(list, 16, 0) || !place_frame_zero(list, lists->first_number) ||
         !imglist_frame_delta(list) || !i16_encode(list, block, RLE_ALWAYS)) {
         report_error(ctx, "cannot convert animation !");
         return false;

@@ -7,6 +7,7 @@
 #include "frontend/compile_driver.h"
 #include "frontend/enc_command.h"
 #include "frontend/overview_chart.h"
+#include "frontend/picture_file.h"
 #include "frontend/report.h"
 #include "frontend/source_names.h"
 #include "imaging/picture/byteio.h"
@@ -62,12 +63,25 @@ bool read_file_bytes(CompileContext& ctx, const std::string& path, std::vector<u
     return read == PlatformError::NONE;
 }
 
+// The room a list of `room`'s pictures leaves for more, its own layout and bytes checked too.
+ImgStatus room_status(const ImgListRoom& room)
+{
+    ImgListRoom empty;
+    empty.max_images = UINT32_MAX;
+    return img_list_room_check(empty, ImgListAdd{.images = room.images,
+                                                 .width = uint64_t(std::max(room.width, 0)),
+                                                 .height = room.height,
+                                                 .bytes = room.bytes,
+                                                 .what = {}});
+}
+
 // Loads a picture file into `list` as the source's settings read it (alpha, gamma), within
-// the room the pictures already in `before` leave in a list (the file's pictures checked from
-// its header or table, before they are made, where the format has one); "cannot load %s <%s>
-// !" after a failure, with the reason when the pictures are too large or memory ran out.
+// `room`: the pictures a directive already has (none for its first file) and the most it takes.
+// The file's pictures are checked from its header or table, before they are made, where the
+// format has one. A file of more pictures than the room takes reports `too_many`; any other
+// refusal "cannot load %s <%s> (<reason>) !".
 bool load_pictures(CompileContext& ctx, const char* kind, const std::string& path, ImageList& list,
-                   const ImageList* before = nullptr)
+                   const ImgListRoom& room, const std::string& too_many)
 {
     std::vector<uint8_t> data;
     ImgfileReadOptions options;
@@ -76,29 +90,40 @@ bool load_pictures(CompileContext& ctx, const char* kind, const std::string& pat
     options.fxt_report = [&ctx](const std::string& message, const std::string& file, int line) {
         report_error_location(ctx, message, file, line);
     };
-    if (before)
-        options.limits.list = imglist_room(*before);
+    options.limits.list = room;
     ImgStatus s = ImgError::READ;
     if (read_file_bytes(ctx, path, data)) {
         s = imgfile_load_bytes(list, data, path, 0, options);
-        // Both lists laid out as one (for the formats without a header to check first).
-        if (s && before)
-            s = ListRows(*before, list).status();
+        if (s && list.count == 0)
+            s = {ImgError::NO_PICTURE, "the file holds no picture"};
+        // What the file holds beside what came before (for the formats without a header to
+        // check first).
+        if (s) {
+            const ImgListRoom more = imglist_room(list);
+            s = img_list_room_check(room, ImgListAdd{.images = more.images,
+                                                     .width = uint64_t(std::max(more.width, 0)),
+                                                     .height = more.height,
+                                                     .bytes = more.bytes,
+                                                     .what = {}});
+        }
     }
-    if (s && list.count > 0)
+    if (s)
         return true;
-    std::string reason;
-    if (s.error == ImgError::TOO_LARGE)
-        reason = " (" + s.message() +
-                 (before ? text_format("; the pictures of one directive take at most %llu dots "
-                                       "together",
-                                       static_cast<unsigned long long>(IMGLIST_MAX_DOTS))
-                         : std::string()) +
-                 ")";
-    else if (s.error == ImgError::NO_MEMORY)
-        reason = " (" + s.message() + ")";
-    report_error(ctx, text_format("cannot load %s <%s>%s !", kind, path.c_str(), reason.c_str()));
+    imglist_free(list);
+    if (s.error == ImgError::TOO_MANY)
+        report_error(ctx, too_many);
+    else
+        report_error(ctx,
+                     picture_refusal(text_format("cannot load %s <%s> !", kind, path.c_str()), s));
     return false;
+}
+
+// The room of a directive's first file: an empty list of at most max pictures.
+ImgListRoom first_room(int max)
+{
+    ImgListRoom room;
+    room.max_images = uint32_t(std::max(max, 0));
+    return room;
 }
 
 // The number and page of a resource directive; false after a reported error.
@@ -313,18 +338,21 @@ bool res_import_pictures(CompileContext& ctx, PictureLists& lists, const char* k
     if (!source_file_name(ctx, path))
         return false;
     FileList matches = ctx.files;
+    lists.first_number = matches.first_number;
     size_t next = 0;
     if (!matches.names.empty())
         path = matches.dir + matches.names[next++];
     report_output(ctx, text_format("Import %s <%s>\r\n", kind, path.c_str()), REPORT_ALL);
     ImageList& list = lists.list;
-    if (!load_pictures(ctx, kind, path, list))
+    const std::string too_many_images = text_format("too much images in file (max %d)!", max);
+    if (!load_pictures(ctx, kind, path, list, first_room(max), too_many_images))
         return false;
     if (list.count > max) {
-        report_error(ctx, text_format("too much images in file (max %d)!", max));
+        report_error(ctx, too_many_images);
         return false;
     }
     last_file = path;
+    const std::string too_many_files = text_format("too much files (max %d)!", max);
     ListMerge merge(list);
     for (;;) {
         // The pattern's matches first; then any further operand of the line.
@@ -347,14 +375,22 @@ bool res_import_pictures(CompileContext& ctx, PictureLists& lists, const char* k
         }
         report_output(ctx, std::string(std::strlen(kind), ' ') + "        <" + path + ">\r\n",
                       REPORT_ALL);
-        if (!load_pictures(ctx, kind, path, lists.extra, &list))
+        // Within what the pictures before hold once they share one palette with it.
+        ImgListRoom room = merge.room();
+        room.max_images = uint32_t(std::max(max, 0));
+        if (!load_pictures(ctx, kind, path, lists.extra, room, too_many_files))
             return false;
         last_file = path;
         // One palette with the pictures before (lists without one fail at the encoder), worked
-        // out file by file and made once at the end.
+        // out file by file and made once at the end, at a depth the new pictures may raise.
         const int end = merge.append(lists.extra);
         if (list.count > max || end > IMGLIST_SLOTS) {
-            report_error(ctx, text_format("too much files (max %d)!", max));
+            report_error(ctx, too_many_files);
+            return false;
+        }
+        if (ImgStatus s = room_status(merge.room()); !s) {
+            report_error(
+                ctx, picture_refusal(text_format("cannot load %s <%s> !", kind, path.c_str()), s));
             return false;
         }
     }
@@ -536,10 +572,11 @@ bool tft_picture_command(CompileContext& ctx, std::vector<uint8_t>& command,
     }
     auto lists = std::make_unique<PictureLists>();
     ImageList& list = lists->list;
-    if (!load_pictures(ctx, "picture", path, list))
+    const std::string single = "it is only possible to load single Bitmaps !";
+    if (!load_pictures(ctx, "picture", path, list, first_room(1), single))
         return false;
     if (list.count > 1) {
-        report_error(ctx, "it is only possible to load single Bitmaps !");
+        report_error(ctx, single);
         return false;
     }
     pic_make_transparent(list, ctx.settings.transparency);

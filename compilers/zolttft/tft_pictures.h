@@ -20,12 +20,15 @@
 struct PictureLists {
     ImageList list;
     ImageList extra;
+    // The number in the first file name where its pattern's first '?' stands (-1 for none).
+    int32_t first_number = -1;
 };
 
 // Reads the file operands behind the number into lists.list: several operands, or a pattern
 // with '?' whose matches are taken in name order, all given one palette. kind names the
-// resource in the messages; at most max images. last_file receives the last file read.
-// False after a reported error.
+// resource in the messages; at most max images, each file refused from its header where it can
+// be when it would pass them or the bound of a list's memory. last_file receives the last file
+// read, lists.first_number the number in the first file name. False after a reported error.
 bool res_import_pictures(CompileContext& ctx, PictureLists& lists, const char* kind, int max,
                          std::string& last_file);
 

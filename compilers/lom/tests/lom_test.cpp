@@ -151,9 +151,10 @@ TEST(LomPictures, RefusedFiles)
     const std::string wide = golden_bmp1(std::vector<std::string>(64, std::string(129, '.')));
     EXPECT_EQ(picture_of("RY418-CQN", wide), "error: The Picture is to big (max. 128x64 dots) !");
     std::string damaged = golden_bmp1({"#."});
-    damaged[2] ^= 1;  // the size field no longer agrees with the file
+    damaged[2] ^= 1;  // the size field no longer agrees with the file: the reader says why
     EXPECT_EQ(picture_of("LOM436-D", damaged),
-              "error: This is not a monochrome Windows Bitmap file !");
+              "error: This is not a monochrome Windows Bitmap file (the file ends before the "
+              "picture is complete) !");
     // 60 bytes of an 8-bit picture of 32767 x 2048 dots in run-length codes (only the end code).
     std::string huge(60, '\0');
     const uint32_t fields[][2] = {{2, 60},           {10, 58}, {14, 40}, {18, 32767}, {22, 2048},

@@ -170,11 +170,17 @@ TEST(Lom450Pictures, BorderRecordsOnTheColourRow)
     };
     std::string compressed = bmp(24, 24, 4, 16, dots);
     compressed[30] = 2;
+    // Without its last row, the size field telling so.
+    std::string cut = bmp(24, 24, 4, 16, dots);
+    cut.resize(cut.size() - 12);
+    for (int i = 0; i < 4; ++i)
+        cut[size_t(2 + i)] = char(cut.size() >> (8 * i));
     const Files files = {{"b.bmp", bmp(24, 24, 4, 16, dots)},
                          {"w.bmp", bmp(25, 24, 4, 16, dots)},
                          {"e.bmp", bmp(24, 24, 8, 16, [](int, int) { return 0u; })},
                          {"z.bmp", compressed},
                          {"t.bmp", bmp(24, 24, 4, 16, dots) + "x"},
+                         {"c.bmp", cut},
                          {"n.txt", "not a picture"}};
     CompileRun run = lom450_compile("LOM450K-E\nBORDER 22 <b.bmp>\nBORDER 40 <b.bmp>\n", files);
     ASSERT_EQ(run.exit, 0) << run.console;
@@ -201,6 +207,8 @@ TEST(Lom450Pictures, BorderRecordsOnTheColourRow)
          "only pictures with 16 colors and 24x24 Pixel are allowed for borders!"},
         {"BORDER 21 <z.bmp>", "Only uncompressed Pictures are allowed !"},
         {"BORDER 21 <t.bmp>", "Picturefilelength is false!"},
+        {"BORDER 21 <c.bmp>",
+         "Picturefilelength is false (the file ends before the picture is complete)!"},
         {"BORDER 21 <n.txt>", "This is not a Picturefile (*.BMP) !"},
         {"BORDER 21 <b.bmp>\nBORDER 21 <b.bmp>", "Bordernumber 21 already exists !"},
     };

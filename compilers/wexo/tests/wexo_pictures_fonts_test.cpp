@@ -94,6 +94,10 @@ TEST(WexoPictures, BmpFilesBecomeBlhRecords)
     ASSERT_TRUE(bmp_encode(dib, four));
     std::string cut = golden_bmp1(rows);
     cut.resize(cut.size() - 1);
+    // Without its last row, the size field telling so: the reader says why it is refused.
+    std::string rows_cut = golden_bmp1(rows);
+    rows_cut.resize(rows_cut.size() - 4);
+    put_le32(reinterpret_cast<uint8_t*>(rows_cut.data()) + 2, uint32_t(rows_cut.size()));
     // The most negative height has no size (its magnitude is no 32-bit number).
     std::string no_height = golden_bmp1(rows);
     put_le32(reinterpret_cast<uint8_t*>(no_height.data()) + 22, 0x80000000u);
@@ -104,6 +108,7 @@ TEST(WexoPictures, BmpFilesBecomeBlhRecords)
          "This is a Picture with 16 colors ! (max. 2colors are allowed) !"},
         {"GIF89a......", "This is not a Picturefile (*.BMP, *.BLH) !"},
         {cut, "Picturefilelength is false!"},
+        {rows_cut, "Picturefilelength is false (the file ends before the picture is complete)!"},
         {no_height, "This is not a Picturefile (*.BMP, *.BLH) !"},
         {std::string(64000, 'B'), "Picturefile is to big !"},
     };

@@ -215,6 +215,9 @@ TEST(ZoltPicture, RefusedPicturesStoreNothing)
     Bytes cut = bmp1_sized(16, 16);
     cut.resize(cut.size() - 3);
     put_le32(&cut[2], uint32_t(cut.size()));
+    Bytes cut4 = bmp24({{RED, BLUE}, {BLUE, RED}});
+    cut4.resize(cut4.size() - 3);
+    put_le32(&cut4[2], uint32_t(cut4.size()));
     Bytes zero_width = bmp1_sized(8, 8);
     put_le32(&zero_width[18], 0);
     Bytes bad_depth = bmp1_sized(8, 8);
@@ -245,7 +248,11 @@ TEST(ZoltPicture, RefusedPicturesStoreNothing)
          "This is not a Picturefile (*.BMP, *.BLH) !"},
         {"ZOLT418-C", "PICTURE 1 <p.bmp>", Bytes(big.begin(), big.end()),
          "Picturefile is to big !"},
-        {"ZOLT418-C", "PICTURE 1 <p.bmp>", cut, "Picturefilelength is false!"},
+        // The reader's reason for a file whose size field agrees but whose rows are cut.
+        {"ZOLT418-C", "PICTURE 1 <p.bmp>", cut,
+         "Picturefilelength is false (the file ends before the picture is complete)!"},
+        {"GRYFON34-R", "PICTURE 1 <p.bmp>", cut4,
+         "Picturefilelength is false (the file ends before the picture is complete)!"},
         {"ZOLT418-C",
          "PICTURE 1 <p.bmp>",
          {'B', 'M', 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},

@@ -48,6 +48,16 @@ std::string bmp1(int w, int h)
     return std::string(file.begin(), file.end());
 }
 
+// bmp1 without its last row, its size field telling the shorter length.
+std::string bmp1_rows_cut(int w, int h)
+{
+    std::string f = bmp1(w, h);
+    f.resize(f.size() - 4);
+    for (int i = 0; i < 4; ++i)
+        f[size_t(2 + i)] = char(f.size() >> (8 * i));
+    return f;
+}
+
 // n bytes of the data at data offset at (a finished image has its data behind the system
 // area).
 std::string bytes_at(const CompileRun& run, int32_t at, size_t n)
@@ -117,6 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"bmp_mono", "", bmp1(10, 3), "",
                     "1B 75 6C 00 00 00 00 42 48 37 0A 00 03 00 01 00"},
         PictureCase{"bmp_size_field", "", bmp1(10, 3) + "xx", "Picturefilelength is false!", ""},
+        PictureCase{"bmp_rows_cut", "", bmp1_rows_cut(10, 3),
+                    "Picturefilelength is false (the file ends before the picture is complete)!",
+                    ""},
         PictureCase{"bmp_compressed", "", compressed_bmp(),
                     "Only uncompressed Pictures are allowed !", ""},
         PictureCase{"bmp_too_tall", "", bmp1(8, 241), "The Picture is to big (max. 320x240 dots) !",

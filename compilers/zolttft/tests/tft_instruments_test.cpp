@@ -7,6 +7,7 @@
 #include <string>
 
 #include "alloc_peak.h"
+#include "hostile_lists.h"
 #include "imaging/formats/i16_block.h"
 #include "imaging/picture/byteio.h"
 #include "instrument/ins_file.h"
@@ -99,6 +100,34 @@ TEST(TftInstruments, BuiltFromANumberedSeries)
     TftRun zero = tft_compile("ZoltTFT66-R\nINSTRUMENT 1 <needle?.bmp>\n", needles(0, 3));
     ASSERT_EQ(zero.exit, 0) << zero.log;
     EXPECT_EQ(uint8_t(instrument(zero, 1)[17]), 3);
+}
+
+TEST(TftInstruments, FrameZeroIsACopyOfTheFirstFileWhateverFollowsThePattern)
+{
+    // needle1..3 and one more file, or a GIF of two frames, behind the pattern: frame 0 is a
+    // copy of needle1 before all of them, so the instrument has one frame more than the
+    // files' pictures, as many as the animation of the same files has (its frames 1..n).
+    std::map<std::string, std::string> files = needles(1, 3);
+    files["last.bmp"] = needles(5, 5)["needle5.bmp"];
+    const std::vector<uint8_t> gif = hostile_lists::gif_frames(8, 6, 2);
+    files["two.gif"] = std::string(gif.begin(), gif.end());
+    TftRun run = tft_compile("ZoltTFT66-R\n"
+                             "INSTRUMENT 1 <needle?.bmp> <last.bmp>\n"
+                             "INSTRUMENT 2 <needle?.bmp> <two.gif>\n"
+                             "ANIMATION 2 <needle?.bmp> <two.gif>\n",
+                             files);
+    ASSERT_EQ(run.exit, 0) << run.log;
+    for (auto [number, last] : {std::pair{1, 4}, {2, 5}}) {
+        const std::string b = instrument(run, number);
+        ASSERT_GE(b.size(), 34u) << number;
+        EXPECT_EQ(uint8_t(b[16]), 0) << number;
+        EXPECT_EQ(uint8_t(b[17]), last) << number;
+        EXPECT_NE(run.console.find(text_format("              %d images, size: 8x6 dots, ", last)),
+                  std::string::npos)
+            << run.console;
+    }
+    EXPECT_NE(run.console.find("image number: 1..5, size: 8x6 dots"), std::string::npos)
+        << run.console;
 }
 
 TEST(TftInstruments, InstrumentFiles)

@@ -256,74 +256,134 @@ TEST(TftPictures, AnimationOfManyFilesEachWithItsOwnPalette)
 TEST(TftPictures, PictureListsBeyondTheBoundAreRefusedFromTheirHeaders)
 {
     // A 1 MiB block whose 255 entries of 8192 x 8192 dots share their data: refused from its
-    // entries. A block of 255 frames of 2048 x 2048 dots leaves room for one more such frame
-    // together, not for a larger one (refused from the bitmap's header), and not for a wider
-    // one before it (the frames laid out as wide as the widest).
+    // entries, by what they hold. A bitmap of 2056 x 2056 dots before a block of 255 frames of
+    // 2048 x 2048 dots at 1 bit: little memory, but more dots laid out as wide as the widest
+    // than the list operations go through.
     const std::vector<uint8_t> shared = hostile_lists::shared_data_g16(255, 8192);
     const std::vector<uint8_t> full = hostile_lists::shared_data_g16(255, 2048, 1);
-    const std::vector<uint8_t> over = hostile_lists::empty_rle8_bmp(2050, 1);
     const std::vector<uint8_t> wide = hostile_lists::empty_rle8_bmp(2056, 1);
     const std::map<std::string, std::string> files = {
         {"shared.g16", std::string(shared.begin(), shared.end())},
         {"full.g16", std::string(full.begin(), full.end())},
-        {"over.bmp", std::string(over.begin(), over.end())},
         {"wide.bmp", std::string(wide.begin(), wide.end())}};
     TftRun run = tft_compile(std::string(HEAD) + "ANIMATION 1 <shared.g16>\n"
-                                                 "ANIMATION 2 <full.g16> <over.bmp>\n"
                                                  "ANIMATION 3 <wide.bmp> <full.g16>\n",
                              files);
-    EXPECT_EQ(run.ctx->error_count, 3) << run.log;
+    EXPECT_EQ(run.ctx->error_count, 2) << run.log;
     const std::string log = worked(run.log);
-    const std::string too_large = " (the picture is larger than allowed";
-    const std::string together =
-        "; the pictures of one directive take at most 1073741824 dots together) !";
+    const std::string too_large = " (the picture is larger than allowed: ";
     for (const std::string& line :
          {"cannot load Animation <$WORK/shared.g16>" + too_large +
-              ": 255 images, 8192 x 2088960 dots one above the other, more than a picture list "
-              "takes) !",
-          "cannot load Animation <$WORK/over.bmp>" + too_large,
+              "255 images hold 16321 MiB, more than a picture list takes; a list holds 1024 MiB at "
+              "most) !",
           "cannot load Animation <$WORK/full.g16>" + too_large +
-              ": 256 images, 2056 x 524296 dots one above the other, more than a picture list "
-              "takes" +
-              together})
+              "256 images, 2056 x 524296 dots one above the other, more than a picture list "
+              "takes) !"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
-    EXPECT_EQ(count_of(log, together), 2u) << log;
 }
 
 TEST(TftPictures, FilesAreCheckedAgainstTheRoomTheDirectiveLeavesBeforeTheirPicturesAreMade)
 {
-    // One picture of 8192 x 8192 dots, then a block or a GIF of sixteen more (each a list's
-    // bound on its own, 2^30 dots): refused from the block's entries and the GIF's image
-    // descriptors before any of their pictures is made. Seventeen such frames in one GIF are
-    // more than a list takes whatever comes before. No picture but the first file's is made:
-    // no block of a picture's size (8 MiB at 1 bit) is asked for beyond those of one.g16.
-    const std::vector<uint8_t> one = hostile_lists::shared_data_g16(1, 8192, 1);
-    const std::vector<uint8_t> sixteen = hostile_lists::shared_data_g16(16, 8192, 1);
-    const std::vector<uint8_t> gif16 = hostile_lists::gif_frames(8192, 8192, 16);
-    const std::vector<uint8_t> gif17 = hostile_lists::gif_frames(8192, 8192, 17);
+    // One picture of 8192 x 8192 dots at 8 bits (64 MiB), then a GIF of fifteen frames of that
+    // screen (960 MiB composed, within a list's memory on its own, not beside it), or a block
+    // of sixteen such pictures (beyond it on their own, whatever came before): refused from the
+    // GIF's image descriptors and the block's entries before any of their pictures is made. No
+    // block of a picture's size (8 MiB) is asked for beyond those of the first files.
+    const std::vector<uint8_t> one = hostile_lists::shared_data_g16(1, 8192);
+    const std::vector<uint8_t> one1 = hostile_lists::shared_data_g16(1, 8192, 1);
+    const std::vector<uint8_t> sixteen = hostile_lists::shared_data_g16(16, 8192);
+    const std::vector<uint8_t> gif15 = hostile_lists::gif_frames(8192, 8192, 15);
     const std::map<std::string, std::string> files = {
         {"one.g16", std::string(one.begin(), one.end())},
+        {"one1.g16", std::string(one1.begin(), one1.end())},
         {"sixteen.g16", std::string(sixteen.begin(), sixteen.end())},
-        {"sixteen.gif", std::string(gif16.begin(), gif16.end())},
-        {"seventeen.gif", std::string(gif17.begin(), gif17.end())}};
+        {"fifteen.gif", std::string(gif15.begin(), gif15.end())}};
     TftRun run;
     const size_t pictures = alloc_blocks_of_at_least(8192 * 8192 / 8, [&] {
-        run = tft_compile(std::string(HEAD) + "ANIMATION 1 <one.g16> <sixteen.g16>\n"
-                                              "ANIMATION 2 <one.g16> <sixteen.gif>\n"
-                                              "ANIMATION 3 <seventeen.gif>\n",
+        run = tft_compile(std::string(HEAD) + "ANIMATION 1 <one.g16> <fifteen.gif>\n"
+                                              "ANIMATION 2 <one1.g16> <sixteen.g16>\n",
                           files);
     });
-    EXPECT_EQ(run.ctx->error_count, 3) << run.log;
+    EXPECT_EQ(run.ctx->error_count, 2) << run.log;
     const std::string log = worked(run.log);
-    const std::string beside = " (the picture is larger than allowed: 17 images, 8192 x 139264 "
-                               "dots one above the other, more than a picture list takes";
-    const std::string together =
-        "; the pictures of one directive take at most 1073741824 dots together) !";
-    for (const std::string& line : {"cannot load Animation <$WORK/sixteen.g16>" + beside + together,
-                                    "cannot load Animation <$WORK/sixteen.gif>" + beside + together,
-                                    "cannot load Animation <$WORK/seventeen.gif>" + beside + ") !"})
+    const std::string over = ", more than a picture list takes; a list holds 1024 MiB at most) !";
+    for (const std::string& line :
+         {"cannot load Animation <$WORK/fifteen.gif> (the picture is larger than allowed: 15 "
+          "frames on a screen of 8192 x 8192 dots hold 961 MiB beside the 65 MiB before them" +
+              over,
+          "cannot load Animation <$WORK/sixteen.g16> (the picture is larger than allowed: 16 "
+          "images hold 1025 MiB beside the 9 MiB before them" +
+              over})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_LE(pictures, 2u);
+}
+
+TEST(TftPictures, AFileOfMorePicturesThanTheDirectiveTakesIsRefusedFromItsHeader)
+{
+    // Sixteen frames of 8192 x 8192 dots for a PICTURE, a BUTTON and a #UL: counted from the
+    // image descriptors and refused with the directive's own words before a frame is decoded
+    // (a frame is a block of 32 MiB).
+    const std::vector<uint8_t> gif = hostile_lists::gif_frames(8192, 8192, 16);
+    const std::vector<uint8_t> three = hostile_lists::shared_data_g16(3, 64);
+    TftRun run;
+    const size_t largest = alloc_largest_block([&] {
+        run = tft_compile(std::string(HEAD) + "PICTURE 1 <many.gif>\n"
+                                              "BUTTON 1 <many.gif>\n"
+                                              "BUTTON 2 <a.bmp> <three.g16>\n"
+                                              "MACRO 1\n"
+                                              "#UL 1,2 <many.gif>\n",
+                          {{"many.gif", std::string(gif.begin(), gif.end())},
+                           {"three.g16", std::string(three.begin(), three.end())},
+                           {"a.bmp", plain_bmp(64, 64)}});
+    });
+    EXPECT_EQ(run.ctx->error_count, 4) << run.log;
+    for (const char* line :
+         {"too much images in file (max 1)!", "too much images in file (max 2)!",
+          "too much files (max 2)!", "it is only possible to load single Bitmaps !"})
+        EXPECT_EQ(count_of(run.log, line), 1u) << line << "\n" << run.log;
+    EXPECT_LT(largest, size_t(8) << 20);
+}
+
+TEST(TftPictures, EveryRefusedFileSaysWhy)
+{
+    // The reader's reason stands behind the file's name: an image of no dots, a file that
+    // cannot be read, a type no reader takes, a GIF without images, a bitmap cut short.
+    auto bytes = [](std::initializer_list<int> b) {
+        std::string out;
+        for (int v : b)
+            out += char(v);
+        return out;
+    };
+    // A screen of 4 x 4 dots with two colours; an image of 2 x 2 dots, then one of none.
+    const std::string head = "GIF89a" + bytes({4, 0, 4, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255});
+    const std::string image = bytes({',', 0, 0, 0, 0, 2, 0, 2, 0, 0, 2, 2, 0x44, 0x01, 0});
+    const std::string no_dots = bytes({',', 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 0x44, 0x01, 0});
+    const std::string zero = head + image + no_dots + ";";
+    const std::string empty = head + ";";
+    std::string cut = plain_bmp(8, 8);
+    cut.resize(cut.size() - 10);
+    cut[2] = char(cut.size());
+    TftRun run = tft_compile(std::string(HEAD) + "ANIMATION 1 <zero.gif>\n"
+                                                 "ANIMATION 2 <none.gif>\n"
+                                                 "PICTURE 3 <a.xyz>\n"
+                                                 "PICTURE 4 <empty.gif>\n"
+                                                 "ANIMATION 5 <a.bmp> <cut.bmp>\n",
+                             {{"zero.gif", zero},
+                              {"empty.gif", empty},
+                              {"a.xyz", "x"},
+                              {"a.bmp", plain_bmp(8, 8)},
+                              {"cut.bmp", cut}});
+    EXPECT_EQ(run.ctx->error_count, 5) << run.log;
+    const std::string log = worked(run.log);
+    for (const char* line :
+         {"cannot load Animation <$WORK/zero.gif> (the header holds values the format does not "
+          "allow: image 2 is 0 x 0 dots) !",
+          "cannot load Animation <$WORK/none.gif> (cannot read the file) !",
+          "cannot load Picture <$WORK/a.xyz> (unknown picture file type: .XYZ) !",
+          "cannot load Picture <$WORK/empty.gif> (no picture: the file holds no picture) !",
+          "cannot load Animation <$WORK/cut.bmp> (the file ends before the picture is complete) "
+          "!"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
 TEST(TftPictures, AnimationFromAGifOfManyLargeFramesIsCompiledWhole)
@@ -455,7 +515,8 @@ TEST(TftPictures, PictureCommandsCarryTheirBlock)
     EXPECT_EQ(run.ctx->error_count, 4) << run.console;
     EXPECT_EQ(count_of(run.log, "Cannot found a Filename !"), 2u);
     EXPECT_EQ(count_of(run.log, "wrong number of parameters"), 1u);  // CL only
-    EXPECT_NE(worked(run.log).find("cannot load picture <$WORK/none.bmp> !"), std::string::npos);
+    EXPECT_NE(worked(run.log).find("cannot load picture <$WORK/none.bmp> (cannot read the file) !"),
+              std::string::npos);
     const std::vector<uint8_t>& image = run.ctx->image.bytes;
     const std::string ul = std::string("\x1BUL\x01\x00\x02\x00\x1BUL", 10);
     const std::string cl = std::string("\x1B"

@@ -357,7 +357,7 @@ ImgStatus bmp_decode(std::span<const uint8_t> file, DibImage& dib, const BmpRead
         return {ImgError::CORRUPT, "the pixel data start past the file's end"};
     case BmpProbeError::FILE_TOO_LARGE: return ImgError::TOO_LARGE;
     case BmpProbeError::EMPTY:
-    case BmpProbeError::TOO_LARGE: return img_limits_check(options.limits, h.width, h.rows());
+    case BmpProbeError::TOO_LARGE: return img_size_check(options.limits, h.width, h.rows());
     case BmpProbeError::NONE:
     case BmpProbeError::HEADER_SIZE:
     case BmpProbeError::BIT_DEPTH:
@@ -366,6 +366,10 @@ ImgStatus bmp_decode(std::span<const uint8_t> file, DibImage& dib, const BmpRead
     case BmpProbeError::PIXEL_DATA: break;
     }
 
+    // The list's room for the picture as it is held while read: a copy of the file's block at
+    // its own depth (32-bit pictures become 24-bit ones after).
+    if (ImgStatus s = img_limits_check(options.limits, h.width, h.rows(), h.bpp); !s)
+        return s;
     DibImage fresh;
     if (ImgStatus s = dib_block_alloc_uninit(fresh.packed, file.size() - BMP_FILE_HEADER_SIZE); !s)
         return s;

@@ -90,7 +90,7 @@ BmpProbeError bmp_probe(std::span<const uint8_t> file, BmpHeader& header,
         return BmpProbeError::FILE_SIZE;
     if (h.pixel_offset >= length)
         return BmpProbeError::PIXEL_OFFSET;
-    if (const ImgStatus s = img_limits_check(limits.sides, h.width, h.rows()); !s)
+    if (const ImgStatus s = img_size_check(limits.sides, h.width, h.rows()); !s)
         return s.error == ImgError::TOO_LARGE ? BmpProbeError::TOO_LARGE : BmpProbeError::EMPTY;
 
     if (h.header_size < DIB_HEADER_SIZE || h.header_size > length - BMP_FILE_HEADER_SIZE)

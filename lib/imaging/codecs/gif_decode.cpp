@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_set>
 
 #include "gif_lzw_internal.h"
 #include "imaging/picture/modbmp_file.h"
@@ -58,23 +59,48 @@ void read_extension(GifCursor& in, Control& control)
 
 // What a walk does with an image's data: decode them into the frame's picture, or step over
 // them (the minimum code size byte and the data sub-blocks, where the decoder's walk ends too)
-// noting only the image's size.
+// noting only the image's size and colours.
 enum class Walk { OUTLINE, DECODE };
 
+uint32_t colour_key(BgrTriple c)
+{
+    return uint32_t(c.b) | uint32_t(c.g) << 8 | uint32_t(c.r) << 16;
+}
+
 struct Walker {
+    Walker(GifCursor cursor, const std::vector<BgrTriple>& table, const GifReadOptions& read,
+           Walk walk, GifOutline& out)
+        : in(cursor), global(table), options(read), mode(walk), outline(out)
+    {
+    }
     GifCursor in;
     const std::vector<BgrTriple>& global;
     const GifReadOptions& options;
     Walk mode;
     GifOutline& outline;
-    GifFrames& frames;  // filled by a DECODE walk only
     Control control;
+    // OUTLINE: the colours met in the tables (the global one counted once).
+    std::unordered_set<uint32_t> colours;
+    bool global_counted = false;
+    // DECODE: where each image goes, how many went, the codes expanded.
+    const std::function<ImgStatus(GifFrame&)>* take = nullptr;
+    uint32_t taken = 0;
+    uint64_t* codes = nullptr;
 };
 
 enum class ImageStep { NEXT, STOP, NO_TABLE };
 
+void count_colours(Walker& w, const std::vector<BgrTriple>& table, bool global)
+{
+    if (global && w.global_counted)
+        return;
+    w.global_counted = w.global_counted || global;
+    for (const BgrTriple& c : table)
+        w.colours.insert(colour_key(c));
+}
+
 // One image behind its ',' introducer; a refusal (an image without dots or past the limits,
-// memory short) comes back in `refused`.
+// memory short, the taker's own) comes back in `refused`.
 ImageStep read_image(Walker& w, ImgStatus& refused)
 {
     GifCursor& in = w.in;
@@ -108,14 +134,23 @@ ImageStep read_image(Walker& w, ImgStatus& refused)
                                          " dots"};
         return ImageStep::STOP;
     }
-    if (ImgStatus s = img_limits_check(w.options.limits, width, height); !s) {
-        refused = {s.error, "image " + std::to_string(o.images + 1) + ", " + s.detail};
+    if (ImgStatus s = img_size_check(w.options.limits, width, height); !s) {
+        refused = {s.error,
+                   "image " + std::to_string(o.images + 1) + ", " +
+                       (s.detail.empty() ? std::to_string(width) + " x " + std::to_string(height)
+                                         : s.detail)};
         return ImageStep::STOP;
     }
+    const uint32_t entries = uint32_t(table.size());
+    const int depth = entries <= 2 ? 1 : (entries <= 16 ? 4 : 8);
+    if (o.images == 0)
+        o.first_keyed = frame.transparent >= 0 && uint32_t(frame.transparent) < entries;
     ++o.images;
     o.widest = std::max(o.widest, width);
     o.heights += uint64_t(height);
+    o.bytes += dib_block_bytes(width, height, depth, entries);
     if (w.mode == Walk::OUTLINE) {
+        count_colours(w, table, !(flags & 0x80));
         if (!in.at_end()) {
             ++in.pos;
             gif_skip_blocks(in);
@@ -123,8 +158,6 @@ ImageStep read_image(Walker& w, ImgStatus& refused)
         return ImageStep::NEXT;
     }
 
-    const uint32_t entries = uint32_t(table.size());
-    const int depth = entries <= 2 ? 1 : (entries <= 16 ? 4 : 8);
     if (ImgStatus s = dib_alloc(frame.picture, width, height, depth, entries); !s) {
         refused = s;
         return ImageStep::STOP;
@@ -134,8 +167,12 @@ ImageStep read_image(Walker& w, ImgStatus& refused)
         dib_set_palette_entry(frame.picture, i, table[i]);
 
     // Broken data end this image's decoding; what was decoded stays.
-    (void)gif_lzw_decode(in, frame.picture, (flags & 0x40) != 0, w.frames.codes);
-    w.frames.frames.push_back(std::move(frame));
+    (void)gif_lzw_decode(in, frame.picture, (flags & 0x40) != 0, *w.codes);
+    ++w.taken;
+    if (ImgStatus s = (*w.take)(frame); !s) {
+        refused = s;
+        return ImageStep::STOP;
+    }
     return ImageStep::NEXT;
 }
 
@@ -157,14 +194,20 @@ ImgStatus walk(Walker& w)
         if (!refused)
             return refused;
         if (step == ImageStep::NO_TABLE) {
-            w.outline = GifOutline{w.outline.screen_width, w.outline.screen_height};
-            w.frames.frames.clear();
+            // The images before are not kept: the outline counts none, and the decoding
+            // walk (which the outline went before) has handed them over already.
+            if (w.mode == Walk::DECODE)
+                return {ImgError::NO_PICTURE, "an image without a colour table"};
+            w.outline = GifOutline{.screen_width = w.outline.screen_width,
+                                   .screen_height = w.outline.screen_height,
+                                   .background = w.outline.background};
+            w.colours.clear();
             break;
         }
         if (step == ImageStep::STOP)
             break;
         // The outline refused files of more images.
-        if (w.mode == Walk::DECODE && w.frames.frames.size() >= GIF_MAX_FRAMES)
+        if (w.mode == Walk::DECODE && w.taken >= uint32_t(GIF_MAX_FRAMES))
             break;
     }
     return {};
@@ -202,14 +245,19 @@ ImgStatus gif_outline_bytes(std::span<const uint8_t> file, GifOutline& outline,
     outline = GifOutline{};
     ImgStatus s;
     try {
-        BgrTriple background;
         std::vector<BgrTriple> global;
         std::size_t pos = 0;
-        s = read_head(file, outline, background, global, pos);
-        GifFrames unused;
-        Walker w{GifCursor{file, pos}, global, options, Walk::OUTLINE, outline, unused, Control{}};
+        s = read_head(file, outline, outline.background, global, pos);
+        Walker w(GifCursor{file, pos}, global, options, Walk::OUTLINE, outline);
         if (s)
             s = walk(w);
+        if (s && outline.images > 0) {
+            // An animation's canvases start as the background; indices past a table show
+            // black.
+            w.colours.insert(colour_key(outline.background));
+            w.colours.insert(colour_key(BgrTriple{}));
+            outline.colours = uint32_t(w.colours.size());
+        }
     } catch (const std::bad_alloc&) {
         s = ImgError::NO_MEMORY;
     }
@@ -218,39 +266,74 @@ ImgStatus gif_outline_bytes(std::span<const uint8_t> file, GifOutline& outline,
                                       " images, a picture list has slots for " +
                                       std::to_string(GIF_MAX_FRAMES)};
     if (s && outline.images > 0)
-        s = img_list_room_check(options.limits.list, uint64_t(outline.widest), outline.heights,
-                                outline.images);
+        s = img_list_room_check(
+            options.limits.list,
+            ImgListAdd{.images = outline.images, .width = 0, .height = 0, .bytes = 0, .what = {}});
     if (!s)
         outline = GifOutline{};
     return s;
+}
+
+ImgStatus gif_decode_each(std::span<const uint8_t> file, GifFrames& head,
+                          const std::function<ImgStatus(GifFrame&)>& take,
+                          const GifReadOptions& options)
+{
+    head = GifFrames{};
+    try {
+        std::vector<BgrTriple> global;
+        std::size_t pos = 0;
+        GifOutline outline;
+        if (ImgStatus s = read_head(file, outline, head.background, global, pos); !s)
+            return s;
+        head.screen_width = outline.screen_width;
+        head.screen_height = outline.screen_height;
+        Walker w(GifCursor{file, pos}, global, options, Walk::DECODE, outline);
+        w.take = &take;
+        w.codes = &head.codes;
+        const ImgStatus s = walk(w);
+        head.count = uint16_t(w.taken);
+        return s;
+    } catch (const std::bad_alloc&) {
+        return ImgError::NO_MEMORY;
+    }
 }
 
 ImgStatus gif_decode_bytes(std::span<const uint8_t> file, GifFrames& frames,
                            const GifReadOptions& options)
 {
     frames = GifFrames{};
-    // Every image is checked, and the images counted, before any is decoded.
+    // Every image is checked, and the images counted, before any is decoded: all of them are
+    // held together here.
     GifOutline outline;
     if (ImgStatus s = gif_outline_bytes(file, outline, options); !s)
         return s;
-    try {
-        std::vector<BgrTriple> global;
-        std::size_t pos = 0;
-        outline = GifOutline{};
-        if (ImgStatus s = read_head(file, outline, frames.background, global, pos); !s)
-            return s;
+    if (outline.images == 0) {
         frames.screen_width = outline.screen_width;
         frames.screen_height = outline.screen_height;
-        Walker w{GifCursor{file, pos}, global, options, Walk::DECODE, outline, frames, Control{}};
-        if (ImgStatus s = walk(w); !s) {
-            frames = GifFrames{};
-            return s;
-        }
-    } catch (const std::bad_alloc&) {
-        frames = GifFrames{};
-        return ImgError::NO_MEMORY;
+        frames.background = outline.background;
+        return {};
     }
-    frames.count = uint16_t(frames.frames.size());
+    if (ImgStatus s =
+            img_list_room_check(options.limits.list, ImgListAdd{.images = outline.images,
+                                                                .width = uint64_t(outline.widest),
+                                                                .height = outline.heights,
+                                                                .bytes = outline.bytes,
+                                                                .what = {}});
+        !s)
+        return s;
+    std::vector<GifFrame> taken;
+    const ImgStatus s = gif_decode_each(
+        file, frames,
+        [&taken](GifFrame& f) {
+            taken.push_back(std::move(f));
+            return ImgStatus{};
+        },
+        options);
+    if (!s) {
+        frames = GifFrames{};
+        return s;
+    }
+    frames.frames = std::move(taken);
     return {};
 }
 

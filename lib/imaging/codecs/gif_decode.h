@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,36 +36,53 @@ struct GifFrames {
 
 // How a GIF file is read.
 struct GifReadOptions {
-    // The largest image taken and the room of the list the images go into (TOO_LARGE beyond):
-    // a few bytes of LZW codes may announce far larger pictures, so the images are checked,
-    // from their descriptors, before any is decoded.
+    // The largest image taken and the room of the list the images go into: a few bytes of LZW
+    // codes may announce far larger pictures, so the images are checked, from their
+    // descriptors, before any is decoded.
     ImgLimits limits;
 };
 
 // What the file's blocks say of its images, read without decoding any: the logical screen,
-// how many images, the widest and their heights together.
+// how many images, the widest and their heights together, what their pictures hold as decoded
+// and how many colours they can show.
 struct GifOutline {
     uint16_t screen_width = 0;
     uint16_t screen_height = 0;
+    BgrTriple background;  // as GifFrames has it
     uint32_t images = 0;
     int32_t widest = 0;
     uint64_t heights = 0;
+    uint64_t bytes = 0;        // the images' pictures as decoded (dib_block_bytes of each)
+    uint32_t colours = 0;      // distinct colours of the tables, the background and black
+    bool first_keyed = false;  // the first image has a transparent entry in its table
 };
 
 // Walks the file's blocks as gif_decode_bytes does, stepping over the image data. Fails when
-// the file is not a GIF, an image has no dots or passes the limits, the file holds more than
-// GIF_MAX_FRAMES images, or its images laid one above the other pass the list's room (each
-// failure says which image, or how many, and why).
+// the file is not a GIF, an image has no dots or passes the limits' sides, the file holds more
+// than GIF_MAX_FRAMES images or more than the list's room takes (each failure says which
+// image, or how many, and why). What the images hold is the caller's to check against the
+// list's room: as decoded, or composed on the screen.
 ImgStatus gif_outline_bytes(std::span<const uint8_t> file, GifOutline& outline,
                             const GifReadOptions& options = {});
 
 // Reads the GIF file held in memory into the record (also with no image at all): every image
-// of the file, or none (the failures of gif_outline_bytes, checked first, and memory running
-// out). Images whose data are broken keep what decoded (the rest of the picture is index 0);
-// an image without any colour table ends reading with an empty record.
+// of the file, or none (the failures of gif_outline_bytes and the images' pictures together
+// passing the list's room, all checked first, and memory running out). Images whose data are
+// broken keep what decoded (the rest of the picture is index 0); an image without any colour
+// table ends reading with an empty record.
 ImgStatus gif_decode_bytes(std::span<const uint8_t> file, GifFrames& frames,
                            const GifReadOptions& options = {});
 
 // gif_decode_bytes of the file at path (READ when it cannot be read; the record then empty).
 ImgStatus gif_decode(const std::string& path, GifFrames& frames,
                      const GifReadOptions& options = {});
+
+// The same walk handing each image to `take` as soon as it is decoded (its picture may be
+// taken, and is released after), so that the images are not all held at once; `head` gets the
+// screen, the background and the number of images taken (`frames` stays empty). A failure of
+// `take` ends the walk with it. The caller checks the file first (gif_outline_bytes, and the
+// room for what it makes of the images): an image without any colour table ends the walk
+// with NO_PICTURE.
+ImgStatus gif_decode_each(std::span<const uint8_t> file, GifFrames& head,
+                          const std::function<ImgStatus(GifFrame&)>& take,
+                          const GifReadOptions& options = {});

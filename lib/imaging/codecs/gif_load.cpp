@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int GIF_MAX_SLOTS = IMGLIST_SLOTS - 1;  // slots 1..255
-
 bool same_top5(BgrTriple a, BgrTriple b)
 {
     return (a.b >> 3) == (b.b >> 3) && (a.g >> 3) == (b.g >> 3) && (a.r >> 3) == (b.r >> 3);
@@ -35,9 +33,8 @@ std::vector<BgrTriple> table_of(const DibImage& dib)
 
 // Sets the list's transparency from the first image and gives its transparent entry (and the
 // background) the key colour.
-void take_key(GifFrames& frames, ImageList& list)
+void take_key(GifFrame& first, BgrTriple& background, ImageList& list)
 {
-    GifFrame& first = frames.frames[0];
     const std::vector<BgrTriple> table = table_of(first.picture);
     if (first.transparent < 0 || uint32_t(first.transparent) >= table.size()) {
         list.transparent = 0;
@@ -55,7 +52,7 @@ void take_key(GifFrames& frames, ImageList& list)
     list.source_key = table[t];
     list.key = key;
     dib_set_palette_entry(first.picture, t, key);
-    frames.background = key;
+    background = key;
 }
 
 uint32_t index_at(const uint8_t* row, int x, int bpp)
@@ -180,64 +177,113 @@ ImgStatus canvases_to_list(std::vector<Canvas<Index>>& canvases, const Colours& 
     return {};
 }
 
-template <typename Index>
-ImgStatus compose(GifFrames& frames, int n, const Colours& colours,
-                  const std::vector<std::array<uint16_t, 256>>& colour_of, Index background,
-                  ImageList& list)
-{
-    const int sw = frames.screen_width, sh = frames.screen_height;
-    // Each canvas after the first is made as a copy of the one before when its frame comes,
-    // while the images drawn so far are released: the two are not all held at once.
-    std::vector<Canvas<Index>> canvas(static_cast<std::size_t>(n));
-    for (auto& c : canvas) {
-        c.width = sw;
-        c.height = sh;
+// Composes the frames on the screen as they are decoded, one canvas per frame (each made as a
+// copy of the one before when its frame comes), each frame's picture released once drawn: the
+// frames are never all held, and the canvases only until their pictures are made.
+template <typename Index> class Composer {
+public:
+    Composer(int frames, int width, int height, ImageList& list)
+        : n_(frames), width_(width), height_(height), list_(list),
+          canvas_(static_cast<std::size_t>(frames)), delay_(static_cast<std::size_t>(frames))
+    {
+        for (auto& c : canvas_) {
+            c.width = width;
+            c.height = height;
+        }
     }
-    canvas[0].pixels.resize(std::size_t(sw) * std::size_t(sh));
-    fill_rect(canvas[0], 0, 0, sw, sh, background);
-    for (int k = 0; k < n; ++k) {
-        GifFrame& f = frames.frames[std::size_t(k)];
-        const bool last = k + 1 == n;
+
+    ImgStatus take(GifFrame& f, BgrTriple& background)
+    {
+        const std::size_t k = taken_;
+        if (int(k) >= n_)
+            return {ImgError::CORRUPT, "more images than the file's outline"};
+        if (k == 0) {
+            take_key(f, background, list_);
+            background_ = Index(colours_.add(background));
+            black_ = colours_.add(BgrTriple{});  // indices past a frame's table
+            canvas_[0].pixels.resize(std::size_t(width_) * std::size_t(height_));
+            fill_rect(canvas_[0], 0, 0, width_, height_, background_);
+        }
+        std::array<uint16_t, 256> colour_of;
+        colour_of.fill(black_);
+        const uint32_t entries = std::min<uint32_t>(dib_table_entries(f.picture), 256);
+        for (uint32_t i = 0; i < entries; ++i)
+            colour_of[i] = colours_.add(dib_palette_entry(f.picture, i));
+        if (colours_.list.size() > (std::size_t(1) << (8 * sizeof(Index))))
+            return {ImgError::CORRUPT, "more colours than the file's outline"};
+        const bool last = int(k) + 1 == n_;
         if (!last && f.disposal == 3)
-            canvas[std::size_t(k) + 1].pixels = canvas[std::size_t(k)].pixels;
-        draw(canvas[std::size_t(k)], f, colour_of[std::size_t(k)]);
+            canvas_[k + 1].pixels = canvas_[k].pixels;
+        draw(canvas_[k], f, colour_of);
         // Disposal 0 and 1 (and the undefined 4 to 7) leave the frame in place for the next.
         if (!last && f.disposal != 3) {
-            canvas[std::size_t(k) + 1].pixels = canvas[std::size_t(k)].pixels;
+            canvas_[k + 1].pixels = canvas_[k].pixels;
             if (f.disposal == 2)
-                fill_rect(canvas[std::size_t(k) + 1], f.left, f.top, f.picture.width(),
-                          f.picture.height(), background);
+                fill_rect(canvas_[k + 1], f.left, f.top, f.picture.width(), f.picture.height(),
+                          background_);
         }
+        delay_[k] = gif_delay_units(f.delay);
         dib_free(f.picture);
+        ++taken_;
+        return {};
     }
-    return canvases_to_list(canvas, colours, list);
+
+    ImgStatus finish()
+    {
+        if (int(taken_) != n_)
+            return {ImgError::CORRUPT, "fewer images than the file's outline"};
+        if (ImgStatus s = canvases_to_list(canvas_, colours_, list_); !s)
+            return s;
+        for (int k = 0; k < n_; ++k)
+            list_.delay[std::size_t(k) + 1] = delay_[std::size_t(k)];
+        list_.current_delay = list_.delay[1];
+        list_.count = uint16_t(n_);
+        return {};
+    }
+
+private:
+    int n_, width_, height_;
+    ImageList& list_;
+    std::vector<Canvas<Index>> canvas_;
+    std::vector<uint8_t> delay_;
+    Colours colours_;
+    Index background_ = 0;
+    uint16_t black_ = 0;
+    std::size_t taken_ = 0;
+};
+
+template <typename Index>
+ImgStatus load_animation(std::span<const uint8_t> file, const GifOutline& outline,
+                         const GifReadOptions& options, ImageList& list)
+{
+    Composer<Index> composer(int(outline.images), outline.screen_width, outline.screen_height,
+                             list);
+    GifFrames head;
+    BgrTriple* background = &head.background;
+    const ImgStatus s = gif_decode_each(
+        file, head, [&composer, background](GifFrame& f) { return composer.take(f, *background); },
+        options);
+    if (!s)
+        return s;
+    return composer.finish();
 }
 
-ImgStatus load_animation(GifFrames& frames, ImageList& list)
+// Depth and bytes of an animation's pictures as its outline bounds them: a canvas of one byte a
+// dot (8-bit pictures or fewer) when its tables, the background, black and the key colour are
+// at most 256 colours, otherwise canvases of two bytes and pictures of three.
+struct Composed {
+    bool wide = false;
+    uint64_t bytes = 0;
+};
+
+Composed composed_of(const GifOutline& o)
 {
-    const int n = std::min<int>(frames.count, GIF_MAX_SLOTS);
-    Colours colours;
-    const uint16_t background = colours.add(frames.background);
-    const uint16_t black = colours.add(BgrTriple{});  // indices past a frame's table
-    std::vector<std::array<uint16_t, 256>> colour_of(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) {
-        const DibImage& p = frames.frames[std::size_t(k)].picture;
-        const uint32_t entries = std::min<uint32_t>(dib_table_entries(p), 256);
-        colour_of[std::size_t(k)].fill(black);
-        for (uint32_t i = 0; i < entries; ++i)
-            colour_of[std::size_t(k)][i] = colours.add(dib_palette_entry(p, i));
-    }
-    ImgStatus made =
-        colours.list.size() <= 256
-            ? compose<uint8_t>(frames, n, colours, colour_of, uint8_t(background), list)
-            : compose<uint16_t>(frames, n, colours, colour_of, background, list);
-    if (!made)
-        return made;
-    for (int k = 0; k < n; ++k)
-        list.delay[std::size_t(k) + 1] = gif_delay_units(frames.frames[std::size_t(k)].delay);
-    list.current_delay = list.delay[1];
-    list.count = uint16_t(n);
-    return {};
+    const uint64_t colours = uint64_t(o.colours) + (o.first_keyed ? 1 : 0);
+    Composed c;
+    c.wide = colours > 256;
+    c.bytes = uint64_t(o.images) *
+              dib_block_bytes(o.screen_width, o.screen_height, c.wide ? 24 : 8, uint32_t(colours));
+    return c;
 }
 
 }  // namespace
@@ -271,39 +317,50 @@ ImgStatus gif_load_bytes(ImageList& list, std::span<const uint8_t> file,
                          const GifReadOptions& options)
 {
     imglist_free(list);
-    // An animation becomes one picture of the logical screen per image: those pictures, laid
-    // out as a list, are checked against the list's room before any image is decoded.
+    // What the list will hold is checked before any image is decoded: a still picture as
+    // decoded, an animation as one picture of the logical screen per image.
     GifOutline outline;
     if (ImgStatus s = gif_outline_bytes(file, outline, options); !s)
         return s;
-    if (outline.images > 1) {
-        const int sw = outline.screen_width, sh = outline.screen_height;
-        if (ImgStatus s = img_limits_check(options.limits, sw, sh); !s)
-            return {s.error,
-                    "the screen of " + std::to_string(sw) + " x " + std::to_string(sh) + " dots"};
-        if (ImgStatus s =
-                img_list_room_check(options.limits.list, uint64_t(sw),
-                                    uint64_t(outline.images) * uint64_t(sh), outline.images);
-            !s)
-            return s;
-    }
-    GifFrames frames;
-    if (ImgStatus s = gif_decode_bytes(file, frames, options); !s)
-        return s;
     list.current = 0;
     list.first = 1;
-    if (frames.count == 0)
+    if (outline.images == 0)
         return {};
-    take_key(frames, list);
     ImgStatus made;
     try {
-        if (frames.count == 1) {
+        if (outline.images == 1) {
+            GifFrames frames;
+            if (ImgStatus s = gif_decode_bytes(file, frames, options); !s) {
+                imglist_free(list);
+                return s;
+            }
+            take_key(frames.frames[0], frames.background, list);
             list.images[1] = std::move(frames.frames[0].picture);
             dib_min_palette(list.images[1]);
             list.count = 1;
             return {};
         }
-        made = load_animation(frames, list);
+        const int sw = outline.screen_width, sh = outline.screen_height;
+        if (ImgStatus s = img_size_check(options.limits, sw, sh); !s) {
+            imglist_free(list);
+            return {s.error,
+                    "the screen of " + std::to_string(sw) + " x " + std::to_string(sh) + " dots"};
+        }
+        const Composed c = composed_of(outline);
+        if (ImgStatus s = img_list_room_check(
+                options.limits.list,
+                ImgListAdd{.images = outline.images,
+                           .width = uint64_t(sw),
+                           .height = uint64_t(outline.images) * uint64_t(sh),
+                           .bytes = c.bytes,
+                           .what = std::to_string(outline.images) + " frames on a screen of " +
+                                   std::to_string(sw) + " x " + std::to_string(sh) + " dots"});
+            !s) {
+            imglist_free(list);
+            return s;
+        }
+        made = c.wide ? load_animation<uint16_t>(file, outline, options, list)
+                      : load_animation<uint8_t>(file, outline, options, list);
         if (made)
             return {};
     } catch (const std::bad_alloc&) {

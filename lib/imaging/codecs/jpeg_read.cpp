@@ -91,7 +91,8 @@ ImgStatus decode(jpeg_decompress_struct& cinfo, JpegErrorManager& err,
         break;
     default: return {ImgError::UNSUPPORTED, "a JPEG colour space other than grey, colour or CMYK"};
     }
-    if (ImgStatus s = img_limits_check(options.limits, cinfo.image_width, cinfo.image_height); !s)
+    if (ImgStatus s = img_limits_check(options.limits, cinfo.image_width, cinfo.image_height, 24);
+        !s)
         return s;
     if (file.size() < least_file_size(cinfo))
         return {ImgError::TRUNCATED, "the file is too short for the picture it declares"};

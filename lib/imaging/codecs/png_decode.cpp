@@ -36,8 +36,8 @@ ImgStatus take_header(PngState& st, std::span<const uint8_t> d)
     if (!png_type_depth_allowed(st.colour_type, st.depth))
         return ImgError::HEADER;
     // The picture's bounds, checked before anything is allocated.
-    return img_limits_check(st.limits, st.width, st.height);
-    return {};
+    // Held at 24 bits at the most (a palette picture at its depth).
+    return img_limits_check(st.limits, st.width, st.height, st.colour_type == PNG_PALETTE ? 8 : 24);
 }
 
 ImgStatus take_transparency(PngState& st, std::span<const uint8_t> d)

@@ -146,7 +146,7 @@ ImgStatus tga_decode_bytes(std::span<const uint8_t> file, DibImage& dib, int16_t
     const TgaHeader h = header_of(file.data());
     if (!header_ok(h))
         return ImgError::HEADER;
-    if (ImgStatus s = img_limits_check(options.limits, h.width, h.height); !s)
+    if (ImgStatus s = img_limits_check(options.limits, h.width, h.height, h.depth); !s)
         return s;
 
     std::size_t pos = std::size_t(TGA_HEADER_SIZE) + std::size_t(h.id_length);

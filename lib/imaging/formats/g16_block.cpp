@@ -204,22 +204,24 @@ ImgStatus encode(ImageList& list, int colour_width, int rle_mode, int key_positi
     return {};
 }
 
-// The pictures of a block together, laid one above the other as the list operations lay them,
-// within the room of the list they go into: entries may share their data, so a small block can
-// name pictures far larger together than it holds. Checked before any picture is made.
-ImgStatus list_within_room(std::span<const uint8_t> entries, size_t count, const ImgListRoom& room)
+// The pictures of a block together (at the block's depth, with its table), within the room of
+// the list they go into: entries may share their data, so a small block can name pictures far
+// larger together than it holds. Checked before any picture is made.
+ImgStatus list_within_room(std::span<const uint8_t> entries, size_t count, int bpp,
+                           uint32_t table_entries, const ImgListRoom& room)
 {
-    uint64_t width = 0, height = 0, pictures = 0;
+    ImgListAdd add;
     for (size_t e = 0; e < count; ++e) {
         const uint8_t* en = entries.data() + ImageBlock::ENTRY_SIZE * e;
-        const uint32_t w = get_le16(en);
+        const uint32_t w = get_le16(en), h = get_le16(en + 2);
         if (w == 0)
             continue;
-        width = std::max<uint64_t>(width, w);
-        height += get_le16(en + 2);
-        ++pictures;
+        add.width = std::max<uint64_t>(add.width, w);
+        add.height += h;
+        add.bytes += dib_block_bytes(w, std::max<uint32_t>(h, 1), bpp, table_entries);
+        ++add.images;
     }
-    return img_list_room_check(room, width, height, pictures);
+    return img_list_room_check(room, add);
 }
 
 ImgStatus read_block(ImageList& list, std::span<const uint8_t> b, const G16ReadOptions& options)
@@ -243,7 +245,8 @@ ImgStatus read_block(ImageList& list, std::span<const uint8_t> b, const G16ReadO
     const size_t count = size_t(last - first + 1);
     if (b.size() < table + ImageBlock::ENTRY_SIZE * count)
         return ImgError::TRUNCATED;
-    if (ImgStatus s = list_within_room(b.subspan(table), count, options.limits.list); !s)
+    if (ImgStatus s = list_within_room(b.subspan(table), count, bpp, entries, options.limits.list);
+        !s)
         return s;
 
     ImageList out;
@@ -268,7 +271,7 @@ ImgStatus read_block(ImageList& list, std::span<const uint8_t> b, const G16ReadO
         const size_t offset = size_t(en[4]) | size_t(en[5]) << 8 | size_t(en[6]) << 16;
         if (offset > b.size())
             return ImgStatus(ImgError::CORRUPT, "picture outside the block");
-        if (ImgStatus s = img_limits_check(options.limits, w, ht); !s)
+        if (ImgStatus s = img_size_check(options.limits, w, ht); !s)
             return s;
         // The least data the rows take (raw, or coded in runs of 128 units) must be there
         // before the picture is made, so a short block never makes a large picture.

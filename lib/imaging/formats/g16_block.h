@@ -48,14 +48,15 @@ ImgStatus g16_save(ImageList& list, const std::string& path, int rle_mode);
 
 // How a block is read.
 struct G16ReadOptions {
-    ImgLimits limits;  // the largest picture taken and the list's room (TOO_LARGE beyond)
+    // The largest picture taken and the list's room (TOO_LARGE or TOO_MANY beyond).
+    ImgLimits limits;
 };
 
 // Reads a block into the list (first, count, pictures, delays, key). A file that cannot be
 // read or is no block (NOT_FORMAT: no lead-in) leaves the list untouched. The pictures its
-// entries name are checked together against the list's room before any is made; every
-// offset, size, coded row and the depth are checked; anything that does not fit fails with the
-// list empty.
+// entries name are checked together against the list's room (what they hold at the block's
+// depth, how they lie, how many there are) before any is made; every offset, size, coded row
+// and the depth are checked; anything that does not fit fails with the list empty.
 ImgStatus g16_read_bytes(ImageList& list, std::span<const uint8_t> block,
                          const G16ReadOptions& options = {});
 ImgStatus g16_read(ImageList& list, const std::string& path, const G16ReadOptions& options = {});

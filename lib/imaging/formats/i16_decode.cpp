@@ -36,7 +36,7 @@ ImgStatus read_frame(std::span<const uint8_t> b, const Entry& e, DibImage& d, ui
 {
     if (e.height == 0)
         return {ImgError::HEADER, "frame without rows"};
-    if (ImgStatus s = img_limits_check(ImgLimits{}, e.width, e.height); !s)
+    if (ImgStatus s = img_size_check(ImgLimits{}, e.width, e.height); !s)
         return s;
     const uint64_t pixels = uint64_t(e.width) * uint64_t(e.height);
     if (pixels > budget)

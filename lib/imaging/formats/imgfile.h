@@ -29,7 +29,7 @@ struct ImgfileReadOptions {
     bool png_full_tables = false;                // PngReadOptions::full_tables
     KeySearch key_search = KeySearch::Standard;  // PNG pictures' free key colour
     bool tga_min_palette = true;  // 8-bit Targa pictures reduced to the colours they use
-    ImgLimits limits;             // the largest picture taken (TOO_LARGE beyond it)
+    ImgLimits limits;             // the largest picture and the list's room (TOO_LARGE, TOO_MANY)
     FxtReport fxt_report;         // gets every error of a font text (with the file's name)
 };
 

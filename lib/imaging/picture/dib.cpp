@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "imaging/picture/dib_alloc.h"
 
@@ -118,26 +119,80 @@ ImgStatus dib_size_status(int64_t width, int64_t height)
     return {};
 }
 
-ImgStatus img_limits_check(const ImgLimits& limits, int64_t width, int64_t height)
+ImgStatus img_size_check(const ImgLimits& limits, int64_t width, int64_t height)
 {
     if (width < 1 || height < 1)
         return ImgError::HEADER;
     if (width > limits.max_width || height > limits.max_height ||
         uint64_t(width) * uint64_t(height) > limits.max_pixels)
         return {ImgError::TOO_LARGE, std::to_string(width) + " x " + std::to_string(height)};
-    if (ImgStatus s = dib_size_status(width, height); !s)
-        return s;
-    return img_list_room_check(limits.list, uint64_t(width), uint64_t(height), 1);
+    return dib_size_status(width, height);
 }
 
-ImgStatus img_list_room_check(const ImgListRoom& room, uint64_t width, uint64_t height,
-                              uint64_t images)
+ImgStatus img_limits_check(const ImgLimits& limits, int64_t width, int64_t height, int bpp)
 {
-    const uint64_t w = std::max(uint64_t(std::max(room.width, 0)), width);
-    const uint64_t h = room.height + height;
+    if (ImgStatus s = img_size_check(limits, width, height); !s)
+        return s;
+    return img_list_room_check(limits.list, ImgListAdd{.images = 1,
+                                                       .width = uint64_t(width),
+                                                       .height = uint64_t(height),
+                                                       .bytes = dib_block_bytes(width, height, bpp),
+                                                       .what = {}});
+}
+
+uint64_t dib_block_bytes(int64_t width, int64_t height, int bpp, uint32_t entries)
+{
+    if (width < 1 || height < 1)
+        return 0;
+    uint64_t table = 0;
+    if (bpp <= 8)
+        table = 4 * uint64_t(entries == 0 || entries > (1u << bpp) ? 1u << bpp : entries);
+    else if (bpp == 16)
+        table = 12;
+    const uint64_t stride = (uint64_t(width) * uint64_t(bpp) + 31) / 32 * 4;
+    return DIB_HEADER_SIZE + table + stride * uint64_t(height);
+}
+
+namespace {
+
+// Bytes as whole MiB: what pictures hold rounded up, a bound rounded down, so that what passes
+// a bound never reads as equal to it.
+std::string mib_up(uint64_t bytes)
+{
+    return std::to_string(bytes / (uint64_t(1) << 20) + (bytes % (uint64_t(1) << 20) != 0)) +
+           " MiB";
+}
+
+std::string mib_down(uint64_t bytes)
+{
+    return std::to_string(bytes >> 20) + " MiB";
+}
+
+std::string images_word(uint64_t n)
+{
+    return std::to_string(n) + (n == 1 ? " image" : " images");
+}
+
+}  // namespace
+
+ImgStatus img_list_room_check(const ImgListRoom& room, const ImgListAdd& add)
+{
+    const std::string what = add.what.empty() ? images_word(add.images) : add.what;
+    if (uint64_t(room.images) + add.images > room.max_images)
+        return {ImgError::TOO_MANY,
+                room.images == 0 ? what + ", at most " + std::to_string(room.max_images) + " taken"
+                                 : what + " beside " + std::to_string(room.images) + ", at most " +
+                                       std::to_string(room.max_images) + " taken"};
+    if (room.bytes + add.bytes > room.max_bytes)
+        return {ImgError::TOO_LARGE,
+                what + (add.images == 1 ? " holds " : " hold ") + mib_up(add.bytes) +
+                    (room.bytes > 0 ? " beside the " + mib_up(room.bytes) + " before them" : "") +
+                    ", more than a picture list takes; a list holds " + mib_down(room.max_bytes) +
+                    " at most"};
+    const uint64_t w = std::max(uint64_t(std::max(room.width, 0)), add.width);
+    const uint64_t h = room.height + add.height;
     if (w != 0 && h > room.max_dots / w)
-        return {ImgError::TOO_LARGE, std::to_string(room.images + images) +
-                                         (room.images + images == 1 ? " image, " : " images, ") +
+        return {ImgError::TOO_LARGE, images_word(room.images + add.images) + ", " +
                                          std::to_string(w) + " x " + std::to_string(h) +
                                          " dots one above the other, more than a picture list "
                                          "takes"};
@@ -655,15 +710,15 @@ void imglist_extent(const ImageList& list, int32_t* max_width, int32_t* max_heig
         *total_height = th;
 }
 
-ImgListRoom imglist_room(const ImageList& list, uint64_t max_dots)
+ImgListRoom imglist_room(const ImageList& list)
 {
     ImgListRoom room;
-    room.max_dots = max_dots;
     const int end = std::min<int>(int(list.first) + int(list.count), IMGLIST_SLOTS);
     for (int slot = list.first; slot < end; ++slot) {
         const DibImage& d = list.images[size_t(slot)];
         if (d.empty())
             continue;
+        room.bytes += d.packed.size();
         room.width = std::max(room.width, d.width());
         room.height += uint64_t(d.height());
         ++room.images;

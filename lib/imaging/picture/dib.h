@@ -20,6 +20,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "imaging/picture/byteio.h"
@@ -99,25 +100,52 @@ constexpr int32_t DIB_MAX_DIMENSION = 32767;
 constexpr uint64_t DIB_MAX_PIXELS = uint64_t(1) << 26;   // 64 Mi pixels
 constexpr uint64_t DIB_MAX_BLOCK = uint64_t(256) << 20;  // 256 MiB
 
-// The most dots the pictures of one list take together, laid one above the other as wide as
-// the widest (as the list operations lay them out): ample for 255 full-HD frames, and a bound
-// on the memory and the time a list costs.
+constexpr int IMGLIST_SLOTS = 256;
+
+// The most memory the pictures of one list hold together: every picture's block (header,
+// colour table and rows) at the depth it is held at. Readers check the pictures a file will
+// make against it from the file's header or table, before they make them, so that no list
+// costs much more whatever its files declare. It holds 172 full-HD pictures of 24 bits, 255
+// of 16 bits, or 255 frames of 2048 x 2048 dots of 8 bits.
+constexpr uint64_t IMGLIST_MAX_BYTES = uint64_t(1) << 30;  // 1 GiB
+
+// The most dots the pictures of one list take laid one above the other as wide as the widest
+// (as the whole-list operations read them, the black beside narrower pictures included): a
+// bound on the work of those operations.
 constexpr uint64_t IMGLIST_MAX_DOTS = uint64_t(1) << 30;
 
-// The room a picture list leaves for the pictures a reader adds to it: the pictures already
-// in it (as wide as the widest, their heights together) and the new ones, laid out together,
-// take at most max_dots. An empty list (the default) leaves the whole bound.
+// The room a picture list leaves for the pictures a reader adds to it: the pictures already in
+// it and the new ones together hold at most max_bytes, take at most max_dots laid out, and are
+// at most max_images. An empty list (the default) leaves the whole bound.
 struct ImgListRoom {
+    uint64_t max_bytes = IMGLIST_MAX_BYTES;
     uint64_t max_dots = IMGLIST_MAX_DOTS;
-    int32_t width = 0;    // the widest picture already in the list
-    uint64_t height = 0;  // their heights together
-    uint32_t images = 0;  // how many there are
+    uint32_t max_images = IMGLIST_SLOTS;  // a caller that takes fewer pictures says so here
+    uint64_t bytes = 0;                   // what the pictures already in the list hold
+    int32_t width = 0;                    // the widest of them
+    uint64_t height = 0;                  // their heights together
+    uint32_t images = 0;                  // how many there are
 };
 
-// Fails with TOO_LARGE when `images` pictures, as wide as `width` at the most and `height`
-// high together, pass the room; the detail names the images and the dots of the whole list.
-ImgStatus img_list_room_check(const ImgListRoom& room, uint64_t width, uint64_t height,
-                              uint64_t images);
+// Pictures a reader is about to add to a list: how many, as wide as `width` at the most and
+// `height` high together, holding `bytes` (dib_block_bytes of each). `what` names them in a
+// refusal ("16 frames of the 8192 x 8192 screen at 24 bits"); empty: "<images> images".
+struct ImgListAdd {
+    uint64_t images = 0;
+    uint64_t width = 0;
+    uint64_t height = 0;
+    uint64_t bytes = 0;
+    std::string what;
+};
+
+// Fails with TOO_MANY when the pictures pass the room's max_images, with TOO_LARGE when they
+// pass its bytes or its dots; the detail names the pictures, what they hold or take and the
+// bound.
+ImgStatus img_list_room_check(const ImgListRoom& room, const ImgListAdd& add);
+
+// The bytes of the block of a picture of width x height at bpp with `entries` table entries
+// (bpp <= 8; 0 or more than 2^bpp: 2^bpp): what it holds in a list.
+uint64_t dib_block_bytes(int64_t width, int64_t height, int bpp, uint32_t entries = 0);
 
 // The largest picture a reader takes, checked against the sizes a file declares before any
 // picture-sized memory is spent, and the room of the list its pictures go into: a reader of
@@ -131,9 +159,14 @@ struct ImgLimits {
     ImgListRoom list{};
 };
 
-// Fails with TOO_LARGE when a picture of width x height passes the limits (or the library's
-// bounds) or, alone, the list's room, with HEADER when a side is below 1.
-ImgStatus img_limits_check(const ImgLimits& limits, int64_t width, int64_t height);
+// Fails with TOO_LARGE when a picture of width x height passes the limits' sides or pixels
+// (or the library's bounds), with HEADER when a side is below 1. The list's room is not looked
+// at.
+ImgStatus img_size_check(const ImgLimits& limits, int64_t width, int64_t height);
+
+// img_size_check, then the list's room for that one picture held at bpp (the depth the reader
+// makes of it; with a full table for 8 bits or fewer).
+ImgStatus img_limits_check(const ImgLimits& limits, int64_t width, int64_t height, int bpp);
 
 struct DibImage {
     DibBlock packed;              // the owned block; empty = no picture
@@ -192,8 +225,6 @@ struct DibImage {
     void set_x_ppm(int32_t v) { set_header_u32(DIB_BI_XPELS, uint32_t(v)); }
     void set_y_ppm(int32_t v) { set_header_u32(DIB_BI_YPELS, uint32_t(v)); }
 };
-
-constexpr int IMGLIST_SLOTS = 256;
 
 struct ImageList {
     uint16_t current = 0;        // the image shown, relative to first
@@ -292,6 +323,6 @@ ImgStatus imglist_copy(const ImageList& src, ImageList& dst);
 void imglist_extent(const ImageList& list, int32_t* max_width, int32_t* max_height,
                     int32_t* total_width, int32_t* total_height);
 
-// The room the list leaves (its present pictures as img_list_room_check counts them) within
-// max_dots.
-ImgListRoom imglist_room(const ImageList& list, uint64_t max_dots = IMGLIST_MAX_DOTS);
+// The room the list leaves within the bounds: its present pictures, what their blocks hold and
+// how they lie one above the other.
+ImgListRoom imglist_room(const ImageList& list);

@@ -15,6 +15,7 @@ const char* img_error_message(ImgError error)
     case ImgError::TRUNCATED: return "the file ends before the picture is complete";
     case ImgError::CORRUPT: return "the picture data are damaged";
     case ImgError::TOO_LARGE: return "the picture is larger than allowed";
+    case ImgError::TOO_MANY: return "more pictures than are taken";
     case ImgError::NO_MEMORY: return "out of memory";
     case ImgError::NO_PICTURE: return "no picture";
     case ImgError::WRONG_PICTURE: return "the picture does not suit the operation";

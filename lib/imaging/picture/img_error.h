@@ -18,6 +18,7 @@ enum class ImgError {
     TRUNCATED,      // the data end before the picture is complete
     CORRUPT,        // damaged data: a bad checksum, broken compressed data, a bad offset
     TOO_LARGE,      // the picture passes the size limit
+    TOO_MANY,       // more pictures than the caller takes
     NO_MEMORY,      // memory ran out
     NO_PICTURE,     // there is no picture to work on, or the file holds none
     WRONG_PICTURE,  // the picture's depth, size or table does not suit the operation

@@ -273,3 +273,22 @@ ImgStatus ListMerge::finish()
     }
     return {};
 }
+
+ImgListRoom ListMerge::room() const
+{
+    ImgListRoom r = imglist_room(list_);
+    if (!pending_)
+        return r;
+    r.bytes = 0;
+    for (int s = list_.first; s < list_end(list_); ++s) {
+        const DibImage& d = list_.images[s];
+        if (d.empty())
+            continue;
+        uint64_t held = d.packed.size();
+        if (s < pending_end_)
+            held = std::max<uint64_t>(
+                held, dib_block_bytes(d.width(), d.height(), depth_, uint32_t(table_.size())));
+        r.bytes += held;
+    }
+    return r;
+}

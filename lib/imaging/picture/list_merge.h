@@ -31,6 +31,10 @@ public:
     // yet made keep their own palettes.
     ImgStatus finish();
 
+    // The room the list leaves (imglist_room) with each picture counted at what it holds now
+    // or at what `finish` makes of it, whichever is more: the most the list holds on the way.
+    ImgListRoom room() const;
+
     // What a step needs of one picture: its width; its colours in the order the palette of a
     // list meets them (bottom row first), each list without repeats and ending at 257 colours,
     // those of its bottom row and those of all its rows, a key-coloured pixel standing as

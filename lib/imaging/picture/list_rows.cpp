@@ -36,7 +36,15 @@ ImgStatus ListRows::status() const
 {
     if (places_.empty())
         return ImgError::NO_PICTURE;
-    return img_list_room_check(ImgListRoom{}, uint64_t(width_), uint64_t(height_), places_.size());
+    // The layout alone: what the pictures hold is the readers' to bound.
+    ImgListRoom layout;
+    layout.max_bytes = UINT64_MAX;
+    layout.max_images = UINT32_MAX;
+    return img_list_room_check(layout, ImgListAdd{.images = places_.size(),
+                                                  .width = uint64_t(width_),
+                                                  .height = uint64_t(height_),
+                                                  .bytes = 0,
+                                                  .what = {}});
 }
 
 void ListRows::replace_keys(BgrTriple fresh_key)

@@ -57,6 +57,40 @@ const gif_test::Bytes& large_file()
     return f;
 }
 
+// An animation of 40 frames on an 800 x 480 screen: a whole first frame of 256 colours, then a
+// block of 160 x 120 dots moving over it (disposal 1: each frame stays for the next).
+const gif_test::Bytes& animation_file()
+{
+    static const gif_test::Bytes f = [] {
+        gif_test::File a;
+        a.screen_width = 800;
+        a.screen_height = 480;
+        for (int i = 0; i < 256; ++i)
+            a.global.push_back(gif_test::Rgb{uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)});
+        std::mt19937 rng(2);
+        gif_test::Frame whole;
+        whole.width = 800;
+        whole.height = 480;
+        whole.disposal = 1;
+        for (int i = 0; i < 800 * 480; ++i)
+            whole.indices.push_back(uint8_t(rng()));
+        a.frames.push_back(whole);
+        for (int k = 1; k < 40; ++k) {
+            gif_test::Frame block;
+            block.left = 16 * k;
+            block.top = 9 * k;
+            block.width = 160;
+            block.height = 120;
+            block.disposal = 1;
+            for (int i = 0; i < 160 * 120; ++i)
+                block.indices.push_back(uint8_t(rng() % 64));
+            a.frames.push_back(block);
+        }
+        return gif_test::write(a);
+    }();
+    return f;
+}
+
 void ours(benchmark::State& state, const gif_test::Bytes& file)
 {
     int64_t pixels = 0;
@@ -97,6 +131,17 @@ void ours_load(benchmark::State& state, const gif_test::Bytes& file)
     }
 }
 
+// An animation's load: every frame decoded and composed on the screen, then the pictures.
+void BM_GifAnimation40x800x480_OursLoad(benchmark::State& state)
+{
+    for (auto _ : state) {
+        ImageList list;
+        if (!gif_load_bytes(list, animation_file()) || list.count != 40)
+            state.SkipWithError("not loaded");
+        benchmark::DoNotOptimize(list.images[40].packed.data());
+    }
+}
+
 void BM_Gif800x480_Ours(benchmark::State& s)
 {
     ours(s, small_file());
@@ -125,3 +170,4 @@ BENCHMARK(BM_Gif800x480_Giflib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gif800x480_OursLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gif4000x3000_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gif4000x3000_Giflib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifAnimation40x800x480_OursLoad)->Unit(benchmark::kMillisecond);

@@ -105,8 +105,19 @@ TEST(Bh7Command, RefusesOtherDepthsAndBadFiles)
     EncodedBlock block;
     EXPECT_EQ(bmp_to_bh7_command(block, four), 0);
     EXPECT_EQ(bmp4_to_bh7_command(block, eight), 0);
-    EXPECT_EQ(bmp8_to_bh7_command(block, mono), 0);
+    ImgStatus why;
+    EXPECT_EQ(bmp8_to_bh7_command(block, mono, &why), 0);
+    EXPECT_EQ(why.message(), "the picture does not suit the operation: a picture of 1 bit, not "
+                             "of 8 bits");
     EXPECT_TRUE(block.data.empty());
+    // The reader's reason comes with a file it refuses.
+    Bytes rows_missing = mono;
+    rows_missing.resize(rows_missing.size() - 4);
+    put_le32(rows_missing.data() + 2, uint32_t(rows_missing.size()));
+    why = {};
+    EXPECT_EQ(bmp_to_bh7_command(block, rows_missing, &why), 0);
+    EXPECT_FALSE(why);
+    EXPECT_NE(why.error, ImgError::WRONG_PICTURE) << why;
     for (const Bytes& bad : {Bytes{}, Bytes{'B', 'M'}, Bytes(mono.begin(), mono.end() - 1)}) {
         EXPECT_EQ(bmp_to_bh7_command(block, bad), 0);
         EXPECT_EQ(bmp4_to_bh7_command(block, bad), 0);

@@ -275,7 +275,7 @@ TEST(HostileFiles, CommandBuildersRefuseAnotherDepthBeforeThePicture)
     for (auto build : {bmp_to_bh7_command, bmp4_to_bh7_command}) {
         Budget budget;
         EncodedBlock block;
-        EXPECT_EQ(build(block, file), 0);
+        EXPECT_EQ(build(block, file, nullptr), 0);
         EXPECT_TRUE(block.data.empty());
         EXPECT_LT(budget.used_at_peak(), MiB);
     }
@@ -305,8 +305,8 @@ TEST(HostileFiles, GifAnimationOfAHugeScreenIsComposedInIndices)
 TEST(HostileFiles, MultiPictureBlocksNamingMoreThanAListTakesAreRefusedFromTheirEntries)
 {
     // 1 MiB whose 255 entries of 8192 x 8192 dots share their data: 16 GiB of pictures named,
-    // refused from the entries before any picture is made. Such entries are read while they
-    // lie within a list's bound together (2^30 dots: sixteen of these).
+    // refused from the entries before any picture is made. Such entries are read while their
+    // pictures hold a list's bound together (1 GiB: sixteen of these are just over it).
     const Bytes file = hostile_lists::shared_data_g16(255, 8192);
     ASSERT_LT(file.size(), 2 * MiB);
     {
@@ -314,66 +314,69 @@ TEST(HostileFiles, MultiPictureBlocksNamingMoreThanAListTakesAreRefusedFromTheir
         ImageList list;
         const ImgStatus s = g16_read_bytes(list, file);
         EXPECT_EQ(s.error, ImgError::TOO_LARGE);
-        EXPECT_NE(s.message().find("8192 x 2088960"), std::string::npos) << s.message();
+        EXPECT_EQ(s.detail, "255 images hold 16321 MiB, more than a picture list "
+                            "takes; a list holds 1024 MiB at most");
         EXPECT_EQ(list.count, 0);
         EXPECT_LT(budget.used_at_peak(), MiB);
     }
-    for (auto [entries, side, fits] :
-         {std::tuple{17, 8192, false}, {5, 16384, false}, {255, 128, true}, {3, 1024, true}}) {
+    for (auto [entries, side, bpp, fits] : {std::tuple{16, 8192, 8, false},
+                                            {128, 8192, 1, false},
+                                            {5, 16384, 8, false},
+                                            {255, 128, 8, true},
+                                            {3, 1024, 8, true}}) {
+        const Bytes block = hostile_lists::shared_data_g16(entries, side, bpp);
         ImageList list;
-        const ImgStatus s = g16_read_bytes(list, hostile_lists::shared_data_g16(entries, side));
+        Budget budget(fits ? SIZE_MAX / 4 : MiB);
+        const ImgStatus s = g16_read_bytes(list, block);
         EXPECT_EQ(bool(s), fits) << entries << " x " << side << ": " << s.message();
         EXPECT_EQ(list.count, fits ? entries : 0);
     }
+    // The bound is the caller's: pictures of exactly its bytes are taken, one byte less
+    // refuses them, by what each holds at the block's depth with its table.
+    G16ReadOptions options;
+    options.limits.list.max_bytes = 3 * dib_block_bytes(1024, 1024, 8, 1);
+    ImageList list;
+    EXPECT_TRUE(g16_read_bytes(list, hostile_lists::shared_data_g16(3, 1024), options));
+    options.limits.list.max_bytes -= 1;
+    EXPECT_EQ(g16_read_bytes(list, hostile_lists::shared_data_g16(3, 1024), options).detail,
+              "3 images hold 4 MiB, more than a picture list takes; a list holds 3 MiB at most");
 }
 
 TEST(HostileFiles, ListFilesAreCheckedAgainstTheRoomTheListHasLeftBeforeAnyPictureIsMade)
 {
-    // The room of a list that holds one picture of 8192 x 8192 dots already: sixteen more
-    // such pictures would fit a list on their own (2^30 dots), not beside it. A block naming
-    // them, and a GIF of as many frames (5 KB, every frame the whole screen), are refused
-    // from their entries and image descriptors, before a picture is made.
+    // The room of a list that holds 1000 MiB already: a block naming one more picture of
+    // 8192 x 8192 dots, a bitmap of that size, and a GIF of two such frames (a picture of its
+    // screen each, composed, or its two frames as decoded) are refused from their entries,
+    // header and image descriptors, before a picture is made.
     ImgListRoom room;
+    room.bytes = 1000 * MiB;
     room.width = room.height = 8192;
-    room.images = 1;
-    const std::string detail =
-        "17 images, 8192 x 139264 dots one above the other, more than a picture list takes";
-    {
-        const Bytes block = hostile_lists::shared_data_g16(16, 8192);
-        ImageList list;
-        G16ReadOptions options;
-        options.limits.list = room;
-        Budget budget(MiB);
-        const ImgStatus s = g16_read_bytes(list, block, options);
-        EXPECT_EQ(s.error, ImgError::TOO_LARGE);
-        EXPECT_EQ(s.detail, detail);
-        EXPECT_EQ(list.count, 0);
-        EXPECT_LT(budget.used_at_peak(), MiB);
-    }
-    {
-        const Bytes gif = hostile_lists::gif_frames(8192, 8192, 16);
-        ASSERT_LT(gif.size(), 6000u);
-        GifOutline outline;
-        ASSERT_TRUE(gif_outline_bytes(gif, outline));
-        EXPECT_EQ(outline.images, 16u);
-        GifReadOptions options;
-        options.limits.list = room;
-        ImgfileReadOptions loader;
-        loader.limits = options.limits;
+    room.images = 15;
+    ImgfileReadOptions loader;
+    loader.limits.list = room;
+    const Bytes block = hostile_lists::shared_data_g16(1, 8192);
+    const Bytes bmp = hostile_lists::empty_rle8_bmp(8192, 1);
+    const Bytes gif = hostile_lists::gif_frames(8192, 8192, 2);
+    const std::string beside = " beside the 1000 MiB before them, more than a "
+                               "picture list takes; a list holds 1024 MiB at most";
+    for (auto [file, name, detail] :
+         {std::tuple{&block, "f.g16", "1 image holds 65 MiB" + beside},
+          {&bmp, "f.bmp", "1 image holds 65 MiB" + beside},
+          {&gif, "f.gif", "2 frames on a screen of 8192 x 8192 dots hold 129 MiB" + beside}}) {
         Budget budget(MiB);
         ImageList list;
-        ImgStatus s = gif_load_bytes(list, gif, options);
+        const ImgStatus s = imgfile_load_bytes(list, *file, name, 0, loader);
+        EXPECT_EQ(s.error, ImgError::TOO_LARGE) << name;
         EXPECT_EQ(s.detail, detail);
         EXPECT_EQ(list.count, 0);
-        s = imgfile_load_bytes(list, gif, "f.gif", 0, loader);
-        EXPECT_EQ(s.error, ImgError::TOO_LARGE);
-        EXPECT_EQ(s.detail, detail);
-        EXPECT_EQ(list.count, 0);
-        GifFrames frames;
-        EXPECT_EQ(gif_decode_bytes(gif, frames, options).detail, detail);
-        EXPECT_EQ(frames.codes, 0u);
-        EXPECT_LT(budget.used_at_peak(), MiB);
+        EXPECT_LT(budget.used_at_peak(), MiB) << name;
     }
+    GifFrames frames;
+    Budget budget(MiB);
+    EXPECT_EQ(gif_decode_bytes(gif, frames, GifReadOptions{.limits = loader.limits}).detail,
+              "2 images hold 65 MiB" + beside);
+    EXPECT_EQ(frames.codes, 0u);
+    EXPECT_LT(budget.used_at_peak(), MiB);
 }
 
 TEST(HostileFiles, GifImagesAreTakenUpToTheListsBound)
@@ -391,21 +394,107 @@ TEST(HostileFiles, GifImagesAreTakenUpToTheListsBound)
         EXPECT_EQ(frames.frames[199].picture.width(), 1024);
         EXPECT_LT(budget.used_at_peak(), 200 * (picture + 4096) + MiB);
     }
-    // The bound is the caller's: a list of exactly those dots takes them, one dot fewer
-    // refuses them, before any is decoded.
+    // The bound is the caller's: the frames as decoded (4 bits) take exactly their bytes and
+    // refuse one byte less; composed on the screen (a byte a dot for the table's colours and
+    // black) they are refused below their own bytes, before any is decoded.
     GifReadOptions options;
-    options.limits.list.max_dots = 200 * 1024 * 768;
-    GifOutline outline;
-    EXPECT_TRUE(gif_outline_bytes(gif, outline, options));
-    options.limits.list.max_dots -= 1;
-    EXPECT_EQ(gif_outline_bytes(gif, outline, options).detail,
-              "200 images, 1024 x 153600 dots one above the other, more than a picture list "
-              "takes");
-    EXPECT_EQ(outline.images, 0u);
+    options.limits.list.max_bytes = 200 * dib_block_bytes(1024, 768, 4, 16);
+    GifFrames frames;
+    EXPECT_TRUE(gif_decode_bytes(gif, frames, options));
+    frames = GifFrames{};
+    options.limits.list.max_bytes -= 1;
+    EXPECT_EQ(
+        gif_decode_bytes(gif, frames, options).detail,
+        "200 images hold 76 MiB, more than a picture list takes; a list holds 75 MiB at most");
+    EXPECT_EQ(frames.count, 0);
+    options.limits.list.max_bytes = 200 * dib_block_bytes(1024, 768, 8, 17) - 1;
     ImageList list;
     Budget budget(MiB);
-    EXPECT_EQ(gif_load_bytes(list, gif, options).error, ImgError::TOO_LARGE);
+    const ImgStatus s = gif_load_bytes(list, gif, options);
+    EXPECT_EQ(s.error, ImgError::TOO_LARGE);
+    EXPECT_EQ(s.detail, "200 frames on a screen of 1024 x 768 dots hold 151 MiB, more than a "
+                        "picture list takes; a list holds 150 MiB at most");
     EXPECT_LT(budget.used_at_peak(), MiB);
+}
+
+TEST(HostileFiles, GifAnimationsThatWouldPassAListsMemoryAreRefusedFromTheirOutline)
+{
+    // Sixteen whole-screen frames of 8192 x 8192 dots, each with 256 colours of its own, in
+    // 13 KB: composed, a list of 24-bit pictures of 3 GiB. And 255 frames of one dot on a
+    // screen of 2048 x 2048, each with two colours of its own: one picture of the whole screen
+    // per frame, beyond 256 colours, 3 GiB too. Both are refused before a frame is decoded,
+    // and a file of more frames than the caller takes before it is composed.
+    const Bytes many = hostile_lists::gif_local_tables(8192, 8192, 16, 256, 8192, 8192);
+    const Bytes tiny = hostile_lists::gif_local_tables(2048, 2048, 255, 2, 1, 1);
+    ASSERT_LT(many.size(), 14000u);
+    ASSERT_LT(tiny.size(), 7500u);
+    const std::string over = ", more than a picture list takes; a list holds 1024 MiB at most";
+    for (auto [file, detail] :
+         {std::pair{&many, "16 frames on a screen of 8192 x 8192 dots hold 3073 MiB" + over},
+          {&tiny, "255 frames on a screen of 2048 x 2048 dots hold 3061 MiB" + over}}) {
+        Budget budget(MiB);
+        ImageList list;
+        const ImgStatus s = imgfile_load_bytes(list, *file, "f.gif", 0);
+        EXPECT_EQ(s.error, ImgError::TOO_LARGE);
+        EXPECT_EQ(s.detail, detail);
+        EXPECT_EQ(list.count, 0);
+        EXPECT_LT(budget.used_at_peak(), MiB);
+    }
+    const Bytes frames16 = hostile_lists::gif_frames(8192, 8192, 16);
+    GifReadOptions one;
+    one.limits.list.max_images = 1;
+    Budget budget(MiB);
+    ImageList list;
+    const ImgStatus s = gif_load_bytes(list, frames16, one);
+    EXPECT_EQ(s.error, ImgError::TOO_MANY);
+    EXPECT_EQ(s.detail, "16 images, at most 1 taken");
+    EXPECT_LT(budget.used_at_peak(), MiB);
+}
+
+TEST(HostileFiles, GifAnimationsAreCountedAtTheDepthTheirColoursGiveThem)
+{
+    // Two frames of a 256 x 16 screen against a bound of exactly two 8-bit pictures of it with
+    // 256 entries: the table's colours with black (and the key colour a transparent entry of
+    // the first frame brings) decide whether the pictures fit a byte a dot or need three.
+    GifReadOptions options;
+    options.limits.list.max_bytes = 2 * dib_block_bytes(256, 16, 8, 256);
+    for (auto [black_in_table, keyed, fits] :
+         {std::tuple{true, false, true}, {true, true, false}, {false, false, false}}) {
+        gif_test::File f;
+        f.screen_width = 256;
+        f.screen_height = 16;
+        for (int i = 0; i < 256; ++i)
+            f.global.push_back(black_in_table && i == 0
+                                   ? gif_test::Rgb{}
+                                   : gif_test::Rgb{uint8_t(i), uint8_t(255 - i), 9});
+        for (int k = 0; k < 2; ++k) {
+            gif_test::Frame fr;
+            fr.width = 256;
+            fr.height = 16;
+            for (int i = 0; i < 256 * 16; ++i)
+                fr.indices.push_back(uint8_t(i + k));
+            fr.transparent = keyed && k == 0 ? 5 : -1;
+            f.frames.push_back(fr);
+        }
+        ImageList list;
+        const ImgStatus s = gif_load_bytes(list, gif_test::write(f), options);
+        EXPECT_EQ(bool(s), fits) << black_in_table << keyed << ": " << s.message();
+        EXPECT_EQ(list.count, fits ? 2 : 0);
+    }
+}
+
+TEST(HostileFiles, GifAnimationFramesAreComposedAsTheyAreDecoded)
+{
+    // Sixteen frames of 2048 x 2048 dots (2 MiB each as decoded) on a screen of 64 x 64: each
+    // frame is drawn and released as it is decoded, so they are never held together.
+    const Bytes file = hostile_lists::gif_local_tables(64, 64, 16, 16, 2048, 2048);
+    const size_t frame = 2048 * 2048 / 2;
+    Budget budget;
+    ImageList list;
+    ASSERT_TRUE(gif_load_bytes(list, file));
+    EXPECT_EQ(list.count, 16);
+    EXPECT_EQ(list.images[16].width(), 64);
+    EXPECT_LT(budget.used_at_peak(), 2 * frame);
 }
 
 TEST(HostileFiles, FilesEachWithAPaletteOfItsOwnAreJoinedMakingEachPictureOnce)

@@ -130,7 +130,8 @@ TEST(DibCreate, DefaultTablesAndHeaders)
 TEST(DibAlloc, RecordAgreesWithItsHeader)
 {
     // The record's offsets are set as the block is made; reading them back from the header
-    // gives the same, for every depth, table size and way of making the block.
+    // gives the same, for every depth, table size and way of making the block. What a list's
+    // bound counts for such a picture is its block.
     using Alloc = ImgStatus (*)(DibImage&, int32_t, int32_t, int, uint32_t);
     for (Alloc alloc : {Alloc(dib_alloc), Alloc(dib_alloc_uninit), Alloc(dib_alloc_rows_unset)})
         for (int bpp : {1, 4, 8, 16, 24, 32})
@@ -146,6 +147,8 @@ TEST(DibAlloc, RecordAgreesWithItsHeader)
                     };
                     EXPECT_EQ(fields(d), fields(read)) << bpp << " bits, " << w << ", " << entries;
                     EXPECT_EQ(std::size_t(d.size), d.packed.size());
+                    EXPECT_EQ(dib_block_bytes(w, 5, bpp, entries), d.packed.size())
+                        << bpp << " bits, " << w << ", " << entries;
                 }
 }
 

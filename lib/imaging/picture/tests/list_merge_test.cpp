@@ -119,10 +119,47 @@ TEST(ListMerge, GivesWhatMergingEveryFileGives)
                 EXPECT_EQ(merge.append(*copy), end);
                 EXPECT_EQ(copy->count, 0);
             }
+            // What the list holds on the way: at least its pictures as finish makes them.
+            const ImgListRoom room = merge.room();
             ASSERT_TRUE(merge.finish());
             expect_same(*got, *want);
+            const ImgListRoom made = imglist_room(*got);
+            EXPECT_GE(room.bytes, made.bytes);
+            EXPECT_EQ(room.images, made.images);
+            EXPECT_EQ(room.width, made.width);
+            EXPECT_EQ(room.height, made.height);
         }
     }
+}
+
+TEST(ListMerge, RoomCountsThePicturesAtTheDepthTheMergeGivesThem)
+{
+    // Two 8-bit pictures of 200 colours each, 400 together: the merge makes them 24-bit, and
+    // the room the list leaves counts them so before they are made.
+    auto with_colours = [](uint8_t green) {
+        auto l = std::make_unique<ImageList>();
+        l->first = 1;
+        l->count = 1;
+        DibImage& d = l->images[1];
+        EXPECT_TRUE(dib_create(d, 100, 10, 8, nullptr));
+        for (uint32_t i = 0; i < 200; ++i)
+            dib_set_palette_entry(d, i, BgrTriple{uint8_t(i), green, 7});
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 100; ++x)
+                dib_put_index(d, x, y, uint32_t(x + 100 * y) % 200);
+        return l;
+    };
+    auto list = with_colours(1), more = with_colours(2);
+    const uint64_t held = list->images[1].packed.size();
+    ListMerge merge(*list);
+    EXPECT_EQ(merge.room().bytes, held);
+    merge.append(*more);
+    const uint64_t deep = dib_block_bytes(100, 10, 24);
+    ASSERT_GT(deep, held);
+    EXPECT_EQ(merge.room().bytes, 2 * deep);
+    ASSERT_TRUE(merge.finish());
+    EXPECT_EQ(list->images[2].bpp(), 24);
+    EXPECT_EQ(imglist_room(*list).bytes, 2 * deep);
 }
 
 TEST(ListMerge, FilesOfOneTableStayAsTheyAre)

@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GifReadOptions options;
     options.limits.max_pixels = 1u << 12;
     options.limits.list.max_dots = 1u << 18;
+    options.limits.list.max_bytes = 1u << 20;
     static ImageList list;
     if (!gif_load_bytes(list, std::span<const uint8_t>(data, size), options)) {
         if (list.count != 0)

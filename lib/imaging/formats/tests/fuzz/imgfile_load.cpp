@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // passes them.
     options.limits.max_pixels = 1u << 18;
     options.limits.list.max_dots = 1u << 22;
+    options.limits.list.max_bytes = 1u << 24;
     const ImgStatus s = imgfile_load_bytes(list, file, name, (pick >> 3) & 1, options);
     if (!s) {
         if (list.count != 0 || s.message().empty())

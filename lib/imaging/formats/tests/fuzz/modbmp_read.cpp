@@ -94,7 +94,7 @@ void try_commands(std::span<const uint8_t> file)
         return;
     for (auto build : {bmp_to_bh7_command, bmp4_to_bh7_command, bmp8_to_bh7_command}) {
         EncodedBlock block;
-        const int height = build(block, file);
+        const int height = build(block, file, nullptr);
         if (!height)
             continue;
         DibImage dib;
