@@ -60,6 +60,14 @@ constexpr int SP_FRAME_MAX = SP_SHORT_MAX + 5;
 
 enum class LinkType { NONE, COM, PROGRAMMER };
 
+// A frame that went out whole and whose acknowledge wait a cancel ended: the module may take
+// it yet (proto_settle awaits its acknowledge for the rest of the wait).
+struct FrameInFlight {
+    bool waiting = false;
+    size_t data = 0;       // its data bytes
+    int32_t deadline = 0;  // the tick at which its acknowledge wait ends
+};
+
 enum PortProtocol : int { PROTOCOL_RAW = 0, PROTOCOL_SMALL = 1, PROTOCOL_SHORT = 2 };
 
 // Where a fetch of the module's output stands (proto_fetch_output).
@@ -114,6 +122,9 @@ struct PortConfig {
     // The output fetch in progress, for a caller's cancel and on_retry to tell a request the
     // module has not taken from an answer on its way.
     FetchStage fetch = FetchStage::NONE;
+    // The last frame sent, when a cancel ended its acknowledge wait after it went out whole;
+    // forgotten by the next frame and by proto_settle.
+    FrameInFlight in_flight;
 
     // The outcome of the last call: NONE after a success; otherwise why it failed or came
     // short, and `error` says it in words fit for the user (an open names the port and the
