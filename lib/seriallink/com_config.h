@@ -30,6 +30,8 @@ struct ComOptions {
 
 // Use PortConfig::cts_limit as the wait.
 constexpr int PROTO_WAIT_CTS_LIMIT = -1;
+// No repeat request after a bad reply (ProtoTiming::repeats).
+constexpr int PROTO_NO_REPEATS = -1;
 
 // How a program's frame layer times its waits (in ticks).
 struct ProtoTiming {
@@ -39,7 +41,8 @@ struct ProtoTiming {
     int short_header = 50;   // short reply: type and length
     int short_data = 50;     // short reply: data and CRC
     int attempts = 0;        // attempts per frame; 0 = PortConfig::retries
-    int repeats = 0;         // repeat requests after a bad reply; 0 = PortConfig::retries
+    int repeats = 0;         // repeat requests after a bad reply; 0 = PortConfig::retries,
+                             // PROTO_NO_REPEATS none
     int retry_pause_ms = 0;  // small frames: pause after an attempt that was not acknowledged
 };
 

@@ -81,6 +81,8 @@ int proto_attempts(const PortConfig& pc)
 
 int proto_repeats(const PortConfig& pc)
 {
+    if (pc.timing.repeats == PROTO_NO_REPEATS)
+        return 0;
     return pc.timing.repeats > 0 ? pc.timing.repeats : pc.retries;
 }
 
