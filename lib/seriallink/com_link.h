@@ -39,6 +39,21 @@ bool com_close(PortConfig& pc);
 // nothing is open or the driver refused.
 long com_discard_output(PortConfig& pc);
 
+// The most output a driver that keeps no count of it may hold (a pseudo-terminal: what its
+// far end has not read yet, up to the kernel's buffer of 64 KiB, of which a drop may take all).
+constexpr size_t COM_UNCOUNTED_HOLD = 65536;
+
+// True when the open port's driver counts the output it still holds (com_pending,
+// com_discard_output); false for a pseudo-terminal, which reports none whatever its far end
+// has not read, and when nothing is open.
+bool com_output_counted(const PortConfig& pc);
+
+// Of the last `handed` bytes handed to the line before a stop dropped the output, how many may
+// have gone with it: the driver's count (com_discard_output's result `held`), or when it keeps
+// none (`counted` false) all of them up to COM_UNCOUNTED_HOLD. Only the rest is known to have
+// gone. A drop that did not happen (held < 0) took none.
+size_t com_maybe_dropped(size_t handed, long held, bool counted);
+
 // True while a link is open.
 bool com_is_open(const PortConfig& pc);
 

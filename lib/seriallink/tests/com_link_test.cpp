@@ -448,8 +448,14 @@ TEST_F(ComLink, ACloseKeepsEveryByteSentAndOnlyADiscardDropsThem)
         ASSERT_TRUE(com_open(p, 3, 115200));
         ASSERT_EQ(com_send(p, data.data(), data.size()), long(data.size()));
         p.cancel = [] { return true; };  // as while the port is being closed
+        size_t maybe_dropped = 0;
         if (discard) {
-            EXPECT_GE(com_discard_output(p), 0);
+            // A pseudo-terminal keeps no count of what it holds: all of it may have gone.
+            EXPECT_FALSE(com_output_counted(p));
+            const long held = com_discard_output(p);
+            EXPECT_GE(held, 0);
+            maybe_dropped = com_maybe_dropped(data.size(), held, com_output_counted(p));
+            EXPECT_EQ(maybe_dropped, data.size());
         }
         FakeClock quick;
         EXPECT_TRUE(com_close(p));
@@ -458,7 +464,30 @@ TEST_F(ComLink, ACloseKeepsEveryByteSentAndOnlyADiscardDropsThem)
             EXPECT_LT(got.size(), data.size());
         else
             EXPECT_EQ(got, data);
+        EXPECT_GE(got.size(), data.size() - maybe_dropped);
     }
+    EXPECT_FALSE(com_output_counted(pc));  // nothing open
+}
+
+// What a stop's drop may have taken of the bytes last handed to the line: the driver's count,
+// or, from a driver that keeps none, everything up to what such a driver can hold.
+TEST(ComDropped, TheDriversCountOrAllItMayHold)
+{
+    struct Case {
+        size_t handed;
+        long held;
+        bool counted;
+        size_t maybe;
+    };
+    const Case cases[] = {
+        {1000, 200, true, 200}, {1000, 5000, true, 1000},  // also earlier sends' bytes
+        {1000, 0, true, 0},     {1000, -1, true, 0},       // nothing dropped
+        {1000, 0, false, 1000}, {200000, 0, false, COM_UNCOUNTED_HOLD},
+        {1000, -1, false, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(com_maybe_dropped(c.handed, c.held, c.counted), c.maybe)
+            << c.handed << " " << c.held << " " << c.counted;
 }
 
 TEST_F(ComLink, SendWritesBlocksOfTheBlockSize)
