@@ -19,12 +19,14 @@ using namespace std::chrono_literals;
 namespace {
 
 // A port with its reader on a pseudo-terminal of its own, its reports and its logs.
+// The inbox and the logs outlive the port: its reader thread, and the drop of what is still
+// queued when it closes, report into them until the port is gone.
 struct TermOnPty {
     PtyPair pty;
     PtyTempDir dir;
-    Port port{port_options_on_pty(pty, dir, true)};
     ReportInbox inbox;
     TermLogs logs;
+    Port port{port_options_on_pty(pty, dir, true)};
 
     TermOnPty() { port.SetReports(inbox.reports()); }
 };
@@ -144,7 +146,7 @@ TEST_F(ComReader, ASendLentInItsMiddleReachesTheFarEndOnce)
     for (bool raw : {false, true}) {
         SCOPED_TRACE(raw ? "raw" : "small protocol");
         TermOnPty own;
-        auto& [line, here, p, box, log] = own;
+        auto& [line, here, box, log, p] = own;
         p.SetSmallProtocol(!raw);
         // Small: each packet waits for the line's time before its acknowledge. Raw: the far
         // end reads slower than the port writes, so the writes wait for room. Either far end
@@ -247,6 +249,15 @@ TEST_F(ComReader, StopAgainstASilentModuleDoesNotWaitOutItsAttempts)
     EXPECT_TRUE(port.IsOpen());
 }
 
+// A port that ends with bytes still queued reports them dropped as it goes, into an inbox and
+// logs that outlive it.
+TEST(ComReaderEnd, APortThatEndsWithBytesQueuedReportsThemDropped)
+{
+    TermOnPty own;
+    const Bytes never = text_bytes("never sent");
+    logs_queue_send(own.logs, own.port, never.data(), never.size());
+}
+
 // A raw send that has finished is on the line: closing or lending the port keeps every byte
 // of it, so a far end that reads only after the close still gets all of them.
 TEST_F(ComReader, AFinishedRawSendIsCarriedWholeAfterTheClose)
@@ -254,7 +265,7 @@ TEST_F(ComReader, AFinishedRawSendIsCarriedWholeAfterTheClose)
     for (bool lend : {false, true}) {
         SCOPED_TRACE(lend ? "lent" : "closed");
         TermOnPty own;
-        auto& [line, here, p, box, log] = own;
+        auto& [line, here, box, log, p] = own;
         p.SetSmallProtocol(false);
         ASSERT_TRUE(p.Open(3, 115200)) << p.LastError();
         const Bytes bytes = pattern_bytes(12000);
