@@ -8,6 +8,7 @@
 // later send. A job reports under the queue's lock, so that its report and one a Stop makes
 // for bytes no job had taken reach the window in the order the bytes were queued.
 #include <algorithm>
+#include <utility>
 
 #include "com_thread_internal.h"
 #include "seriallink/com_link.h"
@@ -82,10 +83,12 @@ SendReport Port::SendQueued()
 
     int packet = PORT_PACKET;
     if (!raw && total > size_t(PORT_PACKET) && !SendStopped(report.first_ticket)) {
-        // The module names its packet size. The answer never reaches the ring: it is not the
-        // module's output.
+        // The module names its packet size, asked once: an answer that does not come is not
+        // asked for again. The answer never reaches the ring: it is not the module's output.
         asking_size_ = true;
+        const int repeats = std::exchange(pc_.timing.repeats, PROTO_NO_REPEATS);
         int named = module_link_largest_packet(ExchangeLink());
+        pc_.timing.repeats = repeats;
         asking_size_ = false;
         if (named > 0)
             packet = named;
