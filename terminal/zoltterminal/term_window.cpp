@@ -1133,10 +1133,16 @@ void Tf_main::btn_filesendClick()
 
 void Tf_main::StopOperation()
 {
-    if (operation_ == 2)
+    if (operation_ == 2) {
         port_->CancelScan();
-    else
-        port_->CancelSend();
+        return;
+    }
+    port_->CancelSend();
+    // The Stop is answered at once. The job's report follows and settles the logs: a packet
+    // in flight counts once the module has acknowledged it within its wait.
+    file_ticket_ = 0;
+    if (f_progress->isVisible())
+        f_progress->accept();
 }
 
 void Tf_main::dropFile(const QString& path)

@@ -115,7 +115,8 @@ SendReport Port::SendQueued()
             ReportProgress({report.first_ticket, report.last_ticket, pos, total});
             continue;
         }
-        // Raw bytes handed to the line go out; a frame counts only once acknowledged.
+        // Raw bytes handed to the line go out; a frame counts only once acknowledged (also
+        // when its acknowledge comes after a Stop, within the frame's wait).
         partial = raw ? went : 0;
         if (pc_.last == LinkError::CANCELLED)
             cut = true;
@@ -127,12 +128,15 @@ SendReport Port::SendQueued()
 
     size_t sent = pos + partial;
     if (cut) {
-        // Stopped: what the line has not carried of it goes (on a real port the driver says
-        // how much; raw, that may be the end of earlier packets too).
+        // Stopped: what the line has not carried of it goes. Raw, only what is known to have
+        // gone counts: on a real port the driver says how much it dropped (that may be the end
+        // of earlier packets too); a pseudo-terminal does not, and counts none of what it may
+        // have held.
         report.cancelled = true;
+        const bool counted = com_output_counted(pc_);
         const long held = com_discard_output(pc_);
-        if (raw && held > 0)
-            sent -= std::min(sent, size_t(held));
+        if (raw)
+            sent -= com_maybe_dropped(sent, held, counted);
     }
     report.sent = sent;
     report.consumed = report.finished ? total : sent;

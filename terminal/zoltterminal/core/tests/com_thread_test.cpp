@@ -249,6 +249,60 @@ TEST_F(ComReader, StopAgainstASilentModuleDoesNotWaitOutItsAttempts)
     EXPECT_TRUE(port.IsOpen());
 }
 
+// A Stop while the module is to acknowledge a packet ends the job, but that packet counts
+// when the module takes it within its wait (here 200 ms after it came, past the Stop's
+// grace): the report and the log hold exactly what the module took, and nothing follows.
+TEST_F(ComReader, APacketInFlightAtAStopCountsWhenTheModuleTakesIt)
+{
+    SmallModule module(pty);
+    module.set_ack_delay(200);
+    open();
+    const Bytes file = pattern_bytes(10 * PORT_PACKET);
+    const uint64_t t = send(file);
+    const auto third = file.begin() + 2 * PORT_PACKET;
+    const Bytes in_flight = plain_small_frame(SP_DC1, Bytes(third, third + PORT_PACKET));
+    ASSERT_TRUE(module.wait_until([&] { return module.frames_seen(in_flight) >= 1; }));
+    port.CancelSend();
+    ASSERT_TRUE(pump([&] { return report_for(t); }));
+    EXPECT_TRUE(inbox.sent.back().cancelled);
+    EXPECT_EQ(inbox.sent.back().sent, 3u * PORT_PACKET);
+    EXPECT_EQ(module.data(), Bytes(file.begin(), third + PORT_PACKET));
+    EXPECT_EQ(logs.data_tx, module.data());
+    EXPECT_THAT(logs.data_pending, IsEmpty());
+    EXPECT_THAT(module.failures(), IsEmpty());
+}
+
+// A raw send held up by a far end that reads nothing, then stopped or closed: a pseudo-
+// terminal cannot tell how much of its output the stop dropped, so the log holds only what is
+// known to have gone, never more than the far end gets.
+TEST_F(ComReader, AHeldRawSendThatEndsLogsNoMoreThanTheFarEndGets)
+{
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close ? "closed" : "stopped");
+        TermOnPty own;
+        auto& [line, here, box, log, p] = own;
+        p.SetSmallProtocol(false);
+        ASSERT_TRUE(p.Open(3, 115200)) << p.LastError();
+        const Bytes file = pattern_bytes(200 * 1024);
+        const uint64_t t = logs_queue_send(log, p, file.data(), file.size());
+        ASSERT_TRUE(box.pump_until(
+            log, p, [&] { return !box.progress.empty() && box.progress.back().done >= 8192; }));
+        if (close)
+            p.Close();
+        else
+            p.CancelSend();
+        ASSERT_TRUE(box.pump_until(log, p, [&] {
+            return !box.sent.empty() && box.sent.back().covers(t) && box.sent.back().finished;
+        }));
+        EXPECT_TRUE(box.sent.back().cancelled);
+        EXPECT_THAT(log.data_pending, IsEmpty());
+        EXPECT_TRUE(std::equal(log.data_tx.begin(), log.data_tx.end(), file.begin()));
+        SlowReader far_end(line, 4096, 0);
+        EXPECT_TRUE(eventually([&] { return far_end.count() >= log.data_tx.size(); }))
+            << log.data_tx.size() << " bytes logged, " << far_end.count() << " at the far end";
+    }
+}
+
 // A port that ends with bytes still queued reports them dropped as it goes, into an inbox and
 // logs that outlive it.
 TEST(ComReaderEnd, APortThatEndsWithBytesQueuedReportsThemDropped)
