@@ -71,6 +71,14 @@ struct FrameInFlight {
     int32_t deadline = 0;  // the tick at which its acknowledge wait ends
 };
 
+// The device a link opened, as com_reopen tells it from another: a pseudo-terminal that has
+// gone never comes back, and a new one under its name is another program's line.
+struct ComDevice {
+    bool pty = false;
+    uint64_t rdev = 0;    // its device number
+    int64_t made_ns = 0;  // its inode's change time: when the pseudo-terminal was made
+};
+
 enum PortProtocol : int { PROTOCOL_RAW = 0, PROTOCOL_SMALL = 1, PROTOCOL_SHORT = 2 };
 
 // Where a fetch of the module's output stands (proto_fetch_output).
@@ -118,6 +126,7 @@ struct PortConfig {
     LinkType link = LinkType::NONE;
     SerialDevice dev;
     int open_baud = 0;    // the rate com_open was given (for reopening the programmer)
+    ComDevice opened;     // the device the last com_open opened (kept after closing)
     int line_errors = 0;  // SERIAL_ERR_* bits counted by the last queue reading
     // Bytes taken from the line since the record was made (read or drained): tells a caller
     // whose wait a key may end whether the module is answering meanwhile.

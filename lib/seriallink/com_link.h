@@ -25,6 +25,13 @@
 // the reason ("COM3: /dev/ttyUSB0 is in use by another program").
 bool com_open(PortConfig& pc, int port, int baud);
 
+// Opens the port again for a program that had it open (after a hand-over, or once a lost port
+// is back), as com_open does, except that it does not take a pseudo-terminal other than the
+// one it had under that name: a pseudo-terminal that has gone never comes back, and a new one
+// that got its name is another program's line (MISSING, nothing is opened). A device that
+// comes back (an adapter plugged in again) or a name that now leads elsewhere opens.
+bool com_reopen(PortConfig& pc, int port, int baud);
+
 // Pauses (ComOptions::close_pause_ms), drops the input and closes, keeping every byte handed
 // to the line: what is still queued goes out (the driver's close waits for it; a signal ends
 // that wait). A caller that stopped a send and wants its rest gone drops it first with

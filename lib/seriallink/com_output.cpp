@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "com_internal.h"
 #include "seriallink/com_link.h"
 
 namespace {
@@ -15,13 +16,18 @@ constexpr unsigned PTY_BSD_SLAVE_MAJOR = 3;
 
 }  // namespace
 
+bool com_rdev_is_pty(uint64_t rdev)
+{
+    const unsigned m = major(dev_t(rdev));
+    return (m >= PTY_SLAVE_MAJOR_FIRST && m <= PTY_SLAVE_MAJOR_LAST) || m == PTY_BSD_SLAVE_MAJOR;
+}
+
 bool com_output_counted(const PortConfig& pc)
 {
     struct stat st {};
     if (!com_is_open(pc) || fstat(pc.dev.fd, &st) != 0 || !S_ISCHR(st.st_mode))
         return false;
-    const unsigned m = major(st.st_rdev);
-    return !(m >= PTY_SLAVE_MAJOR_FIRST && m <= PTY_SLAVE_MAJOR_LAST) && m != PTY_BSD_SLAVE_MAJOR;
+    return !com_rdev_is_pty(uint64_t(st.st_rdev));
 }
 
 size_t com_maybe_dropped(size_t handed, long held, bool counted)

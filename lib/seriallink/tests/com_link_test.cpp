@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <set>
 #include <thread>
 #include <unistd.h>
@@ -467,6 +468,50 @@ TEST_F(ComLink, ACloseKeepsEveryByteSentAndOnlyADiscardDropsThem)
         EXPECT_GE(got.size(), data.size() - maybe_dropped);
     }
     EXPECT_FALSE(com_output_counted(pc));  // nothing open
+}
+
+// A pseudo-terminal that has gone never comes back: opening the port again leaves alone a new
+// one that got its name (another program's line); the same line, or a name that now leads to
+// another device, opens again. A first open takes whatever the name leads to.
+TEST_F(ComLink, ReopeningTakesTheSameLineNeverAPseudoTerminalThatGotItsName)
+{
+    auto first = std::make_unique<PtyPair>();
+    const std::string name = first->slave_path();
+    PortConfig p = port_config_make(LinkSetup{});
+    p.ports.sys_root = dir / "no-system";
+    p.ports.table_file = dir / "ports.ini";
+    p.ports.use_environment = false;
+    p.ports.overrides[3] = name;
+    FakeClock quick;  // closing without its pause
+    ASSERT_TRUE(com_open(p, 3, 9600)) << com_last_error(p);
+    com_close(p);
+    ASSERT_TRUE(com_reopen(p, 3, 9600)) << com_last_error(p);
+    com_close(p);
+
+    // The line goes; another program then makes pseudo-terminals.
+    ASSERT_TRUE(first->await_later_stamp());
+    first.reset();
+    std::vector<std::unique_ptr<PtyPair>> others;
+    PtyPair* taker = pty_make_named(name, others);
+    if (!taker)
+        GTEST_SKIP() << "no new pseudo-terminal got the name " << name;
+    EXPECT_FALSE(com_reopen(p, 3, 9600));
+    EXPECT_EQ(p.last, LinkError::MISSING);
+    EXPECT_FALSE(com_is_open(p));
+    PortConfig owner = link_on_pty(LinkSetup{}, *taker, dir);
+    EXPECT_TRUE(com_open(owner, 3, 9600)) << com_last_error(owner);
+    com_close(owner);
+
+    // The name leads elsewhere now (a link moved to another device): that opens again.
+    PtyPair elsewhere;
+    const std::string link = dir / "com3";
+    ASSERT_EQ(symlink(elsewhere.slave_path().c_str(), link.c_str()), 0);
+    p.ports.overrides[3] = link;
+    EXPECT_TRUE(com_reopen(p, 3, 9600)) << com_last_error(p);
+    com_close(p);
+    p.ports.overrides[3] = name;
+    EXPECT_TRUE(com_open(p, 3, 9600)) << com_last_error(p);
+    com_close(p);
 }
 
 // What a stop's drop may have taken of the bytes last handed to the line: the driver's count,

@@ -34,6 +34,7 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -80,6 +81,10 @@ public:
     // Closes the master: the program sees a hang-up, as when a USB adapter is pulled.
     void close_master();
 
+    // Waits until the clock that stamps new pseudo-terminals has moved past this one's making:
+    // one made afterwards, even under the same name, then tells itself apart from it.
+    bool await_later_stamp() const;
+
     // The rate and the time each byte crossed the line at. A real line carries a byte at the
     // rate it was sent with, and when it was sent, however late the far end takes it; a pty
     // carries no rate and its reader may be held off, so the program's writes are noted here
@@ -107,6 +112,11 @@ private:
     std::mutex sent_mu_;
     std::deque<SentRun> sent_;  // noted bytes not yet taken, in runs of one write
 };
+
+// Makes pseudo-terminals, as another program would, until one gets `name` (the kernel hands
+// out the lowest free number first); keeps them all in `made`. The one with the name, or
+// nullptr when none of 64 got it.
+PtyPair* pty_make_named(const std::string& name, std::vector<std::unique_ptr<PtyPair>>& made);
 
 // A temporary directory removed with its contents at the end of the test.
 class PtyTempDir {
