@@ -168,18 +168,19 @@ bool term_claimed(Term& t, uint32_t peer, uint32_t msg, int number)
 
 namespace {
 
-// Opens the port again at the terminal's rate. A port that is back but does not take a rate
-// chosen while it was closed keeps the one it ran at (`running`), and says so.
+// Opens the port again at the terminal's rate: the line it had, never a pseudo-terminal that
+// got its name since (com_reopen). A port that is back but does not take a rate chosen while
+// it was closed keeps the one it ran at (`running`), and says so.
 bool open_again(Term& t, int running)
 {
-    if (com_open(t.pc, t.tl.port, t.tl.baud))
+    if (com_reopen(t.pc, t.tl.port, t.tl.baud))
         return true;
     if (t.pc.last != LinkError::SETUP || t.tl.baud == running || running <= 0)
         return false;
     term_printf(t, "\n%s: stays at %d baud", term_rate_failure(t.pc, t.tl.baud).c_str(), running);
     term_new_line(t);
     t.tl.baud = running;
-    return com_open(t.pc, t.tl.port, t.tl.baud);
+    return com_reopen(t.pc, t.tl.port, t.tl.baud);
 }
 
 }  // namespace

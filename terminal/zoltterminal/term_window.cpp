@@ -1005,7 +1005,7 @@ void Tf_main::t_checkTimer()
         port_->Lend();
     } else if (action == HandOverAction::REOPEN) {
         int baud = baud_from_text(cb_baud->currentText().toStdString());
-        if (baud > 0 && port_->Open(port_number_, baud)) {
+        if (baud > 0 && port_->OpenAgain(port_number_, baud)) {
             handover_ = HandOverState::NONE;
             setConnectTitle();
         }

@@ -67,22 +67,24 @@ struct PixtermRun {
     int lock_fd = -1;
     std::unique_ptr<PtyConsole> con;
 
-    explicit PixtermRun(const std::vector<std::string>& args)
+    // COM3 is `com3` when given, else the run's own line.
+    explicit PixtermRun(const std::vector<std::string>& args, const std::string& com3 = {})
     {
         std::ofstream(dir / "upload.bin") << std::string(600, 'U');
-        con = std::make_unique<PtyConsole>(PIXTERM, args, dir.path(),
-                                           std::vector<std::pair<std::string, std::string>>{
-                                               {"DMS_COM3", line.slave_path()},
-                                               {"DMS_SYS_ROOT", dir.path()},
-                                               {"DMS_PORT_TABLE", dir / "ports.ini"},
-                                               {"DMS_LINK_DIR", dir / "link"},
-                                               {"DISPLAY", ""},  // no hardcopy window
-                                               // The time to the end is what these tests
-                                               // look at: no leak scan at exit, which takes
-                                               // seconds on a loaded machine (the other
-                                               // tests of the program check for leaks).
-                                               {"ASAN_OPTIONS", "detect_leaks=0"},
-                                           });
+        con =
+            std::make_unique<PtyConsole>(PIXTERM, args, dir.path(),
+                                         std::vector<std::pair<std::string, std::string>>{
+                                             {"DMS_COM3", com3.empty() ? line.slave_path() : com3},
+                                             {"DMS_SYS_ROOT", dir.path()},
+                                             {"DMS_PORT_TABLE", dir / "ports.ini"},
+                                             {"DMS_LINK_DIR", dir / "link"},
+                                             {"DISPLAY", ""},  // no hardcopy window
+                                             // The time to the end is what these tests
+                                             // look at: no leak scan at exit, which takes
+                                             // seconds on a loaded machine (the other
+                                             // tests of the program check for leaks).
+                                             {"ASAN_OPTIONS", "detect_leaks=0"},
+                                         });
     }
     ~PixtermRun()
     {
@@ -693,6 +695,36 @@ TEST(PixtermSerial, EscDuringAPacketsWaitIsAnsweredAtOnceAndCountsWhatTheModuleT
     r.con->type(ALT_F4);
     ASSERT_NE(r.con->wait_status(ENDS_WITHIN), -1) << r.con->seen;
     EXPECT_EQ(module.taken.load(), 192u);
+}
+
+// A port that has gone is not found again in a pseudo-terminal that got its name since: the
+// line it was has gone for good, and the new one is another program's. Pixterm stays
+// disconnected and leaves that line alone.
+TEST(PixtermSerial, ALostPseudoTerminalIsNotFoundAgainInOneThatGotItsName)
+{
+    auto gone = std::make_unique<PtyPair>();
+    const std::string name = gone->slave_path();
+    PixtermRun r({"-c3", "-b115200"}, name);
+    ASSERT_TRUE(r.shows("COM3: 115200 baud") && r.shows(HELP_LINE)) << r.con->seen;
+    // The line goes; another program then makes pseudo-terminals.
+    ASSERT_TRUE(gone->await_later_stamp());
+    gone.reset();
+    ASSERT_TRUE(r.shows("COM3: disconnected")) << r.con->seen;
+    std::vector<std::unique_ptr<PtyPair>> others;
+    if (!pty_make_named(name, others))
+        GTEST_SKIP() << "no new pseudo-terminal got the name " << name;
+    const size_t seen = r.con->seen.size();
+    // Pixterm looks for its port every 100 ms: ten looks.
+    EXPECT_TRUE(
+        holds_throughout([&] { return r.con->seen.find("115200 baud", seen) == std::string::npos; },
+                         std::chrono::milliseconds(1000), [&] { r.con->read_some(20); }))
+        << r.con->seen;
+    const int fd = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << "Pixterm holds the other program's line";
+    close(fd);
+    r.con->type(ALT_F4);
+    EXPECT_NE(r.con->wait_status(ENDS_WITHIN), -1) << r.con->seen;
 }
 
 }  // namespace

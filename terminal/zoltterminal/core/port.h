@@ -153,6 +153,9 @@ public:
     // Exclusive; false leaves nothing open (LastError says why). An open port is closed
     // first, as Close does.
     bool Open(int port, int baud);
+    // Opens the line it had again (after lending it): as Open, but never a pseudo-terminal
+    // other than the one it had under that number (com_reopen).
+    bool OpenAgain(int port, int baud);
     // Ends what runs (as Stop does, for every send queued so far) and closes the port; returns
     // at once, the reader closing it once the exchange in flight has ended (within about
     // PORT_STOP_GRACE_MS). Bytes already handed to the line go out.
@@ -222,6 +225,7 @@ private:
     // The reader thread, between cycles: closes the port as asked.
     void CloseAsAsked();
     void CloseDevice();  // exchange lock held
+    bool OpenLine(int port, int baud, bool again);
     bool Pause(int ms);  // false when a stop cut it short
     // The link for one exchange (exchange lock held), in the mode the window chose last.
     ModuleLink& ExchangeLink();

@@ -81,6 +81,16 @@ void Port::SetWriteObserver(std::function<void(size_t)> observer)
 
 bool Port::Open(int port, int baud)
 {
+    return OpenLine(port, baud, false);
+}
+
+bool Port::OpenAgain(int port, int baud)
+{
+    return OpenLine(port, baud, true);
+}
+
+bool Port::OpenLine(int port, int baud, bool again)
+{
     if (open_.load())
         Close();
     // A reader still in a stopped exchange lets go within its grace (and gives up waiting for
@@ -94,7 +104,7 @@ bool Port::Open(int port, int baud)
     close_ask_ = CLOSE_NONE;
     error_.clear();
     rate_failure_.clear();
-    if (!com_open(pc_, port, baud)) {
+    if (!(again ? com_reopen(pc_, port, baud) : com_open(pc_, port, baud))) {
         error_ = pc_.error;
         // The device opened but did not take its settings: refused, or gone while setting.
         if (pc_.last == LinkError::SETUP || pc_.last == LinkError::REMOVED)

@@ -312,6 +312,37 @@ TEST(ComReaderEnd, APortThatEndsWithBytesQueuedReportsThemDropped)
     logs_queue_send(own.logs, own.port, never.data(), never.size());
 }
 
+// After lending the port, only the line it had opens again: once that pseudo-terminal has
+// gone, a new one that got its name is another program's line and is left alone.
+TEST(ComReaderLine, AfterLendingOnlyTheSameLineOpensAgain)
+{
+    PtyTempDir dir;
+    auto gone = std::make_unique<PtyPair>();
+    const std::string name = gone->slave_path();
+    ReportInbox box;
+    TermLogs log;
+    Port p{port_options_on_pty(*gone, dir, true)};
+    p.SetReports(box.reports());
+    ASSERT_TRUE(p.Open(3, 115200)) << p.LastError();
+    for (size_t lent = 1; lent <= 2; ++lent) {
+        p.Lend();
+        ASSERT_TRUE(box.pump_until(log, p, [&] { return box.lent == lent; }));
+        if (lent == 1) {
+            ASSERT_TRUE(p.OpenAgain(3, 115200)) << p.LastError();  // the same line
+        }
+    }
+    ASSERT_TRUE(gone->await_later_stamp());
+    gone.reset();
+    std::vector<std::unique_ptr<PtyPair>> others;
+    PtyPair* taker = pty_make_named(name, others);
+    if (!taker)
+        GTEST_SKIP() << "no new pseudo-terminal got the name " << name;
+    EXPECT_FALSE(p.OpenAgain(3, 115200));
+    EXPECT_FALSE(p.IsOpen());
+    EXPECT_NE(p.LastError().find("another line"), std::string::npos) << p.LastError();
+    EXPECT_TRUE(line_free(*taker, dir));
+}
+
 // A raw send that has finished is on the line: closing or lending the port keeps every byte
 // of it, so a far end that reads only after the close still gets all of them.
 TEST_F(ComReader, AFinishedRawSendIsCarriedWholeAfterTheClose)
