@@ -72,11 +72,15 @@ struct FrameInFlight {
 };
 
 // The device a link opened, as com_reopen tells it from another: a pseudo-terminal that has
-// gone never comes back, and a new one under its name is another program's line.
+// gone never comes back, and a new one under its name is another program's line unless the
+// port's name is a link made anew to it (its line came back: a relay started again).
 struct ComDevice {
     bool pty = false;
-    uint64_t rdev = 0;    // its device number
-    int64_t made_ns = 0;  // its inode's change time: when the pseudo-terminal was made
+    uint64_t rdev = 0;      // its device number
+    int64_t made_ns = 0;    // its inode's change time: when the pseudo-terminal was made
+    bool via_link = false;  // the port's name is a symbolic link to it:
+    uint64_t link_ino = 0;  //   the link's inode and change time
+    int64_t link_made_ns = 0;
 };
 
 enum PortProtocol : int { PROTOCOL_RAW = 0, PROTOCOL_SMALL = 1, PROTOCOL_SHORT = 2 };

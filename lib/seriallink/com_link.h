@@ -29,7 +29,8 @@ bool com_open(PortConfig& pc, int port, int baud);
 // is back), as com_open does, except that it does not take a pseudo-terminal other than the
 // one it had under that name: a pseudo-terminal that has gone never comes back, and a new one
 // that got its name is another program's line (MISSING, nothing is opened). A device that
-// comes back (an adapter plugged in again) or a name that now leads elsewhere opens.
+// comes back (an adapter plugged in again), a name that now leads elsewhere, or a link made
+// anew as the port's name (a relay that made its pseudo-terminal again) opens.
 bool com_reopen(PortConfig& pc, int port, int baud);
 
 // Pauses (ComOptions::close_pause_ms), drops the input and closes, keeping every byte handed

@@ -471,47 +471,65 @@ TEST_F(ComLink, ACloseKeepsEveryByteSentAndOnlyADiscardDropsThem)
 }
 
 // A pseudo-terminal that has gone never comes back: opening the port again leaves alone a new
-// one that got its name (another program's line); the same line, or a name that now leads to
-// another device, opens again. A first open takes whatever the name leads to.
+// one that got its name (another program's line), whether the port's name is the
+// pseudo-terminal's own or a link left as it was; a link made anew to it (a relay that made
+// its pseudo-terminal again) opens, as does the same line while it lasts.
 TEST_F(ComLink, ReopeningTakesTheSameLineNeverAPseudoTerminalThatGotItsName)
 {
-    auto first = std::make_unique<PtyPair>();
-    const std::string name = first->slave_path();
-    PortConfig p = port_config_make(LinkSetup{});
-    p.ports.sys_root = dir / "no-system";
-    p.ports.table_file = dir / "ports.ini";
-    p.ports.use_environment = false;
-    p.ports.overrides[3] = name;
+    struct Case {
+        const char* what;
+        bool link;    // the port's name is a link to the pseudo-terminal
+        bool remade;  // the link is made anew once the line has gone
+        bool opens;
+    };
+    const Case cases[] = {
+        {"the pseudo-terminal's own name", false, false, false},
+        {"a link left as it was", true, false, false},
+        {"a link made anew", true, true, true},
+    };
     FakeClock quick;  // closing without its pause
-    ASSERT_TRUE(com_open(p, 3, 9600)) << com_last_error(p);
-    com_close(p);
-    ASSERT_TRUE(com_reopen(p, 3, 9600)) << com_last_error(p);
-    com_close(p);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtyTempDir here;
+        auto first = std::make_unique<PtyPair>();
+        const std::string name = first->slave_path();
+        const std::string link = here / "com3";
+        if (c.link) {
+            ASSERT_EQ(symlink(name.c_str(), link.c_str()), 0);
+        }
+        PortConfig p = port_config_make(LinkSetup{});
+        p.ports.sys_root = here / "no-system";
+        p.ports.table_file = here / "ports.ini";
+        p.ports.use_environment = false;
+        p.ports.overrides[3] = c.link ? link : name;
+        ASSERT_TRUE(com_open(p, 3, 9600)) << com_last_error(p);
+        com_close(p);
+        ASSERT_TRUE(com_reopen(p, 3, 9600)) << com_last_error(p);  // the same line
+        com_close(p);
 
-    // The line goes; another program then makes pseudo-terminals.
-    ASSERT_TRUE(first->await_later_stamp());
-    first.reset();
-    std::vector<std::unique_ptr<PtyPair>> others;
-    PtyPair* taker = pty_make_named(name, others);
-    if (!taker)
-        GTEST_SKIP() << "no new pseudo-terminal got the name " << name;
-    EXPECT_FALSE(com_reopen(p, 3, 9600));
-    EXPECT_EQ(p.last, LinkError::MISSING);
-    EXPECT_FALSE(com_is_open(p));
-    PortConfig owner = link_on_pty(LinkSetup{}, *taker, dir);
-    EXPECT_TRUE(com_open(owner, 3, 9600)) << com_last_error(owner);
-    com_close(owner);
-
-    // The name leads elsewhere now (a link moved to another device): that opens again.
-    PtyPair elsewhere;
-    const std::string link = dir / "com3";
-    ASSERT_EQ(symlink(elsewhere.slave_path().c_str(), link.c_str()), 0);
-    p.ports.overrides[3] = link;
-    EXPECT_TRUE(com_reopen(p, 3, 9600)) << com_last_error(p);
-    com_close(p);
-    p.ports.overrides[3] = name;
-    EXPECT_TRUE(com_open(p, 3, 9600)) << com_last_error(p);
-    com_close(p);
+        // The line goes; another program then makes pseudo-terminals.
+        ASSERT_TRUE(await_stamp_after(name) && (!c.link || await_stamp_after(link)));
+        first.reset();
+        std::vector<std::unique_ptr<PtyPair>> others;
+        PtyPair* taker = pty_make_named(name, others);
+        if (!taker)
+            GTEST_SKIP() << "no new pseudo-terminal got the name " << name;
+        if (c.remade) {
+            ASSERT_EQ(unlink(link.c_str()), 0);
+            ASSERT_EQ(symlink(name.c_str(), link.c_str()), 0);
+        }
+        EXPECT_EQ(com_reopen(p, 3, 9600), c.opens) << com_last_error(p);
+        EXPECT_EQ(p.last, c.opens ? LinkError::NONE : LinkError::MISSING);
+        com_close(p);
+        if (!c.opens) {
+            PortConfig owner = link_on_pty(LinkSetup{}, *taker, here);
+            EXPECT_TRUE(com_open(owner, 3, 9600)) << com_last_error(owner);
+            com_close(owner);
+            // A first open takes whatever the name leads to.
+            EXPECT_TRUE(com_open(p, 3, 9600)) << com_last_error(p);
+            com_close(p);
+        }
+    }
 }
 
 // What a stop's drop may have taken of the bytes last handed to the line: the driver's count,

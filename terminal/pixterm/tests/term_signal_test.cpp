@@ -707,7 +707,7 @@ TEST(PixtermSerial, ALostPseudoTerminalIsNotFoundAgainInOneThatGotItsName)
     PixtermRun r({"-c3", "-b115200"}, name);
     ASSERT_TRUE(r.shows("COM3: 115200 baud") && r.shows(HELP_LINE)) << r.con->seen;
     // The line goes; another program then makes pseudo-terminals.
-    ASSERT_TRUE(gone->await_later_stamp());
+    ASSERT_TRUE(await_stamp_after(name));
     gone.reset();
     ASSERT_TRUE(r.shows("COM3: disconnected")) << r.con->seen;
     std::vector<std::unique_ptr<PtyPair>> others;

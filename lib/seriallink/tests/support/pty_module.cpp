@@ -129,10 +129,10 @@ PtyPair::~PtyPair()
         ::close(master_);
 }
 
-bool PtyPair::await_later_stamp() const
+bool await_stamp_after(const std::string& path)
 {
     struct stat made {};
-    if (stat(slave_path_.c_str(), &made) != 0)
+    if (lstat(path.c_str(), &made) != 0)
         return false;
     return eventually([&] {
         timespec now{};

@@ -81,10 +81,6 @@ public:
     // Closes the master: the program sees a hang-up, as when a USB adapter is pulled.
     void close_master();
 
-    // Waits until the clock that stamps new pseudo-terminals has moved past this one's making:
-    // one made afterwards, even under the same name, then tells itself apart from it.
-    bool await_later_stamp() const;
-
     // The rate and the time each byte crossed the line at. A real line carries a byte at the
     // rate it was sent with, and when it was sent, however late the far end takes it; a pty
     // carries no rate and its reader may be held off, so the program's writes are noted here
@@ -112,6 +108,11 @@ private:
     std::mutex sent_mu_;
     std::deque<SentRun> sent_;  // noted bytes not yet taken, in runs of one write
 };
+
+// Waits until the clock that stamps what is made (files, links, pseudo-terminals) has moved
+// past the change time of `path` (a link itself, not what it leads to): what is made
+// afterwards under the same name tells itself apart from it.
+bool await_stamp_after(const std::string& path);
 
 // Makes pseudo-terminals, as another program would, until one gets `name` (the kernel hands
 // out the lowest free number first); keeps them all in `made`. The one with the name, or

@@ -331,7 +331,7 @@ TEST(ComReaderLine, AfterLendingOnlyTheSameLineOpensAgain)
             ASSERT_TRUE(p.OpenAgain(3, 115200)) << p.LastError();  // the same line
         }
     }
-    ASSERT_TRUE(gone->await_later_stamp());
+    ASSERT_TRUE(await_stamp_after(name));
     gone.reset();
     std::vector<std::unique_ptr<PtyPair>> others;
     PtyPair* taker = pty_make_named(name, others);
