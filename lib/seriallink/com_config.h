@@ -30,6 +30,8 @@ struct ComOptions {
 
 // Use PortConfig::cts_limit as the wait.
 constexpr int PROTO_WAIT_CTS_LIMIT = -1;
+// No repeat request after a bad reply (ProtoTiming::repeats).
+constexpr int PROTO_NO_REPEATS = -1;
 
 // How a program's frame layer times its waits (in ticks).
 struct ProtoTiming {
@@ -39,7 +41,8 @@ struct ProtoTiming {
     int short_header = 50;   // short reply: type and length
     int short_data = 50;     // short reply: data and CRC
     int attempts = 0;        // attempts per frame; 0 = PortConfig::retries
-    int repeats = 0;         // repeat requests after a bad reply; 0 = PortConfig::retries
+    int repeats = 0;         // repeat requests after a bad reply; 0 = PortConfig::retries,
+                             // PROTO_NO_REPEATS none
     int retry_pause_ms = 0;  // small frames: pause after an attempt that was not acknowledged
 };
 
@@ -59,6 +62,26 @@ constexpr int SP_SHORT_MAX = 2042;
 constexpr int SP_FRAME_MAX = SP_SHORT_MAX + 5;
 
 enum class LinkType { NONE, COM, PROGRAMMER };
+
+// A frame that went out whole and whose acknowledge wait a cancel ended: the module may take
+// it yet (proto_settle awaits its acknowledge for the rest of the wait).
+struct FrameInFlight {
+    bool waiting = false;
+    size_t data = 0;       // its data bytes
+    int32_t deadline = 0;  // the tick at which its acknowledge wait ends
+};
+
+// The device a link opened, as com_reopen tells it from another: a pseudo-terminal that has
+// gone never comes back, and a new one under its name is another program's line unless the
+// port's name is a link made anew to it (its line came back: a relay started again).
+struct ComDevice {
+    bool pty = false;
+    uint64_t rdev = 0;      // its device number
+    int64_t made_ns = 0;    // its inode's change time: when the pseudo-terminal was made
+    bool via_link = false;  // the port's name is a symbolic link to it:
+    uint64_t link_ino = 0;  //   the link's inode and change time
+    int64_t link_made_ns = 0;
+};
 
 enum PortProtocol : int { PROTOCOL_RAW = 0, PROTOCOL_SMALL = 1, PROTOCOL_SHORT = 2 };
 
@@ -107,6 +130,7 @@ struct PortConfig {
     LinkType link = LinkType::NONE;
     SerialDevice dev;
     int open_baud = 0;    // the rate com_open was given (for reopening the programmer)
+    ComDevice opened;     // the device the last com_open opened (kept after closing)
     int line_errors = 0;  // SERIAL_ERR_* bits counted by the last queue reading
     // Bytes taken from the line since the record was made (read or drained): tells a caller
     // whose wait a key may end whether the module is answering meanwhile.
@@ -114,6 +138,9 @@ struct PortConfig {
     // The output fetch in progress, for a caller's cancel and on_retry to tell a request the
     // module has not taken from an answer on its way.
     FetchStage fetch = FetchStage::NONE;
+    // The last frame sent, when a cancel ended its acknowledge wait after it went out whole;
+    // forgotten by the next frame and by proto_settle.
+    FrameInFlight in_flight;
 
     // The outcome of the last call: NONE after a success; otherwise why it failed or came
     // short, and `error` says it in words fit for the user (an open names the port and the

@@ -20,3 +20,8 @@ void com_reopen_programmer(PortConfig& pc);
 bool com_cancelled(const PortConfig& pc);
 // The caller's cancel as a stop of the device's waits for its output.
 SerialStop com_stop(const PortConfig& pc);
+
+// True for the device number of a pseudo-terminal's slave side.
+bool com_rdev_is_pty(uint64_t rdev);
+// Notes the open device in pc.opened (com_open).
+void com_note_device(PortConfig& pc);

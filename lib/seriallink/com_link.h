@@ -25,6 +25,14 @@
 // the reason ("COM3: /dev/ttyUSB0 is in use by another program").
 bool com_open(PortConfig& pc, int port, int baud);
 
+// Opens the port again for a program that had it open (after a hand-over, or once a lost port
+// is back), as com_open does, except that it does not take a pseudo-terminal other than the
+// one it had under that name: a pseudo-terminal that has gone never comes back, and a new one
+// that got its name is another program's line (MISSING, nothing is opened). A device that
+// comes back (an adapter plugged in again), a name that now leads elsewhere, or a link made
+// anew as the port's name (a relay that made its pseudo-terminal again) opens.
+bool com_reopen(PortConfig& pc, int port, int baud);
+
 // Pauses (ComOptions::close_pause_ms), drops the input and closes, keeping every byte handed
 // to the line: what is still queued goes out (the driver's close waits for it; a signal ends
 // that wait). A caller that stopped a send and wants its rest gone drops it first with
@@ -38,6 +46,21 @@ bool com_close(PortConfig& pc);
 // it cannot tell, as a pseudo-terminal, whose far end loses what it has not read); -1 when
 // nothing is open or the driver refused.
 long com_discard_output(PortConfig& pc);
+
+// The most output a driver that keeps no count of it may hold (a pseudo-terminal: what its
+// far end has not read yet, up to the kernel's buffer of 64 KiB, of which a drop may take all).
+constexpr size_t COM_UNCOUNTED_HOLD = 65536;
+
+// True when the open port's driver counts the output it still holds (com_pending,
+// com_discard_output); false for a pseudo-terminal, which reports none whatever its far end
+// has not read, and when nothing is open.
+bool com_output_counted(const PortConfig& pc);
+
+// Of the last `handed` bytes handed to the line before a stop dropped the output, how many may
+// have gone with it: the driver's count (com_discard_output's result `held`), or when it keeps
+// none (`counted` false) all of them up to COM_UNCOUNTED_HOLD. Only the rest is known to have
+// gone. A drop that did not happen (held < 0) took none.
+size_t com_maybe_dropped(size_t handed, long held, bool counted);
 
 // True while a link is open.
 bool com_is_open(const PortConfig& pc);

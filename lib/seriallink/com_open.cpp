@@ -100,6 +100,7 @@ bool com_open(PortConfig& pc, int port, int baud)
     pc.baud = baud;
     pc.line_errors = 0;
     pc.link = programmer ? LinkType::PROGRAMMER : LinkType::COM;
+    com_note_device(pc);
     return true;
 }
 

@@ -124,15 +124,27 @@ bool module_link_send(ModuleLink& ml, std::span<const uint8_t> data)
     if (ml.link) {
         if (!ml.sim)
             return failed(ml, LinkError::NOT_OPEN);
-        return pipe_post_bytes(*ml.link, ml.sim, data) || failed(ml, sim_error(ml));
+        if (!pipe_post_bytes(*ml.link, ml.sim, data))
+            return failed(ml, sim_error(ml));
+        ml.input_sent += data.size();
+        return true;
     }
     if (!ml.pc || !com_is_open(*ml.pc))
         return failed(ml, LinkError::NOT_OPEN);
     PortConfig& pc = *ml.pc;
-    const bool sent = pc.protocol == PROTOCOL_RAW
-                          ? com_send(pc, data.data(), data.size()) == long(data.size())
-                          : proto_send_data(pc, data);
-    return sent || failed(ml, module_link_port_error(pc));
+    if (pc.protocol == PROTOCOL_RAW) {
+        const long went = com_send(pc, data.data(), data.size());
+        ml.input_sent += uint64_t(std::max(went, 0L));
+        return went == long(data.size()) || failed(ml, module_link_port_error(pc));
+    }
+    // A stop during the acknowledge wait of a packet that went whole: the module may take it
+    // yet, and then it counts.
+    const bool sent = proto_send_data(pc, data) || (ml.settle_stopped && pc.in_flight.waiting &&
+                                                    proto_settle(pc, ml.settle_abort));
+    if (!sent)
+        return failed(ml, module_link_port_error(pc));
+    ml.input_sent += data.size();
+    return true;
 }
 
 bool module_link_send_text(ModuleLink& ml, std::string_view text)

@@ -44,6 +44,18 @@ struct ModuleLink {
     // Waits ms milliseconds (a program that serves the program link meanwhile pumps it
     // here); empty: sleeps in steps of 10 ms, ending early when stopped.
     std::function<void(int ms)> pause{};
+    // A stop that ends the wait for the acknowledge of a packet of module input that went out
+    // whole (the port's cancel; stop and stopped_by end only what follows) need not give the
+    // packet up: with settle_stopped its acknowledge is still awaited for the rest of the
+    // protocol's wait, and the packet counts as sent when it comes (module_link_send
+    // succeeds; a paced send ends after it). settle_abort, asked meanwhile, gives it up at
+    // once (the program ends). Off: the stop gives the packet up.
+    bool settle_stopped = false;
+    std::function<bool()> settle_abort{};
+    // Module input that went since the link was made: raw bytes handed to the line (those of
+    // a send that stopped in its middle too), the data of packets the module acknowledged,
+    // bytes posted to a simulator. A caller tells how much of a send went by the difference.
+    uint64_t input_sent = 0;
     // The outcome of the last call: NONE after a success, else why it failed.
     LinkError last = LinkError::NONE;
     // A simulator: the keys its key buffer held at the last read (a terminal fetches them).
@@ -70,7 +82,8 @@ bool module_link_wait(const ModuleLink& ml, int ms);
 
 // Sends bytes as module input (raw, as protocol data, or posted to the simulator). False
 // when they did not go out (ml.last says why: NOT_OPEN without a port or simulator window,
-// HELD, NO_ACK, REMOVED, ...).
+// HELD, NO_ACK, REMOVED, CANCELLED, ...; raw, some may have gone: ModuleLink::input_sent
+// counts them). A packet in flight at a stop is settled as ModuleLink::settle_stopped says.
 bool module_link_send(ModuleLink& ml, std::span<const uint8_t> data);
 bool module_link_send_text(ModuleLink& ml, std::string_view text);
 

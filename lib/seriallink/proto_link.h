@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -33,6 +34,14 @@ bool proto_short_send(PortConfig& pc, uint8_t type, std::span<const uint8_t> dat
 // (TOO_LONG: nothing behind its header is read).
 int proto_small_receive(PortConfig& pc, uint8_t& type, uint16_t& n, std::span<uint8_t> data);
 int proto_short_receive(PortConfig& pc, uint8_t& type, uint16_t& n, std::span<uint8_t> data);
+
+// After a cancel (PortConfig::cancel) ended the acknowledge wait of a frame that had gone
+// out whole (PortConfig::in_flight): awaits that acknowledge for the rest of the wait, asking
+// `abort` instead of cancel (true gives it up at once; empty: never). True when the module
+// acknowledged the frame, which it has then taken; false when it did not in time, answered
+// something else, nothing was in flight or abort said so (pc.last: CANCELLED, or the port's
+// error when it failed meanwhile). Either way the frame is forgotten.
+bool proto_settle(PortConfig& pc, const std::function<bool()>& abort);
 
 // 'I': the free room in the module's input buffer (also in module_input_room; the bytes in
 // its send buffer go to module_send_count); -1 on failure.

@@ -6,6 +6,7 @@
 #include "proto_internal.h"
 #include "seriallink/com_link.h"
 #include "seriallink/proto_link.h"
+#include "seriallink/tick.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ bool send_frame(PortConfig& pc, bool short_frame, uint8_t type, std::span<const 
         return com_fail(pc, LinkError::TOO_LONG);  // never built
     if (!com_is_open(pc))
         return com_fail(pc, LinkError::NOT_OPEN);
+    pc.in_flight = {};
     LinkError why = LinkError::NO_ACK;
     int attempts = proto_attempts(pc);
     for (int a = 0; a < attempts; ++a) {
@@ -47,12 +49,16 @@ bool send_frame(PortConfig& pc, bool short_frame, uint8_t type, std::span<const 
             com_ok(pc);
             return true;
         }
-        int ack = com_read_byte(pc, proto_wait(pc, pc.timing.ack_wait));
+        const int wait = proto_wait(pc, pc.timing.ack_wait);
+        const int32_t deadline = tick_deadline(wait);
+        int ack = com_read_byte(pc, wait);
         if (ack == SP_ACK) {
             com_ok(pc);
             return true;
         }
         why = ack >= 0 || pc.last == LinkError::TIMEOUT ? LinkError::NO_ACK : pc.last;
+        if (why == LinkError::CANCELLED)
+            pc.in_flight = {.waiting = true, .data = data.size(), .deadline = deadline};
         if (why == LinkError::REMOVED || why == LinkError::CANCELLED)
             break;
         if (!short_frame && pc.timing.retry_pause_ms > 0)
@@ -75,6 +81,8 @@ int proto_attempts(const PortConfig& pc)
 
 int proto_repeats(const PortConfig& pc)
 {
+    if (pc.timing.repeats == PROTO_NO_REPEATS)
+        return 0;
     return pc.timing.repeats > 0 ? pc.timing.repeats : pc.retries;
 }
 

@@ -41,7 +41,9 @@ std::optional<std::string> prompt(Term& t, const char* text, const std::string& 
 }
 
 // The terminal keeps the rate the port took: a rate it refuses is named, and the port stays
-// at the one it has. Without an open port (a simulator) the rate is only kept.
+// at the one it has. Without an open port the rate is only kept: a simulator's, or the one a
+// port that has gone (or is lent) opens at when it comes back; the title goes on saying what
+// is, and names the rate once the port has taken it.
 void set_baud_key(Term& t, int rate)
 {
     if (rate == t.tl.baud)
@@ -56,7 +58,7 @@ void set_baud_key(Term& t, int rate)
     } else {
         t.tl.baud = rate;
     }
-    term_show_title(t);
+    term_show_title(t, t.title_code);
 }
 
 void toggle_protocol(Term& t, int protocol)

@@ -166,10 +166,30 @@ bool term_claimed(Term& t, uint32_t peer, uint32_t msg, int number)
     return ok && r > 0;
 }
 
+namespace {
+
+// Opens the port again at the terminal's rate: the line it had, never a pseudo-terminal that
+// got its name since (com_reopen). A port that is back but does not take a rate chosen while
+// it was closed keeps the one it ran at (`running`), and says so.
+bool open_again(Term& t, int running)
+{
+    if (com_reopen(t.pc, t.tl.port, t.tl.baud))
+        return true;
+    if (t.pc.last != LinkError::SETUP || t.tl.baud == running || running <= 0)
+        return false;
+    term_printf(t, "\n%s: stays at %d baud", term_rate_failure(t.pc, t.tl.baud).c_str(), running);
+    term_new_line(t);
+    t.tl.baud = running;
+    return com_reopen(t.pc, t.tl.port, t.tl.baud);
+}
+
+}  // namespace
+
 bool term_reopen(Term& t)
 {
     bool first = true;
-    while (!com_open(t.pc, t.tl.port, t.tl.baud)) {
+    const int running = t.pc.baud;
+    while (!open_again(t, running)) {
         if (t.quit || term_signalled())
             return false;
         if (first && t.con)
@@ -321,7 +341,8 @@ void reconnect_lost_port(Term& t)
     t.port_lost = false;
     term_show_title(t, TITLE_DISCONNECTED);
     ++t.disconnects;
-    while (!com_open(t.pc, t.tl.port, t.tl.baud)) {
+    const int running = t.pc.baud;
+    while (!open_again(t, running)) {
         term_sleep(t, 100);
         term_poll_console(t);
         t.pending_key = -1;

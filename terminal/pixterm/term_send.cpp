@@ -133,8 +133,10 @@ int term_send_buffer(Term& t, const uint8_t* data, int64_t length)
     // Packets of the size the module reports; each waits for room, a wait that the CTS
     // time-out (at least a second) ends. Esc, ALT+F4 or a signal end every wait of the send
     // at once, also a write the line holds back, and what the line has not carried of it is
-    // dropped.
+    // dropped. Esc is answered at once; the count follows once the packet in flight has
+    // settled (it counts when the module acknowledges it within its wait).
     TermStopScope stop(t, TermStopBy::STOP_KEYS);
+    stop.on_stop("\nsend stopped");
     PacedSendOptions paced;
     paced.ask_packet = true;
     paced.retries = 3;
@@ -146,6 +148,8 @@ int term_send_buffer(Term& t, const uint8_t* data, int64_t length)
     paced.stop = [&stop] { return stop.stopped(); };
     int64_t shown = -1;
     paced.progress = [&](size_t sent, size_t total) {
+        if (stop.said())
+            return true;  // the stop's words stay: the count follows them
         const int64_t pct = int64_t(sent) * 100 / int64_t(total);
         if (pct != shown) {
             shown = pct;
@@ -153,14 +157,25 @@ int term_send_buffer(Term& t, const uint8_t* data, int64_t length)
         }
         return true;
     };
-    const long sent = module_link_send_paced(term_module_link(t), {data, size_t(length)}, paced);
+    ModuleLink& ml = term_module_link(t);
+    const uint64_t before = ml.input_sent;
+    long sent = module_link_send_paced(ml, {data, size_t(length)}, paced);
     const bool ok = sent == long(length);
-    if (ok)
+    if (ok) {
         term_printf(t, "\b\b\b\b%3d%c ok ", 100, '%');
-    else if (stop.stopped())
-        term_printf(t, "\nsend stopped after %ld of %" PRId64 " bytes", sent, length);
-    else
+    } else if (stop.stopped()) {
+        if (!term_to_sim(t) && t.pc.protocol == PROTOCOL_RAW) {
+            // Raw: what was handed to the line (a block cut in its middle too), less what the
+            // stop may have dropped of it.
+            const size_t handed = size_t(ml.input_sent - before);
+            sent = long(handed - com_maybe_dropped(handed, t.stop.dropped, t.stop.dropped_counted));
+        }
+        if (!stop.said())
+            term_out(t, "\nsend stopped");
+        term_printf(t, " after %ld of %" PRId64 " bytes", sent, length);
+    } else {
         term_out(t, "\nTimeout CTS ?");
+    }
     return ok ? 1 : 0;
 }
 
@@ -233,26 +248,31 @@ TermSent term_upload_macro(Term& t, const std::string& path)
                              std::to_string(bytes.size()) + ",";
     const std::string close = "\n#FWC\n#MRN<" + where + ">\n";
     // The file is closed and started only when the module took all of it: the rest of a file
-    // that did not go out whole would become commands, and its start would run a part.
+    // that did not go out whole would become commands, and its start would run a part. Esc is
+    // answered at once ("upload stopped"); what the module made of the command in flight
+    // follows once it has settled.
     TermStopScope stop(t, TermStopBy::STOP_KEYS);
-    if (!send_text(t, open)) {
-        if (stop.stopped())
-            term_printf(t, "\nupload stopped: <%s> was not created", where.c_str());
-        else
-            term_printf(t, "\nupload failed: the module did not take the command to create <%s>",
-                        where.c_str());
+    stop.on_stop("\nupload stopped");
+    const std::string file = "<" + where + ">";
+    auto ended = [&](const std::string& rest) {
+        if (!stop.stopped())
+            term_out(t, "\nupload failed");
+        else if (!stop.said())
+            term_out(t, "\nupload stopped");
+        term_out(t, rest);
         return TermSent::STOPPED;
-    }
-    if (!term_send_buffer(t, bytes.data(), int64_t(bytes.size()))) {
-        term_printf(t, "\nupload %s: the module's file <%s> is incomplete and was not started",
-                    stop.stopped() ? "stopped" : "failed", where.c_str());
-        return TermSent::STOPPED;
-    }
-    if (!send_text(t, close)) {
-        term_printf(t, "\nupload %s: the module's file <%s> was not closed and not started",
-                    stop.stopped() ? "stopped" : "failed", where.c_str());
-        return TermSent::STOPPED;
-    }
+    };
+    if (!send_text(t, open))
+        return stop.stopped() ? ended(": " + file + " was not created")
+                              : ended(": the module did not take the command to create " + file);
+    if (stop.stopped())
+        return ended(": the module's file " + file + " is empty and was not started");
+    if (!term_send_buffer(t, bytes.data(), int64_t(bytes.size())))
+        return ended(": the module's file " + file + " is incomplete and was not started");
+    if (!send_text(t, close))
+        return ended(": the module's file " + file + " was not closed and not started");
+    if (stop.said())
+        term_out(t, " too late: the module had taken the whole file");
     term_printf(t, "\nStart macro <%s>", where.c_str());
     return TermSent::SENT;
 }

@@ -406,7 +406,15 @@ int term_choose_destination(Term& t)
     if (l.port >= 1) {
         int row = com_list_find(l.ports, l.port);
         if (row < 0) {
+            // Not among the ports: opening it says why (no device under the number, the
+            // programmer not attached).
+            const bool opened = com_open(t.pc, l.port, 9600);
+            const std::string why = opened ? std::string() : com_last_error(t.pc);
+            if (opened)
+                com_close(t.pc);
             term_printf(t, "\nError: cannot open COM%d!", l.port);
+            if (!why.empty())
+                term_printf(t, "\n%s", why.c_str());
             term_out(t, "\n press any key...");
             term_wait_key(t);
             return 0;

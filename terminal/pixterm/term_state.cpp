@@ -8,6 +8,7 @@
 #include "platform/signals.h"
 #include "seriallink/com_link.h"
 #include "platform/text_format.h"
+#include "term_stop.h"
 
 Term::Term() : pc(port_config_make(TERM_LINK))
 {
@@ -95,6 +96,10 @@ ModuleLink& term_module_link(Term& t)
     if (!d.made || d.to_sim != sim || d.sim_dest != t.tl.sim_dest || d.link != t.link) {
         d.ml = ModuleLink{};
         d.ml.pause = [&t](int ms) { term_sleep(t, ms); };
+        // Esc leaves a packet in flight to settle (it counts when the module takes it); the
+        // program's end does not wait for it.
+        d.ml.settle_stopped = true;
+        d.ml.settle_abort = [&t] { return term_end_asked(t); };
         if (sim)
             d.ml.link = t.link;
         else

@@ -131,6 +131,10 @@ struct TermStop {
     bool stopped = false;    // the current wait was stopped: what follows in it ends at once
     uint64_t active_at = 0;  // KEY_KEPT: when the module was last asked or last answered
     uint64_t received = 0;   // KEY_KEPT: the port's count of bytes received at the last look
+    std::string say;         // written the moment the wait is stopped (the key is answered at
+    bool said = false;       //   once, before what is on its way has settled), and whether it was
+    long dropped = -1;       // the output the stop dropped from the line (com_discard_output;
+    bool dropped_counted = true;  // -1: none), and whether the driver counts it
 };
 
 // The rest of a refused paste still to drop: none, up to the end of a bracketed paste, or

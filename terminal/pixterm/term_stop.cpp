@@ -102,9 +102,20 @@ bool term_stop_asked(Term& t)
     // Stopped now: what the stopped work left on the line goes no further. What is sent
     // afterwards (a rate set back, say) goes out whole.
     s.stopped = true;
-    if (com_is_open(t.pc))
-        com_discard_output(t.pc);
+    if (com_is_open(t.pc)) {
+        s.dropped_counted = com_output_counted(t.pc);
+        s.dropped = com_discard_output(t.pc);
+    }
+    if (!s.say.empty()) {
+        term_out(t, s.say);
+        s.said = true;
+    }
     return true;
+}
+
+bool term_end_asked(Term& t)
+{
+    return t.quit || term_signalled() || alt_f4_typed(t);
 }
 
 void term_watch_stops(Term& t)
@@ -129,6 +140,10 @@ TermStopScope::TermStopScope(Term& t, TermStopBy by) : t_(t), outer_(t.stop)
     s.stopped = outer_.by != TermStopBy::END && outer_.stopped;
     s.active_at = clock_now_ms();
     s.received = t_.pc.received;
+    s.say.clear();
+    s.said = false;
+    s.dropped = -1;
+    s.dropped_counted = true;
 }
 
 TermStopScope::~TermStopScope()
@@ -142,4 +157,14 @@ TermStopScope::~TermStopScope()
 bool TermStopScope::stopped()
 {
     return term_stop_asked(t_);
+}
+
+void TermStopScope::on_stop(std::string words)
+{
+    t_.stop.say = std::move(words);
+}
+
+bool TermStopScope::said() const
+{
+    return t_.stop.said;
 }

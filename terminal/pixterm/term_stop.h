@@ -5,6 +5,8 @@
 // A caller sets what ends its waits for as long as they run with a TermStopScope.
 #pragma once
 
+#include <string>
+
 #include "platform/console.h"
 #include "term_state.h"
 
@@ -24,9 +26,15 @@ void term_watch_stops(Term& t);
 
 // The port's cancel: true when the current wait is to end (its stop state, ALT+F4 seen, a
 // close request or a signal). When a scope's work is stopped, what it left on the line that
-// the line has not carried is dropped there and then (com_discard_output): the rest of what
-// a stop stopped never goes out later.
+// the line has not carried is dropped there and then (com_discard_output, noted in t.stop):
+// the rest of what a stop stopped never goes out later. The scope's words for the stop are
+// written at that moment.
 bool term_stop_asked(Term& t);
+
+// True when the program is to end: a signal, a close request or ALT+F4 (also typed meanwhile,
+// which is then taken in). Ends even the wait for a packet in flight at a stop, which Esc
+// leaves to settle (ModuleLink::settle_abort).
+bool term_end_asked(Term& t);
 
 // For its lifetime the waits on the port end as `by` says; once stopped, every further wait
 // in it ends at once. Scopes nest: a stop inside one stops the outer one too.
@@ -39,6 +47,10 @@ public:
 
     // True once stopped (asked now); it stays so.
     bool stopped();
+    // Words written the moment the scope's work is stopped, so that the key is answered at
+    // once (a packet on its way still settles afterwards); said() tells whether they were.
+    void on_stop(std::string words);
+    bool said() const;
 
 private:
     Term& t_;

@@ -1,5 +1,5 @@
 // The progress dialog of a file send: "Please wait...", a bar, a memo and "&Stop". It has no
-// close box and ignores Escape: the report of its job is the only way out.
+// close box and ignores Escape: the report of its job, or Stop, closes it.
 #pragma once
 
 #include <QDialog>

@@ -1005,7 +1005,7 @@ void Tf_main::t_checkTimer()
         port_->Lend();
     } else if (action == HandOverAction::REOPEN) {
         int baud = baud_from_text(cb_baud->currentText().toStdString());
-        if (baud > 0 && port_->Open(port_number_, baud)) {
+        if (baud > 0 && port_->OpenAgain(port_number_, baud)) {
             handover_ = HandOverState::NONE;
             setConnectTitle();
         }
@@ -1133,10 +1133,16 @@ void Tf_main::btn_filesendClick()
 
 void Tf_main::StopOperation()
 {
-    if (operation_ == 2)
+    if (operation_ == 2) {
         port_->CancelScan();
-    else
-        port_->CancelSend();
+        return;
+    }
+    port_->CancelSend();
+    // The Stop is answered at once. The job's report follows and settles the logs: a packet
+    // in flight counts once the module has acknowledged it within its wait.
+    file_ticket_ = 0;
+    if (f_progress->isVisible())
+        f_progress->accept();
 }
 
 void Tf_main::dropFile(const QString& path)

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <set>
 #include <thread>
 #include <unistd.h>
@@ -448,8 +449,14 @@ TEST_F(ComLink, ACloseKeepsEveryByteSentAndOnlyADiscardDropsThem)
         ASSERT_TRUE(com_open(p, 3, 115200));
         ASSERT_EQ(com_send(p, data.data(), data.size()), long(data.size()));
         p.cancel = [] { return true; };  // as while the port is being closed
+        size_t maybe_dropped = 0;
         if (discard) {
-            EXPECT_GE(com_discard_output(p), 0);
+            // A pseudo-terminal keeps no count of what it holds: all of it may have gone.
+            EXPECT_FALSE(com_output_counted(p));
+            const long held = com_discard_output(p);
+            EXPECT_GE(held, 0);
+            maybe_dropped = com_maybe_dropped(data.size(), held, com_output_counted(p));
+            EXPECT_EQ(maybe_dropped, data.size());
         }
         FakeClock quick;
         EXPECT_TRUE(com_close(p));
@@ -458,7 +465,92 @@ TEST_F(ComLink, ACloseKeepsEveryByteSentAndOnlyADiscardDropsThem)
             EXPECT_LT(got.size(), data.size());
         else
             EXPECT_EQ(got, data);
+        EXPECT_GE(got.size(), data.size() - maybe_dropped);
     }
+    EXPECT_FALSE(com_output_counted(pc));  // nothing open
+}
+
+// A pseudo-terminal that has gone never comes back: opening the port again leaves alone a new
+// one that got its name (another program's line), whether the port's name is the
+// pseudo-terminal's own or a link left as it was; a link made anew to it (a relay that made
+// its pseudo-terminal again) opens, as does the same line while it lasts.
+TEST_F(ComLink, ReopeningTakesTheSameLineNeverAPseudoTerminalThatGotItsName)
+{
+    struct Case {
+        const char* what;
+        bool link;    // the port's name is a link to the pseudo-terminal
+        bool remade;  // the link is made anew once the line has gone
+        bool opens;
+    };
+    const Case cases[] = {
+        {"the pseudo-terminal's own name", false, false, false},
+        {"a link left as it was", true, false, false},
+        {"a link made anew", true, true, true},
+    };
+    FakeClock quick;  // closing without its pause
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtyTempDir here;
+        auto first = std::make_unique<PtyPair>();
+        const std::string name = first->slave_path();
+        const std::string link = here / "com3";
+        if (c.link) {
+            ASSERT_EQ(symlink(name.c_str(), link.c_str()), 0);
+        }
+        PortConfig p = port_config_make(LinkSetup{});
+        p.ports.sys_root = here / "no-system";
+        p.ports.table_file = here / "ports.ini";
+        p.ports.use_environment = false;
+        p.ports.overrides[3] = c.link ? link : name;
+        ASSERT_TRUE(com_open(p, 3, 9600)) << com_last_error(p);
+        com_close(p);
+        ASSERT_TRUE(com_reopen(p, 3, 9600)) << com_last_error(p);  // the same line
+        com_close(p);
+
+        // The line goes; another program then makes pseudo-terminals.
+        ASSERT_TRUE(await_stamp_after(name) && (!c.link || await_stamp_after(link)));
+        first.reset();
+        std::vector<std::unique_ptr<PtyPair>> others;
+        PtyPair* taker = pty_make_named(name, others);
+        if (!taker)
+            GTEST_SKIP() << "no new pseudo-terminal got the name " << name;
+        if (c.remade) {
+            ASSERT_EQ(unlink(link.c_str()), 0);
+            ASSERT_EQ(symlink(name.c_str(), link.c_str()), 0);
+        }
+        EXPECT_EQ(com_reopen(p, 3, 9600), c.opens) << com_last_error(p);
+        EXPECT_EQ(p.last, c.opens ? LinkError::NONE : LinkError::MISSING);
+        com_close(p);
+        if (!c.opens) {
+            PortConfig owner = link_on_pty(LinkSetup{}, *taker, here);
+            EXPECT_TRUE(com_open(owner, 3, 9600)) << com_last_error(owner);
+            com_close(owner);
+            // A first open takes whatever the name leads to.
+            EXPECT_TRUE(com_open(p, 3, 9600)) << com_last_error(p);
+            com_close(p);
+        }
+    }
+}
+
+// What a stop's drop may have taken of the bytes last handed to the line: the driver's count,
+// or, from a driver that keeps none, everything up to what such a driver can hold.
+TEST(ComDropped, TheDriversCountOrAllItMayHold)
+{
+    struct Case {
+        size_t handed;
+        long held;
+        bool counted;
+        size_t maybe;
+    };
+    const Case cases[] = {
+        {1000, 200, true, 200}, {1000, 5000, true, 1000},  // also earlier sends' bytes
+        {1000, 0, true, 0},     {1000, -1, true, 0},       // nothing dropped
+        {1000, 0, false, 1000}, {200000, 0, false, COM_UNCOUNTED_HOLD},
+        {1000, -1, false, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(com_maybe_dropped(c.handed, c.held, c.counted), c.maybe)
+            << c.handed << " " << c.held << " " << c.counted;
 }
 
 TEST_F(ComLink, SendWritesBlocksOfTheBlockSize)

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <numeric>
+
 #include "applink/pipe_msg.h"
 #include "seriallink/com_link.h"
 #include "support/pty_link_test.h"
@@ -492,6 +495,76 @@ TEST_F(ModuleLinkTest, PacedSendEndsWhenThePortIsCancelled)
     ModuleLink ml{.pc = &pc};
     EXPECT_EQ(module_link_send_paced(ml, data, paced), 64);
     EXPECT_EQ(ml.last, LinkError::CANCELLED);
+    pc.cancel = {};
+}
+
+// A stop (the port's cancel) while the module is to acknowledge a packet that went out whole:
+// with settle_stopped its acknowledge is still awaited for the rest of the wait and the packet
+// counts when it comes. No packet is sent again after the stop.
+TEST_F(ModuleLinkTest, APacketInFlightAtAStopCountsOnceTheModuleTakesIt)
+{
+    const Bytes data = text_bytes("#TA");
+    const Bytes frame = plain_small_frame(SP_DC1, data);
+    struct Case {
+        const char* what;
+        bool settle;
+        Bytes answer;  // the module's, well after the stop (empty: none)
+        bool ending;   // the program ends meanwhile (settle_abort)
+        bool sent;
+    };
+    const Case cases[] = {
+        {"acknowledged after the stop", true, {SP_ACK}, false, true},
+        {"refused after the stop", true, {SP_NAK}, false, false},
+        {"never acknowledged", true, {}, false, false},
+        {"not settled", false, {SP_ACK}, false, false},
+        {"the program ends", true, {SP_ACK}, true, false},
+    };
+    for (const Case& c : cases) {
+        std::atomic<bool> stopped{false};
+        pc.cancel = [&] { return stopped.load(); };
+        FakeModule module(pty, [&](ModuleSide& m) {
+            m.expect(frame);
+            stopped = true;
+            m.sleep_ms(150);
+            if (!c.answer.empty())
+                m.write(c.answer);
+            m.expect_silence(200);
+        });
+        ModuleLink ml{
+            .pc = &pc, .settle_stopped = c.settle, .settle_abort = [&] { return c.ending; }};
+        EXPECT_EQ(module_link_send(ml, data), c.sent) << c.what;
+        EXPECT_EQ(ml.input_sent, c.sent ? data.size() : 0u) << c.what;
+        EXPECT_EQ(ml.last, c.sent ? LinkError::NONE : LinkError::CANCELLED) << c.what;
+        EXPECT_EQ(pc.in_flight.waiting, !c.settle) << c.what;  // left for the caller to settle
+        EXPECT_THAT(module.finish(), IsEmpty()) << c.what;
+        com_drain(pc);
+    }
+    pc.cancel = {};
+}
+
+// A paced send stopped while its second packet waits for the acknowledge counts that packet
+// once the module takes it, and sends no further one.
+TEST_F(ModuleLinkTest, APacedSendStoppedInAPacketsWaitCountsThatPacket)
+{
+    Bytes data(150);
+    std::iota(data.begin(), data.end(), uint8_t(1));
+    std::atomic<bool> stopped{false};
+    pc.cancel = [&] { return stopped.load(); };
+    FakeModule module(pty, [&](ModuleSide& m) {
+        m.expect(plain_small_frame(SP_DC1, Bytes(data.begin(), data.begin() + 64)));
+        m.ack();
+        m.expect(plain_small_frame(SP_DC1, Bytes(data.begin() + 64, data.begin() + 128)));
+        stopped = true;
+        m.sleep_ms(150);
+        m.ack();
+        m.expect_silence(200);
+    });
+    ModuleLink ml{.pc = &pc, .settle_stopped = true};
+    PacedSendOptions paced{.chunk = 64, .room = PacedRoom::NONE};
+    EXPECT_EQ(module_link_send_paced(ml, data, paced), 128);
+    EXPECT_EQ(ml.last, LinkError::CANCELLED);
+    EXPECT_EQ(ml.input_sent, 128u);
+    EXPECT_THAT(module.finish(), IsEmpty());
     pc.cancel = {};
 }
 

@@ -177,6 +177,18 @@ TEST_F(Proto, ADamagedOrMissingReplyIsAskedForWithRepeat)
     EXPECT_EQ(proto_buffer_info(pc), -1);
     EXPECT_EQ(pc.last, LinkError::BAD_CHECK);
     EXPECT_THAT(module.finish(), IsEmpty());
+
+    // A program that asks once: no repeat at all, whatever its retries.
+    pc.retries = 3;
+    pc.timing.repeats = PROTO_NO_REPEATS;
+    FakeModule once(pty, ModuleScript()
+                             .expect(REQ_I)
+                             .reply(Bytes{SP_ACK})
+                             .reply_corrupted(good, 2)
+                             .expect_silence(150));
+    EXPECT_EQ(proto_buffer_info(pc), -1);
+    EXPECT_EQ(pc.last, LinkError::BAD_CHECK);
+    EXPECT_THAT(once.finish(), IsEmpty());
 }
 
 TEST_F(Proto, ProtocolInformation)

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "applink/term_window.h"
@@ -375,6 +376,75 @@ TEST_F(TermMenu, EscStopsAHardcopyOfASilentModuleAtOnce)
     EXPECT_LT(clock.now() - 1000, 2000u) << out;  // a silent module is waited for 20 s
     EXPECT_THAT(out, HasSubstr("Hardcopy stopped"));
     EXPECT_THAT(out, ::testing::Not(HasSubstr("no Zolt/LOM found")));
+}
+
+// A port given by -c that is not among this machine's ports: the error says why it cannot be
+// opened, as it does for a port that is there but fails.
+TEST_F(TermMenu, AGivenPortThatIsNotThereSaysWhy)
+{
+    t.pc.ports.overrides.erase(PORT_PROGRAMMER);  // no programmer attached
+    com_build_port_list(t.tl.ports, t.pc.ports);
+    struct Case {
+        int port;
+        const char* says;
+    };
+    const Case cases[] = {
+        {PORT_PROGRAMMER, "\nError: cannot open COM5512!\nthe USB programmer: not attached"},
+        {77, "\nError: cannot open COM77!\nCOM77: no device is known under this number"},
+    };
+    for (const Case& c : cases) {
+        out.clear();
+        t.tl.port = c.port;
+        console.type(" ");  // the key the error waits for
+        EXPECT_EQ(term_choose_destination(t), 0) << c.port;
+        EXPECT_THAT(out, HasSubstr(c.says));
+        EXPECT_FALSE(com_is_open(t.pc));
+    }
+}
+
+// A rate key while the port is gone: the title goes on saying that it is gone; the port comes
+// back at the new rate, and the title names that rate then.
+TEST_F(TermMenu, ARateKeyWhileThePortIsGoneIsTakenWhenItComesBack)
+{
+    auto gone = std::make_unique<PtyPair>();
+    PtyPair back;
+    const std::string path = dir / "com7";
+    ASSERT_EQ(symlink(gone->slave_path().c_str(), path.c_str()), 0);
+    t.pc.ports.overrides[7] = path;
+    t.pc.handshake = 0;
+    t.tl.port = 7;
+    t.tl.baud = 9600;
+    ASSERT_TRUE(com_open(t.pc, 7, 9600));
+    gone->close_master();
+    const std::string disconnected = "\x1b]0;REZ Uvorirar - COM7: disconnected\x07";
+    auto count = [](const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    std::thread user([&] {
+        // Once the title says the port is gone: ALT+7, which shows the same title again; then
+        // the adapter comes back.
+        EXPECT_TRUE(eventually([&] { return count(console.drain(), disconnected) >= 1; }));
+        console.type("\x1b"
+                     "7");
+        EXPECT_TRUE(eventually([&] { return count(console.drain(), disconnected) >= 2; }));
+        const std::string moved = path + ".new";
+        (void)!symlink(back.slave_path().c_str(), moved.c_str());
+        (void)!rename(moved.c_str(), path.c_str());
+    });
+    EXPECT_TRUE(
+        eventually([&] { return term_pass(t), t.disconnects != 0; }, EVENTUALLY_DEADLINE, [] {}));
+    user.join();
+    ASSERT_TRUE(com_is_open(t.pc));
+    EXPECT_EQ(t.tl.baud, 57600);
+    EXPECT_EQ(back.baud(), 57600);
+    EXPECT_THAT(t.title, HasSubstr("COM7: 57600 baud"));
+    const std::string shown = console.drain();
+    const size_t named = shown.find("57600 baud");
+    ASSERT_NE(named, std::string::npos) << shown;
+    EXPECT_GT(named, shown.rfind(disconnected)) << "a rate was named while the port was gone";
 }
 
 }  // namespace

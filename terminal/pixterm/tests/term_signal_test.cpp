@@ -61,27 +61,30 @@ struct PixtermRun {
     PtyPair line;
     std::unique_ptr<FakePreview> preview;
     FadingModule fading;
+    std::atomic<size_t> far_end_got{0};  // what the slow reader took
     std::unique_ptr<FakeModule> module;
     std::unique_ptr<SmallModule> small;
     int lock_fd = -1;
     std::unique_ptr<PtyConsole> con;
 
-    explicit PixtermRun(const std::vector<std::string>& args)
+    // COM3 is `com3` when given, else the run's own line.
+    explicit PixtermRun(const std::vector<std::string>& args, const std::string& com3 = {})
     {
         std::ofstream(dir / "upload.bin") << std::string(600, 'U');
-        con = std::make_unique<PtyConsole>(PIXTERM, args, dir.path(),
-                                           std::vector<std::pair<std::string, std::string>>{
-                                               {"DMS_COM3", line.slave_path()},
-                                               {"DMS_SYS_ROOT", dir.path()},
-                                               {"DMS_PORT_TABLE", dir / "ports.ini"},
-                                               {"DMS_LINK_DIR", dir / "link"},
-                                               {"DISPLAY", ""},  // no hardcopy window
-                                               // The time to the end is what these tests
-                                               // look at: no leak scan at exit, which takes
-                                               // seconds on a loaded machine (the other
-                                               // tests of the program check for leaks).
-                                               {"ASAN_OPTIONS", "detect_leaks=0"},
-                                           });
+        con =
+            std::make_unique<PtyConsole>(PIXTERM, args, dir.path(),
+                                         std::vector<std::pair<std::string, std::string>>{
+                                             {"DMS_COM3", com3.empty() ? line.slave_path() : com3},
+                                             {"DMS_SYS_ROOT", dir.path()},
+                                             {"DMS_PORT_TABLE", dir / "ports.ini"},
+                                             {"DMS_LINK_DIR", dir / "link"},
+                                             {"DISPLAY", ""},  // no hardcopy window
+                                             // The time to the end is what these tests
+                                             // look at: no leak scan at exit, which takes
+                                             // seconds on a loaded machine (the other
+                                             // tests of the program check for leaks).
+                                             {"ASAN_OPTIONS", "detect_leaks=0"},
+                                         });
     }
     ~PixtermRun()
     {
@@ -121,10 +124,10 @@ struct PixtermRun {
     // line most of the time and lasts minutes.
     void start_slow_reader()
     {
-        module = std::make_unique<FakeModule>(line, [](ModuleSide& m) {
+        module = std::make_unique<FakeModule>(line, [this](ModuleSide& m) {
             while (!m.stopped()) {
                 m.sleep_ms(20);
-                (void)m.read(256, 1);
+                far_end_got += m.read(256, 1).size();
             }
         });
     }
@@ -438,7 +441,15 @@ TEST_P(PixtermStopKeySerial, EndsTheWaitAndSaysSo)
     EXPECT_EQ(WEXITSTATUS(status), 0) << r.con->seen;
     EXPECT_TRUE(pty_same_settings(r.con->settings(), before));
     if (c.drops_rest) {
-        EXPECT_LT(r.line_left(), 8192u) << "the stopped send's bytes still went out";
+        const size_t left = r.line_left();
+        EXPECT_LT(left, 8192u) << "the stopped send's bytes still went out";
+        // The count the stop names is no more than the far end got: what the line dropped, or
+        // may have dropped, is not counted.
+        const size_t at = r.con->seen.find("send stopped after ");
+        if (at != std::string::npos) {
+            const size_t counted = std::stoul(r.con->seen.substr(at + 19));
+            EXPECT_LE(counted, r.far_end_got.load() + left) << r.con->seen;
+        }
     }
 }
 
@@ -625,6 +636,95 @@ TEST(PixtermSerial, AStoppedMacroUploadIsNeitherClosedNorStarted)
     EXPECT_EQ(got.find("#FWC"), std::string::npos) << "the file was closed";
     EXPECT_EQ(got.find("#MRN"), std::string::npos) << "the macro was started";
     EXPECT_LT(got.size(), 65536u) << "the whole file went";
+}
+
+// A module in the small protocol that holds the acknowledge of one packet of a file (the
+// `hold`-th data frame of 'B's) until the test lets it go; it counts the file's bytes it took.
+struct HoldingModule {
+    int hold = 3;
+    std::atomic<bool> holding{false}, release{false};
+    std::atomic<size_t> taken{0};
+    void operator()(ModuleSide& m)
+    {
+        int packets = 0;
+        while (!m.stopped()) {
+            auto f = m.read_small(50);
+            if (!f)
+                continue;
+            if (f->type == SP_DC1 && f->good && !f->data.empty() && f->data[0] == 'B') {
+                if (++packets == hold) {
+                    holding = true;
+                    while (!release && !m.stopped())
+                        m.sleep_ms(5);
+                }
+                m.ack();
+                taken += f->data.size();
+                continue;
+            }
+            m.ack();
+            if (f->type != SP_DC2 || f->data.empty())
+                continue;
+            switch (f->data[0]) {
+            case 'S': m.send_small(SP_DC1, {}); break;
+            case 'P': m.send_small(SP_DC2, {64, 1, 0}); break;
+            case 'I': m.send_small(SP_DC2, {0, 255}); break;
+            default: break;  // 'G' unanswered: not the newest series
+            }
+        }
+    }
+};
+
+// Esc while the module is to acknowledge a packet of a file: the key is answered at once
+// ("send stopped"), the packet's acknowledge is still awaited, and the count that follows is
+// what the module took, that packet included. Nothing more of the file goes.
+TEST(PixtermSerial, EscDuringAPacketsWaitIsAnsweredAtOnceAndCountsWhatTheModuleTook)
+{
+    PixtermRun r({"-c3", "-b115200", "-p64"});
+    r.file("big.bin", 65536);
+    HoldingModule module;
+    r.module = std::make_unique<FakeModule>(r.line, std::ref(module));
+    ASSERT_TRUE(r.shows(HELP_LINE) && r.press(CTRL_F9, "Choose File to send: ") &&
+                r.press("big.bin\r", "send big.bin with 65536 bytes:"))
+        << r.con->seen;
+    ASSERT_TRUE(r.until([&] { return module.holding.load(); })) << r.con->seen;
+    ASSERT_TRUE(r.press(ESC, "\nsend stopped")) << r.con->seen;
+    EXPECT_EQ(module.taken.load(), 128u);  // answered before the packet in flight settled
+    module.release = true;
+    ASSERT_TRUE(r.shows("\nsend stopped after 192 of 65536 bytes")) << r.con->seen;
+    EXPECT_EQ(module.taken.load(), 192u);
+    r.con->type(ALT_F4);
+    ASSERT_NE(r.con->wait_status(ENDS_WITHIN), -1) << r.con->seen;
+    EXPECT_EQ(module.taken.load(), 192u);
+}
+
+// A port that has gone is not found again in a pseudo-terminal that got its name since: the
+// line it was has gone for good, and the new one is another program's. Pixterm stays
+// disconnected and leaves that line alone.
+TEST(PixtermSerial, ALostPseudoTerminalIsNotFoundAgainInOneThatGotItsName)
+{
+    auto gone = std::make_unique<PtyPair>();
+    const std::string name = gone->slave_path();
+    PixtermRun r({"-c3", "-b115200"}, name);
+    ASSERT_TRUE(r.shows("COM3: 115200 baud") && r.shows(HELP_LINE)) << r.con->seen;
+    // The line goes; another program then makes pseudo-terminals.
+    ASSERT_TRUE(await_stamp_after(name));
+    gone.reset();
+    ASSERT_TRUE(r.shows("COM3: disconnected")) << r.con->seen;
+    std::vector<std::unique_ptr<PtyPair>> others;
+    if (!pty_make_named(name, others))
+        GTEST_SKIP() << "no new pseudo-terminal got the name " << name;
+    const size_t seen = r.con->seen.size();
+    // Pixterm looks for its port every 100 ms: ten looks.
+    EXPECT_TRUE(
+        holds_throughout([&] { return r.con->seen.find("115200 baud", seen) == std::string::npos; },
+                         std::chrono::milliseconds(1000), [&] { r.con->read_some(20); }))
+        << r.con->seen;
+    const int fd = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << "Pixterm holds the other program's line";
+    close(fd);
+    r.con->type(ALT_F4);
+    EXPECT_NE(r.con->wait_status(ENDS_WITHIN), -1) << r.con->seen;
 }
 
 }  // namespace

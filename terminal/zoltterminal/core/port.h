@@ -18,8 +18,12 @@
 // Ending and lending. What the user ends (Stop, closing the port or the window, a rate
 // chosen while the module is silent) ends the wait of the exchange at once: every wait of an
 // exchange sleeps on the reader's wake-up descriptor, which these make readable. An exchange
-// about to end (an acknowledge on its way) gets PORT_STOP_GRACE_MS first; a packet a Stop cut
-// is dropped from the line (com_discard_output) and does not count as sent. Lending the port
+// about to end (an answer on its way) gets PORT_STOP_GRACE_MS first. A packet that went out
+// whole before a Stop or a close still counts when the module acknowledges it within its
+// wait (the job reports after that wait; only a new Open or the window's end cuts it short);
+// one it does not acknowledge, or a packet the stop cut, is dropped from the line
+// (com_discard_output) and does not count as sent. Raw, only what is known to have gone
+// counts (com_maybe_dropped: a pseudo-terminal cannot tell what it dropped). Lending the port
 // to another program (Lend) ends nothing: the reader closes it between exchanges, once the
 // packet in flight is acknowledged and an answer the module has begun has come in, and
 // reports it; a send goes on after the next Open at the first byte not sent. Only a request
@@ -149,6 +153,9 @@ public:
     // Exclusive; false leaves nothing open (LastError says why). An open port is closed
     // first, as Close does.
     bool Open(int port, int baud);
+    // Opens the line it had again (after lending it): as Open, but never a pseudo-terminal
+    // other than the one it had under that number (com_reopen).
+    bool OpenAgain(int port, int baud);
     // Ends what runs (as Stop does, for every send queued so far) and closes the port; returns
     // at once, the reader closing it once the exchange in flight has ended (within about
     // PORT_STOP_GRACE_MS). Bytes already handed to the line go out.
@@ -218,6 +225,7 @@ private:
     // The reader thread, between cycles: closes the port as asked.
     void CloseAsAsked();
     void CloseDevice();  // exchange lock held
+    bool OpenLine(int port, int baud, bool again);
     bool Pause(int ms);  // false when a stop cut it short
     // The link for one exchange (exchange lock held), in the mode the window chose last.
     ModuleLink& ExchangeLink();
@@ -248,6 +256,7 @@ private:
     std::atomic<bool> open_{false};  // open, and not being closed by Close
     std::atomic<int> close_ask_{CLOSE_NONE};
     std::atomic<uint64_t> stop_at_ms_{0};  // when the user last ended something
+    std::atomic<bool> let_go_{false};      // Open or the end wants the exchange lock at once
     std::atomic<int> rates_waiting_{0};    // rate changes posted and not yet applied
     bool asking_size_ = false;             // the reader's: a send job asks the packet size
     uint64_t job_first_ = 0;               // first ticket of the running send job (reader's)

@@ -40,11 +40,9 @@ ModuleLink& Port::ExchangeLink()
 size_t Port::SendPacket(uint8_t length, const uint8_t* data)
 {
     ModuleLink& ml = ExchangeLink();
-    if (pc_.protocol == PROTOCOL_RAW) {
-        const long went = com_send(pc_, data, length);
-        return went > 0 ? size_t(went) : 0;
-    }
-    return module_link_send(ml, std::span(data, length)) ? length : 0;
+    const uint64_t before = ml.input_sent;
+    module_link_send(ml, std::span(data, length));
+    return size_t(ml.input_sent - before);
 }
 
 bool Port::Send(uint8_t length, const uint8_t* data)

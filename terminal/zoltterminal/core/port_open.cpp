@@ -48,6 +48,10 @@ Port::Port(PortOptions options) : pc_(port_config_make(TERMINAL_LINK))
         return Pause(PORT_RETRY_PAUSE_MS);
     };
     link_.one_exchange = true;
+    // A packet in flight at a Stop (or a close) still counts when its acknowledge comes within
+    // its wait; only a new Open or the port's end gives that wait up.
+    link_.settle_stopped = true;
+    link_.settle_abort = [this] { return let_go_.load(); };
     if (options.reader) {
         thread_ = std::make_unique<ComThread>(*this);
         pc_.cancel_fd = thread_->WakeFd();  // what ends an exchange wakes its waits
@@ -56,6 +60,7 @@ Port::Port(PortOptions options) : pc_(port_config_make(TERMINAL_LINK))
 
 Port::~Port()
 {
+    let_go_ = true;
     Close();
     thread_.reset();  // closes the port as asked, then ends
     std::lock_guard lock(file_mutex_);
@@ -76,16 +81,30 @@ void Port::SetWriteObserver(std::function<void(size_t)> observer)
 
 bool Port::Open(int port, int baud)
 {
+    return OpenLine(port, baud, false);
+}
+
+bool Port::OpenAgain(int port, int baud)
+{
+    return OpenLine(port, baud, true);
+}
+
+bool Port::OpenLine(int port, int baud, bool again)
+{
     if (open_.load())
         Close();
-    // A reader still in a stopped exchange lets go within its grace; a close it has not come
-    // to yet is done here.
+    // A reader still in a stopped exchange lets go within its grace (and gives up waiting for
+    // the acknowledge of a packet in flight); a close it has not come to yet is done here.
+    let_go_ = true;
+    if (thread_)
+        thread_->Wake();
     std::lock_guard lock(file_mutex_);
+    let_go_ = false;
     CloseDevice();
     close_ask_ = CLOSE_NONE;
     error_.clear();
     rate_failure_.clear();
-    if (!com_open(pc_, port, baud)) {
+    if (!(again ? com_reopen(pc_, port, baud) : com_open(pc_, port, baud))) {
         error_ = pc_.error;
         // The device opened but did not take its settings: refused, or gone while setting.
         if (pc_.last == LinkError::SETUP || pc_.last == LinkError::REMOVED)

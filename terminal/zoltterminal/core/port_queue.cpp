@@ -8,6 +8,7 @@
 // later send. A job reports under the queue's lock, so that its report and one a Stop makes
 // for bytes no job had taken reach the window in the order the bytes were queued.
 #include <algorithm>
+#include <utility>
 
 #include "com_thread_internal.h"
 #include "seriallink/com_link.h"
@@ -82,10 +83,12 @@ SendReport Port::SendQueued()
 
     int packet = PORT_PACKET;
     if (!raw && total > size_t(PORT_PACKET) && !SendStopped(report.first_ticket)) {
-        // The module names its packet size. The answer never reaches the ring: it is not the
-        // module's output.
+        // The module names its packet size, asked once: an answer that does not come is not
+        // asked for again. The answer never reaches the ring: it is not the module's output.
         asking_size_ = true;
+        const int repeats = std::exchange(pc_.timing.repeats, PROTO_NO_REPEATS);
         int named = module_link_largest_packet(ExchangeLink());
+        pc_.timing.repeats = repeats;
         asking_size_ = false;
         if (named > 0)
             packet = named;
@@ -112,7 +115,8 @@ SendReport Port::SendQueued()
             ReportProgress({report.first_ticket, report.last_ticket, pos, total});
             continue;
         }
-        // Raw bytes handed to the line go out; a frame counts only once acknowledged.
+        // Raw bytes handed to the line go out; a frame counts only once acknowledged (also
+        // when its acknowledge comes after a Stop, within the frame's wait).
         partial = raw ? went : 0;
         if (pc_.last == LinkError::CANCELLED)
             cut = true;
@@ -124,12 +128,15 @@ SendReport Port::SendQueued()
 
     size_t sent = pos + partial;
     if (cut) {
-        // Stopped: what the line has not carried of it goes (on a real port the driver says
-        // how much; raw, that may be the end of earlier packets too).
+        // Stopped: what the line has not carried of it goes. Raw, only what is known to have
+        // gone counts: on a real port the driver says how much it dropped (that may be the end
+        // of earlier packets too); a pseudo-terminal does not, and counts none of what it may
+        // have held.
         report.cancelled = true;
+        const bool counted = com_output_counted(pc_);
         const long held = com_discard_output(pc_);
-        if (raw && held > 0)
-            sent -= std::min(sent, size_t(held));
+        if (raw)
+            sent -= com_maybe_dropped(sent, held, counted);
     }
     report.sent = sent;
     report.consumed = report.finished ? total : sent;

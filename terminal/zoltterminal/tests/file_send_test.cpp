@@ -12,6 +12,7 @@
 
 #include "glyph_pane.h"
 #include "proglink/link_core.h"
+#include "seriallink/proto_frame.h"
 #include "progress_dialog.h"
 #include "support/pty_small_module.h"
 #include "support/qt_app.h"
@@ -71,40 +72,40 @@ TEST_F(FileSend, AFileReachesTheModuleAndTheLogs)
     EXPECT_FALSE(w.progressDialog()->isVisible());
 }
 
-TEST_F(FileSend, StopLogsOnlyWhatWasSent)
+// Stop is answered at once: the dialog closes as the button is pressed. The send's report
+// follows once the packet in flight has settled: the module takes it 200 ms after it came
+// (past the Stop's grace, within the packet's wait), so it counts. The log holds exactly what
+// the module took.
+TEST_F(FileSend, StopClosesTheDialogAtOnceAndLogsWhatTheModuleTook)
 {
     SmallModule module(pty);
-    module.set_line_rate(115200);  // about 1 s for the file
+    module.set_ack_delay(200);
     Tf_main w(options({"-c5", "-b115200", "-p64"}));
     ASSERT_TRUE(w.connected());
     const Bytes file = pattern_bytes(10 * 1024);
     w.setFileName(QString::fromStdString(write_file("big.bin", file)));
     auto* stop = w.progressDialog()->findChild<QPushButton*>("btn_cancel");
-    // Stopped under the dialog once the first kilobyte has gone (the line takes about 1 s
-    // for the whole file, so most of it is still to go).
+    const auto at = file.begin() + 4 * PORT_PACKET;
+    const Bytes in_flight = plain_small_frame(SP_DC1, Bytes(at, at + PORT_PACKET));
+    bool stopped = false, closed_at_once = false;
     QTimer watch;
     watch.setInterval(5);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (module.data().size() >= 1024) {
-            watch.stop();
+        if (!stopped && module.frames_seen(in_flight) >= 1) {
+            stopped = true;
             stop->click();
+            closed_at_once = !w.progressDialog()->isVisible();
         }
     });
     watch.start();
     w.btn_filesendClick();
-    EXPECT_FALSE(w.progressDialog()->isVisible());
-    Bytes sent = w.logs().data_tx;
-    EXPECT_GT(sent.size(), 0u);
-    EXPECT_LT(sent.size(), file.size());
-    EXPECT_TRUE(std::equal(sent.begin(), sent.end(), file.begin()));
-    // The module has what the log holds. On a loaded machine it may also have the packet in
-    // flight at the Stop, whose acknowledge it did not send within the Stop's grace: that one
-    // does not count as sent.
-    const Bytes got = module.data();
-    EXPECT_TRUE(got == sent || (got.size() == sent.size() + PORT_PACKET &&
-                                std::equal(sent.begin(), sent.end(), got.begin())))
-        << got.size() << " bytes at the module, " << sent.size() << " logged";
-    EXPECT_TRUE(w.logs().data_pending.empty());
+    watch.stop();
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(closed_at_once);
+    ASSERT_TRUE(pump_events_until([&] { return w.logs().data_pending.empty(); }));
+    EXPECT_EQ(w.logs().data_tx, Bytes(file.begin(), at + PORT_PACKET));
+    EXPECT_EQ(module.data(), w.logs().data_tx);
+    EXPECT_THAT(module.failures(), ::testing::IsEmpty());
 }
 
 // Stop during a send to a module that never answers closes the dialog at once, whether the
@@ -151,8 +152,8 @@ TEST_F(FileSend, StopAgainstASilentModuleClosesTheDialogAtOnce)
         EXPECT_TRUE(stopped);
         EXPECT_LT(module.frames_seen(*c.stop_after), PORT_RETRIES);
         EXPECT_THAT(module.data(), ::testing::IsEmpty());
+        EXPECT_TRUE(pump_events_until([&] { return w.logs().data_pending.empty(); }));
         EXPECT_TRUE(w.logs().data_tx.empty());
-        EXPECT_TRUE(w.logs().data_pending.empty());
     }
 }
 

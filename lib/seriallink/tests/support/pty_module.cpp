@@ -7,12 +7,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 
 namespace {
@@ -125,6 +127,29 @@ PtyPair::~PtyPair()
         ::close(slave_);
     if (master_ >= 0)
         ::close(master_);
+}
+
+bool await_stamp_after(const std::string& path)
+{
+    struct stat made {};
+    if (lstat(path.c_str(), &made) != 0)
+        return false;
+    return eventually([&] {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        return now.tv_sec > made.st_ctim.tv_sec ||
+               (now.tv_sec == made.st_ctim.tv_sec && now.tv_nsec > made.st_ctim.tv_nsec);
+    });
+}
+
+PtyPair* pty_make_named(const std::string& name, std::vector<std::unique_ptr<PtyPair>>& made)
+{
+    while (made.size() < 64) {
+        made.push_back(std::make_unique<PtyPair>());
+        if (made.back()->slave_path() == name)
+            return made.back().get();
+    }
+    return nullptr;
 }
 
 termios PtyPair::settings() const

@@ -34,6 +34,7 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -107,6 +108,16 @@ private:
     std::mutex sent_mu_;
     std::deque<SentRun> sent_;  // noted bytes not yet taken, in runs of one write
 };
+
+// Waits until the clock that stamps what is made (files, links, pseudo-terminals) has moved
+// past the change time of `path` (a link itself, not what it leads to): what is made
+// afterwards under the same name tells itself apart from it.
+bool await_stamp_after(const std::string& path);
+
+// Makes pseudo-terminals, as another program would, until one gets `name` (the kernel hands
+// out the lowest free number first); keeps them all in `made`. The one with the name, or
+// nullptr when none of 64 got it.
+PtyPair* pty_make_named(const std::string& name, std::vector<std::unique_ptr<PtyPair>>& made);
 
 // A temporary directory removed with its contents at the end of the test.
 class PtyTempDir {

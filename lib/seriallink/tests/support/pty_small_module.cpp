@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -87,6 +88,18 @@ void SmallModule::set_addresses(const std::set<int>& addresses)
     addresses_ = addresses;
     selected_ = -1;
     bus_output_.clear();
+}
+
+void SmallModule::set_ack_delay(int ms)
+{
+    std::lock_guard lock(mutex_);
+    ack_delay_ms_ = std::max(ms, 0);
+}
+
+void SmallModule::withhold_answers(int n)
+{
+    std::lock_guard lock(mutex_);
+    withhold_ = n;
 }
 
 void SmallModule::nak_frames(int n)
@@ -213,9 +226,12 @@ void SmallModule::handle_frame(uint8_t type, const Bytes& data, bool good, Bytes
     out.push_back(ACK);
     if (type == DC1) {
         data_.insert(data_.end(), data.begin(), data.end());
+        delay_out_ = ack_delay_ms_ > 0;
         return;
     }
     if (data.empty())
+        return;
+    if (data[0] != 'A' && use_fault(withhold_))
         return;
     switch (data[0]) {
     case 'S': {
@@ -322,13 +338,18 @@ void SmallModule::run()
             if (got <= 0)
                 continue;
             int rate = 0;
+            int delay_ms = 0;
             {
                 std::lock_guard lock(mutex_);
                 take(buf, size_t(got), out);
                 if (!out.empty())
                     record(false, out.data(), out.size());
                 rate = line_rate_;
+                if (std::exchange(delay_out_, false))
+                    delay_ms = ack_delay_ms_;
             }
+            if (delay_ms > 0 && !out.empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
             if (rate > 0 && !out.empty()) {
                 // 10 bits a byte (start, 8 data, stop).
                 auto us = (long long)(size_t(got) + out.size()) * 10 * 1000000 / rate;

@@ -66,10 +66,15 @@ public:
     // "QV Zolt 450 #<address>" in its output.
     void set_addresses(const std::set<int>& addresses);
 
+    // A slow module: the acknowledge of a data frame comes ms after the frame (the module has
+    // taken the frame's data by then; 0: at once).
+    void set_ack_delay(int ms);
+
     // Faults for the next n frames from the host (-1: from now on; 0: off).
-    void nak_frames(int n);       // SP_NAK instead of SP_ACK
-    void ignore_frames(int n);    // neither acknowledge nor answer
-    void corrupt_answers(int n);  // answers (not acknowledges) carry a wrong sum
+    void nak_frames(int n);        // SP_NAK instead of SP_ACK
+    void ignore_frames(int n);     // neither acknowledge nor answer
+    void corrupt_answers(int n);   // answers (not acknowledges) carry a wrong sum
+    void withhold_answers(int n);  // requests are acknowledged but not answered
     // The next answer to 'S' is a frame of this type (with the data that would have gone).
     void answer_send_request_as(uint8_t type);
 
@@ -110,7 +115,9 @@ private:
     std::set<int> addresses_;
     int selected_ = -1;
     std::map<int, Bytes> bus_output_;  // output of the modules not selected
-    int nak_ = 0, ignore_ = 0, corrupt_ = 0;
+    int nak_ = 0, ignore_ = 0, corrupt_ = 0, withhold_ = 0;
+    int ack_delay_ms_ = 0;
+    bool delay_out_ = false;  // what goes out now acknowledges a data frame: it waits
     int send_answer_type_ = -1;
     Bytes last_answer_;
     Bytes pending_;  // host bytes not yet forming a whole frame

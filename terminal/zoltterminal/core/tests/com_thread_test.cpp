@@ -19,12 +19,14 @@ using namespace std::chrono_literals;
 namespace {
 
 // A port with its reader on a pseudo-terminal of its own, its reports and its logs.
+// The inbox and the logs outlive the port: its reader thread, and the drop of what is still
+// queued when it closes, report into them until the port is gone.
 struct TermOnPty {
     PtyPair pty;
     PtyTempDir dir;
-    Port port{port_options_on_pty(pty, dir, true)};
     ReportInbox inbox;
     TermLogs logs;
+    Port port{port_options_on_pty(pty, dir, true)};
 
     TermOnPty() { port.SetReports(inbox.reports()); }
 };
@@ -144,7 +146,7 @@ TEST_F(ComReader, ASendLentInItsMiddleReachesTheFarEndOnce)
     for (bool raw : {false, true}) {
         SCOPED_TRACE(raw ? "raw" : "small protocol");
         TermOnPty own;
-        auto& [line, here, p, box, log] = own;
+        auto& [line, here, box, log, p] = own;
         p.SetSmallProtocol(!raw);
         // Small: each packet waits for the line's time before its acknowledge. Raw: the far
         // end reads slower than the port writes, so the writes wait for room. Either far end
@@ -247,6 +249,100 @@ TEST_F(ComReader, StopAgainstASilentModuleDoesNotWaitOutItsAttempts)
     EXPECT_TRUE(port.IsOpen());
 }
 
+// A Stop while the module is to acknowledge a packet ends the job, but that packet counts
+// when the module takes it within its wait (here 200 ms after it came, past the Stop's
+// grace): the report and the log hold exactly what the module took, and nothing follows.
+TEST_F(ComReader, APacketInFlightAtAStopCountsWhenTheModuleTakesIt)
+{
+    SmallModule module(pty);
+    module.set_ack_delay(200);
+    open();
+    const Bytes file = pattern_bytes(10 * PORT_PACKET);
+    const uint64_t t = send(file);
+    const auto third = file.begin() + 2 * PORT_PACKET;
+    const Bytes in_flight = plain_small_frame(SP_DC1, Bytes(third, third + PORT_PACKET));
+    ASSERT_TRUE(module.wait_until([&] { return module.frames_seen(in_flight) >= 1; }));
+    port.CancelSend();
+    ASSERT_TRUE(pump([&] { return report_for(t); }));
+    EXPECT_TRUE(inbox.sent.back().cancelled);
+    EXPECT_EQ(inbox.sent.back().sent, 3u * PORT_PACKET);
+    EXPECT_EQ(module.data(), Bytes(file.begin(), third + PORT_PACKET));
+    EXPECT_EQ(logs.data_tx, module.data());
+    EXPECT_THAT(logs.data_pending, IsEmpty());
+    EXPECT_THAT(module.failures(), IsEmpty());
+}
+
+// A raw send held up by a far end that reads nothing, then stopped or closed: a pseudo-
+// terminal cannot tell how much of its output the stop dropped, so the log holds only what is
+// known to have gone, never more than the far end gets.
+TEST_F(ComReader, AHeldRawSendThatEndsLogsNoMoreThanTheFarEndGets)
+{
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close ? "closed" : "stopped");
+        TermOnPty own;
+        auto& [line, here, box, log, p] = own;
+        p.SetSmallProtocol(false);
+        ASSERT_TRUE(p.Open(3, 115200)) << p.LastError();
+        const Bytes file = pattern_bytes(200 * 1024);
+        const uint64_t t = logs_queue_send(log, p, file.data(), file.size());
+        ASSERT_TRUE(box.pump_until(
+            log, p, [&] { return !box.progress.empty() && box.progress.back().done >= 8192; }));
+        if (close)
+            p.Close();
+        else
+            p.CancelSend();
+        ASSERT_TRUE(box.pump_until(log, p, [&] {
+            return !box.sent.empty() && box.sent.back().covers(t) && box.sent.back().finished;
+        }));
+        EXPECT_TRUE(box.sent.back().cancelled);
+        EXPECT_THAT(log.data_pending, IsEmpty());
+        EXPECT_TRUE(std::equal(log.data_tx.begin(), log.data_tx.end(), file.begin()));
+        SlowReader far_end(line, 4096, 0);
+        EXPECT_TRUE(eventually([&] { return far_end.count() >= log.data_tx.size(); }))
+            << log.data_tx.size() << " bytes logged, " << far_end.count() << " at the far end";
+    }
+}
+
+// A port that ends with bytes still queued reports them dropped as it goes, into an inbox and
+// logs that outlive it.
+TEST(ComReaderEnd, APortThatEndsWithBytesQueuedReportsThemDropped)
+{
+    TermOnPty own;
+    const Bytes never = text_bytes("never sent");
+    logs_queue_send(own.logs, own.port, never.data(), never.size());
+}
+
+// After lending the port, only the line it had opens again: once that pseudo-terminal has
+// gone, a new one that got its name is another program's line and is left alone.
+TEST(ComReaderLine, AfterLendingOnlyTheSameLineOpensAgain)
+{
+    PtyTempDir dir;
+    auto gone = std::make_unique<PtyPair>();
+    const std::string name = gone->slave_path();
+    ReportInbox box;
+    TermLogs log;
+    Port p{port_options_on_pty(*gone, dir, true)};
+    p.SetReports(box.reports());
+    ASSERT_TRUE(p.Open(3, 115200)) << p.LastError();
+    for (size_t lent = 1; lent <= 2; ++lent) {
+        p.Lend();
+        ASSERT_TRUE(box.pump_until(log, p, [&] { return box.lent == lent; }));
+        if (lent == 1) {
+            ASSERT_TRUE(p.OpenAgain(3, 115200)) << p.LastError();  // the same line
+        }
+    }
+    ASSERT_TRUE(await_stamp_after(name));
+    gone.reset();
+    std::vector<std::unique_ptr<PtyPair>> others;
+    PtyPair* taker = pty_make_named(name, others);
+    if (!taker)
+        GTEST_SKIP() << "no new pseudo-terminal got the name " << name;
+    EXPECT_FALSE(p.OpenAgain(3, 115200));
+    EXPECT_FALSE(p.IsOpen());
+    EXPECT_NE(p.LastError().find("another line"), std::string::npos) << p.LastError();
+    EXPECT_TRUE(line_free(*taker, dir));
+}
+
 // A raw send that has finished is on the line: closing or lending the port keeps every byte
 // of it, so a far end that reads only after the close still gets all of them.
 TEST_F(ComReader, AFinishedRawSendIsCarriedWholeAfterTheClose)
@@ -254,7 +350,7 @@ TEST_F(ComReader, AFinishedRawSendIsCarriedWholeAfterTheClose)
     for (bool lend : {false, true}) {
         SCOPED_TRACE(lend ? "lent" : "closed");
         TermOnPty own;
-        auto& [line, here, p, box, log] = own;
+        auto& [line, here, box, log, p] = own;
         p.SetSmallProtocol(false);
         ASSERT_TRUE(p.Open(3, 115200)) << p.LastError();
         const Bytes bytes = pattern_bytes(12000);

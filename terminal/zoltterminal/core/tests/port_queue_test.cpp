@@ -27,18 +27,25 @@ protected:
 
 TEST_F(PortQueue, PacketSizeComesFromTheModule)
 {
+    enum Answer { GOOD, DAMAGED, NONE };
     struct Case {
         size_t bytes;
         uint8_t module_packet;  // first byte of the module's 'P' answer
         std::vector<size_t> packets;
         bool asks;
+        Answer answer = GOOD;
     };
     const Case cases[] = {
         {64, 32, {64}, false},  // 64 fit one packet: no question
-        {65, 64, {64, 1}, true},     {70, 32, {32, 32, 6}, true},
+        {65, 64, {64, 1}, true},
+        {70, 32, {32, 32, 6}, true},
         {70, 0, {64, 6}, true},  // a size of 0 would never finish: keep 64
         {300, 255, {255, 45}, true},
+        // Asked once: an answer that comes damaged, or not at all, is not asked for again.
+        {70, 32, {64, 6}, true, DAMAGED},
+        {70, 32, {64, 6}, true, NONE},
     };
+    const Bytes REQ_R = hex("12 01 52 65");
     for (const Case& c : cases) {
         SmallModule module(pty);
         module.set_packet_size(c.module_packet);
@@ -47,12 +54,17 @@ TEST_F(PortQueue, PacketSizeComesFromTheModule)
         ASSERT_EQ(port.Poll(), 2);
         const Bytes data = pattern_bytes(c.bytes);
         uint64_t ticket = queue(data);
+        if (c.answer == DAMAGED)
+            module.corrupt_answers(1);
+        if (c.answer == NONE)
+            module.withhold_answers(1);
         SendReport r = port.SendQueued();
         EXPECT_TRUE(r.covers(ticket));
         EXPECT_EQ(r.sent, c.bytes);
         EXPECT_EQ(r.consumed, c.bytes);
         EXPECT_TRUE(r.finished && !r.failed && !r.cancelled);
         EXPECT_EQ(module.frames_seen(REQ_P), c.asks ? 1 : 0) << c.bytes;
+        EXPECT_EQ(module.frames_seen(REQ_R), 0) << c.bytes;
         size_t pos = 0;
         for (size_t n : c.packets) {
             Bytes part(data.begin() + long(pos), data.begin() + long(pos + n));

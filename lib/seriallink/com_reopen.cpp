@@ -1,0 +1,68 @@
+// Opening a port again: the same line, never another program's pseudo-terminal.
+#include <sys/stat.h>
+
+#include "com_internal.h"
+#include "seriallink/com_link.h"
+
+namespace {
+
+int64_t change_ns(const struct stat& st)
+{
+    return int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
+// The port's name as a symbolic link: its inode and change time (false when it is none).
+bool link_of(const std::string& path, uint64_t* ino, int64_t* made_ns)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return false;
+    *ino = uint64_t(st.st_ino);
+    *made_ns = change_ns(st);
+    return true;
+}
+
+// The name leads to the device number the link had, but to a pseudo-terminal made since, and
+// no one made the name anew to lead there.
+bool another_line(const ComDevice& had, const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode) ||
+        uint64_t(st.st_rdev) != had.rdev || change_ns(st) == had.made_ns)
+        return false;
+    uint64_t ino = 0;
+    int64_t made = 0;
+    const bool via_link = link_of(path, &ino, &made);
+    return via_link == had.via_link &&
+           (!via_link || (ino == had.link_ino && made == had.link_made_ns));
+}
+
+}  // namespace
+
+void com_note_device(PortConfig& pc)
+{
+    struct stat st {};
+    pc.opened = {};
+    if (fstat(pc.dev.fd, &st) != 0 || !S_ISCHR(st.st_mode))
+        return;
+    pc.opened = {.pty = com_rdev_is_pty(uint64_t(st.st_rdev)),
+                 .rdev = uint64_t(st.st_rdev),
+                 .made_ns = change_ns(st)};
+    pc.opened.via_link = link_of(pc.dev.path, &pc.opened.link_ino, &pc.opened.link_made_ns);
+}
+
+bool com_reopen(PortConfig& pc, int port, int baud)
+{
+    const ComDevice had = pc.opened;
+    if (had.pty) {
+        const std::string path = port_device_for(pc.ports, port);
+        if (another_line(had, path)) {
+            if (com_is_open(pc))
+                com_close(pc);
+            return com_fail(pc, LinkError::MISSING,
+                            "COM" + std::to_string(port) + ": " + path +
+                                " is another line now: the pseudo-terminal it was has gone");
+        }
+    }
+    return com_open(pc, port, baud);
+}
