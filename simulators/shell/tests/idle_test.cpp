@@ -268,8 +268,11 @@ TEST(IdleSimulator, TheTerminalCursorStillBlinksAndStopsWhenSwitchedOff)
     t.run(esc("TC", {0}));
     EXPECT_TRUE(eventually_qt([&] { return !t.w->ticking(); }));
     const QRgb off = t.shown(2, 2);
-    // A blinking plane ('QZ') needs ticks again.
+    // A blink period ('QZ') alone shows nothing (drawing keeps both planes equal); an area
+    // that blinks inversely ('QI') needs ticks again.
     t.run(esc("QZ", {2}));
+    EXPECT_FALSE(t.w->ticking());
+    t.run(esc("QI", {100, 50, 110, 60}));
     EXPECT_TRUE(eventually_qt([&] { return t.w->ticking(); }));
     EXPECT_EQ(off, t.shown(2, 2));
 }

@@ -201,7 +201,7 @@ int lom450k_tick_due(SimModule& m)
     Display& d = m.display;
     DispGuard hold(d.mem_lock);
     const Palette& p = lom450k_state(m).palette;
-    int due = timer_tick_due(d);
+    int due = timer_tick_due(d, false);  // no blink plane: the palette blinks
     // Blinking and cycling count only while they show somewhere; the ticks that run for
     // anything else still count them down.
     if (!d.display_on)
