@@ -335,6 +335,27 @@ TEST(IdleSimulator, TheTerminalCursorStillBlinksAndStopsWhenSwitchedOff)
     EXPECT_EQ(off, t.shown(2, 2));
 }
 
+TEST(IdleSimulator, AnAreaBlinksInTheWindow)
+{
+    // An area blinking inversely ('QI') at a period of 2 ticks: the window's own ticks flip
+    // it, and the view shows each flip (told by the tick while the display is held).
+    const struct {
+        SimModelId id;
+        const SimDescription& desc;
+        std::string area;  // 10, 10 to 20, 20 as the model's coordinates
+    } cases[] = {
+        {SIM_ZOLT436_D, sim_desc_zolt436d(), std::string{10, 10, 20, 20}},
+        {SIM_LOM450_E, sim_desc_lom450e(), std::string("\x0A\0\x0A\0\x14\0\x14\0", 8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(model_row(c.id).name);
+        IdleWindow t(c.id, c.desc);
+        t.run(esc("TC", {0}) + esc("QZ", {2}) + esc("QI") + c.area);
+        EXPECT_TRUE(changes([&] { return t.shown(15, 15); }, 3));
+        EXPECT_TRUE(t.w->ticking());
+    }
+}
+
 TEST(IdleSimulator, TheDemonstrationStillSteps)
 {
     IdleWindow t(SIM_LOM450_E, sim_desc_lom450e(), true);
