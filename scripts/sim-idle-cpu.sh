@@ -124,8 +124,10 @@ round() {
   done
   for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
   wait "${pids[@]}" 2>/dev/null
-  for p in "${proxies[@]}"; do kill "$p" 2>/dev/null; done
-  wait "${proxies[@]}" 2>/dev/null
+  if [ ${#proxies[@]} -gt 0 ]; then
+    kill "${proxies[@]}" 2>/dev/null
+    wait "${proxies[@]}" 2>/dev/null
+  fi
   pids=()
   proxies=()
 }
