@@ -130,6 +130,17 @@ PlaneCopy& copy_planes(Display& d)
     return c;
 }
 
+// Whether pictures A and B, as a and b make them from the planes, differ in a pixel (the
+// blink phase shows).
+bool planes_differ(SimModule& m, ScreenBits a, ScreenBits b)
+{
+    const PlaneCopy& c = copy_planes(m.display);
+    for (size_t i = 0; i < c.pict.size(); ++i)
+        if (a(c.pict[i], c.blink[i], c.term[i]) != b(c.pict[i], c.blink[i], c.term[i]))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 void sim_screen_planes(SimModule& m, const DispRect& r, DispScreen& out, ScreenBits a, ScreenBits b,
@@ -164,15 +175,6 @@ void sim_screen_planes(SimModule& m, const DispRect& r, DispScreen& out, ScreenB
     }
 }
 
-bool sim_screen_planes_differ(SimModule& m, ScreenBits a, ScreenBits b)
-{
-    const PlaneCopy& c = copy_planes(m.display);
-    for (size_t i = 0; i < c.pict.size(); ++i)
-        if (a(c.pict[i], c.blink[i], c.term[i]) != b(c.pict[i], c.blink[i], c.term[i]))
-            return true;
-    return false;
-}
-
 bool sim_display_tick(SimModule& m)
 {
     Display& d = m.display;
@@ -189,7 +191,7 @@ int sim_display_tick_due(SimModule& m, ScreenBits a, ScreenBits b)
         blinking = d.timers.blink_period != 0;
     }
     // A flip of the blink phase that shows the same picture needs no tick of its own.
-    const bool shows = blinking && sim_screen_planes_differ(m, a, b);
+    const bool shows = blinking && planes_differ(m, a, b);
     DispGuard hold(d.mem_lock);
     return timer_tick_due(d, shows);
 }

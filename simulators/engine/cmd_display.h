@@ -45,10 +45,6 @@ using ScreenBits = uint8_t (*)(uint8_t picture, uint8_t blink, uint8_t text);
 void sim_screen_planes(SimModule& m, const DispRect& r, DispScreen& out, ScreenBits a, ScreenBits b,
                        bool blank_when_off);
 
-// Whether pictures A and B, as a and b make them from the planes, differ in a pixel (the
-// blink phase shows).
-bool sim_screen_planes_differ(SimModule& m, ScreenBits a, ScreenBits b);
-
 // The tick of a display whose timers are the shared ones (blink plane, terminal cursor, beep),
 // and the ticks until it next changes something (sim_device.h: tick, tick_due): the blink
 // phase's flips count only while the pictures a and b make differ.
