@@ -47,3 +47,31 @@ idle_cpu_report() {
       close("sort -k3 -rn")
     }' "$1" <(idle_cpu_threads "$2")
 }
+
+# Starts xtrace as a proxy X display in front of $DISPLAY, its trace in $1; sets idle_xdisplay
+# to the display the program is to use and idle_xpid to the proxy's pid. Fails when no free
+# display number is found or the proxy does not come up.
+idle_xtrace_start() {
+  local n
+  for n in $(seq 300 399); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+  done
+  xtrace -n -k -d "$DISPLAY" -D ":$n" -o "$1" >"$1.err" 2>&1 &
+  idle_xpid=$!
+  idle_xdisplay=":$n"
+  for _ in $(seq 100); do
+    [ -S "/tmp/.X11-unix/X$n" ] && return 0
+    kill -0 "$idle_xpid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "xtrace did not start on :$n:"
+  cat "$1.err"
+  return 1
+}
+
+# The requests a client sent so far through the proxy of idle_xtrace_start (trace file $1),
+# all of them and the image uploads among them (PutImage), as "all images".
+idle_xrequests() {
+  awk '/^[0-9]+:<:[0-9a-f]+:/ { all++; if (/PutImage/) images++ }
+    END { print all + 0, images + 0 }' "$1"
+}

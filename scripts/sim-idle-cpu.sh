@@ -4,16 +4,19 @@
 # its ratio to the limit (0.2 %: "x_limit" below 1 meets it), and below it each thread that
 # ran (its name and share).
 #
-#   scripts/sim-idle-cpu.sh [-o] [-t span-seconds] [-w settle-seconds] [-b bin-dir] [model ...]
+#   scripts/sim-idle-cpu.sh [-o] [-x] [-t span-seconds] [-w settle-seconds] [-b bin-dir] [model ...]
 #
 # Defaults: the programs show their windows on a virtual X server of their own (Xvfb) with a
 # window manager (openbox), as a user runs them; -o runs them offscreen instead (no X server,
-# no window manager: painting costs less). A span of 30 s after 10 s of settling, build/bin,
-# all nine models. Three rounds: "first start" (no memory image: the demonstration stream
-# programs the image and runs), "started again" (the image the first round wrote back at its
-# exit) and "empty image" (512 KB of erased bytes: no demonstration, only the power-on
-# screen). All programs of a round run at the same time; the figures are CPU time, so a busy
-# machine stretches nothing.
+# no window manager: painting costs less). -x also counts the requests each program sends to
+# the X server over the span (through an xtrace proxy of its own, package xtrace), all of them
+# and the image uploads (PutImage) among them, a second: what it draws while left alone. A
+# span of 30 s after 10 s of settling, build/bin, all nine models. Three rounds: "first
+# start" (no memory image: the demonstration stream programs the image and runs: a
+# demonstration keeps changing the screen), "started again" (the image the first round wrote
+# back at its exit) and "empty image" (512 KB of erased bytes: no demonstration, only the
+# power-on screen with its blinking terminal cursor). All programs of a round run at the same
+# time; the figures are CPU time, so a busy machine stretches nothing.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 . scripts/idle-lib.sh
@@ -23,9 +26,11 @@ settle=10
 bin=build/bin
 offscreen=
 inside=
-while getopts "ot:w:b:Xh" opt; do
+xreq=
+while getopts "oxt:w:b:Xh" opt; do
   case $opt in
     o) offscreen=1 ;;
+    x) xreq=1 ;;
     t) span=$OPTARG ;;
     w) settle=$OPTARG ;;
     b) bin=$OPTARG ;;
@@ -43,17 +48,23 @@ for m in "${models[@]}"; do
   [ -x "$bin/$m" ] || { echo "$bin/$m is not built (cmake --build build --target $m)"; exit 2; }
 done
 
+if [ -n "$xreq" ]; then
+  [ -z "$offscreen" ] || { echo "-x counts requests to an X server: not with -o"; exit 2; }
+  command -v xtrace >/dev/null || { echo "xtrace is not installed (apt-get install xtrace)"; exit 2; }
+fi
+
 # Under X: the whole script again on a server of its own, with the window manager.
 if [ -z "$offscreen" ] && [ -z "$inside" ]; then
   command -v openbox >/dev/null || { echo "openbox is not installed (or use -o)"; exit 2; }
-  exec scripts/xvfb-test.sh "$0" -X -t "$span" -w "$settle" -b "$bin" "${models[@]}"
+  exec scripts/xvfb-test.sh "$0" -X ${xreq:+-x} -t "$span" -w "$settle" -b "$bin" "${models[@]}"
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dms-idle-XXXXXX")
 pids=()
+proxies=()  # the xtrace proxies of -x
 wm=
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${pids[@]}" "${proxies[@]}"; do kill "$p" 2>/dev/null; done
   [ -n "$wm" ] && kill "$wm" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
@@ -81,12 +92,22 @@ round() {
     cp "$bin/$m" "$work/$m/"
     # 512 KB of erased bytes: at least the image of every model (a longer one is taken whole).
     [ -n "$empty" ] && head -c 524288 /dev/zero | tr '\0' '\377' >"$work/$m/$m.bin"
-    (cd "$work/$m" && exec "./$m" >"$work/$m/out.log" 2>&1) &
+    local display=${DISPLAY:-}
+    if [ -n "$xreq" ]; then
+      rm -f "$work/$m/xtrace.log"
+      idle_xtrace_start "$work/$m/xtrace.log" || return 1
+      proxies+=("$idle_xpid")
+      display=$idle_xdisplay
+    fi
+    (cd "$work/$m" && DISPLAY=$display exec "./$m" >"$work/$m/out.log" 2>&1) &
     pids+=($!)
   done
   sleep "$settle"
   local start end
-  for i in "${!models[@]}"; do idle_cpu_threads "${pids[i]}" >"$work/${models[i]}/before"; done
+  for i in "${!models[@]}"; do
+    idle_cpu_threads "${pids[i]}" >"$work/${models[i]}/before"
+    [ -n "$xreq" ] && idle_xrequests "$work/${models[i]}/xtrace.log" >"$work/${models[i]}/xbefore"
+  done
   start=$(date +%s%N)
   sleep "$span"
   end=$(date +%s%N)
@@ -94,10 +115,21 @@ round() {
   printf '  %-22s %10s %8s\n' model cpu_pct x_limit
   for i in "${!models[@]}"; do
     idle_cpu_report "$work/${models[i]}/before" "${pids[i]}" "${models[i]}" "$((end - start))" "$LIMIT"
+    if [ -n "$xreq" ]; then
+      read -r all0 images0 <"$work/${models[i]}/xbefore"
+      read -r all1 images1 < <(idle_xrequests "$work/${models[i]}/xtrace.log")
+      awk -v a=$((all1 - all0)) -v p=$((images1 - images0)) -v w=$((end - start)) \
+        'BEGIN { printf "      X requests/s %7.2f  (PutImage/s %.2f)\n", a * 1e9 / w, p * 1e9 / w }'
+    fi
   done
   for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
   wait "${pids[@]}" 2>/dev/null
+  if [ ${#proxies[@]} -gt 0 ]; then
+    kill "${proxies[@]}" 2>/dev/null
+    wait "${proxies[@]}" 2>/dev/null
+  fi
   pids=()
+  proxies=()
 }
 
 round "first start"

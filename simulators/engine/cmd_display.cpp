@@ -111,17 +111,44 @@ bool cmd_display_string(Display& d, const CmdArgs& a, int zoom_mask, int rotatio
     }
 }
 
+namespace {
+
+// The three planes as the view sees them (blank while the display is off), copied under the
+// display's lock.
+struct PlaneCopy {
+    std::vector<uint8_t> pict, blink, term;
+};
+
+PlaneCopy& copy_planes(Display& d)
+{
+    thread_local PlaneCopy c;
+    const size_t plane = size_t(d.geo.plane_bytes);
+    c.pict.resize(plane);
+    c.blink.resize(plane);
+    c.term.resize(plane);
+    disp_copy_planes(d, c.pict, c.blink, c.term);
+    return c;
+}
+
+// Whether pictures A and B, as a and b make them from the planes, differ in a pixel (the
+// blink phase shows).
+bool planes_differ(SimModule& m, ScreenBits a, ScreenBits b)
+{
+    const PlaneCopy& c = copy_planes(m.display);
+    for (size_t i = 0; i < c.pict.size(); ++i)
+        if (a(c.pict[i], c.blink[i], c.term[i]) != b(c.pict[i], c.blink[i], c.term[i]))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 void sim_screen_planes(SimModule& m, const DispRect& r, DispScreen& out, ScreenBits a, ScreenBits b,
                        bool blank_when_off)
 {
     Display& d = m.display;
     const DispGeometry& g = d.geo;
-    const size_t plane = size_t(g.plane_bytes);
-    thread_local std::vector<uint8_t> pict, blink, term;
-    pict.resize(plane);
-    blink.resize(plane);
-    term.resize(plane);
-    disp_copy_planes(d, pict, blink, term);
+    const PlaneCopy& c = copy_planes(d);
     bool on = true;
     if (blank_when_off) {
         DispGuard hold(d.mem_lock);
@@ -137,8 +164,8 @@ void sim_screen_planes(SimModule& m, const DispRect& r, DispScreen& out, ScreenB
         // Each byte of the planes is combined once, then spread over its 8 pixels.
         for (int x0 = bx1; x0 <= bx2; x0 += 8) {
             const size_t i = size_t(y * g.row_bytes + (x0 >> 3));
-            const uint8_t va = on ? a(pict[i], blink[i], term[i]) : 0;
-            const uint8_t vb = on ? b(pict[i], blink[i], term[i]) : 0;
+            const uint8_t va = on ? a(c.pict[i], c.blink[i], c.term[i]) : 0;
+            const uint8_t vb = on ? b(c.pict[i], c.blink[i], c.term[i]) : 0;
             const size_t at = size_t(y) * size_t(g.width) + size_t(x0);
             for (int k = 0, n = std::min(8, bx2 - x0 + 1); k < n; ++k) {
                 out.a[at + size_t(k)] = uint8_t((va >> (7 - k)) & 1);
@@ -155,9 +182,16 @@ bool sim_display_tick(SimModule& m)
     return timer_tick(d);
 }
 
-int sim_display_tick_due(SimModule& m)
+int sim_display_tick_due(SimModule& m, ScreenBits a, ScreenBits b)
 {
     Display& d = m.display;
+    bool blinking;
+    {
+        DispGuard hold(d.mem_lock);
+        blinking = d.timers.blink_period != 0;
+    }
+    // A flip of the blink phase that shows the same picture needs no tick of its own.
+    const bool shows = blinking && planes_differ(m, a, b);
     DispGuard hold(d.mem_lock);
-    return timer_tick_due(d);
+    return timer_tick_due(d, shows);
 }

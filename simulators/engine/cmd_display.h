@@ -46,6 +46,7 @@ void sim_screen_planes(SimModule& m, const DispRect& r, DispScreen& out, ScreenB
                        bool blank_when_off);
 
 // The tick of a display whose timers are the shared ones (blink plane, terminal cursor, beep),
-// and the ticks until it next changes something (sim_device.h: tick, tick_due).
+// and the ticks until it next changes something (sim_device.h: tick, tick_due): the blink
+// phase's flips count only while the pictures a and b make differ.
 bool sim_display_tick(SimModule& m);
-int sim_display_tick_due(SimModule& m);
+int sim_display_tick_due(SimModule& m, ScreenBits a, ScreenBits b);

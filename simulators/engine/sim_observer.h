@@ -3,6 +3,11 @@
 // The calls come on the firmware thread, except where a call says otherwise; an observer
 // that touches widgets must pass the call on by a queued call. Every method has an empty
 // default, so an observer overrides only what it shows.
+//
+// The display's changes (on_display_changed, on_colours_changed) also come from the
+// program's ticks (sim_ticks, on the program's thread: a blink flip, a palette step), and
+// mostly while the display's lock is held: an observer never reads the display in the call
+// itself, whichever thread it comes on.
 #pragma once
 
 #include <cstdint>

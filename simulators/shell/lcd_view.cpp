@@ -3,7 +3,6 @@
 #include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -51,10 +50,9 @@ void LcdView::refresh_screen()
 
 void LcdView::post_refresh(int x1, int y1, int x2, int y2)
 {
-    if (QThread::currentThread() == thread()) {  // the window's own ticks: no detour
-        refresh_rect(x1, y1, x2, y2);
-        return;
-    }
+    // The engine tells while it holds the display, also on the window's thread (a blink flip
+    // of the window's tick): the rectangle is only gathered here, and copied when the window
+    // releases the view after its ticks or by the queued call.
     bool post = false;
     {
         std::lock_guard lock(pending_mu_);
@@ -224,10 +222,6 @@ void LcdView::refresh_rect(int x1, int y1, int x2, int y2)
 
 void LcdView::post_recolour()
 {
-    if (QThread::currentThread() == thread()) {
-        recolour_now();
-        return;
-    }
     bool post = false;
     {
         std::lock_guard lock(pending_mu_);

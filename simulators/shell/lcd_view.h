@@ -31,16 +31,17 @@ public:
     // zoom the model offers.
     LcdView(SimModule& module, ModulePicture picture, int zoom_max, QWidget* parent = nullptr);
 
-    // Any thread: a display rectangle changed (inclusive); merged and copied on the window
-    // thread.
+    // Any thread, also while the engine holds the display: a display rectangle changed
+    // (inclusive); merged and copied on the window thread later (at release, or by a queued
+    // call).
     void post_refresh(int x1, int y1, int x2, int y2);
     // Window thread: copies the rectangle from display memory and repaints it.
     void refresh_rect(int x1, int y1, int x2, int y2);
     void refresh_screen();
-    // Window thread: while held, the changes other threads report are only gathered (no queued
-    // call); release shows them at once and paints them in the same pass (no later paint
-    // event). The window holds the view while it waits for the firmware's answer to its ticks:
-    // a cursor's blink then costs one wake-up of the window, not three.
+    // Window thread: while held, the changes reported are only gathered (no queued call);
+    // release shows them at once and paints them in the same pass (no later paint event). The
+    // window holds the view while it runs its ticks and waits for the firmware's answer: a
+    // cursor's blink then costs one wake-up of the window, not three.
     void hold();
     void release();
     // Any thread: only the screen colours changed, display memory did not. The pixels whose

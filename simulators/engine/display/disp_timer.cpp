@@ -29,9 +29,9 @@ bool timer_tick(Display& d)
     return cursor;
 }
 
-int timer_tick_due(const Display& d)
+int timer_tick_due(const Display& d, bool blink_shows)
 {
     const TimerState& t = d.timers;
-    const int blink = t.blink_period ? t.blink_countdown : 0;
+    const int blink = blink_shows && t.blink_period ? t.blink_countdown : 0;
     return timer_sooner(blink, termwin_tick_due(d));
 }

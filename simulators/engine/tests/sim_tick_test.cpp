@@ -45,8 +45,9 @@ TEST(TickPlan, OnlyRunningCountdownsAskForTicks)
     EXPECT_EQ(h.ticks(3), Bytes{11});
     h.run(esc("MZ", {1, 0}));
     EXPECT_EQ(0, sim_tick_due(h.m()));
-    // The blink plane's period, the terminal cursor and the backlight's time count too.
-    h.run(esc("QZ", {3}));
+    // The blink plane's period (over an area that blinks), the terminal cursor and the
+    // backlight's time count too.
+    h.run(cat({esc("QZ", {3}), esc("QI", {10, 10, 20, 20})}));
     EXPECT_EQ(3, sim_tick_due(h.m()));
     h.run(esc("QZ", {0}));
     h.run(esc("TC", {1}));
@@ -54,6 +55,31 @@ TEST(TickPlan, OnlyRunningCountdownsAskForTicks)
     EXPECT_LE(sim_tick_due(h.m()), int(TERMWIN_BLINK_TICKS));
     h.run(cat({esc("TC", {0}), esc("YL", {40})}));
     EXPECT_EQ(40, sim_tick_due(h.m()));
+}
+
+TEST(TickPlan, TheBlinkPhaseAsksForTicksOnlyWhileItShows)
+{
+    // The two pictures of the Zolt436-D (picture and blink plane) and of the LOM450-E
+    // (graphics, and graphics inverted by the blink plane): a blink period over drawing that
+    // keeps them alike asks for no tick; an area blinking inversely ('QI') asks for the
+    // period's ticks; its end ('QL') for none again.
+    const struct {
+        SimModelId id;
+        Bytes rect;  // 10, 10 to 20, 20 as the model's coordinates
+    } cases[] = {
+        {SIM_ZOLT436_D, {10, 10, 20, 20}},
+        {SIM_LOM450_E, {10, 0, 10, 0, 20, 0, 20, 0}},
+    };
+    for (const auto& c : cases) {
+        SimHarness h(c.id);
+        SCOPED_TRACE(h.m().model.name);
+        h.run(cat({esc("TC", {0}), esc("QZ", {4}), esc("RS", c.rect), esc("GD", c.rect)}));
+        EXPECT_EQ(0, sim_tick_due(h.m()));
+        h.run(esc("QI", c.rect));
+        EXPECT_EQ(4, sim_tick_due(h.m()));
+        h.run(esc("QL", c.rect));
+        EXPECT_EQ(0, sim_tick_due(h.m()));
+    }
 }
 
 TEST(TickPlan, TheFirmwareTellsWhenItsWorkChangesThePlan)

@@ -124,12 +124,13 @@ struct TickedView {
         ASSERT_TRUE(sim_wait_idle(*m, 10000));
         eventually_qt_settle();
     }
-    // One tick; true when the view painted for it.
-    bool tick()
+    // n ticks at once (as the window runs the ticks that passed); true when the view painted
+    // for them.
+    bool tick(int n = 1)
     {
         const int before = view->paint_count();
         view->hold();
-        if (sim_ticks(*m, 1)) {
+        if (sim_ticks(*m, n)) {
             EXPECT_TRUE(sim_wait_settled(*m, 10000));
         }
         view->release();
@@ -189,6 +190,47 @@ TEST(IdleSimulator, NothingIsPaintedWhileNothingChanges)
     }
 }
 
+TEST(IdleSimulator, EveryWakeOfADemonstrationPaintsWhatChanged)
+{
+    // Each lineage's demonstration left alone for a minute, the ticks run as the window runs
+    // them: only those its plan asks for, the ones that passed at once. Every wake shows
+    // something new (the LOM450K-E's colour cycling, blinking banks and palette steps, the
+    // others' cursor and macro steps); none is spent on a tick that changes nothing.
+    const struct {
+        SimModelId id;
+        const SimDescription& desc;
+    } cases[] = {
+        {SIM_ZOLT436_D, sim_desc_zolt436d()},
+        {SIM_LOM450_E, sim_desc_lom450e()},
+        {SIM_LOM450K_E, sim_desc_lom450ke()},
+        {SIM_LOM436_D, sim_desc_lom436(SIM_LOM436_D)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(model_row(c.id).name);
+        TickedView t(c.id, c.desc);
+        sim_demo_start(*t.m);
+        for (int i = 0; i < 1000 && sim_feed_active(*t.m); ++i) {
+            sim_timer_tick(*t.m);
+            ASSERT_TRUE(sim_wait_idle(*t.m, 10000));
+        }
+        ASSERT_FALSE(sim_feed_active(*t.m));
+        eventually_qt_settle();
+        QImage last = t.view->shown_image().copy();
+        int wakes = 0;
+        for (int ticks = 0; ticks < 600;) {
+            const int due = sim_tick_due(*t.m);
+            ASSERT_NE(0, due) << "tick " << ticks;
+            ticks += due;
+            ++wakes;
+            EXPECT_TRUE(t.tick(due)) << "tick " << ticks;
+            const QImage now = t.view->shown_image().copy();
+            EXPECT_NE(last, now) << "tick " << ticks;
+            last = now;
+        }
+        EXPECT_GT(wakes, 50);
+    }
+}
+
 TEST(IdleSimulator, ThePaletteBlinksOnlyWhereAPixelShowsIt)
 {
     // A LOM450K-E pixel of colour 2 in bank 2 blinks to its inverse every 6 ticks: the ticks
@@ -203,6 +245,22 @@ TEST(IdleSimulator, ThePaletteBlinksOnlyWhereAPixelShowsIt)
     const ModulePicture& p = t.view->picture();
     const QRect pixel(p.left / p.scale + 100, p.top / p.scale + 50, 1, 1);
     EXPECT_EQ(std::vector<QRect>(10, pixel), t.repaints(60));
+}
+
+TEST(IdleSimulator, AColourThatStopsBlinkingShowsItsOwnAgain)
+{
+    // A LOM450K-E pixel of colour 0 in bank 3 blinks to white (blink colour 7); told to blink
+    // to black, its own colour, while it shows white, the window's next flip shows black,
+    // although no flip changes anything after it.
+    IdleWindow t(SIM_LOM450K_E, sim_desc_lom450ke());
+    const std::string at = std::string("\x64\0\x32\0", 4);  // x 100, y 50
+    t.run(esc("TC", {0}) + esc("RF") + at + at + char(0x30));
+    const QRgb black = t.shown(100, 50);
+    t.run(esc("QE", {7}));
+    ASSERT_TRUE(eventually_qt([&] { return t.shown(100, 50) != black; }));
+    t.run(esc("QE", {0}));
+    EXPECT_TRUE(eventually_qt([&] { return t.shown(100, 50) == black; }));
+    EXPECT_TRUE(eventually_qt([&] { return !t.w->ticking(); }));
 }
 
 TEST(IdleSimulator, ACyclingBandRepaintsOnlyTheBand)
@@ -268,10 +326,34 @@ TEST(IdleSimulator, TheTerminalCursorStillBlinksAndStopsWhenSwitchedOff)
     t.run(esc("TC", {0}));
     EXPECT_TRUE(eventually_qt([&] { return !t.w->ticking(); }));
     const QRgb off = t.shown(2, 2);
-    // A blinking plane ('QZ') needs ticks again.
+    // A blink period ('QZ') alone shows nothing (drawing keeps both planes equal); an area
+    // that blinks inversely ('QI') needs ticks again.
     t.run(esc("QZ", {2}));
+    EXPECT_FALSE(t.w->ticking());
+    t.run(esc("QI", {100, 50, 110, 60}));
     EXPECT_TRUE(eventually_qt([&] { return t.w->ticking(); }));
     EXPECT_EQ(off, t.shown(2, 2));
+}
+
+TEST(IdleSimulator, AnAreaBlinksInTheWindow)
+{
+    // An area blinking inversely ('QI') at a period of 2 ticks: the window's own ticks flip
+    // it, and the view shows each flip (told by the tick while the display is held).
+    const struct {
+        SimModelId id;
+        const SimDescription& desc;
+        std::string area;  // 10, 10 to 20, 20 as the model's coordinates
+    } cases[] = {
+        {SIM_ZOLT436_D, sim_desc_zolt436d(), std::string{10, 10, 20, 20}},
+        {SIM_LOM450_E, sim_desc_lom450e(), std::string("\x0A\0\x0A\0\x14\0\x14\0", 8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(model_row(c.id).name);
+        IdleWindow t(c.id, c.desc);
+        t.run(esc("TC", {0}) + esc("QZ", {2}) + esc("QI") + c.area);
+        EXPECT_TRUE(changes([&] { return t.shown(15, 15); }, 3));
+        EXPECT_TRUE(t.w->ticking());
+    }
 }
 
 TEST(IdleSimulator, TheDemonstrationStillSteps)

@@ -52,6 +52,17 @@ void box(Display& d, Lom450eState& s, int n)
     disp_refresh(d, w);
 }
 
+// Picture A: graphics OR text plane; B: graphics XOR blink plane, OR text plane.
+uint8_t picture_a(uint8_t g, uint8_t, uint8_t t)
+{
+    return uint8_t(g | t);
+}
+
+uint8_t picture_b(uint8_t g, uint8_t b, uint8_t t)
+{
+    return uint8_t((g ^ b) | t);
+}
+
 }  // namespace
 
 Lom450eState& lom450e_state(SimModule& m)
@@ -100,9 +111,12 @@ void lom450e_program_prepare(SimModule& m)
 
 void lom450e_screen(SimModule& m, const DispRect& r, DispScreen& out)
 {
-    sim_screen_planes(
-        m, r, out, [](uint8_t g, uint8_t, uint8_t t) { return uint8_t(g | t); },
-        [](uint8_t g, uint8_t b, uint8_t t) { return uint8_t((g ^ b) | t); }, true);
+    sim_screen_planes(m, r, out, picture_a, picture_b, true);
+}
+
+int lom450e_tick_due(SimModule& m)
+{
+    return sim_display_tick_due(m, picture_a, picture_b);
 }
 
 int lom450e_blink_phase(SimModule& m)

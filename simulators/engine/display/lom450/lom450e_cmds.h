@@ -38,6 +38,8 @@ void lom450e_power_on(SimModule& m);
 void lom450e_idle(SimModule& m);
 void lom450e_program_prepare(SimModule& m);
 void lom450e_screen(SimModule& m, const DispRect& r, DispScreen& out);
+// Ticks until the display next changes: the cursor, and the blink phase while it shows.
+int lom450e_tick_due(SimModule& m);
 int lom450e_blink_phase(SimModule& m);
 
 // Groups by the sub-letter: 'R' areas and frames, 'G' lines and points, 'Q'

@@ -201,17 +201,14 @@ int lom450k_tick_due(SimModule& m)
     Display& d = m.display;
     DispGuard hold(d.mem_lock);
     const Palette& p = lom450k_state(m).palette;
-    int due = timer_tick_due(d);
-    // Blinking and cycling count only while they show somewhere; the ticks that run for
-    // anything else still count them down.
+    int due = timer_tick_due(d, false);  // no blink plane: the palette blinks
+    // Blinking and cycling ask for ticks only up to a flip or step that changes a colour
+    // shown; the ticks that run for anything else still count them down.
     if (!d.display_on)
         return due;
     const PaletteEntries& shown = lom450k_shown_entries(m);
-    if (palette_blink_shows(p, shown))
-        due = timer_sooner(due, p.blink_countdown);
-    if (palette_cycle_shows(p, shown))
-        due = timer_sooner(due, p.cycle_countdown);
-    return due;
+    due = timer_sooner(due, palette_blink_due(p, shown));
+    return timer_sooner(due, palette_cycle_due(p, shown));
 }
 
 void lom450k_screen(SimModule& m, const DispRect& r, DispScreen& out)

@@ -1,5 +1,7 @@
 #include "engine/display/lom450/lom450k_palette.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr PaletteRgb DEFAULT_COLOURS[16] = {
@@ -167,31 +169,56 @@ void palette_load_page(Palette& p, int page, const uint8_t* rgb, int count)
     palette_copy(p.a, page * PAGE, p.shown, page * PAGE, PAGE);
 }
 
-bool palette_blink_shows(const Palette& p, const PaletteEntries& entries)
+int palette_blink_due(const Palette& p, const PaletteEntries& entries)
 {
-    if (p.blink_period == 0)
-        return false;
+    if (p.blink_period == 0 || p.blink_countdown == 0)
+        return 0;
+    // The next flip shows the other phase's colours; the shown ones may be neither A's nor
+    // B's (a blink colour or map changed since the last flip, a palette command showed A).
+    const PaletteTable& next = p.phase ? p.a : p.b;
+    bool first = false, later = false;
     for (int page = 0; page < 4; ++page)
-        for (int i = page * PAGE + 2 * BANK; i < (page + 1) * PAGE; ++i)
-            if (entries[size_t(i)] && p.a[size_t(i)] != p.b[size_t(i)])
-                return true;
-    return false;
+        for (int i = page * PAGE + 2 * BANK; i < (page + 1) * PAGE; ++i) {
+            if (!entries[size_t(i)])
+                continue;
+            first = first || p.shown[size_t(i)] != next[size_t(i)];
+            later = later || p.a[size_t(i)] != p.b[size_t(i)];
+        }
+    return first ? p.blink_countdown : later ? p.blink_countdown + p.blink_period : 0;
 }
 
-bool palette_cycle_shows(const Palette& p, const PaletteEntries& entries)
+int palette_cycle_due(const Palette& p, const PaletteEntries& entries)
 {
-    if (p.cycle_period == 0)
-        return false;
-    // A step moves every colour of the range one entry on: an entry changes when its
-    // neighbour on the start side (the start entry: the end entry) has another colour.
-    const int s = p.cycle_start, e = p.cycle_end, dir = s < e ? 1 : -1;
-    for (int i = s;; i += dir) {
-        const int from = i == s ? e : i - dir;
-        if (entries[size_t(i & 0xFF)] && p.b[size_t(i & 0xFF)] != p.b[size_t(from & 0xFF)])
-            return true;
-        if (i == e)
-            return false;
+    if (p.cycle_period == 0 || p.cycle_countdown == 0 || p.cycle_start == p.cycle_end)
+        return 0;
+    // The range in the order the colours move (from the start entry towards the end), and
+    // what each entry shows now and in B.
+    const int dir = p.cycle_start < p.cycle_end ? 1 : -1;
+    const int count = p.cycle_count;
+    std::array<PaletteRgb, BANK> colours{}, before{};
+    std::array<bool, BANK> seen{};
+    bool any = false;
+    for (int k = 0; k < count; ++k) {
+        const size_t i = size_t((p.cycle_start + k * dir) & 0xFF);
+        colours[size_t(k)] = p.b[i];
+        before[size_t(k)] = p.shown[i];
+        seen[size_t(k)] = entries[i];
+        any = any || entries[i];
     }
+    if (!any)
+        return 0;
+    // Step j shows the range moved j entries on. After count steps it repeats, so the first
+    // step that changes a shown colour comes within count + 1 steps or never.
+    for (int j = 1; j <= count + 1; ++j) {
+        std::rotate(colours.begin(), colours.begin() + count - 1, colours.begin() + count);
+        bool changes = false;
+        for (int k = 0; k < count; ++k)
+            changes = changes || (seen[size_t(k)] && colours[size_t(k)] != before[size_t(k)]);
+        if (changes)
+            return p.cycle_countdown + (j - 1) * p.cycle_period;
+        before = colours;
+    }
+    return 0;
 }
 
 bool palette_shown_changed(const PaletteTable& before, const PaletteTable& shown,

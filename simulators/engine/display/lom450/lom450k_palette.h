@@ -75,10 +75,12 @@ bool palette_tick(Palette& p);
 // spreads page's bank 0 to its banks 1..3 as the power-on palette does; shown follows A.
 void palette_load_page(Palette& p, int page, const uint8_t* rgb, int count);
 
-// Whether the tick's blink, or its cycling step, can change the shown colour of one of the
-// entries: what ticks need to run for. (The step itself tells, palette_shown_changed.)
-bool palette_blink_shows(const Palette& p, const PaletteEntries& entries);
-bool palette_cycle_shows(const Palette& p, const PaletteEntries& entries);
+// Ticks until the tick's blink, or its cycling, next changes the shown colour of one of the
+// entries (0: never, while the palette stays as it is): what ticks need to run for. A flip or
+// step that changes none of them is passed over, and one after it still counts. (The tick
+// itself tells whether it changed one, palette_shown_changed.)
+int palette_blink_due(const Palette& p, const PaletteEntries& entries);
+int palette_cycle_due(const Palette& p, const PaletteEntries& entries);
 // True when one of the entries is shown in another colour than in `before`.
 bool palette_shown_changed(const PaletteTable& before, const PaletteTable& shown,
                            const PaletteEntries& entries);

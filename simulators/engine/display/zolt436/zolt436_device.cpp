@@ -58,12 +58,29 @@ void zolt436_program_prepare(SimModule& m)
     m.processes_enabled = false;
 }
 
+namespace {
+
 // Picture A: picture plane OR terminal plane; B: blink plane OR terminal plane.
+uint8_t picture_a(uint8_t p, uint8_t, uint8_t t)
+{
+    return uint8_t(p | t);
+}
+
+uint8_t picture_b(uint8_t, uint8_t b, uint8_t t)
+{
+    return uint8_t(b | t);
+}
+
+}  // namespace
+
 void zolt436_screen(SimModule& m, const DispRect& r, DispScreen& out)
 {
-    sim_screen_planes(
-        m, r, out, [](uint8_t p, uint8_t, uint8_t t) { return uint8_t(p | t); },
-        [](uint8_t, uint8_t b, uint8_t t) { return uint8_t(b | t); }, false);
+    sim_screen_planes(m, r, out, picture_a, picture_b, false);
+}
+
+int zolt436_tick_due(SimModule& m)
+{
+    return sim_display_tick_due(m, picture_a, picture_b);
 }
 
 int zolt436_blink_phase(SimModule& m)

@@ -22,6 +22,8 @@ constexpr PictImportLimits ZOLT436_PICT_IMPORT{.bytes = 4200, .width = 240, .hei
 void zolt436_init(SimModule& m);
 void zolt436_program_prepare(SimModule& m);
 void zolt436_screen(SimModule& m, const DispRect& r, DispScreen& out);
+// Ticks until the display next changes: the cursor, and the blink phase while it shows.
+int zolt436_tick_due(SimModule& m);
 int zolt436_blink_phase(SimModule& m);
 // The built-in font 0 as an "FH7" record (8 x 8, codes 32..255, fixed pitch).
 std::span<const uint8_t> zolt436_font_record();

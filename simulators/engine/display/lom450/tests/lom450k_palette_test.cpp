@@ -126,36 +126,37 @@ TEST(Palette, BlinkAndCyclingShowOnlyThroughTheEntriesThatChange)
 {
     Palette p = fresh();
     palette_cycle(p, 1, 3, 0, 2);  // entries 17 to 19
+    // Ticks until the blink, and the cycling, change an entry shown (0: never).
     const struct {
         std::initializer_list<int> entries;
-        bool blink, cycle;
+        int blink, cycle;
     } cases[] = {
-        {{}, false, false},
-        {{0, 7, 16, 20, 31}, false, false},  // banks 0 and 1 outside the range
-        {{48}, false, false},                // colour 0 blinks to the blink colour 0
-        {{98, 114, 240}, false, false},      // pages 1..3: black in both palettes
-        {{34}, true, false},                 // colour 2 to its inverse
-        {{50}, true, false},                 // colour 2 to black
-        {{19}, false, true},                 // in the cycled range
-        {{17, 63}, true, true},
+        {{}, 0, 0},
+        {{0, 7, 16, 20, 31}, 0, 0},  // banks 0 and 1 outside the range
+        {{48}, 0, 0},                // colour 0 blinks to the blink colour 0
+        {{98, 114, 240}, 0, 0},      // pages 1..3: black in both palettes
+        {{34}, 6, 0},                // colour 2 to its inverse
+        {{50}, 6, 0},                // colour 2 to black
+        {{19}, 0, 2},                // in the cycled range
+        {{17, 63}, 6, 2},
     };
     for (const auto& c : cases) {
         PaletteEntries shown;
         for (int e : c.entries)
             shown.set(size_t(e));
         SCOPED_TRACE(shown.to_string());
-        EXPECT_EQ(c.blink, palette_blink_shows(p, shown));
-        EXPECT_EQ(c.cycle, palette_cycle_shows(p, shown));
+        EXPECT_EQ(c.blink, palette_blink_due(p, shown));
+        EXPECT_EQ(c.cycle, palette_cycle_due(p, shown));
     }
     PaletteEntries all;
     all.set();
     // Stopped blinking, a cycle over one colour, a range of page 1's black: nothing to show.
     palette_blink_period(p, 0);
-    EXPECT_FALSE(palette_blink_shows(p, all));
+    EXPECT_EQ(0, palette_blink_due(p, all));
     palette_cycle(p, 4, 4, 0, 2);
-    EXPECT_FALSE(palette_cycle_shows(p, all));
+    EXPECT_EQ(0, palette_cycle_due(p, all));
     palette_cycle(p, 0, 9, 1, 2);
-    EXPECT_FALSE(palette_cycle_shows(p, all));
+    EXPECT_EQ(0, palette_cycle_due(p, all));
     // A change of the shown colours, seen only through the entries given.
     const PaletteTable before = p.shown;
     palette_set(p, 5, 1, 2, 3);
@@ -164,6 +165,77 @@ TEST(Palette, BlinkAndCyclingShowOnlyThroughTheEntriesThatChange)
     EXPECT_FALSE(palette_shown_changed(before, p.shown, e));
     e.set(21);  // colour 5 of bank 1
     EXPECT_TRUE(palette_shown_changed(before, p.shown, e));
+}
+
+// A flip or step that leaves every shown entry as it is needs no tick of its own, but the
+// ticks keep counting for a later one that changes an entry: the colours never stay behind.
+TEST(Palette, TheTicksRunUntilTheFirstFlipOrStepThatChangesAShownEntry)
+{
+    const auto one = [](int entry) {
+        PaletteEntries e;
+        e.set(size_t(entry));
+        return e;
+    };
+    const auto ticks_until_changed = [](Palette& p, int entry) {
+        const PaletteRgb was = p.shown[size_t(entry)];
+        for (int n = 1; n <= 100; ++n) {
+            palette_tick(p);
+            if (p.shown[size_t(entry)] != was)
+                return n;
+        }
+        return 0;
+    };
+    {
+        // Colour 0 blinking to the blink colour 7 shows white in phase 1; blinking back to
+        // black from then on, the next flip shows black, and nothing after it.
+        Palette p = fresh();
+        palette_blink_colour(p, 7);
+        tick_to_phase(p, 1);
+        ASSERT_EQ((PaletteRgb{15, 15, 15}), p.shown[48]);
+        palette_blink_colour(p, 0);
+        EXPECT_EQ(6, palette_blink_due(p, one(48)));
+        EXPECT_EQ(6, ticks_until_changed(p, 48));
+        EXPECT_EQ(BLACK, p.shown[48]);
+        EXPECT_EQ(0, palette_blink_due(p, one(48)));
+        // The same for a blink map that makes colour 2 blink to itself.
+        palette_blink_period(p, 6);
+        tick_to_phase(p, 1);
+        ASSERT_EQ(CYAN, p.shown[34]);
+        palette_blink_map(p, 2, 2);
+        EXPECT_EQ(6, palette_blink_due(p, one(34)));
+        EXPECT_EQ(6, ticks_until_changed(p, 34));
+        EXPECT_EQ(RED, p.shown[34]);
+        EXPECT_EQ(0, palette_blink_due(p, one(34)));
+    }
+    {
+        // A palette command in phase 1 shows A: the next flip (to A) changes nothing, the one
+        // after it does.
+        Palette p = fresh();
+        tick_to_phase(p, 1);
+        palette_set(p, 2, 15, 0, 0);
+        ASSERT_EQ(RED, p.shown[34]);
+        EXPECT_EQ(12, palette_blink_due(p, one(34)));
+        EXPECT_EQ(12, ticks_until_changed(p, 34));
+    }
+    {
+        // Cycling blue, blue, green over entries 17..19: entry 18 keeps blue at the first step
+        // and turns green at the second.
+        Palette p = fresh();
+        palette_set(p, 2, 0, 0, 15);
+        palette_cycle(p, 1, 3, 0, 2);
+        EXPECT_EQ(4, palette_cycle_due(p, one(18)));
+        EXPECT_EQ(4, ticks_until_changed(p, 18));
+        // A palette command shows A over the moved range: the step that brings B round to A
+        // again changes nothing shown, the one after it does.
+        Palette q = fresh();
+        palette_cycle(q, 1, 3, 0, 2);
+        for (int i = 0; i < 4; ++i)
+            palette_tick(q);  // two steps: B is A moved two entries on
+        palette_set(q, 9, 1, 1, 1);
+        ASSERT_EQ(q.a[17], q.shown[17]);
+        EXPECT_EQ(4, palette_cycle_due(q, one(17)));
+        EXPECT_EQ(4, ticks_until_changed(q, 17));
+    }
 }
 
 TEST(Palette, ScreenColoursFollowTheBacklightLevel)
