@@ -195,6 +195,7 @@ SerialDevice& SerialDevice::operator=(SerialDevice&& other) noexcept
     no_modem_lines = other.no_modem_lines;
     modem_override = std::move(other.modem_override);
     write_observer = std::move(other.write_observer);
+    discard_observer = std::move(other.discard_observer);
     refuses_rate = std::move(other.refuses_rate);
     fails_rate = std::move(other.fails_rate);
     return *this;
@@ -541,5 +542,9 @@ bool serial_drain_output(SerialDevice& dev, int timeout_ms, SerialStop stop)
 
 bool serial_discard_output(SerialDevice& dev)
 {
-    return dev.fd >= 0 && tcflush(dev.fd, TCOFLUSH) == 0;
+    if (dev.fd < 0 || tcflush(dev.fd, TCOFLUSH) != 0)
+        return false;
+    if (dev.discard_observer)
+        dev.discard_observer();
+    return true;
 }

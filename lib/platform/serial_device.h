@@ -71,6 +71,9 @@ struct SerialDevice {
     std::function<SerialModem()> modem_override;
     // Told the size of every write request (tests watch how output is cut into blocks).
     std::function<void(size_t)> write_observer;
+    // Told after the output queue was dropped (tests keep their account of what the line
+    // carried).
+    std::function<void()> discard_observer;
     // Refuses rates as a driver or an adapter may (tests of a rate a port cannot take): true
     // for a rate it does not take. Empty = every rate the platform has that the driver keeps.
     std::function<bool(int baud)> refuses_rate;

@@ -132,13 +132,14 @@ bool FakeEeprom::fill_input()
         size_t want = sizeof buf;
         if (cfg_.pace_baud > 0)
             want = std::max<size_t>(1, size_t(cfg_.pace_baud) / 10 / 100);  // ~10 ms of line
-        ssize_t got = ::read(pty_.master_fd(), buf, want);
+        std::vector<PtyPair::SentByte> sent;
+        const long got = pty_.read_noted(buf, want, sent);
         if (got <= 0)
             continue;
-        line_bytes_ += long(got);
-        heard_ += long(got);
+        line_bytes_ += got;
+        heard_ += got;
         in_.assign(buf, buf + got);
-        in_sent_ = pty_.take_sent(size_t(got));
+        in_sent_ = std::move(sent);
         in_pos_ = 0;
         if (cfg_.pace_baud > 0) {
             // The bytes arrive no faster than the line carries them.
