@@ -426,7 +426,8 @@ bool read_answer(ProgSession& s, uint8_t* out, size_t n)
 ProgResult verify(ProgSession& s, Progress& progress)
 {
     const ProgFileFacts& f = s.facts;
-    if (!prog_wait(s, (s.t.verify_pause_ms + TICK_MS - 1) / TICK_MS - 1) && report_interrupt(s))
+    // At least the pause, in whole ticks; a stop ends it.
+    if (!prog_wait(s, (s.t.verify_pause_ms + TICK_MS - 1) / TICK_MS) && report_interrupt(s))
         return failed(ProgStatus::INTERRUPTED);
     report_output(s.ctx, "Verify:", REPORT_ALL);
     report_output(s.ctx, "\r\n", REPORT_CONSOLE);
