@@ -307,14 +307,17 @@ ProgIdentity prog_identify(ProgSession& s)
     // may have come just before the answer. Once the line is quiet, ask again: up to three
     // times while what came is no identification at all, once when it named another module.
     const int again = who.status == IdentStatus::NO_ANSWER ? PROG_REPROBES : 1;
+    bool completed = false;
     for (int i = 0;
          i < again && p.first >= 0 && who.status != IdentStatus::FOUND && !prog_interrupted();
          ++i) {
         // A module in the small protocol acknowledges the probe's frame whatever its
         // interpreter does: one that then says nothing may be inside a record an earlier
         // upload left open, taking the request for its data.
-        if (i == 0 && !read && prog_small(s))
+        if (!completed && !read && prog_small(s)) {
             prog_complete_earlier(s);
+            completed = true;
+        }
         prog_set_small(s, false);
         prog_settle(s, s.t.first_frame_wait);
         const int first = probe_once(s, probe_bytes(s));

@@ -73,8 +73,8 @@ private:
             }
             if (line <= carried)
                 continue;
-            const ssize_t n =
-                ::read(host_.master_fd(), buf, size_t(std::min<int64_t>(line - carried, sizeof buf)));
+            const ssize_t n = ::read(host_.master_fd(), buf,
+                                     size_t(std::min<int64_t>(line - carried, sizeof buf)));
             if (n > 0) {
                 write_all(module_.master_fd(), buf, size_t(n));
                 carried += n;
@@ -211,8 +211,9 @@ TEST_P(UploadStop, CtrlCInTheMiddleThenTheNextRunProgramsTheModuleAtOnce)
 
     // Stopped once a tenth of the file is on its way.
     CompilerRun stopped(compiler, {"-c6", "cut.EEP"}, proj, work_ + "/stopped.txt");
-    const bool sending = eventually([&] { return stopped.output().find(" 10%") != std::string::npos; },
-                                    std::chrono::seconds(60));
+    const bool sending =
+        eventually([&] { return stopped.output().find(" 10%") != std::string::npos; },
+                   std::chrono::seconds(60));
     kill(stopped.pid, SIGINT);
     const int status = stopped.wait();
     ASSERT_TRUE(sending) << stopped.output();
@@ -222,8 +223,7 @@ TEST_P(UploadStop, CtrlCInTheMiddleThenTheNextRunProgramsTheModuleAtOnce)
 
     CompilerRun again(compiler, {"-c6", "cut.EEP"}, proj, work_ + "/again.txt");
     EXPECT_EQ(again.wait(), 0) << again.output();
-    EXPECT_NE(again.output().find("Ready: Zolt is programed"), std::string::npos)
-        << again.output();
+    EXPECT_NE(again.output().find("Ready: Zolt is programed"), std::string::npos) << again.output();
     EXPECT_EQ(again.output().find("not found"), std::string::npos) << again.output();
 
     // The simulator writes its image when it closes.
