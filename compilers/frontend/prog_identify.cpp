@@ -31,10 +31,29 @@ void prog_drop(ProgSession& s)
     module_link_drain(s.ml, 256, 0);
 }
 
+bool prog_wait(ProgSession& s, int ticks)
+{
+    // To the start of the tick at which tick_wait(ticks) ends.
+    const uint64_t until = (clock_now_ms() / TICK_MS + uint64_t(std::max(ticks, 0)) + 1) * TICK_MS;
+    const uint64_t now = clock_now_ms();
+    return !prog_interrupted() && (now >= until || module_link_wait(s.ml, int(until - now))) &&
+           !prog_interrupted();
+}
+
 void prog_settle(ProgSession& s, int ticks)
 {
-    tick_wait(ticks);
-    prog_drop(s);
+    if (prog_wait(s, ticks))
+        prog_drop(s);
+}
+
+bool prog_send(ProgSession& s, std::span<const uint8_t> bytes)
+{
+    return !prog_interrupted() && module_link_send(s.ml, bytes);
+}
+
+bool prog_write(ProgSession& s, std::span<const uint8_t> bytes)
+{
+    return !prog_interrupted() && module_link_write(s.ml, bytes);
 }
 
 int prog_answer(ProgSession& s, uint8_t* out, int n, int raw_ticks, int small_wait)
@@ -78,7 +97,7 @@ int prog_read_area_byte(ProgSession& s, const ProgArea& area, uint32_t address, 
 {
     const std::vector<uint8_t> cmd = prog_memory_command(area, address, 1, 'R');
     uint8_t byte = 0;
-    if (!module_link_send(s.ml, cmd) || prog_answer(s, &byte, 1, raw_ticks, small_wait) != 1)
+    if (!prog_send(s, cmd) || prog_answer(s, &byte, 1, raw_ticks, small_wait) != 1)
         return -1;
     return byte;
 }
@@ -92,7 +111,7 @@ int prog_write_area_byte(ProgSession& s, const ProgArea& area, uint32_t address,
 {
     std::vector<uint8_t> cmd = prog_memory_command(area, address, 1, 'W');
     cmd.push_back(value);
-    return module_link_send(s.ml, cmd) ? 1 : 0;
+    return prog_send(s, cmd) ? 1 : 0;
 }
 
 std::string prog_port_text(const ProgSession& s)
@@ -105,7 +124,7 @@ namespace {
 // Writes bytes on the line as they are and waits until the port has sent them.
 bool write_out(ProgSession& s, std::span<const uint8_t> bytes)
 {
-    if (!module_link_write(s.ml, bytes))
+    if (!prog_write(s, bytes))
         return false;
     com_flush(s.pc, s.pc.com.write_timeout_ms + int(bytes.size()));
     return true;
@@ -115,6 +134,8 @@ bool write_out(ProgSession& s, std::span<const uint8_t> bytes)
 // the byte, -1 when none came, -2 when the probe could not be written.
 int probe_once(ProgSession& s, std::span<const uint8_t> bytes)
 {
+    if (prog_interrupted())
+        return -2;
     prog_set_small(s, false);
     prog_settle(s, s.t.switch_wait);
     if (!write_out(s, bytes))
@@ -131,10 +152,12 @@ int probe_once(ProgSession& s, std::span<const uint8_t> bytes)
 bool identify_small(ProgSession& s, ModuleIdent& id)
 {
     prog_set_small(s, true);
-    tick_wait(s.t.small_wait);
+    if (!prog_wait(s, s.t.small_wait))
+        return false;
     const uint8_t hello[] = {'C', 255};
     module_link_command(s.ml, hello);
-    tick_wait(s.t.small_wait);
+    if (!prog_wait(s, s.t.small_wait))
+        return false;
     static constexpr uint8_t BEFORE[] = {PROG_ESC, 'M', 'S', 0};
     uint8_t reply[ID_LONG];
     const int n = module_link_ask_identity(
@@ -157,7 +180,38 @@ std::vector<uint8_t> probe_bytes(const ProgSession& s)
     return bytes;
 }
 
+// The probe, and once more after the fill of an earlier upload's open record when nothing
+// answered it: a module inside such a record takes the probe for its data.
+int probe_completing(ProgSession& s, std::span<const uint8_t> bytes)
+{
+    const int first = probe_once(s, bytes);
+    if (first != -1 || s.earlier.empty() || prog_interrupted())
+        return first;
+    prog_complete_earlier(s);
+    return probe_once(s, bytes);
+}
+
 }  // namespace
+
+void prog_complete_earlier(ProgSession& s)
+{
+    if (s.earlier.empty() || prog_interrupted())
+        return;
+    const std::vector<uint8_t> fill = upload_fill_bytes(s.earlier);
+    if (prog_small(s)) {
+        PacedSendOptions o;
+        o.chunk = std::clamp(s.prof.small_chunk, 1, 255);
+        o.room = PacedRoom::ASK;
+        o.room_asks = std::max(s.t.room_asks, 1);
+        o.room_pause_ms = s.t.room_sleep_ms;
+        o.stop = prog_interrupted;
+        module_link_send_paced(s.ml, fill, o);
+    } else if (prog_write(s, fill)) {
+        // The probe follows once the line has carried the fill.
+        com_flush(s.pc, s.pc.com.write_timeout_ms + 2 * com_line_ms(s.pc, long(fill.size())));
+    }
+    prog_settle(s, s.t.switch_wait);
+}
 
 ProgProbe prog_probe(ProgSession& s)
 {
@@ -179,7 +233,7 @@ ProgProbe prog_probe(ProgSession& s)
     if (!o.autoscan && !s.prof.always_scan) {
         const int rate = o.baud_rate > 0 ? o.baud_rate : 9600;
         // Asked at a rate the port does not run at, whatever answered would be misread.
-        p.first = com_set_baud(pc, rate) ? probe_once(s, bytes) : -1;
+        p.first = com_set_baud(pc, rate) ? probe_completing(s, bytes) : -1;
         const int fixed_top = s.prof.fixed_top >= 0 ? std::min(s.prof.fixed_top, last) : last;
         for (int i = fixed_top; i >= 0 && p.first >= 0; --i)
             if (rates[size_t(i)] == rate) {
@@ -194,7 +248,7 @@ ProgProbe prog_probe(ProgSession& s)
             report_output(s.ctx, ".", REPORT_CONSOLE | REPORT_EDITOR);
             if (!com_set_baud(pc, rates[size_t(i)]))
                 continue;
-            p.first = probe_once(s, bytes);
+            p.first = probe_completing(s, bytes);
             if (p.first >= 0)
                 p.rate_index = i;
             if (p.first != -1)
@@ -253,9 +307,17 @@ ProgIdentity prog_identify(ProgSession& s)
     // may have come just before the answer. Once the line is quiet, ask again: up to three
     // times while what came is no identification at all, once when it named another module.
     const int again = who.status == IdentStatus::NO_ANSWER ? PROG_REPROBES : 1;
+    bool completed = false;
     for (int i = 0;
          i < again && p.first >= 0 && who.status != IdentStatus::FOUND && !prog_interrupted();
          ++i) {
+        // A module in the small protocol acknowledges the probe's frame whatever its
+        // interpreter does: one that then says nothing may be inside a record an earlier
+        // upload left open, taking the request for its data.
+        if (!completed && !read && prog_small(s)) {
+            prog_complete_earlier(s);
+            completed = true;
+        }
         prog_set_small(s, false);
         prog_settle(s, s.t.first_frame_wait);
         const int first = probe_once(s, probe_bytes(s));
@@ -278,11 +340,11 @@ void query_eeprom_size(ProgSession& s)
     const int i2c = s.facts.i2c_address;
     auto select = [&](int address) {
         const uint8_t cmd[] = {PROG_ESC, '&', s.prof.area, 'I', '2', 'C', uint8_t(address), 'A'};
-        module_link_send(s.ml, cmd);
+        prog_send(s, cmd);
     };
     if (i2c > 0) {
         select(i2c);
-        tick_wait(t.i2c_wait);
+        prog_wait(s, t.i2c_wait);
     }
     int answered = 0;
     for (uint32_t address : {0u, 0x8000u}) {
@@ -296,7 +358,7 @@ void query_eeprom_size(ProgSession& s)
     if (i2c > 0) {
         if (answered == 0) {
             select(0);
-            tick_wait(t.i2c_off_wait);
+            prog_wait(s, t.i2c_off_wait);
         } else {
             pages = (s.facts.i2c_size_kb == 64 ? 64 : 32) * 4;
         }
@@ -318,8 +380,9 @@ ProgProtect protect_once(ProgSession& s, uint32_t address, int read_ticks, int s
     const uint8_t flipped = uint8_t(~before);
     if (!prog_write_area_byte(s, area, address, flipped))
         return ProgProtect::SILENT;
-    // The module writes its memory meanwhile and may take no command before it is done.
-    tick_wait(write_wait);
+    // The module writes its memory meanwhile and may take no command before it is done. A
+    // stop meanwhile asks nothing more.
+    prog_wait(s, write_wait);
     const int after = prog_read_area_byte(s, area, address, read_ticks, small_wait);
     const bool changed = after == flipped || (after < 0 && prog_interrupted());
     if (changed) {
@@ -358,7 +421,7 @@ void prog_measure_kb_answer(ProgSession& s)
     s.memory_size = -1;
     s.memory_silent = true;  // until the size comes
     const std::vector<uint8_t> cmd = prog_memory_command(prog_memory_area(s.prof), 0, 0, 'R');
-    if (!module_link_send(s.ml, cmd))
+    if (!prog_send(s, cmd))
         return;
     // Low, then high: raw each within its own time-out.
     uint8_t kb[2];

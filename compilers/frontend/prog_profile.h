@@ -108,6 +108,9 @@ struct ProgrammerProfile {
     int verify_piece = 64;           // raw read-back in pieces of at most this
     int editor_wait_ms = 1000;       // started by the editor: the wait before programming, so
                                      // that a terminal can give the port up
+    int longest_record = 0;          // data bytes of the longest record the family's upload
+                                     // files carry (a module an earlier upload was cut in may
+                                     // wait for so many); the file's own records count too
 
     // Memory commands: ESC '&' area, address and length of address_bytes each, command.
     uint8_t area = 'E';

@@ -28,10 +28,26 @@ inline bool prog_small(const ProgSession& s)
 // output.
 void prog_drop(ProgSession& s);
 
+// Waits as tick_wait(ticks) does, whole, unless the run is stopped (Ctrl-C, a signal): then
+// it ends at once, since nothing more is sent. False when stopped.
+bool prog_wait(ProgSession& s, int ticks);
+
 // Waits ticks tick changes, whole, then drops what came meanwhile: what a wait before the next
 // request is for. A module may still answer the last command, or not take the next one yet,
 // whether or not the line has been quiet.
 void prog_settle(ProgSession& s, int ticks);
+
+// Sends bytes as module input (raw or as a data frame), or writes them on the line as they
+// are, unless the run is stopped: after a stop nothing is sent but the write-protect test's
+// byte put back. False when they did not go out.
+bool prog_send(ProgSession& s, std::span<const uint8_t> bytes);
+bool prog_write(ProgSession& s, std::span<const uint8_t> bytes);
+
+// A module that an earlier upload of this kind was cut in may still take whatever comes as
+// the rest of a record (or wait for the numbers of a '#' command of the head): sends the fill
+// that completes the worst such place (ProgSession::earlier), raw or in data frames as the
+// module takes them now, and gives it the settling wait. Used when the module did not answer.
+void prog_complete_earlier(ProgSession& s);
 
 // The module's answer to the request just sent, at most n bytes into out: raw read as it comes
 // within raw_ticks; in the small protocol fetched after a wait of small_wait ticks, kept whole,

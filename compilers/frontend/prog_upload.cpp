@@ -139,17 +139,38 @@ ProgResult send_failure(ProgSession& s, Progress& progress, const std::string& t
     return failed(ProgStatus::SEND_FAILED);
 }
 
-// Puts back the byte the write-protect test complemented, when nothing was sent after it.
-// Before the port closes the module is given the write's time; when the upload follows, its
-// bytes simply queue behind the write.
+// Puts back the byte the write-protect test complemented, when nothing was sent after it:
+// the one thing sent after a stop. Before the port closes the module is given the write's
+// time; when the upload follows, its bytes simply queue behind the write.
 void restore_protect_byte(ProgSession& s, bool closing)
 {
     if (!s.protect_changed || s.sending_started || !com_is_open(s.pc))
         return;
-    prog_write_area_byte(s, prog_protect_area(s.prof), uint32_t(s.protect_at), s.protect_saved);
+    std::vector<uint8_t> cmd =
+        prog_memory_command(prog_protect_area(s.prof), uint32_t(s.protect_at), 1, 'W');
+    cmd.push_back(s.protect_saved);
+    module_link_send(s.ml, cmd);
     if (closing)
         tick_wait(s.t.protect_write_wait);
     s.protect_changed = false;
+}
+
+// Notes how the upload's send ended early (why: what ended it) with the bytes handed over.
+void send_ended(ProgSession& s, LinkError why, size_t handed, size_t confirmed)
+{
+    s.sent =
+        SendOutcome{.end = module_link_send_end(why == LinkError::NONE ? LinkError::HELD : why),
+                    .why = why,
+                    .handed = handed,
+                    .confirmed = confirmed};
+}
+
+// Why the line did not carry what was written: a stop, a port that went, or data held back.
+LinkError line_failure(ProgSession& s)
+{
+    if (prog_interrupted())
+        return LinkError::CANCELLED;
+    return com_is_open(s.pc) ? LinkError::HELD : LinkError::REMOVED;
 }
 
 // The bytes of the file the line can have carried since sending began, at most done.
@@ -211,21 +232,30 @@ bool choose_rate(ProgSession& s, int found_index, bool& changed)
     // ESC '+' index, in the small protocol as a data frame written without waiting for its
     // acknowledge (which may come at either rate); the module's time to change its rate, then
     // the port's.
-    if (!listed || (module_link_set_baud(s.ml, rate,
-                                         {.form = BaudForm::SHORT,
-                                          .frame_unacknowledged = true,
-                                          .probe_ms = s.t.baud_wait * TICK_MS,
-                                          .settle_ms = s.t.baud_module_wait * TICK_MS,
-                                          .drain = false,
-                                          .after_ms = s.t.baud_wait * TICK_MS}) < 0 &&
-                    s.ml.last == LinkError::SETUP)) {
+    if (prog_interrupted())
+        return false;
+    const bool set = listed && module_link_set_baud(s.ml, rate,
+                                                    {.form = BaudForm::SHORT,
+                                                     .frame_unacknowledged = true,
+                                                     .probe_ms = s.t.baud_wait * TICK_MS,
+                                                     .settle_ms = s.t.baud_module_wait * TICK_MS,
+                                                     .drain = false,
+                                                     .after_ms = s.t.baud_wait * TICK_MS}) >= 0;
+    if (prog_interrupted())
+        return false;
+    if (!set) {
+        if (listed && (s.ml.last == LinkError::REMOVED || !com_is_open(s.pc)))
+            return false;  // the port has gone: reported by the caller
         prog_say(s, REPORT_ALL, "%s: it is not possible to change baudrate to %ld baud\r\n",
                  prog_port_text(s).c_str(), long(rate));
-        // The module keeps the rate it answered at; it is given the same pause as after a
-        // change before anything more is sent.
-        tick_wait(s.t.baud_module_wait);
-        tick_wait(s.t.baud_wait);
-        return true;
+        // A rate the port did not refuse failed for another reason: said as it is. Either way
+        // the module and the port stay at the rate it answered at.
+        if (listed && s.ml.last != LinkError::SETUP)
+            prog_say(s, REPORT_ALL, "(%s)\r\n", com_rate_failure_text(s.pc, rate).c_str());
+        // The module is given the same pause as after a change before anything more is sent.
+        prog_wait(s, s.t.baud_module_wait);
+        prog_wait(s, s.t.baud_wait);
+        return !prog_interrupted();
     }
     changed = true;
     return true;
@@ -252,27 +282,39 @@ std::string write_timeout_text(const ProgSession& s)
 ProgResult send_raw(ProgSession& s, size_t total, Progress& progress)
 {
     const size_t chunk = size_t(std::max(1, s.pc.block_size));
+    const uint64_t written = s.pc.written;
+    auto handed = [&] { return size_t(std::min<uint64_t>(s.pc.written - written, total)); };
     for (size_t at = 0; at < total; at += chunk) {
-        if (report_interrupt(s))
+        if (report_interrupt(s)) {
+            send_ended(s, LinkError::CANCELLED, handed(), 0);
             return failed(ProgStatus::INTERRUPTED);
+        }
         const size_t n = std::min(chunk, total - at);
-        if (!module_link_send(s.ml, {s.file.data() + at, n}))
+        if (!module_link_send(s.ml, {s.file.data() + at, n})) {
+            send_ended(s, s.ml.last, handed(), 0);
             return send_failure(s, progress, write_timeout_text(s));
+        }
         s.sending_started = true;
         // A refusal the module has sent by now, without waiting for one.
         uint8_t answer = 0;
-        if (module_link_read(s.ml, &answer, 1) == 1 && answer == 'E')
+        if (module_link_read(s.ml, &answer, 1) == 1 && answer == 'E') {
+            send_ended(s, LinkError::BAD_REPLY, handed(), 0);
             return refused(s, progress, long(at + n));
+        }
         progress.show(carried(s, int64_t(at + n)), int64_t(total));
     }
     // Everything must have reached the module before it is done; it answers a refused write
     // while the next bytes are already under way, so look for its answer once more.
-    if (!wait_line(s, progress, int64_t(total), int64_t(total)))
+    if (!wait_line(s, progress, int64_t(total), int64_t(total))) {
+        send_ended(s, line_failure(s), total, 0);
         return failed(prog_interrupted() ? ProgStatus::INTERRUPTED : ProgStatus::SEND_FAILED);
+    }
     uint8_t answer = 0;
     const int got = prog_answer(s, &answer, 1, s.t.last_answer, 0);
-    if (got == 1 && answer == 'E')
+    if (got == 1 && answer == 'E') {
+        send_ended(s, LinkError::BAD_REPLY, total, 0);
         return refused(s, progress, long(total));
+    }
     if (got < 1 && !com_flush(s.pc, 0))
         return send_failure(
             s, progress,
@@ -286,7 +328,7 @@ size_t small_start(ProgSession& s)
     PortConfig& pc = s.pc;
     const ProgrammerProfile& prof = s.prof;
     if (!prof.small_prelude.empty()) {
-        module_link_write(s.ml, prof.small_prelude);
+        prog_write(s, prof.small_prelude);
         prog_settle(s, s.t.prelude_wait);
     }
     const int half = std::max(1, prof.reply_timeout / 2);
@@ -295,7 +337,7 @@ size_t small_start(ProgSession& s)
         pc.timing.ack_wait = half;
     }
     size_t chunk = size_t(std::clamp(prof.small_chunk, 1, 255));
-    if (prof.ask_packet) {
+    if (prof.ask_packet && !prog_interrupted()) {
         const int largest = module_link_largest_packet(s.ml);
         if (largest > 1) {
             const uint8_t packet[] = {'D', 64, uint8_t(prof.reply_timeout > 0 ? half : 0)};
@@ -331,11 +373,19 @@ ProgResult send_small(ProgSession& s, size_t total, Progress& progress)
         progress.show(carried(s, int64_t(sent)), int64_t(total));
         return true;
     };
-    const long sent = module_link_send_paced(s.ml, {s.file.data(), total}, paced);
-    if (refused_at >= 0)
+    // The fill of a send that ends early goes in the same frames, without these callbacks.
+    s.paced = paced;
+    s.paced.stop = {};
+    s.paced.output = {};
+    s.paced.progress = {};
+    s.sent = module_link_send_outcome(s.ml, {s.file.data(), total}, paced);
+    if (refused_at >= 0) {
+        s.sent.end = SendEnd::HELD;  // the module refused: no more of the file
         return refused(s, progress, refused_at);
-    if (sent != long(total))
+    }
+    if (!s.sent.done())
         return send_failure(s, progress, "\r\nERROR: Timeout, the module takes no more data !\r\n");
+    // The module has acknowledged every frame: a stop while the line is waited for cuts none.
     if (!wait_line(s, progress, int64_t(total), int64_t(total)))
         return failed(prog_interrupted() ? ProgStatus::INTERRUPTED : ProgStatus::SEND_FAILED);
     return {};
@@ -376,7 +426,9 @@ bool read_answer(ProgSession& s, uint8_t* out, size_t n)
 ProgResult verify(ProgSession& s, Progress& progress)
 {
     const ProgFileFacts& f = s.facts;
-    clock_sleep_ms(uint32_t(s.t.verify_pause_ms));
+    // At least the pause, in whole ticks; a stop ends it.
+    if (!prog_wait(s, (s.t.verify_pause_ms + TICK_MS - 1) / TICK_MS) && report_interrupt(s))
+        return failed(ProgStatus::INTERRUPTED);
     report_output(s.ctx, "Verify:", REPORT_ALL);
     report_output(s.ctx, "\r\n", REPORT_CONSOLE);
     RetryWatch watch(s, progress);
@@ -386,7 +438,7 @@ ProgResult verify(ProgSession& s, Progress& progress)
                                ? s.prof.verify_text(f)
                                : text_format(s.prof.verify_banner_format, f.bar[0] + 1,
                                              f.bar[1] + 1, f.bar[2] - 1, f.bar[3] - 1);
-        module_link_send_text(s.ml, text);
+        prog_send(s, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
     }
     // Read requests of a step's size (the image over the bar's steps); a stretch's last
     // request also takes what is left of it when that is less than a step.
@@ -419,7 +471,7 @@ ProgResult verify(ProgSession& s, Progress& progress)
                 span.area, uint32_t((address - span.area.base) / unit), uint32_t(length), 'R');
             cmd.insert(cmd.end(), req.begin(), req.end());
             buf.assign(size_t(length), 0);
-            if (!module_link_send(s.ml, cmd) || !read_answer(s, buf.data(), buf.size())) {
+            if (!prog_send(s, cmd) || !read_answer(s, buf.data(), buf.size())) {
                 progress.end_line();
                 if (report_interrupt(s))
                     return failed(ProgStatus::INTERRUPTED);
@@ -455,7 +507,7 @@ ProgResult verify(ProgSession& s, Progress& progress)
     // The module takes the image once the close command has reached it; the progress line
     // is done already.
     s.line_start_ms = int64_t(clock_now_ms());
-    if (!module_link_send(s.ml, s.prof.close_command))
+    if (!prog_send(s, s.prof.close_command))
         return send_failure(s, progress, write_timeout_text(s));
     const int64_t close = int64_t(s.prof.close_command.size());
     if (!wait_line(s, progress, close, close, false))
@@ -615,8 +667,13 @@ ProgResult check_before_sending(ProgSession& s)
 ProgResult rate_step(ProgSession& s, int rate_index)
 {
     bool changed = false;
-    if (!choose_rate(s, rate_index, changed))
+    if (!choose_rate(s, rate_index, changed)) {
+        if (report_interrupt(s))
+            return failed(ProgStatus::INTERRUPTED);
+        if (report_removed(s))
+            return failed(ProgStatus::PORT_FAILED);
         return failed(ProgStatus::RATE_FAILED);
+    }
     if (changed)
         prog_say(s, REPORT_ALL, "program file %s with %ld baud\r\n", s.path.c_str(),
                  long(com_get_baud(s.pc) ? com_get_baud(s.pc) : s.pc.baud));
@@ -771,17 +828,21 @@ ProgResult prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const
                             prof.record_areas.empty() ? std::span(&own_area, 1) : prof.record_areas,
                             size_t(std::max<int64_t>(prog_extent(s), 0)));
 
+    // What completes a record an earlier upload of this kind may have left open in the module.
+    s.earlier = upload_fill_max(upload_fill_most(s.file),
+                                UploadFill{.bytes = size_t(std::max(prof.longest_record, 0))});
+
     const ProgResult result = run(s);
-    // A stopped run drops what the line has not carried, so the next program on the port
-    // starts clean; a byte the write-protect test changed is put back all the same.
     const int ended_by = signal_noted();
-    if (ended_by)
-        com_discard_output(pc);
-    // The stop has been acted on: the byte goes back whatever stopped the run (a second
-    // Ctrl-C, or another signal, ends the program the usual way).
+    // The stop has been acted on (a second Ctrl-C, or another signal, ends the program the
+    // usual way).
     pc.cancel = {};
     pc.cancel_fd = -1;
     s.ml.stopped_by = {};
+    // An upload whose send ended early, stopped or given up, drops what the line has not
+    // carried and completes the record the module may be in, so that the module takes the
+    // next programming as it comes; a byte the write-protect test changed is put back.
+    module_link_complete_record(s.ml, s.file, s.sent, s.paced);
     restore_protect_byte(s, true);
     com_close(pc);
     if (ended_by == SIGTERM || ended_by == SIGHUP)

@@ -70,6 +70,14 @@ struct ProgSession {
     uint8_t protect_saved = 0;
     bool sending_started = false;
     int64_t line_start_ms = -1;  // when the file's first bytes were written
+    // What completes a record an earlier upload of this kind may have left open in the module
+    // (the longest of the file's records and of the family's, the most numbers of a '#'
+    // command of its head).
+    UploadFill earlier{};
+    // How the upload's send ended (done until one ended early) and the options it went with:
+    // a send that ended early is completed before the port closes.
+    SendOutcome sent{};
+    PacedSendOptions paced{};
 };
 
 // What the identification found.

@@ -85,7 +85,7 @@ void lom_power_on_rate(ProgSession& s)
     prog_say(s, REPORT_CONSOLE | REPORT_EDITOR,
              "program baudrate %ld: ", long(s.prof.rates[size_t(index)]));
     prog_write_memory_byte(s, RATE_ADDRESS, uint8_t(index));
-    tick_wait(10);
+    prog_wait(s, 10);
     const int back = prog_read_memory_byte(s, RATE_ADDRESS, 10, s.t.size_small_wait);
     prog_say(s, REPORT_CONSOLE | REPORT_EDITOR, back == index ? "Ok\r\n" : "ERROR:\r\n");
 }
@@ -106,6 +106,7 @@ const ProgrammerProfile LOM_PROGRAMMER{
     .raw_rate_limit = 115200,
     .small_chunk = 64,
     .verify_piece = 64,
+    .longest_record = 512,  // at most 64 kB in at most 160 blocks of 128s
     .area = 'E',
     .address_bytes = 2,
     .close_command = CLOSE,

@@ -41,8 +41,7 @@ void lom450_query_flash_size(ProgSession& s)
     s.memory_silent = true;
     const std::vector<uint8_t> cmd = prog_memory_command(prog_memory_area(s.prof), 0, 0, 'R');
     uint8_t status = 0;
-    if (!module_link_send(s.ml, cmd) ||
-        prog_answer(s, &status, 1, s.t.size_read, s.t.size_small_wait) != 1)
+    if (!prog_send(s, cmd) || prog_answer(s, &status, 1, s.t.size_read, s.t.size_small_wait) != 1)
         return;
     s.memory_silent = false;
     s.memory_size = lom450_flash_size(status);

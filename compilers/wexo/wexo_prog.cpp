@@ -69,6 +69,7 @@ const ProgrammerProfile WEXO_PROGRAMMER{
     .small_chunk = 127,
     .verify_piece = 128,
     .editor_wait_ms = 1000,
+    .longest_record = 1024,  // every record holds 1024 bytes
     .area = 'E',
     .address_bytes = 2,
     .close_command = CLOSE,

@@ -25,6 +25,7 @@ const ProgrammerProfile ZOLT_PROGRAMMER{
     .raw_rate_limit = 19200,
     .small_chunk = 64,
     .verify_piece = 64,
+    .longest_record = 512,  // an image of at most 64 kB in at most 240 blocks
     .area = 'E',
     .address_bytes = 2,
     .close_command = CLOSE,

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -110,6 +111,10 @@ bool apply_settings(SerialDevice& dev, int baud, bool handshake)
         fail(dev, PlatformError::SETUP, "baud rate " + std::to_string(baud) + " is not supported");
         return false;
     }
+    if (dev.fails_rate && dev.fails_rate(baud)) {
+        fail(dev, PlatformError::IO, "cannot set up " + dev.path + ": " + errno_text(EIO));
+        return false;
+    }
     if (dev.refuses_rate && dev.refuses_rate(baud)) {
         fail(dev, PlatformError::SETUP,
              dev.path + " does not take " + std::to_string(baud) + " baud");
@@ -190,7 +195,9 @@ SerialDevice& SerialDevice::operator=(SerialDevice&& other) noexcept
     no_modem_lines = other.no_modem_lines;
     modem_override = std::move(other.modem_override);
     write_observer = std::move(other.write_observer);
+    discard_observer = std::move(other.discard_observer);
     refuses_rate = std::move(other.refuses_rate);
+    fails_rate = std::move(other.fails_rate);
     return *this;
 }
 
@@ -316,6 +323,16 @@ int serial_output_count(SerialDevice& dev)
     if (dev.fd < 0 || ioctl(dev.fd, TIOCOUTQ, &n) != 0)
         return -1;
     return n;
+}
+
+bool serial_output_counted(const SerialDevice& dev)
+{
+    struct stat st {};
+    if (dev.fd < 0 || fstat(dev.fd, &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    // The slaves of pseudo-terminals: majors 136 to 143 (Unix 98), 3 (the old BSD ones).
+    const unsigned m = major(st.st_rdev);
+    return !(m == 3 || (m >= 136 && m <= 143));
 }
 
 int serial_error_flags(SerialDevice& dev)
@@ -525,5 +542,9 @@ bool serial_drain_output(SerialDevice& dev, int timeout_ms, SerialStop stop)
 
 bool serial_discard_output(SerialDevice& dev)
 {
-    return dev.fd >= 0 && tcflush(dev.fd, TCOFLUSH) == 0;
+    if (dev.fd < 0 || tcflush(dev.fd, TCOFLUSH) != 0)
+        return false;
+    if (dev.discard_observer)
+        dev.discard_observer();
+    return true;
 }

@@ -71,9 +71,16 @@ struct SerialDevice {
     std::function<SerialModem()> modem_override;
     // Told the size of every write request (tests watch how output is cut into blocks).
     std::function<void(size_t)> write_observer;
+    // Told after the output queue was dropped (tests keep their account of what the line
+    // carried).
+    std::function<void()> discard_observer;
     // Refuses rates as a driver or an adapter may (tests of a rate a port cannot take): true
     // for a rate it does not take. Empty = every rate the platform has that the driver keeps.
     std::function<bool(int baud)> refuses_rate;
+    // Fails to set rates as a device that fails may (tests of a rate change that does not come
+    // through for another reason than a refusal): true for a rate whose setting fails with an
+    // I/O error. Empty = no such failure.
+    std::function<bool(int baud)> fails_rate;
 };
 
 // Opens path for reading and writing (O_NOCTTY, non-blocking), takes the exclusive lock, sets
@@ -111,6 +118,10 @@ int serial_input_count(SerialDevice& dev);
 
 // Bytes not yet sent, -1 when the query fails.
 int serial_output_count(SerialDevice& dev);
+
+// True when the driver counts what waits in its output queue: a serial port does (what it
+// holds for the line); a pseudo-terminal reports 0 whatever its far end has not read yet.
+bool serial_output_counted(const SerialDevice& dev);
 
 // Receive errors (SERIAL_ERR_* bits) counted since the previous call; 0 when the driver
 // keeps no counters.

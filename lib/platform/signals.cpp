@@ -40,8 +40,9 @@ void on_signal(int sig)
     int i = index_of(sig);
     unsigned bit = i >= 0 ? 1u << i : 0;
     if (bit && (g_watched.load() & bit)) {
-        if (g_once.load() & bit)
-            g_watched.fetch_and(~bit);
+        // A once watch has had its signal: any further one of it ends the program.
+        if (const unsigned once = g_once.load(); once & bit)
+            g_watched.fetch_and(~once);
         g_noted.store(sig);
         if (g_pipe[1] >= 0) {
             char c = 1;

@@ -4,8 +4,8 @@
 // signal_on_end (a console puts its terminal's settings back, say). While a SignalWatch is
 // active for a signal, the signal is only noted: signal_noted() gives it and signal_fd()
 // becomes readable, so that the program ends, or stops what it does, at its next safe point.
-// A watch made with SignalOnce::YES notes the first signal only; a second one then ends the
-// program as usual (Ctrl-C twice).
+// A watch made with SignalOnce::YES notes the first of its signals only; any further one, the
+// same or another, then ends the program as usual (Ctrl-C twice, SIGTERM after Ctrl-C).
 //
 // The console's waits for a key (platform/console.h) end when a signal is noted.
 //

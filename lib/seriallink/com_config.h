@@ -135,6 +135,9 @@ struct PortConfig {
     // Bytes taken from the line since the record was made (read or drained): tells a caller
     // whose wait a key may end whether the module is answering meanwhile.
     uint64_t received = 0;
+    // Bytes handed to the line since the record was made (written to the driver): tells a
+    // sender how far a send that ended early got.
+    uint64_t written = 0;
     // The output fetch in progress, for a caller's cancel and on_retry to tell a request the
     // module has not taken from an answer on its way.
     FetchStage fetch = FetchStage::NONE;

@@ -105,6 +105,13 @@ long com_pending(PortConfig& pc)
     return n;
 }
 
+long com_output_held(PortConfig& pc)
+{
+    if (!com_is_open(pc) || !serial_output_counted(pc.dev))
+        return -1;
+    return com_pending(pc);
+}
+
 long com_drain(PortConfig& pc)
 {
     com_ok(pc);
@@ -197,6 +204,7 @@ long com_write(PortConfig& pc, const uint8_t* data, size_t n)
     int timeout = pc.com.write_timeout_ms + int(n) + 2 * com_line_ms(pc, long(n));
     pc.dev.last = PlatformError::NONE;
     size_t wrote = serial_write(pc.dev, data, n, timeout, com_stop(pc));
+    pc.written += wrote;
     if (wrote < n)
         com_fail(pc, pc.dev.last == PlatformError::REMOVED ? LinkError::REMOVED
                      : com_cancelled(pc)                   ? LinkError::CANCELLED

@@ -106,6 +106,11 @@ long com_waiting(PortConfig& pc);
 // Bytes not yet sent; -1 when nothing is open or the query fails.
 long com_pending(PortConfig& pc);
 
+// Bytes the driver holds that the line has not carried yet, as far as it can tell: -1 when it
+// cannot (a pseudo-terminal reports none, whatever its far end has not read) or nothing is
+// open.
+long com_output_held(PortConfig& pc);
+
 // True while the handshake holds the output back: handshake on, a COM port open and CTS low
 // (or its modem status unreadable). Never on a device without modem lines.
 bool com_held(PortConfig& pc);
@@ -123,10 +128,11 @@ long com_read(PortConfig& pc, uint8_t* buf, size_t n, int ticks);
 int com_read_byte(PortConfig& pc, int ticks);
 
 // Writes n bytes after the CTS wait (at most cts_limit tick changes while the handshake
-// holds the line). The count written: n, or fewer with pc.last HELD (CTS or a write that
-// did not go out in time), REMOVED or CANCELLED (pc.cancel, also while the line holds the
-// bytes back: pc.cancel_fd wakes that wait); -1 when nothing is open. A write may take the
-// write time-out plus twice the line time of its bytes, so slow rates never end it early.
+// holds the line); PortConfig::written counts them. The count written: n, or fewer with pc.last
+// HELD (CTS or a write that did not go out in time), REMOVED or CANCELLED (pc.cancel, also while
+// the line holds the bytes back: pc.cancel_fd wakes that wait); -1 when nothing is open. A write
+// may take the write time-out plus twice the line time of its bytes, so slow rates never end it
+// early.
 long com_write(PortConfig& pc, const uint8_t* data, size_t n);
 
 // Writes in blocks of block_size (byte by byte when it is below 2) and stops at the first

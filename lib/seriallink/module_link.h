@@ -24,6 +24,7 @@
 #include "seriallink/com_config.h"
 #include "seriallink/identify.h"
 #include "seriallink/module_table.h"
+#include "seriallink/upload_fill.h"
 
 struct ModuleLink {
     PortConfig* pc = nullptr;  // an open port, or
@@ -161,6 +162,60 @@ struct PacedSendOptions {
 // The port's settings are as before afterwards.
 long module_link_send_paced(ModuleLink& ml, std::span<const uint8_t> data,
                             const PacedSendOptions& opt);
+
+// ---- How a send ended, and the module left ready after one that ended early
+
+// How a send ended.
+enum class SendEnd {
+    DONE,     // every byte was handed over
+    STOPPED,  // its caller stopped it (a key, a Stop button, a signal)
+    HELD,     // given up on a time-out: the line or the module held the data back (CTS, a write
+              // that did not go out, no room, no acknowledge, replies that never came right)
+    FAILED,   // the link was lost (the port or the simulator has gone, nothing open, the
+              // device fails)
+};
+
+// What a send did.
+struct SendOutcome {
+    SendEnd end = SendEnd::DONE;
+    LinkError why = LinkError::NONE;  // what ended it early
+    size_t handed = 0;     // bytes handed over at most: written to the line (raw bytes), sent in
+                           // frames (acknowledged or on their way), posted to a simulator
+    size_t confirmed = 0;  // of them, taken by the module for certain: acknowledged frames and
+                           // posted bytes (raw bytes never are)
+    bool done() const { return end == SendEnd::DONE; }
+};
+
+// How a send that ended with why (NONE: every byte went) ended: CANCELLED is a stop, a lost
+// link a failure, anything else given up on a time-out.
+SendEnd module_link_send_end(LinkError why);
+
+// module_link_send_paced, telling how the send ended and how far it got.
+SendOutcome module_link_send_outcome(ModuleLink& ml, std::span<const uint8_t> data,
+                                     const PacedSendOptions& opt);
+
+// What module_link_complete_record did.
+struct RecordEnd {
+    long dropped = -1;      // bytes of unsent output dropped, as the driver counted them (-1: it
+                            // cannot tell, or nothing was dropped: frames and posts are never cut)
+    size_t lo = 0, hi = 0;  // the module took at least lo and at most hi bytes of the stream
+    UploadFill fill{};      // what completes the command the module may be in
+    bool sent = false;      // the fill went out whole (true for an empty fill)
+};
+
+// After a send of stream (an upload file, a file of display commands) ended early, stopped or
+// given up (sent: its outcome; opt: the options it went with): drops what the line has not
+// carried and sends the fill that completes the memory record or command the module may have
+// been left in (upload_fill.h), so that it takes what comes next as commands: the next
+// programming, a terminal's bytes. Raw bytes the driver still held are dropped, and the
+// module took at least what was handed minus what the driver held (nothing is known when it
+// cannot tell); frames and posts go whole, so the module took the confirmed ones and maybe
+// the one on its way. The fill goes as the send went (raw, in frames paced by the module's
+// room as opt says, posted) and takes its own time, twice its line time and a second: the stop
+// that ended the send ends none of its waits (a program ends it by ending, on a second
+// signal). Nothing is done after a send that was done or lost its link.
+RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> stream,
+                                      const SendOutcome& sent, const PacedSendOptions& opt = {});
 
 // ---- The module's rate and protocol
 

@@ -44,12 +44,12 @@ void wait_key(WsEnv& env)
 }
 
 // What stops the work on the port: ESC typed on the console, or an ending signal (SIGINT,
-// SIGTERM, SIGHUP), noted while the port is open. Every wait on the port asks it, and wakes
-// for either through one descriptor.
+// SIGTERM, SIGHUP), noted while the port is open (a second one ends the program at once).
+// Every wait on the port asks it, and wakes for either through one descriptor.
 class WsStop {
 public:
     explicit WsStop(WsEnv& env)
-        : env_(env), watch_({SIGINT, SIGTERM, SIGHUP}),
+        : env_(env), watch_({SIGINT, SIGTERM, SIGHUP}, SignalOnce::YES),
           wake_({signal_fd(), env.keys && env.keys->raw ? env.keys->in_fd : -1})
     {
     }
@@ -158,9 +158,11 @@ bool file_to_send(std::string name, std::string& out)
     return false;
 }
 
-// Sends the file's bytes; true when every byte went out.
-bool send_file(PortConfig& pc, const WsOptions& o, std::span<const uint8_t> data, WsEnv& env,
-               WsStop& stop)
+// Sends the file's bytes: how the send ended. One that ended early, stopped or given up, drops
+// what the line has not carried and completes the record (or command) the module was left in,
+// so that the module takes what comes next as commands.
+SendOutcome send_file(PortConfig& pc, const WsOptions& o, std::span<const uint8_t> data, WsEnv& env,
+                      WsStop& stop)
 {
     const bool proto = o.protocol != PROTOCOL_RAW;
     ModuleLink ml = port_link(pc, env, stop);
@@ -182,14 +184,15 @@ bool send_file(PortConfig& pc, const WsOptions& o, std::span<const uint8_t> data
         }
         return true;
     };
-    const bool ok = module_link_send_paced(ml, data, paced) == long(data.size());
-    if (ok)
+    const SendOutcome sent = module_link_send_outcome(ml, data, paced);
+    if (sent.done())
         say(env, "\b\b\b\b%3d%c ok ", 100, '%');
     else if (stop.by_esc())
         say(env, "\naborted by ESC");
     else if (!signal_noted())
         say(env, "\nTimeout CTS ?");
-    return ok;
+    module_link_complete_record(ml, data, sent, paced);
+    return sent;
 }
 
 }  // namespace
@@ -285,11 +288,9 @@ int ws_run(const std::vector<std::string>& args, PortConfig& pc, WsEnv& env)
             status = WS_EXIT_NO_FILE;
         } else {
             say(env, "send %s with %zu bytes:     ", name.c_str(), bytes.size());
-            if (!send_file(pc, o, bytes, env, stop))
+            if (!send_file(pc, o, bytes, env, stop).done())
                 status = WS_EXIT_INCOMPLETE;
         }
-        if (stop.stopped())
-            com_discard_output(pc);
         ended_by = signal_noted();
         com_close(pc);
         pc.cancel = {};

@@ -4,9 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
+#include <thread>
+#include <unistd.h>
 
+#include "eventually.h"
 #include "frontend/compile_driver.h"
+#include "platform/clock.h"
 #include "golden.h"
 #include "platform/text_format.h"
 #include "support/prog_run.h"
@@ -100,6 +105,59 @@ TEST(ProgLom, CorruptedByteFailsTheVerify)
     EXPECT_THAT(run.host.console, HasSubstr("\r\nERROR during verify at $0E74\r\n"));
     EXPECT_THAT(run.host.console, Not(HasSubstr("Ready:")));
     EXPECT_FALSE(module.closed());
+}
+
+// A stop ends every wait toward the module at once, and nothing more is sent but the byte
+// the write-protect test changed: a stop in the first frame's wait sends nothing at all, one
+// in the wait after the test's write asks for no read-back and puts the byte back.
+TEST(ProgLom, AStopEndsTheWaitAtOnceAndSendsNothingButTheRestore)
+{
+    struct Case {
+        const char* where;
+        bool in_protect_test;
+        std::vector<std::string> commands;
+    };
+    const Case cases[] = {
+        {"the first frame's wait", false, {}},
+        {"the wait after the write-protect test's write",
+         true,
+         {"ER", "ER", "ER", "ER", "ER", "EW", "EW"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        LomProgRun run;
+        const int long_wait = 3000;  // 30 s: far longer than the run may take after the stop
+        run.timing.first_frame_wait = c.in_protect_test ? 1 : long_wait;
+        run.timing.protect_write_wait = 20;
+        golden_write_file(run.work.path + "/main.lmc", "LOM436-D\nCOM3\n" + BODY);
+        golden_write_file(run.work.path + "/data.bin", std::string(10, 'y'));
+        FakeEepromConfig cfg;
+        cfg.ident = lom_ident(MODULE_LOM436_D);
+        cfg.interrupt_after = c.in_protect_test ? 1 : -1;  // the test's one byte
+        FakeEeprom module(run.pty, cfg);
+        std::thread ctrl_c;
+        if (!c.in_protect_test)
+            ctrl_c = std::thread([&] {
+                if (eventually([&] { return module.heard() >= 4; }))  // the first frame
+                    kill(getpid(), SIGINT);
+            });
+
+        const uint64_t start = clock_now_ms();
+        EXPECT_EQ(run.compile({"main.lmc"}), EXIT_RUN_FAILED) << run.host.console;
+        const uint64_t took = clock_now_ms() - start;
+        if (ctrl_c.joinable())
+            ctrl_c.join();
+        if (!c.in_protect_test) {
+            EXPECT_LT(took, uint64_t(long_wait * 10 / 2)) << "the wait ran on after the stop";
+        }
+        EXPECT_THAT(run.host.console, HasSubstr("ERROR: programming interrupted (Ctrl-C) !"));
+        module.stop();
+        EXPECT_EQ(module.commands(), c.commands);
+        if (!c.in_protect_test) {
+            EXPECT_EQ(module.heard(), 4);  // nothing after the first frame
+        }
+        EXPECT_EQ(module.byte_at(1), 0xFF);
+    }
 }
 
 TEST(ProgLom, UploadFileProgrammedAsItIs)

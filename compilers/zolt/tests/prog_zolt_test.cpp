@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "eventually.h"
+#include "platform/clock.h"
 #include "seriallink/com_link.h"
+#include "seriallink/module_link.h"
 #include "frontend/compile_driver.h"
 #include "golden.h"
 #include "frontend/prog_upload.h"
@@ -220,34 +223,44 @@ INSTANTIATE_TEST_SUITE_P(
                  "\r\nERROR: cannot open \"Nowhere Adapter\"\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A rate the port does not take is never told to the module, which is programmed at the rate
-// it answered at.
-TEST(ProgZolt, ARateThePortDoesNotTakeIsNotToldToTheModule)
+// A rate the port does not take, or fails to set, is never told to the module, which is
+// programmed at the rate it answered at; the failure is said as it is.
+TEST(ProgZolt, ARateThePortDoesNotSetIsNotToldToTheModule)
 {
-    ZoltProgRun run;
-    run.source("main.zmc", SMALL_SOURCE + "COM3\r\n");
-    FakeEepromConfig cfg;
-    cfg.ident = ident_of(MODULE_ZOLT422_D);  // raw at 115200: 19200 is asked for
-    FakeEeprom module(run.pty, cfg);
-    run.fresh();
-    run.port.dev.refuses_rate = [](int baud) { return baud == 19200; };
-    EXPECT_EQ(compiler_run(*run.ctx, {"main.zmc"}), EXIT_COMPILED) << run.host.console;
-    module.stop();
-    EXPECT_THAT(module.failures(), ::testing::IsEmpty());
-    EXPECT_THAT(run.host.console,
-                HasSubstr("115200 baud not possible without Smallprotokoll\r\n"
-                          "COM3: it is not possible to change baudrate to 19200 baud\r\n"
-                          "program file main.EEP\r\n"));
-    EXPECT_EQ(module.rate(), 115200);
-    EXPECT_TRUE(module.closed());
-    // The module is given the pause that follows a rate change all the same (20 + 10 ticks)
-    // between the size query and the write-protect test.
-    const std::vector<std::string> c = module.commands();
-    const std::vector<int64_t> at = module.command_times();
-    ASSERT_GE(c.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(c.begin(), c.begin() + 3),
-              std::vector<std::string>({"ER", "ER", "ER"}));
-    EXPECT_GE(at[2] - at[1], 30 * 10);
+    for (const bool io_error : {false, true}) {
+        SCOPED_TRACE(io_error ? "I/O error" : "refused");
+        ZoltProgRun run;
+        run.source("main.zmc", SMALL_SOURCE + "COM3\r\n");
+        FakeEepromConfig cfg;
+        cfg.ident = ident_of(MODULE_ZOLT422_D);  // raw at 115200: 19200 is asked for
+        FakeEeprom module(run.pty, cfg);
+        run.fresh();
+        auto at_19200 = [](int baud) { return baud == 19200; };
+        if (io_error)
+            run.port.dev.fails_rate = at_19200;
+        else
+            run.port.dev.refuses_rate = at_19200;
+        EXPECT_EQ(compiler_run(*run.ctx, {"main.zmc"}), EXIT_COMPILED) << run.host.console;
+        module.stop();
+        EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+        const std::string why = io_error ? "(cannot set 19200 baud: cannot set up " +
+                                               run.pty.slave_path() + ": Input/output error)\r\n"
+                                         : "";
+        EXPECT_THAT(run.host.console,
+                    HasSubstr("115200 baud not possible without Smallprotokoll\r\n"
+                              "COM3: it is not possible to change baudrate to 19200 baud\r\n" +
+                              why + "program file main.EEP\r\n"));
+        EXPECT_EQ(module.rate(), 115200);
+        EXPECT_TRUE(module.closed());
+        // The module is given the pause that follows a rate change all the same (20 + 10
+        // ticks) between the size query and the write-protect test.
+        const std::vector<std::string> c = module.commands();
+        const std::vector<int64_t> at = module.command_times();
+        ASSERT_GE(c.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(c.begin(), c.begin() + 3),
+                  std::vector<std::string>({"ER", "ER", "ER"}));
+        EXPECT_GE(at[2] - at[1], 30 * 10);
+    }
 }
 
 // The write-protect test writes the byte's complement and gives the module the whole wait
@@ -432,9 +445,117 @@ TEST(ProgZolt, CtrlCBeforeSendingRestoresTheTestedByteAndClosesThePort)
     module.stop();
     EXPECT_THAT(run.host.console, HasSubstr("ERROR: programming interrupted (Ctrl-C) !"));
     EXPECT_EQ(module.written(), 2);  // the test's byte, then the byte put back
+    // The size, the test's read and write; after the stop no read-back, only the byte put back.
+    EXPECT_EQ(module.commands(), std::vector<std::string>({"ER", "ER", "ER", "EW", "EW"}));
     EXPECT_EQ(module.byte_at(0x022F), 0xFF);
     EXPECT_FALSE(module.closed());
     EXPECT_FALSE(com_is_open(run.port));
+}
+
+// ---- An upload cut anywhere, and the next programming ----
+
+// Ctrl-C while the file goes out, raw and in the small protocol, at several places: the stop
+// drops what the line has not carried and completes the record the module was left in, so
+// that the next run programs the module at once (a module inside a record would take the
+// next run's probes for its data).
+TEST(ProgZolt, AnUploadStoppedAnywhereLeavesTheModuleReadyForTheNextRun)
+{
+    // The module reads at its line's pace; a pseudo-terminal holds some 4 KB for it, which it
+    // still takes after the stop.
+    const std::pair<bool, long> cases[] = {
+        {false, 300}, {false, 1500}, {true, 300}, {true, 2000}, {true, 4500}};
+    for (const auto& [small, after] : cases) {
+        SCOPED_TRACE(std::string(small ? "small" : "raw") + ", stopped after " +
+                     std::to_string(after) + " bytes");
+        ZoltProgRun run;
+        run.source("main.zmc", SMALL_SOURCE + "COM3\r\nOBJECTFILE\r\n");
+        FakeEepromConfig cfg;
+        cfg.ident = ident_of(MODULE_ZOLT422_D);
+        cfg.small = small;
+        cfg.rate = small ? 115200 : 19200;
+        cfg.pace_baud = cfg.rate;
+        cfg.interrupt_after = after;
+        FakeEeprom module(run.pty, cfg);
+
+        EXPECT_EQ(run.compile({"main.zmc"}), EXIT_RUN_FAILED) << run.host.console;
+        EXPECT_THAT(run.host.console, HasSubstr("ERROR: programming interrupted (Ctrl-C) !"));
+        EXPECT_FALSE(module.closed());
+        const std::string first_run = run.host.console;
+        {
+            // Ready for whatever comes next: it answers the identification once it has taken
+            // what the line held for it.
+            PortConfig next = link_on_pty(LinkSetup{}, run.pty, run.ports);
+            next.handshake = 0;
+            next.protocol = small ? PROTOCOL_SMALL : PROTOCOL_RAW;
+            next.timing = {100, 50, 50, 50, 50, 0, 0};
+            ASSERT_TRUE(com_open(next, 3, cfg.rate));
+            ModuleLink ml{.pc = &next};
+            uint8_t reply[16];
+            EXPECT_EQ(module_link_ask_identity(ml, reply, 20000), ID_LONG) << first_run;
+            FakeClock quick;
+            com_close(next);
+        }
+        EXPECT_EQ(run.compile({"main.zmc"}), EXIT_COMPILED) << run.host.console;
+        module.stop();
+        EXPECT_THAT(run.host.console, Not(HasSubstr("not found")));
+        const std::string eeo = read_file(run.work.path + "/main.EEO");
+        EXPECT_EQ(module.memory_range(0, eeo.size()), bytes_of(eeo)) << first_run;
+        EXPECT_TRUE(module.closed());
+    }
+}
+
+// An upload an earlier program left cut (a line that went, a sender that stopped without
+// completing it): the module still takes data for the record it is in. The programmer
+// completes it when the module does not answer, and programs it at the first run, raw and in
+// the small protocol, wherever the cut lies.
+TEST(ProgZolt, AModuleAnEarlierUploadWasCutInIsProgrammedAtTheFirstRun)
+{
+    enum Where { NUMBERS, ADDRESS, MODE, DATA, LATER };
+    const std::pair<Where, const char*> cuts[] = {{NUMBERS, "in the head's numbers"},
+                                                  {ADDRESS, "in a record's address"},
+                                                  {MODE, "just after a record's mode letter"},
+                                                  {DATA, "in a record's data"},
+                                                  {LATER, "in a later record's data"}};
+    for (const bool small : {false, true})
+        for (const auto& [where, what] : cuts) {
+            SCOPED_TRACE(std::string(small ? "small: " : "raw: ") + what);
+            ZoltProgRun run;
+            run.source("main.zmc", SMALL_SOURCE + "OBJECTFILE\r\n");
+            ASSERT_EQ(run.compile({"main.zmc"}), EXIT_COMPILED) << run.host.console;
+            const std::string eep = read_file(run.work.path + "/main.EEP");
+            const std::string eeo = read_file(run.work.path + "/main.EEO");
+            const size_t first = eep.find("\033&E");  // the first record's ESC '&'
+            ASSERT_NE(first, std::string::npos);
+            const size_t at = where == NUMBERS   ? eep.find("#BR1,") + 8
+                              : where == ADDRESS ? first + 3
+                              : where == MODE    ? first + 8
+                              : where == DATA    ? first + 8 + 200
+                                                 : first + 8 + 3000;
+            FakeEepromConfig cfg;
+            cfg.ident = ident_of(MODULE_ZOLT422_D);
+            cfg.small = small;
+            FakeEeprom module(run.pty, cfg);
+            {
+                // The cut upload, as another program sent it.
+                PtyTempDir dir;
+                PortConfig feed = link_on_pty(LinkSetup{}, run.pty, dir);
+                feed.handshake = 0;
+                feed.protocol = small ? PROTOCOL_SMALL : PROTOCOL_RAW;
+                ASSERT_TRUE(com_open(feed, 3, cfg.rate));
+                ModuleLink ml{.pc = &feed};
+                const Bytes part(eep.begin(), eep.begin() + long(at));
+                PacedSendOptions in_frames;
+                in_frames.chunk = 64;
+                ASSERT_EQ(module_link_send_paced(ml, part, in_frames), long(part.size()));
+                ASSERT_TRUE(eventually([&] { return module.heard() >= long(part.size()); }));
+                FakeClock quick;
+                com_close(feed);
+            }
+            EXPECT_EQ(run.compile({"-c3", "main.EEP"}), EXIT_COMPILED) << run.host.console;
+            module.stop();
+            EXPECT_EQ(module.memory_range(0, eeo.size()), bytes_of(eeo));
+            EXPECT_TRUE(module.closed());
+        }
 }
 
 // ---- Direct programming of an upload file ----

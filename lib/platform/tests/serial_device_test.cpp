@@ -155,6 +155,19 @@ TEST(SerialDevice, ARateTheDriverRefusesLeavesTheOldOne)
     EXPECT_EQ(serial_get_baud(dev), 115200);
 }
 
+// A rate whose setting fails for another reason than a refusal says so, and the old rate stays.
+TEST(SerialDevice, ARateThatFailsIsNoRefusal)
+{
+    Pty pty;
+    SerialDevice dev;
+    dev.fails_rate = [](int baud) { return baud == 57600; };
+    ASSERT_TRUE(serial_open(dev, pty.path, 9600, false));
+    EXPECT_FALSE(serial_set_baud(dev, 57600));
+    EXPECT_EQ(dev.last, PlatformError::IO);
+    EXPECT_NE(dev.error.find("Input/output error"), std::string::npos) << dev.error;
+    EXPECT_EQ(serial_get_baud(dev), 9600);
+}
+
 TEST(SerialDevice, OpenFailuresSayWhy)
 {
     std::string dir = std::filesystem::temp_directory_path() / "dms-serial-XXXXXX";
@@ -339,6 +352,9 @@ TEST(SerialDevice, APseudoTerminalHasNoModemLinesUntilItHangsUp)
     EXPECT_EQ(serial_modem(dev).state, SerialModemState::UNSUPPORTED);
     EXPECT_FALSE(serial_hung_up(dev));
 
+    // Nor does it count what waits for its far end.
+    EXPECT_FALSE(serial_output_counted(dev));
+
     pty.close_master();  // the adapter is pulled
     EXPECT_TRUE(serial_hung_up(dev));
     EXPECT_EQ(serial_modem(dev).state, SerialModemState::REMOVED);
@@ -357,6 +373,7 @@ TEST(SerialDevice, ClosedDeviceAnswersEveryQuerySafely)
     EXPECT_TRUE(serial_close(dev));
     EXPECT_EQ(serial_input_count(dev), -1);
     EXPECT_EQ(serial_output_count(dev), -1);
+    EXPECT_FALSE(serial_output_counted(dev));
     EXPECT_EQ(serial_read(dev, &b, 1), -1);
     EXPECT_EQ(serial_write(dev, &b, 1, 10), 0u);
     EXPECT_EQ(serial_get_baud(dev), 0);

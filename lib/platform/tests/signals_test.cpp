@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace {
 
 bool fd_readable(int fd)
@@ -55,17 +57,27 @@ TEST(Signals, AWatchNotesTheSignalAndTheProgramGoesOn)
               128 + SIGTERM);
 }
 
+// A once watch notes the first of its signals; the next one, the same or another, ends the
+// program by itself (Ctrl-C twice, SIGTERM after Ctrl-C, Ctrl-C after SIGHUP).
 TEST(Signals, AOnceWatchLetsTheSecondSignalEndTheProgram)
 {
-    EXPECT_EQ(in_child([] {
-                  SignalWatch watch({SIGINT}, SignalOnce::YES);
-                  raise(SIGINT);
-                  if (signal_noted() != SIGINT)
-                      _exit(1);
-                  raise(SIGINT);
-                  _exit(2);
-              }),
-              128 + SIGINT);
+    static int first, second;
+    const std::pair<int, int> cases[] = {
+        {SIGINT, SIGINT}, {SIGINT, SIGTERM}, {SIGHUP, SIGINT}, {SIGTERM, SIGHUP}};
+    for (const auto& [a, b] : cases) {
+        first = a;
+        second = b;
+        EXPECT_EQ(in_child([] {
+                      SignalWatch watch({SIGINT, SIGTERM, SIGHUP}, SignalOnce::YES);
+                      raise(first);
+                      if (signal_noted() != first)
+                          _exit(1);
+                      raise(second);
+                      _exit(2);
+                  }),
+                  128 + b)
+            << a << " then " << b;
+    }
 }
 
 TEST(Signals, CleanupsRunBeforeAnEndingSignalEndsTheProgram)

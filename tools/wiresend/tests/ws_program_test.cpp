@@ -12,6 +12,11 @@
 #include "eventually.h"
 #include "platform/process.h"
 #include "pty_console.h"
+#include "platform/clock.h"
+#include "seriallink/com_link.h"
+#include "seriallink/identify.h"
+#include "seriallink/module_link.h"
+#include "support/pty_memory_module.h"
 #include "support/pty_module.h"
 
 namespace {
@@ -184,6 +189,67 @@ TEST_F(WiresendPorts, AStoppedSendDropsWhatTheLineHasNotCarried)
         module.finish();
         EXPECT_LT(reader.after, 8192u) << "bytes the far end got after the stop";
         EXPECT_LT(reader.got + reader.after, content.size());
+    }
+}
+
+// An upload file as the Zolt compiler writes it: a head with '#' commands, records of 256
+// bytes (whose data look like commands), the closing record.
+Bytes upload_stream(size_t records)
+{
+    const std::string head =
+        "#MS0;#DL#TE#TC0;\fprogram Zolt436-D\r\n#TP1,$0;#BR1,0,20,239,35,0,1,1,4;";
+    Bytes b(head.begin(), head.end());
+    for (size_t r = 0; r < records; ++r) {
+        const uint16_t at = uint16_t(r * 256);
+        const uint8_t lead[] = {0x1B, 'B', 'A', 1,           uint8_t(r),
+                                0x1B, '&', 'E', uint8_t(at), uint8_t(at >> 8),
+                                0,    1,   'W'};
+        b.insert(b.end(), std::begin(lead), std::end(lead));
+        for (int i = 0; i < 256; ++i)
+            b.push_back(i % 2 ? 0x1B : '?');
+    }
+    const uint8_t closing[] = {0x1B, 'X', 2, 0x1B, '&', 'E', 0, 0, 0, 0, 'J'};
+    b.insert(b.end(), std::begin(closing), std::end(closing));
+    return b;
+}
+
+// ESC or a signal in the middle of an upload: what the line has not carried is dropped and the
+// record the module was left in is completed, so that the module answers the next program's
+// identification (a module inside a record would take it for the record's data).
+TEST_F(WiresendPorts, AStoppedUploadLeavesTheModuleReadyForTheNextProgram)
+{
+    const Bytes content = upload_stream(200);  // more than the pseudo-terminal holds
+    {
+        std::ofstream f(dir / "up.EEP", std::ios::binary);
+        f.write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
+    }
+    const Bytes ident = fake_ident_long(240, 128, 'H', 1, 'B');
+    for (int stop : {0, SIGTERM}) {
+        SCOPED_TRACE(stop ? "signal " + std::to_string(stop) : std::string("ESC"));
+        FakeEepromConfig cfg;
+        cfg.rate = cfg.pace_baud = 9600;
+        cfg.ident = ident;
+        FakeEeprom module(pty, cfg);
+        PtyConsole con(WIRESEND, {"up.EEP", "-c3", "-b9600"}, dir.path(), env());
+        ASSERT_TRUE(con.wait_for("send ")) << con.seen;
+        ASSERT_TRUE(eventually([&] { return module.written() >= 1000; }));
+        if (stop)
+            kill(con.pid, stop);
+        else
+            con.type("\x1b");
+        ASSERT_GE(con.wait_status(EVENTUALLY_DEADLINE), 0) << "still running" << con.seen;
+
+        PortConfig next = link_on_pty(LinkSetup{}, pty, dir);
+        next.handshake = 0;
+        ASSERT_TRUE(com_open(next, 3, 9600));
+        ModuleLink ml{.pc = &next};
+        uint8_t reply[16] = {};
+        EXPECT_EQ(module_link_ask_identity(ml, reply, 20000), ID_LONG) << con.seen;
+        EXPECT_EQ(Bytes(reply, reply + ID_LONG), ident);
+        EXPECT_FALSE(module.closed());
+        FakeClock quick;
+        com_close(next);
+        module.stop();
     }
 }
 

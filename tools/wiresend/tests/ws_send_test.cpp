@@ -245,6 +245,22 @@ TEST_F(WiresendTest, ExitStatusTellsTheOutcome)
     EXPECT_THAT(out, EndsWith("\nTimeout CTS ?"));
 }
 
+// A write the line does not take in time gives the send up; what the line has not carried is
+// dropped as after a stop, so that the far end, once it reads again, gets no more of the file
+// than its side of the line held (without the drop some 18 KB).
+TEST_F(WiresendTest, ASendGivenUpOnATimeOutDropsWhatTheLineHasNotCarried)
+{
+    const std::string path = file("big.DF", pattern(100000));
+    pc.com.write_timeout_ms = 200;  // the build's is a second; the test need not wait it
+    EXPECT_EQ(run({path, "-c3", "-b115200"}), WS_EXIT_INCOMPLETE);
+    EXPECT_THAT(out, EndsWith("\nTimeout CTS ?"));
+    ModuleSide far(pty);
+    size_t got = 0;
+    for (Bytes more; !(more = far.read_burst(300, 100)).empty();)
+        got += more.size();
+    EXPECT_LT(got, 8192u);
+}
+
 // A module busy with a long command answers the room requests with no room: the send waits
 // for as long as it answers (here longer than the -t time-out, which bounds the wait of
 // one answer) and ESC ends the wait, saying so.

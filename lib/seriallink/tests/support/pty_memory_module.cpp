@@ -132,12 +132,14 @@ bool FakeEeprom::fill_input()
         size_t want = sizeof buf;
         if (cfg_.pace_baud > 0)
             want = std::max<size_t>(1, size_t(cfg_.pace_baud) / 10 / 100);  // ~10 ms of line
-        ssize_t got = ::read(pty_.master_fd(), buf, want);
+        std::vector<PtyPair::SentByte> sent;
+        const long got = pty_.read_noted(buf, want, sent);
         if (got <= 0)
             continue;
-        line_bytes_ += long(got);
+        line_bytes_ += got;
+        heard_ += got;
         in_.assign(buf, buf + got);
-        in_sent_ = pty_.take_sent(size_t(got));
+        in_sent_ = std::move(sent);
         in_pos_ = 0;
         if (cfg_.pace_baud > 0) {
             // The bytes arrive no faster than the line carries them.
@@ -393,6 +395,51 @@ void FakeEeprom::command(int c)
     }
 }
 
+long FakeEeprom::hash_number()
+{
+    int b;
+    do {
+        b = next();
+        if (b < 0)
+            return -1;
+    } while (!(b >= '0' && b <= '9') && b != '$');
+    long v = 0;
+    if (b == '$') {
+        for (;;) {
+            b = next();
+            const int d = b >= '0' && b <= '9'   ? b - '0'
+                          : b >= 'A' && b <= 'F' ? b - 'A' + 10
+                          : b >= 'a' && b <= 'f' ? b - 'a' + 10
+                                                 : -1;
+            if (d < 0)
+                break;
+            v = v * 16 + d;
+        }
+    } else {
+        for (; b >= '0' && b <= '9'; b = next())
+            v = v * 10 + (b - '0');
+    }
+    return b < 0 ? -1 : v;  // the byte that ended the number is taken with it
+}
+
+void FakeEeprom::hash_command()
+{
+    const int group = next();
+    if (group == '#' || group < 0)
+        return;  // "##": a '#' as it stands
+    const int sub = next();
+    if (sub < 0)
+        return;
+    const std::string name{char(group), char(sub)};
+    const int numbers = name == "TP"                                   ? 2
+                        : name == "BR"                                 ? 9
+                        : name == "MS" || name == "DO" || name == "TC" ? 1
+                                                                       : 0;
+    for (int i = 0; i < numbers; ++i)
+        if (hash_number() < 0)
+            return;
+}
+
 void FakeEeprom::run()
 {
     for (;;) {
@@ -404,6 +451,8 @@ void FakeEeprom::run()
             if (c < 0)
                 break;
             command(c);
+        } else if (b == '#' && cfg_.hash_numbers) {
+            hash_command();
         }
     }
     // A stalled module keeps the line but never reads again: wait for the end.

@@ -63,6 +63,10 @@ struct FakeEepromConfig {
     Bytes report;                   // sent of its own accord just before its first answer
                                     // to ESC '?' (an input report that was on its way)
     int reports = 1;                // ... and before so many of its answers
+    // '#' commands of an upload file's head read their numbers as a module does, skipping
+    // every other byte until a digit or '$' comes: #MS, #DO, #TC (one), #TP (two), #BR (nine).
+    // Off: '#' is an ordinary character.
+    bool hash_numbers = true;
 };
 
 // The long identification answer of a module row's display (255 255 letter w h depth family).
@@ -92,6 +96,7 @@ public:
     Bytes packet_setting() const;                      // the bytes of the last 'D' frame
     int rate() const { return rate_; }                 // the rate it listens at now
     int64_t last_byte_ms() const { return last_ms_; }  // when the last byte was taken
+    long heard() const { return heard_; }              // bytes read from the line
     // When the first memory write began (-1: none), and the bytes that crossed the line in
     // both directions from then on.
     int64_t first_write_ms() const { return first_write_ms_; }
@@ -105,6 +110,8 @@ private:
     int raw_byte();
     bool fill_input();  // reads the line into in_ once it is used up; false when stopping
     void command(int first);
+    void hash_command();
+    long hash_number();  // -1 when stopping
     void answer(const Bytes& bytes);
     bool frame_step();  // small protocol: one frame from the host
     void write_line(const Bytes& bytes);
@@ -120,6 +127,7 @@ private:
     std::atomic<int64_t> last_ms_{0};
     std::atomic<int64_t> first_write_ms_{-1};
     std::atomic<long> line_bytes_{0};
+    std::atomic<long> heard_{0};
     std::atomic<long> line_bytes_at_write_{0};
     bool dead_ = false;   // stalled or hung up
     bool woken_ = false;  // the first bytes came

@@ -194,23 +194,53 @@ void PtyPair::note_sent(size_t n)
 
 std::vector<PtyPair::SentByte> PtyPair::take_sent(size_t n)
 {
+    std::lock_guard<std::mutex> lock(sent_mu_);
+    return take_sent_locked(n);
+}
+
+std::vector<PtyPair::SentByte> PtyPair::take_sent_locked(size_t n)
+{
     std::vector<SentByte> bytes;
     bytes.reserve(n);
-    {
-        std::lock_guard<std::mutex> lock(sent_mu_);
-        while (bytes.size() < n && !sent_.empty()) {
-            SentRun& run = sent_.front();
-            const size_t k = std::min(run.bytes, n - bytes.size());
-            bytes.insert(bytes.end(), k, SentByte{.rate = run.rate, .at_ms = run.at_ms});
-            run.bytes -= k;
-            if (run.bytes == 0)
-                sent_.pop_front();
-        }
+    while (bytes.size() < n && !sent_.empty()) {
+        SentRun& run = sent_.front();
+        const size_t k = std::min(run.bytes, n - bytes.size());
+        bytes.insert(bytes.end(), k, SentByte{.rate = run.rate, .at_ms = run.at_ms});
+        run.bytes -= k;
+        if (run.bytes == 0)
+            sent_.pop_front();
     }
     if (bytes.size() < n)
         bytes.insert(bytes.end(), n - bytes.size(),
                      SentByte{.rate = baud(), .at_ms = monotonic_ms()});
     return bytes;
+}
+
+void PtyPair::note_discarded()
+{
+    std::lock_guard<std::mutex> lock(sent_mu_);
+    int readable = 0;
+    if (master_ < 0 || ::ioctl(master_, FIONREAD, &readable) != 0 || readable < 0)
+        readable = 0;
+    size_t noted = 0;
+    for (const SentRun& run : sent_)
+        noted += run.bytes;
+    for (size_t drop = noted > size_t(readable) ? noted - size_t(readable) : 0; drop > 0;) {
+        SentRun& last = sent_.back();
+        const size_t k = std::min(last.bytes, drop);
+        last.bytes -= k;
+        drop -= k;
+        if (last.bytes == 0)
+            sent_.pop_back();
+    }
+}
+
+long PtyPair::read_noted(uint8_t* buf, size_t n, std::vector<SentByte>& sent)
+{
+    std::lock_guard<std::mutex> lock(sent_mu_);
+    const ssize_t got = master_ >= 0 ? ::read(master_, buf, n) : -1;
+    sent = got > 0 ? take_sent_locked(size_t(got)) : std::vector<SentByte>{};
+    return long(got);
 }
 
 // ---- PtyTempDir
@@ -499,6 +529,7 @@ PortConfig link_on_pty(const LinkSetup& setup, PtyPair& pty, const PtyTempDir& d
     PortConfig pc = port_config_make(setup);
     // The observer is told of each write before its bytes go out, at the rate they go at.
     pc.dev.write_observer = [&pty](size_t n) { pty.note_sent(n); };
+    pc.dev.discard_observer = [&pty] { pty.note_discarded(); };
     pc.ports.sys_root = dir / "no-system";
     pc.ports.table_file = dir / "ports.ini";
     pc.ports.use_environment = false;

@@ -94,6 +94,13 @@ public:
     };
     void note_sent(size_t n);
     std::vector<SentByte> take_sent(size_t n);
+    // What the program dropped from its output never crosses the line: the noted bytes beyond
+    // what the master can still read are forgotten (link_on_pty() has its port tell).
+    void note_discarded();
+    // Reads what waits on the master, up to n bytes without waiting, and takes their rates
+    // and times in one step (so that a drop meanwhile counts right): the count, 0 or -1 as
+    // read() gives.
+    long read_noted(uint8_t* buf, size_t n, std::vector<SentByte>& sent);
 
 private:
     struct SentRun {
@@ -105,6 +112,8 @@ private:
     int master_ = -1;
     int slave_ = -1;  // held open so the master never sees EIO while the program reopens
     std::string slave_path_;
+    std::vector<SentByte> take_sent_locked(size_t n);
+
     std::mutex sent_mu_;
     std::deque<SentRun> sent_;  // noted bytes not yet taken, in runs of one write
 };

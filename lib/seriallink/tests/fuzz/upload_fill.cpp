@@ -1,0 +1,37 @@
+// Reads arbitrary bytes as a cut upload stream: its first four bytes choose the stretch of
+// cuts (two 16-bit positions, low byte first), the rest is the stream. What must always hold:
+// no read past the stream, the fill of a stretch is no more than the fill of a stretch around
+// it or of any cut at all, and it stays within the stream, a command's parameters and a
+// command's numbers.
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "seriallink/upload_fill.h"
+
+namespace {
+
+bool within(const UploadFill& a, const UploadFill& b)
+{
+    return a.bytes <= b.bytes && a.numbers <= b.numbers;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 4)
+        return 0;
+    const size_t lo = size_t(data[0] | data[1] << 8), hi = size_t(data[2] | data[3] << 8);
+    const std::span<const uint8_t> stream(data + 4, size - 4);
+    const UploadFill fill = upload_fill_for(stream, lo, hi);
+    const UploadFill wider = upload_fill_for(stream, lo > 0 ? lo - 1 : 0, hi + 1);
+    const UploadFill most = upload_fill_most(stream);
+    if (!within(fill, wider) || !within(wider, most))
+        std::abort();
+    if (most.bytes > stream.size() + 3 + UPLOAD_UNKNOWN_PARAMS || most.numbers > 255)
+        std::abort();
+    if (upload_fill_bytes(fill).size() != fill.size())
+        std::abort();
+    return 0;
+}

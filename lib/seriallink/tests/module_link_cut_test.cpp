@@ -1,0 +1,250 @@
+// A send of an upload stream cut anywhere, then completed: the module on the pseudo-terminal
+// (which takes a record's length in data bytes, and a '#' command's numbers, whatever comes)
+// answers the identification again, and the next upload programs it byte for byte.
+#include "seriallink/module_link.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "eventually.h"
+#include "platform/clock.h"
+#include "seriallink/com_link.h"
+#include "seriallink/proto_link.h"
+#include "support/pty_memory_module.h"
+
+namespace {
+
+const Bytes IDENT = fake_ident_long(240, 128, 'H', 1, 'B');
+
+void add(Bytes& b, const std::string& s)
+{
+    b.insert(b.end(), s.begin(), s.end());
+}
+
+// An upload file as the Zolt compiler writes it, for an image of 296 bytes: the header, a
+// record of 256 bytes and one of 40, the closing record. The image's bytes look like
+// commands, so that a module that takes them as such goes astray.
+struct Upload {
+    Bytes image;
+    Bytes stream;
+    size_t header = 0, first = 0, second = 0, closing = 0;
+
+    Upload()
+    {
+        for (size_t i = 0; i < 296; ++i)
+            image.push_back(i % 4 == 0 ? 0x1B : i % 4 == 1 ? '&' : i % 4 == 2 ? '#' : uint8_t(i));
+        add(stream, "#MS0;#DL#TE#TC0;\fprogram Zolt436-D\r\n\033ZTCut ##1#TP296,$1234;"
+                    "#BR1,0,20,239,35,0,1,1,4;");
+        header = stream.size();
+        first = stream.size();
+        record(0, 256, 0);
+        second = stream.size();
+        record(256, 40, 1);
+        closing = stream.size();
+        add(stream, std::string("\033X\002\033&E\0\0\0\0J", 11));
+    }
+    void record(uint16_t address, uint16_t n, uint8_t number)
+    {
+        const uint8_t head[] = {0x1B,
+                                'B',
+                                'A',
+                                1,
+                                number,
+                                0x1B,
+                                '&',
+                                'E',
+                                uint8_t(address),
+                                uint8_t(address >> 8),
+                                uint8_t(n),
+                                uint8_t(n >> 8),
+                                'W'};
+        stream.insert(stream.end(), std::begin(head), std::end(head));
+        stream.insert(stream.end(), image.begin() + address, image.begin() + address + n);
+    }
+};
+
+struct Cut {
+    const char* where;
+    size_t at;
+};
+
+void PrintTo(const Cut& c, std::ostream* os)
+{
+    *os << c.where;
+}
+
+std::vector<Cut> cuts()
+{
+    const Upload u;
+    return {
+        {"in a '#' command's letters", 2},
+        {"in the header's numbers", u.header - 10},
+        {"in the header's title", 45},
+        {"just before the first record", u.first},
+        {"in the first record's bar command", u.first + 3},
+        {"after ESC '&'", u.first + 7},
+        {"in the record's address", u.first + 9},
+        {"in the record's length", u.first + 11},
+        {"just after the mode letter", u.first + 13},
+        {"in the data", u.first + 13 + 77},
+        {"one data byte short", u.second - 1},
+        {"at the boundary of two records", u.second},
+        {"in the last record's data", u.second + 13 + 20},
+        {"in the closing record", u.closing + 6},
+    };
+}
+
+class CutUpload : public ::testing::TestWithParam<Cut> {
+protected:
+    PtyPair pty;
+    PtyTempDir dir;
+    PortConfig pc = link_on_pty(LinkSetup{}, pty, dir);
+    Upload u;
+
+    void open(bool small)
+    {
+        pc.handshake = 0;
+        pc.protocol = small ? PROTOCOL_SMALL : PROTOCOL_RAW;
+        pc.timing = {100, 50, 50, 50, 50, 0, 0};
+        ASSERT_TRUE(com_open(pc, 3, 9600)) << com_last_error(pc);
+    }
+    FakeEepromConfig module_config(bool small) const
+    {
+        FakeEepromConfig cfg;
+        cfg.rate = 9600;
+        cfg.small = small;
+        cfg.ident = IDENT;
+        return cfg;
+    }
+    // The module answers ESC '?' with its identification.
+    ::testing::AssertionResult answers(ModuleLink& ml)
+    {
+        uint8_t reply[16] = {};
+        const int n = module_link_ask_identity(ml, reply, 3000);
+        if (Bytes(reply, reply + std::max(n, 0)) == IDENT)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "answered " << n << " bytes";
+    }
+    // The whole upload programs the module.
+    void program(ModuleLink& ml, FakeEeprom& module)
+    {
+        PacedSendOptions opt;
+        opt.chunk = 64;
+        ASSERT_EQ(module_link_send_outcome(ml, u.stream, opt).end, SendEnd::DONE);
+        EXPECT_TRUE(eventually([&] { return module.closed(); }));
+        EXPECT_EQ(module.memory_range(0, u.image.size()), u.image);
+    }
+    void TearDown() override
+    {
+        FakeClock quick;
+        com_close(pc);
+    }
+};
+
+// Raw bytes on a pseudo-terminal, which cannot tell what its far end has read: the fill
+// completes the worst place the module may be in, up to where the send had come.
+TEST_P(CutUpload, RawSendStoppedAndCompletedLeavesTheModuleReady)
+{
+    const Cut& c = GetParam();
+    FakeEeprom module(pty, module_config(false));
+    open(false);
+    ModuleLink ml{.pc = &pc};
+    ASSERT_EQ(com_write(pc, u.stream.data(), c.at), long(c.at));
+    ASSERT_TRUE(eventually([&] { return module.heard() >= long(c.at); }));
+
+    const SendOutcome cut{
+        .end = SendEnd::STOPPED, .why = LinkError::CANCELLED, .handed = c.at, .confirmed = 0};
+    const RecordEnd r = module_link_complete_record(ml, u.stream, cut);
+    EXPECT_TRUE(r.sent);
+    EXPECT_EQ(r.dropped, -1);  // a pseudo-terminal cannot tell
+    EXPECT_TRUE(answers(ml));
+    program(ml, module);
+    module.stop();
+    EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, CutUpload, ::testing::ValuesIn(cuts()),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+// In the small protocol the send stops between frames: the module took the acknowledged ones
+// and maybe the one on its way; the fill goes in frames paced by its room.
+TEST(CutUploadSmall, StoppedAfterAnyFrameAndCompletedLeavesTheModuleReady)
+{
+    const Upload u;
+    for (const size_t frames : {0u, 1u, 2u, 4u, 5u, 6u}) {
+        SCOPED_TRACE(frames);
+        PtyPair pty;
+        PtyTempDir dir;
+        PortConfig pc = link_on_pty(LinkSetup{}, pty, dir);
+        pc.handshake = 0;
+        pc.protocol = PROTOCOL_SMALL;
+        pc.timing = {100, 50, 50, 50, 50, 0, 0};
+        FakeEepromConfig cfg;
+        cfg.rate = 9600;
+        cfg.small = true;
+        cfg.ident = IDENT;
+        FakeEeprom module(pty, cfg);
+        ASSERT_TRUE(com_open(pc, 3, 9600)) << com_last_error(pc);
+        ModuleLink ml{.pc = &pc};
+
+        PacedSendOptions opt;
+        opt.chunk = 64;
+        size_t sent = 0;
+        opt.progress = [&](size_t done, size_t) {
+            sent = done;
+            return true;
+        };
+        opt.stop = [&] { return sent >= frames * 64; };
+        const SendOutcome out = module_link_send_outcome(ml, u.stream, opt);
+        EXPECT_EQ(out.end, SendEnd::STOPPED);
+        EXPECT_EQ(out.confirmed, frames * 64);
+        EXPECT_EQ(out.handed, std::min(frames * 64 + 64, u.stream.size()));
+        const RecordEnd r = module_link_complete_record(ml, u.stream, out, opt);
+        EXPECT_TRUE(r.sent);
+        EXPECT_EQ(r.lo, frames * 64);
+
+        uint8_t reply[16] = {};
+        EXPECT_EQ(module_link_ask_identity(ml, reply, 3000), int(IDENT.size()));
+        EXPECT_EQ(Bytes(reply, reply + IDENT.size()), IDENT);
+        opt.progress = {};
+        opt.stop = {};
+        ASSERT_EQ(module_link_send_outcome(ml, u.stream, opt).end, SendEnd::DONE);
+        EXPECT_TRUE(eventually([&] { return module.closed(); }));
+        EXPECT_EQ(module.memory_range(0, u.image.size()), u.image);
+        module.stop();
+        FakeClock quick;
+        com_close(pc);
+    }
+}
+
+// How a send ended follows from why: a stop, a lost link, or anything else given up.
+TEST(SendOutcome, EndFollowsFromWhy)
+{
+    const std::pair<LinkError, SendEnd> cases[] = {
+        {LinkError::NONE, SendEnd::DONE},      {LinkError::CANCELLED, SendEnd::STOPPED},
+        {LinkError::REMOVED, SendEnd::FAILED}, {LinkError::NOT_OPEN, SendEnd::FAILED},
+        {LinkError::IO, SendEnd::FAILED},      {LinkError::HELD, SendEnd::HELD},
+        {LinkError::NO_ACK, SendEnd::HELD},    {LinkError::TIMEOUT, SendEnd::HELD},
+        {LinkError::BAD_REPLY, SendEnd::HELD},
+    };
+    for (const auto& [why, end] : cases)
+        EXPECT_EQ(module_link_send_end(why), end) << int(why);
+}
+
+// Nothing is dropped or filled after a send that was done or lost its link.
+TEST(SendOutcome, NothingToCompleteAfterADoneOrFailedSend)
+{
+    const Upload u;
+    PortConfig pc;
+    ModuleLink ml{.pc = &pc};
+    for (const SendEnd end : {SendEnd::DONE, SendEnd::FAILED}) {
+        const RecordEnd r = module_link_complete_record(
+            ml, u.stream, SendOutcome{.end = end, .handed = u.first + 20});
+        EXPECT_TRUE(r.fill.empty());
+        EXPECT_FALSE(r.sent);
+    }
+}
+
+}  // namespace

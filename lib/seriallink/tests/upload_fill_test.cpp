@@ -1,0 +1,164 @@
+// What completes a cut upload stream: the rest of a record's head or data, a command's
+// parameters, a '#' command's numbers; nothing at a boundary or in plain text.
+#include "seriallink/upload_fill.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void add(Bytes& b, const std::string& s)
+{
+    b.insert(b.end(), s.begin(), s.end());
+}
+
+// One write record of n bytes at address: the bar command, then ESC '&' letter, address and
+// length of width bytes each, 'W' and the data (bytes that look like commands, to be skipped).
+void add_record(Bytes& b, char letter, int width, uint32_t address, uint32_t n, uint8_t number)
+{
+    add(b, std::string("\033BA\001") + char(number) + "\033&" + letter);
+    for (int i = 0; i < width; ++i)
+        b.push_back(uint8_t(address >> (8 * i)));
+    for (int i = 0; i < width; ++i)
+        b.push_back(uint8_t(n >> (8 * i)));
+    b.push_back('W');
+    for (uint32_t i = 0; i < n; ++i)
+        b.push_back(i % 3 == 0 ? 0x1B : i % 3 == 1 ? '#' : '&');
+}
+
+// An upload file as the Zolt compiler writes it: the header, two records of 256 and 40 bytes,
+// the closing record.
+struct Stream {
+    Bytes bytes;
+    size_t title = 0, br = 0, tp = 0, first = 0, second = 0, closing = 0;
+    Stream()
+    {
+        add(bytes, "#MS0;#DL#TE#TC0;\fprogram Zolt436-D\r\n\033ZT");
+        title = bytes.size();
+        add(bytes, "Demo ##1");
+        tp = bytes.size();
+        add(bytes, "#TP3788,$C62D;");
+        br = bytes.size();
+        add(bytes, "#BR1,0,20,239,35,0,14,1,4;");
+        first = bytes.size();
+        add_record(bytes, 'E', 2, 0, 256, 0);
+        second = bytes.size();
+        add_record(bytes, 'E', 2, 256, 40, 1);
+        closing = bytes.size();
+        add(bytes, std::string("\033X\002\033&E\0\0\0\0J", 11));
+    }
+};
+
+constexpr size_t HEAD = 13;  // a 16-bit record's command bytes (bar command included)
+constexpr size_t LEAD = 5;   // the bar command before ESC '&'
+
+TEST(UploadFill, EachCutGetsTheRestOfWhatItIsIn)
+{
+    const Stream s;
+    struct Case {
+        const char* where;
+        size_t at;
+        UploadFill fill;
+    };
+    const Case cases[] = {
+        {"nothing sent", 0, {}},
+        {"between '#' and its letters", 1, {2, 1}},
+        {"after a command's letters, before its number", 3, {0, 1}},
+        {"after a command without numbers", 8, {}},
+        {"in the plain text of the head", 20, {}},
+        {"inside ESC Z T", s.title - 1, {1, 0}},
+        {"in the title, after a doubled '#'", s.tp - 1, {}},
+        {"between the two '#' of a doubled one", s.tp - 2, {1, 0}},
+        {"inside the first number", s.tp + 4, {0, 2}},
+        {"after the first number's comma", s.tp + 8, {0, 1}},
+        {"three numbers of nine in", s.br + 10, {0, 6}},
+        {"just before the last ';'", s.first - 1, {0, 1}},
+        {"between the head and the first record", s.first, {}},
+        {"inside the record's bar command", s.first + 3, {2, 0}},
+        {"after ESC '&'", s.first + LEAD + 2, {HEAD - LEAD - 2, 0}},
+        {"inside the address", s.first + LEAD + 4, {HEAD - LEAD - 4, 0}},
+        {"before the mode letter", s.first + HEAD - 1, {1, 0}},
+        {"after the mode letter", s.first + HEAD, {256, 0}},
+        {"inside the data", s.first + HEAD + 100, {156, 0}},
+        {"one byte of data left", s.first + HEAD + 255, {1, 0}},
+        {"at the boundary of two records", s.second, {}},
+        {"inside the short last record", s.second + HEAD + 30, {10, 0}},
+        {"inside the closing record", s.closing + 5, {6, 0}},
+        {"all of it", s.bytes.size(), {}},
+        {"past the end", s.bytes.size() + 50, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(upload_fill_for(s.bytes, c.at, c.at), c.fill)
+            << c.where << ": " << upload_fill_for(s.bytes, c.at, c.at).bytes << " bytes, "
+            << upload_fill_for(s.bytes, c.at, c.at).numbers << " numbers";
+}
+
+// Not knowing where in a stretch the module stopped, the fill completes the worst place.
+TEST(UploadFill, AStretchOfCutsGetsTheMostAnyOfThemNeeds)
+{
+    const Stream s;
+    // From the second-to-last data byte of the first record into the second's data: the
+    // second's data whole (the module may have just taken its mode letter).
+    EXPECT_EQ(upload_fill_for(s.bytes, s.second - 2, s.second + HEAD + 4), (UploadFill{40, 0}));
+    EXPECT_EQ(upload_fill_for(s.bytes, s.second - 2, s.second + HEAD - 1), (UploadFill{7, 0}));
+    // From the head's letters into the first record's data.
+    EXPECT_EQ(upload_fill_for(s.bytes, s.br + 2, s.first + HEAD + 6), (UploadFill{256, 9}));
+    // Anywhere: the longest record's data, the most numbers, and the letters of a '#'.
+    EXPECT_EQ(upload_fill_most(s.bytes), (UploadFill{256, 9}));
+    EXPECT_EQ(upload_fill_for(s.bytes, 60, 20), UploadFill{});  // no stretch at all
+}
+
+// The data-flash records (24-bit fields, areas 'D' and 'X'), the '#'-introduced memory
+// command and the touch-firmware block, and a LOM head whose binary parameters hold bytes that
+// look like commands.
+TEST(UploadFill, OtherRecordFormsAndBinaryParameters)
+{
+    Bytes flash;
+    add(flash, "#MS0;");
+    const size_t d = flash.size();
+    add_record(flash, 'D', 3, 0, 1024, 1);
+    const size_t x = flash.size();
+    add_record(flash, 'X', 3, 0x8000, 70000, 2);
+    constexpr size_t HEAD24 = 15;
+    EXPECT_EQ(upload_fill_for(flash, d + HEAD24 + 24, d + HEAD24 + 24), (UploadFill{1000, 0}));
+    EXPECT_EQ(upload_fill_for(flash, x + HEAD24, x + HEAD24), (UploadFill{70000, 0}));
+    EXPECT_EQ(upload_fill_for(flash, x + LEAD + 9, x + LEAD + 9), (UploadFill{1, 0}));
+
+    Bytes wexo;
+    add(wexo, "#MS0;#DO0;#DL#TE#TC0;UPDATE Touch Firmware\r\n#&CF");
+    const size_t fw = wexo.size();
+    wexo.insert(wexo.end(), UPLOAD_TOUCH_FIRMWARE_BYTES, ';');
+    add(wexo, "Ready#&E");
+    const size_t hash_record = wexo.size();
+    add(wexo, std::string("\x10\0\x05\0W12345", 10));
+    EXPECT_EQ(upload_fill_for(wexo, fw + 9, fw + 9),
+              (UploadFill{UPLOAD_TOUCH_FIRMWARE_BYTES - 9, 0}));
+    EXPECT_EQ(upload_fill_for(wexo, hash_record + 5, hash_record + 5), (UploadFill{5, 0}));
+
+    Bytes lom;
+    add(lom, "\fprogram LOM436-D\r\n\033ZTLOM demo\033QC0\033O_\x15\033O[\x82");
+    const size_t ro = lom.size();
+    add(lom, std::string("\033RO\0\"\xEF/\0\033BR1\001#\xEE.\0,\003", 19));
+    const size_t after = lom.size();
+    add(lom, "\033B1");
+    EXPECT_EQ(upload_fill_for(lom, ro + 4, ro + 4), (UploadFill{4, 0}));
+    EXPECT_EQ(upload_fill_for(lom, ro + 14, ro + 14), (UploadFill{5, 0}));  // '#' a parameter
+    EXPECT_EQ(upload_fill_for(lom, after, after), UploadFill{});
+    EXPECT_EQ(upload_fill_for(lom, after + 3, after + 3), (UploadFill{1, 0}));
+    // An ESC command it does not know may wait for a few bytes.
+    const Bytes odd = {0x1B, 'Y', 'Q', 1};
+    EXPECT_EQ(upload_fill_for(odd, 2, 2), (UploadFill{UPLOAD_UNKNOWN_PARAMS, 0}));
+}
+
+TEST(UploadFill, TheFillsBytes)
+{
+    EXPECT_EQ(upload_fill_bytes({3, 2}), (Bytes{0xFF, 0xFF, 0xFF, '0', '\r', '0', '\r'}));
+    EXPECT_TRUE(upload_fill_bytes({}).empty());
+    EXPECT_EQ((UploadFill{3, 2}).size(), 7u);
+}
+
+}  // namespace
