@@ -211,16 +211,14 @@ bool serial_is_open(const SerialDevice& dev)
     return dev.fd >= 0;
 }
 
-bool serial_open(SerialDevice& dev, const std::string& path, int baud, bool handshake)
+namespace {
+
+// serial_open's work once the device is named: `open_path` is what is opened (the name, or
+// the inode a lookup of it holds), `path` what the device is called.
+bool open_device(SerialDevice& dev, const std::string& path, const std::string& open_path, int baud,
+                 bool handshake)
 {
-    serial_close(dev);
-    dev.path = path;
-    dev.last = PlatformError::NONE;
-    dev.error.clear();
-    dev.counters_known = false;
-    dev.no_counters = false;
-    dev.no_modem_lines = false;
-    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int fd = ::open(open_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         int e = errno;
         if (std::string kind = file_kind(path); !kind.empty())
@@ -260,6 +258,54 @@ bool serial_open(SerialDevice& dev, const std::string& path, int baud, bool hand
     dev.rts = true;
     serial_error_flags(dev);  // start counting receive errors from here
     return true;
+}
+
+void open_begin(SerialDevice& dev, const std::string& path)
+{
+    serial_close(dev);
+    dev.path = path;
+    dev.last = PlatformError::NONE;
+    dev.error.clear();
+    dev.counters_known = false;
+    dev.no_counters = false;
+    dev.no_modem_lines = false;
+}
+
+}  // namespace
+
+bool serial_open(SerialDevice& dev, const std::string& path, int baud, bool handshake)
+{
+    open_begin(dev, path);
+    return open_device(dev, path, path, baud, handshake);
+}
+
+bool serial_open_if(SerialDevice& dev, const std::string& path, int baud, bool handshake,
+                    const std::function<bool(const struct stat&)>& accept,
+                    const std::string& refused)
+{
+    open_begin(dev, path);
+    // A lookup that opens nothing: the device's driver sees no open of a device refused.
+    const int at = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (at < 0)
+        return open_device(dev, path, path, baud, handshake);  // says why it is not there
+    struct stat st {};
+    if (fstat(at, &st) != 0 || !accept(st)) {
+        ::close(at);
+        fail(dev, PlatformError::MISSING, refused);
+        return false;
+    }
+    // The inode looked up, not the name again; without /proc the name is opened and what it
+    // led to checked once more.
+    const std::string held = "/proc/self/fd/" + std::to_string(at);
+    const bool by_inode = ::access(held.c_str(), F_OK) == 0;
+    bool ok = open_device(dev, path, by_inode ? held : path, baud, handshake);
+    ::close(at);
+    if (ok && !by_inode && (fstat(dev.fd, &st) != 0 || !accept(st))) {
+        serial_close(dev);
+        fail(dev, PlatformError::MISSING, refused);
+        ok = false;
+    }
+    return ok;
 }
 
 bool serial_close(SerialDevice& dev)

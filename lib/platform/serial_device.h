@@ -14,6 +14,8 @@
 // message naming the device in SerialDevice::error.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -90,6 +92,14 @@ struct SerialDevice {
 // A rate counts as taken only when the driver keeps it: some adapters' drivers accept the
 // setting but put another rate (their nearest, or a fallback) in its place, which reads back.
 bool serial_open(SerialDevice& dev, const std::string& path, int baud, bool handshake);
+
+// serial_open of the device the name leads to only when `accept` takes its inode (told its
+// stat): the name is looked up once, and the device checked is the one opened, so another
+// device that gets the name meanwhile is never opened, not even for a moment. A device
+// `accept` refuses fails with MISSING and `refused` as the message.
+bool serial_open_if(SerialDevice& dev, const std::string& path, int baud, bool handshake,
+                    const std::function<bool(const struct stat&)>& accept,
+                    const std::string& refused);
 
 // Releases the lock and closes. Returns false when close() reported an error. Harmless when
 // nothing is open.

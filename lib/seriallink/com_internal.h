@@ -1,6 +1,9 @@
 // Pieces shared by the files of the link layer; not for callers.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <string>
 
 #include "seriallink/com_config.h"
@@ -25,3 +28,9 @@ SerialStop com_stop(const PortConfig& pc);
 bool com_rdev_is_pty(uint64_t rdev);
 // Notes the open device in pc.opened (com_open).
 void com_note_device(PortConfig& pc);
+
+// com_open of a device only when `accept` takes the inode its name leads to (serial_open_if);
+// `refused` words the failure for a path. Empty `accept`: com_open.
+bool com_open_checked(PortConfig& pc, int port, int baud,
+                      const std::function<bool(const struct stat&)>& accept,
+                      const std::function<std::string(const std::string& path)>& refused);

@@ -71,6 +71,13 @@ const std::string& com_last_error(const PortConfig& pc)
 
 bool com_open(PortConfig& pc, int port, int baud)
 {
+    return com_open_checked(pc, port, baud, {}, {});
+}
+
+bool com_open_checked(PortConfig& pc, int port, int baud,
+                      const std::function<bool(const struct stat&)>& accept,
+                      const std::function<std::string(const std::string& path)>& refused)
+{
     // A link that is still open would stay locked and leak: close it first.
     if (com_is_open(pc))
         com_close(pc);
@@ -94,7 +101,10 @@ bool com_open(PortConfig& pc, int port, int baud)
                            programmer ? LinkError::NO_PROGRAMMER : LinkError::NO_SUCH_PORT, why);
 
     bool handshake = !programmer && (pc.com.always_handshake || pc.handshake != 0);
-    if (!serial_open(pc.dev, path, baud, handshake))
+    const bool opened = accept ? serial_open_if(pc.dev, path, baud, handshake, accept,
+                                                refused ? refused(path) : std::string())
+                               : serial_open(pc.dev, path, baud, handshake);
+    if (!opened)
         return open_failed(pc, port, open_error(pc.dev.last), pc.dev.error);
     pc.port = port;
     pc.baud = baud;

@@ -22,13 +22,11 @@ bool link_of(const std::string& path, uint64_t* ino, int64_t* made_ns)
     return true;
 }
 
-// The name leads to the device number the link had, but to a pseudo-terminal made since, and
-// no one made the name anew to lead there.
-bool another_line(const ComDevice& had, const std::string& path)
+// The device the name leads to (st) is the one the link had, but a pseudo-terminal made
+// since, and no one made the name anew to lead there.
+bool another_line(const ComDevice& had, const std::string& path, const struct stat& st)
 {
-    struct stat st {};
-    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode) ||
-        uint64_t(st.st_rdev) != had.rdev || change_ns(st) == had.made_ns)
+    if (!S_ISCHR(st.st_mode) || uint64_t(st.st_rdev) != had.rdev || change_ns(st) == had.made_ns)
         return false;
     uint64_t ino = 0;
     int64_t made = 0;
@@ -54,15 +52,16 @@ void com_note_device(PortConfig& pc)
 bool com_reopen(PortConfig& pc, int port, int baud)
 {
     const ComDevice had = pc.opened;
-    if (had.pty) {
-        const std::string path = port_device_for(pc.ports, port);
-        if (another_line(had, path)) {
-            if (com_is_open(pc))
-                com_close(pc);
-            return com_fail(pc, LinkError::MISSING,
-                            "COM" + std::to_string(port) + ": " + path +
-                                " is another line now: the pseudo-terminal it was has gone");
-        }
-    }
-    return com_open(pc, port, baud);
+    if (!had.pty)
+        return com_open(pc, port, baud);
+    // The name is looked at and the device opened in one step: a pseudo-terminal another
+    // program makes between a look and an open is never opened.
+    return com_open_checked(
+        pc, port, baud,
+        [&](const struct stat& st) {
+            return !another_line(had, port_device_for(pc.ports, port), st);
+        },
+        [](const std::string& path) {
+            return path + " is another line now: the pseudo-terminal it was has gone";
+        });
 }

@@ -237,6 +237,49 @@ TEST(SerialDevice, PermissionDeniedNamesTheGroup)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// serial_open_if opens the device whose inode it checked, never what the name leads to a
+// moment later: a name that is made to lead to another pseudo-terminal between the look and
+// the open still opens the first; a device refused is not opened.
+TEST(SerialDevice, AnOpenIfOpensTheDeviceItCheckedOrNone)
+{
+    std::string dir = std::filesystem::temp_directory_path() / "dms-serial-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const std::string name = dir + "/ttyS9";
+    Pty first, second;
+    ASSERT_EQ(symlink(first.path.c_str(), name.c_str()), 0);
+    struct stat want {};
+    ASSERT_EQ(stat(first.path.c_str(), &want), 0);
+
+    SerialDevice dev;
+    const bool opened = serial_open_if(
+        dev, name, 9600, false,
+        [&](const struct stat& st) {
+            // Another program takes the name while the device is checked.
+            std::filesystem::remove(name);
+            std::filesystem::create_symlink(second.path, name);
+            return st.st_rdev == want.st_rdev;
+        },
+        "refused");
+    ASSERT_TRUE(opened) << dev.error;
+    ASSERT_EQ(::write(dev.fd, "1", 1), 1);
+    EXPECT_EQ(first.take(1), "1");
+    EXPECT_EQ(second.take(1, 50), "");
+    serial_close(dev);
+
+    SerialDevice other;
+    EXPECT_FALSE(serial_open_if(
+        other, second.path, 9600, false, [](const struct stat&) { return false; }, "another line"));
+    EXPECT_FALSE(serial_is_open(other));
+    EXPECT_EQ(other.last, PlatformError::MISSING);
+    EXPECT_EQ(other.error, "another line");
+    // A name that leads nowhere says so as serial_open does.
+    EXPECT_FALSE(serial_open_if(
+        other, dir + "/none", 9600, false, [](const struct stat&) { return true; },
+        "another line"));
+    EXPECT_NE(other.error.find("does not exist"), std::string::npos) << other.error;
+    std::filesystem::remove_all(dir);
+}
+
 TEST(SerialDevice, ASecondOpenFailsWhileTheFirstHoldsTheDevice)
 {
     Pty pty;
