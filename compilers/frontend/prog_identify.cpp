@@ -244,15 +244,25 @@ ProgProbe prog_probe(ProgSession& s)
         if (p.first >= 0 && p.rate_index < 0)
             p.first = -1;
     } else {
-        for (int i = top; i >= 0 && !prog_interrupted(); --i) {
-            report_output(s.ctx, ".", REPORT_CONSOLE | REPORT_EDITOR);
-            if (!com_set_baud(pc, rates[size_t(i)]))
-                continue;
-            p.first = probe_completing(s, bytes);
-            if (p.first >= 0)
-                p.rate_index = i;
-            if (p.first != -1)
+        // A scan asks every rate once as it is; only when none answered does it go down the
+        // rates again, each probe then after the fill of a record an earlier upload may have
+        // left open. A module that answers is found as soon as without the fill, which goes
+        // only to a line that said nothing at any rate.
+        for (int pass = 0; pass < 2 && p.first == -1 && !prog_interrupted(); ++pass) {
+            if (pass == 1 && s.earlier.empty())
                 break;
+            for (int i = top; i >= 0 && !prog_interrupted(); --i) {
+                report_output(s.ctx, ".", REPORT_CONSOLE | REPORT_EDITOR);
+                if (!com_set_baud(pc, rates[size_t(i)]))
+                    continue;
+                if (pass == 1)
+                    prog_complete_earlier(s);
+                p.first = probe_once(s, bytes);
+                if (p.first >= 0)
+                    p.rate_index = i;
+                if (p.first != -1)
+                    break;
+            }
         }
     }
     p.write_failed = p.first == -2;

@@ -165,6 +165,22 @@ TEST_P(ProgZ450Rates, ScanOrderAndFixedRates)
     EXPECT_EQ(module.closed(), c.found);
 }
 
+// A scan that finds a module at a lower rate sends nothing to the rates above it but the
+// probe: the fill that completes a record an earlier upload may have left open goes only
+// once no rate answered at all.
+TEST(ProgZ450, AScanSendsNoFillToALineThatAnswersAtALowerRate)
+{
+    Z450Run run;
+    run.source("p.zmc", SOURCE + "COM3\r\n");
+    FakeEeprom module(run.pty, flash_module(false, 9600));
+    ASSERT_EQ(run.compile({"p.zmc"}), EXIT_COMPILED) << run.host.console;
+    module.stop();
+    const long upload = long(read_file(run.work.path + "/p.DF").size());
+    // Four rates' probes, the identification, the room and memory requests: far less than
+    // one record's fill (a kilobyte and more).
+    EXPECT_LT(module.heard() - upload, 512) << module.heard() << " of " << upload;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rates, ProgZ450Rates,
     ::testing::Values(
@@ -173,9 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "on COM3\r\n.....\r\nfound: Zolt450-E 320x240, monochrome, 1024kB FLASH, "
                  "9600 baud\r\n",
                  true},
-        // Eight rates tried, 230400 and 460800 never.
+        // Eight rates tried, 230400 and 460800 never; with no answer at all, the eight again,
+        // each after the fill of a record an earlier upload may have left open.
         RateCase{"ScanNeverTries230400", "COM3\r\n", true, 230400,
-                 "on COM3\r\n........ERROR: not found !\r\n", false},
+                 "on COM3\r\n................ERROR: not found !\r\n", false},
         RateCase{"Fixed460800FindsNoModule", "COM3 460800\r\nAUTOSCAN 0\r\n", true, 460800,
                  "on COM3 with 460800 baud\r\nERROR: not found !\r\n", false}),
     [](const auto& info) { return std::string(info.param.name); });
