@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "seriallink/com_link.h"
 #include "seriallink/proto_frame.h"
+#include "seriallink/proto_link.h"
 
 namespace {
 
@@ -108,6 +109,14 @@ RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> s
     r.hi = std::min(sent.handed, stream.size());
     r.lo = std::min(sent.confirmed, r.hi);
     const bool raw = !ml.link && ml.pc && ml.pc->protocol == PROTOCOL_RAW;
+    if (framed(ml) && ml.pc->in_flight.waiting && com_is_open(*ml.pc)) {
+        // The frame the stop found waiting for its acknowledge: awaited for the rest of its
+        // wait, so that a late acknowledge is not taken for a fill frame's, and counted when
+        // it comes (the module took it).
+        const size_t frame = ml.pc->in_flight.data;
+        if (proto_settle(*ml.pc, {}))
+            r.lo = std::min(std::max(r.lo, sent.confirmed + frame), r.hi);
+    }
     if (raw) {
         if (!com_is_open(*ml.pc))
             return r;

@@ -219,6 +219,56 @@ TEST(CutUploadSmall, StoppedAfterAnyFrameAndCompletedLeavesTheModuleReady)
     }
 }
 
+// A stop while the module is still to acknowledge a frame: the completion awaits that
+// acknowledge first (the module takes the frame late), counts the frame as taken, and no
+// acknowledge is left behind to be taken for a fill frame's or read by what comes next.
+TEST(CutUploadSmall, AFrameStillToBeAcknowledgedAtTheStopIsSettledBeforeTheFill)
+{
+    const Upload u;
+    PtyPair pty;
+    PtyTempDir dir;
+    PortConfig pc = link_on_pty(LinkSetup{}, pty, dir);
+    pc.handshake = 0;
+    pc.protocol = PROTOCOL_SMALL;
+    pc.timing = {100, 50, 50, 50, 50, 0, 0};
+    FakeEepromConfig cfg;
+    cfg.rate = 9600;
+    cfg.small = true;
+    cfg.ident = IDENT;
+    cfg.turnaround_ms = 300;  // each acknowledge comes late, well inside the wait of a second
+    FakeEeprom module(pty, cfg);
+    ASSERT_TRUE(com_open(pc, 3, 9600)) << com_last_error(pc);
+    ModuleLink ml{.pc = &pc};
+
+    // The stop comes once the module has the first frame, during its acknowledge wait.
+    const auto stop = [&] { return module.heard() >= 64; };
+    pc.cancel = stop;
+    PacedSendOptions opt;
+    opt.chunk = 64;
+    opt.stop = stop;
+    const SendOutcome out = module_link_send_outcome(ml, u.stream, opt);
+    pc.cancel = {};
+    ASSERT_EQ(out.end, SendEnd::STOPPED);
+    ASSERT_EQ(out.confirmed, 0u);
+    ASSERT_TRUE(pc.in_flight.waiting);
+
+    const RecordEnd r = module_link_complete_record(ml, u.stream, out, opt);
+    EXPECT_TRUE(r.sent);
+    EXPECT_EQ(r.lo, 64u);  // the frame the module acknowledged after the stop
+    EXPECT_FALSE(pc.in_flight.waiting);
+    EXPECT_EQ(com_waiting(pc), 0) << "an acknowledge left on the line";
+
+    uint8_t reply[16] = {};
+    EXPECT_EQ(module_link_ask_identity(ml, reply, 3000), int(IDENT.size()));
+    EXPECT_EQ(Bytes(reply, reply + IDENT.size()), IDENT);
+    ASSERT_EQ(module_link_send_outcome(ml, u.stream, {.chunk = 64}).end, SendEnd::DONE);
+    EXPECT_TRUE(eventually([&] { return module.closed(); }));
+    EXPECT_EQ(module.memory_range(0, u.image.size()), u.image);
+    module.stop();
+    FakeClock quick;
+    com_close(pc);
+}
+
 // How a send ended follows from why: a stop, a lost link, or anything else given up.
 TEST(SendOutcome, EndFollowsFromWhy)
 {
