@@ -614,7 +614,9 @@ struct SlowMarvex {
 };
 
 // Esc during a macro upload stops it: the console says so, and the module is sent neither the
-// closing of the file nor the start of the macro (which would run the part it got).
+// closing of the file nor the start of the macro (which would run the part it got). ALT+F4
+// then ends the fill of the file's rest at once (at this module's pace it would take longer
+// than the program is given to end).
 TEST(PixtermSerial, AStoppedMacroUploadIsNeitherClosedNorStarted)
 {
     PixtermRun r({"-c3", "-b115200", "-p64"});
