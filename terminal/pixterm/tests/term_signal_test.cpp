@@ -567,6 +567,44 @@ TEST(PixtermSerial, AltF4AfterAFinishedRawSendDeliversEveryByte)
     EXPECT_TRUE(got == sent) << "the bytes differ";
 }
 
+// A module of the newest series on the small protocol, until stopped: a data frame is handed
+// to before_ack, acknowledged, then handed to taken (its answer to "#XIV0\n" names it
+// Marvex-T); requests are answered: 'G' (it is of the newest series), 'S' with its output,
+// 'P' with packets of 64, 'I' with room for 255.
+void marvex_serve(ModuleSide& m, const std::function<void(const Bytes&)>& before_ack,
+                  const std::function<void(const Bytes&)>& taken)
+{
+    Bytes out;
+    while (!m.stopped()) {
+        auto f = m.read_small(50);
+        if (!f)
+            continue;
+        if (!f->good || f->data.empty()) {
+            m.nak();
+            continue;
+        }
+        if (f->type == SP_DC1) {
+            before_ack(f->data);
+            m.ack();
+            taken(f->data);
+            if (f->data == text_bytes("#XIV0\n"))
+                out = text_bytes(std::string("XIV0Marvex-T\0", 13));
+            continue;
+        }
+        m.ack();
+        switch (f->data[0]) {
+        case 'G': m.send_small(SP_DC2, {1}); break;
+        case 'S':
+            m.send_small(SP_DC1, out);
+            out.clear();
+            break;
+        case 'P': m.send_small(SP_DC2, {64, 1, 0}); break;
+        case 'I': m.send_small(SP_DC2, {0, 255}); break;
+        default: break;
+        }
+    }
+}
+
 // A module of the newest series that takes a file's data slowly (a packet every 20 ms once
 // the file is opened), as on a slow line: an upload lasts many seconds. It notes all data.
 struct SlowMarvex {
@@ -574,37 +612,16 @@ struct SlowMarvex {
     std::string data;  // of every data frame taken, in order
     void operator()(ModuleSide& m)
     {
-        Bytes out;
-        while (!m.stopped()) {
-            auto f = m.read_small(50);
-            if (!f)
-                continue;
-            if (!f->good || f->data.empty()) {
-                m.nak();
-                continue;
-            }
-            if (f->type == SP_DC1) {
+        marvex_serve(
+            m,
+            [&](const Bytes&) {
                 if (received().find("#FWD") != std::string::npos)
                     m.sleep_ms(20);
-                m.ack();
+            },
+            [&](const Bytes& d) {
                 std::lock_guard lock(mu);
-                data.append(f->data.begin(), f->data.end());
-                if (f->data == text_bytes("#XIV0\n"))
-                    out = text_bytes(std::string("XIV0Marvex-T\0", 13));
-                continue;
-            }
-            m.ack();
-            switch (f->data[0]) {
-            case 'G': m.send_small(SP_DC2, {1}); break;
-            case 'S':
-                m.send_small(SP_DC1, out);
-                out.clear();
-                break;
-            case 'P': m.send_small(SP_DC2, {64, 1, 0}); break;
-            case 'I': m.send_small(SP_DC2, {0, 255}); break;
-            default: break;
-            }
-        }
+                data.append(d.begin(), d.end());
+            });
     }
     std::string received() const
     {
@@ -767,39 +784,16 @@ struct CardModule {
 
     void operator()(ModuleSide& m)
     {
-        Bytes out;
-        while (!m.stopped()) {
-            auto f = m.read_small(50);
-            if (!f)
-                continue;
-            if (!f->good || f->data.empty()) {
-                m.nak();
-                continue;
-            }
-            if (f->type == SP_DC1) {
+        marvex_serve(
+            m,
+            [&](const Bytes&) {
                 if (writing() && ++file_packets == 3) {
                     holding = true;
                     while (!release && !m.stopped())
                         m.sleep_ms(5);
                 }
-                m.ack();
-                take(f->data);
-                if (f->data == text_bytes("#XIV0\n"))
-                    out = text_bytes(std::string("XIV0Marvex-T\0", 13));
-                continue;
-            }
-            m.ack();
-            switch (f->data[0]) {
-            case 'G': m.send_small(SP_DC2, {1}); break;
-            case 'S':
-                m.send_small(SP_DC1, out);
-                out.clear();
-                break;
-            case 'P': m.send_small(SP_DC2, {64, 1, 0}); break;
-            case 'I': m.send_small(SP_DC2, {0, 255}); break;
-            default: break;
-            }
-        }
+            },
+            [&](const Bytes& d) { take(d); });
     }
     bool writing() const
     {
@@ -828,6 +822,17 @@ struct CardModule {
     }
 };
 
+// Uploads demo.QMC (4096 bytes) to the card module, which holds the file's third packet: true
+// once it does.
+bool upload_held(PixtermRun& r, CardModule& card)
+{
+    r.file("demo.QMC", 4096);
+    r.module = std::make_unique<FakeModule>(r.line, std::ref(card));
+    return r.shows(HELP_LINE) && r.shows("Marvex-T") && r.press(CTRL_F9, "Choose File to send: ") &&
+           r.press("demo.QMC\r", "Create file on SDcard: </_temp/demo.qmc>") &&
+           r.until([&] { return card.holding.load(); });
+}
+
 // Esc in the middle of a macro upload to the card: the file is neither closed nor started, and
 // the rest of its bytes is filled in, so that the module takes the next upload as commands:
 // sent again, the file is written whole and started.
@@ -835,13 +840,7 @@ TEST(PixtermSerial, AStoppedMacroUploadLeavesTheModuleReadyForTheNextUpload)
 {
     CardModule card;  // outlives the run, whose module plays it
     PixtermRun r({"-c3", "-b115200", "-p64"});
-    r.file("demo.QMC", 4096);
-    r.module = std::make_unique<FakeModule>(r.line, std::ref(card));
-    ASSERT_TRUE(r.shows(HELP_LINE) && r.shows("Marvex-T") &&
-                r.press(CTRL_F9, "Choose File to send: ") &&
-                r.press("demo.QMC\r", "Create file on SDcard: </_temp/demo.qmc>"))
-        << r.con->seen;
-    ASSERT_TRUE(r.until([&] { return card.holding.load(); })) << r.con->seen;
+    ASSERT_TRUE(upload_held(r, card)) << r.con->seen;
     ASSERT_TRUE(r.press(ESC, "\nsend stopped")) << r.con->seen;
     card.release = true;  // the packet in flight settles: it counts
     ASSERT_TRUE(r.shows("send stopped after 192 of 4096 bytes\r\nupload stopped: the module's "
@@ -881,13 +880,7 @@ TEST(PixtermSerial, ASecondSignalEndsTheFillAfterAStop)
     const termios before = pty_fresh_settings();
     CardModule card;                          // never released: it acknowledges nothing more
     PixtermRun r({"-c3", "-b9600", "-p64"});  // a slow line: the fill may take seconds
-    r.file("demo.QMC", 4096);
-    r.module = std::make_unique<FakeModule>(r.line, std::ref(card));
-    ASSERT_TRUE(r.shows(HELP_LINE) && r.shows("Marvex-T") &&
-                r.press(CTRL_F9, "Choose File to send: ") &&
-                r.press("demo.QMC\r", "Create file on SDcard: </_temp/demo.qmc>"))
-        << r.con->seen;
-    ASSERT_TRUE(r.until([&] { return card.holding.load(); })) << r.con->seen;
+    ASSERT_TRUE(upload_held(r, card)) << r.con->seen;
     kill(r.con->pid, SIGTERM);
     ASSERT_TRUE(r.shows("is incomplete and was not started")) << r.con->seen;
     kill(r.con->pid, SIGTERM);

@@ -89,7 +89,8 @@ TEST(PortFill, ASendEndedInARecordLeavesTheModuleReady)
         // The report counts what the module took of the file; the fill is none of it.
         EXPECT_TRUE(box.sent.back().cancelled);
         EXPECT_LT(box.sent.back().sent, u.stream.size());
-        EXPECT_EQ(log.data_tx, Bytes(u.stream.begin(), u.stream.begin() + long(log.data_tx.size())));
+        EXPECT_EQ(log.data_tx,
+                  Bytes(u.stream.begin(), u.stream.begin() + long(log.data_tx.size())));
         EXPECT_THAT(log.data_pending, IsEmpty());
         if (port)
             port->Close();
@@ -129,9 +130,8 @@ TEST(PortFill, ASendLentAwayInARecordFinishesTheRecordFirst)
         EXPECT_TRUE(fake_next_programming(line, dir, module, IDENT, u.stream, u.image, small));
 
         ASSERT_TRUE(port.OpenAgain(3, 115200)) << port.LastError();
-        ASSERT_TRUE(box.pump_until(log, port, [&] {
-            return box.sent.back().covers(t) && box.sent.back().finished;
-        }));
+        ASSERT_TRUE(box.pump_until(
+            log, port, [&] { return box.sent.back().covers(t) && box.sent.back().finished; }));
         EXPECT_EQ(module.memory_range(0, u.image.size()), u.image);
         EXPECT_EQ(log.data_tx, u.stream);
         module.stop();
