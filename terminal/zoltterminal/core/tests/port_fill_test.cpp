@@ -3,13 +3,16 @@
 // next program's identification at once, and the same upload sent again programs it byte for
 // byte. The module takes a record's length in data bytes whatever comes, and the records'
 // data read as commands would lead it astray.
+#include <atomic>
 #include <memory>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "eventually.h"
+#include "seriallink/upload_fill.h"
 #include "support/pty_memory_module.h"
+#include "support/pty_small_module.h"
 #include "support/term_fixture.h"
 
 using ::testing::IsEmpty;
@@ -99,6 +102,43 @@ TEST(PortFill, ASendEndedInARecordLeavesTheModuleReady)
         module.stop();
         EXPECT_THAT(module.failures(), IsEmpty());
     }
+}
+
+// A packet the module does not take after all its attempts ends the send; the rest of the
+// record the module may be in follows (as for the worst place the packet may have left it),
+// and only the file's bytes the module took are logged.
+TEST(PortFill, ASendGivenUpInARecordIsFollowedByItsRest)
+{
+    const UploadFile u;
+    PtyPair line;
+    PtyTempDir dir;
+    SmallModule module(line);
+    module.set_line_rate(115200);  // the send lasts a while
+    ReportInbox box;
+    TermLogs log;
+    Port port(port_options_on_pty(line, dir, true));
+    PortReports reports = box.reports();
+    std::atomic<bool> refused{false};
+    reports.progress = [&, inbox = reports.progress](const SendProgress& pr) {
+        if (pr.done >= 2000 && !refused.exchange(true))
+            module.nak_frames(PORT_RETRIES);  // every attempt of a packet soon to come
+        inbox(pr);
+    };
+    port.SetReports(reports);
+    ASSERT_TRUE(port.Open(3, 115200)) << port.LastError();
+    const uint64_t t = logs_queue_send(log, port, u.stream.data(), u.stream.size());
+    ASSERT_TRUE(box.pump_until(log, port, [&] {
+        return !box.sent.empty() && box.sent.back().covers(t) && box.sent.back().finished;
+    }));
+    ASSERT_TRUE(box.sent.back().failed);
+    const size_t took = box.sent.back().sent;
+    EXPECT_EQ(log.data_tx, Bytes(u.stream.begin(), u.stream.begin() + long(took)));
+    const UploadFill rest = upload_fill_for(u.stream, took, took + PORT_PACKET);
+    ASSERT_FALSE(rest.empty());
+    Bytes want(u.stream.begin(), u.stream.begin() + long(took));
+    want.insert(want.end(), rest.bytes, UPLOAD_FILL_BYTE);
+    EXPECT_TRUE(module.wait_until([&] { return module.data().size() >= want.size(); }));
+    EXPECT_EQ(module.data(), want);
 }
 
 // Lent away while the module is inside a record: the record goes whole first, so the program
