@@ -213,9 +213,18 @@ struct RecordEnd {
 // the one on its way. The fill goes as the send went (raw, in frames paced by the module's
 // room as opt says, posted) and takes its own time, twice its line time and a second: the stop
 // that ended the send ends none of its waits (a program ends it by ending, on a second
-// signal). Nothing is done after a send that was done or lost its link.
+// signal). Nothing is done after a send that was done or lost its link. abort, asked while the
+// fill goes, ends it at once (a program that stays in its wait to the end: its end asked anew).
 RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> stream,
-                                      const SendOutcome& sent, const PacedSendOptions& opt = {});
+                                      const SendOutcome& sent, const PacedSendOptions& opt = {},
+                                      const std::function<bool()>& abort = {});
+
+// The outcome of a raw send whose caller dropped what the line had not carried at its stop
+// (com_discard_output gave held, com_output_counted said counted), for module_link_complete_
+// record: the bytes the driver counted as dropped were never handed over; of a driver that
+// keeps no count, the module took at least what com_maybe_dropped leaves. Unchanged when
+// nothing was dropped (held < 0).
+SendOutcome module_link_after_drop(SendOutcome out, long held, bool counted);
 
 // ---- The module's rate and protocol
 

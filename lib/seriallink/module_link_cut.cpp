@@ -35,15 +35,15 @@ size_t chunk_bound(const ModuleLink& ml, const PacedSendOptions& opt, size_t lef
     return std::min(chunk, left);
 }
 
-// The port's waits end when the fill's time is up, not when the send's stop says so, for as
-// long as the fill goes.
+// The port's waits end when the fill's time is up (or its abort says so), not when the send's
+// stop says so, for as long as the fill goes.
 class FillTime {
 public:
-    FillTime(PortConfig* pc, uint64_t until) : pc_(pc)
+    FillTime(PortConfig* pc, std::function<bool()> ended) : pc_(pc)
     {
         if (!pc_)
             return;
-        cancel_ = std::exchange(pc_->cancel, [until] { return clock_now_ms() >= until; });
+        cancel_ = std::exchange(pc_->cancel, std::move(ended));
         fd_ = std::exchange(pc_->cancel_fd, -1);
     }
     ~FillTime()
@@ -100,8 +100,23 @@ SendOutcome module_link_send_outcome(ModuleLink& ml, std::span<const uint8_t> da
     return out;
 }
 
+SendOutcome module_link_after_drop(SendOutcome out, long held, bool counted)
+{
+    if (held < 0)
+        return out;
+    const size_t maybe = com_maybe_dropped(out.handed, held, counted);
+    if (counted) {
+        out.handed -= maybe;  // what left the driver went on the line
+        out.confirmed = out.handed;
+    } else {
+        out.confirmed = std::max(out.confirmed, out.handed - maybe);
+    }
+    return out;
+}
+
 RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> stream,
-                                      const SendOutcome& sent, const PacedSendOptions& opt)
+                                      const SendOutcome& sent, const PacedSendOptions& opt,
+                                      const std::function<bool()>& abort)
 {
     RecordEnd r;
     if (sent.end == SendEnd::DONE || sent.end == SendEnd::FAILED)
@@ -114,7 +129,7 @@ RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> s
         // wait, so that a late acknowledge is not taken for a fill frame's, and counted when
         // it comes (the module took it).
         const size_t frame = ml.pc->in_flight.data;
-        if (proto_settle(*ml.pc, {}))
+        if (proto_settle(*ml.pc, abort))
             r.lo = std::min(std::max(r.lo, sent.confirmed + frame), r.hi);
     }
     if (raw) {
@@ -138,11 +153,16 @@ RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> s
     const size_t line_bytes = fill.size() + (raw ? 0 : (fill.size() / chunk + 1) * FRAME_COST);
     const int line_ms = ml.pc ? com_line_ms(*ml.pc, long(line_bytes)) : 0;
     const uint64_t until = clock_now_ms() + uint64_t(2 * line_ms + FILL_SPARE_MS);
-    FillTime time(ml.pc, until);
+    const std::function<bool()> ended = [until, &abort] {
+        return clock_now_ms() >= until || (abort && abort());
+    };
+    FillTime time(ml.pc, ended);
     ModuleLink fl = ml;
     fl.stop = nullptr;
     fl.pause = {};
-    fl.stopped_by = [until] { return clock_now_ms() >= until; };
+    fl.stopped_by = ended;
+    // Its own time ends the wait for the acknowledge of its packet in flight too.
+    fl.settle_stopped = false;
     PacedSendOptions fo;
     fo.chunk = opt.chunk;
     fo.room = opt.room;

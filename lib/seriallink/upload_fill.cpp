@@ -127,12 +127,35 @@ Command esc_command(std::span<const uint8_t> s, size_t start)
     return c;
 }
 
+// The newest series' file write: "#FWD", the byte count in decimal and ',', then that many
+// bytes of the file (a record whose head is text). False when start holds none.
+bool file_write_command(std::span<const uint8_t> s, size_t start, Command& c)
+{
+    constexpr char WORD[] = "FWD";
+    size_t p = start + 1;
+    for (const char* w = WORD; *w; ++w, ++p)
+        if (p >= s.size() || upper(s[p]) != uint8_t(*w))
+            return false;
+    const size_t digits = p;
+    size_t length = 0;
+    for (; p < s.size() && digit(s[p]); ++p)
+        length = std::min(length * 10 + size_t(s[p] - '0'), s.size());  // past the end: the rest
+    if (p == digits || p >= s.size() || s[p] != ',')
+        return false;
+    c = Command{.kind = Kind::RECORD, .start = start, .data = p + 1};
+    c.end = std::min(c.data + length, s.size());
+    c.next = c.end;
+    return true;
+}
+
 // '#', two letters, then numbers separated by ',' up to ';' when a number follows.
 Command hash_command(std::span<const uint8_t> s, size_t start)
 {
     Command c{.kind = Kind::HASH, .start = start};
     if (start + 1 < s.size() && s[start + 1] == '&')
         return memory_command(s, start, start + 2);
+    if (file_write_command(s, start, c))
+        return c;
     c.data = std::min(start + 3, s.size());
     size_t p = c.data;
     while (p < s.size() && s[p] == ' ')
@@ -228,6 +251,22 @@ UploadFill upload_fill_for(std::span<const uint8_t> stream, size_t lo, size_t hi
             fill = upload_fill_max(fill, fill_inside(stream, c, a, b));
     });
     return fill;
+}
+
+size_t upload_command_end(std::span<const uint8_t> stream, size_t n)
+{
+    size_t at = std::min(n, stream.size());
+    while (at < stream.size()) {
+        size_t end = at;
+        each_command(stream, at, at + 1, [&](const Command& c) {
+            if (c.start < at && at < c.end && !fill_inside(stream, c, at, at).empty())
+                end = std::max(end, c.end);
+        });
+        if (end == at)
+            break;
+        at = std::min(end, stream.size());  // the end may lie inside a command begun before it
+    }
+    return at;
 }
 
 UploadFill upload_fill_most(std::span<const uint8_t> stream)

@@ -17,8 +17,9 @@
 // The stream is read as the suite's upload files are written: memory records (their 16-bit
 // areas 'E' and 'O', their 24-bit areas 'D' and 'X', also after '#'), the touch-firmware
 // block "#&CF" with its 239 bytes, the head's ESC commands with binary parameters, and '#'
-// commands with their numbers up to ';'. An ESC command it does not know is taken to wait for
-// up to UPLOAD_UNKNOWN_PARAMS bytes.
+// commands with their numbers up to ';'; and as the console terminal uploads a macro file to
+// the newest series: "#FWD" with the file's length and ',' takes that many bytes as the file. An
+// ESC command it does not know is taken to wait for up to UPLOAD_UNKNOWN_PARAMS bytes.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +49,11 @@ struct UploadFill {
 // every n from lo to hi (both cut to the stream's size): the most any of them needs. Nothing
 // when every such n falls between two commands or in plain text.
 UploadFill upload_fill_for(std::span<const uint8_t> stream, size_t lo, size_t hi);
+
+// Where the command that a module which took the first n bytes of stream is in ends: the first
+// place from n on (cut to the stream's size) where it waits for nothing, n itself when it
+// falls between two commands or in plain text. A sender that is to pause there sends that far.
+size_t upload_command_end(std::span<const uint8_t> stream, size_t n);
 
 // The most any cut of stream needs: for a module that an earlier send of such a stream may
 // have left anywhere (the longest record, the most numbers of a '#' command).

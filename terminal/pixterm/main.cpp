@@ -14,8 +14,9 @@
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    // Closing the terminal window, SIGTERM and SIGINT end the loop as ALT+F4 does.
-    SignalWatch ending({SIGTERM, SIGHUP, SIGINT});
+    // Closing the terminal window, SIGTERM and SIGINT end the loop as ALT+F4 does; a second
+    // one ends the program the usual way (also the fill after a send the first one stopped).
+    SignalWatch ending({SIGTERM, SIGHUP, SIGINT}, SignalOnce::YES);
     Term t;
     t.con = &con_stdio();
     t.link = link_global();

@@ -128,23 +128,49 @@ int term_raw_chunk(const PortConfig& pc)
     return std::max(block, tenth_second / block * block);
 }
 
-int term_send_buffer(Term& t, const uint8_t* data, int64_t length)
+namespace {
+
+// The options of a file's send, and of the fill after it.
+PacedSendOptions send_options(const Term& t)
 {
-    // Packets of the size the module reports; each waits for room, a wait that the CTS
-    // time-out (at least a second) ends. Esc, ALT+F4 or a signal end every wait of the send
-    // at once, also a write the line holds back, and what the line has not carried of it is
-    // dropped. Esc is answered at once; the count follows once the packet in flight has
-    // settled (it counts when the module acknowledges it within its wait).
-    TermStopScope stop(t, TermStopBy::STOP_KEYS);
-    stop.on_stop("\nsend stopped");
     PacedSendOptions paced;
-    paced.ask_packet = true;
     paced.retries = 3;
+    // Each packet waits for room, a wait that the CTS time-out (at least a second) ends.
     paced.room_limit_ms = std::max(t.pc.cts_limit, 100) * TICK_MS;
     // Raw bytes still go out in blocks of the block size; the progress and the keys are
     // looked at about ten times a second.
     if (!term_to_sim(t) && t.pc.protocol == PROTOCOL_RAW)
         paced.chunk = term_raw_chunk(t.pc);
+    return paced;
+}
+
+bool raw_port(const Term& t)
+{
+    return !term_to_sim(t) && t.pc.protocol == PROTOCOL_RAW;
+}
+
+// Sends stream from `from` on as a file's bytes (what lies before went already), showing the
+// percentage, and when it ends early the stop's words and the count (what the module took of
+// those bytes) or "Timeout CTS ?". How it ended, in the stream's bytes. In a protocol the
+// packets are of the size the module reports (paced keeps it for the fill).
+//
+// Esc, ALT+F4 or a signal end every wait of the send at once, also a write the line holds
+// back, and what the line has not carried of it is dropped. Esc is answered at once; the
+// count follows once the packet in flight has settled (it counts when the module acknowledges
+// it within its wait).
+SendOutcome send_part(Term& t, std::span<const uint8_t> stream, size_t from,
+                      PacedSendOptions& paced)
+{
+    TermStopScope stop(t, TermStopBy::STOP_KEYS);
+    stop.on_stop("\nsend stopped");
+    ModuleLink& ml = term_module_link(t);
+    const bool raw = raw_port(t);
+    // A module that names no size takes the port's packets (nothing is asked of a simulator).
+    if (const int largest = raw ? 0 : module_link_largest_packet(ml); largest != 0) {
+        ml.last = LinkError::NONE;
+        paced.chunk = largest > 0 ? largest : t.pc.packet_size;
+    }
+    const std::span<const uint8_t> bytes = stream.subspan(from);
     paced.stop = [&stop] { return stop.stopped(); };
     int64_t shown = -1;
     paced.progress = [&](size_t sent, size_t total) {
@@ -157,26 +183,50 @@ int term_send_buffer(Term& t, const uint8_t* data, int64_t length)
         }
         return true;
     };
-    ModuleLink& ml = term_module_link(t);
-    const uint64_t before = ml.input_sent;
-    long sent = module_link_send_paced(ml, {data, size_t(length)}, paced);
-    const bool ok = sent == long(length);
-    if (ok) {
+    SendOutcome out = module_link_send_outcome(ml, bytes, paced);
+    paced.stop = {};
+    paced.progress = {};
+    if (out.done()) {
         term_printf(t, "\b\b\b\b%3d%c ok ", 100, '%');
-    } else if (stop.stopped()) {
-        if (!term_to_sim(t) && t.pc.protocol == PROTOCOL_RAW) {
-            // Raw: what was handed to the line (a block cut in its middle too), less what the
-            // stop may have dropped of it.
-            const size_t handed = size_t(ml.input_sent - before);
-            sent = long(handed - com_maybe_dropped(handed, t.stop.dropped, t.stop.dropped_counted));
-        }
-        if (!stop.said())
-            term_out(t, "\nsend stopped");
-        term_printf(t, " after %ld of %" PRId64 " bytes", sent, length);
     } else {
-        term_out(t, "\nTimeout CTS ?");
+        // Raw: what was handed to the line (a block cut in its middle too), less what the stop
+        // may have dropped of it.
+        if (raw)
+            out = module_link_after_drop(out, t.stop.dropped, t.stop.dropped_counted);
+        if (out.end == SendEnd::STOPPED) {
+            if (!stop.said())
+                term_out(t, "\nsend stopped");
+            term_printf(t, " after %zu of %zu bytes", out.confirmed, bytes.size());
+        } else {
+            term_out(t, "\nTimeout CTS ?");
+        }
     }
-    return ok ? 1 : 0;
+    out.handed += from;
+    out.confirmed += from;
+    return out;
+}
+
+// After a send of stream that ended early, stopped or given up: the rest of the command it
+// left the module in, so that the module takes what comes next as commands (a module inside
+// a memory record would take the next programming for the record's data). The fill is none
+// of the file's bytes and is not counted; the program's end asked meanwhile ends it.
+void complete_command(Term& t, std::span<const uint8_t> stream, const SendOutcome& out,
+                      const PacedSendOptions& paced)
+{
+    module_link_complete_record(term_module_link(t), stream, out, paced, term_fill_abort(t));
+}
+
+}  // namespace
+
+int term_send_buffer(Term& t, const uint8_t* data, int64_t length)
+{
+    const std::span<const uint8_t> bytes(data, size_t(length));
+    PacedSendOptions paced = send_options(t);
+    const SendOutcome out = send_part(t, bytes, 0, paced);
+    if (out.done())
+        return 1;
+    complete_command(t, bytes, out, paced);
+    return 0;
 }
 
 TermSent term_send_file(Term& t, const std::string& given)
@@ -247,6 +297,10 @@ TermSent term_upload_macro(Term& t, const std::string& path)
     const std::string open = "#FDC<" + std::string(MACRO_DIR) + ">\n#FWO<" + where + ">0\n#FWD" +
                              std::to_string(bytes.size()) + ",";
     const std::string close = "\n#FWC\n#MRN<" + where + ">\n";
+    // The module takes the file's bytes as the data of "#FWD": an upload that ends in them, or
+    // after "#FWD" went, leaves it waiting for the rest, which is filled in (complete_command).
+    std::vector<uint8_t> stream(open.begin(), open.end());
+    stream.insert(stream.end(), bytes.begin(), bytes.end());
     // The file is closed and started only when the module took all of it: the rest of a file
     // that did not go out whole would become commands, and its start would run a part. Esc is
     // answered at once ("upload stopped"); what the module made of the command in flight
@@ -254,23 +308,52 @@ TermSent term_upload_macro(Term& t, const std::string& path)
     TermStopScope stop(t, TermStopBy::STOP_KEYS);
     stop.on_stop("\nupload stopped");
     const std::string file = "<" + where + ">";
-    auto ended = [&](const std::string& rest) {
-        if (!stop.stopped())
+    auto ended = [&](bool stopped, const std::string& rest) {
+        if (!stopped)
             term_out(t, "\nupload failed");
         else if (!stop.said())
             term_out(t, "\nupload stopped");
         term_out(t, rest);
         return TermSent::STOPPED;
     };
-    if (!send_text(t, open))
-        return stop.stopped() ? ended(": " + file + " was not created")
-                              : ended(": the module did not take the command to create " + file);
-    if (stop.stopped())
-        return ended(": the module's file " + file + " is empty and was not started");
-    if (!term_send_buffer(t, bytes.data(), int64_t(bytes.size())))
-        return ended(": the module's file " + file + " is incomplete and was not started");
+    PacedSendOptions paced = send_options(t);
+    ModuleLink& ml = term_module_link(t);
+    const uint64_t before = ml.input_sent;
+    const bool opened = send_text(t, open);
+    if (!opened || stop.stopped()) {
+        // How the command went: raw bytes handed to the line, less what the stop dropped; a
+        // packet that was not acknowledged may be on its way.
+        const size_t went = size_t(ml.input_sent - before);
+        SendOutcome out{.end = SendEnd::STOPPED, .why = LinkError::CANCELLED};
+        if (!opened) {
+            out.why = ml.last;
+            out.end = module_link_send_end(ml.last);
+        }
+        const bool raw = raw_port(t);
+        out.handed = raw ? went : open.size();
+        out.confirmed = raw ? 0 : went;
+        if (raw)
+            out = module_link_after_drop(out, t.stop.dropped, t.stop.dropped_counted);
+        const TermSent r =
+            opened ? ended(true, ": the module's file " + file + " is empty and was not started")
+            : out.end == SendEnd::STOPPED ? ended(true, ": " + file + " was not created")
+                                          : ended(false, ": the module did not take the command "
+                                                         "to create " +
+                                                             file);
+        complete_command(t, stream, out, paced);
+        return r;
+    }
+    const SendOutcome out = send_part(t, stream, open.size(), paced);
+    if (!out.done()) {
+        ended(out.end == SendEnd::STOPPED,
+              ": the module's file " + file + " is incomplete and was not started");
+        complete_command(t, stream, out, paced);
+        return TermSent::STOPPED;
+    }
+    // What follows the file holds no record: a module that took part of it waits for nothing.
     if (!send_text(t, close))
-        return ended(": the module's file " + file + " was not closed and not started");
+        return ended(module_link_send_end(ml.last) == SendEnd::STOPPED,
+                     ": the module's file " + file + " was not closed and not started");
     if (stop.said())
         term_out(t, " too late: the module had taken the whole file");
     term_printf(t, "\nStart macro <%s>", where.c_str());

@@ -118,6 +118,18 @@ bool term_end_asked(Term& t)
     return t.quit || term_signalled() || alt_f4_typed(t);
 }
 
+std::function<bool()> term_fill_abort(Term& t)
+{
+    return [&t, quit = t.quit, signalled = term_signalled()] {
+        ConKey k;
+        while (keys_readable(t) && con_key_available(*t.con, 0) &&
+               con_read_key(*t.con, &k, 0) == ConRead::KEY)
+            if (term_is_alt_f4(k))
+                return t.quit = true;
+        return (!quit && t.quit) || (!signalled && term_signalled());
+    };
+}
+
 void term_watch_stops(Term& t)
 {
     t.wake.emplace();

@@ -5,6 +5,7 @@
 // A caller sets what ends its waits for as long as they run with a TermStopScope.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/console.h"
@@ -35,6 +36,12 @@ bool term_stop_asked(Term& t);
 // which is then taken in). Ends even the wait for a packet in flight at a stop, which Esc
 // leaves to settle (ModuleLink::settle_abort).
 bool term_end_asked(Term& t);
+
+// What ends the fill that completes the command a stopped send left the module in
+// (module_link_complete_record's abort): the program's end asked anew since the send ended
+// (ALT+F4 typed, a close request, a signal after a stop by a key; a second signal ends the
+// program by itself). Keys typed meanwhile are dropped: none reaches the module afterwards.
+std::function<bool()> term_fill_abort(Term& t);
 
 // For its lifetime the waits on the port end as `by` says; once stopped, every further wait
 // in it ends at once. Scopes nest: a stop inside one stops the outer one too.

@@ -269,6 +269,50 @@ TEST(CutUploadSmall, AFrameStillToBeAcknowledgedAtTheStopIsSettledBeforeTheFill)
     com_close(pc);
 }
 
+// A program whose end is asked while the fill goes ends it: asked before the fill's first
+// chunk, nothing of it goes.
+TEST_F(CutUpload, AnAbortEndsTheFill)
+{
+    open(false);
+    ModuleLink ml{.pc = &pc};
+    const size_t at = u.first + 13 + 77;
+    const SendOutcome cut{
+        .end = SendEnd::STOPPED, .why = LinkError::CANCELLED, .handed = at, .confirmed = at};
+    const RecordEnd r = module_link_complete_record(ml, u.stream, cut, {}, [] { return true; });
+    EXPECT_EQ(r.fill, (UploadFill{256 - 77, 0}));
+    EXPECT_FALSE(r.sent);
+    ModuleSide far(pty);
+    EXPECT_TRUE(far.expect_silence(100));
+}
+
+// A raw send whose caller dropped the line's output at its stop: what the driver counted as
+// dropped was never handed over; of a driver that counts nothing, up to its buffer may have
+// gone with the drop.
+TEST(SendOutcome, AfterADropOnlyWhatIsKnownToHaveGoneIsTaken)
+{
+    const struct {
+        const char* what;
+        size_t handed;
+        long held;
+        bool counted;
+        size_t handed_after, confirmed_after;
+    } cases[] = {
+        {"no drop", 1000, -1, true, 1000, 0},
+        {"counted", 1000, 100, true, 900, 900},
+        {"counted, more than this send", 1000, 5000, true, 0, 0},
+        {"not counted", 1000, 0, false, 1000, 0},
+        {"not counted, beyond its buffer", 70000, 0, false, 70000, 70000 - COM_UNCOUNTED_HOLD},
+    };
+    for (const auto& c : cases) {
+        const SendOutcome out = module_link_after_drop(
+            {.end = SendEnd::STOPPED, .why = LinkError::CANCELLED, .handed = c.handed}, c.held,
+            c.counted);
+        EXPECT_EQ(out.handed, c.handed_after) << c.what;
+        EXPECT_EQ(out.confirmed, c.confirmed_after) << c.what;
+        EXPECT_EQ(out.end, SendEnd::STOPPED) << c.what;
+    }
+}
+
 // How a send ended follows from why: a stop, a lost link, or anything else given up.
 TEST(SendOutcome, EndFollowsFromWhy)
 {

@@ -154,6 +154,61 @@ TEST(UploadFill, OtherRecordFormsAndBinaryParameters)
     EXPECT_EQ(upload_fill_for(odd, 2, 2), (UploadFill{UPLOAD_UNKNOWN_PARAMS, 0}));
 }
 
+// A macro file uploaded to the newest series' card: "#FWD", its length and ',' take that many
+// bytes as the file, whatever they are; the text around it holds nothing that waits.
+TEST(UploadFill, AFileWrittenToTheCardIsARecord)
+{
+    Bytes b;
+    add(b, "#FDC</_temp>\n#FWO</_temp/demo.qmc>0\n#FWD10,");
+    const size_t data = b.size();
+    add(b, "#AB1,\033&E##");  // ten bytes that look like commands
+    const size_t after = b.size();
+    add(b, "\n#FWC\n#MRN</_temp/demo.qmc>\n");
+    const struct {
+        const char* where;
+        size_t at;
+        UploadFill fill;
+    } cases[] = {
+        {"in the commands before", 8, {}},         {"just after the ','", data, {10, 0}},
+        {"in the file's bytes", data + 3, {7, 0}}, {"at the file's end", after, {}},
+        {"in the commands after", after + 4, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(upload_fill_for(b, c.at, c.at), c.fill) << c.where;
+    // Without the ',' after its number it is no file write.
+    Bytes odd;
+    add(odd, "#FWD12;\033&E");
+    EXPECT_EQ(upload_fill_for(odd, 7, 7), UploadFill{});
+}
+
+// Where a sender that is to pause between two commands may: the end of the command a cut is
+// in, the cut itself between two commands.
+TEST(UploadFill, TheEndOfTheCommandACutIsIn)
+{
+    const Stream s;
+    const struct {
+        const char* where;
+        size_t at;
+        size_t end;
+    } cases[] = {
+        {"nothing sent", 0, 0},
+        {"in the plain text of the head", 20, 20},
+        {"inside the first number", s.tp + 4, s.br},
+        {"inside the record's bar command", s.first + 3, s.first + LEAD},
+        {"inside the address", s.first + LEAD + 4, s.second},
+        {"inside the data", s.first + HEAD + 100, s.second},
+        {"at the boundary of two records", s.second, s.second},
+        {"inside the closing record", s.closing + 5, s.bytes.size()},
+        {"past the end", s.bytes.size() + 50, s.bytes.size()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(upload_command_end(s.bytes, c.at), c.end) << c.where;
+    // An ESC command it does not know may take the next command's first bytes: their end.
+    Bytes odd = {0x1B, 'Y', 'Q'};
+    add(odd, "#TP1,2;x");
+    EXPECT_EQ(upload_command_end(odd, 2), odd.size() - 1);
+}
+
 TEST(UploadFill, TheFillsBytes)
 {
     EXPECT_EQ(upload_fill_bytes({3, 2}), (Bytes{0xFF, 0xFF, 0xFF, '0', '\r', '0', '\r'}));

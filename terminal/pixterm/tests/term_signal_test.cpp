@@ -24,6 +24,7 @@
 #include "fake_preview.h"
 #include "pty_console.h"
 #include "seriallink/proto_frame.h"
+#include "support/pty_memory_module.h"
 #include "support/pty_module.h"
 #include "support/pty_small_module.h"
 
@@ -186,8 +187,8 @@ constexpr const char* HELP_LINE = "F1=$01";
 constexpr const char* ASKING_NAME = "for its name (Esc = go on without it, ALT+F4 = EXIT)";
 const std::string ESC = "\x1b", ALT_F4 = "\x1b[1;3S";
 constexpr size_t BIG_FILE = 2u << 20;  // at the slow reader's pace, minutes of sending
-const std::string CTRL_F1 = "\x1b[1;5P", CTRL_F7 = "\x1b[18;5~", CTRL_F9 = "\x1b[20;5~",
-                  CTRL_F10 = "\x1b[21;5~";
+const std::string CTRL_F1 = "\x1b[1;5P", CTRL_F7 = "\x1b[18;5~", CTRL_F8 = "\x1b[19;5~",
+                  CTRL_F9 = "\x1b[20;5~", CTRL_F10 = "\x1b[21;5~";
 
 struct WaitingState {
     const char* name;
@@ -566,6 +567,44 @@ TEST(PixtermSerial, AltF4AfterAFinishedRawSendDeliversEveryByte)
     EXPECT_TRUE(got == sent) << "the bytes differ";
 }
 
+// A module of the newest series on the small protocol, until stopped: a data frame is handed
+// to before_ack, acknowledged, then handed to taken (its answer to "#XIV0\n" names it
+// Marvex-T); requests are answered: 'G' (it is of the newest series), 'S' with its output,
+// 'P' with packets of 64, 'I' with room for 255.
+void marvex_serve(ModuleSide& m, const std::function<void(const Bytes&)>& before_ack,
+                  const std::function<void(const Bytes&)>& taken)
+{
+    Bytes out;
+    while (!m.stopped()) {
+        auto f = m.read_small(50);
+        if (!f)
+            continue;
+        if (!f->good || f->data.empty()) {
+            m.nak();
+            continue;
+        }
+        if (f->type == SP_DC1) {
+            before_ack(f->data);
+            m.ack();
+            taken(f->data);
+            if (f->data == text_bytes("#XIV0\n"))
+                out = text_bytes(std::string("XIV0Marvex-T\0", 13));
+            continue;
+        }
+        m.ack();
+        switch (f->data[0]) {
+        case 'G': m.send_small(SP_DC2, {1}); break;
+        case 'S':
+            m.send_small(SP_DC1, out);
+            out.clear();
+            break;
+        case 'P': m.send_small(SP_DC2, {64, 1, 0}); break;
+        case 'I': m.send_small(SP_DC2, {0, 255}); break;
+        default: break;
+        }
+    }
+}
+
 // A module of the newest series that takes a file's data slowly (a packet every 20 ms once
 // the file is opened), as on a slow line: an upload lasts many seconds. It notes all data.
 struct SlowMarvex {
@@ -573,37 +612,16 @@ struct SlowMarvex {
     std::string data;  // of every data frame taken, in order
     void operator()(ModuleSide& m)
     {
-        Bytes out;
-        while (!m.stopped()) {
-            auto f = m.read_small(50);
-            if (!f)
-                continue;
-            if (!f->good || f->data.empty()) {
-                m.nak();
-                continue;
-            }
-            if (f->type == SP_DC1) {
+        marvex_serve(
+            m,
+            [&](const Bytes&) {
                 if (received().find("#FWD") != std::string::npos)
                     m.sleep_ms(20);
-                m.ack();
+            },
+            [&](const Bytes& d) {
                 std::lock_guard lock(mu);
-                data.append(f->data.begin(), f->data.end());
-                if (f->data == text_bytes("#XIV0\n"))
-                    out = text_bytes(std::string("XIV0Marvex-T\0", 13));
-                continue;
-            }
-            m.ack();
-            switch (f->data[0]) {
-            case 'G': m.send_small(SP_DC2, {1}); break;
-            case 'S':
-                m.send_small(SP_DC1, out);
-                out.clear();
-                break;
-            case 'P': m.send_small(SP_DC2, {64, 1, 0}); break;
-            case 'I': m.send_small(SP_DC2, {0, 255}); break;
-            default: break;
-            }
-        }
+                data.append(d.begin(), d.end());
+            });
     }
     std::string received() const
     {
@@ -613,7 +631,9 @@ struct SlowMarvex {
 };
 
 // Esc during a macro upload stops it: the console says so, and the module is sent neither the
-// closing of the file nor the start of the macro (which would run the part it got).
+// closing of the file nor the start of the macro (which would run the part it got). ALT+F4
+// then ends the fill of the file's rest at once (at this module's pace it would take longer
+// than the program is given to end).
 TEST(PixtermSerial, AStoppedMacroUploadIsNeitherClosedNorStarted)
 {
     PixtermRun r({"-c3", "-b115200", "-p64"});
@@ -695,6 +715,179 @@ TEST(PixtermSerial, EscDuringAPacketsWaitIsAnsweredAtOnceAndCountsWhatTheModuleT
     r.con->type(ALT_F4);
     ASSERT_NE(r.con->wait_status(ENDS_WITHIN), -1) << r.con->seen;
     EXPECT_EQ(module.taken.load(), 192u);
+}
+
+const std::string F12 = "\x1b[24~";
+
+// Types F12 now and then until the help line it brings shows after `from` in what the program
+// showed: the program is back in its loop (keys typed while it completes a stopped send are
+// dropped). True once it shows.
+bool back_in_loop(PixtermRun& r, size_t from)
+{
+    int polls = 0;
+    return r.until([&] {
+        if (polls++ % 10 == 0)
+            r.con->type(F12);
+        return r.con->seen.find("SHIFT+ F1-F4", from) != std::string::npos ||
+               r.con->seen.find("CTRL+F1/F2", from) != std::string::npos ||
+               r.con->seen.find("ALT+ ", from) != std::string::npos;
+    });
+}
+
+// Esc in the middle of an upload file, raw or in the small protocol: the count is what the
+// module took, and once the record the module was left in is completed, it answers the next
+// program's identification and the same upload programs it byte for byte.
+TEST(PixtermSerial, AStoppedUploadLeavesTheModuleReadyForTheNextProgramming)
+{
+    const Bytes ident = fake_ident_long(240, 128, 'H', 1, 'B');
+    const Bytes image = fake_misleading_image(120 * 256);  // more than the line holds
+    const Bytes upload = fake_upload(image);
+    const std::string size = std::to_string(upload.size());
+    for (bool small : {false, true}) {
+        SCOPED_TRACE(small ? "small protocol" : "raw");
+        PixtermRun r(small ? std::vector<std::string>{"-c3", "-b115200", "-p64"}
+                           : std::vector<std::string>{"-c3", "-b115200"});
+        std::ofstream(r.dir / "up.EEP", std::ios::binary)
+            .write(reinterpret_cast<const char*>(upload.data()), std::streamsize(upload.size()));
+        FakeEepromConfig cfg;
+        cfg.small = small;
+        cfg.ident = ident;
+        cfg.hold_after = 2000;  // then it reads nothing until released: the send is held up
+        FakeEeprom module(r.line, cfg);
+        ASSERT_TRUE(r.shows(HELP_LINE) && r.press(CTRL_F9, "Choose File to send: ") &&
+                    r.press("up.EEP\r", "send up.EEP with " + size + " bytes:"))
+            << r.con->seen;
+        ASSERT_TRUE(eventually([&] { return module.holding(); }));
+        ASSERT_TRUE(r.press(ESC, "\nsend stopped")) << r.con->seen;
+        module.release();
+        ASSERT_TRUE(r.shows(" of " + size + " bytes")) << r.con->seen;
+        EXPECT_EQ(r.con->seen.find("100% ok"), std::string::npos) << r.con->seen;
+        ASSERT_TRUE(back_in_loop(r, r.con->seen.size())) << r.con->seen;
+        r.con->type(ALT_F4);
+        ASSERT_NE(r.con->wait_status(ENDS_WITHIN), -1) << r.con->seen;
+        EXPECT_TRUE(fake_next_programming(r.line, r.dir, module, ident, upload, image, small));
+        module.stop();
+        EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+    }
+}
+
+// A module of the newest series that writes files to its card: after "#FWD", a length and ','
+// that many bytes are the file's, whatever they are. It holds the acknowledge of the third
+// packet of a file's data until released, and notes the files and what came besides them.
+struct CardModule {
+    std::atomic<bool> holding{false}, release{false};
+    mutable std::mutex mu;
+    std::vector<std::string> files;  // the bytes each file write took
+    std::string commands;            // the rest
+    size_t wanted = 0;               // bytes the file write under way still takes
+    int file_packets = 0;
+
+    void operator()(ModuleSide& m)
+    {
+        marvex_serve(
+            m,
+            [&](const Bytes&) {
+                if (writing() && ++file_packets == 3) {
+                    holding = true;
+                    while (!release && !m.stopped())
+                        m.sleep_ms(5);
+                }
+            },
+            [&](const Bytes& d) { take(d); });
+    }
+    bool writing() const
+    {
+        std::lock_guard lock(mu);
+        return wanted > 0;
+    }
+    void take(const Bytes& data)
+    {
+        std::lock_guard lock(mu);
+        for (uint8_t b : data) {
+            if (wanted > 0) {
+                files.back().push_back(char(b));
+                --wanted;
+                continue;
+            }
+            commands.push_back(char(b));
+            const size_t at = commands.rfind("#FWD");
+            if (b != ',' || at == std::string::npos)
+                continue;
+            const std::string n = commands.substr(at + 4, commands.size() - at - 5);
+            if (!n.empty() && n.find_first_not_of("0123456789") == std::string::npos) {
+                wanted = std::stoul(n);
+                files.emplace_back();
+            }
+        }
+    }
+};
+
+// Uploads demo.QMC (4096 bytes) to the card module, which holds the file's third packet: true
+// once it does.
+bool upload_held(PixtermRun& r, CardModule& card)
+{
+    r.file("demo.QMC", 4096);
+    r.module = std::make_unique<FakeModule>(r.line, std::ref(card));
+    return r.shows(HELP_LINE) && r.shows("Marvex-T") && r.press(CTRL_F9, "Choose File to send: ") &&
+           r.press("demo.QMC\r", "Create file on SDcard: </_temp/demo.qmc>") &&
+           r.until([&] { return card.holding.load(); });
+}
+
+// Esc in the middle of a macro upload to the card: the file is neither closed nor started, and
+// the rest of its bytes is filled in, so that the module takes the next upload as commands:
+// sent again, the file is written whole and started.
+TEST(PixtermSerial, AStoppedMacroUploadLeavesTheModuleReadyForTheNextUpload)
+{
+    CardModule card;  // outlives the run, whose module plays it
+    PixtermRun r({"-c3", "-b115200", "-p64"});
+    ASSERT_TRUE(upload_held(r, card)) << r.con->seen;
+    ASSERT_TRUE(r.press(ESC, "\nsend stopped")) << r.con->seen;
+    card.release = true;  // the packet in flight settles: it counts
+    ASSERT_TRUE(r.shows("send stopped after 192 of 4096 bytes\r\nupload stopped: the module's "
+                        "file </_temp/demo.qmc> is incomplete and was not started"))
+        << r.con->seen;
+    // CTRL+F8 sends it again once Pixterm is back in its loop.
+    const size_t stopped_at = r.con->seen.size();
+    int polls = 0;
+    ASSERT_TRUE(r.until([&] {
+        if (r.con->seen.find("Create file on SDcard", stopped_at) != std::string::npos)
+            return true;
+        if (polls++ % 10 == 0)
+            r.con->type(CTRL_F8);
+        return false;
+    })) << r.con->seen;
+    ASSERT_TRUE(r.shows("Start macro </_temp/demo.qmc>")) << r.con->seen;
+    r.con->type(ALT_F4);
+    ASSERT_NE(r.con->wait_status(ENDS_WITHIN), -1) << r.con->seen;
+
+    std::lock_guard lock(card.mu);
+    ASSERT_EQ(card.files.size(), 2u);
+    const std::string& cut = card.files[0];
+    const size_t took = cut.find_first_not_of('B');
+    ASSERT_NE(took, std::string::npos);
+    EXPECT_EQ(took, 3u * 64);
+    EXPECT_EQ(cut, std::string(took, 'B') + std::string(4096 - took, '\xFF'));
+    EXPECT_EQ(card.files[1], std::string(4096, 'B'));
+    EXPECT_EQ(card.commands.find("#FWC"), card.commands.rfind("#FWC"));
+    EXPECT_NE(card.commands.find("#MRN</_temp/demo.qmc>"), std::string::npos);
+}
+
+// A signal stops a macro upload; the fill that completes the file for the module then waits
+// for acknowledges that do not come, and a second signal ends it at once: the program ends by
+// that signal, its terminal as it was.
+TEST(PixtermSerial, ASecondSignalEndsTheFillAfterAStop)
+{
+    const termios before = pty_fresh_settings();
+    CardModule card;                          // never released: it acknowledges nothing more
+    PixtermRun r({"-c3", "-b9600", "-p64"});  // a slow line: the fill may take seconds
+    ASSERT_TRUE(upload_held(r, card)) << r.con->seen;
+    kill(r.con->pid, SIGTERM);
+    ASSERT_TRUE(r.shows("is incomplete and was not started")) << r.con->seen;
+    kill(r.con->pid, SIGTERM);
+    const int status = r.con->wait_status(ENDS_WITHIN);
+    ASSERT_NE(status, -1) << r.con->seen;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(pty_same_settings(r.con->settings(), before));
 }
 
 // A port that has gone is not found again in a pseudo-terminal that got its name since: the

@@ -23,12 +23,16 @@
 // wait (the job reports after that wait; only a new Open or the window's end cuts it short);
 // one it does not acknowledge, or a packet the stop cut, is dropped from the line
 // (com_discard_output) and does not count as sent. Raw, only what is known to have gone
-// counts (com_maybe_dropped: a pseudo-terminal cannot tell what it dropped). Lending the port
-// to another program (Lend) ends nothing: the reader closes it between exchanges, once the
-// packet in flight is acknowledged and an answer the module has begun has come in, and
-// reports it; a send goes on after the next Open at the first byte not sent. Only a request
-// the module has not acknowledged is given up between its attempts. Closing keeps every
-// byte handed to the line: the driver carries it out.
+// counts (com_maybe_dropped: a pseudo-terminal cannot tell what it dropped). A send that
+// ended in its middle so, or on a packet the module did not take, is reported, and then the
+// rest of the memory record or command it left the module in goes (module_link_complete_
+// record, within its own time), so that the module takes what comes next as commands.
+// Lending the port to another program (Lend) ends nothing: the reader closes it between
+// exchanges, once the packet in flight is acknowledged, an answer the module has begun has
+// come in and a send has brought the module to the end of a command, and reports it; a send
+// goes on after the next Open at the first byte not sent. Only a request the module has not
+// acknowledged is given up between its attempts. Closing keeps every byte handed to the
+// line: the driver carries it out.
 //
 // Ticks are 10 ms of the suite's clock (platform/clock.h), which tests may replace.
 #pragma once

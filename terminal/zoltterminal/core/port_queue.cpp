@@ -13,6 +13,7 @@
 #include "com_thread_internal.h"
 #include "seriallink/com_link.h"
 #include "seriallink/module_link.h"
+#include "seriallink/upload_fill.h"
 #include "zoltterminal/core/port.h"
 
 uint64_t Port::QueueSend(const uint8_t* data, size_t count)
@@ -98,17 +99,22 @@ SendReport Port::SendQueued()
 
     size_t pos = 0;      // bytes of the packets that went whole
     size_t partial = 0;  // raw: bytes of a stopped packet handed to the line
+    size_t unsure = 0;   // a frame that went out and was not acknowledged: maybe taken
+    LinkError failure = LinkError::NONE;
     while (pos < total && !cut) {
         if (SendStopped(report.first_ticket)) {
             report.cancelled = true;
             break;
         }
-        if (CloseAsked()) {
-            // Lent between two packets: the rest goes after the next Open.
+        // Lent between two packets once the module is between two commands (a module inside
+        // a memory record would take the next program's bytes for the record's data; the
+        // packets go up to the command's end): the rest goes after the next Open.
+        const size_t upto = CloseAsked() ? upload_command_end(copy, pos) : total;
+        if (upto == pos) {
             report.finished = false;
             break;
         }
-        const int length = int(std::min(size_t(packet), total - pos));
+        const int length = int(std::min(size_t(packet), upto - pos));
         const size_t went = SendPacket(uint8_t(length), copy.data() + pos);
         if (went == size_t(length)) {
             pos += went;
@@ -118,28 +124,38 @@ SendReport Port::SendQueued()
         // Raw bytes handed to the line go out; a frame counts only once acknowledged (also
         // when its acknowledge comes after a Stop, within the frame's wait).
         partial = raw ? went : 0;
-        if (pc_.last == LinkError::CANCELLED)
+        unsure = raw ? 0 : size_t(length);
+        if (pc_.last == LinkError::CANCELLED) {
             cut = true;
-        else
+        } else {
             report.failed = true;
+            failure = link_.last == LinkError::NONE ? LinkError::HELD : link_.last;
+        }
         break;
     }
     job_first_ = 0;
 
-    size_t sent = pos + partial;
-    if (cut) {
-        // Stopped: what the line has not carried of it goes. Raw, only what is known to have
-        // gone counts: on a real port the driver says how much it dropped (that may be the end
-        // of earlier packets too); a pseudo-terminal does not, and counts none of what it may
-        // have held.
-        report.cancelled = true;
-        const bool counted = com_output_counted(pc_);
-        const long held = com_discard_output(pc_);
-        if (raw)
-            sent -= com_maybe_dropped(sent, held, counted);
+    // How the send went, for the fill after one that ended early (stopped or given up).
+    SendOutcome out;
+    out.handed = raw ? pos + partial : pos + unsure;
+    out.confirmed = raw ? 0 : pos;
+    if (cut || report.cancelled || report.failed) {
+        report.cancelled = !report.failed;
+        out.why = report.failed ? failure : LinkError::CANCELLED;
+        out.end = module_link_send_end(out.why);
+        // What the line has not carried of it goes. Raw, only what is known to have gone
+        // counts: on a real port the driver says how much it dropped (that may be the end of
+        // earlier packets too); a pseudo-terminal does not, and counts none of what it may have
+        // held. Of frames, one the stop cut never counts.
+        if (raw || cut) {
+            const bool counted = com_output_counted(pc_);
+            const long held = com_discard_output(pc_);
+            if (raw)
+                out = module_link_after_drop(out, held, counted);
+        }
     }
-    report.sent = sent;
-    report.consumed = report.finished ? total : sent;
+    report.sent = raw && !out.done() ? out.confirmed : pos + partial;
+    report.consumed = report.finished ? total : report.sent;
     {
         std::lock_guard lock(queue_mutex_);
         tx_queue_.erase(tx_queue_.begin(), tx_queue_.begin() + long(report.consumed));
@@ -150,5 +166,12 @@ SendReport Port::SendQueued()
         Report(report);
         DropCancelled();  // what a Stop covered beyond this job
     }
+    // Reported at once; then the rest of the command the module was left in goes, so that it
+    // takes what comes next as commands (the next programming, a typed line). It is none of
+    // the file's bytes: not counted, not logged. Its own time bounds it, not the Stop or the
+    // close that ended the send.
+    if (out.end == SendEnd::STOPPED || out.end == SendEnd::HELD)
+        module_link_complete_record(ExchangeLink(), copy, out,
+                                    {.chunk = packet, .room = PacedRoom::NONE});
     return report;
 }

@@ -2,7 +2,8 @@
 // cuts (two 16-bit positions, low byte first), the rest is the stream. What must always hold:
 // no read past the stream, the fill of a stretch is no more than the fill of a stretch around
 // it or of any cut at all, and it stays within the stream, a command's parameters and a
-// command's numbers.
+// command's numbers; the end of the command a cut is in is a place where nothing is waited for.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -32,6 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (most.bytes > stream.size() + 3 + UPLOAD_UNKNOWN_PARAMS || most.numbers > 255)
         std::abort();
     if (upload_fill_bytes(fill).size() != fill.size())
+        std::abort();
+    // The end of the command a cut is in lies at or after it, within the stream, and a module
+    // there waits for nothing.
+    const size_t end = upload_command_end(stream, lo);
+    if (end < std::min(lo, stream.size()) || end > stream.size() ||
+        (end < stream.size() && !upload_fill_for(stream, end, end).empty()))
         std::abort();
     return 0;
 }

@@ -6,6 +6,11 @@
 
 #include <chrono>
 
+#include "eventually.h"
+#include "platform/clock.h"
+#include "seriallink/com_link.h"
+#include "seriallink/module_link.h"
+
 namespace {
 
 constexpr int RATES[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800};
@@ -38,6 +43,41 @@ Bytes fake_ident_long(int width, int height, char letter, int depth, char family
             uint8_t(family)};
 }
 
+Bytes fake_upload(const Bytes& image, size_t block)
+{
+    Bytes out;
+    for (size_t at = 0; at < image.size(); at += block) {
+        const size_t n = std::min(block, image.size() - at);
+        const uint8_t head[] = {0x1B,
+                                'B',
+                                'A',
+                                1,
+                                uint8_t(at / block),
+                                0x1B,
+                                '&',
+                                'E',
+                                uint8_t(at),
+                                uint8_t(at >> 8),
+                                uint8_t(n),
+                                uint8_t(n >> 8),
+                                'W'};
+        out.insert(out.end(), std::begin(head), std::end(head));
+        out.insert(out.end(), image.begin() + long(at), image.begin() + long(at + n));
+    }
+    const uint8_t closing[] = {0x1B, 'X', 2, 0x1B, '&', 'E', 0, 0, 0, 0, 'J'};
+    out.insert(out.end(), std::begin(closing), std::end(closing));
+    return out;
+}
+
+Bytes fake_misleading_image(size_t n)
+{
+    constexpr uint8_t WRITE_ALL[] = {0x1B, '&', 'E', 0, 0, 0xFF, 0xFF, 'W'};
+    Bytes out(n);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = WRITE_ALL[i % std::size(WRITE_ALL)];
+    return out;
+}
+
 FakeEeprom::FakeEeprom(PtyPair& pty, FakeEepromConfig config)
     : pty_(pty), cfg_(std::move(config)), mem_(cfg_.memory, 0xFF), rate_(cfg_.rate)
 {
@@ -51,9 +91,33 @@ FakeEeprom::~FakeEeprom()
 
 void FakeEeprom::stop()
 {
-    stop_ = true;
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        stop_ = true;
+    }
+    release_cv_.notify_all();
     if (thread_.joinable())
         thread_.join();
+}
+
+void FakeEeprom::release()
+{
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        released_ = true;
+    }
+    release_cv_.notify_all();
+}
+
+bool FakeEeprom::hold()
+{
+    if (cfg_.hold_after < 0 || written_ < cfg_.hold_after)
+        return !stop_;
+    std::unique_lock<std::mutex> lock(mu_);
+    holding_ = !released_ && !stop_;
+    release_cv_.wait(lock, [&] { return released_ || stop_; });
+    holding_ = false;
+    return !stop_;
 }
 
 Bytes FakeEeprom::memory_range(size_t from, size_t n) const
@@ -118,7 +182,7 @@ int FakeEeprom::raw_byte()
 bool FakeEeprom::fill_input()
 {
     while (in_pos_ >= in_.size()) {
-        if (stop_ || dead_ || !pty_.master_open())
+        if (!hold() || dead_ || !pty_.master_open())
             return false;
         pollfd p{pty_.master_fd(), POLLIN, 0};
         if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN))
@@ -458,4 +522,32 @@ void FakeEeprom::run()
     // A stalled module keeps the line but never reads again: wait for the end.
     while (!stop_)
         sleep_ms(5);
+}
+
+::testing::AssertionResult fake_next_programming(PtyPair& pty, const PtyTempDir& dir,
+                                                 FakeEeprom& module, const Bytes& ident,
+                                                 const Bytes& upload, const Bytes& image,
+                                                 bool small, int rate)
+{
+    PortConfig pc = link_on_pty(LinkSetup{}, pty, dir);
+    pc.handshake = 0;
+    pc.protocol = small ? PROTOCOL_SMALL : PROTOCOL_RAW;
+    if (!com_open(pc, 3, rate))
+        return ::testing::AssertionFailure() << "the line does not open: " << com_last_error(pc);
+    ModuleLink ml{.pc = &pc};
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    uint8_t reply[16] = {};
+    const int n = module_link_ask_identity(ml, reply, 3000);
+    if (Bytes(reply, reply + std::max(n, 0)) != ident)
+        result = ::testing::AssertionFailure()
+                 << "the module answered its identification with " << n << " bytes";
+    else if (module_link_send_outcome(ml, upload, {}).end != SendEnd::DONE)
+        result = ::testing::AssertionFailure() << "the upload did not go out";
+    else if (!eventually([&] { return module.closed(); }))
+        result = ::testing::AssertionFailure() << "the module was not closed";
+    else if (module.memory_range(0, image.size()) != image)
+        result = ::testing::AssertionFailure() << "the module's memory differs from the image";
+    FakeClock quick;
+    com_close(pc);
+    return result;
 }

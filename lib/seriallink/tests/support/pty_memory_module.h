@@ -22,11 +22,14 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "pty_module.h"
 
@@ -54,6 +57,9 @@ struct FakeEepromConfig {
     long hang_up_after = -1;        // after this many written bytes the adapter is pulled
     bool hang_up_at_close = false;  // the adapter is pulled when the close command comes
     long interrupt_after = -1;      // after this many written bytes Ctrl-C is pressed (SIGINT)
+    long hold_after = -1;           // after this many written bytes it reads nothing more until
+                                    // released (FakeEeprom::release): the host's output backs
+                                    // up, a packet waits for its acknowledge
     int room = 255;                 // free input room it reports (small protocol)
     int turnaround_ms = 0;          // before each acknowledge and answer
     int wake_ms = 0;                // still starting up when the first bytes come: it takes
@@ -72,6 +78,15 @@ struct FakeEepromConfig {
 // The long identification answer of a module row's display (255 255 letter w h depth family).
 Bytes fake_ident_long(int width, int height, char letter, int depth, char family);
 
+// An upload file as the Zolt compiler writes it, its text head left out: for each block of
+// `block` image bytes the bar command and a write record (ESC '&' 'E', 16-bit address and
+// length, 'W', the data), then the closing record.
+Bytes fake_upload(const Bytes& image, size_t block = 256);
+// An image of n bytes that, read as commands, are writes of 65535 bytes at address 0 (ESC '&'
+// 'E' 0 0 FF FF 'W' over and over): a module that takes a record's data for commands from any
+// byte on goes astray, takes all that follows for data and is never closed.
+Bytes fake_misleading_image(size_t n);
+
 class FakeEeprom {
 public:
     FakeEeprom(PtyPair& pty, FakeEepromConfig config);
@@ -81,6 +96,9 @@ public:
 
     // Ends the module's thread (waits for it).
     void stop();
+    // A module held (FakeEepromConfig::hold_after) reads the line again.
+    void release();
+    bool holding() const { return holding_; }  // it has stopped reading and waits for release
 
     Bytes memory_range(size_t from, size_t n) const;
     uint8_t byte_at(size_t address) const;
@@ -109,6 +127,7 @@ private:
     // The next byte from the line sent at the rate it listens at (paced), -1 when stopping.
     int raw_byte();
     bool fill_input();  // reads the line into in_ once it is used up; false when stopping
+    bool hold();        // waits while held; false when stopping
     void command(int first);
     void hash_command();
     long hash_number();  // -1 when stopping
@@ -122,6 +141,9 @@ private:
     Bytes mem_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> closed_{false};
+    std::atomic<bool> holding_{false};
+    std::atomic<bool> released_{false};
+    std::condition_variable release_cv_;
     std::atomic<long> written_{0};
     std::atomic<int> rate_;
     std::atomic<int64_t> last_ms_{0};
@@ -148,3 +170,11 @@ private:
     std::vector<std::string> failures_;
     std::thread thread_;
 };
+
+// The next program on the line after another one left it (COM3 of link_on_pty in dir, at rate,
+// raw or in the small protocol): the module answers its identification with ident at once, and
+// upload, sent whole, programs it (it is closed and holds image from address 0).
+::testing::AssertionResult fake_next_programming(PtyPair& pty, const PtyTempDir& dir,
+                                                 FakeEeprom& module, const Bytes& ident,
+                                                 const Bytes& upload, const Bytes& image,
+                                                 bool small, int rate = 115200);
