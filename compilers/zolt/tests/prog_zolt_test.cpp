@@ -469,7 +469,7 @@ TEST(ProgZolt, AnUploadStoppedAnywhereLeavesTheModuleReadyForTheNextRun)
         bool at_once;
     };
     const Case cases[] = {{false, 300, false}, {false, 1500, false}, {true, 300, false},
-                          {true, 2000, false}, {true, 4500, false}, {false, 1500, true},
+                          {true, 2000, false}, {true, 4500, false},  {false, 1500, true},
                           {false, 4500, true}, {true, 2000, true}};
     for (const auto& [small, after, at_once] : cases) {
         SCOPED_TRACE(std::string(small ? "small" : "raw") + ", stopped after " +
