@@ -182,13 +182,27 @@ std::vector<uint8_t> probe_bytes(const ProgSession& s)
 
 // The probe, and once more after the fill of an earlier upload's open record when nothing
 // answered it: a module inside such a record takes the probe for its data.
-int probe_completing(ProgSession& s, std::span<const uint8_t> bytes)
+int probe_completing(ProgSession& s, std::span<const uint8_t> bytes, int& unanswered)
 {
     const int first = probe_once(s, bytes);
     if (first != -1 || s.earlier.empty() || prog_interrupted())
         return first;
+    ++unanswered;
     prog_complete_earlier(s);
     return probe_once(s, bytes);
+}
+
+// Drops what the module sends until nothing has come for the given ticks (at most a few
+// rounds: a module that keeps talking is not waited for without end). False on a stop.
+bool wait_quiet(ProgSession& s, int ticks)
+{
+    for (int round = 0; round < 1 + PROG_REPROBES; ++round) {
+        if (!prog_wait(s, ticks))
+            return false;
+        if (module_link_drain(s.ml, 256, 0) == 0)
+            break;
+    }
+    return !prog_interrupted();
 }
 
 }  // namespace
@@ -233,7 +247,7 @@ ProgProbe prog_probe(ProgSession& s)
     if (!o.autoscan && !s.prof.always_scan) {
         const int rate = o.baud_rate > 0 ? o.baud_rate : 9600;
         // Asked at a rate the port does not run at, whatever answered would be misread.
-        p.first = com_set_baud(pc, rate) ? probe_completing(s, bytes) : -1;
+        p.first = com_set_baud(pc, rate) ? probe_completing(s, bytes, p.unanswered) : -1;
         const int fixed_top = s.prof.fixed_top >= 0 ? std::min(s.prof.fixed_top, last) : last;
         for (int i = fixed_top; i >= 0 && p.first >= 0; --i)
             if (rates[size_t(i)] == rate) {
@@ -262,6 +276,7 @@ ProgProbe prog_probe(ProgSession& s)
                     p.rate_index = i;
                 if (p.first != -1)
                     break;
+                ++p.unanswered;
             }
         }
     }
@@ -309,9 +324,29 @@ ProgIdentity identity_of(ProgSession& s, int first, bool& read)
 
 ProgIdentity prog_identify(ProgSession& s)
 {
-    const ProgProbe p = prog_probe(s);
+    ProgProbe p = prog_probe(s);
     bool read = false;
     ProgIdentity who = identity_of(s, p.first, read);
+    // An answer after probes that none came to in time may be a late one to any of them (the
+    // line still carried what an earlier program left on it, the module was busy), and the
+    // answers to the others may follow: taken for this rate's, or for the size query's, they
+    // would misread the module. Once the line has stayed quiet for an answer's time, the
+    // probe is asked again at this rate; a module that does not answer it is searched for
+    // once more, from the first rate.
+    if (p.first >= 0 && p.unanswered > 0 && !prog_interrupted()) {
+        prog_set_small(s, false);
+        if (!wait_quiet(s, s.t.probe_read))
+            return {};
+        const int first = probe_once(s, probe_bytes(s));
+        if (first >= 0) {
+            p.first = first;
+        } else {
+            if (prog_interrupted() || (p = prog_probe(s)).first < 0)
+                return {};
+        }
+        prog_set_small(s, p.first == SP_ACK);
+        who = identity_of(s, p.first, read);
+    }
     // Something answered at this rate, but not this module's identification: a module also
     // speaks of its own accord (an input report after each power-on, say), and such bytes
     // may have come just before the answer. Once the line is quiet, ask again: up to three

@@ -96,11 +96,13 @@ struct ProgIdentity {
 };
 
 // The probe's answer: the first byte and the rate index it came at (first -1: none came;
-// write_failed: the probe could not be written).
+// write_failed: the probe could not be written); unanswered: the probes before it that no
+// answer came to in time (a late answer to one of them may be what came).
 struct ProgProbe {
     int first = -1;
     int rate_index = -1;
     bool write_failed = false;
+    int unanswered = 0;
 };
 
 // Sends the probe at the fixed rate, or at each rate from the fastest down, until a module

@@ -461,12 +461,19 @@ TEST(ProgZolt, CtrlCBeforeSendingRestoresTheTestedByteAndClosesThePort)
 TEST(ProgZolt, AnUploadStoppedAnywhereLeavesTheModuleReadyForTheNextRun)
 {
     // The module reads at its line's pace; a pseudo-terminal holds some 4 KB for it, which it
-    // still takes after the stop.
-    const std::pair<bool, long> cases[] = {
-        {false, 300}, {false, 1500}, {true, 300}, {true, 2000}, {true, 4500}};
-    for (const auto& [small, after] : cases) {
+    // still takes after the stop. The next run starts once the module has taken it, or at
+    // once: then the module answers its first probes only seconds later.
+    struct Case {
+        bool small;
+        long after;
+        bool at_once;
+    };
+    const Case cases[] = {{false, 300, false}, {false, 1500, false}, {true, 300, false},
+                          {true, 2000, false}, {true, 4500, false},  {false, 1500, true},
+                          {false, 4500, true}, {true, 2000, true}};
+    for (const auto& [small, after, at_once] : cases) {
         SCOPED_TRACE(std::string(small ? "small" : "raw") + ", stopped after " +
-                     std::to_string(after) + " bytes");
+                     std::to_string(after) + " bytes" + (at_once ? ", next run at once" : ""));
         ZoltProgRun run;
         run.source("main.zmc", SMALL_SOURCE + "COM3\r\nOBJECTFILE\r\n");
         FakeEepromConfig cfg;
@@ -481,7 +488,7 @@ TEST(ProgZolt, AnUploadStoppedAnywhereLeavesTheModuleReadyForTheNextRun)
         EXPECT_THAT(run.host.console, HasSubstr("ERROR: programming interrupted (Ctrl-C) !"));
         EXPECT_FALSE(module.closed());
         const std::string first_run = run.host.console;
-        {
+        if (!at_once) {
             // Ready for whatever comes next: it answers the identification once it has taken
             // what the line held for it.
             PortConfig next = link_on_pty(LinkSetup{}, run.pty, run.ports);
@@ -495,9 +502,11 @@ TEST(ProgZolt, AnUploadStoppedAnywhereLeavesTheModuleReadyForTheNextRun)
             FakeClock quick;
             com_close(next);
         }
-        EXPECT_EQ(run.compile({"main.zmc"}), EXIT_COMPILED) << run.host.console;
+        EXPECT_EQ(run.compile({"main.zmc"}), EXIT_COMPILED) << first_run << run.host.console;
         module.stop();
         EXPECT_THAT(run.host.console, Not(HasSubstr("not found")));
+        EXPECT_THAT(run.host.console, HasSubstr(small ? "64kB EEPROM, 115200 baud\r\n"
+                                                      : "64kB EEPROM, 19200 baud\r\n"));
         const std::string eeo = read_file(run.work.path + "/main.EEO");
         EXPECT_EQ(module.memory_range(0, eeo.size()), bytes_of(eeo)) << first_run;
         EXPECT_TRUE(module.closed());
@@ -554,6 +563,41 @@ TEST(ProgZolt, AModuleAnEarlierUploadWasCutInIsProgrammedAtTheFirstRun)
             EXPECT_EQ(run.compile({"-c3", "main.EEP"}), EXIT_COMPILED) << run.host.console;
             module.stop();
             EXPECT_EQ(module.memory_range(0, eeo.size()), bytes_of(eeo));
+            EXPECT_TRUE(module.closed());
+        }
+}
+
+// A module that takes the probes late (the line still carries what an earlier program left
+// on it, the module is busy): its answer to one rate's probe comes while a later rate is
+// asked, and the answers to the later probes may follow. None of them is taken for the
+// answer to the rate asked then or to a later question: the module is found at its own rate
+// with its own memory, and programmed, raw and in the small protocol.
+TEST(ProgZolt, ALateAnswerToAProbeIsNotTakenForALaterQuestionsAnswer)
+{
+    for (const bool small : {false, true})
+        for (const bool all_rates : {false, true}) {
+            // all_rates: every probe reaches the module whatever its rate (a pseudo-terminal
+            // joined to a simulator), so each is answered, late.
+            SCOPED_TRACE(std::string(small ? "small" : "raw") +
+                         (all_rates ? ", every probe heard" : ", its own rate's only"));
+            ZoltProgRun run;
+            run.source("main.zmc", SMALL_SOURCE + "COM3\r\n");
+            FakeEepromConfig cfg;
+            cfg.ident = ident_of(MODULE_ZOLT422_D);
+            cfg.small = small;
+            cfg.memory = 32768;
+            cfg.wake_ms = 1000;  // the probes at 115200, 57600 and 38400 have gone by then
+            cfg.any_rate = all_rates;
+            FakeEeprom module(run.pty, cfg);
+            EXPECT_EQ(run.compile({"main.zmc"}), EXIT_COMPILED) << run.host.console;
+            module.stop();
+            EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+            // Heard at every rate, it is found at the rate a probe it answered in time went at.
+            EXPECT_THAT(run.host.console,
+                        HasSubstr(all_rates ? "32kB EEPROM, " : "32kB EEPROM, 115200 baud\r\n"));
+            EXPECT_THAT(run.host.console, Not(HasSubstr("write protected")));
+            const std::string eeo = read_file(run.work.path + "/main.EEO");
+            EXPECT_EQ(module.memory_range(0, eeo.size()), bytes_of(eeo)) << run.host.console;
             EXPECT_TRUE(module.closed());
         }
 }

@@ -172,7 +172,7 @@ int FakeEeprom::raw_byte()
             return -1;
         const size_t at = in_pos_++;
         // Bytes sent at another rate are noise to it: they never reach its interpreter.
-        if (in_sent_[at].rate == rate_.load()) {
+        if (cfg_.any_rate || in_sent_[at].rate == rate_.load()) {
             heard_ms_ = in_sent_[at].at_ms;
             return in_[at];
         }

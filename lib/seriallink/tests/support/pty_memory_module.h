@@ -66,6 +66,8 @@ struct FakeEepromConfig {
                                     // them (and all after) this much later; they keep the
                                     // rate they were sent at
     int pace_baud = 0;              // takes the host's bytes no faster than this
+    bool any_rate = false;          // hears bytes sent at any rate (a simulator joined by a
+                                    // pseudo-terminal: no line between them)
     Bytes report;                   // sent of its own accord just before its first answer
                                     // to ESC '?' (an input report that was on its way)
     int reports = 1;                // ... and before so many of its answers
