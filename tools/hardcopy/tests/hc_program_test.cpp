@@ -125,12 +125,12 @@ struct XDesktop {
         // A server started on a number that looked free can lose it to another server started
         // at the same moment (the other tests' servers pick their own numbers); it then ends
         // at once, and the socket found is the other one's. The display is ours once its lock
-        // names us.
+        // names us. Only a lock makes a number taken: a socket left by a server that was
+        // killed is taken over by the next server of that number.
         int number = -1;
         for (int tries = 0, n = 300 + int(::getpid() % 600); server.pid < 0 && tries < 20;
              ++tries, ++n) {
-            if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-                fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+            if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
                 continue;
             const pid_t pid = proc_start({xvfb, ":" + std::to_string(n), "-nolisten", "tcp",
                                           "-noreset", "-screen", "0", "1024x768x24"},
