@@ -141,8 +141,8 @@ struct PortConfig {
     // The output fetch in progress, for a caller's cancel and on_retry to tell a request the
     // module has not taken from an answer on its way.
     FetchStage fetch = FetchStage::NONE;
-    // The last frame sent, when a cancel ended its acknowledge wait after it went out whole;
-    // forgotten by the next frame and by proto_settle.
+    // The last data frame sent, when a cancel ended its acknowledge wait after it went out
+    // whole; forgotten by the next frame and by proto_settle.
     FrameInFlight in_flight;
 
     // The outcome of the last call: NONE after a success; otherwise why it failed or came

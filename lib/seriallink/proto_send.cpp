@@ -57,7 +57,9 @@ bool send_frame(PortConfig& pc, bool short_frame, uint8_t type, std::span<const 
             return true;
         }
         why = ack >= 0 || pc.last == LinkError::TIMEOUT ? LinkError::NO_ACK : pc.last;
-        if (why == LinkError::CANCELLED)
+        // Only data frames: a request the module acknowledges late is none of what a send
+        // handed over.
+        if (why == LinkError::CANCELLED && (type == SP_DC1 || type == SP_DC3))
             pc.in_flight = {.waiting = true, .data = data.size(), .deadline = deadline};
         if (why == LinkError::REMOVED || why == LinkError::CANCELLED)
             break;
