@@ -124,6 +124,10 @@ RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> s
     r.hi = std::min(sent.handed, stream.size());
     r.lo = std::min(sent.confirmed, r.hi);
     const bool raw = !ml.link && ml.pc && ml.pc->protocol == PROTOCOL_RAW;
+    // Stopped between frames: nothing was on its way (a frame cut in its writing is one the
+    // module drops), so the fill completes exactly where the module is.
+    if (framed(ml) && sent.why == LinkError::CANCELLED && !ml.pc->in_flight.waiting)
+        r.hi = r.lo;
     if (framed(ml) && ml.pc->in_flight.waiting && com_is_open(*ml.pc)) {
         // The frame the stop found waiting for its acknowledge: awaited for the rest of its
         // wait, so that a late acknowledge is not taken for a fill frame's, and counted when

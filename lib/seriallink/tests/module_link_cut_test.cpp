@@ -208,6 +208,10 @@ TEST(CutUploadSmall, StoppedAfterAnyFrameAndCompletedLeavesTheModuleReady)
         const RecordEnd r = module_link_complete_record(ml, u.stream, out, opt);
         EXPECT_TRUE(r.sent);
         EXPECT_EQ(r.lo, frames * 64);
+        // Stopped between frames, the module is known to be just there: the fill is exactly
+        // what completes its record, no erased byte beyond it.
+        EXPECT_EQ(r.hi, r.lo);
+        EXPECT_EQ(r.fill, upload_fill_for(u.stream, r.lo, r.lo));
 
         uint8_t reply[16] = {};
         EXPECT_EQ(module_link_ask_identity(ml, reply, 3000), int(IDENT.size()));
