@@ -132,15 +132,9 @@ RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> s
         // The frame the stop found waiting for its acknowledge: awaited for the rest of its
         // wait, so that a late acknowledge is not taken for a fill frame's, and counted when
         // it comes (the module took it).
-        // A module that does not acknowledge it takes no fill either: none goes, and the
-        // program ends without waiting out the fill's time (the next programming completes
-        // the record when the module does not answer it).
         const size_t frame = ml.pc->in_flight.data;
-        if (!proto_settle(*ml.pc, abort)) {
-            r.fill = upload_fill_for(stream, r.lo, r.hi);
-            return r;
-        }
-        r.lo = std::min(std::max(r.lo, sent.confirmed + frame), r.hi);
+        if (proto_settle(*ml.pc, abort))
+            r.lo = std::min(std::max(r.lo, sent.confirmed + frame), r.hi);
     }
     if (raw) {
         if (!com_is_open(*ml.pc))
@@ -181,8 +175,7 @@ RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> s
     fo.room_pause_ms = opt.room_pause_ms;
     fo.assume_pause_ms = opt.assume_pause_ms;
     fo.ack_wait = opt.ack_wait;
-    // One attempt of each frame: a module that does not acknowledge one takes no more.
-    fo.retries = raw ? opt.retries : 1;
+    fo.retries = opt.retries;
     r.sent = module_link_send_paced(fl, fill, fo) == long(fill.size());
     ml.last = fl.last;
     return r;

@@ -277,66 +277,6 @@ TEST(CutUploadSmall, AFrameStillToBeAcknowledgedAtTheStopIsSettledBeforeTheFill)
     com_close(pc);
 }
 
-// A module that does not acknowledge takes no fill either: when the frame the stop found
-// waiting is not acknowledged within its wait, no fill goes (the next programming completes
-// the record); when it is but a fill frame is not, that frame is not repeated. Either way the
-// completion ends within the waits of the one frame, not after the fill's whole time.
-TEST(CutUploadSmall, AModuleThatStopsAcknowledgingGetsNoMoreFill)
-{
-    const Upload u;
-    for (const bool acked : {false, true}) {
-        SCOPED_TRACE(acked ? "the frame in flight acknowledged, the fill's first not"
-                           : "the frame in flight not acknowledged");
-        PtyPair pty;
-        PtyTempDir dir;
-        PortConfig pc = link_on_pty(LinkSetup{}, pty, dir);
-        pc.handshake = 0;
-        pc.protocol = PROTOCOL_SMALL;
-        pc.timing = {100, 50, 50, 50, 50, 0, 0};
-        ASSERT_TRUE(com_open(pc, 3, 9600)) << com_last_error(pc);
-        ModuleLink ml{.pc = &pc};
-
-        std::atomic<bool> has_frame{false}, done{false};
-        std::vector<std::optional<ModuleSide::Frame>> fill_frames;
-        Bytes after;
-        std::thread module([&] {
-            ModuleSide far(pty);
-            const auto first = far.read_small(5000);
-            has_frame = first.has_value();
-            if (acked) {
-                far.sleep_ms(100);
-                far.ack();
-                fill_frames.push_back(far.read_small(5000));
-            }
-            after = far.read_burst(1500, 1500);
-            while (!done)
-                far.sleep_ms(5);
-        });
-        const auto stop = [&] { return has_frame.load(); };
-        pc.cancel = stop;
-        PacedSendOptions opt;
-        opt.chunk = 64;
-        opt.room = PacedRoom::NONE;
-        opt.stop = stop;
-        const SendOutcome out = module_link_send_outcome(ml, u.stream, opt);
-        pc.cancel = {};
-        EXPECT_EQ(out.end, SendEnd::STOPPED);
-        EXPECT_TRUE(pc.in_flight.waiting);
-        const RecordEnd r = module_link_complete_record(ml, u.stream, out, opt);
-        EXPECT_FALSE(r.sent);
-        EXPECT_EQ(r.lo, acked ? 64u : 0u);
-        done = true;
-        module.join();
-        if (acked) {
-            ASSERT_EQ(fill_frames.size(), 1u);
-            EXPECT_TRUE(fill_frames[0].has_value()) << "the fill's first frame did not come";
-        }
-        EXPECT_TRUE(after.empty()) << after.size() << " bytes more: a fill frame or a repeat";
-        FakeClock quick;
-        com_close(pc);
-    }
-}
-
 // A stop while the module is asked for its room: the request the module acknowledges after
 // the stop is none of the stream, and the count stays at what the module took of it.
 TEST(CutUploadSmall, ARequestAcknowledgedAfterTheStopIsNotCounted)
