@@ -13,8 +13,10 @@
 
 namespace {
 
-// The fill's own time beyond twice its line time.
-constexpr int FILL_SPARE_MS = 1000;
+// The fill's own time beyond twice its line time: room for a module, or a loaded machine,
+// that acknowledges each of its packets late. A module that has stopped acknowledging ends it
+// sooner, at its first packet's attempts.
+constexpr int FILL_SPARE_MS = 3000;
 // Line bytes a frame of the fill costs beyond its data: its head and check, the acknowledge,
 // the room request and its reply.
 constexpr size_t FRAME_COST = 16;
