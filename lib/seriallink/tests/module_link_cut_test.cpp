@@ -100,13 +100,22 @@ std::vector<Cut> cuts()
     };
 }
 
-class CutUpload : public ::testing::TestWithParam<Cut> {
-protected:
+// A port on a pseudo-terminal at 9600 with the module's long waits, the upload, and what
+// shows the module ready: it answers its identification, then the whole upload programs it.
+struct CutLine {
     PtyPair pty;
     PtyTempDir dir;
     PortConfig pc = link_on_pty(LinkSetup{}, pty, dir);
     Upload u;
 
+    CutLine() = default;
+    CutLine(const CutLine&) = delete;
+    CutLine& operator=(const CutLine&) = delete;
+    ~CutLine()
+    {
+        FakeClock quick;
+        com_close(pc);
+    }
     void open(bool small)
     {
         pc.handshake = 0;
@@ -114,7 +123,7 @@ protected:
         pc.timing = {100, 50, 50, 50, 50, 0, 0};
         ASSERT_TRUE(com_open(pc, 3, 9600)) << com_last_error(pc);
     }
-    FakeEepromConfig module_config(bool small) const
+    static FakeEepromConfig module_config(bool small)
     {
         FakeEepromConfig cfg;
         cfg.rate = 9600;
@@ -123,7 +132,7 @@ protected:
         return cfg;
     }
     // The module answers ESC '?' with its identification.
-    ::testing::AssertionResult answers(ModuleLink& ml)
+    static ::testing::AssertionResult answers(ModuleLink& ml)
     {
         uint8_t reply[16] = {};
         const int n = module_link_ask_identity(ml, reply, 3000);
@@ -132,7 +141,7 @@ protected:
         return ::testing::AssertionFailure() << "answered " << n << " bytes";
     }
     // The whole upload programs the module.
-    void program(ModuleLink& ml, FakeEeprom& module)
+    void program(ModuleLink& ml, FakeEeprom& module) const
     {
         PacedSendOptions opt;
         opt.chunk = 64;
@@ -140,12 +149,9 @@ protected:
         EXPECT_TRUE(eventually([&] { return module.closed(); }));
         EXPECT_EQ(module.memory_range(0, u.image.size()), u.image);
     }
-    void TearDown() override
-    {
-        FakeClock quick;
-        com_close(pc);
-    }
 };
+
+class CutUpload : public ::testing::TestWithParam<Cut>, protected CutLine {};
 
 // Raw bytes on a pseudo-terminal, which cannot tell what its far end has read: the fill
 // completes the worst place the module may be in, up to where the send had come.
@@ -176,22 +182,13 @@ INSTANTIATE_TEST_SUITE_P(Places, CutUpload, ::testing::ValuesIn(cuts()),
 // and maybe the one on its way; the fill goes in frames paced by its room.
 TEST(CutUploadSmall, StoppedAfterAnyFrameAndCompletedLeavesTheModuleReady)
 {
-    const Upload u;
     for (const size_t frames : {0u, 1u, 2u, 4u, 5u, 6u}) {
         SCOPED_TRACE(frames);
-        PtyPair pty;
-        PtyTempDir dir;
-        PortConfig pc = link_on_pty(LinkSetup{}, pty, dir);
-        pc.handshake = 0;
-        pc.protocol = PROTOCOL_SMALL;
-        pc.timing = {100, 50, 50, 50, 50, 0, 0};
-        FakeEepromConfig cfg;
-        cfg.rate = 9600;
-        cfg.small = true;
-        cfg.ident = IDENT;
-        FakeEeprom module(pty, cfg);
-        ASSERT_TRUE(com_open(pc, 3, 9600)) << com_last_error(pc);
-        ModuleLink ml{.pc = &pc};
+        CutLine line;
+        const Upload& u = line.u;
+        FakeEeprom module(line.pty, CutLine::module_config(true));
+        line.open(true);
+        ModuleLink ml{.pc = &line.pc};
 
         PacedSendOptions opt;
         opt.chunk = 64;
@@ -213,17 +210,9 @@ TEST(CutUploadSmall, StoppedAfterAnyFrameAndCompletedLeavesTheModuleReady)
         EXPECT_EQ(r.hi, r.lo);
         EXPECT_EQ(r.fill, upload_fill_for(u.stream, r.lo, r.lo));
 
-        uint8_t reply[16] = {};
-        EXPECT_EQ(module_link_ask_identity(ml, reply, 3000), int(IDENT.size()));
-        EXPECT_EQ(Bytes(reply, reply + IDENT.size()), IDENT);
-        opt.progress = {};
-        opt.stop = {};
-        ASSERT_EQ(module_link_send_outcome(ml, u.stream, opt).end, SendEnd::DONE);
-        EXPECT_TRUE(eventually([&] { return module.closed(); }));
-        EXPECT_EQ(module.memory_range(0, u.image.size()), u.image);
+        EXPECT_TRUE(CutLine::answers(ml));
+        line.program(ml, module);
         module.stop();
-        FakeClock quick;
-        com_close(pc);
     }
 }
 
@@ -232,20 +221,13 @@ TEST(CutUploadSmall, StoppedAfterAnyFrameAndCompletedLeavesTheModuleReady)
 // acknowledge is left behind to be taken for a fill frame's or read by what comes next.
 TEST(CutUploadSmall, AFrameStillToBeAcknowledgedAtTheStopIsSettledBeforeTheFill)
 {
-    const Upload u;
-    PtyPair pty;
-    PtyTempDir dir;
-    PortConfig pc = link_on_pty(LinkSetup{}, pty, dir);
-    pc.handshake = 0;
-    pc.protocol = PROTOCOL_SMALL;
-    pc.timing = {100, 50, 50, 50, 50, 0, 0};
-    FakeEepromConfig cfg;
-    cfg.rate = 9600;
-    cfg.small = true;
-    cfg.ident = IDENT;
+    CutLine line;
+    const Upload& u = line.u;
+    PortConfig& pc = line.pc;
+    FakeEepromConfig cfg = CutLine::module_config(true);
     cfg.turnaround_ms = 300;  // each acknowledge comes late, well inside the wait of a second
-    FakeEeprom module(pty, cfg);
-    ASSERT_TRUE(com_open(pc, 3, 9600)) << com_last_error(pc);
+    FakeEeprom module(line.pty, cfg);
+    line.open(true);
     ModuleLink ml{.pc = &pc};
 
     // The stop comes once the module has the first frame, during its acknowledge wait.
@@ -266,35 +248,25 @@ TEST(CutUploadSmall, AFrameStillToBeAcknowledgedAtTheStopIsSettledBeforeTheFill)
     EXPECT_FALSE(pc.in_flight.waiting);
     EXPECT_EQ(com_waiting(pc), 0) << "an acknowledge left on the line";
 
-    uint8_t reply[16] = {};
-    EXPECT_EQ(module_link_ask_identity(ml, reply, 3000), int(IDENT.size()));
-    EXPECT_EQ(Bytes(reply, reply + IDENT.size()), IDENT);
-    ASSERT_EQ(module_link_send_outcome(ml, u.stream, {.chunk = 64}).end, SendEnd::DONE);
-    EXPECT_TRUE(eventually([&] { return module.closed(); }));
-    EXPECT_EQ(module.memory_range(0, u.image.size()), u.image);
+    EXPECT_TRUE(CutLine::answers(ml));
+    line.program(ml, module);
     module.stop();
-    FakeClock quick;
-    com_close(pc);
 }
 
 // A stop while the module is asked for its room: the request the module acknowledges after
 // the stop is none of the stream, and the count stays at what the module took of it.
 TEST(CutUploadSmall, ARequestAcknowledgedAfterTheStopIsNotCounted)
 {
-    const Upload u;
-    PtyPair pty;
-    PtyTempDir dir;
-    PortConfig pc = link_on_pty(LinkSetup{}, pty, dir);
-    pc.handshake = 0;
-    pc.protocol = PROTOCOL_SMALL;
-    pc.timing = {100, 50, 50, 50, 50, 0, 0};
-    ASSERT_TRUE(com_open(pc, 3, 9600)) << com_last_error(pc);
+    CutLine line;
+    const Upload& u = line.u;
+    PortConfig& pc = line.pc;
+    line.open(true);
     ModuleLink ml{.pc = &pc};
 
     std::atomic<bool> asked{false}, done{false};
     std::optional<ModuleSide::Frame> request;
     std::thread module([&] {
-        ModuleSide far(pty);
+        ModuleSide far(line.pty);
         request = far.read_small(5000);
         asked = true;
         far.sleep_ms(100);
@@ -318,8 +290,6 @@ TEST(CutUploadSmall, ARequestAcknowledgedAfterTheStopIsNotCounted)
     module.join();
     ASSERT_TRUE(request.has_value());
     EXPECT_EQ(request->type, SP_DC2);
-    FakeClock quick;
-    com_close(pc);
 }
 
 // A program whose end is asked while the fill goes ends it: asked before the fill's first
