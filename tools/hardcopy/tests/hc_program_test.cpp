@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "applink/app_window.h"
@@ -199,24 +200,42 @@ struct XDesktop {
     }
 };
 
+// The viewer copied into a folder of its own, on a virtual X server with a window manager,
+// and the program link it shows its windows on.
+class HcOnDesk : public ::testing::Test {
+protected:
+    PtyTempDir dir;
+    std::string program = dir / "bin/Hardcopy";
+    std::string ini = dir / "bin/Hardcopy.ini";
+    std::unique_ptr<XDesktop> shown;
+    LinkPtr link;
+
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        fs::create_directories(dir / "bin");
+        fs::copy_file(std::string(DMS_BIN_DIR) + "/Hardcopy", program);
+        shown = std::make_unique<XDesktop>(dir);
+        if (!shown->skip.empty())
+            GTEST_SKIP() << shown->skip;
+        ASSERT_FALSE(shown->display.empty()) << "no virtual X server started";
+        ASSERT_TRUE(shown->managed());
+        link = link_open(dir / "link");
+        ASSERT_TRUE(link);
+    }
+    void TearDown() override
+    {
+        link.reset();
+        shown.reset();
+    }
+};
+
 // Under a window manager a place given before a window first shows can be taken for its
 // inside: the dialog then crept up by its title bar at every start. Both windows must come
 // back where they were; at the first start the preview lies beside the dialog, not under it.
-TEST(HcProgram, DialogAndPreviewKeepTheirPlacesUnderAWindowManager)
+TEST_F(HcOnDesk, DialogAndPreviewKeepTheirPlacesUnderAWindowManager)
 {
-    PtyTempDir dir;
-    namespace fs = std::filesystem;
-    fs::create_directories(dir / "bin");
-    const std::string program = dir / "bin/Hardcopy";
-    fs::copy_file(std::string(DMS_BIN_DIR) + "/Hardcopy", program);
-    const std::string ini = dir / "bin/Hardcopy.ini";
-    XDesktop desk(dir);
-    if (!desk.skip.empty())
-        GTEST_SKIP() << desk.skip;
-    ASSERT_FALSE(desk.display.empty()) << "no virtual X server started";
-    ASSERT_TRUE(desk.managed());
-    LinkPtr link = link_open(dir / "link");
-    ASSERT_TRUE(link);
+    const XDesktop& desk = *shown;
     std::string dialog_pos, preview_pos;
     for (int round = 0; round < 2; ++round) {
         Helper viewer;
@@ -249,21 +268,9 @@ TEST(HcProgram, DialogAndPreviewKeepTheirPlacesUnderAWindowManager)
 // Esc in the dialog ends the program, its preview with it, and keeps the settings: the next
 // start shows a dialog of its own (a viewer left running with a hidden dialog would take the
 // next start's hand-over and show nothing).
-TEST(HcProgram, EscEndsTheProgramAndTheNextStartShowsItsDialog)
+TEST_F(HcOnDesk, EscEndsTheProgramAndTheNextStartShowsItsDialog)
 {
-    PtyTempDir dir;
-    namespace fs = std::filesystem;
-    fs::create_directories(dir / "bin");
-    const std::string program = dir / "bin/Hardcopy";
-    fs::copy_file(std::string(DMS_BIN_DIR) + "/Hardcopy", program);
-    const std::string ini = dir / "bin/Hardcopy.ini";
-    XDesktop desk(dir);
-    if (!desk.skip.empty())
-        GTEST_SKIP() << desk.skip;
-    ASSERT_FALSE(desk.display.empty()) << "no virtual X server started";
-    ASSERT_TRUE(desk.managed());
-    LinkPtr link = link_open(dir / "link");
-    ASSERT_TRUE(link);
+    const XDesktop& desk = *shown;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE("start " + std::to_string(round + 1));
         Helper viewer;
