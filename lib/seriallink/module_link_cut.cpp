@@ -169,15 +169,12 @@ RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> s
     fl.stopped_by = ended;
     // Its own time ends the wait for the acknowledge of its packet in flight too.
     fl.settle_stopped = false;
-    PacedSendOptions fo;
-    fo.chunk = opt.chunk;
-    fo.room = opt.room;
-    fo.room_asks = opt.room_asks;
-    fo.room_limit_ms = opt.room_limit_ms;
-    fo.room_pause_ms = opt.room_pause_ms;
-    fo.assume_pause_ms = opt.assume_pause_ms;
-    fo.ack_wait = opt.ack_wait;
-    fo.retries = opt.retries;
+    // The send's pacing, without its callbacks and without asking the packet size again.
+    PacedSendOptions fo = opt;
+    fo.ask_packet = false;
+    fo.stop = {};
+    fo.progress = {};
+    fo.output = {};
     r.sent = module_link_send_paced(fl, fill, fo) == long(fill.size());
     ml.last = fl.last;
     return r;
