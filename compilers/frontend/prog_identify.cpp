@@ -26,9 +26,9 @@ void prog_set_small(ProgSession& s, bool on)
     s.pc.protocol = on ? PROTOCOL_SMALL : PROTOCOL_RAW;
 }
 
-void prog_drop(ProgSession& s)
+size_t prog_drop(ProgSession& s)
 {
-    module_link_drain(s.ml, 256, 0);
+    return module_link_drain(s.ml, 256, 0);
 }
 
 bool prog_wait(ProgSession& s, int ticks)
@@ -199,7 +199,7 @@ bool wait_quiet(ProgSession& s, int ticks)
     for (int round = 0; round < 1 + PROG_REPROBES; ++round) {
         if (!prog_wait(s, ticks))
             return false;
-        if (module_link_drain(s.ml, 256, 0) == 0)
+        if (prog_drop(s) == 0)
             break;
     }
     return !prog_interrupted();
@@ -338,12 +338,10 @@ ProgIdentity prog_identify(ProgSession& s)
         if (!wait_quiet(s, s.t.probe_read))
             return {};
         const int first = probe_once(s, probe_bytes(s));
-        if (first >= 0) {
+        if (first >= 0)
             p.first = first;
-        } else {
-            if (prog_interrupted() || (p = prog_probe(s)).first < 0)
-                return {};
-        }
+        else if (prog_interrupted() || (p = prog_probe(s)).first < 0)
+            return {};
         prog_set_small(s, p.first == SP_ACK);
         who = identity_of(s, p.first, read);
     }

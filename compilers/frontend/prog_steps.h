@@ -25,8 +25,8 @@ inline bool prog_small(const ProgSession& s)
 }
 
 // Drops what the module sent before: what waits on the line, in the small protocol also its
-// output.
-void prog_drop(ProgSession& s);
+// output. The bytes dropped.
+size_t prog_drop(ProgSession& s);
 
 // Waits as tick_wait(ticks) does, whole, unless the run is stopped (Ctrl-C, a signal): then
 // it ends at once, since nothing more is sent. False when stopped.
