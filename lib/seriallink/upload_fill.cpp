@@ -2,28 +2,47 @@
 #include "seriallink/upload_fill.h"
 
 #include <algorithm>
+#include <string>
+
+#include "seriallink/baud_rates.h"
 
 namespace {
 
 constexpr uint8_t ESC = 0x1B;
 // The most numbers a '#' command of the stream is taken to have (a bound for odd text).
 constexpr size_t HASH_NUMBERS_MAX = 255;
+// The rates a module's baud command names: its index covers the first eight.
+constexpr int RATE_INDEXES = 8;
 
-enum class Kind {
-    RECORD,  // a memory record or the touch-firmware block: head, then data
-    PARAMS,  // an ESC command with binary parameters
+enum Kind : uint8_t {
+    RECORD,  // a memory record or the touch-firmware block: letters, head, then data
+    PARAMS,  // an ESC command with binary parameters (or none)
     HASH,    // a '#' command: letters, then numbers
 };
 
-// One command of the stream: [start, end); a module that took the bytes up to a position
-// inside it waits for the rest.
+// Where a '#' command's numbers have been read to, for a reader that asks place after place.
+enum Digits : uint8_t { NO_NUMBER, DECIMAL, HEXADECIMAL };
+
+// One command of the stream: [start, end); a module that took the bytes up to a place inside it
+// waits for the rest. `data` is a record's first data byte (PARAMS: its end; HASH: the first
+// byte after the letters); `next` is where reading goes on (a command not known may end before
+// its end); its first parameter (at lead_at) or first number may be one that needs `lead`.
 struct Command {
-    Kind kind = Kind::PARAMS;
+    Kind kind = PARAMS;
     size_t start = 0;
     size_t end = 0;
-    size_t data = 0;     // RECORD: the first data byte; HASH: the first byte after the letters
+    size_t data = 0;
     size_t numbers = 0;  // HASH: how many
-    size_t next = 0;     // where reading goes on (a command not known may end before end)
+    size_t next = 0;
+    UploadLead lead = UploadLead::NONE;
+    size_t lead_at = 0;
+};
+
+// A command and where its letters end: the module has read the introducer's letters (and a
+// record's area letter) there; a cut before that is ended by one byte.
+struct Parsed {
+    Command c;
+    size_t letters = 0;
 };
 
 uint8_t upper(uint8_t b)
@@ -34,6 +53,11 @@ uint8_t upper(uint8_t b)
 bool digit(uint8_t b)
 {
     return b >= '0' && b <= '9';
+}
+
+bool hex_digit(uint8_t b)
+{
+    return digit(b) || (upper(b) >= 'A' && upper(b) <= 'F');
 }
 
 // The width of a memory area's address and length fields; 0 for a letter that is none.
@@ -77,13 +101,25 @@ int esc_params(uint8_t group, uint8_t sub, bool& has_sub)
     }
 }
 
+// What the first parameter of a group is to the module, when its 0xFF or 0 would do harm.
+UploadLead lead_of(uint8_t group)
+{
+    switch (upper(group)) {
+    case 'X': return UploadLead::WAIT;
+    case '+': return UploadLead::RATE;
+    default: return UploadLead::NONE;
+    }
+}
+
 // A memory record (or the touch-firmware block) whose letter stands at `at`, the command
 // starting at start.
-Command memory_command(std::span<const uint8_t> s, size_t start, size_t at)
+Parsed memory_command(std::span<const uint8_t> s, size_t start, size_t at)
 {
-    Command c{.kind = Kind::RECORD, .start = start};
+    Parsed p{.c = {.kind = RECORD, .start = start}, .letters = at + 1};
+    Command& c = p.c;
     const uint8_t letter = at < s.size() ? s[at] : 0;
     if (s[start] == '#' && upper(letter) == 'C' && at + 1 < s.size() && upper(s[at + 1]) == 'F') {
+        p.letters = at + 2;
         c.data = at + 2;
         c.end = c.data + UPLOAD_TOUCH_FIRMWARE_BYTES;
     } else if (const int w = area_width(letter); w > 0) {
@@ -95,41 +131,47 @@ Command memory_command(std::span<const uint8_t> s, size_t start, size_t at)
         const size_t mode = c.data - 1;
         c.end = c.data + (mode < s.size() && upper(s[mode]) == 'W' ? length : 0);
     } else {
-        c.kind = Kind::PARAMS;  // no area: the command ends at its letter
+        c.kind = PARAMS;  // no area: the command ends at its letter
         c.data = c.end = at + 1;
     }
     c.end = std::min(c.end, s.size());
     c.data = std::min(c.data, c.end);
+    p.letters = std::min(p.letters, c.end);
     c.next = c.end;
-    return c;
+    return p;
 }
 
-Command esc_command(std::span<const uint8_t> s, size_t start)
+Parsed esc_command(std::span<const uint8_t> s, size_t start)
 {
     const size_t at = start + 1;
     if (at < s.size() && s[at] == '&')
         return memory_command(s, start, at + 1);
-    Command c{.kind = Kind::PARAMS, .start = start};
+    Parsed p{.c = {.kind = PARAMS, .start = start}};
+    Command& c = p.c;
     bool has_sub = false;
     const uint8_t group = at < s.size() ? s[at] : 0;
     const uint8_t sub = at + 1 < s.size() ? s[at + 1] : 0;
     const int params = esc_params(group, sub, has_sub);
     if (params < 0) {
         // Not known: it may wait for some bytes; reading goes on after its letter.
+        p.letters = at + 1;
         c.end = at + 1 + UPLOAD_UNKNOWN_PARAMS;
         c.next = at + 1;
     } else {
-        c.end = c.next = at + 1 + (has_sub ? 1 : 0) + size_t(params);
+        p.letters = at + 1 + (has_sub ? 1 : 0);
+        c.end = c.next = p.letters + size_t(params);
+        c.lead = params > 0 ? lead_of(group) : UploadLead::NONE;
+        c.lead_at = p.letters;
     }
     // Parameters past the stream's end are still waited for.
     c.next = std::min(c.next, s.size());
     c.data = c.end;
-    return c;
+    return p;
 }
 
 // The newest series' file write: "#FWD", the byte count in decimal and ',', then that many
 // bytes of the file (a record whose head is text). False when start holds none.
-bool file_write_command(std::span<const uint8_t> s, size_t start, Command& c)
+bool file_write_command(std::span<const uint8_t> s, size_t start, Parsed& out)
 {
     constexpr char WORD[] = "FWD";
     size_t p = start + 1;
@@ -142,31 +184,41 @@ bool file_write_command(std::span<const uint8_t> s, size_t start, Command& c)
         length = std::min(length * 10 + size_t(s[p] - '0'), s.size());  // past the end: the rest
     if (p == digits || p >= s.size() || s[p] != ',')
         return false;
-    c = Command{.kind = Kind::RECORD, .start = start, .data = p + 1};
-    c.end = std::min(c.data + length, s.size());
-    c.next = c.end;
+    // Its head is text: a cut in it is completed with as many bytes as it has left.
+    out = Parsed{.c = {.kind = RECORD, .start = start, .data = p + 1}, .letters = start + 1};
+    out.c.end = std::min(out.c.data + length, s.size());
+    out.c.next = out.c.end;
     return true;
 }
 
-// '#', two letters, then numbers separated by ',' up to ';' when a number follows.
-Command hash_command(std::span<const uint8_t> s, size_t start)
+// '#', its letters (one for a group without subs, else two), then numbers separated by ','
+// up to ';' when a number follows.
+Parsed hash_command(std::span<const uint8_t> s, size_t start)
 {
-    Command c{.kind = Kind::HASH, .start = start};
     if (start + 1 < s.size() && s[start + 1] == '&')
         return memory_command(s, start, start + 2);
-    if (file_write_command(s, start, c))
-        return c;
-    c.data = std::min(start + 3, s.size());
-    size_t p = c.data;
-    while (p < s.size() && s[p] == ' ')
-        ++p;
+    Parsed p;
+    if (file_write_command(s, start, p))
+        return p;
+    Command& c = p.c;
+    c = Command{.kind = HASH, .start = start};
+    const uint8_t group = start + 1 < s.size() ? s[start + 1] : 0;
+    const uint8_t sub = start + 2 < s.size() ? s[start + 2] : 0;
+    bool has_sub = true;
+    if (esc_params(group, sub, has_sub) < 0)
+        has_sub = true;
+    p.letters = std::min(start + 2 + (has_sub ? 1 : 0), s.size());
+    c.data = p.letters;
+    size_t q = c.data;
+    while (q < s.size() && s[q] == ' ')
+        ++q;
     c.end = c.data;
-    if (p < s.size() && (digit(s[p]) || s[p] == '$' || s[p] == '-')) {
+    if (q < s.size() && (digit(s[q]) || s[q] == '$' || s[q] == '-')) {
         c.numbers = 1;
-        for (; p < s.size(); ++p) {
-            const uint8_t b = s[p];
+        for (; q < s.size(); ++q) {
+            const uint8_t b = s[q];
             if (b == ';') {
-                ++p;
+                ++q;
                 break;
             }
             if (b == '\r' || b == '\n' || b == ESC || b == '#')
@@ -174,110 +226,272 @@ Command hash_command(std::span<const uint8_t> s, size_t start)
             if (b == ',')
                 ++c.numbers;
         }
-        c.end = p;
+        c.end = q;
         c.numbers = std::min(c.numbers, HASH_NUMBERS_MAX);
+        c.lead = lead_of(group);
     }
     c.next = c.end;
-    return c;
+    return p;
 }
 
-// Calls visit for each command of s that ends after lo and starts before hi.
-template <class Visit>
-void each_command(std::span<const uint8_t> s, size_t lo, size_t hi, Visit visit)
+Parsed command_at(std::span<const uint8_t> s, size_t at)
 {
-    for (size_t at = 0; at < s.size() && at < hi;) {
-        const uint8_t b = s[at];
-        if (b == '#' && at + 1 < s.size() && s[at + 1] == '#') {
-            // A '#' as it stands: the module waits for its second '#' only.
-            const Command c{.kind = Kind::PARAMS, .start = at, .end = at + 2, .data = at + 2};
-            if (c.end > lo)
-                visit(c);
-            at += 2;
-            continue;
-        }
-        if (b != ESC && b != '#') {
-            ++at;
-            continue;
-        }
-        const Command c = b == ESC ? esc_command(s, at) : hash_command(s, at);
-        if (c.end > lo)
-            visit(c);
-        at = std::max(c.next, at + 1);
+    if (s[at] == '#' && at + 1 < s.size() && s[at + 1] == '#') {
+        // A '#' as it stands: the module waits for its second '#' only.
+        return Parsed{
+            .c = {.kind = PARAMS, .start = at, .end = at + 2, .data = at + 2, .next = at + 2},
+            .letters = at + 2};
     }
+    return s[at] == ESC ? esc_command(s, at) : hash_command(s, at);
 }
 
-// What completes c for a module that took the bytes of s up to any position from a to b, both
-// inside c (after its first byte, before its end).
-UploadFill fill_inside(std::span<const uint8_t> s, const Command& c, size_t a, size_t b)
+// What a '#' command's numbers have come to by a place: the numbers begun and whether the last
+// is in its digits, kept with the open command while the reader goes on.
+struct HashState {
+    size_t read_to = 0;
+    size_t begun = 0;
+    Digits digits = NO_NUMBER;
+};
+
+// The point fill of c for a module that took exactly the first n bytes of s (c.start < n <
+// c.end), with a '#' command's numbers walked on from state.
+UploadFill fill_inside(std::span<const uint8_t> s, const Command& c, size_t letters, size_t n,
+                       HashState& state)
 {
     UploadFill f;
-    if (a < c.data)
-        f.bytes = c.data - a;  // a record's head: the fill's mode letter ends it
+    if (n < letters) {
+        f.bytes = 1;  // a letter no command has ends it
+        return f;
+    }
     switch (c.kind) {
-    case Kind::RECORD:
-    case Kind::PARAMS:
-        if (b >= c.data)
-            f.bytes = std::max(f.bytes, c.end - std::max(a, c.data));
+    case RECORD: f.bytes = n < c.data ? c.data - n : c.end - n; break;
+    case PARAMS:
+        f.bytes = c.end - n;
+        if (n == c.lead_at)
+            f.lead = c.lead;
         break;
-    case Kind::HASH: {
-        // The numbers not yet ended by their ',' or ';' at the earliest position.
-        size_t ended = 0;
-        for (size_t p = c.data; p < a && p < c.end; ++p)
-            ended += s[p] == ',' || s[p] == ';';
-        f.numbers = c.numbers - std::min(ended, c.numbers);
+    case HASH: {
+        for (; state.read_to < n; ++state.read_to) {
+            const uint8_t b = s[state.read_to];
+            const bool goes_on = state.digits == DECIMAL       ? digit(b)
+                                 : state.digits == HEXADECIMAL ? hex_digit(b)
+                                                               : false;
+            if (goes_on)
+                continue;
+            state.digits = NO_NUMBER;
+            if (digit(b) || b == '$') {
+                ++state.begun;
+                state.digits = b == '$' ? HEXADECIMAL : DECIMAL;
+            }
+        }
+        f.numbers = c.numbers - std::min(state.begun, c.numbers);
+        f.ends_number = state.digits != NO_NUMBER;
+        if (state.begun == 0 && f.numbers > 0)
+            f.lead = c.lead;
         break;
     }
     }
     return f;
 }
 
+// A command a place asked for may lie in, with where its letters end and its numbers stand.
+struct Open {
+    Command c;
+    size_t letters;
+    HashState hash;
+};
+
 }  // namespace
 
 UploadFill upload_fill_max(const UploadFill& a, const UploadFill& b)
 {
-    return {std::max(a.bytes, b.bytes), std::max(a.numbers, b.numbers)};
+    return {.bytes = std::max(a.bytes, b.bytes),
+            .numbers = std::max(a.numbers, b.numbers),
+            .ends_number = a.ends_number || b.ends_number,
+            .lead = std::max(a.lead, b.lead)};
+}
+
+// The reader's work on its open commands.
+struct UploadReader::Reading {
+    explicit Reading(std::span<const uint8_t> s) : s_(s) {}
+
+    // Opens every command that starts before n and drops those that end by n.
+    void read_to(size_t n)
+    {
+        while (scan_ < s_.size() && scan_ < n) {
+            const uint8_t b = s_[scan_];
+            if (b != ESC && b != '#') {
+                ++scan_;
+                continue;
+            }
+            const Parsed p = command_at(s_, scan_);
+            if (p.c.end > p.c.start + 1)
+                open_.push_back(Open{.c = p.c,
+                                     .letters = std::max(p.letters, p.c.start + 1),
+                                     .hash = {.read_to = p.letters}});
+            scan_ = std::max(p.c.next, scan_ + 1);
+        }
+        std::erase_if(open_, [n](const Open& o) { return o.c.end <= n; });
+    }
+
+    UploadFill fill_at(size_t n)
+    {
+        read_to(n);
+        UploadFill f;
+        for (Open& o : open_)
+            if (o.c.start < n && n < o.c.end)
+                f = upload_fill_max(f, fill_inside(s_, o.c, o.letters, n, o.hash));
+        return f;
+    }
+
+    // The most over [lo, hi]: place after place, a record's data at once (its first place
+    // needs the most, and nothing else starts inside it).
+    UploadFill fill_over(size_t lo, size_t hi)
+    {
+        UploadFill f;
+        for (size_t n = lo; n <= hi;) {
+            f = upload_fill_max(f, fill_at(n));
+            if (open_.size() == 1 && open_[0].c.kind == RECORD && n >= open_[0].c.data &&
+                n >= open_[0].letters && n < open_[0].c.end)
+                n = open_[0].c.end;
+            else
+                ++n;
+        }
+        return f;
+    }
+
+    size_t command_end(size_t n)
+    {
+        size_t at = std::min(n, s_.size());
+        for (;;) {
+            if (at >= s_.size())
+                return s_.size();
+            if (fill_at(at).empty())
+                return at;
+            // The end of every command that still waits there (it may lie inside a command
+            // begun before it: that one is asked next).
+            size_t end = at;
+            for (const Open& o : open_)
+                if (o.c.start < at && at < o.c.end)
+                    end = std::max(end, o.c.end);
+            at = std::min(end, s_.size());
+        }
+    }
+
+    std::span<const uint8_t> s_;
+    size_t scan_ = 0;
+    std::vector<Open> open_;
+};
+
+UploadReader::UploadReader(std::span<const uint8_t> stream)
+    : s_(stream), r_(std::make_unique<Reading>(stream))
+{
+}
+UploadReader::~UploadReader() = default;
+UploadReader::UploadReader(UploadReader&&) noexcept = default;
+UploadReader& UploadReader::operator=(UploadReader&&) noexcept = default;
+
+UploadReader::Reading& UploadReader::from(size_t n)
+{
+    if (n < asked_)
+        r_ = std::make_unique<Reading>(s_);
+    asked_ = n;
+    return *r_;
+}
+
+UploadFill UploadReader::fill_at(size_t n)
+{
+    return n > s_.size() ? UploadFill{} : from(n).fill_at(n);
+}
+
+UploadFill UploadReader::fill_over(size_t lo, size_t hi)
+{
+    lo = std::min(lo, s_.size());
+    hi = std::min(hi, s_.size());
+    if (lo > hi)
+        return {};
+    UploadFill f = from(lo).fill_over(lo, hi);
+    asked_ = hi;
+    return f;
+}
+
+size_t UploadReader::command_end(size_t n)
+{
+    const size_t end = from(std::min(n, s_.size())).command_end(n);
+    asked_ = end;
+    return end;
+}
+
+UploadFill UploadWindow::fill(size_t lo, size_t hi)
+{
+    lo = std::min(lo, size_);
+    hi = std::max(std::min(hi, size_), lo);
+    for (; next_ <= hi; ++next_) {
+        const UploadFill f = reader_.fill_at(next_);
+        for (auto [marks, value] : {std::pair{&bytes_, f.bytes}, std::pair{&numbers_, f.numbers}}) {
+            while (!marks->empty() && marks->back().value <= value)
+                marks->pop_back();
+            marks->push_back({next_, value});
+        }
+        if (f.ends_number)
+            ends_at_ = next_ + 1;
+        if (f.lead == UploadLead::WAIT)
+            wait_at_ = next_ + 1;
+        if (f.lead == UploadLead::RATE)
+            rate_at_ = next_ + 1;
+    }
+    for (auto* marks : {&bytes_, &numbers_})
+        while (!marks->empty() && marks->front().at < lo)
+            marks->pop_front();
+    auto front = [](const std::deque<Mark>& m) { return m.empty() ? size_t(0) : m.front().value; };
+    return {.bytes = front(bytes_),
+            .numbers = front(numbers_),
+            .ends_number = ends_at_ > lo,
+            .lead = rate_at_ > lo   ? UploadLead::RATE
+                    : wait_at_ > lo ? UploadLead::WAIT
+                                    : UploadLead::NONE};
 }
 
 UploadFill upload_fill_for(std::span<const uint8_t> stream, size_t lo, size_t hi)
 {
-    lo = std::min(lo, stream.size());
-    hi = std::min(hi, stream.size());
-    UploadFill fill;
-    if (lo > hi)
-        return fill;
-    each_command(stream, lo, hi, [&](const Command& c) {
-        const size_t a = std::max(lo, c.start + 1), b = std::min(hi, c.end - 1);
-        if (c.end > c.start + 1 && a <= b)
-            fill = upload_fill_max(fill, fill_inside(stream, c, a, b));
-    });
-    return fill;
+    return UploadReader(stream).fill_over(lo, hi);
 }
 
 size_t upload_command_end(std::span<const uint8_t> stream, size_t n)
 {
-    size_t at = std::min(n, stream.size());
-    while (at < stream.size()) {
-        size_t end = at;
-        each_command(stream, at, at + 1, [&](const Command& c) {
-            if (c.start < at && at < c.end && !fill_inside(stream, c, at, at).empty())
-                end = std::max(end, c.end);
-        });
-        if (end == at)
-            break;
-        at = std::min(end, stream.size());  // the end may lie inside a command begun before it
+    return UploadReader(stream).command_end(n);
+}
+
+UploadFill upload_fill_most(std::span<const uint8_t> stream, size_t limit)
+{
+    UploadFill f = upload_fill_for(stream, 0, stream.size());
+    if (limit > 0)
+        f.bytes = std::min(f.bytes, limit);
+    return f;
+}
+
+std::vector<uint8_t> upload_fill_bytes(const UploadFill& fill, int rate)
+{
+    int lead = -1;  // the value of the first byte and number, -1: as all others
+    if (fill.lead == UploadLead::WAIT)
+        lead = 0;
+    else if (fill.lead == UploadLead::RATE) {
+        const int index = baud_index(rate);
+        lead = index >= 0 && index < RATE_INDEXES ? index : -1;
     }
-    return at;
-}
-
-UploadFill upload_fill_most(std::span<const uint8_t> stream)
-{
-    return upload_fill_for(stream, 0, stream.size());
-}
-
-std::vector<uint8_t> upload_fill_bytes(const UploadFill& fill)
-{
     std::vector<uint8_t> out(fill.bytes, UPLOAD_FILL_BYTE);
-    for (size_t i = 0; i < fill.numbers; ++i)
-        out.insert(out.end(), std::begin(UPLOAD_FILL_NUMBER), std::end(UPLOAD_FILL_NUMBER));
+    if (!out.empty() && lead >= 0)
+        out[0] = uint8_t(lead);
+    if (out.empty() && fill.ends_number)
+        out.push_back(UPLOAD_FILL_NUMBER_END);
+    for (size_t i = 0; i < fill.numbers; ++i) {
+        if (i == 0 && lead >= 0) {
+            const std::string digits = std::to_string(lead);
+            out.insert(out.end(), digits.begin(), digits.end());
+            out.push_back(UPLOAD_FILL_NUMBER[1]);
+        } else {
+            out.insert(out.end(), std::begin(UPLOAD_FILL_NUMBER), std::end(UPLOAD_FILL_NUMBER));
+        }
+    }
     return out;
 }

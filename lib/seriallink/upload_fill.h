@@ -5,31 +5,48 @@
 // record's length in data bytes, whatever they are: a record cut short eats whatever comes
 // next, the next program's identification request included. So does a display command that
 // waits for its parameters: binary ones after ESC, numbers after '#' (a module skips every
-// other byte until it has them). Whoever cuts a send, or finds a module that does not answer
-// after such a cut, sends the fill: 0xFF for the bytes (the erased value; as a record's mode
-// letter it makes the record do nothing), then "0\r" for each number a '#' command may still
-// wait for (a digit, and a byte that ends the number and any text). What comes after the
-// command is done is taken as ordinary characters.
+// other byte until it has them). Whoever cuts a send, or finds a note that one was cut
+// (line_note.h), sends the fill, which takes the module to the end of that command and no
+// further:
+//   - the rest of a record's data, of a record's head and of binary parameters: 0xFF (the
+//     erased value; as a record's mode letter it makes the record do nothing);
+//   - a cut between an introducer and its letters: one 0xFF, a letter no command has, which
+//     ends the command there;
+//   - a parameter the module takes as a wait ('X') gets 0 and one it takes as its rate ('+')
+//     the index of the rate the line is at: the fill never makes the module wait or change
+//     its rate;
+//   - a '#' command's numbers: a byte that ends the number in its digits (when no byte comes
+//     before), then "0\r" for each number not begun.
+// What comes after the command is done is taken as ordinary characters.
 //
 //     UploadFill f = upload_fill_for(stream, taken_at_least, handed);
-//     module_link_send(ml, upload_fill_bytes(f));
+//     module_link_send(ml, upload_fill_bytes(f, com_get_baud(pc)));
 //
 // The stream is read as the suite's upload files are written: memory records (their 16-bit
 // areas 'E' and 'O', their 24-bit areas 'D' and 'X', also after '#'), the touch-firmware
 // block "#&CF" with its 239 bytes, the head's ESC commands with binary parameters, and '#'
 // commands with their numbers up to ';'; and as the console terminal uploads a macro file to
 // the newest series: "#FWD" with the file's length and ',' takes that many bytes as the file. An
-// ESC command it does not know is taken to wait for up to UPLOAD_UNKNOWN_PARAMS bytes.
+// ESC command it does not know is taken to wait for up to UPLOAD_UNKNOWN_PARAMS bytes. A record
+// whose length passes the stream's end is read to the stream's end.
+//
+// Every call reads the stream once, in time linear in its length; a sender that asks again as
+// it goes keeps an UploadReader (or an UploadWindow), which reads each byte once for the
+// whole send.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <span>
 #include <vector>
 
 // The fill of bytes, and the number that completes a '#' command's number.
 constexpr uint8_t UPLOAD_FILL_BYTE = 0xFF;
 constexpr uint8_t UPLOAD_FILL_NUMBER[] = {'0', '\r'};
+// What ends a number in its digits when nothing else comes first.
+constexpr uint8_t UPLOAD_FILL_NUMBER_END = '\r';
 
 // The most parameter bytes an ESC command that the reader does not know is taken to wait for.
 constexpr size_t UPLOAD_UNKNOWN_PARAMS = 8;
@@ -37,10 +54,21 @@ constexpr size_t UPLOAD_UNKNOWN_PARAMS = 8;
 // The bytes of the touch-firmware block after "#&CF".
 constexpr size_t UPLOAD_TOUCH_FIRMWARE_BYTES = 239;
 
+// What the fill's first byte (and first number) is, where the module takes it as a parameter
+// whose 0xFF or 0 would do harm. A later one wins over an earlier one when the places a cut may
+// be at ask for both.
+enum class UploadLead : uint8_t {
+    NONE,  // 0xFF, "0"
+    WAIT,  // a wait: 0
+    RATE,  // the module's rate: the index of the line's rate
+};
+
 struct UploadFill {
-    size_t bytes = 0;    // 0xFF fill: the rest of a record (head or data) or of binary parameters
-    size_t numbers = 0;  // then "0\r" for each number a '#' command may still wait for
-    size_t size() const { return bytes + numbers * sizeof UPLOAD_FILL_NUMBER; }
+    size_t bytes = 0;          // fill bytes: the rest of a record (head or data) or parameters
+    size_t numbers = 0;        // then "0\r" for each number a '#' command may still wait for
+    bool ends_number = false;  // a number may be in its digits: something must end it
+    UploadLead lead = UploadLead::NONE;
+    size_t size() const { return bytes + (ends_number && bytes == 0) + numbers * 2; }
     bool empty() const { return size() == 0; }
     bool operator==(const UploadFill&) const = default;
 };
@@ -55,12 +83,60 @@ UploadFill upload_fill_for(std::span<const uint8_t> stream, size_t lo, size_t hi
 // falls between two commands or in plain text. A sender that is to pause there sends that far.
 size_t upload_command_end(std::span<const uint8_t> stream, size_t n);
 
-// The most any cut of stream needs: for a module that an earlier send of such a stream may
-// have left anywhere (the longest record, the most numbers of a '#' command).
-UploadFill upload_fill_most(std::span<const uint8_t> stream);
+// The most any cut of stream needs, its bytes no more than limit (the longest record the
+// module's uploads can hold; 0: no limit but the stream's): for a module that an earlier send
+// of such a stream may have left anywhere.
+UploadFill upload_fill_most(std::span<const uint8_t> stream, size_t limit = 0);
 
-// The larger of each part.
+// The larger of each part (the lead that wins).
 UploadFill upload_fill_max(const UploadFill& a, const UploadFill& b);
 
-// The fill's bytes: bytes x 0xFF, then numbers x "0\r".
-std::vector<uint8_t> upload_fill_bytes(const UploadFill& fill);
+// The fill's bytes for a line at rate (the rate a RATE lead keeps; a rate the modules have no
+// index for gives 0xFF): bytes x 0xFF, what ends a number, then numbers x "0\r".
+std::vector<uint8_t> upload_fill_bytes(const UploadFill& fill, int rate = 0);
+
+// ---- Reading as a send goes
+
+// Reads a stream once, front to back, for places asked in order: what completes the command
+// a module that took the first n bytes is in, and where it ends. Asking for a place before
+// one asked already starts the reading anew.
+class UploadReader {
+public:
+    explicit UploadReader(std::span<const uint8_t> stream);
+    ~UploadReader();
+    UploadReader(UploadReader&&) noexcept;
+    UploadReader& operator=(UploadReader&&) noexcept;
+    UploadFill fill_at(size_t n);
+    // The most over the places lo to hi.
+    UploadFill fill_over(size_t lo, size_t hi);
+    size_t command_end(size_t n);
+
+private:
+    struct Reading;
+    Reading& from(size_t n);
+    std::span<const uint8_t> s_;
+    std::unique_ptr<Reading> r_;
+    size_t asked_ = 0;
+};
+
+// The fill for the places from lo to hi of a send, as both move on (neither ever goes back):
+// the most any of them needs, read once for the whole send.
+class UploadWindow {
+public:
+    explicit UploadWindow(std::span<const uint8_t> stream) : reader_(stream), size_(stream.size())
+    {
+    }
+    UploadFill fill(size_t lo, size_t hi);
+
+private:
+    struct Mark {
+        size_t at;
+        size_t value;
+    };
+    UploadReader reader_;
+    size_t size_;
+    size_t next_ = 0;  // the first place not yet taken in
+    std::deque<Mark> bytes_, numbers_;
+    // The last places (+1; 0: none) that asked for a number's end and for each lead.
+    size_t ends_at_ = 0, wait_at_ = 0, rate_at_ = 0;
+};

@@ -7,6 +7,16 @@
 #include <string>
 #include <vector>
 
+void PrintTo(const UploadFill& f, std::ostream* os)
+{
+    *os << "{" << f.bytes << " bytes, " << f.numbers << " numbers"
+        << (f.ends_number ? ", ends a number" : "")
+        << (f.lead == UploadLead::WAIT   ? ", wait"
+            : f.lead == UploadLead::RATE ? ", rate"
+                                         : "")
+        << "}";
+}
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -66,20 +76,22 @@ TEST(UploadFill, EachCutGetsTheRestOfWhatItIsIn)
     };
     const Case cases[] = {
         {"nothing sent", 0, {}},
-        {"between '#' and its letters", 1, {2, 1}},
+        {"between '#' and its letters", 1, {.bytes = 1}},
         {"after a command's letters, before its number", 3, {0, 1}},
         {"after a command without numbers", 8, {}},
         {"in the plain text of the head", 20, {}},
         {"inside ESC Z T", s.title - 1, {1, 0}},
         {"in the title, after a doubled '#'", s.tp - 1, {}},
         {"between the two '#' of a doubled one", s.tp - 2, {1, 0}},
-        {"inside the first number", s.tp + 4, {0, 2}},
+        {"inside the first number", s.tp + 4, {.numbers = 1, .ends_number = true}},
         {"after the first number's comma", s.tp + 8, {0, 1}},
+        {"inside the hexadecimal number", s.tp + 11, {.ends_number = true}},
         {"three numbers of nine in", s.br + 10, {0, 6}},
-        {"just before the last ';'", s.first - 1, {0, 1}},
+        {"just before the last ';'", s.first - 1, {.ends_number = true}},
         {"between the head and the first record", s.first, {}},
         {"inside the record's bar command", s.first + 3, {2, 0}},
-        {"after ESC '&'", s.first + LEAD + 2, {HEAD - LEAD - 2, 0}},
+        {"after ESC '&', before the area letter", s.first + LEAD + 2, {1, 0}},
+        {"after the area letter", s.first + LEAD + 3, {HEAD - LEAD - 3, 0}},
         {"inside the address", s.first + LEAD + 4, {HEAD - LEAD - 4, 0}},
         {"before the mode letter", s.first + HEAD - 1, {1, 0}},
         {"after the mode letter", s.first + HEAD, {256, 0}},
@@ -87,14 +99,15 @@ TEST(UploadFill, EachCutGetsTheRestOfWhatItIsIn)
         {"one byte of data left", s.first + HEAD + 255, {1, 0}},
         {"at the boundary of two records", s.second, {}},
         {"inside the short last record", s.second + HEAD + 30, {10, 0}},
-        {"inside the closing record", s.closing + 5, {6, 0}},
+        {"after the closing tail's ESC", s.closing + 1, {1, 0}},
+        {"between ESC 'X' and its wait", s.closing + 2, {.bytes = 1, .lead = UploadLead::WAIT}},
+        {"inside the closing record", s.closing + 5, {1, 0}},
+        {"inside the closing record's address", s.closing + 7, {4, 0}},
         {"all of it", s.bytes.size(), {}},
         {"past the end", s.bytes.size() + 50, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(upload_fill_for(s.bytes, c.at, c.at), c.fill)
-            << c.where << ": " << upload_fill_for(s.bytes, c.at, c.at).bytes << " bytes, "
-            << upload_fill_for(s.bytes, c.at, c.at).numbers << " numbers";
+        EXPECT_EQ(upload_fill_for(s.bytes, c.at, c.at), c.fill) << c.where;
 }
 
 // Not knowing where in a stretch the module stopped, the fill completes the worst place.
@@ -104,11 +117,18 @@ TEST(UploadFill, AStretchOfCutsGetsTheMostAnyOfThemNeeds)
     // From the second-to-last data byte of the first record into the second's data: the
     // second's data whole (the module may have just taken its mode letter).
     EXPECT_EQ(upload_fill_for(s.bytes, s.second - 2, s.second + HEAD + 4), (UploadFill{40, 0}));
-    EXPECT_EQ(upload_fill_for(s.bytes, s.second - 2, s.second + HEAD - 1), (UploadFill{7, 0}));
+    // ... or, from the first record's end to the second's mode letter, the most of its head.
+    EXPECT_EQ(upload_fill_for(s.bytes, s.second - 2, s.second + HEAD - 1), (UploadFill{5, 0}));
     // From the head's letters into the first record's data.
-    EXPECT_EQ(upload_fill_for(s.bytes, s.br + 2, s.first + HEAD + 6), (UploadFill{256, 9}));
-    // Anywhere: the longest record's data, the most numbers, and the letters of a '#'.
-    EXPECT_EQ(upload_fill_most(s.bytes), (UploadFill{256, 9}));
+    const UploadFill head_to_data{.bytes = 256, .numbers = 9, .ends_number = true};
+    EXPECT_EQ(upload_fill_for(s.bytes, s.br + 2, s.first + HEAD + 6), head_to_data);
+    // Anywhere: the longest record's data, the most numbers, a number in its digits, the
+    // closing wait's parameter; or as much of it as a limit allows.
+    UploadFill most = head_to_data;
+    most.lead = UploadLead::WAIT;
+    EXPECT_EQ(upload_fill_most(s.bytes), most);
+    most.bytes = 100;
+    EXPECT_EQ(upload_fill_most(s.bytes, 100), most);
     EXPECT_EQ(upload_fill_for(s.bytes, 60, 20), UploadFill{});  // no stretch at all
 }
 
@@ -211,9 +231,68 @@ TEST(UploadFill, TheEndOfTheCommandACutIsIn)
 
 TEST(UploadFill, TheFillsBytes)
 {
-    EXPECT_EQ(upload_fill_bytes({3, 2}), (Bytes{0xFF, 0xFF, 0xFF, '0', '\r', '0', '\r'}));
-    EXPECT_TRUE(upload_fill_bytes({}).empty());
-    EXPECT_EQ((UploadFill{3, 2}).size(), 7u);
+    const struct {
+        UploadFill fill;
+        int rate;
+        Bytes bytes;
+    } cases[] = {
+        {{3, 2}, 9600, {0xFF, 0xFF, 0xFF, '0', '\r', '0', '\r'}},
+        {{}, 9600, {}},
+        // A number in its digits is ended before the numbers not begun; a byte ends it too.
+        {{.numbers = 1, .ends_number = true}, 9600, {'\r', '0', '\r'}},
+        {{.bytes = 2, .ends_number = true}, 9600, {0xFF, 0xFF}},
+        // A wait is none, a rate the line's own (its index), first byte and first number.
+        {{.bytes = 2, .lead = UploadLead::WAIT}, 9600, {0x00, 0xFF}},
+        {{.bytes = 1, .numbers = 2, .lead = UploadLead::RATE}, 19200, {4, '4', '\r', '0', '\r'}},
+        {{.numbers = 1, .lead = UploadLead::RATE}, 1200, {'0', '\r'}},
+        // A rate a module cannot be told keeps the erased value.
+        {{.bytes = 1, .lead = UploadLead::RATE}, 230400, {0xFF}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(upload_fill_bytes(c.fill, c.rate), c.bytes);
+        EXPECT_EQ(c.fill.size(), c.bytes.size());
+    }
+}
+
+// The parameter of a wait and of the module's rate, as ESC commands and as '#' commands: their
+// fill neither waits nor changes the rate; a number in its digits is ended, not lengthened.
+TEST(UploadFill, WaitsAndRatesAreFilledWithWhatChangesNothing)
+{
+    Bytes b;
+    add(b, "\033X\005\033+\003#X5;#+3;");
+    const struct {
+        const char* where;
+        size_t at;
+        UploadFill fill;
+    } cases[] = {
+        {"ESC X", 2, {.bytes = 1, .lead = UploadLead::WAIT}},
+        {"ESC +", 5, {.bytes = 1, .lead = UploadLead::RATE}},
+        {"after #X", 8, {.numbers = 1, .lead = UploadLead::WAIT}},
+        {"in the wait's digits", 9, {.ends_number = true}},
+        {"after #+", 12, {.numbers = 1, .lead = UploadLead::RATE}},
+        {"after '#'", 11, {.bytes = 1}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(upload_fill_for(b, c.at, c.at), c.fill) << c.where;
+    // Of the places a cut may be at, the rate's wins.
+    EXPECT_EQ(upload_fill_for(b, 2, 5).lead, UploadLead::RATE);
+}
+
+// A sender that asks as it goes gets what a single reading of each stretch gives.
+TEST(UploadFill, ReadingAsASendGoesGivesWhatEachStretchNeeds)
+{
+    const Stream s;
+    UploadWindow window(s.bytes);
+    UploadReader reader(s.bytes);
+    const size_t step = 7, width = 40;
+    for (size_t hi = 0; hi <= s.bytes.size() + step; hi += step) {
+        const size_t lo = hi > width ? hi - width : 0;
+        EXPECT_EQ(window.fill(lo, hi), upload_fill_for(s.bytes, lo, hi)) << lo << ".." << hi;
+        EXPECT_EQ(reader.command_end(hi), upload_command_end(s.bytes, hi)) << hi;
+    }
+    // Asked for a place before one asked already, a reader reads anew.
+    EXPECT_EQ(reader.fill_at(s.first + HEAD + 100),
+              upload_fill_for(s.bytes, s.first + HEAD + 100, s.first + HEAD + 100));
 }
 
 }  // namespace

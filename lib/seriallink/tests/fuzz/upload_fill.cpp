@@ -2,7 +2,8 @@
 // cuts (two 16-bit positions, low byte first), the rest is the stream. What must always hold:
 // no read past the stream, the fill of a stretch is no more than the fill of a stretch around
 // it or of any cut at all, and it stays within the stream, a command's parameters and a
-// command's numbers; the end of the command a cut is in is a place where nothing is waited for.
+// command's numbers; a sender reading as it goes gets what each stretch read alone gives; the
+// end of the command a cut is in is a place where nothing is waited for.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +15,8 @@ namespace {
 
 bool within(const UploadFill& a, const UploadFill& b)
 {
-    return a.bytes <= b.bytes && a.numbers <= b.numbers;
+    return a.bytes <= b.bytes && a.numbers <= b.numbers && (!a.ends_number || b.ends_number) &&
+           a.lead <= b.lead;
 }
 
 }  // namespace
@@ -32,8 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (most.bytes > stream.size() + 3 + UPLOAD_UNKNOWN_PARAMS || most.numbers > 255)
         std::abort();
-    if (upload_fill_bytes(fill).size() != fill.size())
+    if (upload_fill_bytes(fill, 9600).size() != fill.size())
         std::abort();
+    // A window moving on in steps (at most 33 of them) gives each stretch's own fill.
+    const size_t width = std::min(lo, hi);
+    const size_t step = std::max({std::max(lo, hi) % 64, stream.size() / 32, size_t(1)});
+    UploadWindow window(stream);
+    for (size_t top = 0; top <= stream.size(); top += step) {
+        const size_t bottom = top > width ? top - width : 0;
+        if (!(window.fill(bottom, top) == upload_fill_for(stream, bottom, top)))
+            std::abort();
+    }
     // The end of the command a cut is in lies at or after it, within the stream, and a module
     // there waits for nothing.
     const size_t end = upload_command_end(stream, lo);
