@@ -23,6 +23,7 @@
 #include "seriallink/baud_rates.h"
 #include "seriallink/com_config.h"
 #include "seriallink/identify.h"
+#include "seriallink/line_note.h"
 #include "seriallink/module_table.h"
 #include "seriallink/upload_fill.h"
 
@@ -153,6 +154,9 @@ struct PacedSendOptions {
     // ASK: output the module reports while its room is asked is fetched and handed here with
     // the bytes sent so far; false ends the send (CANCELLED). Empty: it stays in the module.
     std::function<bool(std::span<const uint8_t> output, size_t sent)> output{};
+    // The longest record the module's uploads hold: no fill of a cut (here or in the line's
+    // note) is longer; 0: as long as the stream's own records.
+    size_t fill_limit = 0;
 };
 
 // Sends data as module input in chunks, each when the module has room for it (module_link_
@@ -190,9 +194,45 @@ struct SendOutcome {
 // link a failure, anything else given up on a time-out.
 SendEnd module_link_send_end(LinkError why);
 
-// module_link_send_paced, telling how the send ended and how far it got.
+// module_link_send_paced, telling how the send ended and how far it got. The line's note
+// (line_note.h) says where the module may be as the send goes, and what it was left in.
 SendOutcome module_link_send_outcome(ModuleLink& ml, std::span<const uint8_t> data,
                                      const PacedSendOptions& opt);
+
+// How far a send of a stream got, for a sender that goes chunk by chunk itself (the paced send
+// keeps one too): the line's note kept as it goes, and the outcome built one way for every
+// sender. Raw bytes count as handed once written to the line; a frame counts once
+// acknowledged, and a frame that left whole without its acknowledge (a stop in its wait, no
+// acknowledge in the attempts) may have been taken; a post to a simulator counts once taken.
+class SendTally {
+public:
+    // A send of stream on ml from its byte from on (what came before has gone already);
+    // fill_limit as PacedSendOptions::fill_limit.
+    SendTally(ModuleLink& ml, std::span<const uint8_t> stream, size_t fill_limit = 0,
+              size_t from = 0);
+    // The next n bytes are about to go.
+    void going(size_t n);
+    // They went (module_link_send succeeded).
+    void went(size_t n);
+    // The bytes that went so far.
+    size_t sent() const { return sent_; }
+    // The send ended, why it did (NONE: nothing went wrong): how, and how far it got. The line's
+    // note says so.
+    SendOutcome end(LinkError why);
+
+private:
+    size_t maybe_on_line();
+    size_t handed_raw() const;
+    ModuleLink& ml_;
+    std::span<const uint8_t> stream_;
+    size_t size_;
+    size_t from_;
+    uint64_t written_ = 0;        // the port's count of bytes written when the send began
+    uint64_t chunk_written_ = 0;  // ... when the chunk in hand began
+    size_t sent_;
+    size_t going_ = 0;  // bytes of the chunk in hand
+    LineNoteKeeper note_;
+};
 
 // What module_link_complete_record did.
 struct RecordEnd {
@@ -218,6 +258,20 @@ struct RecordEnd {
 RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> stream,
                                       const SendOutcome& sent, const PacedSendOptions& opt = {},
                                       const std::function<bool()>& abort = {});
+
+// Before the first question of a programming: a send the line's note says was cut with the
+// module inside a command (line_note.h) is completed, at the rate and in the protocol the note
+// names (in frames paced as opt says), given its line time; the port's rate and protocol are
+// as before afterwards and the note says the module is outside every command. busy: the note
+// says the line may still carry an earlier program's bytes. A stop of the link ends it (the
+// note stays).
+struct NotedLine {
+    bool noted = false;     // there was a note for the port
+    bool filled = false;    // a fill went
+    bool busy = false;      // the line may still carry an earlier send's bytes
+    size_t fill_bytes = 0;  // the fill's bytes
+};
+NotedLine module_link_complete_noted(ModuleLink& ml, const PacedSendOptions& opt = {});
 
 // The outcome of a raw send whose caller dropped what the line had not carried at its stop
 // (com_discard_output gave held, com_output_counted said counted), for module_link_complete_

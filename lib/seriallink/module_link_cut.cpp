@@ -13,17 +13,22 @@
 
 namespace {
 
-// The fill's own time beyond twice its line time: room for a module, or a loaded machine,
-// that acknowledges each of its packets late. A module that has stopped acknowledging ends it
-// sooner, at its first packet's attempts.
-constexpr int FILL_SPARE_MS = 3000;
 // Line bytes a frame of the fill costs beyond its data: its head and check, the acknowledge,
 // the room request and its reply.
 constexpr size_t FRAME_COST = 16;
+// Frame bytes beyond the data: a small frame's type, length and sum; a short frame's type, two
+// length bytes and two CRC bytes.
+constexpr size_t SMALL_FRAME_EXTRA = 3;
+constexpr size_t SHORT_FRAME_EXTRA = 5;
 
 bool framed(const ModuleLink& ml)
 {
     return !ml.link && ml.pc && ml.pc->protocol != PROTOCOL_RAW;
+}
+
+bool raw_port(const ModuleLink& ml)
+{
+    return !ml.link && ml.pc && ml.pc->protocol == PROTOCOL_RAW;
 }
 
 // The largest chunk a paced send with opt sends at once (the module's largest packet, when
@@ -37,32 +42,80 @@ size_t chunk_bound(const ModuleLink& ml, const PacedSendOptions& opt, size_t lef
     return std::min(chunk, left);
 }
 
-// The port's waits end when the fill's time is up (or its abort says so), not when the send's
-// stop says so, for as long as the fill goes.
-class FillTime {
+// The line time of a fill of n bytes sent as opt paces it.
+int fill_line_ms(const ModuleLink& ml, const PacedSendOptions& opt, size_t n)
+{
+    if (!ml.pc || ml.link || n == 0)
+        return 0;
+    const size_t chunk = std::max<size_t>(chunk_bound(ml, opt, n), 1);
+    const size_t line_bytes = n + (raw_port(ml) ? 0 : (n / chunk + 1) * FRAME_COST);
+    return com_line_ms(*ml.pc, long(line_bytes));
+}
+
+// The port's waits end when the fill's abort says so, not when the send's stop says so, for as
+// long as the fill goes: only a module that stops taking it (a packet's own attempts, the
+// line's own hold) or the abort ends it.
+class FillWaits {
 public:
-    FillTime(PortConfig* pc, std::function<bool()> ended) : pc_(pc)
+    FillWaits(PortConfig* pc, std::function<bool()> abort) : pc_(pc)
     {
         if (!pc_)
             return;
-        cancel_ = std::exchange(pc_->cancel, std::move(ended));
+        cancel_ = std::exchange(pc_->cancel, std::move(abort));
         fd_ = std::exchange(pc_->cancel_fd, -1);
     }
-    ~FillTime()
+    ~FillWaits()
     {
         if (!pc_)
             return;
         pc_->cancel = std::move(cancel_);
         pc_->cancel_fd = fd_;
     }
-    FillTime(const FillTime&) = delete;
-    FillTime& operator=(const FillTime&) = delete;
+    FillWaits(const FillWaits&) = delete;
+    FillWaits& operator=(const FillWaits&) = delete;
 
 private:
     PortConfig* pc_;
     std::function<bool()> cancel_;
     int fd_ = -1;
 };
+
+// Sends fill bytes as the module takes its input, paced as opt says (without its callbacks and
+// without asking the packet size again); its waits end only at abort. True when all went.
+bool send_fill(ModuleLink& ml, std::span<const uint8_t> fill, const PacedSendOptions& opt,
+               const std::function<bool()>& abort)
+{
+    FillWaits waits(
+        ml.link ? nullptr : ml.pc, abort ? abort : [] { return false; });
+    ModuleLink fl = ml;
+    fl.stop = nullptr;
+    fl.pause = {};
+    fl.stopped_by = abort;
+    // The abort ends the wait for the acknowledge of its packet in flight too.
+    fl.settle_stopped = false;
+    PacedSendOptions fo = opt;
+    fo.ask_packet = false;
+    fo.stop = {};
+    fo.progress = {};
+    fo.output = {};
+    const bool sent = module_link_send_paced(fl, fill, fo) == long(fill.size());
+    ml.last = fl.last;
+    if (sent && raw_port(ml))
+        com_flush(*ml.pc, ml.pc->com.write_timeout_ms + 2 * com_line_ms(*ml.pc, long(fill.size())));
+    return sent;
+}
+
+// The line's note after a fill: the module outside every command once it went, else still
+// somewhere the fill was to complete; the line busy for the fill's time.
+void note_after_fill(const ModuleLink& ml, const UploadFill& left, int line_ms)
+{
+    LineNote note;
+    if (ml.link || !ml.pc || !line_note_load(*ml.pc, note))
+        return;
+    note.fill = left;
+    note.busy_until_ms = std::max(note.busy_until_ms, line_note_now_ms() + line_ms);
+    line_note_store(*ml.pc, note);
+}
 
 }  // namespace
 
@@ -78,27 +131,101 @@ SendEnd module_link_send_end(LinkError why)
 SendOutcome module_link_send_outcome(ModuleLink& ml, std::span<const uint8_t> data,
                                      const PacedSendOptions& opt)
 {
-    const bool raw = !ml.link && ml.pc && ml.pc->protocol == PROTOCOL_RAW;
-    const uint64_t written = ml.pc ? ml.pc->written : 0;
-    const long sent = module_link_send_paced(ml, data, opt);
-    SendOutcome out;
-    if (sent >= 0 && size_t(sent) == data.size()) {
-        out.handed = data.size();
-        out.confirmed = raw ? 0 : data.size();
-        return out;
+    if (ml.link ? !ml.sim : !ml.pc || !com_is_open(*ml.pc)) {
+        module_link_fail(ml, LinkError::NOT_OPEN);
+        return SendOutcome{.end = SendEnd::FAILED, .why = LinkError::NOT_OPEN};
     }
-    out.why = ml.last == LinkError::NONE ? LinkError::HELD : ml.last;
-    out.end = module_link_send_end(out.why);
-    if (sent < 0)
-        return out;
-    if (raw) {
-        out.handed = size_t(std::min<uint64_t>(ml.pc->written - written, data.size()));
+    SendTally tally(ml, data, opt.fill_limit);
+    module_link_paced(ml, data, opt, &tally);
+    return tally.end(ml.last);
+}
+
+// ---- SendTally
+
+SendTally::SendTally(ModuleLink& ml, std::span<const uint8_t> stream, size_t fill_limit,
+                     size_t from)
+    : ml_(ml), stream_(stream), size_(stream.size()), from_(std::min(from, stream.size())),
+      written_(ml.pc ? ml.pc->written : 0), sent_(from_),
+      note_(ml.link ? nullptr : ml.pc, stream, fill_limit)
+{
+}
+
+size_t SendTally::handed_raw() const
+{
+    return from_ + size_t(std::min<uint64_t>(ml_.pc->written - written_, size_ - from_));
+}
+
+size_t SendTally::maybe_on_line()
+{
+    // Raw bytes handed to the driver are under way until the line has carried them: as many
+    // as the driver says it holds, or up to what a driver that keeps no count may hold.
+    if (!raw_port(ml_))
+        return 0;
+    const size_t handed = handed_raw() - from_;
+    if (!com_output_counted(*ml_.pc))
+        return std::min(handed, COM_UNCOUNTED_HOLD);
+    const long held = com_output_held(*ml_.pc);
+    return std::min(handed, held < 0 ? COM_UNCOUNTED_HOLD : size_t(held));
+}
+
+void SendTally::going(size_t n)
+{
+    going_ = n;
+    chunk_written_ = ml_.pc ? ml_.pc->written : 0;
+    if (!note_.active())
+        return;
+    const size_t hi = std::min(sent_ + n, size_);
+    if (raw_port(ml_)) {
+        const size_t handed = handed_raw();
+        const size_t on_line = maybe_on_line();
+        note_.going(handed - on_line, std::max(hi, handed),
+                    com_line_ms(*ml_.pc, long(on_line + n)));
     } else {
-        // The chunk after the confirmed ones may be on its way (a frame written, its
-        // acknowledge not come; a post that failed half-way).
-        out.confirmed = size_t(sent);
-        out.handed = out.confirmed + chunk_bound(ml, opt, data.size() - out.confirmed);
+        note_.going(sent_, hi, com_line_ms(*ml_.pc, long(n + FRAME_COST)), n);
     }
+}
+
+void SendTally::went(size_t n)
+{
+    sent_ = std::min(sent_ + n, size_);
+    going_ = 0;
+}
+
+SendOutcome SendTally::end(LinkError why)
+{
+    SendOutcome out;
+    const bool raw = raw_port(ml_);
+    const int line_ms = [&] {
+        return ml_.pc && !ml_.link ? com_line_ms(*ml_.pc, long(maybe_on_line())) : 0;
+    }();
+    if (why == LinkError::NONE && sent_ == size_) {
+        out.handed = size_;
+        out.confirmed = raw ? from_ : size_;
+        note_.ended(upload_fill_for(stream_, size_, size_), line_ms);
+        return out;
+    }
+    out.why = why == LinkError::NONE ? LinkError::HELD : why;
+    out.end = module_link_send_end(out.why);
+    if (raw) {
+        out.handed = handed_raw();
+        out.confirmed = from_;
+    } else {
+        out.confirmed = sent_;
+        out.handed = sent_;
+        // A frame that left whole without its acknowledge may have been taken; one cut in its
+        // writing the module drops. A post that failed may have gone in part.
+        const size_t extra =
+            ml_.pc && ml_.pc->protocol == PROTOCOL_SHORT ? SHORT_FRAME_EXTRA : SMALL_FRAME_EXTRA;
+        const bool whole =
+            ml_.link || (ml_.pc && ml_.pc->written - chunk_written_ >= uint64_t(going_ + extra));
+        if (going_ > 0 && whole)
+            out.handed = std::min(sent_ + going_, size_);
+    }
+    // The module took at least what the line has carried of the raw bytes, and every frame
+    // acknowledged.
+    const size_t lo =
+        raw ? out.handed - std::min(out.handed - from_, maybe_on_line()) : out.confirmed;
+    note_.left(lo, out.handed, line_ms);
     return out;
 }
 
@@ -125,15 +252,11 @@ RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> s
         return r;
     r.hi = std::min(sent.handed, stream.size());
     r.lo = std::min(sent.confirmed, r.hi);
-    const bool raw = !ml.link && ml.pc && ml.pc->protocol == PROTOCOL_RAW;
-    // Stopped between frames: nothing was on its way (a frame cut in its writing is one the
-    // module drops), so the fill completes exactly where the module is.
-    if (framed(ml) && sent.why == LinkError::CANCELLED && !ml.pc->in_flight.waiting)
-        r.hi = r.lo;
+    const bool raw = raw_port(ml);
     if (framed(ml) && ml.pc->in_flight.waiting && com_is_open(*ml.pc)) {
         // The frame the stop found waiting for its acknowledge: awaited for the rest of its
         // wait, so that a late acknowledge is not taken for a fill frame's, and counted when
-        // it comes (the module took it).
+        // it comes (the module took it). Without it, it may have been taken or not.
         const size_t frame = ml.pc->in_flight.data;
         if (proto_settle(*ml.pc, abort))
             r.lo = std::min(std::max(r.lo, sent.confirmed + frame), r.hi);
@@ -149,33 +272,64 @@ RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> s
             r.lo = std::max(r.lo, r.hi - std::min(size_t(r.dropped), r.hi));
     }
     r.fill = upload_fill_for(stream, r.lo, r.hi);
+    if (opt.fill_limit > 0)
+        r.fill.bytes = std::min(r.fill.bytes, opt.fill_limit);
     r.sent = true;
-    if (r.fill.empty())
-        return r;
-    const std::vector<uint8_t> fill = upload_fill_bytes(r.fill);
-
-    // The fill's own time; a stop of the send ends none of its waits.
-    const size_t chunk = std::max<size_t>(chunk_bound(ml, opt, fill.size()), 1);
-    const size_t line_bytes = fill.size() + (raw ? 0 : (fill.size() / chunk + 1) * FRAME_COST);
-    const int line_ms = ml.pc ? com_line_ms(*ml.pc, long(line_bytes)) : 0;
-    const uint64_t until = clock_now_ms() + uint64_t(2 * line_ms + FILL_SPARE_MS);
-    const std::function<bool()> ended = [until, &abort] {
-        return clock_now_ms() >= until || (abort && abort());
-    };
-    FillTime time(ml.pc, ended);
-    ModuleLink fl = ml;
-    fl.stop = nullptr;
-    fl.pause = {};
-    fl.stopped_by = ended;
-    // Its own time ends the wait for the acknowledge of its packet in flight too.
-    fl.settle_stopped = false;
-    // The send's pacing, without its callbacks and without asking the packet size again.
-    PacedSendOptions fo = opt;
-    fo.ask_packet = false;
-    fo.stop = {};
-    fo.progress = {};
-    fo.output = {};
-    r.sent = module_link_send_paced(fl, fill, fo) == long(fill.size());
-    ml.last = fl.last;
+    if (!r.fill.empty()) {
+        const int rate =
+            ml.pc ? (com_get_baud(*ml.pc) > 0 ? com_get_baud(*ml.pc) : ml.pc->baud) : 0;
+        const std::vector<uint8_t> fill = upload_fill_bytes(r.fill, rate);
+        r.sent = send_fill(ml, fill, opt, abort);
+    }
+    // What the module was left in: nothing once the fill went, else still what it was to
+    // complete (the next programming completes it).
+    note_after_fill(ml, r.sent ? UploadFill{} : r.fill,
+                    fill_line_ms(ml, opt, r.sent ? r.fill.size() : 0));
     return r;
+}
+
+NotedLine module_link_complete_noted(ModuleLink& ml, const PacedSendOptions& opt)
+{
+    NotedLine done;
+    LineNote note;
+    if (ml.link || !ml.pc || !com_is_open(*ml.pc) || !line_note_load(*ml.pc, note))
+        return done;
+    done.noted = true;
+    done.busy = note.busy_until_ms > line_note_now_ms();
+    if (note.fill.empty())
+        return done;
+    PortConfig& pc = *ml.pc;
+    const int rate = com_get_baud(pc) > 0 ? com_get_baud(pc) : pc.baud;
+    const int protocol = pc.protocol;
+    // At the rate the module took the send at, as it took it.
+    if (note.rate > 0 && note.rate != rate && !com_set_baud(pc, note.rate))
+        return done;
+    pc.protocol = note.protocol;
+    const std::vector<uint8_t> fill = upload_fill_bytes(note.fill, note.rate);
+    done.fill_bytes = fill.size();
+    // What stops the link stops the fill (the port's own cancel is the fill's for its time).
+    const std::function<bool()> cancel = pc.cancel;
+    const std::function<bool()> stop = [&ml, cancel] {
+        return (ml.stop && ml.stop->load()) || (ml.stopped_by && ml.stopped_by()) ||
+               (cancel && cancel());
+    };
+    // In frames no larger than the send's: the module may have been told its packet size.
+    PacedSendOptions fo = opt;
+    if (note.chunk > 0)
+        fo.chunk = opt.chunk > 0 ? std::min(opt.chunk, note.chunk) : note.chunk;
+    done.filled = send_fill(ml, fill, fo, stop);
+    const bool stopped = stop();
+    const int line_ms = fill_line_ms(ml, fo, fill.size());
+    pc.protocol = protocol;
+    if (note.rate > 0 && note.rate != rate)
+        com_set_baud(pc, rate);
+    // Sent, or not taken by a module that is not there (a module inside a record takes every
+    // byte and acknowledges every frame): either way nothing is left to complete, unless the
+    // fill was stopped.
+    if (!stopped) {
+        note.fill = {};
+        note.busy_until_ms = std::max(note.busy_until_ms, line_note_now_ms() + line_ms);
+        line_note_store(pc, note);
+    }
+    return done;
 }

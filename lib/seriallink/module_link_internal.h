@@ -8,3 +8,7 @@ int module_link_fail(ModuleLink& ml, LinkError e);
 
 // Why a port call failed (its record says; a call that came short without a word is held).
 LinkError module_link_port_error(const PortConfig& pc);
+
+// module_link_send_paced, telling tally (when given) of each chunk as it goes.
+long module_link_paced(ModuleLink& ml, std::span<const uint8_t> data, const PacedSendOptions& opt,
+                       SendTally* tally);

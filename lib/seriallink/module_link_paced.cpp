@@ -124,6 +124,12 @@ bool wait_room(ModuleLink& ml, const PacedSendOptions& opt, size_t n, int& room,
 long module_link_send_paced(ModuleLink& ml, std::span<const uint8_t> data,
                             const PacedSendOptions& opt)
 {
+    return module_link_paced(ml, data, opt, nullptr);
+}
+
+long module_link_paced(ModuleLink& ml, std::span<const uint8_t> data, const PacedSendOptions& opt,
+                       SendTally* tally)
+{
     ml.last = LinkError::NONE;
     if (ml.link ? !ml.sim : !ml.pc || !com_is_open(*ml.pc))
         return module_link_fail(ml, LinkError::NOT_OPEN);
@@ -138,9 +144,14 @@ long module_link_send_paced(ModuleLink& ml, std::span<const uint8_t> data,
             break;
         }
         const size_t n = std::min(chunk, data.size() - sent);
-        if ((framed && !wait_room(ml, opt, n, room, sent)) ||
-            !module_link_send(ml, data.subspan(sent, n)))
+        if (framed && !wait_room(ml, opt, n, room, sent))
             break;
+        if (tally)
+            tally->going(n);
+        if (!module_link_send(ml, data.subspan(sent, n)))
+            break;
+        if (tally)
+            tally->went(n);
         sent += n;
         room -= int(n);
         if (opt.progress && !opt.progress(sent, data.size())) {

@@ -200,8 +200,9 @@ TEST(CutUploadSmall, StoppedAfterAnyFrameAndCompletedLeavesTheModuleReady)
         opt.stop = [&] { return sent >= frames * 64; };
         const SendOutcome out = module_link_send_outcome(ml, u.stream, opt);
         EXPECT_EQ(out.end, SendEnd::STOPPED);
+        // Stopped between frames: nothing of the next frame went.
         EXPECT_EQ(out.confirmed, frames * 64);
-        EXPECT_EQ(out.handed, std::min(frames * 64 + 64, u.stream.size()));
+        EXPECT_EQ(out.handed, frames * 64);
         const RecordEnd r = module_link_complete_record(ml, u.stream, out, opt);
         EXPECT_TRUE(r.sent);
         EXPECT_EQ(r.lo, frames * 64);

@@ -129,6 +129,12 @@ Bytes FakeEeprom::memory_range(size_t from, size_t n) const
     return Bytes(mem_.begin() + long(from), mem_.begin() + long(from + n));
 }
 
+long FakeEeprom::waited_ms() const
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    return waited_ms_;
+}
+
 uint8_t FakeEeprom::byte_at(size_t address) const
 {
     std::lock_guard<std::mutex> lock(mu_);
@@ -222,6 +228,13 @@ bool FakeEeprom::fill_input()
 
 void FakeEeprom::write_line(const Bytes& bytes)
 {
+    {
+        std::unique_lock<std::mutex> lock(mu_);
+        const int64_t wait = quiet_until_ms_ - int64_t(clock_now_ms());
+        if (wait > 0)
+            release_cv_.wait_for(lock, std::chrono::milliseconds(wait),
+                                 [&] { return bool(stop_); });
+    }
     if (!pty_.master_open() || dead_)
         return;
     line_bytes_ += long(bytes.size());
@@ -332,6 +345,7 @@ void FakeEeprom::command(int c)
 {
     switch (c) {
     case '?':
+        ++asked_;
         if (!cfg_.report.empty() && cfg_.reports > 0) {
             write_line(cfg_.report);
             --cfg_.reports;
@@ -344,7 +358,17 @@ void FakeEeprom::command(int c)
             rate_ = RATES[i];
         return;
     }
-    case 'X': next(); return;
+    case 'X': {
+        // Waits its parameter x 100 ms: it says nothing before (what comes meanwhile is
+        // taken as it comes, so that a test's end is not held up by it).
+        const int n = next();
+        if (n <= 0)
+            return;
+        std::lock_guard<std::mutex> lock(mu_);
+        waited_ms_ += n * 100;
+        quiet_until_ms_ = int64_t(clock_now_ms()) + n * 100;
+        return;
+    }
     case 'O':  // a 16-bit value of the LOM upload header (size or CRC)
         next();
         next();

@@ -117,6 +117,8 @@ public:
     int rate() const { return rate_; }                 // the rate it listens at now
     int64_t last_byte_ms() const { return last_ms_; }  // when the last byte was taken
     long heard() const { return heard_; }              // bytes read from the line
+    int asked() const { return asked_; }               // identifications asked (ESC '?')
+    long waited_ms() const;                            // what ESC 'X' made it wait in all
     // When the first memory write began (-1: none), and the bytes that crossed the line in
     // both directions from then on.
     int64_t first_write_ms() const { return first_write_ms_; }
@@ -142,6 +144,9 @@ private:
     mutable std::mutex mu_;
     Bytes mem_;
     std::atomic<bool> stop_{false};
+    long waited_ms_ = 0;
+    std::atomic<int> asked_{0};
+    int64_t quiet_until_ms_ = 0;  // ESC 'X': nothing is said before
     std::atomic<bool> closed_{false};
     std::atomic<bool> holding_{false};
     std::atomic<bool> released_{false};

@@ -1,0 +1,318 @@
+// The note a send leaves on its line, in its file.
+#include "seriallink/line_note.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "platform/path.h"
+#include "seriallink/com_link.h"
+#include "seriallink/port_discovery.h"
+
+namespace {
+
+constexpr std::string_view MAGIC = "dmsuite line note 1";
+// The note's text is padded to this length, so that an update overwrites it in place.
+constexpr size_t NOTE_BYTES = 384;
+// The most a note file may hold that is read at all.
+constexpr uint64_t NOTE_READ_LIMIT = 4096;
+// How far ahead of the line's time a send notes the line busy.
+constexpr int64_t BUSY_AHEAD_MS = 1000;
+// The largest frame data a note names.
+constexpr size_t NOTE_CHUNK_MAX = 65535;
+constexpr const char* BOOT_ID = "/proc/sys/kernel/random/boot_id";
+
+std::string fill_text(const UploadFill& f)
+{
+    return std::to_string(f.bytes) + " " + std::to_string(f.numbers) + " " +
+           (f.ends_number ? "1" : "0") + " " + std::to_string(int(f.lead));
+}
+
+// Reads the numbers of one line after its word; false when it does not hold exactly n.
+bool numbers_of(std::string_view line, int64_t* out, size_t n)
+{
+    size_t got = 0;
+    const char* p = line.data();
+    const char* end = line.data() + line.size();
+    while (p < end) {
+        while (p < end && *p == ' ')
+            ++p;
+        if (p == end)
+            break;
+        if (got == n)
+            return false;
+        const auto r = std::from_chars(p, end, out[got]);
+        if (r.ec != std::errc() || (r.ptr < end && *r.ptr != ' '))
+            return false;
+        ++got;
+        p = r.ptr;
+    }
+    return got == n;
+}
+
+bool fill_of(std::string_view line, UploadFill& f)
+{
+    int64_t v[4];
+    if (!numbers_of(line, v, 4) || v[0] < 0 || v[1] < 0 || v[1] > 255 || v[2] < 0 || v[2] > 1 ||
+        v[3] < 0 || v[3] > int64_t(UploadLead::RATE))
+        return false;
+    f = UploadFill{.bytes = size_t(v[0]),
+                   .numbers = size_t(v[1]),
+                   .ends_number = v[2] == 1,
+                   .lead = UploadLead(v[3])};
+    return true;
+}
+
+std::string notes_dir(const PortSystem& sys)
+{
+    if (!sys.notes_dir.empty())
+        return sys.notes_dir;
+    return path_join(path_dir_part(port_table_path(sys)), "lines");
+}
+
+// A pseudo-terminal reached by its own name: its line lives as long as it does, so its note
+// goes by the device (two such lines under one port number are two lines).
+bool own_pty(const PortConfig& pc)
+{
+    return pc.opened.pty && !pc.opened.via_link;
+}
+
+// A port's name in the notes: its number (the port table keeps it across re-plugging), or a
+// pseudo-terminal's device.
+std::string port_key(const PortConfig& pc)
+{
+    if (own_pty(pc))
+        return "pty" + std::to_string(pc.opened.rdev);
+    return pc.port == PORT_PROGRAMMER ? std::string("programmer") : "COM" + std::to_string(pc.port);
+}
+
+}  // namespace
+
+std::string line_note_text(const LineNote& n)
+{
+    return std::string(MAGIC) + "\nrate " + std::to_string(n.rate) + "\nprotocol " +
+           std::to_string(n.protocol) + "\nchunk " + std::to_string(n.chunk) + "\nfill " +
+           fill_text(n.fill) + "\nmost " + fill_text(n.most) + "\nbusy " +
+           std::to_string(n.busy_until_ms) + "\nboot " + n.boot + "\ndevice " +
+           std::to_string(n.device) + " " + std::to_string(n.made_ns) + "\n";
+}
+
+bool line_note_parse(std::span<const uint8_t> bytes, LineNote& out)
+{
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    LineNote n;
+    unsigned seen = 0;
+    size_t at = 0;
+    bool first = true;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
+            line.remove_suffix(1);
+        if (first) {
+            if (line != MAGIC)
+                return false;
+            first = false;
+            continue;
+        }
+        if (line.empty())
+            continue;
+        const size_t space = line.find(' ');
+        const std::string_view word = line.substr(0, space);
+        const std::string_view rest =
+            space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+        int64_t v[2];
+        bool ok = true;
+        unsigned bit = 0;
+        if (word == "rate") {
+            ok = numbers_of(rest, v, 1) && v[0] >= 0 && v[0] <= 100000000;
+            n.rate = int(v[0]);
+            bit = 1;
+        } else if (word == "protocol") {
+            ok = numbers_of(rest, v, 1) && v[0] >= PROTOCOL_RAW && v[0] <= PROTOCOL_SHORT;
+            n.protocol = int(v[0]);
+            bit = 2;
+        } else if (word == "chunk") {
+            ok = numbers_of(rest, v, 1) && v[0] >= 0 && v[0] <= int64_t(NOTE_CHUNK_MAX);
+            n.chunk = int(v[0]);
+            bit = 128;
+        } else if (word == "fill") {
+            ok = fill_of(rest, n.fill);
+            bit = 4;
+        } else if (word == "most") {
+            ok = fill_of(rest, n.most);
+            bit = 8;
+        } else if (word == "busy") {
+            ok = numbers_of(rest, v, 1);
+            n.busy_until_ms = v[0];
+            bit = 16;
+        } else if (word == "boot") {
+            ok = rest.size() <= 64;
+            n.boot = std::string(rest);
+            bit = 32;
+        } else if (word == "device") {
+            ok = numbers_of(rest, v, 2) && v[0] >= 0;
+            n.device = uint64_t(v[0]);
+            n.made_ns = v[1];
+            bit = 64;
+        }
+        if (!ok)
+            return false;
+        seen |= bit;
+    }
+    if (first || seen != 255)
+        return false;
+    out = n;
+    return true;
+}
+
+int64_t line_note_now_ms()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_BOOTTIME, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+std::string line_note_boot()
+{
+    std::vector<uint8_t> id;
+    if (!file_read_all(BOOT_ID, id, 128))
+        return "unknown";
+    std::string s(id.begin(), id.end());
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+        s.pop_back();
+    return s.empty() ? "unknown" : s;
+}
+
+std::string line_note_path(const PortConfig& pc)
+{
+    return path_join(notes_dir(pc.ports), port_key(pc) + ".note");
+}
+
+bool line_note_load(const PortConfig& pc, LineNote& out)
+{
+    std::vector<uint8_t> bytes;
+    LineNote n;
+    if (!file_read_all(line_note_path(pc), bytes, NOTE_READ_LIMIT) || !line_note_parse(bytes, n))
+        return false;
+    // A pseudo-terminal that has gone never comes back: a note of one is not this line's.
+    if (n.device != 0 &&
+        (!own_pty(pc) || n.device != pc.opened.rdev || n.made_ns != pc.opened.made_ns))
+        return false;
+    if (n.boot != line_note_boot()) {
+        // Written before the computer restarted: the updates may not have reached the disk.
+        n.fill = n.most;
+        n.busy_until_ms = 0;
+    }
+    out = n;
+    return true;
+}
+
+bool line_note_store(const PortConfig& pc, const LineNote& note, std::string* why)
+{
+    const std::string path = line_note_path(pc);
+    std::error_code ec;
+    std::filesystem::create_directories(path_dir_part(path), ec);
+    const std::string text = line_note_text(note);
+    PlatformFailure failure;
+    if (file_write_replace(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()},
+                           &failure))
+        return true;
+    if (why)
+        *why = platform_failure_text(failure);
+    return false;
+}
+
+// ---- LineNoteKeeper
+
+LineNoteKeeper::LineNoteKeeper(PortConfig* pc, std::span<const uint8_t> stream, size_t limit)
+    : pc_(pc && com_is_open(*pc) ? pc : nullptr), limit_(limit), window_(stream)
+{
+    if (!pc_)
+        return;
+    note_.rate = com_get_baud(*pc_) > 0 ? com_get_baud(*pc_) : pc_->baud;
+    note_.protocol = pc_->protocol;
+    note_.most = upload_fill_most(stream, limit_);
+    note_.boot = line_note_boot();
+    if (own_pty(*pc_)) {
+        note_.device = pc_->opened.rdev;
+        note_.made_ns = pc_->opened.made_ns;
+    }
+    note_.busy_until_ms = line_note_now_ms();
+    update(true);
+}
+
+LineNoteKeeper::~LineNoteKeeper()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void LineNoteKeeper::going(size_t lo, size_t hi, int line_ms, size_t chunk)
+{
+    if (!pc_)
+        return;
+    const bool larger = int64_t(chunk) > note_.chunk;
+    if (larger)
+        note_.chunk = int(std::min<size_t>(chunk, NOTE_CHUNK_MAX));
+    UploadFill f = window_.fill(lo, hi);
+    if (limit_ > 0)
+        f.bytes = std::min(f.bytes, limit_);
+    const int64_t busy = line_note_now_ms() + std::max(line_ms, 0);
+    if (f == note_.fill && busy <= note_.busy_until_ms && !larger)
+        return;
+    note_.fill = f;
+    // Noted a while ahead, so that a steady send rewrites the note for its fill alone.
+    if (busy > note_.busy_until_ms)
+        note_.busy_until_ms = busy + BUSY_AHEAD_MS;
+    update(false);
+}
+
+void LineNoteKeeper::left(size_t lo, size_t hi, int line_ms)
+{
+    if (!pc_)
+        return;
+    UploadFill f = window_.fill(lo, hi);
+    if (limit_ > 0)
+        f.bytes = std::min(f.bytes, limit_);
+    note_.fill = f;
+    note_.busy_until_ms = line_note_now_ms() + std::max(line_ms, 0);
+    update(true);
+}
+
+void LineNoteKeeper::ended(const UploadFill& fill, int line_ms)
+{
+    if (!pc_)
+        return;
+    note_.fill = fill;
+    note_.busy_until_ms = line_note_now_ms() + std::max(line_ms, 0);
+    update(true);
+}
+
+void LineNoteKeeper::update(bool durable)
+{
+    // The first note goes to the disk whole (a new file in the place of the old); later ones
+    // overwrite it in place, padded to one length, and reach the disk when durable asks.
+    std::string text = line_note_text(note_);
+    if (fd_ < 0) {
+        if (!line_note_store(*pc_, note_))
+            return;
+        fd_ = ::open(line_note_path(*pc_).c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        return;
+    }
+    text.resize(std::max(text.size(), NOTE_BYTES), ' ');
+    if (::pwrite(fd_, text.data(), text.size(), 0) == ssize_t(text.size()) && durable)
+        ::fdatasync(fd_);
+}

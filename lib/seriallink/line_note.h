@@ -1,0 +1,87 @@
+// What a send of display commands may have left on a line: the command the module may still be
+// inside (the fill that completes it) and until when the line may still carry what was handed
+// to it. A small file per port holds it, so that whoever programs the module on that port next
+// completes the command before its first question, also when the sender never could: killed,
+// its line lost, the computer switched off in the middle.
+//
+// A sender notes the line before its first byte (forced to disk, with the fill of any place of
+// the send) and keeps the note current as it goes (the fill of the places the module may be at
+// now); it clears the fill once the module is outside every command (the send done, or its cut
+// completed). The next programming of the port reads the note before its first probe: a fill
+// goes to the module at the rate and in the protocol the note names, and only then; a line
+// still busy with an earlier program's bytes makes it ask a late answer again.
+//
+// The updates during a send are not forced to disk: after a restart of the computer the fill of
+// any place counts (the note names the boot it was written in). A note of a pseudo-terminal
+// that has gone since is another line's and is not taken.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "seriallink/com_config.h"
+#include "seriallink/upload_fill.h"
+
+struct LineNote {
+    int rate = 0;                 // the rate the module takes its input at
+    int protocol = PROTOCOL_RAW;  // raw bytes, or the data of the small or short protocol
+    int chunk = 0;                // the largest frame's data the send went in (0: raw)
+    UploadFill fill{};            // completes the command the module may be inside now
+    UploadFill most{};            // completes it wherever in the send the module is
+    int64_t busy_until_ms = 0;    // the line may carry the send's bytes until then (boot clock)
+    std::string boot;             // the boot it was written in
+    uint64_t device = 0;          // a pseudo-terminal's device number and the time it was made
+    int64_t made_ns = 0;          // (0 for other ports)
+    bool operator==(const LineNote&) const = default;
+};
+
+// The note's text and back. A text that is not a note gives false.
+std::string line_note_text(const LineNote& note);
+bool line_note_parse(std::span<const uint8_t> text, LineNote& out);
+
+// The clock the notes count in (ms since the computer started) and the boot it belongs to.
+int64_t line_note_now_ms();
+std::string line_note_boot();
+
+// The file of the port pc has open (PortSystem::notes_dir, else "lines" beside the port table).
+std::string line_note_path(const PortConfig& pc);
+
+// What the note of the port pc has open says, as it holds now: after a restart the fill of any
+// place and a line no longer busy; nothing (false) when there is no note, it cannot be read,
+// or it belongs to another pseudo-terminal.
+bool line_note_load(const PortConfig& pc, LineNote& out);
+
+// Writes the note of the port pc has open, forced to disk. False when it could not be written
+// (why says it).
+bool line_note_store(const PortConfig& pc, const LineNote& note, std::string* why = nullptr);
+
+// The line's note as one send keeps it: made with the send's stream and the options it goes
+// with, it writes the note before the first byte and as the send goes, and says at the end
+// what the module was left in. A port it cannot note (a simulator's window, no port open) is
+// passed over.
+class LineNoteKeeper {
+public:
+    // limit: no fill longer (the longest record the module's uploads hold; 0: the stream's).
+    LineNoteKeeper(PortConfig* pc, std::span<const uint8_t> stream, size_t limit = 0);
+    // Before bytes lo..hi may reach the module (in one frame: a chunk of its data): the
+    // module is somewhere from lo to hi, and the line may carry for line_ms more.
+    void going(size_t lo, size_t hi, int line_ms = 0, size_t chunk = 0);
+    // The module is at a place of the stream from lo to hi, and the line may carry for ms more.
+    void left(size_t lo, size_t hi, int line_ms);
+    // The module was left with fill (empty: outside every command); the line may carry for ms.
+    void ended(const UploadFill& fill, int line_ms);
+    bool active() const { return pc_ != nullptr; }
+
+    ~LineNoteKeeper();
+    LineNoteKeeper(const LineNoteKeeper&) = delete;
+    LineNoteKeeper& operator=(const LineNoteKeeper&) = delete;
+
+private:
+    void update(bool durable);
+    PortConfig* pc_;
+    size_t limit_;
+    UploadWindow window_;
+    LineNote note_{};
+    int fd_ = -1;  // the note's file, kept open for the updates
+};
