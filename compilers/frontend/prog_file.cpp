@@ -137,10 +137,13 @@ int prog_model_row(std::span<const ModuleInfo> table, const std::string& model)
     return found;
 }
 
-std::vector<uint8_t> prog_image_of(std::span<const uint8_t> file, std::span<const ProgArea> areas,
-                                   size_t limit)
+namespace {
+
+// Calls each(area, byte address, data offset, length) for every memory-write record of the
+// file in the areas (ESC '&' letter address length 'W' data), in file order.
+template <typename Each>
+void each_record(std::span<const uint8_t> file, std::span<const ProgArea> areas, Each each)
 {
-    std::vector<uint8_t> image;
     auto number = [&](size_t at, size_t width) {
         uint32_t v = 0;
         for (size_t i = 0; i < width; ++i)
@@ -162,16 +165,43 @@ std::vector<uint8_t> prog_image_of(std::span<const uint8_t> file, std::span<cons
         const uint64_t address = uint64_t(area->base) +
                                  uint64_t(number(i + 3, width)) * uint64_t(std::max(area->unit, 1));
         const uint64_t length = number(i + 3 + width, width);
-        if (length > file.size() - i - head || address > limit || length > limit - address) {
+        if (length > file.size() - i - head || !each(*area, address, i + head, length)) {
             ++i;
             continue;
         }
-        if (image.size() < address + length)
-            image.resize(size_t(address + length), 0xFF);
-        std::copy_n(file.begin() + ptrdiff_t(i + head), length, image.begin() + ptrdiff_t(address));
         i += head + size_t(length);
     }
+}
+
+}  // namespace
+
+std::vector<uint8_t> prog_image_of(std::span<const uint8_t> file, std::span<const ProgArea> areas,
+                                   size_t limit)
+{
+    std::vector<uint8_t> image;
+    each_record(file, areas, [&](const ProgArea&, uint64_t address, size_t at, uint64_t length) {
+        if (address > limit || length > limit - address)
+            return false;
+        if (image.size() < address + length)
+            image.resize(size_t(address + length), 0xFF);
+        std::copy_n(file.begin() + ptrdiff_t(at), length, image.begin() + ptrdiff_t(address));
+        return true;
+    });
     return image;
+}
+
+int64_t prog_file_offset_of(std::span<const uint8_t> file, std::span<const ProgArea> areas,
+                            const ProgArea& area, uint32_t address)
+{
+    const uint64_t byte =
+        uint64_t(area.base) + uint64_t(address) * uint64_t(std::max(area.unit, 1));
+    int64_t found = -1;
+    each_record(file, areas, [&](const ProgArea& a, uint64_t from, size_t at, uint64_t length) {
+        if (found < 0 && a.letter == area.letter && byte >= from && byte - from < length)
+            found = int64_t(at + (byte - from));
+        return true;
+    });
+    return found;
 }
 
 bool prog_load_file(FILE* file, std::vector<uint8_t>& bytes)

@@ -56,5 +56,11 @@ int prog_model_row(std::span<const ModuleInfo> table, const std::string& model);
 std::vector<uint8_t> prog_image_of(std::span<const uint8_t> file, std::span<const ProgArea> areas,
                                    size_t limit);
 
+// Where in the file the first record in the areas that writes address (in area's units) has
+// that byte: the module has written it once it took the file up to there. -1 when no record
+// writes it.
+int64_t prog_file_offset_of(std::span<const uint8_t> file, std::span<const ProgArea> areas,
+                            const ProgArea& area, uint32_t address);
+
 // Reads the whole open file (the caller closes it); false when reading failed.
 bool prog_load_file(FILE* file, std::vector<uint8_t>& bytes);

@@ -180,18 +180,6 @@ std::vector<uint8_t> probe_bytes(const ProgSession& s)
     return bytes;
 }
 
-// The probe, and once more after the fill of an earlier upload's open record when nothing
-// answered it: a module inside such a record takes the probe for its data.
-int probe_completing(ProgSession& s, std::span<const uint8_t> bytes, int& unanswered)
-{
-    const int first = probe_once(s, bytes);
-    if (first != -1 || s.earlier.empty() || prog_interrupted())
-        return first;
-    ++unanswered;
-    prog_complete_earlier(s);
-    return probe_once(s, bytes);
-}
-
 // Drops what the module sends until nothing has come for the given ticks (at most a few
 // rounds: a module that keeps talking is not waited for without end). False on a stop.
 bool wait_quiet(ProgSession& s, int ticks)
@@ -207,24 +195,20 @@ bool wait_quiet(ProgSession& s, int ticks)
 
 }  // namespace
 
-void prog_complete_earlier(ProgSession& s)
+void prog_complete_noted(ProgSession& s)
 {
-    if (s.earlier.empty() || prog_interrupted())
+    if (prog_interrupted())
         return;
-    const std::vector<uint8_t> fill = upload_fill_bytes(s.earlier);
-    if (prog_small(s)) {
-        PacedSendOptions o;
-        o.chunk = std::clamp(s.prof.small_chunk, 1, 255);
-        o.room = PacedRoom::ASK;
-        o.room_asks = std::max(s.t.room_asks, 1);
-        o.room_pause_ms = s.t.room_sleep_ms;
-        o.stop = prog_interrupted;
-        module_link_send_paced(s.ml, fill, o);
-    } else if (prog_write(s, fill)) {
-        // The probe follows once the line has carried the fill.
-        com_flush(s.pc, s.pc.com.write_timeout_ms + 2 * com_line_ms(s.pc, long(fill.size())));
-    }
-    prog_settle(s, s.t.switch_wait);
+    // In data frames as the upload sends them, when the note says the module took it so.
+    PacedSendOptions o;
+    o.chunk = std::clamp(s.prof.small_chunk, 1, 255);
+    o.room = s.prof.room_asks ? PacedRoom::ASK : PacedRoom::NONE;
+    o.room_asks = std::max(s.t.room_asks, 1);
+    o.room_pause_ms = s.t.room_sleep_ms;
+    const NotedLine noted = module_link_complete_noted(s.ml, o);
+    s.line_busy = noted.busy;
+    if (noted.filled)
+        prog_settle(s, s.t.switch_wait);
 }
 
 ProgProbe prog_probe(ProgSession& s)
@@ -247,7 +231,9 @@ ProgProbe prog_probe(ProgSession& s)
     if (!o.autoscan && !s.prof.always_scan) {
         const int rate = o.baud_rate > 0 ? o.baud_rate : 9600;
         // Asked at a rate the port does not run at, whatever answered would be misread.
-        p.first = com_set_baud(pc, rate) ? probe_completing(s, bytes, p.unanswered) : -1;
+        p.first = com_set_baud(pc, rate) ? probe_once(s, bytes) : -1;
+        if (p.first == -1)
+            ++p.unanswered;
         const int fixed_top = s.prof.fixed_top >= 0 ? std::min(s.prof.fixed_top, last) : last;
         for (int i = fixed_top; i >= 0 && p.first >= 0; --i)
             if (rates[size_t(i)] == rate) {
@@ -258,26 +244,17 @@ ProgProbe prog_probe(ProgSession& s)
         if (p.first >= 0 && p.rate_index < 0)
             p.first = -1;
     } else {
-        // A scan asks every rate once as it is; only when none answered does it go down the
-        // rates again, each probe then after the fill of a record an earlier upload may have
-        // left open. A module that answers is found as soon as without the fill, which goes
-        // only to a line that said nothing at any rate.
-        for (int pass = 0; pass < 2 && p.first == -1 && !prog_interrupted(); ++pass) {
-            if (pass == 1 && s.earlier.empty())
+        // From the fastest rate down, until something answers.
+        for (int i = top; i >= 0 && !prog_interrupted(); --i) {
+            report_output(s.ctx, ".", REPORT_CONSOLE | REPORT_EDITOR);
+            if (!com_set_baud(pc, rates[size_t(i)]))
+                continue;
+            p.first = probe_once(s, bytes);
+            if (p.first >= 0)
+                p.rate_index = i;
+            if (p.first != -1)
                 break;
-            for (int i = top; i >= 0 && !prog_interrupted(); --i) {
-                report_output(s.ctx, ".", REPORT_CONSOLE | REPORT_EDITOR);
-                if (!com_set_baud(pc, rates[size_t(i)]))
-                    continue;
-                if (pass == 1)
-                    prog_complete_earlier(s);
-                p.first = probe_once(s, bytes);
-                if (p.first >= 0)
-                    p.rate_index = i;
-                if (p.first != -1)
-                    break;
-                ++p.unanswered;
-            }
+            ++p.unanswered;
         }
     }
     p.write_failed = p.first == -2;
@@ -327,13 +304,13 @@ ProgIdentity prog_identify(ProgSession& s)
     ProgProbe p = prog_probe(s);
     bool read = false;
     ProgIdentity who = identity_of(s, p.first, read);
-    // An answer after probes that none came to in time may be a late one to any of them (the
-    // line still carried what an earlier program left on it, the module was busy), and the
-    // answers to the others may follow: taken for this rate's, or for the size query's, they
-    // would misread the module. Once the line has stayed quiet for an answer's time, the
+    // On a line that may still carry what an earlier program left on it (its note says so),
+    // an answer after probes that none came to in time may be a late one to any of them, and
+    // the answers to the others may follow: taken for this rate's, or for the size query's,
+    // they would misread the module. Once the line has stayed quiet for an answer's time, the
     // probe is asked again at this rate; a module that does not answer it is searched for
     // once more, from the first rate.
-    if (p.first >= 0 && p.unanswered > 0 && !prog_interrupted()) {
+    if (p.first >= 0 && p.unanswered > 0 && s.line_busy && !prog_interrupted()) {
         prog_set_small(s, false);
         if (!wait_quiet(s, s.t.probe_read))
             return {};
@@ -350,17 +327,9 @@ ProgIdentity prog_identify(ProgSession& s)
     // may have come just before the answer. Once the line is quiet, ask again: up to three
     // times while what came is no identification at all, once when it named another module.
     const int again = who.status == IdentStatus::NO_ANSWER ? PROG_REPROBES : 1;
-    bool completed = false;
     for (int i = 0;
          i < again && p.first >= 0 && who.status != IdentStatus::FOUND && !prog_interrupted();
          ++i) {
-        // A module in the small protocol acknowledges the probe's frame whatever its
-        // interpreter does: one that then says nothing may be inside a record an earlier
-        // upload left open, taking the request for its data.
-        if (!completed && !read && prog_small(s)) {
-            prog_complete_earlier(s);
-            completed = true;
-        }
         prog_set_small(s, false);
         prog_settle(s, s.t.first_frame_wait);
         const int first = probe_once(s, probe_bytes(s));

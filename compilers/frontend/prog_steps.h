@@ -43,11 +43,11 @@ void prog_settle(ProgSession& s, int ticks);
 bool prog_send(ProgSession& s, std::span<const uint8_t> bytes);
 bool prog_write(ProgSession& s, std::span<const uint8_t> bytes);
 
-// A module that an earlier upload of this kind was cut in may still take whatever comes as
-// the rest of a record (or wait for the numbers of a '#' command of the head): sends the fill
-// that completes the worst such place (ProgSession::earlier), raw or in data frames as the
-// module takes them now, and gives it the settling wait. Used when the module did not answer.
-void prog_complete_earlier(ProgSession& s);
+// Before the first probe: a send on this port that the line's note says was cut with the
+// module inside a command (by this or any other program, killed or stopped) is completed at
+// the rate and in the protocol it went in, and the module given the settling wait. Notes
+// whether the line may still carry an earlier program's bytes (ProgSession::line_busy).
+void prog_complete_noted(ProgSession& s);
 
 // The module's answer to the request just sent, at most n bytes into out: raw read as it comes
 // within raw_ticks; in the small protocol fetched after a wait of small_wait ticks, kept whole,

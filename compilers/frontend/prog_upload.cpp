@@ -139,30 +139,29 @@ ProgResult send_failure(ProgSession& s, Progress& progress, const std::string& t
     return failed(ProgStatus::SEND_FAILED);
 }
 
-// Puts back the byte the write-protect test complemented, when nothing was sent after it:
-// the one thing sent after a stop. Before the port closes the module is given the write's
-// time; when the upload follows, its bytes simply queue behind the write.
-void restore_protect_byte(ProgSession& s, bool closing)
+// Puts back the byte the write-protect test complemented, unless the upload went whole or has
+// written that byte already (taken: the bytes of the file the module took at least): the one
+// thing sent after a stop. Before the port closes the module is given the write's time; when
+// the upload follows, its bytes simply queue behind the write.
+void restore_protect_byte(ProgSession& s, bool closing, size_t taken = 0)
 {
-    if (!s.protect_changed || s.sending_started || !com_is_open(s.pc))
+    if (!s.protect_changed || !com_is_open(s.pc) || (s.sending_started && s.sent.done()))
         return;
-    std::vector<uint8_t> cmd =
-        prog_memory_command(prog_protect_area(s.prof), uint32_t(s.protect_at), 1, 'W');
+    const ProgArea area = prog_protect_area(s.prof);
+    const ProgArea own_area = prog_memory_area(s.prof);
+    const int64_t written_at = prog_file_offset_of(
+        s.file, s.prof.record_areas.empty() ? std::span(&own_area, 1) : s.prof.record_areas, area,
+        uint32_t(s.protect_at));
+    if (written_at >= 0 && taken > size_t(written_at)) {
+        s.protect_changed = false;
+        return;
+    }
+    std::vector<uint8_t> cmd = prog_memory_command(area, uint32_t(s.protect_at), 1, 'W');
     cmd.push_back(s.protect_saved);
     module_link_send(s.ml, cmd);
     if (closing)
         tick_wait(s.t.protect_write_wait);
     s.protect_changed = false;
-}
-
-// Notes how the upload's send ended early (why: what ended it) with the bytes handed over.
-void send_ended(ProgSession& s, LinkError why, size_t handed, size_t confirmed)
-{
-    s.sent =
-        SendOutcome{.end = module_link_send_end(why == LinkError::NONE ? LinkError::HELD : why),
-                    .why = why,
-                    .handed = handed,
-                    .confirmed = confirmed};
 }
 
 // Why the line did not carry what was written: a stop, a port that went, or data held back.
@@ -244,14 +243,18 @@ bool choose_rate(ProgSession& s, int found_index, bool& changed)
     if (prog_interrupted())
         return false;
     if (!set) {
-        if (listed && (s.ml.last == LinkError::REMOVED || !com_is_open(s.pc)))
-            return false;  // the port has gone: reported by the caller
+        // A port that has gone says so; one that failed otherwise, how.
+        const bool gone = listed && (s.ml.last == LinkError::REMOVED || !com_is_open(s.pc));
+        if (gone && report_removed(s))
+            return false;
         prog_say(s, REPORT_ALL, "%s: it is not possible to change baudrate to %ld baud\r\n",
                  prog_port_text(s).c_str(), long(rate));
         // A rate the port did not refuse failed for another reason: said as it is. Either way
         // the module and the port stay at the rate it answered at.
         if (listed && s.ml.last != LinkError::SETUP)
             prog_say(s, REPORT_ALL, "(%s)\r\n", com_rate_failure_text(s.pc, rate).c_str());
+        if (gone)
+            return false;
         // The module is given the same pause as after a change before anything more is sent.
         prog_wait(s, s.t.baud_module_wait);
         prog_wait(s, s.t.baud_wait);
@@ -282,23 +285,24 @@ std::string write_timeout_text(const ProgSession& s)
 ProgResult send_raw(ProgSession& s, size_t total, Progress& progress)
 {
     const size_t chunk = size_t(std::max(1, s.pc.block_size));
-    const uint64_t written = s.pc.written;
-    auto handed = [&] { return size_t(std::min<uint64_t>(s.pc.written - written, total)); };
+    s.sending_started = true;
+    SendTally tally(s.ml, {s.file.data(), total}, size_t(std::max(s.prof.longest_record, 0)));
     for (size_t at = 0; at < total; at += chunk) {
         if (report_interrupt(s)) {
-            send_ended(s, LinkError::CANCELLED, handed(), 0);
+            s.sent = tally.end(LinkError::CANCELLED);
             return failed(ProgStatus::INTERRUPTED);
         }
         const size_t n = std::min(chunk, total - at);
+        tally.going(n);
         if (!module_link_send(s.ml, {s.file.data() + at, n})) {
-            send_ended(s, s.ml.last, handed(), 0);
+            s.sent = tally.end(s.ml.last);
             return send_failure(s, progress, write_timeout_text(s));
         }
-        s.sending_started = true;
+        tally.went(n);
         // A refusal the module has sent by now, without waiting for one.
         uint8_t answer = 0;
         if (module_link_read(s.ml, &answer, 1) == 1 && answer == 'E') {
-            send_ended(s, LinkError::BAD_REPLY, handed(), 0);
+            s.sent = tally.end(LinkError::BAD_REPLY);
             return refused(s, progress, long(at + n));
         }
         progress.show(carried(s, int64_t(at + n)), int64_t(total));
@@ -306,15 +310,14 @@ ProgResult send_raw(ProgSession& s, size_t total, Progress& progress)
     // Everything must have reached the module before it is done; it answers a refused write
     // while the next bytes are already under way, so look for its answer once more.
     if (!wait_line(s, progress, int64_t(total), int64_t(total))) {
-        send_ended(s, line_failure(s), total, 0);
+        s.sent = tally.end(line_failure(s));
         return failed(prog_interrupted() ? ProgStatus::INTERRUPTED : ProgStatus::SEND_FAILED);
     }
+    s.sent = tally.end(LinkError::NONE);
     uint8_t answer = 0;
     const int got = prog_answer(s, &answer, 1, s.t.last_answer, 0);
-    if (got == 1 && answer == 'E') {
-        send_ended(s, LinkError::BAD_REPLY, total, 0);
+    if (got == 1 && answer == 'E')
         return refused(s, progress, long(total));
-    }
     if (got < 1 && !com_flush(s.pc, 0))
         return send_failure(
             s, progress,
@@ -368,8 +371,8 @@ ProgResult send_small(ProgSession& s, size_t total, Progress& progress)
         refused_at = long(sent);
         return false;
     };
+    paced.fill_limit = size_t(std::max(s.prof.longest_record, 0));
     paced.progress = [&](size_t sent, size_t) {
-        s.sending_started = true;
         progress.show(carried(s, int64_t(sent)), int64_t(total));
         return true;
     };
@@ -378,11 +381,10 @@ ProgResult send_small(ProgSession& s, size_t total, Progress& progress)
     s.paced.stop = {};
     s.paced.output = {};
     s.paced.progress = {};
+    s.sending_started = true;
     s.sent = module_link_send_outcome(s.ml, {s.file.data(), total}, paced);
-    if (refused_at >= 0) {
-        s.sent.end = SendEnd::HELD;  // the module refused: no more of the file
+    if (refused_at >= 0)
         return refused(s, progress, refused_at);
-    }
     if (!s.sent.done())
         return send_failure(s, progress, "\r\nERROR: Timeout, the module takes no more data !\r\n");
     // The module has acknowledged every frame: a stop while the line is waited for cuts none.
@@ -507,11 +509,20 @@ ProgResult verify(ProgSession& s, Progress& progress)
     // The module takes the image once the close command has reached it; the progress line
     // is done already.
     s.line_start_ms = int64_t(clock_now_ms());
-    if (!prog_send(s, s.prof.close_command))
+    const size_t before = s.file.size() - std::min(s.file.size(), s.prof.close_command.size());
+    SendTally tally(s.ml, s.file, size_t(std::max(s.prof.longest_record, 0)), before);
+    tally.going(s.file.size() - before);
+    if (!prog_send(s, s.prof.close_command)) {
+        s.sent = tally.end(prog_interrupted() ? LinkError::CANCELLED : s.ml.last);
         return send_failure(s, progress, write_timeout_text(s));
+    }
+    tally.went(s.file.size() - before);
     const int64_t close = int64_t(s.prof.close_command.size());
-    if (!wait_line(s, progress, close, close, false))
+    if (!wait_line(s, progress, close, close, false)) {
+        s.sent = tally.end(line_failure(s));
         return failed(prog_interrupted() ? ProgStatus::INTERRUPTED : ProgStatus::SEND_FAILED);
+    }
+    s.sent = tally.end(LinkError::NONE);
     if (report_removed(s))
         return failed(ProgStatus::SEND_FAILED);
     return {};
@@ -617,6 +628,7 @@ void report_connecting(ProgSession& s)
 ProgResult identify_step(ProgSession& s, int& rate_index)
 {
     s.pc.retries = s.t.identify_retries;
+    prog_complete_noted(s);
     const ProgIdentity who = prog_identify(s);
     if (who.status == IdentStatus::FOUND) {
         if (s.prof.measure)
@@ -668,11 +680,12 @@ ProgResult rate_step(ProgSession& s, int rate_index)
 {
     bool changed = false;
     if (!choose_rate(s, rate_index, changed)) {
+        // What failed is said already.
         if (report_interrupt(s))
             return failed(ProgStatus::INTERRUPTED);
-        if (report_removed(s))
-            return failed(ProgStatus::PORT_FAILED);
-        return failed(ProgStatus::RATE_FAILED);
+        const bool gone =
+            !com_is_open(s.pc) || com_removed(s.pc) || s.ml.last == LinkError::REMOVED;
+        return failed(gone ? ProgStatus::PORT_FAILED : ProgStatus::RATE_FAILED);
     }
     if (changed)
         prog_say(s, REPORT_ALL, "program file %s with %ld baud\r\n", s.path.c_str(),
@@ -828,10 +841,6 @@ ProgResult prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const
                             prof.record_areas.empty() ? std::span(&own_area, 1) : prof.record_areas,
                             size_t(std::max<int64_t>(prog_extent(s), 0)));
 
-    // What completes a record an earlier upload of this kind may have left open in the module.
-    s.earlier = upload_fill_max(upload_fill_most(s.file),
-                                UploadFill{.bytes = size_t(std::max(prof.longest_record, 0))});
-
     const ProgResult result = run(s);
     const int ended_by = signal_noted();
     // The stop has been acted on (a second Ctrl-C, or another signal, ends the program the
@@ -842,8 +851,11 @@ ProgResult prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const
     // An upload whose send ended early, stopped or given up, drops what the line has not
     // carried and completes the record the module may be in, so that the module takes the
     // next programming as it comes; a byte the write-protect test changed is put back.
-    module_link_complete_record(s.ml, s.file, s.sent, s.paced);
-    restore_protect_byte(s, true);
+    const RecordEnd completed = module_link_complete_record(s.ml, s.file, s.sent, s.paced);
+    const size_t taken = !s.sending_started ? 0
+                         : s.sent.done()    ? s.sent.handed
+                                            : std::max(s.sent.confirmed, completed.lo);
+    restore_protect_byte(s, true, taken);
     com_close(pc);
     if (ended_by == SIGTERM || ended_by == SIGHUP)
         signal_end(ended_by);

@@ -70,10 +70,9 @@ struct ProgSession {
     uint8_t protect_saved = 0;
     bool sending_started = false;
     int64_t line_start_ms = -1;  // when the file's first bytes were written
-    // What completes a record an earlier upload of this kind may have left open in the module
-    // (the longest of the file's records and of the family's, the most numbers of a '#'
-    // command of its head).
-    UploadFill earlier{};
+    // The line's note said it may still carry an earlier program's bytes: an answer after
+    // unanswered probes may be a late one.
+    bool line_busy = false;
     // How the upload's send ended (done until one ended early) and the options it went with:
     // a send that ended early is completed before the port closes.
     SendOutcome sent{};

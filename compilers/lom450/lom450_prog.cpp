@@ -59,6 +59,7 @@ const ProgrammerProfile LOM450_PROGRAMMER{
     .raw_rate_limit = 115200,
     .small_chunk = 64,
     .verify_piece = 64,
+    .longest_record = 0x1A00,  // the image of at most 1 MB in at most 160 blocks of 256s
     .area = 'D',
     .address_bytes = 3,
     .close_command = DATA_FLASH_CLOSE,

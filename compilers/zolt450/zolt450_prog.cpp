@@ -35,6 +35,8 @@ ProgrammerProfile make_programmer()
         .raw_rate_limit = 57600,
         .small_chunk = 128,
         .verify_piece = 128,
+        .longest_record =
+            0x8400,  // the image of at most 0x814002 bytes in at most 250 blocks of 256s
         .area = 'D',
         .address_bytes = 3,
         .close_command = DATA_FLASH_CLOSE,

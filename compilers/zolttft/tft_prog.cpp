@@ -75,6 +75,7 @@ const ProgrammerProfile TFT_PROGRAMMER{
     .small_chunk = 255,
     .verify_piece = 128,
     .editor_wait_ms = 200,
+    .longest_record = 0x8400,  // the image of at most 0x808000 bytes in at most 254 blocks of 1024s
     .area = 'D',
     .address_bytes = 3,
     .close_command = CLOSE,

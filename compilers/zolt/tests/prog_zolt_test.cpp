@@ -42,6 +42,21 @@ struct ZoltProgRun : ProgRun {
     }
 };
 
+// An earlier program's send ended a moment ago on run's line, its bytes maybe still under way:
+// the line's note says it is busy for a few seconds, the module outside every command.
+void note_line_busy(ProgRun& run)
+{
+    PortConfig earlier = link_on_pty(LinkSetup{}, run.pty, run.ports);
+    earlier.handshake = 0;
+    ASSERT_TRUE(com_open(earlier, 3, 115200));
+    {
+        LineNoteKeeper note(&earlier, {});
+        note.ended({}, 5000);
+    }
+    FakeClock quick;
+    com_close(earlier);
+}
+
 }  // namespace
 
 // ---- Compile and program ----
@@ -513,9 +528,9 @@ TEST(ProgZolt, AnUploadStoppedAnywhereLeavesTheModuleReadyForTheNextRun)
     }
 }
 
-// An upload an earlier program left cut (a line that went, a sender that stopped without
-// completing it): the module still takes data for the record it is in. The programmer
-// completes it when the module does not answer, and programs it at the first run, raw and in
+// An upload an earlier program left cut (killed as it sent, its line gone): the module still
+// takes data for the record it is in. The line's note says so; the programmer completes what
+// the note names before its first probe and programs the module at the first run, raw and in
 // the small protocol, wherever the cut lies.
 TEST(ProgZolt, AModuleAnEarlierUploadWasCutInIsProgrammedAtTheFirstRun)
 {
@@ -545,18 +560,25 @@ TEST(ProgZolt, AModuleAnEarlierUploadWasCutInIsProgrammedAtTheFirstRun)
             cfg.small = small;
             FakeEeprom module(run.pty, cfg);
             {
-                // The cut upload, as another program sent it.
-                PtyTempDir dir;
-                PortConfig feed = link_on_pty(LinkSetup{}, run.pty, dir);
+                // The cut upload, as another program sent it in chunks and was killed: the
+                // note it kept as it went is all that is left of it.
+                PortConfig feed = link_on_pty(LinkSetup{}, run.pty, run.ports);
                 feed.handshake = 0;
                 feed.protocol = small ? PROTOCOL_SMALL : PROTOCOL_RAW;
                 ASSERT_TRUE(com_open(feed, 3, cfg.rate));
                 ModuleLink ml{.pc = &feed};
-                const Bytes part(eep.begin(), eep.begin() + long(at));
-                PacedSendOptions in_frames;
-                in_frames.chunk = 64;
-                ASSERT_EQ(module_link_send_paced(ml, part, in_frames), long(part.size()));
-                ASSERT_TRUE(eventually([&] { return module.heard() >= long(part.size()); }));
+                const Bytes file = bytes_of(eep);
+                {
+                    SendTally killed(ml, file);
+                    for (size_t sent = 0; sent < at;) {
+                        const size_t n = std::min<size_t>(64, at - sent);
+                        killed.going(n);
+                        ASSERT_TRUE(module_link_send(ml, std::span(file).subspan(sent, n)));
+                        killed.went(n);
+                        sent += n;
+                    }
+                }
+                ASSERT_TRUE(eventually([&] { return module.heard() >= long(at); }));
                 FakeClock quick;
                 com_close(feed);
             }
@@ -567,8 +589,8 @@ TEST(ProgZolt, AModuleAnEarlierUploadWasCutInIsProgrammedAtTheFirstRun)
         }
 }
 
-// A module that takes the probes late (the line still carries what an earlier program left
-// on it, the module is busy): its answer to one rate's probe comes while a later rate is
+// A module that takes the probes late on a line that still carries what an earlier program
+// left on it (its note says so): its answer to one rate's probe comes while a later rate is
 // asked, and the answers to the later probes may follow. None of them is taken for the
 // answer to the rate asked then or to a later question: the module is found at its own rate
 // with its own memory, and programmed, raw and in the small protocol.
@@ -589,6 +611,7 @@ TEST(ProgZolt, ALateAnswerToAProbeIsNotTakenForALaterQuestionsAnswer)
             cfg.wake_ms = 1000;  // the probes at 115200, 57600 and 38400 have gone by then
             cfg.any_rate = all_rates;
             FakeEeprom module(run.pty, cfg);
+            note_line_busy(run);
             EXPECT_EQ(run.compile({"main.zmc"}), EXIT_COMPILED) << run.host.console;
             module.stop();
             EXPECT_THAT(module.failures(), ::testing::IsEmpty());
@@ -600,6 +623,25 @@ TEST(ProgZolt, ALateAnswerToAProbeIsNotTakenForALaterQuestionsAnswer)
             EXPECT_EQ(module.memory_range(0, eeo.size()), bytes_of(eeo)) << run.host.console;
             EXPECT_TRUE(module.closed());
         }
+}
+
+// A module found below the fastest rate on a line no earlier program left busy is asked once:
+// the scan costs its probes and nothing more, whatever rates went unanswered.
+TEST(ProgZolt, AModuleFoundAtALowerRateOnAQuietLineIsAskedOnce)
+{
+    for (const int rate : {9600, 1200}) {
+        SCOPED_TRACE(rate);
+        ZoltProgRun run;
+        run.source("main.zmc", SMALL_SOURCE + "COM3\r\n");
+        FakeEepromConfig cfg;
+        cfg.ident = ident_of(MODULE_ZOLT422_D);
+        cfg.rate = rate;
+        FakeEeprom module(run.pty, cfg);
+        EXPECT_EQ(run.compile({"main.zmc"}), EXIT_COMPILED) << run.host.console;
+        module.stop();
+        EXPECT_EQ(module.asked(), 1) << run.host.console;
+        EXPECT_TRUE(module.closed());
+    }
 }
 
 // ---- Direct programming of an upload file ----

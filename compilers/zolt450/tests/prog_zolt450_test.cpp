@@ -166,8 +166,7 @@ TEST_P(ProgZ450Rates, ScanOrderAndFixedRates)
 }
 
 // A scan that finds a module at a lower rate sends nothing to the rates above it but the
-// probe: the fill that completes a record an earlier upload may have left open goes only
-// once no rate answered at all.
+// probe: no fill goes to a line whose note says no upload was cut on it.
 TEST(ProgZ450, AScanSendsNoFillToALineThatAnswersAtALowerRate)
 {
     Z450Run run;
@@ -189,10 +188,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "on COM3\r\n.....\r\nfound: Zolt450-E 320x240, monochrome, 1024kB FLASH, "
                  "9600 baud\r\n",
                  true},
-        // Eight rates tried, 230400 and 460800 never; with no answer at all, the eight again,
-        // each after the fill of a record an earlier upload may have left open.
+        // Eight rates tried once each, 230400 and 460800 never.
         RateCase{"ScanNeverTries230400", "COM3\r\n", true, 230400,
-                 "on COM3\r\n................ERROR: not found !\r\n", false},
+                 "on COM3\r\n........ERROR: not found !\r\n", false},
         RateCase{"Fixed460800FindsNoModule", "COM3 460800\r\nAUTOSCAN 0\r\n", true, 460800,
                  "on COM3 with 460800 baud\r\nERROR: not found !\r\n", false}),
     [](const auto& info) { return std::string(info.param.name); });
