@@ -242,9 +242,14 @@ LineNoteKeeper::LineNoteKeeper(PortConfig* pc, std::span<const uint8_t> stream, 
 {
     if (!pc_)
         return;
+    // A send that no cut can leave inside a command (plain text) leaves the note as it is.
+    note_.most = upload_fill_most(stream, limit_);
+    if (note_.most.empty()) {
+        pc_ = nullptr;
+        return;
+    }
     note_.rate = com_get_baud(*pc_) > 0 ? com_get_baud(*pc_) : pc_->baud;
     note_.protocol = pc_->protocol;
-    note_.most = upload_fill_most(stream, limit_);
     note_.boot = line_note_boot();
     if (own_pty(*pc_)) {
         note_.device = pc_->opened.rdev;

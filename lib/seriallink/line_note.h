@@ -59,7 +59,8 @@ bool line_note_store(const PortConfig& pc, const LineNote& note, std::string* wh
 // The line's note as one send keeps it: made with the send's stream and the options it goes
 // with, it writes the note before the first byte and as the send goes, and says at the end
 // what the module was left in. A port it cannot note (a simulator's window, no port open) is
-// passed over.
+// passed over, and so is a stream that no cut can leave the module inside a command of (the
+// note stays as it was).
 class LineNoteKeeper {
 public:
     // limit: no fill longer (the longest record the module's uploads hold; 0: the stream's).

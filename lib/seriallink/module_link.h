@@ -219,6 +219,9 @@ public:
     // The send ended, why it did (NONE: nothing went wrong): how, and how far it got. The line's
     // note says so.
     SendOutcome end(LinkError why);
+    // The send pauses with every byte that went kept for the module (the port closes and the
+    // line carries them out): the note says the module is just after them.
+    void handed_over();
 
 private:
     size_t maybe_on_line();

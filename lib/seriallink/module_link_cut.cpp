@@ -229,6 +229,13 @@ SendOutcome SendTally::end(LinkError why)
     return out;
 }
 
+void SendTally::handed_over()
+{
+    const size_t at = raw_port(ml_) ? handed_raw() : sent_;
+    const int line_ms = ml_.pc && !ml_.link ? com_line_ms(*ml_.pc, long(maybe_on_line())) : 0;
+    note_.ended(upload_fill_for(stream_, at, at), line_ms);
+}
+
 SendOutcome module_link_after_drop(SendOutcome out, long held, bool counted)
 {
     if (held < 0)

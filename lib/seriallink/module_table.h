@@ -32,6 +32,11 @@ constexpr int MODULE_NAME_MAX = 15;
 // Colour count of the newest-series row: "any".
 constexpr int32_t MODULE_COLOURS_ANY = 999;
 
+// The longest memory record any module's upload files hold (the largest images of the newest
+// series, in at most 250 blocks): what a sender that does not know the module's family takes
+// as the longest fill a cut of its send can need.
+constexpr size_t MODULE_LONGEST_RECORD = 0x8400;
+
 // ---- How a model gives its screen (its hardcopy): columns of its row
 
 // The request.

@@ -260,6 +260,7 @@ private:
     std::atomic<bool> open_{false};  // open, and not being closed by Close
     std::atomic<int> close_ask_{CLOSE_NONE};
     std::atomic<uint64_t> stop_at_ms_{0};  // when the user last ended something
+    std::atomic<uint64_t> stops_{0};       // how often the user has ended something
     std::atomic<bool> let_go_{false};      // Open or the end wants the exchange lock at once
     std::atomic<int> rates_waiting_{0};    // rate changes posted and not yet applied
     bool asking_size_ = false;             // the reader's: a send job asks the packet size

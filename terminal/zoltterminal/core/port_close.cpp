@@ -7,6 +7,7 @@
 void Port::MarkStop()
 {
     stop_at_ms_ = clock_now_ms();
+    ++stops_;
 }
 
 bool Port::ExchangeStopped() const

@@ -8,6 +8,7 @@
 // later send. A job reports under the queue's lock, so that its report and one a Stop makes
 // for bytes no job had taken reach the window in the order the bytes were queued.
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "com_thread_internal.h"
@@ -97,9 +98,11 @@ SendReport Port::SendQueued()
             cut = pc_.last == LinkError::CANCELLED && SendStopped(report.first_ticket);
     }
 
-    size_t pos = 0;      // bytes of the packets that went whole
-    size_t partial = 0;  // raw: bytes of a stopped packet handed to the line
-    size_t unsure = 0;   // a frame that went out and was not acknowledged: maybe taken
+    // How far the send gets, and the line's note of where the module may be meanwhile.
+    SendTally tally(ExchangeLink(), copy, MODULE_LONGEST_RECORD);
+    std::optional<UploadReader> commands;  // where the command at a place ends, read once
+    size_t pos = 0;                        // bytes of the packets that went whole
+    size_t partial = 0;                    // raw: bytes of a stopped packet handed to the line
     LinkError failure = LinkError::NONE;
     while (pos < total && !cut) {
         if (SendStopped(report.first_ticket)) {
@@ -109,14 +112,18 @@ SendReport Port::SendQueued()
         // Lent between two packets once the module is between two commands (a module inside
         // a memory record would take the next program's bytes for the record's data; the
         // packets go up to the command's end): the rest goes after the next Open.
-        const size_t upto = CloseAsked() ? upload_command_end(copy, pos) : total;
+        if (CloseAsked() && !commands)
+            commands.emplace(copy);
+        const size_t upto = commands ? commands->command_end(pos) : total;
         if (upto == pos) {
             report.finished = false;
             break;
         }
         const int length = int(std::min(size_t(packet), upto - pos));
+        tally.going(size_t(length));
         const size_t went = SendPacket(uint8_t(length), copy.data() + pos);
         if (went == size_t(length)) {
+            tally.went(went);
             pos += went;
             ReportProgress({report.first_ticket, report.last_ticket, pos, total});
             continue;
@@ -124,7 +131,6 @@ SendReport Port::SendQueued()
         // Raw bytes handed to the line go out; a frame counts only once acknowledged (also
         // when its acknowledge comes after a Stop, within the frame's wait).
         partial = raw ? went : 0;
-        unsure = raw ? 0 : size_t(length);
         if (pc_.last == LinkError::CANCELLED) {
             cut = true;
         } else {
@@ -137,12 +143,9 @@ SendReport Port::SendQueued()
 
     // How the send went, for the fill after one that ended early (stopped or given up).
     SendOutcome out;
-    out.handed = raw ? pos + partial : pos + unsure;
-    out.confirmed = raw ? 0 : pos;
     if (cut || report.cancelled || report.failed) {
         report.cancelled = !report.failed;
-        out.why = report.failed ? failure : LinkError::CANCELLED;
-        out.end = module_link_send_end(out.why);
+        out = tally.end(report.failed ? failure : LinkError::CANCELLED);
         // What the line has not carried of it goes. Raw, only what is known to have gone
         // counts: on a real port the driver says how much it dropped (that may be the end of
         // earlier packets too); a pseudo-terminal does not, and counts none of what it may have
@@ -153,6 +156,10 @@ SendReport Port::SendQueued()
             if (raw)
                 out = module_link_after_drop(out, held, counted);
         }
+    } else if (report.finished) {
+        out = tally.end(LinkError::NONE);
+    } else {
+        tally.handed_over();  // lent: the port closes keeping what the line holds
     }
     report.sent = raw && !out.done() ? out.confirmed : pos + partial;
     report.consumed = report.finished ? total : report.sent;
@@ -168,10 +175,14 @@ SendReport Port::SendQueued()
     }
     // Reported at once; then the rest of the command the module was left in goes, so that it
     // takes what comes next as commands (the next programming, a typed line). It is none of
-    // the file's bytes: not counted, not logged. Its own time bounds it, not the Stop or the
-    // close that ended the send.
-    if (out.end == SendEnd::STOPPED || out.end == SendEnd::HELD)
-        module_link_complete_record(ExchangeLink(), copy, out,
-                                    {.chunk = packet, .room = PacedRoom::NONE});
+    // the file's bytes: not counted, not logged. It goes on while the module takes it; a
+    // module that stops taking it, another Stop, or closing the port or the window ends it.
+    if (out.end == SendEnd::STOPPED || out.end == SendEnd::HELD) {
+        const uint64_t stops = stops_.load();
+        module_link_complete_record(
+            ExchangeLink(), copy, out,
+            {.chunk = packet, .room = PacedRoom::NONE, .fill_limit = MODULE_LONGEST_RECORD},
+            [this, stops] { return stops_.load() != stops; });
+    }
     return report;
 }

@@ -559,6 +559,9 @@ void FakeEeprom::run()
     if (!com_open(pc, 3, rate))
         return ::testing::AssertionFailure() << "the line does not open: " << com_last_error(pc);
     ModuleLink ml{.pc = &pc};
+    // As the suite's programmers do: what the line's note says an earlier send left open is
+    // completed first.
+    module_link_complete_noted(ml);
     ::testing::AssertionResult result = ::testing::AssertionSuccess();
     uint8_t reply[16] = {};
     const int n = module_link_ask_identity(ml, reply, 3000);

@@ -179,8 +179,9 @@ private:
 };
 
 // The next program on the line after another one left it (COM3 of link_on_pty in dir, at rate,
-// raw or in the small protocol): the module answers its identification with ident at once, and
-// upload, sent whole, programs it (it is closed and holds image from address 0).
+// raw or in the small protocol), completing first what the line's note names: the module answers
+// its identification with ident at once, and upload, sent whole, programs it (it is closed and
+// holds image from address 0).
 ::testing::AssertionResult fake_next_programming(PtyPair& pty, const PtyTempDir& dir,
                                                  FakeEeprom& module, const Bytes& ident,
                                                  const Bytes& upload, const Bytes& image,
