@@ -194,10 +194,11 @@ struct SendOutcome {
 // link a failure, anything else given up on a time-out.
 SendEnd module_link_send_end(LinkError why);
 
-// module_link_send_paced, telling how the send ended and how far it got. The line's note
+// module_link_send_paced of stream from its byte from on (what lies before went already),
+// telling how the send ended and how far it got, in the stream's bytes. The line's note
 // (line_note.h) says where the module may be as the send goes, and what it was left in.
-SendOutcome module_link_send_outcome(ModuleLink& ml, std::span<const uint8_t> data,
-                                     const PacedSendOptions& opt);
+SendOutcome module_link_send_outcome(ModuleLink& ml, std::span<const uint8_t> stream,
+                                     const PacedSendOptions& opt, size_t from = 0);
 
 // How far a send of a stream got, for a sender that goes chunk by chunk itself (the paced send
 // keeps one too): the line's note kept as it goes, and the outcome built one way for every

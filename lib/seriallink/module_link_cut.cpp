@@ -128,15 +128,17 @@ SendEnd module_link_send_end(LinkError why)
     return link_error_lost(why) ? SendEnd::FAILED : SendEnd::HELD;
 }
 
-SendOutcome module_link_send_outcome(ModuleLink& ml, std::span<const uint8_t> data,
-                                     const PacedSendOptions& opt)
+SendOutcome module_link_send_outcome(ModuleLink& ml, std::span<const uint8_t> stream,
+                                     const PacedSendOptions& opt, size_t from)
 {
+    from = std::min(from, stream.size());
     if (ml.link ? !ml.sim : !ml.pc || !com_is_open(*ml.pc)) {
         module_link_fail(ml, LinkError::NOT_OPEN);
-        return SendOutcome{.end = SendEnd::FAILED, .why = LinkError::NOT_OPEN};
+        return SendOutcome{
+            .end = SendEnd::FAILED, .why = LinkError::NOT_OPEN, .handed = from, .confirmed = from};
     }
-    SendTally tally(ml, data, opt.fill_limit);
-    module_link_paced(ml, data, opt, &tally);
+    SendTally tally(ml, stream, opt.fill_limit, from);
+    module_link_paced(ml, stream.subspan(from), opt, &tally);
     return tally.end(ml.last);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <optional>
 #include <unistd.h>
 
 #include "applink/pipe_msg.h"
@@ -141,6 +142,7 @@ PacedSendOptions send_options(const Term& t)
     // looked at about ten times a second.
     if (!term_to_sim(t) && t.pc.protocol == PROTOCOL_RAW)
         paced.chunk = term_raw_chunk(t.pc);
+    paced.fill_limit = MODULE_LONGEST_RECORD;
     return paced;
 }
 
@@ -170,7 +172,7 @@ SendOutcome send_part(Term& t, std::span<const uint8_t> stream, size_t from,
         ml.last = LinkError::NONE;
         paced.chunk = largest > 0 ? largest : t.pc.packet_size;
     }
-    const std::span<const uint8_t> bytes = stream.subspan(from);
+    const size_t total = stream.size() - std::min(from, stream.size());
     paced.stop = [&stop] { return stop.stopped(); };
     int64_t shown = -1;
     paced.progress = [&](size_t sent, size_t total) {
@@ -183,7 +185,7 @@ SendOutcome send_part(Term& t, std::span<const uint8_t> stream, size_t from,
         }
         return true;
     };
-    SendOutcome out = module_link_send_outcome(ml, bytes, paced);
+    SendOutcome out = module_link_send_outcome(ml, stream, paced, from);
     paced.stop = {};
     paced.progress = {};
     if (out.done()) {
@@ -196,13 +198,12 @@ SendOutcome send_part(Term& t, std::span<const uint8_t> stream, size_t from,
         if (out.end == SendEnd::STOPPED) {
             if (!stop.said())
                 term_out(t, "\nsend stopped");
-            term_printf(t, " after %zu of %zu bytes", out.confirmed, bytes.size());
+            term_printf(t, " after %zu of %zu bytes", out.confirmed - std::min(out.confirmed, from),
+                        total);
         } else {
             term_out(t, "\nTimeout CTS ?");
         }
     }
-    out.handed += from;
-    out.confirmed += from;
     return out;
 }
 
@@ -318,21 +319,16 @@ TermSent term_upload_macro(Term& t, const std::string& path)
     };
     PacedSendOptions paced = send_options(t);
     ModuleLink& ml = term_module_link(t);
-    const uint64_t before = ml.input_sent;
+    std::optional<SendTally> opening(std::in_place, ml, stream, paced.fill_limit);
+    opening->going(open.size());
     const bool opened = send_text(t, open);
+    if (opened)
+        opening->went(open.size());
     if (!opened || stop.stopped()) {
         // How the command went: raw bytes handed to the line, less what the stop dropped; a
         // packet that was not acknowledged may be on its way.
-        const size_t went = size_t(ml.input_sent - before);
-        SendOutcome out{.end = SendEnd::STOPPED, .why = LinkError::CANCELLED};
-        if (!opened) {
-            out.why = ml.last;
-            out.end = module_link_send_end(ml.last);
-        }
-        const bool raw = raw_port(t);
-        out.handed = raw ? went : open.size();
-        out.confirmed = raw ? 0 : went;
-        if (raw)
+        SendOutcome out = opening->end(opened ? LinkError::CANCELLED : ml.last);
+        if (raw_port(t))
             out = module_link_after_drop(out, t.stop.dropped, t.stop.dropped_counted);
         const TermSent r =
             opened ? ended(true, ": the module's file " + file + " is empty and was not started")
@@ -343,6 +339,7 @@ TermSent term_upload_macro(Term& t, const std::string& path)
         complete_command(t, stream, out, paced);
         return r;
     }
+    opening.reset();  // the file's send notes the line from here on
     const SendOutcome out = send_part(t, stream, open.size(), paced);
     if (!out.done()) {
         ended(out.end == SendEnd::STOPPED,

@@ -174,6 +174,7 @@ SendOutcome send_file(PortConfig& pc, const WsOptions& o, std::span<const uint8_
     paced.assume_pause_ms = com_get_baud(pc) >= 9600 ? 1 : 10;
     paced.ack_wait = o.read_acks ? -1 : 0;
     paced.retries = 3;
+    paced.fill_limit = MODULE_LONGEST_RECORD;
     paced.stop = [&stop] { return stop.stopped(); };
     int64_t shown = 0;
     paced.progress = [&](size_t sent, size_t total) {
