@@ -3,7 +3,6 @@
 
 #include "pixelforge/core/bme_colours.h"
 #include "pixelforge/core/bme_picture_options.h"
-#include "pixelforge/core/bme_play.h"
 #include "imaging/formats/imgfile.h"
 #include "imaging/picture/imglist_ops.h"
 #include "imaging/fonts/winfont.h"
@@ -479,7 +478,6 @@ int bme_export(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui)
 
 void bme_new_picture(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui)
 {
-    bme_play_forget(st);
     bme_bitmaps_free(st);
     st.undo_index = st.undo_newest = 0;
     const bool mono = st.colours <= 2;

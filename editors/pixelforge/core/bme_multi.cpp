@@ -109,7 +109,6 @@ void bme_key_play(PixelForgeState& st, MultiDialogState& dlg)
 {
     if (dlg.open && dlg.play_text == "Play") {
         store_current(st);
-        bme_play_forget(st);  // a play of its own: frames held before may have changed
         st.pictures.current_delay = uint16_t(bme_current_delay(st));
         dlg.play_text = "Stop";
     } else {
@@ -165,10 +164,8 @@ void bme_multi_set_delay(PixelForgeState& st, const std::string& text)
 void bme_play_tick(PixelForgeState& st)
 {
     ImageList& l = st.pictures;
-    if (l.count < 2 || l.current_delay == 0) {
-        bme_play_forget(st);  // stopped: the frames it held are let go
+    if (l.count < 2 || l.current_delay == 0)
         return;
-    }
     if (--l.current_delay == 0)
         multi_next(st, true);
 }

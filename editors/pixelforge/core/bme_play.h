@@ -1,13 +1,11 @@
-// The frames a playing animation shows: each converted into a raster once while it plays,
-// then handed back and forth between the undo table and the frames held (BmePlayFrames).
+// The frames a playing animation shows: each made into a raster when it comes, in the block of
+// the frame leaving, so that a play holds no more than the editor holds for any picture it
+// shows (its undo state 0 and the working bitmap) and makes no new block for a frame of the
+// same size.
 #pragma once
 
 #include "pixelforge/core/bme_state.h"
 
-// The raster of the picture in slot for the play to show next: held from an earlier round, or
-// converted now. The frame shown until now is held for the next round when the play showed it
-// and its undo state 0 is still its conversion (no state was stored since).
+// The raster of the picture in slot for the play to show next (with bme_show_bitmap), made in
+// the block of undo state 0, which the showing restarts anyway.
 Raster bme_play_frame(PixelForgeState& st, int slot);
-
-// Drops every frame held (a play starts, stops, or the document changes).
-void bme_play_forget(PixelForgeState& st);

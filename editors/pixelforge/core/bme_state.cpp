@@ -1,11 +1,11 @@
 // The editor state: pictures in and out of the working bitmap, the view bitmap and undo.
 #include "pixelforge/core/bme_state.h"
 
-#include "pixelforge/core/bme_play.h"
 #include "pixelforge/core/bme_text.h"
 #include "imaging/picture/palette.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 PixelForgeState::PixelForgeState()
@@ -50,48 +50,86 @@ ColorRef deep_colour(const uint8_t* row, int bpp, int32_t x)
     }
 }
 
+// The colours of a palette picture's rows, each byte's dots looked up at once (eight of 1 bit,
+// four of 2, two of 4, one of 8), so that a large picture is made in about the time of writing it.
+class PaletteRows {
+public:
+    PaletteRows(const std::array<ColorRef, 256>& table, int bpp) : dots_(8 / bpp)
+    {
+        const uint32_t mask = (1u << bpp) - 1;
+        for (uint32_t b = 0; b < 256; ++b)
+            for (int k = 0; k < dots_; ++k)
+                colours_[b * uint32_t(dots_) + uint32_t(k)] =
+                    table[(b >> (8 - bpp * (k + 1))) & mask];
+    }
+
+    void expand(const uint8_t* row, ColorRef* out, int32_t width) const
+    {
+        switch (dots_) {
+        case 8: expand_by<8>(row, out, width); break;
+        case 4: expand_by<4>(row, out, width); break;
+        case 2: expand_by<2>(row, out, width); break;
+        default: expand_by<1>(row, out, width); break;
+        }
+    }
+
+private:
+    template <int DOTS> void expand_by(const uint8_t* row, ColorRef* out, int32_t width) const
+    {
+        const int32_t whole = width / DOTS;
+        for (int32_t i = 0; i < whole; ++i)
+            std::memcpy(out + size_t(i) * DOTS, &colours_[size_t(row[i]) * DOTS],
+                        DOTS * sizeof(ColorRef));
+        for (int32_t x = whole * DOTS; x < width; ++x)
+            out[x] = colours_[size_t(row[whole]) * DOTS + size_t(x - whole * DOTS)];
+    }
+
+    int dots_;
+    std::array<ColorRef, 256 * 8> colours_{};
+};
+
 }  // namespace
 
-Raster bme_dib_to_bitmap(PixelForgeState& st, const DibImage& dib)
+void bme_dib_into_bitmap(PixelForgeState& st, const DibImage& dib, Raster& r)
 {
-    if (dib.empty() || dib.width() < 1 || dib.height() < 1)
-        return {};
+    if (dib.empty() || dib.width() < 1 || dib.height() < 1) {
+        r.width = r.height = 0;
+        r.px.clear();
+        return;
+    }
     take_palette(st, dib);
     const int bpp = dib.bpp();
-    Raster r = raster_make(dib.width(), dib.height(), bpp == 1);
+    r.width = dib.width();
+    r.height = dib.height();
+    r.mono = bpp == 1;
+    r.px.resize(size_t(r.width) * size_t(r.height));
     // Row by row; palette pictures through their table (values beyond it are black).
-    std::array<ColorRef, 256> table{};
-    if (bpp <= 8)
+    if (bpp <= 8) {
+        std::array<ColorRef, 256> table{};
         for (uint32_t i = 0; i < (1u << bpp); ++i)
             table[i] = raster_ink(r, colorref_of(dib_palette_entry(dib, i)));
+        const PaletteRows rows(table, bpp);
+        for (int32_t y = 0; y < r.height; ++y)
+            rows.expand(dib.row(y), &r.px[size_t(y) * size_t(r.width)], r.width);
+        return;
+    }
     for (int32_t y = 0; y < r.height; ++y) {
         const uint8_t* row = dib.row(y);
         ColorRef* out = &r.px[size_t(y) * size_t(r.width)];
-        switch (bpp) {
-        case 1:
-            for (int32_t x = 0; x < r.width; ++x)
-                out[x] = table[(row[x >> 3] >> (7 - (x & 7))) & 1];
-            break;
-        case 4:
-            for (int32_t x = 0; x < r.width; ++x)
-                out[x] = table[(x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4)];
-            break;
-        case 8:
-            for (int32_t x = 0; x < r.width; ++x)
-                out[x] = table[row[x]];
-            break;
-        default:
-            for (int32_t x = 0; x < r.width; ++x)
-                out[x] = raster_ink(r, deep_colour(row, bpp, x));
-            break;
-        }
+        for (int32_t x = 0; x < r.width; ++x)
+            out[x] = raster_ink(r, deep_colour(row, bpp, x));
     }
+}
+
+Raster bme_dib_to_bitmap(PixelForgeState& st, const DibImage& dib)
+{
+    Raster r;
+    bme_dib_into_bitmap(st, dib, r);
     return r;
 }
 
 void bme_show_picture(PixelForgeState& st, const DibImage& dib)
 {
-    bme_play_forget(st);
     bme_bitmaps_free(st);
     Raster bitmap = bme_dib_to_bitmap(st, dib);
     bme_show_bitmap(st, dib, std::move(bitmap));

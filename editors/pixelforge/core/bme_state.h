@@ -61,24 +61,6 @@ struct PlaceTextFont {
 class BmeView;
 struct BmeTextCache;
 
-// The frames a playing animation has shown, each converted once while it plays: when the next
-// frame comes, the one leaving gives its raster back from the undo table, and the play takes it
-// again when it returns to that slot. They serve one play only: forgotten when it starts, when
-// a picture is shown any other way and once it has stopped. At most `limit` bytes are held;
-// frames beyond it are converted each time they come.
-constexpr size_t BME_PLAY_HOLD_LIMIT = size_t(1) << 30;
-struct BmePlayFrames {
-    struct Held {
-        Raster bitmap;                   // empty: none held
-        const uint8_t* block = nullptr;  // the picture it was made from: its block and size
-        size_t size = 0;
-    };
-    std::array<Held, IMGLIST_SLOTS> held;
-    int shown = -1;    // the slot the play showed last: undo state 0 is its conversion
-    size_t bytes = 0;  // the pixels held
-    size_t limit = BME_PLAY_HOLD_LIMIT;
-};
-
 struct PixelForgeState {
     PixelForgeState();
     ~PixelForgeState();
@@ -130,8 +112,6 @@ struct PixelForgeState {
     ColorRef picker_colour = 0, picker_base = 0xFFFFFF;
     Raster picker_field, picker_shade, picker_blend;
 
-    BmePlayFrames play;
-
     BmeView* view = nullptr;
     std::unique_ptr<BmeTextCache> text_cache;  // the text tool's last font
 };
@@ -165,6 +145,9 @@ void bme_show_bitmap(PixelForgeState& st, const DibImage& dib, Raster bitmap);
 // The picture as a raster: monochrome for 1 bit, else 24-bit colours; fills `palette` for
 // palette pictures. Empty for an empty or unusable picture.
 Raster bme_dib_to_bitmap(PixelForgeState& st, const DibImage& dib);
+// The same into a raster of the caller's, which keeps its block where the picture fits in it:
+// every pixel is written, none is cleared first.
+void bme_dib_into_bitmap(PixelForgeState& st, const DibImage& dib, Raster& r);
 
 // Writes the working bitmap into dib as a new packed picture. A picture already in dib keeps
 // its depth; otherwise the depth follows `colours` (above 65536: 24, above 256: 16, above 16:

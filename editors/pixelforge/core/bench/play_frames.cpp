@@ -1,4 +1,4 @@
-// A playing animation of large 8-bit frames, each shown for 100 ms: the work of one frame
+// A playing animation of large frames of 8 or 4 bits, each shown for 100 ms: the work of one frame
 // change (one tick of the canvas timer that shows the next frame) once the play has gone round
 // once. A frame change must leave most of its 100 ms to the rest of the system. Besides the
 // time, the counters give the list's size and the process's peak resident memory (run one
@@ -12,16 +12,16 @@
 
 namespace {
 
-void animation(PixelForgeState& st, int side, int frames)
+void animation(PixelForgeState& st, int side, int frames, int bpp)
 {
     st.pictures.first = 1;
     st.pictures.count = uint16_t(frames);
     for (int k = 1; k <= frames; ++k) {
         DibImage& d = st.pictures.images[size_t(k)];
-        if (!dib_create(d, side, side, 8, nullptr))
+        if (!dib_create(d, side, side, bpp, nullptr))
             return;
         for (int32_t y = 0; y < side; ++y)
-            std::fill(d.row(y), d.row(y) + side, uint8_t(k * 15 + y % 7));
+            std::fill(d.row(y), d.row(y) + side * bpp / 8, uint8_t(k * 15 + y % 7));
         st.pictures.delay[size_t(k)] = 1;
     }
     st.canvas_width = st.canvas_height = 1000;
@@ -35,9 +35,9 @@ double mib(double bytes)
 
 void BM_PlayFrameChange(benchmark::State& state)
 {
-    const int side = int(state.range(0)), frames = int(state.range(1));
+    const int side = int(state.range(0)), frames = int(state.range(1)), bpp = int(state.range(2));
     PixelForgeState st;
-    animation(st, side, frames);
+    animation(st, side, frames, bpp);
     if (st.work_bitmap.empty()) {
         state.SkipWithError("no memory for the frames");
         return;
@@ -59,11 +59,12 @@ void BM_PlayFrameChange(benchmark::State& state)
     state.counters["peak_rss_MiB"] = mib(double(use.ru_maxrss) * 1024);
 }
 BENCHMARK(BM_PlayFrameChange)
-    ->ArgNames({"side", "frames"})
-    ->Args({1024, 3})
-    ->Args({4096, 3})
-    ->Args({4096, 15})
-    ->Args({8192, 15})
+    ->ArgNames({"side", "frames", "bpp"})
+    ->Args({1024, 3, 8})
+    ->Args({4096, 3, 8})
+    ->Args({4096, 15, 8})
+    ->Args({8192, 15, 8})
+    ->Args({8192, 3, 4})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
