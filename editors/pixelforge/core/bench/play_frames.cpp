@@ -1,12 +1,16 @@
 // A playing animation of large frames of 8 or 4 bits, each shown for 100 ms: the work of one frame
 // change (one tick of the canvas timer that shows the next frame) once the play has gone round
 // once. A frame change must leave most of its 100 ms to the rest of the system. Besides the
-// time, the counters give the list's size and the process's peak resident memory (run one
-// case at a time, --benchmark_filter, for the peak of that case alone).
+// time, the counters give the list's size, the memory resident while the play goes on and the
+// process's peak (run one case at a time, --benchmark_filter, for the peak of that case
+// alone: it includes the first picture shown before the play).
 #include "bme_fixture.h"
 #include "pixelforge/core/bme_multi.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +37,15 @@ double mib(double bytes)
     return bytes / double(1 << 20);
 }
 
+// The process's resident memory now, in bytes.
+double resident()
+{
+    std::ifstream statm("/proc/self/statm");
+    double size = 0, pages = 0;
+    statm >> size >> pages;
+    return pages * double(sysconf(_SC_PAGESIZE));
+}
+
 void BM_PlayFrameChange(benchmark::State& state)
 {
     const int side = int(state.range(0)), frames = int(state.range(1)), bpp = int(state.range(2));
@@ -56,6 +69,7 @@ void BM_PlayFrameChange(benchmark::State& state)
     rusage use{};
     getrusage(RUSAGE_SELF, &use);
     state.counters["list_MiB"] = mib(double(list));
+    state.counters["playing_rss_MiB"] = mib(resident());
     state.counters["peak_rss_MiB"] = mib(double(use.ru_maxrss) * 1024);
 }
 BENCHMARK(BM_PlayFrameChange)
