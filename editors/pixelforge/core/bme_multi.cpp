@@ -22,18 +22,16 @@ void show_current_slot(PixelForgeState& st, bool playing = false)
     const int slot = current_slot(st);
     if (st.view)
         st.view->multi_fields(slot, st.pictures.delay[size_t(slot)]);
-    const DibImage& dib = st.pictures.images[size_t(slot)];
     if (playing)
-        bme_show_bitmap(st, dib, bme_play_frame(st, slot));
+        bme_play_show(st, slot);
     else
-        bme_show_picture(st, dib);
+        bme_show_picture(st, st.pictures.images[size_t(slot)]);
 }
 
 // Writes the edited picture back into its slot before another one is shown.
 void store_current(PixelForgeState& st)
 {
-    if (DibImage* dib = bme_current_dib(st))
-        bme_bitmap_to_dib(st, *dib);
+    (void)bme_store_current(st);
 }
 
 bool any_present(const PixelForgeState& st)

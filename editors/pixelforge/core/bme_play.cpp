@@ -1,9 +1,10 @@
 // The frames of a playing animation.
 #include "pixelforge/core/bme_play.h"
 
-Raster bme_play_frame(PixelForgeState& st, int slot)
+void bme_play_show(PixelForgeState& st, int slot)
 {
-    Raster bitmap = std::move(st.undo[0].bitmap);
-    bme_dib_into_bitmap(st, st.pictures.images[size_t(slot)], bitmap);
-    return bitmap;
+    const DibImage& dib = st.pictures.images[size_t(slot)];
+    Raster bitmap = std::move(st.work_bitmap);
+    bme_dib_into_bitmap(st, dib, bitmap);
+    bme_show_frame(st, dib, std::move(bitmap));
 }

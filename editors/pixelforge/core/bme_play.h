@@ -1,11 +1,11 @@
 // The frames a playing animation shows: each made into a raster when it comes, in the block of
-// the frame leaving, so that a play holds no more than the editor holds for any picture it
-// shows (its undo state 0 and the working bitmap) and makes no new block for a frame of the
-// same size.
+// the working bitmap it replaces, and shown with its undo state 0 left to be made when
+// something wants it. A play so holds one frame made ready for the canvas (two while the
+// document is transparent: the view bitmap too), writes each frame once, and makes no new
+// block for a frame of the size of the one before.
 #pragma once
 
 #include "pixelforge/core/bme_state.h"
 
-// The raster of the picture in slot for the play to show next (with bme_show_bitmap), made in
-// the block of undo state 0, which the showing restarts anyway.
-Raster bme_play_frame(PixelForgeState& st, int slot);
+// Shows the picture in slot (the edited picture) as the play's next frame.
+void bme_play_show(PixelForgeState& st, int slot);

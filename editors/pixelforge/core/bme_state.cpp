@@ -88,16 +88,14 @@ private:
     std::array<ColorRef, 256 * 8> colours_{};
 };
 
-}  // namespace
-
-void bme_dib_into_bitmap(PixelForgeState& st, const DibImage& dib, Raster& r)
+// The picture's colours into r, which keeps its block where they fit in it.
+void make_raster(const DibImage& dib, Raster& r)
 {
     if (dib.empty() || dib.width() < 1 || dib.height() < 1) {
         r.width = r.height = 0;
         r.px.clear();
         return;
     }
-    take_palette(st, dib);
     const int bpp = dib.bpp();
     r.width = dib.width();
     r.height = dib.height();
@@ -121,6 +119,15 @@ void bme_dib_into_bitmap(PixelForgeState& st, const DibImage& dib, Raster& r)
     }
 }
 
+}  // namespace
+
+void bme_dib_into_bitmap(PixelForgeState& st, const DibImage& dib, Raster& r)
+{
+    if (!dib.empty())
+        take_palette(st, dib);
+    make_raster(dib, r);
+}
+
 Raster bme_dib_to_bitmap(PixelForgeState& st, const DibImage& dib)
 {
     Raster r;
@@ -135,7 +142,11 @@ void bme_show_picture(PixelForgeState& st, const DibImage& dib)
     bme_show_bitmap(st, dib, std::move(bitmap));
 }
 
-void bme_show_bitmap(PixelForgeState& st, const DibImage& dib, Raster bitmap)
+namespace {
+
+// Takes the picture's size, colours and transparency, and restarts the undo table with the
+// raster as the working bitmap and state 0 (made now, or when first wanted).
+void show(PixelForgeState& st, const DibImage& dib, Raster bitmap, bool made)
 {
     st.width = dib.width();
     st.height = dib.height();
@@ -156,13 +167,20 @@ void bme_show_bitmap(PixelForgeState& st, const DibImage& dib, Raster bitmap)
     for (UndoEntry& e : st.undo)
         e = UndoEntry{};
     st.undo_newest = st.undo_index = 0;
-    st.undo[0] = {std::move(bitmap), st.width, st.height};
-    if (st.undo[0].bitmap.empty()) {
+    st.undo_unmade = false;
+    if (bitmap.empty()) {
         st.work_bitmap = {};
         st.view_bitmap = {};
         return;
     }
-    st.work_bitmap = st.undo[0].bitmap;
+    st.undo[0] = {Raster{}, st.width, st.height};
+    if (made) {
+        st.undo[0].bitmap = std::move(bitmap);
+        st.work_bitmap = st.undo[0].bitmap;
+    } else {
+        st.work_bitmap = std::move(bitmap);
+        st.undo_unmade = true;
+    }
     bme_view_update(st);
     bme_zoom_fit(st);
     if (st.view) {
@@ -170,6 +188,18 @@ void bme_show_bitmap(PixelForgeState& st, const DibImage& dib, Raster bitmap)
         st.view->size_changed();
         st.view->sim_send(SIM_SEND_PREPARE | SIM_SEND_PICTURE);
     }
+}
+
+}  // namespace
+
+void bme_show_bitmap(PixelForgeState& st, const DibImage& dib, Raster bitmap)
+{
+    show(st, dib, std::move(bitmap), true);
+}
+
+void bme_show_frame(PixelForgeState& st, const DibImage& dib, Raster bitmap)
+{
+    show(st, dib, std::move(bitmap), false);
 }
 
 namespace {
@@ -287,10 +317,20 @@ int bme_bitmap_to_dib(const PixelForgeState& st, DibImage& dib)
     return 1;
 }
 
+int bme_store_current(PixelForgeState& st)
+{
+    DibImage* dib = bme_current_dib(st);
+    if (!dib)
+        return 0;
+    bme_undo_make(st);
+    return bme_bitmap_to_dib(st, *dib);
+}
+
 void bme_bitmaps_clear(PixelForgeState& st)
 {
     for (UndoEntry& e : st.undo)
         e = UndoEntry{};
+    st.undo_unmade = false;
     st.work_bitmap = {};
     st.view_bitmap = {};
 }
@@ -329,6 +369,7 @@ int32_t bme_palette_find(const PixelForgeState& st, ColorRef colour)
 void bme_undo_push(PixelForgeState& st, int mode)
 {
     st.pictures.current_delay = 0;
+    bme_undo_make(st);
     if (mode != UNDO_STORE) {
         st.work_bitmap = st.undo[size_t(st.undo_index)].bitmap;
         bme_view_update(st);
@@ -354,8 +395,26 @@ void bme_undo_push(PixelForgeState& st, int mode)
     }
 }
 
+void bme_undo_make(PixelForgeState& st)
+{
+    if (!st.undo_unmade)
+        return;
+    st.undo_unmade = false;
+    // The picture is still as the frame was made from it: the working bitmap goes back into it
+    // through bme_store_current only, which makes this state first.
+    if (const DibImage* dib = bme_current_dib(st))
+        make_raster(*dib, st.undo[0].bitmap);
+}
+
+const Raster& bme_undo_bitmap(PixelForgeState& st, int32_t index)
+{
+    bme_undo_make(st);
+    return st.undo[size_t(index)].bitmap;
+}
+
 void bme_undo_step(PixelForgeState& st, int32_t index)
 {
+    bme_undo_make(st);
     const UndoEntry& e = st.undo[size_t(index)];
     st.work_bitmap = e.bitmap;
     bme_view_update(st);

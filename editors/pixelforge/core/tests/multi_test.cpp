@@ -3,6 +3,7 @@
 #include "counted_memory.h"
 #include "pixelforge/core/bme_canvas.h"
 #include "pixelforge/core/bme_multi.h"
+#include "pixelforge/core/bme_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -186,9 +187,9 @@ TEST(BmePlay, EachFrameIsMadeFromItsPictureAndDrawnOnceWhenItComes)
         bme_play_tick(st);
         ASSERT_EQ(slot(st), order[i]);
         EXPECT_EQ(v.repaints, int(i) + 1);
-        // Shown as the editor shows any picture: its undo state 0 and the working bitmap.
+        // Shown as the editor shows any picture: the working bitmap and its undo state 0.
         EXPECT_EQ(st.work_bitmap.px, converted(st, order[i]).px) << i;
-        EXPECT_EQ(st.undo[0].bitmap.px, st.work_bitmap.px) << i;
+        EXPECT_EQ(bme_undo_bitmap(st, 0).px, st.work_bitmap.px) << i;
         EXPECT_EQ(st.undo_newest, 0);
     }
     // A frame shows its picture as it is when it comes, not as an earlier round saw it.
@@ -212,8 +213,9 @@ TEST(BmePlay, EachFrameIsMadeFromItsPictureAndDrawnOnceWhenItComes)
 
 TEST(BmePlay, FramesOfOtherSizesAndDepthsAreMadeWhole)
 {
-    // Each frame is made in the block of the one before: a smaller or larger one, a
-    // monochrome one after colours and back, each comes out as the editor makes it anew.
+    // Each frame is made in the block of the one before (and its undo state 0 when wanted): a
+    // smaller or larger one, a monochrome one after colours and back, each comes out as the editor
+    // makes it anew.
     PixelForgeState st;
     MultiDialogState dlg{.open = true, .play_text = "Play"};
     imglist_free(st.pictures);
@@ -242,20 +244,20 @@ TEST(BmePlay, FramesOfOtherSizesAndDepthsAreMadeWhole)
         EXPECT_EQ(st.work_bitmap.height, want.height) << i;
         EXPECT_EQ(st.work_bitmap.mono, want.mono) << i;
         EXPECT_EQ(st.work_bitmap.px, want.px) << i;
-        EXPECT_EQ(st.undo[0].bitmap.px, want.px) << i;
+        EXPECT_EQ(bme_undo_bitmap(st, 0).px, want.px) << i;
     }
 }
 
-TEST(BmePlay, APlayHoldsTheFrameItShowsOnlyAndMakesNoBlockForTheNext)
+TEST(BmePlay, APlayHoldsTheFrameItShowsOnceAndMakesNoBlockForTheNext)
 {
     // Frames of 128 x 64 dots, 32 KiB each made ready. Two rounds of a four-frame play hold
-    // what the editor holds for any picture it shows (undo state 0, the working bitmap and,
-    // while the list is transparent, the view bitmap), and the frame changes allocate less
-    // than one frame besides: the next frame goes into the block of the one leaving.
+    // each frame once, as the working bitmap (and the view bitmap while the list is
+    // transparent), its undo state 0 left to be made when wanted; the frame changes allocate
+    // less than one frame besides: the next frame goes into the block of the one leaving.
     const struct {
         bool transparent;
         int rasters;
-    } cases[] = {{false, 2}, {true, 3}};
+    } cases[] = {{false, 1}, {true, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.transparent ? "transparent" : "opaque");
         PixelForgeState st;
@@ -279,6 +281,88 @@ TEST(BmePlay, APlayHoldsTheFrameItShowsOnlyAndMakesNoBlockForTheNext)
         }
         EXPECT_EQ(slot(st), 1);
         EXPECT_LT(budget.used_at_peak(), frame_bytes);
+    }
+}
+
+TEST(BmePlay, AFramesUndoStateIsMadeFromItsPictureWhenFirstWanted)
+{
+    // The play stops on frame 2 of 3 x 2 dots, shown without its undo state 0; whatever wants
+    // that state next finds the frame as it was shown, not as the working bitmap has become
+    // since. `check` looks at the working bitmap after the action.
+    using Check = void (*)(const Raster& work, const Raster& frame);
+    const Check unchanged = [](const Raster& work, const Raster& frame) {
+        EXPECT_EQ(work.px, frame.px);
+    };
+    const struct {
+        const char* what;
+        void (*act)(PixelForgeState&);
+        Check check;
+    } cases[] = {
+        {"a stroke, then Undo",
+         [](PixelForgeState& st) {
+             st.work_bitmap.at(1, 1) = RASTER_BLACK;
+             bme_undo_push(st, UNDO_STORE);
+             EXPECT_TRUE(bme_undo(st));
+         },
+         unchanged},
+        {"a stroke taken back by the right button",
+         [](PixelForgeState& st) {
+             st.work_bitmap.at(1, 1) = RASTER_BLACK;
+             bme_undo_push(st, UNDO_REVERT);
+         },
+         unchanged},
+        {"a line drawn again at each step of its stroke",
+         [](PixelForgeState& st) {
+             st.colour_mode = COLOUR_BLACK;
+             st.draw_colour = RASTER_BLACK;
+             st.tool = st.drag_tool = st.last_drawn_tool = TOOL_LINES;
+             st.start_x = st.prev_x = st.cur_x = 0;
+             st.start_y = st.prev_y = st.cur_y = 0;
+             bme_draw_tool(st, DRAW_PRESS);
+             st.cur_x = 2;
+             bme_draw_tool(st, DRAW_STEP);
+             st.cur_y = 1;
+             bme_draw_tool(st, DRAW_STEP);
+             bme_undo_push(st, UNDO_STORE);
+             st.drag_tool = 0;
+         },
+         [](const Raster& work, const Raster& frame) {
+             // The line along the top row is gone again, the one to (2, 1) drawn on the frame.
+             ASSERT_EQ(work.px.size(), frame.px.size());
+             EXPECT_EQ(work.at(2, 0), frame.at(2, 0));
+             EXPECT_EQ(work.at(0, 1), frame.at(0, 1));
+             EXPECT_EQ(work.at(0, 0), RASTER_BLACK);
+             EXPECT_EQ(work.at(2, 1), RASTER_BLACK);
+         }},
+        {"a wider picture", [](PixelForgeState& st) { bme_set_size(st, 4, 2, true); },
+         [](const Raster& work, const Raster& frame) {
+             ASSERT_EQ(work.width, 4);
+             for (int32_t y = 0; y < 2; ++y)
+                 for (int32_t x = 0; x < 4; ++x)
+                     EXPECT_EQ(work.at(x, y), x < 3 ? frame.at(x, y) : RASTER_WHITE);
+         }},
+        {"the picture written back in the middle of a stroke, then Undo",
+         [](PixelForgeState& st) {
+             st.work_bitmap.at(1, 1) = RASTER_BLACK;
+             EXPECT_TRUE(bme_store_current(st));
+             bme_undo_push(st, UNDO_STORE);
+             EXPECT_TRUE(bme_undo(st));
+         },
+         unchanged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PixelForgeState st;
+        MultiDialogState dlg{.open = true, .play_text = "Play"};
+        animation(st, 3, 1);
+        bme_key_play(st, dlg);
+        bme_play_tick(st);
+        ASSERT_EQ(slot(st), 2);
+        ASSERT_EQ(rasters_held(st), 1) << "undo state 0 is made already";
+        const Raster frame = converted(st, 2);
+        c.act(st);
+        c.check(st.work_bitmap, frame);
+        EXPECT_EQ(bme_undo_bitmap(st, 0).px, frame.px);
     }
 }
 
