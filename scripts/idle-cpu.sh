@@ -22,8 +22,8 @@
 #   pixelforge          PixelForge with a font text open (its Multi Bitmap dialog shows)
 #   pixelforge-play     PixelForge playing an animation (a GIF made here) of three frames of
 #                       8192 x 8192 dots, each shown for 100 ms: not idle, so its limit is half
-#                       a core (each frame change copies the frame into the editor's working
-#                       picture, 256 MiB)
+#                       a core (each frame change makes the frame into the editor's working
+#                       picture once, 256 MiB)
 #   lomeditor           LomEditor with the Zolt demo project open
 #   gaugemaker          GaugeMaker with a new instrument (the default one), its preview showing
 #   hardcopy            Hardcopy, its dialog and preview, nothing read yet

@@ -347,7 +347,9 @@ TEST(TftPictures, AFileOfMorePicturesThanTheDirectiveTakesIsRefusedFromItsHeader
 TEST(TftPictures, EveryRefusedFileSaysWhy)
 {
     // The reader's reason stands behind the file's name: an image of no dots, a file that
-    // cannot be read, a type no reader takes, a GIF without images, a bitmap cut short.
+    // cannot be read, a type no reader takes, a GIF without images, a bitmap cut short, and
+    // 16 frames of 8192 x 8192 dots cut inside the fourth frame's data (the three before it
+    // whole).
     auto bytes = [](std::initializer_list<int> b) {
         std::string out;
         for (int v : b)
@@ -363,17 +365,20 @@ TEST(TftPictures, EveryRefusedFileSaysWhy)
     std::string cut = plain_bmp(8, 8);
     cut.resize(cut.size() - 10);
     cut[2] = char(cut.size());
+    const std::vector<uint8_t> cut_gif = hostile_lists::gif_frames_cut(8192, 8192, 16, 3);
     TftRun run = tft_compile(std::string(HEAD) + "ANIMATION 1 <zero.gif>\n"
                                                  "ANIMATION 2 <none.gif>\n"
                                                  "PICTURE 3 <a.xyz>\n"
                                                  "PICTURE 4 <empty.gif>\n"
-                                                 "ANIMATION 5 <a.bmp> <cut.bmp>\n",
+                                                 "ANIMATION 5 <a.bmp> <cut.bmp>\n"
+                                                 "ANIMATION 6 <cut.gif>\n",
                              {{"zero.gif", zero},
                               {"empty.gif", empty},
                               {"a.xyz", "x"},
                               {"a.bmp", plain_bmp(8, 8)},
-                              {"cut.bmp", cut}});
-    EXPECT_EQ(run.ctx->error_count, 5) << run.log;
+                              {"cut.bmp", cut},
+                              {"cut.gif", std::string(cut_gif.begin(), cut_gif.end())}});
+    EXPECT_EQ(run.ctx->error_count, 6) << run.log;
     const std::string log = worked(run.log);
     for (const char* line :
          {"cannot load Animation <$WORK/zero.gif> (the header holds values the format does not "
@@ -382,6 +387,8 @@ TEST(TftPictures, EveryRefusedFileSaysWhy)
           "cannot load Picture <$WORK/a.xyz> (unknown picture file type: .XYZ) !",
           "cannot load Picture <$WORK/empty.gif> (no picture: the file holds no picture) !",
           "cannot load Animation <$WORK/cut.bmp> (the file ends before the picture is complete) "
+          "!",
+          "cannot load Animation <$WORK/cut.gif> (the file ends before the picture is complete) "
           "!"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }

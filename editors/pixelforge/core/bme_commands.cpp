@@ -75,8 +75,7 @@ namespace {
 // Writes the edited picture back into its slot.
 void store(PixelForgeState& st)
 {
-    if (DibImage* dib = bme_current_dib(st))
-        bme_bitmap_to_dib(st, *dib);
+    (void)bme_store_current(st);
 }
 
 void show_current(PixelForgeState& st)

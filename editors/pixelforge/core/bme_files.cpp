@@ -3,7 +3,6 @@
 
 #include "pixelforge/core/bme_colours.h"
 #include "pixelforge/core/bme_picture_options.h"
-#include "pixelforge/core/bme_play.h"
 #include "imaging/formats/imgfile.h"
 #include "imaging/picture/imglist_ops.h"
 #include "imaging/fonts/winfont.h"
@@ -361,8 +360,7 @@ bool bme_append_file(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui, const 
     if (!load(sh, ui, path, list))
         return false;
     // The edited picture goes back into its slot before the lists are joined.
-    if (DibImage* dib = bme_current_dib(st))
-        bme_bitmap_to_dib(st, *dib);
+    (void)bme_store_current(st);
     (void)imglist_min_palette_pair(st.pictures, list);
     if (imglist_append(st.pictures, list) > IMGLIST_SLOTS)
         error(ui, "No much Bitmaps, allowed are max. 255!\n");
@@ -439,8 +437,7 @@ int bme_save(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui, const std::str
         else if (list == SaveList::E && entry == 6)
             sh.mirror_flag = 0;
     }
-    DibImage* dib = bme_current_dib(st);
-    if (!dib || !bme_bitmap_to_dib(st, *dib))
+    if (!bme_store_current(st))
         return 0;
     std::string why;
     if (!write_document(sh, st, name, why)) {
@@ -464,8 +461,7 @@ int bme_export(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui)
     if (name.empty())
         return 0;
     sh.settings.filter_nr[1] = entry;
-    DibImage* dib = bme_current_dib(st);
-    if (!dib || !bme_bitmap_to_dib(st, *dib))
+    if (!bme_store_current(st))
         return 0;
     const ImgStatus status =
         imgfile_save(st.pictures, name, 0, pixelforge_save_options(sh.settings, entry));
@@ -479,7 +475,6 @@ int bme_export(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui)
 
 void bme_new_picture(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui)
 {
-    bme_play_forget(st);
     bme_bitmaps_free(st);
     st.undo_index = st.undo_newest = 0;
     const bool mono = st.colours <= 2;

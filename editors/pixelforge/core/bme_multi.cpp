@@ -22,18 +22,16 @@ void show_current_slot(PixelForgeState& st, bool playing = false)
     const int slot = current_slot(st);
     if (st.view)
         st.view->multi_fields(slot, st.pictures.delay[size_t(slot)]);
-    const DibImage& dib = st.pictures.images[size_t(slot)];
     if (playing)
-        bme_show_bitmap(st, dib, bme_play_frame(st, slot));
+        bme_play_show(st, slot);
     else
-        bme_show_picture(st, dib);
+        bme_show_picture(st, st.pictures.images[size_t(slot)]);
 }
 
 // Writes the edited picture back into its slot before another one is shown.
 void store_current(PixelForgeState& st)
 {
-    if (DibImage* dib = bme_current_dib(st))
-        bme_bitmap_to_dib(st, *dib);
+    (void)bme_store_current(st);
 }
 
 bool any_present(const PixelForgeState& st)
@@ -109,7 +107,6 @@ void bme_key_play(PixelForgeState& st, MultiDialogState& dlg)
 {
     if (dlg.open && dlg.play_text == "Play") {
         store_current(st);
-        bme_play_forget(st);  // a play of its own: frames held before may have changed
         st.pictures.current_delay = uint16_t(bme_current_delay(st));
         dlg.play_text = "Stop";
     } else {
@@ -165,10 +162,8 @@ void bme_multi_set_delay(PixelForgeState& st, const std::string& text)
 void bme_play_tick(PixelForgeState& st)
 {
     ImageList& l = st.pictures;
-    if (l.count < 2 || l.current_delay == 0) {
-        bme_play_forget(st);  // stopped: the frames it held are let go
+    if (l.count < 2 || l.current_delay == 0)
         return;
-    }
     if (--l.current_delay == 0)
         multi_next(st, true);
 }

@@ -81,7 +81,7 @@ void bme_set_size(PixelForgeState& st, int32_t width, int32_t height, bool push)
 {
     if (width < 1 || height < 1)
         return;
-    const Raster& state = st.undo[size_t(st.undo_index)].bitmap;
+    const Raster& state = bme_undo_bitmap(st, st.undo_index);
     st.work_bitmap = raster_make(width, height, st.colours <= 2);
     raster_copy(st.work_bitmap, 0, 0, state, 0, 0, std::min(st.width, width),
                 std::min(st.height, height));
@@ -99,7 +99,7 @@ void bme_bitmap_op(PixelForgeState& st, int id, const DibImage* clip)
     if (st.work_bitmap.empty())
         return;
     Raster& d = st.work_bitmap;
-    const Raster& s = st.undo[size_t(st.undo_index)].bitmap;
+    const Raster& s = bme_undo_bitmap(st, st.undo_index);
     const int32_t w = st.width, h = st.height;
     switch (id) {
     case OP_PASTE:

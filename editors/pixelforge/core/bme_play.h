@@ -1,13 +1,11 @@
-// The frames a playing animation shows: each converted into a raster once while it plays,
-// then handed back and forth between the undo table and the frames held (BmePlayFrames).
+// The frames a playing animation shows: each made into a raster when it comes, in the block of
+// the working bitmap it replaces, and shown with its undo state 0 left to be made when
+// something wants it. A play so holds one frame made ready for the canvas (two while the
+// document is transparent: the view bitmap too), writes each frame once, and makes no new
+// block for a frame of the size of the one before.
 #pragma once
 
 #include "pixelforge/core/bme_state.h"
 
-// The raster of the picture in slot for the play to show next: held from an earlier round, or
-// converted now. The frame shown until now is held for the next round when the play showed it
-// and its undo state 0 is still its conversion (no state was stored since).
-Raster bme_play_frame(PixelForgeState& st, int slot);
-
-// Drops every frame held (a play starts, stops, or the document changes).
-void bme_play_forget(PixelForgeState& st);
+// Shows the picture in slot (the edited picture) as the play's next frame.
+void bme_play_show(PixelForgeState& st, int slot);

@@ -1,11 +1,11 @@
 // The editor state: pictures in and out of the working bitmap, the view bitmap and undo.
 #include "pixelforge/core/bme_state.h"
 
-#include "pixelforge/core/bme_play.h"
 #include "pixelforge/core/bme_text.h"
 #include "imaging/picture/palette.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 PixelForgeState::PixelForgeState()
@@ -50,54 +50,103 @@ ColorRef deep_colour(const uint8_t* row, int bpp, int32_t x)
     }
 }
 
-}  // namespace
+// The colours of a palette picture's rows, each byte's dots looked up at once (eight of 1 bit,
+// four of 2, two of 4, one of 8), so that a large picture is made in about the time of writing it.
+class PaletteRows {
+public:
+    PaletteRows(const std::array<ColorRef, 256>& table, int bpp) : dots_(8 / bpp)
+    {
+        const uint32_t mask = (1u << bpp) - 1;
+        for (uint32_t b = 0; b < 256; ++b)
+            for (int k = 0; k < dots_; ++k)
+                colours_[b * uint32_t(dots_) + uint32_t(k)] =
+                    table[(b >> (8 - bpp * (k + 1))) & mask];
+    }
 
-Raster bme_dib_to_bitmap(PixelForgeState& st, const DibImage& dib)
+    void expand(const uint8_t* row, ColorRef* out, int32_t width) const
+    {
+        switch (dots_) {
+        case 8: expand_by<8>(row, out, width); break;
+        case 4: expand_by<4>(row, out, width); break;
+        case 2: expand_by<2>(row, out, width); break;
+        default: expand_by<1>(row, out, width); break;
+        }
+    }
+
+private:
+    template <int DOTS> void expand_by(const uint8_t* row, ColorRef* out, int32_t width) const
+    {
+        const int32_t whole = width / DOTS;
+        for (int32_t i = 0; i < whole; ++i)
+            std::memcpy(out + size_t(i) * DOTS, &colours_[size_t(row[i]) * DOTS],
+                        DOTS * sizeof(ColorRef));
+        for (int32_t x = whole * DOTS; x < width; ++x)
+            out[x] = colours_[size_t(row[whole]) * DOTS + size_t(x - whole * DOTS)];
+    }
+
+    int dots_;
+    std::array<ColorRef, 256 * 8> colours_{};
+};
+
+// The picture's colours into r, which keeps its block where they fit in it.
+void make_raster(const DibImage& dib, Raster& r)
 {
-    if (dib.empty() || dib.width() < 1 || dib.height() < 1)
-        return {};
-    take_palette(st, dib);
+    if (dib.empty() || dib.width() < 1 || dib.height() < 1) {
+        r.width = r.height = 0;
+        r.px.clear();
+        return;
+    }
     const int bpp = dib.bpp();
-    Raster r = raster_make(dib.width(), dib.height(), bpp == 1);
+    r.width = dib.width();
+    r.height = dib.height();
+    r.mono = bpp == 1;
+    r.px.resize(size_t(r.width) * size_t(r.height));
     // Row by row; palette pictures through their table (values beyond it are black).
-    std::array<ColorRef, 256> table{};
-    if (bpp <= 8)
+    if (bpp <= 8) {
+        std::array<ColorRef, 256> table{};
         for (uint32_t i = 0; i < (1u << bpp); ++i)
             table[i] = raster_ink(r, colorref_of(dib_palette_entry(dib, i)));
+        const PaletteRows rows(table, bpp);
+        for (int32_t y = 0; y < r.height; ++y)
+            rows.expand(dib.row(y), &r.px[size_t(y) * size_t(r.width)], r.width);
+        return;
+    }
     for (int32_t y = 0; y < r.height; ++y) {
         const uint8_t* row = dib.row(y);
         ColorRef* out = &r.px[size_t(y) * size_t(r.width)];
-        switch (bpp) {
-        case 1:
-            for (int32_t x = 0; x < r.width; ++x)
-                out[x] = table[(row[x >> 3] >> (7 - (x & 7))) & 1];
-            break;
-        case 4:
-            for (int32_t x = 0; x < r.width; ++x)
-                out[x] = table[(x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4)];
-            break;
-        case 8:
-            for (int32_t x = 0; x < r.width; ++x)
-                out[x] = table[row[x]];
-            break;
-        default:
-            for (int32_t x = 0; x < r.width; ++x)
-                out[x] = raster_ink(r, deep_colour(row, bpp, x));
-            break;
-        }
+        for (int32_t x = 0; x < r.width; ++x)
+            out[x] = raster_ink(r, deep_colour(row, bpp, x));
     }
+}
+
+}  // namespace
+
+void bme_dib_into_bitmap(PixelForgeState& st, const DibImage& dib, Raster& r)
+{
+    if (!dib.empty())
+        take_palette(st, dib);
+    make_raster(dib, r);
+}
+
+Raster bme_dib_to_bitmap(PixelForgeState& st, const DibImage& dib)
+{
+    Raster r;
+    bme_dib_into_bitmap(st, dib, r);
     return r;
 }
 
 void bme_show_picture(PixelForgeState& st, const DibImage& dib)
 {
-    bme_play_forget(st);
     bme_bitmaps_free(st);
     Raster bitmap = bme_dib_to_bitmap(st, dib);
     bme_show_bitmap(st, dib, std::move(bitmap));
 }
 
-void bme_show_bitmap(PixelForgeState& st, const DibImage& dib, Raster bitmap)
+namespace {
+
+// Takes the picture's size, colours and transparency, and restarts the undo table with the
+// raster as the working bitmap and state 0 (made now, or when first wanted).
+void show(PixelForgeState& st, const DibImage& dib, Raster bitmap, bool made)
 {
     st.width = dib.width();
     st.height = dib.height();
@@ -118,13 +167,20 @@ void bme_show_bitmap(PixelForgeState& st, const DibImage& dib, Raster bitmap)
     for (UndoEntry& e : st.undo)
         e = UndoEntry{};
     st.undo_newest = st.undo_index = 0;
-    st.undo[0] = {std::move(bitmap), st.width, st.height};
-    if (st.undo[0].bitmap.empty()) {
+    st.undo_unmade = false;
+    if (bitmap.empty()) {
         st.work_bitmap = {};
         st.view_bitmap = {};
         return;
     }
-    st.work_bitmap = st.undo[0].bitmap;
+    st.undo[0] = {Raster{}, st.width, st.height};
+    if (made) {
+        st.undo[0].bitmap = std::move(bitmap);
+        st.work_bitmap = st.undo[0].bitmap;
+    } else {
+        st.work_bitmap = std::move(bitmap);
+        st.undo_unmade = true;
+    }
     bme_view_update(st);
     bme_zoom_fit(st);
     if (st.view) {
@@ -132,6 +188,18 @@ void bme_show_bitmap(PixelForgeState& st, const DibImage& dib, Raster bitmap)
         st.view->size_changed();
         st.view->sim_send(SIM_SEND_PREPARE | SIM_SEND_PICTURE);
     }
+}
+
+}  // namespace
+
+void bme_show_bitmap(PixelForgeState& st, const DibImage& dib, Raster bitmap)
+{
+    show(st, dib, std::move(bitmap), true);
+}
+
+void bme_show_frame(PixelForgeState& st, const DibImage& dib, Raster bitmap)
+{
+    show(st, dib, std::move(bitmap), false);
 }
 
 namespace {
@@ -249,10 +317,20 @@ int bme_bitmap_to_dib(const PixelForgeState& st, DibImage& dib)
     return 1;
 }
 
+int bme_store_current(PixelForgeState& st)
+{
+    DibImage* dib = bme_current_dib(st);
+    if (!dib)
+        return 0;
+    bme_undo_make(st);
+    return bme_bitmap_to_dib(st, *dib);
+}
+
 void bme_bitmaps_clear(PixelForgeState& st)
 {
     for (UndoEntry& e : st.undo)
         e = UndoEntry{};
+    st.undo_unmade = false;
     st.work_bitmap = {};
     st.view_bitmap = {};
 }
@@ -291,6 +369,7 @@ int32_t bme_palette_find(const PixelForgeState& st, ColorRef colour)
 void bme_undo_push(PixelForgeState& st, int mode)
 {
     st.pictures.current_delay = 0;
+    bme_undo_make(st);
     if (mode != UNDO_STORE) {
         st.work_bitmap = st.undo[size_t(st.undo_index)].bitmap;
         bme_view_update(st);
@@ -316,8 +395,26 @@ void bme_undo_push(PixelForgeState& st, int mode)
     }
 }
 
+void bme_undo_make(PixelForgeState& st)
+{
+    if (!st.undo_unmade)
+        return;
+    st.undo_unmade = false;
+    // The picture is still as the frame was made from it: the working bitmap goes back into it
+    // through bme_store_current only, which makes this state first.
+    if (const DibImage* dib = bme_current_dib(st))
+        make_raster(*dib, st.undo[0].bitmap);
+}
+
+const Raster& bme_undo_bitmap(PixelForgeState& st, int32_t index)
+{
+    bme_undo_make(st);
+    return st.undo[size_t(index)].bitmap;
+}
+
 void bme_undo_step(PixelForgeState& st, int32_t index)
 {
+    bme_undo_make(st);
     const UndoEntry& e = st.undo[size_t(index)];
     st.work_bitmap = e.bitmap;
     bme_view_update(st);

@@ -61,24 +61,6 @@ struct PlaceTextFont {
 class BmeView;
 struct BmeTextCache;
 
-// The frames a playing animation has shown, each converted once while it plays: when the next
-// frame comes, the one leaving gives its raster back from the undo table, and the play takes it
-// again when it returns to that slot. They serve one play only: forgotten when it starts, when
-// a picture is shown any other way and once it has stopped. At most `limit` bytes are held;
-// frames beyond it are converted each time they come.
-constexpr size_t BME_PLAY_HOLD_LIMIT = size_t(1) << 30;
-struct BmePlayFrames {
-    struct Held {
-        Raster bitmap;                   // empty: none held
-        const uint8_t* block = nullptr;  // the picture it was made from: its block and size
-        size_t size = 0;
-    };
-    std::array<Held, IMGLIST_SLOTS> held;
-    int shown = -1;    // the slot the play showed last: undo state 0 is its conversion
-    size_t bytes = 0;  // the pixels held
-    size_t limit = BME_PLAY_HOLD_LIMIT;
-};
-
 struct PixelForgeState {
     PixelForgeState();
     ~PixelForgeState();
@@ -103,6 +85,9 @@ struct PixelForgeState {
     std::array<UndoEntry, UNDO_STATES> undo;
     int32_t undo_index = 0;
     int32_t undo_newest = 0;
+    // Undo state 0 not made yet (bme_show_frame): it is the edited picture's raster, made from
+    // the picture when something first wants it (bme_undo_bitmap, bme_undo_make).
+    bool undo_unmade = false;
     int32_t changes = 0;
 
     // Canvas.
@@ -129,8 +114,6 @@ struct PixelForgeState {
     int32_t cells_per_row = 0, cell_size = 0, cell_rows = 0;
     ColorRef picker_colour = 0, picker_base = 0xFFFFFF;
     Raster picker_field, picker_shade, picker_blend;
-
-    BmePlayFrames play;
 
     BmeView* view = nullptr;
     std::unique_ptr<BmeTextCache> text_cache;  // the text tool's last font
@@ -161,10 +144,18 @@ void bme_show_picture(PixelForgeState& st, const DibImage& dib);
 // The same with the picture's raster already made (bme_dib_to_bitmap of dib). The working
 // bitmap keeps its block where the raster fits in it.
 void bme_show_bitmap(PixelForgeState& st, const DibImage& dib, Raster bitmap);
+// The same for a frame of a playing animation, dib being the edited picture: the raster
+// becomes the working bitmap, and undo state 0, the same raster, is made from dib only when
+// something wants it (an edit, an undo, the picture written back), so that a frame is made
+// once and held once.
+void bme_show_frame(PixelForgeState& st, const DibImage& dib, Raster bitmap);
 
 // The picture as a raster: monochrome for 1 bit, else 24-bit colours; fills `palette` for
 // palette pictures. Empty for an empty or unusable picture.
 Raster bme_dib_to_bitmap(PixelForgeState& st, const DibImage& dib);
+// The same into a raster of the caller's, which keeps its block where the picture fits in it:
+// every pixel is written, none is cleared first.
+void bme_dib_into_bitmap(PixelForgeState& st, const DibImage& dib, Raster& r);
 
 // Writes the working bitmap into dib as a new packed picture. A picture already in dib keeps
 // its depth; otherwise the depth follows `colours` (above 65536: 24, above 256: 16, above 16:
@@ -174,6 +165,9 @@ Raster bme_dib_to_bitmap(PixelForgeState& st, const DibImage& dib);
 // frame's place). 0 when there is no working bitmap or the block cannot be made; dib then
 // keeps the picture it held.
 int bme_bitmap_to_dib(const PixelForgeState& st, DibImage& dib);
+// bme_bitmap_to_dib into the edited picture, undo state 0 made first where it waits for it.
+// 0 without an edited picture, or as bme_bitmap_to_dib.
+int bme_store_current(PixelForgeState& st);
 
 void bme_bitmaps_free(PixelForgeState& st);
 void bme_bitmaps_clear(PixelForgeState& st);
@@ -193,6 +187,10 @@ constexpr int UNDO_REVERT = 0;
 void bme_undo_push(PixelForgeState& st, int mode);
 // Makes state index the working bitmap (with its size).
 void bme_undo_step(PixelForgeState& st, int32_t index);
+// Makes undo state 0 from the edited picture where bme_show_frame left it unmade.
+void bme_undo_make(PixelForgeState& st);
+// The raster of undo state index, made first where it is unmade.
+const Raster& bme_undo_bitmap(PixelForgeState& st, int32_t index);
 // Undo and Redo: false when there is nothing to do.
 bool bme_undo(PixelForgeState& st);
 bool bme_redo(PixelForgeState& st);

@@ -33,7 +33,7 @@ void bme_draw_tool(PixelForgeState& st, int phase)
     if (work.empty())
         return;
     if (phase == DRAW_STEP && !(st.drag_tool == TOOL_DOTS && st.last_drawn_tool == TOOL_DOTS))
-        work = st.undo[size_t(st.undo_index)].bitmap;
+        work = bme_undo_bitmap(st, st.undo_index);
     st.last_drawn_tool = st.drag_tool;
     const bool inverse = st.colours <= 2 && st.colour_mode == COLOUR_INVERSE;
     if (phase == DRAW_PRESS && inverse)

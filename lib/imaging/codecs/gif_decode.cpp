@@ -40,14 +40,16 @@ struct Control {
     int32_t transparent = -1;
 };
 
-void read_extension(GifCursor& in, Control& control)
+// An extension behind its '!' introducer; false when the file ends inside it.
+bool read_extension(GifCursor& in, Control& control)
 {
     if (in.at_end())
-        return;
+        return false;
     const uint8_t label = in.data[in.pos++];
     std::span<const uint8_t> block;
     bool first = true;
-    while (gif_read_block(in, block) > 0) {
+    int n = 0;
+    while ((n = gif_read_block(in, block)) > 0) {
         if (first && label == GIF_GRAPHIC_CONTROL && block.size() >= 4) {
             control.transparent = (block[0] & 1) ? int32_t(block[3]) : -1;
             control.disposal = uint16_t((block[0] >> 2) & 7);
@@ -55,6 +57,17 @@ void read_extension(GifCursor& in, Control& control)
         }
         first = false;
     }
+    return n == 0;
+}
+
+// Steps over an image's data: the minimum code size byte and the sub-blocks up to their
+// terminator. False when the file ends first.
+bool skip_image_data(GifCursor& in)
+{
+    if (in.at_end())
+        return false;
+    ++in.pos;
+    return gif_skip_blocks(in);
 }
 
 // What a walk does with an image's data: decode them into the frame's picture, or step over
@@ -99,13 +112,15 @@ void count_colours(Walker& w, const std::vector<BgrTriple>& table, bool global)
         w.colours.insert(colour_key(c));
 }
 
-// One image behind its ',' introducer; a refusal (an image without dots or past the limits,
-// memory short, the taker's own) comes back in `refused`.
+// One image behind its ',' introducer; a refusal (a file that ends inside the image, an image
+// without dots or past the limits, memory short, the taker's own) comes back in `refused`.
 ImageStep read_image(Walker& w, ImgStatus& refused)
 {
     GifCursor& in = w.in;
-    if (in.left() < 9)
+    if (in.left() < 9) {
+        refused = ImgError::TRUNCATED;
         return ImageStep::STOP;
+    }
     const uint8_t* d = in.data.data() + in.pos;
     in.pos += 9;
     GifFrame frame;
@@ -119,9 +134,9 @@ ImageStep read_image(Walker& w, ImgStatus& refused)
     frame.transparent = w.control.transparent;
 
     std::vector<BgrTriple> local;
-    if (flags & 0x80) {
-        if (!read_table(in, flags, local))
-            return ImageStep::STOP;
+    if ((flags & 0x80) && !read_table(in, flags, local)) {
+        refused = ImgError::TRUNCATED;
+        return ImageStep::STOP;
     }
     const std::vector<BgrTriple>& table = (flags & 0x80) ? local : w.global;
     if (table.empty())
@@ -151,9 +166,9 @@ ImageStep read_image(Walker& w, ImgStatus& refused)
     o.bytes += dib_block_bytes(width, height, depth, entries);
     if (w.mode == Walk::OUTLINE) {
         count_colours(w, table, !(flags & 0x80));
-        if (!in.at_end()) {
-            ++in.pos;
-            gif_skip_blocks(in);
+        if (!skip_image_data(in)) {
+            refused = ImgError::TRUNCATED;
+            return ImageStep::STOP;
         }
         return ImageStep::NEXT;
     }
@@ -166,8 +181,12 @@ ImageStep read_image(Walker& w, ImgStatus& refused)
     for (uint32_t i = 0; i < entries; ++i)
         dib_set_palette_entry(frame.picture, i, table[i]);
 
-    // Broken data end this image's decoding; what was decoded stays.
-    (void)gif_lzw_decode(in, frame.picture, (flags & 0x40) != 0, *w.codes);
+    // Broken data end this image's decoding; what was decoded stays. A file that ends inside
+    // them is cut, not broken: it is refused.
+    if (gif_lzw_decode(in, frame.picture, (flags & 0x40) != 0, *w.codes) < 0) {
+        refused = ImgError::TRUNCATED;
+        return ImageStep::STOP;
+    }
     ++w.taken;
     if (ImgStatus s = (*w.take)(frame); !s) {
         refused = s;
@@ -176,7 +195,8 @@ ImageStep read_image(Walker& w, ImgStatus& refused)
     return ImageStep::NEXT;
 }
 
-// Extensions and images up to the trailer (or anything unknown, or the file's end).
+// Extensions and images up to the trailer (or anything unknown). A file may end without its
+// trailer behind a whole block; one that ends inside a block is cut, and refused.
 ImgStatus walk(Walker& w)
 {
     while (!w.in.at_end()) {
@@ -184,7 +204,8 @@ ImgStatus walk(Walker& w)
         if (b == 0)
             continue;
         if (b == GIF_EXTENSION) {
-            read_extension(w.in, w.control);
+            if (!read_extension(w.in, w.control))
+                return ImgError::TRUNCATED;
             continue;
         }
         if (b != GIF_IMAGE)

@@ -58,10 +58,12 @@ struct GifOutline {
 };
 
 // Walks the file's blocks as gif_decode_bytes does, stepping over the image data. Fails when
-// the file is not a GIF, an image has no dots or passes the limits' sides, the file holds more
-// than GIF_MAX_FRAMES images or more than the list's room takes (each failure says which
-// image, or how many, and why). What the images hold is the caller's to check against the
-// list's room: as decoded, or composed on the screen.
+// the file is not a GIF, ends inside a block (TRUNCATED: a file may end without its trailer
+// behind a whole block, not inside its header, a table, an extension or an image's data), an
+// image has no dots or passes the limits' sides, the file holds more than GIF_MAX_FRAMES
+// images or more than the list's room takes (each failure but a cut says which image, or how
+// many, and why). What the images hold is the caller's to check against the list's room: as
+// decoded, or composed on the screen.
 ImgStatus gif_outline_bytes(std::span<const uint8_t> file, GifOutline& outline,
                             const GifReadOptions& options = {});
 
@@ -82,7 +84,7 @@ ImgStatus gif_decode(const std::string& path, GifFrames& frames,
 // screen, the background and the number of images taken (`frames` stays empty). A failure of
 // `take` ends the walk with it. The caller checks the file first (gif_outline_bytes, and the
 // room for what it makes of the images): an image without any colour table ends the walk
-// with NO_PICTURE.
+// with NO_PICTURE, a file that ends inside a block with TRUNCATED.
 ImgStatus gif_decode_each(std::span<const uint8_t> file, GifFrames& head,
                           const std::function<ImgStatus(GifFrame&)>& take,
                           const GifReadOptions& options = {});

@@ -13,13 +13,13 @@
 #include "imaging/codecs/gif_decode.h"
 
 // Reads the GIF file held in memory into the list (emptied first; count 0 for a file without
-// any image), every image of the file or none: fails when the file is not a GIF, an image or
-// the screen passes the limits, the file holds more images than the list's 255 slots or the
-// room's images, what the list would hold passes the room (a still picture as decoded; an
-// animation one picture of the screen per image, a byte a dot while its tables, background,
-// black and key colour are at most 256 colours, else three), all checked before any image is
-// decoded, or memory ran out. An animation's images are composed as they are decoded, each
-// released once drawn.
+// any image), every image of the file or none: fails when the file is not a GIF or ends inside
+// a block (gif_outline_bytes), an image or the screen passes the limits, the file holds more
+// images than the list's 255 slots or the room's images, what the list would hold passes the
+// room (a still picture as decoded; an animation one picture of the screen per image, a byte a
+// dot while its tables, background, black and key colour are at most 256 colours, else
+// three), all checked before any image is decoded, or memory ran out. An animation's images
+// are composed as they are decoded, each released once drawn.
 ImgStatus gif_load_bytes(ImageList& list, std::span<const uint8_t> file,
                          const GifReadOptions& options = {});
 

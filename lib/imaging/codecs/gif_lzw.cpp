@@ -22,11 +22,13 @@ int gif_read_block(GifCursor& in, std::span<const uint8_t>& block)
     return int(n);
 }
 
-void gif_skip_blocks(GifCursor& in)
+bool gif_skip_blocks(GifCursor& in)
 {
     std::span<const uint8_t> block;
-    while (gif_read_block(in, block) > 0) {
+    int n = 0;
+    while ((n = gif_read_block(in, block)) > 0) {
     }
+    return n == 0;
 }
 
 namespace {
@@ -49,6 +51,7 @@ public:
                 at_ = 0;
                 if (n <= 0) {
                     ended_ = true;
+                    cut_ = n < 0;
                     return -1;
                 }
             }
@@ -63,6 +66,8 @@ public:
 
     // True when the image's terminator (or the file's end) has been met.
     bool ended() const { return ended_; }
+    // True when the file ended before the image's terminator.
+    bool cut() const { return cut_; }
 
 private:
     GifCursor& in_;
@@ -71,6 +76,7 @@ private:
     uint32_t bits_ = 0;
     int count_ = 0;
     bool ended_ = false;
+    bool cut_ = false;
 };
 
 // Stores decoded lines into the picture's rows in GIF order: top to bottom, or the four
@@ -140,12 +146,10 @@ private:
 int gif_lzw_decode(GifCursor& in, DibImage& picture, bool interlaced, uint64_t& codes)
 {
     if (in.at_end())
-        return 0;
+        return -1;
     const int min_size = in.data[in.pos++];
-    if (min_size < 2 || min_size > 8) {
-        gif_skip_blocks(in);
-        return 0;
-    }
+    if (min_size < 2 || min_size > 8)
+        return gif_skip_blocks(in) ? 0 : -1;
     const int clear = 1 << min_size;
     const int end = clear + 1;
     const int first_free = clear + 2;
@@ -170,8 +174,8 @@ int gif_lzw_decode(GifCursor& in, DibImage& picture, bool interlaced, uint64_t& 
     int result = 1;
     for (;;) {
         int code = reader.next(size);
-        if (code < 0)
-            return 0;  // cut short: the terminator is already behind the walk
+        if (code < 0)  // the terminator (or the file's end) is already behind the walk
+            return reader.cut() ? -1 : 0;
         if (code == end)
             break;
         ++codes;
@@ -234,7 +238,7 @@ int gif_lzw_decode(GifCursor& in, DibImage& picture, bool interlaced, uint64_t& 
     // A line the data leave unfinished is stored without its last pixel.
     if (result && filled > 0)
         rows.put(line.data(), filled - 1);
-    if (!reader.ended())
-        gif_skip_blocks(in);
+    if (!reader.ended() && !gif_skip_blocks(in))
+        return -1;
     return result;
 }

@@ -21,12 +21,14 @@ struct GifCursor {
 // 0 for the terminator, -1 at the end of the file or for a short block.
 int gif_read_block(GifCursor& in, std::span<const uint8_t>& block);
 
-// Skips data sub-blocks up to and including the terminator (or the end of the file).
-void gif_skip_blocks(GifCursor& in);
+// Skips data sub-blocks up to and including the terminator. False when the file ends first
+// (inside a sub-block or before the terminator).
+bool gif_skip_blocks(GifCursor& in);
 
 // Decodes one image's LZW data (minimum code size byte and sub-blocks) into the picture's rows
 // (interlaced or not). The walk ends behind the image's terminator; once the picture's rows
 // are complete, the codes that follow are skipped unread. 1: decoded up to the end code or the
-// last row; 0: a bad minimum code size, a code the table does not hold yet, or data cut short
-// (the rows decoded so far stay). `codes` counts the codes expanded.
+// last row; 0: a bad minimum code size, a code the table does not hold yet, or codes that end
+// before the picture does (the rows decoded so far stay); -1: the file ends before the image's
+// terminator. `codes` counts the codes expanded.
 int gif_lzw_decode(GifCursor& in, DibImage& picture, bool interlaced, uint64_t& codes);

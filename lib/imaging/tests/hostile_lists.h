@@ -135,6 +135,19 @@ inline std::vector<uint8_t> gif_frames(int w, int h, int frames, int empty = -1)
     return f;
 }
 
+// gif_frames(w, h, frames) cut inside the LZW data of image `image` (from 0), as a file whose
+// copy was broken off: the images before it are whole, and the file must still be refused.
+// (A file cut at a fraction of its bytes can end between two images, where it reads as a
+// shorter animation without its trailer.)
+inline std::vector<uint8_t> gif_frames_cut(int w, int h, int frames, int image)
+{
+    std::vector<uint8_t> f = gif_frames(w, h, frames);
+    // 13 bytes of screen and 48 of table, then 25 an image: 8 of control extension, 10 of
+    // descriptor, then its data (code size, sub-block length, 4 bytes, terminator).
+    f.resize(61 + 25 * size_t(image) + 18 + 3);
+    return f;
+}
+
 // A GIF of a w x h screen without a global table and `frames` images of fw x fh dots at
 // (0, 0), each with a local table of `entries` colours of its own (2, 4, ..., 256; none of them
 // black or shared with another image) and three dots of LZW data: a few hundred colours in

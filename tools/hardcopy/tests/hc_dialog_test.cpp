@@ -398,6 +398,11 @@ TEST(HcDialog, AFramePictureThatCannotBeTakenLeavesTheOneInPlace)
                  "\r\nFastReceive=0,921600\r\n");
     ASSERT_TRUE(file_write_replace(rig.dir / "frames/a256.gif", gif_of(256)));
     ASSERT_TRUE(file_write_replace(rig.dir / "frames/a2.gif", gif_of(2)));
+    // Three images cut inside the data of the second (behind 19 bytes of screen and table and
+    // 15 of the first image, its descriptor, code size, block length and one of its bytes).
+    Bytes cut_gif = gif_of(3);
+    cut_gif.resize(19 + 15 + 10 + 3);
+    ASSERT_TRUE(file_write_replace(rig.dir / "frames/cut.gif", cut_gif));
     ASSERT_TRUE(file_write_replace(rig.dir / "frames/cut.png", Bytes{0x89, 'P', 'N', 'G'}));
     HcDialog d(rig.options());
     ASSERT_TRUE(d.composed().framed);
@@ -407,9 +412,8 @@ TEST(HcDialog, AFramePictureThatCannotBeTakenLeavesTheOneInPlace)
         const char* file;
         const char* why;  // part of the reason given
     } cases[] = {
-        {"a256.gif", "256 images"},
-        {"missing.png", ""},
-        {"cut.png", ""},
+        {"a256.gif", "256 images"}, {"cut.gif", "the file ends before the picture is complete"},
+        {"missing.png", ""},        {"cut.png", ""},
         {"frame.txt", ""},
     };
     for (const auto& c : cases) {

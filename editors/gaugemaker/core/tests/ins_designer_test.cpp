@@ -206,6 +206,8 @@ TEST(InsDesigner, ARefusedPictureLeavesTheOneInPlace)
     // Files that cannot be taken, each with the reason it is refused.
     ASSERT_TRUE(file_write_replace(dir.file("long.gif"), hostile_lists::gif_frames(4, 4, 300)));
     ASSERT_TRUE(file_write_replace(dir.file("empty.gif"), hostile_lists::gif_frames(4, 4, 3, 1)));
+    ASSERT_TRUE(
+        file_write_replace(dir.file("cut.gif"), hostile_lists::gif_frames_cut(64, 64, 16, 3)));
     ASSERT_TRUE(file_write_replace(dir.file("junk.bmp"), std::vector<uint8_t>{'B', 'M', 1, 2}));
     const struct {
         const char* file;
@@ -213,6 +215,7 @@ TEST(InsDesigner, ARefusedPictureLeavesTheOneInPlace)
     } refused[] = {
         {"long.gif", "300 images"},
         {"empty.gif", "image 2 is 0 x 0 dots"},
+        {"cut.gif", "the file ends before the picture is complete"},
         {"junk.bmp", ""},
         {"missing.png", ""},
     };

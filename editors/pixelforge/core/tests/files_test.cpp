@@ -226,6 +226,8 @@ TEST(BmeFiles, EveryRefusalNamesItsReasonAndKeepsTheDocument)
     const std::string good = e.dir.file("good.bmp");
     write_mono(good, {"#."});
     ASSERT_TRUE(file_write_replace(e.dir.file("empty.gif"), hostile_lists::gif_frames(4, 4, 3, 1)));
+    ASSERT_TRUE(
+        file_write_replace(e.dir.file("cut.gif"), hostile_lists::gif_frames_cut(64, 64, 16, 3)));
     ASSERT_TRUE(file_write_replace(e.dir.file("short.png"), std::vector<uint8_t>{0x89, 'P', 'N'}));
     std::filesystem::create_directory(e.dir.file("folder.bmp"));
     // Opening a pipe for reading would wait for a writer: refused at once.
@@ -237,6 +239,7 @@ TEST(BmeFiles, EveryRefusalNamesItsReasonAndKeepsTheDocument)
     } refused[] = {
         {"empty.gif", "'\n is not a valid Bitmap !\n(the header holds values the format does not "
                       "allow: image 2 is 0 x 0 dots)"},
+        {"cut.gif", "'\n is not a valid Bitmap !\n(the file ends before the picture is complete)"},
         {"short.png", "'\n is not a valid Bitmap !\n(not a file of this picture type)"},
         {"folder.bmp", "> !\n(not a regular file)"},
         {"pipe.bmp", "> !\n(not a regular file)"},

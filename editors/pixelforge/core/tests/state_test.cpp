@@ -145,33 +145,36 @@ TEST(BmeShow, TransparentKeyFindsItsExactPaletteEntryAndShowsGrey)
 
 TEST(BmeShow, PicturesOfEveryDepthBecomeTheColoursTheirPixelsHave)
 {
-    // Odd widths put pixels at every bit and nibble of a row; palette pictures have fewer
-    // entries than their depth holds (a value beyond the table is black).
+    // Widths of one dot, of whole bytes of 1 bit and odd ones put pixels at every bit and
+    // nibble of a row; palette pictures have fewer entries than their depth holds (a value
+    // beyond the table is black).
     const struct {
         int bpp;
         uint32_t entries;
     } depths[] = {{1, 2}, {4, 5}, {8, 7}, {16, 0}, {24, 0}, {32, 0}};
-    for (const auto& c : depths) {
-        DibImage d;
-        ASSERT_TRUE(dib_alloc(d, 13, 3, c.bpp, c.entries)) << c.bpp;
-        for (uint32_t i = 0; i < c.entries; ++i)
-            dib_set_palette_entry(d, i, {uint8_t(40 * i), uint8_t(255 - 30 * i), uint8_t(7 * i)});
-        uint32_t v = 0x1234567;
-        for (int32_t y = 0; y < 3; ++y)
-            for (int32_t x = 0; x < 13; ++x) {
-                v = v * 1103515245u + 12345u;
-                dib_put_index(d, x, y, c.bpp <= 8 ? (v >> 8) % (1u << c.bpp) : v >> 3);
-            }
-        PixelForgeState st;
-        const Raster r = bme_dib_to_bitmap(st, d);
-        ASSERT_EQ(r.width, 13) << c.bpp;
-        ASSERT_EQ(r.height, 3) << c.bpp;
-        EXPECT_EQ(r.mono, c.bpp == 1);
-        for (int32_t y = 0; y < 3; ++y)
-            for (int32_t x = 0; x < 13; ++x)
-                ASSERT_EQ(r.at(x, y), raster_ink(r, dib_pixel(d, x, y)))
-                    << c.bpp << " bits at " << x << "," << y;
-    }
+    for (const auto& c : depths)
+        for (int32_t w : {1, 8, 13}) {
+            DibImage d;
+            ASSERT_TRUE(dib_alloc(d, w, 3, c.bpp, c.entries)) << c.bpp;
+            for (uint32_t i = 0; i < c.entries; ++i)
+                dib_set_palette_entry(d, i,
+                                      {uint8_t(40 * i), uint8_t(255 - 30 * i), uint8_t(7 * i)});
+            uint32_t v = 0x1234567;
+            for (int32_t y = 0; y < 3; ++y)
+                for (int32_t x = 0; x < w; ++x) {
+                    v = v * 1103515245u + 12345u;
+                    dib_put_index(d, x, y, c.bpp <= 8 ? (v >> 8) % (1u << c.bpp) : v >> 3);
+                }
+            PixelForgeState st;
+            const Raster r = bme_dib_to_bitmap(st, d);
+            ASSERT_EQ(r.width, w) << c.bpp;
+            ASSERT_EQ(r.height, 3) << c.bpp;
+            EXPECT_EQ(r.mono, c.bpp == 1);
+            for (int32_t y = 0; y < 3; ++y)
+                for (int32_t x = 0; x < w; ++x)
+                    ASSERT_EQ(r.at(x, y), raster_ink(r, dib_pixel(d, x, y)))
+                        << c.bpp << " bits, " << w << " wide, at " << x << "," << y;
+        }
 }
 
 TEST(BmeShow, TheViewBitmapIsMadeOnlyWhileTheDocumentIsTransparent)

@@ -486,3 +486,113 @@ TEST(GifLoad, FilesTheListCannotHoldWholeAreRefusedNotCutShort)
         EXPECT_TRUE(frames.frames.empty());
     }
 }
+
+namespace {
+
+// A hand-laid animation of three images of 2 x 300 dots, each behind a graphic control
+// extension, the second with a local table of its own; each image's data are 901 codes in two
+// sub-blocks (255 and 83 bytes). Where each image's blocks start.
+struct LaidImage {
+    size_t control, descriptor, table, data, terminator, end;
+};
+struct LaidFile {
+    Bytes file;
+    std::vector<LaidImage> images;
+};
+
+LaidFile laid_animation()
+{
+    const Bytes table = {0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 255, 0};
+    // 300 times clear, a dot, a dot (the codes stay 3 bits), then the end code: 600 dots.
+    std::vector<std::pair<int, int>> codes;
+    for (int i = 0; i < 300; ++i)
+        codes.insert(codes.end(), {{4, 3}, {1 + i % 3, 3}, {2, 3}});
+    codes.push_back({5, 3});
+    const Bytes data = lzw_data(2, codes);
+    LaidFile l;
+    Bytes& f = l.file;
+    f = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 44, 1, 0x81, 0, 0};
+    f.insert(f.end(), table.begin(), table.end());
+    for (int k = 0; k < 3; ++k) {
+        LaidImage im{};
+        im.control = f.size();
+        f.insert(f.end(), {'!', 0xF9, 4, 0, 10, 0, 0, 0});
+        im.descriptor = f.size();
+        f.insert(f.end(), {',', 0, 0, 0, 0, 2, 0, 44, 1, uint8_t(k == 1 ? 0x81 : 0)});
+        im.table = f.size();
+        if (k == 1)
+            f.insert(f.end(), table.begin(), table.end());
+        im.data = f.size();
+        f.insert(f.end(), data.begin(), data.end());
+        im.terminator = f.size() - 1;
+        im.end = f.size();
+        l.images.push_back(im);
+    }
+    f.push_back(';');
+    return l;
+}
+
+}  // namespace
+
+TEST(GifDecode, AFileCutInsideABlockIsRefusedOneCutBetweenBlocksTaken)
+{
+    // A file cut inside its header, a table, an extension or an image's data is refused as
+    // such, before any image is decoded, whatever images before it were whole; one that ends
+    // behind a whole block (only the trailer missing, or cut between two images) holds the
+    // images before it.
+    const LaidFile l = laid_animation();
+    ASSERT_EQ(l.images[1].terminator - l.images[1].data, 1u + 256u + 84u);
+    const LaidImage& second = l.images[1];
+    const struct {
+        const char* where;
+        size_t size;
+        int whole;  // the images before the cut
+        bool taken;
+    } cuts[] = {
+        {"inside the logical screen", 10, 0, false},
+        {"inside the global table", 13 + 5, 0, false},
+        {"behind an extension's introducer", second.control + 1, 1, false},
+        {"inside an extension", second.control + 5, 1, false},
+        {"inside an image descriptor", second.descriptor + 5, 1, false},
+        {"inside a local table", second.table + 7, 1, false},
+        {"before an image's minimum code size", second.data, 1, false},
+        {"inside an image's first sub-block", second.data + 100, 1, false},
+        {"between an image's sub-blocks", second.data + 1 + 256, 1, false},
+        {"before an image's terminator", second.terminator, 1, false},
+        {"inside the last image's data", l.images[2].data + 300, 2, false},
+        {"behind a whole image", second.end, 2, true},
+        {"behind a whole extension", l.images[2].descriptor, 2, true},
+        {"before the trailer", l.file.size() - 1, 3, true},
+    };
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.where);
+        const Bytes file(l.file.begin(), l.file.begin() + ptrdiff_t(c.size));
+        ImageList list;
+        const ImgStatus loaded = gif_load_bytes(list, file);
+        GifFrames frames;
+        const ImgStatus decoded = gif_decode_bytes(file, frames);
+        // The decoding walk refuses a cut of its own as well, having handed over the images
+        // before it.
+        GifFrames head;
+        int taken = 0;
+        const ImgStatus each = gif_decode_each(file, head, [&taken](GifFrame&) {
+            ++taken;
+            return ImgStatus{};
+        });
+        EXPECT_EQ(taken, c.whole);
+        if (c.taken) {
+            EXPECT_TRUE(loaded) << loaded;
+            EXPECT_EQ(list.count, c.whole);
+            EXPECT_TRUE(decoded) << decoded;
+            EXPECT_EQ(frames.count, c.whole);
+            EXPECT_TRUE(each) << each;
+            continue;
+        }
+        EXPECT_EQ(loaded.error, ImgError::TRUNCATED);
+        EXPECT_EQ(loaded.message(), "the file ends before the picture is complete");
+        EXPECT_EQ(list.count, 0);
+        EXPECT_EQ(decoded.error, ImgError::TRUNCATED);
+        EXPECT_TRUE(frames.frames.empty());
+        EXPECT_EQ(each.error, ImgError::TRUNCATED);
+    }
+}
