@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "gauge_place.h"
 #include "gauge_prompts.h"
 #include "gaugemaker/core/ins_designer.h"
 #include "platform/ini.h"
 #include "proglink/link_core.h"
 
-class GaugeKeepOnScreen;
 class GaugePreview;
 class LinkQtWindow;
 class QAbstractButton;
@@ -61,6 +61,8 @@ public:
     void refresh();
     // The file the designer ended with, and whether it ends by Save+Exit.
     bool saved_and_closed() const { return saved_and_closed_; }
+    // Still looking for the frame the window manager puts round the dialog just shown.
+    bool waiting_for_frame() const { return on_screen_->waiting(); }
 
 protected:
     void changeEvent(QEvent* event) override;

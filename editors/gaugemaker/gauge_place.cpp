@@ -1,5 +1,6 @@
 #include "gauge_place.h"
 
+#include <QEvent>
 #include <QScreen>
 #include <QWidget>
 
@@ -24,8 +25,20 @@ QPoint gauge_window_keep(const QRect& frame, const QRect& area)
     return at;
 }
 
+namespace {
+
+QMargins frame_margins(const QWidget& w)
+{
+    const QRect frame = w.frameGeometry(), inner = w.geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
+}  // namespace
+
 GaugeKeepOnScreen::GaugeKeepOnScreen(QWidget* window) : QObject(window), window_(window)
 {
+    window_->installEventFilter(this);
     timer_.setInterval(100);
     connect(&timer_, &QTimer::timeout, this, [this] {
         if (window_->frameGeometry() != window_->geometry() || --waits_ <= 0) {
@@ -39,6 +52,22 @@ void GaugeKeepOnScreen::shown()
 {
     waits_ = 20;
     timer_.start();
+}
+
+bool GaugeKeepOnScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window manager framing the window moves it (the frame goes where the window was
+    // asked to stand) or resizes it.
+    if (watched == window_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        window_->isVisible()) {
+        const QMargins frame = frame_margins(*window_);
+        if (frame != frame_) {
+            frame_ = frame;
+            if (!frame.isNull())
+                now();
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void GaugeKeepOnScreen::now()

@@ -8,9 +8,12 @@
 #include "common/qt/caret_rest.h"
 #include "gauge_dialog.h"
 #include "gaugemaker/core/ins_designer.h"
+#include "platform/qt/signal_end.h"
 
 int main(int argc, char** argv)
 {
+    // SIGTERM, SIGHUP and SIGINT end the designer as its close box does.
+    QtSignalEnd ending;
     std::vector<std::string> args(argv + 1, argv + argc);
     // A second start hands its file (as a full path: the running designer has a working
     // directory of its own) to the running designer and ends.
@@ -28,7 +31,15 @@ int main(int argc, char** argv)
     CaretRest caret_rest;  // a text box left with the keyboard stops blinking
     GaugeOptions options;
     options.args = std::move(args);
+    GaugeDialog* made = nullptr;
+    ending.attach(&app, [&made] {
+        if (!made)
+            return false;  // still starting
+        made->close();
+        return true;
+    });
     GaugeDialog dialog(std::move(options));
+    made = &dialog;
     dialog.show();
     return app.exec();
 }

@@ -269,6 +269,18 @@ bool LomFrame::ide_doc_close_query(LomDocument* doc)
 {
     if (!doc->modified())
         return true;
+    if (unasked_) {
+        // Nobody to ask: the changes go where Save puts them without a question, or are lost.
+        if (doc->path().empty())
+            prompts().message(
+                doc, "LomEditor",
+                QString("'%1' has no file: its changes are lost")
+                    .arg(q(ide_doc_display_name(doc->path(), doc->windowTitle().toStdString()))),
+                IdeIcon::WARNING);
+        else
+            ide_doc_save(doc);
+        return true;
+    }
     int mode = close_mode_;
     if (mode == CLOSE_FORGET)
         return true;
@@ -287,7 +299,8 @@ bool LomFrame::ide_close_all()
 {
     int choice = CLOSE_CONFIRM;
     std::vector<LomDocument*> docs = documents();
-    if (std::count_if(docs.begin(), docs.end(), [](LomDocument* d) { return d->modified(); }) > 1)
+    if (!unasked_ &&
+        std::count_if(docs.begin(), docs.end(), [](LomDocument* d) { return d->modified(); }) > 1)
         choice = prompts().changed_documents(this);
     if (choice == CLOSE_CANCEL)
         return false;

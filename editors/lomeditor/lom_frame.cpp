@@ -654,6 +654,16 @@ void LomFrame::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+bool LomFrame::close_unasked()
+{
+    if (replacing_)
+        return false;
+    unasked_ = true;
+    prompts_ = &quiet_prompts_;
+    close();
+    return true;
+}
+
 bool LomFrame::write_settings()
 {
     ide_settings_write(ini_, settings_, program_dir_);

@@ -7,6 +7,7 @@
 #include "lom_document.h"
 #include "lom_highlight.h"
 #include "lom_prompts.h"
+#include "lom_prompts_quiet.h"
 #include "lom_messages.h"
 #include "lomeditor/core/compile_detect.h"
 #include "lomeditor/core/editbox.h"
@@ -118,6 +119,10 @@ public:
     void recent_menus_update();
     // Writes LomEditor.ini (also done when the frame closes); false when it failed.
     bool write_settings();
+    // Closes the frame without a question, as the editor's end by a signal: a changed document
+    // goes to its file, an untitled one cannot and is left; messages go to standard error.
+    // False (nothing done) while a Replace All holds the documents.
+    bool close_unasked();
 
     // Refreshes the counts and the enabled state of the commands.
     virtual void ide_update_ui();
@@ -269,6 +274,8 @@ protected:
 
     int untitled_counter_ = 1;
     int close_mode_ = CLOSE_CONFIRM;
+    bool unasked_ = false;  // closing without a question (close_unasked)
+    QuietPrompts quiet_prompts_;
     std::string workspace_path_;
     bool settings_written_ = false;
 

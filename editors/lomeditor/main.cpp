@@ -6,11 +6,14 @@
 #include "lom_frame.h"
 #include "lomeditor/core/doc_files.h"
 #include "platform/path.h"
+#include "platform/qt/signal_end.h"
 
 #include <filesystem>
 
 int main(int argc, char** argv)
 {
+    // SIGTERM, SIGHUP and SIGINT end the editor as a close without a question.
+    QtSignalEnd ending;
     std::vector<std::string> args(argv + 1, argv + argc);
     // A start that names files hands them to a running editor and ends; names go as full
     // paths, since the running editor has a working directory of its own.
@@ -33,7 +36,11 @@ int main(int argc, char** argv)
     CaretRest caret_rest;  // left alone, the editor draws nothing
     LomOptions options;
     options.args = std::move(args);
-    std::unique_ptr<LomFrame> frame = LomFrame::start(std::move(options));
+    std::unique_ptr<LomFrame> frame;
+    ending.attach(&app, [&frame] {
+        return frame && frame->close_unasked();  // none yet: still starting
+    });
+    frame = LomFrame::start(std::move(options));
     if (!frame)
         return 0;
     frame->show();

@@ -28,6 +28,8 @@
 #include <QMimeData>
 #include <QToolBar>
 
+#include <cstdio>
+
 namespace {
 
 // Toolbar buttons: command and strip image; 0 is a separator.
@@ -344,12 +346,21 @@ void PfMainWindow::after_canvas_event()
 
 void PfMainWindow::message(const std::string& caption, const std::string& text)
 {
-    dialogs_->message(this, caption, text);
+    if (unasked_)
+        std::fprintf(stderr, "%s: %s: %s\n", PF_NAME, caption.c_str(), text.c_str());
+    else
+        dialogs_->message(this, caption, text);
 }
 
 bool PfMainWindow::ask_yes_no(const std::string& caption, const std::string& text)
 {
-    return dialogs_->ask_yes_no(this, caption, text);
+    return !unasked_ && dialogs_->ask_yes_no(this, caption, text);
+}
+
+void PfMainWindow::close_unasked()
+{
+    unasked_ = true;
+    close();
 }
 
 std::vector<std::string> PfMainWindow::open_files(const std::string& title,
@@ -517,8 +528,10 @@ void PfMainWindow::dropEvent(QDropEvent* event)
 void PfMainWindow::closeEvent(QCloseEvent* event)
 {
     if (!settings_written_) {
-        // A Yes whose save was cancelled or failed keeps the window open.
-        if (!bme_ask_save(sh_, st_, *this)) {
+        if (unasked_) {
+            bme_keep_unasked(sh_, st_, *this);
+        } else if (!bme_ask_save(sh_, st_, *this)) {
+            // A Yes whose save was cancelled or failed keeps the window open.
             event->ignore();
             return;
         }

@@ -69,6 +69,9 @@ public:
     void update_states();
     // Writes PixelForge.ini (done when the window closes); false when it failed.
     bool write_settings();
+    // Closes the window without a question, as the program's end by a signal: a changed
+    // picture is kept where it can be (bme_keep_unasked); messages go to standard error.
+    void close_unasked();
 
     // BmeView.
     void repaint_canvas() override;
@@ -122,6 +125,7 @@ private:
     ResizeValues resize_;
     IniFile ini_;
     bool settings_written_ = false;
+    bool unasked_ = false;  // closing without a question: nothing is asked or shown
 
     PfCanvas* canvas_ = nullptr;
     StatusParts* status_ = nullptr;

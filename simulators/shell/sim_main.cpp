@@ -1,10 +1,7 @@
 #include "sim_main.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QtGlobal>
-
-#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,7 +11,7 @@
 #include "applink/app_window.h"
 #include "applink/pipe_msg.h"
 #include "proglink/instance_lock.h"
-#include "platform/signals.h"
+#include "platform/qt/signal_end.h"
 #include "engine/sim_link.h"
 #include "shell/core/sim_start_file.h"
 #include "sim_window.h"
@@ -52,10 +49,8 @@ int sim_main(const SimDescription& description, int argc, char** argv)
                      row.name, proglink_failure_text(why).c_str());
     }
     // SIGTERM, SIGINT and SIGHUP close the window as its user would, so the image and the
-    // settings are written back. The handlers are in place before the window can be found over
-    // the link, so a signal sent as soon as it shows is never taken with the default action;
-    // one arriving before the event loop runs stays noted until the notifier sees it.
-    SignalWatch ending({SIGTERM, SIGINT, SIGHUP});
+    // settings are written back. Noted from here, before the window can be found over the link.
+    QtSignalEnd ending;
     // The window repaints small parts of itself a few times a second (a cursor, a palette
     // step). Through shared memory, a repaint that overlaps the one before first waits for the
     // X server to have read that one (a round trip, and Qt's event thread woken for the
@@ -68,13 +63,10 @@ int sim_main(const SimDescription& description, int argc, char** argv)
     start.command_line = command_line;
     start.link = link;
     SimWindow window(description, start);
-    if (signal_fd() >= 0) {
-        auto* notifier = new QSocketNotifier(signal_fd(), QSocketNotifier::Read, &window);
-        QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
-            signal_clear();
-            window.close();
-        });
-    }
+    ending.attach(&window, [&window] {
+        window.close();
+        return true;
+    });
     window.show();
     return app.exec();
 }

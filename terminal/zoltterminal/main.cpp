@@ -2,16 +2,27 @@
 #include <QApplication>
 
 #include "platform/path.h"
+#include "platform/qt/signal_end.h"
 #include "term_window.h"
 
 int main(int argc, char** argv)
 {
+    // SIGTERM, SIGHUP and SIGINT end the terminal as its close box does.
+    QtSignalEnd ending;
     QApplication app(argc, argv);
     Tf_main::Options options;
     for (int i = 1; i < argc; ++i)
         options.args.emplace_back(argv[i]);
     options.settings_path = path_settings_file("Zoltterminal.INI");
+    Tf_main* made = nullptr;
+    ending.attach(&app, [&made] {
+        if (!made)
+            return false;  // still starting
+        made->close();
+        return true;
+    });
     Tf_main window(std::move(options));
+    made = &window;
     window.show();
     return app.exec();
 }

@@ -4,9 +4,12 @@
 #include "applink/app_window.h"
 #include "hc_dialog.h"
 #include "platform/path.h"
+#include "platform/qt/signal_end.h"
 
 int main(int argc, char** argv)
 {
+    // SIGTERM, SIGHUP and SIGINT end the viewer as its close box does.
+    QtSignalEnd ending;
     // One viewer: a second start brings the first one to the front and ends.
     InstanceLock lock;
     Link* link = link_global();
@@ -22,7 +25,15 @@ int main(int argc, char** argv)
     options.program_dir = path_program_dir();
     options.settings_path = path_settings_file(HC_SETTINGS_FILE);
     options.link = link;
+    HcDialog* made = nullptr;
+    ending.attach(&app, [&made] {
+        if (!made)
+            return false;  // still starting
+        made->close();
+        return true;
+    });
     HcDialog dialog(std::move(options));
+    made = &dialog;
     // The dialog's end, however it comes (Exit, its close box, Esc), ends the program.
     QObject::connect(&dialog, &QDialog::finished, &app, &QCoreApplication::quit);
     dialog.show();

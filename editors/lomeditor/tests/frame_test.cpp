@@ -275,6 +275,32 @@ TEST(LomDocuments, CloseAllWithTwoModifiedAnswersForget)
     EXPECT_EQ(fx.dir.read(b), "b");
 }
 
+// The close nobody can be asked about (the end by a signal): nothing is asked or shown and the
+// frame closes whatever becomes of the documents. Changed documents go to their files; an
+// untitled one, or one whose file cannot be written, is left.
+TEST(LomDocuments, TheCloseWithoutQuestionsKeepsWhatHasAFileAndAsksNothing)
+{
+    LomFixture fx;
+    ASSERT_TRUE(fx.start());
+    const std::string a = fx.dir.write("data/a.lmc", "a"), b = fx.dir.write("data/b.lmc", "b"),
+                      c = fx.dir.write("gone/c.lmc", "c");
+    for (const std::string& p : {a, b, c}) {
+        fx.frame->ide_doc_open(p);
+        type(fx.frame->active_document(), "+");
+    }
+    type(fx.frame->ide_doc_new(), "new");
+    std::filesystem::remove_all(fx.dir / "gone");
+    ASSERT_TRUE(fx.frame->close_unasked());
+    EXPECT_FALSE(fx.frame->isVisible());
+    EXPECT_TRUE(fx.prompts.questions.empty());
+    EXPECT_TRUE(fx.prompts.messages.empty());
+    EXPECT_EQ(fx.prompts.changed_asked, 0);
+    EXPECT_EQ(fx.dir.read(a), "a+");
+    EXPECT_EQ(fx.dir.read(b), "b+");
+    EXPECT_FALSE(std::filesystem::exists(c));
+    EXPECT_TRUE(std::filesystem::exists(fx.bin() + "LomEditor.ini"));
+}
+
 TEST(LomDocuments, SaveAllSkipsUntitledAndConfirmAsksEach)
 {
     LomFixture fx;

@@ -305,6 +305,17 @@ bool bme_ask_save(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui)
     return bme_save(sh, st, ui, sh.untitled ? std::string() : sh.current_path) == 1;
 }
 
+bool bme_keep_unasked(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui)
+{
+    if (st.changes == 0)
+        return true;
+    if (sh.untitled || sh.current_path.empty()) {
+        ui.message("Warning", "The changed Bitmap has no file of its own: its changes are lost.");
+        return false;
+    }
+    return bme_save(sh, st, ui, sh.current_path) == 1;
+}
+
 void bme_open_dialog(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui)
 {
     int entry = sh.settings.filter_nr[0];

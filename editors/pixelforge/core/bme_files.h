@@ -48,6 +48,11 @@ std::string bme_instance_title(const std::vector<std::string>& args);
 // Asks whether to save a changed picture. False when the action must stop: Yes was answered
 // and the save was cancelled or failed.
 bool bme_ask_save(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui);
+// The close nobody can be asked about (the program ends by a signal): a changed picture goes
+// where Save puts it without asking for a name, its own file; an untitled one (or one converted
+// on opening) cannot go anywhere and is left, told as the ui tells messages. False when
+// changes were left behind.
+bool bme_keep_unasked(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui);
 void bme_open_dialog(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui);
 bool bme_open_file(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui, const std::string& path);
 bool bme_append_file(PixelForgeShell& sh, PixelForgeState& st, BmeUi& ui, const std::string& text);

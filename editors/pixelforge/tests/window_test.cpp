@@ -14,6 +14,8 @@
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +186,55 @@ TEST(PfFiles, JpegAsksForANameAndAYesWithACancelledSaveKeepsTheWindowOpen)
     fx.dialogs.answers = {false};
     w.close();
     EXPECT_FALSE(w.isVisible());
+}
+
+namespace {
+
+std::string file_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// The close nobody can be asked about (the end by a signal): nothing is asked or shown and the
+// window closes whatever becomes of the picture. A changed picture with a file of its own goes
+// to it; an untitled one, or one whose file cannot be written, is left.
+TEST(PfFiles, TheCloseWithoutQuestionsKeepsAChangedPictureInItsOwnFileOnly)
+{
+    const struct {
+        const char* name;
+        bool with_file;
+        bool folder_gone;  // the file's folder removed before the close
+        bool kept;
+    } cases[] = {{"own file", true, false, true},
+                 {"untitled", false, false, false},
+                 {"folder gone", true, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PfFixture fx;
+        const std::string file = fx.mono_file("pics/a.bmp", {"#.", ".#"});
+        const std::string before = file_bytes(file);
+        PfMainWindow& w = c.with_file ? fx.start({file}) : fx.start();
+        w.command(421);  // Invert
+        ASSERT_NE(w.state().changes, 0);
+        const ColorRef corner = w.state().work_bitmap.at(0, 0);
+        if (c.folder_gone)
+            std::filesystem::remove_all(fx.dir / "pics");
+        w.close_unasked();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(fx.dialogs.asked, 0);
+        EXPECT_TRUE(fx.dialogs.messages.empty());
+        EXPECT_TRUE(std::filesystem::exists(fx.bin() + "PixelForge.ini"));
+        if (c.kept) {
+            PfMainWindow& again = fx.start({file});
+            EXPECT_EQ(again.state().work_bitmap.at(0, 0), corner);
+            EXPECT_EQ(again.state().changes, 0);
+        } else if (!c.folder_gone) {
+            EXPECT_EQ(file_bytes(file), before);
+        }
+    }
 }
 
 namespace {
