@@ -251,6 +251,7 @@ struct HashState {
     size_t read_to = 0;
     size_t begun = 0;
     Digits digits = NO_NUMBER;
+    bool bare = false;  // the last number is a '$' without a digit yet
 };
 
 // The point fill of c for a module that took exactly the first n bytes of s (c.start < n <
@@ -276,17 +277,24 @@ UploadFill fill_inside(std::span<const uint8_t> s, const Command& c, size_t lett
             const bool goes_on = state.digits == DECIMAL       ? digit(b)
                                  : state.digits == HEXADECIMAL ? hex_digit(b)
                                                                : false;
-            if (goes_on)
+            if (goes_on) {
+                state.bare = false;
                 continue;
+            }
             state.digits = NO_NUMBER;
+            state.bare = false;
             if (digit(b) || b == '$') {
                 ++state.begun;
                 state.digits = b == '$' ? HEXADECIMAL : DECIMAL;
+                state.bare = b == '$';
             }
         }
-        f.numbers = c.numbers - std::min(state.begun, c.numbers);
-        f.ends_number = state.digits != NO_NUMBER;
-        if (state.begun == 0 && f.numbers > 0)
+        // A '$' without digits takes the fill's number as its digits (the rate's index or a
+        // wait of 0 read in hexadecimal are the same digits).
+        const size_t begun = state.begun - (state.bare ? 1 : 0);
+        f.numbers = c.numbers - std::min(begun, c.numbers);
+        f.ends_number = state.digits != NO_NUMBER && !state.bare;
+        if (begun == 0 && f.numbers > 0)
             f.lead = c.lead;
         break;
     }
