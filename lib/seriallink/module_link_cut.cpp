@@ -20,6 +20,8 @@ constexpr size_t FRAME_COST = 16;
 // length bytes and two CRC bytes.
 constexpr size_t SMALL_FRAME_EXTRA = 3;
 constexpr size_t SHORT_FRAME_EXTRA = 5;
+// Beyond a fill's line time before the line's rate changes back.
+constexpr uint64_t FILL_LINE_SPARE_MS = 20;
 
 bool framed(const ModuleLink& ml)
 {
@@ -326,9 +328,18 @@ NotedLine module_link_complete_noted(ModuleLink& ml, const PacedSendOptions& opt
     PacedSendOptions fo = opt;
     if (note.chunk > 0)
         fo.chunk = opt.chunk > 0 ? std::min(opt.chunk, note.chunk) : note.chunk;
+    const uint64_t started = clock_now_ms();
     done.filled = send_fill(ml, fill, fo, stop);
-    const bool stopped = stop();
     const int line_ms = fill_line_ms(ml, fo, fill.size());
+    // The fill has its line time at its rate before the rate changes back: a driver or an
+    // adapter may say it sent what is still on its way.
+    if (note.rate > 0 && note.rate != rate && !stop()) {
+        const uint64_t until = started + uint64_t(line_ms) + FILL_LINE_SPARE_MS;
+        const uint64_t now = clock_now_ms();
+        if (until > now)
+            module_link_wait(ml, int(until - now));
+    }
+    const bool stopped = stop();
     pc.protocol = protocol;
     if (note.rate > 0 && note.rate != rate)
         com_set_baud(pc, rate);

@@ -1,0 +1,182 @@
+// A module on a line paced at its rate, which loses what comes at another rate: the compiler
+// programming it is killed (SIGKILL) inside a memory record and what it had handed to the line
+// is lost, so nothing completes the record then. Once the line is quiet the compiler is started again and programs the module at its
+// first run, at the slowest rate of the scan and at the fastest, raw and in the small protocol:
+// the line's note tells it what the killed run left open.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "eventually.h"
+#include "platform/file_io.h"
+#include "seriallink/module_table.h"
+#include "support/pty_memory_module.h"
+#include "support/pty_module.h"
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+// The compiler run with its output in a file.
+struct ProgramRun {
+    pid_t pid = -1;
+    std::string log;
+    ProgramRun(const std::string& program, const std::vector<std::string>& args,
+               const std::string& dir, const std::string& log_path)
+        : log(log_path)
+    {
+        pid = fork();
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_RDONLY);
+            const int out = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (chdir(dir.c_str()) != 0 || null < 0 || out < 0)
+                _exit(97);
+            dup2(null, 0);
+            dup2(out, 1);
+            dup2(out, 2);
+            std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(98);
+        }
+    }
+    std::string output() const
+    {
+        std::ifstream f(log, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    // The exit status, or -1 when it still runs after the deadline (it is killed).
+    int wait()
+    {
+        int status = 0;
+        if (!eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                        std::chrono::seconds(240))) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+};
+
+Bytes ident_of(int row)
+{
+    const ModuleInfo& m = module_table_full()[size_t(row)];
+    int depth = 0;
+    while ((1 << depth) < m.colours)
+        ++depth;
+    return fake_ident_long(m.width, m.height, char(m.orientation), depth, char(m.family));
+}
+
+struct LineCase {
+    const char* name;
+    int rate;
+    bool small;
+};
+
+class StrandedModule : public ::testing::TestWithParam<LineCase> {
+protected:
+    void SetUp() override
+    {
+        bin_ = std::string(DMS_BIN_DIR);
+        work_ =
+            bin_ + "/../e2e-work/" + std::to_string(::getpid()) + "-stranded-" + GetParam().name;
+        fs::remove_all(work_);
+        fs::create_directories(work_ + "/proj");
+        setenv("DMS_PORT_TABLE", (work_ + "/ports.ini").c_str(), 1);
+        setenv("DMS_SYS_ROOT", (work_ + "/no-system").c_str(), 1);
+        setenv("DMS_LINK_DIR", (work_ + "/link").c_str(), 1);
+        setenv("DMS_COM3", pty_.slave_path().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        for (const char* v : {"DMS_PORT_TABLE", "DMS_SYS_ROOT", "DMS_LINK_DIR", "DMS_COM3"})
+            unsetenv(v);
+        fs::remove_all(work_);
+    }
+    // True once the module has read everything the line held.
+    bool line_quiet()
+    {
+        int held = 0;
+        return ::ioctl(pty_.master_fd(), FIONREAD, &held) == 0 && held == 0;
+    }
+
+    std::string bin_, work_;
+    PtyPair pty_;
+};
+
+TEST_P(StrandedModule, KilledInARecordThenProgrammedAtTheFirstRun)
+{
+    const LineCase& c = GetParam();
+    const std::string proj = work_ + "/proj", compiler = bin_ + "/Zoltcompiler";
+    // Some 1.5 KB of upload: several records of 256 bytes.
+    std::string src = "ZOLT422-D 'Cut'\r\n";
+    for (int m = 1; m <= 5; ++m)
+        src += "MACRO " + std::to_string(m) + "\r\n#ZL 1,2,'" + std::string(200, char('a' + m)) +
+               "'\r\n";
+    std::ofstream(proj + "/cut.lmc", std::ios::binary) << src;
+    ProgramRun compiled(compiler, {"-o", "cut.lmc"}, proj, work_ + "/compile.txt");
+    ASSERT_EQ(compiled.wait(), 0) << compiled.output();
+    std::vector<uint8_t> object;
+    ASSERT_TRUE(file_read_all(proj + "/cut.EEO", object, 1 << 20));
+    ASSERT_GT(object.size(), 1000u);
+
+    FakeEepromConfig cfg;
+    cfg.ident = ident_of(MODULE_ZOLT422_D);
+    cfg.rate = c.rate;
+    cfg.pace_baud = c.rate;
+    cfg.small = c.small;
+    FakeEeprom module(pty_, cfg);
+
+    // Killed once the module has written two records and part of the third.
+    ProgramRun killed(compiler, {"-c3", "cut.EEP"}, proj, work_ + "/killed.txt");
+    const bool writing =
+        eventually([&] { return module.written() >= 600; }, std::chrono::seconds(120));
+    kill(killed.pid, SIGKILL);
+    EXPECT_EQ(killed.wait(), 128 + SIGKILL);
+    ASSERT_TRUE(writing) << killed.output();
+    // What the killed run had handed to the line is lost with it (a pseudo-terminal would keep
+    // it for the module, where a port that closes or a cable pulled loses it).
+    ::tcflush(pty_.master_fd(), TCIFLUSH);
+    ASSERT_TRUE(eventually([&] { return line_quiet(); }, std::chrono::seconds(60)));
+    ASSERT_LT(module.written(), long(object.size())) << "the module was not left in the file";
+
+    for (const auto& e : fs::recursive_directory_iterator(work_)) {
+        std::string t;
+        if (e.path().extension() == ".note") { std::ifstream f(e.path()); t.assign(std::istreambuf_iterator<char>(f), {}); }
+        if (e.path().extension() == ".note") fprintf(stderr, "DEBUG %s\n%s\n", e.path().c_str(), t.c_str());
+        else fprintf(stderr, "DEBUG %s\n", e.path().c_str());
+    }
+    ProgramRun again(compiler, {"-c3", "cut.EEP"}, proj, work_ + "/again.txt");
+    EXPECT_EQ(again.wait(), 0) << again.output();
+    module.stop();
+    EXPECT_THAT(again.output(), Not(HasSubstr("not found"))) << again.output();
+    EXPECT_THAT(again.output(), HasSubstr("Ready: Zolt is programed")) << again.output();
+    EXPECT_EQ(module.memory_range(0, object.size()), Bytes(object.begin(), object.end()));
+    EXPECT_TRUE(module.closed());
+    // The file's own closing wait at most: no fill byte became a wait.
+    EXPECT_LT(module.waited_ms(), 1000);
+    EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, StrandedModule,
+                         ::testing::Values(LineCase{"Raw1200", 1200, false},
+                                           LineCase{"Raw115200", 115200, false},
+                                           LineCase{"Small115200", 115200, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
