@@ -18,6 +18,7 @@
 #include "support/fake_sysfs.h"
 #include "support/prog_fake_module.h"
 #include "support/prog_run.h"
+#include "zolt/zolt_outputs.h"
 #include "zolt/zolt_prog.h"
 #include "zolt/zolt_profile.h"
 #include "zolt/zolt_rows.h"
@@ -756,6 +757,14 @@ TEST(ProgFile, ModelRowFromTheHeader)
     };
     for (const auto& [model, row] : cases)
         EXPECT_EQ(prog_model_row(rows, model), row) << model;
+}
+
+// A module an earlier upload was cut in may wait for the rest of the longest record the
+// family's upload files hold: that of the largest image, whose blocks are the largest.
+TEST(ProgFile, TheLongestRecordIsTheLargestImagesBlock)
+{
+    EXPECT_EQ(zolt_programmer().longest_record,
+              upload_block_size(int64_t(zolt_profile().image_size), zolt_upload_format()));
 }
 
 // ---- Modules that are programmed ----
