@@ -116,6 +116,8 @@ void note_after_fill(const ModuleLink& ml, const UploadFill& left, int line_ms)
         return;
     note.fill = left;
     note.busy_until_ms = std::max(note.busy_until_ms, line_note_now_ms() + line_ms);
+    // Written now: a note of an earlier boot would have its fill taken for its most again.
+    note.boot = line_note_boot();
     line_note_store(*ml.pc, note);
 }
 
@@ -349,6 +351,7 @@ NotedLine module_link_complete_noted(ModuleLink& ml, const PacedSendOptions& opt
     if (!stopped) {
         note.fill = {};
         note.busy_until_ms = std::max(note.busy_until_ms, line_note_now_ms() + line_ms);
+        note.boot = line_note_boot();  // as note_after_fill
         line_note_store(pc, note);
     }
     return done;

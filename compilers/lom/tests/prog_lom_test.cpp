@@ -17,6 +17,8 @@
 #include "support/prog_run.h"
 #include "lom/lom_prog.h"
 #include "lom/lom_profile.h"
+#include "frontend/upload_file.h"
+#include "lom/lom_outputs.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -178,6 +180,14 @@ TEST(ProgLom, UploadFileProgrammedAsItIs)
     const std::string eeo = read_file(run.work.path + "/main.EEO");
     EXPECT_EQ(module.memory_range(16, eeo.size() - 16), tail_of(eeo, 16));
     EXPECT_THAT(run.host.console, HasSubstr("connecting LOM422-D on COM3:"));
+}
+
+// A module an earlier upload was cut in may wait for the rest of the longest record the
+// family's upload files hold: that of the largest image, whose blocks are the largest.
+TEST(ProgLom, TheLongestRecordIsTheLargestImagesBlock)
+{
+    EXPECT_EQ(lom_programmer().longest_record,
+              upload_block_size(int64_t(lom_profile().image_size), lom_upload_format()));
 }
 
 }  // namespace

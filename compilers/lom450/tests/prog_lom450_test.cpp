@@ -8,6 +8,8 @@
 #include "support/prog_run.h"
 #include "lom450/lom450_prog.h"
 #include "lom450/lom450_profile.h"
+#include "frontend/upload_file.h"
+#include "lom450/lom450_outputs.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -147,6 +149,15 @@ TEST(ProgLom450, UploadFileProgrammedAsItIs)
     const std::string dfo = read_file(run.work.path + "/main.DFO");
     EXPECT_EQ(module.memory_range(0, dfo.size()), bytes_of(dfo));
     EXPECT_THAT(run.host.console, HasSubstr("connecting LOM450-E on COM3:"));
+}
+
+// A module an earlier upload was cut in may wait for the rest of the longest record the
+// family's upload files hold: that of the largest image, whose blocks are the largest.
+TEST(ProgLom450, TheLongestRecordIsTheLargestImagesBlock)
+{
+    ASSERT_EQ(lom450_profile().image_size, LOM450_FLASH_SIZE);
+    EXPECT_EQ(lom450_programmer().longest_record,
+              upload_block_size(int64_t(LOM450_FLASH_SIZE), lom450_upload_format()));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "support/fake_sysfs.h"
 #include "support/prog_fake_module.h"
 #include "support/prog_run.h"
+#include "zolt/zolt_outputs.h"
 #include "zolt/zolt_prog.h"
 #include "zolt/zolt_profile.h"
 #include "zolt/zolt_rows.h"
@@ -467,6 +468,95 @@ TEST(ProgZolt, CtrlCBeforeSendingRestoresTheTestedByteAndClosesThePort)
     EXPECT_FALSE(com_is_open(run.port));
 }
 
+// A stop once the write-protect test has read its byte back, or once the upload has begun
+// without reaching that byte, puts the byte back as it was. A stop after the upload wrote it
+// leaves the upload's byte: in the small protocol the module's acknowledges say it took that
+// record.
+TEST(ProgZolt, AStopAfterTheProtectTestPutsItsByteBackUnlessTheUploadWroteIt)
+{
+    struct Case {
+        const char* what;
+        bool small;
+        long commands;  // the stop once the module took so many memory commands, or
+        long written;   // ... wrote so many bytes
+        bool upload_byte;
+    };
+    // The size query's two reads, the test's read, write and read back, then the records of
+    // 256 bytes each: the byte lies in the third.
+    const Case cases[] = {
+        {"raw, after the read-back", false, 5, -1, false},
+        {"small, after the read-back", true, 5, -1, false},
+        {"raw, after the first record", false, 6, -1, false},
+        {"small, after the first record", true, 6, -1, false},
+        {"small, after the record with the byte", true, -1, 1 + 3 * 256, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZoltProgRun run;
+        run.source("main.zmc", SMALL_SOURCE + "COM3\r\nOBJECTFILE\r\n");
+        FakeEepromConfig cfg;
+        cfg.ident = ident_of(MODULE_ZOLT422_D);
+        cfg.small = c.small;
+        cfg.rate = c.small ? 115200 : 19200;
+        cfg.interrupt_commands = c.commands;
+        cfg.interrupt_after = c.written;
+        cfg.blank = 0x5A;  // neither the test's complement nor the upload's byte
+        FakeEeprom module(run.pty, cfg);
+
+        EXPECT_EQ(run.compile({"main.zmc"}), EXIT_RUN_FAILED) << run.host.console;
+        module.stop();
+        EXPECT_THAT(run.host.console, HasSubstr("ERROR: programming interrupted (Ctrl-C) !"));
+        const std::vector<std::string> commands = module.commands();
+        ASSERT_GE(commands.size(), 5u);
+        EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 5),
+                  std::vector<std::string>({"ER", "ER", "ER", "EW", "ER"}));
+        const std::string eeo = read_file(run.work.path + "/main.EEO");
+        ASSERT_GT(eeo.size(), 0x0300u);
+        ASSERT_NE(uint8_t(eeo[0x022F]), 0x5A) << "the upload's byte is the one put back";
+        EXPECT_EQ(module.byte_at(0x022F), c.upload_byte ? uint8_t(eeo[0x022F]) : 0x5A);
+        EXPECT_FALSE(module.closed());
+    }
+}
+
+// A rate change the port fails for another reason than the rate is said as what happened, and
+// the run fails: the port that has gone when it was to follow the module, and the port that
+// cannot be set to the rate it took a moment before (the module, told the rate, no longer
+// hears the port, which stays at the old one: the next question goes unanswered).
+TEST(ProgZolt, ARateChangeThePortFailsToFollowIsSaidAndTheRunFails)
+{
+    for (const bool gone : {true, false}) {
+        SCOPED_TRACE(gone ? "gone" : "I/O error");
+        ZoltProgRun run;
+        run.source("main.zmc", SMALL_SOURCE + "COM3\r\n");
+        FakeEepromConfig cfg;
+        cfg.ident = ident_of(MODULE_ZOLT422_D);  // raw at 115200: 19200 is asked for
+        cfg.hang_up_at_rate = gone;
+        FakeEeprom module(run.pty, cfg);
+        run.fresh();
+        int settings = 0;  // the port is set to 19200 to try it, then to follow the module
+        if (!gone)
+            run.port.dev.fails_rate = [&settings](int baud) {
+                return baud == 19200 && ++settings == 2;
+            };
+        EXPECT_EQ(compiler_run(*run.ctx, {"main.zmc"}), EXIT_RUN_FAILED) << run.host.console;
+        module.stop();
+        if (gone) {
+            EXPECT_THAT(run.host.console,
+                        HasSubstr("\r\nERROR: COM3: the port has gone (adapter pulled out?) !"));
+        } else {
+            EXPECT_THAT(run.host.console,
+                        HasSubstr("COM3: it is not possible to change baudrate to 19200 baud\r\n"
+                                  "(cannot set 19200 baud: cannot set up " +
+                                  run.pty.slave_path() + ": Input/output error)\r\n"));
+            EXPECT_THAT(run.host.console,
+                        HasSubstr("\r\nERROR: Zolt422-D on COM3 does not answer !\r\n"));
+            EXPECT_EQ(module.rate(), 19200);
+        }
+        EXPECT_THAT(run.host.console, Not(HasSubstr("Ready:")));
+        EXPECT_FALSE(com_is_open(run.port));
+    }
+}
+
 // ---- An upload cut anywhere, and the next programming ----
 
 // Ctrl-C while the file goes out, raw and in the small protocol, at several places: the stop
@@ -756,6 +846,14 @@ TEST(ProgFile, ModelRowFromTheHeader)
     };
     for (const auto& [model, row] : cases)
         EXPECT_EQ(prog_model_row(rows, model), row) << model;
+}
+
+// A module an earlier upload was cut in may wait for the rest of the longest record the
+// family's upload files hold: that of the largest image, whose blocks are the largest.
+TEST(ProgFile, TheLongestRecordIsTheLargestImagesBlock)
+{
+    EXPECT_EQ(zolt_programmer().longest_record,
+              upload_block_size(int64_t(zolt_profile().image_size), zolt_upload_format()));
 }
 
 // ---- Modules that are programmed ----

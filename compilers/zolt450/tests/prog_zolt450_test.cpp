@@ -7,6 +7,8 @@
 #include "support/prog_run.h"
 #include "zolt450/zolt450_prog.h"
 #include "zolt450/zolt450_profile.h"
+#include "frontend/upload_file.h"
+#include "zolt-family/zolt450_upload.h"
 
 using ::testing::HasSubstr;
 
@@ -215,6 +217,15 @@ TEST(ProgZ450File, ProgramsAnUploadFileAndChecksItsEnd)
     EXPECT_TRUE(module.closed());
     const std::string dfo = read_file(made.work.path + "/p.DFO");
     EXPECT_EQ(module.memory_range(0, dfo.size()), bytes_of(dfo));
+}
+
+// A module an earlier upload was cut in may wait for the rest of the longest record the
+// family's upload files hold: that of the largest image, whose blocks are the largest.
+TEST(ProgZ450File, TheLongestRecordIsTheLargestImagesBlock)
+{
+    ASSERT_EQ(zolt450_profile().image_size, 0x814002u);
+    EXPECT_EQ(zolt450_programmer().longest_record,
+              upload_block_size(int64_t(zolt450_profile().image_size), zolt450_upload_format()));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
@@ -307,6 +308,184 @@ TEST_F(CutUpload, AnAbortEndsTheFill)
     EXPECT_FALSE(r.sent);
     ModuleSide far(pty);
     EXPECT_TRUE(far.expect_silence(100));
+}
+
+// ---- A cut the line's note names, completed by the next program on the line
+
+// The note a send cut at `at` of u's stream left: the module took the stream at 9600, raw or in
+// frames of 64, and waits for what completes the place it was cut at.
+LineNote cut_note(const CutLine& line, size_t at, bool small)
+{
+    LineNote n;
+    n.rate = 9600;
+    n.protocol = small ? PROTOCOL_SMALL : PROTOCOL_RAW;
+    n.chunk = small ? 64 : 0;
+    n.fill = upload_fill_for(line.u.stream, at, at);
+    n.most = upload_fill_most(line.u.stream);
+    n.boot = line_note_boot();
+    n.device = line.pc.opened.rdev;
+    n.made_ns = line.pc.opened.made_ns;
+    return n;
+}
+
+// The module is left in the first record's data at 9600, and the port is then set as another
+// program opened it: at 115200, raw. The fill goes at the rate and in the protocol the note
+// names (the module hears nothing at another rate, and no frame larger than the send's), the
+// port is as it was afterwards, the note says the module is outside every command, and the
+// module is programmed at its rate.
+TEST(CompleteNoted, TheFillGoesAtTheNotedRateAndProtocolAndThePortStaysAsItWas)
+{
+    for (const bool small : {false, true}) {
+        SCOPED_TRACE(small ? "small" : "raw");
+        CutLine line;
+        const Upload& u = line.u;
+        PortConfig& pc = line.pc;
+        FakeEeprom module(line.pty, CutLine::module_config(small));
+        line.open(small);
+        ModuleLink ml{.pc = &pc};
+        const size_t at = u.first + 13 + 77;
+        if (small) {
+            PacedSendOptions in_frames;
+            in_frames.chunk = 64;
+            ASSERT_EQ(module_link_send_paced(ml, std::span(u.stream).first(at), in_frames),
+                      long(at));
+        } else {
+            ASSERT_EQ(com_write(pc, u.stream.data(), at), long(at));
+        }
+        ASSERT_TRUE(eventually([&] { return module.heard() >= long(at); }));
+        const size_t frames_before = module.frame_sizes().size();
+        const LineNote note = cut_note(line, at, small);
+        ASSERT_EQ(note.fill, (UploadFill{.bytes = 256 - 77}));
+        ASSERT_TRUE(line_note_store(pc, note));
+
+        ASSERT_TRUE(com_set_baud(pc, 115200));
+        pc.protocol = PROTOCOL_RAW;
+        const NotedLine done = module_link_complete_noted(ml);
+        EXPECT_TRUE(done.noted);
+        EXPECT_TRUE(done.filled);
+        EXPECT_FALSE(done.busy);
+        EXPECT_EQ(done.fill_bytes, 256u - 77u);
+        EXPECT_EQ(pc.baud, 115200);
+        EXPECT_EQ(com_get_baud(pc), 115200);
+        EXPECT_EQ(pc.protocol, PROTOCOL_RAW);
+        LineNote after;
+        ASSERT_TRUE(line_note_load(pc, after));
+        EXPECT_TRUE(after.fill.empty());
+        EXPECT_EQ(after.most, note.most);
+        EXPECT_EQ(after.rate, 9600);
+        // The record is whole: the module heard the fill at its rate.
+        EXPECT_TRUE(eventually([&] { return module.written() == 256; })) << module.written();
+        EXPECT_EQ(module.rate(), 9600);
+        if (small) {
+            const std::vector<size_t> sizes = module.frame_sizes();
+            ASSERT_GT(sizes.size(), frames_before);
+            for (size_t i = frames_before; i < sizes.size(); ++i)
+                EXPECT_LE(sizes[i], 64u) << "frame " << i;
+        }
+
+        ASSERT_TRUE(com_set_baud(pc, 9600));
+        pc.protocol = small ? PROTOCOL_SMALL : PROTOCOL_RAW;
+        EXPECT_TRUE(CutLine::answers(ml));
+        line.program(ml, module);
+        module.stop();
+        EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+    }
+}
+
+// A stop of the link ends the fill: set before it begins nothing goes, and once it has begun
+// the rest is given up long before its line time. The note still names the fill, for the
+// next program; the port is as it was.
+TEST(CompleteNoted, AStopEndsTheFillAndKeepsTheNote)
+{
+    for (const bool during : {false, true}) {
+        SCOPED_TRACE(during ? "stopped while it goes" : "stopped before");
+        CutLine line;
+        PortConfig& pc = line.pc;
+        FakeEepromConfig cfg = CutLine::module_config(false);
+        cfg.pace_baud = 9600;  // the fill takes its line time: a minute
+        FakeEeprom module(line.pty, cfg);
+        line.open(false);
+        LineNote note = cut_note(line, 0, false);
+        note.fill = {.bytes = 60000};
+        ASSERT_TRUE(line_note_store(pc, note));
+        ASSERT_TRUE(com_set_baud(pc, 115200));
+
+        std::atomic<bool> stop{!during};
+        ModuleLink ml{.pc = &pc, .stop = &stop};
+        if (during)
+            ml.stopped_by = [&] { return module.heard() >= 100; };
+        const uint64_t written = pc.written;
+        const auto start = std::chrono::steady_clock::now();
+        const NotedLine done = module_link_complete_noted(ml);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_TRUE(done.noted);
+        EXPECT_FALSE(done.filled);
+        EXPECT_LT(took, std::chrono::seconds(20));
+        if (!during) {
+            EXPECT_EQ(pc.written, written) << "a fill stopped before it began went out";
+        }
+        EXPECT_LT(pc.written - written, 60000u);
+        EXPECT_EQ(com_get_baud(pc), 115200);
+        LineNote after;
+        ASSERT_TRUE(line_note_load(pc, after));
+        EXPECT_EQ(after.fill, note.fill);
+        module.stop();
+    }
+}
+
+// No note, or one that names nothing to complete: nothing goes to the line and the port's rate
+// stays; a note of a line still busy says so.
+TEST(CompleteNoted, NothingGoesWithoutANoteOrItsFill)
+{
+    CutLine line;
+    PortConfig& pc = line.pc;
+    FakeEeprom module(line.pty, CutLine::module_config(false));
+    line.open(false);
+    ModuleLink ml{.pc = &pc};
+
+    NotedLine done = module_link_complete_noted(ml);
+    EXPECT_FALSE(done.noted);
+    EXPECT_FALSE(done.filled);
+
+    LineNote note = cut_note(line, 0, false);
+    note.rate = 1200;
+    note.busy_until_ms = line_note_now_ms() + 60000;
+    ASSERT_TRUE(note.fill.empty());
+    ASSERT_TRUE(line_note_store(pc, note));
+    done = module_link_complete_noted(ml);
+    EXPECT_TRUE(done.noted);
+    EXPECT_FALSE(done.filled);
+    EXPECT_TRUE(done.busy);
+    EXPECT_EQ(done.fill_bytes, 0u);
+    EXPECT_EQ(pc.written, 0u);
+    EXPECT_EQ(com_get_baud(pc), 9600);
+    EXPECT_EQ(module.heard(), 0);
+    module.stop();
+}
+
+// After a restart the fill of any place of the noted send goes, once: the note then says the
+// module is outside every command, also to the program after.
+TEST(CompleteNoted, ANoteOfAnEarlierBootIsCompletedOnce)
+{
+    CutLine line;
+    PortConfig& pc = line.pc;
+    FakeEeprom module(line.pty, CutLine::module_config(false));
+    line.open(false);
+    ModuleLink ml{.pc = &pc};
+    LineNote note = cut_note(line, 0, false);
+    note.boot = "an-earlier-boot";
+    ASSERT_TRUE(note.fill.empty());
+    ASSERT_TRUE(line_note_store(pc, note));
+
+    NotedLine done = module_link_complete_noted(ml);
+    EXPECT_TRUE(done.filled);
+    EXPECT_EQ(done.fill_bytes, upload_fill_bytes(note.most).size());
+    const uint64_t written = pc.written;
+    done = module_link_complete_noted(ml);
+    EXPECT_TRUE(done.noted);
+    EXPECT_FALSE(done.filled);
+    EXPECT_EQ(pc.written, written);
+    module.stop();
 }
 
 // A raw send whose caller dropped the line's output at its stop: what the driver counted as

@@ -24,8 +24,10 @@
 #include "seriallink/com_link.h"
 #include "platform/crc16.h"
 #include "seriallink/proto_link.h"
+#include "zolttft/tft_outputs.h"
 #include "zolttft/tft_prog.h"
 #include "zolttft/tft_profile.h"
+#include "wexo/wexo_outputs.h"
 #include "wexo/wexo_prog.h"
 #include "wexo/wexo_profile.h"
 #include "wexo/wexo_touch.h"
@@ -419,6 +421,36 @@ TEST(ProgTft, ProgramOnlyRunThatLosesTheModuleExitsWith2)
     module.stop();
     EXPECT_THAT(run.host.console, HasSubstr("\r\nERROR: COM3: the port has gone"));
     EXPECT_THAT(run.host.console, Not(HasSubstr("Ready:")));
+}
+
+// ---- The longest record ----
+
+// A module an earlier upload was cut in may wait for the rest of the longest record the
+// family's upload files hold: the longest of the upload file each compiler writes for its
+// largest image.
+TEST(ProgLongestRecord, IsTheLongestRecordOfTheLargestImagesUploadFile)
+{
+    auto longest = [](const UploadFile& file) {
+        uint32_t most = 0;
+        for (const UploadRecord& r : file.records)
+            most = std::max(most, r.length);
+        return int(most);
+    };
+    CapturedHost host;
+    TempDir work;
+    {
+        CompileContext ctx(zolttft_profile(), host.io(work.path));
+        ASSERT_EQ(zolttft_profile().image_size, size_t(TFT_IMAGE_LIMIT));
+        const FinishedImage largest{
+            .length = TFT_IMAGE_LIMIT, .first_length = TFT_IMAGE_LIMIT, .total = TFT_IMAGE_LIMIT};
+        EXPECT_EQ(tft_programmer().longest_record, longest(tft_upload_file(ctx, largest)));
+    }
+    {
+        CompileContext ctx(wexo_profile(), host.io(work.path));
+        ASSERT_EQ(wexo_profile().image_size, WEXO_IMAGE_SIZE);
+        const FinishedImage largest{.length = int32_t(WEXO_IMAGE_SIZE)};
+        EXPECT_EQ(wexo_programmer().longest_record, longest(wexo_upload_file(ctx, largest)));
+    }
 }
 
 // ---- The Wexo link ----

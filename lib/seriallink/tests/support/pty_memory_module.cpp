@@ -79,7 +79,7 @@ Bytes fake_misleading_image(size_t n)
 }
 
 FakeEeprom::FakeEeprom(PtyPair& pty, FakeEepromConfig config)
-    : pty_(pty), cfg_(std::move(config)), mem_(cfg_.memory, 0xFF), rate_(cfg_.rate)
+    : pty_(pty), cfg_(std::move(config)), mem_(cfg_.memory, cfg_.blank), rate_(cfg_.rate)
 {
     thread_ = std::thread([this] { run(); });
 }
@@ -353,6 +353,11 @@ void FakeEeprom::command(int c)
         answer(cfg_.ident);
         return;
     case '+': {
+        if (cfg_.hang_up_at_rate) {
+            pty_.close_master();
+            dead_ = true;
+            return;
+        }
         int i = next();
         if (i >= 0 && i < int(std::size(RATES)))
             rate_ = RATES[i];
@@ -539,6 +544,11 @@ void FakeEeprom::run()
             if (c < 0)
                 break;
             command(c);
+            if (cfg_.interrupt_commands >= 0 &&
+                long(commands().size()) >= cfg_.interrupt_commands) {
+                cfg_.interrupt_commands = -1;
+                kill(getpid(), SIGINT);
+            }
         } else if (b == '#' && cfg_.hash_numbers) {
             hash_command();
         }

@@ -50,13 +50,17 @@ struct FakeEepromConfig {
     bool small = false;             // the small protocol is on
     Bytes ident;                    // its answer to ESC '?'
     size_t memory = 65536;          // EEPROM bytes; reads at or beyond this get no answer
+    uint8_t blank = 0xFF;           // what each of them holds at first
     bool protect = false;           // writes are ignored
     long corrupt_at = -1;           // a read-back gives this address's byte inverted
     long refuse_at = -1;            // a write over this address is answered with 'E'
     long stall_after = -1;          // after this many written bytes it does nothing more
     long hang_up_after = -1;        // after this many written bytes the adapter is pulled
     bool hang_up_at_close = false;  // the adapter is pulled when the close command comes
+    bool hang_up_at_rate = false;   // ... when a rate command comes (ESC '+')
     long interrupt_after = -1;      // after this many written bytes Ctrl-C is pressed (SIGINT)
+    long interrupt_commands = -1;   // ... or once it has taken (and answered) this many memory
+                                    // commands (FakeEeprom::commands)
     long hold_after = -1;           // after this many written bytes it reads nothing more until
                                     // released (FakeEeprom::release): the host's output backs
                                     // up, a packet waits for its acknowledge

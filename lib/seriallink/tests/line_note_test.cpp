@@ -1,0 +1,352 @@
+// The note a send leaves on its line: its text and the texts refused, what a load takes from a
+// note of this line, another line or another boot, and the note a send keeps as it goes.
+#include "seriallink/line_note.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/file_io.h"
+#include "seriallink/com_link.h"
+#include "support/pty_module.h"
+
+namespace {
+
+Bytes bytes_of(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+bool parses(const std::string& text, LineNote& out)
+{
+    const Bytes b = bytes_of(text);
+    return line_note_parse(b, out);
+}
+
+// A note with every field away from its default.
+LineNote full_note()
+{
+    LineNote n;
+    n.rate = 19200;
+    n.protocol = PROTOCOL_SMALL;
+    n.chunk = 128;
+    n.fill = {.bytes = 77, .numbers = 2, .ends_number = true, .lead = UploadLead::WAIT};
+    n.most = {.bytes = 512, .numbers = 9, .ends_number = true, .lead = UploadLead::RATE};
+    n.busy_until_ms = 123456789;
+    n.boot = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";
+    n.device = 34816 + 5;
+    n.made_ns = 1700000000123456789;
+    return n;
+}
+
+// The note's text with the line that starts with word replaced by line ("" drops it).
+std::string with_line(const std::string& word, const std::string& line)
+{
+    const std::string text = line_note_text(full_note());
+    const size_t at = text.find("\n" + word + " ");
+    if (at == std::string::npos)
+        return text;
+    const size_t end = text.find('\n', at + 1);
+    return text.substr(0, at + 1) + (line.empty() ? "" : line + "\n") + text.substr(end + 1);
+}
+
+TEST(LineNoteText, ANoteReadsBackAsItWasWritten)
+{
+    for (const LineNote& n : {LineNote{}, full_note()}) {
+        LineNote back;
+        back.rate = -1;
+        ASSERT_TRUE(parses(line_note_text(n), back)) << line_note_text(n);
+        EXPECT_EQ(back, n);
+    }
+}
+
+// A note written on another system (CRLF), padded to its length by an update in place,
+// with a line a later program added, and a line-end-less last line: all read as the note.
+TEST(LineNoteText, ToleratedFormsReadAsTheNote)
+{
+    const LineNote n = full_note();
+    const std::string text = line_note_text(n);
+    std::string crlf;
+    for (const char c : text)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::pair<const char*, std::string> cases[] = {
+        {"CRLF", crlf},
+        {"padded with spaces", text + std::string(200, ' ')},
+        {"trailing spaces on a line", with_line("rate", "rate 19200   ")},
+        {"an unknown line", with_line("chunk", "chunk 128\nspeed 12")},
+        {"no line end at the end", text.substr(0, text.size() - 1)},
+        {"blank lines", with_line("busy", "\nbusy 123456789\n")},
+    };
+    for (const auto& [what, t] : cases) {
+        LineNote back;
+        ASSERT_TRUE(parses(t, back)) << what;
+        EXPECT_EQ(back, n) << what;
+    }
+}
+
+TEST(LineNoteText, WhatIsNoNoteIsRefused)
+{
+    const std::string text = line_note_text(full_note());
+    const std::string body = text.substr(text.find('\n') + 1);
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"empty", ""},
+        {"no magic line", body},
+        {"another version's magic", "dmsuite line note 2\n" + body},
+        {"the magic line not first", body + "dmsuite line note 1\n"},
+        {"the magic line only", "dmsuite line note 1\n"},
+        // Out of range.
+        {"negative rate", with_line("rate", "rate -1")},
+        {"rate beyond any line's", with_line("rate", "rate 100000001")},
+        {"rate beyond 64 bits", with_line("rate", "rate 99999999999999999999")},
+        {"unknown protocol", with_line("protocol", "protocol 3")},
+        {"negative protocol", with_line("protocol", "protocol -1")},
+        {"chunk beyond a frame", with_line("chunk", "chunk 65536")},
+        {"negative fill", with_line("fill", "fill -1 0 0 0")},
+        {"fill numbers beyond a command's", with_line("fill", "fill 0 256 0 0")},
+        {"fill number end not 0 or 1", with_line("fill", "fill 0 0 2 0")},
+        {"unknown lead", with_line("most", "most 0 0 0 3")},
+        {"negative device", with_line("device", "device -5 1")},
+        {"boot id beyond 64 characters", with_line("boot", "boot " + std::string(65, 'b'))},
+        // Junk and counts.
+        {"junk after a number", with_line("rate", "rate 19200x")},
+        {"a number glued to junk", with_line("busy", "busy 12abc")},
+        {"a second number", with_line("rate", "rate 19200 1")},
+        {"fill one short", with_line("fill", "fill 1 2 0")},
+        {"fill one too many", with_line("fill", "fill 1 2 0 0 0")},
+        {"device one short", with_line("device", "device 5")},
+        {"no number", with_line("chunk", "chunk ")},
+        {"a sign", with_line("rate", "rate +19200")},
+        {"a tab for the space", with_line("rate", "rate\t19200")},
+    };
+    // Each field missing.
+    for (const char* word : {"rate", "protocol", "chunk", "fill", "most", "busy", "boot", "device"})
+        cases.emplace_back(std::string("no ") + word, with_line(word, ""));
+    for (const auto& [what, t] : cases) {
+        LineNote out = full_note();
+        out.rate = 4711;
+        EXPECT_FALSE(parses(t, out)) << what << ":\n" << t;
+        EXPECT_EQ(out.rate, 4711) << what << ": a refused text changed the note";
+    }
+}
+
+// ---- Loading and keeping the note of an open port
+
+// A port open on a pseudo-terminal with its notes in a folder of its own.
+class LineNoteOnPort : public ::testing::Test {
+protected:
+    PtyPair pty;
+    PtyTempDir dir;
+    PortConfig pc = link_on_pty(LinkSetup{}, pty, dir);
+
+    void SetUp() override
+    {
+        pc.handshake = 0;
+        pc.ports.notes_dir = dir / "notes";
+        ASSERT_TRUE(com_open(pc, 3, 9600)) << com_last_error(pc);
+        ASSERT_TRUE(pc.opened.pty);
+    }
+    void TearDown() override
+    {
+        FakeClock quick;
+        com_close(pc);
+    }
+    // The note as this line's own: its device, this boot.
+    LineNote own(LineNote n = full_note()) const
+    {
+        n.device = pc.opened.rdev;
+        n.made_ns = pc.opened.made_ns;
+        n.boot = line_note_boot();
+        return n;
+    }
+    // The note's file read as it is, without the rules of a load.
+    bool file_note(LineNote& out) const
+    {
+        std::vector<uint8_t> bytes;
+        return file_read_all(line_note_path(pc), bytes, 1 << 16) && line_note_parse(bytes, out);
+    }
+    bool any_note_file() const
+    {
+        std::error_code ec;
+        return std::filesystem::exists(dir / "notes", ec) &&
+               !std::filesystem::is_empty(dir / "notes", ec);
+    }
+};
+
+TEST_F(LineNoteOnPort, NoNoteLoadsNothing)
+{
+    LineNote out;
+    EXPECT_FALSE(line_note_load(pc, out));
+}
+
+TEST_F(LineNoteOnPort, ANoteOfThisLineLoadsAsStored)
+{
+    const LineNote n = own();
+    ASSERT_TRUE(line_note_store(pc, n));
+    EXPECT_EQ(line_note_path(pc).rfind(dir / "notes/", 0), 0u) << line_note_path(pc);
+    LineNote out;
+    ASSERT_TRUE(line_note_load(pc, out));
+    EXPECT_EQ(out, n);
+    // A port that is no pseudo-terminal of its own names no device: such a note is taken too.
+    LineNote plain = own();
+    plain.device = 0;
+    plain.made_ns = 0;
+    ASSERT_TRUE(line_note_store(pc, plain));
+    ASSERT_TRUE(line_note_load(pc, out));
+    EXPECT_EQ(out, plain);
+}
+
+// A pseudo-terminal that went never comes back: a note that names another device, or the same
+// device made at another time, belongs to a line that has gone.
+TEST_F(LineNoteOnPort, ANoteOfAnotherPseudoTerminalIsNotTaken)
+{
+    const std::pair<const char*, LineNote> cases[] = {
+        {"another device",
+         [&] {
+             LineNote n = own();
+             n.device += 1;
+             return n;
+         }()},
+        {"made at another time",
+         [&] {
+             LineNote n = own();
+             n.made_ns += 1;
+             return n;
+         }()},
+    };
+    for (const auto& [what, n] : cases) {
+        ASSERT_TRUE(line_note_store(pc, n));
+        LineNote out;
+        EXPECT_FALSE(line_note_load(pc, out)) << what;
+    }
+}
+
+// Written before the computer restarted, the updates during the send may not have reached the
+// disk: the fill of any place counts, and the line carries nothing any more.
+TEST_F(LineNoteOnPort, ANoteOfAnotherBootTakesTheMostAndNoBusyLine)
+{
+    LineNote n = own();
+    n.boot = "another-boot";
+    n.busy_until_ms = line_note_now_ms() + 60000;
+    ASSERT_NE(n.fill, n.most);
+    ASSERT_TRUE(line_note_store(pc, n));
+    LineNote out;
+    ASSERT_TRUE(line_note_load(pc, out));
+    EXPECT_EQ(out.fill, n.most);
+    EXPECT_EQ(out.busy_until_ms, 0);
+    EXPECT_EQ(out.rate, n.rate);
+    EXPECT_EQ(out.protocol, n.protocol);
+    EXPECT_EQ(out.chunk, n.chunk);
+}
+
+TEST_F(LineNoteOnPort, AFileThatIsNoNoteLoadsNothing)
+{
+    const std::string valid = line_note_text(own());
+    const std::pair<const char*, std::string> cases[] = {
+        {"garbage", "not a note at all\n"},
+        {"cut short", valid.substr(0, valid.size() / 2)},
+        {"beyond the size a note may have", valid + std::string(5000, ' ')},
+    };
+    for (const auto& [what, text] : cases) {
+        ASSERT_TRUE(line_note_store(pc, own()));
+        ASSERT_TRUE(file_write_replace(line_note_path(pc), bytes_of(text))) << what;
+        LineNote out;
+        EXPECT_FALSE(line_note_load(pc, out)) << what;
+    }
+}
+
+// An upload stream: a '#' command, a record of 40 bytes, the closing record.
+Bytes stream_of_record()
+{
+    Bytes s = bytes_of("#TP3,$12AB;");
+    const uint8_t head[] = {0x1B, '&', 'E', 0, 0, 40, 0, 'W'};
+    s.insert(s.end(), std::begin(head), std::end(head));
+    s.insert(s.end(), 40, 0x1B);
+    const uint8_t close[] = {0x1B, '&', 'E', 0, 0, 0, 0, 'J'};
+    s.insert(s.end(), std::begin(close), std::end(close));
+    return s;
+}
+
+// The keeper notes the line before the first byte goes: the rate and protocol the send goes
+// at, what any place of it needs, this line and this boot; nothing yet to complete.
+TEST_F(LineNoteOnPort, AKeeperNotesTheLineBeforeTheFirstByte)
+{
+    const Bytes s = stream_of_record();
+    pc.protocol = PROTOCOL_SMALL;
+    const int64_t before = line_note_now_ms();
+    LineNoteKeeper keeper(&pc, s);
+    EXPECT_TRUE(keeper.active());
+    LineNote n;
+    ASSERT_TRUE(line_note_load(pc, n));
+    EXPECT_EQ(n.rate, 9600);
+    EXPECT_EQ(n.protocol, PROTOCOL_SMALL);
+    EXPECT_EQ(n.chunk, 0);
+    EXPECT_TRUE(n.fill.empty());
+    EXPECT_EQ(n.most, upload_fill_most(s));
+    EXPECT_FALSE(n.most.empty());
+    EXPECT_EQ(n.boot, line_note_boot());
+    EXPECT_EQ(n.device, pc.opened.rdev);
+    EXPECT_EQ(n.made_ns, pc.opened.made_ns);
+    EXPECT_GE(n.busy_until_ms, before);
+    // A limit caps what any place needs.
+    LineNoteKeeper limited(&pc, s, 10);
+    ASSERT_TRUE(line_note_load(pc, n));
+    EXPECT_EQ(n.most.bytes, 10u);
+}
+
+// As the send goes the note says what the module may be in now (each update overwrites the
+// note in place, read back whole), and at the end what it was left in.
+TEST_F(LineNoteOnPort, AKeeperKeepsTheNoteAsTheSendGoesAndEnds)
+{
+    const Bytes s = stream_of_record();
+    const size_t data = 11 + 8;  // the record's first data byte
+    LineNoteKeeper keeper(&pc, s, 30);
+    LineNote n;
+
+    const int64_t before = line_note_now_ms();
+    keeper.going(2, 5, 3000, 64);  // in the '#' command's letters and numbers
+    ASSERT_TRUE(file_note(n));
+    EXPECT_EQ(n.fill, upload_fill_for(s, 2, 5));
+    EXPECT_EQ(n.chunk, 64);
+    EXPECT_GE(n.busy_until_ms, before + 3000);
+
+    keeper.going(data + 5, data + 6, 0, 16);  // in the record's data: at most the limit
+    ASSERT_TRUE(file_note(n));
+    EXPECT_EQ(n.fill.bytes, 30u);
+    EXPECT_EQ(n.chunk, 64) << "the largest chunk stays noted";
+
+    keeper.left(data + 20, data + 20, 0);
+    ASSERT_TRUE(file_note(n));
+    EXPECT_EQ(n.fill, (UploadFill{.bytes = 20}));
+
+    const int64_t end = line_note_now_ms();
+    keeper.ended({}, 1500);
+    ASSERT_TRUE(file_note(n));
+    EXPECT_TRUE(n.fill.empty());
+    EXPECT_GE(n.busy_until_ms, end + 1500);
+    EXPECT_LE(n.busy_until_ms, line_note_now_ms() + 1500);
+    EXPECT_EQ(n.most, upload_fill_most(s, 30));
+    LineNote loaded;
+    ASSERT_TRUE(line_note_load(pc, loaded));
+    EXPECT_EQ(loaded, n);
+}
+
+// A port with no line open (or none at all) is passed over: nothing is noted anywhere.
+TEST_F(LineNoteOnPort, AKeeperOnAPortNotOpenDoesNothing)
+{
+    const Bytes s = stream_of_record();
+    PortConfig closed = link_on_pty(LinkSetup{}, pty, dir);
+    closed.ports.notes_dir = dir / "notes";
+    for (PortConfig* p : {&closed, static_cast<PortConfig*>(nullptr)}) {
+        LineNoteKeeper keeper(p, s);
+        EXPECT_FALSE(keeper.active());
+        keeper.going(0, 20, 100, 64);
+        keeper.left(0, 20, 100);
+        keeper.ended(UploadFill{.bytes = 3}, 100);
+    }
+    EXPECT_FALSE(any_note_file());
+}
+
+}  // namespace
