@@ -133,7 +133,7 @@ bool line_note_parse(std::span<const uint8_t> bytes, LineNote& out)
         const std::string_view word = line.substr(0, space);
         const std::string_view rest =
             space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
-        int64_t v[2];
+        int64_t v[2] = {0, 0};
         bool ok = true;
         unsigned bit = 0;
         if (word == "rate") {

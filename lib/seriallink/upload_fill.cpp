@@ -333,7 +333,8 @@ struct UploadReader::Reading {
                 continue;
             }
             const Parsed p = command_at(s_, scan_);
-            if (p.c.end > p.c.start + 1)
+            // One that has ended by n is none of the asked place's.
+            if (p.c.end > p.c.start + 1 && p.c.end > n)
                 open_.push_back(Open{.c = p.c,
                                      .letters = std::max(p.letters, p.c.start + 1),
                                      .hash = {.read_to = p.letters}});
@@ -425,8 +426,14 @@ UploadFill UploadReader::fill_over(size_t lo, size_t hi)
 
 size_t UploadReader::command_end(size_t n)
 {
-    const size_t end = from(std::min(n, s_.size())).command_end(n);
+    n = std::min(n, s_.size());
+    // Every place from the last one asked to the end found for it lies in the same commands.
+    if (n >= ended_from_ && n <= ended_at_ && ended_at_ > 0)
+        return ended_at_;
+    const size_t end = from(n).command_end(n);
     asked_ = end;
+    ended_from_ = n;
+    ended_at_ = end;
     return end;
 }
 

@@ -117,6 +117,7 @@ private:
     std::span<const uint8_t> s_;
     std::unique_ptr<Reading> r_;
     size_t asked_ = 0;
+    size_t ended_from_ = 0, ended_at_ = 0;  // the last command_end asked, and its answer
 };
 
 // The fill for the places from lo to hi of a send, as both move on (neither ever goes back):

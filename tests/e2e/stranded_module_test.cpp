@@ -1,8 +1,8 @@
 // A module on a line paced at its rate, which loses what comes at another rate: the compiler
 // programming it is killed (SIGKILL) inside a memory record and what it had handed to the line
-// is lost, so nothing completes the record then. Once the line is quiet the compiler is started again and programs the module at its
-// first run, at the slowest rate of the scan and at the fastest, raw and in the small protocol:
-// the line's note tells it what the killed run left open.
+// is lost, so nothing completes the record then. Once the line is quiet the compiler is started
+// again and programs the module at its first run, at the slowest rate of the scan and at the
+// fastest, raw and in the small protocol: the line's note tells it what the killed run left open.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -155,12 +155,6 @@ TEST_P(StrandedModule, KilledInARecordThenProgrammedAtTheFirstRun)
     ASSERT_TRUE(eventually([&] { return line_quiet(); }, std::chrono::seconds(60)));
     ASSERT_LT(module.written(), long(object.size())) << "the module was not left in the file";
 
-    for (const auto& e : fs::recursive_directory_iterator(work_)) {
-        std::string t;
-        if (e.path().extension() == ".note") { std::ifstream f(e.path()); t.assign(std::istreambuf_iterator<char>(f), {}); }
-        if (e.path().extension() == ".note") fprintf(stderr, "DEBUG %s\n%s\n", e.path().c_str(), t.c_str());
-        else fprintf(stderr, "DEBUG %s\n", e.path().c_str());
-    }
     ProgramRun again(compiler, {"-c3", "cut.EEP"}, proj, work_ + "/again.txt");
     EXPECT_EQ(again.wait(), 0) << again.output();
     module.stop();
