@@ -397,8 +397,6 @@ UploadReader::UploadReader(std::span<const uint8_t> stream)
 {
 }
 UploadReader::~UploadReader() = default;
-UploadReader::UploadReader(UploadReader&&) noexcept = default;
-UploadReader& UploadReader::operator=(UploadReader&&) noexcept = default;
 
 UploadReader::Reading& UploadReader::from(size_t n)
 {
@@ -470,11 +468,6 @@ UploadFill UploadWindow::fill(size_t lo, size_t hi)
 UploadFill upload_fill_for(std::span<const uint8_t> stream, size_t lo, size_t hi)
 {
     return UploadReader(stream).fill_over(lo, hi);
-}
-
-size_t upload_command_end(std::span<const uint8_t> stream, size_t n)
-{
-    return UploadReader(stream).command_end(n);
 }
 
 UploadFill upload_fill_most(std::span<const uint8_t> stream, size_t limit)

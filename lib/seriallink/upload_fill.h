@@ -78,11 +78,6 @@ struct UploadFill {
 // when every such n falls between two commands or in plain text.
 UploadFill upload_fill_for(std::span<const uint8_t> stream, size_t lo, size_t hi);
 
-// Where the command that a module which took the first n bytes of stream is in ends: the first
-// place from n on (cut to the stream's size) where it waits for nothing, n itself when it
-// falls between two commands or in plain text. A sender that is to pause there sends that far.
-size_t upload_command_end(std::span<const uint8_t> stream, size_t n);
-
 // The most any cut of stream needs, its bytes no more than limit (the longest record the
 // module's uploads can hold; 0: no limit but the stream's): for a module that an earlier send
 // of such a stream may have left anywhere.
@@ -104,11 +99,14 @@ class UploadReader {
 public:
     explicit UploadReader(std::span<const uint8_t> stream);
     ~UploadReader();
-    UploadReader(UploadReader&&) noexcept;
-    UploadReader& operator=(UploadReader&&) noexcept;
+    UploadReader(const UploadReader&) = delete;
+    UploadReader& operator=(const UploadReader&) = delete;
     UploadFill fill_at(size_t n);
     // The most over the places lo to hi.
     UploadFill fill_over(size_t lo, size_t hi);
+    // Where the command that a module which took the first n bytes is in ends: the first place
+    // from n on (cut to the stream's size) where it waits for nothing, n itself when it falls
+    // between two commands or in plain text. A sender that is to pause there sends that far.
     size_t command_end(size_t n);
 
 private:

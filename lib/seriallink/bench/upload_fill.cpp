@@ -110,12 +110,12 @@ void BM_ReaderCommandEndAsSent(benchmark::State& state)
 }
 BENCHMARK(BM_ReaderCommandEndAsSent)->Apply(streams);
 
-// upload_command_end once, from the middle of the stream.
+// UploadReader::command_end once, from the middle of the stream.
 void BM_CommandEndOnce(benchmark::State& state)
 {
     const std::vector<uint8_t> s = stream_of(state.range(0), state.range(1));
     for (auto _ : state)
-        benchmark::DoNotOptimize(upload_command_end(s, s.size() / 2));
+        benchmark::DoNotOptimize(UploadReader(s).command_end(s.size() / 2));
     per_byte(state, s.size());
 }
 BENCHMARK(BM_CommandEndOnce)->Apply(streams);

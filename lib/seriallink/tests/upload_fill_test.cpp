@@ -222,11 +222,11 @@ TEST(UploadFill, TheEndOfTheCommandACutIsIn)
         {"past the end", s.bytes.size() + 50, s.bytes.size()},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(upload_command_end(s.bytes, c.at), c.end) << c.where;
+        EXPECT_EQ(UploadReader(s.bytes).command_end(c.at), c.end) << c.where;
     // An ESC command it does not know may take the next command's first bytes: their end.
     Bytes odd = {0x1B, 'Y', 'Q'};
     add(odd, "#TP1,2;x");
-    EXPECT_EQ(upload_command_end(odd, 2), odd.size() - 1);
+    EXPECT_EQ(UploadReader(odd).command_end(2), odd.size() - 1);
 }
 
 TEST(UploadFill, TheFillsBytes)
@@ -288,7 +288,7 @@ TEST(UploadFill, ReadingAsASendGoesGivesWhatEachStretchNeeds)
     for (size_t hi = 0; hi <= s.bytes.size() + step; hi += step) {
         const size_t lo = hi > width ? hi - width : 0;
         EXPECT_EQ(window.fill(lo, hi), upload_fill_for(s.bytes, lo, hi)) << lo << ".." << hi;
-        EXPECT_EQ(reader.command_end(hi), upload_command_end(s.bytes, hi)) << hi;
+        EXPECT_EQ(reader.command_end(hi), UploadReader(s.bytes).command_end(hi)) << hi;
     }
     // Asked for a place before one asked already, a reader reads anew.
     EXPECT_EQ(reader.fill_at(s.first + HEAD + 100),

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // The end of the command a cut is in lies at or after it, within the stream, and a module
     // there waits for nothing.
-    const size_t end = upload_command_end(stream, lo);
+    const size_t end = UploadReader(stream).command_end(lo);
     if (end < std::min(lo, stream.size()) || end > stream.size() ||
         (end < stream.size() && !upload_fill_for(stream, end, end).empty()))
         std::abort();
