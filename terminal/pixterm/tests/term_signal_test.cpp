@@ -677,8 +677,10 @@ struct HoldingModule {
                     while (!release && !m.stopped())
                         m.sleep_ms(5);
                 }
-                m.ack();
+                // Counted before it is acknowledged: once the program has the acknowledge,
+                // the count holds the packet.
                 taken += f->data.size();
+                m.ack();
                 continue;
             }
             m.ack();

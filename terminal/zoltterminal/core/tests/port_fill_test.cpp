@@ -4,18 +4,28 @@
 // byte. The module takes a record's length in data bytes whatever comes, and the records'
 // data read as commands would lead it astray.
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
 #include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "eventually.h"
+#include "seriallink/line_note.h"
 #include "seriallink/upload_fill.h"
 #include "support/pty_memory_module.h"
 #include "support/pty_small_module.h"
 #include "support/term_fixture.h"
 
 using ::testing::IsEmpty;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -47,6 +57,42 @@ bool line_free(PtyPair& line, const PtyTempDir& dir)
 }
 
 enum class End { STOP, CLOSE, PORT_END };
+
+// The head of each record of fake_upload: the bar command, then ESC '&' 'E' address length 'W'.
+constexpr size_t RECORD_HEAD = 13;
+
+// A module in the small protocol that takes packets of 64 and acknowledges each after 300 ms:
+// the rest of a long record takes many times its line time to fill in.
+FakeEepromConfig slow_module(int rate = 115200)
+{
+    FakeEepromConfig cfg;
+    cfg.small = true;
+    cfg.ident = IDENT;
+    cfg.packet = 64;
+    cfg.turnaround_ms = 300;
+    cfg.rate = rate;
+    return cfg;
+}
+
+// The data bytes of every packet the module took, the fill's included.
+size_t data_taken(const FakeEeprom& module)
+{
+    const std::vector<size_t> sizes = module.frame_sizes();
+    return std::accumulate(sizes.begin(), sizes.end(), size_t(0));
+}
+
+// The note the port keeps on its line (the only one in dir's folder of notes); false while
+// there is none or it cannot be read.
+bool port_note(const PtyTempDir& dir, LineNote& out)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "lines", ec)) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(file), {}};
+        return line_note_parse({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, out);
+    }
+    return false;
+}
 
 struct EndCase {
     const char* name;
@@ -175,6 +221,140 @@ TEST(PortFill, ASendLentAwayInARecordFinishesTheRecordFirst)
         EXPECT_EQ(module.memory_range(0, u.image.size()), u.image);
         EXPECT_EQ(log.data_tx, u.stream);
         module.stop();
+        EXPECT_THAT(module.failures(), IsEmpty());
+    }
+}
+
+// Stopped in a long record at a module that acknowledges slowly: the fill, far longer in time
+// than on the line, goes on for as long as the module takes it. The module hears the file's
+// bytes the report counts, then 0xFF up to the record's end and nothing more: it is then
+// between two commands, which the line's note says, and takes what comes next as commands.
+TEST(PortFill, AFillGoesOnWhileTheModuleTakesIt)
+{
+    constexpr size_t RECORD = 2048;  // its fill goes in some 30 packets: about 10 s
+    const Bytes image = fake_misleading_image(2 * RECORD);
+    const Bytes stream = fake_upload(image, RECORD);
+    PtyPair line;
+    PtyTempDir dir;
+    FakeEeprom module(line, slow_module());
+    ReportInbox box;
+    TermLogs log;
+    Port port(port_options_on_pty(line, dir, true));
+    port.SetReports(box.reports());
+    port.SetSmallProtocol(true);
+    ASSERT_TRUE(port.Open(3, 115200)) << port.LastError();
+    const uint64_t t = logs_queue_send(log, port, stream.data(), stream.size());
+    ASSERT_TRUE(eventually([&] { return data_taken(module) >= RECORD_HEAD + 2 * 64; }));
+    port.CancelSend();
+    ASSERT_TRUE(box.pump_until(log, port, [&] {
+        return !box.sent.empty() && box.sent.back().covers(t) && box.sent.back().finished;
+    }));
+    const SendReport sent = box.sent.back();
+    ASSERT_TRUE(sent.cancelled);
+    ASSERT_GT(sent.sent, RECORD_HEAD);
+    ASSERT_LT(sent.sent, RECORD_HEAD + RECORD) << "the stop came after the first record";
+
+    LineNote note;
+    ASSERT_TRUE(eventually([&] { return port_note(dir, note) && note.fill.empty(); }, 60s))
+        << "the fill stopped " << RECORD_HEAD + RECORD - data_taken(module)
+        << " bytes before the record's end";
+    EXPECT_EQ(data_taken(module), RECORD_HEAD + RECORD);
+    ASSERT_TRUE(eventually([&] { return module.written() == long(RECORD); }));
+    EXPECT_EQ(module.commands(), std::vector<std::string>{"EW"});
+    Bytes want(image.begin(), image.begin() + long(sent.sent - RECORD_HEAD));
+    want.resize(RECORD, UPLOAD_FILL_BYTE);
+    EXPECT_EQ(module.memory_range(0, RECORD), want);
+
+    // Through the same port (whose requests for the module's output leave no late answer on
+    // the line for another program): the module answers its identification, and an upload
+    // programs it and closes its memory.
+    const Bytes ask = {0x1B, '?'};
+    logs_queue_send(log, port, ask.data(), ask.size());
+    EXPECT_TRUE(box.pump_until(log, port, [&] { return log.data_rx.size() >= IDENT.size(); }));
+    EXPECT_EQ(log.data_rx, IDENT);
+    const Bytes next = pattern_bytes(64);
+    const Bytes upload = fake_upload(next);
+    const uint64_t t2 = logs_queue_send(log, port, upload.data(), upload.size());
+    ASSERT_TRUE(box.pump_until(
+        log, port, [&] { return box.sent.back().covers(t2) && box.sent.back().finished; }));
+    EXPECT_FALSE(box.sent.back().cancelled || box.sent.back().failed);
+    EXPECT_TRUE(eventually([&] { return module.closed(); }));
+    EXPECT_EQ(module.memory_range(0, next.size()), next);
+    EXPECT_EQ(module.commands(), (std::vector<std::string>{"EW", "EW", "EJ"}));
+    module.stop();
+    EXPECT_THAT(module.failures(), IsEmpty());
+}
+
+// A second Stop, a Close or the port's end with the window's while the fill goes ends it at
+// once, however long the rest of the record would take: a Stop leaves the port ready for the
+// next send, the others leave the line free. The line's note keeps the record open, for the
+// next programming to complete.
+TEST(PortFill, ASecondStopOrACloseEndsTheFill)
+{
+    // Its fill goes in some 470 packets: minutes. The line's slow rate makes the fill's line
+    // time long too, so that no bound by that time ends it within the test's wait.
+    constexpr size_t RECORD = 30000;
+    constexpr int RATE = 9600;
+    const Bytes image = fake_misleading_image(RECORD);
+    const Bytes stream = fake_upload(image, RECORD);
+    const Bytes typed = {'h', 'e', 'l', 'l', 'o', '\r'};
+    const std::pair<const char*, End> cases[] = {
+        {"a second Stop", End::STOP},
+        {"closed", End::CLOSE},
+        {"the port's end with the window's", End::PORT_END},
+    };
+    for (const auto& [name, end] : cases) {
+        SCOPED_TRACE(name);
+        PtyPair line;
+        PtyTempDir dir;
+        FakeEeprom module(line, slow_module(RATE));
+        ReportInbox box;
+        TermLogs log;
+        auto port = std::make_unique<Port>(port_options_on_pty(line, dir, true));
+        port->SetReports(box.reports());
+        port->SetSmallProtocol(true);
+        ASSERT_TRUE(port->Open(3, RATE)) << port->LastError();
+        const uint64_t t = logs_queue_send(log, *port, stream.data(), stream.size());
+        ASSERT_TRUE(eventually([&] { return data_taken(module) >= RECORD_HEAD + 2 * 64; }));
+        port->CancelSend();
+        ASSERT_TRUE(box.pump_until(log, *port, [&] {
+            return !box.sent.empty() && box.sent.back().covers(t) && box.sent.back().finished;
+        }));
+        ASSERT_TRUE(box.sent.back().cancelled);
+        // The fill is under way: the module takes packets beyond the file's.
+        const size_t reported = box.sent.back().sent;
+        ASSERT_TRUE(eventually([&] { return data_taken(module) >= reported + 2 * 64; }));
+
+        switch (end) {
+        case End::STOP: {
+            port->CancelSend();
+            const uint64_t t2 = logs_queue_send(log, *port, typed.data(), typed.size());
+            EXPECT_TRUE(box.pump_until(log, *port, [&] {
+                return box.sent.back().covers(t2) && box.sent.back().finished;
+            })) << "the typed line was not sent";
+            port->Close();
+            break;
+        }
+        case End::CLOSE:
+            port->Close();
+            EXPECT_TRUE(eventually([&] { return line_free(line, dir); }))
+                << "the port was not closed";
+            break;
+        case End::PORT_END: {
+            auto ended = std::async(std::launch::async, [&] { port.reset(); });
+            EXPECT_EQ(ended.wait_for(EVENTUALLY_DEADLINE), std::future_status::ready)
+                << "the port's end waited for the fill";
+            module.stop();  // a fill that still goes is given up now
+            ended.wait();
+            break;
+        }
+        }
+        module.stop();  // a fill that still goes is given up now: the test's end is not held
+        port.reset();
+        EXPECT_LT(data_taken(module), RECORD_HEAD + RECORD);
+        LineNote note;
+        ASSERT_TRUE(port_note(dir, note));
+        EXPECT_FALSE(note.fill.empty()) << "the note says the record was completed";
         EXPECT_THAT(module.failures(), IsEmpty());
     }
 }
