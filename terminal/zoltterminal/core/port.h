@@ -259,14 +259,15 @@ private:
     std::atomic<bool> small_protocol_{true};
     std::atomic<bool> open_{false};  // open, and not being closed by Close
     std::atomic<int> close_ask_{CLOSE_NONE};
-    std::atomic<uint64_t> stop_at_ms_{0};  // when the user last ended something
-    std::atomic<uint64_t> stops_{0};       // how often the user has ended something
-    std::atomic<bool> let_go_{false};      // Open or the end wants the exchange lock at once
-    std::atomic<int> rates_waiting_{0};    // rate changes posted and not yet applied
-    bool asking_size_ = false;             // the reader's: a send job asks the packet size
-    uint64_t job_first_ = 0;               // first ticket of the running send job (reader's)
-    bool scanning_ = false;                // the reader's
-    std::mutex file_mutex_;                // whole exchanges and the device
+    std::atomic<uint64_t> stop_at_ms_{0};    // when the user last ended something
+    std::atomic<uint64_t> ends_{0};          // Stops so far (a close is one too)
+    std::atomic<uint64_t> job_cut_ends_{0};  // ends_ at the first Stop of the running job (0: none)
+    std::atomic<bool> let_go_{false};        // Open or the end wants the exchange lock at once
+    std::atomic<int> rates_waiting_{0};      // rate changes posted and not yet applied
+    bool asking_size_ = false;               // the reader's: a send job asks the packet size
+    uint64_t job_first_ = 0;                 // first ticket of the running send job (reader's)
+    bool scanning_ = false;                  // the reader's
+    std::mutex file_mutex_;                  // whole exchanges and the device
 
     // Receive ring: the reader thread fills it, the window takes from it.
     ByteRing ring_{PORT_RING_SIZE};

@@ -7,7 +7,6 @@
 void Port::MarkStop()
 {
     stop_at_ms_ = clock_now_ms();
-    ++stops_;
 }
 
 bool Port::ExchangeStopped() const

@@ -38,6 +38,10 @@ void Port::CancelSend()
         cancel_ticket_ = queued_ticket_;
         cancel_bytes_ = tx_queue_.size();
         MarkStop();
+        // The first Stop of a running job ends its send; any later one, its fill.
+        const uint64_t ends = ++ends_;
+        if (job_running_ && job_cut_ends_.load() == 0)
+            job_cut_ends_ = ends;
         if (!job_running_)
             DropCancelled();
     }
@@ -77,6 +81,7 @@ SendReport Port::SendQueued()
         report.first_ticket = done_ticket_ + 1;
         report.last_ticket = queued_ticket_;
         job_running_ = true;
+        job_cut_ends_ = 0;
     }
     job_first_ = report.first_ticket;
     const size_t total = copy.size();
@@ -178,11 +183,11 @@ SendReport Port::SendQueued()
     // the file's bytes: not counted, not logged. It goes on while the module takes it; a
     // module that stops taking it, another Stop, or closing the port or the window ends it.
     if (out.end == SendEnd::STOPPED || out.end == SendEnd::HELD) {
-        const uint64_t stops = stops_.load();
+        const uint64_t cut = job_cut_ends_.load() != 0 ? job_cut_ends_.load() : ends_.load();
         module_link_complete_record(
             ExchangeLink(), copy, out,
             {.chunk = packet, .room = PacedRoom::NONE, .fill_limit = MODULE_LONGEST_RECORD},
-            [this, stops] { return stops_.load() != stops; });
+            [this, cut] { return ends_.load() > cut; });
     }
     return report;
 }

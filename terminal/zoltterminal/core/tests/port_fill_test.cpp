@@ -359,4 +359,32 @@ TEST(PortFill, ASecondStopOrACloseEndsTheFill)
     }
 }
 
+// A Close that follows the Stop at once, before the send has reported (the packet in flight is
+// still given its wait), ends the fill as soon as it would begin.
+TEST(PortFill, ACloseRightAfterTheStopEndsTheFillToo)
+{
+    constexpr size_t RECORD = 30000;
+    constexpr int RATE = 9600;
+    const Bytes stream = fake_upload(fake_misleading_image(RECORD), RECORD);
+    PtyPair line;
+    PtyTempDir dir;
+    FakeEeprom module(line, slow_module(RATE));
+    ReportInbox box;
+    TermLogs log;
+    Port port(port_options_on_pty(line, dir, true));
+    port.SetReports(box.reports());
+    port.SetSmallProtocol(true);
+    ASSERT_TRUE(port.Open(3, RATE)) << port.LastError();
+    logs_queue_send(log, port, stream.data(), stream.size());
+    ASSERT_TRUE(eventually([&] { return data_taken(module) >= RECORD_HEAD + 2 * 64; }));
+    port.CancelSend();
+    port.Close();
+    EXPECT_TRUE(eventually([&] { return line_free(line, dir); })) << "the port was not closed";
+    module.stop();
+    EXPECT_LT(data_taken(module), RECORD_HEAD + RECORD);
+    LineNote note;
+    ASSERT_TRUE(port_note(dir, note));
+    EXPECT_FALSE(note.fill.empty()) << "the note says the record was completed";
+}
+
 }  // namespace
