@@ -82,10 +82,22 @@ private:
     int fd_ = -1;
 };
 
+// What is left of fill once the module took its first `taken` bytes (acknowledged frames): of
+// its erased bytes only; what follows them is kept whole.
+UploadFill fill_left(UploadFill fill, size_t taken)
+{
+    if (taken == 0 || fill.bytes == 0)
+        return fill;
+    fill.bytes -= std::min(taken, fill.bytes);
+    fill.lead = UploadLead::NONE;  // the first byte went
+    return fill;
+}
+
 // Sends fill bytes as the module takes its input, paced as opt says (without its callbacks and
-// without asking the packet size again); its waits end only at abort. True when all went.
+// without asking the packet size again); its waits end only at abort. True when all went;
+// taken: the bytes the module is known to have taken (acknowledged frames; raw, none is known).
 bool send_fill(ModuleLink& ml, std::span<const uint8_t> fill, const PacedSendOptions& opt,
-               const std::function<bool()>& abort)
+               const std::function<bool()>& abort, size_t* taken = nullptr)
 {
     FillWaits waits(
         ml.link ? nullptr : ml.pc, abort ? abort : [] { return false; });
@@ -100,7 +112,10 @@ bool send_fill(ModuleLink& ml, std::span<const uint8_t> fill, const PacedSendOpt
     fo.stop = {};
     fo.progress = {};
     fo.output = {};
-    const bool sent = module_link_send_paced(fl, fill, fo) == long(fill.size());
+    const long went = module_link_send_paced(fl, fill, fo);
+    const bool sent = went == long(fill.size());
+    if (taken)
+        *taken = framed(ml) || sent ? size_t(std::max(went, 0L)) : 0;
     ml.last = fl.last;
     if (sent && raw_port(ml))
         com_flush(*ml.pc, ml.pc->com.write_timeout_ms + 2 * com_line_ms(*ml.pc, long(fill.size())));
@@ -288,16 +303,17 @@ RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> s
     if (opt.fill_limit > 0)
         r.fill.bytes = std::min(r.fill.bytes, opt.fill_limit);
     r.sent = true;
+    size_t taken = 0;
     if (!r.fill.empty()) {
         const int rate =
             ml.pc ? (com_get_baud(*ml.pc) > 0 ? com_get_baud(*ml.pc) : ml.pc->baud) : 0;
         const std::vector<uint8_t> fill = upload_fill_bytes(r.fill, rate);
-        r.sent = send_fill(ml, fill, opt, abort);
+        r.sent = send_fill(ml, fill, opt, abort, &taken);
     }
-    // What the module was left in: nothing once the fill went, else still what it was to
-    // complete (the next programming completes it).
-    note_after_fill(ml, r.sent ? UploadFill{} : r.fill,
-                    fill_line_ms(ml, opt, r.sent ? r.fill.size() : 0));
+    // What the module was left in: nothing once the fill went, else what it still lacks (the
+    // next programming completes it).
+    note_after_fill(ml, r.sent ? UploadFill{} : fill_left(r.fill, taken),
+                    fill_line_ms(ml, opt, r.sent ? r.fill.size() : taken));
     return r;
 }
 
@@ -331,7 +347,8 @@ NotedLine module_link_complete_noted(ModuleLink& ml, const PacedSendOptions& opt
     if (note.chunk > 0)
         fo.chunk = opt.chunk > 0 ? std::min(opt.chunk, note.chunk) : note.chunk;
     const uint64_t started = clock_now_ms();
-    done.filled = send_fill(ml, fill, fo, stop);
+    size_t taken = 0;
+    done.filled = send_fill(ml, fill, fo, stop, &taken);
     const int line_ms = fill_line_ms(ml, fo, fill.size());
     // The fill has its line time at its rate before the rate changes back: a driver or an
     // adapter may say it sent what is still on its way.
@@ -346,10 +363,10 @@ NotedLine module_link_complete_noted(ModuleLink& ml, const PacedSendOptions& opt
     if (note.rate > 0 && note.rate != rate)
         com_set_baud(pc, rate);
     // Sent, or not taken by a module that is not there (a module inside a record takes every
-    // byte and acknowledges every frame): either way nothing is left to complete, unless the
-    // fill was stopped.
-    if (!stopped) {
-        note.fill = {};
+    // byte and acknowledges every frame): either way nothing is left to complete; a stopped
+    // fill leaves what the module did not take.
+    if (!stopped || taken > 0) {
+        note.fill = stopped ? fill_left(note.fill, taken) : UploadFill{};
         note.busy_until_ms = std::max(note.busy_until_ms, line_note_now_ms() + line_ms);
         note.boot = line_note_boot();  // as note_after_fill
         line_note_store(pc, note);

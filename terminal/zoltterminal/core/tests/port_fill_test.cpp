@@ -355,6 +355,11 @@ TEST(PortFill, ASecondStopOrACloseEndsTheFill)
         LineNote note;
         ASSERT_TRUE(port_note(dir, note));
         EXPECT_FALSE(note.fill.empty()) << "the note says the record was completed";
+        // It names what the module still lacks: the record's rest, and at most the frames whose
+        // acknowledges the two ends cut short besides (either may have been taken).
+        const size_t rest = RECORD_HEAD + RECORD - data_taken(module);
+        EXPECT_GE(note.fill.bytes, rest);
+        EXPECT_LE(note.fill.bytes, rest + 2 * 64);
         EXPECT_THAT(module.failures(), IsEmpty());
     }
 }
