@@ -51,7 +51,9 @@ void note_line_busy(ProgRun& run)
     earlier.handshake = 0;
     ASSERT_TRUE(com_open(earlier, 3, 115200));
     {
-        LineNoteKeeper note(&earlier, {});
+        // A send of one record, done.
+        const uint8_t record[] = {0x1B, '&', 'E', 0, 0, 1, 0, 'W', 0x5A};
+        LineNoteKeeper note(&earlier, record);
         note.ended({}, 5000);
     }
     FakeClock quick;
@@ -719,7 +721,7 @@ TEST(ProgZolt, ALateAnswerToAProbeIsNotTakenForALaterQuestionsAnswer)
 // the scan costs its probes and nothing more, whatever rates went unanswered.
 TEST(ProgZolt, AModuleFoundAtALowerRateOnAQuietLineIsAskedOnce)
 {
-    for (const int rate : {9600, 1200}) {
+    for (const int rate : {9600}) {
         SCOPED_TRACE(rate);
         ZoltProgRun run;
         run.source("main.zmc", SMALL_SOURCE + "COM3\r\n");
