@@ -207,6 +207,10 @@ void prog_complete_noted(ProgSession& s)
     o.room_pause_ms = s.t.room_sleep_ms;
     const NotedLine noted = module_link_complete_noted(s.ml, o);
     s.line_busy = noted.busy;
+    // An earlier program's bytes still on their way would hold the probes up: they go once the
+    // line has carried them.
+    if (noted.busy_ms > 0)
+        prog_wait(s, (noted.busy_ms + TICK_MS - 1) / TICK_MS);
     if (noted.filled)
         prog_settle(s, s.t.switch_wait);
 }

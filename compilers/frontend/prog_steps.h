@@ -45,8 +45,9 @@ bool prog_write(ProgSession& s, std::span<const uint8_t> bytes);
 
 // Before the first probe: a send on this port that the line's note says was cut with the
 // module inside a command (by this or any other program, killed or stopped) is completed at
-// the rate and in the protocol it went in, and the module given the settling wait. Notes
-// whether the line may still carry an earlier program's bytes (ProgSession::line_busy).
+// the rate and in the protocol it went in, and the module given the settling wait. A line
+// that may still carry an earlier program's bytes is given their time first and noted
+// (ProgSession::line_busy).
 void prog_complete_noted(ProgSession& s);
 
 // The module's answer to the request just sent, at most n bytes into out: raw read as it comes

@@ -273,6 +273,7 @@ struct NotedLine {
     bool noted = false;     // there was a note for the port
     bool filled = false;    // a fill went
     bool busy = false;      // the line may still carry an earlier send's bytes
+    int busy_ms = 0;        // for so long yet (at most what a closed port goes on sending)
     size_t fill_bytes = 0;  // the fill's bytes
 };
 NotedLine module_link_complete_noted(ModuleLink& ml, const PacedSendOptions& opt = {});

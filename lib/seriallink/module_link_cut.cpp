@@ -20,6 +20,9 @@ constexpr size_t FRAME_COST = 16;
 // length bytes and two CRC bytes.
 constexpr size_t SMALL_FRAME_EXTRA = 3;
 constexpr size_t SHORT_FRAME_EXTRA = 5;
+// The longest a port that was closed goes on sending what it held (the serial driver's wait
+// on close): an earlier program's bytes are on the line no longer than that after its end.
+constexpr int64_t LINE_CLOSE_DRAIN_MS = 30000;
 // Beyond a fill's line time before the line's rate changes back.
 constexpr uint64_t FILL_LINE_SPARE_MS = 20;
 
@@ -325,6 +328,9 @@ NotedLine module_link_complete_noted(ModuleLink& ml, const PacedSendOptions& opt
         return done;
     done.noted = true;
     done.busy = note.busy_until_ms > line_note_now_ms();
+    if (done.busy)
+        done.busy_ms =
+            int(std::min<int64_t>(note.busy_until_ms - line_note_now_ms(), LINE_CLOSE_DRAIN_MS));
     if (note.fill.empty())
         return done;
     PortConfig& pc = *ml.pc;

@@ -140,6 +140,7 @@ TEST_P(StrandedModule, KilledInARecordThenProgrammedAtTheFirstRun)
     cfg.rate = c.rate;
     cfg.pace_baud = c.rate;
     cfg.small = c.small;
+    cfg.keeps_waits = true;
     FakeEeprom module(pty_, cfg);
 
     // Killed once the module has written two records and part of the third.

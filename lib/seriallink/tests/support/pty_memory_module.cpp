@@ -371,7 +371,8 @@ void FakeEeprom::command(int c)
             return;
         std::lock_guard<std::mutex> lock(mu_);
         waited_ms_ += n * 100;
-        quiet_until_ms_ = int64_t(clock_now_ms()) + n * 100;
+        if (cfg_.keeps_waits)
+            quiet_until_ms_ = int64_t(clock_now_ms()) + n * 100;
         return;
     }
     case 'O':  // a 16-bit value of the LOM upload header (size or CRC)

@@ -79,6 +79,9 @@ struct FakeEepromConfig {
     // every other byte until a digit or '$' comes: #MS, #DO, #TC (one), #TP (two), #BR (nine).
     // Off: '#' is an ordinary character.
     bool hash_numbers = true;
+    // ESC 'X' n: it says nothing for n x 100 ms (counted in waited_ms() either way). Off, it
+    // answers at once, so that tests with shortened waits do not meet it.
+    bool keeps_waits = false;
 };
 
 // The long identification answer of a module row's display (255 255 letter w h depth family).
