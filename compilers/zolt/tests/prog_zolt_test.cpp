@@ -719,6 +719,26 @@ TEST(ProgZolt, ALateAnswerToAProbeIsNotTakenForALaterQuestionsAnswer)
 
 // A module found below the fastest rate on a line no earlier program left busy is asked once:
 // the scan costs its probes and nothing more, whatever rates went unanswered.
+// A line where no module answers gets the scan and nothing else: the first frame, then at each
+// rate from the fastest down ESC '?' and the first frame (70 bytes), and no fill.
+TEST(ProgZolt, ALineWithoutAnAnsweringModuleGetsOnlyTheScan)
+{
+    ZoltProgRun run;
+    run.source("main.zmc", SMALL_SOURCE + "COM3\r\n");
+    FakeEepromConfig cfg;
+    cfg.ident = ident_of(MODULE_ZOLT422_D);
+    cfg.rate = 460800;  // beyond the scan: it hears the line and answers nothing
+    FakeEeprom module(run.pty, cfg);
+    EXPECT_EQ(run.compile({"main.zmc"}), EXIT_RUN_FAILED);
+    module.stop();
+    EXPECT_THAT(run.host.console, HasSubstr("........ERROR: not found !"));
+    const ProgrammerProfile& prog = zolt_programmer();
+    const size_t frame = prog.first_frame.size();
+    EXPECT_EQ(module.heard(), long(frame + 8 * (2 + frame)));
+    EXPECT_EQ(module.heard(), 70);
+    EXPECT_EQ(module.asked(), 0);
+}
+
 TEST(ProgZolt, AModuleFoundAtALowerRateOnAQuietLineIsAskedOnce)
 {
     for (const int rate : {9600}) {
