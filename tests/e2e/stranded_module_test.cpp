@@ -18,6 +18,7 @@
 #include <fstream>
 
 #include "eventually.h"
+#include "logged_run.h"
 #include "platform/file_io.h"
 #include "seriallink/module_table.h"
 #include "support/pty_memory_module.h"
@@ -28,50 +29,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
-
-// The compiler run with its output in a file.
-struct ProgramRun {
-    pid_t pid = -1;
-    std::string log;
-    ProgramRun(const std::string& program, const std::vector<std::string>& args,
-               const std::string& dir, const std::string& log_path)
-        : log(log_path)
-    {
-        pid = fork();
-        if (pid == 0) {
-            const int null = ::open("/dev/null", O_RDONLY);
-            const int out = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (chdir(dir.c_str()) != 0 || null < 0 || out < 0)
-                _exit(97);
-            dup2(null, 0);
-            dup2(out, 1);
-            dup2(out, 2);
-            std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(98);
-        }
-    }
-    std::string output() const
-    {
-        std::ifstream f(log, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), {});
-    }
-    // The exit status, or -1 when it still runs after the deadline (it is killed).
-    int wait()
-    {
-        int status = 0;
-        if (!eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; },
-                        std::chrono::seconds(240))) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-};
 
 Bytes ident_of(int row)
 {
@@ -129,7 +86,7 @@ TEST_P(StrandedModule, KilledInARecordThenProgrammedAtTheFirstRun)
         src += "MACRO " + std::to_string(m) + "\r\n#ZL 1,2,'" + std::string(200, char('a' + m)) +
                "'\r\n";
     std::ofstream(proj + "/cut.lmc", std::ios::binary) << src;
-    ProgramRun compiled(compiler, {"-o", "cut.lmc"}, proj, work_ + "/compile.txt");
+    LoggedRun compiled(compiler, {"-o", "cut.lmc"}, proj, work_ + "/compile.txt");
     ASSERT_EQ(compiled.wait(), 0) << compiled.output();
     std::vector<uint8_t> object;
     ASSERT_TRUE(file_read_all(proj + "/cut.EEO", object, 1 << 20));
@@ -144,11 +101,12 @@ TEST_P(StrandedModule, KilledInARecordThenProgrammedAtTheFirstRun)
     FakeEeprom module(pty_, cfg);
 
     // Killed once the module has written two records and part of the third.
-    ProgramRun killed(compiler, {"-c3", "cut.EEP"}, proj, work_ + "/killed.txt");
+    LoggedRun killed(compiler, {"-c3", "cut.EEP"}, proj, work_ + "/killed.txt");
     const bool writing =
         eventually([&] { return module.written() >= 600; }, std::chrono::seconds(120));
     kill(killed.pid, SIGKILL);
-    EXPECT_EQ(killed.wait(), 128 + SIGKILL);
+    const int status = killed.wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     ASSERT_TRUE(writing) << killed.output();
     // What the killed run had handed to the line is lost with it (a pseudo-terminal would keep
     // it for the module, where a port that closes or a cable pulled loses it).
@@ -156,7 +114,7 @@ TEST_P(StrandedModule, KilledInARecordThenProgrammedAtTheFirstRun)
     ASSERT_TRUE(eventually([&] { return line_quiet(); }, std::chrono::seconds(60)));
     ASSERT_LT(module.written(), long(object.size())) << "the module was not left in the file";
 
-    ProgramRun again(compiler, {"-c3", "cut.EEP"}, proj, work_ + "/again.txt");
+    LoggedRun again(compiler, {"-c3", "cut.EEP"}, proj, work_ + "/again.txt");
     EXPECT_EQ(again.wait(), 0) << again.output();
     module.stop();
     EXPECT_THAT(again.output(), Not(HasSubstr("not found"))) << again.output();

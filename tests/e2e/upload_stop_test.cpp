@@ -19,6 +19,7 @@
 
 #include "applink/app_window.h"
 #include "eventually.h"
+#include "logged_run.h"
 #include "platform/file_io.h"
 #include "platform/process.h"
 #include "proglink/link_core.h"
@@ -101,50 +102,6 @@ private:
     std::thread thread_;
 };
 
-// A compiler run with its output in a file, stopped or waited for by the test.
-struct CompilerRun {
-    pid_t pid = -1;
-    std::string log;
-    CompilerRun(const std::string& compiler, const std::vector<std::string>& args,
-                const std::string& dir, const std::string& log_path)
-        : log(log_path)
-    {
-        pid = fork();
-        if (pid == 0) {
-            const int null = ::open("/dev/null", O_RDONLY);
-            const int out = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (chdir(dir.c_str()) != 0 || null < 0 || out < 0)
-                _exit(97);
-            dup2(null, 0);
-            dup2(out, 1);
-            dup2(out, 2);
-            std::vector<char*> argv = {const_cast<char*>(compiler.c_str())};
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(compiler.c_str(), argv.data());
-            _exit(98);
-        }
-    }
-    std::string output() const
-    {
-        std::ifstream f(log, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), {});
-    }
-    // The exit status, or -1 when it is still running after the deadline (it is killed).
-    int wait()
-    {
-        int status = 0;
-        if (!eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; },
-                        std::chrono::seconds(120))) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        return status;
-    }
-};
-
 class UploadStop : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
@@ -194,7 +151,7 @@ TEST_P(UploadStop, CtrlCInTheMiddleThenTheNextRunProgramsTheModuleAtOnce)
         src += "MACRO " + std::to_string(m) + "\r\n#ZL 1,2,'" + std::string(200, char('a' + m)) +
                "'\r\n";
     std::ofstream(proj + "/cut.lmc", std::ios::binary) << src;
-    CompilerRun compiled(compiler, {"-o", "cut.lmc"}, proj, work_ + "/compile.txt");
+    LoggedRun compiled(compiler, {"-o", "cut.lmc"}, proj, work_ + "/compile.txt");
     ASSERT_EQ(compiled.wait(), 0) << compiled.output();
     std::vector<uint8_t> object;
     ASSERT_TRUE(file_read_all(proj + "/cut.EEO", object, 1 << 20));
@@ -210,7 +167,7 @@ TEST_P(UploadStop, CtrlCInTheMiddleThenTheNextRunProgramsTheModuleAtOnce)
                            std::chrono::seconds(60)));
 
     // Stopped once a tenth of the file is on its way.
-    CompilerRun stopped(compiler, {"-c6", "cut.EEP"}, proj, work_ + "/stopped.txt");
+    LoggedRun stopped(compiler, {"-c6", "cut.EEP"}, proj, work_ + "/stopped.txt");
     const bool sending =
         eventually([&] { return stopped.output().find(" 10%") != std::string::npos; },
                    std::chrono::seconds(60));
@@ -221,7 +178,7 @@ TEST_P(UploadStop, CtrlCInTheMiddleThenTheNextRunProgramsTheModuleAtOnce)
     EXPECT_NE(stopped.output().find("programming interrupted (Ctrl-C)"), std::string::npos)
         << stopped.output();
 
-    CompilerRun again(compiler, {"-c6", "cut.EEP"}, proj, work_ + "/again.txt");
+    LoggedRun again(compiler, {"-c6", "cut.EEP"}, proj, work_ + "/again.txt");
     EXPECT_EQ(again.wait(), 0) << again.output();
     EXPECT_NE(again.output().find("Ready: Zolt is programed"), std::string::npos) << again.output();
     EXPECT_EQ(again.output().find("not found"), std::string::npos) << again.output();
