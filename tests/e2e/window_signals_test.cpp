@@ -16,6 +16,7 @@
 #include "eventually.h"
 #include "platform/process.h"
 #include "proglink/link_core.h"
+#include "scoped_environment.h"
 
 namespace fs = std::filesystem;
 
@@ -31,28 +32,6 @@ const WindowProgram PROGRAMS[] = {
     {"Hardcopy", "Hardcopy.ini", {}},         {"LomEditor", "LomEditor.ini", {"commands.ini"}},
     {"PixelForge", "PixelForge.ini", {}},     {"GaugeMaker", "GaugeMaker.ini", {}},
     {"Zoltterminal", "Zoltterminal.INI", {}},
-};
-
-// Environment variables set for a test and put back as they were at its end.
-class ScopedEnvironment {
-public:
-    ~ScopedEnvironment()
-    {
-        for (const auto& [name, old] : saved_)
-            if (old)
-                setenv(name.c_str(), old->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-    }
-    void set(const std::string& name, const std::string& value)
-    {
-        const char* old = std::getenv(name.c_str());
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        setenv(name.c_str(), value.c_str(), 1);
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 // A folder of the test's own, removed at its end.
