@@ -20,6 +20,12 @@ struct LinkSource : FrameSource {
     }
 };
 
+// Whole ticks the line takes to carry n bytes at the port's rate.
+int frame_line_ticks(const PortConfig& pc, size_t n)
+{
+    return (com_line_ms(pc, long(n)) + TICK_MS - 1) / TICK_MS;
+}
+
 bool send_frame(PortConfig& pc, bool short_frame, uint8_t type, std::span<const uint8_t> data)
 {
     com_ok(pc);
@@ -49,7 +55,10 @@ bool send_frame(PortConfig& pc, bool short_frame, uint8_t type, std::span<const 
             com_ok(pc);
             return true;
         }
-        const int wait = proto_wait(pc, pc.timing.ack_wait);
+        // The acknowledge wait counts from the frame's end on the line: the write returns once
+        // the port has taken the frame, which at a low rate leaves the line busy with it for
+        // longer than the wait itself (a 258-byte frame takes 2.2 s at 1200 baud).
+        const int wait = proto_wait(pc, pc.timing.ack_wait) + frame_line_ticks(pc, length);
         const int32_t deadline = tick_deadline(wait);
         int ack = com_read_byte(pc, wait);
         if (ack == SP_ACK) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <thread>
@@ -216,6 +217,31 @@ TEST(CutUploadSmall, StoppedAfterAnyFrameAndCompletedLeavesTheModuleReady)
         line.program(ml, module);
         module.stop();
     }
+}
+
+// At a low rate a whole frame takes longer on the line than the acknowledge wait (255 bytes at
+// 1200 baud: 2.2 s against the port's 0.5 s): the wait counts from the frame's end on the line,
+// so each frame goes once and the module takes the upload as it is, not a frame twice.
+TEST(PacedLine, ALongFrameAtALowRateGoesOnce)
+{
+    CutLine line;
+    const Upload& u = line.u;
+    FakeEepromConfig cfg = CutLine::module_config(true);
+    cfg.rate = cfg.pace_baud = 1200;
+    FakeEeprom module(line.pty, cfg);
+    line.pc.handshake = 0;
+    line.pc.protocol = PROTOCOL_SMALL;
+    line.pc.timing = {50, 50, 50, 50, 50, 0, 0};
+    ASSERT_TRUE(com_open(line.pc, 3, 1200)) << com_last_error(line.pc);
+    ModuleLink ml{.pc = &line.pc};
+    PacedSendOptions opt;
+    opt.chunk = 255;
+    EXPECT_EQ(module_link_send_outcome(ml, u.stream, opt).end, SendEnd::DONE);
+    EXPECT_TRUE(eventually([&] { return module.closed(); }));
+    module.stop();
+    const std::vector<size_t> frames = module.frame_sizes();
+    EXPECT_EQ(std::accumulate(frames.begin(), frames.end(), size_t(0)), u.stream.size());
+    EXPECT_EQ(module.memory_range(0, u.image.size()), u.image);
 }
 
 // A stop while the module is still to acknowledge a frame: the completion awaits that
