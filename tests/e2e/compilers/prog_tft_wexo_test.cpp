@@ -423,6 +423,74 @@ TEST(ProgTft, ProgramOnlyRunThatLosesTheModuleExitsWith2)
     EXPECT_THAT(run.host.console, Not(HasSubstr("Ready:")));
 }
 
+// ---- A module an earlier upload left inside a record ----
+
+// An upload another program sent at a low rate was cut in its first record (the program
+// killed, its line gone): the module, paced at its rate and deaf to any other, still takes
+// data for that record. The line's note is all that is left of the send; the next programming
+// completes what it names at the note's rate, then finds the module by the plain scan and
+// programs it at the first run.
+TEST(ProgCutEarlier, AModuleLeftInARecordAtALowRateIsProgrammedAtTheFirstRun)
+{
+    const struct {
+        const char* name;
+        bool wexo;
+        bool small;
+        int rate;
+    } cases[] = {
+        {"ZoltTFT raw at 1200", false, false, 1200},
+        {"ZoltTFT small at 2400", false, true, 2400},
+        {"Wexo small at 1200", true, true, 1200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgrammerProfile prog = c.wexo ? wexo_programmer() : tft_programmer();
+        ProgRun run(c.wexo ? wexo_rows_profile() : zolttft_profile(), prog);
+        FakeEepromConfig cfg = c.wexo ? wexo_module() : tft_module(320, 240);
+        cfg.small = c.small;
+        cfg.rate = c.rate;
+        cfg.pace_baud = c.rate;
+        FakeEeprom module(run.pty, cfg);
+
+        const Bytes image = image_bytes(0x200, 7);
+        const Bytes file = c.wexo ? WexoFile{.image = image}.bytes() : TftFile{.d = image}.bytes();
+        // 64 bytes into the first record's data.
+        const auto data = std::search(file.begin(), file.end(), image.begin(), image.begin() + 16);
+        ASSERT_NE(data, file.end());
+        const size_t at = size_t(data - file.begin()) + 64;
+        {
+            PortConfig feed = link_on_pty(LinkSetup{}, run.pty, run.ports);
+            feed.handshake = 0;
+            feed.protocol = c.small ? PROTOCOL_SMALL : PROTOCOL_RAW;
+            ASSERT_TRUE(com_open(feed, 3, c.rate));
+            ModuleLink ml{.pc = &feed};
+            {
+                SendTally killed(ml, file);
+                for (size_t sent = 0; sent < at;) {
+                    const size_t n = std::min<size_t>(48, at - sent);
+                    killed.going(n);
+                    ASSERT_TRUE(module_link_send(ml, std::span(file).subspan(sent, n)));
+                    killed.went(n);
+                    sent += n;
+                }
+            }
+            ASSERT_TRUE(
+                eventually([&] { return module.heard() >= long(at); }, std::chrono::seconds(60)));
+            FakeClock quick;
+            com_close(feed);
+        }
+        ASSERT_LT(module.written(), long(image.size()));
+
+        const ProgResult result = run.program(prog, file);
+        module.stop();
+        EXPECT_TRUE(result.ok()) << run.host.console;
+        EXPECT_THAT(run.host.console, Not(HasSubstr("not found")));
+        EXPECT_THAT(run.host.console, HasSubstr(text_format("%d baud", c.rate)));
+        EXPECT_EQ(module.memory_range(0, image.size()), image) << run.host.console;
+        EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+    }
+}
+
 // ---- The longest record ----
 
 // A module an earlier upload was cut in may wait for the rest of the longest record the
