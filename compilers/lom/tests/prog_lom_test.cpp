@@ -182,6 +182,33 @@ TEST(ProgLom, UploadFileProgrammedAsItIs)
     EXPECT_THAT(run.host.console, HasSubstr("connecting LOM422-D on COM3:"));
 }
 
+// A module an earlier program was killed in the middle of a record at 1200 baud (the lowest
+// rate of the scan), on a line paced at that rate that loses what comes at any other: the
+// next programming completes the record from the line's note, then finds the module at 1200
+// and programs it at the first run.
+TEST(ProgLom, AModuleLeftInARecordAt1200IsProgrammedAtTheFirstRun)
+{
+    LomProgRun run;
+    golden_write_file(run.work.path + "/main.lmc", "LOM436-D\n" + BODY);
+    golden_write_file(run.work.path + "/data.bin", std::string(200, 'y'));
+    ASSERT_EQ(run.compile({"-o", "main.lmc"}), EXIT_COMPILED) << run.host.console;
+    const Bytes eep = bytes_of(read_file(run.work.path + "/main.EEP"));
+    const size_t at = prog_first_record_middle(eep, 2);
+    ASSERT_GT(at, 0u);
+
+    FakeEepromConfig cfg;
+    cfg.ident = lom_ident(MODULE_LOM436_D);
+    cfg.rate = cfg.pace_baud = 1200;
+    FakeEeprom module(run.pty, cfg);
+    ASSERT_TRUE(prog_feed_cut(run.pty, run.ports, module, eep, at, 1200, false));
+    EXPECT_EQ(run.compile({"-c3", "main.EEP"}), EXIT_COMPILED) << run.host.console;
+    module.stop();
+    EXPECT_THAT(run.host.console, HasSubstr("kB EEPROM, 1200 baud\r\n"));
+    const std::string eeo = read_file(run.work.path + "/main.EEO");
+    EXPECT_EQ(module.memory_range(16, eeo.size() - 16), tail_of(eeo, 16));
+    EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+}
+
 // A module an earlier upload was cut in may wait for the rest of the longest record the
 // family's upload files hold: that of the largest image, whose blocks are the largest.
 TEST(ProgLom, TheLongestRecordIsTheLargestImagesBlock)

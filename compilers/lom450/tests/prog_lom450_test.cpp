@@ -151,6 +151,31 @@ TEST(ProgLom450, UploadFileProgrammedAsItIs)
     EXPECT_THAT(run.host.console, HasSubstr("connecting LOM450-E on COM3:"));
 }
 
+// A module an earlier program was killed in the middle of a record at 9600 baud, on a line
+// paced at that rate that loses what comes at any other: the next programming completes the
+// record from the line's note, then finds the module at 9600 and programs it at the first run.
+TEST(ProgLom450, AModuleLeftInARecordAt9600IsProgrammedAtTheFirstRun)
+{
+    Lom450ProgRun run;
+    run.source("main.lmc", "LOM450-E\n" + BODY);
+    run.source("data.bin", std::string(200, 'y'));
+    ASSERT_EQ(run.compile({"-o", "main.lmc"}), EXIT_COMPILED) << run.host.console;
+    const Bytes df = bytes_of(read_file(run.work.path + "/main.DF"));
+    const size_t at = prog_first_record_middle(df, 3);
+    ASSERT_GT(at, 0u);
+
+    FakeEepromConfig cfg = lom450_module(0xA4);
+    cfg.rate = cfg.pace_baud = 9600;
+    FakeEeprom module(run.pty, cfg);
+    ASSERT_TRUE(prog_feed_cut(run.pty, run.ports, module, df, at, 9600, false));
+    EXPECT_EQ(run.compile({"-c3", "main.DF"}), EXIT_COMPILED) << run.host.console;
+    module.stop();
+    EXPECT_THAT(run.host.console, HasSubstr("FLASH, 9600 baud\r\n"));
+    const std::string dfo = read_file(run.work.path + "/main.DFO");
+    EXPECT_EQ(module.memory_range(0, dfo.size()), bytes_of(dfo));
+    EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+}
+
 // A module an earlier upload was cut in may wait for the rest of the longest record the
 // family's upload files hold: that of the largest image, whose blocks are the largest.
 TEST(ProgLom450, TheLongestRecordIsTheLargestImagesBlock)

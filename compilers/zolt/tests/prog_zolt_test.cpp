@@ -651,29 +651,8 @@ TEST(ProgZolt, AModuleAnEarlierUploadWasCutInIsProgrammedAtTheFirstRun)
             cfg.ident = ident_of(MODULE_ZOLT422_D);
             cfg.small = small;
             FakeEeprom module(run.pty, cfg);
-            {
-                // The cut upload, as another program sent it in chunks and was killed: the
-                // note it kept as it went is all that is left of it.
-                PortConfig feed = link_on_pty(LinkSetup{}, run.pty, run.ports);
-                feed.handshake = 0;
-                feed.protocol = small ? PROTOCOL_SMALL : PROTOCOL_RAW;
-                ASSERT_TRUE(com_open(feed, 3, cfg.rate));
-                ModuleLink ml{.pc = &feed};
-                const Bytes file = bytes_of(eep);
-                {
-                    SendTally killed(ml, file);
-                    for (size_t sent = 0; sent < at;) {
-                        const size_t n = std::min<size_t>(64, at - sent);
-                        killed.going(n);
-                        ASSERT_TRUE(module_link_send(ml, std::span(file).subspan(sent, n)));
-                        killed.went(n);
-                        sent += n;
-                    }
-                }
-                ASSERT_TRUE(eventually([&] { return module.heard() >= long(at); }));
-                FakeClock quick;
-                com_close(feed);
-            }
+            ASSERT_TRUE(
+                prog_feed_cut(run.pty, run.ports, module, bytes_of(eep), at, cfg.rate, small));
             EXPECT_EQ(run.compile({"-c3", "main.EEP"}), EXIT_COMPILED) << run.host.console;
             module.stop();
             EXPECT_EQ(module.memory_range(0, eeo.size()), bytes_of(eeo));
@@ -717,8 +696,6 @@ TEST(ProgZolt, ALateAnswerToAProbeIsNotTakenForALaterQuestionsAnswer)
         }
 }
 
-// A module found below the fastest rate on a line no earlier program left busy is asked once:
-// the scan costs its probes and nothing more, whatever rates went unanswered.
 // A line where no module answers gets the scan and nothing else: the first frame, then at each
 // rate from the fastest down ESC '?' and the first frame (70 bytes), and no fill.
 TEST(ProgZolt, ALineWithoutAnAnsweringModuleGetsOnlyTheScan)
@@ -739,6 +716,8 @@ TEST(ProgZolt, ALineWithoutAnAnsweringModuleGetsOnlyTheScan)
     EXPECT_EQ(module.asked(), 0);
 }
 
+// A module found below the fastest rate on a line no earlier program left busy is asked once:
+// the scan costs its probes and nothing more, whatever rates went unanswered.
 TEST(ProgZolt, AModuleFoundAtALowerRateOnAQuietLineIsAskedOnce)
 {
     for (const int rate : {9600}) {

@@ -219,6 +219,31 @@ TEST(ProgZ450File, ProgramsAnUploadFileAndChecksItsEnd)
     EXPECT_EQ(module.memory_range(0, dfo.size()), bytes_of(dfo));
 }
 
+// A module an earlier program was killed in the middle of a record at 1200 baud in the small
+// protocol, on a line paced at that rate that loses what comes at any other: the next
+// programming completes the record from the line's note, in the small protocol at 1200, then
+// finds the module there and programs it at the first run.
+TEST(ProgZ450File, AModuleLeftInARecordAt1200IsProgrammedAtTheFirstRun)
+{
+    Z450Run run;
+    run.source("p.zmc", SOURCE);
+    ASSERT_EQ(run.compile({"p.zmc"}), EXIT_COMPILED) << run.host.console;
+    const Bytes df = bytes_of(read_file(run.work.path + "/p.DF"));
+    const size_t at = prog_first_record_middle(df, 3);
+    ASSERT_GT(at, 0u);
+
+    FakeEepromConfig cfg = flash_module(true, 1200);
+    cfg.pace_baud = 1200;
+    FakeEeprom module(run.pty, cfg);
+    ASSERT_TRUE(prog_feed_cut(run.pty, run.ports, module, df, at, 1200, true));
+    EXPECT_EQ(run.compile({"-c3", "p.DF"}), EXIT_COMPILED) << run.host.console;
+    module.stop();
+    EXPECT_THAT(run.host.console, HasSubstr("FLASH, 1200 baud\r\n"));
+    const std::string dfo = read_file(run.work.path + "/p.DFO");
+    EXPECT_EQ(module.memory_range(0, dfo.size()), bytes_of(dfo));
+    EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+}
+
 // A module an earlier upload was cut in may wait for the rest of the longest record the
 // family's upload files hold: that of the largest image, whose blocks are the largest.
 TEST(ProgZ450File, TheLongestRecordIsTheLargestImagesBlock)
