@@ -10,21 +10,23 @@
 
 namespace {
 
-// Reads from the open link.
-struct LinkSource : FrameSource {
-    PortConfig& pc;
-    explicit LinkSource(PortConfig& p) : pc(p) {}
-    int read_block(uint8_t* buf, int n, int ticks) override
-    {
-        return com_read(pc, buf, size_t(n), ticks) == n ? n : 0;
-    }
-};
-
 // Whole ticks the line takes to carry n bytes at the port's rate.
 int frame_line_ticks(const PortConfig& pc, size_t n)
 {
     return (com_line_ms(pc, long(n)) + TICK_MS - 1) / TICK_MS;
 }
+
+// Reads from the open link. A wait for n bytes is given the time the line takes to carry them
+// on top of its own: a reply of 255 bytes takes 2.1 s at 1200 baud.
+struct LinkSource : FrameSource {
+    PortConfig& pc;
+    explicit LinkSource(PortConfig& p) : pc(p) {}
+    int read_block(uint8_t* buf, int n, int ticks) override
+    {
+        const int wait = ticks > 0 ? ticks + frame_line_ticks(pc, size_t(n)) : ticks;
+        return com_read(pc, buf, size_t(n), wait) == n ? n : 0;
+    }
+};
 
 bool send_frame(PortConfig& pc, bool short_frame, uint8_t type, std::span<const uint8_t> data)
 {

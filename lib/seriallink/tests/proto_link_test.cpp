@@ -445,6 +445,42 @@ TEST_F(Proto, ReceiveFramesOfEitherProtocol)
     }
 }
 
+// A reply frame takes its line time to come: at 1200 baud 255 data bytes take 2.1 s, longer
+// than the reply's data wait (0.5 s), which counts from when the line could have carried them;
+// small and short frames alike.
+TEST_F(Proto, AReplyAtALowRateIsGivenTheLineTimeOfItsBytes)
+{
+    {
+        FakeClock quick;
+        com_close(pc);
+    }
+    open_link(1200, PROTOCOL_SMALL);
+    for (const bool short_frame : {false, true}) {
+        SCOPED_TRACE(short_frame ? "short" : "small");
+        Bytes data(short_frame ? 200 : 255);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = uint8_t(i * 3);
+        const Bytes frame =
+            short_frame ? plain_short_frame(SP_DC3, data) : plain_small_frame(SP_DC1, data);
+        // 16 bytes each 133 ms: the pace of a 1200-baud line.
+        ModuleScript script;
+        for (size_t at = 0; at < frame.size(); at += 16)
+            script.delay(at == 0 ? 0 : 133)
+                .reply(Bytes(frame.begin() + long(at),
+                             frame.begin() + long(std::min(at + 16, frame.size()))));
+        FakeModule module(pty, std::move(script));
+        uint8_t type = 0;
+        uint16_t n = 0;
+        std::vector<uint8_t> buf(data.size());
+        const int result = short_frame ? proto_short_receive(pc, type, n, buf)
+                                       : proto_small_receive(pc, type, n, buf);
+        EXPECT_EQ(result, 1) << link_error_message(pc.last);
+        EXPECT_EQ(n, data.size());
+        EXPECT_EQ(Bytes(buf.begin(), buf.end()), data);
+        EXPECT_THAT(module.finish(), IsEmpty());
+    }
+}
+
 TEST_F(Proto, SelectAndGet)
 {
     FakeModule module(pty, ModuleScript()
