@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ pkg-config clang-format ccache lld
+  cmake ninja-build g++ pkg-config clang-format ccache lld git
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   zlib1g-dev libisal-dev libjpeg62-turbo-dev libpng-dev libspng-dev libgif-dev
