@@ -205,12 +205,16 @@ void prog_complete_noted(ProgSession& s)
     o.room = s.prof.room_asks ? PacedRoom::ASK : PacedRoom::NONE;
     o.room_asks = std::max(s.t.room_asks, 1);
     o.room_pause_ms = s.t.room_sleep_ms;
-    const NotedLine noted = module_link_complete_noted(s.ml, o);
+    o.fill_limit = size_t(std::max(s.prof.longest_record, 0));
+    // A note is taken only within what this family's modules do.
+    const LineNoteBounds bounds{.rates = s.prof.rates,
+                                .small = true,
+                                .short_frames = false,
+                                .chunk_max = SP_SMALL_MAX,
+                                .fill_max =
+                                    o.fill_limit > 0 ? o.fill_limit : MODULE_LONGEST_RECORD};
+    const NotedLine noted = module_link_complete_noted(s.ml, o, bounds);
     s.line_busy = noted.busy;
-    // An earlier program's bytes still on their way would hold the probes up: they go once the
-    // line has carried them.
-    if (noted.busy_ms > 0)
-        prog_wait(s, (noted.busy_ms + TICK_MS - 1) / TICK_MS);
     if (noted.filled)
         prog_settle(s, s.t.switch_wait);
 }

@@ -159,8 +159,12 @@ void restore_protect_byte(ProgSession& s, bool closing, size_t taken = 0)
     std::vector<uint8_t> cmd = prog_memory_command(area, uint32_t(s.protect_at), 1, 'W');
     cmd.push_back(s.protect_saved);
     module_link_send(s.ml, cmd);
-    if (closing)
+    if (closing) {
+        // It goes behind what the line still carries: the next program waits for it too.
+        if (s.sending_started)
+            module_link_line_more(s.ml, cmd.size());
         tick_wait(s.t.protect_write_wait);
+    }
     s.protect_changed = false;
 }
 
@@ -592,12 +596,20 @@ ProgResult open_port(ProgSession& s)
     const std::string port_text = prog_port_text(s);
     pc.handshake = 0;
     pc.block_size = o.block_size;
-    if (!com_open(pc, o.port, 9600)) {
+    // A line that still carries an earlier program's bytes opens at their rate and is given
+    // them (and the fill its note names) before any rate of ours.
+    pc.com.hold_noted_rate = true;
+    const bool opened = com_open(pc, o.port, 9600);
+    pc.com.hold_noted_rate = false;
+    if (!opened) {
         prog_say(s, REPORT_ALL, "\r\nERROR: cannot open %s: !\r\n", port_text.c_str());
         if (!com_last_error(pc).empty())
             prog_say(s, REPORT_ALL, "(%s)\r\n", com_last_error(pc).c_str());
         return failed(ProgStatus::PORT_FAILED);
     }
+    prog_complete_noted(s);
+    if (report_interrupt(s))
+        return failed(ProgStatus::INTERRUPTED);
     if (!o.autoscan && o.baud_rate > 0 && !com_set_baud(pc, o.baud_rate)) {
         prog_say(s, REPORT_ALL, "\r\nERROR: cannot open %s with %d baud !\r\n", port_text.c_str(),
                  int(o.baud_rate));
@@ -628,7 +640,6 @@ void report_connecting(ProgSession& s)
 ProgResult identify_step(ProgSession& s, int& rate_index)
 {
     s.pc.retries = s.t.identify_retries;
-    prog_complete_noted(s);
     const ProgIdentity who = prog_identify(s);
     if (who.status == IdentStatus::FOUND) {
         if (s.prof.measure)
@@ -746,6 +757,9 @@ ProgResult run(ProgSession& s)
     if (!(r = send_step(s, progress)).ok() ||
         (s.ctx.options.verify && !(r = verify(s, progress)).ok()))
         return r;
+    // The module answered the read-back after the upload's last byte: the line is free.
+    if (s.ctx.options.verify)
+        module_link_line_free(s.ml);
     prog_say(s, REPORT_ALL, "Ready: %s is programed,  %ld bytes used, %ld bytes free\r\n",
              s.prof.product, long(s.facts.size_needed),
              long(int64_t(s.memory_size) + 1 - s.facts.size_needed));
@@ -809,6 +823,10 @@ ProgResult prog_upload(CompileContext& ctx, const ProgrammerProfile& prof, const
                   .pc = pc,
                   .ml = {.pc = &pc, .read_attempts = 0, .stopped_by = prog_interrupted},
                   .path = path};
+    // What the line's note could not do is said, and the programming goes on.
+    s.ml.notice = [&ctx](const std::string& text) {
+        report_output(ctx, text + "\r\n", REPORT_ALL);
+    };
 
     auto fail_file = [&] {
         prog_say(s, REPORT_ALL, "%s is not a valid %s File for a %s !\r\n", path.c_str(),

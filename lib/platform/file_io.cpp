@@ -199,16 +199,15 @@ bool file_read_all(const std::string& path, std::vector<uint8_t>& out, uint64_t 
     return error == PlatformError::NONE;
 }
 
-bool file_write_replace(const std::string& path, std::span<const uint8_t> bytes,
-                        PlatformFailure* why)
+namespace {
+
+// Puts bytes in the place of target (path names it in messages) by a new file beside it.
+bool replace_target(const std::string& path, const std::string& target,
+                    std::span<const uint8_t> bytes, PlatformFailure* why)
 {
-    if (path.empty())
-        return fail(why, "", "no file name");
-    // Write through a symbolic link to the file it names, so the link stays.
-    std::string target = write_target(path);
     remove_stale_temps(target);
     struct stat old {};
-    bool had_old = ::stat(target.c_str(), &old) == 0;
+    bool had_old = ::lstat(target.c_str(), &old) == 0;
     if (had_old && S_ISDIR(old.st_mode))
         return fail(why, path, "it is a directory");
 
@@ -216,7 +215,7 @@ bool file_write_replace(const std::string& path, std::span<const uint8_t> bytes,
     int fd = create_temp_beside(target, tmp);
     if (fd < 0)
         return fail(why, path, std::strerror(errno));
-    if (had_old)
+    if (had_old && S_ISREG(old.st_mode))
         (void)::fchmod(fd, old.st_mode & 07777);
     bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
     int err = errno;
@@ -242,4 +241,23 @@ bool file_write_replace(const std::string& path, std::span<const uint8_t> bytes,
     if (why)
         *why = {};
     return true;
+}
+
+}  // namespace
+
+bool file_write_replace(const std::string& path, std::span<const uint8_t> bytes,
+                        PlatformFailure* why)
+{
+    if (path.empty())
+        return fail(why, "", "no file name");
+    // Write through a symbolic link to the file it names, so the link stays.
+    return replace_target(path, write_target(path), bytes, why);
+}
+
+bool file_write_replace_here(const std::string& path, std::span<const uint8_t> bytes,
+                             PlatformFailure* why)
+{
+    if (path.empty())
+        return fail(why, "", "no file name");
+    return replace_target(path, path, bytes, why);
 }

@@ -35,3 +35,8 @@ bool file_read_all(const std::string& path, std::vector<uint8_t>& out, uint64_t 
 // with the path and the system's reason.
 bool file_write_replace(const std::string& path, std::span<const uint8_t> bytes,
                         PlatformFailure* why = nullptr);
+
+// As file_write_replace, for a file only its own program writes: whatever stands at path (a
+// symbolic link, a pipe, a device) is itself replaced by the new file, never written through.
+bool file_write_replace_here(const std::string& path, std::span<const uint8_t> bytes,
+                             PlatformFailure* why = nullptr);

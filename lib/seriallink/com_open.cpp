@@ -2,6 +2,7 @@
 #include "platform/clock.h"
 #include "com_internal.h"
 #include "seriallink/com_link.h"
+#include "seriallink/line_note.h"
 
 namespace {
 
@@ -28,6 +29,23 @@ LinkError open_error(PlatformError e)
     case PlatformError::REMOVED: return LinkError::REMOVED;
     default: return LinkError::IO;
     }
+}
+
+// The rate the line's note of port (at path) says the line still goes at, 0 when it says
+// nothing of the kind.
+int noted_rate(const PortConfig& pc, int port, const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return 0;
+    PortConfig line;
+    line.ports = pc.ports;
+    line.port = port;
+    line.opened = com_device_of(path, st);
+    LineNote note;
+    if (!line_note_load(line, note))
+        return 0;
+    return note.busy_until_ms > line_note_now_ms() || !note.fill.empty() ? note.rate : 0;
 }
 
 }  // namespace
@@ -101,13 +119,22 @@ bool com_open_checked(PortConfig& pc, int port, int baud,
                            programmer ? LinkError::NO_PROGRAMMER : LinkError::NO_SUCH_PORT, why);
 
     bool handshake = !programmer && (pc.com.always_handshake || pc.handshake != 0);
-    const bool opened = accept ? serial_open_if(pc.dev, path, baud, handshake, accept,
-                                                refused ? refused(path) : std::string())
-                               : serial_open(pc.dev, path, baud, handshake);
+    // A line still carrying an earlier program's bytes keeps their rate.
+    const int line_rate = pc.com.hold_noted_rate ? noted_rate(pc, port, path) : 0;
+    const auto open_at = [&](int rate) {
+        return accept ? serial_open_if(pc.dev, path, rate, handshake, accept,
+                                       refused ? refused(path) : std::string())
+                      : serial_open(pc.dev, path, rate, handshake);
+    };
+    int rate = line_rate > 0 && line_rate != baud ? line_rate : baud;
+    bool opened = open_at(rate);
+    if (!opened && rate != baud && pc.dev.last == PlatformError::SETUP)
+        opened = open_at(rate = baud);
     if (!opened)
         return open_failed(pc, port, open_error(pc.dev.last), pc.dev.error);
+    pc.held_baud = rate != baud ? baud : 0;
     pc.port = port;
-    pc.baud = baud;
+    pc.baud = rate;
     pc.line_errors = 0;
     pc.link = programmer ? LinkType::PROGRAMMER : LinkType::COM;
     com_note_device(pc);
@@ -129,6 +156,7 @@ bool com_close(PortConfig& pc)
     com_drain(pc);
     bool ok = serial_close(pc.dev);
     pc.link = LinkType::NONE;
+    pc.held_baud = 0;
     return ok ? true : com_fail(pc, LinkError::IO, pc.dev.error);
 }
 
@@ -180,6 +208,7 @@ bool com_set_baud(PortConfig& pc, int baud)
         return com_fail(pc, e, pc.dev.error);
     }
     pc.baud = baud;
+    pc.held_baud = 0;
     return true;
 }
 

@@ -37,16 +37,21 @@ bool another_line(const ComDevice& had, const std::string& path, const struct st
 
 }  // namespace
 
+ComDevice com_device_of(const std::string& path, const struct stat& st)
+{
+    if (!S_ISCHR(st.st_mode))
+        return {};
+    ComDevice d{.pty = com_rdev_is_pty(uint64_t(st.st_rdev)),
+                .rdev = uint64_t(st.st_rdev),
+                .made_ns = change_ns(st)};
+    d.via_link = link_of(path, &d.link_ino, &d.link_made_ns);
+    return d;
+}
+
 void com_note_device(PortConfig& pc)
 {
     struct stat st {};
-    pc.opened = {};
-    if (fstat(pc.dev.fd, &st) != 0 || !S_ISCHR(st.st_mode))
-        return;
-    pc.opened = {.pty = com_rdev_is_pty(uint64_t(st.st_rdev)),
-                 .rdev = uint64_t(st.st_rdev),
-                 .made_ns = change_ns(st)};
-    pc.opened.via_link = link_of(pc.dev.path, &pc.opened.link_ino, &pc.opened.link_made_ns);
+    pc.opened = fstat(pc.dev.fd, &st) == 0 ? com_device_of(pc.dev.path, st) : ComDevice{};
 }
 
 bool com_reopen(PortConfig& pc, int port, int baud)

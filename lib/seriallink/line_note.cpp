@@ -2,11 +2,13 @@
 #include "seriallink/line_note.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -15,7 +17,9 @@
 
 #include "platform/file_io.h"
 #include "platform/path.h"
+#include "seriallink/baud_rates.h"
 #include "seriallink/com_link.h"
+#include "seriallink/proto_frame.h"
 #include "seriallink/port_discovery.h"
 
 namespace {
@@ -80,10 +84,60 @@ std::string notes_dir(const PortSystem& sys)
 }
 
 // A pseudo-terminal reached by its own name: its line lives as long as it does, so its note
-// goes by the device (two such lines under one port number are two lines).
+// goes by the device (two such lines under one port number are two lines). One reached
+// through a link is noted under the port's number, but names its device all the same.
 bool own_pty(const PortConfig& pc)
 {
     return pc.opened.pty && !pc.opened.via_link;
+}
+
+// Whether a note names the line pc has open: a note of a pseudo-terminal only the same one,
+// made at the same time (one that has gone never comes back), a note of another port no
+// pseudo-terminal.
+bool same_line(const LineNote& n, const PortConfig& pc)
+{
+    if (n.device == 0)
+        return !pc.opened.pty;
+    return pc.opened.pty && n.device == pc.opened.rdev && n.made_ns == pc.opened.made_ns;
+}
+
+// The note file's bytes, read without following a link or waiting on a pipe; false with why
+// when what stands there is no note file, "" when nothing does.
+bool read_note_file(const std::string& path, std::vector<uint8_t>& out, std::string& why)
+{
+    why.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            why = errno == ELOOP ? std::string("it is a symbolic link") : std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok)
+        why = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        why = "it is not a regular file";
+    else if (uint64_t(st.st_size) > NOTE_READ_LIMIT)
+        why = "it is too large";
+    if (why.empty()) {
+        out.resize(NOTE_READ_LIMIT + 1);
+        const ssize_t n = ::pread(fd, out.data(), out.size(), 0);
+        if (n < 0)
+            why = std::strerror(errno);
+        else if (uint64_t(n) > NOTE_READ_LIMIT)
+            why = "it is too large";
+        else
+            out.resize(size_t(n));
+    }
+    ::close(fd);
+    return why.empty();
+}
+
+// The line time of n bytes at rate, in ms (10 bits a byte).
+int64_t line_ms_at(int rate, uint64_t n)
+{
+    return rate > 0 ? int64_t((n * 10 * 1000 + uint64_t(rate) - 1) / uint64_t(rate)) : 0;
 }
 
 // A port's name in the notes: its number (the port table keeps it across re-plugging), or a
@@ -201,23 +255,78 @@ std::string line_note_path(const PortConfig& pc)
     return path_join(notes_dir(pc.ports), port_key(pc) + ".note");
 }
 
-bool line_note_load(const PortConfig& pc, LineNote& out)
+std::string line_note_check(const LineNote& n, const LineNoteBounds& b, int64_t now_ms)
+{
+    const std::span<const int> rates = b.rates.empty() ? std::span<const int>(BAUD_RATES) : b.rates;
+    if (std::find(rates.begin(), rates.end(), n.rate) == rates.end())
+        return "its rate " + std::to_string(n.rate) + " is none of the module's";
+    if ((n.protocol == PROTOCOL_SMALL && !b.small) ||
+        (n.protocol == PROTOCOL_SHORT && !b.short_frames))
+        return "the module speaks no protocol " + std::to_string(n.protocol);
+    // Raw bytes go in pieces no larger than a frame would.
+    const int frame = n.protocol == PROTOCOL_SMALL ? SP_SMALL_MAX : SP_SHORT_MAX;
+    const int chunk_max = b.chunk_max > 0 ? std::min(b.chunk_max, frame) : frame;
+    if (n.chunk < 0 || n.chunk > chunk_max)
+        return "its frames of " + std::to_string(n.chunk) + " bytes are larger than the module's";
+    if (n.fill.bytes > b.fill_max || n.most.bytes > b.fill_max)
+        return "its fill of " + std::to_string(std::max(n.fill.bytes, n.most.bytes)) +
+               " bytes is longer than the module's longest record (" + std::to_string(b.fill_max) +
+               ")";
+    const int64_t longest = line_ms_at(n.rate, COM_UNCOUNTED_HOLD + b.fill_max) + 2 * BUSY_AHEAD_MS;
+    if (n.busy_until_ms > now_ms && n.busy_until_ms - now_ms > longest)
+        return "the line would be busy for " + std::to_string((n.busy_until_ms - now_ms) / 1000) +
+               " s, longer than a port can hold at " + std::to_string(n.rate) + " baud";
+    return {};
+}
+
+LineNoteRead line_note_read(const PortConfig& pc, const LineNoteBounds& bounds, LineNote& out,
+                            std::string* why)
 {
     std::vector<uint8_t> bytes;
+    std::string wrong;
     LineNote n;
-    if (!file_read_all(line_note_path(pc), bytes, NOTE_READ_LIMIT) || !line_note_parse(bytes, n))
-        return false;
+    if (!read_note_file(line_note_path(pc), bytes, wrong)) {
+        if (why)
+            *why = wrong;
+        return wrong.empty() ? LineNoteRead::NONE : LineNoteRead::IGNORED;
+    }
+    if (!line_note_parse(bytes, n)) {
+        if (why)
+            *why = "it is damaged";
+        return LineNoteRead::IGNORED;
+    }
     // A pseudo-terminal that has gone never comes back: a note of one is not this line's.
-    if (n.device != 0 &&
-        (!own_pty(pc) || n.device != pc.opened.rdev || n.made_ns != pc.opened.made_ns))
-        return false;
+    if (!same_line(n, pc))
+        return LineNoteRead::NONE;
     if (n.boot != line_note_boot()) {
         // Written before the computer restarted: the updates may not have reached the disk.
         n.fill = n.most;
         n.busy_until_ms = 0;
     }
+    wrong = line_note_check(n, bounds, line_note_now_ms());
+    if (!wrong.empty()) {
+        if (why)
+            *why = wrong;
+        return LineNoteRead::IGNORED;
+    }
     out = n;
-    return true;
+    return LineNoteRead::TAKEN;
+}
+
+bool line_note_load(const PortConfig& pc, LineNote& out)
+{
+    return line_note_read(pc, LineNoteBounds{}, out) == LineNoteRead::TAKEN;
+}
+
+bool line_note_drop(const PortConfig& pc, std::string* why)
+{
+    const std::string path = line_note_path(pc);
+    // A file, a link, a pipe or an empty folder; a folder that holds something stays.
+    if (::remove(path.c_str()) == 0 || errno == ENOENT)
+        return true;
+    if (why)
+        *why = std::strerror(errno);
+    return false;
 }
 
 bool line_note_store(const PortConfig& pc, const LineNote& note, std::string* why)
@@ -227,11 +336,11 @@ bool line_note_store(const PortConfig& pc, const LineNote& note, std::string* wh
     std::filesystem::create_directories(path_dir_part(path), ec);
     const std::string text = line_note_text(note);
     PlatformFailure failure;
-    if (file_write_replace(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()},
-                           &failure))
+    if (file_write_replace_here(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()},
+                                &failure))
         return true;
     if (why)
-        *why = platform_failure_text(failure);
+        *why = failure.detail.empty() ? platform_error_message(failure.code) : failure.detail;
     return false;
 }
 
@@ -251,7 +360,7 @@ LineNoteKeeper::LineNoteKeeper(PortConfig* pc, std::span<const uint8_t> stream, 
     note_.rate = com_get_baud(*pc_) > 0 ? com_get_baud(*pc_) : pc_->baud;
     note_.protocol = pc_->protocol;
     note_.boot = line_note_boot();
-    if (own_pty(*pc_)) {
+    if (pc_->opened.pty) {
         note_.device = pc_->opened.rdev;
         note_.made_ns = pc_->opened.made_ns;
     }
@@ -308,16 +417,25 @@ void LineNoteKeeper::ended(const UploadFill& fill, int line_ms)
 
 void LineNoteKeeper::update(bool durable)
 {
-    // The first note goes to the disk whole (a new file in the place of the old); later ones
-    // overwrite it in place, padded to one length, and reach the disk when durable asks.
+    if (!failure_.empty())
+        return;
+    // The first note goes to the disk whole (a new file in the place of whatever stood there);
+    // later ones overwrite it in place, padded to one length, and reach the disk when durable
+    // asks.
     std::string text = line_note_text(note_);
     if (fd_ < 0) {
-        if (!line_note_store(*pc_, note_))
+        if (!line_note_store(*pc_, note_, &failure_)) {
+            if (failure_.empty())
+                failure_ = "it cannot be written";
             return;
-        fd_ = ::open(line_note_path(*pc_).c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        }
+        fd_ = ::open(line_note_path(*pc_).c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd_ < 0)
+            failure_ = std::strerror(errno);
         return;
     }
     text.resize(std::max(text.size(), NOTE_BYTES), ' ');
-    if (::pwrite(fd_, text.data(), text.size(), 0) == ssize_t(text.size()) && durable)
-        ::fdatasync(fd_);
+    if (::pwrite(fd_, text.data(), text.size(), 0) != ssize_t(text.size()) ||
+        (durable && ::fdatasync(fd_) != 0))
+        failure_ = std::strerror(errno ? errno : EIO);
 }

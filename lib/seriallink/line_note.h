@@ -13,7 +13,8 @@
 //
 // The updates during a send are not forced to disk: after a restart of the computer the fill of
 // any place counts (the note names the boot it was written in). A note of a pseudo-terminal
-// that has gone since is another line's and is not taken.
+// that has gone since is another line's and is not taken, also when the port's name is a link to
+// it.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <string>
 
 #include "seriallink/com_config.h"
+#include "seriallink/module_table.h"
 #include "seriallink/upload_fill.h"
 
 struct LineNote {
@@ -47,13 +49,42 @@ std::string line_note_boot();
 // The file of the port pc has open (PortSystem::notes_dir, else "lines" beside the port table).
 std::string line_note_path(const PortConfig& pc);
 
-// What the note of the port pc has open says, as it holds now: after a restart the fill of any
-// place and a line no longer busy; nothing (false) when there is no note, it cannot be read,
-// or it belongs to another pseudo-terminal.
+// What a reader lets a note ask of its line: the rates, protocols and frames of the modules it
+// talks to and the longest record their uploads hold. A note is written by one program and
+// read by another (or edited, or damaged): nothing in it is taken beyond these.
+struct LineNoteBounds {
+    std::span<const int> rates{};  // the rates it may name (empty: the suite's rate table)
+    bool small = true;             // the packet protocols it may name besides raw bytes
+    bool short_frames = true;
+    int chunk_max = 0;  // the largest frame data (0: what a frame of its protocol holds)
+    size_t fill_max = MODULE_LONGEST_RECORD;  // no fill longer
+};
+
+// Why note does not hold within bounds at now_ms (the notes' clock); "" when it does. A line
+// is busy no longer than it takes to carry what a port can hold and a fill at the note's rate.
+std::string line_note_check(const LineNote& note, const LineNoteBounds& bounds, int64_t now_ms);
+
+enum class LineNoteRead {
+    NONE,     // no note, or one of another line (a pseudo-terminal that has gone)
+    TAKEN,    // out holds the note, as it holds now
+    IGNORED,  // what stands there is no note within bounds: why says what is wrong with it
+};
+
+// Reads the note of the port pc has open, as it holds now: after a restart the fill of any
+// place and a line no longer busy. The note is a regular file, opened without following a
+// link or waiting for a writer.
+LineNoteRead line_note_read(const PortConfig& pc, const LineNoteBounds& bounds, LineNote& out,
+                            std::string* why = nullptr);
+// line_note_read with the widest bounds: true when a note was taken.
 bool line_note_load(const PortConfig& pc, LineNote& out);
 
-// Writes the note of the port pc has open, forced to disk. False when it could not be written
-// (why says it).
+// Removes the note of the port pc has open (whatever stands at its path). False with why when
+// something stays there.
+bool line_note_drop(const PortConfig& pc, std::string* why = nullptr);
+
+// Writes the note of the port pc has open, forced to disk, in the place of whatever stood at
+// its path (a link is replaced, never written through). False when it could not be written
+// (why says why).
 bool line_note_store(const PortConfig& pc, const LineNote& note, std::string* why = nullptr);
 
 // The line's note as one send keeps it: made with the send's stream and the options it goes
@@ -73,6 +104,9 @@ public:
     // The module was left with fill (empty: outside every command); the line may carry for ms.
     void ended(const UploadFill& fill, int line_ms);
     bool active() const { return pc_ != nullptr; }
+    // Why the note could not be written or kept current ("" while it could); once it could
+    // not, the keeper tries no more.
+    const std::string& failure() const { return failure_; }
 
     ~LineNoteKeeper();
     LineNoteKeeper(const LineNoteKeeper&) = delete;
@@ -85,4 +119,5 @@ private:
     UploadWindow window_;
     LineNote note_{};
     int fd_ = -1;  // the note's file, kept open for the updates
+    std::string failure_;
 };

@@ -60,6 +60,9 @@ struct ModuleLink {
     uint64_t input_sent = 0;
     // The outcome of the last call: NONE after a success, else why it failed.
     LinkError last = LinkError::NONE;
+    // Words the link has for the user on the way (a line's note it ignored or cannot keep, in
+    // one line each); empty: they go unsaid.
+    std::function<void(const std::string& text)> notice{};
     // A simulator: the keys its key buffer held at the last read (a terminal fetches them).
     uint32_t sim_keys = 0;
 };
@@ -227,6 +230,7 @@ public:
 private:
     size_t maybe_on_line();
     size_t handed_raw() const;
+    void say_note_failure();  // once: the note could not be written
     ModuleLink& ml_;
     std::span<const uint8_t> stream_;
     size_t size_;
@@ -236,6 +240,7 @@ private:
     size_t sent_;
     size_t going_ = 0;  // bytes of the chunk in hand
     LineNoteKeeper note_;
+    bool note_said_ = false;
 };
 
 // What module_link_complete_record did.
@@ -263,20 +268,34 @@ RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> s
                                       const SendOutcome& sent, const PacedSendOptions& opt = {},
                                       const std::function<bool()>& abort = {});
 
-// Before the first question of a programming: a send the line's note says was cut with the
-// module inside a command (line_note.h) is completed, at the rate and in the protocol the note
-// names (in frames paced as opt says), given its line time; the port's rate and protocol are
-// as before afterwards and the note says the module is outside every command. busy: the note
-// says the line may still carry an earlier program's bytes. A stop of the link ends it (the
-// note stays).
+// When a program has opened a port, before its first byte or rate change: at the rate and in
+// the protocol the line's note names (line_note.h), the line is first given what the note says
+// it may still carry (their line time, or until a port that counts its output says it holds
+// none), then a send the note says was cut with the module inside a command is completed (in
+// frames paced as opt says) and given its line time; only then are the port's rate and
+// protocol as before, and the note says the module is outside every command. A note outside
+// bounds (the modules the program talks to) is named to the user (ModuleLink::notice: "line
+// note <path> ignored: <why>") and removed. A stop of the link ends it (the note stays).
 struct NotedLine {
     bool noted = false;     // there was a note for the port
     bool filled = false;    // a fill went
-    bool busy = false;      // the line may still carry an earlier send's bytes
-    int busy_ms = 0;        // for so long yet (at most what a closed port goes on sending)
+    bool busy = false;      // the line may still have carried an earlier send's bytes
     size_t fill_bytes = 0;  // the fill's bytes
 };
-NotedLine module_link_complete_noted(ModuleLink& ml, const PacedSendOptions& opt = {});
+NotedLine module_link_complete_noted(ModuleLink& ml, const PacedSendOptions& opt = {},
+                                     const LineNoteBounds& bounds = {});
+
+// The module answered after the last byte of a send that ended cleanly: the line's note (when
+// the module is outside every command) says the line carries nothing more, so that the next
+// program on it need not wait.
+void module_link_line_free(ModuleLink& ml);
+
+// n more bytes went to the line after a send the note keeps (a command after its stop): the line
+// may carry them after what it still carried.
+void module_link_line_more(ModuleLink& ml, size_t n);
+
+// Hands text to ModuleLink::notice, when there is one.
+void module_link_notice(const ModuleLink& ml, const std::string& text);
 
 // The outcome of a raw send whose caller dropped what the line had not carried at its stop
 // (com_discard_output gave held, com_output_counted said counted), for module_link_complete_

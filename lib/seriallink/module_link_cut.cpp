@@ -20,9 +20,13 @@ constexpr size_t FRAME_COST = 16;
 // length bytes and two CRC bytes.
 constexpr size_t SMALL_FRAME_EXTRA = 3;
 constexpr size_t SHORT_FRAME_EXTRA = 5;
-// The longest a port that was closed goes on sending what it held (the serial driver's wait
-// on close): an earlier program's bytes are on the line no longer than that after its end.
-constexpr int64_t LINE_CLOSE_DRAIN_MS = 30000;
+// The step in which a port that counts its output is asked whether an earlier program's bytes
+// have gone.
+constexpr int LINE_ASK_MS = 20;
+// A wait for an earlier program's bytes this long or longer is said.
+constexpr int64_t LINE_WAIT_SAID_MS = 2000;
+// What a port's own hardware may hold beyond the queue it counts (a UART's transmit FIFO).
+constexpr long LINE_FIFO_BYTES = 64;
 // Beyond a fill's line time before the line's rate changes back.
 constexpr uint64_t FILL_LINE_SPARE_MS = 20;
 
@@ -125,6 +129,26 @@ bool send_fill(ModuleLink& ml, std::span<const uint8_t> fill, const PacedSendOpt
     return sent;
 }
 
+// Waits until the line has carried what the note says it may still carry (until busy_until on
+// the notes' clock), or, on a port that counts its output, until the port says it holds none
+// (and its FIFO has had its time). False when stopped.
+bool await_line(ModuleLink& ml, int64_t busy_until, const std::function<bool()>& stop)
+{
+    PortConfig& pc = *ml.pc;
+    const bool counted = com_output_counted(pc);
+    for (;;) {
+        if (stop())
+            return false;
+        const int64_t left = busy_until - line_note_now_ms();
+        if (left <= 0)
+            return true;
+        if (counted && com_pending(pc) == 0)
+            return module_link_wait(ml, com_line_ms(pc, LINE_FIFO_BYTES) + int(FILL_LINE_SPARE_MS));
+        if (!module_link_wait(ml, int(counted ? std::min<int64_t>(left, LINE_ASK_MS) : left)))
+            return false;
+    }
+}
+
 // The line's note after a fill: the module outside every command once it went, else still
 // somewhere the fill was to complete; the line busy for the fill's time.
 void note_after_fill(const ModuleLink& ml, const UploadFill& left, int line_ms)
@@ -133,10 +157,14 @@ void note_after_fill(const ModuleLink& ml, const UploadFill& left, int line_ms)
     if (ml.link || !ml.pc || !line_note_load(*ml.pc, note))
         return;
     note.fill = left;
-    note.busy_until_ms = std::max(note.busy_until_ms, line_note_now_ms() + line_ms);
+    // The fill queues behind whatever the port may not have dropped.
+    note.busy_until_ms = std::max(note.busy_until_ms, line_note_now_ms()) + line_ms;
     // Written now: a note of an earlier boot would have its fill taken for its most again.
     note.boot = line_note_boot();
-    line_note_store(*ml.pc, note);
+    std::string why;
+    if (!line_note_store(*ml.pc, note, &why))
+        module_link_notice(ml,
+                           "line note " + line_note_path(*ml.pc) + " cannot be written: " + why);
 }
 
 }  // namespace
@@ -172,6 +200,16 @@ SendTally::SendTally(ModuleLink& ml, std::span<const uint8_t> stream, size_t fil
       written_(ml.pc ? ml.pc->written : 0), sent_(from_),
       note_(ml.link ? nullptr : ml.pc, stream, fill_limit)
 {
+    say_note_failure();
+}
+
+void SendTally::say_note_failure()
+{
+    if (note_said_ || note_.failure().empty())
+        return;
+    note_said_ = true;
+    module_link_notice(ml_, "line note " + line_note_path(*ml_.pc) +
+                                " cannot be written: " + note_.failure());
 }
 
 size_t SendTally::handed_raw() const
@@ -226,6 +264,7 @@ SendOutcome SendTally::end(LinkError why)
         out.handed = size_;
         out.confirmed = raw ? from_ : size_;
         note_.ended(upload_fill_for(stream_, size_, size_), line_ms);
+        say_note_failure();
         return out;
     }
     out.why = why == LinkError::NONE ? LinkError::HELD : why;
@@ -250,6 +289,7 @@ SendOutcome SendTally::end(LinkError why)
     const size_t lo =
         raw ? out.handed - std::min(out.handed - from_, maybe_on_line()) : out.confirmed;
     note_.left(lo, out.handed, line_ms);
+    say_note_failure();
     return out;
 }
 
@@ -258,6 +298,7 @@ void SendTally::handed_over()
     const size_t at = raw_port(ml_) ? handed_raw() : sent_;
     const int line_ms = ml_.pc && !ml_.link ? com_line_ms(*ml_.pc, long(maybe_on_line())) : 0;
     note_.ended(upload_fill_for(stream_, at, at), line_ms);
+    say_note_failure();
 }
 
 SendOutcome module_link_after_drop(SendOutcome out, long held, bool counted)
@@ -320,62 +361,139 @@ RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> s
     return r;
 }
 
-NotedLine module_link_complete_noted(ModuleLink& ml, const PacedSendOptions& opt)
+namespace {
+
+// module_link_complete_noted, the port at the rate `asked` afterwards (0: as it is).
+NotedLine complete_noted(ModuleLink& ml, const PacedSendOptions& opt, const LineNoteBounds& bounds,
+                         int asked)
 {
     NotedLine done;
     LineNote note;
-    if (ml.link || !ml.pc || !com_is_open(*ml.pc) || !line_note_load(*ml.pc, note))
-        return done;
-    done.noted = true;
-    done.busy = note.busy_until_ms > line_note_now_ms();
-    if (done.busy)
-        done.busy_ms =
-            int(std::min<int64_t>(note.busy_until_ms - line_note_now_ms(), LINE_CLOSE_DRAIN_MS));
-    if (note.fill.empty())
+    std::string why;
+    if (ml.link || !ml.pc || !com_is_open(*ml.pc))
         return done;
     PortConfig& pc = *ml.pc;
-    const int rate = com_get_baud(pc) > 0 ? com_get_baud(pc) : pc.baud;
+    const std::string path = line_note_path(pc);
+    switch (line_note_read(pc, bounds, note, &why)) {
+    case LineNoteRead::NONE: return done;
+    case LineNoteRead::IGNORED:
+        // Whatever stands there goes; the next send notes the line anew.
+        module_link_notice(ml, "line note " + path + " ignored: " + why);
+        if (!line_note_drop(pc, &why))
+            module_link_notice(ml, "line note " + path + " cannot be removed: " + why);
+        return done;
+    case LineNoteRead::TAKEN: break;
+    }
+    done.noted = true;
+    done.busy = note.busy_until_ms > line_note_now_ms();
+    if (!done.busy && note.fill.empty())
+        return done;
+    const int rate = asked > 0 ? asked : com_get_baud(pc) > 0 ? com_get_baud(pc) : pc.baud;
     const int protocol = pc.protocol;
-    // At the rate the module took the send at, as it took it.
-    if (note.rate > 0 && note.rate != rate && !com_set_baud(pc, note.rate))
+    // What the line still carries and the fill go at the rate the module took the send at,
+    // as it took it.
+    if (note.rate != (com_get_baud(pc) > 0 ? com_get_baud(pc) : pc.baud) &&
+        !com_set_baud(pc, note.rate))
         return done;
     pc.protocol = note.protocol;
-    const std::vector<uint8_t> fill = upload_fill_bytes(note.fill, note.rate);
-    done.fill_bytes = fill.size();
-    // What stops the link stops the fill (the port's own cancel is the fill's for its time).
+    // What stops the link stops the waits and the fill (the port's own cancel is the fill's
+    // for its time).
     const std::function<bool()> cancel = pc.cancel;
     const std::function<bool()> stop = [&ml, cancel] {
         return (ml.stop && ml.stop->load()) || (ml.stopped_by && ml.stopped_by()) ||
                (cancel && cancel());
     };
-    // In frames no larger than the send's: the module may have been told its packet size.
-    PacedSendOptions fo = opt;
-    if (note.chunk > 0)
-        fo.chunk = opt.chunk > 0 ? std::min(opt.chunk, note.chunk) : note.chunk;
-    const uint64_t started = clock_now_ms();
+    // First an earlier program's bytes, until they have gone.
+    if (done.busy) {
+        const int64_t left = note.busy_until_ms - line_note_now_ms();
+        if (left >= LINE_WAIT_SAID_MS)
+            module_link_notice(ml, "the line still carries an earlier program's bytes: up to " +
+                                       std::to_string((left + 999) / 1000) + " s at " +
+                                       std::to_string(note.rate) + " baud");
+        await_line(ml, note.busy_until_ms, stop);
+    }
+    const std::vector<uint8_t> fill = upload_fill_bytes(note.fill, note.rate);
+    done.fill_bytes = fill.size();
     size_t taken = 0;
-    done.filled = send_fill(ml, fill, fo, stop, &taken);
-    const int line_ms = fill_line_ms(ml, fo, fill.size());
-    // The fill has its line time at its rate before the rate changes back: a driver or an
-    // adapter may say it sent what is still on its way.
-    if (note.rate > 0 && note.rate != rate && !stop()) {
-        const uint64_t until = started + uint64_t(line_ms) + FILL_LINE_SPARE_MS;
-        const uint64_t now = clock_now_ms();
-        if (until > now)
-            module_link_wait(ml, int(until - now));
+    int line_ms = 0;
+    if (!fill.empty() && !stop()) {
+        // In frames no larger than the send's: the module may have been told its packet size.
+        PacedSendOptions fo = opt;
+        if (note.chunk > 0)
+            fo.chunk = opt.chunk > 0 ? std::min(opt.chunk, note.chunk) : note.chunk;
+        const uint64_t started = clock_now_ms();
+        done.filled = send_fill(ml, fill, fo, stop, &taken);
+        line_ms = fill_line_ms(ml, fo, fill.size());
+        // The fill has its line time at its rate before the rate changes back: a driver or an
+        // adapter may say it sent what is still on its way.
+        if (note.rate != rate && !stop()) {
+            const uint64_t until = started + uint64_t(line_ms) + FILL_LINE_SPARE_MS;
+            const uint64_t now = clock_now_ms();
+            if (until > now)
+                module_link_wait(ml, int(until - now));
+        }
     }
     const bool stopped = stop();
     pc.protocol = protocol;
-    if (note.rate > 0 && note.rate != rate)
+    if (note.rate != rate)
         com_set_baud(pc, rate);
     // Sent, or not taken by a module that is not there (a module inside a record takes every
     // byte and acknowledges every frame): either way nothing is left to complete; a stopped
-    // fill leaves what the module did not take.
+    // fill leaves what the module did not take, a stopped wait the note as it was.
     if (!stopped || taken > 0) {
         note.fill = stopped ? fill_left(note.fill, taken) : UploadFill{};
         note.busy_until_ms = std::max(note.busy_until_ms, line_note_now_ms() + line_ms);
         note.boot = line_note_boot();  // as note_after_fill
-        line_note_store(pc, note);
+        if (!line_note_store(pc, note, &why))
+            module_link_notice(ml, "line note " + path + " cannot be written: " + why);
     }
     return done;
+}
+
+}  // namespace
+
+NotedLine module_link_complete_noted(ModuleLink& ml, const PacedSendOptions& opt,
+                                     const LineNoteBounds& bounds)
+{
+    const int asked = ml.pc && !ml.link ? ml.pc->held_baud : 0;
+    const NotedLine done = complete_noted(ml, opt, bounds, asked);
+    // A port opened at the line's rate goes at the rate it was opened for.
+    if (asked > 0 && ml.pc->held_baud > 0 && com_is_open(*ml.pc))
+        com_set_baud(*ml.pc, asked);
+    return done;
+}
+
+void module_link_notice(const ModuleLink& ml, const std::string& text)
+{
+    if (ml.notice)
+        ml.notice(text);
+}
+
+void module_link_line_more(ModuleLink& ml, size_t n)
+{
+    LineNote note;
+    if (ml.link || !ml.pc || !com_is_open(*ml.pc) || n == 0 || !line_note_load(*ml.pc, note))
+        return;
+    note.busy_until_ms =
+        std::max(note.busy_until_ms, line_note_now_ms()) + com_line_ms(*ml.pc, long(n));
+    note.boot = line_note_boot();
+    std::string why;
+    if (!line_note_store(*ml.pc, note, &why))
+        module_link_notice(ml,
+                           "line note " + line_note_path(*ml.pc) + " cannot be written: " + why);
+}
+
+void module_link_line_free(ModuleLink& ml)
+{
+    LineNote note;
+    if (ml.link || !ml.pc || !com_is_open(*ml.pc) || !line_note_load(*ml.pc, note))
+        return;
+    const int64_t now = line_note_now_ms();
+    if (!note.fill.empty() || note.busy_until_ms <= now)
+        return;
+    note.busy_until_ms = now;
+    std::string why;
+    if (!line_note_store(*ml.pc, note, &why))
+        module_link_notice(ml,
+                           "line note " + line_note_path(*ml.pc) + " cannot be written: " + why);
 }

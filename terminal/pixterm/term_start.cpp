@@ -208,9 +208,23 @@ bool term_ask_module_name(Term& t)
     return !t.quit && !term_signalled();
 }
 
+bool term_open_line(Term& t, int port, int baud)
+{
+    // A line that still carries an earlier program's bytes opens at their rate and is given
+    // them (and the fill its note names) before anything of ours.
+    t.pc.com.hold_noted_rate = true;
+    const bool opened = com_open(t.pc, port, baud);
+    t.pc.com.hold_noted_rate = false;
+    if (!opened)
+        return false;
+    TermStopScope stop(t, TermStopBy::ALT_F4);
+    module_link_complete_noted(term_module_link(t));
+    return true;
+}
+
 int term_open_given_port(Term& t)
 {
-    if (com_open(t.pc, t.tl.port, t.tl.baud))
+    if (term_open_line(t, t.tl.port, t.tl.baud))
         return 1;
     term_printf(t, "\nError: cannot open COM%d!", t.tl.port);
     if (!com_last_error(t.pc).empty())
@@ -277,7 +291,7 @@ int choose_port(Term& t, int row)
     l.port = entry.number;
     l.port_row = row;
     l.sim_dest = -1;
-    if (!com_open(t.pc, l.port, 9600)) {
+    if (!term_open_line(t, l.port, 9600)) {
         term_printf(t, "\nError: cannot open COM%d!", l.port);
         if (!com_last_error(t.pc).empty())
             term_printf(t, "\n%s", com_last_error(t.pc).c_str());

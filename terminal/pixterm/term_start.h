@@ -31,6 +31,11 @@ std::vector<TermMenuEntry> term_menu_entries(Term& t);
 // 0 when left with ALT+F4, a signal or a close request, or when the port cannot be opened.
 int term_choose_destination(Term& t);
 
+// Opens the port at baud, and at the rate the line's note names while the line still carries an
+// earlier program's bytes, which go first (and the fill the note names) before it is at baud.
+// False when it did not open (t.pc says why).
+bool term_open_line(Term& t, int port, int baud);
+
 // Opens the port given on the command line: 1, or 0 after the error message.
 int term_open_given_port(Term& t);
 

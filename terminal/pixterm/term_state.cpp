@@ -100,6 +100,8 @@ ModuleLink& term_module_link(Term& t)
         // program's end does not wait for it.
         d.ml.settle_stopped = true;
         d.ml.settle_abort = [&t] { return term_end_asked(t); };
+        // What the line's note could not do is said; the work goes on.
+        d.ml.notice = [&t](const std::string& text) { term_printf(t, "\n%s", text.c_str()); };
         if (sim)
             d.ml.link = t.link;
         else

@@ -45,13 +45,14 @@ struct LineCase {
     bool small;
 };
 
-class StrandedModule : public ::testing::TestWithParam<LineCase> {
+// A private port table, link folder and COM3 on a pseudo-terminal for each case.
+template <class Case> class PacedLine : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override
     {
         bin_ = std::string(DMS_BIN_DIR);
-        work_ =
-            bin_ + "/../e2e-work/" + std::to_string(::getpid()) + "-stranded-" + GetParam().name;
+        work_ = bin_ + "/../e2e-work/" + std::to_string(::getpid()) + "-stranded-" +
+                this->GetParam().name;
         fs::remove_all(work_);
         fs::create_directories(work_ + "/proj");
         setenv("DMS_PORT_TABLE", (work_ + "/ports.ini").c_str(), 1);
@@ -75,6 +76,8 @@ protected:
     std::string bin_, work_;
     PtyPair pty_;
 };
+
+class StrandedModule : public PacedLine<LineCase> {};
 
 TEST_P(StrandedModule, KilledInARecordThenProgrammedAtTheFirstRun)
 {
@@ -125,6 +128,74 @@ TEST_P(StrandedModule, KilledInARecordThenProgrammedAtTheFirstRun)
     EXPECT_LT(module.waited_ms(), 1000);
     EXPECT_THAT(module.failures(), ::testing::IsEmpty());
 }
+
+// How the run before ended: killed inside a record, stopped by Ctrl-C inside one, or a clean
+// send by the file sender that the line still carries.
+enum class EarlierEnd { KILLED, STOPPED, SENT };
+
+struct FullCase {
+    const char* name;
+    EarlierEnd end;
+};
+
+class FullLine : public PacedLine<FullCase> {};
+
+// The earlier run's bytes are still on the line (a pseudo-terminal, as a USB adapter, keeps what
+// it took) when the compiler starts again at once: at 2400 baud, a rate the scan does not begin
+// with, the line is given them first at their rate, then the fill; only then does the rate change
+// for the scan, and the module is programmed at the first run.
+TEST_P(FullLine, TheNextRunGivesTheLineItsBytesAtTheirRateFirst)
+{
+    const FullCase& c = GetParam();
+    const int rate = 2400;
+    const std::string proj = work_ + "/proj", compiler = bin_ + "/Zoltcompiler";
+    std::string src = "ZOLT422-D 'Full'\r\n";
+    for (int m = 1; m <= 5; ++m)
+        src += "MACRO " + std::to_string(m) + "\r\n#ZL 1,2,'" + std::string(200, char('a' + m)) +
+               "'\r\n";
+    std::ofstream(proj + "/full.lmc", std::ios::binary) << src;
+    LoggedRun compiled(compiler, {"-o", "full.lmc"}, proj, work_ + "/compile.txt");
+    ASSERT_EQ(compiled.wait(), 0) << compiled.output();
+    std::vector<uint8_t> object;
+    ASSERT_TRUE(file_read_all(proj + "/full.EEO", object, 1 << 20));
+
+    FakeEepromConfig cfg;
+    cfg.ident = ident_of(MODULE_ZOLT422_D);
+    cfg.rate = rate;
+    cfg.pace_baud = rate;
+    cfg.keeps_waits = true;
+    FakeEeprom module(pty_, cfg);
+
+    if (c.end == EarlierEnd::SENT) {
+        // The whole upload file, which the pseudo-terminal takes at once: "100% ok" long before
+        // the line has carried it.
+        LoggedRun sent(bin_ + "/wiresend", {"full.EEP", "-c3", "-b" + std::to_string(rate)}, proj,
+                       work_ + "/sent.txt");
+        ASSERT_EQ(sent.wait(), 0) << sent.output();
+    } else {
+        LoggedRun earlier(compiler, {"-c3", "full.EEP"}, proj, work_ + "/earlier.txt");
+        const bool writing =
+            eventually([&] { return module.written() >= 300; }, std::chrono::seconds(120));
+        kill(earlier.pid, c.end == EarlierEnd::KILLED ? SIGKILL : SIGINT);
+        earlier.wait();
+        ASSERT_TRUE(writing) << earlier.output();
+    }
+    ASSERT_FALSE(line_quiet()) << "the line was to be still full";
+
+    LoggedRun again(compiler, {"-c3", "full.EEP"}, proj, work_ + "/again.txt");
+    EXPECT_EQ(again.wait(), 0) << again.output();
+    module.stop();
+    EXPECT_THAT(again.output(), HasSubstr("Ready: Zolt is programed")) << again.output();
+    EXPECT_EQ(module.memory_range(0, object.size()), Bytes(object.begin(), object.end()));
+    EXPECT_TRUE(module.closed());
+    EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, FullLine,
+                         ::testing::Values(FullCase{"Killed", EarlierEnd::KILLED},
+                                           FullCase{"Stopped", EarlierEnd::STOPPED},
+                                           FullCase{"Sent", EarlierEnd::SENT}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Lines, StrandedModule,
                          ::testing::Values(LineCase{"Raw1200", 1200, false},

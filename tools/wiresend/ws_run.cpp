@@ -87,6 +87,7 @@ private:
 ModuleLink port_link(PortConfig& pc, WsEnv& env, WsStop& stop)
 {
     ModuleLink ml{.pc = &pc};
+    ml.notice = [&env](const std::string& text) { say(env, "\n%s", text.c_str()); };
     if (env.link)
         ml.pause = [&env, &stop](int ms) {
             const uint64_t end = clock_now_ms() + uint64_t(std::max(ms, 0));
@@ -258,7 +259,11 @@ int ws_run(const std::vector<std::string>& args, PortConfig& pc, WsEnv& env)
 
     int status = WS_EXIT_SENT;
     int ended_by = 0;  // the signal that stopped the work on the port
-    if (!com_open(pc, o.port, o.baud)) {
+    // A line that still carries an earlier program's bytes opens at their rate (see below).
+    pc.com.hold_noted_rate = true;
+    const bool opened = com_open(pc, o.port, o.baud);
+    pc.com.hold_noted_rate = false;
+    if (!opened) {
         say(env, "\nError: cannot open COM%d: !", o.port);
         if (!com_last_error(pc).empty())
             say(env, "\n%s", com_last_error(pc).c_str());
@@ -277,6 +282,9 @@ int ws_run(const std::vector<std::string>& args, PortConfig& pc, WsEnv& env)
         if (env.link)
             link_set_cancel_fd(*env.link, stop.fd());
         com_set_handshake(pc, pc.handshake);
+        // What the line still carries of an earlier program goes before anything of ours.
+        ModuleLink noted = port_link(pc, env, stop);
+        module_link_complete_noted(noted);
         if (o.new_baud && !(o.by_name && o.named.kind == PORT_KIND_CDC))
             change_module_baud(pc, o, env, stop);
 

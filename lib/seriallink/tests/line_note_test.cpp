@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/file_io.h"
+#include "platform/path.h"
 #include "seriallink/com_link.h"
 #include "support/pty_module.h"
 
@@ -25,6 +30,8 @@ bool parses(const std::string& text, LineNote& out)
     const Bytes b = bytes_of(text);
     return line_note_parse(b, out);
 }
+
+Bytes stream_of_record();
 
 // A note with every field away from its default.
 LineNote full_note()
@@ -153,12 +160,13 @@ protected:
         FakeClock quick;
         com_close(pc);
     }
-    // The note as this line's own: its device, this boot.
+    // The note as this line's own: its device, this boot, busy a while yet.
     LineNote own(LineNote n = full_note()) const
     {
         n.device = pc.opened.rdev;
         n.made_ns = pc.opened.made_ns;
         n.boot = line_note_boot();
+        n.busy_until_ms = line_note_now_ms() + 5000;
         return n;
     }
     // The note's file read as it is, without the rules of a load.
@@ -189,13 +197,50 @@ TEST_F(LineNoteOnPort, ANoteOfThisLineLoadsAsStored)
     LineNote out;
     ASSERT_TRUE(line_note_load(pc, out));
     EXPECT_EQ(out, n);
-    // A port that is no pseudo-terminal of its own names no device: such a note is taken too.
+    // A note of a port that is no pseudo-terminal names no device: it is another line's.
     LineNote plain = own();
     plain.device = 0;
     plain.made_ns = 0;
     ASSERT_TRUE(line_note_store(pc, plain));
-    ASSERT_TRUE(line_note_load(pc, out));
-    EXPECT_EQ(out, plain);
+    EXPECT_EQ(line_note_read(pc, {}, out), LineNoteRead::NONE);
+}
+
+// A pseudo-terminal reached through a link (a relay's, the port table's or DMS_COMn's) is
+// noted under the port's number, and its note is taken only while the link leads to the same
+// pseudo-terminal: one made anew behind the link is another line.
+TEST_F(LineNoteOnPort, ANoteThroughALinkIsTakenOnlyForTheSameLine)
+{
+    com_close(pc);  // the port is the link's to open
+    const std::string link = dir / "com3";
+    ASSERT_EQ(::symlink(pty.slave_path().c_str(), link.c_str()), 0);
+    PortConfig via = link_on_pty(LinkSetup{}, pty, dir);
+    via.handshake = 0;
+    via.ports.notes_dir = dir / "notes";
+    via.ports.overrides[3] = link;
+    ASSERT_TRUE(com_open(via, 3, 9600)) << com_last_error(via);
+    ASSERT_TRUE(via.opened.via_link);
+    EXPECT_EQ(path_file_part(line_note_path(via)), "COM3.note");
+    const Bytes s = stream_of_record();
+    {
+        LineNoteKeeper keeper(&via, s);
+    }
+    LineNote n;
+    ASSERT_EQ(line_note_read(via, {}, n), LineNoteRead::TAKEN);
+    EXPECT_EQ(n.device, via.opened.rdev);
+    com_close(via);
+
+    PtyPair other;
+    ASSERT_TRUE(await_stamp_after(link));
+    ASSERT_EQ(::unlink(link.c_str()), 0);
+    ASSERT_EQ(::symlink(other.slave_path().c_str(), link.c_str()), 0);
+    PortConfig next = link_on_pty(LinkSetup{}, other, dir);
+    next.handshake = 0;
+    next.ports.notes_dir = dir / "notes";
+    next.ports.overrides[3] = link;
+    ASSERT_TRUE(com_open(next, 3, 9600)) << com_last_error(next);
+    EXPECT_EQ(line_note_path(next), line_note_path(via));
+    EXPECT_EQ(line_note_read(next, {}, n), LineNoteRead::NONE);
+    com_close(next);
 }
 
 // A pseudo-terminal that went never comes back: a note that names another device, or the same
@@ -255,6 +300,98 @@ TEST_F(LineNoteOnPort, AFileThatIsNoNoteLoadsNothing)
         LineNote out;
         EXPECT_FALSE(line_note_load(pc, out)) << what;
     }
+}
+
+// ---- A note read as what it is: a file anyone may have changed
+
+// Each field is held to what the reader's modules do; a note outside is refused with its reason.
+TEST(LineNoteCheck, EveryFieldIsHeldToTheModulesBounds)
+{
+    static constexpr int ZOLT_RATES[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+    const LineNoteBounds zolt{.rates = ZOLT_RATES, .short_frames = false, .fill_max = 512};
+    const int64_t now = 1000000;
+    LineNote good = full_note();
+    good.busy_until_ms = now + 2000;
+    ASSERT_EQ(line_note_check(good, zolt, now), "");
+    struct Case {
+        const char* what;
+        void (*change)(LineNote&);
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a rate of no module", [](LineNote& n) { n.rate = 50; }, "rate 50"},
+        {"a rate beyond the family's", [](LineNote& n) { n.rate = 230400; }, "rate 230400"},
+        {"a protocol it does not speak", [](LineNote& n) { n.protocol = PROTOCOL_SHORT; },
+         "protocol"},
+        {"frames larger than a small frame", [](LineNote& n) { n.chunk = 256; }, "frames"},
+        {"a fill far beyond memory", [](LineNote& n) { n.fill.bytes = 99999999999; }, "fill"},
+        {"a fill longer than a record", [](LineNote& n) { n.fill.bytes = 100000; }, "fill"},
+        {"a most longer than a record", [](LineNote& n) { n.most.bytes = 513; }, "fill"},
+        {"a line busy for a day", [](LineNote& n) { n.busy_until_ms += 86400000; }, "busy"},
+    };
+    for (const Case& c : cases) {
+        LineNote n = good;
+        c.change(n);
+        const std::string why = line_note_check(n, zolt, now);
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+    }
+    // The widest bounds take any rate of the table and a fill up to the longest record.
+    LineNote wide = good;
+    wide.rate = 921600;
+    wide.protocol = PROTOCOL_SHORT;
+    wide.chunk = SP_SHORT_MAX;
+    wide.fill.bytes = MODULE_LONGEST_RECORD;
+    EXPECT_EQ(line_note_check(wide, {}, now), "");
+    // A line busy for what a port holds at a low rate is no forgery.
+    LineNote slow = good;
+    slow.rate = 1200;
+    slow.busy_until_ms = now + 500 * 1000;
+    EXPECT_EQ(line_note_check(slow, zolt, now), "");
+}
+
+// Whatever stands in the note's place that is no note is named and not followed: a link, a
+// pipe (read without waiting for a writer), a folder, a damaged or far too large file.
+TEST_F(LineNoteOnPort, WhatStandsInTheNotesPlaceIsNamedNotFollowed)
+{
+    const std::string path = line_note_path(pc);
+    const std::string target = dir / "elsewhere";
+    const Bytes elsewhere = bytes_of(line_note_text(own()));
+    ASSERT_TRUE(file_write_replace(target, elsewhere));
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a link to a note", [&] { ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0); },
+         "symbolic link"},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
+        {"a folder", [&] { std::filesystem::create_directory(path); }, "not a regular file"},
+        {"a damaged note",
+         [&] { ASSERT_TRUE(file_write_replace(path, bytes_of("dmsuite line note 1\nrate x\n"))); },
+         "damaged"},
+        {"a far too large file",
+         [&] { ASSERT_TRUE(file_write_replace(path, Bytes(1 << 20, ' '))); }, "too large"},
+    };
+    std::filesystem::create_directories(path_dir_part(path));
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(path);
+        c.make();
+        LineNote out;
+        std::string why;
+        EXPECT_EQ(line_note_read(pc, {}, out, &why), LineNoteRead::IGNORED) << c.what;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+        // The next note takes its place, and nothing is written through it.
+        if (std::string(c.what) != "a folder") {
+            std::string failure;
+            EXPECT_TRUE(line_note_store(pc, own(), &failure)) << c.what << ": " << failure;
+            EXPECT_EQ(line_note_read(pc, {}, out), LineNoteRead::TAKEN) << c.what;
+        }
+        EXPECT_TRUE(line_note_drop(pc)) << c.what;
+    }
+    std::vector<uint8_t> kept;
+    ASSERT_TRUE(file_read_all(target, kept, 4096));
+    EXPECT_EQ(kept, elsewhere);
 }
 
 // An upload stream: a '#' command, a record of 40 bytes, the closing record.
@@ -331,6 +468,23 @@ TEST_F(LineNoteOnPort, AKeeperKeepsTheNoteAsTheSendGoesAndEnds)
     LineNote loaded;
     ASSERT_TRUE(line_note_load(pc, loaded));
     EXPECT_EQ(loaded, n);
+}
+
+// A note that cannot be written (its folder cannot be made) is said once with the reason, and
+// the keeper tries no more; the send goes on.
+TEST_F(LineNoteOnPort, AKeeperThatCannotWriteSaysWhyAndTriesNoMore)
+{
+    ASSERT_TRUE(file_write_replace(dir / "blocked", bytes_of("a file where a folder goes")));
+    pc.ports.notes_dir = dir / "blocked/notes";
+    const Bytes s = stream_of_record();
+    LineNoteKeeper keeper(&pc, s);
+    EXPECT_TRUE(keeper.active());
+    EXPECT_NE(keeper.failure(), "");
+    const std::string first = keeper.failure();
+    keeper.going(2, 5, 100, 64);
+    keeper.ended({}, 0);
+    EXPECT_EQ(keeper.failure(), first);
+    EXPECT_FALSE(std::filesystem::exists(pc.ports.notes_dir));
 }
 
 // A port with no line open (or none at all) is passed over: nothing is noted anywhere.

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -428,11 +429,11 @@ TEST(CompleteNoted, AStopEndsTheFillAndKeepsTheNote)
         CutLine line;
         PortConfig& pc = line.pc;
         FakeEepromConfig cfg = CutLine::module_config(false);
-        cfg.pace_baud = 9600;  // the fill takes its line time: a minute
+        cfg.pace_baud = 9600;  // the fill takes its line time: half a minute
         FakeEeprom module(line.pty, cfg);
         line.open(false);
         LineNote note = cut_note(line, 0, false);
-        note.fill = {.bytes = 60000};
+        note.fill = {.bytes = 30000};
         ASSERT_TRUE(line_note_store(pc, note));
         ASSERT_TRUE(com_set_baud(pc, 115200));
 
@@ -450,7 +451,7 @@ TEST(CompleteNoted, AStopEndsTheFillAndKeepsTheNote)
         if (!during) {
             EXPECT_EQ(pc.written, written) << "a fill stopped before it began went out";
         }
-        EXPECT_LT(pc.written - written, 60000u);
+        EXPECT_LT(pc.written - written, 30000u);
         EXPECT_EQ(com_get_baud(pc), 115200);
         LineNote after;
         ASSERT_TRUE(line_note_load(pc, after));
@@ -459,33 +460,119 @@ TEST(CompleteNoted, AStopEndsTheFillAndKeepsTheNote)
     }
 }
 
-// No note, or one that names nothing to complete: nothing goes to the line and the port's rate
-// stays; a note of a line still busy says so.
-TEST(CompleteNoted, NothingGoesWithoutANoteOrItsFill)
+// No note: nothing goes to the line and the port's rate stays. A note of a line still busy
+// holds the port at the note's rate until the line has carried what it may still carry (there
+// is no fill here), and only then is the port at its own rate again; nothing is sent.
+TEST(CompleteNoted, ABusyLineIsWaitedForAtItsRateAndNothingElseGoes)
+{
+    CutLine line;
+    PortConfig& pc = line.pc;
+    FakeEeprom module(line.pty, CutLine::module_config(false));
+    line.open(false);
+    std::vector<int> rates_waited;
+    ModuleLink ml{.pc = &pc};
+    ml.pause = [&](int ms) {
+        rates_waited.push_back(com_get_baud(pc));
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    };
+
+    NotedLine done = module_link_complete_noted(ml);
+    EXPECT_FALSE(done.noted);
+    EXPECT_FALSE(done.filled);
+    EXPECT_TRUE(rates_waited.empty());
+
+    LineNote note = cut_note(line, 0, false);
+    note.rate = 1200;
+    const int64_t busy_until = line_note_now_ms() + 1500;
+    note.busy_until_ms = busy_until;
+    ASSERT_TRUE(note.fill.empty());
+    ASSERT_TRUE(line_note_store(pc, note));
+    done = module_link_complete_noted(ml);
+    EXPECT_GE(line_note_now_ms(), busy_until) << "the line's time was not given";
+    EXPECT_TRUE(done.noted);
+    EXPECT_FALSE(done.filled);
+    EXPECT_TRUE(done.busy);
+    EXPECT_EQ(done.fill_bytes, 0u);
+    ASSERT_FALSE(rates_waited.empty());
+    for (const int r : rates_waited)
+        EXPECT_EQ(r, 1200) << "a wait for the line at another rate than the note's";
+    EXPECT_EQ(pc.written, 0u);
+    EXPECT_EQ(com_get_baud(pc), 9600);
+    EXPECT_EQ(module.heard(), 0);
+    module.stop();
+}
+
+// A note outside what the reader's modules do (a forged or damaged one) is named in one line,
+// removed, and nothing of it goes: no fill, no wait, no rate change. The next send notes the
+// line anew.
+TEST(CompleteNoted, ANoteOutsideTheBoundsIsNamedAndRemoved)
+{
+    static constexpr int RATES[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+    const LineNoteBounds zolt{.rates = RATES, .short_frames = false, .fill_max = 512};
+    struct Case {
+        const char* what;
+        void (*change)(LineNote&);
+    };
+    const Case cases[] = {
+        {"a fill of 99999999999 bytes", [](LineNote& n) { n.fill.bytes = 99999999999; }},
+        {"a most of 99999999999 bytes, of another boot",
+         [](LineNote& n) {
+             n.most.bytes = 99999999999;
+             n.boot = "another";
+         }},
+        {"a fill beyond the longest record", [](LineNote& n) { n.fill.bytes = 100000; }},
+        {"50 baud", [](LineNote& n) { n.rate = 50; }},
+        {"a line busy for a day",
+         [](LineNote& n) { n.busy_until_ms = line_note_now_ms() + 86400000; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CutLine line;
+        PortConfig& pc = line.pc;
+        FakeEeprom module(line.pty, CutLine::module_config(false));
+        line.open(false);
+        LineNote note = cut_note(line, line.u.first + 13 + 77, false);
+        c.change(note);
+        ASSERT_TRUE(line_note_store(pc, note));
+        std::vector<std::string> said;
+        ModuleLink ml{.pc = &pc};
+        ml.notice = [&](const std::string& text) { said.push_back(text); };
+        const auto start = std::chrono::steady_clock::now();
+        const NotedLine done = module_link_complete_noted(ml, {}, zolt);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_FALSE(done.noted);
+        EXPECT_FALSE(done.filled);
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].rfind("line note " + line_note_path(pc) + " ignored: ", 0), 0u)
+            << said[0];
+        EXPECT_FALSE(std::filesystem::exists(line_note_path(pc)));
+        EXPECT_EQ(pc.written, 0u);
+        EXPECT_EQ(com_get_baud(pc), 9600);
+        module.stop();
+    }
+}
+
+// A send that ended cleanly and was answered after its last byte leaves the line free: the
+// next program on it waits for nothing.
+TEST(CompleteNoted, ALineAnsweredAfterACleanEndIsFree)
 {
     CutLine line;
     PortConfig& pc = line.pc;
     FakeEeprom module(line.pty, CutLine::module_config(false));
     line.open(false);
     ModuleLink ml{.pc = &pc};
-
-    NotedLine done = module_link_complete_noted(ml);
-    EXPECT_FALSE(done.noted);
-    EXPECT_FALSE(done.filled);
-
-    LineNote note = cut_note(line, 0, false);
-    note.rate = 1200;
-    note.busy_until_ms = line_note_now_ms() + 60000;
-    ASSERT_TRUE(note.fill.empty());
-    ASSERT_TRUE(line_note_store(pc, note));
-    done = module_link_complete_noted(ml);
-    EXPECT_TRUE(done.noted);
-    EXPECT_FALSE(done.filled);
-    EXPECT_TRUE(done.busy);
-    EXPECT_EQ(done.fill_bytes, 0u);
-    EXPECT_EQ(pc.written, 0u);
-    EXPECT_EQ(com_get_baud(pc), 9600);
-    EXPECT_EQ(module.heard(), 0);
+    const SendOutcome sent = module_link_send_outcome(ml, line.u.stream, {});
+    ASSERT_TRUE(sent.done());
+    LineNote note;
+    ASSERT_TRUE(line_note_load(pc, note));
+    EXPECT_TRUE(note.fill.empty());
+    EXPECT_GT(note.busy_until_ms, line_note_now_ms())
+        << "a pseudo-terminal says nothing of its queue";
+    module_link_line_free(ml);
+    ASSERT_TRUE(line_note_load(pc, note));
+    EXPECT_LE(note.busy_until_ms, line_note_now_ms());
+    const NotedLine done = module_link_complete_noted(ml);
+    EXPECT_FALSE(done.busy);
     module.stop();
 }
 
