@@ -398,6 +398,8 @@ ProgProtect protect_once(ProgSession& s, uint32_t address, int read_ticks, int s
     if (before < 0)
         return ProgProtect::SILENT;
     const uint8_t flipped = uint8_t(~before);
+    // Noted before it changes: a run killed from here on leaves it to the next one to put back.
+    prog_note_protect(s, address, uint8_t(before));
     if (!prog_write_area_byte(s, area, address, flipped))
         return ProgProtect::SILENT;
     // The module writes its memory meanwhile and may take no command before it is done. A
@@ -413,7 +415,9 @@ ProgProtect protect_once(ProgSession& s, uint32_t address, int read_ticks, int s
         s.protect_saved = uint8_t(before);
     }
     if (after < 0)
-        return ProgProtect::SILENT;
+        return ProgProtect::SILENT;  // the note keeps the byte: it may have changed
+    if (!changed)
+        prog_protect_settled(s);  // the byte is as it was
     return changed ? ProgProtect::FREE : ProgProtect::PROTECTED;
 }
 
@@ -422,10 +426,10 @@ ProgProtect protect_once(ProgSession& s, uint32_t address, int read_ticks, int s
 ProgProtect test_write_protect(ProgSession& s)
 {
     const ProgTiming& t = s.t;
-    const bool at_end = s.prof.protect_test == ProgProtectTest::AT_END;
-    if (at_end && s.memory_size < 0)
+    const int64_t at = prog_protect_address(s);
+    if (at < 0)
         return ProgProtect::SILENT;
-    const uint32_t address = uint32_t(at_end ? s.memory_size : s.prof.protect_address);
+    const uint32_t address = uint32_t(at);
     const ProgProtect first =
         protect_once(s, address, t.protect_read, t.protect_small_wait, t.protect_write_wait);
     // A slow module gets a second chance with longer waits.

@@ -77,5 +77,20 @@ int prog_write_area_byte(ProgSession& s, const ProgArea& area, uint32_t address,
 // The area of the write-protect test's byte.
 ProgArea prog_protect_area(const ProgrammerProfile& prof);
 
+// The address of the write-protect test's byte in this run's module (-1: it has no test).
+int64_t prog_protect_address(const ProgSession& s);
+
+// The write-protect test's byte in the line's note (line_note.h), so that the next programming
+// of the port puts it back when this run cannot (killed, the port lost). Noted with its value
+// before the test changes it; cleared once it is back or the upload has written it. A note
+// that cannot be written is said once, and the run goes on.
+void prog_note_protect(ProgSession& s, uint32_t address, uint8_t value);
+void prog_protect_settled(ProgSession& s);
+
+// Once the module is found, before the write-protect test: the byte an earlier run's test left
+// changed (the note names this programmer's test byte) is put back with the command the test
+// puts it back with, at the rate and in the protocol the module was found at.
+void prog_restore_noted_protect(ProgSession& s);
+
 // The port as the messages name it: "COM3".
 std::string prog_port_text(const ProgSession& s);

@@ -145,8 +145,13 @@ ProgResult send_failure(ProgSession& s, Progress& progress, const std::string& t
 // the upload follows, its bytes simply queue behind the write.
 void restore_protect_byte(ProgSession& s, bool closing, size_t taken = 0)
 {
-    if (!s.protect_changed || !com_is_open(s.pc) || (s.sending_started && s.sent.done()))
+    if (!s.protect_changed || !com_is_open(s.pc))
+        return;  // a port lost leaves the byte to the line's note
+    if (s.sending_started && s.sent.done()) {
+        s.protect_changed = false;
+        prog_protect_settled(s);
         return;
+    }
     const ProgArea area = prog_protect_area(s.prof);
     const ProgArea own_area = prog_memory_area(s.prof);
     const int64_t written_at = prog_file_offset_of(
@@ -154,11 +159,12 @@ void restore_protect_byte(ProgSession& s, bool closing, size_t taken = 0)
         uint32_t(s.protect_at));
     if (written_at >= 0 && taken > size_t(written_at)) {
         s.protect_changed = false;
+        prog_protect_settled(s);
         return;
     }
     std::vector<uint8_t> cmd = prog_memory_command(area, uint32_t(s.protect_at), 1, 'W');
     cmd.push_back(s.protect_saved);
-    module_link_send(s.ml, cmd);
+    const bool sent = module_link_send(s.ml, cmd);
     if (closing) {
         // It goes behind what the line still carries: the next program waits for it too.
         if (s.sending_started)
@@ -166,6 +172,9 @@ void restore_protect_byte(ProgSession& s, bool closing, size_t taken = 0)
         tick_wait(s.t.protect_write_wait);
     }
     s.protect_changed = false;
+    // Not sent: the line's note keeps the byte for the next programming.
+    if (sent)
+        prog_protect_settled(s);
 }
 
 // Why the line did not carry what was written: a stop, a port that went, or data held back.
@@ -737,6 +746,12 @@ ProgResult send_step(ProgSession& s, Progress& progress)
     s.line_start_ms = int64_t(clock_now_ms());
     const ProgResult sent =
         prog_small(s) ? send_small(s, total, progress) : send_raw(s, total, progress);
+    // An upload that went whole leaves the test's byte as it is (written, or left as the test
+    // left it): nothing more is noted of it.
+    if (s.protect_changed && s.sent.done()) {
+        s.protect_changed = false;
+        prog_protect_settled(s);
+    }
     if (sent.ok())
         progress.ok();
     return sent;
@@ -750,8 +765,12 @@ ProgResult run(ProgSession& s)
         return r;
     report_connecting(s);
     int rate_index = -1;
-    if (!(r = identify_step(s, rate_index)).ok() || !(r = check_before_sending(s)).ok() ||
-        !(r = rate_step(s, rate_index)).ok() || !(r = protect_step(s)).ok())
+    if (!(r = identify_step(s, rate_index)).ok())
+        return r;
+    // A byte an earlier run's write-protect test left changed goes back first.
+    prog_restore_noted_protect(s);
+    if (!(r = check_before_sending(s)).ok() || !(r = rate_step(s, rate_index)).ok() ||
+        !(r = protect_step(s)).ok())
         return r;
     Progress progress(s, progress_terminal(s.ctx.io));
     if (!(r = send_step(s, progress)).ok() ||

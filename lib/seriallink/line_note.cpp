@@ -33,6 +33,8 @@ constexpr uint64_t NOTE_READ_LIMIT = 4096;
 constexpr int64_t BUSY_AHEAD_MS = 1000;
 // The largest frame data a note names.
 constexpr size_t NOTE_CHUNK_MAX = 65535;
+// The highest memory address a note names (three address bytes).
+constexpr int64_t NOTE_ADDRESS_MAX = 0xFFFFFF;
 constexpr const char* BOOT_ID = "/proc/sys/kernel/random/boot_id";
 
 std::string fill_text(const UploadFill& f)
@@ -157,7 +159,10 @@ std::string line_note_text(const LineNote& n)
            std::to_string(n.protocol) + "\nchunk " + std::to_string(n.chunk) + "\nfill " +
            fill_text(n.fill) + "\nmost " + fill_text(n.most) + "\nbusy " +
            std::to_string(n.busy_until_ms) + "\nboot " + n.boot + "\ndevice " +
-           std::to_string(n.device) + " " + std::to_string(n.made_ns) + "\n";
+           std::to_string(n.device) + " " + std::to_string(n.made_ns) + "\n" +
+           (n.protect_address >= 0 ? "protect " + std::to_string(n.protect_address) + " " +
+                                         std::to_string(n.protect_value) + "\n"
+                                   : std::string());
 }
 
 bool line_note_parse(std::span<const uint8_t> bytes, LineNote& out)
@@ -221,6 +226,12 @@ bool line_note_parse(std::span<const uint8_t> bytes, LineNote& out)
             n.device = uint64_t(v[0]);
             n.made_ns = v[1];
             bit = 64;
+        } else if (word == "protect") {
+            // Optional: a note without it holds no byte.
+            ok = numbers_of(rest, v, 2) && v[0] >= 0 && v[0] <= NOTE_ADDRESS_MAX && v[1] >= 0 &&
+                 v[1] <= 255;
+            n.protect_address = int(v[0]);
+            n.protect_value = int(v[1]);
         }
         if (!ok)
             return false;
@@ -365,6 +376,12 @@ LineNoteKeeper::LineNoteKeeper(PortConfig* pc, std::span<const uint8_t> stream, 
         note_.made_ns = pc_->opened.made_ns;
     }
     note_.busy_until_ms = line_note_now_ms();
+    // A write-protect test's byte not yet put back stays noted.
+    LineNote before;
+    if (line_note_load(*pc_, before)) {
+        note_.protect_address = before.protect_address;
+        note_.protect_value = before.protect_value;
+    }
     update(true);
 }
 

@@ -35,6 +35,10 @@ struct LineNote {
     std::string boot;             // the boot it was written in
     uint64_t device = 0;          // a pseudo-terminal's device number and the time it was made
     int64_t made_ns = 0;          // (0 for other ports)
+    // A byte of the module's memory a write-protect test may have left changed, and its value
+    // before (address -1: none). Older notes have no such line.
+    int protect_address = -1;
+    int protect_value = 0;
     bool operator==(const LineNote&) const = default;
 };
 
@@ -87,11 +91,17 @@ bool line_note_drop(const PortConfig& pc, std::string* why = nullptr);
 // (why says why).
 bool line_note_store(const PortConfig& pc, const LineNote& note, std::string* why = nullptr);
 
+// Notes the value a byte of the module's memory at address had before a write-protect test
+// changes it (address < 0: clears what is noted), in the note of the port pc has open (a new
+// one when there is none), forced to disk; the rest of the note stays as it was. False when
+// it could not be written (why says it).
+bool line_note_protect(const PortConfig& pc, int address, int value, std::string* why = nullptr);
+
 // The line's note as one send keeps it: made with the send's stream and the options it goes
 // with, it writes the note before the first byte and as the send goes, and says at the end
-// what the module was left in. A port it cannot note (a simulator's window, no port open) is
-// passed over, and so is a stream that no cut can leave the module inside a command of (the
-// note stays as it was).
+// what the module was left in. A write-protect test's byte the note holds stays in it. A port it
+// cannot note (a simulator's window, no port open) is passed over, and so is a stream that no cut
+// can leave the module inside a command of (the note stays as it was).
 class LineNoteKeeper {
 public:
     // limit: no fill longer (the longest record the module's uploads hold; 0: the stream's).

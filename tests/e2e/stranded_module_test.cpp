@@ -3,6 +3,7 @@
 // is lost, so nothing completes the record then. Once the line is quiet the compiler is started
 // again and programs the module at its first run, at the slowest rate of the scan and at the
 // fastest, raw and in the small protocol: the line's note tells it what the killed run left open.
+// A LOM compiler killed inside its write-protect test leaves the test's byte to the next run.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -202,5 +203,68 @@ INSTANTIATE_TEST_SUITE_P(Lines, StrandedModule,
                                            LineCase{"Raw115200", 115200, false},
                                            LineCase{"Small115200", 115200, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The compiler killed (SIGKILL) while its write-protect test has the byte at EEPROM address 1
+// changed (nothing it sends after that write reaches the module): the next run puts the byte
+// back before its own test, and every byte outside the upload is then as it was.
+class ProtectKilled : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bin_ = std::string(DMS_BIN_DIR);
+        work_ = bin_ + "/../e2e-work/" + std::to_string(::getpid()) + "-protect-killed";
+        fs::remove_all(work_);
+        fs::create_directories(work_ + "/proj");
+        setenv("DMS_PORT_TABLE", (work_ + "/ports.ini").c_str(), 1);
+        setenv("DMS_SYS_ROOT", (work_ + "/no-system").c_str(), 1);
+        setenv("DMS_LINK_DIR", (work_ + "/link").c_str(), 1);
+        setenv("DMS_COM3", pty_.slave_path().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        for (const char* v : {"DMS_PORT_TABLE", "DMS_SYS_ROOT", "DMS_LINK_DIR", "DMS_COM3"})
+            unsetenv(v);
+        fs::remove_all(work_);
+    }
+
+    std::string bin_, work_;
+    PtyPair pty_;
+};
+
+TEST_F(ProtectKilled, TheNextRunPutsTheLomsByteBackFirst)
+{
+    const std::string proj = work_ + "/proj", compiler = bin_ + "/LOMcompiler";
+    std::ofstream(proj + "/main.lmc", std::ios::binary)
+        << "LOM436-D 'Prog'\nMAKRO 1\n#DL\n#ZL 1,2,'Hello, module'\n";
+    LoggedRun compiled(compiler, {"-o", "main.lmc"}, proj, work_ + "/compile.txt");
+    ASSERT_EQ(compiled.wait(), 0) << compiled.output();
+    std::vector<uint8_t> object;
+    ASSERT_TRUE(file_read_all(proj + "/main.EEO", object, 1 << 20));
+    ASSERT_GT(object.size(), 16u);
+
+    FakeEepromConfig cfg;
+    cfg.ident = ident_of(MODULE_LOM436_D);
+    cfg.memory = 32768;
+    cfg.deaf_after = 1;  // the test's write
+    FakeEeprom module(pty_, cfg);
+    LoggedRun killed(compiler, {"-c3", "main.EEP"}, proj, work_ + "/killed.txt");
+    const bool cut = eventually([&] { return module.deaf(); }, std::chrono::seconds(120));
+    kill(killed.pid, SIGKILL);
+    const int status = killed.wait();
+    ASSERT_TRUE(cut) << killed.output();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << killed.output();
+    ASSERT_EQ(module.byte_at(1), 0x00);
+    ASSERT_TRUE(module.hear_again());
+
+    LoggedRun again(compiler, {"-c3", "main.EEP"}, proj, work_ + "/again.txt");
+    EXPECT_EQ(again.wait(), 0) << again.output();
+    module.stop();
+    EXPECT_THAT(again.output(), HasSubstr("Ready: Lom is programed")) << again.output();
+    EXPECT_EQ(module.byte_at(1), 0xFF) << "the test's byte as before the killed run";
+    Bytes want(cfg.memory, 0xFF);
+    std::copy(object.begin() + 16, object.end(), want.begin() + 16);
+    EXPECT_EQ(module.memory_range(0, cfg.memory), want);
+    EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+}
 
 }  // namespace

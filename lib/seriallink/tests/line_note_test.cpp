@@ -46,6 +46,8 @@ LineNote full_note()
     n.boot = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";
     n.device = 34816 + 5;
     n.made_ns = 1700000000123456789;
+    n.protect_address = 0x022F;
+    n.protect_value = 0xA5;
     return n;
 }
 
@@ -62,12 +64,31 @@ std::string with_line(const std::string& word, const std::string& line)
 
 TEST(LineNoteText, ANoteReadsBackAsItWasWritten)
 {
-    for (const LineNote& n : {LineNote{}, full_note()}) {
+    LineNote edges = full_note();
+    edges.protect_address = 0xFFFFFF;  // the highest address three bytes name
+    edges.protect_value = 0;
+    for (const LineNote& n : {LineNote{}, full_note(), edges}) {
         LineNote back;
         back.rate = -1;
         ASSERT_TRUE(parses(line_note_text(n), back)) << line_note_text(n);
         EXPECT_EQ(back, n);
     }
+}
+
+// The write-protect test's byte is a line of its own, written only when a byte is noted: a note
+// without it (as older programs wrote them) holds no byte.
+TEST(LineNoteText, TheProtectLineIsOptional)
+{
+    LineNote none = full_note();
+    none.protect_address = -1;
+    none.protect_value = 0;
+    const std::string text = line_note_text(none);
+    EXPECT_EQ(text.find("protect"), std::string::npos) << text;
+    EXPECT_NE(line_note_text(full_note()).find("\nprotect 559 165\n"), std::string::npos)
+        << line_note_text(full_note());
+    LineNote back = full_note();
+    ASSERT_TRUE(parses(with_line("protect", ""), back));
+    EXPECT_EQ(back, none);
 }
 
 // A note written on another system (CRLF), padded to its length by an update in place,
@@ -117,6 +138,12 @@ TEST(LineNoteText, WhatIsNoNoteIsRefused)
         {"unknown lead", with_line("most", "most 0 0 0 3")},
         {"negative device", with_line("device", "device -5 1")},
         {"boot id beyond 64 characters", with_line("boot", "boot " + std::string(65, 'b'))},
+        {"protect address negative", with_line("protect", "protect -1 0")},
+        {"protect address beyond three bytes", with_line("protect", "protect 16777216 5")},
+        {"protect value beyond a byte", with_line("protect", "protect 559 256")},
+        {"protect value negative", with_line("protect", "protect 559 -1")},
+        {"protect without its value", with_line("protect", "protect 559")},
+        {"protect with a third number", with_line("protect", "protect 559 1 2")},
         // Junk and counts.
         {"junk after a number", with_line("rate", "rate 19200x")},
         {"a number glued to junk", with_line("busy", "busy 12abc")},
@@ -485,6 +512,63 @@ TEST_F(LineNoteOnPort, AKeeperThatCannotWriteSaysWhyAndTriesNoMore)
     keeper.ended({}, 0);
     EXPECT_EQ(keeper.failure(), first);
     EXPECT_FALSE(std::filesystem::exists(pc.ports.notes_dir));
+}
+
+// The write-protect test's byte goes into the note of the port (a new one when there is none,
+// naming this line and its rate), forced to disk, and out again; the rest of the note stays.
+TEST_F(LineNoteOnPort, TheProtectByteIsNotedAndClearedAloneInTheNote)
+{
+    ASSERT_TRUE(line_note_protect(pc, 1, 0xFF));
+    LineNote n;
+    ASSERT_TRUE(line_note_load(pc, n));
+    EXPECT_EQ(n.protect_address, 1);
+    EXPECT_EQ(n.protect_value, 0xFF);
+    EXPECT_EQ(n.rate, 9600);
+    EXPECT_TRUE(n.fill.empty());
+    EXPECT_EQ(n.busy_until_ms, 0);
+    EXPECT_EQ(n.device, pc.opened.rdev);
+    ASSERT_TRUE(line_note_protect(pc, -1, 0));
+    ASSERT_TRUE(line_note_load(pc, n));
+    EXPECT_EQ(n.protect_address, -1);
+
+    LineNote other = own();
+    other.protect_address = -1;
+    other.protect_value = 0;
+    ASSERT_TRUE(line_note_store(pc, other));
+    ASSERT_TRUE(line_note_protect(pc, 0x022F, 0x5A));
+    ASSERT_TRUE(line_note_load(pc, n));
+    LineNote want = other;
+    want.protect_address = 0x022F;
+    want.protect_value = 0x5A;
+    EXPECT_EQ(n, want);
+    ASSERT_TRUE(line_note_protect(pc, -1, 0));
+    ASSERT_TRUE(line_note_load(pc, n));
+    EXPECT_EQ(n, other);
+}
+
+// Clearing where nothing is noted writes nothing.
+TEST_F(LineNoteOnPort, ClearingTheProtectByteOfNoNoteWritesNone)
+{
+    EXPECT_TRUE(line_note_protect(pc, -1, 0));
+    EXPECT_FALSE(any_note_file());
+}
+
+// A send that starts while the test's byte is still noted (put back only after the upload)
+// keeps it in every note it writes, to the end.
+TEST_F(LineNoteOnPort, AKeeperKeepsTheProtectByteNoted)
+{
+    ASSERT_TRUE(line_note_protect(pc, 0x022F, 0x12));
+    const Bytes s = stream_of_record();
+    LineNoteKeeper keeper(&pc, s);
+    LineNote n;
+    ASSERT_TRUE(file_note(n));
+    EXPECT_EQ(n.protect_address, 0x022F);
+    EXPECT_EQ(n.protect_value, 0x12);
+    keeper.going(2, 5, 100, 64);
+    keeper.ended({}, 0);
+    ASSERT_TRUE(file_note(n));
+    EXPECT_EQ(n.protect_address, 0x022F);
+    EXPECT_EQ(n.protect_value, 0x12);
 }
 
 // A port with no line open (or none at all) is passed over: nothing is noted anywhere.

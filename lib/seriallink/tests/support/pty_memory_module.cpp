@@ -109,6 +109,12 @@ void FakeEeprom::release()
     release_cv_.notify_all();
 }
 
+bool FakeEeprom::hear_again()
+{
+    hear_asked_ = true;
+    return eventually([&] { return !deaf_ || stop_; }, std::chrono::seconds(30)) && !deaf_;
+}
+
 bool FakeEeprom::hold()
 {
     if (cfg_.hold_after < 0 || written_ < cfg_.hold_after)
@@ -145,6 +151,12 @@ std::vector<std::string> FakeEeprom::commands() const
 {
     std::lock_guard<std::mutex> lock(mu_);
     return commands_;
+}
+
+std::vector<std::pair<size_t, uint8_t>> FakeEeprom::writes() const
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    return writes_;
 }
 
 std::vector<int64_t> FakeEeprom::command_times() const
@@ -191,8 +203,25 @@ bool FakeEeprom::fill_input()
         if (!hold() || dead_ || !pty_.master_open())
             return false;
         pollfd p{pty_.master_fd(), POLLIN, 0};
+        if (deaf_ && hear_asked_) {
+            // What the line holds now is the killed program's: dropped, then it hears again.
+            uint8_t drop[4096];
+            std::vector<PtyPair::SentByte> sent;
+            while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN) &&
+                   pty_.read_noted(drop, sizeof drop, sent) > 0) {
+            }
+            hear_asked_ = false;
+            deaf_ = false;
+            continue;
+        }
         if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN))
             continue;
+        if (deaf_) {
+            uint8_t drop[4096];
+            std::vector<PtyPair::SentByte> sent;
+            pty_.read_noted(drop, sizeof drop, sent);
+            continue;
+        }
         if (!woken_) {
             // Still starting up: what came waits in its input for now.
             woken_ = true;
@@ -463,6 +492,10 @@ void FakeEeprom::command(int c)
             int b = next();
             if (b < 0)
                 return;
+            if (i == 0) {
+                std::lock_guard<std::mutex> lock(mu_);
+                writes_.emplace_back(address, uint8_t(b));
+            }
             if (long(address + i) == cfg_.refuse_at)
                 refuse = true;
             std::lock_guard<std::mutex> lock(mu_);
@@ -479,6 +512,15 @@ void FakeEeprom::command(int c)
         if (cfg_.interrupt_after >= 0 && written_ >= cfg_.interrupt_after) {
             cfg_.interrupt_after = -1;
             kill(getpid(), SIGINT);
+        }
+        if (cfg_.deaf_after >= 0 && written_ >= cfg_.deaf_after) {
+            cfg_.deaf_after = -1;
+            // Nothing more of what was sent reaches its interpreter.
+            in_pos_ = in_.size();
+            data_pos_ = data_.size();
+            deaf_ = true;
+            if (cfg_.on_deaf)
+                cfg_.on_deaf();
         }
         if (cfg_.hang_up_after >= 0 && written_ >= cfg_.hang_up_after) {
             pty_.close_master();

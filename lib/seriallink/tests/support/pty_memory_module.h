@@ -24,9 +24,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -64,6 +66,11 @@ struct FakeEepromConfig {
     long hold_after = -1;           // after this many written bytes it reads nothing more until
                                     // released (FakeEeprom::release): the host's output backs
                                     // up, a packet waits for its acknowledge
+    long deaf_after = -1;           // after this many written bytes it hears nothing more: what
+                                    // it has not taken yet and all that comes is dropped until
+                                    // FakeEeprom::hear_again (the program that sent them was
+                                    // killed there, its port gone with it)
+    std::function<void()> on_deaf;  // called on the module's thread as it stops hearing
     int room = 255;                 // free input room it reports (small protocol)
     int turnaround_ms = 0;          // before each acknowledge and answer
     int wake_ms = 0;                // still starting up when the first bytes come: it takes
@@ -108,6 +115,10 @@ public:
     // A module held (FakeEepromConfig::hold_after) reads the line again.
     void release();
     bool holding() const { return holding_; }  // it has stopped reading and waits for release
+    // A module that stopped hearing (FakeEepromConfig::deaf_after) drops what the line holds
+    // now and hears what comes after it again; true once it does.
+    bool hear_again();
+    bool deaf() const { return deaf_; }
 
     Bytes memory_range(size_t from, size_t n) const;
     uint8_t byte_at(size_t address) const;
@@ -116,6 +127,8 @@ public:
     // The memory commands in the order they came: 'R', 'W', 'J' (with the letter of the
     // area: "DR", "DW", "DJ").
     std::vector<std::string> commands() const;
+    // The memory address and first data byte of each write, in the order they came.
+    std::vector<std::pair<size_t, uint8_t>> writes() const;
     // When each of those crossed the line (its last byte, as the host sent it; ms of the
     // monotonic clock), however late the module took it.
     std::vector<int64_t> command_times() const;
@@ -165,9 +178,11 @@ private:
     std::atomic<long> line_bytes_{0};
     std::atomic<long> heard_{0};
     std::atomic<long> line_bytes_at_write_{0};
-    bool dead_ = false;   // stalled or hung up
-    bool woken_ = false;  // the first bytes came
-    Bytes in_;            // bytes read from the line, not yet taken
+    std::atomic<bool> deaf_{false};        // hears nothing (deaf_after)
+    std::atomic<bool> hear_asked_{false};  // ... until the line is emptied (hear_again)
+    bool dead_ = false;                    // stalled or hung up
+    bool woken_ = false;                   // the first bytes came
+    Bytes in_;                             // bytes read from the line, not yet taken
     size_t in_pos_ = 0;
     std::vector<PtyPair::SentByte> in_sent_;  // the rate and time each of them was sent at
     int64_t heard_ms_ = 0;                    // when the last byte taken was sent
@@ -179,6 +194,7 @@ private:
     Bytes last_reply_;
     std::vector<std::string> commands_;
     std::vector<int64_t> command_times_;
+    std::vector<std::pair<size_t, uint8_t>> writes_;
     std::vector<size_t> frame_sizes_;
     Bytes packet_setting_;
     std::vector<std::string> failures_;
