@@ -264,6 +264,10 @@ ProgProbe prog_probe(ProgSession& s)
                 break;
             ++p.unanswered;
         }
+        if (s.prof.scan_ends_line && !prog_interrupted()) {
+            report_output(s.ctx, "\r\n", REPORT_CONSOLE | REPORT_EDITOR);
+            p.line_ended = true;
+        }
     }
     p.write_failed = p.first == -2;
     if (p.first < 0)
@@ -348,7 +352,7 @@ ProgIdentity prog_identify(ProgSession& s)
     }
     if (!read)
         return {};
-    report_output(s.ctx, "\r\n", REPORT_ALL);
+    report_output(s.ctx, "\r\n", p.line_ended ? REPORT_LOG : REPORT_ALL);
     who.rate_index = p.rate_index;
     return who;
 }

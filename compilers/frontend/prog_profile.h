@@ -177,6 +177,9 @@ struct ProgrammerProfile {
     // The fastest rate the scan tries, from where it goes down to the slowest (an index of
     // rates; -1: the last).
     int scan_top = -1;
+    // The scan's dots end with a line end of their own (console and editor), whether a rate
+    // answered or not; else the line ends only once an identification was read.
+    bool scan_ends_line = false;
     // The fastest rate a fixed rate (AUTOSCAN off) is looked for among (an index of rates;
     // -1: the last). A fixed rate above it finds no module, however the module answers.
     int fixed_top = -1;

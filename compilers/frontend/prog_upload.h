@@ -103,6 +103,7 @@ struct ProgProbe {
     int rate_index = -1;
     bool write_failed = false;
     int unanswered = 0;
+    bool line_ended = false;  // the scan ended its dots' line on the console and editor
 };
 
 // Sends the probe at the fixed rate, or at each rate from the fastest down, until a module

@@ -101,7 +101,8 @@ const ProgrammerProfile TFT_PROGRAMMER{
     .slow_rate_limit = 19200,
     .raw_rate_message = "%d baud is not possible without Smallprotokoll\r\n",
     .small_required = nullptr,
-    .scan_top = 8,   // 230400: the scan never tries 460800
+    .scan_top = 8,  // 230400: the scan never tries 460800
+    .scan_ends_line = true,
     .fixed_top = 8,  // nor is a fixed rate of 460800 found
     .small_prelude = PACKET_FRAME,
     .ask_packet = false,

@@ -4,6 +4,10 @@
 
 #include "lom_prompts.h"
 
+// The line a message becomes: "LomEditor: " once, what the caption says besides the program's
+// name, and the text on one line.
+QString quiet_message_line(const QString& caption, const QString& text);
+
 class QuietPrompts : public EditorPrompts {
 public:
     void message(QWidget* owner, const QString& caption, const QString& text,

@@ -194,6 +194,7 @@ SerialDevice& SerialDevice::operator=(SerialDevice&& other) noexcept
     no_counters = other.no_counters;
     no_modem_lines = other.no_modem_lines;
     modem_override = std::move(other.modem_override);
+    counters_override = std::move(other.counters_override);
     write_observer = std::move(other.write_observer);
     discard_observer = std::move(other.discard_observer);
     refuses_rate = std::move(other.refuses_rate);
@@ -381,15 +382,36 @@ bool serial_output_counted(const SerialDevice& dev)
     return !(m == 3 || (m >= 136 && m <= 143));
 }
 
+namespace {
+
+// The driver's counters now; false when it keeps none (then it is not asked again) or the
+// query failed.
+bool error_counts(SerialDevice& dev, SerialErrorCounts& c)
+{
+    if (dev.counters_override) {
+        dev.no_counters = !dev.counters_override(c);
+        return !dev.no_counters;
+    }
+    serial_icounter_struct k{};
+    if (ioctl(dev.fd, TIOCGICOUNT, &k) != 0) {
+        dev.no_counters = errno == ENOTTY || errno == EINVAL;
+        return false;
+    }
+    c = {.frame = k.frame,
+         .overrun = k.overrun,
+         .parity = k.parity,
+         .brk = k.brk,
+         .buf_overrun = k.buf_overrun};
+    return true;
+}
+
+}  // namespace
+
 int serial_error_flags(SerialDevice& dev)
 {
-    serial_icounter_struct c{};
-    if (dev.fd < 0 || dev.no_counters)
+    SerialErrorCounts c;
+    if (dev.fd < 0 || dev.no_counters || !error_counts(dev, c))
         return 0;
-    if (ioctl(dev.fd, TIOCGICOUNT, &c) != 0) {
-        dev.no_counters = errno == ENOTTY || errno == EINVAL;
-        return 0;
-    }
     int flags = 0;
     if (dev.counters_known) {
         if (c.frame != dev.counted_frame)

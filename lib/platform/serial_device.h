@@ -43,6 +43,11 @@ constexpr int SERIAL_ERR_FRAME = 0x0008;
 constexpr int SERIAL_ERR_BREAK = 0x0010;
 constexpr int SERIAL_ERR_RXOVER = 0x0001;  // input buffer overflow
 
+// The receive error counters a serial driver keeps since it started.
+struct SerialErrorCounts {
+    int frame = 0, overrun = 0, parity = 0, brk = 0, buf_overrun = 0;
+};
+
 // Owns its descriptor: it moves but does not copy, and closes what is still open when it
 // goes away.
 struct SerialDevice {
@@ -76,6 +81,10 @@ struct SerialDevice {
     // Told after the output queue was dropped (tests keep their account of what the line
     // carried).
     std::function<void()> discard_observer;
+    // Replaces the driver's receive error counters (for tests of line errors, which a
+    // pseudo-terminal cannot produce): true with the counts, false for a driver that keeps
+    // none. Empty = ask the driver.
+    std::function<bool(SerialErrorCounts&)> counters_override;
     // Refuses rates as a driver or an adapter may (tests of a rate a port cannot take): true
     // for a rate it does not take. Empty = every rate the platform has that the driver keeps.
     std::function<bool(int baud)> refuses_rate;

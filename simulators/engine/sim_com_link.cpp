@@ -187,10 +187,16 @@ struct ComLink {
                                    std::to_string(pc.baud) + " baud");
     }
 
-    bool pass()
+    // Sets the port to a rate the module switched to, once.
+    void take_rate()
     {
         if (const int rate = new_baud.exchange(0); rate > 0 && !com_set_baud(pc, rate))
             refused_rate(rate);
+    }
+
+    bool pass()
+    {
+        take_rate();
         return small ? pass_small() : pass_raw();
     }
 
@@ -362,7 +368,12 @@ void com_link_set_protocol(ComLink& s, bool small_protocol)
 void com_link_set_baud(ComLink& s, int baud)
 {
     s.new_baud = baud;
-    sim_bell_ring(s.m.bell);
+    // A polled link has no pass coming until the host sends again, and the host sends at the
+    // new rate: the port takes it now.
+    if (s.polled)
+        s.take_rate();
+    else
+        sim_bell_ring(s.m.bell);
 }
 
 ComLinkSleep com_link_sleep(const ComLink& s)

@@ -40,9 +40,11 @@ ComLinkPtr com_link_open(SimModule& m, int port, int baud, bool small_protocol,
                          std::function<bool(int baud)> refuses_rate = {});
 // Switches between raw and the small protocol; the thread uses the new mode at once.
 void com_link_set_protocol(ComLink& s, bool small_protocol);
-// The module changed its host rate (command '+', or the stored rate at power-on): the thread
-// sets the port to it (any thread may call this). A rate the port refuses leaves it at the
-// one it has, and the module's observer is told (on_message).
+// The module changed its host rate (command '+', or the stored rate at power-on): the port
+// takes it at once, without waiting for more input. On a link with a thread the thread sets
+// it (any thread may call this); a polled link sets it in the call (call it where the link is
+// polled). A rate the port refuses leaves it at the one it has, and the module's observer is
+// told (on_message).
 void com_link_set_baud(ComLink& s, int baud);
 
 // One pass of a polled link (the program's timer; a link with a thread ignores it): the

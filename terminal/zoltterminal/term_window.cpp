@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -984,6 +985,9 @@ bool Tf_main::saveSettings()
 
 void Tf_main::closeEvent(QCloseEvent* event)
 {
+    // A send or scan the progress dialog shows ends as Stop ends it, and the dialog goes.
+    if (f_progress->isVisible())
+        StopOperation();
     if (connected_)
         btn_connectClick_close();
     saveSettings();
@@ -1128,7 +1132,23 @@ void Tf_main::btn_filesendClick()
     file_ticket_ = logs_queue_send(
         logs_, *port_, reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()));
     // The job's report closes the dialog (an empty file's at once).
-    f_progress->exec();
+    runProgress();
+}
+
+void Tf_main::runProgress()
+{
+    // The window's controls wait, as under a modal dialog; its close box does not (a modal
+    // dialog would swallow the close): the close ends what the dialog shows (closeEvent).
+    QWidget* controls = centralWidget();
+    controls->setEnabled(false);
+    QEventLoop loop;
+    const QMetaObject::Connection done =
+        connect(f_progress, &QDialog::finished, &loop, &QEventLoop::quit);
+    f_progress->show();
+    if (f_progress->isVisible())
+        loop.exec();
+    disconnect(done);
+    controls->setEnabled(true);
 }
 
 void Tf_main::StopOperation()
@@ -1147,6 +1167,8 @@ void Tf_main::StopOperation()
 
 void Tf_main::dropFile(const QString& path)
 {
+    if (f_progress->isVisible())
+        return;  // one send or scan at a time
     setFileName(path);
     if (!connected_) {
         showError("Please connect to send a file!");
@@ -1242,7 +1264,7 @@ void Tf_main::btn_scanClick()
         return;
     scanning_ = true;
     // The scan's report closes the dialog.
-    f_progress->exec();
+    runProgress();
 }
 
 void Tf_main::cb_rs485Select()

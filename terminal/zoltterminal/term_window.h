@@ -147,6 +147,9 @@ private:
     void applyUpdate(const PaneUpdate& update);
     void onReceived(int n);
     void onSent(const SendReport& report);
+    // Shows the progress dialog until the report of the send or scan it shows, Stop or the
+    // window's close closes it.
+    void runProgress();
     void onProgress(const SendProgress& progress);
     void onScanProgress(const ScanProgress& progress);
     void onScanned(const std::vector<std::string>& entries);

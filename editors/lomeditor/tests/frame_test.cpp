@@ -290,7 +290,14 @@ TEST(LomDocuments, TheCloseWithoutQuestionsKeepsWhatHasAFileAndAsksNothing)
     }
     type(fx.frame->ide_doc_new(), "new");
     std::filesystem::remove_all(fx.dir / "gone");
+    ::testing::internal::CaptureStderr();
     ASSERT_TRUE(fx.frame->close_unasked());
+    // What is lost is said on standard error, each line naming the program once.
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("LomEditor: '"), std::string::npos) << said;
+    EXPECT_NE(said.find("has no file: its changes are lost\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find("LomEditor: LomEditor"), std::string::npos) << said;
+    EXPECT_EQ(said.find("LomEditor: Error: LomEditor"), std::string::npos) << said;
     EXPECT_FALSE(fx.frame->isVisible());
     EXPECT_TRUE(fx.prompts.questions.empty());
     EXPECT_TRUE(fx.prompts.messages.empty());

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <grp.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +15,9 @@
 #include <fstream>
 #include <string>
 #include <utility>
+
+#include "eventually.h"
+#include "piped_run.h"
 
 class PathTempDir {
 public:
@@ -30,10 +31,19 @@ public:
     }
     ~PathTempDir()
     {
+        // A test may have taken the write permission from folders inside: every folder gets
+        // it back first, so that everything goes.
+        namespace fs = std::filesystem;
         std::error_code ec;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(path_, ec);
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        for (auto it = fs::recursive_directory_iterator(path_, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            std::error_code each;
+            if (it->is_directory(each) && !it->is_symlink(each))
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, each);
+        }
+        ec.clear();
+        fs::remove_all(path_, ec);
     }
     PathTempDir(const PathTempDir&) = delete;
     PathTempDir& operator=(const PathTempDir&) = delete;
@@ -88,27 +98,25 @@ private:
     std::string old_;
 };
 
-// Runs body as an ordinary user would meet it: directly when we are not root, otherwise in a
-// child that drops to the user nobody (file permissions do not bind root). Failures inside
-// the child fail the test.
+// Runs body as an ordinary user would meet it: directly when we are not root, otherwise the
+// running test is run again as the user nobody (file permissions do not bind root), in a
+// test program of its own started through the run_as_nobody helper: a fork of this process,
+// whose other threads may hold locks, would run the body without them. The run's failures
+// fail the test.
 inline void run_unprivileged(const std::function<void()>& body)
 {
     if (::geteuid() != 0) {
         body();
         return;
     }
-    std::fflush(stdout);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(3);
-        body();
-        std::fflush(stdout);
-        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "unprivileged run ended with status " << status;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    ASSERT_NE(test, nullptr);
+    const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string helper =
+        (std::filesystem::path(self).parent_path() / "run_as_nobody").string();
+    const PipedRun run =
+        piped_run({helper, self, "--gtest_filter=" + name}, "", int(EVENTUALLY_DEADLINE.count()));
+    EXPECT_EQ(run.exit, 0) << run.output;
+    EXPECT_NE(run.output.find("[  PASSED  ] 1 test."), std::string::npos) << run.output;
 }

@@ -226,3 +226,20 @@ TEST(Path, ReadOnlyProgramDirectorySeedsTheUserCopy)
 }
 
 }  // namespace
+
+// A test that took the write permission from a folder of its temporary directory still
+// leaves nothing behind.
+TEST(PathTempDirTest, GoesWithAFolderATestMadeReadOnly)
+{
+    run_unprivileged([] {
+        std::string top;
+        {
+            PathTempDir tmp;
+            top = tmp.path();
+            tmp.write("ro/deeper/a.ini", "x");
+            ASSERT_EQ(chmod((tmp / "ro/deeper").c_str(), 0555), 0);
+            ASSERT_EQ(chmod((tmp / "ro").c_str(), 0555), 0);
+        }
+        EXPECT_FALSE(std::filesystem::exists(top)) << top;
+    });
+}

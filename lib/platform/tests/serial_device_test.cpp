@@ -409,6 +409,48 @@ TEST(SerialDevice, APseudoTerminalHasNoModemLinesUntilItHangsUp)
     EXPECT_TRUE(serial_close(dev));
 }
 
+// Receive errors come as the counters that changed since the previous reading (the opening
+// is the first): each reading names an error once.
+TEST(SerialDevice, LineErrorsAreTheCountersThatMovedSinceTheLastReading)
+{
+    Pty pty;
+    SerialDevice dev;
+    SerialErrorCounts counts{.frame = 7, .overrun = 1};  // from before the opening
+    bool keeps = true;
+    dev.counters_override = [&](SerialErrorCounts& c) {
+        c = counts;
+        return keeps;
+    };
+    ASSERT_TRUE(serial_open(dev, pty.path, 9600, false));
+    EXPECT_EQ(serial_error_flags(dev), 0);
+    const struct {
+        const char* what;
+        void (*bump)(SerialErrorCounts&);
+        int flags;
+    } CASES[] = {
+        {"frame", [](SerialErrorCounts& c) { ++c.frame; }, SERIAL_ERR_FRAME},
+        {"overrun", [](SerialErrorCounts& c) { c.overrun += 3; }, SERIAL_ERR_OVERRUN},
+        {"parity", [](SerialErrorCounts& c) { ++c.parity; }, SERIAL_ERR_PARITY},
+        {"break and input overflow",
+         [](SerialErrorCounts& c) {
+             ++c.brk;
+             ++c.buf_overrun;
+         },
+         SERIAL_ERR_BREAK | SERIAL_ERR_RXOVER},
+        {"nothing", [](SerialErrorCounts&) {}, 0},
+    };
+    for (const auto& c : CASES) {
+        c.bump(counts);
+        EXPECT_EQ(serial_error_flags(dev), c.flags) << c.what;
+        EXPECT_EQ(serial_error_flags(dev), 0) << c.what << ", read again";
+    }
+    // A driver without counters reports none.
+    keeps = false;
+    ++counts.frame;
+    EXPECT_EQ(serial_error_flags(dev), 0);
+    EXPECT_TRUE(dev.no_counters);
+}
+
 TEST(SerialDevice, ClosedDeviceAnswersEveryQuerySafely)
 {
     SerialDevice dev;

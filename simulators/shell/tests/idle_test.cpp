@@ -416,3 +416,36 @@ TEST(IdleSimulator, APolledComPortAnswersWithoutTicks)
     close(port);
     close(host);
 }
+
+// The rate command of a polled link (ESC '+' 5: 38400 baud) changes the port's rate once the
+// command is carried out: the host's next bytes come at the new rate, and a rate still waiting
+// for them would lose them.
+TEST(IdleSimulator, APolledComPortTakesANewRateWithoutMoreInput)
+{
+    int host = -1, port = -1;
+    char name[256];
+    ASSERT_EQ(0, openpty(&host, &port, name, nullptr, nullptr));
+    termios raw{};
+    tcgetattr(port, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(port, TCSANOW, &raw);
+    setenv("DMS_COM5", name, 1);
+    auto speed = [&] {
+        termios t{};
+        return tcgetattr(port, &t) == 0 ? cfgetospeed(&t) : B0;
+    };
+    {
+        IdleWindow t(SIM_LOM436_D, sim_desc_lom436(SIM_LOM436_D));
+        t.w->set_link(5, 9600);
+        ASSERT_TRUE(t.w->last_message().isEmpty()) << t.w->last_message().toStdString();
+        ASSERT_EQ(speed(), speed_t(B9600));
+        const std::string rate = esc("+", {5});
+        ASSERT_EQ(ssize_t(rate.size()), write(host, rate.data(), rate.size()));
+        EXPECT_TRUE(eventually_qt([&] { return speed() == speed_t(B38400); }));
+        EXPECT_EQ(t.w->settings().baud, 9600);  // the setting stays
+        t.w->set_link(0, 9600);
+    }
+    unsetenv("DMS_COM5");
+    close(port);
+    close(host);
+}

@@ -124,6 +124,9 @@ struct PortOptions {
     AskPace pace{};      // how often the reader asks a module that had nothing (small protocol)
     // Rates the device refuses as some adapters do (tests); empty: the driver decides.
     std::function<bool(int baud)> refuses_rate{};
+    // The device's receive error counters (tests: a pseudo-terminal keeps none); empty: the
+    // driver's.
+    std::function<bool(SerialErrorCounts&)> line_counters{};
 };
 
 class ComThread;
@@ -141,7 +144,9 @@ public:
     int RingUnread() const;
 
     // ---- the port (reader thread, or whoever holds the exchange lock)
-    // Bytes waiting at the port; -1 without a device or when the query fails.
+    // Bytes waiting at the port; -1 without a device or when the query fails. When the port
+    // reports line errors since the last query (frame, overrun, parity, break, an input
+    // overflow), their SERIAL_ERR_* flags negated instead: the query clears them.
     int InQueue();
     // Sends one packet: a DC1 frame the module acknowledges (small protocol), or raw bytes in
     // writes of PORT_CHUNK bytes.

@@ -1,5 +1,6 @@
 // The port's ring, its packets and the fetch cycle, on the module link.
 #include <algorithm>
+#include <utility>
 
 #include "seriallink/com_link.h"
 #include "seriallink/module_link.h"
@@ -28,7 +29,12 @@ bool Port::Pause(int ms)
 
 int Port::InQueue()
 {
-    return int(com_waiting(pc_));
+    const long waiting = com_waiting(pc_);
+    // Each error is reported by one query only.
+    const int errors = std::exchange(pc_.line_errors, 0);
+    if (waiting >= 0 && errors != 0)
+        return -errors;
+    return int(waiting);
 }
 
 ModuleLink& Port::ExchangeLink()

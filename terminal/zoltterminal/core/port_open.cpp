@@ -37,6 +37,7 @@ Port::Port(PortOptions options) : pc_(port_config_make(TERMINAL_LINK))
     pace_ = options.pace;
     pc_.protocol = PROTOCOL_SMALL;
     pc_.dev.refuses_rate = std::move(options.refuses_rate);
+    pc_.dev.counters_override = std::move(options.line_counters);
     // Every wait of an exchange ends when the user ends what it serves; a further attempt
     // follows a short pause. Lending the port gives up only a request the module has not
     // acknowledged, between its attempts: nothing of its output is on its way then (the next

@@ -1,4 +1,5 @@
 // Sending a file from the File page, with its progress dialog, Stop and dropped files.
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -106,6 +107,50 @@ TEST_F(FileSend, StopClosesTheDialogAtOnceAndLogsWhatTheModuleTook)
     EXPECT_EQ(w.logs().data_tx, Bytes(file.begin(), at + PORT_PACKET));
     EXPECT_EQ(module.data(), w.logs().data_tx);
     EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+}
+
+// The window's close during a send ends the send as Stop does, and the window closes at
+// once: the progress dialog holds the window's controls, but no modal dialog holds back the
+// close box (a close the window system brings would be swallowed). The log holds exactly
+// what the module took.
+TEST_F(FileSend, TheWindowsCloseEndsTheSendAndTheWindowGoes)
+{
+    SmallModule module(pty);
+    module.set_ack_delay(200);  // the whole file would take half a minute
+    Tf_main w(options({"-c5", "-b115200", "-p64"}));
+    w.show();
+    ASSERT_TRUE(w.connected());
+    const Bytes file = pattern_bytes(10 * 1024);
+    w.setFileName(QString::fromStdString(write_file("big.bin", file)));
+    const Bytes second_packet = plain_small_frame(
+        SP_DC1, Bytes(file.begin() + PORT_PACKET, file.begin() + 2 * PORT_PACKET));
+    bool closed = false, modal = true, controls_held = false, gone_at_once = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!closed && module.frames_seen(second_packet) >= 1) {
+            closed = true;
+            modal = QGuiApplication::modalWindow() != nullptr;
+            controls_held = !w.centralWidget()->isEnabled();
+            w.close();
+            gone_at_once = !w.isVisible() && !w.progressDialog()->isVisible();
+        }
+    });
+    watch.start();
+    // Only a bound on a hang, should the dialog never close.
+    QTimer::singleShot(int(EVENTUALLY_DEADLINE.count()), w.progressDialog(),
+                       [&] { w.progressDialog()->accept(); });
+    w.btn_filesendClick();
+    watch.stop();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(modal);
+    EXPECT_TRUE(controls_held);
+    EXPECT_TRUE(gone_at_once);
+    EXPECT_TRUE(w.centralWidget()->isEnabled());
+    EXPECT_FALSE(w.connected());
+    ASSERT_TRUE(pump_events_until([&] { return w.logs().data_pending.empty(); }));
+    EXPECT_LT(w.logs().data_tx.size(), file.size());
+    EXPECT_EQ(module.data(), w.logs().data_tx);
 }
 
 // Stop during a send to a module that never answers closes the dialog at once, whether the

@@ -409,6 +409,31 @@ TEST(ProgTft, FixedRateOf460800FindsNoModule)
     }
 }
 
+// No rate answers the scan (a module at 460800 is beyond it): the ZoltTFT's nine dots end
+// their line before the message (console and editor). Wexo keeps the message
+// behind its dots.
+TEST(ProgScan, NoRateAnsweringEndsTheDotsLineOnTheZoltTft)
+{
+    const struct {
+        bool wexo;
+        const char* shown;
+    } cases[] = {
+        {false, ".........\r\nERROR: not found !\r\n"},
+        {true, "........ERROR: not found !\r\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgrammerProfile prog = c.wexo ? wexo_programmer() : tft_programmer();
+        ProgRun run(c.wexo ? wexo_rows_profile() : zolttft_profile(), prog);
+        FakeEepromConfig cfg = c.wexo ? wexo_module() : tft_module(320, 240);
+        cfg.rate = 460800;  // it hears the line and answers nothing
+        FakeEeprom module(run.pty, cfg);
+        const ProgResult result = run.program(prog, c.wexo ? wexo_small_file() : tft_small_file());
+        module.stop();
+        EXPECT_EQ(result.status, ProgStatus::NOT_FOUND) << run.host.console;
+        EXPECT_THAT(run.host.console, HasSubstr(c.shown)) << c.wexo;
+    }
+}
+
 TEST(ProgTft, ProgramOnlyRunThatLosesTheModuleExitsWith2)
 {
     ProgRun run(zolttft_profile(), tft_programmer());

@@ -43,6 +43,36 @@ TEST_F(PortLine, BytesWaitingAtThePortAreCountedOnlyWhileItIsOpen)
     EXPECT_EQ(port.InQueue(), -1);
 }
 
+// Line errors the port reported since the last query come instead of the count, negated,
+// once each; a query without them counts the bytes again.
+TEST(PortLineErrors, AreReportedNegatedByTheQueryAfterThem)
+{
+    PtyPair pty;
+    PtyTempDir dir;
+    SerialErrorCounts counts;
+    PortOptions o = port_options_on_pty(pty, dir, false);
+    o.line_counters = [&](SerialErrorCounts& c) {
+        c = counts;
+        return true;
+    };
+    Port port(std::move(o));
+    ASSERT_TRUE(port.Open(3, 115200)) << port.LastError();
+    port.SetSmallProtocol(false);
+    SmallModule module(pty, true);
+    module.queue_output(pattern_bytes(3));
+    ASSERT_TRUE(module.wait_until([&] { return port.InQueue() == 3; }));
+    ++counts.frame;
+    ++counts.parity;
+    EXPECT_EQ(port.InQueue(), -(SERIAL_ERR_FRAME | SERIAL_ERR_PARITY));
+    EXPECT_EQ(port.InQueue(), 3);
+    ++counts.overrun;
+    ++counts.brk;
+    EXPECT_EQ(port.InQueue(), -(SERIAL_ERR_OVERRUN | SERIAL_ERR_BREAK));
+    ++counts.buf_overrun;  // an input overflow alone reads as -1
+    EXPECT_EQ(port.InQueue(), -1);
+    EXPECT_EQ(port.InQueue(), 3);
+}
+
 TEST_F(PortLine, OnePacketGoesOutAsTheModeWants)
 {
     ASSERT_TRUE(port.Open(3, 115200)) << port.LastError();
