@@ -36,6 +36,7 @@
 #include "platform/file_io.h"
 #include "platform/path.h"
 #include "proglink/qt/link_qt.h"
+#include <cstdio>
 
 namespace {
 
@@ -144,7 +145,10 @@ GaugeDialog::GaugeDialog(GaugeOptions options)
     // The settings lie in the program's folder, or in the user's settings folder where the
     // program's folder cannot be written.
     d.program_dir = options_.program_dir.empty() ? path_program_dir() + "/" : options_.program_dir;
-    ini_load(ini_, path_settings_file(INS_SETTINGS_FILE, d.program_dir));
+    const SettingsPlace place = path_settings_file(INS_SETTINGS_FILE, d.program_dir);
+    if (!place.note.empty())
+        std::fprintf(stderr, "GaugeMaker: %s\n", place.note.c_str());
+    ini_load(ini_, place.path);
     d.folders = ins_folders_read(ini_, d.program_dir);
     const InsCommandLine cl = ins_parse_command_line(options_.args);
     std::string file = cl.file;
@@ -894,6 +898,9 @@ void GaugeDialog::closeEvent(QCloseEvent* event)
     closed_ = true;
     close_preview();
     ins_folders_write(ini_, d_->folders, d_->program_dir);
-    ini_save(ini_);
+    // The designer is ending: the line goes where a session's messages go, without a box
+    // that would hold the end up.
+    if (!ini_save(ini_))
+        std::fprintf(stderr, "GaugeMaker: %s\n", platform_failure_text(ini_.failure).c_str());
     QDialog::done(saved_and_closed_ ? Accepted : Rejected);
 }

@@ -9,6 +9,7 @@
 #include "lomeditor/core/commands.h"
 #include "lomeditor/core/doc_files.h"
 #include "platform/path.h"
+#include "platform/qt/screen_place.h"
 #include "platform/process.h"
 #include "proglink/qt/link_qt.h"
 
@@ -24,14 +25,19 @@
 #include <QScreen>
 #include <QTextCursor>
 
+#include <cstdio>
 #include <filesystem>
 
 std::unique_ptr<LomFrame> LomFrame::start(LomOptions options)
 {
     if (options.program_dir.empty())
         options.program_dir = path_program_dir() + "/";
-    if (options.settings_path.empty())
-        options.settings_path = path_settings_file("LomEditor.ini");
+    if (options.settings_path.empty()) {
+        const SettingsPlace place = path_settings_file("LomEditor.ini");
+        options.settings_path = place.path;
+        if (!place.note.empty())
+            std::fprintf(stderr, "LomEditor: %s\n", place.note.c_str());
+    }
     IniFile ini;
     ini_load(ini, options.settings_path);
     EditorSettings settings = ide_settings_read(ini, options.program_dir);
@@ -138,8 +144,9 @@ void LomFrame::watch_clipboard()
 // Frame position and show state as stored.
 void LomFrame::place_frame()
 {
+    // Never larger than the screen, nor off it.
     if (const IdeGeometry g = ide_window_geometry(settings_.window_rect); g.valid)
-        setGeometry(g.x, g.y, g.width, g.height);
+        setGeometry(screen_place_rect(this, {g.x, g.y, g.width, g.height}));
     else
         resize(900, 650);
     if (settings_.window_show == 3)
@@ -669,5 +676,9 @@ bool LomFrame::write_settings()
     ide_settings_write(ini_, settings_, program_dir_);
     ini_.path = settings_path_;
     settings_written_ = ini_save(ini_);
+    if (!settings_written_)
+        prompts().message(this, "Error",
+                          QString::fromStdString(platform_failure_text(ini_.failure)),
+                          IdeIcon::ERROR);
     return settings_written_;
 }

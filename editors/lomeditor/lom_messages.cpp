@@ -1,4 +1,5 @@
 #include "lom_messages.h"
+#include "platform/qt/screen_place.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -65,7 +66,8 @@ LomMessages::LomMessages(QWidget* owner, EditorSettings& settings,
     down_->resize(56, down_->height());
     auto_->adjustSize();
     const IdeGeometry g = ide_window_geometry(settings_.comp_msg_pos);
-    setGeometry(g.x, g.y, std::max(g.width, 400), std::max(g.height, 300));
+    setGeometry(screen_place_rect(this, {g.x, g.y, std::max(g.width, 400), std::max(g.height, 300)},
+                                  400, 300));
     placed_ = true;
     clear();
     text_->setFocus();

@@ -1,5 +1,6 @@
 // The frame's Search menu, the caret position and the file statistics.
 #include "lom_frame.h"
+#include "platform/window_place.h"
 
 #include "common/recent_files.h"
 #include "common/qt/status_parts.h"
@@ -23,7 +24,7 @@ QPoint parse_point(const std::string& text)
     ini_parse_int(text, &x);
     if (comma != std::string::npos)
         ini_parse_int(std::string_view(text).substr(comma + 1), &y);
-    return {x, y};
+    return {window_coord(x), window_coord(y)};
 }
 
 // The document's end as a position: the characters before the closing paragraph mark.

@@ -1,5 +1,6 @@
 // Palette window and colour picker.
 #include "pf_colours.h"
+#include "platform/qt/screen_place.h"
 
 #include "pf_focus.h"
 #include "pf_qimage.h"
@@ -18,7 +19,7 @@ PfColourWindow::PfColourWindow(PfMainWindow* main, const char* title, QSize clie
     setWindowTitle(title);
     setFixedSize(client);
     const auto& pos = main->shell().settings.colorbox_pos;
-    move(pos[0], pos[1]);
+    move(screen_place_corner(this, pos[0], pos[1]));
     focus_ = new PfFocusReturn(this, main);
 }
 

@@ -17,6 +17,7 @@
 #include "pf_multi.h"
 #include "platform/qt/keypad.h"
 #include "platform/path.h"
+#include "platform/qt/screen_place.h"
 #include "proglink/qt/link_qt.h"
 
 #include <QCloseEvent>
@@ -70,7 +71,10 @@ PfMainWindow::PfMainWindow(PfOptions options)
     // program's folder cannot be written.
     sh_.program_dir =
         options_.program_dir.empty() ? path_program_dir() + "/" : options_.program_dir;
-    sh_.settings_path = path_settings_file(PF_SETTINGS_FILE, sh_.program_dir);
+    const SettingsPlace place = path_settings_file(PF_SETTINGS_FILE, sh_.program_dir);
+    sh_.settings_path = place.path;
+    if (!place.note.empty())
+        std::fprintf(stderr, "%s: %s\n", PF_NAME, place.note.c_str());
     import_.face = "ARIAL";
     import_.charset = 1;
     import_.bold = 0;
@@ -140,8 +144,11 @@ void PfMainWindow::read_settings()
 void PfMainWindow::place_window()
 {
     const auto& w = sh_.settings.window_pos;
-    if (const PfWindowRect r = pf_window_rect(w); r.valid)
-        setGeometry(r.x, r.y, r.width, r.height);
+    if (const PfWindowRect r = pf_window_rect(w); r.valid) {
+        // Never larger than the screen, nor off it.
+        setGeometry(
+            screen_place_rect(this, {r.x, r.y, r.width, r.height}, PF_MIN_WIDTH, PF_MIN_HEIGHT));
+    }
     if (w[0] == 3)
         setWindowState(Qt::WindowMaximized);
     else if (w[0] == 2 || w[0] == 6 || w[0] == 7)
@@ -542,8 +549,7 @@ void PfMainWindow::closeEvent(QCloseEvent* event)
             colour_->close_for_good();
         multi_close();
         if (!write_settings())
-            message("Error", "Cannot write " + sh_.settings_path + ":\n" +
-                                 platform_failure_text(ini_.failure));
+            message("Error", platform_failure_text(ini_.failure));
     }
     canvas_->timer().stop();
     event->accept();

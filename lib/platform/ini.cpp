@@ -17,8 +17,6 @@
 
 namespace {
 
-// Settings files are small; anything larger is not one.
-constexpr size_t INI_MAX_BYTES = 16u << 20;
 constexpr size_t INI_MAX_LINES = 256u << 10;
 
 bool is_blank(char c)
@@ -292,7 +290,12 @@ bool ini_save(IniFile& ini)
 {
     if (ini.unreadable) {
         // Writing now would replace settings we never saw.
-        ini.failure = {PlatformError::NOT_SAVED, ini.path, "could not be read"};
+        if (ini.failure.code == PlatformError::NOT_SAVED)
+            return false;  // said already
+        const std::string why = ini.failure.detail.empty()
+                                    ? platform_error_message(ini.failure.code)
+                                    : ini.failure.detail;
+        ini.failure = {PlatformError::NOT_SAVED, ini.path, "could not be read (" + why + ")"};
         return false;
     }
     if (ini.path.empty()) {

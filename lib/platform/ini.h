@@ -25,6 +25,10 @@
 
 #include "platform/platform_error.h"
 
+// Settings files are small: a file larger than this is no settings file. Every reader of one
+// and the copy made of one (path_settings_file) keep to it.
+constexpr size_t INI_MAX_BYTES = 16u << 20;
+
 // Orders names without regard to ASCII case; compares std::string and std::string_view alike.
 struct IniNameLess {
     using is_transparent = void;
@@ -67,7 +71,8 @@ void ini_parse(IniFile& ini, std::string_view bytes);
 std::string ini_serialize(const IniFile& ini);
 
 // Writes ini to ini.path through a temporary file and a rename. False, with `failure`, when
-// the file could not be written; the old file then stays untouched.
+// the file could not be written; the old file then stays untouched. A file that could not be
+// read is not replaced: NOT_SAVED, its detail saying why it could not be read.
 bool ini_save(IniFile& ini);
 
 // GetPrivateProfileString: the value of key in section, or def when there is none.

@@ -1,6 +1,8 @@
 #include "platform/path.h"
 
 #include "platform/ascii.h"
+#include "platform/file_io.h"
+#include "platform/ini.h"
 
 #include <cerrno>
 #include <climits>
@@ -54,13 +56,37 @@ bool dir_writable(const std::string& dir)
     return true;
 }
 
+// What stands at a path: nothing, a regular file (or a link to one), or something else.
+enum class Entry { NONE, REGULAR, OTHER };
+
+Entry entry_at(const std::string& p, std::string* kind = nullptr)
+{
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0)
+        return Entry::NONE;  // a dangling link too: writing creates its target
+    if (S_ISREG(st.st_mode))
+        return Entry::REGULAR;
+    if (kind)
+        *kind = S_ISDIR(st.st_mode)                          ? "a folder"
+                : S_ISFIFO(st.st_mode)                       ? "a named pipe"
+                : S_ISSOCK(st.st_mode)                       ? "a socket"
+                : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                             : "no regular file";
+    return Entry::OTHER;
+}
+
+// Writability by trying it, on a regular file only: opening anything else for writing can
+// wait (a named pipe until a reader comes). O_NONBLOCK keeps a file that became a pipe
+// since it was looked at from blocking the open.
 bool file_writable(const std::string& file)
 {
-    int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
-    return true;
+    return regular;
 }
 
 void make_dirs(const std::string& dir)
@@ -74,45 +100,22 @@ void make_dirs(const std::string& dir)
     }
 }
 
-bool copy_file(const std::string& from, const std::string& to)
+// Copies a settings file to a new place, read whole within the size a settings file can have
+// and written through a temporary file. "" when copied, else why not.
+std::string copy_settings(const std::string& from, const std::string& to)
 {
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (out < 0) {
-        ::close(in);
-        return false;
+    std::vector<uint8_t> bytes;
+    PlatformError read_error = PlatformError::NONE;
+    if (!file_read_all(from, bytes, INI_MAX_BYTES, &read_error)) {
+        if (read_error == PlatformError::TOO_LARGE)
+            return "larger than a settings file can be (" + std::to_string(INI_MAX_BYTES >> 20) +
+                   " MB)";
+        return platform_error_message(read_error);
     }
-    bool ok = true;
-    char buf[8192];
-    for (;;) {
-        ssize_t n = ::read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out, buf + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            done += w;
-        }
-        if (!ok)
-            break;
-    }
-    ::close(in);
-    if (::close(out) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(to.c_str());
-    return ok;
+    PlatformFailure why;
+    if (!file_write_replace(to, bytes, &why))
+        return platform_failure_text(why);
+    return {};
 }
 
 std::vector<std::string> split_components(std::string_view p)
@@ -232,18 +235,27 @@ std::string path_config_dir()
     return path_join(path_program_dir(), ".config/dmsuite");
 }
 
-std::string path_settings_file(const std::string& name, const std::string& program_dir)
+SettingsPlace path_settings_file(const std::string& name, const std::string& program_dir)
 {
     std::string dir = program_dir.empty() ? path_program_dir() : program_dir;
     std::string beside = path_join(dir, name);
-    if (dir_writable(dir) && (!exists(beside) || file_writable(beside)))
-        return beside;
+    std::string kind;
+    const Entry there = entry_at(beside, &kind);
+    if (dir_writable(dir) &&
+        (there == Entry::NONE || (there == Entry::REGULAR && file_writable(beside))))
+        return {beside, ""};
     std::string cfg = path_config_dir();
     make_dirs(cfg);
-    std::string user = path_join(cfg, name);
-    if (!exists(user) && exists(beside))
-        copy_file(beside, user);
-    return user;
+    SettingsPlace place{path_join(cfg, name), ""};
+    if (there == Entry::OTHER) {
+        place.note = beside + " is " + kind + ", not a settings file: the settings are kept in " +
+                     place.path;
+    } else if (there == Entry::REGULAR && entry_at(place.path) == Entry::NONE) {
+        if (std::string why = copy_settings(beside, place.path); !why.empty())
+            place.note =
+                beside + " is not copied: " + why + "; the settings start afresh in " + place.path;
+    }
+    return place;
 }
 
 bool path_has_drive(std::string_view name)

@@ -28,12 +28,23 @@ std::string path_program_dir();
 // Per-user settings directory: $XDG_CONFIG_HOME/dmsuite, else $HOME/.config/dmsuite.
 std::string path_config_dir();
 
-// Where the settings file `name` is read and written: in the program directory program_dir
-// (empty: path_program_dir()) when that directory (and the file, if it exists) can be
-// written; otherwise in path_config_dir(), which is created when missing and, on first use,
-// receives a copy of the file that lies in the program directory so that its values are not
-// lost.
-std::string path_settings_file(const std::string& name, const std::string& program_dir = "");
+// Where the settings file `name` is read and written, and what the program tells its user
+// about that place.
+struct SettingsPlace {
+    std::string path;
+    // One line naming the file beside the program when it could not be used or copied and
+    // why ("" when all went as usual): the program shows it.
+    std::string note;
+};
+
+// The settings file `name` lies in the program directory program_dir (empty:
+// path_program_dir()) when that directory (and the file, if it exists) can be written;
+// otherwise in path_config_dir(), which is created when missing and, on first use, receives a
+// copy of the file that lies in the program directory so that its values are not lost.
+// Nothing here ever waits: a file beside the program that is no regular file (nor a link to
+// one) is never opened; it is not used, not copied, and named in the note. Neither is one
+// larger than a settings file can be (INI_MAX_BYTES) copied: the user's copy starts empty.
+SettingsPlace path_settings_file(const std::string& name, const std::string& program_dir = "");
 
 // True when the text starts with a drive letter and a colon ("C:\...", "c:x").
 bool path_has_drive(std::string_view name);

@@ -14,6 +14,7 @@
 #include "platform/file_io.h"
 #include "platform/ini.h"
 #include "platform/path.h"
+#include "platform/window_place.h"
 #include "engine/sim_module.h"
 
 namespace {
@@ -122,6 +123,12 @@ SimSettings sim_settings_read(const ModelRow& row, const std::string& path)
         s.*k.field =
             ini_parse_int(text, &value) ? value : (k.field == &SimSettings::baud ? 9600 : 0);
     }
+    // Places within what a window system takes (brought onto the screen when used).
+    for (long SimSettings::*place :
+         {&SimSettings::xpos, &SimSettings::ypos, &SimSettings::iopx, &SimSettings::iopy,
+          &SimSettings::kbx, &SimSettings::kby, &SimSettings::ainx, &SimSettings::ainy,
+          &SimSettings::lcdx, &SimSettings::lcdy, &SimSettings::custx, &SimSettings::custy})
+        s.*place = window_coord(s.*place);
     if (s.com < 1 || s.com > 8)
         s.com = 0;
     if (s.zoom < 1 || s.zoom > row.zoom_max)
@@ -170,9 +177,14 @@ std::string sim_image_file_name(const ModelRow& row)
     return std::string(row.name) + ".bin";
 }
 
-std::string sim_settings_path()
+SettingsPlace sim_settings_place()
 {
     return path_settings_file(SIM_SETTINGS_FILE);
+}
+
+std::string sim_settings_path()
+{
+    return sim_settings_place().path;
 }
 
 std::string sim_image_path(const ModelRow& row)

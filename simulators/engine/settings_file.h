@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/flash_image.h"
+#include "platform/path.h"
 #include "engine/model_table.h"
 
 constexpr const char* SIM_SETTINGS_FILE = "simulator.ini";
@@ -42,7 +43,8 @@ SimSettings sim_settings_defaults(const ModelRow& row);
 // Reads the model's section of the settings file at path (missing file or section: the
 // defaults), then applies the ranges: a port outside 1..8 is none, a zoom outside the
 // model's range is 1, the Zolt436-D's memKB is 32 or 64, other memKB values are limited
-// to the image size the engine allocates.
+// to the image size the engine allocates, and the windows' places are kept within what a
+// window system takes.
 SimSettings sim_settings_read(const ModelRow& row, const std::string& path);
 
 // Writes the model's keys (all but "adr" and "memKB") into its section of the file at path,
@@ -56,6 +58,8 @@ std::string sim_image_file_name(const ModelRow& row);
 // Where the programs keep them: the settings file beside the programs when that directory
 // can be written, else in the user's settings directory; the image file beside it.
 std::string sim_settings_path();
+// The same with the line to show when the file beside the programs could not be used.
+SettingsPlace sim_settings_place();
 std::string sim_image_path(const ModelRow& row);
 
 struct SimModule;

@@ -36,6 +36,7 @@
 #include "out_port_panel.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "platform/qt/screen_place.h"
 #include "proglink/qt/link_qt.h"
 #include "shell_desktop.h"
 #include "sim_keys.h"
@@ -133,8 +134,12 @@ int mix_of(int brightness)
 SimWindow::SimWindow(const SimDescription& description, SimStartup startup)
     : desc_(description), row_(model_row(description.model)), start_(std::move(startup))
 {
-    if (start_.settings_path.empty())
-        start_.settings_path = sim_settings_path();
+    if (start_.settings_path.empty()) {
+        const SettingsPlace place = sim_settings_place();
+        start_.settings_path = place.path;
+        if (!place.note.empty())
+            std::fprintf(stderr, "%s: %s\n", row_.name, place.note.c_str());
+    }
     if (start_.image_path.empty())
         start_.image_path = sim_image_path(row_);
     if (start_.program_dir.empty())
@@ -176,7 +181,7 @@ SimWindow::SimWindow(const SimDescription& description, SimStartup startup)
     setWindowTitle(title_);
     setWindowIcon(QIcon(QPixmap::fromImage(view_->screen_image())));
     setAcceptDrops(true);
-    start_pos_ = QPoint(int(settings_.xpos), int(settings_.ypos));
+    start_pos_ = screen_place_corner(this, settings_.xpos, settings_.ypos);
     move(start_pos_);
     apply_size();
     apply_outline();
@@ -346,7 +351,7 @@ void SimWindow::custom_lcd()
                             .backlight = int(settings_.vlcbl)},
                            slider ? mix_ : light_state_, desc_.backlight_control, this);
     if (settings_.custx > 0 || settings_.custy > 0)
-        dialog.move(int(settings_.custx), int(settings_.custy));
+        dialog.move(screen_place_corner(&dialog, settings_.custx, settings_.custy));
     dialog.apply = [this, slider](const LcdType& t, int mix) {
         settings_.vlctyp = t.type;
         settings_.vlcpol = t.polariser;
@@ -545,7 +550,8 @@ void SimWindow::toggle_panel(int kind)
         if (slot.panel->isVisible()) {
             slot.panel->hide();
         } else {
-            slot.panel->move(int(*slot.x), int(*slot.y));  // where it was last
+            slot.panel->move(
+                screen_place_corner(slot.panel, *slot.x, *slot.y));  // where it was last
             slot.panel->show();
             slot.panel->raise();
         }

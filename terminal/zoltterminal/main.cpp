@@ -1,6 +1,8 @@
 // Zoltterminal: the windowed serial terminal.
 #include <QApplication>
 
+#include <cstdio>
+
 #include "platform/path.h"
 #include "platform/qt/signal_end.h"
 #include "term_window.h"
@@ -13,7 +15,10 @@ int main(int argc, char** argv)
     Tf_main::Options options;
     for (int i = 1; i < argc; ++i)
         options.args.emplace_back(argv[i]);
-    options.settings_path = path_settings_file("Zoltterminal.INI");
+    const SettingsPlace place = path_settings_file("Zoltterminal.INI");
+    options.settings_path = place.path;
+    if (!place.note.empty())
+        std::fprintf(stderr, "Zoltterminal: %s\n", place.note.c_str());
     Tf_main* made = nullptr;
     ending.attach(&app, [&made] {
         if (!made)

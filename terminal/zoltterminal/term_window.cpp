@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <cstdio>
 #include <filesystem>
 #include <QVBoxLayout>
 
@@ -39,6 +40,7 @@
 #include "progress_dialog.h"
 #include "selfont_dialog.h"
 #include "proglink/link_core.h"
+#include "platform/qt/screen_place.h"
 #include "proglink/qt/link_qt.h"
 #include "term_font.h"
 #include "zoltterminal/core/form_rules.h"
@@ -556,11 +558,18 @@ void Tf_main::readSettings()
 {
     ini_load(ini_, options_.settings_path);
     settings_read(settings_, ini_);
-    resize(std::max(minimumWidth(), settings_.width), std::max(minimumHeight(), settings_.height));
-    QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
-    int left = settings_.left.value_or(area.x() + (area.width() - width()) / 2);
-    int top = settings_.top.value_or(area.y() + (area.height() - height()) / 2);
-    move(left, top);
+    // Never larger than the screen, nor off it.
+    const int width = std::max(minimumWidth(), settings_.width);
+    const int height = std::max(minimumHeight(), settings_.height);
+    QRect area = screen_place_area(this);
+    if (area.isEmpty())
+        area = QRect(0, 0, 1024, 768);
+    const int left = settings_.left.value_or(area.x() + (area.width() - width) / 2);
+    const int top = settings_.top.value_or(area.y() + (area.height() - height) / 2);
+    const QRect placed =
+        screen_place_rect(this, {left, top, width, height}, minimumWidth(), minimumHeight());
+    resize(placed.size());
+    move(placed.topLeft());
     if (settings_.state == 2)
         setWindowState(Qt::WindowMaximized);
     port_number_ = settings_.port;
@@ -990,7 +999,10 @@ void Tf_main::closeEvent(QCloseEvent* event)
         StopOperation();
     if (connected_)
         btn_connectClick_close();
-    saveSettings();
+    // The terminal is ending: the line goes where a session's messages go, without a box that
+    // would hold the end up.
+    if (!saveSettings())
+        std::fprintf(stderr, "Zoltterminal: %s\n", platform_failure_text(ini_.failure).c_str());
     QMainWindow::closeEvent(event);
 }
 

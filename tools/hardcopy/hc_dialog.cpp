@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "applink/app_window.h"
@@ -859,7 +860,10 @@ void HcDialog::end_dialog()
     s_.dialog_y = dialog.y();
     s_.preview_x = preview.x();
     s_.preview_y = preview.y();
-    hc_settings_write(s_, opt_.settings_path, opt_.program_dir);
+    // The viewer is ending: the line goes where a session's messages go, without a box that
+    // would hold the end up.
+    if (PlatformFailure why; !hc_settings_write(s_, opt_.settings_path, opt_.program_dir, &why))
+        std::fprintf(stderr, "Hardcopy: %s\n", platform_failure_text(why).c_str());
     preview_->allow_close(true);
     preview_->close();
 }

@@ -1,4 +1,5 @@
 #include "hc_preview.h"
+#include "platform/qt/screen_place.h"
 
 #include <QBitmap>
 #include <QCloseEvent>
@@ -29,8 +30,10 @@ QImage hc_qimage(const DibImage& dib)
     return img;
 }
 
-void hc_window_place(QWidget& w, QPoint frame_top_left)
+void hc_window_place(QWidget& w, QPoint kept)
 {
+    // Wholly on the screen.
+    const QPoint frame_top_left = screen_place_corner(&w, kept.x(), kept.y());
     w.move(frame_top_left);
     w.winId();  // the native window, so that the corner is given as the frame's
     if (QWindow* win = w.windowHandle())

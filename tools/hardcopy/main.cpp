@@ -1,6 +1,8 @@
 // Hardcopy: the screen-grab viewer.
 #include <QApplication>
 
+#include <cstdio>
+
 #include "applink/app_window.h"
 #include "hc_dialog.h"
 #include "platform/path.h"
@@ -23,7 +25,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     HcDialogOptions options;
     options.program_dir = path_program_dir();
-    options.settings_path = path_settings_file(HC_SETTINGS_FILE);
+    const SettingsPlace place = path_settings_file(HC_SETTINGS_FILE);
+    options.settings_path = place.path;
+    if (!place.note.empty())
+        std::fprintf(stderr, "Hardcopy: %s\n", place.note.c_str());
     options.link = link;
     HcDialog* made = nullptr;
     ending.attach(&app, [&made] {

@@ -1,6 +1,7 @@
 #include "editor_settings.h"
 
 #include "applink/app_path.h"
+#include "platform/window_place.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -231,15 +232,14 @@ void ide_settings_write(IniFile& ini, const EditorSettings& s, const std::string
 
 IdeGeometry ide_window_geometry(const IdeRect& r)
 {
-    // Window systems keep coordinates in 16 bits; a larger window than that never fits.
-    constexpr int64_t COORD_MIN = -32768, COORD_MAX = 32767;
     IdeGeometry g;
     if (r.right <= 0 || r.bottom <= 0)
         return g;
+    const WindowRect w = window_rect_from_edges(r.left, r.top, r.right, r.bottom);
     g.valid = true;
-    g.x = int(std::clamp<int64_t>(r.left, COORD_MIN, COORD_MAX));
-    g.y = int(std::clamp<int64_t>(r.top, COORD_MIN, COORD_MAX));
-    g.width = int(std::clamp<int64_t>(int64_t(r.right) - r.left, 1, COORD_MAX));
-    g.height = int(std::clamp<int64_t>(int64_t(r.bottom) - r.top, 1, COORD_MAX));
+    g.x = w.x;
+    g.y = w.y;
+    g.width = w.width;
+    g.height = w.height;
     return g;
 }

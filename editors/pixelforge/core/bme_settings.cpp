@@ -3,6 +3,7 @@
 
 #include "applink/app_path.h"
 #include "platform/ini.h"
+#include "platform/window_place.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -53,19 +54,16 @@ void pf_parse_numbers(const std::string& text, std::span<int> out)
 
 PfWindowRect pf_window_rect(const std::array<int, 5>& w)
 {
-    // Window systems keep coordinates in 16 bits; a larger window than that never fits.
-    constexpr int64_t COORD_MIN = -32768, COORD_MAX = 32767;
-    constexpr int64_t MIN_WIDTH = 220, MIN_HEIGHT = 120;
     PfWindowRect r;
     if (w[3] <= 0 || w[4] <= 0)
         return r;
-    const int64_t left = std::clamp<int64_t>(w[1], COORD_MIN, COORD_MAX);
-    const int64_t top = std::clamp<int64_t>(w[2], COORD_MIN, COORD_MAX);
+    const WindowRect g =
+        window_rect_from_edges(w[1], w[2], w[3], w[4], PF_MIN_WIDTH, PF_MIN_HEIGHT);
     r.valid = true;
-    r.x = int(left);
-    r.y = int(top);
-    r.width = int(std::clamp<int64_t>(int64_t(w[3]) - w[1], MIN_WIDTH, COORD_MAX));
-    r.height = int(std::clamp<int64_t>(int64_t(w[4]) - w[2], MIN_HEIGHT, COORD_MAX));
+    r.x = g.x;
+    r.y = g.y;
+    r.width = g.width;
+    r.height = g.height;
     return r;
 }
 

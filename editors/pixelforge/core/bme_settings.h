@@ -33,6 +33,7 @@ struct PixelForgeSettings {
 // Where the main window goes from WindowPos: its top-left corner and size, the size at least
 // 220 x 120. None (valid false) unless right and bottom are positive. Any numbers give a
 // rectangle within the coordinates a window system takes (computed in 64 bits, clamped).
+constexpr int PF_MIN_WIDTH = 220, PF_MIN_HEIGHT = 120;
 struct PfWindowRect {
     bool valid = false;
     int x = 0, y = 0, width = 0, height = 0;

@@ -378,7 +378,9 @@ TEST(Ini, OddFilesAreRefusedWithoutWaiting)
         {tmp / "dir.ini", "it is a directory"},
         {"/dev/zero", "not a regular file"},
         {tmp.write("lines.ini", std::string(300000, '\n')), "too many lines"},
+        {tmp.write("large.ini", "[a]\r\n"), "too large for a settings file"},
     };
+    ASSERT_EQ(::truncate((tmp / "large.ini").c_str(), off_t(INI_MAX_BYTES) + 1), 0);
     for (const Case& c : cases) {
         IniFile ini;
         EXPECT_FALSE(ini_load(ini, c.path)) << c.path;
@@ -386,6 +388,14 @@ TEST(Ini, OddFilesAreRefusedWithoutWaiting)
             << platform_failure_text(ini.failure);
         ini_set_string(ini, "a", "b", "c");
         EXPECT_FALSE(ini_save(ini)) << "an unread file is never replaced: " << c.path;
+        // The refusal names the file and why it was not read, once however often it is tried.
+        EXPECT_FALSE(ini_save(ini));
+        const std::string said = platform_failure_text(ini.failure);
+        EXPECT_EQ(said.rfind("not saved: " + c.path + " could not be read (", 0), 0u) << said;
+        EXPECT_NE(said.find(c.words), std::string::npos) << said;
+        EXPECT_EQ(said.find("could not be read", said.find("could not be read") + 1),
+                  std::string::npos)
+            << said;
     }
     EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
 }

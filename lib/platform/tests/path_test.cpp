@@ -1,12 +1,19 @@
 #include "platform/path.h"
+#include "eventually.h"
 #include "path_tempdir.h"
+#include "platform/ini.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -187,10 +194,10 @@ TEST(Path, SettingsLieBesideAWritableProgram)
     PathTempDir tmp;
     std::filesystem::create_directories(tmp / "bin");
     ScopedEnv xdg("XDG_CONFIG_HOME", (tmp / "cfg").c_str());
-    EXPECT_EQ(path_settings_file("Hardcopy.ini", tmp / "bin"), tmp / "bin/Hardcopy.ini");
-    EXPECT_EQ(path_settings_file("Hardcopy.ini", tmp / "bin/"), tmp / "bin/Hardcopy.ini");
+    EXPECT_EQ(path_settings_file("Hardcopy.ini", tmp / "bin").path, tmp / "bin/Hardcopy.ini");
+    EXPECT_EQ(path_settings_file("Hardcopy.ini", tmp / "bin/").path, tmp / "bin/Hardcopy.ini");
     // Without a program directory: the executable's (the test's build folder is writable).
-    EXPECT_EQ(path_settings_file("PathTest.ini"), path_program_dir() + "/PathTest.ini");
+    EXPECT_EQ(path_settings_file("PathTest.ini").path, path_program_dir() + "/PathTest.ini");
     EXPECT_FALSE(std::filesystem::exists(tmp / "cfg"));
     // No probe file is left behind.
     EXPECT_TRUE(std::filesystem::is_empty(tmp / "bin"));
@@ -200,7 +207,7 @@ TEST(Path, SettingsFallBackToTheUserConfigDirectory)
 {
     PathTempDir tmp;
     ScopedEnv xdg("XDG_CONFIG_HOME", (tmp / "cfg").c_str());
-    EXPECT_EQ(path_settings_file("simulator.ini", tmp / "no-such-bin"),
+    EXPECT_EQ(path_settings_file("simulator.ini", tmp / "no-such-bin").path,
               tmp / "cfg/dmsuite/simulator.ini");
     EXPECT_TRUE(std::filesystem::is_directory(tmp / "cfg/dmsuite"));
     {
@@ -217,11 +224,97 @@ TEST(Path, ReadOnlyProgramDirectorySeedsTheUserCopy)
         ScopedEnv xdg("XDG_CONFIG_HOME", (tmp / "cfg").c_str());
         tmp.write("ro/LomEditor.ini", "[LomEditor]\r\nExePath=.\\bin\\\r\n");
         ASSERT_EQ(chmod((tmp / "ro").c_str(), 0555), 0);
-        std::string p = path_settings_file("LomEditor.ini", tmp / "ro");
+        const SettingsPlace place = path_settings_file("LomEditor.ini", tmp / "ro");
+        const std::string& p = place.path;
         EXPECT_EQ(p, tmp / "cfg/dmsuite/LomEditor.ini");
+        EXPECT_EQ(place.note, "");
         EXPECT_EQ(PathTempDir::read(p), "[LomEditor]\r\nExePath=.\\bin\\\r\n");
         tmp.write("cfg/dmsuite/LomEditor.ini", "changed");
-        EXPECT_EQ(PathTempDir::read(path_settings_file("LomEditor.ini", tmp / "ro")), "changed");
+        EXPECT_EQ(PathTempDir::read(path_settings_file("LomEditor.ini", tmp / "ro").path),
+                  "changed");
+    });
+}
+
+// Runs body in a child process that must end within the deadline: a call that waits for ever
+// fails the test instead of hanging it. Failures inside the child fail the test.
+void run_bounded(const std::function<void()>& body)
+{
+    std::fflush(stdout);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        body();
+        std::fflush(stdout);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    const bool ended = eventually([&] { return ::waitpid(child, &status, WNOHANG) == child; });
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(ended) << "the call waited";
+    EXPECT_TRUE(!ended || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        << "child ended with status " << status;
+}
+
+TEST(Path, ASettingsPathThatIsNoRegularFileIsNeverOpenedAndIsNamed)
+{
+    // A named pipe would block an open for writing until a reader came; a folder, a device
+    // or a socket hold no settings either. Each is left alone, named in the note, and the
+    // settings go to the user's folder, which gets no copy of it.
+    PathTempDir tmp;
+    ScopedEnv xdg("XDG_CONFIG_HOME", (tmp / "cfg").c_str());
+    fs::create_directories(tmp / "bin");
+    ASSERT_EQ(::mkfifo((tmp / "bin/PixelForge.ini").c_str(), 0600), 0);
+    fs::create_directories(tmp / "bin/LomEditor.ini");
+    fs::create_symlink("/dev/null", tmp / "bin/GaugeMaker.ini");
+    fs::create_symlink("PixelForge.ini", tmp / "bin/Hardcopy.ini");  // a link to the pipe
+    struct Case {
+        const char* name;
+        const char* kind;
+    };
+    const Case cases[] = {{"PixelForge.ini", "a named pipe"},
+                          {"LomEditor.ini", "a folder"},
+                          {"GaugeMaker.ini", "a device"},
+                          {"Hardcopy.ini", "a named pipe"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run_bounded([&] {
+            const SettingsPlace place = path_settings_file(c.name, tmp / "bin");
+            EXPECT_EQ(place.path, tmp / ("cfg/dmsuite/" + std::string(c.name)));
+            EXPECT_EQ(place.note, tmp / ("bin/" + std::string(c.name)) + " is " + c.kind +
+                                      ", not a settings file: the settings are kept in " +
+                                      place.path);
+            EXPECT_FALSE(fs::exists(place.path));
+        });
+    }
+    EXPECT_EQ(fs::symlink_status(tmp / "bin/PixelForge.ini").type(), fs::file_type::fifo);
+}
+
+TEST(Path, AFileTooLargeForSettingsIsNotCopied)
+{
+    run_unprivileged([] {
+        PathTempDir tmp;
+        ScopedEnv xdg("XDG_CONFIG_HOME", (tmp / "cfg").c_str());
+        // Sparse: as large as the reader refuses, without the disk it would take.
+        const std::string big = tmp.write("ro/PixelForge.ini", "[PixelForge]\r\n");
+        ASSERT_EQ(::truncate(big.c_str(), off_t(INI_MAX_BYTES) + 1), 0);
+        tmp.write("ro/LomEditor.ini", std::string(INI_MAX_BYTES, ';'));  // the largest copied
+        ASSERT_EQ(chmod((tmp / "ro").c_str(), 0555), 0);
+
+        const SettingsPlace place = path_settings_file("PixelForge.ini", tmp / "ro");
+        EXPECT_EQ(place.path, tmp / "cfg/dmsuite/PixelForge.ini");
+        EXPECT_FALSE(fs::exists(place.path));
+        EXPECT_EQ(place.note, big +
+                                  " is not copied: larger than a settings file can be (16 MB); "
+                                  "the settings start afresh in " +
+                                  place.path);
+        EXPECT_TRUE(fs::is_empty(tmp / "cfg/dmsuite"));  // no temporary file left either
+
+        const SettingsPlace full = path_settings_file("LomEditor.ini", tmp / "ro");
+        EXPECT_EQ(full.note, "");
+        EXPECT_EQ(fs::file_size(full.path), INI_MAX_BYTES);
     });
 }
 

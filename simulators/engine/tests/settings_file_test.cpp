@@ -90,6 +90,34 @@ TEST(Settings, RangesAreAppliedAfterReading)
               65536u);
 }
 
+// Stored places of the windows at the extremes come within what a window system takes.
+TEST(Settings, PlacesAtTheExtremesAreClamped)
+{
+    TempDir dir;
+    const std::string ini = dir.at("simulator.ini");
+    struct Case {
+        const char* stored;
+        long place;
+    };
+    const Case cases[] = {
+        {"2147483647", 32767}, {"9223372036854775808", 32767}, {"-2147483648", -32768}, {"0", 0}};
+    const std::vector<long SimSettings::*> places = {
+        &SimSettings::xpos,  &SimSettings::ypos, &SimSettings::iopx, &SimSettings::iopy,
+        &SimSettings::kbx,   &SimSettings::kby,  &SimSettings::lcdx, &SimSettings::lcdy,
+        &SimSettings::custx, &SimSettings::custy};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::string text = "[LOM450-E]\r\n";
+        for (const char* key :
+             {"xpos", "ypos", "iopx", "iopy", "kbx", "kby", "lcdx", "lcdy", "custx", "custy"})
+            text += std::string(key) + "=" + c.stored + "\r\n";
+        write_file(ini, text);
+        const SimSettings s = sim_settings_read(row(SIM_LOM450_E), ini);
+        for (long SimSettings::*place : places)
+            EXPECT_EQ(s.*place, c.place);
+    }
+}
+
 TEST(Settings, RoundTripWritesOnlyTheModelsKeysAndKeepsOtherSections)
 {
     TempDir dir;

@@ -1,5 +1,7 @@
 #include "zoltterminal/core/term_settings.h"
 
+#include "platform/window_place.h"
+
 #include <charconv>
 #include <cstdlib>
 
@@ -42,12 +44,13 @@ std::string settings_ratio_text(float ratio)
 
 void settings_read(TermSettings& s, const IniFile& ini)
 {
-    s.width = ini_get_int(ini, POS, "width", s.width);
-    s.height = ini_get_int(ini, POS, "height", s.height);
+    // Sizes and places within what a window system takes (brought onto the screen when used).
+    s.width = window_extent(ini_get_int(ini, POS, "width", s.width));
+    s.height = window_extent(ini_get_int(ini, POS, "height", s.height));
     if (ini_has_key(ini, POS, "top"))
-        s.top = ini_get_int(ini, POS, "top", 0);
+        s.top = window_coord(ini_get_int(ini, POS, "top", 0));
     if (ini_has_key(ini, POS, "left"))
-        s.left = ini_get_int(ini, POS, "left", 0);
+        s.left = window_coord(ini_get_int(ini, POS, "left", 0));
     s.state = ini_get_int(ini, POS, "State", 0) == 2 ? 2 : 0;
     s.port = ini_get_int(ini, SET, "port", s.port);
     s.baud = ini_get_int(ini, SET, "baud", s.baud);
@@ -55,7 +58,9 @@ void settings_read(TermSettings& s, const IniFile& ini)
     s.win = ini_get_int(ini, VIEW, "win", s.win) & 7;
     s.ratio_width = read_ratio(ini, "pnl_widht_ver", s.ratio_width);
     s.ratio_height = read_ratio(ini, "pnl_height_ver", s.ratio_height);
-    s.font_size = ini_get_int(ini, VIEW, "FontSize", s.font_size);
+    if (const int size = ini_get_int(ini, VIEW, "FontSize", s.font_size);
+        size >= 1 && size <= TERM_FONT_SIZE_MAX)
+        s.font_size = size;
     s.character = ini_get_int(ini, VIEW, "character", s.character) & 15;
     for (int b = 0; b < 256; ++b)
         s.custom[size_t(b)] =

@@ -4,13 +4,14 @@
 //   [Postion]      width, height, top, left, State (0 normal, 2 maximized; 1 reads as 0),
 //                  pnl_widht_ver, pnl_height_ver (pane ratios, decimal fractions)
 //   [Settings]     port (COM number, 0 none), baud, SmallProt (1/0)
-//   [View]         win (bit 2 rx pane, 1 tx pane, 0 both pane), FontSize,
+//   [View]         win (bit 2 rx pane, 1 tx pane, 0 both pane), FontSize (1..TERM_FONT_SIZE_MAX),
 //                  character (bit 3 ASCII, 2 DEC, 1 HEX, 0 Custom)
 //   [Font custom]  "0" .. "255": the custom glyph base of each byte value
 //
 // The names are those the files have always had, misspellings included. Every key is read
 // on its own with its default: one bad value never costs the others (the custom glyph table
-// above all).
+// above all). Sizes and places are kept within what a window system takes
+// (platform/window_place.h); the window brings them onto the screen.
 //
 // Command line: an argument with "-c" sets the port text to "COM " and what follows; "-b"
 // the baud text; "-p" switches the small protocol on (a packet size after it is not used),
@@ -27,6 +28,7 @@
 #include "platform/ini.h"
 
 constexpr int TERM_WIN_RX = 4, TERM_WIN_TX = 2, TERM_WIN_BOTH = 1;
+constexpr int TERM_FONT_SIZE_MAX = 72;  // points: larger is no terminal font
 constexpr int TERM_CHAR_ASCII = 8, TERM_CHAR_DEC = 4, TERM_CHAR_HEX = 2, TERM_CHAR_CUSTOM = 1;
 
 struct TermSettings {

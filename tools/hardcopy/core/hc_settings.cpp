@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "applink/app_path.h"
+#include "platform/window_place.h"
 #include "platform/ini.h"
 #include "seriallink/baud_rates.h"
 
@@ -74,6 +75,9 @@ HardcopySettings hc_settings_read(const std::string& path, const std::string& di
     const char* sec = HC_SETTINGS_SECTION;
     read_numbers(ini, "DialogPos", {&s.dialog_x, &s.dialog_y});
     read_numbers(ini, "PreviewPos", {&s.preview_x, &s.preview_y});
+    // Places within what a window system takes (brought onto the screen when used).
+    for (int* c : {&s.dialog_x, &s.dialog_y, &s.preview_x, &s.preview_y})
+        *c = window_coord(*c);
     s.save_name = ini_get_string(ini, sec, "SaveName", "").substr(0, 512);
     s.save_path = app_absolute_path(ini_get_string(ini, sec, "SavePath", ".\\"), program_dir);
     s.frame_name = ini_get_string(ini, sec, "FrameName", "").substr(0, 512);
@@ -112,12 +116,20 @@ HardcopySettings hc_settings_read(const std::string& path, const std::string& di
     return s;
 }
 
-bool hc_settings_write(const HardcopySettings& s, const std::string& path, const std::string& dir)
+bool hc_settings_write(const HardcopySettings& s, const std::string& path, const std::string& dir,
+                       PlatformFailure* why)
 {
     const std::string program_dir = base_of(dir);
     IniFile ini;
-    if (!ini_load(ini, path))
+    const auto failed = [&] {
+        if (why)
+            *why = ini.failure;
         return false;
+    };
+    if (!ini_load(ini, path)) {
+        ini_save(ini);  // refused: the failure says why the file was not read
+        return failed();
+    }
     ini.path = path;
     const char* sec = HC_SETTINGS_SECTION;
     auto put = [&](const char* key, const std::string& v) { ini_set_string(ini, sec, key, v); };
@@ -139,5 +151,5 @@ bool hc_settings_write(const HardcopySettings& s, const std::string& path, const
     put("Halftone", std::to_string(s.halftone ? 1 : 0));
     put("JPGquality", std::to_string(s.jpg_quality));
     put("Marvexvideo", std::to_string(s.video ? 1 : 0));
-    return ini_save(ini);
+    return ini_save(ini) || failed();
 }

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform_error.h"
+
+// The dialog's and the preview's places are kept within what a window system takes.
 struct HardcopySettings {
     int dialog_x = 100, dialog_y = 60;
     int preview_x = 550, preview_y = 60;
@@ -44,6 +47,6 @@ constexpr const char* HC_SETTINGS_SECTION = "Hardcopy";
 HardcopySettings hc_settings_read(const std::string& path, const std::string& program_dir);
 
 // Writes every key but DoGamma and AlphaThreshold; false when the file could not be written
-// (the old one stays).
+// (the old one stays), and why (when given) names the file and the reason.
 bool hc_settings_write(const HardcopySettings& s, const std::string& path,
-                       const std::string& program_dir);
+                       const std::string& program_dir, PlatformFailure* why = nullptr);

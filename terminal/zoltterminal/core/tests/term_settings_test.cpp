@@ -114,3 +114,38 @@ TEST(TermSettings, CommandLineProtocol)
 }
 
 }  // namespace
+
+namespace {
+
+// Stored sizes and places at the extremes come within what a window system takes; a font size
+// no terminal font has keeps the default.
+TEST(TermSettings, SizesAndPlacesAtTheExtremesAreClamped)
+{
+    struct Case {
+        const char* stored;
+        int size, place, font;
+    };
+    const Case cases[] = {
+        {"2147483647", 32767, 32767, 14},
+        {"9223372036854775808", 32767, 32767, 14},
+        {"-2147483648", 1, -32768, 14},
+        {"0", 1, 0, 14},
+        {"72", 72, 72, 72},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        IniFile ini;
+        const std::string v = c.stored;
+        ini_parse(ini, "[Postion]\r\nwidth=" + v + "\r\nheight=" + v + "\r\ntop=" + v +
+                           "\r\nleft=" + v + "\r\n[View]\r\nFontSize=" + v + "\r\n");
+        TermSettings s;
+        settings_read(s, ini);
+        EXPECT_EQ(s.width, c.size);
+        EXPECT_EQ(s.height, c.size);
+        EXPECT_EQ(s.top, c.place);
+        EXPECT_EQ(s.left, c.place);
+        EXPECT_EQ(s.font_size, c.font);
+    }
+}
+
+}  // namespace

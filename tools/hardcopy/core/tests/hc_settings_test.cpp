@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_io.h"
+#include "platform/ini.h"
+
+#include <unistd.h>
+
+#include <filesystem>
 #include "support/pty_module.h"
 
 namespace {
@@ -101,6 +106,54 @@ TEST(HcSettings, RatesOutsideTheListAreToldAndTakeTheirDefaults)
         EXPECT_EQ(s.fast_rate, c.fast_rate) << c.lines;
         EXPECT_EQ(s.unusable, c.unusable) << c.lines;
     }
+}
+
+// Stored places at the extremes come within what a window system takes.
+TEST(HcSettings, PlacesAtTheExtremesAreClamped)
+{
+    struct Case {
+        const char* stored;
+        int place;
+    };
+    const Case cases[] = {
+        {"2147483647", 32767}, {"9223372036854775808", 32767}, {"-2147483648", -32768}, {"0", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        PtyTempDir dir;
+        const std::string ini = dir / "Hardcopy.ini";
+        const std::string v = c.stored;
+        const std::string text =
+            "[Hardcopy]\r\nDialogPos=" + v + "," + v + "\r\nPreviewPos=" + v + "," + v + "\r\n";
+        ASSERT_TRUE(
+            file_write_replace(ini, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
+        const HardcopySettings s = hc_settings_read(ini, dir.path());
+        EXPECT_EQ(s.dialog_x, c.place);
+        EXPECT_EQ(s.dialog_y, c.place);
+        EXPECT_EQ(s.preview_x, c.place);
+        EXPECT_EQ(s.preview_y, c.place);
+    }
+}
+
+// A write that fails says which file and why; a file that could not be read is not written.
+TEST(HcSettings, AFailedWriteNamesTheFileAndTheReason)
+{
+    PtyTempDir dir;
+    const std::string ini = dir / "Hardcopy.ini";
+    const std::string text = "[Hardcopy]\r\n";
+    ASSERT_TRUE(
+        file_write_replace(ini, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
+    ASSERT_EQ(::truncate(ini.c_str(), off_t(INI_MAX_BYTES) + 1), 0);
+    PlatformFailure why;
+    EXPECT_FALSE(hc_settings_write(HardcopySettings{}, ini, dir.path(), &why));
+    EXPECT_EQ(platform_failure_text(why),
+              "not saved: " + ini + " could not be read (too large for a settings file)");
+    EXPECT_EQ(std::filesystem::file_size(ini), INI_MAX_BYTES + 1);
+
+    EXPECT_FALSE(hc_settings_write(HardcopySettings{}, dir / "no-such-folder/Hardcopy.ini",
+                                   dir.path(), &why));
+    EXPECT_NE(platform_failure_text(why).find("cannot write " + dir / "no-such-folder/"),
+              std::string::npos)
+        << platform_failure_text(why);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the terminal's readers of outside text: its settings file (as the
 // INI layer parses it) and a typed line with escapes. What must hold: no crash or overrun,
-// every value read stays in its range, settings written and read again give the same
-// record, and a line never yields more bytes than it has characters.
+// every value read stays in its range (sizes and places within what a window system takes),
+// settings written and read again give the same record, and a line never yields more bytes
+// than it has characters.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -18,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TermSettings s;
     settings_read(s, ini);
     if (s.win < 0 || s.win > 7 || s.character < 0 || s.character > 15)
+        std::abort();
+    // Sizes and places a window system takes; a terminal font's size.
+    if (s.width < 1 || s.width > 32767 || s.height < 1 || s.height > 32767 ||
+        s.top.value_or(0) < -32768 || s.top.value_or(0) > 32767 || s.left.value_or(0) < -32768 ||
+        s.left.value_or(0) > 32767 || s.font_size < 1 || s.font_size > TERM_FONT_SIZE_MAX)
         std::abort();
     if (!(s.ratio_width >= 0.0f && s.ratio_width <= 1.0f))
         std::abort();
