@@ -106,6 +106,12 @@ TEST_P(ProgDemo, ModuleMemoryEqualsTheObjectFileAndTheVerifyPasses)
                                       "free\r\n",
                                       eeo.size(), 65536 - eeo.size())));
     EXPECT_THAT(run.host.console, HasSubstr(c.rate_message));
+    // The module answered the read-back after the upload's last byte: the line's note leaves
+    // the next programming nothing to wait for.
+    LineNote note;
+    ASSERT_TRUE(line_note_load(run.port, note));
+    EXPECT_TRUE(note.fill.empty());
+    EXPECT_LE(note.busy_until_ms, line_note_now_ms());
     // Not a terminal: every tenth once and in order, however the sending jumps, and no
     // line rewritten with carriage returns.
     EXPECT_THAT(run.host.console,
