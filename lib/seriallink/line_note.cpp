@@ -37,10 +37,24 @@ constexpr size_t NOTE_CHUNK_MAX = 65535;
 constexpr int64_t NOTE_ADDRESS_MAX = 0xFFFFFF;
 constexpr const char* BOOT_ID = "/proc/sys/kernel/random/boot_id";
 
+// A fill's numbers as the note writes them, into out (room for FILL_CHARS); where they end.
+constexpr size_t FILL_CHARS = 64;
+char* fill_chars(const UploadFill& f, char* out)
+{
+    char* const end = out + FILL_CHARS;
+    out = std::to_chars(out, end, f.bytes).ptr;
+    *out++ = ' ';
+    out = std::to_chars(out, end, f.numbers).ptr;
+    *out++ = ' ';
+    *out++ = f.ends_number ? '1' : '0';
+    *out++ = ' ';
+    return std::to_chars(out, end, int(f.lead)).ptr;
+}
+
 std::string fill_text(const UploadFill& f)
 {
-    return std::to_string(f.bytes) + " " + std::to_string(f.numbers) + " " +
-           (f.ends_number ? "1" : "0") + " " + std::to_string(int(f.lead));
+    char buf[FILL_CHARS];
+    return std::string(buf, fill_chars(f, buf));
 }
 
 // Reads the numbers of one line after its word; false when it does not hold exactly n.
@@ -358,7 +372,8 @@ bool line_note_store(const PortConfig& pc, const LineNote& note, std::string* wh
 // ---- LineNoteKeeper
 
 LineNoteKeeper::LineNoteKeeper(PortConfig* pc, std::span<const uint8_t> stream, size_t limit)
-    : pc_(pc && com_is_open(*pc) ? pc : nullptr), limit_(limit), window_(stream)
+    : pc_(pc && com_is_open(*pc) ? pc : nullptr), limit_(limit), stream_(stream), reader_(stream),
+      window_(stream)
 {
     if (!pc_)
         return;
@@ -398,13 +413,16 @@ void LineNoteKeeper::going(size_t lo, size_t hi, int line_ms, size_t chunk)
     const bool larger = int64_t(chunk) > note_.chunk;
     if (larger)
         note_.chunk = int(std::min<size_t>(chunk, NOTE_CHUNK_MAX));
-    UploadFill f = window_.fill(lo, hi);
-    if (limit_ > 0)
-        f.bytes = std::min(f.bytes, limit_);
+    // The fill is read again only where the places the module may be at have moved.
+    if (lo != lo_ || hi != hi_) {
+        lo_ = lo;
+        hi_ = hi;
+        fill_ = fill_over(lo, hi, false);
+    }
     const int64_t busy = line_note_now_ms() + std::max(line_ms, 0);
-    if (f == note_.fill && busy <= note_.busy_until_ms && !larger)
+    if (fill_ == note_.fill && busy <= note_.busy_until_ms && !larger)
         return;
-    note_.fill = f;
+    note_.fill = fill_;
     // Noted a while ahead, so that a steady send rewrites the note for its fill alone.
     if (busy > note_.busy_until_ms)
         note_.busy_until_ms = busy + BUSY_AHEAD_MS;
@@ -415,12 +433,28 @@ void LineNoteKeeper::left(size_t lo, size_t hi, int line_ms)
 {
     if (!pc_)
         return;
-    UploadFill f = window_.fill(lo, hi);
-    if (limit_ > 0)
-        f.bytes = std::min(f.bytes, limit_);
-    note_.fill = f;
+    note_.fill = fill_over(lo, hi, true);
     note_.busy_until_ms = line_note_now_ms() + std::max(line_ms, 0);
     update(true);
+}
+
+UploadFill LineNoteKeeper::fill_over(size_t lo, size_t hi, bool once)
+{
+    UploadFill f;
+    if (!lagging_ && lo >= read_to_) {
+        f = reader_.fill_over(lo, hi);
+        read_to_ = std::max(read_to_, hi);
+    } else if (once && !lagging_) {
+        // Where the send ended, behind the last frame's end (only its start was confirmed):
+        // read once more from the start.
+        f = upload_fill_for(stream_, lo, hi);
+    } else {
+        lagging_ = true;
+        f = window_.fill(lo, hi);
+    }
+    if (limit_ > 0)
+        f.bytes = std::min(f.bytes, limit_);
+    return f;
 }
 
 void LineNoteKeeper::ended(const UploadFill& fill, int line_ms)
@@ -432,14 +466,70 @@ void LineNoteKeeper::ended(const UploadFill& fill, int line_ms)
     update(true);
 }
 
+bool LineNoteKeeper::patch()
+{
+    if (fill_at_ == 0 || busy_at_ == 0)
+        return false;
+    // Only the fill and the busy time may differ from what the file holds.
+    const UploadFill fill = note_.fill;
+    const int64_t busy = note_.busy_until_ms;
+    note_.fill = written_.fill;
+    note_.busy_until_ms = written_.busy_until_ms;
+    const bool others_same = note_ == written_;
+    note_.fill = fill;
+    note_.busy_until_ms = busy;
+    if (!others_same)
+        return false;
+    // Each number in its place, where its text keeps its length.
+    char fill_text[FILL_CHARS], busy_text[32];
+    const size_t fill_len = size_t(fill_chars(fill, fill_text) - fill_text);
+    const size_t busy_len =
+        size_t(std::to_chars(busy_text, busy_text + sizeof busy_text, busy).ptr - busy_text);
+    if (fill_len != fill_len_ || busy_len != busy_len_)
+        return false;
+    size_t from = text_.size(), to = 0;
+    if (!(fill == written_.fill)) {
+        std::memcpy(text_.data() + fill_at_, fill_text, fill_len);
+        from = std::min(from, fill_at_);
+        to = std::max(to, fill_at_ + fill_len);
+    }
+    if (busy != written_.busy_until_ms) {
+        std::memcpy(text_.data() + busy_at_, busy_text, busy_len);
+        from = std::min(from, busy_at_);
+        to = std::max(to, busy_at_ + busy_len);
+    }
+    written_ = note_;
+    if (from < to &&
+        ::pwrite(fd_, text_.data() + from, to - from, off_t(from)) != ssize_t(to - from))
+        failure_ = std::strerror(errno ? errno : EIO);
+    return true;
+}
+
 void LineNoteKeeper::update(bool durable)
 {
     if (!failure_.empty())
         return;
     // The first note goes to the disk whole (a new file in the place of whatever stood there);
     // later ones overwrite it in place, padded to one length, and reach the disk when durable
-    // asks.
+    // asks. Where only the fill and the busy time changed and their numbers keep their length,
+    // only those numbers are written.
+    if (fd_ >= 0 && patch()) {
+        if (durable && ::fdatasync(fd_) != 0)
+            failure_ = std::strerror(errno);
+        return;
+    }
     std::string text = line_note_text(note_);
+    const auto field = [&text](std::string_view word, size_t& len) -> size_t {
+        const size_t at = text.find(word);
+        if (at == std::string::npos)
+            return 0;
+        const size_t from = at + word.size();
+        const size_t end = text.find('\n', from);
+        len = (end == std::string::npos ? text.size() : end) - from;
+        return from;
+    };
+    fill_at_ = field("\nfill ", fill_len_);
+    busy_at_ = field("\nbusy ", busy_len_);
     if (fd_ < 0) {
         if (!line_note_store(*pc_, note_, &failure_)) {
             if (failure_.empty())
@@ -449,10 +539,14 @@ void LineNoteKeeper::update(bool durable)
         fd_ = ::open(line_note_path(*pc_).c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd_ < 0)
             failure_ = std::strerror(errno);
+        text_ = std::move(text);
+        written_ = note_;
         return;
     }
     text.resize(std::max(text.size(), NOTE_BYTES), ' ');
-    if (::pwrite(fd_, text.data(), text.size(), 0) != ssize_t(text.size()) ||
+    text_ = std::move(text);
+    written_ = note_;
+    if (::pwrite(fd_, text_.data(), text_.size(), 0) != ssize_t(text_.size()) ||
         (durable && ::fdatasync(fd_) != 0))
         failure_ = std::strerror(errno ? errno : EIO);
 }

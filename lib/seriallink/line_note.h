@@ -124,10 +124,25 @@ public:
 
 private:
     void update(bool durable);
+    bool patch();
+    // The fill of the places lo to hi (once: asked at the end, not to be asked again).
+    UploadFill fill_over(size_t lo, size_t hi, bool once);
     PortConfig* pc_;
     size_t limit_;
+    std::span<const uint8_t> stream_;
+    // Places asked one stretch after the other (a frame after the frame before) are read by
+    // the reader; stretches whose start lags behind (raw bytes the line may not have carried
+    // yet) by the window. Each reads the stream once for the send.
+    UploadReader reader_;
+    size_t read_to_ = 0;  // the last place the reader was asked for
     UploadWindow window_;
+    bool lagging_ = false;           // the window is in use
+    size_t lo_ = 0, hi_ = SIZE_MAX;  // the places the fill was read for last
+    UploadFill fill_{};              // and what they need
     LineNote note_{};
+    LineNote written_{};  // the note as its file holds it
+    std::string text_;    // and its text, with where the fill's and the busy time's numbers
+    size_t fill_at_ = 0, fill_len_ = 0, busy_at_ = 0, busy_len_ = 0;  // stand (0: nowhere)
     int fd_ = -1;  // the note's file, kept open for the updates
     std::string failure_;
 };

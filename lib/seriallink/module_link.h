@@ -239,6 +239,7 @@ private:
     uint64_t chunk_written_ = 0;  // ... when the chunk in hand began
     size_t sent_;
     size_t going_ = 0;  // bytes of the chunk in hand
+    int counted_ = -1;  // the port's driver counts what it holds (-1: not asked yet)
     LineNoteKeeper note_;
     bool note_said_ = false;
 };

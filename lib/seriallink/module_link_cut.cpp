@@ -224,7 +224,10 @@ size_t SendTally::maybe_on_line()
     if (!raw_port(ml_))
         return 0;
     const size_t handed = handed_raw() - from_;
-    if (!com_output_counted(*ml_.pc))
+    // Asked once: the port stays the same device for the send.
+    if (counted_ < 0)
+        counted_ = com_output_counted(*ml_.pc) ? 1 : 0;
+    if (counted_ == 0)
         return std::min(handed, COM_UNCOUNTED_HOLD);
     const long held = com_output_held(*ml_.pc);
     return std::min(handed, held < 0 ? COM_UNCOUNTED_HOLD : size_t(held));

@@ -254,6 +254,42 @@ struct HashState {
     bool bare = false;  // the last number is a '$' without a digit yet
 };
 
+// Walks a '#' command's numbers on to place n (never back).
+void hash_walk(std::span<const uint8_t> s, HashState& state, size_t n)
+{
+    for (; state.read_to < n; ++state.read_to) {
+        const uint8_t b = s[state.read_to];
+        const bool goes_on = state.digits == DECIMAL       ? digit(b)
+                             : state.digits == HEXADECIMAL ? hex_digit(b)
+                                                           : false;
+        if (goes_on) {
+            state.bare = false;
+            continue;
+        }
+        state.digits = NO_NUMBER;
+        state.bare = false;
+        if (digit(b) || b == '$') {
+            ++state.begun;
+            state.digits = b == '$' ? HEXADECIMAL : DECIMAL;
+            state.bare = b == '$';
+        }
+    }
+}
+
+// What a '#' command c still waits for where its numbers have come to state.
+UploadFill hash_fill(const Command& c, const HashState& state)
+{
+    UploadFill f;
+    // A '$' without digits takes the fill's number as its digits (the rate's index or a
+    // wait of 0 read in hexadecimal are the same digits).
+    const size_t begun = state.begun - (state.bare ? 1 : 0);
+    f.numbers = c.numbers - std::min(begun, c.numbers);
+    f.ends_number = state.digits != NO_NUMBER && !state.bare;
+    if (begun == 0 && f.numbers > 0)
+        f.lead = c.lead;
+    return f;
+}
+
 // The point fill of c for a module that took exactly the first n bytes of s (c.start < n <
 // c.end), with a '#' command's numbers walked on from state.
 UploadFill fill_inside(std::span<const uint8_t> s, const Command& c, size_t letters, size_t n,
@@ -271,33 +307,10 @@ UploadFill fill_inside(std::span<const uint8_t> s, const Command& c, size_t lett
         if (n == c.lead_at)
             f.lead = c.lead;
         break;
-    case HASH: {
-        for (; state.read_to < n; ++state.read_to) {
-            const uint8_t b = s[state.read_to];
-            const bool goes_on = state.digits == DECIMAL       ? digit(b)
-                                 : state.digits == HEXADECIMAL ? hex_digit(b)
-                                                               : false;
-            if (goes_on) {
-                state.bare = false;
-                continue;
-            }
-            state.digits = NO_NUMBER;
-            state.bare = false;
-            if (digit(b) || b == '$') {
-                ++state.begun;
-                state.digits = b == '$' ? HEXADECIMAL : DECIMAL;
-                state.bare = b == '$';
-            }
-        }
-        // A '$' without digits takes the fill's number as its digits (the rate's index or a
-        // wait of 0 read in hexadecimal are the same digits).
-        const size_t begun = state.begun - (state.bare ? 1 : 0);
-        f.numbers = c.numbers - std::min(begun, c.numbers);
-        f.ends_number = state.digits != NO_NUMBER && !state.bare;
-        if (begun == 0 && f.numbers > 0)
-            f.lead = c.lead;
+    case HASH:
+        hash_walk(s, state, n);
+        f = hash_fill(c, state);
         break;
-    }
     }
     return f;
 }
@@ -321,10 +334,14 @@ UploadFill upload_fill_max(const UploadFill& a, const UploadFill& b)
 
 // The reader's work on its open commands.
 struct UploadReader::Reading {
+    using Piece = UploadReader::Piece;
+
     explicit Reading(std::span<const uint8_t> s) : s_(s) {}
 
     // Opens every command that starts before n and drops those that end by n.
-    void read_to(size_t n)
+    // Opens every command that starts before n and drops those that end by n; with most, adds
+    // what each command it passes or keeps needs at its places from lo to n (lo <= n).
+    void read_to(size_t n, UploadFill* most = nullptr, size_t lo = 0)
     {
         while (scan_ < s_.size() && scan_ < n) {
             const uint8_t b = s_[scan_];
@@ -333,16 +350,60 @@ struct UploadReader::Reading {
                 continue;
             }
             const Parsed p = command_at(s_, scan_);
-            // One that has ended by n is none of the asked place's.
-            if (p.c.end > p.c.start + 1 && p.c.end > n)
-                open_.push_back(Open{.c = p.c,
-                                     .letters = std::max(p.letters, p.c.start + 1),
-                                     .hash = {.read_to = p.letters}});
+            if (p.c.end > p.c.start + 1) {
+                const Open o{.c = p.c,
+                             .letters = std::max(p.letters, p.c.start + 1),
+                             .hash = {.read_to = p.letters}};
+                if (most)
+                    *most = upload_fill_max(*most, command_most(o, lo, n));
+                // One that has ended by n is none of the asked place's.
+                if (p.c.end > n)
+                    open_.push_back(o);
+            }
             scan_ = std::max(p.c.next, scan_ + 1);
         }
         std::erase_if(open_, [n](const Open& o) { return o.c.end <= n; });
     }
 
+    // The most that command o needs at its places from lo to hi: its first place there needs
+    // the most bytes (the letters' one byte aside) and numbers; a number's end and a lead may
+    // be asked at any.
+    UploadFill command_most(const Open& o, size_t lo, size_t hi) const
+    {
+        const Command& c = o.c;
+        const size_t a = std::max(lo, c.start + 1);
+        const size_t z = std::min({hi, c.end - 1, s_.size()});
+        UploadFill f;
+        if (a > z)
+            return f;
+        if (a < o.letters)
+            f.bytes = 1;
+        const size_t from = std::max(a, o.letters);
+        if (from > z)
+            return f;
+        switch (c.kind) {
+        case RECORD:
+            if (from < c.data)
+                f.bytes = std::max(f.bytes, c.data - from);
+            if (z >= c.data)
+                f.bytes = std::max(f.bytes, c.end - std::max(from, c.data));
+            break;
+        case PARAMS:
+            f.bytes = std::max(f.bytes, c.end - from);
+            if (c.lead_at >= from && c.lead_at <= z)
+                f.lead = c.lead;
+            break;
+        case HASH: {
+            HashState state = o.hash;
+            for (size_t n = from; n <= z; ++n) {
+                hash_walk(s_, state, n);
+                f = upload_fill_max(f, hash_fill(c, state));
+            }
+            break;
+        }
+        }
+        return f;
+    }
     UploadFill fill_at(size_t n)
     {
         read_to(n);
@@ -353,19 +414,71 @@ struct UploadReader::Reading {
         return f;
     }
 
-    // The most over [lo, hi]: place after place, a record's data at once (its first place
-    // needs the most, and nothing else starts inside it).
+    // The places from n (at most the stream's size) on that need one fill, or one that counts
+    // down: a run of plain text, a command's letters, a record's head and data, parameters, a
+    // stretch of a '#' command's numbers; one place where commands overlap. (What it reads on
+    // beyond n is the same for every place of the piece: any of them may be asked next.)
+    Piece piece(size_t n)
+    {
+        read_to(n);
+        const size_t size = s_.size();
+        if (open_.empty()) {
+            // Nothing is open: no place needs anything up to the next command's start (the
+            // module has not taken its introducer there yet). What lies before it is no
+            // command: the reading goes on from there.
+            scan_ = std::max(scan_, n);
+            while (scan_ < size && s_[scan_] != ESC && s_[scan_] != '#')
+                ++scan_;
+            return {.fill = {}, .end = scan_ + 1, .decays = false};
+        }
+        if (open_.size() > 1)
+            return {.fill = fill_at(n), .end = n + 1, .decays = false};
+        Open& o = open_.front();
+        const Command& c = o.c;
+        // A command that starts inside this one (in an unknown command's parameters) ends
+        // the piece at its start.
+        size_t stop = c.end;
+        for (size_t q = std::max(scan_, n); q < std::min(stop, size); ++q)
+            if (s_[q] == ESC || s_[q] == '#')
+                stop = q + 1;
+        if (n < o.letters)
+            return {.fill = {.bytes = 1}, .end = std::min(stop, o.letters), .decays = false};
+        switch (c.kind) {
+        case RECORD: {
+            const size_t to = n < c.data ? c.data : c.end;
+            return {.fill = {.bytes = to - n}, .end = std::min(stop, to), .decays = true};
+        }
+        case PARAMS:
+            if (n == c.lead_at && c.lead != UploadLead::NONE)
+                return {.fill = fill_at(n), .end = n + 1, .decays = false};
+            if (n < c.lead_at)
+                stop = std::min(stop, c.lead_at);
+            return {.fill = {.bytes = c.end - n}, .end = stop, .decays = true};
+        case HASH: {
+            hash_walk(s_, o.hash, n);
+            const UploadFill f = hash_fill(c, o.hash);
+            size_t end = n + 1;
+            for (; end < stop; ++end) {
+                HashState next = o.hash;
+                hash_walk(s_, next, end);
+                if (!(hash_fill(c, next) == f))
+                    break;
+                o.hash = next;
+            }
+            return {.fill = f, .end = end, .decays = false};
+        }
+        }
+        return {.fill = fill_at(n), .end = n + 1, .decays = false};
+    }
+
+    // The most over [lo, hi]: command after command, each for its places there.
     UploadFill fill_over(size_t lo, size_t hi)
     {
+        read_to(lo);
         UploadFill f;
-        for (size_t n = lo; n <= hi;) {
-            f = upload_fill_max(f, fill_at(n));
-            if (open_.size() == 1 && open_[0].c.kind == RECORD && n >= open_[0].c.data &&
-                n >= open_[0].letters && n < open_[0].c.end)
-                n = open_[0].c.end;
-            else
-                ++n;
-        }
+        for (const Open& o : open_)
+            f = upload_fill_max(f, command_most(o, lo, hi));
+        read_to(hi, &f, lo);
         return f;
     }
 
@@ -435,34 +548,83 @@ size_t UploadReader::command_end(size_t n)
     return end;
 }
 
+UploadReader::Piece UploadReader::piece_at(size_t n)
+{
+    n = std::min(n, s_.size());
+    Piece p = from(n).piece(n);
+    p.end = std::min(p.end, s_.size() + 1);
+    return p;
+}
+
+void UploadWindow::push(Marks& m, const Mark& mark)
+{
+    // A piece before that needs no more than this one counts no more: every window that holds
+    // any of its places holds this one's first place too.
+    while (m.marks.size() > m.first && m.marks.back().value <= mark.value)
+        m.marks.pop_back();
+    // What went out of the window goes once it is half the marks (no more moved than went).
+    if (m.first > 0 && 2 * m.first >= m.marks.size()) {
+        m.marks.erase(m.marks.begin(), m.marks.begin() + std::ptrdiff_t(m.first));
+        m.first = 0;
+    }
+    m.marks.push_back(mark);
+}
+
+size_t UploadWindow::most(Marks& m, size_t lo)
+{
+    while (m.first < m.marks.size() && m.marks[m.first].end <= lo)
+        ++m.first;
+    if (m.first == m.marks.size())
+        return 0;
+    // The first piece may have lo inside it; every later one lies after lo whole.
+    const Mark& front = m.marks[m.first];
+    size_t value = front.value - (front.decays && lo > front.at ? lo - front.at : 0);
+    if (m.first + 1 < m.marks.size())
+        value = std::max(value, m.marks[m.first + 1].value);
+    return value;
+}
+
 UploadFill UploadWindow::fill(size_t lo, size_t hi)
 {
     lo = std::min(lo, size_);
     hi = std::max(std::min(hi, size_), lo);
-    for (; next_ <= hi; ++next_) {
-        const UploadFill f = reader_.fill_at(next_);
-        for (auto [marks, value] : {std::pair{&bytes_, f.bytes}, std::pair{&numbers_, f.numbers}}) {
-            while (!marks->empty() && marks->back().value <= value)
-                marks->pop_back();
-            marks->push_back({next_, value});
-        }
-        if (f.ends_number)
-            ends_at_ = next_ + 1;
-        if (f.lead == UploadLead::WAIT)
-            wait_at_ = next_ + 1;
-        if (f.lead == UploadLead::RATE)
-            rate_at_ = next_ + 1;
+    // Nothing new taken in and lo short of where the answer may change: the last answer.
+    if (next_ > hi && lo < settled_to_)
+        return last_;
+    while (next_ <= hi) {
+        const UploadReader::Piece p = reader_.piece_at(next_);
+        push(bytes_, {.at = next_, .end = p.end, .value = p.fill.bytes, .decays = p.decays});
+        push(numbers_, {.at = next_, .end = p.end, .value = p.fill.numbers, .decays = false});
+        if (p.fill.ends_number)
+            ends_at_ = p.end;
+        if (p.fill.lead == UploadLead::WAIT)
+            wait_at_ = p.end;
+        if (p.fill.lead == UploadLead::RATE)
+            rate_at_ = p.end;
+        next_ = p.end;
     }
-    for (auto* marks : {&bytes_, &numbers_})
-        while (!marks->empty() && marks->front().at < lo)
-            marks->pop_front();
-    auto front = [](const std::deque<Mark>& m) { return m.empty() ? size_t(0) : m.front().value; };
-    return {.bytes = front(bytes_),
-            .numbers = front(numbers_),
-            .ends_number = ends_at_ > lo,
-            .lead = rate_at_ > lo   ? UploadLead::RATE
-                    : wait_at_ > lo ? UploadLead::WAIT
-                                    : UploadLead::NONE};
+    last_ = {.bytes = most(bytes_, lo),
+             .numbers = most(numbers_, lo),
+             .ends_number = ends_at_ > lo,
+             .lead = rate_at_ > lo   ? UploadLead::RATE
+                     : wait_at_ > lo ? UploadLead::WAIT
+                                     : UploadLead::NONE};
+    // The answer holds until lo leaves a first piece, passes a flag's last place, or (where a
+    // first piece counts down and needs the most) moves inside it.
+    settled_to_ = SIZE_MAX;
+    for (const Marks* m : {&bytes_, &numbers_}) {
+        if (m->first == m->marks.size())
+            continue;
+        const Mark& front = m->marks[m->first];
+        settled_to_ = std::min(settled_to_, front.end);
+        const size_t second = m->first + 1 < m->marks.size() ? m->marks[m->first + 1].value : 0;
+        if (front.decays && front.value - (lo > front.at ? lo - front.at : 0) > second)
+            settled_to_ = std::min(settled_to_, std::max(lo, front.at) + 1);
+    }
+    for (const size_t at : {ends_at_, wait_at_, rate_at_})
+        if (at > lo)
+            settled_to_ = std::min(settled_to_, at);
+    return last_;
 }
 
 UploadFill upload_fill_for(std::span<const uint8_t> stream, size_t lo, size_t hi)

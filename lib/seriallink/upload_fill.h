@@ -37,7 +37,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <span>
 #include <vector>
@@ -110,6 +109,15 @@ public:
     size_t command_end(size_t n);
 
 private:
+    friend class UploadWindow;
+    // The places from n on that need one fill (or, with decays, a fill whose bytes are one less
+    // at each place and that needs nothing else), up to end (excluded, > n): fill is n's.
+    struct Piece {
+        UploadFill fill;
+        size_t end = 0;
+        bool decays = false;
+    };
+    Piece piece_at(size_t n);
     struct Reading;
     Reading& from(size_t n);
     std::span<const uint8_t> s_;
@@ -128,14 +136,28 @@ public:
     UploadFill fill(size_t lo, size_t hi);
 
 private:
+    // A piece of places [at, end) and the most any of them needs: value at `at`, one less at
+    // each later place where it decays. Kept so that, after the first, each needs less than
+    // the one before.
     struct Mark {
         size_t at;
+        size_t end;
         size_t value;
+        bool decays;
     };
+    // The marks still in a window: marks[first..].
+    struct Marks {
+        std::vector<Mark> marks;
+        size_t first = 0;
+    };
+    static void push(Marks& m, const Mark& mark);
+    static size_t most(Marks& m, size_t lo);
     UploadReader reader_;
     size_t size_;
     size_t next_ = 0;  // the first place not yet taken in
-    std::deque<Mark> bytes_, numbers_;
-    // The last places (+1; 0: none) that asked for a number's end and for each lead.
+    Marks bytes_, numbers_;
+    // The ends of the last pieces (0: none) that asked for a number's end and for each lead.
     size_t ends_at_ = 0, wait_at_ = 0, rate_at_ = 0;
+    UploadFill last_{};      // the last answer
+    size_t settled_to_ = 0;  // and the first lo it may not hold for
 };

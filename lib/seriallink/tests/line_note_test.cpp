@@ -571,6 +571,54 @@ TEST_F(LineNoteOnPort, AKeeperKeepsTheProtectByteNoted)
     EXPECT_EQ(n.protect_value, 0x12);
 }
 
+// A longer upload: records of 150 bytes (fill numbers of one, two and three digits as a send
+// goes through them), '#' commands between them.
+Bytes stream_of_records()
+{
+    Bytes s;
+    for (int r = 0; r < 6; ++r) {
+        const Bytes hash = bytes_of("#TP" + std::to_string(r * 37) + ",$C62D;");
+        s.insert(s.end(), hash.begin(), hash.end());
+        const uint8_t head[] = {0x1B, '&', 'E', uint8_t(r), 0, 150, 0, 'W'};
+        s.insert(s.end(), std::begin(head), std::end(head));
+        for (int i = 0; i < 150; ++i)
+            s.push_back(i % 2 ? '#' : 0x1B);
+    }
+    return s;
+}
+
+// Frame after frame (each from where the last ended) and raw (from what the line may not have
+// carried yet), the file holds after each step exactly the note's text with the fill of that
+// stretch: also where only the fill's numbers were rewritten in their place.
+TEST_F(LineNoteOnPort, AKeeperNotesEachStretchWithItsFillWhateverTheSendsShape)
+{
+    const Bytes s = stream_of_records();
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw" : "frames");
+        LineNoteKeeper keeper(&pc, s, 100);
+        for (size_t hi = 7; hi < s.size(); hi += 7) {
+            const size_t lo = raw ? hi - std::min<size_t>(hi, 40) : hi - 7;
+            keeper.going(lo, hi, 0, 7);
+            UploadFill want = upload_fill_for(s, lo, hi);
+            want.bytes = std::min<size_t>(want.bytes, 100);
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(file_read_all(line_note_path(pc), bytes, 1 << 16));
+            LineNote n;
+            ASSERT_TRUE(line_note_parse(bytes, n)) << lo << ".." << hi;
+            ASSERT_EQ(n.fill, want) << lo << ".." << hi;
+            std::string text(bytes.begin(), bytes.end());
+            while (!text.empty() && text.back() == ' ')
+                text.pop_back();
+            ASSERT_EQ(text, line_note_text(n)) << lo << ".." << hi;
+        }
+        // The end behind the last stretch's end (its frame not confirmed).
+        keeper.left(s.size() - 20, s.size() - 10, 0);
+        LineNote n;
+        ASSERT_TRUE(file_note(n));
+        EXPECT_EQ(n.fill, (UploadFill{.bytes = 20}));
+    }
+}
+
 // A port with no line open (or none at all) is passed over: nothing is noted anywhere.
 TEST_F(LineNoteOnPort, AKeeperOnAPortNotOpenDoesNothing)
 {

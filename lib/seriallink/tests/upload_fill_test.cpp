@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -293,6 +295,66 @@ TEST(UploadFill, ReadingAsASendGoesGivesWhatEachStretchNeeds)
     // Asked for a place before one asked already, a reader reads anew.
     EXPECT_EQ(reader.fill_at(s.first + HEAD + 100),
               upload_fill_for(s.bytes, s.first + HEAD + 100, s.first + HEAD + 100));
+}
+
+// A stream of every kind of command the reader knows and some it does not, cut anywhere:
+// records with their heads, binary parameters (waits and rates among them), '#' commands with
+// decimal and hexadecimal numbers, "##", file writes, unknown ESC commands that overlap what
+// follows, plain text.
+Bytes mixed_stream(std::mt19937& rng)
+{
+    Bytes b;
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    while (b.size() < 600) {
+        switch (pick(9)) {
+        case 0:
+            add_record(b, "EODX"[pick(4)], 2 + pick(2), uint32_t(rng()), uint32_t(pick(70)),
+                       uint8_t(pick(3)));
+            break;
+        case 1: add(b, std::string("\033X") + char(pick(4))); break;
+        case 2: add(b, std::string("\033+") + char(pick(8))); break;
+        case 3: add(b, "#TP" + std::to_string(pick(5000)) + ",$" + "C6A"[pick(3)] + "2D;"); break;
+        case 4: add(b, "#X" + std::to_string(pick(300)) + "\r"); break;
+        case 5: add(b, std::string("\033q") + char(pick(256)) + "\033BA\001\002##"); break;
+        case 6: add(b, "#FWD" + std::to_string(pick(20)) + ",0123456789abcdefghij"); break;
+        case 7: add(b, "plain text #"); break;
+        default: add(b, "#+$"); break;
+        }
+    }
+    b.resize(b.size() - size_t(pick(20)));
+    return b;
+}
+
+// However a stretch is read (at once, by a reader going on from where it stopped, by a window
+// whose both ends move on), it gets the most that any of its places needs on its own.
+TEST(UploadFill, EveryWayOfReadingAStretchGetsTheMostOfItsPlaces)
+{
+    std::mt19937 rng(105);
+    for (int round = 0; round < 40; ++round) {
+        const Bytes s = mixed_stream(rng);
+        std::vector<UploadFill> point(s.size() + 1);
+        UploadReader places(s);
+        for (size_t n = 0; n <= s.size(); ++n)
+            point[n] = places.fill_at(n);
+        auto most = [&](size_t lo, size_t hi) {
+            UploadFill f;
+            for (size_t n = lo; n <= hi; ++n)
+                f = upload_fill_max(f, point[n]);
+            return f;
+        };
+        UploadWindow window(s);
+        UploadReader reader(s);
+        size_t lo = 0, hi = 0, last = 0;
+        while (hi < s.size()) {
+            hi = std::min(s.size(), hi + 1 + rng() % 40);
+            lo = std::max(lo, hi - std::min(hi, size_t(rng() % 90)));
+            ASSERT_EQ(window.fill(lo, hi), most(lo, hi)) << round << ": " << lo << ".." << hi;
+            ASSERT_EQ(reader.fill_over(last, hi), most(last, hi)) << round << ": " << last;
+            last = hi;
+            const size_t a = rng() % (s.size() + 1), z = a + rng() % 50;
+            ASSERT_EQ(upload_fill_for(s, a, z), most(a, std::min(z, s.size()))) << a;
+        }
+    }
 }
 
 }  // namespace
