@@ -196,6 +196,9 @@ void Tf_main::connectPortReports()
     reports.selected = [this](int, bool ok) { queued(this, [this, ok] { onSelected(ok); }); };
     reports.rate = [this](const RateReport& r) { queued(this, [this, r] { onRate(r); }); };
     reports.lent = [this] { queued(this, [this] { onLent(); }); };
+    reports.notice = [this](const std::string& text) {
+        queued(this, [this, text] { showNotice(QString::fromStdString(text)); });
+    };
     port_->SetReports(reports);
 }
 
@@ -647,6 +650,14 @@ void Tf_main::showError(const QString& text)
         options_.error_box(text, "Error");
     else
         QMessageBox::critical(this, "Error", text);
+}
+
+void Tf_main::showNotice(const QString& text)
+{
+    if (options_.error_box)
+        options_.error_box(text, "");
+    else
+        QMessageBox::information(this, "", text);
 }
 
 void Tf_main::FillPortList()

@@ -143,6 +143,7 @@ private:
     void setConnectedControls(bool on);
     void applyRatios();
     void showError(const QString& text);
+    void showNotice(const QString& text);  // what the port says of its line
     GlyphMode checkedMode() const;
     void applyUpdate(const PaneUpdate& update);
     void onReceived(int n);

@@ -547,7 +547,7 @@ void HcDialog::begin_port_read(bool retry)
 {
     claim_ = {HcClaim::PORT, dest_.port};  // claimed for the whole read-out
     hc_port_settings(ports_, dest_.port, pc_);
-    if (!com_open(pc_, dest_.port, s_.baud)) {
+    if (!hc_port_open_held(pc_, dest_.port, s_.baud)) {
         if (hc_port_open_failed(retry) == HcOpenFailed::RETRY_LATER) {
             // A terminal may hold the port: it lets go when it asks us next.
             QTimer::singleShot(HC_PORT_RETRY_MS, this, [this] { begin_port_read(true); });
@@ -566,11 +566,19 @@ void HcDialog::begin_port_read(bool retry)
     const int port = dest_.port, baud = s_.baud;
     const bool cdc = dest_.kind == PORT_KIND_CDC;
     run_worker([this, ro, port, baud, cdc](const HcRowsArrived& rows) mutable {
-        const HcPortOpened opened = hc_port_open_readout(pc_, port, baud);
+        ModuleLink l{.pc = &pc_, .cdc = cdc, .stop = &stop_};
+        // What the line's note says goes to the status line.
+        l.notice = [this](const std::string& text) {
+            QMetaObject::invokeMethod(this,
+                                      [this, text] { show_status(QString::fromStdString(text)); });
+        };
+        // The line is given what an earlier program left on it before the first request.
+        const HcPortOpened opened = hc_port_open_readout(l, port, baud);
         ro.high_rate = opened.high_rate;
         HcReceived r;
+        if (opened.stopped)
+            r.outcome = HcOutcome::STOPPED;
         if (opened.open) {
-            ModuleLink l{.pc = &pc_, .cdc = cdc, .stop = &stop_};
             r = hc_receive(l, ro, rows);
             found_ = hc_protocol_seen(r, pc_.protocol);
             // A read-out the user stopped drops the request it may still have queued.

@@ -134,6 +134,13 @@ void ComThread::Run()
             port_.CloseAsAsked();
             continue;
         }
+        // An opened line first carries what its note says it still carries: no job starts and
+        // nothing is asked meanwhile.
+        if (port_.line_noted_.load()) {
+            std::lock_guard exchange(port_.file_mutex_);
+            port_.FreeLine();
+            continue;
+        }
         ComJob job;
         bool have_job = TakeJob(job);
         if (have_job && job.kind != ComJob::SET_BAUD)

@@ -4,7 +4,8 @@
 // port's exchange lock, runs the job and one Poll; after letting go of the lock it reports
 // what arrived. Between two cycles it closes the port when the window asked it to (Close,
 // Lend). While the port is closed it waits (holding nothing) and keeps its jobs for the
-// first cycle after the next Open. A cycle that found nothing waits in poll() on a wake-up
+// first cycle after the next Open, which first gives the line what its note says the line
+// still carries (Port::FreeLine). A cycle that found nothing waits in poll() on a wake-up
 // descriptor before the next: in raw mode until the device has input, in the small protocol
 // for the port's pace (seriallink/ask_pace.h) before the module is asked again, so a
 // terminal left alone costs next to no processor time. Posting a job, switching the

@@ -34,6 +34,14 @@
 // acknowledged is given up between its attempts. Closing keeps every byte handed to the
 // line: the driver carries it out.
 //
+// Opening. A line whose note (seriallink/line_note.h) says it may still carry an earlier
+// program's bytes opens at the note's rate and protocol; the reader gives the line those bytes'
+// time (and the module the fill the note names) before its first exchange, and only then puts
+// the port at the rate it was opened for. Nothing of the terminal's goes meanwhile: queued sends,
+// rate changes and scans wait for it. A Stop drops the sends queued so far at once; closing the
+// port, the window's end and lending the port end the wait (the note stays, for the next
+// program on the line).
+//
 // Ticks are 10 ms of the suite's clock (platform/clock.h), which tests may replace.
 #pragma once
 
@@ -110,6 +118,9 @@ struct PortReports {
     std::function<void(int address, bool ok)> selected;            // an address selection ended
     std::function<void(const RateReport&)> rate;                   // a rate change ended
     std::function<void()> lent;  // the port has closed for another program (Lend)
+    // Words for the user about the line, in one line each (its note ignored or not kept, an
+    // earlier program's bytes it still carries).
+    std::function<void(const std::string&)> notice;
 };
 
 constexpr int SCAN_LAST_ADDRESS = 254;  // 255 is never probed
@@ -160,7 +171,8 @@ public:
     // ---- opening (window thread)
     void SetReports(PortReports reports);
     // Exclusive; false leaves nothing open (LastError says why). An open port is closed
-    // first, as Close does.
+    // first, as Close does. Returns at once: the reader gives the line what its note says it
+    // still carries before the port runs at baud (see Opening above).
     bool Open(int port, int baud);
     // Opens the line it had again (after lending it): as Open, but never a pseudo-terminal
     // other than the one it had under that number (com_reopen).
@@ -235,6 +247,10 @@ private:
     void CloseAsAsked();
     void CloseDevice();  // exchange lock held
     bool OpenLine(int port, int baud, bool again);
+    // Before the first exchange on an opened line (exchange lock held; the reader's first
+    // cycle, or the first exchange of a caller that drives the port itself): what the line's
+    // note says it still carries goes first, then the port is at its own rate. Once per Open.
+    void FreeLine();
     bool Pause(int ms);  // false when a stop cut it short
     // The link for one exchange (exchange lock held), in the mode the window chose last.
     ModuleLink& ExchangeLink();
@@ -269,6 +285,7 @@ private:
     std::atomic<uint64_t> job_cut_ends_{0};  // ends_ at the first Stop of the running job (0: none)
     std::atomic<bool> let_go_{false};        // Open or the end wants the exchange lock at once
     std::atomic<int> rates_waiting_{0};      // rate changes posted and not yet applied
+    std::atomic<bool> line_noted_{false};    // opened: FreeLine has not yet run
     bool asking_size_ = false;               // the reader's: a send job asks the packet size
     uint64_t job_first_ = 0;                 // first ticket of the running send job (reader's)
     bool scanning_ = false;                  // the reader's

@@ -11,7 +11,10 @@ void Port::MarkStop()
 
 bool Port::ExchangeStopped() const
 {
+    // Lending ends the wait for what the line still carries (the note stays for the program
+    // the port is lent to) and nothing else.
     const bool asked = close_ask_.load() == CLOSE_NOW ||
+                       (line_noted_.load() && close_ask_.load() == CLOSE_LEND) ||
                        (job_first_ != 0 && SendStopped(job_first_)) ||
                        (pc_.fetch == FetchStage::ASKING && rates_waiting_.load() > 0) ||
                        (scanning_ && cancel_scan_.load());

@@ -58,6 +58,7 @@ bool Port::Send(uint8_t length, const uint8_t* data)
 
 int Port::Poll()
 {
+    FreeLine();
     if (!link_.pc)
         return -1;
     ModuleLink& ml = ExchangeLink();

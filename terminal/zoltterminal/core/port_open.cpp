@@ -49,6 +49,12 @@ Port::Port(PortOptions options) : pc_(port_config_make(TERMINAL_LINK))
         return Pause(PORT_RETRY_PAUSE_MS);
     };
     link_.one_exchange = true;
+    link_.notice = [this](const std::string& text) {
+        WithReports([&](PortReports& r) {
+            if (r.notice)
+                r.notice(text);
+        });
+    };
     // A packet in flight at a Stop (or a close) still counts when its acknowledge comes within
     // its wait; only a new Open or the port's end gives that wait up.
     link_.settle_stopped = true;
@@ -105,7 +111,12 @@ bool Port::OpenLine(int port, int baud, bool again)
     close_ask_ = CLOSE_NONE;
     error_.clear();
     rate_failure_.clear();
-    if (!(again ? com_reopen(pc_, port, baud) : com_open(pc_, port, baud))) {
+    // A line that still carries an earlier program's bytes opens at their rate: the reader
+    // gives it them (and the fill its note names) before anything of ours (FreeLine).
+    pc_.com.hold_noted_rate = true;
+    const bool opened = again ? com_reopen(pc_, port, baud) : com_open(pc_, port, baud);
+    pc_.com.hold_noted_rate = false;
+    if (!opened) {
         error_ = pc_.error;
         // The device opened but did not take its settings: refused, or gone while setting.
         if (pc_.last == LinkError::SETUP || pc_.last == LinkError::REMOVED)
@@ -116,13 +127,37 @@ bool Port::OpenLine(int port, int baud, bool again)
     port_number_ = port;
     baud_ = baud;
     open_ = true;
+    line_noted_ = true;
     if (thread_)
         thread_->Resume();
     return true;
 }
 
+void Port::FreeLine()
+{
+    if (!line_noted_.load())
+        return;
+    if (IsOpen() && !CloseAsked() && com_is_open(pc_)) {
+        const int asked = pc_.held_baud;
+        // The fill goes in packets as the terminal's own sends do.
+        module_link_complete_noted(link_, {.chunk = PORT_PACKET, .room = PacedRoom::NONE});
+        // Ended by a close or a lend: the port is not the window's any more.
+        if (IsOpen() && !CloseAsked() && com_is_open(pc_)) {
+            baud_ = pc_.baud;
+            // A port that took the line's rate but not its own afterwards runs at the one it has.
+            if (asked > 0 && pc_.baud != asked)
+                ReportRate({.asked = asked,
+                            .rate = pc_.baud,
+                            .taken = false,
+                            .message = com_rate_failure_text(pc_, asked)});
+        }
+    }
+    line_noted_ = false;
+}
+
 void Port::ApplyBaud(int baud)
 {
+    FreeLine();
     RateReport r{.asked = baud};
     r.taken = com_set_baud(pc_, baud);
     if (!r.taken)

@@ -73,6 +73,7 @@ size_t Port::QueuedBytes() const
 
 SendReport Port::SendQueued()
 {
+    FreeLine();
     SendReport report;
     std::vector<uint8_t> copy;
     {

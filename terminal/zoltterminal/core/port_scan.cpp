@@ -25,6 +25,7 @@ void Port::CancelScan()
 
 std::vector<std::string> Port::Scan(int first, int last)
 {
+    FreeLine();
     pc_.protocol = PROTOCOL_SMALL;  // addresses are selected in the small protocol only
     ModuleScanOptions scan;
     scan.first = first;
@@ -58,6 +59,7 @@ std::vector<std::string> Port::Scan(int first, int last)
 
 bool Port::SelectNow(uint8_t address)
 {
+    FreeLine();
     return module_link_select(link_, address);
 }
 

@@ -139,6 +139,27 @@ TEST_F(TermWindow, CommandLineConnectsAtOnce)
     EXPECT_EQ(w.windowTitle(), "Zolt Terminal - disconnected");
 }
 
+// A line that still carries an earlier program's bytes (twenty seconds of a slow line): the
+// window connects at once and tells why nothing goes yet; the port waits at the line's rate, and
+// closing the window ends the wait without waiting for the line.
+TEST_F(TermWindow, ABusyLineIsToldAndNeverHoldsTheWindow)
+{
+    const int64_t busy_until = note_busy_line(pty, dir, 1200, 20000, 5);
+    ASSERT_GT(busy_until, 0);
+    SmallModule module(pty, true);
+    {
+        Tf_main w(options({"-c5", "-b115200", "-p0"}));
+        EXPECT_TRUE(w.connected());
+        ASSERT_TRUE(pump_events_until([&] { return !errors.empty(); }));
+        EXPECT_THAT(errors[0].toStdString(),
+                    ::testing::HasSubstr("still carries an earlier program's bytes"));
+        EXPECT_THAT(errors[0].toStdString(), ::testing::HasSubstr("at 1200 baud"));
+        EXPECT_EQ(pty.baud(), 1200);
+    }
+    EXPECT_LT(line_note_now_ms(), busy_until) << "the window waited for the line";
+    EXPECT_TRUE(module.host_bytes().empty());
+}
+
 // Started for a raw module ("-p0", as the hardcopy viewer does after reading one), the
 // terminal runs raw although the stored choice is the small protocol; "-p64" the other way.
 // The run's choice is the one kept.

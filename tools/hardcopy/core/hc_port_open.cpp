@@ -1,6 +1,7 @@
 #include "hardcopy/core/hc_port_open.h"
 
 #include "seriallink/com_link.h"
+#include "seriallink/module_link.h"
 
 void hc_port_settings(const PortList& ports, int port, PortConfig& pc)
 {
@@ -20,9 +21,29 @@ HcOpenFailed hc_port_open_failed(bool was_retry)
     return was_retry ? HcOpenFailed::GIVE_UP : HcOpenFailed::RETRY_LATER;
 }
 
-HcPortOpened hc_port_open_readout(PortConfig& pc, int port, int baud)
+bool hc_port_open_held(PortConfig& pc, int port, int baud)
+{
+    pc.com.hold_noted_rate = true;
+    const bool opened = com_open(pc, port, baud);
+    pc.com.hold_noted_rate = false;
+    return opened;
+}
+
+HcPortOpened hc_port_open_readout(ModuleLink& ml, int port, int baud)
 {
     HcPortOpened r;
+    PortConfig& pc = *ml.pc;
+    com_close(pc);
+    // The line first carries what an earlier program left on it, at its rate: the try at
+    // 230400 changes the line's rate too.
+    if (hc_port_open_held(pc, port, baud)) {
+        module_link_complete_noted(ml);
+        if (module_link_stopped(ml)) {
+            com_close(pc);
+            r.stopped = true;
+            return r;
+        }
+    }
     com_close(pc);
     r.high_rate = com_open(pc, port, 230400);
     com_close(pc);

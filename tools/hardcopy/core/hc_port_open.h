@@ -1,10 +1,12 @@
 // How the viewer opens a port for a read-out: the handshake and block size its kind allows,
-// a first try at 230400 baud that tells whether the fast rates can be used, then the port at
-// the chosen rate. A port held by a terminal is tried once more after a pause (the terminal
-// lets go when it next asks the viewer).
+// what the line's note says the line still carries given its time first (at the note's rate:
+// no rate of the viewer's changes the line before), a try at 230400 baud that tells whether
+// the fast rates can be used, then the port at the chosen rate. A port held by a terminal is tried
+// once more after a pause (the terminal lets go when it next asks the viewer).
 #pragma once
 
 #include "seriallink/com_config.h"
+#include "seriallink/module_link.h"
 #include "seriallink/port_discovery.h"
 
 // The pause before the second try at a port that did not open.
@@ -22,8 +24,17 @@ HcOpenFailed hc_port_open_failed(bool was_retry);
 struct HcPortOpened {
     bool open = false;       // the port is open at baud
     bool high_rate = false;  // it also opened at 230400
+    bool stopped = false;    // the link was stopped while the line was given its time
 };
 
-// Closes whatever is open, opens port at 230400 to learn whether the fast rates work, and
-// opens it again at baud.
-HcPortOpened hc_port_open_readout(PortConfig& pc, int port, int baud);
+// Opens port at baud, or at the rate the line's note names while the line may still carry an
+// earlier program's bytes (ComOptions::hold_noted_rate, for this open only): the open changes
+// nothing on a line still busy. False when it did not open (pc says why).
+bool hc_port_open_held(PortConfig& pc, int port, int baud);
+
+// Closes whatever is open on ml's port, opens port at baud (at the noted rate while the line
+// still carries an earlier program's bytes, which go first, and the fill its note names:
+// module_link_complete_noted, which ml's stop ends and whose words go to ml.notice), then at
+// 230400 to learn whether the fast rates work, and again at baud. Stopped meanwhile, the port
+// is left closed and nothing more is tried.
+HcPortOpened hc_port_open_readout(ModuleLink& ml, int port, int baud);

@@ -26,7 +26,9 @@
 #include "hc_preview.h"
 #include "hc_replies.h"
 #include "proc_ended.h"
+#include "seriallink/com_link.h"
 #include "seriallink/hc_plan.h"
+#include "seriallink/line_note.h"
 #include "platform/file_io.h"
 #include "platform/process.h"
 #include "support/pty_module.h"
@@ -223,6 +225,55 @@ TEST(HcDialog, SilentModuleEndsWithItsMessageAndABlankPicture)
     for (int y = 0; y < pic.height(); ++y)
         for (int x = 0; x < pic.width(); ++x)
             ASSERT_EQ(dib_pixel(pic, x, y), 0xFFFFFFu);
+}
+
+// The note an earlier program leaves on the rig's COM3: a raw send at rate still on its way, the
+// line busy for busy_ms more. When the line is free, by the notes' clock (0: not written).
+int64_t note_busy_line(Rig& rig, int rate, int busy_ms)
+{
+    PortConfig pc = link_on_pty(LinkSetup{}, rig.pty, rig.dir);
+    pc.com.close_pause_ms = 0;
+    if (!com_open(pc, 3, rate))
+        return 0;
+    LineNote n;
+    n.rate = rate;
+    n.boot = line_note_boot();
+    n.device = pc.opened.rdev;
+    n.made_ns = pc.opened.made_ns;
+    n.busy_until_ms = line_note_now_ms() + busy_ms;
+    const bool stored = line_note_store(pc, n);
+    com_close(pc);
+    return stored ? n.busy_until_ms : 0;
+}
+
+// A line that still carries an earlier program's bytes (twenty seconds of a slow line): the
+// read-out waits for them on its worker and says why on the status line; Esc ends the dialog
+// without waiting for the line, and nothing was asked of the module.
+TEST(HcDialog, ABusyLineIsToldAndEscEndsTheWait)
+{
+    Rig rig;
+    const int64_t busy_until = note_busy_line(rig, 1200, 20000);
+    ASSERT_GT(busy_until, 0);
+    HcDialog d(rig.options());
+    d.show();
+    ASSERT_TRUE(eventually_qt([&] { return d.isVisible(); }));
+    FakeModule module(rig.pty, [](ModuleSide& s) {
+        while (!s.stopped())
+            if (!s.read(1, 50).empty()) {
+                s.fail("the module was asked while the line was busy");
+                return;
+            }
+    });
+    d.start_from_terminal(3, 9600);
+    ASSERT_TRUE(eventually_qt(
+        [&] { return d.status().contains("still carries an earlier program's bytes"); }));
+    EXPECT_TRUE(d.status().contains("at 1200 baud")) << d.status().toStdString();
+    EXPECT_TRUE(d.reading());
+    QTest::keyClick(&d, Qt::Key_Escape);
+    EXPECT_TRUE(eventually_qt([&] { return !d.isVisible(); }));
+    EXPECT_LT(line_note_now_ms(), busy_until) << "the dialog's end waited for the line";
+    module.stop();
+    EXPECT_THAT(module.finish(), IsEmpty());
 }
 
 TEST(HcDialog, SimulatorEntriesDisableTheRateAndStartPixtermByClass)

@@ -5,10 +5,7 @@
 // data read as commands would lead it astray.
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <future>
-#include <iterator>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -79,19 +76,6 @@ size_t data_taken(const FakeEeprom& module)
 {
     const std::vector<size_t> sizes = module.frame_sizes();
     return std::accumulate(sizes.begin(), sizes.end(), size_t(0));
-}
-
-// The note the port keeps on its line (the only one in dir's folder of notes); false while
-// there is none or it cannot be read.
-bool port_note(const PtyTempDir& dir, LineNote& out)
-{
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir / "lines", ec)) {
-        std::ifstream file(entry.path(), std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(file), {}};
-        return line_note_parse({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, out);
-    }
-    return false;
 }
 
 struct EndCase {

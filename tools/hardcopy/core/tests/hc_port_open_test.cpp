@@ -1,9 +1,22 @@
 #include "hardcopy/core/hc_port_open.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "eventually.h"
+#include "hardcopy/core/hc_link.h"
+#include "hardcopy/core/hc_receive.h"
+#include "hc_replies.h"
 #include "seriallink/com_link.h"
+#include "seriallink/line_note.h"
 #include "support/pty_module.h"
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 namespace {
 
@@ -49,7 +62,8 @@ TEST(HcPortOpen, TheReadoutPortIsLeftOpenAtTheChosenRate)
     PtyTempDir dir;
     PortConfig pc = link_on_pty(LinkSetup{}, pty, dir);
     pc.com.close_pause_ms = 0;
-    const HcPortOpened opened = hc_port_open_readout(pc, 3, 9600);
+    ModuleLink ml{.pc = &pc};
+    const HcPortOpened opened = hc_port_open_readout(ml, 3, 9600);
     EXPECT_TRUE(opened.open) << com_last_error(pc);
     EXPECT_TRUE(opened.high_rate);
     EXPECT_TRUE(com_is_open(pc));
@@ -58,9 +72,130 @@ TEST(HcPortOpen, TheReadoutPortIsLeftOpenAtTheChosenRate)
 
     PortConfig none = link_on_pty(LinkSetup{}, pty, dir);
     none.com.close_pause_ms = 0;
-    const HcPortOpened missing = hc_port_open_readout(none, 9, 9600);
+    ModuleLink missing_ml{.pc = &none};
+    const HcPortOpened missing = hc_port_open_readout(missing_ml, 9, 9600);
     EXPECT_FALSE(missing.open);
     EXPECT_FALSE(missing.high_rate);
+}
+
+// The viewer's port on a pseudo-terminal whose note says an earlier program's raw send is still
+// on the line. It keeps the line's rate and the notes' clock at each of its writes, and what the
+// link says, with the line's rate as it was said.
+struct NotedLine {
+    struct Write {
+        int rate = 0;
+        int64_t at_ms = 0;
+    };
+    PtyPair pty;
+    PtyTempDir dir;
+    PortConfig pc = link_on_pty(HC_PORT_SETUP, pty, dir);
+    ModuleLink ml{.pc = &pc};
+    int64_t busy_until = 0;  // the notes' clock
+    std::vector<Write> writes;
+    std::vector<std::string> notices;
+    std::vector<int> rates_said;
+
+    NotedLine()
+    {
+        pc.handshake = 0;  // a pseudo-terminal has no modem lines
+        pc.com.close_pause_ms = 0;
+        pc.dev.write_observer = [this, noted = pc.dev.write_observer](size_t n) {
+            writes.push_back({pty.baud(), line_note_now_ms()});
+            noted(n);
+        };
+        ml.notice = [this](const std::string& text) {
+            notices.push_back(text);
+            rates_said.push_back(pty.baud());
+        };
+    }
+    ~NotedLine() { com_close(pc); }
+
+    // The earlier program's note: the line is busy at rate for busy_ms more.
+    void note(int rate, int busy_ms)
+    {
+        ASSERT_TRUE(com_open(pc, 3, rate)) << com_last_error(pc);
+        LineNote n;
+        n.rate = rate;
+        n.boot = line_note_boot();
+        n.device = pc.opened.rdev;
+        n.made_ns = pc.opened.made_ns;
+        busy_until = line_note_now_ms() + busy_ms;
+        n.busy_until_ms = busy_until;
+        std::string why;
+        ASSERT_TRUE(line_note_store(pc, n, &why)) << why;
+        com_close(pc);
+    }
+};
+
+// The port opens at the note's rate and stays there for the line's time, which the user is told;
+// only then is it tried at 230400 and opened at the chosen rate, and the read-out's first request
+// goes after the line's time, at that rate. The screen arrives.
+TEST(HcPortOpen, ABusyLineIsGivenItsTimeAtItsRateBeforeTheReadout)
+{
+    NotedLine line;
+    // Long enough to be told (a wait of under 2 s goes unsaid).
+    line.note(2400, 2500);
+    const int row = MODULE_ZOLT436_D;
+    const ModuleInfo& m = module_table_full()[size_t(row)];
+    HcPlan plan;
+    ASSERT_TRUE(hc_plan(m, HC_PLAN_VIEWER, plan));
+    FakeModule module(line.pty, [&](ModuleSide& s) {
+        if (!s.expect({0x1B, '?'}, int(EVENTUALLY_DEADLINE.count())))
+            return;
+        s.write(hc_test_identification(m, row));
+        s.expect(plan.request);
+        s.write(hc_test_reply(plan.cfg, row, 0));
+    });
+
+    const HcPortOpened opened = hc_port_open_readout(line.ml, 3, 9600);
+    ASSERT_TRUE(opened.open) << com_last_error(line.pc);
+    EXPECT_FALSE(opened.stopped);
+    EXPECT_TRUE(opened.high_rate);
+    EXPECT_GE(line_note_now_ms(), line.busy_until) << "the line's time was not given";
+    EXPECT_EQ(line.pty.baud(), 9600);
+    ASSERT_EQ(line.notices.size(), 1u);
+    EXPECT_THAT(line.notices[0], HasSubstr("still carries an earlier program's bytes"));
+    EXPECT_THAT(line.notices[0], HasSubstr("at 2400 baud"));
+    EXPECT_EQ(line.rates_said[0], 2400) << "the line was waited for at another rate";
+
+    const HcReceived got =
+        hc_receive(line.ml, {.baud = 9600, .fast_receive = false, .high_rate = opened.high_rate});
+    EXPECT_THAT(module.finish(), IsEmpty());
+    EXPECT_EQ(got.outcome, HcOutcome::DONE) << hc_outcome_text(got);
+    ASSERT_FALSE(line.writes.empty());
+    for (const NotedLine::Write& w : line.writes) {
+        EXPECT_GE(w.at_ms, line.busy_until) << "a request went while the line was busy";
+        EXPECT_EQ(w.rate, 9600);
+    }
+}
+
+// A stop while the line is given its time (twenty seconds of a slow line) ends the wait at once:
+// the port is closed, nothing went, the fast rates were not tried, and the note stays for the
+// next program.
+TEST(HcPortOpen, AStopEndsTheWaitForABusyLine)
+{
+    NotedLine line;
+    line.note(1200, 20000);
+    std::atomic<bool> stop{false};
+    line.ml.stop = &stop;
+    // Stopped while it waits (the user is told of the wait before it begins).
+    line.ml.notice = [&](const std::string&) { stop = true; };
+
+    const HcPortOpened opened = hc_port_open_readout(line.ml, 3, 9600);
+    EXPECT_TRUE(opened.stopped);
+    EXPECT_FALSE(opened.open);
+    EXPECT_FALSE(opened.high_rate);
+    EXPECT_TRUE(stop.load()) << "the wait did not begin";
+    EXPECT_LT(line_note_now_ms(), line.busy_until) << "the stop waited for the line";
+    EXPECT_FALSE(com_is_open(line.pc));
+    EXPECT_THAT(line.writes, IsEmpty());
+    EXPECT_NE(line.pty.baud(), 230400) << "the fast rates were tried";
+
+    ASSERT_TRUE(com_open(line.pc, 3, 1200));
+    LineNote after;
+    ASSERT_TRUE(line_note_load(line.pc, after));
+    EXPECT_EQ(after.busy_until_ms, line.busy_until);
+    EXPECT_EQ(after.rate, 1200);
 }
 
 }  // namespace

@@ -1,7 +1,15 @@
 #include "term_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "seriallink/com_link.h"
 
 PortOptions port_options_on_pty(const PtyPair& pty, const PtyTempDir& dir, bool reader, int number)
 {
@@ -84,6 +92,41 @@ bool ReportInbox::pump_until(TermLogs& logs, Port& port, const std::function<boo
         }
     }
     return true;
+}
+
+bool port_note(const PtyTempDir& dir, LineNote& out)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "lines", ec)) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(file), {}};
+        return line_note_parse({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, out);
+    }
+    return false;
+}
+
+int64_t note_busy_line(PtyPair& pty, const PtyTempDir& dir, int rate, int busy_ms, int number)
+{
+    PortConfig pc = link_on_pty(LinkSetup{}, pty, dir, number);
+    pc.com.close_pause_ms = 0;
+    if (!com_open(pc, number, rate)) {
+        ADD_FAILURE() << com_last_error(pc);
+        return 0;
+    }
+    LineNote n;
+    n.rate = rate;
+    n.boot = line_note_boot();
+    n.device = pc.opened.rdev;
+    n.made_ns = pc.opened.made_ns;
+    n.busy_until_ms = line_note_now_ms() + busy_ms;
+    std::string why;
+    const bool stored = line_note_store(pc, n, &why);
+    com_close(pc);
+    if (!stored) {
+        ADD_FAILURE() << why;
+        return 0;
+    }
+    return n.busy_until_ms;
 }
 
 Bytes pattern_bytes(size_t n, uint8_t seed)

@@ -16,6 +16,7 @@
 
 #include "eventually.h"
 #include "platform/clock.h"
+#include "seriallink/line_note.h"
 #include "support/pty_module.h"
 #include "zoltterminal/core/port.h"
 #include "zoltterminal/core/term_logs.h"
@@ -87,6 +88,15 @@ private:
     std::atomic<size_t> limit_;
     FakeModule module_;  // last: it stops before what it fills goes
 };
+
+// The note the port keeps on its line (the only one in dir's folder of notes); false while
+// there is none or it cannot be read.
+bool port_note(const PtyTempDir& dir, LineNote& out);
+
+// Writes the note an earlier program leaves on COM `number` (the pty, its port table in dir) as
+// a raw send at `rate` still on its way: the line busy for busy_ms more. When the line is free,
+// by the notes' clock (line_note_now_ms); 0, with a test failure, when it was not written.
+int64_t note_busy_line(PtyPair& pty, const PtyTempDir& dir, int rate, int busy_ms, int number = 3);
 
 // A byte pattern of n bytes that shows order and position (not all zero, not periodic in 64).
 Bytes pattern_bytes(size_t n, uint8_t seed = 1);

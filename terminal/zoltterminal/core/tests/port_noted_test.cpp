@@ -1,0 +1,187 @@
+// A line whose note says it still carries an earlier program's bytes: the terminal's port opens
+// at the note's rate, and its reader gives the line their time there before anything of the
+// terminal's goes (a queued send, the small protocol's requests); only then does the port run at
+// the rate it was opened for. What the user ends ends the wait without waiting for the line.
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "eventually.h"
+#include "seriallink/line_note.h"
+#include "support/pty_small_module.h"
+#include "support/term_fixture.h"
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace {
+
+// A write of the terminal's: the line's rate and the notes' clock as it was made.
+struct Write {
+    int rate = 0;
+    int64_t at_ms = 0;
+};
+
+// A terminal on a pseudo-terminal whose note says the line is busy at `rate` for busy_ms more
+// (an earlier program's raw send still on its way). It keeps the rate and time of each of its
+// writes and what its port says of the line, with the line's rate as it was said.
+struct NotedTerminal {
+    PtyPair pty;
+    PtyTempDir dir;
+    ReportInbox inbox;
+    TermLogs logs;
+    std::unique_ptr<Port> port;
+    int64_t busy_until = 0;  // the notes' clock
+
+    std::mutex mu;
+    std::vector<Write> writes;
+    std::vector<std::string> notices;
+    std::vector<int> rates_said;  // the line's rate when each notice came
+
+    NotedTerminal(int rate, int busy_ms)
+    {
+        port = std::make_unique<Port>(port_options_on_pty(pty, dir, true));
+        PortReports r = inbox.reports();
+        r.notice = [this](const std::string& text) {
+            std::lock_guard lock(mu);
+            notices.push_back(text);
+            rates_said.push_back(pty.baud());
+        };
+        port->SetReports(r);
+        port->SetWriteObserver([this](size_t) {
+            std::lock_guard lock(mu);
+            writes.push_back({pty.baud(), line_note_now_ms()});
+        });
+        busy_until = note_busy_line(pty, dir, rate, busy_ms);
+    }
+
+    uint64_t send(const Bytes& b) { return logs_queue_send(logs, *port, b.data(), b.size()); }
+    bool reported(uint64_t ticket)
+    {
+        for (const SendReport& r : inbox.sent)
+            if (r.finished && r.covers(ticket))
+                return true;
+        return false;
+    }
+    bool said()
+    {
+        std::lock_guard lock(mu);
+        return !notices.empty();
+    }
+};
+
+// Whether another program could open the line now.
+bool line_free(PtyPair& pty, PtyTempDir& dir)
+{
+    Port other(port_options_on_pty(pty, dir, false));
+    return other.Open(3, 115200);
+}
+
+// Raw, a send queued at once is the terminal's first byte; in the small protocol its first
+// request for the module's output is. Either comes after the line's time, at the terminal's
+// rate; meanwhile the port is at the note's rate, and the user is told why nothing goes.
+TEST(PortNoted, TheLinesBytesGoFirstAtTheirRate)
+{
+    for (const bool small : {false, true}) {
+        SCOPED_TRACE(small ? "small protocol" : "raw");
+        // Long enough to be told (a wait of under 2 s goes unsaid).
+        NotedTerminal t(2400, 2500);
+        SmallModule module(t.pty, !small);
+        t.port->SetSmallProtocol(small);
+        ASSERT_TRUE(t.port->Open(3, 115200)) << t.port->LastError();
+        const Bytes hello = text_bytes("hello");
+        const uint64_t ticket = t.send(hello);
+        ASSERT_TRUE(t.inbox.pump_until(t.logs, *t.port, [&] { return t.reported(ticket); }));
+        EXPECT_TRUE(module.wait_until(
+            [&] { return (small ? module.data() : module.host_bytes()) == hello; }));
+        EXPECT_EQ(t.logs.data_tx, hello);
+        EXPECT_EQ(t.port->Baud(), 115200);
+        EXPECT_EQ(t.pty.baud(), 115200);
+        t.port->Close();
+
+        std::lock_guard lock(t.mu);
+        ASSERT_EQ(t.notices.size(), 1u);
+        EXPECT_THAT(t.notices[0], HasSubstr("still carries an earlier program's bytes"));
+        EXPECT_THAT(t.notices[0], HasSubstr("at 2400 baud"));
+        EXPECT_EQ(t.rates_said[0], 2400) << "the line was waited for at another rate";
+        ASSERT_FALSE(t.writes.empty());
+        for (const Write& w : t.writes) {
+            EXPECT_GE(w.at_ms, t.busy_until) << "a byte went while the line was busy";
+            EXPECT_EQ(w.rate, 115200);
+        }
+        EXPECT_THAT(module.failures(), IsEmpty());
+    }
+}
+
+enum class End { STOP, CLOSE, LEND, PORT_END };
+
+// Twenty seconds of a slow line: each end comes long before the line's time is up, and ends the
+// wait without it. Nothing of the terminal's reaches the line, and the note stays for the next
+// program. A Stop drops the send queued meanwhile at once, and the port keeps waiting at the
+// note's rate; the others leave the line free.
+TEST(PortNoted, WhatTheUserEndsEndsTheWait)
+{
+    const std::pair<const char*, End> cases[] = {
+        {"Stop", End::STOP},
+        {"closed", End::CLOSE},
+        {"lent", End::LEND},
+        {"the port's end with the window's", End::PORT_END},
+    };
+    for (const auto& [name, end] : cases) {
+        SCOPED_TRACE(name);
+        NotedTerminal t(1200, 20000);
+        SmallModule module(t.pty, true);
+        t.port->SetSmallProtocol(false);
+        ASSERT_TRUE(t.port->Open(3, 115200)) << t.port->LastError();
+        const uint64_t ticket = t.send(text_bytes("hello"));
+        ASSERT_TRUE(eventually([&] { return t.said(); })) << "the wait did not begin";
+
+        switch (end) {
+        case End::STOP:
+            t.port->CancelSend();
+            ASSERT_TRUE(t.inbox.pump_until(t.logs, *t.port, [&] { return t.reported(ticket); }));
+            EXPECT_TRUE(t.inbox.sent.back().cancelled);
+            EXPECT_EQ(t.inbox.sent.back().sent, 0u);
+            EXPECT_LT(line_note_now_ms(), t.busy_until) << "the Stop waited for the line";
+            EXPECT_EQ(t.pty.baud(), 1200) << "the port left the line's rate while it was busy";
+            t.port->Close();
+            ASSERT_TRUE(eventually([&] { return line_free(t.pty, t.dir); }));
+            break;
+        case End::CLOSE:
+            t.port->Close();
+            ASSERT_TRUE(eventually([&] { return line_free(t.pty, t.dir); }));
+            break;
+        case End::LEND:
+            t.port->Lend();
+            ASSERT_TRUE(t.inbox.pump_until(t.logs, *t.port, [&] { return t.inbox.lent == 1; }));
+            EXPECT_TRUE(line_free(t.pty, t.dir));
+            break;
+        case End::PORT_END: {
+            auto ended = std::async(std::launch::async, [&] { t.port.reset(); });
+            ASSERT_EQ(ended.wait_for(EVENTUALLY_DEADLINE), std::future_status::ready);
+            EXPECT_TRUE(line_free(t.pty, t.dir));
+            break;
+        }
+        }
+        EXPECT_LT(line_note_now_ms(), t.busy_until) << "the end waited for the line";
+        t.port.reset();
+        EXPECT_TRUE(holds_throughout([&] { return module.host_bytes().empty(); },
+                                     std::chrono::milliseconds(50)));
+        {
+            std::lock_guard lock(t.mu);
+            EXPECT_THAT(t.writes, IsEmpty());
+        }
+        LineNote note;
+        ASSERT_TRUE(port_note(t.dir, note));
+        EXPECT_EQ(note.busy_until_ms, t.busy_until) << "the note no longer says the line is busy";
+        EXPECT_EQ(note.rate, 1200);
+    }
+}
+
+}  // namespace
