@@ -276,12 +276,15 @@ RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> s
 // frames paced as opt says) and given its line time; only then are the port's rate and
 // protocol as before, and the note says the module is outside every command. A note outside
 // bounds (the modules the program talks to) is named to the user (ModuleLink::notice: "line
-// note <path> ignored: <why>") and removed. A stop of the link ends it (the note stays).
+// note <path> ignored: <why>") and removed. A stop of the link ends it (the note stays);
+// stopped while the line may still carry the earlier bytes, the port keeps their rate (its
+// program then closes it).
 struct NotedLine {
     bool noted = false;     // there was a note for the port
     bool filled = false;    // a fill went
     bool busy = false;      // the line may still have carried an earlier send's bytes
     size_t fill_bytes = 0;  // the fill's bytes
+    bool stopped = false;   // a stop ended it
 };
 NotedLine module_link_complete_noted(ModuleLink& ml, const PacedSendOptions& opt = {},
                                      const LineNoteBounds& bounds = {});

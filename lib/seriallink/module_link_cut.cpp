@@ -413,7 +413,7 @@ NotedLine complete_noted(ModuleLink& ml, const PacedSendOptions& opt, const Line
             module_link_notice(ml, "the line still carries an earlier program's bytes: up to " +
                                        std::to_string((left + 999) / 1000) + " s at " +
                                        std::to_string(note.rate) + " baud");
-        await_line(ml, note.busy_until_ms, stop);
+        done.stopped = !await_line(ml, note.busy_until_ms, stop);
     }
     const std::vector<uint8_t> fill = upload_fill_bytes(note.fill, note.rate);
     done.fill_bytes = fill.size();
@@ -437,8 +437,11 @@ NotedLine complete_noted(ModuleLink& ml, const PacedSendOptions& opt, const Line
         }
     }
     const bool stopped = stop();
+    done.stopped = done.stopped || stopped;
     pc.protocol = protocol;
-    if (note.rate != rate)
+    // A line whose wait was stopped may still carry the earlier bytes: it keeps their rate (its
+    // program closes the port).
+    if (note.rate != rate && !(done.busy && done.stopped))
         com_set_baud(pc, rate);
     // Sent, or not taken by a module that is not there (a module inside a record takes every
     // byte and acknowledges every frame): either way nothing is left to complete; a stopped
@@ -461,7 +464,7 @@ NotedLine module_link_complete_noted(ModuleLink& ml, const PacedSendOptions& opt
     const int asked = ml.pc && !ml.link ? ml.pc->held_baud : 0;
     const NotedLine done = complete_noted(ml, opt, bounds, asked);
     // A port opened at the line's rate goes at the rate it was opened for.
-    if (asked > 0 && ml.pc->held_baud > 0 && com_is_open(*ml.pc))
+    if (asked > 0 && ml.pc->held_baud > 0 && com_is_open(*ml.pc) && !(done.busy && done.stopped))
         com_set_baud(*ml.pc, asked);
     return done;
 }

@@ -499,6 +499,20 @@ TEST(CompleteNoted, ABusyLineIsWaitedForAtItsRateAndNothingElseGoes)
     EXPECT_EQ(pc.written, 0u);
     EXPECT_EQ(com_get_baud(pc), 9600);
     EXPECT_EQ(module.heard(), 0);
+
+    // A stop during the wait ends it; the port keeps the line's rate, the note stays.
+    note.busy_until_ms = line_note_now_ms() + 60000;
+    ASSERT_TRUE(line_note_store(pc, note));
+    std::atomic<bool> stop{false};
+    ml.stop = &stop;
+    ml.pause = [&](int) { stop = true; };
+    done = module_link_complete_noted(ml);
+    EXPECT_TRUE(done.stopped);
+    EXPECT_EQ(com_get_baud(pc), 1200);
+    LineNote kept;
+    ASSERT_TRUE(line_note_load(pc, kept));
+    EXPECT_EQ(kept.busy_until_ms, note.busy_until_ms);
+    EXPECT_EQ(pc.written, 0u);
     module.stop();
 }
 
