@@ -71,11 +71,7 @@ TEST(LowRateSend, AnUploadBeyondWhatThePortHoldsGoesWhole)
         const size_t write_size = small ? 255 + 3 : 64;
         const size_t holds = pty_capacity(write_size);
         ASSERT_GT(holds, 0u);
-        Bytes image((holds + 1536) * 255 / 268);
-        for (size_t i = 0; i < image.size(); ++i)
-            image[i] = uint8_t(i * 13 + i / 256);
-        const Bytes upload = fake_upload(image);
-        ASSERT_GT(upload.size(), holds + 1024);
+        const Bytes upload = fake_upload_beyond(holds + 1536);
         FakeEepromConfig cfg;
         cfg.rate = RATE;
         cfg.pace_baud = RATE;
